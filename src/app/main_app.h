@@ -1,0 +1,43 @@
+#pragma once
+// The application object of the main program: start-up in its fixed order (single
+// instance, colours, settings, command line, main frame, batch run or message loop)
+// and the end of the program.
+
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/main_frame.h"
+#include "platform/application.h"
+
+namespace ob7 {
+
+class CMainApp : public platform::Application {
+public:
+    CMainApp(int& argc, char** argv);
+    ~CMainApp() override;
+
+    // Runs the start-up. Returns -1 to enter the message loop, otherwise the exit code
+    // (a second instance, a finished batch run, a fatal start-up error).
+    int InitInstance(const std::string& commandLine);
+    // The whole program: InitInstance, then the loop while the main frame lives.
+    int Main(const std::string& commandLine);
+
+    CMainFrame* Frame() { return frame_.get(); }
+    const StartupOptions& Options() const { return options_; }
+
+    bool OnIdle(int count) override;
+    void OnSecondInstance() override;
+
+private:
+    std::unique_ptr<CMainFrame> frame_;
+    StartupOptions options_;
+};
+
+// The command line of a process as one text: arguments with blanks are quoted.
+std::string JoinCommandLine(int argc, char** argv);
+
+// Reports the code with the text and ends start-up: the settings are not saved then.
+int FatalStartupError(int code, const std::string& text);
+
+}  // namespace ob7
