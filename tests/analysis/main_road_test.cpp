@@ -1,0 +1,208 @@
+// The main road: a command file naming the reference decks and their analyses, run by
+// the batch runner with the circuit host of the program. Every line runs; the operating
+// point of each case and the curves of each analysis agree with the reference results.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "analysis/text_circuit_analysis.h"
+#include "app/batch_circuit_host.h"
+#include "engine/analysis/raw_reference.h"
+#include "netlist/netlist_circuit.h"
+#include "netlist/netlist_reader.h"
+#include "sim/engine/solver_state.h"
+#include "text_circuit_test_home.h"
+
+namespace ob7 {
+namespace {
+
+// What one analysis of one deck left: its curves per run, and the node voltages of the
+// operating point of its first case.
+struct RunResult {
+    int result = -1;
+    std::map<std::string, std::vector<std::vector<double>>> x, y;  // curve Y text -> runs
+    std::map<std::string, double> operatingPoint;                  // lower-case node name
+};
+
+class MainRoad : public TextCircuitHome {
+protected:
+    // Runs the command file through the batch with the program's host, keeping what
+    // every analysis left under "<deck>/<letter>".
+    int RunBatch(const std::string& commands) {
+        const std::string file = (home / "decks.cmd").string();
+        std::ofstream(file) << commands;
+        DocumentBatchHost host;
+        std::string key;
+        host.prepareRun = [&](AnalysisRun& run) {
+            key = std::filesystem::path(host.Circuit().Path()).stem().string() + "/" + "TAD"[run.kind];
+            run.operatingPoint = [&](const RunCase& c) {
+                if (c.caseNumber != 1 || !results[key].operatingPoint.empty()) return;
+                NetlistCircuit* circuit = host.Circuit().Circuit();
+                for (const NodeEntry& n : circuit->nodes.entries) {
+                    if (n.scope != 1 || n.number <= 0 || n.kind == 1) continue;
+                    std::string name = n.name;
+                    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                    results[key].operatingPoint[name] = Solution[n.number];
+                }
+            };
+        };
+        host.afterRun = [&](int, int result, TextCircuitAnalysis& circuit) {
+            RunResult& r = results[key];
+            r.result = result;
+            AnalysisPlot& plot = circuit.LastRun()->plot;
+            for (size_t k = 0; k < plot.curves.size(); ++k) {
+                auto& xs = r.x[plot.curves[k].text[kAxisY]];
+                auto& ys = r.y[plot.curves[k].text[kAxisY]];
+                for (int run = 0; run < plot.runs.runCount; ++run) {
+                    xs.emplace_back(), ys.emplace_back();
+                    for (int i = 0; i < plot.RunPointCount(static_cast<int>(k), run); ++i) {
+                        xs.back().push_back(plot.RunPointValue(static_cast<int>(k), run, i, -1));
+                        ys.back().push_back(plot.RunPointValue(static_cast<int>(k), run, i, kAxisY));
+                    }
+                }
+            }
+        };
+        BatchSettings settings;
+        settings.commandFile = file;
+        return RunBatchFile(settings, host);
+    }
+    std::string Log() const {
+        std::ifstream in(home / "decks.DOC");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::map<std::string, RunResult> results;
+};
+
+TEST_F(MainRoad, BatchRunsEveryDeckAndMatchesTheReferences) {
+    const char* decks[] = {"rc_step_tran",  "diode_clipper_tran", "rlc_bandpass_ac", "controlled_sources",
+                           "bjt_diffpair", "jfet_bias_op",       "mos3_family_dc",  "noise_amp"};
+    for (const char* d : decks) CopyDeck(d);
+    const std::string commands =
+        "* the reference decks\n"
+        "rc_step_tran.cir /T\n"
+        "diode_clipper_tran.cir /T\n"
+        "rlc_bandpass_ac.cir /A\n"
+        "controlled_sources.cir /D\n"
+        "bjt_diffpair.cir /A\n"
+        "jfet_bias_op.cir /A /T\n"
+        "mos3_family_dc.cir /D\n"
+        "noise_amp.cir /A\n";
+    ASSERT_EQ(RunBatch(commands), 0) << AllReports();
+    EXPECT_TRUE(reports.empty()) << AllReports();
+    // One log line per analysis: by line, and transient, AC, DC within a line.
+    const std::string log = Log();
+    size_t at = 0;
+    for (const char* line : {"rc_step_tran.cir   /T", "diode_clipper_tran.cir/T", "rlc_bandpass_ac.cir/A",
+                             "controlled_sources.cir/D", "bjt_diffpair.cir   /A", "jfet_bias_op.cir   /T",
+                             "jfet_bias_op.cir   /A", "mos3_family_dc.cir /D", "noise_amp.cir      /A"}) {
+        at = log.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    for (const auto& [key, r] : results) EXPECT_EQ(r.result, 0) << key;
+
+    // Transient curves within 1e-3 of their span, at the reference's points.
+    const struct {
+        const char *key, *curve, *reference;
+        double sign;
+    } transient[] = {
+        {"rc_step_tran/T", "V(OUT)", "v(out)", 1},
+        {"rc_step_tran/T", "I(C1)", "i(v1)", -1},
+        {"diode_clipper_tran/T", "V(OUT)", "v(out)", 1},
+        {"diode_clipper_tran/T", "I(R1)", "i(v1)", -1},
+        {"jfet_bias_op/T", "V(OUT)", "v(out)", 1},
+    };
+    for (const auto& t : transient) {
+        SCOPED_TRACE(std::string(t.key) + " " + t.curve);
+        const RunResult& r = results[t.key];
+        ASSERT_EQ(r.y.count(t.curve), 1u);
+        const std::string deck = std::string(t.key).substr(0, std::string(t.key).find('/'));
+        const RawReference ref = ReadRawReference(deck + ".tran.raw");
+        ASSERT_TRUE(ref.ok);
+        std::vector<double> y = r.y.at(t.curve)[0];
+        for (double& v : y) v *= t.sign;
+        EXPECT_LT(WorstDeviationOfSpan(r.x.at(t.curve)[0], y, ref.Real("time"), ref.Real(t.reference)), 1e-3);
+    }
+
+    // AC magnitudes and noise spectra at the reference's frequencies.
+    const struct {
+        const char *key, *curve, *file, *reference;
+        double relative;
+    } ac[] = {
+        {"rlc_bandpass_ac/A", "MAG(V(OUT))", "rlc_bandpass_ac.ac.raw", "v(out)", 1e-6},
+        {"jfet_bias_op/A", "MAG(V(OUT))", "jfet_bias_op.ac.raw", "v(out)", 1e-4},
+        // The physical constants of the two programs differ in the 5th digit.
+        {"bjt_diffpair/A", "DB(V(C2))", "bjt_diffpair.ac.raw", "v(c2)", 1e-4},
+        {"noise_amp/A", "ONOISE", "noise_amp.noise.raw", "onoise_spectrum", 1e-4},
+        {"noise_amp/A", "INOISE", "noise_amp.noise.raw", "inoise_spectrum", 1e-4},
+    };
+    for (const auto& a : ac) {
+        SCOPED_TRACE(std::string(a.key) + " " + a.curve);
+        const RunResult& r = results[a.key];
+        ASSERT_EQ(r.y.count(a.curve), 1u);
+        const RawReference ref = ReadRawReference(a.file);
+        ASSERT_TRUE(ref.ok);
+        const auto expected = ref.Complex(a.reference);
+        const auto& y = r.y.at(a.curve)[0];
+        ASSERT_EQ(y.size(), expected.size());
+        const bool db = std::string(a.curve).rfind("DB(", 0) == 0;
+        for (size_t i = 0; i < y.size(); ++i) {
+            const double m = std::abs(expected[i]);
+            if (db) EXPECT_NEAR(y[i], 20 * std::log10(m), 20 * std::log10(1 + a.relative)) << i;
+            else EXPECT_NEAR(y[i], m, a.relative * m + 1e-9) << i;
+        }
+    }
+
+    // The DC sweep of the controlled sources at every reference point.
+    {
+        const RawReference ref = ReadRawReference("controlled_sources.dc.raw");
+        ASSERT_TRUE(ref.ok);
+        for (const char* node : {"e1", "g1", "f1", "h1"}) {
+            std::string curve = std::string("V(") + node + ")";
+            for (char& ch : curve) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            const auto& y = results["controlled_sources/D"].y.at(curve)[0];
+            const auto expected = ref.Real(std::string("v(") + node + ")");
+            ASSERT_EQ(y.size(), expected.size()) << node;
+            for (size_t i = 0; i < y.size(); ++i)
+                EXPECT_NEAR(y[i], expected[i], 1e-6 * std::fabs(expected[i]) + 1e-9) << node << " " << i;
+        }
+        EXPECT_EQ(results["mos3_family_dc/D"].y.at("I(VD)").size(), 10u);  // 2 temperatures x 5 gate voltages
+    }
+
+    // The operating point of the first case against the reference's.
+    const struct {
+        const char *key, *reference;
+        double relative, absolute;
+    } operatingPoints[] = {
+        {"jfet_bias_op/A", "jfet_bias_op.op.raw", 1e-6, 1e-9},
+        {"jfet_bias_op/T", "jfet_bias_op.op.raw", 1e-6, 1e-9},
+        // Newton stops at RELTOL 1e-3 of the junction currents in both programs.
+        {"bjt_diffpair/A", "bjt_diffpair.op.raw", 1e-5, 5e-5},
+    };
+    for (const auto& o : operatingPoints) {
+        SCOPED_TRACE(o.key);
+        const RawReference ref = ReadRawReference(o.reference);
+        ASSERT_TRUE(ref.ok);
+        const auto& ours = results[o.key].operatingPoint;
+        int compared = 0;
+        for (size_t k = 0; k < ref.names.size(); ++k) {
+            const std::string& name = ref.names[k];
+            if (name.rfind("v(", 0) != 0) continue;
+            const std::string node = name.substr(2, name.size() - 3);
+            if (!ours.count(node)) continue;
+            const double expected = ref.points[0][k].real();
+            EXPECT_NEAR(ours.at(node), expected, o.absolute + o.relative * std::fabs(expected)) << node;
+            ++compared;
+        }
+        EXPECT_GE(compared, 4);
+    }
+}
+
+}  // namespace
+}  // namespace ob7
