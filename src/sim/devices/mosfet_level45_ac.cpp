@@ -1,0 +1,82 @@
+// Small-signal stamp of the MOSFET levels 4 and 5 at the operating point: the channel
+// and junction conductances of the last load as the real part, omega times the partials
+// of the terminal charges (intrinsic, overlap and junction) kept by the small-signal
+// load as the imaginary part, and the series resistances and the RDS shunt.
+
+#include <tuple>
+
+#include "sim/devices/bsim12.h"
+#include "sim/devices/circuit_models.h"
+#include "sim/engine/ac_load.h"
+
+namespace ob7 {
+
+namespace {
+
+// Partials by G', D', S', B' of a charge kept as a function of (vgs, vds, vbs).
+void ByNode(const MosDual& q, double out[4]) {
+    out[0] = q.d[0], out[1] = q.d[1], out[3] = q.d[2];
+    out[2] = -(q.d[0] + q.d[1] + q.d[2]);
+}
+
+int AcStampLevel45(void* device) {
+    const MosfetInstance& m = *static_cast<const MosfetInstance*>(device);
+    const Bsim12Kept& kept = m.bsim1->kept;
+    enum { g, d, s, b };
+    const int nodes[4] = {m.gate_i, m.drain_i, m.source_i, m.bulk_i};
+    // Rows G', D', S', B': the conductances of the oriented channel and the junctions.
+    const double gm = m.gm, gds = m.gds, gmbs = m.gmbs, gbd = m.gbd, gbs = m.gbs;
+    const double xnrm = m.mode > 0 ? 1 : 0, xrev = 1 - xnrm, xd = xnrm - xrev;
+    double gr[4][4] = {};
+    gr[d][g] = xd * gm;
+    gr[d][d] = gds + gbd + xrev * (gm + gmbs);
+    gr[d][s] = -gds - xnrm * (gm + gmbs);
+    gr[d][b] = -gbd + xd * gmbs;
+    gr[s][g] = -xd * gm;
+    gr[s][d] = -gds - xrev * (gm + gmbs);
+    gr[s][s] = gds + gbs + xnrm * (gm + gmbs);
+    gr[s][b] = -gbs - xd * gmbs;
+    gr[b][d] = -gbd;
+    gr[b][s] = -gbs;
+    gr[b][b] = gbd + gbs;
+    double c[4][4];
+    const MosDual qs = -(kept.qg + kept.qb + kept.qd);
+    ByNode(kept.qg, c[g]), ByNode(kept.qd, c[d]), ByNode(qs, c[s]), ByNode(kept.qb, c[b]);
+    for (int r = 0; r < 4; ++r) {
+        for (int col = 0; col < 4; ++col) {
+            if (int error = AcAddReal(nodes[r], nodes[col], gr[r][col])) return error;
+            if (int error = AcAddImag(nodes[r], nodes[col], AcOmega * c[r][col])) return error;
+        }
+    }
+    const double grds = ModelReals(*m.model)[FindModelParam(kModelNmos4, "RDS")];
+    for (auto [a, bn, conductance] : {std::tuple{m.drain_i, m.source_i, grds}, {m.gate, m.gate_i, m.ggate},
+                                      {m.drain, m.drain_i, m.gdrain}, {m.source, m.source_i, m.gsource},
+                                      {m.bulk, m.bulk_i, m.gbulk}})
+        if (int error = AcStampConductance(a, bn, conductance)) return error;
+    return 0;
+}
+
+bool Built(const MosfetInstance& m) { return (m.level == 4 || m.level == 5) && m.bsim1; }
+
+int AcLoadMosfetsLevel45() {
+    for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList))
+        if (Built(*m))
+            if (int error = AcStampLevel45(m)) return error;
+    return 0;
+}
+
+int ComputeLevel45AcCurrents() {
+    for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
+        if (!Built(*m)) continue;
+        const int rows[4] = {m->drain, m->gate, m->source, m->bulk};
+        if (int error = CaptureAcRowCurrents(AcStampLevel45, m, rows, 4, m->ac_currents)) return error;
+    }
+    return 0;
+}
+
+}  // namespace
+
+const AcKindHandler kMosfetLevel45AcKind{AcStage::Mosfets, 1, AcLoadMosfetsLevel45, AcCurrentRank::Mosfets,
+                                         ComputeLevel45AcCurrents};
+
+}  // namespace ob7
