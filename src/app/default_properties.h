@@ -1,0 +1,56 @@
+#pragma once
+// Options/Default Properties For New Circuits...: what every new window of a kind starts
+// with. One top-level page per kind of window hosts a nested sheet of that kind's pages;
+// windows opened after OK take the values, open windows keep theirs.
+
+#include <memory>
+#include <vector>
+
+#include "ui/framework/dialogs.h"
+#include "ui/framework/title_block.h"
+
+#include "app/settings_profile.h"
+
+namespace ob7 {
+
+// A top-level page that shows the nested sheet of one window type; applied and
+// cancelled with its sheet.
+class CDefaultsHostPage : public CPropertyPage2 {
+public:
+    CDefaultsHostPage(const char* caption, int windowType);
+    bool OnInitDialog() override;
+    int windowType;
+    CPropertySheet2 sheet{""};
+};
+
+// "Scales and Formats" of new 2-D (window type 5), performance (19) and 3-D (8) plots.
+class CPlotFormatsPage : public CPropertyPage2 {
+public:
+    explicit CPlotFormatsPage(int windowType);
+    bool OnInitDialog() override;
+    bool ApplyPage() override;
+    int windowType;
+    // Working copies: scale X, Y, Z, value X, Y, Z, then the optimizer and watch formats.
+    NumberFormatSpec working[8];
+
+private:
+    void ShowNames();
+    int kind_;  // 0 2-D, 1 performance, 2 3-D
+};
+
+class CPreferencesDefaultSheet : public CPropertySheet2 {
+public:
+    CPreferencesDefaultSheet();
+    bool OnInitDialog() override;
+    CDefaultsHostPage schematics{"Schematics", 1};
+    CDefaultsHostPage analysisPlots{"Analysis Plots", 5};
+    CDefaultsHostPage plots3d{"3D Plots", 8};
+    CDefaultsHostPage performancePlots{"Performance Plots", 19};
+    TitleBlockPage titleBlock;
+    CPlotFormatsPage formats2d{5}, formats3d{8}, formatsPerformance{19};
+};
+
+// The command: runs the sheet and saves the profile however it ends.
+int RunDefaultProperties();
+
+}  // namespace ob7
