@@ -73,6 +73,12 @@ public:
         plot.pointSweep = x;
         if (int code = plot.EvaluateRunPoint()) return code;
         plot.StoreRunPoint(x);
+        // The store has reported its failure (out of memory, its swap file): the run stops
+        // rather than compute points it cannot keep.
+        if (plot.store.Failed()) {
+            run_.stopRequest = true;
+            return kMsgRunStopped;
+        }
         if (run_.pointStored) run_.pointStored();
         if (run_.pollAbort && run_.pollAbort()) run_.abortKey = true;
         return run_.IsRunAborted() ? kMsgRunStoppedByUser : 0;
@@ -466,7 +472,8 @@ int AnalysisRun::RunCases() {
         CaseSink sink(*this);
         result = solveCase ? solveCase(c, sink) : kMsgRunStopped;
         plot.PlotNewPoints();
-        WriteCaseTables(c);
+        // A case stopped by a reported failure has no results to tabulate.
+        if (!stopRequest) WriteCaseTables(c);
         if (endCase) endCase(c);
         if (result || IsRunAborted()) break;
     }

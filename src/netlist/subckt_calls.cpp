@@ -2,6 +2,7 @@
 // calling text, its FILE or the libraries, binds the header to the call and reads the
 // body in the new scope, where further calls become parts that are expanded in turn.
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -16,6 +17,12 @@
 namespace ob7 {
 
 namespace {
+
+// Scope indices are 16-bit in the node and model tables; scopes 0 and 1 are the global
+// include file and the circuit, every subcircuit instance takes one more. Nesting
+// multiplies instances, so the count is checked as they expand.
+constexpr int kMaxScopeIndex = INT16_MAX;
+constexpr int kMsgTooManySubcktInstances = 10945;  // "%EToo many subcircuit instances: a circuit can hold at most %d."
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -221,6 +228,7 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
     const size_t lastPart = c.parts.size();
     c.polarityFlag = false;
     const int scope = static_cast<int>(c.tables.scopes.size());
+    if (scope > kMaxScopeIndex) return ReportPartError(c, part, kMsgTooManySubcktInstances, kMaxScopeIndex - 1);
     GrowScopeTable(c.tables, scope);
     c.scopeInfo.resize(c.tables.scopes.size());
     const int callerScope = c.parts[part].scope;

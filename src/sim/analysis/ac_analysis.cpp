@@ -27,6 +27,7 @@ namespace ob7 {
 
 AcFrequencyState AcFrequencies;
 AcRunState AcRun;
+int WarnAboutManyFrequencies = 1;
 
 void ResetAcAnalysisState() { AcRun = {}; }
 
@@ -289,6 +290,9 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
     Run.time = 0;
     int result = ReadAcFrequencyLimits(settings, s);
     if (!result) result = PrepareAcFrequencySteps(settings, s);
+    // "Auto" adapts its step to the curve; the other methods take their count of points.
+    if (!result && s.method != AcStepMethod::Auto && s.points >= kManyRunPoints)
+        result = ConfirmLongRun(kMsgManyFrequencies, kMsgManyFrequenciesRefused, &WarnAboutManyFrequencies, s.points);
     if (result) return result;
     if (Noise.flag) {
         Noise.output_plus = settings.noise_output_plus;

@@ -67,7 +67,13 @@ enum : int {
     kMsgNoiseWithOthers = 13575,    // "%ECan't plot noise with other expressions."
     kMsgLogLimitsZero = 13577,      // "%EThe high limit and low limit must be non-zero when using log stepping."
     kMsgFrequencyLimits = 13578,    // "%EThe high limit must be < 1e30 and low limit must > 0 and high must be bigger then low."
+    kMsgManyFrequencies = 13543,    // "%WThe frequency range and number of points ... Do you wish to continue?"
+    kMsgManyFrequenciesRefused = 13551,  // "%EThe frequency range ... a batch run does not make such a run."
 };
+
+// Whether a run of 10,000,000 frequencies or more asks first; cleared by the question's
+// "Don't warn me anymore." box.
+extern int WarnAboutManyFrequencies;
 
 // Reads and checks "Frequency Range" and "Number of Points"; a failed check is reported
 // and gives 15055.
@@ -86,9 +92,10 @@ bool HasMoreAcPoints(const AcFrequencyState& state);
 // once for the curve. Returns the noise flag; *reports counts the curves reported.
 int CheckNoiseCurves(const std::vector<std::pair<uint32_t, uint32_t>>& curve_masks, int* reports);
 
-// One AC run of the compiled circuit. 0, 15055 after a reported error, 15056 when stopped
-// by Esc (the points so far were handed over), or an engine code (15051 for a singular
-// matrix) for the caller to show.
+// One AC run of the compiled circuit. 0, 15055 after a reported error (a batch run
+// refuses a run of too many frequencies with a report), 15056 when stopped by Esc (the
+// points so far were handed over) or when the user declines a run of too many
+// frequencies, or an engine code (15051 for a singular matrix) for the caller to show.
 int RunAcAnalysis(const AcSettings& settings, PointSink& sink);
 
 }  // namespace ob7

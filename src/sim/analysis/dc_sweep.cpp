@@ -24,6 +24,8 @@
 
 namespace ob7 {
 
+int WarnAboutManySweepPoints = 1;
+
 namespace {
 
 constexpr int kMaxReductions = 10;
@@ -65,15 +67,14 @@ void PrepareSweepStep(SweepVariable& v, int index) {
     v.current_step = v.step;
 }
 
-int CountSweepPoints(const SweepVariable& v) {
+double CountSweepPoints(const SweepVariable& v) {
     switch (v.method) {
     case SweepMethod::Auto: return 1;
     case SweepMethod::Linear:
-        return v.current_step == 0 ? 1 : static_cast<int>(std::ceil(std::fabs((v.to - v.from) / v.current_step))) + 1;
+        return v.current_step == 0 ? 1 : std::ceil(std::fabs((v.to - v.from) / v.current_step)) + 1;
     case SweepMethod::Log:
-        return v.current_step > 0 ? static_cast<int>(std::floor(std::log(v.to / v.from) / std::log(v.current_step))) + 2
-                                  : 1;
-    case SweepMethod::List: return static_cast<int>(v.list.size());
+        return v.current_step > 0 ? std::floor(std::log(v.to / v.from) / std::log(v.current_step)) + 2 : 1;
+    case SweepMethod::List: return static_cast<double>(v.list.size());
     case SweepMethod::None: return 1;
     }
     return 1;
@@ -165,6 +166,11 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             return kMsgReported;
         }
     }
+    // "Auto" adapts its step and counts as one point.
+    const double points = CountSweepPoints(v1) * CountSweepPoints(v2);
+    if (points >= kManyRunPoints)
+        if (int answer = ConfirmLongRun(kMsgManySweepPoints, kMsgManySweepPointsRefused, &WarnAboutManySweepPoints, points))
+            return answer;
     Run.dc_start = v1.from;
     Run.dc_end = v1.to;
     int result = UpdateModelTemperatures(settings.temperature);

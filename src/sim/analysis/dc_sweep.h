@@ -34,9 +34,10 @@ struct DcSweepSettings {
     SimulationDataFile* data_file = nullptr;
 };
 
-// The per-variable steps of a sweep (index 0 variable 1, 1 variable 2).
+// The per-variable steps of a sweep (index 0 variable 1, 1 variable 2). The count of
+// points is a double: a tiny step may ask for more than any int holds.
 void PrepareSweepStep(SweepVariable& v, int index);
-int CountSweepPoints(const SweepVariable& v);
+double CountSweepPoints(const SweepVariable& v);
 void StartSweepValue(SweepVariable& v);
 void AdvanceSweepValue(SweepVariable& v);
 void ClampSweepValue(SweepVariable& v);
@@ -46,11 +47,19 @@ enum : int {
     kMsgLogSameSign = 13585,  // "%EIn log stepping, from and to must have the same sign."
     kMsgLogBadStep = 13586,   // "%EIn log stepping, step can not be 0.0 or 1.0 and must be positive."
     kMsgLogZero = 13587,      // "%EIn log stepping, from or to can not be 0.0."
+    kMsgManySweepPoints = 13544,         // "%WThe sweep ranges and steps ... Do you wish to continue?"
+    kMsgManySweepPointsRefused = 13552,  // "%EThe sweep ranges ... a batch run does not make such a run."
 };
 
+// Whether a sweep of 10,000,000 points or more asks first; cleared by the question's
+// "Don't warn me anymore." box.
+extern int WarnAboutManySweepPoints;
+
 // One sweep of the compiled circuit. A point whose iteration and source stepping both
-// fail is not handed over; the sweep goes on. 0, 15055 after a reported error, 15056
-// when stopped by Esc (the points so far were handed over), or an engine code.
+// fail is not handed over; the sweep goes on. 0, 15055 after a reported error (a batch
+// run refuses a sweep of too many points with a report), 15056 when stopped by Esc (the
+// points so far were handed over) or when the user declines a sweep of too many points,
+// or an engine code.
 int RunDcSweep(DcSweepSettings& settings, PointSink& sink);
 
 }  // namespace ob7

@@ -15,6 +15,7 @@
 #include "sim/devices/resistor.h"
 #include "sim/devices/sample_hold.h"
 #include "sim/engine/run_control.h"
+#include "sim/engine/run_helpers.h"
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
@@ -25,6 +26,8 @@ int AtBreakpoint = 0;
 namespace {
 
 constexpr uint32_t kNearTicks = 10;
+constexpr int kMsgManyPeriods = 13554;         // "%WThis run will require %g periods of at least one Pulse source! ..."
+constexpr int kMsgManyPeriodsRefused = 13558;  // "%EThis run would require %g periods ... a batch run does not ..."
 
 // The last insertion point, used while the collection adds ascending ticks.
 TimeBreakpoint* InsertionHint = nullptr;
@@ -211,12 +214,7 @@ int CollectTimeBreakpoints(double tmin, double tmax, double print_step, const Br
     auto tooManyPeriods = [&](double period) {
         if (asked || !(period > 0) || range / period <= 1e6) return false;
         asked = true;
-        const int answer = ReportMessage(
-            "sSF", 'W', kStyleYesNo | kIconQuestion,
-            "This run will require %g periods of at least one Pulse source!\nPlease check the time range.\nDo "
-            "you wish to continue?",
-            range / period);
-        if (answer == kButtonNo) error = kMsgStopped;
+        error = ConfirmLongRun(kMsgManyPeriods, kMsgManyPeriodsRefused, nullptr, range / period);
         return error != 0;
     };
     bool ended = false;  // Esc during the pulse edges

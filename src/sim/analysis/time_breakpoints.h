@@ -65,8 +65,8 @@ struct BreakpointProducers {
 // ended early, the producers' imports and, whatever these gave, the STP and IMPULSE
 // breakpoints of the devices' value expressions and the producers' expressions.
 // print_step and tmax give the defaults of the SPICE sources' times that their
-// statements left out. 0, 15002 or 15056 (the user declined the run of a pulse source
-// with too many periods).
+// statements left out. 0, 15002, 15056 (the user declined the run of a pulse source
+// with too many periods) or 15055 (a batch run refused it with a report).
 int CollectTimeBreakpoints(double tmin, double tmax, double print_step, const BreakpointProducers& producers = {});
 // The STP and IMPULSE breakpoints of the value expressions of resistors, capacitors,
 // inductors and function sources. 0 or AddTimeBreakpoint's code.

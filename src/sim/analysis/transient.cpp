@@ -28,6 +28,7 @@
 #include "sim/engine/newton.h"
 #include "sim/engine/operating_point.h"
 #include "sim/engine/run_control.h"
+#include "sim/engine/run_helpers.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 
@@ -541,11 +542,11 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
     T.max_step = settings.max_step;
     if (T.max_step == 0) T.max_step = T.range * 0.02;
     T.first_step = T.max_step * 0.5;
-    if (T.tmax / T.max_step >= 1e7 && !T.operating_point_only && WarnAboutManySteps) {
-        int ask = 1;
-        const int answer = ReportMessage("ESC", kMsgManyTimeSteps, kStyleYesNo | kIconQuestion, &ask);
-        WarnAboutManySteps = ask;
-        if (answer != kButtonYes) return 0;
+    if (T.tmax / T.max_step >= kManyRunPoints && !T.operating_point_only) {
+        const int answer = ConfirmLongRun(kMsgManyTimeSteps, kMsgManyTimeStepsRefused, &WarnAboutManySteps,
+                                          T.tmax / T.max_step);
+        if (answer == kMsgStopped) return 0;
+        if (answer) return answer;
     }
     T.points = std::max(settings.points, 5);
     T.print_step = T.range / (T.points - 1);

@@ -75,6 +75,7 @@ enum : int {
     kMsgStepTooSmall = 13542,      // "%EInternal time step too small in transient analysis."
     kMsgIllegalTimeRange = 13545,  // "%EIllegal time range."
     kMsgManyTimeSteps = 13546,     // "%WThe time range and maximum time step ... Do you wish to continue?"
+    kMsgManyTimeStepsRefused = 13550,  // "%EThe time range ... a batch run does not make such a run."
 };
 
 // Whether a run of 10,000,000 steps or more asks first; cleared by the question's "Don't
@@ -83,8 +84,9 @@ extern int WarnAboutManySteps;
 
 // One transient run of the compiled circuit (device lists filled, node count set):
 // limits, temperatures, breakpoints, operating point, time loop. Returns 0 (also when the
-// user declines a run of too many steps), 15055 after a reported error, 15056 when
-// stopped by Esc (the points so far were handed to the sink), or an engine code.
+// user declines a run of too many steps), 15055 after a reported error (a batch run
+// refuses a run of too many steps with a report), 15056 when stopped by Esc (the points
+// so far were handed to the sink), or an engine code.
 int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink);
 
 // The loop in the phase the solver modes give: the operating point (analysis mode 1)

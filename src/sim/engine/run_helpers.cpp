@@ -8,6 +8,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
+#include "foundation/report_sink.h"
 #include "foundation/string_table.h"
 #include "sim/engine/run_control.h"
 #include "sim/engine/solver_state.h"
@@ -172,6 +173,24 @@ void ReportRunError(int field_kind, int index, int column, const char* text, int
 }
 
 void ReportOutOfMemoryDuringRun() { ReportRunError(3, 0, -1, nullptr, kMsgInsufficientMemory); }
+
+int ConfirmLongRun(int question, int refusal, int* warn, double count) {
+    if (warn && !*warn) return 0;
+    if (ReportsGoToLog()) {
+        ReportMessage("E", refusal, count);
+        return kMsgReported;
+    }
+    constexpr int style = kStyleYesNo | kIconQuestion;
+    int answer = 0;
+    if (warn) {
+        int ask = 1;
+        answer = ReportMessage("ESC", question, style, &ask, count);
+        *warn = ask;
+    } else {
+        answer = ReportMessage("ES", question, style, count);
+    }
+    return answer == kButtonYes ? 0 : kMsgStopped;
+}
 
 TemperatureSweep RunTemperatureSweep;
 void (*RestartSteppingCases)() = nullptr;

@@ -97,4 +97,14 @@ void ReportRunError2(int field_kind, int index, int column, const char* text, in
                      const char* arg1, const char* arg2, const char* arg3);
 void ReportOutOfMemoryDuringRun();
 
+// --- Runs of very many points ------------------------------------------------------------
+// A run of this many points or more is most likely a mistake in its limits.
+inline constexpr double kManyRunPoints = 1e7;
+// Asks `question` (Yes/No) before such a run, with a "Don't warn me anymore." box bound
+// to *warn when warn is given (a cleared flag lets the run go on unasked). While reports
+// go to a log (a batch run) nobody can answer: `refusal` is reported instead. `count`
+// is the format argument of both texts. 0: the run goes on; 15056: the user declined;
+// 15055: refused and reported.
+int ConfirmLongRun(int question, int refusal, int* warn, double count);
+
 }  // namespace ob7

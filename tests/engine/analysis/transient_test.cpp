@@ -391,8 +391,8 @@ TEST_F(TransientRun, BadInputEndsWithTheMessage) {
     EXPECT_TRUE(sink.x.empty());
 }
 
-// 10,000,000 steps or more ask first; anything but Yes ends the run quietly. The
-// operating point alone does not ask.
+// 10,000,000 steps or more ask first (long_run_guard_test.cpp); a batch, which cannot
+// answer, refuses the run with its message. The operating point alone does not ask.
 TEST_F(TransientRun, ManyStepsAskFirst) {
     AddSpiceSource(1, 0, kSpiceVoltageSource, 1);
     AddResistor(1, 0, 1e3);
@@ -401,8 +401,8 @@ TEST_F(TransientRun, ManyStepsAskFirst) {
     TransientSettings s;
     s.tmax = 1;
     s.max_step = 1e-7;
-    EXPECT_EQ(RunTransientAnalysis(s, sink), 0);
-    EXPECT_EQ(reported.ids, std::vector<int>{13546});
+    EXPECT_EQ(RunTransientAnalysis(s, sink), 15055);
+    EXPECT_EQ(reported.ids, std::vector<int>{13550});
     EXPECT_TRUE(sink.x.empty());
     reported.ids.clear();
     s.operating_point_only = true;
