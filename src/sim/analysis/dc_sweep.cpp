@@ -169,7 +169,8 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
     // "Auto" adapts its step and counts as one point.
     const double points = CountSweepPoints(v1) * CountSweepPoints(v2);
     if (points >= kManyRunPoints)
-        if (int answer = ConfirmLongRun(kMsgManySweepPoints, kMsgManySweepPointsRefused, &WarnAboutManySweepPoints, points))
+        if (int answer =
+                ConfirmLongRun(kMsgManySweepPoints, kMsgManySweepPointsRefused, &WarnAboutManySweepPoints, points))
             return answer;
     Run.dc_start = v1.from;
     Run.dc_end = v1.to;
