@@ -1,13 +1,18 @@
 // ob7demo: the main program.
 #include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/main_app.h"
 
 int main(int argc, char** argv) {
-    // Without a display the program runs on the offscreen platform (batch runs, CI).
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string commandLine = ob7::JoinCommandLine(argc, argv);
+    // A batch shows no window, so it runs on the offscreen platform whatever the session
+    // offers: a DISPLAY with no server behind it must not stop it. Without a display an
+    // interactive start does the same (CI, scripts).
+    const bool batch = ob7::ParseCommandLine(commandLine).batchMode != 0;
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    if (batch || (noDisplay && !(platform && *platform))) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ob7::CMainApp app(argc, argv);
     return app.Main(commandLine);
 }

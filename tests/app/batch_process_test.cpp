@@ -19,9 +19,10 @@ struct ProcessResult {
 };
 
 // The program folder is the shipped data unless another is given.
-ProcessResult RunProgram(const fs::path& folder, const std::string& arguments, const fs::path& home = OB7_SHIPPED_DATA) {
+ProcessResult RunProgram(const fs::path& folder, const std::string& arguments, const fs::path& home = OB7_SHIPPED_DATA,
+                         const std::string& display = "QT_QPA_PLATFORM=offscreen") {
     const fs::path out = folder / "output.txt";
-    const std::string command = "cd '" + folder.string() + "' && env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" +
+    const std::string command = "cd '" + folder.string() + "' && env " + display + " XDG_RUNTIME_DIR='" +
                                 folder.string() + "' OB7_HOME='" + home.string() + "' '" + OB7_DEMO_EXE + "' " +
                                 arguments + " >'" + out.string() + "' 2>&1";
     ProcessResult result;
@@ -74,6 +75,16 @@ TEST_F(ProcessFixture, BatchRunsEveryLineWritesTheLogAndFailsWithItsLines) {
     // Every line good: exit code 0.
     std::ofstream(folder / "good.cmd") << "RC.CIR /T\n";
     EXPECT_EQ(RunProgram(folder, "@good.cmd").exitCode, 0);
+}
+
+// A batch shows no window: a display variable naming no server, and no platform asked
+// for, must not stop it.
+TEST_F(ProcessFixture, BatchNeedsNoDisplay) {
+    std::ofstream(folder / "good.cmd") << "rc.cir /T\n";
+    for (const char* display : {"DISPLAY=:97 QT_QPA_PLATFORM=", "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM="}) {
+        ProcessResult r = RunProgram(folder, "@good.cmd", OB7_SHIPPED_DATA, display);
+        EXPECT_EQ(r.exitCode, 0) << display << "\n" << r.output;
+    }
 }
 
 TEST_F(ProcessFixture, WrongSwitchEndsTheStartWithItsMessage) {

@@ -15,6 +15,7 @@
 #include "app/circuit_analysis.h"
 #include "app/statistics_dialog.h"
 #include "app/main_frame.h"
+#include "app/preferences.h"
 #include "circuit/views/text_window.h"
 #include "foundation/paths.h"
 #include "foundation/report_sink.h"
@@ -148,6 +149,35 @@ TEST_F(CircuitAnalysis, TransientCommandOpensTheWindowAndRunDrawsTheCurves) {
 
 // Esc during the run stops it: the points computed so far stay drawn, and the status bar
 // gives back its prompt and mode panes.
+// With "Analysis Progress Bar" chosen in Preferences the status bar's progress pane comes
+// and goes around the run, resizing the frame's children while the curves are drawn.
+TEST_F(CircuitAnalysis, RunWithTheProgressBarDrawsAndEnds) {
+    frame.CreateStatusBar(true);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = static_cast<CPreferencesSheet&>(d);
+        platform::Application::PumpMessages();
+        sheet.common.CheckButton(19728, 1);
+        sheet.OnOK();
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(18410));
+    EXPECT_EQ(Preferences.progressBar, 1);
+    CTxtFrame* deck = OpenDeck("rcp.cir", "RC with many points\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\n"
+                                          "R1 in out 1k\r\nC1 out 0 1u\r\n.TRAN 1u 200m\r\n.END\r\n");
+    ASSERT_NE(deck, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(view->data.PointCount(0), 500);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("main_window_progress_run.png")));
+    Preferences.progressBar = 0;  // the program's default, for the tests after this one
+}
+
 TEST_F(CircuitAnalysis, EscapeStopsTheRunKeepingItsPoints) {
     ASSERT_NE(OpenDeck("rc.cir", kDeck), nullptr);
     ASSERT_TRUE(StartCircuitAnalysis(0));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,9 +241,34 @@ TEST(Application, SecondStartIsRefusedAndReported) {
     EXPECT_TRUE(Application::PumpUntil([&] { return app.secondStarts == 1; }, 2000));
     EXPECT_EQ(app.handedOver, "/home/x\nA.CIR B.CIR");
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    std::string base = std::string(dir && *dir ? dir : "/tmp") + "/" + name;
+    std::string base = (dir && *dir ? std::string(dir) : "/tmp/ob7-" + std::to_string(getuid())) + "/" + name;
     unlink((base + ".lock").c_str());  // the test application outlives the test
     unlink((base + ".sock").c_str());
+}
+
+// Without a session runtime folder the lock lives in a folder only this user can enter,
+// so another user's start can neither take it nor be handed this user's files.
+TEST(Application, SingleInstanceLockIsPerUserWithoutRuntimeFolder) {
+    TestApp();
+    const std::string name = "ob7-platform-user-" + std::to_string(getpid());
+    const std::string folder = "/tmp/ob7-" + std::to_string(getuid());
+    // In a child: this process may already hold a lock of its own from another test.
+    pid_t child = fork();
+    if (child == 0) {
+        unsetenv("XDG_RUNTIME_DIR");
+        _exit(Application::AcquireSingleInstance(name) ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct stat st{};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(access((folder + "/" + name + ".lock").c_str(), F_OK), 0);
+    unlink((folder + "/" + name + ".lock").c_str());
+    unlink((folder + "/" + name + ".sock").c_str());
 }
 
 TEST(Application, RunEndsWithQuitAndDispatchesPostedCommands) {
@@ -294,6 +320,39 @@ TEST(Window, PartialRepaintAndScrolledPicture) {
     shot = w.Grab();
     EXPECT_EQ(shot.Pixel(11, 31), Rgb(255, 0, 0));
     EXPECT_EQ(shot.Pixel(11, 11), Rgb(255, 255, 255));
+}
+
+// A drawing context held open outside paint (a run drawing its curves) while the window
+// is resized and repainted, as when the status bar's progress pane comes and goes: the
+// repaint draws through the open painter and the image is resized when it ends.
+TEST(Window, ResizeAndRepaintWhileAContextIsOpen) {
+    TestApp();
+    struct Painter : Window {
+        int paints = 0;
+        void OnPaint(DrawContext& dc) override {
+            ++paints;
+            dc.FillRect(Rect{0, 0, 5, 5}, Brush::Solid(Rgb(0, 255, 0)));
+        }
+    } w;
+    ASSERT_TRUE(w.Create(nullptr, Rect{0, 0, 100, 80}));
+    w.Show(true);
+    w.Update();
+    {
+        auto dc = w.GetDC();
+        dc->FillRect(Rect{10, 10, 14, 14}, Brush::Solid(Rgb(255, 0, 0)));
+        w.Move(Rect{0, 0, 160, 120});
+        Application::PumpUntil([] { return false; }, 50);
+        w.Invalidate();
+        w.Update();
+        dc->FillRect(Rect{20, 20, 24, 24}, Brush::Solid(Rgb(0, 0, 255)));
+        w.ScrollClient(0, 0);
+    }
+    const int before = w.paints;
+    w.Update();
+    Image shot = w.Grab();
+    EXPECT_GT(w.paints, before);  // the size change repaints the whole image
+    EXPECT_EQ(shot.Width(), 160);
+    EXPECT_EQ(shot.Pixel(2, 2), Rgb(0, 255, 0));
 }
 
 TEST(Window, DrawingOutsidePaintWorksWhilePainting) {

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <string>
 
 #include "platform/automation.h"
 #include "platform/dialog.h"
@@ -267,6 +268,20 @@ std::string ReadHandOver(int listenFd) {
     return message;
 }
 
+// The folder of this user's lock and socket: the session's runtime folder, else a folder
+// of the user's own in /tmp, so that no other user can take the lock or receive the files
+// a second start hands over. Empty when no such folder can be had.
+std::string PrivateRuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return runtime;
+    const std::string folder = "/tmp/ob7-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    struct stat st{};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
+        return {};
+    return folder;
+}
+
 sockaddr_un SocketAddress(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -280,10 +295,12 @@ bool Application::AcquireSingleInstance(const std::string& name, const std::stri
     if (!theApp) return false;
     ApplicationImpl& d = *theApp->impl_;
     if (d.lockFd >= 0 && d.lockPid == getpid()) return true;
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    std::string base = std::string(dir && *dir ? dir : "/tmp") + "/" + name;
-    int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    // Without a private folder or a lock file the start goes on alone rather than not at all.
+    const std::string folder = PrivateRuntimeFolder();
+    if (folder.empty()) return true;
+    std::string base = folder + "/" + name;
+    int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return true;
     const std::string socketPath = base + ".sock";
     const sockaddr_un address = SocketAddress(socketPath);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

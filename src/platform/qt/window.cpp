@@ -207,6 +207,8 @@ ClientWidget::ClientWidget(Window& w, QWidget* parent) : QWidget(parent), owner(
 void ClientWidget::EnsureBacking() {
     QSize want = size().expandedTo(QSize(1, 1));
     if (backing.size() == want) return;
+    // A painter open on the image keeps it: the size is set when that painter ends.
+    if (painting) return;
     QImage fresh(want, QImage::Format_RGB32);
     fresh.fill(Qt::white);
     if (!backing.isNull()) {
@@ -222,14 +224,21 @@ void ClientWidget::PaintBacking() {
     QRegion region = invalid;
     invalid = QRegion();
     if (!owner || region.isEmpty()) return;
+    // An image takes one painter at a time: a repaint asked for while a drawing context
+    // is open on it (a window's GetDC, an outer paint) draws through that painter.
+    DrawContextImpl* outer = painting;
     auto impl = std::make_unique<DrawContextImpl>();
-    impl->Begin(&backing, DeviceKind::Display);
+    if (outer) impl->BeginBorrowed(*outer);
+    else impl->Begin(&backing, DeviceKind::Display);
     impl->P().setClipRegion(region);
     painting = impl.get();
-    DrawContext dc(std::move(impl));
-    owner->OnEraseBackground(dc);
-    if (owner) owner->OnPaint(dc);
-    painting = nullptr;
+    {
+        DrawContext dc(std::move(impl));
+        owner->OnEraseBackground(dc);
+        if (owner) owner->OnPaint(dc);
+    }
+    painting = outer;
+    if (!outer) EnsureBacking();  // a resize that came while painting
 }
 
 bool ClientWidget::event(QEvent* e) {
@@ -482,7 +491,14 @@ void Window::ScrollClient(int dx, int dy, const Rect& area) {
     c->EnsureBacking();
     QRect box = (area.IsEmpty() ? c->rect() : ToQRect(area)).intersected(c->rect());
     QImage part = c->backing.copy(box);
-    {
+    if (c->painting) {
+        QPainter& p = c->painting->P();
+        p.save();
+        p.setWorldTransform(QTransform());
+        p.setClipRect(box);
+        p.drawImage(box.topLeft() + QPoint(dx, dy), part);
+        p.restore();
+    } else {
         QPainter p(&c->backing);
         p.setClipRect(box);
         p.drawImage(box.topLeft() + QPoint(dx, dy), part);
@@ -503,10 +519,24 @@ std::unique_ptr<DrawContext> Window::GetDC() {
     ClientWidget* client = peer_->client;
     client->EnsureBacking();
     auto impl = std::make_unique<DrawContextImpl>();
-    if (client->painting) impl->BeginBorrowed(*client->painting);
-    else impl->Begin(&client->backing, DeviceKind::Display);
+    // The first context open on the image holds its painter; repaints, scrolls and
+    // resizes meanwhile go through it or wait for it (see PaintBacking, EnsureBacking).
+    const bool holds = client->painting == nullptr;
+    if (holds) {
+        impl->Begin(&client->backing, DeviceKind::Display);
+        client->painting = impl.get();
+    } else {
+        impl->BeginBorrowed(*client->painting);
+    }
     QPointer<ClientWidget> guard(client);
-    impl->onEnd = [guard] { if (guard) guard->update(); };
+    impl->onEnd = [guard, holds] {
+        if (!guard) return;
+        if (holds) {
+            guard->painting = nullptr;
+            guard->EnsureBacking();
+        }
+        guard->update();
+    };
     return std::make_unique<DrawContext>(std::move(impl));
 }
 
