@@ -52,8 +52,9 @@ struct CStrArray {
 
     enum SplitFlags { kSkipComments = 1, kNameMode = 2 };
 
-    int Grow(int32_t n);  // room for n entries; 0 or 15002
-    int Reset();          // 100 entries, the first ten emptied
+    int Grow(int32_t n);     // room for n entries; 0 or 15002
+    int GrowFor(int32_t n);  // room for n entries, at least doubling when it grows
+    int Reset();             // 100 entries, the first ten emptied
     // Resets, then splits a line into fields; 0 or 15002. A line that begins with '*' or
     // is empty gives none; ';' ends the line. Fields: numbers with exponent, suffix and unit
     // (4.7K, 1.5e-3V); names over letters, digits, _ . : $; quoted texts with their

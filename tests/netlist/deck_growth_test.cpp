@@ -1,0 +1,38 @@
+// Decks whose tables once grew by fixed steps, so that reading them was quadratic: a
+// ladder of many nodes and a card line of many tokens. Their tables now double, so the
+// read makes a handful of large allocations, and its peak memory stays linear in the deck.
+#include "foundation/resource_probe.h"
+#include "netlist/generated_decks.h"
+#include "text_circuit_fixture.h"
+
+namespace {
+
+constexpr std::size_t kLarge = 1 << 20;
+
+TEST_F(TextCircuitTest, ManyNodeLadderReadsWithFewLargeAllocations) {
+    const int nodes = 100000;
+    const std::string text = ob7::decks::Ladder(nodes);
+    ResourceProbe probe(kLarge);
+    ASSERT_EQ(Read(text), 0) << FirstReport();
+    EXPECT_EQ(circuit->nodes.entries.size(), static_cast<size_t>(nodes) + 1);  // and ground
+    EXPECT_EQ(circuit->parts.size(), 2u * (nodes - 1) + 1);
+    if (!ResourceProbe::kMeasures) GTEST_SKIP() << "sanitizer build: nothing measured";
+    // Steps of 1,000 nodes made about 75 of them here.
+    EXPECT_LE(probe.LargeAllocations(), 20);
+    EXPECT_LE(probe.PeakBytesAdded(), 2048L * nodes);
+}
+
+TEST_F(TextCircuitTest, LineOfAMillionTokensReadsWithFewLargeAllocations) {
+    const int tokens = 1000000;
+    ResourceProbe probe(kLarge);
+    ASSERT_EQ(Read(ob7::decks::LongLine(tokens)), 0) << FirstReport();
+    ASSERT_NE(Part("R1"), nullptr);
+    EXPECT_EQ(Attr("R1", ob7::ATTR_MODEL), "1K");  // a name before further tokens is a model
+    EXPECT_EQ(Attr("R1", ob7::ATTR_VALUE).size(), 2u * tokens - 1);  // "1 1 ... 1"
+    if (!ResourceProbe::kMeasures) GTEST_SKIP() << "sanitizer build: nothing measured";
+    // Steps of 100 tokens made about 9,000 of them.
+    EXPECT_LE(probe.LargeAllocations(), 20);
+    EXPECT_LE(probe.PeakBytesAdded(), 120L * tokens);
+}
+
+}  // namespace
