@@ -1,6 +1,7 @@
 // Decks whose tables once grew by fixed steps, so that reading them was quadratic: a
 // ladder of many nodes and a card line of many tokens. Their tables now double, so the
-// read makes a handful of large allocations, and its peak memory stays linear in the deck.
+// read makes a handful of large allocations, and its peak memory stays linear in the deck,
+// also when node names share no prefixes.
 #include "foundation/resource_probe.h"
 #include "netlist/generated_decks.h"
 #include "text_circuit_fixture.h"
@@ -33,6 +34,19 @@ TEST_F(TextCircuitTest, LineOfAMillionTokensReadsWithFewLargeAllocations) {
     // Steps of 100 tokens made about 9,000 of them.
     EXPECT_LE(probe.LargeAllocations(), 20);
     EXPECT_LE(probe.PeakBytesAdded(), 120L * tokens);
+}
+
+// The name tries kept 44 slots (352 bytes) a node, one node for every character a name
+// shares with no other: 50,000 cards of random node names took 740 MB.
+TEST_F(TextCircuitTest, RandomNodeNamesReadInLinearMemory) {
+    const int cards = 50000;
+    const std::string text = ob7::decks::RandomNodeNames(cards);
+    ResourceProbe probe(kLarge);
+    ASSERT_EQ(Read(text), 0) << FirstReport();
+    EXPECT_EQ(circuit->nodes.entries.size(), 2u * cards + 1);
+    if (!ResourceProbe::kMeasures) GTEST_SKIP() << "sanitizer build: nothing measured";
+    EXPECT_LE(probe.LargeAllocations(), 20);
+    EXPECT_LE(probe.PeakBytesAdded(), 2048L * cards);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Decks of any size for the growth tests and the reading benchmark: a ladder of `nodes`
-// nodes (a series resistor and a capacitor to ground per node, about 40 bytes a node),
-// and a card whose line holds `tokens` tokens.
+// nodes (a series resistor and a capacitor to ground per node, about 40 bytes a node), a
+// card whose line holds `tokens` tokens, and resistors between nodes of random names.
 
+#include <random>
 #include <string>
 
 namespace ob7::decks {
@@ -25,6 +26,23 @@ inline std::string LongLine(int tokens) {
     for (int i = 0; i < tokens; ++i)
         t += " 1";
     t += "\n.END\n";
+    return t;
+}
+
+// `cards` resistors, each between two nodes of 16 random letters (about 44 bytes a card):
+// names that share no prefix beyond their first letters.
+inline std::string RandomNodeNames(int cards) {
+    std::mt19937 random(1);
+    auto name = [&] {
+        std::string n(16, 'A');
+        for (char& c : n) c = static_cast<char>('A' + random() % 26);
+        return n;
+    };
+    std::string t = "random node names\n";
+    t.reserve(static_cast<size_t>(cards) * 44 + 64);
+    for (int i = 1; i <= cards; ++i)
+        t += "R" + std::to_string(i) + " " + name() + " " + name() + " 1K\n";
+    t += ".END\n";
     return t;
 }
 
