@@ -338,15 +338,16 @@ int CStrArray::InsertField(int index, const char* text) {
     return entries[index].Set(text) ? kMsgOk : kMsgInsufficientMemory;
 }
 
-int CStrArray::RemoveField(int index) {
+int CStrArray::RemoveFields(int index, int n) {
     const int fields = FieldCount();
-    if (index < 0 || index >= fields)
+    if (index < 0 || index >= fields || n <= 0)
         return kMsgOk;
-    CStrBuf removed = entries[index];
-    std::memmove(&entries[index], &entries[index + 1], static_cast<std::size_t>(fields - index) * sizeof(CStrBuf));
-    entries[fields] = removed;
-    if (removed.data)
-        removed.data[0] = 0;
+    n = std::min(n, fields - index);
+    // The removed entries, emptied, move after the terminator, keeping their buffers.
+    std::rotate(entries + index, entries + index + n, entries + fields + 1);
+    for (int i = fields + 1 - n; i <= fields; ++i)
+        if (entries[i].data)
+            entries[i].data[0] = 0;
     return kMsgOk;
 }
 

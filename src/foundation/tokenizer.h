@@ -65,7 +65,9 @@ struct CStrArray {
     int Split(const char* line, int flags);
     int IsNumberField(int index) const;
     int InsertField(int index, const char* text);
-    int RemoveField(int index);
+    int RemoveField(int index) { return RemoveFields(index, 1); }
+    // Removes n fields from index on (fewer when the line ends first) in one move; 0.
+    int RemoveFields(int index, int n);
     // Buffers over 100 bytes become fresh empty ones.
     void TrimBuffers();
     void Free();

@@ -1,7 +1,8 @@
 #pragma once
 // What a piece of work costs the process: the peak resident memory it adds (read from
-// the process after handing freed memory back and resetting the peak) and the number of
-// allocations of at least a given size it makes. Allocations are counted by standing in
+// the process after handing freed memory back and resetting the peak), the processor
+// time it takes (user and system, not wall time) and the number of allocations of at
+// least a given size it makes. Allocations are counted by standing in
 // front of the C allocator, so include this header in one source file of a test program.
 // Sanitizer builds keep their own allocator and memory: there neither is measured.
 
@@ -70,6 +71,7 @@ public:
             std::fclose(f);
         }
         startKib_ = PeakKib();
+        startCpu_ = CpuSeconds();
         resource_probe::counted = 0;
         resource_probe::countFrom = largeBytes;
     }
@@ -79,6 +81,7 @@ public:
 
     long LargeAllocations() const { return resource_probe::counted; }
     long PeakBytesAdded() const { return (PeakKib() - startKib_) * 1024; }
+    double CpuSecondsUsed() const { return CpuSeconds() - startCpu_; }
 
 private:
     static long PeakKib() {
@@ -86,5 +89,12 @@ private:
         ::getrusage(RUSAGE_SELF, &usage);
         return usage.ru_maxrss;
     }
+    static double CpuSeconds() {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    }
     long startKib_ = 0;
+    double startCpu_ = 0;
 };

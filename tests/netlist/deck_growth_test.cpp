@@ -49,4 +49,33 @@ TEST_F(TextCircuitTest, RandomNodeNamesReadInLinearMemory) {
     EXPECT_LE(probe.PeakBytesAdded(), 2048L * cards);
 }
 
+// Cards that edited their token list a field at a time, or replaced '^' in place, took
+// time growing with the square of their length: 200,000 tokens after a K card's brace or
+// an E card's VALUE took 19 s each, 600,000 powers in a value about 9 s.
+TEST_F(TextCircuitTest, CardsOfManyTokensReadInLinearTime) {
+    std::string k = "k\nL1 A 0 1M\nL2 B 0 1M\nK1 L1 L2 {", e = "e\nE1 A 0 VALUE={V(B)}", r = "r\nR1 A 0 {1";
+    for (int i = 0; i < 200000; ++i) {
+        k += " 1";
+        e += " 1";
+    }
+    for (int i = 0; i < 600000; ++i) r += "^2";
+    const struct Case {
+        const char* card;
+        std::string text;
+        const char* value;  // the start of its value
+    } cases[] = {{"K1", k + " }\n.END\n", "{ 1 1 1"},
+                 {"E1", e + "\n.END\n", "{ V (B) }"},
+                 {"R1", r + "}\n.END\n", "{ 1 ** 2 ** 2"}};
+    for (const Case& c : cases) {
+        ResourceProbe probe(kLarge);
+        ASSERT_EQ(Read(c.text), 0) << c.card;
+        EXPECT_EQ(Attr(c.card, c.card[0] == 'K' ? ob7::ATTR_COUPLING : ob7::ATTR_VALUE).rfind(c.value, 0), 0u)
+            << c.card;
+        if (!ResourceProbe::kMeasures) continue;
+        EXPECT_LE(probe.CpuSecondsUsed(), 2.0) << c.card;
+        EXPECT_LE(probe.LargeAllocations(), 20) << c.card;
+        EXPECT_LE(probe.PeakBytesAdded(), 100L * static_cast<long>(c.text.size())) << c.card;
+    }
+}
+
 }  // namespace
