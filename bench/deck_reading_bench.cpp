@@ -1,7 +1,9 @@
-// Reading generated SPICE ladders of 10 k, 100 k and 1 M nodes, and one card line of
-// 1 M tokens. Goal: time and memory linear in the deck, 1 M nodes under 5 s. Counters:
-// "time/node" (seconds per node) and "peak/node" (bytes of peak resident memory the
-// read added, per node).
+// Reading generated SPICE ladders of 10 k, 100 k and 1 M nodes, one card line of 100 k
+// and 1 M tokens, and 100 k cards between nodes of random names. Goal: time and memory
+// linear in the deck, 1 M nodes under 5 s. Counters: "time/node" (seconds per node or
+// token) and "peak/node" (bytes of peak resident memory the read added, per node or
+// token). Every read starts after freed memory went back to the system, so its time
+// includes faulting in the pages it uses.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -98,6 +100,12 @@ void BM_ReadLongLine(benchmark::State& state) {
     Read(state, decks::LongLine(tokens), tokens);
 }
 BENCHMARK(BM_ReadLongLine)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadRandomNodeNames(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    Read(state, decks::RandomNodeNames(cards), 2.0 * cards);
+}
+BENCHMARK(BM_ReadRandomNodeNames)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // Decks of any size for the growth tests and the reading benchmark: a ladder of `nodes`
-// nodes (a series resistor and a capacitor to ground per node, about 40 bytes a node), a
+// nodes (a series resistor and a capacitor to ground per node, 40 to 50 bytes a node), a
 // card whose line holds `tokens` tokens, and resistors between nodes of random names.
 
 #include <random>
