@@ -39,8 +39,13 @@ PoolNode* CPoolList::AllocNode(int32_t kind) {
                                            static_cast<std::size_t>(usedInLastBlock) * nodeSize);
         ++usedInLastBlock;
     } else {
-        if (!MemRealloc(&blocks, (blockCount + 1) * sizeof(char*), blockCount * sizeof(char*)))
-            return nullptr;
+        // The block table doubles when its count reaches a power of two, so a long list
+        // copies it a logarithmic number of times.
+        if ((blockCount & (blockCount - 1)) == 0) {
+            const std::size_t room = blockCount ? 2 * static_cast<std::size_t>(blockCount) : 1;
+            if (!MemRealloc(&blocks, room * sizeof(char*), static_cast<std::size_t>(blockCount) * sizeof(char*)))
+                return nullptr;
+        }
         char* block = nullptr;
         if (!ArrayAllocZero(&block, static_cast<std::size_t>(nodeSize), static_cast<std::size_t>(nodesPerBlock)))
             return nullptr;

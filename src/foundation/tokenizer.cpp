@@ -1,5 +1,7 @@
 #include "foundation/tokenizer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -152,6 +154,14 @@ int CStrArray::Grow(int32_t n) {
     return kMsgOk;
 }
 
+int CStrArray::GrowFor(int32_t n) {
+    if (n <= count)
+        return kMsgOk;
+    // Doubling keeps a line of many fields linear; fixed steps made it quadratic.
+    const int64_t doubled = std::min<int64_t>(2 * static_cast<int64_t>(count), INT32_MAX);
+    return Grow(static_cast<int32_t>(std::max<int64_t>(doubled, n)));
+}
+
 int CStrArray::Reset() {
     if (int code = Grow(100))
         return code;
@@ -236,7 +246,7 @@ int CStrArray::Split(const char* line, int flags) {
     const bool nameMode = (flags & kNameMode) != 0;
     int n = 0;
     auto addField = [&](const char* from, const char* to) {
-        if (count - n < 10 && Grow(count + 100) != kMsgOk)
+        if (GrowFor(n + 10) != kMsgOk)
             return false;
         return entries[n++].SetN(from, static_cast<int>(to - from)) != nullptr;
     };
@@ -285,7 +295,7 @@ int CStrArray::Split(const char* line, int flags) {
             p = close + 1;
         }
     }
-    if (count - n < 1 && Grow(count + 100) != kMsgOk)
+    if (GrowFor(n + 1) != kMsgOk)
         return kMsgInsufficientMemory;
     return entries[n].Set("") ? kMsgOk : kMsgInsufficientMemory;
 }
@@ -319,10 +329,8 @@ int CStrArray::InsertField(int index, const char* text) {
         index = 0;
     if (index > fields)
         index = fields;
-    if (fields + 2 > count) {
-        if (int code = Grow(count + 100))
-            return code;
-    }
+    if (int code = GrowFor(fields + 2))
+        return code;
     // The spare entry after the terminator moves into place; the rest shift up.
     CStrBuf spare = entries[fields + 1];
     std::memmove(&entries[index + 1], &entries[index], static_cast<std::size_t>(fields + 1 - index) * sizeof(CStrBuf));
@@ -330,15 +338,16 @@ int CStrArray::InsertField(int index, const char* text) {
     return entries[index].Set(text) ? kMsgOk : kMsgInsufficientMemory;
 }
 
-int CStrArray::RemoveField(int index) {
+int CStrArray::RemoveFields(int index, int n) {
     const int fields = FieldCount();
-    if (index < 0 || index >= fields)
+    if (index < 0 || index >= fields || n <= 0)
         return kMsgOk;
-    CStrBuf removed = entries[index];
-    std::memmove(&entries[index], &entries[index + 1], static_cast<std::size_t>(fields - index) * sizeof(CStrBuf));
-    entries[fields] = removed;
-    if (removed.data)
-        removed.data[0] = 0;
+    n = std::min(n, fields - index);
+    // The removed entries, emptied, move after the terminator, keeping their buffers.
+    std::rotate(entries + index, entries + index + n, entries + fields + 1);
+    for (int i = fields + 1 - n; i <= fields; ++i)
+        if (entries[i].data)
+            entries[i].data[0] = 0;
     return kMsgOk;
 }
 

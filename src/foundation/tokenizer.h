@@ -52,8 +52,9 @@ struct CStrArray {
 
     enum SplitFlags { kSkipComments = 1, kNameMode = 2 };
 
-    int Grow(int32_t n);  // room for n entries; 0 or 15002
-    int Reset();          // 100 entries, the first ten emptied
+    int Grow(int32_t n);     // room for n entries; 0 or 15002
+    int GrowFor(int32_t n);  // room for n entries, at least doubling when it grows
+    int Reset();             // 100 entries, the first ten emptied
     // Resets, then splits a line into fields; 0 or 15002. A line that begins with '*' or
     // is empty gives none; ';' ends the line. Fields: numbers with exponent, suffix and unit
     // (4.7K, 1.5e-3V); names over letters, digits, _ . : $; quoted texts with their
@@ -64,7 +65,9 @@ struct CStrArray {
     int Split(const char* line, int flags);
     int IsNumberField(int index) const;
     int InsertField(int index, const char* text);
-    int RemoveField(int index);
+    int RemoveField(int index) { return RemoveFields(index, 1); }
+    // Removes n fields from index on (fewer when the line ends first) in one move; 0.
+    int RemoveFields(int index, int n);
     // Buffers over 100 bytes become fresh empty ones.
     void TrimBuffers();
     void Free();

@@ -41,7 +41,15 @@ int SetCardModelAndValue(NetlistCircuit& c, int index, int type) {
         if (value.empty()) return 0;
         attr = ATTR_VALUE;
     }
-    for (size_t p = value.find('^'); p != std::string::npos; p = value.find('^', p + 2)) value.replace(p, 1, "**");
+    if (value.find('^') != std::string::npos) {
+        std::string powers;  // built in one pass: replacing in place moved the rest at each '^'
+        powers.reserve(value.size() + value.size() / 2);
+        for (char ch : value) {
+            if (ch == '^') powers += "**";
+            else powers += ch;
+        }
+        value = std::move(powers);
+    }
     SetAttr(c, attr, value);
     return 0;
 }
@@ -107,7 +115,7 @@ int ParseControlledSourceCard(NetlistCircuit& c, const ControlledTypes& types) {
     const int close = MatchingBrace(c, open);
     if (close < 0) return ReportReadError(c, 11900, "}");
     if (type == types.value) {
-        while (c.Token(close + 1)[0]) c.tokens.RemoveField(close + 1);
+        c.tokens.RemoveFields(close + 1, c.tokens.FieldCount());
         return SetCardModelAndValue(c, open, type);
     }
     std::string expression;
@@ -186,15 +194,13 @@ int ParseKCard(NetlistCircuit& c) {
     for (int i = 1; c.Token(i)[0]; ++i) {
         if (c.Token(i) != "{") continue;
         std::string group = "{";
-        while (c.Token(i + 1)[0] && c.Token(i + 1) != "}") {
-            group += " " + c.Token(i + 1);
-            c.tokens.RemoveField(i + 1);
-        }
-        if (c.Token(i + 1) == "}") {
+        int end = i + 1;
+        for (; c.Token(end)[0] && c.Token(end) != "}"; ++end) group += " " + c.Token(end);
+        if (c.Token(end) == "}") {
             group += " }";
-            c.tokens.RemoveField(i + 1);
+            ++end;
         }
-        c.tokens.RemoveField(i);
+        c.tokens.RemoveFields(i, end - i);  // in one move: a field at a time was quadratic
         c.tokens.InsertField(i, group.c_str());
     }
     const int count = c.tokens.FieldCount();

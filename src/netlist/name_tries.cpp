@@ -30,7 +30,14 @@ bool IsNameChar(char c, bool allowDot) {
 int TrieSlot(unsigned char c) { return kSlots.slot[c]; }
 
 void NameTrie::Clear() {
-    nodes_.assign(1, {});
+    firstEdge_.assign(1, -1);
+    edges_.clear();
+}
+
+int NameTrie::FindEdge(int node, int slot) const {
+    for (int e = firstEdge_[node]; e >= 0; e = edges_[e].next)
+        if (edges_[e].slot == slot) return e;
+    return -1;
 }
 
 int NameTrie::Insert(const std::string& name, int value) {
@@ -38,15 +45,24 @@ int NameTrie::Insert(const std::string& name, int value) {
     for (size_t i = 0; i < name.size(); ++i) {
         const int s = kSlots.slot[static_cast<unsigned char>(name[i])];
         if (s == 255) return 0;
+        int e = FindEdge(node, s);
+        if (e < 0) {
+            e = static_cast<int>(edges_.size());
+            Edge edge;
+            edge.slot = static_cast<uint8_t>(s);
+            edge.next = firstEdge_[node];
+            edges_.push_back(edge);
+            firstEdge_[node] = e;
+        }
         if (i + 1 == name.size()) {
-            nodes_[node][s].value = value;
+            edges_[e].value = value;
             return 0;
         }
-        int child = nodes_[node][s].child;
+        int child = edges_[e].child;
         if (child == 0) {
-            child = static_cast<int>(nodes_.size());
-            nodes_.push_back({});
-            nodes_[node][s].child = child;
+            child = static_cast<int>(firstEdge_.size());
+            firstEdge_.push_back(-1);
+            edges_[e].child = child;
         }
         node = child;
     }
@@ -59,8 +75,10 @@ int NameTrie::Lookup(const std::string& name) const {
     for (size_t i = 0; i < name.size(); ++i) {
         const int s = kSlots.slot[static_cast<unsigned char>(name[i])];
         if (s == 255) return -1;
-        if (i + 1 == name.size()) return nodes_[node][s].value;
-        node = nodes_[node][s].child;
+        const int e = FindEdge(node, s);
+        if (e < 0) return -1;
+        if (i + 1 == name.size()) return edges_[e].value;
+        node = edges_[e].child;
         if (node == 0) return -1;
     }
     return -1;

@@ -2,7 +2,6 @@
 // The character tries that find a part or a node by its scoped upper-case name in one
 // step per character, and the rules a part or label name must follow.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,22 +15,28 @@ int TrieSlot(unsigned char c);
 
 // A 44-way trie from names to int values (-1 none). A name is stored in the slot of its
 // last character; a character outside the trie set ends the walk (nothing stored,
-// nothing found). Inner nodes are kept in one array and addressed by index.
+// nothing found). A node keeps only the slots in use, as a list of edges: a node of 44
+// slots would cost 352 bytes for every character of a name that shares no prefix.
 class NameTrie {
 public:
     NameTrie() { Clear(); }
     // 0; an empty name stores nothing.
     int Insert(const std::string& name, int value);
     int Lookup(const std::string& name) const;
-    int InnerNodeCount() const { return static_cast<int>(nodes_.size()) - 1; }
+    int InnerNodeCount() const { return static_cast<int>(firstEdge_.size()) - 1; }
     void Clear();
 
 private:
-    struct Slot {
-        int32_t child = 0;  // 0: none (node 0 is the root)
+    struct Edge {
+        int32_t child = 0;   // 0: none (node 0 is the root)
         int32_t value = -1;
+        int32_t next = -1;   // the node's next edge
+        uint8_t slot = 0;
     };
-    std::vector<std::array<Slot, kTrieSlots>> nodes_;
+    // The edge of a slot under a node, -1 when the slot is unused.
+    int FindEdge(int node, int slot) const;
+    std::vector<int32_t> firstEdge_;  // per node, -1 for none
+    std::vector<Edge> edges_;
 };
 
 // 1 when the name is empty or holds a character that is not a name character (letters,

@@ -414,9 +414,7 @@ int NewNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int fo
         e.number = forced;
         t.highest = std::max(t.highest, forced);
     }
-    if (t.entries.size() == t.entries.capacity())
-        t.entries.reserve(t.entries.size() <= 1000 ? t.entries.size() + 100 : t.entries.size() + 1000);
-    t.entries.push_back(e);
+    t.entries.push_back(e);  // grows geometrically: fixed steps made big decks quadratic
     const int index = static_cast<int>(t.entries.size()) - 1;
     InsertNode(t, name, index);
     return index;

@@ -61,12 +61,12 @@ GroupCheckFailure CheckPlotGroups(const PlotData& data, const std::vector<std::s
         for (int c = 0; c < data.plottedCount; ++c) {
             const GraphRecord& g = data.curves[c];
             if (c == first || g.plotGroup != group) continue;
-            if (g.chartKind != ref.chartKind) return {13804, c};
+            if (g.chartKind != ref.chartKind) return {kMsgGroupPlotType, c};
             if (g.axis[kXAxis].linear != ref.axis[kXAxis].linear || g.axis[kYAxis].linear != ref.axis[kYAxis].linear)
-                return {13802, c};
+                return {kMsgGroupLogLinear, c};
             if (c < static_cast<int>(xExpressions.size()) && first < static_cast<int>(xExpressions.size()) &&
                 TokenText(xExpressions[c]) != TokenText(xExpressions[first]))
-                return {13807, c};
+                return {kMsgGroupXExpression, c};
         }
     }
     return {};

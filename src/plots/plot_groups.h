@@ -15,8 +15,15 @@ void RenumberPlotGroups(PlotData& data);
 // 0 when a group's curves are all analog, 1 all digital, 2 mixed.
 void UpdateGroupDigitalStatus(PlotData& data);
 
+// Message codes of the group check.
+enum : int {
+    kMsgGroupLogLinear = 13802,     // "%EWaveforms in the same graph must have the same log/linear option."
+    kMsgGroupPlotType = 13804,      // "%EWaveforms in same graph must have the same Plot Type."
+    kMsgGroupXExpression = 13807,   // "%EDifferent X expressions for the same graph."
+};
+
 struct GroupCheckFailure {
-    int code = 0;    // 0 when the groups agree; 13804, 13802 or 13807
+    int code = 0;    // 0 when the groups agree, else one of the codes above
     int curve = -1;  // the offending curve
 };
 // Checks that the curves of each group agree with the group's first curve: chart kind,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -112,4 +113,31 @@ TEST_F(ProcessFixture, UnreadableComponentLibraryEndsTheStart) {
     EXPECT_FALSE(fs::exists(home / "ombr.dat"));
     std::ifstream in(home / "Demo.cmp");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a library");
+}
+
+// An empty deck and a UTF-16 one have nothing to plot: the log gives the message's text
+// (it was blank), and the batch goes on with the next line, within a small memory.
+TEST_F(ProcessFixture, DecksWithNothingToPlotLogTheirMessage) {
+    std::ofstream(folder / "empty.cir").close();
+    const std::string utf16("\xff\xfe*\0 \0t\0i\0t\0l\0e\0\r\0\n\0R\0001\0 \0a\0 \0\x30\0 \0\x31\0\r\0\n\0", 34);
+    std::ofstream(folder / "utf16.cir", std::ios::binary) << utf16;
+    std::ofstream(folder / "run.cmd") << "empty.cir /T\nutf16.cir /T\nrc.cir /T\n";
+    ProcessResult r = RunProgram(folder, "@run.cmd");
+    EXPECT_EQ(r.exitCode, 1);
+    std::ifstream log(folder / "run.DOC");
+    std::vector<std::string> lines;
+    std::string all;
+    for (std::string line; std::getline(log, line);) {
+        lines.push_back(line);
+        all += line + "\n";
+    }
+    ASSERT_EQ(lines.size(), 12u) << all;
+    for (int at : {3, 6}) {
+        EXPECT_EQ(lines[at].rfind("OB7 Error ", 0), 0u) << lines[at];
+        EXPECT_EQ(lines[at + 1], "\tMust select an expression to plot.");
+    }
+    EXPECT_EQ(lines[9].substr(0, 21), "rc.cir             /T");
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LE(children.ru_maxrss, 512L * 1024);  // KiB: the largest program run so far
 }

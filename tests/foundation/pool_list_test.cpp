@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/pool_list.h"
+#include "resource_probe.h"
 
 using namespace ob7;
 
@@ -146,4 +147,19 @@ TEST_F(PoolListTest, PooledNodesComeFromBlocksAndAllReachTheCallback) {
     // The list is usable again with the same settings.
     Make(42);
     EXPECT_EQ(Values(), (std::vector<int>{42}));
+}
+
+// The table of blocks doubles: a pooled list of many blocks copies it a few times only
+// (one more entry per block copied it at every block).
+TEST_F(PoolListTest, ManyBlocksGrowTheirTableGeometrically) {
+    list.SetPooled(1);
+    const int nodes = 200000;
+    ResourceProbe probe(1 << 20);
+    for (int i = 0; i < nodes; ++i)
+        ASSERT_NE(Make(i), nullptr);
+    EXPECT_EQ(list.blockCount, nodes);
+    EXPECT_EQ(static_cast<Item*>(list.tail)->value, nodes - 1);
+    if (!ResourceProbe::kMeasures) GTEST_SKIP() << "sanitizer build: nothing measured";
+    EXPECT_LE(probe.LargeAllocations(), 4);  // the table at 1 and 2 MiB
+    EXPECT_LE(probe.PeakBytesAdded(), 100L * nodes);
 }

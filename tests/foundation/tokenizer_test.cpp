@@ -145,6 +145,14 @@ TEST(Split, FieldEditing) {
     EXPECT_EQ(array.FieldCount(), 4);
     EXPECT_STREQ(array.Field(0), "X");
     EXPECT_STREQ(array.Field(3), "10");
+    // Several at once: fewer when the line ends first; the buffers stay for later fields.
+    array.RemoveFields(1, 2);
+    EXPECT_EQ(array.FieldCount(), 2);
+    EXPECT_STREQ(array.Field(1), "10");
+    array.RemoveFields(1, 50);
+    EXPECT_EQ(array.FieldCount(), 1);
+    ASSERT_EQ(TokenizeLine(&array, "A B C D E", 0), 0);
+    EXPECT_EQ(array.FieldCount(), 5);
 
     CStrBuf buffer{};
     EXPECT_STREQ(buffer.Set("abc"), "abc");

@@ -1,0 +1,81 @@
+// Decks whose tables once grew by fixed steps, so that reading them was quadratic: a
+// ladder of many nodes and a card line of many tokens. Their tables now double, so the
+// read makes a handful of large allocations, and its peak memory stays linear in the deck,
+// also when node names share no prefixes.
+#include "foundation/resource_probe.h"
+#include "netlist/generated_decks.h"
+#include "text_circuit_fixture.h"
+
+namespace {
+
+constexpr std::size_t kLarge = 1 << 20;
+
+TEST_F(TextCircuitTest, ManyNodeLadderReadsWithFewLargeAllocations) {
+    const int nodes = 100000;
+    const std::string text = ob7::decks::Ladder(nodes);
+    ResourceProbe probe(kLarge);
+    ASSERT_EQ(Read(text), 0) << FirstReport();
+    EXPECT_EQ(circuit->nodes.entries.size(), static_cast<size_t>(nodes) + 1);  // and ground
+    EXPECT_EQ(circuit->parts.size(), 2u * (nodes - 1) + 1);
+    if (!ResourceProbe::kMeasures) GTEST_SKIP() << "sanitizer build: nothing measured";
+    // Steps of 1,000 nodes made about 75 of them here.
+    EXPECT_LE(probe.LargeAllocations(), 20);
+    EXPECT_LE(probe.PeakBytesAdded(), 2048L * nodes);
+}
+
+TEST_F(TextCircuitTest, LineOfAMillionTokensReadsWithFewLargeAllocations) {
+    const int tokens = 1000000;
+    ResourceProbe probe(kLarge);
+    ASSERT_EQ(Read(ob7::decks::LongLine(tokens)), 0) << FirstReport();
+    ASSERT_NE(Part("R1"), nullptr);
+    EXPECT_EQ(Attr("R1", ob7::ATTR_MODEL), "1K");  // a name before further tokens is a model
+    EXPECT_EQ(Attr("R1", ob7::ATTR_VALUE).size(), 2u * tokens - 1);  // "1 1 ... 1"
+    if (!ResourceProbe::kMeasures) GTEST_SKIP() << "sanitizer build: nothing measured";
+    // Steps of 100 tokens made about 9,000 of them.
+    EXPECT_LE(probe.LargeAllocations(), 20);
+    EXPECT_LE(probe.PeakBytesAdded(), 120L * tokens);
+}
+
+// The name tries kept 44 slots (352 bytes) a node, one node for every character a name
+// shares with no other: 50,000 cards of random node names took 740 MB.
+TEST_F(TextCircuitTest, RandomNodeNamesReadInLinearMemory) {
+    const int cards = 50000;
+    const std::string text = ob7::decks::RandomNodeNames(cards);
+    ResourceProbe probe(kLarge);
+    ASSERT_EQ(Read(text), 0) << FirstReport();
+    EXPECT_EQ(circuit->nodes.entries.size(), 2u * cards + 1);
+    if (!ResourceProbe::kMeasures) GTEST_SKIP() << "sanitizer build: nothing measured";
+    EXPECT_LE(probe.LargeAllocations(), 20);
+    EXPECT_LE(probe.PeakBytesAdded(), 2048L * cards);
+}
+
+// Cards that edited their token list a field at a time, or replaced '^' in place, took
+// time growing with the square of their length: 200,000 tokens after a K card's brace or
+// an E card's VALUE took 19 s each, 600,000 powers in a value about 9 s.
+TEST_F(TextCircuitTest, CardsOfManyTokensReadInLinearTime) {
+    std::string k = "k\nL1 A 0 1M\nL2 B 0 1M\nK1 L1 L2 {", e = "e\nE1 A 0 VALUE={V(B)}", r = "r\nR1 A 0 {1";
+    for (int i = 0; i < 200000; ++i) {
+        k += " 1";
+        e += " 1";
+    }
+    for (int i = 0; i < 600000; ++i) r += "^2";
+    const struct Case {
+        const char* card;
+        std::string text;
+        const char* value;  // the start of its value
+    } cases[] = {{"K1", k + " }\n.END\n", "{ 1 1 1"},
+                 {"E1", e + "\n.END\n", "{ V (B) }"},
+                 {"R1", r + "}\n.END\n", "{ 1 ** 2 ** 2"}};
+    for (const Case& c : cases) {
+        ResourceProbe probe(kLarge);
+        ASSERT_EQ(Read(c.text), 0) << c.card;
+        EXPECT_EQ(Attr(c.card, c.card[0] == 'K' ? ob7::ATTR_COUPLING : ob7::ATTR_VALUE).rfind(c.value, 0), 0u)
+            << c.card;
+        if (!ResourceProbe::kMeasures) continue;
+        EXPECT_LE(probe.CpuSecondsUsed(), 2.0) << c.card;
+        EXPECT_LE(probe.LargeAllocations(), 20) << c.card;
+        EXPECT_LE(probe.PeakBytesAdded(), 100L * static_cast<long>(c.text.size())) << c.card;
+    }
+}
+
+}  // namespace
