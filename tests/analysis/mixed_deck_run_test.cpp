@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -109,6 +110,49 @@ TEST_F(MixedDeckRun, OperatingPointListsTheDigitalStates) {
         EXPECT_EQ(text.substr(start, text.find("\n\n", start) + 1 - start), c.section) << text;
         if (!*c.options) EXPECT_NE(text.find(voltages), std::string::npos) << text;
     }
+}
+
+// The default interfaces and a 1 kohm load (as above): a 1 drives OUT to 5 V x 500/510,
+// a 0 to 5 V x (1k || 10.1 ohm)/(1k + 1k || 10.1 ohm), an X through 200 ohm each way.
+const double kOne = 5.0 * 500 / 510, kZero = 5.0 * (1000.0 / 101) / (1000 + 1000.0 / 101),
+             kUnknown = 5.0 * (1000.0 / 6) / (200 + 1000.0 / 6);
+
+// A DC sweep and an AC analysis solve the digital side with their operating points: the
+// stimulus drives S, and the swept input reaches OUT through the inverter (0 below
+// 0.8 V, 1 above 2 V, X between).
+TEST_F(MixedDeckRun, DcSweepAndAcSolveTheDigitalSide) {
+    const std::string body =
+        "V1 IN 0 DC 0\n"
+        "U1 INV $G_DPWR $G_DGND IN OUT DLY IOM\n"
+        "R1 OUT 0 1K\n"
+        "U2 STIM(1,1) $G_DPWR $G_DGND S IOM 0S 1\n"
+        "R2 S 0 1K\n"
+        ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\n"
+        ".MODEL IOM UIO\n";
+    deck_.OpenText((home / "sweep.cir").string(),
+                   "Swept inverter\n" + body + ".DC V1 0.25 4.75 0.5\n.PRINT DC V(OUT) V(S)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kDc), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.RunPointCount(0, 0), 10);
+    for (int i = 0; i < 10; ++i) {
+        const double in = plot.RunPointValue(0, 0, i, -1);
+        SCOPED_TRACE(in);
+        EXPECT_NEAR(plot.RunPointValue(0, 0, i, kAxisY), in < 0.8 ? kOne : in > 2 ? kZero : kUnknown, 1e-6);
+        EXPECT_NEAR(plot.RunPointValue(1, 0, i, kAxisY), kOne, 1e-6);
+    }
+    deck_.Close();
+
+    // The AC run's operating point: OUT high, S high (the report's voltages).
+    deck_.OpenText((home / "ac.cir").string(),
+                   "Inverter in AC\n" + body + ".AC DEC 1 1K 10K\n.PRINT AC V(OUT)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kAc), 0) << AllReports();
+    deck_.Close();
+    std::ifstream in(home / "ac.ANO");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("OUT           4.902"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("S             4.902"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("OUT$DTOA 1"), std::string::npos) << text.str();
 }
 
 }  // namespace
