@@ -155,5 +155,29 @@ TEST_F(MixedDeckRun, DcSweepAndAcSolveTheDigitalSide) {
     EXPECT_NE(text.str().find("OUT$DTOA 1"), std::string::npos) << text.str();
 }
 
+// An A/D converter whose input never moves: its first conversion writes the code (2 of
+// 2.5 V against 5 V in two bits) and clears over-range, though the code is the one the
+// operating point found. (Without a settling delay TPSD nothing else writes them.)
+TEST_F(MixedDeckRun, AConstantInputIsConverted) {
+    deck_.OpenText((home / "adc.cir").string(),
+                   "Converter\n"
+                   "V1 IN 0 2.5\nV2 REF 0 5\n"
+                   "U1 ADC(2) $G_DPWR $G_DGND IN REF 0 CNV STAT OVR B1 B0 DADC IO_STD\n"
+                   "U3 STIM(1,1) $G_DPWR $G_DGND CNV IO_STD 0S 0 100NS 1\n"
+                   ".MODEL DADC UADC (TPSDMN=0 TPSDTY=0 TPSDMX=0)\n"
+                   ".TRAN 10N 500N\n.PRINT TRAN D(B1) D(B0) D(OVR)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 3u);
+    // The last state of each bit, by its level code (0 low, 3 high).
+    auto level = [&plot](int curve) {
+        const int last = plot.RunPointCount(curve, 0) - 1;
+        return static_cast<int>(plot.RunPointValue(curve, 0, last, kAxisY)) & 7;
+    };
+    EXPECT_EQ(level(0), 3);
+    EXPECT_EQ(level(1), 0);
+    EXPECT_EQ(level(2), 0);
+}
+
 }  // namespace
 }  // namespace ob7

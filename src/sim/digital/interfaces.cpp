@@ -405,7 +405,9 @@ int DigitalUpdateEvents() {
         if (code > N - 1) { code = N - 1; over = true; }
         r->code = static_cast<int>(code);
         AdcConvert(*r, r->code != r->previous_code, over);
-        r->previous_code = r->code;
+        // The operating point writes no data: the first conversion after it writes them
+        // whatever the code.
+        r->previous_code = DigitalRun.transient ? r->code : kNoAdcData;
     }
     return 0;
 }
@@ -492,7 +494,10 @@ bool DacRampEndsAt(uint32_t tick) {
 
 int ResetAdcDevices(bool first) {
     if (first)
-        for (auto* r : DevicesOf<AdcDevice>(kAdcList)) r->code = r->previous_code = 0;
+        for (auto* r : DevicesOf<AdcDevice>(kAdcList)) {
+            r->code = 0;
+            r->previous_code = kNoAdcData;
+        }
     return 0;
 }
 
