@@ -179,5 +179,23 @@ TEST_F(MixedDeckRun, AConstantInputIsConverted) {
     EXPECT_EQ(level(2), 0);
 }
 
+// A stimulus file named by a deck in another folder is found beside the deck, its name
+// in any case.
+TEST_F(MixedDeckRun, AStimulusFileIsFoundBesideTheDeck) {
+    const auto folder = home / "decks";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Clock.stm") << "A\n\n0 0\n100ns 1\n";
+    std::ofstream(folder / "fstim.cir") << "File stimulus\n"
+                                           "U1 FSTIM(1) $G_DPWR $G_DGND A IO_STD FILE=Clock.stm\n"
+                                           ".TRAN 10N 300N\n.PRINT TRAN D(A)\n.END\n";
+    ASSERT_EQ(deck_.Open((folder / "fstim.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 1u);
+    const int last = plot.RunPointCount(0, 0) - 1;
+    EXPECT_EQ(static_cast<int>(plot.RunPointValue(0, 0, 0, kAxisY)) & 7, 0);
+    EXPECT_EQ(static_cast<int>(plot.RunPointValue(0, 0, last, kAxisY)) & 7, 3);
+}
+
 }  // namespace
 }  // namespace ob7
