@@ -179,22 +179,29 @@ TEST_F(MixedDeckRun, AConstantInputIsConverted) {
     EXPECT_EQ(level(2), 0);
 }
 
-// A stimulus file named by a deck in another folder is found beside the deck, its name
-// in any case.
-TEST_F(MixedDeckRun, AStimulusFileIsFoundBesideTheDeck) {
+// A stimulus file and a JEDEC fuse map named by a deck in another folder are found
+// beside the deck, their names in any case: the file's stimulus drives A and B (0 from
+// time 0, 1 from 100 ns), and the map connects both to the AND plane's output Y.
+TEST_F(MixedDeckRun, StimulusAndFuseFilesAreFoundBesideTheDeck) {
     const auto folder = home / "decks";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "Clock.stm") << "A\n\n0 0\n100ns 1\n";
-    std::ofstream(folder / "fstim.cir") << "File stimulus\n"
-                                           "U1 FSTIM(1) $G_DPWR $G_DGND A IO_STD FILE=Clock.stm\n"
-                                           ".TRAN 10N 300N\n.PRINT TRAN D(A)\n.END\n";
-    ASSERT_EQ(deck_.Open((folder / "fstim.cir").string()), 0);
+    std::ofstream(folder / "Inputs.stm") << "A B\n\n0 00\n100ns 11\n";
+    std::ofstream(folder / "Both.jed") << "QF2*\nF1*\nL0 00*\n";
+    std::ofstream(folder / "files.cir") << "Files\n"
+                                           "U1 FSTIM(2) $G_DPWR $G_DGND A B IO_STD FILE=Inputs.stm\n"
+                                           "U2 PLAND(2,1) $G_DPWR $G_DGND A B Y DPLA IO_STD FILE=Both.jed\n"
+                                           ".MODEL DPLA UPLD (TPLHTY=5N TPHLTY=5N)\n"
+                                           ".TRAN 10N 300N\n.PRINT TRAN D(A) D(Y)\n.END\n";
+    ASSERT_EQ(deck_.Open((folder / "files.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
     AnalysisPlot& plot = deck_.LastRun()->plot;
-    ASSERT_EQ(plot.curves.size(), 1u);
-    const int last = plot.RunPointCount(0, 0) - 1;
-    EXPECT_EQ(static_cast<int>(plot.RunPointValue(0, 0, 0, kAxisY)) & 7, 0);
-    EXPECT_EQ(static_cast<int>(plot.RunPointValue(0, 0, last, kAxisY)) & 7, 3);
+    ASSERT_EQ(plot.curves.size(), 2u);
+    for (int curve : {0, 1}) {
+        SCOPED_TRACE(curve);
+        const int last = plot.RunPointCount(curve, 0) - 1;
+        EXPECT_EQ(static_cast<int>(plot.RunPointValue(curve, 0, 0, kAxisY)) & 7, 0);
+        EXPECT_EQ(static_cast<int>(plot.RunPointValue(curve, 0, last, kAxisY)) & 7, 3);
+    }
 }
 
 }  // namespace
