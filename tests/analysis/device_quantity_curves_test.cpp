@@ -127,6 +127,29 @@ TEST_F(DeviceQuantityCurves, ATransientPrintingDeviceCurrentsRuns) {
     }
 }
 
+// In AC the device currents are the small-signal ones: the same as the series sources'.
+TEST_F(DeviceQuantityCurves, AcCurrentsOfDevices) {
+    AnalysisPlot* plot = Run(
+        "device currents in AC\nV1 1 0 DC 0.7 AC 1\nR1 1 2 100\nD1 2 3 DM\nVD 3 0 0\n"
+        "VCC 4 0 5\nRC 4 5 1k\nVC 5 6 0\nQ1 6 7 0 QM\nRB 1 7 10k\n"
+        ".MODEL DM D(IS=1e-14 CJO=10p)\n.MODEL QM NPN(BF=100 IS=1e-15 CJE=5p CJC=2p)\n"
+        ".AC DEC 2 1k 100Meg\n.PRINT AC MAG(I(D1)) MAG(I(VD)) MAG(IC(Q1)) MAG(I(VC))\n.END\n",
+        kAc);
+    ASSERT_TRUE(plot);
+    for (const auto& [device, source] : {std::pair{"MAG(I(D1))", "MAG(I(VD))"}, {"MAG(IC(Q1))", "MAG(I(VC))"}}) {
+        SCOPED_TRACE(device);
+        const int d = Curve(*plot, device), v = Curve(*plot, source);
+        ASSERT_GE(d, 0);
+        ASSERT_GE(v, 0);
+        ASSERT_EQ(plot->RunPointCount(d, 0), 11);
+        for (int i = 0; i < plot->RunPointCount(d, 0); ++i) {
+            const double expected = plot->RunPointValue(v, 0, i, kAxisY);
+            EXPECT_GT(expected, 1e-6) << i;
+            EXPECT_NEAR(plot->RunPointValue(d, 0, i, kAxisY), expected, 1e-9 * expected) << i;
+        }
+    }
+}
+
 // Charge, capacitance, flux, inductance, resistance and powers against their closed
 // forms at the end of a long transient: 2 V over 1 kohm into 1 uF and 1 mH.
 TEST_F(DeviceQuantityCurves, ChargesFluxesAndPowersFollowTheirClosedForms) {
