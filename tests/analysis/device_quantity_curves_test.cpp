@@ -172,8 +172,9 @@ TEST_F(DeviceQuantityCurves, ChargesFluxesAndPowersFollowTheirClosedForms) {
     }
 }
 
-// The core of two windings, the second unloaded at the end: H = N1 I1 / PATH, shown in oersteds (1 A/m = 4 pi 1e-3 Oe); B in
-// gauss above mu0 H by the magnetization.
+// The core of two windings, the second carrying nothing at the end: H = N1 I1 / PATH,
+// shown in oersteds (1 A/m = 4 pi 1e-3 Oe); B in gauss, above mu0 H by the
+// magnetization.
 TEST_F(DeviceQuantityCurves, CoreFieldsOfAWinding) {
     AnalysisPlot* plot = Run(
         "core\nV1 1 0 DC 1\nR1 1 2 100\nL1 2 0 20\nL2 3 0 40\nR3 3 0 1\nK1 L1 L2 1 KC\n"
