@@ -172,6 +172,30 @@ TEST_F(DeviceQuantityCurves, ChargesFluxesAndPowersFollowTheirClosedForms) {
     }
 }
 
+// A transistor's junction charges and capacitances by pin pair: base and emitter at
+// ground, 5 V on the collector. Depletion of the base-collector junction at -5 V:
+// C = CJC (1 - V/VJC)^-MJC, Q = CJC VJC (1 - (1 - V/VJC)^(1-MJC)) / (1 - MJC).
+TEST_F(DeviceQuantityCurves, JunctionChargesByPinPair) {
+    AnalysisPlot* plot = Run(
+        "junctions\nVC 1 0 5\nQ1 1 0 0 QM\n.MODEL QM NPN(CJE=3p CJC=2p VJC=0.75 MJC=0.33)\n"
+        ".TRAN 1u 10u\n.PRINT TRAN CBC(Q1) QBC(Q1) QCB(Q1) CBE(Q1) QBE(Q1)\n.END\n",
+        kTransient);
+    ASSERT_TRUE(plot);
+    const double v = -5, x = 1 - v / 0.75;
+    const double c = 2e-12 * std::pow(x, -0.33), q = 2e-12 * 0.75 * (1 - std::pow(x, 0.67)) / 0.67;
+    const struct {
+        const char* curve;
+        double expected;
+    } cases[] = {{"CBC(Q1)", c}, {"QBC(Q1)", q}, {"QCB(Q1)", -q}, {"CBE(Q1)", 3e-12}, {"QBE(Q1)", 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.curve);
+        const int i = Curve(*plot, k.curve);
+        ASSERT_GE(i, 0);
+        const int last = plot->RunPointCount(i, 0) - 1;
+        EXPECT_NEAR(plot->RunPointValue(i, 0, last, kAxisY), k.expected, 1e-9 * std::fabs(k.expected) + 1e-24);
+    }
+}
+
 // The core of two windings, the second carrying nothing at the end: H = N1 I1 / PATH,
 // shown in oersteds (1 A/m = 4 pi 1e-3 Oe); B in gauss, above mu0 H by the
 // magnetization.
