@@ -258,9 +258,10 @@ bool AnalysisRun::WritesOperatingPoint() const {
 
 void AnalysisRun::KeepDeviceValues(bool keep) {
     // The device tables print the currents and powers that the loads keep only when asked:
-    // while a case solves its operating point, not during the rest of it.
+    // while a case solves its operating point, not during the rest of it. The marks of
+    // the curves stay.
     if (keep) SetDeviceListFlags(1);
-    else MaskDeviceListFlags(0);
+    else MaskDeviceListFlags(~1u);
 }
 
 void AnalysisRun::WriteCaseTables(const RunCase& c) {

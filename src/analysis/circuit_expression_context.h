@@ -1,9 +1,9 @@
 #pragma once
 // Curve expressions of a compiled text circuit: node names and part names of the read
-// circuit, node voltages and device currents of the engine. The values that a curve
-// reads live in slots of this context, refreshed from the engine before each output
-// point is evaluated, so compiled expressions never point into vectors the drivers
-// reallocate.
+// circuit, node voltages, digital states and the device quantities of the engine. The
+// values that a curve reads live in slots of this context, refreshed from the engine
+// before each output point is evaluated, so compiled expressions never point into
+// vectors the drivers reallocate (the digital states stay where the set-up put them).
 
 #include <deque>
 #include <functional>
@@ -31,7 +31,14 @@ public:
     bool IsSolutionEntry(const double* p) const override;
     ComplexValue SolutionValue(int equation) const override;
     bool FindPart(std::string_view name, int scope, PartRef* part) const override;
+    int DigitalNodeCount() const override;
+    const uint16_t* DigitalNodeState(int node) const override;
     int PartQuantity(const PartRef& part, int opcode, char pin1, char pin2, QuantityTerms* terms) const override;
+    int FindDeviceBetweenNodes(int n1, int n2, int32_t device_mask, PartRef* part, bool* reversed) const override;
+    const void* CoreDevice(const PartRef& part) const override;
+    double CoreValue(const void* device, int opcode) const override;
+    // Asks the device to keep the current or power a curve reads.
+    void MarkDeviceReference(const PartRef& part, int flag_byte, int bits) override;
     int SubstituteDefines(std::string_view text, int scope, std::string* out) const override;
     double NoiseValue(bool input_referred) const override;
     // STP and IMPULSE of a curve: the transient run's breakpoint list.

@@ -148,6 +148,8 @@ int AnalysisPlot::CompileCurveExpression(const std::string& source, AnalysisCurv
     ExpressionCompiler compiler;
     InitExpressionCompiler(&compiler, text, e, (1 << analysisKind) | 0x10, kKindFlagsCurve);
     compiler.context = context;
+    // The devices a curve reads keep their currents and powers for it.
+    compiler.device_references = 2;
     static_assert(sizeof(ComplexValue) == 2 * sizeof(double));
     for (ImportSpec& spec : imports)  // value and second_value lie together as a complex value
         compiler.import_specs.push_back(reinterpret_cast<const ComplexValue*>(&spec.value));

@@ -5,6 +5,7 @@
 
 #include "foundation/char_classes.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "foundation/textfile.h"
 
 namespace ob7 {
@@ -234,6 +235,21 @@ int ParseIncludeFileName(std::string& name, const std::string& line) {
     }
     if (name.size() > 259) name.resize(259);
     return 0;
+}
+
+std::string FindNamedFile(const std::string& name, const std::string& namingFile) {
+    std::string path;
+    if (!name.empty() && name[0] != '/') {
+        const size_t slash = namingFile.rfind('/');
+        if (slash != std::string::npos) path = FindExistingPathNoCase(namingFile.substr(0, slash + 1) + name);
+    }
+    if (path.empty()) path = FindExistingPathNoCase(name);
+    if (path.empty()) {
+        path = name;
+        if (ResolveFilePath(path, kLibraryPath) == 0) path = FindExistingPathNoCase(path);
+        if (path.empty()) path = name;
+    }
+    return path;
 }
 
 }  // namespace ob7

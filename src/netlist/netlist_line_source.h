@@ -66,4 +66,10 @@ struct IncludeStack {
 // pair of quotes). 0, or 15047 with the line pending when only one quote is there.
 int ParseIncludeFileName(std::string& name, const std::string& line);
 
+// The path of a file that a statement names (.INC, the FILE of a stimulus or a PLA): a
+// relative name beside the file holding the statement, then in the working folder, then
+// along the library folders, each without regard to case (the reader upper-cases its
+// lines). The name as given when nothing matches.
+std::string FindNamedFile(const std::string& name, const std::string& namingFile);
+
 }  // namespace ob7

@@ -307,5 +307,36 @@ TEST_F(DeckRuns, LossyLineFromItsOwnTextMatchesTheReference) {
     }
 }
 
+// A Laplace low pass 1/(1 + s tau) driven by a 1 V step (1 us ramp at 1 ms) follows the
+// closed form of the equivalent RC circuit beside it to 1e-3 of the step, at the default
+// RELTOL.
+TEST_F(DeckRuns, LaplaceLowPassFollowsTheRcCircuit) {
+    std::ofstream(home / "laplace.cir") << "laplace low pass\nV1 1 0 PULSE(0.5 1.5 1m 1u 1u 1 2)\n"
+                                           "R1 1 2 1k\nC1 2 0 1u\n"
+                                           "E1 3 0 LAPLACE {V(1)} = {1/(1+1m*S)}\nR3 3 0 1k\n"
+                                           ".TRAN 10u 8m\n.PRINT TRAN V(2) V(3)\n.END\n";
+    ASSERT_EQ(deck_.Open((home / "laplace.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    // The response of 1/(1 + s tau) to a ramp from 0 to 1 between t1 and t1 + r.
+    const double tau = 1e-3, t1 = 1e-3, r = 1e-6;
+    auto expected = [&](double t) {
+        if (t <= t1) return 0.5;
+        auto ramp = [&](double x) { return x <= 0 ? 0.0 : x - tau * (1 - std::exp(-x / tau)); };
+        return 0.5 + (ramp(t - t1) - ramp(t - t1 - r)) / r;
+    };
+    for (const char* curve : {"V(2)", "V(3)"}) {
+        SCOPED_TRACE(curve);
+        const int k = Curve(plot, curve);
+        ASSERT_GE(k, 0);
+        double worst = 0;
+        for (int i = 0; i < plot.RunPointCount(k, 0); ++i) {
+            const double t = plot.RunPointValue(k, 0, i, -1);
+            worst = std::max(worst, std::fabs(plot.RunPointValue(k, 0, i, kAxisY) - expected(t)));
+        }
+        EXPECT_LT(worst, 1e-3);
+    }
+}
+
 }  // namespace
 }  // namespace ob7

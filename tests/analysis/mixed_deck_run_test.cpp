@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -108,6 +109,98 @@ TEST_F(MixedDeckRun, OperatingPointListsTheDigitalStates) {
         const size_t start = text.rfind('\n', title) + 1;
         EXPECT_EQ(text.substr(start, text.find("\n\n", start) + 1 - start), c.section) << text;
         if (!*c.options) EXPECT_NE(text.find(voltages), std::string::npos) << text;
+    }
+}
+
+// The default interfaces and a 1 kohm load (as above): a 1 drives OUT to 5 V x 500/510,
+// a 0 to 5 V x (1k || 10.1 ohm)/(1k + 1k || 10.1 ohm), an X through 200 ohm each way.
+const double kOne = 5.0 * 500 / 510, kZero = 5.0 * (1000.0 / 101) / (1000 + 1000.0 / 101),
+             kUnknown = 5.0 * (1000.0 / 6) / (200 + 1000.0 / 6);
+
+// A DC sweep and an AC analysis solve the digital side with their operating points: the
+// stimulus drives S, and the swept input reaches OUT through the inverter (0 below
+// 0.8 V, 1 above 2 V, X between).
+TEST_F(MixedDeckRun, DcSweepAndAcSolveTheDigitalSide) {
+    const std::string body =
+        "V1 IN 0 DC 0\n"
+        "U1 INV $G_DPWR $G_DGND IN OUT DLY IOM\n"
+        "R1 OUT 0 1K\n"
+        "U2 STIM(1,1) $G_DPWR $G_DGND S IOM 0S 1\n"
+        "R2 S 0 1K\n"
+        ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\n"
+        ".MODEL IOM UIO\n";
+    deck_.OpenText((home / "sweep.cir").string(),
+                   "Swept inverter\n" + body + ".DC V1 0.25 4.75 0.5\n.PRINT DC V(OUT) V(S)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kDc), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.RunPointCount(0, 0), 10);
+    for (int i = 0; i < 10; ++i) {
+        const double in = plot.RunPointValue(0, 0, i, -1);
+        SCOPED_TRACE(in);
+        EXPECT_NEAR(plot.RunPointValue(0, 0, i, kAxisY), in < 0.8 ? kOne : in > 2 ? kZero : kUnknown, 1e-6);
+        EXPECT_NEAR(plot.RunPointValue(1, 0, i, kAxisY), kOne, 1e-6);
+    }
+    deck_.Close();
+
+    // The AC run's operating point: OUT high, S high (the report's voltages).
+    deck_.OpenText((home / "ac.cir").string(),
+                   "Inverter in AC\n" + body + ".AC DEC 1 1K 10K\n.PRINT AC V(OUT)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kAc), 0) << AllReports();
+    deck_.Close();
+    std::ifstream in(home / "ac.ANO");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("OUT           4.902"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("S             4.902"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("OUT$DTOA 1"), std::string::npos) << text.str();
+}
+
+// An A/D converter whose input never moves: its first conversion writes the code (2 of
+// 2.5 V against 5 V in two bits) and clears over-range, though the code is the one the
+// operating point found. (Without a settling delay TPSD nothing else writes them.)
+TEST_F(MixedDeckRun, AConstantInputIsConverted) {
+    deck_.OpenText((home / "adc.cir").string(),
+                   "Converter\n"
+                   "V1 IN 0 2.5\nV2 REF 0 5\n"
+                   "U1 ADC(2) $G_DPWR $G_DGND IN REF 0 CNV STAT OVR B1 B0 DADC IO_STD\n"
+                   "U3 STIM(1,1) $G_DPWR $G_DGND CNV IO_STD 0S 0 100NS 1\n"
+                   ".MODEL DADC UADC (TPSDMN=0 TPSDTY=0 TPSDMX=0)\n"
+                   ".TRAN 10N 500N\n.PRINT TRAN D(B1) D(B0) D(OVR)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 3u);
+    // The last state of each bit, by its level code (0 low, 3 high).
+    auto level = [&plot](int curve) {
+        const int last = plot.RunPointCount(curve, 0) - 1;
+        return static_cast<int>(plot.RunPointValue(curve, 0, last, kAxisY)) & 7;
+    };
+    EXPECT_EQ(level(0), 3);
+    EXPECT_EQ(level(1), 0);
+    EXPECT_EQ(level(2), 0);
+}
+
+// A stimulus file and a JEDEC fuse map named by a deck in another folder are found
+// beside the deck, their names in any case: the file's stimulus drives A and B (0 from
+// time 0, 1 from 100 ns), and the map connects both to the AND plane's output Y.
+TEST_F(MixedDeckRun, StimulusAndFuseFilesAreFoundBesideTheDeck) {
+    const auto folder = home / "decks";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Inputs.stm") << "A B\n\n0 00\n100ns 11\n";
+    std::ofstream(folder / "Both.jed") << "QF2*\nF1*\nL0 00*\n";
+    std::ofstream(folder / "files.cir") << "Files\n"
+                                           "U1 FSTIM(2) $G_DPWR $G_DGND A B IO_STD FILE=Inputs.stm\n"
+                                           "U2 PLAND(2,1) $G_DPWR $G_DGND A B Y DPLA IO_STD FILE=Both.jed\n"
+                                           ".MODEL DPLA UPLD (TPLHTY=5N TPHLTY=5N)\n"
+                                           ".TRAN 10N 300N\n.PRINT TRAN D(A) D(Y)\n.END\n";
+    ASSERT_EQ(deck_.Open((folder / "files.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 2u);
+    for (int curve : {0, 1}) {
+        SCOPED_TRACE(curve);
+        const int last = plot.RunPointCount(curve, 0) - 1;
+        EXPECT_EQ(static_cast<int>(plot.RunPointValue(curve, 0, 0, kAxisY)) & 7, 0);
+        EXPECT_EQ(static_cast<int>(plot.RunPointValue(curve, 0, last, kAxisY)) & 7, 3);
     }
 }
 

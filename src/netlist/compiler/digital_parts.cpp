@@ -13,7 +13,9 @@
 #include "netlist/define_table.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_values.h"
+#include "netlist/netlist_line_source.h"
 #include "netlist/netlist_reader.h"
+#include "netlist/netlist_report.h"
 #include "sim/digital/digital_network.h"
 #include "sim/digital/digital_setup.h"
 
@@ -201,8 +203,13 @@ private:
             MarkPartErrorSource(cc_.c, index);
             return kMsgReported;
         }
-        const std::string file = Trimmed(PartAttr(p, ATTR_FILE));
-        if (!file.empty()) d->attributes["FILE"] = file;
+        // A stimulus or fuse file is found as an include file is, from the file that
+        // holds the part.
+        std::string file = Trimmed(PartAttr(p, ATTR_FILE));
+        file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
+        if (!file.empty())
+            d->attributes["FILE"] =
+                FindNamedFile(file, p.scope <= 1 ? cc_.c.page->Title() : ScopeFileName(cc_.c.tables, p.scope));
         return 0;
     }
 

@@ -12,6 +12,7 @@
 #include "sim/analysis/transient.h"
 #include "sim/devices/laplace_source.h"
 #include "sim/devices/temperature_update.h"
+#include "sim/digital/digital_time_loop.h"
 #include "sim/engine/ac_load.h"
 #include "sim/engine/device_lists.h"
 #include "sim/engine/load_pass.h"
@@ -106,6 +107,7 @@ int SolveAcOperatingPoint(const AcSettings& settings) {
     if (int error = InitSimulationState(true, OperatingPointSlot)) return error;
     MatrixSetUp = 1;
     if (int error = PrepareTransientState()) return error;
+    if (int error = BeginDigitalOperatingPoint()) return error;
     const int result = SolveCircuitOperatingPoint(settings.gmin_stepping);
     OperatingPointPhase = 0;
     AcOperatingPointSolved = result == 0;

@@ -13,6 +13,7 @@
 #include "sim/devices/laplace_source.h"
 #include "sim/devices/mosfet.h"
 #include "sim/devices/temperature_update.h"
+#include "sim/digital/digital_time_loop.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/load_pass.h"
 #include "sim/engine/newton.h"
@@ -210,6 +211,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
         const double min_step = std::fabs(v1.current_step) * 1e-9;
         InitMode = kInitJunction;
         if ((result = PrepareTransientState()) != 0) break;
+        if ((result = BeginDigitalOperatingPoint()) != 0) break;
         const double present = v1.current_step != 0 ? v1.current_step : 1.0;
         std::fill(StepHistory, StepHistory + kMaxGearOrder + 1, present);
 

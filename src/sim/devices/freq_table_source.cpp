@@ -137,7 +137,7 @@ int LoadFreqTableSources() {
     const int n = SampledSourceCount;
     const double dt = SampleInterval(), t = Run.time;
     const double steps = dt > 0 ? t / dt : 0.0;
-    const int k0 = static_cast<int>(std::floor(steps + 0.5)), j = static_cast<int>(std::floor(steps));
+    const int k0 = HistorySlot(steps), j = static_cast<int>(std::floor(steps));
     const double phi = steps - j;
     size_t row = 0;
     for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList)) {

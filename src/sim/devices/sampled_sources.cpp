@@ -59,6 +59,11 @@ std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<doub
     return h;
 }
 
+int HistorySlot(double steps) {
+    // A time on a sample's own time may come out a rounding error above it.
+    return static_cast<int>(std::ceil(steps - 1e-9));
+}
+
 double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& history, int j, double phi,
                        double u_dt, double op_input_dt, double op_output) {
     double y = op_output;

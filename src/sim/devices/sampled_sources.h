@@ -21,6 +21,12 @@ void TransformInPlace(std::vector<double>& re, std::vector<double>& im, bool inv
 // by e^(sigma t) when the frequencies lay on a damped line.
 std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<double>& im, double df, double sigma);
 
+// The history slot of the input at sample position t / dt: the first sample time at or
+// after t. A slot so ends up holding the input at its own time (from the last point
+// before it) rather than at a time up to half a sample later, which delayed the output
+// by up to half a sample.
+int HistorySlot(double steps);
+
 // The source's output at sample position t / dt = j + phi: the operating-point output
 // plus the convolution of the input history (inputs times dt) beyond its operating-point
 // value with the impulse response.

@@ -6,6 +6,7 @@
 #include "sim/digital/digital_network.h"
 #include "sim/digital/interfaces.h"
 #include "sim/digital/pin_delay.h"
+#include "sim/digital/stimulus.h"
 #include "sim/digital/timing_checks.h"
 
 namespace ob7 {
@@ -44,6 +45,19 @@ int BeginDigitalCase(bool first) {
     ApplyInitialDigitalEvents();
     // Applied; the operating point settles what they start. The steps go on from the
     // first later event.
+    DigitalEventQueue& queue = DigitalRun.queue;
+    if (!queue.Empty() && queue.HeadTick() == 0) queue.PopHead();
+    return 0;
+}
+
+int BeginDigitalOperatingPoint() {
+    if (!HasDigitalParts()) return 0;
+    BeginDigitalRun(0, 1.0);
+    if (int e = ResetDigitalCase(true)) return e;
+    // Only the stimulus values of the start exist here; they are present at once, and the
+    // operating point's settling passes carry them through the network.
+    if (int e = ScheduleStimulusEventsFor(0, 1.0, true)) return e;
+    ApplyInitialDigitalEvents();
     DigitalEventQueue& queue = DigitalRun.queue;
     if (!queue.Empty() && queue.HeadTick() == 0) queue.PopHead();
     return 0;

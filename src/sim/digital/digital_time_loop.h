@@ -1,6 +1,6 @@
 #pragma once
 // What a transient driver calls to advance the digital side of a mixed circuit, in the
-// order of its loop:
+// order of its loop (the DC sweep and the AC analysis call BeginDigitalOperatingPoint):
 //
 //   InstallDigitalCoupling                   once: the engine's Newton, load and accept
 //                                            passes reach the digital side
@@ -33,6 +33,11 @@ void BeginDigitalRun(double tmin, double tmax);
 // variables as they were), queues the stimulus events of the case and applies those of
 // tick 0. 0 or the message code of the failure.
 int BeginDigitalCase(bool first);
+// Before the operating points of a DC sweep (each outer value) and of the AC analysis:
+// the run of 1 s from time 0 that they stand for, the node states and devices reset and
+// the stimuli's values at time 0 applied, so that the operating point settles the digital
+// side with the analog one. 0 or the message code of the failure.
+int BeginDigitalOperatingPoint();
 // The time of the next digital event, false when none is queued.
 bool NextDigitalEventTime(double* time);
 // Every logged change of a node, in order, with its exact time (so that a plot shows

@@ -292,9 +292,13 @@ int UpdateDtoAForNode(int node) {
         if (CurrentDtoAState(*r) < 0) return kMsgIllegalDtoAState;
         if (r->current != r->applied || !DigitalRun.transient) DigitalRun.dtoa_changed = true;
         if (!DigitalRun.transient || DigitalRun.solution_count == 0) {
+            // At an operating point the matrix just loaded holds the old state's
+            // resistances: the iteration goes on.
+            if (!DigitalRun.transient && r->current != r->applied) ++NonConvergedCount;
             const InterfaceState& s = r->states[r->current];
-            r->rlo_new = r->rlo_old = r->rlo = s.rlo;
-            r->rhi_new = r->rhi_old = r->rhi = s.rhi;
+            // The load takes them over (and so sees whether they changed).
+            r->rlo_new = r->rlo_old = s.rlo;
+            r->rhi_new = r->rhi_old = s.rhi;
             r->start = DigitalRun.start_time;
             r->applied = r->current;
         }
@@ -323,8 +327,13 @@ void LoadDtoAResistances() {
     const double now = Interfaces.present_time;
     for (auto* r : DevicesOf<DtoAInterface>(kDtoAInterfaceList)) {
         const double a = !DigitalRun.transient ? 0.0 : std::clamp(1 - (now - r->start) / r->tsw, 0.0, 1.0);
-        r->rlo = r->rlo_new + a * (r->rlo_old - r->rlo_new);
-        r->rhi = r->rhi_new + a * (r->rhi_old - r->rhi_new);
+        const double rlo = r->rlo_new + a * (r->rlo_old - r->rlo_new);
+        const double rhi = r->rhi_new + a * (r->rhi_old - r->rhi_new);
+        // At an operating point the solution has not yet seen resistances that a new state
+        // brought: a sweep point must not converge on the old ones.
+        if (!DigitalRun.transient && (rlo != r->rlo || rhi != r->rhi)) ++NonConvergedCount;
+        r->rlo = rlo;
+        r->rhi = rhi;
     }
 }
 
@@ -396,7 +405,9 @@ int DigitalUpdateEvents() {
         if (code > N - 1) { code = N - 1; over = true; }
         r->code = static_cast<int>(code);
         AdcConvert(*r, r->code != r->previous_code, over);
-        r->previous_code = r->code;
+        // The operating point writes no data: the first conversion after it writes them
+        // whatever the code.
+        r->previous_code = DigitalRun.transient ? r->code : kNoAdcData;
     }
     return 0;
 }
@@ -483,7 +494,10 @@ bool DacRampEndsAt(uint32_t tick) {
 
 int ResetAdcDevices(bool first) {
     if (first)
-        for (auto* r : DevicesOf<AdcDevice>(kAdcList)) r->code = r->previous_code = 0;
+        for (auto* r : DevicesOf<AdcDevice>(kAdcList)) {
+            r->code = 0;
+            r->previous_code = kNoAdcData;
+        }
     return 0;
 }
 

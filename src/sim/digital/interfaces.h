@@ -39,13 +39,16 @@ struct DtoAInterface : DeviceInstance {
     double rlo = 1, rhi = 2;              // the two resistors now
 };
 
+// The previous code of a converter whose data pins show no code yet.
+inline constexpr int kNoAdcData = -1;
+
 struct AdcDevice : DeviceInstance {
     std::string part;
     int primitive = 0;
     int in = 0, ref = 0, gnd = 0;         // analog nodes
     int convert = 0, status = 0, over = 0;  // digital nodes
     std::vector<int> bits;                // data bits, least significant first
-    int code = 0, previous_code = 0;
+    int code = 0, previous_code = kNoAdcData;  // the code the data pins show
     bool request = false;                 // Convert rose: convert at the next solution
     uint32_t kept = 0;                    // the undo generation the request was kept in
 };

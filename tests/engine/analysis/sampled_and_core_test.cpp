@@ -121,7 +121,7 @@ TEST_F(SampledAndCoreRun, LaplaceLowPassEqualsRcInTransient) {
     const struct {
         double max_step;
         int samples;
-    } cases[] = {{0, 512}, {1e-6, 8192}};
+    } cases[] = {{0, 8192}, {5e-7, 16384}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.max_step);
         SpiceSource* in = BuildLowPassPair();
