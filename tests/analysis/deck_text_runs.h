@@ -34,7 +34,8 @@ protected:
     // X (axis -1) or Y (kAxisY) of every point of the curve's first run.
     std::vector<double> Column(int curve, int axis, int run = 0) {
         std::vector<double> v;
-        for (int i = 0; i < Plot().RunPointCount(curve, run); ++i) v.push_back(Plot().RunPointValue(curve, run, i, axis));
+        for (int i = 0; i < Plot().RunPointCount(curve, run); ++i)
+            v.push_back(Plot().RunPointValue(curve, run, i, axis));
         return v;
     }
     // The curve's value at x, linear between its points.

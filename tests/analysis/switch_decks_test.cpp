@@ -28,8 +28,8 @@ double LoadVoltage(double control) {
 const char* const kSwitch = "VS s 0 DC 1\nS1 s o c 0 SW\nRL o 0 1\n.MODEL SW VSWITCH(RON=1 ROFF=1MEG VON=1 VOFF=0)\n";
 
 TEST_F(SwitchDecks, EverySweepPointTakesItsOwnResistance) {
-    ASSERT_EQ(Run(std::string("switch sweep\nVC c 0 DC 0\n") + kSwitch + ".DC VC 0 1 0.05\n.PRINT DC V(o)\n.END\n", 2), 0)
-        << AllReports();
+    const std::string deck = std::string("switch sweep\nVC c 0 DC 0\n") + kSwitch + ".DC VC 0 1 0.05\n.PRINT DC V(o)\n";
+    ASSERT_EQ(Run(deck + ".END\n", 2), 0) << AllReports();
     const int k = Curve("V(O)");
     ASSERT_GE(k, 0);
     const std::vector<double> x = Column(k, -1), v = Column(k, kAxisY);
@@ -38,10 +38,8 @@ TEST_F(SwitchDecks, EverySweepPointTakesItsOwnResistance) {
 }
 
 TEST_F(SwitchDecks, EveryTimePointTakesItsOwnResistance) {
-    ASSERT_EQ(Run(std::string("switch ramp\nVC c 0 PWL(0 0 1u 1)\n") + kSwitch + ".TRAN 10n 1u\n.PRINT TRAN V(o) V(c)\n.END\n",
-                  0),
-              0)
-        << AllReports();
+    const std::string deck = std::string("switch ramp\nVC c 0 PWL(0 0 1u 1)\n") + kSwitch + ".TRAN 10n 1u\n";
+    ASSERT_EQ(Run(deck + ".PRINT TRAN V(o) V(c)\n.END\n", 0), 0) << AllReports();
     const int k = Curve("V(O)"), c = Curve("V(C)");
     ASSERT_GE(k, 0);
     ASSERT_GE(c, 0);

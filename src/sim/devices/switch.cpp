@@ -111,7 +111,8 @@ void LoadControlled(Record* s, double x) {
     // a sweep point or time point would keep the resistance of the point before.
     if (was_between && state == kSwitchTransition) {
         const double v = Solution[s->a] - Solution[s->b];
-        if (CurrentNotConverged(v / s->resistance, v / stamped_r)) RecordNonConvergentDevice(s, kNcSwitch, v / stamped_r);
+        if (CurrentNotConverged(v / s->resistance, v / stamped_r))
+            RecordNonConvergentDevice(s, kNcSwitch, v / stamped_r);
     }
     StampSwitch(s, 1 / s->resistance);
 }

@@ -97,8 +97,9 @@ void DeriveLoadFlags() {
 // instead of a wrong result.
 int TrailMismatch(const char* pass, int stage, std::ptrdiff_t stamped, std::size_t requested) {
     char text[160];
-    std::snprintf(text, sizeof text, "%%EThe %sload of device stage %d stamped %td matrix entries of the %zu requested.",
-                  pass, stage, stamped, requested);
+    std::snprintf(text, sizeof text,
+                  "%%EThe %sload of device stage %d stamped %td matrix entries of the %zu requested.", pass, stage,
+                  stamped, requested);
     SetPendingMessageText(text);
     return kMsgPending;
 }
