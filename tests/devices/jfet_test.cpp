@@ -160,8 +160,8 @@ TEST_F(Jfets, SetUpEntriesAndStart) {
     EXPECT_EQ(off->vgd, 0);
 }
 
-// A grading M other than 0.5 shapes the depletion charge below FC * PB; above it the
-// extension stays the one of grading 0.5, continuous at the transition only for M = 0.5.
+// A grading M other than 0.5 shapes the depletion charge below FC * PB, and the
+// extension above it, which continues it with the same grading.
 TEST_F(Jfets, GradingShapesTheDepletionCapacitance) {
     Jfet* j = AddJfet(Model(kModelNjf, {{"CGS", 2e-12}, {"PB", 0.8}, {"M", 0.3}, {"FC", 0.5}}), 1, 2, 0);
     ASSERT_EQ(Temperatures(27), 0);
@@ -174,8 +174,8 @@ TEST_F(Jfets, GradingShapesTheDepletionCapacitance) {
     for (int k = 0; k < 30; ++k) LoadKindAt(kJfetKind, above);
     j->vgs -= 0.01;
     LoadKindAt(kJfetKind, above, LoadPoint::Time);
-    // Grading 0.5 from FC * PB = 0.4: Cj0 (1 - FC)^-1.5 (1 - FC (1.5) + 0.5 v / PB).
-    EXPECT_NEAR(j->capgs, 2e-12 * std::pow(0.5, -1.5) * (1 - 0.75 + 0.5 * 0.6 / 0.8), 1e-20);
+    // From FC * PB = 0.4: Cj0 (1 - FC)^-(1 + M) (1 - FC (1 + M) + M v / PB).
+    EXPECT_NEAR(j->capgs, 2e-12 * std::pow(0.5, -1.3) * (1 - 0.65 + 0.3 * 0.6 / 0.8), 1e-20);
 }
 
 // Within a time point the JFET reuses its linearisation once nothing moves, whatever

@@ -464,7 +464,7 @@ void LoadBsim3(MosfetInstance& m, int state) {
 
     if (from_solution) {
         double vgd = vgs - vds, vbd = vbs - vds;
-        const double stored_vgd = m.vgs - m.vds, von = type * m.von;
+        const double stored_vgd = m.vgs - m.vds, von = type * m.von, vgs_in = vgs, vds_in = vds;
         if (m.vds >= 0) {
             vgs = LimitFetVoltage(vgs, m.vgs, von);
             vds = LimitVds(vgs - vgd, m.vds);
@@ -480,7 +480,7 @@ void LoadBsim3(MosfetInstance& m, int state) {
             vbd = LimitJunctionVoltage(vbs - vds, m.vbd, nvtm, m.vcritD, &limited);
             vbs = vbd + vds;
         }
-        m.limited = limited;
+        m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
     }
 
     // Terminal currents into D', G', S', B' of the type-signed device, as functions of

@@ -29,8 +29,9 @@ void ClampGaasfetModel(ModelParams& model) {
 void ConvertGaasfetModel(ModelParams& model) {
     double* x = ModelReals(model);
     for (int slot : {kGRd, kGRs, kGRg}) ResistanceToConductance(slot, x);
-    // The forward extension is built with grading 0.5 whatever M is.
-    DepletionCapacitanceCoefficients(x, kGFc, kGDepletion0, x[kGFc], x[kGVbi], 0.5);
+    // The forward extension takes the grading of the charge below it, so that charge and
+    // capacitance are continuous at FC * VBI.
+    DepletionCapacitanceCoefficients(x, kGFc, kGDepletion0, x[kGFc], x[kGVbi], x[kGM]);
 }
 
 // --- Device pass -------------------------------------------------------------------------
@@ -141,7 +142,10 @@ GaasChannel GaasTriquintCurrent(const double* x, double beta, double vgs, double
 }
 
 double GaasGateCharge(const double* x, double vgs, double vgd, double cgs0, double cgd0, double* capgs, double* capgd) {
-    const double vbi = x[kGVbi], d = 1 / x[kGAlpha], vto = x[kGVto], vmax = x[kGVmax];
+    // VBI falls with temperature: where it reaches VMAX the roots below reach zero (an
+    // infinite capacitance), and past it they have no value. VMAX is held below VBI as
+    // FC is held below 1.
+    const double vbi = x[kGVbi], d = 1 / x[kGAlpha], vto = x[kGVto], vmax = std::min(x[kGVmax], 0.95 * vbi);
     const double r = std::sqrt((vgs - vgd) * (vgs - vgd) + d * d);
     const double ve1 = (vgs + vgd + r) / 2, ve2 = (vgs + vgd - r) / 2;
     const double h = std::sqrt((ve1 - vto) * (ve1 - vto) + x[kGVdelta] * x[kGVdelta]);

@@ -22,9 +22,10 @@ void SaveInductorNominals() {
     for (auto* l : DevicesOf<Inductor>(kInductorList)) l->nominal = l->value;
 }
 
-// In a DC analysis an inductor with an initial current belongs to the initial-condition
-// ties, not to the matrix.
-bool SkippedInDc(const Inductor* l) { return InDcAnalysis() && l->ic_given; }
+// In a DC analysis the initial-condition ties carry an inductor's initial current between
+// its nodes; its branch equation only holds the current at that value. Its entries stay
+// requested all the same: the transient and AC passes replay the trail of the DC set-up.
+bool HeldAtInitialCurrent(const Inductor* l) { return InDcAnalysis() && l->ic_given; }
 
 double AtLeastTiny(double l) {
     if (std::fabs(l) >= 1e-30) return l;
@@ -64,7 +65,6 @@ Coupling* AddCoupling(Inductor* first, Inductor* second, double k) {
 
 int SetupInductors() {
     for (auto* l : DevicesOf<Inductor>(kInductorList)) {
-        if (SkippedInDc(l)) continue;
         const int k = l->Branch();
         for (auto [r, c] : {std::pair{k, k}, {l->a, k}, {k, l->a}, {k, l->b}, {l->b, k}})
             if (int error = AllocMatrixEntry(r, c)) return error;
@@ -150,23 +150,27 @@ int LoadInductors() {
     for (auto* l : DevicesOf<Inductor>(kInductorList)) {
         const int state = s;
         s += kHistorySlots;
-        if (SkippedInDc(l)) continue;
         const int k = l->Branch();
         const double i = Solution[k];
-        double req = 0, veq = 0;
-        if (!InDcAnalysis()) {
-            if (InitMode == kInitPredict) q[state] = q[state + 1];
-            if (InitMode == kInitTransient) q[state + 1] = q[state];
-            IntegrateCharge(req, veq, l->inductance, state);
-            if (!l->linear || l->core) veq = veq - req * i + Ag0 * q[state];
-            if (InitMode == kInitTransient) dq[state + 1] = dq[state];
+        if (HeldAtInitialCurrent(l)) {
+            RightHandSide[k] += l->initial_current;
+            for (double value : {1.0, 0.0, 0.0, 0.0, 0.0}) StampNext(value);
+        } else {
+            double req = 0, veq = 0;
+            if (!InDcAnalysis()) {
+                if (InitMode == kInitPredict) q[state] = q[state + 1];
+                if (InitMode == kInitTransient) q[state + 1] = q[state];
+                IntegrateCharge(req, veq, l->inductance, state);
+                if (!l->linear || l->core) veq = veq - req * i + Ag0 * q[state];
+                if (InitMode == kInitTransient) dq[state + 1] = dq[state];
+            }
+            RightHandSide[k] += veq;
+            StampNext(-req);
+            StampNext(1);
+            StampNext(1);
+            StampNext(-1);
+            StampNext(-1);
         }
-        RightHandSide[k] += veq;
-        StampNext(-req);
-        StampNext(1);
-        StampNext(1);
-        StampNext(-1);
-        StampNext(-1);
         if (l->flag_byte1) {
             l->power = (Solution[l->a] - Solution[l->b]) * i;
             Run.power_stored += l->power;

@@ -31,8 +31,9 @@ void ConvertJfetModel(ModelParams& model) {
     double* x = ModelReals(model);
     ResistanceToConductance(kJRd, x);
     ResistanceToConductance(kJRs, x);
-    // The forward extension is built with grading 0.5 whatever M is.
-    DepletionCapacitanceCoefficients(x, kJFc, kJDepletion0, x[kJFc], x[kJPb], 0.5);
+    // The forward extension takes the grading of the charge below it, so that charge and
+    // capacitance are continuous at FC * PB.
+    DepletionCapacitanceCoefficients(x, kJFc, kJDepletion0, x[kJFc], x[kJPb], x[kJM]);
 }
 
 // --- Device pass -------------------------------------------------------------------------

@@ -47,6 +47,16 @@ inline double LimitVds(double v_new, double v_old) {
     return v_new > v_old ? std::min(v_new, 4.0) : std::max(v_new, -0.5);
 }
 
+// 1 when the limiting moved the gate or drain voltage of a FET (beyond rounding): the
+// device then holds voltages its solution does not have, so the point is not converged
+// yet, or an operating point would keep them and start its transient from them.
+inline int FetLimitingMoved(double vgs, double vgs_in, double vds, double vds_in) {
+    const auto moved = [](double a, double b) {
+        return std::fabs(a - b) > 1e-12 + 1e-9 * std::max(std::fabs(a), std::fabs(b));
+    };
+    return moved(vgs, vgs_in) || moved(vds, vds_in) ? 1 : 0;
+}
+
 // Charge of a junction into level 0 of state `state` and its capacitance into *capacitance
 // (both added to when `accumulate`). coefficients[fc_index] is the depletion threshold
 // voltage, coefficients[forward_index .. +2] the three coefficients of the forward

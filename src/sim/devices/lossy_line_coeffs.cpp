@@ -9,9 +9,20 @@ namespace ob7 {
 
 namespace {
 
-constexpr double kSmallestInterval = 1e-12;
+// Accepted times only grow, so every interval is positive; the floor only keeps the
+// division defined. (A floor near the smallest steps, a picosecond, would misweigh the
+// short steps after breakpoints, and the error would add up over a run of small steps.)
+constexpr double kSmallestInterval = 1e-30;
 
 double Span(double a, double b) { return std::max(b - a, kSmallestInterval); }
+
+// A response weight this small (an RC line's early diffusion tail, an exponential
+// clamped at -350) moves no port current by anything a tolerance can see; kept, its
+// products with the history and in the matrix would underflow, which the run reports as
+// a floating-point fault.
+constexpr double kNegligibleWeight = 1e-100;
+
+double Weight(double w) { return std::fabs(w) < kNegligibleWeight ? 0.0 : w; }
 
 // For a history linear between its points, the convolution with a response whose twice
 // integral is H weighs point j by the response convolved with its hat function:
@@ -28,11 +39,11 @@ double HatWeights(const std::vector<LossyLinePoint>& h, double t, H twice, std::
     for (size_t j = n - 1; j >= 1; --j) {
         const double before = twice(t - h[j - 1].t);
         const double earlier = (before - at) / Span(h[j - 1].t, h[j].t);
-        w[j] = earlier - later;
+        w[j] = Weight(earlier - later);
         later = earlier;
         at = before;
     }
-    return first;
+    return Weight(first);
 }
 
 }  // namespace
@@ -125,6 +136,9 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
         }
     }
     c.h2[0] = c.h3[0] = 0;
+    for (std::vector<double>* weights : {&c.h2, &c.h3})
+        for (double& w : *weights) w = Weight(w);
+    c.h2_delayed = Weight(c.h2_delayed);
 }
 
 double WeightedDeviations(const std::vector<double>& weight, const std::vector<LossyLinePoint>& h,

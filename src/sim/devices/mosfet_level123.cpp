@@ -323,7 +323,9 @@ template <int Kind>
 
     double vbs, vgs, vds;
     bool predicted_path = true;  // the voltages went through the guards, bypass and limiting
-    const double r = pass.r;
+    // The first time point has no two accepted points to extrapolate from: it starts from
+    // the operating point, whose junction charges become the charge history.
+    const double r = init_mode == kInitTransient ? 0.0 : pass.r;
     if (init_mode == kInitSmallSignal) {
         vbs = m.vbs, vgs = m.vgs, vds = m.vds;
     } else if (new_time_point) {
@@ -385,7 +387,7 @@ template <int Kind>
                        std::fabs(cdhat - m.cd) < t * std::max(std::fabs(cdhat), std::fabs(m.cd)) + abstol;
         }
         if (!bypassed) {
-            const double von = p * m.von;
+            const double von = p * m.von, vgs_in = vgs, vds_in = vds;
             if (m.vds >= 0) {
                 vgs = LimitFetVoltage(vgs, m.vgs, von);
                 vds = LimitVds(vgs - vgd, m.vds);
@@ -402,7 +404,7 @@ template <int Kind>
                 vbd = LimitJunctionVoltage(vbd, m.vbd, m.NVt, m.vcritD, &limited);
                 vbs = vbd + vds;
             }
-            m.limited = limited;
+            m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
         }
     }
 

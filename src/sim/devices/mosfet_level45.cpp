@@ -137,7 +137,7 @@ void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
 
         // 3. Limiting.
         if (!bypassed) {
-            const double von = p * m.von;
+            const double von = p * m.von, vgs_in = vgs, vds_in = vds;
             double vgd_new = vgd;
             if (m.vds >= 0) {
                 vgs = LimitFetVoltage(vgs, m.vgs, von);
@@ -154,7 +154,7 @@ void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
                 const double vbd_new = LimitJunctionVoltage(vbs - vds, m.vbd, m.NVt, m.vcritD, &limited);
                 vbs = vbd_new + vds;
             }
-            m.limited = limited;
+            m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
         }
     }
 

@@ -100,10 +100,20 @@ void LoadControlled(Record* s, double x) {
     int state = 0;
     // A resistance below RMIN would put an infinite conductance into the matrix.
     const double rmin = std::max(Options.rmin, 1e-30);
+    const double stamped_r = s->resistance;
+    const bool was_between = s->previous_state == kSwitchTransition;
     s->resistance = SwitchResistance(std::max(m[kSwRon], rmin), std::max(m[kSwRoff], rmin), m[kSwOn], m[kSwOff], x,
                                      &state);
     s->state = state;
     CheckStateChange(s, state, s->previous_state);
+    // Between the two controls the resistance follows the control while the state stays:
+    // the current of the new resistance must agree with the one the last stamp gave, or
+    // a sweep point or time point would keep the resistance of the point before.
+    if (was_between && state == kSwitchTransition) {
+        const double v = Solution[s->a] - Solution[s->b];
+        if (CurrentNotConverged(v / s->resistance, v / stamped_r))
+            RecordNonConvergentDevice(s, kNcSwitch, v / stamped_r);
+    }
     StampSwitch(s, 1 / s->resistance);
 }
 

@@ -3,7 +3,8 @@
 // controlled switch W (list 29, ISWITCH model) and the switch component (list 28), which
 // chooses between two fixed conductances by the time, a voltage or an inductor current.
 // Each is a conductance between its two nodes; a change of state between two loads
-// counts as non-convergence, so that Newton iterates again.
+// counts as non-convergence, so that Newton iterates again, and so does, between the on
+// and off controls, a change of the current the resistance gives.
 
 #include "sim/engine/device_lists.h"
 

@@ -1,7 +1,6 @@
 #include "sim/engine/ac_load.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <numbers>
 
@@ -260,7 +259,9 @@ int AcLoad() {
             const MatrixElementTrail::Stretch& own = AcTrail->stretches[stretch];
             AcCursor = trail + own.begin;
             error = kind->load();
-            assert((error || AcCursor == trail + own.end) && "an AC load must stamp what its first load stamped");
+            if (!error && AcCursor != trail + own.end)
+                return TrailMismatch("AC ", static_cast<int>(kind->stage), AcCursor - trail - own.begin,
+                                     own.end - own.begin);
         }
         ++stretch;
         if (error) return error;

@@ -1,11 +1,12 @@
 #include "sim/engine/load_pass.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+#include <cstdio>
 
 #include "expression/math_error.h"
 #include "foundation/message_codes.h"
+#include "foundation/messages.h"
 #include "sim/engine/device_lists.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/large_blocks.h"
@@ -88,6 +89,19 @@ void DeriveLoadFlags() {
     f[5] = (i == kInitTransient && u) ? 1 : 0;
     f[6] = (i == kInitTransient || i == kInitPredict) ? 1 : 0;
     f[7] = (f[2] || f[3] || i == kInitSmallSignal) ? 1 : 0;
+}
+
+// A device load must stamp what its set-up requested: one more or one fewer puts every
+// later value of the pass on another element. Checked after every kind's load in every
+// build (one comparison a kind), so that such a fault ends the run with a message
+// instead of a wrong result.
+int TrailMismatch(const char* pass, int stage, std::ptrdiff_t stamped, std::size_t requested) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "%%EThe %sload of device stage %d stamped %td matrix entries of the %zu requested.", pass, stage,
+                  stamped, requested);
+    SetPendingMessageText(text);
+    return kMsgPending;
 }
 
 int AllocMatrixEntry(int row, int column) {
@@ -209,8 +223,10 @@ int LoadCircuit() {
         if (!kind.load || (!MatrixSetUp && !LoadedBeforeSetUpDone(kind.stage))) continue;
         TrailCursor = trail + stretch.begin;
         const int error = kind.load();
-        assert(TrailCursor == trail + stretch.end && "a device load must stamp what its set-up requested");
-        if (error) return error;
+        if (error) return error;  // a load that fails leaves its stretch unfinished
+        if (TrailCursor != trail + stretch.end)
+            return TrailMismatch("", static_cast<int>(kind.stage), TrailCursor - trail - stretch.begin,
+                                 stretch.end - stretch.begin);
     }
     if (!abort_tested && LoadAbort) return kMsgReported;
     if (OperatingPointPhase && Digital.update_events) {

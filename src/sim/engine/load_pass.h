@@ -12,9 +12,9 @@
 //  - number_branches(), when the kind has branch-current equations: gives each record its
 //    equation numbers from the running counter, in the kind's place of the numbering order.
 // A load that stamps fewer or more entries than its set-up requested is a fault of that
-// kind (debug builds assert on it). The engine puts the cursor at the start of every
-// kind's own stretch of the trail, so one kind's fault never shifts the stamps of the
-// kinds after it, and a kind that is not loaded in a pass is stepped over.
+// kind: every load pass checks each kind's stretch and ends with a message naming it.
+// The engine puts the cursor at the start of every kind's own stretch of the trail, so
+// a kind that is not loaded in a pass is stepped over.
 
 #include <cstddef>
 #include <cstdint>
@@ -119,6 +119,10 @@ extern MatrixElement** TrailCursor;  // next element to stamp
 // Nothing reads the sinks either; stamping them needs no test.
 inline constexpr int kGroundSinkCount = 16;
 extern MatrixElement GroundSinks[kGroundSinkCount];
+
+// The message of a load that did not stamp what its set-up requested (pass "" or "AC ",
+// the kind's stage): the pending text, and the code to return (15060).
+int TrailMismatch(const char* pass, int stage, std::ptrdiff_t stamped, std::size_t requested);
 
 // Stamp helpers of the load routines: each consumes the element under the cursor.
 inline void StampNext(double value) { (*TrailCursor++)->real += value; }

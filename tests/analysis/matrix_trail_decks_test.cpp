@@ -1,0 +1,86 @@
+// The element trail through the decks: every device kind's load stamps what its set-up
+// requested in every analysis (a mismatch ends the run with a message), and an inductor
+// with an initial current runs its transient from that current.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "deck_text_runs.h"
+
+namespace ob7 {
+namespace {
+
+class MatrixTrailDecks : public DeckTextRuns {};
+
+// Every kind the decks can name, with capacitances, initial conditions of a capacitor,
+// an inductor and a node, and a digital gate behind its interfaces.
+const char* const kEveryKind =
+    "every device kind\n"
+    "V1 in 0 PULSE(0 1 0 1n 1n 1u 2u) AC 1\nV2 vcc 0 DC 5\nV3 s1 0 SIN(0 0.5 1MEG)\nVS vcc vd 0\n"
+    "I1 0 ni DC 1m\nRNI ni 0 1k\nR1 in a 100\nC1 a 0 1n IC=0.5\nL1 a b 10u IC=1m\nL2 c 0 10u\nK1 L1 L2 0.5\n"
+    "R2 b 0 100\nR3 c 0 100\nD1 a d DX\nR4 d 0 1k\nQ1 vd a e QX\nR5 e 0 1k\nJ1 vd a e2 JX\nR6 e2 0 1k\n"
+    "Z1 vd a e3 GX\nR7 e3 0 1k\nZ2 vd a e4 GS\nR8 e4 0 1k\n"
+    "M1 vd a 0 0 N1 W=10u L=1u\nM2 vd a 0 0 N2 W=10u L=1u\nM3 vd a 0 0 N3 W=10u L=1u\n"
+    "M4 vd a 0 0 N8 W=10u L=1u\nM5 vd a 0 0 N4 W=10u L=2u\n"
+    "E1 ne 0 a 0 2\nRE1 ne 0 1k\nG1 0 ng a 0 1m\nRG1 ng 0 1k\nF1 0 nf VS 2\nRF1 nf 0 1k\nH1 nh 0 VS 100\n"
+    "RH1 nh 0 1k\nE2 p2 0 POLY(2) a 0 b 0 0 1 1\nRP2 p2 0 1k\nE3 lap 0 LAPLACE {V(a)} = {1/(1+s*1u)}\n"
+    "RL3 lap 0 1k\nE4 fr 0 FREQ {V(a)} = (0,0,0) (1MEG,-6,-90)\nRF4 fr 0 1k\nE5 tb 0 TABLE {V(a)} = (0,0) (1,2)\n"
+    "RT5 tb 0 1k\nE6 vl 0 VALUE={V(a)*2+V(s1)}\nRV6 vl 0 1k\nS1 a sw1 a 0 SWM\nRS1 sw1 0 1k\n"
+    "W1 a sw2 VS ISM\nRW1 sw2 0 1k\nT1 a 0 t1 0 Z0=50 TD=10n\nRT1 t1 0 50\nT2 a 0 t2 0 LRC\nRT2 t2 0 100\n"
+    "T3 a 0 t3 0 LRLC\nRT3 t3 0 100\nU1 INV $G_DPWR $G_DGND a dout DLY IOM\nRD1 dout 0 1k\n"
+    ".MODEL DX D(CJO=1p)\n.MODEL QX NPN(CJE=1p CJC=1p TF=1n)\n.MODEL JX NJF(CGS=1p CGD=1p M=0.3)\n"
+    ".MODEL GX GASFET(LEVEL=1 CGS=1p CGD=1p)\n.MODEL GS GASFET(LEVEL=2 CGS=1p CGD=1p)\n"
+    ".MODEL N1 NMOS(LEVEL=1 CBD=1p CGSO=1n)\n.MODEL N2 NMOS(LEVEL=2 CBD=1p CGSO=1n TOX=1e-7)\n"
+    ".MODEL N3 NMOS(LEVEL=3 CBD=1p CGSO=1n TOX=1e-7)\n.MODEL N8 NMOS(LEVEL=8)\n"
+    ".MODEL N4 NMOS(LEVEL=4 TOX=0.03 VDD=5 DL=0.8 DW=0.5 VFB=-1.0 PHI=0.8 K1=1.2 K2=0.12 ETA=0.005 MUZ=550 "
+    "MUS=600 U0=0.05 U1=0.1 N0=1.3 NB=0.4 ND=0.05)\n"
+    ".MODEL SWM VSWITCH(RON=1 ROFF=1MEG VON=1 VOFF=0)\n.MODEL ISM ISWITCH(RON=1 ROFF=1MEG ION=1m IOFF=0)\n"
+    ".MODEL LRC TRN(R=50 C=100p LEN=2)\n.MODEL LRLC TRN(R=10 L=250n C=100p LEN=1)\n"
+    ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\n.MODEL IOM UIO\n.IC V(ni)=0.1\n"
+    ".AC DEC 5 1k 10MEG\n.DC V2 4 5 0.5\n.PRINT TRAN V(a) V(t3)\n.PRINT AC V(a)\n.PRINT DC V(a)\n";
+
+TEST_F(MatrixTrailDecks, EveryKindStampsWhatItRequestedInEveryAnalysis) {
+    for (const char* tran : {".TRAN 10n 2u\n", ".TRAN 10n 2u UIC\n"}) {
+        for (int kind : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(tran) + std::to_string(kind));
+            reports.clear();
+            EXPECT_EQ(Run(std::string(kEveryKind) + tran + ".END\n", kind), 0) << AllReports();
+            EXPECT_GT(Plot().RunPointCount(0, 0), 2);
+        }
+    }
+}
+
+// L1 = 1 mH with IC = 5 A behind 10 ohm, driven by a 1 V pulse: the operating point holds
+// the 5 A (-50 V at the inductor), and the transient decays from it with L/R = 100 us.
+// The reference simulator's run of the same deck with UIC (its RELTOL 1e-6) starts from
+// the same current.
+TEST_F(MatrixTrailDecks, AnInductorWithAnInitialCurrentRunsItsTransientFromIt) {
+    const struct {
+        double t, v2, il;
+    } reference[] = {
+        {0.5e-6, -48.7556211, 4.97556065}, {1.5e-6, -49.26548, 4.92655049},  {2.5e-6, -47.7802568, 4.87802933},
+        {3.5e-6, -48.2999368, 4.82998933}, {4.5e-6, -46.8242452, 4.7824284}, {5e-6, -46.5907, 4.759075},
+    };
+    for (const char* uic : {"", " UIC"}) {
+        SCOPED_TRACE(uic);
+        ASSERT_EQ(Run(std::string("inductor with IC\nV1 1 0 PULSE(0 1 0 1n 1n 1u 2u)\nR1 1 2 10\nL1 2 0 1m IC=5\n"
+                                  ".TRAN 10n 5u") +
+                          uic + "\n.PRINT TRAN V(2) I(L1)\n.END\n",
+                      0),
+                  0)
+            << AllReports();
+        const int v2 = Curve("V(2)"), il = Curve("I(L1)");
+        ASSERT_GE(v2, 0);
+        ASSERT_GE(il, 0);
+        EXPECT_NEAR(Column(il, kAxisY).front(), 5, 1e-6);
+        for (const auto& r : reference) {
+            SCOPED_TRACE(r.t);
+            EXPECT_NEAR(At(v2, r.t), r.v2, 3e-3);  // 1e-3 of the 3 V span
+            EXPECT_NEAR(At(il, r.t), r.il, 2.4e-4);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ob7
