@@ -77,8 +77,8 @@ int RemoveUserSourceWaveform(std::string fileName, const std::string& label);
 
 // The [Main] header and [Menu] block that every file of this layout begins with.
 std::string UserSourceFileHeaderText();
-// Writes text to the file through a neighbour "$$$" file that replaces it when complete.
-// 0, or the write error's code (the file is then unchanged).
+// Writes text to the file through SaveFileBytes (replaced only when complete, its mode
+// kept). 0, or the write error's code (the file is then unchanged).
 int ReplaceUserSourceFileText(const std::string& fileName, const std::string& text);
 
 // Older layouts: "Version=1", the point count (256 when below 1), the waveform count,
