@@ -234,14 +234,15 @@ TEST(DocumentFiles, SavesKeepTheModeAndOwner)
 
 // A save killed at any moment leaves under the name a whole file, the old content or the
 // new one, never nothing and never a part; the backup likewise. A child saves two
-// contents in turn and is killed at a random moment after its first save.
+// contents in turn; it is frozen at random moments (what it leaves on disk then is what
+// a kill there would leave) and checked, and at last killed with SIGKILL.
 TEST(DocumentFiles, KilledSaveLeavesTheOldOrTheNewContent)
 {
     struct Case {
         int kind;
         int kills;
     };
-    for (const Case& c : {Case{DOC_SCHEMATIC, 200}, Case{DOC_TEXT, 40}}) {
+    for (const Case& c : {Case{DOC_SCHEMATIC, 20}, Case{DOC_TEXT, 5}}) {
         ScratchFolder folder;
         const std::string path = folder.File("amp.cir");
         CircuitDocument one, two;
@@ -257,7 +258,7 @@ TEST(DocumentFiles, KilledSaveLeavesTheOldOrTheNewContent)
         const std::string first = ReadFile(path);
         ASSERT_NE(first, second);
         std::mt19937 random(37);
-        for (int round = 0; round < c.kills; ++round) {
+        for (int kill = 0; kill < c.kills; ++kill) {
             int ready[2];
             ASSERT_EQ(::pipe(ready), 0);
             const pid_t child = fork();
@@ -273,18 +274,28 @@ TEST(DocumentFiles, KilledSaveLeavesTheOldOrTheNewContent)
             const bool started = ::read(ready[0], &byte, 1) == 1;
             ::close(ready[0]);
             ::close(ready[1]);
-            ::usleep(random() % 500);
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-            ASSERT_TRUE(started);
-            for (const std::string& file : {path, path + "_bak"}) {
-                if (file != path && !Exists(file))
-                    continue;
-                const std::string now = ReadFile(file);
-                ASSERT_TRUE(now == first || now == second)
-                    << "kind " << c.kind << ", kill " << round << ": " << file << " holds "
-                    << (Exists(file) ? std::to_string(now.size()) + " bytes" : "nothing");
+            std::string failure;
+            for (int stop = 0; stop <= 30 && failure.empty(); ++stop) {
+                ::usleep(random() % 300);
+                ::kill(child, stop < 30 ? SIGSTOP : SIGKILL);
+                ::waitpid(child, nullptr, stop < 30 ? WUNTRACED : 0);
+                for (const std::string& file : {path, path + "_bak"}) {
+                    if (file != path && !Exists(file))
+                        continue;
+                    const std::string now = ReadFile(file);
+                    if (now != first && now != second)
+                        failure = file + " holds " + (Exists(file) ? std::to_string(now.size()) + " bytes" : "nothing") +
+                                  " at stop " + std::to_string(stop) + " of child " + std::to_string(kill);
+                }
+                if (stop < 30)
+                    ::kill(child, SIGCONT);
             }
+            if (!failure.empty()) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+            ASSERT_TRUE(started);
+            ASSERT_EQ(failure, "") << "kind " << c.kind;
         }
     }
 }
