@@ -32,7 +32,6 @@ public:
     // 0, or 16000 + errno (16000 + EACCES for a read-only target).
     int Open(const std::string& name);
     std::FILE* File() const { return file_; }
-    const std::string& Target() const { return target_; }
 
     // Flushes, syncs and closes the file; when `ok` it replaces the target, the old
     // content first kept under the target's name + `backupSuffix` when one is given.
