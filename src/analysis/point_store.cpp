@@ -155,7 +155,7 @@ int PointStore::SaveCurrentPage() {
         return 0;
     highestFilePage_ = std::max(highestFilePage_, entry.filePage);
     if (!swapFile_) {
-        swapFile_ = OpenBinaryUpdate(SwapFilePath().c_str());
+        swapFile_ = OpenScratchFile(swapFileName_);
         if (!swapFile_) {
             ReportMessage("E", ErrnoToMessageId());
             currentPage_ = -1;
@@ -240,12 +240,11 @@ void PointStore::Free() {
 }
 
 void PointStore::CloseSwapFile() {
+    // The swap file has no name in the folder: closing it frees its space.
     if (swapFile_) {
         std::fclose(swapFile_);
         swapFile_ = nullptr;
     }
-    if (highestFilePage_ >= 0 && !swapFileName_.empty())
-        std::remove(SwapFilePath().c_str());
     highestFilePage_ = -1;
 }
 

@@ -2,6 +2,8 @@
 // PointStore: the columns of doubles behind a plot, cut into pages of 1024 values. Pages
 // stay in memory while the system has page file to spare; after that every new page lives
 // in a swap file in the temporary folder and is moved through one shared page buffer.
+// The swap file is private to the store: created under a unique name and removed from the
+// folder at once, so two programs never share one and it vanishes however the run ends.
 //
 // Swap file layout: no header; file page p starts at byte p * ColumnCount * 8192 and holds
 // the columns of one page in column order, 1024 little-endian doubles each.
@@ -34,8 +36,8 @@ public:
     PointStore(const PointStore&) = delete;
     PointStore& operator=(const PointStore&) = delete;
 
-    // The swap file's bare name ("graph7.tmp", "graph6p.tmp"); empty keeps no pages when
-    // memory is short. The file lies in the temporary folder.
+    // The start of the swap file's name ("graph7.tmp", "graph6p.tmp"); empty keeps no
+    // pages when memory is short. The file is made in the temporary folder.
     void SetSwapFileName(const std::string& name) { swapFileName_ = name; }
     const std::string& SwapFileName() const { return swapFileName_; }
     std::string SwapFilePath() const;
@@ -52,7 +54,7 @@ public:
     void SetPointValue(int column, int index, double value);
     // Frees the pages, the page table and the shared page.
     void Free();
-    // Closes the swap file and deletes it when any page was written to it.
+    // Closes the swap file, which frees it.
     void CloseSwapFile();
 
     // True while the current page is usable (false after a failure or a short read).

@@ -7,6 +7,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include "foundation/textfile.h"
 
 namespace ob7 {
@@ -68,27 +69,7 @@ bool SplitEntry(const std::string& line, std::string& key, std::string& value) {
 }  // namespace
 
 int ReplaceUserSourceFileText(const std::string& fileName, const std::string& text) {
-    // A link stays a link and its target is rewritten; a read-only file is refused.
-    const std::string target = SaveTargetPath(fileName);
-    if (IsReadOnlyFile(target))
-        return kMsgWriteError;
-    std::string temp = target;
-    ReplaceFileExtension(temp, "$$$");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return kMsgWriteError;
-        }
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return kMsgWriteError;
-    }
-    return 0;
+    return SaveFileBytes(fileName, text) ? kMsgWriteError : 0;
 }
 
 std::string UserSourceFileHeaderText() { return kFileHeader; }

@@ -14,14 +14,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "foundation/paths.h"
 #include "foundation/recent_list.h"
+#include "foundation/safe_save.h"
 #include "foundation/textfile.h"
 #include "foundation/time_stamp.h"
 #include "libraries/component_library.h"
@@ -455,18 +453,9 @@ bool WriteFrameworkProfileString(const char* section, const char* key, const std
         }
         lines.insert(lines.begin() + sectionEnd, std::string(key) + "=" + value);
     }
-    // A linked profile keeps its link; a read-only one is left as it is.
-    const std::string path = SaveTargetPath(FrameworkProfilePath());
-    if (IsReadOnlyFile(path)) return false;
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        for (const std::string& line : lines) out << line << "\n";
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    return !ec;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return SaveFileBytes(FrameworkProfilePath(), text) == 0;
 }
 
 void LoadProfile() {
@@ -485,15 +474,10 @@ void LoadProfile() {
 
 int SaveProfile() {
     if (ProfileFile.fatalStartup || ProfileFile.path.empty()) return 0;
-    const std::string target = SaveTargetPath(ProfileFile.path);
-    if (IsReadOnlyFile(target)) return 16000 + EACCES;
-    const std::string temp = target + ".tmp";
     Profile profile;
-    if (int code = profile.OpenWrite(temp.c_str())) return code;
+    if (int code = profile.OpenWrite(ProfileFile.path.c_str())) return code;
     ProfileSectionTable(profile, true);
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    return ec ? 16000 + ec.value() : 0;
+    return profile.Close();
 }
 
 }  // namespace ob7

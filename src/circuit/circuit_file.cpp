@@ -5,6 +5,7 @@
 #include "circuit/protected_file.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/safe_save.h"
 #include "foundation/textfile.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
@@ -1731,43 +1732,14 @@ int CircuitFile::Parse(const std::string& bytes, CircuitDocument& doc, int flags
 
 // ---- Files ----
 
-int ReplaceWithTempFile(const std::string& temp, const std::string& target)
-{
-    const std::string backup = target + "_bak";
-    std::remove(backup.c_str());
-    const bool kept = std::rename(target.c_str(), backup.c_str()) == 0;
-    const int result = std::rename(temp.c_str(), target.c_str());
-    // A replacement that fails leaves the target where it was, not only in the backup.
-    if (result != 0 && kept)
-        std::rename(backup.c_str(), target.c_str());
-    return result;
-}
-
 int SaveCircuitFile(CircuitDocument& doc, const std::string& path, int32_t version)
 {
     std::string text;
     CircuitFile stream;
     stream.Compose(doc, version, text);
-    SetPendingMessageText(path.c_str());
-    // A link stays a link: its target takes the new content (and keeps the backup).
-    const std::string target = SaveTargetPath(path);
-    if (IsReadOnlyFile(target))
-        return 16000 + EACCES;
-    const std::string temp = target + "$$TEMP$$";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return 16000 + errno;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (std::fflush(f) == 0) && ok;
-    int closeFailed = std::fclose(f);
-    if (!ok || closeFailed) {
-        std::remove(temp.c_str());
-        return kMsgWriteError;
-    }
-    // The target is replaced only by a complete file; a failed rename leaves the new
-    // content in the temporary file and the target as it was.
-    if (ReplaceWithTempFile(temp, target) != 0)
-        return kMsgWriteError;
+    // The previous content stays under the name + "_bak".
+    if (int code = SaveFileBytes(path, text, "_bak"))
+        return code;
     doc.modified = false;
     doc.fileVersion = version;
     return 0;

@@ -163,20 +163,15 @@ private:
     bool oldLayoutChanged_ = false;        // converted from the old layout: the document is changed
 };
 
-// Writes the document to `path` in a version: the file is written under the path
-// followed by "$$TEMP$$" and replaces the target only when it was written completely
-// (the old file kept as "_bak"). A failure leaves the target untouched; 0 or a message
-// code, the path pending.
+// Writes the document to `path` in a version through SaveFileBytes: the target is
+// replaced only by a complete file, keeping its mode, and the old content stays as
+// "_bak". A failure leaves the target untouched; 0 or a message code, the path pending.
 int SaveCircuitFile(CircuitDocument& doc, const std::string& path, int32_t version);
 
 // Reads a circuit file into `doc` through `stream`. 0 or a message code (the path
 // pending); the document is unchanged on failure.
 int ReadCircuitFile(CircuitDocument& doc, const std::string& path, CircuitFile& stream, int flags,
                     const char* password = nullptr);
-
-// Keeps the target as target + "_bak" (an older backup removed) and renames the temporary
-// file to the target. Returns the result of the last rename (0 on success, -1 failure).
-int ReplaceWithTempFile(const std::string& temp, const std::string& target);
 
 // A scale as 5.20 and older files keep it: 2.66, 1.33 and 0.66 become 2, 1 and 0.5.
 double ConvertScaleTo520(double scale);

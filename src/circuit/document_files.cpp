@@ -4,6 +4,7 @@
 #include "foundation/message_codes.h"
 #include "libraries/component_library.h"
 #include "foundation/messages.h"
+#include "foundation/safe_save.h"
 #include "foundation/textfile.h"
 
 #include <cerrno>
@@ -128,21 +129,7 @@ int ReloadTextFromFile(CircuitDocument& doc)
 
 int SaveTextToFile(const CircuitDocument& doc, const std::string& path)
 {
-    SetPendingMessageText(path.c_str());
-    const std::string target = SaveTargetPath(path);
-    if (IsReadOnlyFile(target))
-        return 16000 + EACCES;
-    const std::string temp = target + "$$TEMP$$";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return kMsgWriteError;
-    bool ok = std::fwrite(doc.text.data(), 1, doc.text.size(), f) == doc.text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return kMsgWriteError;
-    }
-    return 0;
+    return SaveFileBytes(path, doc.text);
 }
 
 int SaveCircuitDocument(CircuitDocument& doc, const std::string& path)

@@ -6,6 +6,7 @@
 #include "foundation/owned_strings.h"
 #include "foundation/paths.h"
 #include "foundation/profile.h"
+#include "foundation/safe_save.h"
 #include "foundation/textfile.h"
 
 #include <dirent.h>
@@ -67,25 +68,22 @@ int BinFile::Open(const char* name, const char* mode) {
     std::string path = NormalizeSeparators(name);
     std::string existing = FindExistingPathNoCase(path);
     if (!existing.empty()) path = existing;
-    name_ = path;
-    if (mode[0] == 'w')
-        file = OpenTempForWrite(path, mode, tempName_);
-    else
+    if (mode[0] != 'w') {
         file = std::fopen(path.c_str(), mode);
-    if (!file) error = ReadFailure();
+        if (!file) error = ReadFailure();
+        return error;
+    }
+    if ((error = save_.Open(path)) == 0) file = save_.File();
     return error;
 }
 
 int BinFile::Close() {
     int code = 0;
-    if (file) {
-        if (!tempName_.empty())
-            code = CommitTempFile(file, tempName_, name_, error == 0);
-        else if (std::fclose(file) != 0)
-            code = kMsgWriteFailed;
-        file = nullptr;
-    }
-    tempName_.clear();
+    if (save_.File())
+        code = save_.Commit(error == 0);
+    else if (file && std::fclose(file) != 0)
+        code = kMsgWriteFailed;
+    file = nullptr;
     if (!error) error = code;
     return error;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/safe_save.h"
+
 namespace ob7 {
 
 class BinFile {
@@ -60,8 +62,7 @@ public:
 private:
     int ReadLength();
 
-    std::string name_;
-    std::string tempName_;
+    SafeSave save_;  // a write in progress, put in place at Close
 };
 
 // int16 length and the bytes on an open file (a null text: length 0; texts of 32768

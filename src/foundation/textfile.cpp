@@ -6,6 +6,7 @@
 #include "foundation/messages.h"
 #include "foundation/time_stamp.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,67 +83,6 @@ std::string FormatVersion(int32_t version) {
     return text;
 }
 
-std::string SaveTargetPath(const std::string& name) {
-    std::string path = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
-        link.resize(static_cast<size_t>(n));
-        const size_t slash = path.rfind('/');
-        path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
-    }
-    return path;
-}
-
-bool IsReadOnlyFile(const std::string& target) {
-    struct stat st;
-    return ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0);
-}
-
-FILE* OpenTempForWrite(const std::string& name, const char* mode, std::string& tempName) {
-    const std::string target = SaveTargetPath(name);
-    struct stat st;
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (IsReadOnlyFile(target)) {
-        tempName.clear();
-        errno = EACCES;
-        return nullptr;
-    }
-    tempName = target + ".XXXXXX";
-    int fd = ::mkstemp(tempName.data());
-    if (fd < 0) {
-        tempName.clear();
-        return nullptr;
-    }
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
-    FILE* file = ::fdopen(fd, mode);
-    if (!file) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(tempName.c_str());
-        tempName.clear();
-        errno = err;
-    }
-    return file;
-}
-
-int CommitTempFile(FILE* file, const std::string& tempName, const std::string& name, bool ok) {
-    int code = 0;
-    if (std::fflush(file) != 0 || std::ferror(file)) code = FailureCode(kMsgWriteFailed);
-    if (!code && ::fsync(::fileno(file)) != 0 && errno != EINVAL) code = FailureCode(kMsgWriteFailed);
-    if (std::fclose(file) != 0 && !code) code = kMsgWriteFailed;
-    if (ok && !code) {
-        if (std::rename(tempName.c_str(), SaveTargetPath(name).c_str()) == 0) return 0;
-        code = kMsgWriteError;
-    }
-    ::unlink(tempName.c_str());
-    return code;
-}
-
 // ---- TextFile
 
 TextFile::~TextFile() {
@@ -166,7 +106,7 @@ void TextFile::Init() {
     wrongPassword = 0;
     ownedText_.clear();
     liveText_.clear();
-    tempName_.clear();
+    save_.Discard();
 }
 
 namespace {
@@ -207,11 +147,15 @@ int TextFile::OpenMode(const char* name, const char* fopenMode) {
 
 int TextFile::OpenForWrite(const char* name, const char* fopenMode) {
     if (BeginOpen(*this, name, 1)) return error;
-    if (fopenMode[0] == 'w')
-        file = OpenTempForWrite(fileName, fopenMode, tempName_);
-    else
+    if (fopenMode[0] != 'w') {
         file = std::fopen(fileName.c_str(), fopenMode);
-    if (!file) return OpenFailed(*this);
+        return file ? 0 : OpenFailed(*this);
+    }
+    if (int code = save_.Open(fileName)) {
+        OpenFailed(*this);
+        return error = code;
+    }
+    file = save_.File();
     return 0;
 }
 
@@ -284,9 +228,8 @@ int TextFile::Close() {
     if (progressFlag && statusPromptClearer) statusPromptClearer();
     int code = 0;
     if (file) {
-        if (!tempName_.empty()) {
-            code = CommitTempFile(file, tempName_, fileName, error == 0);
-            tempName_.clear();
+        if (save_.File()) {
+            code = save_.Commit(error == 0);
         } else if (std::fclose(file) != 0) {
             code = mode == 1 ? kMsgWriteFailed : FailureCode(kMsgWriteFailed);
         }
@@ -430,14 +373,21 @@ FILE* OpenBinaryRead(const char* name) {
     return std::fopen(PathForOpen(name).c_str(), "rb");
 }
 
-FILE* OpenBinaryWrite(const char* name) {
-    SetPendingMessageText(name);
-    return std::fopen(PathForOpen(name).c_str(), "wb");
-}
-
-FILE* OpenBinaryUpdate(const char* name) {
-    SetPendingMessageText(name);
-    return std::fopen(PathForOpen(name).c_str(), "wb+");
+FILE* OpenScratchFile(const std::string& name) {
+    std::string path = TempFolderPath(name);
+    SetPendingMessageText(path.c_str());
+    path += ".XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // Nameless from the start: nobody else opens it, and it goes when the program does.
+    ::unlink(path.c_str());
+    FILE* file = ::fdopen(fd, "w+b");
+    if (!file) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
 }
 
 long FileLength(FILE* file) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/message_codes.h"
+#include "foundation/safe_save.h"
 
 namespace ob7 {
 
@@ -118,37 +119,27 @@ public:
 
 private:
     int PutText(const char* text, std::size_t length);
-    int CommitWrite();
 
     std::string ownedText_;  // the buffer when the stream loaded it
     std::string liveText_;   // a copy of an open document's text
-    std::string tempName_;   // written file before it replaces fileName
+    SafeSave save_;          // a write in progress, put in place at Close
 };
 
-// C runtime files for binary data; the name becomes the pending text first. Null on
-// failure (errno set). "wb" and "wb+" truncate in place: use BinFile for data files.
+// A C runtime file for reading binary data; the name becomes the pending text first.
+// Null on failure (errno set).
 FILE* OpenBinaryRead(const char* name);
-FILE* OpenBinaryWrite(const char* name);
-FILE* OpenBinaryUpdate(const char* name);
+// A private scratch file for reading and writing in the temporary folder, named `name`
+// followed by a unique part. Created exclusively with mode 0600 and removed from
+// the folder at once, so no other program shares it, no planted link is followed, and it
+// is gone when closed, however the program ends. The path becomes the pending text; null
+// on failure (errno set).
+FILE* OpenScratchFile(const std::string& name);
 
 // The length of an open file; the size of a named one (0 when it cannot be examined);
 // the modification time in seconds (0 likewise).
 long FileLength(FILE* file);
 long FileSizeByName(const char* name);
 long long FileModTimeByName(const char* name);
-
-// The file a save replaces: a symbolic link is followed to its target, so the link stays
-// a link and the file it points to gets the new content.
-std::string SaveTargetPath(const std::string& name);
-// An existing regular file that may not be written: a save over it is refused, as an
-// editor does, rather than replacing it through a new file in its folder.
-bool IsReadOnlyFile(const std::string& target);
-// Opens a file for writing under a temporary name in its folder (mode of the existing
-// file kept). `tempName` receives the name; commit with CommitTempFile.
-FILE* OpenTempForWrite(const std::string& name, const char* mode, std::string& tempName);
-// Flushes and closes `file`; when `ok` and all was written, renames the temporary file
-// over `name`, else removes it. 0, 16028 or 15008 (rename failed).
-int CommitTempFile(FILE* file, const std::string& tempName, const std::string& name, bool ok);
 
 // The old comma-separated record format: each function reads when the stream's mode is
 // 2 and writes when it is 1. A written value is followed by ',' or, with bit 0x80 of

@@ -15,6 +15,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include "foundation/text_functions.h"
 #include "foundation/textfile.h"
 #include "netlist/model_types.h"
@@ -388,19 +389,17 @@ int ModelLibrary::Load(const char* fileName, bool report) {
     modified = false;
     if (version == kModelLibraryVersion) return 0;
 
-    // An older layout: keep the original under a backup name and write the current one.
-    // The load itself has succeeded whatever happens here.
-    // A library reached through a symbolic link keeps the link: the file it points to is
-    // the one kept and rewritten.
+    // An older layout: keep a copy of the original under a backup name and write the
+    // current one; the library's name holds one or the other at every moment. The load
+    // itself has succeeded whatever happens here. A library reached through a symbolic
+    // link keeps the link: the file it points to is the one kept and rewritten.
     const std::string target = SaveTargetPath(fileName);
     std::string backup = FreeBackupName(target);
     int conversion = 0;
-    if (backup.empty()) {
-        conversion = kMsgLibraryNotConverted;
-    } else if (std::rename(target.c_str(), backup.c_str()) != 0) {
+    if (backup.empty() || KeepBackupCopy(target, backup) != 0) {
         conversion = kMsgLibraryNotConverted;
     } else if (Save(fileName) != 0) {
-        std::rename(backup.c_str(), target.c_str());  // put the original back
+        ::unlink(backup.c_str());  // not converted: the original alone stays
         conversion = kMsgLibraryNotConverted;
     }
     if (conversion && report) ReportMessage("ME", "File", fileName, conversion);

@@ -22,9 +22,9 @@ public:
     bool IsEmpty() const;
     Rect Bounds() const;
 
+    // The picture's file content (saved by the program's safe save), and back.
     std::vector<unsigned char> Bytes() const;
     bool SetBytes(const std::vector<unsigned char>& bytes);
-    bool Save(const std::string& path) const;
     bool Load(const std::string& path);
 
     PictureData& Data() const { return *data_; }

@@ -3,9 +3,9 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "foundation/messages.h"
+#include "foundation/safe_save.h"
 #include "ui/framework/dialog_templates.h"
 
 namespace ob7 {
@@ -234,9 +234,11 @@ void CSensitivityDlg::OnCalculate() {
     calculating_ = false;
     if (s.multiple) {
         const std::string path = SensitivityReportPath(link_.circuitPath);
-        std::ofstream(path, std::ios::binary) << SensitivityReportText(s.variables, s.outputs, rows);
+        const int code = SaveFileBytes(path, SensitivityReportText(s.variables, s.outputs, rows));
+        if (code)
+            ReportMessage("E", code, path.c_str());
         EndDialogSavePos(4);
-        if (link_.openReport) link_.openReport(path);
+        if (!code && link_.openReport) link_.openReport(path);
         return;
     }
     for (int row = 0; row < kSensitivityOutputs; ++row) {

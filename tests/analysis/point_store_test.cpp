@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "analysis/runs.h"
 #include "foundation/report_capture.h"
@@ -17,6 +23,27 @@ std::uint64_t NoPageFile() { return 0; }
 std::uint64_t PlentyOfPageFile() { return std::uint64_t(1) << 40; }
 int g_memoryPages = 0;  // pages the probe grants before memory runs short
 std::uint64_t ShrinkingPageFile() { return g_memoryPages-- > 0 ? (std::uint64_t(1) << 40) : 0; }
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The store's open swap file in `folder` as a path under /proc/self/fd (it has no name
+// in the folder itself), or "" when none is open.
+std::string OpenSwapFile(const std::string& folder) {
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (target.rfind(folder + "/graph7.tmp.", 0) == 0 && target.ends_with(" (deleted)"))
+            return fd.path().string();
+    }
+    return {};
+}
 
 // A value that names its column and index, so a page in the wrong place shows.
 double Mark(int column, int index) { return column * 1e7 + index + 0.25; }
@@ -50,10 +77,17 @@ TEST_F(PointStoreTest, ForcedFileModeReadsBackEveryValue) {
             ASSERT_EQ(store.GetPointValue(c, i), Mark(c, i)) << "column " << c << " index " << i;
     for (int i = 0; i < 5000; ++i)
         ASSERT_EQ(store.GetPointValue(1, i), Mark(1, i));
-    std::string path = tmp / "graph7.tmp";
-    EXPECT_TRUE(std::filesystem::exists(path));
+    // The swap file is open only to this store: no name in the folder, no rights for
+    // others; closing it frees it.
+    EXPECT_TRUE(FolderNames(tmp.Path()).empty());
+    const std::string swap = OpenSwapFile(tmp.Path());
+    ASSERT_FALSE(swap.empty());
+    struct stat st;
+    ASSERT_EQ(::stat(swap.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 5 * 3 * 8192);
     store.CloseSwapFile();
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(OpenSwapFile(tmp.Path()), "");
 }
 
 TEST_F(PointStoreTest, SwapFileHoldsColumnsOfEachPageInOrder) {
@@ -64,7 +98,7 @@ TEST_F(PointStoreTest, SwapFileHoldsColumnsOfEachPageInOrder) {
     const int points = 7 * 1024;
     Fill(store, 3, points);
     store.GetPointValue(0, 0);  // the last page goes to the file
-    std::string bytes = TempFolder::Read(tmp / "graph7.tmp");
+    std::string bytes = TempFolder::Read(OpenSwapFile(tmp.Path()));
     ASSERT_EQ(bytes.size(), std::size_t(7 * 3 * 8192));
     struct Case { int filePage, column, slot; long offset; };
     const Case cases[] = {
@@ -131,6 +165,49 @@ TEST_F(PointStoreTest, SwapFileThatCannotBeCreatedStopsTheStore) {
     Fill(store, 1, 1025);
     EXPECT_TRUE(store.Failed());
     EXPECT_EQ(reports.reports.size(), 1u);
+}
+
+// Two programs forced into file mode at once: each keeps its own swap file, so neither
+// reads the other's values.
+TEST_F(PointStoreTest, TwoStoresInFileModeKeepTheirOwnValues) {
+    PointStore one, two;
+    for (PointStore* store : {&one, &two}) {
+        store->SetSwapFileName("graph7.tmp");
+        store->SetAvailablePageFileProbe(NoPageFile);
+        ASSERT_EQ(store->SetColumnCount(2), 0);
+        store->Reset();
+    }
+    for (int i = 0; i < 5000; ++i)
+        for (int c = 0; c < 2; ++c) {
+            one.SetPointValue(c, i, Mark(c, i));
+            two.SetPointValue(c, i, -Mark(c, i));
+        }
+    int wrong = 0;
+    for (int i = 0; i < 5000; ++i)
+        for (int c = 0; c < 2; ++c)
+            wrong += (one.GetPointValue(c, i) != Mark(c, i)) + (two.GetPointValue(c, i) != -Mark(c, i));
+    EXPECT_EQ(wrong, 0);
+}
+
+// A link planted under the swap file's name leads nowhere: the file it points to keeps
+// its content, the link stays, and the store leaves no file of its own behind.
+TEST_F(PointStoreTest, PlantedLinkAtTheSwapNameIsLeftAlone) {
+    const std::string victim = tmp.Write("victim.txt", "keep me");
+    ASSERT_EQ(::symlink(victim.c_str(), (tmp / "graph7.tmp").c_str()), 0);
+    const std::vector<std::string> names = {"graph7.tmp", "victim.txt"};
+    {
+        PointStore store;
+        store.SetSwapFileName("graph7.tmp");
+        store.SetAvailablePageFileProbe(NoPageFile);
+        ASSERT_EQ(store.SetColumnCount(2), 0);
+        Fill(store, 2, 5000);
+        for (int i = 0; i < 5000; i += 3)
+            ASSERT_EQ(store.GetPointValue(1, i), Mark(1, i));
+        EXPECT_EQ(FolderNames(tmp.Path()), names);
+    }
+    EXPECT_TRUE(TempFolder::Read(victim) == "keep me");
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "graph7.tmp"));
+    EXPECT_EQ(FolderNames(tmp.Path()), names);
 }
 
 TEST(RunsTest, IndicesFindTheirRuns) {

@@ -398,3 +398,17 @@ TEST_F(ProfileFixture, LastUsedComponentsSection) {
     LoadProfile();
     for (int i = 0; i < RecentComponentCount(); ++i) EXPECT_EQ(RecentComponentName(i), "");
 }
+
+TEST_F(ProfileFixture, SaveKeepsTheProfileMode) {
+    // A profile kept private stays private, and the folder holds no leftover file.
+    Write("");
+    const auto privateMode = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(ProfileFile.path, privateMode, fs::perm_options::replace);
+    ASSERT_EQ(SaveProfile(), 0);
+    EXPECT_EQ(fs::status(ProfileFile.path).permissions(), privateMode);
+    EXPECT_GT(fs::file_size(ProfileFile.path), 0u);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(ProfileFile.path).parent_path()))
+        files += entry.path().filename().string().find("$$TEMP$$") != std::string::npos;
+    EXPECT_EQ(files, 0);
+}

@@ -1,14 +1,19 @@
 #include "circuit/document_files.h"
 #include "circuit/protected_file.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include "libraries/component_library.h"
 #include "circuit_fixture.h"
 #include "report_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,29 +133,41 @@ TEST(DocumentFiles, FailedSaveLeavesThePreviousFile)
     EXPECT_EQ(code, 15022);
 }
 
+// The roads that save a circuit window's file: a schematic, a text page, a protected copy.
+struct Saver {
+    const char* name;
+    int (*save)(const std::string&);
+};
+const Saver kSavers[] = {
+    {"circuit", [](const std::string& path) {
+         CircuitDocument doc;
+         doc.AddWire(1, 1, 2, 2);
+         return SaveCircuitDocument(doc, path);
+     }},
+    {"text", [](const std::string& path) {
+         CircuitDocument doc;
+         doc.kind = DOC_TEXT;
+         doc.text = "R1 1 0 1k\r\n";
+         return SaveCircuitDocument(doc, path);
+     }},
+    {"protected", [](const std::string& path) { return SaveProtectedCopy(path, "pw"); }},
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A circuit reached through a symbolic link: the link stays and the file it points to
 // takes the new content; a read-only circuit is refused, not replaced. Each saver alike.
 TEST(DocumentFiles, SavesFollowLinksAndRefuseReadOnlyFiles)
 {
-    struct Saver {
-        const char* name;
-        int (*save)(const std::string&);
-    };
-    const Saver savers[] = {
-        {"circuit", [](const std::string& path) {
-             CircuitDocument doc;
-             doc.AddWire(1, 1, 2, 2);
-             return SaveCircuitDocument(doc, path);
-         }},
-        {"text", [](const std::string& path) {
-             CircuitDocument doc;
-             doc.kind = DOC_TEXT;
-             doc.text = "R1 1 0 1k\r\n";
-             return SaveCircuitDocument(doc, path);
-         }},
-        {"protected", [](const std::string& path) { return SaveProtectedCopy(path, "pw"); }},
-    };
-    for (const Saver& s : savers) {
+    for (const Saver& s : kSavers) {
         ScratchFolder folder;
         const std::string real = folder.File("real.cir");
         const std::string link = folder.File("link.cir");
@@ -175,6 +192,111 @@ TEST(DocumentFiles, SavesFollowLinksAndRefuseReadOnlyFiles)
         EXPECT_EQ(st.st_mode & 0777, 0444u) << s.name;
         EXPECT_FALSE(Exists(real + "$$TEMP$$")) << s.name;
         chmod(real.c_str(), 0644);
+    }
+}
+
+// A save keeps the mode of the file it replaces (and its owner, where the system lets
+// it), also when the file is reached through a link; the backup keeps them too, and no
+// temporary file is left behind.
+TEST(DocumentFiles, SavesKeepTheModeAndOwner)
+{
+    const bool root = geteuid() == 0;  // only root can hand a file to another owner
+    for (mode_t mode : {0600, 0640}) {
+        for (const Saver& s : kSavers) {
+            ScratchFolder folder;
+            const std::string real = folder.File("real.cir");
+            CircuitDocument first;
+            first.AddPart(Defs().resistor, 10, 10);
+            ASSERT_EQ(SaveCircuitFile(first, real, kCircuitVersion70), 0);
+            ::unlink((real + "_bak").c_str());
+            ASSERT_EQ(::chmod(real.c_str(), mode), 0);
+            if (root)
+                ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::symlink("real.cir", folder.File("link.cir").c_str()), 0);
+            for (const char* name : {"real.cir", "link.cir"}) {
+                ASSERT_EQ(s.save(folder.File(name)), 0) << s.name << " " << name;
+                for (const std::string& file : {real, real + "_bak"}) {
+                    struct stat st;
+                    if (::stat(file.c_str(), &st) != 0)
+                        continue;  // only a circuit keeps a backup
+                    EXPECT_EQ(st.st_mode & 07777, mode) << s.name << " through " << name << ": " << file;
+                    if (root)
+                        EXPECT_EQ(st.st_uid * 100000 + st.st_gid, 65534u * 100000 + 65534u) << s.name << " " << file;
+                }
+            }
+            std::vector<std::string> expected = {"link.cir", "real.cir"};
+            if (Exists(real + "_bak"))
+                expected.push_back("real.cir_bak");
+            EXPECT_EQ(FolderNames(folder.path), expected) << s.name;
+        }
+    }
+}
+
+// A save killed at any moment leaves under the name a whole file, the old content or the
+// new one, never nothing and never a part; the backup likewise. A child saves two
+// contents in turn; it is frozen at random moments (what it leaves on disk then is what
+// a kill there would leave) and checked, and at last killed with SIGKILL.
+TEST(DocumentFiles, KilledSaveLeavesTheOldOrTheNewContent)
+{
+    struct Case {
+        int kind;
+        int kills;
+    };
+    for (const Case& c : {Case{DOC_SCHEMATIC, 20}, Case{DOC_TEXT, 5}}) {
+        ScratchFolder folder;
+        const std::string path = folder.File("amp.cir");
+        CircuitDocument one, two;
+        one.kind = two.kind = c.kind;
+        one.AddPart(Defs().resistor, 10, 10);
+        two.AddPart(Defs().resistor, 10, 10);
+        two.AddWire(10, 10, 10, 40);
+        one.text = "R1 1 0 1k\r\n";
+        two.text = std::string(20000, '*') + "\r\n";
+        ASSERT_EQ(SaveCircuitDocument(two, path), 0);
+        const std::string second = ReadFile(path);
+        ASSERT_EQ(SaveCircuitDocument(one, path), 0);
+        const std::string first = ReadFile(path);
+        ASSERT_NE(first, second);
+        std::mt19937 random(37);
+        for (int kill = 0; kill < c.kills; ++kill) {
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                for (int i = 0;; ++i) {
+                    SaveCircuitDocument(i & 1 ? one : two, path);
+                    if (i == 0 && ::write(ready[1], "", 1) != 1)
+                        _exit(1);
+                }
+            }
+            char byte = 0;
+            const bool started = ::read(ready[0], &byte, 1) == 1;
+            ::close(ready[0]);
+            ::close(ready[1]);
+            std::string failure;
+            for (int stop = 0; stop <= 30 && failure.empty(); ++stop) {
+                ::usleep(random() % 300);
+                ::kill(child, stop < 30 ? SIGSTOP : SIGKILL);
+                ::waitpid(child, nullptr, stop < 30 ? WUNTRACED : 0);
+                for (const std::string& file : {path, path + "_bak"}) {
+                    if (file != path && !Exists(file))
+                        continue;
+                    const std::string now = ReadFile(file);
+                    if (now != first && now != second)
+                        failure = file + " holds " + (Exists(file) ? std::to_string(now.size()) + " bytes" : "nothing") +
+                                  " at stop " + std::to_string(stop) + " of child " + std::to_string(kill);
+                }
+                if (stop < 30)
+                    ::kill(child, SIGCONT);
+            }
+            if (!failure.empty()) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+            ASSERT_TRUE(started);
+            ASSERT_EQ(failure, "") << "kind " << c.kind;
+        }
     }
 }
 

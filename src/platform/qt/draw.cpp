@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 #include "platform/draw_context.h"
@@ -103,15 +102,6 @@ bool Picture::SetBytes(const std::vector<unsigned char>& bytes) {
     if (!loaded.load(&buffer)) return false;
     data_->picture = loaded;
     return true;
-}
-
-bool Picture::Save(const std::string& path) const {
-    // Through a temporary name that one rename puts in place, so a failed or
-    // interrupted save leaves the old file.
-    std::string temp = path + ".tmp";
-    if (data_->picture.save(ToQString(temp)) && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
 }
 
 bool Picture::Load(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "platform/desktop.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/safe_save.h"
 #include "platform/draw_context.h"
 #include "platform/file_dialog.h"
 #include "platform/menu.h"
@@ -571,7 +572,10 @@ platform::Picture CDraw::RecordPicture() {
     return picture;
 }
 
-bool CDraw::SavePictureFile(const std::string& path) { return RecordPicture().Save(path); }
+bool CDraw::SavePictureFile(const std::string& path) {
+    const std::vector<unsigned char> bytes = RecordPicture().Bytes();
+    return SaveFileBytes(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) == 0;
+}
 
 int CDraw::SetSelectionFlags(int word) {
     if (word == 0x80) {

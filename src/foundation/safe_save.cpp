@@ -1,0 +1,178 @@
+#include "foundation/safe_save.h"
+
+#include "foundation/message_codes.h"
+#include "foundation/messages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <random>
+
+namespace ob7 {
+namespace {
+
+// The message code of the errno left by a failed call, or `fallback` when it left none.
+int ErrnoCode(int fallback) { return errno > 0 ? kMsgErrnoBase + errno : fallback; }
+
+// `path` followed by "$$TEMP$$" and six random letters: beside the file, so the final
+// rename stays within one file system, and never the name of another save's file.
+std::string UniqueName(const std::string& path) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static thread_local std::mt19937_64 random(std::random_device{}() ^ (std::uint64_t(::getpid()) << 32));
+    std::string name = path + "$$TEMP$$";
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    return name;
+}
+
+// A new file under a unique name beside `path`, created exclusively (a link planted
+// under that name is not followed). The descriptor, or -1 with errno set.
+int CreateUniqueFile(const std::string& path, mode_t mode, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = UniqueName(path);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// The owner, group and mode of the file `old` describes, as far as the system allows.
+// A group that cannot be kept loses its rights, so that no other group gains them.
+void TakeOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    mode_t mode = old.st_mode & 07777;
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || now.st_gid != old.st_gid) mode &= ~(S_IRWXG | S_ISGID);
+    (void)::fchmod(fd, mode);
+}
+
+}  // namespace
+
+std::string SaveTargetPath(const std::string& name) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
+        link.resize(static_cast<size_t>(n));
+        const size_t slash = path.rfind('/');
+        path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    }
+    return path;
+}
+
+bool IsReadOnlyFile(const std::string& target) {
+    struct stat st;
+    return ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0);
+}
+
+int SafeSave::Open(const std::string& name) {
+    Discard();
+    target_ = SaveTargetPath(name);
+    if (IsReadOnlyFile(target_)) return kMsgErrnoBase + EACCES;
+    struct stat old;
+    const bool exists = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A new file takes the usual mode (the umask applies); a replacement starts private
+    // and then takes the old file's owner and mode.
+    errno = 0;
+    const int fd = CreateUniqueFile(target_, exists ? 0600 : 0666, temp_);
+    if (fd < 0) {
+        const int code = ErrnoCode(kMsgWriteError);
+        temp_.clear();
+        return code;
+    }
+    if (exists) TakeOwnerAndMode(fd, old);
+    file_ = ::fdopen(fd, "w+b");
+    if (!file_) {
+        const int code = ErrnoCode(kMsgWriteError);
+        ::close(fd);
+        Discard();
+        return code;
+    }
+    return 0;
+}
+
+int SafeSave::Commit(bool ok, const char* backupSuffix) {
+    if (!file_) {
+        Discard();
+        return kMsgWriteError;
+    }
+    // errno still tells why an earlier buffered write failed.
+    int code = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) code = ErrnoCode(kMsgWriteFailed);
+    // The content is on the disk before its name is: a crash never leaves an empty file.
+    if (!code && ::fsync(::fileno(file_)) != 0 && errno != EINVAL) code = ErrnoCode(kMsgWriteFailed);
+    if (std::fclose(file_) != 0 && !code) code = kMsgWriteFailed;
+    file_ = nullptr;
+    if (ok && !code) {
+        code = ReplaceWithTempFile(temp_, target_, backupSuffix ? target_ + backupSuffix : std::string());
+        if (!code) {
+            temp_.clear();
+            return 0;
+        }
+    }
+    Discard();
+    return code;
+}
+
+void SafeSave::Discard() {
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+int SaveFileBytes(const std::string& name, std::string_view bytes, const char* backupSuffix) {
+    SetPendingMessageText(name.c_str());
+    SafeSave save;
+    if (int code = save.Open(name)) return code;
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), save.File()) == bytes.size();
+    return save.Commit(ok, backupSuffix);
+}
+
+int KeepBackupCopy(const std::string& target, const std::string& backup) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0) return 0;
+    // A second name for the old file, put in place of the older backup by one rename.
+    std::string link;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        link = UniqueName(backup);
+        if (::link(target.c_str(), link.c_str()) == 0) {
+            if (std::rename(link.c_str(), backup.c_str()) == 0) return 0;
+            const int code = ErrnoCode(kMsgWriteError);
+            ::unlink(link.c_str());
+            return code;
+        }
+        if (errno != EEXIST) break;
+    }
+    // Where the file system or its owner allows no second link: a copy.
+    std::FILE* in = std::fopen(target.c_str(), "rb");
+    if (!in) return ErrnoCode(kMsgWriteError);
+    SafeSave copy;
+    int code = copy.Open(backup);
+    if (!code) {
+        TakeOwnerAndMode(::fileno(copy.File()), st);
+        char chunk[65536];
+        bool ok = true;
+        for (size_t got; ok && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+            ok = std::fwrite(chunk, 1, got, copy.File()) == got;
+        code = copy.Commit(ok && !std::ferror(in));
+    }
+    std::fclose(in);
+    return code;
+}
+
+int ReplaceWithTempFile(const std::string& temp, const std::string& target, const std::string& backup) {
+    // A backup that cannot be made does not stop the save the user asked for.
+    if (!backup.empty()) (void)KeepBackupCopy(target, backup);
+    return std::rename(temp.c_str(), target.c_str()) == 0 ? 0 : kMsgWriteError;
+}
+
+}  // namespace ob7

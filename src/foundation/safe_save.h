@@ -1,0 +1,63 @@
+#pragma once
+// Saving a user's file so that its name always holds a whole file, the old content or the
+// new one, whenever the program stops. The new content goes into a fresh file in the same
+// folder, is flushed to the disk, and one rename puts it in place of the old file. The
+// old file's mode and, where the system allows, its owner and group pass to the new one;
+// a symbolic link stays a link and the file it points to gets the new content; a
+// read-only file is refused rather than replaced.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace ob7 {
+
+// The file a save replaces: a symbolic link is followed to its target (also a target
+// that does not exist yet).
+std::string SaveTargetPath(const std::string& name);
+// An existing regular file that may not be written: a save over it is refused, as an
+// editor does, rather than replacing it through a new file in its folder.
+bool IsReadOnlyFile(const std::string& target);
+
+// One save in progress: Open, write to File(), Commit. A save neither committed nor
+// discarded is discarded when it ends, so the old file stays.
+class SafeSave {
+public:
+    SafeSave() = default;
+    ~SafeSave() { Discard(); }
+    SafeSave(const SafeSave&) = delete;
+    SafeSave& operator=(const SafeSave&) = delete;
+
+    // Creates the temporary file beside the target of `name` (binary, for writing).
+    // 0, or 16000 + errno (16000 + EACCES for a read-only target).
+    int Open(const std::string& name);
+    std::FILE* File() const { return file_; }
+
+    // Flushes, syncs and closes the file; when `ok` it replaces the target, the old
+    // content first kept under the target's name + `backupSuffix` when one is given.
+    // Otherwise, or on a failure, the temporary file is removed and the target stays.
+    // 0, 16000 + errno or 16028 for a failed write, 15008 for a failed replacement.
+    int Commit(bool ok, const char* backupSuffix = nullptr);
+    // Removes the temporary file; the target stays as it was.
+    void Discard();
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string target_;
+    std::string temp_;
+};
+
+// A whole save of `bytes` (see SafeSave). The name becomes the pending message text.
+int SaveFileBytes(const std::string& name, std::string_view bytes, const char* backupSuffix = nullptr);
+
+// Keeps the present content of `target` under `backup` (replacing an older backup)
+// without moving `target`: a second link to the file, or a copy where links are not
+// allowed. 0 when there is no target; else 0 or the failure code.
+int KeepBackupCopy(const std::string& target, const std::string& backup);
+
+// Puts the finished file `temp` in place of `target` by one rename, keeping the old
+// content under `backup` first when it is not empty. 0, or 15008 when the rename failed
+// (the target is then untouched).
+int ReplaceWithTempFile(const std::string& temp, const std::string& target, const std::string& backup = {});
+
+}  // namespace ob7
