@@ -64,7 +64,6 @@ Coupling* AddCoupling(Inductor* first, Inductor* second, double k) {
 
 int SetupInductors() {
     for (auto* l : DevicesOf<Inductor>(kInductorList)) {
-        if (SkippedInDc(l)) continue;
         const int k = l->Branch();
         for (auto [r, c] : {std::pair{k, k}, {l->a, k}, {k, l->a}, {k, l->b}, {l->b, k}})
             if (int error = AllocMatrixEntry(r, c)) return error;
@@ -150,8 +149,16 @@ int LoadInductors() {
     for (auto* l : DevicesOf<Inductor>(kInductorList)) {
         const int state = s;
         s += kHistorySlots;
-        if (SkippedInDc(l)) continue;
         const int k = l->Branch();
+        if (SkippedInDc(l)) {
+            // The initial current flows through the initial-condition ties; the branch
+            // equation only holds I = IC. Its entries stay in the matrix, which the time
+            // steps load after the operating point.
+            RightHandSide[k] += l->initial_current;
+            StampNext(1);
+            TrailCursor += 4;
+            continue;
+        }
         const double i = Solution[k];
         double req = 0, veq = 0;
         if (!InDcAnalysis()) {
