@@ -1,6 +1,7 @@
 // Older user-source file layouts, converted to the sectioned layout before use.
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -80,11 +81,12 @@ bool LineNumbers(const std::string& line, std::vector<double>& numbers) {
     return take() && !numbers.empty();
 }
 
-// A count line: a bare number or "key=number".
+// A count line: a bare number or "key=number". A count that is no number at all (NaN)
+// cannot be cast to one and refuses the file.
 bool CountLine(const std::string& line, int& count) {
     std::size_t eq = line.find('=');
     double v;
-    if (!ParseNumber(Trim(eq == std::string::npos ? line : line.substr(eq + 1)), v))
+    if (!ParseNumber(Trim(eq == std::string::npos ? line : line.substr(eq + 1)), v) || std::isnan(v))
         return false;
     count = v < 1.0 ? 0 : v > 1e7 ? 10000000 : static_cast<int>(v);
     return true;

@@ -177,7 +177,10 @@ const SectionRow* FindSectionRow(const std::string& header)
 
 bool DefinitionsDiffer(const ComponentDef& read, const ComponentDef& existing)
 {
-    if (!existing.shape || read.type != existing.type)
+    // An existing definition without a shape differs from one that has its shape; two
+    // without one compare by their shape names like the others, or every open of such a
+    // circuit would import one more numbered copy.
+    if ((!existing.shape && read.shape) || read.type != existing.type)
         return true;
     auto shapeName = [](const ComponentDef& d) {
         return d.shape == AutoMacroShape ? std::string(kAutoMacroName) : d.shapeName;

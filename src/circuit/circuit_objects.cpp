@@ -139,6 +139,9 @@ bool IsBadRotation(int rotation, int loadFlags)
 double SnapZoomFactor(double zoom)
 {
     static const double steps[] = {8.0, 4.0, 8.0 / 3.0, 2.0, 4.0 / 3.0, 1.0, 2.0 / 3.0, 0.5, 0.25};
+    // Values far from every step (huge, NaN) read as 1 without being cast.
+    if (!(zoom > 0.0 && zoom < 10.0))
+        return 1.0;
     long wanted = static_cast<long>(zoom * 100.0);
     for (double s : steps)
         if (static_cast<long>(s * 100.0) == wanted)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,29 @@ TEST_F(TextCircuitDataFile, RetrieveReplaysWhatSaveWrote) {
     EXPECT_NE(reports[0].find("Obsolete data file"), std::string::npos) << reports[0];
     EXPECT_EQ(Run(larger, 0, 1), solved);
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// A record whose digital phase no run writes (0, 1, 2), out of any integer's range or not
+// a number at all, is refused as an obsolete file: reported, and the run stops.
+TEST_F(TextCircuitDataFile, RecordWithAForeignPhaseIsRefused) {
+    const std::string name = SimulationDataFileName((home / "rc.cir").string(), 0, false);
+    for (double phase : {1e300, -1e300, std::nan(""), 0.5}) {
+        SCOPED_TRACE(phase);
+        ASSERT_GT(Run("1K", 0, 2).size(), 10u);
+        {
+            // The 24-byte header and three counts, then the first record: time, phase, ...
+            std::fstream f(name, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(36 + 8);
+            f.write(reinterpret_cast<const char*>(&phase), sizeof phase);
+        }
+        reports.clear();
+        TextCircuitAnalysis deck;
+        deck.OpenText((home / "rc.cir").string(), RcDeck("1K"));
+        deck.commandLineDataMode = 1;
+        EXPECT_EQ(deck.RunAnalysis(0), 15055);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("Obsolete data file"), std::string::npos) << reports[0];
+    }
 }
 
 }  // namespace

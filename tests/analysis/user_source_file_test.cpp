@@ -339,3 +339,24 @@ TEST(UserSourceFileTest, AnOldFileIsConvertedOnlyWhenTheUserAgrees) {
 
 }  // namespace
 }  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// A count in an old file that is no number (NaN) cannot be a count: the conversion is
+// refused with the format message and the file stays as it was.
+TEST(UserSourceFileTest, OldFileWithACountThatIsNoNumberIsRefused) {
+    TempFolder tmp;
+    for (const char* old : {"}=nan\n1\n2\n3\n", "nan\n1\n2\n", "Version=1\nNAN\n1\nw\n0,1\n1E-3,2\n"}) {
+        SCOPED_TRACE(old);
+        std::string file = tmp.Write("old.USR", old);
+        Answer yes(kButtonYes);
+        UserWaveform w;
+        EXPECT_EQ(LoadUserSourceWaveform(file, "Label vs T", "T", UserWaveformUse::Source, w), 15055);
+        EXPECT_EQ(yes.ids, (std::vector<int>{13549, 5355}));
+        EXPECT_EQ(TempFolder::Read(file), old);
+    }
+}
+
+}  // namespace
+}  // namespace ob7

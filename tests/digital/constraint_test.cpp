@@ -70,7 +70,8 @@ TEST_F(Constraints, WarningLines) {
 TEST_F(Constraints, ErrorLimitStopsTheCheckAfterOneMore) {
     const std::string stim = "0 00 REPEAT 6 TIMES +5ns 10 +5ns 00 ENDREPEAT";
     struct Case { const char* limit; int reports; };
-    const Case cases[] = {{" ERRORLIMIT = 1", 2}, {" ERRORLIMIT = 0", 6}, {"", 6}};
+    // A limit beyond any count is no limit (it was cast out of the int range).
+    const Case cases[] = {{" ERRORLIMIT = 1", 2}, {" ERRORLIMIT = 0", 6}, {"", 6}, {" ERRORLIMIT = 1E300", 6}};
     for (const Case& c : cases) {
         circuit = {};
         nodes.clear();

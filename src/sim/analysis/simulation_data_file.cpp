@@ -254,6 +254,14 @@ int ReadDataFilePoint(SimulationDataFile& f, double* time, double* step, double*
         f.end_of_data = 1;
         return 0;
     }
+    // The digital phase is restored as an integer: a record whose phase is none the run
+    // writes (0, 1 or 2) did not come from this program.
+    const double phase = f.record[1];
+    if (phase != 0 && phase != 1 && phase != 2) {
+        ReportMessage("E", kMsgObsoleteDataFile);
+        f.end_of_data = 1;
+        return kMsgReported;
+    }
     if (solution) solution[0] = 0;
     PackSimulationRecord(f, RecordWalk::Unpack, 0, solution);
     *step = f.record[0] - f.previous_time;

@@ -60,7 +60,8 @@ int WriteDataFilePoint(SimulationDataFile& f, double time, const double* solutio
 // The pending record, when there is one (the flush at the end of a run).
 int WriteDataRecordIfSaving(SimulationDataFile& f);
 // The next record into the engine: solution, charge states, powers, device values.
-// Sets the end-of-data flag at the end of the file. 0 or the read error.
+// Sets the end-of-data flag at the end of the file. 0, or 15055 after the report of a
+// record this program cannot have written (an obsolete data file).
 int ReadDataFilePoint(SimulationDataFile& f, double* time, double* step, double* solution);
 void CloseSimulationDataFile(SimulationDataFile& f);
 

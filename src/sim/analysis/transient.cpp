@@ -63,9 +63,12 @@ int RequestBreakpointAtTime(double t) {
 // put a response 1.7 % of the step off its closed form where TMAX is 8 time constants.
 int ConvolutionPointCount(double range, double max_step) {
     constexpr int kPointLimit = 262144;  // the largest FFT of the DSP functions
-    const int n0 = static_cast<int>(std::pow(2.0, std::log10(1 / Options.reltol) + 10) + 0.01);
-    const double steps = std::min(range / max_step, 2147483647.0);
-    int n = std::max(n0, static_cast<int>(std::min(steps, static_cast<double>(kPointLimit))));
+    // RELTOL and the range come from the deck: both counts are held at the limit before
+    // they become integers (a tiny RELTOL asks for more points than any int holds).
+    const double wanted = std::pow(2.0, std::log10(1 / Options.reltol) + 10) + 0.01;
+    const double steps = range / max_step;
+    const int n0 = wanted < kPointLimit ? static_cast<int>(wanted) : kPointLimit;
+    int n = std::max(n0, steps < kPointLimit ? static_cast<int>(std::max(steps, 0.0)) : kPointLimit);
     int p = 1;
     while (p < n && p < kPointLimit) p <<= 1;
     return std::clamp(p, 128, kPointLimit);

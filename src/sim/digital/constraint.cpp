@@ -166,7 +166,7 @@ struct Parser {
             } else if (t == "ERRORLIMIT") {
                 double v;
                 if (int e = Value(&v)) return e;
-                check->error_limit = static_cast<int>(v);
+                check->error_limit = ClampToInt(v);  // a limit beyond any count holds at its end
             } else if (check->kind == kCheckBoolean) {
                 const std::string name = Upper(t);
                 if (!LegalName(name)) return Fail(13248);

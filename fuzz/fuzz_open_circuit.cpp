@@ -1,0 +1,98 @@
+// Opening a circuit file from disk as File/Open does: the input is the file. What it
+// carries (component definitions the libraries lack) goes into the import library, the
+// nodes are numbered; a circuit that opens is saved under a new name and opened again,
+// which must succeed with the same parts, and saving that writes the same bytes again.
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "circuit/document_files.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "fuzz_common.h"
+#include "libraries/component_library.h"
+#include "libraries/component_types.h"
+#include "libraries/shape.h"
+
+using namespace ob7;
+
+namespace {
+
+void AddDef(ComponentLibrary& lib, const char* name, int type, int pins)
+{
+    ComponentDef* d = lib.Add();
+    d->Clear();
+    d->name = name;
+    d->type = type;
+    d->pins.resize(static_cast<size_t>(pins));
+    for (int i = 0; i < pins; ++i)
+        d->pins[i].x = static_cast<int16_t>(4 * i);
+    SetComponentShape(*d, &DefaultShape());
+}
+
+void InitLibrary()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    LocateMacroFile = nullptr;  // no macro files are looked for on disk
+    InitMissingComponentPlaceholder();
+    ComponentLibrary& lib = ComponentLibraryTable()[AddComponentLibrary("fuzz.cmp")];
+    AddDef(lib, "Resistor", CT_RESISTOR, 2);
+    AddDef(lib, "Ground", CT_GROUND, 1);
+    AddDef(lib, "Tie", CT_TIE, 1);
+    AddDef(lib, "And2", CT_AND, 3);
+    AddDef(lib, "Amp", CT_MACRO, 2);
+    AddDef(lib, "Capacitor", CT_CAPACITOR, 2);
+    AddDef(lib, "Short", CT_SHORT, 2);
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Each input starts without the import library of the one before.
+void ForgetImportLibrary()
+{
+    const std::string path = JoinProgramFolder(kImportComponentLibrary);
+    if (int n = FindComponentLibraryByName(path); n >= 0)
+        RemoveComponentLibrary(n);
+    std::remove(path.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::InitOnce();
+    InitLibrary();
+    if (size > (1 << 20))
+        return 0;
+    ForgetImportLibrary();
+    const std::string in = fuzz::WriteInput("in.cir", data, size);
+    const std::string out = fuzz::ScratchDir() + "/saved.cir";
+    const std::string out2 = fuzz::ScratchDir() + "/saved2.cir";
+    int code = 0;
+    std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(in, DOC_SCHEMATIC, 0, &code);
+    if (doc) {
+        if (SaveCircuitDocument(*doc, out) != 0)
+            std::abort();
+        int again = 0;
+        std::unique_ptr<CircuitDocument> back = OpenCircuitDocument(out, DOC_SCHEMATIC, kLoadQuiet, &again);
+        if (!back || back->objects.size() != doc->objects.size())
+            std::abort();
+        if (SaveCircuitDocument(*back, out2) != 0 || ReadAll(out) != ReadAll(out2))
+            std::abort();
+    }
+    ForgetImportLibrary();
+    fuzz::CleanScratch();
+    ClearPendingMessage();
+    return 0;
+}
