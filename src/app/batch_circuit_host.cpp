@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "analysis/text_circuit_analysis.h"
@@ -65,7 +66,14 @@ int DocumentBatchHost::RunAnalysis(int kind, int runMode, BatchRunResult& result
     // The command line's /S (2) saves the run's points, /R (1) retrieves them.
     circuit_->commandLineDataMode = runMode;
     circuit_->prepareRun = [this, kind](AnalysisRun& run) {
-        run.pollAbort = [this] { return PollEscape(); };
+        // Between points the message queue is drained at most once in 10 ms: draining it
+        // at every point costs more than the points do. The run's first point polls.
+        run.pollAbort = [this, last = std::chrono::steady_clock::time_point{}]() mutable {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last < std::chrono::milliseconds(10)) return false;
+            last = now;
+            return PollEscape();
+        };
         run.numericOutput.writeHeader = [this, kind](TextFile& file, int width) {
             static const char* const kTitles[] = {"Transient Analysis", "AC Analysis", "DC Analysis"};
             return WriteAnalysisHeader(numericOutputHeader, file, width, kTitles[kind], circuit_->Path());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "expression/compiler.h"
 #include "foundation/numbers.h"
 #include "foundation/report_sink.h"
@@ -126,6 +129,12 @@ struct KeyboardStub : platform::SystemServices {
 };
 int pauses = 0;
 
+// A run's polls 2 ms apart: every sixth one comes after the 10 ms the keys wait for.
+int PollSlowly() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return PollRunKeys(nullptr, 6);
+}
+
 TEST_F(RunHelpers, RunKeysAreReadOnEverySixthPoll) {
     KeyboardStub keyboard;
     platform::InstallServices(&keyboard);
@@ -133,14 +142,36 @@ TEST_F(RunHelpers, RunKeysAreReadOnEverySixthPoll) {
     RunView = {};
     RunView.pause = [] { ++pauses; };
     keyboard.keys = {19, 'q', 'p', 27};
-    for (int call = 1; call <= 17; ++call) PollRunKeys(nullptr, 6);
+    for (int call = 1; call <= 17; ++call) PollSlowly();
     EXPECT_EQ(keyboard.polls, 2);  // calls 6 and 12
     EXPECT_EQ(pauses, 1);          // Ctrl+S paused, q was dropped
     // Call 18: without a plot window the P stays pending, and no more keys are read.
-    EXPECT_EQ(PollRunKeys(nullptr, 6), 'P');
-    for (int call = 0; call < 12; ++call) PollRunKeys(nullptr, 6);
+    EXPECT_EQ(PollSlowly(), 'P');
+    for (int call = 0; call < 12; ++call) PollSlowly();
     EXPECT_EQ(keyboard.polls, 3);
     RunControl.pending_key = 0;
+    for (int call = 0; call < 6; ++call) PollSlowly();
+    EXPECT_EQ(RunControl.pending_key, 27);
+    EXPECT_EQ(RunControl.abort, 1);
+    platform::InstallServices(nullptr);
+    RunView = {};
+    RunControl = {};
+}
+
+// Polls in quick succession (Newton iterations, stored points) read the keys at most once
+// in 10 ms; after a quiet 10 ms the next poll due reads them, and an Esc waiting stops.
+TEST_F(RunHelpers, RunKeysAreReadAtMostOnceInTenMilliseconds) {
+    KeyboardStub keyboard;
+    platform::InstallServices(&keyboard);
+    RunControl = {};
+    RunView = {};
+    const auto start = std::chrono::steady_clock::now();
+    for (int call = 0; call < 60000; ++call) PollRunKeys(nullptr, 6);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(keyboard.polls, 1);
+    EXPECT_LE(keyboard.polls, 1 + elapsed / std::chrono::milliseconds(10));
+    keyboard.keys = {27};
+    RunControl = {};
     for (int call = 0; call < 6; ++call) PollRunKeys(nullptr, 6);
     EXPECT_EQ(RunControl.pending_key, 27);
     EXPECT_EQ(RunControl.abort, 1);

@@ -198,10 +198,6 @@ void AvoidZero(double& x) {
     if (std::fabs(x) < 1e-20) x = (x < 0) ? -1e-20 : 1e-20;
 }
 
-void ClampToRmin(double& x) {
-    if (std::fabs(x) < Options.rmin) x = (x < 0) ? -Options.rmin : Options.rmin;
-}
-
 double MaxDouble(double a, double b) { return a > b ? a : b; }
 double MinDouble(double a, double b) { return a < b ? a : b; }
 double MaxAbsDouble(double a, double b) { return std::max(std::fabs(a), std::fabs(b)); }

@@ -2,8 +2,11 @@
 // Newton-Raphson iteration of the circuit equations, the convergence tests shared by
 // every device load, and the list of what failed to converge.
 
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include "sim/engine/simulation_options.h"
 
 namespace ob7 {
 
@@ -35,7 +38,10 @@ int IsNotConverged(double a, double b);
 // Compares with the value in the slot, then stores the new one there.
 int StoreAndCheckChange(double& slot, double value);
 void AvoidZero(double& x);
-void ClampToRmin(double& x);
+// Inline: the resistor load calls it twice a resistor on every pass.
+inline void ClampToRmin(double& x) {
+    if (std::fabs(x) < Options.rmin) x = (x < 0) ? -Options.rmin : Options.rmin;
+}
 double MaxDouble(double a, double b);
 double MinDouble(double a, double b);
 double MaxAbsDouble(double a, double b);

@@ -1,6 +1,7 @@
 #pragma once
 // Key and abort state of a running analysis, and the prompt line it writes to.
 
+#include <chrono>
 #include <string>
 
 namespace ob7 {
@@ -9,6 +10,7 @@ struct RunControlFlags {
     int pending_key = 0;      // 27 once Esc was pressed; cleared when a run starts
     int abort = 0;
     int poll_counter = 0;
+    std::chrono::steady_clock::time_point last_poll{};  // when the keys were last read
     int error_shown = 0;      // a run error has been shown in this run
     int run_in_progress = 0;
     int pause = 0;
@@ -38,7 +40,8 @@ struct RunViewHooks {
 };
 extern RunViewHooks RunView;
 
-// Looks for a key on every n-th call only; handles Ctrl+S, Esc and P as the run keys.
+// Looks for a key on every n-th call only, and at most once in 10 ms; handles Ctrl+S, Esc
+// and P as the run keys.
 // Returns the pending key (27 for Esc), 0 when none.
 int PollRunKeys(void* plot_window, int n);
 
