@@ -421,6 +421,8 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.temperature = c.temperature;
         s.operating_point = (setup_.options & kFlagOperatingPoint) != 0;
         s.operating_point_only = (setup_.options & kFlagOperatingPointOnly) != 0;
+        s.gmin_stepping = runPreferences.gminStepping;
+        s.convergence_assist = runPreferences.convergenceAssist;
         for (const TrEntry& e : circuit_->trTable) s.max_step_table.push_back({e.time, e.maxStep});
         if (int code = OpenDataFile(kind, 0)) return code;
         s.data_file = dataFile_.open ? &dataFile_ : nullptr;
@@ -439,6 +441,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.method = AcMethodOf(setup_.options);
         if (!LimitValue(limits[3], 3, 0.0, &s.max_change_percent)) return kMsgReported;
         s.circuit_changed = true;
+        s.gmin_stepping = runPreferences.gminStepping;
         if (int code = PrepareNoise(s)) return code;
         if (int code = OpenDataFile(kind, s.noise ? 1 : 0)) return code;
         s.data_file = dataFile_.open ? &dataFile_ : nullptr;
@@ -626,6 +629,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.numericOutputPath = NumericOutputPath(path_, kind);
     NumericOutputWriter& out = run.numericOutput;
     out.width = Options.width;
+    out.operatingPointFormat = runPreferences.operatingPointFormat;
     out.modelWarnings = ModelWarningLines(*circuit_);
     out.operatingPoint = [this] { return CollectOperatingPoint(*circuit_); };
     out.temperatureWarnings = [] { return TemperatureWarnings(); };

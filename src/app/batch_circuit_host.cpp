@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "app/settings_profile.h"
 #include "circuit/document_files.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
@@ -64,6 +65,7 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
 int DocumentBatchHost::RunAnalysis(int kind, int runMode, BatchRunResult& result) {
     // The command line's /S (2) saves the run's points, /R (1) retrieves them.
     circuit_->commandLineDataMode = runMode;
+    circuit_->runPreferences = AnalysisRunPreferences();
     circuit_->prepareRun = [this, kind](AnalysisRun& run) {
         run.pollAbort = [this] { return PollEscape(); };
         run.numericOutput.writeHeader = [this, kind](TextFile& file, int width) {
