@@ -138,13 +138,17 @@ public:
     const double* secondSweepValue = nullptr;
     double runSeconds = 0;
 
+    // Compiles the circuit again through `recompile`; the stepped targets and the saved
+    // model values then follow the new records. A case whose stepped symbols changed, and
+    // a DC sweep of a .PARAM symbol at every value, call it.
+    int RecompileForCase();
+
 private:
     class CaseSink;
     RunCase current_;
     int BuildStepCases();
     void SaveModelValues();
     int ApplyMonteCarloTolerances();
-    int RecompileForCase();
     int RunCases();
     void BeginStoreRun();
     void NextTemperature();

@@ -45,6 +45,8 @@ constexpr int kLimitFieldKind = 1;
 constexpr int kMsgSourceNotFound = 13530;  // "%ESource not found."
 constexpr int kMsgSpiceStepping = 13278;  // "%EError in SPICE stepping."
 constexpr int kMsgUnknownModelParameter = 13584;  // "%EUnknown model parameter."
+constexpr int kMsgMissingParenthesis = 13582;  // "%EMissing ')'."
+constexpr int kMsgSweepFormat = 13583;  // "%EFormat error."
 
 // The DC sweep method of a set-up word.
 SweepMethod SweepMethodOf(int method) {
@@ -297,8 +299,52 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
 int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field, SweepVariable& v) {
     v.target = nullptr;
     v.temperature = false;
+    v.apply = nullptr;
     if (strcasecmp(name.c_str(), "TEMP") == 0) {
         v.temperature = true;
+        return 0;
+    }
+    std::string upper = name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const size_t open = upper.find('(');
+    const size_t blank = upper.find(' ');
+    // "PARAM name": a .PARAM symbol of the circuit; the circuit is compiled again for
+    // every value.
+    if (open == std::string::npos && upper.compare(0, blank, "PARAM") == 0 && blank != std::string::npos) {
+        const std::string symbol = upper.substr(upper.find_first_not_of(' ', blank));
+        for (const auto& row : circuit_->tables.defines.rows)
+            for (const DefineEntry& e : row)
+                if (e.name == symbol && !e.functionLike) {
+                    v.apply = [this, symbol](double value, bool* rebuilt) {
+                        return ApplySweptSymbol(symbol, value, rebuilt);
+                    };
+                    return 0;
+                }
+        ReportRunError(kLimitFieldKind, field, -1, name.c_str(), kMsgSourceNotFound);
+        return kMsgReported;
+    }
+    // "TYPE model(parameter)": every record of the model takes the value.
+    if (open != std::string::npos) {
+        const size_t close = upper.find(')', open);
+        if (close == std::string::npos) {
+            ReportRunError(kLimitFieldKind, field, -1, name.c_str(), kMsgMissingParenthesis);
+            return kMsgReported;
+        }
+        StepVariable model;
+        model.settings = kStepBitModel;
+        model.name = upper.substr(0, open);
+        while (!model.name.empty() && model.name.back() == ' ') model.name.pop_back();
+        model.param = upper.substr(open + 1, close - open - 1);
+        const size_t first = model.param.find_first_not_of(' ');
+        model.param = first == std::string::npos ? "" : model.param.substr(first, model.param.find_last_not_of(' ') - first + 1);
+        if (int code = model.name.find(' ') == std::string::npos ? kMsgSweepFormat : ResolveStepTarget(model)) {
+            ReportRunError(kLimitFieldKind, field, -1, name.c_str(), code);
+            return kMsgReported;
+        }
+        v.apply = [write = model.write](double value, bool*) {
+            write(value);
+            return 0;
+        };
         return 0;
     }
     const int part = FindPartByName(*circuit_, name, 1);
@@ -310,6 +356,20 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
             }
     ReportRunError(kLimitFieldKind, field, -1, name.c_str(), kMsgSourceNotFound);
     return kMsgReported;
+}
+
+int TextCircuitAnalysis::ApplySweptSymbol(const std::string& name, double value, bool* rebuilt) {
+    sweptSymbols_[name] = value;
+    if (int code = run_->RecompileForCase()) return code;
+    *rebuilt = true;
+    // The other variable's source is a new record too: it takes its present value again.
+    for (SweepVariable* v : {&sweep_.variable1, &sweep_.variable2}) {
+        if (!v->target) continue;
+        const std::string& other = v == &sweep_.variable1 ? setup_.limits[3] : setup_.limits[1];
+        if (int code = ResolveSweepVariable(other, v == &sweep_.variable1 ? 3 : 1, *v)) return code;
+        *v->target = v->value;
+    }
+    return ApplyTransmissionLineValues(*circuit_);
 }
 
 int TextCircuitAnalysis::PrepareNoise(AcSettings& s) {
@@ -448,6 +508,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         result = RunAcAnalysis(s, sink);
     } else {
         sweep_ = DcSweepSettings{};
+        sweptSymbols_.clear();
         const int methods[2] = {setup_.sweep[0], setup_.sweep[1]};
         const std::string names[2] = {limits[3], limits[1]};
         const std::string ranges[2] = {limits[2], limits[0]};
@@ -503,6 +564,7 @@ int TextCircuitAnalysis::Recompile(int kind, const StepSet& steps) {
         for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         stepped[name] = v.current;
     }
+    for (const auto& [name, value] : sweptSymbols_) stepped[name] = value;
     // The curves keep reading the old circuit's slots until they are compiled again.
     std::unique_ptr<CircuitExpressionContext> previous = std::move(context_);
     if (int code = CompileWithDefines(kind, stepped)) return code;

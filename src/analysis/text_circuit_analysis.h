@@ -108,6 +108,7 @@ private:
     RunOption RunOptionOfSetup() const;
     int OpenDataFile(int kind, int checkValue);
     int ResolveSweepVariable(const std::string& name, int field, SweepVariable& v);
+    int ApplySweptSymbol(const std::string& name, double value, bool* rebuilt);
     void FreeCircuit();
     int CompileAndUse(int kind, bool smallSignal, const std::function<int()>& use);
 
@@ -124,6 +125,7 @@ private:
     SimulationDataFile dataFile_;
     long iterations_ = 0, rejected_ = 0, accepted_ = 0, transientIterations_ = 0;
     bool smallSignal_ = false;  // inside WithCompiledCircuit
+    std::map<std::string, double> sweptSymbols_;  // a DC sweep's .PARAM symbol (upper case)
 };
 
 }  // namespace ob7

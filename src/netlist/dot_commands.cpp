@@ -224,8 +224,8 @@ int ParseDcSweep(NetlistCircuit& c, int* index, bool first) {
         if (stepKind == "DEC") range += Fmt(",%.16g", std::pow(10.0, 1.0 / s));
         else if (stepKind == "OCT") range += Fmt(",%.16g", std::pow(2.0, 1.0 / s));
         else range += "," + step;
-        // Both ends are swept: 0 to 2 in steps of 0.25 is 9 points.
-        if (first && s != 0) dc.numberOfPoints = Fmt("%g", (Number(stop) - Number(start)) / s + 1);
+        // Both ends are swept: 0 to 2 in steps of 0.25 is 9 points, and so is 2 to 0.
+        if (first && s != 0) dc.numberOfPoints = Fmt("%g", std::fabs((Number(stop) - Number(start)) / s) + 1);
     }
     if (first) {
         dc.name1 = name;
