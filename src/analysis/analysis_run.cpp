@@ -210,7 +210,7 @@ int AnalysisRun::LoadImports() {
         // Bare old waveform files are spread over the transient's time range.
         double tmax = 0.0, tmin = 0.0;
         int count = 0;
-        if (ParseLimitNumbers(setup.limits[0].c_str(), &tmax, &tmin, nullptr, &count) == 0)
+        if (ParseLimitNumbers(LimitText(0).c_str(), &tmax, &tmin, nullptr, &count) == 0)
             SetUserSourceTimeRange(tmin, tmax);
     }
     if (int code = plot.LoadImports(at)) {
@@ -227,7 +227,7 @@ int AnalysisRun::PrepareDspWindow() {
     // Without DSP parameters the window is the stop time, or the frequency span.
     double high = 0, low = 0;
     int count = 0;
-    if (ParseLimitNumbers(setup.limits[0].c_str(), &high, &low, nullptr, &count) == 0)
+    if (ParseLimitNumbers(LimitText(0).c_str(), &high, &low, nullptr, &count) == 0)
         w.span = kind == kAcKind ? high - (count > 1 ? low : 0.0) : high;
     if (!dsp.status[kind]) return 0;
     w.on = true;
@@ -262,7 +262,7 @@ void AnalysisRun::WriteCaseTables(const RunCase& c) {
     numericOutput.WriteCaseText(DigitalWarningText);
     DigitalWarningText.clear();
     int code = 0;
-    const int points = LimitCount(setup.limits[kPointCountField[kind]].c_str(), &code);
+    const int points = LimitCount(LimitText(kPointCountField[kind]).c_str(), &code);
     // A DC sweep with a second variable ends one inner sweep per run of the case.
     for (int r = c.runIndex; r < plot.runs.runCount; ++r) {
         if (kind == kDcKind) numericOutput.WriteNumericOutput(false, r);
@@ -301,7 +301,7 @@ int AnalysisRun::BuildStepCases() {
 
 int AnalysisRun::ReadTemperatureList() {
     const int field = TemperatureLimitField(kind);
-    const std::string text = field >= 0 ? setup.limits[field] : std::string();
+    const std::string text = field >= 0 ? LimitText(field) : std::string();
     temperatureIsList = setup.temperatureList != 0;
     temperatureList.clear();
     if (temperatureIsList) {

@@ -18,6 +18,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
+#include "netlist/define_table.h"
 #include "netlist/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_circuit.h"
@@ -358,6 +359,16 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
     return kMsgReported;
 }
 
+// Limit field i as a run evaluates it: the circuit's .PARAM and .DEFINE symbols
+// substituted. The names (AC noise input and output, DC sweep variables) stay as written.
+std::string TextCircuitAnalysis::LimitFieldText(int kind, int field) {
+    const std::string& text = setup_.limits[field];
+    const bool name = (kind == kAc && field >= 4) || (kind == kDc && (field == 1 || field == 3));
+    std::string out;
+    if (name || !circuit_ || text.empty() || SubstituteDefines(circuit_->tables, out, 1, text, true)) return text;
+    return out;
+}
+
 int TextCircuitAnalysis::ApplySweptSymbol(const std::string& name, double value, bool* rebuilt) {
     sweptSymbols_[name] = value;
     if (int code = run_->RecompileForCase()) return code;
@@ -461,7 +472,16 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
     if (int code = ApplyTransmissionLineValues(*circuit_)) return code;
     CountingSink counted(out, &accepted_);
     PointSink& sink = kind == kTransient ? out : counted;
-    const std::string* limits = setup_.limits;
+    std::string limits[7];
+    for (int i = 0; i < 7; ++i) limits[i] = LimitFieldText(kind, i);
+    // A count that does not evaluate is the user's to mend, not a default's to hide.
+    const int countField = kind == kTransient ? 2 : kind == kAc ? 1 : 4;
+    int countCode = 0;
+    const int points = LimitCount(limits[countField].c_str(), &countCode);
+    if (countCode) {
+        ReportRunError(kLimitFieldKind, countField, -1, limits[countField].c_str(), countCode);
+        return kMsgReported;
+    }
     NodeCount = compiled_.nodeCount;
     UseInitialConditions = circuit_->useInitialConditions ? 1 : 0;
     int result = 0;
@@ -476,8 +496,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.tmax = tmax;
         s.tmin = tmin;
         if (!LimitValue(limits[1], 1, 0.0, &s.max_step)) return kMsgReported;
-        int code = 0;
-        s.points = LimitCount(limits[2].c_str(), &code);
+        s.points = points;
         s.temperature = c.temperature;
         s.operating_point = (setup_.options & kFlagOperatingPoint) != 0;
         s.operating_point_only = (setup_.options & kFlagOperatingPointOnly) != 0;
@@ -495,8 +514,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
     } else if (kind == kAc) {
         AcSettings s;
         s.frequency_range = limits[0];
-        int code = 0;
-        s.points = LimitCount(limits[1].c_str(), &code);
+        s.points = points;
         s.temperature = c.temperature;
         s.method = AcMethodOf(setup_.options);
         if (!LimitValue(limits[3], 3, 0.0, &s.max_change_percent)) return kMsgReported;
@@ -678,6 +696,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     AnalysisRun& run = *run_;
     run.plot.refreshValues = [this] { context_->Refresh(); };
     run.plot.importFolder = std::filesystem::path(path_).parent_path().string();
+    run.limitText = [this, kind](int field) { return LimitFieldText(kind, field); };
     run.plot.dcSweepName = setup_.limits[3];
     run.plot.dcSweepIsCurrentSource = !setup_.limits[3].empty() && (setup_.limits[3][0] == 'I' || setup_.limits[3][0] == 'i');
     if (kind == kDc) run.secondSweepValue = &sweep_.variable2.value;

@@ -108,6 +108,7 @@ private:
     RunOption RunOptionOfSetup() const;
     int OpenDataFile(int kind, int checkValue);
     int ResolveSweepVariable(const std::string& name, int field, SweepVariable& v);
+    std::string LimitFieldText(int kind, int field);
     int ApplySweptSymbol(const std::string& name, double value, bool* rebuilt);
     void FreeCircuit();
     int CompileAndUse(int kind, bool smallSignal, const std::function<int()>& use);
