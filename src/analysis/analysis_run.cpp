@@ -14,6 +14,7 @@
 #include "sim/devices/device_contract.h"
 #include "sim/digital/timing_checks.h"
 #include "sim/engine/device_lists.h"
+#include "sim/engine/newton.h"
 #include "sim/engine/run_control.h"
 #include "sim/engine/run_helpers.h"
 #include "sim/engine/solver_state.h"
@@ -489,6 +490,9 @@ int AnalysisRun::EndAnalysisRun(int result) {
     if (numericOutput.IsOpen()) {
         if (WritesOperatingPoint()) KeepDeviceValues(false);
         numericOutput.WriteTemperatureWarnings();
+        // A run that failed to converge names the devices and nodes that failed.
+        if (result && result != kMsgRunStoppedByUser)
+            for (const std::string& line : NonConvergenceReport(true)) numericOutput.WriteCaseText(line);
         if (int code = numericOutput.Close(); code && !numericOutputFailed_) {
             numericOutputFailed_ = true;
             SetPendingMessageText(numericOutputPath.c_str());

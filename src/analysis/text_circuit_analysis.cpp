@@ -34,6 +34,7 @@
 #include "sim/devices/mosfet.h"
 #include "sim/devices/resistor.h"
 #include "sim/engine/load_pass.h"
+#include "sim/engine/newton.h"
 #include "sim/engine/run_helpers.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
@@ -122,6 +123,21 @@ private:
     SimulationOptionValues values_;
     std::vector<int> rows_;
 };
+
+// The circuit whose run names the devices and nodes that failed to converge.
+const NetlistCircuit* NamingCircuit = nullptr;
+
+std::string NonConvergentPartName(const void* part) {
+    return NamingCircuit && part ? GetScopedPartName(NamingCircuit->tables, *static_cast<const NetlistPart*>(part))
+                                 : std::string();
+}
+
+std::string NonConvergentNodeName(int node) {
+    if (NamingCircuit)
+        for (const NodeEntry& e : NamingCircuit->nodes.entries)
+            if (e.number == node && e.kind != 1) return e.name;
+    return std::to_string(node);
+}
 
 }  // namespace
 
@@ -274,6 +290,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     options.Apply();
     if (!recompile && !keepSetup) {
         DefaultAnalysisTemperature(*circuit_, Options.tnom);
+        ApplyNumberDigits(*circuit_, options.numberDigits);
         setup_ = AnalysisSetupFromNetlist(*circuit_, kind);
         // .OPTIONS MAXTIMESTEP stands in for a missing maximum time step.
         if (kind == kTransient && setup_.limits[1].empty() && options.maxTimeStep > 0) {
@@ -717,7 +734,11 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     if (kind == kDc && setup_.sweep[1] && !setup_.limits[1].empty()) out.dcSource2Name = setup_.limits[1];
     run.dsp = dsp;
     if (prepareRun) prepareRun(run);
+    NamingCircuit = circuit_.get();
+    NonConvergencePartName = NonConvergentPartName;
+    NonConvergenceNodeName = NonConvergentNodeName;
     const int result = run.RunAnalysisCore();
+    NamingCircuit = nullptr;
     CloseSimulationDataFile(dataFile_);
     DeleteEmptyNumericOutput(run.numericOutputPath);
     iterations_ = TotalIterations - iterationsBefore + transientIterations_;
