@@ -17,16 +17,16 @@ enum class SweepMethod : int { Auto = 0, Linear = 0x1000, Log = 0x2000, List = 0
 struct SweepVariable {
     double* target = nullptr;   // a source's DC value
     bool temperature = false;   // the case temperature: models and devices follow it
-    // A quantity that takes more than a write (a model parameter, a .PARAM symbol): puts
-    // the value into the circuit. 0 or an error code; *rebuilt is set when the circuit's
-    // devices are new records (the engine state is then built again).
-    std::function<int(double value, bool* rebuilt)> apply;
     SweepMethod method = SweepMethod::Linear;
     double to = 0, from = 0, step = 0;  // "Range": to[,from[,step]]
     std::vector<double> list;           // List method
     // Run state.
     double value = 0, current_step = 0;
     int position = 0;
+    // A quantity that takes more than a write (a model parameter, a .PARAM symbol): puts
+    // the value into the circuit. 0 or an error code; *rebuilt is set when the circuit's
+    // devices are new records (the engine state is then built again).
+    std::function<int(double value, bool* rebuilt)> apply;
 };
 
 struct DcSweepSettings {
