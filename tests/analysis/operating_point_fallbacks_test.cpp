@@ -58,7 +58,7 @@ protected:
 
 TEST_F(OperatingPointFallBacks, RingsSolveTheirOperatingPoints) {
     const double vm = SwitchingPoint();
-    for (int n : {11, 101}) {
+    for (int n : {11, 101, 1001}) {
         for (bool ic : {false, true}) {
             SCOPED_TRACE(std::to_string(n) + (ic ? " with .IC" : ""));
             reports.clear();
