@@ -14,6 +14,7 @@
 #include "sim/devices/device_contract.h"
 #include "sim/digital/timing_checks.h"
 #include "sim/engine/device_lists.h"
+#include "sim/engine/newton.h"
 #include "sim/engine/run_control.h"
 #include "sim/engine/run_helpers.h"
 #include "sim/engine/solver_state.h"
@@ -216,7 +217,7 @@ int AnalysisRun::LoadImports() {
         // Bare old waveform files are spread over the transient's time range.
         double tmax = 0.0, tmin = 0.0;
         int count = 0;
-        if (ParseLimitNumbers(setup.limits[0].c_str(), &tmax, &tmin, nullptr, &count) == 0)
+        if (ParseLimitNumbers(LimitText(0).c_str(), &tmax, &tmin, nullptr, &count) == 0)
             SetUserSourceTimeRange(tmin, tmax);
     }
     if (int code = plot.LoadImports(at)) {
@@ -233,7 +234,7 @@ int AnalysisRun::PrepareDspWindow() {
     // Without DSP parameters the window is the stop time, or the frequency span.
     double high = 0, low = 0;
     int count = 0;
-    if (ParseLimitNumbers(setup.limits[0].c_str(), &high, &low, nullptr, &count) == 0)
+    if (ParseLimitNumbers(LimitText(0).c_str(), &high, &low, nullptr, &count) == 0)
         w.span = kind == kAcKind ? high - (count > 1 ? low : 0.0) : high;
     if (!dsp.status[kind]) return 0;
     w.on = true;
@@ -269,7 +270,7 @@ void AnalysisRun::WriteCaseTables(const RunCase& c) {
     numericOutput.WriteCaseText(DigitalWarningText);
     DigitalWarningText.clear();
     int code = 0;
-    const int points = LimitCount(setup.limits[kPointCountField[kind]].c_str(), &code);
+    const int points = LimitCount(LimitText(kPointCountField[kind]).c_str(), &code);
     // A DC sweep with a second variable ends one inner sweep per run of the case.
     for (int r = c.runIndex; r < plot.runs.runCount; ++r) {
         if (kind == kDcKind) numericOutput.WriteNumericOutput(false, r);
@@ -308,7 +309,7 @@ int AnalysisRun::BuildStepCases() {
 
 int AnalysisRun::ReadTemperatureList() {
     const int field = TemperatureLimitField(kind);
-    const std::string text = field >= 0 ? setup.limits[field] : std::string();
+    const std::string text = field >= 0 ? LimitText(field) : std::string();
     temperatureIsList = setup.temperatureList != 0;
     temperatureList.clear();
     if (temperatureIsList) {
@@ -497,6 +498,9 @@ int AnalysisRun::EndAnalysisRun(int result) {
     if (numericOutput.IsOpen()) {
         if (WritesOperatingPoint()) KeepDeviceValues(false);
         numericOutput.WriteTemperatureWarnings();
+        // A run that failed to converge names the devices and nodes that failed.
+        if (result && result != kMsgRunStoppedByUser)
+            for (const std::string& line : NonConvergenceReport(true)) numericOutput.WriteCaseText(line);
         if (int code = numericOutput.Close(); code && !numericOutputFailed_) {
             numericOutputFailed_ = true;
             SetPendingMessageText(numericOutputPath.c_str());

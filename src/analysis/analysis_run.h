@@ -138,13 +138,22 @@ public:
     const double* secondSweepValue = nullptr;
     double runSeconds = 0;
 
+    // The text of limit field i as a run evaluates it, its .PARAM and .DEFINE symbols
+    // substituted by `limitText`; unset, as written.
+    std::function<std::string(int field)> limitText;
+    std::string LimitText(int field) const { return limitText ? limitText(field) : setup.limits[field]; }
+
+    // Compiles the circuit again through `recompile`; the stepped targets and the saved
+    // model values then follow the new records. A case whose stepped symbols changed, and
+    // a DC sweep of a .PARAM symbol at every value, call it.
+    int RecompileForCase();
+
 private:
     class CaseSink;
     RunCase current_;
     int BuildStepCases();
     void SaveModelValues();
     int ApplyMonteCarloTolerances();
-    int RecompileForCase();
     int RunCases();
     void BeginStoreRun();
     void NextTemperature();

@@ -534,6 +534,10 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
             } else if (n > 1) {
                 step = (high - low) / (n - 1);
             }
+            // A downward DC sweep is sampled in its own order, from its high end.
+            const bool downward = plot_.RunPointValue(firstCurve, run, count0 - 1, -1) < plot_.RunPointValue(firstCurve, run, 0, -1);
+            const double from = downward ? high : low;
+            if (downward) step = -step;
             const int flagsLog = acLog ? kSampleLogX : 0;
             auto sampled = [&](TableColumn& col, int k, char* out) {
                 const int count = plot_.RunPointCount(col.curve, run);
@@ -541,7 +545,7 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
                     std::memcpy(out, "N/A", 4);
                     return 3;
                 }
-                const double x = acLog ? low * std::pow(step, k) : low + k * step;
+                const double x = acLog ? low * std::pow(step, k) : from + k * step;
                 double value = 0;
                 const int found = FindValueAt(
                     x, [&](int i) { return plot_.RunPointValue(col.curve, run, i, -1); },

@@ -129,10 +129,12 @@ int AnalysisPlot::AddCurveToGraph(std::vector<CurveRowRecord>& rows, int rowInde
 int AnalysisPlot::CompileCurveExpression(const std::string& source, AnalysisCurve& curve, int axis, int mode) {
     std::string text = source;
     SimplifySigns(text);
-    if (analysisKind == 2 && axis == kAxisX && strcasecmp(text.c_str(), "DCINPUT1") == 0 && !dcSweepName.empty()) {
-        const bool named = strcasecmp(dcSweepName.c_str(), "temp") == 0 ||
-                           strncasecmp(dcSweepName.c_str(), "PARAM ", 6) == 0;
-        text = named ? dcSweepName : std::string(dcSweepIsCurrentSource ? "I(" : "V(") + dcSweepName + ")";
+    // A swept source reads as its voltage or current and the temperature as TEMP; a .PARAM
+    // symbol or a model parameter ("PARAM RV", "RES RM(R)") stays the swept value itself.
+    if (analysisKind == 2 && axis == kAxisX && strcasecmp(text.c_str(), "DCINPUT1") == 0 && !dcSweepName.empty() &&
+        dcSweepName.find_first_of(" (") == std::string::npos) {
+        const bool temperature = strcasecmp(dcSweepName.c_str(), "temp") == 0;
+        text = temperature ? dcSweepName : std::string(dcSweepIsCurrentSource ? "I(" : "V(") + dcSweepName + ")";
         text = CurveText(text);
     }
     curve.text[axis] = text;

@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+
+#include "foundation/message_codes.h"
+#include "foundation/messages.h"
 
 namespace ob7 {
+
+namespace {
+constexpr double kRunTableBudget = 256.0 * 1024 * 1024;
+}  // namespace
 
 int RunCapacityFor(int cases, int temperatures, bool dcSweepsTemperature, int secondSweepValues) {
     long long n = std::max(cases, 1);
@@ -35,10 +43,31 @@ int PrepareDataColumns(PointStore& store, std::vector<StoreCurve>& curves, RunBo
             bool sweep = (v == 0 && curve.xIsSweep) || (v == 1 && curve.yIsSweep);
             curve.columns[v] = sweep ? 0 : columns++;
         }
-        curve.runFirst.assign(runCapacity, 0);
-        curve.runLast.assign(runCapacity, 0);
     }
-    runs.records.assign(runCapacity, RunRecord{});
+    // Run tables beyond the budget (a mistyped temperature range or stepping of 1e8
+    // cases) are not taken: the shortage is told and the tables grow run by run.
+    const double bytes = static_cast<double>(runCapacity) *
+                         (sizeof(RunRecord) + 2.0 * sizeof(std::int32_t) * static_cast<double>(curves.size()));
+    bool fits = bytes <= kRunTableBudget;
+    if (fits) {
+        try {
+            for (StoreCurve& curve : curves) {
+                curve.runFirst.assign(runCapacity, 0);
+                curve.runLast.assign(runCapacity, 0);
+            }
+            runs.records.assign(runCapacity, RunRecord{});
+        } catch (const std::bad_alloc&) {
+            fits = false;
+        }
+    }
+    if (!fits) {
+        ReportMessage("E", kMsgInsufficientMemory);
+        for (StoreCurve& curve : curves) {
+            curve.runFirst.assign(1, 0);
+            curve.runLast.assign(1, 0);
+        }
+        runs.records.assign(1, RunRecord{});
+    }
     return store.SetColumnCount(columns);
 }
 

@@ -59,7 +59,8 @@ int TemperatureCount(double low, double high, double step);
 
 // Assigns the store columns of every curve (values 0..7 in AC, 0..1 otherwise; the sweep
 // column 0 where the curve's flags allow) and sizes the run arrays and the shared page.
-// 0, or 15002 after the report.
+// Run arrays for more runs than memory allows are reported (15002) and sized for one run:
+// they grow as runs begin. 0, or the page's 15002 after the report.
 int PrepareDataColumns(PointStore& store, std::vector<StoreCurve>& curves, RunBook& runs, int runCapacity,
                        bool acValues);
 

@@ -18,6 +18,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
+#include "netlist/define_table.h"
 #include "netlist/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_circuit.h"
@@ -33,6 +34,7 @@
 #include "sim/devices/mosfet.h"
 #include "sim/devices/resistor.h"
 #include "sim/engine/load_pass.h"
+#include "sim/engine/newton.h"
 #include "sim/engine/run_helpers.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
@@ -45,6 +47,8 @@ constexpr int kLimitFieldKind = 1;
 constexpr int kMsgSourceNotFound = 13530;  // "%ESource not found."
 constexpr int kMsgSpiceStepping = 13278;  // "%EError in SPICE stepping."
 constexpr int kMsgUnknownModelParameter = 13584;  // "%EUnknown model parameter."
+constexpr int kMsgMissingParenthesis = 13582;  // "%EMissing ')'."
+constexpr int kMsgSweepFormat = 13583;  // "%EFormat error."
 
 // The DC sweep method of a set-up word.
 SweepMethod SweepMethodOf(int method) {
@@ -119,6 +123,21 @@ private:
     SimulationOptionValues values_;
     std::vector<int> rows_;
 };
+
+// The circuit whose run names the devices and nodes that failed to converge.
+const NetlistCircuit* NamingCircuit = nullptr;
+
+std::string NonConvergentPartName(const void* part) {
+    return NamingCircuit && part ? GetScopedPartName(NamingCircuit->tables, *static_cast<const NetlistPart*>(part))
+                                 : std::string();
+}
+
+std::string NonConvergentNodeName(int node) {
+    if (NamingCircuit)
+        for (const NodeEntry& e : NamingCircuit->nodes.entries)
+            if (e.number == node && e.kind != 1) return e.name;
+    return std::to_string(node);
+}
 
 }  // namespace
 
@@ -271,6 +290,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     options.Apply();
     if (!recompile && !keepSetup) {
         DefaultAnalysisTemperature(*circuit_, Options.tnom);
+        ApplyNumberDigits(*circuit_, options.numberDigits);
         setup_ = AnalysisSetupFromNetlist(*circuit_, kind);
         // .OPTIONS MAXTIMESTEP stands in for a missing maximum time step.
         if (kind == kTransient && setup_.limits[1].empty() && options.maxTimeStep > 0) {
@@ -297,8 +317,52 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
 int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field, SweepVariable& v) {
     v.target = nullptr;
     v.temperature = false;
+    v.apply = nullptr;
     if (strcasecmp(name.c_str(), "TEMP") == 0) {
         v.temperature = true;
+        return 0;
+    }
+    std::string upper = name;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const size_t open = upper.find('(');
+    const size_t blank = upper.find(' ');
+    // "PARAM name": a .PARAM symbol of the circuit; the circuit is compiled again for
+    // every value.
+    if (open == std::string::npos && upper.compare(0, blank, "PARAM") == 0 && blank != std::string::npos) {
+        const std::string symbol = upper.substr(upper.find_first_not_of(' ', blank));
+        for (const auto& row : circuit_->tables.defines.rows)
+            for (const DefineEntry& e : row)
+                if (e.name == symbol && !e.functionLike) {
+                    v.apply = [this, symbol](double value, bool* rebuilt) {
+                        return ApplySweptSymbol(symbol, value, rebuilt);
+                    };
+                    return 0;
+                }
+        ReportRunError(kLimitFieldKind, field, -1, name.c_str(), kMsgSourceNotFound);
+        return kMsgReported;
+    }
+    // "TYPE model(parameter)": every record of the model takes the value.
+    if (open != std::string::npos) {
+        const size_t close = upper.find(')', open);
+        if (close == std::string::npos) {
+            ReportRunError(kLimitFieldKind, field, -1, name.c_str(), kMsgMissingParenthesis);
+            return kMsgReported;
+        }
+        StepVariable model;
+        model.settings = kStepBitModel;
+        model.name = upper.substr(0, open);
+        while (!model.name.empty() && model.name.back() == ' ') model.name.pop_back();
+        model.param = upper.substr(open + 1, close - open - 1);
+        const size_t first = model.param.find_first_not_of(' ');
+        model.param = first == std::string::npos ? "" : model.param.substr(first, model.param.find_last_not_of(' ') - first + 1);
+        if (int code = model.name.find(' ') == std::string::npos ? kMsgSweepFormat : ResolveStepTarget(model)) {
+            ReportRunError(kLimitFieldKind, field, -1, name.c_str(), code);
+            return kMsgReported;
+        }
+        v.apply = [write = model.write](double value, bool*) {
+            write(value);
+            return 0;
+        };
         return 0;
     }
     const int part = FindPartByName(*circuit_, name, 1);
@@ -310,6 +374,30 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
             }
     ReportRunError(kLimitFieldKind, field, -1, name.c_str(), kMsgSourceNotFound);
     return kMsgReported;
+}
+
+// Limit field i as a run evaluates it: the circuit's .PARAM and .DEFINE symbols
+// substituted. The names (AC noise input and output, DC sweep variables) stay as written.
+std::string TextCircuitAnalysis::LimitFieldText(int kind, int field) {
+    const std::string& text = setup_.limits[field];
+    const bool name = (kind == kAc && field >= 4) || (kind == kDc && (field == 1 || field == 3));
+    std::string out;
+    if (name || !circuit_ || text.empty() || SubstituteDefines(circuit_->tables, out, 1, text, true)) return text;
+    return out;
+}
+
+int TextCircuitAnalysis::ApplySweptSymbol(const std::string& name, double value, bool* rebuilt) {
+    sweptSymbols_[name] = value;
+    if (int code = run_->RecompileForCase()) return code;
+    *rebuilt = true;
+    // The other variable's source is a new record too: it takes its present value again.
+    for (SweepVariable* v : {&sweep_.variable1, &sweep_.variable2}) {
+        if (!v->target) continue;
+        const std::string& other = v == &sweep_.variable1 ? setup_.limits[3] : setup_.limits[1];
+        if (int code = ResolveSweepVariable(other, v == &sweep_.variable1 ? 3 : 1, *v)) return code;
+        *v->target = v->value;
+    }
+    return ApplyTransmissionLineValues(*circuit_);
 }
 
 int TextCircuitAnalysis::PrepareNoise(AcSettings& s) {
@@ -401,7 +489,16 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
     if (int code = ApplyTransmissionLineValues(*circuit_)) return code;
     CountingSink counted(out, &accepted_);
     PointSink& sink = kind == kTransient ? out : counted;
-    const std::string* limits = setup_.limits;
+    std::string limits[7];
+    for (int i = 0; i < 7; ++i) limits[i] = LimitFieldText(kind, i);
+    // A count that does not evaluate is the user's to mend, not a default's to hide.
+    const int countField = kind == kTransient ? 2 : kind == kAc ? 1 : 4;
+    int countCode = 0;
+    const int points = LimitCount(limits[countField].c_str(), &countCode);
+    if (countCode) {
+        ReportRunError(kLimitFieldKind, countField, -1, limits[countField].c_str(), countCode);
+        return kMsgReported;
+    }
     NodeCount = compiled_.nodeCount;
     UseInitialConditions = circuit_->useInitialConditions ? 1 : 0;
     int result = 0;
@@ -416,11 +513,12 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.tmax = tmax;
         s.tmin = tmin;
         if (!LimitValue(limits[1], 1, 0.0, &s.max_step)) return kMsgReported;
-        int code = 0;
-        s.points = LimitCount(limits[2].c_str(), &code);
+        s.points = points;
         s.temperature = c.temperature;
         s.operating_point = (setup_.options & kFlagOperatingPoint) != 0;
         s.operating_point_only = (setup_.options & kFlagOperatingPointOnly) != 0;
+        s.gmin_stepping = runPreferences.gminStepping;
+        s.convergence_assist = runPreferences.convergenceAssist;
         for (const TrEntry& e : circuit_->trTable) s.max_step_table.push_back({e.time, e.maxStep});
         if (int code = OpenDataFile(kind, 0)) return code;
         s.data_file = dataFile_.open ? &dataFile_ : nullptr;
@@ -433,18 +531,19 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
     } else if (kind == kAc) {
         AcSettings s;
         s.frequency_range = limits[0];
-        int code = 0;
-        s.points = LimitCount(limits[1].c_str(), &code);
+        s.points = points;
         s.temperature = c.temperature;
         s.method = AcMethodOf(setup_.options);
         if (!LimitValue(limits[3], 3, 0.0, &s.max_change_percent)) return kMsgReported;
         s.circuit_changed = true;
+        s.gmin_stepping = runPreferences.gminStepping;
         if (int code = PrepareNoise(s)) return code;
         if (int code = OpenDataFile(kind, s.noise ? 1 : 0)) return code;
         s.data_file = dataFile_.open ? &dataFile_ : nullptr;
         result = RunAcAnalysis(s, sink);
     } else {
         sweep_ = DcSweepSettings{};
+        sweptSymbols_.clear();
         const int methods[2] = {setup_.sweep[0], setup_.sweep[1]};
         const std::string names[2] = {limits[3], limits[1]};
         const std::string ranges[2] = {limits[2], limits[0]};
@@ -500,6 +599,7 @@ int TextCircuitAnalysis::Recompile(int kind, const StepSet& steps) {
         for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         stepped[name] = v.current;
     }
+    for (const auto& [name, value] : sweptSymbols_) stepped[name] = value;
     // The curves keep reading the old circuit's slots until they are compiled again.
     std::unique_ptr<CircuitExpressionContext> previous = std::move(context_);
     if (int code = CompileWithDefines(kind, stepped)) return code;
@@ -613,6 +713,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     AnalysisRun& run = *run_;
     run.plot.refreshValues = [this] { context_->Refresh(); };
     run.plot.importFolder = std::filesystem::path(path_).parent_path().string();
+    run.limitText = [this, kind](int field) { return LimitFieldText(kind, field); };
     run.plot.dcSweepName = setup_.limits[3];
     run.plot.dcSweepIsCurrentSource = !setup_.limits[3].empty() && (setup_.limits[3][0] == 'I' || setup_.limits[3][0] == 'i');
     if (kind == kDc) run.secondSweepValue = &sweep_.variable2.value;
@@ -626,13 +727,18 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.numericOutputPath = NumericOutputPath(path_, kind);
     NumericOutputWriter& out = run.numericOutput;
     out.width = Options.width;
+    out.operatingPointFormat = runPreferences.operatingPointFormat;
     out.modelWarnings = ModelWarningLines(*circuit_);
     out.operatingPoint = [this] { return CollectOperatingPoint(*circuit_); };
     out.temperatureWarnings = [] { return TemperatureWarnings(); };
     if (kind == kDc && setup_.sweep[1] && !setup_.limits[1].empty()) out.dcSource2Name = setup_.limits[1];
     run.dsp = dsp;
     if (prepareRun) prepareRun(run);
+    NamingCircuit = circuit_.get();
+    NonConvergencePartName = NonConvergentPartName;
+    NonConvergenceNodeName = NonConvergentNodeName;
     const int result = run.RunAnalysisCore();
+    NamingCircuit = nullptr;
     CloseSimulationDataFile(dataFile_);
     DeleteEmptyNumericOutput(run.numericOutputPath);
     iterations_ = TotalIterations - iterationsBefore + transientIterations_;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/analysis_run.h"
+#include "analysis/run_preferences.h"
 #include "circuit/analysis_setup.h"
 #include "netlist/compiler/circuit_compiler.h"
 #include "sim/analysis/ac_analysis.h"
@@ -56,6 +57,8 @@ public:
     DspSettings dsp;
     // The preferences every compile of the circuit reads (the program sets them).
     CompileSettings compileSettings;
+    // The preferences every run follows (the program sets them).
+    RunPreferences runPreferences;
     // The command line's data request of a batch run: 2 /S, 1 /R, 8 neither; 0 outside
     // batch runs. It becomes the set-up's run option (bits 8-9 of its flags: Normal,
     // Save, Retrieve) before each run. Save writes every accepted point into the
@@ -105,6 +108,8 @@ private:
     RunOption RunOptionOfSetup() const;
     int OpenDataFile(int kind, int checkValue);
     int ResolveSweepVariable(const std::string& name, int field, SweepVariable& v);
+    std::string LimitFieldText(int kind, int field);
+    int ApplySweptSymbol(const std::string& name, double value, bool* rebuilt);
     void FreeCircuit();
     int CompileAndUse(int kind, bool smallSignal, const std::function<int()>& use);
 
@@ -121,6 +126,7 @@ private:
     SimulationDataFile dataFile_;
     long iterations_ = 0, rejected_ = 0, accepted_ = 0, transientIterations_ = 0;
     bool smallSignal_ = false;  // inside WithCompiledCircuit
+    std::map<std::string, double> sweptSymbols_;  // a DC sweep's .PARAM symbol (upper case)
 };
 
 }  // namespace ob7

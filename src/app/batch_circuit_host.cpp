@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "app/settings_profile.h"
 #include "circuit/document_files.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
@@ -65,6 +66,7 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
 int DocumentBatchHost::RunAnalysis(int kind, int runMode, BatchRunResult& result) {
     // The command line's /S (2) saves the run's points, /R (1) retrieves them.
     circuit_->commandLineDataMode = runMode;
+    circuit_->runPreferences = AnalysisRunPreferences();
     circuit_->prepareRun = [this, kind](AnalysisRun& run) {
         // Between points the message queue is drained at most once in 10 ms: draining it
         // at every point costs more than the points do. The run's first point polls.

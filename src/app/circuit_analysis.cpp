@@ -193,6 +193,7 @@ bool StartCircuitAnalysis(int kind) {
     settings.addDcPath = Preferences.addDCPath != 0;
     settings.addDcPathWarning = &Preferences.addDCPathWarning;
     settings.warnZeroAcSources = kind == kAc && !Shell.demoPlaying && Shell.batchMode == 0;
+    a.circuit.runPreferences = AnalysisRunPreferences();
     // A circuit that does not compile ends the analysis; the compile reported why.
     const auto setupStart = std::chrono::steady_clock::now();
     const int compiled = a.circuit.Compile(kind);

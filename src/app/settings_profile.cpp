@@ -238,6 +238,14 @@ void PassPlotFormatsOn() {
     InstallPlotStyleDefaults();
 }
 
+RunPreferences AnalysisRunPreferences() {
+    RunPreferences p;
+    p.gminStepping = Preferences.gminStepping != 0;
+    p.convergenceAssist = Preferences.convergenceAssist != 0;
+    p.operatingPointFormat = Preferences.operatingPointFormat;
+    return p;
+}
+
 namespace {
 
 int SerializePreferences(Profile& profile) {

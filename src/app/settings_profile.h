@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/run_preferences.h"
 #include "foundation/font_record.h"
 #include "foundation/number_format.h"
 #include "foundation/profile.h"
@@ -90,6 +91,8 @@ extern PlotDefaults PlotFormats;
 void TakeQuestionOptionBits();
 // New 2-D plots' curves take the 2-D formats.
 void PassPlotFormatsOn();
+// What an analysis run takes of the preferences.
+RunPreferences AnalysisRunPreferences();
 
 struct ProfileState {
     std::string path;               // program folder + "/ombr.dat"

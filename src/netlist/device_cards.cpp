@@ -145,6 +145,7 @@ int ParseControlledSourceCard(NetlistCircuit& c, const ControlledTypes& types) {
         aux.type = 37;
         aux.scope = part.scope;
         aux.line = part.line;
+        aux.includeFile = part.includeFile;
         aux.object.page = -1;
         aux.object.def = FindOrMakeComponentDef(c, 37);
         aux.object.SetAttr(ATTR_PART, "E_$$" + name + "$$");
@@ -270,6 +271,7 @@ int ParseXCard(NetlistCircuit& c) {
     part.type = CT_SUBCKT;
     part.scope = c.currentScope;
     part.line = CurrentReadLine(c);
+    if (c.includes.depth > 0) part.includeFile = CurrentReadFile(c);
     part.object.page = -1;
     c.parts.push_back(std::move(part));
     c.currentPart = static_cast<int>(c.parts.size()) - 1;
@@ -380,6 +382,7 @@ int NewCardPart(NetlistCircuit& c, int type, int* nodeCount) {
     part.type = type;
     part.scope = c.currentScope;
     part.line = CurrentReadLine(c);
+    if (c.includes.depth > 0) part.includeFile = CurrentReadFile(c);
     part.object.page = -1;
     part.object.def = FindOrMakeComponentDef(c, type);
     part.object.SetAttr(ATTR_PART, c.Token(0));

@@ -137,6 +137,7 @@ int ParseUCard(NetlistCircuit& c) {
         extra.type = base;
         extra.scope = c.parts[first].scope;
         extra.line = c.parts[first].line;
+        extra.includeFile = c.parts[first].includeFile;
         extra.object.page = -1;
         extra.object.def = def;
         c.parts.push_back(std::move(extra));

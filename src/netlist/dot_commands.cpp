@@ -110,6 +110,8 @@ int HandleDotIcNodeset(NetlistCircuit& c, const std::string& line) {
 
 int HandleDotTran(NetlistCircuit& c, const std::string&) {
     if (c.runRecompile) return 0;
+    // TSTEP and TSTOP are both needed: ".TRAN 1u" has no time range to run.
+    if (c.Token(2).empty() || c.Token(2) == "UIC") return ReportReadError(c, kMsgMissingValues);
     c.tranSeen = true;
     auto& tr = c.analysis.transient;
     const double step = Number(c.Token(1));
@@ -223,8 +225,8 @@ int ParseDcSweep(NetlistCircuit& c, int* index, bool first) {
         if (stepKind == "DEC") range += Fmt(",%.16g", std::pow(10.0, 1.0 / s));
         else if (stepKind == "OCT") range += Fmt(",%.16g", std::pow(2.0, 1.0 / s));
         else range += "," + step;
-        // Both ends are swept: 0 to 2 in steps of 0.25 is 9 points.
-        if (first && s != 0) dc.numberOfPoints = Fmt("%g", (Number(stop) - Number(start)) / s + 1);
+        // Both ends are swept: 0 to 2 in steps of 0.25 is 9 points, and so is 2 to 0.
+        if (first && s != 0) dc.numberOfPoints = Fmt("%g", std::fabs((Number(stop) - Number(start)) / s) + 1);
     }
     if (first) {
         dc.name1 = name;
@@ -413,10 +415,10 @@ int ParseTrTable(NetlistCircuit& c, const std::string&) {
     std::vector<std::string> values;
     for (int i = 1; c.Token(i)[0]; ++i)
         if (c.Token(i) != ",") values.push_back(c.Token(i));
-    if (values.empty()) return ReportReadError(c, 10941);
+    if (values.empty()) return ReportReadError(c, kMsgMissingValues);
     double previous = 0;
     for (size_t k = 0; k < values.size(); k += 2) {
-        if (k + 1 >= values.size()) return ReportReadError(c, 10941);
+        if (k + 1 >= values.size()) return ReportReadError(c, kMsgMissingValues);
         int code = 0;
         const double step = EvalNumberOrExpression(values[k].c_str(), &code);
         if (code) return ReportReadError(c, code, values[k].c_str());

@@ -29,6 +29,7 @@ struct NetlistPart {
     int type = 0;                // component type code
     int scope = 1;
     int line = 0;                // logical-line start of the card (0-based)
+    std::string includeFile;     // the include file the card was read from; empty: its scope's own
     std::vector<int> pinNodes;   // node numbers, in the definition's pin order
     std::string scopedName;      // upper case, set when the part is named in a trie
     bool skipParamCheck = false; // calls made by the program skip the unused-parameter check

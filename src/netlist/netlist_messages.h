@@ -4,6 +4,7 @@
 namespace ob7 {
 
 enum NetlistMessage : int {
+    kMsgMissingValues = 10941,          // "Missing values."
     kMsgIllegalUseOf = 11852,           // "Illegal use of '%s'."
     kMsgExpecting = 11900,              // "Expecting '%s'."
     kMsgExpectingAfter = 11901,         // "Expecting '%s' to follow '%s'."

@@ -34,11 +34,17 @@ int ReportReadError(NetlistCircuit& c, int code, Args... args) {
     return kMsgReported;
 }
 
-// Reports a message about a part (its "Part:" name, its scope's file and its line).
+// The file a part's card was read from: an include file, else its scope's.
+inline std::string PartFileName(const NetlistCircuit& c, const NetlistPart& p) {
+    if (!p.includeFile.empty()) return p.includeFile;
+    return p.scope <= 1 ? c.page->Title() : ScopeFileName(c.tables, p.scope);
+}
+
+// Reports a message about a part (its "Part:" name, its file and its line).
 template <class... Args>
 int ReportPartError(NetlistCircuit& c, int part, int code, Args... args) {
     const NetlistPart& p = c.parts[part];
-    const std::string file = p.scope <= 1 ? c.page->Title() : ScopeFileName(c.tables, p.scope);
+    const std::string file = PartFileName(c, p);
     MarkErrorLine(c, file, p.line);
     const std::string lineText = std::to_string(p.line + 1);
     const std::string name = PartAttr(p, 1);

@@ -111,7 +111,7 @@ void WarnPartNodeNameClash(NetlistCircuit& circuit) {
     for (const NetlistPart& p : circuit.parts) {
         const std::string name = p.scopedName.empty() ? GetScopedPartName(circuit.tables, p) : p.scopedName;
         if (name.empty() || FindNodeEntry(circuit, name, 1) < 0) continue;
-        const std::string file = p.scope <= 1 ? circuit.page->Title() : ScopeFileName(circuit.tables, p.scope);
+        const std::string file = PartFileName(circuit, p);
         const std::string line = std::to_string(p.line + 1);
         ReportMessage("dMMMsF", circuit.tables.services->ReportOwner(), "File:", file.c_str(), "Line:", line.c_str(),
                       "Part:", PartAttr(p, ATTR_PART).c_str(), 'W', "%s", "Part and node have the same name.");

@@ -46,14 +46,33 @@ void NormaliseLinearStep(SweepVariable& v) {
     v.step = range < 0 ? -step : step;
 }
 
-int ApplySweepValue(const SweepVariable& v) {
-    if (!v.target) return 0;
-    *v.target = v.value;
-    if (!v.temperature) return 0;
-    Run.temp = v.value;
-    int result = UpdateModelTemperatures(v.value);
-    if (!result) result = UpdateDeviceTemperatures(v.value);
+int ApplySweepValue(const SweepVariable& v, bool* rebuilt) {
+    if (v.target) *v.target = v.value;
+    if (v.apply) {
+        if (int result = v.apply(v.value, rebuilt)) return result;
+    } else if (!v.temperature) {
+        return 0;
+    }
+    // The models and devices take the new temperature or parameter value.
+    if (v.temperature) Run.temp = v.value;
+    int result = UpdateModelTemperatures(Run.temp);
+    if (!result) result = UpdateDeviceTemperatures(Run.temp);
     return result;
+}
+
+// The circuit was compiled again for a swept value: the engine state is built for its
+// new devices, and the iteration starts from the last point's solution.
+int RebuildEngineState() {
+    const std::vector<double> solution = Solution, accepted = LastAcceptedSolution;
+    MatrixSetUp = 0;
+    if (int result = InitSimulationState(true, OperatingPointSlot)) return result;
+    MatrixSetUp = 1;
+    if (Solution.size() == solution.size()) {
+        Solution = PreviousIterate = solution;
+        LastAcceptedSolution = accepted;
+    }
+    InitMode = kInitJunction;
+    return 0;
 }
 
 }  // namespace
@@ -117,8 +136,10 @@ void ClampSweepValue(SweepVariable& v) {
 }
 
 bool IsSweepMore(const SweepVariable& v) {
+    // The step's size: a downward sweep's negative step would never count as near, and
+    // its rounding would add a point clamped onto the last.
     const bool near = std::max(std::fabs(v.value), std::fabs(v.to)) != 0 &&
-                      std::fabs(v.value - v.to) <= v.step * 0.0001;
+                      std::fabs(v.value - v.to) <= std::fabs(v.step) * 0.0001;
     switch (v.method) {
     case SweepMethod::Auto:
     case SweepMethod::Linear:
@@ -203,7 +224,9 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
         if (v2.method != SweepMethod::None) {
             AdvanceSweepValue(v2);
             ClampSweepValue(v2);
-            if ((result = ApplySweepValue(v2)) != 0) break;
+            bool rebuilt = false;
+            if ((result = ApplySweepValue(v2, &rebuilt)) != 0) break;
+            if (rebuilt && (result = RebuildEngineState()) != 0) break;
         }
         if ((v1.method == SweepMethod::Auto || v1.method == SweepMethod::Linear) && v1.from > v1.to)
             v1.current_step = -std::fabs(v1.current_step);
@@ -223,7 +246,9 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             AdvanceSweepValue(v1);
             ClampSweepValue(v1);
             Run.dc_input = v1.value;
-            if ((result = ApplySweepValue(v1)) != 0) break;
+            bool rebuilt = false;
+            if ((result = ApplySweepValue(v1, &rebuilt)) != 0) break;
+            if (rebuilt && (result = RebuildEngineState()) != 0) break;
             if ((result = EvaluateSources()) != 0) break;
             if (InitMode != kInitJunction) InitMode = kInitPredict;
             if (StepHistory[1] == 0) StepHistory[1] = StepHistory[0];

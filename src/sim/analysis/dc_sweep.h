@@ -3,6 +3,7 @@
 // operating point solved at every value from the previous one, with a fixed, logarithmic,
 // listed or adaptive ("Auto") step.
 
+#include <functional>
 #include <vector>
 
 namespace ob7 {
@@ -14,7 +15,7 @@ enum class SweepMethod : int { Auto = 0, Linear = 0x1000, Log = 0x2000, List = 0
 
 // One swept quantity: where the value goes, and its range.
 struct SweepVariable {
-    double* target = nullptr;   // a source's DC value, a model parameter ...
+    double* target = nullptr;   // a source's DC value
     bool temperature = false;   // the case temperature: models and devices follow it
     SweepMethod method = SweepMethod::Linear;
     double to = 0, from = 0, step = 0;  // "Range": to[,from[,step]]
@@ -22,6 +23,10 @@ struct SweepVariable {
     // Run state.
     double value = 0, current_step = 0;
     int position = 0;
+    // A quantity that takes more than a write (a model parameter, a .PARAM symbol): puts
+    // the value into the circuit. 0 or an error code; *rebuilt is set when the circuit's
+    // devices are new records (the engine state is then built again).
+    std::function<int(double value, bool* rebuilt)> apply;
 };
 
 struct DcSweepSettings {

@@ -217,7 +217,10 @@ void DropPassedBreakpoints() {
 int SolveOperatingPointPhase(PointSink& sink) {
     Run.time = AnalysisSubMode == kSubModeTransient ? Transient.tmin : 0;
     Transient.present_tick = 0;
+    // No charge moves at the operating point: coefficients a run before this one left
+    // would add its charging currents to the devices' operating values.
     Ag0 = Ag1 = 0;
+    std::fill(std::begin(IntegrationCoefficients), std::end(IntegrationCoefficients), 0.0);
     if (int error = PreparePwlSources()) return error;
     if (int error = EvaluateSources()) return error;
     InitMode = kInitJunction;
@@ -430,6 +433,7 @@ int TimeStepping(PointSink& sink) {
 
 int SolveCircuitOperatingPoint(bool gmin_stepping) {
     Ag0 = Ag1 = 0;
+    std::fill(std::begin(IntegrationCoefficients), std::end(IntegrationCoefficients), 0.0);
     if (int error = PreparePwlSources()) return error;
     if (int error = EvaluateSources()) return error;
     InitMode = kInitJunction;

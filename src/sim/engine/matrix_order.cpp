@@ -1756,6 +1756,13 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
 }
 
 int FactorMatrix(SparseMatrix* m) {
+    if (m->needsOrdering && m->partialPivoting) {
+        m->partialPivoting = false;
+        const double kept = m->relThreshold;
+        const int result = OrderAndFactorMatrix(m, 1.0, 0.0);
+        m->relThreshold = kept;
+        return result;
+    }
     if (m->needsOrdering) return OrderAndFactorMatrix(m, 0.0, 0.0);
     if (!m->lu.built) {
         if (!LinkFromFactors(m)) return m->error;

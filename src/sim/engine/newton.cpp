@@ -1,6 +1,7 @@
 #include "sim/engine/newton.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +42,7 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
     IterationLimitReached = 0;
     NonConvergedCount = 0;
     bool node_set_phase = false;
+    bool reordered = false;
     const size_t n = static_cast<size_t>(EquationCount) + 1;
 
     for (;;) {
@@ -90,9 +92,22 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
 
         if (IterationCount >= iteration_limit) {
             IterationLimitReached = 1;
+            // The next attempt starts from other values: its pivots are chosen from them.
+            RequestMatrixOrdering(CurrentMatrix);
             return AnalysisMode == kModeDc ? kMsgIterationLimit : 0;
         }
         result = FactorAndSolveReal(Solution.data(), gmin);
+        // Pivots chosen at other values lose every digit where gain builds up around a
+        // loop (a ring of inverters), until the matrix looks singular or the factors leave
+        // the double range: order afresh once from the present values (gmin is on the
+        // diagonal already).
+        if ((result == kMsgMatrixSingular || (result == 0 && std::fetestexcept(FE_OVERFLOW | FE_INVALID))) &&
+            !reordered) {
+            reordered = true;
+            std::feclearexcept(FE_OVERFLOW | FE_INVALID);
+            RequestMatrixOrdering(CurrentMatrix);
+            result = FactorAndSolveReal(Solution.data(), 0.0);
+        }
         if (result) return result;
 
         const int count = NonConvergedCount;

@@ -12,6 +12,8 @@
 
 namespace ob7 {
 
+OperatingPointFallBackCounts FallBacksRun;
+
 namespace {
 
 constexpr double kFirstSourceFactor = 1.0 / 16;
@@ -79,6 +81,7 @@ int RaiseSources(void* poll_window, int iteration_limit) {
 }  // namespace
 
 int SourceStepping(void* poll_window, int iteration_limit) {
+    ++FallBacksRun.source_stepping;
     InitMode = kInitJunction;
     SuppressPrompt = 1;
     SourceFactor = kFirstSourceFactor;
@@ -115,6 +118,7 @@ int SourceStepping(void* poll_window, int iteration_limit) {
 }
 
 int GminSteppingSolve(void* poll_window, int (*prepare)()) {
+    ++FallBacksRun.gmin_stepping;
     GminSteppingActive = true;
     int result = kMsgIterationLimit;
     for (int steps = 5; steps <= 10; steps *= 2) {

@@ -4,6 +4,14 @@
 
 namespace ob7 {
 
+// How often each fall-back has run since the program started (source stepping includes
+// the DC sweep's points); read by the convergence benchmark.
+struct OperatingPointFallBackCounts {
+    long source_stepping = 0;
+    long gmin_stepping = 0;
+};
+extern OperatingPointFallBackCounts FallBacksRun;
+
 // Lowers the independent sources (when the full-source attempt ran out of iterations)
 // and raises them back to full value in adaptive steps. Every Newton call gets the
 // given limit and the GMIN option. Leaves the source factor at 1 and the

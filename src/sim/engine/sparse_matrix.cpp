@@ -337,10 +337,19 @@ void AddGminToDiagonal(SparseMatrix* m, double gmin) {
 
 }  // namespace
 
+void RequestMatrixOrdering(SparseMatrix* m) {
+    if (!m) return;
+    m->needsOrdering = true;
+    m->partialPivoting = true;
+}
+
 int FactorRealLU(SparseMatrix* m, double gmin) {
     if (!m) return kMatrixNoMemory;
     m->complex = false;
-    if (GminSteppingActive) AddGminToDiagonal(m, gmin);
+    if (GminSteppingActive) {
+        AddGminToDiagonal(m, gmin);
+        RequestMatrixOrdering(m);
+    }
     return FactorMatrix(m);
 }
 

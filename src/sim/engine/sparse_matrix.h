@@ -105,6 +105,13 @@ int MatrixFillInCount(const SparseMatrix* matrix);
 // Bytes held by the matrix: elements, index arrays and factors.
 int64_t MatrixMemoryBytes(const SparseMatrix* matrix);
 
+// The next factorisation chooses its pivot order afresh from the values it finds, each
+// pivot the largest of its column (relative threshold 1) for that ordering only. A solve
+// that failed asks for it: pivots kept from other values can lose every digit where gain
+// builds up around a loop of devices. While GminSteppingActive is set every real
+// factorisation orders so.
+void RequestMatrixOrdering(SparseMatrix* matrix);
+
 // Whether the next factorisation will choose a pivot order (set at creation, by a new
 // entry and by an ordering that failed).
 bool MatrixNeedsOrdering(const SparseMatrix* matrix);

@@ -1,0 +1,93 @@
+// The quantities a DC sweep can sweep, each through the deck road against the divider's
+// closed form: a source (downwards too), the temperature, a .PARAM symbol and a model
+// parameter. V1 = 1 V feeds R1 into R2 = 1 kOhm, so V(2) = R2 / (R1 + R2).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/text_circuit_analysis.h"
+#include "text_circuit_test_home.h"
+
+namespace ob7 {
+namespace {
+
+class DcSweepKinds : public TextCircuitHome {
+protected:
+    // Runs the deck's DC sweep; its plot, or null after a failure.
+    AnalysisPlot* Sweep(const std::string& lines) {
+        std::ofstream(home / "sweep.cir") << "sweep\n" << lines << ".PRINT DC V(2)\n.END\n";
+        if (deck_.Open((home / "sweep.cir").string()) != 0) return nullptr;
+        const int code = deck_.RunAnalysis(2);
+        EXPECT_EQ(code, 0) << AllReports();
+        return code == 0 ? &deck_.LastRun()->plot : nullptr;
+    }
+    void TearDown() override {
+        deck_.Close();
+        TextCircuitHome::TearDown();
+    }
+    TextCircuitAnalysis deck_;
+};
+
+TEST_F(DcSweepKinds, EachKindMovesTheDivider) {
+    const struct {
+        const char* deck;
+        std::vector<double> x;
+        double (*v2)(double x);
+    } cases[] = {
+        // TC = 0.01 from TNOM 27: R1 = 1k (1 + 0.01 (T - 27)); the reference gives 0.578035 at 0 C.
+        {"V1 1 0 DC 1\nR1 1 2 1k TC=0.01\nR2 2 0 1k\n.DC TEMP 0 100 25\n",
+         {0, 25, 50, 75, 100},
+         [](double t) { return 1 / (2 + 0.01 * (t - 27)); }},
+        {".PARAM RV=1k\nV1 1 0 DC 1\nR1 1 2 {RV}\nR2 2 0 1k\n.DC PARAM RV 1k 4k 1k\n",
+         {1e3, 2e3, 3e3, 4e3},
+         [](double r) { return 1e3 / (1e3 + r); }},
+        {"V1 1 0 DC 1\nR1 1 2 RM 1k\nR2 2 0 1k\n.MODEL RM RES(R=1)\n.DC RES RM(R) 1 4 1\n",
+         {1, 2, 3, 4},
+         [](double r) { return 1 / (1 + r); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deck);
+        AnalysisPlot* plot = Sweep(c.deck);
+        ASSERT_TRUE(plot);
+        ASSERT_EQ(plot->RunPointCount(0, 0), static_cast<int>(c.x.size()));
+        for (size_t i = 0; i < c.x.size(); ++i) {
+            EXPECT_NEAR(plot->RunPointValue(0, 0, i, -1), c.x[i], 1e-9 * c.x.back());
+            EXPECT_NEAR(plot->RunPointValue(0, 0, i, kAxisY), c.v2(c.x[i]), 1e-9) << c.x[i];
+        }
+    }
+}
+
+// A downward sweep: eleven points from 1 V to 0 V, none repeated, and the numeric
+// output's table follows them from the high end.
+TEST_F(DcSweepKinds, ADownwardSweepEndsOnItsLastValue) {
+    AnalysisPlot* plot = Sweep("V1 1 0 DC 0\nR1 1 2 1k\nR2 2 0 1k\n.DC V1 1 0 0.1\n");
+    ASSERT_TRUE(plot);
+    ASSERT_EQ(plot->RunPointCount(0, 0), 11);
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_NEAR(plot->RunPointValue(0, 0, i, -1), 1 - 0.1 * i, 1e-12);
+        EXPECT_NEAR(plot->RunPointValue(0, 0, i, kAxisY), (1 - 0.1 * i) / 2, 1e-12);
+    }
+    std::ifstream in(home / "sweep.DNO");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string out = text.str();
+    EXPECT_NE(out.find("Number of Points  11\n"), std::string::npos) << out;
+    const size_t table = out.find("V(V1)");
+    ASSERT_NE(table, std::string::npos) << out;
+    std::istringstream rows(out.substr(table));
+    std::string line;
+    std::getline(rows, line), std::getline(rows, line);
+    for (int i = 0; i < 11; ++i) {
+        ASSERT_TRUE(std::getline(rows, line));
+        std::istringstream cells(line);
+        std::string x, y;
+        cells >> x >> y;
+        EXPECT_NEAR(std::stod(x), 1 - 0.1 * i, 1e-3) << line;
+    }
+}
+
+}  // namespace
+}  // namespace ob7

@@ -1,0 +1,69 @@
+// The limit fields as a run reads them: symbols of the circuit, a count that does not
+// evaluate, and a temperature range of 1e8 cases, each through the deck road.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "analysis/text_circuit_analysis.h"
+#include "text_circuit_test_home.h"
+
+namespace ob7 {
+namespace {
+
+class LimitFields : public TextCircuitHome {
+protected:
+    void Write(const std::string& lines) {
+        std::ofstream(home / "limits.cir") << "limits\nV1 1 0 DC 1\nR1 1 2 1k\nC1 2 0 1n\n" << lines << ".END\n";
+        ASSERT_EQ(deck_.Open((home / "limits.cir").string()), 0);
+    }
+    void TearDown() override {
+        deck_.Close();
+        TextCircuitHome::TearDown();
+    }
+    TextCircuitAnalysis deck_;
+};
+
+// A .PARAM symbol names the stop time: the run ends there, and V(2) follows the RC charge
+// from 0 V (UIC), 1 - exp(-t / 1 us).
+TEST_F(LimitFields, SymbolsOfTheCircuitEvaluate) {
+    Write(".PARAM TSTOP=2u\n.TRAN 0.01u TSTOP UIC\n.PRINT TRAN V(2)\n");
+    ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    const int last = plot.RunPointCount(0, 0) - 1;
+    ASSERT_GT(last, 0);
+    EXPECT_NEAR(plot.RunPointValue(0, 0, last, -1), 2e-6, 1e-15);
+    EXPECT_NEAR(plot.RunPointValue(0, 0, last, kAxisY), 1 - std::exp(-2.0), 1e-3);
+}
+
+// "2OO1" (letters O for zeros) is reported against its field instead of running 5 points.
+TEST_F(LimitFields, ACountThatDoesNotEvaluateIsReported) {
+    Write(".TRAN 0.1u 2u\n.PRINT TRAN V(2)\n");
+    ASSERT_EQ(deck_.Compile(0), 0) << AllReports();
+    deck_.Setup().limits[2] = "2OO1";
+    deck_.keepSetup = true;
+    EXPECT_EQ(deck_.RunAnalysis(0), 15055);
+    EXPECT_NE(AllReports().find("2OO1"), std::string::npos) << AllReports();
+}
+
+// 1e8 temperatures: the run tables for them are refused with "Insufficient memory." and
+// the run goes on, case by case, until the user stops it.
+TEST_F(LimitFields, RunTablesBeyondMemoryAreReportedAndTheRunGoesOn) {
+    Write(".DC V1 0 1 0.5\n.PRINT DC V(2)\n");
+    ASSERT_EQ(deck_.Compile(2), 0) << AllReports();
+    deck_.Setup().limits[5] = "1e8,0,1";
+    deck_.Setup().temperatureList = 0;
+    deck_.keepSetup = true;
+    int points = 0;
+    deck_.prepareRun = [&points](AnalysisRun& run) { run.pollAbort = [&points] { return ++points >= 9; }; };
+    EXPECT_EQ(deck_.RunAnalysis(2), 15056);
+    EXPECT_NE(AllReports().find("Insufficient memory."), std::string::npos) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.runs.runCount, 3);
+    EXPECT_EQ(plot.runs.records[2].temperature, 2);
+    EXPECT_EQ(plot.RunPointCount(0, 2), 3);
+}
+
+}  // namespace
+}  // namespace ob7

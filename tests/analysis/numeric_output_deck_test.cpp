@@ -1,0 +1,108 @@
+// What the numeric output and the reports of a deck's run show: the digits asked for,
+// device currents in every run, the devices that failed to converge, and where a deck's
+// error lies.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "analysis/text_circuit_analysis.h"
+#include "text_circuit_test_home.h"
+
+namespace ob7 {
+namespace {
+
+class NumericOutputDecks : public TextCircuitHome {
+protected:
+    int Run(const std::string& name, const std::string& text, int kind) {
+        std::ofstream(home / name) << text;
+        if (deck_.Open((home / name).string()) != 0) return -1;
+        return deck_.RunAnalysis(kind);
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(home / name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The number after a row label of the numeric output (engineering suffixes read).
+    static double Row(const std::string& text, const std::string& label) {
+        const size_t at = text.find("\n" + label + " ");
+        if (at == std::string::npos) return -1;
+        std::istringstream row(text.substr(at + label.size() + 1));
+        std::string cell;
+        row >> cell;
+        const char suffix = cell.back();
+        const double scale = suffix == 'U' ? 1e-6 : suffix == 'M' ? 1e-3 : 1;
+        return std::stod(cell) * scale;
+    }
+    void TearDown() override {
+        deck_.Close();
+        TextCircuitHome::TearDown();
+    }
+    TextCircuitAnalysis deck_;
+};
+
+constexpr const char* kDivider = "divider\nV1 1 0 DC 1\nR1 1 2 1k\nR2 2 0 2k\n";
+
+// .OPTIONS NUMDGT=10 gives the curve table ten digits; the preference
+// "OperatingPointFormat" gives the operating point its own.
+TEST_F(NumericOutputDecks, DigitsFollowNumdgtAndThePreference) {
+    ASSERT_EQ(Run("digits.cir", std::string(kDivider) + ".OPTIONS NUMDGT=10\n.DC V1 1 3 1\n.PRINT DC V(2)\n.END\n", 2), 0)
+        << AllReports();
+    EXPECT_NE(Read("digits.DNO").find("6.6666666667E-01"), std::string::npos) << Read("digits.DNO");
+    deck_.runPreferences.operatingPointFormat.Set("7");
+    ASSERT_EQ(Run("op.cir", std::string(kDivider) + ".TRAN 1u 10u\n.PRINT TRAN V(2)\n.END\n", 0), 0) << AllReports();
+    EXPECT_NE(Read("op.TNO").find("666.6666667M"), std::string::npos) << Read("op.TNO");
+}
+
+// The same bias point twice: the second run's base current is the first's, not the first
+// run's charging currents added to it. The reference gives IB = 38.725 uA, IC = 3.9266 mA;
+// the physical constants of our models put VBE, and so IB, 3e-4 apart from it.
+TEST_F(NumericOutputDecks, DeviceCurrentsOfEveryRunAreTheirOperatingPoint) {
+    const std::string deck =
+        "bjt switch\nVCC vcc 0 DC 10\nVIN in 0 PULSE(0 5 1u 10n 10n 2u 4u)\nRB in b 100k\nRB2 vcc b 200k\n"
+        "RC vcc c 2k\nQ1 c b 0 QN\n.MODEL QN NPN(IS=1e-15 BF=100 VAF=100 CJE=2p CJC=1p TF=0.5n RB=50)\n"
+        ".TRAN 10n 10u\n.PRINT TRAN V(c)\n.END\n";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(Run("bjt.cir", deck, 0), 0) << AllReports();
+        const std::string out = Read("bjt.TNO");
+        EXPECT_NEAR(Row(out, "IB"), 38.725e-6, 0.02e-6) << out;
+        EXPECT_NEAR(Row(out, "IC"), 3.9266e-3, 0.002e-3) << out;
+    }
+}
+
+// A ring without its fall-backs fails; the numeric output names the devices that failed.
+TEST_F(NumericOutputDecks, DevicesThatFailedToConvergeAreWritten) {
+    std::string ring = "ring\nVSUP vdd 0 DC 5\n.MODEL NM NMOS(LEVEL=1 VTO=0.8 KP=60u LAMBDA=0.02)\n"
+                       ".MODEL PM PMOS(LEVEL=1 VTO=-0.8 KP=25u LAMBDA=0.02)\n";
+    for (int i = 0; i < 11; ++i) {
+        const std::string in = "n" + std::to_string(i), out = "n" + std::to_string((i + 1) % 11);
+        ring += "MP" + std::to_string(i) + " " + out + " " + in + " vdd vdd PM W=4u L=1u\n";
+        ring += "MN" + std::to_string(i) + " " + out + " " + in + " 0 0 NM W=2u L=1u\n";
+    }
+    ring += ".TRAN 0.1n 0.2n\n.PRINT TRAN V(n0)\n.END\n";
+    deck_.runPreferences.gminStepping = false;
+    deck_.runPreferences.convergenceAssist = false;
+    EXPECT_EQ(Run("ring.cir", ring, 0), 15055);
+    const std::string out = Read("ring.TNO");
+    EXPECT_NE(out.find("At Time= 0 the following devices failed to converge.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Mosfet M"), std::string::npos) << out;
+}
+
+// An error in an included file names that file and its line; a .TRAN without its stop
+// time is an error, not a run.
+TEST_F(NumericOutputDecks, ErrorsNameTheirPlace) {
+    std::ofstream(home / "part.inc") << "* included\n\nR1 1 0 1k\nR2 1 2 {NOPE}\n";
+    EXPECT_EQ(Run("inc.cir", "inc\nV1 1 0 DC 1\n.INC part.inc\n.TRAN 1u 10u\n.PRINT TRAN V(1)\n.END\n", 0), 15055);
+    const std::string report = AllReports();
+    EXPECT_NE(report.find("part.inc\nLine:\t4"), std::string::npos) << report;
+    reports.clear();
+    EXPECT_EQ(Run("tran.cir", std::string(kDivider) + ".TRAN 1u\n.PRINT TRAN V(2)\n.END\n", 0), 15055);
+    EXPECT_NE(AllReports().find("Missing values."), std::string::npos) << AllReports();
+}
+
+}  // namespace
+}  // namespace ob7
