@@ -594,7 +594,8 @@ int InsertPartNames(NetlistCircuit& c) {
     for (size_t i = 0; i < c.parts.size(); ++i) {
         NetlistPart& p = c.parts[i];
         p.scopedName = GetScopedPartName(c.tables, p);
-        c.partTrie.Insert(p.scopedName, static_cast<int>(i));
+        // A name used twice finds its first part, as the walk of the list does.
+        if (c.partTrie.Lookup(p.scopedName) < 0) c.partTrie.Insert(p.scopedName, static_cast<int>(i));
     }
     return 0;
 }
