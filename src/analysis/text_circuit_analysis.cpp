@@ -432,6 +432,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         transientIterations_ += Transient.iterations;  // the time steps' own Newton iterations
     } else if (kind == kAc) {
         AcSettings s;
+        s.keep_state = StateVariablesOf(setup_.options) == kStateVariablesLeave;
         s.frequency_range = limits[0];
         int code = 0;
         s.points = LimitCount(limits[1].c_str(), &code);

@@ -1,5 +1,5 @@
 // Statements that reach a run from outside a deck's cards: the global include file of the
-// program folder.
+// program folder, and initial conditions: .IC under UIC, the state a run ends in.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "netlist/netlist_circuit.h"
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
@@ -73,6 +74,64 @@ TEST_F(DeckStatements, DefineErrorsNameTheDeck) {
         const std::string all = AllReports();
         EXPECT_NE(all.find("define.cir"), std::string::npos) << all;
         EXPECT_EQ(all.find("OMBR.INC"), std::string::npos) << all;
+    }
+}
+
+// UIC: a capacitor without IC= starts at the voltage .IC gives its nodes, one with IC= at
+// its own. R1 C1 R2 in series hold 1 V on C1 discharging through 2k: V(1) = 0.5 e^(-t/2ms);
+// C2 starts at its IC=2 (not the .IC's 5) into 1k: V(3) = 2 e^(-t/1ms). The reference
+// simulator gives the same (0.3172872 and 0.8053647 at 909.6 us).
+TEST_F(DeckStatements, InitialConditionsStartCapacitorsUnderUic) {
+    ASSERT_EQ(Run("uic.cir",
+                  "RC under UIC\nR1 1 0 1k\nC1 1 2 1u\nR2 2 0 1k\nC2 3 0 1u IC=2\nR3 3 0 1k\n"
+                  ".IC V(1)=1 V(2)=0 V(3)=5\n.TRAN 10u 2m UIC\n.PRINT TRAN V(1) V(3)\n.END\n",
+                  kTransient),
+              0)
+        << AllReports();
+    AnalysisPlot& plot = Plot();
+    ASSERT_GE(plot.curves.size(), 2u);
+    const int n = plot.RunPointCount(0, 0);
+    ASSERT_GT(n, 20);
+    double worst1 = 0, worst3 = 0;
+    for (int i = 1; i < n; ++i) {
+        const double t = plot.RunPointValue(0, 0, i, -1);
+        worst1 = std::max(worst1, std::fabs(plot.RunPointValue(0, 0, i, kAxisY) - 0.5 * std::exp(-t / 2e-3)));
+        worst3 = std::max(worst3, std::fabs(plot.RunPointValue(1, 0, i, kAxisY) - 2 * std::exp(-t / 1e-3)));
+    }
+    EXPECT_LT(worst1, 1e-3 * 0.5);
+    EXPECT_LT(worst3, 1e-3 * 2);
+}
+
+// State variables "Leave": each case of a stepped transient starts where the last one
+// ended. R1 charges C1 to 1 V under UIC (tau 1 ms, 1 ms long): the first case rises from
+// 0 to 1 - 1/e, the second from there, V(2) = 1 - e^-1 e^(-t/tau). R9 is stepped only to
+// make two cases.
+TEST_F(DeckStatements, LeaveStartsEachCaseWhereTheLastEnded) {
+    std::ofstream(home / "leave.cir") << "leave\nV1 1 0 1\nR1 1 2 1k\nC1 2 0 1u\nR9 1 0 1k\n.TRAN 10u 1m UIC\n"
+                                         ".PRINT TRAN V(2)\n.END\n";
+    ASSERT_EQ(deck_.Open((home / "leave.cir").string()), 0);
+    ASSERT_EQ(deck_.Compile(kTransient), 0) << AllReports();
+    AnalysisSetup& s = deck_.Setup();
+    s.options |= kStateVariablesLeave << 10;
+    StepRecord& r = s.steps[0];
+    r.flags = SF_ENABLED | SF_COMPONENT | SF_LIST;
+    r.texts[0] = "R9";
+    r.texts[1] = "Value";
+    r.texts[2] = "1k, 2k";
+    deck_.keepSetup = true;
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = Plot();
+    ASSERT_EQ(plot.runs.runCount, 2);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const double start = run == 0 ? 0 : 1 - std::exp(-1.0);
+        double worst = 0;
+        for (int i = 0; i < plot.RunPointCount(0, run); ++i) {
+            const double t = plot.RunPointValue(0, run, i, -1);
+            const double expected = 1 - (1 - start) * std::exp(-t / 1e-3);
+            worst = std::max(worst, std::fabs(plot.RunPointValue(0, run, i, kAxisY) - expected));
+        }
+        EXPECT_LT(worst, 1e-3);
     }
 }
 

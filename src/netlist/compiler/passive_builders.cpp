@@ -159,7 +159,7 @@ int BuildCapacitor(CompileContext& cc, int part) {
     if ((code = ParsePassiveValue(cc, part, CT_CAPACITOR, &v))) return code;
     Capacitor* cap = AddCapacitor(p.pinNodes[0], p.pinNodes[1], v.value);
     cap->model = model;
-    cap->initial_condition = v.ic;
+    cap->initial_condition = v.ic, cap->ic_given = v.icGiven;
     if (!v.expression.empty()) SetExpressionText(&cap->value_expression, v.expression);
     if (int code = AttachDeviceToPart(cc, part, cap)) return code;
     return SetFrequencyExpression(cc, part, &cap->ac_value_expression);
