@@ -1,5 +1,5 @@
 // Statements that reach a run from outside a deck's cards: the global include file of the
-// program folder, and initial conditions: .IC under UIC, the state a run ends in.
+// program folder, initial conditions under UIC, and part names that must be unique.
 
 #include <gtest/gtest.h>
 
@@ -133,6 +133,14 @@ TEST_F(DeckStatements, LeaveStartsEachCaseWhereTheLastEnded) {
         }
         EXPECT_LT(worst, 1e-3);
     }
+}
+
+// Two cards of one name: the run stops at the compile and names the second card.
+TEST_F(DeckStatements, ADuplicatePartNameStopsTheRun) {
+    EXPECT_NE(Run("dup.cir", "dup\nV1 1 0 1\nR1 1 0 1k\nR1 1 0 2k\n.OP\n.END\n", kTransient), 0);
+    const std::string all = AllReports();
+    EXPECT_NE(all.find("Duplicate definition of part."), std::string::npos) << all;
+    EXPECT_NE(all.find("R1"), std::string::npos) << all;
 }
 
 }  // namespace
