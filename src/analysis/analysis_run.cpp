@@ -410,6 +410,9 @@ int AnalysisRun::ApplyMonteCarloTolerances() {
     if (!sampler_) return 0;
     sampler_->DrawSharedNumbers();
     if (!monteCarloActive) return 0;
+    // The symbols first: their compile makes the model records sampled below.
+    if (sampleSymbols)
+        if (int code = sampleSymbols(*sampler_)) return code;
     for (int t = 0; t < ModelTypeCount; ++t) sampler_->SampleModelRecords(CircuitModels[t]);
     return 0;
 }

@@ -523,6 +523,25 @@ int TextCircuitAnalysis::Recompile(int kind, const StepSet& steps) {
     return run_->plot.RecompileCurves();
 }
 
+int TextCircuitAnalysis::SampleSymbols(int kind, MonteCarloSampler& sampler) {
+    // Around the values of the run's first compile: a run's compile takes the sample.
+    std::map<std::string, double> sampled;
+    const auto& rows = circuit_->tables.defines.rows;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (const DefineEntry& e : rows[r]) {
+            const ModelTolerance& t = e.tolerance;
+            if (e.toleranceText.empty() || t.lot == 0) continue;
+            const auto nominal = services_->kept.find({e.name, static_cast<int>(r)});
+            if (nominal == services_->kept.end()) continue;
+            sampled[e.name] = sampler.Sample(nominal->second, t.lot, t.lotDistribution, t.lotSet == 0xFF ? -1 : t.lotSet, 0);
+        }
+    if (sampled.empty()) return 0;
+    std::unique_ptr<CircuitExpressionContext> previous = std::move(context_);
+    if (int code = CompileWithDefines(kind, sampled)) return code;
+    run_->plot.context = context_.get();
+    return run_->plot.RecompileCurves();
+}
+
 int TextCircuitAnalysis::ResolveModelStep(StepVariable& v, int type, const std::string& model, bool throughAko) {
     if (v.param.find_first_not_of(' ') == std::string::npos) return kMsgStepParameterMissing;
     // Every record that follows the model steps together: the model's own, the per-device
@@ -673,6 +692,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.solveCase = [this, kind](const RunCase& c, PointSink& sink) { return SolveCase(kind, c, sink); };
     run.resolveStepVariable = [this](StepVariable& v) { return ResolveStepTarget(v); };
     run.recompile = [this, kind](const StepSet& steps) { return Recompile(kind, steps); };
+    run.sampleSymbols = [this, kind](MonteCarloSampler& sampler) { return SampleSymbols(kind, sampler); };
     // The numeric output beside the circuit.
     run.numericOutputPath = NumericOutputPath(path_, kind);
     NumericOutputWriter& out = run.numericOutput;

@@ -100,6 +100,8 @@ public:
     long AcceptedPoints() const { return accepted_; }
 
 private:
+    // The toleranced symbols' values of a Monte Carlo run, compiled into the circuit.
+    int SampleSymbols(int kind, MonteCarloSampler& sampler);
     // A model parameter stepped in every record of the model (of that type, -1 any) and,
     // throughAko, of the models AKO of it that take the parameter from it.
     int ResolveModelStep(StepVariable& v, int type, const std::string& model, bool throughAko);

@@ -279,7 +279,8 @@ int ReadGlobalInclude(NetlistCircuit& c) {
     }
     c.includes.PopAll();
     c.currentScope = 1;
-    return code;
+    // Its defines are complete: their values substituted, their tolerances read.
+    return code ? code : CompleteScopeDefines(c.tables, 0);
 }
 
 void DefaultAnalysisTemperature(NetlistCircuit& c, double tnom) {

@@ -565,3 +565,31 @@ TEST_F(CompiledCases, SteppedModelReachesItsAkoModels) {
 
 }  // namespace
 }  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// A toleranced symbol varies from run to run: the global include's RB (LOT=10%) makes R1
+// 0.9k or 1.1k in a worst-case run, so V(2) = 1k / (R1 + 1k) is 1/1.9 or 1/2.1.
+TEST_F(CompiledCases, ToleranceOfASymbolIsSampled) {
+    std::ofstream(home / "OMBR.INC") << ".DEFINE {LOT=10%} RB 1k\n";
+    std::ofstream(home / "symbol.cir") << "Symbol\nV1 1 0 DC 1\nR1 1 2 {RB}\nR2 2 0 1k\n.DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
+    ASSERT_EQ(circuit_.Open((home / "symbol.cir").string()), 0);
+    circuit_.prepareRun = [](AnalysisRun& run) {
+        run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
+        run.setup.monteCarloRuns = "12";
+    };
+    ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+    AnalysisPlot& plot = circuit_.LastRun()->plot;
+    ASSERT_EQ(plot.runs.runCount, 12);
+    std::set<long> seen;
+    for (int r = 0; r < 12; ++r) {
+        const double v = plot.RunPointValue(0, r, 0, kAxisY);
+        EXPECT_TRUE(std::fabs(v - 1 / 1.9) < 1e-9 || std::fabs(v - 1 / 2.1) < 1e-9) << v;
+        seen.insert(std::lround(v * 1000));
+    }
+    EXPECT_EQ(seen, (std::set<long>{476, 526}));
+}
+
+}  // namespace
+}  // namespace ob7
