@@ -533,7 +533,8 @@ int TextCircuitAnalysis::SampleSymbols(int kind, MonteCarloSampler& sampler) {
             if (e.toleranceText.empty() || t.lot == 0) continue;
             const auto nominal = services_->kept.find({e.name, static_cast<int>(r)});
             if (nominal == services_->kept.end()) continue;
-            sampled[e.name] = sampler.Sample(nominal->second, t.lot, t.lotDistribution, t.lotSet == 0xFF ? -1 : t.lotSet, 0);
+            const int shared = t.lotSet == 0xFF ? -1 : t.lotSet;
+            sampled[e.name] = sampler.Sample(nominal->second, t.lot, t.lotDistribution, shared, 0);
         }
     if (sampled.empty()) return 0;
     std::unique_ptr<CircuitExpressionContext> previous = std::move(context_);
@@ -563,8 +564,10 @@ int TextCircuitAnalysis::ResolveModelStep(StepVariable& v, int type, const std::
         }
     }
     // A model that no part uses itself may still lend its values through AKO.
-    for (const ModelStatement& m : circuit_->tables.models)
-        modelFound = modelFound || strcasecmp(MakeScopedName(circuit_->tables, m.name, m.scope).c_str(), model.c_str()) == 0;
+    for (const ModelStatement& m : circuit_->tables.models) {
+        const std::string name = MakeScopedName(circuit_->tables, m.name, m.scope);
+        modelFound = modelFound || strcasecmp(name.c_str(), model.c_str()) == 0;
+    }
     if (!modelFound) return kMsgStepModelMissing;
     if (targets.empty()) return kMsgStepParameterUnknown;
     v.modelName = Upper(model);

@@ -76,7 +76,8 @@ int ShowMonteCarloOptions(AnalysisSetup& setup, std::function<void()> documentCh
 
 void ConnectMonteCarloOptions(CG2DFrame& frame, std::function<AnalysisSetup*(int kind)> setupOf,
                               std::function<void()> documentChanged) {
-    frame.openMonteCarloOptions = [setupOf = std::move(setupOf), documentChanged = std::move(documentChanged)](int kind) {
+    frame.openMonteCarloOptions = [setupOf = std::move(setupOf),
+                                   documentChanged = std::move(documentChanged)](int kind) {
         AnalysisSetup* setup = setupOf ? setupOf(kind) : nullptr;
         return setup ? ShowMonteCarloOptions(*setup, documentChanged) : -1;
     };

@@ -173,7 +173,8 @@ void CG2DFrame::RegisterRunCommands() {
     OnCommand(kCmdMonteCarloOptionsDialog, [this](int) {
         if (openMonteCarloOptions) openMonteCarloOptions(analysisKind_);
     });
-    OnUpdate(kCmdMonteCarloOptionsDialog, [this](CommandUI& ui) { ui.Enable(static_cast<bool>(openMonteCarloOptions)); });
+    OnUpdate(kCmdMonteCarloOptionsDialog,
+             [this](CommandUI& ui) { ui.Enable(static_cast<bool>(openMonteCarloOptions)); });
     OnCommand(kCmdCloseAnalysisWindow, [this](int) { OnClose(); });
 }
 

@@ -573,7 +573,8 @@ namespace {
 // 0.9k or 1.1k in a worst-case run, so V(2) = 1k / (R1 + 1k) is 1/1.9 or 1/2.1.
 TEST_F(CompiledCases, ToleranceOfASymbolIsSampled) {
     std::ofstream(home / "OMBR.INC") << ".DEFINE {LOT=10%} RB 1k\n";
-    std::ofstream(home / "symbol.cir") << "Symbol\nV1 1 0 DC 1\nR1 1 2 {RB}\nR2 2 0 1k\n.DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
+    std::ofstream(home / "symbol.cir") << "Symbol\nV1 1 0 DC 1\nR1 1 2 {RB}\nR2 2 0 1k\n.DC V1 1 1 1\n.PRINT DC V(2)\n"
+                                          ".END\n";
     ASSERT_EQ(circuit_.Open((home / "symbol.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) {
         run.setup.monteCarloFlags = kMcOn | kMcWorstCase;

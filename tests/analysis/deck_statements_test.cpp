@@ -1,5 +1,6 @@
 // Statements that reach a run from outside a deck's cards: the global include file of the
-// program folder, initial conditions under UIC, and part names that must be unique.
+// program folder, initial conditions (.IC under UIC, the state a run ends in), and part
+// names that must be unique.
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,9 @@ protected:
 // The shipped global include defines KOVERQ; a deck uses it without defining it.
 TEST_F(DeckStatements, TheGlobalIncludeDefinesForEveryDeck) {
     std::filesystem::copy_file(std::filesystem::path(OB7_SHIPPED_DATA) / "OMBR.INC", home / "OMBR.INC");
-    ASSERT_EQ(Run("kt.cir", "kT/q\nV1 1 0 {KOVERQ*1E5}\nR1 1 0 1k\nV9 9 0 0\nR9 9 0 1\n.DC V9 0 0 1\n.PRINT DC V(1)\n.END\n", kDc),
+    ASSERT_EQ(Run("kt.cir",
+                  "kT/q\nV1 1 0 {KOVERQ*1E5}\nR1 1 0 1k\nV9 9 0 0\nR9 9 0 1\n.DC V9 0 0 1\n.PRINT DC V(1)\n.END\n",
+                  kDc),
               0)
         << AllReports();
     EXPECT_NEAR(Plot().RunPointValue(0, 0, 0, kAxisY), 8.617333, 1e-9);
@@ -46,7 +49,8 @@ TEST_F(DeckStatements, UserDefinitionsTakeEffect) {
     std::ofstream(home / "OMBR.INC") << "* mine\n.DEFINE RLOAD 3k\n.PARAM GAIN=2\n.FUNC TWICE(X) {2*X}\n"
                                         ".MODEL DMINE D(IS=1E-14)\n.SUBCKT NONE A B\n.PARAM GAIN=5\n.ENDS\n";
     ASSERT_EQ(Run("user.cir",
-                  "user\n.OPTIONS RELTOL=1E-9\nV1 1 0 {TWICE(GAIN)}\nR1 1 2 {RLOAD}\nR2 2 0 1k\nD1 2 0 DMINE\nV9 9 0 0\nR9 9 0 1\n.DC V9 0 0 1\n"
+                  "user\n.OPTIONS RELTOL=1E-9\nV1 1 0 {TWICE(GAIN)}\nR1 1 2 {RLOAD}\nR2 2 0 1k\nD1 2 0 DMINE\n"
+                  "V9 9 0 0\nR9 9 0 1\n.DC V9 0 0 1\n"
                   ".PRINT DC V(2)\n.END\n",
                   kDc),
               0)
