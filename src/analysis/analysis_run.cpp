@@ -278,6 +278,22 @@ void AnalysisRun::WriteCaseTables(const RunCase& c) {
     }
 }
 
+namespace {
+
+// What a stepping message names: the parameter a model lacks, the name that was not
+// found (upper case), else the variable.
+std::string StepMessageText(const StepVariable& v, int code) {
+    if (code == kMsgStepParameterUnknown) return v.param;
+    if (code == kMsgStepModelMissing || code == kMsgStepComponentMissing || code == kMsgStepDefineMissing) {
+        std::string key = v.name;
+        for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return key;
+    }
+    return FormatStepVariableName(v, true);
+}
+
+}  // namespace
+
 int AnalysisRun::BuildStepCases() {
     steps = StepSetFromSetup(setup);
     steppingOn = false;
@@ -285,11 +301,10 @@ int AnalysisRun::BuildStepCases() {
     for (int i = 0; i < kStepVariables; ++i) {
         StepVariable& v = steps.variables[i];
         if (!(v.settings & kStepBitOn) || v.name.empty()) continue;
-        int code = 0;
-        if (!v.IsSymbolic()) code = resolveStepVariable ? resolveStepVariable(v) : kMsgRunStopped;
+        int code = resolveStepVariable ? resolveStepVariable(v) : kMsgRunStopped;
         if (!code) code = PrepareStepValues(v);
         if (code) {
-            ReportMessage("E", code, FormatStepVariableName(v, true).c_str());
+            ReportMessage("E", code, StepMessageText(v, code).c_str());
             if (steppingError) steppingError(i);
             return kMsgRunStopped;
         }
@@ -403,6 +418,9 @@ int AnalysisRun::ApplyMonteCarloTolerances() {
     if (!sampler_) return 0;
     sampler_->DrawSharedNumbers();
     if (!monteCarloActive) return 0;
+    // The symbols first: their compile makes the model records sampled below.
+    if (sampleSymbols)
+        if (int code = sampleSymbols(*sampler_)) return code;
     for (int t = 0; t < ModelTypeCount; ++t) sampler_->SampleModelRecords(CircuitModels[t]);
     return 0;
 }

@@ -66,6 +66,10 @@ public:
     // Compiles the circuit again with the present step values (a Symbolic variable, or
     // a value that only a compile can apply). 0 or a message code.
     std::function<int(const StepSet& steps)> recompile;
+    // Before a Monte Carlo run samples the models: gives the toleranced .PARAM and
+    // .DEFINE symbols their values of the run (a compile, when there are any). 0 or a
+    // message code.
+    std::function<int(MonteCarloSampler& sampler)> sampleSymbols;
     // Called before each case is solved, after the tolerances and step values are
     // applied (the numeric output writes its caption here), and after each case with
     // its points stored (the numeric tables).

@@ -26,6 +26,16 @@ enum StepSettings : std::uint32_t {
     kStepInitialSettings = kStepBitComponent | kStepBitLinear,
 };
 
+// What resolving a variable against the circuit may find missing.
+enum StepMessage : int {
+    kMsgStepModelMissing = 13271,      // "%ECan't find a model named '%s'."
+    kMsgStepNotSteppable = 13274,      // "%ECan't step parameter."
+    kMsgStepParameterUnknown = 13275,  // "%ECan't find a model parameter named '%s'."
+    kMsgStepParameterMissing = 13276,  // "%EMissing a model parameter."
+    kMsgStepComponentMissing = 13277,  // "%ECan't find a component named '%s'."
+    kMsgStepDefineMissing = 13285,     // "%ECan't find a define named '%s'."
+};
+
 enum StepMode : int { kStepBegin = 1, kStepNext = 2, kStepRestore = 3, kStepReapply = 4, kStepSaveNominal = 5 };
 
 struct StepVariable {
@@ -51,6 +61,10 @@ struct StepVariable {
     // The stepped double itself when the variable steps one (a part's value): device
     // loads leave it alone instead of evaluating the part's value expression into it.
     const double* target = nullptr;
+    // The model a model parameter is stepped in (scoped name, upper case): a compile of a
+    // run case writes the present value into its records before the devices are built.
+    std::string modelName;
+    bool throughAko = false;  // a Model variable: the models AKO of it follow it
 
     bool IsSymbolic() const { return (settings & kStepBitSymbolic) != 0; }
     bool IsList() const { return (method & kStepBitList) != 0; }

@@ -11,6 +11,7 @@
 #include "analysis/circuit_expression_context.h"
 #include "analysis/curve_rows.h"
 #include "analysis/operating_point_report.h"
+#include "analysis/model_stepping.h"
 #include "analysis/mosfet_stepping.h"
 #include "analysis/source_stepping.h"
 #include "analysis/tline_stepping.h"
@@ -19,6 +20,7 @@
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "netlist/define_table.h"
+#include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_circuit.h"
@@ -67,6 +69,11 @@ AcStepMethod AcMethodOf(int flags) {
     case kStepList: return AcStepMethod::List;
     default: return AcStepMethod::Auto;
     }
+}
+
+std::string Upper(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
 }
 
 // NMOS and PMOS models come in four parameter sets each; a model named by its type is
@@ -155,7 +162,12 @@ public:
     bool recompiling = false;
     std::map<std::string, double> stepped;           // upper-case name -> value
     std::map<std::pair<std::string, int>, double> kept;  // (name, row) -> evaluated value
+    // Stepped model parameters: the records a run's compile makes take their case's value.
+    std::vector<SteppedModelValue> steppedModels;
     bool RunInProgress() const override { return recompiling; }
+    void ApplyRunCaseToModel(const NetlistCircuitTables& tables, ModelParams& record) override {
+        ApplySteppedModelValues(tables, steppedModels, record);
+    }
     bool RunCaseDefineValue(const std::string& name, int, std::string* value) const override {
         const auto it = stepped.find(name);
         if (it == stepped.end()) return false;
@@ -519,6 +531,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.operating_point_only = (setup_.options & kFlagOperatingPointOnly) != 0;
         s.gmin_stepping = runPreferences.gminStepping;
         s.convergence_assist = runPreferences.convergenceAssist;
+        s.keep_state = StateVariablesOf(setup_.options) == kStateVariablesLeave;
         for (const TrEntry& e : circuit_->trTable) s.max_step_table.push_back({e.time, e.maxStep});
         if (int code = OpenDataFile(kind, 0)) return code;
         s.data_file = dataFile_.open ? &dataFile_ : nullptr;
@@ -578,8 +591,10 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
     return result;
 }
 
-int TextCircuitAnalysis::CompileWithDefines(int kind, const std::map<std::string, double>& values) {
+int TextCircuitAnalysis::CompileWithDefines(int kind, const std::map<std::string, double>& values,
+                                            const std::vector<SteppedModelValue>& models) {
     services_->stepped = values;
+    services_->steppedModels = models;
     FreeSimulationState();
     ClearCompiledDevices();
     context_.reset();
@@ -593,7 +608,9 @@ int TextCircuitAnalysis::CompileWithDefines(int kind, const std::map<std::string
 
 int TextCircuitAnalysis::Recompile(int kind, const StepSet& steps) {
     std::map<std::string, double> stepped;
+    std::vector<SteppedModelValue> models;
     for (const StepVariable& v : steps.variables) {
+        if (v.active && !v.modelName.empty()) models.push_back({v.modelName, v.param, v.current, v.throughAko});
         if (!v.active || !v.IsSymbolic()) continue;
         std::string name = v.name;
         for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -602,39 +619,96 @@ int TextCircuitAnalysis::Recompile(int kind, const StepSet& steps) {
     for (const auto& [name, value] : sweptSymbols_) stepped[name] = value;
     // The curves keep reading the old circuit's slots until they are compiled again.
     std::unique_ptr<CircuitExpressionContext> previous = std::move(context_);
-    if (int code = CompileWithDefines(kind, stepped)) return code;
+    if (int code = CompileWithDefines(kind, stepped, models)) return code;
     run_->plot.context = context_.get();
     return run_->plot.RecompileCurves();
 }
 
+int TextCircuitAnalysis::SampleSymbols(int kind, MonteCarloSampler& sampler) {
+    // Around the values of the run's first compile: a run's compile takes the sample.
+    std::map<std::string, double> sampled;
+    const auto& rows = circuit_->tables.defines.rows;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (const DefineEntry& e : rows[r]) {
+            const ModelTolerance& t = e.tolerance;
+            if (e.toleranceText.empty() || t.lot == 0) continue;
+            const auto nominal = services_->kept.find({e.name, static_cast<int>(r)});
+            if (nominal == services_->kept.end()) continue;
+            const int shared = t.lotSet == 0xFF ? -1 : t.lotSet;
+            sampled[e.name] = sampler.Sample(nominal->second, t.lot, t.lotDistribution, shared, 0);
+        }
+    if (sampled.empty()) return 0;
+    std::unique_ptr<CircuitExpressionContext> previous = std::move(context_);
+    if (int code = CompileWithDefines(kind, sampled)) return code;
+    run_->plot.context = context_.get();
+    return run_->plot.RecompileCurves();
+}
+
+int TextCircuitAnalysis::ResolveModelStep(StepVariable& v, int type, const std::string& model, bool throughAko) {
+    if (v.param.find_first_not_of(' ') == std::string::npos) return kMsgStepParameterMissing;
+    // Every record that follows the model steps together: the model's own, the per-device
+    // copies made from it, and those of its AKO models that take the parameter from it.
+    std::vector<double*> targets;
+    bool modelFound = false;
+    int steppedType = -1, index = -1;
+    for (int t = 0; t < ModelTypeCount; ++t) {
+        if (type >= 0 && !SameModelFamily(t, type)) continue;
+        for (ModelParams* m : CircuitModels[t]) {
+            const ModelParams* named = m->parent ? m->parent : m;
+            modelFound = modelFound || strcasecmp(named->scopedName.c_str(), model.c_str()) == 0;
+            const int k = FindModelParam(t, v.param.c_str());
+            if (k < 0 || k >= m->values.Size() || !ModelRecordFollows(circuit_->tables, *m, model, k, throughAko))
+                continue;
+            if (ModelTypeRow(t).params[k].kind != kParamReal) return kMsgStepNotSteppable;
+            targets.push_back(&m->values[k].real);
+            steppedType = t, index = k;
+        }
+    }
+    // A model that no part uses itself may still lend its values through AKO.
+    for (const ModelStatement& m : circuit_->tables.models) {
+        const std::string name = MakeScopedName(circuit_->tables, m.name, m.scope);
+        modelFound = modelFound || strcasecmp(name.c_str(), model.c_str()) == 0;
+    }
+    if (!modelFound) return kMsgStepModelMissing;
+    if (targets.empty()) return kMsgStepParameterUnknown;
+    v.modelName = Upper(model);
+    v.throughAko = throughAko;
+    v.read = [targets] { return *targets.front(); };
+    v.write = [targets](double x) {
+        for (double* p : targets) *p = x;
+    };
+    v.needsCompile = [steppedType, index](double oldValue, double newValue) {
+        return StepChangeNeedsCompile(steppedType, index, false, oldValue, newValue);
+    };
+    return 0;
+}
+
 int TextCircuitAnalysis::ResolveStepTarget(StepVariable& v) {
+    v.modelName.clear();
+    if (v.IsSymbolic()) {
+        const std::string name = Upper(v.name);
+        for (const auto& row : circuit_->tables.defines.rows)
+            for (const DefineEntry& e : row)
+                if (e.name == name) return 0;
+        return kMsgStepDefineMissing;
+    }
     if (v.settings & kStepBitModel) {
-        // Every record of the model steps together: the model's own and the per-device
-        // copies made from it.
-        std::vector<double*> targets;
         // The name is "TYPE model" as the Stepping dialog lists it, or the bare model name.
         const size_t blank = v.name.find(' ');
-        const int type = blank == std::string::npos ? -1 : FindModelType(v.name.substr(0, blank).c_str());
-        const std::string model = type < 0 ? v.name : v.name.substr(blank + 1);
-        for (int t = 0; t < ModelTypeCount; ++t) {
-            const int k = FindModelParam(t, v.param.c_str());
-            if (k < 0 || (type >= 0 && !SameModelFamily(t, type))) continue;
-            for (ModelParams* m : CircuitModels[t]) {
-                const ModelParams* named = m->parent ? m->parent : m;
-                if (strcasecmp(named->scopedName.c_str(), model.c_str()) == 0 && k < m->values.Size())
-                    targets.push_back(&m->values[k].real);
-            }
-        }
-        if (targets.empty()) return kMsgUnknownModelParameter;
-        v.read = [targets] { return *targets.front(); };
-        v.write = [targets](double x) {
-            for (double* p : targets) *p = x;
-        };
-        return 0;
+        const int type = blank == std::string::npos ? -1 : FindModelType(Upper(v.name.substr(0, blank)).c_str());
+        return ResolveModelStep(v, type, type < 0 ? v.name : v.name.substr(blank + 1), true);
     }
+    const int part = FindPartByName(*circuit_, v.name, 1);
+    if (part < 0) return kMsgStepComponentMissing;
+    // A model parameter of the part's model.
+    const NetlistPart& named = circuit_->parts[part];
+    const std::string model = PartAttr(named, ATTR_MODEL);
+    const bool modelParam = !v.param.empty() && strcasecmp(v.param.c_str(), "Value") != 0 &&
+                            strncasecmp(v.param.c_str(), "value.", 6) != 0;
+    if (modelParam && model.find_first_not_of(' ') != std::string::npos)
+        return ResolveModelStep(v, -1, MakeScopedName(circuit_->tables, Upper(model), named.scope), false);
     const bool value = v.param.empty() || strcasecmp(v.param.c_str(), "Value") == 0;
-    const int part = (v.settings & kStepBitComponent) ? FindPartByName(*circuit_, v.name, 1) : -1;
-    const NetlistPart* p = part >= 0 ? &circuit_->parts[part] : nullptr;
+    const NetlistPart* p = &named;
     double* target = nullptr;
     if (p && !value) {
         // A MOSFET's instance parameters ("value.w", ...) and a transmission line's own
@@ -660,7 +734,7 @@ int TextCircuitAnalysis::ResolveStepTarget(StepVariable& v) {
         if (p && l->owning_part == p) target = &l->nominal;
     for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList))
         if (p && s->owning_part == p) target = &s->dc_value;
-    if (!target) return kMsgSourceNotFound;
+    if (!target) return kMsgStepComponentMissing;
     v.target = target;
     v.read = [target] { return *target; };
     v.write = [target](double x) { *target = x; };
@@ -723,6 +797,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.solveCase = [this, kind](const RunCase& c, PointSink& sink) { return SolveCase(kind, c, sink); };
     run.resolveStepVariable = [this](StepVariable& v) { return ResolveStepTarget(v); };
     run.recompile = [this, kind](const StepSet& steps) { return Recompile(kind, steps); };
+    run.sampleSymbols = [this, kind](MonteCarloSampler& sampler) { return SampleSymbols(kind, sampler); };
     // The numeric output beside the circuit.
     run.numericOutputPath = NumericOutputPath(path_, kind);
     NumericOutputWriter& out = run.numericOutput;

@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/run_preferences.h"
+#include "analysis/model_stepping.h"
 #include "circuit/analysis_setup.h"
 #include "netlist/compiler/circuit_compiler.h"
 #include "sim/analysis/ac_analysis.h"
@@ -75,9 +76,11 @@ public:
 
     // Inside `use` of WithCompiledCircuit: compiles the circuit again, the symbols named
     // (upper case) taking the values given and every other define its value of the
-    // first compile. The circuit, its devices and models are new records afterwards.
-    // 0, or 15055 after the reported failure.
-    int CompileWithDefines(int kind, const std::map<std::string, double>& values);
+    // first compile, and the stepped model parameters given their values. The circuit,
+    // its devices and models are new records afterwards. 0, or 15055 after the reported
+    // failure.
+    int CompileWithDefines(int kind, const std::map<std::string, double>& values,
+                           const std::vector<SteppedModelValue>& models = {});
 
     // Set before RunAnalysis: called with the run once its hooks are in place, so that
     // the caller can add its own (numeric output, the stop poll).
@@ -100,6 +103,11 @@ public:
     long AcceptedPoints() const { return accepted_; }
 
 private:
+    // The toleranced symbols' values of a Monte Carlo run, compiled into the circuit.
+    int SampleSymbols(int kind, MonteCarloSampler& sampler);
+    // A model parameter stepped in every record of the model (of that type, -1 any) and,
+    // throughAko, of the models AKO of it that take the parameter from it.
+    int ResolveModelStep(StepVariable& v, int type, const std::string& model, bool throughAko);
     int ReadAndCompile(int kind, bool recompile);
     int Recompile(int kind, const StepSet& steps);
     int SolveCase(int kind, const RunCase& c, PointSink& sink);

@@ -11,6 +11,7 @@
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "analysis_ui/circuit_choices.h"
 #include "analysis_ui/dsp_parameters_dialog.h"
+#include "analysis_ui/monte_carlo_options_dialog.h"
 #include "analysis_ui/stepping_dialog.h"
 #include "app/auto_save.h"
 #include "app/main_frame.h"
@@ -215,6 +216,7 @@ bool StartCircuitAnalysis(int kind) {
                          [&a, circuitView] {
                              if (CircuitViewOpen(circuitView)) circuitView->document->dsp = a.circuit.dsp;
                          });
+    ConnectMonteCarloOptions(a.frame, [&a](int) { return &a.circuit.Setup(); }, [] {});
     // Numeric Output shows the file the last run wrote beside the circuit.
     a.frame.openNumericOutput = [&a](int kind) {
         int code = 0;

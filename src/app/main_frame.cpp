@@ -25,6 +25,7 @@
 #include "foundation/string_table.h"
 #include "libraries/component_def.h"
 #include "libraries/component_library.h"
+#include "netlist/define_table.h"
 #include "platform/application.h"
 #include "platform/draw_context.h"
 #include "plots/animate_options_dialog.h"
@@ -336,7 +337,7 @@ void CMainFrame::MapCommands() {
     SetHandler(kCmdExit, [this](int) { Close(); });
     SetHandler(kCmdUserDefinitions, [](int) {
         // The global include file of the program folder, made new when it is missing.
-        const std::string path = GetModuleFolder() + "/OMBR.INC";
+        const std::string path = GetGlobalIncludePath();
         if (CheckFileExists(path) == 0) OpenFileByKind(path, kDrawText);
         else if (CMDIFrame* frame = CreateTextWindow(path)) frame->ShowAs(platform::ShowState::Maximized);
     });

@@ -48,7 +48,7 @@ public:
     virtual bool RunCaseDefineNumber(const std::string& name, int row, double* value) const { return false; }
     // During a run: applies stepping, Monte Carlo and sweeps of the current case to a
     // model value record that was just made.
-    virtual void ApplyRunCaseToModel(ModelParams& record) {}
+    virtual void ApplyRunCaseToModel(const NetlistCircuitTables& tables, ModelParams& record) {}
     // A model value is an expression that depends on variables.
     virtual void NoteModelValueDependsOnVariables() {}
 

@@ -100,10 +100,14 @@ size_t SkipDefineBlanks(const std::string& text, size_t p, int originKind) {
 
 bool Exporting(const NetlistCircuitTables& tables) { return NetlistTranslateMode || tables.services->Exporting(); }
 
+// The scope whose file a define was written in: the circuit's .PARAM and .FUNC are filed
+// in the global include's row but come from the circuit.
+int WrittenScope(const DefineEntry& e) { return e.globalFunction ? 1 : e.scope; }
+
 int ReportDefineError(const NetlistCircuitTables& tables, const DefineEntry& entry, int useScope,
                       const std::string& text, int code) {
     void* owner = tables.services->ReportOwner();
-    const std::string from = ScopeFileName(tables, entry.scope);
+    const std::string from = ScopeFileName(tables, WrittenScope(entry));
     if (entry.scope == useScope || entry.globalFunction) {
         ReportMessage("dMMME", owner, "Define:", entry.displayName.c_str(), "File:", from.c_str(), "Expanding:",
                       text.c_str(), code);
@@ -189,7 +193,7 @@ int Substitution::ExpandCall(const DefineEntry& e, const std::string& text, size
     if (close == std::string::npos) {
         // The text of 11900 takes an argument; report it through the scope form.
         ReportMessage("dMMME", tables_.services->ReportOwner(), "Define:", e.displayName.c_str(), "File:",
-                      ScopeFileName(tables_, e.scope).c_str(), "Expanding:", text.c_str(), kMsgExpecting, ")");
+                      ScopeFileName(tables_, WrittenScope(e)).c_str(), "Expanding:", text.c_str(), kMsgExpecting, ")");
         return kMsgReported;
     }
     std::vector<std::string> args = SplitArguments(text.substr(p + 1, close - p - 1));
@@ -322,24 +326,24 @@ std::string RowKeyword(int keyword) { return keyword == kKeywordFunc ? ".FUNC" :
 int ParseDefineTolerance(NetlistCircuitTables& tables, DefineEntry& e, const std::string& message) {
     const std::string& text = e.toleranceText;
     const size_t eq = text.find('=');
-    if (eq == std::string::npos) return ReportInScope(tables, e.scope, message, kMsgExpecting, "=");
+    if (eq == std::string::npos) return ReportInScope(tables, WrittenScope(e), message, kMsgExpecting, "=");
     bool lot = false;
     uint8_t distribution = 0;
     char digits[12];
     const std::string keyword = text.substr(0, eq);
     const char* rest = ParseToleranceKeyword(keyword.c_str(), &lot, nullptr, &distribution, digits);
-    if (!lot) return ReportInScope(tables, e.scope, message, 19891);
-    if (*rest) return ReportInScope(tables, e.scope, message, kMsgExtraText, rest);
+    if (!lot) return ReportInScope(tables, WrittenScope(e), message, 19891);
+    if (*rest) return ReportInScope(tables, WrittenScope(e), message, kMsgExtraText, rest);
     std::string value = Trim(text.substr(eq + 1));
     if (size_t blank = value.find(' '); blank != std::string::npos)
-        return ReportInScope(tables, e.scope, message, kMsgExtraText, Trim(value.substr(blank)).c_str());
+        return ReportInScope(tables, WrittenScope(e), message, kMsgExtraText, Trim(value.substr(blank)).c_str());
     std::string nominalText;
     if (int r = SubstituteDefines(tables, nominalText, e.scope, e.rawValue, false)) return r;
     int code = 0;
     const double nominal = EvalNumberOrExpression(nominalText.c_str(), &code);
-    if (code && !value.empty() && value.back() == '%') return ReportInScope(tables, e.scope, message, 19892);
+    if (code && !value.empty() && value.back() == '%') return ReportInScope(tables, WrittenScope(e), message, 19892);
     if (int r = SetModelTolerance(e.tolerance, code ? 0.0 : nominal, value.c_str(), true, digits, distribution)) {
-        const std::string file = ScopeFileName(tables, e.scope);
+        const std::string file = ScopeFileName(tables, WrittenScope(e));
         ReportMessage("dMMME", tables.services->ReportOwner(), "File:", file.c_str(), "Define:",
                       e.displayName.c_str(), "Lot #:", digits, r, "Lot");
         return kMsgReported;
@@ -366,11 +370,13 @@ void GrowScopeTable(NetlistCircuitTables& tables, int lastIndex) {
     tables.defines.EnsureRows(lastIndex);
 }
 
+std::string GetGlobalIncludePath() { return GetModuleFolder() + "/OMBR.INC"; }
+
 void InitGlobalScope(NetlistCircuitTables& tables) {
     GrowScopeTable(tables, 1);
     ScopeEntry& global = tables.scopes[0];
     global.kind = kScopeText;
-    global.filePath = JoinProgramFolder("OMBR.INC");
+    global.filePath = GetGlobalIncludePath();
     global.scopeName = "'OMBRINC'";
     global.title.clear();
     global.document = nullptr;
@@ -409,6 +415,7 @@ int AddDefine(NetlistCircuitTables& tables, const std::string& rawName, const ch
               int row, StatementOrigin origin, int originKind, int braceMode, const std::string& toleranceText) {
     const std::string name = Upper(rawName);
     const bool global = braceMode && row == 1;
+    const int written = row;
     if (global) row = 0;
     DefineEntry e;
     e.name = name;
@@ -421,12 +428,12 @@ int AddDefine(NetlistCircuitTables& tables, const std::string& rawName, const ch
     }
     const bool functionLike = args != nullptr;
     if (!((originKind == 4 || originKind == 5) && braceMode == 0)) {
-        if (int r = CheckDefineName(name, functionLike)) return ReportInScope(tables, row, name, r, name.c_str());
+        if (int r = CheckDefineName(name, functionLike)) return ReportInScope(tables, written, name, r, name.c_str());
     }
     tables.defines.EnsureRows(row);
     auto& entries = tables.defines.rows[row];
     if (!(braceMode && (originKind == 4 || originKind == 5)) && FindDefineIndex(tables.defines, row, name) >= 0) {
-        if (!tables.services->PreparingQuietly()) ReportInScope(tables, row, name, 10885, name.c_str());
+        if (!tables.services->PreparingQuietly()) ReportInScope(tables, written, name, 10885, name.c_str());
         return kMsgReported;
     }
     e.scope = row;
@@ -441,7 +448,7 @@ int AddDefine(NetlistCircuitTables& tables, const std::string& rawName, const ch
         std::vector<std::string> list = SplitArguments(Upper(args));
         if (list.size() == 1 && list[0].empty()) list.clear();
         for (const std::string& a : list)
-            if (int r = CheckDefineName(a, false)) return ReportInScope(tables, row, name, r, a.c_str());
+            if (int r = CheckDefineName(a, false)) return ReportInScope(tables, written, name, r, a.c_str());
         e.args = std::move(list);
         e.emptyCall = e.args.empty();
         e.displayName = name + "(" + Upper(args) + ")";

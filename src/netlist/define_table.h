@@ -69,8 +69,9 @@ struct DefineTable {
 // Keyword indexes of ParseDefineStatement.
 enum DefineKeyword : int { kKeywordDefine = 3, kKeywordFunc = 14 };
 
-// Makes scope 0 (the global include file "OMBR.INC" of the program folder) and scope 1
-// (the circuit).
+// The global include file "OMBR.INC" of the program folder.
+std::string GetGlobalIncludePath();
+// Makes scope 0 (the global include file) and scope 1 (the circuit).
 void InitGlobalScope(NetlistCircuitTables& tables);
 // Grows the scope table (and the define rows) to lastIndex + 1 entries.
 void GrowScopeTable(NetlistCircuitTables& tables, int lastIndex);

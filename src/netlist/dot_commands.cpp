@@ -502,7 +502,9 @@ int DispatchDotCommand(NetlistCircuit& c, const std::string& line) {
         if (!(d.info.flags & 2) || name != d.info.name) continue;
         // Handlers without a record of their own (SUBCKT, ENDS) accept the line.
         if (!d.handler) return 0;
-        if (c.currentScope != 1 && !(d.info.flags & 4)) return 0;
+        // The global include (scope 0) also gives options, libraries and the like.
+        const bool circuitWide = c.currentScope == 1 || (c.currentScope == 0 && (d.info.flags & 1));
+        if (!circuitWide && !(d.info.flags & 4)) return 0;
         const int code = d.handler(c, line);
         if (code == kMsgReported) MarkErrorLine(c, CurrentReadFile(c), CurrentReadLine(c));
         return code;

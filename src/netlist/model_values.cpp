@@ -418,7 +418,7 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
         }
         if (R->nominal) R->nominal->CopyFrom(R->values, row.valueCount);
     }
-    if (circuit.RunInProgress() && !R->scopedName.empty()) circuit.ApplyRunCaseToModel(*R);
+    if (circuit.RunInProgress() && !R->scopedName.empty()) circuit.ApplyRunCaseToModel(tables, *R);
     return R;
 }
 

@@ -31,7 +31,10 @@ int CheckPartName(NetlistCircuit& c, const std::string& name, int scope, int fla
                   bool* renamePending) {
     const bool report = flags & kCheckReport;
     bool duplicate = false, bad = false, reported = false;
-    if (flags & kCheckDuplicate) duplicate = FindPartByName(c, name, scope) >= 0;
+    if (flags & kCheckDuplicate) {
+        const int found = FindPartByName(c, name, scope);
+        duplicate = found >= 0 && found != part;
+    }
     if (flags & (kCheckCharacters | kCheckLabel)) {
         if (!(flags & kCheckNoReserved) && IsReservedName(name, true)) {
             if (report) Report(c, part, 10889, name);

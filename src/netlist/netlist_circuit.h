@@ -52,6 +52,11 @@ enum AnalysisFlagBits : int {
     kFlagOperatingPoint = 0x40, kFlagOperatingPointOnly = 0x80,
     kStepLinear = 0x1000, kStepLog = 0x2000, kStepList = 0x3000, kStepMask = 0x3000,
 };
+// The state variables a run starts from (bits 10 and 11 of the flag word).
+enum StateVariablesMode : int {
+    kStateVariablesZero = 0, kStateVariablesRead = 1, kStateVariablesLeave = 2, kStateVariablesAuto = 3,
+};
+inline int StateVariablesOf(int flags) { return (flags >> 10) & 3; }
 
 // The limit texts of the three analyses, as the limits dialogs edit them.
 struct NetlistAnalysisSetup {

@@ -10,7 +10,9 @@
 #include "circuit/attribute_ids.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "libraries/component_types.h"
+#include "netlist/define_table.h"
 #include "netlist/library_index.h"
 #include "netlist/model_statements.h"
 #include "netlist/netlist_read_internal.h"
@@ -242,6 +244,43 @@ int ReadSpiceNetlist(NetlistCircuit& c) {
     }
     int index = 0;
     return AddLibraryReference(c.tables, std::string(), 0, &index, false);
+}
+
+int ReadGlobalInclude(NetlistCircuit& c) {
+    const std::string path = GetGlobalIncludePath();
+    if (CheckFileExists(path) != 0) return 0;
+    c.includes.PopAll();
+    c.includes.depth = 0;
+    if (int code = c.includes.entries[0].OpenFile(path)) {
+        c.includes.depth = -1;
+        ReportMessage("dE", c.tables.services->ReportOwner(), code, path.c_str());
+        return kMsgReported;
+    }
+    c.currentScope = 0;
+    std::string line;
+    int code = 0;
+    int definitionDepth = 0;
+    while (!code && c.includes.NextLineOrPopInclude()) {
+        code = ReadNetlistLine(c, line);
+        if (code == 15007) {
+            code = 0;
+            continue;
+        }
+        if (code || line.empty() || line[0] != '.') continue;
+        if (StartsWith(line, ".SUBCKT ")) ++definitionDepth;
+        else if (IsEndsLine(line)) --definitionDepth;
+        else if (StartsWith(line, ".DEFINE ")) {
+            const StatementOrigin origin{nullptr, CurrentReadLine(c)};
+            if (ParseDefineStatement(c.tables, line.c_str(), 0, origin, 4, kKeywordDefine)) code = kMsgReported;
+        } else if (definitionDepth <= 0 && line != ".END") {
+            code = TokenizeLine(&c.tokens, line.c_str(), 1);
+            if (!code) code = DispatchDotCommand(c, line);
+        }
+    }
+    c.includes.PopAll();
+    c.currentScope = 1;
+    // Its defines are complete: their values substituted, their tolerances read.
+    return code ? code : CompleteScopeDefines(c.tables, 0);
 }
 
 void DefaultAnalysisTemperature(NetlistCircuit& c, double tnom) {
@@ -592,7 +631,8 @@ int InsertPartNames(NetlistCircuit& c) {
     for (size_t i = 0; i < c.parts.size(); ++i) {
         NetlistPart& p = c.parts[i];
         p.scopedName = GetScopedPartName(c.tables, p);
-        c.partTrie.Insert(p.scopedName, static_cast<int>(i));
+        // A name used twice finds its first part, as the walk of the list does.
+        if (c.partTrie.Lookup(p.scopedName) < 0) c.partTrie.Insert(p.scopedName, static_cast<int>(i));
     }
     return 0;
 }
@@ -629,6 +669,7 @@ int DefaultIoLevel(OptionTargets* options) {
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options) {
     c.ClearCompiled();
     int code = BeginNetlistRead(c);
+    if (!code) code = ReadGlobalInclude(c);
     if (!code) code = ReadSpiceNetlist(c);
     if (!code && options) code = ApplyOptionsStatements(c, *options, 1);
     if (!code) code = ExpandSubcktCalls(c);

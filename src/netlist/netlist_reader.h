@@ -15,6 +15,10 @@ void EndNetlistRead(NetlistCircuit& c);
 
 // Reads the circuit's text page. 0 or a message code (15055 once reported).
 int ReadSpiceNetlist(NetlistCircuit& c);
+// Reads the global include file, when there is one, into scope 0: its .DEFINE, .PARAM,
+// .FUNC, .MODEL, .OPTIONS and .LIB statements hold for every circuit. 0, or 15055 once
+// reported.
+int ReadGlobalInclude(NetlistCircuit& c);
 // Interprets the line held in the token list. 0 or a message code.
 int DispatchSpiceLine(NetlistCircuit& c, const std::string& line);
 int DispatchDotCommand(NetlistCircuit& c, const std::string& line);

@@ -71,6 +71,7 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.Append(kCmdAnalysisLimits, "&Limits...\tF9");
     m.Append(kCmdSteppingDialog, "&Stepping...\tF11");
     m.Append(kCmdDspParametersDialog, "&DSP Parameters...");
+    m.Append(kCmdMonteCarloOptionsDialog, "&Monte Carlo Options...");
     m.Append(kCmdNumericOutput, "&Numeric Output\tF5");
     m.AppendSeparator();
     m.Append(kCmdCloseAnalysisWindow, "E&xit Analysis\tF3");
@@ -169,6 +170,11 @@ void CG2DFrame::RegisterRunCommands() {
         if (openDspParameters && analysisKind_ != 2) openDspParameters(analysisKind_);
     });
     OnUpdate(kCmdDspParametersDialog, [this](CommandUI& ui) { ui.Enable(openDspParameters && analysisKind_ != 2); });
+    OnCommand(kCmdMonteCarloOptionsDialog, [this](int) {
+        if (openMonteCarloOptions) openMonteCarloOptions(analysisKind_);
+    });
+    OnUpdate(kCmdMonteCarloOptionsDialog,
+             [this](CommandUI& ui) { ui.Enable(static_cast<bool>(openMonteCarloOptions)); });
     OnCommand(kCmdCloseAnalysisWindow, [this](int) { OnClose(); });
 }
 

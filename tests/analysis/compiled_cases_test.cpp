@@ -454,3 +454,143 @@ TEST_F(CompiledCases, SteppedLineDelayReachesItsLine) {
 
 }  // namespace
 }  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// V(2) of 1 V through 100 Ohm into D(IS=1e-14 RS=rs) at 27 C: the current I solves
+// 1 - 100 I = Vt ln(1 + I/IS) + RS I, with the simulator's junction constants
+// k = 1.3806226e-23 J/K and q = 1.6021918e-19 C. (The reference simulator, whose
+// constants are CODATA's, gives 0.6848109, 0.7113928 and 0.8341052.)
+double DiodeDividerVoltage(double rs) {
+    const double vt = 1.3806226e-23 * 300.15 / 1.6021918e-19;
+    double low = 0, high = 1e-2;
+    for (int k = 0; k < 200; ++k) {
+        const double i = (low + high) / 2;
+        (1 - 100 * i > vt * std::log1p(i / 1e-14) + rs * i ? low : high) = i;
+    }
+    return 1 - 100 * (low + high) / 2;
+}
+
+// A diode's series resistance stepped from 0 makes the compile add its inner node: each
+// case is compiled with its own RS.
+TEST_F(CompiledCases, SteppedSeriesResistanceOfADiode) {
+    std::ofstream(home / "rs.cir") << "diode RS\nV1 1 0 DC 1\nR1 1 2 100\nD1 2 0 DMOD\n.MODEL DMOD D(IS=1e-14 RS=0)\n"
+                                      ".OPTIONS RELTOL=1E-9\n.DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
+    const double expected[3] = {DiodeDividerVoltage(0), DiodeDividerVoltage(10), DiodeDividerVoltage(100)};
+    // The model named with its type, bare, and through the part that uses it.
+    const struct {
+        int flags;
+        const char* name;
+    } cases[] = {{SF_MODEL, "D DMOD"}, {SF_MODEL, "DMOD"}, {SF_COMPONENT, "D1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(circuit_.Open((home / "rs.cir").string()), 0);
+        circuit_.prepareRun = [&c](AnalysisRun& run) {
+            StepRecord& r = run.setup.steps[0];
+            r.flags = SF_ENABLED | SF_LIST | c.flags;
+            r.texts[0] = c.name;
+            r.texts[1] = "RS";
+            r.texts[2] = "0, 10, 100";
+        };
+        ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+        AnalysisPlot& plot = circuit_.LastRun()->plot;
+        ASSERT_EQ(plot.runs.runCount, 3);
+        for (int r = 0; r < 3; ++r) EXPECT_NEAR(plot.RunPointValue(0, r, 0, kAxisY), expected[r], 1e-9) << r;
+    }
+}
+
+// A variable that names nothing of the circuit stops the run with what it missed.
+TEST_F(CompiledCases, SteppingNamesWhatItCannotFind) {
+    std::ofstream(home / "miss.cir") << "missing\nV1 1 0 DC 1\nR1 1 2 100\nD1 2 0 DMOD\n.MODEL DMOD D(IS=1e-14)\n"
+                                        ".PARAM K=1\n.DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
+    const struct {
+        int flags;
+        const char *name, *param, *message;
+    } cases[] = {
+        {SF_COMPONENT, "d9", "Value", "Can't find a component named 'D9'."},
+        {SF_MODEL, "D NOPE", "RS", "Can't find a model named 'D NOPE'."},
+        {SF_MODEL, "D DMOD", "XYZ", "Can't find a model parameter named 'XYZ'."},
+        {SF_MODEL, "D DMOD", "", "Missing a model parameter."},
+        {SF_COMPONENT, "D1", "XYZ", "Can't find a model parameter named 'XYZ'."},
+        {SF_SYMBOLIC, "nosuch", "", "Can't find a define named 'NOSUCH'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        reports.clear();
+        ASSERT_EQ(circuit_.Open((home / "miss.cir").string()), 0);
+        circuit_.prepareRun = [&c](AnalysisRun& run) {
+            StepRecord& r = run.setup.steps[0];
+            r.flags = SF_ENABLED | SF_LIST | c.flags;
+            r.texts[0] = c.name;
+            r.texts[1] = c.param;
+            r.texts[2] = "1, 2";
+        };
+        EXPECT_NE(circuit_.RunAnalysis(2), 0);
+        EXPECT_NE(AllReports().find(c.message), std::string::npos) << AllReports();
+    }
+}
+
+}  // namespace
+}  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// A stepped model reaches the models AKO of it that take the parameter from it, and not
+// the one that gives its own: D1 (DAKO) follows DBASE's RS, D2 (DOWN, RS=5) keeps 5.
+TEST_F(CompiledCases, SteppedModelReachesItsAkoModels) {
+    std::ofstream(home / "ako.cir") << "AKO\nV1 1 0 DC 1\nR1 1 2 100\nD1 2 0 DAKO\nR2 1 3 100\nD2 3 0 DOWN\n"
+                                       ".MODEL DBASE D(IS=1e-14)\n.MODEL DAKO AKO:DBASE D()\n"
+                                       ".MODEL DOWN AKO:DBASE D(RS=5)\n.OPTIONS RELTOL=1E-9\n.DC V1 1 1 1\n"
+                                       ".PRINT DC V(2) V(3)\n.END\n";
+    ASSERT_EQ(circuit_.Open((home / "ako.cir").string()), 0);
+    circuit_.prepareRun = [](AnalysisRun& run) {
+        StepRecord& r = run.setup.steps[0];
+        r.flags = SF_ENABLED | SF_LIST | SF_MODEL;
+        r.texts[0] = "D DBASE";
+        r.texts[1] = "RS";
+        r.texts[2] = "0, 10, 100";
+    };
+    ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+    AnalysisPlot& plot = circuit_.LastRun()->plot;
+    ASSERT_EQ(plot.runs.runCount, 3);
+    const double rs[3] = {0, 10, 100};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_NEAR(plot.RunPointValue(0, r, 0, kAxisY), DiodeDividerVoltage(rs[r]), 1e-9);
+        EXPECT_NEAR(plot.RunPointValue(1, r, 0, kAxisY), DiodeDividerVoltage(5), 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// A toleranced symbol varies from run to run: the global include's RB (LOT=10%) makes R1
+// 0.9k or 1.1k in a worst-case run, so V(2) = 1k / (R1 + 1k) is 1/1.9 or 1/2.1.
+TEST_F(CompiledCases, ToleranceOfASymbolIsSampled) {
+    std::ofstream(home / "OMBR.INC") << ".DEFINE {LOT=10%} RB 1k\n";
+    std::ofstream(home / "symbol.cir") << "Symbol\nV1 1 0 DC 1\nR1 1 2 {RB}\nR2 2 0 1k\n.DC V1 1 1 1\n.PRINT DC V(2)\n"
+                                          ".END\n";
+    ASSERT_EQ(circuit_.Open((home / "symbol.cir").string()), 0);
+    circuit_.prepareRun = [](AnalysisRun& run) {
+        run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
+        run.setup.monteCarloRuns = "12";
+    };
+    ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+    AnalysisPlot& plot = circuit_.LastRun()->plot;
+    ASSERT_EQ(plot.runs.runCount, 12);
+    std::set<long> seen;
+    for (int r = 0; r < 12; ++r) {
+        const double v = plot.RunPointValue(0, r, 0, kAxisY);
+        EXPECT_TRUE(std::fabs(v - 1 / 1.9) < 1e-9 || std::fabs(v - 1 / 2.1) < 1e-9) << v;
+        seen.insert(std::lround(v * 1000));
+    }
+    EXPECT_EQ(seen, (std::set<long>{476, 526}));
+}
+
+}  // namespace
+}  // namespace ob7

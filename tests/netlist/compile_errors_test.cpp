@@ -47,6 +47,11 @@ TEST_F(CompileErrors, EachErrorNamesItsPartAndPlace) {
         {"IC on a resistor", "t\nV1 1 0 DC 1\nR1 1 0 10k IC=2\n.END\n", 10847, "R1", 2, {}},
         {"no ground", "t\nV1 1 2 DC 1\nR1 1 2 1k\n.END\n", 10838, "", -1, {}},
         {"one connection (strict)", "t\nV1 1 0 DC 1\nR1 1 0 1k\nR2 1 5 1k\n.END\n", 10842, "R2", 3, strict},
+        // The second part of a name is the one named; case does not tell names apart.
+        {"duplicate part name", "t\nV1 1 0 DC 1\nR1 1 0 1k\nR1 1 0 2k\n.END\n", 10898, "R1", 3, {}},
+        {"duplicate in another case", "t\nV1 1 0 DC 1\nD1 1 0 DX\nd1 1 0 DX\n.MODEL DX D\n.END\n", 10898, "D1", 3, {}},
+        {"duplicate inside a subcircuit", "t\nV1 1 0 DC 1\nX1 1 0 S\n.SUBCKT S A B\nR1 A B 1k\nR1 A B 2k\n.ENDS\n.END\n",
+         10898, "R1", 5, {}},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,6 +73,13 @@ TEST_F(CompileErrors, EachErrorNamesItsPartAndPlace) {
         EXPECT_TRUE(ob7::DeviceListTable[ob7::kResistorList].empty());
         EXPECT_TRUE(ob7::DeviceListTable[ob7::kSpiceSourceList].empty());
     }
+}
+
+TEST_F(CompileErrors, APartNameMayRecurInAnotherSubcircuitCall) {
+    ASSERT_EQ(Read("t\nV1 1 0 DC 1\nR1 1 0 1k\nX1 1 0 S\nX2 1 0 S\n.SUBCKT S A B\nR1 A B 2k\n.ENDS\n.END\n", ob7::kDc),
+              0);
+    EXPECT_EQ(ob7::CompileCircuit(*circuit, {}, nullptr), 0) << (reports.reports.empty() ? "" : reports.reports[0].text);
+    EXPECT_EQ(ob7::DeviceListTable[ob7::kResistorList].count, 3);
 }
 
 TEST_F(CompileErrors, ACircuitWithoutNodesNeedsNoGround) {

@@ -97,8 +97,7 @@ int BuildFunctionSource(CompileContext& cc, int part) {
         if (!noise.empty()) SetExpressionText(&s->noise_expression, noise);
         if (int code = SetFrequencyExpression(cc, part, &s->ac_expression)) return code;
     }
-    AttachDeviceToPart(cc, part, s);
-    return 0;
+    return AttachDeviceToPart(cc, part, s);
 }
 
 namespace {
@@ -146,8 +145,7 @@ int BuildLaplaceFunctionSource(CompileContext& cc, int part) {
     LaplaceSource* s = AddLaplaceSource(zDomain ? p.type - 100 : p.type, p.pinNodes[2], p.pinNodes[3],
                                         p.pinNodes[0], p.pinNodes[1]);
     SetExpressionText(&s->transfer, text);
-    AttachDeviceToPart(cc, part, s);
-    return 0;
+    return AttachDeviceToPart(cc, part, s);
 }
 
 // Linear G, F, E and H parts: the first number of VALUE is the gain.
@@ -162,8 +160,7 @@ int BuildLinearControlledSource(CompileContext& cc, int part) {
     if (ParseNumberList(text.c_str(), 3)) return ReportCompileError(cc, part, 10847, text.c_str());
     DependentSource* s = AddDependentSource(p.type, p.pinNodes[2], p.pinNodes[3], p.pinNodes[0], p.pinNodes[1],
                                             NumberList[0]);
-    AttachDeviceToPart(cc, part, s);
-    return 0;
+    return AttachDeviceToPart(cc, part, s);
 }
 
 }  // namespace ob7

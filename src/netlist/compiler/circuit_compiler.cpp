@@ -148,6 +148,8 @@ private:
 
 int BuildComponentDevices(CompileContext& cc) {
     BuildProgress progress(cc.c);
+    // Builders and name checks find parts by name in one step per character.
+    InsertPartNames(cc.c);
     for (size_t i = 0; i < cc.c.parts.size(); ++i) {
         progress.Count(i + 1);
         const NetlistPart& p = cc.c.parts[i];

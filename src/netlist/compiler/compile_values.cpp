@@ -16,9 +16,17 @@
 
 namespace ob7 {
 
-void AttachDeviceToPart(CompileContext& cc, int part, DeviceInstance* device) {
+int AttachDeviceToPart(CompileContext& cc, int part, DeviceInstance* device) {
     device->owning_part = &cc.Part(part);
     if (!cc.partDevice[static_cast<size_t>(part)]) cc.partDevice[static_cast<size_t>(part)] = device;
+    // Curves, stepping and couplings find a part by its name: it must be a label, once.
+    const NetlistPart& p = cc.Part(part);
+    const int flags = kCheckDuplicate | kCheckLabel | kCheckReport | kCheckNoReserved;
+    if (CheckPartName(cc.c, GetPartNameUpper(p), p.scope, flags, part, true, nullptr)) {
+        MarkPartErrorSource(cc.c, part);
+        return kMsgReported;
+    }
+    return 0;
 }
 
 std::string NameInternalNode(CompileContext& cc, int part, const char* suffix, int* node) {

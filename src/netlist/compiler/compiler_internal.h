@@ -62,8 +62,9 @@ std::string NameInternalNode(CompileContext& cc, int part, const char* suffix, i
 // raw, compiled by the expression sweep). 0 or 15055 (reported against the part).
 int SetFrequencyExpression(CompileContext& cc, int part, CompiledExpression* e);
 
-// Links a built device to its part.
-void AttachDeviceToPart(CompileContext& cc, int part, DeviceInstance* device);
+// Links a built device to its part and checks the part's name (a label, not used by
+// another part of its scope). 0, or 15055 after the name was reported.
+int AttachDeviceToPart(CompileContext& cc, int part, DeviceInstance* device);
 
 // A value text of a part (defines substituted, braces evaluated) as a number. 0 or
 // 15055 (reported against the part).

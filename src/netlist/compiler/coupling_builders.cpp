@@ -86,7 +86,7 @@ int BuildCouplings(CompileContext& cc) {
                 if (l->core && !core) core = l->core;
             if (!core) {
                 core = AddCore(model);
-                AttachDeviceToPart(cc, part, core);
+                if (int code = AttachDeviceToPart(cc, part, core)) return code;
             }
             // Each winding's value is its number of turns.
             for (Inductor* l : work.inductors) {
@@ -97,7 +97,7 @@ int BuildCouplings(CompileContext& cc) {
         }
         if (work.inductors.size() == 1) {
             Coupling* single = AddCoupling(work.inductors[0], nullptr, k);
-            AttachDeviceToPart(cc, part, single);
+            if (int code = AttachDeviceToPart(cc, part, single)) return code;
         }
         for (size_t a = 0; a < work.inductors.size(); ++a)
             for (size_t b = a + 1; b < work.inductors.size(); ++b) {
@@ -113,7 +113,7 @@ int BuildCouplings(CompileContext& cc) {
                 Resistor* r = AddResistor(first->a, second->a, reciprocalGmin);
                 r->owning_part = &p;
                 Coupling* coupling = AddCoupling(first, second, k);
-                AttachDeviceToPart(cc, part, coupling);
+                if (int code = AttachDeviceToPart(cc, part, coupling)) return code;
             }
         done.push_back(std::move(work));
     }
@@ -147,8 +147,7 @@ int BuildTransformer(CompileContext& cc, int part) {
     Inductor* second = AddInductor(p.pinNodes[0], p.pinNodes[1], l2);
     first->owning_part = second->owning_part = &p;
     AddResistor(p.pinNodes[2], p.pinNodes[0], 1.0 / (Options.gmin > 0 ? Options.gmin : 1e-12))->owning_part = &p;
-    AttachDeviceToPart(cc, part, AddCoupling(first, second, k));
-    return 0;
+    return AttachDeviceToPart(cc, part, AddCoupling(first, second, k));
 }
 
 }  // namespace ob7

@@ -34,7 +34,7 @@ int BuildOpamp(CompileContext& cc, int part) {
     const double r = m[kOpaRoutDc] + m[kOpaRoutAc];
     const int level = static_cast<int>(m[kOpaLevel]);
     Opamp* o = AddOpamp(model, plus, minus, out);
-    AttachDeviceToPart(cc, part, o);
+    if (int code = AttachDeviceToPart(cc, part, o)) return code;
     switch (level) {
     case 1:
         o->stage_resistors[0] = AddResistor(out, 0, r);

@@ -145,7 +145,7 @@ int BuildResistor(CompileContext& cc, int part) {
     r->tc1 = v.tc1, r->tc1_given = v.tc1Given;
     r->tc2 = v.tc2, r->tc2_given = v.tc2Given;
     if (!v.expression.empty()) SetExpressionText(&r->value_expression, v.expression);
-    AttachDeviceToPart(cc, part, r);
+    if (int code = AttachDeviceToPart(cc, part, r)) return code;
     return SetFrequencyExpression(cc, part, &r->ac_value_expression);
 }
 
@@ -159,9 +159,9 @@ int BuildCapacitor(CompileContext& cc, int part) {
     if ((code = ParsePassiveValue(cc, part, CT_CAPACITOR, &v))) return code;
     Capacitor* cap = AddCapacitor(p.pinNodes[0], p.pinNodes[1], v.value);
     cap->model = model;
-    cap->initial_condition = v.ic;
+    cap->initial_condition = v.ic, cap->ic_given = v.icGiven;
     if (!v.expression.empty()) SetExpressionText(&cap->value_expression, v.expression);
-    AttachDeviceToPart(cc, part, cap);
+    if (int code = AttachDeviceToPart(cc, part, cap)) return code;
     return SetFrequencyExpression(cc, part, &cap->ac_value_expression);
 }
 
@@ -177,8 +177,7 @@ int BuildInductor(CompileContext& cc, int part) {
     l->model = model;
     l->initial_current = v.ic, l->ic_given = v.icGiven;
     if (!v.expression.empty()) SetExpressionText(&l->value_expression, v.expression);
-    AttachDeviceToPart(cc, part, l);
-    return 0;
+    return AttachDeviceToPart(cc, part, l);
 }
 
 }  // namespace ob7

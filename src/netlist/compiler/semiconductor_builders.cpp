@@ -74,8 +74,7 @@ int BuildDiode(CompileContext& cc, int part) {
     const int inner = NamedInnerNode(cc, part, model, "RS", p.pinNodes[0], "_Pside");
     Diode* d = AddDiode(model, p.pinNodes[0], p.pinNodes[1], area, inner == p.pinNodes[0] ? 0 : inner);
     d->off = off, d->ic = ic;
-    AttachDeviceToPart(cc, part, d);
-    return 0;
+    return AttachDeviceToPart(cc, part, d);
 }
 
 int BuildBipolar(CompileContext& cc, int part) {
@@ -93,8 +92,7 @@ int BuildBipolar(CompileContext& cc, int part) {
     q->emitter_i = NamedInnerNode(cc, part, model, "RE", p.pinNodes[2], "_emitter");
     q->collector_i = NamedInnerNode(cc, part, model, "RC", p.pinNodes[0], "_collector");
     q->off = off, q->ic_vbe = vbe, q->ic_vce = vce;
-    AttachDeviceToPart(cc, part, q);
-    return 0;
+    return AttachDeviceToPart(cc, part, q);
 }
 
 int BuildJfet(CompileContext& cc, int part) {
@@ -112,8 +110,7 @@ int BuildJfet(CompileContext& cc, int part) {
     Jfet* j = AddJfet(model, drain, p.pinNodes[1], source, area, drainInner == drain ? 0 : drainInner,
                       sourceInner == source ? 0 : sourceInner);
     j->off = off, j->ic_vds = vds, j->ic_vgs = vgs;
-    AttachDeviceToPart(cc, part, j);
-    return 0;
+    return AttachDeviceToPart(cc, part, j);
 }
 
 int BuildGaasfet(CompileContext& cc, int part) {
@@ -133,8 +130,7 @@ int BuildGaasfet(CompileContext& cc, int part) {
     const int drainInner = inner("RD", drain), gateInner = inner("RG", gate), sourceInner = inner("RS", source);
     Gaasfet* z = AddGaasfet(model, drain, gate, source, area, drainInner, gateInner, sourceInner);
     z->off = off, z->ic_vds = vds, z->ic_vgs = vgs;
-    AttachDeviceToPart(cc, part, z);
-    return 0;
+    return AttachDeviceToPart(cc, part, z);
 }
 
 int BuildMosfet(CompileContext& cc, int part) {
@@ -164,8 +160,7 @@ int BuildMosfet(CompileContext& cc, int part) {
     m->source_i = inner(m->source, "RS", m->NRS);
     m->bulk_i = inner(m->bulk, "RB", m->NRB);
     if (ModelValue(model, "LEVEL") == 8 && ModelValue(model, "NQSMOD") == 1) m->charge_node = cc.NewInternalNode();
-    AttachDeviceToPart(cc, part, m);
-    return 0;
+    return AttachDeviceToPart(cc, part, m);
 }
 
 }  // namespace ob7

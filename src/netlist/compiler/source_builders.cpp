@@ -27,7 +27,7 @@ int BuildIndependentSource(CompileContext& cc, int part) {
     const int negative = analogState ? 0 : p.pinNodes[1];
     if (analogState) cc.hasGround = true;
     SpiceSource* s = AddSpiceSource(p.pinNodes[0], negative, current ? CT_ISPICE : kSpiceVoltageSource, 0);
-    AttachDeviceToPart(cc, part, s);
+    if (int code = AttachDeviceToPart(cc, part, s)) return code;
     return ParseSourceValueText(cc, part, s, PartAttr(p, ATTR_VALUE));
 }
 
@@ -38,8 +38,7 @@ int BuildPulseSource(CompileContext& cc, int part) {
     if (p.pinNodes.size() < 2) return ReportCompileError(cc, part, 10847, PartAttr(p, ATTR_PART).c_str());
     ModelParams* model = FindPartModel(cc, part, {kModelPulse});
     if (!model) return kMsgReported;
-    AttachDeviceToPart(cc, part, AddPulseSource(p.pinNodes[0], p.pinNodes[1], model));
-    return 0;
+    return AttachDeviceToPart(cc, part, AddPulseSource(p.pinNodes[0], p.pinNodes[1], model));
 }
 
 int BuildSineSource(CompileContext& cc, int part) {
@@ -53,8 +52,7 @@ int BuildSineSource(CompileContext& cc, int part) {
         NameInternalNode(cc, part, "_plus", &output);
         AddResistor(p.pinNodes[0], output, rs)->owning_part = &p;
     }
-    AttachDeviceToPart(cc, part, AddSineSource(output, p.pinNodes[1], model));
-    return 0;
+    return AttachDeviceToPart(cc, part, AddSineSource(output, p.pinNodes[1], model));
 }
 
 namespace {
@@ -91,7 +89,7 @@ int BuildControlledSource(CompileContext& cc, int part) {
         controls.push_back(control);
     }
     PolySource* s = AddPolySource(p.type, r.outPlus, r.outMinus, std::move(coefficients), std::move(controls));
-    AttachDeviceToPart(cc, part, s);
+    if (int code = AttachDeviceToPart(cc, part, s)) return code;
     PendingControlled.push_back({part, std::move(r), s});
     return 0;
 }

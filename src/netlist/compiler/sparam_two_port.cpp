@@ -252,8 +252,7 @@ int BuildSParamTwoPort(CompileContext& cc, int part) {
         s->owning_part = &cc.Part(part);
         record->sources[k] = s;
     }
-    AttachDeviceToPart(cc, part, record);
-    return 0;
+    return AttachDeviceToPart(cc, part, record);
 }
 
 }  // namespace ob7

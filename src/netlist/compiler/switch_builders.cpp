@@ -24,8 +24,7 @@ int BuildVoltageSwitch(CompileContext& cc, int part) {
     ModelParams* model = FindPartModel(cc, part, {kModelVSwitch});
     if (!model) return kMsgReported;
     VSwitch* s = AddVSwitch(model, p.pinNodes[0], p.pinNodes[1], p.pinNodes[2], p.pinNodes[3]);
-    AttachDeviceToPart(cc, part, s);
-    return 0;
+    return AttachDeviceToPart(cc, part, s);
 }
 
 int BuildCurrentSwitch(CompileContext& cc, int part) {
@@ -34,8 +33,7 @@ int BuildCurrentSwitch(CompileContext& cc, int part) {
     ModelParams* model = FindPartModel(cc, part, {kModelISwitch});
     if (!model) return kMsgReported;
     ISwitch* s = AddISwitch(model, p.pinNodes[0], p.pinNodes[1], nullptr);
-    AttachDeviceToPart(cc, part, s);
-    return 0;
+    return AttachDeviceToPart(cc, part, s);
 }
 
 namespace {
@@ -136,8 +134,7 @@ int BuildSampleAndHold(CompileContext& cc, int part) {
     SampleHold* s = AddSampleHold(p.pinNodes[0], p.pinNodes[1], value);
     SetExpressionText(&s->input, input);
     if (hasSample) SetExpressionText(&s->clock, sample);
-    AttachDeviceToPart(cc, part, s);
-    return 0;
+    return AttachDeviceToPart(cc, part, s);
 }
 
 }  // namespace ob7

@@ -132,8 +132,7 @@ int BuildTableSource(CompileContext& cc, int part) {
     for (const auto& e : table) points.emplace_back(e[0], e[1]);
     TableSource* s = AddTableSource(p.type, p.pinNodes[2], p.pinNodes[3], p.pinNodes[0], p.pinNodes[1],
                                     std::move(points));
-    AttachDeviceToPart(cc, part, s);
-    return 0;
+    return AttachDeviceToPart(cc, part, s);
 }
 
 int BuildLaplaceTableSource(CompileContext& cc, int part) {
@@ -162,8 +161,7 @@ int BuildLaplaceTableSource(CompileContext& cc, int part) {
                                             std::move(table));
     s->value_kind = magnitude >= 0 ? magnitude : kTableDecibels;
     s->phase_kind = phase >= 0 ? phase : kTableDegrees;
-    AttachDeviceToPart(cc, part, s);
-    return 0;
+    return AttachDeviceToPart(cc, part, s);
 }
 
 }  // namespace ob7

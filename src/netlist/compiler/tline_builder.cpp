@@ -133,8 +133,7 @@ int BuildLossyLine(CompileContext& cc, int part, LineValues& line, const std::st
     if (code) return code;
     ApplyLossyLineValues(line);
     line.lossy = AddLossyLine(line.model, p.pinNodes[0], p.pinNodes[1], p.pinNodes[2], p.pinNodes[3]);
-    AttachDeviceToPart(cc, part, line.lossy);
-    return 0;
+    return AttachDeviceToPart(cc, part, line.lossy);
 }
 
 int BuildLosslessLine(CompileContext& cc, int part, LineValues& line, const std::string& value) {
@@ -155,8 +154,7 @@ int BuildLosslessLine(CompileContext& cc, int part, LineValues& line, const std:
     const int n1 = cc.NewInternalNode(), n2 = cc.NewInternalNode();
     line.lossless = AddTLine(line.model, p.pinNodes[0], p.pinNodes[1], p.pinNodes[2], p.pinNodes[3], n1, n2);
     if (int error = ApplyLosslessLineValues(line)) return ReportCompileError(cc, part, error);
-    AttachDeviceToPart(cc, part, line.lossless);
-    return 0;
+    return AttachDeviceToPart(cc, part, line.lossless);
 }
 
 // KEY at the start of the text or after a blank, followed (after blanks) by "=".

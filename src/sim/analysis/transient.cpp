@@ -9,6 +9,7 @@
 #include "sim/analysis/point_sink.h"
 #include "sim/analysis/simulation_data_file.h"
 #include "sim/analysis/time_breakpoints.h"
+#include "sim/devices/capacitor.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/laplace_source.h"
 #include "sim/devices/magnetic_core.h"
@@ -463,6 +464,7 @@ int RunOperatingPointOnly(double temperature, bool gmin_stepping) {
     if (result) return result;
     MatrixSetUp = 0;
     UseInitialConditions = 0;
+    Transient.keep_state = false;
     AnalysisMode = kModeDc;
     AnalysisSubMode = kSubModeTransient;
     OperatingPointPhase = 1;
@@ -473,10 +475,12 @@ int RunOperatingPointOnly(double temperature, bool gmin_stepping) {
 }
 
 int InitTransientState() {
-    for (std::vector<double>* v : {&Solution, &LastAcceptedSolution, &EarlierAcceptedSolution, &PreviousIterate})
-        std::fill(v->begin(), v->end(), 0.0);
-    if (int error = ClearChargeStates()) return error;
-    SaveRestoreCoreStates(0);
+    if (!Transient.keep_state) {
+        for (std::vector<double>* v : {&Solution, &LastAcceptedSolution, &EarlierAcceptedSolution, &PreviousIterate})
+            std::fill(v->begin(), v->end(), 0.0);
+        if (int error = ClearChargeStates()) return error;
+        SaveRestoreCoreStates(0);
+    }
     FillStepHistory(Transient.first_step);
     InitSampleHolds(FirstInitialisation);
     return 0;
@@ -485,8 +489,14 @@ int InitTransientState() {
 int PrepareTransientState() {
     if (int error = InitTransientState()) return error;
     ApplyInitialConditions();
+    ApplyTransientInitialState();
     FirstInitialisation = 0;
     return 0;
+}
+
+void ApplyTransientInitialState() {
+    for (auto* c : DevicesOf<Capacitor>(kCapacitorList))
+        if (!c->ic_given) c->initial_condition = Solution[c->a] - Solution[c->b];
 }
 
 void ConvergenceAssistAdjust() {
@@ -523,6 +533,7 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
     T = {};
     T.operating_point = settings.operating_point || settings.operating_point_only;
     T.operating_point_only = settings.operating_point_only;
+    T.keep_state = settings.keep_state;
     T.gmin_stepping = settings.gmin_stepping;
     T.convergence_assist = settings.convergence_assist;
     T.data_file = settings.data_file;
@@ -596,7 +607,10 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
         AnalysisMode = kModeDc;
         AnalysisSubMode = kSubModeTransient;
         OperatingPointPhase = T.operating_point ? 1 : 0;
+        // "Leave": the solution the last run ended with survives this run's set-up.
+        const std::vector<double> kept = T.keep_state ? Solution : std::vector<double>();
         if ((result = InitSimulationState(true, OperatingPointSlot)) != 0) break;
+        if (!kept.empty() && kept.size() == Solution.size()) Solution = LastAcceptedSolution = kept;
         MatrixSetUp = 1;
         if ((result = PrepareTransientState()) != 0) break;
         if ((result = BeginDigitalCase(true)) != 0) break;

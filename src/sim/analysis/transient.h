@@ -31,6 +31,7 @@ struct TransientSettings {
     bool operating_point_only = false;
     bool gmin_stepping = false;      // the "Gmin Stepping" preference
     bool convergence_assist = false; // the "Convergence Assist" preference
+    bool keep_state = false;         // state variables "Leave": start where the last run ended
     // The run option's file, opened by the caller: Save writes every accepted point,
     // Retrieve replays the file instead of solving. Null: a Normal run.
     SimulationDataFile* data_file = nullptr;
@@ -60,6 +61,7 @@ struct TransientTimeState {
     int assist_level = 0;
     bool operating_point = true;
     bool operating_point_only = false;
+    bool keep_state = false;
     bool gmin_stepping = false;
     bool convergence_assist = false;
     SimulationDataFile* data_file = nullptr;
@@ -108,6 +110,9 @@ int RunOperatingPointOnly(double temperature, bool gmin_stepping = false);
 int InitTransientState();
 // InitTransientState, then the initial conditions.
 int PrepareTransientState();
+// Writes the initial state of the present solution (the .IC values) into the devices that
+// have none of their own: a capacitor without IC= starts at its nodes' difference.
+void ApplyTransientInitialState();
 
 // Raises the solver options by the Convergence Assist attempt count.
 void ConvergenceAssistAdjust();

@@ -32,6 +32,7 @@ struct Capacitor : DeviceInstance {
     double tc2 = 0;
     int tc2_given = 0;
     double initial_condition = 0;  // voltage a -> b when not taken from the solution
+    int ic_given = 0;              // IC= on the card; else each transient takes it from .IC
     int list_position = 0;         // 1-based
     double stored_power = 0;
     int linear = 1;
