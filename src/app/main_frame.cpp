@@ -9,6 +9,7 @@
 #include "app/default_properties.h"
 #include "app/demo_player.h"
 #include "app/display_fonts.h"
+#include "app/document_openers.h"
 #include "app/file_new_dialog.h"
 #include "app/paths_dialog.h"
 #include "app/tip_of_day.h"
@@ -491,8 +492,10 @@ void CMainFrame::RebuildRecentFiles(Menu& file) {
 
 void CMainFrame::OnDropFiles(const std::vector<std::string>& paths) {
     for (std::string path : paths) {
-        const int kind = FileKindFromName(path, 1, 0);
+        int kind = FileKindFromName(path, 1, 0);
         if (kind == -1) continue;
+        // A deck named like a schematic is text, which opens during an analysis too.
+        if (kind == kDrawSchematic && ClassifyDocumentFile(path) == FileContent::Text) kind = kDrawText;
         if ((kind == kDrawSchematic || kind == kDrawModelLibrary) && IsAnalysisActive()) continue;
         OpenFileByKind(path, kind);
     }

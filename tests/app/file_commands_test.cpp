@@ -305,6 +305,16 @@ TEST_F(FileCommands, LimitsButtonsRunOpenSteppingAndProperties) {
     EXPECT_GT(view->data.PointCount(0), 50);
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 
+    // While the analysis is active a dropped deck named .cir opens; a dropped schematic
+    // is passed over.
+    frame.AcceptFiles(true);
+    const std::string other = Write("other.cir", kDeck);
+    automation::DropFiles(frame, {Write("schem.cir", kSchematic), other});
+    std::vector<std::string> titles;
+    for (CMDIFrame* f : Documents()) titles.push_back(f->GetTitle());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), other), titles.end());
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+
     // Properties... and Stepping... open their modal dialogs, which close the Limits
     // dialog; F9 of the analysis window brings it back.
     for (int button : {kLimProperties, kLimStepping}) {
