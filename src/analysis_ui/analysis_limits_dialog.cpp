@@ -556,8 +556,12 @@ void CAnalysisLimitsDlg::OnControlNotify(int id, Notify code) {
             case kLimParameter2: StoreSweepName(1, kLimField0 + 1, kLimParameter2); break;
             case kLimField0 + 1:
             case kLimField0 + 3:
-                // A chosen entry goes into the edit part; it is stored on leaving.
-                if (kind_ == kCurvesDc && CurSel(id) >= 0) SetItemText(id, ItemString(id, CurSel(id)));
+                // A chosen entry goes into the edit part and counts as typed and left: the
+                // name is stored at once, so a run started without leaving the field sweeps it.
+                if (kind_ == kCurvesDc && CurSel(id) >= 0) {
+                    SetItemText(id, ItemString(id, CurSel(id)));
+                    StoreLimitField(id);
+                }
                 break;
             default: return;
         }

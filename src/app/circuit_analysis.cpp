@@ -59,6 +59,14 @@ struct ActiveAnalysis {
     LimitsDialogHost DialogHost() {
         LimitsDialogHost host;
         host.barsBottom = [] { return MainFrame ? MainFrame->MdiClientOrigin().y : platform::desktop::WorkArea().top; };
+        // Run, Stepping... and Properties... act on this analysis' window whichever
+        // document is active, once the button's click has returned.
+        host.postCommand = [](int command) {
+            if (platform::Application* app = platform::Application::Instance())
+                app->Post([command] {
+                    if (CG2DFrame* window = ActiveAnalysisWindow()) window->ExecuteCommand(command);
+                });
+        };
         if (NetlistCircuit* c = circuit.Circuit()) {
             for (const NodeEntry& n : c->nodes.entries)
                 if (n.scope == 1 && n.number > 0) host.nodes.push_back({n.number, n.kind == 1, n.name});

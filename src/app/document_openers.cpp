@@ -1,14 +1,67 @@
 #include "app/document_openers.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/batch_circuit_host.h"
 #include "app/main_frame.h"
 #include "circuit/views/text_window.h"
+#include "foundation/message_codes.h"
+#include "foundation/messages.h"
 
 namespace ob7 {
 
+namespace {
+
+constexpr int kMsgCircuitsUnavailable = 14094;
+constexpr int kMsgNotText = 14095;
+constexpr int kMsgLibrariesUnavailable = 14096;
+constexpr int kMsgModelDataUnavailable = 14097;
+
+// A circuit or text file: a deck opens in a text window whatever its extension.
+CMDIFrame* OpenCircuitOrText(const std::string& path) {
+    switch (ClassifyDocumentFile(path)) {
+    case FileContent::Missing:
+        SetPendingMessageText(path.c_str());
+        ReportMessage("PE", MainFrame, kMsgFileNotFound);
+        return nullptr;
+    case FileContent::NotText: ReportMessage("PE", MainFrame, kMsgNotText, path.c_str()); return nullptr;
+    case FileContent::SchematicCircuit:
+        ReportMessage("PE", MainFrame, kMsgCircuitsUnavailable, path.c_str());
+        return nullptr;
+    case FileContent::Text: break;
+    }
+    int code = 0;
+    return OpenTextWindow(path, 0, code);
+}
+
+}  // namespace
+
+FileContent ClassifyDocumentFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return FileContent::Missing;
+    if (!std::filesystem::is_regular_file(path, error)) return FileContent::NotText;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return FileContent::Missing;
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    // A text never holds a NUL byte.
+    if (head.find('\0') != std::string::npos) return FileContent::NotText;
+    return IsSchematicCircuitText(head) ? FileContent::SchematicCircuit : FileContent::Text;
+}
+
 void InstallDocumentOpeners() {
-    Openers().openText = [](const std::string& path) -> CMDIFrame* {
-        int code = 0;
-        return OpenTextWindow(path, 0, code);
+    DocumentOpeners& o = Openers();
+    o.openCircuit = OpenCircuitOrText;
+    o.openText = OpenCircuitOrText;
+    o.openLibrary = [](const std::string& path) -> CMDIFrame* {
+        ReportMessage("PE", MainFrame, kMsgLibrariesUnavailable, path.c_str());
+        return nullptr;
+    };
+    o.openModelData = [](const std::string& path) -> CMDIFrame* {
+        ReportMessage("PE", MainFrame, kMsgModelDataUnavailable, path.c_str());
+        return nullptr;
     };
 }
 

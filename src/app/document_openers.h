@@ -1,9 +1,19 @@
 #pragma once
 // The document windows the program can open by file kind, handed to the main frame.
+// Every road that opens a file (command line, second start, recent list, drop, File/Open)
+// arrives here through OpenFileByKind.
+
+#include <string>
 
 namespace ob7 {
 
-// Text files (decks, numeric output) open in text windows.
+// What a file holds, read from its first bytes.
+enum class FileContent { Missing, NotText, SchematicCircuit, Text };
+FileContent ClassifyDocumentFile(const std::string& path);
+
+// Circuit and text files open by what they hold: a SPICE text of any extension in a text
+// window; a schematic circuit file, a model library, model data or a file that is not
+// text get a message naming the file and why.
 void InstallDocumentOpeners();
 
 }  // namespace ob7

@@ -3,6 +3,7 @@
 #include "app/main_frame.h"
 #include "app/tool_icons.h"
 #include "circuit/views/text_window.h"
+#include "foundation/messages.h"
 #include "platform/draw_context.h"
 #include "ui/framework/io_frame.h"
 
@@ -13,6 +14,7 @@ NewDialogMemory NewDialogState;
 namespace {
 
 constexpr int kSchematic = 11401, kText = 11402, kLibrary = 11403;
+constexpr int kMsgNoSchematicWindows = 14098, kMsgNoLibraryWindows = 14099;
 
 // Each picture beside a radio button checks it when clicked.
 struct PictureRow {
@@ -96,6 +98,16 @@ CMDIFrame* CreateUntitledDocument(int kind) {
 CMDIFrame* RunFileNew() {
     CNewDlg dialog;
     if (dialog.DoModal() != 1) return nullptr;
+    const DocumentOpeners& o = Openers();
+    // A kind whose windows this program cannot make yet says so.
+    if (dialog.kind == 1 && !o.createCircuit) {
+        ReportMessage("PE", MainFrame, kMsgNoSchematicWindows);
+        return nullptr;
+    }
+    if (dialog.kind == 3 && !o.createLibrary) {
+        ReportMessage("PE", MainFrame, kMsgNoLibraryWindows);
+        return nullptr;
+    }
     return CreateUntitledDocument(dialog.kind);
 }
 

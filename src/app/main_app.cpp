@@ -189,8 +189,7 @@ bool CMainApp::PreTranslateKey(platform::Window* target, const platform::KeyEven
     if (Demo().Playing() && Demo().OnKey(event.key)) return true;
     // The program's accelerators; a command nobody carries out now leaves the key to the
     // windows.
-    if (int command = TranslateProgramAccelerators(event); command && frame_ && frame_->ExecuteCommand(command))
-        return true;
+    if (frame_ && ExecuteProgramAccelerator(*frame_, event)) return true;
     return Application::PreTranslateKey(target, event);
 }
 

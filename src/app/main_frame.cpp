@@ -9,6 +9,7 @@
 #include "app/default_properties.h"
 #include "app/demo_player.h"
 #include "app/display_fonts.h"
+#include "app/document_openers.h"
 #include "app/file_new_dialog.h"
 #include "app/paths_dialog.h"
 #include "app/tip_of_day.h"
@@ -36,6 +37,7 @@
 #include "ui/framework/draw_window.h"
 #include "ui/framework/fonts.h"
 #include "ui/framework/file_dialogs.h"
+#include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -45,10 +47,11 @@ CMainFrame* MainFrame = nullptr;
 namespace {
 
 constexpr int kMsgQuit = 14063;
+constexpr int kModelDataKind = 4;  // the document kind of .MDL files
 constexpr int kWindowListFirst = 65280;
 constexpr int kWindowListMore = 65289;
 constexpr int kRecentFirst = 57616, kRecentLast = 57631;
-constexpr int kCmdExit = 12513, kCmdUserDefinitions = 18411;
+constexpr int kCmdExit = 12513, kCmdUserDefinitions = 18411, kCmdFileOpen = 57601, kCmdFileClose = 57602;
 constexpr int kClockTimer = 2;
 constexpr int kWaitText = 17888;
 constexpr int kStatusBarPrompt = 17680;
@@ -76,7 +79,7 @@ struct MenuRow {
 const MenuRow kMenuRows[] = {
     {0, 0, "&File"},
     {1, 11400, "&New...\tCtrl+N"}, {1, 57601, "&Open...\tCtrl+O"}, {1, 57602, "&Close\tCtrl+F4"},
-    {1, 0, ""}, {1, 57603, "&Save\tCtrl+S"}, {1, 57604, "Save &As..."}, {1, 57605, "&Revert"},
+    {1, 0, ""}, {1, 57603, "&Save\tCtrl+S"}, {1, 57604, "Save &As..."}, {1, 12506, "&Revert"},
     {1, 0, ""}, {1, 11100, "Pa&ths..."},
     {1, 0, "T&ranslate"}, {2, 18500, "&Binary Library to SPICE Text File..."},
     {1, 17106, "Load &MC File..."},
@@ -150,7 +153,7 @@ const std::vector<MainCommand> kCommands = {
     {17230, 17230, UpdateRule::CircuitWindow}, {17250, 17250, UpdateRule::CircuitWindow},
     {17177, 17177, UpdateRule::NotProbing},
     {16100, 16100, UpdateRule::L}, {16470, 16470, UpdateRule::L},
-    {17800, 17804, UpdateRule::None}, {1021, 1021, UpdateRule::None},
+    {17800, 17804, UpdateRule::None}, {1021, 1021, UpdateRule::None}, {kCmdPrintSnapshot, kCmdPrintSnapshot, UpdateRule::None},
     {kFirstDemoCommand, kLastDemoCommand, UpdateRule::None},
     {kWindowListFirst, kWindowListMore, UpdateRule::E}, {59143, 59143, UpdateRule::E},
 };
@@ -274,6 +277,7 @@ CMDIFrame* OpenFileByKind(const std::string& path, int kind) {
     case kDrawSchematic: return o.openCircuit ? o.openCircuit(path) : nullptr;
     case kDrawText: return o.openText ? o.openText(path) : nullptr;
     case kDrawModelLibrary: return o.openLibrary ? o.openLibrary(path) : nullptr;
+    case kModelDataKind: return o.openModelData ? o.openModelData(path) : nullptr;
     default: return nullptr;
     }
 }
@@ -335,6 +339,17 @@ void CMainFrame::MapCommands() {
         });
     }
     SetHandler(kCmdExit, [this](int) { Close(); });
+    SetHandler(kCmdFileOpen, [this](int) { RunFileOpenCommand(this, [](const std::string& path, int kind) { OpenFileByKind(path, kind); }); });
+    SetHandler(kCmdFileClose, [](int) {
+        if (CMDIFrame* top = GetTopFrame()) top->Close();
+    });
+    OnUpdate(kCmdFileClose, [](platform::CommandUI& ui) {
+        const CMDIFrame* top = GetTopDraw() ? GetTopFrame() : nullptr;
+        ui.Enable(top && !(top->kind == kDrawSchematic && IsAnalysisActive()) && !Shell.digitalPathDialogOpen);
+    });
+    SetHandler(kCmdPrintSetup, [this](int) { DoPrintSetup(this); });
+    // The program's active window is the main frame with its documents.
+    SetHandler(kCmdPrintSnapshot, [this](int) { PrintWindowSnapshot(*this); });
     SetHandler(kCmdUserDefinitions, [](int) {
         // The global include file of the program folder, made new when it is missing.
         const std::string path = GetGlobalIncludePath();
@@ -478,8 +493,10 @@ void CMainFrame::RebuildRecentFiles(Menu& file) {
 
 void CMainFrame::OnDropFiles(const std::vector<std::string>& paths) {
     for (std::string path : paths) {
-        const int kind = FileKindFromName(path, 1, 0);
+        int kind = FileKindFromName(path, 1, 0);
         if (kind == -1) continue;
+        // A deck named like a schematic is text, which opens during an analysis too.
+        if (kind == kDrawSchematic && ClassifyDocumentFile(path) == FileContent::Text) kind = kDrawText;
         if ((kind == kDrawSchematic || kind == kDrawModelLibrary) && IsAnalysisActive()) continue;
         OpenFileByKind(path, kind);
     }

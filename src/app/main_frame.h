@@ -52,6 +52,7 @@ struct DocumentOpeners {
     std::function<CMDIFrame*(const std::string& path)> openCircuit;   // kind 1
     std::function<CMDIFrame*(const std::string& path)> openText;      // kind 2
     std::function<CMDIFrame*(const std::string& path)> openLibrary;   // kind 3
+    std::function<CMDIFrame*(const std::string& path)> openModelData; // kind 4
     // New windows under an untitled name (File/New and the start-up's empty schematic).
     std::function<CMDIFrame*(const std::string& name)> createCircuit;  // kind 1
     std::function<CMDIFrame*(const std::string& name)> createLibrary;  // kind 3
@@ -74,8 +75,8 @@ AnalysisDialogLinks& DialogLinks();
 void RunTransferFunctionCommand();
 void RunSensitivityCommand();
 
-// Opens a file by its document kind (1 schematic, 2 text, 3 model library); kind -1
-// reports "File not found". Null when nothing was opened.
+// Opens a file by its document kind (1 schematic, 2 text, 3 model library, 4 model
+// data); kind -1 reports "File not found". Null when nothing was opened.
 CMDIFrame* OpenFileByKind(const std::string& path, int kind);
 // The first schematic or text window of the MDI client, or null.
 CMDIFrame* FindCircuitWindow();

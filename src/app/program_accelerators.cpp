@@ -2,6 +2,7 @@
 
 #include "platform/accelerator.h"
 #include "platform/application.h"
+#include "platform/command.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/shell_state.h"
 
@@ -39,6 +40,7 @@ void RegisterProgramAccelerators() {
             {F(4), kShift, 57652}, {F(5), kShift, 57650}, {'F', kCtrl | kShift, 17308}, {'Z', kAlt, 1021},
             {'P', kCtrl | kShift, 18410}, {'G', kCtrl | kShift, 18408}, {'O', kCtrl, 57601}, {'F', kCtrl, 17213},
             {Digit(0), kCtrl, 18431},
+            {F(4), kCtrl, 57602},  // the MDI client's key that closes the active document
         }));
         return true;
     }();
@@ -55,6 +57,11 @@ int TranslateProgramAccelerators(const platform::KeyEvent& event) {
     if (ModalDepth != 0 || platform::Application::ModalLoopDepth() != 0) return 0;
     if (int command = translate(Shell.analysisKind == -1 ? kNoAnalysisTable : kAnalysisTable)) return command;
     return translate(kProgramTable);
+}
+
+bool ExecuteProgramAccelerator(platform::CommandTarget& frame, const platform::KeyEvent& event) {
+    const int command = TranslateProgramAccelerators(event);
+    return command && frame.ExecuteCommand(command);
 }
 
 }  // namespace ob7

@@ -5,6 +5,10 @@
 
 #include "platform/input.h"
 
+namespace platform {
+class CommandTarget;
+}
+
 namespace ob7 {
 
 inline constexpr int kAlwaysTable = 515, kNoAnalysisTable = 507, kAnalysisTable = 506, kProgramTable = 500;
@@ -13,5 +17,8 @@ inline constexpr int kAlwaysTable = 515, kNoAnalysisTable = 507, kAnalysisTable 
 void RegisterProgramAccelerators();
 // The command the key stands for in the present state, or 0.
 int TranslateProgramAccelerators(const platform::KeyEvent& event);
+// The key's command carried out by the main frame; false when the key stands for none
+// or nobody carries the command out now (the key then goes to the windows).
+bool ExecuteProgramAccelerator(platform::CommandTarget& frame, const platform::KeyEvent& event);
 
 }  // namespace ob7

@@ -13,6 +13,12 @@ struct TestApplication : platform::Application {
     int secondStarts = 0;
     std::string handedOver;  // the message of the last refused start
     bool OnIdle(int count) override { return idle ? idle(count) : false; }
+    // The program's key step ahead of the windows, as the program's application has it.
+    std::function<bool(const platform::KeyEvent&)> preTranslate;
+    bool PreTranslateKey(platform::Window* target, const platform::KeyEvent& event) override {
+        if (preTranslate && preTranslate(event)) return true;
+        return Application::PreTranslateKey(target, event);
+    }
     void OnSecondInstance() override { ++secondStarts; }
     void OnSecondInstanceMessage(const std::string& message) override {
         handedOver = message;

@@ -1,0 +1,362 @@
+// The main frame's File commands and the roads that open a file: File/Open, Close,
+// Revert, Print Setup and the window snapshot through the frame's commands and keys; a
+// file opens by what it holds whichever road names it; the Limits dialog's buttons act
+// on the analysis.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis_ui/analysis_limits_dialog.h"
+#include "app/circuit_analysis.h"
+#include "app/document_openers.h"
+#include "app/main_app.h"
+#include "app/program_accelerators.h"
+#include "foundation/recent_list.h"
+#include "platform/automation.h"
+#include "platform/file_dialog.h"
+#include "platform/input.h"
+#include "plots/analysis_window.h"
+#include "plots/plot_view.h"
+#include "text_circuit_frame.h"
+#include "ui/framework/print_services.h"
+#include "ui/framework/shell_state.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+using platform::key::F;
+
+namespace {
+
+constexpr int kCtrl = platform::kCtrlDown, kShift = platform::kShiftDown;
+constexpr const char* kDeck = "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\n"
+                              "C1 out 0 1u\r\n.TRAN 10u 10m\r\n.END\r\n";
+constexpr const char* kSchematic = "[Main]\r\nFileType=CIR\r\nVersion=7.00\r\n";
+
+// Reports kept, a question answered Yes.
+struct YesReports : ReportContext {
+    std::vector<std::string> texts;
+    int ShowReportDialog(ReportDelivery& report) override {
+        texts.push_back(std::to_string(report.id) + ": " + report.text);
+        return 6;
+    }
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+struct FileCommands : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7filecmd", platform::Rect{0, 0, 1000, 700});
+        InstallDocumentOpeners();
+        InstallAnalysisCommands(frame);
+        frame.Show(true);
+        // The program's accelerator step ahead of the windows, as the program has it.
+        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
+            return ExecuteProgramAccelerator(frame, event);
+        };
+    }
+    void TearDown() override {
+        TestApp().preTranslate = nullptr;
+        EndCircuitAnalysis();
+        automation::ClearAnswers();
+        PrinterChoice = platform::PrintSettings{};
+        CloseFrame();
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    std::vector<CMDIFrame*> Documents() {
+        std::vector<CMDIFrame*> out;
+        for (platform::MdiChildFrame* child : frame.Children())
+            if (auto* f = dynamic_cast<CMDIFrame*>(child)) out.push_back(f);
+        return out;
+    }
+    void CloseDocuments() {
+        for (CMDIFrame* f : Documents()) f->Destroy();
+    }
+    bool Enabled(int id) {
+        platform::CommandUI ui(id);
+        return frame.RouteUpdate(ui) && ui.Enabled();
+    }
+};
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+}  // namespace
+
+// Every road that names a file opens it by what it holds: a deck of any extension in a
+// text window, anything else with a message naming the file and why.
+TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
+    const std::string binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int message;  // 0: opens in a text window
+    };
+    const Case cases[] = {
+        {"deck.cir", kDeck, 0},          {"deck.net", kDeck, 0},      {"deck.ckt", kDeck, 0},
+        {"schem.cir", kSchematic, 14094}, {"schem.ckt", kSchematic, 14094}, {"picture.cir", binary, 14095},
+        {"models.lbr", "* library\r\n", 14096}, {"model.mdl", "* data\r\n", 14097},
+    };
+    struct Road {
+        const char* name;
+        std::function<void(const std::string&)> open;
+    };
+    const Road roads[] = {
+        {"File/Open", [this](const std::string& path) {
+             automation::QueueFileDialogAnswer({path});
+             ASSERT_TRUE(frame.ExecuteCommand(57601));
+         }},
+        {"Ctrl+O", [this](const std::string& path) {
+             automation::QueueFileDialogAnswer({path});
+             automation::SendKey(frame, 'O', kCtrl);
+             EXPECT_EQ(automation::PendingAnswers(), 0);
+         }},
+        {"command line", [](const std::string& path) { OpenCommandLineFiles(ParseCommandLine("\"" + path + "\""), ""); }},
+        {"second start", [this](const std::string& path) {
+             OpenCommandLineFiles(ParseCommandLine(fs::path(path).filename().string()), folder.string());
+         }},
+        {"recent list", [this](const std::string& path) {
+             FileMru().Clear();
+             FileMru().SetSize(4);
+             FileMru().AddToTop(path.c_str());
+             ASSERT_TRUE(frame.ExecuteCommand(57616));
+         }},
+        {"drop", [this](const std::string& path) {
+             frame.AcceptFiles(true);
+             automation::DropFiles(frame, {path});
+         }},
+    };
+    for (const Road& road : roads) {
+        for (const Case& c : cases) {
+            const std::string path = Write(c.name, c.bytes);
+            reports.texts.clear();
+            road.open(path);
+            const std::vector<CMDIFrame*> docs = Documents();
+            if (c.message == 0) {
+                EXPECT_TRUE(reports.texts.empty()) << road.name << " " << c.name << ": " << reports.texts.front();
+                ASSERT_EQ(docs.size(), 1u) << road.name << " " << c.name;
+                EXPECT_EQ(docs.front()->kind, kDrawText);
+                EXPECT_EQ(docs.front()->GetTitle(), path) << road.name;
+            } else {
+                EXPECT_TRUE(docs.empty()) << road.name << " " << c.name;
+                ASSERT_EQ(reports.texts.size(), 1u) << road.name << " " << c.name;
+                const std::string& text = reports.texts.front();
+                EXPECT_EQ(text.rfind(std::to_string(c.message) + ": ", 0), 0u) << road.name << " " << text;
+                EXPECT_NE(text.find(path), std::string::npos) << road.name << " " << text;
+            }
+            CloseDocuments();
+        }
+    }
+    FileMru().Clear();
+    // The messages say why.
+    reports.texts.clear();
+    OpenFileByKind(Write("schem.cir", kSchematic), 1);
+    OpenFileByKind(Write("picture.cir", binary), 1);
+    ASSERT_EQ(reports.texts.size(), 2u);
+    EXPECT_NE(reports.texts[0].find("circuit documents are not part of this build yet"), std::string::npos);
+    EXPECT_NE(reports.texts[1].find("it is not a text file"), std::string::npos);
+    // A name that is no file says so.
+    reports.texts.clear();
+    OpenCommandLineFiles(ParseCommandLine("\"" + (folder / "missing.cir").string() + "\""), "");
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_EQ(reports.texts.front().rfind("15022: ", 0), 0u) << reports.texts.front();
+}
+
+// File/New of a schematic or a model library says plainly that those windows are not
+// there yet.
+TEST_F(FileCommands, NewSchematicAndLibrarySayTheyAreNotThereYet) {
+    const int choices[] = {11401, 11403};
+    const int messages[] = {14098, 14099};
+    for (int i = 0; i < 2; ++i) {
+        reports.texts.clear();
+        automation::QueueModalScript([choice = choices[i]](platform::Dialog& d) {
+            automation::ClickItem(d, choice);
+            automation::ClickItem(d, 1);
+            return 2;
+        });
+        ASSERT_TRUE(frame.ExecuteCommand(11400));
+        EXPECT_TRUE(Documents().empty());
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_EQ(reports.texts.front().rfind(std::to_string(messages[i]) + ": ", 0), 0u) << reports.texts.front();
+    }
+}
+
+// The File menu's items and keys that the main frame carries: each enabled one does
+// what it says, each printed key is bound to its item's command.
+TEST_F(FileCommands, FileMenuItemsAndKeysDoWhatTheySay) {
+    platform::Menu& file = *frame.MainMenu().SubMenu(0);
+    // The printed keys of the items this frame carries, as key events.
+    struct Key {
+        const char* text;
+        int key, modifiers;
+    };
+    const Key keys[] = {{"Ctrl+O", 'O', kCtrl}, {"Ctrl+F4", F(4), kCtrl}, {"Ctrl+N", 'N', kCtrl}};
+    for (int id : {11400, 57601, 57602}) {
+        const int pos = file.FindPosition(id);
+        ASSERT_GE(pos, 0) << id;
+        const std::string& text = file.At(pos).text;
+        const std::string printed = text.substr(text.find('\t') + 1);
+        const Key* key = nullptr;
+        for (const Key& k : keys)
+            if (printed == k.text) key = &k;
+        ASSERT_NE(key, nullptr) << text;
+        EXPECT_EQ(TranslateProgramAccelerators(platform::KeyEvent{key->key, key->modifiers}), id) << text;
+    }
+    // Revert is the documents' own command.
+    EXPECT_GE(file.FindPosition(12506), 0);
+    EXPECT_EQ(file.FindPosition(57605), -1);
+
+    // Without a document: Open and Print Setup are enabled, Close and Revert are not.
+    EXPECT_TRUE(Enabled(57601));
+    EXPECT_TRUE(Enabled(57606));
+    EXPECT_FALSE(Enabled(57602));
+    EXPECT_FALSE(Enabled(12506));
+
+    // Open (Ctrl+O): the Open dialog, and the chosen deck in a text window.
+    const std::string path = Write("rc.cir", kDeck);
+    automation::QueueFileDialogAnswer({path});
+    automation::SendKey(frame, 'O', kCtrl);
+    EXPECT_EQ(automation::LastFileDialogOptions().title, "Open");
+    ASSERT_EQ(Documents().size(), 1u);
+    auto* deck = dynamic_cast<CTxtFrame*>(Documents().front());
+    ASSERT_NE(deck, nullptr);
+    EXPECT_EQ(deck->view.textArea.GetText(), kDeck);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("main_window_file_open.png")));
+
+    // Revert from the File menu: the typed change is gone after the question.
+    deck->view.textArea.SetFocus();
+    deck->view.textArea.SetSel(0, 0);
+    automation::SendText(deck->view.textArea, "* edited\r\n");
+    ASSERT_NE(deck->view.textArea.GetText(), kDeck);
+    ASSERT_TRUE(Enabled(12506));
+    YesReports yes;
+    SetReportContext(&yes);
+    ASSERT_TRUE(frame.ExecuteCommand(12506));
+    SetReportContext(&reports);
+    ASSERT_EQ(yes.texts.size(), 1u);
+    EXPECT_EQ(yes.texts.front().rfind("13511: ", 0), 0u) << yes.texts.front();
+    ASSERT_EQ(Documents().size(), 1u);
+    deck = dynamic_cast<CTxtFrame*>(Documents().front());
+    ASSERT_NE(deck, nullptr);
+    EXPECT_EQ(deck->view.textArea.GetText(), kDeck);
+    EXPECT_FALSE(deck->view.IsModified());
+
+    // Print Setup: the chosen orientation is the program's.
+    automation::QueuePrintDialogAnswer([](platform::PrintSettings& s) {
+        s.landscape = true;
+        return true;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(57606));
+    EXPECT_TRUE(PrinterChoice.landscape);
+
+    // Ctrl+Shift+W prints the program's window on one page.
+    const fs::path pdf = folder / "snapshot.pdf";
+    PrinterChoice.outputFile = pdf.string();
+    automation::SendKey(frame, 'W', kCtrl | kShift);
+    const std::string bytes = ReadAll(pdf);
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+
+    // Close (Ctrl+F4) closes the document; then nothing is left to close.
+    ASSERT_TRUE(Enabled(57602));
+    automation::SendKey(frame, F(4), kCtrl);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(Documents().empty());
+    EXPECT_FALSE(Enabled(57602));
+    // The menu item does the same.
+    automation::QueueFileDialogAnswer({path});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));
+    ASSERT_EQ(Documents().size(), 1u);
+    ASSERT_TRUE(frame.ExecuteCommand(57602));
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(Documents().empty());
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
+// The Limits dialog's Run, Stepping... and Properties... act on the analysis, even with
+// the deck's window active.
+TEST_F(FileCommands, LimitsButtonsRunOpenSteppingAndProperties) {
+    automation::QueueFileDialogAnswer({Write("rc.cir", kDeck)});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));
+    CMDIFrame* deck = Documents().front();
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    deck->Activate();
+    automation::ClickItem(*AnalysisLimitsDialog, kLimRun);
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(view->data.PointCount(0), 50);
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+
+    // While the analysis is active a dropped deck named .cir opens; a dropped schematic
+    // is passed over.
+    frame.AcceptFiles(true);
+    const std::string other = Write("other.cir", kDeck);
+    automation::DropFiles(frame, {Write("schem.cir", kSchematic), other});
+    std::vector<std::string> titles;
+    for (CMDIFrame* f : Documents()) titles.push_back(f->GetTitle());
+    EXPECT_NE(std::find(titles.begin(), titles.end(), other), titles.end());
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+
+    // Properties... and Stepping... open their modal dialogs, which close the Limits
+    // dialog; F9 of the analysis window brings it back.
+    for (int button : {kLimProperties, kLimStepping}) {
+        if (!AnalysisLimitsDialog) ASSERT_TRUE(window->ExecuteCommand(kCmdAnalysisLimits));
+        std::string caption;
+        automation::QueueModalScript([&caption](platform::Dialog& d) {
+            caption = d.Text();
+            return 2;
+        });
+        ASSERT_NE(AnalysisLimitsDialog, nullptr) << button;
+        automation::ClickItem(*AnalysisLimitsDialog, button);
+        platform::Application::PumpMessages();
+        EXPECT_FALSE(caption.empty()) << button;
+        EXPECT_EQ(automation::PendingAnswers(), 0) << button;
+    }
+}
+
+// A name chosen from a DC name list is swept by the next run, as a typed one is.
+TEST_F(FileCommands, ChosenDcNameIsSweptByTheRun) {
+    const std::string deckText = "two sources\r\nV1 a 0 DC 0\r\nV2 b 0 DC 0\r\nR1 a 0 1k\r\nR2 b 0 1k\r\n"
+                                 ".DC V1 0 2 0.5\r\n.PLOT DC V(B)\r\n.END\r\n";
+    automation::QueueFileDialogAnswer({Write("two.cir", deckText)});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));
+    ASSERT_TRUE(frame.ExecuteCommand(17602));
+    CAnalysisLimitsDlg* d = AnalysisLimitsDialog;
+    ASSERT_NE(d, nullptr);
+    const int name = kLimField0 + 3;
+    EXPECT_EQ(d->ItemText(name), "V1");
+    const int v2 = d->FindStringExact(name, "V2");
+    ASSERT_GE(v2, 0);
+    d->FocusItem(name);
+    // The user steps down the list to V2 and runs without leaving the field.
+    for (int i = 0; i < d->ItemCount(name) && d->ItemText(name) != "V2"; ++i)
+        automation::SendKeyToItem(*d, name, platform::key::kDown);
+    ASSERT_EQ(d->ItemText(name), "V2");
+    automation::SendKey(frame, F(2));
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->data.PointCount(0), 2);
+    double top = 0;
+    for (int i = 0; i <= view->data.PointCount(0); ++i) top = std::max(top, view->data.Y(0, i));
+    EXPECT_NEAR(top, 2.0, 1e-6);  // V(B) follows V2 from 0 to 2 V
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
