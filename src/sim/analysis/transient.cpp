@@ -214,7 +214,7 @@ void DropPassedBreakpoints() {
 int SolveOperatingPointPhase(PointSink& sink) {
     Run.time = AnalysisSubMode == kSubModeTransient ? Transient.tmin : 0;
     Transient.present_tick = 0;
-    Ag0 = Ag1 = 0;
+    ClearIntegrationCoefficients();
     if (int error = PreparePwlSources()) return error;
     if (int error = EvaluateSources()) return error;
     InitMode = kInitJunction;
@@ -426,7 +426,7 @@ int TimeStepping(PointSink& sink) {
 }  // namespace
 
 int SolveCircuitOperatingPoint(bool gmin_stepping) {
-    Ag0 = Ag1 = 0;
+    ClearIntegrationCoefficients();
     if (int error = PreparePwlSources()) return error;
     if (int error = EvaluateSources()) return error;
     InitMode = kInitJunction;
