@@ -141,3 +141,36 @@ TEST_F(ProcessFixture, DecksWithNothingToPlotLogTheirMessage) {
     ::getrusage(RUSAGE_CHILDREN, &children);
     EXPECT_LE(children.ru_maxrss, 512L * 1024);  // KiB: the largest program run so far
 }
+
+namespace {
+
+// The numeric output of a deck without its heading's circuit name, date and time.
+std::string OutputBody(const fs::path& file) {
+    std::ifstream in(file);
+    std::string body;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Date:") == std::string::npos && line.find("Time:") == std::string::npos) body += line + "\n";
+    return body;
+}
+
+}  // namespace
+
+// A circuit run after others in one batch gives what it gives alone: nothing of the
+// earlier runs (their last time step) reaches its operating point. The bipolar stage's
+// base current is the reference simulator's 5.492165 uA (ngspice 39, .OP).
+TEST_F(ProcessFixture, LaterCircuitsOfABatchGiveWhatTheyGiveAlone) {
+    std::ofstream(folder / "ce.cir") << "Common-emitter stage\nV1 vcc 0 10\nVIN in 0 PULSE(0 10m 10u 1u 1u 20u 50u)\n"
+                                        "CIN in b 10u\nR1 vcc b 82k\nR2 b 0 18k\nRC vcc c 5.6k\nRE e 0 1k\nQ1 c b e QN\n"
+                                        ".MODEL QN NPN(IS=2e-15 BF=180 VAF=90 CJE=5p CJC=2p TF=0.5n)\n"
+                                        ".TRAN 5u 100u\n.PRINT TRAN V(C) I(RC)\n.END\n";
+    std::ofstream(folder / "alone.cmd") << "ce.cir /T\n";
+    ASSERT_EQ(RunProgram(folder, "@alone.cmd").exitCode, 0);
+    const std::string alone = OutputBody(folder / "ce.TNO");
+    ASSERT_NE(alone.find("IB             5.492U \n"), std::string::npos) << alone;
+    ASSERT_NE(alone.find("    10.000E-6  4.305  1.017E-3\n"), std::string::npos) << alone;
+    for (const char* before : {"rc.cir /T\n", "ce.cir /T\n"}) {
+        std::ofstream(folder / "after.cmd") << before << "ce.cir /T\n";
+        ASSERT_EQ(RunProgram(folder, "@after.cmd").exitCode, 0) << before;
+        EXPECT_EQ(OutputBody(folder / "ce.TNO"), alone) << before;
+    }
+}

@@ -30,7 +30,10 @@ AcFrequencyState AcFrequencies;
 AcRunState AcRun;
 int WarnAboutManyFrequencies = 1;
 
-void ResetAcAnalysisState() { AcRun = {}; }
+void ResetAcAnalysisState() {
+    AcRun = {};
+    AcOperatingPointSolved = 0;
+}
 
 namespace {
 

@@ -209,7 +209,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
     OperatingPointPhase = 1;
     UseInitialConditions = 0;
     IntegrationOrder = 1;
-    Ag0 = Ag1 = 0;
+    ClearIntegrationCoefficients();
     MatrixSetUp = 0;
     if ((result = InitSimulationState(true, OperatingPointSlot)) != 0) return result;
     MatrixSetUp = 1;

@@ -220,8 +220,7 @@ int SolveOperatingPointPhase(PointSink& sink) {
     Transient.present_tick = 0;
     // No charge moves at the operating point: coefficients a run before this one left
     // would add its charging currents to the devices' operating values.
-    Ag0 = Ag1 = 0;
-    std::fill(std::begin(IntegrationCoefficients), std::end(IntegrationCoefficients), 0.0);
+    ClearIntegrationCoefficients();
     if (int error = PreparePwlSources()) return error;
     if (int error = EvaluateSources()) return error;
     InitMode = kInitJunction;
@@ -433,8 +432,7 @@ int TimeStepping(PointSink& sink) {
 }  // namespace
 
 int SolveCircuitOperatingPoint(bool gmin_stepping) {
-    Ag0 = Ag1 = 0;
-    std::fill(std::begin(IntegrationCoefficients), std::end(IntegrationCoefficients), 0.0);
+    ClearIntegrationCoefficients();
     if (int error = PreparePwlSources()) return error;
     if (int error = EvaluateSources()) return error;
     InitMode = kInitJunction;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -83,6 +84,11 @@ void AllocateChargeStates() {
                              (kBjtBlockGroups * BjtBlockCount + kMosfetBlockGroups * MosfetBlockCount);
     StateValues.assign(slots, 0.0);
     StateDerivatives.assign(slots, 0.0);
+}
+
+void ClearIntegrationCoefficients() {
+    std::fill(std::begin(IntegrationCoefficients), std::end(IntegrationCoefficients), 0.0);
+    Ag0 = Ag1 = 0;
 }
 
 void ComputeIntegrationCoefficients() {

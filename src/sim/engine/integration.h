@@ -36,6 +36,9 @@ void AllocateChargeStates();
 // ag[] for the working method, order and step history; an unknown method or order
 // leaves everything unchanged.
 void ComputeIntegrationCoefficients();
+// ag[] and its copies all 0: an operating point has no charge currents, whatever step
+// the last transient (of this circuit or an earlier one) ended on.
+void ClearIntegrationCoefficients();
 
 // The formula that gives a state's current from its charge history under the working
 // method, order and coefficients. Read once, it serves a pass over many states.

@@ -351,6 +351,8 @@ void FreeSimulationState() {
     MatrixSetUp = 0;
     EquationCount = 0;
     NodeCount = 0;
+    // The next circuit's level-8 preparation must not keep this one's overlap capacitances.
+    AcOperatingPointSolved = 0;
     if (RunState.free_run_buffers) RunState.free_run_buffers();
     ReleaseLargeBlocks();
 }

@@ -13,10 +13,13 @@
 #include <utility>
 
 #include "engine/analysis/analysis_fixture.h"
+#include "sim/analysis/ac_analysis.h"
 #include "sim/analysis/transient.h"
 #include "sim/devices/bsim3.h"
+#include "sim/devices/capacitor.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/mosfet.h"
+#include "sim/devices/resistor.h"
 
 #include "devices/bsim3_cards.h"
 
@@ -25,9 +28,12 @@ namespace {
 
 using namespace bsim3_cards;
 
-class Bsim3Run : public AnalysisCircuit {};
+class Bsim3Run : public AnalysisCircuit {
+protected:
+    void RunInverterChain();
+};
 
-TEST_F(Bsim3Run, InverterChainTransientMatchesTheReference) {
+void Bsim3Run::RunInverterChain() {
     enum { vdd = 1, in, mid, out };
     AddSpiceSource(vdd, 0, kSpiceVoltageSource, 1.8);
     SpiceSource* pulse = AddSpiceSource(in, 0, kSpiceVoltageSource, 0);
@@ -60,6 +66,25 @@ TEST_F(Bsim3Run, InverterChainTransientMatchesTheReference) {
         SCOPED_TRACE(testing::Message() << "t " << s.t << (s.column == 0 ? " mid" : " out"));
         EXPECT_NEAR(sink.At(s.t, s.column), s.v, 5e-3);
     }
+}
+
+TEST_F(Bsim3Run, InverterChainTransientMatchesTheReference) { RunInverterChain(); }
+
+// An AC run of an earlier circuit leaves nothing behind: the chain keeps its overlap
+// capacitances.
+TEST_F(Bsim3Run, InverterChainAfterAnAcRunOfAnotherCircuit) {
+    AddSpiceSource(1, 0, kSpiceVoltageSource, 0)->ac_magnitude = 1;
+    AddResistor(1, 2, 1e3);
+    AddCapacitor(2, 0, 1e-6);
+    NodeCount = 2;
+    RecordingSink ac;
+    AcSettings s;
+    s.frequency_range = "1e6,1";
+    s.points = 7;
+    ASSERT_EQ(RunAcAnalysis(s, ac), 0);
+    FreeSimulationState();
+    FreeAcVectors();
+    RunInverterChain();
 }
 
 }  // namespace
