@@ -100,7 +100,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     platform::Size screen = platform::desktop::ScreenSize();
     ProfileFile.screenWidth = screen.cx;
     ProfileFile.screenHeight = screen.cy;
-    ProfileFile.path = GetModuleFolder() + "/ombr.dat";
+    ProfileFile.path = UserFilePath("ombr.dat");
     SetDefaultToolBarButtons(DefaultButtonMask(screen.cx));
     InstallToolBarTables();
     InstallDrawToolBars();
@@ -154,7 +154,9 @@ int CMainApp::InitInstance(const std::string& commandLine) {
         frame_->ShowAs(platform::ShowState::Maximized);
     }
 
-    OpenCommandLineFiles(options_, "");
+    // Names on the command line are taken in the folder the program was started in.
+    std::error_code error;
+    OpenCommandLineFiles(options_, std::filesystem::current_path(error).string());
     frame_->AcceptFiles(true);
     if (!GetTopFrame()) CreateUntitledDocument(1);
     if (options_.startupAnalysis != -1) {

@@ -335,8 +335,8 @@ void CMainFrame::MapCommands() {
     }
     SetHandler(kCmdExit, [this](int) { Close(); });
     SetHandler(kCmdUserDefinitions, [](int) {
-        // The global include file of the program folder, made new when it is missing.
-        const std::string path = GetModuleFolder() + "/OMBR.INC";
+        // The user's global include file, made new when it is missing.
+        const std::string path = UserFilePath("OMBR.INC");
         if (CheckFileExists(path) == 0) OpenFileByKind(path, kDrawText);
         else if (CMDIFrame* frame = CreateTextWindow(path)) frame->ShowAs(platform::ShowState::Maximized);
     });

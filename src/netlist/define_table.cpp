@@ -370,7 +370,7 @@ void InitGlobalScope(NetlistCircuitTables& tables) {
     GrowScopeTable(tables, 1);
     ScopeEntry& global = tables.scopes[0];
     global.kind = kScopeText;
-    global.filePath = JoinProgramFolder("OMBR.INC");
+    global.filePath = UserFilePath("OMBR.INC");
     global.scopeName = "'OMBRINC'";
     global.title.clear();
     global.document = nullptr;

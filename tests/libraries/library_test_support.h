@@ -45,6 +45,8 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         ::setenv("OB7_HOME", dir.c_str(), 1);
+        // The user's copies of the program files stay with this program folder.
+        ::setenv("XDG_CONFIG_HOME", (std::filesystem::path(dir) / "user").c_str(), 1);
         GetModuleFolder();
         SetReportContext(&reports);
         Reset();

@@ -39,6 +39,8 @@ protected:
         fs::copy_file(data / "NOM.LIB", home / "NOM.LIB");
         fs::copy_file(data / "SAMPLE.LBR", home / "library" / "SAMPLE.LBR");
         ::setenv("OB7_HOME", home.c_str(), 1);
+        // The user's copies of the program files stay with this program folder.
+        ::setenv("XDG_CONFIG_HOME", (std::filesystem::path(home) / "user").c_str(), 1);
         GetModuleFolder();
         SetDefaultFolders();
         circuit.title = (home / "test.cir").string();
