@@ -65,6 +65,8 @@ protected:
         InitMissingComponentPlaceholder();
     }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
+    // The user's copy of a program-folder file.
+    std::string UserPath(const std::string& name) const { return (dir / "user/ob7" / name).string(); }
     void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
         std::ofstream out(Path(name), std::ios::binary);

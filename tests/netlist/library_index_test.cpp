@@ -76,7 +76,9 @@ TEST_F(LibraryIndexTest, DefaultLibraryIsFoundInTheProgramFolder) {
 
     const long q = FindModel(kModelNpn, "QNSMALL");
     ASSERT_GE(q, 0);
-    EXPECT_TRUE(fs::exists(home / "NOM_LIB.INX"));
+    // The shipped library's index is kept with the user's files, not in the program folder.
+    EXPECT_TRUE(fs::exists(home / "user/ob7/NOM_LIB.INX"));
+    EXPECT_FALSE(fs::exists(home / "NOM_LIB.INX"));
     const ModelStatement& st = tables.models[q];
     EXPECT_EQ(st.name, "QNSMALL");
     EXPECT_EQ(st.originKind, kOriginTextFile);
