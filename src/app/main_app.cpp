@@ -154,9 +154,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
         frame_->ShowAs(platform::ShowState::Maximized);
     }
 
-    // Names on the command line are taken in the folder the program was started in.
-    std::error_code error;
-    OpenCommandLineFiles(options_, std::filesystem::current_path(error).string());
+    OpenCommandLineFiles(options_, "");
     frame_->AcceptFiles(true);
     if (!GetTopFrame()) CreateUntitledDocument(1);
     if (options_.startupAnalysis != -1) {
@@ -211,10 +209,13 @@ std::string HandOverMessage(const std::string& commandLine) {
 }
 
 void OpenCommandLineFiles(const StartupOptions& options, const std::string& folder) {
+    // Names are made absolute in the folder of the start that named them, so that a
+    // deck's run files go beside it.
+    std::error_code error;
+    const std::filesystem::path base = folder.empty() ? std::filesystem::current_path(error) : std::filesystem::path(folder);
     std::string rest = options.rest;
     for (std::string word = options.firstWord; !word.empty(); word = SplitFirstWord(rest)) {
-        // Names relative to the folder of the start that named them.
-        if (!folder.empty() && std::filesystem::path(word).is_relative()) word = (std::filesystem::path(folder) / word).string();
+        if (std::filesystem::path(word).is_relative()) word = (base / word).lexically_normal().string();
         OpenFileByKind(word, FileKindFromName(word, 1, 0));
     }
 }
