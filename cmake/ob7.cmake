@@ -13,7 +13,8 @@ endfunction()
 
 # ob7_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...])
 # A GoogleTest executable whose tests carry the subsystem's CTest label. Tests run
-# with a temporary program folder and the offscreen Qt platform, never a display.
+# with a temporary program folder and the offscreen Qt platform, never a display, and
+# keep their user settings and documents in the build folder, never the user's own.
 function(ob7_test name)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
   if(NOT A_SOURCES)
@@ -30,7 +31,8 @@ function(ob7_test name)
   file(WRITE ${env_script}
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;"
-    "OB7_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;OB7_DATA_DIR=${OB7_DATA_OUTPUT_DIR}\")\n"
+    "OB7_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;OB7_DATA_DIR=${OB7_DATA_OUTPUT_DIR};"
+    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/tests/user;XDG_DOCUMENTS_DIR=${CMAKE_BINARY_DIR}/tests\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
 endfunction()

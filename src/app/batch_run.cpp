@@ -185,7 +185,8 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
             std::filesystem::path beside = std::filesystem::path(settings.commandFile).parent_path() / path;
             if (std::string found = FindExistingPathNoCase(beside.string()); !found.empty()) path = found;
         }
-        if (std::string found = FindExistingPathNoCase(path); !found.empty()) path = found;
+        // Then in the working folder, made absolute so that the run's files go beside it.
+        if (std::string found = FindExistingPathNoCase(path); !found.empty()) path = std::filesystem::absolute(found).string();
         int kind = FileKindFromName(path, 1, 0);
         if (!host.OpenCircuitPath().empty() && !path.empty() && host.OpenCircuitPath() != path)
             host.CloseCircuit();

@@ -100,7 +100,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     platform::Size screen = platform::desktop::ScreenSize();
     ProfileFile.screenWidth = screen.cx;
     ProfileFile.screenHeight = screen.cy;
-    ProfileFile.path = GetModuleFolder() + "/ombr.dat";
+    ProfileFile.path = UserFilePath("ombr.dat");
     SetDefaultToolBarButtons(DefaultButtonMask(screen.cx));
     InstallToolBarTables();
     InstallDrawToolBars();
@@ -208,10 +208,13 @@ std::string HandOverMessage(const std::string& commandLine) {
 }
 
 void OpenCommandLineFiles(const StartupOptions& options, const std::string& folder) {
+    // Names are made absolute in the folder of the start that named them, so that a
+    // deck's run files go beside it.
+    std::error_code error;
+    const std::filesystem::path base = folder.empty() ? std::filesystem::current_path(error) : std::filesystem::path(folder);
     std::string rest = options.rest;
     for (std::string word = options.firstWord; !word.empty(); word = SplitFirstWord(rest)) {
-        // Names relative to the folder of the start that named them.
-        if (!folder.empty() && std::filesystem::path(word).is_relative()) word = (std::filesystem::path(folder) / word).string();
+        if (std::filesystem::path(word).is_relative()) word = (base / word).lexically_normal().string();
         OpenFileByKind(word, FileKindFromName(word, 1, 0));
     }
 }

@@ -46,7 +46,7 @@ std::string JoinCommandLine(int argc, char** argv);
 // its command line.
 std::string HandOverMessage(const std::string& commandLine);
 // Opens the first word and the further names of a command line; relative names are
-// taken in the folder when one is given.
+// taken in the folder, or in the working folder when none is given.
 void OpenCommandLineFiles(const StartupOptions& options, const std::string& folder);
 
 // Reports the code with the text and ends start-up: the settings are not saved then.

@@ -351,7 +351,7 @@ void CMainFrame::MapCommands() {
     // The program's active window is the main frame with its documents.
     SetHandler(kCmdPrintSnapshot, [this](int) { PrintWindowSnapshot(*this); });
     SetHandler(kCmdUserDefinitions, [](int) {
-        // The global include file of the program folder, made new when it is missing.
+        // The user's global include file, made new when it is missing.
         const std::string path = GetGlobalIncludePath();
         if (CheckFileExists(path) == 0) OpenFileByKind(path, kDrawText);
         else if (CMDIFrame* frame = CreateTextWindow(path)) frame->ShowAs(platform::ShowState::Maximized);

@@ -411,7 +411,7 @@ void SetProfileDefaults(bool withFolders) {
                           DefaultButtonMask(ProfileFile.screenWidth));
 }
 
-std::string FrameworkProfilePath() { return GetModuleFolder() + "/OB7DEMO.INI"; }
+std::string FrameworkProfilePath() { return UserFilePath("OB7DEMO.INI"); }
 
 std::string ReadFrameworkProfileString(const char* section, const char* key) {
     std::ifstream in(FrameworkProfilePath());

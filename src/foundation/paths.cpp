@@ -119,9 +119,52 @@ const std::string& GetModuleFolder() {
     return programFolder;
 }
 
+std::string UserFolder() {
+    std::string base;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
+        base = NormalizeSeparators(config);
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.config";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return Absolute(base + "/ob7");
+}
+
+std::string UserFilePath(const std::string& name) {
+    const std::string folder = UserFolder();
+    const std::string path = JoinFolder(folder, name);
+    if (!FindExistingPathNoCase(path).empty()) return path;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // The shipped file is the user's starting copy; without one the file starts empty.
+    if (std::string shipped = FindExistingPathNoCase(JoinProgramFolder(name)); !shipped.empty()) {
+        std::filesystem::copy_file(shipped, path, ec);
+        // A copy keeps write permission even when the program folder's file had none.
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+    }
+    return path;
+}
+
+std::string DocumentsFolder() {
+    auto isFolder = [](const std::string& path) {
+        struct stat st;
+        return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && isFolder(documents))
+        return Absolute(NormalizeSeparators(documents));
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        if (isFolder(std::string(home) + "/Documents")) return Absolute(std::string(home) + "/Documents");
+        if (isFolder(home)) return Absolute(home);
+    }
+    std::string here = Absolute(".");
+    while (here.size() > 1 && here.back() == '/') here.pop_back();
+    return here;
+}
+
 void SetDefaultFolders() {
     const std::string& folder = GetModuleFolder();
-    std::string data = Absolute(folder + "/data/");
+    std::string data = JoinFolder(DocumentsFolder(), "");
     std::string library = Absolute(folder + "/library/");
     defaultPaths[kDataPath] = data;
     defaultPaths[kDataPath2] = data;

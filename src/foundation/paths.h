@@ -21,7 +21,22 @@ inline constexpr int kMaxPath = 4096;
 // files are installed beside it). No trailing '/'. Re-reads the environment.
 const std::string& GetModuleFolder();
 
-// Data lists (kinds 0 and 2) become "<program folder>/data/", the library list (kind 1)
+// The per-user folder for the settings profile and the libraries the user edits:
+// $XDG_CONFIG_HOME/ob7, else ~/.config/ob7. No trailing '/'. Re-reads the environment.
+std::string UserFolder();
+
+// The per-user copy of a program file: "<user folder>/<name>", made (with the folder) on
+// first use from the program folder's file of that name when there is one. Every file
+// the program writes beside its own files goes through here, so the program folder
+// may be read-only.
+std::string UserFilePath(const std::string& name);
+
+// The user's documents folder, where untitled documents and their output go:
+// $XDG_DOCUMENTS_DIR, else ~/Documents, else the home folder, when it exists; else the
+// working folder. No trailing '/'.
+std::string DocumentsFolder();
+
+// Data lists (kinds 0 and 2) become the documents folder, the library list (kind 1)
 // "<program folder>/library/". Reads the program folder first.
 void SetDefaultFolders();
 

@@ -340,7 +340,7 @@ void FreeComponentLibraries()
 
 int FindOrLoadComponentLibrary(const std::string& fileName)
 {
-    std::string path = JoinProgramFolder(fileName);
+    std::string path = UserFilePath(fileName);
     int found = FindComponentLibraryByName(path);
     if (found >= 0)
         return found;
@@ -408,7 +408,7 @@ void RemoveTemporaryComponents(ComponentLibrary& list)
 
 std::string DefaultLibraryName()
 {
-    return JoinProgramFolder("Demo.cmp");
+    return UserFilePath("Demo.cmp");
 }
 
 ComponentDef& MissingComponentPlaceholder()

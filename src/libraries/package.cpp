@@ -38,7 +38,7 @@ std::vector<Package>& PackageList()
 
 std::string DefaultPackagePath()
 {
-    return JoinProgramFolder(kPackageFileName);
+    return UserFilePath(kPackageFileName);
 }
 
 void ClearPackageList()

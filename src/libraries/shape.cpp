@@ -146,7 +146,7 @@ void FreeShapeLibraries()
 
 std::string DefaultShapeLibraryPath()
 {
-    return JoinProgramFolder("Standard.shp");
+    return UserFilePath("Standard.shp");
 }
 
 int LoadShapeLibrary(int index)

@@ -18,7 +18,7 @@ static const char* const kDecorationNames[5] = {"None", "Clock", "Inv", "InvCloc
 
 std::string ImportShapeLibraryPath()
 {
-    return JoinProgramFolder("Import.shp");
+    return UserFilePath("Import.shp");
 }
 
 void MarkShapeUsed(Shape* shape)

@@ -370,7 +370,8 @@ void GrowScopeTable(NetlistCircuitTables& tables, int lastIndex) {
     tables.defines.EnsureRows(lastIndex);
 }
 
-std::string GetGlobalIncludePath() { return GetModuleFolder() + "/OMBR.INC"; }
+// The user's own copy, seeded from the program folder's file.
+std::string GetGlobalIncludePath() { return UserFilePath("OMBR.INC"); }
 
 void InitGlobalScope(NetlistCircuitTables& tables) {
     GrowScopeTable(tables, 1);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "circuit/circuit_file.h"
 #include "foundation/binfile.h"
@@ -460,7 +461,12 @@ std::string MakeIndexFileName(const std::string& libraryPath) {
     const std::string path = NormalizeSeparators(libraryPath);
     std::string extension = GetFileExtension(path);
     if (!extension.empty()) extension.erase(0, 1);
-    return GetFileDriveDir(path) + GetFileTitle(path) + "_" + extension + ".INX";
+    const std::string name = GetFileTitle(path) + "_" + extension + ".INX";
+    // The shipped libraries' indexes live with the user's files: the program folder may
+    // be read-only.
+    std::error_code error;
+    if (std::filesystem::equivalent(GetFileDriveDir(path), GetModuleFolder(), error)) return UserFilePath(name);
+    return GetFileDriveDir(path) + name;
 }
 
 bool ModelKindMatches(int wanted, int indexed) {

@@ -24,6 +24,8 @@ protected:
         fs::create_directories(home);
         fs::copy_file(fs::path(OB7_SHIPPED_DATA) / "NOM.LIB", home / "NOM.LIB");
         ::setenv("OB7_HOME", home.c_str(), 1);
+        // The user's copies of the program files stay with this program folder.
+        ::setenv("XDG_CONFIG_HOME", (std::filesystem::path(home) / "user").c_str(), 1);
         ob7::GetModuleFolder();
         ob7::SetDefaultFolders();
         ob7::SetBatchLogSink(this);

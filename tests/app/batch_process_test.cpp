@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <sys/resource.h>
@@ -23,8 +24,11 @@ struct ProcessResult {
 ProcessResult RunProgram(const fs::path& folder, const std::string& arguments, const fs::path& home = OB7_SHIPPED_DATA,
                          const std::string& display = "QT_QPA_PLATFORM=offscreen") {
     const fs::path out = folder / "output.txt";
+    // The user's settings, libraries and documents stay in the test's folder.
     const std::string command = "cd '" + folder.string() + "' && env " + display + " XDG_RUNTIME_DIR='" +
-                                folder.string() + "' OB7_HOME='" + home.string() + "' '" + OB7_DEMO_EXE + "' " +
+                                folder.string() + "' HOME='" + folder.string() + "' XDG_CONFIG_HOME='" +
+                                (folder / "config").string() + "' XDG_DOCUMENTS_DIR='" + (folder / "documents").string() +
+                                "' OB7_HOME='" + home.string() + "' '" + OB7_DEMO_EXE + "' " +
                                 arguments + " >'" + out.string() + "' 2>&1";
     ProcessResult result;
     const int status = std::system(command.c_str());
@@ -40,12 +44,25 @@ struct ProcessFixture : ::testing::Test {
     fs::path folder = fs::temp_directory_path() / ("ob7_process_" + std::to_string(::getpid()));
     void SetUp() override {
         fs::remove_all(folder);
-        fs::create_directories(folder);
+        fs::create_directories(folder / "documents");
         std::ofstream(folder / "rc.cir") << "RC low-pass\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m) AC 1\nR1 in out 1k\n"
                                             "C1 out 0 1u\n.TRAN 10u 10m\n.AC DEC 20 1 100k\n.END\n";
     }
     void TearDown() override { fs::remove_all(folder); }
 };
+
+// Every entry under a folder with its size and modification time.
+std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> Listing(const fs::path& root) {
+    std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> entries;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
+        entries[e.path().string()] = {e.is_regular_file() ? e.file_size() : 0, e.last_write_time()};
+    return entries;
+}
+
+void SetModeBelow(const fs::path& root, fs::perms mode) {
+    fs::permissions(root, mode);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) fs::permissions(e.path(), mode);
+}
 
 }  // namespace
 
@@ -173,4 +190,36 @@ TEST_F(ProcessFixture, LaterCircuitsOfABatchGiveWhatTheyGiveAlone) {
         ASSERT_EQ(RunProgram(folder, "@after.cmd").exitCode, 0) << before;
         EXPECT_EQ(OutputBody(folder / "ce.TNO"), alone) << before;
     }
+}
+
+// An installed program folder that nobody may write: the batch starts and runs, its
+// files go beside the deck and the command file, the user's copies of the settings and
+// libraries go into the user's folder, and the program folder stays as it was (also when
+// run by a user whom the permissions do not stop).
+TEST_F(ProcessFixture, ReadOnlyProgramFolderIsNeverWritten) {
+    const fs::path program = folder / "program";
+    fs::copy(OB7_SHIPPED_DATA, program, fs::copy_options::recursive);
+    SetModeBelow(program, static_cast<fs::perms>(0555));
+    const auto before = Listing(program);
+    std::ofstream(folder / "run.cmd") << "rc.cir /T\nrc.cir /A\n";
+    ProcessResult r = RunProgram(folder, "@run.cmd", program);
+    SetModeBelow(program, fs::perms::owner_all);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(folder / "run.DOC"));
+    EXPECT_TRUE(fs::exists(folder / "rc.TNO"));
+    EXPECT_TRUE(fs::exists(folder / "rc.ANO"));
+    EXPECT_TRUE(fs::exists(folder / "config/ob7/Demo.cmp"));
+    EXPECT_TRUE(Listing(program) == before) << "the program folder was written";
+}
+
+// A deck named relative to the working folder, from a command file elsewhere: its
+// numeric output goes beside the deck, not into a default folder.
+TEST_F(ProcessFixture, DeckInTheWorkingFolderKeepsItsOutputBesideIt) {
+    fs::create_directories(folder / "commands");
+    std::ofstream(folder / "commands/run.cmd") << "rc.cir /T\n";
+    ProcessResult r = RunProgram(folder, "@commands/run.cmd");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(folder / "rc.TNO")) << r.output;
+    EXPECT_FALSE(fs::exists(folder / "documents/rc.TNO"));
+    EXPECT_TRUE(fs::exists(folder / "commands/run.DOC"));
 }

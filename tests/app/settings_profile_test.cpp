@@ -204,9 +204,13 @@ TEST_F(ProfileFixture, NothingIsWrittenAfterAFatalStart) {
 }
 
 TEST_F(ProfileFixture, FrameworkProfileNames) {
+    // The shipped file is the user's starting copy; the user's copy takes the changes.
     setenv("OB7_HOME", dir.c_str(), 1);
+    const std::string savedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_CONFIG_HOME", (dir / "user").c_str(), 1);
     GetModuleFolder();
-    std::ofstream(dir / "OB7DEMO.INI") << "[Other]\nUserName=no\n[Ombrelic]\nUserName=Ada\nCompanyName=Lab\n";
+    const std::string shipped = "[Other]\nUserName=no\n[Ombrelic]\nUserName=Ada\nCompanyName=Lab\n";
+    std::ofstream(dir / "OB7DEMO.INI") << shipped;
     LoadProfile();
     EXPECT_EQ(ProfileFile.userName, "Ada");
     EXPECT_EQ(ProfileFile.companyName, "Lab");
@@ -214,6 +218,11 @@ TEST_F(ProfileFixture, FrameworkProfileNames) {
     EXPECT_EQ(ReadFrameworkProfileString("Ombrelic", "BarState"), "0A0B");
     EXPECT_EQ(ReadFrameworkProfileString("Ombrelic", "UserName"), "Ada");
     EXPECT_EQ(ReadFrameworkProfileString("Other", "UserName"), "no");
+    std::ifstream in(dir / "OB7DEMO.INI");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), shipped);
+    EXPECT_TRUE(fs::exists(dir / "user/ob7/OB7DEMO.INI"));
+    if (savedConfig.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }
 
 TEST_F(ProfileFixture, SavesFollowLinksAndRefuseReadOnlyFiles) {

@@ -191,10 +191,14 @@ TEST_F(StartupLibraries, CloseSavesTheLibrariesAndDestroyFreesThem) {
     EXPECT_TRUE(PackageList().empty());
     EXPECT_EQ(CurrentComponent, nullptr);
 
+    // The user's copy takes the change; the program folder's library stays as shipped.
     ComponentLibrary back;
-    ASSERT_EQ(back.Read(Path("Demo.cmp"), false, nullptr, true), 0);
+    ASSERT_EQ(back.Read((dir / "user/ob7/Demo.cmp").string(), false, nullptr, true), 0);
     ASSERT_EQ(back.components.size(), count + 1);
     EXPECT_EQ(back.components.back()->name, "Added On Close");
+    ComponentLibrary shipped;
+    ASSERT_EQ(shipped.Read(Path("Demo.cmp"), false, nullptr, true), 0);
+    EXPECT_EQ(shipped.components.size(), count);
 }
 
 }  // namespace

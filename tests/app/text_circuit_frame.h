@@ -41,6 +41,8 @@ protected:
         std::filesystem::copy_file(std::filesystem::path(OB7_SHIPPED_DATA) / "NOM.LIB", folder / "NOM.LIB",
                                    std::filesystem::copy_options::overwrite_existing);
         ::setenv("OB7_HOME", folder.c_str(), 1);
+        // The user's copies of the program files stay with this program folder.
+        ::setenv("XDG_CONFIG_HOME", (std::filesystem::path(folder) / "user").c_str(), 1);
         GetModuleFolder();
         SetDefaultFolders();
         ASSERT_TRUE(frame.Create(rect));

@@ -300,6 +300,8 @@ TEST(FrameToolBars, LayoutSavedBarByBarAndRestored) {
     ASSERT_NE(data, nullptr);
     fs::copy_file(fs::path(data) / "toolbar.icons", home / "toolbar.icons");
     setenv("OB7_HOME", home.c_str(), 1);
+    const std::string savedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_CONFIG_HOME", (home / "user").c_str(), 1);
     BuildFrameButtonList();
     SetToolBarDefaults();
     SetToolButtonDefaults(-1, FrameButtonList.entries.data(), FrameButtonList.count, 1, &ComponentButtons.partNames,
@@ -325,7 +327,7 @@ TEST(FrameToolBars, LayoutSavedBarByBarAndRestored) {
         frame.SaveBarLayout();
         frame.Destroy();
     }
-    std::ifstream in(home / "OB7DEMO.INI");
+    std::ifstream in(home / "user/ob7/OB7DEMO.INI");
     std::stringstream text;
     text << in.rdbuf();
     const std::string ini = text.str();
@@ -358,5 +360,7 @@ TEST(FrameToolBars, LayoutSavedBarByBarAndRestored) {
     EXPECT_EQ(now[kGroupFile].rect.top, now[kGroupEdit].rect.top);
     again.Destroy();
     if (data) setenv("OB7_HOME", data, 1);
+    if (savedConfig.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
     fs::remove_all(home);
 }

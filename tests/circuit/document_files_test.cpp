@@ -542,8 +542,11 @@ TEST(DocumentFiles, CarriedDefinitionsGoToTheImportLibrary)
     const char* home = std::getenv("OB7_HOME");
     const std::string savedHome = home ? home : "";
     setenv("OB7_HOME", folder.path.c_str(), 1);
+    // The user's copies of the program files stay with this program folder.
+    ::setenv("XDG_CONFIG_HOME", (std::filesystem::path(folder.path) / "user").c_str(), 1);
     GetModuleFolder();
-    const std::string library = JoinProgramFolder(kImportComponentLibrary);
+    // The import library the program writes is the user's copy.
+    const std::string library = (std::filesystem::path(folder.path) / "user/ob7" / kImportComponentLibrary).string();
     ASSERT_EQ(library.rfind(folder.path.string(), 0), 0u);
 
     ReportCapture capture;

@@ -7,31 +7,39 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 using namespace ob7;
 
 namespace {
 
-// A program folder of our own with data and library folders.
+// A program folder of our own with data and library folders; the user's documents are
+// its data folder and the user's settings go into its "config" folder.
 class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedHome_ = std::getenv("OB7_HOME") ? std::getenv("OB7_HOME") : "";
+        for (const char* name : kVariables)
+            if (const char* value = std::getenv(name)) saved_[name] = value;
         ::setenv("OB7_HOME", home.Path().c_str(), 1);
+        ::setenv("XDG_DOCUMENTS_DIR", (home / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         std::filesystem::create_directories(home / "data");
         std::filesystem::create_directories(home / "library");
         SetDefaultFolders();
     }
     void TearDown() override {
-        if (savedHome_.empty())
-            ::unsetenv("OB7_HOME");
-        else
-            ::setenv("OB7_HOME", savedHome_.c_str(), 1);
+        for (const char* name : kVariables) {
+            if (saved_.count(name))
+                ::setenv(name, saved_[name].c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
     }
     TempFolder home;
 
 private:
-    std::string savedHome_;
+    static constexpr const char* kVariables[] = {"OB7_HOME", "XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME", "HOME"};
+    std::map<std::string, std::string> saved_;
 };
 
 }  // namespace
@@ -46,6 +54,41 @@ TEST_F(PathsTest, ProgramAndDefaultFolders) {
     EXPECT_EQ(JoinProgramFolder("ombr.dat"), home / "ombr.dat");
     SetDefaultPath(kProgramPath, "/elsewhere");  // fixed
     EXPECT_EQ(GetDefaultPath(kProgramPath), home.Path());
+}
+
+TEST_F(PathsTest, DocumentsFolderFallsBackToHomeThenWorkingFolder) {
+    EXPECT_EQ(DocumentsFolder(), home / "data");
+    ::setenv("XDG_DOCUMENTS_DIR", (home / "nowhere").c_str(), 1);
+    ::setenv("HOME", (home / "user").c_str(), 1);
+    std::filesystem::create_directories(home / "user");
+    EXPECT_EQ(DocumentsFolder(), home / "user");
+    std::filesystem::create_directories(home / "user/Documents");
+    EXPECT_EQ(DocumentsFolder(), home / "user/Documents");
+    SetDefaultFolders();
+    EXPECT_EQ(GetDefaultPath(kDataPath), home / "user/Documents/");
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    ::setenv("HOME", (home / "gone").c_str(), 1);
+    EXPECT_EQ(DocumentsFolder(), std::filesystem::current_path().string());
+}
+
+TEST_F(PathsTest, UserFilesStartAsCopiesOfTheProgramFolderFiles) {
+    EXPECT_EQ(UserFolder(), home / "config/ob7");
+    home.Write("Standard.shp", "shipped");
+    const std::string user = UserFilePath("Standard.shp");
+    EXPECT_EQ(user, home / "config/ob7/Standard.shp");
+    EXPECT_EQ(TempFolder::Read(user), "shipped");
+    // The user's own edits are kept; the shipped file is never written.
+    home.Write("config/ob7/Standard.shp", "edited");
+    EXPECT_EQ(TempFolder::Read(UserFilePath("Standard.shp")), "edited");
+    EXPECT_EQ(TempFolder::Read(home / "Standard.shp"), "shipped");
+    // A file the program does not ship starts missing, in an existing folder.
+    EXPECT_EQ(UserFilePath("ombr.dat"), home / "config/ob7/ombr.dat");
+    EXPECT_FALSE(std::filesystem::exists(home / "config/ob7/ombr.dat"));
+
+    // Without XDG_CONFIG_HOME the folder is under the home folder.
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", (home / "user").c_str(), 1);
+    EXPECT_EQ(UserFolder(), home / "user/.config/ob7");
 }
 
 TEST_F(PathsTest, SearchAlongTheDataList) {

@@ -416,17 +416,18 @@ TEST_F(ComponentFileTest, AFileChangedOnDiskIsOnlyOverwrittenWhenAllowed)
 
 TEST_F(ComponentFileTest, StartUpLoadsTheDefaultLibraryAndReportsFailures)
 {
-    EXPECT_EQ(DefaultLibraryName(), Path("Demo.cmp"));
+    // The libraries named by the program are the user's copies.
+    EXPECT_EQ(DefaultLibraryName(), UserPath("Demo.cmp"));
     EXPECT_EQ(LoadComponentLibraries(), kMsgReported);  // no Demo.cmp: start-up fails
     EXPECT_TRUE(ComponentLibraryTable().empty());
     EXPECT_EQ(reports.ids.size(), 1u);
 
     ComponentLibrary demo;
-    demo.fileName = Path("Demo.cmp");
+    demo.fileName = UserPath("Demo.cmp");
     Fill(demo);
     ASSERT_EQ(demo.Write(kComponentFileVersion), 0);
     AddComponentLibrary(Path("Broken.cmp"));
-    AddComponentLibrary(Path("Demo.cmp"));
+    AddComponentLibrary(UserPath("Demo.cmp"));
     WriteBytes("Broken.cmp", {1, 2, 3});
     EXPECT_EQ(LoadComponentLibraries(), 0);
     ASSERT_EQ(ComponentLibraryTable().size(), 1u);  // the broken one was removed
@@ -434,7 +435,7 @@ TEST_F(ComponentFileTest, StartUpLoadsTheDefaultLibraryAndReportsFailures)
     EXPECT_NE(FindComponentIndexed("mymacro"), nullptr);
 
     int n = FindOrLoadComponentLibrary("Filter.cmp");  // missing: a new empty library
-    EXPECT_EQ(ComponentLibraryTable()[n].fileName, Path("Filter.cmp"));
+    EXPECT_EQ(ComponentLibraryTable()[n].fileName, UserPath("Filter.cmp"));
     EXPECT_TRUE(ComponentLibraryTable()[n].components.empty());
     EXPECT_EQ(FindOrLoadComponentLibrary("Demo.cmp"), 0);
 }
@@ -462,8 +463,10 @@ TEST_F(ComponentFileTest, ExitSaveWritesOnlyLibrariesReadFromTheirFile)
 
     SaveComponentLibraries();
     EXPECT_TRUE(reports.ids.empty());
-    EXPECT_LT(ReadBytes("Good.cmp").size(), full.size());  // the change was written
-    EXPECT_EQ(ReadBytes("Cut.cmp"), cut);
+    // The change went into the user's copy; the program folder's files stay as they were.
+    EXPECT_LT(ReadBytes("user/ob7/Good.cmp").size(), full.size());
+    EXPECT_EQ(ReadBytes("Good.cmp"), full);
+    EXPECT_EQ(ReadBytes("user/ob7/Cut.cmp"), cut);
     EXPECT_FALSE(std::filesystem::exists(Path("Missing.cmp")));
 
     // A library written once stands for its file from then on.

@@ -45,6 +45,8 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         ::setenv("OB7_HOME", dir.c_str(), 1);
+        // The user's copies of the program files stay with this program folder.
+        ::setenv("XDG_CONFIG_HOME", (std::filesystem::path(dir) / "user").c_str(), 1);
         GetModuleFolder();
         SetReportContext(&reports);
         Reset();
@@ -63,6 +65,8 @@ protected:
         InitMissingComponentPlaceholder();
     }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
+    // The user's copy of a program-folder file.
+    std::string UserPath(const std::string& name) const { return (dir / "user/ob7" / name).string(); }
     void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
         std::ofstream out(Path(name), std::ios::binary);

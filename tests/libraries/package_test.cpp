@@ -135,17 +135,17 @@ TEST_F(PackageTest, MissingComponentsAndFiles)
     ASSERT_EQ(reports.ids.size(), 1u);
     EXPECT_NE(reports.texts[0].find("missing.pkg"), std::string::npos);
 
-    // The default file lives in the program folder.
+    // The default file is the user's copy.
     PackageList() = std::vector<Package>(1);
     ASSERT_EQ(SavePackageList(), 0);
     ClearPackageList();
     ASSERT_EQ(ParsePackageList(PackageList()), 0);
     EXPECT_EQ(PackageList().size(), 1u);
-    EXPECT_EQ(DefaultPackagePath(), Path("Demo.pkg"));
+    EXPECT_EQ(DefaultPackagePath(), UserPath("Demo.pkg"));
 
     // A failed save is reported, not passed for success.
-    std::filesystem::remove(Path("Demo.pkg"));
-    std::filesystem::create_directory(Path("Demo.pkg"));
+    std::filesystem::remove(UserPath("Demo.pkg"));
+    std::filesystem::create_directory(UserPath("Demo.pkg"));
     size_t before = reports.ids.size();
     EXPECT_NE(SavePackageList(), 0);
     EXPECT_EQ(reports.ids.size(), before + 1);

@@ -39,6 +39,8 @@ protected:
         fs::copy_file(data / "NOM.LIB", home / "NOM.LIB");
         fs::copy_file(data / "SAMPLE.LBR", home / "library" / "SAMPLE.LBR");
         ::setenv("OB7_HOME", home.c_str(), 1);
+        // The user's copies of the program files stay with this program folder.
+        ::setenv("XDG_CONFIG_HOME", (std::filesystem::path(home) / "user").c_str(), 1);
         GetModuleFolder();
         SetDefaultFolders();
         circuit.title = (home / "test.cir").string();
@@ -74,7 +76,9 @@ TEST_F(LibraryIndexTest, DefaultLibraryIsFoundInTheProgramFolder) {
 
     const long q = FindModel(kModelNpn, "QNSMALL");
     ASSERT_GE(q, 0);
-    EXPECT_TRUE(fs::exists(home / "NOM_LIB.INX"));
+    // The shipped library's index is kept with the user's files, not in the program folder.
+    EXPECT_TRUE(fs::exists(home / "user/ob7/NOM_LIB.INX"));
+    EXPECT_FALSE(fs::exists(home / "NOM_LIB.INX"));
     const ModelStatement& st = tables.models[q];
     EXPECT_EQ(st.name, "QNSMALL");
     EXPECT_EQ(st.originKind, kOriginTextFile);

@@ -28,6 +28,8 @@ protected:
         fs::create_directories(home);
         fs::copy_file(fs::path(ShippedDataDir()) / "NOM.LIB", home / "NOM.LIB");
         ::setenv("OB7_HOME", home.c_str(), 1);
+        // The user's copies of the program files stay with this program folder.
+        ::setenv("XDG_CONFIG_HOME", (std::filesystem::path(home) / "user").c_str(), 1);
         ob7::GetModuleFolder();
         ob7::SetDefaultFolders();
         services.title = (home / "test.cir").string();
