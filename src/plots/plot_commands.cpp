@@ -449,7 +449,11 @@ void CAPDraw::TagCursor(int command) {
 
 std::string CAPDraw::OnToolTip(Point p) { return trackMouse ? ToolTipText(p) : std::string(); }
 
-std::string CAPDraw::ToolTipText(Point p) {
+std::string CAPDraw::ToolTipText(Point p) { return ValuesAtPoint(p, ","); }
+
+std::string CAPDraw::TrackText(Point p) { return ValuesAtPoint(p, " , "); }
+
+std::string CAPDraw::ValuesAtPoint(Point p, const char* separator) {
     if (!HasGraphs()) return {};
     int c = GraphIndexAtPoint(p);
     if (c < 0) return {};
@@ -457,7 +461,7 @@ std::string CAPDraw::ToolTipText(Point p) {
     if (!g.IsRectangular()) return {};
     double x = ob7::PixelToValue(g, kXAxis, p.x);
     double y = ob7::PixelToValue(g, kYAxis, p.y);
-    return FormatAxisValue(g, kXAxis, x) + "," + FormatAxisValue(g, kYAxis, y);
+    return FormatAxisValue(g, kXAxis, x) + separator + FormatAxisValue(g, kYAxis, y);
 }
 
 }  // namespace ob7
