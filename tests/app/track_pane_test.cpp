@@ -1,8 +1,11 @@
 // The status bar's track pane as the idle pass of the program writes it: the caret's
-// line and column in a text window.
+// line and column in a text window, the data values under the mouse in a plot.
 #include <gtest/gtest.h>
 
+#include "app/circuit_analysis.h"
 #include "app/track_pane.h"
+#include "plots/analysis_window.h"
+#include "plots/plot_view.h"
 #include "text_circuit_frame.h"
 
 using namespace ob7;
@@ -15,7 +18,10 @@ struct TrackPane : TextCircuitFrame {
         frame.CreateStatusBar(true);  // as the start-up makes it
         frame.Show(true);
     }
-    void TearDown() override { CloseFrame(); }
+    void TearDown() override {
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
 };
 
 TEST_F(TrackPane, ShowsTheCaretsLineAndColumnInATextWindow) {
@@ -42,6 +48,33 @@ TEST_F(TrackPane, ShowsTheCaretsLineAndColumnInATextWindow) {
     EXPECT_GE(frame.PaneWidth(kPaneTrack), frame.StatusTextWidth("Ln 4,Col 5"));
     // With no window the pane is empty.
     deck->Destroy();
+    UpdateTrackPane(frame);
+    EXPECT_EQ(frame.PaneText(kPaneTrack), "");
+}
+
+// A transient run of 0 to 10 ms: the mouse in the middle of the plot reads about 5 ms,
+// off the graphs the pane is empty.
+TEST_F(TrackPane, ShowsTheDataValuesUnderTheMouseInAPlot) {
+    InstallAnalysisCommands(frame);
+    ASSERT_NE(OpenDeck("rc.cir", "RC\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\nC1 out 0 1u\r\n"
+                                 ".TRAN 10u 10m\r\n.END\r\n"),
+              nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    const platform::Rect graph = view->GraphRect(0);
+    const platform::Point middle{(graph.left + graph.right) / 2, (graph.top + graph.bottom) / 2};
+    platform::Window::SetCursorPos(view->ClientToScreen(middle));
+    UpdateTrackPane(frame);
+    const std::string text = frame.PaneText(kPaneTrack);
+    const size_t comma = text.find(" , ");
+    ASSERT_NE(comma, std::string::npos) << text;
+    EXPECT_NEAR(std::strtod(text.c_str(), nullptr), 5.0, 0.2) << text;  // ms
+    EXPECT_EQ(text[comma - 1], 'm') << text;
+    platform::Window::SetCursorPos(view->ClientToScreen({graph.left - 20, graph.bottom + 200}));
     UpdateTrackPane(frame);
     EXPECT_EQ(frame.PaneText(kPaneTrack), "");
 }
