@@ -451,6 +451,22 @@ TEST_F(CircuitAnalysis, CompileErrorSelectsItsStatementInTheDeck) {
     }
 }
 
+// An error in an included file opens that file and selects the line there.
+TEST_F(CircuitAnalysis, CompileErrorInAnIncludedFileOpensItOnTheLine) {
+    std::ofstream(folder / "parts.inc", std::ios::binary) << "* parts\r\nR2 a 0 1k\r\n$3 a 0\r\n";
+    ASSERT_NE(OpenDeck("main.cir", "Main\r\nV1 a 0 1\r\n.INC parts.inc\r\n.TRAN 1u 1m\r\n.END\r\n"), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+    ASSERT_FALSE(reports.texts.empty());
+    auto* top = dynamic_cast<CTxtFrame*>(GetTopFrame());
+    ASSERT_NE(top, nullptr) << reports.texts.front();
+    EXPECT_EQ(std::filesystem::path(top->view.document->path).filename(), "parts.inc");
+    const std::string text = top->view.textArea.GetText();
+    int start = -1, end = -1;
+    top->view.textArea.GetSel(start, end);
+    EXPECT_EQ(text.substr(start, end - start), "$3 a 0") << reports.texts.front();
+}
+
 }  // namespace
 
 // Entering the AC analysis forgets the operating point an earlier AC run kept.
