@@ -53,7 +53,7 @@ TEST_F(TrackPane, ShowsTheCaretsLineAndColumnInATextWindow) {
 }
 
 // A transient run of 0 to 10 ms: the mouse in the middle of the plot reads about 5 ms,
-// off the graphs the pane is empty.
+// the curve nearest to it is named, off the graphs the pane is empty.
 TEST_F(TrackPane, ShowsTheDataValuesUnderTheMouseInAPlot) {
     InstallAnalysisCommands(frame);
     ASSERT_NE(OpenDeck("rc.cir", "RC\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\nC1 out 0 1u\r\n"
@@ -74,6 +74,19 @@ TEST_F(TrackPane, ShowsTheDataValuesUnderTheMouseInAPlot) {
     ASSERT_NE(comma, std::string::npos) << text;
     EXPECT_NEAR(std::strtod(text.c_str(), nullptr), 5.0, 0.2) << text;  // ms
     EXPECT_EQ(text[comma - 1], 'm') << text;
+    // The nearest curve is named: at 2 ms V(IN) is 1 and V(OUT) is 1 - exp(-2) = 0.865.
+    struct Near {
+        double volts;
+        const char* curve;
+    };
+    for (const Near& n : {Near{1.0, "V(IN)"}, Near{0.88, "V(OUT)"}}) {
+        const platform::Point at{static_cast<int>(view->ValueToPixel(0, kXAxis, 2e-3)),
+                                 static_cast<int>(view->ValueToPixel(0, kYAxis, n.volts))};
+        platform::Window::SetCursorPos(view->ClientToScreen(at));
+        UpdateTrackPane(frame);
+        const std::string named = frame.PaneText(kPaneTrack);
+        EXPECT_EQ(named.substr(named.rfind(' ') + 1), n.curve) << named;
+    }
     platform::Window::SetCursorPos(view->ClientToScreen({graph.left - 20, graph.bottom + 200}));
     UpdateTrackPane(frame);
     EXPECT_EQ(frame.PaneText(kPaneTrack), "");
