@@ -23,6 +23,7 @@
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "netlist/model_values.h"
+#include "netlist/compiler/compile_error_source.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
 #include "netlist/netlist_text_page.h"
@@ -294,9 +295,12 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     circuit_->runRecompile = recompile;
     // The read applies the .OPTIONS statements: the main circuit's steer the expansion.
     DeckOptions options;
+    ClearErrorSource();
     int code = ReadTextCircuit(*circuit_, &options);
     if (code) {
         if (code != kMsgReported) ReportMessage("E", code);
+        // The reader's error place is the line to show.
+        MarkLineErrorSource(circuit_->errorFile, circuit_->errorLine);
         return kMsgReported;
     }
     options.Apply();

@@ -18,9 +18,11 @@
 #include "app/settings_profile.h"
 #include "circuit/circuit_document.h"
 #include "circuit/views/cct_draw.h"
+#include "circuit/views/find_dialog.h"
 #include "circuit/views/text_window.h"
 #include "foundation/messages.h"
 #include "foundation/string_table.h"
+#include "netlist/compiler/compile_error_source.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "platform/application.h"
@@ -136,6 +138,23 @@ void EndAnalysisState(ActiveAnalysis& a) {
     if (MainFrame) MainFrame->RestoreComponentPalettes(0);
 }
 
+// A compile that failed on a line shows that line: in the circuit's own window, or in
+// a window of the included file it lies in.
+void ShowCompileErrorPlace(CCTDraw& view) {
+    if (ErrorSource.state != 3) return;
+    FindResult.Clear();
+    FindResult.kind = FR_TEXT;
+    FindResult.position = ErrorSource.line;
+    if (ErrorSource.file.empty() || ErrorSource.file == view.document->path) {
+        FindResult.document = view.document.get();
+    } else {
+        FindResult.path = ErrorSource.file;
+        FindResult.documentKind = kDrawText;
+    }
+    ClearErrorSource();
+    GoToFindResult();
+}
+
 }  // namespace
 
 void InstallAnimateViewHooks() {
@@ -209,6 +228,7 @@ bool StartCircuitAnalysis(int kind) {
     settings.warnZeroAcSources = false;
     if (compiled != 0) {
         EndAnalysisState(a);
+        ShowCompileErrorPlace(*circuitView);
         return false;
     }
     a.setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();

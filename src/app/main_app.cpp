@@ -19,6 +19,7 @@
 #include "app/settings_profile.h"
 #include "app/startup_libraries.h"
 #include "app/tool_buttons.h"
+#include "app/track_pane.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "netlist/views/circuit_view_commands.h"
@@ -177,6 +178,7 @@ int CMainApp::Main(const std::string& commandLine) {
 
 bool CMainApp::OnIdle(int count) {
     if (!frame_ || !frame_->IsCreated()) return false;
+    UpdateTrackPane(*frame_);
     autoSave_.Pass(SecondsSinceSystemStart());
     if (count == 0) {
         frame_->UpdateToolBars();

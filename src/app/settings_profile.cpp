@@ -9,6 +9,7 @@
 #include "app/tool_bar_profile.h"
 #include "app/tool_buttons.h"
 #include "analysis/curve_rows.h"
+#include "circuit/text_find.h"
 
 #include <strings.h>
 
@@ -311,6 +312,8 @@ void BuildRows(ProfileSectionRow (&rows)[27]) {
     rows[17].callback = SerializeFileMru;
     rows[18].callback = SerializeRecentComponents;
     rows[19].callback = SerializeCalculatorHistory;
+    rows[21].callback = SerializeSearchHistory;
+    rows[22].callback = SerializeReplaceHistory;
     // The library file lists are read over: start-up registers the shipped libraries.
     rows[23].callback = LibraryFilesSection;
     rows[24].callback = ShapeFilesSection;

@@ -449,7 +449,33 @@ void CAPDraw::TagCursor(int command) {
 
 std::string CAPDraw::OnToolTip(Point p) { return trackMouse ? ToolTipText(p) : std::string(); }
 
-std::string CAPDraw::ToolTipText(Point p) {
+std::string CAPDraw::ToolTipText(Point p) { return ValuesAtPoint(p, ","); }
+
+std::string CAPDraw::TrackText(Point p) {
+    std::string text = ValuesAtPoint(p, " , ");
+    // The curve nearest to the mouse is named, unless the curves are too long to search.
+    if (text.empty() || data.storeCurves[0].pointCount >= 10000) return text;
+    const int group = data.curves[GraphIndexAtPoint(p)].plotGroup;
+    int nearest = -1;
+    double best = 0;
+    for (int c = 0; c < data.plottedCount; ++c) {
+        const GraphRecord& g = data.curves[c];
+        const StoreCurve& sc = data.storeCurves[c];
+        if (g.plotGroup != group || g.hidden || g.digital || sc.pointCount < 0 || data.runs.runCount == 0) continue;
+        const int run = std::clamp(g.cursor[0].run, 0, data.runs.runCount - 1);
+        for (int i = sc.runFirst[run]; i <= std::min(sc.runLast[run], sc.pointCount); ++i) {
+            const double dx = ValueToPixelDouble(g, kXAxis, data.X(c, i)) - p.x;
+            const double dy = ValueToPixelDouble(g, kYAxis, data.Y(c, i)) - p.y;
+            if (nearest < 0 || dx * dx + dy * dy < best) {
+                nearest = c;
+                best = dx * dx + dy * dy;
+            }
+        }
+    }
+    return nearest < 0 ? text : text + " " + data.curves[nearest].caption;
+}
+
+std::string CAPDraw::ValuesAtPoint(Point p, const char* separator) {
     if (!HasGraphs()) return {};
     int c = GraphIndexAtPoint(p);
     if (c < 0) return {};
@@ -457,7 +483,7 @@ std::string CAPDraw::ToolTipText(Point p) {
     if (!g.IsRectangular()) return {};
     double x = ob7::PixelToValue(g, kXAxis, p.x);
     double y = ob7::PixelToValue(g, kYAxis, p.y);
-    return FormatAxisValue(g, kXAxis, x) + "," + FormatAxisValue(g, kYAxis, y);
+    return FormatAxisValue(g, kXAxis, x) + separator + FormatAxisValue(g, kYAxis, y);
 }
 
 }  // namespace ob7

@@ -184,6 +184,10 @@ public:
     // it from a dB curve); a second time restores the curve.
     void NormalizeAtCursor();
     std::string ToolTipText(platform::Point p);
+    // The status bar's track pane: the X and Y values of the point under the mouse.
+    std::string TrackText(platform::Point p);
+    // The X and Y values of a point of a rectangular graph; empty off the graphs.
+    std::string ValuesAtPoint(platform::Point p, const char* separator);
     // Tag Left/Right Cursor: a point tag at the cursor; Tag Horizontal/Vertical: a
     // measure tag from the left to the right cursor.
     void TagCursor(int command);

@@ -423,6 +423,50 @@ TEST_F(CircuitAnalysis, CompileErrorIsReportedAndEndsTheAnalysis) {
     EXPECT_EQ(AnalysisLimitsDialog, nullptr);
 }
 
+// The Transient command on a deck that does not compile selects the statement the error
+// lies in, with its continuation lines: an error of the compile (a resistor without a
+// value) and one of the read (a card no device begins with).
+TEST_F(CircuitAnalysis, CompileErrorSelectsItsStatementInTheDeck) {
+    struct Case {
+        const char* deck;
+        const char* statement;  // the text the selection must cover exactly
+    };
+    const Case cases[] = {
+        {"Bad value\r\nV1 a 0 1\r\n* a resistor\r\nR1 a\r\n+ 0\r\nR2 a 0 1k\r\n.TRAN 1u 1m\r\n.END\r\n",
+         "R1 a\r\n+ 0"},
+        {"Bad card\r\nV1 a 0 1\r\nR1 a 0 1k\r\n$2 a 0\r\n.TRAN 1u 1m\r\n.END\r\n", "$2 a 0"},
+    };
+    for (const Case& c : cases) {
+        reports.texts.clear();
+        CTxtFrame* deck = OpenDeck("bad.cir", c.deck);
+        ASSERT_NE(deck, nullptr);
+        ASSERT_TRUE(frame.ExecuteCommand(17600));
+        EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+        EXPECT_FALSE(reports.texts.empty()) << c.deck;
+        const std::string text = deck->view.textArea.GetText();
+        int start = -1, end = -1;
+        deck->view.textArea.GetSel(start, end);
+        EXPECT_EQ(text.substr(start, end - start), c.statement) << reports.texts.front();
+        deck->Destroy();
+    }
+}
+
+// An error in an included file opens that file and selects the line there.
+TEST_F(CircuitAnalysis, CompileErrorInAnIncludedFileOpensItOnTheLine) {
+    std::ofstream(folder / "parts.inc", std::ios::binary) << "* parts\r\nR2 a 0 1k\r\n$3 a 0\r\n";
+    ASSERT_NE(OpenDeck("main.cir", "Main\r\nV1 a 0 1\r\n.INC parts.inc\r\n.TRAN 1u 1m\r\n.END\r\n"), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+    ASSERT_FALSE(reports.texts.empty());
+    auto* top = dynamic_cast<CTxtFrame*>(GetTopFrame());
+    ASSERT_NE(top, nullptr) << reports.texts.front();
+    EXPECT_EQ(std::filesystem::path(top->view.document->path).filename(), "parts.inc");
+    const std::string text = top->view.textArea.GetText();
+    int start = -1, end = -1;
+    top->view.textArea.GetSel(start, end);
+    EXPECT_EQ(text.substr(start, end - start), "$3 a 0") << reports.texts.front();
+}
+
 }  // namespace
 
 // Entering the AC analysis forgets the operating point an earlier AC run kept.

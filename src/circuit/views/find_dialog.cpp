@@ -1,5 +1,6 @@
 #include "circuit/views/find_dialog.h"
 
+#include "circuit/views/text_window.h"
 #include "foundation/messages.h"
 #include "ui/framework/dialog_templates.h"
 
@@ -224,12 +225,19 @@ bool GoToFindResult()
 {
     FindResultRecord record = FindResult;
     FindResult.Clear();
-    if (record.kind != FR_TEXT || !record.document)
+    if (record.kind != FR_TEXT)
         return false;
     CCTDraw* view = nullptr;
-    for (CDraw* d : ViewList())
-        if (auto* cct = dynamic_cast<CCTDraw*>(d); cct && cct->document.get() == record.document)
-            view = cct;
+    if (record.document) {
+        for (CDraw* d : ViewList())
+            if (auto* cct = dynamic_cast<CCTDraw*>(d); cct && cct->document.get() == record.document)
+                view = cct;
+    } else if (record.documentKind == kDrawText && !record.path.empty()) {
+        // A place in a file without a window (an included text): the file is opened.
+        int code = 0;
+        if (CTxtFrame* frame = OpenTextWindow(record.path, 0x400, code))
+            view = &frame->view;
+    }
     if (!view || !view->textArea.IsCreated())
         return false;
     if (view->frame)

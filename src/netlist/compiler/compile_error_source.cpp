@@ -20,4 +20,11 @@ void MarkPartErrorSource(NetlistCircuit& circuit, int part) {
     ErrorSource.state = p.object.page >= 0 ? 1 : 3;
 }
 
+void MarkLineErrorSource(const std::string& file, int line) {
+    if (ErrorSource.state != 0 || line < 0) return;
+    ErrorSource.line = line;
+    ErrorSource.file = file;
+    ErrorSource.state = 3;
+}
+
 }  // namespace ob7

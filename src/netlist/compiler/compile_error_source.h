@@ -20,5 +20,7 @@ extern CompileErrorSource ErrorSource;
 void ClearErrorSource();
 // Records the part (and its card's line) unless a place is already recorded.
 void MarkPartErrorSource(NetlistCircuit& circuit, int part);
+// Records a line of a text (the reader's error place) unless a place is already recorded.
+void MarkLineErrorSource(const std::string& file, int line);
 
 }  // namespace ob7

@@ -1,0 +1,50 @@
+#include "app/track_pane.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/main_frame.h"
+#include "app/settings_profile.h"
+#include "circuit/views/cct_draw.h"
+#include "plots/plot_view.h"
+#include "ui/framework/draw_window.h"
+
+namespace ob7 {
+
+namespace {
+
+// "Ln %u,Col %u" of the caret, both counted from 1.
+std::string CaretText(const CTxtEdit& text) {
+    const int caret = text.Caret();
+    const int line = text.LineFromChar(caret);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "Ln %u,Col %u", static_cast<unsigned>(line + 1),
+                  static_cast<unsigned>(caret - text.LineIndex(line) + 1));
+    return buffer;
+}
+
+}  // namespace
+
+void UpdateTrackPane(CMainFrame& frame) {
+    if (!frame.IsCreated() || !frame.StatusBarShown() || !Preferences.statusBarTrack) return;
+    std::string text;
+    int max = 0;
+    if (CMDIFrame* top = GetTopFrame()) {
+        auto* circuit = dynamic_cast<CCTDraw*>(top->draw);
+        if (circuit && circuit->textArea.IsCreated() &&
+            (top->kind == kDrawText || (top->kind == kDrawSchematic && circuit->textArea.HasFocus()))) {
+            text = CaretText(circuit->textArea);
+        } else if (auto* plot = dynamic_cast<CAPDraw*>(top->draw); plot && plot->IsCreated()) {
+            const platform::Point origin = plot->ClientToScreen({0, 0});
+            const platform::Point mouse = platform::Window::CursorPos();
+            text = plot->TrackText({mouse.x - origin.x, mouse.y - origin.y});
+            // A plot's values take at most half the bar.
+            max = frame.ClientRect().Width() / 2;
+        }
+    }
+    if (text == frame.PaneText(kPaneTrack)) return;
+    WidenPaneToText(frame, kPaneTrack, text, max);
+    frame.SetPaneText(kPaneTrack, text);
+}
+
+}  // namespace ob7

@@ -1,0 +1,12 @@
+#pragma once
+// The status bar's track pane while the program is idle: the caret's line and column in
+// a text, the data values under the mouse in a plot.
+
+namespace ob7 {
+
+class CMainFrame;
+
+// Writes the track pane for the top window; nothing while the pane is off or hidden.
+void UpdateTrackPane(CMainFrame& frame);
+
+}  // namespace ob7

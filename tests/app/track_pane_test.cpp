@@ -1,0 +1,95 @@
+// The status bar's track pane as the idle pass of the program writes it: the caret's
+// line and column in a text window, the data values under the mouse in a plot.
+#include <gtest/gtest.h>
+
+#include "app/circuit_analysis.h"
+#include "app/track_pane.h"
+#include "plots/analysis_window.h"
+#include "plots/plot_view.h"
+#include "text_circuit_frame.h"
+
+using namespace ob7;
+
+namespace {
+
+struct TrackPane : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7trackpane", platform::Rect{0, 0, 900, 600});
+        frame.CreateStatusBar(true);  // as the start-up makes it
+        frame.Show(true);
+    }
+    void TearDown() override {
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
+};
+
+TEST_F(TrackPane, ShowsTheCaretsLineAndColumnInATextWindow) {
+    const std::string text = "Track\r\nR1 a 0 1k\r\nC1 a 0 1u\r\n.END\r\n";
+    CTxtFrame* deck = OpenDeck("t.cir", text);
+    ASSERT_NE(deck, nullptr);
+    deck->Activate();
+    struct Case {
+        size_t at;         // the caret's character index
+        const char* pane;  // line and column counted from 1
+    };
+    const Case cases[] = {
+        {0, "Ln 1,Col 1"},
+        {text.find("1k"), "Ln 2,Col 8"},
+        {text.find("C1"), "Ln 3,Col 1"},
+        {text.find(".END") + 4, "Ln 4,Col 5"},
+    };
+    for (const Case& c : cases) {
+        deck->view.textArea.SetSel(static_cast<int>(c.at), static_cast<int>(c.at));
+        UpdateTrackPane(frame);
+        EXPECT_EQ(frame.PaneText(kPaneTrack), c.pane) << c.at;
+    }
+    // The pane has grown to the text.
+    EXPECT_GE(frame.PaneWidth(kPaneTrack), frame.StatusTextWidth("Ln 4,Col 5"));
+    // With no window the pane is empty.
+    deck->Destroy();
+    UpdateTrackPane(frame);
+    EXPECT_EQ(frame.PaneText(kPaneTrack), "");
+}
+
+// A transient run of 0 to 10 ms: the mouse in the middle of the plot reads about 5 ms,
+// the curve nearest to it is named, off the graphs the pane is empty.
+TEST_F(TrackPane, ShowsTheDataValuesUnderTheMouseInAPlot) {
+    InstallAnalysisCommands(frame);
+    ASSERT_NE(OpenDeck("rc.cir", "RC\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\nC1 out 0 1u\r\n"
+                                 ".TRAN 10u 10m\r\n.END\r\n"),
+              nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    const platform::Rect graph = view->GraphRect(0);
+    const platform::Point middle{(graph.left + graph.right) / 2, (graph.top + graph.bottom) / 2};
+    platform::Window::SetCursorPos(view->ClientToScreen(middle));
+    UpdateTrackPane(frame);
+    const std::string text = frame.PaneText(kPaneTrack);
+    const size_t comma = text.find(" , ");
+    ASSERT_NE(comma, std::string::npos) << text;
+    EXPECT_NEAR(std::strtod(text.c_str(), nullptr), 5.0, 0.2) << text;  // ms
+    EXPECT_EQ(text[comma - 1], 'm') << text;
+    // The nearest curve is named: at 2 ms V(IN) is 1 and V(OUT) is 1 - exp(-2) = 0.865.
+    struct Near {
+        double volts;
+        const char* curve;
+    };
+    for (const Near& n : {Near{1.0, "V(IN)"}, Near{0.88, "V(OUT)"}}) {
+        const platform::Point at{static_cast<int>(view->ValueToPixel(0, kXAxis, 2e-3)),
+                                 static_cast<int>(view->ValueToPixel(0, kYAxis, n.volts))};
+        platform::Window::SetCursorPos(view->ClientToScreen(at));
+        UpdateTrackPane(frame);
+        const std::string named = frame.PaneText(kPaneTrack);
+        EXPECT_EQ(named.substr(named.rfind(' ') + 1), n.curve) << named;
+    }
+    platform::Window::SetCursorPos(view->ClientToScreen({graph.left - 20, graph.bottom + 200}));
+    UpdateTrackPane(frame);
+    EXPECT_EQ(frame.PaneText(kPaneTrack), "");
+}
+
+}  // namespace
