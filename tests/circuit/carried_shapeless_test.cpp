@@ -36,7 +36,10 @@ TEST(CarriedDefinitions, ShapelessDefinitionIsImportedOnce)
 
     const char* home = std::getenv("OB7_HOME");
     const std::string savedHome = home ? home : "";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = config ? config : "";
     setenv("OB7_HOME", folder.path.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder.path.c_str(), 1);  // the import library is the user's
     GetModuleFolder();
     ReportCapture capture;
     {
@@ -54,10 +57,14 @@ TEST(CarriedDefinitions, ShapelessDefinitionIsImportedOnce)
         ASSERT_EQ(LoadCircuitDocument(third, saved, kLoadQuiet), 0);
         EXPECT_EQ(third.objects[0]->def, first.objects[0]->def);
     }
-    const int library = FindComponentLibraryByName(JoinProgramFolder(kImportComponentLibrary));
+    const int library = FindComponentLibraryByName(UserFilePath(kImportComponentLibrary));
     ASSERT_GE(library, 0);
     EXPECT_EQ(ComponentLibraryTable()[static_cast<size_t>(library)].FindByName("Resistor2", nullptr, false), nullptr);
     RemoveComponentLibrary(library);
+    if (savedConfig.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
     if (savedHome.empty())
         unsetenv("OB7_HOME");
     else
