@@ -20,6 +20,7 @@ namespace ob7 {
 namespace {
 
 constexpr int kMsgCircuitsUnavailable = 14094;
+constexpr int kMsgBatchPrintUnavailable = 14100;
 
 }  // namespace
 
@@ -38,6 +39,14 @@ DocumentBatchHost::DocumentBatchHost() : circuit_(std::make_unique<TextCircuitAn
 DocumentBatchHost::~DocumentBatchHost() = default;
 
 std::string DocumentBatchHost::OpenCircuitPath() { return circuit_->Path(); }
+
+void DocumentBatchHost::PrintCircuit() {
+    ReportMessage("E", kMsgBatchPrintUnavailable, "circuit", circuit_->Path().c_str());
+}
+
+void DocumentBatchHost::PrintPlot() {
+    ReportMessage("E", kMsgBatchPrintUnavailable, "plot", circuit_->Path().c_str());
+}
 void DocumentBatchHost::CloseCircuit() { circuit_->Close(); }
 
 int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {

@@ -25,9 +25,9 @@ public:
     int OpenCircuit(const std::string& path, int kind) override;
     void CloseCircuit() override;
     int RunAnalysis(int kind, int runMode, BatchRunResult& result) override;
-    // Nothing prints without a printer: a batch run has none.
-    void PrintCircuit() override {}
-    void PrintPlot() override {}
+    // A batch cannot print yet: the log says what was not printed.
+    void PrintCircuit() override;
+    void PrintPlot() override;
     bool PollEscape() override;
 
     // The open circuit and its last run.

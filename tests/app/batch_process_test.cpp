@@ -105,6 +105,17 @@ TEST_F(ProcessFixture, BatchNeedsNoDisplay) {
     }
 }
 
+// A batch cannot print yet: asked to, it says so in the log and still runs the line.
+TEST_F(ProcessFixture, BatchPrintingSaysItIsNotThereYet) {
+    std::ofstream(folder / "print.cmd") << "rc.cir /T /PC /PA\n";
+    ProcessResult r = RunProgram(folder, "@print.cmd");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("The circuit of '"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("rc.cir' was not printed: a batch does not print yet."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("The plot of '"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(folder / "rc.TNO"));
+}
+
 TEST_F(ProcessFixture, WrongSwitchEndsTheStartWithItsMessage) {
     ProcessResult r = RunProgram(folder, "rc.cir /X");
     EXPECT_EQ(r.exitCode, 1);
