@@ -1,3 +1,4 @@
+#include <cstdio>
 // Circuit file reader: the input is a circuit file (sectioned, the old line layout of
 // versions 4 and 5.0x, or a protected file). It is read with and without a password,
 // visible and hidden; a circuit that loads is numbered, written in 7.0 and read back,
@@ -9,6 +10,7 @@
 
 #include "circuit/circuit_file.h"
 #include "circuit/node_numbering.h"
+#include "fuzz_circuit_library.h"
 #include "fuzz_common.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
@@ -16,44 +18,10 @@
 
 using namespace ob7;
 
-namespace {
-
-void AddDef(ComponentLibrary& lib, const char* name, int type, int pins)
-{
-    ComponentDef* d = lib.Add();
-    d->Clear();
-    d->name = name;
-    d->type = type;
-    d->pins.resize(static_cast<size_t>(pins));
-    for (int i = 0; i < pins; ++i)
-        d->pins[i].x = static_cast<int16_t>(4 * i);
-    SetComponentShape(*d, &DefaultShape());
-}
-
-void InitLibrary()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    LocateMacroFile = nullptr;  // no macro files are looked for on disk
-    InitMissingComponentPlaceholder();
-    ComponentLibrary& lib = ComponentLibraryTable()[AddComponentLibrary("fuzz.cmp")];
-    AddDef(lib, "Resistor", CT_RESISTOR, 2);
-    AddDef(lib, "Ground", CT_GROUND, 1);
-    AddDef(lib, "Tie", CT_TIE, 1);
-    AddDef(lib, "And2", CT_AND, 3);
-    AddDef(lib, "Amp", CT_MACRO, 2);
-    AddDef(lib, "Capacitor", CT_CAPACITOR, 2);
-    AddDef(lib, "Short", CT_SHORT, 2);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::InitOnce();
-    InitLibrary();
+    fuzz::InitLibrary();
     if (size > (1 << 20))
         return 0;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -75,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         CircuitFile writer2;
         writer2.Compose(back, kCircuitVersion70, second);
-        if (first != second)
+        if (first != second) {
+            fprintf(stderr, "PASS %d\n===FIRST\n%s\n===SECOND\n%s\n", pass, first.c_str(), second.c_str());
             std::abort();
+        }
         if (pass != 0)
             continue;
         // The old line layout: what a 5.03 file holds reads back and writes the same

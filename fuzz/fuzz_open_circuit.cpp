@@ -11,6 +11,7 @@
 #include "circuit/document_files.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "fuzz_circuit_library.h"
 #include "fuzz_common.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
@@ -19,36 +20,6 @@
 using namespace ob7;
 
 namespace {
-
-void AddDef(ComponentLibrary& lib, const char* name, int type, int pins)
-{
-    ComponentDef* d = lib.Add();
-    d->Clear();
-    d->name = name;
-    d->type = type;
-    d->pins.resize(static_cast<size_t>(pins));
-    for (int i = 0; i < pins; ++i)
-        d->pins[i].x = static_cast<int16_t>(4 * i);
-    SetComponentShape(*d, &DefaultShape());
-}
-
-void InitLibrary()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    LocateMacroFile = nullptr;  // no macro files are looked for on disk
-    InitMissingComponentPlaceholder();
-    ComponentLibrary& lib = ComponentLibraryTable()[AddComponentLibrary("fuzz.cmp")];
-    AddDef(lib, "Resistor", CT_RESISTOR, 2);
-    AddDef(lib, "Ground", CT_GROUND, 1);
-    AddDef(lib, "Tie", CT_TIE, 1);
-    AddDef(lib, "And2", CT_AND, 3);
-    AddDef(lib, "Amp", CT_MACRO, 2);
-    AddDef(lib, "Capacitor", CT_CAPACITOR, 2);
-    AddDef(lib, "Short", CT_SHORT, 2);
-}
 
 std::string ReadAll(const std::string& path)
 {
@@ -72,7 +43,7 @@ void ForgetImportLibrary()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::InitOnce();
-    InitLibrary();
+    fuzz::InitLibrary();
     if (size > (1 << 20))
         return 0;
     ForgetImportLibrary();

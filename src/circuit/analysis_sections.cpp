@@ -43,9 +43,11 @@ int SweepTypeFromName(const std::string& name)
     return 0;
 }
 
+// The digits after the last point ("5.4" -> "4"), so that reading a stored format
+// again gives it unchanged.
 std::string FormatAfterPoint(const std::string& text)
 {
-    size_t dot = text.find('.');
+    size_t dot = text.rfind('.');
     return dot == std::string::npos ? text : text.substr(dot + 1);
 }
 

@@ -395,7 +395,7 @@ int CircuitFile::ReadOldMonitors(TextFile& f)
             if (group.size() > 1)
                 return kMsgBadFormat;
             row.plotGroup = group.empty() ? 0 : group[0];
-            size_t point = format.find('.');
+            size_t point = format.rfind('.');
             row.valueFormat[1] = point == std::string::npos ? format : format.substr(point + 1);
             s.rows.push_back(std::move(row));
         }
@@ -432,7 +432,7 @@ int CircuitFile::ReadVersion4Monitors(TextFile& f)
                 case 2: row.xRange = value; break;
                 case 3: row.yRange = value; break;
                 default: {
-                    size_t point = value.find('.');
+                    size_t point = value.rfind('.');
                     row.valueFormat[1] = point == std::string::npos ? value : value.substr(point + 1);
                 }
                 }
