@@ -32,6 +32,9 @@ void FontRecord::Copy(const FontRecord& source) {
 int FontFaceIndex(const char* faceName) {
     std::string name(faceName ? faceName : "");
     if (name.size() > kMaxFaceName) name.resize(kMaxFaceName);
+    // Settings lines are trimmed when read, so a name cut before an inner blank must lose
+    // its trailing blanks here, or it would read back as another face after a save.
+    while (!name.empty() && name.back() == ' ') name.pop_back();
     auto& table = FaceNameTable();
     for (std::size_t i = 0; i < table.size(); ++i)
         if (::strcasecmp(table[i].c_str(), name.c_str()) == 0) return static_cast<int>(i);

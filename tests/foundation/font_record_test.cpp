@@ -25,6 +25,10 @@ TEST(FontRecords, FaceTableIgnoresCase) {
     EXPECT_EQ(std::strlen(FaceName(cut)), 31u);
     EXPECT_EQ(FaceNameCount(), count + 1);
     EXPECT_STREQ(FaceName(9999), "");
+    // Cut at the limit just after a blank: the kept name has no trailing blank, as the
+    // name read back from a saved line would not.
+    std::string blanks = ")" + std::string(35, ' ') + "Arial";
+    EXPECT_STREQ(FaceName(FontFaceIndex(blanks.c_str())), ")");
 }
 
 TEST(FontRecords, ToAndFromLogicalFont) {
