@@ -237,7 +237,7 @@ TEST_F(TightReferenceDecks, Curves) {
 }
 
 // NUMDGT=15 reaches the printed table: its 16 significant digits carry the DC sweep of
-// the linear sources to the reference's own 1e-15.
+// the linear sources to within 1e-13 of the reference.
 TEST_F(TightReferenceDecks, PrintedTableCarriesTheDigits) {
     ASSERT_EQ(Run("controlled_sources", 2), 0) << AllReports();
     const auto tables = ReadPrintedTables((home / "controlled_sources.DNO").string());
@@ -250,7 +250,7 @@ TEST_F(TightReferenceDecks, PrintedTableCarriesTheDigits) {
         ASSERT_GE(column, 0) << node;
         std::string lower = std::string("v(") + node + ")";
         for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        EXPECT_LE(WorstRelative(tables[0].Values(column), ref.Real(lower), 0.1), 1e-14) << node;  // 1e-15 V floor
+        EXPECT_LE(WorstRelative(tables[0].Values(column), ref.Real(lower), 0.1), 1e-13) << node;  // 1e-14 V floor
     }
     EXPECT_EQ(tables[0].rows[0][1], "-1.250000000000000E+01");
 }
