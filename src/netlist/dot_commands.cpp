@@ -1,11 +1,13 @@
 // Dot commands of a SPICE text: analysis statements fill the analysis set-up; model,
 // library, include, parameter and option statements go to their tables.
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "expression/operator_table.h"
 #include "foundation/numbers.h"
@@ -108,19 +110,36 @@ int HandleDotIcNodeset(NetlistCircuit& c, const std::string& line) {
     return 0;
 }
 
+// A whole token that reads as a number; false for an expression or a symbol.
+bool PlainNumber(const std::string& text, double* value) {
+    int error = 0;
+    *value = ParseNumber(text.c_str(), &error);
+    return !text.empty() && !error;
+}
+
 int HandleDotTran(NetlistCircuit& c, const std::string&) {
     if (c.runRecompile) return 0;
+    // The values in order, a {...} group as one (an expression the run evaluates).
+    std::vector<std::string> v;
+    for (int i = 1; !c.Token(i).empty();) {
+        std::string value;
+        if (int code = ParseBraceValue(c, &i, value)) return code;
+        v.push_back(value);
+    }
+    v.resize(std::max<size_t>(v.size(), 5));
     // TSTEP and TSTOP are both needed: ".TRAN 1u" has no time range to run.
-    if (c.Token(2).empty() || c.Token(2) == "UIC") return ReportReadError(c, kMsgMissingValues);
+    if (v[1].empty() || v[1] == "UIC") return ReportReadError(c, kMsgMissingValues);
     c.tranSeen = true;
     auto& tr = c.analysis.transient;
-    const double step = Number(c.Token(1));
-    if (step != 0) tr.numberOfPoints = Fmt("%g", Number(c.Token(2)) / step + 1);
-    tr.timeRange = c.Token(2);
-    const std::string t3 = c.Token(3), t4 = c.Token(4);
+    double step = 0, stop = 0;
+    // The count of points needs both as numbers; expressions leave it as it was.
+    if (PlainNumber(v[0], &step) && PlainNumber(v[1], &stop) && step != 0) tr.numberOfPoints = Fmt("%g", stop / step + 1);
+    tr.timeRange = v[1];
+    const std::string& t3 = v[2];
+    const std::string& t4 = v[3];
     if (!t4.empty() && t4 != "UIC") tr.maxTimeStep = t4;
     const int optional = (!t3.empty() && t3 != "UIC") + (!t4.empty() && t4 != "UIC");
-    if (c.Token(3 + optional) == "UIC") {
+    if (v[2 + optional] == "UIC") {
         c.useInitialConditions = true;
         c.analysis.flags[kTransient] &= ~(kFlagOperatingPoint | kFlagOperatingPointOnly);
     }

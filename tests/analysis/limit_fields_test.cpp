@@ -25,16 +25,29 @@ protected:
     TextCircuitAnalysis deck_;
 };
 
-// A .PARAM symbol names the stop time: the run ends there, and V(2) follows the RC charge
-// from 0 V (UIC), 1 - exp(-t / 1 us).
+// A .PARAM symbol names the stop time, bare or as a brace expression: the run ends there,
+// and V(2) follows the RC charge from 0 V (UIC), 1 - exp(-t / 1 us).
 TEST_F(LimitFields, SymbolsOfTheCircuitEvaluate) {
-    Write(".PARAM TSTOP=2u\n.TRAN 0.01u TSTOP UIC\n.PRINT TRAN V(2)\n");
-    ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
-    AnalysisPlot& plot = deck_.LastRun()->plot;
-    const int last = plot.RunPointCount(0, 0) - 1;
-    ASSERT_GT(last, 0);
-    EXPECT_NEAR(plot.RunPointValue(0, 0, last, -1), 2e-6, 1e-15);
-    EXPECT_NEAR(plot.RunPointValue(0, 0, last, kAxisY), 1 - std::exp(-2.0), 1e-3);
+    const struct {
+        const char *lines;
+        double stop;
+    } cases[] = {
+        {".PARAM TSTOP=2u\n.TRAN 0.01u TSTOP UIC\n", 2e-6},
+        {".PARAM TSTOP=2u\n.TRAN 0.01u {TSTOP} UIC\n", 2e-6},
+        {".PARAM TSTOP=1u\n.TRAN 0.01u {TSTOP*3} UIC\n", 3e-6},
+        {".PARAM TSTOP=2u TSTEP=0.01u\n.TRAN {TSTEP} {TSTOP} 0 {TSTEP} UIC\n", 2e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        deck_.Close();
+        Write(std::string(c.lines) + ".PRINT TRAN V(2)\n");
+        ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        const int last = plot.RunPointCount(0, 0) - 1;
+        ASSERT_GT(last, 0);
+        EXPECT_NEAR(plot.RunPointValue(0, 0, last, -1), c.stop, 1e-15);
+        EXPECT_NEAR(plot.RunPointValue(0, 0, last, kAxisY), 1 - std::exp(-c.stop / 1e-6), 1e-3);
+    }
 }
 
 // "2OO1" (letters O for zeros) is reported against its field instead of running 5 points.
