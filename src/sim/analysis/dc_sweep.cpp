@@ -296,6 +296,8 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
                 SaveAcceptedPoint();
                 ShiftMosfetVoltageHistory();
                 if (!failed) {
+                    // A temperature swept next keeps the MOSFETs' modes of this point.
+                    OperatingPointSolved = 1;
                     if ((result = sink.AcceptPoint(v1.value)) != 0) break;
                     if (settings.data_file &&
                         (result = WriteDataFilePoint(*settings.data_file, v1.value, Solution.data())) != 0)

@@ -152,6 +152,8 @@ int SolveOperatingPoint(void* poll_window, bool gmin_stepping, int (*prepare)())
         result = SourceStepping(poll_window, Options.itl1);
     }
     if (NeedsFallBack(result) && gmin_stepping) result = GminSteppingSolve(poll_window, prepare);
+    // From here on a device preparation keeps the modes this solution gave the MOSFETs.
+    if (result == 0) OperatingPointSolved = 1;
     return result;
 }
 
