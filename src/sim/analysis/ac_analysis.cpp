@@ -347,7 +347,7 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
         AcRun.last_input_plus = Noise.input_plus;
         AcRun.last_input_minus = Noise.input_minus;
     }
-    ShowPrompt("Running AC Analysis.");
+    ShowRunningPrompt();
     StartAcFrequencies(s);
     do {
         NextAcFrequency(s);

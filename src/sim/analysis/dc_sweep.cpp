@@ -213,7 +213,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
     MatrixSetUp = 0;
     if ((result = InitSimulationState(true, OperatingPointSlot)) != 0) return result;
     MatrixSetUp = 1;
-    ShowPrompt("Running DC Analysis.");
+    ShowRunningPrompt();
     if (settings.data_file && settings.data_file->open && settings.data_file->option == RunOption::Retrieve)
         return ReplaySimulationDataFile(*settings.data_file, sink);
 

@@ -643,7 +643,7 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
         OperatingPointPhase = 0;
         MatrixSetUp = 1;
         AnalysisMode = kModeTransient;
-        ShowPrompt("Running Transient Analysis.");
+        ShowRunningPrompt();
         result = TransientTimeLoop(sink);
         ClearTLineHistories();
         FreeLossyLineBuffers();
