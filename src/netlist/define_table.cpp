@@ -11,6 +11,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "netlist/circuit_tables.h"
+#include "netlist/name_tries.h"
 #include "netlist/netlist_messages.h"
 #include "netlist/netlist_report.h"
 
@@ -403,9 +404,7 @@ int CheckDefineName(const std::string& name, bool functionLike) {
         SetPendingMessageText(upper.c_str());
         return 10889;
     }
-    bool ok = !upper.empty() && IsIdentStart(upper[0]);
-    for (char c : upper) ok = ok && IsIdentChar(c);
-    if (!ok) {
+    if (IsIllegalIdentifier(upper)) {
         SetPendingMessageText(upper.c_str());
         return 10886;
     }

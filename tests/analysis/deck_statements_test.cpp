@@ -81,6 +81,33 @@ TEST_F(DeckStatements, DefineErrorsNameTheDeck) {
     }
 }
 
+// A .PARAM whose name is not an identifier is refused with its name; a reserved name
+// has its own message, and PI may be defined.
+TEST_F(DeckStatements, DefineNamesMustBeIdentifiers) {
+    const struct {
+        const char *line, *message;
+    } cases[] = {
+        {".PARAM 1A=5", "Illegal character '1A' in .define."},
+        {".PARAM A$B=5", "Illegal character 'A$B' in .define."},
+        {".PARAM TEMP=5", "Illegal use of reserved variable or symbol, 'TEMP'."},
+        {".PARAM PI=3", nullptr},
+        {".PARAM _A1=5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        reports.clear();
+        const int code = Run("names.cir", std::string("names\n") + c.line + "\nV1 1 0 DC 1\nR1 1 0 1\n.TRAN 1u 2u\n"
+                                                                 ".PRINT TRAN V(1)\n.END\n",
+                             kTransient);
+        if (!c.message) {
+            EXPECT_EQ(code, 0) << AllReports();
+            continue;
+        }
+        EXPECT_NE(code, 0);
+        EXPECT_NE(AllReports().find(c.message), std::string::npos) << AllReports();
+    }
+}
+
 // UIC: a capacitor without IC= starts at the voltage .IC gives its nodes, one with IC= at
 // its own. R1 C1 R2 in series hold 1 V on C1 discharging through 2k: V(1) = 0.5 e^(-t/2ms);
 // C2 starts at its IC=2 (not the .IC's 5) into 1k: V(3) = 2 e^(-t/1ms). The reference
