@@ -12,6 +12,7 @@
 #include "sim/devices/inductor.h"
 #include "sim/devices/magnetic_core.h"
 #include "sim/devices/resistor.h"
+#include "sim/engine/run_helpers.h"
 #include "sim/engine/simulation_options.h"
 
 namespace ob7 {
@@ -130,19 +131,9 @@ int BuildTransformer(CompileContext& cc, int part) {
         MarkPartErrorSource(cc.c, part);
         return kMsgReported;
     }
-    std::vector<std::string> fields(1);
-    int depth = 0;
-    for (char ch : text) {
-        if (ch == '(' || ch == '{') ++depth;
-        if (ch == ')' || ch == '}') --depth;
-        if (ch == ',' && depth == 0) fields.emplace_back();
-        else fields.back() += ch;
-    }
-    if (fields.size() < 3 || fields[2].find_first_not_of(' ') == std::string::npos)
-        return ReportCompileError(cc, part, 15040);
-    double l1 = 0, l2 = 0, k = 0;
-    for (auto [field, value] : {std::pair{0, &l1}, {1, &l2}, {2, &k}})
-        if (int code = EvalPartValue(cc, part, fields[static_cast<size_t>(field)], value)) return code;
+    // All three are needed: a missing one is 15040 "Missing parameter.".
+    if (int code = ParseNumberListOpt(text.c_str(), 3)) return ReportCompileError(cc, part, code, text.c_str());
+    const double l1 = NumberList[0], l2 = NumberList[1], k = NumberList[2];
     Inductor* first = AddInductor(p.pinNodes[2], p.pinNodes[3], l1);
     Inductor* second = AddInductor(p.pinNodes[0], p.pinNodes[1], l2);
     first->owning_part = second->owning_part = &p;
