@@ -147,12 +147,15 @@ TEST_F(TightReferenceDecks, OperatingPoints) {
 
 TEST_F(TightReferenceDecks, Curves) {
     constexpr const char* kKq = "k/q: the reference's thermal voltage is 2.8e-5 smaller";
-    // Not traced to an equation: the comparison at the default RELTOL sees the same
-    // overshoot at the edges. Without the overlap capacitances and TOX our run stops with
-    // "Internal time step too small" while the reference's does not.
+    // Not mended: when A falls at 76 ns with B low, MN1 turns off and leaves X floating on
+    // its gate overlap. The charge X keeps depends on our time steps through MN1's
+    // threshold (0.439, 0.411, 0.439 V at TMAX 0.1, 0.01, 0.002 ns), the reference's
+    // hardly (0.4505, 0.4507, 0.4510 V): our level-1/2 gate charge across the threshold.
+    // V(OUT) deviates most at 127 ns, where A and B fall together and MN1 crosses its
+    // threshold again.
     constexpr const char* kMeyer =
-        "the level-1 and level-2 gate charges at the switching edges: the node X between the "
-        "stacked NMOS devices floats while both switch and keeps a different charge";
+        "our level-1/2 gate charge through a threshold depends on the time steps: the floating "
+        "node X keeps 11 mV less than the reference's after MN1 turns off";
     const struct {
         const char* deck;
         int kind;
