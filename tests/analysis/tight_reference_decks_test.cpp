@@ -151,6 +151,7 @@ TEST_F(TightReferenceDecks, Curves) {
     // its gate overlap. The charge X keeps depends on our time steps through MN1's
     // threshold (0.439, 0.411, 0.439 V at TMAX 0.1, 0.01, 0.002 ns), the reference's
     // hardly (0.4505, 0.4507, 0.4510 V): our level-1/2 gate charge across the threshold.
+    // Without device bypass ours moves as much (0.431, 0.407, 0.439 V).
     // V(OUT) deviates most at 127 ns, where A and B fall together and MN1 crosses its
     // threshold again.
     constexpr const char* kMeyer =
