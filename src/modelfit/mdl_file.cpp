@@ -292,14 +292,6 @@ int WriteMdlFile(MdlDocument& document, const std::string& path) {
     return 0;
 }
 
-void SetMdlExtension(std::string& name) {
-    ReplaceFileExtension(name, "MDL");
-    if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos) {
-        const std::string found = SearchModelPath(name);
-        if (!found.empty()) name = found;
-    }
-}
-
 int LastAddPartChoice = 0;
 
 void MakeCurrentPart(MdlDocument& document, ModelDataPart& part) {

@@ -35,9 +35,6 @@ int ReadMdlFile(MdlDocument& document, const std::string& path);
 // only when the whole file was written; a failure is reported and 15055 returned.
 int WriteMdlFile(MdlDocument& document, const std::string& path);
 
-// Gives the name the extension "MDL" and looks for it along the model library folders.
-void SetMdlExtension(std::string& name);
-
 // 6 when nothing is to be saved or the file was saved, 7 when the user declined, 2 when
 // the user cancelled. A batch run saves without asking; the File Warning preference asks
 // "Save this File?"; otherwise it saves at once. A failed save answers 2.

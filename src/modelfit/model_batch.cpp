@@ -114,6 +114,7 @@ std::string DataFilePath(const std::string& name) {
 }
 
 MdlDocument* FileBatchHost::OpenDataFile(const std::string& path) {
+    AddRecentFile(path);
     for (MdlDocument& open : documents_)
         if (open.Title == path) return &open;
     MdlDocument& document = documents_.emplace_back();

@@ -36,7 +36,11 @@ void ModelBatchLog::Line(const std::string& text) {
 }
 
 int ModelBatchLog::Deliver(const ReportDelivery& report) {
+    // Titled as the program's boxes are: "Error 15009", "Warning 15010", else the caption.
     std::string block = report.caption.empty() ? "Message" : report.caption;
+    for (const char* severity : {"Error", "Warning"})
+        if (report.id > 0 && report.caption.find(severity) != std::string::npos)
+            block = std::string(severity) + " " + std::to_string(report.id);
     std::string text = report.text;
     size_t start = 0;
     while (start <= text.size()) {

@@ -120,7 +120,9 @@ TEST(ModelBatch, AMissingCommandFileIsReportedInTheLog) {
     FakeHost host;
     EXPECT_EQ(RunBatch(path, host), 1);
     EXPECT_TRUE(host.opened.empty());
-    EXPECT_NE(test::ReadText(BatchLogPath(path)).find("none.cmd"), std::string::npos);
+    const std::string log = test::ReadText(BatchLogPath(path));
+    EXPECT_NE(log.find("Error 16002"), std::string::npos) << log;
+    EXPECT_NE(log.find("none.cmd"), std::string::npos);
 }
 
 #ifdef OB7_MODEL_EXE
