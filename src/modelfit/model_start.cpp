@@ -7,6 +7,7 @@
 
 #include "foundation/paths.h"
 #include "modelfit/model_batch.h"
+#include "modelfit/model_defaults.h"
 #include "modelfit/model_settings.h"
 
 namespace ob7::modelfit {
@@ -37,6 +38,7 @@ int StartProgram(const std::vector<std::string>& words) {
     const int exitCode = RunBatch(commandFile, host);
     BatchFlags = 0;
     SaveSettings();
+    FreeModelDefaults();
     return exitCode;
 }
 
