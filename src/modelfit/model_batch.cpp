@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -66,6 +67,8 @@ std::string NextCommandWord(const std::string& text, std::string& word) {
 int CommandFile::Open(const std::string& path) {
     if (Trim(path).empty()) return kMsgNoFileName;
     SetPendingMessageText(path.c_str());
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return kMsgErrnoBase + EISDIR;
     std::ifstream file(path, std::ios::binary);
     if (!file) return kMsgErrnoBase + (errno ? errno : ENOENT);
     std::ostringstream text;

@@ -2,7 +2,6 @@
 
 #include "modelfit/model_start.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "foundation/paths.h"
@@ -15,6 +14,7 @@ namespace ob7::modelfit {
 std::string BatchCommandFile(const std::string& firstWord) {
     if (firstWord.empty() || firstWord[0] != '@') return {};
     std::string name = NormalizeSeparators(firstWord.substr(1));
+    if (name.empty()) return {};
     if (name.find('/') == std::string::npos) {
         const std::string inProgramFolder = FindExistingPathNoCase(JoinProgramFolder(name));
         if (!inProgramFolder.empty()) return inProgramFolder;
@@ -24,15 +24,10 @@ std::string BatchCommandFile(const std::string& firstWord) {
     return existing.empty() ? name : existing;
 }
 
-int StartProgram(const std::vector<std::string>& words) {
+int StartProgram(const std::string& batchWord) {
     LoadSettings();
     ConvertTolerances();
-    const std::string commandFile = words.empty() ? std::string() : BatchCommandFile(words[0]);
-    if (commandFile.empty()) {
-        std::fputs("model: the windows of the fitting program are not built yet; "
-                   "run a command file with: model @file.cmd\n", stderr);
-        return 2;
-    }
+    const std::string commandFile = BatchCommandFile(batchWord);
     BatchFlags = 8;
     FileBatchHost host(nullptr);
     const int exitCode = RunBatch(commandFile, host);

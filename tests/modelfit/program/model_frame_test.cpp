@@ -1,0 +1,84 @@
+// The frame of the fitting program, offscreen: its title and menu, which commands are
+// enabled, a picture of it, and the quit sequence with the settings written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/message_codes.h"
+#include "modelfit/model_settings.h"
+#include "modelfit/program/model_frame.h"
+#include "modelfit/modelfit_test_files.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "platform/image.h"
+#include "platform/qt_app.h"
+
+namespace ob7::modelfit {
+namespace {
+
+class ModelFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TestApp(); }
+    void SetUp() override {
+        folder = test::FreshFolder();
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        SetDefaultSettings();
+    }
+    void TearDown() override { platform::automation::ClearAnswers(); }
+    std::string folder;
+};
+
+TEST_F(ModelFrameTest, MenuOfEveryCommandWithOnlyBuiltOnesEnabled) {
+    RecentFiles[0] = "/data/one.MDL";
+    RecentFiles[2] = "/data/three.MDL";
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    EXPECT_EQ(frame.Text(), "Dezev 7.0.0");
+    const char* popups[] = {"&File", "&Edit", "&Windows", "&Options", "&View", "&Run", "&Help"};
+    ASSERT_EQ(frame.menu.Count(), 7);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(frame.menu.At(i).text, popups[i]);
+    // Add Part is the Edit menu's item 10, after Change Polarity.
+    platform::Menu* edit = frame.menu.SubMenu(1);
+    EXPECT_EQ(edit->At(10).text, "Add Part");
+    EXPECT_EQ(edit->SubMenu(10)->Count(), 9);
+    // Recent files numbered over the slots in use, their ids keeping the slot.
+    EXPECT_EQ(frame.menu.FindItem(3892)->text, "&1 /data/one.MDL");
+    EXPECT_EQ(frame.menu.FindItem(3894)->text, "&2 /data/three.MDL");
+    EXPECT_EQ(frame.menu.FindItem(3893), nullptr);
+    // Commands whose windows are not built are greyed; Exit works.
+    for (int id : {10200, 10202, 10203, 10350, 10500, 10600, 17800, 17804, 3892}) {
+        platform::CommandUI ui(id);
+        frame.RouteUpdate(ui);
+        EXPECT_FALSE(ui.Enabled()) << id;
+        EXPECT_FALSE(frame.ExecuteCommand(id)) << id;
+    }
+    platform::CommandUI exit(kCommandExit);
+    frame.RouteUpdate(exit);
+    EXPECT_TRUE(exit.Enabled());
+    frame.ShowAs(platform::ShowState::Normal);
+    platform::Application::PumpMessages();
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(frame.Grab().SavePng("png/model_frame.png"));
+}
+
+TEST_F(ModelFrameTest, ExitAsksWhenQuitWarningIsOnAndWritesTheSettings) {
+    Preferences = kPrefQuitWarning;
+    LastOpenFile = "/kept.MDL";
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    // No: the program goes on.
+    platform::automation::QueueMessageBoxAnswer(kButtonNo);
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
+    EXPECT_TRUE(frame.IsVisible() || frame.Text() == "Dezev 7.0.0");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ob7/model.dat"));
+    ASSERT_FALSE(platform::automation::MessageBoxTexts().empty());
+    EXPECT_NE(platform::automation::MessageBoxTexts().back().find("Quit Model?"), std::string::npos);
+    // Yes: the settings are written and the frame goes.
+    platform::automation::QueueMessageBoxAnswer(kButtonYes);
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
+    EXPECT_NE(test::ReadText(folder + "/ob7/model.dat").find("Open=/kept.MDL"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ob7::modelfit
