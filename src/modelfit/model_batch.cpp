@@ -156,7 +156,7 @@ int RunBatch(const std::string& commandFile, BatchHost& host) {
     StopRequested = false;
     CommandFile commands;
     ModelBatchLog log;
-    log.Open(BatchLogPath(commandFile));
+    if (!commandFile.empty()) log.Open(BatchLogPath(commandFile));
     SetBatchLogSink(&log);
     const int savedFlags = BatchFlags;
     BatchFlags = BatchFlags ? BatchFlags : 8;

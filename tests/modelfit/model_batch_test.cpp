@@ -123,6 +123,8 @@ TEST(ModelBatch, AMissingCommandFileIsReportedInTheLog) {
     const std::string log = test::ReadText(BatchLogPath(path));
     EXPECT_NE(log.find("Error 16002"), std::string::npos) << log;
     EXPECT_NE(log.find("none.cmd"), std::string::npos);
+    // No name at all: reported on standard error only.
+    EXPECT_EQ(RunBatch("", host), 1);
 }
 
 #ifdef OB7_MODEL_EXE
