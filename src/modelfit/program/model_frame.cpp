@@ -9,6 +9,7 @@
 #include "modelfit/model_batch.h"
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_settings.h"
+#include "modelfit/program/paths_dialog.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
 
@@ -91,8 +92,11 @@ void BuildModelMenu(platform::Menu& bar) {
 
 ModelFrame::ModelFrame() {
     OnCommand(kCommandExit, [this](int) { Close(); });
-    // The document windows and dialogs these commands work on are not built yet.
-    OnUpdateRange(3892, 17804, [](platform::CommandUI& ui) { ui.Enable(ui.Id() == kCommandExit); });
+    OnCommand(kCommandPaths, [this](int) { PathsDialog().DoModal(this); });
+    // The document windows and dialogs the other commands work on are not built yet.
+    OnUpdateRange(3892, 17804, [](platform::CommandUI& ui) {
+        ui.Enable(ui.Id() == kCommandExit || ui.Id() == kCommandPaths);
+    });
 }
 
 ModelFrame::~ModelFrame() { Destroy(); }

@@ -8,6 +8,8 @@
 #include "foundation/message_codes.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/program/model_frame.h"
+#include "modelfit/program/paths_dialog.h"
+#include "platform/dialog.h"
 #include "modelfit/modelfit_test_files.h"
 #include "platform/application.h"
 #include "platform/automation.h"
@@ -78,6 +80,52 @@ TEST_F(ModelFrameTest, ExitAsksWhenQuitWarningIsOnAndWritesTheSettings) {
     platform::automation::QueueMessageBoxAnswer(kButtonYes);
     EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
     EXPECT_NE(test::ReadText(folder + "/ob7/model.dat").find("Open=/kept.MDL"), std::string::npos);
+}
+
+TEST_F(ModelFrameTest, PathsDialogRefusesAMissingFolderAndKeepsAGoodList) {
+    std::filesystem::create_directories(folder + "/a");
+    std::filesystem::create_directories(folder + "/b");
+    SetModelLibPath(folder + "/a");
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    platform::CommandUI ui(kCommandPaths);
+    frame.RouteUpdate(ui);
+    EXPECT_TRUE(ui.Enabled());
+    const std::string good = folder + "/a;" + folder + "/b";
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Paths");
+        EXPECT_EQ(d.ItemText(kPathsEdit), folder + "/a");
+        // A missing folder is named and the dialog stays.
+        d.SetItemText(kPathsEdit, good + ";" + folder + "/none");
+        platform::automation::QueueMessageBoxAnswer(kButtonOk);
+        platform::automation::ClickItem(d, 1);
+        EXPECT_TRUE(d.IsModalRunning());
+        EXPECT_NE(platform::automation::MessageBoxTexts().back().find("Bad path '" + folder + "/none'."),
+                  std::string::npos);
+        d.SetItemText(kPathsEdit, good);
+        platform::Application::PumpMessages();
+        std::filesystem::create_directories("png");
+        EXPECT_TRUE(d.Grab().SavePng("png/model_paths_dialog.png"));
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandPaths));
+    EXPECT_EQ(ModelLibPath(), good);
+    // Cancel keeps the list; an empty list (no folder) is accepted.
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        d.SetItemText(kPathsEdit, "");
+        platform::automation::ClickItem(d, 2);
+        return 2;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandPaths));
+    EXPECT_EQ(ModelLibPath(), good);
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        d.SetItemText(kPathsEdit, "");
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandPaths));
+    EXPECT_EQ(ModelLibPath(), "");
 }
 
 }  // namespace
