@@ -9,6 +9,7 @@
 #include "modelfit/model_batch.h"
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_settings.h"
+#include "modelfit/program/about_dialog.h"
 #include "modelfit/program/paths_dialog.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -93,9 +94,10 @@ void BuildModelMenu(platform::Menu& bar) {
 ModelFrame::ModelFrame() {
     OnCommand(kCommandExit, [this](int) { Close(); });
     OnCommand(kCommandPaths, [this](int) { PathsDialog().DoModal(this); });
+    OnCommand(kCommandAbout, [this](int) { AboutDialog().DoModal(this); });
     // The document windows and dialogs the other commands work on are not built yet.
     OnUpdateRange(3892, 17804, [](platform::CommandUI& ui) {
-        ui.Enable(ui.Id() == kCommandExit || ui.Id() == kCommandPaths);
+        ui.Enable(ui.Id() == kCommandExit || ui.Id() == kCommandPaths || ui.Id() == kCommandAbout);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/message_codes.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/program/model_frame.h"
+#include "modelfit/program/about_dialog.h"
 #include "modelfit/program/paths_dialog.h"
 #include "platform/dialog.h"
 #include "modelfit/modelfit_test_files.h"
@@ -49,7 +50,7 @@ TEST_F(ModelFrameTest, MenuOfEveryCommandWithOnlyBuiltOnesEnabled) {
     EXPECT_EQ(frame.menu.FindItem(3894)->text, "&2 /data/three.MDL");
     EXPECT_EQ(frame.menu.FindItem(3893), nullptr);
     // Commands whose windows are not built are greyed; Exit works.
-    for (int id : {10200, 10202, 10203, 10350, 10500, 10600, 17800, 17804, 3892}) {
+    for (int id : {10200, 10202, 10203, 10350, 10500, 10600, 17800, 3892}) {
         platform::CommandUI ui(id);
         frame.RouteUpdate(ui);
         EXPECT_FALSE(ui.Enabled()) << id;
@@ -80,6 +81,21 @@ TEST_F(ModelFrameTest, ExitAsksWhenQuitWarningIsOnAndWritesTheSettings) {
     platform::automation::QueueMessageBoxAnswer(kButtonYes);
     EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
     EXPECT_NE(test::ReadText(folder + "/ob7/model.dat").find("Open=/kept.MDL"), std::string::npos);
+}
+
+TEST_F(ModelFrameTest, AboutBoxShowsTheVersion) {
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kAboutVersionText), "Model Version 7.0.0");
+        platform::Application::PumpMessages();
+        std::filesystem::create_directories("png");
+        EXPECT_TRUE(d.Grab().SavePng("png/model_about_box.png"));
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandAbout));
+    EXPECT_EQ(platform::automation::PendingAnswers(), 0);
 }
 
 TEST_F(ModelFrameTest, PathsDialogRefusesAMissingFolderAndKeepsAGoodList) {
