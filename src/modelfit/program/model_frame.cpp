@@ -8,6 +8,7 @@
 #include "foundation/messages.h"
 #include "modelfit/model_batch.h"
 #include "modelfit/model_defaults.h"
+#include "modelfit/model_messages.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/program/about_dialog.h"
 #include "modelfit/program/paths_dialog.h"
@@ -95,18 +96,39 @@ ModelFrame::ModelFrame() {
     OnCommand(kCommandExit, [this](int) { Close(); });
     OnCommand(kCommandPaths, [this](int) { PathsDialog().DoModal(this); });
     OnCommand(kCommandAbout, [this](int) { AboutDialog().DoModal(this); });
+    OnCommand(kCommandHelpBar, [this](int) { ShowHelpBar(!helpBarShown_); });
     // The document windows and dialogs the other commands work on are not built yet.
     OnUpdateRange(3892, 17804, [](platform::CommandUI& ui) {
         ui.Enable(ui.Id() == kCommandExit || ui.Id() == kCommandPaths || ui.Id() == kCommandAbout);
+    });
+    OnUpdate(kCommandHelpBar, [this](platform::CommandUI& ui) {
+        ui.Enable();
+        ui.SetCheck(helpBarShown_ ? 1 : 0);
     });
 }
 
 ModelFrame::~ModelFrame() { Destroy(); }
 
+namespace {
+ModelFrame* HelpBarFrame = nullptr;  // the frame whose help bar shows the status texts
+void ShowOnHelpBar(const char* text) {
+    if (HelpBarFrame && HelpBarFrame->HelpBarShown()) HelpBarFrame->SetPaneText(0, text);
+}
+}  // namespace
+
+void ModelFrame::ShowHelpBar(bool shown) {
+    helpBarShown_ = shown;
+    ShowStatusBar(shown);
+}
+
 bool ModelFrame::Create() {
     if (!CreateFrame("Dezev 7.0.0", platform::desktop::WorkArea())) return false;
     BuildModelMenu(menu);
     SetMenu(&menu);
+    SetStatusPanes({-1});
+    ShowHelpBar(HelpBarSetting);
+    HelpBarFrame = this;
+    SetStatusHook(ShowOnHelpBar);
     return true;
 }
 
@@ -114,11 +136,16 @@ void ModelFrame::OnClose() {
     if (!BatchFlags && (Preferences & kPrefQuitWarning) &&
         ReportMessage("SBF", kStyleYesNo | kIconQuestion, "", "Quit Model?") != kButtonYes)
         return;
+    HelpBarSetting = helpBarShown_;
     if (const int code = SaveSettings()) ReportMessage("E", code);
     Destroy();
 }
 
 void ModelFrame::OnDestroy() {
+    if (HelpBarFrame == this) {
+        SetStatusHook(nullptr);
+        HelpBarFrame = nullptr;
+    }
     if (auto* app = platform::Application::Instance()) app->Quit(0);
 }
 

@@ -8,6 +8,7 @@
 namespace ob7::modelfit {
 
 constexpr int kCommandExit = 10212;
+constexpr int kCommandHelpBar = 17540;
 
 class ModelFrame : public platform::FrameWindow {
 public:
@@ -22,7 +23,14 @@ public:
     void OnClose() override;
     void OnDestroy() override;
 
+    // The help bar: the one-line bar at the bottom where long operations write.
+    void ShowHelpBar(bool shown);
+    bool HelpBarShown() const { return helpBarShown_; }
+
     platform::Menu menu;
+
+private:
+    bool helpBarShown_ = false;
 };
 
 // The menu bar of the frame: File, Edit, Windows, Options, View, Run and Help.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "foundation/message_codes.h"
+#include "modelfit/model_messages.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/program/model_frame.h"
 #include "modelfit/program/about_dialog.h"
@@ -81,6 +82,27 @@ TEST_F(ModelFrameTest, ExitAsksWhenQuitWarningIsOnAndWritesTheSettings) {
     platform::automation::QueueMessageBoxAnswer(kButtonYes);
     EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
     EXPECT_NE(test::ReadText(folder + "/ob7/model.dat").find("Open=/kept.MDL"), std::string::npos);
+}
+
+TEST_F(ModelFrameTest, HelpBarTogglesShowsStatusTextsAndIsRemembered) {
+    Preferences = 0;
+    HelpBarSetting = true;
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    EXPECT_TRUE(frame.HelpBarShown());
+    ShowStatus("Converting file /x.MDL");
+    EXPECT_EQ(frame.PaneText(0), "Converting file /x.MDL");
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandHelpBar));
+    EXPECT_FALSE(frame.HelpBarShown());
+    platform::CommandUI ui(kCommandHelpBar);
+    frame.RouteUpdate(ui);
+    EXPECT_TRUE(ui.Enabled());
+    EXPECT_EQ(ui.Checked(), 0);
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandHelpBar));
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandHelpBar));
+    // Hidden at exit: written so.
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
+    EXPECT_NE(test::ReadText(folder + "/ob7/model.dat").find("Help Bar=No"), std::string::npos);
 }
 
 TEST_F(ModelFrameTest, AboutBoxShowsTheVersion) {
