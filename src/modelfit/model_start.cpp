@@ -1,0 +1,40 @@
+// Start-up of the fitting program.
+
+#include "modelfit/model_start.h"
+
+#include <filesystem>
+
+#include "foundation/paths.h"
+#include "modelfit/model_batch.h"
+#include "modelfit/model_defaults.h"
+#include "modelfit/model_settings.h"
+
+namespace ob7::modelfit {
+
+std::string BatchCommandFile(const std::string& firstWord) {
+    if (firstWord.empty() || firstWord[0] != '@') return {};
+    std::string name = NormalizeSeparators(firstWord.substr(1));
+    if (name.empty()) return {};
+    if (name.find('/') == std::string::npos) {
+        const std::string inProgramFolder = FindExistingPathNoCase(JoinProgramFolder(name));
+        if (!inProgramFolder.empty()) return inProgramFolder;
+    }
+    name = std::filesystem::absolute(name).string();
+    const std::string existing = FindExistingPathNoCase(name);
+    return existing.empty() ? name : existing;
+}
+
+int StartProgram(const std::string& batchWord) {
+    LoadSettings();
+    ConvertTolerances();
+    const std::string commandFile = BatchCommandFile(batchWord);
+    BatchFlags = 8;
+    FileBatchHost host(nullptr);
+    const int exitCode = RunBatch(commandFile, host);
+    BatchFlags = 0;
+    SaveSettings();
+    FreeModelDefaults();
+    return exitCode;
+}
+
+}  // namespace ob7::modelfit

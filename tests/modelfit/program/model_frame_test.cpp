@@ -1,0 +1,170 @@
+// The frame of the fitting program, offscreen: its title and menu, which commands are
+// enabled, a picture of it, and the quit sequence with the settings written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/message_codes.h"
+#include "modelfit/model_messages.h"
+#include "modelfit/model_settings.h"
+#include "modelfit/program/model_frame.h"
+#include "modelfit/program/about_dialog.h"
+#include "modelfit/program/paths_dialog.h"
+#include "platform/dialog.h"
+#include "modelfit/modelfit_test_files.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "platform/image.h"
+#include "platform/qt_app.h"
+
+namespace ob7::modelfit {
+namespace {
+
+class ModelFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TestApp(); }
+    void SetUp() override {
+        folder = test::FreshFolder();
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        SetDefaultSettings();
+    }
+    void TearDown() override { platform::automation::ClearAnswers(); }
+    std::string folder;
+};
+
+TEST_F(ModelFrameTest, MenuOfEveryCommandWithOnlyBuiltOnesEnabled) {
+    RecentFiles[0] = "/data/one.MDL";
+    RecentFiles[2] = "/data/three.MDL";
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    EXPECT_EQ(frame.Text(), "Dezev 7.0.0");
+    const char* popups[] = {"&File", "&Edit", "&Windows", "&Options", "&View", "&Run", "&Help"};
+    ASSERT_EQ(frame.menu.Count(), 7);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(frame.menu.At(i).text, popups[i]);
+    // Add Part is the Edit menu's item 10, after Change Polarity.
+    platform::Menu* edit = frame.menu.SubMenu(1);
+    EXPECT_EQ(edit->At(10).text, "Add Part");
+    EXPECT_EQ(edit->SubMenu(10)->Count(), 9);
+    // Recent files numbered over the slots in use, their ids keeping the slot.
+    EXPECT_EQ(frame.menu.FindItem(3892)->text, "&1 /data/one.MDL");
+    EXPECT_EQ(frame.menu.FindItem(3894)->text, "&2 /data/three.MDL");
+    EXPECT_EQ(frame.menu.FindItem(3893), nullptr);
+    // Commands whose windows are not built are greyed; Exit works.
+    for (int id : {10200, 10202, 10203, 10350, 10500, 10600, 17800, 3892}) {
+        platform::CommandUI ui(id);
+        frame.RouteUpdate(ui);
+        EXPECT_FALSE(ui.Enabled()) << id;
+        EXPECT_FALSE(frame.ExecuteCommand(id)) << id;
+    }
+    platform::CommandUI exit(kCommandExit);
+    frame.RouteUpdate(exit);
+    EXPECT_TRUE(exit.Enabled());
+    frame.ShowAs(platform::ShowState::Normal);
+    platform::Application::PumpMessages();
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(frame.Grab().SavePng("png/model_frame.png"));
+}
+
+TEST_F(ModelFrameTest, ExitAsksWhenQuitWarningIsOnAndWritesTheSettings) {
+    Preferences = kPrefQuitWarning;
+    LastOpenFile = "/kept.MDL";
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    // No: the program goes on.
+    platform::automation::QueueMessageBoxAnswer(kButtonNo);
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
+    EXPECT_TRUE(frame.IsVisible() || frame.Text() == "Dezev 7.0.0");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ob7/model.dat"));
+    ASSERT_FALSE(platform::automation::MessageBoxTexts().empty());
+    EXPECT_NE(platform::automation::MessageBoxTexts().back().find("Quit Model?"), std::string::npos);
+    // Yes: the settings are written and the frame goes.
+    platform::automation::QueueMessageBoxAnswer(kButtonYes);
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
+    EXPECT_NE(test::ReadText(folder + "/ob7/model.dat").find("Open=/kept.MDL"), std::string::npos);
+}
+
+TEST_F(ModelFrameTest, HelpBarTogglesShowsStatusTextsAndIsRemembered) {
+    Preferences = 0;
+    HelpBarSetting = true;
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    EXPECT_TRUE(frame.HelpBarShown());
+    ShowStatus("Converting file /x.MDL");
+    EXPECT_EQ(frame.PaneText(0), "Converting file /x.MDL");
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandHelpBar));
+    EXPECT_FALSE(frame.HelpBarShown());
+    platform::CommandUI ui(kCommandHelpBar);
+    frame.RouteUpdate(ui);
+    EXPECT_TRUE(ui.Enabled());
+    EXPECT_EQ(ui.Checked(), 0);
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandHelpBar));
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandHelpBar));
+    // Hidden at exit: written so.
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
+    EXPECT_NE(test::ReadText(folder + "/ob7/model.dat").find("Help Bar=No"), std::string::npos);
+}
+
+TEST_F(ModelFrameTest, AboutBoxShowsTheVersion) {
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kAboutVersionText), "Model Version 7.0.0");
+        platform::Application::PumpMessages();
+        std::filesystem::create_directories("png");
+        EXPECT_TRUE(d.Grab().SavePng("png/model_about_box.png"));
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandAbout));
+    EXPECT_EQ(platform::automation::PendingAnswers(), 0);
+}
+
+TEST_F(ModelFrameTest, PathsDialogRefusesAMissingFolderAndKeepsAGoodList) {
+    std::filesystem::create_directories(folder + "/a");
+    std::filesystem::create_directories(folder + "/b");
+    SetModelLibPath(folder + "/a");
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    platform::CommandUI ui(kCommandPaths);
+    frame.RouteUpdate(ui);
+    EXPECT_TRUE(ui.Enabled());
+    const std::string good = folder + "/a;" + folder + "/b";
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Paths");
+        EXPECT_EQ(d.ItemText(kPathsEdit), folder + "/a");
+        // A missing folder is named and the dialog stays.
+        d.SetItemText(kPathsEdit, good + ";" + folder + "/none");
+        platform::automation::QueueMessageBoxAnswer(kButtonOk);
+        platform::automation::ClickItem(d, 1);
+        EXPECT_TRUE(d.IsModalRunning());
+        EXPECT_NE(platform::automation::MessageBoxTexts().back().find("Bad path '" + folder + "/none'."),
+                  std::string::npos);
+        d.SetItemText(kPathsEdit, good);
+        platform::Application::PumpMessages();
+        std::filesystem::create_directories("png");
+        EXPECT_TRUE(d.Grab().SavePng("png/model_paths_dialog.png"));
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandPaths));
+    EXPECT_EQ(ModelLibPath(), good);
+    // Cancel keeps the list; an empty list (no folder) is accepted.
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        d.SetItemText(kPathsEdit, "");
+        platform::automation::ClickItem(d, 2);
+        return 2;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandPaths));
+    EXPECT_EQ(ModelLibPath(), good);
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        d.SetItemText(kPathsEdit, "");
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandPaths));
+    EXPECT_EQ(ModelLibPath(), "");
+}
+
+}  // namespace
+}  // namespace ob7::modelfit
