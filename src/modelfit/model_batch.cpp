@@ -1,0 +1,224 @@
+// The batch run of command files.
+
+#include "modelfit/model_batch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/message_codes.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/report_sink.h"
+#include "modelfit/mdl_file.h"
+#include "modelfit/model_messages.h"
+#include "modelfit/model_settings.h"
+#include "platform/system_services.h"
+
+namespace ob7::modelfit {
+
+int BatchFlags = 0;
+bool StopRequested = false;
+
+namespace {
+
+constexpr std::size_t kMaxCommandLine = 999;
+
+std::string Trim(const std::string& text) {
+    const size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return {};
+    return text.substr(start, text.find_last_not_of(' ') - start + 1);
+}
+
+bool StartsWith(const std::string& text, const char* word) { return text.rfind(word, 0) == 0; }
+
+}  // namespace
+
+std::string NextCommandWord(const std::string& text, std::string& word) {
+    word.clear();
+    std::string rest = text;
+    size_t i = 0;
+    while (i < rest.size()) {
+        if (rest[i] == ' ') { ++i; continue; }
+        if (rest[i] == '/') {
+            ++i;
+            while (i < rest.size() && rest[i] != '/' && rest[i] != ' ') ++i;
+            continue;
+        }
+        size_t end;
+        if (rest[i] == '"') {
+            const size_t close = rest.find('"', i + 1);
+            end = close == std::string::npos ? rest.size() : close + 1;
+            word = rest.substr(i + 1, (close == std::string::npos ? rest.size() : close) - i - 1);
+        } else {
+            end = i;
+            while (end < rest.size() && rest[end] != '/' && rest[end] != ' ') ++end;
+            word = rest.substr(i, end - i);
+        }
+        rest.erase(i, end - i);
+        break;
+    }
+    return Trim(rest);
+}
+
+int CommandFile::Open(const std::string& path) {
+    if (Trim(path).empty()) return kMsgNoFileName;
+    SetPendingMessageText(path.c_str());
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return kMsgErrnoBase + (errno ? errno : ENOENT);
+    std::ostringstream text;
+    text << file.rdbuf();
+    SetText(text.str());
+    return 0;
+}
+
+void CommandFile::SetText(const std::string& text) {
+    lines_.clear();
+    next_ = 0;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines_.push_back(line);
+}
+
+int CommandFile::ReadCommandLine(std::string& line) {
+    line.clear();
+    if (next_ >= lines_.size()) return kMsgLoadError;
+    std::string raw = lines_[next_++].substr(0, kMaxCommandLine);
+    if (const size_t semi = raw.find(';'); semi != std::string::npos) raw.erase(semi);
+    for (char c : raw)
+        if (c != '\t' && c != '\r') line += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    line = Trim(line);
+    if (!line.empty() && (line[0] == '*' || line[0] == ':')) line.clear();
+    return 0;
+}
+
+std::string BatchLogPath(const std::string& commandFile) {
+    std::string path = commandFile;
+    ReplaceFileExtension(path, "LOG");
+    return path;
+}
+
+std::string DataFilePath(const std::string& name) {
+    std::string path = NormalizeSeparators(name);
+    if (FindExtensionDot(path) == std::string::npos) path += ".MDL";
+    if (path.find('/') == std::string::npos) {
+        const std::string found = SearchModelPath(path);
+        if (!found.empty()) return found;
+        const std::string folder = FirstDefaultFolder(kLibraryPath);
+        if (!folder.empty()) path = folder + (folder.back() == '/' ? "" : "/") + path;
+    }
+    const std::string existing = FindExistingPathNoCase(path);
+    return existing.empty() ? path : existing;
+}
+
+MdlDocument* FileBatchHost::OpenDataFile(const std::string& path) {
+    AddRecentFile(path);
+    for (MdlDocument& open : documents_)
+        if (open.Title == path) return &open;
+    MdlDocument& document = documents_.emplace_back();
+    if (CheckFileExists(path) != 0) {
+        NewMdlDocument(document, path);
+        return &document;
+    }
+    const int code = ReadMdlFile(document, path);
+    if (code) {
+        ReportMessage("E", code);
+        documents_.pop_back();
+        return nullptr;
+    }
+    document.Title = path;
+    if (!document.Parts.empty()) MakeCurrentPart(document, document.Parts.front());
+    return &document;
+}
+
+int FileBatchHost::FitDocument(MdlDocument& document) {
+    if (fit_) return fit_(document);
+    ReportMessage("F", "Initialize and Optimize All are not built yet: '%s' is opened and saved unfitted.",
+                  document.Title.c_str());
+    return 0;
+}
+
+int FileBatchHost::CloseDocument(MdlDocument& document) {
+    const int answer = SaveIfModified(document, document.Title);
+    LastOpenFile = document.Title;
+    documents_.remove_if([&](const MdlDocument& d) { return &d == &document; });
+    return answer == 2 ? kMsgReported : 0;
+}
+
+bool FileBatchHost::PollEscape() { return platform::Services().PollKey() == 27; }
+
+int RunBatch(const std::string& commandFile, BatchHost& host) {
+    StopRequested = false;
+    CommandFile commands;
+    ModelBatchLog log;
+    log.Open(BatchLogPath(commandFile));
+    SetBatchLogSink(&log);
+    const int savedFlags = BatchFlags;
+    BatchFlags = BatchFlags ? BatchFlags : 8;
+    bool failed = false;
+    if (const int code = commands.Open(commandFile)) {
+        ReportMessage("E", code);
+        failed = true;
+    } else {
+        std::string line;
+        // Jumps since the last data-file line: more than the file has lines means the
+        // GOTOs go round without running anything (and without a chance to poll Esc).
+        std::size_t jumps = 0;
+        while (!StopRequested && commands.ReadCommandLine(line) == 0) {
+            if (StartsWith(line, "GOTO")) {
+                if (++jumps > commands.LineCount()) {
+                    ReportMessage("F", "GOTO %s goes round without a data file line.", Trim(line.substr(4)).c_str());
+                    failed = true;
+                    break;
+                }
+                const std::string label = Trim(line.substr(4));
+                commands.Rewind();
+                bool found = false;
+                while (commands.ReadCommandLine(line) == 0)
+                    if (StartsWith(line, "LABEL") && Trim(line.substr(5)) == label) { found = true; break; }
+                if (!found) {
+                    ReportMessage("F", "Can't Find LABEL %s", label.c_str());
+                    failed = true;
+                    break;
+                }
+                continue;
+            }
+            if (line.empty() || StartsWith(line, "LABEL")) continue;
+            jumps = 0;
+            std::string name;
+            const std::string rest = NextCommandWord(line, name);
+            if (name.empty()) {
+                ReportMessage("Et", kMsgCommandLineError, line.c_str(), "");
+                failed = true;
+                continue;
+            }
+            MdlDocument* document = host.OpenDataFile(DataFilePath(name));
+            if (host.PollEscape()) StopRequested = true;
+            bool lineFailed = false;
+            if (!rest.empty()) {
+                ReportMessage("Et", kMsgCommandLineError, rest.c_str(), "");
+                lineFailed = true;
+            }
+            if (!document) {
+                failed = true;
+                continue;
+            }
+            if (!lineFailed && host.FitDocument(*document) != 0) lineFailed = true;
+            if (host.CloseDocument(*document) != 0) lineFailed = true;
+            if (host.PollEscape()) StopRequested = true;
+            failed = failed || lineFailed;
+        }
+    }
+    if (StopRequested) {
+        log.Line("Stopped by Esc.");
+        failed = true;
+    }
+    SetBatchLogSink(nullptr);
+    log.Close();
+    BatchFlags = savedFlags;
+    return failed ? 1 : 0;
+}
+
+}  // namespace ob7::modelfit

@@ -1,0 +1,43 @@
+// Start-up of the fitting program.
+
+#include "modelfit/model_start.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "foundation/paths.h"
+#include "modelfit/model_batch.h"
+#include "modelfit/model_settings.h"
+
+namespace ob7::modelfit {
+
+std::string BatchCommandFile(const std::string& firstWord) {
+    if (firstWord.empty() || firstWord[0] != '@') return {};
+    std::string name = NormalizeSeparators(firstWord.substr(1));
+    if (name.find('/') == std::string::npos) {
+        const std::string inProgramFolder = FindExistingPathNoCase(JoinProgramFolder(name));
+        if (!inProgramFolder.empty()) return inProgramFolder;
+    }
+    name = std::filesystem::absolute(name).string();
+    const std::string existing = FindExistingPathNoCase(name);
+    return existing.empty() ? name : existing;
+}
+
+int StartProgram(const std::vector<std::string>& words) {
+    LoadSettings();
+    ConvertTolerances();
+    const std::string commandFile = words.empty() ? std::string() : BatchCommandFile(words[0]);
+    if (commandFile.empty()) {
+        std::fputs("model: the windows of the fitting program are not built yet; "
+                   "run a command file with: model @file.cmd\n", stderr);
+        return 2;
+    }
+    BatchFlags = 8;
+    FileBatchHost host(nullptr);
+    const int exitCode = RunBatch(commandFile, host);
+    BatchFlags = 0;
+    SaveSettings();
+    return exitCode;
+}
+
+}  // namespace ob7::modelfit

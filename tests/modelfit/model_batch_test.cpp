@@ -1,0 +1,178 @@
+// Batch command files: word splitting, line rules, GOTO and LABEL, failures and Esc, and
+// whole runs of the program `model` without a display.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/paths.h"
+#include "modelfit/mdl_file.h"
+#include "modelfit/model_batch.h"
+#include "modelfit/model_defaults.h"
+#include "modelfit/model_settings.h"
+#include "modelfit_test_files.h"
+
+namespace ob7::modelfit {
+namespace {
+
+TEST(ModelBatch, NextCommandWordTakesQuotedNamesAndLeavesSwitches) {
+    struct { const char* text; const char* word; const char* rest; } cases[] = {
+        {"ONE.MDL", "ONE.MDL", ""},
+        {"  ONE.MDL  TWO", "ONE.MDL", "TWO"},
+        {"\"MY FILE.MDL\" /X", "MY FILE.MDL", "/X"},
+        {"\"OPEN END", "OPEN END", ""},
+        {"/A/B FILE.MDL", "FILE.MDL", "/A/B"},
+        {"FILE/S", "FILE", "/S"},
+        {"/ONLY", "", "/ONLY"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string word;
+        EXPECT_EQ(NextCommandWord(c.text, word), c.rest) << c.text;
+        EXPECT_EQ(word, c.word) << c.text;
+    }
+}
+
+TEST(ModelBatch, CommandLinesLoseCommentsTabsAndCase) {
+    CommandFile file;
+    file.SetText("one.mdl ; a comment\n\tTwo\t.mdl\r\n* star\n: colon\n   \nlast");
+    const char* expected[] = {"ONE.MDL", "TWO.MDL", "", "", "", "LAST"};
+    std::string line;
+    for (const char* e : expected) {
+        ASSERT_EQ(file.ReadCommandLine(line), 0);
+        EXPECT_EQ(line, e);
+    }
+    EXPECT_EQ(file.ReadCommandLine(line), 15007);
+}
+
+// Records what the run asks for; files named BAD do not open.
+class FakeHost : public BatchHost {
+public:
+    std::vector<std::string> opened, fitted, closed;
+    int escapeAfterOpens = -1;
+    MdlDocument* OpenDataFile(const std::string& path) override {
+        const std::string name = GetFileTitle(path);
+        opened.push_back(name);
+        if (name == "BAD") return nullptr;
+        document.Title = name;
+        return &document;
+    }
+    int FitDocument(MdlDocument& d) override {
+        fitted.push_back(d.Title);
+        return 0;
+    }
+    int CloseDocument(MdlDocument& d) override {
+        closed.push_back(d.Title);
+        return 0;
+    }
+    bool PollEscape() override { return escapeAfterOpens >= 0 && static_cast<int>(opened.size()) > escapeAfterOpens; }
+    MdlDocument document;
+};
+
+struct BatchCase {
+    const char* what;
+    const char* commands;
+    int exitCode;
+    std::vector<std::string> fitted;
+    std::vector<std::string> closed;
+};
+
+TEST(ModelBatch, RunsOfCommandFiles) {
+    const std::string folder = test::FreshFolder();
+    const BatchCase cases[] = {
+        {"comments only", "; nothing\n* nothing\n", 0, {}, {}},
+        {"forward goto skips", "A\nGOTO skip\nB\nlabel SKIP\nC\n", 0, {"A", "C"}, {"A", "C"}},
+        {"missing label", "A\nGOTO NOWHERE\nB\n", 1, {"A"}, {"A"}},
+        {"extra words skip the fit", "A EXTRA\nB\n", 1, {"B"}, {"A", "B"}},
+        {"switches count as extra words", "A /X\n", 1, {}, {"A"}},
+        {"quoted name", "\"My Data\"\n", 0, {"MY DATA"}, {"MY DATA"}},
+        {"a file that does not read", "BAD\nC\n", 1, {"C"}, {"C"}},
+        {"goto round without files", "LABEL TOP\nGOTO TOP\n", 1, {}, {}},
+    };
+    for (const BatchCase& c : cases) {
+        const std::string path = folder + "/run.cmd";
+        test::WriteText(path, c.commands);
+        FakeHost host;
+        EXPECT_EQ(RunBatch(path, host), c.exitCode) << c.what;
+        EXPECT_EQ(host.fitted, c.fitted) << c.what;
+        EXPECT_EQ(host.closed, c.closed) << c.what;
+        EXPECT_EQ(BatchFlags, 0);
+    }
+}
+
+TEST(ModelBatch, EscStopsAfterTheFileInHand) {
+    const std::string path = test::FreshFolder() + "/loop.cmd";
+    // A loop that only Esc ends.
+    test::WriteText(path, "LABEL AGAIN\nA\nGOTO AGAIN\n");
+    FakeHost host;
+    host.escapeAfterOpens = 3;
+    EXPECT_EQ(RunBatch(path, host), 1);
+    EXPECT_EQ(host.closed.size(), 4u);
+    EXPECT_TRUE(StopRequested);
+    EXPECT_NE(test::ReadText(BatchLogPath(path)).find("Stopped by Esc."), std::string::npos);
+}
+
+TEST(ModelBatch, AMissingCommandFileIsReportedInTheLog) {
+    const std::string path = test::FreshFolder() + "/none.cmd";
+    FakeHost host;
+    EXPECT_EQ(RunBatch(path, host), 1);
+    EXPECT_TRUE(host.opened.empty());
+    const std::string log = test::ReadText(BatchLogPath(path));
+    EXPECT_NE(log.find("Error 16002"), std::string::npos) << log;
+    EXPECT_NE(log.find("none.cmd"), std::string::npos);
+}
+
+#ifdef OB7_MODEL_EXE
+// Runs `model` with the words in a folder of its own settings; the exit code.
+int RunModel(const std::string& folder, const std::string& words) {
+    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                                "XDG_CONFIG_HOME='" + folder + "/config' OB7_HOME='" + folder + "' '" OB7_MODEL_EXE "' " +
+                                words + " 2> '" + folder + "/stderr.txt'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
+    const std::string folder = test::FreshFolder();
+    std::filesystem::create_directories(folder + "/library");
+    // One file exists (a version-1 file, converted and so saved), one is new.
+    AllocModelDefaults();
+    test::Bytes v1;
+    v1.Add<int16_t>(1);
+    test::Bytes record;
+    record.Add<float>(0).Add<float>(1).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(1);
+    record.PadTo(kMdlRecordSize);
+    v1.data.insert(v1.data.end(), record.data.begin(), record.data.end());
+    test::WriteBytes(folder + "/library/ONE.MDL", v1.data);
+    test::WriteText(folder + "/run.cmd", "; two files\none\n\"two\"\n");
+    EXPECT_EQ(RunModel(folder, "@run.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
+    for (const char* name : {"/library/ONE.MDL", "/library/TWO.MDL"}) {
+        MdlDocument document;
+        ASSERT_EQ(ReadMdlFile(document, folder + name), 0) << name;
+        EXPECT_EQ(test::At<int16_t>(test::ReadBytes(folder + name), 0), 3) << name;
+        EXPECT_EQ(document.Parts.size(), 1u);
+    }
+    // The settings were written to the user folder, with the last file closed.
+    EXPECT_NE(test::ReadText(folder + "/config/ob7/model.dat").find("TWO.MDL"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/run.LOG"));
+}
+
+TEST(ModelProgram, AMissingCommandFileEndsWithAMessageAndACode) {
+    const std::string folder = test::FreshFolder();
+    EXPECT_NE(RunModel(folder, "@absent.cmd"), 0);
+    EXPECT_NE(test::ReadText(folder + "/stderr.txt").find("absent.cmd"), std::string::npos);
+}
+
+TEST(ModelProgram, MissingLabelGivesANonZeroCode) {
+    const std::string folder = test::FreshFolder();
+    test::WriteText(folder + "/jump.cmd", "goto nowhere\n");
+    EXPECT_EQ(RunModel(folder, "@jump.cmd"), 1);
+    EXPECT_NE(test::ReadText(folder + "/stderr.txt").find("Can't Find LABEL NOWHERE"), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace ob7::modelfit
