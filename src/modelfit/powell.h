@@ -10,7 +10,10 @@ namespace ob7::modelfit {
 // fitted parameters.
 inline constexpr int kMaxFitParams = 16;
 inline constexpr int kFitVectorSize = kMaxFitParams + 1;
-using DirectionSet = double[kFitVectorSize + 1][kFitVectorSize + 1];
+struct DirectionSet {
+    double m[kFitVectorSize + 1][kFitVectorSize + 1] = {};
+    double* operator[](int i) { return m[i]; }
+};
 
 // The code a fit returns when the user stopped it with Esc.
 inline constexpr int kFitStoppedCode = 15056;
