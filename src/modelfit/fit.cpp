@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "foundation/message_codes.h"
+#include "foundation/messages.h"
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_eval.h"
 #include "modelfit/model_messages.h"
@@ -143,7 +146,11 @@ int FitPass(MdlDocument& doc) {
     const int n = std::min(g.FitCount, kMaxFitParams);
     if (part.PointCount[graph] == 0 || n <= 0) return 0;
     if (part.DeviceType == kMosfet && graph == 6 && part.ColumnX[6][0] == 0) return 0;
-    auto xi = std::make_unique<DirectionSet>();
+    std::unique_ptr<DirectionSet> xi(new (std::nothrow) DirectionSet);
+    if (!xi) {
+        ReportMessage("E", kMsgInsufficientMemory);
+        return 0;
+    }
     for (int i = 0; i <= kFitVectorSize; ++i)
         for (int j = 0; j <= kFitVectorSize; ++j) (*xi)[i][j] = 0;
     for (int k = 1; k <= n; ++k) (*xi)[k][k] = InitialValue(doc, k - 1, graph);
