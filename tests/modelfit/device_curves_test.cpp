@@ -83,6 +83,24 @@ TEST(BjtCurves, ForwardBetaMatchesNgspiceAtFourCurrents) {
     }
 }
 
+TEST(BjtCurves, ReverseBetaMatchesNgspiceAtFourCurrents) {
+    // VB b 0 (0.55 to 0.85 V), VC c 0 0, VE e 0 5, Q1 c b e with
+    // .model QM NPN(IS=1e-14 BF=200 BR=2 NR=1 ISC=1e-12 NC=2 IKR=0.2): emitter and base
+    // currents of the operating point, the transistor run backwards.
+    const struct {
+        double ie, ib;
+    } points[] = {{1.717678191e-05, 8.630568087e-06},
+                  {8.171377981e-04, 4.105246172e-04},
+                  {3.355748259e-02, 1.959598248e-02},
+                  {5.199543997e-01, 9.358723252e-01}};
+    GummelPoon m;
+    m.IS = 1e-14, m.BR = 2, m.NR = 1, m.ISC = 1e-12, m.NC = 2, m.IKR = 0.2;
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.ie);
+        EXPECT_NEAR(ReverseBeta(m, std::log10(p.ie)) / (p.ie / p.ib), 1, 5e-3);
+    }
+}
+
 TEST(BjtCurves, GainIsHugeForNonPositiveParameters) {
     GummelPoon m = ReferenceNpn();
     m.IKF = 0;
