@@ -18,7 +18,7 @@ struct FitHooks {
 };
 extern FitHooks TheFitHooks;
 
-// Iterations of the last fit (from 1), and the fits made since the count was reset.
+// Powell iterations of the last fit (from 1).
 extern int IterationCount;
 
 // The Model Defaults initial value of the k-th fitted parameter of a graph of the current
