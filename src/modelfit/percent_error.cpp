@@ -68,10 +68,7 @@ namespace {
 void ResetToInitialValues(ModelDataPart& part) {
     const auto& defaults = ModelDefaults[part.DeviceType];
     for (size_t i = 0; i < part.Params.size() && i < defaults.size(); ++i) part.Params[i] = defaults[i].Initial;
-    if (part.DeviceType == kDiode) {
-        const int rl = FindParam(1, "RL");
-        if (rl >= 0) part.Params[rl] = 1e9;
-    }
+    if (part.DeviceType == kDiode) part.Params[ParamIndex(part, "RL")] = 1e9;
 }
 
 bool EscapeDown() { return TheFitHooks.escapeDown && TheFitHooks.escapeDown(); }
