@@ -97,10 +97,13 @@ int WriteSpiceLibrary(const PartList& parts, const std::string& path) {
 
 std::vector<unsigned char> LbrData(const PartList& parts) {
     std::vector<unsigned char> out;
+    const std::size_t entries = std::min<std::size_t>(parts.size(), kLbrMaxEntries);
     Put<int16_t>(out, kLbrVersion);
-    Put<int16_t>(out, static_cast<int16_t>(parts.size()));
+    Put<int16_t>(out, static_cast<int16_t>(entries));
     Put<int16_t>(out, 0);
+    std::size_t written = 0;
     for (const ModelDataPart& part : parts) {
+        if (written++ == entries) break;
         const int kind = ModelKind(part);
         const int count = ModelKindTable(kind).ParamCount;
         Put<int16_t>(out, static_cast<int16_t>(4 * count));
@@ -118,6 +121,8 @@ std::vector<unsigned char> LbrData(const PartList& parts) {
 
 int WriteModelLibrary(const PartList& parts, std::string path) {
     ReplaceFileExtension(path, "LBR");
+    if (parts.size() > kLbrMaxEntries)
+        ReportMessage("F", "Only the first %d parts fit into a model library.", kLbrMaxEntries);
     const std::vector<unsigned char> data = LbrData(parts);
     const int code = WriteWhole(path, data.data(), data.size());
     return code ? ReportFailure(code) : 0;

@@ -8,6 +8,7 @@
 #include "foundation/paths.h"
 #include "modelfit/fit.h"
 #include "modelfit/model_batch.h"
+#include "modelfit/model_defaults.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/percent_error.h"
 #include "platform/system_services.h"
@@ -55,6 +56,7 @@ int StartProgram(const std::vector<std::string>& words) {
     const int exitCode = RunBatch(commandFile, host);
     BatchFlags = 0;
     SaveSettings();
+    FreeModelDefaults();
     return exitCode;
 }
 

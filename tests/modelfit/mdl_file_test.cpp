@@ -169,6 +169,26 @@ TEST_F(MdlFile, Version1DiodeTakesTheOlderParameterOrder) {
     ExpectSameParts(document.Parts, again.Parts);
 }
 
+TEST_F(MdlFile, Version1PositionMapsOfEveryKind) {
+    // Stored value i is i + 1; the named parameter must receive it.
+    struct { int type, polarity, count, stored; const char* name; } cases[] = {
+        {kBjt, 1, 40, 0, "BF"}, {kBjt, 2, 40, 3, "IS"}, {kBjt, 1, 40, 39, "FC"}, {kBjt, 1, 40, 26, "RE"},
+        {kJfet, 2, 12, 1, "BETA"}, {kJfet, 1, 12, 11, "FC"}, {kCore, 1, 9, 4, "MS"}, {kCore, 1, 9, 8, "K"},
+        {kOpamp, 1, 20, 19, "IOSC"}, {kMosfet, 1, 52, 51, "TT"}, {kDiode, 1, 15, 14, "RL"}};
+    for (const auto& c : cases) {
+        Bytes file;
+        file.Add<int16_t>(1);
+        std::vector<float> stored(c.count);
+        for (int i = 0; i < c.count; ++i) stored[i] = static_cast<float>(i + 1);
+        Bytes record = OldRecord(c.type, c.polarity, {}, stored, "P");
+        file.data.insert(file.data.end(), record.data.begin(), record.data.end());
+        PartList parts;
+        ASSERT_EQ(ReadMdlData(file.data.data(), file.data.size(), parts, nullptr), 0) << c.name;
+        const ModelDataPart& part = parts.front();
+        EXPECT_EQ(part.Params[FindParam(ModelKind(part), c.name)], c.stored + 1) << c.type << " " << c.name;
+    }
+}
+
 TEST_F(MdlFile, FilesThatCannotBeRightAreRefusedWhole) {
     const std::vector<unsigned char> good = MdlData(SampleParts());
     auto withInt = [&](std::size_t offset, int32_t value) {

@@ -132,6 +132,13 @@ TEST_F(ModelOutput, LibraryLayoutByteByByte) {
     EXPECT_EQ(At<float>(bytes, second + 70), -2.0f);  // VTO
 }
 
+TEST_F(ModelOutput, TheEntryCountNeverOverflowsItsField) {
+    PartList parts(kLbrMaxEntries + 1, NewPart(kDiode, 1));
+    const std::vector<unsigned char> bytes = LbrData(parts);
+    EXPECT_EQ(At<int16_t>(bytes, 2), kLbrMaxEntries);
+    EXPECT_EQ(bytes.size(), 6u + kLbrMaxEntries * (70u + 4 * 31));
+}
+
 TEST_F(ModelOutput, TheMainProgramsLibraryReaderLoadsTheLibrary) {
     PartList parts;
     parts.push_back(Diode("DFIT", "fitted diode"));
