@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include "foundation/paths.h"
+#include "modelfit/fit.h"
 #include "modelfit/model_batch.h"
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_settings.h"
+#include "modelfit/percent_error.h"
+#include "platform/system_services.h"
 
 namespace ob7::modelfit {
 
@@ -24,12 +27,27 @@ std::string BatchCommandFile(const std::string& firstWord) {
     return existing.empty() ? name : existing;
 }
 
+namespace {
+// A batch line's data file: every part initialized and fitted, with the percent error
+// report beside it. Esc stops the fit between its line searches and ends the run.
+int FitForBatch(MdlDocument& document) {
+    TheFitHooks.escapeDown = [] {
+        if (platform::Services().PollKey() != 27) return false;
+        StopRequested = true;
+        return true;
+    };
+    const int code = OptimizeAllParts(document, true, document.Title);
+    TheFitHooks.escapeDown = nullptr;
+    return code;
+}
+}  // namespace
+
 int StartProgram(const std::string& batchWord) {
     LoadSettings();
     ConvertTolerances();
     const std::string commandFile = BatchCommandFile(batchWord);
     BatchFlags = 8;
-    FileBatchHost host(nullptr);
+    FileBatchHost host(FitForBatch);
     const int exitCode = RunBatch(commandFile, host);
     BatchFlags = 0;
     SaveSettings();

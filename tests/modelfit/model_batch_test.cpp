@@ -128,14 +128,7 @@ TEST(ModelBatch, AMissingCommandFileIsReportedInTheLog) {
 }
 
 #ifdef OB7_MODEL_EXE
-// Runs `model` with the words in a folder of its own settings; the exit code.
-int RunModel(const std::string& folder, const std::string& words) {
-    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-                                "XDG_CONFIG_HOME='" + folder + "/config' OB7_HOME='" + folder + "' '" OB7_MODEL_EXE "' " +
-                                words + " 2> '" + folder + "/stderr.txt'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test::RunModel;
 
 TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
     const std::string folder = test::FreshFolder();

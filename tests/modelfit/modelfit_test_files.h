@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace ob7::modelfit::test {
 
@@ -71,5 +74,16 @@ T At(const std::vector<unsigned char>& bytes, std::size_t offset) {
     std::memcpy(&value, bytes.data() + offset, sizeof(T));
     return value;
 }
+
+#ifdef OB7_MODEL_EXE
+// Runs `model` with the words in a folder of its own settings; the exit code.
+inline int RunModel(const std::string& folder, const std::string& words) {
+    const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                                "XDG_CONFIG_HOME='" + folder + "/config' OB7_HOME='" + folder + "' '" OB7_MODEL_EXE "' " +
+                                words + " 2> '" + folder + "/stderr.txt'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
 
 }  // namespace ob7::modelfit::test
