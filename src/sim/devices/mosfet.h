@@ -161,6 +161,10 @@ int AddMosfetNoiseSources(double frequency);
 // After an accepted time point: the voltage history and the capacitance halves move on.
 void ShiftMosfetVoltageHistory();
 
+// Half Meyer gate capacitances of the intrinsic device.
+void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi, double cox, double* capgs,
+                       double* capgd, double* capgb);
+
 // Channel kernels of levels 2 and 3: they read vgs, vbs (normal mode) or vgd, vbd
 // (reverse mode) and vds * mode; they return the channel current and write gm, gds,
 // gmbs, von, vdsat (type-signed) and the region into the record.

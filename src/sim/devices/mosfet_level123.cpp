@@ -34,7 +34,7 @@ int MosfetInstance::NonConvergenceValues(int kind, double* values) const {
 }
 
 namespace {
-[[gnu::always_inline]] inline void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi,
+[[gnu::always_inline]] inline void MeyerHalves(double vgs, double vgd, double von, double vdsat, double phi,
                                                double cox, double* capgs, double* capgd, double* capgb) {
     const double vgst = vgs - von;
     *capgs = *capgd = *capgb = 0;
@@ -57,6 +57,11 @@ namespace {
     }
 }
 }  // namespace
+
+void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi, double cox, double* capgs,
+                       double* capgd, double* capgb) {
+    MeyerHalves(vgs, vgd, von, vdsat, phi, cox, capgs, capgd, capgb);
+}
 
 // --- Set-up ------------------------------------------------------------------------------
 
@@ -452,9 +457,9 @@ template <int Kind>
             } else {
                 const double von = p * m.von, vdsat = p * m.vdsat;
                 if (m.mode > 0)
-                    MeyerCapacitances(vgs, vgd, von, vdsat, e.tPhi, e.OxideCap, &e.capgs, &e.capgd, &e.capgb);
+                    MeyerHalves(vgs, vgd, von, vdsat, e.tPhi, e.OxideCap, &e.capgs, &e.capgd, &e.capgb);
                 else
-                    MeyerCapacitances(vgd, vgs, von, vdsat, e.tPhi, e.OxideCap, &e.capgd, &e.capgs, &e.capgb);
+                    MeyerHalves(vgd, vgs, von, vdsat, e.tPhi, e.OxideCap, &e.capgd, &e.capgs, &e.capgb);
             }
             if (doubled_halves) {
                 m.capgs = 2 * e.capgs + m.CGSOVL;
