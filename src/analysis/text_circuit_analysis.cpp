@@ -802,6 +802,9 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.resolveStepVariable = [this](StepVariable& v) { return ResolveStepTarget(v); };
     run.recompile = [this, kind](const StepSet& steps) { return Recompile(kind, steps); };
     run.sampleSymbols = [this, kind](MonteCarloSampler& sampler) { return SampleSymbols(kind, sampler); };
+    run.monteCarloFailureReport = [this](const std::string& condition, const std::vector<SampledModel>& models) {
+        return MonteCarloFailureReport(*circuit_, condition, models, Options.width);
+    };
     // The numeric output beside the circuit.
     run.numericOutputPath = NumericOutputPath(path_, kind);
     NumericOutputWriter& out = run.numericOutput;
