@@ -1,6 +1,7 @@
 #include "analysis/circuit_expression_context.h"
 
 #include <complex>
+#include <cstring>
 #include <initializer_list>
 
 #include "expression/operator_table.h"
@@ -8,6 +9,7 @@
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/bipolar.h"
+#include "sim/devices/bsim3.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/dependent_source.h"
 #include "sim/devices/diode.h"
@@ -319,6 +321,27 @@ Reader CurrentReader(DeviceListKind list, DeviceInstance* device, char pin) {
     }
 }
 
+// Level 8 keeps the terminal charges of G', D', S' and B' with their partials: the
+// capacitance C(x,y) is minus the partial of x's charge by y's voltage, so that CGS is the
+// gate-source capacitance with its overlap and CBD the bulk-drain one with its junction.
+Reader Bsim3Capacitance(const MosfetInstance* m, char pin1, char pin2) {
+    static constexpr char kPins[] = "gdsb";
+    const char* a = std::strchr(kPins, pin1);
+    const char* b = std::strchr(kPins, pin2);
+    if (pin1 == ' ' || pin2 == ' ' || !a || !b || a == b) return nullptr;
+    const int charge = static_cast<int>(a - kPins), node = static_cast<int>(b - kPins);
+    return [m, charge, node] {
+        if (!m->bsim3) return RealValue(0.0);
+        const Bsim3SizeParams& s = *m->bsim3;
+        const MosDual qs = -(s.qg + s.qb + s.qd);
+        const MosDual* q[4] = {&s.qg, &s.qd, &qs, &s.qb};
+        // Partials by (vgs, vds, vbs); the source's is minus their sum.
+        const double* d = q[charge]->d;
+        const double partial = node == 0 ? d[0] : node == 1 ? d[1] : node == 3 ? d[2] : -(d[0] + d[1] + d[2]);
+        return RealValue(-partial);
+    };
+}
+
 // Q (charge) and C (capacitance) between two pins; *negate for the pins named the other
 // way round. A null reader when the kind has no such charge.
 Reader ChargeReader(DeviceListKind list, DeviceInstance* device, bool charge, char pin1, char pin2, bool* negate) {
@@ -361,6 +384,7 @@ Reader ChargeReader(DeviceListKind list, DeviceInstance* device, bool charge, ch
         auto* m = static_cast<MosfetInstance*>(device);
         // Levels 1 to 3 keep a charge per pin pair; the charge models of the others keep
         // terminal charges, which no pair names.
+        if (m->level == 8 && !charge) return Bsim3Capacitance(m, pin1, pin2);
         if (m->level > 3) return nullptr;
         return pairs({{'g', 's', 0, &m->capgs},
                       {'g', 'd', 1, &m->capgd},
