@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "analysis/state_variables.h"
@@ -115,6 +116,16 @@ TEST_F(StateVariables, FileOfAnotherCircuitIsRefused) {
     // One node more: another layout.
     EXPECT_EQ(Run("R3 A X 1k\nC3 X 0 1p\n.LOADOP\n.TRAN 1n 10n\n"), 15055);
     EXPECT_NE(AllReports().find("Obsolete state variables file."), std::string::npos) << AllReports();
+}
+
+TEST_F(StateVariables, CutFileIsRefused) {
+    double a = 0, b = 0;
+    WriteLatchedState(&a, &b);
+    const std::filesystem::path top = home / "latch.TOP";
+    std::filesystem::resize_file(top, std::filesystem::file_size(top) - 9);
+    reports.clear();
+    EXPECT_EQ(Run(".LOADOP\n.TRAN 1n 10n\n"), 15055);
+    EXPECT_FALSE(reports.empty());
 }
 
 TEST_F(StateVariables, FileInAnotherFormatIsRefused) {
