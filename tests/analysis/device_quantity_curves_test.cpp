@@ -281,3 +281,33 @@ TEST_F(DeviceQuantityCurves, Bsim3CapacitancesFollowTheReference) {
 
 }  // namespace
 }  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// BSIM1 and BSIM2 in accumulation (gate far below the flat band): the gate charge is the
+// whole oxide's, Cox Weff Leff (Vgb - VFB), so CGB = CBG = Cox Weff Leff and the gate
+// sees neither drain nor source; without overlaps and junctions CGS = CGD = CBD = 0.
+// Cox = 3.453e-13 F/cm / TOX; Weff = W - DW, Leff = L - DL.
+TEST_F(DeviceQuantityCurves, Bsim1And2CapacitancesInAccumulation) {
+    const double coxWL = 3.453e-13 / 0.03e-4 * 1e4 * 9.5e-6 * 1.2e-6;
+    for (const char* level : {"4", "5"}) {
+        SCOPED_TRACE(level);
+        AnalysisPlot* plot = Run(std::string("bsim\nVD d 0 1\nVG g 0 -5\nM1 d g 0 0 NM W=10u L=2u\n"
+                                             ".MODEL NM NMOS(LEVEL=") +
+                                     level +
+                                     " TOX=0.03 VDD=5 DL=0.8 DW=0.5 VFB=-1.0 PHI=0.8 K1=1.2 K2=0.12 ETA=0.005 "
+                                     "MUZ=550 MUS=600 U0=0.05 U1=0.1 N0=1.3 NB=0.4 ND=0.05)\n"
+                                     ".TRAN 1n 10n\n.PRINT TRAN CGB(M1) CBG(M1) CGS(M1) CGD(M1) CBD(M1)\n.END\n",
+                                 kTransient);
+        ASSERT_TRUE(plot);
+        const double expected[] = {coxWL, coxWL, 0, 0, 0};
+        for (int k = 0; k < 5; ++k) {
+            const int last = plot->RunPointCount(k, 0) - 1;
+            EXPECT_NEAR(plot->RunPointValue(k, 0, last, kAxisY), expected[k], 1e-9 * coxWL) << k;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ob7
