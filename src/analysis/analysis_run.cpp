@@ -193,6 +193,7 @@ int AnalysisRun::BeginAnalysisRun() {
             FreeExpression(&e);
             if (code) {
                 stopRequest = true;
+                if (reportWhenRefused) reportWhenRefused();
                 return kMsgRunStopped;
             }
         }

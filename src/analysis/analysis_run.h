@@ -101,6 +101,9 @@ public:
     // Called when the run stops because the DSP point count is refused (a window opens
     // the DSP Parameters dialog again).
     std::function<void()> dspPointsRefused;
+    // Called when the run stops because the Report When text does not compile (a window
+    // opens the Monte Carlo Options dialog again).
+    std::function<void()> reportWhenRefused;
 
     // --- Run entry -------------------------------------------------------------------
     // One whole run: default curves, then BeginAnalysisRun .. EndAnalysisRun. 0, 15055
