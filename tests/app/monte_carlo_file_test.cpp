@@ -93,14 +93,20 @@ struct MonteCarloFile : TextCircuitFrame {
     }
 };
 
+// The name of copy n of "mcdivider.cir": title and counter in 8 characters.
+fs::path CopyName(const fs::path& folder, int n) {
+    const std::string counter = std::to_string(n);
+    return folder / (std::string("mcdivider").substr(0, 8 - counter.size()) + counter + ".CIR");
+}
+
 TEST_F(MonteCarloFile, EveryFailureBecomesACopyOfTheCircuitWithItsDrawnModels) {
-    // A file that already has the first name: the counter passes over it.
-    std::ofstream(folder / "mcdivid1.CIR") << "* taken\n";
+    // Files that already have the first names: the counter passes over them, and the
+    // title is cut further for two digits.
+    for (int n = 1; n <= 9; ++n) std::ofstream(CopyName(folder, n)) << "* taken\n";
     RunMonteCarlo("40", "V(2)>0.52");
     const std::string output = Read(folder / "mcdivider.TNO");
     const int failures = Count(output, "V(2)>0.52 occurred for the following parameters:");
     ASSERT_GT(failures, 0) << output;
-    ASSERT_LT(failures, 8) << output;  // the names below stay in 8 characters with one digit
 
     LoadReport();
     const platform::FileDialogOptions& asked = platform::automation::LastFileDialogOptions();
@@ -110,9 +116,10 @@ TEST_F(MonteCarloFile, EveryFailureBecomesACopyOfTheCircuitWithItsDrawnModels) {
     EXPECT_EQ(asked.filters[0].patterns, "*.tno;*.ano;*.dno");
     EXPECT_TRUE(reports.texts.empty()) << Reports();
 
-    EXPECT_EQ(Read(folder / "mcdivid1.CIR"), "* taken\n");
-    for (int n = 2; n <= failures + 1; ++n) {
-        const fs::path copy = folder / ("mcdivid" + std::to_string(n) + ".CIR");
+    EXPECT_EQ(Read(CopyName(folder, 1)), "* taken\n");
+    EXPECT_EQ(CopyName(folder, 10).filename(), "mcdivi10.CIR");
+    for (int n = 10; n < 10 + failures; ++n) {
+        const fs::path copy = CopyName(folder, n);
         const std::string text = Read(copy);
         SCOPED_TRACE(copy.string());
         EXPECT_TRUE(WindowShows(copy));
@@ -137,8 +144,7 @@ TEST_F(MonteCarloFile, EveryFailureBecomesACopyOfTheCircuitWithItsDrawnModels) {
         EXPECT_NEAR(circuit.LastRun()->plot.RunPointValue(0, 0, 0, kAxisY), 0.55, 1e-9);
         circuit.Close();
     }
-    EXPECT_TRUE(fs::exists(folder / ("mcdivid" + std::to_string(failures + 1) + ".CIR")));
-    EXPECT_FALSE(fs::exists(folder / ("mcdivid" + std::to_string(failures + 2) + ".CIR")));
+    EXPECT_FALSE(fs::exists(CopyName(folder, 10 + failures)));
 }
 
 TEST_F(MonteCarloFile, AReportWithoutFailuresSaysSo) {
@@ -147,7 +153,7 @@ TEST_F(MonteCarloFile, AReportWithoutFailuresSaysSo) {
     ASSERT_EQ(reports.texts.size(), 1u);
     EXPECT_EQ(reports.texts[0].rfind("13952: There were no Monte Carlo failures in the numeric output file for this circuit.", 0), 0u)
         << reports.texts[0];
-    EXPECT_FALSE(fs::exists(folder / "mcdivid1.CIR"));
+    EXPECT_FALSE(fs::exists(CopyName(folder, 1)));
 }
 
 TEST_F(MonteCarloFile, NotWhileAnAnalysisIsActive) {
