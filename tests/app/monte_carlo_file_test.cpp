@@ -62,7 +62,7 @@ struct MonteCarloFile : TextCircuitFrame {
     }
     // Runs the deck's transient with Monte Carlo; the analysis ends.
     void RunMonteCarlo(const std::string& runs, const std::string& reportWhen) {
-        ASSERT_NE(OpenDeck("mcdivider.cir", kDeck), nullptr);
+        ASSERT_NE(deck = OpenDeck("mcdivider.cir", kDeck), nullptr);
         ASSERT_TRUE(StartCircuitAnalysis(0)) << Reports();
         SetMonteCarlo(runs, reportWhen);
         ASSERT_EQ(RunActiveAnalysis(), 0) << Reports();
@@ -73,6 +73,7 @@ struct MonteCarloFile : TextCircuitFrame {
         ASSERT_TRUE(Enabled(kCmdLoadMonteCarloFile));
         ASSERT_TRUE(frame.ExecuteCommand(kCmdLoadMonteCarloFile));
     }
+    CTxtFrame* deck = nullptr;
     std::string Reports() const { return reports.texts.empty() ? "" : reports.texts.front(); }
     static std::string Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -108,6 +109,10 @@ TEST_F(MonteCarloFile, EveryFailureBecomesACopyOfTheCircuitWithItsDrawnModels) {
     const int failures = Count(output, "V(2)>0.52 occurred for the following parameters:");
     ASSERT_GT(failures, 0) << output;
 
+    // The open circuit gives its present text, not the file's.
+    std::string edited = kDeck;
+    edited.replace(0, 7, "Divider edited");
+    deck->view.textArea.SetText(edited);
     LoadReport();
     const platform::FileDialogOptions& asked = platform::automation::LastFileDialogOptions();
     EXPECT_EQ(asked.title, "Open MC");
@@ -125,7 +130,7 @@ TEST_F(MonteCarloFile, EveryFailureBecomesACopyOfTheCircuitWithItsDrawnModels) {
         EXPECT_TRUE(WindowShows(copy));
         // The deck, its old model commented out, each part on its own drawn model, and
         // the failure's lines before .END.
-        EXPECT_EQ(text.rfind("Divider\r\nV1 1 0 DC 1\r\nR1 1 2 RMOD_1 1k\r\nR2 2 0 RMOD_2 1k\r\n"
+        EXPECT_EQ(text.rfind("Divider edited\r\nV1 1 0 DC 1\r\nR1 1 2 RMOD_1 1k\r\nR2 2 0 RMOD_2 1k\r\n"
                              ";.MODEL RMOD RES(R=1 DEV=10%)\r\n.TRAN 1u 1u\r\n.PRINT TRAN V(2)\r\n"
                              ";****\r\n;Temperature=27 ",
                              0),
