@@ -5,6 +5,7 @@
 #include "analysis/curve_rows.h"
 #include "analysis/dsp.h"
 #include "analysis/user_source_file.h"
+#include "expression/compiler.h"
 #include "expression/math_error.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
@@ -14,6 +15,7 @@
 #include "sim/devices/device_contract.h"
 #include "sim/digital/timing_checks.h"
 #include "sim/engine/device_lists.h"
+#include "sim/engine/load_pass.h"
 #include "sim/engine/newton.h"
 #include "sim/engine/run_control.h"
 #include "sim/engine/run_helpers.h"
@@ -147,7 +149,7 @@ int AnalysisRun::RunAnalysisCore() {
         }
         if (!result) result = RunCases();
         if (steppingOn) RestoreStepValues(steps);
-        RestoreModelValues();
+        EndMonteCarloRun();
         firstTemperature_ = false;
         if (result || IsRunAborted() || !HasMoreTemperatures()) break;
     }
@@ -183,9 +185,52 @@ int AnalysisRun::BeginAnalysisRun() {
     if (!steppingOn) {
         caseTotal = ValidateMonteCarloRuns(monteCarlo);
         setup.monteCarloRuns = monteCarlo.runs;
+        // A Report When text that does not compile stops the run before it starts.
+        if (caseTotal > 1 && monteCarlo.On() && !monteCarlo.reportWhen.empty()) {
+            CompiledExpression e;
+            InitCompiledExpression(&e);
+            const int code = CompileReportWhen(&e);
+            FreeExpression(&e);
+            if (code) {
+                stopRequest = true;
+                if (reportWhenRefused) reportWhenRefused();
+                return kMsgRunStopped;
+            }
+        }
     }
     OpenNumericOutput();
     return 0;
+}
+
+int AnalysisRun::CompileReportWhen(CompiledExpression* e) {
+    std::string text = monteCarlo.reportWhen;
+    SimplifySigns(text);
+    ExpressionCompiler compiler;
+    InitExpressionCompiler(&compiler, text, e, (1 << kind) | 0x10, kKindFlagsCurve);
+    compiler.context = plot.context;
+    return CompileExpression(&compiler);
+}
+
+void AnalysisRun::CheckReportWhen() {
+    if (!monteCarloActive || kind == kDcKind || monteCarlo.reportWhen.empty() || !numericOutput.IsOpen()) return;
+    // Compiled afresh: a run whose toleranced symbols changed compiled a new circuit.
+    CompiledExpression e;
+    InitCompiledExpression(&e);
+    ComplexValue value{};
+    bool holds = false;
+    if (CompileReportWhen(&e) == 0) {
+        if (plot.refreshValues) plot.refreshValues();
+        holds = EvaluateExpression(&e, &value) == 0 && value.re != 0;
+    }
+    FreeExpression(&e);
+    if (!holds || !monteCarloFailureReport) return;
+    numericOutput.WriteCaseText(monteCarloFailureReport(monteCarlo.reportWhen, sampledModels_));
+}
+
+void AnalysisRun::EndMonteCarloRun() {
+    if (runCounter > 0 && monteCarloActive && abortKey) --runCounter;
+    RestoreModelValues();
+    SaveNominalRLCValues();
 }
 
 void AnalysisRun::OpenNumericOutput() {
@@ -421,7 +466,9 @@ int AnalysisRun::ApplyMonteCarloTolerances() {
     // The symbols first: their compile makes the model records sampled below.
     if (sampleSymbols)
         if (int code = sampleSymbols(*sampler_)) return code;
+    sampledModels_ = SnapshotTolerancedModels();
     for (int t = 0; t < ModelTypeCount; ++t) sampler_->SampleModelRecords(CircuitModels[t]);
+    TakeSampledValues(sampledModels_);
     return 0;
 }
 
@@ -493,7 +540,10 @@ int AnalysisRun::RunCases() {
         result = solveCase ? solveCase(c, sink) : kMsgRunStopped;
         plot.PlotNewPoints();
         // A case stopped by a reported failure has no results to tabulate.
-        if (!stopRequest) WriteCaseTables(c);
+        if (!stopRequest) {
+            WriteCaseTables(c);
+            if (!result) CheckReportWhen();
+        }
         if (endCase) endCase(c);
         if (result || IsRunAborted()) break;
     }

@@ -15,6 +15,7 @@
 
 #include "analysis/curve_rows.h"
 #include "analysis/monte_carlo.h"
+#include "analysis/monte_carlo_report.h"
 #include "analysis/numeric_output.h"
 #include "analysis/output_points.h"
 #include "analysis/runs.h"
@@ -70,6 +71,10 @@ public:
     // .DEFINE symbols their values of the run (a compile, when there are any). 0 or a
     // message code.
     std::function<int(MonteCarloSampler& sampler)> sampleSymbols;
+    // The failure report of a Monte Carlo run whose Report When condition holds: the
+    // models that drew values, with their parts and drawn statements. Unset: none.
+    std::function<std::string(const std::string& condition, const std::vector<SampledModel>& models)>
+        monteCarloFailureReport;
     // Called before each case is solved, after the tolerances and step values are
     // applied (the numeric output writes its caption here), and after each case with
     // its points stored (the numeric tables).
@@ -96,6 +101,9 @@ public:
     // Called when the run stops because the DSP point count is refused (a window opens
     // the DSP Parameters dialog again).
     std::function<void()> dspPointsRefused;
+    // Called when the run stops because the Report When text does not compile (a window
+    // opens the Monte Carlo Options dialog again).
+    std::function<void()> reportWhenRefused;
 
     // --- Run entry -------------------------------------------------------------------
     // One whole run: default curves, then BeginAnalysisRun .. EndAnalysisRun. 0, 15055
@@ -111,6 +119,13 @@ public:
     int BeginRunCase();
     int EndAnalysisRun(int result);
     bool IsRunAborted() const { return stopRequest || abortKey; }
+    // After the last run of a temperature: a Monte Carlo run stopped by the user is not
+    // counted; the model values and the given values of R, L and C come back.
+    void EndMonteCarloRun();
+    // After each Monte Carlo run of a transient or AC analysis: when the Report When
+    // condition holds at the end of the run, the failure report goes into the numeric
+    // output.
+    void CheckReportWhen();
     // Restores the model values saved when the run began.
     void RestoreModelValues();
 
@@ -158,6 +173,7 @@ private:
     int BuildStepCases();
     void SaveModelValues();
     int ApplyMonteCarloTolerances();
+    int CompileReportWhen(CompiledExpression* e);
     int RunCases();
     void BeginStoreRun();
     void NextTemperature();
@@ -170,6 +186,7 @@ private:
     bool numericOutputFailed_ = false;
     std::unique_ptr<MonteCarloSampler> sampler_;
     std::vector<std::vector<double>> savedModelValues_;
+    std::vector<SampledModel> sampledModels_;  // the toleranced models of the present run
     bool firstTemperature_ = true;
 };
 

@@ -1,6 +1,7 @@
 #include "analysis/circuit_expression_context.h"
 
 #include <complex>
+#include <cstring>
 #include <initializer_list>
 
 #include "expression/operator_table.h"
@@ -8,6 +9,8 @@
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/bipolar.h"
+#include "sim/devices/bsim12.h"
+#include "sim/devices/bsim3.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/dependent_source.h"
 #include "sim/devices/diode.h"
@@ -319,6 +322,41 @@ Reader CurrentReader(DeviceListKind list, DeviceInstance* device, char pin) {
     }
 }
 
+// The charge models of levels 4, 5 and 8 keep the terminal charges of G', D' and B' with
+// their partials; null before the device's first preparation.
+bool TerminalCharges(const MosfetInstance& m, const MosDual** qg, const MosDual** qb, const MosDual** qd) {
+    if (m.level == 8 && m.bsim3) {
+        *qg = &m.bsim3->qg, *qb = &m.bsim3->qb, *qd = &m.bsim3->qd;
+        return true;
+    }
+    if (const Bsim12Kept* kept = Bsim12KeptOf(m)) {
+        *qg = &kept->qg, *qb = &kept->qb, *qd = &kept->qd;
+        return true;
+    }
+    return false;
+}
+
+// The capacitance C(x,y) of a terminal-charge model is minus the partial of x's charge by
+// y's voltage, so that CGS is the gate-source capacitance with its overlap and CBD the
+// bulk-drain one with its junction.
+Reader TerminalCapacitance(const MosfetInstance* m, char pin1, char pin2) {
+    static constexpr char kPins[] = "gdsb";
+    const char* a = std::strchr(kPins, pin1);
+    const char* b = std::strchr(kPins, pin2);
+    if (pin1 == ' ' || pin2 == ' ' || !a || !b || a == b) return nullptr;
+    const int charge = static_cast<int>(a - kPins), node = static_cast<int>(b - kPins);
+    return [m, charge, node] {
+        const MosDual *qg = nullptr, *qb = nullptr, *qd = nullptr;
+        if (!TerminalCharges(*m, &qg, &qb, &qd)) return RealValue(0.0);
+        const MosDual qs = -(*qg + *qb + *qd);
+        const MosDual* q[4] = {qg, qd, &qs, qb};
+        // Partials by (vgs, vds, vbs); the source's is minus their sum.
+        const double* d = q[charge]->d;
+        const double partial = node == 0 ? d[0] : node == 1 ? d[1] : node == 3 ? d[2] : -(d[0] + d[1] + d[2]);
+        return RealValue(-partial);
+    };
+}
+
 // Q (charge) and C (capacitance) between two pins; *negate for the pins named the other
 // way round. A null reader when the kind has no such charge.
 Reader ChargeReader(DeviceListKind list, DeviceInstance* device, bool charge, char pin1, char pin2, bool* negate) {
@@ -361,6 +399,7 @@ Reader ChargeReader(DeviceListKind list, DeviceInstance* device, bool charge, ch
         auto* m = static_cast<MosfetInstance*>(device);
         // Levels 1 to 3 keep a charge per pin pair; the charge models of the others keep
         // terminal charges, which no pair names.
+        if ((m->level == 4 || m->level == 5 || m->level == 8) && !charge) return TerminalCapacitance(m, pin1, pin2);
         if (m->level > 3) return nullptr;
         return pairs({{'g', 's', 0, &m->capgs},
                       {'g', 'd', 1, &m->capgd},

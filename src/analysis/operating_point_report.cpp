@@ -44,13 +44,6 @@ double SolutionAt(int equation) {
     return equation > 0 && equation < static_cast<int>(Solution.size()) ? Solution[equation] : 0.0;
 }
 
-std::string PartName(const NetlistCircuit& circuit, const DeviceInstance* d) {
-    const auto* part = static_cast<const NetlistPart*>(d->owning_part);
-    if (!part) return {};
-    if (!part->scopedName.empty()) return part->scopedName;
-    return MakeScopedName(circuit.tables, PartAttr(*part, ATTR_PART), part->scope);
-}
-
 std::string ModelName(const ModelParams* m) {
     if (!m) return {};
     return m->parent ? m->parent->scopedName : m->scopedName;
@@ -72,6 +65,13 @@ void AddTable(OperatingPointReport& op, const NetlistCircuit& circuit, const cha
 }
 
 }  // namespace
+
+std::string PartName(const NetlistCircuit& circuit, const DeviceInstance* d) {
+    const auto* part = static_cast<const NetlistPart*>(d->owning_part);
+    if (!part) return {};
+    if (!part->scopedName.empty()) return part->scopedName;
+    return MakeScopedName(circuit.tables, PartAttr(*part, ATTR_PART), part->scope);
+}
 
 const char* GetRegionName(int region) {
     static const char* const kNames[] = {"", "SAT", "ON", "OFF", "HOT", "ZENER", "LIN", "WEAK"};

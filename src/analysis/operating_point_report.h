@@ -11,6 +11,10 @@
 namespace ob7 {
 
 struct NetlistCircuit;
+struct DeviceInstance;
+
+// The name of the part a device was compiled from (scoped); empty without one.
+std::string PartName(const NetlistCircuit& circuit, const DeviceInstance* device);
 
 // Region names of the device tables: 1 "SAT" .. 7 "WEAK"; any other code is empty.
 const char* GetRegionName(int region);

@@ -14,6 +14,7 @@
 #include "analysis/model_stepping.h"
 #include "analysis/mosfet_stepping.h"
 #include "analysis/source_stepping.h"
+#include "analysis/state_variables.h"
 #include "analysis/tline_stepping.h"
 #include "expression/compiler.h"
 #include "foundation/message_codes.h"
@@ -536,6 +537,8 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.gmin_stepping = runPreferences.gminStepping;
         s.convergence_assist = runPreferences.convergenceAssist;
         s.keep_state = StateVariablesOf(setup_.options) == kStateVariablesLeave;
+        s.read_state = StateVariablesOf(setup_.options) == kStateVariablesRead;
+        s.load_operating_point = circuit_->loadOperatingPoint;
         for (const TrEntry& e : circuit_->trTable) s.max_step_table.push_back({e.time, e.maxStep});
         if (int code = OpenDataFile(kind, 0)) return code;
         s.data_file = dataFile_.open ? &dataFile_ : nullptr;
@@ -554,6 +557,8 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         if (!LimitValue(limits[3], 3, 0.0, &s.max_change_percent)) return kMsgReported;
         s.circuit_changed = true;
         s.gmin_stepping = runPreferences.gminStepping;
+        s.read_state = StateVariablesOf(setup_.options) == kStateVariablesRead;
+        s.load_operating_point = circuit_->loadOperatingPoint;
         if (int code = PrepareNoise(s)) return code;
         if (int code = OpenDataFile(kind, s.noise ? 1 : 0)) return code;
         s.data_file = dataFile_.open ? &dataFile_ : nullptr;
@@ -802,6 +807,9 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.resolveStepVariable = [this](StepVariable& v) { return ResolveStepTarget(v); };
     run.recompile = [this, kind](const StepSet& steps) { return Recompile(kind, steps); };
     run.sampleSymbols = [this, kind](MonteCarloSampler& sampler) { return SampleSymbols(kind, sampler); };
+    run.monteCarloFailureReport = [this](const std::string& condition, const std::vector<SampledModel>& models) {
+        return MonteCarloFailureReport(*circuit_, condition, models, Options.width);
+    };
     // The numeric output beside the circuit.
     run.numericOutputPath = NumericOutputPath(path_, kind);
     NumericOutputWriter& out = run.numericOutput;
@@ -816,7 +824,10 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     NamingCircuit = circuit_.get();
     NonConvergencePartName = NonConvergentPartName;
     NonConvergenceNodeName = NonConvergentNodeName;
+    // .LOADOP and the state variables "Read" start from the state file beside the circuit.
+    ReadStateVariablesFile = [this] { return SerializeStateVariables(0, StateVariablesPath(path_)); };
     const int result = run.RunAnalysisCore();
+    ReadStateVariablesFile = nullptr;
     NamingCircuit = nullptr;
     CloseSimulationDataFile(dataFile_);
     DeleteEmptyNumericOutput(run.numericOutputPath);

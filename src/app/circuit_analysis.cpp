@@ -333,6 +333,14 @@ int RunActiveAnalysis() {
         run.dspPointsRefused = [] {
             if (platform::Application* app = platform::Application::Instance()) app->PostCommand(kCmdDspParameters);
         };
+        // A Report When that does not compile opens the Monte Carlo Options dialog again.
+        run.reportWhenRefused = [] {
+            if (Shell.batchMode) return;
+            if (platform::Application* app = platform::Application::Instance())
+                app->Post([] {
+                    if (CG2DFrame* window = ActiveAnalysisWindow()) window->ExecuteCommand(kCmdMonteCarloOptionsDialog);
+                });
+        };
         // The numeric output takes the header and delimiter of the plot's properties.
         run.numericOutput.separator = a->view.numericOutputDelimiter;
         run.numericOutput.writeHeader = [a](TextFile& file, int width) {

@@ -13,6 +13,7 @@
 #include "app/demo_player.h"
 #include "app/file_new_dialog.h"
 #include "app/main_tool_bar.h"
+#include "app/monte_carlo_file.h"
 #include "app/tool_bar_pages.h"
 #include "app/program_accelerators.h"
 #include "app/tip_of_day.h"
@@ -136,6 +137,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     SetMainWindow(frame_.get());
     frame_->onDestroyed = [this] { Quit(0); };
     InstallAnalysisCommands(*frame_);
+    InstallMonteCarloFileCommand(*frame_);
     InstallAnalysisDialogLinks();
     InstallDocumentOpeners();
     // Streams that showed their progress clear the prompt when they close.

@@ -243,3 +243,71 @@ TEST_F(DeviceQuantityCurves, DigitalStatesAsCurves) {
 }  // namespace
 }  // namespace ob7
 
+
+namespace ob7 {
+namespace {
+
+// BSIM3 keeps terminal charges: C(x,y) is minus the partial of x's charge by y's voltage.
+// Without overlaps and junction areas they are the intrinsic partials the reference
+// simulator gives as cgs, cgd, cgg, cbd, cbs, cbg and cdg (its "cgs" is dQg/dVs, so
+// C = -cgs); CGB = -dQg/dVb = cgg + cgd + cgs, and with Qs = -(Qg + Qb + Qd)
+// CSG = cgg + cbg + cdg. As for the junctions above, the reference's thermal voltage
+// differs by 2.8e-5: the charges' partials agree to 1e-3.
+TEST_F(DeviceQuantityCurves, Bsim3CapacitancesFollowTheReference) {
+    AnalysisPlot* plot = Run(
+        "bsim3\nVD d 0 1.2\nVG g 0 1.0\nVB b 0 -0.3\nM1 d g 0 b NM W=10u L=1u\n"
+        ".MODEL NM NMOS(LEVEL=8 TOX=4n VTH0=0.4 CGSO=0 CGDO=0 CGBO=0 CF=0)\n.OPTIONS RELTOL=1e-6\n"
+        ".TRAN 1n 10n\n.PRINT TRAN ID(M1) CGS(M1) CGD(M1) CGB(M1) CBD(M1) CBS(M1) CBG(M1) CDG(M1) CSG(M1)\n.END\n",
+        kTransient);
+    ASSERT_TRUE(plot);
+    // ngspice 39, .OP at the same bias.
+    const double cgs = -5.476059211e-14, cgd = -1.498678242e-17, cgg = 6.0180023748e-14, cbd = -7.267110110e-18,
+                 cbs = -4.551941619e-15, cbg = -8.461927236e-15, cdg = -2.070210872e-14;
+    const struct {
+        const char* curve;
+        double expected;
+    } cases[] = {{"ID(M1)", 3.2017449105e-04}, {"CGS(M1)", -cgs}, {"CGD(M1)", -cgd},
+                 {"CGB(M1)", cgg + cgd + cgs},  {"CBD(M1)", -cbd}, {"CBS(M1)", -cbs},
+                 {"CBG(M1)", -cbg},             {"CDG(M1)", -cdg}, {"CSG(M1)", cgg + cbg + cdg}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.curve);
+        const int i = Curve(*plot, k.curve);
+        ASSERT_GE(i, 0);
+        const int last = plot->RunPointCount(i, 0) - 1;
+        for (int p : {0, last})
+            EXPECT_NEAR(plot->RunPointValue(i, 0, p, kAxisY), k.expected, 1e-3 * std::fabs(k.expected)) << p;
+    }
+}
+
+}  // namespace
+}  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// BSIM1 and BSIM2 in accumulation (gate far below the flat band): the gate charge is the
+// whole oxide's, Cox Weff Leff (Vgb - VFB), so CGB = CBG = Cox Weff Leff and the gate
+// sees neither drain nor source; without overlaps and junctions CGS = CGD = CBD = 0.
+// Cox = 3.453e-13 F/cm / TOX; Weff = W - DW, Leff = L - DL.
+TEST_F(DeviceQuantityCurves, Bsim1And2CapacitancesInAccumulation) {
+    const double coxWL = 3.453e-13 / 0.03e-4 * 1e4 * 9.5e-6 * 1.2e-6;
+    for (const char* level : {"4", "5"}) {
+        SCOPED_TRACE(level);
+        AnalysisPlot* plot = Run(std::string("bsim\nVD d 0 1\nVG g 0 -5\nM1 d g 0 0 NM W=10u L=2u\n"
+                                             ".MODEL NM NMOS(LEVEL=") +
+                                     level +
+                                     " TOX=0.03 VDD=5 DL=0.8 DW=0.5 VFB=-1.0 PHI=0.8 K1=1.2 K2=0.12 ETA=0.005 "
+                                     "MUZ=550 MUS=600 U0=0.05 U1=0.1 N0=1.3 NB=0.4 ND=0.05)\n"
+                                     ".TRAN 1n 10n\n.PRINT TRAN CGB(M1) CBG(M1) CGS(M1) CGD(M1) CBD(M1)\n.END\n",
+                                 kTransient);
+        ASSERT_TRUE(plot);
+        const double expected[] = {coxWL, coxWL, 0, 0, 0};
+        for (int k = 0; k < 5; ++k) {
+            const int last = plot->RunPointCount(k, 0) - 1;
+            EXPECT_NEAR(plot->RunPointValue(k, 0, last, kAxisY), expected[k], 1e-9 * coxWL) << k;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ob7

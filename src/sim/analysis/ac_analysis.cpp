@@ -107,6 +107,9 @@ int SolveAcOperatingPoint(const AcSettings& settings) {
     OperatingPointPhase = 1;
     MatrixSetUp = 0;
     Run.time = 0;
+    Transient.keep_state = false;
+    Transient.read_state = settings.read_state;
+    Transient.load_operating_point = settings.load_operating_point;
     if (int error = InitSimulationState(true, OperatingPointSlot)) return error;
     MatrixSetUp = 1;
     if (int error = PrepareTransientState()) return error;

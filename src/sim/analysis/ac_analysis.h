@@ -28,6 +28,9 @@ struct AcSettings {
     int noise_input_plus = 0, noise_input_minus = 0;
     double noise_input_magnitude = 1.0;  // 1 for sine, pulse and user sources
     bool gmin_stepping = false;
+    // The operating point starts from the state file: state variables "Read", or .LOADOP.
+    bool read_state = false;
+    bool load_operating_point = false;
     // Save writes every accepted point, Retrieve replays the file (no operating point).
     SimulationDataFile* data_file = nullptr;
     // The circuit or the limits changed since the last run (the limits dialog's flag).

@@ -163,6 +163,8 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
     AnalysisKind = 2;
     Run.analysis_kind = 2;
     Run.temp = settings.temperature;
+    // Every sweep point starts from zero state variables.
+    Transient.keep_state = Transient.read_state = Transient.load_operating_point = false;
     Run.time = 0;
     for (SweepVariable* v : {&v1, &v2}) {
         if (v->method == SweepMethod::List) {

@@ -35,6 +35,8 @@
 
 namespace ob7 {
 
+std::function<int()> ReadStateVariablesFile;
+
 TransientTimeState Transient;
 int WarnAboutManySteps = 1;
 
@@ -215,6 +217,19 @@ void DropPassedBreakpoints() {
     }
 }
 
+// The Newton start of the operating point: the solution the state variables gave (Read,
+// Leave) as it is, else the junctions' starting voltages. .LOADOP, and Read in an AC
+// run, read the state file here.
+int StartOperatingPoint() {
+    const TransientTimeState& T = Transient;
+    InitMode = T.read_state || T.keep_state ? kInitFloat : kInitJunction;
+    if (T.load_operating_point || (AnalysisKind == 1 && T.read_state)) {
+        InitMode = kInitFloat;
+        if (ReadStateVariablesFile) return ReadStateVariablesFile();
+    }
+    return 0;
+}
+
 int SolveOperatingPointPhase(PointSink& sink) {
     Run.time = AnalysisSubMode == kSubModeTransient ? Transient.tmin : 0;
     Transient.present_tick = 0;
@@ -223,7 +238,7 @@ int SolveOperatingPointPhase(PointSink& sink) {
     ClearIntegrationCoefficients();
     if (int error = PreparePwlSources()) return error;
     if (int error = EvaluateSources()) return error;
-    InitMode = kInitJunction;
+    if (int error = StartOperatingPoint()) return error;
     int result = SolveOperatingPoint(nullptr, Transient.gmin_stepping, PrepareStateAgain);
     if ((result == kMsgIterationLimit || result == kMsgMatrixSingular) && Transient.convergence_assist) {
         ++Transient.assist_attempts;
@@ -435,7 +450,7 @@ int SolveCircuitOperatingPoint(bool gmin_stepping) {
     ClearIntegrationCoefficients();
     if (int error = PreparePwlSources()) return error;
     if (int error = EvaluateSources()) return error;
-    InitMode = kInitJunction;
+    if (int error = StartOperatingPoint()) return error;
     int result = SolveOperatingPoint(nullptr, gmin_stepping, PrepareStateAgain);
     if (result == kMsgIterationLimit) {
         ReportMessage("E", kMsgIterationLimit, Run.time);
@@ -462,7 +477,7 @@ int RunOperatingPointOnly(double temperature, bool gmin_stepping) {
     if (result) return result;
     MatrixSetUp = 0;
     UseInitialConditions = 0;
-    Transient.keep_state = false;
+    Transient.keep_state = Transient.read_state = Transient.load_operating_point = false;
     AnalysisMode = kModeDc;
     AnalysisSubMode = kSubModeTransient;
     OperatingPointPhase = 1;
@@ -486,6 +501,9 @@ int InitTransientState() {
 
 int PrepareTransientState() {
     if (int error = InitTransientState()) return error;
+    // "Read": the transient starts from the state file (.IC values still win).
+    if (AnalysisKind == 0 && Transient.read_state && ReadStateVariablesFile)
+        if (int error = ReadStateVariablesFile()) return error;
     ApplyInitialConditions();
     ApplyTransientInitialState();
     FirstInitialisation = 0;
@@ -532,6 +550,8 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
     T.operating_point = settings.operating_point || settings.operating_point_only;
     T.operating_point_only = settings.operating_point_only;
     T.keep_state = settings.keep_state;
+    T.read_state = settings.read_state;
+    T.load_operating_point = settings.load_operating_point;
     T.gmin_stepping = settings.gmin_stepping;
     T.convergence_assist = settings.convergence_assist;
     T.data_file = settings.data_file;

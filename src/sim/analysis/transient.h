@@ -4,6 +4,7 @@
 // sources with truncation-error step control, handing every accepted point to a sink.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct TransientSettings {
     bool gmin_stepping = false;      // the "Gmin Stepping" preference
     bool convergence_assist = false; // the "Convergence Assist" preference
     bool keep_state = false;         // state variables "Leave": start where the last run ended
+    bool read_state = false;         // state variables "Read": start from the state file
+    bool load_operating_point = false;  // .LOADOP: the operating point starts from the state file
     // The run option's file, opened by the caller: Save writes every accepted point,
     // Retrieve replays the file instead of solving. Null: a Normal run.
     SimulationDataFile* data_file = nullptr;
@@ -62,6 +65,8 @@ struct TransientTimeState {
     bool operating_point = true;
     bool operating_point_only = false;
     bool keep_state = false;
+    bool read_state = false;
+    bool load_operating_point = false;
     bool gmin_stepping = false;
     bool convergence_assist = false;
     SimulationDataFile* data_file = nullptr;
@@ -113,6 +118,10 @@ int PrepareTransientState();
 // Writes the initial state of the present solution (the .IC values) into the devices that
 // have none of their own: a capacitor without IC= starts at its nodes' difference.
 void ApplyTransientInitialState();
+
+// Reads the circuit's state-variables file into the solution and the device states; set
+// by the run's owner (unset: there is no file to read). 0 or a message code.
+extern std::function<int()> ReadStateVariablesFile;
 
 // Raises the solver options by the Convergence Assist attempt count.
 void ConvergenceAssistAdjust();
