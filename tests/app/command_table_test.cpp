@@ -380,3 +380,20 @@ TEST_F(CommandTable, EveryEnabledItemActsAndEveryPrintedKeyIsItsItem) {
         }
     }
 }
+
+// F10 in a deck: the "Properties" sheet of the text's font and colour and the window's
+// tool bar.
+TEST_F(CommandTable, DeckPropertiesSheetOpensOnF10) {
+    Build(Context::Text);
+    std::string caption;
+    automation::QueueModalScript([&caption](platform::Dialog& d) {
+        caption = d.Text();
+        platform::Application::PumpMessages();
+        fs::create_directories("png");
+        EXPECT_TRUE(d.Grab().SavePng("png/deck_properties.png"));
+        return 2;
+    });
+    automation::SendKey(KeyTarget(), platform::key::F(10));
+    EXPECT_EQ(caption, "Properties");
+    EXPECT_EQ(automation::PendingAnswers(), 0);
+}
