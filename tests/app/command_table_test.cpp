@@ -367,7 +367,7 @@ TEST_F(CommandTable, EveryEnabledItemActsAndEveryPrintedKeyIsItsItem) {
             EXPECT_TRUE(frame.ExecuteCommand(entry.id)) << where << ": no handler";
             const std::string byMenu = Fingerprint();
             EXPECT_TRUE(before != byMenu) << where << ": nothing changed";
-            if (entry.key.empty() || entry.key == "Alt+F4") continue;
+            if (entry.key.empty()) continue;
             platform::KeyEvent key;
             ASSERT_TRUE(ParseKey(entry.key, key)) << where;
             Build(context);
