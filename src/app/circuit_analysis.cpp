@@ -14,12 +14,14 @@
 #include "analysis_ui/monte_carlo_options_dialog.h"
 #include "analysis_ui/stepping_dialog.h"
 #include "app/auto_save.h"
+#include "app/display_fonts.h"
 #include "app/main_frame.h"
 #include "app/settings_profile.h"
 #include "circuit/circuit_document.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/find_dialog.h"
 #include "circuit/views/text_window.h"
+#include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/string_table.h"
 #include "netlist/compiler/compile_error_source.h"
@@ -50,13 +52,15 @@ constexpr int kMsgCircuitsUnavailable = 14094;
 // close arrives from inside the window.
 struct ActiveAnalysis {
     int kind = 0;
-    const void* circuitView = nullptr;
+    CCTDraw* circuitView = nullptr;
     TextCircuitAnalysis circuit;
     CAPDraw view;
     CG2DFrame frame;
     AnalysisSetup asRead;  // the limits and curves as the text gave them
     bool ended = false;
     double setupSeconds = 0;  // the compile of the analysis' start
+    // The font of the numeric output windows; a closed one leaves its font here.
+    FontRecord numericOutputFont = DisplayFontTable[kFontFirstText + 1];  // "Text Text"
     // What the Limits dialog takes from the circuit: the names its default curves read.
     LimitsDialogHost DialogHost() {
         LimitsDialogHost host;
@@ -126,16 +130,74 @@ bool PollRunStop() {
     }
 }
 
+// Closes the windows that belong to a stage of the analysis: its start (0x8), a run's
+// start (0x10) or its end (0x20).
+void CloseViewsWithFlag(int flag) {
+    std::vector<CMDIFrame*> frames;
+    for (CDraw* view : ViewList())
+        if ((view->flags & flag) && view->frame && view->frame->IsCreated()) frames.push_back(view->frame);
+    for (CMDIFrame* frame : frames) frame->Destroy();
+}
+
 // The analysis is over: the active circuit and the kind are cleared and the compiled
-// circuit freed; the Limits dialog closes with the window.
+// circuit freed; the Limits dialog closes with the window, and so do the windows of the
+// analysis. The circuit's text can be edited again.
 void EndAnalysisState(ActiveAnalysis& a) {
     if (a.ended) return;
     a.ended = true;
     CloseAnalysisLimits();
     a.circuit.Close();
+    CloseViewsWithFlag(kDrawCloseOnAnalysisEnd);
     Shell.analysisKind = -1;
     if (Shell.activeCircuitView == a.circuitView) Shell.activeCircuitView = nullptr;
+    if (CircuitViewOpen(a.circuitView) && a.circuitView->textArea.IsCreated())
+        a.circuitView->textArea.SetReadOnly(false);
     if (MainFrame) MainFrame->RestoreComponentPalettes(0);
+}
+
+// Numeric Output: the window of the file the last run wrote, in the numeric output's
+// font, made afresh when none shows it. It closes when a run or the analysis ends.
+void ShowNumericOutput(const std::string& path, const FontRecord& font) {
+    auto* view = dynamic_cast<CTxtDraw*>(FindOpenDocumentByPath(path));
+    CTxtFrame* created = nullptr;
+    if (!view) {
+        created = CreateTextWindow(path);
+        if (!created) {
+            ReportMessage("PE", MainFrame, kMsgInsufficientMemory);
+            return;
+        }
+        view = &created->view;
+        if (ReloadTextFromFile(*view) != 0) {
+            created->view.modified = 0;
+            created->Close();
+            return;
+        }
+        view->SetTextAreaFont(&font, true);
+        view->flags |= kDrawNumericOutput | kDrawCloseOnRunStart | kDrawCloseOnAnalysisEnd;
+    }
+    if (auto* frame = dynamic_cast<CMDIFrame*>(view->frame)) {
+        frame->BringToFront();
+        frame->Activate();
+    }
+    view->textArea.SetFocus();
+}
+
+// After a run a window that shows its numeric output file, unchanged, reads it again.
+void ReloadNumericOutputWindow(const std::string& path) {
+    if (auto* view = dynamic_cast<CTxtDraw*>(FindOpenDocumentByPath(path)); view && !view->IsModified())
+        ReloadTextFromFile(*view);
+}
+
+// The deck after its analysis: from its top, with the caret in view, ready for typing.
+void ShowDeckAfterAnalysis(CCTDraw& view) {
+    auto* frame = dynamic_cast<CMDIFrame*>(view.frame);
+    if (!frame || !frame->IsCreated() || !view.textArea.IsCreated()) return;
+    frame->Activate();
+    int start = 0, end = 0;
+    view.textArea.GetSel(start, end);
+    view.textArea.ScrollToLine(0);
+    view.textArea.ScrollCharIntoView(start);
+    view.textArea.SetFocus();
 }
 
 // A compile that failed on a line shows that line: in the circuit's own window, or in
@@ -188,6 +250,17 @@ void InstallAnimateViewHooks() {
 
 void InstallAnalysisCommands(CMainFrame& frame) {
     for (int kind = 0; kind < 3; ++kind) frame.SetHandler(kCmdTransient + kind, [kind](int) { StartCircuitAnalysis(kind); });
+    // Exit Analysis (F3) from whichever window is active: the analysis window closes
+    // once the key or menu that asked has returned, which ends the analysis.
+    frame.SetHandler(kCmdExitAnalysis, [](int) {
+        if (platform::Application* app = platform::Application::Instance())
+            app->Post([] {
+                if (CG2DFrame* window = ActiveAnalysisWindow()) window->OnClose();
+            });
+    });
+    frame.OnUpdate(kCmdExitAnalysis, [](platform::CommandUI& ui) {
+        ui.Enable(ActiveAnalysisWindow() != nullptr && Shell.analysisKind != -1);
+    });
     InstallAnimateViewHooks();
 }
 
@@ -207,6 +280,7 @@ bool StartCircuitAnalysis(int kind) {
     ActiveAnalysis& a = *active;
     a.kind = kind;
     a.circuitView = circuitView;
+    CloseViewsWithFlag(kDrawCloseOnAnalysisStart);
     Shell.analysisKind = kind;
     Shell.activeCircuitView = circuitView;
     MainFrame->DisableComponentPalettes(0);
@@ -246,10 +320,7 @@ bool StartCircuitAnalysis(int kind) {
                          });
     ConnectMonteCarloOptions(a.frame, [&a](int) { return &a.circuit.Setup(); }, [] {});
     // Numeric Output shows the file the last run wrote beside the circuit.
-    a.frame.openNumericOutput = [&a](int kind) {
-        int code = 0;
-        if (CTxtFrame* text = OpenTextWindow(NumericOutputPath(a.circuit.Path(), kind), 0, code)) text->Activate();
-    };
+    a.frame.openNumericOutput = [&a](int kind) { ShowNumericOutput(NumericOutputPath(a.circuit.Path(), kind), a.numericOutputFont); };
     // The plot's properties edit the analysis' curve rows.
     a.view.selectWaveformColour = Preferences.selectWaveformColor;
     // The numeric output's header and delimiter are the circuit's; the sheet's edits go
@@ -288,8 +359,9 @@ bool StartCircuitAnalysis(int kind) {
                           [&a] { return a.DialogHost(); });
     // The text page keeps the limits the window ends with.
     a.frame.analysisEnded = [&a, circuitView](int ended) {
-        if (CircuitViewOpen(circuitView))
-            WriteViewAnalysisStatements(*circuitView, ended, a.circuit.Setup(), &a.asRead);
+        if (!CircuitViewOpen(circuitView)) return;
+        WriteViewAnalysisStatements(*circuitView, ended, a.circuit.Setup(), &a.asRead);
+        ShowDeckAfterAnalysis(*circuitView);
     };
     // The window's close ends the analysis (after the Limits dialog closed with it).
     a.frame.closeLimits = [&a] { EndAnalysisState(a); };
@@ -299,6 +371,8 @@ bool StartCircuitAnalysis(int kind) {
         EndAnalysisState(a);
         return false;
     }
+    // The circuit's text stays as compiled while the analysis lasts.
+    if (circuitView->textArea.IsCreated()) circuitView->textArea.SetReadOnly(true);
     a.frame.ShowAs(platform::ShowState::Maximized);
     ShowAnalysisLimits(a.circuit.Setup(), kind, a.DialogHost(), true);
     return true;
@@ -349,6 +423,8 @@ int RunActiveAnalysis() {
         };
         feed.Attach(run);
     };
+    // The windows of the last run's results close; the run writes them anew.
+    CloseViewsWithFlag(kDrawCloseOnRunStart);
     Shell.runInProgress = true;
     RunControl.pending_key = 0;  // an earlier Esc is not this run's
     lastPoll = {};
@@ -364,6 +440,7 @@ int RunActiveAnalysis() {
         MainFrame->UpdateModeIndicator();
     }
     if (AnalysisRun* run = a->circuit.LastRun()) feed.Finish(run->plot);
+    ReloadNumericOutputWindow(NumericOutputPath(a->circuit.Path(), a->kind));
     a->frame.RunEnded();
     return code;
 }

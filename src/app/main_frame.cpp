@@ -5,6 +5,7 @@
 
 #include "app/about_box.h"
 #include "app/calculator_dialog.h"
+#include "app/circuit_analysis.h"
 #include "app/component_menu.h"
 #include "app/default_properties.h"
 #include "app/demo_player.h"
@@ -29,9 +30,12 @@
 #include "netlist/define_table.h"
 #include "platform/application.h"
 #include "platform/draw_context.h"
+#include "platform/input.h"
+#include "plots/analysis_window.h"
 #include "plots/animate_options_dialog.h"
 #include "plots/sensitivity_dialog.h"
 #include "plots/transfer_function_dialog.h"
+#include "sim/engine/run_control.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/status_line.h"
 #include "ui/framework/draw_window.h"
@@ -454,8 +458,16 @@ void CMainFrame::RebuildWindowList(Menu& windows) {
     }
 }
 
+Menu* CMainFrame::PopupTitled(const char* title) {
+    for (int i = 0; i < menu_.Count(); ++i)
+        if (menu_.At(i).popup && menu_.At(i).text == title) return menu_.At(i).popup.get();
+    return nullptr;
+}
+
 void CMainFrame::OnWindowListItem(int id) {
-    Menu& windows = *menu_.SubMenu(3);
+    Menu* list = PopupTitled("&Windows");
+    if (!list) return;
+    Menu& windows = *list;
     int pos = windows.FindPosition(id);
     if (pos < 0) return;
     std::string title = windows.At(pos).text.substr(3);
@@ -469,9 +481,10 @@ void CMainFrame::OnWindowListItem(int id) {
 }
 
 void CMainFrame::OnInitMenuPopup(Menu& popup, int position) {
-    if (&popup == menu_.SubMenu(3)) RebuildWindowList(popup);
-    if (&popup == menu_.SubMenu(0)) RebuildRecentFiles(popup);
-    if (&popup == menu_.SubMenu(2)) BuildComponentMenu(popup);
+    // By title: an analysis window takes pop-ups out of the bar and puts its own in.
+    if (&popup == PopupTitled("&Windows")) RebuildWindowList(popup);
+    if (&popup == PopupTitled("&File")) RebuildRecentFiles(popup);
+    if (&popup == PopupTitled("&Component")) BuildComponentMenu(popup);
 }
 
 void CMainFrame::RebuildRecentFiles(Menu& file) {
@@ -695,6 +708,13 @@ void CMainFrame::OnTimer(int id) {
 
 void CMainFrame::OnClose() {
     if (Shell.digitalPathDialogOpen) return;
+    // A run is stopped first; the close comes again once it has ended.
+    if (Shell.runInProgress || Shell.runPaused) {
+        Shell.runPaused = false;
+        RunControl.pending_key = platform::key::kEscape;
+        if (platform::Application* app = platform::Application::Instance()) app->Post([this] { Close(); });
+        return;
+    }
     if (!quietClose && Shell.batchMode == 0 && !ProfileFile.fatalStartup && Preferences.quitWarning) {
         int ask = 1;
         // Yes/No with a question icon and the "Don't warn me anymore." box.
@@ -702,6 +722,8 @@ void CMainFrame::OnClose() {
         Preferences.quitWarning = ask;
         if (answer != 6) return;
     }
+    // The analysis ends first: its window closes, and its circuit can close after it.
+    if (CG2DFrame* analysis = ActiveAnalysisWindow()) analysis->OnClose();
     // Every open document is offered to save; a cancel keeps the program running.
     std::vector<CDraw*> views = ViewList();
     for (CDraw* view : views) {

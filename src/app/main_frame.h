@@ -219,6 +219,8 @@ private:
     void BuildMenu();
     void MapCommands();
     void OnWindowListItem(int id);
+    // The pop-up of the menu bar with this title, or null.
+    platform::Menu* PopupTitled(const char* title);
 
     platform::Menu menu_;
     bool statusShown_ = true;

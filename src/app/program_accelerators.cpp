@@ -41,6 +41,7 @@ void RegisterProgramAccelerators() {
             {'P', kCtrl | kShift, 18410}, {'G', kCtrl | kShift, 18408}, {'O', kCtrl, 57601}, {'F', kCtrl, 17213},
             {Digit(0), kCtrl, 18431},
             {F(4), kCtrl, 57602},  // the MDI client's key that closes the active document
+            {F(4), kAlt, 12513},   // the system menu's key that closes the program
         }));
         return true;
     }();

@@ -105,6 +105,9 @@ void CircuitDocument::MarkModified()
 bool ZoomTextFont(FontRecord& font, int command)
 {
     int height = font.height < 0 ? -font.height : font.height;
+    // A record without a size shows the default size, from which the zoom steps.
+    if (height == 0)
+        height = 10;
     int zoomed = height;
     if (command == kCommandZoomOut && height > 2)
         --zoomed;

@@ -117,8 +117,10 @@ public:
     void SetScrollPos(ScrollBarKind bar, int position);
     int ScrollPos(ScrollBarKind bar) const;
 
-    void SetAccelerators(const AcceleratorTable* table) { accelerators_ = table; }
+    void SetAccelerators(const AcceleratorTable* table) { accelerators_ = table, moreAccelerators_ = nullptr; }
     const AcceleratorTable* Accelerators() const { return accelerators_; }
+    // A second table, tried after the first (a derived window's keys over its base's).
+    void AddAccelerators(const AcceleratorTable* table) { moreAccelerators_ = table; }
 
     // Files dropped on the window reach OnDropFiles.
     void AcceptFiles(bool accept);
@@ -168,6 +170,7 @@ private:
     int id_ = 0;
     std::string text_;
     const AcceleratorTable* accelerators_ = nullptr;
+    const AcceleratorTable* moreAccelerators_ = nullptr;
 };
 
 }  // namespace platform

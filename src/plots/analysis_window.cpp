@@ -74,7 +74,8 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.Append(kCmdMonteCarloOptionsDialog, "&Monte Carlo Options...");
     m.Append(kCmdNumericOutput, "&Numeric Output\tF5");
     m.AppendSeparator();
-    m.Append(kCmdCloseAnalysisWindow, "E&xit Analysis\tF3");
+    // The main frame's command, so that it works from every window.
+    m.Append(kCmdExitAnalysis, "E&xit Analysis\tF3");
 }
 
 namespace {

@@ -14,7 +14,7 @@ namespace ob7 {
 
 enum AnalysisWindowCommand : int {
     kCmdRunAnalysis = 16067, kCmdPauseRun = 16066, kCmdResumeRun = 16069, kCmdStopRun = 16068,
-    kCmdNumericOutput = 17140, kCmdCloseAnalysisWindow = 17216,
+    kCmdNumericOutput = 17140, kCmdCloseAnalysisWindow = 17216, kCmdExitAnalysis = 17143,
     kCmdAnalysisLimits = 16070, kCmdSteppingDialog = 18100, kCmdDspParametersDialog = 17142,
     kCmdMonteCarloOptionsDialog = 17145
 };

@@ -564,7 +564,10 @@ void CAPDraw::RegisterCommands() {
         AnalysisHorizontalCursor[k] = !AnalysisHorizontalCursor[k];
         RepaintAll();
     });
-    OnUpdate(kCmdHorizontalCursor, idle);
+    OnUpdate(kCmdHorizontalCursor, [this, idle](CommandUI& ui) {
+        idle(ui);
+        ui.SetCheck(AnalysisHorizontalCursor[viewKind < 0 ? 0 : viewKind] ? 1 : 0);
+    });
     OnCommand(kCmdTrackCursor, [this](int) { trackCursor = !trackCursor; });
     OnCommand(kCmdTrackIntercept, [this](int) { trackIntercept = !trackIntercept; });
     OnCommand(kCmdTrackMouse, [this](int) { trackMouse = !trackMouse; });

@@ -83,7 +83,10 @@ CAPDraw::CAPDraw() {
     TakeStyles(CurrentPlotStyles(drawType));
     for (int i = 0; i < 6; ++i) markers[i].kind = i % 3, markers[i].cursor = i / 3;
     RegisterPlotAccelerators();
+    // The plot's keys first, then those of every drawing window (print, save, F10).
+    const platform::AcceleratorTable* drawKeys = Accelerators();
     SetAccelerators(platform::FindAccelerators(kPlotAccelerators));
+    AddAccelerators(drawKeys);
     RegisterCommands();
 }
 

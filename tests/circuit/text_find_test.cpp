@@ -149,6 +149,8 @@ TEST(CircuitDocument, ZoomTextFont)
     } cases[] = {
         {10, kCommandZoomIn, 11, true},   {10, kCommandZoomOut, 9, true},   {2, kCommandZoomOut, 2, false},
         {72, kCommandZoomIn, 72, false},  {-12, kCommandZoomIn, -13, true}, {-3, kCommandZoomOut, -2, true},
+        // The default size of a record without one is the start.
+        {0, kCommandZoomOut, 9, true},    {0, kCommandZoomIn, 11, true},
     };
     for (const Case& c : cases) {
         FontRecord f;

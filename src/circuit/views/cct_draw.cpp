@@ -1,5 +1,7 @@
 #include "circuit/views/cct_draw.h"
 
+#include <cstring>
+
 #include "circuit/document_files.h"
 #include "circuit/node_numbering.h"
 #include "circuit/protected_file.h"
@@ -8,6 +10,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "ui/framework/colour_controls.h"
+#include "ui/framework/dialogs.h"
 #include "foundation/paths.h"
 #include "ui/framework/shell_state.h"
 
@@ -80,6 +83,39 @@ void CCTDraw::ZoomStep(int command)
         return;
     SetTextAreaFont(nullptr, true);
     OnDocumentChanged();
+}
+
+void CCTDraw::Properties()
+{
+    if (!document)
+        return;
+    static RememberedPosition position;
+    CPropertySheet2 sheet("Properties", &position, nullptr, this);
+    CFontPage fontPage;
+    fontPage.SetFontRecord(&document->textFont);
+    CColorPage colourPage;
+    colourPage.SetColourByte(&document->textFont.color);
+    sheet.AddPage(fontPage);
+    sheet.AddPage(colourPage);
+    std::unique_ptr<CPropertyPage2> toolBar = MakeWindowToolBarPage(*this);
+    if (toolBar)
+        sheet.AddPage(*toolBar);
+    const FontRecord before = document->textFont;
+    if (sheet.DoModal() == 1) {
+        SetTextAreaFont(nullptr, true);
+        // A text page keeps no font in its file.
+        if (document->kind != DOC_TEXT && std::memcmp(&before, &document->textFont, sizeof before) != 0)
+            OnDocumentChanged();
+    }
+    if (textArea.IsCreated())
+        textArea.SetFocus();
+}
+
+void CCTDraw::OnUpdateProperties(platform::CommandUI& ui)
+{
+    const bool running = Shell.runInProgress && !Shell.runPaused && !Shell.dynamicDC;
+    ui.Enable(!running && !Shell.digitalPathDialogOpen);
+    CIODraw::OnUpdateProperties(ui);
 }
 
 CCTDraw::~CCTDraw()

@@ -66,6 +66,12 @@ public:
     // Edit/Change/Color (17450): the colour sheet for the text colour; a change is one
     // "Color Change" undo step and makes the document modified.
     void OnTextColor();
+    // Edit/Change/Properties (F10): the "Properties" sheet of the text's font, its colour
+    // and the window's tool bar.
+    void Properties() override;
+    // Not while a run goes on (unless paused or in Dynamic DC) or the digital path
+    // dialog is open.
+    void OnUpdateProperties(platform::CommandUI& ui) override;
 
     // File/Translate to an older version: a name is asked and the circuit written there
     // in that version; the window keeps its title and modified state. 0, the failure's

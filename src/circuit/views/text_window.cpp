@@ -60,6 +60,8 @@ CTxtDraw::CTxtDraw()
         if (Shell.analysisKind == -1)
             PrintPreview();
     });
+    // The analysis window's own preview is not there yet: greyed during an analysis.
+    OnUpdate(kCmdPrintPreview, [](platform::CommandUI& ui) { ui.Enable(Shell.analysisKind == -1); });
     OnCommand(kCmdTranslateToLibrary, [this](int) { TranslateSpiceToLibrary(); });
     OnUpdate(kCmdTranslateToLibrary, [](platform::CommandUI& ui) { ui.Enable(Shell.analysisKind == -1); });
 }

@@ -97,6 +97,8 @@ int WriteViewAnalysisStatements(CCTDraw& view, int kind, const AnalysisSetup& se
     int start = 0, end = 0;
     view.textArea.GetSel(start, end);
     const int caretLine = view.textArea.LineFromChar(start);
+    const std::string textBefore = view.textArea.GetText();
+    const int wasModified = view.modified;
     view.BeginEditUndo("Analysis limits change");
     ++view.undoLock;
     ViewServices services(view);
@@ -109,8 +111,14 @@ int WriteViewAnalysisStatements(CCTDraw& view, int kind, const AnalysisSetup& se
     --view.undoLock;
     const int caret = view.textArea.LineIndex(std::min(caretLine, view.textArea.GetLineCount() - 1));
     view.textArea.SetSel(caret, caret);
-    view.SyncTextToDocument();
-    view.OnDocumentChanged();
+    // Statements written as they stood change nothing: no undo step, no modified mark.
+    if (view.textArea.GetText() == textBefore) {
+        view.DropCurrentUndo(false);
+        view.modified = wasModified;
+    } else {
+        view.SyncTextToDocument();
+        view.OnDocumentChanged();
+    }
     view.textArea.SetFocus();
     return code;
 }

@@ -35,8 +35,10 @@ void UpdateMenuModel(CommandTarget& target, Menu& menu) {
         bool handled = target.RouteUpdate(ui);
         if (item.popup && !handled) continue;  // sub-menus stay as they are
         item.flags = ui.Enabled() ? (item.flags & ~kMenuGrayed) : (item.flags | kMenuGrayed);
-        if (!handled || item.popup) continue;
+        if (item.popup) continue;
+        // A command nobody handles now shows no check mark of an earlier handler.
         item.flags &= ~(kMenuChecked | kMenuRadio);
+        if (!handled) continue;
         if (ui.Checked()) item.flags |= kMenuChecked | (ui.Radio() ? kMenuRadio : 0);
         if (ui.TextSet()) item.text = ui.Text();
     }

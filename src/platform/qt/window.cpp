@@ -668,8 +668,8 @@ void Window::AcceptFiles(bool accept) {
 }
 
 bool Window::PreTranslateKey(const KeyEvent& event) {
-    if (!accelerators_) return false;
-    int command = accelerators_->Translate(event);
+    int command = accelerators_ ? accelerators_->Translate(event) : 0;
+    if (command == 0 && moreAccelerators_) command = moreAccelerators_->Translate(event);
     if (command == 0) return false;
     ExecuteCommand(command);
     return true;  // a translated key is eaten even when its command is disabled
