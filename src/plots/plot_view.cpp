@@ -132,7 +132,12 @@ int CAPDraw::PrepareCurves(int runCapacity) {
     for (size_t c = 0; c < data.curves.size(); ++c) {
         GraphRecord& g = data.curves[c];
         if (g.flags & kGraphPlotted) ++data.plottedCount;
-        data.storeCurves[c].xIsSweep = g.axis[kXAxis].sweepMark != 0 && g.axis[kXAxis].linear && !g.digital;
+        // Only time shares the sweep column, and only in a transient view: every curve
+        // stores the same times there. A frequency X (a HARM or FFT curve in a transient
+        // run) keeps a column of its own.
+        const bool timeSweep = viewKind == 0 && !g.digital;
+        data.storeCurves[c].xIsSweep = timeSweep && g.axis[kXAxis].sweepMark == 'T' && g.axis[kXAxis].linear;
+        data.storeCurves[c].yIsSweep = timeSweep && g.axis[kYAxis].sweepMark == 'T' && g.axis[kYAxis].linear;
         for (AxisScaleRecord& a : g.axis) {
             a.dataMax = a.visibleMax = -1e200;
             a.dataMin = a.visibleMin = 1e200;
@@ -905,7 +910,7 @@ bool CAPDraw::EscapePressed() {
     return true;
 }
 
-std::string CAPDraw::GetPlotTitle(bool caption, bool showRanges) { return ExpandTitleMacros(title); }
+std::string CAPDraw::GetPlotTitle(bool caption, bool showRanges) { return ExpandTitleMacros(title, showRanges); }
 
 void CAPDraw::DrawPlotHeader(CDrawContext& context, int full) {
     if (data.plottedCount == 0) return;
@@ -1027,8 +1032,11 @@ void CAPDraw::DrawReadouts(CDrawContext& context, int group) {
         cell(row, 0, g.caption);
         cell(row, 1, FormatAxisValue(g, kYAxis, g.cursor[0].y));
         cell(row, 2, FormatAxisValue(g, kYAxis, g.cursor[1].y));
-        cell(row, 3, FormatAxisValue(g, kYAxis, g.cursor[1].y - g.cursor[0].y));
-        cell(row, 4, SlopeText(g.cursor[0].x, g.cursor[1].x, g.cursor[0].y, g.cursor[1].y, false, g.slope));
+        // A digital curve shows its states; a difference of states means nothing.
+        if (!g.digital) {
+            cell(row, 3, FormatAxisValue(g, kYAxis, g.cursor[1].y - g.cursor[0].y));
+            cell(row, 4, SlopeText(g.cursor[0].x, g.cursor[1].x, g.cursor[0].y, g.cursor[1].y, false, g.slope));
+        }
         ++row;
     }
 }

@@ -142,7 +142,7 @@ TEST(CurvePolyline, CollinearPointsMergeAndTheEdgesAreTrimmed) {
 TEST_F(PlotViewRun, TransientScreenshotWithCursors) {
     CAPDraw view;
     RunRcTransient(view);
-    view.axisTags = view.pointTags = 1;
+    view.trackCursor = view.trackIntercept = 1;
     view.SetMode(kModeCursor);
     // Left cursor forward to the first peak of V(OUT) (the current curve is V(IN)), right
     // cursor back to the end of the first pulse.
@@ -193,7 +193,7 @@ TEST_F(PlotViewRun, ArrowKeysStepTheCursorsOverTheStoredPoints) {
 TEST_F(PlotViewRun, CursorsDrawnTwiceLeaveThePictureAsItWas) {
     CAPDraw view;
     RunRcTransient(view, 600, 400);
-    view.axisTags = view.pointTags = 1;  // the value tags put back what they covered
+    view.trackCursor = view.trackIntercept = 1;  // the value tags put back what they covered
     view.SetMode(kModeCursor);
     platform::Image before = view.Grab();
     {
