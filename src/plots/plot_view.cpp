@@ -133,9 +133,9 @@ int CAPDraw::PrepareCurves(int runCapacity) {
         GraphRecord& g = data.curves[c];
         if (g.flags & kGraphPlotted) ++data.plottedCount;
         // Only time shares the sweep column, and only in a transient view: every curve
-        // stores the same times there. A frequency X (a HARM or FFT curve in a transient
-        // run) keeps a column of its own.
-        const bool timeSweep = viewKind == 0 && !g.digital;
+        // stores the same times there. A frequency X, and the X of a DSP curve (HARM, FFT
+        // in a transient run), keep a column of their own.
+        const bool timeSweep = viewKind == 0 && !g.digital && !g.dspCurve;
         data.storeCurves[c].xIsSweep = timeSweep && g.axis[kXAxis].sweepMark == 'T' && g.axis[kXAxis].linear;
         data.storeCurves[c].yIsSweep = timeSweep && g.axis[kYAxis].sweepMark == 'T' && g.axis[kYAxis].linear;
         for (AxisScaleRecord& a : g.axis) {
