@@ -7,6 +7,7 @@
 
 #include "platform/accelerator.h"
 #include "platform/application.h"
+#include "platform/desktop.h"
 #include "platform/frame.h"
 #include "platform/input.h"
 #include "platform/system_services.h"
@@ -60,6 +61,11 @@ void DrawToken(platform::DrawContext& dc, const GraphRecord& g, Point p, platfor
     default: break;
     }
 }
+
+// The label font never gets smaller than this many pixels; the screen's height less its
+// caption and menu bar is what a whole-screen plot's fonts are made for.
+constexpr int kLeastLabelHeight = 10;
+constexpr int kScreenFrameHeight = 40;
 
 // The pane rectangle as a clip: its right and bottom edges belong to it.
 Rect PaneClip(const Rect& r) { return Rect{r.left, r.top, r.right + 1, r.bottom + 1}; }
@@ -373,7 +379,17 @@ std::vector<double> CAPDraw::AxisLabelValues(int curve, int axis, bool measuring
 
 int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
     platform::DrawContext& dc = *context.Dc();
-    if (depth == 0) layoutFont = labelFont;
+    if (depth == 0) {
+        layoutFont = labelFont;
+        // On the screen the label font follows the window's share of the screen's height,
+        // never below 10 pixels; a page scales it itself.
+        if (layoutArea_.Width() <= 0) {
+            const int reference = std::max(platform::desktop::ScreenSize().cy - kScreenFrameHeight, 1);
+            const double scale = static_cast<double>(ClientRect().Height()) / reference;
+            layoutFont.height = static_cast<int>(layoutFont.height * (scale > 0 ? scale : 1.0));
+        }
+        if (std::abs(layoutFont.height) < kLeastLabelHeight) layoutFont.height = -kLeastLabelHeight;
+    }
     dc.SetFont(layoutFont);
     platform::TextMetrics tm = dc.GetTextMetrics();
     lineHeight = std::max(tm.height + tm.externalLeading, 1);
@@ -460,7 +476,7 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
         y = pane.bottom + lines[group] * lineHeight + lineHeight / 2 + 1;
     }
     // Label density: Y divisions closer than a text line shrink the font a step and the
-    // layout starts again, down to a font of 2 pixels.
+    // layout starts again, down to the least legible font.
     for (int c = 0; c < data.plottedCount; ++c) {
         const GraphRecord& g = data.curves[c];
         if (g.indexInGroup != 0 || !g.IsRectangular() || g.hidden) continue;
@@ -468,7 +484,7 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
         int divisions = g.digital ? DigitalSlotCount(g.plotHeight, lineHeight, 1)
                         : a.linear && a.gridStep > 0 ? static_cast<int>(std::lround(std::fabs(a.span / a.gridStep)))
                                                      : data.numberOfGrids;
-        if (divisions > 0 && g.plotHeight / divisions < lineHeight && std::abs(layoutFont.height) > 2) {
+        if (divisions > 0 && g.plotHeight / divisions < lineHeight && std::abs(layoutFont.height) > kLeastLabelHeight) {
             layoutFont.height += layoutFont.height < 0 ? 1 : -1;
             return LayoutPlotGroups(context, depth + 1);
         }

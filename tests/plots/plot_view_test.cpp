@@ -716,11 +716,16 @@ TEST(PlotLayout, LabelDensityAndChangeFont) {
     const GraphRecord& g = view.data.curves[0];
     const int height = view.labelFont.height;  // the new plot's default font
     EXPECT_LT(std::abs(view.layoutFont.height), std::abs(height));  // shrunk for this layout
-    EXPECT_TRUE(g.plotHeight / 10 >= view.lineHeight || std::abs(view.layoutFont.height) == 2) << g.plotHeight;
+    // Shrunk no further than 10 pixels.
+    EXPECT_TRUE(g.plotHeight / 10 >= view.lineHeight || std::abs(view.layoutFont.height) == 10) << g.plotHeight;
+    EXPECT_GE(std::abs(view.layoutFont.height), 10);
+    // A tall window has room: the font takes the window's share of the screen's height
+    // (less 40 pixels of caption and menu).
     view.Move(platform::Rect{0, 0, 500, 900});
     view.Invalidate();
     view.Update();
-    EXPECT_EQ(view.layoutFont.height, height);
+    const int share = static_cast<int>(height * (900.0 / (platform::desktop::ScreenSize().cy - 40)));
+    EXPECT_EQ(view.layoutFont.height, std::abs(share) < 10 ? -10 : share);
 
     platform::automation::QueueFontDialogAnswer([](platform::Font& f) {
         f.height = -16;
