@@ -10,6 +10,7 @@
 #include "app/circuit_analysis.h"
 #include "app/main_frame.h"
 #include "platform/application.h"
+#include "platform/automation.h"
 #include "platform/image.h"
 #include "plots/analysis_window.h"
 #include "plots/axis_transform.h"
@@ -72,6 +73,22 @@ TEST_F(PlotWindowRoad, ATimeCurveKeepsItsTimesBesideAHarmCurve) {
     }
     EXPECT_NEAR(previous, 8e-6 * 8191 / 8192, 1e-12);
     EXPECT_EQ(d.PointCount(time), 8191);
+
+    // The wheel zooms the pane under the current curve with Ctrl held only: toward the
+    // user in (the middle half), away from the user out again.
+    platform::Application::PumpMessages();
+    const AxisScaleRecord& x = d.curves[time].axis[kXAxis];
+    const double low = x.min, high = x.max, span = high - low;
+    const platform::Point middle{(d.curves[time].plot.left + d.curves[time].plot.right) / 2,
+                                 (d.curves[time].plot.top + d.curves[time].plot.bottom) / 2};
+    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, middle, 0, -120);
+    EXPECT_EQ(x.min, low);
+    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, middle, platform::kMouseCtrl, -120);
+    EXPECT_NEAR(x.min, low + span / 4, span * 1e-12);
+    EXPECT_NEAR(x.max, high - span / 4, span * 1e-12);
+    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, middle, platform::kMouseCtrl, 120);
+    EXPECT_NEAR(x.min, low, span * 1e-12);
+    EXPECT_NEAR(x.max, high, span * 1e-12);
 }
 
 TEST_F(PlotWindowRoad, HeaderDigitalStatesAndTrackers) {
