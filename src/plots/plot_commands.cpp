@@ -156,11 +156,6 @@ void CAPDraw::NormalizeAtCursor() {
 
 // ---- zoom, scroll, pan -----------------------------------------------------------------
 
-void CAPDraw::UpdateBothScales(int curve) {
-    UpdateAxisScale(data.curves[curve], kXAxis);
-    UpdateAxisScale(data.curves[curve], kYAxis);
-}
-
 void CAPDraw::ZoomIn() {
     if (data.plottedCount == 0) return;
     BeginScaleUndo();

@@ -247,7 +247,6 @@ public:
 protected:
     void RegisterCommands();
     void RepaintGroup(int group);
-    void UpdateBothScales(int curve);
     void DrawReadouts(CDrawContext& dc, int group);
     bool EscapePressed();
     platform::Color SlotColour(CDrawContext& dc, int slot);
