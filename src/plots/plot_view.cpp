@@ -63,7 +63,7 @@ void DrawToken(platform::DrawContext& dc, const GraphRecord& g, Point p, platfor
 }
 
 // The label font never gets smaller than this many pixels; the screen's height less its
-// caption and menu bar is what a whole-screen plot's fonts are made for.
+// caption and menu bar is what the fonts' own sizes are made for.
 constexpr int kLeastLabelHeight = 10;
 constexpr int kScreenFrameHeight = 40;
 
@@ -381,12 +381,13 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
     platform::DrawContext& dc = *context.Dc();
     if (depth == 0) {
         layoutFont = labelFont;
-        // On the screen the label font follows the window's share of the screen's height,
-        // never below 10 pixels; a page scales it itself.
+        // On the screen the label font grows with a window taller than the screen's
+        // height less its caption and menu bar, and never shrinks below its own size
+        // there; a page scales it itself.
         if (layoutArea_.Width() <= 0) {
             const int reference = std::max(platform::desktop::ScreenSize().cy - kScreenFrameHeight, 1);
             const double scale = static_cast<double>(ClientRect().Height()) / reference;
-            layoutFont.height = static_cast<int>(layoutFont.height * (scale > 0 ? scale : 1.0));
+            if (scale > 1) layoutFont.height = static_cast<int>(layoutFont.height * scale);
         }
         if (std::abs(layoutFont.height) < kLeastLabelHeight) layoutFont.height = -kLeastLabelHeight;
     }

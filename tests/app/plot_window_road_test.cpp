@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "app/circuit_analysis.h"
@@ -33,6 +34,10 @@ constexpr const char* kDigitalDeck =
 constexpr const char* kHarmDeck =
     "harm road\r\nV1 IN 0 PULSE(0 5 0 1U 1U 5U 20U)\r\nR1 IN 0 1K\r\n"
     ".TRAN 10N 8U 0 1N\r\n.PLOT TRAN V(IN) HARM(V(IN))\r\n.END\r\n";
+
+// A low-pass with its corner at 159 Hz, swept from 10 Hz to 100 kHz.
+constexpr const char* kAcDeck =
+    "ac road\r\nV1 IN 0 AC 1\r\nR1 IN OUT 1K\r\nC1 OUT 0 1U\r\n.AC DEC 10 10 100K\r\n.PLOT AC V(OUT)\r\n.END\r\n";
 
 struct PlotWindowRoad : TextCircuitFrame {
     void SetUp() override {
@@ -137,6 +142,32 @@ TEST_F(PlotWindowRoad, HeaderDigitalStatesAndTrackers) {
     EXPECT_EQ(shown(2), 0);
     std::filesystem::create_directories("png");
     EXPECT_TRUE(window->Grab().SavePng("png/plot_window_header_digital_harm.png"));
+}
+
+TEST_F(PlotWindowRoad, AnAcPlotNamesItsCircuitAndKeepsItsFrequencies) {
+    ASSERT_NE(OpenDeck("lowpass.cir", kAcDeck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CAPDraw* view = ActiveAnalysisView();
+    EXPECT_EQ(view->GetPlotTitle(false, true), "lowpass.cir Temperature=27");
+    const int out = CurveNamed(*view, "V(OUT)");
+    ASSERT_GE(out, 0);
+    // Ten points a decade from 10 Hz to 100 kHz; |V(OUT)| = 1 / sqrt(1 + (f / fc)^2).
+    const PlotData& d = view->data;
+    ASSERT_EQ(d.PointCount(out), 40);
+    EXPECT_NEAR(view->data.X(out, 0), 10, 1e-9);
+    EXPECT_NEAR(view->data.X(out, 40), 1e5, 1e-6);
+    const double fc = 1 / (2 * 3.14159265358979 * 1e3 * 1e-6);
+    for (int i : {0, 20, 40}) {
+        const double f = view->data.X(out, i);
+        EXPECT_NEAR(view->data.Y(out, i), 1 / std::sqrt(1 + (f / fc) * (f / fc)), 1e-6) << f;
+    }
+    platform::Application::PumpMessages();
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(window->Grab().SavePng("png/plot_window_ac_header.png"));
 }
 
 }  // namespace

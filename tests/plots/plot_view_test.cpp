@@ -719,13 +719,13 @@ TEST(PlotLayout, LabelDensityAndChangeFont) {
     // Shrunk no further than 10 pixels.
     EXPECT_TRUE(g.plotHeight / 10 >= view.lineHeight || std::abs(view.layoutFont.height) == 10) << g.plotHeight;
     EXPECT_GE(std::abs(view.layoutFont.height), 10);
-    // A tall window has room: the font takes the window's share of the screen's height
-    // (less 40 pixels of caption and menu).
+    // A tall window has room: the font keeps its size, or grows with a window taller than
+    // the screen (less 40 pixels of caption and menu).
     view.Move(platform::Rect{0, 0, 500, 900});
     view.Invalidate();
     view.Update();
-    const int share = static_cast<int>(height * (900.0 / (platform::desktop::ScreenSize().cy - 40)));
-    EXPECT_EQ(view.layoutFont.height, std::abs(share) < 10 ? -10 : share);
+    const double share = 900.0 / (platform::desktop::ScreenSize().cy - 40);
+    EXPECT_EQ(view.layoutFont.height, share > 1 ? static_cast<int>(height * share) : height);
 
     platform::automation::QueueFontDialogAnswer([](platform::Font& f) {
         f.height = -16;
