@@ -86,8 +86,34 @@ int AnalysisPlot::BuildGraphs(std::vector<CurveRowRecord>& rows, bool prepareCol
         s.yIsSweep = analysisKind == 0 && !c.digital && c.linear[kAxisY] && OneToken(*c.expression[kAxisY], "T");
         storeCurves.push_back(std::move(s));
     }
-    if (prepareColumns)
+    if (prepareColumns) {
+        if (int code = CheckPlotGroups()) return code;
         if (int code = PrepareDataColumns(store, storeCurves, runs, runCapacity, analysisKind == 1)) return code;
+    }
+    return 0;
+}
+
+int AnalysisPlot::CheckPlotGroups() const {
+    for (int group = 1; group <= 9; ++group) {
+        const AnalysisCurve* first = nullptr;
+        for (const AnalysisCurve& c : curves) {
+            if (!(c.flags & kCurvePlotted) || c.plotGroup != group) continue;
+            if (!first) {
+                first = &c;
+                continue;
+            }
+            const int code = c.chartKind != first->chartKind ? kMsgGroupPlotType
+                             : c.linear != first->linear     ? kMsgGroupLogLinear
+                             : c.text[kAxisX] != first->text[kAxisX] ? kMsgGroupXExpression
+                                                                     : 0;
+            if (!code) continue;
+            if (code == kMsgGroupXExpression)
+                ReportRunError(kCurveGridRow, c.row, kAxisX + 1, c.text[kAxisX].c_str(), code);
+            else
+                ReportRunError(kCurveGridRow, c.row, -1, nullptr, code);
+            return code;
+        }
+    }
     return 0;
 }
 

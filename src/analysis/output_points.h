@@ -34,6 +34,9 @@ enum : int {
     kMsgFftNeedsTimeOrFrequency = 13811,
     kMsgDigitalX = 13813,             // "%ECan't plot digital function for X expression."
     kMsgDigitalInAc = 13815,          // "%ECan't plot digital variables in AC."
+    kMsgGroupLogLinear = 13802,       // "%EWaveforms in the same graph must have the same log/linear option."
+    kMsgGroupPlotType = 13804,        // "%EWaveforms in same graph must have the same Plot Type."
+    kMsgGroupXExpression = 13807,     // "%EDifferent X expressions for the same graph."
 };
 
 // The largest magnitude a plotted value keeps, and the floor of a log axis.
@@ -104,9 +107,13 @@ public:
     RunBook runs;
 
     // Turns the curve rows into curves, compiles them and (prepareColumns) assigns the
-    // store columns for runCapacity runs. 0, or the code of the first failure after its
-    // report (13801 when no row is plotted).
+    // store columns for runCapacity runs, after the plot groups passed their check. 0, or
+    // the code of the first failure after its report (13801 when no row is plotted).
     int BuildGraphs(std::vector<CurveRowRecord>& rows, bool prepareColumns, int runCapacity);
+    // The curves that share a pane agree with its first curve on the chart kind, the
+    // log/linear options and the X expression; the first that does not is reported at its
+    // row (13807 at its X expression) and its code returned. 0 when all agree.
+    int CheckPlotGroups() const;
     // Adds one curve for the row. 0, or the failure's code.
     int AddCurveToGraph(std::vector<CurveRowRecord>& rows, int rowIndex, int flag);
     // Compiles one axis' expression into the curve. 0 or a message code; mode 2 drops the

@@ -64,7 +64,7 @@ constexpr const char* kColumnPrompts[5] = {"Plot group: 1 to 9, blank for none",
                                            "Y range: High[,Low[,Grid[,Bold Grid]]]"};
 constexpr const char* kIconPrompts[5] = {"Linear or logarithmic X axis", "Linear or logarithmic Y axis",
                                          "Curve colour", "Numeric output of the curve",
-                                         "Chart type: rectangular, polar or Smith"};
+                                         "Chart type: rectangular (polar and Smith charts are not available yet)"};
 
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -637,11 +637,7 @@ void CAnalysisLimitsDlg::ClickIcon(int visibleRow, int icon) {
             break;
         }
         case kIconOutput: r.options ^= CO_OUTPUT; break;
-        case kIconChart: {
-            r.chartType = (r.chartType + 1) % 3;
-            toGroup([&](CurveRowRecord& o) { o.chartType = r.chartType; });
-            break;
-        }
+        case kIconChart: return;  // polar and Smith panes are not drawn yet
         default: return;
     }
     ReportChange();

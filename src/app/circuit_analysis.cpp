@@ -5,6 +5,8 @@
 #include <memory>
 #include <thread>
 
+#include <strings.h>
+
 #include "analysis/circuit_expression_context.h"
 #include "analysis/numeric_output.h"
 #include "analysis/text_circuit_analysis.h"
@@ -54,7 +56,7 @@ struct ActiveAnalysis {
     int kind = 0;
     CCTDraw* circuitView = nullptr;
     TextCircuitAnalysis circuit;
-    CAPDraw view;
+    CG2DDraw view;
     CG2DFrame frame;
     AnalysisSetup asRead;  // the limits and curves as the text gave them
     bool ended = false;
@@ -79,6 +81,27 @@ struct ActiveAnalysis {
             FillLimitsChoices(ReadCircuitChoices(*c), host);
         }
         return host;
+    }
+    // What the plot's title macros read: the circuit's file and text defines, and the
+    // live state of the last run.
+    TitleMacroSource TitleSource() {
+        TitleMacroSource s;
+        s.circuitFile = circuit.Path();
+        s.runActive = Shell.runInProgress;
+        if (AnalysisRun* run = circuit.LastRun()) {
+            s.currentTemperature = run->currentTemperature;
+            s.caseCounter = std::max(run->caseCounter, 1);
+            s.monteCarlo = run->monteCarloActive;
+            s.stepping = run->steppingOn;
+            s.steps = &run->steps;
+        }
+        s.dcSweepsTemperature = kind == 2 && (strcasecmp(circuit.Setup().limits[3].c_str(), "TEMP") == 0 ||
+                                              strcasecmp(circuit.Setup().limits[1].c_str(), "TEMP") == 0);
+        if (NetlistCircuit* c = circuit.Circuit())
+            for (const std::vector<DefineEntry>& row : c->tables.defines.rows)
+                for (const DefineEntry& d : row)
+                    if (!d.functionLike && !d.globalFunction) s.defines.emplace_back(d.name, d.value);
+        return s;
     }
     // What the Stepping dialog offers: the compiled circuit's parts, models and symbols.
     StepChoices SteppingChoices() {
@@ -321,6 +344,8 @@ bool StartCircuitAnalysis(int kind) {
     ConnectMonteCarloOptions(a.frame, [&a](int) { return &a.circuit.Setup(); }, [] {});
     // Numeric Output shows the file the last run wrote beside the circuit.
     a.frame.openNumericOutput = [&a](int kind) { ShowNumericOutput(NumericOutputPath(a.circuit.Path(), kind), a.numericOutputFont); };
+    // The plot's titles read the circuit's name and defines and the state of its runs.
+    a.view.titleSource = [&a] { return a.TitleSource(); };
     // The plot's properties edit the analysis' curve rows.
     a.view.selectWaveformColour = Preferences.selectWaveformColor;
     // The numeric output's header and delimiter are the circuit's; the sheet's edits go

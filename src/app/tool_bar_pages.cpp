@@ -21,24 +21,24 @@ using platform::ControlKind;
 using platform::Rect;
 constexpr int kGroupNameBase = 11200;
 constexpr int kFaceWidth = 23, kFaceHeight = 22;
-// Colour slots of the system colours: window, button face, dark shadow, light,
-// shadow and highlight.
-constexpr int kSlotWindow = 64, kSlotFace = 65, kSlotDarkShadow = 67, kSlotLight = 69, kSlotShadow = 70,
-              kSlotHighlight = 71;
+// Colour slots of the system colours: window, button face, dark shadow, window text,
+// light, shadow and highlight.
+constexpr int kSlotWindow = 64, kSlotFace = 65, kSlotDarkShadow = 67, kSlotWindowText = 68, kSlotLight = 69,
+              kSlotShadow = 70, kSlotHighlight = 71;
 
 // The group selected last in any of these pages, for the program's run.
 int LastGroupIndex = 0;
 
 platform::DialogTemplate ToolBarTemplate() {
     platform::DialogTemplate t{10187, "Tool Bar", {300, 200}, {}};
-    t.controls.push_back({ControlKind::Static, 0, "Groups:", {7, 7, 90, 17}});
-    t.controls.push_back({ControlKind::ListBox, CToolButtonsPage::kGroupList, "", {7, 18, 90, 150}});
-    t.controls.push_back({ControlKind::Static, 0, "Buttons:", {100, 7, 200, 17}});
-    t.controls.push_back({ControlKind::CheckListBox, CToolButtonsPage::kButtonList, "", {100, 18, 200, 150}});
-    t.controls.push_back({ControlKind::CheckBox, CToolButtonsPage::kShowButton, "Show Button", {210, 18, 293, 30}});
-    t.controls.push_back({ControlKind::GroupBox, 0, "Position", {210, 40, 293, 90}});
-    t.controls.push_back({ControlKind::RadioButton, CToolBarPage::kTop, "Top", {218, 54, 285, 66}, platform::kCtlGroup});
-    t.controls.push_back({ControlKind::RadioButton, CToolBarPage::kLeft, "Left", {218, 70, 285, 82}});
+    t.controls.push_back({ControlKind::Static, 0, "Groups:", {7, 7, 70, 17}});
+    t.controls.push_back({ControlKind::ListBox, CToolButtonsPage::kGroupList, "", {7, 18, 70, 150}});
+    t.controls.push_back({ControlKind::Static, 0, "Buttons:", {78, 7, 222, 17}});
+    t.controls.push_back({ControlKind::CheckListBox, CToolButtonsPage::kButtonList, "", {78, 18, 222, 150}});
+    t.controls.push_back({ControlKind::CheckBox, CToolButtonsPage::kShowButton, "Show Button", {230, 18, 296, 30}});
+    t.controls.push_back({ControlKind::GroupBox, 0, "Position", {230, 40, 296, 90}});
+    t.controls.push_back({ControlKind::RadioButton, CToolBarPage::kTop, "Top", {238, 54, 290, 66}, platform::kCtlGroup});
+    t.controls.push_back({ControlKind::RadioButton, CToolBarPage::kLeft, "Left", {238, 70, 290, 82}});
     t.controls.push_back({ControlKind::PushButton, CToolButtonsPage::kAllOn, "All On", {7, 160, 70, 176}});
     t.controls.push_back({ControlKind::PushButton, CToolButtonsPage::kDefaultButton, "&Default", {80, 160, 143, 176}});
     t.controls.push_back({ControlKind::PushButton, CToolButtonsPage::kAllOff, "All Off", {153, 160, 216, 176}});
@@ -90,14 +90,14 @@ platform::Image Cell(const platform::Image& strip, int cell) {
 
 platform::DialogTemplate MainToolBarTemplate() {
     platform::DialogTemplate t{10189, "Main Tool Bar", {300, 200}, {}};
-    t.controls.push_back({ControlKind::Static, 0, "Groups:", {7, 7, 90, 17}});
-    t.controls.push_back({ControlKind::ListBox, CToolButtonsPage::kGroupList, "", {7, 18, 90, 150}});
-    t.controls.push_back({ControlKind::Static, 0, "Buttons:", {100, 7, 200, 17}});
-    t.controls.push_back({ControlKind::CheckListBox, CToolButtonsPage::kButtonList, "", {100, 18, 200, 150}});
-    t.controls.push_back({ControlKind::CheckBox, CToolButtonsPage::kShowButton, "Show Button", {210, 18, 293, 30}});
-    t.controls.push_back({ControlKind::CheckBox, CMainToolBarPage::kShowToolBar, "Show Tool Bar", {210, 34, 293, 46}});
-    t.controls.push_back({ControlKind::OwnerDrawButton, CMainToolBarPage::kPictureFrame, "", {222, 56, 280, 112}});
-    t.controls.push_back({ControlKind::Edit, CMainToolBarPage::kPartName, "", {210, 120, 293, 134}});
+    t.controls.push_back({ControlKind::Static, 0, "Groups:", {7, 7, 70, 17}});
+    t.controls.push_back({ControlKind::ListBox, CToolButtonsPage::kGroupList, "", {7, 18, 70, 150}});
+    t.controls.push_back({ControlKind::Static, 0, "Buttons:", {78, 7, 222, 17}});
+    t.controls.push_back({ControlKind::CheckListBox, CToolButtonsPage::kButtonList, "", {78, 18, 222, 150}});
+    t.controls.push_back({ControlKind::CheckBox, CToolButtonsPage::kShowButton, "Show Button", {230, 18, 296, 30}});
+    t.controls.push_back({ControlKind::CheckBox, CMainToolBarPage::kShowToolBar, "Show Tool Bar", {230, 34, 296, 46}});
+    t.controls.push_back({ControlKind::OwnerDrawButton, CMainToolBarPage::kPictureFrame, "", {236, 56, 290, 112}});
+    t.controls.push_back({ControlKind::Edit, CMainToolBarPage::kPartName, "", {230, 120, 296, 134}});
     t.controls.push_back({ControlKind::PushButton, CToolButtonsPage::kAllOn, "All On", {7, 160, 70, 176}});
     t.controls.push_back({ControlKind::PushButton, CToolButtonsPage::kDefaultButton, "&Default", {80, 160, 143, 176}});
     t.controls.push_back({ControlKind::PushButton, CToolButtonsPage::kAllOff, "All Off", {153, 160, 216, 176}});
@@ -170,12 +170,18 @@ void CToolButtonsPage::FillButtonList() {
     for (int i = 0; i < static_cast<int>(working_.size()); ++i) {
         const ToolButtonEntry& e = working_[i];
         if (e.Command == 0 || e.Group != group || e.Row < 0) continue;
-        const int at = AddString(kButtonList, "");
+        const int at = AddString(kButtonList, ButtonName(e));
         SetItemData(kButtonList, at, i);
         SetItemCheck(kButtonList, at, e.Visible != 0);
     }
     SetCurSel(kButtonList, ItemCount(kButtonList) > 0 ? 0 : -1);
     OnButtonSelChange();
+}
+
+std::string CToolButtonsPage::ButtonName(const ToolButtonEntry& e) {
+    // The button's tool tip names it; a component button without a part keeps its key.
+    const std::string tip = ToolTipText(e.Command);
+    return tip.empty() ? ToolButtonTable[e.Row].Name : tip;
 }
 
 void CToolButtonsPage::OnButtonSelChange() {
@@ -252,13 +258,19 @@ void CToolButtonsPage::OnDrawItem(platform::DrawContext& dc, const platform::Dra
     dc.FillRect(r, Slot(kSlotWindow).brush);
     const int entry = static_cast<int>(item.data);
     if (entry >= 0 && entry < static_cast<int>(working_.size()) && working_[entry].Row >= 0) {
-        const int left = r.left + (r.right - r.left - kFaceWidth) / 2;
+        // The button's face, then its name.
+        const int left = r.left + 3;
         const int top = r.top + (r.bottom - r.top - kFaceHeight) / 2;
         const Rect face{left, top, left + kFaceWidth, top + kFaceHeight};
         Draw3dFace(dc, face);
         const int size = CMainToolBar::kPictureSize;
         dc.BitBlt({left + (kFaceWidth - size) / 2, top + (kFaceHeight - size) / 2}, Picture(working_[entry].Row),
                   Rect{0, 0, size, size});
+        dc.SetBkOpaque(false);
+        dc.SetTextColor(Slot(kSlotWindowText).colour);
+        Rect text{face.right + 4, r.top, r.right - 2, r.bottom};
+        dc.DrawText(ButtonName(working_[entry]), text,
+                    platform::kDtLeft | platform::kDtVCenter | platform::kDtSingleLine | platform::kDtNoPrefix);
     }
     const Rect frame{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     platform::Brush black;

@@ -54,6 +54,8 @@ protected:
     void Bind(ToolButtonEntry* entries, int count);
     // The picture of a list item's table row.
     virtual platform::Image Picture(int row) const;
+    // What the button list calls a button: its tool tip, else its key.
+    static std::string ButtonName(const ToolButtonEntry& e);
     // The working entry of the selected list item, -1 when none.
     int SelectedEntry() const;
     int SelectedGroup() const;

@@ -25,6 +25,10 @@ void CANFrame::CloseKeepFrame() {
 
 CANDraw::CANDraw() { currentMode = kModeSelect; }
 
+std::string CANDraw::ExpandTitleMacros(const std::string& text, bool) {
+    return titleSource ? ExpandBaseTitleMacros(text, titleSource()) : text;
+}
+
 CANDraw::~CANDraw() { ClearUndoList(); }
 
 bool CANDraw::InputBlocked() const { return RunActive(); }

@@ -4,9 +4,11 @@
 // Cursor modes with the mouse and key handling that dispatches to them, the cursor step
 // state, and the block of virtual operations the plot views fill in.
 
+#include <functional>
 #include <string>
 
 #include "platform/geometry.h"
+#include "plots/title_macros.h"
 #include "ui/framework/draw_window.h"
 
 namespace ob7 {
@@ -49,8 +51,13 @@ public:
     int scaleCurve = 0;
     int currentCurve = 0;
 
+    // What the title macros read of the circuit and its runs; unset, titles keep their
+    // macros.
+    std::function<TitleMacroSource()> titleSource;
+
     // The virtual block.
-    virtual std::string ExpandTitleMacros(const std::string& text) { return text; }
+    // The circuit's defines and file macros; the 2-D view adds those of its runs.
+    virtual std::string ExpandTitleMacros(const std::string& text, bool showRanges);
     virtual double GetPointValue(int column, int index) { return 0.0; }
     virtual void SetPointValue(int column, int index, double value) = 0;
     virtual int GraphIndexAtPoint(platform::Point p) { return -1; }

@@ -1,5 +1,8 @@
 #include "plots/analysis_window.h"
 
+#include <algorithm>
+
+#include "foundation/paths.h"
 #include "platform/frame.h"
 #include "platform/input.h"
 #include "sim/engine/run_control.h"
@@ -117,6 +120,28 @@ void SwitchOutAnalysisMenus(platform::Menu& bar, AnalysisMenuSwitch& saved) {
     PutPopup(bar, a + 5, saved.analysis);
     PutPopup(bar, a + 6, saved.design);
     saved.active = false;
+}
+
+TitleMacroSource CG2DDraw::Source() const {
+    TitleMacroSource s = titleSource ? titleSource() : TitleMacroSource{};
+    // The runs are the ones this plot holds; the cursor's run is the one it shows.
+    s.runs = &data.runs;
+    if (currentCurve >= 0 && currentCurve < data.plottedCount) s.shownRun = std::max(data.curves[currentCurve].cursor[0].run, 0);
+    return s;
+}
+
+std::string CG2DDraw::ExpandTitleMacros(const std::string& text, bool showRanges) {
+    return ExpandAnalysisTitleMacros(text, showRanges, Source());
+}
+
+std::string CG2DDraw::GetPlotTitle(bool caption, bool showRanges) {
+    if (!caption && !autoTitle) return ExpandTitleMacros(title, showRanges);
+    const TitleMacroSource s = Source();
+    std::string text = GetFileNameAndExtension(s.circuitFile);
+    const std::string keys = BuildStepCaptionKeys(showRanges, true, s, s.caseCounter, s.stepping);
+    if (!keys.empty()) text = text.empty() ? keys : text + " " + keys;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 CG2DFrame::CG2DFrame() { RegisterRunCommands(); }

@@ -40,6 +40,20 @@ bool SwitchInAnalysisMenus(platform::Menu& bar, int analysisKind, AnalysisMenuSw
 // Puts the main menu back as it was.
 void SwitchOutAnalysisMenus(platform::Menu& bar, AnalysisMenuSwitch& saved);
 
+// The plot view of the 2-D analysis window: its titles know the analysis macros, and its
+// automatic title names the circuit with the temperatures, cases and stepped values of
+// the runs it shows.
+class CG2DDraw : public CAPDraw {
+public:
+    std::string ExpandTitleMacros(const std::string& text, bool showRanges) override;
+    // A caption (or the automatic title): "<circuit> <keys of the runs>"; else the title
+    // text with its macros expanded.
+    std::string GetPlotTitle(bool caption, bool showRanges) override;
+
+private:
+    TitleMacroSource Source() const;
+};
+
 class CG2DFrame : public CAPFrame {
 public:
     CG2DFrame();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/numbers.h"
+#include "sim/engine/run_helpers.h"
 
 namespace ob7 {
 
@@ -135,6 +136,10 @@ void UpdateAxisScale(GraphRecord& g, int axis) {
 }
 
 std::string FormatAxisValue(const GraphRecord& g, int axis, double value) {
+    if (axis == kYAxis && g.digital) {
+        const int state = g.busRadix ? BusValueOf(value) : DigitalStateOf(value);
+        return FormatDigitalValue(static_cast<uint32_t>(g.busRadix), static_cast<uint32_t>(state), g.busWidth);
+    }
     char text[kNumberTextSize];
     FormatNumber(text, &value, g.axis[axis].valueFormat.spec.digits, g.axis[axis].valueFormat.spec.style,
                  kNumLowerCase | kNumTidyExponent);

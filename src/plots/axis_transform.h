@@ -40,7 +40,8 @@ int SetAxisRange(GraphRecord& g, int axis, double low, double high);
 void OrderAxisRange(bool ascending, GraphRecord& g, int axis);
 // The label and value formats of the axis for its range.
 void UpdateAxisScale(GraphRecord& g, int axis);
-// A value written with the axis' value format (cursors, tooltips).
+// A value written with the axis' value format (cursors, tooltips, value tags); the Y
+// value of a digital curve as its state letter, of a bus as its value in its radix.
 std::string FormatAxisValue(const GraphRecord& g, int axis, double value);
 // A scale label: the axis' scale format, scaled on linear axes.
 std::string FormatScaleLabel(const GraphRecord& g, int axis, double value);

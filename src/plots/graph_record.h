@@ -67,6 +67,9 @@ struct GraphRecord {
     // band instead of by level; busWidth is its bit count.
     int busRadix = 0, busWidth = 0;
     int flags = kGraphPlotted;
+    // The values come from a DSP function at the end of each case (HARM, FFT ...): its X
+    // are the function's own, never the run's times.
+    int dspCurve = 0;
     AxisScaleRecord axis[2];
     platform::Rect plot;       // the pane
     int plotWidth = 0, plotHeight = 0;

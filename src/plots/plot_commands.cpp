@@ -156,11 +156,6 @@ void CAPDraw::NormalizeAtCursor() {
 
 // ---- zoom, scroll, pan -----------------------------------------------------------------
 
-void CAPDraw::UpdateBothScales(int curve) {
-    UpdateAxisScale(data.curves[curve], kXAxis);
-    UpdateAxisScale(data.curves[curve], kYAxis);
-}
-
 void CAPDraw::ZoomIn() {
     if (data.plottedCount == 0) return;
     BeginScaleUndo();
@@ -483,6 +478,13 @@ std::string CAPDraw::ValuesAtPoint(Point p, const char* separator) {
     if (!g.IsRectangular()) return {};
     double x = ob7::PixelToValue(g, kXAxis, p.x);
     double y = ob7::PixelToValue(g, kYAxis, p.y);
+    if (g.digital) {
+        // A digital trace tells its state at that X, from the run the cursor is on.
+        const StoreCurve& sc = data.storeCurves[c];
+        if (sc.pointCount < 0 || data.runs.runCount == 0) return {};
+        const int run = std::clamp(g.cursor[0].run, 0, data.runs.runCount - 1);
+        CurveValueAtX(data, c, x, sc.runFirst[run], &y);
+    }
     return FormatAxisValue(g, kXAxis, x) + separator + FormatAxisValue(g, kYAxis, y);
 }
 
@@ -568,9 +570,25 @@ void CAPDraw::RegisterCommands() {
         idle(ui);
         ui.SetCheck(AnalysisHorizontalCursor[viewKind < 0 ? 0 : viewKind] ? 1 : 0);
     });
-    OnCommand(kCmdTrackCursor, [this](int) { trackCursor = !trackCursor; });
-    OnCommand(kCmdTrackIntercept, [this](int) { trackIntercept = !trackIntercept; });
+    // The trackers' tags come and go with the cursors: the plot is drawn again.
+    OnCommand(kCmdTrackCursor, [this](int) {
+        trackCursor = !trackCursor;
+        if (currentMode == kModeCursor) RepaintAll();
+    });
+    OnCommand(kCmdTrackIntercept, [this](int) {
+        trackIntercept = !trackIntercept;
+        if (currentMode == kModeCursor) RepaintAll();
+    });
     OnCommand(kCmdTrackMouse, [this](int) { trackMouse = !trackMouse; });
+    auto tracker = [this](int CAPDraw::*flag) {
+        return [this, flag](CommandUI& ui) {
+            ui.Enable(HasGraphs());
+            ui.SetCheck(this->*flag ? 1 : 0);
+        };
+    };
+    OnUpdate(kCmdTrackCursor, tracker(&CAPDraw::trackCursor));
+    OnUpdate(kCmdTrackIntercept, tracker(&CAPDraw::trackIntercept));
+    OnUpdate(kCmdTrackMouse, tracker(&CAPDraw::trackMouse));
     OnCommand(kCmdAlignCursors, [this](int) {
         alignCursors = !alignCursors;
         // Turned on: both cursors of every group go where the current curve's are.

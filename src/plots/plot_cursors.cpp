@@ -114,7 +114,7 @@ void CAPDraw::DrawGraphCursors(CDrawContext& context, int curve) {
     if (erasing || !selectedGroup) return;
     for (CursorMarker& m : markers) {
         if (g.cursor[m.cursor].run < 0) continue;
-        if ((m.kind < 2 && axisTags) || (m.kind == 2 && pointTags)) DrawCursorMarker(context, m);
+        if ((m.kind < 2 && trackIntercept) || (m.kind == 2 && trackCursor)) DrawCursorMarker(context, m);
     }
 }
 

@@ -47,7 +47,10 @@ CG2DPlotPage::CG2DPlotPage(CG2DPropSheet& sheet) : CPlotPage(PlotPageTemplate())
 }
 
 bool CG2DPlotPage::PlotTypeEditable() const {
-    return sheet_.view.drawType == kDraw2DPlot && sheet_.view.viewKind == 1 && !Shell.activeViewProbeMode;
+    // Polar and Smith panes are not drawn yet: the type stays Rectangular, greyed.
+    constexpr bool kPolarChartsDrawn = false;
+    return kPolarChartsDrawn && sheet_.view.drawType == kDraw2DPlot && sheet_.view.viewKind == 1 &&
+           !Shell.activeViewProbeMode;
 }
 
 std::string CG2DPlotPage::AutomaticTitle() { return sheet_.view.GetPlotTitle(true, true); }

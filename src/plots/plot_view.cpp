@@ -7,6 +7,7 @@
 
 #include "platform/accelerator.h"
 #include "platform/application.h"
+#include "platform/desktop.h"
 #include "platform/frame.h"
 #include "platform/input.h"
 #include "platform/system_services.h"
@@ -60,6 +61,11 @@ void DrawToken(platform::DrawContext& dc, const GraphRecord& g, Point p, platfor
     default: break;
     }
 }
+
+// The label font never gets smaller than this many pixels; the screen's height less its
+// caption and menu bar is what the fonts' own sizes are made for.
+constexpr int kLeastLabelHeight = 10;
+constexpr int kScreenFrameHeight = 40;
 
 // The pane rectangle as a clip: its right and bottom edges belong to it.
 Rect PaneClip(const Rect& r) { return Rect{r.left, r.top, r.right + 1, r.bottom + 1}; }
@@ -135,7 +141,12 @@ int CAPDraw::PrepareCurves(int runCapacity) {
     for (size_t c = 0; c < data.curves.size(); ++c) {
         GraphRecord& g = data.curves[c];
         if (g.flags & kGraphPlotted) ++data.plottedCount;
-        data.storeCurves[c].xIsSweep = g.axis[kXAxis].sweepMark != 0 && g.axis[kXAxis].linear && !g.digital;
+        // Only time shares the sweep column, and only in a transient view: every curve
+        // stores the same times there. A frequency X, and the X of a DSP curve (HARM, FFT
+        // in a transient run), keep a column of their own.
+        const bool timeSweep = viewKind == 0 && !g.digital && !g.dspCurve;
+        data.storeCurves[c].xIsSweep = timeSweep && g.axis[kXAxis].sweepMark == 'T' && g.axis[kXAxis].linear;
+        data.storeCurves[c].yIsSweep = timeSweep && g.axis[kYAxis].sweepMark == 'T' && g.axis[kYAxis].linear;
         for (AxisScaleRecord& a : g.axis) {
             a.dataMax = a.visibleMax = -1e200;
             a.dataMin = a.visibleMin = 1e200;
@@ -371,7 +382,18 @@ std::vector<double> CAPDraw::AxisLabelValues(int curve, int axis, bool measuring
 
 int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
     platform::DrawContext& dc = *context.Dc();
-    if (depth == 0) layoutFont = labelFont;
+    if (depth == 0) {
+        layoutFont = labelFont;
+        // On the screen the label font grows with a window taller than the screen's
+        // height less its caption and menu bar, and never shrinks below its own size
+        // there; a page scales it itself.
+        if (layoutArea_.Width() <= 0) {
+            const int reference = std::max(platform::desktop::ScreenSize().cy - kScreenFrameHeight, 1);
+            const double scale = static_cast<double>(ClientRect().Height()) / reference;
+            if (scale > 1) layoutFont.height = static_cast<int>(layoutFont.height * scale);
+        }
+        if (std::abs(layoutFont.height) < kLeastLabelHeight) layoutFont.height = -kLeastLabelHeight;
+    }
     dc.SetFont(layoutFont);
     platform::TextMetrics tm = dc.GetTextMetrics();
     lineHeight = std::max(tm.height + tm.externalLeading, 1);
@@ -458,7 +480,7 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
         y = pane.bottom + lines[group] * lineHeight + lineHeight / 2 + 1;
     }
     // Label density: Y divisions closer than a text line shrink the font a step and the
-    // layout starts again, down to a font of 2 pixels.
+    // layout starts again, down to the least legible font.
     for (int c = 0; c < data.plottedCount; ++c) {
         const GraphRecord& g = data.curves[c];
         if (g.indexInGroup != 0 || !g.IsRectangular() || g.hidden) continue;
@@ -466,7 +488,7 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
         int divisions = g.digital ? DigitalSlotCount(g.plotHeight, lineHeight, 1)
                         : a.linear && a.gridStep > 0 ? static_cast<int>(std::lround(std::fabs(a.span / a.gridStep)))
                                                      : data.numberOfGrids;
-        if (divisions > 0 && g.plotHeight / divisions < lineHeight && std::abs(layoutFont.height) > 2) {
+        if (divisions > 0 && g.plotHeight / divisions < lineHeight && std::abs(layoutFont.height) > kLeastLabelHeight) {
             layoutFont.height += layoutFont.height < 0 ? 1 : -1;
             return LayoutPlotGroups(context, depth + 1);
         }
@@ -908,7 +930,7 @@ bool CAPDraw::EscapePressed() {
     return true;
 }
 
-std::string CAPDraw::GetPlotTitle(bool caption, bool showRanges) { return ExpandTitleMacros(title); }
+std::string CAPDraw::GetPlotTitle(bool caption, bool showRanges) { return ExpandTitleMacros(title, showRanges); }
 
 void CAPDraw::DrawPlotHeader(CDrawContext& context, int full) {
     if (data.plottedCount == 0) return;
@@ -1030,8 +1052,11 @@ void CAPDraw::DrawReadouts(CDrawContext& context, int group) {
         cell(row, 0, g.caption);
         cell(row, 1, FormatAxisValue(g, kYAxis, g.cursor[0].y));
         cell(row, 2, FormatAxisValue(g, kYAxis, g.cursor[1].y));
-        cell(row, 3, FormatAxisValue(g, kYAxis, g.cursor[1].y - g.cursor[0].y));
-        cell(row, 4, SlopeText(g.cursor[0].x, g.cursor[1].x, g.cursor[0].y, g.cursor[1].y, false, g.slope));
+        // A digital curve shows its states; a difference of states means nothing.
+        if (!g.digital) {
+            cell(row, 3, FormatAxisValue(g, kYAxis, g.cursor[1].y - g.cursor[0].y));
+            cell(row, 4, SlopeText(g.cursor[0].x, g.cursor[1].x, g.cursor[0].y, g.cursor[1].y, false, g.slope));
+        }
         ++row;
     }
 }

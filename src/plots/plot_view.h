@@ -84,11 +84,12 @@ public:
     int charWidth = 7, lineHeight = 15;
     int headerLines = 1;
     int allowTwoHeaderLines = 1;
+    // Trackers: Cursor a value tag "X,Y" at each cursor point, Intercept value tags where
+    // the cursors meet the axes, Mouse the data tooltip.
     int trackCursor = 1, trackIntercept = 0, trackMouse = 1;
     int alignCursors = 0;
     int alignZ = 0;  // "Keep Cursors on Same Branch"
     int selectWaveformColour = 1;  // the branch under a cursor in the select colours
-    int axisTags = 0, pointTags = 0;  // value tags at the cursors: on the axes, at the point
     platform::Font tagFont;
     int tagFrameColour = 0, tagFillColour = 15;
     // Data point labels: their font (with its colour) and background.
@@ -246,7 +247,6 @@ public:
 protected:
     void RegisterCommands();
     void RepaintGroup(int group);
-    void UpdateBothScales(int curve);
     void DrawReadouts(CDrawContext& dc, int group);
     bool EscapePressed();
     platform::Color SlotColour(CDrawContext& dc, int slot);

@@ -78,6 +78,7 @@ std::vector<int> BuildViewGraphs(CAPDraw& view, const AnalysisPlot& plot, const 
         g.digital = curve.digital ? 1 : 0;
         g.busRadix = curve.busRadix;
         g.busWidth = curve.busWidth;
+        g.dspCurve = curve.dsp ? 1 : 0;
         std::string xRange;
         if (curve.row >= 0 && curve.row < static_cast<int>(setup.rows.size())) {
             const CurveRowRecord& row = setup.rows[curve.row];
@@ -139,6 +140,13 @@ void RunPlotFeed::Prepare(AnalysisPlot& plot) {
 void RunPlotFeed::CopyPoints(AnalysisPlot& plot, int run, int upTo) {
     if (copied_ >= upTo) return;
     std::vector<double> xy(2 * shown_.size());
+    // The view stores every curve at every index. An analog curve gives its own point; a
+    // digital curve keeps one point per state, at the last X the state held, so it gives
+    // the state it holds at the X of the curve with the most points.
+    int reference = 0;
+    for (size_t k = 1; k < shown_.size(); ++k)
+        if (plot.RunPointCount(shown_[k], run) > plot.RunPointCount(shown_[reference], run)) reference = static_cast<int>(k);
+    heldState_.resize(shown_.size(), 0);
     std::unique_ptr<platform::DrawContext> dc = view_.IsCreated() ? view_.GetDC() : nullptr;
     std::unique_ptr<CDrawContext> context;
     if (dc) {
@@ -146,8 +154,18 @@ void RunPlotFeed::CopyPoints(AnalysisPlot& plot, int run, int upTo) {
         SelectAndRealizePalette(*context);
     }
     for (; copied_ < upTo; ++copied_) {
+        const int refCount = plot.RunPointCount(shown_[reference], run);
+        const int refAt = std::min(copied_, refCount - 1);
+        const double x = refAt < 0 ? 0 : plot.RunPointValue(shown_[reference], run, refAt, kAxisX);
         for (size_t k = 0; k < shown_.size(); ++k) {
             const int count = plot.RunPointCount(shown_[k], run);
+            if (plot.curves[shown_[k]].digital && static_cast<int>(k) != reference) {
+                int& at = heldState_[k];
+                while (at + 1 < count && plot.RunPointValue(shown_[k], run, at, kAxisX) < x) ++at;
+                xy[2 * k] = x;
+                xy[2 * k + 1] = count > 0 ? plot.RunPointValue(shown_[k], run, at, kAxisY) : 0;
+                continue;
+            }
             const int at = std::min(copied_, count - 1);
             xy[2 * k] = at < 0 ? 0 : plot.RunPointValue(shown_[k], run, at, kAxisX);
             xy[2 * k + 1] = at < 0 ? 0 : plot.RunPointValue(shown_[k], run, at, kAxisY);
@@ -206,12 +224,18 @@ void RunPlotFeed::Flush(AnalysisPlot& plot) {
         view_.BeginRun(start);
         ++viewRuns_;
         copied_ = 0;
+        heldState_.assign(shown_.size(), 0);
     }
     // DSP curves replace every point of the case when it ends: their runs are copied
     // then, whole, not as the placeholder points arrive.
     if (!plot.HasDspCurves()) {
-        int common = plot.RunPointCount(shown_[0], run);
-        for (int c : shown_) common = std::min(common, plot.RunPointCount(c, run));
+        // What every analog curve has; digital curves are read at those points.
+        int common = -1;
+        for (int c : shown_)
+            if (!plot.curves[c].digital)
+                common = common < 0 ? plot.RunPointCount(c, run) : std::min(common, plot.RunPointCount(c, run));
+        if (common < 0)
+            for (int c : shown_) common = std::max(common, plot.RunPointCount(c, run));
         CopyPoints(plot, run, common);
     }
     const double fraction = SweepFraction(plot.pointSweep);

@@ -62,6 +62,7 @@ private:
     bool prepared_ = false;
     int viewRuns_ = 0;     // runs opened in the view
     int copied_ = 0;       // points of the view's last run copied
+    std::vector<int> heldState_;  // per view curve: the digital point that holds the last copied X
     int lastPercent_ = -1;
     // New points wait at most this long before they are drawn together.
     static constexpr int kDrawIntervalMs = 20;

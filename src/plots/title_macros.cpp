@@ -25,8 +25,16 @@ const RunRecord* Shown(const TitleMacroSource& s) {
 
 }  // namespace
 
-std::string ExpandAnalysisTitleMacros(const std::string& input, bool showRanges, const TitleMacroSource& s) {
+std::string ExpandBaseTitleMacros(const std::string& input, const TitleMacroSource& s) {
     std::string text = input;
+    if (text.empty()) return text;
+    for (const auto& [name, value] : s.defines) ReplaceTextMacro(text, "$" + name + "$", value);
+    if (!s.circuitFile.empty()) ExpandFileMacros(text, s.circuitFile);
+    return text;
+}
+
+std::string ExpandAnalysisTitleMacros(const std::string& input, bool showRanges, const TitleMacroSource& s) {
+    std::string text = ExpandBaseTitleMacros(input, s);
     const RunRecord* shown = Shown(s);
     int runCount = s.runs ? s.runs->runCount : 0;
     // Temperatures.

@@ -4,6 +4,8 @@
 // "$Stepping", "$StepName3" ...), then the file macros of the circuit's name.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/runs.h"
 #include "analysis/stepping.h"
@@ -18,12 +20,19 @@ struct TitleMacroSource {
     double currentTemperature = 27;
     int caseCounter = 1;         // the live case number
     bool monteCarlo = false;
+    bool stepping = false;       // any step variable is on
     bool analysisActive = true;
     bool dcSweepsTemperature = false;
     const StepSet* steps = nullptr;
     std::string circuitFile;     // for the file macros
+    // The circuit's text defines: "$NAME$" in a title becomes the value.
+    std::vector<std::pair<std::string, std::string>> defines;
 };
 
+// The macros of every analysis view: the defines, then the file macros of the circuit.
+std::string ExpandBaseTitleMacros(const std::string& text, const TitleMacroSource& source);
+
+// The base macros, then the analysis macros of a 2-D view, then the file macros.
 std::string ExpandAnalysisTitleMacros(const std::string& text, bool showRanges, const TitleMacroSource& source);
 
 // A caption of the runs' keys: "$Temperature " when more than one temperature was run (or

@@ -43,6 +43,7 @@ protected:
         const char* x;
         const char* y;
         bool listed = false;
+        char group = '1';  // curves of one pane share their X
     };
     // Runs the analysis of the deck with the given curves (and for a transient the table
     // rows). 0 or the run's code.
@@ -55,7 +56,7 @@ protected:
         s.rows.clear();
         for (const Curve& c : curves) {
             CurveRowRecord row;
-            row.plotGroup = '1';
+            row.plotGroup = c.group;
             row.xExpression = c.x;
             row.yExpression = c.y;
             row.xRange = row.yRange = "Auto";
@@ -79,7 +80,7 @@ protected:
 };
 
 TEST_F(DspCurves, HarmonicsOfASineShowItsAmplitudeInItsBin) {
-    ASSERT_EQ(Run(kSine, {{"F", "HARM(V(1))"}, {"F", "2*HARM(V(1))+1"}, {"T", "V(1)"}}), 0) << AllReports();
+    ASSERT_EQ(Run(kSine, {{"F", "HARM(V(1))"}, {"F", "2*HARM(V(1))+1"}, {"T", "V(1)", false, '2'}}), 0) << AllReports();
     ASSERT_EQ(Plot().RunPointCount(0, 0), 4096);
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
@@ -125,7 +126,7 @@ TEST_F(DspCurves, DistortionOfKnownHarmonics) {
 }
 
 TEST_F(DspCurves, TransformedCurvesGetATableOfTheirOwn) {
-    ASSERT_EQ(Run(kSine, {{"T", "V(1)", true}, {"F", "HARM(V(1))", true}}, "8"), 0) << AllReports();
+    ASSERT_EQ(Run(kSine, {{"T", "V(1)", true, '2'}, {"F", "HARM(V(1))", true}}, "8"), 0) << AllReports();
     const auto tables = ReadPrintedTables((home / "dsp.TNO").string());
     ASSERT_EQ(tables.size(), 2u);
     // The ordinary table samples V(1) over the time positions 0 .. 4m - 4m/4096.
@@ -151,7 +152,7 @@ TEST_F(DspCurves, AnAcResponseTransformsIntoTime) {
         ".AC LIN 101 1 1k\n"
         ".PRINT AC V(1)\n"
         ".END\n";
-    ASSERT_EQ(Run(flat, {{"T", "IFT(V(1))", true}, {"F", "V(1)"}}, nullptr, 1), 0) << AllReports();
+    ASSERT_EQ(Run(flat, {{"T", "IFT(V(1))", true}, {"F", "V(1)", false, '2'}}, nullptr, 1), 0) << AllReports();
     ASSERT_EQ(Plot().RunPointCount(0, 0), 128);
     for (int i = 0; i < 6; ++i) {
         EXPECT_NEAR(X(0, i), i / 999.0, 1e-12) << i;

@@ -92,7 +92,7 @@ TEST_F(OutputPoints, PlottedCurvesComeFirstThenListedOnes) {
 }
 
 TEST_F(OutputPoints, ValuesAreClampedAndLogAxesFloored) {
-    std::vector<CurveRowRecord> rows = {Row("T", "V(A)", CO_LINEARX), Row("T", "V(A)*1e60", CO_LINEARX | CO_LINEARY),
+    std::vector<CurveRowRecord> rows = {Row("T", "V(A)", CO_LINEARX, '2'), Row("T", "V(A)*1e60", CO_LINEARX | CO_LINEARY),
                                         Row("T", "-V(A)*1e60", CO_LINEARX | CO_LINEARY)};
     ASSERT_EQ(plot.BuildGraphs(rows, true, 1), 0);
     Points({0, 1});

@@ -331,10 +331,10 @@ TEST(AnalysisLimits, AcAndDcEnableRules) {
         d->SetCurSel(kLimStateVariables, 2);
         d->OnControlNotify(kLimStateVariables, Notify::SelChange);
         EXPECT_TRUE(d->IsItemEnabled(kLimOperatingPoint));
-        // A polar chart has no X expression or ranges of its own.
+        // Polar and Smith panes are not drawn yet: the chart icon keeps the row rectangular.
         platform::automation::ClickItem(*d, CAnalysisLimitsDlg::IconId(0, kIconChart));
-        EXPECT_EQ(ac.rows[0].chartType, 1);
-        EXPECT_FALSE(d->IsItemEnabled(CAnalysisLimitsDlg::CellId(0, kColXExpression)));
+        EXPECT_EQ(ac.rows[0].chartType, 0);
+        EXPECT_TRUE(d->IsItemEnabled(CAnalysisLimitsDlg::CellId(0, kColXExpression)));
         EXPECT_TRUE(d->IsItemEnabled(CAnalysisLimitsDlg::CellId(0, kColYExpression)));
         EXPECT_TRUE(d->Grab().SavePng(PngPath("analysis_limits_ac.png")));
     }

@@ -11,6 +11,7 @@
 #include "app/main_frame.h"
 #include "app/main_tool_bar.h"
 #include "app/tool_buttons.h"
+#include "app/tool_icons.h"
 #include "platform/application.h"
 #include "platform/qt_app.h"
 #include "ui/framework/colour_slots.h"
@@ -202,3 +203,48 @@ TEST_F(DrawToolBarTest, PictureOfADrawingWindowWithItsBar) {
     platform::Application::PumpMessages();
     EXPECT_TRUE(child.Grab().SavePng("png/drawing_window_tool_bar_left.png"));
 }
+
+namespace {
+
+// Every button a plot window can show has a picture of its own (not the generic one) and
+// a tool tip.
+TEST_F(DrawToolBarTest, EveryPlotWindowButtonHasItsPictureAndTip) {
+    const std::vector<ToolIcon> icons = ReadToolIcons(ToolIconPath());
+    ASSERT_FALSE(icons.empty()) << ToolIconPath();
+    auto drawn = [&](int row) {
+        // A row shares the picture of the first row of its strip cell.
+        const ToolButtonInfo& info = ToolButtonTable[row];
+        for (int r = 0; r < kToolButtonCount; ++r)
+            if (ToolButtonTable[r].BitmapId == info.BitmapId && ToolButtonTable[r].Image == info.Image) {
+                for (const ToolIcon& icon : icons)
+                    if (icon.command == ToolButtonTable[r].Command) return true;
+                return false;
+            }
+        return false;
+    };
+    for (int type : {static_cast<int>(kDraw2DPlot), 6, 8, 19}) {
+        ToolButtonEntry* entries = nullptr;
+        int count = 0;
+        ASSERT_NE(GetMainToolBarTable(type, &entries, &count), nullptr);
+        for (int i = 0; i < count; ++i) {
+            if (entries[i].Command == 0) continue;
+            SCOPED_TRACE(std::string(ToolButtonTable[entries[i].Row].Name) + " of window type " + std::to_string(type));
+            EXPECT_TRUE(drawn(entries[i].Row));
+            EXPECT_FALSE(ToolTipText(entries[i].Command).empty());
+        }
+    }
+    // The plot window's bar, every button shown.
+    Open(kDraw2DPlot, {0, 0, 1260, 300});
+    std::vector<ToolButtonEntry> all = Bar().List();
+    for (ToolButtonEntry& e : all) e.Visible = 1;
+    ASSERT_TRUE(Bar().SetButtonTable(all.data(), static_cast<int>(all.size())));
+    ASSERT_TRUE(Bar().LoadButtons(&child));
+    platform::Application::PumpMessages();
+    std::filesystem::create_directories("png");
+    const platform::Rect bar = Bar().WindowRect();
+    platform::Image shot = child.Grab();
+    EXPECT_TRUE(shot.SavePng("png/plot_window_tool_bar.png"));
+    EXPECT_GT(bar.Height(), 10);
+}
+
+}  // namespace

@@ -158,3 +158,30 @@ TEST_F(WindowToolBarPage, NoPageWithoutABar) {
     });
     RunPlotProperties(view, {});
 }
+
+// Choosing a group with the mouse or the keys lists that group's buttons by name, and
+// the list stays when the group is chosen again.
+TEST_F(WindowToolBarPage, AGroupChosenListsItsButtonsByName) {
+    platform::automation::QueueModalScript([&](platform::Dialog& d) -> int {
+        auto& sheet = static_cast<CG2DPropSheet&>(d);
+        CToolBarPage& page = ShowPage(sheet);
+        page.FocusItem(CToolButtonsPage::kGroupList);
+        platform::automation::SendKeyToItem(page, CToolButtonsPage::kGroupList, platform::key::kEnd);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(page.ItemData(CToolButtonsPage::kGroupList, page.CurSel(CToolButtonsPage::kGroupList)), kGroupCursor);
+        EXPECT_EQ(page.ItemCount(CToolButtonsPage::kButtonList), 11);
+        EXPECT_EQ(page.ItemString(CToolButtonsPage::kButtonList, 0), "Next Simulation Data Point");
+        // A click on the chosen group keeps the list.
+        const platform::Rect list = page.ItemRect(CToolButtonsPage::kGroupList);
+        const int row = page.CurSel(CToolButtonsPage::kGroupList);
+        for (auto action : {platform::MouseAction::LeftDown, platform::MouseAction::LeftUp})
+            platform::automation::SendMouseToItem(page, CToolButtonsPage::kGroupList, action,
+                                                  {list.Width() / 2, 8 + row * 15});
+        platform::Application::PumpMessages();
+        EXPECT_EQ(page.ItemCount(CToolButtonsPage::kButtonList), 11);
+        EXPECT_TRUE(d.Grab().SavePng("png/plot_properties_tool_bar_cursor.png"));
+        sheet.OnCancel();
+        return 2;
+    });
+    EXPECT_EQ(RunPlotProperties(view, {}), 2);
+}

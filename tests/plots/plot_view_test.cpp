@@ -142,7 +142,7 @@ TEST(CurvePolyline, CollinearPointsMergeAndTheEdgesAreTrimmed) {
 TEST_F(PlotViewRun, TransientScreenshotWithCursors) {
     CAPDraw view;
     RunRcTransient(view);
-    view.axisTags = view.pointTags = 1;
+    view.trackCursor = view.trackIntercept = 1;
     view.SetMode(kModeCursor);
     // Left cursor forward to the first peak of V(OUT) (the current curve is V(IN)), right
     // cursor back to the end of the first pulse.
@@ -193,7 +193,7 @@ TEST_F(PlotViewRun, ArrowKeysStepTheCursorsOverTheStoredPoints) {
 TEST_F(PlotViewRun, CursorsDrawnTwiceLeaveThePictureAsItWas) {
     CAPDraw view;
     RunRcTransient(view, 600, 400);
-    view.axisTags = view.pointTags = 1;  // the value tags put back what they covered
+    view.trackCursor = view.trackIntercept = 1;  // the value tags put back what they covered
     view.SetMode(kModeCursor);
     platform::Image before = view.Grab();
     {
@@ -716,11 +716,16 @@ TEST(PlotLayout, LabelDensityAndChangeFont) {
     const GraphRecord& g = view.data.curves[0];
     const int height = view.labelFont.height;  // the new plot's default font
     EXPECT_LT(std::abs(view.layoutFont.height), std::abs(height));  // shrunk for this layout
-    EXPECT_TRUE(g.plotHeight / 10 >= view.lineHeight || std::abs(view.layoutFont.height) == 2) << g.plotHeight;
+    // Shrunk no further than 10 pixels.
+    EXPECT_TRUE(g.plotHeight / 10 >= view.lineHeight || std::abs(view.layoutFont.height) == 10) << g.plotHeight;
+    EXPECT_GE(std::abs(view.layoutFont.height), 10);
+    // A tall window has room: the font keeps its size, or grows with a window taller than
+    // the screen (less 40 pixels of caption and menu).
     view.Move(platform::Rect{0, 0, 500, 900});
     view.Invalidate();
     view.Update();
-    EXPECT_EQ(view.layoutFont.height, height);
+    const double share = 900.0 / (platform::desktop::ScreenSize().cy - 40);
+    EXPECT_EQ(view.layoutFont.height, share > 1 ? static_cast<int>(height * share) : height);
 
     platform::automation::QueueFontDialogAnswer([](platform::Font& f) {
         f.height = -16;

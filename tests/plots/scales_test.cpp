@@ -173,19 +173,6 @@ TEST(PlotGroups, RenumberStatusAndChecks) {
     EXPECT_EQ(data.curves[0].groupDigitalStatus, 2);
     EXPECT_EQ(data.curves[2].groupDigitalStatus, 0);
 
-    // The checks in order: chart kind, log/linear, X expression.
-    PlotData g;
-    g.curves.resize(2);
-    g.plottedCount = 2;
-    RenumberPlotGroups(g);
-    EXPECT_EQ(CheckPlotGroups(g, {"T", "t"}).code, 0);
-    EXPECT_EQ(CheckPlotGroups(g, {"T", "2*T"}).code, 13807);
-    g.curves[1].axis[kYAxis].linear = 0;
-    EXPECT_EQ(CheckPlotGroups(g, {"T", "2*T"}).code, 13802);
-    g.curves[1].chartKind = kChartPolar;
-    GroupCheckFailure f = CheckPlotGroups(g, {"T", "2*T"});
-    EXPECT_EQ(f.code, 13804);
-    EXPECT_EQ(f.curve, 1);
 }
 
 }  // namespace

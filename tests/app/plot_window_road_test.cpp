@@ -1,0 +1,173 @@
+// The plot window as a user reaches it: a deck opened in a text window, the main frame's
+// Transient command, Run in the analysis window. The header names the circuit and its
+// runs, a time curve keeps its times beside a HARM curve, a digital curve tells its
+// states in tooltips and value tags, and the trackers show and hide the tags.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "app/circuit_analysis.h"
+#include "app/main_frame.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "platform/image.h"
+#include "plots/analysis_window.h"
+#include "plots/axis_transform.h"
+#include "plots/plot_view.h"
+#include "text_circuit_frame.h"
+#include "ui/framework/shell_state.h"
+
+using namespace ob7;
+
+namespace {
+
+// A pulse through two inverters into a resistor.
+constexpr const char* kDigitalDeck =
+    "plot road\r\nV1 IN 0 PULSE(0 5 0 1U 1U 5U 20U)\r\n"
+    "U1 INV $G_DPWR $G_DGND IN MID DLY IOM\r\nU2 INV $G_DPWR $G_DGND MID OUT DLY IOM\r\nR1 OUT 0 1K\r\n"
+    ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\r\n.MODEL IOM UIO\r\n"
+    ".TRAN 10N 8U 0 1N\r\n.PLOT TRAN V(IN)\r\n.PLOT TRAN D(MID)\r\n.END\r\n";
+
+// A pulse with its harmonics in the same pane.
+constexpr const char* kHarmDeck =
+    "harm road\r\nV1 IN 0 PULSE(0 5 0 1U 1U 5U 20U)\r\nR1 IN 0 1K\r\n"
+    ".TRAN 10N 8U 0 1N\r\n.PLOT TRAN V(IN) HARM(V(IN))\r\n.END\r\n";
+
+// A low-pass with its corner at 159 Hz, swept from 10 Hz to 100 kHz.
+constexpr const char* kAcDeck =
+    "ac road\r\nV1 IN 0 AC 1\r\nR1 IN OUT 1K\r\nC1 OUT 0 1U\r\n.AC DEC 10 10 100K\r\n.PLOT AC V(OUT)\r\n.END\r\n";
+
+struct PlotWindowRoad : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7plotroad", platform::Rect{0, 0, 1100, 760});
+        InstallAnalysisCommands(frame);
+        frame.Show(true);
+    }
+    void TearDown() override {
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
+    int CurveNamed(CAPDraw& view, const std::string& name) {
+        for (int c = 0; c < view.data.plottedCount; ++c)
+            if (view.data.curves[c].caption == name) return c;
+        return -1;
+    }
+    std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
+};
+
+TEST_F(PlotWindowRoad, ATimeCurveKeepsItsTimesBesideAHarmCurve) {
+    ASSERT_NE(OpenDeck("harm.cir", kHarmDeck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CAPDraw* view = ActiveAnalysisView();
+    const int time = CurveNamed(*view, "V(IN)"), harm = CurveNamed(*view, "HARM(V(IN))");
+    ASSERT_GE(time, 0);
+    ASSERT_GE(harm, 0);
+    const PlotData& d = view->data;
+    EXPECT_NE(d.storeCurves[harm].columns[0], d.storeCurves[time].columns[0]);
+    // The time curve's X are its times, 0 to 8 us in order; beside a DSP curve the curves
+    // are sampled where it is, 8192 steps of 8 us / 8192.
+    double previous = -1;
+    for (int i = 0; i <= d.PointCount(time); ++i) {
+        const double t = view->data.X(time, i);
+        ASSERT_GE(t, previous) << i;
+        previous = t;
+    }
+    EXPECT_NEAR(previous, 8e-6 * 8191 / 8192, 1e-12);
+    EXPECT_EQ(d.PointCount(time), 8191);
+
+    // The wheel zooms the pane under the current curve with Ctrl held only: toward the
+    // user in (the middle half), away from the user out again.
+    platform::Application::PumpMessages();
+    const AxisScaleRecord& x = d.curves[time].axis[kXAxis];
+    const double low = x.min, high = x.max, span = high - low;
+    const platform::Point middle{(d.curves[time].plot.left + d.curves[time].plot.right) / 2,
+                                 (d.curves[time].plot.top + d.curves[time].plot.bottom) / 2};
+    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, middle, 0, -120);
+    EXPECT_EQ(x.min, low);
+    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, middle, platform::kMouseCtrl, -120);
+    EXPECT_NEAR(x.min, low + span / 4, span * 1e-12);
+    EXPECT_NEAR(x.max, high - span / 4, span * 1e-12);
+    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, middle, platform::kMouseCtrl, 120);
+    EXPECT_NEAR(x.min, low, span * 1e-12);
+    EXPECT_NEAR(x.max, high, span * 1e-12);
+}
+
+TEST_F(PlotWindowRoad, HeaderDigitalStatesAndTrackers) {
+    ASSERT_NE(OpenDeck("road.cir", kDigitalDeck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    CAPDraw* view = ActiveAnalysisView();
+    // Before a run the header names the circuit.
+    EXPECT_EQ(view->GetPlotTitle(false, true), "road.cir");
+    ASSERT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    // After it, with the run's temperature.
+    EXPECT_EQ(view->GetPlotTitle(false, true), "road.cir Temperature=27");
+    const int digital = CurveNamed(*view, "D(MID)");
+    ASSERT_GE(digital, 0);
+    const PlotData& d = view->data;
+
+    // The pulse is high from 1 us to 6 us: MID is low (0) at 3 us, high (1) again at 7.5 us.
+    view->SetMode(kModeCursor);
+    platform::Application::PumpMessages();
+    const GraphRecord& g = d.curves[digital];
+    const int band = (g.digitalBandTop + g.digitalBandBottom) / 2;
+    auto tipAt = [&](double t) { return view->ToolTipText({ValueToPixel(g, kXAxis, t), band}); };
+    EXPECT_EQ(tipAt(3e-6).substr(tipAt(3e-6).find(',') + 1), "0") << tipAt(3e-6);
+    EXPECT_EQ(tipAt(7.5e-6).substr(tipAt(7.5e-6).find(',') + 1), "1") << tipAt(7.5e-6);
+
+    // The Cursor tracker (on) shows the "X,Y" tags at the cursors; Intercept (off) the
+    // axis tags. Ctrl+I turns the axis tags on.
+    view->SelectCurve(digital);
+    view->RepaintAll();
+    platform::Application::PumpMessages();
+    auto shown = [&](int kind) {
+        return std::count_if(std::begin(view->markers), std::end(view->markers),
+                             [&](const CursorMarker& m) { return m.kind == kind && m.shown; });
+    };
+    EXPECT_EQ(shown(2), 2);
+    EXPECT_EQ(shown(0), 0);
+    ASSERT_TRUE(view->ExecuteCommand(kCmdTrackIntercept));
+    platform::Application::PumpMessages();
+    EXPECT_EQ(view->trackIntercept, 1);
+    EXPECT_EQ(shown(0), 2);
+    EXPECT_EQ(shown(1), 2);
+    ASSERT_TRUE(view->ExecuteCommand(kCmdTrackCursor));
+    platform::Application::PumpMessages();
+    EXPECT_EQ(shown(2), 0);
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(window->Grab().SavePng("png/plot_window_header_digital_harm.png"));
+}
+
+TEST_F(PlotWindowRoad, AnAcPlotNamesItsCircuitAndKeepsItsFrequencies) {
+    ASSERT_NE(OpenDeck("lowpass.cir", kAcDeck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CAPDraw* view = ActiveAnalysisView();
+    EXPECT_EQ(view->GetPlotTitle(false, true), "lowpass.cir Temperature=27");
+    const int out = CurveNamed(*view, "V(OUT)");
+    ASSERT_GE(out, 0);
+    // Ten points a decade from 10 Hz to 100 kHz; |V(OUT)| = 1 / sqrt(1 + (f / fc)^2).
+    const PlotData& d = view->data;
+    ASSERT_EQ(d.PointCount(out), 40);
+    EXPECT_NEAR(view->data.X(out, 0), 10, 1e-9);
+    EXPECT_NEAR(view->data.X(out, 40), 1e5, 1e-6);
+    const double fc = 1 / (2 * 3.14159265358979 * 1e3 * 1e-6);
+    for (int i : {0, 20, 40}) {
+        const double f = view->data.X(out, i);
+        EXPECT_NEAR(view->data.Y(out, i), 1 / std::sqrt(1 + (f / fc) * (f / fc)), 1e-6) << f;
+    }
+    platform::Application::PumpMessages();
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(window->Grab().SavePng("png/plot_window_ac_header.png"));
+}
+
+}  // namespace
