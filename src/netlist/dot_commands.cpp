@@ -117,16 +117,23 @@ bool PlainNumber(const std::string& text, double* value) {
     return !text.empty() && !error;
 }
 
-int HandleDotTran(NetlistCircuit& c, const std::string&) {
-    if (c.runRecompile) return 0;
-    // The values in order, a {...} group as one (an expression the run evaluates).
-    std::vector<std::string> v;
-    for (int i = 1; !c.Token(i).empty();) {
+// The values of a statement from token i on, a {...} group as one (an expression the run
+// evaluates), padded with empty texts to at least n.
+int ReadValues(NetlistCircuit& c, int i, size_t n, std::vector<std::string>* values) {
+    values->clear();
+    while (!c.Token(i).empty()) {
         std::string value;
         if (int code = ParseBraceValue(c, &i, value)) return code;
-        v.push_back(value);
+        values->push_back(value);
     }
-    v.resize(std::max<size_t>(v.size(), 5));
+    values->resize(std::max(values->size(), n));
+    return 0;
+}
+
+int HandleDotTran(NetlistCircuit& c, const std::string&) {
+    if (c.runRecompile) return 0;
+    std::vector<std::string> v;
+    if (int code = ReadValues(c, 1, 5, &v)) return code;
     // TSTEP and TSTOP are both needed: ".TRAN 1u" has no time range to run.
     if (v[1].empty() || v[1] == "UIC") return ReportReadError(c, kMsgMissingValues);
     c.tranSeen = true;
@@ -148,22 +155,30 @@ int HandleDotTran(NetlistCircuit& c, const std::string&) {
 
 int HandleDotAc(NetlistCircuit& c, const std::string&) {
     if (c.runRecompile) return 0;
-    int i = 1;
     const std::string kind = c.Token(1);
     const bool keyword = kind == "DEC" || kind == "OCT" || kind == "LIN";
-    if (keyword) ++i;
+    std::vector<std::string> v;
+    if (int code = ReadValues(c, keyword ? 2 : 1, 3, &v)) return code;
     const bool log = kind != "LIN";
     int& flags = c.analysis.flags[kAc];
     flags = (flags & ~kStepMask) | (log ? kStepLog : kStepLinear);
-    const double n = Number(c.Token(i));
-    const std::string start = c.Token(i + 1), stop = c.Token(i + 2);
-    const double fstart = Number(start), fstop = Number(stop);
+    const std::string &count = v[0], &start = v[1], &stop = v[2];
+    double n = 0, fstart = 0, fstop = 0;
+    const bool numbers = PlainNumber(count, &n) && PlainNumber(start, &fstart) && PlainNumber(stop, &fstop);
+    // With an expression among them the count is one too, for the run to evaluate.
+    const bool expression = !numbers && !count.empty() && !start.empty() && !stop.empty();
     auto& ac = c.analysis.ac;
     if (kind == "DEC" || kind == "OCT") {
-        if (fstart != 0 && fstop / fstart > 0) ac.numberOfPoints = Fmt("%g", n * std::log10(fstop / fstart) + 1);
+        // The count per decade (octave) times the decades (octaves) of the range, both ends included.
+        const double base = kind == "DEC" ? 10 : 2;
+        if (expression) ac.numberOfPoints = Fmt("(%s)*LOG10((%s)/(%s))/LOG10(%g)+1", count.c_str(), stop.c_str(),
+                                              start.c_str(), base);
+        else if (fstart != 0 && fstop / fstart > 0)
+            ac.numberOfPoints = Fmt("%g", n * std::log10(fstop / fstart) / std::log10(base) + 1);
     } else {
         // LIN counts the frequencies themselves, both ends included.
-        ac.numberOfPoints = Fmt("%g", kind == "LIN" ? n : n + 1);
+        if (!expression) ac.numberOfPoints = Fmt("%g", kind == "LIN" ? n : n + 1);
+        else ac.numberOfPoints = kind == "LIN" ? count : "(" + count + ")+1";
     }
     ac.frequencyRange = stop;
     if (!start.empty()) ac.frequencyRange += "," + start;
@@ -236,16 +251,23 @@ int ParseDcSweep(NetlistCircuit& c, int* index, bool first) {
         range = JoinCommaList(c, i + 1);
         for (++i; c.Token(i)[0] && !BeginsWithLetter(c.Token(i)); ++i) {}
     } else {
-        const std::string start = c.Token(i), stop = c.Token(i + 1), step = c.Token(i + 2);
-        i += 3;
+        std::string start, stop, step;
+        for (std::string* value : {&start, &stop, &step})
+            if (int code = ParseBraceValue(c, &i, *value)) return code;
         range = stop;
         if (!start.empty()) range += "," + start;
-        const double s = Number(step);
-        if (stepKind == "DEC") range += Fmt(",%.16g", std::pow(10.0, 1.0 / s));
-        else if (stepKind == "OCT") range += Fmt(",%.16g", std::pow(2.0, 1.0 / s));
-        else range += "," + step;
+        double s = 0, from = 0, to = 0;
+        const bool stepNumber = PlainNumber(step, &s);
+        const bool numbers = stepNumber && PlainNumber(start, &from) && PlainNumber(stop, &to);
+        // A log sweep steps by a ratio: the count per decade (octave) gives its root of 10 (2).
+        const char* base = stepKind == "DEC" ? "10" : stepKind == "OCT" ? "2" : nullptr;
+        if (!base) range += "," + step;
+        else if (stepNumber) range += Fmt(",%.16g", std::pow(Number(base), 1.0 / s));
+        else range += Fmt(",PWR(%s,1/(%s))", base, step.c_str());
         // Both ends are swept: 0 to 2 in steps of 0.25 is 9 points, and so is 2 to 0.
-        if (first && s != 0) dc.numberOfPoints = Fmt("%g", std::fabs((Number(stop) - Number(start)) / s) + 1);
+        if (first && numbers && s != 0) dc.numberOfPoints = Fmt("%g", std::fabs((to - from) / s) + 1);
+        else if (first && !numbers && !base && !step.empty())
+            dc.numberOfPoints = Fmt("ABS(((%s)-(%s))/(%s))+1", stop.c_str(), start.c_str(), step.c_str());
     }
     if (first) {
         dc.name1 = name;
@@ -263,8 +285,8 @@ int ParseDcSweep(NetlistCircuit& c, int* index, bool first) {
 int HandleDotDc(NetlistCircuit& c, const std::string&) {
     if (c.runRecompile) return 0;
     int i = 1;
-    ParseDcSweep(c, &i, true);
-    if (c.Token(i)[0]) ParseDcSweep(c, &i, false);
+    if (int code = ParseDcSweep(c, &i, true)) return code;
+    if (c.Token(i)[0]) return ParseDcSweep(c, &i, false);
     return 0;
 }
 

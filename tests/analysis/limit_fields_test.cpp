@@ -50,6 +50,42 @@ TEST_F(LimitFields, SymbolsOfTheCircuitEvaluate) {
     }
 }
 
+// .AC and .DC read their values as .TRAN does, numbers or brace expressions of .PARAM
+// symbols: the run sweeps the count of points the statement asks for, up to its stop
+// (X) with V(2) there (Y; in DC the capacitor is open, so V(2) = V1).
+TEST_F(LimitFields, SweepValuesEvaluate) {
+    const struct {
+        int kind;
+        const char *lines;
+        int points;
+        double x, y;
+    } cases[] = {
+        {1, ".PARAM FSTOP=1MEG\n.AC DEC 10 1 {FSTOP}\n", 61, 1e6, -1},
+        {1, ".PARAM N=5 FSTOP=1MEG\n.AC DEC {N*2} {FSTOP/1MEG} {FSTOP}\n", 61, 1e6, -1},
+        {1, ".AC OCT 10 1 1024\n", 101, 1024, -1},
+        {1, ".PARAM FSTOP=1024\n.AC OCT 10 1 {FSTOP}\n", 101, 1024, -1},
+        {1, ".PARAM N=10 FSTOP=1k\n.AC LIN {N} 100 {FSTOP}\n", 10, 1e3, -1},
+        {2, ".PARAM VMAX=2\n.DC V1 0 {VMAX} {VMAX/10}\n", 11, 2, 2},
+        {2, ".PARAM VMAX=2 VMIN=0.5\n.DC V1 {VMIN} {VMAX} 0.25\n", 7, 2, 2},
+        {2, ".PARAM N=5\n.DC DEC V1 1 {N*20} {N}\n", 11, 100, 100},
+    };
+    const char* print[] = {"", ".PRINT AC VM(2)\n", ".PRINT DC V(2)\n"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        deck_.Close();
+        Write(std::string(c.lines) + print[c.kind]);
+        ASSERT_EQ(deck_.RunAnalysis(c.kind), 0) << AllReports();
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        const int last = plot.RunPointCount(0, 0) - 1;
+        EXPECT_EQ(last + 1, c.points);
+        ASSERT_GT(last, 0);
+        EXPECT_NEAR(plot.RunPointValue(0, 0, last, -1), c.x, c.x * 1e-9);
+        if (c.y >= 0) {
+            EXPECT_NEAR(plot.RunPointValue(0, 0, last, kAxisY), c.y, 1e-9);
+        }
+    }
+}
+
 // "2OO1" (letters O for zeros) is reported against its field instead of running 5 points.
 TEST_F(LimitFields, ACountThatDoesNotEvaluateIsReported) {
     Write(".TRAN 0.1u 2u\n.PRINT TRAN V(2)\n");
