@@ -17,7 +17,9 @@
 #include "analysis/numeric_output.h"
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "app/circuit_analysis.h"
+#include "app/command_line.h"
 #include "app/document_openers.h"
+#include "app/main_app.h"
 #include "app/preferences.h"
 #include "app/program_accelerators.h"
 #include "app/settings_profile.h"
@@ -310,6 +312,58 @@ TEST_F(FrameRoad, SecondRunWithAChangedLimitAndExitWithTheAnalysisOpen) {
     // window before the documents (the deck of the active analysis refuses to close).
     if (!reloaded) GTEST_SKIP() << "F5 still shows the first run's numbers: the numeric output window does not reload";
     if (!quit) GTEST_SKIP() << "Exit with the analysis window open leaves the program running";
+}
+
+// An untitled deck made with File/New lives in the user's documents folder, and a deck
+// named on the command line relative to the working folder is taken there: the run of
+// each, started from the menu and the Limits dialog, leaves its numeric output beside
+// its deck and nothing in the program folder.
+TEST_F(FrameRoad, UntitledAndRelativeDecksKeepTheirFilesBesideThem) {
+    const fs::path documents = folder / "documents";
+    fs::create_directories(documents);
+    const char* saved = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string savedDocuments = saved ? saved : "";
+    ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    SetDefaultFolders();
+
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::ClickItem(d, 11402);  // a SPICE text
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(11400));
+    auto* untitled = dynamic_cast<CTxtFrame*>(frame.ActiveChild());
+    ASSERT_NE(untitled, nullptr);
+    const fs::path deck = untitled->view.document->path;
+    EXPECT_EQ(deck.parent_path(), documents);
+    untitled->view.textArea.SetFocus();
+    automation::SendText(untitled->view.textArea,
+                         "RC\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\nC1 out 0 1u\r\n.TRAN 10u 10m\r\n");
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    PressRun();
+    EXPECT_TRUE(road.Errors().empty()) << road.Errors().front();
+    EXPECT_TRUE(fs::exists(documents / (deck.stem().string() + ".TNO")));
+    ActiveAnalysisWindow()->Close();
+    platform::Application::PumpMessages();
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+
+    const fs::path work = folder / "work";
+    fs::create_directories(work);
+    fs::copy_file(ExampleFolder() / "rc_lowpass.cir", work / "rc_lowpass.cir");
+    const fs::path started = fs::current_path();
+    fs::current_path(work);
+    OpenCommandLineFiles(ParseCommandLine("rc_lowpass.cir"), "");
+    fs::current_path(started);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    PressRun();
+    EXPECT_TRUE(road.Errors().empty()) << road.Errors().front();
+    EXPECT_TRUE(fs::exists(work / "rc_lowpass.TNO"));
+    EXPECT_FALSE(fs::exists(documents / "rc_lowpass.TNO"));
+    EXPECT_FALSE(fs::exists(folder / "data"));
+
+    if (savedDocuments.empty()) ::unsetenv("XDG_DOCUMENTS_DIR");
+    else ::setenv("XDG_DOCUMENTS_DIR", savedDocuments.c_str(), 1);
+    SetDefaultFolders();
 }
 
 // Ctrl+Shift+W prints the window the user works in: with a dialog open over the frame,
