@@ -42,6 +42,8 @@ public:
     // Takes the circuit's text as it is, under the file name given.
     void OpenText(const std::string& path, std::string text);
     const std::string& Path() const { return path_; }
+    // The circuit's text as it was opened.
+    const std::string& Text() const { return text_; }
     bool IsOpen() const { return !path_.empty(); }
     // Frees the compiled circuit, the run and the text.
     void Close();

@@ -581,9 +581,14 @@ void CAnalysisLimitsDlg::OnControlNotify(int id, Notify code) {
         }
         case kLimOperatingPointOnly: flip(kOperatingPointOnlyBit); break;
         case kLimAutoScale: flip(kAutoScaleBit); break;
-        case kLimRun:
+        case kLimRun: {
+            // The field typed in last counts even when the click left the focus in it.
+            const int focused = FocusedItem();
+            if (IsCell(focused)) StoreCell(focused);
+            else if (IsLimitField(focused)) StoreLimitField(focused);
             if (!Shell.runInProgress && host_.postCommand) host_.postCommand(kCmdRunAnalysis);
             break;
+        }
         case kLimStepping:
             if (host_.postCommand) host_.postCommand(kCmdStepping);
             break;

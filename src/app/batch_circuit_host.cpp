@@ -3,16 +3,22 @@
 #include <strings.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "analysis/text_circuit_analysis.h"
 #include "app/settings_profile.h"
 #include "circuit/document_files.h"
+#include "circuit/views/text_print_pages.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "netlist/netlist_circuit.h"
+#include "platform/printing.h"
 #include "platform/system_services.h"
+#include "plots/plot_view.h"
+#include "plots/run_plot_feed.h"
+#include "ui/framework/print_services.h"
 #include "ui/framework/title_block.h"
 
 namespace ob7 {
@@ -20,9 +26,32 @@ namespace ob7 {
 namespace {
 
 constexpr int kMsgCircuitsUnavailable = 14094;
-constexpr int kMsgBatchPrintUnavailable = 14100;
+constexpr int kMsgPrintedToFile = 14100, kMsgNotPrinted = 14118;
+
+// Prints with the batch's printer choice and says in the log where a PDF went; a file
+// that was not written (or a job that printed nothing) is reported, never passed over.
+void PrintForBatch(const char* what, const std::string& circuitPath, const std::string& suffix,
+                   const std::function<bool()>& print) {
+    const std::string file = BatchPrintFile(circuitPath, suffix);
+    PrinterChoice.printer.clear();
+    PrinterChoice.outputFile = file;
+    std::error_code error;
+    if (!file.empty()) std::filesystem::remove(file, error);  // a file left from before is no proof
+    bool printed = print();
+    if (!file.empty()) printed = printed && std::filesystem::file_size(file, error) > 0 && !error;
+    if (!printed) ReportMessage("E", kMsgNotPrinted, what, circuitPath.c_str());
+    else if (!file.empty()) ReportMessage("E", kMsgPrintedToFile, what, circuitPath.c_str(), file.c_str());
+}
 
 }  // namespace
+
+std::string BatchPrintFile(const std::string& circuitPath, const std::string& suffix) {
+    if (platform::PrinterAvailable()) return {};
+    std::filesystem::path file(circuitPath);
+    file.replace_extension();
+    file += suffix + ".pdf";
+    return file.string();
+}
 
 bool IsSchematicCircuitText(const std::string& text) {
     const size_t end = text.find_first_of("\r\n");
@@ -41,11 +70,24 @@ DocumentBatchHost::~DocumentBatchHost() = default;
 std::string DocumentBatchHost::OpenCircuitPath() { return circuit_->Path(); }
 
 void DocumentBatchHost::PrintCircuit() {
-    ReportMessage("E", kMsgBatchPrintUnavailable, "circuit", circuit_->Path().c_str());
+    PrintForBatch("circuit", circuit_->Path(), "", [this] {
+        return PrintTextPages(nullptr, circuit_->Path(), circuit_->Text(), textFont_, TextPageColours{}) > 0;
+    });
 }
 
 void DocumentBatchHost::PrintPlot() {
-    ReportMessage("E", kMsgBatchPrintUnavailable, "plot", circuit_->Path().c_str());
+    AnalysisRun* run = circuit_->LastRun();
+    PrintForBatch("plot", circuit_->Path(), std::string(".") + "TAD"[lastKind_], [this, run] {
+        if (!run) return false;
+        // The plot as the analysis window would show it at the run's end.
+        CAPDraw view;
+        view.viewKind = lastKind_;
+        RunPlotFeed feed(view, circuit_->Setup(), lastKind_);
+        feed.Finish(run->plot);
+        if (view.data.plottedCount == 0) return false;
+        view.Print();
+        return true;
+    });
 }
 void DocumentBatchHost::CloseCircuit() { circuit_->Close(); }
 
@@ -68,12 +110,14 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
     int code = 0;
     std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path, DOC_TEXT, kLoadHidden, &code);
     if (!doc) return code;
+    textFont_ = doc->textFont;
     circuit_->OpenText(path, std::move(doc->text));
     return 0;
 }
 
 int DocumentBatchHost::RunAnalysis(int kind, int runMode, BatchRunResult& result) {
     // The command line's /S (2) saves the run's points, /R (1) retrieves them.
+    lastKind_ = kind;
     circuit_->commandLineDataMode = runMode;
     circuit_->runPreferences = AnalysisRunPreferences();
     circuit_->prepareRun = [this, kind](AnalysisRun& run) {

@@ -2,7 +2,9 @@
 // The circuits of a batch run: every circuit file opens as a hidden document, and each
 // analysis of a command line runs through the run cycle and leaves its numeric output
 // file beside the circuit. Text circuits (SPICE decks) run; schematic circuit files are
-// refused with a message until their documents can be opened without a window.
+// refused with a message until their documents can be opened without a window. Asked
+// to print, the batch prints the circuit's text and the plot of each run on the default
+// printer, or without a printer into PDF files beside the circuit.
 
 #include <functional>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "app/batch_run.h"
 #include "circuit/circuit_document.h"
+#include "foundation/font_record.h"
 #include "ui/framework/title_block.h"
 
 namespace ob7 {
@@ -25,7 +28,7 @@ public:
     int OpenCircuit(const std::string& path, int kind) override;
     void CloseCircuit() override;
     int RunAnalysis(int kind, int runMode, BatchRunResult& result) override;
-    // A batch cannot print yet: the log says what was not printed.
+    // The log says where a PDF went, or that nothing was printed.
     void PrintCircuit() override;
     void PrintPlot() override;
     bool PollEscape() override;
@@ -41,9 +44,15 @@ public:
 
 private:
     std::unique_ptr<TextCircuitAnalysis> circuit_;
+    FontRecord textFont_;  // the font the circuit's text prints in
+    int lastKind_ = 0;     // the analysis of the last run
 };
 
 // True when the file's text starts like a schematic circuit file rather than a deck.
 bool IsSchematicCircuitText(const std::string& text);
+
+// Where a batch prints: the default printer (an empty name), or without a printer the
+// PDF file beside the circuit named after it with the suffix ("rc.cir", ".T": "rc.T.pdf").
+std::string BatchPrintFile(const std::string& circuitPath, const std::string& suffix);
 
 }  // namespace ob7

@@ -7,6 +7,7 @@
 #include "app/auto_save.h"
 #include "app/batch_circuit_host.h"
 #include "app/batch_run.h"
+#include "app/message_help.h"
 #include "app/analysis_dialog_links.h"
 #include "app/circuit_analysis.h"
 #include "app/document_openers.h"
@@ -92,6 +93,7 @@ CMainApp::~CMainApp() {
 int CMainApp::InitInstance(const std::string& commandLine) {
     static StderrReportContext stderrReports;
     SetReportContext(HasDisplay() ? static_cast<ReportContext*>(&DialogReports()) : &stderrReports);
+    InstallMessageHelp();
     options_ = ParseCommandLine(commandLine);
     Shell.batchMode = options_.batchMode;
     // A second interactive start hands its files to the running program and ends.

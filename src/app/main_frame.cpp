@@ -41,6 +41,7 @@
 #include "ui/framework/draw_window.h"
 #include "ui/framework/fonts.h"
 #include "ui/framework/file_dialogs.h"
+#include "platform/desktop.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
 
@@ -353,7 +354,11 @@ void CMainFrame::MapCommands() {
     });
     SetHandler(kCmdPrintSetup, [this](int) { DoPrintSetup(this); });
     // The program's active window is the main frame with its documents.
-    SetHandler(kCmdPrintSnapshot, [this](int) { PrintWindowSnapshot(*this); });
+    // The window the user works in: a dialog open over the frame, else the frame.
+    SetHandler(kCmdPrintSnapshot, [this](int) {
+        platform::Window* active = platform::desktop::ActiveWindow();
+        PrintWindowSnapshot(active ? *active : *this);
+    });
     SetHandler(kCmdUserDefinitions, [](int) {
         // The user's global include file, made new when it is missing.
         const std::string path = GetGlobalIncludePath();

@@ -25,6 +25,9 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ob7 {
 
@@ -59,6 +62,9 @@ void SetExtendedHelpFile(const char* path);
 // With exists: *exists = 1 when the help file has an entry for id (0 otherwise) and the
 // result is null. Without: the entry's text as a heap text (StrFree it) or null.
 char* LoadExtendedHelp(int id, int* exists);
+// Writes a message help file of (message id, text) entries in the layout LoadExtendedHelp
+// reads. 0, or 15008 with the file name pending.
+int WriteExtendedHelpFile(const char* path, const std::vector<std::pair<int, std::string>>& entries);
 
 // The help topic of a message with a "&Syntax..." button, or 0.
 int SyntaxTopicOf(int id);

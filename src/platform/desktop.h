@@ -8,9 +8,16 @@
 #include "platform/geometry.h"
 #include "platform/image.h"
 
+namespace platform {
+class Window;
+}
+
 namespace platform::desktop {
 
 Size ScreenSize();
+// The top-level window the user works in: the modal dialog on top, else the active
+// window, else the application's main window; null when there is none.
+Window* ActiveWindow();
 Rect WorkArea();  // the screen less panels and docks
 int ScrollBarWidth();
 int CaptionHeight();

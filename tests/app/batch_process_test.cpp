@@ -105,15 +105,54 @@ TEST_F(ProcessFixture, BatchNeedsNoDisplay) {
     }
 }
 
-// A batch cannot print yet: asked to, it says so in the log and still runs the line.
-TEST_F(ProcessFixture, BatchPrintingSaysItIsNotThereYet) {
+namespace {
+
+// The pages of a PDF file (0 when it is none).
+int PdfPages(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.rfind("%PDF-", 0) != 0) return 0;
+    int pages = 0;
+    for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    return pages;
+}
+
+}  // namespace
+
+// With no printer (no print server to ask), /PC prints the deck and /PA the plot of
+// each run into PDF files beside the circuit, and the log names them; /P is both. No
+// display is needed for it.
+TEST_F(ProcessFixture, BatchPrintsIntoPdfFilesBesideTheCircuitWithoutAPrinter) {
     std::ofstream(folder / "print.cmd") << "rc.cir /T /PC /PA\n";
-    ProcessResult r = RunProgram(folder, "@print.cmd");
+    for (const char* display : {"QT_QPA_PLATFORM=offscreen", "DISPLAY=:97 QT_QPA_PLATFORM="}) {
+        const std::string environment = std::string(display) + " CUPS_SERVER=/nonexistent/cups.sock";
+        ProcessResult r = RunProgram(folder, "@print.cmd", OB7_SHIPPED_DATA, environment);
+        EXPECT_EQ(r.exitCode, 0) << display << "\n" << r.output;
+        EXPECT_TRUE(fs::exists(folder / "rc.TNO"));
+        EXPECT_EQ(PdfPages(folder / "rc.pdf"), 1) << display << "\n" << r.output;
+        EXPECT_EQ(PdfPages(folder / "rc.T.pdf"), 1) << display << "\n" << r.output;
+        EXPECT_NE(r.output.find("The circuit of '" + (folder / "rc.cir").string() + "' was printed into '" +
+                                (folder / "rc.pdf").string() + "': there is no printer."),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("The plot of '" + (folder / "rc.cir").string() + "' was printed into '" +
+                                (folder / "rc.T.pdf").string() + "'"),
+                  std::string::npos)
+            << r.output;
+        fs::remove(folder / "rc.pdf");
+        fs::remove(folder / "rc.T.pdf");
+    }
+    // /P prints both, for every analysis of the line; the log has both notices.
+    std::ofstream(folder / "both.cmd") << "rc.cir /T /A /P\n";
+    ProcessResult r = RunProgram(folder, "@both.cmd", OB7_SHIPPED_DATA, "QT_QPA_PLATFORM=offscreen CUPS_SERVER=/nonexistent/cups.sock");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("The circuit of '"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("rc.cir' was not printed: a batch does not print yet."), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("The plot of '"), std::string::npos) << r.output;
-    EXPECT_TRUE(fs::exists(folder / "rc.TNO"));
+    EXPECT_EQ(PdfPages(folder / "rc.pdf"), 1);
+    EXPECT_EQ(PdfPages(folder / "rc.T.pdf"), 1);
+    EXPECT_EQ(PdfPages(folder / "rc.A.pdf"), 1);
+    std::ifstream log(folder / "both.DOC");
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(text.find("rc.A.pdf': there is no printer."), std::string::npos) << text;
 }
 
 TEST_F(ProcessFixture, WrongSwitchEndsTheStartWithItsMessage) {

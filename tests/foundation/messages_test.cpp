@@ -278,6 +278,43 @@ void PutInt(std::string& data, int32_t v) {
 
 }  // namespace
 
+// The writer lays the file out as the reader expects: count, (offset, id) pairs, then each
+// text as a length and its bytes; every entry reads back, an empty text too.
+TEST_F(ReportTest, ExtendedHelpFileIsWrittenInTheLayoutItIsReadIn) {
+    const std::string path = ::testing::TempDir() + "written_help.ob7";
+    ASSERT_EQ(WriteExtendedHelpFile(path.c_str(), {{15002, "Free some memory."}, {10859, ""}, {14093, "Print\r\nto PDF"}}), 0);
+    std::string expected;
+    PutInt(expected, 3);
+    PutInt(expected, 28);
+    PutInt(expected, 15002);
+    PutInt(expected, 28 + 4 + 17);
+    PutInt(expected, 10859);
+    PutInt(expected, 28 + 4 + 17 + 4);
+    PutInt(expected, 14093);
+    PutInt(expected, 17);
+    expected += "Free some memory.";
+    PutInt(expected, 0);
+    PutInt(expected, 13);
+    expected += "Print\r\nto PDF";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string bytes(200, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(bytes, expected);
+    SetExtendedHelpFile(path.c_str());
+    for (auto [id, text] : {std::pair{15002, "Free some memory."}, {10859, ""}, {14093, "Print\r\nto PDF"}}) {
+        char* read = LoadExtendedHelp(id, nullptr);
+        ASSERT_NE(read, nullptr) << id;
+        EXPECT_STREQ(read, text);
+        StrFree(&read);
+    }
+    SetExtendedHelpFile("");
+    std::remove(path.c_str());
+    // A folder that does not exist: the write error with the file's name.
+    EXPECT_EQ(WriteExtendedHelpFile("/nonexistent/folder/help.ob7", {}), 15008);
+}
+
 TEST_F(ReportTest, ExtendedHelpIsReadWithCheckedOffsets) {
     // Three entries: a good one, one whose offset lies past the end, one whose length does.
     std::string data;

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QTextBrowser>
 
+#include "platform/application.h"
 #include "platform/desktop.h"
 #include "platform/image.h"
 #include "platform/help_viewer.h"
@@ -98,6 +99,13 @@ std::vector<FontFace> FontFaces() {
         out.push_back(std::move(face));
     }
     return out;
+}
+
+Window* ActiveWindow() {
+    QWidget* top = QApplication::activeModalWidget();
+    if (!top) top = QApplication::activeWindow();
+    if (Window* window = top ? WindowOfWidget(top) : nullptr) return window;
+    return Application::Instance() ? Application::Instance()->MainWindow() : nullptr;
 }
 
 }  // namespace desktop

@@ -30,7 +30,13 @@ void ApplySettings(QPrinter& printer, const PrintSettings& s) {
 
 void ReadSettings(const QPrinter& printer, PrintSettings& s) {
     s.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-    if (printer.outputFormat() == QPrinter::NativeFormat) s.printer = FromQString(printer.printerName());
+    // "Print to File" in the dialog chooses a PDF file in place of the printer.
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        s.printer = FromQString(printer.printerName());
+        s.outputFile.clear();
+    } else if (!printer.outputFileName().isEmpty()) {
+        s.outputFile = FromQString(printer.outputFileName());
+    }
     s.copies = printer.copyCount();
     s.monochrome = printer.colorMode() == QPrinter::GrayScale;
 }

@@ -206,6 +206,11 @@ bool PrintWindowSnapshot(platform::Window& window) {
     int w = std::min(image.Width(), screen.cx - std::max(0, origin.x));
     int h = std::min(image.Height(), screen.cy - std::max(0, origin.y));
     if (w <= 0 || h <= 0) return false;
+    // Without a printer the print dialog may choose one (or a PDF file); Cancel prints
+    // nothing. A batch has no dialog: the job reports the missing printer.
+    if (!platform::PrinterAvailable() && PrinterChoice.outputFile.empty() && Shell.batchMode == 0 &&
+        !QueryDefaultPrinter(&window))
+        return false;
     PrintJobRun run;
     if (!run.Start(&window, window.Text())) return false;
     platform::DrawContext* dc = run.StartPage();

@@ -78,7 +78,8 @@ constexpr int kPreviewArea = 160;
 void LayoutPrintPreview(platform::Dialog& dialog, bool withList);
 void InvalidatePreviewArea(platform::Dialog& dialog);
 
-// Prints the window as shown, as far as it lies on the screen, on one page.
+// Prints the window as shown, as far as it lies on the screen, on one page; without a
+// printer the print dialog may first choose one.
 bool PrintWindowSnapshot(platform::Window& window);
 
 }  // namespace ob7
