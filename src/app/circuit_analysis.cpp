@@ -155,11 +155,12 @@ bool PollRunStop() {
 
 // Closes the windows that belong to a stage of the analysis: its start (0x8), a run's
 // start (0x10) or its end (0x20).
-void CloseViewsWithFlag(int flag) {
+int CloseViewsWithFlag(int flag) {
     std::vector<CMDIFrame*> frames;
     for (CDraw* view : ViewList())
         if ((view->flags & flag) && view->frame && view->frame->IsCreated()) frames.push_back(view->frame);
     for (CMDIFrame* frame : frames) frame->Destroy();
+    return static_cast<int>(frames.size());
 }
 
 // The analysis is over: the active circuit and the kind are cleared and the compiled
@@ -448,8 +449,9 @@ int RunActiveAnalysis() {
         };
         feed.Attach(run);
     };
-    // The windows of the last run's results close; the run writes them anew.
-    CloseViewsWithFlag(kDrawCloseOnRunStart);
+    // The windows of the last run's results close; the run writes them anew. The analysis
+    // window stays the active one, not whichever window lay under them.
+    if (CloseViewsWithFlag(kDrawCloseOnRunStart) > 0 && a->frame.IsCreated()) a->frame.Activate();
     Shell.runInProgress = true;
     RunControl.pending_key = 0;  // an earlier Esc is not this run's
     lastPoll = {};

@@ -295,23 +295,15 @@ TEST_F(FrameRoad, SecondRunWithAChangedLimitAndExitWithTheAnalysisOpen) {
     EXPECT_NEAR(view->data.X(0, view->data.PointCount(0)), 5e-3, 1e-9);
     EXPECT_NE(ReadAll(output).find("Time Range           5m"), std::string::npos);
     const std::string second = NumericOutputByF5(output);
-    const bool reloaded = second.find("Time Range           5m") != std::string::npos;
+    EXPECT_NE(second.find("Time Range           5m"), std::string::npos) << second.substr(0, 400);
 
     // Exit with the analysis window open: the analysis ends first, then the program.
     ASSERT_NE(ActiveAnalysisWindow(), nullptr);
     ASSERT_TRUE(frame.ExecuteCommand(kCmdExit));
     platform::Application::PumpMessages();
-    const bool quit = !frame.IsCreated();
-    if (quit) {
-        EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
-        EXPECT_EQ(Shell.analysisKind, -1);
-    }
-    if (reloaded) EXPECT_NE(second.find("Time Range           5m"), std::string::npos);
-    // Not on this branch yet: the numeric output window reloading its file after every
-    // run (ReloadTextDocument, window flags 0x4/0x10/0x20), and Exit closing the analysis
-    // window before the documents (the deck of the active analysis refuses to close).
-    if (!reloaded) GTEST_SKIP() << "F5 still shows the first run's numbers: the numeric output window does not reload";
-    if (!quit) GTEST_SKIP() << "Exit with the analysis window open leaves the program running";
+    EXPECT_FALSE(frame.IsCreated());
+    EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+    EXPECT_EQ(Shell.analysisKind, -1);
 }
 
 // An untitled deck made with File/New lives in the user's documents folder, and a deck
