@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "netlist/netlist_circuit.h"
 #include "platform/system_services.h"
+#include "sim/engine/run_accounting.h"
 #include "ui/framework/title_block.h"
 
 namespace ob7 {
@@ -83,6 +84,7 @@ int DocumentBatchHost::RunAnalysis(int kind, int runMode, BatchRunResult& result
             const auto now = std::chrono::steady_clock::now();
             if (now - last < std::chrono::milliseconds(10)) return false;
             last = now;
+            AccountedScope timed(&RunAccountingRecord::poll_seconds);
             return PollEscape();
         };
         run.numericOutput.writeHeader = [this, kind](TextFile& file, int width) {
