@@ -1,12 +1,5 @@
 #include "sim/engine/device_lists.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <memory>
-#include <unordered_map>
-#include <utility>
-#include <vector>
-
 #include "foundation/pool_list.h"
 
 namespace ob7 {
@@ -22,28 +15,6 @@ uint32_t EngineQuantityMarks = 0;
 
 namespace {
 void (*unlink_hook)() = nullptr;
-
-// The records of one size: chunks handed out in order, a free list of records given back,
-// and how many are in use; when none is, the chunks go, so the next circuit's records are
-// laid out in order again.
-struct RecordPool {
-    std::vector<std::unique_ptr<std::byte[]>> chunks;
-    std::byte* next = nullptr;
-    std::byte* end = nullptr;
-    void* free_list = nullptr;
-    std::size_t in_use = 0;
-};
-
-std::unordered_map<std::size_t, RecordPool>& RecordPools() {
-    static std::unordered_map<std::size_t, RecordPool> pools;
-    return pools;
-}
-
-// Every record starts on the alignment of the general allocator.
-std::size_t PooledSize(std::size_t size) {
-    constexpr std::size_t a = alignof(std::max_align_t);
-    return (size + a - 1) / a * a;
-}
 
 void EmptyList(DeviceList& list) {
     DeviceInstance* record = list.first;
@@ -64,52 +35,6 @@ void ForEveryHeadAndRecord(F&& apply) {
     }
 }
 }  // namespace
-
-void* DeviceInstance::operator new(std::size_t size) {
-    size = PooledSize(size);
-    RecordPool& pool = RecordPools()[size];
-    ++pool.in_use;
-    if (void* record = pool.free_list) {
-        pool.free_list = *static_cast<void**>(record);
-        return record;
-    }
-    if (pool.next == pool.end) {
-        const std::size_t count = std::max<std::size_t>(16, (std::size_t(64) << 10) / size);
-        try {
-            std::unique_ptr<std::byte[]> chunk(new std::byte[size * count]);
-            pool.chunks.push_back(std::move(chunk));
-        } catch (...) {
-            --pool.in_use;
-            throw;
-        }
-        pool.next = pool.chunks.back().get();
-        pool.end = pool.next + size * count;
-    }
-    void* record = pool.next;
-    pool.next += size;
-    return record;
-}
-
-void* DeviceInstance::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void DeviceInstance::operator delete(void* record, std::size_t size) noexcept {
-    if (!record) return;
-    auto found = RecordPools().find(PooledSize(size));
-    if (found == RecordPools().end()) return;
-    RecordPool& pool = found->second;
-    if (--pool.in_use == 0) {
-        pool = RecordPool{};
-        return;
-    }
-    *static_cast<void**>(record) = pool.free_list;
-    pool.free_list = record;
-}
 
 void AddDevice(DeviceListKind kind, DeviceInstance* device) {
     DeviceList& list = DeviceListTable[kind];

@@ -3,9 +3,7 @@
 // module-level and live for the whole program, empty between analyses; the compiler
 // fills them, the set-up and load passes and the device models walk them.
 
-#include <cstddef>
 #include <cstdint>
-#include <new>
 
 namespace ob7 {
 
@@ -59,13 +57,6 @@ enum DeviceListKind : int {
 // behaviour), so emptying a list never leaks.
 struct DeviceInstance {
     virtual ~DeviceInstance() = default;
-
-    // Records come from pools by size, so the records of one kind lie side by side in the
-    // order they were added and a load pass walks its list through memory in order, not
-    // through wherever the heap put each one between the netlist's own allocations.
-    static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* record, std::size_t size) noexcept;
 
     // The record's own numbers that the non-convergence report prints for a failure of
     // the given kind (the present value, or the junction voltages); returns how many.
