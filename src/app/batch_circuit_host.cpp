@@ -18,6 +18,7 @@
 #include "platform/system_services.h"
 #include "plots/plot_view.h"
 #include "plots/run_plot_feed.h"
+#include "sim/engine/run_accounting.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/title_block.h"
 
@@ -127,6 +128,7 @@ int DocumentBatchHost::RunAnalysis(int kind, int runMode, BatchRunResult& result
             const auto now = std::chrono::steady_clock::now();
             if (now - last < std::chrono::milliseconds(10)) return false;
             last = now;
+            AccountedScope timed(&RunAccountingRecord::poll_seconds);
             return PollEscape();
         };
         run.numericOutput.writeHeader = [this, kind](TextFile& file, int width) {

@@ -18,6 +18,7 @@
 #include "sim/engine/load_pass.h"
 #include "sim/engine/newton.h"
 #include "sim/engine/noise_sources.h"
+#include "sim/engine/run_accounting.h"
 #include "sim/engine/run_control.h"
 #include "sim/engine/run_helpers.h"
 #include "sim/engine/simulation_options.h"
@@ -143,9 +144,18 @@ int SolveAcPoint() {
     if (EquationCount <= 0) return 0;
     const int count = 2 * EquationCount;
     for (int iteration = 1; iteration <= Options.itl4; ++iteration) {
-        if (int error = AcLoad()) return error;
-        if (int error = FactorComplexLU(AcMatrix)) return error;
-        SolveMatrix(AcMatrix, AcRightHandSide.data(), AcSolution.data());
+        {
+            AccountedScope timed(&RunAccountingRecord::load_seconds);
+            if (int error = AcLoad()) return error;
+        }
+        {
+            AccountedScope timed(&RunAccountingRecord::factor_seconds);
+            if (int error = FactorComplexLU(AcMatrix)) return error;
+        }
+        {
+            AccountedScope timed(&RunAccountingRecord::solve_seconds);
+            SolveMatrix(AcMatrix, AcRightHandSide.data(), AcSolution.data());
+        }
         AcSolution[0] = AcSolution[1] = 0;
         if (DeviceMarkUnion)
             if (int error = ComputeAcBranchCurrents()) return error;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "foundation/numbers.h"
+#include "sim/engine/run_accounting.h"
 
 namespace ob7 {
 
@@ -21,7 +22,11 @@ int PollRunKeys(void* plot_window, int n) {
     if (now - RunControl.last_poll < std::chrono::milliseconds(10)) return RunControl.pending_key;
     RunControl.last_poll = now;
 
-    const int key = std::toupper(PollKey());
+    int key;
+    {
+        AccountedScope timed(&RunAccountingRecord::poll_seconds);
+        key = std::toupper(PollKey());
+    }
     if (key == kKeyPause) {
         if (RunView.pause) RunView.pause();
     } else if (key == kKeyEscape) {

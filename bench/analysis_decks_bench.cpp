@@ -1,0 +1,88 @@
+// The rows of the comparison with ngspice, run in this process through the text-circuit
+// road the batch takes (read, compile, run cycle, numeric output), with where the time
+// goes: load, factor (ordering included), solve and truncation seconds, the key polls,
+// time points, Newton iterations and iterations a point. The whole-process comparison
+// (start-up and peak memory included) is scripts/bench-vs-ngspice, which writes the same
+// decks with
+//   analysis_decks_bench --write-decks DIR
+// (DIR/<row>.cir and <row>.cmd for the batch, DIR/<row>.ng.cir for ngspice).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/text_circuit_analysis.h"
+#include "analysis_decks.h"
+#include "foundation/paths.h"
+#include "foundation/report_sink.h"
+#include "sim/engine/run_accounting.h"
+
+namespace {
+
+struct QuietReports : ob7::ReportSink {
+    int Deliver(const ob7::ReportDelivery&) override { return 0; }
+};
+
+int KindOf(char analysis) { return analysis == 'A' ? 1 : analysis == 'D' ? 2 : 0; }
+
+int WriteDecks(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    for (const ob7bench::BenchDeck& d : ob7bench::AnalysisBenchDecks()) {
+        std::ofstream(dir / (d.name + ".cir")) << d.ours;
+        std::ofstream(dir / (d.name + ".cmd")) << d.name << ".cir /" << d.analysis << "\n";
+        if (!d.ngspice.empty()) std::ofstream(dir / (d.name + ".ng.cir")) << d.ngspice;
+    }
+    return 0;
+}
+
+void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "ob7_bench_decks";
+    std::filesystem::create_directories(home);
+    static QuietReports quiet;
+    ob7::SetBatchLogSink(&quiet);
+    ob7::RunAccounting.enabled = true;
+    for (auto _ : state) {
+        ob7::ResetRunAccounting();
+        ob7::TextCircuitAnalysis circuit;
+        circuit.OpenText((home / (deck.name + ".cir")).string(), deck.ours);
+        if (circuit.RunAnalysis(KindOf(deck.analysis))) state.SkipWithError("the run failed");
+        const ob7::RunAccountingRecord& a = ob7::RunAccounting;
+        const double points = static_cast<double>(circuit.AcceptedPoints());
+        state.counters["points"] = points;
+        state.counters["iterations"] = static_cast<double>(circuit.Iterations());
+        state.counters["it_per_point"] = points > 0 ? circuit.Iterations() / points : 0;
+        state.counters["run_s"] = circuit.LastRun() ? circuit.LastRun()->runSeconds : 0;
+        state.counters["load_s"] = a.load_seconds;
+        state.counters["factor_s"] = a.factor_seconds;
+        state.counters["solve_s"] = a.solve_seconds;
+        state.counters["trunc_s"] = a.truncation_seconds;
+        state.counters["poll_s"] = a.poll_seconds;
+        circuit.Close();
+    }
+    ob7::SetBatchLogSink(nullptr);
+    std::filesystem::remove_all(home);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--write-decks") == 0) return WriteDecks(argv[2]);
+    ::setenv("OB7_HOME", (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin").c_str(), 0);
+    ob7::GetModuleFolder();
+    ob7::SetDefaultFolders();
+    static const std::vector<ob7bench::BenchDeck> decks = ob7bench::AnalysisBenchDecks();
+    for (const ob7bench::BenchDeck& d : decks)
+        benchmark::RegisterBenchmark(d.name.c_str(), [&d](benchmark::State& s) { RunRow(s, d); })
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
