@@ -57,6 +57,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis_decks.h"
 #include "expression/math_error.h"
 #include "sim/analysis/point_sink.h"
 #include "sim/analysis/transient.h"
@@ -286,16 +287,7 @@ void RingOscillator(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const double tmax = state.range(1) * 1e-9;
     std::ostringstream deck;
-    deck << "Ring oscillator\n.OPTIONS ACCT\nVDD vdd 0 PULSE(0 5 0 1n 1n 1 2)\nIKICK 0 1 PULSE(0 100u 0 0.1n 0.1n 1n 1)\n";
-    for (int k = 1; k <= n; ++k) {
-        const int in = k, out = k % n + 1;
-        deck << "MP" << k << " " << out << " " << in << " vdd vdd P1 L=1u W=4u\n";
-        deck << "MN" << k << " " << out << " " << in << " 0 0 N1 L=1u W=2u\n";
-        deck << "C" << k << " " << out << " 0 10f\n";
-    }
-    deck << ".MODEL N1 NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.2m)\n"
-            ".MODEL P1 PMOS(LEVEL=1 VTO=-0.7 KP=25u LAMBDA=0.03 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.3m)\n"
-            ".TRAN 0.1n " << state.range(1) << "n 0 0.1n UIC\n";
+    deck << "Ring oscillator\n.OPTIONS ACCT\n" << ob7bench::RingOscillatorElements(n, static_cast<int>(state.range(1)));
     const char* itl4 = std::getenv("OB7_BENCH_ITL4");
     if (itl4) deck << ".OPTIONS ITL4=" << std::atoi(itl4) << "\n";
     deck << ".END\n";

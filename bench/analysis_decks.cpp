@@ -3,6 +3,22 @@
 #include <sstream>
 
 namespace ob7bench {
+
+std::string RingOscillatorElements(int n, int nanoseconds) {
+    std::ostringstream deck;
+    deck << "VDD vdd 0 PULSE(0 5 0 1n 1n 1 2)\nIKICK 0 1 PULSE(0 100u 0 0.1n 0.1n 1n 1)\n";
+    for (int k = 1; k <= n; ++k) {
+        const int in = k, out = k % n + 1;
+        deck << "MP" << k << " " << out << " " << in << " vdd vdd P1 L=1u W=4u\n";
+        deck << "MN" << k << " " << out << " " << in << " 0 0 N1 L=1u W=2u\n";
+        deck << "C" << k << " " << out << " 0 10f\n";
+    }
+    deck << ".MODEL N1 NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.2m)\n"
+            ".MODEL P1 PMOS(LEVEL=1 VTO=-0.7 KP=25u LAMBDA=0.03 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.3m)\n"
+            ".TRAN 0.1n " << nanoseconds << "n 0 0.1n UIC\n";
+    return deck.str();
+}
+
 namespace {
 
 // ngspice's deck: the same circuit, only the printed vectors kept (else it holds every
@@ -45,16 +61,7 @@ BenchDeck LadderAc(const char* name, int n) {
 // Level-1 CMOS inverters in a ring started from rest with a current kick.
 BenchDeck Ring(const char* name, int n, int nanoseconds) {
     std::ostringstream deck;
-    deck << "Ring oscillator " << n << "\nVDD vdd 0 PULSE(0 5 0 1n 1n 1 2)\nIKICK 0 1 PULSE(0 100u 0 0.1n 0.1n 1n 1)\n";
-    for (int k = 1; k <= n; ++k) {
-        const int in = k, out = k % n + 1;
-        deck << "MP" << k << " " << out << " " << in << " vdd vdd P1 L=1u W=4u\n";
-        deck << "MN" << k << " " << out << " " << in << " 0 0 N1 L=1u W=2u\n";
-        deck << "C" << k << " " << out << " 0 10f\n";
-    }
-    deck << ".MODEL N1 NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.2m)\n"
-            ".MODEL P1 PMOS(LEVEL=1 VTO=-0.7 KP=25u LAMBDA=0.03 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.3m)\n"
-            ".TRAN 0.1n " << nanoseconds << "n 0 0.1n UIC\n";
+    deck << "Ring oscillator " << n << "\n" << RingOscillatorElements(n, nanoseconds);
     const std::string body = deck.str();
     return {name, 'T', body + ".PRINT TRAN V(1)\n.END\n", NgspiceDeck(body, "v(1)", ".print tran v(1)")};
 }

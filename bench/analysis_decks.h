@@ -15,6 +15,10 @@ struct BenchDeck {
     std::string ngspice;  // empty: ngspice has no counterpart (the digital parts)
 };
 
+// The ring of n level-1 CMOS inverters, its supply, kick, models and transient line:
+// a deck without its title and end, shared with the in-process ring benchmark.
+std::string RingOscillatorElements(int n, int nanoseconds);
+
 // Every row of the table, the trivial deck (start-up and the memory base) first.
 std::vector<BenchDeck> AnalysisBenchDecks();
 
