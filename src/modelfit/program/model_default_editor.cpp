@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "modelfit/model_defaults.h"
+#include "platform/desktop.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -20,32 +21,32 @@ platform::DialogTemplate EditorTemplate() {
     platform::DialogTemplate t;
     t.id = kCommandModelDefaults;
     t.caption = "Model Default Editor";
-    t.size = {318, 172};
+    t.size = {356, 172};
     const int rowsBottom = kFirstRowTop + kDefaultsRows * kRowHeight;
     t.controls = {
         {ControlKind::GroupBox, -1, "Types", {6, 4, 72, rowsBottom + 4}},
         {ControlKind::ListBox, kDefaultsTypeList, "", {12, 16, 66, rowsBottom - 2}},
-        {ControlKind::GroupBox, -1, "Parameter", {78, 4, 312, rowsBottom + 4}},
-        {ControlKind::Static, -1, "Min", {142, 18, 196, 27}},
-        {ControlKind::Static, -1, "Initial", {200, 18, 254, 27}},
-        {ControlKind::Static, -1, "Max", {258, 18, 300, 27}},
-        {ControlKind::ScrollBar, kDefaultsScrollBar, "", {302, kFirstRowTop, 310, rowsBottom - 2},
+        {ControlKind::GroupBox, -1, "Parameter", {78, 4, 350, rowsBottom + 4}},
+        {ControlKind::Static, -1, "Min", {142, 18, 204, 27}},
+        {ControlKind::Static, -1, "Initial", {208, 18, 270, 27}},
+        {ControlKind::Static, -1, "Max", {274, 18, 336, 27}},
+        {ControlKind::ScrollBar, kDefaultsScrollBar, "", {340, kFirstRowTop, 348, rowsBottom - 2},
          platform::kCtlVertical},
     };
     for (int r = 0; r < kDefaultsRows; ++r) {
         const int top = kFirstRowTop + r * kRowHeight;
         t.controls.push_back({ControlKind::Static, kDefaultsNameRow + r, "", {84, top + 2, 138, top + 11}});
-        t.controls.push_back({ControlKind::Edit, kDefaultsMinRow + r, "", {142, top, 196, top + 12}});
-        t.controls.push_back({ControlKind::Edit, kDefaultsInitialRow + r, "", {200, top, 254, top + 12}});
-        t.controls.push_back({ControlKind::Edit, kDefaultsMaxRow + r, "", {258, top, 300, top + 12}});
+        t.controls.push_back({ControlKind::Edit, kDefaultsMinRow + r, "", {142, top, 204, top + 12}});
+        t.controls.push_back({ControlKind::Edit, kDefaultsInitialRow + r, "", {208, top, 270, top + 12}});
+        t.controls.push_back({ControlKind::Edit, kDefaultsMaxRow + r, "", {274, top, 336, top + 12}});
     }
     const int buttons = rowsBottom + 12;
-    t.controls.push_back({ControlKind::DefPushButton, 1, "&OK", {84, buttons, 134, buttons + 14}});
-    t.controls.push_back({ControlKind::PushButton, 2, "&Cancel", {140, buttons, 190, buttons + 14}});
-    t.controls.push_back({ControlKind::PushButton, kDefaultsResetButton, "&Default", {196, buttons, 246, buttons + 14}});
+    t.controls.push_back({ControlKind::DefPushButton, 1, "&OK", {122, buttons, 172, buttons + 14}});
+    t.controls.push_back({ControlKind::PushButton, 2, "&Cancel", {178, buttons, 228, buttons + 14}});
+    t.controls.push_back({ControlKind::PushButton, kDefaultsResetButton, "&Default", {234, buttons, 284, buttons + 14}});
     // The help file is not built.
     t.controls.push_back(
-        {ControlKind::PushButton, 9, "&Help...", {252, buttons, 302, buttons + 14}, platform::kCtlDisabled});
+        {ControlKind::PushButton, 9, "&Help...", {290, buttons, 340, buttons + 14}, platform::kCtlDisabled});
     return t;
 }
 
@@ -95,8 +96,15 @@ void ModelDefaultEditor::FillRows() {
         SetItemText(kDefaultsInitialRow + r, FormatDefault(type_, index, 1));
         SetItemText(kDefaultsMaxRow + r, FormatDefault(type_, index, 2));
         const bool unlimited = ModelDefaults[type_][index].NoLimit != 0;
-        SetEditReadOnly(kDefaultsMinRow + r, unlimited);
-        SetEditReadOnly(kDefaultsMaxRow + r, unlimited);
+        // A bound that cannot be edited is shown on the dialog's face.
+        using platform::desktop::GetSystemColor;
+        using platform::desktop::SystemColor;
+        const platform::Color text = GetSystemColor(SystemColor::WindowText);
+        const platform::Color back = GetSystemColor(unlimited ? SystemColor::ButtonFace : SystemColor::Window);
+        for (int id : {kDefaultsMinRow + r, kDefaultsMaxRow + r}) {
+            SetEditReadOnly(id, unlimited);
+            SetItemColors(id, text, back);
+        }
     }
 }
 

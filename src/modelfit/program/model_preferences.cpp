@@ -49,7 +49,7 @@ platform::DialogTemplate GlobalSettingsTemplate() {
     platform::DialogTemplate t;
     t.id = kCommandGlobalSettings;
     t.caption = "Global Settings";
-    t.size = {232, 76};
+    t.size = {232, 82};
     const char* labels[3] = {"Maximum Relative Per-iteration Error", "Maximum Percentage Per-iteration Error",
                              "Maximum Percentage Error"};
     for (int i = 0; i < 3; ++i) {
@@ -57,7 +57,7 @@ platform::DialogTemplate GlobalSettingsTemplate() {
         t.controls.push_back({ControlKind::Static, -1, labels[i], {8, top + 2, 160, top + 11}});
         t.controls.push_back({ControlKind::Edit, kToleranceEdit + i, "", {164, top, 224, top + 12}});
     }
-    AddButtonRow(t, 56, true);
+    AddButtonRow(t, 62, true);
     return t;
 }
 
