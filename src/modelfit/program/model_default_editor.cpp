@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "modelfit/model_defaults.h"
+#include "modelfit/program/dialog_position.h"
 #include "platform/desktop.h"
 
 namespace ob7::modelfit {
@@ -15,6 +16,7 @@ constexpr int kRowHeight = 14;  // dialog units
 constexpr int kFirstRowTop = 30;
 
 int LastType = 0;  // the type shown when the editor last closed
+DialogPosition EditorPosition;
 
 platform::DialogTemplate EditorTemplate() {
     using platform::ControlKind;
@@ -62,6 +64,7 @@ ModelDefaultEditor::ModelDefaultEditor(int deviceType) : Dialog(EditorTemplate()
 }
 
 bool ModelDefaultEditor::OnInitDialog() {
+    PlaceDialog(*this, EditorPosition);
     for (int t = 0; t < DeviceTypeCount; ++t) ModelDefaultsBackup[t] = ModelDefaults[t];
     for (const char* name : DeviceTypeNames) AddString(kDefaultsTypeList, name);
     for (int id = kDefaultsMinRow; id < kDefaultsMaxRow + kDefaultsRows; ++id)
@@ -147,7 +150,7 @@ void ModelDefaultEditor::OnControlNotify(int id, platform::Notify code) {
 void ModelDefaultEditor::OnOK() {
     CommitFocusedField();
     LastType = type_;
-    EndDialog(1);
+    EndDialogRemember(*this, 1, EditorPosition);
 }
 
 void ModelDefaultEditor::OnCancel() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "modelfit/model_settings.h"
+#include "modelfit/program/dialog_position.h"
 #include "platform/desktop.h"
 #include "platform/draw_context.h"
 
@@ -17,6 +18,8 @@ constexpr int kPrefBits[5] = {kPrefFileWarning, kPrefSound, kPrefQuitWarning, kP
 constexpr const char* kToleranceDefaults[3] = {"1u", "1m", "1"};
 constexpr const char* kElementNames[5] = {"Curve", "Data Points", "Grid", "Graph Background", "Scale"};
 constexpr int kSwatchCell = 20;  // dialog units, square
+
+DialogPosition PreferencesPosition, GlobalSettingsPosition, ColorPreferencesPosition;
 
 int* const kChoices[5] = {&CurveColor, &DataPointsColor, &GridColor, &GraphBackgroundColor, &ScaleColor};
 
@@ -93,9 +96,12 @@ platform::Color PaletteColour(int index) {
 
 // --- Preferences -----------------------------------------------------------------------
 
+void PreferencesDialog::End(int result) { EndDialogRemember(*this, result, PreferencesPosition); }
+
 PreferencesDialog::PreferencesDialog() : Dialog(PreferencesTemplate()) {}
 
 bool PreferencesDialog::OnInitDialog() {
+    PlaceDialog(*this, PreferencesPosition);
     for (int i = 0; i < 5; ++i) CheckButton(kPrefFirstBox + i, (Preferences & kPrefBits[i]) ? 1 : 0);
     return true;
 }
@@ -105,10 +111,12 @@ void PreferencesDialog::OnOK() {
     for (int i = 0; i < 5; ++i)
         if (IsButtonChecked(kPrefFirstBox + i)) bits |= kPrefBits[i];
     Preferences = bits;
-    EndDialog(1);
+    End(1);
 }
 
 // --- Global Settings -------------------------------------------------------------------
+
+void GlobalSettingsDialog::End(int result) { EndDialogRemember(*this, result, GlobalSettingsPosition); }
 
 GlobalSettingsDialog::GlobalSettingsDialog() : Dialog(GlobalSettingsTemplate()) {
     OnCommand(kGlobalDefaultButton, [this](int) {
@@ -117,6 +125,7 @@ GlobalSettingsDialog::GlobalSettingsDialog() : Dialog(GlobalSettingsTemplate()) 
 }
 
 bool GlobalSettingsDialog::OnInitDialog() {
+    PlaceDialog(*this, GlobalSettingsPosition);
     for (int i = 0; i < 3; ++i) {
         SetEditLimit(kToleranceEdit + i, ToleranceTextMax);
         if (ItemText(kToleranceEdit + i) != Tolerances[i]) SetItemText(kToleranceEdit + i, Tolerances[i]);
@@ -133,10 +142,12 @@ void GlobalSettingsDialog::OnOK() {
         Tolerances[i] = first == std::string::npos ? "" : text.substr(first, last - first + 1);
     }
     ConvertTolerances();
-    EndDialog(1);
+    End(1);
 }
 
 // --- Color Preferences -----------------------------------------------------------------
+
+void ColorPreferencesDialog::End(int result) { EndDialogRemember(*this, result, ColorPreferencesPosition); }
 
 ColorPreferencesDialog::ColorPreferencesDialog(std::function<void()> repaint)
     : Dialog(ColorPreferencesTemplate()), repaint_(std::move(repaint)) {
@@ -159,6 +170,7 @@ void ColorPreferencesDialog::Apply(const int (&choices)[5]) {
 }
 
 bool ColorPreferencesDialog::OnInitDialog() {
+    PlaceDialog(*this, ColorPreferencesPosition);
     for (int i = 0; i < 5; ++i) working_[i] = backup_[i] = *kChoices[i];
     // SwatchInit: the first swatch's cell sets the grid of 4 x 4.
     const platform::Rect first = Template().controls[1].rect;
@@ -224,13 +236,13 @@ void ColorPreferencesDialog::OnDrawItem(platform::DrawContext& dc, const platfor
 void ColorPreferencesDialog::OnOK() {
     FocusItem(1);
     Apply(working_);
-    EndDialog(1);
+    End(1);
 }
 
 void ColorPreferencesDialog::OnCancel() {
     FocusItem(2);
     Apply(backup_);
-    EndDialog(0);
+    End(0);
 }
 
 }  // namespace ob7::modelfit

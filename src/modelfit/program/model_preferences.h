@@ -29,7 +29,10 @@ public:
     PreferencesDialog();
     bool OnInitDialog() override;
     void OnOK() override;
-    void OnCancel() override { EndDialog(0); }
+    void OnCancel() override { End(0); }
+
+private:
+    void End(int result);
 };
 
 class GlobalSettingsDialog : public platform::Dialog {
@@ -37,7 +40,10 @@ public:
     GlobalSettingsDialog();
     bool OnInitDialog() override;
     void OnOK() override;
-    void OnCancel() override { EndDialog(0); }
+    void OnCancel() override { End(0); }
+
+private:
+    void End(int result);
 };
 
 class ColorPreferencesDialog : public platform::Dialog {
@@ -51,6 +57,7 @@ public:
     void OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) override;
 
 private:
+    void End(int result);
     void Apply(const int (&choices)[5]);
     void RefreshSwatches();
     std::function<void()> repaint_;

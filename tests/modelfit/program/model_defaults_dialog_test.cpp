@@ -186,12 +186,17 @@ TEST_F(OptionsDialogsTest, PreferencesStoreExactlyTheCheckedBits) {
         ClickItem(d, kPrefFirstBox + 2);  // Quit Warning off
         ClickItem(d, kPrefFirstBox + 4);  // Date Stamp on
         SavePicture(d, "model_preferences.png");
+        const platform::Rect r = d.WindowRect();
+        d.Move({40, 30, 40 + r.right - r.left, 30 + r.bottom - r.top});
         ClickItem(d, 1);
         return 1;
     });
     EXPECT_TRUE(frame.ExecuteCommand(kCommandPreferences));
     EXPECT_EQ(Preferences, kPrefFileWarning | kPrefDateStamp);
     QueueModalScript([&](platform::Dialog& d) {
+        // It opens where it was left.
+        EXPECT_EQ(d.WindowRect().left, 40);
+        EXPECT_EQ(d.WindowRect().top, 30);
         ClickItem(d, kPrefFirstBox);
         ClickItem(d, 2);
         return 0;
