@@ -133,6 +133,12 @@ TEST_F(OptionsDialogsTest, ModelDefaultsEditedKeptByOkAndSaved) {
     const std::string saved = SavedSettings();
     EXPECT_NE(saved.find("DIODE IS=1.00000e-20,2.5P,1U"), std::string::npos) << saved;
     EXPECT_NE(saved.find("DIODE T_MEASURED=N/A,27,N/A"), std::string::npos);
+    // The next start reads the edited table back.
+    ResetModelDefaults();
+    LoadSettings();
+    EXPECT_DOUBLE_EQ(ModelDefaults[kDiode][is].Initial, 2.5e-12);
+    EXPECT_DOUBLE_EQ(ModelDefaults[kDiode][is].Minimum, 1e-20);
+    EXPECT_DOUBLE_EQ(ModelDefaults[kDiode][tnom].Initial, 27);
 }
 
 TEST_F(OptionsDialogsTest, ModelDefaultsCancelRestoresAndDefaultResets) {
