@@ -128,6 +128,8 @@ void ModelDefaultEditor::CommitFocusedField() {
 }
 
 void ModelDefaultEditor::OnControlNotify(int id, platform::Notify code) {
+    // A field losing the focus as the dialog goes must not undo Cancel.
+    if (closed_) return;
     if (IsField(id) && code == platform::Notify::KillFocus) {
         CommitField(id);
     } else if (id == kDefaultsTypeList && code == platform::Notify::SelChange) {
@@ -149,11 +151,13 @@ void ModelDefaultEditor::OnControlNotify(int id, platform::Notify code) {
 
 void ModelDefaultEditor::OnOK() {
     CommitFocusedField();
+    closed_ = true;
     LastType = type_;
     EndDialogRemember(*this, 1, EditorPosition);
 }
 
 void ModelDefaultEditor::OnCancel() {
+    closed_ = true;
     for (int t = 0; t < DeviceTypeCount; ++t) ModelDefaults[t] = ModelDefaultsBackup[t];
     LastType = type_;
     EndDialog(0);

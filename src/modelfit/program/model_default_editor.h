@@ -39,6 +39,7 @@ private:
     int requestedType_;
     int type_ = 0;
     int position_ = 0;
+    bool closed_ = false;  // the fields no longer write into the table
 };
 
 }  // namespace ob7::modelfit

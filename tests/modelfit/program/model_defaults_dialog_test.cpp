@@ -158,7 +158,10 @@ TEST_F(OptionsDialogsTest, ModelDefaultsCancelRestoresAndDefaultResets) {
         ClickItem(d, kDefaultsResetButton);
         EXPECT_EQ(d.ItemText(kDefaultsInitialRow + vto), "-2");
         EXPECT_EQ(d.ShownType(), kJfet);
+        // A field left as the dialog goes does not write behind Cancel.
+        d.SetItemText(kDefaultsInitialRow + vto, "7");
         ClickItem(d, 2);
+        d.OnControlNotify(kDefaultsInitialRow + vto, platform::Notify::KillFocus);
         return 0;
     });
     EXPECT_TRUE(frame.ExecuteCommand(kCommandModelDefaults));
