@@ -125,6 +125,9 @@ public:
     void FocusItem(int id);
     int FocusedItem() const;  // id of the control with the focus, 0 for none
     void SetEditLimit(int id, int maxChars);
+    // Edits: read-only fields show their text but take no typing.
+    void SetEditReadOnly(int id, bool readOnly);
+    bool IsEditReadOnly(int id) const;
     // Edit controls: the selection in characters (end -1: to the end of the text), the
     // selection replaced by a text (one undoable step), whether an undo is possible, and
     // the caret scrolled into view.

@@ -11,6 +11,8 @@
 #include "modelfit/model_messages.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/program/about_dialog.h"
+#include "modelfit/program/model_default_editor.h"
+#include "modelfit/program/model_preferences.h"
 #include "modelfit/program/paths_dialog.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -101,6 +103,20 @@ ModelFrame::ModelFrame() {
     OnUpdateRange(3892, 17804, [](platform::CommandUI& ui) {
         ui.Enable(ui.Id() == kCommandExit || ui.Id() == kCommandPaths || ui.Id() == kCommandAbout);
     });
+    // The global dialogs; like every Options command they need an active document.
+    OnCommand(kCommandModelDefaults, [this](int) { ModelDefaultEditor().DoModal(this); });
+    OnCommand(kCommandPreferences, [this](int) { PreferencesDialog().DoModal(this); });
+    OnCommand(kCommandGlobalSettings, [this](int) {
+        GlobalSettingsDialog().DoModal(this);
+        ConvertTolerances();
+    });
+    OnCommand(kCommandColorPreferences, [this](int) {
+        ColorPreferencesDialog([this] {
+            for (platform::MdiChildFrame* child : Children()) child->Invalidate();
+        }).DoModal(this);
+    });
+    for (int id : {kCommandPreferences, kCommandGlobalSettings, kCommandModelDefaults, kCommandColorPreferences})
+        OnUpdate(id, [this](platform::CommandUI& ui) { ui.Enable(ActiveChild() != nullptr); });
     OnUpdate(kCommandHelpBar, [this](platform::CommandUI& ui) {
         ui.Enable();
         ui.SetCheck(helpBarShown_ ? 1 : 0);

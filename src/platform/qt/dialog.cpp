@@ -830,6 +830,15 @@ void Dialog::SetEditLimit(int id, int maxChars) {
     if (auto* e = Item<QLineEdit>(*this, id)) e->setMaxLength(maxChars > 0 ? maxChars : 32767);
 }
 
+void Dialog::SetEditReadOnly(int id, bool readOnly) {
+    if (auto* e = Item<QLineEdit>(*this, id)) e->setReadOnly(readOnly);
+}
+
+bool Dialog::IsEditReadOnly(int id) const {
+    auto* e = Item<QLineEdit>(*this, id);
+    return e && e->isReadOnly();
+}
+
 void Dialog::SetItemColors(int id, Color text, Color background) {
     auto* w = Item<QWidget>(*this, id);
     if (!w) return;
