@@ -113,6 +113,8 @@ TEST(ParseNumber, ReadsSuffixesInAnyCase) {
         {"3t", 3e12, 0},      {"1.5e3", 1500, 0},  {"-2.5u", -2.5e-6, 0}, {".5", 0.5, 0},    {"  42  ", 42, 0},
         {"4k7Ohm", 4700, 0},  {"2.2uF", 2.2e-6, 0}, {"100Hz", 100, 0},  {"5V", 5, 0},        {"1e", 1, 0},
         {"10F", 1e-14, 0},    {"1.5E3K", 1.5e6, 0}, {"4.7n", 4.7e-9, 0},
+        // Femto is the smallest step: a following A is a unit (ampere), not atto.
+        {"1a", 1, 0},         {"2A", 2, 0},
     };
     for (const Case& c : cases) {
         int error = -1;
