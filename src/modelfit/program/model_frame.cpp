@@ -6,14 +6,20 @@
 
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "modelfit/fit.h"
+#include "modelfit/mdl_file.h"
 #include "modelfit/model_batch.h"
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_messages.h"
+#include "modelfit/model_output.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/program/about_dialog.h"
+#include "modelfit/program/document_window.h"
 #include "modelfit/program/paths_dialog.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
+#include "platform/file_dialog.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -97,14 +103,188 @@ ModelFrame::ModelFrame() {
     OnCommand(kCommandPaths, [this](int) { PathsDialog().DoModal(this); });
     OnCommand(kCommandAbout, [this](int) { AboutDialog().DoModal(this); });
     OnCommand(kCommandHelpBar, [this](int) { ShowHelpBar(!helpBarShown_); });
-    // The document windows and dialogs the other commands work on are not built yet.
-    OnUpdateRange(3892, 17804, [](platform::CommandUI& ui) {
-        ui.Enable(ui.Id() == kCommandExit || ui.Id() == kCommandPaths || ui.Id() == kCommandAbout);
-    });
+    for (int id : {kCommandNew, kCommandOpen, kCommandSave, kCommandSaveAs, kCommandCreateSpice,
+                   kCommandCreateLibrary, kCommandClose, kCommandInitialize, kCommandOptimize})
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id = kCommandFirstAddPart; id <= kCommandLastAddPart; ++id)
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int slot = 0; slot < RecentFileCount; ++slot)
+        OnCommand(kCommandFirstRecent + slot, [this](int id) { RunCommand(id); });
+    OnUpdateRange(3892, 17804, [this](platform::CommandUI& ui) { ui.Enable(CommandEnabled(ui.Id())); });
     OnUpdate(kCommandHelpBar, [this](platform::CommandUI& ui) {
         ui.Enable();
         ui.SetCheck(helpBarShown_ ? 1 : 0);
     });
+}
+
+void ModelFrame::PruneClosedDocuments() {
+    std::erase_if(documents_, [](const std::unique_ptr<DocumentWindow>& w) { return !w->IsCreated(); });
+}
+
+DocumentWindow* ModelFrame::ActiveDocument() {
+    PruneClosedDocuments();
+    for (auto& window : documents_)
+        if (window->IsActive() || documents_.size() == 1) {
+            window->View().CommitFields();
+            return window.get();
+        }
+    return nullptr;
+}
+
+bool ModelFrame::CommandEnabled(int id) {
+    if (id == kCommandExit || id == kCommandPaths || id == kCommandAbout || id == kCommandNew ||
+        id == kCommandOpen)
+        return true;
+    if (id >= kCommandFirstRecent && id < kCommandFirstRecent + RecentFileCount)
+        return !RecentFiles[id - kCommandFirstRecent].empty();
+    const bool document = ActiveDocument() != nullptr;
+    switch (id) {
+        case kCommandSave: case kCommandSaveAs: case kCommandCreateSpice: case kCommandCreateLibrary:
+        case kCommandClose: case kCommandInitialize: case kCommandOptimize:
+            return document;
+        default:
+            return id >= kCommandFirstAddPart && id <= kCommandLastAddPart && document;
+    }
+}
+
+DocumentWindow* ModelFrame::FindDocument(const std::string& path) {
+    PruneClosedDocuments();
+    for (auto& window : documents_)
+        if (window->Document().Title == path) return window.get();
+    return nullptr;
+}
+
+DocumentWindow* ModelFrame::CreateDocumentWindow(const std::string& path) {
+    auto window = std::make_unique<DocumentWindow>();
+    if (!window->Create(*this, path)) {
+        ReportMessage("E", kMsgInsufficientMemory);
+        return nullptr;
+    }
+    documents_.push_back(std::move(window));
+    return documents_.back().get();
+}
+
+DocumentWindow* ModelFrame::OpenDataFile(std::string name, bool askCreate) {
+    ReplaceFileExtension(name, "MDL");
+    ResolveBareFileName(name, kLibraryPath);
+    AddRecentFile(name);
+    if (DocumentWindow* shown = FindDocument(name)) {
+        shown->Activate();
+        return shown;
+    }
+    DocumentWindow* window = nullptr;
+    if (CheckFileExists(name) != 0) {
+        if (askCreate && ReportMessage("SBF", kStyleOkCancel | kIconQuestion, "New", "File %s does not exist.  Create?",
+                                       GetFileTitle(name).c_str()) != kButtonOk)
+            return nullptr;
+        if (!(window = CreateDocumentWindow(name))) return nullptr;
+        NewMdlDocument(window->Document(), name);
+    } else {
+        MdlDocument read;
+        if (const int code = ReadMdlFile(read, name)) {
+            // A file that does not read gets no window: saving it would overwrite the file.
+            ReportMessage("E", code);
+            return nullptr;
+        }
+        if (!(window = CreateDocumentWindow(name))) return nullptr;
+        MdlDocument& doc = window->Document();
+        doc.Parts.splice(doc.Parts.end(), read.Parts);
+        doc.Modified = read.Modified;
+        // A file of no part still shows one to type into.
+        if (doc.Parts.empty()) AddPart(doc, LastAddPartChoice);
+        MakeCurrentPart(doc, doc.Parts.front());
+        doc.Modified = read.Modified;
+    }
+    window->Retitle();
+    window->View().ShowPart();
+    return window;
+}
+
+void ModelFrame::NewFile() {
+    std::string name = "NEW" + std::to_string(++untitledCount_) + ".MDL";
+    ResolveBareFileName(name, kLibraryPath);
+    if (FindDocument(name)) {
+        ReportMessage("SBF", kStyleOk | kIconHand, "", "That file name is already in use.\n%s.", name.c_str());
+        return;
+    }
+    if (CheckFileExists(name) == 0 &&
+        ReportMessage("SBF", kStyleYesNo | kIconQuestion, "", "%s already exists.\nDo you want to replace it?",
+                      name.c_str()) != kButtonYes)
+        return;
+    DocumentWindow* window = CreateDocumentWindow(name);
+    if (!window) return;
+    NewMdlDocument(window->Document(), name);
+    window->Retitle();
+    window->View().ShowPart();
+}
+
+void ModelFrame::OpenFile() {
+    platform::FileDialogOptions options;
+    options.title = "Open";
+    options.filters = {{"Model Data Files (*.mdl)", "*.mdl;*.MDL"}, {"All Files (*.*)", "*"}};
+    options.folder = FirstDefaultFolder(kLibraryPath);
+    options.defaultExtension = "MDL";
+    const std::vector<std::string> paths = platform::RunOpenFileDialog(this, options);
+    if (!paths.empty()) OpenDataFile(paths.front(), true);
+}
+
+void ModelFrame::SaveDocument(DocumentWindow& window, int kind, bool asNew) {
+    MdlDocument& doc = window.Document();
+    if (!asNew) {
+        if (!BatchFlags && doc.Modified) WriteMdlFile(doc, doc.Title);
+        window.Retitle();
+        return;
+    }
+    static const char* const kExtensions[] = {"LIB", "LBR", "MDL"};
+    static const platform::FileFilter kFilters[] = {
+        {"SPICE Model Files (*.lib)", "*.lib;*.LIB"}, {"Model Libraries (*.lbr)", "*.lbr;*.LBR"},
+        {"Model Data Files (*.mdl)", "*.mdl;*.MDL"}};
+    std::string path = doc.Title;
+    ReplaceFileExtension(path, kExtensions[kind - 2]);
+    platform::FileDialogOptions options;
+    options.title = kind == 4 ? "Save As" : kind == 2 ? "Create SPICE File" : "Create Model Library";
+    options.filters = {kFilters[kind - 2]};
+    options.folder = GetFileDriveDir(path);
+    options.fileName = GetFileNameAndExtension(path);
+    options.defaultExtension = kExtensions[kind - 2];
+    path = platform::RunSaveFileDialog(this, options);
+    if (path.empty()) return;
+    if (kind == 2) WriteSpiceLibrary(doc.Parts, path);
+    else if (kind == 3) WriteModelLibrary(doc.Parts, path);
+    else if (WriteMdlFile(doc, path) == 0) window.Retitle();
+}
+
+void ModelFrame::RunCommand(int id) {
+    if (id == kCommandNew) return NewFile();
+    if (id == kCommandOpen) return OpenFile();
+    if (id >= kCommandFirstRecent && id < kCommandFirstRecent + RecentFileCount) {
+        const std::string name = RecentFiles[id - kCommandFirstRecent];
+        if (!name.empty()) OpenDataFile(name, true);
+        return;
+    }
+    DocumentWindow* window = ActiveDocument();
+    if (!window) return;
+    MdlDocument& doc = window->Document();
+    switch (id) {
+        case kCommandSave: return SaveDocument(*window, 4, false);
+        case kCommandSaveAs: return SaveDocument(*window, 4, true);
+        case kCommandCreateSpice: return SaveDocument(*window, 2, true);
+        case kCommandCreateLibrary: return SaveDocument(*window, 3, true);
+        case kCommandClose: return window->Close();
+        case kCommandInitialize:
+            doc.Modified = true;
+            Initialize(doc);
+            break;
+        case kCommandOptimize:
+            doc.Modified = true;
+            OptimizeCommand(doc);
+            ShowStatus("");
+            break;
+        default:
+            AddPart(doc, id - kCommandFirstAddPart);
+            break;
+    }
+    window->View().ShowPart();
 }
 
 ModelFrame::~ModelFrame() { Destroy(); }
@@ -136,6 +316,12 @@ void ModelFrame::OnClose() {
     if (!BatchFlags && (Preferences & kPrefQuitWarning) &&
         ReportMessage("SBF", kStyleYesNo | kIconQuestion, "", "Quit Model?") != kButtonYes)
         return;
+    // Each document is saved or closed; Cancel on one stops the quit.
+    PruneClosedDocuments();
+    for (auto& window : documents_) {
+        window->Close();
+        if (window->IsCreated()) return;
+    }
     HelpBarSetting = helpBarShown_;
     if (const int code = SaveSettings()) ReportMessage("E", code);
     Destroy();
