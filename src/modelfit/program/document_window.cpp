@@ -185,7 +185,8 @@ void DocumentView::ShowPart() {
 void DocumentView::Layout(int W, int H) {
     if (!doc_.CurrentPart || !IsCreated()) return;
     const platform::Rect unit = MapDialogRect({0, 0, 4, 8});
-    const int cw = std::max(unit.Width(), 1), lh = std::max(unit.Height(), 1), sbw = 16;
+    // cw stands for the widest character: twice the average one.
+    const int cw = 2 * std::max(unit.Width(), 1), lh = std::max(unit.Height(), 1), sbw = 16;
     const int line = lh + lh / 2, pitch = line + 2;
     const int type = doc_.CurrentPart->DeviceType, graph = GraphOf(doc_);
     const GraphInfo& g = CurrentGraphInfo(doc_);

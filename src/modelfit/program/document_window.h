@@ -22,6 +22,13 @@ enum DocumentControl {
     kConditionsGroup = 78, kFirstConditionName = 79, kFirstConditionField = 81,
 };
 constexpr int kDataLines = 10;
+
+// Whether a control of the window is one of its edit fields.
+constexpr bool IsEditField(int id) {
+    return (id >= kFirstTextField && id < kFirstTextField + 4) || (id >= kFirstDataField && id < kFirstDataField + 30) ||
+           (id >= kFirstParamField && id < kFirstParamField + 8) ||
+           (id >= kFirstConditionField && id < kFirstConditionField + 2);
+}
 constexpr int kTextFieldMax = 38;
 
 // +1 or -1: the sign the data table shows a stored value with (axis 0 X, also for Z; 1 Y).

@@ -17,6 +17,7 @@
 #include "modelfit/program/about_dialog.h"
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/paths_dialog.h"
+#include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
 #include "platform/file_dialog.h"
@@ -65,6 +66,31 @@ const MenuRow kRunRows[] = {
 const MenuRow kHelpRows[] = {
     {17800, "&Contents\tF1"}, {17801, "&Search for Help On..."}, {17802, "&Product Support"},
     {0, nullptr}, {17804, "&About Model..."}};
+
+// The keys of the frame: table 500 while the focus is outside the edit fields, 501 (500
+// without the edit keys, which then reach the field) while it is in one.
+constexpr int kKeysTable = 500, kEditKeysTable = 501;
+
+void RegisterModelAccelerators() {
+    using namespace platform;
+    std::vector<Accelerator> common = {
+        {'A', kCtrlDown, 10305}, {'D', kCtrlDown, 10307}, {'F', kCtrlDown, 10501}, {'L', kCtrlDown, 10500},
+        {'N', kCtrlDown, kCommandNew}, {'O', kCtrlDown, kCommandOpen}, {'S', kCtrlDown, kCommandSave},
+        {'I', kCtrlDown, kCommandInitialize}, {'T', kCtrlDown, kCommandOptimize},
+        {key::kUp, kCtrlDown, 10502}, {key::kDown, kCtrlDown, 10503}, {key::kHome, kCtrlDown, 10504},
+        {key::kEnd, kCtrlDown, 10505}, {key::kLeft, kCtrlDown, 10506}, {key::kRight, kCtrlDown, 10507},
+        {key::kLeft, kCtrlDown | kShiftDown, 10508}, {key::kRight, kCtrlDown | kShiftDown, 10509},
+        {key::F(5), kShiftDown, 10401}, {key::F(4), kShiftDown, 10402}, {key::F(1), 0, 17800},
+        {key::F(6), 0, 10410}, {key::F(9), 0, 10411}, {key::F(10), 0, 10409},
+        {key::F(4), kCtrlDown, kCommandClose}};
+    RegisterAccelerators(AcceleratorTable(kEditKeysTable, common));
+    common.insert(common.end(), {
+        {key::kBack, kAltDown, 10300}, {'Z', kCtrlDown, 10300}, {key::kDelete, 0, 10304},
+        {key::kDelete, kShiftDown, 10301}, {'X', kCtrlDown, 10301}, {'C', kCtrlDown, 10302},
+        {key::kInsert, kCtrlDown, 10302}, {'V', kCtrlDown, 10303}, {key::kInsert, kShiftDown, 10303},
+        {key::kReturn, 0, 10512}});
+    RegisterAccelerators(AcceleratorTable(kKeysTable, common));
+}
 
 template <std::size_t N>
 void AddRows(platform::Menu& menu, const MenuRow (&rows)[N]) {
@@ -289,6 +315,15 @@ void ModelFrame::RunCommand(int id) {
 
 ModelFrame::~ModelFrame() { Destroy(); }
 
+bool ModelFrame::PreTranslateKey(const platform::KeyEvent& event) {
+    PruneClosedDocuments();
+    bool inField = false;
+    for (auto& window : documents_)
+        if (window->IsActive() || documents_.size() == 1) inField = IsEditField(window->View().FocusedItem());
+    SetAccelerators(platform::FindAccelerators(inField ? kEditKeysTable : kKeysTable));
+    return FrameWindow::PreTranslateKey(event);
+}
+
 namespace {
 ModelFrame* HelpBarFrame = nullptr;  // the frame whose help bar shows the status texts
 void ShowOnHelpBar(const char* text) {
@@ -305,6 +340,7 @@ bool ModelFrame::Create() {
     if (!CreateFrame("Dezev 7.0.0", platform::desktop::WorkArea())) return false;
     BuildModelMenu(menu);
     SetMenu(&menu);
+    RegisterModelAccelerators();
     SetStatusPanes({-1});
     ShowHelpBar(HelpBarSetting);
     HelpBarFrame = this;

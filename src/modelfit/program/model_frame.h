@@ -33,6 +33,8 @@ public:
     // settings file is written and the frame destroyed, which ends the program.
     void OnClose() override;
     void OnDestroy() override;
+    // The frame's keys, by where the focus is.
+    bool PreTranslateKey(const platform::KeyEvent& event) override;
 
     // The help bar: the one-line bar at the bottom where long operations write.
     void ShowHelpBar(bool shown);

@@ -175,6 +175,31 @@ TEST_F(DocumentWindowTest, AFileThatDoesNotReadGetsNoWindowAndStaysAsItWas) {
     EXPECT_EQ(test::ReadBytes(folder + "/bad.MDL"), (std::vector<unsigned char>{'x', 'y', 'z'}));
 }
 
+TEST_F(DocumentWindowTest, KeysNewSaveAndClose) {
+    platform::automation::SendKey(frame, 'N', platform::kCtrlDown);
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    // From a field: Ctrl+S is a frame key there too.
+    window->View().FocusItem(kFirstTextField);
+    platform::automation::SendKeyToItem(window->View(), kFirstTextField, 'S', platform::kCtrlDown);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/NEW1.MDL"));
+    platform::automation::SendKey(frame, platform::key::F(4), platform::kCtrlDown);
+    EXPECT_EQ(frame.ActiveDocument(), nullptr);
+}
+
+TEST_F(DocumentWindowTest, ExitClosesTheDocumentsAndCancelOnOneKeepsTheProgram) {
+    Preferences = kPrefFileWarning;
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    platform::automation::QueueMessageBoxAnswer(kButtonCancel);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandExit));
+    EXPECT_NE(frame.ActiveDocument(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ob7/model.dat"));
+    platform::automation::QueueMessageBoxAnswer(kButtonYes);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandExit));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/NEW1.MDL"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ob7/model.dat"));
+}
+
 TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {
     // (type, polarity, graph, axis, sign)
     const int cases[][5] = {{kDiode, kNType, 0, 0, 1}, {kMosfet, kNType, 2, 1, 1}, {kMosfet, kPType, 2, 1, -1},
