@@ -147,14 +147,17 @@ void ModelFrame::PruneClosedDocuments() {
     std::erase_if(documents_, [](const std::unique_ptr<DocumentWindow>& w) { return !w->IsCreated(); });
 }
 
-DocumentWindow* ModelFrame::ActiveDocument() {
+DocumentWindow* ModelFrame::FindActiveDocument() {
     PruneClosedDocuments();
     for (auto& window : documents_)
-        if (window->IsActive() || documents_.size() == 1) {
-            window->View().CommitFields();
-            return window.get();
-        }
+        if (window->IsActive() || documents_.size() == 1) return window.get();
     return nullptr;
+}
+
+DocumentWindow* ModelFrame::ActiveDocument() {
+    DocumentWindow* window = FindActiveDocument();
+    if (window) window->View().CommitFields();
+    return window;
 }
 
 bool ModelFrame::CommandEnabled(int id) {
@@ -163,7 +166,8 @@ bool ModelFrame::CommandEnabled(int id) {
         return true;
     if (id >= kCommandFirstRecent && id < kCommandFirstRecent + RecentFileCount)
         return !RecentFiles[id - kCommandFirstRecent].empty();
-    const bool document = ActiveDocument() != nullptr;
+    // Enabling runs while the user types: it must not commit the field being typed in.
+    const bool document = FindActiveDocument() != nullptr;
     switch (id) {
         case kCommandSave: case kCommandSaveAs: case kCommandCreateSpice: case kCommandCreateLibrary:
         case kCommandClose: case kCommandInitialize: case kCommandOptimize:
@@ -316,10 +320,8 @@ void ModelFrame::RunCommand(int id) {
 ModelFrame::~ModelFrame() { Destroy(); }
 
 bool ModelFrame::PreTranslateKey(const platform::KeyEvent& event) {
-    PruneClosedDocuments();
-    bool inField = false;
-    for (auto& window : documents_)
-        if (window->IsActive() || documents_.size() == 1) inField = IsEditField(window->View().FocusedItem());
+    DocumentWindow* window = FindActiveDocument();
+    const bool inField = window && IsEditField(window->View().FocusedItem());
     SetAccelerators(platform::FindAccelerators(inField ? kEditKeysTable : kKeysTable));
     return FrameWindow::PreTranslateKey(event);
 }

@@ -51,6 +51,7 @@ public:
     platform::Menu menu;
 
 private:
+    DocumentWindow* FindActiveDocument();
     DocumentWindow* CreateDocumentWindow(const std::string& path);
     DocumentWindow* FindDocument(const std::string& path);
     void NewFile();

@@ -183,8 +183,24 @@ TEST_F(DocumentWindowTest, KeysNewSaveAndClose) {
     window->View().FocusItem(kFirstTextField);
     platform::automation::SendKeyToItem(window->View(), kFirstTextField, 'S', platform::kCtrlDown);
     EXPECT_TRUE(std::filesystem::exists(folder + "/NEW1.MDL"));
+    // A row typed key by key; Ctrl+I from the field commits it before Initialize runs.
+    DocumentView& view = window->View();
+    view.FocusItem(kFirstDataField + 10);
+    platform::automation::SendTextToItem(view, kFirstDataField + 10, "0.65");
+    view.FocusItem(kFirstDataField + 20);
+    platform::automation::SendTextToItem(view, kFirstDataField + 20, "1m");
+    platform::automation::SendKeyToItem(view, kFirstDataField + 20, 'I', platform::kCtrlDown);
+    const ModelDataPart& part = *window->Document().CurrentPart;
+    ASSERT_EQ(part.PointCount[0], 1);
+    EXPECT_EQ(part.ColumnX[0][0], 0.65);
+    EXPECT_EQ(part.ColumnY[0][0], 1e-3);
+    EXPECT_EQ(view.ItemText(kFirstDataField + 20), "0.001");
+    // Without the File Warning preference Close saves at once.
     platform::automation::SendKey(frame, platform::key::F(4), platform::kCtrlDown);
     EXPECT_EQ(frame.ActiveDocument(), nullptr);
+    MdlDocument reread;
+    ASSERT_EQ(ReadMdlFile(reread, folder + "/NEW1.MDL"), 0);
+    EXPECT_EQ(reread.Parts.front().ColumnX[0][0], 0.65);
 }
 
 TEST_F(DocumentWindowTest, ExitClosesTheDocumentsAndCancelOnOneKeepsTheProgram) {
