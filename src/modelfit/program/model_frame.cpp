@@ -230,6 +230,11 @@ DocumentWindow* ModelFrame::OpenDataFile(std::string name, bool askCreate) {
     return window;
 }
 
+void ModelFrame::OpenStartFiles(const std::vector<std::string>& words) {
+    for (const std::string& word : words) OpenDataFile(word, false);
+    if (words.empty() && !LastOpenFile.empty()) OpenDataFile(LastOpenFile, true);
+}
+
 void ModelFrame::NewFile() {
     std::string name = "NEW" + std::to_string(++untitledCount_) + ".MDL";
     ResolveBareFileName(name, kLibraryPath);
@@ -380,6 +385,7 @@ int RunModelWindows(int& argc, char** argv) {
     ModelFrame frame;
     if (!frame.Create()) return 0;
     frame.ShowAs(platform::ShowState::Normal);
+    frame.OpenStartFiles(std::vector<std::string>(argv + 1, argv + argc));
     const int code = app.Run();
     FreeModelDefaults();
     return code;

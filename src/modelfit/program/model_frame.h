@@ -45,6 +45,9 @@ public:
     // Opens the data file in a window, or activates the window that shows it; a missing
     // file is created as a new document (after asking when askCreate is set).
     DocumentWindow* OpenDataFile(std::string name, bool askCreate);
+    // The files of the command line's words (a missing one becomes a new document), or
+    // without words the last open file (asking before creating it when it is missing).
+    void OpenStartFiles(const std::vector<std::string>& words);
     // Whether a command can run now.
     bool CommandEnabled(int id);
 

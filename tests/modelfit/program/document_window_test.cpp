@@ -216,6 +216,28 @@ TEST_F(DocumentWindowTest, ExitClosesTheDocumentsAndCancelOnOneKeepsTheProgram) 
     EXPECT_TRUE(std::filesystem::exists(folder + "/ob7/model.dat"));
 }
 
+TEST_F(DocumentWindowTest, StartOpensTheCommandLineFilesOrTheLastOpenFile) {
+    // Words: each file opens, a missing one as a new document without a question.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSave));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
+    frame.OpenStartFiles({folder + "/NEW1.MDL", folder + "/other"});
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Text(), folder + "/other.MDL");
+    EXPECT_TRUE(platform::automation::MessageBoxTexts().empty());
+    // No words: the last open file, asked for when it is missing.
+    ModelFrame second;
+    ASSERT_TRUE(second.Create());
+    LastOpenFile = folder + "/gone.MDL";
+    platform::automation::QueueMessageBoxAnswer(kButtonCancel);
+    second.OpenStartFiles({});
+    EXPECT_EQ(second.ActiveDocument(), nullptr);
+    ASSERT_FALSE(platform::automation::MessageBoxTexts().empty());
+    EXPECT_NE(platform::automation::MessageBoxTexts().back().find("File gone does not exist.  Create?"),
+              std::string::npos);
+}
+
 TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {
     // (type, polarity, graph, axis, sign)
     const int cases[][5] = {{kDiode, kNType, 0, 0, 1}, {kMosfet, kNType, 2, 1, 1}, {kMosfet, kPType, 2, 1, -1},
