@@ -182,6 +182,73 @@ void DocumentView::ShowPart() {
     Layout(client.Width(), client.Height());
 }
 
+void DocumentView::SelectPart(ModelDataPart& part) {
+    doc_.CurrentPart = &part;
+    firstRow_ = 0;
+    ShowPart();
+}
+
+int DocumentView::CountShownGraphs() const {
+    if (!doc_.CurrentPart) return 0;
+    int shown = 0;
+    const int type = doc_.CurrentPart->DeviceType;
+    for (int g = 0; g < GraphCount[type]; ++g) shown += doc_.GraphShown[type][g] ? 1 : 0;
+    return shown;
+}
+
+void DocumentView::SelectGraph(int g) {
+    if (!doc_.CurrentPart || g < 0 || g >= GraphCount[doc_.CurrentPart->DeviceType]) return;
+    const int type = doc_.CurrentPart->DeviceType;
+    int& current = doc_.CurrentGraph[type];
+    if (CountShownGraphs() == 1 && doc_.GraphShown[type][current]) {
+        doc_.GraphShown[type][current] = false;
+        doc_.GraphShown[type][g] = true;
+    }
+    current = g;
+    firstRow_ = 0;
+    ShowPart();
+}
+
+void DocumentView::ShowAllGraphs() {
+    if (!doc_.CurrentPart) return;
+    for (bool& shown : doc_.GraphShown[doc_.CurrentPart->DeviceType]) shown = true;
+    oneGraphMode_ = false;
+    ShowPart();
+}
+
+void DocumentView::ToggleOneGraphMode() {
+    oneGraphMode_ = !oneGraphMode_;
+    if (oneGraphMode_ && doc_.CurrentPart) {
+        const int type = doc_.CurrentPart->DeviceType;
+        for (int g = 0; g < GraphSlots; ++g) doc_.GraphShown[type][g] = g == doc_.CurrentGraph[type];
+    }
+    ShowPart();
+}
+
+void DocumentView::ToggleGraphShown(int g) {
+    if (!doc_.CurrentPart || g < 0 || g >= GraphSlots) return;
+    bool& shown = doc_.GraphShown[doc_.CurrentPart->DeviceType][g];
+    shown = !shown;
+    ShowPart();
+}
+
+int DocumentView::LastDataRow() const {
+    const int id = FocusedItem();
+    if (id >= kFirstDataField && id < kFirstDataField + 30) return firstRow_ + (id - kFirstDataField) % 10;
+    return lastDataRow_;
+}
+
+void DocumentView::DeleteLastDataRow() {
+    const int row = LastDataRow();
+    if (!doc_.CurrentPart || row < 0) return;
+    const int graph = GraphOf(doc_);
+    if (row < doc_.CurrentPart->PointCount[graph]) {
+        DeleteDataRow(*doc_.CurrentPart, graph, row);
+        doc_.Modified = doc_.NeedsRedraw = true;
+    }
+    FillDataTable();
+}
+
 void DocumentView::Layout(int W, int H) {
     if (!doc_.CurrentPart || !IsCreated()) return;
     const platform::Rect unit = MapDialogRect({0, 0, 4, 8});
@@ -194,7 +261,7 @@ void DocumentView::Layout(int W, int H) {
     MoveItem(kPartNumberText, {3, 3, 3 + 7 * cw, 23});
     MoveItem(kPartKindText, {20 * cw + 3, 3, 27 * cw + 3, 3 + line});
     int shown = 0;
-    for (int s = 0; s < GraphCount[type]; ++s) shown += doc_.GraphShown[s] ? 1 : 0;
+    for (int s = 0; s < GraphCount[type]; ++s) shown += doc_.GraphShown[type][s] ? 1 : 0;
     int x = W - 23 * cw - sbw - 6;
     const bool right = x >= 200 && shown > 0;
     if (!right) x = W - 8 * cw;
@@ -211,7 +278,7 @@ void DocumentView::Layout(int W, int H) {
     const platform::Rect area{0, 4 * pitch + 3 + line + 1, x + 5 * cw, H};
     int k = 0;
     for (int s = 0; s < GraphSlots; ++s) {
-        const bool on = s < GraphCount[type] && doc_.GraphShown[s] && shown > 0;
+        const bool on = s < GraphCount[type] && doc_.GraphShown[type][s] && shown > 0;
         ShowItem(kFirstGraphFrame + s, on);
         ShowItem(kFirstGraphTitle + s, on);
         if (!on) continue;
@@ -351,7 +418,7 @@ void DocumentView::OnControlNotify(int id, Notify code) {
 }
 
 DocumentWindow::DocumentWindow() : view_(doc_) {
-    for (int g = 0; g < GraphSlots; ++g) doc_.GraphShown[g] = g == 0;
+    for (auto& type : doc_.GraphShown) type[0] = true;
 }
 
 DocumentWindow::~DocumentWindow() {

@@ -46,6 +46,21 @@ public:
 
     // Refills every field from the current part; the panes are laid out again.
     void ShowPart();
+    // Makes a part of the document current (its device type keeps its current graph).
+    void SelectPart(ModelDataPart& part);
+    // Makes graph g of the current part's type current; when one graph alone is shown,
+    // the shown one follows.
+    void SelectGraph(int g);
+    // All Graphs; One Graph at a Time (toggles; turning it on shows the current graph
+    // alone); a graph's own item (toggles whether it is shown).
+    void ShowAllGraphs();
+    void ToggleOneGraphMode();
+    void ToggleGraphShown(int g);
+    bool OneGraphMode() const { return oneGraphMode_; }
+    // Shown graphs of the current part's type.
+    int CountShownGraphs() const;
+    // Delete Data: removes the row of the data field that had the focus last.
+    void DeleteLastDataRow();
     // Commits the text of every field as losing the focus does.
     void CommitFields();
     // Places the controls for a client size.
@@ -54,8 +69,8 @@ public:
     int FirstRow() const { return firstRow_; }
     int VisibleRows() const { return visibleRows_; }
     int ParamFieldCount() const { return paramFieldCount_; }
-    // The row of the data field that had the focus last, -1 when none.
-    int LastDataRow() const { return lastDataRow_; }
+    // The row of the data field that has the focus or had it last, -1 when none.
+    int LastDataRow() const;
 
     void OnSize(int width, int height) override { Layout(width, height); }
     void OnControlNotify(int id, platform::Notify code) override;
@@ -69,6 +84,7 @@ private:
     std::string ShownValue(int column, int row) const;
     MdlDocument& doc_;
     int firstRow_ = 0, visibleRows_ = 0, paramFieldCount_ = 0, lastDataRow_ = -1;
+    bool oneGraphMode_ = false;
 };
 
 // The MDI child that holds a document and its view.

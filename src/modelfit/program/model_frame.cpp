@@ -2,6 +2,8 @@
 
 #include "modelfit/program/model_frame.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "foundation/message_codes.h"
@@ -134,9 +136,30 @@ ModelFrame::ModelFrame() {
         OnCommand(id, [this](int id) { RunCommand(id); });
     for (int id = kCommandFirstAddPart; id <= kCommandLastAddPart; ++id)
         OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id = kCommandPreviousPart; id <= kCommandFirstGraphItem + GraphSlots - 1; ++id)
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id : {kCommandDeleteData, kCommandCascade, kCommandTileVertical, kCommandTileHorizontal})
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id = kCommandPreviousPart; id <= kCommandFirstGraphItem + GraphSlots - 1; ++id)
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id : {kCommandDeleteData, kCommandCascade, kCommandTileVertical, kCommandTileHorizontal})
+        OnCommand(id, [this](int id) { RunCommand(id); });
     for (int slot = 0; slot < RecentFileCount; ++slot)
         OnCommand(kCommandFirstRecent + slot, [this](int id) { RunCommand(id); });
     OnUpdateRange(3892, 17804, [this](platform::CommandUI& ui) { ui.Enable(CommandEnabled(ui.Id())); });
+    OnUpdate(kCommandOneGraph, [this](platform::CommandUI& ui) {
+        DocumentWindow* window = FindActiveDocument();
+        ui.Enable(CommandEnabled(kCommandOneGraph));
+        ui.SetCheck(window && window->View().OneGraphMode() ? 1 : 0);
+    });
+    OnUpdateRange(kCommandFirstGraphItem, kCommandFirstGraphItem + GraphSlots - 1, [this](platform::CommandUI& ui) {
+        DocumentWindow* window = FindActiveDocument();
+        ui.Enable(CommandEnabled(ui.Id()));
+        const MdlDocument* doc = window ? &window->Document() : nullptr;
+        ui.SetCheck(doc && doc->CurrentPart &&
+                            doc->GraphShown[doc->CurrentPart->DeviceType][ui.Id() - kCommandFirstGraphItem]
+                        ? 1 : 0);
+    });
     OnUpdate(kCommandHelpBar, [this](platform::CommandUI& ui) {
         ui.Enable();
         ui.SetCheck(helpBarShown_ ? 1 : 0);
@@ -167,8 +190,27 @@ bool ModelFrame::CommandEnabled(int id) {
     if (id >= kCommandFirstRecent && id < kCommandFirstRecent + RecentFileCount)
         return !RecentFiles[id - kCommandFirstRecent].empty();
     // Enabling runs while the user types: it must not commit the field being typed in.
-    const bool document = FindActiveDocument() != nullptr;
+    DocumentWindow* window = FindActiveDocument();
+    const bool document = window != nullptr;
+    if (document && id >= kCommandPreviousPart && id <= kCommandFirstGraphItem + GraphSlots - 1) {
+        const MdlDocument& doc = window->Document();
+        DocumentView& view = window->View();
+        if (!doc.CurrentPart) return false;
+        const bool first = doc.CurrentPart == &doc.Parts.front(), last = doc.CurrentPart == &doc.Parts.back();
+        const int type = doc.CurrentPart->DeviceType, graph = doc.CurrentGraph[type];
+        const bool one = view.CountShownGraphs() == 1;
+        switch (id) {
+            case 10502: case 10504: return !first;
+            case 10503: case 10505: return !last;
+            case 10506: case 10508: return one && graph > 0;
+            case 10507: case 10509: return one && graph + 1 < GraphCount[type];
+            case kCommandAllGraphs: case kCommandOneGraph: return true;
+            default: return id >= kCommandFirstGraphItem && id - kCommandFirstGraphItem < GraphCount[type];
+        }
+    }
     switch (id) {
+        case kCommandDeleteData: return document && window->View().LastDataRow() >= 0;
+        case kCommandCascade: case kCommandTileVertical: case kCommandTileHorizontal:
         case kCommandSave: case kCommandSaveAs: case kCommandCreateSpice: case kCommandCreateLibrary:
         case kCommandClose: case kCommandInitialize: case kCommandOptimize:
             return document;
@@ -228,6 +270,45 @@ DocumentWindow* ModelFrame::OpenDataFile(std::string name, bool askCreate) {
     window->Retitle();
     window->View().ShowPart();
     return window;
+}
+
+void ModelFrame::RunViewCommand(DocumentWindow& window, int id) {
+    MdlDocument& doc = window.Document();
+    DocumentView& view = window.View();
+    if (!doc.CurrentPart) return;
+    auto at = std::find_if(doc.Parts.begin(), doc.Parts.end(), [&](const ModelDataPart& p) { return &p == doc.CurrentPart; });
+    const int type = doc.CurrentPart->DeviceType, graph = doc.CurrentGraph[type];
+    switch (id) {
+        case 10502: if (at != doc.Parts.begin()) view.SelectPart(*std::prev(at)); return;
+        case 10503: if (std::next(at) != doc.Parts.end()) view.SelectPart(*std::next(at)); return;
+        case 10504: return view.SelectPart(doc.Parts.front());
+        case 10505: return view.SelectPart(doc.Parts.back());
+        case 10506: return view.SelectGraph(graph - 1);
+        case 10507: return view.SelectGraph(graph + 1);
+        case 10508: return view.SelectGraph(0);
+        case 10509: return view.SelectGraph(GraphCount[type] - 1);
+        case kCommandAllGraphs: return view.ShowAllGraphs();
+        case kCommandOneGraph: return view.ToggleOneGraphMode();
+        default: return view.ToggleGraphShown(id - kCommandFirstGraphItem);
+    }
+}
+
+void ModelFrame::OnInitMenuPopup(platform::Menu& popup, int position) {
+    if (position != 4) return;
+    for (int i = popup.Count() - 1; i >= 0; --i)
+        if (popup.At(i).id >= kCommandFirstGraphItem && popup.At(i).id < kCommandFirstGraphItem + GraphSlots)
+            popup.Remove(i);
+    DocumentWindow* window = FindActiveDocument();
+    if (!window || !window->Document().CurrentPart) return;
+    const MdlDocument& doc = window->Document();
+    const int type = doc.CurrentPart->DeviceType;
+    for (int g = 0; g < GraphCount[type]; ++g) {
+        const GraphInfo& info = GraphTable(type, g);
+        const bool noGraph = type == kOpamp || (type == kMosfet && g == 6);
+        const std::string text = noGraph ? "This screen has no graph"
+                                 : info.title && *info.title ? info.title : "Can't plot model values";
+        popup.Append(kCommandFirstGraphItem + g, text, doc.GraphShown[type][g] ? platform::kMenuChecked : 0);
+    }
 }
 
 void ModelFrame::OpenStartFiles(const std::vector<std::string>& words) {
@@ -300,7 +381,13 @@ void ModelFrame::RunCommand(int id) {
     DocumentWindow* window = ActiveDocument();
     if (!window) return;
     MdlDocument& doc = window->Document();
+    if (id >= kCommandPreviousPart && id <= kCommandFirstGraphItem + GraphSlots - 1)
+        return RunViewCommand(*window, id);
     switch (id) {
+        case kCommandDeleteData: return window->View().DeleteLastDataRow();
+        case kCommandCascade: return Cascade();
+        case kCommandTileVertical: return Tile(false);
+        case kCommandTileHorizontal: return Tile(true);
         case kCommandSave: return SaveDocument(*window, 4, false);
         case kCommandSaveAs: return SaveDocument(*window, 4, true);
         case kCommandCreateSpice: return SaveDocument(*window, 2, true);

@@ -18,6 +18,13 @@ constexpr int kCommandCreateSpice = 10205, kCommandCreateLibrary = 10208, kComma
 constexpr int kCommandFirstAddPart = 10350, kCommandLastAddPart = 10358;
 constexpr int kCommandInitialize = 10600, kCommandOptimize = 10601;
 constexpr int kCommandFirstRecent = 3892;
+constexpr int kCommandDeleteData = 10307;
+constexpr int kCommandCascade = 10401, kCommandTileVertical = 10402, kCommandTileHorizontal = 10403;
+// Previous, Next, First, Last Part; Previous, Next, First, Last Graph; All Graphs; One
+// Graph at a Time; the graph items of the View menu.
+constexpr int kCommandPreviousPart = 10502, kCommandLastPart = 10505;
+constexpr int kCommandPreviousGraph = 10506, kCommandLastGraph = 10509;
+constexpr int kCommandAllGraphs = 10510, kCommandOneGraph = 10511, kCommandFirstGraphItem = 10520;
 
 class DocumentWindow;
 
@@ -33,6 +40,8 @@ public:
     // settings file is written and the frame destroyed, which ends the program.
     void OnClose() override;
     void OnDestroy() override;
+    // The View menu gets one item per graph of the shown part's device type.
+    void OnInitMenuPopup(platform::Menu& popup, int position) override;
     // The frame's keys, by where the focus is.
     bool PreTranslateKey(const platform::KeyEvent& event) override;
 
@@ -63,6 +72,7 @@ private:
     // by file kind: 2 SPICE text, 3 model library, 4 data file.
     void SaveDocument(DocumentWindow& window, int kind, bool asNew);
     void RunCommand(int id);
+    void RunViewCommand(DocumentWindow& window, int id);
     void PruneClosedDocuments();
 
     bool helpBarShown_ = false;

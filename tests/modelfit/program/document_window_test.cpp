@@ -238,6 +238,69 @@ TEST_F(DocumentWindowTest, StartOpensTheCommandLineFilesOrTheLastOpenFile) {
               std::string::npos);
 }
 
+TEST_F(DocumentWindowTest, PartsAndGraphsOfTheViewMenuAndDeleteData) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 1));  // NPN
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    MdlDocument& doc = window->Document();
+    DocumentView& view = window->View();
+    EXPECT_EQ(view.ItemText(kPartKindText), "NPN");
+    EXPECT_FALSE(Enabled(10503));
+    EXPECT_TRUE(Enabled(10502));
+    ASSERT_TRUE(frame.ExecuteCommand(10504));  // First Part
+    EXPECT_EQ(view.ItemText(kPartKindText), "DIODE");
+    EXPECT_FALSE(Enabled(10502));
+    ASSERT_TRUE(frame.ExecuteCommand(10503));  // Next Part
+    EXPECT_EQ(doc.CurrentPart, &doc.Parts.back());
+
+    // One graph shown: the graph commands move it along the transistor's eight graphs.
+    EXPECT_FALSE(Enabled(10506));
+    ASSERT_TRUE(frame.ExecuteCommand(10507));
+    EXPECT_EQ(doc.CurrentGraph[kBjt], 1);
+    EXPECT_TRUE(doc.GraphShown[kBjt][1]);
+    EXPECT_FALSE(doc.GraphShown[kBjt][0]);
+    EXPECT_EQ(view.ItemText(kFirstGraphTitle + 1), std::string("> ") + GraphTable(kBjt, 1).title);
+    ASSERT_TRUE(frame.ExecuteCommand(10509));
+    EXPECT_EQ(doc.CurrentGraph[kBjt], 7);
+    EXPECT_FALSE(Enabled(10507));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandAllGraphs));
+    EXPECT_EQ(view.CountShownGraphs(), 8);
+    EXPECT_FALSE(Enabled(10506));
+    // The View menu lists the graphs, each checked while shown.
+    platform::Menu& viewMenu = *frame.menu.SubMenu(4);
+    frame.OnInitMenuPopup(viewMenu, 4);
+    frame.OnInitMenuPopup(viewMenu, 4);
+    ASSERT_NE(viewMenu.FindItem(kCommandFirstGraphItem + 7), nullptr);
+    EXPECT_EQ(viewMenu.FindItem(kCommandFirstGraphItem + 8), nullptr);
+    EXPECT_EQ(viewMenu.FindItem(kCommandFirstGraphItem)->text, GraphTable(kBjt, 0).title);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstGraphItem + 2));
+    EXPECT_FALSE(doc.GraphShown[kBjt][2]);
+    EXPECT_EQ(view.CountShownGraphs(), 7);
+    std::filesystem::create_directories("png");
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/model_document_window_npn.png"));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOneGraph));
+    EXPECT_TRUE(view.OneGraphMode());
+    EXPECT_EQ(view.CountShownGraphs(), 1);
+    EXPECT_TRUE(doc.GraphShown[kBjt][7]);
+
+    // Delete Data removes the row of the field the focus is in.
+    ASSERT_TRUE(frame.ExecuteCommand(10504));
+    for (int r = 0; r < 3; ++r) {
+        view.SetItemText(kFirstDataField + 10 + r, std::to_string(r + 1));
+        view.SetItemText(kFirstDataField + 20 + r, std::to_string(10 * (r + 1)));
+    }
+    EXPECT_FALSE(Enabled(kCommandDeleteData));
+    view.FocusItem(kFirstDataField + 11);
+    platform::automation::SendKeyToItem(view, kFirstDataField + 11, 'D', platform::kCtrlDown);
+    const ModelDataPart& diode = doc.Parts.front();
+    ASSERT_EQ(diode.PointCount[0], 2);
+    EXPECT_EQ(diode.ColumnX[0][1], 3);
+    EXPECT_EQ(view.ItemText(kFirstDataField + 21), "30");
+    EXPECT_EQ(view.ItemText(kFirstDataField + 22), "");
+}
+
 TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {
     // (type, polarity, graph, axis, sign)
     const int cases[][5] = {{kDiode, kNType, 0, 0, 1}, {kMosfet, kNType, 2, 1, 1}, {kMosfet, kPType, 2, 1, -1},
