@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "foundation/message_codes.h"
 #include "modelfit/mdl_file.h"
 #include "modelfit/model_eval.h"
 #include "modelfit/model_numbers.h"
 #include "modelfit/model_settings.h"
+#include "platform/clipboard.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -230,6 +232,37 @@ void DocumentView::ToggleGraphShown(int g) {
     bool& shown = doc_.GraphShown[doc_.CurrentPart->DeviceType][g];
     shown = !shown;
     ShowPart();
+}
+
+bool DocumentView::CanEditField(int command) const {
+    const int id = FocusedItem();
+    if (!IsEditField(id)) return false;
+    int start = 0, end = 0;
+    EditSel(id, start, end);
+    switch (command) {
+        case 10300: return CanUndoEdit(id);
+        case 10302: case 10304: return start != end;
+        case 10303: return platform::clipboard::HasText();
+        default: return true;  // Cut, Select All
+    }
+}
+
+void DocumentView::EditField(int command) {
+    const int id = FocusedItem();
+    if (!IsEditField(id)) return;
+    int start = 0, end = 0;
+    EditSel(id, start, end);
+    const std::string selected = ItemText(id).substr(std::min(start, end), std::abs(end - start));
+    switch (command) {
+        case 10300: return UndoEdit(id);
+        case 10301: platform::clipboard::SetText(selected); return ReplaceEditSel(id, "");
+        case 10302: return platform::clipboard::SetText(selected);
+        case 10303: return ReplaceEditSel(id, platform::clipboard::Text());
+        case 10304: return ReplaceEditSel(id, "");
+        case 10305:
+            SetEditSel(id, 0, -1);
+            return ScrollEditCaret(id);
+    }
 }
 
 int DocumentView::LastDataRow() const {

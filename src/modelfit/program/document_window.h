@@ -59,6 +59,10 @@ public:
     bool OneGraphMode() const { return oneGraphMode_; }
     // Shown graphs of the current part's type.
     int CountShownGraphs() const;
+    // The Edit commands 10300..10305 (Undo, Cut, Copy, Paste, Clear, Select All) on the
+    // field that has the focus, and whether one can run now.
+    void EditField(int command);
+    bool CanEditField(int command) const;
     // Delete Data: removes the row of the data field that had the focus last.
     void DeleteLastDataRow();
     // Commits the text of every field as losing the focus does.

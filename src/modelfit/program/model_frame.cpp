@@ -21,8 +21,10 @@
 #include "modelfit/program/paths_dialog.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
+#include "platform/clipboard.h"
 #include "platform/desktop.h"
 #include "platform/file_dialog.h"
+#include "platform/image.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -138,10 +140,12 @@ ModelFrame::ModelFrame() {
         OnCommand(id, [this](int id) { RunCommand(id); });
     for (int id = kCommandPreviousPart; id <= kCommandFirstGraphItem + GraphSlots - 1; ++id)
         OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id = kCommandUndo; id <= kCommandCopyWindow; ++id) OnCommand(id, [this](int id) { RunCommand(id); });
     for (int id : {kCommandDeleteData, kCommandCascade, kCommandTileVertical, kCommandTileHorizontal})
         OnCommand(id, [this](int id) { RunCommand(id); });
     for (int id = kCommandPreviousPart; id <= kCommandFirstGraphItem + GraphSlots - 1; ++id)
         OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id = kCommandUndo; id <= kCommandCopyWindow; ++id) OnCommand(id, [this](int id) { RunCommand(id); });
     for (int id : {kCommandDeleteData, kCommandCascade, kCommandTileVertical, kCommandTileHorizontal})
         OnCommand(id, [this](int id) { RunCommand(id); });
     for (int slot = 0; slot < RecentFileCount; ++slot)
@@ -208,7 +212,9 @@ bool ModelFrame::CommandEnabled(int id) {
             default: return id >= kCommandFirstGraphItem && id - kCommandFirstGraphItem < GraphCount[type];
         }
     }
+    if (id >= kCommandUndo && id <= kCommandSelectAll) return document && window->View().CanEditField(id);
     switch (id) {
+        case kCommandCopyWindow: return document;
         case kCommandDeleteData: return document && window->View().LastDataRow() >= 0;
         case kCommandCascade: case kCommandTileVertical: case kCommandTileHorizontal:
         case kCommandSave: case kCommandSaveAs: case kCommandCreateSpice: case kCommandCreateLibrary:
@@ -378,12 +384,19 @@ void ModelFrame::RunCommand(int id) {
         if (!name.empty()) OpenDataFile(name, true);
         return;
     }
+    // The edit commands work on the field as it is typed: they run before the commit.
+    if (id >= kCommandUndo && id <= kCommandSelectAll) {
+        DocumentWindow* window = FindActiveDocument();
+        if (window) window->View().EditField(id);
+        return;
+    }
     DocumentWindow* window = ActiveDocument();
     if (!window) return;
     MdlDocument& doc = window->Document();
     if (id >= kCommandPreviousPart && id <= kCommandFirstGraphItem + GraphSlots - 1)
         return RunViewCommand(*window, id);
     switch (id) {
+        case kCommandCopyWindow: return platform::clipboard::SetImage(window->Grab());
         case kCommandDeleteData: return window->View().DeleteLastDataRow();
         case kCommandCascade: return Cascade();
         case kCommandTileVertical: return Tile(false);

@@ -19,6 +19,7 @@ constexpr int kCommandFirstAddPart = 10350, kCommandLastAddPart = 10358;
 constexpr int kCommandInitialize = 10600, kCommandOptimize = 10601;
 constexpr int kCommandFirstRecent = 3892;
 constexpr int kCommandDeleteData = 10307;
+constexpr int kCommandUndo = 10300, kCommandSelectAll = 10305, kCommandCopyWindow = 10306;
 constexpr int kCommandCascade = 10401, kCommandTileVertical = 10402, kCommandTileHorizontal = 10403;
 // Previous, Next, First, Last Part; Previous, Next, First, Last Graph; All Graphs; One
 // Graph at a Time; the graph items of the View menu.

@@ -16,6 +16,7 @@
 #include "modelfit/program/model_frame.h"
 #include "platform/application.h"
 #include "platform/automation.h"
+#include "platform/clipboard.h"
 #include "platform/image.h"
 #include "platform/qt_app.h"
 
@@ -299,6 +300,36 @@ TEST_F(DocumentWindowTest, PartsAndGraphsOfTheViewMenuAndDeleteData) {
     EXPECT_EQ(diode.ColumnX[0][1], 3);
     EXPECT_EQ(view.ItemText(kFirstDataField + 21), "30");
     EXPECT_EQ(view.ItemText(kFirstDataField + 22), "");
+}
+
+TEST_F(DocumentWindowTest, EditCommandsWorkOnTheFocusedFieldAndCopyFrontWindowTakesAPicture) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    DocumentView& view = window->View();
+    // No field has the focus: only Select All waits for one, the others are greyed.
+    for (int id : {10300, 10301, 10302, 10304}) EXPECT_FALSE(Enabled(id)) << id;
+    view.FocusItem(kFirstTextField + 1);
+    platform::automation::SendTextToItem(view, kFirstTextField + 1, "1N914");
+    EXPECT_TRUE(Enabled(10300));
+    EXPECT_FALSE(Enabled(10302));  // nothing selected
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSelectAll));
+    ASSERT_TRUE(frame.ExecuteCommand(10302));
+    EXPECT_EQ(platform::clipboard::Text(), "1N914");
+    ASSERT_TRUE(frame.ExecuteCommand(10304));
+    EXPECT_EQ(view.ItemText(kFirstTextField + 1), "");
+    ASSERT_TRUE(frame.ExecuteCommand(10303));
+    ASSERT_TRUE(frame.ExecuteCommand(10303));
+    EXPECT_EQ(view.ItemText(kFirstTextField + 1), "1N9141N914");
+    ASSERT_TRUE(frame.ExecuteCommand(10300));
+    EXPECT_EQ(view.ItemText(kFirstTextField + 1), "1N914");
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSave));
+    EXPECT_EQ(window->Document().CurrentPart->Texts[1], "1N914");
+
+    platform::clipboard::Clear();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandCopyWindow));
+    const platform::Image picture = platform::clipboard::GetImage();
+    EXPECT_EQ(picture.Width(), window->Grab().Width());
 }
 
 TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {
