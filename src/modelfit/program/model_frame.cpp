@@ -317,6 +317,10 @@ void ModelFrame::OnInitMenuPopup(platform::Menu& popup, int position) {
     }
 }
 
+void ModelFrame::OnDropFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) OpenDataFile(path, true);
+}
+
 void ModelFrame::OpenStartFiles(const std::vector<std::string>& words) {
     for (const std::string& word : words) OpenDataFile(word, false);
     if (words.empty() && !LastOpenFile.empty()) OpenDataFile(LastOpenFile, true);
@@ -448,6 +452,7 @@ bool ModelFrame::Create() {
     BuildModelMenu(menu);
     SetMenu(&menu);
     RegisterModelAccelerators();
+    AcceptFiles(true);
     SetStatusPanes({-1});
     ShowHelpBar(HelpBarSetting);
     HelpBarFrame = this;

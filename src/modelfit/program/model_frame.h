@@ -41,6 +41,8 @@ public:
     // settings file is written and the frame destroyed, which ends the program.
     void OnClose() override;
     void OnDestroy() override;
+    // Each dropped file opens (a missing one after asking).
+    void OnDropFiles(const std::vector<std::string>& paths) override;
     // The View menu gets one item per graph of the shown part's device type.
     void OnInitMenuPopup(platform::Menu& popup, int position) override;
     // The frame's keys, by where the focus is.

@@ -227,6 +227,10 @@ TEST_F(DocumentWindowTest, StartOpensTheCommandLineFilesOrTheLastOpenFile) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Text(), folder + "/other.MDL");
     EXPECT_TRUE(platform::automation::MessageBoxTexts().empty());
+    platform::automation::QueueMessageBoxAnswer(kButtonOk);
+    // Dropped files open as well.
+    platform::automation::DropFiles(frame, {folder + "/dropped.MDL"});
+    EXPECT_EQ(frame.ActiveDocument()->Text(), folder + "/dropped.MDL");
     // No words: the last open file, asked for when it is missing.
     ModelFrame second;
     ASSERT_TRUE(second.Create());
