@@ -55,7 +55,7 @@ struct MdlDocument {
     ModelDataPart* CurrentPart = nullptr;
     double PercentError = 0;
     int CurrentGraph[DeviceTypeCount] = {};
-    bool GraphShown[GraphSlots] = {};
+    bool GraphShown[DeviceTypeCount][GraphSlots] = {};  // per device type
     PartList Parts;
     std::string Title;  // the file path shown as the window title
 };

@@ -135,6 +135,8 @@ public:
     bool EditSel(int id, int& start, int& end) const;
     void ReplaceEditSel(int id, const std::string& text);
     bool CanUndoEdit(int id) const;
+    // Takes back the edit's last change.
+    void UndoEdit(int id);
     void ScrollEditCaret(int id);
     // Repaints one control (owner-drawn buttons and lists after their state changed).
     void InvalidateItem(int id);

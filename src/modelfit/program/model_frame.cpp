@@ -2,20 +2,31 @@
 
 #include "modelfit/program/model_frame.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "modelfit/fit.h"
+#include "modelfit/mdl_file.h"
 #include "modelfit/model_batch.h"
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_messages.h"
+#include "modelfit/model_output.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/program/about_dialog.h"
+#include "modelfit/program/document_window.h"
 #include "modelfit/program/model_default_editor.h"
 #include "modelfit/program/model_preferences.h"
 #include "modelfit/program/paths_dialog.h"
+#include "platform/accelerator.h"
 #include "platform/application.h"
+#include "platform/clipboard.h"
 #include "platform/desktop.h"
+#include "platform/file_dialog.h"
+#include "platform/image.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -62,6 +73,31 @@ const MenuRow kHelpRows[] = {
     {17800, "&Contents\tF1"}, {17801, "&Search for Help On..."}, {17802, "&Product Support"},
     {0, nullptr}, {17804, "&About Model..."}};
 
+// The keys of the frame: table 500 while the focus is outside the edit fields, 501 (500
+// without the edit keys, which then reach the field) while it is in one.
+constexpr int kKeysTable = 500, kEditKeysTable = 501;
+
+void RegisterModelAccelerators() {
+    using namespace platform;
+    std::vector<Accelerator> common = {
+        {'A', kCtrlDown, 10305}, {'D', kCtrlDown, 10307}, {'F', kCtrlDown, 10501}, {'L', kCtrlDown, 10500},
+        {'N', kCtrlDown, kCommandNew}, {'O', kCtrlDown, kCommandOpen}, {'S', kCtrlDown, kCommandSave},
+        {'I', kCtrlDown, kCommandInitialize}, {'T', kCtrlDown, kCommandOptimize},
+        {key::kUp, kCtrlDown, 10502}, {key::kDown, kCtrlDown, 10503}, {key::kHome, kCtrlDown, 10504},
+        {key::kEnd, kCtrlDown, 10505}, {key::kLeft, kCtrlDown, 10506}, {key::kRight, kCtrlDown, 10507},
+        {key::kLeft, kCtrlDown | kShiftDown, 10508}, {key::kRight, kCtrlDown | kShiftDown, 10509},
+        {key::F(5), kShiftDown, 10401}, {key::F(4), kShiftDown, 10402}, {key::F(1), 0, 17800},
+        {key::F(6), 0, 10410}, {key::F(9), 0, 10411}, {key::F(10), 0, 10409},
+        {key::F(4), kCtrlDown, kCommandClose}};
+    RegisterAccelerators(AcceleratorTable(kEditKeysTable, common));
+    common.insert(common.end(), {
+        {key::kBack, kAltDown, 10300}, {'Z', kCtrlDown, 10300}, {key::kDelete, 0, 10304},
+        {key::kDelete, kShiftDown, 10301}, {'X', kCtrlDown, 10301}, {'C', kCtrlDown, 10302},
+        {key::kInsert, kCtrlDown, 10302}, {'V', kCtrlDown, 10303}, {key::kInsert, kShiftDown, 10303},
+        {key::kReturn, 0, 10512}});
+    RegisterAccelerators(AcceleratorTable(kKeysTable, common));
+}
+
 template <std::size_t N>
 void AddRows(platform::Menu& menu, const MenuRow (&rows)[N]) {
     for (const MenuRow& row : rows) {
@@ -99,12 +135,44 @@ ModelFrame::ModelFrame() {
     OnCommand(kCommandPaths, [this](int) { PathsDialog().DoModal(this); });
     OnCommand(kCommandAbout, [this](int) { AboutDialog().DoModal(this); });
     OnCommand(kCommandHelpBar, [this](int) { ShowHelpBar(!helpBarShown_); });
-    // The document windows and dialogs the other commands work on are not built yet.
-    OnUpdateRange(3892, 17804, [](platform::CommandUI& ui) {
-        ui.Enable(ui.Id() == kCommandExit || ui.Id() == kCommandPaths || ui.Id() == kCommandAbout);
+    for (int id : {kCommandNew, kCommandOpen, kCommandSave, kCommandSaveAs, kCommandCreateSpice,
+                   kCommandCreateLibrary, kCommandClose, kCommandInitialize, kCommandOptimize})
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id = kCommandFirstAddPart; id <= kCommandLastAddPart; ++id)
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id = kCommandPreviousPart; id <= kCommandFirstGraphItem + GraphSlots - 1; ++id)
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id = kCommandUndo; id <= kCommandCopyWindow; ++id) OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id : {kCommandDeleteData, kCommandCascade, kCommandTileVertical, kCommandTileHorizontal})
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id = kCommandPreviousPart; id <= kCommandFirstGraphItem + GraphSlots - 1; ++id)
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id = kCommandUndo; id <= kCommandCopyWindow; ++id) OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id : {kCommandDeleteData, kCommandCascade, kCommandTileVertical, kCommandTileHorizontal})
+        OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int slot = 0; slot < RecentFileCount; ++slot)
+        OnCommand(kCommandFirstRecent + slot, [this](int id) { RunCommand(id); });
+    OnUpdateRange(3892, 17804, [this](platform::CommandUI& ui) { ui.Enable(CommandEnabled(ui.Id())); });
+    OnUpdate(kCommandOneGraph, [this](platform::CommandUI& ui) {
+        DocumentWindow* window = FindActiveDocument();
+        ui.Enable(CommandEnabled(kCommandOneGraph));
+        ui.SetCheck(window && window->View().OneGraphMode() ? 1 : 0);
+    });
+    OnUpdateRange(kCommandFirstGraphItem, kCommandFirstGraphItem + GraphSlots - 1, [this](platform::CommandUI& ui) {
+        DocumentWindow* window = FindActiveDocument();
+        ui.Enable(CommandEnabled(ui.Id()));
+        const MdlDocument* doc = window ? &window->Document() : nullptr;
+        ui.SetCheck(doc && doc->CurrentPart &&
+                            doc->GraphShown[doc->CurrentPart->DeviceType][ui.Id() - kCommandFirstGraphItem]
+                        ? 1 : 0);
     });
     // The global dialogs; like every Options command they need an active document.
-    OnCommand(kCommandModelDefaults, [this](int) { ModelDefaultEditor().DoModal(this); });
+    OnCommand(kCommandModelDefaults, [this](int) {
+        // The editor opens on the current part's device type.
+        DocumentWindow* window = FindActiveDocument();
+        const ModelDataPart* part = window ? window->Document().CurrentPart : nullptr;
+        ModelDefaultEditor(part ? part->DeviceType : -1).DoModal(this);
+    });
     OnCommand(kCommandPreferences, [this](int) { PreferencesDialog().DoModal(this); });
     OnCommand(kCommandGlobalSettings, [this](int) {
         GlobalSettingsDialog().DoModal(this);
@@ -123,7 +191,270 @@ ModelFrame::ModelFrame() {
     });
 }
 
+void ModelFrame::PruneClosedDocuments() {
+    std::erase_if(documents_, [](const std::unique_ptr<DocumentWindow>& w) { return !w->IsCreated(); });
+}
+
+DocumentWindow* ModelFrame::FindActiveDocument() {
+    PruneClosedDocuments();
+    for (auto& window : documents_)
+        if (window->IsActive() || documents_.size() == 1) return window.get();
+    return nullptr;
+}
+
+DocumentWindow* ModelFrame::ActiveDocument() {
+    DocumentWindow* window = FindActiveDocument();
+    if (window) window->View().CommitFields();
+    return window;
+}
+
+bool ModelFrame::CommandEnabled(int id) {
+    if (id == kCommandExit || id == kCommandPaths || id == kCommandAbout || id == kCommandNew ||
+        id == kCommandOpen)
+        return true;
+    if (id >= kCommandFirstRecent && id < kCommandFirstRecent + RecentFileCount)
+        return !RecentFiles[id - kCommandFirstRecent].empty();
+    // Enabling runs while the user types: it must not commit the field being typed in.
+    DocumentWindow* window = FindActiveDocument();
+    const bool document = window != nullptr;
+    if (document && id >= kCommandPreviousPart && id <= kCommandFirstGraphItem + GraphSlots - 1) {
+        const MdlDocument& doc = window->Document();
+        DocumentView& view = window->View();
+        if (!doc.CurrentPart) return false;
+        const bool first = doc.CurrentPart == &doc.Parts.front(), last = doc.CurrentPart == &doc.Parts.back();
+        const int type = doc.CurrentPart->DeviceType, graph = doc.CurrentGraph[type];
+        const bool one = view.CountShownGraphs() == 1;
+        switch (id) {
+            case 10502: case 10504: return !first;
+            case 10503: case 10505: return !last;
+            case 10506: case 10508: return one && graph > 0;
+            case 10507: case 10509: return one && graph + 1 < GraphCount[type];
+            case kCommandAllGraphs: case kCommandOneGraph: return true;
+            default: return id >= kCommandFirstGraphItem && id - kCommandFirstGraphItem < GraphCount[type];
+        }
+    }
+    if (id >= kCommandUndo && id <= kCommandSelectAll) return document && window->View().CanEditField(id);
+    switch (id) {
+        case kCommandCopyWindow: return document;
+        case kCommandDeleteData: return document && window->View().LastDataRow() >= 0;
+        case kCommandCascade: case kCommandTileVertical: case kCommandTileHorizontal:
+        case kCommandSave: case kCommandSaveAs: case kCommandCreateSpice: case kCommandCreateLibrary:
+        case kCommandClose: case kCommandInitialize: case kCommandOptimize:
+            return document;
+        default:
+            return id >= kCommandFirstAddPart && id <= kCommandLastAddPart && document;
+    }
+}
+
+DocumentWindow* ModelFrame::FindDocument(const std::string& path) {
+    PruneClosedDocuments();
+    for (auto& window : documents_)
+        if (window->Document().Title == path) return window.get();
+    return nullptr;
+}
+
+DocumentWindow* ModelFrame::CreateDocumentWindow(const std::string& path) {
+    auto window = std::make_unique<DocumentWindow>();
+    if (!window->Create(*this, path)) {
+        ReportMessage("E", kMsgInsufficientMemory);
+        return nullptr;
+    }
+    documents_.push_back(std::move(window));
+    return documents_.back().get();
+}
+
+DocumentWindow* ModelFrame::OpenDataFile(std::string name, bool askCreate) {
+    ReplaceFileExtension(name, "MDL");
+    ResolveBareFileName(name, kLibraryPath);
+    AddRecentFile(name);
+    if (DocumentWindow* shown = FindDocument(name)) {
+        shown->Activate();
+        return shown;
+    }
+    DocumentWindow* window = nullptr;
+    if (CheckFileExists(name) != 0) {
+        if (askCreate && ReportMessage("SBF", kStyleOkCancel | kIconQuestion, "New", "File %s does not exist.  Create?",
+                                       GetFileTitle(name).c_str()) != kButtonOk)
+            return nullptr;
+        if (!(window = CreateDocumentWindow(name))) return nullptr;
+        NewMdlDocument(window->Document(), name);
+    } else {
+        MdlDocument read;
+        if (const int code = ReadMdlFile(read, name)) {
+            // A file that does not read gets no window: saving it would overwrite the file.
+            ReportMessage("E", code);
+            return nullptr;
+        }
+        if (!(window = CreateDocumentWindow(name))) return nullptr;
+        MdlDocument& doc = window->Document();
+        doc.Parts.splice(doc.Parts.end(), read.Parts);
+        doc.Modified = read.Modified;
+        // A file of no part still shows one to type into.
+        if (doc.Parts.empty()) AddPart(doc, LastAddPartChoice);
+        MakeCurrentPart(doc, doc.Parts.front());
+        doc.Modified = read.Modified;
+    }
+    window->Retitle();
+    window->View().ShowPart();
+    return window;
+}
+
+void ModelFrame::RunViewCommand(DocumentWindow& window, int id) {
+    MdlDocument& doc = window.Document();
+    DocumentView& view = window.View();
+    if (!doc.CurrentPart) return;
+    auto at = std::find_if(doc.Parts.begin(), doc.Parts.end(), [&](const ModelDataPart& p) { return &p == doc.CurrentPart; });
+    const int type = doc.CurrentPart->DeviceType, graph = doc.CurrentGraph[type];
+    switch (id) {
+        case 10502: if (at != doc.Parts.begin()) view.SelectPart(*std::prev(at)); return;
+        case 10503: if (std::next(at) != doc.Parts.end()) view.SelectPart(*std::next(at)); return;
+        case 10504: return view.SelectPart(doc.Parts.front());
+        case 10505: return view.SelectPart(doc.Parts.back());
+        case 10506: return view.SelectGraph(graph - 1);
+        case 10507: return view.SelectGraph(graph + 1);
+        case 10508: return view.SelectGraph(0);
+        case 10509: return view.SelectGraph(GraphCount[type] - 1);
+        case kCommandAllGraphs: return view.ShowAllGraphs();
+        case kCommandOneGraph: return view.ToggleOneGraphMode();
+        default: return view.ToggleGraphShown(id - kCommandFirstGraphItem);
+    }
+}
+
+void ModelFrame::OnInitMenuPopup(platform::Menu& popup, int position) {
+    if (position != 4) return;
+    for (int i = popup.Count() - 1; i >= 0; --i)
+        if (popup.At(i).id >= kCommandFirstGraphItem && popup.At(i).id < kCommandFirstGraphItem + GraphSlots)
+            popup.Remove(i);
+    DocumentWindow* window = FindActiveDocument();
+    if (!window || !window->Document().CurrentPart) return;
+    const MdlDocument& doc = window->Document();
+    const int type = doc.CurrentPart->DeviceType;
+    for (int g = 0; g < GraphCount[type]; ++g) {
+        const GraphInfo& info = GraphTable(type, g);
+        const bool noGraph = type == kOpamp || (type == kMosfet && g == 6);
+        const std::string text = noGraph ? "This screen has no graph"
+                                 : info.title && *info.title ? info.title : "Can't plot model values";
+        popup.Append(kCommandFirstGraphItem + g, text, doc.GraphShown[type][g] ? platform::kMenuChecked : 0);
+    }
+}
+
+void ModelFrame::OnDropFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) OpenDataFile(path, true);
+}
+
+void ModelFrame::OpenStartFiles(const std::vector<std::string>& words) {
+    for (const std::string& word : words) OpenDataFile(word, false);
+    if (words.empty() && !LastOpenFile.empty()) OpenDataFile(LastOpenFile, true);
+}
+
+void ModelFrame::NewFile() {
+    std::string name = "NEW" + std::to_string(++untitledCount_) + ".MDL";
+    ResolveBareFileName(name, kLibraryPath);
+    if (FindDocument(name)) {
+        ReportMessage("SBF", kStyleOk | kIconHand, "", "That file name is already in use.\n%s.", name.c_str());
+        return;
+    }
+    if (CheckFileExists(name) == 0 &&
+        ReportMessage("SBF", kStyleYesNo | kIconQuestion, "", "%s already exists.\nDo you want to replace it?",
+                      name.c_str()) != kButtonYes)
+        return;
+    DocumentWindow* window = CreateDocumentWindow(name);
+    if (!window) return;
+    NewMdlDocument(window->Document(), name);
+    window->Retitle();
+    window->View().ShowPart();
+}
+
+void ModelFrame::OpenFile() {
+    platform::FileDialogOptions options;
+    options.title = "Open";
+    options.filters = {{"Model Data Files (*.mdl)", "*.mdl;*.MDL"}, {"All Files (*.*)", "*"}};
+    options.folder = FirstDefaultFolder(kLibraryPath);
+    options.defaultExtension = "MDL";
+    const std::vector<std::string> paths = platform::RunOpenFileDialog(this, options);
+    if (!paths.empty()) OpenDataFile(paths.front(), true);
+}
+
+void ModelFrame::SaveDocument(DocumentWindow& window, int kind, bool asNew) {
+    MdlDocument& doc = window.Document();
+    if (!asNew) {
+        if (!BatchFlags && doc.Modified) WriteMdlFile(doc, doc.Title);
+        window.Retitle();
+        return;
+    }
+    static const char* const kExtensions[] = {"LIB", "LBR", "MDL"};
+    static const platform::FileFilter kFilters[] = {
+        {"SPICE Model Files (*.lib)", "*.lib;*.LIB"}, {"Model Libraries (*.lbr)", "*.lbr;*.LBR"},
+        {"Model Data Files (*.mdl)", "*.mdl;*.MDL"}};
+    std::string path = doc.Title;
+    ReplaceFileExtension(path, kExtensions[kind - 2]);
+    platform::FileDialogOptions options;
+    options.title = kind == 4 ? "Save As" : kind == 2 ? "Create SPICE File" : "Create Model Library";
+    options.filters = {kFilters[kind - 2]};
+    options.folder = GetFileDriveDir(path);
+    options.fileName = GetFileNameAndExtension(path);
+    options.defaultExtension = kExtensions[kind - 2];
+    path = platform::RunSaveFileDialog(this, options);
+    if (path.empty()) return;
+    if (kind == 2) WriteSpiceLibrary(doc.Parts, path);
+    else if (kind == 3) WriteModelLibrary(doc.Parts, path);
+    else if (WriteMdlFile(doc, path) == 0) window.Retitle();
+}
+
+void ModelFrame::RunCommand(int id) {
+    if (id == kCommandNew) return NewFile();
+    if (id == kCommandOpen) return OpenFile();
+    if (id >= kCommandFirstRecent && id < kCommandFirstRecent + RecentFileCount) {
+        const std::string name = RecentFiles[id - kCommandFirstRecent];
+        if (!name.empty()) OpenDataFile(name, true);
+        return;
+    }
+    // The edit commands work on the field as it is typed: they run before the commit.
+    if (id >= kCommandUndo && id <= kCommandSelectAll) {
+        DocumentWindow* window = FindActiveDocument();
+        if (window) window->View().EditField(id);
+        return;
+    }
+    DocumentWindow* window = ActiveDocument();
+    if (!window) return;
+    MdlDocument& doc = window->Document();
+    if (id >= kCommandPreviousPart && id <= kCommandFirstGraphItem + GraphSlots - 1)
+        return RunViewCommand(*window, id);
+    switch (id) {
+        case kCommandCopyWindow: return platform::clipboard::SetImage(window->Grab());
+        case kCommandDeleteData: return window->View().DeleteLastDataRow();
+        case kCommandCascade: return Cascade();
+        case kCommandTileVertical: return Tile(false);
+        case kCommandTileHorizontal: return Tile(true);
+        case kCommandSave: return SaveDocument(*window, 4, false);
+        case kCommandSaveAs: return SaveDocument(*window, 4, true);
+        case kCommandCreateSpice: return SaveDocument(*window, 2, true);
+        case kCommandCreateLibrary: return SaveDocument(*window, 3, true);
+        case kCommandClose: return window->Close();
+        case kCommandInitialize:
+            doc.Modified = true;
+            Initialize(doc);
+            break;
+        case kCommandOptimize:
+            doc.Modified = true;
+            OptimizeCommand(doc);
+            ShowStatus("");
+            break;
+        default:
+            AddPart(doc, id - kCommandFirstAddPart);
+            break;
+    }
+    window->View().ShowPart();
+}
+
 ModelFrame::~ModelFrame() { Destroy(); }
+
+bool ModelFrame::PreTranslateKey(const platform::KeyEvent& event) {
+    DocumentWindow* window = FindActiveDocument();
+    const bool inField = window && IsEditField(window->View().FocusedItem());
+    SetAccelerators(platform::FindAccelerators(inField ? kEditKeysTable : kKeysTable));
+    return FrameWindow::PreTranslateKey(event);
+}
 
 namespace {
 ModelFrame* HelpBarFrame = nullptr;  // the frame whose help bar shows the status texts
@@ -141,6 +472,8 @@ bool ModelFrame::Create() {
     if (!CreateFrame("Dezev 7.0.0", platform::desktop::WorkArea())) return false;
     BuildModelMenu(menu);
     SetMenu(&menu);
+    RegisterModelAccelerators();
+    AcceptFiles(true);
     SetStatusPanes({-1});
     ShowHelpBar(HelpBarSetting);
     HelpBarFrame = this;
@@ -152,6 +485,12 @@ void ModelFrame::OnClose() {
     if (!BatchFlags && (Preferences & kPrefQuitWarning) &&
         ReportMessage("SBF", kStyleYesNo | kIconQuestion, "", "Quit Model?") != kButtonYes)
         return;
+    // Each document is saved or closed; Cancel on one stops the quit.
+    PruneClosedDocuments();
+    for (auto& window : documents_) {
+        window->Close();
+        if (window->IsCreated()) return;
+    }
     HelpBarSetting = helpBarShown_;
     if (const int code = SaveSettings()) ReportMessage("E", code);
     Destroy();
@@ -172,6 +511,7 @@ int RunModelWindows(int& argc, char** argv) {
     ModelFrame frame;
     if (!frame.Create()) return 0;
     frame.ShowAs(platform::ShowState::Normal);
+    frame.OpenStartFiles(std::vector<std::string>(argv + 1, argv + argc));
     const int code = app.Run();
     FreeModelDefaults();
     return code;

@@ -2,6 +2,10 @@
 // The frame of the fitting program: its window, the menu with every command of the
 // program (commands whose windows are not built yet are greyed) and the quit sequence.
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/frame.h"
 #include "platform/menu.h"
 
@@ -9,6 +13,21 @@ namespace ob7::modelfit {
 
 constexpr int kCommandExit = 10212;
 constexpr int kCommandHelpBar = 17540;
+constexpr int kCommandNew = 10200, kCommandOpen = 10202, kCommandSave = 10203, kCommandSaveAs = 10204;
+constexpr int kCommandCreateSpice = 10205, kCommandCreateLibrary = 10208, kCommandClose = 10207;
+constexpr int kCommandFirstAddPart = 10350, kCommandLastAddPart = 10358;
+constexpr int kCommandInitialize = 10600, kCommandOptimize = 10601;
+constexpr int kCommandFirstRecent = 3892;
+constexpr int kCommandDeleteData = 10307;
+constexpr int kCommandUndo = 10300, kCommandSelectAll = 10305, kCommandCopyWindow = 10306;
+constexpr int kCommandCascade = 10401, kCommandTileVertical = 10402, kCommandTileHorizontal = 10403;
+// Previous, Next, First, Last Part; Previous, Next, First, Last Graph; All Graphs; One
+// Graph at a Time; the graph items of the View menu.
+constexpr int kCommandPreviousPart = 10502, kCommandLastPart = 10505;
+constexpr int kCommandPreviousGraph = 10506, kCommandLastGraph = 10509;
+constexpr int kCommandAllGraphs = 10510, kCommandOneGraph = 10511, kCommandFirstGraphItem = 10520;
+
+class DocumentWindow;
 
 class ModelFrame : public platform::FrameWindow {
 public:
@@ -22,15 +41,46 @@ public:
     // settings file is written and the frame destroyed, which ends the program.
     void OnClose() override;
     void OnDestroy() override;
+    // Each dropped file opens (a missing one after asking).
+    void OnDropFiles(const std::vector<std::string>& paths) override;
+    // The View menu gets one item per graph of the shown part's device type.
+    void OnInitMenuPopup(platform::Menu& popup, int position) override;
+    // The frame's keys, by where the focus is.
+    bool PreTranslateKey(const platform::KeyEvent& event) override;
 
     // The help bar: the one-line bar at the bottom where long operations write.
     void ShowHelpBar(bool shown);
     bool HelpBarShown() const { return helpBarShown_; }
 
+    // The active document window (its fields committed), or null.
+    DocumentWindow* ActiveDocument();
+    // Opens the data file in a window, or activates the window that shows it; a missing
+    // file is created as a new document (after asking when askCreate is set).
+    DocumentWindow* OpenDataFile(std::string name, bool askCreate);
+    // The files of the command line's words (a missing one becomes a new document), or
+    // without words the last open file (asking before creating it when it is missing).
+    void OpenStartFiles(const std::vector<std::string>& words);
+    // Whether a command can run now.
+    bool CommandEnabled(int id);
+
     platform::Menu menu;
 
 private:
+    DocumentWindow* FindActiveDocument();
+    DocumentWindow* CreateDocumentWindow(const std::string& path);
+    DocumentWindow* FindDocument(const std::string& path);
+    void NewFile();
+    void OpenFile();
+    // Save (not as new) or Save As, Create SPICE File and Create Model Library (as new)
+    // by file kind: 2 SPICE text, 3 model library, 4 data file.
+    void SaveDocument(DocumentWindow& window, int kind, bool asNew);
+    void RunCommand(int id);
+    void RunViewCommand(DocumentWindow& window, int id);
+    void PruneClosedDocuments();
+
     bool helpBarShown_ = false;
+    int untitledCount_ = 0;
+    std::vector<std::unique_ptr<DocumentWindow>> documents_;
 };
 
 // The menu bar of the frame: File, Edit, Windows, Options, View, Run and Help.

@@ -821,6 +821,11 @@ bool Dialog::CanUndoEdit(int id) const {
     return false;
 }
 
+void Dialog::UndoEdit(int id) {
+    if (auto* e = Item<QLineEdit>(*this, id)) e->undo();
+    else if (auto* m = Item<QPlainTextEdit>(*this, id)) m->undo();
+}
+
 void Dialog::ScrollEditCaret(int id) {
     // A one-line edit keeps its caret in view by itself.
     if (auto* m = Item<QPlainTextEdit>(*this, id)) m->ensureCursorVisible();

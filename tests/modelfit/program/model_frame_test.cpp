@@ -50,16 +50,19 @@ TEST_F(ModelFrameTest, MenuOfEveryCommandWithOnlyBuiltOnesEnabled) {
     EXPECT_EQ(frame.menu.FindItem(3892)->text, "&1 /data/one.MDL");
     EXPECT_EQ(frame.menu.FindItem(3894)->text, "&2 /data/three.MDL");
     EXPECT_EQ(frame.menu.FindItem(3893), nullptr);
-    // Commands whose windows are not built are greyed; Exit works.
-    for (int id : {10200, 10202, 10203, 10350, 10500, 10600, 17800, 3892}) {
+    // Commands whose windows are not built, and document commands without a document,
+    // are greyed; New, Open, the recent files in use and Exit work.
+    for (int id : {10203, 10350, 10500, 10600, 17800, 3893}) {
         platform::CommandUI ui(id);
         frame.RouteUpdate(ui);
         EXPECT_FALSE(ui.Enabled()) << id;
         EXPECT_FALSE(frame.ExecuteCommand(id)) << id;
     }
-    platform::CommandUI exit(kCommandExit);
-    frame.RouteUpdate(exit);
-    EXPECT_TRUE(exit.Enabled());
+    for (int id : {kCommandExit, kCommandNew, kCommandOpen, 3892}) {
+        platform::CommandUI ui(id);
+        frame.RouteUpdate(ui);
+        EXPECT_TRUE(ui.Enabled()) << id;
+    }
     frame.ShowAs(platform::ShowState::Normal);
     platform::Application::PumpMessages();
     std::filesystem::create_directories("png");

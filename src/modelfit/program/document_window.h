@@ -1,0 +1,116 @@
+#pragma once
+// The document window: one open data file. Across the top the part number, kind and the
+// texts T1..T4; on the left the graph panes of the current part; on the right the data
+// table of the current graph with its scroll bar, the model parameters and the
+// measurement conditions. Fields commit their text when they lose the focus, and the
+// frame commits them all before any command runs.
+
+#include <string>
+
+#include "modelfit/model_data.h"
+#include "platform/dialog.h"
+#include "platform/frame.h"
+
+namespace ob7::modelfit {
+
+// Child control ids of the document window.
+enum DocumentControl {
+    kPartNumberText = 1, kPartKindText = 2, kFirstTextField = 3,  // T1..T4: 3..6
+    kFirstGraphFrame = 7, kFirstGraphTitle = 17, kDataScrollBar = 27, kFirstColumnHeader = 28,
+    kFirstDataField = 31,  // column c, line r: 31 + 10 c + r
+    kParamsGroup = 61, kFirstParamName = 62, kFirstParamField = 70,
+    kConditionsGroup = 78, kFirstConditionName = 79, kFirstConditionField = 81,
+};
+constexpr int kDataLines = 10;
+
+// Whether a control of the window is one of its edit fields.
+constexpr bool IsEditField(int id) {
+    return (id >= kFirstTextField && id < kFirstTextField + 4) || (id >= kFirstDataField && id < kFirstDataField + 30) ||
+           (id >= kFirstParamField && id < kFirstParamField + 8) ||
+           (id >= kFirstConditionField && id < kFirstConditionField + 2);
+}
+constexpr int kTextFieldMax = 38;
+
+// +1 or -1: the sign the data table shows a stored value with (axis 0 X, also for Z; 1 Y).
+int AxisSign(int deviceType, int polarity, int graph, int axis);
+
+// Stores one value typed for data column `column` (0 X, 1 Y, 2 Z) of row `row` of the
+// current graph: rows past the last raise the point count (at most 1001); true when the
+// stored value changed.
+bool SetDataValue(MdlDocument& doc, int column, int row, double value);
+
+// The controls of the document window.
+class DocumentView : public platform::Dialog {
+public:
+    explicit DocumentView(MdlDocument& doc);
+
+    // Refills every field from the current part; the panes are laid out again.
+    void ShowPart();
+    // Makes a part of the document current (its device type keeps its current graph).
+    void SelectPart(ModelDataPart& part);
+    // Makes graph g of the current part's type current; when one graph alone is shown,
+    // the shown one follows.
+    void SelectGraph(int g);
+    // All Graphs; One Graph at a Time (toggles; turning it on shows the current graph
+    // alone); a graph's own item (toggles whether it is shown).
+    void ShowAllGraphs();
+    void ToggleOneGraphMode();
+    void ToggleGraphShown(int g);
+    bool OneGraphMode() const { return oneGraphMode_; }
+    // Shown graphs of the current part's type.
+    int CountShownGraphs() const;
+    // The Edit commands 10300..10305 (Undo, Cut, Copy, Paste, Clear, Select All) on the
+    // field that has the focus, and whether one can run now.
+    void EditField(int command);
+    bool CanEditField(int command) const;
+    // Delete Data: removes the row of the data field that had the focus last.
+    void DeleteLastDataRow();
+    // Commits the text of every field as losing the focus does.
+    void CommitFields();
+    // Places the controls for a client size.
+    void Layout(int width, int height);
+
+    int FirstRow() const { return firstRow_; }
+    int VisibleRows() const { return visibleRows_; }
+    int ParamFieldCount() const { return paramFieldCount_; }
+    // The row of the data field that has the focus or had it last, -1 when none.
+    int LastDataRow() const;
+
+    void OnSize(int width, int height) override { Layout(width, height); }
+    void OnControlNotify(int id, platform::Notify code) override;
+    void OnOK() override { CommitFields(); }
+    void OnCancel() override {}
+
+private:
+    void CommitField(int id);
+    void FillDataTable();
+    void CommitDataText(int column, int row, const std::string& text);
+    std::string ShownValue(int column, int row) const;
+    MdlDocument& doc_;
+    int firstRow_ = 0, visibleRows_ = 0, paramFieldCount_ = 0, lastDataRow_ = -1;
+    bool oneGraphMode_ = false;
+};
+
+// The MDI child that holds a document and its view.
+class DocumentWindow : public platform::MdiChildFrame {
+public:
+    DocumentWindow();
+    ~DocumentWindow() override;
+    // Creates the window maximised in the frame, titled with the document's path.
+    bool Create(platform::FrameWindow& frame, const std::string& path);
+
+    MdlDocument& Document() { return doc_; }
+    DocumentView& View() { return view_; }
+    // The document's path became `path` (a save under a new name).
+    void Retitle();
+
+    // The path becomes the last open file; a modified document is saved first (Cancel
+    // keeps the window).
+    void OnClose() override;
+
+private:
+    MdlDocument doc_;
+    DocumentView view_;
+};
+
+}  // namespace ob7::modelfit

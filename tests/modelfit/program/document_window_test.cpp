@@ -1,0 +1,360 @@
+// The document window, offscreen, through the frame's commands: a new file, a diode
+// part, data rows typed into the If vs. Vf table, Initialize and Optimize, the outputs,
+// Save, Close and Open again.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "foundation/message_codes.h"
+#include "modelfit/mdl_file.h"
+#include "modelfit/model_settings.h"
+#include "modelfit/modelfit_test_files.h"
+#include "modelfit/program/document_window.h"
+#include "modelfit/program/model_frame.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "platform/clipboard.h"
+#include "platform/image.h"
+#include "platform/qt_app.h"
+
+namespace ob7::modelfit {
+namespace {
+
+class DocumentWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TestApp(); }
+    void SetUp() override {
+        folder = test::FreshFolder();
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        SetDefaultSettings();
+        ConvertTolerances();
+        SetModelLibPath(folder);
+        Preferences = 0;
+        LastAddPartChoice = 0;
+        ASSERT_TRUE(frame.Create());
+        frame.ShowAs(platform::ShowState::Normal);
+    }
+    void TearDown() override {
+        platform::automation::ClearAnswers();
+        SetDefaultSettings();
+        ConvertTolerances();
+    }
+    bool Enabled(int id) {
+        platform::CommandUI ui(id);
+        frame.RouteUpdate(ui);
+        return ui.Enabled();
+    }
+    std::string folder;
+    ModelFrame frame;
+};
+
+std::string G(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+// A diode of IS 3e-13, N 1.6, RS 0.8: Vf = N Vt ln(If / IS + 1) + If RS, Vt = kT/q at 300.15 K.
+constexpr double kIs = 3e-13, kN = 1.6, kRs = 0.8;
+constexpr double kThermalVoltage = 1.380649e-23 * 300.15 / 1.602176634e-19;
+double ForwardVoltage(double current) { return kN * kThermalVoltage * std::log(current / kIs + 1) + current * kRs; }
+
+TEST_F(DocumentWindowTest, NewDiodeTypedFittedSavedAndReopenedIdentical) {
+    // Without a document only New, Open and the frame's own commands run.
+    for (int id : {kCommandSave, kCommandSaveAs, kCommandClose, kCommandFirstAddPart, kCommandInitialize,
+                   kCommandOptimize, kCommandCreateSpice})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(kCommandNew));
+    EXPECT_TRUE(Enabled(kCommandOpen));
+
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Text(), folder + "/NEW1.MDL");
+    for (int id : {kCommandSave, kCommandClose, kCommandFirstAddPart + 8, kCommandInitialize, kCommandOptimize})
+        EXPECT_TRUE(Enabled(id)) << id;
+
+    // A second diode part becomes the shown one.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart));
+    MdlDocument& doc = window->Document();
+    ASSERT_EQ(doc.Parts.size(), 2u);
+    ASSERT_EQ(doc.CurrentPart, &doc.Parts.back());
+    DocumentView& view = window->View();
+    EXPECT_EQ(view.ItemText(kPartNumberText), "Part  2  ");
+    EXPECT_EQ(view.ItemText(kPartKindText), "DIODE");
+    EXPECT_EQ(view.ItemText(kFirstColumnHeader + 1), "Vf");
+    EXPECT_EQ(view.ItemText(kFirstColumnHeader + 2), "If");
+    EXPECT_EQ(view.ItemText(kFirstParamName), "IS");
+    EXPECT_EQ(view.ItemText(kFirstParamName + 1), "N");
+    EXPECT_EQ(view.ItemText(kFirstParamName + 2), "RS");
+    EXPECT_EQ(view.ParamFieldCount(), 3);
+
+    // The model name and eight rows, 10 nA to 1 A, typed as the user types them.
+    view.SetItemText(kFirstTextField, "D1N4148-like");
+    const double currents[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1};
+    for (int r = 0; r < 8; ++r) {
+        view.SetItemText(kFirstDataField + 10 + r, G(ForwardVoltage(currents[r])));
+        view.SetItemText(kFirstDataField + 20 + r, G(currents[r]));
+    }
+    const auto param = [&](int i) { return std::stod(view.ItemText(kFirstParamField + i)); };
+    // The tolerances the Global Settings would give, tight enough to reach the parameters.
+    Tolerances[0] = "1e-10", Tolerances[1] = "1e-9", Tolerances[2] = "0";
+    ConvertTolerances();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandInitialize));
+    ModelDataPart& part = *doc.CurrentPart;
+    EXPECT_EQ(part.Texts[0], "D1N4148-like");
+    ASSERT_EQ(part.PointCount[0], 8);
+    EXPECT_NEAR(part.ColumnY[0][7], 0.1, 1e-12);
+    EXPECT_TRUE(doc.Modified);
+    const double start[3] = {param(0), param(1), param(2)};
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOptimize));
+    const double truth[3] = {kIs, kN, kRs};
+    for (int i = 0; i < 3; ++i) {
+        const double before = std::fabs(std::log(start[i] / truth[i])), after = std::fabs(std::log(param(i) / truth[i]));
+        EXPECT_LT(after, before) << i;
+        EXPECT_NEAR(param(i) / truth[i], 1, 0.01) << i << " " << param(i);
+    }
+    // The fields show what the part holds.
+    for (int i = 0; i < 3; ++i) {
+        char shown[40];
+        std::snprintf(shown, sizeof shown, "%g", doc.FitVector[i + 1]);
+        EXPECT_EQ(view.ItemText(kFirstParamField + i), shown);
+    }
+
+    std::filesystem::create_directories("png");
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/model_document_window.png"));
+
+    // SPICE text and the model library under names chosen in the save dialog.
+    platform::automation::QueueFileDialogAnswer({folder + "/diodes.LIB"});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandCreateSpice));
+    EXPECT_NE(test::ReadText(folder + "/diodes.LIB").find("D1N4148-like"), std::string::npos);
+    platform::automation::QueueFileDialogAnswer({folder + "/diodes.LBR"});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandCreateLibrary));
+    EXPECT_FALSE(test::ReadBytes(folder + "/diodes.LBR").empty());
+
+    // Save writes the file under its name; Close and Open give the same parts back.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSave));
+    EXPECT_FALSE(doc.Modified);
+    const std::vector<unsigned char> saved = MdlData(doc.Parts);
+    EXPECT_EQ(test::ReadBytes(folder + "/NEW1.MDL"), saved);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
+    EXPECT_EQ(frame.ActiveDocument(), nullptr);
+    EXPECT_EQ(LastOpenFile, folder + "/NEW1.MDL");
+    platform::automation::QueueFileDialogAnswer({folder + "/NEW1.MDL"});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOpen));
+    DocumentWindow* again = frame.ActiveDocument();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(MdlData(again->Document().Parts), saved);
+    EXPECT_FALSE(again->Document().Modified);
+    EXPECT_EQ(RecentFiles[0], folder + "/NEW1.MDL");
+}
+
+TEST_F(DocumentWindowTest, CloseAsksForAModifiedFileAndCancelKeepsIt) {
+    Preferences = kPrefFileWarning;
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    platform::automation::QueueMessageBoxAnswer(kButtonCancel);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
+    EXPECT_EQ(frame.ActiveDocument(), window);
+    platform::automation::QueueMessageBoxAnswer(kButtonNo);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
+    EXPECT_EQ(frame.ActiveDocument(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/NEW1.MDL"));
+}
+
+TEST_F(DocumentWindowTest, AFileThatDoesNotReadGetsNoWindowAndStaysAsItWas) {
+    test::WriteBytes(folder + "/bad.MDL", {'x', 'y', 'z'});
+    platform::automation::QueueMessageBoxAnswer(kButtonOk);
+    platform::automation::QueueFileDialogAnswer({folder + "/bad.MDL"});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOpen));
+    EXPECT_EQ(frame.ActiveDocument(), nullptr);
+    EXPECT_EQ(test::ReadBytes(folder + "/bad.MDL"), (std::vector<unsigned char>{'x', 'y', 'z'}));
+}
+
+TEST_F(DocumentWindowTest, KeysNewSaveAndClose) {
+    platform::automation::SendKey(frame, 'N', platform::kCtrlDown);
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    // From a field: Ctrl+S is a frame key there too.
+    window->View().FocusItem(kFirstTextField);
+    platform::automation::SendKeyToItem(window->View(), kFirstTextField, 'S', platform::kCtrlDown);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/NEW1.MDL"));
+    // A row typed key by key; Ctrl+I from the field commits it before Initialize runs.
+    DocumentView& view = window->View();
+    view.FocusItem(kFirstDataField + 10);
+    platform::automation::SendTextToItem(view, kFirstDataField + 10, "0.65");
+    view.FocusItem(kFirstDataField + 20);
+    platform::automation::SendTextToItem(view, kFirstDataField + 20, "1m");
+    platform::automation::SendKeyToItem(view, kFirstDataField + 20, 'I', platform::kCtrlDown);
+    const ModelDataPart& part = *window->Document().CurrentPart;
+    ASSERT_EQ(part.PointCount[0], 1);
+    EXPECT_EQ(part.ColumnX[0][0], 0.65);
+    EXPECT_EQ(part.ColumnY[0][0], 1e-3);
+    EXPECT_EQ(view.ItemText(kFirstDataField + 20), "0.001");
+    // Without the File Warning preference Close saves at once.
+    platform::automation::SendKey(frame, platform::key::F(4), platform::kCtrlDown);
+    EXPECT_EQ(frame.ActiveDocument(), nullptr);
+    MdlDocument reread;
+    ASSERT_EQ(ReadMdlFile(reread, folder + "/NEW1.MDL"), 0);
+    EXPECT_EQ(reread.Parts.front().ColumnX[0][0], 0.65);
+}
+
+TEST_F(DocumentWindowTest, ExitClosesTheDocumentsAndCancelOnOneKeepsTheProgram) {
+    Preferences = kPrefFileWarning;
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    platform::automation::QueueMessageBoxAnswer(kButtonCancel);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandExit));
+    EXPECT_NE(frame.ActiveDocument(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/ob7/model.dat"));
+    platform::automation::QueueMessageBoxAnswer(kButtonYes);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandExit));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/NEW1.MDL"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ob7/model.dat"));
+}
+
+TEST_F(DocumentWindowTest, StartOpensTheCommandLineFilesOrTheLastOpenFile) {
+    // Words: each file opens, a missing one as a new document without a question.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSave));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
+    frame.OpenStartFiles({folder + "/NEW1.MDL", folder + "/other"});
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Text(), folder + "/other.MDL");
+    EXPECT_TRUE(platform::automation::MessageBoxTexts().empty());
+    platform::automation::QueueMessageBoxAnswer(kButtonOk);
+    // Dropped files open as well.
+    platform::automation::DropFiles(frame, {folder + "/dropped.MDL"});
+    EXPECT_EQ(frame.ActiveDocument()->Text(), folder + "/dropped.MDL");
+    // No words: the last open file, asked for when it is missing.
+    ModelFrame second;
+    ASSERT_TRUE(second.Create());
+    LastOpenFile = folder + "/gone.MDL";
+    platform::automation::QueueMessageBoxAnswer(kButtonCancel);
+    second.OpenStartFiles({});
+    EXPECT_EQ(second.ActiveDocument(), nullptr);
+    ASSERT_FALSE(platform::automation::MessageBoxTexts().empty());
+    EXPECT_NE(platform::automation::MessageBoxTexts().back().find("File gone does not exist.  Create?"),
+              std::string::npos);
+}
+
+TEST_F(DocumentWindowTest, PartsAndGraphsOfTheViewMenuAndDeleteData) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 1));  // NPN
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    MdlDocument& doc = window->Document();
+    DocumentView& view = window->View();
+    EXPECT_EQ(view.ItemText(kPartKindText), "NPN");
+    EXPECT_FALSE(Enabled(10503));
+    EXPECT_TRUE(Enabled(10502));
+    ASSERT_TRUE(frame.ExecuteCommand(10504));  // First Part
+    EXPECT_EQ(view.ItemText(kPartKindText), "DIODE");
+    EXPECT_FALSE(Enabled(10502));
+    ASSERT_TRUE(frame.ExecuteCommand(10503));  // Next Part
+    EXPECT_EQ(doc.CurrentPart, &doc.Parts.back());
+
+    // One graph shown: the graph commands move it along the transistor's eight graphs.
+    EXPECT_FALSE(Enabled(10506));
+    ASSERT_TRUE(frame.ExecuteCommand(10507));
+    EXPECT_EQ(doc.CurrentGraph[kBjt], 1);
+    EXPECT_TRUE(doc.GraphShown[kBjt][1]);
+    EXPECT_FALSE(doc.GraphShown[kBjt][0]);
+    EXPECT_EQ(view.ItemText(kFirstGraphTitle + 1), std::string("> ") + GraphTable(kBjt, 1).title);
+    ASSERT_TRUE(frame.ExecuteCommand(10509));
+    EXPECT_EQ(doc.CurrentGraph[kBjt], 7);
+    EXPECT_FALSE(Enabled(10507));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandAllGraphs));
+    EXPECT_EQ(view.CountShownGraphs(), 8);
+    EXPECT_FALSE(Enabled(10506));
+    // The View menu lists the graphs, each checked while shown.
+    platform::Menu& viewMenu = *frame.menu.SubMenu(4);
+    frame.OnInitMenuPopup(viewMenu, 4);
+    frame.OnInitMenuPopup(viewMenu, 4);
+    ASSERT_NE(viewMenu.FindItem(kCommandFirstGraphItem + 7), nullptr);
+    EXPECT_EQ(viewMenu.FindItem(kCommandFirstGraphItem + 8), nullptr);
+    EXPECT_EQ(viewMenu.FindItem(kCommandFirstGraphItem)->text, GraphTable(kBjt, 0).title);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstGraphItem + 2));
+    EXPECT_FALSE(doc.GraphShown[kBjt][2]);
+    EXPECT_EQ(view.CountShownGraphs(), 7);
+    std::filesystem::create_directories("png");
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/model_document_window_npn.png"));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOneGraph));
+    EXPECT_TRUE(view.OneGraphMode());
+    EXPECT_EQ(view.CountShownGraphs(), 1);
+    EXPECT_TRUE(doc.GraphShown[kBjt][7]);
+
+    // Delete Data removes the row of the field the focus is in.
+    ASSERT_TRUE(frame.ExecuteCommand(10504));
+    for (int r = 0; r < 3; ++r) {
+        view.SetItemText(kFirstDataField + 10 + r, std::to_string(r + 1));
+        view.SetItemText(kFirstDataField + 20 + r, std::to_string(10 * (r + 1)));
+    }
+    EXPECT_FALSE(Enabled(kCommandDeleteData));
+    view.FocusItem(kFirstDataField + 11);
+    platform::automation::SendKeyToItem(view, kFirstDataField + 11, 'D', platform::kCtrlDown);
+    const ModelDataPart& diode = doc.Parts.front();
+    ASSERT_EQ(diode.PointCount[0], 2);
+    EXPECT_EQ(diode.ColumnX[0][1], 3);
+    EXPECT_EQ(view.ItemText(kFirstDataField + 21), "30");
+    EXPECT_EQ(view.ItemText(kFirstDataField + 22), "");
+}
+
+TEST_F(DocumentWindowTest, EditCommandsWorkOnTheFocusedFieldAndCopyFrontWindowTakesAPicture) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    DocumentView& view = window->View();
+    // No field has the focus: only Select All waits for one, the others are greyed.
+    for (int id : {10300, 10301, 10302, 10304}) EXPECT_FALSE(Enabled(id)) << id;
+    view.FocusItem(kFirstTextField + 1);
+    platform::automation::SendTextToItem(view, kFirstTextField + 1, "1N914");
+    EXPECT_TRUE(Enabled(10300));
+    EXPECT_FALSE(Enabled(10302));  // nothing selected
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSelectAll));
+    ASSERT_TRUE(frame.ExecuteCommand(10302));
+    EXPECT_EQ(platform::clipboard::Text(), "1N914");
+    ASSERT_TRUE(frame.ExecuteCommand(10304));
+    EXPECT_EQ(view.ItemText(kFirstTextField + 1), "");
+    ASSERT_TRUE(frame.ExecuteCommand(10303));
+    ASSERT_TRUE(frame.ExecuteCommand(10303));
+    EXPECT_EQ(view.ItemText(kFirstTextField + 1), "1N9141N914");
+    ASSERT_TRUE(frame.ExecuteCommand(10300));
+    EXPECT_EQ(view.ItemText(kFirstTextField + 1), "1N914");
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSave));
+    EXPECT_EQ(window->Document().CurrentPart->Texts[1], "1N914");
+
+    platform::clipboard::Clear();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandCopyWindow));
+    const platform::Image picture = platform::clipboard::GetImage();
+    EXPECT_EQ(picture.Width(), window->Grab().Width());
+}
+
+TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {
+    // (type, polarity, graph, axis, sign)
+    const int cases[][5] = {{kDiode, kNType, 0, 0, 1}, {kMosfet, kNType, 2, 1, 1}, {kMosfet, kPType, 2, 1, -1},
+                            {kMosfet, kPType, 0, 0, -1}, {kMosfet, kPType, 0, 1, 1}, {kJfet, kNType, 3, 0, -1},
+                            {kJfet, kPType, 0, 1, -1}, {kJfet, kPType, 2, 0, 1}};
+    for (const auto& c : cases) EXPECT_EQ(AxisSign(c[0], c[1], c[2], c[3]), c[4]) << c[0] << c[1] << c[2] << c[3];
+    MdlDocument doc;
+    doc.Parts.push_back(NewPart(kJfet, kNType));
+    doc.CurrentPart = &doc.Parts.back();
+    // A typed X of a JFET's first graph is stored with its sign turned.
+    EXPECT_TRUE(SetDataValue(doc, 0, 2, 1.5));
+    EXPECT_EQ(doc.CurrentPart->PointCount[0], 3);
+    EXPECT_EQ(doc.CurrentPart->ColumnX[0][2], -1.5);
+    EXPECT_FALSE(SetDataValue(doc, 0, 2, 1.5));
+    EXPECT_TRUE(SetDataValue(doc, 1, 1000, 2));
+    EXPECT_EQ(doc.CurrentPart->PointCount[0], 1001);
+    EXPECT_FALSE(SetDataValue(doc, 1, 1001, 2));
+    EXPECT_EQ(doc.CurrentPart->PointCount[0], 1001);
+}
+
+}  // namespace
+}  // namespace ob7::modelfit
