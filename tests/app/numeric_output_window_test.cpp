@@ -202,3 +202,14 @@ TEST_F(NumericOutputWindow, QuitWithTheAnalysisWindowOpenClosesItFirst) {
     EXPECT_TRUE(destroyed);
     EXPECT_FALSE(frame.IsCreated());
 }
+
+TEST_F(NumericOutputWindow, ALongCircuitNameKeepsABlankBeforeTheAnalysisName) {
+    CTxtFrame* deck = OpenDeck("coupled_inductors_tran.cir", kDeck);
+    ASSERT_NE(deck, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    RunWithTimeRange("10m");
+    std::ifstream in(folder / "coupled_inductors_tran.TNO");
+    std::string head;
+    ASSERT_TRUE(std::getline(in, head));
+    EXPECT_EQ(head.rfind("Circuit: coupled_inductors_tran.cir Transient Analysis", 0), 0u) << head;
+}
