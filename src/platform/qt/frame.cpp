@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QPixmap>
 #include <QMainWindow>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -368,6 +369,8 @@ Rect FrameWindow::MdiClientRect() const {
 Point FrameWindow::MdiClientOrigin() const {
     auto* fp = AsFrame(Peer());
     if (!fp) return {};
+    // Before the frame is first shown its bars are not laid out yet.
+    if (QLayout* layout = fp->main->layout()) layout->activate();
     const QPoint p = fp->mdi->mapToGlobal(QPoint(0, 0));
     return {p.x(), p.y()};
 }
