@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/curve_rows.h"
+#include "platform/desktop.h"
 #include "plots/plot_colour_page.h"
 
 namespace ob7 {
@@ -131,6 +132,12 @@ void StorePlotStylesInTable(int group, const PlotStyleDefaults& d) {
 
 void InstallPlotStyleDefaults() {
     for (int group = 0; group < 2; ++group) InstallPlotStyles(KindOfGroup(group), PlotStylesFromTable(group));
+}
+
+void TakeScreenFontDefaults() {
+    ScreenPixelsPerInch = std::max(1, platform::desktop::LogicalDpi());
+    const int small = platform::desktop::SystemFontHeight() * 7 / 10;
+    if (small > 0) DefaultFontSize = static_cast<int16_t>(LogicalHeightToPoints(small));
 }
 
 void SetDefaultDisplayFonts() {

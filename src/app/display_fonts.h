@@ -30,6 +30,9 @@ struct PlotGridDefaults {
 };
 extern PlotGridDefaults PlotGrids;
 
+// At start-up, from the screen: its pixels per inch and the default font size, seven
+// tenths of the desktop font's height, which every item without a size of its own takes.
+void TakeScreenFontDefaults();
 // Every item the default font record, then the colours, sizes and faces of each kind of
 // window, the curve styles and the grids.
 void SetDefaultDisplayFonts();

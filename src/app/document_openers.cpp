@@ -31,8 +31,11 @@ CMDIFrame* OpenCircuitOrText(const std::string& path) {
         return nullptr;
     case FileContent::Text: break;
     }
+    // A newly read deck takes the text windows' placement (maximised in the client area);
+    // a window that already shows the file keeps its own.
+    constexpr int kPlaceWhenLoaded = 0x400;
     int code = 0;
-    return OpenTextWindow(path, 0, code);
+    return OpenTextWindow(path, kPlaceWhenLoaded, code);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "app/auto_save.h"
 #include "app/batch_circuit_host.h"
 #include "app/batch_run.h"
+#include "app/display_fonts.h"
 #include "app/message_help.h"
 #include "app/analysis_dialog_links.h"
 #include "app/circuit_analysis.h"
@@ -101,6 +102,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
 
     CreateProgramPalette();
     CreateColourSlots();
+    TakeScreenFontDefaults();
     platform::Size screen = platform::desktop::ScreenSize();
     ProfileFile.screenWidth = screen.cx;
     ProfileFile.screenHeight = screen.cy;

@@ -23,6 +23,8 @@ int ScrollBarWidth();
 int CaptionHeight();
 int MenuHeight();
 int LogicalDpi();
+// The height in pixels of a line of the desktop's general text font.
+int SystemFontHeight();
 
 enum class SystemColor {
     Window, WindowText, ButtonFace, ButtonShadow, ButtonHighlight, ButtonText, Highlight, HighlightText,

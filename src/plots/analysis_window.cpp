@@ -81,6 +81,11 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.Append(kCmdExitAnalysis, "E&xit Analysis\tF3");
 }
 
+void BuildMonteCarloMenu(platform::Menu& m) {
+    m.Clear();
+    m.Append(kCmdMonteCarloOptionsDialog, "&Options...");
+}
+
 namespace {
 
 // Takes the popup at a position out of the bar.
@@ -107,6 +112,7 @@ bool SwitchInAnalysisMenus(platform::Menu& bar, int kind, AnalysisMenuSwitch& sa
     saved.component = TakePopup(bar, a + 2);
     BuildAnalysisRunMenu(bar.InsertPopup(a + 4, AnalysisMenuTitle(kind)), kind);
     BuildScopeMenu(bar.InsertPopup(a + 5, "&Scope"));
+    BuildMonteCarloMenu(bar.InsertPopup(a + 6, "&Monte Carlo"));
     saved.active = true;
     return true;
 }
@@ -114,6 +120,7 @@ bool SwitchInAnalysisMenus(platform::Menu& bar, int kind, AnalysisMenuSwitch& sa
 void SwitchOutAnalysisMenus(platform::Menu& bar, AnalysisMenuSwitch& saved) {
     if (!saved.active) return;
     const int a = 0;
+    bar.Remove(a + 6);
     bar.Remove(a + 5);
     bar.Remove(a + 4);
     PutPopup(bar, a + 2, saved.component);

@@ -25,6 +25,8 @@ std::string AnalysisWindowTitle(int analysisKind);
 // "&AC", "&DC").
 void BuildScopeMenu(platform::Menu& menu);
 void BuildAnalysisRunMenu(platform::Menu& menu, int analysisKind);
+// The "&Monte Carlo" menu of an analysis.
+void BuildMonteCarloMenu(platform::Menu& menu);
 // The caption of the run menu of an analysis kind.
 std::string AnalysisMenuTitle(int analysisKind);
 

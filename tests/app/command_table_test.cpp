@@ -356,6 +356,7 @@ TEST_F(CommandTable, EveryEnabledItemActsAndEveryPrintedKeyIsItsItem) {
         EXPECT_EQ(holds("&Transient", 16067), analysis) << Name(context);
         EXPECT_EQ(holds("&Transient", 17143), analysis) << Name(context);
         EXPECT_EQ(holds("&Scope", 17167), analysis) << Name(context);
+        EXPECT_EQ(holds("&Monte Carlo", 17145), analysis) << Name(context);
         for (const MenuEntry& entry : entries) {
             if (!entry.enabled || ChoosesTheCheckedState(entry)) continue;
             const std::string where = std::string(Name(context)) + ": " + entry.path + " (" +

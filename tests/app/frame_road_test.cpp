@@ -252,7 +252,15 @@ TEST_F(FrameRoad, SecondRunWithAChangedLimitAndExitWithTheAnalysisOpen) {
     text.replace(tran, 13, ".TRAN 1u 100m 0 1u");
     std::ofstream(deck, std::ios::binary) << text;
 
-    ASSERT_NE(OpenByCommand(deck), nullptr);
+    CTxtFrame* opened = OpenByCommand(deck);
+    ASSERT_NE(opened, nullptr);
+    // The deck's window fills the main window's client area; restored, it is still large.
+    const platform::Rect client = frame.MdiClientRect();
+    EXPECT_EQ(opened->State(), platform::ShowState::Maximized);
+    EXPECT_GE(opened->ClientRect().Width(), client.Width() * 9 / 10);
+    EXPECT_GE(opened->ClientRect().Height(), client.Height() * 8 / 10);
+    EXPECT_GE(opened->GetPlacement().normal.Width(), client.Width() / 2);
+    EXPECT_GE(opened->GetPlacement().normal.Height(), client.Height() / 2);
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("road_main_window_deck.png")));
     ASSERT_TRUE(frame.ExecuteCommand(17600));
     CAnalysisLimitsDlg* limits = AnalysisLimitsDialog;

@@ -16,6 +16,7 @@
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
 #include "platform/automation.h"
+#include "platform/desktop.h"
 #include "platform/image.h"
 #include "app/settings_profile.h"
 #include "platform/qt_app.h"
@@ -324,6 +325,31 @@ TEST(MainFrame, StatusBarFontIsTheFirstDisplayItem) {
     frame.ApplyStatusBarSettings();
     EXPECT_GT(frame.StatusTextHeight(), 2 * normal);
     DisplayFontTable[kFontStatusBar] = saved;
+    frame.ApplyStatusBarSettings();
+}
+
+// A first start (no settings profile): the default size comes from the screen's font,
+// and the status bar and the other default fonts take it.
+TEST(MainFrame, FirstStartTakesTheDefaultFontSizeFromTheScreen) {
+    CMainFrame& frame = Frame();
+    const int16_t savedSize = DefaultFontSize;
+    const std::string savedPath = ProfileFile.path;
+    TakeScreenFontDefaults();
+    EXPECT_EQ(ScreenPixelsPerInch, platform::desktop::LogicalDpi());
+    EXPECT_EQ(DefaultFontSize, platform::desktop::SystemFontHeight() * 7 / 10);
+    ASSERT_GT(DefaultFontSize, 5);
+    ProfileFile.path = (fs::temp_directory_path() / "ob7_no_such_profile.dat").string();
+    LoadProfile();
+    const FontRecord& status = DisplayFontTable[kFontStatusBar];
+    EXPECT_EQ(status.height, DefaultFontSize);
+    EXPECT_STREQ(FaceName(status.face), "Arial");
+    EXPECT_EQ(DisplayFontTable[8].height, DefaultFontSize * 6 / 8);  // "Node Number"
+    EXPECT_EQ(DisplayFontTable[kFontFirst2D + 1].height, DefaultFontSize);  // "Analysis Text"
+    frame.ApplyStatusBarSettings();
+    EXPECT_NEAR(frame.StatusTextHeight(), DefaultFontSize, 2);
+    DefaultFontSize = savedSize;
+    ProfileFile.path = savedPath;
+    SetDefaultDisplayFonts();
     frame.ApplyStatusBarSettings();
 }
 

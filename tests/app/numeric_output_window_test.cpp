@@ -202,3 +202,31 @@ TEST_F(NumericOutputWindow, QuitWithTheAnalysisWindowOpenClosesItFirst) {
     EXPECT_TRUE(destroyed);
     EXPECT_FALSE(frame.IsCreated());
 }
+
+TEST_F(NumericOutputWindow, ALongCircuitNameKeepsABlankBeforeTheAnalysisName) {
+    CTxtFrame* deck = OpenDeck("coupled_inductors_tran.cir", kDeck);
+    ASSERT_NE(deck, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    RunWithTimeRange("10m");
+    std::ifstream in(folder / "coupled_inductors_tran.TNO");
+    std::string head;
+    ASSERT_TRUE(std::getline(in, head));
+    EXPECT_EQ(head.rfind("Circuit: coupled_inductors_tran.cir Transient Analysis", 0), 0u) << head;
+}
+
+TEST_F(NumericOutputWindow, ADeckWithoutPlotLinesGetsItsDefaultCurvesWhenTheAnalysisEnds) {
+    constexpr const char* kNoPlot = "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\n"
+                                    "C1 out 0 1u\r\n.TRAN 100u 10m\r\n.END\r\n";
+    CTxtFrame* deck = OpenDeck("noplot.cir", kNoPlot);
+    ASSERT_NE(deck, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    RunWithTimeRange("10m");
+    // The run itself leaves the deck alone.
+    EXPECT_FALSE(deck->view.IsModified());
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
+    // Closing the analysis window writes the curves used into the deck, which changed.
+    const std::string text = deck->view.textArea.GetText();
+    EXPECT_NE(text.find(".PLOT TRAN"), std::string::npos) << text;
+    EXPECT_TRUE(deck->view.IsModified());
+}

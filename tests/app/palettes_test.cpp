@@ -23,6 +23,7 @@
 #include "libraries/component_types.h"
 #include "libraries/shape.h"
 #include "platform/application.h"
+#include "platform/desktop.h"
 #include "profile_fixture.h"
 #include "ui/framework/shell_state.h"
 
@@ -38,6 +39,16 @@ protected:
 class PalettesInFrame : public ::testing::Test {
 protected:
     void SetUp() override {
+        AddLibraryParts();
+        ASSERT_TRUE(frame.Create(platform::Rect{0, 0, 1280, 800}));
+        TestApp().SetMainWindow(&frame);
+        frame.Show(true);
+        ASSERT_TRUE(frame.CreateToolBars(16));
+        frame.noSavedPaletteLayout = true;
+        frame.PlacePalettesByDefault();
+        platform::Application::PumpMessages();
+    }
+    void AddLibraryParts() {
         PrepareFrameButtons(0x30);
         FreeComponentLibraries();
         ComponentLibraryTable().emplace_back();
@@ -52,13 +63,6 @@ protected:
             def->shape = &DefaultShape();
             def->group = -1;  // top level
         }
-        ASSERT_TRUE(frame.Create(platform::Rect{0, 0, 1280, 800}));
-        TestApp().SetMainWindow(&frame);
-        frame.Show(true);
-        ASSERT_TRUE(frame.CreateToolBars(16));
-        frame.noSavedPaletteLayout = true;
-        frame.PlacePalettesByDefault();
-        platform::Application::PumpMessages();
     }
     void TearDown() override {
         TestApp().SetMainWindow(nullptr);
@@ -129,6 +133,33 @@ TEST_F(PalettesInFrame, FilledFromTheLibrariesAndHiddenUntilAskedFor) {
     Shell.analysisKind = -1;
     EXPECT_TRUE(frame.ExecuteCommand(17541));
     EXPECT_FALSE(frame.palettes[0].IsVisible());
+}
+
+// In the start's order: the palettes are placed before the frame is first shown, on the
+// work area; the Analog palette, once asked for, floats below the menu and tool bars.
+struct PalettesAtStart : PalettesInFrame {
+    void SetUp() override {
+        AddLibraryParts();
+        ASSERT_TRUE(frame.Create(platform::desktop::WorkArea()));
+        TestApp().SetMainWindow(&frame);
+        ASSERT_TRUE(frame.CreateToolBars(24));
+        frame.CreateStatusBar(true);
+        frame.noSavedPaletteLayout = true;
+        frame.PlacePalettesByDefault();
+        frame.ShowAs(platform::ShowState::Maximized);
+        platform::Application::PumpMessages();
+    }
+};
+
+TEST_F(PalettesAtStart, AnalogPaletteFloatsBelowTheMenuBar) {
+    ASSERT_TRUE(frame.ExecuteCommand(17541));
+    platform::Application::PumpMessages();
+    platform::Rect analog;
+    for (const platform::BarPlacement& bar : frame.GetBarPlacements())
+        if (bar.id == CPaletteBar::kFirstId) analog = bar.rect;
+    ASSERT_FALSE(analog.IsEmpty());
+    const platform::Point client = frame.MdiClientOrigin();
+    EXPECT_GE(analog.top, client.y);
 }
 
 TEST_F(PalettesInFrame, ChoosingAPartAndComponentCommands) {

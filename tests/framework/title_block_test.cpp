@@ -89,6 +89,13 @@ TEST(TitleBlock, OutputHeaderLines) {
     EXPECT_EQ(lines[0], "A centre text longer");
     h.texts = {"", "mid", ""};
     EXPECT_EQ(LayoutAnalysisHeader(h, 11, "", "x")[0], "    mid");
+    // A long left text keeps a blank before the centre and right texts; what no longer fits is cut.
+    h.texts = {"Circuit: $nameext", "$analysis", "R"};
+    lines = LayoutAnalysisHeader(h, 40, "Transient Analysis", "coupled_inductors_tran.cir");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Circuit: coupled_inductors_tran.cir Tran");
+    lines = LayoutAnalysisHeader(h, 60, "Transient Analysis", "coupled_inductors_tran.cir");
+    EXPECT_EQ(lines[0], "Circuit: coupled_inductors_tran.cir Transient Analysis     R");
     EXPECT_EQ(HeaderTextToControl("a\\nb"), "a\r\nb");
     EXPECT_EQ(HeaderTextFromControl("a\r\nb"), "a\\nb");
 }

@@ -34,8 +34,10 @@ TEST(AnalysisWindow, MenusSwitchInAndBack) {
     MainMenuBar(bar);
     AnalysisMenuSwitch saved;
     ASSERT_TRUE(SwitchInAnalysisMenus(bar, 1, saved));
-    EXPECT_EQ(Titles(bar), (std::vector<std::string>{"&File", "&Edit", "&Windows", "&Options", "&AC", "&Scope", "&Help"}));
+    EXPECT_EQ(Titles(bar), (std::vector<std::string>{"&File", "&Edit", "&Windows", "&Options", "&AC", "&Scope",
+                                                     "&Monte Carlo", "&Help"}));
     EXPECT_GE(bar.SubMenu(5)->FindPosition(kCmdAutoScale), 0);
+    EXPECT_GE(bar.SubMenu(6)->FindPosition(kCmdMonteCarloOptionsDialog), 0);
     EXPECT_GE(bar.SubMenu(4)->FindPosition(kCmdRunAnalysis), 0);
     EXPECT_FALSE(SwitchInAnalysisMenus(bar, 1, saved));  // once only
     SwitchOutAnalysisMenus(bar, saved);

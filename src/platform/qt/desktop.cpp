@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPalette>
@@ -44,6 +45,8 @@ int LogicalDpi() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? static_cast<int>(screen->logicalDotsPerInch()) : 96;
 }
+
+int SystemFontHeight() { return QFontMetrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).height(); }
 
 namespace {
 

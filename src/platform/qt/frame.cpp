@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QPixmap>
 #include <QMainWindow>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -368,6 +369,8 @@ Rect FrameWindow::MdiClientRect() const {
 Point FrameWindow::MdiClientOrigin() const {
     auto* fp = AsFrame(Peer());
     if (!fp) return {};
+    // Before the frame is first shown its bars are not laid out yet.
+    if (QLayout* layout = fp->main->layout()) layout->activate();
     const QPoint p = fp->mdi->mapToGlobal(QPoint(0, 0));
     return {p.x(), p.y()};
 }
@@ -893,6 +896,22 @@ Rect FrameWindow::ToolButtonRect(int id, int command) const {
 
 // ---- MdiChildFrame -------------------------------------------------------------------
 
+namespace {
+
+// Where a child made without a rectangle goes, as the system's MDI default does it:
+// cascaded by one caption height per earlier child, as large as the cascade leaves room
+// for, so that a new window is never a sliver in the corner.
+QRect DefaultChildGeometry(const QSize& area, int earlier) {
+    constexpr int kStep = 24;
+    const int steps = std::max(0, area.height() / (3 * kStep));
+    const int offset = kStep * (earlier % (steps + 1));
+    const int width = std::max(200, area.width() - steps * kStep);
+    const int height = std::max(150, area.height() - steps * kStep);
+    return QRect(offset, offset, width, height);
+}
+
+}  // namespace
+
 MdiChildFrame::MdiChildFrame() = default;
 MdiChildFrame::~MdiChildFrame() { Destroy(); }
 
@@ -909,9 +928,10 @@ bool MdiChildFrame::CreateChild(FrameWindow& main, const std::string& title, con
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
     peer->sub->setWindowIcon(QIcon(blank));  // until the program sets its own
+    const int earlier = static_cast<int>(fp->mdi->subWindowList().size());
     fp->mdi->addSubWindow(peer->sub);
     peer->widget = peer->sub;
-    if (!rect.IsEmpty()) peer->sub->setGeometry(ToQRect(rect));
+    peer->sub->setGeometry(rect.IsEmpty() ? DefaultChildGeometry(fp->mdi->viewport()->size(), earlier) : ToQRect(rect));
     SetText(title);
     AttachPeer(peer, &main, 0);
     OnCreate();

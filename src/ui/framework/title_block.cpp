@@ -117,13 +117,21 @@ std::vector<std::string> LayoutAnalysisHeader(const StringTriple& header, int wi
     for (size_t n = 0;; ++n) {
         bool any = false;
         std::string line(w, ' ');
+        int used = 0;  // end of the text placed so far on this line
         for (int i = 0; i < 3; ++i) {
             if (n >= lines[i].size()) continue;
             any = true;
             std::string part = lines[i][n].substr(0, w);
             int len = static_cast<int>(part.size());
             int column = i == 0 ? 0 : i == 1 ? (w - len) / 2 : w - len;  // right lines longer than W are cut
-            line.replace(column, len, part);
+            // A long left (or centre) text would otherwise run into the next one: keep a
+            // blank between them and cut what no longer fits.
+            if (used > 0 && column < used + 1) column = used + 1;
+            if (column >= w) continue;
+            part.resize(std::min(len, w - column));
+            if (part.empty()) continue;
+            line.replace(column, part.size(), part);
+            used = column + static_cast<int>(part.size());
         }
         if (!any) break;
         size_t end = line.find_last_not_of(' ');
