@@ -1,0 +1,131 @@
+// A schematic circuit file through the batch: drawn with the program's own document code
+// from the shipped components, saved as a circuit file, and run by the program itself.
+// Its numeric output equals, digit for digit, that of the same circuit as a SPICE deck.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+
+#include "analysis/text_circuit_analysis.h"
+#include "app/startup_libraries.h"
+#include "circuit/circuit_document.h"
+#include "circuit/document_files.h"
+#include "foundation/paths.h"
+#include "libraries/component_library.h"
+#include "netlist/netlist_circuit.h"
+
+namespace fs = std::filesystem;
+using namespace ob7;
+
+namespace {
+
+// Runs the program on a command file in the folder; its exit code.
+int RunBatch(const fs::path& folder, const std::string& commandFile) {
+    const std::string command = "cd '" + folder.string() + "' && env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" +
+                                folder.string() + "' HOME='" + folder.string() + "' XDG_CONFIG_HOME='" +
+                                (folder / "config").string() + "' OB7_HOME='" + OB7_SHIPPED_DATA + "' '" +
+                                OB7_DEMO_EXE + "' @" + commandFile + " >'" + (folder / "output.txt").string() +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The numeric output without the heading lines that name the circuit, the date and time.
+std::string OutputBody(const fs::path& file) {
+    std::ifstream in(file);
+    std::string body;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Date:") == std::string::npos && line.find("Time:") == std::string::npos &&
+            line.find("Circuit:") == std::string::npos)
+            body += line + "\n";
+    return body;
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+constexpr const char* kDeck = "RC low-pass\nV1 IN 0 PULSE(0 1 0 1u 1u 5m 10m) AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n"
+                              ".TRAN 10u 10m\n.AC DEC 20 1 100k\n.PRINT TRAN V(OUT) I(R1)\n.PRINT AC VDB(OUT) VP(OUT)\n.END\n";
+
+struct SchematicBatch : ::testing::Test {
+    fs::path folder = fs::temp_directory_path() / ("ob7_schematic_" + std::to_string(::getpid()));
+    void SetUp() override {
+        fs::remove_all(folder);
+        fs::create_directories(folder / "config");
+        ::setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
+        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        GetModuleFolder();
+        SetDefaultFolders();
+        ASSERT_NE(LoadStartupLibraries(), StartupLibraryResult::Failed);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    CircuitObject& Place(CircuitDocument& doc, const char* component, int x, int y, const char* part = nullptr,
+                         const char* value = nullptr) {
+        ComponentDef* def = FindComponentByName(component, nullptr, false);
+        EXPECT_TRUE(def && def->name == component) << component;
+        CircuitObject& o = doc.AddPart(def, x, y);
+        if (part) o.SetAttr(ATTR_PART, part);
+        if (value) o.SetAttr(ATTR_VALUE, value);
+        return o;
+    }
+};
+
+}  // namespace
+
+// The RC low-pass drawn: source, resistor and capacitor wired, two grounds and the node
+// labels IN and OUT; the analyses' limits and curves are those the deck's statements give.
+TEST_F(SchematicBatch, DrawnCircuitRunsLikeItsDeck) {
+    std::ofstream(folder / "rc.cir") << kDeck;
+    CircuitDocument doc;
+    // Grid points start at 1: the drawing sits at (10,10).
+    Place(doc, "Voltage Source", 10, 10, "V1", "PULSE(0 1 0 1u 1u 5m 10m) AC 1");  // pins (10,10) (10,16)
+    Place(doc, "Ground", 10, 16);
+    doc.AddWire(10, 10, 20, 10);
+    Place(doc, "Resistor", 20, 10, "R1", "1k");   // pins (20,10) (26,10)
+    Place(doc, "Capacitor", 26, 10, "C1", "1u");  // pins (26,10) (30,10)
+    doc.AddWire(30, 10, 30, 16);
+    Place(doc, "Ground", 30, 16);
+    doc.AddGridText("IN", 20, 10);
+    doc.AddGridText("OUT", 26, 10);
+    TextCircuitAnalysis deck;
+    deck.OpenText((folder / "rc.cir").string(), kDeck);
+    for (int kind : {kTransient, kAc}) {
+        ASSERT_EQ(deck.Compile(kind), 0);
+        doc.analyses[kind] = deck.Setup();
+    }
+    deck.Close();
+    ASSERT_EQ(SaveCircuitDocument(doc, (folder / "rcs.cir").string()), 0);
+    ASSERT_EQ(ReadAll(folder / "rcs.cir").rfind("[Main]", 0), 0u);  // a schematic file, not a deck
+
+    std::ofstream(folder / "run.cmd") << "rc.cir /T\nrc.cir /A\nrcs.cir /T\nrcs.cir /A\n";
+    ASSERT_EQ(RunBatch(folder, "run.cmd"), 0) << ReadAll(folder / "output.txt") << ReadAll(folder / "run.DOC");
+    for (const char* extension : {".TNO", ".ANO"}) {
+        SCOPED_TRACE(extension);
+        const std::string deckOutput = OutputBody(folder / (std::string("rc") + extension));
+        ASSERT_NE(deckOutput.find("E-3"), std::string::npos) << deckOutput;  // numbers were printed
+        EXPECT_EQ(OutputBody(folder / (std::string("rcs") + extension)), deckOutput);
+    }
+}
+
+// Without a ground symbol the drawn circuit says so in the schematic's words, and the
+// batch line fails.
+TEST_F(SchematicBatch, DrawingWithoutGroundIsReported) {
+    CircuitDocument doc;
+    Place(doc, "Resistor", 10, 10, "R1", "1k");
+    Place(doc, "Capacitor", 16, 10, "C1", "1u");
+    doc.analyses[kTransient].limits[0] = "1m";
+    ASSERT_EQ(SaveCircuitDocument(doc, (folder / "floating.cir").string()), 0);
+    std::ofstream(folder / "run.cmd") << "floating.cir /T\n";
+    EXPECT_EQ(RunBatch(folder, "run.cmd"), 1);
+    EXPECT_NE(ReadAll(folder / "run.DOC").find("The circuit is missing a ground."), std::string::npos)
+        << ReadAll(folder / "run.DOC");
+}
