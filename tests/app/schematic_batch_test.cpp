@@ -160,16 +160,34 @@ TEST_F(SchematicBatch, DrawnCircuitsRunLikeTheirDecks) {
         }
 }
 
-// Without a ground symbol the drawn circuit says so in the schematic's words, and the
-// batch line fails.
-TEST_F(SchematicBatch, DrawingWithoutGroundIsReported) {
-    CircuitDocument doc;
-    Place(doc, "Resistor", 10, 10, "R1", "1k");
-    Place(doc, "Capacitor", 16, 10, "C1", "1u");
-    doc.analyses[kTransient].limits[0] = "1m";
-    ASSERT_EQ(SaveCircuitDocument(doc, (folder / "floating.cir").string()), 0);
-    std::ofstream(folder / "run.cmd") << "floating.cir /T\n";
-    EXPECT_EQ(RunBatch(folder, "run.cmd"), 1);
-    EXPECT_NE(ReadAll(folder / "run.DOC").find("The circuit is missing a ground."), std::string::npos)
-        << ReadAll(folder / "run.DOC");
+// A drawing that cannot run says why in the schematic's words, naming the drawn part
+// without a text line, and the batch line fails: without a ground symbol, and with a
+// node that only a capacitor reaches.
+TEST_F(SchematicBatch, DrawingsThatCannotRunAreReported) {
+    struct Case {
+        const char* name;
+        bool grounded;
+        const char* message;
+    } const cases[] = {
+        {"floating", false, "\tThe circuit is missing a ground.\n"},
+        {"nodcpath", true, "\tNode 1 has no DC path to ground.\n\tFile:\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CircuitDocument doc;
+        Place(doc, "Resistor", 10, 10, "R1", "1k");   // pins (10,10) (16,10)
+        Place(doc, "Capacitor", 16, 10, "C1", "1u");  // pins (16,10) (20,10)
+        if (c.grounded) {
+            Place(doc, "Ground", 10, 10);
+            Place(doc, "Ground", 16, 10);
+        }
+        doc.analyses[kTransient].limits[0] = "1m";
+        const std::string file = std::string(c.name) + ".cir";
+        ASSERT_EQ(SaveCircuitDocument(doc, (folder / file).string()), 0);
+        std::ofstream(folder / "run.cmd") << file << " /T\n";
+        EXPECT_EQ(RunBatch(folder, "run.cmd"), 1);
+        const std::string log = ReadAll(folder / "run.DOC");
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(log.find("Line:"), std::string::npos) << log;
+    }
 }
