@@ -25,6 +25,7 @@
 #include "netlist/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/compiler/compile_error_source.h"
+#include "netlist/compiler/schematic_circuit.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
 #include "netlist/netlist_text_page.h"
@@ -272,6 +273,11 @@ void TextCircuitAnalysis::OpenText(const std::string& path, std::string text) {
     services_->title = path;
 }
 
+void TextCircuitAnalysis::OpenSchematic(const std::string& path, std::unique_ptr<CircuitDocument> schematic) {
+    OpenText(path, SchematicStatementText(*schematic));
+    schematic_ = std::move(schematic);
+}
+
 void TextCircuitAnalysis::FreeCircuit() {
     run_.reset();
     context_.reset();
@@ -285,6 +291,7 @@ void TextCircuitAnalysis::Close() {
     FreeCircuit();
     path_.clear();
     text_.clear();
+    schematic_.reset();
 }
 
 int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
@@ -305,7 +312,15 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
         return kMsgReported;
     }
     options.Apply();
-    if (!recompile && !keepSetup) {
+    if (schematic_) {
+        if (int code = PrepareSchematicParts(*schematic_, *circuit_)) {
+            if (code != kMsgReported) ReportMessage("E", code);
+            return kMsgReported;
+        }
+    }
+    if (!recompile && !keepSetup && schematic_) {
+        setup_ = schematic_->analyses[kind];
+    } else if (!recompile && !keepSetup) {
         DefaultAnalysisTemperature(*circuit_, Options.tnom);
         ApplyNumberDigits(*circuit_, options.numberDigits);
         setup_ = AnalysisSetupFromNetlist(*circuit_, kind);

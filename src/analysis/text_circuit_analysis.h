@@ -20,6 +20,7 @@
 namespace ob7 {
 
 struct NetlistCircuit;
+struct CircuitDocument;
 class StringTextPage;
 class CircuitExpressionContext;
 
@@ -41,6 +42,9 @@ public:
     int Open(const std::string& path);
     // Takes the circuit's text as it is, under the file name given.
     void OpenText(const std::string& path, std::string text);
+    // Takes a schematic document: its statements are read like a deck's text, its drawn
+    // parts join the circuit, and its analyses' set-up is the runs' unless keepSetup.
+    void OpenSchematic(const std::string& path, std::unique_ptr<CircuitDocument> schematic);
     const std::string& Path() const { return path_; }
     // The circuit's text as it was opened.
     const std::string& Text() const { return text_; }
@@ -124,6 +128,7 @@ private:
     int CompileAndUse(int kind, bool smallSignal, const std::function<int()>& use);
 
     std::string path_, text_;
+    std::unique_ptr<CircuitDocument> schematic_;  // null for a deck
     class Services;
     std::unique_ptr<Services> services_;
     std::unique_ptr<StringTextPage> page_;

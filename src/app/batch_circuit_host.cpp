@@ -26,7 +26,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kMsgCircuitsUnavailable = 14094;
 constexpr int kMsgPrintedToFile = 14100, kMsgNotPrinted = 14118;
 
 // Prints with the batch's printer choice and says in the log where a PDF went; a file
@@ -102,13 +101,17 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
     std::string head(512, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(in.gcount()));
+    int code = 0;
     if (IsSchematicCircuitText(head)) {
-        ReportMessage("E", kMsgCircuitsUnavailable, path.c_str());
-        return kMsgCircuitsUnavailable;
+        // A schematic opens as a hidden document and compiles through its drawing.
+        std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path, DOC_SCHEMATIC, kLoadHidden, &code);
+        if (!doc) return code;
+        textFont_ = doc->textFont;
+        circuit_->OpenSchematic(path, std::move(doc));
+        return 0;
     }
     // The deck opens as a hidden text document: a window that edits it gives its text as
     // it stands, so the file is never read twice.
-    int code = 0;
     std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path, DOC_TEXT, kLoadHidden, &code);
     if (!doc) return code;
     textFont_ = doc->textFont;

@@ -1,8 +1,8 @@
 #pragma once
 // The circuits of a batch run: every circuit file opens as a hidden document, and each
 // analysis of a command line runs through the run cycle and leaves its numeric output
-// file beside the circuit. Text circuits (SPICE decks) run; schematic circuit files are
-// refused with a message until their documents can be opened without a window. Asked
+// file beside the circuit. Text circuits (SPICE decks) run, and so do schematic circuit
+// files, compiled through their drawing. Asked
 // to print, the batch prints the circuit's text and the plot of each run on the default
 // printer, or without a printer into PDF files beside the circuit.
 

@@ -170,6 +170,7 @@ struct NetlistCircuit {
     bool runRecompile = false;
     bool polarityFlag = false;
     bool exporting = false;
+    bool schematic = false;         // parts drawn in a schematic, not read from cards
     std::array<std::string, 10> sensOutputs;
     TransferRequest transfer;
     NetlistNodeTable nodes;

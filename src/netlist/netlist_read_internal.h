@@ -45,6 +45,12 @@ template <class... Args>
 int ReportPartError(NetlistCircuit& c, int part, int code, Args... args) {
     const NetlistPart& p = c.parts[part];
     const std::string file = PartFileName(c, p);
+    if (p.object.page >= 0) {
+        // A drawn part has a page, not a line of a text.
+        ReportMessage("dMME", c.tables.services->ReportOwner(), "File:", file.c_str(), "Part:",
+                      PartAttr(p, 1).c_str(), code, args...);
+        return kMsgReported;
+    }
     MarkErrorLine(c, file, p.line);
     const std::string lineText = std::to_string(p.line + 1);
     const std::string name = PartAttr(p, 1);

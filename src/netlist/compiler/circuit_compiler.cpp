@@ -207,7 +207,7 @@ int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, Com
     int code = CheckPinConnections(cc, settings.floatingNodesCheck);
     if (!code) code = BuildComponentDevices(cc);
     if (!code && !cc.hasGround && cc.circuitNodes > 0) {
-        ReportMessage("dE", circuit.tables.services->ReportOwner(), 10838);
+        ReportMessage("dE", circuit.tables.services->ReportOwner(), circuit.schematic ? 10831 : 10838);
         code = kMsgReported;
     }
     // The status-bar prompt of each long step; an empty text puts the saved prompt back.

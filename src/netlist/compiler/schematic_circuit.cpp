@@ -1,0 +1,89 @@
+#include "netlist/compiler/schematic_circuit.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "circuit/node_numbering.h"
+#include "foundation/messages.h"
+#include "netlist/netlist_reader.h"
+
+namespace ob7 {
+
+namespace {
+
+constexpr int kMsgHiddenNodeMissing = 10860;
+
+using GridPoint = std::tuple<int, int32_t, int32_t>;  // page, x, y
+
+// The node of every pin and wire end of the drawing, for the node-name texts.
+std::map<GridPoint, int> NodesAtPoints(const CircuitDocument& doc) {
+    std::map<GridPoint, int> at;
+    for (const auto& object : doc.objects) {
+        const CircuitObject& o = *object;
+        if (o.kind == OK_WIRE && !o.pinNodes.empty() && o.pinNodes[0] >= 0) {
+            at.emplace(GridPoint{o.page, o.coords[0], o.coords[1]}, o.pinNodes[0]);
+            at.emplace(GridPoint{o.page, o.coords[2], o.coords[3]}, o.pinNodes[0]);
+        } else if (o.kind == OK_COMPONENT) {
+            for (size_t pin = 0; pin < o.pinNodes.size(); ++pin) {
+                int32_t x = 0, y = 0;
+                GetPinPosition(o, static_cast<int>(pin), x, y);
+                at.emplace(GridPoint{o.page, x, y}, o.pinNodes[pin]);
+            }
+        }
+    }
+    return at;
+}
+
+int NameNode(NetlistCircuit& c, const std::string& name, int node) {
+    int entry = 0;
+    return ResolveNodeName(c, name, &entry, 1, node, true, false);
+}
+
+}  // namespace
+
+std::string SchematicStatementText(const CircuitDocument& doc) {
+    std::string text = "*" + (doc.displayName.empty() ? FileNameOfPath(doc.path) : doc.displayName) + "\n";
+    text += doc.text;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    for (const auto& t : doc.gridTexts)
+        if (!t->text.empty() && t->text[0] == '.') text += t->text + "\n";
+    return text;
+}
+
+int PrepareSchematicParts(CircuitDocument& doc, NetlistCircuit& c) {
+    if (int code = NumberSchematicNodes(doc, true)) return code;
+    if (!doc.unresolvedPinName.empty()) {
+        const AttrNode* part = doc.unresolvedPart ? const_cast<CircuitObject*>(doc.unresolvedPart)->FindAttr(ATTR_PART)
+                                                  : nullptr;
+        ReportMessage("dME", c.tables.services->ReportOwner(), "Part:", part ? part->value.c_str() : "",
+                      kMsgHiddenNodeMissing, doc.unresolvedPinName.c_str());
+        return kMsgReported;
+    }
+    c.schematic = true;
+    // Every node answers to its number; a labelled node to its label as well.
+    for (int node = 1; node <= doc.highestAnalogNode; ++node)
+        if (int code = NameNode(c, std::to_string(node), node)) return code;
+    const std::map<GridPoint, int> at = NodesAtPoints(doc);
+    for (const auto& t : doc.gridTexts) {
+        if (!(t->textFlags & GT_NODE_NAME)) continue;
+        const auto found = at.find(GridPoint{t->page, t->x, t->y});
+        if (found != at.end() && found->second > 0)
+            if (int code = NameNode(c, t->text, found->second)) return code;
+    }
+    c.analogNodeCount = std::max(c.analogNodeCount, doc.highestAnalogNode);
+    int index = 0;
+    for (const auto& object : doc.objects) {
+        const CircuitObject& o = *object;
+        ++index;
+        if (o.kind != OK_COMPONENT || !o.def || !TypeHasNodeNumbers(o.def->type)) continue;
+        NetlistPart& part = c.parts.emplace_back();
+        part.object = o;
+        part.type = o.def->type;
+        part.line = index - 1;  // the object's place in the drawing
+        part.pinNodes.assign(o.pinNodes.begin(), o.pinNodes.end());
+    }
+    return 0;
+}
+
+}  // namespace ob7
