@@ -30,6 +30,17 @@ constexpr int kJunctionRadius = 3;
 constexpr int kPinMarkerRadius = 2;
 // Every scroll range ends this far past the drawing (world units).
 constexpr int kScrollSlack = 1600;
+// One wheel notch or scroll-bar line (world units).
+constexpr int kScrollLine = 48;
+
+// The entry of a scale in the zoom table, by its hundredths; the entry of 1.0 when none.
+int ZoomIndex(double scale)
+{
+    for (int i = 0; i < 9; ++i)
+        if (static_cast<long>(kZoomTable[i] * 100) == static_cast<long>(scale * 100))
+            return i;
+    return 5;
+}
 
 void Widen(Rect32& r, bool& any, int32_t x, int32_t y)
 {
@@ -186,6 +197,85 @@ void CCirDraw::FitPageToPane(int pane)
                                       e.right + kScrollSlack);
     record.scrollY[pane] = std::clamp(cy - static_cast<int32_t>(s * 0.5 * (r.bottom - r.top)), 0,
                                       e.bottom + kScrollSlack);
+}
+
+PageRecord* CCirDraw::PanePageRecord(int pane)
+{
+    if (!document || pane < 0 || pane > 3)
+        return nullptr;
+    const int page = panePage[pane];
+    if (page < 0 || page >= static_cast<int>(document->pages.size()))
+        return nullptr;
+    return &document->pages[static_cast<size_t>(page)];
+}
+
+bool CCirDraw::ScrollPane(int pane, int32_t h, int32_t v)
+{
+    PageRecord* record = PanePageRecord(pane);
+    if (!record)
+        return false;
+    Rect32 e;
+    if (!PageDrawingExtents(*document, panePage[pane], e))
+        e = {};
+    if (h == -1)
+        h = record->scrollX[pane];
+    if (v == -1)
+        v = record->scrollY[pane];
+    h = std::clamp(h, 0, std::max(0, e.right) + kScrollSlack);
+    v = std::clamp(v, 0, std::max(0, e.bottom) + kScrollSlack);
+    if (h == record->scrollX[pane] && v == record->scrollY[pane])
+        return false;
+    record->scrollX[pane] = h;
+    record->scrollY[pane] = v;
+    Invalidate(PaneRect(pane));
+    return true;
+}
+
+void CCirDraw::ZoomStep(int command)
+{
+    const int pane = activePane;
+    PageRecord* record = PanePageRecord(pane);
+    const platform::Rect r = PaneRect(pane);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (!record || w <= 0 || h <= 0)
+        return;
+    const double old = record->zoom[pane];
+    const int index = std::clamp(ZoomIndex(old) + (command == kCmdZoomIn ? 1 : -1), 0, 8);
+    const double scale = kZoomTable[index];
+    if (scale == old)
+        return;
+    // The centre of the part of the drawing the pane shows stays in the centre.
+    Rect32 shown{record->scrollX[pane], record->scrollY[pane], record->scrollX[pane] + static_cast<int32_t>(w * old),
+                 record->scrollY[pane] + static_cast<int32_t>(h * old)};
+    Rect32 e;
+    if (PageDrawingExtents(*document, panePage[pane], e)) {
+        shown.left = std::max(shown.left, e.left);
+        shown.top = std::max(shown.top, e.top);
+        shown.right = std::min(shown.right, e.right);
+        shown.bottom = std::min(shown.bottom, e.bottom);
+    }
+    const int32_t cx = std::max(0, shown.left + (shown.right - shown.left) / 2);
+    const int32_t cy = std::max(0, shown.top + (shown.bottom - shown.top) / 2);
+    record->zoom[pane] = scale;
+    record->scrollX[pane] = std::max(0, cx - static_cast<int32_t>(scale * 0.5 * w));
+    record->scrollY[pane] = std::max(0, cy - static_cast<int32_t>(scale * 0.5 * h));
+    lastZoom = scale;
+    SetModified(1);
+    Invalidate();
+}
+
+void CCirDraw::OnMouse(const platform::MouseEvent& event)
+{
+    if (event.action != platform::MouseAction::Wheel) {
+        CCTDraw::OnMouse(event);
+        return;
+    }
+    if (event.flags & platform::kMouseCtrl) {
+        ZoomStep(event.wheelDelta >= 0 ? kCmdZoomOut : kCmdZoomIn);
+        return;
+    }
+    if (const PageRecord* record = PanePageRecord(activePane))
+        ScrollPane(activePane, -1, record->scrollY[activePane] + (event.wheelDelta > 0 ? -kScrollLine : kScrollLine));
 }
 
 void CCirDraw::OnPaint(platform::DrawContext& dc)

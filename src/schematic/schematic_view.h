@@ -30,6 +30,19 @@ public:
     // Draws the pane's page.
     void PaintPane(CDrawContext& context, int pane);
 
+    // Zoom-In (17504) and Zoom-Out (17505): the next step of the zoom table for the
+    // active pane, keeping the centre of what it showed of the drawing.
+    void ZoomStep(int command) override;
+    // Scrolls a pane to the positions (world units; -1 keeps a direction), limited to the
+    // page's scroll range. False when nothing moved.
+    bool ScrollPane(int pane, int32_t h, int32_t v);
+    // The wheel scrolls the pane one line; with Ctrl it zooms.
+    void OnMouse(const platform::MouseEvent& event) override;
+    // The page a pane shows, or null.
+    PageRecord* PanePageRecord(int pane);
+
+    double lastZoom = 1.0;
+
     int activePane = kMainPane;
     int panePage[4] = {};
     int viewOptions = 48;  // bit 4 attribute text, bit 5 grid text

@@ -131,6 +131,21 @@ struct SchematicWindow : TextCircuitFrame {
         InstallDocumentOpeners();
         frame.Show(true);
     }
+    // The RC filter saved as a circuit file and opened by File/Open: its view.
+    CCirDraw* OpenRcFilterByCommand() {
+        const fs::path path = folder / "rc_filter.cir";
+        {
+            CircuitDocument doc;
+            TakeNewCircuitLooks(doc);
+            MakeRcFilter(doc);
+            if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
+        }
+        automation::QueueFileDialogAnswer({path.string()});
+        if (!frame.ExecuteCommand(kCmdOpen)) return nullptr;
+        platform::Application::PumpMessages();
+        auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+        return child ? dynamic_cast<CCirDraw*>(child->draw) : nullptr;
+    }
     void TearDown() override {
         automation::ClearAnswers();
         CloseFrame();
@@ -141,23 +156,12 @@ struct SchematicWindow : TextCircuitFrame {
 }  // namespace
 
 TEST_F(SchematicWindow, FileOpenShowsTheSchematicAndPaintsItsPage) {
-    const fs::path path = folder / "rc_filter.cir";
-    {
-        CircuitDocument doc;
-        TakeNewCircuitLooks(doc);
-        MakeRcFilter(doc);
-        ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
-    }
-    automation::QueueFileDialogAnswer({path.string()});
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
-    platform::Application::PumpMessages();
+    CCirDraw* view = OpenRcFilterByCommand();
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
-
     auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->kind, kDrawSchematic);
-    EXPECT_EQ(child->GetTitle(), path.string());
-    auto* view = dynamic_cast<CCirDraw*>(child->draw);
+    EXPECT_EQ(child->GetTitle(), (folder / "rc_filter.cir").string());
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->document, nullptr);
     const CircuitDocument& doc = *view->document;
@@ -210,4 +214,39 @@ TEST_F(SchematicWindow, FileOpenShowsTheSchematicAndPaintsItsPage) {
         for (int x = 0; x < image.Width(); ++x)
             ink += image.Pixel(x, y) != background;
     EXPECT_GT(ink, 2000);
+}
+
+// Zoom-In and Zoom-Out from the main frame step through the zoom table and keep the
+// middle of the drawing in the middle of the pane; the wheel scrolls a line, and with
+// Ctrl zooms.
+TEST_F(SchematicWindow, ZoomCommandsAndTheWheelMoveThePane) {
+    CCirDraw* view = OpenRcFilterByCommand();
+    ASSERT_NE(view, nullptr);
+    const PageRecord& page = view->document->pages.at(0);
+    const int pane = CCirDraw::kMainPane;
+    const platform::Rect r = view->PaneRect(pane);
+    auto centreX = [&] { return page.scrollX[pane] + static_cast<int>(page.zoom[pane] * 0.5 * r.right); };
+    const double fitted = page.zoom[pane];
+    const int fittedCentre = centreX();
+    const auto step = std::find(std::begin(kZoomTable), std::end(kZoomTable), fitted) - std::begin(kZoomTable);
+    ASSERT_LT(step, 8);
+
+    ASSERT_TRUE(frame.ExecuteCommand(17504));  // Zoom-In
+    EXPECT_EQ(page.zoom[pane], kZoomTable[step + 1]);
+    EXPECT_NEAR(centreX(), fittedCentre, 8);
+    EXPECT_EQ(view->modified, 1);
+    EXPECT_TRUE(view->Grab().SavePng(PngPath("schematic_zoomed_in.png")));
+    ASSERT_TRUE(frame.ExecuteCommand(17505));  // Zoom-Out
+    EXPECT_EQ(page.zoom[pane], fitted);
+    EXPECT_NEAR(centreX(), fittedCentre, 8);
+
+    // A notch towards the user scrolls one line down, away from the user one line up.
+    const int top = page.scrollY[pane];
+    automation::SendMouse(*view, platform::MouseAction::Wheel, {100, 100}, 0, -120);
+    EXPECT_EQ(page.scrollY[pane], top + 48);
+    automation::SendMouse(*view, platform::MouseAction::Wheel, {100, 100}, 0, 120);
+    EXPECT_EQ(page.scrollY[pane], top);
+    // Ctrl and the wheel towards the user zooms in.
+    automation::SendMouse(*view, platform::MouseAction::Wheel, {100, 100}, platform::kMouseCtrl, -120);
+    EXPECT_EQ(page.zoom[pane], kZoomTable[step + 1]);
 }

@@ -64,7 +64,7 @@ public:
     void SetTextAreaFont(const FontRecord* font, bool redraw);
     // Zoom-In (17504) and Zoom-Out (17505) of the text area's font; the document becomes
     // modified when the size changed.
-    void ZoomStep(int command);
+    virtual void ZoomStep(int command);
 
     // Edit/Change/Color (17450): the colour sheet for the text colour; a change is one
     // "Color Change" undo step and makes the document modified.
