@@ -64,16 +64,6 @@ platform::Font ScaledFont(const FontRecord& record, double scale)
     return font;
 }
 
-FontRecord RecordOf(const FontRef& f)
-{
-    FontRecord r;
-    r.height = f.height;
-    r.face = f.face;
-    r.style = f.style;
-    r.color = f.colour;
-    return r;
-}
-
 // The text an attribute shows: its name, its value, or "name=value".
 std::string AttributeText(const AttrNode& a)
 {
@@ -370,7 +360,7 @@ void CCirDraw::PaintPane(CDrawContext& context, int pane)
                 const std::string text = AttributeText(a);
                 if (text.empty())
                     continue;
-                FontRecord font = RecordOf(a.font);
+                FontRecord font = ToFontRecord(a.font);
                 dc.SetFont(ScaledFont(font, s));
                 dc.SetTextColor(SlotPen(context, font.color).color);
                 dc.TextOut(painter.ToPixel(o->coords[0] * 8 + a.dx, o->coords[1] * 8 + a.dy), text);
@@ -383,7 +373,7 @@ void CCirDraw::PaintPane(CDrawContext& context, int pane)
         for (const auto& t : document->gridTexts) {
             if (t->page != page || t->text.empty())
                 continue;
-            FontRecord font = RecordOf(t->font);
+            FontRecord font = ToFontRecord(t->font);
             dc.SetFont(ScaledFont(font, s));
             dc.SetTextColor(SlotPen(context, font.color).color);
             dc.TextOut(grid(t->x, t->y), t->text);
