@@ -5,20 +5,22 @@
 
 #include "app/batch_circuit_host.h"
 #include "app/main_frame.h"
+#include "circuit/views/circuit_window.h"
 #include "circuit/views/text_window.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "schematic/schematic_view.h"
 
 namespace ob7 {
 
 namespace {
 
-constexpr int kMsgCircuitsUnavailable = 14094;
 constexpr int kMsgNotText = 14095;
 constexpr int kMsgLibrariesUnavailable = 14096;
 constexpr int kMsgModelDataUnavailable = 14097;
 
-// A circuit or text file: a deck opens in a text window whatever its extension.
+// A circuit or text file: a schematic circuit opens in a schematic window, a deck in a
+// text window whatever its extension.
 CMDIFrame* OpenCircuitOrText(const std::string& path) {
     switch (ClassifyDocumentFile(path)) {
     case FileContent::Missing:
@@ -26,9 +28,11 @@ CMDIFrame* OpenCircuitOrText(const std::string& path) {
         ReportMessage("PE", MainFrame, kMsgFileNotFound);
         return nullptr;
     case FileContent::NotText: ReportMessage("PE", MainFrame, kMsgNotText, path.c_str()); return nullptr;
-    case FileContent::SchematicCircuit:
-        ReportMessage("PE", MainFrame, kMsgCircuitsUnavailable, path.c_str());
-        return nullptr;
+    case FileContent::SchematicCircuit: {
+        // A new schematic window takes the top window's placement (maximised).
+        int code = 0;
+        return OpenCircuitFile(path, kDrawSchematic, 0x40, code);
+    }
     case FileContent::Text: break;
     }
     // A newly read deck takes the text windows' placement (maximised in the client area);
@@ -55,6 +59,7 @@ FileContent ClassifyDocumentFile(const std::string& path) {
 }
 
 void InstallDocumentOpeners() {
+    InstallSchematicView();
     DocumentOpeners& o = Openers();
     o.openCircuit = OpenCircuitOrText;
     o.openText = OpenCircuitOrText;

@@ -11,9 +11,9 @@ namespace ob7 {
 enum class FileContent { Missing, NotText, SchematicCircuit, Text };
 FileContent ClassifyDocumentFile(const std::string& path);
 
-// Circuit and text files open by what they hold: a SPICE text of any extension in a text
-// window; a schematic circuit file, a model library, model data or a file that is not
-// text get a message naming the file and why.
+// Circuit and text files open by what they hold: a schematic circuit file in a schematic
+// window, a SPICE text of any extension in a text window; a model library, model data or
+// a file that is not text get a message naming the file and why.
 void InstallDocumentOpeners();
 
 }  // namespace ob7

@@ -149,4 +149,14 @@ double SnapZoomFactor(double zoom)
     return 1.0;
 }
 
+FontRecord ToFontRecord(const FontRef& f)
+{
+    FontRecord r;
+    r.height = f.height;
+    r.face = f.face;
+    r.style = f.style;
+    r.color = f.colour;
+    return r;
+}
+
 }  // namespace ob7

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/font_record.h"
 #include "foundation/profile.h"
 
 namespace ob7 {
@@ -63,6 +64,9 @@ struct FontRef {
     uint8_t colour = 0;
     bool operator==(const FontRef&) const = default;
 };
+
+// The drawing font of a stored font reference.
+FontRecord ToFontRecord(const FontRef& f);
 
 struct AttrNode {
     uint16_t flags = 0;

@@ -97,17 +97,20 @@ std::string PngPath(const std::string& name) {
 }  // namespace
 
 // Every road that names a file opens it by what it holds: a deck of any extension in a
-// text window, anything else with a message naming the file and why.
+// text window, a schematic circuit in a schematic window, anything else with a message
+// naming the file and why.
 TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
     const std::string binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     struct Case {
         const char* name;
         std::string bytes;
-        int message;  // 0: opens in a text window
+        int message;  // 0: opens in a window of the kind below
+        int kind = kDrawText;
     };
     const Case cases[] = {
         {"deck.cir", kDeck, 0},          {"deck.net", kDeck, 0},      {"deck.ckt", kDeck, 0},
-        {"schem.cir", kSchematic, 14094}, {"schem.ckt", kSchematic, 14094}, {"picture.cir", binary, 14095},
+        {"schem.cir", kSchematic, 0, kDrawSchematic}, {"schem.ckt", kSchematic, 0, kDrawSchematic},
+        {"picture.cir", binary, 14095},
         {"models.lbr", "* library\r\n", 14096}, {"model.mdl", "* data\r\n", 14097},
     };
     struct Road {
@@ -148,7 +151,7 @@ TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
             if (c.message == 0) {
                 EXPECT_TRUE(reports.texts.empty()) << road.name << " " << c.name << ": " << reports.texts.front();
                 ASSERT_EQ(docs.size(), 1u) << road.name << " " << c.name;
-                EXPECT_EQ(docs.front()->kind, kDrawText);
+                EXPECT_EQ(docs.front()->kind, c.kind) << road.name << " " << c.name;
                 EXPECT_EQ(docs.front()->GetTitle(), path) << road.name;
             } else {
                 EXPECT_TRUE(docs.empty()) << road.name << " " << c.name;
@@ -163,11 +166,9 @@ TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
     FileMru().Clear();
     // The messages say why.
     reports.texts.clear();
-    OpenFileByKind(Write("schem.cir", kSchematic), 1);
     OpenFileByKind(Write("picture.cir", binary), 1);
-    ASSERT_EQ(reports.texts.size(), 2u);
-    EXPECT_NE(reports.texts[0].find("circuit documents are not part of this build yet"), std::string::npos);
-    EXPECT_NE(reports.texts[1].find("it is not a text file"), std::string::npos);
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_NE(reports.texts[0].find("it is not a text file"), std::string::npos);
     // A name that is no file says so.
     reports.texts.clear();
     OpenCommandLineFiles(ParseCommandLine("\"" + (folder / "missing.cir").string() + "\""), "");

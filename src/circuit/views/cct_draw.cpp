@@ -145,6 +145,7 @@ bool CCTDraw::InitDocument(std::unique_ptr<CircuitDocument> doc)
         textArea.Move(ClientRect());
         ShowDocumentText();
     }
+    OnDocumentShown();
     return true;
 }
 

@@ -40,6 +40,9 @@ public:
     // Takes the document (a new empty one when null), registers it as open and puts its
     // text and font into the text area, which is created when the view has a window.
     bool InitDocument(std::unique_ptr<CircuitDocument> doc);
+    // A view that draws the document (the schematic) takes it up here, after
+    // InitDocument put its text into the text area.
+    virtual void OnDocumentShown() {}
     // The text area's text becomes the document's text.
     void SyncTextToDocument();
     // The document's text is shown again (after a reload); the undo list is emptied.
@@ -61,7 +64,7 @@ public:
     void SetTextAreaFont(const FontRecord* font, bool redraw);
     // Zoom-In (17504) and Zoom-Out (17505) of the text area's font; the document becomes
     // modified when the size changed.
-    void ZoomStep(int command);
+    virtual void ZoomStep(int command);
 
     // Edit/Change/Color (17450): the colour sheet for the text colour; a change is one
     // "Color Change" undo step and makes the document modified.

@@ -39,9 +39,22 @@ int Reported(int code, int flags)
     return kMsgShown;
 }
 
+SchematicViewMaker& ViewMaker()
+{
+    static SchematicViewMaker make = nullptr;
+    return make;
+}
+
+std::unique_ptr<CCTDraw> MakeSchematicView()
+{
+    return ViewMaker() ? ViewMaker()() : std::make_unique<CCTDraw>();
+}
+
 }  // namespace
 
-CCirFrame::CCirFrame()
+void SetSchematicViewMaker(SchematicViewMaker make) { ViewMaker() = make; }
+
+CCirFrame::CCirFrame() : ownedView_(MakeSchematicView()), view(*ownedView_)
 {
     kind = kDrawSchematic;
     draw = &view;

@@ -4,14 +4,25 @@
 
 #include "circuit/views/cct_draw.h"
 
+#include <memory>
 #include <string>
 
 namespace ob7 {
 
+// The view a schematic frame holds: the schematic editor above this layer sets the
+// maker at start-up; without it the frame shows the circuit's text area.
+using SchematicViewMaker = std::unique_ptr<CCTDraw> (*)();
+void SetSchematicViewMaker(SchematicViewMaker make);
+
 class CCirFrame : public CCTFrame {
 public:
     CCirFrame();
-    CCTDraw view;
+
+private:
+    std::unique_ptr<CCTDraw> ownedView_;
+
+public:
+    CCTDraw& view;
 };
 
 // A new visible schematic frame titled with the path, its view holding an empty

@@ -1,0 +1,50 @@
+#pragma once
+// Drawing shape objects and placed parts: every part of a schematic is drawn through its
+// component's shape, object by object, turned by the part's orientation and moved to its
+// place. Coordinates are drawing units (8 to a grid step); the context maps them to the
+// pane's pixels by its scroll position and scale.
+
+#include "circuit/circuit_document.h"
+#include "libraries/shape.h"
+#include "platform/geometry.h"
+
+#include <cstdint>
+
+namespace ob7 {
+
+class CDrawContext;
+
+// Draw flags.
+enum ShapeDrawFlags : int { SDF_OBJECT = 0x20, SDF_HANDLES = 0x80, SDF_DEVICE = 0x100, SDF_LIVE = 0x800 };
+
+struct ShapeDrawContext {
+    int mode = 0;                               // 2 XOR tracking, 4 outlines, else normal
+    CDrawContext* target = nullptr;
+    const CircuitDocument* document = nullptr;
+    const CircuitObject* part = nullptr;
+    // Drawing units to pane pixels: pixel = (unit - origin) / scale.
+    double scale = 1.0;
+    int32_t originX = 0, originY = 0;
+    platform::Point paneOffset;
+
+    static void Init(ShapeDrawContext& context, CDrawContext* target, int mode);
+    platform::Point ToPixel(int32_t x, int32_t y) const;
+};
+
+// Draws one stored object: its rectangle and body, turned by the orientation and moved
+// by (dx, dy) drawing units.
+void DrawShapeObject(ShapeDrawContext& context, const Rect32& rect, int code, int style, const uint8_t* data,
+                     int length, int orientation, int32_t dx, int32_t dy, int flags);
+
+// Draws the stored objects of a shape at (x, y) turned by the orientation, descending
+// into included shapes. 0 when there is no shape or it has no object block.
+int DrawShapeObjects(ShapeDrawContext& context, const Shape* shape, int orientation, int32_t x, int32_t y,
+                     int flags);
+
+namespace PartPainter {
+// Draws a placed part through its component's shape; 0 when it has none to draw (the
+// caller draws a stand-in).
+int SetPart(ShapeDrawContext& painter, const CircuitObject& part);
+}  // namespace PartPainter
+
+}  // namespace ob7

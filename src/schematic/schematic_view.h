@@ -1,0 +1,61 @@
+#pragma once
+// CCirDraw: the drawing window of a schematic circuit window. It paints the page a pane
+// shows: parts through their shapes, pin markers, wires and connection dots, node labels,
+// grid texts and attribute texts, at the pane's scale and scroll position, which a newly
+// shown circuit gets so that its page fits.
+
+#include "circuit/views/cct_draw.h"
+#include "libraries/shape.h"
+
+namespace ob7 {
+
+class CCirDraw : public CCTDraw {
+public:
+    CCirDraw();
+
+    // The pane that shows a drawing while the window is not split.
+    static constexpr int kMainPane = 3;
+
+    // Numbers the nodes, hides the text area and fits the active page into the pane.
+    void OnDocumentShown() override;
+    void OnSize(int width, int height) override;
+    void OnSetFocus() override {}
+    void OnPaint(platform::DrawContext& dc) override;
+
+    // The pane's rectangle in client pixels.
+    platform::Rect PaneRect(int pane) const;
+    // Chooses the largest scale of the zoom table at which the page's drawing fits the
+    // pane, and centres the drawing.
+    void FitPageToPane(int pane);
+    // Draws the pane's page.
+    void PaintPane(CDrawContext& context, int pane);
+
+    // Zoom-In (17504) and Zoom-Out (17505): the next step of the zoom table for the
+    // active pane, keeping the centre of what it showed of the drawing.
+    void ZoomStep(int command) override;
+    // Scrolls a pane to the positions (world units; -1 keeps a direction), limited to the
+    // page's scroll range. False when nothing moved.
+    bool ScrollPane(int pane, int32_t h, int32_t v);
+    // The wheel scrolls the pane one line; with Ctrl it zooms.
+    void OnMouse(const platform::MouseEvent& event) override;
+    // The page a pane shows, or null.
+    PageRecord* PanePageRecord(int pane);
+
+    double lastZoom = 1.0;
+
+    int activePane = kMainPane;
+    int panePage[4] = {};
+    int viewOptions = 48;  // bit 4 attribute text, bit 5 grid text
+
+private:
+    // A circuit shown before the window had its size is fitted at the first real size.
+    bool fitPending_ = false;
+};
+
+// The drawing extents of a page in drawing units; false when the page is empty.
+bool PageDrawingExtents(const CircuitDocument& doc, int page, Rect32& extents);
+
+// Start-up: schematic frames hold this view.
+void InstallSchematicView();
+
+}  // namespace ob7
