@@ -135,8 +135,8 @@ void CCirDraw::OnDocumentShown()
         page = 0;
     NumberSchematicNodes(*document, true);
     const platform::Rect pane = PaneRect(activePane);
-    fitPending_ = pane.right - pane.left <= 0 || pane.bottom - pane.top <= 0;
-    if (!fitPending_)
+    keepFitted_ = true;
+    if (pane.right - pane.left > 0 && pane.bottom - pane.top > 0)
         FitPageToPane(activePane);
     Invalidate();
 }
@@ -145,8 +145,7 @@ void CCirDraw::OnSize(int width, int height)
 {
     if (textArea.IsCreated() && textArea.IsVisible())
         textArea.Show(false);
-    if (fitPending_ && width > 0 && height > 0) {
-        fitPending_ = false;
+    if (keepFitted_ && width > 0 && height > 0) {
         FitPageToPane(activePane);
         Invalidate();
     }
@@ -215,6 +214,7 @@ bool CCirDraw::ScrollPane(int pane, int32_t h, int32_t v)
     v = std::clamp(v, 0, std::max(0, e.bottom) + kScrollSlack);
     if (h == record->scrollX[pane] && v == record->scrollY[pane])
         return false;
+    keepFitted_ = false;
     record->scrollX[pane] = h;
     record->scrollY[pane] = v;
     Invalidate(PaneRect(pane));
@@ -246,6 +246,7 @@ void CCirDraw::ZoomStep(int command)
     }
     const int32_t cx = std::max(0, shown.left + (shown.right - shown.left) / 2);
     const int32_t cy = std::max(0, shown.top + (shown.bottom - shown.top) / 2);
+    keepFitted_ = false;
     record->zoom[pane] = scale;
     record->scrollX[pane] = std::max(0, cx - static_cast<int32_t>(scale * 0.5 * w));
     record->scrollY[pane] = std::max(0, cy - static_cast<int32_t>(scale * 0.5 * h));

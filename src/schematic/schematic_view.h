@@ -48,8 +48,9 @@ public:
     int viewOptions = 48;  // bit 4 attribute text, bit 5 grid text
 
 private:
-    // A circuit shown before the window had its size is fitted at the first real size.
-    bool fitPending_ = false;
+    // Until the user zooms or scrolls, the page is fitted again whenever the pane's size
+    // changes (the window is shown at one size, then maximised).
+    bool keepFitted_ = false;
 };
 
 // The drawing extents of a page in drawing units; false when the page is empty.
