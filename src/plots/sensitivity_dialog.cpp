@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/messages.h"
+#include "foundation/report_sink.h"
 #include "foundation/safe_save.h"
 #include "ui/framework/dialog_templates.h"
 
@@ -41,6 +42,16 @@ platform::DialogTemplate SensitivityTemplate() {
 }
 
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// While a report file is being made, the messages of the calculation also become its
+// lines, so the file says what went wrong beside the numbers.
+struct ReportFileLog : ReportSink {
+    std::string lines;
+    int Deliver(const ReportDelivery& report) override {
+        lines += report.logLine;
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -229,12 +240,15 @@ void CSensitivityDlg::OnCalculate() {
     }
     calculating_ = true;
     std::vector<SensitivityRow> rows;
+    ReportFileLog log;
+    if (s.multiple) SetAnalysisLogSink(&log);
     if (link_.calculate) link_.calculate(s.variables, s.outputs, &rows);
+    if (s.multiple) SetAnalysisLogSink(nullptr);
     if (link_.markModified) link_.markModified();
     calculating_ = false;
     if (s.multiple) {
         const std::string path = SensitivityReportPath(link_.circuitPath);
-        const int code = SaveFileBytes(path, SensitivityReportText(s.variables, s.outputs, rows));
+        const int code = SaveFileBytes(path, SensitivityReportText(s.variables, s.outputs, rows) + log.lines);
         if (code)
             ReportMessage("E", code, path.c_str());
         EndDialogSavePos(4);

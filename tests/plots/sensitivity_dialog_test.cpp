@@ -13,6 +13,7 @@
 #include "platform/image.h"
 #include "plot_fixture.h"
 #include "plots/sensitivity_dialog.h"
+#include "foundation/messages.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ struct FakeCircuit {
     std::vector<SensitivityChoice> asked;
     std::string outputs[kSensitivityOutputs];
     std::string report;
+    std::string warning;  // reported during the calculation when not empty
     int modified = 0;
     SensitivityCircuitLink Link(const std::string& path = "/tmp/amp.cir") {
         SensitivityCircuitLink link;
@@ -55,6 +57,7 @@ struct FakeCircuit {
         };
         link.calculate = [this](const std::vector<SensitivityChoice>& v, const std::string (&o)[kSensitivityOutputs],
                                 std::vector<SensitivityRow>* rows) {
+            if (!warning.empty()) ReportMessage("sBF", 'W', "Sensitivity", "%s", warning.c_str());
             asked = v;
             std::copy(std::begin(o), std::end(o), outputs);
             for (size_t i = 0; i < v.size(); ++i) {
@@ -161,9 +164,11 @@ TEST(SensitivityDialog, MultipleVariablesWriteTheReport) {
         d.SetSel(Dlg::kParameters, 0, false);
         d.OnControlNotify(Dlg::kParameters, Notify::SelChange);
         EXPECT_EQ(circuit.settings.variables, (std::vector<SensitivityChoice>{{"RES RMOD", "TC1", 0x15}}));
+        automation::QueueMessageBoxAnswer(1);
         automation::ClickItem(d, Dlg::kCalculate);
         return 0;
     });
+    circuit.warning = "Gain is low.";
     EXPECT_EQ(dialog.DoModal(), 4);
     EXPECT_EQ(circuit.report, dir + "/amp.sen");
     std::ifstream in(circuit.report);
@@ -172,7 +177,10 @@ TEST(SensitivityDialog, MultipleVariablesWriteTheReport) {
     // "RES RMOD.TC1" is 12 characters wide: the header is 30 blanks and the centred output.
     EXPECT_EQ(text.str(), std::string(30, ' ') + std::string(15, ' ') + "V(OUT)" + std::string(15, ' ') + "\n" +
                               "Name         " + std::string(12, ' ') + "Value" + "       Sensitivity Sensitivity (%/%)\n" +
-                              "RES RMOD.TC1              1000            -0.002              -0.4\n");
+                              "RES RMOD.TC1              1000            -0.002              -0.4\n"
+                              // A message of the calculation: shown, and one line of the file.
+                              "Sensitivity, Gain is low.\n");
+    EXPECT_EQ(automation::MessageBoxTexts().back(), "Gain is low.");
     std::filesystem::remove_all(dir);
 }
 
