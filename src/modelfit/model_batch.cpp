@@ -136,12 +136,7 @@ MdlDocument* FileBatchHost::OpenDataFile(const std::string& path) {
     return &document;
 }
 
-int FileBatchHost::FitDocument(MdlDocument& document) {
-    if (fit_) return fit_(document);
-    ReportMessage("F", "Initialize and Optimize All are not built yet: '%s' is opened and saved unfitted.",
-                  document.Title.c_str());
-    return 0;
-}
+int FileBatchHost::FitDocument(MdlDocument& document) { return fit_(document); }
 
 int FileBatchHost::CloseDocument(MdlDocument& document) {
     const int answer = SaveIfModified(document, document.Title);

@@ -68,7 +68,7 @@ int RunBatch(const std::string& commandFile, BatchHost& host);
 namespace ob7::modelfit {
 
 // The batch host without windows: documents live in memory from open to close; data
-// files are found along the model library folders. The fit runs through `fit`.
+// files are found along the model library folders. The fit (never null) runs through `fit`.
 class FileBatchHost : public BatchHost {
 public:
     using Fit = int (*)(MdlDocument& document);
