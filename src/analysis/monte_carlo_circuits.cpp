@@ -1,5 +1,7 @@
 #include "analysis/monte_carlo_circuits.h"
 
+#include "foundation/text_functions.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -19,12 +21,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
         start = end + 1;
     }
     return lines;
-}
-
-std::string Trimmed(const std::string& s) {
-    const size_t first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 std::string Upper(std::string s) {

@@ -1,6 +1,7 @@
 #include "analysis_ui/dsp_parameters_dialog.h"
 
 #include "foundation/string_table.h"
+#include "foundation/text_functions.h"
 #include "plots/analysis_window.h"
 
 namespace ob7 {
@@ -28,12 +29,6 @@ platform::DialogTemplate DspParametersTemplate() {
     c.push_back({ControlKind::DefPushButton, 1, "OK", Rect{56, 70, 106, 84}});
     c.push_back({ControlKind::PushButton, 2, "Cancel", Rect{114, 70, 164, 84}});
     return t;
-}
-
-std::string Trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace

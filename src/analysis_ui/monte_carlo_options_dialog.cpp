@@ -1,5 +1,7 @@
 #include "analysis_ui/monte_carlo_options_dialog.h"
 
+#include "foundation/text_functions.h"
+
 #include "plots/analysis_window.h"
 
 namespace ob7 {
@@ -30,12 +32,6 @@ platform::DialogTemplate MonteCarloOptionsTemplate() {
     c.push_back({ControlKind::DefPushButton, 1, "OK", Rect{138, 56, 188, 70}});
     c.push_back({ControlKind::PushButton, 2, "Cancel", Rect{192, 56, 242, 70}});
     return t;
-}
-
-std::string Trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace

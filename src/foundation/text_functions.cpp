@@ -22,6 +22,12 @@ char* StrTrimRightWhite(char* text) {
     return text;
 }
 
+std::string Trimmed(const std::string& s) {
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
 char* StrTrimBoth(char* text) {
     StrTrimRightWhite(text);
     char* start = text;

@@ -10,6 +10,7 @@
 namespace ob7 {
 
 char* StrTrimBoth(char* text);        // trailing, then leading white characters
+std::string Trimmed(const std::string& s);  // without leading and trailing blanks and tabs
 char* StrTrimRightWhite(char* text);  // trailing white characters
 char* StrTrimRight(char* text);       // trailing spaces only
 char* StrTrimLeft(char* text);        // leading spaces only

@@ -7,6 +7,8 @@
 #include <cctype>
 
 #include "circuit/attribute_ids.h"
+
+#include "foundation/text_functions.h"
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
@@ -26,12 +28,6 @@ bool IsDigitalPart(const NetlistPart& p) {
 }
 
 namespace {
-
-std::string Trimmed(const std::string& s) {
-    const size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return std::string();
-    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
 
 std::string Unquoted(std::string s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
