@@ -3,6 +3,7 @@
 #include "modelfit/program/document_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,8 +11,11 @@
 #include "modelfit/mdl_file.h"
 #include "modelfit/model_eval.h"
 #include "modelfit/model_numbers.h"
+#include "modelfit/fit.h"
 #include "modelfit/model_settings.h"
 #include "platform/clipboard.h"
+#include "platform/draw_context.h"
+#include "platform/system_services.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -61,7 +65,7 @@ platform::DialogTemplate DocumentTemplate() {
     for (int i = 0; i < 2; ++i) add(ControlKind::Static, kFirstConditionName + i);
     for (int i = 0; i < 2; ++i)
         add(ControlKind::Edit, kFirstConditionField + i, {}, i == 0 ? platform::kCtlGroup : 0);
-    for (int g = 0; g < GraphSlots; ++g) add(ControlKind::Static, kFirstGraphFrame + g);
+    for (int g = 0; g < GraphSlots; ++g) add(ControlKind::OwnerDrawStatic, kFirstGraphFrame + g);
     for (int g = 0; g < GraphSlots; ++g) add(ControlKind::Static, kFirstGraphTitle + g);
     return t;
 }
@@ -85,6 +89,24 @@ platform::Rect GraphCell(const platform::Rect& area, int n, int k) {
     const int w = area.Width() / columns, h = area.Height() / rows;
     const int x = area.left + (k / rows) * w, y = area.top + (k % rows) * h;
     return {x, y, x + w, y + h};
+}
+
+// The views of the open documents: a fit redraws the one that shows its document.
+std::vector<DocumentView*> Views;
+
+void RedrawForFit(MdlDocument& doc) {
+    for (DocumentView* view : Views)
+        if (view->IsCreated() && &view->Document() == &doc) view->RedrawAfterIteration();
+}
+
+// The fit drains the queue between iterations (the graphs repaint) and stops on Esc.
+bool EscapePressed() { return platform::Services().PollKey() == platform::key::kEscape; }
+
+bool SharesFittedParameter(const GraphInfo& a, const GraphInfo& b) {
+    for (int i = 0; i < MaxFitList && a.FitList[i] != -1; ++i)
+        for (int j = 0; j < MaxFitList && b.FitList[j] != -1; ++j)
+            if (a.FitList[i] == b.FitList[j]) return true;
+    return false;
 }
 
 }  // namespace
@@ -124,7 +146,13 @@ bool SetDataValue(MdlDocument& doc, int column, int row, double value) {
     return changed;
 }
 
-DocumentView::DocumentView(MdlDocument& doc) : platform::Dialog(DocumentTemplate()), doc_(doc) {}
+DocumentView::DocumentView(MdlDocument& doc) : platform::Dialog(DocumentTemplate()), doc_(doc) {
+    Views.push_back(this);
+    TheFitHooks.redraw = RedrawForFit;
+    TheFitHooks.escapeDown = EscapePressed;
+}
+
+DocumentView::~DocumentView() { std::erase(Views, this); }
 
 std::string DocumentView::ShownValue(int d, int row) const {
     const ModelDataPart& part = *doc_.CurrentPart;
@@ -182,10 +210,14 @@ void DocumentView::ShowPart() {
     FillDataTable();
     const platform::Rect client = ClientRect();
     Layout(client.Width(), client.Height());
+    for (GraphPlot& plot : plots_) plot.family.clear();
+    DrawGraphs();
 }
 
 void DocumentView::SelectPart(ModelDataPart& part) {
     doc_.CurrentPart = &part;
+    // Every part starts with automatic ranges.
+    ScaleTexts[part.DeviceType][doc_.CurrentGraph[part.DeviceType]].manual = false;
     firstRow_ = 0;
     ShowPart();
 }
@@ -288,7 +320,7 @@ void DocumentView::Layout(int W, int H) {
     // cw stands for the widest character: twice the average one.
     const int cw = 2 * std::max(unit.Width(), 1), lh = std::max(unit.Height(), 1), sbw = 16;
     const int line = lh + lh / 2, pitch = line + 2;
-    const int type = doc_.CurrentPart->DeviceType, graph = GraphOf(doc_);
+    const int type = doc_.CurrentPart->DeviceType;
     const GraphInfo& g = CurrentGraphInfo(doc_);
 
     MoveItem(kPartNumberText, {3, 3, 3 + 7 * cw, 23});
@@ -315,15 +347,14 @@ void DocumentView::Layout(int W, int H) {
         ShowItem(kFirstGraphFrame + s, on);
         ShowItem(kFirstGraphTitle + s, on);
         if (!on) continue;
+        // The frame takes the cell below the title; its labels stand inside its margins.
         const platform::Rect cell = GraphCell(area, std::min(shown, 10), k);
         const int strip = 2 * lh;
-        MoveItem(kFirstGraphTitle + s, {cell.left + 5 * cw, cell.top, cell.right, cell.top + strip});
-        MoveItem(kFirstGraphFrame + s, {cell.left + 5 * cw, cell.top + strip, cell.right, cell.bottom - line});
-        const char* title = GraphTable(type, s).title;
-        SetItemText(kFirstGraphTitle + s, std::string(s == graph ? "> " : "") + (title && *title ? title : "Can't plot model values"));
-        SetItemText(kFirstGraphFrame + s, k == 0 ? "Graphs are not drawn yet." : "");
+        MoveItem(kFirstGraphTitle + s, {cell.left + 2 * cw, cell.top, cell.right, cell.top + strip});
+        MoveItem(kFirstGraphFrame + s, {cell.left, cell.top + strip, cell.right, cell.bottom});
         ++k;
     }
+    SetGraphTitles();
     // Measurement conditions at the bottom of the right column, model parameters above.
     int gm = H - 3 * pitch - 2;
     const bool conditions = right && gm - 9 * pitch - 2 >= 0;
@@ -431,6 +462,7 @@ void DocumentView::CommitFields() {
         for (int c = 0; c < 3; ++c)
             if (DataColumnOf(g, c) >= 0) CommitDataText(DataColumnOf(g, c), firstRow_ + r, texts[c][r]);
     FillDataTable();
+    if (doc_.NeedsRedraw) DrawGraphs();
 }
 
 void DocumentView::OnControlNotify(int id, Notify code) {
@@ -438,6 +470,7 @@ void DocumentView::OnControlNotify(int id, Notify code) {
     if (code == Notify::KillFocus) {
         if (dataField) lastDataRow_ = -1;
         CommitField(id);
+        if (doc_.NeedsRedraw) DrawGraphs();
     } else if (code == Notify::SetFocus && dataField) {
         lastDataRow_ = firstRow_ + (id - kFirstDataField) % 10;
     } else if (code == Notify::Changed && id == kDataScrollBar && doc_.CurrentPart) {
@@ -447,6 +480,158 @@ void DocumentView::OnControlNotify(int id, Notify code) {
             firstRow_ = row;
             FillDataTable();
         }
+    }
+}
+
+// --- Graphs ----------------------------------------------------------------------------
+
+void DocumentView::SetGraphTitles() {
+    if (!doc_.CurrentPart) return;
+    const int type = doc_.CurrentPart->DeviceType, current = GraphOf(doc_);
+    platform::Font font;
+    font.face = "Arial";
+    font.height = -12;
+    for (int g = 0; g < GraphCount[type]; ++g) {
+        SetItemText(kFirstGraphTitle + g, plots_[g].computed ? plots_[g].title : GraphTable(type, g).title);
+        font.underline = g == current;
+        SetItemFont(kFirstGraphTitle + g, font);
+    }
+}
+
+void DocumentView::DrawGraphs(int which) {
+    if (!doc_.CurrentPart || !IsCreated()) return;
+    const int type = doc_.CurrentPart->DeviceType;
+    for (int g = 0; g < GraphSlots; ++g) {
+        if (which != -1 && g != which) continue;
+        const bool shown = g < GraphCount[type] && doc_.GraphShown[type][g];
+        std::vector<StepCurve> family = std::move(plots_[g].family);
+        plots_[g] = shown ? PlotGraph(doc_, g) : GraphPlot{};
+        if (shown) plots_[g].family = std::move(family);
+        InvalidateItem(kFirstGraphFrame + g);
+    }
+    if (plots_[GraphOf(doc_)].computed) doc_.PercentError = plots_[GraphOf(doc_)].percentError;
+    doc_.NeedsRedraw = false;
+    SetGraphTitles();
+}
+
+void DocumentView::RedrawAfterIteration() {
+    if (!doc_.CurrentPart || !IsCreated()) return;
+    const int type = doc_.CurrentPart->DeviceType, current = GraphOf(doc_);
+    if (CountShownGraphs() == 1) {
+        if (doc_.GraphShown[type][current]) return DrawGraphs(current);
+        // The graph being fitted takes the place of the one shown.
+        for (bool& shown : doc_.GraphShown[type]) shown = false;
+        doc_.GraphShown[type][current] = true;
+        const platform::Rect client = ClientRect();
+        Layout(client.Width(), client.Height());
+        return DrawGraphs();
+    }
+    for (int g = 0; g < GraphCount[type]; ++g)
+        if (doc_.GraphShown[type][g] && (g == current || SharesFittedParameter(GraphTable(type, g), GraphTable(type, current))))
+            DrawGraphs(g);
+}
+
+void DocumentView::AddStepCurve(const std::string& label) {
+    if (!doc_.CurrentPart) return;
+    GraphPlot& plot = plots_[GraphOf(doc_)];
+    plot.family.push_back({plot.runs, label});
+    InvalidateItem(kFirstGraphFrame + GraphOf(doc_));
+}
+
+void DocumentView::ClearStepCurves() {
+    if (doc_.CurrentPart) plots_[GraphOf(doc_)].family.clear();
+}
+
+platform::Rect DocumentView::PlotRect(int g) const {
+    const platform::Rect frame = ItemRect(kFirstGraphFrame + g);
+    return PlotArea({0, 0, frame.Width(), frame.Height()});
+}
+
+void DocumentView::OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) {
+    const int g = item.controlId - kFirstGraphFrame;
+    if (g >= 0 && g < GraphSlots) DrawGraphPlot(dc, item.rect, plots_[g]);
+}
+
+int DocumentView::NearestPointZ(int g, platform::Point at) const {
+    const ModelDataPart& part = *doc_.CurrentPart;
+    const GraphPlot& plot = plots_[g];
+    const platform::Rect area = PlotRect(g);
+    double best = 1e6;
+    int z = 0;
+    for (size_t i = 0; i < plot.points.size() && i < part.ColumnZ[g].size(); ++i) {
+        const double dx = ValueToPixel(plot, area, plot.points[i].x, 0) - at.x;
+        const double dy = ValueToPixel(plot, area, plot.points[i].y, 1) - at.y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d < best) best = d, z = static_cast<int>(part.ColumnZ[g][i]);
+    }
+    return z * AxisSign(part.DeviceType, part.Polarity, g, 0);
+}
+
+void DocumentView::ClickGraph(int g, platform::Point at) {
+    ModelDataPart& part = *doc_.CurrentPart;
+    const int type = part.DeviceType;
+    const GraphPlot& plot = plots_[g];
+    const platform::Rect area = PlotRect(g);
+    int row = -1;
+    const bool editable = plot.hasAxes && !(type == kMosfet && g >= 4) && at.x >= area.left && at.x < area.right &&
+                          at.y >= area.top && at.y < area.bottom;
+    if (editable) {
+        for (size_t i = 0; i < plot.points.size() && row < 0; ++i) {
+            const int x = ValueToPixel(plot, area, plot.points[i].x, 0), y = ValueToPixel(plot, area, plot.points[i].y, 1);
+            if (at.x >= x - 2 && at.x < x + 2 && at.y >= y - 2 && at.y < y + 2) row = static_cast<int>(i);
+        }
+    }
+    doc_.CurrentGraph[type] = g;
+    if (row >= 0) {
+        // The point follows the mouse until the button comes up.
+        dragGraph_ = g, dragRow_ = row;
+        doc_.Modified = true;
+    } else if (editable && GraphTable(type, g).GraphKind >= kGraphXY) {
+        row = part.PointCount[g];
+        const double z = GraphTable(type, g).GraphKind == kGraphXYZ ? NearestPointZ(g, at) : 0;
+        SetDataValue(doc_, 0, row, PixelToValue(plot, area, at.x, 0));
+        SetDataValue(doc_, 1, row, PixelToValue(plot, area, at.y, 1));
+        if (GraphTable(type, g).GraphKind == kGraphXYZ) SetDataValue(doc_, 2, row, z);
+        doc_.Modified = true;
+    }
+    firstRow_ = 0;
+    ShowPart();
+    if (row < 0) return;
+    if (row > firstRow_ + visibleRows_ - 2) firstRow_ = std::max(0, row - visibleRows_ + 2);
+    FillDataTable();
+    if (row - firstRow_ < visibleRows_) FocusItem(kFirstDataField + 20 + row - firstRow_);
+}
+
+void DocumentView::DragPoint(platform::Point at) {
+    GraphPlot& plot = plots_[dragGraph_];
+    const platform::Rect area = PlotRect(dragGraph_);
+    const double x = PixelToValue(plot, area, at.x, 0), y = PixelToValue(plot, area, at.y, 1);
+    SetDataValue(doc_, 0, dragRow_, x);
+    SetDataValue(doc_, 1, dragRow_, y);
+    if (dragRow_ < static_cast<int>(plot.points.size())) plot.points[dragRow_] = {PlotUnits(plot, x, 0), PlotUnits(plot, y, 1)};
+    FillDataTable();
+    InvalidateItem(kFirstGraphFrame + dragGraph_);
+}
+
+void DocumentView::OnControlMouse(int id, const platform::MouseEvent& event) {
+    if (!doc_.CurrentPart || doc_.CurrentPart->DeviceType == kOpamp) return;
+    using platform::MouseAction;
+    if (dragRow_ >= 0 && (event.action == MouseAction::Move || event.action == MouseAction::LeftUp)) {
+        const platform::Point at = event.point;
+        DragPoint(at);
+        if (event.action == MouseAction::LeftUp) {
+            const int row = dragRow_;
+            dragGraph_ = dragRow_ = -1;
+            ShowPart();
+            if (row >= firstRow_ && row - firstRow_ < visibleRows_) FocusItem(kFirstDataField + 20 + row - firstRow_);
+        }
+        return;
+    }
+    if (event.action != MouseAction::LeftDown) return;
+    if (id >= kFirstGraphTitle && id < kFirstGraphTitle + GraphSlots) {
+        if (id - kFirstGraphTitle != GraphOf(doc_)) SelectGraph(id - kFirstGraphTitle);
+    } else if (id >= kFirstGraphFrame && id < kFirstGraphFrame + GraphSlots) {
+        ClickGraph(id - kFirstGraphFrame, event.point);
     }
 }
 

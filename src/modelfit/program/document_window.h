@@ -8,6 +8,7 @@
 #include <string>
 
 #include "modelfit/model_data.h"
+#include "modelfit/program/graph_plot.h"
 #include "platform/dialog.h"
 #include "platform/frame.h"
 
@@ -43,6 +44,8 @@ bool SetDataValue(MdlDocument& doc, int column, int row, double value);
 class DocumentView : public platform::Dialog {
 public:
     explicit DocumentView(MdlDocument& doc);
+    ~DocumentView() override;
+    MdlDocument& Document() { return doc_; }
 
     // Refills every field from the current part; the panes are laid out again.
     void ShowPart();
@@ -70,6 +73,18 @@ public:
     // Places the controls for a client size.
     void Layout(int width, int height);
 
+    // Computes the shown graphs again (only graph `which`, or all with -1) and repaints
+    // them; the stepped curves stay.
+    void DrawGraphs(int which = -1);
+    // After an iteration of a fit: the graphs the fit's parameters change.
+    void RedrawAfterIteration();
+    // The stepped curves of the current graph: the curve drawn now joins them, labelled.
+    void AddStepCurve(const std::string& label);
+    void ClearStepCurves();
+    const GraphPlot& Plot(int g) const { return plots_[g]; }
+    // The plot rectangle of a shown graph, in its frame's pixels.
+    platform::Rect PlotRect(int g) const;
+
     int FirstRow() const { return firstRow_; }
     int VisibleRows() const { return visibleRows_; }
     int ParamFieldCount() const { return paramFieldCount_; }
@@ -78,6 +93,10 @@ public:
 
     void OnSize(int width, int height) override { Layout(width, height); }
     void OnControlNotify(int id, platform::Notify code) override;
+    void OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) override;
+    // A click on a graph's title selects it; a click into a graph adds a data point
+    // there, or picks up the point under it to be dragged.
+    void OnControlMouse(int id, const platform::MouseEvent& event) override;
     void OnOK() override { CommitFields(); }
     void OnCancel() override {}
 
@@ -86,7 +105,13 @@ private:
     void FillDataTable();
     void CommitDataText(int column, int row, const std::string& text);
     std::string ShownValue(int column, int row) const;
+    void SetGraphTitles();
+    void ClickGraph(int g, platform::Point at);
+    void DragPoint(platform::Point at);
+    int NearestPointZ(int g, platform::Point at) const;
     MdlDocument& doc_;
+    GraphPlot plots_[GraphSlots];
+    int dragGraph_ = -1, dragRow_ = -1;
     int firstRow_ = 0, visibleRows_ = 0, paramFieldCount_ = 0, lastDataRow_ = -1;
     bool oneGraphMode_ = false;
 };

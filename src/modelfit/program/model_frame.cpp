@@ -13,14 +13,17 @@
 #include "modelfit/mdl_file.h"
 #include "modelfit/model_batch.h"
 #include "modelfit/model_defaults.h"
+#include "modelfit/model_eval.h"
 #include "modelfit/model_messages.h"
 #include "modelfit/model_output.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/program/about_dialog.h"
 #include "modelfit/program/document_window.h"
+#include "modelfit/program/manual_scale_dialog.h"
 #include "modelfit/program/model_default_editor.h"
 #include "modelfit/program/model_preferences.h"
 #include "modelfit/program/paths_dialog.h"
+#include "modelfit/program/step_parameters_dialog.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
@@ -140,6 +143,8 @@ ModelFrame::ModelFrame() {
         OnCommand(id, [this](int id) { RunCommand(id); });
     for (int id = kCommandFirstAddPart; id <= kCommandLastAddPart; ++id)
         OnCommand(id, [this](int id) { RunCommand(id); });
+    for (int id : {kCommandAutoScale, kCommandManualScale, kCommandStepParameters})
+        OnCommand(id, [this](int id) { RunCommand(id); });
     for (int id = kCommandPreviousPart; id <= kCommandFirstGraphItem + GraphSlots - 1; ++id)
         OnCommand(id, [this](int id) { RunCommand(id); });
     for (int id = kCommandUndo; id <= kCommandCopyWindow; ++id) OnCommand(id, [this](int id) { RunCommand(id); });
@@ -240,6 +245,7 @@ bool ModelFrame::CommandEnabled(int id) {
         case kCommandCascade: case kCommandTileVertical: case kCommandTileHorizontal:
         case kCommandSave: case kCommandSaveAs: case kCommandCreateSpice: case kCommandCreateLibrary:
         case kCommandClose: case kCommandInitialize: case kCommandOptimize:
+        case kCommandAutoScale: case kCommandManualScale: case kCommandStepParameters:
             return document;
         default:
             return id >= kCommandFirstAddPart && id <= kCommandLastAddPart && document;
@@ -431,6 +437,14 @@ void ModelFrame::RunCommand(int id) {
         case kCommandCreateSpice: return SaveDocument(*window, 2, true);
         case kCommandCreateLibrary: return SaveDocument(*window, 3, true);
         case kCommandClose: return window->Close();
+        case kCommandAutoScale:
+            if (doc.CurrentPart) ScaleTexts[doc.CurrentPart->DeviceType][CurrentGraphOf(doc)].manual = false;
+            break;
+        case kCommandManualScale:
+            if (ManualScaleCommand(doc) != 0) return;
+            break;
+        // The stepped curves stay in the graph until it is drawn again.
+        case kCommandStepParameters: return StepParametersCommand(window->View());
         case kCommandInitialize:
             doc.Modified = true;
             Initialize(doc);
@@ -476,6 +490,7 @@ bool ModelFrame::Create() {
     AcceptFiles(true);
     SetStatusPanes({-1});
     ShowHelpBar(HelpBarSetting);
+    ResetScaleTexts();
     HelpBarFrame = this;
     SetStatusHook(ShowOnHelpBar);
     return true;

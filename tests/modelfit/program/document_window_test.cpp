@@ -265,7 +265,7 @@ TEST_F(DocumentWindowTest, PartsAndGraphsOfTheViewMenuAndDeleteData) {
     EXPECT_EQ(doc.CurrentGraph[kBjt], 1);
     EXPECT_TRUE(doc.GraphShown[kBjt][1]);
     EXPECT_FALSE(doc.GraphShown[kBjt][0]);
-    EXPECT_EQ(view.ItemText(kFirstGraphTitle + 1), std::string("> ") + GraphTable(kBjt, 1).title);
+    EXPECT_EQ(view.ItemText(kFirstGraphTitle + 1), std::string(GraphTable(kBjt, 1).title) + " Error=0%");
     ASSERT_TRUE(frame.ExecuteCommand(10509));
     EXPECT_EQ(doc.CurrentGraph[kBjt], 7);
     EXPECT_FALSE(Enabled(10507));
