@@ -177,6 +177,9 @@ AxisLimits NiceScale(bool log, double lo, double hi, int divisions) {
     const int left = divisions - static_cast<int>(std::lround(cells));
     if (left > 0) outLo = std::min(outLo - c * (left / 2), lo);
     outHi = std::max(outLo + c * divisions, hi);
+    // Centring may not push a logarithmic axis past eight decades: the bottom would be
+    // cut off, data and all.
+    if (log) outHi = std::max(std::min(outHi, outLo + 8), hi);
     if (log) {
         const double a = RoundForAxis(false, std::pow(10.0, outLo)), b = RoundForAxis(true, std::pow(10.0, outHi));
         if (a != b) outLo = std::log10(a), outHi = std::log10(b);
@@ -459,12 +462,14 @@ void DrawGraphPlot(platform::DrawContext& dc, const Rect& cell, const GraphPlot&
     dc.SetPen(platform::Pen::Solid(curve, 2));
     for (const PlotRun& run : plot.runs) polyline(run);
     dc.SetSmoothing(false);
+    dc.Restore();
+    // Markers on the frame's edge stay whole.
     dc.SetPen(platform::Pen::Solid(Colour(DataPointsColor)));
+    dc.SetBrush(platform::Brush::Null());
     for (const PlotPoint& p : plot.points) {
         const Point c = pixel(p);
         dc.Rectangle({c.x - 2, c.y - 2, c.x + 3, c.y + 3});
     }
-    dc.Restore();
 }
 
 }  // namespace ob7::modelfit

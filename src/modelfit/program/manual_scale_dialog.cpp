@@ -17,7 +17,7 @@ platform::DialogTemplate ManualScaleTemplate() {
     platform::DialogTemplate t;
     t.id = 8801;
     t.caption = "Manual Scale Ranges";
-    t.size = {170, 92};
+    t.size = {170, 76};
     const char* const labels[4] = {"Low X Value:", "High X Value:", "Low Y Value:", "High Y Value:"};
     for (int k = 0; k < 4; ++k) {
         const int top = 8 + 16 * k;
@@ -60,17 +60,17 @@ bool ValidScaleRanges(const ScaleEntry& entry, int logAxes) {
     return x && y;
 }
 
-int ManualScaleCommand(MdlDocument& doc) {
+int ManualScaleCommand(platform::Window& owner, MdlDocument& doc) {
     if (!doc.CurrentPart) return 1;
     const int type = doc.CurrentPart->DeviceType, graph = doc.CurrentGraph[type];
     ScaleEntry& entry = ScaleTexts[type][graph];
     for (;;) {
-        if (ManualScaleDialog(entry).DoModal() != 1) return 1;
+        if (ManualScaleDialog(entry).DoModal(&owner) != 1) return 1;
         if (ValidScaleRanges(entry, LogAxes(type, graph))) {
             entry.manual = true;
             return 0;
         }
-        ReportMessage("F", "Error...bad ranges");
+        ReportMessage("PF", &owner, "Error...bad ranges");
     }
 }
 

@@ -29,6 +29,6 @@ bool ValidScaleRanges(const ScaleEntry& entry, int logAxes);
 
 // Runs the dialog for the current graph until its ranges are valid (the graph then uses
 // them: 0) or the user cancels (1). Invalid ranges are reported and the dialog comes back.
-int ManualScaleCommand(MdlDocument& doc);
+int ManualScaleCommand(platform::Window& owner, MdlDocument& doc);
 
 }  // namespace ob7::modelfit

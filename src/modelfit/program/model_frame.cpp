@@ -441,7 +441,7 @@ void ModelFrame::RunCommand(int id) {
             if (doc.CurrentPart) ScaleTexts[doc.CurrentPart->DeviceType][CurrentGraphOf(doc)].manual = false;
             break;
         case kCommandManualScale:
-            if (ManualScaleCommand(doc) != 0) return;
+            if (ManualScaleCommand(*window, doc) != 0) return;
             break;
         // The stepped curves stay in the graph until it is drawn again.
         case kCommandStepParameters: return StepParametersCommand(window->View());

@@ -146,7 +146,7 @@ std::vector<double> StepParameter(DocumentView& view, int k, double from, double
 void StepParametersCommand(DocumentView& view) {
     MdlDocument& doc = view.Document();
     if (!doc.CurrentPart) return;
-    const int i = StepParametersDialog(*doc.CurrentPart, CurrentGraphOf(doc), view.ParamFieldCount()).DoModal();
+    const int i = StepParametersDialog(*doc.CurrentPart, CurrentGraphOf(doc), view.ParamFieldCount()).DoModal(&view);
     if (i < 0) return;
     StepParameter(view, i + 1, StepSettings.from, StepSettings.to, StepSettings.step, StepSettings.linear);
 }

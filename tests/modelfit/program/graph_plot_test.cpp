@@ -1,0 +1,436 @@
+// The graphs of the document window, offscreen, through the program's commands: curves
+// drawn after New, typed data and Initialize, checked against the diode's closed form and
+// the curve evaluation; Auto Scale and Manual Scale ranges; Step Model Parameters; points
+// added and dragged with the mouse. The axis rounding is checked on its own.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "foundation/message_codes.h"
+#include "modelfit/mdl_file.h"
+#include "modelfit/model_eval.h"
+#include "modelfit/model_numbers.h"
+#include "modelfit/model_settings.h"
+#include "modelfit/modelfit_test_files.h"
+#include "modelfit/program/document_window.h"
+#include "modelfit/program/graph_plot.h"
+#include "modelfit/program/manual_scale_dialog.h"
+#include "modelfit/program/model_frame.h"
+#include "modelfit/program/step_parameters_dialog.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "platform/image.h"
+#include "platform/qt_app.h"
+
+namespace ob7::modelfit {
+namespace {
+
+using platform::automation::ClickItem;
+using platform::automation::PostKey;
+using platform::automation::QueueMessageBoxAnswer;
+using platform::automation::QueueModalScript;
+
+TEST(AxisRounding, NiceLimitsAndRoundedDecades) {
+    struct Case { bool log; double lo, hi, outLo, outHi; };
+    const Case cases[] = {
+        {false, 0, 0.8, 0, 1.0},        // four steps of 0.2, one more above
+        {false, 0.43, 1.18, 0.4, 1.4},  // a forward-voltage axis
+        {false, -3, 7, -10, 15},        // too many steps of 2: steps of 5, centred
+        {true, -9, -6, -10, -5},        // three decades become five
+        {true, -8, -1, -8, 0},          // at most eight decades, the data kept inside
+    };
+    for (const Case& c : cases) {
+        const AxisLimits r = NiceScale(c.log, c.lo, c.hi, 5);
+        EXPECT_FALSE(r.failed);
+        EXPECT_NEAR(r.lo, c.outLo, 1e-9) << c.lo << " " << c.hi;
+        EXPECT_NEAR(r.hi, c.outHi, 1e-9) << c.lo << " " << c.hi;
+    }
+    // Equal limits still make a span around them.
+    const AxisLimits flat = NiceScale(false, 2, 2, 5);
+    EXPECT_FALSE(flat.failed);
+    EXPECT_LE(flat.lo, 1);
+    EXPECT_GE(flat.hi, 3);
+    // (up, value, rounded)
+    const double rounding[][3] = {{0, 0.35, 0.3}, {1, 0.35, 0.4}, {0, 3e-6, 3e-6}, {1, 3.2e-6, 4e-6},
+                                  {0, 250, 200}, {1, 250, 300}, {0, 1e-6, 1e-6}, {0, 0, 1}, {1, -2, 1}};
+    for (const auto& r : rounding) EXPECT_NEAR(RoundForAxis(r[0] != 0, r[1]) / r[2], 1, 1e-12) << r[1];
+    EXPECT_EQ(ReferenceMagnitude(0.001, 0.005), 0.005);
+    EXPECT_EQ(ReferenceMagnitude(1e-9, 1), 1 - 1e-9);
+}
+
+class GraphPlotTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { TestApp(); }
+    void SetUp() override {
+        folder = test::FreshFolder();
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        SetDefaultSettings();
+        ConvertTolerances();
+        SetModelLibPath(folder);
+        Preferences = 0;
+        LastAddPartChoice = 0;
+        StepSettings = {};
+        ASSERT_TRUE(frame.Create());
+        frame.ShowAs(platform::ShowState::Normal);
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+        window = frame.ActiveDocument();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override { platform::automation::ClearAnswers(); }
+    DocumentView& View() { return window->View(); }
+    MdlDocument& Doc() { return window->Document(); }
+    // Rows typed into the data table's last columns (X, Y and for three columns Z).
+    void TypeRows(const std::vector<std::vector<double>>& rows) {
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c) {
+                char text[40];
+                std::snprintf(text, sizeof text, "%.10g", rows[r][c]);
+                View().SetItemText(kFirstDataField + 10 * static_cast<int>(3 - rows[r].size() + c) + static_cast<int>(r), text);
+            }
+        View().CommitFields();
+    }
+    void TypeParameter(int field, const char* text) {
+        View().SetItemText(kFirstParamField + field, text);
+        View().CommitFields();
+    }
+    void SavePicture(platform::Window& w, const std::string& name) {
+        platform::Application::PumpMessages();
+        std::filesystem::create_directories("png");
+        EXPECT_TRUE(w.Grab().SavePng("png/" + name));
+    }
+    std::string folder;
+    ModelFrame frame;
+    DocumentWindow* window = nullptr;
+};
+
+// Vt = kT/q at 300.15 K.
+constexpr double kThermalVoltage = 1.380649e-23 * 300.15 / 1.602176634e-19;
+double DiodeVoltage(double current, double is, double n, double rs) {
+    return n * kThermalVoltage * std::log(current / is + 1) + current * rs;
+}
+
+// The model values at the inputs of a plotted run, evaluated again by the objective.
+std::vector<double> Evaluated(MdlDocument& doc, int graph, const PlotRun& run, bool logInput, bool onX) {
+    double p[FitVectorSize] = {};
+    LoadFitVector(*doc.CurrentPart, graph, true, p);
+    const int kept = doc.CurrentGraph[doc.CurrentPart->DeviceType];
+    doc.CurrentGraph[doc.CurrentPart->DeviceType] = graph;
+    for (size_t i = 0; i < run.size(); ++i) {
+        const double in = onX ? run[i].x : run[i].y;
+        WorkX[i] = WorkY[i] = logInput ? std::pow(10.0, in) : in;
+        WorkZ[i] = 0;
+        Excluded[i] = 0;
+    }
+    LastPoint = static_cast<int>(run.size()) - 1;
+    PlotMode = ForceTableRebuild = Recompute = true;
+    FitObjective(doc, p);
+    PlotMode = ForceTableRebuild = false;
+    doc.CurrentGraph[doc.CurrentPart->DeviceType] = kept;
+    std::vector<double> out;
+    for (size_t i = 0; i < run.size(); ++i) out.push_back(onX ? WorkY[i] : WorkX[i]);
+    return out;
+}
+
+TEST_F(GraphPlotTest, DiodeCurveMeetsTheClosedFormAndAutoScaleRoundsTheVoltageAxis) {
+    // A new document draws the default diode's curve at once.
+    const GraphPlot& fresh = View().Plot(0);
+    ASSERT_TRUE(fresh.hasAxes);
+    EXPECT_TRUE(fresh.logY);
+    EXPECT_FALSE(fresh.logX);
+    ASSERT_EQ(fresh.runs.size(), 1u);
+    EXPECT_EQ(fresh.runs[0].size(), 201u);
+    // Its current axis is the default 1 uA .. 100 mA.
+    EXPECT_NEAR(fresh.yMin, -6, 1e-12);
+    EXPECT_NEAR(fresh.yMax, -1, 1e-12);
+
+    // IS 1e-14, N 1, RS 0 typed into the parameters: at 1 mA the diode drops 0.65512 V.
+    TypeParameter(0, "1e-14");
+    TypeParameter(1, "1");
+    TypeParameter(2, "0");
+    const GraphPlot& typed = View().Plot(0);
+    ASSERT_EQ(typed.runs.size(), 1u);
+    bool metMilliamp = false;
+    for (const PlotPoint& p : typed.runs[0]) {
+        const double current = std::pow(10.0, p.y);
+        EXPECT_NEAR(p.x, DiodeVoltage(current, 1e-14, 1, 0), 2e-4 * p.x) << current;
+        if (std::fabs(current - 1e-3) < 1e-9) {
+            metMilliamp = true;
+            EXPECT_NEAR(p.x, 0.6551181, 1e-4);
+        }
+    }
+    EXPECT_TRUE(metMilliamp);
+
+    // Data of IS 3e-13, N 1.6, RS 0.8, then Initialize and Optimize: the curve goes
+    // through the objective's values, and the axes span the data, the voltage rounded.
+    std::vector<std::vector<double>> rows;
+    for (double i : {1e-8, 1e-6, 1e-4, 1e-2, 1e-1}) rows.push_back({DiodeVoltage(i, 3e-13, 1.6, 0.8), i});
+    TypeRows(rows);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandInitialize));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOptimize));
+    const GraphPlot& plot = View().Plot(0);
+    ASSERT_EQ(plot.runs.size(), 1u);
+    EXPECT_EQ(plot.points.size(), 5u);
+    const std::vector<double> model = Evaluated(Doc(), 0, plot.runs[0], true, false);
+    for (size_t i = 0; i < model.size(); i += 20) EXPECT_DOUBLE_EQ(plot.runs[0][i].x, model[i]) << i;
+    EXPECT_NEAR(plot.yMin, -8, 1e-12);
+    EXPECT_NEAR(plot.yMax, -1, 1e-12);
+    EXPECT_DOUBLE_EQ(plot.xMin, 0.4);
+    EXPECT_DOUBLE_EQ(plot.xMax, 1.4);
+    // The limits drawn are what Manual Scale shows.
+    const ScaleEntry& scale = ScaleTexts[kDiode][0];
+    EXPECT_EQ(ParseNumberText(scale.texts[0].c_str()), 0.4);
+    EXPECT_EQ(ParseNumberText(scale.texts[1].c_str()), 1.4);
+    EXPECT_DOUBLE_EQ(ParseNumberText(scale.texts[2].c_str()), 1e-8);
+    EXPECT_EQ(View().ItemText(kFirstGraphTitle), "If vs. Vf Error=" + [&] {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.2g%%", Doc().PercentError);
+        return std::string(text);
+    }());
+    SavePicture(*window, "model_graph_diode.png");
+}
+
+TEST_F(GraphPlotTest, ManualScaleKeepsTypedRangesUntilAutoScale) {
+    TypeRows({{0.6, 1e-4}, {0.7, 1e-3}, {0.8, 1e-2}});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandInitialize));
+    // A zero on the logarithmic current axis is refused and the dialog comes back with
+    // the texts typed; Cancel then leaves the automatic ranges.
+    QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Manual Scale Ranges");
+        EXPECT_EQ(ParseNumberText(d.ItemText(kLowXEdit).c_str()), View().Plot(0).xMin);
+        d.SetItemText(kLowXEdit, "0.5");
+        d.SetItemText(kHighXEdit, "1");
+        d.SetItemText(kLowYEdit, "0");
+        d.SetItemText(kHighYEdit, "0.1");
+        SavePicture(d, "model_manual_scale.png");
+        ClickItem(d, 1);
+        return 1;
+    });
+    QueueMessageBoxAnswer(kButtonOk);
+    QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kLowYEdit), "0");
+        ClickItem(d, 2);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandManualScale));
+    ASSERT_FALSE(platform::automation::MessageBoxTexts().empty());
+    EXPECT_NE(platform::automation::MessageBoxTexts().back().find("Error...bad ranges"), std::string::npos);
+    EXPECT_FALSE(ScaleTexts[kDiode][0].manual);
+
+    // Accepted ranges, low above high on the voltage axis: the graph keeps them, F9 opens
+    // the dialog.
+    QueueModalScript([](platform::Dialog& d) {
+        d.SetItemText(kLowXEdit, "1.5");
+        d.SetItemText(kHighXEdit, "0.5");
+        d.SetItemText(kLowYEdit, "1u");
+        d.SetItemText(kHighYEdit, "1");
+        ClickItem(d, 1);
+        return 1;
+    });
+    platform::automation::SendKey(frame, platform::key::F(9));
+    ASSERT_TRUE(ScaleTexts[kDiode][0].manual);
+    const GraphPlot& manual = View().Plot(0);
+    EXPECT_DOUBLE_EQ(manual.xMin, 1.5);
+    EXPECT_DOUBLE_EQ(manual.xMax, 0.5);
+    EXPECT_NEAR(manual.yMin, -6, 1e-12);
+    EXPECT_NEAR(manual.yMax, 0, 1e-12);
+    // The curve is sampled over the typed current range.
+    EXPECT_NEAR(manual.runs[0].front().y, -6, 1e-9);
+    EXPECT_NEAR(manual.runs[0].back().y, 0, 1e-9);
+
+    // The ranges of a graph slot are the program's: another document's graph uses them
+    // and its dialog shows them.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    DocumentWindow* second = frame.ActiveDocument();
+    ASSERT_NE(second, window);
+    EXPECT_DOUBLE_EQ(second->View().Plot(0).xMin, 1.5);
+    QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(ParseNumberText(d.ItemText(kLowXEdit).c_str()), 1.5);
+        EXPECT_EQ(ParseNumberText(d.ItemText(kLowYEdit).c_str()), 1e-6);
+        ClickItem(d, 2);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandManualScale));
+
+    // F6 (Auto Scale) returns to ranges of the data and the curve.
+    window->Activate();
+    ASSERT_EQ(frame.ActiveDocument(), window);
+    platform::automation::SendKey(frame, platform::key::F(6));
+    EXPECT_FALSE(ScaleTexts[kDiode][0].manual);
+    EXPECT_NEAR(View().Plot(0).yMin, -4, 1e-12);
+    EXPECT_NEAR(View().Plot(0).yMax, -2, 1e-12);
+}
+
+TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter) {
+    TypeRows({{0.6, 1e-4}, {0.7, 1e-3}, {0.8, 1e-2}});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandInitialize));
+    const double is = Doc().CurrentPart->Params[ParamIndex(*Doc().CurrentPart, "IS")];
+    const double n = Doc().FitVector[2], rs = Doc().FitVector[3];
+
+    // IS from 1e-12 down to 1e-15 (taken the other way round), by a factor of -10 (its
+    // size): four curves, a key after each.
+    QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Step Parameters");
+        EXPECT_EQ(d.IsButtonChecked(kStepLogRadio), 1);
+        d.SetItemText(kStepWhatEdit, "is");
+        d.SetItemText(kStepFromEdit, "1p");
+        d.SetItemText(kStepToEdit, "1e-15");
+        d.SetItemText(kStepValueEdit, "-10");
+        SavePicture(d, "model_step_parameters.png");
+        ClickItem(d, 1);
+        for (int k = 0; k < 4; ++k) PostKey(frame, platform::key::kSpace);
+        return 0;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandStepParameters));
+    const GraphPlot& plot = View().Plot(0);
+    ASSERT_EQ(plot.family.size(), 4u);
+    const double steps[4] = {1e-15, 1e-14, 1e-13, 1e-12};
+    const char* const labels[4] = {"IS=1e-15", "IS=1e-14", "IS=1e-13", "IS=1e-12"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(plot.family[k].label, labels[k]);
+        ASSERT_EQ(plot.family[k].runs.size(), 1u);
+        for (const PlotPoint& p : plot.family[k].runs[0]) {
+            const double current = std::pow(10.0, p.y);
+            EXPECT_NEAR(p.x, DiodeVoltage(current, steps[k], n, rs), 2e-4 * std::fabs(p.x) + 1e-9) << k;
+        }
+    }
+    // IS is back, and so is its curve.
+    EXPECT_EQ(Doc().CurrentPart->Params[ParamIndex(*Doc().CurrentPart, "IS")], is);
+    EXPECT_EQ(View().ItemText(kFirstParamField), [&] {
+        char text[40];
+        std::snprintf(text, sizeof text, "%g", is);
+        return std::string(text);
+    }());
+    EXPECT_EQ(StepSettings.from, 1e-12);
+    SavePicture(*window, "model_step_family.png");
+
+    // Linear from 1 to 2 by 0.5 on N, ended by Esc after the second curve.
+    QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kStepWhatEdit), "is");
+        d.SetItemText(kStepWhatEdit, "N");
+        d.SetItemText(kStepFromEdit, "1");
+        d.SetItemText(kStepToEdit, "2");
+        d.SetItemText(kStepValueEdit, "0.5");
+        d.CheckRadioButton(kStepLogRadio, kStepLinearRadio, kStepLinearRadio);
+        ClickItem(d, 1);
+        PostKey(frame, platform::key::kSpace);
+        PostKey(frame, platform::key::kEscape);
+        return 0;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandStepParameters));
+    ASSERT_EQ(View().Plot(0).family.size(), 2u);
+    EXPECT_EQ(View().Plot(0).family[1].label, "N=1.5");
+    EXPECT_EQ(Doc().FitVector[2], n);
+
+    // A name that is no fitted parameter of the graph, and a step that would never end,
+    // draw nothing.
+    const size_t messages = platform::automation::MessageBoxTexts().size();
+    QueueMessageBoxAnswer(kButtonOk);
+    QueueModalScript([](platform::Dialog& d) {
+        d.SetItemText(kStepWhatEdit, "CJO");
+        ClickItem(d, 1);
+        return 0;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandStepParameters));
+    QueueMessageBoxAnswer(kButtonOk);
+    QueueModalScript([](platform::Dialog& d) {
+        d.SetItemText(kStepWhatEdit, "N");
+        d.SetItemText(kStepValueEdit, "0");
+        ClickItem(d, 1);
+        return 0;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandStepParameters));
+    const auto& texts = platform::automation::MessageBoxTexts();
+    ASSERT_EQ(texts.size(), messages + 2);
+    EXPECT_NE(texts[messages].find("Illegal parameter CJO"), std::string::npos);
+    EXPECT_NE(texts[messages + 1].find("does not step"), std::string::npos);
+}
+
+TEST_F(GraphPlotTest, BipolarGraphsFollowTheirEvaluationAndTransistorFamiliesGetACurveEach) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 1));  // NPN
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandAllGraphs));
+    TypeRows({{1e-4, 0.62}, {1e-3, 0.68}, {1e-2, 0.75}, {0.1, 0.85}});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandInitialize));
+    for (int g = 0; g < GraphCount[kBjt]; ++g) {
+        const GraphPlot& plot = View().Plot(g);
+        ASSERT_TRUE(plot.hasAxes) << g;
+        EXPECT_EQ(plot.logX, (LogAxes(kBjt, g) & kLogX) != 0) << g;
+        ASSERT_EQ(plot.runs.size(), 1u) << g;
+        const bool logInput = plot.logX;
+        const std::vector<double> model = Evaluated(Doc(), g, plot.runs[0], logInput, true);
+        for (size_t i = 0; i < model.size(); i += 25) {
+            const double drawn = plot.logY ? std::pow(10.0, plot.runs[0][i].y) : plot.runs[0][i].y;
+            EXPECT_NEAR(drawn, model[i], 1e-9 * std::fabs(model[i])) << g << " " << i;
+        }
+    }
+    EXPECT_EQ(View().Plot(0).points.size(), 4u);
+    SavePicture(*window, "model_graph_bipolar.png");
+
+    // A MOSFET's output curves: one run of 199 intervals per gate voltage.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 3));  // NMOS
+    ASSERT_TRUE(frame.ExecuteCommand(10507));
+    ASSERT_TRUE(frame.ExecuteCommand(10507));
+    ASSERT_EQ(Doc().CurrentGraph[kMosfet], 2);
+    std::vector<std::vector<double>> rows;
+    for (double vgs : {4, 5, 6, 7, 8})
+        for (double vds : {2, 10}) rows.push_back({vds, 2 * (vgs - 3) * (vgs - 3) * (1 + 0.01 * vds), vgs});
+    TypeRows(rows);
+    const GraphPlot& family = View().Plot(2);
+    ASSERT_EQ(family.runs.size(), 5u);
+    for (const PlotRun& run : family.runs) EXPECT_EQ(run.size(), 200u);
+    SavePicture(*window, "model_graph_mosfet.png");
+
+    // A core's loop: the initial curve and both branches as runs of their own.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 8));
+    const GraphPlot& core = View().Plot(0);
+    EXPECT_EQ(core.runs.size(), 3u);
+    EXPECT_DOUBLE_EQ(core.xMin, -core.xMax);
+    EXPECT_DOUBLE_EQ(core.yMin, -core.yMax);
+
+    // An op-amp's pages have no graph.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 7));
+    EXPECT_FALSE(View().Plot(0).hasAxes);
+    EXPECT_EQ(View().ItemText(kFirstGraphTitle), "This screen has no graph Error=0%");
+}
+
+TEST_F(GraphPlotTest, MouseAddsAndDragsPointsAndSelectsGraphs) {
+    TypeRows({{0.6, 1e-4}, {0.8, 1e-2}});
+    DocumentView& view = View();
+    const platform::Rect area = view.PlotRect(0);
+    const GraphPlot& plot = view.Plot(0);
+    // A click into the graph adds a row at the values under the mouse.
+    const platform::Point at{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    const double x = PixelToValue(plot, area, at.x, 0), y = PixelToValue(plot, area, at.y, 1);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftDown, at);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftUp, at);
+    const ModelDataPart& part = *Doc().CurrentPart;
+    ASSERT_EQ(part.PointCount[0], 3);
+    EXPECT_DOUBLE_EQ(part.ColumnX[0][2], x);
+    EXPECT_DOUBLE_EQ(part.ColumnY[0][2], y);
+    EXPECT_EQ(view.Plot(0).points.size(), 3u);
+    EXPECT_TRUE(Doc().Modified);
+    EXPECT_EQ(view.FocusedItem(), kFirstDataField + 22);
+
+    // Dragging the first point's marker moves that row.
+    const GraphPlot& now = view.Plot(0);
+    const platform::Point marker{ValueToPixel(now, area, now.points[0].x, 0), ValueToPixel(now, area, now.points[0].y, 1)};
+    const platform::Point to{marker.x + 20, marker.y - 30};
+    const double toX = PixelToValue(now, area, to.x, 0), toY = PixelToValue(now, area, to.y, 1);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftDown, marker);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::Move, to, platform::kLeftButton);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftUp, to);
+    ASSERT_EQ(part.PointCount[0], 3);
+    EXPECT_DOUBLE_EQ(part.ColumnX[0][0], toX);
+    EXPECT_DOUBLE_EQ(part.ColumnY[0][0], toY);
+
+    // With every graph shown, a click on a title makes that graph current.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandAllGraphs));
+    platform::automation::SendMouseToItem(view, kFirstGraphTitle + 3, platform::MouseAction::LeftDown, {5, 5});
+    EXPECT_EQ(Doc().CurrentGraph[kDiode], 3);
+    EXPECT_EQ(view.ItemText(kFirstColumnHeader + 1), "Ir/If");
+}
+
+}  // namespace
+}  // namespace ob7::modelfit
