@@ -234,13 +234,12 @@ GraphPlot PlotGraph(MdlDocument& doc, int graph) {
                 hi[in] = AxisValue(range[2 * in + 1], log[in]);
             }
         }
-        for (int r = 0; r < rows && !g.DirectGraph; ++r) {
+        // Every row is a point; direct graphs keep their default ranges.
+        for (int r = 0; r < rows; ++r) {
             const double x = AxisValue(part.ColumnX[graph][r], log[0]), y = AxisValue(part.ColumnY[graph][r], log[1]);
             plot.points.push_back({x, y});
-            if (!scale.manual) Widened(lo[0], hi[0], x), Widened(lo[1], hi[1], y);
+            if (!scale.manual && !g.DirectGraph) Widened(lo[0], hi[0], x), Widened(lo[1], hi[1], y);
         }
-        if (g.DirectGraph && rows > 0)
-            plot.points.push_back({AxisValue(part.ColumnX[graph][0], log[0]), AxisValue(part.ColumnY[graph][0], log[1])});
         plottable = MendRange(lo[in], hi[in], log[in]);
         int samples = 0;
         if (plottable) {

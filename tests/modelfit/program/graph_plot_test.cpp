@@ -261,6 +261,17 @@ TEST_F(GraphPlotTest, ManualScaleKeepsTypedRangesUntilAutoScale) {
     EXPECT_FALSE(ScaleTexts[kDiode][0].manual);
     EXPECT_NEAR(View().Plot(0).yMin, -4, 1e-12);
     EXPECT_NEAR(View().Plot(0).yMax, -2, 1e-12);
+
+    // Going to another part starts it with automatic ranges.
+    QueueModalScript([](platform::Dialog& d) {
+        ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandManualScale));
+    ASSERT_TRUE(ScaleTexts[kDiode][0].manual);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart));
+    ASSERT_TRUE(frame.ExecuteCommand(10504));  // First Part
+    EXPECT_FALSE(ScaleTexts[kDiode][0].manual);
 }
 
 TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter) {
