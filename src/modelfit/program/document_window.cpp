@@ -66,7 +66,7 @@ platform::DialogTemplate DocumentTemplate() {
     for (int i = 0; i < 2; ++i)
         add(ControlKind::Edit, kFirstConditionField + i, {}, i == 0 ? platform::kCtlGroup : 0);
     for (int g = 0; g < GraphSlots; ++g) add(ControlKind::OwnerDrawStatic, kFirstGraphFrame + g);
-    for (int g = 0; g < GraphSlots; ++g) add(ControlKind::Static, kFirstGraphTitle + g);
+    for (int g = 0; g < GraphSlots; ++g) add(ControlKind::OwnerDrawStatic, kFirstGraphTitle + g);
     return t;
 }
 
@@ -350,7 +350,7 @@ void DocumentView::Layout(int W, int H) {
         // The frame takes the cell below the title; its labels stand inside its margins.
         const platform::Rect cell = GraphCell(area, std::min(shown, 10), k);
         const int strip = 2 * lh;
-        MoveItem(kFirstGraphTitle + s, {cell.left + 2 * cw, cell.top, cell.right, cell.top + strip});
+        MoveItem(kFirstGraphTitle + s, {cell.left, cell.top, cell.right, cell.top + strip});
         MoveItem(kFirstGraphFrame + s, {cell.left, cell.top + strip, cell.right, cell.bottom});
         ++k;
     }
@@ -487,14 +487,10 @@ void DocumentView::OnControlNotify(int id, Notify code) {
 
 void DocumentView::SetGraphTitles() {
     if (!doc_.CurrentPart) return;
-    const int type = doc_.CurrentPart->DeviceType, current = GraphOf(doc_);
-    platform::Font font;
-    font.face = "Arial";
-    font.height = -12;
+    const int type = doc_.CurrentPart->DeviceType;
     for (int g = 0; g < GraphCount[type]; ++g) {
         SetItemText(kFirstGraphTitle + g, plots_[g].computed ? plots_[g].title : GraphTable(type, g).title);
-        font.underline = g == current;
-        SetItemFont(kFirstGraphTitle + g, font);
+        InvalidateItem(kFirstGraphTitle + g);
     }
 }
 
@@ -549,7 +545,18 @@ platform::Rect DocumentView::PlotRect(int g) const {
 
 void DocumentView::OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) {
     const int g = item.controlId - kFirstGraphFrame;
-    if (g >= 0 && g < GraphSlots) DrawGraphPlot(dc, item.rect, plots_[g]);
+    if (g >= 0 && g < GraphSlots) return DrawGraphPlot(dc, item.rect, plots_[g]);
+    // A title strip: centred, the current graph's underlined.
+    const int t = item.controlId - kFirstGraphTitle;
+    if (t < 0 || t >= GraphSlots || !doc_.CurrentPart) return;
+    platform::Font font;
+    font.face = "Arial";
+    font.height = -12;
+    font.underline = t == GraphOf(doc_);
+    dc.SetFont(font);
+    dc.SetBkOpaque(false);
+    platform::Rect r = item.rect;
+    dc.DrawText(ItemText(item.controlId), r, platform::kDtCenter | platform::kDtVCenter | platform::kDtSingleLine | platform::kDtNoPrefix);
 }
 
 int DocumentView::NearestPointZ(int g, platform::Point at) const {

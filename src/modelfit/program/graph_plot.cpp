@@ -71,10 +71,11 @@ int SampleInputs(const ModelDataPart& part, int graph, const double lo[2], const
         ++n;
     };
     if (part.DeviceType == kCore) {
-        // The initial curve, then down and up again: the loop's three branches.
+        // The initial curve, then down and up again: the loop's three branches, each
+        // starting where H turns, as the loop table counts them.
         const double xm = std::max(std::fabs(lo[0]), std::fabs(hi[0])), step = 0.025 * xm;
-        for (int k = 0; k <= 40; ++k) put(k * step, 0, 1);
-        for (int k = 0; k <= 80; ++k) put(xm - k * step, 0, 2);
+        for (int k = 0; k < 40; ++k) put(k * step, 0, 1);
+        for (int k = 0; k < 80; ++k) put(xm - k * step, 0, 2);
         for (int k = 0; k <= 80; ++k) put(-xm + k * step, 0, 3);
         return n;
     }

@@ -399,6 +399,7 @@ TEST_F(GraphPlotTest, BipolarGraphsFollowTheirEvaluationAndTransistorFamiliesGet
     EXPECT_EQ(core.runs.size(), 3u);
     EXPECT_DOUBLE_EQ(core.xMin, -core.xMax);
     EXPECT_DOUBLE_EQ(core.yMin, -core.yMax);
+    SavePicture(*window, "model_graph_core.png");
 
     // An op-amp's pages have no graph.
     ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 7));
