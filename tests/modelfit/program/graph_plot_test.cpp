@@ -61,6 +61,25 @@ TEST(AxisRounding, NiceLimitsAndRoundedDecades) {
     EXPECT_EQ(ReferenceMagnitude(1e-9, 1), 1 - 1e-9);
 }
 
+TEST(ManualRanges, EqualOrNonPositiveLogBoundsAreRefused) {
+    struct Case { const char* texts[4]; int logAxes; bool valid; };
+    const Case cases[] = {
+        {{"0", "10", "1", "2"}, kLogX, false},    // 0 on a logarithmic axis
+        {{"0.1", "10", "1", "2"}, kLogX, true},
+        {{"10", "1", "2", "1"}, kLogX | kLogY, true},  // low above high
+        {{"0", "10", "-1", "1"}, 0, true},        // linear axes take any sign
+        {{"5", "5m", "0", "1"}, 0, true},         // 5 and 5 milli differ
+        {{"2", "2", "0", "1"}, 0, false},
+        {{"1", "2", "1", "1.0"}, 0, false},
+        {{"1", "2", "-1", "1"}, kLogY, false},
+    };
+    for (const Case& c : cases) {
+        ScaleEntry entry;
+        for (int k = 0; k < 4; ++k) entry.texts[k] = c.texts[k];
+        EXPECT_EQ(ValidScaleRanges(entry, c.logAxes), c.valid) << c.texts[0] << " " << c.texts[1] << " " << c.texts[2];
+    }
+}
+
 class GraphPlotTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TestApp(); }
