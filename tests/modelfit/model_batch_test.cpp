@@ -150,6 +150,12 @@ TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
         EXPECT_EQ(test::At<int16_t>(test::ReadBytes(folder + name), 0), 3) << name;
         EXPECT_EQ(document.Parts.size(), 1u);
     }
+    // Each file got its percent error report beside it, its one part in it.
+    for (const char* name : {"/library/ONE.opt", "/library/TWO.opt"}) {
+        const std::string report = test::ReadText(folder + name);
+        EXPECT_EQ(report.rfind("Percent Error Analaysis For ", 0), 0u) << name;
+        EXPECT_NE(report.find("\nAverage   "), std::string::npos) << name << report;
+    }
     // The settings were written to the user folder, with the last file closed.
     EXPECT_NE(test::ReadText(folder + "/config/ob7/model.dat").find("TWO.MDL"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder + "/run.LOG"));
