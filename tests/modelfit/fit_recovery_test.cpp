@@ -212,6 +212,40 @@ TEST_F(FitRecovery, CoreLoopMeetsItsCurve) {
     ExpectWithinPercent(truth);
 }
 
+TEST_F(FitRecovery, CapacitanceAndSpeedGraphsOfTheOtherDevices) {
+    // (type, graph, parameters, rows at X); where two parameters trade against each
+    // other along the rows the curve is met instead.
+    struct Case {
+        const char* what;
+        int type, graph;
+        Values truth;
+        std::vector<double> x;
+        bool parameters;
+    };
+    const Case cases[] = {
+        {"NPN Cib vs. Veb", kBjt, 5, {{"CJE", 25e-12}, {"MJE", 0.35}, {"VJE", 0.8}}, LinSpaced(0.1, 5, 10),
+         false},
+        {"NPN FT vs. Ic", kBjt, 7, {{"TF", 4e-10}, {"ITF", 0.05}, {"XTF", 3}, {"VTF", 4}}, LogSpaced(1e-4, 0.2, 10),
+         false},
+        {"NJF Ciss vs. Vgs", kJfet, 3, {{"CGS", 6e-12}}, LinSpaced(0, 10, 6), true},
+        {"NJF Gos vs. Id", kJfet, 1, {{"LAMBDA", 0.02}}, LogSpaced(1e-4, 1e-2, 6), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc_.Parts.clear();
+        Add(c.type);
+        Set(c.truth);
+        Synthesize(c.graph, c.x, {});
+        const double error = Fit(c.what);
+        if (c.parameters) {
+            EXPECT_LT(error, 0.05);
+            ExpectWithinPercent(c.truth);
+        } else {
+            EXPECT_LT(WorstCurveDeviation(), 0.01);
+        }
+    }
+}
+
 TEST_F(FitRecovery, EscStopsTheFitBetweenLineSearchesAndKeepsItsParameters) {
     Add(kDiode);
     Set({{"IS", 2e-13}, {"N", 1.3}, {"RS", 0.4}});
