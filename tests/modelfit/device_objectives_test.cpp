@@ -20,37 +20,16 @@
 #include "modelfit/model_settings.h"
 #include "modelfit/opamp_checks.h"
 #include "modelfit/percent_error.h"
+#include "modelfit_test_parts.h"
 
 namespace ob7::modelfit {
 namespace {
 
-class Curves : public ::testing::Test {
+class Curves : public test::PartsFixture {
 protected:
     void SetUp() override {
-        AllocModelDefaults();
-        SetDefaultSettings();
-        ConvertTolerances();
+        PartsFixture::SetUp();
         PlotMode = InitMode = FitMode = false;
-    }
-    ModelDataPart& Add(int type, int polarity = kNType) {
-        doc_.Parts.push_back(NewPart(type, polarity));
-        doc_.CurrentPart = &doc_.Parts.back();
-        return *doc_.CurrentPart;
-    }
-    void Set(std::initializer_list<std::pair<const char*, double>> values) {
-        for (const auto& [name, v] : values) doc_.CurrentPart->Params[ParamIndex(*doc_.CurrentPart, name)] = v;
-    }
-    double Get(const char* name) { return doc_.CurrentPart->Params[ParamIndex(*doc_.CurrentPart, name)]; }
-    void Rows(int graph, std::vector<double> x, std::vector<double> y, std::vector<double> z = {}) {
-        ModelDataPart& part = *doc_.CurrentPart;
-        doc_.CurrentGraph[part.DeviceType] = graph;
-        part.PointCount[graph] = static_cast<int>(x.size());
-        AllocateColumns(part);
-        for (size_t i = 0; i < x.size(); ++i) {
-            part.ColumnX[graph][i] = x[i];
-            part.ColumnY[graph][i] = y[i];
-            if (i < z.size()) part.ColumnZ[graph][i] = z[i];
-        }
     }
     // The curve at the data rows with the part's parameters.
     double Evaluate() {
@@ -62,7 +41,6 @@ protected:
         Recompute = true;
         return FitObjective(doc_, doc_.FitVector);
     }
-    MdlDocument doc_;
 };
 
 TEST_F(Curves, DiodeForwardVoltageMatchesNgspice) {

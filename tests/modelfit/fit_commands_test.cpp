@@ -10,37 +10,16 @@
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_eval.h"
 #include "modelfit/model_settings.h"
+#include "modelfit_test_parts.h"
 
 namespace ob7::modelfit {
 namespace {
 
-class FitCommands : public ::testing::Test {
+class FitCommands : public test::PartsFixture {
 protected:
-    void SetUp() override {
-        AllocModelDefaults();
-        SetDefaultSettings();
-        ConvertTolerances();
-    }
-    ModelDataPart& Add(int type) {
-        doc_.Parts.push_back(NewPart(type, kNType));
-        doc_.CurrentPart = &doc_.Parts.back();
-        return *doc_.CurrentPart;
-    }
-    void Rows(int graph, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z) {
-        ModelDataPart& part = *doc_.CurrentPart;
-        doc_.CurrentGraph[part.DeviceType] = graph;
-        part.PointCount[graph] = static_cast<int>(x.size());
-        AllocateColumns(part);
-        for (size_t i = 0; i < x.size(); ++i) {
-            part.ColumnX[graph][i] = x[i];
-            part.ColumnY[graph][i] = y[i];
-            if (!z.empty()) part.ColumnZ[graph][i] = z[i];
-        }
-    }
     std::vector<double> Column(const std::vector<double>& column, int graph) {
         return std::vector<double>(column.begin(), column.begin() + doc_.CurrentPart->PointCount[graph]);
     }
-    MdlDocument doc_;
 };
 
 TEST_F(FitCommands, RowsAreSortedAsTheGraphWants) {

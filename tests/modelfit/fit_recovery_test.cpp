@@ -18,18 +18,17 @@
 #include "modelfit/model_settings.h"
 #include "modelfit/percent_error.h"
 #include "modelfit/powell.h"
+#include "modelfit_test_parts.h"
 
 namespace ob7::modelfit {
 namespace {
 
 using Values = std::initializer_list<std::pair<const char*, double>>;
 
-class FitRecovery : public ::testing::Test {
+class FitRecovery : public test::PartsFixture {
 protected:
     void SetUp() override {
-        AllocModelDefaults();
-        SetDefaultSettings();
-        ConvertTolerances();
+        PartsFixture::SetUp();
         // Tighter than the shipped settings, so the fit goes on to the parameters.
         TOL = 1e-10, PERCENTTOL = 0, RELPERCENTTOL = 1e-9;
     }
@@ -37,19 +36,6 @@ protected:
         SetDefaultSettings();
         ConvertTolerances();
     }
-    ModelDataPart& Add(int type, int polarity = kNType) {
-        doc_.Parts.push_back(NewPart(type, polarity));
-        doc_.CurrentPart = &doc_.Parts.back();
-        return *doc_.CurrentPart;
-    }
-    void Set(Values values) {
-        for (const auto& [name, v] : values) {
-            const int i = ParamIndex(*doc_.CurrentPart, name);
-            ASSERT_GE(i, 0) << name;
-            doc_.CurrentPart->Params[i] = v;
-        }
-    }
-    double Get(const char* name) { return doc_.CurrentPart->Params[ParamIndex(*doc_.CurrentPart, name)]; }
 
     // Rows at the inputs given; the modelled column (Y, or X for graphs fitted on X)
     // comes from the curve at the part's present parameters.
@@ -106,7 +92,6 @@ protected:
         for (const auto& [name, v] : truth) EXPECT_NEAR(Get(name) / v, 1, percent / 100) << name << " " << Get(name);
     }
 
-    MdlDocument doc_;
 };
 
 std::vector<double> LogSpaced(double lo, double hi, int n) {
