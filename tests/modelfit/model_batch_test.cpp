@@ -91,6 +91,7 @@ TEST(ModelBatch, RunsOfCommandFiles) {
         {"quoted name", "\"My Data\"\n", 0, {"MY DATA"}, {"MY DATA"}},
         {"a file that does not read", "BAD\nC\n", 1, {"C"}, {"C"}},
         {"goto round without files", "LABEL TOP\nGOTO TOP\n", 1, {}, {}},
+        {"goto round over a line of switches only", "LABEL TOP\n/X\nGOTO TOP\n", 1, {}, {}},
     };
     for (const BatchCase& c : cases) {
         const std::string path = folder + "/run.cmd";
