@@ -1,7 +1,7 @@
-// The Run menu's all-parts commands, offscreen through the frame: Initialize and
-// Optimize All fits every part of the file and writes the percent error report beside
-// it; Esc ends the run with the report closed; a report that cannot be written is
-// reported and nothing is fitted.
+// The Run menu's fits, offscreen through the frame: Initialize and Optimize All fits
+// every part of the file and writes the percent error report beside it; Esc ends that
+// run with the report closed, and stops Optimize after its line search; a report that
+// cannot be written is reported and nothing is fitted.
 
 #include <gtest/gtest.h>
 
@@ -104,6 +104,19 @@ TEST_F(OptimizeAllTest, EscEndsTheRunAndTheReportIsClosedWithItsAverages) {
     EXPECT_EQ(report.find("\nDB"), std::string::npos) << report;
     EXPECT_NE(report.find("\nAverage   "), std::string::npos) << report;
     EXPECT_EQ(N(1), 1);  // the second part was not reached
+}
+
+TEST_F(OptimizeAllTest, EscStopsOptimizeAfterItsLineSearchAndKeepsThePointReached) {
+    ModelDataPart& part = *frame.ActiveDocument()->Document().CurrentPart;
+    const double is = part.Params[FindParam(1, "IS")];
+    platform::automation::PostKey(frame, platform::key::kEscape);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOptimize));
+    // The first line search (along IS) ran; N, the second, was never reached.
+    EXPECT_NE(part.Params[FindParam(1, "IS")], is);
+    EXPECT_EQ(N(0), 1);
+    // Without Esc the fit goes on to N.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOptimize));
+    EXPECT_NE(N(0), 1);
 }
 
 TEST_F(OptimizeAllTest, AReportThatCannotBeWrittenIsReportedAndNothingIsFitted) {
