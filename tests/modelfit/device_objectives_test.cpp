@@ -228,5 +228,31 @@ TEST_F(Curves, OptimizeAllWritesTheReport) {
     std::remove(ReportPathFor(data).c_str());
 }
 
+TEST_F(Curves, ReportAveragesOverEveryPartAndOneRowGraphsWeighNothing) {
+    // A: one row of the recovery-time graph only; B: three forward rows.
+    Add(kDiode).Texts[0] = "A";
+    Set({{"TT", 1e-8}});
+    Rows(3, {1}, {1e-8 * std::log(2.0)});
+    Add(kDiode).Texts[0] = "B";
+    Rows(0, {0.6, 0.75, 0.8, 1.2}, {1e-4, 1e-3, 1e-2, 0.1});
+    const std::string data = testing::TempDir() + "report_edges.mdl";
+    ASSERT_EQ(OptimizeAllParts(doc_, true, data), 0);
+    std::ifstream in(ReportPathFor(data));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 7u);
+    const auto cell = [&](int line, int slot) { return lines[line].substr(10 + 7 * slot, 7); };
+    EXPECT_EQ(lines[4].substr(0, 10), "A         ");
+    EXPECT_EQ(cell(4, 0), "    ...");
+    EXPECT_EQ(cell(4, 4), "    ...");  // All: a one-row graph has weight 0
+    EXPECT_EQ(lines[5].substr(0, 10), "B         ");
+    const double b = std::stod(cell(5, 0));
+    EXPECT_GT(b, 0.5);  // rows no diode meets exactly
+    // Graph 0's average counts both parts; the file's average only B's weighted rows.
+    EXPECT_NEAR(std::stod(cell(6, 0)), b / 2, 0.051);
+    EXPECT_NEAR(std::stod(cell(6, 10)), b, 0.051);
+    std::remove(ReportPathFor(data).c_str());
+}
+
 }  // namespace
 }  // namespace ob7::modelfit
