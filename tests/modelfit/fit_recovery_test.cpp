@@ -197,7 +197,7 @@ TEST_F(FitRecovery, CoreLoopMeetsItsCurve) {
     ExpectWithinPercent(truth);
 }
 
-TEST_F(FitRecovery, CapacitanceAndSpeedGraphsOfTheOtherDevices) {
+TEST_F(FitRecovery, MoreGraphsOfEachDevice) {
     // (type, graph, parameters, rows at X); where two parameters trade against each
     // other along the rows the curve is met instead.
     struct Case {
@@ -214,6 +214,10 @@ TEST_F(FitRecovery, CapacitanceAndSpeedGraphsOfTheOtherDevices) {
          false},
         {"NJF Ciss vs. Vgs", kJfet, 3, {{"CGS", 6e-12}}, LinSpaced(0, 10, 6), true},
         {"NJF Gos vs. Id", kJfet, 1, {{"LAMBDA", 0.02}}, LogSpaced(1e-4, 1e-2, 6), true},
+        // RS starts from its default 0, a zero direction: the rows are made without it.
+        {"NMOS Gfs vs. Ids", kMosfet, 0, {{"W", 0.4}}, LogSpaced(0.1, 10, 8), true},
+        {"NMOS Ron vs. Id", kMosfet, 1, {{"RD", 0.3}}, LogSpaced(0.1, 10, 6), true},
+        {"NMOS Idss vs. Vds", kMosfet, 3, {{"RDS", 5e6}}, LinSpaced(10, 100, 6), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
