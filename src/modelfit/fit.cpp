@@ -73,7 +73,8 @@ void SortRows(int n, double* key, double* a, double* b, const double* z) {
         return key[i] > key[j];
     };
     while (gap > 1) {
-        gap = (gap - 1) / 2;
+        // Two rows would give a gap of 0 and stay unsorted: the last pass is always 1.
+        gap = std::max(1, (gap - 1) / 2);
         bool swapped = true;
         while (swapped) {
             swapped = false;

@@ -161,7 +161,7 @@ int RunBatch(const std::string& commandFile, BatchHost& host) {
         failed = true;
     } else {
         std::string line;
-        // Jumps since the last data-file line: more than the file has lines means the
+        // Jumps since the last data file opened: more than the file has lines means the
         // GOTOs go round without running anything (and without a chance to poll Esc).
         std::size_t jumps = 0;
         while (!StopRequested && commands.ReadCommandLine(line) == 0) {
@@ -184,7 +184,6 @@ int RunBatch(const std::string& commandFile, BatchHost& host) {
                 continue;
             }
             if (line.empty() || StartsWith(line, "LABEL")) continue;
-            jumps = 0;
             std::string name;
             const std::string rest = NextCommandWord(line, name);
             if (name.empty()) {
@@ -192,6 +191,7 @@ int RunBatch(const std::string& commandFile, BatchHost& host) {
                 failed = true;
                 continue;
             }
+            jumps = 0;
             MdlDocument* document = host.OpenDataFile(DataFilePath(name));
             if (host.PollEscape()) StopRequested = true;
             bool lineFailed = false;

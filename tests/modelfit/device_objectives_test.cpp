@@ -20,37 +20,16 @@
 #include "modelfit/model_settings.h"
 #include "modelfit/opamp_checks.h"
 #include "modelfit/percent_error.h"
+#include "modelfit_test_parts.h"
 
 namespace ob7::modelfit {
 namespace {
 
-class Curves : public ::testing::Test {
+class Curves : public test::PartsFixture {
 protected:
     void SetUp() override {
-        AllocModelDefaults();
-        SetDefaultSettings();
-        ConvertTolerances();
+        PartsFixture::SetUp();
         PlotMode = InitMode = FitMode = false;
-    }
-    ModelDataPart& Add(int type, int polarity = kNType) {
-        doc_.Parts.push_back(NewPart(type, polarity));
-        doc_.CurrentPart = &doc_.Parts.back();
-        return *doc_.CurrentPart;
-    }
-    void Set(std::initializer_list<std::pair<const char*, double>> values) {
-        for (const auto& [name, v] : values) doc_.CurrentPart->Params[ParamIndex(*doc_.CurrentPart, name)] = v;
-    }
-    double Get(const char* name) { return doc_.CurrentPart->Params[ParamIndex(*doc_.CurrentPart, name)]; }
-    void Rows(int graph, std::vector<double> x, std::vector<double> y, std::vector<double> z = {}) {
-        ModelDataPart& part = *doc_.CurrentPart;
-        doc_.CurrentGraph[part.DeviceType] = graph;
-        part.PointCount[graph] = static_cast<int>(x.size());
-        AllocateColumns(part);
-        for (size_t i = 0; i < x.size(); ++i) {
-            part.ColumnX[graph][i] = x[i];
-            part.ColumnY[graph][i] = y[i];
-            if (i < z.size()) part.ColumnZ[graph][i] = z[i];
-        }
     }
     // The curve at the data rows with the part's parameters.
     double Evaluate() {
@@ -62,7 +41,6 @@ protected:
         Recompute = true;
         return FitObjective(doc_, doc_.FitVector);
     }
-    MdlDocument doc_;
 };
 
 TEST_F(Curves, DiodeForwardVoltageMatchesNgspice) {
@@ -247,6 +225,32 @@ TEST_F(Curves, OptimizeAllWritesTheReport) {
     EXPECT_EQ(lines[4].substr(0, 10), "D1N4148   ");
     EXPECT_EQ(lines[4].substr(17, 14), "    ...    ...");  // graphs 1 and 2 have no rows
     EXPECT_EQ(lines[5].substr(0, 10), "Average   ");
+    std::remove(ReportPathFor(data).c_str());
+}
+
+TEST_F(Curves, ReportAveragesOverEveryPartAndOneRowGraphsWeighNothing) {
+    // A: one row of the recovery-time graph only; B: three forward rows.
+    Add(kDiode).Texts[0] = "A";
+    Set({{"TT", 1e-8}});
+    Rows(3, {1}, {1e-8 * std::log(2.0)});
+    Add(kDiode).Texts[0] = "B";
+    Rows(0, {0.6, 0.75, 0.8, 1.2}, {1e-4, 1e-3, 1e-2, 0.1});
+    const std::string data = testing::TempDir() + "report_edges.mdl";
+    ASSERT_EQ(OptimizeAllParts(doc_, true, data), 0);
+    std::ifstream in(ReportPathFor(data));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 7u);
+    const auto cell = [&](int line, int slot) { return lines[line].substr(10 + 7 * slot, 7); };
+    EXPECT_EQ(lines[4].substr(0, 10), "A         ");
+    EXPECT_EQ(cell(4, 0), "    ...");
+    EXPECT_EQ(cell(4, 4), "    ...");  // All: a one-row graph has weight 0
+    EXPECT_EQ(lines[5].substr(0, 10), "B         ");
+    const double b = std::stod(cell(5, 0));
+    EXPECT_GT(b, 0.5);  // rows no diode meets exactly
+    // Graph 0's average counts both parts; the file's average only B's weighted rows.
+    EXPECT_NEAR(std::stod(cell(6, 0)), b / 2, 0.051);
+    EXPECT_NEAR(std::stod(cell(6, 10)), b, 0.051);
     std::remove(ReportPathFor(data).c_str());
 }
 

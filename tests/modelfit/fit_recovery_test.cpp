@@ -18,18 +18,17 @@
 #include "modelfit/model_settings.h"
 #include "modelfit/percent_error.h"
 #include "modelfit/powell.h"
+#include "modelfit_test_parts.h"
 
 namespace ob7::modelfit {
 namespace {
 
 using Values = std::initializer_list<std::pair<const char*, double>>;
 
-class FitRecovery : public ::testing::Test {
+class FitRecovery : public test::PartsFixture {
 protected:
     void SetUp() override {
-        AllocModelDefaults();
-        SetDefaultSettings();
-        ConvertTolerances();
+        PartsFixture::SetUp();
         // Tighter than the shipped settings, so the fit goes on to the parameters.
         TOL = 1e-10, PERCENTTOL = 0, RELPERCENTTOL = 1e-9;
     }
@@ -37,19 +36,6 @@ protected:
         SetDefaultSettings();
         ConvertTolerances();
     }
-    ModelDataPart& Add(int type, int polarity = kNType) {
-        doc_.Parts.push_back(NewPart(type, polarity));
-        doc_.CurrentPart = &doc_.Parts.back();
-        return *doc_.CurrentPart;
-    }
-    void Set(Values values) {
-        for (const auto& [name, v] : values) {
-            const int i = ParamIndex(*doc_.CurrentPart, name);
-            ASSERT_GE(i, 0) << name;
-            doc_.CurrentPart->Params[i] = v;
-        }
-    }
-    double Get(const char* name) { return doc_.CurrentPart->Params[ParamIndex(*doc_.CurrentPart, name)]; }
 
     // Rows at the inputs given; the modelled column (Y, or X for graphs fitted on X)
     // comes from the curve at the part's present parameters.
@@ -106,7 +92,6 @@ protected:
         for (const auto& [name, v] : truth) EXPECT_NEAR(Get(name) / v, 1, percent / 100) << name << " " << Get(name);
     }
 
-    MdlDocument doc_;
 };
 
 std::vector<double> LogSpaced(double lo, double hi, int n) {
@@ -210,6 +195,44 @@ TEST_F(FitRecovery, CoreLoopMeetsItsCurve) {
     Fit("CORE B vs. H");
     EXPECT_LT(WorstCurveDeviation(), 0.01);
     ExpectWithinPercent(truth);
+}
+
+TEST_F(FitRecovery, MoreGraphsOfEachDevice) {
+    // (type, graph, parameters, rows at X); where two parameters trade against each
+    // other along the rows the curve is met instead.
+    struct Case {
+        const char* what;
+        int type, graph;
+        Values truth;
+        std::vector<double> x;
+        bool parameters;
+    };
+    const Case cases[] = {
+        {"NPN Cib vs. Veb", kBjt, 5, {{"CJE", 25e-12}, {"MJE", 0.35}, {"VJE", 0.8}}, LinSpaced(0.1, 5, 10),
+         false},
+        {"NPN FT vs. Ic", kBjt, 7, {{"TF", 4e-10}, {"ITF", 0.05}, {"XTF", 3}, {"VTF", 4}}, LogSpaced(1e-4, 0.2, 10),
+         false},
+        {"NJF Ciss vs. Vgs", kJfet, 3, {{"CGS", 6e-12}}, LinSpaced(0, 10, 6), true},
+        {"NJF Gos vs. Id", kJfet, 1, {{"LAMBDA", 0.02}}, LogSpaced(1e-4, 1e-2, 6), true},
+        // RS starts from its default 0, a zero direction: the rows are made without it.
+        {"NMOS Gfs vs. Ids", kMosfet, 0, {{"W", 0.4}}, LogSpaced(0.1, 10, 8), true},
+        {"NMOS Ron vs. Id", kMosfet, 1, {{"RD", 0.3}}, LogSpaced(0.1, 10, 6), true},
+        {"NMOS Idss vs. Vds", kMosfet, 3, {{"RDS", 5e6}}, LinSpaced(10, 100, 6), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc_.Parts.clear();
+        Add(c.type);
+        Set(c.truth);
+        Synthesize(c.graph, c.x, {});
+        const double error = Fit(c.what);
+        if (c.parameters) {
+            EXPECT_LT(error, 0.05);
+            ExpectWithinPercent(c.truth);
+        } else {
+            EXPECT_LT(WorstCurveDeviation(), 0.01);
+        }
+    }
 }
 
 TEST_F(FitRecovery, EscStopsTheFitBetweenLineSearchesAndKeepsItsParameters) {

@@ -137,6 +137,12 @@ TEST_F(MdlFile, Version2RecordsAddOneRowAndReadRowByRow) {
     EXPECT_EQ(part.ColumnY[0][4], 50);
     EXPECT_EQ(part.Cond1[0], 1.5);
     EXPECT_FLOAT_EQ(static_cast<float>(part.Params[1]), 1e-12f);
+    // Written back (as version 3) it reads the same.
+    const std::vector<unsigned char> image = MdlData(parts);
+    EXPECT_EQ(test::At<int16_t>(image, 0), 3);
+    PartList again;
+    ASSERT_EQ(ReadMdlData(image.data(), image.size(), again, nullptr), 0);
+    ExpectSameParts(parts, again);
 }
 
 TEST_F(MdlFile, Version1DiodeTakesTheOlderParameterOrder) {

@@ -91,6 +91,7 @@ TEST(ModelBatch, RunsOfCommandFiles) {
         {"quoted name", "\"My Data\"\n", 0, {"MY DATA"}, {"MY DATA"}},
         {"a file that does not read", "BAD\nC\n", 1, {"C"}, {"C"}},
         {"goto round without files", "LABEL TOP\nGOTO TOP\n", 1, {}, {}},
+        {"goto round over a line of switches only", "LABEL TOP\n/X\nGOTO TOP\n", 1, {}, {}},
     };
     for (const BatchCase& c : cases) {
         const std::string path = folder + "/run.cmd";
@@ -149,6 +150,12 @@ TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
         ASSERT_EQ(ReadMdlFile(document, folder + name), 0) << name;
         EXPECT_EQ(test::At<int16_t>(test::ReadBytes(folder + name), 0), 3) << name;
         EXPECT_EQ(document.Parts.size(), 1u);
+    }
+    // Each file got its percent error report beside it, its one part in it.
+    for (const char* name : {"/library/ONE.opt", "/library/TWO.opt"}) {
+        const std::string report = test::ReadText(folder + name);
+        EXPECT_EQ(report.rfind("Percent Error Analaysis For ", 0), 0u) << name;
+        EXPECT_NE(report.find("\nAverage   "), std::string::npos) << name << report;
     }
     // The settings were written to the user folder, with the last file closed.
     EXPECT_NE(test::ReadText(folder + "/config/ob7/model.dat").find("TWO.MDL"), std::string::npos);

@@ -17,6 +17,7 @@
 #include "modelfit/model_messages.h"
 #include "modelfit/model_output.h"
 #include "modelfit/model_settings.h"
+#include "modelfit/percent_error.h"
 #include "modelfit/program/about_dialog.h"
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/manual_scale_dialog.h"
@@ -30,6 +31,7 @@
 #include "platform/desktop.h"
 #include "platform/file_dialog.h"
 #include "platform/image.h"
+#include "platform/system_services.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -101,6 +103,9 @@ void RegisterModelAccelerators() {
     RegisterAccelerators(AcceleratorTable(kKeysTable, common));
 }
 
+// Esc stops a fit between its line searches; the poll also keeps the windows answering.
+bool EscapePressed() { return platform::Services().PollKey() == 27; }
+
 template <std::size_t N>
 void AddRows(platform::Menu& menu, const MenuRow (&rows)[N]) {
     for (const MenuRow& row : rows) {
@@ -139,7 +144,8 @@ ModelFrame::ModelFrame() {
     OnCommand(kCommandAbout, [this](int) { AboutDialog().DoModal(this); });
     OnCommand(kCommandHelpBar, [this](int) { ShowHelpBar(!helpBarShown_); });
     for (int id : {kCommandNew, kCommandOpen, kCommandSave, kCommandSaveAs, kCommandCreateSpice,
-                   kCommandCreateLibrary, kCommandClose, kCommandInitialize, kCommandOptimize})
+                   kCommandCreateLibrary, kCommandClose, kCommandInitialize, kCommandOptimize,
+                   kCommandInitializeOptimizeAll, kCommandOptimizeAll})
         OnCommand(id, [this](int id) { RunCommand(id); });
     for (int id = kCommandFirstAddPart; id <= kCommandLastAddPart; ++id)
         OnCommand(id, [this](int id) { RunCommand(id); });
@@ -246,6 +252,7 @@ bool ModelFrame::CommandEnabled(int id) {
         case kCommandSave: case kCommandSaveAs: case kCommandCreateSpice: case kCommandCreateLibrary:
         case kCommandClose: case kCommandInitialize: case kCommandOptimize:
         case kCommandAutoScale: case kCommandManualScale: case kCommandStepParameters:
+        case kCommandInitializeOptimizeAll: case kCommandOptimizeAll:
             return document;
         default:
             return id >= kCommandFirstAddPart && id <= kCommandLastAddPart && document;
@@ -451,9 +458,21 @@ void ModelFrame::RunCommand(int id) {
             break;
         case kCommandOptimize:
             doc.Modified = true;
+            TheFitHooks.escapeDown = EscapePressed;
             OptimizeCommand(doc);
+            TheFitHooks.escapeDown = nullptr;
             ShowStatus("");
             break;
+        case kCommandInitializeOptimizeAll:
+        case kCommandOptimizeAll: {
+            TheFitHooks.escapeDown = EscapePressed;
+            const int code = OptimizeAllParts(doc, id == kCommandInitializeOptimizeAll, doc.Title);
+            TheFitHooks.escapeDown = nullptr;
+            // Nothing is fitted when the report cannot be written: the user is told why.
+            if (code > kMsgErrnoBase) ReportMessage("nME", "File", ReportPathFor(doc.Title).c_str(), code);
+            ShowStatus("");
+            break;
+        }
         default:
             AddPart(doc, id - kCommandFirstAddPart);
             break;

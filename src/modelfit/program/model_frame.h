@@ -17,6 +17,7 @@ constexpr int kCommandNew = 10200, kCommandOpen = 10202, kCommandSave = 10203, k
 constexpr int kCommandCreateSpice = 10205, kCommandCreateLibrary = 10208, kCommandClose = 10207;
 constexpr int kCommandFirstAddPart = 10350, kCommandLastAddPart = 10358;
 constexpr int kCommandInitialize = 10600, kCommandOptimize = 10601;
+constexpr int kCommandInitializeOptimizeAll = 10602, kCommandOptimizeAll = 10603;
 constexpr int kCommandFirstRecent = 3892;
 constexpr int kCommandDeleteData = 10307;
 constexpr int kCommandUndo = 10300, kCommandSelectAll = 10305, kCommandCopyWindow = 10306;
