@@ -48,39 +48,45 @@ protected:
         TextCircuitHome::TearDown();
     }
     TextCircuitAnalysis deck_;
+
+    // Runs the deck at the maximum step and returns V(X) with its times.
+    void RunDeck(const char* max_step, std::vector<double>& t, std::vector<double>& x) {
+        const auto path = home / "nand_meyer.cir";
+        std::ofstream(path) << "NAND gate, Meyer gate charge only\n"
+                               "VDD vdd 0 DC 5\n"
+                               "VA a 0 PULSE(0 5 5n 1n 1n 20n 50n)\n"
+                               "VB b 0 PULSE(0 5 15n 1n 1n 30n 80n)\n"
+                               "MP1 out a vdd vdd PMOS1 L=2u W=12u\n"
+                               "MP2 out b vdd vdd PMOS1 L=2u W=12u\n"
+                               "MN1 out a x 0 NMOS2 L=2u W=8u\n"
+                               "MN2 x b 0 0 NMOS2 L=2u W=8u\n"
+                               "CL out 0 50f\n"
+                               "CX x 0 1e-18\n"
+                               ".MODEL NMOS2 NMOS(LEVEL=2 VTO=0.8 KP=50u GAMMA=0.5 PHI=0.6 LAMBDA=0.02 UO=600 "
+                               "CJ=0.3m MJ=0.5)\n"
+                               ".MODEL PMOS1 PMOS(LEVEL=1 VTO=-0.9 KP=20u GAMMA=0.6 PHI=0.6 LAMBDA=0.03 CJ=0.4m "
+                               "MJ=0.5)\n"
+                            << ".TRAN 0.1n 160n 0 " << max_step << "\n"
+                            << ".PRINT TRAN V(out) V(x)\n"
+                               ".END\n";
+        ASSERT_EQ(deck_.Open(path.string()), 0);
+        ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        int curve = -1;
+        for (size_t i = 0; i < plot.curves.size(); ++i)
+            if (plot.curves[i].text[kAxisY] == "V(X)") curve = static_cast<int>(i);
+        ASSERT_GE(curve, 0);
+        for (int p = 0; p < plot.RunPointCount(curve, 0); ++p) {
+            t.push_back(plot.RunPointValue(curve, 0, p, -1));
+            x.push_back(plot.RunPointValue(curve, 0, p, kAxisY));
+        }
+    }
 };
 
 TEST_F(MeyerFloatingNode, InnerNodeFollowsTheReference) {
-    const auto path = home / "nand_meyer.cir";
-    std::ofstream(path) << "NAND gate, Meyer gate charge only\n"
-                           "VDD vdd 0 DC 5\n"
-                           "VA a 0 PULSE(0 5 5n 1n 1n 20n 50n)\n"
-                           "VB b 0 PULSE(0 5 15n 1n 1n 30n 80n)\n"
-                           "MP1 out a vdd vdd PMOS1 L=2u W=12u\n"
-                           "MP2 out b vdd vdd PMOS1 L=2u W=12u\n"
-                           "MN1 out a x 0 NMOS2 L=2u W=8u\n"
-                           "MN2 x b 0 0 NMOS2 L=2u W=8u\n"
-                           "CL out 0 50f\n"
-                           "CX x 0 1e-18\n"
-                           ".MODEL NMOS2 NMOS(LEVEL=2 VTO=0.8 KP=50u GAMMA=0.5 PHI=0.6 LAMBDA=0.02 UO=600 "
-                           "CJ=0.3m MJ=0.5)\n"
-                           ".MODEL PMOS1 PMOS(LEVEL=1 VTO=-0.9 KP=20u GAMMA=0.6 PHI=0.6 LAMBDA=0.03 CJ=0.4m "
-                           "MJ=0.5)\n"
-                           ".TRAN 0.1n 160n 0 0.001n\n"
-                           ".PRINT TRAN V(out) V(x)\n"
-                           ".END\n";
-    ASSERT_EQ(deck_.Open(path.string()), 0);
-    ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
-    AnalysisPlot& plot = deck_.LastRun()->plot;
-    int curve = -1;
-    for (size_t i = 0; i < plot.curves.size(); ++i)
-        if (plot.curves[i].text[kAxisY] == "V(X)") curve = static_cast<int>(i);
-    ASSERT_GE(curve, 0);
     std::vector<double> t, x;
-    for (int p = 0; p < plot.RunPointCount(curve, 0); ++p) {
-        t.push_back(plot.RunPointValue(curve, 0, p, -1));
-        x.push_back(plot.RunPointValue(curve, 0, p, kAxisY));
-    }
+    RunDeck("0.001n", t, x);
+    ASSERT_FALSE(x.empty());
     const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
     EXPECT_GT(*lo, -0.6);
     EXPECT_LT(*hi, 3.9);
@@ -89,6 +95,19 @@ TEST_F(MeyerFloatingNode, InnerNodeFollowsTheReference) {
     // The points in the middle of the 1 ns edges of A and B deviate most (1e-2 of the
     // span); elsewhere the curves agree within 2.2e-3.
     EXPECT_LT(WorstDeviationOfSpan(t, x, ref_t, ref_x), 1.5e-2);
+}
+
+// At the deck's coarser step the time points of the transient average the present and
+// previous halves of each Meyer capacitance; doubling the present half there (as at the
+// operating point) once drove X to -37 V and +11.5 V. The reference simulator keeps X
+// between -0.55 and 4.63 V at this step.
+TEST_F(MeyerFloatingNode, CoarseStepsKeepTheNodeBounded) {
+    std::vector<double> t, x;
+    RunDeck("0.1n", t, x);
+    ASSERT_FALSE(x.empty());
+    const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+    EXPECT_GT(*lo, -0.6);
+    EXPECT_LT(*hi, 4.7);
 }
 
 }  // namespace
