@@ -103,12 +103,16 @@ public:
     DocumentView& View() { return view_; }
     // The document's path became `path` (a save under a new name).
     void Retitle();
+    // Numbers the windows in the order they were made; never reused.
+    int Serial() const { return serial_; }
 
     // The path becomes the last open file; a modified document is saved first (Cancel
     // keeps the window).
     void OnClose() override;
 
 private:
+    static inline int serialCounter_ = 0;
+    const int serial_ = serialCounter_++;
     MdlDocument doc_;
     DocumentView view_;
 };

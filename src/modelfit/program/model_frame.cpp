@@ -16,10 +16,13 @@
 #include "modelfit/model_messages.h"
 #include "modelfit/model_output.h"
 #include "modelfit/model_settings.h"
+#include "modelfit/part_list.h"
 #include "modelfit/program/about_dialog.h"
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/model_default_editor.h"
 #include "modelfit/program/model_preferences.h"
+#include "modelfit/program/new_file_dialog.h"
+#include "modelfit/program/parts_list_dialog.h"
 #include "modelfit/program/paths_dialog.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
@@ -189,10 +192,13 @@ ModelFrame::ModelFrame() {
         ui.Enable();
         ui.SetCheck(helpBarShown_ ? 1 : 0);
     });
+    // Last, so that Enter (among the view commands' ids) closes the Parts List.
+    RegisterPartListCommands();
 }
 
 void ModelFrame::PruneClosedDocuments() {
-    std::erase_if(documents_, [](const std::unique_ptr<DocumentWindow>& w) { return !w->IsCreated(); });
+    if (std::erase_if(documents_, [](const std::unique_ptr<DocumentWindow>& w) { return !w->IsCreated(); }))
+        SyncPartsList();
 }
 
 DocumentWindow* ModelFrame::FindActiveDocument() {
@@ -217,6 +223,8 @@ bool ModelFrame::CommandEnabled(int id) {
     // Enabling runs while the user types: it must not commit the field being typed in.
     DocumentWindow* window = FindActiveDocument();
     const bool document = window != nullptr;
+    if (PartsListOpen() && id >= kCommandUndo && id <= kCommandSelectAll) return partsList_->CanEdit(id);
+    if (const int enabled = PartListCommandEnabled(id, window); enabled >= 0) return enabled;
     if (document && id >= kCommandPreviousPart && id <= kCommandFirstGraphItem + GraphSlots - 1) {
         const MdlDocument& doc = window->Document();
         DocumentView& view = window->View();
@@ -296,6 +304,7 @@ DocumentWindow* ModelFrame::OpenDataFile(std::string name, bool askCreate) {
     }
     window->Retitle();
     window->View().ShowPart();
+    SyncPartsList();
     return window;
 }
 
@@ -348,7 +357,12 @@ void ModelFrame::OpenStartFiles(const std::vector<std::string>& words) {
 }
 
 void ModelFrame::NewFile() {
-    std::string name = "NEW" + std::to_string(++untitledCount_) + ".MDL";
+    std::string name = "NEW" + std::to_string(++untitledCount_) + ".mdl";
+    ResolveBareFileName(name, kLibraryPath);
+    NewFileDialog dialog(name);
+    if (dialog.DoModal(this) != 1) return;
+    name = dialog.Name();
+    ReplaceFileExtension(name, "MDL");
     ResolveBareFileName(name, kLibraryPath);
     if (FindDocument(name)) {
         ReportMessage("SBF", kStyleOk | kIconHand, "", "That file name is already in use.\n%s.", name.c_str());
@@ -363,6 +377,7 @@ void ModelFrame::NewFile() {
     NewMdlDocument(window->Document(), name);
     window->Retitle();
     window->View().ShowPart();
+    SyncPartsList();
 }
 
 void ModelFrame::OpenFile() {
@@ -411,6 +426,8 @@ void ModelFrame::RunCommand(int id) {
     }
     // The edit commands work on the field as it is typed: they run before the commit.
     if (id >= kCommandUndo && id <= kCommandSelectAll) {
+        // With the Parts List open they work on whole parts.
+        if (PartsListOpen()) return partsList_->Edit(id);
         DocumentWindow* window = FindActiveDocument();
         if (window) window->View().EditField(id);
         return;
@@ -430,7 +447,9 @@ void ModelFrame::RunCommand(int id) {
         case kCommandSaveAs: return SaveDocument(*window, 4, true);
         case kCommandCreateSpice: return SaveDocument(*window, 2, true);
         case kCommandCreateLibrary: return SaveDocument(*window, 3, true);
-        case kCommandClose: return window->Close();
+        case kCommandClose:
+            window->Close();
+            return SyncPartsList();
         case kCommandInitialize:
             doc.Modified = true;
             Initialize(doc);
@@ -445,9 +464,13 @@ void ModelFrame::RunCommand(int id) {
             break;
     }
     window->View().ShowPart();
+    SyncPartsList();
 }
 
-ModelFrame::~ModelFrame() { Destroy(); }
+ModelFrame::~ModelFrame() {
+    partsList_.reset();
+    Destroy();
+}
 
 bool ModelFrame::PreTranslateKey(const platform::KeyEvent& event) {
     DocumentWindow* window = FindActiveDocument();
@@ -482,6 +505,7 @@ bool ModelFrame::Create() {
 }
 
 void ModelFrame::OnClose() {
+    if (PartsListOpen()) partsList_->CloseList();
     if (!BatchFlags && (Preferences & kPrefQuitWarning) &&
         ReportMessage("SBF", kStyleYesNo | kIconQuestion, "", "Quit Model?") != kButtonYes)
         return;
@@ -491,6 +515,7 @@ void ModelFrame::OnClose() {
         window->Close();
         if (window->IsCreated()) return;
     }
+    PartsClipboard.clear();
     HelpBarSetting = helpBarShown_;
     if (const int code = SaveSettings()) ReportMessage("E", code);
     Destroy();
