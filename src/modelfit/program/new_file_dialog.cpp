@@ -23,7 +23,7 @@ platform::DialogTemplate NewFileTemplate() {
     t.size = {200, 128};
     t.controls.push_back({ControlKind::Static, -1, "File &name:", {8, 8, 60, 18}});
     t.controls.push_back({ControlKind::Edit, kNewFileNameEdit, "", {8, 20, 192, 32}});
-    t.controls.push_back({ControlKind::GroupBox, -1, "First part", {8, 38, 136, 122}});
+    t.controls.push_back({ControlKind::GroupBox, -2, "First part", {8, 38, 136, 122}});
     for (int k = 0; k < 9; ++k) {
         const int x = 16 + (k / 5) * 60, y = 50 + (k % 5) * 14;
         t.controls.push_back({ControlKind::RadioButton, kNewFileFirstKind + k, kKindNames[k], {x, y, x + 56, y + 12},
