@@ -18,6 +18,7 @@
 #include "modelfit/model_settings.h"
 #include "modelfit/part_list.h"
 #include "modelfit/program/about_dialog.h"
+#include "modelfit/program/command_help.h"
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/model_default_editor.h"
 #include "modelfit/program/model_preferences.h"
@@ -485,6 +486,10 @@ void ShowOnHelpBar(const char* text) {
     if (HelpBarFrame && HelpBarFrame->HelpBarShown()) HelpBarFrame->SetPaneText(0, text);
 }
 }  // namespace
+
+void ModelFrame::OnMenuSelect(int id) {
+    if (helpBarShown_) SetPaneText(0, CommandHelpText(id));
+}
 
 void ModelFrame::ShowHelpBar(bool shown) {
     helpBarShown_ = shown;

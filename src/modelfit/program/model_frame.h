@@ -46,6 +46,8 @@ public:
     void OnDropFiles(const std::vector<std::string>& paths) override;
     // The View menu gets one item per graph of the shown part's device type.
     void OnInitMenuPopup(platform::Menu& popup, int position) override;
+    // The help bar shows the line of the menu item under the mouse.
+    void OnMenuSelect(int id) override;
     // The frame's keys, by where the focus is.
     bool PreTranslateKey(const platform::KeyEvent& event) override;
 
