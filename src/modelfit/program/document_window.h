@@ -77,6 +77,10 @@ public:
     int LastDataRow() const;
 
     void OnSize(int width, int height) override { Layout(width, height); }
+    // Tab and Shift+Tab move to the next or previous group of fields (the texts T1..T4,
+    // each data field alone, the model parameters, the conditions); Up and Down move
+    // within a group.
+    bool OnControlKey(int id, const platform::KeyEvent& event) override;
     void OnControlNotify(int id, platform::Notify code) override;
     void OnOK() override { CommitFields(); }
     void OnCancel() override {}
