@@ -436,6 +436,8 @@ void ModelFrame::RunCommand(int id) {
     DocumentWindow* window = ActiveDocument();
     if (!window) return;
     MdlDocument& doc = window->Document();
+    // The fields were committed: a model name typed in shows in the Parts List.
+    SyncPartsList();
     if (id >= kCommandPreviousPart && id <= kCommandFirstGraphItem + GraphSlots - 1)
         return RunViewCommand(*window, id);
     switch (id) {

@@ -69,6 +69,8 @@ void ModelFrame::RunPartListCommand(int id) {
     }
     DocumentWindow* window = ActiveDocument();
     if (!window) return;
+    // The fields were committed: a model name typed in shows in the Parts List.
+    SyncPartsList();
     MdlDocument& doc = window->Document();
     switch (id) {
         case kCommandPartsList:

@@ -125,6 +125,11 @@ TEST_F(PartsListTest, ListShowsEveryDocumentAndPartAndPicksTheChosenPart) {
     EXPECT_EQ(first->Document().CurrentPart->Texts[0], "2N3906");
     EXPECT_EQ(first->View().ItemText(kFirstTextField), "2N3906");
 
+    // A model name typed into the document replaces its entry.
+    first->View().SetItemText(kFirstTextField, "2N3906A");
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandPreviousPart));
+    EXPECT_EQ(ListNames(*first), (std::vector<std::string>{"2N2222", "BC547", "2N3906A"}));
+
     // A part added to a document joins its list; Enter closes the dialog.
     first->Activate();
     ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 1));
@@ -150,7 +155,9 @@ TEST_F(PartsListTest, ClipboardMovesWholePartsBetweenDocuments) {
     EXPECT_FALSE(Enabled(kCommandUndo));
     list.SetSel(fromList, 0, true);
     list.SetSel(fromList, 2, true);
-    ASSERT_TRUE(frame.ExecuteCommand(kCopy));
+    // The frame's keys work in the dialog: Ctrl+C copies.
+    automation::SendKeyToItem(list, fromList, 'C', platform::kCtrlDown);
+    EXPECT_EQ(PartsClipboard.size(), 2u);
     EXPECT_TRUE(Enabled(kPaste));
 
     ChooseDocument(list, 1);
