@@ -490,7 +490,26 @@ void ShowOnHelpBar(const char* text) {
 }  // namespace
 
 void ModelFrame::OnMenuSelect(int id) {
-    if (helpBarShown_) SetPaneText(0, CommandHelpText(id));
+    if (helpBarShown_ && !helpBarBusy_) SetPaneText(0, CommandHelpText(id));
+}
+
+void ModelFrame::BeginWait() {
+    if (waitDepth_++ > 0) return;
+    SetCursor(platform::Cursor::Wait);
+    waitMadeBusy_ = helpBarShown_ && !helpBarBusy_;
+    if (waitMadeBusy_) {
+        SetPaneText(0, "Wait");
+        helpBarBusy_ = true;
+    }
+}
+
+void ModelFrame::EndWait() {
+    if (waitDepth_ == 0 || --waitDepth_ > 0) return;
+    SetCursor(platform::Cursor::Arrow);
+    if (waitMadeBusy_) {
+        helpBarBusy_ = waitMadeBusy_ = false;
+        SetPaneText(0, "");
+    }
 }
 
 void ModelFrame::ShowHelpBar(bool shown) {

@@ -46,8 +46,13 @@ public:
     void OnDropFiles(const std::vector<std::string>& paths) override;
     // The View menu gets one item per graph of the shown part's device type.
     void OnInitMenuPopup(platform::Menu& popup, int position) override;
-    // The help bar shows the line of the menu item under the mouse.
+    // The help bar shows the line of the menu item under the mouse (not while busy).
     void OnMenuSelect(int id) override;
+    // Long operations: the wait cursor and "Wait" on the help bar; they nest, and the
+    // last EndWait takes both away.
+    void BeginWait();
+    void EndWait();
+    bool HelpBarBusy() const { return helpBarBusy_; }
     // The frame's keys, by where the focus is.
     bool PreTranslateKey(const platform::KeyEvent& event) override;
 
@@ -96,6 +101,9 @@ private:
     void SyncPartsList();
 
     bool helpBarShown_ = false;
+    bool helpBarBusy_ = false;
+    int waitDepth_ = 0;
+    bool waitMadeBusy_ = false;
     int untitledCount_ = 0;
     std::vector<std::unique_ptr<DocumentWindow>> documents_;
     std::unique_ptr<PartsListDialog> partsList_;

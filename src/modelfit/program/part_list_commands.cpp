@@ -83,7 +83,9 @@ void ModelFrame::RunPartListCommand(int id) {
             }
             return;
         case kCommandSort:
+            BeginWait();
             SortParts(doc);
+            EndWait();
             break;
         case kCommandMerge: {
             platform::FileDialogOptions options;
@@ -93,7 +95,10 @@ void ModelFrame::RunPartListCommand(int id) {
             options.defaultExtension = "MDL";
             const std::vector<std::string> paths = platform::RunOpenFileDialog(window, options);
             if (paths.empty()) return;
-            if (const int code = MergeFile(doc, paths.front())) ReportMessage("PE", window, code);
+            BeginWait();
+            const int code = MergeFile(doc, paths.front());
+            EndWait();
+            if (code) ReportMessage("PE", window, code);
             else
                 ReportMessage("PF", window, "%s successfully merged into %s\nMerged parts placed at the end of the list in this file.",
                               paths.front().c_str(), doc.Title.c_str());

@@ -190,34 +190,44 @@ void PartsListDialog::Edit(int command) {
     MdlDocument& doc = window->Document();
     const int listId = kPartsListFirstParts + shownSerial_;
     const std::vector<int> selected = SelectedItems(listId);
+    if (command == kSelectAll) {
+        for (int i = 0; i < ItemCount(listId); ++i) SetSel(listId, i, true);
+        return;
+    }
+    frame_.BeginWait();
+    EditParts(*window, command, selected);
+    frame_.EndWait();
+    window->View().SelectPart(*doc.CurrentPart);
+}
+
+void PartsListDialog::EditParts(DocumentWindow& window, int command, const std::vector<int>& selected) {
+    MdlDocument& doc = window.Document();
+    const int listId = kPartsListFirstParts + window.Serial();
     switch (command) {
-        case kSelectAll:
-            for (int i = 0; i < ItemCount(listId); ++i) SetSel(listId, i, true);
-            return;
         case kCopy:
-            return CopyPartsToClipboard(doc, selected);
+            CopyPartsToClipboard(doc, selected);
+            break;
         case kCut:
             CopyPartsToClipboard(doc, selected);
             RemoveParts(doc, selected);
-            FillPartList(*window);
+            FillPartList(window);
             break;
         case kClear:
             RemoveParts(doc, selected);
-            FillPartList(*window);
+            FillPartList(window);
             SetSel(listId, PartIndex(doc, doc.CurrentPart), true);
             break;
         case kPaste: {
             const int first = ItemCount(listId);
             const int pasted = PasteParts(doc);
-            FillPartList(*window);
+            FillPartList(window);
             if (pasted) SetCurSel(listId, first);
             for (int i = 0; i < ItemCount(listId); ++i) SetSel(listId, i, i >= first);
             break;
         }
         default:
-            return;
+            break;
     }
-    window->View().SelectPart(*doc.CurrentPart);
 }
 
 }  // namespace ob7::modelfit

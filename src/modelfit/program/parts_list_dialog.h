@@ -4,6 +4,8 @@
 // document; while the dialog is open the Edit commands cut, copy, paste and clear whole
 // parts between documents through the part clipboard.
 
+#include <vector>
+
 #include "modelfit/model_data.h"
 #include "platform/dialog.h"
 
@@ -51,6 +53,8 @@ private:
     void FillPartList(DocumentWindow& window);
     void ShowDocumentList(int serial);
     void SelectListedPart();
+    // Cut, Copy, Paste and Clear on the document's parts and its list.
+    void EditParts(DocumentWindow& window, int command, const std::vector<int>& selected);
     ModelFrame& frame_;
     int shownSerial_ = -1;
 };

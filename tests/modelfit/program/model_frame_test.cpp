@@ -184,6 +184,20 @@ TEST_F(ModelFrameTest, HelpBarShowsTheLineOfTheMenuItemUnderTheMouse) {
         frame.OnMenuSelect(c.id);
         EXPECT_EQ(frame.PaneText(0), c.text) << c.id;
     }
+    // While a long operation runs the bar says "Wait", whatever the mouse points at;
+    // nested waits end with the last one.
+    frame.BeginWait();
+    frame.BeginWait();
+    EXPECT_EQ(frame.PaneText(0), "Wait");
+    frame.OnMenuSelect(10500);
+    EXPECT_EQ(frame.PaneText(0), "Wait");
+    frame.EndWait();
+    EXPECT_TRUE(frame.HelpBarBusy());
+    frame.EndWait();
+    EXPECT_FALSE(frame.HelpBarBusy());
+    EXPECT_EQ(frame.PaneText(0), "");
+    frame.EndWait();  // one too many changes nothing
+    EXPECT_FALSE(frame.HelpBarBusy());
     // A hidden bar keeps what it had.
     frame.OnMenuSelect(10500);
     frame.ShowHelpBar(false);
