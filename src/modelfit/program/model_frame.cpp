@@ -455,11 +455,15 @@ void ModelFrame::RunCommand(int id) {
             return SyncPartsList();
         case kCommandInitialize:
             doc.Modified = true;
+            BeginWait();
             Initialize(doc);
+            EndWait();
             break;
         case kCommandOptimize:
             doc.Modified = true;
+            BeginWait();
             OptimizeCommand(doc);
+            EndWait();
             ShowStatus("");
             break;
         default:
