@@ -92,6 +92,10 @@ public:
     int LastDataRow() const;
 
     void OnSize(int width, int height) override { Layout(width, height); }
+    // Tab and Shift+Tab move to the next or previous group of fields (the texts T1..T4,
+    // each data field alone, the model parameters, the conditions); Up and Down move
+    // within a group.
+    bool OnControlKey(int id, const platform::KeyEvent& event) override;
     void OnControlNotify(int id, platform::Notify code) override;
     void OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) override;
     // A click on a graph's title selects it; a click into a graph adds a data point
@@ -128,12 +132,16 @@ public:
     DocumentView& View() { return view_; }
     // The document's path became `path` (a save under a new name).
     void Retitle();
+    // Numbers the windows in the order they were made; never reused.
+    int Serial() const { return serial_; }
 
     // The path becomes the last open file; a modified document is saved first (Cancel
     // keeps the window).
     void OnClose() override;
 
 private:
+    static inline int serialCounter_ = 0;
+    const int serial_ = serialCounter_++;
     MdlDocument doc_;
     DocumentView view_;
 };

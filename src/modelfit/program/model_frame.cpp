@@ -17,12 +17,16 @@
 #include "modelfit/model_messages.h"
 #include "modelfit/model_output.h"
 #include "modelfit/model_settings.h"
+#include "modelfit/part_list.h"
 #include "modelfit/percent_error.h"
 #include "modelfit/program/about_dialog.h"
+#include "modelfit/program/command_help.h"
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/manual_scale_dialog.h"
 #include "modelfit/program/model_default_editor.h"
 #include "modelfit/program/model_preferences.h"
+#include "modelfit/program/new_file_dialog.h"
+#include "modelfit/program/parts_list_dialog.h"
 #include "modelfit/program/paths_dialog.h"
 #include "modelfit/program/step_parameters_dialog.h"
 #include "platform/accelerator.h"
@@ -200,10 +204,13 @@ ModelFrame::ModelFrame() {
         ui.Enable();
         ui.SetCheck(helpBarShown_ ? 1 : 0);
     });
+    // Last, so that Enter (among the view commands' ids) closes the Parts List.
+    RegisterPartListCommands();
 }
 
 void ModelFrame::PruneClosedDocuments() {
-    std::erase_if(documents_, [](const std::unique_ptr<DocumentWindow>& w) { return !w->IsCreated(); });
+    if (std::erase_if(documents_, [](const std::unique_ptr<DocumentWindow>& w) { return !w->IsCreated(); }))
+        SyncPartsList();
 }
 
 DocumentWindow* ModelFrame::FindActiveDocument() {
@@ -228,6 +235,8 @@ bool ModelFrame::CommandEnabled(int id) {
     // Enabling runs while the user types: it must not commit the field being typed in.
     DocumentWindow* window = FindActiveDocument();
     const bool document = window != nullptr;
+    if (PartsListOpen() && id >= kCommandUndo && id <= kCommandSelectAll) return partsList_->CanEdit(id);
+    if (const int enabled = PartListCommandEnabled(id, window); enabled >= 0) return enabled;
     if (document && id >= kCommandPreviousPart && id <= kCommandFirstGraphItem + GraphSlots - 1) {
         const MdlDocument& doc = window->Document();
         DocumentView& view = window->View();
@@ -309,6 +318,7 @@ DocumentWindow* ModelFrame::OpenDataFile(std::string name, bool askCreate) {
     }
     window->Retitle();
     window->View().ShowPart();
+    SyncPartsList();
     return window;
 }
 
@@ -361,7 +371,12 @@ void ModelFrame::OpenStartFiles(const std::vector<std::string>& words) {
 }
 
 void ModelFrame::NewFile() {
-    std::string name = "NEW" + std::to_string(++untitledCount_) + ".MDL";
+    std::string name = "NEW" + std::to_string(++untitledCount_) + ".mdl";
+    ResolveBareFileName(name, kLibraryPath);
+    NewFileDialog dialog(name);
+    if (dialog.DoModal(this) != 1) return;
+    name = dialog.Name();
+    ReplaceFileExtension(name, "MDL");
     ResolveBareFileName(name, kLibraryPath);
     if (FindDocument(name)) {
         ReportMessage("SBF", kStyleOk | kIconHand, "", "That file name is already in use.\n%s.", name.c_str());
@@ -376,6 +391,7 @@ void ModelFrame::NewFile() {
     NewMdlDocument(window->Document(), name);
     window->Retitle();
     window->View().ShowPart();
+    SyncPartsList();
 }
 
 void ModelFrame::OpenFile() {
@@ -424,6 +440,8 @@ void ModelFrame::RunCommand(int id) {
     }
     // The edit commands work on the field as it is typed: they run before the commit.
     if (id >= kCommandUndo && id <= kCommandSelectAll) {
+        // With the Parts List open they work on whole parts.
+        if (PartsListOpen()) return partsList_->Edit(id);
         DocumentWindow* window = FindActiveDocument();
         if (window) window->View().EditField(id);
         return;
@@ -431,6 +449,8 @@ void ModelFrame::RunCommand(int id) {
     DocumentWindow* window = ActiveDocument();
     if (!window) return;
     MdlDocument& doc = window->Document();
+    // The fields were committed: a model name typed in shows in the Parts List.
+    SyncPartsList();
     if (id >= kCommandPreviousPart && id <= kCommandFirstGraphItem + GraphSlots - 1)
         return RunViewCommand(*window, id);
     switch (id) {
@@ -443,7 +463,9 @@ void ModelFrame::RunCommand(int id) {
         case kCommandSaveAs: return SaveDocument(*window, 4, true);
         case kCommandCreateSpice: return SaveDocument(*window, 2, true);
         case kCommandCreateLibrary: return SaveDocument(*window, 3, true);
-        case kCommandClose: return window->Close();
+        case kCommandClose:
+            window->Close();
+            return SyncPartsList();
         case kCommandAutoScale:
             if (doc.CurrentPart) ScaleTexts[doc.CurrentPart->DeviceType][CurrentGraphOf(doc)].manual = false;
             break;
@@ -454,12 +476,16 @@ void ModelFrame::RunCommand(int id) {
         case kCommandStepParameters: return StepParametersCommand(window->View());
         case kCommandInitialize:
             doc.Modified = true;
+            BeginWait();
             Initialize(doc);
+            EndWait();
             break;
         case kCommandOptimize:
             doc.Modified = true;
             TheFitHooks.escapeDown = EscapePressed;
+            BeginWait();
             OptimizeCommand(doc);
+            EndWait();
             TheFitHooks.escapeDown = nullptr;
             ShowStatus("");
             break;
@@ -478,9 +504,13 @@ void ModelFrame::RunCommand(int id) {
             break;
     }
     window->View().ShowPart();
+    SyncPartsList();
 }
 
-ModelFrame::~ModelFrame() { Destroy(); }
+ModelFrame::~ModelFrame() {
+    partsList_.reset();
+    Destroy();
+}
 
 bool ModelFrame::PreTranslateKey(const platform::KeyEvent& event) {
     DocumentWindow* window = FindActiveDocument();
@@ -495,6 +525,29 @@ void ShowOnHelpBar(const char* text) {
     if (HelpBarFrame && HelpBarFrame->HelpBarShown()) HelpBarFrame->SetPaneText(0, text);
 }
 }  // namespace
+
+void ModelFrame::OnMenuSelect(int id) {
+    if (helpBarShown_ && !helpBarBusy_) SetPaneText(0, CommandHelpText(id));
+}
+
+void ModelFrame::BeginWait() {
+    if (waitDepth_++ > 0) return;
+    SetCursor(platform::Cursor::Wait);
+    waitMadeBusy_ = helpBarShown_ && !helpBarBusy_;
+    if (waitMadeBusy_) {
+        SetPaneText(0, "Wait");
+        helpBarBusy_ = true;
+    }
+}
+
+void ModelFrame::EndWait() {
+    if (waitDepth_ == 0 || --waitDepth_ > 0) return;
+    SetCursor(platform::Cursor::Arrow);
+    if (waitMadeBusy_) {
+        helpBarBusy_ = waitMadeBusy_ = false;
+        SetPaneText(0, "");
+    }
+}
 
 void ModelFrame::ShowHelpBar(bool shown) {
     helpBarShown_ = shown;
@@ -516,6 +569,7 @@ bool ModelFrame::Create() {
 }
 
 void ModelFrame::OnClose() {
+    if (PartsListOpen()) partsList_->CloseList();
     if (!BatchFlags && (Preferences & kPrefQuitWarning) &&
         ReportMessage("SBF", kStyleYesNo | kIconQuestion, "", "Quit Model?") != kButtonYes)
         return;
@@ -525,6 +579,7 @@ void ModelFrame::OnClose() {
         window->Close();
         if (window->IsCreated()) return;
     }
+    PartsClipboard.clear();
     HelpBarSetting = helpBarShown_;
     if (const int code = SaveSettings()) ReportMessage("E", code);
     Destroy();

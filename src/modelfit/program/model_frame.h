@@ -29,6 +29,7 @@ constexpr int kCommandPreviousGraph = 10506, kCommandLastGraph = 10509;
 constexpr int kCommandAllGraphs = 10510, kCommandOneGraph = 10511, kCommandFirstGraphItem = 10520;
 
 class DocumentWindow;
+class PartsListDialog;
 
 class ModelFrame : public platform::FrameWindow {
 public:
@@ -46,6 +47,13 @@ public:
     void OnDropFiles(const std::vector<std::string>& paths) override;
     // The View menu gets one item per graph of the shown part's device type.
     void OnInitMenuPopup(platform::Menu& popup, int position) override;
+    // The help bar shows the line of the menu item under the mouse (not while busy).
+    void OnMenuSelect(int id) override;
+    // Long operations: the wait cursor and "Wait" on the help bar; they nest, and the
+    // last EndWait takes both away.
+    void BeginWait();
+    void EndWait();
+    bool HelpBarBusy() const { return helpBarBusy_; }
     // The frame's keys, by where the focus is.
     bool PreTranslateKey(const platform::KeyEvent& event) override;
 
@@ -63,11 +71,17 @@ public:
     void OpenStartFiles(const std::vector<std::string>& words);
     // Whether a command can run now.
     bool CommandEnabled(int id);
+    // The open document windows in the order they were made.
+    std::vector<DocumentWindow*> Documents();
+    // The active document window (its fields not committed), or null.
+    DocumentWindow* FindActiveDocument();
+    // The Parts List dialog, made on its first use.
+    PartsListDialog& PartsList();
+    bool PartsListOpen() const;
 
     platform::Menu menu;
 
 private:
-    DocumentWindow* FindActiveDocument();
     DocumentWindow* CreateDocumentWindow(const std::string& path);
     DocumentWindow* FindDocument(const std::string& path);
     void NewFile();
@@ -78,10 +92,22 @@ private:
     void RunCommand(int id);
     void RunViewCommand(DocumentWindow& window, int id);
     void PruneClosedDocuments();
+    // The part-list commands: Parts List, Find Part, Sort, Merge, Revert, Change
+    // Polarity, and the Enter key that closes the Parts List.
+    void RegisterPartListCommands();
+    // -1 for commands of others.
+    int PartListCommandEnabled(int id, DocumentWindow* window);
+    void RunPartListCommand(int id);
+    // The Parts List follows the documents and their parts after a command.
+    void SyncPartsList();
 
     bool helpBarShown_ = false;
+    bool helpBarBusy_ = false;
+    int waitDepth_ = 0;
+    bool waitMadeBusy_ = false;
     int untitledCount_ = 0;
     std::vector<std::unique_ptr<DocumentWindow>> documents_;
+    std::unique_ptr<PartsListDialog> partsList_;
 };
 
 // The menu bar of the frame: File, Edit, Windows, Options, View, Run and Help.

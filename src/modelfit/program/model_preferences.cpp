@@ -94,6 +94,16 @@ platform::Color PaletteColour(int index) {
     return kPalette[index >= 0 && index < kPaletteSize ? index : 0];
 }
 
+platform::Color SlotColour(int slot) {
+    using platform::desktop::SystemColor;
+    static const SystemColor kSystemSlots[kColourSlotCount - kPaletteSize] = {
+        SystemColor::Window,     SystemColor::ButtonFace, SystemColor::ButtonText,   SystemColor::ButtonText,
+        SystemColor::WindowText, SystemColor::ButtonFace, SystemColor::ButtonShadow, SystemColor::ButtonHighlight};
+    if (slot >= kPaletteSize && slot < kColourSlotCount)
+        return platform::desktop::GetSystemColor(kSystemSlots[slot - kPaletteSize]);
+    return PaletteColour(slot);
+}
+
 // --- Preferences -----------------------------------------------------------------------
 
 void PreferencesDialog::End(int result) { EndDialogRemember(*this, result, PreferencesPosition); }
@@ -199,12 +209,8 @@ void ColorPreferencesDialog::OnDrawItem(platform::DrawContext& dc, const platfor
     const int swatch = item.controlId - kFirstSwatch;
     const int element = CurSel(kColorElementList);
     if (swatch < 0 || swatch >= kPaletteSize || element < 0) return;
-    using platform::desktop::GetSystemColor;
-    using platform::desktop::SystemColor;
-    const platform::Color face = GetSystemColor(SystemColor::ButtonFace);
-    const platform::Color shadow = GetSystemColor(SystemColor::ButtonShadow);
-    const platform::Color light = GetSystemColor(SystemColor::ButtonHighlight);
-    const platform::Color black = PaletteColour(0);
+    const platform::Color face = SlotColour(21), shadow = SlotColour(22), light = SlotColour(23);
+    const platform::Color black = SlotColour(0);
     platform::Rect r = item.rect;
     dc.FrameRect(r, platform::Brush::Solid(face));
     r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};

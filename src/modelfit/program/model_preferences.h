@@ -24,6 +24,12 @@ constexpr int kPaletteSize = 16;
 // The fixed palette that graph colours are chosen from.
 platform::Color PaletteColour(int index);
 
+// The colour slots the program draws with: 0..15 the palette, then the system colours
+// 16 window, 17 and 21 button face, 18 and 19 button text, 20 window frame, 22 button
+// shadow, 23 button highlight. The system slots follow the desktop's current colours.
+constexpr int kColourSlotCount = 24;
+platform::Color SlotColour(int slot);
+
 class PreferencesDialog : public platform::Dialog {
 public:
     PreferencesDialog();

@@ -42,6 +42,14 @@ protected:
         SetDefaultSettings();
         ConvertTolerances();
     }
+    // New, with the offered name taken in the New File dialog.
+    bool NewDocument() {
+        platform::automation::QueueModalScript([](platform::Dialog& d) {
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        return frame.ExecuteCommand(kCommandNew);
+    }
     bool Enabled(int id) {
         platform::CommandUI ui(id);
         frame.RouteUpdate(ui);
@@ -70,7 +78,7 @@ TEST_F(DocumentWindowTest, NewDiodeTypedFittedSavedAndReopenedIdentical) {
     EXPECT_TRUE(Enabled(kCommandNew));
     EXPECT_TRUE(Enabled(kCommandOpen));
 
-    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(NewDocument());
     DocumentWindow* window = frame.ActiveDocument();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Text(), folder + "/NEW1.MDL");
@@ -155,7 +163,7 @@ TEST_F(DocumentWindowTest, NewDiodeTypedFittedSavedAndReopenedIdentical) {
 
 TEST_F(DocumentWindowTest, CloseAsksForAModifiedFileAndCancelKeepsIt) {
     Preferences = kPrefFileWarning;
-    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(NewDocument());
     DocumentWindow* window = frame.ActiveDocument();
     ASSERT_NE(window, nullptr);
     platform::automation::QueueMessageBoxAnswer(kButtonCancel);
@@ -177,6 +185,10 @@ TEST_F(DocumentWindowTest, AFileThatDoesNotReadGetsNoWindowAndStaysAsItWas) {
 }
 
 TEST_F(DocumentWindowTest, KeysNewSaveAndClose) {
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
     platform::automation::SendKey(frame, 'N', platform::kCtrlDown);
     DocumentWindow* window = frame.ActiveDocument();
     ASSERT_NE(window, nullptr);
@@ -206,7 +218,7 @@ TEST_F(DocumentWindowTest, KeysNewSaveAndClose) {
 
 TEST_F(DocumentWindowTest, ExitClosesTheDocumentsAndCancelOnOneKeepsTheProgram) {
     Preferences = kPrefFileWarning;
-    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(NewDocument());
     platform::automation::QueueMessageBoxAnswer(kButtonCancel);
     ASSERT_TRUE(frame.ExecuteCommand(kCommandExit));
     EXPECT_NE(frame.ActiveDocument(), nullptr);
@@ -219,7 +231,7 @@ TEST_F(DocumentWindowTest, ExitClosesTheDocumentsAndCancelOnOneKeepsTheProgram) 
 
 TEST_F(DocumentWindowTest, StartOpensTheCommandLineFilesOrTheLastOpenFile) {
     // Words: each file opens, a missing one as a new document without a question.
-    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(NewDocument());
     ASSERT_TRUE(frame.ExecuteCommand(kCommandSave));
     ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
     frame.OpenStartFiles({folder + "/NEW1.MDL", folder + "/other"});
@@ -244,7 +256,7 @@ TEST_F(DocumentWindowTest, StartOpensTheCommandLineFilesOrTheLastOpenFile) {
 }
 
 TEST_F(DocumentWindowTest, PartsAndGraphsOfTheViewMenuAndDeleteData) {
-    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(NewDocument());
     ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 1));  // NPN
     DocumentWindow* window = frame.ActiveDocument();
     ASSERT_NE(window, nullptr);
@@ -307,7 +319,7 @@ TEST_F(DocumentWindowTest, PartsAndGraphsOfTheViewMenuAndDeleteData) {
 }
 
 TEST_F(DocumentWindowTest, EditCommandsWorkOnTheFocusedFieldAndCopyFrontWindowTakesAPicture) {
-    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(NewDocument());
     DocumentWindow* window = frame.ActiveDocument();
     ASSERT_NE(window, nullptr);
     DocumentView& view = window->View();

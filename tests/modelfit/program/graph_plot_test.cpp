@@ -94,6 +94,11 @@ protected:
         StepSettings = {};
         ASSERT_TRUE(frame.Create());
         frame.ShowAs(platform::ShowState::Normal);
+        // New asks for the file's name and kind: the offered ones are taken.
+        QueueModalScript([](platform::Dialog& d) {
+            ClickItem(d, 1);
+            return 1;
+        });
         ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
         window = frame.ActiveDocument();
         ASSERT_NE(window, nullptr);
@@ -261,6 +266,10 @@ TEST_F(GraphPlotTest, ManualScaleKeepsTypedRangesUntilAutoScale) {
 
     // The ranges of a graph slot are the program's: another document's graph uses them
     // and its dialog shows them.
+    QueueModalScript([](platform::Dialog& d) {
+        ClickItem(d, 1);
+        return 1;
+    });
     ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
     DocumentWindow* second = frame.ActiveDocument();
     ASSERT_NE(second, window);

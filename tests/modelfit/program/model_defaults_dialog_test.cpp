@@ -279,6 +279,39 @@ TEST_F(OptionsDialogsTest, ColorPreferencesTestCancelAndOk) {
     EXPECT_NE(SavedSettings().find("Graph Background Color=4"), std::string::npos);
 }
 
+TEST_F(OptionsDialogsTest, F10OpensColorPreferences) {
+    OpenDocumentWindow();
+    std::string caption;
+    QueueModalScript([&](platform::Dialog& d) {
+        caption = d.Text();
+        ClickItem(d, 2);
+        return 0;
+    });
+    platform::automation::SendKey(frame, platform::key::F(10));
+    EXPECT_EQ(caption, "Color Preferences");
+}
+
+TEST(ModelPalette, ColourSlotsArePaletteThenSystemColours) {
+    TestApp();
+    EXPECT_EQ(SlotColour(0), platform::Rgb(0, 0, 0));
+    EXPECT_EQ(SlotColour(4), platform::Rgb(0, 0, 128));
+    EXPECT_EQ(SlotColour(15), platform::Rgb(255, 255, 255));
+    // The system slots follow the desktop when its colours change.
+    struct Case { int slot; platform::desktop::SystemColor which; platform::Color colour; };
+    const Case cases[] = {{16, platform::desktop::SystemColor::Window, platform::Rgb(250, 240, 230)},
+                          {17, platform::desktop::SystemColor::ButtonFace, platform::Rgb(200, 201, 202)},
+                          {21, platform::desktop::SystemColor::ButtonFace, platform::Rgb(200, 201, 202)},
+                          {19, platform::desktop::SystemColor::ButtonText, platform::Rgb(10, 20, 30)},
+                          {22, platform::desktop::SystemColor::ButtonShadow, platform::Rgb(90, 91, 92)},
+                          {23, platform::desktop::SystemColor::ButtonHighlight, platform::Rgb(254, 253, 252)}};
+    for (const Case& c : cases) {
+        const platform::Color before = platform::desktop::GetSystemColor(c.which);
+        platform::automation::SetSystemColor(c.which, c.colour);
+        EXPECT_EQ(SlotColour(c.slot), c.colour) << c.slot;
+        platform::automation::SetSystemColor(c.which, before);
+    }
+}
+
 TEST(ModelPalette, SixteenFixedColours) {
     EXPECT_EQ(PaletteColour(7), platform::Rgb(192, 192, 192));
     EXPECT_EQ(PaletteColour(12), platform::Rgb(0, 0, 255));

@@ -169,5 +169,41 @@ TEST_F(ModelFrameTest, PathsDialogRefusesAMissingFolderAndKeepsAGoodList) {
     EXPECT_EQ(ModelLibPath(), "");
 }
 
+TEST_F(ModelFrameTest, HelpBarShowsTheLineOfTheMenuItemUnderTheMouse) {
+    HelpBarSetting = true;
+    RecentFiles[2] = "/data/three.MDL";
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    struct Case { int id; const char* text; };
+    const Case cases[] = {{10500, "List the parts of every open file"},
+                          {10210, "Sort the parts of the active file by model name"},
+                          {3894, "Load /data/three.MDL"},
+                          {3893, ""},  // an empty recent-file slot
+                          {0, ""}};    // off the items
+    for (const Case& c : cases) {
+        frame.OnMenuSelect(c.id);
+        EXPECT_EQ(frame.PaneText(0), c.text) << c.id;
+    }
+    // While a long operation runs the bar says "Wait", whatever the mouse points at;
+    // nested waits end with the last one.
+    frame.BeginWait();
+    frame.BeginWait();
+    EXPECT_EQ(frame.PaneText(0), "Wait");
+    frame.OnMenuSelect(10500);
+    EXPECT_EQ(frame.PaneText(0), "Wait");
+    frame.EndWait();
+    EXPECT_TRUE(frame.HelpBarBusy());
+    frame.EndWait();
+    EXPECT_FALSE(frame.HelpBarBusy());
+    EXPECT_EQ(frame.PaneText(0), "");
+    frame.EndWait();  // one too many changes nothing
+    EXPECT_FALSE(frame.HelpBarBusy());
+    // A hidden bar keeps what it had.
+    frame.OnMenuSelect(10500);
+    frame.ShowHelpBar(false);
+    frame.OnMenuSelect(10210);
+    EXPECT_EQ(frame.PaneText(0), "List the parts of every open file");
+}
+
 }  // namespace
 }  // namespace ob7::modelfit

@@ -1,0 +1,81 @@
+// Moving between the document window's fields with the keyboard, offscreen: Tab goes
+// from group to group (T1..T4, each shown data field, the model parameters, the
+// conditions), Up and Down stay in a group, Ctrl+Up and Ctrl+Down change the part.
+
+#include <gtest/gtest.h>
+
+#include "modelfit/mdl_file.h"
+#include "modelfit/model_settings.h"
+#include "modelfit/modelfit_test_files.h"
+#include "modelfit/program/document_window.h"
+#include "modelfit/program/model_frame.h"
+#include "platform/automation.h"
+#include "platform/qt_app.h"
+
+namespace ob7::modelfit {
+namespace {
+
+namespace automation = platform::automation;
+namespace key = platform::key;
+
+TEST(DocumentNavigationTest, TabMovesByGroupsAndArrowsWithinOne) {
+    TestApp();
+    const std::string folder = test::FreshFolder();
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    SetDefaultSettings();
+    SetModelLibPath(folder);
+    Preferences = 0;
+    LastAddPartChoice = 1;  // NPN: Vbe vs. Ic has two data columns and three parameters
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.ShowAs(platform::ShowState::Normal);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 1));
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    DocumentView& view = window->View();
+    ASSERT_GT(view.VisibleRows(), 1);
+    const int firstData = kFirstDataField + 10, lastData = kFirstDataField + 20 + view.VisibleRows() - 1;
+
+    struct Step { int from, key, modifiers, to; };
+    const Step steps[] = {
+        {kFirstTextField, key::kTab, 0, firstData},                      // T1 to the data table
+        {firstData, key::kTab, 0, firstData + 1},                        // data field by data field
+        {firstData, key::kTab, platform::kShiftDown, kFirstTextField},   // back to T1
+        {lastData, key::kTab, 0, kFirstParamField},                      // on to the parameters
+        {kFirstParamField, key::kTab, platform::kShiftDown, lastData},
+        {kFirstTextField + 1, key::kUp, 0, kFirstTextField},             // within T1..T4
+        {kFirstTextField + 3, key::kDown, 0, kFirstTextField},           // round
+        {kFirstParamField, key::kDown, 0, kFirstParamField + 1},
+        {firstData + 1, key::kDown, 0, firstData + 1},                   // a data field keeps it
+    };
+    for (const Step& s : steps) {
+        view.FocusItem(s.from);
+        automation::SendKeyToItem(view, s.from, s.key, s.modifiers);
+        EXPECT_EQ(view.FocusedItem(), s.to) << s.from << " key " << s.key;
+    }
+    // A data field keeps the focus with its text selected.
+    view.SetItemText(firstData + 1, "0.7");
+    view.FocusItem(firstData + 1);
+    view.SetEditSel(firstData + 1, 1, 1);
+    automation::SendKeyToItem(view, firstData + 1, key::kUp);
+    int start = -1, end = -1;
+    ASSERT_TRUE(view.EditSel(firstData + 1, start, end));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 3);
+
+    // Ctrl+Up is the previous part, not a field move.
+    MdlDocument& doc = window->Document();
+    view.FocusItem(kFirstTextField + 1);
+    automation::SendKeyToItem(view, kFirstTextField + 1, key::kUp, platform::kCtrlDown);
+    EXPECT_EQ(doc.CurrentPart, &doc.Parts.front());
+    doc.Modified = false;
+    LastAddPartChoice = 0;
+}
+
+}  // namespace
+}  // namespace ob7::modelfit
