@@ -1,6 +1,9 @@
 #include "analysis/analysis_run.h"
 
 #include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "analysis/curve_rows.h"
 #include "analysis/dsp.h"
@@ -438,13 +441,31 @@ int AnalysisRun::PrepareRunWindows() {
 }
 
 void AnalysisRun::SaveModelValues() {
-    // The working model values as compiled: every case starts from them.
+    // The working model values as compiled: every case starts from them. Each part holds
+    // a model record of its own, mostly equal to its neighbours': equal value arrays are
+    // kept once (compared by their bits, so that values not given compare equal too).
     savedModelValues_.clear();
+    savedModelOf_.clear();
+    std::unordered_multimap<size_t, int> byBits;
+    std::vector<double> values;
     for (int t = 0; t < ModelTypeCount; ++t)
         for (ModelParams* m : CircuitModels[t]) {
-            std::vector<double> values(m->values.Size());
+            values.resize(m->values.Size());
             for (int k = 0; k < m->values.Size(); ++k) values[k] = m->values[k].real;
-            savedModelValues_.push_back(std::move(values));
+            const std::string_view bits(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(double));
+            const size_t hash = std::hash<std::string_view>{}(bits);
+            int index = -1;
+            for (auto [at, end] = byBits.equal_range(hash); at != end && index < 0; ++at) {
+                const std::vector<double>& kept = savedModelValues_[at->second];
+                if (kept.size() == values.size() && std::memcmp(kept.data(), values.data(), bits.size()) == 0)
+                    index = at->second;
+            }
+            if (index < 0) {
+                index = static_cast<int>(savedModelValues_.size());
+                savedModelValues_.push_back(values);
+                byBits.emplace(hash, index);
+            }
+            savedModelOf_.push_back(index);
         }
 }
 
@@ -452,8 +473,8 @@ void AnalysisRun::RestoreModelValues() {
     size_t i = 0;
     for (int t = 0; t < ModelTypeCount; ++t) {
         for (ModelParams* m : CircuitModels[t]) {
-            if (i >= savedModelValues_.size()) return;
-            const std::vector<double>& v = savedModelValues_[i++];
+            if (i >= savedModelOf_.size()) return;
+            const std::vector<double>& v = savedModelValues_[savedModelOf_[i++]];
             for (int k = 0; k < m->values.Size() && k < static_cast<int>(v.size()); ++k) m->values[k].real = v[k];
         }
     }

@@ -185,7 +185,8 @@ private:
     void WriteCaseTables(const RunCase& c);
     bool numericOutputFailed_ = false;
     std::unique_ptr<MonteCarloSampler> sampler_;
-    std::vector<std::vector<double>> savedModelValues_;
+    std::vector<std::vector<double>> savedModelValues_;  // each distinct array once
+    std::vector<int> savedModelOf_;                       // by model, in list order
     std::vector<SampledModel> sampledModels_;  // the toleranced models of the present run
     bool firstTemperature_ = true;
 };

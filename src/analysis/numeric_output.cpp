@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include "analysis/curve_rows.h"
 #include "analysis/output_points.h"
@@ -573,14 +575,22 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
 
 bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows,
                                      const std::function<int(TableColumn&, int, char*)>& cellText) {
-    // Two passes over the same cells: the first measures the columns, the second writes.
+    // Each cell is sampled and formatted once, column by column (the sampling moves
+    // forward through a column), and kept for the rows once the widths are known.
     char cell[kCellSize];
-    for (TableColumn& col : columns) {
+    std::vector<std::string> texts(columns.size());
+    std::vector<std::vector<uint32_t>> ends(columns.size());
+    for (size_t c = 0; c < columns.size(); ++c) {
+        TableColumn& col = columns[c];
         col.width = col.heading.size();
         col.position = 0;
-        for (int k = 0; k < rows; ++k) col.width = std::max(col.width, static_cast<size_t>(cellText(col, k, cell)));
+        ends[c].reserve(rows);
+        for (int k = 0; k < rows; ++k) {
+            col.width = std::max(col.width, static_cast<size_t>(cellText(col, k, cell)));
+            texts[c].append(cell, std::strlen(cell));
+            ends[c].push_back(static_cast<uint32_t>(texts[c].size()));
+        }
         col.width += 1;
-        col.position = 0;
     }
     // Each line is built whole and written at once.
     const char S = separator;
@@ -588,21 +598,20 @@ bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows
     auto writeLine = [&](auto text) {
         line.assign(" ");
         for (size_t c = 0; c < columns.size(); ++c) {
-            const char* t = text(columns[c]);
-            const size_t length = std::strlen(t);
+            const std::string_view t = text(c);
             line += c == 0 ? ' ' : S;
-            if (length < columns[c].width) line.append(columns[c].width - length, ' ');
-            line.append(t, length);
+            if (t.size() < columns[c].width) line.append(columns[c].width - t.size(), ' ');
+            line.append(t);
         }
         line += '\n';
         return file_.WriteText(line.c_str());
     };
-    writeLine([](TableColumn& c) { return c.heading.c_str(); });
-    writeLine([](TableColumn&) { return ""; });
+    writeLine([&](size_t c) { return std::string_view(columns[c].heading); });
+    writeLine([](size_t) { return std::string_view(); });
     for (int k = 0; k < rows; ++k)
-        if (writeLine([&](TableColumn& c) {
-                cellText(c, k, cell);
-                return static_cast<const char*>(cell);
+        if (writeLine([&](size_t c) {
+                const uint32_t from = k == 0 ? 0 : ends[c][k - 1];
+                return std::string_view(texts[c]).substr(from, ends[c][k] - from);
             })) {
             outputFlag_ = false;
             return false;

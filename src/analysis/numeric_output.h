@@ -110,7 +110,7 @@ private:
     void WriteLimits();
     void WriteOperatingPoint();
     void WriteDeviceTable(const DeviceTable& table, int valueWidth);
-    // Measures the columns over the rows, then writes the heading and the rows. False
+    // Formats the cells once, measuring the columns, then writes the heading and the rows. False
     // when a row could not be written (the output flag is then cleared).
     bool WriteTable(std::vector<TableColumn>& columns, int rows,
                     const std::function<int(TableColumn&, int, char*)>& cellText);

@@ -55,6 +55,8 @@ void AddTable(OperatingPointReport& op, const NetlistCircuit& circuit, const cha
               Fill fill) {
     DeviceTable table;
     table.layout = &DeviceTableLayouts()[DeviceTableIndex(title)];
+    // Sized once: growing by doubling held up to three times the columns at its peak.
+    table.devices.reserve(static_cast<size_t>(DeviceListTable[list].count));
     for (T* d : DevicesOf<T>(list)) {
         DeviceColumn column;
         column.part = PartName(circuit, d);
@@ -89,6 +91,7 @@ OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {
         const bool numeric = !n.name.empty() && std::isdigit(static_cast<unsigned char>(n.name[0]));
         if (name.empty() || (!numeric && std::isdigit(static_cast<unsigned char>(name[0])))) name = n.name;
     }
+    op.nodes.reserve(analogNames.size());
     for (const auto& [number, name] : analogNames) op.nodes.push_back({name, SolutionAt(number)});
     for (const auto& [number, name] : digitalNames)
         if (number < static_cast<int>(DigitalNet.present.size()))

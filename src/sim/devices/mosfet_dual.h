@@ -10,6 +10,10 @@
 
 namespace ob7 {
 
+// The arithmetic is always inlined: in the long model kernels the compiler otherwise
+// leaves many of these small operators as calls, each passing its values through memory.
+#define OB7_DUAL_INLINE [[gnu::always_inline]] inline
+
 struct MosDual {
     double v = 0;
     double d[3] = {0, 0, 0};  // by vgs, vds, vbs
@@ -24,52 +28,53 @@ struct MosDual {
 };
 
 // The derivative of f at x.v is f'(x.v) times each partial of x.
-inline MosDual ChainRule(const MosDual& x, double value, double slope) {
+OB7_DUAL_INLINE MosDual ChainRule(const MosDual& x, double value, double slope) {
     MosDual r(value);
     for (int i = 0; i < 3; ++i) r.d[i] = slope * x.d[i];
     return r;
 }
 
-inline MosDual operator+(const MosDual& a, const MosDual& b) {
+OB7_DUAL_INLINE MosDual operator+(const MosDual& a, const MosDual& b) {
     MosDual r(a.v + b.v);
     for (int i = 0; i < 3; ++i) r.d[i] = a.d[i] + b.d[i];
     return r;
 }
-inline MosDual operator-(const MosDual& a, const MosDual& b) {
+OB7_DUAL_INLINE MosDual operator-(const MosDual& a, const MosDual& b) {
     MosDual r(a.v - b.v);
     for (int i = 0; i < 3; ++i) r.d[i] = a.d[i] - b.d[i];
     return r;
 }
-inline MosDual operator-(const MosDual& a) { return MosDual(0.0) - a; }
-inline MosDual operator*(const MosDual& a, const MosDual& b) {
+OB7_DUAL_INLINE MosDual operator-(const MosDual& a) { return MosDual(0.0) - a; }
+OB7_DUAL_INLINE MosDual operator*(const MosDual& a, const MosDual& b) {
     MosDual r(a.v * b.v);
     for (int i = 0; i < 3; ++i) r.d[i] = a.d[i] * b.v + a.v * b.d[i];
     return r;
 }
-inline MosDual operator/(const MosDual& a, const MosDual& b) {
+OB7_DUAL_INLINE MosDual operator/(const MosDual& a, const MosDual& b) {
     MosDual r(a.v / b.v);
     for (int i = 0; i < 3; ++i) r.d[i] = (a.d[i] * b.v - a.v * b.d[i]) / (b.v * b.v);
     return r;
 }
-inline MosDual& operator+=(MosDual& a, const MosDual& b) { return a = a + b; }
-inline MosDual& operator-=(MosDual& a, const MosDual& b) { return a = a - b; }
-inline MosDual& operator*=(MosDual& a, const MosDual& b) { return a = a * b; }
-inline MosDual& operator/=(MosDual& a, const MosDual& b) { return a = a / b; }
+OB7_DUAL_INLINE MosDual& operator+=(MosDual& a, const MosDual& b) { return a = a + b; }
+OB7_DUAL_INLINE MosDual& operator-=(MosDual& a, const MosDual& b) { return a = a - b; }
+OB7_DUAL_INLINE MosDual& operator*=(MosDual& a, const MosDual& b) { return a = a * b; }
+OB7_DUAL_INLINE MosDual& operator/=(MosDual& a, const MosDual& b) { return a = a / b; }
 
-inline MosDual sqrt(const MosDual& x) {
+OB7_DUAL_INLINE MosDual sqrt(const MosDual& x) {
     const double s = std::sqrt(x.v);
     return ChainRule(x, s, s > 0 ? 0.5 / s : 0.0);
 }
-inline MosDual exp(const MosDual& x) {
+OB7_DUAL_INLINE MosDual exp(const MosDual& x) {
     const double e = std::exp(x.v);
     return ChainRule(x, e, e);
 }
-inline MosDual log(const MosDual& x) { return ChainRule(x, std::log(x.v), 1 / x.v); }
-inline MosDual pow(const MosDual& x, double p) {
+OB7_DUAL_INLINE MosDual log(const MosDual& x) { return ChainRule(x, std::log(x.v), 1 / x.v); }
+OB7_DUAL_INLINE MosDual pow(const MosDual& x, double p) {
     const double r = std::pow(x.v, p);
     return ChainRule(x, r, x.v != 0 ? p * r / x.v : 0.0);
 }
-inline MosDual atan(const MosDual& x) { return ChainRule(x, std::atan(x.v), 1 / (1 + x.v * x.v)); }
+OB7_DUAL_INLINE MosDual atan(const MosDual& x) { return ChainRule(x, std::atan(x.v), 1 / (1 + x.v * x.v)); }
+#undef OB7_DUAL_INLINE
 
 // --- Steps shared by the level-2 and level-3 kernels ------------------------------------
 // The kernel's variables: vgs, vds and vbs of the present mode.
