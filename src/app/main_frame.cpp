@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 
@@ -271,12 +272,35 @@ void RunSensitivityCommand() {
     }
 }
 
+CMDIFrame* StartupUntitledWindow = nullptr;
+
+namespace {
+
+// The start-up schematic, when it is still open and nothing was put into it, closes.
+void CloseEmptyStartupWindow() {
+    CMDIFrame* startup = StartupUntitledWindow;
+    StartupUntitledWindow = nullptr;
+    if (!startup || !MainFrame) return;
+    const auto children = MainFrame->Children();
+    if (std::find(children.begin(), children.end(), startup) == children.end()) return;
+    auto* view = dynamic_cast<CCTDraw*>(startup->draw);
+    if (!view || !view->document) return;
+    view->SyncTextToDocument();
+    const CircuitDocument& doc = *view->document;
+    if (!doc.objects.empty() || !doc.gridTexts.empty() || !doc.text.empty()) return;
+    view->modified = 0;
+    startup->Close();
+}
+
+}  // namespace
+
 CMDIFrame* OpenFileByKind(const std::string& path, int kind) {
     if (kind == -1) {
         SetPendingMessageText(path.c_str());
         ReportMessage("PE", MainFrame, kMsgFileNotFound);
         return nullptr;
     }
+    if (kind == kDrawSchematic || kind == kDrawText) CloseEmptyStartupWindow();
     const auto& o = Openers();
     switch (kind) {
     case kDrawSchematic: return o.openCircuit ? o.openCircuit(path) : nullptr;

@@ -81,6 +81,10 @@ CMDIFrame* OpenFileByKind(const std::string& path, int kind);
 // The first schematic or text window of the MDI client, or null.
 CMDIFrame* FindCircuitWindow();
 
+// The untitled schematic made at start-up; the first file opened replaces it while it is
+// still empty.
+extern CMDIFrame* StartupUntitledWindow;
+
 // One command of the main frame's table.
 struct MainCommand {
     int first, last;
