@@ -5,6 +5,7 @@
 #include "foundation/font_record.h"
 #include "libraries/component_def.h"
 #include "libraries/shape_edit.h"
+#include "platform/accelerator.h"
 #include "platform/draw_context.h"
 #include "schematic/page_tab_bar.h"
 #include "schematic/part_painting.h"
@@ -116,9 +117,25 @@ bool PageDrawingExtents(const CircuitDocument& doc, int page, Rect32& extents)
     return any;
 }
 
+// The schematic's own keys, tried after the drawing windows' table.
+const platform::AcceleratorTable* SchematicAccelerators()
+{
+    constexpr int kTable = 505;
+    if (!platform::FindAccelerators(kTable)) {
+        using namespace platform;
+        RegisterAccelerators(AcceleratorTable(kTable, {
+            {key::kPrior, kCtrlDown, kCmdPreviousTab},
+            {key::kNext, kCtrlDown, kCmdNextTab},
+            {'G', kCtrlDown, kCmdToggleDrawingText},
+        }));
+    }
+    return platform::FindAccelerators(kTable);
+}
+
 CCirDraw::CCirDraw()
 {
     drawType = kDrawSchematic;
+    AddAccelerators(SchematicAccelerators());
     auto always = [](platform::CommandUI& ui) { ui.Enable(); };
     for (int command : {kCmdSplitHorizontal, kCmdSplitVertical, kCmdRemoveSplits}) {
         OnCommand(command, [this](int id) { SplitCommand(id); });
