@@ -52,6 +52,8 @@ const FontRecord& DisplayItem(const char* name) {
     return none;
 }
 
+}  // namespace
+
 void TakeNewCircuitLooks(CircuitAppearance& a) {
     a.background = DisplayItem("Circuit Background").color;
     a.objectDefault = DisplayItem("Circuit Object");
@@ -64,12 +66,19 @@ void TakeNewCircuitLooks(CircuitAppearance& a) {
     a.titleBlock = DisplayItem("Title Block");
 }
 
+namespace {
+
 // File/New and the start-up's untitled schematic: an empty schematic window.
 CMDIFrame* CreateEmptySchematic(const std::string& name) {
     CCirFrame* frame = CreateCircuitWindow(name);
     if (!frame) return nullptr;
-    if (frame->view.document) TakeNewCircuitLooks(frame->view.document->appearance);
-    frame->view.Invalidate();
+    if (CircuitDocument* doc = frame->view.document.get()) {
+        TakeNewCircuitLooks(doc->appearance);
+        // A new schematic has one page, "Page 1".
+        doc->pages.assign(1, PageRecord{});
+        doc->pages[0].name = "Page 1";
+        frame->view.OnDocumentShown();
+    }
     return frame;
 }
 
