@@ -1,10 +1,14 @@
 // What the status bar says about the point under the mouse in a schematic: the grid
-// position, and the part or node there; and the cursor that shows what a press does.
+// position, and the part or node there; the cursor that shows what a press does, and
+// the cross-hair through the grid point nearest the mouse.
 #include "schematic/schematic_view.h"
 
 #include "circuit/node_numbering.h"
 #include "libraries/component_def.h"
+#include "platform/draw_context.h"
 #include "schematic/object_bounds.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
 
 #include <cmath>
@@ -121,15 +125,6 @@ bool CCirDraw::BuildHoverText(std::string& track, std::string& information)
     return true;
 }
 
-std::string CCirDraw::NodeLabelText(int node) const
-{
-    if (document)
-        for (const auto& t : document->gridTexts)
-            if ((t->textFlags & GT_FLAG) && !t->text.empty() && NodeAtPoint(*document, t->page, t->x, t->y) == node)
-                return t->text;
-    return std::to_string(node);
-}
-
 platform::Cursor CCirDraw::CursorForPoint(platform::Point p, int keyFlags) const
 {
     if (Shell.runInProgress && Shell.activeViewProbeMode)
@@ -151,6 +146,58 @@ platform::Cursor CCirDraw::CursorForPoint(platform::Point p, int keyFlags) const
     case 0: return platform::Cursor::Arrow;
     default: return platform::Cursor::Cross;
     }
+}
+
+void CCirDraw::MoveCrosshair(platform::Point p)
+{
+    const int pane = (viewOptions & kCrossHairOption) ? PaneFromPoint(p) : -1;
+    platform::Point at{};
+    if (pane >= 0 && !IsTextPane(pane)) {
+        // Through the grid point nearest the mouse.
+        const platform::Rect r = PaneRect(pane);
+        const platform::Point grid = PixelToGrid(pane, {p.x - r.left, p.y - r.top});
+        const platform::Point pixel = GridToPixel(pane, grid.x, grid.y);
+        at = {pixel.x + r.left, pixel.y + r.top};
+    }
+    if (pane == crosshairPane_ && (pane < 0 || at == crosshairPoint_))
+        return;
+    InvalidateCrosshair();
+    crosshairPane_ = IsTextPane(pane) ? -1 : pane;
+    crosshairPoint_ = at;
+    InvalidateCrosshair();
+}
+
+void CCirDraw::InvalidateCrosshair()
+{
+    if (crosshairPane_ < 0)
+        return;
+    const platform::Rect r = PaneRect(crosshairPane_);
+    Invalidate({r.left, crosshairPoint_.y - 1, r.right, crosshairPoint_.y + 2});
+    Invalidate({crosshairPoint_.x - 1, r.top, crosshairPoint_.x + 2, r.bottom});
+}
+
+void CCirDraw::PaintCrosshair(platform::DrawContext& dc)
+{
+    if (crosshairPane_ < 0 || !(viewOptions & kCrossHairOption) || !IsPaneVisible(crosshairPane_))
+        return;
+    const platform::Rect r = PaneRect(crosshairPane_);
+    CDrawContext context(&dc);
+    // Slot 64 (slot 15 when it is the colour of slot 0) combined with the background as
+    // an exclusive or, so that the lines show on any background.
+    platform::Color pen = SlotPen(context, 64).color;
+    if (pen == SlotPen(context, 0).color)
+        pen = SlotPen(context, 15).color;
+    const platform::Color background = document ? SlotPen(context, document->appearance.background).color : 0;
+    platform::Color colour = (pen ^ background) & 0xffffff;
+    if (colour == background)
+        colour = ~background & 0xffffff;
+    dc.ClipToRect(r);
+    dc.SetPen(platform::Pen::Solid(colour));
+    dc.MoveTo({r.left, crosshairPoint_.y});
+    dc.LineTo({r.right, crosshairPoint_.y});
+    dc.MoveTo({crosshairPoint_.x, r.top});
+    dc.LineTo({crosshairPoint_.x, r.bottom});
+    dc.ResetClip();
 }
 
 }  // namespace ob7

@@ -155,6 +155,17 @@ CCirDraw::CCirDraw()
             AddPage(static_cast<int>(document->pages.size()), "");
     });
     OnUpdate(kCmdAddPage, [](platform::CommandUI& ui) { ui.Enable(Shell.analysisKind == -1 && !Shell.digitalPathDialogOpen); });
+    OnCommand(kCmdCrossHair, [this](int) {
+        CommitInPlaceEdit();
+        viewOptions ^= kCrossHairOption;
+        if (!(viewOptions & kCrossHairOption))
+            MoveCrosshair({-1, -1});
+        SetModified(1);
+    });
+    OnUpdate(kCmdCrossHair, [this](platform::CommandUI& ui) {
+        ui.Enable(!Shell.digitalPathDialogOpen);
+        ui.SetCheck((viewOptions & kCrossHairOption) ? 1 : 0);
+    });
     // The zoom steps stop at the ends of the table.
     OnUpdate(kCmdZoomIn, [this](platform::CommandUI& ui) {
         const PageRecord* record = PanePageRecord(GetActivePane());
@@ -359,6 +370,7 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
             }
         }
         SetCursor(CursorForPoint(p, event.flags));
+        MoveCrosshair(p);
         break;
     case MouseAction::Wheel: {
         if (event.flags & platform::kMouseCtrl) {
@@ -390,6 +402,7 @@ void CCirDraw::OnPaint(platform::DrawContext& dc)
         dc.ResetClip();
     }
     PaintPaneFrames(dc);
+    PaintCrosshair(dc);
 }
 
 void CCirDraw::PaintPane(CDrawContext& context, int pane)

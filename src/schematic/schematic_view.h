@@ -22,6 +22,9 @@ constexpr int kCmdRemoveSplits = 17501, kCmdSplitVertical = 17503, kCmdSplitHori
 constexpr int kCmdToggleDrawingText = 17669;
 constexpr int kCmdPreviousTab = 17638, kCmdNextTab = 17639;
 constexpr int kCmdAddPage = 12200;
+constexpr int kCmdCrossHair = 17408;
+// View option bit of the cross-hair cursor.
+constexpr int kCrossHairOption = 512;
 // Cursor ids of the split bars (SplitHitTest).
 constexpr int kSplitBoth = 30979, kSplitVertical = 30980, kSplitHorizontal = 30981;
 // The text area shown in no pane (bit of textPane).
@@ -123,14 +126,21 @@ public:
     // information text of what lies under the cursor. False when the cursor is not over a
     // drawing pane of this view.
     bool BuildHoverText(std::string& track, std::string& information);
-    // The text naming a node: a flag's text carrying the node, else its number.
-    std::string NodeLabelText(int node) const;
     // The cursor for a client point with the keys held (MouseFlag bits).
     platform::Cursor CursorForPoint(platform::Point p, int keyFlags) const;
+    // With the Cross-hair Cursor option, the cross-hair follows the mouse to the grid
+    // point nearest it; outside the drawing panes it goes.
+    void MoveCrosshair(platform::Point p);
+    int CrosshairPane() const { return crosshairPane_; }
+    platform::Point CrosshairPoint() const { return crosshairPoint_; }
 
 private:
     // Paints the split bars and the corner box of every visible pane.
     void PaintPaneFrames(platform::DrawContext& dc);
+    void InvalidateCrosshair();
+    void PaintCrosshair(platform::DrawContext& dc);
+    int crosshairPane_ = -1;  // the pane the cross-hair is drawn in, -1 none
+    platform::Point crosshairPoint_;
     // The furthest scroll positions of a pane: its page's extents and some room.
     Point32 ScrollLimits(int pane);
     // The split bar being dragged (a SplitHitTest id), 0 none.

@@ -5,6 +5,7 @@
 // File/New gives an empty schematic. Every way of opening a file shows a schematic.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -287,4 +288,50 @@ TEST_F(SchematicPanes, EveryWayOfOpeningAFileShowsASchematic) {
         EXPECT_EQ(view->document->objects.size(), 9u);  // 7 parts, 2 wires
     }
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
+// Split Horizontal puts the text area below; Ctrl+G takes it out, leaving two drawing
+// panes. With Cross-hair Cursor on, the cross-hair passes through the grid point nearest
+// the mouse in either pane, at either pane's scale.
+TEST_F(SchematicPanes, TheCrossHairSitsOnTheNearestGridPointInEveryPane) {
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSplitHorizontal));
+    EXPECT_TRUE(view->IsTextPane(2));
+    EXPECT_TRUE(view->textArea.IsVisible());
+    automation::SendKey(*view, 'G', platform::kCtrlDown);
+    EXPECT_FALSE(view->textArea.IsVisible());
+    // Only the left column remains: panes 1 above and 2 below.
+    ASSERT_TRUE(view->IsPaneVisible(1) && view->IsPaneVisible(2));
+    EXPECT_FALSE(view->IsPaneVisible(0) || view->IsPaneVisible(3));
+    const platform::Point top{view->PaneRect(1).left + 20, view->PaneRect(1).top + 20};
+    automation::SendMouse(*view, platform::MouseAction::LeftDown, top, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::LeftUp, top, 0);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdZoomOutCommand));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdCrossHair));
+    for (int pane : {1, 2}) {
+        SCOPED_TRACE(pane);
+        const PageRecord& page = view->document->pages.at(0);
+        const platform::Rect r = view->PaneRect(pane);
+        const platform::Point mouse{r.left + 123, r.top + 77};
+        automation::SendMouse(*view, platform::MouseAction::Move, mouse, 0);
+        ASSERT_EQ(view->CrosshairPane(), pane);
+        // The nearest grid point, from the pane's scale and scroll position.
+        const double s = page.zoom[pane];
+        const long gx = std::lround((123 * s + page.scrollX[pane]) / 8), gy = std::lround((77 * s + page.scrollY[pane]) / 8);
+        const platform::Point expected{r.left + static_cast<int>((gx * 8 - page.scrollX[pane]) / s),
+                                       r.top + static_cast<int>((gy * 8 - page.scrollY[pane]) / s)};
+        EXPECT_EQ(view->CrosshairPoint(), expected);
+        EXPECT_LE(std::abs(expected.x - mouse.x), static_cast<int>(4 / s) + 1);
+        // Its lines run across the pane, over the background.
+        platform::Image image = view->Grab();
+        const platform::Color background = image.Pixel(r.right - 3, r.top + 3);
+        EXPECT_NE(image.Pixel(expected.x, r.bottom - 3), background);
+        EXPECT_NE(image.Pixel(r.right - 3, expected.y), background);
+    }
+    EXPECT_NE(view->document->pages.at(0).zoom[1], view->document->pages.at(0).zoom[2]);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_crosshair.png")));
+    // Off, the cross-hair goes.
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdCrossHair));
+    EXPECT_EQ(view->CrosshairPane(), -1);
 }
