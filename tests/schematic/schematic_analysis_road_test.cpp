@@ -15,16 +15,12 @@
 #include "analysis/numeric_output.h"
 #include "analysis/text_circuit_analysis.h"
 #include "app/circuit_analysis.h"
-#include "app/display_fonts.h"
-#include "app/document_openers.h"
-#include "app/startup_libraries.h"
 #include "circuit/document_files.h"
-#include "libraries/component_library.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
 #include "schematic/schematic_view.h"
-#include "text_circuit_frame.h"
+#include "schematic_frame.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -114,23 +110,10 @@ std::vector<std::vector<double>> Rows(const std::string& text) {
     return rows;
 }
 
-struct SchematicAnalysisRoad : TextCircuitFrame {
+struct SchematicAnalysisRoad : SchematicFrame {
     void SetUp() override {
-        OpenFrame("ob7schemrun", platform::Rect{0, 0, 1000, 700});
-        for (const char* name : {"Demo.cmp", "Standard.shp", "Demo.pkg"})
-            fs::copy_file(fs::path(OB7_SHIPPED_DATA) / name, folder / name, fs::copy_options::overwrite_existing);
-        SetDefaultDisplayFonts();
-        BuildPlaceholderRecords();
-        ASSERT_EQ(LoadStartupLibraries(), StartupLibraryResult::Loaded);
-        InstallDocumentOpeners();
-        InstallAnalysisCommands(frame);
+        OpenSchematicFrame("ob7schemrun");
         frame.Show(true);
-    }
-    void TearDown() override {
-        EndCircuitAnalysis();
-        automation::ClearAnswers();
-        CloseFrame();
-        FreeStartupLibraries();
     }
     // The analysis from the Analysis menu, run once; the numeric output it wrote.
     std::string RunFromMenu(int kind, const std::string& circuit) {

@@ -26,7 +26,7 @@
 #include "platform/image.h"
 #include "schematic/page_tab_bar.h"
 #include "schematic/schematic_view.h"
-#include "text_circuit_frame.h"
+#include "schematic_frame.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -75,27 +75,15 @@ void DrawTwoPages(CircuitDocument& doc) {
     UpdateNodeLabelFlag(doc.AddGridText("OUT", 30, 10, 1));
 }
 
-struct SchematicPanes : TextCircuitFrame {
+struct SchematicPanes : SchematicFrame {
     void SetUp() override {
-        OpenFrame("ob7schempanes", platform::Rect{0, 0, 1000, 700});
-        for (const char* name : {"Demo.cmp", "Standard.shp", "Demo.pkg"})
-            fs::copy_file(fs::path(OB7_SHIPPED_DATA) / name, folder / name, fs::copy_options::overwrite_existing);
-        SetDefaultDisplayFonts();
-        BuildPlaceholderRecords();
-        ASSERT_EQ(LoadStartupLibraries(), StartupLibraryResult::Loaded);
-        InstallDocumentOpeners();
-        InstallAnalysisCommands(frame);
+        OpenSchematicFrame("ob7schempanes");
         frame.CreateStatusBar(true);
         frame.Show(true);
         path = (folder / "two_pages.cir").string();
         CircuitDocument doc;
         DrawTwoPages(doc);
         ASSERT_EQ(SaveCircuitDocument(doc, path), 0);
-    }
-    void TearDown() override {
-        automation::ClearAnswers();
-        CloseFrame();
-        FreeStartupLibraries();
     }
     CCirDraw* ActiveSchematic() {
         auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
