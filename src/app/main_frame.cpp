@@ -276,9 +276,9 @@ void RunSensitivityCommand() {
     }
 }
 
-CMDIFrame* StartupUntitledWindow = nullptr;
-
 namespace {
+
+CMDIFrame* StartupUntitledWindow = nullptr;
 
 // The start-up schematic, when it is still open and nothing was put into it, closes.
 void CloseEmptyStartupWindow() {
@@ -297,6 +297,12 @@ void CloseEmptyStartupWindow() {
 }
 
 }  // namespace
+
+CMDIFrame* OpenStartupUntitledSchematic() {
+    StartupUntitledWindow = CreateUntitledDocument(1);
+    if (StartupUntitledWindow) StartupUntitledWindow->Activate();
+    return StartupUntitledWindow;
+}
 
 CMDIFrame* OpenFileByKind(const std::string& path, int kind) {
     if (kind == -1) {

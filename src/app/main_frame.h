@@ -81,9 +81,9 @@ CMDIFrame* OpenFileByKind(const std::string& path, int kind);
 // The first schematic or text window of the MDI client, or null.
 CMDIFrame* FindCircuitWindow();
 
-// The untitled schematic made at start-up; the first file opened replaces it while it is
-// still empty.
-extern CMDIFrame* StartupUntitledWindow;
+// A start without any window opens an untitled schematic; the first schematic or text
+// file opened replaces it while nothing has been put into it. The window, or null.
+CMDIFrame* OpenStartupUntitledSchematic();
 
 // One command of the main frame's table.
 struct MainCommand {

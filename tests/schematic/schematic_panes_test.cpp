@@ -323,3 +323,22 @@ TEST_F(SchematicPanes, TheCrossHairSitsOnTheNearestGridPointInEveryPane) {
     ASSERT_TRUE(frame.ExecuteCommand(kCmdCrossHair));
     EXPECT_EQ(view->CrosshairPane(), -1);
 }
+
+// A start without files opens an untitled schematic; the first file opened takes its
+// place while it is empty, and leaves it when the user has written into it.
+TEST_F(SchematicPanes, TheStartUpSchematicGivesWayToTheFirstFileWhileEmpty) {
+    for (bool written : {false, true}) {
+        SCOPED_TRACE(written);
+        for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+        CMDIFrame* startup = OpenStartupUntitledSchematic();
+        ASSERT_NE(startup, nullptr);
+        auto* untitled = dynamic_cast<CCirDraw*>(startup->draw);
+        ASSERT_NE(untitled, nullptr);
+        EXPECT_EQ(ActiveSchematic(), untitled);
+        if (written) untitled->textArea.SetText(".PARAM A=1");
+        ASSERT_NE(OpenFileByKind(path, kDrawSchematic), nullptr);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(frame.Children().size(), written ? 2u : 1u);
+        EXPECT_EQ(ActiveSchematic()->frame->GetTitle(), path);
+    }
+}
