@@ -202,6 +202,33 @@ TEST_F(SchematicPanes, TheTabBarAndThePageKeysSwitchPages) {
     EXPECT_EQ(view->document->pages[2].name, "Page 3");
     EXPECT_EQ(view->CurrentTab(3), 3);
     EXPECT_EQ(view->modified, 1);
+    // The menu of a right press on a page tab adds a page at the end.
+    automation::QueuePopupMenuAnswer(kCmdAddPage);
+    automation::SendMouse(bar, platform::MouseAction::RightDown, TabPoint(bar, 1), platform::kRightButton);
+    automation::SendMouse(bar, platform::MouseAction::RightUp, TabPoint(bar, 1), 0);
+    ASSERT_EQ(view->document->pages.size(), 4u);
+    EXPECT_EQ(view->document->pages[3].name, "Page 4");
+}
+
+// The pane's scroll bars scroll it: a line is 48 units, a page the pane's size, and the
+// range ends 1600 units past the drawing.
+TEST_F(SchematicPanes, ThePanesScrollBarsScrollIt) {
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    const PageRecord& page = view->document->pages.at(0);
+    const int top = page.scrollY[3];
+    automation::SendScroll(view->vScrollBars[3], platform::ScrollBarKind::Vertical, platform::ScrollCode::LineDown);
+    EXPECT_EQ(page.scrollY[3], top + 48);
+    EXPECT_EQ(view->vScrollBars[3].Pos(), top + 48);
+    // The end of a scroll moves nothing.
+    automation::SendScroll(view->hScrollBars[3], platform::ScrollBarKind::Horizontal, platform::ScrollCode::End);
+    automation::SendScroll(view->vScrollBars[3], platform::ScrollBarKind::Vertical, platform::ScrollCode::LineUp);
+    EXPECT_EQ(page.scrollY[3], top);
+    for (int i = 0; i < 200; ++i)
+        automation::SendScroll(view->vScrollBars[3], platform::ScrollBarKind::Vertical, platform::ScrollCode::PageDown);
+    // The drawing's lowest element, the ground's bars near grid row 17, and the room.
+    EXPECT_GT(page.scrollY[3], 16 * 8 + 1600 - 48);
+    EXPECT_LE(page.scrollY[3], 20 * 8 + 1600);
 }
 
 // Over a part the prompt gives its definition's memo, its name and its component; over a wire its node and the
