@@ -295,6 +295,15 @@ void CCirDraw::SplitCommand(int command)
     KeepPaneSettings();
 }
 
+void CCirDraw::OnSetFocus()
+{
+    int visible = 0;
+    for (int pane = 0; pane < 4; ++pane)
+        visible += IsPaneVisible(pane);
+    if (visible == 1 && !(textPane & kNoTextPane) && IsPaneVisible(textPane) && textArea.IsCreated())
+        textArea.SetFocus();
+}
+
 void CCirDraw::SetActivePane(int pane, bool redraw)
 {
     if (!IsPaneVisible(pane & 0xfff))

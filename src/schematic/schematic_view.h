@@ -41,7 +41,8 @@ public:
     // Numbers the nodes, hides the text area and fits the active page into the pane.
     void OnDocumentShown() override;
     void OnSize(int width, int height) override;
-    void OnSetFocus() override {}
+    // The text area takes the focus when it fills the only pane.
+    void OnSetFocus() override;
     void OnPaint(platform::DrawContext& dc) override;
 
     // The pane's rectangle in client pixels; empty when the pane does not exist. Panes
