@@ -302,6 +302,8 @@ void CPageTabBar::OnMouse(const platform::MouseEvent& event)
             return;
         platform::Menu menu;
         menu.Append(kCmdAddPage, "Add Page");
+        if (tab >= 1)
+            menu.Append(kCmdRenamePage, "Rename...");
         const int pages = view_.document ? static_cast<int>(view_.document->pages.size()) : 0;
         int index = pages;
         if (tab < 1) {
@@ -312,12 +314,18 @@ void CPageTabBar::OnMouse(const platform::MouseEvent& event)
                     break;
                 }
         }
-        if (TrackPopupMenu(menu, ClientToScreen({p.x + 4, p.y - 5})) == kCmdAddPage) {
+        const int chosen = TrackPopupMenu(menu, ClientToScreen({p.x + 4, p.y - 5}));
+        if (chosen == kCmdAddPage)
             view_.AddPage(index, "");
-            Invalidate();
-        }
+        else if (chosen == kCmdRenamePage)
+            view_.RenamePage(tab - 1);
+        Invalidate();
         return;
     }
+    case MouseAction::LeftDouble:
+        if (const int tab = TabAt(p); tab >= 1)
+            view_.RenamePage(tab - 1);
+        return;
     case MouseAction::Move:
         if (gripDrag_) {
             view_.paneTabWidth[pane_] = std::max(kMinimumWidth, view_.paneTabWidth[pane_] + p.x - gripX_);

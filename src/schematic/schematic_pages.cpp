@@ -3,13 +3,22 @@
 #include "schematic/schematic_view.h"
 
 #include "foundation/message_codes.h"
+#include "foundation/messages.h"
 #include "schematic/page_tab_bar.h"
+#include "ui/framework/dialogs.h"
 #include "ui/framework/shell_state.h"
 
 #include <algorithm>
 #include <strings.h>
 
 namespace ob7 {
+
+namespace {
+
+constexpr int kMsgPageNameTaken = 13515;
+constexpr size_t kPageNameLimit = 40;
+
+}  // namespace
 
 int CCirDraw::CurrentTab(int pane) const { return IsTextPane(pane) ? 0 : panePage[pane] + 1; }
 
@@ -142,6 +151,30 @@ int CCirDraw::AddPage(int index, const std::string& name)
     OnDocumentChanged();
     Invalidate();
     return 0;
+}
+
+void CCirDraw::RenamePage(int page)
+{
+    if (!document || Shell.analysisKind != -1 || page < 0 || page >= static_cast<int>(document->pages.size()))
+        return;
+    std::string& name = document->pages[static_cast<size_t>(page)].name;
+    FieldInputRecord field;
+    field.text = name;
+    field.templateId = kCmdRenamePage;
+    field.parent = this;
+    field.flags = 0x400;
+    if (RunFieldInputDialog(field) != 1 || field.text.empty() || field.text == name)
+        return;
+    if (strcasecmp(field.text.c_str(), name.c_str()) != 0 && IsPageNameTaken(field.text)) {
+        ReportMessage("E", kMsgPageNameTaken);
+        return;
+    }
+    name = field.text.substr(0, kPageNameLimit);
+    KeepPaneSettings();
+    OnDocumentChanged();
+    for (const auto& bar : tabBars)
+        if (bar)
+            bar->Invalidate();
 }
 
 }  // namespace ob7

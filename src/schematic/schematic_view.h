@@ -21,7 +21,7 @@ class CPageTabBar;
 constexpr int kCmdRemoveSplits = 17501, kCmdSplitVertical = 17503, kCmdSplitHorizontal = 17507;
 constexpr int kCmdToggleDrawingText = 17669;
 constexpr int kCmdPreviousTab = 17638, kCmdNextTab = 17639;
-constexpr int kCmdAddPage = 12200;
+constexpr int kCmdAddPage = 12200, kCmdRenamePage = 12202;
 constexpr int kCmdCrossHair = 17408;
 // View option bit of the cross-hair cursor.
 constexpr int kCrossHairOption = 512;
@@ -122,6 +122,8 @@ public:
     // A new page at index, named "Page %d" unless a name is given; its objects' pages
     // move up. 0, or 15002.
     int AddPage(int index, const std::string& name);
+    // Asks a new name for the page; a name another page (or the text tab) has is refused.
+    void RenamePage(int page);
 
     // Hover information (schematic_hover.cpp): the track text "Grid x,y" and the
     // information text of what lies under the cursor. False when the cursor is not over a

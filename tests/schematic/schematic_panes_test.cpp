@@ -166,7 +166,7 @@ TEST_F(SchematicPanes, TwoSplitPanesZoomOnTheirOwn) {
 
 // The tab bar below the pane shows "Text" and the two pages; a click on a tab shows its
 // page, Ctrl+PgUp and Ctrl+PgDn step through the tabs (the text area before the first
-// page), Edit/Add Page adds "Page 3" and shows it.
+// page), Edit/Add Page adds "Page 3" and shows it, a double click renames a page.
 TEST_F(SchematicPanes, TheTabBarAndThePageKeysSwitchPages) {
     CCirDraw* view = OpenByCommand();
     ASSERT_NE(view, nullptr);
@@ -208,6 +208,33 @@ TEST_F(SchematicPanes, TheTabBarAndThePageKeysSwitchPages) {
     automation::SendMouse(bar, platform::MouseAction::RightUp, TabPoint(bar, 1), 0);
     ASSERT_EQ(view->document->pages.size(), 4u);
     EXPECT_EQ(view->document->pages[3].name, "Page 4");
+
+    // A double click on a page tab renames the page: not to a name another page or the
+    // text tab has, at most 40 characters.
+    struct Rename {
+        std::string typed, kept, message;
+    };
+    const std::string longName(41, 'x');
+    const Rename renames[] = {
+        {"Output", "Output", ""},
+        {"TEXT", "Output", "13515: "},
+        {"page 1", "Output", "13515: "},
+        {"OUTPUT", "OUTPUT", ""},
+        {longName, longName.substr(0, 40), ""},
+    };
+    for (const Rename& r : renames) {
+        SCOPED_TRACE(r.typed);
+        reports.texts.clear();
+        automation::QueueModalScript([typed = r.typed](platform::Dialog& d) {
+            d.SetItemText(10, typed);
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        automation::SendMouse(bar, platform::MouseAction::LeftDouble, TabPoint(bar, 2), platform::kLeftButton);
+        EXPECT_EQ(view->document->pages[1].name, r.kept);
+        ASSERT_EQ(reports.texts.size(), r.message.empty() ? 0u : 1u);
+        if (!r.message.empty()) EXPECT_EQ(reports.texts[0].rfind(r.message, 0), 0u) << reports.texts[0];
+    }
 }
 
 // The pane's scroll bars scroll it: a line is 48 units, a page the pane's size, and the
