@@ -20,6 +20,7 @@
 #include "app/main_frame.h"
 #include "app/settings_profile.h"
 #include "circuit/circuit_document.h"
+#include "circuit/document_files.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/find_dialog.h"
 #include "circuit/views/text_window.h"
@@ -47,7 +48,6 @@ namespace ob7 {
 namespace {
 
 constexpr int kCmdTransient = 17600;
-constexpr int kMsgCircuitsUnavailable = 14094;
 
 // The active analysis: the compiled circuit, its window and the window's plot view. The
 // window and view outlive their closing until the next analysis starts, because the
@@ -293,10 +293,6 @@ bool StartCircuitAnalysis(int kind) {
     CMDIFrame* window = FirstCircuitWindow();
     auto* circuitView = window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;
     if (!circuitView || !circuitView->document) return false;
-    if (circuitView->document->kind != DOC_TEXT) {
-        ReportMessage("E", kMsgCircuitsUnavailable, circuitView->document->path.c_str());
-        return false;
-    }
     // With the "AutoSave" preference the documents are saved before the analysis.
     if (Preferences.autoSave && !Shell.demoPlaying && Shell.batchMode == 0) SaveModifiedDocuments();
     Active().reset();
@@ -309,7 +305,11 @@ bool StartCircuitAnalysis(int kind) {
     Shell.activeCircuitView = circuitView;
     MainFrame->DisableComponentPalettes(0);
     circuitView->SyncTextToDocument();
-    a.circuit.OpenText(circuitView->document->path, circuitView->document->text);
+    // A schematic compiles from a copy of its drawing as it stands, saved or not.
+    if (circuitView->document->kind == DOC_SCHEMATIC)
+        a.circuit.OpenSchematic(circuitView->document->path, MakeShadowDocument(*circuitView->document));
+    else
+        a.circuit.OpenText(circuitView->document->path, circuitView->document->text);
     // Every compile of the analysis reads the preferences; the zero-AC warning belongs
     // to this first compile only, not to the runs.
     CompileSettings& settings = a.circuit.compileSettings;
@@ -386,6 +386,14 @@ bool StartCircuitAnalysis(int kind) {
     // The text page keeps the limits the window ends with.
     a.frame.analysisEnded = [&a, circuitView](int ended) {
         if (!CircuitViewOpen(circuitView)) return;
+        // A schematic keeps the limits in its analysis set-up, a text page in its statements.
+        if (circuitView->document->kind == DOC_SCHEMATIC) {
+            if (ended >= 0 && ended < 3 && !(a.circuit.Setup() == a.asRead)) {
+                circuitView->document->analyses[ended] = a.circuit.Setup();
+                circuitView->OnDocumentChanged();
+            }
+            return;
+        }
         WriteViewAnalysisStatements(*circuitView, ended, a.circuit.Setup(), &a.asRead);
         ShowDeckAfterAnalysis(*circuitView);
     };

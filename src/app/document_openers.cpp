@@ -1,9 +1,11 @@
 #include "app/document_openers.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "app/batch_circuit_host.h"
+#include "app/display_fonts.h"
 #include "app/main_frame.h"
 #include "circuit/views/circuit_window.h"
 #include "circuit/views/text_window.h"
@@ -42,6 +44,44 @@ CMDIFrame* OpenCircuitOrText(const std::string& path) {
     return OpenTextWindow(path, kPlaceWhenLoaded, code);
 }
 
+// The looks a new schematic takes from the program-wide display items.
+const FontRecord& DisplayItem(const char* name) {
+    for (int i = 0; i < kDisplayFontCount; ++i)
+        if (std::strcmp(kDisplayFontNames[i], name) == 0) return DisplayFontTable[static_cast<size_t>(i)];
+    static const FontRecord none;
+    return none;
+}
+
+}  // namespace
+
+void TakeNewCircuitLooks(CircuitAppearance& a) {
+    a.background = DisplayItem("Circuit Background").color;
+    a.objectDefault = DisplayItem("Circuit Object");
+    a.selectColour = DisplayItem("Select").color;
+    a.componentColour = DisplayItem("Component").color;
+    a.wireColour = DisplayItem("Wire").color;
+    a.pinConnection = DisplayItem("Pin");
+    a.gridText = DisplayItem("Grid Text");
+    a.attributeText = DisplayItem("Attribute Text");
+    a.titleBlock = DisplayItem("Title Block");
+}
+
+namespace {
+
+// File/New and the start-up's untitled schematic: an empty schematic window.
+CMDIFrame* CreateEmptySchematic(const std::string& name) {
+    CCirFrame* frame = CreateCircuitWindow(name);
+    if (!frame) return nullptr;
+    if (CircuitDocument* doc = frame->view.document.get()) {
+        TakeNewCircuitLooks(doc->appearance);
+        // A new schematic has one page, "Page 1".
+        doc->pages.assign(1, PageRecord{});
+        doc->pages[0].name = "Page 1";
+        frame->view.OnDocumentShown();
+    }
+    return frame;
+}
+
 }  // namespace
 
 FileContent ClassifyDocumentFile(const std::string& path) {
@@ -63,6 +103,7 @@ void InstallDocumentOpeners() {
     DocumentOpeners& o = Openers();
     o.openCircuit = OpenCircuitOrText;
     o.openText = OpenCircuitOrText;
+    o.createCircuit = CreateEmptySchematic;
     o.openLibrary = [](const std::string& path) -> CMDIFrame* {
         ReportMessage("PE", MainFrame, kMsgLibrariesUnavailable, path.c_str());
         return nullptr;

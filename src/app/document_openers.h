@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "circuit/circuit_document.h"
+
 namespace ob7 {
 
 // What a file holds, read from its first bytes.
@@ -15,5 +17,8 @@ FileContent ClassifyDocumentFile(const std::string& path);
 // window, a SPICE text of any extension in a text window; a model library, model data or
 // a file that is not text get a message naming the file and why.
 void InstallDocumentOpeners();
+
+// The colours and fonts a new schematic takes from the program-wide display items.
+void TakeNewCircuitLooks(CircuitAppearance& looks);
 
 }  // namespace ob7

@@ -163,7 +163,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
 
     OpenCommandLineFiles(options_, "");
     frame_->AcceptFiles(true);
-    if (!GetTopFrame()) CreateUntitledDocument(1);
+    if (!GetTopFrame()) OpenStartupUntitledSchematic();
     if (options_.startupAnalysis != -1) {
         // The analysis named on the command line starts at once on the first circuit.
         if (StartCircuitAnalysis(options_.startupAnalysis)) {

@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 
@@ -95,6 +96,7 @@ const MenuRow kMenuRows[] = {
     {1, 57635, "Cu&t\tCtrl+X"}, {1, 57634, "&Copy\tCtrl+C"}, {1, 57637, "&Paste\tCtrl+V"},
     {1, 57632, "&Delete\tDel"}, {1, 57642, "Select &All\tCtrl+A"}, {1, 0, ""},
     {1, 12913, "Refresh &Models..."}, {1, 0, ""},
+    {1, 12200, "Add Pa&ge"}, {1, 0, ""},
     {1, 0, "&Box"}, {2, 17207, "&Step..."}, {2, 17208, "&Mirror"}, {2, 17209, "&Rotate"},
     {2, 17210, "&Flip X"}, {2, 17211, "Flip &Y"},
     {1, 0, "C&hange"}, {2, 15678, "&Properties...\tF10"},
@@ -104,6 +106,9 @@ const MenuRow kMenuRows[] = {
     {0, 0, "&Windows"},
     {1, kCmdCascade, "&Cascade"}, {1, kCmdTileHorizontal, "Tile &Horizontal"},
     {1, kCmdTileVertical, "Tile &Vertical"}, {1, 17305, "&Maximize"}, {1, 17304, "&Overlap"},
+    {1, 0, ""}, {1, 17669, "Toggle Drawing/Te&xt\tCtrl+G"}, {1, 17507, "Split Hori&zontal"},
+    {1, 17503, "Spli&t Vertical"}, {1, 17501, "&Remove Splits"}, {1, 17504, "Zoom-&In\tCtrl+Num+"},
+    {1, 17505, "Zoom-O&ut\tCtrl+Num-"},
     {1, 0, ""}, {1, 17306, "Component &Editor..."}, {1, 17309, "&Shape Editor..."},
     {1, 20498, "&Package Editor..."}, {1, 17330, "Ca&lculator..."},
     {1, 17313, "Check &Model Library Parameters"},
@@ -271,12 +276,41 @@ void RunSensitivityCommand() {
     }
 }
 
+namespace {
+
+CMDIFrame* StartupUntitledWindow = nullptr;
+
+// The start-up schematic, when it is still open and nothing was put into it, closes.
+void CloseEmptyStartupWindow() {
+    CMDIFrame* startup = StartupUntitledWindow;
+    StartupUntitledWindow = nullptr;
+    if (!startup || !MainFrame) return;
+    const auto children = MainFrame->Children();
+    if (std::find(children.begin(), children.end(), startup) == children.end()) return;
+    auto* view = dynamic_cast<CCTDraw*>(startup->draw);
+    if (!view || !view->document) return;
+    view->SyncTextToDocument();
+    const CircuitDocument& doc = *view->document;
+    if (!doc.objects.empty() || !doc.gridTexts.empty() || !doc.text.empty()) return;
+    view->modified = 0;
+    startup->Close();
+}
+
+}  // namespace
+
+CMDIFrame* OpenStartupUntitledSchematic() {
+    StartupUntitledWindow = CreateUntitledDocument(1);
+    if (StartupUntitledWindow) StartupUntitledWindow->Activate();
+    return StartupUntitledWindow;
+}
+
 CMDIFrame* OpenFileByKind(const std::string& path, int kind) {
     if (kind == -1) {
         SetPendingMessageText(path.c_str());
         ReportMessage("PE", MainFrame, kMsgFileNotFound);
         return nullptr;
     }
+    if (kind == kDrawSchematic || kind == kDrawText) CloseEmptyStartupWindow();
     const auto& o = Openers();
     switch (kind) {
     case kDrawSchematic: return o.openCircuit ? o.openCircuit(path) : nullptr;

@@ -81,6 +81,10 @@ CMDIFrame* OpenFileByKind(const std::string& path, int kind);
 // The first schematic or text window of the MDI client, or null.
 CMDIFrame* FindCircuitWindow();
 
+// A start without any window opens an untitled schematic; the first schematic or text
+// file opened replaces it while nothing has been put into it. The window, or null.
+CMDIFrame* OpenStartupUntitledSchematic();
+
 // One command of the main frame's table.
 struct MainCommand {
     int first, last;

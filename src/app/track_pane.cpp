@@ -7,6 +7,7 @@
 #include "app/settings_profile.h"
 #include "circuit/views/cct_draw.h"
 #include "plots/plot_view.h"
+#include "schematic/schematic_view.h"
 #include "ui/framework/draw_window.h"
 
 namespace ob7 {
@@ -29,6 +30,14 @@ void UpdateTrackPane(CMainFrame& frame) {
     if (!frame.IsCreated() || !frame.StatusBarShown() || !Preferences.statusBarTrack) return;
     std::string text;
     int max = 0;
+    // The schematic under the mouse names the grid point, and in the prompt what lies there.
+    for (CDraw* view : ViewList()) {
+        auto* schematic = dynamic_cast<CCirDraw*>(view);
+        std::string information;
+        if (!schematic || (schematic->flags & 3) || !schematic->BuildHoverText(text, information)) continue;
+        if (!information.empty()) frame.SetPromptText(information);
+        break;
+    }
     if (CMDIFrame* top = GetTopFrame()) {
         auto* circuit = dynamic_cast<CCTDraw*>(top->draw);
         if (circuit && circuit->textArea.IsCreated() &&

@@ -5,11 +5,14 @@
 #include "foundation/font_record.h"
 #include "libraries/component_def.h"
 #include "libraries/shape_edit.h"
+#include "platform/accelerator.h"
 #include "platform/draw_context.h"
+#include "schematic/page_tab_bar.h"
 #include "schematic/part_painting.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/fonts.h"
+#include "ui/framework/shell_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +31,6 @@ constexpr int kFitMargin = 16;
 // Radius of connection dots and pin markers in drawing units.
 constexpr int kJunctionRadius = 3;
 constexpr int kPinMarkerRadius = 2;
-// Every scroll range ends this far past the drawing (world units).
-constexpr int kScrollSlack = 1600;
 // One wheel notch or scroll-bar line (world units).
 constexpr int kScrollLine = 48;
 
@@ -116,45 +117,98 @@ bool PageDrawingExtents(const CircuitDocument& doc, int page, Rect32& extents)
     return any;
 }
 
+// The schematic's own keys, tried after the drawing windows' table.
+const platform::AcceleratorTable* SchematicAccelerators()
+{
+    constexpr int kTable = 505;
+    if (!platform::FindAccelerators(kTable)) {
+        using namespace platform;
+        RegisterAccelerators(AcceleratorTable(kTable, {
+            {key::kPrior, kCtrlDown, kCmdPreviousTab},
+            {key::kNext, kCtrlDown, kCmdNextTab},
+            {'G', kCtrlDown, kCmdToggleDrawingText},
+        }));
+    }
+    return platform::FindAccelerators(kTable);
+}
+
 CCirDraw::CCirDraw()
 {
     drawType = kDrawSchematic;
+    AddAccelerators(SchematicAccelerators());
+    auto always = [](platform::CommandUI& ui) { ui.Enable(); };
+    for (int command : {kCmdSplitHorizontal, kCmdSplitVertical, kCmdRemoveSplits}) {
+        OnCommand(command, [this](int id) { SplitCommand(id); });
+        OnUpdate(command, always);
+    }
+    OnCommand(kCmdToggleDrawingText, [this](int) {
+        SetActivePane(textPane & ~kNoTextPane, true);
+        activePane = GetActivePane();
+    });
+    OnUpdate(kCmdToggleDrawingText, always);
+    OnCommand(kCmdPreviousTab, [this](int) { StepTab(false); });
+    OnCommand(kCmdNextTab, [this](int) { StepTab(true); });
+    OnUpdate(kCmdPreviousTab, always);
+    OnUpdate(kCmdNextTab, always);
+    OnCommand(kCmdAddPage, [this](int) {
+        if (document)
+            AddPage(static_cast<int>(document->pages.size()), "");
+    });
+    OnUpdate(kCmdAddPage, [](platform::CommandUI& ui) { ui.Enable(Shell.analysisKind == -1 && !Shell.digitalPathDialogOpen); });
+    OnCommand(kCmdCrossHair, [this](int) {
+        CommitInPlaceEdit();
+        viewOptions ^= kCrossHairOption;
+        if (!(viewOptions & kCrossHairOption))
+            MoveCrosshair({-1, -1});
+        SetModified(1);
+    });
+    OnUpdate(kCmdCrossHair, [this](platform::CommandUI& ui) {
+        ui.Enable(!Shell.digitalPathDialogOpen);
+        ui.SetCheck((viewOptions & kCrossHairOption) ? 1 : 0);
+    });
+    // The zoom steps stop at the ends of the table.
+    OnUpdate(kCmdZoomIn, [this](platform::CommandUI& ui) {
+        const PageRecord* record = PanePageRecord(GetActivePane());
+        ui.Enable(!record || record->zoom[GetActivePane()] != 0.25);
+    });
+    OnUpdate(kCmdZoomOut, [this](platform::CommandUI& ui) {
+        const PageRecord* record = PanePageRecord(GetActivePane());
+        ui.Enable(!record || record->zoom[GetActivePane()] != 8.0);
+    });
 }
+
+CCirDraw::~CCirDraw() = default;
 
 void CCirDraw::OnDocumentShown()
 {
-    if (textArea.IsCreated())
-        textArea.Show(false);
     if (!document)
         return;
     if (document->pages.empty()) {
         document->pages.emplace_back();
         document->pages.back().name = "Page 1";
     }
-    for (int& page : panePage)
-        page = 0;
+    TakePaneSettings();
+    activePane = GetActivePane() < 0 ? kMainPane : GetActivePane();
     NumberSchematicNodes(*document, true);
-    const platform::Rect pane = PaneRect(activePane);
     keepFitted_ = true;
-    if (pane.right - pane.left > 0 && pane.bottom - pane.top > 0)
-        FitPageToPane(activePane);
+    for (int pane = 0; pane < 4; ++pane)
+        if (IsPaneVisible(pane) && !IsTextPane(pane))
+            FitPageToPane(pane);
+    LayoutPaneWindows(false);
+    UpdateAllPaneScrollBars();
     Invalidate();
 }
 
 void CCirDraw::OnSize(int width, int height)
 {
-    if (textArea.IsCreated() && textArea.IsVisible())
-        textArea.Show(false);
-    if (keepFitted_ && width > 0 && height > 0) {
-        FitPageToPane(activePane);
-        Invalidate();
-    }
-}
-
-platform::Rect CCirDraw::PaneRect(int pane) const
-{
-    // Without splits only the bottom-right pane exists and takes the client area.
-    return pane == kMainPane ? ClientRect() : platform::Rect{};
+    if (width <= 0 || height <= 0)
+        return;
+    if (keepFitted_ && document)
+        for (int pane = 0; pane < 4; ++pane)
+            if (IsPaneVisible(pane) && !IsTextPane(pane))
+                FitPageToPane(pane);
+    LayoutPaneWindows(true);
+    UpdateAllPaneScrollBars();
 }
 
 void CCirDraw::FitPageToPane(int pane)
@@ -182,10 +236,9 @@ void CCirDraw::FitPageToPane(int pane)
     const double s = kZoomTable[chosen];
     record.zoom[pane] = s;
     const int32_t cx = e.left + (e.right - e.left) / 2, cy = e.top + (e.bottom - e.top) / 2;
-    record.scrollX[pane] = std::clamp(cx - static_cast<int32_t>(s * 0.5 * (r.right - r.left)), 0,
-                                      e.right + kScrollSlack);
-    record.scrollY[pane] = std::clamp(cy - static_cast<int32_t>(s * 0.5 * (r.bottom - r.top)), 0,
-                                      e.bottom + kScrollSlack);
+    const Point32 limit = ScrollLimits(pane);
+    record.scrollX[pane] = std::clamp(cx - static_cast<int32_t>(s * 0.5 * (r.right - r.left)), 0, limit.x);
+    record.scrollY[pane] = std::clamp(cy - static_cast<int32_t>(s * 0.5 * (r.bottom - r.top)), 0, limit.y);
 }
 
 PageRecord* CCirDraw::PanePageRecord(int pane)
@@ -203,27 +256,31 @@ bool CCirDraw::ScrollPane(int pane, int32_t h, int32_t v)
     PageRecord* record = PanePageRecord(pane);
     if (!record)
         return false;
-    Rect32 e;
-    if (!PageDrawingExtents(*document, panePage[pane], e))
-        e = {};
+    const Point32 limit = ScrollLimits(pane);
     if (h == -1)
         h = record->scrollX[pane];
     if (v == -1)
         v = record->scrollY[pane];
-    h = std::clamp(h, 0, std::max(0, e.right) + kScrollSlack);
-    v = std::clamp(v, 0, std::max(0, e.bottom) + kScrollSlack);
+    h = std::clamp(h, 0, limit.x);
+    v = std::clamp(v, 0, limit.y);
     if (h == record->scrollX[pane] && v == record->scrollY[pane])
         return false;
     keepFitted_ = false;
     record->scrollX[pane] = h;
     record->scrollY[pane] = v;
+    UpdatePaneScrollBars(pane);
     Invalidate(PaneRect(pane));
     return true;
 }
 
 void CCirDraw::ZoomStep(int command)
 {
-    const int pane = activePane;
+    CommitInPlaceEdit();
+    if (IsTextPane(GetActivePane()) && textArea.HasFocus()) {
+        CCTDraw::ZoomStep(command);
+        return;
+    }
+    const int pane = GetActivePane();
     PageRecord* record = PanePageRecord(pane);
     const platform::Rect r = PaneRect(pane);
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -252,21 +309,83 @@ void CCirDraw::ZoomStep(int command)
     record->scrollY[pane] = std::max(0, cy - static_cast<int32_t>(scale * 0.5 * h));
     lastZoom = scale;
     SetModified(1);
-    Invalidate();
+    UpdatePaneScrollBars(pane);
+    Invalidate(PaneRect(pane));
 }
 
 void CCirDraw::OnMouse(const platform::MouseEvent& event)
 {
-    if (event.action != platform::MouseAction::Wheel) {
-        CCTDraw::OnMouse(event);
+    using platform::MouseAction;
+    const platform::Point p = event.point;
+    // Dragging the split bars.
+    if (splitDrag_) {
+        if (event.action == MouseAction::Move) {
+            if (splitDrag_ != kSplitHorizontal)
+                splitX = std::max(0, p.x);
+            if (splitDrag_ != kSplitVertical)
+                splitY = std::max(0, p.y);
+            LayoutPaneWindows(true);
+        } else if (event.action == MouseAction::LeftUp) {
+            SetSplitPositions(splitDrag_ != kSplitHorizontal ? p.x : splitX, splitDrag_ != kSplitVertical ? p.y : splitY);
+            splitDrag_ = 0;
+            ReleaseCapture();
+            UpdateAllPaneScrollBars();
+            LayoutPaneWindows(true);
+            activePane = GetActivePane();
+            KeepPaneSettings();
+        }
         return;
     }
-    if (event.flags & platform::kMouseCtrl) {
-        ZoomStep(event.wheelDelta >= 0 ? kCmdZoomOut : kCmdZoomIn);
+    switch (event.action) {
+    case MouseAction::LeftDown:
+        if (const int bar = SplitHitTest(p)) {
+            CommitInPlaceEdit();
+            splitDrag_ = bar;
+            SetCapture();
+            return;
+        }
+        if (const int pane = PaneFromPoint(p); pane >= 0)
+            activePane = pane;
+        break;
+    case MouseAction::RightDown:
+        if (const int pane = PaneFromPoint(p); pane >= 0) {
+            activePane = pane;
+            panPoint_ = p;
+        }
+        break;
+    case MouseAction::Move:
+        // The right button pans the pane under the mouse; the drawing follows it.
+        if ((event.flags & platform::kRightButton) && !(event.flags & platform::kLeftButton)) {
+            const int pane = PaneFromPoint(panPoint_);
+            if (const PageRecord* record = PanePageRecord(pane); record && !IsTextPane(pane)) {
+                const double s = record->zoom[pane];
+                auto step = [s](int d) { return -static_cast<int>(static_cast<int>(static_cast<int>(d * s) / s) * s); };
+                const int32_t h0 = record->scrollX[pane], v0 = record->scrollY[pane];
+                ScrollPane(pane, h0 + step(p.x - panPoint_.x), v0 + step(p.y - panPoint_.y));
+                panPoint_.x -= static_cast<int>((record->scrollX[pane] - h0) / s);
+                panPoint_.y -= static_cast<int>((record->scrollY[pane] - v0) / s);
+                activePane = pane;
+                SetCursor(platform::Cursor::SizeAll);
+                return;
+            }
+        }
+        SetCursor(CursorForPoint(p, event.flags));
+        MoveCrosshair(p);
+        break;
+    case MouseAction::Wheel: {
+        if (event.flags & platform::kMouseCtrl) {
+            ZoomStep(event.wheelDelta >= 0 ? kCmdZoomOut : kCmdZoomIn);
+            return;
+        }
+        const int pane = PaneFromPoint(p);
+        if (const PageRecord* record = PanePageRecord(pane); record && !IsTextPane(pane))
+            ScrollPane(pane, -1, record->scrollY[pane] + (event.wheelDelta > 0 ? -kScrollLine : kScrollLine));
         return;
     }
-    if (const PageRecord* record = PanePageRecord(activePane))
-        ScrollPane(activePane, -1, record->scrollY[activePane] + (event.wheelDelta > 0 ? -kScrollLine : kScrollLine));
+    default:
+        break;
+    }
+    CCTDraw::OnMouse(event);
 }
 
 void CCirDraw::OnPaint(platform::DrawContext& dc)
@@ -275,7 +394,15 @@ void CCirDraw::OnPaint(platform::DrawContext& dc)
         return;
     CDrawContext context(&dc);
     SelectAndRealizePalette(context);
-    PaintPane(context, activePane);
+    for (int pane = 0; pane < 4; ++pane) {
+        if (!IsPaneVisible(pane) || IsTextPane(pane))
+            continue;
+        dc.ClipToRect(PaneRect(pane));
+        PaintPane(context, pane);
+        dc.ResetClip();
+    }
+    PaintPaneFrames(dc);
+    PaintCrosshair(dc);
 }
 
 void CCirDraw::PaintPane(CDrawContext& context, int pane)

@@ -6,12 +6,34 @@
 
 #include "circuit/views/cct_draw.h"
 #include "libraries/shape.h"
+#include "libraries/shape_edit.h"
+#include "platform/scroll_bar.h"
+
+#include <array>
+#include <memory>
+#include <string>
 
 namespace ob7 {
+
+class CPageTabBar;
+
+// Commands of the schematic's panes and pages.
+constexpr int kCmdRemoveSplits = 17501, kCmdSplitVertical = 17503, kCmdSplitHorizontal = 17507;
+constexpr int kCmdToggleDrawingText = 17669;
+constexpr int kCmdPreviousTab = 17638, kCmdNextTab = 17639;
+constexpr int kCmdAddPage = 12200, kCmdRenamePage = 12202;
+constexpr int kCmdCrossHair = 17408;
+// View option bit of the cross-hair cursor.
+constexpr int kCrossHairOption = 512;
+// Cursor ids of the split bars (SplitHitTest).
+constexpr int kSplitBoth = 30979, kSplitVertical = 30980, kSplitHorizontal = 30981;
+// The text area shown in no pane (bit of textPane).
+constexpr int kNoTextPane = 0x1000;
 
 class CCirDraw : public CCTDraw {
 public:
     CCirDraw();
+    ~CCirDraw() override;
 
     // The pane that shows a drawing while the window is not split.
     static constexpr int kMainPane = 3;
@@ -19,10 +41,12 @@ public:
     // Numbers the nodes, hides the text area and fits the active page into the pane.
     void OnDocumentShown() override;
     void OnSize(int width, int height) override;
-    void OnSetFocus() override {}
+    // The text area takes the focus when it fills the only pane.
+    void OnSetFocus() override;
     void OnPaint(platform::DrawContext& dc) override;
 
-    // The pane's rectangle in client pixels.
+    // The pane's rectangle in client pixels; empty when the pane does not exist. Panes
+    // are 0 top-right, 1 top-left, 2 bottom-left, 3 bottom-right.
     platform::Rect PaneRect(int pane) const;
     // Chooses the largest scale of the zoom table at which the page's drawing fits the
     // pane, and centres the drawing.
@@ -47,7 +71,86 @@ public:
     int panePage[4] = {};
     int viewOptions = 48;  // bit 4 attribute text, bit 5 grid text
 
+    // Panes, split bars and scroll bars (schematic_panes.cpp).
+    int splitX = 0, splitY = 0;      // client pixels; 0 no split
+    int textPane = kNoTextPane | 1;  // pane of the text area, kNoTextPane: none
+    int paneFirstTab[4] = {};
+    int paneTabWidth[4] = {};
+    platform::ScrollBarWindow hScrollBars[4], vScrollBars[4];
+    std::array<std::unique_ptr<CPageTabBar>, 4> tabBars;
+
+    bool IsPaneVisible(int pane) const;
+    bool IsTextPane(int pane) const { return !(textPane & kNoTextPane) && (textPane & 0xfff) == pane; }
+    // activePane when visible, else the lowest visible pane, else -1.
+    int GetActivePane() const;
+    int PaneFromPoint(platform::Point p) const;
+    // The bottom-right-most visible pane.
+    int CornerPane() const;
+    // The split positions a drag or a command asks for (0 or less: no split; beyond
+    // the far edge: only the left or top panes).
+    void SetSplitPositions(int x, int y);
+    // Places the scroll bars, tab bars and the text area beside and in the panes.
+    void LayoutPaneWindows(bool repaint);
+    // kSplitBoth, kSplitVertical or kSplitHorizontal for a point on a split bar or box,
+    // else 0.
+    int SplitHitTest(platform::Point p) const;
+    void UpdatePaneScrollBars(int pane);
+    void UpdateAllPaneScrollBars();
+    // A pane scroll bar's request.
+    void OnPaneScroll(int pane, platform::ScrollBarKind bar, platform::ScrollCode code, int position);
+    // Split Horizontal, Split Vertical, Remove Splits.
+    void SplitCommand(int command);
+    // Moves the text area into the pane, or out of it when it is there.
+    void SetActivePane(int pane, bool redraw);
+    // Grid point and pane pixel, both ways, at the pane's scale and scroll position.
+    platform::Point GridToPixel(int pane, int32_t gx, int32_t gy);
+    platform::Point PixelToGrid(int pane, platform::Point pixel);
+    // The pane layout goes into the document's [Schematic] record, which the file keeps.
+    void KeepPaneSettings();
+    void TakePaneSettings();
+
+    // Pages and the tab bars (schematic_pages.cpp). Tab 0 is the text area, tab k page k-1.
+    int CurrentTab(int pane) const;
+    std::string PageTabName(int tab) const;
+    // Shows the page (-1: the text area) in the pane.
+    void ShowTab(int pane, int page);
+    // Ctrl+PgUp and Ctrl+PgDn in the active pane.
+    void StepTab(bool next);
+    void EnsureTabVisible(int tab);
+    int FindPage(const std::string& name) const;
+    bool IsPageNameTaken(const std::string& name) const;
+    // A new page at index, named "Page %d" unless a name is given; its objects' pages
+    // move up. 0, or 15002.
+    int AddPage(int index, const std::string& name);
+    // Asks a new name for the page; a name another page (or the text tab) has is refused.
+    void RenamePage(int page);
+
+    // Hover information (schematic_hover.cpp): the track text "Grid x,y" and the
+    // information text of what lies under the cursor. False when the cursor is not over a
+    // drawing pane of this view.
+    bool BuildHoverText(std::string& track, std::string& information);
+    // The cursor for a client point with the keys held (MouseFlag bits).
+    platform::Cursor CursorForPoint(platform::Point p, int keyFlags) const;
+    // With the Cross-hair Cursor option, the cross-hair follows the mouse to the grid
+    // point nearest it; outside the drawing panes it goes.
+    void MoveCrosshair(platform::Point p);
+    int CrosshairPane() const { return crosshairPane_; }
+    platform::Point CrosshairPoint() const { return crosshairPoint_; }
+
 private:
+    // Paints the split bars and the corner box of every visible pane.
+    void PaintPaneFrames(platform::DrawContext& dc);
+    void InvalidateCrosshair();
+    void PaintCrosshair(platform::DrawContext& dc);
+    int crosshairPane_ = -1;  // the pane the cross-hair is drawn in, -1 none
+    platform::Point crosshairPoint_;
+    // The furthest scroll positions of a pane: its page's extents and some room.
+    Point32 ScrollLimits(int pane);
+    // The split bar being dragged (a SplitHitTest id), 0 none.
+    int splitDrag_ = 0;
+    // Where the right button last panned from.
+    platform::Point panPoint_;
+
     // Until the user zooms or scrolls, the page is fitted again whenever the pane's size
     // changes (the window is shown at one size, then maximised).
     bool keepFitted_ = false;

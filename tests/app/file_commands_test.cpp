@@ -176,23 +176,18 @@ TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
     EXPECT_EQ(reports.texts.front().rfind("15022: ", 0), 0u) << reports.texts.front();
 }
 
-// File/New of a schematic or a model library says plainly that those windows are not
-// there yet.
-TEST_F(FileCommands, NewSchematicAndLibrarySayTheyAreNotThereYet) {
-    const int choices[] = {11401, 11403};
-    const int messages[] = {14098, 14099};
-    for (int i = 0; i < 2; ++i) {
-        reports.texts.clear();
-        automation::QueueModalScript([choice = choices[i]](platform::Dialog& d) {
-            automation::ClickItem(d, choice);
-            automation::ClickItem(d, 1);
-            return 2;
-        });
-        ASSERT_TRUE(frame.ExecuteCommand(11400));
-        EXPECT_TRUE(Documents().empty());
-        ASSERT_EQ(reports.texts.size(), 1u);
-        EXPECT_EQ(reports.texts.front().rfind(std::to_string(messages[i]) + ": ", 0), 0u) << reports.texts.front();
-    }
+// File/New of a model library says plainly that its windows are not there yet.
+TEST_F(FileCommands, NewLibrarySaysItIsNotThereYet) {
+    reports.texts.clear();
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::ClickItem(d, 11403);
+        automation::ClickItem(d, 1);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(11400));
+    EXPECT_TRUE(Documents().empty());
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_EQ(reports.texts.front().rfind("14099: ", 0), 0u) << reports.texts.front();
 }
 
 // The File menu's items and keys that the main frame carries: each enabled one does

@@ -72,27 +72,6 @@ void ShowAttributes(const CircuitDocument& doc, CircuitObject& part, const char*
     }
 }
 
-// The looks a new circuit takes from the program-wide display items.
-void TakeNewCircuitLooks(CircuitDocument& doc) {
-    SetDefaultDisplayFonts();
-    CircuitAppearance& a = doc.appearance;
-    auto item = [](const char* name) {
-        for (int i = 0; i < kDisplayFontCount; ++i)
-            if (std::string(kDisplayFontNames[i]) == name) return DisplayFontTable[static_cast<size_t>(i)];
-        ADD_FAILURE() << name;
-        return FontRecord{};
-    };
-    a.background = item("Circuit Background").color;
-    a.objectDefault = item("Circuit Object");
-    a.selectColour = item("Select").color;
-    a.componentColour = item("Component").color;
-    a.wireColour = item("Wire").color;
-    a.pinConnection = item("Pin");
-    a.gridText = item("Grid Text");
-    a.attributeText = item("Attribute Text");
-    a.titleBlock = item("Title Block");
-}
-
 // An RC low-pass filter fed by a sine source: the output node meets three wire ends
 // (a connection dot) and carries the label "OUT".
 void MakeRcFilter(CircuitDocument& doc) {
@@ -136,7 +115,8 @@ struct SchematicWindow : TextCircuitFrame {
         const fs::path path = folder / "rc_filter.cir";
         {
             CircuitDocument doc;
-            TakeNewCircuitLooks(doc);
+            SetDefaultDisplayFonts();
+            TakeNewCircuitLooks(doc.appearance);
             MakeRcFilter(doc);
             if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
         }

@@ -1,0 +1,198 @@
+// Transient, AC and DC of a schematic window, as a user runs them: the circuit is drawn by
+// the program's own document code and saved as a circuit file, opened with File/Open,
+// analysed from the Analysis menu and run. The numbers it prints equal, digit for digit,
+// those of the same circuit written as a deck and run from a text window, and agree with
+// ngspice 39.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/numeric_output.h"
+#include "analysis/text_circuit_analysis.h"
+#include "app/circuit_analysis.h"
+#include "circuit/document_files.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "plots/analysis_window.h"
+#include "schematic/schematic_view.h"
+#include "schematic_frame.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+constexpr int kCmdOpen = 57601;
+
+// An RC low-pass behind a divider: R1 from IN to OUT, R2 and C1 from OUT to ground.
+const char kDeck[] =
+    "RC divider\n"
+    "V1 IN 0 PULSE(0 1 0 1u 1u 5m 10m) AC 1\n"
+    "R1 IN OUT 1k\n"
+    "R2 OUT 0 3k\n"
+    "C1 OUT 0 1u\n"
+    ".TRAN 10u 3m\n"
+    ".AC DEC 10 10 100k\n"
+    ".DC V1 0 2 0.5\n"
+    ".PRINT TRAN V(OUT)\n"
+    ".PRINT AC VDB(OUT)\n"
+    ".PRINT DC V(OUT)\n"
+    ".END\n";
+
+CircuitObject& Place(CircuitDocument& doc, const char* component, int x, int y, const char* part,
+                     const char* value = nullptr) {
+    ComponentDef* def = FindComponentByName(component, nullptr, false);
+    EXPECT_TRUE(def && def->name == component) << component;
+    CircuitObject& o = doc.AddPart(def, x, y);
+    o.SetAttr(ATTR_PART, part);
+    if (value) o.SetAttr(ATTR_VALUE, value);
+    return o;
+}
+
+// The drawing of the deck: the pins lie on the grid points the comments give.
+void DrawRcDivider(CircuitDocument& doc) {
+    Place(doc, "Voltage Source", 10, 10, "V1", "PULSE(0 1 0 1u 1u 5m 10m) AC 1");  // pins (10,10) (10,16)
+    Place(doc, "Ground", 10, 16, "G1");
+    Place(doc, "Resistor", 10, 10, "R1", "1k");   // pins (10,10) (16,10)
+    Place(doc, "Resistor", 16, 10, "R2", "3k");   // pins (16,10) (22,10)
+    Place(doc, "Capacitor", 16, 10, "C1", "1u");  // pins (16,10) (20,10)
+    doc.AddWire(20, 10, 22, 10);
+    doc.AddWire(22, 10, 22, 16);
+    Place(doc, "Ground", 22, 16, "G2");
+    doc.AddGridText("IN", 10, 10);
+    doc.AddGridText("OUT", 16, 10);
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The numeric output without the heading lines that name the circuit, the date and time.
+std::string Body(const std::string& text) {
+    std::istringstream in(text);
+    std::string body;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Date:") == std::string::npos && line.find("Time:") == std::string::npos &&
+            line.find("Circuit:") == std::string::npos)
+            body += line + "\n";
+    return body;
+}
+
+// The rows of numbers of a numeric output: every line that holds only numbers.
+std::vector<std::vector<double>> Rows(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<double> row;
+        std::string word;
+        bool numbers = true;
+        while (words >> word) {
+            char* end = nullptr;
+            const double v = std::strtod(word.c_str(), &end);
+            if (end == word.c_str() || *end) {
+                numbers = false;
+                break;
+            }
+            row.push_back(v);
+        }
+        if (numbers && row.size() >= 2) rows.push_back(row);
+    }
+    return rows;
+}
+
+struct SchematicAnalysisRoad : SchematicFrame {
+    void SetUp() override {
+        OpenSchematicFrame("ob7schemrun");
+        frame.Show(true);
+    }
+    // The analysis from the Analysis menu, run once; the numeric output it wrote.
+    std::string RunFromMenu(int kind, const std::string& circuit) {
+        const fs::path output = NumericOutputPath(circuit, kind);
+        fs::remove(output);
+        EXPECT_TRUE(frame.ExecuteCommand(17600 + kind));
+        CG2DFrame* window = ActiveAnalysisWindow();
+        EXPECT_NE(window, nullptr);
+        if (!window) return {};
+        EXPECT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        const std::string text = ReadAll(output);
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+        platform::Application::PumpMessages();
+        return text;
+    }
+};
+
+}  // namespace
+
+TEST_F(SchematicAnalysisRoad, TransientAcAndDcPrintWhatTheDeckPrintsAndAgreeWithNgspice) {
+    // The deck's analyses become the drawing's set-up, as the Limits dialog would keep them.
+    const fs::path deckPath = folder / "rc.cir";
+    std::ofstream(deckPath) << kDeck;
+    const fs::path drawnPath = folder / "rc_drawn.cir";
+    {
+        CircuitDocument doc;
+        DrawRcDivider(doc);
+        TextCircuitAnalysis deck;
+        deck.OpenText(deckPath.string(), kDeck);
+        for (int kind : {kTransient, kAc, kDc}) {
+            ASSERT_EQ(deck.Compile(kind), 0);
+            doc.analyses[kind] = deck.Setup();
+        }
+        deck.Close();
+        ASSERT_EQ(SaveCircuitDocument(doc, drawnPath.string()), 0);
+    }
+    ASSERT_EQ(ReadAll(drawnPath).rfind("[Main]", 0), 0u);  // a schematic circuit file
+
+    automation::QueueFileDialogAnswer({drawnPath.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    platform::Application::PumpMessages();
+    auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(dynamic_cast<CCirDraw*>(child->draw), nullptr);
+    std::string drawn[3];
+    for (int kind : {kTransient, kAc, kDc}) drawn[kind] = RunFromMenu(kind, drawnPath.string());
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+
+    // The same circuit as a deck in a text window.
+    CTxtFrame* deck = OpenDeck("rc.cir", kDeck);
+    ASSERT_NE(deck, nullptr);
+    deck->Activate();
+    for (int kind : {kTransient, kAc, kDc}) {
+        SCOPED_TRACE(kind);
+        const std::string text = RunFromMenu(kind, deckPath.string());
+        ASSERT_FALSE(Rows(text).empty()) << text;
+        EXPECT_EQ(Body(drawn[kind]), Body(text));
+    }
+
+    // ngspice 39 on the same deck: transient within 1e-3 of the curve's span of 0.75 V,
+    // AC and DC to the four printed digits.
+    const auto tran = Rows(drawn[kTransient]), ac = Rows(drawn[kAc]), dc = Rows(drawn[kDc]);
+    struct Point {
+        const std::vector<std::vector<double>>& rows;
+        double x, y;
+    };
+    const Point points[] = {
+        {tran, 1e-3, 0.5521714}, {tran, 2e-3, 0.6978540},
+        {ac, 10, -2.50841}, {ac, 1e3, -16.1549}, {ac, 1e5, -55.9636},
+        {dc, 0.5, 0.375}, {dc, 1.0, 0.75}, {dc, 2.0, 1.5},
+    };
+    for (const Point& p : points) {
+        bool found = false;
+        for (const auto& row : p.rows)
+            if (std::abs(row[0] - p.x) <= 1e-6 * p.x) {
+                found = true;
+                EXPECT_NEAR(row[1], p.y, &p.rows == &tran ? 0.75e-3 : 5e-4 * std::abs(p.y)) << p.x;
+            }
+        EXPECT_TRUE(found) << p.x;
+    }
+}

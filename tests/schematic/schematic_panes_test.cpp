@@ -1,0 +1,398 @@
+// The schematic window's panes, pages and hover text as a user meets them: a two-page
+// circuit made by the program's own document code opens through the main frame; the
+// window is split by dragging the split box, each pane zooms on its own, the page tab bar
+// and the page keys switch pages, the status bar names what lies under the mouse, and
+// File/New gives an empty schematic. Every way of opening a file shows a schematic.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "app/circuit_analysis.h"
+#include "app/command_line.h"
+#include "app/display_fonts.h"
+#include "app/document_openers.h"
+#include "app/file_new_dialog.h"
+#include "app/main_app.h"
+#include "app/startup_libraries.h"
+#include "app/track_pane.h"
+#include "circuit/document_files.h"
+#include "foundation/recent_list.h"
+#include "libraries/component_library.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "platform/desktop.h"
+#include "platform/image.h"
+#include "schematic/page_tab_bar.h"
+#include "schematic/schematic_view.h"
+#include "schematic_frame.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+constexpr int kCmdOpen = 57601, kCmdNew = 11400, kCmdZoomOutCommand = 17505, kFirstRecent = 57616;
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+CircuitObject& Place(CircuitDocument& doc, const char* component, int x, int y, const char* part, int page = 0) {
+    ComponentDef* def = FindComponentByName(component, nullptr, false);
+    EXPECT_TRUE(def && def->name == component) << component;
+    CircuitObject& o = doc.AddPart(def, x, y, page);
+    AttrNode& name = o.SetAttr(ATTR_PART, part);
+    name.flags |= AF_SHOW_VALUE;
+    name.dx = 8;
+    name.dy = -16;
+    return o;
+}
+
+// Page 1: a source, R1 and C1 to ground, the output wire labelled OUT. Page 2: R2 from
+// the OUT label to ground.
+void DrawTwoPages(CircuitDocument& doc) {
+    TakeNewCircuitLooks(doc.appearance);
+    doc.pages.resize(2);
+    doc.pages[0].name = "Page 1";
+    doc.pages[1].name = "Page 2";
+    CircuitObject& source = Place(doc, "Voltage Source", 10, 10, "V1");  // pins (10,10) (10,16)
+    source.SetAttr(ATTR_VALUE, "DC 1");
+    source.FindAttr(ATTR_PART)->dx = -40;
+    source.FindAttr(ATTR_PART)->dy = 24;
+    Place(doc, "Ground", 10, 16, "G1");
+    Place(doc, "Resistor", 10, 10, "R1").SetAttr(ATTR_VALUE, "1k");   // pins (10,10) (16,10)
+    Place(doc, "Capacitor", 16, 10, "C1").SetAttr(ATTR_VALUE, "1u");  // pins (16,10) (20,10)
+    doc.AddWire(20, 10, 20, 16);
+    Place(doc, "Ground", 20, 16, "G2");
+    doc.AddWire(16, 10, 16, 4);
+    UpdateNodeLabelFlag(doc.AddGridText("OUT", 16, 4));
+    Place(doc, "Resistor", 30, 10, "R2", 1).SetAttr(ATTR_VALUE, "2k");  // pins (30,10) (36,10)
+    Place(doc, "Ground", 36, 10, "G3", 1);
+    UpdateNodeLabelFlag(doc.AddGridText("OUT", 30, 10, 1));
+}
+
+struct SchematicPanes : SchematicFrame {
+    void SetUp() override {
+        OpenSchematicFrame("ob7schempanes");
+        frame.CreateStatusBar(true);
+        frame.Show(true);
+        path = (folder / "two_pages.cir").string();
+        CircuitDocument doc;
+        DrawTwoPages(doc);
+        ASSERT_EQ(SaveCircuitDocument(doc, path), 0);
+    }
+    CCirDraw* ActiveSchematic() {
+        auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+        return child ? dynamic_cast<CCirDraw*>(child->draw) : nullptr;
+    }
+    CCirDraw* OpenByCommand() {
+        automation::QueueFileDialogAnswer({path});
+        if (!frame.ExecuteCommand(kCmdOpen)) return nullptr;
+        platform::Application::PumpMessages();
+        return ActiveSchematic();
+    }
+    // The client point of a grid point in a pane.
+    static platform::Point At(CCirDraw& view, int pane, int x, int y) {
+        const platform::Point p = view.GridToPixel(pane, x, y);
+        const platform::Rect r = view.PaneRect(pane);
+        return {p.x + r.left, p.y + r.top};
+    }
+    // A point of the pane's tab bar on the tab.
+    static platform::Point TabPoint(CPageTabBar& bar, int tab) {
+        for (int x = 0; x < bar.ClientRect().Width(); ++x)
+            if (bar.TabAt({x, 4}) == tab) return {x + 6, 4};
+        ADD_FAILURE() << "no tab " << tab;
+        return {};
+    }
+    std::string path;
+};
+
+}  // namespace
+
+// Dragging the split box from the bottom-left corner to the middle splits the window in
+// a left and a right pane; each zooms on its own and keeps its own scroll position.
+TEST_F(SchematicPanes, TwoSplitPanesZoomOnTheirOwn) {
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    const int sb = platform::desktop::ScrollBarWidth();
+    const platform::Rect client = view->ClientRect();
+    const int w = client.Width(), h = client.Height();
+    // Without splits one pane covers the window less the scroll-bar strips.
+    EXPECT_EQ(view->PaneRect(3), (platform::Rect{0, 0, w - sb + 1, h - sb + 1}));
+    for (int pane : {0, 1, 2}) EXPECT_FALSE(view->IsPaneVisible(pane));
+    const platform::Point box{2, h - sb + 2};
+    EXPECT_EQ(view->CursorForPoint(box, 0), platform::Cursor::SizeWE);
+    automation::SendMouse(*view, platform::MouseAction::LeftDown, box, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::Move, {w / 3, box.y}, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::Move, {w / 2, box.y}, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::LeftUp, {w / 2, box.y}, 0);
+    EXPECT_EQ(view->splitX, w / 2);
+    EXPECT_EQ(view->PaneRect(2), (platform::Rect{0, 0, w / 2 - sb, h - sb + 1}));
+    EXPECT_EQ(view->PaneRect(3), (platform::Rect{w / 2 + 5, 0, w - sb + 1, h - sb + 1}));
+    EXPECT_EQ(view->document->schematic.splitterX, w / 2);  // kept for the file
+
+    // The left pane zooms out twice from the frame's command; the right one stays.
+    const PageRecord& page = view->document->pages.at(0);
+    const double right = page.zoom[3];
+    automation::SendMouse(*view, platform::MouseAction::LeftDown, {40, 40}, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::LeftUp, {40, 40}, 0);
+    ASSERT_EQ(view->GetActivePane(), 2);
+    const double left = page.zoom[2];
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdZoomOutCommand));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdZoomOutCommand));
+    EXPECT_GT(page.zoom[2], left);
+    EXPECT_EQ(page.zoom[3], right);
+    // The wheel scrolls the pane under the mouse only.
+    const int top2 = page.scrollY[2], top3 = page.scrollY[3];
+    automation::SendMouse(*view, platform::MouseAction::Wheel, {w * 3 / 4, h / 2}, 0, -120);
+    EXPECT_EQ(page.scrollY[3], top3 + 48);
+    EXPECT_EQ(page.scrollY[2], top2);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_split_panes.png")));
+
+    // Split Vertical puts the text area in the right pane; Remove Splits leaves one pane.
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSplitVertical));
+    EXPECT_TRUE(view->IsPaneVisible(0) && view->IsPaneVisible(1));
+    EXPECT_TRUE(view->IsTextPane(0));
+    EXPECT_TRUE(view->textArea.IsVisible());
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdRemoveSplits));
+    EXPECT_EQ(view->splitX, 0);
+    EXPECT_FALSE(view->textArea.IsVisible());
+    for (int pane : {0, 1, 2}) EXPECT_FALSE(view->IsPaneVisible(pane));
+}
+
+// The tab bar below the pane shows "Text" and the two pages; a click on a tab shows its
+// page, Ctrl+PgUp and Ctrl+PgDn step through the tabs (the text area before the first
+// page), Edit/Add Page adds "Page 3" and shows it, a double click renames a page.
+TEST_F(SchematicPanes, TheTabBarAndThePageKeysSwitchPages) {
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->document->pages.size(), 2u);
+    CPageTabBar& bar = *view->tabBars[3];
+    ASSERT_TRUE(bar.IsVisible());
+    EXPECT_EQ(view->CurrentTab(3), 1);
+    EXPECT_TRUE(bar.Grab().SavePng(PngPath("schematic_page_tabs.png")));
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_two_pages.png")));
+
+    automation::SendMouse(bar, platform::MouseAction::LeftDown, TabPoint(bar, 2), platform::kLeftButton);
+    automation::SendMouse(bar, platform::MouseAction::LeftUp, TabPoint(bar, 2), 0);
+    EXPECT_EQ(view->panePage[3], 1);
+    EXPECT_EQ(view->CurrentTab(3), 2);
+    EXPECT_EQ(view->document->schematic.panePage[3], 1);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_page_2.png")));
+
+    using platform::key::kNext;
+    using platform::key::kPrior;
+    automation::SendKey(*view, kPrior, platform::kCtrlDown);
+    EXPECT_EQ(view->CurrentTab(3), 1);
+    automation::SendKey(*view, kPrior, platform::kCtrlDown);
+    EXPECT_EQ(view->CurrentTab(3), 0);
+    EXPECT_TRUE(view->textArea.IsVisible());
+    automation::SendKey(*view, kPrior, platform::kCtrlDown);  // nothing before the text
+    EXPECT_EQ(view->CurrentTab(3), 0);
+    automation::SendKey(*view, kNext, platform::kCtrlDown);
+    EXPECT_EQ(view->CurrentTab(3), 1);
+    EXPECT_FALSE(view->textArea.IsVisible());
+
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddPage));
+    ASSERT_EQ(view->document->pages.size(), 3u);
+    EXPECT_EQ(view->document->pages[2].name, "Page 3");
+    EXPECT_EQ(view->CurrentTab(3), 3);
+    EXPECT_EQ(view->modified, 1);
+    // The menu of a right press on a page tab adds a page at the end.
+    automation::QueuePopupMenuAnswer(kCmdAddPage);
+    automation::SendMouse(bar, platform::MouseAction::RightDown, TabPoint(bar, 1), platform::kRightButton);
+    automation::SendMouse(bar, platform::MouseAction::RightUp, TabPoint(bar, 1), 0);
+    ASSERT_EQ(view->document->pages.size(), 4u);
+    EXPECT_EQ(view->document->pages[3].name, "Page 4");
+
+    // A double click on a page tab renames the page: not to a name another page or the
+    // text tab has, at most 40 characters.
+    struct Rename {
+        std::string typed, kept, message;
+    };
+    const std::string longName(41, 'x');
+    const Rename renames[] = {
+        {"Output", "Output", ""},
+        {"TEXT", "Output", "13515: "},
+        {"page 1", "Output", "13515: "},
+        {"OUTPUT", "OUTPUT", ""},
+        {longName, longName.substr(0, 40), ""},
+    };
+    for (const Rename& r : renames) {
+        SCOPED_TRACE(r.typed);
+        reports.texts.clear();
+        automation::QueueModalScript([typed = r.typed](platform::Dialog& d) {
+            d.SetItemText(10, typed);
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        automation::SendMouse(bar, platform::MouseAction::LeftDouble, TabPoint(bar, 2), platform::kLeftButton);
+        EXPECT_EQ(view->document->pages[1].name, r.kept);
+        ASSERT_EQ(reports.texts.size(), r.message.empty() ? 0u : 1u);
+        if (!r.message.empty()) EXPECT_EQ(reports.texts[0].rfind(r.message, 0), 0u) << reports.texts[0];
+    }
+}
+
+// The pane's scroll bars scroll it: a line is 48 units, a page the pane's size, and the
+// range ends 1600 units past the drawing.
+TEST_F(SchematicPanes, ThePanesScrollBarsScrollIt) {
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    const PageRecord& page = view->document->pages.at(0);
+    const int top = page.scrollY[3];
+    automation::SendScroll(view->vScrollBars[3], platform::ScrollBarKind::Vertical, platform::ScrollCode::LineDown);
+    EXPECT_EQ(page.scrollY[3], top + 48);
+    EXPECT_EQ(view->vScrollBars[3].Pos(), top + 48);
+    // The end of a scroll moves nothing.
+    automation::SendScroll(view->hScrollBars[3], platform::ScrollBarKind::Horizontal, platform::ScrollCode::End);
+    automation::SendScroll(view->vScrollBars[3], platform::ScrollBarKind::Vertical, platform::ScrollCode::LineUp);
+    EXPECT_EQ(page.scrollY[3], top);
+    for (int i = 0; i < 200; ++i)
+        automation::SendScroll(view->vScrollBars[3], platform::ScrollBarKind::Vertical, platform::ScrollCode::PageDown);
+    // The drawing's lowest element, the ground's bars near grid row 17, and the room.
+    EXPECT_GT(page.scrollY[3], 16 * 8 + 1600 - 48);
+    EXPECT_LE(page.scrollY[3], 20 * 8 + 1600);
+}
+
+// Over a part the prompt gives its definition's memo, its name and its component; over a wire its node and the
+// node's labels; the track pane gives the grid point.
+TEST_F(SchematicPanes, HoverTextNamesThePartOrTheNodeUnderTheMouse) {
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    view->SetFocus();
+    const CircuitDocument& doc = *view->document;
+    const CircuitObject* outWire = nullptr;
+    for (const auto& o : doc.objects)
+        if (o->kind == OK_WIRE && o->coords[0] == 16 && o->coords[3] == 4) outWire = o.get();
+    ASSERT_NE(outWire, nullptr);
+    ASSERT_FALSE(outWire->pinNodes.empty());
+    struct Case {
+        int x, y;
+        std::string track, prompt;
+    };
+    const Case cases[] = {
+        {13, 10, "Grid 13,10", "Resistor:R1 Resistor "},
+        {16, 7, "Grid 16,7", " Node= " + std::to_string(outWire->pinNodes[0]) + " OUT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track);
+        platform::Window::SetCursorPos(view->ClientToScreen(At(*view, 3, c.x, c.y)));
+        UpdateTrackPane(frame);
+        EXPECT_EQ(frame.PaneText(kPaneTrack), c.track);
+        EXPECT_EQ(frame.PaneText(kPanePrompt), c.prompt);
+    }
+}
+
+// File/New with Schematic chosen gives an empty untitled schematic: one page "Page 1",
+// one pane, the text area hidden.
+TEST_F(SchematicPanes, FileNewGivesAnEmptySchematic) {
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::ClickItem(d, 11401);
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdNew));
+    CCirDraw* view = ActiveSchematic();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_EQ(fs::path(view->frame->GetTitle()).extension(), ".cir");
+    EXPECT_EQ(view->document->kind, DOC_SCHEMATIC);
+    EXPECT_TRUE(view->document->objects.empty());
+    ASSERT_EQ(view->document->pages.size(), 1u);
+    EXPECT_EQ(view->document->pages[0].name, "Page 1");
+    EXPECT_EQ(view->textPane, 0x1001);
+    EXPECT_TRUE(view->IsPaneVisible(3));
+    EXPECT_FALSE(view->textArea.IsVisible());
+    EXPECT_EQ(view->viewOptions, 48);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_new.png")));
+}
+
+// The command line, a second start (relative to its folder), a drop on the main frame
+// and the recent list all show the file in a schematic window.
+TEST_F(SchematicPanes, EveryWayOfOpeningAFileShowsASchematic) {
+    frame.AcceptFiles(true);
+    for (const char* way : {"command line", "second start", "drop", "recent list"}) {
+        SCOPED_TRACE(way);
+        for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+        const std::string w = way;
+        if (w == "command line") OpenCommandLineFiles(ParseCommandLine("\"" + path + "\""), "");
+        if (w == "second start") OpenCommandLineFiles(ParseCommandLine("two_pages.cir"), folder.string());
+        if (w == "drop") automation::DropFiles(frame, {path});
+        if (w == "recent list") ASSERT_TRUE(frame.ExecuteCommand(kFirstRecent));
+        platform::Application::PumpMessages();
+        CCirDraw* view = ActiveSchematic();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->frame->GetTitle(), path);
+        EXPECT_EQ(view->document->objects.size(), 9u);  // 7 parts, 2 wires
+    }
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
+// Split Horizontal puts the text area below; Ctrl+G takes it out, leaving two drawing
+// panes. With Cross-hair Cursor on, the cross-hair passes through the grid point nearest
+// the mouse in either pane, at either pane's scale.
+TEST_F(SchematicPanes, TheCrossHairSitsOnTheNearestGridPointInEveryPane) {
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSplitHorizontal));
+    EXPECT_TRUE(view->IsTextPane(2));
+    EXPECT_TRUE(view->textArea.IsVisible());
+    automation::SendKey(*view, 'G', platform::kCtrlDown);
+    EXPECT_FALSE(view->textArea.IsVisible());
+    // Only the left column remains: panes 1 above and 2 below.
+    ASSERT_TRUE(view->IsPaneVisible(1) && view->IsPaneVisible(2));
+    EXPECT_FALSE(view->IsPaneVisible(0) || view->IsPaneVisible(3));
+    const platform::Point top{view->PaneRect(1).left + 20, view->PaneRect(1).top + 20};
+    automation::SendMouse(*view, platform::MouseAction::LeftDown, top, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::LeftUp, top, 0);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdZoomOutCommand));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdCrossHair));
+    for (int pane : {1, 2}) {
+        SCOPED_TRACE(pane);
+        const PageRecord& page = view->document->pages.at(0);
+        const platform::Rect r = view->PaneRect(pane);
+        const platform::Point mouse{r.left + 123, r.top + 77};
+        automation::SendMouse(*view, platform::MouseAction::Move, mouse, 0);
+        ASSERT_EQ(view->CrosshairPane(), pane);
+        // The nearest grid point, from the pane's scale and scroll position.
+        const double s = page.zoom[pane];
+        const long gx = std::lround((123 * s + page.scrollX[pane]) / 8), gy = std::lround((77 * s + page.scrollY[pane]) / 8);
+        const platform::Point expected{r.left + static_cast<int>((gx * 8 - page.scrollX[pane]) / s),
+                                       r.top + static_cast<int>((gy * 8 - page.scrollY[pane]) / s)};
+        EXPECT_EQ(view->CrosshairPoint(), expected);
+        EXPECT_LE(std::abs(expected.x - mouse.x), static_cast<int>(4 / s) + 1);
+        // Its lines run across the pane, over the background.
+        platform::Image image = view->Grab();
+        const platform::Color background = image.Pixel(r.right - 3, r.top + 3);
+        EXPECT_NE(image.Pixel(expected.x, r.bottom - 3), background);
+        EXPECT_NE(image.Pixel(r.right - 3, expected.y), background);
+    }
+    EXPECT_NE(view->document->pages.at(0).zoom[1], view->document->pages.at(0).zoom[2]);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_crosshair.png")));
+    // Off, the cross-hair goes.
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdCrossHair));
+    EXPECT_EQ(view->CrosshairPane(), -1);
+}
+
+// A start without files opens an untitled schematic; the first file opened takes its
+// place while it is empty, and leaves it when the user has written into it.
+TEST_F(SchematicPanes, TheStartUpSchematicGivesWayToTheFirstFileWhileEmpty) {
+    for (bool written : {false, true}) {
+        SCOPED_TRACE(written);
+        for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+        CMDIFrame* startup = OpenStartupUntitledSchematic();
+        ASSERT_NE(startup, nullptr);
+        auto* untitled = dynamic_cast<CCirDraw*>(startup->draw);
+        ASSERT_NE(untitled, nullptr);
+        EXPECT_EQ(ActiveSchematic(), untitled);
+        if (written) untitled->textArea.SetText(".PARAM A=1");
+        ASSERT_NE(OpenFileByKind(path, kDrawSchematic), nullptr);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(frame.Children().size(), written ? 2u : 1u);
+        EXPECT_EQ(ActiveSchematic()->frame->GetTitle(), path);
+    }
+}
