@@ -219,7 +219,7 @@ void DrawShapeObject(ShapeDrawContext& c, const Rect32& rect, int code, int styl
     if (!(flags & SDF_OBJECT) || !c.target || !c.target->Dc())
         return;
     platform::DrawContext& dc = *c.target->Dc();
-    const int colour = c.document ? c.document->appearance.componentColour : 0;
+    const int colour = c.colour >= 0 ? c.colour : c.document ? c.document->appearance.componentColour : 0;
     const int slot = (style & SS_SELECTED) && c.document ? c.document->appearance.selectColour : colour;
     // Lines keep their weight in drawing units as the view zooms in.
     platform::Pen pen = SlotPen(*c.target, slot);

@@ -22,6 +22,9 @@ struct ShapeDrawContext {
     CDrawContext* target = nullptr;
     const CircuitDocument* document = nullptr;
     const CircuitObject* part = nullptr;
+    // Live drawing: the colour slot of the part (its selection or component colour); -1
+    // takes the circuit's component colour.
+    int colour = -1;
     // Drawing units to pane pixels: pixel = (unit - origin) / scale.
     double scale = 1.0;
     int32_t originX = 0, originY = 0;

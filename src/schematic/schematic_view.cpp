@@ -228,6 +228,8 @@ void CCirDraw::ZoomStep(int command)
 
 void CCirDraw::OnMouse(const platform::MouseEvent& event)
 {
+    if (ValueTextMouse(event))
+        return;
     if (event.action != platform::MouseAction::Wheel) {
         CCTDraw::OnMouse(event);
         return;

@@ -5,9 +5,19 @@
 // shown circuit gets so that its page fits.
 
 #include "circuit/views/cct_draw.h"
+#include "circuit/operating_point_values.h"
 #include "libraries/shape.h"
+#include "schematic/value_texts.h"
+
+#include <vector>
 
 namespace ob7 {
+
+// Options/View switches of a schematic view.
+enum SchematicViewFlags : int {
+    kViewNodeNumbers = 1, kViewNodeVoltages = 2, kViewPinConnections = 4, kViewGridText = 0x10,
+    kViewAttributeText = 0x20, kViewCrossHair = 0x200, kViewGrid = 0x400,
+};
 
 class CCirDraw : public CCTDraw {
 public:
@@ -41,13 +51,33 @@ public:
     // The page a pane shows, or null.
     PageRecord* PanePageRecord(int pane);
 
+    // Operating-point texts (value_texts.cpp). After a run: rebuilds the value table from
+    // the run's values, keeping the offsets the user gave, and the node voltages.
+    void CollectOperatingPointValues(const SchematicOperatingPoint& op);
+    // The topmost value text of the pane's page under a client point, or -1.
+    int HitTestValueText(platform::Point client);
+    // Moves the text's top-left corner to the client point and keeps the offset with the
+    // circuit.
+    void DragValueText(int entry, platform::Point client);
+    // The mouse hook of the view: a press on a value text drags it; true when used.
+    bool ValueTextMouse(const platform::MouseEvent& event);
+    // Clears the hidden bits of every entry.
+    void ResetValueTextFlags();
+
+    std::vector<OperatingPointEntry> values;
+    // Options/View/Current, Power and Condition.
+    bool showCurrents = false, showPower = false, showConditions = false;
+    // The number format of voltages, currents and powers on the drawing.
+    int valueDigits = 3, valueStyle = 0;
+
     double lastZoom = 1.0;
 
     int activePane = kMainPane;
     int panePage[4] = {};
-    int viewOptions = 48;  // bit 4 attribute text, bit 5 grid text
+    int viewOptions = kViewGridText | kViewAttributeText;
 
 private:
+    int draggedValue_ = -1;
     // Until the user zooms or scrolls, the page is fitted again whenever the pane's size
     // changes (the window is shown at one size, then maximised).
     bool keepFitted_ = false;
