@@ -61,8 +61,6 @@ public:
     void DragValueText(int entry, platform::Point client);
     // The mouse hook of the view: a press on a value text drags it; true when used.
     bool ValueTextMouse(const platform::MouseEvent& event);
-    // Clears the hidden bits of every entry.
-    void ResetValueTextFlags();
 
     std::vector<OperatingPointEntry> values;
     // Options/View/Current, Power and Condition.

@@ -259,8 +259,4 @@ bool CCirDraw::ValueTextMouse(const platform::MouseEvent& event) {
     }
 }
 
-void CCirDraw::ResetValueTextFlags() {
-    for (OperatingPointEntry& e : values) e.flags &= ~(VE_POWER_OFF | VE_CURRENT_OFF | VE_REGION_OFF);
-}
-
 }  // namespace ob7
