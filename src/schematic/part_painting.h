@@ -44,6 +44,10 @@ void DrawShapeObject(ShapeDrawContext& context, const Rect32& rect, int code, in
 int DrawShapeObjects(ShapeDrawContext& context, const Shape* shape, int orientation, int32_t x, int32_t y,
                      int flags);
 
+// The outline of a part whose component uses the automatic macro shape: the box its
+// definition keeps, turned and moved with the part.
+void DrawPartOutline(ShapeDrawContext& painter, const CircuitObject& part);
+
 namespace PartPainter {
 // Draws a placed part through its component's shape; 0 when it has none to draw (the
 // caller draws a stand-in).
