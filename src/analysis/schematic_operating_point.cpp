@@ -52,6 +52,14 @@ void SourceValues(PartOperatingValues& v, int positive, int negative, double cur
     v.power = -(SolutionAt(positive) - SolutionAt(negative)) * current;
 }
 
+// A semiconductor: its dissipated and stored powers and its region.
+void Semiconductor(PartOperatingValues& v, double dissipated, double stored, int region) {
+    v.flags = PV_DISSIPATED | PV_STORED | PV_REGION;
+    v.power = dissipated;
+    v.stored = stored;
+    v.region = region;
+}
+
 }  // namespace
 
 SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& circuit) {
@@ -93,44 +101,28 @@ SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& cir
         v.flags = PV_STORED;
         v.stored = l.power;
     });
-    constexpr int kSemiconductor = PV_DISSIPATED | PV_STORED | PV_REGION;
-    AddParts<Diode>(op, circuit, kDiodeList, [&](Diode& d, PartOperatingValues& v) {
+    AddParts<Diode>(op, circuit, kDiodeList, [](Diode& d, PartOperatingValues& v) {
         v.twoTerminalCurrent = true;
         v.current = d.current;
-        v.flags = kSemiconductor;
-        v.power = d.power_dissipated;
-        v.stored = d.power_stored;
-        v.region = d.region;
+        Semiconductor(v, d.power_dissipated, d.power_stored, d.region);
     });
     // Pin currents in the order base, collector, emitter (substrate): pins 1, 0, 2, 3.
-    AddParts<Bjt>(op, circuit, kBjtList, [&](Bjt& q, PartOperatingValues& v) {
+    AddParts<Bjt>(op, circuit, kBjtList, [](Bjt& q, PartOperatingValues& v) {
         v.pinCurrents = {{1, q.base_current}, {0, q.collector_current}, {2, q.emitter_current}};
         if (q.substrate != 0) v.pinCurrents.insert(v.pinCurrents.begin(), {3, q.substrate_current});
-        v.flags = kSemiconductor;
-        v.power = q.power_dissipated;
-        v.stored = q.power_stored;
-        v.region = q.region;
+        Semiconductor(v, q.power_dissipated, q.power_stored, q.region);
     });
-    AddParts<Jfet>(op, circuit, kJfetList, [&](Jfet& j, PartOperatingValues& v) {
+    AddParts<Jfet>(op, circuit, kJfetList, [](Jfet& j, PartOperatingValues& v) {
         v.pinCurrents = {{1, j.gate_current}, {0, j.drain_current}, {2, j.source_current}};
-        v.flags = kSemiconductor;
-        v.power = j.power_dissipated;
-        v.stored = j.power_stored;
-        v.region = j.region;
+        Semiconductor(v, j.power_dissipated, j.power_stored, j.region);
     });
-    AddParts<Gaasfet>(op, circuit, kGaasfetList, [&](Gaasfet& g, PartOperatingValues& v) {
+    AddParts<Gaasfet>(op, circuit, kGaasfetList, [](Gaasfet& g, PartOperatingValues& v) {
         v.pinCurrents = {{1, g.gate_current}, {0, g.drain_current}, {2, g.source_current}};
-        v.flags = kSemiconductor;
-        v.power = g.power_dissipated;
-        v.stored = g.power_stored;
-        v.region = g.region;
+        Semiconductor(v, g.power_dissipated, g.power_stored, g.region);
     });
-    AddParts<MosfetInstance>(op, circuit, kMosfetList, [&](MosfetInstance& m, PartOperatingValues& v) {
+    AddParts<MosfetInstance>(op, circuit, kMosfetList, [](MosfetInstance& m, PartOperatingValues& v) {
         v.pinCurrents = {{1, m.Ig}, {0, m.Id}, {2, m.Is}, {3, m.Ib}};
-        v.flags = kSemiconductor;
-        v.power = m.power_dissipated;
-        v.stored = m.power_stored;
-        v.region = m.region;
+        Semiconductor(v, m.power_dissipated, m.power_stored, m.region);
     });
     auto switchValues = [](double current, double power, int state, PartOperatingValues& v) {
         v.twoTerminalCurrent = true;

@@ -23,6 +23,10 @@ struct PartOperatingValues {
     int region = 0;                       // 1..7, see GetRegionName
 };
 
+// Region names of the device tables and the drawing: 1 "SAT", 2 "ON", 3 "OFF", 4 "HOT",
+// 5 "ZENER", 6 "LIN", 7 "WEAK"; any other code is empty.
+const char* GetRegionName(int region);
+
 struct SchematicOperatingPoint {
     std::vector<double> nodeVoltages;     // by node number; entry 0 is ground
     std::vector<PartOperatingValues> parts;

@@ -18,11 +18,6 @@ constexpr int kGroundType = 18;
 // The growth step of the value table.
 constexpr size_t kTableStep = 100;
 
-const char* RegionName(int region) {
-    static const char* const kNames[] = {"", "SAT", "ON", "OFF", "HOT", "ZENER", "LIN", "WEAK"};
-    return region >= 1 && region <= 7 ? kNames[region] : "";
-}
-
 // Where an attribute's text stands: the part's origin plus the attribute's offsets.
 bool AttributeAnchor(const CircuitObject& part, int id, Point32& at) {
     for (const AttrNode& a : part.attrs)
@@ -161,8 +156,8 @@ std::string ValueEntryText(const OperatingPointEntry& e, bool currents, bool pow
         if ((e.flags & VE_DISSIPATED) && e.a != 0) text = "pd=" + number(e.a);
         if ((e.flags & VE_STORED) && e.b != 0) text += (text.empty() ? "" : "\r\n") + ("ps=" + number(e.b));
     }
-    if (conditions && (e.flags & VE_REGION) && !(e.flags & VE_REGION_OFF) && *RegionName(e.region))
-        text += (text.empty() ? "" : "\r\n") + std::string(RegionName(e.region));
+    if (conditions && (e.flags & VE_REGION) && !(e.flags & VE_REGION_OFF) && *GetRegionName(e.region))
+        text += (text.empty() ? "" : "\r\n") + std::string(GetRegionName(e.region));
     return text;
 }
 
