@@ -1093,11 +1093,9 @@ int CircuitFile::ConditionOffsetsSection()
         // An offset whose part was renamed or deleted is dropped.
         if (!c.part)
             continue;
-        c.flags = static_cast<int32_t>(ToLong(f[1]));
-        c.x = static_cast<int32_t>(ToLong(f[2]));
-        c.y = static_cast<int32_t>(ToLong(f[3]));
-        c.dx = static_cast<int32_t>(ToLong(f[4]));
-        c.dy = static_cast<int32_t>(ToLong(f[5]));
+        int32_t* const numbers[] = {&c.flags, &c.x, &c.y, &c.dx, &c.dy};
+        for (size_t i = 0; i < 5; ++i)
+            *numbers[i] = static_cast<int32_t>(ToLong(f[i + 1]));
         doc_->conditionOffsets.push_back(c);
     }
     return 0;
