@@ -72,7 +72,8 @@ public:
 
     int activePane = kMainPane;
     int panePage[4] = {};
-    int viewOptions = kViewGridText | kViewAttributeText;
+    // A new view shows grid texts, attribute texts and connection dots.
+    int viewOptions = kViewGridText | kViewAttributeText | kViewPinConnections;
 
 private:
     int draggedValue_ = -1;
