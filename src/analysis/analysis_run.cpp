@@ -71,7 +71,7 @@ public:
             // The engine holds the case's operating point now.
             if (run_.kind != kDcKind)
                 run_.numericOutput.WriteNumericOutput(run_.WritesOperatingPoint(), run_.current_.runIndex);
-            if (run_.WritesOperatingPoint()) run_.KeepDeviceValues(false);
+            if (run_.KeepsOperatingPointValues()) run_.KeepDeviceValues(false);
             if (run_.operatingPoint) run_.operatingPoint(run_.current_);
         }
         if (run_.secondSweepValue) lastSecond_ = *run_.secondSweepValue;
@@ -548,7 +548,7 @@ int AnalysisRun::RunCases() {
         Run.temp = currentTemperature;
         BeginStoreRun();
         if ((result = LoadImports())) break;
-        if (WritesOperatingPoint()) KeepDeviceValues(true);
+        if (KeepsOperatingPointValues()) KeepDeviceValues(true);
         RunCase c;
         c.caseNumber = caseCounter;
         c.runIndex = plot.runs.runCount - 1;
@@ -585,7 +585,7 @@ int AnalysisRun::EndAnalysisRun(int result) {
     }
     if (stopRequest) result = kMsgRunStopped;
     if (numericOutput.IsOpen()) {
-        if (WritesOperatingPoint()) KeepDeviceValues(false);
+        if (KeepsOperatingPointValues()) KeepDeviceValues(false);
         numericOutput.WriteTemperatureWarnings();
         // A run that failed to converge names the devices and nodes that failed.
         if (result && result != kMsgRunStoppedByUser)

@@ -84,6 +84,9 @@ public:
     // engine then holds the case's operating point (transient, AC) or its first sweep
     // point (DC), and the device records their values there.
     std::function<void(const RunCase& c)> operatingPoint;
+    // The device records keep their currents and powers at each case's operating point
+    // for the schematic's value texts, as they do for the numeric output's tables.
+    bool keepsOperatingPointValues = false;
     // Called after each output point was stored (a window draws the new segments).
     std::function<void()> pointStored;
     // Polled between points: true stops the run as the user's stop (Esc).
@@ -179,6 +182,8 @@ private:
     void NextTemperature();
     void OpenNumericOutput();
     bool WritesOperatingPoint() const;
+    // The device records keep their values while the case solves its operating point.
+    bool KeepsOperatingPointValues() const { return WritesOperatingPoint() || keepsOperatingPointValues; }
     void KeepDeviceValues(bool keep);
     int LoadImports();
     int PrepareDspWindow();

@@ -75,11 +75,6 @@ std::string PartName(const NetlistCircuit& circuit, const DeviceInstance* d) {
     return MakeScopedName(circuit.tables, PartAttr(*part, ATTR_PART), part->scope);
 }
 
-const char* GetRegionName(int region) {
-    static const char* const kNames[] = {"", "SAT", "ON", "OFF", "HOT", "ZENER", "LIN", "WEAK"};
-    return region >= 1 && region <= 7 ? kNames[region] : "";
-}
-
 OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {
     OperatingPointReport op;
     // Per node of the main circuit its first textual name, else its number. Analog and

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/numeric_output.h"
+#include "circuit/operating_point_values.h"
 
 namespace ob7 {
 
@@ -16,8 +17,6 @@ struct DeviceInstance;
 // The name of the part a device was compiled from (scoped); empty without one.
 std::string PartName(const NetlistCircuit& circuit, const DeviceInstance* device);
 
-// Region names of the device tables: 1 "SAT" .. 7 "WEAK"; any other code is empty.
-const char* GetRegionName(int region);
 
 OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit);
 

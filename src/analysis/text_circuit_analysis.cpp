@@ -11,6 +11,7 @@
 #include "analysis/circuit_expression_context.h"
 #include "analysis/curve_rows.h"
 #include "analysis/operating_point_report.h"
+#include "analysis/schematic_operating_point.h"
 #include "analysis/model_stepping.h"
 #include "analysis/mosfet_stepping.h"
 #include "analysis/source_stepping.h"
@@ -835,6 +836,11 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     out.temperatureWarnings = [] { return TemperatureWarnings(); };
     if (kind == kDc && setup_.sweep[1] && !setup_.limits[1].empty()) out.dcSource2Name = setup_.limits[1];
     run.dsp = dsp;
+    schematicValues_ = {};
+    if (schematic_) {
+        run.keepsOperatingPointValues = true;
+        run.operatingPoint = [this](const RunCase&) { schematicValues_ = CollectSchematicOperatingPoint(*circuit_); };
+    }
     if (prepareRun) prepareRun(run);
     NamingCircuit = circuit_.get();
     NonConvergencePartName = NonConvergentPartName;

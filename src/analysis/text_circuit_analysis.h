@@ -12,6 +12,7 @@
 #include "analysis/run_preferences.h"
 #include "analysis/model_stepping.h"
 #include "circuit/analysis_setup.h"
+#include "circuit/operating_point_values.h"
 #include "netlist/compiler/circuit_compiler.h"
 #include "sim/analysis/ac_analysis.h"
 #include "sim/analysis/dc_sweep.h"
@@ -100,6 +101,9 @@ public:
     const CompileResult& Compiled() const { return compiled_; }
     AnalysisSetup& Setup() { return setup_; }
     AnalysisRun* LastRun() { return run_.get(); }
+    // After RunAnalysis of a schematic: the values its drawing shows, taken at the last
+    // case's operating point (transient, AC) or first sweep point (DC).
+    const SchematicOperatingPoint& SchematicValues() const { return schematicValues_; }
     // Gives a step variable (name, param, component or model settings) its target in
     // the compiled circuit. 0, or the message code when there is none.
     int ResolveStepTarget(StepVariable& v);
@@ -141,7 +145,8 @@ private:
     SimulationDataFile dataFile_;
     long iterations_ = 0, rejected_ = 0, accepted_ = 0, transientIterations_ = 0;
     bool smallSignal_ = false;  // inside WithCompiledCircuit
-    std::map<std::string, double> sweptSymbols_;  // a DC sweep's .PARAM symbol (upper case)
+    std::map<std::string, double> sweptSymbols_;
+    SchematicOperatingPoint schematicValues_;  // a DC sweep's .PARAM symbol (upper case)
 };
 
 }  // namespace ob7

@@ -111,6 +111,16 @@ struct NodeMark {
     int32_t label = 0;
 };
 
+// The place a user dragged an operating-point text of a part to ([Condition Offsets]):
+// the value table of the schematic view keeps its entries' offsets here, so that they
+// outlast each run and are saved with the circuit.
+struct ConditionOffset {
+    const CircuitObject* part = nullptr;
+    int32_t flags = 0;        // the value entry's kind of text
+    int32_t x = 0, y = 0;     // its anchor, world units
+    int32_t dx = 0, dy = 0;
+};
+
 // A section the document keeps as read, entries and all, and writes back in its place:
 // the analysis and plot windows, tool bars and the other sections whose owners interpret
 // them.
@@ -122,7 +132,7 @@ struct KeptSection {
 
 enum KeptSlot : int {
     KEPT_DEFINITIONS = 0,      // after [Main]: [ShapeDef]
-    KEPT_AFTER_OBJECTS = 1,    // [Condition Offsets]
+    KEPT_AFTER_OBJECTS = 1,    // none since [Condition Offsets] is read
     KEPT_SCHEMATIC_TOOLS = 2,  // the schematic's [Tools]
     KEPT_ANALYSIS_WINDOW = 3,  // [Transient], [AC], [DC], [Analysis] with their [Tools], [AObject]
     KEPT_PLOT_WINDOWS = 4,     // [Monte Carlo], [Graph 3D], [Performance] and theirs
@@ -187,6 +197,8 @@ struct CircuitDocument {
 
     // Changed since each analysis (transient, AC, DC) last ran.
     int32_t changedSinceRun[3] = {};
+
+    std::vector<ConditionOffset> conditionOffsets;
 
     std::vector<KeptSection> keptSections;
 

@@ -1055,6 +1055,52 @@ int CircuitFile::NodeOffsetsSection()
     return 0;
 }
 
+// ---- [Condition Offsets] ----
+
+int CircuitFile::ConditionOffsetsSection()
+{
+    auto partName = [](const CircuitObject& o) {
+        const AttrNode* a = const_cast<CircuitObject&>(o).FindAttr(ATTR_PART);
+        return a ? a->value : std::string();
+    };
+    if (writing_) {
+        Header("Condition Offsets");
+        for (const ConditionOffset& c : doc_->conditionOffsets) {
+            if (!c.dx && !c.dy)
+                continue;
+            // Only parts still drawn; a deleted part's offsets go with it.
+            const bool live = std::any_of(doc_->objects.begin(), doc_->objects.end(),
+                                          [&](const auto& o) { return o.get() == c.part; });
+            if (live)
+                Entry("Offset", Fmt("%s,%d,%d,%d,%d,%d", partName(*c.part).c_str(), c.flags, c.x, c.y, c.dx, c.dy));
+        }
+        return 0;
+    }
+    std::string key, value;
+    while (NextEntry(key, value)) {
+        if (key != "OFFSET")
+            continue;
+        auto f = SplitCommas(value);
+        if (f.size() < 6)
+            continue;
+        const std::string name = Trim(f[0]);
+        ConditionOffset c;
+        for (const auto& o : doc_->objects)
+            if (o->kind == OK_COMPONENT && EqualNoCase(partName(*o), name)) {
+                c.part = o.get();
+                break;
+            }
+        // An offset whose part was renamed or deleted is dropped.
+        if (!c.part)
+            continue;
+        int32_t* const numbers[] = {&c.flags, &c.x, &c.y, &c.dx, &c.dy};
+        for (size_t i = 0; i < 5; ++i)
+            *numbers[i] = static_cast<int32_t>(ToLong(f[i + 1]));
+        doc_->conditionOffsets.push_back(c);
+    }
+    return 0;
+}
+
 // ---- [Schematic], [Page], [Text Area], [Printer] ----
 
 int CircuitFile::SchematicSection()
@@ -1547,7 +1593,7 @@ int CircuitFile::ReadSections()
         case S_ATTR: code = AttrSection(); break;
         case S_WIRE: code = WireSection(); break;
         case S_NODE_OFFSETS: code = NodeOffsetsSection(); break;
-        case S_CONDITION_OFFSETS: code = KeepSection(KEPT_AFTER_OBJECTS); break;
+        case S_CONDITION_OFFSETS: code = ConditionOffsetsSection(); break;
         case S_GRID_TEXT: current_ = nullptr; code = GridTextSection(false); break;
         case S_FLAG: current_ = nullptr; code = GridTextSection(true); break;
         case S_OBJECT: code = ObjectSection(); break;
@@ -1680,7 +1726,7 @@ int CircuitFile::Compose(CircuitDocument& doc, int32_t saveVersion, std::string&
     }
     WriteObjects();
     NodeOffsetsSection();
-    WriteKept(KEPT_AFTER_OBJECTS);
+    ConditionOffsetsSection();
     for (auto& t : doc.gridTexts) {
         currentText_ = t.get();
         GridTextSection(false);

@@ -79,6 +79,7 @@ private:
     int ObjectSection();
     int GridTextSection(bool flag);
     int NodeOffsetsSection();
+    int ConditionOffsetsSection();
     int SchematicSection();
     int PageSection();
     int TextAreaSection();

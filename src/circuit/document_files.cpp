@@ -227,6 +227,13 @@ std::unique_ptr<CircuitDocument> MakeShadowDocument(const CircuitDocument& open)
     d.nodeTable = open.nodeTable;  // its label offsets carry over to the numbering
     d.nodeCount = open.nodeCount;
     d.keptSections = open.keptSections;
+    // Dragged value texts follow their parts into the copy.
+    for (const ConditionOffset& c : open.conditionOffsets)
+        for (size_t i = 0; i < open.objects.size(); ++i)
+            if (open.objects[i].get() == c.part) {
+                d.conditionOffsets.push_back(c);
+                d.conditionOffsets.back().part = d.objects[i].get();
+            }
     d.needsNumbering = true;
     return doc;
 }

@@ -219,7 +219,7 @@ void DrawShapeObject(ShapeDrawContext& c, const Rect32& rect, int code, int styl
     if (!(flags & SDF_OBJECT) || !c.target || !c.target->Dc())
         return;
     platform::DrawContext& dc = *c.target->Dc();
-    const int colour = c.document ? c.document->appearance.componentColour : 0;
+    const int colour = c.colour >= 0 ? c.colour : c.document ? c.document->appearance.componentColour : 0;
     const int slot = (style & SS_SELECTED) && c.document ? c.document->appearance.selectColour : colour;
     // Lines keep their weight in drawing units as the view zooms in.
     platform::Pen pen = SlotPen(*c.target, slot);
@@ -315,6 +315,33 @@ int DrawShapeObjectsAt(ShapeDrawContext& c, const Shape* shape, int o, int32_t x
 
 }  // namespace
 
+void DrawPartOutline(ShapeDrawContext& c, const CircuitObject& part)
+{
+    if (!c.target || !c.target->Dc() || !part.def)
+        return;
+    // The box the macro's definition keeps (grid units from the part's origin), or one
+    // grid step around its pins when it keeps none.
+    const int16_t* b = part.def->macroBox;
+    Rect32 box{b[0] * 8, b[1] * 8, b[2] * 8, b[3] * 8};
+    if (box.left == box.right || box.top == box.bottom) {
+        box = {0, 0, 0, 0};
+        for (const ComponentPin& pin : part.def->pins) {
+            box.left = std::min(box.left, pin.x * 8);
+            box.top = std::min(box.top, pin.y * 8);
+            box.right = std::max(box.right, pin.x * 8);
+            box.bottom = std::max(box.bottom, pin.y * 8);
+        }
+        box = {box.left - 8, box.top - 8, box.right + 8, box.bottom + 8};
+    }
+    const int slot = c.colour >= 0 ? c.colour : c.document ? c.document->appearance.componentColour : 0;
+    platform::DrawContext& dc = *c.target->Dc();
+    platform::Pen pen = SlotPen(*c.target, slot);
+    pen.width = std::max(1, static_cast<int>(std::lround(1.0 / c.scale)));
+    dc.SetPen(pen);
+    dc.SetBrush(platform::Brush::Null());
+    dc.Rectangle(PlaceRect(c, box, part.rotation, part.coords[0] * 8, part.coords[1] * 8));
+}
+
 int DrawShapeObjects(ShapeDrawContext& context, const Shape* shape, int orientation, int32_t x, int32_t y, int flags)
 {
     return DrawShapeObjectsAt(context, shape, orientation & 7, x, y, flags, 0);
@@ -324,7 +351,11 @@ int PartPainter::SetPart(ShapeDrawContext& painter, const CircuitObject& part)
 {
     painter.part = &part;
     const Shape* shape = part.def ? part.def->shape : nullptr;
-    if (!shape || shape == AutoMacroShape)
+    if (shape && shape == AutoMacroShape) {
+        DrawPartOutline(painter, part);
+        return 1;
+    }
+    if (!shape)
         return 0;
     return DrawShapeObjects(painter, shape, part.rotation, part.coords[0] * 8, part.coords[1] * 8,
                             SDF_OBJECT | SDF_DEVICE | SDF_LIVE);

@@ -22,6 +22,9 @@ struct ShapeDrawContext {
     CDrawContext* target = nullptr;
     const CircuitDocument* document = nullptr;
     const CircuitObject* part = nullptr;
+    // Live drawing: the colour slot of the part (its selection or component colour); -1
+    // takes the circuit's component colour.
+    int colour = -1;
     // Drawing units to pane pixels: pixel = (unit - origin) / scale.
     double scale = 1.0;
     int32_t originX = 0, originY = 0;
@@ -40,6 +43,10 @@ void DrawShapeObject(ShapeDrawContext& context, const Rect32& rect, int code, in
 // into included shapes. 0 when there is no shape or it has no object block.
 int DrawShapeObjects(ShapeDrawContext& context, const Shape* shape, int orientation, int32_t x, int32_t y,
                      int flags);
+
+// The outline of a part whose component uses the automatic macro shape: the box its
+// definition keeps, turned and moved with the part.
+void DrawPartOutline(ShapeDrawContext& painter, const CircuitObject& part);
 
 namespace PartPainter {
 // Draws a placed part through its component's shape; 0 when it has none to draw (the

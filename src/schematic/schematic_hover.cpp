@@ -150,7 +150,7 @@ platform::Cursor CCirDraw::CursorForPoint(platform::Point p, int keyFlags) const
 
 void CCirDraw::MoveCrosshair(platform::Point p)
 {
-    const int pane = (viewOptions & kCrossHairOption) ? PaneFromPoint(p) : -1;
+    const int pane = (viewOptions & kViewCrossHair) ? PaneFromPoint(p) : -1;
     platform::Point at{};
     if (pane >= 0 && !IsTextPane(pane)) {
         // Through the grid point nearest the mouse.
@@ -178,7 +178,7 @@ void CCirDraw::InvalidateCrosshair()
 
 void CCirDraw::PaintCrosshair(platform::DrawContext& dc)
 {
-    if (crosshairPane_ < 0 || !(viewOptions & kCrossHairOption) || !IsPaneVisible(crosshairPane_))
+    if (crosshairPane_ < 0 || !(viewOptions & kViewCrossHair) || !IsPaneVisible(crosshairPane_))
         return;
     const platform::Rect r = PaneRect(crosshairPane_);
     CDrawContext context(&dc);

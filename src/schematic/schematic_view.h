@@ -5,13 +5,16 @@
 // shown circuit gets so that its page fits.
 
 #include "circuit/views/cct_draw.h"
+#include "circuit/operating_point_values.h"
 #include "libraries/shape.h"
 #include "libraries/shape_edit.h"
 #include "platform/scroll_bar.h"
+#include "schematic/value_texts.h"
 
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ob7 {
 
@@ -23,12 +26,16 @@ constexpr int kCmdToggleDrawingText = 17669;
 constexpr int kCmdPreviousTab = 17638, kCmdNextTab = 17639;
 constexpr int kCmdAddPage = 12200, kCmdRenamePage = 12202;
 constexpr int kCmdCrossHair = 17408;
-// View option bit of the cross-hair cursor.
-constexpr int kCrossHairOption = 512;
 // Cursor ids of the split bars (SplitHitTest).
 constexpr int kSplitBoth = 30979, kSplitVertical = 30980, kSplitHorizontal = 30981;
 // The text area shown in no pane (bit of textPane).
 constexpr int kNoTextPane = 0x1000;
+
+// Options/View switches of a schematic view.
+enum SchematicViewFlags : int {
+    kViewNodeNumbers = 1, kViewNodeVoltages = 2, kViewPinConnections = 4, kViewGridText = 0x10,
+    kViewAttributeText = 0x20, kViewCrossHair = 0x200, kViewGrid = 0x400,
+};
 
 class CCirDraw : public CCTDraw {
 public:
@@ -65,11 +72,29 @@ public:
     // The page a pane shows, or null.
     PageRecord* PanePageRecord(int pane);
 
+    // Operating-point texts (value_texts.cpp). After a run: rebuilds the value table from
+    // the run's values, keeping the offsets the user gave, and the node voltages.
+    void CollectOperatingPointValues(const SchematicOperatingPoint& op);
+    // The topmost value text of the pane's page under a client point, or -1.
+    int HitTestValueText(platform::Point client);
+    // Moves the text's top-left corner to the client point and keeps the offset with the
+    // circuit.
+    void DragValueText(int entry, platform::Point client);
+    // The mouse hook of the view: a press on a value text drags it; true when used.
+    bool ValueTextMouse(const platform::MouseEvent& event);
+
+    std::vector<OperatingPointEntry> values;
+    // Options/View/Current, Power and Condition.
+    bool showCurrents = false, showPower = false, showConditions = false;
+    // The number format of voltages, currents and powers on the drawing.
+    int valueDigits = 3, valueStyle = 0;
+
     double lastZoom = 1.0;
 
     int activePane = kMainPane;
     int panePage[4] = {};
-    int viewOptions = 48;  // bit 4 attribute text, bit 5 grid text
+    // A new view shows grid texts, attribute texts and connection dots.
+    int viewOptions = kViewGridText | kViewAttributeText | kViewPinConnections;
 
     // Panes, split bars and scroll bars (schematic_panes.cpp).
     int splitX = 0, splitY = 0;      // client pixels; 0 no split
@@ -151,6 +176,7 @@ private:
     // Where the right button last panned from.
     platform::Point panPoint_;
 
+    int draggedValue_ = -1;
     // Until the user zooms or scrolls, the page is fitted again whenever the pane's size
     // changes (the window is shown at one size, then maximised).
     bool keepFitted_ = false;

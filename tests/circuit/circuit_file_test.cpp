@@ -820,3 +820,44 @@ TEST(CircuitFile, PlotWindowSectionsAcrossVersions)
     ASSERT_TRUE(ReadPerfFunctionKey("EXPRESSION", "v(1)", keys));
     EXPECT_EQ(PerfFunctionText(keys), "Peak_Y(v(1),1,)");
 }
+
+// [Condition Offsets]: the dragged value texts of parts still drawn are written under the
+// parts' names and read back onto the parts of those names (any case); an offset of a
+// deleted part is not written, one of a renamed part is dropped on reading.
+TEST(CircuitFile, ConditionOffsetsFollowThePartNames)
+{
+    const TestDefs& d = Defs();
+    CircuitDocument doc;
+    CircuitObject& r1 = doc.AddPart(d.resistor, 10, 10);
+    r1.SetAttr(ATTR_PART, "R1");
+    CircuitObject& r2 = doc.AddPart(d.resistor, 20, 10);
+    r2.SetAttr(ATTR_PART, "R2");
+    CircuitObject gone;
+    doc.conditionOffsets = {{&r1, 8, 80, 96, 16, -24}, {&r2, 4, 160, 80, 0, 0}, {&gone, 8, 1, 2, 3, 4}};
+    const std::string file = Compose(doc, kCircuitVersion70);
+    EXPECT_NE(file.find("[Condition Offsets]\nOffset=R1,8,80,96,16,-24\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("Offset=R2"), std::string::npos);
+    EXPECT_EQ(file.find(",1,2,3,4"), std::string::npos);
+
+    CircuitDocument back;
+    ASSERT_EQ(Parse(file, back), 0);
+    ASSERT_EQ(back.conditionOffsets.size(), 1u);
+    const ConditionOffset& c = back.conditionOffsets[0];
+    EXPECT_EQ(c.part, back.objects[0].get());
+    EXPECT_EQ(c.flags, 8);
+    EXPECT_EQ(c.x, 80);
+    EXPECT_EQ(c.y, 96);
+    EXPECT_EQ(c.dx, 16);
+    EXPECT_EQ(c.dy, -24);
+
+    std::string lower = file;
+    lower.replace(lower.find("Offset=R1"), 9, "Offset=r1");
+    CircuitDocument anyCase;
+    ASSERT_EQ(Parse(lower, anyCase), 0);
+    EXPECT_EQ(anyCase.conditionOffsets.size(), 1u);
+    std::string renamed = file;
+    renamed.replace(renamed.find("Offset=R1"), 9, "Offset=R7");
+    CircuitDocument lost;
+    ASSERT_EQ(Parse(renamed, lost), 0);
+    EXPECT_TRUE(lost.conditionOffsets.empty());
+}

@@ -3,6 +3,8 @@
 // top-left corner at the inclusion's position, and a shape without objects draws nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "libraries/component_def.h"
 #include "libraries/shape_edit.h"
 #include "platform/draw_context.h"
@@ -84,4 +86,43 @@ TEST_F(PartPainting, NothingToDrawYieldsZero) {
     EXPECT_EQ(DrawShapeObjects(painter, nullptr, 0, 0, 0, SDF_OBJECT), 0);
     for (int y = 0; y < 200; y += 10)
         for (int x = 0; x < 200; x += 10) ASSERT_FALSE(Inked(x, y));
+}
+
+// A macro drawn with the automatic shape is its definition's box, turned with the part;
+// without a stored box, one grid step around its pins.
+TEST_F(PartPainting, AnAutomaticMacroShapeDrawsItsOutline) {
+    ComponentDef def;
+    def.shape = AutoMacroShape;
+    def.macroBox[0] = 0;
+    def.macroBox[1] = 0;
+    def.macroBox[2] = 4;
+    def.macroBox[3] = 2;
+    CircuitObject part;
+    part.def = &def;
+    part.coords[0] = 10;
+    part.coords[1] = 10;
+    part.rotation = 1;
+    EXPECT_EQ(PartPainter::SetPart(painter, part), 1);
+    // The box's corners turned by the part's rotation: its four edges are inked, its
+    // middle is not.
+    const Point32 a = OrientAndOffsetPoint(1, 0, 0, 80, 80), b = OrientAndOffsetPoint(1, 32, 16, 80, 80);
+    const int l = std::min(a.x, b.x), r = std::max(a.x, b.x), t = std::min(a.y, b.y), u = std::max(a.y, b.y);
+    EXPECT_EQ(r - l, 16);
+    EXPECT_EQ(u - t, 32);
+    EXPECT_TRUE(Inked(l, (t + u) / 2));
+    EXPECT_TRUE(Inked(r - 1, (t + u) / 2));
+    EXPECT_TRUE(Inked((l + r) / 2, t));
+    EXPECT_TRUE(Inked((l + r) / 2, u - 1));
+    EXPECT_FALSE(Inked((l + r) / 2, (t + u) / 2));
+
+    ComponentDef pinned;
+    pinned.shape = AutoMacroShape;
+    pinned.pins = {{"aA", 0, 0}, {"bB", 4, 0}};
+    CircuitObject macro;
+    macro.def = &pinned;
+    macro.coords[0] = 2;
+    macro.coords[1] = 15;
+    EXPECT_EQ(PartPainter::SetPart(painter, macro), 1);
+    EXPECT_TRUE(Inked(8, 120));   // left edge at pin x - 8
+    EXPECT_TRUE(Inked(55, 120));  // right edge at pin x + 8
 }

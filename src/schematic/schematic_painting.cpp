@@ -1,0 +1,626 @@
+// Painting one pane of a schematic: the page's grid, graphic objects, wires, parts
+// through their shapes with pin markers and attribute texts, grid texts, node labels and
+// connection dots, the operating-point texts, and the printed-page tiles with their title
+// blocks. World units are 8 to a grid step; the pane maps them by its scroll and scale.
+#include "schematic/schematic_view.h"
+
+#include "circuit/node_numbering.h"
+#include "foundation/font_record.h"
+#include "foundation/numbers.h"
+#include "libraries/component_def.h"
+#include "libraries/shape_edit.h"
+#include "platform/draw_context.h"
+#include "schematic/part_painting.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/draw_context.h"
+#include "ui/framework/fonts.h"
+#include "ui/framework/title_block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace ob7 {
+
+namespace {
+
+constexpr int kNoColourSlot = 74;
+// A connection dot and a pin marker: 5 x 5 world units.
+constexpr int kDotSize = 5;
+// The size of a printed page on the display: a landscape letter sheet at screen resolution.
+constexpr int32_t kTileWidth = 1056, kTileHeight = 816;
+constexpr const char* kMissingShape = "Shape '%.50s' not Found";
+
+// The text lines of a multi-line text (CR LF or LF between them).
+std::vector<std::string> TextLines(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
+}
+
+// The text an attribute shows: its name, its value, or "name=value".
+std::string AttributeText(const AttrNode& a)
+{
+    const bool name = a.flags & AF_SHOW_NAME, value = a.flags & AF_SHOW_VALUE;
+    if (name && value)
+        return a.Name() + "=" + a.value;
+    return name ? a.Name() : a.value;
+}
+
+class PanePainter {
+public:
+    PanePainter(CCirDraw& view, CDrawContext& context, int pane, const PageRecord& record, int page)
+        : view_(view), doc_(*view.document), context_(context), dc_(*context.Dc()), look_(doc_.appearance),
+          page_(page), pane_(pane)
+    {
+        ShapeDrawContext::Init(painter_, &context, 0);
+        painter_.document = &doc_;
+        painter_.scale = record.zoom[pane] > 0 ? record.zoom[pane] : 1.0;
+        painter_.originX = record.scrollX[pane];
+        painter_.originY = record.scrollY[pane];
+        rect_ = view.PaneRect(pane);
+        painter_.paneOffset = {rect_.left, rect_.top};
+        scale_ = painter_.scale;
+        // The paint rectangle in world units, inflated by 2.
+        paint_ = {painter_.originX - 2, painter_.originY - 2,
+                  painter_.originX + static_cast<int32_t>((rect_.right - rect_.left) * scale_) + 2,
+                  painter_.originY + static_cast<int32_t>((rect_.bottom - rect_.top) * scale_) + 2};
+        background_ = dc_.ResolveColor(SlotPen(context, look_.background).color);
+    }
+
+    void Paint()
+    {
+        dc_.FillRect(rect_, platform::Brush::Solid(background_));
+        dc_.SetSmoothing(true);
+        dc_.SetBkOpaque(false);
+        if (view_.viewOptions & kViewGrid)
+            GridDots();
+        GraphicObjects();
+        Wires();
+        Components();
+        if (view_.viewOptions & kViewGridText)
+            GridTexts();
+        NodeLabelsAndDots();
+        ValueTexts();
+        PageTiles();
+        dc_.SetSmoothing(false);
+    }
+
+private:
+    platform::Point At(int32_t x, int32_t y) const { return painter_.ToPixel(x, y); }
+    platform::Point Grid(int32_t x, int32_t y) const { return At(x * 8, y * 8); }
+    int Pixels(double units) const { return std::max(1, static_cast<int>(std::lround(units / scale_))); }
+    bool Visible(const Rect32& r) const
+    {
+        return std::min(r.left, r.right) <= paint_.right && std::max(r.left, r.right) >= paint_.left &&
+               std::min(r.top, r.bottom) <= paint_.bottom && std::max(r.top, r.bottom) >= paint_.top;
+    }
+    // A slot's colour, swapped for its opposite when it would vanish on the background.
+    platform::Color Colour(int slot) const
+    {
+        platform::Color c = dc_.ResolveColor(SlotPen(context_, slot).color);
+        if (slot != look_.background && c == background_ && slot != kNoColourSlot)
+            c = dc_.ResolveColor(SlotPen(context_, slot ^ 15).color);
+        return c;
+    }
+    platform::Font Font(const FontRecord& record) const
+    {
+        platform::Font font = CreateFontFromRecord(record);
+        font.height = static_cast<int>(std::lround(font.height / scale_));
+        if (font.height == 0)
+            font.height = -1;
+        return font;
+    }
+    bool Selected(uint8_t state) const { return state & 1; }
+
+    // A line pen of a weight in world units.
+    void LinePen(platform::Color c, int weight, int pattern = 0)
+    {
+        platform::Pen pen = platform::Pen::Solid(c, Pixels(std::max(1, weight)));
+        if (pattern >= 1 && pattern <= 4)
+            pen.style = static_cast<platform::PenStyle>(pattern);
+        dc_.SetPen(pen);
+    }
+
+    void Dot(platform::Point p, platform::Color c)
+    {
+        const int d = Pixels(kDotSize), half = d / 2;
+        const bool smooth = dc_.Smoothing();
+        dc_.SetSmoothing(true);
+        dc_.SetPen(platform::Pen::Solid(c));
+        dc_.SetBrush(platform::Brush::Solid(c));
+        dc_.Ellipse({p.x - half, p.y - half, p.x - half + d + 1, p.y - half + d + 1});
+        dc_.SetSmoothing(smooth);
+    }
+
+    // Lines of text from a top-left corner, each below the last.
+    void TextLinesAt(platform::Point p, const std::string& text)
+    {
+        const int height = dc_.GetTextMetrics().height;
+        for (const std::string& line : TextLines(text)) {
+            dc_.TextOut(p, line);
+            p.y += height;
+        }
+    }
+    platform::Size MeasureLines(const std::string& text) const
+    {
+        platform::Size size{0, 0};
+        const int height = dc_.GetTextMetrics().height;
+        for (const std::string& line : TextLines(text)) {
+            size.cx = std::max(size.cx, dc_.TextExtent(line).cx);
+            size.cy += height;
+        }
+        return size;
+    }
+
+    void GridDots()
+    {
+        if (scale_ > 2)
+            return;
+        const platform::Color dot = platform::Rgb(
+            platform::RedOf(background_) >= 128 ? 0 : 255, platform::GreenOf(background_) >= 128 ? 0 : 255,
+            platform::BlueOf(background_) >= 128 ? 0 : 255);
+        for (int32_t y = std::max(0, paint_.top / 8) * 8; y <= paint_.bottom; y += 8)
+            for (int32_t x = std::max(0, paint_.left / 8) * 8; x <= paint_.right; x += 8)
+                dc_.SetPixel(At(x, y), dot);
+    }
+
+    void GraphicObjects()
+    {
+        for (const auto& o : doc_.objects) {
+            if (o->page != page_ || o->kind != OK_GRAPHIC)
+                continue;
+            const Rect32 world{o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8};
+            if (!Visible(world))
+                continue;
+            const int pen = Selected(o->state) ? look_.selectColour : o->style.colour;
+            if (pen == kNoColourSlot)
+                dc_.SetPen(platform::Pen::Null());
+            else
+                LinePen(Colour(pen), o->style.weight, o->style.pattern);
+            const int fill = o->style.fillColour;
+            if (fill == kNoColourSlot)
+                dc_.SetBrush(platform::Brush::Null());
+            else if (o->style.fillPattern == kNoHatch)
+                dc_.SetBrush(platform::Brush::Solid(Colour(fill)));
+            else
+                dc_.SetBrush(platform::Brush::Hatched(o->style.fillPattern, Colour(fill)));
+            const platform::Point a = At(world.left, world.top), b = At(world.right, world.bottom);
+            const platform::Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1,
+                                     std::max(a.y, b.y) + 1};
+            switch (o->GraphicKind()) {
+            case 0x100:
+                dc_.MoveTo(a);
+                dc_.LineTo(b);
+                if (o->styleWord & (SW_ARROW_F | SW_ARROW))
+                    ArrowHead(a, b, (o->styleWord & SW_ARROW_F) != 0, Colour(pen));
+                break;
+            case 0x200: dc_.Ellipse(box); break;
+            case 0x300:
+                if (o->styleWord & SW_ARROW)
+                    dc_.RoundRect(box, {Pixels(24), Pixels(24)});
+                else
+                    dc_.Rectangle(box);
+                break;
+            case 0x400: {
+                const int cx = (a.x + b.x) / 2, cy = (a.y + b.y) / 2;
+                std::vector<platform::Point> points{{cx, box.top}, {box.right - 1, cy}, {cx, box.bottom - 1},
+                                                    {box.left, cy}, {cx, box.top}};
+                if (fill == kNoColourSlot)
+                    dc_.Polyline(points);
+                else
+                    dc_.Polygon(points);
+                break;
+            }
+            case 0x500:
+            case 0x600: Quarter(a, b, o->GraphicKind() == 0x600); break;
+            case 0xb00:
+                // A picture without its image shows its frame.
+                dc_.SetBrush(platform::Brush::Null());
+                dc_.Rectangle(box);
+                break;
+            default: break;
+            }
+        }
+    }
+
+    // A quarter ellipse from the second corner counter-clockwise to the first.
+    void Quarter(platform::Point a, platform::Point b, bool pie)
+    {
+        const bool same = ((b.x - a.x) >= 0) == ((b.y - a.y) >= 0);
+        const platform::Point centre = same ? platform::Point{a.x, b.y} : platform::Point{b.x, a.y};
+        const int rx = std::abs(b.x - a.x), ry = std::abs(b.y - a.y);
+        const platform::Rect box{centre.x - rx, centre.y - ry, centre.x + rx + (pie ? 1 : 0),
+                                 centre.y + ry + (pie ? 1 : 0)};
+        if (pie)
+            dc_.Pie(box, b, a);
+        else
+            dc_.Arc(box, b, a);
+    }
+
+    // An arrow head of size 4 at the line's second point.
+    void ArrowHead(platform::Point from, platform::Point tip, bool filled, platform::Color c)
+    {
+        const double size = 4.0 / scale_;
+        double dx = tip.x - from.x, dy = tip.y - from.y;
+        double length = std::hypot(dx, dy);
+        if (length == 0)
+            length = 1e-22;
+        dx /= length;
+        dy /= length;
+        const double bx = tip.x - 2 * size * dx, by = tip.y - 2 * size * dy;
+        const platform::Point left{static_cast<int>(std::lround(bx - size * dy)), static_cast<int>(std::lround(by + size * dx))};
+        const platform::Point right{static_cast<int>(std::lround(bx + size * dy)), static_cast<int>(std::lround(by - size * dx))};
+        if (filled) {
+            dc_.SetBrush(platform::Brush::Solid(c));
+            dc_.Polygon({left, tip, right});
+        } else {
+            dc_.Polyline({left, tip, right});
+        }
+    }
+
+    void Wires()
+    {
+        for (const auto& o : doc_.objects) {
+            if (o->page != page_ || o->kind != OK_WIRE)
+                continue;
+            const Rect32 world{o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8};
+            if (!Visible(world))
+                continue;
+            LinePen(Colour(Selected(o->state) ? look_.selectColour : look_.wireColour), o->style.weight);
+            // Straight wires stay on whole pixels; slanted ones are smoothed.
+            dc_.SetSmoothing(world.left != world.right && world.top != world.bottom);
+            dc_.MoveTo(At(world.left, world.top));
+            dc_.LineTo(At(world.right, world.bottom));
+        }
+    }
+
+    // The world rectangle of a part: its shape's box turned, and its pins.
+    Rect32 PartBox(const CircuitObject& o) const
+    {
+        const int32_t x = o.coords[0] * 8, y = o.coords[1] * 8;
+        Rect32 r{x, y, x, y};
+        auto widen = [&](Point32 p) {
+            r.left = std::min(r.left, p.x);
+            r.top = std::min(r.top, p.y);
+            r.right = std::max(r.right, p.x);
+            r.bottom = std::max(r.bottom, p.y);
+        };
+        const Shape* shape = o.def ? o.def->shape : nullptr;
+        if (shape && shape != AutoMacroShape) {
+            const Rect32& b = shape->box;
+            widen(OrientAndOffsetPoint(o.rotation, b.left, b.top, x, y));
+            widen(OrientAndOffsetPoint(o.rotation, b.right, b.bottom, x, y));
+        }
+        for (int pin = 0; o.def && pin < o.def->PinCount(); ++pin) {
+            int32_t px = 0, py = 0;
+            GetPinPosition(o, pin, px, py);
+            widen({px * 8, py * 8});
+        }
+        return r;
+    }
+
+    void Components()
+    {
+        dc_.SetSmoothing(true);
+        for (const auto& o : doc_.objects) {
+            if (o->page != page_ || o->kind != OK_COMPONENT)
+                continue;
+            // The attribute texts may stand far from the part; they test themselves.
+            if (Visible(PartBox(*o))) {
+                const int colour = Selected(o->state) ? look_.selectColour : look_.componentColour;
+                painter_.colour = colour;
+                if (!PartPainter::SetPart(painter_, *o))
+                    MissingShape(*o);
+                PinTextsAndMarkers(*o);
+            }
+            if (view_.viewOptions & kViewAttributeText)
+                AttributeTexts(*o);
+        }
+    }
+
+    void MissingShape(const CircuitObject& o)
+    {
+        char text[96];
+        std::snprintf(text, sizeof text, kMissingShape, o.def ? o.def->shapeName.c_str() : "");
+        FontRecord font = look_.attributeText;
+        dc_.SetFont(Font(font));
+        dc_.SetTextColor(Colour(look_.componentColour));
+        dc_.TextOut(Grid(o.coords[0], o.coords[1]), text);
+    }
+
+    void PinTextsAndMarkers(const CircuitObject& o)
+    {
+        if (!o.def || !((o.styleWord & SW_SHOW_PIN_TEXT) || o.showPackagePins || o.showPinMarkers))
+            return;
+        FontRecord font = look_.pinConnection;
+        if (o.rotation == 1 || o.rotation == 7)
+            font.style |= kFontRotate270;
+        else if (o.rotation == 3 || o.rotation == 5)
+            font.style |= kFontRotate90;
+        const platform::Color colour = Colour(Selected(o.state) ? look_.selectColour : look_.pinConnection.color);
+        dc_.SetFont(Font(font));
+        dc_.SetTextColor(colour);
+        for (int pin = 0; pin < o.def->PinCount(); ++pin) {
+            int32_t px = 0, py = 0;
+            GetPinPosition(o, pin, px, py);
+            const Point32 p{px * 8, py * 8};
+            if (o.styleWord & SW_SHOW_PIN_TEXT) {
+                const std::string name = GetPinName(*o.def, pin);
+                const platform::Size size = dc_.TextExtent(name);
+                const ComponentPin& record = o.def->pins[static_cast<size_t>(pin)];
+                const int32_t h = static_cast<int32_t>(size.cy * scale_);
+                const Point32 t = RotateOffset(o.rotation, record.nameDx, record.nameDy - h);
+                dc_.TextOut(At(p.x + t.x, p.y + t.y), name);
+            }
+            if (o.showPinMarkers)
+                Dot(At(p.x, p.y), colour);
+        }
+    }
+
+    void AttributeTexts(const CircuitObject& o)
+    {
+        for (const AttrNode& a : o.attrs) {
+            if (!(a.flags & (AF_SHOW_NAME | AF_SHOW_VALUE)) || (a.flags & AF_HIDDEN))
+                continue;
+            const std::string text = AttributeText(a);
+            if (text.empty())
+                continue;
+            const FontRecord font = ToFontRecord(a.font);
+            dc_.SetFont(Font(font));
+            const platform::Size size = dc_.TextExtent(text);
+            const int32_t x = o.coords[0] * 8 + a.dx, y = o.coords[1] * 8 + a.dy;
+            if (!Visible({x, y, x + static_cast<int32_t>(size.cx * scale_), y + static_cast<int32_t>(size.cy * scale_)}))
+                continue;
+            dc_.SetTextColor(Colour(Selected(o.state) ? look_.selectColour : font.color));
+            dc_.TextOut(At(x, y), text);
+        }
+    }
+
+    void GridTexts()
+    {
+        dc_.SetSmoothing(false);
+        for (const auto& t : doc_.gridTexts) {
+            if (t->page != page_ || t->text.empty())
+                continue;
+            const FontRecord font = ToFontRecord(t->font);
+            dc_.SetFont(Font(font));
+            const platform::Point p = Grid(t->x, t->y);
+            const platform::Size size = MeasureLines(t->text);
+            const platform::Rect box{p.x, p.y, p.x + size.cx, p.y + size.cy};
+            const int32_t wx = t->x * 8, wy = t->y * 8;
+            if (!Visible({wx, wy, wx + static_cast<int32_t>(size.cx * scale_), wy + static_cast<int32_t>(size.cy * scale_)}))
+                continue;
+            const platform::Color colour = Colour(Selected(t->state) ? look_.selectColour : font.color);
+            if (t->style.colour != kNoColourSlot || t->style.fillColour != kNoColourSlot) {
+                if (t->style.colour == kNoColourSlot)
+                    dc_.SetPen(platform::Pen::Null());
+                else
+                    LinePen(Colour(t->style.colour), t->style.weight);
+                dc_.SetBrush(t->style.fillColour == kNoColourSlot ? platform::Brush::Null()
+                                                                  : platform::Brush::Solid(Colour(t->style.fillColour)));
+                dc_.Rectangle({box.left - 2, box.top - 1, box.right + 3, box.bottom + 1});
+            }
+            if (t->textFlags & GT_FLAG) {
+                platform::Pen pen = platform::Pen::Solid(
+                    Colour(t->style.colour == kNoColourSlot ? font.color : t->style.colour), Pixels(1));
+                pen.style = platform::PenStyle::Dot;
+                dc_.SetPen(pen);
+                dc_.SetBrush(platform::Brush::Null());
+                dc_.Rectangle({box.left - Pixels(4), box.top - Pixels(3), box.right + Pixels(4), box.bottom + Pixels(3)});
+            }
+            dc_.SetTextColor(colour);
+            TextLinesAt(p, t->text);
+        }
+    }
+
+    // The node labels of the view's node options, then the connection dots they leave free.
+    void NodeLabelsAndDots()
+    {
+        dc_.SetSmoothing(false);
+        const int options = view_.viewOptions;
+        std::vector<platform::Rect> labels;
+        if (options & (kViewNodeNumbers | kViewNodeVoltages)) {
+            dc_.SetFont(Font(look_.nodeNumber));
+            for (int i = 1; i <= doc_.nodeCount && i < static_cast<int>(doc_.nodeTable.size()); ++i) {
+                const NodeTableEntry& e = doc_.nodeTable[static_cast<size_t>(i)];
+                if (e.page != page_ || e.node <= 0)
+                    continue;
+                labels.push_back(NodeLabel(e, options));
+            }
+        }
+        if (!(options & kViewPinConnections))
+            return;
+        const platform::Color colour = Colour(look_.pinConnection.color);
+        for (const NodeMark& m : doc_.nodeMarks) {
+            if (m.page != page_)
+                continue;
+            const bool shown = m.junction == 1 || (m.junction == 3 && (options & kViewGridText));
+            if (!shown)
+                continue;
+            const platform::Point p = Grid(m.x, m.y);
+            const bool covered = std::any_of(labels.begin(), labels.end(), [&](const platform::Rect& r) {
+                return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+            });
+            if (!covered)
+                Dot(p, colour);
+        }
+    }
+
+    platform::Rect NodeLabel(const NodeTableEntry& e, int options)
+    {
+        std::string number = (options & kViewNodeNumbers) ? FormatNodeName(e, 1) : std::string();
+        std::string voltage;
+        if (options & kViewNodeVoltages)
+            voltage = FormatNumberText(e.value, view_.valueDigits, view_.valueStyle, kNumLowerCase);
+        const std::string text = number.empty() ? voltage : voltage.empty() ? number : number + ":" + voltage;
+        const platform::Size size = dc_.TextExtent(text);
+        int width = size.cx + Pixels(5);
+        if (width % 2 == 0)
+            ++width;
+        const platform::Point c = At(e.x * 8 + e.dx, e.y * 8 + e.dy);
+        const platform::Rect box{c.x - width / 2, c.y - size.cy / 2 - 1, c.x - width / 2 + width, c.y + size.cy / 2 + 1};
+        dc_.SetPen(platform::Pen::Solid(Colour(look_.nodeNumber.color)));
+        dc_.SetBrush(platform::Brush::Solid(background_));
+        dc_.Rectangle(box);
+        int x = box.left + (width - size.cx) / 2;
+        const int y = c.y - size.cy / 2;
+        if (!number.empty()) {
+            const std::string head = voltage.empty() ? number : number + ":";
+            dc_.SetTextColor(Colour(voltage.empty() ? look_.nodeNumber.color : look_.nodeNumber.color));
+            dc_.TextOut({x, y}, head);
+            x += dc_.TextExtent(head).cx;
+        }
+        if (!voltage.empty()) {
+            dc_.SetTextColor(Colour(look_.nodeVoltageColour));
+            dc_.TextOut({x, y}, voltage);
+        }
+        return box;
+    }
+
+    // The operating-point texts of the parts on this page: boxed, at their anchors plus
+    // the user's offsets.
+    void ValueTexts()
+    {
+        if (!view_.showCurrents && !view_.showPower && !view_.showConditions)
+            return;
+        for (OperatingPointEntry& e : view_.values) {
+            if (!e.part || e.part->page != page_)
+                continue;
+            std::string text = ValueEntryText(e, view_.showCurrents, view_.showPower, view_.showConditions,
+                                              view_.valueDigits, view_.valueStyle);
+            if (text.empty()) {
+                e.rect = {};
+                continue;
+            }
+            const FontRecord& font = (e.flags & VE_CURRENT) ? look_.current : look_.powerCondition;
+            dc_.SetFont(Font(font));
+            const platform::Size size = MeasureLines(text);
+            const int32_t x = e.x + e.dx, y = e.y + e.dy;
+            e.rect = {x, y, x + static_cast<int32_t>((size.cx + Pixels(4)) * scale_), y + static_cast<int32_t>(size.cy * scale_)};
+            if (!Visible(e.rect))
+                continue;
+            const platform::Color colour = Colour(Selected(e.part->state) ? look_.selectColour : font.color);
+            const platform::Point p = At(x, y);
+            dc_.SetPen(platform::Pen::Solid(colour));
+            dc_.SetBrush(platform::Brush::Solid(background_));
+            dc_.Rectangle({p.x, p.y, p.x + size.cx + Pixels(4) + 1, p.y + size.cy + 1});
+            dc_.SetTextColor(colour);
+            TextLinesAt({p.x + Pixels(2), p.y}, text);
+        }
+    }
+
+    // The outlines of the printed pages over the drawing, each with its title block.
+    void PageTiles()
+    {
+        dc_.SetSmoothing(false);
+        const bool border = doc_.titleBlock.border != 0, title = doc_.titleBlock.show != 0;
+        if (!border && !title)
+            return;
+        Rect32 extents{};
+        if (!PageDrawingExtents(doc_, page_, extents))
+            extents = {0, 0, 1, 1};
+        const int columns = std::max(1, (extents.right + kTileWidth - 1) / kTileWidth);
+        const int rows = std::max(1, (extents.bottom + kTileHeight - 1) / kTileHeight);
+        const int count = columns * rows;
+        int number = 0;
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                ++number;
+                const Rect32 tile{column * kTileWidth, row * kTileHeight, (column + 1) * kTileWidth,
+                                  (row + 1) * kTileHeight};
+                if (!Visible(tile))
+                    continue;
+                const platform::Point a = At(tile.left, tile.top), b = At(tile.right, tile.bottom);
+                dc_.SetPen(platform::Pen::Solid(Colour(look_.selectBoxColour)));
+                dc_.SetBrush(platform::Brush::Null());
+                if (border)
+                    dc_.Rectangle({a.x, a.y, b.x, b.y});
+                if (title && (!doc_.titleBlock.oneTitle || number == count))
+                    TitleBox({a.x, a.y, b.x, b.y}, number, count);
+            }
+    }
+
+    void TitleBox(const platform::Rect& tile, int sheet, int sheets)
+    {
+        TitleBlockSettings settings;
+        for (int i = 0; i < 5; ++i)
+            settings.fields[static_cast<size_t>(i)] = doc_.titleBlock.fields[i];
+        settings.oneTitle = doc_.titleBlock.oneTitle;
+        const platform::Font large = Font(look_.titleBlock);
+        platform::Font small = large;
+        small.height = large.height / 2;
+        dc_.SetFont(large);
+        const std::string pageName = doc_.pages[static_cast<size_t>(page_)].name;
+        const TitleBlockLayout layout = LayoutTitleBlock(settings, dc_, doc_.displayName, pageName, page_ + 1,
+                                                         static_cast<int>(doc_.pages.size()), sheet, sheets);
+        int m = dc_.GetTextMetrics().height;
+        if (small.height != 0) {
+            dc_.SetFont(small);
+            m = std::max(m, 2 * dc_.GetTextMetrics().height);
+            dc_.SetFont(large);
+        }
+        const int tileWidth = tile.right - tile.left;
+        const int width = std::clamp(layout.width + dc_.TextExtent("WWWWWW").cx, tileWidth / 4, tileWidth);
+        const platform::Rect box{tile.right - width, tile.bottom - 3 * m, tile.right, tile.bottom};
+        dc_.SetPen(platform::Pen::Solid(Colour(look_.selectBoxColour)));
+        dc_.SetBrush(platform::Brush::Solid(background_));
+        dc_.Rectangle(box);
+        for (double rule : {1.5, 2.0, 2.5}) {
+            const int y = box.top + static_cast<int>(std::ceil(rule * m));
+            dc_.MoveTo({box.left, y});
+            dc_.LineTo({box.right, y});
+        }
+        dc_.SetTextColor(Colour(look_.titleBlock.color));
+        auto centred = [&](const std::string& text, int y) {
+            dc_.TextOut({box.left + (width - dc_.TextExtent(text).cx) / 2, y}, text);
+        };
+        centred(layout.fields[0], box.top + m / 4);
+        if (small.height == 0)
+            return;
+        dc_.SetFont(small);
+        const double lines[4] = {1.0, 1.5, 2.0, 2.5};
+        for (int i = 1; i < 5; ++i)
+            centred(layout.fields[static_cast<size_t>(i)], box.top + static_cast<int>(std::ceil(lines[i - 1] * m)));
+    }
+
+    CCirDraw& view_;
+    const CircuitDocument& doc_;
+    CDrawContext& context_;
+    platform::DrawContext& dc_;
+    const CircuitAppearance& look_;
+    ShapeDrawContext painter_;
+    platform::Rect rect_{};
+    Rect32 paint_{};
+    platform::Color background_ = 0;
+    double scale_ = 1.0;
+    int page_ = 0;
+    int pane_ = 0;
+};
+
+}  // namespace
+
+void CCirDraw::PaintPane(CDrawContext& context, int pane)
+{
+    if (!document || pane < 0 || pane > 3 || !context.Dc())
+        return;
+    const int page = panePage[pane];
+    if (page < 0 || page >= static_cast<int>(document->pages.size()))
+        return;
+    const platform::Rect rect = PaneRect(pane);
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    PanePainter(*this, context, pane, document->pages[static_cast<size_t>(page)], page).Paint();
+}
+
+}  // namespace ob7

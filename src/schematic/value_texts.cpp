@@ -1,0 +1,257 @@
+#include "schematic/value_texts.h"
+
+#include "circuit/node_numbering.h"
+#include "foundation/numbers.h"
+#include "libraries/component_def.h"
+#include "libraries/shape_edit.h"
+#include "platform/input.h"
+#include "schematic/schematic_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ob7 {
+
+namespace {
+
+constexpr int kGroundType = 18;
+// The growth step of the value table.
+constexpr size_t kTableStep = 100;
+
+// Where an attribute's text stands: the part's origin plus the attribute's offsets.
+bool AttributeAnchor(const CircuitObject& part, int id, Point32& at) {
+    for (const AttrNode& a : part.attrs)
+        if (a.id == id) {
+            at = {part.coords[0] * 8 + a.dx, part.coords[1] * 8 + a.dy};
+            return true;
+        }
+    return false;
+}
+
+// Carries out the collection of one run into a new table.
+class Collector {
+public:
+    Collector(const CircuitDocument& doc, const std::vector<OperatingPointEntry>& previous)
+        : doc_(doc), previous_(previous) {
+        // Pins per analog node: the first of two series parts takes the node's current.
+        counts_.assign(static_cast<size_t>(std::max(doc.highestAnalogNode, 0)) + 1, 0);
+        for (const auto& o : doc.objects) {
+            if (o->kind != OK_COMPONENT || !o->def) continue;
+            for (size_t pin = 0; pin < o->pinNodes.size(); ++pin)
+                if (IsDigitalPin(*o, static_cast<int>(pin)) != 1) Count(o->pinNodes[pin])++;
+        }
+    }
+
+    void Part(const CircuitObject& part, const PartOperatingValues& v) {
+        const int pins = part.def ? part.def->PinCount() : 0;
+        if (v.twoTerminalCurrent) {
+            Point32 at{};
+            for (int id : {ATTR_VALUE, ATTR_MODEL, ATTR_PART, ATTR_ZEXP, ATTR_INPUT_EXPR})
+                if (AttributeAnchor(part, id, at)) {
+                    const bool duplicate = pins == 2 && TakeNodes(part, -1);
+                    Add(VE_CURRENT | (duplicate ? VE_DUPLICATE : 0), v.current, 0, at, part);
+                    break;
+                }
+        }
+        for (const auto& [pin, current] : v.pinCurrents) {
+            if (pin >= pins) continue;
+            int32_t x = 0, y = 0;
+            GetPinPosition(part, pin, x, y);
+            const bool duplicate = pins == 2 && TakeNodes(part, pin);
+            Add(VE_CURRENT | (duplicate ? VE_DUPLICATE : 0), current, 0, {x * 8, y * 8}, part);
+        }
+        const int powers = v.flags & (PV_STORED | PV_GENERATED | PV_DISSIPATED | PV_REGION);
+        Point32 at{};
+        if (powers && AttributeAnchor(part, ATTR_PART, at)) {
+            Add(powers, v.power, v.stored, at, part);
+            entries_.back().region = v.region;
+        }
+    }
+
+    std::vector<OperatingPointEntry> Take() { return std::move(entries_); }
+
+private:
+    int16_t& Count(int32_t node) {
+        static int16_t none = 0;
+        none = 0;
+        return node >= 0 && node < static_cast<int32_t>(counts_.size()) ? counts_[static_cast<size_t>(node)] : none;
+    }
+
+    // The duplicate rule for the part's pins (all, or one): true when a pin lies on a node
+    // another part already took; then the nodes with exactly two pins are taken.
+    bool TakeNodes(const CircuitObject& part, int onlyPin) {
+        bool duplicate = false;
+        for (size_t pin = 0; pin < part.pinNodes.size(); ++pin) {
+            if (onlyPin >= 0 && static_cast<int>(pin) != onlyPin) continue;
+            const int32_t node = part.pinNodes[pin];
+            if (node > 0 && Count(node) == 0) duplicate = true;
+        }
+        for (size_t pin = 0; pin < part.pinNodes.size(); ++pin) {
+            if (onlyPin >= 0 && static_cast<int>(pin) != onlyPin) continue;
+            if (Count(part.pinNodes[pin]) == 2) Count(part.pinNodes[pin]) = 0;
+        }
+        return duplicate;
+    }
+
+    void Add(int flags, double a, double b, Point32 at, const CircuitObject& part) {
+        if ((flags & (VE_STORED | VE_GENERATED | VE_DISSIPATED)) && !part.showPower) flags |= VE_POWER_OFF;
+        if ((flags & VE_CURRENT) && !part.showCurrent) flags |= VE_CURRENT_OFF;
+        if ((flags & VE_REGION) && !part.showCondition) flags |= VE_REGION_OFF;
+        if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.size() + kTableStep);
+        OperatingPointEntry e;
+        e.flags = flags;
+        e.a = a;
+        e.b = b;
+        e.x = at.x;
+        e.y = at.y;
+        e.part = &part;
+        // The user's offset of the same text in the last run: at the same index, else
+        // the first entry of the part with the same kind.
+        const size_t index = entries_.size();
+        const OperatingPointEntry* same = nullptr;
+        if (index < previous_.size() && previous_[index].part == &part && previous_[index].flags == flags) {
+            same = &previous_[index];
+            e.rect = same->rect;
+        } else {
+            for (const OperatingPointEntry& p : previous_)
+                if (p.part == &part && p.flags == flags) {
+                    same = &p;
+                    break;
+                }
+        }
+        if (same) {
+            e.dx = same->dx;
+            e.dy = same->dy;
+            e.sign = same->sign;
+        }
+        entries_.push_back(e);
+    }
+
+    const CircuitDocument& doc_;
+    const std::vector<OperatingPointEntry>& previous_;
+    std::vector<int16_t> counts_;
+    std::vector<OperatingPointEntry> entries_;
+};
+
+// The document keeps the offsets the user gave, for the file.
+void KeepOffsets(CircuitDocument& doc, const std::vector<OperatingPointEntry>& entries) {
+    doc.conditionOffsets.clear();
+    for (const OperatingPointEntry& e : entries)
+        if (e.dx || e.dy) doc.conditionOffsets.push_back({e.part, e.flags, e.x, e.y, e.dx, e.dy});
+}
+
+}  // namespace
+
+std::string ValueEntryText(const OperatingPointEntry& e, bool currents, bool power, bool conditions, int digits,
+                           int style) {
+    if (e.flags & VE_DUPLICATE) return {};
+    auto number = [&](double v) { return FormatNumberText(v, digits, style, kNumLowerCase); };
+    if (e.flags & VE_CURRENT) {
+        if ((e.flags & VE_CURRENT_OFF) || !currents) return {};
+        return number(std::fabs(e.a));
+    }
+    std::string text;
+    if (power && !(e.flags & VE_POWER_OFF)) {
+        if ((e.flags & VE_GENERATED) && e.a != 0) text = "pg=" + number(e.a);
+        if ((e.flags & VE_DISSIPATED) && e.a != 0) text = "pd=" + number(e.a);
+        if ((e.flags & VE_STORED) && e.b != 0) text += (text.empty() ? "" : "\r\n") + ("ps=" + number(e.b));
+    }
+    if (conditions && (e.flags & VE_REGION) && !(e.flags & VE_REGION_OFF) && *GetRegionName(e.region))
+        text += (text.empty() ? "" : "\r\n") + std::string(GetRegionName(e.region));
+    return text;
+}
+
+void CCirDraw::CollectOperatingPointValues(const SchematicOperatingPoint& op) {
+    if (!document) return;
+    CircuitDocument& doc = *document;
+    // The first collection after opening takes the offsets the file kept.
+    std::vector<OperatingPointEntry> previous = std::move(values);
+    if (previous.empty())
+        for (const ConditionOffset& c : doc.conditionOffsets) {
+            OperatingPointEntry e;
+            e.part = c.part;
+            e.flags = c.flags;
+            e.dx = c.dx;
+            e.dy = c.dy;
+            previous.push_back(e);
+        }
+    Collector collect(doc, previous);
+    // In drawing order: of two parts in series the first one shows the current.
+    std::vector<const PartOperatingValues*> parts;
+    for (const PartOperatingValues& v : op.parts)
+        parts.push_back(&v);
+    std::stable_sort(parts.begin(), parts.end(), [](auto* a, auto* b) { return a->object < b->object; });
+    for (const PartOperatingValues* p : parts) {
+        const PartOperatingValues& v = *p;
+        if (v.object < 0 || v.object >= static_cast<int>(doc.objects.size())) continue;
+        const CircuitObject& part = *doc.objects[static_cast<size_t>(v.object)];
+        if (part.kind != OK_COMPONENT || !part.def || part.def->type == kGroundType) continue;
+        collect.Part(part, v);
+    }
+    values = collect.Take();
+    for (auto& e : values) e.sign = e.a >= 0 ? 1 : 0;
+    KeepOffsets(doc, values);
+    // The node labels show these voltages.
+    for (NodeTableEntry& n : doc.nodeTable)
+        n.value = n.node > 0 && n.node < static_cast<int32_t>(op.nodeVoltages.size())
+                      ? op.nodeVoltages[static_cast<size_t>(n.node)] : 0.0;
+    Invalidate();
+}
+
+int CCirDraw::HitTestValueText(platform::Point client) {
+    for (int pane = 0; pane < 4; ++pane) {
+        const platform::Rect r = PaneRect(pane);
+        const PageRecord* record = PanePageRecord(pane);
+        if (!record || client.x < r.left || client.x >= r.right || client.y < r.top || client.y >= r.bottom) continue;
+        const double s = record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
+        const int32_t x = record->scrollX[pane] + static_cast<int32_t>((client.x - r.left) * s);
+        const int32_t y = record->scrollY[pane] + static_cast<int32_t>((client.y - r.top) * s);
+        for (int i = static_cast<int>(values.size()) - 1; i >= 0; --i) {
+            const OperatingPointEntry& e = values[static_cast<size_t>(i)];
+            if (e.part && e.part->page == panePage[pane] && e.rect.right > e.rect.left && x >= e.rect.left &&
+                x <= e.rect.right && y >= e.rect.top && y <= e.rect.bottom)
+                return i;
+        }
+    }
+    return -1;
+}
+
+void CCirDraw::DragValueText(int entry, platform::Point client) {
+    if (!document || entry < 0 || entry >= static_cast<int>(values.size())) return;
+    for (int pane = 0; pane < 4; ++pane) {
+        const platform::Rect r = PaneRect(pane);
+        const PageRecord* record = PanePageRecord(pane);
+        if (!record || client.x < r.left || client.x >= r.right || client.y < r.top || client.y >= r.bottom) continue;
+        const double s = record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
+        OperatingPointEntry& e = values[static_cast<size_t>(entry)];
+        e.dx = record->scrollX[pane] + static_cast<int32_t>((client.x - r.left) * s) - e.x;
+        e.dy = record->scrollY[pane] + static_cast<int32_t>((client.y - r.top) * s) - e.y;
+        KeepOffsets(*document, values);
+        SetModified(1);
+        Invalidate();
+        return;
+    }
+}
+
+bool CCirDraw::ValueTextMouse(const platform::MouseEvent& event) {
+    switch (event.action) {
+    case platform::MouseAction::LeftDown:
+        draggedValue_ = HitTestValueText(event.point);
+        if (draggedValue_ < 0) return false;
+        SetCapture();
+        return true;
+    case platform::MouseAction::Move:
+        if (draggedValue_ < 0 || !(event.flags & platform::kLeftButton)) return false;
+        DragValueText(draggedValue_, event.point);
+        return true;
+    case platform::MouseAction::LeftUp:
+        if (draggedValue_ < 0) return false;
+        DragValueText(draggedValue_, event.point);
+        draggedValue_ = -1;
+        ReleaseCapture();
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace ob7

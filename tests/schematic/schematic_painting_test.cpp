@@ -1,0 +1,399 @@
+// The painted page of a schematic window, opened by File/Open: every kind of object at
+// its place (wires, connection dots, parts at each rotation and mirror with their pin
+// markers and attribute texts, grid texts, node labels, graphic objects, the printed
+// page with its title block), and the operating point of a run shown on the drawing,
+// its texts dragged by the mouse and their places kept in the circuit file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "analysis/operating_point_report.h"
+#include "analysis/text_circuit_analysis.h"
+#include "app/document_openers.h"
+#include "app/startup_libraries.h"
+#include "circuit/document_files.h"
+#include "circuit/node_numbering.h"
+#include "foundation/numbers.h"
+#include "libraries/component_library.h"
+#include "libraries/shape_edit.h"
+#include "netlist/netlist_circuit.h"
+#include "platform/automation.h"
+#include "platform/image.h"
+#include "schematic/schematic_view.h"
+#include "text_circuit_frame.h"
+#include "ui/framework/colour_slots.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+constexpr int kCmdOpen = 57601;
+constexpr int kWireSlot = 2, kComponentSlot = 1, kPinSlot = 12, kWhiteSlot = 15;
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+Point32 PinAt(const CircuitObject& part, int pin) {
+    Point32 p{};
+    GetPinPosition(part, pin, p.x, p.y);
+    return p;
+}
+
+// A part placed so that its first pin lies on the point, its name (and value) shown right
+// of its turned shape.
+CircuitObject& PlaceByPin(CircuitDocument& doc, const char* component, Point32 at, int rotation, const char* name,
+                          const char* value = nullptr, int valueId = ATTR_VALUE) {
+    ComponentDef* def = FindComponentByName(component, nullptr, false);
+    EXPECT_TRUE(def && def->name == component) << component;
+    CircuitObject& part = doc.AddPart(def, 0, 0);
+    part.rotation = static_cast<int16_t>(rotation);
+    const Point32 pin = PinAt(part, 0);
+    part.coords[0] = at.x - pin.x;
+    part.coords[1] = at.y - pin.y;
+    if (!name) return part;
+    const Rect32& box = def->shape->box;
+    const Point32 a = RotateOffset(rotation, box.left, box.top), b = RotateOffset(rotation, box.right, box.bottom);
+    // Beside a tall shape, above a wide one.
+    const bool wide = std::abs(b.x - a.x) > std::abs(b.y - a.y);
+    int line = 0;
+    for (auto [id, text] : {std::pair<int, const char*>{ATTR_PART, name}, {valueId, value}}) {
+        if (!text) continue;
+        AttrNode& attr = part.SetAttr(id, text);
+        attr.flags |= AF_SHOW_VALUE;
+        attr.dx = wide ? std::min(a.x, b.x) : std::max(a.x, b.x) + 6;
+        attr.dy = (wide ? std::min(a.y, b.y) - 30 : std::min(a.y, b.y)) + 14 * line++;
+    }
+    return part;
+}
+
+void Ground(CircuitDocument& doc, Point32 at) { PlaceByPin(doc, "Ground", at, 0, nullptr); }
+
+// The circuit's colours: a white page, dark parts and wires, blue pins and dots.
+void Looks(CircuitDocument& doc) {
+    CircuitAppearance& a = doc.appearance;
+    a.background = kWhiteSlot;
+    a.wireColour = kWireSlot;
+    a.componentColour = kComponentSlot;
+    a.pinConnection.color = kPinSlot;
+    a.current.color = 4;
+    a.powerCondition.color = 5;
+    a.nodeVoltageColour = 12;
+    a.selectBoxColour = 8;
+}
+
+// A source feeding a resistor into a node with a diode and a second resistor to ground:
+// node 2 is a junction of three wires and carries the label "MID".
+void DrawDiodeDivider(CircuitDocument& doc) {
+    CircuitObject& v1 = PlaceByPin(doc, "Voltage Source", {10, 12}, 0, "V1", "5");
+    Ground(doc, PinAt(v1, 1));
+    CircuitObject& r1 = PlaceByPin(doc, "Resistor", {16, 8}, 0, "R1", "1k");
+    doc.AddWire(10, 12, 10, 8);
+    doc.AddWire(10, 8, 16, 8);
+    const Point32 mid{PinAt(r1, 1).x + 6, 8};
+    doc.AddWire(PinAt(r1, 1).x, 8, mid.x, 8);
+    CircuitObject& d1 = PlaceByPin(doc, "Diode", {mid.x, 12}, 1, "D1", "DX", ATTR_MODEL);
+    doc.AddWire(mid.x, 8, mid.x, 12);
+    Ground(doc, PinAt(d1, 1));
+    const Point32 right{mid.x + 14, 8};
+    doc.AddWire(mid.x, 8, right.x, 8);
+    CircuitObject& r2 = PlaceByPin(doc, "Resistor", {right.x, 12}, 1, "R2", "2k");
+    doc.AddWire(right.x, 8, right.x, 12);
+    Ground(doc, PinAt(r2, 1));
+    GridText& label = doc.AddGridText("MID", right.x, 8);
+    UpdateNodeLabelFlag(label);
+    doc.text = ".MODEL DX D(IS=1e-14)\r\n";
+    AnalysisSetup& transient = doc.analyses[kTransient];
+    transient.limits[0] = "1u";
+    CurveRowRecord& row = transient.rows.emplace_back();
+    row.xExpression = "T";
+    row.yExpression = "V(MID)";
+    row.plotGroup = '1';
+    Looks(doc);
+}
+
+struct SchematicPainting : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7paint", platform::Rect{0, 0, 1000, 700});
+        for (const char* name : {"Demo.cmp", "Standard.shp", "Demo.pkg"})
+            fs::copy_file(fs::path(OB7_SHIPPED_DATA) / name, folder / name, fs::copy_options::overwrite_existing);
+        BuildPlaceholderRecords();
+        ASSERT_EQ(LoadStartupLibraries(), StartupLibraryResult::Loaded);
+        InstallDocumentOpeners();
+        frame.Show(true);
+    }
+    void TearDown() override {
+        automation::ClearAnswers();
+        CloseFrame();
+        FreeStartupLibraries();
+    }
+    // Saves the drawing and opens the file by File/Open: the new window's view.
+    CCirDraw* SaveAndOpen(const std::string& name, void (*draw)(CircuitDocument&)) {
+        const fs::path path = folder / name;
+        CircuitDocument doc;
+        draw(doc);
+        if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
+        return OpenByCommand(path);
+    }
+    CCirDraw* OpenByCommand(const fs::path& path) {
+        automation::QueueFileDialogAnswer({path.string()});
+        if (!frame.ExecuteCommand(kCmdOpen)) return nullptr;
+        platform::Application::PumpMessages();
+        auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+        return child ? dynamic_cast<CCirDraw*>(child->draw) : nullptr;
+    }
+    // The pixel of a world point in the view's main pane.
+    static platform::Point Pixel(CCirDraw& view, int32_t x, int32_t y) {
+        const PageRecord& page = view.document->pages.at(0);
+        const int pane = CCirDraw::kMainPane;
+        return {static_cast<int>((x - page.scrollX[pane]) / page.zoom[pane]),
+                static_cast<int>((y - page.scrollY[pane]) / page.zoom[pane])};
+    }
+};
+
+platform::Color SlotColour(int slot) { return DefaultPaletteColor(slot); }
+
+platform::Image Repainted(CCirDraw& view) {
+    view.Invalidate();
+    platform::Application::PumpMessages();
+    return view.Grab();
+}
+
+// Every object kind on one page: the wires in their colour, the dot at the junction of
+// three wires in the pin-connection colour, graphic objects by kind, a framed grid text,
+// a flag, node numbers, and the printed page with its title block.
+TEST_F(SchematicPainting, EveryObjectKindIsPaintedInItsPlace) {
+    CCirDraw* view = SaveAndOpen("every_kind.cir", [](CircuitDocument& doc) {
+        DrawDiodeDivider(doc);
+        int32_t x = 12;
+        for (int kind : {0x100, 0x200, 0x300, 0x400, 0x500, 0x600}) {
+            CircuitObject& g = doc.AddGraphic(kind, x, 26, x + 6, 31);
+            g.style.colour = 1;
+            if (kind == 0x100) g.styleWord |= SW_ARROW_F;
+            if (kind == 0x200 || kind == 0x600) g.style.fillColour = 14;
+            x += 9;
+        }
+        GridText& note = doc.AddGridText("Diode divider\r\nsecond line", 10, 34);
+        note.style.colour = 0;
+        note.style.fillColour = 14;
+        doc.AddGridText("A flag", 40, 34, 0, true);
+        doc.titleBlock.show = 1;
+        doc.titleBlock.border = 1;
+        doc.titleBlock.fields[0] = "Diode divider";
+        doc.titleBlock.fields[1] = "$pagename";
+    });
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    view->viewOptions |= kViewNodeNumbers | kViewPinConnections;
+    const platform::Image image = Repainted(*view);
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_every_kind.png")));
+    const CircuitDocument& doc = *view->document;
+
+    // The middle of the first wire, the junction dot (a few pixels off its centre, where
+    // no wire runs), and a line of the first graphic object.
+    const platform::Point wire = Pixel(*view, 10 * 8, 10 * 8);
+    EXPECT_EQ(image.Pixel(wire.x, wire.y), SlotColour(kWireSlot));
+    const auto dot = std::find_if(doc.nodeMarks.begin(), doc.nodeMarks.end(), [](const NodeMark& m) { return m.junction == 1; });
+    ASSERT_NE(dot, doc.nodeMarks.end());
+    const platform::Point centre = Pixel(*view, dot->x * 8, dot->y * 8);
+    EXPECT_EQ(image.Pixel(centre.x + 2, centre.y + 2), SlotColour(kPinSlot));
+    const platform::Point line = Pixel(*view, 12 * 8, 26 * 8);
+    EXPECT_EQ(image.Pixel(line.x + 1, line.y + 1), SlotColour(1));
+    // The filled ellipse's middle, in its fill colour.
+    const platform::Point ellipse = Pixel(*view, 24 * 8, 28 * 8 + 4);
+    EXPECT_EQ(image.Pixel(ellipse.x, ellipse.y), SlotColour(14));
+}
+
+// A part at each of the eight rotations and mirrors: its pin markers lie on the pins
+// turned by the part's rotation, and its shape's ink lies between them.
+TEST_F(SchematicPainting, EachRotationAndMirrorOfAPart) {
+    CCirDraw* view = SaveAndOpen("rotations.cir", [](CircuitDocument& doc) {
+        static const char* const kNames[8] = {"R0", "R90", "R180", "R270", "M0", "M90", "M180", "M270"};
+        for (int r = 0; r < 8; ++r) {
+            CircuitObject& part = PlaceByPin(doc, "NPN", {12 + 16 * (r % 4), 10 + 18 * (r / 4)}, r, kNames[r]);
+            part.showPinMarkers = 1;
+        }
+        Looks(doc);
+    });
+    ASSERT_NE(view, nullptr);
+    const platform::Image image = view->Grab();
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_rotations.png")));
+    int parts = 0;
+    for (const auto& o : view->document->objects) {
+        if (o->kind != OK_COMPONENT) continue;
+        SCOPED_TRACE(o->rotation);
+        ++parts;
+        for (int pin = 0; pin < o->def->PinCount(); ++pin) {
+            const Point32 p = PinAt(*o, pin);
+            const platform::Point at = Pixel(*view, p.x * 8, p.y * 8);
+            EXPECT_EQ(image.Pixel(at.x, at.y), SlotColour(kPinSlot)) << pin;
+        }
+    }
+    EXPECT_EQ(parts, 8);
+}
+
+// The title block in the bottom right corner of the printed page: framed, with its
+// rules, its first field in the large font.
+TEST_F(SchematicPainting, TitleBlockOfThePrintedPage) {
+    CCirDraw* view = SaveAndOpen("title.cir", [](CircuitDocument& doc) {
+        DrawDiodeDivider(doc);
+        doc.titleBlock.show = 1;
+        doc.titleBlock.border = 1;
+        doc.titleBlock.fields[0] = "Diode divider";
+        doc.titleBlock.fields[1] = "Page $pagename";
+        doc.titleBlock.fields[2] = "Drawn by the test";
+        doc.titleBlock.fields[3] = "$date";
+        doc.titleBlock.fields[4] = "Sheet $sheet of $maxsheet";
+    });
+    ASSERT_NE(view, nullptr);
+    // The pane scrolled to the page's bottom-right corner (1056 x 816 units).
+    const PageRecord& page = view->document->pages.at(0);
+    const double scale = page.zoom[CCirDraw::kMainPane];
+    const platform::Rect pane = view->PaneRect(CCirDraw::kMainPane);
+    view->ScrollPane(CCirDraw::kMainPane, 1056 + 40 - static_cast<int32_t>(pane.right * scale),
+                     816 + 40 - static_cast<int32_t>(pane.bottom * scale));
+    const platform::Image image = Repainted(*view);
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_title_block.png")));
+    const platform::Point corner = Pixel(*view, 1056, 816);
+    ASSERT_LT(corner.x, image.Width());
+    ASSERT_LT(corner.y, image.Height());
+    // The page's frame runs up from the corner; the box holds its texts and rules.
+    auto framed = [&](int x, int y) {
+        for (int dx = -2; dx <= 1; ++dx)
+            if (image.Pixel(x + dx, y) == SlotColour(8)) return true;
+        return false;
+    };
+    EXPECT_TRUE(framed(corner.x, corner.y - 200));
+    EXPECT_TRUE(framed(corner.x, corner.y - 10));
+    int ink = 0;
+    for (int x = corner.x - 200; x < corner.x; ++x)
+        for (int y = corner.y - 60; y < corner.y; ++y) ink += image.Pixel(x, y) != SlotColour(kWhiteSlot);
+    EXPECT_GT(ink, 400);
+}
+
+// The diode divider's operating point, through the schematic road of the compiler,
+// shown on the drawing: the node voltage and the currents agree with ngspice 39 and the
+// texts equal the numbers of the same circuit run as a deck. A current text dragged by
+// the mouse keeps its place through a save and a reopening.
+TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
+    const fs::path path = folder / "divider.cir";
+    CCirDraw* view = SaveAndOpen("divider.cir", DrawDiodeDivider);
+    ASSERT_NE(view, nullptr);
+
+    // The schematic road: the saved file compiled and run (a DC circuit: the transient's
+    // points are all its operating point).
+    TextCircuitAnalysis schematic;
+    int code = 0;
+    schematic.OpenSchematic(path.string(), OpenCircuitDocument(path.string(), DOC_SCHEMATIC, kLoadHidden, &code));
+    ASSERT_EQ(schematic.RunAnalysis(kTransient), 0) << (reports.texts.empty() ? "" : reports.texts.back()) << reports.texts.size();
+    const SchematicOperatingPoint op = schematic.SchematicValues();
+    view->CollectOperatingPointValues(op);
+    view->showCurrents = view->showPower = view->showConditions = true;
+    view->viewOptions |= kViewNodeVoltages;
+
+    // ngspice 39: V(2) = 0.6907459, I(R1) = 4.309254m, I(R2) = 345.3730u, and the diode's
+    // current by the node's balance I(R1) - I(R2) = 3.963881m (its @d1[id] is the value of
+    // the iteration before the last). Agreement within 1e-4.
+    struct Expected {
+        const char* part;
+        double current;
+    } const expected[] = {{"R1", 4.309254e-3}, {"D1", 3.963881e-3}, {"R2", 3.453730e-4}, {"V1", -4.309254e-3}};
+    auto partOf = [&](const char* name) -> const CircuitObject* {
+        for (const auto& o : view->document->objects)
+            if (AttrNode* a = o->FindAttr(ATTR_PART); a && a->value == name) return o.get();
+        return nullptr;
+    };
+    auto currentEntry = [&](const char* name) -> int {
+        for (size_t i = 0; i < view->values.size(); ++i)
+            if (view->values[i].part == partOf(name) && (view->values[i].flags & VE_CURRENT)) return static_cast<int>(i);
+        return -1;
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.part);
+        const int i = currentEntry(e.part);
+        ASSERT_GE(i, 0);
+        EXPECT_NEAR(view->values[i].a, e.current, 1e-4 * std::fabs(e.current));
+    }
+    const NodeTableEntry* mid = nullptr;
+    for (const NodeTableEntry& n : view->document->nodeTable)
+        if (n.node > 0 && std::fabs(n.value - 0.6907459) < 1e-4) mid = &n;
+    EXPECT_NE(mid, nullptr);
+
+    // The same circuit as a deck through the text road: its operating point prints the
+    // numbers the texts show.
+    const std::string deck = "divider\nV1 1 0 5\nR1 1 2 1k\nD1 2 0 DX\nR2 2 0 2k\n.MODEL DX D(IS=1e-14)\n.TRAN 1u 1u\n.END\n";
+    std::ofstream(folder / "divider_deck.cir") << deck;
+    TextCircuitAnalysis text;
+    text.OpenText((folder / "divider_deck.cir").string(), deck);
+    double vmid = 0;
+    text.prepareRun = [&](AnalysisRun& run) {
+        run.operatingPoint = [&](const RunCase&) {
+            for (const NamedValue& node : CollectOperatingPoint(*text.Circuit()).nodes)
+                if (node.name == "2") vmid = node.value;
+        };
+    };
+    ASSERT_EQ(text.RunAnalysis(kTransient), 0);
+    EXPECT_NEAR(vmid, 0.6907459, 1e-4);
+    const double textCurrent = (5.0 - vmid) / 1000.0;
+    // The deck's values agree to six digits (the two roads' Newton iterations stop at
+    // slightly different points within the tolerances).
+    EXPECT_NEAR(view->values[currentEntry("V1")].a, -textCurrent, 1e-6 * textCurrent);
+    EXPECT_NEAR(view->values[currentEntry("R2")].a, vmid / 2000.0, 1e-5 * vmid / 2000.0);
+    // V1 and R1 in series share a node of two pins: only V1, the first drawn, shows the
+    // current, without its sign.
+    EXPECT_EQ(ValueEntryText(view->values[currentEntry("V1")], true, true, true, 3, 0),
+              FormatNumberText(-view->values[currentEntry("V1")].a, 3, 0, kNumLowerCase));
+    EXPECT_EQ(ValueEntryText(view->values[currentEntry("R1")], true, true, true, 3, 0), "");
+    // The diode's power text: its dissipated power and its region.
+    for (const OperatingPointEntry& e : view->values)
+        if (e.part == partOf("D1") && !(e.flags & VE_CURRENT)) {
+            const std::string shown = ValueEntryText(e, true, true, true, 3, 0);
+            ASSERT_EQ(shown.rfind("pd=", 0), 0u) << shown;
+            EXPECT_NEAR(ParseNumber(shown.substr(3, shown.find('\r') - 3).c_str(), nullptr),
+                        vmid * (textCurrent - vmid / 2000.0), 2e-3 * vmid * textCurrent);
+            EXPECT_NE(shown.find("ON"), std::string::npos) << shown;
+        }
+    platform::Image image = Repainted(*view);
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_operating_point.png")));
+
+    // Drag R2's current text with the mouse to a free place.
+    const int r2 = currentEntry("R2");
+    const Rect32 before = view->values[r2].rect;
+    ASSERT_GT(before.right, before.left);
+    const platform::Point grip = Pixel(*view, (before.left + before.right) / 2, (before.top + before.bottom) / 2);
+    const platform::Point target = Pixel(*view, 20 * 8, 2 * 8);
+    automation::SendMouse(*view, platform::MouseAction::LeftDown, grip, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::Move, {grip.x + 5, grip.y - 5}, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::LeftUp, target, 0);
+    const OperatingPointEntry moved = view->values[r2];
+    EXPECT_NE(moved.dx, 0);
+    EXPECT_NEAR(moved.x + moved.dx, 20 * 8, 2);
+    EXPECT_NEAR(moved.y + moved.dy, 2 * 8, 2);
+    image = Repainted(*view);
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_operating_point_dragged.png")));
+    EXPECT_EQ(view->HitTestValueText(Pixel(*view, 20 * 8 + 3, 2 * 8 + 3)), r2);
+
+    // Saved and opened again: the next run's text of R2 stands where it was dragged.
+    const fs::path copy = folder / "divider_dragged.cir";
+    ASSERT_EQ(SaveCircuitDocument(*view->document, copy.string()), 0);
+    CCirDraw* reopened = OpenByCommand(copy);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_NE(reopened, view);
+    ASSERT_EQ(reopened->document->conditionOffsets.size(), 1u);
+    reopened->CollectOperatingPointValues(op);
+    const auto again = std::find_if(reopened->values.begin(), reopened->values.end(), [&](const OperatingPointEntry& e) {
+        const AttrNode* a = e.part ? const_cast<CircuitObject*>(e.part)->FindAttr(ATTR_PART) : nullptr;
+        return a && a->value == "R2" && (e.flags & VE_CURRENT);
+    });
+    ASSERT_NE(again, reopened->values.end());
+    EXPECT_EQ(again->dx, moved.dx);
+    EXPECT_EQ(again->dy, moved.dy);
+}
+
+}  // namespace
