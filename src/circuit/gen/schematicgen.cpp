@@ -1,7 +1,9 @@
 // Writes a schematic circuit file from its readable description, through the circuit
 // document and the circuit-file writer the program itself saves with:
 //     schematicgen [--data <folder with the libraries>] <description.txt> <circuit.cir>
-// The libraries come from --data, else from the program folder (OB7_HOME).
+// The libraries come from --data, else from the program folder (OB7_HOME). The sample
+// schematics keep their descriptions in examples/schematic/src/ as <file>.txt, where
+// <file> is the circuit or macro file written beside src/ (target ob7_schematic_examples).
 //
 // The description is read line by line. Blank lines and lines beginning with "#" are
 // skipped. A line is a keyword and its fields, separated by blanks; a field in double
@@ -42,6 +44,7 @@
 //                                   a curve row of the analysis; output prints it
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -353,6 +356,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // A new file each time: saving over the old one would leave its backup beside it.
+    std::error_code ignored;
+    std::filesystem::remove(args[1], ignored);
     if (int code = SaveCircuitDocument(d.doc, args[1])) {
         std::fprintf(stderr, "schematicgen: cannot write %s (%d)\n", args[1].c_str(), code);
         return 1;
