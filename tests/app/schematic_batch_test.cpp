@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -309,6 +310,28 @@ TEST_F(SchematicBatch, ExamplesRunTheirAnalyses) {
     EXPECT_EQ(OperatingPointVoltage(amplifier, "BASE"), "2.050");
     EXPECT_EQ(OperatingPointVoltage(amplifier, "COLL"), "5.510");
     EXPECT_EQ(OperatingPointVoltage(amplifier, "EMIT"), "1.388");
+    // The inverter pair's transfer curve: at the input's 0 V the first stage's output sits
+    // at the 5 V supply and the second's at ground; at 5 V the other way round.
+    std::istringstream transfer(ReadAll(folder / "cmos_inverters.DNO"));
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(transfer, line);) {
+        std::istringstream numbers(line);
+        std::vector<double> row;
+        for (std::string word; numbers >> word;) {
+            char* end = nullptr;
+            const double value = std::strtod(word.c_str(), &end);
+            if (*end) break;
+            row.push_back(value);
+        }
+        if (row.size() == 3) rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 51u);
+    EXPECT_EQ(rows.front()[0], 0.0);
+    EXPECT_NEAR(rows.front()[1], 5.0, 1e-3);
+    EXPECT_NEAR(rows.front()[2], 0.0, 1e-3);
+    EXPECT_EQ(rows.back()[0], 5.0);
+    EXPECT_NEAR(rows.back()[1], 0.0, 1e-3);
+    EXPECT_NEAR(rows.back()[2], 5.0, 1e-3);
 }
 
 // The RC filter, the rectifier and the two-page circuit give, digit for digit, the numbers
