@@ -1468,6 +1468,30 @@ int CircuitFile::CompDefSection()
 
 // ---- Reading ----
 
+// A part named before the file's definition of its component (this writer puts the
+// definitions first; other files need not) takes that definition once all are read, so
+// that it is not missing in this load and found in the next.
+void CircuitFile::ResolveLateDefinitions()
+{
+    for (auto& object : doc_->objects) {
+        CircuitObject& part = *object;
+        if (part.kind != OK_COMPONENT || part.missingName.empty())
+            continue;
+        const auto found = localMap_.find(Upper(part.missingName));
+        if (found == localMap_.end())
+            continue;
+        part.def = ResolveComponent(part.missingName);
+        std::erase_if(part.attrs, [](const AttrNode& a) { return a.id == ATTR_TEXT && a.flags == AF_NOT_FOUND_TEXT; });
+        const std::string quoted = "'" + part.missingName + "'";
+        if (const size_t at = missingComponentNames.find(quoted); at != std::string::npos) {
+            const bool last = at + quoted.size() == missingComponentNames.size();
+            const size_t from = last && at >= 2 ? at - 2 : at;
+            missingComponentNames.erase(from, quoted.size() + 2);
+        }
+        part.missingName.clear();
+    }
+}
+
 int CircuitFile::ReadHeader(const char* password)
 {
     std::string line;
@@ -1709,6 +1733,8 @@ int CircuitFile::Parse(const std::string& bytes, CircuitDocument& doc, int flags
     int code = ReadHeader(password);
     if (!code)
         code = ReadSections();
+    if (!code)
+        ResolveLateDefinitions();
     in_ = nullptr;
     doc_ = nullptr;
     if (code)
