@@ -29,10 +29,11 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
-// Each input starts without the import library of the one before.
+// Each input starts without the import library of the one before (the user's copy, where
+// opening a circuit that carries definitions keeps them).
 void ForgetImportLibrary()
 {
-    const std::string path = JoinProgramFolder(kImportComponentLibrary);
+    const std::string path = UserFilePath(kImportComponentLibrary);
     if (int n = FindComponentLibraryByName(path); n >= 0)
         RemoveComponentLibrary(n);
     std::remove(path.c_str());

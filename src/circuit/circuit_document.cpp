@@ -26,16 +26,6 @@ CircuitDocument::CircuitDocument()
     pages.back().name = "Main";
 }
 
-static FontRef AsFontRef(const FontRecord& f)
-{
-    FontRef r;
-    r.height = f.height;
-    r.face = f.face;
-    r.style = f.style;
-    r.colour = f.color;
-    return r;
-}
-
 CircuitObject& CircuitDocument::AddPart(ComponentDef* def, int32_t x, int32_t y, int page)
 {
     auto part = std::make_unique<CircuitObject>();
@@ -80,7 +70,7 @@ GridText& CircuitDocument::AddGridText(const std::string& content, int32_t x, in
     t->x = x;
     t->y = y;
     t->page = static_cast<int16_t>(page);
-    t->font = AsFontRef(appearance.gridText);
+    t->font = ToFontRef(appearance.gridText);
     t->textFlags = flag ? GT_FLAG : 0;
     UpdateNodeLabelFlag(*t);
     gridTexts.push_back(std::move(t));

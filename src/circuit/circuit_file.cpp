@@ -68,16 +68,6 @@ std::string PlacementText(const WindowPlacement& p)
                p.minX, p.minY, p.maxX, p.maxY, p.normal.left, p.normal.top, p.normal.right, p.normal.bottom);
 }
 
-FontRef ToRef(const FontRecord& f)
-{
-    FontRef r;
-    r.height = f.height;
-    r.face = f.face;
-    r.style = f.style;
-    r.colour = f.color;
-    return r;
-}
-
 bool IsLineLikeKind(int kind)
 {
     return kind == 0x100 || kind == 0x800 || kind == 0x900 || kind == 0xa00;
@@ -672,7 +662,7 @@ int CircuitFile::CompSection()
                 part->missingName = value;
                 AttrNode& note = part->SetAttr(ATTR_TEXT, Fmt("Component '%.50s' Not Found", value.c_str()));
                 note.flags = AF_NOT_FOUND_TEXT;
-                note.font = ToRef(doc_->appearance.attributeText);
+                note.font = ToFontRef(doc_->appearance.attributeText);
             } else if (!part->def->shape && !(loadFlags & kLoadQuiet) && part->def != lastShapeWarning_) {
                 lastShapeWarning_ = part->def;
                 ReportMessage("E", kMsgNoShape);
@@ -726,7 +716,7 @@ void CircuitFile::WriteAttr(const AttrNode& a, const std::string& name, const st
 std::vector<CircuitFile::WrittenAttr> CircuitFile::AttrsToWrite(CircuitObject& part)
 {
     std::vector<WrittenAttr> written;
-    const FontRef defaultFont = ToRef(doc_->appearance.attributeText);
+    const FontRef defaultFont = ToFontRef(doc_->appearance.attributeText);
     int type = part.def ? part.def->type : -1;
     for (size_t i = 0; i < part.attrs.size(); ++i) {
         AttrNode& a = part.attrs[i];
@@ -811,7 +801,7 @@ int CircuitFile::AttrSection()
             bool existed = current_->FindAttrByName(name) != nullptr;
             attr = &current_->SetAttrByName(name, text);
             if (!existed)
-                attr->font = ToRef(doc_->appearance.attributeText);
+                attr->font = ToFontRef(doc_->appearance.attributeText);
             attr->dx = dx;
             attr->dy = dy;
         } else if (attr) {
@@ -965,7 +955,7 @@ int CircuitFile::ObjectSection()
 
 int CircuitFile::GridTextSection(bool flag)
 {
-    const FontRef defaultFont = ToRef(doc_->appearance.gridText);
+    const FontRef defaultFont = ToFontRef(doc_->appearance.gridText);
     if (writing_) {
         const GridText& t = *currentText_;
         Header((t.textFlags & GT_FLAG) ? "Flag" : "Grid Text");
@@ -1524,6 +1514,30 @@ int CircuitFile::CompDefSection()
 
 // ---- Reading ----
 
+// A part named before the file's definition of its component (this writer puts the
+// definitions first; other files need not) takes that definition once all are read, so
+// that it is not missing in this load and found in the next.
+void CircuitFile::ResolveLateDefinitions()
+{
+    for (auto& object : doc_->objects) {
+        CircuitObject& part = *object;
+        if (part.kind != OK_COMPONENT || part.missingName.empty())
+            continue;
+        const auto found = localMap_.find(Upper(part.missingName));
+        if (found == localMap_.end())
+            continue;
+        part.def = ResolveComponent(part.missingName);
+        std::erase_if(part.attrs, [](const AttrNode& a) { return a.id == ATTR_TEXT && a.flags == AF_NOT_FOUND_TEXT; });
+        const std::string quoted = "'" + part.missingName + "'";
+        if (const size_t at = missingComponentNames.find(quoted); at != std::string::npos) {
+            const bool last = at + quoted.size() == missingComponentNames.size();
+            const size_t from = last && at >= 2 ? at - 2 : at;
+            missingComponentNames.erase(from, quoted.size() + 2);
+        }
+        part.missingName.clear();
+    }
+}
+
 int CircuitFile::ReadHeader(const char* password)
 {
     std::string line;
@@ -1765,6 +1779,8 @@ int CircuitFile::Parse(const std::string& bytes, CircuitDocument& doc, int flags
     int code = ReadHeader(password);
     if (!code)
         code = ReadSections();
+    if (!code)
+        ResolveLateDefinitions();
     in_ = nullptr;
     doc_ = nullptr;
     if (code)

@@ -115,6 +115,7 @@ private:
     void ConvertVersion4Document();
     void FinishOldLayout();
     int ReadSections();
+    void ResolveLateDefinitions();
     void WriteObjects();
     // The attributes a version stores, with the name and value each is written under;
     // user names lose ',' and '=' (an attribute left without identity is dropped).

@@ -90,16 +90,6 @@ void Version4Font(FontRef& font, int size, int flags)
                                       ((flags & 4) ? kFontUnderline : 0));
 }
 
-FontRef ToFontRef(const FontRecord& f)
-{
-    FontRef r;
-    r.height = f.height;
-    r.face = f.face;
-    r.style = f.style;
-    r.colour = f.color;
-    return r;
-}
-
 bool EqualsNoCase(const std::string& a, const char* b)
 {
     return strcasecmp(a.c_str(), b) == 0;

@@ -159,4 +159,14 @@ FontRecord ToFontRecord(const FontRef& f)
     return r;
 }
 
+FontRef ToFontRef(const FontRecord& f)
+{
+    FontRef r;
+    r.height = f.height;
+    r.face = f.face;
+    r.style = f.style;
+    r.colour = f.color;
+    return r;
+}
+
 }  // namespace ob7

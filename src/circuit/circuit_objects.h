@@ -67,6 +67,8 @@ struct FontRef {
 
 // The drawing font of a stored font reference.
 FontRecord ToFontRecord(const FontRef& f);
+// The stored reference of a drawing font.
+FontRef ToFontRef(const FontRecord& f);
 
 struct AttrNode {
     uint16_t flags = 0;

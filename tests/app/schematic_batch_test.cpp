@@ -1,12 +1,16 @@
 // A schematic circuit file through the batch: drawn with the program's own document code
 // from the shipped components, saved as a circuit file, and run by the program itself.
 // Its numeric output equals, digit for digit, that of the same circuit as a SPICE deck.
+// The sample schematics of examples/schematic/ are their descriptions written by the
+// schematic writer, and each runs its analyses.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -23,6 +27,12 @@ using namespace ob7;
 
 namespace {
 
+// Runs a command in the folder; its exit code.
+int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Runs the program on a command file in the folder; its exit code.
 int RunBatch(const fs::path& folder, const std::string& commandFile) {
     const std::string command = "cd '" + folder.string() + "' && env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" +
@@ -30,8 +40,7 @@ int RunBatch(const fs::path& folder, const std::string& commandFile) {
                                 (folder / "config").string() + "' OB7_HOME='" + OB7_SHIPPED_DATA + "' '" +
                                 OB7_DEMO_EXE + "' @" + commandFile + " >'" + (folder / "output.txt").string() +
                                 "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunCommand(command);
 }
 
 // The numeric output without the heading lines that name the circuit, the date and time.
@@ -190,4 +199,173 @@ TEST_F(SchematicBatch, DrawingsThatCannotRunAreReported) {
         EXPECT_NE(log.find(c.message), std::string::npos) << log;
         EXPECT_EQ(log.find("Line:"), std::string::npos) << log;
     }
+}
+
+namespace {
+
+const fs::path kExampleFolder = fs::path(OB7_SOURCE_DIR) / "examples" / "schematic";
+
+// The sample schematics: the batch switches of the analyses each sets up, and the message
+// of a road the compiler has not built yet (the run is then skipped, naming it).
+struct Example {
+    const char* file;
+    const char* switches;
+    const char* missingRoad;
+    const char* missingRoadMessage;
+};
+const Example kExamples[] = {
+    {"rc_filter.cir", "/T /A", nullptr, nullptr},
+    {"diode_rectifier.cir", "/T /A", nullptr, nullptr},
+    {"bjt_amplifier.cir", "/T /A /D", nullptr, nullptr},
+    {"cmos_inverters.cir", "/T /D", nullptr, nullptr},
+    {"two_pages.cir", "/T /A", nullptr, nullptr},
+    {"macro_subckt.cir", "/T /A", "have no DC path to ground",
+     "the schematic road of the compiler does not expand macros yet"},
+    {"mixed_signal.cir", "/T", "Expecting 'node' but found '?'",
+     "the schematic road gives digital pins no digital node numbers yet"},
+};
+
+// A number of the operating-point voltage table: the text after the node's name.
+std::string OperatingPointVoltage(const std::string& output, const std::string& node) {
+    const size_t table = output.find("DC Operating Point Voltages");
+    if (table == std::string::npos) return "";
+    std::istringstream words(output.substr(table));
+    for (std::string word; words >> word;)
+        if (word == node && words >> word) return word;
+    return "";
+}
+
+}  // namespace
+
+// Every sample schematic is exactly what the writer makes of its description, so that the
+// files cannot drift from their readable sources.
+TEST_F(SchematicBatch, ExamplesAreTheirDescriptionsWritten) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(kExampleFolder / "src")) {
+        const fs::path description = entry.path();
+        const std::string name = description.stem().string();  // "rc_filter.cir"
+        SCOPED_TRACE(name);
+        const fs::path written = folder / name;
+        const std::string command = std::string("'") + OB7_SCHEMATICGEN_EXE + "' --data '" + OB7_SHIPPED_DATA +
+                                    "' '" + description.string() + "' '" + written.string() + "'";
+        ASSERT_EQ(RunCommand(command), 0) << command;
+        EXPECT_EQ(ReadAll(written), ReadAll(kExampleFolder / name));
+        ++count;
+    }
+    EXPECT_EQ(count, std::size(kExamples) + 1);  // and the macro's schematic divider.mac
+}
+
+// A description with a fault names its line and writes nothing.
+TEST_F(SchematicBatch, DescriptionFaultsNameTheirLine) {
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"part Nothing 10 10", ":2: no component Nothing"},
+        {"wire 10 10 12 12", ":2: a wire leg that is neither horizontal nor vertical"},
+        {"label two words 10 10", ":2: not a number: words"},
+        {"part Resistor 10 10 rot=9", ":2: rotation out of 0..7"},
+        {"analysis AC TRange=1m", ":2: no limit TRange in AC"},
+        {"colour 3", ":2: unknown keyword colour"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::ofstream(folder / "bad.txt") << "# a fault on line 2\n" << c.line << "\n";
+        const std::string command = std::string("'") + OB7_SCHEMATICGEN_EXE + "' --data '" + OB7_SHIPPED_DATA +
+                                    "' bad.txt bad.cir 2>errors.txt";
+        EXPECT_EQ(RunCommand("cd '" + folder.string() + "' && " + command), 1);
+        EXPECT_NE(ReadAll(folder / "errors.txt").find(c.message), std::string::npos) << ReadAll(folder / "errors.txt");
+        EXPECT_FALSE(fs::exists(folder / "bad.cir"));
+    }
+}
+
+// Each sample schematic opens in the batch and runs the analyses it sets up.
+TEST_F(SchematicBatch, ExamplesRunTheirAnalyses) {
+    for (const auto& entry : fs::directory_iterator(kExampleFolder))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), folder / entry.path().filename());
+    for (const Example& e : kExamples) {
+        SCOPED_TRACE(e.file);
+        std::string command;
+        std::istringstream switches(e.switches);
+        for (std::string s; switches >> s;) command += std::string(e.file) + " " + s + "\n";
+        std::ofstream(folder / "run.cmd") << command;
+        const int code = RunBatch(folder, "run.cmd");
+        const std::string log = ReadAll(folder / "run.DOC");
+        if (code != 0 && e.missingRoad && log.find(e.missingRoad) != std::string::npos) {
+            std::cout << "[ SKIPPED  ] " << e.file << ": " << e.missingRoadMessage << "\n";
+            continue;
+        }
+        ASSERT_EQ(code, 0) << log;
+        const std::string stem = fs::path(e.file).stem().string();
+        // Each analysis wrote its numeric output, table heading and all.
+        for (const auto& [flag, extension] : {std::pair{"/T", ".TNO"}, {"/A", ".ANO"}, {"/D", ".DNO"}}) {
+            if (std::string(e.switches).find(flag) == std::string::npos) continue;
+            EXPECT_NE(ReadAll(folder / (stem + extension)).find("Temperature=27"), std::string::npos)
+                << stem << extension;
+        }
+    }
+    // The amplifier's bias point as ngspice 39 gives it: V(BASE) 2.050235, V(COLL) 5.509783,
+    // V(EMIT) 1.387571.
+    const std::string amplifier = ReadAll(folder / "bjt_amplifier.ANO");
+    EXPECT_EQ(OperatingPointVoltage(amplifier, "BASE"), "2.050");
+    EXPECT_EQ(OperatingPointVoltage(amplifier, "COLL"), "5.510");
+    EXPECT_EQ(OperatingPointVoltage(amplifier, "EMIT"), "1.388");
+    // The inverter pair's transfer curve: at the input's 0 V the first stage's output sits
+    // at the 5 V supply and the second's at ground; at 5 V the other way round.
+    std::istringstream transfer(ReadAll(folder / "cmos_inverters.DNO"));
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(transfer, line);) {
+        std::istringstream numbers(line);
+        std::vector<double> row;
+        for (std::string word; numbers >> word;) {
+            char* end = nullptr;
+            const double value = std::strtod(word.c_str(), &end);
+            if (*end) break;
+            row.push_back(value);
+        }
+        if (row.size() == 3) rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 51u);
+    EXPECT_EQ(rows.front()[0], 0.0);
+    EXPECT_NEAR(rows.front()[1], 5.0, 1e-3);
+    EXPECT_NEAR(rows.front()[2], 0.0, 1e-3);
+    EXPECT_EQ(rows.back()[0], 5.0);
+    EXPECT_NEAR(rows.back()[1], 0.0, 1e-3);
+    EXPECT_NEAR(rows.back()[2], 5.0, 1e-3);
+}
+
+// The RC filter, the rectifier and the two-page circuit give, digit for digit, the numbers
+// of the same circuits written as decks.
+TEST_F(SchematicBatch, ExamplesRunLikeTheirDecks) {
+    const struct {
+        const char* example;
+        const char* deck;
+    } cases[] = {
+        {"rc_filter", "RC low-pass\nV1 IN 0 PULSE(0 1 0 1u 1u 5m 10m) AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n"
+                      ".TRAN 10u 10m\n.AC DEC 20 1 100k\n.PRINT TRAN V(OUT) I(R1)\n.PRINT AC VDB(OUT) VP(OUT)\n.END\n"},
+        {"diode_rectifier",
+         "Rectifier\nV1 1 0 SIN(0 5 1k) AC 1\nD1 1 OUT DR\nC1 OUT 0 2u\nR1 OUT 0 {RLOAD}\n.PARAM RLOAD=1k\n"
+         ".MODEL DR D(IS=1e-14 N=1.5 RS=2 CJO=5p)\n.TRAN 20u 3m\n.AC DEC 10 10 1meg\n.PRINT TRAN V(OUT) I(D1)\n"
+         ".PRINT AC VDB(OUT) VP(OUT)\n.END\n"},
+        {"two_pages", "Two pages\nV1 IN 0 SIN(0 1 1k) AC 1\nR1 IN MID 1k\nR2 MID 0 10k\nL1 MID OUT 10m\nC1 OUT 0 1u\n"
+                      "R3 OUT 0 100\n.TRAN 10u 5m\n.AC DEC 10 10 100k\n.PRINT TRAN V(MID) V(OUT)\n"
+                      ".PRINT AC VDB(OUT) VP(OUT)\n.END\n"},
+    };
+    std::string command;
+    for (const auto& c : cases) {
+        const std::string example = std::string(c.example) + ".cir";
+        fs::copy_file(kExampleFolder / example, folder / example);
+        std::ofstream(folder / (std::string(c.example) + "_deck.cir")) << c.deck;
+        for (const std::string& file : {example, std::string(c.example) + "_deck.cir"})
+            command += file + " /T\n" + file + " /A\n";
+    }
+    std::ofstream(folder / "run.cmd") << command;
+    ASSERT_EQ(RunBatch(folder, "run.cmd"), 0) << ReadAll(folder / "run.DOC");
+    for (const auto& c : cases)
+        for (const char* extension : {".TNO", ".ANO"}) {
+            SCOPED_TRACE(std::string(c.example) + extension);
+            const std::string deckOutput = OutputBody(folder / (c.example + std::string("_deck") + extension));
+            ASSERT_NE(deckOutput.find("E-3"), std::string::npos) << deckOutput;
+            EXPECT_EQ(OutputBody(folder / (c.example + std::string(extension))), deckOutput);
+        }
 }

@@ -621,6 +621,33 @@ TEST(CircuitFile, MissingComponentsKeepTheirNames)
     EXPECT_EQ(saved.find("Not Found"), std::string::npos);
 }
 
+// A part named before its definition in the file takes that definition: it is not
+// missing, and the saved file reads back to the same bytes.
+TEST(CircuitFile, DefinitionAfterItsPart)
+{
+    Defs();
+    ReportCapture capture;
+    const std::string definition = "[compdef]\nName=Widget\nDefinition=Resistor\nShape=Resistor\nMask=0\n"
+                                   "PinCnt=2\nPin=\"Plus\",0,0\nPin=\"Minus\",4,0\n";
+    CircuitDocument doc;
+    CircuitFile stream;
+    ASSERT_EQ(stream.Parse("[Main]\nFileType=CIR\nVersion=7.0\n[Comp]\nName=Gizmo\nGrid=1,5\n[Comp]\nName=Widget\n"
+                           "Grid=5,5\n[Comp]\nName=Other\nGrid=7,5\n" + definition + "[Comp]\nName=Widget\nGrid=9,5\n",
+                           doc, 0),
+              0);
+    EXPECT_EQ(stream.missingComponentNames, "'Gizmo', 'Other'");
+    ASSERT_EQ(doc.objects.size(), 4u);
+    ASSERT_EQ(doc.localDefinitions.size(), 1u);
+    EXPECT_EQ(doc.objects[1]->def, doc.localDefinitions[0].get());
+    EXPECT_EQ(doc.objects[3]->def, doc.localDefinitions[0].get());
+    EXPECT_EQ(doc.objects[1]->FindAttr(ATTR_TEXT), nullptr);
+    EXPECT_EQ(doc.objects[0]->def, &MissingComponentPlaceholder());
+    const std::string saved = Compose(doc, kCircuitVersion70);
+    CircuitDocument again;
+    ASSERT_EQ(Parse(saved, again), 0);
+    EXPECT_EQ(Compose(again, kCircuitVersion70), saved);
+}
+
 // Definitions travel with the file: an equal library definition is used, a different one
 // stays with the document under its name and its parts use it.
 TEST(CircuitFile, CarriedComponentDefinitions)
