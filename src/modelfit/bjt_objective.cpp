@@ -90,8 +90,10 @@ double BjtCurve(MdlDocument& doc, double* p, int last, int graph) {
                 break;
             case 3: {
                 m.RC = p[1], m.BR = p[2], m.NC = p[3], m.ISC = p[4], m.IKR = p[5];
-                const int rows = part.PointCount[graph];
-                const double* currents = rows > 0 ? part.ColumnX[graph].data() : nullptr;
+                // A graph without rows is plotted over its own sample currents.
+                const bool bare = PlotMode && part.PointCount[graph] == 0;
+                const int rows = bare ? last + 1 : part.PointCount[graph];
+                const double* currents = bare ? WorkX : rows > 0 ? part.ColumnX[graph].data() : nullptr;
                 StoreModelY(i, SaturationVoltage(m, part.Cond1[3], currents, rows, PlotMode, x));
                 break;
             }

@@ -26,7 +26,8 @@ public:
     static Application* Instance();
 
     // The message loop; returns the code given to Quit. Closing windows never ends it:
-    // the program quits itself (when its main frame is destroyed).
+    // the program quits itself (when its main frame is destroyed). A Quit while no
+    // loop runs ends the next Run at once and leaves modal loops meanwhile alone.
     int Run();
     void Quit(int code = 0);
 

@@ -153,6 +153,41 @@ TEST_F(Curves, StorageTimeSetsTheReverseEmissionCoefficient) {
     EXPECT_EQ(Get("NR"), 1);
 }
 
+// A saturation graph without rows is plotted over its sample currents. With leakage,
+// knee currents, Early voltages and resistances out of the way the transistor is the
+// transport model, whose saturation voltage at the forced gain b is
+// Vt ln((1 + (1 + b)/BR) / (1 - b/BF)).
+TEST_F(Curves, SaturationVoltageWithoutRowsFollowsTheTransportModel) {
+    Add(kBjt);
+    Set({{"BF", 100}, {"BR", 1}, {"ISE", 0}, {"ISC", 1e-30}, {"IKF", 0}, {"IKR", 1e30}, {"VAF", 0}, {"VAR", 0},
+         {"RE", 0}, {"RC", 0}, {"RB", 0}, {"NF", 1}, {"NR", 1}, {"NC", 2}});
+    ModelDataPart& part = *doc_.CurrentPart;
+    ASSERT_EQ(part.PointCount[3], 0);
+    doc_.CurrentGraph[kBjt] = 3;
+    struct Case { double gain, vce; };
+    // Hand-worked: b 10 gives ln(12/0.9), b 50 ln(52/0.5), b 1 ln(3/0.99), Vt 25.864 mV.
+    for (const Case c : {Case{10, 0.066995}, Case{50, 0.120123}, Case{1, 0.028674}}) {
+        SCOPED_TRACE(c.gain);
+        part.Cond1[3] = c.gain;
+        double p[FitVectorSize] = {};
+        LoadFitVector(part, 3, true, p);
+        const int n = 21;
+        for (int i = 0; i < n; ++i) {
+            WorkX[i] = 1e-4 * std::pow(100.0, i / (n - 1.0));
+            WorkY[i] = WorkZ[i] = 0;
+            Excluded[i] = 0;
+        }
+        LastPoint = n - 1;
+        PlotMode = ForceTableRebuild = Recompute = true;
+        FitObjective(doc_, p);
+        PlotMode = ForceTableRebuild = false;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_FALSE(Excluded[i]) << i;
+            EXPECT_NEAR(WorkY[i], c.vce, 2e-5) << WorkX[i];
+        }
+    }
+}
+
 TEST_F(Curves, CoreLoopOfTheRisingCurveOnly) {
     Add(kCore);
     Rows(0, {0.5, 1, 2}, {0, 0, 0}, {1, 1, 1});

@@ -271,6 +271,22 @@ TEST(Dialog, EscapeCancelsAndScriptResultEndsAnOpenDialog) {
     EXPECT_EQ(innerResult, 1);
 }
 
+// A main frame destroyed outside the loop quits (as tests do): later modal dialogs
+// still run their own loop, and the next Run ends at once with the code.
+TEST(Dialog, QuitOutsideTheLoopLeavesLaterModalDialogsRunning) {
+    TestApplication& app = TestApp();
+    app.Quit(7);
+    PropertiesDialog later;
+    bool scriptRan = false;
+    automation::QueueModalScript([&](Dialog&) {
+        scriptRan = true;
+        return 4;
+    });
+    EXPECT_EQ(later.DoModal(), 4);
+    EXPECT_TRUE(scriptRan);
+    EXPECT_EQ(app.Run(), 7);
+}
+
 TEST(Dialog, ContextMenuTakesScriptedAnswerAfterUpdateHandlers) {
     TestApp();
     Window view;

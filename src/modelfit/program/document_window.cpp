@@ -416,6 +416,8 @@ void DocumentView::CommitField(int id) {
         const int i = id - kFirstConditionField;
         if (!g.condLabels[i]) return SetItemText(id, "");
         double& stored = i == 0 ? part.Cond1[graph] : part.Cond2[graph];
+        // A field left as shown keeps the value's every digit, not the six it shows.
+        if (ItemText(id) == FormatG(stored)) return;
         const double v = ParseNumberText(ItemText(id).c_str());
         if (v != stored) {
             stored = v;
@@ -425,6 +427,7 @@ void DocumentView::CommitField(int id) {
     } else if (id >= kFirstParamField && id < kFirstParamField + 8) {
         const int i = id - kFirstParamField;
         if (i >= paramFieldCount_) return SetItemText(id, "");
+        if (ItemText(id) == FormatG(doc_.FitVector[i + 1])) return;
         const double v = ParseNumberText(ItemText(id).c_str());
         if (v != doc_.FitVector[i + 1]) {
             doc_.FitVector[i + 1] = v;

@@ -35,6 +35,12 @@ namespace {
 Application* theApp = nullptr;
 int modalDepth = 0;
 bool idlePending = false;
+// Qt's exit with no loop running leaves the thread's quit flag set, and every later
+// loop (a modal dialog's) would return at once; so Quit outside Run only leaves the
+// code for the next Run, which then ends at once as the program asked.
+bool looping = false;
+bool quitPending = false;
+int quitCode = 0;
 
 // PollKey state: while polling, the first key press is taken and later ones wait for
 // the next pump.
@@ -175,6 +181,7 @@ Application::Application(int& argc, char** argv) : impl_(new ApplicationImpl) {
     QApplication::setQuitOnLastWindowClosed(false);  // the loop ends by Quit alone
     impl_->clock.start();
     theApp = this;
+    quitPending = false;
     InstallServices(&impl_->services);
     // Idle work runs when the loop is about to wait, after input was handled.
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
@@ -204,11 +211,25 @@ Application::~Application() {
 Application* Application::Instance() { return theApp; }
 
 int Application::Run() {
+    if (quitPending) {
+        quitPending = false;
+        return quitCode;
+    }
     idlePending = true;
-    return QApplication::exec();
+    looping = true;
+    int code = QApplication::exec();
+    looping = false;
+    return code;
 }
 
-void Application::Quit(int code) { QCoreApplication::exit(code); }
+void Application::Quit(int code) {
+    if (looping) {
+        QCoreApplication::exit(code);
+        return;
+    }
+    quitPending = true;
+    quitCode = code;
+}
 
 void Application::PumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

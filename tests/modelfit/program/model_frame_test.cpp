@@ -6,12 +6,15 @@
 #include <filesystem>
 
 #include "foundation/message_codes.h"
+#include "foundation/paths.h"
 #include "modelfit/model_messages.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/program/model_frame.h"
 #include "modelfit/program/about_dialog.h"
+#include "modelfit/program/model_help.h"
 #include "modelfit/program/paths_dialog.h"
 #include "platform/dialog.h"
+#include "platform/help_viewer.h"
 #include "modelfit/modelfit_test_files.h"
 #include "platform/application.h"
 #include "platform/automation.h"
@@ -52,13 +55,13 @@ TEST_F(ModelFrameTest, MenuOfEveryCommandWithOnlyBuiltOnesEnabled) {
     EXPECT_EQ(frame.menu.FindItem(3893), nullptr);
     // Commands whose windows are not built, and document commands without a document,
     // are greyed; New, Open, the recent files in use and Exit work.
-    for (int id : {10203, 10350, 10500, 10600, 17800, 3893}) {
+    for (int id : {10203, 10350, 10500, 10600, 17801, 3893}) {
         platform::CommandUI ui(id);
         frame.RouteUpdate(ui);
         EXPECT_FALSE(ui.Enabled()) << id;
         EXPECT_FALSE(frame.ExecuteCommand(id)) << id;
     }
-    for (int id : {kCommandExit, kCommandNew, kCommandOpen, 3892}) {
+    for (int id : {kCommandExit, kCommandNew, kCommandOpen, 3892, 17800, 17802}) {
         platform::CommandUI ui(id);
         frame.RouteUpdate(ui);
         EXPECT_TRUE(ui.Enabled()) << id;
@@ -68,6 +71,39 @@ TEST_F(ModelFrameTest, MenuOfEveryCommandWithOnlyBuiltOnesEnabled) {
     std::filesystem::create_directories("png");
     EXPECT_TRUE(frame.Grab().SavePng("png/model_frame.png"));
 }
+
+#ifdef OB7_SHIPPED_DATA
+// F1 shows the contents of the shipped help file, Product Support its topic; without the
+// file the window says so.
+TEST_F(ModelFrameTest, HelpContentsAndProductSupportShowTheShippedTopics) {
+    setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
+    GetModuleFolder();
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.ShowAs(platform::ShowState::Normal);
+    platform::automation::SendKey(frame, platform::key::F(1));
+    ASSERT_TRUE(platform::help::IsOpen());
+    EXPECT_EQ(platform::help::CurrentTitle(), "Fitting models to data sheets");
+    const std::string contents = platform::help::CurrentText();
+    // Paragraphs are joined lines, a blank line between them.
+    EXPECT_EQ(contents.rfind("The fitting program finds the SPICE model parameters of a device from the curves of its "
+                             "data sheet, ", 0), 0u) << contents;
+    EXPECT_NE(contents.find("main program reads.\n\nData files\n\nA data file (.MDL)"), std::string::npos);
+    EXPECT_EQ(contents.find('\r'), std::string::npos);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandProductSupport));
+    EXPECT_EQ(platform::help::CurrentTitle(), "Product Support");
+    EXPECT_NE(platform::help::CurrentText().find("About Model"), std::string::npos);
+
+    setenv("OB7_HOME", folder.c_str(), 1);
+    GetModuleFolder();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandHelpContents));
+    EXPECT_EQ(platform::help::CurrentTitle(), "Help");
+    EXPECT_NE(platform::help::CurrentText().find("\"model.hlp\" is missing"), std::string::npos);
+    platform::help::Close();
+    unsetenv("OB7_HOME");
+    GetModuleFolder();
+}
+#endif
 
 TEST_F(ModelFrameTest, ExitAsksWhenQuitWarningIsOnAndWritesTheSettings) {
     Preferences = kPrefQuitWarning;

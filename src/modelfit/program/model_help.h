@@ -1,0 +1,14 @@
+#pragma once
+// The fitting program's help: the topics of "model.hlp" in the program folder, shown in
+// the help window by their context numbers.
+
+namespace ob7::modelfit {
+
+constexpr int kCommandHelpContents = 17800, kCommandProductSupport = 17802;
+constexpr int kHelpContentsTopic = 1, kProductSupportTopic = 3;
+
+// Help Contents shows the contents topic, Product Support its topic; any other command
+// shows the topic of the context number.
+void ShowHelp(int command, int context = 0);
+
+}  // namespace ob7::modelfit
