@@ -56,6 +56,11 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         state.counters["points"] = points;
         state.counters["iterations"] = static_cast<double>(circuit.Iterations());
         state.counters["it_per_point"] = points > 0 ? circuit.Iterations() / points : 0;
+        // Rejected steps and the iterations of every attempted step, beside ngspice's
+        // "Rejected timepoints" and its iterations over "Transient timepoints".
+        const double steps = points + static_cast<double>(circuit.RejectedSteps());
+        state.counters["rejected"] = static_cast<double>(circuit.RejectedSteps());
+        state.counters["it_per_step"] = steps > 0 ? circuit.Iterations() / steps : 0;
         state.counters["run_s"] = circuit.LastRun() ? circuit.LastRun()->runSeconds : 0;
         state.counters["load_s"] = a.load_seconds;
         state.counters["factor_s"] = a.factor_seconds;
