@@ -439,13 +439,13 @@ private:
                 labels.push_back(NodeLabel(e, options));
             }
         }
-        if (!(options & kViewPinConnections))
-            return;
+        // Junctions always; label points with grid texts, bare pin connections on request.
         const platform::Color colour = Colour(look_.pinConnection.color);
         for (const NodeMark& m : doc_.nodeMarks) {
             if (m.page != page_)
                 continue;
-            const bool shown = m.junction == 1 || (m.junction == 3 && (options & kViewGridText));
+            const bool shown = m.junction == 1 || (m.junction == 3 && (options & kViewGridText)) ||
+                               (m.junction == 0 && (options & kViewPinConnections));
             if (!shown)
                 continue;
             const platform::Point p = Grid(m.x, m.y);

@@ -93,8 +93,8 @@ public:
 
     int activePane = kMainPane;
     int panePage[4] = {};
-    // A new view shows grid texts, attribute texts and connection dots.
-    int viewOptions = kViewGridText | kViewAttributeText | kViewPinConnections;
+    // A new view shows grid texts and attribute texts.
+    int viewOptions = kViewGridText | kViewAttributeText;
 
     // Panes, split bars and scroll bars (schematic_panes.cpp).
     int splitX = 0, splitY = 0;      // client pixels; 0 no split
