@@ -304,7 +304,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     // The read applies the .OPTIONS statements: the main circuit's steer the expansion.
     DeckOptions options;
     ClearErrorSource();
-    int code = ReadTextCircuit(*circuit_, &options);
+    int code = schematic_ ? ReadSchematicCircuit(*schematic_, *circuit_, &options) : ReadTextCircuit(*circuit_, &options);
     if (code) {
         if (code != kMsgReported) ReportMessage("E", code);
         // The reader's error place is the line to show.
@@ -312,12 +312,6 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
         return kMsgReported;
     }
     options.Apply();
-    if (schematic_) {
-        if (int code = PrepareSchematicParts(*schematic_, *circuit_)) {
-            if (code != kMsgReported) ReportMessage("E", code);
-            return kMsgReported;
-        }
-    }
     if (!recompile && !keepSetup && schematic_) {
         setup_ = schematic_->analyses[kind];
     } else if (!recompile && !keepSetup) {

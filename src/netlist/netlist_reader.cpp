@@ -50,6 +50,7 @@ void NetlistNodeTable::Clear() {
 
 void NetlistCircuit::ClearCompiled() {
     parts.clear();
+    macroDocuments.clear();
     defs.clear();
     sharedDefs.clear();
     statements.clear();
@@ -653,9 +654,6 @@ int FindPartByName(NetlistCircuit& c, const std::string& nameIn, int scope) {
 
 // ---- the whole read -------------------------------------------------------------------
 
-namespace {
-
-// The I/O level of digital parts without IO_LEVEL: the DIGIOLVL option, 2 by default.
 int DefaultIoLevel(OptionTargets* options) {
     OptionTarget t;
     if (!options || !options->Find("DIGIOLVL", &t)) return 2;
@@ -663,8 +661,6 @@ int DefaultIoLevel(OptionTargets* options) {
     if (t.real) return std::clamp(static_cast<int>(*t.real), 1, 4);
     return 2;
 }
-
-}  // namespace
 
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options) {
     c.ClearCompiled();
