@@ -1,4 +1,5 @@
 #include "analysis/text_circuit_analysis.h"
+#include "analysis/user_source_run.h"
 
 #include <strings.h>
 
@@ -513,6 +514,8 @@ int TextCircuitAnalysis::OpenDataFile(int kind, int checkValue) {
 int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
     // Stepping and tolerances may have changed the lines' models: the lines' own values win.
     if (int code = ApplyTransmissionLineValues(*circuit_)) return code;
+    if (int code = CheckUserSourceFiles(kind, setup_.limits[3], std::filesystem::path(path_).parent_path().string()))
+        return code;
     CountingSink counted(out, &accepted_);
     PointSink& sink = kind == kTransient ? out : counted;
     std::string limits[7];

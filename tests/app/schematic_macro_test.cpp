@@ -184,6 +184,27 @@ void DrawSubcktFromLibrary(CircuitDocument& doc) {
     doc.text = ".LIB " + g_libraryPath + "\r\n";
 }
 
+// A user source playing a ramp with a corner from a waveform file beside the circuit.
+void DrawUserSource(CircuitDocument& doc) {
+    Place(doc, "User Source", 10, 10, "V1").SetAttr(ATTR_FILE, "tri");
+    doc.objects.back()->SetAttr(ATTR_EXPRESSION, "tri vs T");
+    Place(doc, "Ground", 10, 16);
+    doc.AddWire(10, 10, 20, 10);
+    doc.AddGridText("IN", 10, 10);
+    Place(doc, "Resistor", 20, 10, "R1", "1k");
+    Place(doc, "Capacitor", 26, 10, "C1", "1u");
+    Place(doc, "Ground", 30, 10);
+    doc.AddGridText("OUT", 26, 10);
+}
+
+const char kTriangleFile[] =
+    "[Main]\nFileType=USR\nVersion=2.00\nProgram=Ombrelic\n\n[Menu]\nWaveformMenu=tri vs T\n\n[Waveform]\n"
+    "Label=tri vs T\nMainX=T\nLabelX=T\nLabelY=v(1)\nFormat=Simple\nData Point Count=3\n0,0,0\n1E-3,1E-3,1\n"
+    "2E-3,2E-3,3\n";
+const char kUserSourceDeck[] =
+    "User source\nV1 IN 0 PWL(0 0 1m 1 2m 3)\nR1 IN OUT 1k\nC1 OUT 0 1u\n.TRAN 20u 4m\n"
+    ".PRINT TRAN V(OUT) I(V1)\n.END\n";
+
 const char kRcSubLibrary[] = "* RC section\n.SUBCKT RCSUB 1 2\nR1 1 MID 1k\nR2 MID 2 1k\nC1 2 0 1u\n.ENDS\n";
 
 const char kMacroDeck[] =
@@ -443,4 +464,40 @@ TEST_F(SchematicMacros, BatchRunsEqualTheirDecks) {
         }
     }
     EXPECT_EQ(found, 2);
+}
+
+namespace {
+
+// The time and V(OUT) columns of a numeric output's curve table.
+std::vector<std::pair<double, double>> OutputPoints(const fs::path& file) {
+    std::istringstream lines(OutputBody(file));
+    std::vector<std::pair<double, double>> points;
+    bool table = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("V(OUT)") != std::string::npos) table = true;
+        double t = 0, v = 0;
+        if (table && std::sscanf(line.c_str(), "%lf %lf", &t, &v) == 2) points.push_back({t, v});
+    }
+    return points;
+}
+
+}  // namespace
+
+// A user source plays the waveform of its file (beside the circuit) and label: the
+// drawing prints, digit for digit, what the deck with the same points as a PWL source
+// prints (a rising corner is a breakpoint of both).
+TEST_F(SchematicMacros, UserSourcePlaysItsWaveformFile) {
+    std::ofstream(folder / "tri.usr") << kTriangleFile;
+    std::ofstream(folder / "pwl.cir") << kUserSourceDeck;
+    SaveDrawing("user.cir", DrawUserSource, kUserSourceDeck);
+    std::ofstream(folder / "run.cmd") << "pwl.cir /T\nuser.cir /T\n";
+    ASSERT_EQ(RunBatch(folder, "run.cmd"), 0) << ReadAll(folder / "output.txt") << ReadAll(folder / "run.DOC");
+    const auto deck = OutputPoints(folder / "pwl.TNO");
+    const auto drawn = OutputPoints(folder / "user.TNO");
+    ASSERT_EQ(drawn.size(), deck.size());
+    ASSERT_GT(deck.size(), 100u);
+    for (size_t i = 0; i < deck.size(); ++i) {
+        EXPECT_EQ(drawn[i].first, deck[i].first);
+        EXPECT_EQ(drawn[i].second, deck[i].second) << deck[i].first;
+    }
 }

@@ -93,6 +93,7 @@ int BuildIndependentSource(CompileContext& cc, int part);
 int ParseSourceValueText(CompileContext& cc, int part, SpiceSource* source, const std::string& text);
 int BuildPulseSource(CompileContext& cc, int part);
 int BuildSineSource(CompileContext& cc, int part);
+int BuildUserSource(CompileContext& cc, int part);
 int BuildControlledSource(CompileContext& cc, int part);
 int LinkControlledSources(CompileContext& cc);
 int BuildDiode(CompileContext& cc, int part);

@@ -41,6 +41,16 @@ int BuildPulseSource(CompileContext& cc, int part) {
     return AttachDeviceToPart(cc, part, AddPulseSource(p.pinNodes[0], p.pinNodes[1], model));
 }
 
+int BuildUserSource(CompileContext& cc, int part) {
+    const NetlistPart& p = cc.Part(part);
+    if (p.pinNodes.size() < 2) return ReportCompileError(cc, part, 10847, PartAttr(p, ATTR_PART).c_str());
+    // Labels are matched as written: the texts keep their case.
+    UserSource* s = AddUserSource(p.pinNodes[0], p.pinNodes[1]);
+    s->file = PartAttr(p, ATTR_FILE);
+    s->label = PartAttr(p, ATTR_EXPRESSION);
+    return AttachDeviceToPart(cc, part, s);
+}
+
 int BuildSineSource(CompileContext& cc, int part) {
     NetlistPart& p = cc.Part(part);
     if (p.pinNodes.size() < 2) return ReportCompileError(cc, part, 10847, PartAttr(p, ATTR_PART).c_str());
