@@ -501,3 +501,45 @@ TEST_F(SchematicMacros, UserSourcePlaysItsWaveformFile) {
         EXPECT_EQ(drawn[i].second, deck[i].second) << deck[i].first;
     }
 }
+
+// A mixed drawing: an analog pulse drives an inverter whose output loads a resistor and
+// lights a digital LED. The interfaces are inserted on the schematic road as on a deck's:
+// the drawing prints, digit for digit, what the same circuit as a deck prints, the output
+// high while the input is low and low while it is high.
+TEST_F(SchematicMacros, DigitalPartsRunOnTheSchematicRoad) {
+    const char models[] = ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\n.MODEL IOM UIO\n";
+    const std::string deck = std::string("Mixed\nV1 IN 0 PULSE(0 5 0 1u 1u 1m 2m)\nU1 INV $G_DPWR $G_DGND IN OUT DLY IOM\n"
+                                         "RL OUT 0 10k\n") + models + ".TRAN 10u 4m\n.PRINT TRAN V(OUT)\n.END\n";
+    std::ofstream(folder / "deck.cir") << deck;
+    SaveDrawing("mixed.cir", [](CircuitDocument& doc) {
+        Place(doc, "Voltage Source", 10, 10, "V1", "PULSE(0 5 0 1u 1u 1m 2m)");
+        Place(doc, "Ground", 10, 16);
+        doc.AddWire(10, 10, 20, 10);
+        doc.AddGridText("IN", 10, 10);
+        // The attributes the attribute dialog offers for a placed gate.
+        CircuitObject& inverter = Place(doc, "Inverter", 20, 8, "U1");  // pins (20,10) (27,10)
+        inverter.SetAttr(ATTR_TIMING_MODEL, "DLY");
+        inverter.SetAttr(ATTR_IO_MODEL, "IOM");
+        inverter.SetAttr(ATTR_POWER_NODE, "$G_DPWR");
+        inverter.SetAttr(ATTR_GROUND_NODE, "$G_DGND");
+        Place(doc, "Resistor", 27, 10, "RL", "10k");  // (27,10) (33,10)
+        Place(doc, "Ground", 33, 10);
+        Place(doc, "Digital LED", 26, 7, "LED1");  // pin (27,10)
+        doc.AddGridText("OUT", 27, 10);
+        doc.text = ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\r\n.MODEL IOM UIO\r\n";
+    }, deck.c_str());
+    std::ofstream(folder / "run.cmd") << "deck.cir /T\nmixed.cir /T\n";
+    ASSERT_EQ(RunBatch(folder, "run.cmd"), 0) << ReadAll(folder / "output.txt") << ReadAll(folder / "run.DOC");
+    const auto points = OutputPoints(folder / "mixed.TNO");
+    EXPECT_EQ(points, OutputPoints(folder / "deck.TNO"));
+    ASSERT_GT(points.size(), 300u);
+    // The default output interface: 1 is 10 ohm to the supply and 1 kohm to ground, 0 the
+    // other way round; with the 10 kohm load:
+    auto parallel = [](double a, double b) { return a * b / (a + b); };
+    const double one = 5.0 * parallel(1000, 10000) / (10 + parallel(1000, 10000));
+    const double zero = 5.0 * parallel(10, 10000) / (1000 + parallel(10, 10000));
+    for (const auto& [t, v] : points) {
+        if (std::fabs(t - 0.5e-3) < 1e-9 || std::fabs(t - 2.5e-3) < 1e-9) EXPECT_NEAR(v, zero, 5e-6) << t;  // half the last printed digit
+        if (std::fabs(t - 1.5e-3) < 1e-9 || std::fabs(t - 3.5e-3) < 1e-9) EXPECT_NEAR(v, one, 5e-4) << t;   // half the last printed digit
+    }
+}

@@ -94,6 +94,8 @@ int ParseSourceValueText(CompileContext& cc, int part, SpiceSource* source, cons
 int BuildPulseSource(CompileContext& cc, int part);
 int BuildSineSource(CompileContext& cc, int part);
 int BuildUserSource(CompileContext& cc, int part);
+int NewLedDevice(CompileContext& cc, int part);
+int NewSevenSegmentDevice(CompileContext& cc, int part);
 int BuildControlledSource(CompileContext& cc, int part);
 int LinkControlledSources(CompileContext& cc);
 int BuildDiode(CompileContext& cc, int part);
