@@ -1,5 +1,6 @@
 #include "analysis/text_circuit_analysis.h"
 #include "analysis/user_source_run.h"
+#include "netlist/compiler/node_names.h"
 
 #include <strings.h>
 
@@ -143,10 +144,14 @@ std::string NonConvergentPartName(const void* part) {
                                  : std::string();
 }
 
+// The circuit's own name of the node (a drawn node's label before its number), else the
+// first name any scope gives it.
 std::string NonConvergentNodeName(int node) {
-    if (NamingCircuit)
-        for (const NodeEntry& e : NamingCircuit->nodes.entries)
-            if (e.number == node && e.kind != 1) return e.name;
+    if (NamingCircuit) {
+        std::string name = GetNodeNameAtPin(*NamingCircuit, node, 0, 1, true);
+        if (name.empty()) name = GetNodeNameAtPin2(*NamingCircuit, node, 0, -1, true);
+        if (!name.empty()) return name;
+    }
     return std::to_string(node);
 }
 
