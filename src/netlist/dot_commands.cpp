@@ -87,13 +87,15 @@ int HandleDotParam(NetlistCircuit& c, const std::string& line) {
     return code == kMsgExpecting ? ReportReadError(c, kMsgExpecting, expected.c_str()) : code;
 }
 
-int HandleDotFunc(NetlistCircuit& c, const std::string& line) {
+// A .FUNC or .DEFINE line kept as a statement and filed in the define table.
+int KeepDefineLine(NetlistCircuit& c, const std::string& line, int keyword) {
     const StatementLine s = AddStatementLine(c, line);
-    return ParseDefineStatement(c.tables, line.c_str(), c.currentScope, StatementOrigin{nullptr, s.line}, 5,
-                                kKeywordFunc)
+    return ParseDefineStatement(c.tables, line.c_str(), c.currentScope, StatementOrigin{nullptr, s.line}, 5, keyword)
                ? kMsgReported
                : 0;
 }
+
+int HandleDotFunc(NetlistCircuit& c, const std::string& line) { return KeepDefineLine(c, line, kKeywordFunc); }
 
 // A schematic's .MACRO: an alias that macro parts look up by name.
 int HandleDotMacro(NetlistCircuit& c, const std::string& line) {
@@ -102,13 +104,7 @@ int HandleDotMacro(NetlistCircuit& c, const std::string& line) {
 }
 
 // A schematic's .DEFINE: a symbol of its scope, a macro's too.
-int HandleDotDefine(NetlistCircuit& c, const std::string& line) {
-    const StatementLine s = AddStatementLine(c, line);
-    return ParseDefineStatement(c.tables, line.c_str(), c.currentScope, StatementOrigin{nullptr, s.line}, 5,
-                                kKeywordDefine)
-               ? kMsgReported
-               : 0;
-}
+int HandleDotDefine(NetlistCircuit& c, const std::string& line) { return KeepDefineLine(c, line, kKeywordDefine); }
 
 int HandleDotOp(NetlistCircuit& c, const std::string&) {
     c.opSeen = true;

@@ -654,6 +654,9 @@ int FindPartByName(NetlistCircuit& c, const std::string& nameIn, int scope) {
 
 // ---- the whole read -------------------------------------------------------------------
 
+namespace {
+
+// The I/O level of digital parts without IO_LEVEL: the DIGIOLVL option, 2 by default.
 int DefaultIoLevel(OptionTargets* options) {
     OptionTarget t;
     if (!options || !options->Find("DIGIOLVL", &t)) return 2;
@@ -662,18 +665,25 @@ int DefaultIoLevel(OptionTargets* options) {
     return 2;
 }
 
+}  // namespace
+
+int ExpandCallsAndRenumber(NetlistCircuit& c, OptionTargets* options) {
+    int code = ExpandSubcktCalls(c);
+    // The interface parts are calls of their own: expanded before the renumbering.
+    if (!code) code = InsertMixedSignalInterfaces(c, DefaultIoLevel(options));
+    if (!code) code = ExpandSubcktCalls(c);
+    if (!code && options) code = ApplyOptionsStatements(c, *options, 0);
+    if (!code) code = RenumberNetlistNodes(c, false);
+    return code;
+}
+
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options) {
     c.ClearCompiled();
     int code = BeginNetlistRead(c);
     if (!code) code = ReadGlobalInclude(c);
     if (!code) code = ReadSpiceNetlist(c);
     if (!code && options) code = ApplyOptionsStatements(c, *options, 1);
-    if (!code) code = ExpandSubcktCalls(c);
-    // The interface parts are calls of their own: expanded before the renumbering.
-    if (!code) code = InsertMixedSignalInterfaces(c, DefaultIoLevel(options));
-    if (!code) code = ExpandSubcktCalls(c);
-    if (!code && options) code = ApplyOptionsStatements(c, *options, 0);
-    if (!code) code = RenumberNetlistNodes(c, false);
+    if (!code) code = ExpandCallsAndRenumber(c, options);
     EndNetlistRead(c);
     return code;
 }

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "analysis/text_circuit_analysis.h"
+#include "schematic_drawing.h"
 #include "app/startup_libraries.h"
 #include "circuit/circuit_document.h"
 #include "circuit/circuit_file.h"
@@ -34,46 +35,9 @@
 
 namespace fs = std::filesystem;
 using namespace ob7;
+using namespace schematic_test;
 
 namespace {
-
-int RunBatch(const fs::path& folder, const std::string& commandFile) {
-    const std::string command = "cd '" + folder.string() + "' && env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" +
-                                folder.string() + "' HOME='" + folder.string() + "' XDG_CONFIG_HOME='" +
-                                (folder / "config").string() + "' OB7_HOME='" + OB7_SHIPPED_DATA + "' '" +
-                                OB7_DEMO_EXE + "' @" + commandFile + " >'" + (folder / "output.txt").string() +
-                                "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The numeric output without the lines that name the circuit, the date and the time.
-std::string OutputBody(const fs::path& file) {
-    std::ifstream in(file);
-    std::string body;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("Date:") == std::string::npos && line.find("Time:") == std::string::npos &&
-            line.find("Circuit:") == std::string::npos)
-            body += line + "\n";
-    return body;
-}
-
-CircuitObject& Place(CircuitDocument& doc, const char* component, int x, int y, const char* part = nullptr,
-                     const char* value = nullptr) {
-    ComponentDef* def = FindComponentByName(component, nullptr, false);
-    EXPECT_TRUE(def && def->name == component) << component;
-    CircuitObject& o = doc.AddPart(def, x, y);
-    if (part) o.SetAttr(ATTR_PART, part);
-    if (value) o.SetAttr(ATTR_VALUE, value);
-    return o;
-}
 
 // A Macro or Subckt component the circuit carries itself: analog pins named in order,
 // six grid steps apart on a row.

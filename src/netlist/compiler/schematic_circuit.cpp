@@ -7,7 +7,6 @@
 #include "circuit/node_numbering.h"
 #include "foundation/messages.h"
 #include "netlist/compiler/macro_expansion.h"
-#include "netlist/mixed_signal_interfaces.h"
 #include "netlist/netlist_reader.h"
 
 namespace ob7 {
@@ -108,12 +107,7 @@ int ReadSchematicCircuit(CircuitDocument& doc, NetlistCircuit& c, OptionTargets*
         code = ExpandMacros(c);
         if (c.statusPrompt) c.statusPrompt(std::string());
     }
-    if (!code) code = ExpandSubcktCalls(c);
-    // The interface parts are calls of their own: expanded before the renumbering.
-    if (!code) code = InsertMixedSignalInterfaces(c, DefaultIoLevel(options));
-    if (!code) code = ExpandSubcktCalls(c);
-    if (!code && options) code = ApplyOptionsStatements(c, *options, 0);
-    if (!code) code = RenumberNetlistNodes(c, false);
+    if (!code) code = ExpandCallsAndRenumber(c, options);
     EndNetlistRead(c);
     return code;
 }
