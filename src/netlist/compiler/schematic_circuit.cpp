@@ -108,6 +108,8 @@ int ReadSchematicCircuit(CircuitDocument& doc, NetlistCircuit& c, OptionTargets*
         if (c.statusPrompt) c.statusPrompt(std::string());
     }
     if (!code) code = ExpandCallsAndRenumber(c, options);
+    // The wires take the nodes of the pins they touch, for the drawing's node display.
+    if (!code) AssignWireNodes(doc);
     EndNetlistRead(c);
     return code;
 }
