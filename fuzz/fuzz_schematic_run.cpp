@@ -1,7 +1,8 @@
 // Schematic circuit files opened as the batch opens them and run through the schematic
 // road of the compiler: whatever the drawing, its statements and its analyses' limits, the
 // run ends with a result. Long runs are stopped after a few thousand points as the user's
-// stop would.
+// stop would. An input may hold a second file after a line "[=MACRO=]": it is written
+// beside the circuit as M.MAC, so that macro parts naming M expand a fuzzed drawing too.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)library;
     const int kind = data[0] % 3;
-    const std::string path = fuzz::WriteInput("drawn.cir", data + 1, size - 1);
+    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+    static const std::string kMacroMark = "[=MACRO=]\n";
+    const size_t mark = input.find(kMacroMark);
+    const std::string main = input.substr(0, mark);
+    const std::string macro = mark == std::string::npos ? std::string() : input.substr(mark + kMacroMark.size());
+    fuzz::WriteInput("M.MAC", reinterpret_cast<const uint8_t*>(macro.data()), macro.size());
+    const std::string path = fuzz::WriteInput("drawn.cir", reinterpret_cast<const uint8_t*>(main.data()), main.size());
     int code = 0;
     std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path, DOC_SCHEMATIC, kLoadHidden | kLoadQuiet, &code);
     if (doc) {

@@ -1,4 +1,6 @@
 #include "analysis/text_circuit_analysis.h"
+#include "analysis/user_source_run.h"
+#include "netlist/compiler/node_names.h"
 
 #include <strings.h>
 
@@ -143,10 +145,14 @@ std::string NonConvergentPartName(const void* part) {
                                  : std::string();
 }
 
+// The circuit's own name of the node (a drawn node's label before its number), else the
+// first name any scope gives it.
 std::string NonConvergentNodeName(int node) {
-    if (NamingCircuit)
-        for (const NodeEntry& e : NamingCircuit->nodes.entries)
-            if (e.number == node && e.kind != 1) return e.name;
+    if (NamingCircuit) {
+        std::string name = GetNodeNameAtPin(*NamingCircuit, node, 0, 1, true);
+        if (name.empty()) name = GetNodeNameAtPin2(*NamingCircuit, node, 0, -1, true);
+        if (!name.empty()) return name;
+    }
     return std::to_string(node);
 }
 
@@ -305,7 +311,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     // The read applies the .OPTIONS statements: the main circuit's steer the expansion.
     DeckOptions options;
     ClearErrorSource();
-    int code = ReadTextCircuit(*circuit_, &options);
+    int code = schematic_ ? ReadSchematicCircuit(*schematic_, *circuit_, &options) : ReadTextCircuit(*circuit_, &options);
     if (code) {
         if (code != kMsgReported) ReportMessage("E", code);
         // The reader's error place is the line to show.
@@ -313,12 +319,6 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
         return kMsgReported;
     }
     options.Apply();
-    if (schematic_) {
-        if (int code = PrepareSchematicParts(*schematic_, *circuit_)) {
-            if (code != kMsgReported) ReportMessage("E", code);
-            return kMsgReported;
-        }
-    }
     if (!recompile && !keepSetup && schematic_) {
         setup_ = schematic_->analyses[kind];
     } else if (!recompile && !keepSetup) {
@@ -520,6 +520,8 @@ int TextCircuitAnalysis::OpenDataFile(int kind, int checkValue) {
 int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
     // Stepping and tolerances may have changed the lines' models: the lines' own values win.
     if (int code = ApplyTransmissionLineValues(*circuit_)) return code;
+    if (int code = CheckUserSourceFiles(kind, setup_.limits[3], std::filesystem::path(path_).parent_path().string()))
+        return code;
     CountingSink counted(out, &accepted_);
     PointSink& sink = kind == kTransient ? out : counted;
     std::string limits[7];

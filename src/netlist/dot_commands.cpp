@@ -87,13 +87,24 @@ int HandleDotParam(NetlistCircuit& c, const std::string& line) {
     return code == kMsgExpecting ? ReportReadError(c, kMsgExpecting, expected.c_str()) : code;
 }
 
-int HandleDotFunc(NetlistCircuit& c, const std::string& line) {
+// A .FUNC or .DEFINE line kept as a statement and filed in the define table.
+int KeepDefineLine(NetlistCircuit& c, const std::string& line, int keyword) {
     const StatementLine s = AddStatementLine(c, line);
-    return ParseDefineStatement(c.tables, line.c_str(), c.currentScope, StatementOrigin{nullptr, s.line}, 5,
-                                kKeywordFunc)
+    return ParseDefineStatement(c.tables, line.c_str(), c.currentScope, StatementOrigin{nullptr, s.line}, 5, keyword)
                ? kMsgReported
                : 0;
 }
+
+int HandleDotFunc(NetlistCircuit& c, const std::string& line) { return KeepDefineLine(c, line, kKeywordFunc); }
+
+// A schematic's .MACRO: an alias that macro parts look up by name.
+int HandleDotMacro(NetlistCircuit& c, const std::string& line) {
+    AddStatementLine(c, line);
+    return 0;
+}
+
+// A schematic's .DEFINE: a symbol of its scope, a macro's too.
+int HandleDotDefine(NetlistCircuit& c, const std::string& line) { return KeepDefineLine(c, line, kKeywordDefine); }
 
 int HandleDotOp(NetlistCircuit& c, const std::string&) {
     c.opSeen = true;
@@ -503,8 +514,8 @@ const DotCommand kDotCommands[kDotCommandCount] = {
     {{"END", 7010, 2}, Accept},
     {{"SUBCKT", 7011, 3}, nullptr},
     {{"ENDS", 7012, 3}, nullptr},
-    {{"MACRO", 7017, 1}, nullptr},
-    {{"DEFINE", 7020, 1}, nullptr},
+    {{"MACRO", 7017, 1}, HandleDotMacro},
+    {{"DEFINE", 7020, 5}, HandleDotDefine},
     {{"OPT", 7009, 3}, HandleDotOptions},
     {{"PARAMETERS", 7021, 1}, nullptr},
     {{"PARAM", 7018, 7}, HandleDotParam},
@@ -539,8 +550,10 @@ int AnalysisTypeFromName(const std::string& name) {
 int DispatchDotCommand(NetlistCircuit& c, const std::string& line) {
     const std::string t0 = c.Token(0);
     const std::string name = t0.size() > 1 ? t0.substr(1) : std::string();
+    // A schematic's statements also take the commands of schematic texts.
+    const int road = c.schematic ? 3 : 2;
     for (const DotCommand& d : kDotCommands) {
-        if (!(d.info.flags & 2) || name != d.info.name) continue;
+        if (!(d.info.flags & road) || name != d.info.name) continue;
         // Handlers without a record of their own (SUBCKT, ENDS) accept the line.
         if (!d.handler) return 0;
         // The global include (scope 0) also gives options, libraries and the like.

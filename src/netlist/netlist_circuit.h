@@ -23,6 +23,8 @@
 
 namespace ob7 {
 
+struct CircuitDocument;
+
 // A component part made from a card (page -1) or an expanded subcircuit body.
 struct NetlistPart {
     CircuitObject object;
@@ -178,6 +180,9 @@ struct NetlistCircuit {
     std::vector<SubcktScopeInfo> scopeInfo;  // one per scope table row
     // The scopes whose definition range is known, by subcircuit name (first found first).
     std::unordered_map<std::string, std::vector<int>> positionedScopes;
+    // The schematics that macro parts of the compile opened: their parts' definitions
+    // stay in use while the compiled circuit lives.
+    std::vector<std::shared_ptr<CircuitDocument>> macroDocuments;
     std::vector<InitialConditionStatement> icStatements;
     std::vector<NetlistInitialCondition> initialConditions;
     bool nodeSetsPresent = false, initialConditionsPresent = false;

@@ -50,6 +50,7 @@ void NetlistNodeTable::Clear() {
 
 void NetlistCircuit::ClearCompiled() {
     parts.clear();
+    macroDocuments.clear();
     defs.clear();
     sharedDefs.clear();
     statements.clear();
@@ -666,18 +667,23 @@ int DefaultIoLevel(OptionTargets* options) {
 
 }  // namespace
 
+int ExpandCallsAndRenumber(NetlistCircuit& c, OptionTargets* options) {
+    int code = ExpandSubcktCalls(c);
+    // The interface parts are calls of their own: expanded before the renumbering.
+    if (!code) code = InsertMixedSignalInterfaces(c, DefaultIoLevel(options));
+    if (!code) code = ExpandSubcktCalls(c);
+    if (!code && options) code = ApplyOptionsStatements(c, *options, 0);
+    if (!code) code = RenumberNetlistNodes(c, false);
+    return code;
+}
+
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options) {
     c.ClearCompiled();
     int code = BeginNetlistRead(c);
     if (!code) code = ReadGlobalInclude(c);
     if (!code) code = ReadSpiceNetlist(c);
     if (!code && options) code = ApplyOptionsStatements(c, *options, 1);
-    if (!code) code = ExpandSubcktCalls(c);
-    // The interface parts are calls of their own: expanded before the renumbering.
-    if (!code) code = InsertMixedSignalInterfaces(c, DefaultIoLevel(options));
-    if (!code) code = ExpandSubcktCalls(c);
-    if (!code && options) code = ApplyOptionsStatements(c, *options, 0);
-    if (!code) code = RenumberNetlistNodes(c, false);
+    if (!code) code = ExpandCallsAndRenumber(c, options);
     EndNetlistRead(c);
     return code;
 }

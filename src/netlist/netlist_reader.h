@@ -47,6 +47,10 @@ int ExpandSubcktCall(NetlistCircuit& c, int part);
 // statements of the main circuit go there before the expansion (DIGIOLVL chooses the
 // mixed-signal interfaces) and those of the subcircuits after it.
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options = nullptr);
+// The end of a read, once every part is in: the subcircuit calls expanded, the
+// mixed-signal interfaces inserted (and expanded), the .OPTIONS of the subcircuits
+// applied (with `options`), the nodes renumbered. 0 or a message code.
+int ExpandCallsAndRenumber(NetlistCircuit& c, OptionTargets* options);
 
 // Node table.
 int ResolveNodeName(NetlistCircuit& c, const std::string& name, int* index, int scope, int forced, bool create,

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include "analysis/text_circuit_analysis.h"
+#include "schematic_drawing.h"
 #include "app/startup_libraries.h"
 #include "circuit/circuit_document.h"
 #include "circuit/document_files.h"
@@ -24,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using namespace ob7;
+using namespace schematic_test;
 
 namespace {
 
@@ -33,34 +35,6 @@ int RunCommand(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs the program on a command file in the folder; its exit code.
-int RunBatch(const fs::path& folder, const std::string& commandFile) {
-    const std::string command = "cd '" + folder.string() + "' && env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" +
-                                folder.string() + "' HOME='" + folder.string() + "' XDG_CONFIG_HOME='" +
-                                (folder / "config").string() + "' OB7_HOME='" + OB7_SHIPPED_DATA + "' '" +
-                                OB7_DEMO_EXE + "' @" + commandFile + " >'" + (folder / "output.txt").string() +
-                                "' 2>&1";
-    return RunCommand(command);
-}
-
-// The numeric output without the heading lines that name the circuit, the date and time.
-std::string OutputBody(const fs::path& file) {
-    std::ifstream in(file);
-    std::string body;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("Date:") == std::string::npos && line.find("Time:") == std::string::npos &&
-            line.find("Circuit:") == std::string::npos)
-            body += line + "\n";
-    return body;
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A circuit drawn, and the same circuit as a deck. The drawings sit at (10,10): grid
 // points start at 1.
 struct DrawnCase {
@@ -68,16 +42,6 @@ struct DrawnCase {
     const char* deck;
     void (*draw)(CircuitDocument& doc);
 };
-
-CircuitObject& Place(CircuitDocument& doc, const char* component, int x, int y, const char* part = nullptr,
-                     const char* value = nullptr) {
-    ComponentDef* def = FindComponentByName(component, nullptr, false);
-    EXPECT_TRUE(def && def->name == component) << component;
-    CircuitObject& o = doc.AddPart(def, x, y);
-    if (part) o.SetAttr(ATTR_PART, part);
-    if (value) o.SetAttr(ATTR_VALUE, value);
-    return o;
-}
 
 // Source, resistor and capacitor wired, two grounds and the node labels IN and OUT.
 void DrawRcLowPass(CircuitDocument& doc) {

@@ -59,6 +59,9 @@ Builder BuilderOf(int type) {
     case CT_S_PORT: return BuildSParamTwoPort;
     case CT_PULSE: return BuildPulseSource;
     case CT_SINE: return BuildSineSource;
+    case CT_USER_SOURCE: return BuildUserSource;
+    case CT_DIGITAL_LED: return NewLedDevice;
+    case CT_SEVEN_SEGMENT: return NewSevenSegmentDevice;
     case 26: case 27: case 28: case 29: return BuildLinearControlledSource;  // IofV IofI VofV VofI
     case 32: case 34: case 131: case 132: case 133: case 134: return BuildLaplaceFunctionSource;
     case CT_SWITCH: return BuildSwitch;

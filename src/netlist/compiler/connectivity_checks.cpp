@@ -10,6 +10,7 @@
 
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
+#include "netlist/compiler/node_names.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/bipolar.h"
 #include "sim/devices/dependent_source.h"
@@ -88,8 +89,8 @@ std::vector<Branch> VoltageBranches(bool skipInductors) {
 }
 
 std::string NodeName(CompileContext& cc, int node) {
-    for (const NodeEntry& e : cc.c.nodes.entries)
-        if (e.number == node && e.kind != 1) return e.name;
+    const std::string name = GetNodeNameAtPin2(cc.c, node, 0, -1, true);
+    if (!name.empty()) return name;
     for (const auto& [name, number] : cc.c.nodes.internal)
         if (number == node) return name;
     return std::to_string(node);

@@ -6,6 +6,7 @@
 
 #include "circuit/node_numbering.h"
 #include "foundation/messages.h"
+#include "netlist/compiler/macro_expansion.h"
 #include "netlist/netlist_reader.h"
 
 namespace ob7 {
@@ -64,14 +65,10 @@ int PrepareSchematicParts(CircuitDocument& doc, NetlistCircuit& c) {
     // Every node answers to its number; a labelled node to its label as well.
     for (int node = 1; node <= doc.highestAnalogNode; ++node)
         if (int code = NameNode(c, std::to_string(node), node)) return code;
-    const std::map<GridPoint, int> at = NodesAtPoints(doc);
-    for (const auto& t : doc.gridTexts) {
-        if (!(t->textFlags & GT_NODE_NAME)) continue;
-        const auto found = at.find(GridPoint{t->page, t->x, t->y});
-        if (found != at.end() && found->second > 0)
-            if (int code = NameNode(c, t->text, found->second)) return code;
-    }
-    c.analogNodeCount = std::max(c.analogNodeCount, doc.highestAnalogNode);
+    const std::vector<int> labelNodes = NodesOfNodeNameTexts(doc);
+    for (size_t t = 0; t < doc.gridTexts.size(); ++t)
+        if ((doc.gridTexts[t]->textFlags & GT_NODE_NAME) && labelNodes[t] > 0)
+            if (int code = NameNode(c, doc.gridTexts[t]->text, labelNodes[t])) return code;
     int index = 0;
     for (const auto& object : doc.objects) {
         const CircuitObject& o = *object;
@@ -84,6 +81,37 @@ int PrepareSchematicParts(CircuitDocument& doc, NetlistCircuit& c) {
         part.pinNodes.assign(o.pinNodes.begin(), o.pinNodes.end());
     }
     return 0;
+}
+
+std::vector<int> NodesOfNodeNameTexts(const CircuitDocument& doc) {
+    const std::map<GridPoint, int> at = NodesAtPoints(doc);
+    std::vector<int> nodes;
+    nodes.reserve(doc.gridTexts.size());
+    for (const auto& t : doc.gridTexts) {
+        const auto found = at.find(GridPoint{t->page, t->x, t->y});
+        nodes.push_back(found == at.end() ? -1 : found->second);
+    }
+    return nodes;
+}
+
+int ReadSchematicCircuit(CircuitDocument& doc, NetlistCircuit& c, OptionTargets* options) {
+    c.ClearCompiled();
+    c.schematic = true;
+    int code = BeginNetlistRead(c);
+    if (!code) code = ReadGlobalInclude(c);
+    if (!code) code = ReadSpiceNetlist(c);
+    if (!code && options) code = ApplyOptionsStatements(c, *options, 1);
+    if (!code) code = PrepareSchematicParts(doc, c);
+    if (!code) {
+        if (c.statusPrompt) c.statusPrompt("Processing macros.");
+        code = ExpandMacros(c);
+        if (c.statusPrompt) c.statusPrompt(std::string());
+    }
+    if (!code) code = ExpandCallsAndRenumber(c, options);
+    // The wires take the nodes of the pins they touch, for the drawing's node display.
+    if (!code) AssignWireNodes(doc);
+    EndNetlistRead(c);
+    return code;
 }
 
 }  // namespace ob7

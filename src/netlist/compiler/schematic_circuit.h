@@ -4,6 +4,7 @@
 // same compile builds their devices. The schematic window and the batch both take it.
 
 #include <string>
+#include <vector>
 
 #include "circuit/circuit_document.h"
 #include "netlist/netlist_circuit.h"
@@ -20,5 +21,17 @@ std::string SchematicStatementText(const CircuitDocument& doc);
 // statements were read into `c`. 0, or 15055 after the report (a hidden node that is
 // missing), or 15002.
 int PrepareSchematicParts(CircuitDocument& doc, NetlistCircuit& c);
+
+// The node each grid text touches (a pin or a wire end of the numbered drawing), -1 for
+// none, in grid-text order.
+std::vector<int> NodesOfNodeNameTexts(const CircuitDocument& doc);
+
+// The whole read of a schematic into `c` (whose page holds SchematicStatementText): the
+// statements and the global include file, the drawn parts on their nodes, the macros
+// and subcircuits expanded, the mixed-signal interfaces, the nodes renumbered into
+// analog and digital numbers. With `options` the .OPTIONS statements of the circuit go
+// there before the expansion and those of the macros and subcircuits after it. 0, or a
+// message code (15055 once reported).
+int ReadSchematicCircuit(CircuitDocument& doc, NetlistCircuit& c, OptionTargets* options = nullptr);
 
 }  // namespace ob7

@@ -1,11 +1,14 @@
 // Independent SPICE sources (V, I) with their value texts, and the controlled sources
 // E, F, G, H in their linear and POLY forms.
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "circuit/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
+#include "sim/devices/display_devices.h"
 #include "netlist/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/poly_source.h"
@@ -39,6 +42,31 @@ int BuildPulseSource(CompileContext& cc, int part) {
     ModelParams* model = FindPartModel(cc, part, {kModelPulse});
     if (!model) return kMsgReported;
     return AttachDeviceToPart(cc, part, AddPulseSource(p.pinNodes[0], p.pinNodes[1], model));
+}
+
+int BuildUserSource(CompileContext& cc, int part) {
+    const NetlistPart& p = cc.Part(part);
+    if (p.pinNodes.size() < 2) return ReportCompileError(cc, part, 10847, PartAttr(p, ATTR_PART).c_str());
+    // Labels are matched as written: the texts keep their case.
+    UserSource* s = AddUserSource(p.pinNodes[0], p.pinNodes[1]);
+    s->file = PartAttr(p, ATTR_FILE);
+    s->label = PartAttr(p, ATTR_EXPRESSION);
+    return AttachDeviceToPart(cc, part, s);
+}
+
+// The displays: records of the nodes they show, for the drawing's animation.
+int NewLedDevice(CompileContext& cc, int part) {
+    const NetlistPart& p = cc.Part(part);
+    if (p.pinNodes.empty()) return ReportCompileError(cc, part, 10847, PartAttr(p, ATTR_PART).c_str());
+    return AttachDeviceToPart(cc, part, AddDisplayLamp(p.pinNodes[0]));
+}
+
+int NewSevenSegmentDevice(CompileContext& cc, int part) {
+    const NetlistPart& p = cc.Part(part);
+    if (p.pinNodes.size() < 7) return ReportCompileError(cc, part, 10847, PartAttr(p, ATTR_PART).c_str());
+    std::array<int, 7> nodes{};
+    std::copy_n(p.pinNodes.begin(), 7, nodes.begin());
+    return AttachDeviceToPart(cc, part, AddSevenSegmentDisplay(nodes));
 }
 
 int BuildSineSource(CompileContext& cc, int part) {

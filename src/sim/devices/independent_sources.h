@@ -5,6 +5,7 @@
 // driven by a point table (list 13).
 
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "sim/devices/source_waveforms.h"
@@ -59,6 +60,9 @@ struct SpiceSource : DeviceInstance {
 struct UserSource : DeviceInstance {
     int positive = 0, negative = 0, branch = 0;
     double value = 0;
+    // The waveform file (FILE) and the label of its waveform (EXPRESSION); the run loads
+    // the table from them.
+    std::string file, label;
     PointTable table;
     std::complex<double> ac_value;  // the table's pair at the last AC frequency
     double power = 0;
