@@ -169,24 +169,19 @@ namespace {
 
 const fs::path kExampleFolder = fs::path(OB7_SOURCE_DIR) / "examples" / "schematic";
 
-// The sample schematics: the batch switches of the analyses each sets up, and the message
-// of a road the compiler has not built yet (the run is then skipped, naming it).
+// The sample schematics and the batch switches of the analyses each sets up.
 struct Example {
     const char* file;
     const char* switches;
-    const char* missingRoad;
-    const char* missingRoadMessage;
 };
 const Example kExamples[] = {
-    {"rc_filter.cir", "/T /A", nullptr, nullptr},
-    {"diode_rectifier.cir", "/T /A", nullptr, nullptr},
-    {"bjt_amplifier.cir", "/T /A /D", nullptr, nullptr},
-    {"cmos_inverters.cir", "/T /D", nullptr, nullptr},
-    {"two_pages.cir", "/T /A", nullptr, nullptr},
-    {"macro_subckt.cir", "/T /A", "have no DC path to ground",
-     "the schematic road of the compiler does not expand macros yet"},
-    {"mixed_signal.cir", "/T", "Expecting 'node' but found '?'",
-     "the schematic road gives digital pins no digital node numbers yet"},
+    {"rc_filter.cir", "/T /A"},
+    {"diode_rectifier.cir", "/T /A"},
+    {"bjt_amplifier.cir", "/T /A /D"},
+    {"cmos_inverters.cir", "/T /D"},
+    {"two_pages.cir", "/T /A"},
+    {"macro_subckt.cir", "/T /A"},
+    {"mixed_signal.cir", "/T"},
 };
 
 // A number of the operating-point voltage table: the text after the node's name.
@@ -255,10 +250,6 @@ TEST_F(SchematicBatch, ExamplesRunTheirAnalyses) {
         std::ofstream(folder / "run.cmd") << command;
         const int code = RunBatch(folder, "run.cmd");
         const std::string log = ReadAll(folder / "run.DOC");
-        if (code != 0 && e.missingRoad && log.find(e.missingRoad) != std::string::npos) {
-            std::cout << "[ SKIPPED  ] " << e.file << ": " << e.missingRoadMessage << "\n";
-            continue;
-        }
         ASSERT_EQ(code, 0) << log;
         const std::string stem = fs::path(e.file).stem().string();
         // Each analysis wrote its numeric output, table heading and all.
