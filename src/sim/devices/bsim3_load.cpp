@@ -26,7 +26,6 @@ namespace ob7 {
 namespace {
 
 constexpr double kEpsSi = 1.03594e-10;
-constexpr double kCharge = 1.6021918e-19;
 constexpr double kMinExp = 1.713908431e-15;
 constexpr double kMaxExp = 5.834617425e14;
 constexpr double kExpThreshold = 34;
@@ -73,7 +72,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     const MosDual Xdep = s.Xdep0 * sqrtPhis / s.sqrtPhi;
 
     // Threshold voltage.
-    const double V0 = s.vbi - s.phi;
+    const double V0 = s.v0;
     const MosDual T3 = sqrt(Xdep);
     const auto length_factor = [&](double dvt2) {
         const MosDual t = dvt2 * Vbseff;
@@ -82,13 +81,11 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     };
     const MosDual lt1 = factor1 * T3 * length_factor(p[k.DVT2]);
     const MosDual ltw = factor1 * T3 * length_factor(p[k.DVT2W]);
-    const MosDual Theta0 = ShortChannelFactor(-0.5 * p[k.DVT1] * Leff / lt1);
+    const MosDual Theta0 = ShortChannelFactor(s.dvt1_arg / lt1);
     const MosDual Delt_vth = p[k.DVT0] * Theta0 * V0;
-    const MosDual narrow = p[k.DVT0W] * ShortChannelFactor(-0.5 * p[k.DVT1W] * weff * Leff / ltw) * V0;
-    const MosDual temp_terms =
-        s.k1ox * (std::sqrt(1 + p[k.NLX] / Leff) - 1) * s.sqrtPhi +
-        (p[k.KT1] + p[k.KT1L] / Leff + p[k.KT2] * Vbseff) * s.temp_ratio;
-    const double tmp2 = tox * s.phi / (weff + p[k.W0]);
+    const MosDual narrow = p[k.DVT0W] * ShortChannelFactor(s.dvt1w_arg / ltw) * V0;
+    const MosDual temp_terms = s.nlx_term + (s.kt1_term + p[k.KT2] * Vbseff) * s.temp_ratio;
+    const double tmp2 = s.k3_width;
     MosDual eta = p[k.ETA0] + p[k.ETAB] * Vbseff;
     if (eta.v < 1e-4) eta = (2e-4 - eta) / (3 - 2e4 * eta);
     const MosDual DIBL_Sft = eta * s.theta0vb0 * Vds;
@@ -104,7 +101,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     MosDual Vgs_eff = Vgs;
     const double ngate = p[k.NGATE];
     if (ngate > 1e18 && ngate < 1e25 && Vgs.v > s.vfb + s.phi) {
-        const double t1 = 1e6 * kCharge * kEpsSi * ngate / (cox * cox);
+        const double t1 = s.poly_scale;
         const MosDual t4 = sqrt(1 + 2 * (Vgs - s.vfb - s.phi) / t1);
         const MosDual t2 = t1 * (t4 - 1);
         const MosDual t3 = 0.5 * t2 * t2 / t1;
@@ -146,7 +143,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     const double xj = p[k.XJ];
     const MosDual T9 = sqrt(xj * Xdep);
     const MosDual T5 = Leff / (Leff + 2 * T9);
-    const MosDual T2 = p[k.A0] * T5 + p[k.B0] / (weff + p[k.B1]);
+    const MosDual T2 = p[k.A0] * T5 + s.b0_term;
     const MosDual T7 = T5 * T5 * T5;
     MosDual Abulk0 = 1 + t1a * T2;
     MosDual Abulk = Abulk0 - t1a * p[k.AGS] * p[k.A0] * T7 * Vgsteff;
@@ -227,8 +224,8 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     const MosDual Va = Vasat + pvag * VACLM * VADIBL / (VACLM + VADIBL);
     MosDual VASCBE(kMaxExp);
     if (p[k.PSCBE2] > 0) {
-        if (diffVds.v > p[k.PSCBE1] * s.litl / kExpThreshold)
-            VASCBE = Leff * exp(p[k.PSCBE1] * s.litl / diffVds) / p[k.PSCBE2];
+        if (diffVds.v > s.pscbe1_litl / kExpThreshold)
+            VASCBE = Leff * exp(s.pscbe1_litl / diffVds) / p[k.PSCBE2];
         else
             VASCBE = MosDual(kMaxExp * Leff / p[k.PSCBE2]);
     }
@@ -244,9 +241,9 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     r.ids = Idsa * (1 + diffVds / VASCBE);
 
     // Substrate current.
-    const double tmp = p[k.ALPHA0] + p[k.ALPHA1] * Leff, beta0 = p[k.BETA0];
-    if (tmp > 0 && beta0 > 0) {
-        const double t2 = tmp / Leff;
+    const double beta0 = p[k.BETA0];
+    if (s.alpha_term > 0 && beta0 > 0) {
+        const double t2 = s.alpha_term;
         const MosDual t1 = diffVds.v > beta0 / kExpThreshold ? t2 * diffVds * exp(-beta0 / diffVds)
                                                               : t2 * kMinExp * diffVds;
         r.isub = t1 * Idsa;
