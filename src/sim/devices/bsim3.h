@@ -33,6 +33,12 @@ struct Bsim3SizeParams {
     double pb = 0, pbsw = 0, pbswg = 0;  // junction potentials at the device temperature
     double cbdswg = 0, cbsswg = 0;       // gate-edge sidewall capacitances, drain and source
     double temp_ratio = 0;  // T / Tnom - 1, for the threshold's temperature terms
+    // Bias-independent parts of the drain current's terms, for the load: the arguments'
+    // factors of the short-channel and narrow-width exponentials, V0 = vbi - phi, the
+    // NLX and KT1 threshold terms, the K3 width factor, the bulk factor's width term, the
+    // poly depletion's scale, PSCBE1 * litl and the substrate factor (ALPHA0 + ALPHA1 L) / L.
+    double dvt1_arg = 0, dvt1w_arg = 0, v0 = 0, nlx_term = 0, kt1_term = 0, k3_width = 0, b0_term = 0;
+    double poly_scale = 0, pscbe1_litl = 0, alpha_term = 0;
     int nqsmod = 0;
     // Kept by the load: the substrate current, and the currents into D', S' and B' with
     // their partials by (vgs, vds, vbs), for the prediction and the bypass.

@@ -26,18 +26,55 @@ namespace ob7 {
 namespace {
 
 constexpr double kEpsSi = 1.03594e-10;
-constexpr double kCharge = 1.6021918e-19;
 constexpr double kMinExp = 1.713908431e-15;
 constexpr double kMaxExp = 5.834617425e14;
 constexpr double kExpThreshold = 34;
 
+// A function of the channel's bulk bias alone with its one derivative: the threshold's
+// body terms are evaluated in it and spread over (vgs, vds, vbs) where they meet the
+// other variables. Each operation is MosDual's with the other two partials left out, so
+// the spread values are the ones MosDual computes.
+struct BulkDual {
+    double v = 0, d = 0;
+    BulkDual() = default;
+    explicit BulkDual(double value, double slope = 0) : v(value), d(slope) {}
+};
+inline BulkDual operator+(const BulkDual& a, const BulkDual& b) { return BulkDual(a.v + b.v, a.d + b.d); }
+inline BulkDual operator-(const BulkDual& a, const BulkDual& b) { return BulkDual(a.v - b.v, a.d - b.d); }
+inline BulkDual operator*(const BulkDual& a, const BulkDual& b) { return BulkDual(a.v * b.v, a.d * b.v + a.v * b.d); }
+inline BulkDual operator/(const BulkDual& a, const BulkDual& b) {
+    return BulkDual(a.v / b.v, (a.d * b.v - a.v * b.d) / (b.v * b.v));
+}
+inline BulkDual operator+(const BulkDual& a, double b) { return BulkDual(a.v + b, a.d); }
+inline BulkDual operator+(double a, const BulkDual& b) { return b + a; }
+inline BulkDual operator-(const BulkDual& a, double b) { return BulkDual(a.v - b, a.d); }
+inline BulkDual operator-(double a, const BulkDual& b) { return BulkDual(a - b.v, -b.d); }
+inline BulkDual operator*(const BulkDual& a, double b) { return BulkDual(a.v * b, a.d * b); }
+inline BulkDual operator*(double a, const BulkDual& b) { return BulkDual(a * b.v, a * b.d); }
+inline BulkDual operator/(const BulkDual& a, double b) { return BulkDual(a.v / b, a.d * b / (b * b)); }
+inline BulkDual operator/(double a, const BulkDual& b) { return BulkDual(a / b.v, -(a * b.d) / (b.v * b.v)); }
+inline BulkDual sqrt(const BulkDual& x) {
+    const double s = std::sqrt(x.v);
+    return BulkDual(s, (s > 0 ? 0.5 / s : 0.0) * x.d);
+}
+inline BulkDual exp(const BulkDual& x) {
+    const double e = std::exp(x.v);
+    return BulkDual(e, e * x.d);
+}
+// As a MosDual of the variables, the bulk bias vbs being one of them.
+MosDual Spread(const BulkDual& a, const MosDual& vbs) {
+    MosDual r(a.v);
+    for (int i = 0; i < 3; ++i) r.d[i] = a.d * vbs.d[i];
+    return r;
+}
+
 // exp(-a/2)(1 + 2 exp(-a/2)) of the short-channel and narrow-width terms.
-MosDual ShortChannelFactor(const MosDual& arg) {
+BulkDual ShortChannelFactor(const BulkDual& arg) {
     if (arg.v > -kExpThreshold) {
-        const MosDual e = exp(arg);
+        const BulkDual e = exp(arg);
         return e * (1 + 2 * e);
     }
-    return MosDual(kMinExp * (1 + 2 * kMinExp));
+    return BulkDual(kMinExp * (1 + 2 * kMinExp));
 }
 
 struct ChannelResult {
@@ -57,12 +94,14 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     const double Leff = s.Leff, M = m.M, weff = s.Weff / M;
 
     // Effective bulk bias.
-    MosDual T0 = Vbs - s.vbsc - 0.001;
-    MosDual T1 = sqrt(T0 * T0 - 0.004 * s.vbsc);
-    MosDual Vbseff = s.vbsc + 0.5 * (T0 + T1);
-    if (Vbseff.v < Vbs.v) Vbseff = Vbs;
+    const BulkDual vbs(Vbs.v, 1);
+    const auto spread = [&](const BulkDual& a) { return Spread(a, Vbs); };
+    BulkDual T0 = vbs - s.vbsc - 0.001;
+    BulkDual T1 = sqrt(T0 * T0 - 0.004 * s.vbsc);
+    BulkDual Vbseff = s.vbsc + 0.5 * (T0 + T1);
+    if (Vbseff.v < vbs.v) Vbseff = vbs;
 
-    MosDual Phis, sqrtPhis;
+    BulkDual Phis, sqrtPhis;
     if (Vbseff.v > 0) {
         Phis = s.phi * s.phi / (s.phi + Vbseff);
         sqrtPhis = s.phis3 / (s.phi + 0.5 * Vbseff);
@@ -70,41 +109,41 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
         Phis = s.phi - Vbseff;
         sqrtPhis = sqrt(Phis);
     }
-    const MosDual Xdep = s.Xdep0 * sqrtPhis / s.sqrtPhi;
+    const BulkDual Xdep = s.Xdep0 * sqrtPhis / s.sqrtPhi;
+    const MosDual VbseffM = spread(Vbseff);
 
     // Threshold voltage.
-    const double V0 = s.vbi - s.phi;
-    const MosDual T3 = sqrt(Xdep);
+    const double V0 = s.v0;
+    const BulkDual T3 = sqrt(Xdep);
     const auto length_factor = [&](double dvt2) {
-        const MosDual t = dvt2 * Vbseff;
+        const BulkDual t = dvt2 * Vbseff;
         if (t.v >= -0.5) return 1 + t;
         return (1 + 3 * t) / (3 + 8 * t);
     };
-    const MosDual lt1 = factor1 * T3 * length_factor(p[k.DVT2]);
-    const MosDual ltw = factor1 * T3 * length_factor(p[k.DVT2W]);
-    const MosDual Theta0 = ShortChannelFactor(-0.5 * p[k.DVT1] * Leff / lt1);
-    const MosDual Delt_vth = p[k.DVT0] * Theta0 * V0;
-    const MosDual narrow = p[k.DVT0W] * ShortChannelFactor(-0.5 * p[k.DVT1W] * weff * Leff / ltw) * V0;
-    const MosDual temp_terms =
-        s.k1ox * (std::sqrt(1 + p[k.NLX] / Leff) - 1) * s.sqrtPhi +
-        (p[k.KT1] + p[k.KT1L] / Leff + p[k.KT2] * Vbseff) * s.temp_ratio;
-    const double tmp2 = tox * s.phi / (weff + p[k.W0]);
-    MosDual eta = p[k.ETA0] + p[k.ETAB] * Vbseff;
+    const BulkDual lt1 = factor1 * T3 * length_factor(p[k.DVT2]);
+    const BulkDual ltw = factor1 * T3 * length_factor(p[k.DVT2W]);
+    const BulkDual Theta0 = ShortChannelFactor(s.dvt1_arg / lt1);
+    const BulkDual Delt_vth = p[k.DVT0] * Theta0 * V0;
+    const BulkDual narrow = p[k.DVT0W] * ShortChannelFactor(s.dvt1w_arg / ltw) * V0;
+    const BulkDual temp_terms = s.nlx_term + (s.kt1_term + p[k.KT2] * Vbseff) * s.temp_ratio;
+    const double tmp2 = s.k3_width;
+    BulkDual eta = p[k.ETA0] + p[k.ETAB] * Vbseff;
     if (eta.v < 1e-4) eta = (2e-4 - eta) / (3 - 2e4 * eta);
-    const MosDual DIBL_Sft = eta * s.theta0vb0 * Vds;
-    const MosDual Vth = type * s.vth0 - s.k1 * s.sqrtPhi + s.k1ox * sqrtPhis - s.k2ox * Vbseff - Delt_vth - narrow +
-                        (p[k.K3] + p[k.K3B] * Vbseff) * tmp2 + temp_terms - DIBL_Sft;
+    const MosDual DIBL_Sft = spread(eta * s.theta0vb0) * Vds;
+    const MosDual Vth = spread(type * s.vth0 - s.k1 * s.sqrtPhi + s.k1ox * sqrtPhis - s.k2ox * Vbseff - Delt_vth -
+                               narrow + (p[k.K3] + p[k.K3B] * Vbseff) * tmp2 + temp_terms) -
+                        DIBL_Sft;
 
     // Subthreshold swing.
-    const MosDual tmp3 = p[k.CDSC] + p[k.CDSCB] * Vbseff + p[k.CDSCD] * Vds;
-    const MosDual tmp4 = (p[k.NFACTOR] * kEpsSi / Xdep + tmp3 * Theta0 + p[k.CIT]) / cox;
+    const MosDual tmp3 = spread(p[k.CDSC] + p[k.CDSCB] * Vbseff) + p[k.CDSCD] * Vds;
+    const MosDual tmp4 = (spread(p[k.NFACTOR] * kEpsSi / Xdep) + tmp3 * spread(Theta0) + p[k.CIT]) / cox;
     const MosDual n = tmp4.v >= -0.5 ? 1 + tmp4 : (1 + 3 * tmp4) / (3 + 8 * tmp4);
 
     // Poly-gate depletion.
     MosDual Vgs_eff = Vgs;
     const double ngate = p[k.NGATE];
     if (ngate > 1e18 && ngate < 1e25 && Vgs.v > s.vfb + s.phi) {
-        const double t1 = 1e6 * kCharge * kEpsSi * ngate / (cox * cox);
+        const double t1 = s.poly_scale;
         const MosDual t4 = sqrt(1 + 2 * (Vgs - s.vfb - s.phi) / t1);
         const MosDual t2 = t1 * (t4 - 1);
         const MosDual t3 = 0.5 * t2 * t2 / t1;
@@ -132,40 +171,40 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     }
 
     // Bias-dependent width, per device, then of all M.
-    const MosDual T9w = sqrtPhis - s.sqrtPhi;
-    MosDual Weff = weff - 2 * (p[k.DWG] * Vgsteff + p[k.DWB] * T9w);
+    const BulkDual T9w = sqrtPhis - s.sqrtPhi;
+    MosDual Weff = weff - 2 * (p[k.DWG] * Vgsteff + spread(p[k.DWB] * T9w));
     if (Weff.v < 2e-8) Weff = 2e-8 * (4e-8 - Weff) / (6e-8 - 2 * Weff);
     Weff = Weff * M;
 
     // Source-drain resistance.
-    const MosDual tr = p[k.PRWG] * Vgsteff + p[k.PRWB] * T9w;
+    const MosDual tr = p[k.PRWG] * Vgsteff + spread(p[k.PRWB] * T9w);
     const MosDual Rds = tr.v >= -0.9 ? s.rds0 * (1 + tr) : s.rds0 * (0.8 + tr) / (17 + 20 * tr);
 
     // Bulk charge factor.
-    const MosDual t1a = 0.5 * s.k1ox / sqrtPhis;
+    const BulkDual t1a = 0.5 * s.k1ox / sqrtPhis;
     const double xj = p[k.XJ];
-    const MosDual T9 = sqrt(xj * Xdep);
-    const MosDual T5 = Leff / (Leff + 2 * T9);
-    const MosDual T2 = p[k.A0] * T5 + p[k.B0] / (weff + p[k.B1]);
-    const MosDual T7 = T5 * T5 * T5;
-    MosDual Abulk0 = 1 + t1a * T2;
-    MosDual Abulk = Abulk0 - t1a * p[k.AGS] * p[k.A0] * T7 * Vgsteff;
+    const BulkDual T9 = sqrt(xj * Xdep);
+    const BulkDual T5 = Leff / (Leff + 2 * T9);
+    const BulkDual T2 = p[k.A0] * T5 + s.b0_term;
+    const BulkDual T7 = T5 * T5 * T5;
+    BulkDual Abulk0 = 1 + t1a * T2;
+    MosDual Abulk = spread(Abulk0) - spread(t1a * p[k.AGS] * p[k.A0] * T7) * Vgsteff;
     if (Abulk0.v < 0.1) Abulk0 = (0.2 - Abulk0) / (3 - 20 * Abulk0);
     if (Abulk.v < 0.1) Abulk = (0.2 - Abulk) / (3 - 20 * Abulk);
-    const MosDual keta = p[k.KETA] * Vbseff;
-    const MosDual ketaf = keta.v >= -0.9 ? 1 / (1 + keta) : (17 + 20 * keta) / (0.8 + keta);
-    Abulk = Abulk * ketaf;
+    const BulkDual keta = p[k.KETA] * Vbseff;
+    const BulkDual ketaf = keta.v >= -0.9 ? 1 / (1 + keta) : (17 + 20 * keta) / (0.8 + keta);
+    Abulk = Abulk * spread(ketaf);
     Abulk0 = Abulk0 * ketaf;
 
     // Mobility.
     const int mobmod = static_cast<int>(x[k.MOBMOD]);
     MosDual Tm;
     if (mobmod == 2) {
-        Tm = Vgsteff / tox * (p[k.UA] + p[k.UC] * Vbseff + p[k.UB] * Vgsteff / tox);
+        Tm = Vgsteff / tox * (p[k.UA] + p[k.UC] * VbseffM + p[k.UB] * Vgsteff / tox);
     } else {
         const MosDual t3 = (Vgsteff + Vth + Vth) / tox;
-        Tm = mobmod == 3 ? t3 * (p[k.UA] + p[k.UB] * t3) * (1 + p[k.UC] * Vbseff)
-                         : t3 * (p[k.UA] + p[k.UC] * Vbseff + p[k.UB] * t3);
+        Tm = mobmod == 3 ? t3 * (p[k.UA] + p[k.UB] * t3) * (1 + p[k.UC] * VbseffM)
+                         : t3 * (p[k.UA] + p[k.UC] * VbseffM + p[k.UB] * t3);
     }
     const MosDual Denomi = Tm.v >= -0.8 ? 1 + Tm : (0.6 + Tm) / (7 + 10 * Tm);
     const MosDual ueff = s.u0temp / Denomi;
@@ -219,7 +258,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     if (s.thetaRout > 0) {
         const MosDual t8 = Abulk * Vdsat;
         VADIBL = (Vgst2Vtm - Vgst2Vtm * t8 / (Vgst2Vtm + t8)) / s.thetaRout;
-        const MosDual t7 = p[k.PDIBLCB] * Vbseff;
+        const MosDual t7 = spread(p[k.PDIBLCB] * Vbseff);
         VADIBL = t7.v >= -0.9 ? VADIBL / (1 + t7) : VADIBL * (17 + 20 * t7) / (0.8 + t7);
     }
     const MosDual t9v = p[k.PVAG] / EsatL * Vgsteff;
@@ -227,8 +266,8 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     const MosDual Va = Vasat + pvag * VACLM * VADIBL / (VACLM + VADIBL);
     MosDual VASCBE(kMaxExp);
     if (p[k.PSCBE2] > 0) {
-        if (diffVds.v > p[k.PSCBE1] * s.litl / kExpThreshold)
-            VASCBE = Leff * exp(p[k.PSCBE1] * s.litl / diffVds) / p[k.PSCBE2];
+        if (diffVds.v > s.pscbe1_litl / kExpThreshold)
+            VASCBE = Leff * exp(s.pscbe1_litl / diffVds) / p[k.PSCBE2];
         else
             VASCBE = MosDual(kMaxExp * Leff / p[k.PSCBE2]);
     }
@@ -244,9 +283,9 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     r.ids = Idsa * (1 + diffVds / VASCBE);
 
     // Substrate current.
-    const double tmp = p[k.ALPHA0] + p[k.ALPHA1] * Leff, beta0 = p[k.BETA0];
-    if (tmp > 0 && beta0 > 0) {
-        const double t2 = tmp / Leff;
+    const double beta0 = p[k.BETA0];
+    if (s.alpha_term > 0 && beta0 > 0) {
+        const double t2 = s.alpha_term;
         const MosDual t1 = diffVds.v > beta0 / kExpThreshold ? t2 * diffVds * exp(-beta0 / diffVds)
                                                               : t2 * kMinExp * diffVds;
         r.isub = t1 * Idsa;
@@ -254,7 +293,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     r.vth = Vth.v;
     r.vdsat = Vdsat.v;
     r.ueff = ueff.v;
-    r.cv = {Vgs_eff, Vbseff, Phis, n, Vth, Abulk0, Vgsteff, Vds, Vbs};
+    r.cv = {Vgs_eff, VbseffM, spread(Phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs};
     return r;
 }
 

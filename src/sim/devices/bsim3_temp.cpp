@@ -315,6 +315,19 @@ int PrepareInstance(MosfetInstance& m, double analysis_temp) {
     const double temp_terms = s.k1ox * (std::sqrt(1 + p[k.NLX] / Leff) - 1) * s.sqrtPhi +
                               (p[k.KT1] + p[k.KT1L] / Leff) * s.temp_ratio;
     s.vfbzb = type * s.vth0 - narrow - short_ch + k3_term + temp_terms - s.phi - s.k1 * s.sqrtPhi;
+
+    // The load's bias-independent factors, in the load's order of operations.
+    const double weff = s.Weff / M;
+    s.dvt1_arg = -0.5 * p[k.DVT1] * Leff;
+    s.dvt1w_arg = -0.5 * p[k.DVT1W] * weff * Leff;
+    s.v0 = v0;
+    s.nlx_term = s.k1ox * (std::sqrt(1 + p[k.NLX] / Leff) - 1) * s.sqrtPhi;
+    s.kt1_term = p[k.KT1] + p[k.KT1L] / Leff;
+    s.k3_width = tox * s.phi / (weff + p[k.W0]);
+    s.b0_term = p[k.B0] / (weff + p[k.B1]);
+    s.poly_scale = 1e6 * kCharge * kEpsSi * p[k.NGATE] / (cox * cox);
+    s.pscbe1_litl = p[k.PSCBE1] * s.litl;
+    s.alpha_term = (p[k.ALPHA0] + p[k.ALPHA1] * Leff) / Leff;
     return 0;
 }
 

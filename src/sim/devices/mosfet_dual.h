@@ -55,6 +55,46 @@ OB7_DUAL_INLINE MosDual operator/(const MosDual& a, const MosDual& b) {
     for (int i = 0; i < 3; ++i) r.d[i] = (a.d[i] * b.v - a.v * b.d[i]) / (b.v * b.v);
     return r;
 }
+// With a constant operand: the same arithmetic as above with the constant's zero
+// partials left out, so the results are those of the general forms.
+OB7_DUAL_INLINE MosDual operator+(const MosDual& a, double b) {
+    MosDual r(a.v + b);
+    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i];
+    return r;
+}
+OB7_DUAL_INLINE MosDual operator+(double a, const MosDual& b) { return b + a; }
+OB7_DUAL_INLINE MosDual operator-(const MosDual& a, double b) {
+    MosDual r(a.v - b);
+    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i];
+    return r;
+}
+OB7_DUAL_INLINE MosDual operator-(double a, const MosDual& b) {
+    MosDual r(a - b.v);
+    for (int i = 0; i < 3; ++i) r.d[i] = -b.d[i];
+    return r;
+}
+OB7_DUAL_INLINE MosDual operator*(const MosDual& a, double b) {
+    MosDual r(a.v * b);
+    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i] * b;
+    return r;
+}
+OB7_DUAL_INLINE MosDual operator*(double a, const MosDual& b) {
+    MosDual r(a * b.v);
+    for (int i = 0; i < 3; ++i) r.d[i] = a * b.d[i];
+    return r;
+}
+OB7_DUAL_INLINE MosDual operator/(const MosDual& a, double b) {
+    MosDual r(a.v / b);
+    const double b2 = b * b;
+    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i] * b / b2;
+    return r;
+}
+OB7_DUAL_INLINE MosDual operator/(double a, const MosDual& b) {
+    MosDual r(a / b.v);
+    const double b2 = b.v * b.v;
+    for (int i = 0; i < 3; ++i) r.d[i] = -(a * b.d[i]) / b2;
+    return r;
+}
 OB7_DUAL_INLINE MosDual& operator+=(MosDual& a, const MosDual& b) { return a = a + b; }
 OB7_DUAL_INLINE MosDual& operator-=(MosDual& a, const MosDual& b) { return a = a - b; }
 OB7_DUAL_INLINE MosDual& operator*=(MosDual& a, const MosDual& b) { return a = a * b; }
