@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/curve_rows.h"
+#include "platform/application.h"
 #include "platform/desktop.h"
 #include "plots/plot_colour_page.h"
 
@@ -135,8 +136,10 @@ void InstallPlotStyleDefaults() {
 }
 
 void TakeScreenFontDefaults() {
-    ScreenPixelsPerInch = std::max(1, platform::desktop::LogicalDpi());
-    const int small = platform::desktop::SystemFontHeight() * 7 / 10;
+    namespace desktop = platform::desktop;
+    const bool screen = platform::Application::NativeRunning();
+    ScreenPixelsPerInch = std::max(1, screen ? desktop::LogicalDpi() : desktop::kHeadlessDpi);
+    const int small = (screen ? desktop::SystemFontHeight() : desktop::kHeadlessFontHeight) * 7 / 10;
     if (small > 0) DefaultFontSize = static_cast<int16_t>(LogicalHeightToPoints(small));
 }
 

@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (batch || (noDisplay && !(platform && *platform))) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ob7::CMainApp app(argc, argv);
+    ob7::CMainApp app(argc, argv, batch ? ob7::CMainApp::Start::Headless : ob7::CMainApp::Start::Native);
     return app.Main(commandLine);
 }

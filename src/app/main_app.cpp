@@ -83,7 +83,7 @@ int FatalStartupError(int code, const std::string& text) {
     return 1;
 }
 
-CMainApp::CMainApp(int& argc, char** argv) : Application(argc, argv) {}
+CMainApp::CMainApp(int& argc, char** argv, Start start) : Application(argc, argv, start) {}
 
 CMainApp::~CMainApp() {
     SetReportContext(nullptr);
@@ -103,7 +103,8 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     CreateProgramPalette();
     CreateColourSlots();
     TakeScreenFontDefaults();
-    platform::Size screen = platform::desktop::ScreenSize();
+    const platform::Size screen =
+        NativeStarted() ? platform::desktop::ScreenSize() : platform::desktop::kHeadlessScreenSize;
     ProfileFile.screenWidth = screen.cx;
     ProfileFile.screenHeight = screen.cy;
     ProfileFile.path = UserFilePath("ombr.dat");

@@ -15,7 +15,8 @@ namespace ob7 {
 
 class CMainApp : public platform::Application {
 public:
-    CMainApp(int& argc, char** argv);
+    // A batch starts headless: the window system is loaded only if it prints.
+    CMainApp(int& argc, char** argv, Start start);
     ~CMainApp() override;
 
     // Runs the start-up. Returns -1 to enter the message loop, otherwise the exit code

@@ -17,13 +17,31 @@ struct ApplicationImpl;
 
 class Application : public CommandTarget {
 public:
-    // Starts the native application and installs its system services; one at a time.
-    Application(int& argc, char** argv);
-    ~Application() override;
+    // How the application starts: Native starts the native application and installs its
+    // system services at once; Headless (a batch) keeps the headless services and starts
+    // the native application when the window system is first used (printing).
+    enum class Start { Native, Headless };
+
+    // One application at a time. Defined here so that a headless start and end never
+    // load the window system module (see README.md).
+    Application(int& argc, char** argv, Start start = Start::Native) : argc_(argc), argv_(argv) {
+        Register(this);
+        if (start == Start::Native) StartNative();
+    }
+    ~Application() override {
+        if (impl_) StopNative();
+        Register(nullptr);
+    }
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     static Application* Instance();
+
+    // Starts the native application now unless it runs already.
+    void StartNative();
+    bool NativeStarted() const { return impl_ != nullptr; }
+    // True when an application runs with its native one: there is a desktop to ask.
+    static bool NativeRunning() { return Instance() && Instance()->NativeStarted(); }
 
     // The message loop; returns the code given to Quit. Closing windows never ends it:
     // the program quits itself (when its main frame is destroyed). A Quit while no
@@ -59,7 +77,7 @@ public:
 
     // Number of modal loops of the layer running now (dialogs, message boxes).
     static int ModalLoopDepth();
-    // Milliseconds since the application started.
+    // Milliseconds since the application was constructed.
     static unsigned TickCount();
 
     // The single-instance rule: true when this process holds the named lock. A second
@@ -83,7 +101,12 @@ protected:
     CommandTarget* CommandDelegate() override;
 
 private:
-    ApplicationImpl* impl_;
+    static void Register(Application* app);
+    void StopNative();
+
+    int& argc_;
+    char** argv_;
+    ApplicationImpl* impl_ = nullptr;
     Window* main_ = nullptr;
 };
 

@@ -14,6 +14,13 @@ class Window;
 
 namespace platform::desktop {
 
+// Without a native application (a headless batch) there is no desktop to ask, and
+// asking would load the window system: the program takes these metrics of a plain
+// 96-dpi screen instead (those of the offscreen platform).
+inline constexpr Size kHeadlessScreenSize{800, 800};
+inline constexpr int kHeadlessDpi = 96;
+inline constexpr int kHeadlessFontHeight = 14;
+
 Size ScreenSize();
 // The top-level window the user works in: the modal dialog on top, else the active
 // window, else the application's main window; null when there is none.

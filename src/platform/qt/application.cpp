@@ -32,7 +32,6 @@
 namespace platform {
 namespace {
 
-Application* theApp = nullptr;
 int modalDepth = 0;
 bool idlePending = false;
 // Qt's exit with no loop running leaves the thread's quit flag set, and every later
@@ -168,7 +167,6 @@ public:
 struct ApplicationImpl {
     std::unique_ptr<NativeApp> native;
     QtServices services;
-    QElapsedTimer clock;
     int lockFd = -1;
     pid_t lockPid = 0;  // a forked child does not hold its parent's lock
     int wakeFd = -1;    // the local socket a second start hands its message to
@@ -176,11 +174,11 @@ struct ApplicationImpl {
     std::unique_ptr<QSocketNotifier> wake;
 };
 
-Application::Application(int& argc, char** argv) : impl_(new ApplicationImpl) {
-    impl_->native = std::make_unique<NativeApp>(argc, argv);
+void Application::StartNative() {
+    if (impl_) return;
+    impl_ = new ApplicationImpl;
+    impl_->native = std::make_unique<NativeApp>(argc_, argv_);
     QApplication::setQuitOnLastWindowClosed(false);  // the loop ends by Quit alone
-    impl_->clock.start();
-    theApp = this;
     quitPending = false;
     InstallServices(&impl_->services);
     // Idle work runs when the loop is about to wait, after input was handled.
@@ -196,7 +194,7 @@ Application::Application(int& argc, char** argv) : impl_(new ApplicationImpl) {
     });
 }
 
-Application::~Application() {
+void Application::StopNative() {
     InstallServices(nullptr);
     impl_->wake.reset();
     if (impl_->wakeFd >= 0) {
@@ -204,11 +202,9 @@ Application::~Application() {
         unlink(impl_->wakePath.c_str());
     }
     if (impl_->lockFd >= 0) close(impl_->lockFd);
-    theApp = nullptr;
     delete impl_;
+    impl_ = nullptr;
 }
-
-Application* Application::Instance() { return theApp; }
 
 int Application::Run() {
     if (quitPending) {
@@ -249,14 +245,6 @@ bool Application::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
 
 void Application::SetKeyWatch(std::function<bool(const KeyEvent&)> watch) { keyWatch = std::move(watch); }
 
-bool Application::PreTranslateKey(Window* target, const KeyEvent& event) {
-    for (Window* w = target; w; w = w->Parent())
-        if (w->PreTranslateKey(event)) return true;
-    return false;
-}
-
-bool Application::DispatchCommand(int id) { return ExecuteCommand(id); }
-
 void Application::PostCommand(int id) {
     Post([this, id] { DispatchCommand(id); });
 }
@@ -266,13 +254,7 @@ void Application::Post(std::function<void()> work) {
     QTimer::singleShot(0, impl_->native.get(), std::move(work));
 }
 
-CommandTarget* Application::CommandDelegate() { return main_; }
-
 int Application::ModalLoopDepth() { return modalDepth; }
-
-unsigned Application::TickCount() {
-    return theApp ? static_cast<unsigned>(theApp->impl_->clock.elapsed()) : 0;
-}
 
 namespace {
 
@@ -313,8 +295,9 @@ sockaddr_un SocketAddress(const std::string& path) {
 }  // namespace
 
 bool Application::AcquireSingleInstance(const std::string& name, const std::string& message) {
-    if (!theApp) return false;
-    ApplicationImpl& d = *theApp->impl_;
+    Application* app = Instance();
+    if (!app || !app->impl_) return false;
+    ApplicationImpl& d = *app->impl_;
     if (d.lockFd >= 0 && d.lockPid == getpid()) return true;
     // Without a private folder or a lock file the start goes on alone rather than not at all.
     const std::string folder = PrivateRuntimeFolder();
@@ -349,7 +332,8 @@ bool Application::AcquireSingleInstance(const std::string& name, const std::stri
         d.wakePath = socketPath;
         d.wake = std::make_unique<QSocketNotifier>(d.wakeFd, QSocketNotifier::Read);
         QObject::connect(d.wake.get(), &QSocketNotifier::activated, d.native.get(), [] {
-            theApp->OnSecondInstanceMessage(ReadHandOver(theApp->impl_->wakeFd));
+            Application* app = Instance();
+            app->OnSecondInstanceMessage(ReadHandOver(app->impl_->wakeFd));
         });
     } else if (server >= 0) {
         close(server);
@@ -370,7 +354,8 @@ void Application::OnSecondInstance() {
 namespace backend {
 
 bool PreTranslate(QWidget* target, const KeyEvent& event) {
-    return theApp && theApp->PreTranslateKey(WindowOfWidget(target), event);
+    Application* app = Application::Instance();
+    return app && app->PreTranslateKey(WindowOfWidget(target), event);
 }
 
 void EnterModal() { ++modalDepth; }

@@ -364,7 +364,6 @@ QStringList ComboTexts(QComboBox* combo) {
 }  // namespace
 
 Dialog::Dialog(DialogTemplate tmpl) : template_(std::move(tmpl)) { SetText(template_.caption); }
-Dialog::~Dialog() { Destroy(); }
 
 Rect Dialog::MapDialogRect(const Rect& u) const {
     QFont font = QApplication::font();

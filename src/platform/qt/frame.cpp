@@ -209,7 +209,6 @@ MdiChildFrame* ChildOf(QMdiSubWindow* sub) {
 // ---- FrameWindow ---------------------------------------------------------------------
 
 FrameWindow::FrameWindow() = default;
-FrameWindow::~FrameWindow() { Destroy(); }
 
 bool FrameWindow::CreateFrame(const std::string& title, const Rect& rect) {
     if (Peer()) return false;
@@ -913,7 +912,6 @@ QRect DefaultChildGeometry(const QSize& area, int earlier) {
 }  // namespace
 
 MdiChildFrame::MdiChildFrame() = default;
-MdiChildFrame::~MdiChildFrame() { Destroy(); }
 
 bool MdiChildFrame::CreateChild(FrameWindow& main, const std::string& title, const Rect& rect) {
     auto* fp = AsFrame(main.Peer());

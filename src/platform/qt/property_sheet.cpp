@@ -21,14 +21,6 @@ void PropertyPage::SetModified(bool modified) {
     }
 }
 
-void PropertyPage::OnOK() {
-    if (sheet_) sheet_->OnOK();
-}
-
-void PropertyPage::OnCancel() {
-    if (sheet_) sheet_->OnCancel();
-}
-
 PropertySheet::PropertySheet(std::string caption, int startPage) : Dialog(DialogTemplate{0, std::move(caption), {}, {}}),
                                                                    start_(startPage) {
     OnCommand(kApply, [this](int) { ApplyNow(); });
@@ -112,18 +104,6 @@ void PropertySheet::Layout() {
         {ControlKind::PushButton, 2, "Cancel", button(1)},
         {ControlKind::PushButton, kApply, "&Apply", button(0), kCtlDisabled},
     };
-}
-
-bool PropertySheet::OnInitDialog() {
-    for (PropertyPage* page : pages_) {
-        AddString(kTabs, page->Template().caption);
-        page->modified_ = false;
-    }
-    active_ = -1;
-    int first = start_ >= 0 && start_ < PageCount() ? start_ : 0;
-    if (!pages_.empty()) SetActivePage(first);
-    UpdateWizardButtons();
-    return true;
 }
 
 bool PropertySheet::SetActivePage(int index) {

@@ -323,15 +323,4 @@ bool ChildToolBar::PressButton(int command) {
     return true;
 }
 
-void ChildToolBar::OnButton(int command) {
-    if (Parent()) {
-        CommandUI ui(command);
-        if (Parent()->RouteUpdate(ui)) {
-            if (ui.Enabled()) Parent()->RouteCommand(command);
-            return;
-        }
-    }
-    if (Application* app = Application::Instance()) app->ExecuteCommand(command);
-}
-
 }  // namespace platform

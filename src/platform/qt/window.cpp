@@ -347,8 +347,6 @@ QWidget* DropTarget(const Window& window) {
 
 Window::Window() = default;
 
-Window::~Window() { Destroy(); }
-
 bool Window::Create(Window* parent, const Rect& rect, int style, int id) {
     if (peer_) return false;
     auto* peer = new WindowPeer;

@@ -102,7 +102,7 @@ void CreateSystemColourSlots() {
     static constexpr Color kHeadless[8] = {Rgb(255, 255, 255), Rgb(192, 192, 192), Rgb(0, 0, 0), Rgb(0, 0, 0),
                                            Rgb(0, 0, 0), Rgb(192, 192, 192), Rgb(128, 128, 128),
                                            Rgb(255, 255, 255)};
-    bool native = platform::Application::Instance() != nullptr;
+    bool native = platform::Application::NativeRunning();
     for (int i = 0; i < 8; ++i) {
         Color c = native ? platform::desktop::GetSystemColor(kSystem[i]) : kHeadless[i];
         MakeSlot(ColourSlotTable[64 + i], c, c);
