@@ -311,6 +311,30 @@ TEST_F(SchematicPanes, FileNewGivesAnEmptySchematic) {
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_new.png")));
 }
 
+// Every sample schematic opens through File/Open and paints its first page fitted: a
+// picture of each to judge.
+TEST_F(SchematicPanes, EverySampleSchematicOpensAndPaints) {
+    const fs::path samples = fs::path(OB7_SOURCE_DIR) / "examples" / "schematic";
+    fs::copy(samples, folder / "samples", fs::copy_options::recursive);
+    int opened = 0;
+    for (const auto& entry : fs::directory_iterator(folder / "samples")) {
+        if (entry.path().extension() != ".cir") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        reports.texts.clear();
+        path = entry.path().string();
+        CCirDraw* view = OpenByCommand();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(fs::path(view->frame->GetTitle()).filename(), entry.path().filename());
+        EXPECT_FALSE(view->document->objects.empty());
+        // The macro sample's own components join the user's import library, and it says so.
+        for (const std::string& text : reports.texts)
+            EXPECT_NE(text.find("Component(s) added to import.cmp"), std::string::npos) << text;
+        EXPECT_TRUE(frame.Grab().SavePng(PngPath("example_" + entry.path().stem().string() + ".png")));
+        ++opened;
+    }
+    EXPECT_EQ(opened, 7);
+}
+
 // The command line, a second start (relative to its folder), a drop on the main frame
 // and the recent list all show the file in a schematic window.
 TEST_F(SchematicPanes, EveryWayOfOpeningAFileShowsASchematic) {

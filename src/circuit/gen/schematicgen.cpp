@@ -34,6 +34,7 @@
 //   statement <text>                a line of the circuit's text area
 //   title <1..5> <text>             a field of the title block
 //   titleblock [border]             shows the title block (and its border)
+//   background <slot>               the window's background colour (a colour slot)
 //   analysis <Transient|AC|DC> [<limit>=<text>]... [options=<number>] [op]
 //            [sweep1=<Linear|Log|List|Auto>] [sweep2=<Linear|Log|List|None>] [log|linear|list]
 //                                   the analysis's limits by their names (TRange, NPts,
@@ -310,6 +311,9 @@ void Line(Description& d, const std::string& line) {
     } else if (key == "titleblock") {
         doc.titleBlock.show = 1;
         doc.titleBlock.border = f.size() > 1 && f[1] == "border";
+    } else if (key == "background") {
+        Need(f, 2);
+        doc.appearance.background = Number(f[1]);
     } else if (key == "analysis") {
         Analysis(d, f);
     } else if (key == "curve") {
