@@ -9,7 +9,9 @@
 // reference simulator's runs of the bipolar decks at TEMP = TNOM = 26.9915215 C, where its
 // thermal voltage equals ours at 27 C (nothing else of these decks depends on the
 // temperature): against them the bipolar decks agree as the others do, which shows that
-// the constants are the whole of their deviation from the plain references.
+// the constants are the whole of their deviation from the plain references. The forward
+// diodes show the same: 2.8e-5 of Vt moves a current at 1 V by 0.1% (N = 1), and at the
+// default RELTOL the reference's own sweep stops up to 5e-4 short of the exact current.
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,8 @@ TEST_F(TightReferenceDecks, OperatingPoints) {
         {"jfet_bias_op", 0, "jfet_bias_op.op.raw", 1e-6, ""},
         {"bjt_diffpair", 1, "bjt_diffpair.kq.op.raw", 1e-6, ""},
         {"bjt_diffpair", 1, "bjt_diffpair.op.raw", 5e-5, "k/q: every VBE 2.8e-5 apart"},
+        {"diode_forward_dc", 0, "diode_forward_dc.kq.op.raw", 1e-6, ""},
+        {"diode_forward_dc", 0, "diode_forward_dc.op.raw", 5e-5, "k/q: every diode voltage 2.8e-5 apart"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -194,6 +198,12 @@ TEST_F(TightReferenceDecks, Curves) {
         {"bjt_diffpair", 2, "V(C2)", "bjt_diffpair.kq.dc.raw", "v(c2)", 1, Compare::Relative, 1e-5,
          "the pair's gain of 1,000 (V(C2) per VIN) carries RELTOL's 1e-6 of VBE into V(C2)"},
         {"bjt_diffpair", 2, "V(C2)", "bjt_diffpair.dc.raw", "v(c2)", 1, Compare::Relative, 5e-4, kKq},
+        {"diode_forward_dc", 2, "V(A)", "diode_forward_dc.kq.dc.raw", "v(a)", 1, Compare::Relative, 1e-6, ""},
+        {"diode_forward_dc", 2, "V(B)", "diode_forward_dc.kq.dc.raw", "v(b)", 1, Compare::Relative, 1e-6, ""},
+        {"diode_forward_dc", 2, "V(C)", "diode_forward_dc.kq.dc.raw", "v(c)", 1, Compare::Relative, 1e-6, ""},
+        {"diode_forward_dc", 2, "I(V1)", "diode_forward_dc.kq.dc.raw", "i(v1)", 1, Compare::Relative, 1e-6, ""},
+        {"diode_forward_dc", 2, "V(A)", "diode_forward_dc.dc.raw", "v(a)", 1, Compare::Relative, 5e-5, kKq},
+        {"diode_forward_dc", 2, "I(V1)", "diode_forward_dc.dc.raw", "i(v1)", 1, Compare::Relative, 1e-3, kKq},
         {"controlled_sources", 2, "V(E1)", "controlled_sources.dc.raw", "v(e1)", 1, Compare::Relative, 1e-6, ""},
         {"controlled_sources", 2, "V(G1)", "controlled_sources.dc.raw", "v(g1)", 1, Compare::Relative, 1e-6, ""},
         {"controlled_sources", 2, "V(F1)", "controlled_sources.dc.raw", "v(f1)", 1, Compare::Relative, 1e-6, ""},
