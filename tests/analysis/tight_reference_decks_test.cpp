@@ -161,6 +161,9 @@ TEST_F(TightReferenceDecks, Curves) {
     constexpr const char* kMeyer =
         "our level-1/2 gate charge through a threshold depends on the time steps: the floating "
         "node X keeps 11 mV less than the reference's after MN1 turns off";
+    // Below -5 N Vt a level-1 junction carries -IS + GMIN vd, the SPICE2 form; the
+    // reference's -IS (1 + (3 N Vt / (e vd))^3) from -3 N Vt on is up to 1.07% smaller there.
+    constexpr const char* kReverse = "reverse region: -IS below -5 N Vt against the reference's cubic approach to -IS";
     const struct {
         const char* deck;
         int kind;
@@ -204,6 +207,8 @@ TEST_F(TightReferenceDecks, Curves) {
         {"diode_forward_dc", 2, "I(V1)", "diode_forward_dc.kq.dc.raw", "i(v1)", 1, Compare::Relative, 1e-6, ""},
         {"diode_forward_dc", 2, "V(A)", "diode_forward_dc.dc.raw", "v(a)", 1, Compare::Relative, 5e-5, kKq},
         {"diode_forward_dc", 2, "I(V1)", "diode_forward_dc.dc.raw", "i(v1)", 1, Compare::Relative, 1e-3, kKq},
+        {"diode_reverse_dc", 2, "I(VS1)", "diode_reverse_dc.kq.dc.raw", "i(vs1)", 1, Compare::Spectrum, 1.1e-2, kReverse},
+        {"diode_reverse_dc", 2, "I(VS2)", "diode_reverse_dc.kq.dc.raw", "i(vs2)", 1, Compare::Spectrum, 1.1e-2, kReverse},
         {"controlled_sources", 2, "V(E1)", "controlled_sources.dc.raw", "v(e1)", 1, Compare::Relative, 1e-6, ""},
         {"controlled_sources", 2, "V(G1)", "controlled_sources.dc.raw", "v(g1)", 1, Compare::Relative, 1e-6, ""},
         {"controlled_sources", 2, "V(F1)", "controlled_sources.dc.raw", "v(f1)", 1, Compare::Relative, 1e-6, ""},
@@ -248,6 +253,26 @@ TEST_F(TightReferenceDecks, Curves) {
                     c.curve, worst);
         EXPECT_LE(worst, c.tolerance) << c.cause;
     }
+}
+
+// The reverse diode of IS 2.5 nA and N 1.75 behind 1 MEG carries the closed form
+// I = (IS + GMIN V1) / (1 + GMIN 1 MEG) wherever its junction lies below -5 N Vt, within
+// ABSTOL (Newton's current tolerance; 4e-4 of the current, well inside the 1% above).
+TEST_F(TightReferenceDecks, ReverseDiodeFollowsItsClosedForm) {
+    ASSERT_EQ(Run("diode_reverse_dc", 2), 0) << AllReports();
+    const int k = Curve("I(VS2)");
+    ASSERT_GE(k, 0);
+    const std::vector<double> v1 = Column(k, 0, -1), current = Column(k, 0, kAxisY);
+    ASSERT_EQ(v1.size(), 40u);
+    const double is = 2.5e-9, gmin = 1e-12, limit = 5 * 1.75 * 0.0258642;
+    int compared = 0;
+    for (size_t i = 0; i < v1.size(); ++i) {
+        const double expected = (is + gmin * v1[i]) / (1 + gmin * 1e6);
+        if (v1[i] - expected * 1e6 < limit) continue;
+        EXPECT_NEAR(current[i], expected, 1e-12) << v1[i];
+        ++compared;
+    }
+    EXPECT_GE(compared, 35);
 }
 
 // NUMDGT=15 reaches the printed table: its 16 significant digits carry the DC sweep of
