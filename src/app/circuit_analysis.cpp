@@ -37,6 +37,7 @@
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
 #include "plots/run_plot_feed.h"
+#include "schematic/schematic_view.h"
 #include "sim/engine/solver_state.h"
 #include "sim/analysis/animate.h"
 #include "sim/engine/run_control.h"
@@ -132,6 +133,13 @@ CMDIFrame* FirstCircuitWindow() {
         if (frame && (frame->kind == kDrawSchematic || frame->kind == kDrawText)) return frame;
     }
     return nullptr;
+}
+
+// The schematic the analysis runs on shows the operating point of its run.
+void ShowSchematicValues(ActiveAnalysis& a) {
+    auto* schematic = dynamic_cast<CCirDraw*>(a.circuitView);
+    if (schematic && CircuitViewOpen(schematic) && !a.circuit.SchematicValues().parts.empty())
+        schematic->CollectOperatingPointValues(a.circuit.SchematicValues());
 }
 
 // Polled between points: Esc or the window's Stop ends the run; while Pause holds it,
@@ -456,6 +464,12 @@ int RunActiveAnalysis() {
             return WriteAnalysisHeader(a->view.numericOutputHeader, file, width, kTitles[a->kind], a->circuit.Path());
         };
         feed.Attach(run);
+        // The schematic's value texts follow each operating point as it is solved.
+        if (dynamic_cast<CCirDraw*>(a->circuitView))
+            run.operatingPoint = [keep = std::move(run.operatingPoint), a](const RunCase& c) {
+                if (keep) keep(c);
+                ShowSchematicValues(*a);
+            };
     };
     // The windows of the last run's results close; the run writes them anew. The analysis
     // window stays the active one, not whichever window lay under them.
@@ -475,6 +489,7 @@ int RunActiveAnalysis() {
         MainFrame->UpdateModeIndicator();
     }
     if (AnalysisRun* run = a->circuit.LastRun()) feed.Finish(run->plot);
+    ShowSchematicValues(*a);
     ReloadNumericOutputWindow(NumericOutputPath(a->circuit.Path(), a->kind));
     a->frame.RunEnded();
     return code;

@@ -128,17 +128,7 @@ CCirDraw::CCirDraw()
             AddPage(static_cast<int>(document->pages.size()), "");
     });
     OnUpdate(kCmdAddPage, [](platform::CommandUI& ui) { ui.Enable(Shell.analysisKind == -1 && !Shell.digitalPathDialogOpen); });
-    OnCommand(kCmdCrossHair, [this](int) {
-        CommitInPlaceEdit();
-        viewOptions ^= kViewCrossHair;
-        if (!(viewOptions & kViewCrossHair))
-            MoveCrosshair({-1, -1});
-        SetModified(1);
-    });
-    OnUpdate(kCmdCrossHair, [this](platform::CommandUI& ui) {
-        ui.Enable(!Shell.digitalPathDialogOpen);
-        ui.SetCheck((viewOptions & kViewCrossHair) ? 1 : 0);
-    });
+    InstallViewOptionCommands();
     // The zoom steps stop at the ends of the table.
     OnUpdate(kCmdZoomIn, [this](platform::CommandUI& ui) {
         const PageRecord* record = PanePageRecord(GetActivePane());
@@ -151,6 +141,94 @@ CCirDraw::CCirDraw()
 }
 
 CCirDraw::~CCirDraw() = default;
+
+bool* CCirDraw::ViewOptionSwitch(int command)
+{
+    switch (command) {
+    case kCmdShowCurrents: return &showCurrents;
+    case kCmdShowPower: return &showPower;
+    case kCmdShowConditions: return &showConditions;
+    default: return nullptr;
+    }
+}
+
+int32_t* CCirDraw::TitleBlockOption(int command)
+{
+    if (!document)
+        return nullptr;
+    if (command == kCmdViewBorder)
+        return &document->titleBlock.border;
+    if (command == kCmdViewTitle)
+        return &document->titleBlock.show;
+    return nullptr;
+}
+
+void CCirDraw::InstallViewOptionCommands()
+{
+    // Options/View: each command flips one bit of viewOptions.
+    static constexpr std::pair<int, int> kBits[] = {
+        {kCmdViewAttributeText, kViewAttributeText}, {kCmdViewGridText, kViewGridText},
+        {kCmdViewNodeNumbers, kViewNodeNumbers},     {kCmdViewNodeVoltages, kViewNodeVoltages},
+        {kCmdViewPinConnections, kViewPinConnections}, {kCmdCrossHair, kViewCrossHair},
+        {kCmdViewGrid, kViewGrid},
+    };
+    // Node voltages and the operating-point texts have values only while an analysis is on.
+    auto valuesPresent = [] { return Shell.analysisKind != -1; };
+    for (const auto& [command, bit] : kBits) {
+        OnCommand(command, [this, bit = bit](int) {
+            CommitInPlaceEdit();
+            viewOptions ^= bit;
+            if (bit == kViewCrossHair) {
+                if (!(viewOptions & kViewCrossHair))
+                    MoveCrosshair({-1, -1});
+            } else {
+                ViewOptionChanged();
+            }
+            SetModified(1);
+        });
+        OnUpdate(command, [this, bit = bit, valuesPresent](platform::CommandUI& ui) {
+            ui.Enable(!Shell.digitalPathDialogOpen && (bit != kViewNodeVoltages || valuesPresent()));
+            ui.SetCheck((viewOptions & bit) ? 1 : 0);
+        });
+    }
+    // Border and Title belong to the circuit's title block, which the printout draws.
+    for (int command : {kCmdViewBorder, kCmdViewTitle}) {
+        OnCommand(command, [this](int id) {
+            int32_t* option = TitleBlockOption(id);
+            if (!option)
+                return;
+            CommitInPlaceEdit();
+            *option = *option ? 0 : 1;
+            ViewOptionChanged();
+            SetModified(1);
+        });
+        OnUpdate(command, [this](platform::CommandUI& ui) {
+            const int32_t* option = TitleBlockOption(ui.Id());
+            ui.Enable(option && !Shell.digitalPathDialogOpen);
+            ui.SetCheck(option && *option ? 1 : 0);
+        });
+    }
+    for (int command : {kCmdShowCurrents, kCmdShowPower, kCmdShowConditions}) {
+        OnCommand(command, [this](int id) {
+            bool* on = ViewOptionSwitch(id);
+            *on = !*on;
+            Invalidate();
+        });
+        OnUpdate(command, [this, valuesPresent](platform::CommandUI& ui) {
+            ui.Enable(valuesPresent());
+            ui.SetCheck(*ViewOptionSwitch(ui.Id()) ? 1 : 0);
+        });
+    }
+}
+
+void CCirDraw::ViewOptionChanged()
+{
+    if (document)
+        NumberSchematicNodes(*document, false);
+    for (int pane = 0; pane < 4; ++pane)
+        if (IsPaneVisible(pane) && !IsTextPane(pane))
+            Invalidate(PaneRect(pane));
+}
 
 void CCirDraw::OnDocumentShown()
 {

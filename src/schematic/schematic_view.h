@@ -25,7 +25,11 @@ constexpr int kCmdRemoveSplits = 17501, kCmdSplitVertical = 17503, kCmdSplitHori
 constexpr int kCmdToggleDrawingText = 17669;
 constexpr int kCmdPreviousTab = 17638, kCmdNextTab = 17639;
 constexpr int kCmdAddPage = 12200, kCmdRenamePage = 12202;
-constexpr int kCmdCrossHair = 17408;
+// Options/View.
+constexpr int kCmdViewAttributeText = 17400, kCmdViewGridText = 17402, kCmdViewNodeNumbers = 17403;
+constexpr int kCmdViewNodeVoltages = 17404, kCmdViewPinConnections = 17405, kCmdViewBorder = 17406;
+constexpr int kCmdViewTitle = 17407, kCmdCrossHair = 17408, kCmdViewGrid = 17409;
+constexpr int kCmdShowCurrents = 219, kCmdShowPower = 220, kCmdShowConditions = 222;
 // Cursor ids of the split bars (SplitHitTest).
 constexpr int kSplitBoth = 30979, kSplitVertical = 30980, kSplitHorizontal = 30981;
 // The text area shown in no pane (bit of textPane).
@@ -163,6 +167,13 @@ public:
     platform::Point CrosshairPoint() const { return crosshairPoint_; }
 
 private:
+    // The Options/View commands: view option bits, the title block's Border and Title,
+    // and the operating-point switches.
+    void InstallViewOptionCommands();
+    bool* ViewOptionSwitch(int command);
+    int32_t* TitleBlockOption(int command);
+    // Node numbers up to date and the drawing panes repainted.
+    void ViewOptionChanged();
     // Paints the split bars and the corner box of every visible pane.
     void PaintPaneFrames(platform::DrawContext& dc);
     void InvalidateCrosshair();

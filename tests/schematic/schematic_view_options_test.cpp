@@ -1,0 +1,215 @@
+// The Options/View commands of a schematic window through the main frame, and the
+// operating point a Transient run from the Analysis menu leaves on the drawing: node
+// voltages, currents, powers and conditions switched on by their commands, painted, and
+// agreeing with ngspice 39.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "circuit/document_files.h"
+#include "foundation/numbers.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "platform/image.h"
+#include "plots/analysis_window.h"
+#include "schematic/schematic_view.h"
+#include "diode_divider.h"
+#include "schematic_frame.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+constexpr int kCmdOpen = 57601, kCmdTransient = 17600;
+
+struct SchematicViewOptions : SchematicFrame {
+    void SetUp() override {
+        OpenSchematicFrame("ob7viewopt");
+        frame.Show(true);
+    }
+    platform::CommandUI Update(int id) {
+        platform::CommandUI ui(id);
+        frame.RouteUpdate(ui);
+        return ui;
+    }
+    // The diode divider saved and opened by File/Open: its window's frame.
+    CMDIFrame* OpenDivider() {
+        const fs::path path = folder / "divider.cir";
+        CircuitDocument doc;
+        DrawDiodeDivider(doc);
+        if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
+        automation::QueueFileDialogAnswer({path.string()});
+        if (!frame.ExecuteCommand(kCmdOpen)) return nullptr;
+        platform::Application::PumpMessages();
+        return dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    }
+    // A command of the schematic window through the main frame: enabled, and its check
+    // mark afterwards.
+    int Toggle(int command) {
+        EXPECT_TRUE(Update(command).Enabled()) << command;
+        EXPECT_TRUE(frame.ExecuteCommand(command)) << command;
+        platform::Application::PumpMessages();
+        return Update(command).Checked();
+    }
+};
+
+const CircuitObject* PartNamed(const CircuitDocument& doc, const char* name) {
+    for (const auto& o : doc.objects)
+        if (const AttrNode* a = o->FindAttr(ATTR_PART); a && a->value == name) return o.get();
+    return nullptr;
+}
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+// The pixel of a world point in the view's main pane.
+platform::Point PanePixel(CCirDraw& view, int32_t x, int32_t y) {
+    const PageRecord& page = view.document->pages.at(0);
+    const int pane = CCirDraw::kMainPane;
+    return {static_cast<int>((x - page.scrollX[pane]) / page.zoom[pane]),
+            static_cast<int>((y - page.scrollY[pane]) / page.zoom[pane])};
+}
+
+}  // namespace
+
+TEST_F(SchematicViewOptions, TransientRunShowsItsOperatingPointThroughTheViewCommands) {
+    CMDIFrame* window = OpenDivider();
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+
+    // No values before an analysis: their switches are greyed.
+    for (int command : {kCmdViewNodeVoltages, kCmdShowCurrents, kCmdShowPower, kCmdShowConditions})
+        EXPECT_FALSE(Update(command).Enabled()) << command;
+
+    // Transient from the Analysis menu, Run in its window.
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdTransient));
+    CG2DFrame* analysis = ActiveAnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    ASSERT_FALSE(view->values.empty());
+
+    // The schematic window active again, each switch goes on with its check mark.
+    window->Activate();
+    platform::Application::PumpMessages();
+    for (int command : {kCmdViewNodeVoltages, kCmdShowCurrents, kCmdShowPower, kCmdShowConditions}) {
+        EXPECT_EQ(Update(command).Checked(), 0) << command;
+        EXPECT_EQ(Toggle(command), 1) << command;
+    }
+    EXPECT_TRUE(view->viewOptions & kViewNodeVoltages);
+    EXPECT_TRUE(view->showCurrents && view->showPower && view->showConditions);
+    const platform::Image image = view->Grab();
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_view_options_op.png")));
+
+    // ngspice 39 (op): V(2) = 0.6907459, i(v1) = -4.30925m, @r1[i] = 4.309254m,
+    // @r2[i] = 345.3729u, @r1[p] = 18.56967m, @r2[p] = 238.5649u. The diode's current by
+    // the node's balance, 3.963881m (its @d1[id] is that of the iteration before the last),
+    // its power V(2) times that, and the source's 5 V times its current. R1 shares a node
+    // of two pins with V1, which shows the current.
+    struct Shown {
+        const char* part;
+        bool current;
+        const char* prefix;
+        double value;
+    } const shown[] = {
+        {"V1", true, "", 4.309254e-3},     {"R2", true, "", 3.453729e-4},    {"D1", true, "", 3.963881e-3},
+        {"V1", false, "pg=", 21.54627e-3}, {"R1", false, "pd=", 18.56967e-3}, {"R2", false, "pd=", 2.385649e-4},
+        {"D1", false, "pd=", 2.738107e-3},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(std::string(s.part) + (s.current ? " current" : " power"));
+        const CircuitObject* part = PartNamed(*view->document, s.part);
+        const auto e = std::find_if(view->values.begin(), view->values.end(), [&](const OperatingPointEntry& v) {
+            return v.part == part && ((v.flags & VE_CURRENT) != 0) == s.current;
+        });
+        ASSERT_NE(e, view->values.end());
+        const std::string text = ValueEntryText(*e, true, true, true, view->valueDigits, view->valueStyle);
+        ASSERT_EQ(text.rfind(s.prefix, 0), 0u) << text;
+        // Three digits of the schematic's number format.
+        EXPECT_NEAR(ParseNumber(text.substr(std::string(s.prefix).size()).c_str(), nullptr), s.value, 5e-3 * s.value)
+            << text;
+        // Painted: its box was drawn, framed in its font's colour unless a box drawn later
+        // (the diode's powers over its current) covers the corner.
+        ASSERT_GT(e->rect.right, e->rect.left);
+        const bool covered = std::any_of(e + 1, view->values.end(), [&](const OperatingPointEntry& later) {
+            return later.rect.left <= e->rect.left && e->rect.left <= later.rect.right &&
+                   later.rect.top <= e->rect.top && e->rect.top <= later.rect.bottom;
+        });
+        const platform::Point corner = PanePixel(*view, e->rect.left, e->rect.top);
+        int framed = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                framed += image.Pixel(corner.x + dx, corner.y + dy) ==
+                          DefaultPaletteColor(s.current ? kCurrentSlot : kPowerSlot);
+        EXPECT_EQ(framed > 0, !covered);
+        if (std::string(s.part) == "D1" && !s.current) {
+            EXPECT_NE(text.find("\r\nON"), std::string::npos) << text;
+        }
+    }
+    const auto r1 = std::find_if(view->values.begin(), view->values.end(), [&](const OperatingPointEntry& v) {
+        return v.part == PartNamed(*view->document, "R1") && (v.flags & VE_CURRENT);
+    });
+    ASSERT_NE(r1, view->values.end());
+    EXPECT_TRUE(r1->flags & VE_DUPLICATE);
+    bool mid = false;
+    for (const NodeTableEntry& n : view->document->nodeTable)
+        mid = mid || (n.node > 0 && std::fabs(n.value - 0.6907459) < 1e-4);
+    EXPECT_TRUE(mid);
+
+    // Currents off: their boxes go at the next painting, the powers stay.
+    EXPECT_EQ(Toggle(kCmdShowCurrents), 0);
+    view->Grab();
+    for (const OperatingPointEntry& e : view->values)
+        EXPECT_EQ(e.rect.right > e.rect.left, !(e.flags & VE_CURRENT) && !(e.flags & VE_POWER_OFF)) << e.flags;
+
+    // The analysis ended, the values' switches are greyed again.
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
+    window->Activate();
+    for (int command : {kCmdViewNodeVoltages, kCmdShowCurrents, kCmdShowPower, kCmdShowConditions})
+        EXPECT_FALSE(Update(command).Enabled()) << command;
+}
+
+TEST_F(SchematicViewOptions, EachViewCommandFlipsItsOptionWithItsCheckMark) {
+    CMDIFrame* window = OpenDivider();
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    CircuitDocument& doc = *view->document;
+    struct Option {
+        int command;
+        int bit;            // of viewOptions; 0 for the title block's
+        int32_t* titleBlock;
+    } const options[] = {
+        {kCmdViewNodeNumbers, kViewNodeNumbers, nullptr}, {kCmdViewGrid, kViewGrid, nullptr},
+        {kCmdViewAttributeText, kViewAttributeText, nullptr}, {kCmdViewGridText, kViewGridText, nullptr},
+        {kCmdViewPinConnections, kViewPinConnections, nullptr}, {kCmdCrossHair, kViewCrossHair, nullptr},
+        {kCmdViewBorder, 0, &doc.titleBlock.border}, {kCmdViewTitle, 0, &doc.titleBlock.show},
+    };
+    auto isOn = [&](const Option& o) { return o.titleBlock ? *o.titleBlock != 0 : (view->viewOptions & o.bit) != 0; };
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.command);
+        const bool before = isOn(o);
+        EXPECT_EQ(Update(o.command).Checked(), before ? 1 : 0);
+        view->modified = 0;
+        EXPECT_EQ(Toggle(o.command), before ? 0 : 1);
+        EXPECT_EQ(isOn(o), !before);
+        EXPECT_TRUE(view->modified);
+        EXPECT_EQ(Toggle(o.command), before ? 1 : 0);
+        EXPECT_EQ(isOn(o), before);
+    }
+    // Node numbers and the grid on: the page painted with them.
+    Toggle(kCmdViewNodeNumbers);
+    Toggle(kCmdViewGrid);
+    EXPECT_EQ(view->viewOptions & (kViewNodeNumbers | kViewGrid), kViewNodeNumbers | kViewGrid);
+    EXPECT_TRUE(view->Grab().SavePng(PngPath("schematic_view_options_grid.png")));
+}
