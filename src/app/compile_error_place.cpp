@@ -36,18 +36,22 @@ CircuitObject* FindErrorPart(CircuitDocument& doc) {
     return o.kind == OK_COMPONENT ? &o : nullptr;
 }
 
-// The part alone selected, its page in the active pane, the window in front.
-void SelectErrorPart(CCirDraw& view, CircuitObject& part) {
-    for (const auto& object : view.document->objects) object->state &= ~1;
-    for (const auto& text : view.document->gridTexts) text->state &= ~1;
-    part.state |= 1;
-    const int pane = view.GetActivePane() >= 0 ? view.GetActivePane() : CCirDraw::kMainPane;
-    view.ShowTab(pane, part.page);
-    view.InvalidateAll();
+// The window in front; the pane that shows the place.
+int BringForward(CCirDraw& view) {
     if (auto* frame = dynamic_cast<CMDIFrame*>(view.frame)) {
         frame->BringToFront();
         frame->Activate();
     }
+    return view.GetActivePane() >= 0 ? view.GetActivePane() : CCirDraw::kMainPane;
+}
+
+// The object or grid text alone selected (its state), its page in the pane.
+void SelectAlone(CCirDraw& view, int pane, uint8_t& state, int page) {
+    for (const auto& object : view.document->objects) object->state &= ~1;
+    for (const auto& text : view.document->gridTexts) text->state &= ~1;
+    state |= 1;
+    view.ShowTab(pane, page);
+    view.InvalidateAll();
 }
 
 // A line of a schematic's statements (its title line, its text area, then its statement
@@ -57,11 +61,7 @@ void ShowSchematicStatementLine(CCirDraw& view, int line) {
     int textLines = 0;
     for (char c : doc.text) textLines += c == '\n';
     if (!doc.text.empty() && doc.text.back() != '\n') ++textLines;
-    const int pane = view.GetActivePane() >= 0 ? view.GetActivePane() : CCirDraw::kMainPane;
-    if (auto* frame = dynamic_cast<CMDIFrame*>(view.frame)) {
-        frame->BringToFront();
-        frame->Activate();
-    }
+    const int pane = BringForward(view);
     if (line >= 1 && line <= textLines) {
         view.ShowTab(pane, -1);
         SelectLogicalLine(view, line - 1);
@@ -70,11 +70,7 @@ void ShowSchematicStatementLine(CCirDraw& view, int line) {
     int statement = line - 1 - textLines;
     for (const auto& t : doc.gridTexts) {
         if (t->text.empty() || t->text[0] != '.' || statement-- != 0) continue;
-        for (const auto& object : doc.objects) object->state &= ~1;
-        for (const auto& text : doc.gridTexts) text->state &= ~1;
-        t->state |= 1;
-        view.ShowTab(pane, t->page);
-        view.InvalidateAll();
+        SelectAlone(view, pane, t->state, t->page);
         return;
     }
 }
@@ -108,7 +104,8 @@ void ShowCompileErrorPlace(CCTDraw& view) {
     const CompileErrorSource place = ErrorSource;
     if (place.state == 1 && !Shell.batchMode) {
         if (CCirDraw* schematic = SchematicViewForError(view, place.file))
-            if (CircuitObject* part = FindErrorPart(*schematic->document)) SelectErrorPart(*schematic, *part);
+            if (CircuitObject* part = FindErrorPart(*schematic->document))
+                SelectAlone(*schematic, BringForward(*schematic), part->state, part->page);
     } else if (place.state == 3) {
         ShowErrorLine(view);
     }
