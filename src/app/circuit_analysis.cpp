@@ -16,18 +16,17 @@
 #include "analysis_ui/monte_carlo_options_dialog.h"
 #include "analysis_ui/stepping_dialog.h"
 #include "app/auto_save.h"
+#include "app/compile_error_place.h"
 #include "app/display_fonts.h"
 #include "app/main_frame.h"
 #include "app/settings_profile.h"
 #include "circuit/circuit_document.h"
 #include "circuit/document_files.h"
 #include "circuit/views/cct_draw.h"
-#include "circuit/views/find_dialog.h"
 #include "circuit/views/text_window.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/string_table.h"
-#include "netlist/compiler/compile_error_source.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "platform/application.h"
@@ -230,23 +229,6 @@ void ShowDeckAfterAnalysis(CCTDraw& view) {
     view.textArea.ScrollToLine(0);
     view.textArea.ScrollCharIntoView(start);
     view.textArea.SetFocus();
-}
-
-// A compile that failed on a line shows that line: in the circuit's own window, or in
-// a window of the included file it lies in.
-void ShowCompileErrorPlace(CCTDraw& view) {
-    if (ErrorSource.state != 3) return;
-    FindResult.Clear();
-    FindResult.kind = FR_TEXT;
-    FindResult.position = ErrorSource.line;
-    if (ErrorSource.file.empty() || ErrorSource.file == view.document->path) {
-        FindResult.document = view.document.get();
-    } else {
-        FindResult.path = ErrorSource.file;
-        FindResult.documentKind = kDrawText;
-    }
-    ClearErrorSource();
-    GoToFindResult();
 }
 
 }  // namespace

@@ -98,6 +98,15 @@ FileContent ClassifyDocumentFile(const std::string& path) {
     return IsSchematicCircuitText(head) ? FileContent::SchematicCircuit : FileContent::Text;
 }
 
+CCTFrame* OpenDocumentForError(const std::string& path) {
+    int code = 0;
+    switch (ClassifyDocumentFile(path)) {
+    case FileContent::SchematicCircuit: return OpenCircuitFile(path, kDrawSchematic, 0x40, code);
+    case FileContent::Text: return OpenCircuitFile(path, kDrawText, 0x40, code);
+    default: return nullptr;
+    }
+}
+
 void InstallDocumentOpeners() {
     InstallSchematicView();
     DocumentOpeners& o = Openers();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "circuit/circuit_document.h"
+#include "circuit/views/cct_draw.h"
 
 namespace ob7 {
 
@@ -17,6 +18,11 @@ FileContent ClassifyDocumentFile(const std::string& path);
 // window, a SPICE text of any extension in a text window; a model library, model data or
 // a file that is not text get a message naming the file and why.
 void InstallDocumentOpeners();
+
+// The window of a file that holds a compile error's place, found open or opened by what
+// the file holds: a schematic in a schematic window, a text in a text window. Null for
+// any other file or when it cannot be opened.
+CCTFrame* OpenDocumentForError(const std::string& path);
 
 // The colours and fonts a new schematic takes from the program-wide display items.
 void TakeNewCircuitLooks(CircuitAppearance& looks);

@@ -723,19 +723,6 @@ std::vector<CircuitFile::WrittenAttr> CircuitFile::AttrsToWrite(CircuitObject& p
         // The generated "not found" note belongs to this load, not to the file.
         if (a.flags & AF_NOT_FOUND_TEXT)
             continue;
-        if (version <= kCircuitVersion520 &&
-            (a.id == ATTR_GATE || a.id == ATTR_COMPNAME || a.id == ATTR_SLIDER_MIN || a.id == ATTR_SLIDER_MAX))
-            continue;
-        if (a.id == ATTR_SLIDER_MIN && (a.value.empty() || a.value == "0"))
-            continue;
-        if (a.id == ATTR_SLIDER_MAX && (a.value.empty() || a.value == "1"))
-            continue;
-        if (a.id == ATTR_PACKAGE) {
-            if (version <= kCircuitVersion520 || a.value.empty())
-                continue;
-        } else if (a.id != 0 && a.value.empty() && !a.flags && a.font == defaultFont) {
-            continue;
-        }
         if (a.id == 0) {
             std::string shortened;
             for (char c : a.userName)
@@ -751,7 +738,22 @@ std::vector<CircuitFile::WrittenAttr> CircuitFile::AttrsToWrite(CircuitObject& p
                 part.attrs.erase(part.attrs.begin() + static_cast<long>(i--));
                 continue;
             }
+            // A name that becomes a built-in one is that attribute, as the reader takes it,
+            // and the rules of the built-in attributes below apply to it.
             a.SetName(shortened);
+        }
+        if (version <= kCircuitVersion520 &&
+            (a.id == ATTR_GATE || a.id == ATTR_COMPNAME || a.id == ATTR_SLIDER_MIN || a.id == ATTR_SLIDER_MAX))
+            continue;
+        if (a.id == ATTR_SLIDER_MIN && (a.value.empty() || a.value == "0"))
+            continue;
+        if (a.id == ATTR_SLIDER_MAX && (a.value.empty() || a.value == "1"))
+            continue;
+        if (a.id == ATTR_PACKAGE) {
+            if (version <= kCircuitVersion520 || a.value.empty())
+                continue;
+        } else if (a.id != 0 && a.value.empty() && !a.flags && a.font == defaultFont) {
+            continue;
         }
         std::string name = a.Name();
         if (version == kCircuitVersion520 && type == CT_SAMPLE_AND_HOLD) {

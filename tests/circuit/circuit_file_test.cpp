@@ -888,3 +888,36 @@ TEST(CircuitFile, ConditionOffsetsFollowThePartNames)
     ASSERT_EQ(Parse(renamed, lost), 0);
     EXPECT_TRUE(lost.conditionOffsets.empty());
 }
+
+// A user attribute whose name loses its "," and "=" on saving: a name that becomes a
+// built-in one is that attribute when the file is read, and the first save writes it as
+// the built-in attribute, so that saving the opened file again writes the same bytes.
+TEST(CircuitFile, ShortenedUserAttributeNamesRoundTrip)
+{
+    struct Case {
+        const char* userName;
+        const char* value;
+        const char* written;  // the ONV entry of the first save, or null for none
+    } const cases[] = {
+        {"VA=LUE", "", nullptr},
+        {"VA,LUE", "10k", "ONV=0,0,VALUE,10k"},
+        {"My=Note", "", "ONV=0,0,MyNote,"},
+        {"My,Note", "x,y", "ONV=0,0,MyNote,x,y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userName);
+        CircuitDocument doc;
+        CircuitObject& r = doc.AddPart(Defs().resistor, 100, 120);
+        r.SetAttr(ATTR_PART, "R1");
+        r.SetAttrByName(c.userName, c.value);
+        const std::string first = Compose(doc, kCircuitVersion70);
+        if (c.written)
+            EXPECT_NE(first.find(std::string(c.written) + "\n"), std::string::npos) << first;
+        else
+            EXPECT_EQ(first.find("ONV=0,0,VALUE"), std::string::npos) << first;
+        CircuitDocument back;
+        ASSERT_EQ(Parse(first, back), 0);
+        ASSERT_EQ(back.objects.size(), 1u);
+        EXPECT_EQ(Compose(back, kCircuitVersion70), first);
+    }
+}

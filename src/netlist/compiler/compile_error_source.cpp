@@ -2,6 +2,7 @@
 
 #include "netlist/compiler/compile_error_source.h"
 
+#include "circuit/attribute_ids.h"
 #include "netlist/netlist_circuit.h"
 
 namespace ob7 {
@@ -12,12 +13,20 @@ void ClearErrorSource() { ErrorSource = {}; }
 
 void MarkPartErrorSource(NetlistCircuit& circuit, int part) {
     if (ErrorSource.state != 0 || part < 0 || part >= static_cast<int>(circuit.parts.size())) return;
-    const NetlistPart& p = circuit.parts[static_cast<size_t>(part)];
+    NetlistPart& p = circuit.parts[static_cast<size_t>(part)];
     ErrorSource.part = part;
     ErrorSource.line = p.line;
-    ErrorSource.file = circuit.errorFile;
-    // A part with a page is shown on its schematic; a card is a line of its text.
-    ErrorSource.state = p.object.page >= 0 ? 1 : 3;
+    if (p.object.page >= 0) {
+        // A drawn part is shown on its schematic: the circuit's own or a macro's file.
+        ErrorSource.state = 1;
+        ErrorSource.file = p.includeFile;
+        ErrorSource.def = p.object.def;
+        if (const AttrNode* name = p.object.FindAttr(ATTR_PART)) ErrorSource.partName = name->value;
+    } else {
+        // A card is a line of its text.
+        ErrorSource.state = 3;
+        ErrorSource.file = circuit.errorFile;
+    }
 }
 
 void MarkLineErrorSource(const std::string& file, int line) {

@@ -7,12 +7,18 @@
 namespace ob7 {
 
 struct NetlistCircuit;
+struct ComponentDef;
 
 struct CompileErrorSource {
     int state = 0;      // 0 nothing, 1 a part, 3 a line of a text
     int part = -1;      // index of the part in the circuit's part list
-    int line = -1;      // logical line (0-based) of the part's card
-    std::string file;   // the text the line belongs to
+    int line = -1;      // logical line (0-based) of the part's card; for a drawn part its
+                        // place in the drawing's object list
+    std::string file;   // the text or drawing the place belongs to; empty: the circuit's own
+    // A drawn part is found again in a window opened for its file by its definition and
+    // PART text.
+    const ComponentDef* def = nullptr;
+    std::string partName;
 };
 
 extern CompileErrorSource ErrorSource;
