@@ -80,15 +80,30 @@ bool InsidePolygon(const Point32 (&v)[4], Point32 p)
     return inside;
 }
 
-Rect32 MeasuredText(const std::string& text, const FontRef& font, int32_t x, int32_t y)
+// Measures texts on one scratch context: a page's bounds measure every shown attribute,
+// and opening a painter for each text was most of the time of a scroll or zoom step.
+class ScratchMeasure {
+public:
+    Rect32 Text(const std::string& text, const FontRef& font, int32_t x, int32_t y)
+    {
+        if (text.empty())
+            return {x, y, x, y};
+        dc_.SetFont(CreateFontFromRecord(ToFontRecord(font)));
+        const platform::Size size = dc_.TextExtent(text);
+        return {x, y, x + size.cx, y + size.cy};
+    }
+
+private:
+    platform::Image scratch_{1, 1};
+    platform::DrawContext dc_{scratch_};
+};
+
+Rect32 GridTextBoundsOn(ScratchMeasure& measure, const GridText& t)
 {
-    if (text.empty())
-        return {x, y, x, y};
-    platform::Image scratch(1, 1);
-    platform::DrawContext dc(scratch);
-    dc.SetFont(CreateFontFromRecord(ToFontRecord(font)));
-    const platform::Size size = dc.TextExtent(text);
-    return {x, y, x + size.cx, y + size.cy};
+    Rect32 r = Normalised(measure.Text(t.text, t.font, t.x * 8, t.y * 8));
+    if (t.state & 1)
+        r = {r.left - 6, r.top - 6, r.right + 7, r.bottom + 7};
+    return r;
 }
 
 }  // namespace
@@ -123,10 +138,8 @@ Rect32 ObjectBounds(const CircuitObject& o)
 
 Rect32 GridTextBounds(const GridText& t)
 {
-    Rect32 r = Normalised(MeasuredText(t.text, t.font, t.x * 8, t.y * 8));
-    if (t.state & 1)
-        r = {r.left - 6, r.top - 6, r.right + 7, r.bottom + 7};
-    return r;
+    ScratchMeasure measure;
+    return GridTextBoundsOn(measure, t);
 }
 
 bool ObjectHitTest(const CircuitObject& o, Point32 p)
@@ -165,6 +178,7 @@ bool PageBounds(const CircuitDocument& doc, int page, bool selectedOnly, Rect32&
 {
     Rect32 r{30000, 30000, -30000, -30000};
     bool any = false;
+    ScratchMeasure measure;
     for (const auto& o : doc.objects) {
         if (o->page != page || (selectedOnly && !(o->state & 1)))
             continue;
@@ -176,13 +190,13 @@ bool PageBounds(const CircuitDocument& doc, int page, bool selectedOnly, Rect32&
             const bool name = a.flags & AF_SHOW_NAME, value = a.flags & AF_SHOW_VALUE;
             const std::string text = name && value ? a.Name() + "=" + a.value : name ? a.Name() : a.value;
             if (!text.empty())
-                Include(r, MeasuredText(text, a.font, o->coords[0] * 8 + a.dx, o->coords[1] * 8 + a.dy));
+                Include(r, measure.Text(text, a.font, o->coords[0] * 8 + a.dx, o->coords[1] * 8 + a.dy));
         }
     }
     for (const auto& t : doc.gridTexts) {
         if (t->page != page || (selectedOnly && !(t->state & 1)))
             continue;
-        Include(r, GridTextBounds(*t));
+        Include(r, GridTextBoundsOn(measure, *t));
         any = true;
     }
     if (!any)

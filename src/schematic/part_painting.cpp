@@ -136,7 +136,7 @@ void DrawShapeText(ShapeDrawContext& c, const uint8_t* body, int length, const R
     record.color = body[21];
     platform::Font font = CreateFontFromRecord(record);
     font.height = static_cast<int>(std::lround(font.height / c.scale));
-    if (font.height == 0)
+    if (std::abs(font.height) < kSmallestTextPixels)
         return;
     platform::DrawContext& dc = *c.target->Dc();
     dc.SetFont(font);

@@ -14,6 +14,10 @@ namespace ob7 {
 
 class CDrawContext;
 
+// Texts smaller on the screen than this many pixels are left out: nobody can read them,
+// and on a zoomed-out page they are most of the drawing time.
+constexpr int kSmallestTextPixels = 5;
+
 // Draw flags.
 enum ShapeDrawFlags : int { SDF_OBJECT = 0x20, SDF_HANDLES = 0x80, SDF_DEVICE = 0x100, SDF_LIVE = 0x800 };
 

@@ -28,6 +28,8 @@ namespace {
 constexpr int kNoColourSlot = 74;
 // A connection dot and a pin marker: 5 x 5 world units.
 constexpr int kDotSize = 5;
+// Dots this many pixels across or fewer are drawn square.
+constexpr int kSquareDotPixels = 3;
 // The size of a printed page on the display: a landscape letter sheet at screen resolution.
 constexpr int32_t kTileWidth = 1056, kTileHeight = 816;
 constexpr const char* kMissingShape = "Shape '%.50s' not Found";
@@ -121,6 +123,7 @@ private:
             font.height = -1;
         return font;
     }
+    static bool Readable(const platform::Font& font) { return std::abs(font.height) >= kSmallestTextPixels; }
     bool Selected(uint8_t state) const { return state & 1; }
 
     // A line pen of a weight in world units.
@@ -135,11 +138,18 @@ private:
     void Dot(platform::Point p, platform::Color c)
     {
         const int d = Pixels(kDotSize), half = d / 2;
+        const platform::Rect box{p.x - half, p.y - half, p.x - half + d + 1, p.y - half + d + 1};
+        // A dot of a few pixels shows no roundness; a filled square is many times cheaper
+        // than a smoothed ellipse, and a zoomed-out page holds tens of thousands of them.
+        if (d <= kSquareDotPixels) {
+            dc_.FillRect(box, platform::Brush::Solid(c));
+            return;
+        }
         const bool smooth = dc_.Smoothing();
         dc_.SetSmoothing(true);
         dc_.SetPen(platform::Pen::Solid(c));
         dc_.SetBrush(platform::Brush::Solid(c));
-        dc_.Ellipse({p.x - half, p.y - half, p.x - half + d + 1, p.y - half + d + 1});
+        dc_.Ellipse(box);
         dc_.SetSmoothing(smooth);
     }
 
@@ -349,13 +359,15 @@ private:
         else if (o.rotation == 3 || o.rotation == 5)
             font.style |= kFontRotate90;
         const platform::Color colour = Colour(Selected(o.state) ? look_.selectColour : look_.pinConnection.color);
-        dc_.SetFont(Font(font));
+        const platform::Font pinFont = Font(font);
+        const bool names = (o.styleWord & SW_SHOW_PIN_TEXT) && Readable(pinFont);
+        dc_.SetFont(pinFont);
         dc_.SetTextColor(colour);
         for (int pin = 0; pin < o.def->PinCount(); ++pin) {
             int32_t px = 0, py = 0;
             GetPinPosition(o, pin, px, py);
             const Point32 p{px * 8, py * 8};
-            if (o.styleWord & SW_SHOW_PIN_TEXT) {
+            if (names) {
                 const std::string name = GetPinName(*o.def, pin);
                 const platform::Size size = dc_.TextExtent(name);
                 const ComponentPin& record = o.def->pins[static_cast<size_t>(pin)];
@@ -373,11 +385,14 @@ private:
         for (const AttrNode& a : o.attrs) {
             if (!(a.flags & (AF_SHOW_NAME | AF_SHOW_VALUE)) || (a.flags & AF_HIDDEN))
                 continue;
+            const FontRecord font = ToFontRecord(a.font);
+            const platform::Font shown = Font(font);
+            if (!Readable(shown))
+                continue;
             const std::string text = AttributeText(a);
             if (text.empty())
                 continue;
-            const FontRecord font = ToFontRecord(a.font);
-            dc_.SetFont(Font(font));
+            dc_.SetFont(shown);
             const platform::Size size = dc_.TextExtent(text);
             const int32_t x = o.coords[0] * 8 + a.dx, y = o.coords[1] * 8 + a.dy;
             if (!Visible({x, y, x + static_cast<int32_t>(size.cx * scale_), y + static_cast<int32_t>(size.cy * scale_)}))

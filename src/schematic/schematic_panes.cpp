@@ -214,7 +214,7 @@ int CCirDraw::SplitHitTest(platform::Point p) const
     return onVertical ? kSplitVertical : 0;
 }
 
-void CCirDraw::UpdatePaneScrollBars(int pane)
+void CCirDraw::UpdatePaneScrollBars(int pane, const Point32* limits)
 {
     if (pane < 0 || pane > 3 || !hScrollBars[pane].IsCreated())
         return;
@@ -222,7 +222,7 @@ void CCirDraw::UpdatePaneScrollBars(int pane)
     const platform::Rect r = PaneRect(pane);
     if (!record || Empty(r) || IsTextPane(pane))
         return;
-    const Point32 limit = ScrollLimits(pane);
+    const Point32 limit = limits ? *limits : ScrollLimits(pane);
     hScrollBars[pane].SetRange(0, limit.x, r.Width());
     hScrollBars[pane].SetPos(record->scrollX[pane]);
     vScrollBars[pane].SetRange(0, limit.y, r.Height());

@@ -319,7 +319,7 @@ bool CCirDraw::ScrollPane(int pane, int32_t h, int32_t v)
     keepFitted_ = false;
     record->scrollX[pane] = h;
     record->scrollY[pane] = v;
-    UpdatePaneScrollBars(pane);
+    UpdatePaneScrollBars(pane, &limit);
     Invalidate(PaneRect(pane));
     return true;
 }

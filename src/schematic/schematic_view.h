@@ -123,7 +123,8 @@ public:
     // kSplitBoth, kSplitVertical or kSplitHorizontal for a point on a split bar or box,
     // else 0.
     int SplitHitTest(platform::Point p) const;
-    void UpdatePaneScrollBars(int pane);
+    // limit: the pane's scroll limits when the caller has them (they measure the page).
+    void UpdatePaneScrollBars(int pane, const Point32* limit = nullptr);
     void UpdateAllPaneScrollBars();
     // A pane scroll bar's request.
     void OnPaneScroll(int pane, platform::ScrollBarKind bar, platform::ScrollCode code, int position);
