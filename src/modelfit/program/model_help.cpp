@@ -53,4 +53,8 @@ void ShowHelp(int command, int context) {
                                           "or does not have the topic.");
 }
 
+void ConnectHelpButton(platform::Dialog& dialog, int context) {
+    dialog.OnCommand(kDialogHelpButton, [context](int) { ShowHelp(kCommandHelpTopic, context); });
+}
+
 }  // namespace ob7::modelfit
