@@ -1,14 +1,16 @@
 // The Help button of every dialog, offscreen: each dialog opened through its command
-// shows its own topic of the shipped help file.
+// shows its own topic of the shipped help file. Search for Help On lists the topics.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/paths.h"
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/find_part_dialog.h"
+#include "modelfit/program/help_search_dialog.h"
 #include "modelfit/program/model_frame.h"
 #include "modelfit/program/model_help.h"
 #include "modelfit/program/parts_list_dialog.h"
@@ -111,6 +113,42 @@ TEST_F(DialogHelpTest, PartsListShowsItsTopic) {
     EXPECT_EQ(PressHelp(list), "Parts List");
     ClickItem(list, kPartsListClose);
     EXPECT_FALSE(list.IsCreated());
+}
+
+TEST_F(DialogHelpTest, SearchForHelpOnListsTheTopicsByTitleAndShowsThePickedOne) {
+    std::vector<std::string> titles;
+    QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Search for Help On");
+        for (int i = 0; i < d.ItemCount(kHelpTopicList); ++i) titles.push_back(d.ItemString(kHelpTopicList, i));
+        const int step = d.FindStringExact(kHelpTopicList, "Step Parameters");
+        EXPECT_GE(step, 0);
+        d.SetCurSel(kHelpTopicList, step);
+        SavePicture(d, "model_help_search.png");
+        ClickItem(d, 1);
+        return 1;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandHelpSearch));
+    EXPECT_EQ(platform::automation::PendingAnswers(), 0);
+    EXPECT_EQ(platform::help::CurrentTitle(), "Step Parameters");
+    // Every topic of the file, the contents and product support among them, by title.
+    const std::vector<std::string> expected = {
+        "Color Preferences", "Find Part", "Fitting models to data sheets", "Global Settings",
+        "Manual Scale Ranges", "Model Default Editor", "New File", "Parts List", "Paths", "Preferences",
+        "Product Support", "Step Parameters"};
+    EXPECT_EQ(titles, expected);
+    // Cancel shows nothing new; without the help file the window says it is missing.
+    QueueModalScript([](platform::Dialog& d) {
+        ClickItem(d, 2);
+        return 2;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandHelpSearch));
+    EXPECT_EQ(platform::help::CurrentTitle(), "Step Parameters");
+    setenv("OB7_HOME", folder.c_str(), 1);
+    GetModuleFolder();
+    EXPECT_TRUE(frame.ExecuteCommand(kCommandHelpSearch));
+    EXPECT_EQ(platform::automation::PendingAnswers(), 0);
+    EXPECT_EQ(platform::help::CurrentTitle(), "Help");
+    EXPECT_NE(platform::help::CurrentText().find("\"model.hlp\" is missing"), std::string::npos);
 }
 
 #endif

@@ -46,13 +46,13 @@ TEST_F(ModelFrameTest, MenuOfEveryCommandWithOnlyBuiltOnesEnabled) {
     EXPECT_EQ(frame.menu.FindItem(3893), nullptr);
     // Commands whose windows are not built, and document commands without a document,
     // are greyed; New, Open, the recent files in use and Exit work.
-    for (int id : {10203, 10350, 10500, 10600, 17801, 3893}) {
+    for (int id : {10203, 10350, 10500, 10600, 3893}) {
         platform::CommandUI ui(id);
         frame.RouteUpdate(ui);
         EXPECT_FALSE(ui.Enabled()) << id;
         EXPECT_FALSE(frame.ExecuteCommand(id)) << id;
     }
-    for (int id : {kCommandExit, kCommandNew, kCommandOpen, 3892, 17800, 17802}) {
+    for (int id : {kCommandExit, kCommandNew, kCommandOpen, 3892, 17800, 17801, 17802}) {
         platform::CommandUI ui(id);
         frame.RouteUpdate(ui);
         EXPECT_TRUE(ui.Enabled()) << id;
