@@ -1,9 +1,11 @@
 // The message help file: a count, then (offset, message id) pairs, each offset pointing at
 // a length and that many bytes of text. Any bytes: looking up the ids the index names and
-// a few others finds an entry or none, and a text found lies inside the file.
+// a few others finds an entry or none, and a text found lies inside the file; the list of
+// ids is no longer than the index fits in the file.
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/messages.h"
 #include "foundation/owned_strings.h"
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (text && std::strlen(text) >= size) __builtin_trap();
         StrFree(&text);
     }
+    if (ExtendedHelpIds().size() > size / 8) __builtin_trap();
     SetExtendedHelpFile(nullptr);
     return 0;
 }

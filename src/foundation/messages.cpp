@@ -430,38 +430,47 @@ int SyntaxTopicOf(int id) {
 
 void SetExtendedHelpFile(const char* path) { extendedHelpFile = path ? path : ""; }
 
-char* LoadExtendedHelp(int id, int* exists) {
-    if (exists)
-        *exists = 0;
+namespace {
+
+bool ReadInt32(const std::vector<unsigned char>& data, std::size_t at, int32_t* value) {
+    if (at > data.size() || data.size() - at < 4)
+        return false;
+    uint32_t v = data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+    *value = static_cast<int32_t>(v);
+    return true;
+}
+
+// The help file's bytes and its entry count; false when there is no file or its count
+// does not fit in it. Every offset and length is checked against the size later.
+bool ReadExtendedHelpFile(std::vector<unsigned char>& data, int32_t* count) {
     if (extendedHelpFile.empty())
-        return nullptr;
+        return false;
     std::FILE* f = std::fopen(extendedHelpFile.c_str(), "rb");
     if (!f)
-        return nullptr;
-    std::vector<unsigned char> data;
+        return false;
     unsigned char chunk[4096];
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
         data.insert(data.end(), chunk, chunk + n);
     std::fclose(f);
+    return ReadInt32(data, 0, count) && *count >= 0 && static_cast<std::size_t>(*count) <= (data.size() - 4) / 8;
+}
 
-    // Every count, offset and length is checked against the file's size.
-    auto readInt = [&](std::size_t at, int32_t* value) {
-        if (at > data.size() || data.size() - at < 4)
-            return false;
-        uint32_t v = data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
-        *value = static_cast<int32_t>(v);
-        return true;
-    };
+}  // namespace
+
+char* LoadExtendedHelp(int id, int* exists) {
+    if (exists)
+        *exists = 0;
+    std::vector<unsigned char> data;
     int32_t count = 0;
-    if (!readInt(0, &count) || count < 0 || static_cast<std::size_t>(count) > (data.size() - 4) / 8)
+    if (!ReadExtendedHelpFile(data, &count))
         return nullptr;
     for (int32_t i = 0; i < count; ++i) {
         int32_t offset = 0, entryId = 0, length = 0;
-        readInt(4 + 8 * static_cast<std::size_t>(i), &offset);
-        readInt(8 + 8 * static_cast<std::size_t>(i), &entryId);
+        ReadInt32(data, 4 + 8 * static_cast<std::size_t>(i), &offset);
+        ReadInt32(data, 8 + 8 * static_cast<std::size_t>(i), &entryId);
         if (entryId != id)
             continue;
-        if (offset < 0 || !readInt(static_cast<std::size_t>(offset), &length) || length < 0 ||
+        if (offset < 0 || !ReadInt32(data, static_cast<std::size_t>(offset), &length) || length < 0 ||
             static_cast<std::size_t>(length) > data.size() - offset - 4)
             return nullptr;
         if (exists) {
@@ -471,6 +480,20 @@ char* LoadExtendedHelp(int id, int* exists) {
         return StrDupN(reinterpret_cast<const char*>(data.data()) + offset + 4, length);
     }
     return nullptr;
+}
+
+std::vector<int> ExtendedHelpIds() {
+    std::vector<unsigned char> data;
+    int32_t count = 0;
+    std::vector<int> ids;
+    if (!ReadExtendedHelpFile(data, &count))
+        return ids;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id = 0;
+        ReadInt32(data, 8 + 8 * static_cast<std::size_t>(i), &id);
+        ids.push_back(id);
+    }
+    return ids;
 }
 
 int WriteExtendedHelpFile(const char* path, const std::vector<std::pair<int, std::string>>& entries) {

@@ -62,6 +62,8 @@ void SetExtendedHelpFile(const char* path);
 // With exists: *exists = 1 when the help file has an entry for id (0 otherwise) and the
 // result is null. Without: the entry's text as a heap text (StrFree it) or null.
 char* LoadExtendedHelp(int id, int* exists);
+// The ids of the help file's entries, in the file's order (empty without a file).
+std::vector<int> ExtendedHelpIds();
 // Writes a message help file of (message id, text) entries in the layout LoadExtendedHelp
 // reads. 0, or 15008 with the file name pending.
 int WriteExtendedHelpFile(const char* path, const std::vector<std::pair<int, std::string>>& entries);

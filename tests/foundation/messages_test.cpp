@@ -309,7 +309,9 @@ TEST_F(ReportTest, ExtendedHelpFileIsWrittenInTheLayoutItIsReadIn) {
         EXPECT_STREQ(read, text);
         StrFree(&read);
     }
+    EXPECT_EQ(ExtendedHelpIds(), (std::vector<int>{15002, 10859, 14093}));
     SetExtendedHelpFile("");
+    EXPECT_TRUE(ExtendedHelpIds().empty());
     std::remove(path.c_str());
     // A folder that does not exist: the write error with the file's name.
     EXPECT_EQ(WriteExtendedHelpFile("/nonexistent/folder/help.ob7", {}), 15008);

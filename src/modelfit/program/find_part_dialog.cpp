@@ -6,6 +6,7 @@
 #include "foundation/text_functions.h"
 #include "modelfit/part_list.h"
 #include "modelfit/program/dialog_position.h"
+#include "modelfit/program/model_help.h"
 
 namespace ob7::modelfit {
 
@@ -15,7 +16,6 @@ namespace {
 
 using platform::ControlKind;
 
-constexpr int kHelpButton = 9;
 DialogPosition FindPosition, MultiplePosition;
 
 platform::DialogTemplate FindPartTemplate() {
@@ -28,8 +28,7 @@ platform::DialogTemplate FindPartTemplate() {
         {ControlKind::Edit, kFindPartEdit, "", {8, 20, 120, 32}},
         {ControlKind::DefPushButton, 1, "&OK", {128, 6, 168, 20}},
         {ControlKind::PushButton, 2, "&Cancel", {128, 24, 168, 38}},
-        // The help file is not written yet.
-        {ControlKind::PushButton, kHelpButton, "&Help...", {128, 42, 168, 56}, platform::kCtlDisabled},
+        {ControlKind::PushButton, kDialogHelpButton, "&Help...", {128, 42, 168, 56}},
         {ControlKind::Static, -2, "Wildcards: ? one character, * the rest", {8, 40, 124, 58}},
     };
     return t;
@@ -45,14 +44,14 @@ platform::DialogTemplate MultiplePartsTemplate() {
         {ControlKind::ListBox, kMultiplePartsList, "", {8, 18, 120, 124}},
         {ControlKind::DefPushButton, 1, "&OK", {128, 18, 168, 32}},
         {ControlKind::PushButton, 2, "&Cancel", {128, 36, 168, 50}},
-        {ControlKind::PushButton, kHelpButton, "&Help...", {128, 54, 168, 68}, platform::kCtlDisabled},
+        {ControlKind::PushButton, kDialogHelpButton, "&Help...", {128, 54, 168, 68}},
     };
     return t;
 }
 
 }  // namespace
 
-FindPartDialog::FindPartDialog() : Dialog(FindPartTemplate()) {}
+FindPartDialog::FindPartDialog() : Dialog(FindPartTemplate()) { ConnectHelpButton(*this, kFindPartDialogId); }
 
 bool FindPartDialog::OnInitDialog() {
     PlaceDialog(*this, FindPosition);
@@ -71,7 +70,9 @@ void FindPartDialog::OnOK() {
 void FindPartDialog::OnCancel() { EndDialogRemember(*this, 0, FindPosition); }
 
 MultiplePartsDialog::MultiplePartsDialog(std::vector<std::string> names)
-    : Dialog(MultiplePartsTemplate()), names_(std::move(names)) {}
+    : Dialog(MultiplePartsTemplate()), names_(std::move(names)) {
+    ConnectHelpButton(*this, kFindPartDialogId);
+}
 
 bool MultiplePartsDialog::OnInitDialog() {
     PlaceDialog(*this, MultiplePosition);

@@ -5,6 +5,7 @@
 #include "foundation/messages.h"
 #include "modelfit/model_numbers.h"
 #include "modelfit/program/dialog_position.h"
+#include "modelfit/program/model_help.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -26,14 +27,15 @@ platform::DialogTemplate ManualScaleTemplate() {
     }
     t.controls.push_back({ControlKind::DefPushButton, 1, "&OK", {122, 8, 162, 22}});
     t.controls.push_back({ControlKind::PushButton, 2, "&Cancel", {122, 26, 162, 40}});
-    // The help file is not built.
-    t.controls.push_back({ControlKind::PushButton, 9, "&Help...", {122, 44, 162, 58}, platform::kCtlDisabled});
+    t.controls.push_back({ControlKind::PushButton, kDialogHelpButton, "&Help...", {122, 44, 162, 58}});
     return t;
 }
 
 }  // namespace
 
-ManualScaleDialog::ManualScaleDialog(ScaleEntry& entry) : Dialog(ManualScaleTemplate()), entry_(entry) {}
+ManualScaleDialog::ManualScaleDialog(ScaleEntry& entry) : Dialog(ManualScaleTemplate()), entry_(entry) {
+    ConnectHelpButton(*this, Template().id);
+}
 
 bool ManualScaleDialog::OnInitDialog() {
     PlaceDialog(*this, ManualScalePosition);

@@ -6,6 +6,7 @@
 
 #include "modelfit/model_defaults.h"
 #include "modelfit/program/dialog_position.h"
+#include "modelfit/program/model_help.h"
 #include "platform/desktop.h"
 
 namespace ob7::modelfit {
@@ -46,9 +47,8 @@ platform::DialogTemplate EditorTemplate() {
     t.controls.push_back({ControlKind::DefPushButton, 1, "&OK", {122, buttons, 172, buttons + 14}});
     t.controls.push_back({ControlKind::PushButton, 2, "&Cancel", {178, buttons, 228, buttons + 14}});
     t.controls.push_back({ControlKind::PushButton, kDefaultsResetButton, "&Default", {234, buttons, 284, buttons + 14}});
-    // The help file is not built.
     t.controls.push_back(
-        {ControlKind::PushButton, 9, "&Help...", {290, buttons, 340, buttons + 14}, platform::kCtlDisabled});
+        {ControlKind::PushButton, kDialogHelpButton, "&Help...", {290, buttons, 340, buttons + 14}});
     return t;
 }
 
@@ -57,6 +57,7 @@ bool IsField(int id) { return id >= kDefaultsMinRow && id < kDefaultsMaxRow + kD
 }  // namespace
 
 ModelDefaultEditor::ModelDefaultEditor(int deviceType) : Dialog(EditorTemplate()), requestedType_(deviceType) {
+    ConnectHelpButton(*this, kCommandModelDefaults);
     OnCommand(kDefaultsResetButton, [this](int) {
         ResetModelDefaults();
         FillRows();

@@ -20,6 +20,7 @@
 #include "modelfit/part_list.h"
 #include "modelfit/percent_error.h"
 #include "modelfit/program/about_dialog.h"
+#include "modelfit/program/help_search_dialog.h"
 #include "modelfit/program/model_help.h"
 #include "modelfit/program/command_help.h"
 #include "modelfit/program/document_window.h"
@@ -148,6 +149,7 @@ ModelFrame::ModelFrame() {
     OnCommand(kCommandPaths, [this](int) { PathsDialog().DoModal(this); });
     OnCommand(kCommandAbout, [this](int) { AboutDialog().DoModal(this); });
     for (int id : {kCommandHelpContents, kCommandProductSupport}) OnCommand(id, [](int id) { ShowHelp(id); });
+    OnCommand(kCommandHelpSearch, [this](int) { SearchHelpCommand(*this); });
     OnCommand(kCommandHelpBar, [this](int) { ShowHelpBar(!helpBarShown_); });
     for (int id : {kCommandNew, kCommandOpen, kCommandSave, kCommandSaveAs, kCommandCreateSpice,
                    kCommandCreateLibrary, kCommandClose, kCommandInitialize, kCommandOptimize,
@@ -230,7 +232,8 @@ DocumentWindow* ModelFrame::ActiveDocument() {
 
 bool ModelFrame::CommandEnabled(int id) {
     if (id == kCommandExit || id == kCommandPaths || id == kCommandAbout || id == kCommandNew ||
-        id == kCommandOpen || id == kCommandHelpContents || id == kCommandProductSupport)
+        id == kCommandOpen || id == kCommandHelpContents || id == kCommandHelpSearch ||
+        id == kCommandProductSupport)
         return true;
     if (id >= kCommandFirstRecent && id < kCommandFirstRecent + RecentFileCount)
         return !RecentFiles[id - kCommandFirstRecent].empty();

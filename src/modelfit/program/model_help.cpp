@@ -1,5 +1,6 @@
 #include "modelfit/program/model_help.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/messages.h"
@@ -36,12 +37,14 @@ void ShowTopicText(const std::string& stored) {
     platform::help::ShowTopic(title, text);
 }
 
+void UseHelpFile() { SetExtendedHelpFile(JoinProgramFolder("model.hlp").c_str()); }
+
 }  // namespace
 
 void ShowHelp(int command, int context) {
     if (command == kCommandHelpContents) context = kHelpContentsTopic;
     if (command == kCommandProductSupport) context = kProductSupportTopic;
-    SetExtendedHelpFile(JoinProgramFolder("model.hlp").c_str());
+    UseHelpFile();
     if (char* stored = LoadExtendedHelp(context, nullptr)) {
         const std::string text = stored;
         StrFree(&stored);
@@ -51,6 +54,26 @@ void ShowHelp(int command, int context) {
     platform::help::ShowTopic("Help", "There is no help on this subject (topic " + std::to_string(context) +
                                           "): the help file \"model.hlp\" is missing from the program folder "
                                           "or does not have the topic.");
+}
+
+std::vector<std::pair<int, std::string>> HelpTopicTitles() {
+    UseHelpFile();
+    std::vector<std::pair<int, std::string>> topics;
+    for (int context : ExtendedHelpIds()) {
+        char* stored = LoadExtendedHelp(context, nullptr);
+        if (!stored) continue;
+        std::string title = stored;
+        StrFree(&stored);
+        title = title.substr(0, title.find('\n'));
+        if (!title.empty() && title.back() == '\r') title.pop_back();
+        topics.emplace_back(context, title);
+    }
+    std::stable_sort(topics.begin(), topics.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return topics;
+}
+
+void ConnectHelpButton(platform::Dialog& dialog, int context) {
+    dialog.OnCommand(kDialogHelpButton, [context](int) { ShowHelp(kCommandHelpTopic, context); });
 }
 
 }  // namespace ob7::modelfit

@@ -6,6 +6,7 @@
 
 #include "modelfit/model_settings.h"
 #include "modelfit/program/dialog_position.h"
+#include "modelfit/program/model_help.h"
 #include "platform/desktop.h"
 #include "platform/draw_context.h"
 
@@ -32,8 +33,7 @@ void AddButtonRow(platform::DialogTemplate& t, int top, bool withDefault) {
     add(ControlKind::DefPushButton, 1, "&OK");
     add(ControlKind::PushButton, 2, "&Cancel");
     if (withDefault) add(ControlKind::PushButton, kGlobalDefaultButton, "&Default");
-    // The help file is not built.
-    add(ControlKind::PushButton, 9, "&Help...", platform::kCtlDisabled);
+    add(ControlKind::PushButton, kDialogHelpButton, "&Help...");
 }
 
 platform::DialogTemplate PreferencesTemplate() {
@@ -76,7 +76,7 @@ platform::DialogTemplate ColorPreferencesTemplate() {
         {ControlKind::DefPushButton, 1, "&OK", {8, 96, 48, 110}},
         {ControlKind::PushButton, 2, "&Cancel", {52, 96, 92, 110}},
         {ControlKind::PushButton, kColorTestButton, "&Test", {96, 96, 136, 110}},
-        {ControlKind::PushButton, 9, "&Help...", {140, 96, 180, 110}, platform::kCtlDisabled},
+        {ControlKind::PushButton, kDialogHelpButton, "&Help...", {140, 96, 180, 110}},
     };
     return t;
 }
@@ -108,7 +108,7 @@ platform::Color SlotColour(int slot) {
 
 void PreferencesDialog::End(int result) { EndDialogRemember(*this, result, PreferencesPosition); }
 
-PreferencesDialog::PreferencesDialog() : Dialog(PreferencesTemplate()) {}
+PreferencesDialog::PreferencesDialog() : Dialog(PreferencesTemplate()) { ConnectHelpButton(*this, Template().id); }
 
 bool PreferencesDialog::OnInitDialog() {
     PlaceDialog(*this, PreferencesPosition);
@@ -129,6 +129,7 @@ void PreferencesDialog::OnOK() {
 void GlobalSettingsDialog::End(int result) { EndDialogRemember(*this, result, GlobalSettingsPosition); }
 
 GlobalSettingsDialog::GlobalSettingsDialog() : Dialog(GlobalSettingsTemplate()) {
+    ConnectHelpButton(*this, kCommandGlobalSettings);
     OnCommand(kGlobalDefaultButton, [this](int) {
         for (int i = 0; i < 3; ++i) SetItemText(kToleranceEdit + i, kToleranceDefaults[i]);
     });
@@ -161,6 +162,7 @@ void ColorPreferencesDialog::End(int result) { EndDialogRemember(*this, result, 
 
 ColorPreferencesDialog::ColorPreferencesDialog(std::function<void()> repaint)
     : Dialog(ColorPreferencesTemplate()), repaint_(std::move(repaint)) {
+    ConnectHelpButton(*this, Template().id);
     OnCommandRange(kFirstSwatch, kFirstSwatch + kPaletteSize - 1, [this](int id) {
         FocusItem(id);
         const int element = CurSel(kColorElementList);

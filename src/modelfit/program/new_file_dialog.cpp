@@ -7,11 +7,11 @@
 #include "modelfit/mdl_file.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/program/dialog_position.h"
+#include "modelfit/program/model_help.h"
 
 namespace ob7::modelfit {
 namespace {
 
-constexpr int kHelpButton = 9;
 const char* const kKindNames[9] = {"DIODE", "NPN", "PNP", "NMOS", "PMOS", "NJFET", "PJFET", "OPAMP", "CORE"};
 DialogPosition Position;
 
@@ -31,14 +31,15 @@ platform::DialogTemplate NewFileTemplate() {
     }
     t.controls.push_back({ControlKind::DefPushButton, 1, "&OK", {150, 40, 192, 54}});
     t.controls.push_back({ControlKind::PushButton, 2, "&Cancel", {150, 58, 192, 72}});
-    // The help file is not written yet.
-    t.controls.push_back({ControlKind::PushButton, kHelpButton, "&Help...", {150, 76, 192, 90}, platform::kCtlDisabled});
+    t.controls.push_back({ControlKind::PushButton, kDialogHelpButton, "&Help...", {150, 76, 192, 90}});
     return t;
 }
 
 }  // namespace
 
-NewFileDialog::NewFileDialog(std::string name) : Dialog(NewFileTemplate()), name_(std::move(name)) {}
+NewFileDialog::NewFileDialog(std::string name) : Dialog(NewFileTemplate()), name_(std::move(name)) {
+    ConnectHelpButton(*this, kNewFileDialogId);
+}
 
 bool NewFileDialog::OnInitDialog() {
     PlaceDialog(*this, Position);

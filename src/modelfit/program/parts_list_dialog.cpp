@@ -6,6 +6,7 @@
 #include "modelfit/part_list.h"
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/model_frame.h"
+#include "modelfit/program/model_help.h"
 #include "platform/accelerator.h"
 
 namespace ob7::modelfit {
@@ -13,7 +14,6 @@ namespace {
 
 using platform::ControlKind;
 
-constexpr int kHelpButton = 9;
 constexpr int kCut = 10301, kCopy = 10302, kPaste = 10303, kClear = 10304, kSelectAll = 10305;
 constexpr int kFrameKeys = 500;  // the frame's keys outside edit fields
 const platform::Rect kPartListRect{92, 16, 172, 196};
@@ -28,15 +28,16 @@ platform::DialogTemplate PartsListTemplate() {
         {ControlKind::Static, -2, "Parts", {92, 5, 172, 14}},
         {ControlKind::ListBox, kPartsListDocuments, "", {8, 16, 84, 196}},
         {ControlKind::PushButton, kPartsListClose, "&Close", {8, 202, 58, 216}},
-        // The help file is not written yet.
-        {ControlKind::PushButton, kHelpButton, "&Help...", {66, 202, 116, 216}, platform::kCtlDisabled},
+        {ControlKind::PushButton, kDialogHelpButton, "&Help...", {66, 202, 116, 216}},
     };
     return t;
 }
 
 }  // namespace
 
-PartsListDialog::PartsListDialog(ModelFrame& frame) : Dialog(PartsListTemplate()), frame_(frame) {}
+PartsListDialog::PartsListDialog(ModelFrame& frame) : Dialog(PartsListTemplate()), frame_(frame) {
+    ConnectHelpButton(*this, kPartsListDialogId);
+}
 
 void PartsListDialog::Open() {
     if (IsCreated()) {

@@ -5,6 +5,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "modelfit/model_settings.h"
+#include "modelfit/program/model_help.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -20,15 +21,14 @@ platform::DialogTemplate PathsTemplate() {
         {ControlKind::Edit, kPathsEdit, "", {8, 20, 252, 34}},
         {ControlKind::DefPushButton, 1, "OK", {88, 42, 138, 56}},
         {ControlKind::PushButton, 2, "Cancel", {144, 42, 194, 56}},
-        // The help file is not built.
-        {ControlKind::PushButton, 9, "&Help...", {200, 42, 250, 56}, platform::kCtlDisabled},
+        {ControlKind::PushButton, kDialogHelpButton, "&Help...", {200, 42, 250, 56}},
     };
     return t;
 }
 
 }  // namespace
 
-PathsDialog::PathsDialog() : Dialog(PathsTemplate()) {}
+PathsDialog::PathsDialog() : Dialog(PathsTemplate()) { ConnectHelpButton(*this, kCommandPaths); }
 
 bool PathsDialog::OnInitDialog() {
     SetItemText(kPathsEdit, ModelLibPath());

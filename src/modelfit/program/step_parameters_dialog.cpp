@@ -13,6 +13,7 @@
 #include "modelfit/model_numbers.h"
 #include "modelfit/program/dialog_position.h"
 #include "modelfit/program/document_window.h"
+#include "modelfit/program/model_help.h"
 #include "platform/application.h"
 #include "platform/input.h"
 #include "platform/system_services.h"
@@ -42,8 +43,7 @@ platform::DialogTemplate StepTemplate() {
     t.controls.push_back({ControlKind::RadioButton, kStepLinearRadio, "Linear", {128, 26, 180, 36}});
     t.controls.push_back({ControlKind::DefPushButton, 1, "&OK", {8, 76, 58, 90}});
     t.controls.push_back({ControlKind::PushButton, 2, "&Cancel", {72, 76, 122, 90}});
-    // The help file is not built.
-    t.controls.push_back({ControlKind::PushButton, 9, "&Help...", {138, 76, 188, 90}, platform::kCtlDisabled});
+    t.controls.push_back({ControlKind::PushButton, kDialogHelpButton, "&Help...", {138, 76, 188, 90}});
     return t;
 }
 
@@ -71,7 +71,9 @@ int WaitForKey() {
 }  // namespace
 
 StepParametersDialog::StepParametersDialog(const ModelDataPart& part, int graph, int paramCount)
-    : Dialog(StepTemplate()), part_(part), graph_(graph), paramCount_(paramCount) {}
+    : Dialog(StepTemplate()), part_(part), graph_(graph), paramCount_(paramCount) {
+    ConnectHelpButton(*this, Template().id);
+}
 
 bool StepParametersDialog::OnInitDialog() {
     PlaceDialog(*this, StepPosition);

@@ -27,6 +27,7 @@
 #include "modelfit/program/model_frame.h"
 #include "platform/automation.h"
 #include "platform/qt_app.h"
+#include "program_fixture.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -93,23 +94,12 @@ int RunDemo(const std::string& folder, const std::string& words) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class CrossProgramRoad : public ::testing::Test {
+class CrossProgramRoad : public test::ProgramTest {
 protected:
-    static void SetUpTestSuite() { TestApp(); }
     void SetUp() override {
-        folder = test::FreshFolder();
+        ProgramTest::SetUp();
         std::filesystem::create_directories(folder + "/library");
-        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        SetDefaultSettings();
-        ConvertTolerances();
-        AllocModelDefaults();
     }
-    void TearDown() override {
-        platform::automation::ClearAnswers();
-        SetDefaultSettings();
-        ConvertTolerances();
-    }
-    std::string folder;
 };
 
 TEST_F(CrossProgramRoad, FittedDiodeAndNpnReproduceTheDataSheetInTheSimulator) {

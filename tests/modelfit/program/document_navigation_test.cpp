@@ -11,6 +11,7 @@
 #include "modelfit/program/model_frame.h"
 #include "platform/automation.h"
 #include "platform/qt_app.h"
+#include "program_fixture.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -18,22 +19,11 @@ namespace {
 namespace automation = platform::automation;
 namespace key = platform::key;
 
-TEST(DocumentNavigationTest, TabMovesByGroupsAndArrowsWithinOne) {
-    TestApp();
-    const std::string folder = test::FreshFolder();
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    SetDefaultSettings();
-    SetModelLibPath(folder);
-    Preferences = 0;
+class DocumentNavigationTest : public test::ProgramFrameTest {};
+
+TEST_F(DocumentNavigationTest, TabMovesByGroupsAndArrowsWithinOne) {
     LastAddPartChoice = 1;  // NPN: Vbe vs. Ic has two data columns and three parameters
-    ModelFrame frame;
-    ASSERT_TRUE(frame.Create());
-    frame.ShowAs(platform::ShowState::Normal);
-    automation::QueueModalScript([](platform::Dialog& d) {
-        automation::ClickItem(d, 1);
-        return 1;
-    });
-    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    ASSERT_TRUE(NewDocument());
     ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 1));
     DocumentWindow* window = frame.ActiveDocument();
     ASSERT_NE(window, nullptr);

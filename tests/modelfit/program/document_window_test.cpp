@@ -19,45 +19,12 @@
 #include "platform/clipboard.h"
 #include "platform/image.h"
 #include "platform/qt_app.h"
+#include "program_fixture.h"
 
 namespace ob7::modelfit {
 namespace {
 
-class DocumentWindowTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { TestApp(); }
-    void SetUp() override {
-        folder = test::FreshFolder();
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        SetDefaultSettings();
-        ConvertTolerances();
-        SetModelLibPath(folder);
-        Preferences = 0;
-        LastAddPartChoice = 0;
-        ASSERT_TRUE(frame.Create());
-        frame.ShowAs(platform::ShowState::Normal);
-    }
-    void TearDown() override {
-        platform::automation::ClearAnswers();
-        SetDefaultSettings();
-        ConvertTolerances();
-    }
-    // New, with the offered name taken in the New File dialog.
-    bool NewDocument() {
-        platform::automation::QueueModalScript([](platform::Dialog& d) {
-            platform::automation::ClickItem(d, 1);
-            return 1;
-        });
-        return frame.ExecuteCommand(kCommandNew);
-    }
-    bool Enabled(int id) {
-        platform::CommandUI ui(id);
-        frame.RouteUpdate(ui);
-        return ui.Enabled();
-    }
-    std::string folder;
-    ModelFrame frame;
-};
+class DocumentWindowTest : public test::ProgramFrameTest {};
 
 std::string G(double v) {
     char text[40];
@@ -132,9 +99,7 @@ TEST_F(DocumentWindowTest, NewDiodeTypedFittedSavedAndReopenedIdentical) {
         EXPECT_EQ(view.ItemText(kFirstParamField + i), shown);
     }
 
-    std::filesystem::create_directories("png");
-    platform::Application::PumpMessages();
-    EXPECT_TRUE(window->Grab().SavePng("png/model_document_window.png"));
+    SavePicture(*window, "model_document_window.png");
 
     // SPICE text and the model library under names chosen in the save dialog.
     platform::automation::QueueFileDialogAnswer({folder + "/diodes.LIB"});
@@ -222,11 +187,11 @@ TEST_F(DocumentWindowTest, ExitClosesTheDocumentsAndCancelOnOneKeepsTheProgram) 
     platform::automation::QueueMessageBoxAnswer(kButtonCancel);
     ASSERT_TRUE(frame.ExecuteCommand(kCommandExit));
     EXPECT_NE(frame.ActiveDocument(), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(folder + "/ob7/model.dat"));
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
     platform::automation::QueueMessageBoxAnswer(kButtonYes);
     ASSERT_TRUE(frame.ExecuteCommand(kCommandExit));
     EXPECT_TRUE(std::filesystem::exists(folder + "/NEW1.MDL"));
-    EXPECT_TRUE(std::filesystem::exists(folder + "/ob7/model.dat"));
+    EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
 }
 
 TEST_F(DocumentWindowTest, StartOpensTheCommandLineFilesOrTheLastOpenFile) {
@@ -294,9 +259,7 @@ TEST_F(DocumentWindowTest, PartsAndGraphsOfTheViewMenuAndDeleteData) {
     ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstGraphItem + 2));
     EXPECT_FALSE(doc.GraphShown[kBjt][2]);
     EXPECT_EQ(view.CountShownGraphs(), 7);
-    std::filesystem::create_directories("png");
-    platform::Application::PumpMessages();
-    EXPECT_TRUE(window->Grab().SavePng("png/model_document_window_npn.png"));
+    SavePicture(*window, "model_document_window_npn.png");
     ASSERT_TRUE(frame.ExecuteCommand(kCommandOneGraph));
     EXPECT_TRUE(view.OneGraphMode());
     EXPECT_EQ(view.CountShownGraphs(), 1);

@@ -24,6 +24,7 @@
 #include "platform/automation.h"
 #include "platform/image.h"
 #include "platform/qt_app.h"
+#include "program_fixture.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -80,30 +81,14 @@ TEST(ManualRanges, EqualOrNonPositiveLogBoundsAreRefused) {
     }
 }
 
-class GraphPlotTest : public ::testing::Test {
+class GraphPlotTest : public test::ProgramFrameTest {
 protected:
-    static void SetUpTestSuite() { TestApp(); }
     void SetUp() override {
-        folder = test::FreshFolder();
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        SetDefaultSettings();
-        ConvertTolerances();
-        SetModelLibPath(folder);
-        Preferences = 0;
-        LastAddPartChoice = 0;
-        StepSettings = {};
-        ASSERT_TRUE(frame.Create());
-        frame.ShowAs(platform::ShowState::Normal);
-        // New asks for the file's name and kind: the offered ones are taken.
-        QueueModalScript([](platform::Dialog& d) {
-            ClickItem(d, 1);
-            return 1;
-        });
-        ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+        ProgramFrameTest::SetUp();
+        ASSERT_TRUE(NewDocument());
         window = frame.ActiveDocument();
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override { platform::automation::ClearAnswers(); }
     DocumentView& View() { return window->View(); }
     MdlDocument& Doc() { return window->Document(); }
     // Rows typed into the data table's last columns (X, Y and for three columns Z).
@@ -120,13 +105,6 @@ protected:
         View().SetItemText(kFirstParamField + field, text);
         View().CommitFields();
     }
-    void SavePicture(platform::Window& w, const std::string& name) {
-        platform::Application::PumpMessages();
-        std::filesystem::create_directories("png");
-        EXPECT_TRUE(w.Grab().SavePng("png/" + name));
-    }
-    std::string folder;
-    ModelFrame frame;
     DocumentWindow* window = nullptr;
 };
 

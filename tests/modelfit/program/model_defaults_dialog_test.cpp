@@ -17,6 +17,7 @@
 #include "platform/automation.h"
 #include "platform/image.h"
 #include "platform/qt_app.h"
+#include "program_fixture.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -26,37 +27,14 @@ using platform::automation::QueueModalScript;
 
 constexpr int kDiode = 0, kBjt = 1, kJfet = 3;
 
-class OptionsDialogsTest : public ::testing::Test {
+class OptionsDialogsTest : public test::ProgramFrameTest {
 protected:
-    static void SetUpTestSuite() { TestApp(); }
-    void SetUp() override {
-        folder = test::FreshFolder();
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        SetDefaultSettings();
-        ConvertTolerances();
-        AllocModelDefaults();
-        Preferences = 0;  // no quit question
-        ASSERT_TRUE(frame.Create());
-    }
-    void TearDown() override { platform::automation::ClearAnswers(); }
     // The Options commands need a document window.
     void OpenDocumentWindow() { ASSERT_TRUE(document.CreateChild(frame, "/data/one.MDL")); }
-    bool Enabled(int id) {
-        platform::CommandUI ui(id);
-        frame.RouteUpdate(ui);
-        return ui.Enabled();
-    }
     std::string SavedSettings() {
         EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
-        return test::ReadText(folder + "/ob7/model.dat");
+        return test::ReadText(SettingsFile());
     }
-    static void SavePicture(platform::Dialog& d, const char* name) {
-        platform::Application::PumpMessages();
-        std::filesystem::create_directories("png");
-        EXPECT_TRUE(d.Grab().SavePng(std::string("png/") + name));
-    }
-    std::string folder;
-    ModelFrame frame;
     platform::MdiChildFrame document;
 };
 

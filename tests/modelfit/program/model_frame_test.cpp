@@ -16,6 +16,7 @@
 #include "platform/dialog.h"
 #include "platform/help_viewer.h"
 #include "modelfit/modelfit_test_files.h"
+#include "program_fixture.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/image.h"
@@ -24,17 +25,7 @@
 namespace ob7::modelfit {
 namespace {
 
-class ModelFrameTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { TestApp(); }
-    void SetUp() override {
-        folder = test::FreshFolder();
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        SetDefaultSettings();
-    }
-    void TearDown() override { platform::automation::ClearAnswers(); }
-    std::string folder;
-};
+class ModelFrameTest : public test::ProgramTest {};
 
 TEST_F(ModelFrameTest, MenuOfEveryCommandWithOnlyBuiltOnesEnabled) {
     RecentFiles[0] = "/data/one.MDL";
@@ -55,21 +46,19 @@ TEST_F(ModelFrameTest, MenuOfEveryCommandWithOnlyBuiltOnesEnabled) {
     EXPECT_EQ(frame.menu.FindItem(3893), nullptr);
     // Commands whose windows are not built, and document commands without a document,
     // are greyed; New, Open, the recent files in use and Exit work.
-    for (int id : {10203, 10350, 10500, 10600, 17801, 3893}) {
+    for (int id : {10203, 10350, 10500, 10600, 3893}) {
         platform::CommandUI ui(id);
         frame.RouteUpdate(ui);
         EXPECT_FALSE(ui.Enabled()) << id;
         EXPECT_FALSE(frame.ExecuteCommand(id)) << id;
     }
-    for (int id : {kCommandExit, kCommandNew, kCommandOpen, 3892, 17800, 17802}) {
+    for (int id : {kCommandExit, kCommandNew, kCommandOpen, 3892, 17800, 17801, 17802}) {
         platform::CommandUI ui(id);
         frame.RouteUpdate(ui);
         EXPECT_TRUE(ui.Enabled()) << id;
     }
     frame.ShowAs(platform::ShowState::Normal);
-    platform::Application::PumpMessages();
-    std::filesystem::create_directories("png");
-    EXPECT_TRUE(frame.Grab().SavePng("png/model_frame.png"));
+    SavePicture(frame, "model_frame.png");
 }
 
 #ifdef OB7_SHIPPED_DATA
@@ -114,13 +103,13 @@ TEST_F(ModelFrameTest, ExitAsksWhenQuitWarningIsOnAndWritesTheSettings) {
     platform::automation::QueueMessageBoxAnswer(kButtonNo);
     EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
     EXPECT_TRUE(frame.IsVisible() || frame.Text() == "Dezev 7.0.0");
-    EXPECT_FALSE(std::filesystem::exists(folder + "/ob7/model.dat"));
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
     ASSERT_FALSE(platform::automation::MessageBoxTexts().empty());
     EXPECT_NE(platform::automation::MessageBoxTexts().back().find("Quit Model?"), std::string::npos);
     // Yes: the settings are written and the frame goes.
     platform::automation::QueueMessageBoxAnswer(kButtonYes);
     EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
-    EXPECT_NE(test::ReadText(folder + "/ob7/model.dat").find("Open=/kept.MDL"), std::string::npos);
+    EXPECT_NE(test::ReadText(SettingsFile()).find("Open=/kept.MDL"), std::string::npos);
 }
 
 TEST_F(ModelFrameTest, HelpBarTogglesShowsStatusTextsAndIsRemembered) {
@@ -141,7 +130,7 @@ TEST_F(ModelFrameTest, HelpBarTogglesShowsStatusTextsAndIsRemembered) {
     EXPECT_TRUE(frame.ExecuteCommand(kCommandHelpBar));
     // Hidden at exit: written so.
     EXPECT_TRUE(frame.ExecuteCommand(kCommandExit));
-    EXPECT_NE(test::ReadText(folder + "/ob7/model.dat").find("Help Bar=No"), std::string::npos);
+    EXPECT_NE(test::ReadText(SettingsFile()).find("Help Bar=No"), std::string::npos);
 }
 
 TEST_F(ModelFrameTest, AboutBoxShowsTheVersion) {
@@ -149,9 +138,7 @@ TEST_F(ModelFrameTest, AboutBoxShowsTheVersion) {
     ASSERT_TRUE(frame.Create());
     platform::automation::QueueModalScript([](platform::Dialog& d) {
         EXPECT_EQ(d.ItemText(kAboutVersionText), "Model Version 7.0.0");
-        platform::Application::PumpMessages();
-        std::filesystem::create_directories("png");
-        EXPECT_TRUE(d.Grab().SavePng("png/model_about_box.png"));
+        SavePicture(d, "model_about_box.png");
         platform::automation::ClickItem(d, 1);
         return 1;
     });
@@ -180,9 +167,7 @@ TEST_F(ModelFrameTest, PathsDialogRefusesAMissingFolderAndKeepsAGoodList) {
         EXPECT_NE(platform::automation::MessageBoxTexts().back().find("Bad path '" + folder + "/none'."),
                   std::string::npos);
         d.SetItemText(kPathsEdit, good);
-        platform::Application::PumpMessages();
-        std::filesystem::create_directories("png");
-        EXPECT_TRUE(d.Grab().SavePng("png/model_paths_dialog.png"));
+        SavePicture(d, "model_paths_dialog.png");
         platform::automation::ClickItem(d, 1);
         return 1;
     });

@@ -18,35 +18,23 @@
 #include "platform/automation.h"
 #include "platform/input.h"
 #include "platform/qt_app.h"
+#include "program_fixture.h"
 
 namespace ob7::modelfit {
 namespace {
 
-class OptimizeAllTest : public ::testing::Test {
+class OptimizeAllTest : public test::ProgramFrameTest {
 protected:
-    static void SetUpTestSuite() { TestApp(); }
     void SetUp() override {
-        folder = test::FreshFolder();
-        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        SetDefaultSettings();
-        ConvertTolerances();
-        AllocModelDefaults();
-        SetModelLibPath(folder);
-        Preferences = 0;
+        ProgramFrameTest::SetUp();
         // Two diodes whose forward rows follow IS 2e-13, N 1.3, RS 0.4 and IS 1e-12, N 1.8, RS 2.
         MdlDocument doc;
         AddDiode(doc, "DA", 2e-13, 1.3, 0.4);
         AddDiode(doc, "DB", 1e-12, 1.8, 2);
         ASSERT_EQ(WriteMdlFile(doc, folder + "/TWO.MDL"), 0);
-        ASSERT_TRUE(frame.Create());
         platform::automation::QueueFileDialogAnswer({folder + "/TWO.MDL"});
         ASSERT_TRUE(frame.ExecuteCommand(kCommandOpen));
         ASSERT_NE(frame.ActiveDocument(), nullptr);
-    }
-    void TearDown() override {
-        platform::automation::ClearAnswers();
-        SetDefaultSettings();
-        ConvertTolerances();
     }
     static void AddDiode(MdlDocument& doc, const char* name, double is, double n, double rs) {
         ModelDataPart& part = doc.Parts.emplace_back(NewPart(kDiode, kNType));
@@ -64,8 +52,6 @@ protected:
         std::advance(it, part);
         return it->Params[FindParam(1, "N")];
     }
-    std::string folder;
-    ModelFrame frame;
 };
 
 TEST_F(OptimizeAllTest, InitializeAndOptimizeAllFitsEveryPartAndWritesTheReport) {

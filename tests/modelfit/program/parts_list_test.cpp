@@ -20,6 +20,7 @@
 #include "platform/automation.h"
 #include "platform/image.h"
 #include "platform/qt_app.h"
+#include "program_fixture.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -30,31 +31,8 @@ constexpr int kRevert = 10206, kMerge = 10209, kSort = 10210, kChangePolarity = 
 constexpr int kPartsListCommand = 10500, kFindPartCommand = 10501, kEnter = 10512;
 constexpr int kCut = 10301, kCopy = 10302, kPaste = 10303, kClear = 10304, kSelectAll = 10305;
 
-class PartsListTest : public ::testing::Test {
+class PartsListTest : public test::ProgramFrameTest {
 protected:
-    static void SetUpTestSuite() { TestApp(); }
-    void SetUp() override {
-        folder = test::FreshFolder();
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        SetDefaultSettings();
-        SetModelLibPath(folder);
-        Preferences = 0;
-        LastAddPartChoice = 0;
-        FindPartText.clear();
-        PartsClipboard.clear();
-        std::filesystem::create_directories("png");
-        ASSERT_TRUE(frame.Create());
-        frame.ShowAs(platform::ShowState::Normal);
-    }
-    void TearDown() override {
-        automation::ClearAnswers();
-        LastAddPartChoice = 0;
-    }
-    bool Enabled(int id) {
-        platform::CommandUI ui(id);
-        frame.RouteUpdate(ui);
-        return ui.Enabled();
-    }
     // A data file of bipolar parts with these names (each with one data row), opened
     // through the Open command.
     DocumentWindow* OpenFile(const std::string& name, std::initializer_list<const char*> names) {
@@ -91,8 +69,6 @@ protected:
         for (const ModelDataPart& p : doc.Parts) names.push_back(p.Texts[0]);
         return names;
     }
-    std::string folder;
-    ModelFrame frame;
 };
 
 TEST_F(PartsListTest, ListShowsEveryDocumentAndPartAndPicksTheChosenPart) {
@@ -118,8 +94,7 @@ TEST_F(PartsListTest, ListShowsEveryDocumentAndPartAndPicksTheChosenPart) {
     EXPECT_EQ(list.ShownSerial(), first->Serial());
     EXPECT_TRUE(list.IsItemVisible(kPartsListFirstParts + first->Serial()));
     EXPECT_FALSE(list.IsItemVisible(kPartsListFirstParts + second->Serial()));
-    platform::Application::PumpMessages();
-    EXPECT_TRUE(list.Grab().SavePng("png/model_parts_list.png"));
+    SavePicture(list, "model_parts_list.png");
     list.SetCurSel(kPartsListFirstParts + first->Serial(), 2);
     list.OnControlNotify(kPartsListFirstParts + first->Serial(), platform::Notify::DoubleClick);
     EXPECT_EQ(first->Document().CurrentPart->Texts[0], "2N3906");
@@ -207,8 +182,7 @@ TEST_F(PartsListTest, FindPartByNameByWildcardAndNotFound) {
     automation::QueueModalScript([](platform::Dialog& d) {
         EXPECT_EQ(d.Text(), "Find Part");
         d.SetItemText(kFindPartEdit, "  bc547 ");
-        platform::Application::PumpMessages();
-        EXPECT_TRUE(d.Grab().SavePng("png/model_find_part.png"));
+        SavePicture(d, "model_find_part.png");
         automation::ClickItem(d, 1);
         return 1;
     });
@@ -228,8 +202,7 @@ TEST_F(PartsListTest, FindPartByNameByWildcardAndNotFound) {
     automation::QueueModalScript([&offered](platform::Dialog& d) {
         for (int i = 0; i < d.ItemCount(kMultiplePartsList); ++i) offered.push_back(d.ItemString(kMultiplePartsList, i));
         EXPECT_EQ(d.CurSel(kMultiplePartsList), 0);
-        platform::Application::PumpMessages();
-        EXPECT_TRUE(d.Grab().SavePng("png/model_find_part_multiple.png"));
+        SavePicture(d, "model_find_part_multiple.png");
         d.SetCurSel(kMultiplePartsList, 1);
         d.OnControlNotify(kMultiplePartsList, platform::Notify::DoubleClick);
         return 1;
@@ -373,8 +346,7 @@ TEST_F(PartsListTest, NewFileDialogMakesTheChosenKind) {
         EXPECT_EQ(d.IsButtonChecked(kNewFileFirstKind), 1);  // DIODE the first time
         d.SetItemText(kNewFileNameEdit, "amplifiers");
         d.CheckRadioButton(kNewFileFirstKind, kNewFileFirstKind + 8, kNewFileFirstKind + 4);
-        platform::Application::PumpMessages();
-        EXPECT_TRUE(d.Grab().SavePng("png/model_new_file.png"));
+        SavePicture(d, "model_new_file.png");
         automation::ClickItem(d, 1);
         return 1;
     });

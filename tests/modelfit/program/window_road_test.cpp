@@ -33,6 +33,7 @@
 #include "platform/automation.h"
 #include "platform/image.h"
 #include "platform/qt_app.h"
+#include "program_fixture.h"
 
 namespace ob7::modelfit {
 namespace {
@@ -55,36 +56,7 @@ std::string G(double v) {
     return text;
 }
 
-class WindowRoadTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { TestApp(); }
-    void SetUp() override {
-        folder = test::FreshFolder();
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        SetDefaultSettings();
-        ConvertTolerances();
-        AllocModelDefaults();
-        SetModelLibPath(folder);
-        Preferences = 0;
-        LastAddPartChoice = 0;
-        FindPartText.clear();
-        std::filesystem::create_directories("png");
-        ASSERT_TRUE(frame.Create());
-        frame.ShowAs(platform::ShowState::Normal);
-    }
-    void TearDown() override {
-        automation::ClearAnswers();
-        SetDefaultSettings();
-        ConvertTolerances();
-        AllocModelDefaults();
-    }
-    static void SavePicture(platform::Window& w, const std::string& name) {
-        platform::Application::PumpMessages();
-        EXPECT_TRUE(w.Grab().SavePng("png/" + name));
-    }
-    std::string folder;
-    ModelFrame frame;
-};
+class WindowRoadTest : public test::ProgramFrameTest {};
 
 std::vector<std::string> Names(const MdlDocument& doc) {
     std::vector<std::string> names;
