@@ -248,4 +248,10 @@ private:
     std::unique_ptr<DrawContextImpl> impl_;
 };
 
+// The 3-D edge of a button or swatch, two pixels wide inside r: edges[0] the outer top
+// and left lines, edges[1] the inner top and left, edges[2] the inner bottom and right,
+// edges[3] the outer bottom and right (raised: light, face, shadow, dark; sunken the
+// other way round).
+void DrawBevel(DrawContext& dc, const Rect& r, const Color edges[4]);
+
 }  // namespace platform

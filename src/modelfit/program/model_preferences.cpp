@@ -220,20 +220,9 @@ void ColorPreferencesDialog::OnDrawItem(platform::DrawContext& dc, const platfor
     r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     const bool chosen = working_[element] == swatch;
     if (chosen) drawnChosen_ = swatch;
-    // Outer top-left, inner top-left, inner bottom-right, outer bottom-right.
     const platform::Color raised[4] = {light, face, shadow, black};
     const platform::Color sunken[4] = {shadow, black, face, light};
-    const platform::Color* edge = chosen ? sunken : raised;
-    auto line = [&](platform::Color c, platform::Point a, platform::Point b, platform::Point d) {
-        dc.SetPen(platform::Pen::Solid(c));
-        dc.MoveTo(a);
-        dc.LineTo(b);
-        dc.LineTo(d);
-    };
-    line(edge[0], {r.left, r.bottom - 1}, {r.left, r.top}, {r.right, r.top});
-    line(edge[1], {r.left + 1, r.bottom - 2}, {r.left + 1, r.top + 1}, {r.right - 1, r.top + 1});
-    line(edge[2], {r.left + 1, r.bottom - 2}, {r.right - 2, r.bottom - 2}, {r.right - 2, r.top});
-    line(edge[3], {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top - 1});
+    platform::DrawBevel(dc, r, chosen ? sunken : raised);
     dc.FillRect({r.left + 2, r.top + 2, r.right - 2, r.bottom - 2}, platform::Brush::Solid(PaletteColour(swatch)));
     if (item.focused) {
         dc.DrawFocusRect(item.rect);

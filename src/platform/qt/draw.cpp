@@ -773,4 +773,17 @@ void DrawContext::DrawPicture(Point at, const Picture& picture) {
     p.restore();
 }
 
+void DrawBevel(DrawContext& dc, const Rect& r, const Color edges[4]) {
+    auto line = [&](Color c, Point a, Point b, Point d) {
+        dc.SetPen(Pen::Solid(c));
+        dc.MoveTo(a);
+        dc.LineTo(b);
+        dc.LineTo(d);
+    };
+    line(edges[0], {r.left, r.bottom - 1}, {r.left, r.top}, {r.right, r.top});
+    line(edges[1], {r.left + 1, r.bottom - 2}, {r.left + 1, r.top + 1}, {r.right - 1, r.top + 1});
+    line(edges[2], {r.left + 1, r.bottom - 2}, {r.right - 2, r.bottom - 2}, {r.right - 2, r.top});
+    line(edges[3], {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top - 1});
+}
+
 }  // namespace platform

@@ -32,20 +32,12 @@ std::string Res(int id) {
 }
 
 void Bevel(platform::DrawContext& dc, const Rect& r, bool sunken) {
-    // Outer top-left, inner top-left, inner bottom-right, outer bottom-right.
-    int raised[4] = {71, 69, 70, 0};
-    int pressed[4] = {70, 0, 69, 71};
+    // Slots of the system colours: highlight 71, light 69, shadow 70, dark 0.
+    const int raised[4] = {71, 69, 70, 0};
+    const int pressed[4] = {70, 0, 69, 71};
     const int* s = sunken ? pressed : raised;
-    auto line = [&](int slot, platform::Point a, platform::Point b, platform::Point c) {
-        dc.SetPen(platform::Pen::Solid(Slot(slot).colour));
-        dc.MoveTo(a);
-        dc.LineTo(b);
-        dc.LineTo(c);
-    };
-    line(s[0], {r.left, r.bottom - 1}, {r.left, r.top}, {r.right, r.top});
-    line(s[1], {r.left + 1, r.bottom - 2}, {r.left + 1, r.top + 1}, {r.right - 1, r.top + 1});
-    line(s[2], {r.left + 1, r.bottom - 2}, {r.right - 2, r.bottom - 2}, {r.right - 2, r.top});
-    line(s[3], {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}, {r.right - 1, r.top - 1});
+    const platform::Color edges[4] = {Slot(s[0]).colour, Slot(s[1]).colour, Slot(s[2]).colour, Slot(s[3]).colour};
+    platform::DrawBevel(dc, r, edges);
 }
 
 }  // namespace
