@@ -18,6 +18,7 @@
 
 namespace schematic_test {
 
+#ifdef OB7_DEMO_EXE
 // Runs the program on a command file in the folder; its exit code.
 inline int RunBatch(const std::filesystem::path& folder, const std::string& commandFile) {
     const std::string command = "cd '" + folder.string() + "' && env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" +
@@ -28,10 +29,11 @@ inline int RunBatch(const std::filesystem::path& folder, const std::string& comm
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 // The numeric output without the heading lines that name the circuit, the date and time.
-inline std::string OutputBody(const std::filesystem::path& file) {
-    std::ifstream in(file);
+inline std::string Body(const std::string& text) {
+    std::istringstream in(text);
     std::string body;
     for (std::string line; std::getline(in, line);)
         if (line.find("Date:") == std::string::npos && line.find("Time:") == std::string::npos &&
@@ -47,12 +49,14 @@ inline std::string ReadAll(const std::filesystem::path& file) {
     return text.str();
 }
 
-// A shipped component placed at (x, y) with its PART and VALUE texts.
+inline std::string OutputBody(const std::filesystem::path& file) { return Body(ReadAll(file)); }
+
+// A shipped component placed at (x, y) of the page with its PART and VALUE texts.
 inline ob7::CircuitObject& Place(ob7::CircuitDocument& doc, const char* component, int x, int y,
-                                 const char* part = nullptr, const char* value = nullptr) {
+                                 const char* part = nullptr, const char* value = nullptr, int page = 0) {
     ob7::ComponentDef* def = ob7::FindComponentByName(component, nullptr, false);
     EXPECT_TRUE(def && def->name == component) << component;
-    ob7::CircuitObject& o = doc.AddPart(def, x, y);
+    ob7::CircuitObject& o = doc.AddPart(def, x, y, page);
     if (part) o.SetAttr(ob7::ATTR_PART, part);
     if (value) o.SetAttr(ob7::ATTR_VALUE, value);
     return o;

@@ -13,6 +13,7 @@
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "schematic/schematic_view.h"
+#include "schematic_drawing.h"
 #include "schematic_frame.h"
 
 using namespace ob7;
@@ -24,15 +25,7 @@ namespace {
 constexpr int kCmdOpen = 57601;
 constexpr int kCmdTransientAnalysis = 17600;
 
-CircuitObject& Place(CircuitDocument& doc, const char* component, int x, int y, const char* part,
-                     const char* value = nullptr, int page = 0) {
-    ComponentDef* def = FindComponentByName(component, nullptr, false);
-    EXPECT_TRUE(def && def->name == component) << component;
-    CircuitObject& o = doc.AddPart(def, x, y, page);
-    if (part) o.SetAttr(ATTR_PART, part);
-    if (value) o.SetAttr(ATTR_VALUE, value);
-    return o;
-}
+using schematic_test::Place;
 
 // The macro: IN -R1- OUT on page 1, and on its second page R2 from OUT to ground with the
 // value of the case; the statements of its text area are the case's.

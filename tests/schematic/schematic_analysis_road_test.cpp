@@ -20,6 +20,7 @@
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
 #include "schematic/schematic_view.h"
+#include "schematic_drawing.h"
 #include "schematic_frame.h"
 
 using namespace ob7;
@@ -27,6 +28,10 @@ namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
 namespace {
+
+using schematic_test::Body;
+using schematic_test::Place;
+using schematic_test::ReadAll;
 
 constexpr int kCmdOpen = 57601;
 
@@ -45,16 +50,6 @@ const char kDeck[] =
     ".PRINT DC V(OUT)\n"
     ".END\n";
 
-CircuitObject& Place(CircuitDocument& doc, const char* component, int x, int y, const char* part,
-                     const char* value = nullptr) {
-    ComponentDef* def = FindComponentByName(component, nullptr, false);
-    EXPECT_TRUE(def && def->name == component) << component;
-    CircuitObject& o = doc.AddPart(def, x, y);
-    o.SetAttr(ATTR_PART, part);
-    if (value) o.SetAttr(ATTR_VALUE, value);
-    return o;
-}
-
 // The drawing of the deck: the pins lie on the grid points the comments give.
 void DrawRcDivider(CircuitDocument& doc) {
     Place(doc, "Voltage Source", 10, 10, "V1", "PULSE(0 1 0 1u 1u 5m 10m) AC 1");  // pins (10,10) (10,16)
@@ -67,24 +62,6 @@ void DrawRcDivider(CircuitDocument& doc) {
     Place(doc, "Ground", 22, 16, "G2");
     doc.AddGridText("IN", 10, 10);
     doc.AddGridText("OUT", 16, 10);
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The numeric output without the heading lines that name the circuit, the date and time.
-std::string Body(const std::string& text) {
-    std::istringstream in(text);
-    std::string body;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("Date:") == std::string::npos && line.find("Time:") == std::string::npos &&
-            line.find("Circuit:") == std::string::npos)
-            body += line + "\n";
-    return body;
 }
 
 // The rows of numbers of a numeric output: every line that holds only numbers.
