@@ -382,6 +382,9 @@ bool StartCircuitAnalysis(int kind) {
                 circuitView->document->analyses[ended] = a.circuit.Setup();
                 circuitView->OnDocumentChanged();
             }
+            // Back to the drawing, shown as it was before the analysis window covered it.
+            if (auto* frame = dynamic_cast<CMDIFrame*>(circuitView->frame); frame && frame->IsCreated())
+                frame->Activate();
             return;
         }
         WriteViewAnalysisStatements(*circuitView, ended, a.circuit.Setup(), &a.asRead);
