@@ -176,7 +176,7 @@ struct Example {
 };
 const Example kExamples[] = {
     {"rc_filter.cir", "/T /A"},
-    {"diode_rectifier.cir", "/T /A"},
+    {"diode_rectifier.cir", "/T /A /D"},
     {"bjt_amplifier.cir", "/T /A /D"},
     {"cmos_inverters.cir", "/T /D"},
     {"two_pages.cir", "/T /A"},
@@ -297,13 +297,13 @@ TEST_F(SchematicBatch, ExamplesRunLikeTheirDecks) {
         const char* deck;
     } cases[] = {
         {"rc_filter", "RC low-pass\nV1 IN 0 PULSE(0 1 0 1u 1u 5m 10m) AC 1\nR1 IN OUT 1k\nC1 OUT 0 1u\n"
-                      ".TRAN 10u 10m\n.AC DEC 20 1 100k\n.PRINT TRAN V(OUT) I(R1)\n.PRINT AC VDB(OUT) VP(OUT)\n.END\n"},
+                      ".TRAN 10u 10m 0 10u\n.AC DEC 20 1 100k\n.PRINT TRAN V(OUT) I(R1)\n.PRINT AC VDB(OUT) VP(OUT)\n.END\n"},
         {"diode_rectifier",
          "Rectifier\nV1 1 0 SIN(0 5 1k) AC 1\nD1 1 OUT DR\nC1 OUT 0 2u\nR1 OUT 0 {RLOAD}\n.PARAM RLOAD=1k\n"
-         ".MODEL DR D(IS=1e-14 N=1.5 RS=2 CJO=5p)\n.TRAN 20u 3m\n.AC DEC 10 10 1meg\n.PRINT TRAN V(OUT) I(D1)\n"
+         ".MODEL DR D(IS=1e-14 N=1.5 RS=2 CJO=5p)\n.TRAN 20u 3m 0 2u\n.AC DEC 10 10 1meg\n.PRINT TRAN V(OUT) I(D1)\n"
          ".PRINT AC VDB(OUT) VP(OUT)\n.END\n"},
         {"two_pages", "Two pages\nV1 IN 0 SIN(0 1 1k) AC 1\nR1 IN MID 1k\nR2 MID 0 10k\nL1 MID OUT 10m\nC1 OUT 0 1u\n"
-                      "R3 OUT 0 100\n.TRAN 10u 5m\n.AC DEC 10 10 100k\n.PRINT TRAN V(MID) V(OUT)\n"
+                      "R3 OUT 0 100\n.TRAN 10u 5m 0 10u\n.AC DEC 10 10 100k\n.PRINT TRAN V(MID) V(OUT)\n"
                       ".PRINT AC VDB(OUT) VP(OUT)\n.END\n"},
     };
     std::string command;
