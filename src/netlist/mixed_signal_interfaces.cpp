@@ -83,13 +83,24 @@ public:
                 return kMsgReported;
             }
             if (kind_[n] == 3)
-                if (int code = SplitMixedNode(entry, direction_[n])) return code;
+                if (int code = SplitMixedNode(PrintedEntry(e), direction_[n])) return code;
             kind_[n] = 0;
         }
         return 0;
     }
 
 private:
+    // The entry whose name the output gives the node: the last of its number and scope. A
+    // drawn node has its number before its label, and the interface is named after the label.
+    NodeEntry PrintedEntry(size_t first) const {
+        const NodeEntry& entry = c_.nodes.entries[first];
+        for (size_t e = c_.nodes.entries.size(); e-- > first;) {
+            const NodeEntry& other = c_.nodes.entries[e];
+            if (other.number == entry.number && other.scope == entry.scope) return other;
+        }
+        return entry;
+    }
+
     int SplitMixedNode(const NodeEntry& entry, int direction) {
         if (entry.name.size() > kMaxNodeNameLength) {
             ReportMessage("dE", c_.tables.services->ReportOwner(), 10928, entry.name.c_str());

@@ -12,16 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/numeric_output.h"
 #include "analysis/text_circuit_analysis.h"
+#include "analysis_road.h"
 #include "app/circuit_analysis.h"
 #include "circuit/document_files.h"
 #include "platform/application.h"
 #include "platform/automation.h"
-#include "plots/analysis_window.h"
 #include "schematic/schematic_view.h"
-#include "schematic_drawing.h"
-#include "schematic_frame.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -63,51 +60,6 @@ void DrawRcDivider(CircuitDocument& doc) {
     doc.AddGridText("IN", 10, 10);
     doc.AddGridText("OUT", 16, 10);
 }
-
-// The rows of numbers of a numeric output: every line that holds only numbers.
-std::vector<std::vector<double>> Rows(const std::string& text) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::vector<double> row;
-        std::string word;
-        bool numbers = true;
-        while (words >> word) {
-            char* end = nullptr;
-            const double v = std::strtod(word.c_str(), &end);
-            if (end == word.c_str() || *end) {
-                numbers = false;
-                break;
-            }
-            row.push_back(v);
-        }
-        if (numbers && row.size() >= 2) rows.push_back(row);
-    }
-    return rows;
-}
-
-struct SchematicAnalysisRoad : SchematicFrame {
-    void SetUp() override {
-        OpenSchematicFrame("ob7schemrun");
-        frame.Show(true);
-    }
-    // The analysis from the Analysis menu, run once; the numeric output it wrote.
-    std::string RunFromMenu(int kind, const std::string& circuit) {
-        const fs::path output = NumericOutputPath(circuit, kind);
-        fs::remove(output);
-        EXPECT_TRUE(frame.ExecuteCommand(17600 + kind));
-        CG2DFrame* window = ActiveAnalysisWindow();
-        EXPECT_NE(window, nullptr);
-        if (!window) return {};
-        EXPECT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
-        platform::Application::PumpMessages();
-        const std::string text = ReadAll(output);
-        EXPECT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
-        platform::Application::PumpMessages();
-        return text;
-    }
-};
 
 }  // namespace
 
