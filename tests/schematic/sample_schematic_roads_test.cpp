@@ -3,21 +3,21 @@
 // each prints equal, to the last printed digit, those of the same circuit written here as
 // a deck and run from a text window, and agree with ngspice 39.
 //
-// The ngspice numbers are those of the decks below, the transients run with RELTOL=1e-6,
-// ABSTOL=1e-15, VNTOL=1e-9, CHGTOL=1e-18 and a maximum step a twentieth of the print step
-// (so they stand for the exact curves), AC and DC at ngspice's default options; currents
-// through a 0 V source in series. The samples run at their own default options (RELTOL
-// 1e-3), so the tolerances are those options' and not the 1e-6 of the tight reference
-// decks:
+// The ngspice numbers are those of the decks below. The transients ran with RELTOL=1e-6,
+// ABSTOL=1e-15, VNTOL=1e-9, CHGTOL=1e-18, TRTOL=1 and a maximum step a twentieth of the
+// print step, so they stand for the exact curves; AC and DC at ngspice's default options.
+// Currents came from a 0 V source in series (I(R1) by Ohm's law). The samples run at their
+// own default options (RELTOL 1e-3), so the tolerances are those options' and not the
+// 1e-6 of the tight reference decks:
 // - transient: 1% of the curve's span. The steps follow the local truncation error at
 //   RELTOL 1e-3, and an edge (the inverters) or a diode's turn-on (the rectifier) moves by
 //   a part of a step: 0.62% of the span at most here; ngspice at its own defaults strays
 //   from its tight curves by up to 5% of the span on the inverter pair.
 // - AC and DC: 1e-3 of the value and 1e-4 of the curve's span. The printed numbers keep
-//   four digits (5e-4 of the value), a DC sweep point is converged to RELTOL (the
-//   rectifier's I(D1) and V(OUT)/1k differ by 7e-4 where the diode turns on), and the
-//   thermal voltage's k/q differs from ngspice's by 2.8e-5 of the value, which the
-//   amplifier's gain shows as 4e-5.
+//   four digits (5e-4 of the value); an operating point or DC sweep point is converged to
+//   RELTOL (the rectifier's I(D1) and V(OUT)/1k differ by 7e-4 where the diode turns on),
+//   so the amplifier's gain, which follows its collector current, differs from ngspice's
+//   by 1.9e-4 (1.6e-3 dB); the thermal voltage's k/q differs by 2.8e-5 besides.
 // The mixed-signal sample has no ngspice numbers: its gates are this program's digital
 // primitives with their timing and I/O models from its own library.
 #include <gtest/gtest.h>
