@@ -20,6 +20,7 @@
 #include "analysis_decks.h"
 #include "foundation/paths.h"
 #include "foundation/report_sink.h"
+#include "sim/digital/digital_network.h"
 #include "sim/engine/run_accounting.h"
 
 namespace {
@@ -67,6 +68,8 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         state.counters["solve_s"] = a.solve_seconds;
         state.counters["trunc_s"] = a.truncation_seconds;
         state.counters["poll_s"] = a.poll_seconds;
+        // Digital events taken from the queue: the mixed rows' events a second.
+        state.counters["events"] = static_cast<double>(ob7::DigitalRun.applied_events);
         circuit.Close();
     }
     ob7::SetBatchLogSink(nullptr);

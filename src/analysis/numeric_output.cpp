@@ -17,6 +17,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "sim/devices/mosfet_preparation.h"
+#include "sim/engine/run_helpers.h"
 
 namespace ob7 {
 
@@ -90,12 +91,26 @@ struct TableColumn {
     int axis = kAxisX;
     std::string heading;
     NumberFormatSpec format;
-    bool digital = false;
+    bool digital = false;  // a digital curve's column: X shows the row's x, Y the state text
     size_t width = 0;
     int position = 0;  // where the sampling searches next
 };
 
 namespace {
+
+// A digital curve's stored value as its state letter, or a bus's value in its radix.
+int FormatStateCell(const AnalysisCurve& c, double value, char* out) {
+    uint32_t stored = 0;
+    if (c.busRadix)
+        stored = value >= 0 ? static_cast<uint32_t>(std::min(value, 4294967295.0)) : 0;
+    else
+        stored = value >= 0 && value <= 511 ? static_cast<uint32_t>(value) : 57;  // X when unknown
+    const std::string text = FormatDigitalValue(static_cast<uint32_t>(c.busRadix), stored, c.busWidth);
+    const size_t n = std::min<size_t>(text.size(), kCellSize - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+    return static_cast<int>(n);
+}
 
 // The sampling over any two accessors of stored values (arrays, or the point store).
 template <class XAt, class YAt>
@@ -510,7 +525,7 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
             const CurveRowRecord* row =
                 c.row >= 0 && c.row < static_cast<int>(setup_.rows.size()) ? &setup_.rows[c.row] : nullptr;
             if (row && !row->valueFormat[axis].empty()) col.format.Set(row->valueFormat[axis].c_str());
-            col.digital = c.digital && axis == kAxisY;
+            col.digital = c.digital;
             (isTransformed ? transformed : ordinary).push_back(std::move(col));
         }
     }
@@ -548,12 +563,14 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
                     return 3;
                 }
                 const double x = acLog ? low * std::pow(step, k) : from + k * step;
+                if (col.digital && col.axis == kAxisX) return FormatTableValue(x, col.format, out);
                 double value = 0;
                 const int found = FindValueAt(
                     x, [&](int i) { return plot_.RunPointValue(col.curve, run, i, -1); },
                     [&](int i) { return plot_.RunPointValue(col.curve, run, i, col.axis); }, count, col.position,
                     flagsLog | (col.digital ? kSampleDigital : 0), &value);
                 col.position = std::max(0, found - 1);
+                if (col.digital) return FormatStateCell(plot_.curves[col.curve], value, out);
                 return FormatTableValue(value, col.format, out);
             };
             if (rows && !WriteTable(ordinary, n, sampled)) return;
@@ -567,7 +584,9 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
                 std::memcpy(out, "N/A", 4);
                 return 3;
             }
-            return FormatTableValue(plot_.RunPointValue(col.curve, run, k, col.axis), col.format, out);
+            const double value = plot_.RunPointValue(col.curve, run, k, col.axis);
+            if (col.digital && col.axis == kAxisY) return FormatStateCell(plot_.curves[col.curve], value, out);
+            return FormatTableValue(value, col.format, out);
         };
         WriteTable(transformed, rows, stored);
     }

@@ -364,9 +364,12 @@ void AnalysisPlot::StoreRunPoint(double sweep) {
 void AnalysisPlot::StoreCurvePoint(int index, bool force) {
     AnalysisCurve& c = curves[index];
     StoreCurve& s = storeCurves[index];
-    // A digital curve that keeps its state overwrites its last point.
+    // A digital curve that keeps its state moves the end of its present level: the last
+    // point is overwritten when it and the one before hold the new state. (Overwriting
+    // whenever the last point holds it would move a change to the end of its level.)
     if (c.digital && PointsInCurrentRun(s, runs) > 0 &&
-        GetPointValue(s.columns[1], s.pointCount) == c.plotted[kAxisY] && s.pointCount > 0)
+        GetPointValue(s.columns[1], s.pointCount) == c.plotted[kAxisY] &&
+        GetPointValue(s.columns[1], s.pointCount - 1) == c.plotted[kAxisY])
         --s.pointCount;
     if (!c.digital && evaluationCounter > 0 && evaluationCounter % plotEveryN != 0 && !force) {
         c.newPending = true;
@@ -418,7 +421,9 @@ void AnalysisPlot::ClearPlotData() {
 
 double AnalysisPlot::RunPointValue(int curve, int run, int i, int axis) {
     const StoreCurve& s = storeCurves[curve];
-    const int column = axis < 0 ? 0 : s.columns[axis];
+    // A digital curve keeps only the points where its state changes, so the shared sweep
+    // column's entries belong to other curves' points: its own X column holds its times.
+    const int column = axis < 0 ? (curves[curve].digital ? s.columns[kAxisX] : 0) : s.columns[axis];
     return GetRunPointValue(store, column, s, i, run);
 }
 

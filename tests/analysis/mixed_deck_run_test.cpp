@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -201,6 +202,41 @@ TEST_F(MixedDeckRun, StimulusAndFuseFilesAreFoundBesideTheDeck) {
         const int last = plot.RunPointCount(curve, 0) - 1;
         EXPECT_EQ(static_cast<int>(plot.RunPointValue(curve, 0, 0, kAxisY)) & 7, 0);
         EXPECT_EQ(static_cast<int>(plot.RunPointValue(curve, 0, last, kAxisY)) & 7, 3);
+    }
+}
+
+// A stimulus edge fanning out to three inverters changes three nodes at one tick: each
+// digital curve keeps that change at its instant, 105 ns (the level before it ends at
+// the point before; the level after it runs to 300 ns), and the plot takes one point at
+// the instant, with all three outputs changed. The numeric output reads each digital
+// curve's own times.
+TEST_F(MixedDeckRun, ADigitalCurveKeepsEachChangeAtItsInstant) {
+    deck_.OpenText((home / "instant.cir").string(),
+                   "One instant\n"
+                   "U0 STIM(1,1) $G_DPWR $G_DGND A IO_STD TIMESTEP=10NS 0S 0 100NS 1\n"
+                   "U1 INV $G_DPWR $G_DGND A Y1 DLY IO_STD\n"
+                   "U2 INV $G_DPWR $G_DGND A Y2 DLY IO_STD\n"
+                   "U3 INV $G_DPWR $G_DGND A Y3 DLY IO_STD\n"
+                   "V1 N 0 1\nR1 N 0 1K\n"
+                   ".MODEL DLY UGATE (TPLHTY=5N TPHLTY=5N)\n"
+                   ".TRAN 10N 300N\n.PRINT TRAN D(Y1) D(Y2) D(Y3)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 3u);
+    for (int curve : {0, 1, 2}) {
+        SCOPED_TRACE(curve);
+        const int count = plot.RunPointCount(curve, 0);
+        auto time = [&](int i) { return plot.RunPointValue(curve, 0, i, -1); };
+        auto level = [&](int i) { return static_cast<int>(plot.RunPointValue(curve, 0, i, kAxisY)) & 7; };
+        ASSERT_EQ(count, 4);
+        EXPECT_EQ(time(0), 0.0);
+        EXPECT_EQ(level(0), 3);
+        EXPECT_LT(time(1), 105e-9);
+        EXPECT_EQ(level(1), 3);
+        EXPECT_NEAR(time(2), 105e-9, 1e-15);
+        EXPECT_EQ(level(2), 0);
+        EXPECT_NEAR(time(3), 300e-9, 1e-15);
+        EXPECT_EQ(level(3), 0);
     }
 }
 

@@ -104,5 +104,25 @@ TEST_F(NumericOutputDecks, ErrorsNameTheirPlace) {
     EXPECT_NE(AllReports().find("Missing values."), std::string::npos) << AllReports();
 }
 
+// A digital curve's table: the X cell is the row's time, the Y cell the state letter at
+// it (no interpolation); B follows A through a gate without delay, so both change at 100
+// and 200 ns. Before, the cells read the shared time column at the digital curve's own
+// point indexes (every time 99.6 ns) and printed the stored state code (275.000).
+TEST_F(NumericOutputDecks, DigitalColumnsPrintStatesAtTheirTimes) {
+    ASSERT_EQ(Run("digital.cir",
+                  "Pure digital\n"
+                  "U3 STIM(1,1) $G_DPWR $G_DGND A IO_STD 0S 0 100NS 1 200NS 0\n"
+                  "U1 INV $G_DPWR $G_DGND A B D0GATE IO_STD\n"
+                  ".TRAN 10N 300N\n.PRINT TRAN D(A) D(B)\n.END\n",
+                  0),
+              0)
+        << AllReports();
+    const std::string out = Read("digital.TNO");
+    for (const char* row : {"\n        0.000     0     1\n", "\n    90.000E-9     0     1\n",
+                            "\n   100.000E-9     1     0\n", "\n   190.000E-9     1     0\n",
+                            "\n   200.000E-9     0     1\n", "\n   300.000E-9     0     1\n"})
+        EXPECT_NE(out.find(row), std::string::npos) << row << out;
+}
+
 }  // namespace
 }  // namespace ob7

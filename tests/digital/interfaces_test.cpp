@@ -156,7 +156,7 @@ TEST_F(Interfacing, RejectedStepsAroundAnAtoDCrossing) {
     ASSERT_EQ(At("STAT"), '0');
 
     std::string points;
-    const DigitalChangeSink sink = [&](int node, DigitalState state, double time) {
+    const DigitalChangeSink sink = [&](int node, DigitalState state, double time, bool) {
         for (const auto& [name, n] : nodes)
             if (n == node) points += name + " " + DigitalStateChar(state) + "@" + std::to_string(std::lround(time * 1e9)) + " ";
         return 0;

@@ -171,8 +171,8 @@ int AcceptTimePoint(PointSink& sink) {
     return result;
 }
 
-// A digital change handed to the plot as its own point at its own time (the node states
-// are those just after it); such points are always written to a data file.
+// The digital changes of one instant handed to the plot as their own point at their time
+// (the node states are those just after them); such points are always written to a data file.
 int AcceptDigitalChangePoint(PointSink& sink, double time) {
     const double now = Run.time;
     const int phase = DigitalPhase;
@@ -296,8 +296,11 @@ int TimeStepping(PointSink& sink) {
     const bool convolution = HasConvolutionSources();
     bool retrying = false;
     int reject_counter = -1;
-    const DigitalChangeSink digital_points = [&sink](int, DigitalState, double time) {
-        return AcceptDigitalChangePoint(sink, time);
+    // Changes logged at one tick make one point: the states after the last of them. (A
+    // point for each change of an instant adds only zero-width steps; a large network
+    // changes hundreds of nodes at one tick.)
+    const DigitalChangeSink digital_points = [&sink](int, DigitalState, double time, bool last_at_instant) {
+        return last_at_instant ? AcceptDigitalChangePoint(sink, time) : 0;
     };
     for (;;) {
         // Loop head: the point reached is accepted and committed, after the digital

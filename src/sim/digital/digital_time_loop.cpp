@@ -22,9 +22,11 @@ int EmitTransitions(const DigitalChangeSink& sink, double not_before = -1e300) {
     const std::vector<DigitalTransition>& log = DigitalRun.transitions;
     for (auto t = log.rbegin(); t != log.rend(); ++t) DigitalNet.present[t->node] = t->old_present;
     int result = 0;
-    for (const DigitalTransition& t : log) {
+    for (size_t k = 0; k < log.size(); ++k) {
+        const DigitalTransition& t = log[k];
         DigitalNet.present[t.node] = t.state;
-        if (result == 0) result = sink(t.node, t.state, std::max(DigitalTickTime(t.tick), not_before));
+        const bool last_at_instant = k + 1 == log.size() || log[k + 1].tick != t.tick;
+        if (result == 0) result = sink(t.node, t.state, std::max(DigitalTickTime(t.tick), not_before), last_at_instant);
     }
     return result;
 }

@@ -42,9 +42,11 @@ int BeginDigitalOperatingPoint();
 bool NextDigitalEventTime(double* time);
 // Every logged change of a node, in order, with its exact time (so that a plot shows
 // each edge where it happened). While the sink sees a change, the node states are those
-// just after it: the point's changes are undone first and redone one by one. 0 or an
-// error code, which ends the emission.
-using DigitalChangeSink = std::function<int(int node, DigitalState state, double time)>;
+// just after it: the point's changes are undone first and redone one by one.
+// `last_at_instant` marks the last change logged at its tick: a plot that takes one point
+// an instant stores it there, with every change of that instant made. 0 or an error
+// code, which ends the emission.
+using DigitalChangeSink = std::function<int(int node, DigitalState state, double time, bool last_at_instant)>;
 // Before Newton at a time point: the A-to-D interfaces read the last solution and their
 // readers are evaluated; at a point solved again after a hand-over the A/D converters
 // convert as well. The changes this made are handed to the sink at once and are not
