@@ -233,7 +233,7 @@ TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
     };
     auto currentEntry = [&](const char* name) -> int {
         for (size_t i = 0; i < view->values.size(); ++i)
-            if (view->values[i].part == partOf(name) && (view->values[i].flags & VE_CURRENT)) return static_cast<int>(i);
+            if (view->ValueTextPart(view->values[i]) == partOf(name) && (view->values[i].flags & VE_CURRENT)) return static_cast<int>(i);
         return -1;
     };
     for (const Expected& e : expected) {
@@ -274,7 +274,7 @@ TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
     EXPECT_EQ(ValueEntryText(view->values[currentEntry("R1")], true, true, true, 3, 0), "");
     // The diode's power text: its dissipated power and its region.
     for (const OperatingPointEntry& e : view->values)
-        if (e.part == partOf("D1") && !(e.flags & VE_CURRENT)) {
+        if (view->ValueTextPart(e) == partOf("D1") && !(e.flags & VE_CURRENT)) {
             const std::string shown = ValueEntryText(e, true, true, true, 3, 0);
             ASSERT_EQ(shown.rfind("pd=", 0), 0u) << shown;
             EXPECT_NEAR(ParseNumber(shown.substr(3, shown.find('\r') - 3).c_str(), nullptr),
@@ -310,7 +310,8 @@ TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
     ASSERT_EQ(reopened->document->conditionOffsets.size(), 1u);
     reopened->CollectOperatingPointValues(op);
     const auto again = std::find_if(reopened->values.begin(), reopened->values.end(), [&](const OperatingPointEntry& e) {
-        const AttrNode* a = e.part ? const_cast<CircuitObject*>(e.part)->FindAttr(ATTR_PART) : nullptr;
+        const CircuitObject* part = reopened->ValueTextPart(e);
+        const AttrNode* a = part ? const_cast<CircuitObject*>(part)->FindAttr(ATTR_PART) : nullptr;
         return a && a->value == "R2" && (e.flags & VE_CURRENT);
     });
     ASSERT_NE(again, reopened->values.end());
