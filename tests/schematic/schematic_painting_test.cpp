@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "analysis/operating_point_report.h"
@@ -317,6 +318,66 @@ TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
     ASSERT_NE(again, reopened->values.end());
     EXPECT_EQ(again->dx, moved.dx);
     EXPECT_EQ(again->dy, moved.dy);
+}
+
+// A part removed by the document's own routine takes its operating-point texts along:
+// the value table, which names parts by their place in the document, is dropped, the
+// offset kept for the removed part goes, the repaint shows no text and the circuit saves.
+TEST_F(SchematicPainting, ARemovedPartTakesItsOperatingPointTextsAlong) {
+    const fs::path path = folder / "divider.cir";
+    CCirDraw* view = SaveAndOpen("divider.cir", DrawDiodeDivider);
+    ASSERT_NE(view, nullptr);
+    TextCircuitAnalysis schematic;
+    int code = 0;
+    schematic.OpenSchematic(path.string(), OpenCircuitDocument(path.string(), DOC_SCHEMATIC, kLoadHidden, &code));
+    ASSERT_EQ(schematic.RunAnalysis(kTransient), 0);
+    view->CollectOperatingPointValues(schematic.SchematicValues());
+    view->showCurrents = view->showPower = view->showConditions = true;
+    CircuitDocument& doc = *view->document;
+    size_t r2 = doc.objects.size();
+    for (size_t i = 0; i < doc.objects.size(); ++i)
+        if (AttrNode* a = doc.objects[i]->FindAttr(ATTR_PART); a && a->value == "R2") r2 = i;
+    ASSERT_LT(r2, doc.objects.size());
+    int entry = -1;
+    for (size_t i = 0; i < view->values.size(); ++i)
+        if (view->ValueTextPart(view->values[i]) == doc.objects[r2].get() && (view->values[i].flags & VE_CURRENT))
+            entry = static_cast<int>(i);
+    ASSERT_GE(entry, 0);
+    Repainted(*view);
+    const Rect32 text = view->values[static_cast<size_t>(entry)].rect;
+    ASSERT_GT(text.right, text.left);
+    // Dragged a little, so that the document keeps an offset for R2's text.
+    const platform::Point grip = Pixel(*view, (text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    automation::SendMouse(*view, platform::MouseAction::LeftDown, grip, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::LeftUp, {grip.x + 8, grip.y + 8}, 0);
+    ASSERT_EQ(doc.conditionOffsets.size(), 1u);
+    // The dragged text's top-left corner stands at the release point.
+    const platform::Point inside{grip.x + 8 + 3, grip.y + 8 + 3};
+    auto currentPixels = [](const platform::Image& image) {
+        int count = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                count += image.Pixel(x, y) == SlotColour(kCurrentSlot);
+        return count;
+    };
+    ASSERT_GT(currentPixels(Repainted(*view)), 0);
+    ASSERT_EQ(view->HitTestValueText(inside), entry);
+
+    doc.RemoveObject(r2);
+    view->OnDocumentChanged();
+    const platform::Image image = Repainted(*view);
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_part_removed.png")));
+    EXPECT_TRUE(view->Values().empty());
+    EXPECT_TRUE(doc.conditionOffsets.empty());
+    EXPECT_EQ(view->HitTestValueText(inside), -1);
+    // No current text anywhere until the next run.
+    EXPECT_EQ(currentPixels(image), 0);
+    const fs::path saved = folder / "divider_removed.cir";
+    ASSERT_EQ(SaveCircuitDocument(doc, saved.string()), 0);
+    std::ifstream in(saved);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(file.find("[Condition Offsets]"), std::string::npos);
+    EXPECT_EQ(file.find("\nOffset="), std::string::npos);
 }
 
 }  // namespace
