@@ -71,6 +71,22 @@ struct SchematicPainting : TextCircuitFrame {
         auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
         return child ? dynamic_cast<CCirDraw*>(child->draw) : nullptr;
     }
+    // The diode divider saved and opened by File/Open, then through the schematic road:
+    // the saved file compiled and run (a DC circuit: the transient's points are all its
+    // operating point), which the view shows with every value switch on.
+    void OpenAndRunDivider(CCirDraw*& view, SchematicOperatingPoint& op) {
+        const fs::path path = folder / "divider.cir";
+        view = SaveAndOpen("divider.cir", DrawDiodeDivider);
+        ASSERT_NE(view, nullptr);
+        TextCircuitAnalysis schematic;
+        int code = 0;
+        schematic.OpenSchematic(path.string(), OpenCircuitDocument(path.string(), DOC_SCHEMATIC, kLoadHidden, &code));
+        ASSERT_EQ(schematic.RunAnalysis(kTransient), 0)
+            << (reports.texts.empty() ? "" : reports.texts.back()) << reports.texts.size();
+        op = schematic.SchematicValues();
+        view->CollectOperatingPointValues(op);
+        view->showCurrents = view->showPower = view->showConditions = true;
+    }
     // The pixel of a world point in the view's main pane.
     static platform::Point Pixel(CCirDraw& view, int32_t x, int32_t y) {
         const PageRecord& page = view.document->pages.at(0);
@@ -205,19 +221,9 @@ TEST_F(SchematicPainting, TitleBlockOfThePrintedPage) {
 // texts equal the numbers of the same circuit run as a deck. A current text dragged by
 // the mouse keeps its place through a save and a reopening.
 TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
-    const fs::path path = folder / "divider.cir";
-    CCirDraw* view = SaveAndOpen("divider.cir", DrawDiodeDivider);
-    ASSERT_NE(view, nullptr);
-
-    // The schematic road: the saved file compiled and run (a DC circuit: the transient's
-    // points are all its operating point).
-    TextCircuitAnalysis schematic;
-    int code = 0;
-    schematic.OpenSchematic(path.string(), OpenCircuitDocument(path.string(), DOC_SCHEMATIC, kLoadHidden, &code));
-    ASSERT_EQ(schematic.RunAnalysis(kTransient), 0) << (reports.texts.empty() ? "" : reports.texts.back()) << reports.texts.size();
-    const SchematicOperatingPoint op = schematic.SchematicValues();
-    view->CollectOperatingPointValues(op);
-    view->showCurrents = view->showPower = view->showConditions = true;
+    CCirDraw* view = nullptr;
+    SchematicOperatingPoint op;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRunDivider(view, op));
     view->viewOptions |= kViewNodeVoltages;
 
     // ngspice 39: V(2) = 0.6907459, I(R1) = 4.309254m, I(R2) = 345.3730u, and the diode's
@@ -324,15 +330,9 @@ TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
 // the value table, which names parts by their place in the document, is dropped, the
 // offset kept for the removed part goes, the repaint shows no text and the circuit saves.
 TEST_F(SchematicPainting, ARemovedPartTakesItsOperatingPointTextsAlong) {
-    const fs::path path = folder / "divider.cir";
-    CCirDraw* view = SaveAndOpen("divider.cir", DrawDiodeDivider);
-    ASSERT_NE(view, nullptr);
-    TextCircuitAnalysis schematic;
-    int code = 0;
-    schematic.OpenSchematic(path.string(), OpenCircuitDocument(path.string(), DOC_SCHEMATIC, kLoadHidden, &code));
-    ASSERT_EQ(schematic.RunAnalysis(kTransient), 0);
-    view->CollectOperatingPointValues(schematic.SchematicValues());
-    view->showCurrents = view->showPower = view->showConditions = true;
+    CCirDraw* view = nullptr;
+    SchematicOperatingPoint op;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRunDivider(view, op));
     CircuitDocument& doc = *view->document;
     size_t r2 = doc.objects.size();
     for (size_t i = 0; i < doc.objects.size(); ++i)
