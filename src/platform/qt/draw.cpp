@@ -127,11 +127,18 @@ Region Region::FromRect(const Rect& r) {
     return out;
 }
 
+namespace {
+QPolygon ToQPolygon(const std::vector<Point>& points) {
+    QPolygon poly;
+    poly.reserve(static_cast<qsizetype>(points.size()));
+    for (Point p : points) poly << ToQPoint(p);
+    return poly;
+}
+}  // namespace
+
 Region Region::FromPolygon(const std::vector<Point>& points) {
     Region out;
-    QPolygon poly;
-    for (Point p : points) poly << ToQPoint(p);
-    out.data_->region = QRegion(poly, Qt::OddEvenFill);
+    out.data_->region = QRegion(ToQPolygon(points), Qt::OddEvenFill);
     return out;
 }
 
@@ -528,17 +535,13 @@ Point DrawContext::CurrentPosition() const { return FromQPoint(impl_->position);
 void DrawContext::Polyline(const std::vector<Point>& points) {
     if (points.size() < 2) return;
     Prepare(*this, false);
-    QPolygon poly;
-    for (Point p : points) poly << ToQPoint(p);
-    impl_->P().drawPolyline(poly);
+    impl_->P().drawPolyline(ToQPolygon(points));
 }
 
 void DrawContext::Polygon(const std::vector<Point>& points) {
     if (points.size() < 2) return;
     Prepare(*this, true);
-    QPolygon poly;
-    for (Point p : points) poly << ToQPoint(p);
-    impl_->P().drawPolygon(poly, Qt::OddEvenFill);
+    impl_->P().drawPolygon(ToQPolygon(points), Qt::OddEvenFill);
 }
 
 namespace {
