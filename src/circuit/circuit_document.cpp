@@ -37,6 +37,7 @@ CircuitObject& CircuitDocument::AddPart(ComponentDef* def, int32_t x, int32_t y,
     part->style.colour = static_cast<uint8_t>(appearance.objectDefault.color);
     objects.push_back(std::move(part));
     needsNumbering = true;
+    ++changeCount;
     return *objects.back();
 }
 
@@ -51,6 +52,7 @@ CircuitObject& CircuitDocument::AddWire(int32_t x1, int32_t y1, int32_t x2, int3
     wire->page = static_cast<int16_t>(page);
     objects.push_back(std::move(wire));
     needsNumbering = true;
+    ++changeCount;
     return *objects.back();
 }
 
@@ -75,14 +77,30 @@ GridText& CircuitDocument::AddGridText(const std::string& content, int32_t x, in
     UpdateNodeLabelFlag(*t);
     gridTexts.push_back(std::move(t));
     needsNumbering = true;
+    ++changeCount;
     return *gridTexts.back();
+}
+
+void CircuitDocument::RemoveObject(size_t index)
+{
+    if (index >= objects.size())
+        return;
+    const CircuitObject* gone = objects[index].get();
+    std::erase_if(conditionOffsets, [gone](const ConditionOffset& c) { return c.part == gone; });
+    if (unresolvedPart == gone)
+        unresolvedPart = nullptr;
+    objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(index));
+    needsNumbering = true;
+    ++changeCount;
 }
 
 void CircuitDocument::ClearContent()
 {
     auto keep = std::move(companion);
+    const uint64_t count = changeCount;
     *this = CircuitDocument();
     companion = std::move(keep);
+    changeCount = count + 1;
 }
 
 void CircuitDocument::MarkModified()
@@ -90,6 +108,12 @@ void CircuitDocument::MarkModified()
     modified = true;
     for (int32_t& c : changedSinceRun)
         c = 1;
+}
+
+void CircuitDocument::NoteDrawingChange()
+{
+    MarkModified();
+    ++changeCount;
 }
 
 bool ZoomTextFont(FontRecord& font, int command)

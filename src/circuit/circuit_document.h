@@ -159,6 +159,9 @@ struct CircuitDocument {
     std::vector<std::unique_ptr<CircuitObject>> objects;  // drawing order
     std::vector<std::unique_ptr<GridText>> gridTexts;
     std::vector<PageRecord> pages;
+    // Raised by every routine that changes the drawing (objects, texts, pages): what is
+    // worked out from it, or refers into it, is worked out again when this has moved.
+    uint64_t changeCount = 0;
 
     // The text area: statements of a schematic, the whole netlist of a text page.
     std::string text;
@@ -215,11 +218,15 @@ struct CircuitDocument {
     CircuitObject& AddWire(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int page = 0);
     CircuitObject& AddGraphic(int kindCode, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int page = 0);
     GridText& AddGridText(const std::string& text, int32_t x, int32_t y, int page = 0, bool flag = false);
+    // Removes the object at index, and the kept text offsets that refer to it.
+    void RemoveObject(size_t index);
 
     // Everything the document holds is dropped (the companion stays).
     void ClearContent();
 
     void MarkModified();
+    // The drawing changed: modified, and changeCount raised.
+    void NoteDrawingChange();
 };
 
 // Zoom-In (17504) and Zoom-Out (17505) of the text area: the font height, without its

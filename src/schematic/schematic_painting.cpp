@@ -509,8 +509,9 @@ private:
     {
         if (!view_.showCurrents && !view_.showPower && !view_.showConditions)
             return;
-        for (OperatingPointEntry& e : view_.values) {
-            if (!e.part || e.part->page != page_)
+        for (OperatingPointEntry& e : view_.Values()) {
+            const CircuitObject* part = view_.ValueTextPart(e);
+            if (!part || part->page != page_)
                 continue;
             std::string text = ValueEntryText(e, view_.showCurrents, view_.showPower, view_.showConditions,
                                               view_.valueDigits, view_.valueStyle);
@@ -525,7 +526,7 @@ private:
             e.rect = {x, y, x + static_cast<int32_t>((size.cx + Pixels(4)) * scale_), y + static_cast<int32_t>(size.cy * scale_)};
             if (!Visible(e.rect))
                 continue;
-            const platform::Color colour = Colour(Selected(e.part->state) ? look_.selectColour : font.color);
+            const platform::Color colour = Colour(Selected(part->state) ? look_.selectColour : font.color);
             const platform::Point p = At(x, y);
             dc_.SetPen(platform::Pen::Solid(colour));
             dc_.SetBrush(platform::Brush::Solid(background_));
@@ -542,9 +543,8 @@ private:
         const bool border = doc_.titleBlock.border != 0, title = doc_.titleBlock.show != 0;
         if (!border && !title)
             return;
-        Rect32 extents{};
-        if (!PageDrawingExtents(doc_, page_, extents))
-            extents = {0, 0, 1, 1};
+        const CCirDraw::PageExtents& cached = view_.CachedPageExtents(page_);
+        const Rect32 extents = cached.any ? cached.drawing : Rect32{0, 0, 1, 1};
         const int columns = std::max(1, (extents.right + kTileWidth - 1) / kTileWidth);
         const int rows = std::max(1, (extents.bottom + kTileHeight - 1) / kTileHeight);
         const int count = columns * rows;

@@ -5,7 +5,6 @@
 
 #include "platform/desktop.h"
 #include "platform/draw_context.h"
-#include "schematic/object_bounds.h"
 #include "schematic/page_tab_bar.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
@@ -231,9 +230,7 @@ void CCirDraw::UpdatePaneScrollBars(int pane, const Point32* limits)
 
 Point32 CCirDraw::ScrollLimits(int pane)
 {
-    Rect32 grid{};
-    if (document && pane >= 0 && pane <= 3)
-        PageBounds(*document, panePage[pane], false, grid, nullptr);
+    const Rect32 grid = pane >= 0 && pane <= 3 ? CachedPageExtents(panePage[pane]).bounds : Rect32{};
     return {grid.right * 8 + kScrollSlack, grid.bottom * 8 + kScrollSlack};
 }
 

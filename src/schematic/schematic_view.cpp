@@ -6,6 +6,7 @@
 #include "libraries/shape_edit.h"
 #include "platform/accelerator.h"
 #include "platform/draw_context.h"
+#include "schematic/object_bounds.h"
 #include "schematic/page_tab_bar.h"
 #include "schematic/part_painting.h"
 #include "ui/framework/colour_slots.h"
@@ -88,6 +89,26 @@ bool PageDrawingExtents(const CircuitDocument& doc, int page, Rect32& extents)
             Widen(extents, any, t->x * 8 + 8 * static_cast<int32_t>(t->text.size()), t->y * 8 + 16);
         }
     return any;
+}
+
+const CCirDraw::PageExtents& CCirDraw::CachedPageExtents(int page)
+{
+    static const PageExtents kNone;
+    if (!document || page < 0 || page >= static_cast<int>(document->pages.size()))
+        return kNone;
+    if (extentsDocument_ != document.get() || extentsChangeCount_ != document->changeCount ||
+        pageExtents_.size() != document->pages.size()) {
+        extentsDocument_ = document.get();
+        extentsChangeCount_ = document->changeCount;
+        pageExtents_.assign(document->pages.size(), std::nullopt);
+    }
+    std::optional<PageExtents>& e = pageExtents_[static_cast<size_t>(page)];
+    if (!e) {
+        e.emplace();
+        e->any = PageDrawingExtents(*document, page, e->drawing);
+        PageBounds(*document, page, false, e->bounds, nullptr);
+    }
+    return *e;
 }
 
 // The schematic's own keys, tried after the drawing windows' table.
@@ -239,6 +260,8 @@ void CCirDraw::OnDocumentShown()
         document->pages.back().name = "Page 1";
     }
     TakePaneSettings();
+    // A document read again may stand where the last one stood.
+    extentsDocument_ = nullptr;
     activePane = GetActivePane() < 0 ? kMainPane : GetActivePane();
     NumberSchematicNodes(*document, true);
     keepFitted_ = true;
@@ -272,8 +295,9 @@ void CCirDraw::FitPageToPane(int pane)
     PageRecord& record = document->pages[static_cast<size_t>(page)];
     const platform::Rect r = PaneRect(pane);
     const int w = std::max(1, r.right - r.left - 2 * kFitMargin), h = std::max(1, r.bottom - r.top - 2 * kFitMargin);
-    Rect32 e;
-    if (!PageDrawingExtents(*document, page, e)) {
+    const PageExtents& cached = CachedPageExtents(page);
+    const Rect32 e = cached.drawing;
+    if (!cached.any) {
         record.zoom[pane] = 1.0;
         record.scrollX[pane] = record.scrollY[pane] = 0;
         return;
@@ -345,8 +369,8 @@ void CCirDraw::ZoomStep(int command)
     // The centre of the part of the drawing the pane shows stays in the centre.
     Rect32 shown{record->scrollX[pane], record->scrollY[pane], record->scrollX[pane] + static_cast<int32_t>(w * old),
                  record->scrollY[pane] + static_cast<int32_t>(h * old)};
-    Rect32 e;
-    if (PageDrawingExtents(*document, panePage[pane], e)) {
+    if (const PageExtents& cached = CachedPageExtents(panePage[pane]); cached.any) {
+        const Rect32& e = cached.drawing;
         shown.left = std::max(shown.left, e.left);
         shown.top = std::max(shown.top, e.top);
         shown.right = std::min(shown.right, e.right);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,15 @@ public:
     // Draws the pane's page.
     void PaintPane(CDrawContext& context, int pane);
 
+    // A page's extents, kept until the drawing changes: every scroll and zoom step asks
+    // for them, and the bounds measure every text on the page.
+    struct PageExtents {
+        bool any = false;  // the page holds something
+        Rect32 drawing{};  // PageDrawingExtents
+        Rect32 bounds{};   // PageBounds, grid units
+    };
+    const PageExtents& CachedPageExtents(int page);
+
     // Zoom-In (17504) and Zoom-Out (17505): the next step of the zoom table for the
     // active pane, keeping the centre of what it showed of the drawing.
     void ZoomStep(int command) override;
@@ -86,6 +96,11 @@ public:
     void DragValueText(int entry, platform::Point client);
     // The mouse hook of the view: a press on a value text drags it; true when used.
     bool ValueTextMouse(const platform::MouseEvent& event);
+    // The value table, emptied first when the drawing changed since it was collected (its
+    // entries name parts by their place in the document).
+    std::vector<OperatingPointEntry>& Values();
+    // The part of an entry of Values(), or null.
+    const CircuitObject* ValueTextPart(const OperatingPointEntry& e) const;
 
     std::vector<OperatingPointEntry> values;
     // Options/View/Current, Power and Condition.
@@ -189,6 +204,12 @@ private:
     platform::Point panPoint_;
 
     int draggedValue_ = -1;
+    uint64_t valuesChangeCount_ = 0;  // the document's change count when values was collected
+
+    // CachedPageExtents: one entry a page, for this document at this change count.
+    std::vector<std::optional<PageExtents>> pageExtents_;
+    const CircuitDocument* extentsDocument_ = nullptr;
+    uint64_t extentsChangeCount_ = 0;
     // Until the user zooms or scrolls, the page is fitted again whenever the pane's size
     // changes (the window is shown at one size, then maximised).
     bool keepFitted_ = false;

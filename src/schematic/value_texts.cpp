@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace ob7 {
 
@@ -32,7 +33,7 @@ bool AttributeAnchor(const CircuitObject& part, int id, Point32& at) {
 class Collector {
 public:
     Collector(const CircuitDocument& doc, const std::vector<OperatingPointEntry>& previous)
-        : doc_(doc), previous_(previous) {
+        : previous_(previous) {
         // Pins per analog node: the first of two series parts takes the node's current.
         counts_.assign(static_cast<size_t>(std::max(doc.highestAnalogNode, 0)) + 1, 0);
         for (const auto& o : doc.objects) {
@@ -42,14 +43,15 @@ public:
         }
     }
 
-    void Part(const CircuitObject& part, const PartOperatingValues& v) {
+    // The part at index `object` of the document's objects.
+    void Part(const CircuitObject& part, int32_t object, const PartOperatingValues& v) {
         const int pins = part.def ? part.def->PinCount() : 0;
         if (v.twoTerminalCurrent) {
             Point32 at{};
             for (int id : {ATTR_VALUE, ATTR_MODEL, ATTR_PART, ATTR_ZEXP, ATTR_INPUT_EXPR})
                 if (AttributeAnchor(part, id, at)) {
                     const bool duplicate = pins == 2 && TakeNodes(part, -1);
-                    Add(VE_CURRENT | (duplicate ? VE_DUPLICATE : 0), v.current, 0, at, part);
+                    Add(VE_CURRENT | (duplicate ? VE_DUPLICATE : 0), v.current, 0, at, part, object);
                     break;
                 }
         }
@@ -58,12 +60,12 @@ public:
             int32_t x = 0, y = 0;
             GetPinPosition(part, pin, x, y);
             const bool duplicate = pins == 2 && TakeNodes(part, pin);
-            Add(VE_CURRENT | (duplicate ? VE_DUPLICATE : 0), current, 0, {x * 8, y * 8}, part);
+            Add(VE_CURRENT | (duplicate ? VE_DUPLICATE : 0), current, 0, {x * 8, y * 8}, part, object);
         }
         const int powers = v.flags & (PV_STORED | PV_GENERATED | PV_DISSIPATED | PV_REGION);
         Point32 at{};
         if (powers && AttributeAnchor(part, ATTR_PART, at)) {
-            Add(powers, v.power, v.stored, at, part);
+            Add(powers, v.power, v.stored, at, part, object);
             entries_.back().region = v.region;
         }
     }
@@ -93,7 +95,7 @@ private:
         return duplicate;
     }
 
-    void Add(int flags, double a, double b, Point32 at, const CircuitObject& part) {
+    void Add(int flags, double a, double b, Point32 at, const CircuitObject& part, int32_t object) {
         if ((flags & (VE_STORED | VE_GENERATED | VE_DISSIPATED)) && !part.showPower) flags |= VE_POWER_OFF;
         if ((flags & VE_CURRENT) && !part.showCurrent) flags |= VE_CURRENT_OFF;
         if ((flags & VE_REGION) && !part.showCondition) flags |= VE_REGION_OFF;
@@ -104,17 +106,17 @@ private:
         e.b = b;
         e.x = at.x;
         e.y = at.y;
-        e.part = &part;
+        e.object = object;
         // The user's offset of the same text in the last run: at the same index, else
         // the first entry of the part with the same kind.
         const size_t index = entries_.size();
         const OperatingPointEntry* same = nullptr;
-        if (index < previous_.size() && previous_[index].part == &part && previous_[index].flags == flags) {
+        if (index < previous_.size() && previous_[index].object == object && previous_[index].flags == flags) {
             same = &previous_[index];
             e.rect = same->rect;
         } else {
             for (const OperatingPointEntry& p : previous_)
-                if (p.part == &part && p.flags == flags) {
+                if (p.object == object && p.flags == flags) {
                     same = &p;
                     break;
                 }
@@ -127,7 +129,6 @@ private:
         entries_.push_back(e);
     }
 
-    const CircuitDocument& doc_;
     const std::vector<OperatingPointEntry>& previous_;
     std::vector<int16_t> counts_;
     std::vector<OperatingPointEntry> entries_;
@@ -137,7 +138,8 @@ private:
 void KeepOffsets(CircuitDocument& doc, const std::vector<OperatingPointEntry>& entries) {
     doc.conditionOffsets.clear();
     for (const OperatingPointEntry& e : entries)
-        if (e.dx || e.dy) doc.conditionOffsets.push_back({e.part, e.flags, e.x, e.y, e.dx, e.dy});
+        if ((e.dx || e.dy) && e.object >= 0 && e.object < static_cast<int32_t>(doc.objects.size()))
+            doc.conditionOffsets.push_back({doc.objects[static_cast<size_t>(e.object)].get(), e.flags, e.x, e.y, e.dx, e.dy});
 }
 
 }  // namespace
@@ -164,17 +166,24 @@ std::string ValueEntryText(const OperatingPointEntry& e, bool currents, bool pow
 void CCirDraw::CollectOperatingPointValues(const SchematicOperatingPoint& op) {
     if (!document) return;
     CircuitDocument& doc = *document;
-    // The first collection after opening takes the offsets the file kept.
-    std::vector<OperatingPointEntry> previous = std::move(values);
-    if (previous.empty())
+    // The first collection after opening, or after the drawing changed, takes the offsets
+    // the document kept.
+    std::vector<OperatingPointEntry> previous = std::move(Values());
+    if (previous.empty()) {
+        std::unordered_map<const CircuitObject*, int32_t> index;
+        for (size_t i = 0; i < doc.objects.size(); ++i)
+            index[doc.objects[i].get()] = static_cast<int32_t>(i);
         for (const ConditionOffset& c : doc.conditionOffsets) {
+            const auto found = index.find(c.part);
+            if (found == index.end()) continue;
             OperatingPointEntry e;
-            e.part = c.part;
+            e.object = found->second;
             e.flags = c.flags;
             e.dx = c.dx;
             e.dy = c.dy;
             previous.push_back(e);
         }
+    }
     Collector collect(doc, previous);
     // In drawing order: of two parts in series the first one shows the current.
     std::vector<const PartOperatingValues*> parts;
@@ -186,9 +195,10 @@ void CCirDraw::CollectOperatingPointValues(const SchematicOperatingPoint& op) {
         if (v.object < 0 || v.object >= static_cast<int>(doc.objects.size())) continue;
         const CircuitObject& part = *doc.objects[static_cast<size_t>(v.object)];
         if (part.kind != OK_COMPONENT || !part.def || part.def->type == kGroundType) continue;
-        collect.Part(part, v);
+        collect.Part(part, v.object, v);
     }
     values = collect.Take();
+    valuesChangeCount_ = doc.changeCount;
     for (auto& e : values) e.sign = e.a >= 0 ? 1 : 0;
     KeepOffsets(doc, values);
     // The node labels show these voltages.
@@ -196,6 +206,16 @@ void CCirDraw::CollectOperatingPointValues(const SchematicOperatingPoint& op) {
         n.value = n.node > 0 && n.node < static_cast<int32_t>(op.nodeVoltages.size())
                       ? op.nodeVoltages[static_cast<size_t>(n.node)] : 0.0;
     Invalidate();
+}
+
+std::vector<OperatingPointEntry>& CCirDraw::Values() {
+    if (!document || document->changeCount != valuesChangeCount_) values.clear();
+    return values;
+}
+
+const CircuitObject* CCirDraw::ValueTextPart(const OperatingPointEntry& e) const {
+    if (!document || e.object < 0 || e.object >= static_cast<int32_t>(document->objects.size())) return nullptr;
+    return document->objects[static_cast<size_t>(e.object)].get();
 }
 
 int CCirDraw::HitTestValueText(platform::Point client) {
@@ -206,9 +226,10 @@ int CCirDraw::HitTestValueText(platform::Point client) {
         const double s = record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
         const int32_t x = record->scrollX[pane] + static_cast<int32_t>((client.x - r.left) * s);
         const int32_t y = record->scrollY[pane] + static_cast<int32_t>((client.y - r.top) * s);
-        for (int i = static_cast<int>(values.size()) - 1; i >= 0; --i) {
+        for (int i = static_cast<int>(Values().size()) - 1; i >= 0; --i) {
             const OperatingPointEntry& e = values[static_cast<size_t>(i)];
-            if (e.part && e.part->page == panePage[pane] && e.rect.right > e.rect.left && x >= e.rect.left &&
+            const CircuitObject* part = ValueTextPart(e);
+            if (part && part->page == panePage[pane] && e.rect.right > e.rect.left && x >= e.rect.left &&
                 x <= e.rect.right && y >= e.rect.top && y <= e.rect.bottom)
                 return i;
         }
@@ -217,7 +238,7 @@ int CCirDraw::HitTestValueText(platform::Point client) {
 }
 
 void CCirDraw::DragValueText(int entry, platform::Point client) {
-    if (!document || entry < 0 || entry >= static_cast<int>(values.size())) return;
+    if (!document || entry < 0 || entry >= static_cast<int>(Values().size())) return;
     for (int pane = 0; pane < 4; ++pane) {
         const platform::Rect r = PaneRect(pane);
         const PageRecord* record = PanePageRecord(pane);

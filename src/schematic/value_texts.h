@@ -25,7 +25,7 @@ struct OperatingPointEntry {
     int32_t dx = 0, dy = 0; // the user's offset
     int sign = 0;           // 1 when a >= 0
     int region = 0;
-    const CircuitObject* part = nullptr;
+    int32_t object = -1;    // the part's index in the document's objects
     Rect32 rect{};          // where the text was last drawn, world units
 };
 

@@ -205,3 +205,69 @@ TEST(Draw, FontHeightsByCharacterOrByCell) {
     dc.SetFont(bold);
     EXPECT_GT(dc.TextExtent("Vout").cx, 0);
 }
+
+// Drawing in the same pen and brush again keeps them, and whatever set the painter's
+// state in between is undone first: a line drawn before and after each step in one pen
+// comes out in that pen, and a rectangle after it in its brush.
+TEST(Draw, PenAndBrushSurviveWhatIsDrawnBetween) {
+    TestApp();
+    constexpr Color kBlue = Rgb(0, 0, 255), kGreen = Rgb(0, 160, 0);
+    struct Case {
+        const char* name;
+        void (*between)(DrawContext&);
+    } const cases[] = {
+        {"a text in another colour", [](DrawContext& dc) {
+             dc.SetTextColor(kRed);
+             dc.SetBkOpaque(true);
+             dc.SetBkColor(kBlack);
+             dc.TextOut(Point{60, 60}, "Text");
+             dc.SetBkOpaque(false);
+         }},
+        {"a pen saved and restored", [](DrawContext& dc) {
+             dc.Save();
+             dc.SetPen(Pen::Solid(kRed, 3));
+             dc.SetBrush(Brush::Null());
+             dc.MoveTo(Point{60, 70});
+             dc.LineTo(Point{90, 70});
+             dc.Restore();
+         }},
+        {"a filled path, drawn without a pen", [](DrawContext& dc) {
+             Path path;
+             path.MoveTo(Point{60, 60});
+             path.LineTo(Point{90, 60});
+             path.LineTo(Point{90, 90});
+             path.Close();
+             dc.FillPath(path);
+         }},
+        {"a line without a brush", [](DrawContext& dc) {
+             dc.MoveTo(Point{60, 80});
+             dc.LineTo(Point{90, 80});
+         }},
+        {"the palette's slot changed", [](DrawContext& dc) { dc.SetPalette({kBlue, kGreen}); }},
+        {"a pixel and an inverted box", [](DrawContext& dc) {
+             dc.SetPixel(Point{70, 70}, kRed);
+             dc.InvertRect(Rect{60, 60, 70, 70});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image img(100, 100);
+        DrawContext dc(img);
+        dc.SetPalette({kBlue, kBlue});
+        dc.SetPen(Pen::Solid(PaletteIndex(1)));
+        dc.SetBrush(Brush::Solid(PaletteIndex(1)));
+        dc.SetBkOpaque(false);
+        dc.Rectangle(Rect{5, 5, 25, 25});
+        dc.MoveTo(Point{5, 40});
+        dc.LineTo(Point{50, 40});
+        c.between(dc);
+        const Color pen = dc.ResolveColor(PaletteIndex(1));
+        dc.MoveTo(Point{5, 50});
+        dc.LineTo(Point{50, 50});
+        dc.Rectangle(Rect{30, 5, 50, 25});
+        EXPECT_EQ(img.Pixel(20, 50), pen);
+        EXPECT_EQ(img.Pixel(40, 15), pen);  // the brush
+        EXPECT_EQ(img.Pixel(30, 15), pen);  // the pen's edge
+        EXPECT_EQ(img.Pixel(20, 40), kBlue);
+    }
+}

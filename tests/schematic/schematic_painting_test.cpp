@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "analysis/operating_point_report.h"
@@ -69,6 +70,22 @@ struct SchematicPainting : TextCircuitFrame {
         platform::Application::PumpMessages();
         auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
         return child ? dynamic_cast<CCirDraw*>(child->draw) : nullptr;
+    }
+    // The diode divider saved and opened by File/Open, then through the schematic road:
+    // the saved file compiled and run (a DC circuit: the transient's points are all its
+    // operating point), which the view shows with every value switch on.
+    void OpenAndRunDivider(CCirDraw*& view, SchematicOperatingPoint& op) {
+        const fs::path path = folder / "divider.cir";
+        view = SaveAndOpen("divider.cir", DrawDiodeDivider);
+        ASSERT_NE(view, nullptr);
+        TextCircuitAnalysis schematic;
+        int code = 0;
+        schematic.OpenSchematic(path.string(), OpenCircuitDocument(path.string(), DOC_SCHEMATIC, kLoadHidden, &code));
+        ASSERT_EQ(schematic.RunAnalysis(kTransient), 0)
+            << (reports.texts.empty() ? "" : reports.texts.back()) << reports.texts.size();
+        op = schematic.SchematicValues();
+        view->CollectOperatingPointValues(op);
+        view->showCurrents = view->showPower = view->showConditions = true;
     }
     // The pixel of a world point in the view's main pane.
     static platform::Point Pixel(CCirDraw& view, int32_t x, int32_t y) {
@@ -204,19 +221,9 @@ TEST_F(SchematicPainting, TitleBlockOfThePrintedPage) {
 // texts equal the numbers of the same circuit run as a deck. A current text dragged by
 // the mouse keeps its place through a save and a reopening.
 TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
-    const fs::path path = folder / "divider.cir";
-    CCirDraw* view = SaveAndOpen("divider.cir", DrawDiodeDivider);
-    ASSERT_NE(view, nullptr);
-
-    // The schematic road: the saved file compiled and run (a DC circuit: the transient's
-    // points are all its operating point).
-    TextCircuitAnalysis schematic;
-    int code = 0;
-    schematic.OpenSchematic(path.string(), OpenCircuitDocument(path.string(), DOC_SCHEMATIC, kLoadHidden, &code));
-    ASSERT_EQ(schematic.RunAnalysis(kTransient), 0) << (reports.texts.empty() ? "" : reports.texts.back()) << reports.texts.size();
-    const SchematicOperatingPoint op = schematic.SchematicValues();
-    view->CollectOperatingPointValues(op);
-    view->showCurrents = view->showPower = view->showConditions = true;
+    CCirDraw* view = nullptr;
+    SchematicOperatingPoint op;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRunDivider(view, op));
     view->viewOptions |= kViewNodeVoltages;
 
     // ngspice 39: V(2) = 0.6907459, I(R1) = 4.309254m, I(R2) = 345.3730u, and the diode's
@@ -233,7 +240,7 @@ TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
     };
     auto currentEntry = [&](const char* name) -> int {
         for (size_t i = 0; i < view->values.size(); ++i)
-            if (view->values[i].part == partOf(name) && (view->values[i].flags & VE_CURRENT)) return static_cast<int>(i);
+            if (view->ValueTextPart(view->values[i]) == partOf(name) && (view->values[i].flags & VE_CURRENT)) return static_cast<int>(i);
         return -1;
     };
     for (const Expected& e : expected) {
@@ -274,7 +281,7 @@ TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
     EXPECT_EQ(ValueEntryText(view->values[currentEntry("R1")], true, true, true, 3, 0), "");
     // The diode's power text: its dissipated power and its region.
     for (const OperatingPointEntry& e : view->values)
-        if (e.part == partOf("D1") && !(e.flags & VE_CURRENT)) {
+        if (view->ValueTextPart(e) == partOf("D1") && !(e.flags & VE_CURRENT)) {
             const std::string shown = ValueEntryText(e, true, true, true, 3, 0);
             ASSERT_EQ(shown.rfind("pd=", 0), 0u) << shown;
             EXPECT_NEAR(ParseNumber(shown.substr(3, shown.find('\r') - 3).c_str(), nullptr),
@@ -310,12 +317,67 @@ TEST_F(SchematicPainting, OperatingPointValuesOnTheDrawing) {
     ASSERT_EQ(reopened->document->conditionOffsets.size(), 1u);
     reopened->CollectOperatingPointValues(op);
     const auto again = std::find_if(reopened->values.begin(), reopened->values.end(), [&](const OperatingPointEntry& e) {
-        const AttrNode* a = e.part ? const_cast<CircuitObject*>(e.part)->FindAttr(ATTR_PART) : nullptr;
+        const CircuitObject* part = reopened->ValueTextPart(e);
+        const AttrNode* a = part ? const_cast<CircuitObject*>(part)->FindAttr(ATTR_PART) : nullptr;
         return a && a->value == "R2" && (e.flags & VE_CURRENT);
     });
     ASSERT_NE(again, reopened->values.end());
     EXPECT_EQ(again->dx, moved.dx);
     EXPECT_EQ(again->dy, moved.dy);
+}
+
+// A part removed by the document's own routine takes its operating-point texts along:
+// the value table, which names parts by their place in the document, is dropped, the
+// offset kept for the removed part goes, the repaint shows no text and the circuit saves.
+TEST_F(SchematicPainting, ARemovedPartTakesItsOperatingPointTextsAlong) {
+    CCirDraw* view = nullptr;
+    SchematicOperatingPoint op;
+    ASSERT_NO_FATAL_FAILURE(OpenAndRunDivider(view, op));
+    CircuitDocument& doc = *view->document;
+    size_t r2 = doc.objects.size();
+    for (size_t i = 0; i < doc.objects.size(); ++i)
+        if (AttrNode* a = doc.objects[i]->FindAttr(ATTR_PART); a && a->value == "R2") r2 = i;
+    ASSERT_LT(r2, doc.objects.size());
+    int entry = -1;
+    for (size_t i = 0; i < view->values.size(); ++i)
+        if (view->ValueTextPart(view->values[i]) == doc.objects[r2].get() && (view->values[i].flags & VE_CURRENT))
+            entry = static_cast<int>(i);
+    ASSERT_GE(entry, 0);
+    Repainted(*view);
+    const Rect32 text = view->values[static_cast<size_t>(entry)].rect;
+    ASSERT_GT(text.right, text.left);
+    // Dragged a little, so that the document keeps an offset for R2's text.
+    const platform::Point grip = Pixel(*view, (text.left + text.right) / 2, (text.top + text.bottom) / 2);
+    automation::SendMouse(*view, platform::MouseAction::LeftDown, grip, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::LeftUp, {grip.x + 8, grip.y + 8}, 0);
+    ASSERT_EQ(doc.conditionOffsets.size(), 1u);
+    // The dragged text's top-left corner stands at the release point.
+    const platform::Point inside{grip.x + 8 + 3, grip.y + 8 + 3};
+    auto currentPixels = [](const platform::Image& image) {
+        int count = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                count += image.Pixel(x, y) == SlotColour(kCurrentSlot);
+        return count;
+    };
+    ASSERT_GT(currentPixels(Repainted(*view)), 0);
+    ASSERT_EQ(view->HitTestValueText(inside), entry);
+
+    doc.RemoveObject(r2);
+    view->OnDocumentChanged();
+    const platform::Image image = Repainted(*view);
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_part_removed.png")));
+    EXPECT_TRUE(view->Values().empty());
+    EXPECT_TRUE(doc.conditionOffsets.empty());
+    EXPECT_EQ(view->HitTestValueText(inside), -1);
+    // No current text anywhere until the next run.
+    EXPECT_EQ(currentPixels(image), 0);
+    const fs::path saved = folder / "divider_removed.cir";
+    ASSERT_EQ(SaveCircuitDocument(doc, saved.string()), 0);
+    std::ifstream in(saved);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(file.find("[Condition Offsets]"), std::string::npos);
+    EXPECT_EQ(file.find("\nOffset="), std::string::npos);
 }
 
 }  // namespace

@@ -258,6 +258,30 @@ TEST_F(SchematicPanes, ThePanesScrollBarsScrollIt) {
     EXPECT_LE(page.scrollY[3], 20 * 8 + 1600);
 }
 
+// The scroll range follows the drawing through the document's own routines: a wire
+// added far right widens it to that wire's bounds (its end at grid 310 grown by 3 units,
+// so grid 311) plus 1600 units, and removing the wire gives the old range back.
+TEST_F(SchematicPanes, TheScrollRangeFollowsTheDrawingAsItChanges) {
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    const PageRecord& page = view->document->pages.at(0);
+    auto furthest = [&] {
+        view->ScrollPane(3, 0, -1);
+        view->ScrollPane(3, 1000000, -1);
+        return page.scrollX[3];
+    };
+    const int32_t before = furthest();
+    // The drawing ends near grid 20 (C1's pin and the ground).
+    EXPECT_GT(before, 20 * 8 + 1600);
+    EXPECT_LE(before, 26 * 8 + 1600);
+    view->document->AddWire(300, 10, 310, 10);
+    view->OnDocumentChanged();
+    EXPECT_EQ(furthest(), 311 * 8 + 1600);
+    view->document->RemoveObject(view->document->objects.size() - 1);
+    view->OnDocumentChanged();
+    EXPECT_EQ(furthest(), before);
+}
+
 // Over a part the prompt gives its definition's memo, its name and its component; over a wire its node and the
 // node's labels; the track pane gives the grid point.
 TEST_F(SchematicPanes, HoverTextNamesThePartOrTheNodeUnderTheMouse) {

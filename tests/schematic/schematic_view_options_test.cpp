@@ -129,7 +129,7 @@ TEST_F(SchematicViewOptions, TransientRunShowsItsOperatingPointThroughTheViewCom
         SCOPED_TRACE(std::string(s.part) + (s.current ? " current" : " power"));
         const CircuitObject* part = PartNamed(*view->document, s.part);
         const auto e = std::find_if(view->values.begin(), view->values.end(), [&](const OperatingPointEntry& v) {
-            return v.part == part && ((v.flags & VE_CURRENT) != 0) == s.current;
+            return view->ValueTextPart(v) == part && ((v.flags & VE_CURRENT) != 0) == s.current;
         });
         ASSERT_NE(e, view->values.end());
         const std::string text = ValueEntryText(*e, true, true, true, view->valueDigits, view->valueStyle);
@@ -156,7 +156,7 @@ TEST_F(SchematicViewOptions, TransientRunShowsItsOperatingPointThroughTheViewCom
         }
     }
     const auto r1 = std::find_if(view->values.begin(), view->values.end(), [&](const OperatingPointEntry& v) {
-        return v.part == PartNamed(*view->document, "R1") && (v.flags & VE_CURRENT);
+        return view->ValueTextPart(v) == PartNamed(*view->document, "R1") && (v.flags & VE_CURRENT);
     });
     ASSERT_NE(r1, view->values.end());
     EXPECT_TRUE(r1->flags & VE_DUPLICATE);

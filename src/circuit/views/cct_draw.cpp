@@ -291,11 +291,8 @@ void CCTDraw::OnDocumentChanged()
 {
     SetModified(1);
     changedMark = 1;
-    if (document) {
-        document->modified = true;
-        for (int32_t& changed : document->changedSinceRun)
-            changed = 1;
-    }
+    if (document)
+        document->NoteDrawingChange();
 }
 
 void CCTDraw::OnSize(int width, int height)

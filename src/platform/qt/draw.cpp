@@ -127,11 +127,18 @@ Region Region::FromRect(const Rect& r) {
     return out;
 }
 
+namespace {
+QPolygon ToQPolygon(const std::vector<Point>& points) {
+    QPolygon poly;
+    poly.reserve(static_cast<qsizetype>(points.size()));
+    for (Point p : points) poly << ToQPoint(p);
+    return poly;
+}
+}  // namespace
+
 Region Region::FromPolygon(const std::vector<Point>& points) {
     Region out;
-    QPolygon poly;
-    for (Point p : points) poly << ToQPoint(p);
-    out.data_->region = QRegion(poly, Qt::OddEvenFill);
+    out.data_->region = QRegion(ToQPolygon(points), Qt::OddEvenFill);
     return out;
 }
 
@@ -230,6 +237,7 @@ bool DrawContextImpl::Begin(QPaintDevice* target, DeviceKind deviceKind) {
     }
     own.setRenderHint(QPainter::Antialiasing, false);
     own.setRenderHint(QPainter::TextAntialiasing, false);
+    prepared->Forget();
     return true;
 }
 
@@ -243,10 +251,14 @@ void DrawContextImpl::BeginBorrowed(DrawContextImpl& active) {
     monochrome = active.monochrome;
     borrowed->save();
     borrowed->setWorldTransform(QTransform());
+    prepared = active.prepared;
 }
 
 DrawContextImpl::~DrawContextImpl() {
-    if (borrowed) borrowed->restore();
+    if (borrowed) {
+        borrowed->restore();
+        prepared->Forget();
+    }
     else if (own.isActive()) own.end();
     if (onEnd) onEnd();
 }
@@ -305,6 +317,7 @@ void DrawContext::Restore() {
     d.viewportOrg = s.viewportOrg; d.windowExt = s.windowExt; d.viewportExt = s.viewportExt;
     d.saved.pop_back();
     d.P().restore();
+    d.prepared->Forget();
 }
 
 // Mapping through the painter's world transform.
@@ -338,28 +351,31 @@ Point DrawContext::DeviceToLogical(Point p) const {
 
 namespace {
 
-// Sets the painter's pen, brush and raster operation from the context's state.
-void Prepare(DrawContext& dc, bool withBrush) {
+void ApplyPen(DrawContext& dc) {
     DrawContextImpl& d = dc.Impl();
     const Pen& pen = d.pen;
     if (pen.style == PenStyle::Null) {
         d.P().setPen(Qt::NoPen);
-    } else {
-        QPen qp(ToQColor(dc.ResolveColor(pen.color)));
-        qp.setStyle(QtPenStyle(pen.style));
-        if (pen.geometric && pen.width > 1) {
-            qp.setWidth(pen.width);
-            qp.setCapStyle(pen.cap == LineCap::Round ? Qt::RoundCap : pen.cap == LineCap::Square ? Qt::SquareCap : Qt::FlatCap);
-            qp.setJoinStyle(pen.join == LineJoin::Round ? Qt::RoundJoin : pen.join == LineJoin::Bevel ? Qt::BevelJoin : Qt::MiterJoin);
-        } else {
-            qp.setWidth(pen.width > 1 ? pen.width : 0);
-            // The last pixel of a line is left out, so joined lines XOR cleanly.
-            qp.setCapStyle(Qt::FlatCap);
-            qp.setCosmetic(pen.width <= 1);
-        }
-        d.P().setPen(qp);
+        return;
     }
-    if (!withBrush || d.brush.style == BrushStyle::Null) {
+    QPen qp(ToQColor(dc.ResolveColor(pen.color)));
+    qp.setStyle(QtPenStyle(pen.style));
+    if (pen.geometric && pen.width > 1) {
+        qp.setWidth(pen.width);
+        qp.setCapStyle(pen.cap == LineCap::Round ? Qt::RoundCap : pen.cap == LineCap::Square ? Qt::SquareCap : Qt::FlatCap);
+        qp.setJoinStyle(pen.join == LineJoin::Round ? Qt::RoundJoin : pen.join == LineJoin::Bevel ? Qt::BevelJoin : Qt::MiterJoin);
+    } else {
+        qp.setWidth(pen.width > 1 ? pen.width : 0);
+        // The last pixel of a line is left out, so joined lines XOR cleanly.
+        qp.setCapStyle(Qt::FlatCap);
+        qp.setCosmetic(pen.width <= 1);
+    }
+    d.P().setPen(qp);
+}
+
+void ApplyBrush(DrawContext& dc, bool noBrush) {
+    DrawContextImpl& d = dc.Impl();
+    if (noBrush) {
         d.P().setBrush(Qt::NoBrush);
     } else if (d.brush.style == BrushStyle::Hatch) {
         d.P().setBrush(QBrush(ToQColor(dc.ResolveColor(d.brush.color)), QtHatch(d.brush.hatch)));
@@ -368,11 +384,43 @@ void Prepare(DrawContext& dc, bool withBrush) {
     } else {
         d.P().setBrush(QBrush(ToQColor(dc.ResolveColor(d.brush.color))));
     }
+}
+
+void ApplyMode(DrawContext& dc) {
+    DrawContextImpl& d = dc.Impl();
     // Hatches are drawn over the background colour when the background is opaque.
     d.P().setBackgroundMode(d.bkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
     d.P().setBackground(QBrush(ToQColor(dc.ResolveColor(d.bkColor))));
     if (d.kind != DeviceKind::Printer) d.P().setCompositionMode(QtRop(d.rop));
     d.P().setRenderHint(QPainter::Antialiasing, d.smooth && d.rop == RasterOp::Copy);
+}
+
+// Sets the painter's pen, brush and raster operation from the context's state, each
+// only when it differs from what the painter has.
+void Prepare(DrawContext& dc, bool withBrush) {
+    DrawContextImpl& d = dc.Impl();
+    PreparedPainterState& prepared = *d.prepared;
+    const Pen& pen = d.pen;
+    const PreparedPainterState::PenKey penKey{pen.style, pen.width, dc.ResolveColor(pen.color), pen.geometric,
+                                              pen.cap, pen.join};
+    const bool noBrush = !withBrush || d.brush.style == BrushStyle::Null;
+    const PreparedPainterState::BrushKey brushKey =
+        noBrush ? PreparedPainterState::BrushKey{BrushStyle::Null, 0, 0, nullptr}
+                : PreparedPainterState::BrushKey{d.brush.style, dc.ResolveColor(d.brush.color), d.brush.hatch,
+                                                 d.brush.pattern.get()};
+    const PreparedPainterState::ModeKey modeKey{d.bkOpaque, dc.ResolveColor(d.bkColor), d.rop, d.smooth};
+    if (prepared.pen != penKey) {
+        prepared.pen = penKey;
+        ApplyPen(dc);
+    }
+    if (prepared.brush != brushKey) {
+        prepared.brush = brushKey;
+        ApplyBrush(dc, noBrush);
+    }
+    if (prepared.mode != modeKey) {
+        prepared.mode = modeKey;
+        ApplyMode(dc);
+    }
 }
 
 // The outline rectangle of a shape that covers [left, right) x [top, bottom).
@@ -487,17 +535,13 @@ Point DrawContext::CurrentPosition() const { return FromQPoint(impl_->position);
 void DrawContext::Polyline(const std::vector<Point>& points) {
     if (points.size() < 2) return;
     Prepare(*this, false);
-    QPolygon poly;
-    for (Point p : points) poly << ToQPoint(p);
-    impl_->P().drawPolyline(poly);
+    impl_->P().drawPolyline(ToQPolygon(points));
 }
 
 void DrawContext::Polygon(const std::vector<Point>& points) {
     if (points.size() < 2) return;
     Prepare(*this, true);
-    QPolygon poly;
-    for (Point p : points) poly << ToQPoint(p);
-    impl_->P().drawPolygon(poly, Qt::OddEvenFill);
+    impl_->P().drawPolygon(ToQPolygon(points), Qt::OddEvenFill);
 }
 
 namespace {
@@ -524,6 +568,7 @@ void DrawContext::StrokePath(const Path& path) {
 void DrawContext::FillPath(const Path& path) {
     Prepare(*this, true);
     impl_->P().setPen(Qt::NoPen);
+    impl_->prepared->pen.reset();
     impl_->P().drawPath(ToQPath(path));
 }
 
@@ -644,6 +689,8 @@ void PrepareText(DrawContext& dc) {
     d.P().setBackgroundMode(d.bkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
     d.P().setBackground(QBrush(ToQColor(dc.ResolveColor(d.bkColor))));
     if (d.kind != DeviceKind::Printer) d.P().setCompositionMode(QtRop(d.rop));
+    d.prepared->pen.reset();
+    d.prepared->mode.reset();
 }
 
 int QtTextFlags(int format) {

@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/draw_context.h"
@@ -105,6 +107,29 @@ protected:
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key here
 };
 
+// What Prepare last set on a painter, so that drawing after drawing in the same pen and
+// brush does not set them again (a repaint of a large schematic draws tens of thousands
+// of lines, and setting the painter's state was a third of its time). Shared by the
+// contexts that draw through one painter; a part is emptied when anything else sets it.
+struct PreparedPainterState {
+    struct PenKey {
+        PenStyle style; int width; Color color; bool geometric; LineCap cap; LineJoin join;
+        bool operator==(const PenKey&) const = default;
+    };
+    struct BrushKey {
+        BrushStyle style; Color color; int hatch; const Image* pattern;
+        bool operator==(const BrushKey&) const = default;
+    };
+    struct ModeKey {
+        bool bkOpaque; Color bkColor; RasterOp rop; bool smooth;
+        bool operator==(const ModeKey&) const = default;
+    };
+    std::optional<PenKey> pen;
+    std::optional<BrushKey> brush;
+    std::optional<ModeKey> mode;
+    void Forget() { pen.reset(); brush.reset(); mode.reset(); }
+};
+
 struct DrawContextImpl {
     DeviceKind kind = DeviceKind::Memory;
     QPaintDevice* device = nullptr;
@@ -112,6 +137,7 @@ struct DrawContextImpl {
     QPainter own;
     QPainter* borrowed = nullptr;  // another context's, while that one paints the device
     QPainter& P() { return borrowed ? *borrowed : own; }
+    std::shared_ptr<PreparedPainterState> prepared = std::make_shared<PreparedPainterState>();
     Pen pen;
     Brush brush;
     Font font;
