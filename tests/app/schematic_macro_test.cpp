@@ -447,6 +447,68 @@ std::vector<std::pair<double, double>> OutputPoints(const fs::path& file) {
 
 }  // namespace
 
+namespace {
+
+// RCINC: RCMAC's drawing without .PARAMETERS; its values come from a file its text area
+// includes, which also holds a device card (ignored: only statements count).
+void DrawIncludingMacro(CircuitDocument& doc) {
+    Place(doc, "Resistor", 10, 10, "R1", "RV");
+    Place(doc, "Resistor", 16, 10, "R2", "RV");
+    Place(doc, "Capacitor", 22, 10, "C1", "CV");
+    Place(doc, "Ground", 26, 10);
+    doc.AddGridText("IN", 10, 10);
+    doc.AddGridText("MID", 16, 10);
+    doc.AddGridText("OUT", 22, 10);
+    doc.text = ".INCLUDE rcvals.inc\r\n";
+}
+const char kRcValues[] = ".DEFINE RV 1k\n.DEFINE CV 1u\nR9 1 2 5\n";
+
+// The circuit's library (in a folder of its own, with the macro file) names the macro.
+void DrawLibraryMacroAlias(CircuitDocument& doc) {
+    DrawSourceAndLoad(doc, 26);
+    PlaceMacro(doc, "RCLIB", 20, 10, "X1", nullptr);
+    doc.text = ".LIB " + g_libraryPath + "\r\n";
+}
+
+}  // namespace
+
+// A macro part whose name only a model library's .MACRO statement knows, and a macro
+// whose values come from a file its text includes, run as the flat deck does, digit for
+// digit, and as ngspice does.
+TEST_F(SchematicMacros, LibraryMacroAliasAndIncludeInsideAMacro) {
+    fs::create_directories(folder / "lib");
+    g_libraryPath = (folder / "lib" / "macros.lib").string();
+    std::ofstream(g_libraryPath) << "* macro aliases\n.MACRO RCLIB RCMAC(1k)\n";
+    fs::copy_file(folder / "RCMAC.MAC", folder / "lib" / "RCMAC.MAC");
+    fs::remove(folder / "RCMAC.MAC");
+    SaveDrawing("RCINC.MAC", DrawIncludingMacro);
+    std::ofstream(folder / "rcvals.inc") << kRcValues;
+    std::ofstream(folder / "deck.cir") << kMacroDeck;
+    SaveDrawing("alias.cir", DrawLibraryMacroAlias, kMacroDeck);
+    SaveDrawing("include.cir", [](CircuitDocument& doc) {
+        DrawSourceAndLoad(doc, 26);
+        PlaceMacro(doc, "RCINC", 20, 10, "X1", nullptr);
+    }, kMacroDeck);
+    std::ofstream(folder / "run.cmd") << "deck.cir /T\nalias.cir /T\ninclude.cir /T\n";
+    ASSERT_EQ(RunBatch(folder, "run.cmd"), 0) << ReadAll(folder / "output.txt") << ReadAll(folder / "run.DOC");
+    const auto deck = OutputPoints(folder / "deck.TNO");
+    ASSERT_GT(deck.size(), 100u);
+    for (const char* drawn : {"alias.TNO", "include.TNO"}) {
+        SCOPED_TRACE(drawn);
+        const auto points = OutputPoints(folder / drawn);
+        EXPECT_EQ(points, deck);
+        int found = 0;
+        for (const auto& [t, v] : points) {
+            const double expected = std::fabs(t - 1e-3) < 1e-9 ? kNgspiceOut1ms
+                                    : std::fabs(t - 4e-3) < 1e-9 ? kNgspiceOut4ms : -1;
+            if (expected < 0) continue;
+            EXPECT_NEAR(v, expected, 2e-3) << t;
+            ++found;
+        }
+        EXPECT_EQ(found, 2);
+    }
+}
+
 // A user source plays the waveform of its file (beside the circuit) and label: the
 // drawing prints, digit for digit, what the deck with the same points as a PWL source
 // prints (a rising corner is a breakpoint of both).
