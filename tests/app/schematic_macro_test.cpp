@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "analysis/text_circuit_analysis.h"
+#include "analysis/user_source_run.h"
 #include "schematic_drawing.h"
 #include "app/startup_libraries.h"
 #include "circuit/circuit_document.h"
@@ -29,6 +30,7 @@
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/capacitor.h"
+#include "sim/devices/independent_sources.h"
 #include "sim/devices/resistor.h"
 #include "sim/engine/device_lists.h"
 #include "sim/engine/run_control.h"
@@ -526,6 +528,26 @@ TEST_F(SchematicMacros, UserSourcePlaysItsWaveformFile) {
         EXPECT_EQ(drawn[i].first, deck[i].first);
         EXPECT_EQ(drawn[i].second, deck[i].second) << deck[i].first;
     }
+}
+
+// A run loads the user source's table afresh (the old one cleared first) and starts the
+// transient pass at its first point: after the run the look-up stands at the last
+// interval, the rewind puts it at the first, the clear empties the table.
+TEST_F(SchematicMacros, UserSourceTableClearedAndRewoundByTheRun) {
+    std::ofstream(folder / "tri.usr") << kTriangleFile;
+    TextCircuitAnalysis analysis;
+    OpenSaved(analysis, SaveDrawing("user.cir", DrawUserSource, kUserSourceDeck));
+    ASSERT_EQ(analysis.RunAnalysis(kTransient), 0) << Reports();
+    ASSERT_EQ(DeviceListTable[kUserSourceList].count, 1);
+    UserSource& s = **DevicesOf<UserSource>(kUserSourceList).begin();
+    EXPECT_EQ(s.table.abscissas, (std::vector<double>{0, 1e-3, 2e-3}));
+    EXPECT_EQ(s.table.values, (std::vector<double>{0, 0, 1, 0, 3, 0}));
+    EXPECT_EQ(s.table.cursor, 1);
+    RewindUserSources();
+    EXPECT_EQ(s.table.cursor, 0);
+    ClearUserSourceData();
+    EXPECT_TRUE(s.table.abscissas.empty());
+    EXPECT_TRUE(s.table.values.empty());
 }
 
 // A mixed drawing: an analog pulse drives an inverter whose output loads a resistor and
