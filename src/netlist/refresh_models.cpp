@@ -190,7 +190,7 @@ int RefreshModels(NetlistCircuit& c, const RefreshChoice& choice) {
     }
     if (code) {
         NetlistTranslateMode = false;
-        c.ClearCompiled();
+        ClearCompiledCircuit(c, kClearWholeCompile);
         return code;
     }
     for (size_t i = 0; i < c.parts.size(); ++i) {
@@ -206,7 +206,7 @@ int RefreshModels(NetlistCircuit& c, const RefreshChoice& choice) {
         if (choice.subcircuits && p.type == CT_SUBCKT) RefreshSubcktText(c, p, choice.update);
     }
     NetlistTranslateMode = false;
-    c.ClearCompiled();
+    ClearCompiledCircuit(c, kClearWholeCompile);
     return 0;
 }
 

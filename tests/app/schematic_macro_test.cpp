@@ -26,6 +26,7 @@
 #include "foundation/report_sink.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
+#include "netlist/compiler/circuit_compiler.h"
 #include "netlist/compiler/node_names.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
@@ -33,6 +34,7 @@
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/resistor.h"
 #include "sim/engine/device_lists.h"
+#include "sim/engine/load_pass.h"
 #include "sim/engine/run_control.h"
 
 namespace fs = std::filesystem;
@@ -327,6 +329,57 @@ TEST_F(SchematicMacros, NodeNamesAtPins) {
     const std::string first = GetNodeNameAtPin2(c, out, 0, 1, true);
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first.find_first_not_of("0123456789"), std::string::npos) << first;
+}
+
+// A successful compile drops what only the compile needed (the part-name trie, the
+// library list, the .IC statement texts) and keeps what the run reads; parts are still
+// found by name. Each clear flag then empties its own share and nothing else.
+TEST_F(SchematicMacros, CompiledCircuitClearsByFlag) {
+    auto draw = [](CircuitDocument& doc) {
+        DrawWithMacro(doc);
+        doc.text = ".LIB " + g_libraryPath + "\r\n.IC V(OUT)=0.5\r\n.DEFINE RLOAD 10k\r\n"
+                   ".MODEL DX D (IS=1E-14)\r\n";
+    };
+    const std::string path = SaveDrawing("main.cir", draw);
+    TextCircuitAnalysis analysis;
+    OpenSaved(analysis, path);
+    ASSERT_EQ(analysis.Compile(kTransient), 0) << Reports();
+    NetlistCircuit& c = *analysis.Circuit();
+    EXPECT_EQ(c.partTrie.InnerNodeCount(), 0);
+    EXPECT_TRUE(c.tables.libraries[0].empty());
+    EXPECT_TRUE(c.icStatements.empty());
+    EXPECT_EQ(InitialConditionTable.size(), 1u);
+    EXPECT_GE(FindPartByName(c, "X1.R2", 1), 0);
+    EXPECT_GE(FindPartByName(c, "RL", 1), 0);
+    analysis.Close();
+
+    struct Case {
+        const char* name;
+        int flags;
+        bool parts, nodes, macroScope, documents, defines, models;  // what stays
+    } const cases[] = {
+        {"defines", kClearDefineScopes, true, true, true, true, false, true},
+        {"node table", kClearNodeTable, true, false, false, true, true, true},
+        {"parts", kClearExpandedParts, false, true, true, true, true, true},
+        {"documents", kClearOpenedDocuments, true, true, true, false, true, true},
+        {"models", kClearModelStatements, true, true, true, true, true, false},
+        {"all", kClearWholeCompile, false, false, false, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        OpenSaved(analysis, path);
+        ASSERT_EQ(analysis.Compile(kTransient), 0) << Reports();
+        NetlistCircuit& cc = *analysis.Circuit();
+        ClearCompiledDevices();  // the devices point into the parts and models
+        ClearCompiledCircuit(cc, k.flags);
+        EXPECT_EQ(!cc.parts.empty(), k.parts);
+        EXPECT_EQ(!cc.nodes.entries.empty(), k.nodes);
+        EXPECT_EQ(cc.tables.scopes.size() > 2, k.macroScope);
+        EXPECT_EQ(!cc.macroDocuments.empty(), k.documents);
+        EXPECT_EQ(cc.tables.defines.Total() > 0, k.defines);
+        EXPECT_EQ(!cc.tables.models.empty(), k.models);
+        analysis.Close();
+    }
 }
 
 // Each fault of a macro part is reported in its words, naming the part.
