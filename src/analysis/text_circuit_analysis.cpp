@@ -520,6 +520,7 @@ int TextCircuitAnalysis::OpenDataFile(int kind, int checkValue) {
 int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
     // Stepping and tolerances may have changed the lines' models: the lines' own values win.
     if (int code = ApplyTransmissionLineValues(*circuit_)) return code;
+    ClearUserSourceData();
     if (int code = CheckUserSourceFiles(kind, setup_.limits[3], std::filesystem::path(path_).parent_path().string()))
         return code;
     CountingSink counted(out, &accepted_);
@@ -562,6 +563,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.data_file = dataFile_.open ? &dataFile_ : nullptr;
         s.breakpoints.imports = [this] { return run_->plot.AddImportBreakpoints(); };
         s.breakpoints.expressions = [this] { return run_->plot.AddExpressionBreakpoints(); };
+        RewindUserSources();
         result = RunTransientAnalysis(s, sink);
         rejected_ += Transient.rejected;
         accepted_ += Transient.AcceptedPoints();

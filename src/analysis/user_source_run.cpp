@@ -17,14 +17,22 @@ int CheckUserSourceFiles(int analysisKind, const std::string& dcVariable1Name, c
         }
         UserWaveform w;
         if (int code = LoadUserSourceWaveform(file, s->label, mainX, UserWaveformUse::Source, w)) return code;
-        s->table = PointTable();
         s->table.abscissas = w.mainX;
+        s->table.values.clear();
         for (int i = 0; i < w.PointCount(); ++i) {
             s->table.values.push_back(w.yRe[i]);
             s->table.values.push_back(w.yIm[i]);
         }
     }
     return 0;
+}
+
+void ClearUserSourceData() {
+    for (auto* s : DevicesOf<UserSource>(kUserSourceList)) s->table = PointTable();
+}
+
+void RewindUserSources() {
+    for (auto* s : DevicesOf<UserSource>(kUserSourceList)) s->table.cursor = 0;
 }
 
 }  // namespace ob7

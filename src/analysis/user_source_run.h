@@ -12,4 +12,11 @@ namespace ob7 {
 // report naming the file.
 int CheckUserSourceFiles(int analysisKind, const std::string& dcVariable1Name, const std::string& circuitFolder);
 
+// Before each run: every user source forgets the table it loaded, so that a source whose
+// file gives nothing this time (a conversion refused) plays nothing, not the last run's.
+void ClearUserSourceData();
+// At the start of each transient pass: every user source's look-up starts again at its
+// first point.
+void RewindUserSources();
+
 }  // namespace ob7

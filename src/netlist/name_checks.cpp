@@ -47,8 +47,9 @@ int CheckPartName(NetlistCircuit& c, const std::string& name, int scope, int fla
                 bad = true;
                 if (report && part >= 0 && compiling) {
                     const NetlistPart& p = c.parts[part];
-                    if (p.scope == 1 && p.object.page >= 0 && !ReportsGoToLog()) {
-                        if (Report(c, part, 10899, name, kStyleYesNo | kIconQuestion) == kButtonYes && renamePending)
+                    // The rename is offered only where a caller can carry it out.
+                    if (p.scope == 1 && p.object.page >= 0 && !ReportsGoToLog() && renamePending) {
+                        if (Report(c, part, 10899, name, kStyleYesNo | kIconQuestion) == kButtonYes)
                             *renamePending = true;
                     } else {
                         Report(c, part, 10900, name);

@@ -214,10 +214,26 @@ struct NetlistCircuit {
     NetlistCircuit(const NetlistCircuit&) = delete;
     NetlistCircuit& operator=(const NetlistCircuit&) = delete;
 
-    // Frees every part, definition, node and statement of the last read.
-    void ClearCompiled();
     std::string Token(int i) const { return tokens.Field(i); }
 };
+
+// What ClearCompiledCircuit frees of the last read and compile, bit by bit. The table
+// bits are those of NetlistCircuitTables::Clear.
+enum CompileClearFlags : int {
+    // What only the compile needs: the node ties, the part-name trie, the .IC and
+    // .NODESET statements, the library lists, the reader's error place.
+    kClearRunTimeLists = kClearLibraries,
+    kClearDefineScopes = kClearDefines,
+    // The initial conditions and .TR table, the scope table, the node table.
+    kClearNodeTable = 0x04,
+    // The parts with their definitions and statement lines (all were made by the read).
+    kClearExpandedParts = 0x18,
+    // The macro schematics the expansion opened.
+    kClearOpenedDocuments = 0x20,
+    kClearModelStatements = kClearModels,
+    kClearWholeCompile = 0x7F,
+};
+void ClearCompiledCircuit(NetlistCircuit& c, int flags);
 
 // The value of a part's attribute by id, empty when absent.
 std::string PartAttr(const NetlistPart& part, int id);

@@ -48,29 +48,39 @@ void NetlistNodeTable::Clear() {
     hasGround = false;
 }
 
-void NetlistCircuit::ClearCompiled() {
-    parts.clear();
-    macroDocuments.clear();
-    defs.clear();
-    sharedDefs.clear();
-    statements.clear();
-    nodes.Clear();
-    partTrie.Clear();
-    icStatements.clear();
-    initialConditions.clear();
-    nodeSetsPresent = initialConditionsPresent = false;
-    trTable.clear();
-    useInitialConditions = loadOperatingPoint = false;
-    tables.Clear(kClearDefines | kClearModels | kClearLibraries);
-    tables.scopes.clear();
-    InitGlobalScope(tables);
-    scopeInfo.assign(tables.scopes.size(), {});
-    positionedScopes.clear();
-    analogNodeCount = digitalNodeCount = 0;
-    digitalHighNode = digitalLowNode = digitalUnknownNode = 0;
-    errorFile.clear();
-    errorLine = -1;
-    errorPosition = std::string::npos;
+void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
+    c.tables.Clear(flags & (kClearRunTimeLists | kClearDefineScopes | kClearModelStatements));
+    if (flags & kClearRunTimeLists) {
+        c.nodes.ties.clear();
+        c.partTrie.Clear();
+        c.icStatements.clear();
+        c.errorFile.clear();
+        c.errorLine = -1;
+        c.errorPosition = std::string::npos;
+    }
+    if (flags & kClearNodeTable) {
+        c.initialConditions.clear();
+        c.nodeSetsPresent = c.initialConditionsPresent = false;
+        c.trTable.clear();
+        c.useInitialConditions = c.loadOperatingPoint = false;
+        c.tables.scopes.clear();
+        InitGlobalScope(c.tables);
+        c.scopeInfo.assign(c.tables.scopes.size(), {});
+        c.positionedScopes.clear();
+        c.nodes.Clear();
+        c.analogNodeCount = c.digitalNodeCount = 0;
+        c.digitalHighNode = c.digitalLowNode = c.digitalUnknownNode = 0;
+    }
+    if (flags & kClearExpandedParts) {
+        c.parts.clear();
+        c.defs.clear();
+        c.sharedDefs.clear();
+        c.statements.clear();
+    }
+    if (flags & kClearOpenedDocuments) {
+        for (ScopeEntry& scope : c.tables.scopes) scope.document = nullptr;
+        c.macroDocuments.clear();
+    }
 }
 
 std::string PartAttr(const NetlistPart& part, int id) {
@@ -678,7 +688,7 @@ int ExpandCallsAndRenumber(NetlistCircuit& c, OptionTargets* options) {
 }
 
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options) {
-    c.ClearCompiled();
+    ClearCompiledCircuit(c, kClearWholeCompile);
     int code = BeginNetlistRead(c);
     if (!code) code = ReadGlobalInclude(c);
     if (!code) code = ReadSpiceNetlist(c);

@@ -106,8 +106,8 @@ enum PartNameCheckFlags : int {
     kCheckLabel = 0x80, kCheckNoReserved = 0x100,
 };
 // Non-zero when the name is bad (reported as the flags say); `part` (or -1) is the part
-// the name belongs to, `compiling` false while a circuit is only expanded. A "Yes" to
-// the rename question sets `renamePending`.
+// the name belongs to, `compiling` false while a circuit is only expanded. The rename
+// question is asked only with a `renamePending` to set (a caller that can rename).
 int CheckPartName(NetlistCircuit& c, const std::string& name, int scope, int flags, int part, bool compiling,
                   bool* renamePending);
 

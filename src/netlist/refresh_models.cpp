@@ -172,25 +172,28 @@ void InsertModelText(NetlistCircuit& c, const std::string& nameIn, int kind) {
     m.sourceName = c.page->Title();
 }
 
-int RefreshModels(NetlistCircuit& c, const RefreshChoice& choice) {
-    if (c.tables.services->AnalysisKind() != -1) return 0;
-    c.analysisKind = -1;
-    NetlistTranslateMode = true;
-    int code = ReadTextCircuit(c);
-    // Every part's model is looked up, so that library models join the list.
-    for (size_t i = 0; !code && i < c.parts.size(); ++i) {
-        const NetlistPart& p = c.parts[i];
+int ExpandCircuit(NetlistCircuit& c, int flags) {
+    const int code = ReadTextCircuit(c);
+    if (code || !(flags & kExpandResolveModels)) return code;
+    for (const NetlistPart& p : c.parts) {
         if (!IsValidComponentType(p.type) || ComponentTypeTable[p.type].modelType < 0) continue;
         const int attr = ComponentTypeTable[p.type].domain == 1 ? ATTR_TIMING_MODEL : ATTR_MODEL;
         const std::string name = PartAttr(p, attr);
         if (name.empty()) continue;
         int error = 0;
         FindModelStatement(c.tables, ComponentTypeTable[p.type].modelType, p.scope, name, &error);
-        if (error) code = error;
+        if (error) return error;
     }
-    if (code) {
+    return 0;
+}
+
+int RefreshModels(NetlistCircuit& c, const RefreshChoice& choice) {
+    if (c.tables.services->AnalysisKind() != -1) return 0;
+    c.analysisKind = -1;
+    NetlistTranslateMode = true;
+    if (int code = ExpandCircuit(c, kExpandResolveModels)) {
         NetlistTranslateMode = false;
-        c.ClearCompiled();
+        ClearCompiledCircuit(c, kClearWholeCompile);
         return code;
     }
     for (size_t i = 0; i < c.parts.size(); ++i) {
@@ -206,7 +209,7 @@ int RefreshModels(NetlistCircuit& c, const RefreshChoice& choice) {
         if (choice.subcircuits && p.type == CT_SUBCKT) RefreshSubcktText(c, p, choice.update);
     }
     NetlistTranslateMode = false;
-    c.ClearCompiled();
+    ClearCompiledCircuit(c, kClearWholeCompile);
     return 0;
 }
 

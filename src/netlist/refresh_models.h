@@ -16,6 +16,13 @@ struct RefreshChoice {
     bool update = true;  // false: "Add" (missing ones only)
 };
 
+// Reads and expands a text circuit without building devices; with
+// kExpandResolveModels every part's model (its TIMING MODEL for digital parts) is then
+// looked up, so that the library models the parts use join the circuit's list. 0, or
+// the first message code (reported).
+enum ExpandCircuitFlags : int { kExpandResolveModels = 0x01 };
+int ExpandCircuit(NetlistCircuit& c, int flags);
+
 // 0 or the message code of the preparation (reported); nothing is changed on failure.
 int RefreshModels(NetlistCircuit& c, const RefreshChoice& choice);
 // Inserts the model's statement text before the page's ".END" line and makes the

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "analysis/text_circuit_analysis.h"
+#include "analysis/user_source_run.h"
 #include "schematic_drawing.h"
 #include "app/startup_libraries.h"
 #include "circuit/circuit_document.h"
@@ -25,12 +26,15 @@
 #include "foundation/report_sink.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
+#include "netlist/compiler/circuit_compiler.h"
 #include "netlist/compiler/node_names.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/capacitor.h"
+#include "sim/devices/independent_sources.h"
 #include "sim/devices/resistor.h"
 #include "sim/engine/device_lists.h"
+#include "sim/engine/load_pass.h"
 #include "sim/engine/run_control.h"
 
 namespace fs = std::filesystem;
@@ -327,6 +331,57 @@ TEST_F(SchematicMacros, NodeNamesAtPins) {
     EXPECT_EQ(first.find_first_not_of("0123456789"), std::string::npos) << first;
 }
 
+// A successful compile drops what only the compile needed (the part-name trie, the
+// library list, the .IC statement texts) and keeps what the run reads; parts are still
+// found by name. Each clear flag then empties its own share and nothing else.
+TEST_F(SchematicMacros, CompiledCircuitClearsByFlag) {
+    auto draw = [](CircuitDocument& doc) {
+        DrawWithMacro(doc);
+        doc.text = ".LIB " + g_libraryPath + "\r\n.IC V(OUT)=0.5\r\n.DEFINE RLOAD 10k\r\n"
+                   ".MODEL DX D (IS=1E-14)\r\n";
+    };
+    const std::string path = SaveDrawing("main.cir", draw);
+    TextCircuitAnalysis analysis;
+    OpenSaved(analysis, path);
+    ASSERT_EQ(analysis.Compile(kTransient), 0) << Reports();
+    NetlistCircuit& c = *analysis.Circuit();
+    EXPECT_EQ(c.partTrie.InnerNodeCount(), 0);
+    EXPECT_TRUE(c.tables.libraries[0].empty());
+    EXPECT_TRUE(c.icStatements.empty());
+    EXPECT_EQ(InitialConditionTable.size(), 1u);
+    EXPECT_GE(FindPartByName(c, "X1.R2", 1), 0);
+    EXPECT_GE(FindPartByName(c, "RL", 1), 0);
+    analysis.Close();
+
+    struct Case {
+        const char* name;
+        int flags;
+        bool parts, nodes, macroScope, documents, defines, models;  // what stays
+    } const cases[] = {
+        {"defines", kClearDefineScopes, true, true, true, true, false, true},
+        {"node table", kClearNodeTable, true, false, false, true, true, true},
+        {"parts", kClearExpandedParts, false, true, true, true, true, true},
+        {"documents", kClearOpenedDocuments, true, true, true, false, true, true},
+        {"models", kClearModelStatements, true, true, true, true, true, false},
+        {"all", kClearWholeCompile, false, false, false, false, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        OpenSaved(analysis, path);
+        ASSERT_EQ(analysis.Compile(kTransient), 0) << Reports();
+        NetlistCircuit& cc = *analysis.Circuit();
+        ClearCompiledDevices();  // the devices point into the parts and models
+        ClearCompiledCircuit(cc, k.flags);
+        EXPECT_EQ(!cc.parts.empty(), k.parts);
+        EXPECT_EQ(!cc.nodes.entries.empty(), k.nodes);
+        EXPECT_EQ(cc.tables.scopes.size() > 2, k.macroScope);
+        EXPECT_EQ(!cc.macroDocuments.empty(), k.documents);
+        EXPECT_EQ(cc.tables.defines.Total() > 0, k.defines);
+        EXPECT_EQ(!cc.tables.models.empty(), k.models);
+        analysis.Close();
+    }
+}
+
 // Each fault of a macro part is reported in its words, naming the part.
 TEST_F(SchematicMacros, MacroFaultsAreReported) {
     struct Case {
@@ -447,6 +502,68 @@ std::vector<std::pair<double, double>> OutputPoints(const fs::path& file) {
 
 }  // namespace
 
+namespace {
+
+// RCINC: RCMAC's drawing without .PARAMETERS; its values come from a file its text area
+// includes, which also holds a device card (ignored: only statements count).
+void DrawIncludingMacro(CircuitDocument& doc) {
+    Place(doc, "Resistor", 10, 10, "R1", "RV");
+    Place(doc, "Resistor", 16, 10, "R2", "RV");
+    Place(doc, "Capacitor", 22, 10, "C1", "CV");
+    Place(doc, "Ground", 26, 10);
+    doc.AddGridText("IN", 10, 10);
+    doc.AddGridText("MID", 16, 10);
+    doc.AddGridText("OUT", 22, 10);
+    doc.text = ".INCLUDE rcvals.inc\r\n";
+}
+const char kRcValues[] = ".DEFINE RV 1k\n.DEFINE CV 1u\nR9 1 2 5\n";
+
+// The circuit's library (in a folder of its own, with the macro file) names the macro.
+void DrawLibraryMacroAlias(CircuitDocument& doc) {
+    DrawSourceAndLoad(doc, 26);
+    PlaceMacro(doc, "RCLIB", 20, 10, "X1", nullptr);
+    doc.text = ".LIB " + g_libraryPath + "\r\n";
+}
+
+}  // namespace
+
+// A macro part whose name only a model library's .MACRO statement knows, and a macro
+// whose values come from a file its text includes, run as the flat deck does, digit for
+// digit, and as ngspice does.
+TEST_F(SchematicMacros, LibraryMacroAliasAndIncludeInsideAMacro) {
+    fs::create_directories(folder / "lib");
+    g_libraryPath = (folder / "lib" / "macros.lib").string();
+    std::ofstream(g_libraryPath) << "* macro aliases\n.MACRO RCLIB RCMAC(1k)\n";
+    fs::copy_file(folder / "RCMAC.MAC", folder / "lib" / "RCMAC.MAC");
+    fs::remove(folder / "RCMAC.MAC");
+    SaveDrawing("RCINC.MAC", DrawIncludingMacro);
+    std::ofstream(folder / "rcvals.inc") << kRcValues;
+    std::ofstream(folder / "deck.cir") << kMacroDeck;
+    SaveDrawing("alias.cir", DrawLibraryMacroAlias, kMacroDeck);
+    SaveDrawing("include.cir", [](CircuitDocument& doc) {
+        DrawSourceAndLoad(doc, 26);
+        PlaceMacro(doc, "RCINC", 20, 10, "X1", nullptr);
+    }, kMacroDeck);
+    std::ofstream(folder / "run.cmd") << "deck.cir /T\nalias.cir /T\ninclude.cir /T\n";
+    ASSERT_EQ(RunBatch(folder, "run.cmd"), 0) << ReadAll(folder / "output.txt") << ReadAll(folder / "run.DOC");
+    const auto deck = OutputPoints(folder / "deck.TNO");
+    ASSERT_GT(deck.size(), 100u);
+    for (const char* drawn : {"alias.TNO", "include.TNO"}) {
+        SCOPED_TRACE(drawn);
+        const auto points = OutputPoints(folder / drawn);
+        EXPECT_EQ(points, deck);
+        int found = 0;
+        for (const auto& [t, v] : points) {
+            const double expected = std::fabs(t - 1e-3) < 1e-9 ? kNgspiceOut1ms
+                                    : std::fabs(t - 4e-3) < 1e-9 ? kNgspiceOut4ms : -1;
+            if (expected < 0) continue;
+            EXPECT_NEAR(v, expected, 2e-3) << t;
+            ++found;
+        }
+        EXPECT_EQ(found, 2);
+    }
+}
+
 // A user source plays the waveform of its file (beside the circuit) and label: the
 // drawing prints, digit for digit, what the deck with the same points as a PWL source
 // prints (a rising corner is a breakpoint of both).
@@ -464,6 +581,26 @@ TEST_F(SchematicMacros, UserSourcePlaysItsWaveformFile) {
         EXPECT_EQ(drawn[i].first, deck[i].first);
         EXPECT_EQ(drawn[i].second, deck[i].second) << deck[i].first;
     }
+}
+
+// A run loads the user source's table afresh (the old one cleared first) and starts the
+// transient pass at its first point: after the run the look-up stands at the last
+// interval, the rewind puts it at the first, the clear empties the table.
+TEST_F(SchematicMacros, UserSourceTableClearedAndRewoundByTheRun) {
+    std::ofstream(folder / "tri.usr") << kTriangleFile;
+    TextCircuitAnalysis analysis;
+    OpenSaved(analysis, SaveDrawing("user.cir", DrawUserSource, kUserSourceDeck));
+    ASSERT_EQ(analysis.RunAnalysis(kTransient), 0) << Reports();
+    ASSERT_EQ(DeviceListTable[kUserSourceList].count, 1);
+    UserSource& s = **DevicesOf<UserSource>(kUserSourceList).begin();
+    EXPECT_EQ(s.table.abscissas, (std::vector<double>{0, 1e-3, 2e-3}));
+    EXPECT_EQ(s.table.values, (std::vector<double>{0, 0, 1, 0, 3, 0}));
+    EXPECT_EQ(s.table.cursor, 1);
+    RewindUserSources();
+    EXPECT_EQ(s.table.cursor, 0);
+    ClearUserSourceData();
+    EXPECT_TRUE(s.table.abscissas.empty());
+    EXPECT_TRUE(s.table.values.empty());
 }
 
 // A mixed drawing: an analog pulse drives an inverter whose output loads a resistor and

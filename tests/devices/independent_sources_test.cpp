@@ -113,17 +113,21 @@ TEST(SourceWaveforms, UserSourceTable) {
     PointTable table;
     table.abscissas = {1, 2, 2, 4};
     table.values = {10, 1, 20, 2, 30, 3, 50, 5};
+    // The cursor: the interval of the last look-up inside the table; the ends keep it.
     struct Case {
         double x, re, im;
-    } cases[] = {{0, 10, 1}, {1, 10, 1}, {1.5, 15, 1.5}, {2, 20, 2}, {3, 40, 4}, {5, 50, 5}};
+        int cursor;
+    } cases[] = {{0, 10, 1, 0},   {1, 10, 1, 0}, {1.5, 15, 1.5, 0}, {2, 20, 2, 0},
+                 {3, 40, 4, 2},   {5, 50, 5, 2}, {1.25, 12.5, 1.25, 0}};
     for (const Case& c : cases) {
         double pair[2];
         LookupPointTable(table, c.x, pair);
         EXPECT_EQ(pair[0], c.re) << "x=" << c.x;
         EXPECT_EQ(pair[1], c.im) << "x=" << c.x;
+        EXPECT_EQ(table.cursor, c.cursor) << "x=" << c.x;
     }
-    // A start position past the abscissa still finds its interval.
-    table.start = 3;
+    // A cursor past the abscissa still finds its interval.
+    table.cursor = 3;
     double pair[2];
     LookupPointTable(table, 1.5, pair);
     EXPECT_EQ(pair[0], 15);

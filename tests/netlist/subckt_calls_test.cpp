@@ -1,6 +1,8 @@
 // Subcircuit calls, the node table and the name tries, initial conditions.
 
 #include "libraries/component_types.h"
+#include "foundation/message_codes.h"
+#include "foundation/report_sink.h"
 #include "netlist/name_tries.h"
 #include "text_circuit_fixture.h"
 
@@ -297,6 +299,25 @@ TEST_F(SubcktTest, PartNameChecks) {
         EXPECT_EQ(FirstReport(), c.id) << c.name << " " << c.flags;
         EXPECT_FALSE(rename);
     }
+    // A drawn part, messages shown as boxes: a caller that cannot rename gets the plain
+    // report, never a question whose Yes would do nothing; one that can is asked.
+    struct Boxes : ReportContext {
+        std::vector<int> ids;
+        int ShowReportDialog(ReportDelivery& report) override {
+            ids.push_back(report.id);
+            return kButtonYes;
+        }
+    } boxes;
+    SetBatchLogSink(nullptr);
+    SetReportContext(&boxes);
+    circuit->parts[1].object.page = 0;
+    bool rename = false;
+    EXPECT_NE(CheckPartName(*circuit, "1R", 1, 0x1A2, 1, true, nullptr), 0);
+    EXPECT_NE(CheckPartName(*circuit, "1R", 1, 0x1A2, 1, true, &rename), 0);
+    SetReportContext(nullptr);
+    SetBatchLogSink(&reports);
+    EXPECT_EQ(boxes.ids, (std::vector<int>{10900, 10899}));
+    EXPECT_TRUE(rename);
 }
 
 }  // namespace

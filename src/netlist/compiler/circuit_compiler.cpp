@@ -243,6 +243,9 @@ int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, Com
         ClearCompiledDevices();
         return code;
     }
+    // The lists only the compile needed; the macro schematics stay open, since their
+    // parts' definitions serve the devices.
+    ClearCompiledCircuit(circuit, kClearRunTimeLists);
     if (result) {
         result->circuitNodes = cc.circuitNodes;
         result->nodeCount = cc.nextNode;

@@ -15,6 +15,7 @@
 #include "libraries/component_types.h"
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/define_table.h"
+#include "netlist/library_index.h"
 #include "netlist/netlist_read_internal.h"
 
 namespace ob7 {
@@ -86,8 +87,11 @@ void AddNodeTie(NetlistCircuit& c, int a, int b) {
     c.nodes.ties.push_back({a, b});
 }
 
-// The .MACRO statement of the circuit that names `name`: its file reference, or empty.
-std::string FindMacroAlias(const NetlistCircuit& c, const std::string& name) {
+// The file reference of the macro alias `name`: a .MACRO statement of the circuit, else
+// one of the circuit's model libraries (whose folder then comes first in the file's
+// search). Empty when neither names it; *error receives 0 or 15055 (reported).
+std::string FindMacroAlias(NetlistCircuit& c, const std::string& name, std::string* folder, int* error) {
+    *error = 0;
     for (const StatementLine& s : c.statements) {
         if (!StartsWithNoCase(s.text, ".MACRO ")) continue;
         const std::string rest = Trim(s.text.substr(7));
@@ -95,7 +99,10 @@ std::string FindMacroAlias(const NetlistCircuit& c, const std::string& name) {
         if (blank != std::string::npos && strcasecmp(rest.substr(0, blank).c_str(), name.c_str()) == 0)
             return Trim(rest.substr(blank));
     }
-    return std::string();
+    LibrarySearchResult found;
+    if (name.empty() || FindModelOrSubckt(c.tables, 0, Upper(name), kFindMacro, error, &found) != 0) return std::string();
+    *folder = GetFileDriveDir(found.fileName);
+    return Trim(found.text);
 }
 
 // The formal parameters of a .PARAMETERS statement ("(R, C=1n)"), or -1 when malformed.
@@ -258,12 +265,15 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
     bool positional = false;
     std::string valueText = Trim(PartAttr(c.parts[part], ATTR_VALUE));
     if (path.empty() && valueText.empty()) {
-        const std::string alias = FindMacroAlias(c, reference);
+        std::string aliasFolder = folder;
+        int error = 0;
+        const std::string alias = FindMacroAlias(c, reference, &aliasFolder, &error);
+        if (error) return error;
         if (!alias.empty()) {
             const size_t open = alias.find('(');
             reference = Trim(alias.substr(0, open));
             if (open != std::string::npos) valueText = alias.substr(open + 1, alias.rfind(')') - open - 1);
-            path = ResolveMacroFileName(reference, folder);
+            path = ResolveMacroFileName(reference, aliasFolder);
         }
     }
     entry.title = GetFileTitle(reference);

@@ -95,7 +95,7 @@ std::vector<int> NodesOfNodeNameTexts(const CircuitDocument& doc) {
 }
 
 int ReadSchematicCircuit(CircuitDocument& doc, NetlistCircuit& c, OptionTargets* options) {
-    c.ClearCompiled();
+    ClearCompiledCircuit(c, kClearWholeCompile);
     c.schematic = true;
     int code = BeginNetlistRead(c);
     if (!code) code = ReadGlobalInclude(c);

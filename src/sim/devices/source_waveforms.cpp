@@ -144,12 +144,12 @@ void LookupPointTable(PointTable& table, double x, double pair[2]) {
         pair[0] = v[0], pair[1] = v[1];
         return;
     }
-    // Forward from the start position, or from the first interval when x lies before it.
-    int i = std::clamp(table.start, 1, n - 1);
+    // Forward from the last interval, or from the first when x lies before it.
+    int i = std::clamp(table.cursor + 1, 1, n - 1);
     if (x <= a[i - 1]) i = 1;
     while (x > a[i]) ++i;
     const int lo = i - 1;
-    table.found = lo;
+    table.cursor = lo;
     for (int k = 0; k < 2; ++k) {
         const double y0 = v[2 * lo + k], y1 = v[2 * i + k];
         pair[k] = a[i] == a[lo] ? y0 : y0 + (y1 - y0) * (x - a[lo]) / (a[i] - a[lo]);

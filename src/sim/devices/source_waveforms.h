@@ -45,8 +45,9 @@ double PwlTableValue(const PwlSpec& spec, double time, bool* ascending);
 struct PointTable {
     std::vector<double> abscissas;
     std::vector<double> values;  // two per point
-    int start = 0;               // position the builder gives
-    int found = 0;               // interval start of the last look-up
+    // Interval start of the last look-up: a run moving forward searches on from it. A
+    // transient pass puts it back to the first point.
+    int cursor = 0;
 };
 // The pair at abscissa x, interpolated linearly between points.
 void LookupPointTable(PointTable& table, double x, double pair[2]);
