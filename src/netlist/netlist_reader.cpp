@@ -160,6 +160,8 @@ int DispatchSpiceLine(NetlistCircuit& c, const std::string& line) {
     if (t0[0] >= 'A' && t0[0] <= 'Z') {
         bool known = false;
         const int code = DispatchDeviceCard(c, t0[0], &known);
+        // The card's attributes are all set: a deck of many cards keeps no spare room.
+        if (known && c.currentPart >= 0) c.parts[c.currentPart].object.attrs.shrink_to_fit();
         if (known) return code;
     } else if (t0[0] == '.') {
         return DispatchDotCommand(c, line);
