@@ -679,6 +679,12 @@ int ExpandCallsAndRenumber(NetlistCircuit& c, OptionTargets* options) {
     return code;
 }
 
+void CompactReadTables(NetlistCircuit& c) {
+    c.nodes.entries.shrink_to_fit();
+    c.nodes.trie.ShrinkToFit();
+    c.partTrie.ShrinkToFit();
+}
+
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options) {
     c.ClearCompiled();
     int code = BeginNetlistRead(c);
