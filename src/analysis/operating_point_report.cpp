@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <map>
 
 #include "circuit/attribute_ids.h"
 #include "netlist/define_table.h"
@@ -98,18 +97,23 @@ OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {
     OperatingPointReport op;
     // Per node of the main circuit its first textual name, else its number. Analog and
     // digital nodes are numbered apart.
-    std::map<int, std::string> analogNames, digitalNames;
+    // By node number (null: no such node): a tree of copied names cost ten times the room.
+    std::vector<const std::string*> analogNames, digitalNames;
+    size_t analogCount = 0;
     for (const NodeEntry& n : circuit.nodes.entries) {
         if (n.scope != 1 || n.number <= 0) continue;
-        std::string& name = (n.kind == 1 ? digitalNames : analogNames)[n.number];
+        auto& names = n.kind == 1 ? digitalNames : analogNames;
+        if (names.size() <= static_cast<size_t>(n.number)) names.resize(n.number + 1, nullptr);
+        const std::string*& name = names[n.number];
+        if (!name && n.kind != 1) ++analogCount;
         const bool numeric = !n.name.empty() && std::isdigit(static_cast<unsigned char>(n.name[0]));
-        if (name.empty() || (!numeric && std::isdigit(static_cast<unsigned char>(name[0])))) name = n.name;
+        if (!name || name->empty() || (!numeric && std::isdigit(static_cast<unsigned char>((*name)[0])))) name = &n.name;
     }
-    op.nodes.reserve(analogNames.size());
-    for (const auto& [number, name] : analogNames) op.nodes.push_back({name, SolutionAt(number)});
-    for (const auto& [number, name] : digitalNames)
-        if (number < static_cast<int>(DigitalNet.present.size()))
-            op.digital.push_back({name, DigitalStateChar(DigitalNet.present[number])});
+    op.nodes.reserve(analogCount);
+    for (size_t number = 0; number < analogNames.size(); ++number)
+        if (analogNames[number]) op.nodes.push_back({*analogNames[number], SolutionAt(static_cast<int>(number))});
+    for (size_t number = 0; number < digitalNames.size() && number < DigitalNet.present.size(); ++number)
+        if (digitalNames[number]) op.digital.push_back({*digitalNames[number], DigitalStateChar(DigitalNet.present[number])});
     for (Inductor* l : DevicesOf<Inductor>(kInductorList)) op.inductors.push_back({PartName(circuit, l), SolutionAt(l->Branch())});
 
     AddTable<Diode>(op, circuit, "Diodes", kDiodeList, [](Diode& d, ColumnFill& c) {
