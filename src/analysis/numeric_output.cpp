@@ -447,11 +447,10 @@ void NumericOutputWriter::WriteOperatingPoint() {
 
 int NumericOutputWriter::DeviceValueWidth(const OperatingPointReport& op) const {
     size_t V = 10;
-    for (const DeviceTable& table : op.tables)
-        for (const DeviceColumn& d : table.devices) {
-            V = std::max({V, d.part.size(), d.model.size()});
-            for (double v : d.values) V = std::max(V, FormatOperatingValue(v).size());
-        }
+    for (const DeviceTable& table : op.tables) {
+        for (const DeviceColumn& d : table.devices) V = std::max({V, d.part.size(), d.model.size()});
+        for (double v : table.values) V = std::max(V, FormatOperatingValue(v).size());
+    }
     return static_cast<int>(V);
 }
 
@@ -480,8 +479,7 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
         auto valueRow = [&](const char* label) {
             file_.Printf("\n%-7s", label);
             for (size_t d = start; d < end; ++d) {
-                const double v = row < devices[d].values.size() ? devices[d].values[row] : 0.0;
-                file_.Printf("  %c%*s ", S, V, FormatOperatingValue(v).c_str());
+                file_.Printf("  %c%*s ", S, V, FormatOperatingValue(table.Value(d, row)).c_str());
             }
             ++row;
         };
@@ -498,7 +496,7 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
             if (layout.stateRow == 1) file_.WriteText("\n");
             file_.WriteText("\nCondition:\nState  ");
             for (size_t d = start; d < end; ++d)
-                file_.Printf("  %c%*.*s ", S, V, V, devices[d].state.c_str());
+                file_.Printf("  %c%*.*s ", S, V, V, devices[d].state);
         }
         file_.WriteText("\n\n");
     }

@@ -4,6 +4,7 @@
 // warnings) at the first case; per case a caption, the operating point with its device
 // tables, and tables of the curves marked for output, sampled at evenly spaced points.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,14 +32,21 @@ struct DeviceTableLayout {
     std::vector<const char*> values, power, pins;
     int stateRow;  // 0 none, 1 after a blank line, 2 directly (the opamps)
 };
+// One device of a table. Its values (the layout's values, power and pin rows in order)
+// lie in the table's one array: a column of its own each cost a block per device.
 struct DeviceColumn {
     std::string part, model;  // model empty: the device has none
-    std::vector<double> values;  // the layout's values, power and pin rows in order
-    std::string state;           // region name
+    const char* state = "";   // region name
+    uint32_t first = 0, count = 0;  // its values: table.values[first .. first + count)
 };
 struct DeviceTable {
     const DeviceTableLayout* layout = nullptr;
     std::vector<DeviceColumn> devices;
+    std::vector<double> values;
+    // Row `row` of device `d`; 0 past its values.
+    double Value(size_t d, size_t row) const {
+        return row < devices[d].count ? values[devices[d].first + row] : 0.0;
+    }
 };
 
 struct OperatingPointReport {

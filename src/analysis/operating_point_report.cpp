@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <map>
 
 #include "circuit/attribute_ids.h"
 #include "netlist/define_table.h"
@@ -49,6 +48,13 @@ std::string ModelName(const ModelParams* m) {
     return m->parent ? m->parent->scopedName : m->scopedName;
 }
 
+// What a table's fill gives of one device; the table then stores it.
+struct ColumnFill {
+    std::string model;
+    std::vector<double> values;
+    const char* state = "";
+};
+
 // Appends the devices of one list as columns of table `title`.
 template <typename T, typename Fill>
 void AddTable(OperatingPointReport& op, const NetlistCircuit& circuit, const char* title, DeviceListKind list,
@@ -56,11 +62,23 @@ void AddTable(OperatingPointReport& op, const NetlistCircuit& circuit, const cha
     DeviceTable table;
     table.layout = &DeviceTableLayouts()[DeviceTableIndex(title)];
     // Sized once: growing by doubling held up to three times the columns at its peak.
-    table.devices.reserve(static_cast<size_t>(DeviceListTable[list].count));
+    const size_t count = static_cast<size_t>(DeviceListTable[list].count);
+    table.devices.reserve(count);
+    ColumnFill filled;
     for (T* d : DevicesOf<T>(list)) {
+        filled.model.clear();
+        filled.values.clear();
+        filled.state = "";
+        fill(*d, filled);
+        // A table's devices all give as many values: the first one sizes the array.
+        if (table.values.empty()) table.values.reserve(count * filled.values.size());
         DeviceColumn column;
         column.part = PartName(circuit, d);
-        fill(*d, column);
+        column.model = std::move(filled.model);
+        column.state = filled.state;
+        column.first = static_cast<uint32_t>(table.values.size());
+        column.count = static_cast<uint32_t>(filled.values.size());
+        table.values.insert(table.values.end(), filled.values.begin(), filled.values.end());
         table.devices.push_back(std::move(column));
     }
     op.tables.push_back(std::move(table));
@@ -79,26 +97,31 @@ OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {
     OperatingPointReport op;
     // Per node of the main circuit its first textual name, else its number. Analog and
     // digital nodes are numbered apart.
-    std::map<int, std::string> analogNames, digitalNames;
+    // By node number (null: no such node): a tree of copied names cost ten times the room.
+    std::vector<const std::string*> analogNames, digitalNames;
+    size_t analogCount = 0;
     for (const NodeEntry& n : circuit.nodes.entries) {
         if (n.scope != 1 || n.number <= 0) continue;
-        std::string& name = (n.kind == 1 ? digitalNames : analogNames)[n.number];
+        auto& names = n.kind == 1 ? digitalNames : analogNames;
+        if (names.size() <= static_cast<size_t>(n.number)) names.resize(n.number + 1, nullptr);
+        const std::string*& name = names[n.number];
+        if (!name && n.kind != 1) ++analogCount;
         const bool numeric = !n.name.empty() && std::isdigit(static_cast<unsigned char>(n.name[0]));
-        if (name.empty() || (!numeric && std::isdigit(static_cast<unsigned char>(name[0])))) name = n.name;
+        if (!name || name->empty() || (!numeric && std::isdigit(static_cast<unsigned char>((*name)[0])))) name = &n.name;
     }
-    op.nodes.reserve(analogNames.size());
-    for (const auto& [number, name] : analogNames) op.nodes.push_back({name, SolutionAt(number)});
-    for (const auto& [number, name] : digitalNames)
-        if (number < static_cast<int>(DigitalNet.present.size()))
-            op.digital.push_back({name, DigitalStateChar(DigitalNet.present[number])});
+    op.nodes.reserve(analogCount);
+    for (size_t number = 0; number < analogNames.size(); ++number)
+        if (analogNames[number]) op.nodes.push_back({*analogNames[number], SolutionAt(static_cast<int>(number))});
+    for (size_t number = 0; number < digitalNames.size() && number < DigitalNet.present.size(); ++number)
+        if (digitalNames[number]) op.digital.push_back({*digitalNames[number], DigitalStateChar(DigitalNet.present[number])});
     for (Inductor* l : DevicesOf<Inductor>(kInductorList)) op.inductors.push_back({PartName(circuit, l), SolutionAt(l->Branch())});
 
-    AddTable<Diode>(op, circuit, "Diodes", kDiodeList, [](Diode& d, DeviceColumn& c) {
+    AddTable<Diode>(op, circuit, "Diodes", kDiodeList, [](Diode& d, ColumnFill& c) {
         c.model = ModelName(d.model);
         c.values = {d.current, d.vd, Inverse(d.gd), d.capacitance, d.power_dissipated, d.power_stored, d.current};
         c.state = GetRegionName(d.region);
     });
-    AddTable<Bjt>(op, circuit, "Bipolar Junction Transistors", kBjtList, [](Bjt& q, DeviceColumn& c) {
+    AddTable<Bjt>(op, circuit, "Bipolar Junction Transistors", kBjtList, [](Bjt& q, ColumnFill& c) {
         c.model = ModelName(q.model);
         const double ib = q.base_current, ic = q.collector_current;
         const double capacitance = q.capbe + q.capbc + q.capbx;
@@ -126,105 +149,105 @@ OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {
                     q.substrate_current};
         c.state = GetRegionName(q.region);
     });
-    AddTable<Jfet>(op, circuit, "JFET Devices", kJfetList, [](Jfet& j, DeviceColumn& c) {
+    AddTable<Jfet>(op, circuit, "JFET Devices", kJfetList, [](Jfet& j, ColumnFill& c) {
         c.model = ModelName(j.model);
         c.values = {j.drain_current, j.vgs, j.vgs - j.vgd, j.gm, j.gds, j.capgs, j.capgd,
                     j.power_dissipated, j.power_stored, j.gate_current, j.drain_current, j.source_current};
         c.state = GetRegionName(j.region);
     });
-    AddTable<MosfetInstance>(op, circuit, "MOSFET Devices", kMosfetList, [](MosfetInstance& m, DeviceColumn& c) {
+    AddTable<MosfetInstance>(op, circuit, "MOSFET Devices", kMosfetList, [](MosfetInstance& m, ColumnFill& c) {
         c.model = ModelName(m.model);
         c.values = {m.ID,  m.vgs,    m.vds,    m.vbs,    m.von,   m.vdsat, m.gm,  m.gds, m.gmbs,
                     m.capbd, m.capbs, m.CGSOVL, m.CGDOVL, m.CGBOVL, m.capgs, m.capgd, m.capgb,
                     m.power_dissipated, m.power_stored, m.Ig, m.Id, m.Is, m.Ib};
         c.state = GetRegionName(m.region);
     });
-    AddTable<Resistor>(op, circuit, "Resistor Devices", kResistorList, [](Resistor& r, DeviceColumn& c) {
+    AddTable<Resistor>(op, circuit, "Resistor Devices", kResistorList, [](Resistor& r, ColumnFill& c) {
         c.model = ModelName(r.model);
         const double current = (SolutionAt(r.a) - SolutionAt(r.b)) * Inverse(r.effective_resistance);
         c.values = {current * current * r.effective_resistance, current};
     });
-    AddTable<TLine>(op, circuit, "TransmissionLine Devices", kLosslessLineList, [](TLine& t, DeviceColumn& c) {
+    AddTable<TLine>(op, circuit, "TransmissionLine Devices", kLosslessLineList, [](TLine& t, ColumnFill& c) {
         c.model = ModelName(t.model);
         // A lossless line generates nothing; its port currents are those of its port branches.
         c.values = {0.0, SolutionAt(t.branch1), SolutionAt(t.branch2)};
     });
-    AddTable<LossyLine>(op, circuit, "Ltra Devices", kLossyLineList, [](LossyLine& t, DeviceColumn& c) {
+    AddTable<LossyLine>(op, circuit, "Ltra Devices", kLossyLineList, [](LossyLine& t, ColumnFill& c) {
         c.model = ModelName(t.model);
         // Like the lossless line, the table shows no generated power, only the port currents.
         c.values = {0.0, SolutionAt(t.branch1), SolutionAt(t.branch2)};
     });
-    AddTable<Inductor>(op, circuit, "Inductor Devices", kInductorList, [](Inductor& l, DeviceColumn& c) {
+    AddTable<Inductor>(op, circuit, "Inductor Devices", kInductorList, [](Inductor& l, ColumnFill& c) {
         c.model = ModelName(l.model);
         c.values = {l.power, SolutionAt(l.Branch())};
     });
-    AddTable<Capacitor>(op, circuit, "Capacitor Devices", kCapacitorList, [](Capacitor& k, DeviceColumn& c) {
+    AddTable<Capacitor>(op, circuit, "Capacitor Devices", kCapacitorList, [](Capacitor& k, ColumnFill& c) {
         c.model = ModelName(k.model);
         c.values = {k.stored_power, 0.0};  // no current flows through a capacitor at the operating point
     });
-    AddTable<SpiceSource>(op, circuit, "SPICE Source Devices", kSpiceSourceList, [](SpiceSource& s, DeviceColumn& c) {
+    AddTable<SpiceSource>(op, circuit, "SPICE Source Devices", kSpiceSourceList, [](SpiceSource& s, ColumnFill& c) {
         const double current = s.IsVoltage() ? SolutionAt(s.branch) : s.value;
         const double voltage = SolutionAt(s.positive) - SolutionAt(s.negative);
         // Generated power: what the source delivers into the circuit.
         c.values = {-voltage * current, current};
     });
-    AddTable<Gaasfet>(op, circuit, "GaAsFET Devices", kGaasfetList, [](Gaasfet& g, DeviceColumn& c) {
+    AddTable<Gaasfet>(op, circuit, "GaAsFET Devices", kGaasfetList, [](Gaasfet& g, ColumnFill& c) {
         c.model = ModelName(g.model);
         c.values = {g.drain_current, g.vgs, g.vgs - g.vgd, g.gm, g.gds, g.capgs, g.capgd, g.capds,
                     g.power_dissipated, g.power_stored, g.gate_current, g.drain_current, g.source_current};
         c.state = GetRegionName(g.region);
     });
-    AddTable<Opamp>(op, circuit, "Opamp Devices", kOpampList, [](Opamp& o, DeviceColumn& c) {
+    AddTable<Opamp>(op, circuit, "Opamp Devices", kOpampList, [](Opamp& o, ColumnFill& c) {
         c.model = ModelName(o.model);
         c.state = GetRegionName(o.output_state);
     });
     // A source's current: its branch current when it has a branch, else its own value.
     auto sourceCurrent = [](int branch, double own) { return branch > 0 ? SolutionAt(branch) : own; };
-    AddTable<SampleHold>(op, circuit, "Sample and Hold Devices", kSampleHoldList, [&](SampleHold& h, DeviceColumn& c) {
+    AddTable<SampleHold>(op, circuit, "Sample and Hold Devices", kSampleHoldList, [&](SampleHold& h, ColumnFill& c) {
         c.values = {h.power, sourceCurrent(h.branch, 0.0)};
     });
     auto switchState = [](int state) { return state ? "ON" : "OFF"; };
-    AddTable<SwitchComponent>(op, circuit, "Switch Devices", kSwitchList, [&](SwitchComponent& w, DeviceColumn& c) {
+    AddTable<SwitchComponent>(op, circuit, "Switch Devices", kSwitchList, [&](SwitchComponent& w, ColumnFill& c) {
         c.values = {w.power, w.current};
         c.state = switchState(w.state);
     });
-    AddTable<ISwitch>(op, circuit, "W Devices", kISwitchList, [&](ISwitch& w, DeviceColumn& c) {
+    AddTable<ISwitch>(op, circuit, "W Devices", kISwitchList, [&](ISwitch& w, ColumnFill& c) {
         c.model = ModelName(w.model);
         c.values = {w.power, w.current};
         c.state = switchState(w.state);
     });
-    AddTable<VSwitch>(op, circuit, "S Devices", kVSwitchList, [&](VSwitch& w, DeviceColumn& c) {
+    AddTable<VSwitch>(op, circuit, "S Devices", kVSwitchList, [&](VSwitch& w, ColumnFill& c) {
         c.model = ModelName(w.model);
         c.values = {w.power, w.current};
         c.state = switchState(w.state);
     });
-    AddTable<SineSource>(op, circuit, "Sine Source Devices", kSineSourceList, [&](SineSource& v, DeviceColumn& c) {
+    AddTable<SineSource>(op, circuit, "Sine Source Devices", kSineSourceList, [&](SineSource& v, ColumnFill& c) {
         c.model = ModelName(v.model);
         c.values = {v.power, sourceCurrent(v.branch, 0.0)};
     });
-    AddTable<PulseSource>(op, circuit, "Pulse Source Devices", kPulseSourceList, [&](PulseSource& v, DeviceColumn& c) {
+    AddTable<PulseSource>(op, circuit, "Pulse Source Devices", kPulseSourceList, [&](PulseSource& v, ColumnFill& c) {
         c.model = ModelName(v.model);
         c.values = {v.power, sourceCurrent(v.branch, 0.0)};
     });
-    AddTable<UserSource>(op, circuit, "User Source Devices", kUserSourceList, [&](UserSource& v, DeviceColumn& c) {
+    AddTable<UserSource>(op, circuit, "User Source Devices", kUserSourceList, [&](UserSource& v, ColumnFill& c) {
         c.values = {v.power, sourceCurrent(v.branch, v.value)};
     });
     AddTable<DependentSource>(op, circuit, "Dependent Source Devices", kLinearDependentSourceList,
-                              [&](DependentSource& v, DeviceColumn& c) {
+                              [&](DependentSource& v, ColumnFill& c) {
                                   c.values = {v.power, sourceCurrent(v.branch, v.output_current)};
                               });
     AddTable<FunctionSource>(op, circuit, "Function Source Devices", kFunctionSourceList,
-                             [&](FunctionSource& v, DeviceColumn& c) {
+                             [&](FunctionSource& v, ColumnFill& c) {
                                  c.values = {v.power, sourceCurrent(v.branch, v.value)};
                              });
     AddTable<LaplaceSource>(op, circuit, "Laplace Source Devices", kLaplaceSourceList,
-                            [&](LaplaceSource& v, DeviceColumn& c) {
+                            [&](LaplaceSource& v, ColumnFill& c) {
                                 c.values = {v.power, sourceCurrent(v.branch, v.output)};
                             });
-    AddTable<PolySource>(op, circuit, "SPICE Poly Devices", kPolySourceList, [&](PolySource& v, DeviceColumn& c) {
+    AddTable<PolySource>(op, circuit, "SPICE Poly Devices", kPolySourceList, [&](PolySource& v, ColumnFill& c) {
         c.values = {v.power, sourceCurrent(v.branch, v.y)};
     });
-    AddTable<TableSource>(op, circuit, "Table Source Devices", kTableSourceList, [&](TableSource& v, DeviceColumn& c) {
+    AddTable<TableSource>(op, circuit, "Table Source Devices", kTableSourceList, [&](TableSource& v, ColumnFill& c) {
         c.values = {v.power, sourceCurrent(v.branch, v.output)};
     });
     // The report's order is the layouts' order.

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +337,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     CompileSettings settings = compileSettings;
     settings.smallSignalRequest = smallSignal_;
     if (CompileCircuit(*circuit_, settings, &compiled_)) return kMsgReported;
+    CompactReadTables(*circuit_);
     if (!recompile) {
         services_->kept.clear();
         const auto& rows = circuit_->tables.defines.rows;
@@ -821,8 +823,10 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.plot.dcSweepIsCurrentSource = !setup_.limits[3].empty() && (setup_.limits[3][0] == 'I' || setup_.limits[3][0] == 'i');
     if (kind == kDc) run.secondSweepValue = &sweep_.variable2.value;
     // The default curves take the names of the main circuit's nodes.
+    const auto isDefaultNode = [](const NodeEntry& n) { return n.scope == 1 && n.number > 0; };
+    run.defaultNodes.reserve(std::count_if(circuit_->nodes.entries.begin(), circuit_->nodes.entries.end(), isDefaultNode));
     for (const NodeEntry& n : circuit_->nodes.entries)
-        if (n.scope == 1 && n.number > 0) run.defaultNodes.push_back({n.number, n.kind == 1, n.name});
+        if (isDefaultNode(n)) run.defaultNodes.push_back({n.number, n.kind == 1, n.name});
     run.solveCase = [this, kind](const RunCase& c, PointSink& sink) { return SolveCase(kind, c, sink); };
     run.resolveStepVariable = [this](StepVariable& v) { return ResolveStepTarget(v); };
     run.recompile = [this, kind](const StepSet& steps) { return Recompile(kind, steps); };

@@ -396,15 +396,25 @@ long FileLength(FILE* file) {
     return static_cast<long>(st.st_size);
 }
 
+// The file's status by its name as given, else by the name found without regard to case:
+// one call where the name is right (the library checks look at a file for every card).
+namespace {
+bool StatByName(const char* name, struct stat* st) {
+    if (!name) return false;
+    const std::string path = NormalizeSeparators(name);
+    return ::stat(path.c_str(), st) == 0 || ::stat(PathForOpen(name).c_str(), st) == 0;
+}
+}  // namespace
+
 long FileSizeByName(const char* name) {
     struct stat st;
-    if (!name || ::stat(PathForOpen(name).c_str(), &st) != 0) return 0;
+    if (!StatByName(name, &st)) return 0;
     return static_cast<long>(st.st_size);
 }
 
 long long FileModTimeByName(const char* name) {
     struct stat st;
-    if (!name || ::stat(PathForOpen(name).c_str(), &st) != 0) return 0;
+    if (!StatByName(name, &st)) return 0;
     return static_cast<long long>(st.st_mtime);
 }
 

@@ -385,6 +385,8 @@ int NewCardPart(NetlistCircuit& c, int type, int* nodeCount) {
     if (c.includes.depth > 0) part.includeFile = CurrentReadFile(c);
     part.object.page = -1;
     part.object.def = FindOrMakeComponentDef(c, type);
+    // Most cards set three: the name, the card mark and a value.
+    part.object.attrs.reserve(3);
     part.object.SetAttr(ATTR_PART, c.Token(0));
     c.parts.push_back(std::move(part));
     c.currentPart = static_cast<int>(c.parts.size()) - 1;

@@ -25,6 +25,11 @@ public:
     int Lookup(const std::string& name) const;
     int InnerNodeCount() const { return static_cast<int>(firstEdge_.size()) - 1; }
     void Clear();
+    // Gives back the room the arrays grew beyond their use.
+    void ShrinkToFit() {
+        firstEdge_.shrink_to_fit();
+        edges_.shrink_to_fit();
+    }
 
 private:
     struct Edge {

@@ -170,6 +170,8 @@ int DispatchSpiceLine(NetlistCircuit& c, const std::string& line) {
     if (t0[0] >= 'A' && t0[0] <= 'Z') {
         bool known = false;
         const int code = DispatchDeviceCard(c, t0[0], &known);
+        // The card's attributes are all set: a deck of many cards keeps no spare room.
+        if (known && c.currentPart >= 0) c.parts[c.currentPart].object.attrs.shrink_to_fit();
         if (known) return code;
     } else if (t0[0] == '.') {
         return DispatchDotCommand(c, line);
@@ -685,6 +687,12 @@ int ExpandCallsAndRenumber(NetlistCircuit& c, OptionTargets* options) {
     if (!code && options) code = ApplyOptionsStatements(c, *options, 0);
     if (!code) code = RenumberNetlistNodes(c, false);
     return code;
+}
+
+void CompactReadTables(NetlistCircuit& c) {
+    c.nodes.entries.shrink_to_fit();
+    c.nodes.trie.ShrinkToFit();
+    c.partTrie.ShrinkToFit();
 }
 
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options) {

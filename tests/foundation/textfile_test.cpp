@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
@@ -337,4 +338,24 @@ TEST(TextFileWrite, ReopeningCommitsTheOpenWrite) {
     f.WriteText("1\n");
     ASSERT_EQ(f.OpenRead(second.c_str()), 0);
     EXPECT_EQ(TempFolder::Read(first), "1\n");
+}
+
+// A file's time and size by name: the name as written, in another case, with the other
+// separator, and a missing file (0).
+TEST(FileByName, TimeAndSizeFoundWithoutRegardToCase) {
+    TempFolder dir;
+    const std::string path = dir.Write("Lib/Nom.Lib", "12345");
+    const std::string upper = dir.Path() + "/LIB/NOM.LIB";
+    const std::string backslashed = dir.Path() + "\\lib\\nom.lib";
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const long long time = st.st_mtime;
+    for (const std::string& name : {path, upper, backslashed}) {
+        EXPECT_EQ(FileModTimeByName(name.c_str()), time) << name;
+        EXPECT_EQ(FileSizeByName(name.c_str()), 5) << name;
+    }
+    const std::string missing = dir / "Lib/other.lib";
+    EXPECT_EQ(FileModTimeByName(missing.c_str()), 0);
+    EXPECT_EQ(FileSizeByName(missing.c_str()), 0);
+    EXPECT_EQ(FileModTimeByName(nullptr), 0);
 }
