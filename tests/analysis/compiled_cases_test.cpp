@@ -629,11 +629,8 @@ TEST_F(Bsim3ModelCases, SteppedParameterReachesEveryDevice) {
     ASSERT_GT(std::fabs(written[0] - written[1]), 0.01);  // the threshold matters
     Deck("VTH0=0.5");
     circuit_.prepareRun = [](AnalysisRun& run) {
-        StepRecord& r = run.setup.steps[0];
-        r.flags = SF_ENABLED | SF_MODEL | SF_LIST;
-        r.texts[0] = "N8";
-        r.texts[1] = "VTH0";
-        r.texts[2] = "0.4, 0.7";
+        StepList(run.setup.steps[0], "N8", "VTH0", "0.4, 0.7");
+        run.setup.steps[0].flags = SF_ENABLED | SF_MODEL | SF_LIST;
     };
     ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
     const auto runs = Runs();
