@@ -48,9 +48,8 @@ struct Bsim3Values {
     std::shared_ptr<const Bsim3SizeParams> size;
     double vjsm = 0, IsEvjsm = 0, vjdm = 0, IsEvjdm = 0;
     double cbdswg = 0, cbsswg = 0;  // gate-edge sidewall capacitances, drain and source
-    // Kept by the load: the substrate current, and the currents into D', S' and B' with
-    // their partials by (vgs, vds, vbs), for the prediction and the bypass.
-    double csub = 0;
+    // Kept by the load: the currents into D', S' and B' with their partials by (vgs,
+    // vds, vbs), for the prediction and the bypass.
     MosDual id, is, ib;
     // The charges (gate, bulk, drain) of the last evaluation with their partials, the
     // capacitances the small-signal analysis reads, and the currents of their integration

@@ -543,7 +543,6 @@ void LoadBsim3(MosfetInstance& m, int state) {
     m.gm = ch.ids.d[0], m.gds = ch.ids.d[1], m.gmbs = ch.ids.d[2];
     m.von = type * ch.vth;
     m.vdsat = type * ch.vdsat;
-    s.csub = ch.isub.v;
     s.ueff = ch.ueff;
 
     // Convergence, against the prediction from the last evaluation.
