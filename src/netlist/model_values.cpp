@@ -346,6 +346,12 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
             for (const ModelTolerance& tol : *found->tolerances)
                 if (tol.dev != -1.0) privateCopy = true;
         }
+        // BSIM3 devices write nothing of their own into their record, so their copies
+        // would stay equal to it: they share it, unless tolerances or a sensitivity run
+        // set its values per device.
+        const bool bsim3 = T == kModelNmos8 || T == kModelPmos8;
+        if (found && privateCopy && bsim3 && !found->hasTolerances && !circuit.SensitivityOrTransferRunning())
+            privateCopy = false;
         if (found && !privateCopy) return found;
     }
 

@@ -594,3 +594,76 @@ TEST_F(CompiledCases, ToleranceOfASymbolIsSampled) {
 
 }  // namespace
 }  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// Two equal branches, each an NMOS of level 8 pulling a resistor down from VDD, both of
+// model N8: its devices share one model record unless a tolerance varies it per device.
+class Bsim3ModelCases : public CompiledCases {
+protected:
+    void Deck(const std::string& model) {
+        std::ofstream(home / "pair.cir") << "Pair\nVDD 1 0 DC 3\nVG 3 0 DC 1\nR1 1 2 10k\nM1 2 3 0 0 N8 L=1u W=2u\n"
+                                            "R2 1 4 10k\nM2 4 3 0 0 N8 L=1u W=2u\n.MODEL N8 NMOS(LEVEL=8 "
+                                         << model << ")\n.DC VG 1 1 1\n.PRINT DC V(2) V(4)\n.END\n";
+        ASSERT_EQ(circuit_.Open((home / "pair.cir").string()), 0);
+    }
+    // V(2) and V(4) of each run.
+    std::vector<std::pair<double, double>> Runs() {
+        AnalysisPlot& plot = circuit_.LastRun()->plot;
+        std::vector<std::pair<double, double>> out;
+        for (int r = 0; r < plot.runs.runCount; ++r)
+            out.push_back({plot.RunPointValue(0, r, 0, kAxisY), plot.RunPointValue(1, r, 0, kAxisY)});
+        return out;
+    }
+};
+
+// A stepped VTH0 reaches both devices, as decks with the value written give.
+TEST_F(Bsim3ModelCases, SteppedParameterReachesEveryDevice) {
+    std::vector<double> written;
+    for (const char* vth0 : {"VTH0=0.4", "VTH0=0.7"}) {
+        Deck(vth0);
+        ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+        written.push_back(Runs().at(0).first);
+    }
+    ASSERT_GT(std::fabs(written[0] - written[1]), 0.01);  // the threshold matters
+    Deck("VTH0=0.5");
+    circuit_.prepareRun = [](AnalysisRun& run) {
+        StepList(run.setup.steps[0], "N8", "VTH0", "0.4, 0.7");
+        run.setup.steps[0].flags = SF_ENABLED | SF_MODEL | SF_LIST;
+    };
+    ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+    const auto runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    for (size_t r = 0; r < 2; ++r) {
+        EXPECT_NEAR(runs[r].first, written[r], 1e-9) << r;
+        EXPECT_EQ(runs[r].first, runs[r].second) << r;
+    }
+}
+
+// Monte Carlo, worst case: a LOT moves both devices together, a DEV each on its own.
+TEST_F(Bsim3ModelCases, ToleranceVariesTheModelOrEachDevice) {
+    const struct {
+        const char* model;
+        bool apart;  // some run gives the two branches different voltages
+    } cases[] = {{"VTH0=0.5 LOT=20%", false}, {"VTH0=0.5 DEV=20%", true}};
+    for (const auto& c : cases) {
+        Deck(c.model);
+        circuit_.prepareRun = [](AnalysisRun& run) {
+            run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
+            run.setup.monteCarloRuns = "12";
+        };
+        ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+        std::set<long> levels;
+        bool apart = false;
+        for (auto [v2, v4] : Runs()) {
+            levels.insert(std::lround(v2 * 1e6));
+            apart = apart || v2 != v4;
+        }
+        EXPECT_EQ(apart, c.apart) << c.model;
+        EXPECT_GE(levels.size(), 2u) << c.model;  // the tolerance was applied
+    }
+}
+
+}  // namespace
+}  // namespace ob7

@@ -184,7 +184,8 @@ TEST_F(Bsim3Devices, ChargesAndCapacitancesMatchTheReference) {
         ASSERT_EQ(Temperatures(27), 0);
         ASSERT_EQ(Prepare(3), 0);
         for (int k = 0; k < 40; ++k) LoadKindAt(kBsim3Kind, {0, c.vd, c.vg, c.vb}, LoadPoint::Time);
-        const Bsim3SizeParams& s = *m->bsim3;
+        const Bsim3Values& s = *m->bsim3;
+        const Bsim3SizeParams& z = *s.size;
         // A small drain charge or capacitance is a difference of large ones: each is held
         // to 1e-3 of itself plus 1e-4 of the gate's charge or capacitance.
         const auto near = [](double ours, double theirs, double scale) {
@@ -193,10 +194,10 @@ TEST_F(Bsim3Devices, ChargesAndCapacitancesMatchTheReference) {
         near(s.qg.v, c.qg, c.qg);
         near(s.qb.v, c.qb, c.qg);
         near(s.qd.v, c.qd, c.qg);
-        near(s.qg.d[0] - s.cgdo - s.cgso - s.cgbo, c.cgg, c.cgg);
-        near(s.qg.d[1] + s.cgdo, c.cgd, c.cgg);
-        near(s.qb.d[0] + s.cgbo, c.cbg, c.cgg);
-        near(s.qd.d[1] - s.cgdo, c.cdd, c.cgg);
+        near(s.qg.d[0] - z.cgdo - z.cgso - z.cgbo, c.cgg, c.cgg);
+        near(s.qg.d[1] + z.cgdo, c.cgd, c.cgg);
+        near(s.qb.d[0] + z.cgbo, c.cbg, c.cgg);
+        near(s.qd.d[1] - z.cgdo, c.cdd, c.cgg);
         FreeSimulationState();
         ClearCircuitModels();
     }
@@ -623,10 +624,10 @@ TEST_F(Bsim3Devices, ParameterChecksReportAndKeepTheMatrixFinite) {
                 ExpectLoadsFinite(kBsim3Kind, {0, b.vd, b.vg, b.vb});
             }
             if (c.message == 14539) {
-                EXPECT_EQ(m->bsim3->p[FindModelParam(kModelNmos8, "A2")], 1);
+                EXPECT_EQ(m->bsim3->size->p[FindModelParam(kModelNmos8, "A2")], 1);
             }
             if (c.message == 14540) {
-                EXPECT_EQ(m->bsim3->rds0, 0);
+                EXPECT_EQ(m->bsim3->size->rds0, 0);
             }
         }
         FreeSimulationState();
@@ -649,10 +650,10 @@ TEST_F(Bsim3Devices, TemperaturesFollowTheMeasuredAndAbsoluteValues) {
     SetModelParam(*absolute, "T_ABS", 85);
     MosfetInstance* with_abs = AddMosfet(absolute, 1, 2, 0, 3, 10e-6, 1e-6);
     ASSERT_EQ(Temperatures(50), 0);
-    EXPECT_EQ(with_tnom->bsim3->u0temp, plain->bsim3->u0temp);
-    EXPECT_LT(plain->bsim3->u0temp, with_measured->bsim3->u0temp);  // hotter than nominal: lower mobility
-    EXPECT_DOUBLE_EQ(with_measured->bsim3->temp_ratio, 0);
-    EXPECT_DOUBLE_EQ(with_abs->bsim3->temp_ratio, (85 + 273.15) / (27 + 273.15) - 1);
+    EXPECT_EQ(with_tnom->bsim3->size->u0temp, plain->bsim3->size->u0temp);
+    EXPECT_LT(plain->bsim3->size->u0temp, with_measured->bsim3->size->u0temp);  // hotter than nominal: lower mobility
+    EXPECT_DOUBLE_EQ(with_measured->bsim3->size->temp_ratio, 0);
+    EXPECT_DOUBLE_EQ(with_abs->bsim3->size->temp_ratio, (85 + 273.15) / (27 + 273.15) - 1);
 }
 
 // Sizes and junction values of the preparation: the multiplier widens the device (and
@@ -666,13 +667,35 @@ TEST_F(Bsim3Devices, SizesAndJunctionValues) {
     m->parsed_AD = 5e-12, m->parsed_PD = 12e-6;
     MosfetInstance* single = AddMosfet(model, 1, 2, 0, 3, 10e-6, 1e-6);
     ASSERT_EQ(Temperatures(27), 0);
-    EXPECT_DOUBLE_EQ(m->bsim3->Weff, 40e-6 - 8 * 1e-7);
-    EXPECT_DOUBLE_EQ(m->bsim3->vth0, 0.4 + 0.1 * 1e-6 / (40e-6 - 8e-7));  // WVTH0 binned on the total width
-    EXPECT_DOUBLE_EQ(m->bsim3->p[FindModelParam(kModelNmos8, "NCH")], 1.7e17);
+    EXPECT_DOUBLE_EQ(m->bsim3->size->Weff, 40e-6 - 8 * 1e-7);
+    EXPECT_DOUBLE_EQ(m->bsim3->size->vth0, 0.4 + 0.1 * 1e-6 / (40e-6 - 8e-7));  // WVTH0 binned on the total width
+    EXPECT_DOUBLE_EQ(m->bsim3->size->p[FindModelParam(kModelNmos8, "NCH")], 1.7e17);
     EXPECT_DOUBLE_EQ(m->IsS, 1e-14);
     EXPECT_DOUBLE_EQ(m->IsD, 4 * 5e-12 * 2e-4 + 4 * 12e-6 * 1e-10);  // AD and PD scaled by M
     EXPECT_DOUBLE_EQ(single->IsD, 1e-14);
-    EXPECT_DOUBLE_EQ(single->bsim3->Weff, 10e-6 - 2e-7);
+    EXPECT_DOUBLE_EQ(single->bsim3->size->Weff, 10e-6 - 2e-7);
+}
+
+// Instances whose size-dependent values come out equal share one record; a different
+// width or multiplier gets its own, and so does every instance at a new temperature.
+// The junction limits follow each instance's own areas.
+TEST_F(Bsim3Devices, EqualSizesShareTheirValues) {
+    ModelParams* model = Model(kModelNmos8, {{"TOX", 4e-9}, {"IJTH", 0.1}, {"JS", 1e-2}});
+    MosfetInstance* a = AddMosfet(model, 1, 2, 0, 3, 10e-6, 1e-6);
+    MosfetInstance* b = AddMosfet(model, 1, 2, 0, 3, 10e-6, 1e-6);
+    b->parsed_AS = 4e-12;
+    MosfetInstance* wider = AddMosfet(model, 1, 2, 0, 3, 20e-6, 1e-6);
+    MosfetInstance* doubled = AddMosfet(model, 1, 2, 0, 3, 10e-6, 1e-6);
+    doubled->M = 2;
+    ASSERT_EQ(Temperatures(27), 0);
+    EXPECT_EQ(a->bsim3->size, b->bsim3->size);
+    EXPECT_NE(a->bsim3->size, wider->bsim3->size);
+    EXPECT_NE(a->bsim3->size, doubled->bsim3->size);
+    EXPECT_LT(b->bsim3->vjsm, a->bsim3->vjsm);  // the larger saturation current reaches IJTH sooner
+    const auto cold = a->bsim3->size;
+    ASSERT_EQ(Temperatures(80), 0);
+    EXPECT_EQ(a->bsim3->size, b->bsim3->size);
+    EXPECT_LT(a->bsim3->size->u0temp, cold->u0temp);
 }
 
 // A model giving K2 but not K1 takes K1 = 0.53; without either, both follow from the
@@ -685,11 +708,11 @@ TEST_F(Bsim3Devices, K1AndK2FollowTheGivenValues) {
     MosfetInstance* b = AddMosfet(doped, 1, 2, 0, 3, 10e-6, 1e-6);
     MosfetInstance* c = AddMosfet(light, 1, 2, 0, 3, 10e-6, 1e-6);
     ASSERT_EQ(Temperatures(27), 0);
-    EXPECT_EQ(a->bsim3->k1, 0.53);
-    EXPECT_EQ(a->bsim3->k2, 0.01);
+    EXPECT_EQ(a->bsim3->size->k1, 0.53);
+    EXPECT_EQ(a->bsim3->size->k2, 0.01);
     // gamma1 = 5.753e-12 sqrt(NCH) / Cox, and K1 = gamma2 - 2 K2 sqrt(phi - VBM).
-    EXPECT_GT(b->bsim3->k1, c->bsim3->k1);
-    EXPECT_GT(b->bsim3->vth0, c->bsim3->vth0);
+    EXPECT_GT(b->bsim3->size->k1, c->bsim3->size->k1);
+    EXPECT_GT(b->bsim3->size->vth0, c->bsim3->size->vth0);
 }
 
 }  // namespace

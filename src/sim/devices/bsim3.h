@@ -1,10 +1,11 @@
 #pragma once
-// MOSFET level 8, the BSIM3 version 3 model: per-instance size-dependent values
-// prepared at each temperature update (bsim3_temp.cpp), the matrix set-up and Newton
+// MOSFET level 8, the BSIM3 version 3 model: size-dependent values prepared at each
+// temperature update (bsim3_temp.cpp), the matrix set-up and Newton
 // load (bsim3_load.cpp) with its charges (bsim3_charge.cpp), and the small-signal stamp
 // (bsim3_ac.cpp) and noise sources (bsim3_noise.cpp).
 
 #include <array>
+#include <memory>
 
 #include "sim/devices/mosfet.h"
 #include "sim/devices/mosfet_dual.h"
@@ -18,7 +19,9 @@ inline constexpr int kBsim3Factor1Slot = 426;
 inline constexpr int kBsim3NgateGivenSlot = 428;
 inline constexpr int kBsim3VtmSlot = 429;
 
-// The size-dependent values of one level-8 instance.
+// The size-dependent values of a level-8 instance at the present temperature. Every
+// instance whose values come out equal shares one record (built of doubles alone, so
+// equal bytes are equal values).
 struct Bsim3SizeParams {
     // Binned value of every grouped parameter at its model slot (other slots unused);
     // U0, UA, UB, UC, VSAT and RDSW already at the device temperature.
@@ -29,9 +32,7 @@ struct Bsim3SizeParams {
     double vbsc = 0, k1 = 0, k2 = 0, k1ox = 0, k2ox = 0, vfb = 0, vth0 = 0, vfbzb = 0;
     double theta0vb0 = 0, thetaRout = 0, abulkCVfactor = 0, tconst = 0;
     double cgdo = 0, cgso = 0, cgbo = 0;
-    double vjsm = 0, IsEvjsm = 0, vjdm = 0, IsEvjdm = 0;
     double pb = 0, pbsw = 0, pbswg = 0;  // junction potentials at the device temperature
-    double cbdswg = 0, cbsswg = 0;       // gate-edge sidewall capacitances, drain and source
     double temp_ratio = 0;  // T / Tnom - 1, for the threshold's temperature terms
     // Bias-independent parts of the drain current's terms, for the load: the arguments'
     // factors of the short-channel and narrow-width exponentials, V0 = vbi - phi, the
@@ -39,10 +40,16 @@ struct Bsim3SizeParams {
     // poly depletion's scale, PSCBE1 * litl and the substrate factor (ALPHA0 + ALPHA1 L) / L.
     double dvt1_arg = 0, dvt1w_arg = 0, v0 = 0, nlx_term = 0, kt1_term = 0, k3_width = 0, b0_term = 0;
     double poly_scale = 0, pscbe1_litl = 0, alpha_term = 0;
-    int nqsmod = 0;
-    // Kept by the load: the substrate current, and the currents into D', S' and B' with
-    // their partials by (vgs, vds, vbs), for the prediction and the bypass.
-    double csub = 0;
+};
+
+// What one level-8 instance keeps of its own: its size-dependent values (shared), the
+// junction values that follow from its areas and perimeters, and the load's results.
+struct Bsim3Values {
+    std::shared_ptr<const Bsim3SizeParams> size;
+    double vjsm = 0, IsEvjsm = 0, vjdm = 0, IsEvjdm = 0;
+    double cbdswg = 0, cbsswg = 0;  // gate-edge sidewall capacitances, drain and source
+    // Kept by the load: the currents into D', S' and B' with their partials by (vgs,
+    // vds, vbs), for the prediction and the bypass.
     MosDual id, is, ib;
     // The charges (gate, bulk, drain) of the last evaluation with their partials, the
     // capacitances the small-signal analysis reads, and the currents of their integration

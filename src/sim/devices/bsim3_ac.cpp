@@ -23,7 +23,7 @@ void ByNode(const MosDual& c, double out[4]) {
 
 int AcStampBsim3(void* device) {
     const MosfetInstance& m = *static_cast<const MosfetInstance*>(device);
-    const Bsim3SizeParams& s = *m.bsim3;
+    const Bsim3Values& s = *m.bsim3;
     const double* x = ModelReals(*m.model);
     const int nodes[4] = {m.gate_i, m.drain_i, m.source_i, m.bulk_i};
     // Rows G', D', S', B': the conductances and capacitances of each terminal.

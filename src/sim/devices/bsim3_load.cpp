@@ -320,7 +320,7 @@ void ByNode(const MosDual& c, double out[4]) {
 
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
-void StampBsim3(const MosfetInstance& m, const Bsim3SizeParams& s, const double* x, double type, double vgs,
+void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, double type, double vgs,
                 double vds, double vbs) {
     const Bsim3Slots& k = Bsim3Slot();
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
@@ -375,10 +375,11 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
 // The charges at the present bias: intrinsic by CAPMOD and XPART (the drain's share is
 // the source's of the mode frame when drain and source are exchanged), overlaps and
 // junctions, as (gate, bulk, drain) of the type-signed device.
-void Bsim3TerminalCharges(MosfetInstance& m, Bsim3SizeParams& s, const double* x, const ChannelResult& ch,
+void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, const ChannelResult& ch,
                           const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs, const MosDual& cbs,
                           const MosDual& cbd) {
     const Bsim3Slots& k = Bsim3Slot();
+    const Bsim3SizeParams& s = *v.size;
     const int capmod = static_cast<int>(x[k.CAPMOD]);
     const Bsim3Charges in = Bsim3IntrinsicCharges(s, x, ch.cv);
     const MosDual qd_int = m.mode > 0 ? in.qd : -(in.qg + in.qb + in.qd);
@@ -388,29 +389,29 @@ void Bsim3TerminalCharges(MosfetInstance& m, Bsim3SizeParams& s, const double* x
     const MosDual qgso = Bsim3OverlapCharge(capmod, s.cgso, s.WeffCV * p[k.CGSL], p[k.CKAPPA], Vgs);
     const MosDual qgb = s.cgbo * (Vgs - Vbs);
     const double mj = x[k.MJ], mjsw = x[k.MJSW], mjswg = x[k.MJSWG], tt = x[k.TT];
-    MosDual qbs = Bsim3JunctionCharge({m.Cbs, m.Cbssw, s.cbsswg, s.pb, s.pbsw, s.pbswg, mj, mjsw, mjswg}, Vbs);
-    MosDual qbd = Bsim3JunctionCharge({m.Cbd, m.Cbdsw, s.cbdswg, s.pb, s.pbsw, s.pbswg, mj, mjsw, mjswg}, Vbd);
+    MosDual qbs = Bsim3JunctionCharge({m.Cbs, m.Cbssw, v.cbsswg, s.pb, s.pbsw, s.pbswg, mj, mjsw, mjswg}, Vbs);
+    MosDual qbd = Bsim3JunctionCharge({m.Cbd, m.Cbdsw, v.cbdswg, s.pb, s.pbsw, s.pbswg, mj, mjsw, mjswg}, Vbd);
     if (tt > 0) qbs += tt * cbs, qbd += tt * cbd;
     m.capbs = qbs.d[2], m.capbd = -qbd.d[1];
-    s.qinv = (in.qg + in.qb).v;
-    s.qg = qgdo + qgso + qgb;
-    s.qb = qbs + qbd - qgb;
-    s.qd = -qgdo - qbd;
+    v.qinv = (in.qg + in.qb).v;
+    v.qg = qgdo + qgso + qgb;
+    v.qb = qbs + qbd - qgb;
+    v.qd = -qgdo - qbd;
     if (m.charge_node == 0) {
-        s.qg += in.qg, s.qb += in.qb, s.qd += qd_int;
+        v.qg += in.qg, v.qb += in.qb, v.qd += qd_int;
         return;
     }
     // Non-quasi-static: the intrinsic charges reach the terminals only through the
     // charge deficit; the drain's share of the relaxation current is its share of the
     // quasi-static channel charge.
-    s.qcheq = -(in.qg + in.qb);
-    s.dxpart = s.qcheq.v != 0 ? qd_int / s.qcheq : MosDual(0.5);
-    s.gtau = NqsRelaxationRate(s, x, s.qcheq);
+    v.qcheq = -(in.qg + in.qb);
+    v.dxpart = v.qcheq.v != 0 ? qd_int / v.qcheq : MosDual(0.5);
+    v.gtau = NqsRelaxationRate(s, x, v.qcheq);
 }
 
 // The charge states 0 to 2 (with NQS also the scaled deficit, 3, and qcheq, 4) and their
 // currents: dq/dt with the partials ag0 * dq/dv.
-void IntegrateBsim3Charges(Bsim3SizeParams& s, int state, bool nqs) {
+void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     double* sv = StateValues.data();
     double* sd = StateDerivatives.data();
     sv[state] = s.qg.v, sv[state + 4] = s.qb.v, sv[state + 8] = s.qd.v;
@@ -434,7 +435,8 @@ void IntegrateBsim3Charges(Bsim3SizeParams& s, int state, bool nqs) {
 
 void LoadBsim3(MosfetInstance& m, int state) {
     const double* x = ModelReals(*m.model);
-    Bsim3SizeParams& s = *m.bsim3;
+    Bsim3Values& s = *m.bsim3;
+    const Bsim3SizeParams& z = *s.size;
     const Bsim3Slots& k = Bsim3Slot();
     const double type = x[kBsim3TypeSlot] < 0 ? -1.0 : 1.0;
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
@@ -474,7 +476,7 @@ void LoadBsim3(MosfetInstance& m, int state) {
                 (InTransient() || AnalysisSubMode == kSubModeOperatingPoint || AnalysisSubMode == kSubModeDcSweep ||
                  !UseInitialConditions)) {
                 vds = 0.1;
-                vgs = type * s.vth0 + 0.1;
+                vgs = type * z.vth0 + 0.1;
             }
         }
     }
@@ -531,8 +533,8 @@ void LoadBsim3(MosfetInstance& m, int state) {
     const MosDual cbd = Junction(Vbd, m.IsD, nvtm, s.vjdm, s.IsEvjdm, ijth);
     m.mode = vds >= 0 ? 1 : -1;
     const bool normal = m.mode > 0;
-    const ChannelResult ch = normal ? Bsim3Channel(m, s, x, Vgs, Vds, Vbs)
-                                    : Bsim3Channel(m, s, x, Vgs - Vds, -Vds, Vbd);
+    const ChannelResult ch = normal ? Bsim3Channel(m, z, x, Vgs, Vds, Vbs)
+                                    : Bsim3Channel(m, z, x, Vgs - Vds, -Vds, Vbd);
     const MosDual id = normal ? ch.ids + ch.isub - cbd : -ch.ids - cbd;
     const MosDual ib = cbs + cbd - ch.isub;
 
@@ -541,7 +543,6 @@ void LoadBsim3(MosfetInstance& m, int state) {
     m.gm = ch.ids.d[0], m.gds = ch.ids.d[1], m.gmbs = ch.ids.d[2];
     m.von = type * ch.vth;
     m.vdsat = type * ch.vdsat;
-    s.csub = ch.isub.v;
     s.ueff = ch.ueff;
 
     // Convergence, against the prediction from the last evaluation.
@@ -566,7 +567,7 @@ void LoadBsim3(MosfetInstance& m, int state) {
     s.cqg = s.cqb = s.cqd = s.cqcheq = MosDual(0.0);
     s.cqdef = s.gqdef = 0;
     // Without charges the deficit still relaxes (to zero, at the last channel charge's rate).
-    if (nqs) s.gtau = NqsRelaxationRate(s, x, MosDual(s.qcheq.v)), s.dxpart = MosDual(s.dxpart.v);
+    if (nqs) s.gtau = NqsRelaxationRate(z, x, MosDual(s.qcheq.v)), s.dxpart = MosDual(s.dxpart.v);
     // The small-signal load keeps the charges for the AC stamp and integrates nothing,
     // but still stamps every entry its set-up requested.
     if (CapacitancesNeeded()) {

@@ -24,19 +24,20 @@ constexpr double kMinLog = 1e-38;
 constexpr double kEvPerKelvin = 8.62e-5;
 
 // The flicker noise (A^2/Hz) of the trap-density form in strong inversion at vgs.
-double StrongInversionFlicker(const MosfetInstance& m, const Bsim3SizeParams& s, const double* x, double vgs,
+double StrongInversionFlicker(const MosfetInstance& m, const Bsim3Values& v, const double* x, double vgs,
                               double vds, double vth, double vdsat, double f, double T) {
     const Bsim3Slots& k = Bsim3Slot();
+    const Bsim3SizeParams& s = *v.size;
     const double q = kNoiseElectronCharge, cox = x[kBsim3CoxSlot], leff = s.Leff, weff = s.Weff / m.M;
     const double noia = x[k.NOIA], noib = x[k.NOIB], noic = x[k.NOIC];
     const double cd = std::fabs(m.cd);
     double del_clm = 0;
     if (vds > vdsat) {
-        const double esat = 2 * s.vsattemp / s.ueff;
+        const double esat = 2 * s.vsattemp / v.ueff;
         del_clm = s.litl * std::log(std::max(((vds - vdsat) / s.litl + x[k.EM]) / esat, kMinLog));
     }
     const double ef = std::pow(f, x[k.EF]);
-    const double t1 = q * q * kEvPerKelvin * cd * T * s.ueff;
+    const double t1 = q * q * kEvPerKelvin * cd * T * v.ueff;
     const double t2 = 1e8 * ef * cox * leff * leff;
     const double n0 = std::max(cox * (vgs - vth) / q, 0.0);
     const double nl = std::max(cox * (vgs - vth - std::min(vds, vdsat)) / q, 0.0);
@@ -51,7 +52,8 @@ double StrongInversionFlicker(const MosfetInstance& m, const Bsim3SizeParams& s,
 }
 
 void AddBsim3Noise(const MosfetInstance& m, double f) {
-    const Bsim3SizeParams& s = *m.bsim3;
+    const Bsim3Values& v = *m.bsim3;
+    const Bsim3SizeParams& s = *v.size;
     const double* x = ModelReals(*m.model);
     const Bsim3Slots& k = Bsim3Slot();
     const double T = x[kBsim3DeviceTempSlot] + kZeroCelsius;
@@ -63,7 +65,7 @@ void AddBsim3Noise(const MosfetInstance& m, double f) {
     const int noimod = static_cast<int>(x[k.NOIMOD]);
     const double leff = s.Leff, cox = x[kBsim3CoxSlot];
     const double thermal = noimod == 2 || noimod == 4
-                               ? four_kt * s.ueff * std::fabs(s.qinv / (leff * leff))
+                               ? four_kt * v.ueff * std::fabs(v.qinv / (leff * leff))
                                : four_kt * 2.0 / 3.0 * std::fabs(m.gm + m.gds + m.gmbs);
     double flicker;
     if (noimod == 2 || noimod == 3) {
@@ -72,11 +74,11 @@ void AddBsim3Noise(const MosfetInstance& m, double f) {
         double vgs = m.vgs, vds = m.vds;
         if (vds < 0) vds = -vds, vgs += vds;
         if (vgs >= vth + 0.1) {
-            flicker = StrongInversionFlicker(m, s, x, vgs, vds, vth, vdsat, f, T);
+            flicker = StrongInversionFlicker(m, v, x, vgs, vds, vth, vdsat, f, T);
         } else {
             const double weak = x[k.NOIA] * kEvPerKelvin * T /
                                 (s.Weff / m.M * leff * std::pow(f, x[k.EF]) * 4e36) * m.cd * m.cd;
-            const double limit = StrongInversionFlicker(m, s, x, vth + 0.1, vds, vth, vdsat, f, T);
+            const double limit = StrongInversionFlicker(m, v, x, vth + 0.1, vds, vth, vdsat, f, T);
             flicker = weak + limit > 0 ? limit * weak / (weak + limit) : 0.0;
         }
     } else {

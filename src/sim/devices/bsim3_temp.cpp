@@ -4,8 +4,15 @@
 // model: every update starts from the values as given.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "foundation/messages.h"
 #include "sim/devices/bsim3.h"
@@ -73,13 +80,12 @@ double Or(const double* x, int slot, double otherwise) { return IsGiven(x[slot])
 void Report(const MosfetInstance& m, int id, double value) { ReportMessage("NE", m.owning_part, id, value); }
 void ReportPlain(const MosfetInstance& m, int id) { ReportMessage("NE", m.owning_part, id); }
 
-// Effective sizes, binning, temperature terms and derived constants of one instance.
-int PrepareInstance(MosfetInstance& m, double analysis_temp) {
+// Effective sizes, binning, temperature terms and derived constants of one instance:
+// its own values into v, the size-dependent ones into s.
+int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, double analysis_temp) {
     ModelParams& model = *m.model;
     double* x = ModelReals(model);
     const Bsim3Slots& k = Bsim3Slot();
-    if (!m.bsim3) m.bsim3 = std::make_shared<Bsim3SizeParams>();
-    Bsim3SizeParams& s = *m.bsim3;
     const double type = x[kBsim3TypeSlot] < 0 ? -1.0 : 1.0;
 
     // 1. Defaults of this step.
@@ -129,8 +135,8 @@ int PrepareInstance(MosfetInstance& m, double analysis_temp) {
     m.Cbs = x[k.CBS] != 0 ? x[k.CBS] : cj * m.AS;
     m.Cbdsw = cjsw * m.PD;
     m.Cbssw = cjsw * m.PS;
-    s.cbdswg = cjswg * m.PD;
-    s.cbsswg = cjswg * m.PS;
+    v.cbdswg = cjswg * m.PD;
+    v.cbsswg = cjswg * m.PS;
     m.IsS = m.AS > 0 || m.PS > 0 ? m.AS * js + m.PS * jssw : 1e-14;
     m.IsD = m.AD > 0 || m.PD > 0 ? m.AD * js + m.PD * jssw : 1e-14;
     m.vbs1 = m.vgs1 = m.vds1 = m.vbs2 = m.vgs2 = m.vds2 = 0;
@@ -181,7 +187,6 @@ int PrepareInstance(MosfetInstance& m, double analysis_temp) {
     if (!vbm_given) p[k.VBM] = -3;
     if (!xt_given) p[k.XT] = 1.55e-7;
     if (!IsGiven(p[k.CF])) p[k.CF] = 0;
-    s.nqsmod = static_cast<int>(x[k.NQSMOD]);
     s.abulkCVfactor = 1 + std::pow(p[k.CLC] / Leff, p[k.CLE]);
 
     // 8. Mobility, velocity and resistance at T.
@@ -280,14 +285,14 @@ int PrepareInstance(MosfetInstance& m, double analysis_temp) {
 
     // 15. Junction limits.
     const double nvtm = N * Vtm, ijth = x[k.IJTH];
-    s.vjsm = s.vjdm = 0, s.IsEvjsm = s.IsEvjdm = 0;
+    v.vjsm = v.vjdm = 0, v.IsEvjsm = v.IsEvjdm = 0;
     if (m.IsS > 0 && ijth > 0) {
-        s.vjsm = nvtm * std::log(ijth / m.IsS + 1);
-        s.IsEvjsm = m.IsS * ClampedExp(s.vjsm / nvtm);
+        v.vjsm = nvtm * std::log(ijth / m.IsS + 1);
+        v.IsEvjsm = m.IsS * ClampedExp(v.vjsm / nvtm);
     }
     if (m.IsD > 0 && ijth > 0) {
-        s.vjdm = nvtm * std::log(ijth / m.IsD + 1);
-        s.IsEvjdm = m.IsD * ClampedExp(s.vjdm / nvtm);
+        v.vjdm = nvtm * std::log(ijth / m.IsD + 1);
+        v.IsEvjdm = m.IsD * ClampedExp(v.vjdm / nvtm);
     }
 
     // 16. Remaining constants.
@@ -426,11 +431,36 @@ int CheckBsim3Parameters(MosfetInstance& m, ModelParams& model, Bsim3SizeParams&
     return failed ? kMsgReported : 0;
 }
 
+namespace {
+
+// The size-dependent records of one temperature update by the instance's (L, W) bits;
+// equal records are shared, which for many instances of few sizes saves most of them.
+using SizeRecords = std::map<std::pair<uint64_t, uint64_t>, std::vector<std::shared_ptr<const Bsim3SizeParams>>>;
+
+static_assert(std::is_trivially_copyable_v<Bsim3SizeParams> && sizeof(Bsim3SizeParams) % sizeof(double) == 0);
+
+std::shared_ptr<const Bsim3SizeParams> Shared(SizeRecords& records, const MosfetInstance& m,
+                                              const Bsim3SizeParams& s) {
+    auto& same_size = records[{std::bit_cast<uint64_t>(m.L), std::bit_cast<uint64_t>(m.W)}];
+    for (const auto& r : same_size)
+        if (std::memcmp(r.get(), &s, sizeof s) == 0) return r;
+    return same_size.emplace_back(std::make_shared<const Bsim3SizeParams>(s));
+}
+
+}  // namespace
+
 int UpdateBsim3Instances(double temperature) {
     ModelWarningsWritten = false;
+    SizeRecords records;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (m->level != 8) continue;
-        if (int e = PrepareInstance(*m, temperature)) return e;
+        if (!m->bsim3) m->bsim3 = std::make_shared<Bsim3Values>();
+        // Worked out from the last values: after an AC operating point the overlap
+        // capacitances stay as they were.
+        Bsim3SizeParams s = m->bsim3->size ? *m->bsim3->size : Bsim3SizeParams();
+        const int e = PrepareInstance(*m, *m->bsim3, s, temperature);
+        m->bsim3->size = Shared(records, *m, s);
+        if (e) return e;
     }
     return 0;
 }

@@ -17,7 +17,7 @@ namespace ob7 {
 struct DeviceKindHandler;
 struct AcKindHandler;
 struct ModelParams;
-struct Bsim3SizeParams;
+struct Bsim3Values;
 struct Bsim1SizeParams;
 struct Bsim2SizeParams;
 
@@ -115,8 +115,8 @@ struct MosfetInstance : DeviceInstance {
     double Leff = 0, Weff = 0;
     // AC currents into the drain, gate, source and bulk terminals.
     std::complex<double> ac_currents[4];
-    // Level 8: the size-dependent values, made by its first temperature update.
-    std::shared_ptr<Bsim3SizeParams> bsim3;
+    // Level 8: its values, made by its first temperature update.
+    std::shared_ptr<Bsim3Values> bsim3;
     // Level 4: the size-dependent values, made by its first device pass.
     std::shared_ptr<Bsim1SizeParams> bsim1;
     // Level 5: the size-dependent values, made by its first device pass.
