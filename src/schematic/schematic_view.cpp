@@ -129,6 +129,8 @@ CCirDraw::CCirDraw()
     });
     OnUpdate(kCmdAddPage, [](platform::CommandUI& ui) { ui.Enable(Shell.analysisKind == -1 && !Shell.digitalPathDialogOpen); });
     InstallViewOptionCommands();
+    InstallPageCommands();
+    InstallFlagCommands();
     // The zoom steps stop at the ends of the table.
     OnUpdate(kCmdZoomIn, [this](platform::CommandUI& ui) {
         const PageRecord* record = PanePageRecord(GetActivePane());
@@ -184,6 +186,7 @@ void CCirDraw::InstallViewOptionCommands()
             } else {
                 ViewOptionChanged();
             }
+            KeepPaneSettings();
             SetModified(1);
         });
         OnUpdate(command, [this, bit = bit, valuesPresent](platform::CommandUI& ui) {
@@ -359,6 +362,7 @@ void CCirDraw::ZoomStep(int command)
     record->scrollX[pane] = std::max(0, cx - static_cast<int32_t>(scale * 0.5 * w));
     record->scrollY[pane] = std::max(0, cy - static_cast<int32_t>(scale * 0.5 * h));
     lastZoom = scale;
+    KeepPaneSettings();
     SetModified(1);
     UpdatePaneScrollBars(pane);
     Invalidate(PaneRect(pane));
