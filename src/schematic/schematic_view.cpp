@@ -100,6 +100,32 @@ const platform::AcceleratorTable* SchematicAccelerators()
             {key::kPrior, kCtrlDown, kCmdPreviousTab},
             {key::kNext, kCtrlDown, kCmdNextTab},
             {'G', kCtrlDown, kCmdToggleDrawingText},
+            {key::kHome, kCtrlDown, kCmdScrollHome},
+            {key::kEnd, kCtrlDown, kCmdScrollEnd},
+            {key::kLeft, kCtrlDown, kCmdScrollLineLeft},
+            {key::kRight, kCtrlDown, kCmdScrollLineRight},
+            {key::kUp, kCtrlDown, kCmdScrollLineUp},
+            {key::kDown, kCtrlDown, kCmdScrollLineDown},
+            {key::kPrior, 0, kCmdScrollPageUp},
+            {key::kNext, 0, kCmdScrollPageDown},
+            {key::kPrior, kAltDown, kCmdScrollPageLeft},
+            {key::kNext, kAltDown, kCmdScrollPageRight},
+        }));
+    }
+    return platform::FindAccelerators(kTable);
+}
+
+// While the text area has the focus only these keys are the schematic's; the others are
+// the editor's own.
+const platform::AcceleratorTable* TextAreaAccelerators()
+{
+    constexpr int kTable = 517;
+    if (!platform::FindAccelerators(kTable)) {
+        using namespace platform;
+        RegisterAccelerators(AcceleratorTable(kTable, {
+            {key::kPrior, kCtrlDown, kCmdPreviousTab},
+            {key::kNext, kCtrlDown, kCmdNextTab},
+            {'G', kCtrlDown, kCmdToggleDrawingText},
         }));
     }
     return platform::FindAccelerators(kTable);
@@ -131,6 +157,7 @@ CCirDraw::CCirDraw()
     InstallViewOptionCommands();
     InstallPageCommands();
     InstallFlagCommands();
+    InstallScrollKeys();
     // The zoom steps stop at the ends of the table.
     OnUpdate(kCmdZoomIn, [this](platform::CommandUI& ui) {
         const PageRecord* record = PanePageRecord(GetActivePane());
@@ -143,6 +170,19 @@ CCirDraw::CCirDraw()
 }
 
 CCirDraw::~CCirDraw() = default;
+
+bool CCirDraw::PreTranslateKey(const platform::KeyEvent& event)
+{
+    if (!textArea.HasFocus())
+        return CCTDraw::PreTranslateKey(event);
+    int command = TextAreaAccelerators()->Translate(event);
+    if (!command && Accelerators())
+        command = Accelerators()->Translate(event);
+    if (!command)
+        return false;
+    ExecuteCommand(command);
+    return true;
+}
 
 bool* CCirDraw::ViewOptionSwitch(int command)
 {

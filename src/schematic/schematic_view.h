@@ -24,6 +24,10 @@ class CPageTabBar;
 constexpr int kCmdRemoveSplits = 17501, kCmdSplitVertical = 17503, kCmdSplitHorizontal = 17507;
 constexpr int kCmdToggleDrawingText = 17669;
 constexpr int kCmdPreviousTab = 17638, kCmdNextTab = 17639;
+// Keys that scroll the drawing panes.
+constexpr int kCmdScrollHome = 17632, kCmdScrollEnd = 17633, kCmdScrollLineLeft = 17634, kCmdScrollLineRight = 17635;
+constexpr int kCmdScrollLineUp = 17636, kCmdScrollLineDown = 17637, kCmdScrollPageUp = 17640;
+constexpr int kCmdScrollPageDown = 17641, kCmdScrollPageLeft = 17642, kCmdScrollPageRight = 17643;
 constexpr int kCmdAddPage = 12200, kCmdDeletePage = 12201, kCmdRenamePage = 12202;
 // Edit/Go To Flag... and the flag menu of its tool button (one command a flag).
 constexpr int kCmdGoToFlag = 17317, kCmdFirstFlag = 22000, kCmdLastFlag = 22499;
@@ -58,6 +62,8 @@ public:
     // The text area takes the focus when it fills the only pane.
     void OnSetFocus() override;
     void OnPaint(platform::DrawContext& dc) override;
+    // While the text area has the focus, only the keys it shares with the drawing.
+    bool PreTranslateKey(const platform::KeyEvent& event) override;
 
     // The pane's rectangle in client pixels; empty when the pane does not exist. Panes
     // are 0 top-right, 1 top-left, 2 bottom-left, 3 bottom-right.
@@ -195,6 +201,8 @@ private:
     // Edit/Delete Page... and the page tab bar's menu; Go To Flag and its menu.
     void InstallPageCommands();
     void InstallFlagCommands();
+    // Ctrl+Home, Ctrl+End, Ctrl+arrows, PgUp, PgDn, Alt+PgUp and Alt+PgDn (schematic_scroll_keys.cpp).
+    void InstallScrollKeys();
     // The Options/View commands: view option bits, the title block's Border and Title,
     // and the operating-point switches.
     void InstallViewOptionCommands();

@@ -1,7 +1,7 @@
 // Pages and flags of a schematic window as a user meets them through the main frame:
 // Edit/Delete Page... and the tab bar's Delete item, Edit/Go To Flag... and the flag menu
-// of its tool button, and the Options/View switches kept by File/Save and brought back by
-// File/Open.
+// of its tool button, the keys that move the drawing, and the Options/View switches kept
+// by File/Save and brought back by File/Open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -342,4 +342,61 @@ TEST_F(SchematicPages, AFilesNodeVoltagesBitIsDropped) {
     CCirDraw* view = Open(path);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->viewOptions, kViewNodeNumbers | kViewGridText);
+}
+
+// The keys move the active pane: a line is 48 units, a page the pane's height (width
+// with Alt); Ctrl+Home goes to the corner, Ctrl+End centres the drawing's far corner.
+// With the text area in focus they are the editor's.
+TEST_F(SchematicPages, TheKeysScrollTheActivePane) {
+    CCirDraw* view = OpenThreePages();
+    ASSERT_NE(view, nullptr);
+    const int pane = CCirDraw::kMainPane;
+    view->ShowTab(pane, 2);  // the page that reaches to grid 400, 300
+    view->SetFocus();
+    automation::SendKey(*view, platform::key::kHome, platform::kCtrlDown);
+    const PageRecord& page = view->document->pages.at(2);
+    ASSERT_EQ(page.scrollX[pane], 0);
+    ASSERT_EQ(page.scrollY[pane], 0);
+    const platform::Rect r = view->PaneRect(pane);
+    using namespace platform::key;
+    struct Key {
+        int key, modifiers;
+        int32_t x, y;  // the scroll position after the key
+    } const keys[] = {
+        {kDown, platform::kCtrlDown, 0, 48},
+        {kRight, platform::kCtrlDown, 48, 48},
+        {kNext, 0, 48, 48 + r.Height()},
+        {kNext, platform::kAltDown, 48 + r.Width(), 48 + r.Height()},
+        {kPrior, platform::kAltDown, 48, 48 + r.Height()},
+        {kPrior, 0, 48, 48},
+        {kUp, platform::kCtrlDown, 48, 0},
+        {kLeft, platform::kCtrlDown, 0, 0},
+        {kUp, platform::kCtrlDown, 0, 0},  // not above the top
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(std::to_string(k.key) + " " + std::to_string(k.modifiers));
+        automation::SendKey(*view, k.key, k.modifiers);
+        EXPECT_EQ(page.scrollX[pane], k.x);
+        EXPECT_EQ(page.scrollY[pane], k.y);
+    }
+    // The far corner of the drawing: the OUT flag's text past grid 400, 300.
+    automation::SendKey(*view, kEnd, platform::kCtrlDown);
+    const platform::Point corner = view->GridToPixel(pane, 400, 300);
+    EXPECT_GT(corner.x, 0);
+    EXPECT_LT(corner.x, r.Width() / 2);
+    EXPECT_GT(corner.y, 0);
+    EXPECT_LT(corner.y, r.Height() / 2);
+    EXPECT_EQ(view->document->schematic.panePage[pane], 2);
+
+    // The text area takes PgDn for itself; Ctrl+PgDn still goes to the next tab.
+    automation::SendKey(*view, kHome, platform::kCtrlDown);
+    view->ShowTab(pane, -1);
+    ASSERT_TRUE(view->IsTextPane(pane));
+    view->textArea.SetFocus();
+    ASSERT_TRUE(view->textArea.HasFocus());
+    automation::SendKey(view->textArea, kNext);
+    EXPECT_EQ(page.scrollY[pane], 0);
+    automation::SendKey(view->textArea, kNext, platform::kCtrlDown);
+    EXPECT_FALSE(view->IsTextPane(pane));
+    EXPECT_EQ(view->panePage[pane], 0);
 }
