@@ -448,6 +448,17 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
         if (const int pane = PaneFromPoint(p); pane >= 0) {
             activePane = pane;
             panPoint_ = p;
+            // Shift: the pane goes between scale 1 and 4, centred on the clicked point.
+            if (PageRecord* record = PanePageRecord(pane); record && (event.flags & platform::kMouseShift) && !IsTextPane(pane)) {
+                const platform::Rect r = PaneRect(pane);
+                const platform::Point grid = PixelToGrid(pane, {p.x - r.left, p.y - r.top});
+                record->zoom[pane] = record->zoom[pane] == 1.0 ? 4.0 : 1.0;
+                keepFitted_ = false;
+                ScrollToCentre(pane, grid.x, grid.y);
+                Invalidate(r);
+                SetModified(1);
+                return;
+            }
         }
         break;
     case MouseAction::Move:

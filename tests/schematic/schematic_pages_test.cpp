@@ -1,7 +1,8 @@
 // Pages and flags of a schematic window as a user meets them through the main frame:
 // Edit/Delete Page... and the tab bar's Delete item, Edit/Go To Flag... and the flag menu
-// of its tool button, the keys that move the drawing, and the Options/View switches kept
-// by File/Save and brought back by File/Open.
+// of its tool button, the keys that move the drawing, Shift with the right button between
+// two scales, and the Options/View switches kept by File/Save and brought back by
+// File/Open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -399,4 +400,33 @@ TEST_F(SchematicPages, TheKeysScrollTheActivePane) {
     automation::SendKey(view->textArea, kNext, platform::kCtrlDown);
     EXPECT_FALSE(view->IsTextPane(pane));
     EXPECT_EQ(view->panePage[pane], 0);
+}
+
+// Shift and a right click: scale 1 becomes 4 and anything else 1, centred on the click.
+TEST_F(SchematicPages, ShiftRightClickGoesBetweenScaleOneAndFour) {
+    CCirDraw* view = OpenThreePages();
+    ASSERT_NE(view, nullptr);
+    const int pane = CCirDraw::kMainPane;
+    const PageRecord& page = view->document->pages.at(0);
+    const platform::Rect r = view->PaneRect(pane);
+    const double fitted = page.zoom[pane];
+    const double expected[] = {fitted == 1.0 ? 4.0 : 1.0, fitted == 1.0 ? 1.0 : 4.0, fitted == 1.0 ? 4.0 : 1.0};
+    for (double scale : expected) {
+        SCOPED_TRACE(scale);
+        // The IN flag, wherever the pane shows it.
+        const platform::Point at = view->GridToPixel(pane, 300, 200);
+        ASSERT_TRUE(at.x >= 0 && at.x < r.Width() && at.y >= 0 && at.y < r.Height());
+        const platform::Point client{at.x + r.left, at.y + r.top};
+        view->modified = 0;
+        automation::SendMouse(*view, platform::MouseAction::RightDown, client,
+                              platform::kRightButton | platform::kMouseShift);
+        automation::SendMouse(*view, platform::MouseAction::RightUp, client, platform::kMouseShift);
+        EXPECT_EQ(page.zoom[pane], scale);
+        EXPECT_TRUE(view->modified);
+        // The clicked point, to the grid point nearest it, lies in the pane's centre.
+        const platform::Point now = view->GridToPixel(pane, 300, 200);
+        const double slack = 8 / scale + 1;
+        EXPECT_NEAR(now.x, r.Width() / 2, slack);
+        EXPECT_NEAR(now.y, r.Height() / 2, slack);
+    }
 }
