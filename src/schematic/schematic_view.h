@@ -189,6 +189,10 @@ public:
     // information text of what lies under the cursor. False when the cursor is not over a
     // drawing pane of this view.
     bool BuildHoverText(std::string& track, std::string& information);
+    // The status prompt for the part of the window under the mouse: the text area, a
+    // scroll bar, a page tab bar or its scroll buttons, a split bar or a drawing pane;
+    // empty when the mouse is elsewhere.
+    std::string HintForCursor();
     // The cursor for a client point with the keys held (MouseFlag bits).
     platform::Cursor CursorForPoint(platform::Point p, int keyFlags) const;
     // With the Cross-hair Cursor option, the cross-hair follows the mouse to the grid

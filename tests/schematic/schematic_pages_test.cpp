@@ -1,8 +1,8 @@
 // Pages and flags of a schematic window as a user meets them through the main frame:
 // Edit/Delete Page... and the tab bar's Delete item, Edit/Go To Flag... and the flag menu
 // of its tool button, the keys that move the drawing, Shift with the right button between
-// two scales, and the Options/View switches kept by File/Save and brought back by
-// File/Open.
+// two scales, the status prompt naming the part of the window under the mouse, and the
+// Options/View switches kept by File/Save and brought back by File/Open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/main_tool_bar.h"
+#include "app/track_pane.h"
 #include "app/tool_buttons.h"
 #include "circuit/document_files.h"
 #include "foundation/message_codes.h"
@@ -59,6 +60,7 @@ void DrawThreePages(CircuitDocument& doc) {
 struct SchematicPages : SchematicFrame {
     void SetUp() override {
         OpenSchematicFrame("ob7schempages");
+        frame.CreateStatusBar(true);
         frame.Show(true);
     }
     CCirDraw* Open(const std::string& path) {
@@ -429,4 +431,57 @@ TEST_F(SchematicPages, ShiftRightClickGoesBetweenScaleOneAndFour) {
         EXPECT_NEAR(now.x, r.Width() / 2, slack);
         EXPECT_NEAR(now.y, r.Height() / 2, slack);
     }
+}
+
+// The prompt names the part of the window under the mouse where no part or node lies.
+TEST_F(SchematicPages, ThePromptNamesThePartOfTheWindowUnderTheMouse) {
+    CCirDraw* view = OpenThreePages();
+    ASSERT_NE(view, nullptr);
+    const int pane = CCirDraw::kMainPane;
+    CPageTabBar& bar = *view->tabBars[pane];
+    auto centre = [](platform::Window& w) {
+        const platform::Rect r = w.ClientRect();
+        return w.ClientToScreen({r.Width() / 2, r.Height() / 2});
+    };
+    auto button = [&](int k) {
+        const int h = bar.ClientRect().Height();
+        const platform::Point p{(k - 1) * (h - 1) - 1 + h / 2, h / 2};
+        EXPECT_EQ(bar.ButtonAt(p), k);
+        return bar.ClientToScreen(p);
+    };
+    platform::Point splitBox{-1, -1};
+    const platform::Rect client = view->ClientRect();
+    for (int y = 0; y < 8 && splitBox.x < 0; ++y)
+        for (int x = client.Width() - 1; x > client.Width() - 20 && splitBox.x < 0; --x)
+            if (view->SplitHitTest({x, y})) splitBox = {x, y};
+    ASSERT_GE(splitBox.x, 0);
+    const platform::Point empty = view->GridToPixel(pane, 200, 100);
+    const platform::Rect r = view->PaneRect(pane);
+    struct Case {
+        const char* where;
+        platform::Point screen;
+        std::string prompt;
+    } const cases[] = {
+        {"drawing", view->ClientToScreen({empty.x + r.left, empty.y + r.top}), "Drawing area"},
+        {"vertical scroll bar", centre(view->vScrollBars[pane]), "Scroll bar"},
+        {"horizontal scroll bar", centre(view->hScrollBars[pane]), "Scroll bar"},
+        {"first button", button(1), "Scroll to first page tab."},
+        {"left button", button(2), "Scroll page tabs to the left."},
+        {"right button", button(3), "Scroll page tabs to the right."},
+        {"last button", button(4), "Scroll to last page tab."},
+        {"tabs", bar.ClientToScreen({bar.ClientRect().Width() - 8, 4}),
+         "Click on a name to select the page. Double-click to edit the name."},
+        {"split box", view->ClientToScreen(splitBox), "Splitter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        platform::Window::SetCursorPos(c.screen);
+        UpdateTrackPane(frame);
+        EXPECT_EQ(frame.PaneText(kPanePrompt), c.prompt);
+    }
+    view->ShowTab(pane, -1);
+    platform::Application::PumpMessages();
+    platform::Window::SetCursorPos(centre(view->textArea));
+    UpdateTrackPane(frame);
+    EXPECT_EQ(frame.PaneText(kPanePrompt), "Text area");
 }
