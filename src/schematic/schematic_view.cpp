@@ -90,16 +90,25 @@ bool PageDrawingExtents(const CircuitDocument& doc, int page, Rect32& extents)
     return any;
 }
 
+// The keys the drawing shares with its text area.
+std::vector<platform::Accelerator> SharedKeys()
+{
+    using namespace platform;
+    return {
+        {key::kPrior, kCtrlDown, kCmdPreviousTab},
+        {key::kNext, kCtrlDown, kCmdNextTab},
+        {'G', kCtrlDown, kCmdToggleDrawingText},
+    };
+}
+
 // The schematic's own keys, tried after the drawing windows' table.
 const platform::AcceleratorTable* SchematicAccelerators()
 {
     constexpr int kTable = 505;
     if (!platform::FindAccelerators(kTable)) {
         using namespace platform;
-        RegisterAccelerators(AcceleratorTable(kTable, {
-            {key::kPrior, kCtrlDown, kCmdPreviousTab},
-            {key::kNext, kCtrlDown, kCmdNextTab},
-            {'G', kCtrlDown, kCmdToggleDrawingText},
+        std::vector<Accelerator> keys = SharedKeys();
+        keys.insert(keys.end(), {
             {key::kHome, kCtrlDown, kCmdScrollHome},
             {key::kEnd, kCtrlDown, kCmdScrollEnd},
             {key::kLeft, kCtrlDown, kCmdScrollLineLeft},
@@ -110,24 +119,19 @@ const platform::AcceleratorTable* SchematicAccelerators()
             {key::kNext, 0, kCmdScrollPageDown},
             {key::kPrior, kAltDown, kCmdScrollPageLeft},
             {key::kNext, kAltDown, kCmdScrollPageRight},
-        }));
+        });
+        RegisterAccelerators(AcceleratorTable(kTable, std::move(keys)));
     }
     return platform::FindAccelerators(kTable);
 }
 
-// While the text area has the focus only these keys are the schematic's; the others are
-// the editor's own.
+// While the text area has the focus only the shared keys are the schematic's; the others
+// are the editor's own.
 const platform::AcceleratorTable* TextAreaAccelerators()
 {
     constexpr int kTable = 517;
-    if (!platform::FindAccelerators(kTable)) {
-        using namespace platform;
-        RegisterAccelerators(AcceleratorTable(kTable, {
-            {key::kPrior, kCtrlDown, kCmdPreviousTab},
-            {key::kNext, kCtrlDown, kCmdNextTab},
-            {'G', kCtrlDown, kCmdToggleDrawingText},
-        }));
-    }
+    if (!platform::FindAccelerators(kTable))
+        platform::RegisterAccelerators(platform::AcceleratorTable(kTable, SharedKeys()));
     return platform::FindAccelerators(kTable);
 }
 
