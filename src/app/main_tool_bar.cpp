@@ -266,9 +266,10 @@ void CMainToolBar::OnMouse(const platform::MouseEvent& event) {
 }
 
 platform::Menu* CMainToolBar::DropDownMenu(int command) {
-    if (command != 17584 || !view_) return nullptr;
+    if ((command != 17584 && command != 17317) || !view_) return nullptr;
     dropDown_.Clear();
-    view_->FillGraphicsMenu(dropDown_);
+    if (command == 17584) view_->FillGraphicsMenu(dropDown_);
+    else view_->FillFlagMenu(dropDown_);
     return &dropDown_;
 }
 

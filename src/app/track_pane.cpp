@@ -30,12 +30,16 @@ void UpdateTrackPane(CMainFrame& frame) {
     if (!frame.IsCreated() || !frame.StatusBarShown() || !Preferences.statusBarTrack) return;
     std::string text;
     int max = 0;
-    // The schematic under the mouse names the grid point, and in the prompt what lies there.
+    // The schematic under the mouse names the grid point, and in the prompt what lies
+    // there, else which part of the window the mouse is over.
     for (CDraw* view : ViewList()) {
         auto* schematic = dynamic_cast<CCirDraw*>(view);
+        if (!schematic || (schematic->flags & 3)) continue;
+        const std::string hint = schematic->HintForCursor();
+        if (hint.empty()) continue;
         std::string information;
-        if (!schematic || (schematic->flags & 3) || !schematic->BuildHoverText(text, information)) continue;
-        if (!information.empty()) frame.SetPromptText(information);
+        schematic->BuildHoverText(text, information);
+        frame.SetPromptText(information.empty() ? hint : information);
         break;
     }
     if (CMDIFrame* top = GetTopFrame()) {

@@ -76,7 +76,9 @@ struct SchematicSettings {
     int32_t textQuad = 0;
     double scale = 1.0;
     double printerScale = 1.0;
-    int32_t viewBits = 0x100;
+    // The view options (the schematic's Options/View bits); a new circuit shows attribute
+    // and grid texts. The file always writes bit 0x100.
+    int32_t viewBits = 0x130;
 };
 
 struct CircuitTitleBlock {

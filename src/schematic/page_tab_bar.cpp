@@ -302,9 +302,11 @@ void CPageTabBar::OnMouse(const platform::MouseEvent& event)
             return;
         platform::Menu menu;
         menu.Append(kCmdAddPage, "Add Page");
+        const int pages = view_.document ? static_cast<int>(view_.document->pages.size()) : 0;
+        if (tab >= 1 && pages > 1)
+            menu.Append(kCmdDeletePage, "Delete '" + view_.PageTabName(tab) + "'");
         if (tab >= 1)
             menu.Append(kCmdRenamePage, "Rename...");
-        const int pages = view_.document ? static_cast<int>(view_.document->pages.size()) : 0;
         int index = pages;
         if (tab < 1) {
             index = 0;
@@ -317,6 +319,8 @@ void CPageTabBar::OnMouse(const platform::MouseEvent& event)
         const int chosen = TrackPopupMenu(menu, ClientToScreen({p.x + 4, p.y - 5}));
         if (chosen == kCmdAddPage)
             view_.AddPage(index, "");
+        else if (chosen == kCmdDeletePage && view_.DeletePage(tab - 1))
+            view_.AfterPagesDeleted();
         else if (chosen == kCmdRenamePage)
             view_.RenamePage(tab - 1);
         Invalidate();

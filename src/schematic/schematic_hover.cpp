@@ -1,12 +1,15 @@
 // What the status bar says about the point under the mouse in a schematic: the grid
-// position, and the part or node there; the cursor that shows what a press does, and
-// the cross-hair through the grid point nearest the mouse.
+// position, and the part or node there, or which part of the window it is; the cursor
+// that shows what a press does, and the cross-hair through the grid point nearest the
+// mouse.
 #include "schematic/schematic_view.h"
 
 #include "circuit/node_numbering.h"
+#include "foundation/string_table.h"
 #include "libraries/component_def.h"
 #include "platform/draw_context.h"
 #include "schematic/object_bounds.h"
+#include "schematic/page_tab_bar.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
@@ -60,6 +63,45 @@ std::string NodeText(const CircuitDocument& doc, int node)
 }
 
 }  // namespace
+
+std::string CCirDraw::HintForCursor()
+{
+    constexpr int kTextArea = 17886, kDrawingArea = 17887, kSplitter = 17889, kScrollBar = 17894;
+    constexpr int kTabBar = 12363, kFirstTabButton = 19200;
+    if (!IsCreated() || !IsVisible())
+        return {};
+    const platform::Point mouse = platform::Window::CursorPos();
+    // The mouse in a window's client pixels, when it lies on the shown window.
+    auto at = [&mouse](const platform::Window& w, platform::Point& p) {
+        if (!w.IsCreated() || !w.IsVisible())
+            return false;
+        const platform::Point origin = w.ClientToScreen({0, 0});
+        const platform::Rect r = w.ClientRect();
+        p = {mouse.x - origin.x, mouse.y - origin.y};
+        return p.x >= 0 && p.y >= 0 && p.x < r.Width() && p.y < r.Height();
+    };
+    auto text = [](int id) {
+        const char* prompt = FindResString(id);
+        return std::string(prompt ? prompt : "");
+    };
+    platform::Point p;
+    if (!at(*this, p))
+        return {};
+    platform::Point local;
+    if (at(textArea, local))
+        return text(kTextArea);
+    for (int pane = 0; pane < 4; ++pane) {
+        if (at(hScrollBars[pane], local) || at(vScrollBars[pane], local))
+            return text(kScrollBar);
+        if (const auto& bar = tabBars[static_cast<size_t>(pane)]; bar && at(*bar, local)) {
+            const int button = bar->ButtonAt(local);
+            return text(button ? kFirstTabButton + button - 1 : kTabBar);
+        }
+    }
+    if (SplitHitTest(p))
+        return text(kSplitter);
+    return PaneFromPoint(p) >= 0 ? text(kDrawingArea) : std::string();
+}
 
 bool CCirDraw::BuildHoverText(std::string& track, std::string& information)
 {

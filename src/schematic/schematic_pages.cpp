@@ -1,10 +1,12 @@
-// The pages of a schematic: which page each pane shows, the tabs that switch them and the
-// adding of pages.
+// The pages of a schematic: which page each pane shows, the tabs that switch them, and the
+// adding, deleting and renaming of pages.
 #include "schematic/schematic_view.h"
 
+#include "circuit/node_numbering.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "schematic/page_tab_bar.h"
+#include "ui/framework/dialog_templates.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/shell_state.h"
 
@@ -15,8 +17,24 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kMsgPageNameTaken = 13515;
+constexpr int kMsgPageNameTaken = 13515, kMsgKeepOnePage = 13553, kMsgPageNotEmpty = 13555;
 constexpr size_t kPageNameLimit = 40;
+
+// Edit/Delete Page...: the pages to delete, chosen from a list; choosing every page is
+// refused while the list stays open.
+class CDeletePagesDlg : public CListChoiceDlg {
+public:
+    explicit CDeletePagesDlg(platform::Window* parent) : CListChoiceDlg(kCmdDeletePage, parent) {}
+    void OnOK() override
+    {
+        if (static_cast<int>(SelectedItems(kIdChoiceList).size()) == ItemCount(kIdChoiceList)) {
+            ReportMessage("PE", this, kMsgKeepOnePage);
+            FocusItem(kIdChoiceList);
+            return;
+        }
+        CListChoiceDlg::OnOK();
+    }
+};
 
 }  // namespace
 
@@ -151,6 +169,90 @@ int CCirDraw::AddPage(int index, const std::string& name)
     OnDocumentChanged();
     Invalidate();
     return 0;
+}
+
+int CCirDraw::DeletePage(int page)
+{
+    if (!document || page < 0 || page >= static_cast<int>(document->pages.size()))
+        return 0;
+    CircuitDocument& doc = *document;
+    auto onPage = [page](const auto& element) { return element->page == page; };
+    const bool used = std::any_of(doc.objects.begin(), doc.objects.end(), onPage) ||
+                      std::any_of(doc.gridTexts.begin(), doc.gridTexts.end(), onPage);
+    if (used && ReportMessage("PSE", this, kStyleYesNoCancel | kIconQuestion, kMsgPageNotEmpty,
+                              doc.pages[static_cast<size_t>(page)].name.c_str()) != kButtonYes)
+        return 0;
+    // Removed one by one, so that what points at a part (kept text offsets, the unresolved
+    // part) goes with it and the value texts are dropped with the change count.
+    for (size_t i = doc.objects.size(); i-- > 0;)
+        if (doc.objects[i]->page == page)
+            doc.RemoveObject(i);
+    std::erase_if(doc.gridTexts, onPage);
+    for (auto& o : doc.objects)
+        if (o->page > page)
+            --o->page;
+    for (auto& t : doc.gridTexts)
+        if (t->page > page)
+            --t->page;
+    doc.pages.erase(doc.pages.begin() + page);
+    for (int& shown : panePage)
+        if (shown > page)
+            --shown;
+    return 1;
+}
+
+void CCirDraw::AfterPagesDeleted()
+{
+    if (!document)
+        return;
+    OnDocumentChanged();
+    NumberSchematicNodes(*document, false);
+    const int last = static_cast<int>(document->pages.size()) - 1;
+    for (int pane = 0; pane < 4; ++pane) {
+        panePage[pane] = std::min(panePage[pane], last);
+        paneFirstTab[pane] = std::min(paneFirstTab[pane], last + 1);
+    }
+    UpdateAllPaneScrollBars();
+    KeepPaneSettings();
+    for (const auto& bar : tabBars)
+        if (bar)
+            bar->Invalidate();
+    Invalidate();
+}
+
+void CCirDraw::DeletePagesCommand()
+{
+    if (!document || document->pages.size() < 2)
+        return;
+    CommitInPlaceEdit();
+    CDeletePagesDlg dialog(this);
+    dialog.caption = "Delete Page";
+    for (const PageRecord& p : document->pages)
+        dialog.items.push_back(p.name);
+    const int pane = GetActivePane();
+    dialog.initialSelection = pane >= 0 ? panePage[pane] : 0;
+    if (dialog.DoModal() != 1)
+        return;
+    std::vector<int> chosen = dialog.results;
+    std::sort(chosen.rbegin(), chosen.rend());
+    bool any = false;
+    for (int page : chosen)
+        any = DeletePage(page) || any;
+    if (any)
+        AfterPagesDeleted();
+}
+
+void CCirDraw::InstallPageCommands()
+{
+    OnCommand(kCmdDeletePage, [this](int) { DeletePagesCommand(); });
+    OnUpdate(kCmdDeletePage, [this](platform::CommandUI& ui) {
+        ui.Enable(CanChangePages() && document && document->pages.size() > 1);
+    });
+}
+
+bool CCirDraw::CanChangePages() const
+{
+    return Shell.analysisKind == -1 && !Shell.digitalPathDialogOpen;
 }
 
 void CCirDraw::RenamePage(int page)

@@ -359,6 +359,8 @@ void CCirDraw::KeepPaneSettings()
     s.splitterX = splitX;
     s.splitterY = splitY;
     s.textQuad = textPane;
+    s.viewBits = viewOptions;
+    s.scale = lastZoom;
 }
 
 void CCirDraw::TakePaneSettings()
@@ -376,6 +378,9 @@ void CCirDraw::TakePaneSettings()
     splitY = std::max(0, s.splitterY);
     // A file from before the text pane word, or a new circuit: the text area in no pane.
     textPane = s.textQuad > 0 ? s.textQuad : (kNoTextPane | 1);
+    // Node voltages need a solution, which a file does not carry.
+    viewOptions = s.viewBits & ~(kViewFileBit | kViewNodeVoltages);
+    lastZoom = s.scale;
 }
 
 void CCirDraw::PaintPaneFrames(platform::DrawContext& dc)

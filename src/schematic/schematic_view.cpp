@@ -111,18 +111,48 @@ const CCirDraw::PageExtents& CCirDraw::CachedPageExtents(int page)
     return *e;
 }
 
+// The keys the drawing shares with its text area.
+std::vector<platform::Accelerator> SharedKeys()
+{
+    using namespace platform;
+    return {
+        {key::kPrior, kCtrlDown, kCmdPreviousTab},
+        {key::kNext, kCtrlDown, kCmdNextTab},
+        {'G', kCtrlDown, kCmdToggleDrawingText},
+    };
+}
+
 // The schematic's own keys, tried after the drawing windows' table.
 const platform::AcceleratorTable* SchematicAccelerators()
 {
     constexpr int kTable = 505;
     if (!platform::FindAccelerators(kTable)) {
         using namespace platform;
-        RegisterAccelerators(AcceleratorTable(kTable, {
-            {key::kPrior, kCtrlDown, kCmdPreviousTab},
-            {key::kNext, kCtrlDown, kCmdNextTab},
-            {'G', kCtrlDown, kCmdToggleDrawingText},
-        }));
+        std::vector<Accelerator> keys = SharedKeys();
+        keys.insert(keys.end(), {
+            {key::kHome, kCtrlDown, kCmdScrollHome},
+            {key::kEnd, kCtrlDown, kCmdScrollEnd},
+            {key::kLeft, kCtrlDown, kCmdScrollLineLeft},
+            {key::kRight, kCtrlDown, kCmdScrollLineRight},
+            {key::kUp, kCtrlDown, kCmdScrollLineUp},
+            {key::kDown, kCtrlDown, kCmdScrollLineDown},
+            {key::kPrior, 0, kCmdScrollPageUp},
+            {key::kNext, 0, kCmdScrollPageDown},
+            {key::kPrior, kAltDown, kCmdScrollPageLeft},
+            {key::kNext, kAltDown, kCmdScrollPageRight},
+        });
+        RegisterAccelerators(AcceleratorTable(kTable, std::move(keys)));
     }
+    return platform::FindAccelerators(kTable);
+}
+
+// While the text area has the focus only the shared keys are the schematic's; the others
+// are the editor's own.
+const platform::AcceleratorTable* TextAreaAccelerators()
+{
+    constexpr int kTable = 517;
+    if (!platform::FindAccelerators(kTable))
+        platform::RegisterAccelerators(platform::AcceleratorTable(kTable, SharedKeys()));
     return platform::FindAccelerators(kTable);
 }
 
@@ -150,6 +180,9 @@ CCirDraw::CCirDraw()
     });
     OnUpdate(kCmdAddPage, [](platform::CommandUI& ui) { ui.Enable(Shell.analysisKind == -1 && !Shell.digitalPathDialogOpen); });
     InstallViewOptionCommands();
+    InstallPageCommands();
+    InstallFlagCommands();
+    InstallScrollKeys();
     // The zoom steps stop at the ends of the table.
     OnUpdate(kCmdZoomIn, [this](platform::CommandUI& ui) {
         const PageRecord* record = PanePageRecord(GetActivePane());
@@ -162,6 +195,19 @@ CCirDraw::CCirDraw()
 }
 
 CCirDraw::~CCirDraw() = default;
+
+bool CCirDraw::PreTranslateKey(const platform::KeyEvent& event)
+{
+    if (!textArea.HasFocus())
+        return CCTDraw::PreTranslateKey(event);
+    int command = TextAreaAccelerators()->Translate(event);
+    if (!command && Accelerators())
+        command = Accelerators()->Translate(event);
+    if (!command)
+        return false;
+    ExecuteCommand(command);
+    return true;
+}
 
 bool* CCirDraw::ViewOptionSwitch(int command)
 {
@@ -205,6 +251,7 @@ void CCirDraw::InstallViewOptionCommands()
             } else {
                 ViewOptionChanged();
             }
+            KeepPaneSettings();
             SetModified(1);
         });
         OnUpdate(command, [this, bit = bit, valuesPresent](platform::CommandUI& ui) {
@@ -383,6 +430,7 @@ void CCirDraw::ZoomStep(int command)
     record->scrollX[pane] = std::max(0, cx - static_cast<int32_t>(scale * 0.5 * w));
     record->scrollY[pane] = std::max(0, cy - static_cast<int32_t>(scale * 0.5 * h));
     lastZoom = scale;
+    KeepPaneSettings();
     SetModified(1);
     UpdatePaneScrollBars(pane);
     Invalidate(PaneRect(pane));
@@ -428,6 +476,17 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
         if (const int pane = PaneFromPoint(p); pane >= 0) {
             activePane = pane;
             panPoint_ = p;
+            // Shift: the pane goes between scale 1 and 4, centred on the clicked point.
+            if (PageRecord* record = PanePageRecord(pane); record && (event.flags & platform::kMouseShift) && !IsTextPane(pane)) {
+                const platform::Rect r = PaneRect(pane);
+                const platform::Point grid = PixelToGrid(pane, {p.x - r.left, p.y - r.top});
+                record->zoom[pane] = record->zoom[pane] == 1.0 ? 4.0 : 1.0;
+                keepFitted_ = false;
+                ScrollToCentre(pane, grid.x, grid.y);
+                Invalidate(r);
+                SetModified(1);
+                return;
+            }
         }
         break;
     case MouseAction::Move:

@@ -25,7 +25,13 @@ class CPageTabBar;
 constexpr int kCmdRemoveSplits = 17501, kCmdSplitVertical = 17503, kCmdSplitHorizontal = 17507;
 constexpr int kCmdToggleDrawingText = 17669;
 constexpr int kCmdPreviousTab = 17638, kCmdNextTab = 17639;
-constexpr int kCmdAddPage = 12200, kCmdRenamePage = 12202;
+// Keys that scroll the drawing panes.
+constexpr int kCmdScrollHome = 17632, kCmdScrollEnd = 17633, kCmdScrollLineLeft = 17634, kCmdScrollLineRight = 17635;
+constexpr int kCmdScrollLineUp = 17636, kCmdScrollLineDown = 17637, kCmdScrollPageUp = 17640;
+constexpr int kCmdScrollPageDown = 17641, kCmdScrollPageLeft = 17642, kCmdScrollPageRight = 17643;
+constexpr int kCmdAddPage = 12200, kCmdDeletePage = 12201, kCmdRenamePage = 12202;
+// Edit/Go To Flag... and the flag menu of its tool button (one command a flag).
+constexpr int kCmdGoToFlag = 17317, kCmdFirstFlag = 22000, kCmdLastFlag = 22499;
 // Options/View.
 constexpr int kCmdViewAttributeText = 17400, kCmdViewGridText = 17402, kCmdViewNodeNumbers = 17403;
 constexpr int kCmdViewNodeVoltages = 17404, kCmdViewPinConnections = 17405, kCmdViewBorder = 17406;
@@ -40,6 +46,7 @@ constexpr int kNoTextPane = 0x1000;
 enum SchematicViewFlags : int {
     kViewNodeNumbers = 1, kViewNodeVoltages = 2, kViewPinConnections = 4, kViewGridText = 0x10,
     kViewAttributeText = 0x20, kViewCrossHair = 0x200, kViewGrid = 0x400,
+    kViewFileBit = 0x100,  // set in every file's word; no option
 };
 
 class CCirDraw : public CCTDraw {
@@ -56,6 +63,8 @@ public:
     // The text area takes the focus when it fills the only pane.
     void OnSetFocus() override;
     void OnPaint(platform::DrawContext& dc) override;
+    // While the text area has the focus, only the keys it shares with the drawing.
+    bool PreTranslateKey(const platform::KeyEvent& event) override;
 
     // The pane's rectangle in client pixels; empty when the pane does not exist. Panes
     // are 0 top-right, 1 top-left, 2 bottom-left, 3 bottom-right.
@@ -169,11 +178,36 @@ public:
     int AddPage(int index, const std::string& name);
     // Asks a new name for the page; a name another page (or the text tab) has is refused.
     void RenamePage(int page);
+    // Deletes the page and what lies on it, asking first when something does; later pages
+    // move down. 1 when deleted, 0 when the user kept the page.
+    int DeletePage(int page);
+    // After deleting: nodes numbered again, every pane on a page that exists, repainted.
+    void AfterPagesDeleted();
+    // Edit/Delete Page...: the pages to delete, chosen from a list.
+    void DeletePagesCommand();
+    // Pages change only while no analysis is active and the digital path dialog is closed.
+    bool CanChangePages() const;
+
+    // Flags (schematic_flags.cpp): grid texts marked as flags, in list order.
+    std::vector<const GridText*> Flags() const;
+    // Shows the flag's page in the pane, centred on the flag.
+    void GoToFlag(int pane, const GridText& flag);
+    // The Go To Flag tool button's menu: one item a flag, in columns of 20.
+    void FillFlagMenu(platform::Menu& menu) override;
+    // Scrolls the pane so that the grid point lies in its centre (as near as the page's
+    // scroll range allows); the pane is repainted.
+    void ScrollToCentre(int pane, int32_t gx, int32_t gy);
+    // The pane that was active when the flag menu opened.
+    int flagMenuPane = kMainPane;
 
     // Hover information (schematic_hover.cpp): the track text "Grid x,y" and the
     // information text of what lies under the cursor. False when the cursor is not over a
     // drawing pane of this view.
     bool BuildHoverText(std::string& track, std::string& information);
+    // The status prompt for the part of the window under the mouse: the text area, a
+    // scroll bar, a page tab bar or its scroll buttons, a split bar or a drawing pane;
+    // empty when the mouse is elsewhere.
+    std::string HintForCursor();
     // The cursor for a client point with the keys held (MouseFlag bits).
     platform::Cursor CursorForPoint(platform::Point p, int keyFlags) const;
     // With the Cross-hair Cursor option, the cross-hair follows the mouse to the grid
@@ -183,6 +217,11 @@ public:
     platform::Point CrosshairPoint() const { return crosshairPoint_; }
 
 private:
+    // Edit/Delete Page... and the page tab bar's menu; Go To Flag and its menu.
+    void InstallPageCommands();
+    void InstallFlagCommands();
+    // Ctrl+Home, Ctrl+End, Ctrl+arrows, PgUp, PgDn, Alt+PgUp and Alt+PgDn (schematic_scroll_keys.cpp).
+    void InstallScrollKeys();
     // The Options/View commands: view option bits, the title block's Border and Title,
     // and the operating-point switches.
     void InstallViewOptionCommands();

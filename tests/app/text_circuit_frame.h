@@ -22,9 +22,10 @@ namespace ob7 {
 
 struct CapturedReports : ReportContext {
     std::vector<std::string> texts;
+    int answer = 1;  // the button every report is closed with
     int ShowReportDialog(ReportDelivery& report) override {
         texts.push_back(std::to_string(report.id) + ": " + report.text);
-        return 1;
+        return answer;
     }
 };
 

@@ -181,6 +181,7 @@ const std::vector<DialogTemplate>& Table() {
         TwoFields(262, "Password", "&Password:", "&Re-enter:"),
         TwoFields(309, "Copy Model", "&Model name:", "&Library:"),
         ListChoice(3200, "Select"),
+        ListChoice(12201, "Delete Page"),
         Notice(3210, "Notice"),
         Notice(3890, "Notice"),
         ColourPage(),

@@ -328,6 +328,8 @@ public:
     int ShowGraphicsMenu();
     // Its items: the drawing tools among the tool bar's buttons, in button order.
     void FillGraphicsMenu(platform::Menu& menu) const;
+    // The menu of the Go To Flag tool button: empty for a window without flags.
+    virtual void FillFlagMenu(platform::Menu& menu) {}
     // Edit command availability.
     bool EditEnabled(int command);
     bool SelectAllEnabled();
