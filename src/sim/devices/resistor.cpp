@@ -22,7 +22,7 @@ const DeviceKindHandler kResistorKind{LoadStage::Resistors, 0, SetupResistors, L
                                       BranchRank::None, nullptr, SaveResistorNominals};
 
 Resistor* AddResistor(int a, int b, double value) {
-    auto* r = new Resistor;
+    auto* r = new (kResistorList) Resistor;
     InitCompiledExpression(&r->value_expression);
     InitCompiledExpression(&r->ac_value_expression);
     r->a = a, r->b = b;
@@ -38,7 +38,8 @@ int SetupResistors() {
 }
 
 int LoadResistors() {
-    for (auto* r : DevicesOf<Resistor>(kResistorList)) {
+    static DeviceArray<Resistor> resistors(kResistorList);
+    for (Resistor* r : resistors.Records()) {
         const bool has_expression = !r->value_expression.tokens.empty();
         if (has_expression && !IsStepped(&r->working_value)) {
             ComplexValue value{};
