@@ -164,9 +164,9 @@ public:
     const std::vector<T*>& Records() {
         const DeviceList& list = DeviceListTable[list_];
         if (gathered_ && changes_ == list.changes && records_.size() == std::size_t(list.count)) return records_;
-        records_.clear();
+        std::vector<T*>().swap(records_);
+        records_.reserve(std::size_t(list.count));
         for (T* record : DevicesOf<T>(list_)) records_.push_back(record);
-        if (records_.empty()) std::vector<T*>().swap(records_);
         changes_ = list.changes;
         gathered_ = true;
         return records_;
