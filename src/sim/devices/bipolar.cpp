@@ -138,7 +138,7 @@ int AllocEntries(std::initializer_list<std::pair<int, int>> entries) {
 }  // namespace
 
 Bjt* AddBjt(ModelParams* model, int collector, int base, int emitter, int substrate, double area) {
-    auto* q = new Bjt;
+    auto* q = new (kBjtList) Bjt;
     q->model = model;
     q->model_type = model->modelType;
     q->polarity = model->modelType == kModelNpn ? 1.0 : -1.0;

@@ -19,7 +19,7 @@ const DeviceKindHandler kCapacitorKind{LoadStage::Capacitors, 0, SetupCapacitors
                                        BranchRank::None, nullptr, SaveCapacitorNominals};
 
 Capacitor* AddCapacitor(int a, int b, double value) {
-    auto* c = new Capacitor;
+    auto* c = new (kCapacitorList) Capacitor;
     InitCompiledExpression(&c->value_expression);
     InitCompiledExpression(&c->ac_value_expression);
     c->a = a, c->b = b;
@@ -47,7 +47,8 @@ int LoadCapacitors() {
     double* q = StateValues.data();
     double* dq = StateDerivatives.data();
     int s = FirstStateIndex(kCapacitorStates);
-    for (auto* c : DevicesOf<Capacitor>(kCapacitorList)) {
+    static DeviceArray<Capacitor> capacitors(kCapacitorList);
+    for (Capacitor* c : capacitors.Records()) {
         const bool has_expression = !c->value_expression.tokens.empty();
         if (has_expression && !IsStepped(&c->working_value)) {
             ComplexValue value{};

@@ -18,24 +18,25 @@ struct ModelParams;
 enum CapModelSlot : int { kCapC, kCapVc1, kCapVc2, kCapTc1, kCapTc2, kCapTMeasured };
 
 struct Capacitor : DeviceInstance {
+    // What every load reads first, together: a load walks all capacitors at every iteration.
     int a = 0, b = 0;
-    double base_value = 0;
-    CompiledExpression value_expression;
-    CompiledExpression ac_value_expression;
+    int linear = 1;
+    int ic_given = 0;              // IC= on the card; else each transient takes it from .IC
     double working_value = 0;
-    double effective_capacitance = 0;
-    double convergence_slot = 0;
     double temperature_factor = 1;
     ModelParams* model = nullptr;
-    double tc1 = 0;
-    int tc1_given = 0;
-    double tc2 = 0;
-    int tc2_given = 0;
     double initial_condition = 0;  // voltage a -> b when not taken from the solution
-    int ic_given = 0;              // IC= on the card; else each transient takes it from .IC
-    int list_position = 0;         // 1-based
+    double effective_capacitance = 0;
+    CompiledExpression value_expression;
+    double base_value = 0;
+    double convergence_slot = 0;
     double stored_power = 0;
-    int linear = 1;
+    double tc1 = 0;
+    double tc2 = 0;
+    int tc1_given = 0;
+    int tc2_given = 0;
+    int list_position = 0;         // 1-based
+    CompiledExpression ac_value_expression;
     std::complex<double> ac_current;  // a -> b, from the AC solution
 
     int NonConvergenceValues(int kind, double* values) const override {

@@ -22,7 +22,7 @@ const DeviceKindHandler kDependentSourceKind{LoadStage::DependentSources, 0, Set
                                              NumberDependentBranches};
 
 DependentSource* AddDependentSource(int form, int a, int b, int c, int d, double gain) {
-    auto* s = new DependentSource;
+    auto* s = new (kLinearDependentSourceList) DependentSource;
     s->form = form, s->a = a, s->b = b, s->c = c, s->d = d, s->gain = gain;
     AddDevice(kLinearDependentSourceList, s);
     return s;

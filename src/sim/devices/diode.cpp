@@ -85,7 +85,7 @@ void UpdateDiodeModelTemperature(ModelParams& model, double t) {
 // --- Set-up and load ----------------------------------------------------------------------
 
 Diode* AddDiode(ModelParams* model, int anode, int cathode, double area, int internal_anode) {
-    auto* d = new Diode;
+    auto* d = new (kDiodeList) Diode;
     d->model = model;
     d->anode = anode, d->cathode = cathode;
     d->internal_anode = internal_anode ? internal_anode : anode;

@@ -52,7 +52,7 @@ const AcKindHandler kFreqTableSourceAcKind{AcStage::FreqTableSources, 0, AcLoadF
                                            AcCurrentRank::FreqTableSources, ComputeFreqTableAcCurrents};
 
 FreqTableSource* AddFreqTableSource(int form, int a, int b, int c, int d, std::vector<std::array<double, 3>> table) {
-    auto* s = new FreqTableSource;
+    auto* s = new (kLaplaceTableSourceList) FreqTableSource;
     s->form = form, s->a = a, s->b = b, s->c = c, s->d = d;
     s->table = std::move(table);
     AddDevice(kLaplaceTableSourceList, s);

@@ -67,7 +67,7 @@ const AcKindHandler kFunctionSourceAcKind{AcStage::FunctionSources,   0, AcLoadF
                                           NoiseRank::FunctionSources,  AddFunctionSourceNoise};
 
 FunctionSource* AddFunctionSource(int form, int a, int b) {
-    auto* s = new FunctionSource;
+    auto* s = new (kFunctionSourceList) FunctionSource;
     s->form = form, s->a = a, s->b = b;
     AddDevice(kFunctionSourceList, s);
     return s;

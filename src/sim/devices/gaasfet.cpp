@@ -167,7 +167,7 @@ double GaasGateCharge(const double* x, double vgs, double vgd, double cgs0, doub
 
 Gaasfet* AddGaasfet(ModelParams* model, int drain, int gate, int source, double area, int drain_i, int gate_i,
                     int source_i) {
-    auto* g = new Gaasfet;
+    auto* g = new (kGaasfetList) Gaasfet;
     g->model = model;
     g->drain = drain, g->gate = gate, g->source = source;
     g->drain_i = drain_i ? drain_i : drain;

@@ -101,26 +101,26 @@ const DeviceKindHandler kUserSourceKind{LoadStage::Sources, 3, SetupUserSources,
                                         BranchRank::UserSources, NumberUserBranches};
 
 SineSource* AddSineSource(int positive, int negative, ModelParams* model) {
-    auto* s = new SineSource;
+    auto* s = new (kSineSourceList) SineSource;
     s->positive = positive, s->negative = negative, s->model = model;
     AddDevice(kSineSourceList, s);
     return s;
 }
 PulseSource* AddPulseSource(int positive, int negative, ModelParams* model) {
-    auto* s = new PulseSource;
+    auto* s = new (kPulseSourceList) PulseSource;
     s->positive = positive, s->negative = negative, s->model = model;
     AddDevice(kPulseSourceList, s);
     return s;
 }
 SpiceSource* AddSpiceSource(int positive, int negative, int type, double dc_value) {
-    auto* s = new SpiceSource;
+    auto* s = new (kSpiceSourceList) SpiceSource;
     s->positive = positive, s->negative = negative, s->type = type;
     s->dc_value = s->value = dc_value;
     AddDevice(kSpiceSourceList, s);
     return s;
 }
 UserSource* AddUserSource(int positive, int negative) {
-    auto* s = new UserSource;
+    auto* s = new (kUserSourceList) UserSource;
     s->positive = positive, s->negative = negative;
     AddDevice(kUserSourceList, s);
     return s;

@@ -47,7 +47,7 @@ Coupling::~Coupling() {
 }
 
 Inductor* AddInductor(int a, int b, double value) {
-    auto* l = new Inductor;
+    auto* l = new (kInductorList) Inductor;
     InitCompiledExpression(&l->value_expression);
     l->a = a, l->b = b;
     l->value = l->nominal = l->inductance = value;
@@ -57,7 +57,7 @@ Inductor* AddInductor(int a, int b, double value) {
 }
 
 Coupling* AddCoupling(Inductor* first, Inductor* second, double k) {
-    auto* c = new Coupling;
+    auto* c = new (kCouplingList) Coupling;
     c->first = first, c->second = second, c->value = k;
     AddDevice(kCouplingList, c);
     return c;

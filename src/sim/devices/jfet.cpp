@@ -64,7 +64,7 @@ void UpdateJfetModelTemperature(ModelParams& model, double t) {
 // --- Set-up and load ----------------------------------------------------------------------
 
 Jfet* AddJfet(ModelParams* model, int drain, int gate, int source, double area, int drain_i, int source_i) {
-    auto* j = new Jfet;
+    auto* j = new (kJfetList) Jfet;
     j->model = model;
     j->drain = drain, j->gate = gate, j->source = source;
     j->drain_i = drain_i ? drain_i : drain;

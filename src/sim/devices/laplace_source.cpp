@@ -55,7 +55,7 @@ const AcKindHandler kLaplaceSourceAcKind{AcStage::LaplaceSources, 0, AcLoadLapla
                                          AcCurrentRank::LaplaceSources, ComputeLaplaceAcCurrents};
 
 LaplaceSource* AddLaplaceSource(int form, int a, int b, int c, int d) {
-    auto* s = new LaplaceSource;
+    auto* s = new (kLaplaceSourceList) LaplaceSource;
     s->form = form, s->a = a, s->b = b, s->c = c, s->d = d;
     AddDevice(kLaplaceSourceList, s);
     return s;

@@ -138,7 +138,7 @@ int PrepareLossyLineValues(LossyLine& line) {
 }  // namespace
 
 LossyLine* AddLossyLine(ModelParams* model, int p1, int n1, int p2, int n2) {
-    auto* l = new LossyLine;
+    auto* l = new (kLossyLineList) LossyLine;
     l->model = model;
     l->p1 = p1, l->n1 = n1, l->p2 = p2, l->n2 = n2;
     AddDevice(kLossyLineList, l);

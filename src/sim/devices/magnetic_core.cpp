@@ -16,7 +16,7 @@ namespace ob7 {
 double CoreStepFactor = 1e30;
 
 CoreState* AddCore(ModelParams* model) {
-    auto* c = new CoreState;
+    auto* c = new (kMagneticCoreList) CoreState;
     c->model = model;
     AddDevice(kMagneticCoreList, c);
     return c;

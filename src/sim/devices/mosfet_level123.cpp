@@ -66,7 +66,7 @@ void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double 
 // --- Set-up ------------------------------------------------------------------------------
 
 MosfetInstance* AddMosfet(ModelParams* model, int drain, int gate, int source, int bulk, double w, double l) {
-    auto* m = new MosfetInstance;
+    auto* m = new (kMosfetList) MosfetInstance;
     m->model = model;
     const double level = model->Real(kMosLevel);
     m->level = IsGiven(level) && level != 0 ? static_cast<int>(level) : 1;

@@ -43,7 +43,7 @@ void SetCapacitor(Capacitor* c, double value) {
 const DeviceKindHandler kOpampKind{LoadStage::Opamps, 0, SetupOpamps, LoadOpamps};
 
 Opamp* AddOpamp(ModelParams* model, int in_plus, int in_minus, int out) {
-    auto* o = new Opamp;
+    auto* o = new (kOpampList) Opamp;
     o->model = model, o->in_plus = in_plus, o->in_minus = in_minus, o->out = out;
     AddDevice(kOpampList, o);
     return o;

@@ -45,7 +45,7 @@ const AcKindHandler kPolySourceAcKind{AcStage::PolySources, 0, AcLoadPolySources
 
 PolySource* AddPolySource(int form, int positive, int negative, std::vector<double> coefficients,
                           std::vector<PolyControl> controls) {
-    auto* s = new PolySource;
+    auto* s = new (kPolySourceList) PolySource;
     s->form = form, s->positive = positive, s->negative = negative;
     s->coefficients = std::move(coefficients);
     s->controls = std::move(controls);

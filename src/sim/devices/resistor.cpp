@@ -22,7 +22,7 @@ const DeviceKindHandler kResistorKind{LoadStage::Resistors, 0, SetupResistors, L
                                       BranchRank::None, nullptr, SaveResistorNominals};
 
 Resistor* AddResistor(int a, int b, double value) {
-    auto* r = new Resistor;
+    auto* r = new (kResistorList) Resistor;
     InitCompiledExpression(&r->value_expression);
     InitCompiledExpression(&r->ac_value_expression);
     r->a = a, r->b = b;
@@ -38,16 +38,18 @@ int SetupResistors() {
 }
 
 int LoadResistors() {
-    for (auto* r : DevicesOf<Resistor>(kResistorList)) {
+    static DeviceArray<Resistor> resistors(kResistorList);
+    const double rmin = Options.rmin;
+    for (Resistor* r : resistors.Records()) {
         const bool has_expression = !r->value_expression.tokens.empty();
         if (has_expression && !IsStepped(&r->working_value)) {
             ComplexValue value{};
             if (int error = EvaluateExpression(&r->value_expression, &value)) return error;
             double v = value.re;
-            ClampToRmin(v);
+            ClampToRmin(v, rmin);
             r->base_value = r->working_value = v;
         } else {
-            ClampToRmin(r->working_value);
+            ClampToRmin(r->working_value, rmin);
         }
         double R = r->temperature_factor * r->working_value;
         if (r->model) R *= r->model->Real(kResR);
@@ -55,9 +57,9 @@ int LoadResistors() {
         // the other sign: the smallest resistance of the value's own sign instead.
         if (r->temperature_factor <= 0) {
             const double scaled = r->model ? r->working_value * r->model->Real(kResR) : r->working_value;
-            R = scaled < 0 ? -Options.rmin : Options.rmin;
+            R = scaled < 0 ? -rmin : rmin;
         }
-        ClampToRmin(R);
+        ClampToRmin(R, rmin);
         r->effective_resistance = R;
         StampConductance(1 / R);
         if (has_expression && StoreAndCheckChange(r->convergence_slot, R))

@@ -15,21 +15,22 @@ struct ModelParams;
 enum ResModelSlot : int { kResR, kResTc1, kResTc2, kResTce, kResNm, kResTMeasured };
 
 struct Resistor : DeviceInstance {
+    // What every load reads first, together: a load walks all resistors at every iteration.
     int a = 0, b = 0;
-    double base_value = 0;
-    CompiledExpression value_expression;     // empty for a plain number
-    CompiledExpression ac_value_expression;  // read by the AC stamp
     double working_value = 0;
-    double effective_resistance = 0;  // as used by the last load
-    double convergence_slot = 0;      // effective resistance of the previous load
     double temperature_factor = 1;
     ModelParams* model = nullptr;
-    double tc1 = 0;
-    int tc1_given = 0;
-    double tc2 = 0;
-    int tc2_given = 0;
+    double effective_resistance = 0;  // as used by the last load
+    CompiledExpression value_expression;     // empty for a plain number
+    double base_value = 0;
+    double convergence_slot = 0;      // effective resistance of the previous load
     double current = 0;  // kept when wanted
     double power = 0;
+    double tc1 = 0;
+    double tc2 = 0;
+    int tc1_given = 0;
+    int tc2_given = 0;
+    CompiledExpression ac_value_expression;  // read by the AC stamp
 
     int NonConvergenceValues(int kind, double* values) const override {
         values[0] = convergence_slot;

@@ -33,7 +33,7 @@ const DeviceKindHandler kSampleHoldKind{LoadStage::SampleHolds, 0, SetupSampleHo
                                         BranchRank::SampleHolds, NumberSampleHoldBranches};
 
 SampleHold* AddSampleHold(int a, int b, double period) {
-    auto* s = new SampleHold;
+    auto* s = new (kSampleHoldList) SampleHold;
     s->a = a, s->b = b, s->period = period;
     AddDevice(kSampleHoldList, s);
     return s;

@@ -21,14 +21,14 @@ const AcKindHandler kSwitchAcKind{AcStage::Switches, 0, AcLoadSwitches, AcCurren
                                   AddSwitchNoiseSources};
 
 VSwitch* AddVSwitch(ModelParams* model, int a, int b, int cp, int cn) {
-    auto* s = new VSwitch;
+    auto* s = new (kVSwitchList) VSwitch;
     s->model = model, s->a = a, s->b = b, s->cp = cp, s->cn = cn;
     AddDevice(kVSwitchList, s);
     return s;
 }
 
 ISwitch* AddISwitch(ModelParams* model, int a, int b, const int* control_branch) {
-    auto* s = new ISwitch;
+    auto* s = new (kISwitchList) ISwitch;
     s->model = model, s->a = a, s->b = b, s->control_branch = control_branch;
     AddDevice(kISwitchList, s);
     return s;
@@ -36,7 +36,7 @@ ISwitch* AddISwitch(ModelParams* model, int a, int b, const int* control_branch)
 
 SwitchComponent* AddSwitchComponent(int control, int a, int b, double threshold_a, double threshold_b, double g_on,
                                     double g_off) {
-    auto* s = new SwitchComponent;
+    auto* s = new (kSwitchList) SwitchComponent;
     s->control = control, s->a = a, s->b = b;
     s->threshold_a = threshold_a, s->threshold_b = threshold_b, s->g_on = g_on, s->g_off = g_off;
     AddDevice(kSwitchList, s);

@@ -31,7 +31,7 @@ const AcKindHandler kTableSourceAcKind{AcStage::TableSources, 0, AcLoadTableSour
                                        ComputeTableSourceAcCurrents};
 
 TableSource* AddTableSource(int form, int a, int b, int c, int d, std::vector<std::pair<double, double>> points) {
-    auto* s = new TableSource;
+    auto* s = new (kTableSourceList) TableSource;
     s->form = form, s->a = a, s->b = b, s->c = c, s->d = d;
     s->points = std::move(points);
     AddDevice(kTableSourceList, s);

@@ -30,7 +30,7 @@ const DeviceKindHandler kTLinePortKind{LoadStage::Sources, 4, SetupTLinePorts, L
 const AcKindHandler kTLineAcKind{AcStage::LosslessLines, 0, AcLoadTLines};
 
 TLine* AddTLine(ModelParams* model, int p1p, int p1n, int p2p, int p2n, int n1, int n2) {
-    auto* l = new TLine;
+    auto* l = new (kLosslessLineList) TLine;
     l->model = model;
     l->p1p = p1p, l->p1n = p1n, l->p2p = p2p, l->p2n = p2n, l->n1 = n1, l->n2 = n2;
     AddDevice(kLosslessLineList, l);

@@ -53,7 +53,7 @@ char AtoDName(const AtoDInterface& r, int s) {
 }  // namespace
 
 int NewAtoDInterface(const DigitalPartDesc& part, int primitive) {
-    auto* r = new AtoDInterface;
+    auto* r = new (kAtoDInterfaceList) AtoDInterface;
     r->part = part.name;
     r->primitive = primitive;
     r->digital_node = part.pins.empty() ? 0 : part.pins[0];
@@ -86,7 +86,7 @@ int NewAtoDInterface(const DigitalPartDesc& part, int primitive) {
 }
 
 int NewDtoAInterface(const DigitalPartDesc& part, int primitive) {
-    auto* r = new DtoAInterface;
+    auto* r = new (kDtoAInterfaceList) DtoAInterface;
     r->part = part.name;
     r->primitive = primitive;
     r->digital_node = part.pins.empty() ? 0 : part.pins[0];
@@ -117,7 +117,7 @@ int NewDtoAInterface(const DigitalPartDesc& part, int primitive) {
 
 int NewAdcDevice(const DigitalPartDesc& part, int primitive) {
     if (part.pins.size() < 4) return DigitalSetupFail(11902, part.name, "", 0, "pins", "Nothing");
-    auto* r = new AdcDevice;
+    auto* r = new (kAdcList) AdcDevice;
     r->part = part.name;
     r->primitive = primitive;
     r->in = part.adc_in;
@@ -132,7 +132,7 @@ int NewAdcDevice(const DigitalPartDesc& part, int primitive) {
 }
 
 int NewDacDevice(const DigitalPartDesc& part, int primitive) {
-    auto* r = new DacDevice;
+    auto* r = new (kDacList) DacDevice;
     r->part = part.name;
     r->primitive = primitive;
     r->out = part.dac_out;

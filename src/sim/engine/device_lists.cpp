@@ -25,6 +25,7 @@ void EmptyList(DeviceList& list) {
     }
     list.first = list.last = nullptr;
     list.count = 0;
+    ++list.changes;
 }
 
 template <class F>
@@ -50,6 +51,7 @@ void AddDevice(DeviceListKind kind, DeviceInstance* device) {
         list.last = device;
     }
     ++list.count;
+    ++list.changes;
 }
 
 void FreeDeviceLists() {

@@ -3,7 +3,12 @@
 // module-level and live for the whole program, empty between analyses; the compiler
 // fills them, the set-up and load passes and the device models walk them.
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
+
+#include "sim/engine/device_arena.h"
 
 namespace ob7 {
 
@@ -58,6 +63,18 @@ enum DeviceListKind : int {
 struct DeviceInstance {
     virtual ~DeviceInstance() = default;
 
+    // A kind builds its records with `new (kDiodeList) Diode`: each list's records then lie
+    // side by side in creation order (device_arena.h), as its load walks them. A record
+    // built without a list comes from a shared arena.
+    static void* operator new(std::size_t bytes, DeviceListKind list) { return AllocateDeviceRecord(bytes, list); }
+    static void* operator new(std::size_t bytes) { return AllocateDeviceRecord(bytes, kDeviceListCount); }
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+        return TryAllocateDeviceRecord(bytes, kDeviceListCount);
+    }
+    static void operator delete(void* record) noexcept { FreeDeviceRecord(record); }
+    static void operator delete(void* record, DeviceListKind) noexcept { FreeDeviceRecord(record); }
+    static void operator delete(void* record, const std::nothrow_t&) noexcept { FreeDeviceRecord(record); }
+
     // The record's own numbers that the non-convergence report prints for a failure of
     // the given kind (the present value, or the junction voltages); returns how many.
     virtual int NonConvergenceValues(int kind, double* values) const { return 0; }
@@ -82,6 +99,7 @@ struct DeviceList {
     uint8_t flag_byte1 = 0;
     int32_t non_constant_expression = 0;
     int32_t non_constant_sample_expression = 0;  // sample-and-hold list only
+    uint32_t changes = 0;  // counts additions and emptyings (DeviceArray rebuilds on a change)
 
     bool empty() const { return first == nullptr; }
 };
@@ -134,6 +152,31 @@ public:
 
 private:
     DeviceInstance* head_;
+};
+
+// A list's records in list order, as an array for the loads: walking links, the next
+// record's address comes only with the present record from memory; from an array the
+// processor fetches many records at once. Gathered again when the list has changed.
+template <class T>
+class DeviceArray {
+public:
+    explicit DeviceArray(DeviceListKind list) : list_(list) {}
+    const std::vector<T*>& Records() {
+        const DeviceList& list = DeviceListTable[list_];
+        if (gathered_ && changes_ == list.changes && records_.size() == std::size_t(list.count)) return records_;
+        std::vector<T*>().swap(records_);
+        records_.reserve(std::size_t(list.count));
+        for (T* record : DevicesOf<T>(list_)) records_.push_back(record);
+        changes_ = list.changes;
+        gathered_ = true;
+        return records_;
+    }
+
+private:
+    DeviceListKind list_;
+    bool gathered_ = false;
+    uint32_t changes_ = 0;
+    std::vector<T*> records_;
 };
 
 }  // namespace ob7

@@ -355,6 +355,7 @@ void FreeSimulationState() {
     AcOperatingPointSolved = 0;
     if (RunState.free_run_buffers) RunState.free_run_buffers();
     ReleaseLargeBlocks();
+    ReleaseDeviceChunks();
 }
 
 }  // namespace ob7

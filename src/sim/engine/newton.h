@@ -38,10 +38,13 @@ int IsNotConverged(double a, double b);
 // Compares with the value in the slot, then stores the new one there.
 int StoreAndCheckChange(double& slot, double value);
 void AvoidZero(double& x);
-// Inline: the resistor load calls it twice a resistor on every pass.
-inline void ClampToRmin(double& x) {
-    if (std::fabs(x) < Options.rmin) x = (x < 0) ? -Options.rmin : Options.rmin;
+// Inline: the resistor load calls it twice a resistor on every pass, with rmin read once
+// before (a store to a double in the pass could alias the option, so it is read again
+// after each otherwise).
+inline void ClampToRmin(double& x, double rmin) {
+    if (std::fabs(x) < rmin) x = (x < 0) ? -rmin : rmin;
 }
+inline void ClampToRmin(double& x) { ClampToRmin(x, Options.rmin); }
 double MaxDouble(double a, double b);
 double MinDouble(double a, double b);
 double MaxAbsDouble(double a, double b);

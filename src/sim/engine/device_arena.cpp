@@ -1,0 +1,87 @@
+#include "sim/engine/device_arena.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "sim/engine/device_lists.h"
+
+namespace ob7 {
+
+namespace {
+
+// Chunks are aligned to their size, so a record finds its chunk's header by masking its
+// address. A record too large for one chunk gets a block of its own, made of whole chunks.
+constexpr std::size_t kChunkBytes = std::size_t(1) << 18;
+constexpr std::size_t kAlignment = alignof(std::max_align_t);
+
+struct Chunk {
+    std::size_t live;   // records not yet freed
+    std::size_t bytes;  // of the whole block
+    char* next;         // first free byte
+    int list;           // its arena; -1 for a block of one large record
+};
+constexpr std::size_t kHeaderBytes = (sizeof(Chunk) + kAlignment - 1) & ~(kAlignment - 1);
+
+constexpr int kArenaCount = kDeviceListCount + 1;
+Chunk* Current[kArenaCount] = {};  // the chunk each arena allocates from
+
+std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+Chunk* NewChunk(std::size_t bytes, int list) {
+    void* block = std::aligned_alloc(kChunkBytes, bytes);
+    if (!block) throw std::bad_alloc();
+    return new (block) Chunk{0, bytes, static_cast<char*>(block) + kHeaderBytes, list};
+}
+
+void FreeChunk(Chunk* chunk) { std::free(chunk); }
+
+}  // namespace
+
+void* AllocateDeviceRecord(std::size_t bytes, int list) {
+    bytes = RoundUp(bytes == 0 ? 1 : bytes, kAlignment);
+    if (list < 0 || list >= kArenaCount) list = kDeviceListCount;
+    if (bytes > kChunkBytes - kHeaderBytes) {
+        Chunk* own = NewChunk(RoundUp(kHeaderBytes + bytes, kChunkBytes), -1);
+        own->live = 1;
+        return own->next;
+    }
+    Chunk*& chunk = Current[list];
+    if (!chunk || chunk->next + bytes > reinterpret_cast<char*>(chunk) + kChunkBytes) {
+        // The full chunk lives on until its last record goes.
+        chunk = NewChunk(kChunkBytes, list);
+    }
+    void* record = chunk->next;
+    chunk->next += bytes;
+    ++chunk->live;
+    return record;
+}
+
+void* TryAllocateDeviceRecord(std::size_t bytes, int list) noexcept {
+    try {
+        return AllocateDeviceRecord(bytes, list);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void FreeDeviceRecord(void* record) noexcept {
+    if (!record) return;
+    auto* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(record) & ~(kChunkBytes - 1));
+    if (--chunk->live > 0) return;
+    if (chunk->list >= 0 && Current[chunk->list] == chunk) {
+        chunk->next = reinterpret_cast<char*>(chunk) + kHeaderBytes;  // empty again, kept for the next records
+        return;
+    }
+    FreeChunk(chunk);
+}
+
+void ReleaseDeviceChunks() {
+    for (Chunk*& chunk : Current)
+        if (chunk && chunk->live == 0) {
+            FreeChunk(chunk);
+            chunk = nullptr;
+        }
+}
+
+}  // namespace ob7

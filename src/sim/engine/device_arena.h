@@ -1,0 +1,21 @@
+#pragma once
+// Memory of the device records. A load walks a kind's records one after another at every
+// Newton iteration; records spread over the heap each cost a cache miss there. So every
+// device list takes its records from chunks of its own, side by side in creation order.
+// A chunk goes back to the system once the last of its records is freed.
+
+#include <cstddef>
+
+namespace ob7 {
+
+// A record of `bytes` for device list `list` (0..39; 40 for records built without one).
+// Throws std::bad_alloc when memory runs out.
+void* AllocateDeviceRecord(std::size_t bytes, int list);
+// The same, null when memory runs out.
+void* TryAllocateDeviceRecord(std::size_t bytes, int list) noexcept;
+// Frees a record from AllocateDeviceRecord.
+void FreeDeviceRecord(void* record) noexcept;
+// Gives back the chunks no record uses any more (the engine does so when an analysis ends).
+void ReleaseDeviceChunks();
+
+}  // namespace ob7

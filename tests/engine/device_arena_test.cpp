@@ -1,0 +1,118 @@
+// Device records: a list's records side by side in creation order whatever other lists
+// build in between, their memory used again once they are all freed, records of any size,
+// and the load's array of a list following every change of the list.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "foundation/pool_list.h"
+#include "sim/engine/device_lists.h"
+
+namespace ob7 {
+namespace {
+
+struct SmallRecord : DeviceInstance {
+    double value = 1;
+};
+struct OddRecord : DeviceInstance {
+    char bytes[37] = {};
+};
+struct HugeRecord : DeviceInstance {
+    char bytes[600000] = {};  // larger than a chunk
+};
+
+std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+class DeviceArena : public ::testing::Test {
+protected:
+    void SetUp() override { FreeDeviceLists(); }
+    void TearDown() override {
+        FreeDeviceLists();
+        ReleaseDeviceChunks();
+    }
+};
+
+TEST_F(DeviceArena, ListRecordsLieSideBySideInCreationOrder) {
+    std::vector<DeviceInstance*> resistors;
+    for (int k = 0; k < 5000; ++k) {
+        auto* r = new (kResistorList) SmallRecord;
+        AddDevice(kResistorList, r);
+        resistors.push_back(r);
+        AddDevice(kCapacitorList, new (kCapacitorList) OddRecord);
+    }
+    // Every step but the few into a fresh chunk is the record's size, rounded up to the
+    // alignment of any member.
+    constexpr std::size_t align = alignof(std::max_align_t);
+    constexpr std::size_t size = (sizeof(SmallRecord) + align - 1) / align * align;
+    int steps = 0, jumps = 0;
+    for (std::size_t k = 1; k < resistors.size(); ++k) {
+        const std::uintptr_t step = Address(resistors[k]) - Address(resistors[k - 1]);
+        if (step == size) ++steps; else ++jumps;
+    }
+    EXPECT_EQ(steps + jumps, 4999);
+    EXPECT_LE(jumps, 5);
+    // Every record is aligned for any member.
+    for (DeviceInstance* r = DeviceListTable[kCapacitorList].first; r; r = r->next)
+        EXPECT_EQ(Address(r) % alignof(std::max_align_t), 0u);
+}
+
+TEST_F(DeviceArena, FreedRecordsGiveTheirMemoryToTheNext) {
+    auto* first = new (kDiodeList) SmallRecord;
+    AddDevice(kDiodeList, first);
+    AddDevice(kDiodeList, new (kDiodeList) SmallRecord);
+    const std::uintptr_t at = Address(first);
+    FreeDeviceLists();
+    auto* again = new (kDiodeList) SmallRecord;
+    EXPECT_EQ(Address(again), at);
+    delete again;
+}
+
+TEST_F(DeviceArena, RecordsOfEverySizeAndRoad) {
+    // Too large for a chunk: a block of its own, usable in full.
+    auto* huge = new (kMosfetList) HugeRecord;
+    std::memset(huge->bytes, 0x5A, sizeof huge->bytes);
+    AddDevice(kMosfetList, huge);
+    auto* small = new (kMosfetList) SmallRecord;
+    AddDevice(kMosfetList, small);
+    EXPECT_EQ(static_cast<HugeRecord*>(DeviceListTable[kMosfetList].first)->bytes[599999], 0x5A);
+    EXPECT_EQ(small->value, 1);
+    // Built without a list, or without throwing, or held by a smart pointer.
+    auto plain = std::make_unique<OddRecord>();
+    auto* quiet = new (std::nothrow) SmallRecord;
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(quiet->value, 1);
+    delete quiet;
+    plain.reset();
+}
+
+TEST_F(DeviceArena, LoadArrayFollowsTheList) {
+    DeviceArray<SmallRecord> array(kResistorList);
+    EXPECT_TRUE(array.Records().empty());
+    std::vector<SmallRecord*> made;
+    for (int k = 0; k < 3; ++k) {
+        made.push_back(new (kResistorList) SmallRecord);
+        AddDevice(kResistorList, made.back());
+    }
+    EXPECT_EQ(array.Records(), made);
+    // Added at the head while the insertion mode says so: the array keeps the list's order.
+    SetListInsertMode(1);
+    auto* head = new (kResistorList) SmallRecord;
+    AddDevice(kResistorList, head);
+    SetListInsertMode(2);
+    made.insert(made.begin(), head);
+    EXPECT_EQ(array.Records(), made);
+    // Emptied and built again (the same addresses come back): gathered anew.
+    FreeDeviceLists();
+    EXPECT_TRUE(array.Records().empty());
+    auto* fresh = new (kResistorList) SmallRecord;
+    AddDevice(kResistorList, fresh);
+    ASSERT_EQ(array.Records().size(), 1u);
+    EXPECT_EQ(array.Records()[0], fresh);
+}
+
+}  // namespace
+}  // namespace ob7
