@@ -22,6 +22,7 @@ int AcIterationNeeded = 0;
 SparseMatrix* AcMatrix = nullptr;
 MatrixElementTrail* AcTrail = nullptr;
 MatrixElement** AcCursor = nullptr;
+AcPart AcLoadPart = AcPart::Whole;
 
 namespace {
 
@@ -69,6 +70,7 @@ void AllocateAcVectors() {
 void FreeAcVectors() {
     for (std::vector<double>* v : {&AcRightHandSide, &AcSolution, &AcPreviousIterate, &SavedExcitation})
         std::vector<double>().swap(*v);
+    ReleaseAcLoadParts();
 }
 
 namespace {
@@ -79,6 +81,7 @@ struct RowCapture {
     std::complex<double>* sums;
 };
 RowCapture* Capture = nullptr;
+int NextAcGroundSink = 0;
 }  // namespace
 
 int AcRecordEntry(int row, int column, double value, bool imaginary) {
@@ -94,6 +97,12 @@ int AcRecordEntry(int row, int column, double value, bool imaginary) {
     if (Noise.flag) std::swap(row, column);
     MatrixElement* element = GetMatrixElement(AcMatrix, row, column);
     if (!element) return kMsgInsufficientMemory;
+    // Ground entries go round the sinks, as in the real load: adds into one element
+    // would wait on each other.
+    if (row == 0 || column == 0) {
+        element = &GroundSinks[NextAcGroundSink];
+        NextAcGroundSink = (NextAcGroundSink + 1) % kGroundSinkCount;
+    }
     AcTrail->elements.push_back(element);
     AcCursor = AcTrail->elements.data() + AcTrail->elements.size();
     (imaginary ? element->imag : element->real) += value;
@@ -233,39 +242,101 @@ int CaptureAcRowCurrents(int (*stamp)(void* device), void* device, const int* ro
     return error;
 }
 
-int AcLoad() {
-    AcIterationNeeded = 0;
-    std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
-    Noise.input_excitation.clear();
-    if (AcFirstLoad) {
-        AcTrail->elements.clear();
-        AcTrail->stretches.clear();
-    } else {
-        ClearMatrix(AcMatrix);
-    }
+namespace {
+
+// The constant part of the AC matrix and right-hand side, and the trail of the varying
+// part, for the loads of one matrix.
+struct AcLoadPartsState {
+    SparseMatrix* matrix = nullptr;  // null: every load is whole
+    std::vector<double> constant_values;
+    std::vector<double> constant_excitation;
+    MatrixElementTrail varying;
+};
+AcLoadPartsState Parts;
+
+// Runs the kinds' loads for one part, recording into *AcTrail on a first load, else
+// replaying `trail`. A kind that does not split is left out of the constant part and
+// loads whole in the varying one.
+int LoadKinds(AcPart part, MatrixElementTrail& trail) {
     // Each kind stamps its own stretch of the trail, so one kind's fault never shifts the
     // stamps of the kinds after it. The stretches follow the handlers with a load.
     size_t stretch = 0;
+    int error = 0;
     for (const AcKindHandler* kind : AcHandlers()) {
         if (!kind->load) continue;
-        int error = 0;
+        if (part == AcPart::Constant && !kind->splits_parts) continue;
+        AcLoadPart = kind->splits_parts ? part : AcPart::Whole;
         if (AcFirstLoad) {
-            const size_t begin = AcTrail->elements.size();
-            AcCursor = AcTrail->elements.data() + begin;
+            const size_t begin = trail.elements.size();
+            AcCursor = trail.elements.data() + begin;
             error = kind->load();
-            AcTrail->stretches.push_back({nullptr, begin, AcTrail->elements.size()});
+            trail.stretches.push_back({nullptr, begin, trail.elements.size()});
         } else {
-            MatrixElement** const trail = AcTrail->elements.data();
-            const MatrixElementTrail::Stretch& own = AcTrail->stretches[stretch];
-            AcCursor = trail + own.begin;
+            MatrixElement** const elements = trail.elements.data();
+            const MatrixElementTrail::Stretch& own = trail.stretches[stretch++];
+            // A split kind with nothing varying has nothing to do at this frequency.
+            if (part == AcPart::Varying && kind->splits_parts && own.begin == own.end) continue;
+            AcCursor = elements + own.begin;
             error = kind->load();
-            if (!error && AcCursor != trail + own.end)
-                return TrailMismatch("AC ", static_cast<int>(kind->stage), AcCursor - trail - own.begin,
-                                     own.end - own.begin);
+            if (!error && AcCursor != elements + own.end)
+                error = TrailMismatch("AC ", static_cast<int>(kind->stage), AcCursor - elements - own.begin,
+                                      own.end - own.begin);
         }
-        ++stretch;
-        if (error) return error;
+        if (error) break;
     }
+    AcLoadPart = AcPart::Whole;
+    return error;
+}
+
+}  // namespace
+
+void ReleaseAcLoadParts() { Parts = {}; }
+
+int PrepareAcLoadParts() {
+    ReleaseAcLoadParts();
+    MatrixElementTrail* const whole = AcTrail;
+    MatrixElementTrail constant;
+    AcFirstLoad = 1;
+    ClearMatrix(AcMatrix);
+    std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
+    AcTrail = &constant;
+    int error = LoadKinds(AcPart::Constant, constant);
+    if (!error) {
+        SaveMatrixValues(AcMatrix, &Parts.constant_values);
+        Parts.constant_excitation = AcRightHandSide;
+        AcTrail = &Parts.varying;
+        error = LoadKinds(AcPart::Varying, Parts.varying);
+    }
+    AcFirstLoad = 0;
+    AcTrail = whole;
+    if (!error) error = CheckMathError();
+    if (error) {
+        ReleaseAcLoadParts();
+        return error;
+    }
+    Parts.matrix = AcMatrix;
+    return 0;
+}
+
+int AcLoad() {
+    AcIterationNeeded = 0;
+    Noise.input_excitation.clear();
+    const bool parts = !AcFirstLoad && AcMatrix && Parts.matrix == AcMatrix &&
+                       Parts.constant_excitation.size() == AcRightHandSide.size();
+    if (AcFirstLoad) {
+        ReleaseAcLoadParts();
+        AcTrail->elements.clear();
+        AcTrail->stretches.clear();
+    }
+    if (parts) {
+        RestoreMatrixValues(AcMatrix, Parts.constant_values);
+        std::copy(Parts.constant_excitation.begin(), Parts.constant_excitation.end(), AcRightHandSide.begin());
+    } else {
+        if (!AcFirstLoad) ClearMatrix(AcMatrix);
+        std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
+    }
+    if (int error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail))
+        return error;
     if (Noise.flag) {
         SavedExcitation = AcRightHandSide;
         std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
