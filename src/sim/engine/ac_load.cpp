@@ -125,6 +125,16 @@ int AcStampSusceptance(int a, int b, double susceptance) {
     return error;
 }
 
+namespace {
+// The capacitances of the kind whose Varying part is being recorded.
+std::vector<double>* RecordedCapacitances = nullptr;
+}  // namespace
+
+int AcStampCapacitance(int a, int b, double capacitance) {
+    if (AcFirstLoad && RecordedCapacitances) RecordedCapacitances->push_back(capacitance);
+    return AcStampSusceptance(a, b, AcOmega * capacitance);
+}
+
 int AcStampBranchIncidence(int k, int p, int m) {
     int error = AcAddReal(k, p, 1.0);
     if (!error) error = AcAddReal(k, m, -1.0);
@@ -251,8 +261,23 @@ struct AcLoadPartsState {
     std::vector<double> constant_values;
     std::vector<double> constant_excitation;
     MatrixElementTrail varying;
+    // By stretch of `varying`: the capacitances of a kind stamping nothing else there.
+    std::vector<std::vector<double>> capacitances;
 };
 AcLoadPartsState Parts;
+
+// omega C of each kept capacitance through its four recorded elements, as
+// AcStampSusceptance adds it.
+void ReplayCapacitances(MatrixElement** elements, const std::vector<double>& capacitances) {
+    for (const double c : capacitances) {
+        const double b = AcOmega * c;
+        elements[0]->imag += b;
+        elements[1]->imag += b;
+        elements[2]->imag += -b;
+        elements[3]->imag += -b;
+        elements += 4;
+    }
+}
 
 // Runs the kinds' loads for one part, recording into *AcTrail on a first load, else
 // replaying `trail`. A kind that does not split is left out of the constant part and
@@ -266,16 +291,30 @@ int LoadKinds(AcPart part, MatrixElementTrail& trail) {
         if (!kind->load) continue;
         if (part == AcPart::Constant && !kind->splits_parts) continue;
         AcLoadPart = kind->splits_parts ? part : AcPart::Whole;
+        const bool split_varying = part == AcPart::Varying && kind->splits_parts;
         if (AcFirstLoad) {
             const size_t begin = trail.elements.size();
             AcCursor = trail.elements.data() + begin;
+            std::vector<double> capacitances;
+            if (split_varying) RecordedCapacitances = &capacitances;
             error = kind->load();
+            RecordedCapacitances = nullptr;
             trail.stretches.push_back({nullptr, begin, trail.elements.size()});
+            if (split_varying) {
+                if (4 * capacitances.size() != trail.elements.size() - begin) capacitances.clear();
+                Parts.capacitances.push_back(std::move(capacitances));
+            }
         } else {
             MatrixElement** const elements = trail.elements.data();
-            const MatrixElementTrail::Stretch& own = trail.stretches[stretch++];
-            // A split kind with nothing varying has nothing to do at this frequency.
-            if (part == AcPart::Varying && kind->splits_parts && own.begin == own.end) continue;
+            const size_t own_stretch = stretch++;
+            const MatrixElementTrail::Stretch& own = trail.stretches[own_stretch];
+            // A split kind with nothing varying has nothing to do at this frequency; one
+            // with capacitances alone needs no load.
+            if (split_varying && own.begin == own.end) continue;
+            if (split_varying && !Parts.capacitances[own_stretch].empty()) {
+                ReplayCapacitances(elements + own.begin, Parts.capacitances[own_stretch]);
+                continue;
+            }
             AcCursor = elements + own.begin;
             error = kind->load();
             if (!error && AcCursor != elements + own.end)

@@ -169,6 +169,10 @@ inline void AcAddExcitation(int k, double re, double im) {
 int AcStampConductance(int a, int b, double g);
 // jB at (a, a) and (b, b), -jB at (a, b) and (b, a).
 int AcStampSusceptance(int a, int b, double susceptance);
+// The susceptance of a capacitance fixed for the run, omega C. A split kind whose Varying
+// part makes only these stamps is replayed at each frequency from the kept capacitances,
+// without calling its load.
+int AcStampCapacitance(int a, int b, double capacitance);
 // Branch equation k of a voltage-like element from p to m: 1 at (k, p), -1 at (k, m),
 // 1 at (p, k), -1 at (m, k).
 int AcStampBranchIncidence(int k, int p, int m);
