@@ -163,6 +163,7 @@ int SolveAcPoint() {
         if (DeviceMarkUnion)
             if (int error = ComputeAcBranchCurrents()) return error;
         if (!AcIterationNeeded) return 0;
+        if (AcPreviousIterate.size() != AcSolution.size()) AcPreviousIterate.assign(AcSolution.size(), 0.0);
         NonConvergedCount = 0;
         bool converged = true;
         for (int n = 1; n <= count && converged; ++n) {

@@ -63,8 +63,8 @@ void SetAcFrequency(double f) {
 
 void AllocateAcVectors() {
     const size_t n = static_cast<size_t>(EquationCount + 1) * 2;
-    for (std::vector<double>* v : {&AcRightHandSide, &AcSolution, &AcPreviousIterate, &SavedExcitation})
-        v->assign(n, 0.0);
+    for (std::vector<double>* v : {&AcRightHandSide, &AcSolution}) v->assign(n, 0.0);
+    for (std::vector<double>* v : {&AcPreviousIterate, &SavedExcitation}) std::vector<double>().swap(*v);
 }
 
 void FreeAcVectors() {
@@ -345,6 +345,7 @@ int PrepareAcLoadParts() {
         Parts.constant_excitation = AcRightHandSide;
         AcTrail = &Parts.varying;
         error = LoadKinds(AcPart::Varying, Parts.varying);
+        Parts.varying.elements.shrink_to_fit();
     }
     AcFirstLoad = 0;
     AcTrail = whole;

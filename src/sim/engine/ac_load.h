@@ -121,8 +121,10 @@ void SetAcFrequency(double f);
 // (real, imaginary) pairs by equation, index 0 ground; sized by AllocateAcVectors.
 extern std::vector<double> AcRightHandSide;
 extern std::vector<double> AcSolution;
+// The iterate before, kept only by runs that iterate (empty until then).
 extern std::vector<double> AcPreviousIterate;
-// The right-hand side of the ordinary AC problem, saved by a noise-mode load.
+// The right-hand side of the ordinary AC problem, saved by a noise-mode load (empty
+// before).
 extern std::vector<double> SavedExcitation;
 void AllocateAcVectors();
 void FreeAcVectors();
