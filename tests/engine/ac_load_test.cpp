@@ -50,34 +50,8 @@ protected:
         ScriptedSplitLoad = nullptr;
         ScriptedNoise = nullptr;
     }
-    // The solutions at each frequency of one matrix build, whole loads or the split road.
-    std::vector<std::vector<double>> Sweep(int equations, const std::vector<double>& frequencies, bool split) {
-        EquationCount = equations;
-        AllocateAcVectors();
-        EXPECT_EQ(CreateCircuitMatrix(&AcMatrix, 1e-3, 1e-13), 0);
-        AcTrail = &trail_;
-        SetAcFrequency(1000.0);
-        AcFirstLoad = 1;
-        EXPECT_EQ(AcLoad(), 0);
-        AcFirstLoad = 0;
-        EXPECT_EQ(PreorderCircuitMatrix(AcMatrix), 0);
-        if (split) EXPECT_EQ(PrepareAcLoadParts(), 0);
-        std::vector<std::vector<double>> solutions;
-        for (double f : frequencies) {
-            SetAcFrequency(f);
-            EXPECT_EQ(AcLoad(), 0);
-            EXPECT_EQ(FactorComplexLU(AcMatrix), 0);
-            SolveMatrix(AcMatrix, AcRightHandSide.data(), AcSolution.data());
-            AcSolution[0] = AcSolution[1] = 0;
-            solutions.push_back(AcSolution);
-        }
-        DestroyCircuitMatrix(AcMatrix);
-        AcMatrix = nullptr;
-        FreeAcVectors();
-        return solutions;
-    }
-    // Builds the AC matrix with a first load at f, then loads again and solves.
-    void Solve(int equations, double f) {
+    // Builds the AC matrix with a first load at 1 kHz and preorders it.
+    void Build(int equations) {
         EquationCount = equations;
         AllocateAcVectors();
         ASSERT_EQ(CreateCircuitMatrix(&AcMatrix, 1e-3, 1e-13), 0);
@@ -87,11 +61,32 @@ protected:
         ASSERT_EQ(AcLoad(), 0);
         AcFirstLoad = 0;
         ASSERT_EQ(PreorderCircuitMatrix(AcMatrix), 0);
+    }
+    // Loads at f and solves.
+    void LoadAndSolve(double f) {
         SetAcFrequency(f);
         ASSERT_EQ(AcLoad(), 0);
         ASSERT_EQ(FactorComplexLU(AcMatrix), 0);
         SolveMatrix(AcMatrix, AcRightHandSide.data(), AcSolution.data());
         AcSolution[0] = AcSolution[1] = 0;
+    }
+    void Solve(int equations, double f) {
+        Build(equations);
+        LoadAndSolve(f);
+    }
+    // The solutions at each frequency of one matrix build, whole loads or the split road.
+    std::vector<std::vector<double>> Sweep(int equations, const std::vector<double>& frequencies, bool split) {
+        Build(equations);
+        if (split) EXPECT_EQ(PrepareAcLoadParts(), 0);
+        std::vector<std::vector<double>> solutions;
+        for (double f : frequencies) {
+            LoadAndSolve(f);
+            solutions.push_back(AcSolution);
+        }
+        DestroyCircuitMatrix(AcMatrix);
+        AcMatrix = nullptr;
+        FreeAcVectors();
+        return solutions;
     }
     MatrixElementTrail trail_;
 };
