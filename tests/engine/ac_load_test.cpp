@@ -112,6 +112,7 @@ TEST_F(AcLoadTest, SplitLoadGivesTheWholeLoadsSolutions) {
             if (c.second_section) {
                 if (!e && AcStampsPart(false)) e = AcStampConductance(2, 3, 1 / R);
                 if (!e && AcStampsPart(true)) e = AcStampCapacitance(3, 0, 2 * C);
+                if (!e && AcStampsPart(true)) e = AcStampCapacitance(2, 3, 0.5 * C);  // floating
             }
             if (c.other_susceptance && !e && AcStampsPart(true)) e = AcStampSusceptance(3, 2, 1e-3 * AcOmega * C);
             return e;
