@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "expression/math_error.h"
 #include "foundation/message_codes.h"
@@ -259,7 +260,8 @@ namespace {
 struct AcLoadPartsState {
     SparseMatrix* matrix = nullptr;  // null: every load is whole
     std::vector<double> constant_values;
-    std::vector<double> constant_excitation;
+    std::vector<std::pair<size_t, double>> constant_excitation;  // the entries not +0
+    size_t excitation_size = 0;
     MatrixElementTrail varying;
     // By stretch of `varying`: the capacitances of a kind stamping nothing else there.
     std::vector<std::vector<double>> capacitances;
@@ -342,7 +344,10 @@ int PrepareAcLoadParts() {
     int error = LoadKinds(AcPart::Constant, constant);
     if (!error) {
         SaveMatrixValues(AcMatrix, &Parts.constant_values);
-        Parts.constant_excitation = AcRightHandSide;
+        Parts.excitation_size = AcRightHandSide.size();
+        for (size_t i = 0; i < AcRightHandSide.size(); ++i)
+            if (AcRightHandSide[i] != 0 || std::signbit(AcRightHandSide[i]))
+                Parts.constant_excitation.push_back({i, AcRightHandSide[i]});
         AcTrail = &Parts.varying;
         error = LoadKinds(AcPart::Varying, Parts.varying);
         Parts.varying.elements.shrink_to_fit();
@@ -362,18 +367,18 @@ int AcLoad() {
     AcIterationNeeded = 0;
     Noise.input_excitation.clear();
     const bool parts = !AcFirstLoad && AcMatrix && Parts.matrix == AcMatrix &&
-                       Parts.constant_excitation.size() == AcRightHandSide.size();
+                       Parts.excitation_size == AcRightHandSide.size();
     if (AcFirstLoad) {
         ReleaseAcLoadParts();
         AcTrail->elements.clear();
         AcTrail->stretches.clear();
     }
+    std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
     if (parts) {
         RestoreMatrixValues(AcMatrix, Parts.constant_values);
-        std::copy(Parts.constant_excitation.begin(), Parts.constant_excitation.end(), AcRightHandSide.begin());
-    } else {
-        if (!AcFirstLoad) ClearMatrix(AcMatrix);
-        std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
+        for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
+    } else if (!AcFirstLoad) {
+        ClearMatrix(AcMatrix);
     }
     if (int error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail))
         return error;
