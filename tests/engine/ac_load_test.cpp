@@ -7,6 +7,7 @@
 #include <complex>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 #include "sim/engine/ac_load.h"
 #include "sim/engine/noise_sources.h"
@@ -22,13 +23,20 @@ std::function<int(double)> ScriptedNoise;
 int NoiseScripted(double f) { return ScriptedNoise ? ScriptedNoise(f) : 0; }
 const AcKindHandler kScriptedKind{AcStage::Resistors, 0, LoadScripted, AcCurrentRank::None, nullptr,
                                   NoiseRank::Resistors, NoiseScripted};
+// A kind that splits its load into the constant and the varying part.
+std::function<int()> ScriptedSplitLoad;
+int LoadScriptedSplit() { return ScriptedSplitLoad ? ScriptedSplitLoad() : 0; }
+const AcKindHandler kScriptedSplitKind{AcStage::Capacitors, 0, LoadScriptedSplit, AcCurrentRank::None, nullptr,
+                                       NoiseRank::None, nullptr, true};
 
 class AcLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAcKind(&kScriptedKind);
+        RegisterAcKind(&kScriptedSplitKind);
         Noise = {};
         ScriptedLoad = nullptr;
+        ScriptedSplitLoad = nullptr;
         ScriptedNoise = nullptr;
     }
     void TearDown() override {
@@ -39,10 +47,11 @@ protected:
         FreeNoiseTables();
         Noise = {};
         ScriptedLoad = nullptr;
+        ScriptedSplitLoad = nullptr;
         ScriptedNoise = nullptr;
     }
-    // Builds the AC matrix with a first load at f, then loads again and solves.
-    void Solve(int equations, double f) {
+    // Builds the AC matrix with a first load at 1 kHz and preorders it.
+    void Build(int equations) {
         EquationCount = equations;
         AllocateAcVectors();
         ASSERT_EQ(CreateCircuitMatrix(&AcMatrix, 1e-3, 1e-13), 0);
@@ -52,14 +61,75 @@ protected:
         ASSERT_EQ(AcLoad(), 0);
         AcFirstLoad = 0;
         ASSERT_EQ(PreorderCircuitMatrix(AcMatrix), 0);
+    }
+    // Loads at f and solves.
+    void LoadAndSolve(double f) {
         SetAcFrequency(f);
         ASSERT_EQ(AcLoad(), 0);
         ASSERT_EQ(FactorComplexLU(AcMatrix), 0);
         SolveMatrix(AcMatrix, AcRightHandSide.data(), AcSolution.data());
         AcSolution[0] = AcSolution[1] = 0;
     }
+    void Solve(int equations, double f) {
+        Build(equations);
+        LoadAndSolve(f);
+    }
+    // The solutions at each frequency of one matrix build, whole loads or the split road.
+    std::vector<std::vector<double>> Sweep(int equations, const std::vector<double>& frequencies, bool split) {
+        Build(equations);
+        if (split) EXPECT_EQ(PrepareAcLoadParts(), 0);
+        std::vector<std::vector<double>> solutions;
+        for (double f : frequencies) {
+            LoadAndSolve(f);
+            solutions.push_back(AcSolution);
+        }
+        DestroyCircuitMatrix(AcMatrix);
+        AcMatrix = nullptr;
+        FreeAcVectors();
+        return solutions;
+    }
     MatrixElementTrail trail_;
 };
+
+// Two RC sections driven by a 1 V source, the source and resistors constant, the
+// capacitors varying: loaded once and restored, the solutions are those of whole loads
+// to the bit, and the first section at its corner matches 1 / (1 + j w R C) when the
+// second is left off. The varying part is capacitances alone (replayed from the kept
+// values) or has another susceptance beside them (loaded at each frequency).
+TEST_F(AcLoadTest, SplitLoadGivesTheWholeLoadsSolutions) {
+    constexpr double R = 1e3, C = 1e-6;
+    const std::vector<double> frequencies{1.0, 159.15494309189535, 1e4, 3e5};
+    struct Case {
+        bool second_section;
+        bool other_susceptance;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        ScriptedSplitLoad = [c] {
+            int e = 0;
+            if (AcStampsPart(false)) e = AcStampVoltageSource(4, 1, 0, 1.0, 0.0);
+            if (!e && AcStampsPart(false)) e = AcStampConductance(1, 2, 1 / R);
+            if (!e && AcStampsPart(true)) e = AcStampCapacitance(2, 0, C);
+            if (c.second_section) {
+                if (!e && AcStampsPart(false)) e = AcStampConductance(2, 3, 1 / R);
+                if (!e && AcStampsPart(true)) e = AcStampCapacitance(3, 0, 2 * C);
+                if (!e && AcStampsPart(true)) e = AcStampCapacitance(2, 3, 0.5 * C);  // floating
+            }
+            if (c.other_susceptance && !e && AcStampsPart(true)) e = AcStampSusceptance(3, 2, 1e-3 * AcOmega * C);
+            return e;
+        };
+        const auto whole = Sweep(4, frequencies, false);
+        const auto split = Sweep(4, frequencies, true);
+        ASSERT_EQ(whole.size(), split.size());
+        for (size_t i = 0; i < whole.size(); ++i)
+            for (size_t k = 2; k < whole[i].size(); ++k) EXPECT_EQ(split[i][k], whole[i][k]) << i << " " << k;
+        if (!c.second_section) {
+            const double f = frequencies[1];
+            const std::complex<double> h = 1.0 / std::complex<double>(1.0, 2 * std::numbers::pi * f * R * C);
+            EXPECT_NEAR(split[1][4], h.real(), 1e-12);
+            EXPECT_NEAR(split[1][5], h.imag(), 1e-12);
+        }
+    }
+}
 
 // A 1 V source into R = 1 kohm and C = 1 uF to ground: the low-pass response
 // 1 / (1 + j w R C), magnitude and phase, after a first load at another frequency.

@@ -675,5 +675,39 @@ TEST(SparseMatrixElements, IndicesGroundGrowthAndErrors) {
     DestroyCircuitMatrix(nullptr);
 }
 
+// Saved values come back after a factorisation and a clear and other stamps, and solve as
+// before; an element made after the save comes back zero.
+TEST(SparseMatrixValues, RestoreGivesBackTheSavedValues) {
+    SparseMatrix* m = nullptr;
+    ASSERT_EQ(CreateCircuitMatrix(&m, 1e-3, 0.0), 0);
+    // A full first row and column beside the diagonal.
+    for (int i = 1; i <= 4; ++i) {
+        GetMatrixElement(m, i, i)->real = 4.0 + i;
+        GetMatrixElement(m, i, i)->imag = 0.5 * i;
+        if (i > 1) {
+            GetMatrixElement(m, 1, i)->real = -1.0;
+            GetMatrixElement(m, i, 1)->real = -1.0;
+        }
+    }
+    std::vector<double> saved;
+    SaveMatrixValues(m, &saved);
+    ASSERT_EQ(FactorComplexLU(m), 0);
+    std::vector<double> rhs(10, 1.0), before(10, 0.0), after(10, 0.0);
+    SolveMatrix(m, rhs.data(), before.data());
+    ClearMatrix(m);
+    GetMatrixElement(m, 2, 2)->real = 99.0;
+    MatrixElement* fresh = GetMatrixElement(m, 2, 3);
+    fresh->real = 7.0;
+    RestoreMatrixValues(m, saved);
+    EXPECT_EQ(GetMatrixElement(m, 2, 2)->real, 6.0);
+    EXPECT_EQ(GetMatrixElement(m, 3, 3)->imag, 1.5);
+    EXPECT_EQ(GetMatrixElement(m, 4, 1)->real, -1.0);
+    EXPECT_EQ(fresh->real, 0.0);
+    ASSERT_EQ(FactorComplexLU(m), 0);
+    SolveMatrix(m, rhs.data(), after.data());
+    for (int i = 2; i < 10; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    DestroyCircuitMatrix(m);
+}
+
 }  // namespace
 }  // namespace ob7

@@ -49,6 +49,7 @@ void AbandonAcRun() {
     ReleaseEngineMatrices();
     AcMatrix = nullptr;
     AcTrail = nullptr;
+    ReleaseAcLoadParts();
     FreeNoiseTables();
 }
 
@@ -121,7 +122,8 @@ int SolveAcOperatingPoint(const AcSettings& settings) {
     return result;
 }
 
-// The AC matrix: created, filled once at omega = 1000 to record its elements, preordered.
+// The AC matrix: created, filled once at omega = 1000 to record its elements, preordered;
+// then the frequency-independent part loaded once for every frequency to start from.
 int BuildAcMatrix() {
     EquationCount = NumberBranchEquations();
     AllocateAcVectors();
@@ -134,7 +136,8 @@ int BuildAcMatrix() {
     const int error = AcLoad();
     AcFirstLoad = 0;
     if (error) return error;
-    return PreorderCircuitMatrix(AcMatrix);
+    if (int order_error = PreorderCircuitMatrix(AcMatrix)) return order_error;
+    return PrepareAcLoadParts();
 }
 
 // Load and solve at the present frequency, iterated while expressions of AC quantities
@@ -160,6 +163,7 @@ int SolveAcPoint() {
         if (DeviceMarkUnion)
             if (int error = ComputeAcBranchCurrents()) return error;
         if (!AcIterationNeeded) return 0;
+        if (AcPreviousIterate.size() != AcSolution.size()) AcPreviousIterate.assign(AcSolution.size(), 0.0);
         NonConvergedCount = 0;
         bool converged = true;
         for (int n = 1; n <= count && converged; ++n) {

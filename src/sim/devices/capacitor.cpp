@@ -131,6 +131,7 @@ int UpdateCapacitorTemperatures(double t) {
 
 // --- AC -------------------------------------------------------------------------------------
 int AcLoadCapacitors() {
+    if (!AcStampsPart(true)) return 0;  // every stamp of a capacitor varies with frequency
     for (auto* c : DevicesOf<Capacitor>(kCapacitorList)) {
         if (!c->ac_value_expression.tokens.empty() && !IsStepped(&c->working_value)) {
             AcIterationNeeded = 1;
@@ -140,8 +141,10 @@ int AcLoadCapacitors() {
             AvoidZero(v);
             c->working_value = v;
             c->effective_capacitance = v * c->temperature_factor * (c->model ? c->model->Real(kCapC) : 1.0);
+            if (int error = AcStampSusceptance(c->a, c->b, AcOmega * c->effective_capacitance)) return error;
+            continue;
         }
-        if (int error = AcStampSusceptance(c->a, c->b, AcOmega * c->effective_capacitance)) return error;
+        if (int error = AcStampCapacitance(c->a, c->b, c->effective_capacitance)) return error;
     }
     return 0;
 }
@@ -153,6 +156,6 @@ int ComputeCapacitorAcCurrents() {
 }
 
 const AcKindHandler kCapacitorAcKind{AcStage::Capacitors, 0, AcLoadCapacitors, AcCurrentRank::Capacitors,
-                                     ComputeCapacitorAcCurrents};
+                                     ComputeCapacitorAcCurrents, NoiseRank::None, nullptr, true};
 
 }  // namespace ob7

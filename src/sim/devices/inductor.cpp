@@ -227,11 +227,14 @@ int UpdateInductorTemperatures(double t) {
 int AcLoadInductors() {
     for (auto* l : DevicesOf<Inductor>(kInductorList)) {
         const int e = l->Branch();
-        int error = AcAddReal(l->a, e, 1.0);
-        if (!error) error = AcAddReal(e, l->a, 1.0);
-        if (!error) error = AcAddReal(e, l->b, -1.0);
-        if (!error) error = AcAddReal(l->b, e, -1.0);
-        if (!error) error = AcAddImag(e, e, -AcOmega * l->inductance);
+        int error = 0;
+        if (AcStampsPart(false)) {
+            error = AcAddReal(l->a, e, 1.0);
+            if (!error) error = AcAddReal(e, l->a, 1.0);
+            if (!error) error = AcAddReal(e, l->b, -1.0);
+            if (!error) error = AcAddReal(l->b, e, -1.0);
+        }
+        if (!error && AcStampsPart(true)) error = AcAddImag(e, e, -AcOmega * l->inductance);
         if (error) return error;
     }
     return 0;
@@ -251,7 +254,8 @@ int AcLoadCouplings() {
     return 0;
 }
 
-const AcKindHandler kInductorAcKind{AcStage::Inductors, 0, AcLoadInductors};
+const AcKindHandler kInductorAcKind{AcStage::Inductors, 0, AcLoadInductors, AcCurrentRank::None, nullptr,
+                                    NoiseRank::None, nullptr, true};
 const AcKindHandler kCouplingAcKind{AcStage::Couplings, 0, AcLoadCouplings};
 
 }  // namespace ob7

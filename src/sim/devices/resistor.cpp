@@ -122,6 +122,8 @@ int AcResistance(Resistor* r, double* resistance) {
 
 int AcLoadResistors() {
     for (auto* r : DevicesOf<Resistor>(kResistorList)) {
+        const bool varying = !r->ac_value_expression.tokens.empty() && !IsStepped(&r->working_value);
+        if (!AcStampsPart(varying)) continue;
         double R = 0;
         if (int error = AcResistance(r, &R)) return error;
         if (int error = AcStampConductance(r->a, r->b, 1 / R)) return error;
@@ -148,6 +150,6 @@ int AddResistorNoiseSources(double) {
 }
 
 const AcKindHandler kResistorAcKind{AcStage::Resistors, 0, AcLoadResistors, AcCurrentRank::None, nullptr,
-                                    NoiseRank::Resistors, AddResistorNoiseSources};
+                                    NoiseRank::Resistors, AddResistorNoiseSources, true};
 
 }  // namespace ob7

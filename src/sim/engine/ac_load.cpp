@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "expression/math_error.h"
 #include "foundation/message_codes.h"
@@ -22,6 +23,7 @@ int AcIterationNeeded = 0;
 SparseMatrix* AcMatrix = nullptr;
 MatrixElementTrail* AcTrail = nullptr;
 MatrixElement** AcCursor = nullptr;
+AcPart AcLoadPart = AcPart::Whole;
 
 namespace {
 
@@ -62,13 +64,14 @@ void SetAcFrequency(double f) {
 
 void AllocateAcVectors() {
     const size_t n = static_cast<size_t>(EquationCount + 1) * 2;
-    for (std::vector<double>* v : {&AcRightHandSide, &AcSolution, &AcPreviousIterate, &SavedExcitation})
-        v->assign(n, 0.0);
+    for (std::vector<double>* v : {&AcRightHandSide, &AcSolution}) v->assign(n, 0.0);
+    for (std::vector<double>* v : {&AcPreviousIterate, &SavedExcitation}) std::vector<double>().swap(*v);
 }
 
 void FreeAcVectors() {
     for (std::vector<double>* v : {&AcRightHandSide, &AcSolution, &AcPreviousIterate, &SavedExcitation})
         std::vector<double>().swap(*v);
+    ReleaseAcLoadParts();
 }
 
 namespace {
@@ -79,6 +82,7 @@ struct RowCapture {
     std::complex<double>* sums;
 };
 RowCapture* Capture = nullptr;
+int NextAcGroundSink = 0;
 }  // namespace
 
 int AcRecordEntry(int row, int column, double value, bool imaginary) {
@@ -94,6 +98,12 @@ int AcRecordEntry(int row, int column, double value, bool imaginary) {
     if (Noise.flag) std::swap(row, column);
     MatrixElement* element = GetMatrixElement(AcMatrix, row, column);
     if (!element) return kMsgInsufficientMemory;
+    // Ground entries go round the sinks, as in the real load: adds into one element
+    // would wait on each other.
+    if (row == 0 || column == 0) {
+        element = &GroundSinks[NextAcGroundSink];
+        NextAcGroundSink = (NextAcGroundSink + 1) % kGroundSinkCount;
+    }
     AcTrail->elements.push_back(element);
     AcCursor = AcTrail->elements.data() + AcTrail->elements.size();
     (imaginary ? element->imag : element->real) += value;
@@ -114,6 +124,16 @@ int AcStampSusceptance(int a, int b, double susceptance) {
     if (!error) error = AcAddImag(a, b, -susceptance);
     if (!error) error = AcAddImag(b, a, -susceptance);
     return error;
+}
+
+namespace {
+// The capacitances of the kind whose Varying part is being recorded.
+std::vector<double>* RecordedCapacitances = nullptr;
+}  // namespace
+
+int AcStampCapacitance(int a, int b, double capacitance) {
+    if (AcFirstLoad && RecordedCapacitances) RecordedCapacitances->push_back(capacitance);
+    return AcStampSusceptance(a, b, AcOmega * capacitance);
 }
 
 int AcStampBranchIncidence(int k, int p, int m) {
@@ -233,39 +253,135 @@ int CaptureAcRowCurrents(int (*stamp)(void* device), void* device, const int* ro
     return error;
 }
 
-int AcLoad() {
-    AcIterationNeeded = 0;
-    std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
-    Noise.input_excitation.clear();
-    if (AcFirstLoad) {
-        AcTrail->elements.clear();
-        AcTrail->stretches.clear();
-    } else {
-        ClearMatrix(AcMatrix);
+namespace {
+
+// The constant part of the AC matrix and right-hand side, and the trail of the varying
+// part, for the loads of one matrix.
+struct AcLoadPartsState {
+    SparseMatrix* matrix = nullptr;  // null: every load is whole
+    std::vector<double> constant_values;
+    std::vector<std::pair<size_t, double>> constant_excitation;  // the entries not +0
+    size_t excitation_size = 0;
+    MatrixElementTrail varying;
+    // By stretch of `varying`: the capacitances of a kind stamping nothing else there.
+    std::vector<std::vector<double>> capacitances;
+};
+AcLoadPartsState Parts;
+
+// omega C of each kept capacitance through its four recorded elements, as
+// AcStampSusceptance adds it.
+void ReplayCapacitances(MatrixElement** elements, const std::vector<double>& capacitances) {
+    for (const double c : capacitances) {
+        const double b = AcOmega * c;
+        elements[0]->imag += b;
+        elements[1]->imag += b;
+        elements[2]->imag += -b;
+        elements[3]->imag += -b;
+        elements += 4;
     }
+}
+
+// Runs the kinds' loads for one part, recording into *AcTrail on a first load, else
+// replaying `trail`. A kind that does not split is left out of the constant part and
+// loads whole in the varying one.
+int LoadKinds(AcPart part, MatrixElementTrail& trail) {
     // Each kind stamps its own stretch of the trail, so one kind's fault never shifts the
     // stamps of the kinds after it. The stretches follow the handlers with a load.
     size_t stretch = 0;
+    int error = 0;
     for (const AcKindHandler* kind : AcHandlers()) {
         if (!kind->load) continue;
-        int error = 0;
+        if (part == AcPart::Constant && !kind->splits_parts) continue;
+        AcLoadPart = kind->splits_parts ? part : AcPart::Whole;
+        const bool split_varying = part == AcPart::Varying && kind->splits_parts;
         if (AcFirstLoad) {
-            const size_t begin = AcTrail->elements.size();
-            AcCursor = AcTrail->elements.data() + begin;
+            const size_t begin = trail.elements.size();
+            AcCursor = trail.elements.data() + begin;
+            std::vector<double> capacitances;
+            if (split_varying) RecordedCapacitances = &capacitances;
             error = kind->load();
-            AcTrail->stretches.push_back({nullptr, begin, AcTrail->elements.size()});
+            RecordedCapacitances = nullptr;
+            trail.stretches.push_back({nullptr, begin, trail.elements.size()});
+            if (split_varying) {
+                if (4 * capacitances.size() != trail.elements.size() - begin) capacitances.clear();
+                Parts.capacitances.push_back(std::move(capacitances));
+            }
         } else {
-            MatrixElement** const trail = AcTrail->elements.data();
-            const MatrixElementTrail::Stretch& own = AcTrail->stretches[stretch];
-            AcCursor = trail + own.begin;
+            MatrixElement** const elements = trail.elements.data();
+            const size_t own_stretch = stretch++;
+            const MatrixElementTrail::Stretch& own = trail.stretches[own_stretch];
+            // A split kind with nothing varying has nothing to do at this frequency; one
+            // with capacitances alone needs no load.
+            if (split_varying && own.begin == own.end) continue;
+            if (split_varying && !Parts.capacitances[own_stretch].empty()) {
+                ReplayCapacitances(elements + own.begin, Parts.capacitances[own_stretch]);
+                continue;
+            }
+            AcCursor = elements + own.begin;
             error = kind->load();
-            if (!error && AcCursor != trail + own.end)
-                return TrailMismatch("AC ", static_cast<int>(kind->stage), AcCursor - trail - own.begin,
-                                     own.end - own.begin);
+            if (!error && AcCursor != elements + own.end)
+                error = TrailMismatch("AC ", static_cast<int>(kind->stage), AcCursor - elements - own.begin,
+                                      own.end - own.begin);
         }
-        ++stretch;
-        if (error) return error;
+        if (error) break;
     }
+    AcLoadPart = AcPart::Whole;
+    return error;
+}
+
+}  // namespace
+
+void ReleaseAcLoadParts() { Parts = {}; }
+
+int PrepareAcLoadParts() {
+    ReleaseAcLoadParts();
+    MatrixElementTrail* const whole = AcTrail;
+    MatrixElementTrail constant;
+    AcFirstLoad = 1;
+    ClearMatrix(AcMatrix);
+    std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
+    AcTrail = &constant;
+    int error = LoadKinds(AcPart::Constant, constant);
+    if (!error) {
+        SaveMatrixValues(AcMatrix, &Parts.constant_values);
+        Parts.excitation_size = AcRightHandSide.size();
+        for (size_t i = 0; i < AcRightHandSide.size(); ++i)
+            if (AcRightHandSide[i] != 0 || std::signbit(AcRightHandSide[i]))
+                Parts.constant_excitation.push_back({i, AcRightHandSide[i]});
+        AcTrail = &Parts.varying;
+        error = LoadKinds(AcPart::Varying, Parts.varying);
+        Parts.varying.elements.shrink_to_fit();
+    }
+    AcFirstLoad = 0;
+    AcTrail = whole;
+    if (!error) error = CheckMathError();
+    if (error) {
+        ReleaseAcLoadParts();
+        return error;
+    }
+    Parts.matrix = AcMatrix;
+    return 0;
+}
+
+int AcLoad() {
+    AcIterationNeeded = 0;
+    Noise.input_excitation.clear();
+    const bool parts = !AcFirstLoad && AcMatrix && Parts.matrix == AcMatrix &&
+                       Parts.excitation_size == AcRightHandSide.size();
+    if (AcFirstLoad) {
+        ReleaseAcLoadParts();
+        AcTrail->elements.clear();
+        AcTrail->stretches.clear();
+    }
+    std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
+    if (parts) {
+        RestoreMatrixValues(AcMatrix, Parts.constant_values);
+        for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
+    } else if (!AcFirstLoad) {
+        ClearMatrix(AcMatrix);
+    }
+    if (int error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail))
+        return error;
     if (Noise.flag) {
         SavedExcitation = AcRightHandSide;
         std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);

@@ -13,6 +13,17 @@
 //    add through the recorded elements without any look-up. A stamp that depends on a
 //    model value (a series resistance of 0 stamps nothing) is fine, as that value does
 //    not change between loads of one build.
+//  - A kind may split its load (splits_parts): at the start of a run the driver loads the
+//    stamps that stay the same at every frequency and iteration once (AcLoadPart Constant)
+//    and keeps the values; each frequency then starts from those and loads only the rest
+//    (Varying). The kind's load tests AcStampsPart for each stamp or device, so Constant
+//    and Varying together make exactly the stamps of a Whole load; anything besides
+//    stamps (a noise input noted, an expression evaluated) belongs to Varying, and goes
+//    with a stamp: a split kind whose Varying part stamps nothing is not called again. A
+//    kind that does not split loads whole at every frequency. An entry summing Constant and Varying
+//    values of one part (real or imaginary) may round differently in the last bit from a
+//    whole load; the kinds split (conductances, incidences against susceptances) keep
+//    their real and imaginary parts apart.
 //  - compute_currents(), optional: reads the AC solution (ConductanceCurrent,
 //    SusceptanceCurrent, ScaledNodeValue) and stores the record's complex currents.
 //    Kinds run in the order of their AcCurrentRank.
@@ -95,6 +106,7 @@ struct AcKindHandler {
     int (*compute_currents)() = nullptr;            // 0 or a message code
     NoiseRank noise_rank = NoiseRank::None;
     int (*add_noise_sources)(double frequency) = nullptr;  // 0 or a message code
+    bool splits_parts = false;  // load() honours AcLoadPart
 };
 
 // Adds a kind to the AC passes; registering the same handler again does nothing.
@@ -109,14 +121,24 @@ void SetAcFrequency(double f);
 // (real, imaginary) pairs by equation, index 0 ground; sized by AllocateAcVectors.
 extern std::vector<double> AcRightHandSide;
 extern std::vector<double> AcSolution;
+// The iterate before, kept only by runs that iterate (empty until then).
 extern std::vector<double> AcPreviousIterate;
-// The right-hand side of the ordinary AC problem, saved by a noise-mode load.
+// The right-hand side of the ordinary AC problem, saved by a noise-mode load (empty
+// before).
 extern std::vector<double> SavedExcitation;
 void AllocateAcVectors();
 void FreeAcVectors();
 
 extern int AcFirstLoad;         // this load creates the elements and records them
 extern int AcIterationNeeded;   // a load evaluated an expression of AC quantities
+
+// Which stamps the present load makes (see splits_parts above).
+enum class AcPart : int { Whole, Constant, Varying };
+extern AcPart AcLoadPart;
+// Whether a stamp, varying with frequency or not, belongs to the present load.
+inline bool AcStampsPart(bool varying) {
+    return AcLoadPart == AcPart::Whole || varying == (AcLoadPart == AcPart::Varying);
+}
 
 // The matrix and trail the AC load fills (set by the driver).
 extern SparseMatrix* AcMatrix;
@@ -149,6 +171,10 @@ inline void AcAddExcitation(int k, double re, double im) {
 int AcStampConductance(int a, int b, double g);
 // jB at (a, a) and (b, b), -jB at (a, b) and (b, a).
 int AcStampSusceptance(int a, int b, double susceptance);
+// The susceptance of a capacitance fixed for the run, omega C. A split kind whose Varying
+// part makes only these stamps is replayed at each frequency from the kept capacitances,
+// without calling its load.
+int AcStampCapacitance(int a, int b, double capacitance);
 // Branch equation k of a voltage-like element from p to m: 1 at (k, p), -1 at (k, m),
 // 1 at (p, k), -1 at (m, k).
 int AcStampBranchIncidence(int k, int p, int m);
@@ -195,8 +221,15 @@ int CaptureAcRowCurrents(int (*stamp)(void* device), void* device, const int* ro
 // --- Passes --------------------------------------------------------------------------------
 // One AC load at the present frequency: clears the right-hand side (and the matrix,
 // after the first load), runs every kind's load in AC order and, in noise mode, turns
-// the right-hand side into the unit excitation of the noise output. 0 or the first error.
+// the right-hand side into the unit excitation of the noise output. After
+// PrepareAcLoadParts it starts from the kept constant values and loads the varying part
+// only. 0 or the first error.
 int AcLoad();
+// After the first load (and the preorder, which reads its values): loads the constant
+// part once and keeps its values, and records the trail of the varying part. Later loads
+// of AcMatrix take the short road until ReleaseAcLoadParts or another first load.
+int PrepareAcLoadParts();
+void ReleaseAcLoadParts();
 // The current-mode pass; nothing in noise mode.
 int ComputeAcBranchCurrents();
 // Calls every noisy kind's add_noise_sources in noise order (after the table is emptied).

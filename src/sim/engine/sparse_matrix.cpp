@@ -236,6 +236,17 @@ MatrixElement* GetMatrixElement(SparseMatrix* m, int row, int column) {
     return CreateElement(m, r, c, above);
 }
 
+namespace {
+// What a clear resets beside the element values.
+void ClearMatrixState(SparseMatrix* m) {
+    m->discard.real = m->discard.imag = 0.0;
+    m->error = 0;
+    m->factored = false;
+    m->singularRow = m->singularCol = 0;
+    m->previousClearComplex = m->complex;
+}
+}  // namespace
+
 void ClearMatrix(SparseMatrix* m) {
     if (!m) return;
     if (m->complex || m->previousClearComplex) {
@@ -247,11 +258,37 @@ void ClearMatrix(SparseMatrix* m) {
         m->elements.ForEach(zero);
         m->fillIns.ForEach(zero);
     }
-    m->discard.real = m->discard.imag = 0.0;
-    m->error = 0;
-    m->factored = false;
-    m->singularRow = m->singularCol = 0;
-    m->previousClearComplex = m->complex;
+    ClearMatrixState(m);
+}
+
+void SaveMatrixValues(SparseMatrix* m, std::vector<double>* values) {
+    values->clear();
+    if (!m) return;
+    values->reserve(2 * size_t(m->elements.allocated + m->fillIns.allocated));
+    auto save = [values](MatrixElement& e) {
+        values->push_back(e.real);
+        values->push_back(e.imag);
+    };
+    m->elements.ForEach(save);
+    m->fillIns.ForEach(save);
+}
+
+void RestoreMatrixValues(SparseMatrix* m, const std::vector<double>& values) {
+    if (!m) return;
+    ClearMatrixState(m);
+    const double* saved = values.data();
+    const double* const end = saved + values.size();
+    auto restore = [&saved, end](MatrixElement& e) {
+        if (saved == end) {
+            e.real = e.imag = 0.0;
+            return;
+        }
+        e.real = saved[0];
+        e.imag = saved[1];
+        saved += 2;
+    };
+    m->elements.ForEach(restore);
+    m->fillIns.ForEach(restore);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 // Every operation that can fail returns 0 or a message code and leaves it in MatrixError.
 
 #include <cstdint>
+#include <vector>
 
 namespace ob7 {
 
@@ -67,6 +68,13 @@ MatrixElement* GetMatrixElement(SparseMatrix* matrix, int row, int column);
 // Zeroes every stored value (both parts when the matrix is or was last complex), the
 // discard element, the error and the singular row and column.
 void ClearMatrix(SparseMatrix* matrix);
+
+// The stored values of every element, fill-ins included, as (real, imaginary) pairs in the
+// matrix's own order, for RestoreMatrixValues.
+void SaveMatrixValues(SparseMatrix* matrix, std::vector<double>* values);
+// ClearMatrix, then the saved values back in place: a pass over the elements instead of a
+// load through every stamp. Elements made after the save are zero.
+void RestoreMatrixValues(SparseMatrix* matrix, const std::vector<double>& values);
 
 // The MNA preorder: swaps the columns of voltage-source branches (unit twins at (r, j) and
 // (j, r) with no diagonal at j) so that their unit entries become diagonals. Runs once,
