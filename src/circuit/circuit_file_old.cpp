@@ -8,6 +8,7 @@
 #include "circuit/old_conversions.h"
 #include "foundation/messages.h"
 #include "foundation/profile.h"
+#include "foundation/text_functions.h"
 #include "foundation/textfile.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
@@ -28,6 +29,14 @@ constexpr int kMsgAlreadyReported = 15055;
 constexpr int kMaxOldFaces = 256;
 constexpr int kMaxOldRows = 1000;
 constexpr int kMaxOldTexts = 64;
+
+// Blanks around a curve row's texts mean nothing (an old "@" became one) and a current
+// file's reader drops them: dropped here too, so a converted file saves as it reads back.
+void TrimRowTexts(CurveRowRecord& row)
+{
+    for (std::string* t : {&row.xExpression, &row.yExpression, &row.xRange, &row.yRange})
+        *t = Trimmed(*t);
+}
 
 long BytesLeft(const TextFile& f)
 {
@@ -385,6 +394,7 @@ int CircuitFile::ReadOldMonitors(TextFile& f)
             if (group.size() > 1)
                 return kMsgBadFormat;
             row.plotGroup = group.empty() ? 0 : group[0];
+            TrimRowTexts(row);
             size_t point = format.rfind('.');
             row.valueFormat[1] = point == std::string::npos ? format : format.substr(point + 1);
             s.rows.push_back(std::move(row));
@@ -427,6 +437,8 @@ int CircuitFile::ReadVersion4Monitors(TextFile& f)
                 }
                 }
             }
+        for (CurveRowRecord& row : s.rows)
+            TrimRowTexts(row);
     }
     // Option-bit words: bit r of a word stands for curve row r; words 2, 4 and 5 are
     // OUTPUT, LINEARX and LINEARY. Groups past the sixth are read and dropped.

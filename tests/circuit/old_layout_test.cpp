@@ -403,7 +403,11 @@ TEST(OldLayout, ConvertedCircuitsSaveInTheCurrentVersion)
 {
     Defs();
     ShortDef();
-    for (const std::string& file : {File502(), File4()}) {
+    // An old '@' at either end of a range becomes a blank, which the current reader
+    // drops: the conversion drops it too, or the second save would differ.
+    std::string blankEnds = File4();
+    blankEnds.replace(blankEnds.find("1u@0"), 4, "@1u@0@");
+    for (const std::string& file : {File502(), File4(), blankEnds}) {
         CircuitDocument doc;
         ASSERT_EQ(Parse(file, doc), 0);
         std::string first, second;
