@@ -238,6 +238,13 @@ void StartApplicationRound(int node_count) {
 }
 
 // Whether the node was met before in this round; marks it.
+// Whether a settling pass has work on the node (see DigitalNetwork::pass_work); every
+// node before the delays are known.
+bool PassWorksOn(int node) {
+    const std::vector<uint8_t>& work = DigitalNet.pass_work;
+    return static_cast<size_t>(node) >= work.size() || work[node];
+}
+
 bool MetAgain(int node) {
     if (static_cast<size_t>(node) >= AppliedIn.size()) return true;
     const bool again = AppliedIn[node] == ApplicationRound;
@@ -340,6 +347,8 @@ int EvaluateFanout(uint32_t tick) {
         if (r.changed_nodes.size() > limit) return kMsgDigitalNoConvergence;
         const int node = r.changed_nodes[r.cursor];
         if (node == 0) continue;
+        // A settling pass evaluates only readers acting at once.
+        if (!r.recording && !PassWorksOn(node)) continue;
         if (n.interface_flag[node]) {
             if (int e = UpdateDtoAForNode(node)) return e;
             EvaluateDacInputs();
@@ -484,8 +493,16 @@ int ApplyDigitalEventsAt(uint32_t tick) {
     const size_t mark = r.changed_nodes.size();
     r.recording = false;
     int passes = 0;
-    // Without a reader that can change an output at once, the passes could change nothing.
-    while (n.readers_act_at_once) {
+    // Without a reader that can change an output at once, or with none met by the tick's
+    // changes, the passes could change nothing; one that ran would leave the cursor at the
+    // end of the list.
+    const bool pass_works = n.readers_act_at_once &&
+                            std::any_of(r.changed_nodes.begin(), r.changed_nodes.end(), PassWorksOn);
+    if (n.readers_act_at_once && !pass_works) {
+        r.stable = true;
+        r.cursor = r.changed_nodes.size();
+    }
+    while (pass_works) {
         apply_again = true;
         if (++passes > Options.itl1) {
             r.recording = true;

@@ -171,6 +171,7 @@ struct DigitalNetwork {
     std::vector<FlipFlopCheckRecord> flipflops;
     int hi_node = 0, lo_node = 0, x_node = 0;
     bool readers_act_at_once = true;     // some reader may change an output without delay
+    std::vector<uint8_t> pass_work;      // node -> an interface or a reader acting at once
     int jk_table[3][3][3] = {};          // J, K, Q in {0, 1, X} -> next Q
 
     OutputSlotState& Slot(int handle) { return prims.Slot(handle); }

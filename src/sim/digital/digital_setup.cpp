@@ -392,6 +392,13 @@ void ComputeDigitalPrimitiveDelays() {
     n.readers_act_at_once = false;
     for (size_t i = 1; i < n.prims.size(); ++i)
         if (n.prims[i].acts_at_once && n.prims[i].pin_count > n.prims[i].outputs) n.readers_act_at_once = true;
+    // The nodes on which a settling pass has work: an interface, or a reader acting at once.
+    n.pass_work.assign(n.node_count + 2, 0);
+    for (int node = 1; node <= n.node_count; ++node) {
+        n.pass_work[node] = n.interface_flag[node];
+        for (int f = n.fanout_begin[node]; f < n.fanout_begin[node + 1]; ++f)
+            if (n.fanout[f] && n.prims[n.fanout[f]].acts_at_once) n.pass_work[node] = 1;
+    }
     // Loading delays: the output's load charged through the drive resistance.
     const double b = std::log(2.0) / DigitalRun.tick_length;
     for (size_t i = 1; i < n.prims.size(); ++i) {
