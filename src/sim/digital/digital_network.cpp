@@ -29,7 +29,7 @@ std::vector<uint32_t> ListedAt;
 
 int DriverCount(int node) { return DigitalNet.driver_begin[node + 1] - DigitalNet.driver_begin[node]; }
 
-int DriverStrength(int primitive, int node, DigitalState value) {
+[[gnu::always_inline]] inline int DriverStrength(int primitive, int node, DigitalState value) {
     const Primitive& p = DigitalNet.prims[primitive];
     if (p.type == kCtPinDly) return PinDelayOutputStrength(primitive, node, value);
     return DigitalFinalLevel(LevelOf(value)) != kLvl0 ? p.high : p.low;
@@ -51,7 +51,7 @@ bool IsFlipFlop(int model_type) { return model_type == kMtUeff || model_type == 
 
 // The value that goes into the queue: a rise onto a node already heading high (or a fall
 // onto one heading low) cannot be placed in time and becomes a bare X.
-DigitalState HazardAdjusted(DigitalState value, int node) {
+[[gnu::always_inline]] inline DigitalState HazardAdjusted(DigitalState value, int node) {
     const int pl = LevelOf(DigitalNet.pending[node]);
     const int l = LevelOf(value);
     if (l == kLvlR && (pl == kLvlF || pl == kLvl1 || pl == kLvlX)) return kLvlX;
@@ -115,16 +115,11 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
 
 // Inertial cancellation: a new output value `value` (queued as *v) of a driver with an
 // event still ahead on the node takes back the events it overrides; *v and *changed are
-// made again when it does. In line: every evaluation of a transient passes here.
-inline void CancelOverriddenEvents(const Primitive& p, int primitive, int node, int slot, bool multi,
-                                   DigitalState value, DigitalState* v, bool* changed) {
+// made again when it does. The tests of CancelOverriddenEvents passed.
+[[gnu::noinline]] void CancelOverridden(const Primitive& p, int primitive, int node, int slot, bool multi,
+                                        DigitalState value, DigitalState* v, bool* changed) {
     DigitalNetwork& n = DigitalNet;
-    DigitalRunState& r = DigitalRun;
-    if (!(r.recording && p.model_type != kMtUdly && r.inertial_cancellation && slot >= 0 &&
-          n.Slot(slot).pending_tick > r.now))
-        return;
     const int u = LevelOf(value);
-    if (!(*changed || (p.timing_mode == 4 && u == kLvlX))) return;
     const DigitalState P = multi ? n.Slot(slot).present : n.present[node];
     const DigitalState Q = multi ? n.Slot(slot).pending : n.pending[node];
     if (u == kLvlX) {
@@ -142,6 +137,17 @@ inline void CancelOverriddenEvents(const Primitive& p, int primitive, int node, 
     RefreshPending(node, slot, RemovePendingEvents(node, primitive, u == LevelOf(P)));
     *v = HazardAdjusted(value, node);
     *changed = multi ? *v != n.Slot(slot).pending || *v != n.pending[node] : *v != n.pending[node];
+}
+
+// In line: every evaluation of a transient passes here, and few go on.
+[[gnu::always_inline]] inline void CancelOverriddenEvents(const Primitive& p, int primitive, int node, int slot,
+                                                          bool multi, DigitalState value, DigitalState* v,
+                                                          bool* changed) {
+    const DigitalRunState& r = DigitalRun;
+    if (!(*changed || (p.timing_mode == 4 && LevelOf(value) == kLvlX))) return;
+    if (r.recording && p.model_type != kMtUdly && r.inertial_cancellation && slot >= 0 &&
+        DigitalNet.Slot(slot).pending_tick > r.now)
+        CancelOverridden(p, primitive, node, slot, multi, value, v, changed);
 }
 
 // A two-input gate without enable, with delay mode 1 to 3, driving its node alone, during
@@ -212,7 +218,7 @@ int EvaluateLeanGate(const Primitive& p, int primitive, const int32_t* pins, uin
 [[gnu::noinline]] void GrowListedAt(int node) { ListedAt.resize(node + 1, kNotListed); }
 
 // In line: every applied change of a node comes here.
-inline void ListChangedNode(int node) {
+[[gnu::always_inline]] inline void ListChangedNode(int node) {
     auto& list = DigitalRun.changed_nodes;
     if (ListedAt.size() <= static_cast<size_t>(node)) GrowListedAt(node);
     const uint32_t at = ListedAt[node];
