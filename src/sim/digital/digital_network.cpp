@@ -379,17 +379,14 @@ int EvaluateFanout(uint32_t tick) {
     return 0;
 }
 
-int EvaluatePrimitive(int changed_node, int primitive, uint32_t tick) {
+namespace {
+
+// EvaluatePrimitive of every primitive but the lean gates. Out of line: the lean gates
+// then need fewer registers saved.
+[[gnu::noinline]] int EvaluateOtherPrimitive(int changed_node, int primitive, uint32_t tick) {
     DigitalNetwork& n = DigitalNet;
     DigitalRunState& r = DigitalRun;
     Primitive& p = n.prims[primitive];
-    ++r.evaluations;
-    r.timing_mode = p.timing_mode;
-    r.changed_node = changed_node;
-    if (IsLeanGate(p) && r.transient && r.recording && !r.path_analysis) {
-        const int32_t* pins = PinsOf(primitive);
-        if (pins[2] > 0 && DriverCount(pins[2]) == 1) return EvaluateLeanGate(p, primitive, pins, tick);
-    }
     if (p.model_type == kMtUadc) {
         AdcConvertTrigger(primitive);
         return 0;
@@ -442,6 +439,21 @@ int EvaluatePrimitive(int changed_node, int primitive, uint32_t tick) {
         if (r.error) return r.error;
     }
     return 0;
+}
+
+}  // namespace
+
+int EvaluatePrimitive(int changed_node, int primitive, uint32_t tick) {
+    DigitalRunState& r = DigitalRun;
+    const Primitive& p = DigitalNet.prims[primitive];
+    ++r.evaluations;
+    r.timing_mode = p.timing_mode;
+    r.changed_node = changed_node;
+    if (IsLeanGate(p) && r.transient && r.recording && !r.path_analysis) {
+        const int32_t* pins = PinsOf(primitive);
+        if (pins[2] > 0 && DriverCount(pins[2]) == 1) return EvaluateLeanGate(p, primitive, pins, tick);
+    }
+    return EvaluateOtherPrimitive(changed_node, primitive, tick);
 }
 
 int SettleDigitalStates() {
