@@ -150,14 +150,9 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
         CancelOverridden(p, primitive, node, slot, multi, value, v, changed);
 }
 
-// A two-input gate without enable, with delay mode 1 to 3, driving its node alone, during
-// a transient: what EvaluatePrimitive and ScheduleGateOutputInSlot do for it, without their
-// tests and calls. Most evaluations of a large gate circuit are these.
-bool IsLeanGate(const Primitive& p) {
-    return static_cast<unsigned>(p.type - kCtAnd) < 6 && p.pin_count == 3 && p.outputs == 1 &&
-           p.model_type == kMtUgate && p.timing_mode != 4;
-}
-
+// A two-input gate without enable, with delay mode 1 to 3, driving its node alone (see
+// IsLeanGate), during a transient: what EvaluatePrimitive and ScheduleGateOutputInSlot do
+// for it, without their tests and calls. Most evaluations of a large gate circuit are these.
 int EvaluateLeanGate(const Primitive& p, int primitive, const int32_t* pins, uint32_t tick) {
     DigitalNetwork& n = DigitalNet;
     DigitalRunState& r = DigitalRun;
@@ -261,6 +256,15 @@ bool MetAgain(int node) {
 }  // namespace
 
 void AddChangedNode(int node) { ListChangedNode(node); }
+
+bool IsLeanGate(int primitive) {
+    const Primitive& p = DigitalNet.prims[primitive];
+    if (!(static_cast<unsigned>(p.type - kCtAnd) < 6 && p.pin_count == 3 && p.outputs == 1 &&
+          p.model_type == kMtUgate && p.timing_mode != 4))
+        return false;
+    const int node = PinsOf(primitive)[2];
+    return node > 0 && DriverCount(node) == 1;
+}
 
 DigitalState SetNodeDrive(int low, int high, int node, int primitive, DigitalState state, uint32_t tick) {
     if (node <= 0) return 0;
@@ -449,9 +453,9 @@ int EvaluatePrimitive(int changed_node, int primitive, uint32_t tick) {
     ++r.evaluations;
     r.timing_mode = p.timing_mode;
     r.changed_node = changed_node;
-    if (IsLeanGate(p) && r.transient && r.recording && !r.path_analysis) {
+    if (p.lean && r.transient && r.recording && !r.path_analysis) {
         const int32_t* pins = PinsOf(primitive);
-        if (pins[2] > 0 && DriverCount(pins[2]) == 1) return EvaluateLeanGate(p, primitive, pins, tick);
+        if (pins[2] > 0) return EvaluateLeanGate(p, primitive, pins, tick);
     }
     return EvaluateOtherPrimitive(changed_node, primitive, tick);
 }

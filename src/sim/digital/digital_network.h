@@ -273,6 +273,9 @@ int QueueSlotChange(int slot, uint32_t tick, int low, int high, int node, int pr
 int EvaluateFanout(uint32_t tick);
 int EvaluatePrimitive(int changed_node, int primitive, uint32_t tick);
 void AddChangedNode(int node);
+// A two-input gate without enable, with delay mode 1 to 3, driving its node alone: the
+// gates evaluated without the general evaluation's tests and calls (Primitive::lean).
+bool IsLeanGate(int primitive);
 inline PrimitiveInfo& InfoOf(int primitive) { return DigitalNet.info[primitive]; }
 inline const int32_t* PinsOf(int primitive) { return DigitalNet.prims.Pins(DigitalNet.prims[primitive].pin_begin); }
 // The output slot in which a primitive drives a node, -1 when none. Inline: every

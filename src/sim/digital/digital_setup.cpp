@@ -286,6 +286,7 @@ int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit) {
     for (auto* d : DevicesOf<DacDevice>(kDacList))
         for (int b : d->bits) n.interface_flag[b] = 1;
     BuildRelations();
+    for (size_t i = 1; i < n.prims.size(); ++i) n.prims[i].lean = IsLeanGate(static_cast<int>(i));
     DigitalRun.changed_nodes.reserve(5000);
     DigitalRun.changes.reserve(5000);
     DigitalRun.transitions.reserve(5000);
