@@ -42,7 +42,8 @@ public:
     // already have an event of that node at that tick (else it is appended unsearched).
     // *index receives the event's place in its tick (stable: events are disabled, never
     // erased, until the tick is popped); *replaced whether an event took the new state.
-    bool Add(const DigitalEvent& event, bool may_replace = true, size_t* index = nullptr, bool* replaced = nullptr) {
+    [[gnu::always_inline]] bool Add(const DigitalEvent& event, bool may_replace = true, size_t* index = nullptr,
+                                    bool* replaced = nullptr) {
         // In line: nearly every event goes to a tick just ahead, already held.
         if (!may_replace && event.tick <= horizon) {
             if (Map::iterator* at = cache_.Get(event.tick)) {
