@@ -241,7 +241,7 @@ void StartApplicationRound(int node_count) {
 // Whether the node was met before in this round; marks it.
 // Whether a settling pass has work on the node (see DigitalNetwork::pass_work); every
 // node before the delays are known.
-bool PassWorksOn(int node) {
+[[gnu::always_inline]] inline bool PassWorksOn(int node) {
     const std::vector<uint8_t>& work = DigitalNet.pass_work;
     return static_cast<size_t>(node) >= work.size() || work[node];
 }
@@ -508,7 +508,7 @@ int ApplyDigitalEventsAt(uint32_t tick) {
             const DigitalEvent& e = events[i];
             if (e.node <= 0) continue;
             if (MetAgain(e.node)) apply_again = true;
-            SetNodeDrive(e.low, e.high, e.node, e.primitive, e.state, tick);
+            SetSlotDrive(OutputSlot(e.primitive, e.node), e.low, e.high, e.node, e.primitive, e.state, tick);
         }
     }
 
@@ -518,8 +518,8 @@ int ApplyDigitalEventsAt(uint32_t tick) {
     // Without a reader that can change an output at once, or with none met by the tick's
     // changes, the passes could change nothing; one that ran would leave the cursor at the
     // end of the list.
-    const bool pass_works = n.readers_act_at_once &&
-                            std::any_of(r.changed_nodes.begin(), r.changed_nodes.end(), PassWorksOn);
+    const bool pass_works = n.readers_act_at_once && std::any_of(r.changed_nodes.begin(), r.changed_nodes.end(),
+                                                                 [](int node) { return PassWorksOn(node); });
     if (n.readers_act_at_once && !pass_works) {
         r.stable = true;
         r.cursor = r.changed_nodes.size();
@@ -568,7 +568,6 @@ bool NextDigitalEventTick(uint32_t* tick) {
     return true;
 }
 
-double DigitalTickTime(uint32_t tick) { return DigitalRun.start_time + tick * DigitalRun.tick_length; }
 
 uint32_t DigitalTimeTick(double time) {
     const double t = (time - DigitalRun.start_time) / DigitalRun.tick_length;

@@ -236,9 +236,9 @@ int ScheduleStimulusEvents();
 void ApplyInitialDigitalEvents();
 // Operating point: settles the whole network (14190 when it does not).
 int SettleDigitalStates();
-// The tick of the next event, false when none; its time in seconds.
+// The tick of the next event, false when none; the tick of a time in seconds (its time:
+// DigitalTickTime).
 bool NextDigitalEventTick(uint32_t* tick);
-double DigitalTickTime(uint32_t tick);
 uint32_t DigitalTimeTick(double time);
 // The tick of an analog time point: its time taken up to the next whole tick.
 uint32_t DigitalPresentTick(double time);
@@ -288,6 +288,9 @@ inline int OutputSlot(int primitive, int node) {
         if (last_pin[-k] == node) return SlotOfOutput(p, k + 1);
     return -1;
 }
+
+// The time in seconds of a tick. In line: every logged change asks it.
+inline double DigitalTickTime(uint32_t tick) { return DigitalRun.start_time + tick * DigitalRun.tick_length; }
 
 // Messages of the subsystem.
 inline constexpr int kMsgDigitalNoConvergence = 14190;
