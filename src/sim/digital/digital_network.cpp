@@ -266,11 +266,6 @@ bool IsLeanGate(int primitive) {
     return node > 0 && DriverCount(node) == 1;
 }
 
-DigitalState SetNodeDrive(int low, int high, int node, int primitive, DigitalState state, uint32_t tick) {
-    if (node <= 0) return 0;
-    return SetSlotDrive(OutputSlot(primitive, node), low, high, node, primitive, state, tick);
-}
-
 DigitalState SetSlotDrive(int slot, int low, int high, int node, int primitive, DigitalState state, uint32_t tick) {
     if (node <= 0) return 0;
     DigitalNetwork& n = DigitalNet;

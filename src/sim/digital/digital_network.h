@@ -260,11 +260,11 @@ void ResetDigitalNodeDrives(bool first);
 const DigitalPartDesc* DigitalPartOf(int primitive);
 // Runs a circuit without analog nodes: applies every event up to end_tick in order.
 int RunDigitalEventsUntil(uint32_t end_tick);
-DigitalState SetNodeDrive(int low, int high, int node, int primitive, DigitalState state, uint32_t tick);
 int ScheduleOutputChange(uint32_t tick, int low, int high, int node, int primitive, DigitalState state,
                          bool changed = false);
-// The two above with the driver's output slot on the node already known (-1: none), as
-// `OutputSlot` gives it: each event would otherwise look it up several times.
+// The driver's drive on a node, and ScheduleOutputChange, with its output slot on the node
+// already known (-1: none), as `OutputSlot` gives it: each event would otherwise look it
+// up several times.
 DigitalState SetSlotDrive(int slot, int low, int high, int node, int primitive, DigitalState state, uint32_t tick);
 int ScheduleSlotChange(int slot, uint32_t tick, int low, int high, int node, int primitive, DigitalState state,
                        bool changed);
