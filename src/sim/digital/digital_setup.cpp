@@ -130,8 +130,9 @@ int AddPrimitive(const DigitalPartDesc& part, int part_index, const std::vector<
     info.io_level = GetPartIoLevel(part);
     info.drives_dtoa = part.drives_dtoa;
     p.group_size = static_cast<int16_t>(part.group_size);
-    for (const std::string& name : DigitalModelParameterNames(static_cast<DigitalModelType>(p.model_type)))
-        info.params.push_back(part.timing.Get(name, -1.0));
+    const std::vector<std::string>& names = DigitalModelParameterNames(static_cast<DigitalModelType>(p.model_type));
+    info.params.reserve(names.size());
+    for (const std::string& name : names) info.params.push_back(part.timing.Get(name, -1.0));
     info.delays.assign(info.params.size(), 0);
     n.info.push_back(std::move(info));
     return n.prims.Add(p, pins, outputs);
@@ -268,6 +269,7 @@ int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit) {
     n.lo_node = circuit.lo_node;
     n.x_node = circuit.x_node;
     n.prims.Add({}, {}, 0);  // primitives are numbered from 1
+    n.info.reserve(circuit.parts.size() + 1);
     n.info.emplace_back();
     BuildJkTable(n.jk_table);
     Parts = circuit.parts;
