@@ -154,7 +154,6 @@ struct PrimitiveInfo {
     bool drives_dtoa = false;
     IoModelValues io;
     std::string part;             // the part's name
-    int part_index = -1;          // index of the part description
 };
 
 struct DigitalNetwork {
@@ -256,8 +255,6 @@ void InstallDigitalCoupling();
 void ComputeDriveStrengths();
 void ResetPrimitiveOutputs(bool first);
 void ResetDigitalNodeDrives(bool first);
-// The part description a primitive was built from.
-const DigitalPartDesc* DigitalPartOf(int primitive);
 // Runs a circuit without analog nodes: applies every event up to end_tick in order.
 int RunDigitalEventsUntil(uint32_t end_tick);
 int ScheduleOutputChange(uint32_t tick, int low, int high, int node, int primitive, DigitalState state,
