@@ -34,7 +34,7 @@ namespace automation = platform::automation;
 
 namespace {
 
-constexpr int kCmdOpen = 57601, kCmdNew = 11400, kCmdZoomOutCommand = 17505, kFirstRecent = 57616;
+constexpr int kCmdOpen = 57601, kCmdNew = 11400, kCmdZoomInCommand = 17504, kCmdZoomOutCommand = 17505, kFirstRecent = 57616;
 
 std::string PngPath(const std::string& name) {
     fs::create_directories("png");
@@ -151,7 +151,6 @@ TEST_F(SchematicPanes, TwoSplitPanesZoomOnTheirOwn) {
     automation::SendMouse(*view, platform::MouseAction::Wheel, {w * 3 / 4, h / 2}, 0, -120);
     EXPECT_EQ(page.scrollY[3], top3 + 48);
     EXPECT_EQ(page.scrollY[2], top2);
-    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_split_panes.png")));
 
     // Split Vertical puts the text area in the right pane; Remove Splits leaves one pane.
     ASSERT_TRUE(frame.ExecuteCommand(kCmdSplitVertical));
@@ -162,6 +161,47 @@ TEST_F(SchematicPanes, TwoSplitPanesZoomOnTheirOwn) {
     EXPECT_EQ(view->splitX, 0);
     EXPECT_FALSE(view->textArea.IsVisible());
     for (int pane : {0, 1, 2}) EXPECT_FALSE(view->IsPaneVisible(pane));
+}
+
+// The amplifier sample split side by side with the frame's command, the text area taken
+// out with Ctrl+G: one pane shows the whole page, the other twice as large the transistor
+// stage, dragged to its middle with the right button. The picture is one to judge.
+TEST_F(SchematicPanes, SplitPanesShowTheSampleFittedAndTheTransistorStageTwiceAsLarge) {
+    fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / "bjt_amplifier.cir", folder / "bjt_amplifier.cir");
+    path = (folder / "bjt_amplifier.cir").string();
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSplitVertical));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdToggleDrawingText));
+    ASSERT_FALSE(view->textArea.IsVisible());
+    ASSERT_TRUE(view->IsPaneVisible(0) && view->IsPaneVisible(1));
+    // Both panes start at scale 1, the largest at which the page fits the half window: the
+    // left keeps it.
+    const PageRecord& page = view->document->pages.at(0);
+    const platform::Rect left = view->PaneRect(1), right = view->PaneRect(0);
+    EXPECT_EQ(page.zoom[1], 1.0);
+    const Rect32 drawing = view->CachedPageExtents(0).drawing;
+    EXPECT_LE(drawing.right - page.scrollX[1], left.Width());
+    EXPECT_LE(drawing.bottom - page.scrollY[1], left.Height());
+    EXPECT_GT((drawing.right - drawing.left) * 3 / 2, left.Width());  // not at the next step, 2/3
+    // The right pane: a click makes it active, two Zoom-In steps double the drawing.
+    automation::SendMouse(*view, platform::MouseAction::LeftDown, {right.left + 5, right.bottom - 5}, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::LeftUp, {right.left + 5, right.bottom - 5}, 0);
+    ASSERT_EQ(view->GetActivePane(), 0);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdZoomInCommand));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdZoomInCommand));
+    EXPECT_EQ(page.zoom[0], 0.5);
+    EXPECT_EQ(page.zoom[1], 1.0);
+    // Dragging with the right button from Q1 (its base at grid 30,16) to the pane's middle:
+    // it goes there across, and up only as far as the page's top edge.
+    const platform::Point q1 = At(*view, 0, 32, 16), middle{(right.left + right.right) / 2, (right.top + right.bottom) / 2};
+    automation::SendMouse(*view, platform::MouseAction::RightDown, q1, platform::kRightButton);
+    automation::SendMouse(*view, platform::MouseAction::Move, middle, platform::kRightButton);
+    automation::SendMouse(*view, platform::MouseAction::RightUp, middle, 0);
+    const platform::Point moved = At(*view, 0, 32, 16);
+    EXPECT_LE(std::abs(moved.x - middle.x), 8);
+    EXPECT_EQ(page.scrollY[0], 0);  // the top of the page: Q1 sits higher than the middle
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_split_panes.png")));
 }
 
 // The tab bar below the pane shows "Text" and the two pages; a click on a tab shows its

@@ -29,7 +29,7 @@ std::vector<uint32_t> ListedAt;
 
 int DriverCount(int node) { return DigitalNet.driver_begin[node + 1] - DigitalNet.driver_begin[node]; }
 
-int DriverStrength(int primitive, int node, DigitalState value) {
+[[gnu::always_inline]] inline int DriverStrength(int primitive, int node, DigitalState value) {
     const Primitive& p = DigitalNet.prims[primitive];
     if (p.type == kCtPinDly) return PinDelayOutputStrength(primitive, node, value);
     return DigitalFinalLevel(LevelOf(value)) != kLvl0 ? p.high : p.low;
@@ -51,7 +51,7 @@ bool IsFlipFlop(int model_type) { return model_type == kMtUeff || model_type == 
 
 // The value that goes into the queue: a rise onto a node already heading high (or a fall
 // onto one heading low) cannot be placed in time and becomes a bare X.
-DigitalState HazardAdjusted(DigitalState value, int node) {
+[[gnu::always_inline]] inline DigitalState HazardAdjusted(DigitalState value, int node) {
     const int pl = LevelOf(DigitalNet.pending[node]);
     const int l = LevelOf(value);
     if (l == kLvlR && (pl == kLvlF || pl == kLvl1 || pl == kLvlX)) return kLvlX;
@@ -115,16 +115,11 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
 
 // Inertial cancellation: a new output value `value` (queued as *v) of a driver with an
 // event still ahead on the node takes back the events it overrides; *v and *changed are
-// made again when it does. In line: every evaluation of a transient passes here.
-inline void CancelOverriddenEvents(const Primitive& p, int primitive, int node, int slot, bool multi,
-                                   DigitalState value, DigitalState* v, bool* changed) {
+// made again when it does. The tests of CancelOverriddenEvents passed.
+[[gnu::noinline]] void CancelOverridden(const Primitive& p, int primitive, int node, int slot, bool multi,
+                                        DigitalState value, DigitalState* v, bool* changed) {
     DigitalNetwork& n = DigitalNet;
-    DigitalRunState& r = DigitalRun;
-    if (!(r.recording && p.model_type != kMtUdly && r.inertial_cancellation && slot >= 0 &&
-          n.Slot(slot).pending_tick > r.now))
-        return;
     const int u = LevelOf(value);
-    if (!(*changed || (p.timing_mode == 4 && u == kLvlX))) return;
     const DigitalState P = multi ? n.Slot(slot).present : n.present[node];
     const DigitalState Q = multi ? n.Slot(slot).pending : n.pending[node];
     if (u == kLvlX) {
@@ -144,14 +139,20 @@ inline void CancelOverriddenEvents(const Primitive& p, int primitive, int node, 
     *changed = multi ? *v != n.Slot(slot).pending || *v != n.pending[node] : *v != n.pending[node];
 }
 
-// A two-input gate without enable, with delay mode 1 to 3, driving its node alone, during
-// a transient: what EvaluatePrimitive and ScheduleGateOutputInSlot do for it, without their
-// tests and calls. Most evaluations of a large gate circuit are these.
-bool IsLeanGate(const Primitive& p) {
-    return static_cast<unsigned>(p.type - kCtAnd) < 6 && p.pin_count == 3 && p.outputs == 1 &&
-           p.model_type == kMtUgate && p.timing_mode != 4;
+// In line: every evaluation of a transient passes here, and few go on.
+[[gnu::always_inline]] inline void CancelOverriddenEvents(const Primitive& p, int primitive, int node, int slot,
+                                                          bool multi, DigitalState value, DigitalState* v,
+                                                          bool* changed) {
+    const DigitalRunState& r = DigitalRun;
+    if (!(*changed || (p.timing_mode == 4 && LevelOf(value) == kLvlX))) return;
+    if (r.recording && p.model_type != kMtUdly && r.inertial_cancellation && slot >= 0 &&
+        DigitalNet.Slot(slot).pending_tick > r.now)
+        CancelOverridden(p, primitive, node, slot, multi, value, v, changed);
 }
 
+// A two-input gate without enable, with delay mode 1 to 3, driving its node alone (see
+// IsLeanGate), during a transient: what EvaluatePrimitive and ScheduleGateOutputInSlot do
+// for it, without their tests and calls. Most evaluations of a large gate circuit are these.
 int EvaluateLeanGate(const Primitive& p, int primitive, const int32_t* pins, uint32_t tick) {
     DigitalNetwork& n = DigitalNet;
     DigitalRunState& r = DigitalRun;
@@ -212,7 +213,7 @@ int EvaluateLeanGate(const Primitive& p, int primitive, const int32_t* pins, uin
 [[gnu::noinline]] void GrowListedAt(int node) { ListedAt.resize(node + 1, kNotListed); }
 
 // In line: every applied change of a node comes here.
-inline void ListChangedNode(int node) {
+[[gnu::always_inline]] inline void ListChangedNode(int node) {
     auto& list = DigitalRun.changed_nodes;
     if (ListedAt.size() <= static_cast<size_t>(node)) GrowListedAt(node);
     const uint32_t at = ListedAt[node];
@@ -238,6 +239,13 @@ void StartApplicationRound(int node_count) {
 }
 
 // Whether the node was met before in this round; marks it.
+// Whether a settling pass has work on the node (see DigitalNetwork::pass_work); every
+// node before the delays are known.
+[[gnu::always_inline]] inline bool PassWorksOn(int node) {
+    const std::vector<uint8_t>& work = DigitalNet.pass_work;
+    return static_cast<size_t>(node) >= work.size() || work[node];
+}
+
 bool MetAgain(int node) {
     if (static_cast<size_t>(node) >= AppliedIn.size()) return true;
     const bool again = AppliedIn[node] == ApplicationRound;
@@ -249,9 +257,13 @@ bool MetAgain(int node) {
 
 void AddChangedNode(int node) { ListChangedNode(node); }
 
-DigitalState SetNodeDrive(int low, int high, int node, int primitive, DigitalState state, uint32_t tick) {
-    if (node <= 0) return 0;
-    return SetSlotDrive(OutputSlot(primitive, node), low, high, node, primitive, state, tick);
+bool IsLeanGate(int primitive) {
+    const Primitive& p = DigitalNet.prims[primitive];
+    if (!(static_cast<unsigned>(p.type - kCtAnd) < 6 && p.pin_count == 3 && p.outputs == 1 &&
+          p.model_type == kMtUgate && p.timing_mode != 4))
+        return false;
+    const int node = PinsOf(primitive)[2];
+    return node > 0 && DriverCount(node) == 1;
 }
 
 DigitalState SetSlotDrive(int slot, int low, int high, int node, int primitive, DigitalState state, uint32_t tick) {
@@ -340,6 +352,8 @@ int EvaluateFanout(uint32_t tick) {
         if (r.changed_nodes.size() > limit) return kMsgDigitalNoConvergence;
         const int node = r.changed_nodes[r.cursor];
         if (node == 0) continue;
+        // A settling pass evaluates only readers acting at once.
+        if (!r.recording && !PassWorksOn(node)) continue;
         if (n.interface_flag[node]) {
             if (int e = UpdateDtoAForNode(node)) return e;
             EvaluateDacInputs();
@@ -364,17 +378,14 @@ int EvaluateFanout(uint32_t tick) {
     return 0;
 }
 
-int EvaluatePrimitive(int changed_node, int primitive, uint32_t tick) {
+namespace {
+
+// EvaluatePrimitive of every primitive but the lean gates. Out of line: the lean gates
+// then need fewer registers saved.
+[[gnu::noinline]] int EvaluateOtherPrimitive(int changed_node, int primitive, uint32_t tick) {
     DigitalNetwork& n = DigitalNet;
     DigitalRunState& r = DigitalRun;
     Primitive& p = n.prims[primitive];
-    ++r.evaluations;
-    r.timing_mode = p.timing_mode;
-    r.changed_node = changed_node;
-    if (IsLeanGate(p) && r.transient && r.recording && !r.path_analysis) {
-        const int32_t* pins = PinsOf(primitive);
-        if (pins[2] > 0 && DriverCount(pins[2]) == 1) return EvaluateLeanGate(p, primitive, pins, tick);
-    }
     if (p.model_type == kMtUadc) {
         AdcConvertTrigger(primitive);
         return 0;
@@ -429,6 +440,21 @@ int EvaluatePrimitive(int changed_node, int primitive, uint32_t tick) {
     return 0;
 }
 
+}  // namespace
+
+int EvaluatePrimitive(int changed_node, int primitive, uint32_t tick) {
+    DigitalRunState& r = DigitalRun;
+    const Primitive& p = DigitalNet.prims[primitive];
+    ++r.evaluations;
+    r.timing_mode = p.timing_mode;
+    r.changed_node = changed_node;
+    if (p.lean && r.transient && r.recording && !r.path_analysis) {
+        const int32_t* pins = PinsOf(primitive);
+        if (pins[2] > 0) return EvaluateLeanGate(p, primitive, pins, tick);
+    }
+    return EvaluateOtherPrimitive(changed_node, primitive, tick);
+}
+
 int SettleDigitalStates() {
     DigitalNetwork& n = DigitalNet;
     DigitalRunState& r = DigitalRun;
@@ -477,15 +503,23 @@ int ApplyDigitalEventsAt(uint32_t tick) {
             const DigitalEvent& e = events[i];
             if (e.node <= 0) continue;
             if (MetAgain(e.node)) apply_again = true;
-            SetNodeDrive(e.low, e.high, e.node, e.primitive, e.state, tick);
+            SetSlotDrive(OutputSlot(e.primitive, e.node), e.low, e.high, e.node, e.primitive, e.state, tick);
         }
     }
 
     const size_t mark = r.changed_nodes.size();
     r.recording = false;
     int passes = 0;
-    // Without a reader that can change an output at once, the passes could change nothing.
-    while (n.readers_act_at_once) {
+    // Without a reader that can change an output at once, or with none met by the tick's
+    // changes, the passes could change nothing; one that ran would leave the cursor at the
+    // end of the list.
+    const bool pass_works = n.readers_act_at_once && std::any_of(r.changed_nodes.begin(), r.changed_nodes.end(),
+                                                                 [](int node) { return PassWorksOn(node); });
+    if (n.readers_act_at_once && !pass_works) {
+        r.stable = true;
+        r.cursor = r.changed_nodes.size();
+    }
+    while (pass_works) {
         apply_again = true;
         if (++passes > Options.itl1) {
             r.recording = true;
@@ -529,7 +563,6 @@ bool NextDigitalEventTick(uint32_t* tick) {
     return true;
 }
 
-double DigitalTickTime(uint32_t tick) { return DigitalRun.start_time + tick * DigitalRun.tick_length; }
 
 uint32_t DigitalTimeTick(double time) {
     const double t = (time - DigitalRun.start_time) / DigitalRun.tick_length;

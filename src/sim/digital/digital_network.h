@@ -42,7 +42,8 @@ public:
     // already have an event of that node at that tick (else it is appended unsearched).
     // *index receives the event's place in its tick (stable: events are disabled, never
     // erased, until the tick is popped); *replaced whether an event took the new state.
-    bool Add(const DigitalEvent& event, bool may_replace = true, size_t* index = nullptr, bool* replaced = nullptr) {
+    [[gnu::always_inline]] bool Add(const DigitalEvent& event, bool may_replace = true, size_t* index = nullptr,
+                                    bool* replaced = nullptr) {
         // In line: nearly every event goes to a tick just ahead, already held.
         if (!may_replace && event.tick <= horizon) {
             if (Map::iterator* at = cache_.Get(event.tick)) {
@@ -153,7 +154,6 @@ struct PrimitiveInfo {
     bool drives_dtoa = false;
     IoModelValues io;
     std::string part;             // the part's name
-    int part_index = -1;          // index of the part description
 };
 
 struct DigitalNetwork {
@@ -171,6 +171,7 @@ struct DigitalNetwork {
     std::vector<FlipFlopCheckRecord> flipflops;
     int hi_node = 0, lo_node = 0, x_node = 0;
     bool readers_act_at_once = true;     // some reader may change an output without delay
+    std::vector<uint8_t> pass_work;      // node -> an interface or a reader acting at once
     int jk_table[3][3][3] = {};          // J, K, Q in {0, 1, X} -> next Q
 
     OutputSlotState& Slot(int handle) { return prims.Slot(handle); }
@@ -234,9 +235,9 @@ int ScheduleStimulusEvents();
 void ApplyInitialDigitalEvents();
 // Operating point: settles the whole network (14190 when it does not).
 int SettleDigitalStates();
-// The tick of the next event, false when none; its time in seconds.
+// The tick of the next event, false when none; the tick of a time in seconds (its time:
+// DigitalTickTime).
 bool NextDigitalEventTick(uint32_t* tick);
-double DigitalTickTime(uint32_t tick);
 uint32_t DigitalTimeTick(double time);
 // The tick of an analog time point: its time taken up to the next whole tick.
 uint32_t DigitalPresentTick(double time);
@@ -254,15 +255,13 @@ void InstallDigitalCoupling();
 void ComputeDriveStrengths();
 void ResetPrimitiveOutputs(bool first);
 void ResetDigitalNodeDrives(bool first);
-// The part description a primitive was built from.
-const DigitalPartDesc* DigitalPartOf(int primitive);
 // Runs a circuit without analog nodes: applies every event up to end_tick in order.
 int RunDigitalEventsUntil(uint32_t end_tick);
-DigitalState SetNodeDrive(int low, int high, int node, int primitive, DigitalState state, uint32_t tick);
 int ScheduleOutputChange(uint32_t tick, int low, int high, int node, int primitive, DigitalState state,
                          bool changed = false);
-// The two above with the driver's output slot on the node already known (-1: none), as
-// `OutputSlot` gives it: each event would otherwise look it up several times.
+// The driver's drive on a node, and ScheduleOutputChange, with its output slot on the node
+// already known (-1: none), as `OutputSlot` gives it: each event would otherwise look it
+// up several times.
 DigitalState SetSlotDrive(int slot, int low, int high, int node, int primitive, DigitalState state, uint32_t tick);
 int ScheduleSlotChange(int slot, uint32_t tick, int low, int high, int node, int primitive, DigitalState state,
                        bool changed);
@@ -272,6 +271,9 @@ int QueueSlotChange(int slot, uint32_t tick, int low, int high, int node, int pr
 int EvaluateFanout(uint32_t tick);
 int EvaluatePrimitive(int changed_node, int primitive, uint32_t tick);
 void AddChangedNode(int node);
+// A two-input gate without enable, with delay mode 1 to 3, driving its node alone: the
+// gates evaluated without the general evaluation's tests and calls (Primitive::lean).
+bool IsLeanGate(int primitive);
 inline PrimitiveInfo& InfoOf(int primitive) { return DigitalNet.info[primitive]; }
 inline const int32_t* PinsOf(int primitive) { return DigitalNet.prims.Pins(DigitalNet.prims[primitive].pin_begin); }
 // The output slot in which a primitive drives a node, -1 when none. Inline: every
@@ -283,6 +285,9 @@ inline int OutputSlot(int primitive, int node) {
         if (last_pin[-k] == node) return SlotOfOutput(p, k + 1);
     return -1;
 }
+
+// The time in seconds of a tick. In line: every logged change asks it.
+inline double DigitalTickTime(uint32_t tick) { return DigitalRun.start_time + tick * DigitalRun.tick_length; }
 
 // Messages of the subsystem.
 inline constexpr int kMsgDigitalNoConvergence = 14190;

@@ -99,7 +99,6 @@ int GetPartIoLevel(const DigitalPartDesc& part) {
 
 namespace {
 
-std::vector<DigitalPartDesc> Parts;  // the descriptions the network was built from
 int ConstraintNodes = 0;             // the last node number given out
 
 std::string Attribute(const DigitalPartDesc& part, const char* key) {
@@ -117,27 +116,27 @@ bool IsStimulusType(int t) {
 }
 
 // Adds one primitive with its pins (inputs first) and output count.
-int AddPrimitive(const DigitalPartDesc& part, int part_index, const std::vector<int>& pins, int outputs) {
+int AddPrimitive(const DigitalPartDesc& part, const std::vector<int>& pins, int outputs) {
     DigitalNetwork& n = DigitalNet;
     Primitive p;
     PrimitiveInfo info;
     p.type = static_cast<int16_t>(part.type);
     p.model_type = static_cast<int8_t>(ModelTypeOfComponent(part.type));
     info.part = part.name;
-    info.part_index = part_index;
     info.io = part.io;
     p.timing_mode = static_cast<int8_t>(GetPartTimingMode(part));
     info.io_level = GetPartIoLevel(part);
     info.drives_dtoa = part.drives_dtoa;
     p.group_size = static_cast<int16_t>(part.group_size);
-    for (const std::string& name : DigitalModelParameterNames(static_cast<DigitalModelType>(p.model_type)))
-        info.params.push_back(part.timing.Get(name, -1.0));
+    const std::vector<std::string>& names = DigitalModelParameterNames(static_cast<DigitalModelType>(p.model_type));
+    info.params.reserve(names.size());
+    for (const std::string& name : names) info.params.push_back(part.timing.Get(name, -1.0));
     info.delays.assign(info.params.size(), 0);
     n.info.push_back(std::move(info));
     return n.prims.Add(p, pins, outputs);
 }
 
-int BuildPart(const DigitalPartDesc& part, int index) {
+int BuildPart(const DigitalPartDesc& part) {
     DigitalNetwork& n = DigitalNet;
     const int t = part.type;
     std::vector<int> pins = part.pins;
@@ -151,7 +150,7 @@ int BuildPart(const DigitalPartDesc& part, int index) {
         if (pins.size() < (t == kCtDff || t == kCtDltch ? 6u : 7u))
             return DigitalSetupFail(11902, part.name, "", 0, "pins", "Nothing");
         std::swap(pins[pins.size() - 1], pins[pins.size() - 2]);
-        const int p = AddPrimitive(part, index, pins, 2);
+        const int p = AddPrimitive(part, pins, 2);
         FlipFlopCheckRecord rec;
         rec.primitive = p;
         n.prims[p].record = static_cast<int>(n.flipflops.size());
@@ -166,46 +165,46 @@ int BuildPart(const DigitalPartDesc& part, int index) {
             std::vector<int> in;
             if (PlaOutputPins(part, record, k, &in)) return DigitalSetupFail(13250, part.name, "", 0);
             in.push_back(part.pins[part.input_count + k]);
-            AddPrimitive(part, index, in, 1);
+            AddPrimitive(part, in, 1);
         }
         return 0;
     }
     if (IsStimulusType(t)) {
-        const int p = AddPrimitive(part, index, pins, static_cast<int>(pins.size()));
+        const int p = AddPrimitive(part, pins, static_cast<int>(pins.size()));
         if (t == kCtStim) return ParseStimulus(part, p, Attribute(part, "COMMAND"), Attribute(part, "FORMAT"));
         if (t == kCtDigitalSwitch) return ParseStimulus(part, p, "0 1", "1");
         if (t == kCtDigitalState) return ParseStimulus(part, p, "0 " + Attribute(part, "VALUE"), "1");
         return ReadStimFile(part, p, Unquoted(Attribute(part, "FILE")), Attribute(part, "SIGNAMES"));
     }
     switch (t) {
-    case kCtDtoA: AddPrimitive(part, index, pins, 0); return NewDtoAInterface(part, prim);
-    case kCtAtoD: AddPrimitive(part, index, pins, 1); return NewAtoDInterface(part, prim);
-    case kCtAdc: AddPrimitive(part, index, pins, static_cast<int>(pins.size()) - 1); return NewAdcDevice(part, prim);
-    case kCtDac: AddPrimitive(part, index, pins, 0); return NewDacDevice(part, prim);
+    case kCtDtoA: AddPrimitive(part, pins, 0); return NewDtoAInterface(part, prim);
+    case kCtAtoD: AddPrimitive(part, pins, 1); return NewAtoDInterface(part, prim);
+    case kCtAdc: AddPrimitive(part, pins, static_cast<int>(pins.size()) - 1); return NewAdcDevice(part, prim);
+    case kCtDac: AddPrimitive(part, pins, 0); return NewDacDevice(part, prim);
     case kCtLogicExp: {
         const int outputs = part.output_count > 0 ? part.output_count : static_cast<int>(pins.size()) - part.input_count;
-        const int p = AddPrimitive(part, index, pins, outputs);
+        const int p = AddPrimitive(part, pins, outputs);
         return ParseLogicExp(part, Attribute(part, "LOGIC"), p);
     }
     case kCtPinDly: {
-        const int p = AddPrimitive(part, index, pins, part.output_count);
+        const int p = AddPrimitive(part, pins, part.output_count);
         return ParsePinDelay(part, Attribute(part, "PINDELAY"), p);
     }
     case kCtConstraint: {
         // One node of its own beyond the circuit's, never driven.
         pins.push_back(++ConstraintNodes);
-        const int p = AddPrimitive(part, index, pins, 1);
+        const int p = AddPrimitive(part, pins, 1);
         return ParseConstraint(part, Attribute(part, "CONSTRAINT"), p);
     }
     case kCtRom: case kCtRam: case kCtNbtg: case kCtPbtg:
-        AddPrimitive(part, index, pins, 0);  // built, never evaluated
+        AddPrimitive(part, pins, 0);  // built, never evaluated
         return 0;
     default: break;
     }
     const bool gate = (t >= kCtBuf && t <= kCtNxor) || (t >= kCtAo && t <= kCtOai) || (t >= kCtBuf3 && t <= kCtNxor3) ||
                       t == kCtPullup || t == kCtPulldn || t == kCtDlyline;
     if (!gate || pins.empty()) return DigitalSetupFail(13259, part.name, "", 0, t);
-    AddPrimitive(part, index, pins, 1);
+    AddPrimitive(part, pins, 1);
     return 0;
 }
 
@@ -268,11 +267,11 @@ int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit) {
     n.lo_node = circuit.lo_node;
     n.x_node = circuit.x_node;
     n.prims.Add({}, {}, 0);  // primitives are numbered from 1
+    n.info.reserve(circuit.parts.size() + 1);
     n.info.emplace_back();
     BuildJkTable(n.jk_table);
-    Parts = circuit.parts;
-    for (size_t i = 0; i < Parts.size(); ++i) {
-        if (int e = BuildPart(Parts[i], static_cast<int>(i))) {
+    for (const DigitalPartDesc& part : circuit.parts) {
+        if (int e = BuildPart(part)) {
             FreeDigitalNetwork();
             return e;
         }
@@ -286,6 +285,7 @@ int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit) {
     for (auto* d : DevicesOf<DacDevice>(kDacList))
         for (int b : d->bits) n.interface_flag[b] = 1;
     BuildRelations();
+    for (size_t i = 1; i < n.prims.size(); ++i) n.prims[i].lean = IsLeanGate(static_cast<int>(i));
     DigitalRun.changed_nodes.reserve(5000);
     DigitalRun.changes.reserve(5000);
     DigitalRun.transitions.reserve(5000);
@@ -392,6 +392,13 @@ void ComputeDigitalPrimitiveDelays() {
     n.readers_act_at_once = false;
     for (size_t i = 1; i < n.prims.size(); ++i)
         if (n.prims[i].acts_at_once && n.prims[i].pin_count > n.prims[i].outputs) n.readers_act_at_once = true;
+    // The nodes on which a settling pass has work: an interface, or a reader acting at once.
+    n.pass_work.assign(n.node_count + 2, 0);
+    for (int node = 1; node <= n.node_count; ++node) {
+        n.pass_work[node] = n.interface_flag[node];
+        for (int f = n.fanout_begin[node]; f < n.fanout_begin[node + 1]; ++f)
+            if (n.fanout[f] && n.prims[n.fanout[f]].acts_at_once) n.pass_work[node] = 1;
+    }
     // Loading delays: the output's load charged through the drive resistance.
     const double b = std::log(2.0) / DigitalRun.tick_length;
     for (size_t i = 1; i < n.prims.size(); ++i) {
@@ -511,11 +518,6 @@ int ResetDigitalCase(bool first) {
     return result;
 }
 
-const DigitalPartDesc* DigitalPartOf(int primitive) {
-    const int i = DigitalNet.info[primitive].part_index;
-    return i >= 0 && i < static_cast<int>(Parts.size()) ? &Parts[i] : nullptr;
-}
-
 void FreeDigitalNetwork() {
     DigitalNet = DigitalNetwork{};
     DigitalRun.queue.Clear();
@@ -529,7 +531,6 @@ void FreeDigitalNetwork() {
     DigitalWarningCount = 0;
     DigitalWarningText.clear();
     ForgetDeviceMemories();
-    Parts.clear();
     for (DeviceListKind list : {kAtoDInterfaceList, kDtoAInterfaceList, kAdcList, kDacList}) {
         DeviceList& l = DeviceListTable[list];
         for (DeviceInstance* d = l.first; d;) {

@@ -31,6 +31,7 @@ struct Primitive {
     uint8_t default_low = 0, default_high = 0;
     bool acts_at_once = true;     // some output change may come without delay
     bool has_checks = false;      // flip-flops and latches: some timing check parameter is not 0
+    bool lean = false;            // a gate that EvaluateLeanGate evaluates (IsLeanGate)
     int32_t record = -1;          // index into the kind's record vector
     int32_t gate_delays[6] = {};  // TPLH and TPHL triples in ticks (gates and PLAs)
 };
