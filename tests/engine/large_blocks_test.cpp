@@ -15,14 +15,15 @@ namespace {
 TEST(LargeBlocks, EverySizeIsUsableAndFreedBlocksAreReused) {
     ReleaseLargeBlocks();
     for (std::size_t bytes : {std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(70000),
-                              std::size_t(1) << 20, std::size_t(3) << 20, (std::size_t(8) << 20) + 1}) {
+                              std::size_t(256) << 10, std::size_t(1) << 20, std::size_t(3) << 20,
+                              (std::size_t(8) << 20) + 1}) {
         auto* block = static_cast<unsigned char*>(AllocateLargeBlock(bytes));
         ASSERT_NE(block, nullptr) << bytes;
         std::memset(block, 0xA5, bytes);
         EXPECT_EQ(block[bytes - 1], 0xA5) << bytes;
         FreeLargeBlock(block, bytes);
-        // A block of up to 1 MiB is kept for the next of its size; a larger one went back.
-        const bool kept = bytes >= 4096 && bytes <= (std::size_t(1) << 20);
+        // A block of up to 256 KiB is kept for the next of its size; a larger one went back.
+        const bool kept = bytes >= 4096 && bytes <= (std::size_t(256) << 10);
         EXPECT_EQ(KeptLargeBlockBytes(), kept ? (bytes + 4095) / 4096 * 4096 : 0u) << bytes;
         if (kept) {
             void* again = AllocateLargeBlock(bytes);
@@ -43,13 +44,13 @@ TEST(LargeBlocks, EverySizeIsUsableAndFreedBlocksAreReused) {
 // longest go back first, so the blocks of the matrix in use stay kept.
 TEST(LargeBlocks, TheOldestKeptBlocksGoFirstWhenTheStoreIsFull) {
     ReleaseLargeBlocks();
-    const std::size_t big = std::size_t(1) << 20, small = std::size_t(64) << 10;
+    const std::size_t big = std::size_t(256) << 10, small = std::size_t(64) << 10;
     std::vector<void*> bigs;
     for (int i = 0; i < 8; ++i) bigs.push_back(AllocateLargeBlock(big));
     for (void* b : bigs) FreeLargeBlock(b, big);
     ASSERT_EQ(KeptLargeBlockBytes(), 8 * big);
     void* block = AllocateLargeBlock(small);
-    EXPECT_EQ(KeptLargeBlockBytes(), 8 * big);  // a block of 64 KiB is not cut from 1 MiB
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * big);  // a block of 64 KiB is not cut from 256 KiB
     FreeLargeBlock(block, small);
     // The first big block made room; the newer ones are still kept.
     EXPECT_EQ(KeptLargeBlockBytes(), 7 * big + small);

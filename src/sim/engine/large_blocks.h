@@ -4,7 +4,7 @@
 // more than the elimination itself. Blocks of 4 KiB and more are therefore mapped in whole
 // pages of their own size: from 8 MiB on in large pages where the system offers them,
 // small ones filled in by one call rather than a fault per page. A freed block of up to
-// 1 MiB is kept for the next ordering to reuse with its pages in place, up to 8 MiB in all,
+// 256 KiB is kept for the next ordering to reuse with its pages in place, up to 2 MiB in all,
 // the blocks kept longest going back to the system first; larger ones go back at once.
 // Smaller blocks come from the ordinary heap.
 
