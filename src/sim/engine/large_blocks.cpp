@@ -19,6 +19,8 @@ constexpr std::size_t kLargePagesFrom = std::size_t(8) << 20;
 constexpr std::size_t kFilledBelow = std::size_t(256) << 10;
 constexpr std::size_t kLargestKept = std::size_t(256) << 10;
 constexpr std::size_t kMostKept = std::size_t(2) << 20;
+// Freeing makes room by giving back the oldest kept blocks, so any kept block must fit.
+static_assert(kLargestKept <= kMostKept);
 
 // The mapped size of a block: its size rounded up to whole pages.
 std::size_t MappedSize(std::size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
