@@ -302,7 +302,9 @@ int LoadKinds(AcPart part, MatrixElementTrail& trail) {
             error = kind->load();
             RecordedCapacitances = nullptr;
             trail.stretches.push_back({nullptr, begin, trail.elements.size()});
-            if (split_varying) {
+            // One entry for every stretch of the varying part, kinds that do not split
+            // included: the later loads look them up by stretch.
+            if (part == AcPart::Varying) {
                 if (4 * capacitances.size() != trail.elements.size() - begin) capacitances.clear();
                 Parts.capacitances.push_back(std::move(capacitances));
             }

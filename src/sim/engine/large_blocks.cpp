@@ -11,33 +11,37 @@ namespace ob7 {
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 namespace {
-constexpr int kSmallestClass = 12;  // 4 KiB: below it the heap serves
-constexpr int kClasses = 48;
+constexpr std::size_t kPage = 4096;  // below it the heap serves
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
-constexpr std::size_t kMostKept = std::size_t(256) << 20;
+// Large pages only where their rounding is small beside the block.
+constexpr std::size_t kLargePagesFrom = std::size_t(8) << 20;
+// Filled in by one call below this size: such blocks are used whole soon after.
+constexpr std::size_t kFilledBelow = std::size_t(256) << 10;
+constexpr std::size_t kLargestKept = std::size_t(256) << 10;
+constexpr std::size_t kMostKept = std::size_t(2) << 20;
+// Freeing makes room by giving back the oldest kept blocks, so any kept block must fit.
+static_assert(kLargestKept <= kMostKept);
 
-// The size class of a block: its size rounded up to a power of two.
-int SizeClass(std::size_t bytes) {
-    int c = kSmallestClass;
-    while (c < kClasses && (std::size_t(1) << c) < bytes) ++c;
-    return c;
-}
+// The mapped size of a block: its size rounded up to whole pages.
+std::size_t MappedSize(std::size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
 
-// Freed blocks kept for the next ordering. Each is on two lists, linked through its first
-// bytes: the blocks of its size class, newest first, which allocation takes from; and all
-// kept blocks by age, from which the oldest go back to the system when a newly freed block
-// would pass the limit. So the blocks of the matrix in use stay kept, even after a much
-// larger one has filled the store.
+// Freed blocks kept for the next ordering, which asks for the same sizes again. Each is
+// on two lists, linked through its first bytes: the blocks of its size, newest first,
+// which allocation takes from; and all kept blocks by age, from which the oldest go back
+// to the system when a newly freed block would pass the limit. Only small blocks are
+// kept, and few: a kept block stays resident, and growing arrays free blocks that no
+// later request has the size of.
 struct KeptHeader {
-    KeptHeader* classNext;
-    KeptHeader* classPrev;
+    KeptHeader* sizeNext;
+    KeptHeader* sizePrev;
     KeptHeader* newer;
     KeptHeader* older;
-    int sizeClass;
+    std::size_t size;
 };
+constexpr std::size_t kKeptSizes = kLargestKept / kPage + 1;  // by page count
 struct Kept {
     std::mutex lock;
-    KeptHeader* first[kClasses] = {};  // newest of each class
+    KeptHeader* first[kKeptSizes] = {};  // newest of each size
     KeptHeader* newest = nullptr;
     KeptHeader* oldest = nullptr;
     std::size_t bytes = 0;
@@ -49,49 +53,52 @@ Kept& KeptBlocks() {
 
 // Takes a block off both lists (the lock held).
 void Unlink(Kept& kept, KeptHeader* h) {
-    (h->classPrev ? h->classPrev->classNext : kept.first[h->sizeClass]) = h->classNext;
-    if (h->classNext) h->classNext->classPrev = h->classPrev;
+    (h->sizePrev ? h->sizePrev->sizeNext : kept.first[h->size / kPage]) = h->sizeNext;
+    if (h->sizeNext) h->sizeNext->sizePrev = h->sizePrev;
     (h->newer ? h->newer->older : kept.newest) = h->older;
     (h->older ? h->older->newer : kept.oldest) = h->newer;
-    kept.bytes -= std::size_t(1) << h->sizeClass;
+    kept.bytes -= h->size;
 }
 
 void* MapAligned(std::size_t size, std::size_t alignment) {
-    void* mapped = mmap(nullptr, size + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t extra = alignment > kPage ? alignment : 0;
+    void* mapped = mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
+    if (extra == 0) return mapped;
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t aligned = (start + alignment - 1) & ~std::uintptr_t(alignment - 1);
     if (aligned > start) munmap(mapped, aligned - start);
-    const std::uintptr_t end = start + size + alignment;
+    const std::uintptr_t end = start + size + extra;
     if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
     return reinterpret_cast<void*>(aligned);
 }
 }  // namespace
 
 void* AllocateLargeBlock(std::size_t bytes) {
-    if (bytes < (std::size_t(1) << kSmallestClass)) return ::operator new(bytes == 0 ? 1 : bytes);
-    const int c = SizeClass(bytes);
-    if (c >= kClasses) throw std::bad_alloc();
-    const std::size_t size = std::size_t(1) << c;
-    Kept& kept = KeptBlocks();
-    {
+    if (bytes < kPage) return ::operator new(bytes == 0 ? 1 : bytes);
+    if (bytes > std::size_t(-1) / 2) throw std::bad_alloc();
+    const std::size_t size = MappedSize(bytes);
+    if (size <= kLargestKept) {
+        Kept& kept = KeptBlocks();
         std::lock_guard<std::mutex> guard(kept.lock);
-        if (KeptHeader* h = kept.first[c]) {
+        if (KeptHeader* h = kept.first[size / kPage]) {
             Unlink(kept, h);
             return h;
         }
     }
-    void* block = MapAligned(size, size >= kLargePage ? kLargePage : 4096);
+    const bool large_pages = size >= kLargePagesFrom;
+    void* block = MapAligned(size, large_pages ? kLargePage : kPage);
     if (!block) {
         ReleaseLargeBlocks();
-        block = MapAligned(size, size >= kLargePage ? kLargePage : 4096);
+        block = MapAligned(size, large_pages ? kLargePage : kPage);
         if (!block) throw std::bad_alloc();
     }
-    // Advice only. Large pages fault 512 times less often; a smaller block is filled in
-    // by one call, where page by page each first touch would fault.
-    if (size >= kLargePage) {
+    // Advice only. Large pages fault 512 times less often; a small block is filled in by
+    // one call, where page by page each first touch would fault. Blocks between are
+    // faulted in as they are used: growing arrays reserve room they may never fill.
+    if (large_pages) {
         madvise(block, size, MADV_HUGEPAGE);
-    } else {
+    } else if (size < kFilledBelow) {
 #if defined(MADV_POPULATE_WRITE)
         madvise(block, size, MADV_POPULATE_WRITE);
 #endif
@@ -101,13 +108,12 @@ void* AllocateLargeBlock(std::size_t bytes) {
 
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
     if (!block) return;
-    if (bytes < (std::size_t(1) << kSmallestClass)) {
+    if (bytes < kPage) {
         ::operator delete(block);
         return;
     }
-    const int c = SizeClass(bytes);
-    const std::size_t size = std::size_t(1) << c;
-    if (size > kMostKept) {
+    const std::size_t size = MappedSize(bytes);
+    if (size > kLargestKept) {
         munmap(block, size);
         return;
     }
@@ -116,12 +122,13 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
     while (kept.bytes + size > kMostKept) {
         KeptHeader* old = kept.oldest;
         Unlink(kept, old);
-        munmap(old, std::size_t(1) << old->sizeClass);
+        munmap(old, old->size);
     }
     auto* h = static_cast<KeptHeader*>(block);
-    *h = KeptHeader{kept.first[c], nullptr, nullptr, kept.newest, c};
-    if (h->classNext) h->classNext->classPrev = h;
-    kept.first[c] = h;
+    const std::size_t k = size / kPage;
+    *h = KeptHeader{kept.first[k], nullptr, nullptr, kept.newest, size};
+    if (h->sizeNext) h->sizeNext->sizePrev = h;
+    kept.first[k] = h;
     (kept.newest ? kept.newest->newer : kept.oldest) = h;
     kept.newest = h;
     kept.bytes += size;
@@ -132,7 +139,7 @@ void ReleaseLargeBlocks() {
     std::lock_guard<std::mutex> guard(kept.lock);
     while (KeptHeader* h = kept.oldest) {
         Unlink(kept, h);
-        munmap(h, std::size_t(1) << h->sizeClass);
+        munmap(h, h->size);
     }
 }
 

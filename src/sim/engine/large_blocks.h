@@ -1,11 +1,12 @@
 #pragma once
 // Memory for the sparse matrix's large arrays. A first factorisation of a big circuit
 // fills tens of megabytes of fresh memory; the faults on first touch of fresh pages cost
-// more than the elimination itself. Blocks of 4 KiB and more are therefore mapped in sizes
-// of powers of two: from 2 MiB on in large pages where the system offers them, smaller ones
-// filled in by one call rather than a fault per page. A freed block is kept for the next
-// ordering to reuse with its pages in place, up to 256 MiB in all, the blocks kept longest
-// going back to the system first. Smaller blocks come from the ordinary heap.
+// more than the elimination itself. Blocks of 4 KiB and more are therefore mapped in whole
+// pages of their own size: from 8 MiB on in large pages where the system offers them,
+// small ones filled in by one call rather than a fault per page. A freed block of up to
+// 256 KiB is kept for the next ordering to reuse with its pages in place, up to 2 MiB in all,
+// the blocks kept longest going back to the system first; larger ones go back at once.
+// Smaller blocks come from the ordinary heap.
 
 #include <cstddef>
 #include <new>
@@ -16,7 +17,7 @@ namespace ob7 {
 
 // A block of `bytes` (at least 1); throws std::bad_alloc when memory runs out.
 void* AllocateLargeBlock(std::size_t bytes);
-// Frees a block from AllocateLargeBlock of the same size (keeps it for reuse).
+// Frees a block from AllocateLargeBlock of the same size (a small one is kept for reuse).
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends).
 void ReleaseLargeBlocks();

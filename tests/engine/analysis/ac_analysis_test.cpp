@@ -92,23 +92,40 @@ TEST_F(AcRun, FrequencySteppingByMethod) {
     }
 }
 
-// 1 kohm and 1 uF: H = 1 / (1 + j w R C), magnitude and phase within 1e-9.
+// 1 kohm and 1 uF: H = 1 / (1 + j w R C), magnitude and phase within 1e-9. Again with an
+// AC value expression of 3k on the resistor: the loads after the first start from the
+// kept constant part and redo the varying part by stretch of its trail, the capacitor's
+// from its kept capacitances and the resistor's through its load, with the couplings'
+// stretch (a kind that does not split) between them. Run it under valgrind or a sanitizer
+// too: a look-up past the kept capacitances reads memory nothing wrote.
 TEST_F(AcRun, RcLowPassMagnitudeAndPhase) {
-    AcSource(1, 0, 0, 1);
-    AddResistor(1, 2, 1e3);
-    AddCapacitor(2, 0, 1e-6);
-    NodeCount = 2;
-    RecordingSink sink;
-    sink.probe = [] { return std::vector<double>{std::abs(Vac(2)), std::arg(Vac(2))}; };
-    AcSettings s;
-    s.frequency_range = "1e6,1";
-    s.points = 61;
-    ASSERT_EQ(RunAcAnalysis(s, sink), 0);
-    ASSERT_EQ(sink.x.size(), 61u);
-    for (size_t i = 0; i < sink.x.size(); ++i) {
-        const std::complex<double> h = 1.0 / std::complex<double>(1, 2 * std::numbers::pi * sink.x[i] * 1e-3);
-        EXPECT_NEAR(sink.values[i][0], std::abs(h), 1e-9);
-        EXPECT_NEAR(sink.values[i][1], std::arg(h), 1e-9);
+    static double r_ac = 3e3;
+    for (const bool ac_value : {false, true}) {
+        AcSource(1, 0, 0, 1);
+        Resistor* r = AddResistor(1, 2, 1e3);
+        AddCapacitor(2, 0, 1e-6);
+        if (ac_value) {
+            ExpressionToken token;
+            token.opcode = kOpRealPointer;
+            token.pushes = 1;
+            token.value.real = &r_ac;
+            r->ac_value_expression.tokens = {token};
+        }
+        NodeCount = 2;
+        RecordingSink sink;
+        sink.probe = [] { return std::vector<double>{std::abs(Vac(2)), std::arg(Vac(2))}; };
+        AcSettings s;
+        s.frequency_range = "1e6,1";
+        s.points = 61;
+        ASSERT_EQ(RunAcAnalysis(s, sink), 0);
+        ASSERT_EQ(sink.x.size(), 61u);
+        const double rc = ac_value ? 3e-3 : 1e-3;
+        for (size_t i = 0; i < sink.x.size(); ++i) {
+            const std::complex<double> h = 1.0 / std::complex<double>(1, 2 * std::numbers::pi * sink.x[i] * rc);
+            EXPECT_NEAR(sink.values[i][0], std::abs(h), 1e-9) << ac_value << " " << sink.x[i];
+            EXPECT_NEAR(sink.values[i][1], std::arg(h), 1e-9) << ac_value << " " << sink.x[i];
+        }
+        FreeSimulationState();
     }
 }
 
