@@ -254,13 +254,25 @@ std::string ProgramFilePath() {
     return n > 0 ? std::string(buffer, n) : std::string();
 }
 
-// Loads the index of a library entry, rebuilding it when it is missing, damaged, or
-// older than the library. 0 or 15055.
+// True when the index's first file record is the library itself. The shipped libraries'
+// indexes share the user's folder, so one written for another installation's library
+// of the same name is found there too.
+bool IndexIsOf(const LibraryIndexData& data, const std::string& library) {
+    for (const LibraryIndexRecord& r : data.records)
+        if (r.kind == kIndexCircuitFile || r.kind == kIndexTextFile || r.kind == kIndexBinaryFile)
+            return SameFile(r.name, library);
+    return false;
+}
+
+// Loads the index of a library entry, rebuilding it when it is missing, damaged, older
+// than the library or another library's. 0 or 15055.
 int LoadEntryIndex(NetlistCircuitTables& tables, LibraryEntry& entry, bool* rebuilt) {
     const std::string indexPath = MakeIndexFileName(entry.name);
     const bool edited = tables.services->LibraryEditedSinceIndexed(entry.name);
     entry.index.Clear();
-    if (edited || FileTime(indexPath) < FileTime(entry.name) || ReadLibraryIndex(indexPath, entry.index) != 0) {
+    entry.filesChecked = false;
+    if (edited || FileTime(indexPath) < FileTime(entry.name) || ReadLibraryIndex(indexPath, entry.index) != 0 ||
+        !IndexIsOf(entry.index, entry.name)) {
         if (BuildLibraryIndex(tables, entry.name)) return kMsgReported;
         *rebuilt = true;
         if (ReadLibraryIndex(indexPath, entry.index) != 0) {
@@ -277,18 +289,19 @@ int LoadEntryIndex(NetlistCircuitTables& tables, LibraryEntry& entry, bool* rebu
 }
 
 // Compares the recorded times of the entry's files (saving edited windows of them
-// first); false when a file changed. *error receives a failed save.
+// first), each file once while the entry lives; false when a file changed. *error
+// receives a failed save.
 bool FilesUnchanged(NetlistCircuitTables& tables, LibraryEntry& entry, int* error) {
-    bool firstFile = true;
+    if (entry.filesChecked) return true;
     for (LibraryIndexRecord& r : entry.index.records) {
         if (r.kind != kIndexCircuitFile && r.kind != kIndexTextFile && r.kind != kIndexBinaryFile) continue;
-        if ((firstFile && !SameFile(r.name, entry.name)) || !r.checked) {
+        if (!r.checked) {
             if ((*error = CheckLibrarySaved(tables, r.name)) != 0) return false;
             if (FileTime(r.name) != r.time) return false;
             r.checked = true;
         }
-        firstFile = false;
     }
+    entry.filesChecked = true;
     return true;
 }
 

@@ -51,6 +51,7 @@ struct LibraryIndexData {
 struct LibraryEntry {
     std::string name;  // normalised full path
     bool loaded = false;
+    bool filesChecked = false;  // every file of the set was found unchanged
     LibraryIndexData index;
 };
 

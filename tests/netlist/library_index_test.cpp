@@ -124,6 +124,27 @@ TEST_F(LibraryIndexTest, IndexIsRebuiltWhenALibraryOfItsSetChanges) {
     EXPECT_TRUE(reports.reports.empty());
 }
 
+// The shipped library's index lives in the user's folder, which another installation
+// shares: an index of that installation's NOM.LIB is not this library's.
+TEST_F(LibraryIndexTest, IndexOfAnotherInstallationsLibraryIsRebuilt) {
+    const fs::path other = home / "other" / "NOM.LIB";
+    fs::create_directories(other.parent_path());
+    Write(other, "* another copy\n.MODEL DOTHER D (IS=1N)\n");
+    ASSERT_EQ(BuildLibraryIndex(tables, other.string()), 0);
+    const std::string shared = MakeIndexFileName((home / "NOM.LIB").string());
+    fs::copy_file(MakeIndexFileName(other.string()), shared, fs::copy_options::overwrite_existing);
+    Age(shared, 5);
+
+    ASSERT_EQ(Lib(""), 0);
+    EXPECT_GE(FindModel(kModelNpn, "QNSMALL"), 0);
+    EXPECT_EQ(FindModel(kModelDiode, "DOTHER"), -1);
+    LibraryIndexData data;
+    ASSERT_EQ(ReadLibraryIndex(shared, data), 0);
+    ASSERT_FALSE(data.records.empty());
+    EXPECT_EQ(data.records[0].name, (home / "NOM.LIB").string());
+    EXPECT_TRUE(reports.reports.empty());
+}
+
 TEST_F(LibraryIndexTest, WhatTheIndexHolds) {
     const fs::path lib = home / "library" / "PARTS.LIB";
     Write(lib,
