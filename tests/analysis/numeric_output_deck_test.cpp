@@ -90,6 +90,14 @@ TEST_F(NumericOutputDecks, DevicesThatFailedToConvergeAreWritten) {
     const std::string out = Read("ring.TNO");
     EXPECT_NE(out.find("At Time= 0 the following devices failed to converge.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Mosfet M"), std::string::npos) << out;
+
+    // The list goes with the devices it names: a later circuit whose run fails before any
+    // iteration reports none of them (the records were freed with the first circuit).
+    deck_.Close();
+    EXPECT_NE(Run("early.cir", "early\nV1 1 0 DC 1\nR1 1 0 1k\n.TRAN 1u 10u\n.PRINT TRAN V(NOPE)\n.END\n", 0), 0);
+    const std::string early = Read("early.TNO");
+    EXPECT_EQ(early.find("failed to converge"), std::string::npos) << early;
+    EXPECT_EQ(early.find("Mosfet M"), std::string::npos) << early;
 }
 
 // An error in an included file names that file and its line; a .TRAN without its stop

@@ -10,6 +10,7 @@
 #include "sim/engine/device_lists.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/large_blocks.h"
+#include "sim/engine/newton.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 
@@ -337,6 +338,9 @@ void ReleaseEngineMatrices() {
 
 void FreeSimulationState() {
     if (RunState.free_model_lists) RunState.free_model_lists();
+    // The non-convergence list names devices by their records: it goes with them, or a
+    // later run that fails before iterating would report freed records.
+    NonConvergence.entries.clear();
     FreeDeviceLists();
     ReleaseEngineMatrices();
     if (RunState.return_final_values) {
