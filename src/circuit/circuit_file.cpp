@@ -725,7 +725,7 @@ std::vector<CircuitFile::WrittenAttr> CircuitFile::AttrsToWrite(CircuitObject& p
             continue;
         if (a.id == 0) {
             std::string shortened;
-            for (char c : a.userName)
+            for (char c : a.userName.str())
                 if (c != ',' && c != '=')
                     shortened += c;
             // A name made only of those characters leaves an attribute without identity,
@@ -764,7 +764,7 @@ std::vector<CircuitFile::WrittenAttr> CircuitFile::AttrsToWrite(CircuitObject& p
         }
         if (version < kCircuitVersion70 && type == CT_MACRO) {
             // Older versions keep the macro call in VALUE; the arguments are in it.
-            if (a.id == 0 && a.userName.size() >= 6 && EqualNoCase(a.userName.substr(0, 6), "Param:"))
+            if (a.id == 0 && a.userName.str().size() >= 6 && EqualNoCase(a.userName.str().substr(0, 6), "Param:"))
                 continue;
             if (a.id == ATTR_FILE) {
                 written.push_back({i, "VALUE", MacroCallText(part, macroParameters_.For(a.value, doc_->path))});
@@ -804,8 +804,7 @@ int CircuitFile::AttrSection()
             attr = &current_->SetAttrByName(name, text);
             if (!existed)
                 attr->font = ToFontRef(doc_->appearance.attributeText);
-            attr->dx = dx;
-            attr->dy = dy;
+            attr->SetOffset(dx, dy);
         } else if (attr) {
             if (key == "STYLE")
                 attr->flags = static_cast<uint16_t>(ToLong(value));
@@ -820,11 +819,8 @@ int CircuitFile::AttrSection()
         }
     }
     if (attr) {
-        if (attr->id == 0 && attr->userName.empty()) {
+        if (attr->id == 0 && attr->userName.empty())
             current_->attrs.erase(current_->attrs.begin() + (attr - current_->attrs.data()));
-        } else {
-            attr->ClampOffset();
-        }
     }
     return 0;
 }
@@ -1701,7 +1697,7 @@ void CircuitFile::FinishLoad()
         } else if (type == CT_MACRO && version >= kCircuitVersion70 && !(loadFlags & kLoadNoMacroFixup)) {
             // The "Param:" attributes of a macro part follow its FILE attribute, in order.
             auto isParam = [](const AttrNode& a) {
-                return a.id == 0 && a.userName.size() >= 6 && EqualNoCase(a.userName.substr(0, 6), "Param:");
+                return a.id == 0 && a.userName.str().size() >= 6 && EqualNoCase(a.userName.str().substr(0, 6), "Param:");
             };
             std::vector<AttrNode> params, others;
             for (AttrNode& a : part.attrs)

@@ -285,13 +285,13 @@ int CircuitFile::ReadOldObject(TextFile& f)
     for (int i = 0; i < attrCount; ++i) {
         AttrNode a;
         std::string attrName;
-        int32_t flags = 0;
+        int32_t flags = 0, dx = 0, dy = 0;
         if ((code = Line(f, attrName)) || (code = MultiLine(f, a.value)) || (code = Serial::Int(f, flags)) ||
-            (code = ReadOldFont(f, a.font)) || (code = Serial::Point(f, a.dx, a.dy)))
+            (code = ReadOldFont(f, a.font)) || (code = Serial::Point(f, dx, dy)))
             return code;
         a.SetName(Trim(attrName));
         a.flags = static_cast<uint16_t>(flags);
-        a.ClampOffset();
+        a.SetOffset(dx, dy);
         if (kind == OK_COMPONENT)
             o.attrs.push_back(std::move(a));
     }

@@ -42,19 +42,41 @@ bool GraphicKindIsClosed(int code)
 std::string AttrNode::Name() const
 {
     const char* name = AttributeIdName(id);
-    return name ? std::string(name) : userName;
+    return name ? std::string(name) : userName.str();
 }
 
 void AttrNode::SetName(const std::string& name)
 {
-    id = AttributeIdFromName(name.c_str());
+    id = static_cast<int16_t>(AttributeIdFromName(name.c_str()));
     userName = id ? std::string() : name;
 }
 
-void AttrNode::ClampOffset()
+void AttrNode::SetOffset(int32_t x, int32_t y)
 {
-    dx = std::clamp(dx, -1000, 1000);
-    dy = std::clamp(dy, -1000, 1000);
+    dx = static_cast<int16_t>(std::clamp(x, -1000, 1000));
+    dy = static_cast<int16_t>(std::clamp(y, -1000, 1000));
+}
+
+OptionalName& OptionalName::operator=(const OptionalName& o)
+{
+    if (this != &o)
+        text_ = o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr;
+    return *this;
+}
+
+OptionalName& OptionalName::operator=(const std::string& text)
+{
+    if (text.empty())
+        text_.reset();
+    else
+        text_ = std::make_unique<std::string>(text);
+    return *this;
+}
+
+const std::string& OptionalName::str() const
+{
+    static const std::string none;
+    return text_ ? *text_ : none;
 }
 
 AttrNode* CircuitObject::FindAttr(int wanted)
@@ -79,7 +101,7 @@ AttrNode& CircuitObject::SetAttr(int wanted, const std::string& value)
     if (!a) {
         attrs.emplace_back();
         a = &attrs.back();
-        a->id = wanted;
+        a->id = static_cast<int16_t>(wanted);
         attrsChanged = 1;
     }
     a->value = value;

@@ -6,6 +6,7 @@
 #include "circuit/attribute_ids.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,19 +71,37 @@ FontRecord ToFontRecord(const FontRef& f);
 // The stored reference of a drawing font.
 FontRef ToFontRef(const FontRecord& f);
 
+// A name that few records carry: one pointer while it is empty.
+class OptionalName {
+public:
+    OptionalName() = default;
+    OptionalName(const OptionalName& o) : text_(o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr) {}
+    OptionalName(OptionalName&&) noexcept = default;
+    OptionalName& operator=(const OptionalName& o);
+    OptionalName& operator=(OptionalName&&) noexcept = default;
+    OptionalName& operator=(const std::string& text);
+    const std::string& str() const;
+    bool empty() const { return !text_; }
+
+private:
+    std::unique_ptr<std::string> text_;
+};
+
+// A deck of many cards holds two or three of these a part: kept small.
 struct AttrNode {
     uint16_t flags = 0;
-    int id = 0;              // AttributeId 1..62, or 0 for a user attribute named below
-    std::string userName;
-    std::string value;
+    int16_t id = 0;          // AttributeId 1..62, or 0 for a user attribute named below
+    int16_t dx = 0, dy = 0;  // text offset from the placement point, -1000..1000
     FontRef font;
-    int32_t dx = 0, dy = 0;  // text offset from the placement point, -1000..1000
+    OptionalName userName;
+    std::string value;
 
     // The attribute's name: the table name of an id, else the user name.
     std::string Name() const;
     // Sets the identity from a name: a table name (any case) becomes its id.
     void SetName(const std::string& name);
-    void ClampOffset();
+    // Sets the text offset, clamped to -1000..1000.
+    void SetOffset(int32_t x, int32_t y);
 };
 
 struct CircuitObject {

@@ -271,7 +271,7 @@ int ParseXCard(NetlistCircuit& c) {
     part.type = CT_SUBCKT;
     part.scope = c.currentScope;
     part.line = CurrentReadLine(c);
-    if (c.includes.depth > 0) part.includeFile = CurrentReadFile(c);
+    if (c.includes.depth > 0) part.includeFile = IncludeFileIndex(c, CurrentReadFile(c));
     part.object.page = -1;
     c.parts.push_back(std::move(part));
     c.currentPart = static_cast<int>(c.parts.size()) - 1;
@@ -382,11 +382,11 @@ int NewCardPart(NetlistCircuit& c, int type, int* nodeCount) {
     part.type = type;
     part.scope = c.currentScope;
     part.line = CurrentReadLine(c);
-    if (c.includes.depth > 0) part.includeFile = CurrentReadFile(c);
+    if (c.includes.depth > 0) part.includeFile = IncludeFileIndex(c, CurrentReadFile(c));
     part.object.page = -1;
     part.object.def = FindOrMakeComponentDef(c, type);
-    // Most cards set three: the name, the card mark and a value.
-    part.object.attrs.reserve(3);
+    // Most cards set two: the name and a value (a model makes three).
+    part.object.attrs.reserve(2);
     part.object.SetAttr(ATTR_PART, c.Token(0));
     c.parts.push_back(std::move(part));
     c.currentPart = static_cast<int>(c.parts.size()) - 1;
@@ -415,7 +415,7 @@ int ParseCardNode(NetlistCircuit& c, int* index, int pin) {
 int CreateCardPart(NetlistCircuit& c, int type, int* index, int nodeCount) {
     if (int code = NewCardPart(c, type, &nodeCount)) return code;
     NetlistPart& part = Current(c);
-    part.object.SetAttr(ATTR_FROMSPICE, "TRUE");
+    part.fromSpiceCard = true;
     part.pinNodes.assign(static_cast<size_t>(nodeCount), 0);
     *index = 1;
     for (int pin = 0; pin < nodeCount; ++pin)

@@ -31,10 +31,11 @@ struct NetlistPart {
     int type = 0;                // component type code
     int scope = 1;
     int line = 0;                // logical-line start of the card (0-based)
-    std::string includeFile;     // the include file the card was read from; empty: its scope's own
+    int includeFile = -1;        // the include file the card was read from (NetlistCircuit::includeFiles); -1: its scope's own
     std::vector<int> pinNodes;   // node numbers, in the definition's pin order
     std::string scopedName;      // upper case, set when the part is named in a trie
     bool skipParamCheck = false; // calls made by the program skip the unused-parameter check
+    bool fromSpiceCard = false;  // read as a plain device card: its VALUE may be a model name written first
     int openedScope = -1;        // the scope a Subckt part's expansion opened
 };
 
@@ -164,6 +165,7 @@ struct NetlistCircuit {
     NetlistTextPage* page;
     NetlistCircuitTables tables;
     std::deque<NetlistPart> parts;
+    std::vector<std::string> includeFiles;  // the files parts were read from, each once
     std::deque<ComponentDef> defs;  // the definitions made for cards
     std::unordered_map<int, ComponentDef*> sharedDefs;  // by type: the one definition cards share
     std::vector<StatementLine> statements;
@@ -234,6 +236,11 @@ enum CompileClearFlags : int {
     kClearWholeCompile = 0x7F,
 };
 void ClearCompiledCircuit(NetlistCircuit& c, int flags);
+
+// The index of a file in c.includeFiles, adding it when it is new.
+int IncludeFileIndex(NetlistCircuit& c, const std::string& path);
+// The include file a part was read from; empty when it is its scope's own.
+const std::string& PartIncludeFile(const NetlistCircuit& c, const NetlistPart& part);
 
 // The value of a part's attribute by id, empty when absent.
 std::string PartAttr(const NetlistPart& part, int id);

@@ -36,7 +36,7 @@ int ReportReadError(NetlistCircuit& c, int code, Args... args) {
 
 // The file a part's card was read from: an include file, else its scope's.
 inline std::string PartFileName(const NetlistCircuit& c, const NetlistPart& p) {
-    if (!p.includeFile.empty()) return p.includeFile;
+    if (p.includeFile >= 0) return PartIncludeFile(c, p);
     return p.scope <= 1 ? c.page->Title() : ScopeFileName(c.tables, p.scope);
 }
 

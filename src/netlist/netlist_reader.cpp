@@ -73,6 +73,7 @@ void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
     }
     if (flags & kClearExpandedParts) {
         c.parts.clear();
+        c.includeFiles.clear();
         c.defs.clear();
         c.sharedDefs.clear();
         c.statements.clear();
@@ -81,6 +82,19 @@ void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
         for (ScopeEntry& scope : c.tables.scopes) scope.document = nullptr;
         c.macroDocuments.clear();
     }
+}
+
+int IncludeFileIndex(NetlistCircuit& c, const std::string& path) {
+    // Parts come file by file: the newest entry is nearly always the one.
+    for (size_t i = c.includeFiles.size(); i-- > 0;)
+        if (c.includeFiles[i] == path) return static_cast<int>(i);
+    c.includeFiles.push_back(path);
+    return static_cast<int>(c.includeFiles.size()) - 1;
+}
+
+const std::string& PartIncludeFile(const NetlistCircuit& c, const NetlistPart& part) {
+    static const std::string none;
+    return part.includeFile >= 0 ? c.includeFiles[static_cast<size_t>(part.includeFile)] : none;
 }
 
 std::string PartAttr(const NetlistPart& part, int id) {

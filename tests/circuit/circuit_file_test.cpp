@@ -500,7 +500,7 @@ TEST(CircuitFile, ObjectSectionCases)
     part.SetAttrByName("K=1,2", "v");
     std::string v7 = Compose(doc, kCircuitVersion70);
     EXPECT_NE(v7.find("ONV=0,0,K12,v\n"), std::string::npos);
-    EXPECT_EQ(part.attrs.back().userName, "K12");
+    EXPECT_EQ(part.attrs.back().userName.str(), "K12");
 }
 
 TEST(CircuitFile, MainSectionCases)

@@ -46,12 +46,32 @@ TEST(CircuitObjects, AttributesByIdAndName)
     EXPECT_EQ(AttributeIdFromName("TEXT:"), ATTR_TEXT_PARAMS);
     EXPECT_EQ(AttributeIdFromName("VALUES"), 0);
 
-    AttrNode far;
-    far.dx = 1500;
-    far.dy = -1500;
-    far.ClampOffset();
-    EXPECT_EQ(far.dx, 1000);
-    EXPECT_EQ(far.dy, -1000);
+    // Offsets beyond what the record holds still clamp to the nearer limit.
+    const struct {
+        int32_t x, y, dx, dy;
+    } offsets[] = {{1500, -1500, 1000, -1000}, {40000, -70000, 1000, -1000}, {-999, 12, -999, 12}};
+    for (const auto& c : offsets) {
+        AttrNode far;
+        far.SetOffset(c.x, c.y);
+        EXPECT_EQ(far.dx, c.dx) << c.x;
+        EXPECT_EQ(far.dy, c.dy) << c.y;
+    }
+}
+
+TEST(CircuitObjects, CopiesKeepUserNames)
+{
+    CircuitObject part;
+    part.SetAttrByName("MyParam", "3");
+    part.SetAttr(ATTR_PART, "R1");
+    CircuitObject copy = part;
+    part.attrs[0].SetName("Other");
+    EXPECT_EQ(copy.attrs[0].Name(), "MyParam");
+    EXPECT_TRUE(copy.attrs[1].userName.empty());
+    copy = part;
+    EXPECT_EQ(copy.attrs[0].Name(), "Other");
+    part.attrs[0].SetName("PART");  // a table name: the user name goes
+    EXPECT_EQ(part.attrs[0].id, ATTR_PART);
+    EXPECT_TRUE(part.attrs[0].userName.empty());
 }
 
 TEST(CircuitObjects, LoadLimits)

@@ -60,7 +60,7 @@ TEST_F(DeviceCardTest, CardsOfEveryLetter) {
         EXPECT_EQ(p.pinNodes.size(), c.pins) << c.card;
         EXPECT_EQ(PartAttr(p, ATTR_MODEL), c.model) << c.card;
         EXPECT_EQ(PartAttr(p, c.valueAttr), c.value) << c.card;
-        EXPECT_EQ(PartAttr(p, ATTR_FROMSPICE), "TRUE") << c.card;
+        EXPECT_TRUE(p.fromSpiceCard) << c.card;
         EXPECT_EQ(p.line, 1) << c.card;
         EXPECT_EQ(p.object.page, -1) << c.card;
     }
@@ -210,7 +210,7 @@ TEST_F(DigitalCardTest, GatesAndGateArrays) {
     EXPECT_EQ(Attr("U1", ATTR_TIMING_MODEL), "DLY");
     EXPECT_EQ(Attr("U1", ATTR_IO_MODEL), "IO_STD");
     EXPECT_EQ(Attr("U1", ATTR_MNTYMXDLY), "2");
-    EXPECT_EQ(Attr("U1", ATTR_FROMSPICE), "");
+    EXPECT_FALSE(u->fromSpiceCard);
     EXPECT_EQ(circuit->digitalNodeCount, 3);
     EXPECT_EQ(circuit->analogNodeCount, 0);
 

@@ -81,6 +81,9 @@ TEST_F(ReaderErrorTest, IncludeFiles) {
     ASSERT_EQ(circuit->tables.models.size(), 1u);
     EXPECT_TRUE(circuit->tables.models[0].included);
     EXPECT_EQ(circuit->tables.models[0].sourceName, Path("models.inc"));
+    // A card remembers the include file it came from; the netlist's own cards name none.
+    EXPECT_EQ(PartIncludeFile(*circuit, *Part("R2")), Path("models.inc"));
+    EXPECT_EQ(PartIncludeFile(*circuit, *Part("R1")), "");
 
     // An include file without a line end at its end still delivers its last line.
     Write("last.inc", "R5 5 0 1");

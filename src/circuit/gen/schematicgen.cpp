@@ -193,14 +193,11 @@ void Part(Description& d, const std::vector<std::string>& f) {
         if (!offset.empty()) {
             const size_t comma = offset.find(',');
             if (comma == std::string::npos) throw Failure{"offset is not dx,dy: " + offset};
-            a.dx = Number(offset.substr(0, comma));
-            a.dy = Number(offset.substr(comma + 1));
+            a.SetOffset(Number(offset.substr(0, comma)), Number(offset.substr(comma + 1)));
         } else {
             const int16_t* label = def->labelOffsets + (part.rotation & 1 ? 2 : 0);
-            a.dx = label[0];
-            a.dy = label[1] + shown * kAttributeLineStep;
+            a.SetOffset(label[0], label[1] + shown * kAttributeLineStep);
         }
-        a.ClampOffset();
         ++shown;
     }
 }

@@ -19,7 +19,7 @@ void MarkPartErrorSource(NetlistCircuit& circuit, int part) {
     if (p.object.page >= 0) {
         // A drawn part is shown on its schematic: the circuit's own or a macro's file.
         ErrorSource.state = 1;
-        ErrorSource.file = p.includeFile;
+        ErrorSource.file = PartIncludeFile(circuit, p);
         ErrorSource.def = p.object.def;
         if (const AttrNode* name = p.object.FindAttr(ATTR_PART)) ErrorSource.partName = name->value;
     } else {

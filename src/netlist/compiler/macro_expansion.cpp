@@ -382,7 +382,7 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
         copy.type = o.def->type;
         copy.scope = scope;
         copy.line = objectIndex - 1;
-        copy.includeFile = path;
+        copy.includeFile = IncludeFileIndex(c, path);
         for (int32_t n : o.pinNodes) copy.pinNodes.push_back(n >= 0 && n <= innerCount ? nodeMap[n] : 0);
     }
 

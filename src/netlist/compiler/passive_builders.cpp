@@ -91,7 +91,7 @@ int ParsePassiveValue(CompileContext& cc, int part, int type, PassiveValue* out)
 void SwapValueAndModelName(CompileContext& cc, int part, int modelType) {
     NetlistPart& p = cc.Part(part);
     const std::string value = PartAttr(p, ATTR_VALUE);
-    if (PartAttr(p, ATTR_FROMSPICE).empty() || value.empty() || value[0] == '{' ||
+    if (!p.fromSpiceCard || value.empty() || value[0] == '{' ||
         value.find_first_of(" \t") != std::string::npos)
         return;
     const std::string model = PartAttr(p, ATTR_MODEL);
