@@ -1164,6 +1164,8 @@ int CircuitFile::PageSection()
                               pp.place[2], pp.place[3]));
             }
             for (int pane = 0; pane < 4; ++pane) {
+                if (!p.hasView[pane])
+                    continue;
                 if (p.scrollX[pane] || p.scrollY[pane])
                     Entry(Fmt("SB %d", pane).c_str(), Fmt("%d,%d", p.scrollX[pane], p.scrollY[pane]));
                 if (version >= kCircuitVersion70)
@@ -1192,8 +1194,10 @@ int CircuitFile::PageSection()
             auto f = SplitCommas(value);
             pages[target].scrollX[key[3] - '0'] = static_cast<int32_t>(ToLong(f[0]));
             pages[target].scrollY[key[3] - '0'] = f.size() > 1 ? static_cast<int32_t>(ToLong(f[1])) : 0;
+            pages[target].hasView[key[3] - '0'] = true;
         } else if (key.size() == 7 && key.compare(0, 6, "SCALE ") == 0 && key[6] >= '0' && key[6] <= '3') {
             pages[target].zoom[key[6] - '0'] = SnapZoomFactor(ToDouble(value));
+            pages[target].hasView[key[6] - '0'] = true;
         } else if (key == "GRID") {
             auto f = SplitCommas(value);
             pages[target].gridX = static_cast<int32_t>(ToLong(f[0]));

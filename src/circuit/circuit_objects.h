@@ -158,6 +158,9 @@ struct PageRecord {
     int32_t scrollX[4] = {};
     int32_t scrollY[4] = {};
     double zoom[4] = {1.0, 1.0, 1.0, 1.0};
+    // The pane's scroll positions and zoom hold a view: read from the file or set by the
+    // window. Only these are written; a pane without one fits the page when it shows it.
+    bool hasView[4] = {};
     int32_t gridX = 0, gridY = 0;
     std::string name;
     PrintPreviewSetting preview[3];  // transient, AC, DC

@@ -29,6 +29,17 @@ int Finish(int code, int flags)
     return kMsgReported;
 }
 
+// Files before 7.0 keep one zoom for the schematic: every pane of every page shows it,
+// at the page's scroll positions.
+void SpreadScaleToPages(CircuitDocument& doc)
+{
+    for (PageRecord& page : doc.pages)
+        for (int pane = 0; pane < 4; ++pane) {
+            page.zoom[pane] = doc.schematic.scale;
+            page.hasView[pane] = true;
+        }
+}
+
 }  // namespace
 
 std::vector<std::string> ImportCarriedDefinitions(CircuitDocument& doc, int* library)
@@ -63,6 +74,8 @@ int LoadCircuitDocument(CircuitDocument& doc, const std::string& path, int flags
     int code = ReadCircuitFile(doc, path, stream, flags, password);
     if (code)
         return Finish(code, flags);
+    if (stream.version < kCircuitVersion70)
+        SpreadScaleToPages(doc);
     // A load that changed the document (a converted old layout, carried definitions) leaves
     // it modified.
     const bool changedByLoad = doc.modified;

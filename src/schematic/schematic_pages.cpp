@@ -66,6 +66,9 @@ void CCirDraw::ShowTab(int pane, int page)
     if (page < 0 || page >= static_cast<int>(document->pages.size()))
         return;
     panePage[pane] = page;
+    // The page shows as this pane last showed it, or fitted.
+    fitted_[pane] = false;
+    FitPanesWithoutView();
     UpdatePaneScrollBars(pane);
     if (tabBars[static_cast<size_t>(pane)])
         tabBars[static_cast<size_t>(pane)]->Invalidate();
@@ -212,6 +215,7 @@ void CCirDraw::AfterPagesDeleted()
         panePage[pane] = std::min(panePage[pane], last);
         paneFirstTab[pane] = std::min(paneFirstTab[pane], last + 1);
     }
+    FitPanesWithoutView();
     UpdateAllPaneScrollBars();
     KeepPaneSettings();
     for (const auto& bar : tabBars)

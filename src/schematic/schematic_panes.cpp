@@ -117,6 +117,9 @@ void CCirDraw::LayoutPaneWindows(bool repaint)
 {
     if (!IsCreated())
         return;
+    // A pane a split or the text area uncovers shows its page as it was last seen there,
+    // or fitted.
+    FitPanesWithoutView();
     const platform::Rect client = ClientRect();
     const int w = client.Width(), h = client.Height(), sb = Sb();
     const int a = Effective(splitX, w), b = Effective(splitY, h);

@@ -311,10 +311,16 @@ void CCirDraw::OnDocumentShown()
     extentsDocument_ = nullptr;
     activePane = GetActivePane() < 0 ? kMainPane : GetActivePane();
     NumberSchematicNodes(*document, true);
-    keepFitted_ = true;
-    for (int pane = 0; pane < 4; ++pane)
-        if (IsPaneVisible(pane) && !IsTextPane(pane))
-            FitPageToPane(pane);
+    // A kept view stays within the page's scroll range.
+    for (int pane = 0; pane < 4; ++pane) {
+        fitted_[pane] = false;
+        if (PageRecord* record = PanePageRecord(pane); record && record->hasView[pane]) {
+            const Point32 limit = ScrollLimits(pane);
+            record->scrollX[pane] = std::clamp(record->scrollX[pane], 0, limit.x);
+            record->scrollY[pane] = std::clamp(record->scrollY[pane], 0, limit.y);
+        }
+    }
+    FitPanesWithoutView();
     LayoutPaneWindows(false);
     UpdateAllPaneScrollBars();
     Invalidate();
@@ -324,10 +330,9 @@ void CCirDraw::OnSize(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    if (keepFitted_ && document)
-        for (int pane = 0; pane < 4; ++pane)
-            if (IsPaneVisible(pane) && !IsTextPane(pane))
-                FitPageToPane(pane);
+    for (int pane = 0; pane < 4; ++pane)
+        if (fitted_[pane] && IsPaneVisible(pane) && !IsTextPane(pane))
+            FitPageToPane(pane);
     LayoutPaneWindows(true);
     UpdateAllPaneScrollBars();
 }
@@ -340,6 +345,7 @@ void CCirDraw::FitPageToPane(int pane)
     if (page < 0 || page >= static_cast<int>(document->pages.size()))
         return;
     PageRecord& record = document->pages[static_cast<size_t>(page)];
+    record.hasView[pane] = true;
     const platform::Rect r = PaneRect(pane);
     const int w = std::max(1, r.right - r.left - 2 * kFitMargin), h = std::max(1, r.bottom - r.top - 2 * kFitMargin);
     const PageExtents& cached = CachedPageExtents(page);
@@ -361,6 +367,17 @@ void CCirDraw::FitPageToPane(int pane)
     const Point32 limit = ScrollLimits(pane);
     record.scrollX[pane] = std::clamp(cx - static_cast<int32_t>(s * 0.5 * (r.right - r.left)), 0, limit.x);
     record.scrollY[pane] = std::clamp(cy - static_cast<int32_t>(s * 0.5 * (r.bottom - r.top)), 0, limit.y);
+}
+
+void CCirDraw::FitPanesWithoutView()
+{
+    for (int pane = 0; pane < 4; ++pane) {
+        const PageRecord* record = PanePageRecord(pane);
+        if (record && !record->hasView[pane] && IsPaneVisible(pane) && !IsTextPane(pane)) {
+            FitPageToPane(pane);
+            fitted_[pane] = true;
+        }
+    }
 }
 
 PageRecord* CCirDraw::PanePageRecord(int pane)
@@ -387,7 +404,7 @@ bool CCirDraw::ScrollPane(int pane, int32_t h, int32_t v)
     v = std::clamp(v, 0, limit.y);
     if (h == record->scrollX[pane] && v == record->scrollY[pane])
         return false;
-    keepFitted_ = false;
+    fitted_[pane] = false;
     record->scrollX[pane] = h;
     record->scrollY[pane] = v;
     UpdatePaneScrollBars(pane, &limit);
@@ -425,7 +442,7 @@ void CCirDraw::ZoomStep(int command)
     }
     const int32_t cx = std::max(0, shown.left + (shown.right - shown.left) / 2);
     const int32_t cy = std::max(0, shown.top + (shown.bottom - shown.top) / 2);
-    keepFitted_ = false;
+    fitted_[pane] = false;
     record->zoom[pane] = scale;
     record->scrollX[pane] = std::max(0, cx - static_cast<int32_t>(scale * 0.5 * w));
     record->scrollY[pane] = std::max(0, cy - static_cast<int32_t>(scale * 0.5 * h));
@@ -481,7 +498,7 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
                 const platform::Rect r = PaneRect(pane);
                 const platform::Point grid = PixelToGrid(pane, {p.x - r.left, p.y - r.top});
                 record->zoom[pane] = record->zoom[pane] == 1.0 ? 4.0 : 1.0;
-                keepFitted_ = false;
+                fitted_[pane] = false;
                 ScrollToCentre(pane, grid.x, grid.y);
                 Invalidate(r);
                 SetModified(1);

@@ -1,8 +1,8 @@
 #pragma once
 // CCirDraw: the drawing window of a schematic circuit window. It paints the page a pane
 // shows: parts through their shapes, pin markers, wires and connection dots, node labels,
-// grid texts and attribute texts, at the pane's scale and scroll position, which a newly
-// shown circuit gets so that its page fits.
+// grid texts and attribute texts, at the pane's scale and scroll position: those the
+// circuit file kept, or, where it kept none, those that fit the page into the pane.
 
 #include "circuit/views/cct_draw.h"
 #include "circuit/operating_point_values.h"
@@ -57,7 +57,8 @@ public:
     // The pane that shows a drawing while the window is not split.
     static constexpr int kMainPane = 3;
 
-    // Numbers the nodes, hides the text area and fits the active page into the pane.
+    // Numbers the nodes and shows the panes as the document keeps them (pages, splits,
+    // text pane, each pane's zoom and scroll position); panes without a view fit.
     void OnDocumentShown() override;
     void OnSize(int width, int height) override;
     // The text area takes the focus when it fills the only pane.
@@ -70,8 +71,11 @@ public:
     // are 0 top-right, 1 top-left, 2 bottom-left, 3 bottom-right.
     platform::Rect PaneRect(int pane) const;
     // Chooses the largest scale of the zoom table at which the page's drawing fits the
-    // pane, and centres the drawing.
+    // pane, and centres the drawing; the pane then holds a view of the page.
     void FitPageToPane(int pane);
+    // Every visible drawing pane whose page holds no view of it (a file that did not say,
+    // a page never shown there) fits the page.
+    void FitPanesWithoutView();
     // Draws the pane's page.
     void PaintPane(CDrawContext& context, int pane);
 
@@ -249,9 +253,10 @@ private:
     std::vector<std::optional<PageExtents>> pageExtents_;
     const CircuitDocument* extentsDocument_ = nullptr;
     uint64_t extentsChangeCount_ = 0;
-    // Until the user zooms or scrolls, the page is fitted again whenever the pane's size
-    // changes (the window is shown at one size, then maximised).
-    bool keepFitted_ = false;
+    // The pane shows its page as fitted here: until the user zooms or scrolls it or
+    // shows another page, it is fitted again whenever its size changes (the window is
+    // shown at one size, then maximised). A view the file gave stays as it was.
+    bool fitted_[4] = {};
 };
 
 // The drawing extents of a page in drawing units; false when the page is empty.

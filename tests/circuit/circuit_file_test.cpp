@@ -50,6 +50,7 @@ void BuildCircuit(CircuitDocument& doc)
     doc.pages[0].name = "Main";
     doc.pages[0].scrollX[1] = 40;
     doc.pages[0].scrollY[1] = 80;
+    doc.pages[0].hasView[1] = true;
     doc.pages[0].gridX = doc.pages[0].gridY = 10;
     doc.pages[1].name = "Power";
     doc.pages[1].preview[1].on = 1;

@@ -204,10 +204,13 @@ TEST_F(SchematicPages, GoToFlagShowsTheFlagsPageCentredOnIt) {
     const int pane = CCirDraw::kMainPane;
     ASSERT_TRUE(Update(kCmdGoToFlag).Enabled());
     const platform::Rect r = view->PaneRect(pane);
+    // In the pane's centre, unless the flag lies nearer than half a pane to the page's
+    // top or left edge (the page, fitted when first shown, may be zoomed out that far).
     auto expectCentred = [&](int x, int y) {
         const platform::Point p = PanePoint(*view, pane, x, y);
-        EXPECT_NEAR(p.x, r.Width() / 2, 1);
-        EXPECT_NEAR(p.y, r.Height() / 2, 1);
+        const double s = view->document->pages.at(static_cast<size_t>(view->panePage[pane])).zoom[pane];
+        EXPECT_NEAR(p.x, std::min(r.Width() / 2.0, x * 8 / s), 1);
+        EXPECT_NEAR(p.y, std::min(r.Height() / 2.0, y * 8 / s), 1);
     };
 
     // The dialog lists the flags in the order of the drawing's texts.

@@ -26,6 +26,7 @@
 #include "platform/image.h"
 #include "schematic/page_tab_bar.h"
 #include "schematic/schematic_view.h"
+#include "schematic_drawing.h"
 #include "schematic_frame.h"
 
 using namespace ob7;
@@ -373,6 +374,81 @@ TEST_F(SchematicPanes, FileNewGivesAnEmptySchematic) {
     EXPECT_FALSE(view->textArea.IsVisible());
     EXPECT_EQ(view->viewOptions, 48);
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_new.png")));
+}
+
+// A file that keeps no view fits each pane as it is first shown. The user splits the
+// window, zooms and scrolls the left pane, shows page 2 in the right one and saves;
+// closed and opened again, the window shows every pane as it was, pixel for pixel.
+TEST_F(SchematicPanes, SaveAndOpenRestoreTheSplitViewExactly) {
+    EXPECT_EQ(schematic_test::ReadAll(path).find("Scale 3="), std::string::npos);  // no view kept
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    const PageRecord& first = view->document->pages.at(0);
+    EXPECT_TRUE(first.hasView[3]);
+    EXPECT_EQ(first.zoom[3], 0.5);  // fitted: the drawing is small
+
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSplitVertical));  // left pane 1, text area in pane 0
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdToggleDrawingText));
+    ASSERT_TRUE(view->IsPaneVisible(0) && view->IsPaneVisible(1) && !view->IsTextPane(0));
+    EXPECT_TRUE(first.hasView[0] && first.hasView[1]);  // the uncovered panes fit
+    auto click = [&](int pane) {
+        const platform::Rect r = view->PaneRect(pane);
+        const platform::Point p{r.left + 10, r.top + 10};
+        automation::SendMouse(*view, platform::MouseAction::LeftDown, p, platform::kLeftButton);
+        automation::SendMouse(*view, platform::MouseAction::LeftUp, p, 0);
+    };
+    click(1);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdZoomOutCommand));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdZoomOutCommand));
+    for (int command : {kCmdScrollLineRight, kCmdScrollLineDown, kCmdScrollLineDown})
+        ASSERT_TRUE(frame.ExecuteCommand(command));
+    click(0);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdNextTab));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdZoomIn));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdScrollLineRight));
+    const PageRecord& second = view->document->pages.at(1);
+    EXPECT_EQ(view->panePage[0], 1);
+    EXPECT_EQ(first.zoom[1], 1.0);  // 0.5, 2/3, 1
+    EXPECT_EQ(second.zoom[0], 0.25);  // fitted at 0.5, one step in
+    struct Shown {
+        int page;
+        double zoom;
+        int32_t x, y;
+        bool operator==(const Shown&) const = default;
+    };
+    auto shown = [](CCirDraw& v, int pane) {
+        const PageRecord& r = v.document->pages.at(static_cast<size_t>(v.panePage[pane]));
+        return Shown{v.panePage[pane], r.zoom[pane], r.scrollX[pane], r.scrollY[pane]};
+    };
+    const Shown left = shown(*view, 1), right = shown(*view, 0);
+    EXPECT_GT(left.x, 0);
+    EXPECT_GT(left.y, 0);
+    const int splitX = view->splitX, splitY = view->splitY, textPane = view->textPane;
+    const platform::Image before = view->Grab();
+
+    ASSERT_TRUE(frame.ExecuteCommand(57603));  // File/Save
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(frame.ExecuteCommand(57602));  // File/Close
+    platform::Application::PumpMessages();
+    ASSERT_EQ(ActiveSchematic(), nullptr);
+    const std::string text = schematic_test::ReadAll(path);
+    EXPECT_NE(text.find("\nSplitter.xs=" + std::to_string(splitX) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("\nPage 0=1\n"), std::string::npos);
+
+    CCirDraw* again = OpenByCommand();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->splitX, splitX);
+    EXPECT_EQ(again->splitY, splitY);
+    EXPECT_EQ(again->textPane, textPane);
+    EXPECT_EQ(shown(*again, 1), left);
+    EXPECT_EQ(shown(*again, 0), right);
+    const platform::Image after = again->Grab();
+    for (int pane : {0, 1}) {
+        SCOPED_TRACE(pane);
+        const platform::Rect r = again->PaneRect(pane);
+        EXPECT_TRUE(before.Copy(r) == after.Copy(r));
+    }
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_split_view_reopened.png")));
 }
 
 // Every sample schematic opens through File/Open and paints its first page fitted: a
