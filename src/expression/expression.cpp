@@ -9,6 +9,11 @@ namespace ob7 {
 
 void InitCompiledExpression(CompiledExpression* e) { *e = CompiledExpression{}; }
 
+CompiledExpression* MakeExpression(OptionalExpression& slot) {
+    if (!slot) slot = std::make_unique<CompiledExpression>();
+    return slot.get();
+}
+
 void FreeExpression(CompiledExpression* e) {
     e->tokens.clear();
     e->tokens.shrink_to_fit();

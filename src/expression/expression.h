@@ -86,6 +86,17 @@ struct CompiledExpression {
 };
 
 void InitCompiledExpression(CompiledExpression* e);
+
+// A formula a device may have, held apart from its record: null while there is none, as
+// for most devices (a plain number), so the loads that walk the records read less.
+using OptionalExpression = std::unique_ptr<CompiledExpression>;
+// The slot's expression, made (empty) when there is none yet.
+CompiledExpression* MakeExpression(OptionalExpression& slot);
+inline bool HasTokens(const OptionalExpression& e) { return e && !e->tokens.empty(); }
+// Drops an expression that compiling left empty (a folded constant, a discarded formula).
+inline void DropIfEmpty(OptionalExpression& e) {
+    if (e && e->tokens.empty()) e.reset();
+}
 // Frees tokens and sub-expressions and clears the compiled fields; the performance
 // context and the uses-random flag stay.
 void FreeExpression(CompiledExpression* e);

@@ -323,9 +323,9 @@ TEST_F(PassiveDevices, ExpressionValuesAreCheckedForChange) {
     double r_value = 1e3, c_value = 0;
     AddSpiceSource(1, 0, kSpiceVoltageSource, 1);
     Resistor* r = AddResistor(1, 0, 1);
-    ReadValueFrom(r->value_expression, &r_value);
+    ReadValueFrom(*MakeExpression(r->value_expression), &r_value);
     Capacitor* c = AddCapacitor(1, 0, 1e-9);
-    ReadValueFrom(c->value_expression, &c_value);
+    ReadValueFrom(*MakeExpression(c->value_expression), &c_value);
     ASSERT_EQ(Prepare(1), 0);
     EXPECT_EQ(r->effective_resistance, 1e3);
     EXPECT_EQ(c->working_value, 1e-20);  // an expression value of 0 loads as 1e-20

@@ -395,7 +395,7 @@ TEST_F(CompileMoreParts, FrequencyFormulasInTheSmallSignalAnalysis) {
         const Resistor* r9 = nullptr;
         for (auto* r : DevicesOf<Resistor>(kResistorList)) r9 = r;
         ASSERT_TRUE(r9);
-        EXPECT_EQ(r9->ac_value_expression.tokens.empty(), kind != kAc);
+        EXPECT_EQ(!HasTokens(r9->ac_value_expression), kind != kAc);
         EXPECT_EQ(r9->base_value, 1000);
         ClearCompiledDevices();
     }

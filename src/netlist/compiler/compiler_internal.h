@@ -1,6 +1,7 @@
 #pragma once
 // The state of one compile shared by the device builders and the checks.
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +62,8 @@ std::string NameInternalNode(CompileContext& cc, int part, const char* suffix, i
 // In an AC analysis the part's FREQ text, when given, becomes the expression (stored
 // raw, compiled by the expression sweep). 0 or 15055 (reported against the part).
 int SetFrequencyExpression(CompileContext& cc, int part, CompiledExpression* e);
+// The same for a formula held apart from a device record: made only when there is one.
+int SetFrequencyExpression(CompileContext& cc, int part, std::unique_ptr<CompiledExpression>& e);
 
 // Links a built device to its part and checks the part's name (a label, not used by
 // another part of its scope). 0, or 15055 after the name was reported.

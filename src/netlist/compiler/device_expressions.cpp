@@ -274,6 +274,16 @@ int CheckLaplaceExpression(CompileContext& cc, const LaplaceSource* s) {
     return ReportCompileError(cc, cc.PartOf(s), uses & kDependsOnS ? 10870 : 10869);
 }
 
+namespace {
+// A passive device's formula: compiled, or dropped when it folds to a constant.
+int CompilePassiveExpression(CompileContext& cc, OptionalExpression& e, int part, int* result, double* constant) {
+    if (!e) return 0;
+    const int non_constant = CompileDeviceExpression(cc, e.get(), part, result, constant);
+    DropIfEmpty(e);
+    return non_constant;
+}
+}  // namespace
+
 int CompileDeviceExpressions(CompileContext& cc, int result) {
     CircuitContext.cc = &cc;
     // Formulas read what the analysis compiled for solves: the equations' complex values
@@ -303,27 +313,28 @@ int CompileDeviceExpressions(CompileContext& cc, int result) {
     }
     // A folded constant becomes the device's value; devices without formulas keep theirs.
     for (auto* r : DevicesOf<Resistor>(kResistorList)) {
-        if (r->value_expression.tokens.empty() && r->ac_value_expression.tokens.empty()) continue;
+        if (!HasTokens(r->value_expression) && !HasTokens(r->ac_value_expression)) continue;
         const int part = cc.PartOf(r);
         double value = r->base_value;
-        SetNonConstant(kResistorList, CompileDeviceExpression(cc, &r->value_expression, part, &result, &value));
-        if (ac) CompileDeviceExpression(cc, &r->ac_value_expression, part, &result, &value);
-        else FreeExpression(&r->ac_value_expression);
+        SetNonConstant(kResistorList, CompilePassiveExpression(cc, r->value_expression, part, &result, &value));
+        if (ac) CompilePassiveExpression(cc, r->ac_value_expression, part, &result, &value);
+        else r->ac_value_expression.reset();
         r->base_value = r->working_value = r->effective_resistance = value;
     }
     for (auto* c : DevicesOf<Capacitor>(kCapacitorList)) {
-        if (c->value_expression.tokens.empty() && c->ac_value_expression.tokens.empty()) continue;
+        if (!HasTokens(c->value_expression) && !HasTokens(c->ac_value_expression)) continue;
         const int part = cc.PartOf(c);
         double value = c->base_value;
-        SetNonConstant(kCapacitorList, CompileDeviceExpression(cc, &c->value_expression, part, &result, &value));
-        if (ac) CompileDeviceExpression(cc, &c->ac_value_expression, part, &result, &value);
-        else FreeExpression(&c->ac_value_expression);
+        SetNonConstant(kCapacitorList, CompilePassiveExpression(cc, c->value_expression, part, &result, &value));
+        if (ac) CompilePassiveExpression(cc, c->ac_value_expression, part, &result, &value);
+        else c->ac_value_expression.reset();
         c->base_value = c->working_value = c->effective_capacitance = value;
     }
     for (auto* l : DevicesOf<Inductor>(kInductorList)) {
-        if (l->value_expression.tokens.empty()) continue;
+        if (!HasTokens(l->value_expression)) continue;
         double value = l->value;
-        SetNonConstant(kInductorList, CompileDeviceExpression(cc, &l->value_expression, cc.PartOf(l), &result, &value));
+        SetNonConstant(kInductorList,
+                       CompilePassiveExpression(cc, l->value_expression, cc.PartOf(l), &result, &value));
         l->value = l->nominal = l->inductance = value;
     }
     for (auto* s : DevicesOf<SampleHold>(kSampleHoldList)) {

@@ -118,10 +118,16 @@ int CheckTwoPins(CompileContext& cc, int part) {
 
 }  // namespace
 
+namespace {
+bool HasFrequencyText(CompileContext& cc, int part) {
+    return cc.c.analysisKind == kAc && !PartAttr(cc.Part(part), ATTR_FREQ).empty();
+}
+}  // namespace
+
 // In an AC analysis the FREQ text, when given, is the value's small-signal formula.
 int SetFrequencyExpression(CompileContext& cc, int part, CompiledExpression* e) {
+    if (!HasFrequencyText(cc, part)) return 0;
     const NetlistPart& p = cc.Part(part);
-    if (cc.c.analysisKind != kAc || PartAttr(p, ATTR_FREQ).empty()) return 0;
     std::string text;
     if (SubstituteDefines(cc.c.tables, text, p.scope, PartAttr(p, ATTR_FREQ), false)) {
         MarkPartErrorSource(cc.c, part);
@@ -129,6 +135,10 @@ int SetFrequencyExpression(CompileContext& cc, int part, CompiledExpression* e) 
     }
     SetExpressionText(e, text);
     return 0;
+}
+
+int SetFrequencyExpression(CompileContext& cc, int part, OptionalExpression& e) {
+    return HasFrequencyText(cc, part) ? SetFrequencyExpression(cc, part, MakeExpression(e)) : 0;
 }
 
 int BuildResistor(CompileContext& cc, int part) {
@@ -144,9 +154,9 @@ int BuildResistor(CompileContext& cc, int part) {
     r->model = model;
     r->tc1 = v.tc1, r->tc1_given = v.tc1Given;
     r->tc2 = v.tc2, r->tc2_given = v.tc2Given;
-    if (!v.expression.empty()) SetExpressionText(&r->value_expression, v.expression);
+    if (!v.expression.empty()) SetExpressionText(MakeExpression(r->value_expression), v.expression);
     if (int code = AttachDeviceToPart(cc, part, r)) return code;
-    return SetFrequencyExpression(cc, part, &r->ac_value_expression);
+    return SetFrequencyExpression(cc, part, r->ac_value_expression);
 }
 
 int BuildCapacitor(CompileContext& cc, int part) {
@@ -160,9 +170,9 @@ int BuildCapacitor(CompileContext& cc, int part) {
     Capacitor* cap = AddCapacitor(p.pinNodes[0], p.pinNodes[1], v.value);
     cap->model = model;
     cap->initial_condition = v.ic, cap->ic_given = v.icGiven;
-    if (!v.expression.empty()) SetExpressionText(&cap->value_expression, v.expression);
+    if (!v.expression.empty()) SetExpressionText(MakeExpression(cap->value_expression), v.expression);
     if (int code = AttachDeviceToPart(cc, part, cap)) return code;
-    return SetFrequencyExpression(cc, part, &cap->ac_value_expression);
+    return SetFrequencyExpression(cc, part, cap->ac_value_expression);
 }
 
 int BuildInductor(CompileContext& cc, int part) {
@@ -176,7 +186,7 @@ int BuildInductor(CompileContext& cc, int part) {
     Inductor* l = AddInductor(p.pinNodes[0], p.pinNodes[1], v.value);
     l->model = model;
     l->initial_current = v.ic, l->ic_given = v.icGiven;
-    if (!v.expression.empty()) SetExpressionText(&l->value_expression, v.expression);
+    if (!v.expression.empty()) SetExpressionText(MakeExpression(l->value_expression), v.expression);
     return AttachDeviceToPart(cc, part, l);
 }
 

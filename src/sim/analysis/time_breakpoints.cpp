@@ -181,9 +181,12 @@ int ScheduleDeviceExpressionBreakpoints() {
     auto schedule = [&error](const CompiledExpression& e) {
         if (!error) error = ScheduleTokenBreakpoints(e);
     };
-    for (auto* r : DevicesOf<Resistor>(kResistorList)) schedule(r->value_expression);
-    for (auto* c : DevicesOf<Capacitor>(kCapacitorList)) schedule(c->value_expression);
-    for (auto* l : DevicesOf<Inductor>(kInductorList)) schedule(l->value_expression);
+    auto schedule_passive = [&schedule](const OptionalExpression& e) {
+        if (e) schedule(*e);
+    };
+    for (auto* r : DevicesOf<Resistor>(kResistorList)) schedule_passive(r->value_expression);
+    for (auto* c : DevicesOf<Capacitor>(kCapacitorList)) schedule_passive(c->value_expression);
+    for (auto* l : DevicesOf<Inductor>(kInductorList)) schedule_passive(l->value_expression);
     for (auto* f : DevicesOf<FunctionSource>(kFunctionSourceList)) schedule(f->value_expression);
     return error;
 }

@@ -20,8 +20,6 @@ const DeviceKindHandler kCapacitorKind{LoadStage::Capacitors, 0, SetupCapacitors
 
 Capacitor* AddCapacitor(int a, int b, double value) {
     auto* c = new (kCapacitorList) Capacitor;
-    InitCompiledExpression(&c->value_expression);
-    InitCompiledExpression(&c->ac_value_expression);
     c->a = a, c->b = b;
     c->base_value = c->working_value = c->effective_capacitance = value;
     AddDevice(kCapacitorList, c);
@@ -49,10 +47,10 @@ int LoadCapacitors() {
     int s = FirstStateIndex(kCapacitorStates);
     static DeviceArray<Capacitor> capacitors(kCapacitorList);
     for (Capacitor* c : capacitors.Records()) {
-        const bool has_expression = !c->value_expression.tokens.empty();
+        const bool has_expression = HasTokens(c->value_expression);
         if (has_expression && !IsStepped(&c->working_value)) {
             ComplexValue value{};
-            if (int error = EvaluateExpression(&c->value_expression, &value)) return error;
+            if (int error = EvaluateExpression(c->value_expression.get(), &value)) return error;
             double v = value.re;
             AvoidZero(v);
             c->base_value = c->working_value = v;
@@ -133,10 +131,10 @@ int UpdateCapacitorTemperatures(double t) {
 int AcLoadCapacitors() {
     if (!AcStampsPart(true)) return 0;  // every stamp of a capacitor varies with frequency
     for (auto* c : DevicesOf<Capacitor>(kCapacitorList)) {
-        if (!c->ac_value_expression.tokens.empty() && !IsStepped(&c->working_value)) {
+        if (HasTokens(c->ac_value_expression) && !IsStepped(&c->working_value)) {
             AcIterationNeeded = 1;
             ComplexValue value{};
-            if (int error = EvaluateExpression(&c->ac_value_expression, &value)) return error;
+            if (int error = EvaluateExpression(c->ac_value_expression.get(), &value)) return error;
             double v = value.re;
             AvoidZero(v);
             c->working_value = v;

@@ -27,7 +27,7 @@ struct Capacitor : DeviceInstance {
     ModelParams* model = nullptr;
     double initial_condition = 0;  // voltage a -> b when not taken from the solution
     double effective_capacitance = 0;
-    CompiledExpression value_expression;
+    OptionalExpression value_expression;  // null for a plain number
     double base_value = 0;
     double convergence_slot = 0;
     double stored_power = 0;
@@ -36,7 +36,7 @@ struct Capacitor : DeviceInstance {
     int tc1_given = 0;
     int tc2_given = 0;
     int list_position = 0;         // 1-based
-    CompiledExpression ac_value_expression;
+    OptionalExpression ac_value_expression;
     std::complex<double> ac_current;  // a -> b, from the AC solution
 
     int NonConvergenceValues(int kind, double* values) const override {

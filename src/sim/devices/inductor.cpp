@@ -48,7 +48,6 @@ Coupling::~Coupling() {
 
 Inductor* AddInductor(int a, int b, double value) {
     auto* l = new (kInductorList) Inductor;
-    InitCompiledExpression(&l->value_expression);
     l->a = a, l->b = b;
     l->value = l->nominal = l->inductance = value;
     AddDevice(kInductorList, l);
@@ -106,10 +105,10 @@ int LoadInductors() {
             s += kHistorySlots;
             continue;
         }
-        const bool has_expression = !l->value_expression.tokens.empty();
+        const bool has_expression = HasTokens(l->value_expression);
         if (has_expression && !IsStepped(&l->nominal)) {
             ComplexValue result{};
-            if (int error = EvaluateExpression(&l->value_expression, &result)) return error;
+            if (int error = EvaluateExpression(l->value_expression.get(), &result)) return error;
             double v = result.re;
             AvoidZero(v);
             l->value = l->nominal = v;

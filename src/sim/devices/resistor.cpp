@@ -23,8 +23,6 @@ const DeviceKindHandler kResistorKind{LoadStage::Resistors, 0, SetupResistors, L
 
 Resistor* AddResistor(int a, int b, double value) {
     auto* r = new (kResistorList) Resistor;
-    InitCompiledExpression(&r->value_expression);
-    InitCompiledExpression(&r->ac_value_expression);
     r->a = a, r->b = b;
     r->base_value = r->working_value = r->effective_resistance = value;
     AddDevice(kResistorList, r);
@@ -41,10 +39,10 @@ int LoadResistors() {
     static DeviceArray<Resistor> resistors(kResistorList);
     const double rmin = Options.rmin;
     for (Resistor* r : resistors.Records()) {
-        const bool has_expression = !r->value_expression.tokens.empty();
+        const bool has_expression = HasTokens(r->value_expression);
         if (has_expression && !IsStepped(&r->working_value)) {
             ComplexValue value{};
-            if (int error = EvaluateExpression(&r->value_expression, &value)) return error;
+            if (int error = EvaluateExpression(r->value_expression.get(), &value)) return error;
             double v = value.re;
             ClampToRmin(v, rmin);
             r->base_value = r->working_value = v;
@@ -103,10 +101,10 @@ namespace {
 // The resistance of the AC stamp: the AC value expression when there is one (evaluated on
 // AC quantities, so the driver iterates), else the resistance of the operating point.
 int AcResistance(Resistor* r, double* resistance) {
-    if (!r->ac_value_expression.tokens.empty() && !IsStepped(&r->working_value)) {
+    if (HasTokens(r->ac_value_expression) && !IsStepped(&r->working_value)) {
         AcIterationNeeded = 1;
         ComplexValue value{};
-        if (int error = EvaluateExpression(&r->ac_value_expression, &value)) return error;
+        if (int error = EvaluateExpression(r->ac_value_expression.get(), &value)) return error;
         double v = value.re;
         ClampToRmin(v);
         r->working_value = v;
@@ -122,7 +120,7 @@ int AcResistance(Resistor* r, double* resistance) {
 
 int AcLoadResistors() {
     for (auto* r : DevicesOf<Resistor>(kResistorList)) {
-        const bool varying = !r->ac_value_expression.tokens.empty() && !IsStepped(&r->working_value);
+        const bool varying = HasTokens(r->ac_value_expression) && !IsStepped(&r->working_value);
         if (!AcStampsPart(varying)) continue;
         double R = 0;
         if (int error = AcResistance(r, &R)) return error;

@@ -21,7 +21,7 @@ struct Resistor : DeviceInstance {
     double temperature_factor = 1;
     ModelParams* model = nullptr;
     double effective_resistance = 0;  // as used by the last load
-    CompiledExpression value_expression;     // empty for a plain number
+    OptionalExpression value_expression;     // null for a plain number
     double base_value = 0;
     double convergence_slot = 0;      // effective resistance of the previous load
     double current = 0;  // kept when wanted
@@ -30,7 +30,7 @@ struct Resistor : DeviceInstance {
     double tc2 = 0;
     int tc1_given = 0;
     int tc2_given = 0;
-    CompiledExpression ac_value_expression;  // read by the AC stamp
+    OptionalExpression ac_value_expression;  // read by the AC stamp
 
     int NonConvergenceValues(int kind, double* values) const override {
         values[0] = convergence_slot;

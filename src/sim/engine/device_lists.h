@@ -84,9 +84,9 @@ struct DeviceInstance {
     DeviceInstance* next = nullptr;
     DeviceInstance* previous = nullptr;
     int32_t kind = 0;               // the builder's sub-kind or component type
-    void* owning_part = nullptr;    // circuit object or netlist statement it came from
     uint8_t flag_byte0 = 0;         // reference marks (which quantities are wanted)
     uint8_t flag_byte1 = 0;
+    void* owning_part = nullptr;    // circuit object or netlist statement it came from
 };
 
 // One list head: its records in order, the union of their flag bytes, and the
