@@ -109,7 +109,7 @@ TEST_F(AcRun, RcLowPassMagnitudeAndPhase) {
             token.opcode = kOpRealPointer;
             token.pushes = 1;
             token.value.real = &r_ac;
-            r->ac_value_expression.tokens = {token};
+            MakeExpression(r->ac_value_expression)->tokens = {token};
         }
         NodeCount = 2;
         RecordingSink sink;
