@@ -255,7 +255,7 @@ void BuildRelations() {
 
 }  // namespace
 
-int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit) {
+int SetupDigitalPrimitives(DigitalCircuitDesc circuit) {
     FreeDigitalNetwork();
     DigitalNetwork& n = DigitalNet;
     LastDigitalSetupError = {};
@@ -270,7 +270,7 @@ int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit) {
     n.prims.Add({}, {}, 0);  // primitives are numbered from 1
     n.info.emplace_back();
     BuildJkTable(n.jk_table);
-    Parts = circuit.parts;
+    Parts = std::move(circuit.parts);
     for (size_t i = 0; i < Parts.size(); ++i) {
         if (int e = BuildPart(Parts[i], static_cast<int>(i))) {
             FreeDigitalNetwork();

@@ -90,7 +90,8 @@ struct DigitalCircuitDesc {
 
 // Builds the digital network of a compiled circuit: 0, 15002, or 15055 after the error
 // was reported (LastDigitalSetupError holds it as well).
-int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit);
+// The descriptions are kept (taken over: a compile moves its own in).
+int SetupDigitalPrimitives(DigitalCircuitDesc circuit);
 
 struct DigitalSetupError {
     int code = 0;          // message id
