@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "circuit/attribute_ids.h"
 
@@ -68,19 +71,30 @@ const ModelParams* DigitalPartModel(CompileContext& cc, int part, int modelType,
 }
 
 IoModelValues IoValuesOf(const ModelParams& m) {
-    auto real = [&m](const char* name, double fallback) {
-        const int i = FindModelParam(kModelUio, name);
+    // The parameters' places in the UIO row, found once.
+    static const struct Places {
+        int inld, outld, drvh, drvl, tswlh[4], tswhl[4];
+        Places() {
+            inld = FindModelParam(kModelUio, "INLD"), outld = FindModelParam(kModelUio, "OUTLD");
+            drvh = FindModelParam(kModelUio, "DRVH"), drvl = FindModelParam(kModelUio, "DRVL");
+            for (int k = 0; k < 4; ++k) {
+                tswlh[k] = FindModelParam(kModelUio, ("TSWLH" + std::to_string(k + 1)).c_str());
+                tswhl[k] = FindModelParam(kModelUio, ("TSWHL" + std::to_string(k + 1)).c_str());
+            }
+        }
+    } at;
+    auto real = [&m](int i, double fallback) {
         if (i < 0 || i >= m.values.Size() || m.values[i].real == ParamNotGiven) return fallback;
         return m.values[i].real;
     };
     IoModelValues io;
-    io.inld = real("INLD", 0);
-    io.outld = real("OUTLD", 0);
-    io.drvh = real("DRVH", 50);
-    io.drvl = real("DRVL", 50);
+    io.inld = real(at.inld, 0);
+    io.outld = real(at.outld, 0);
+    io.drvh = real(at.drvh, 50);
+    io.drvl = real(at.drvl, 50);
     for (int k = 0; k < 4; ++k) {
-        io.tswlh[k] = real(("TSWLH" + std::to_string(k + 1)).c_str(), 0);
-        io.tswhl[k] = real(("TSWHL" + std::to_string(k + 1)).c_str(), 0);
+        io.tswlh[k] = real(at.tswlh[k], 0);
+        io.tswhl[k] = real(at.tswhl[k], 0);
     }
     return io;
 }
@@ -110,6 +124,7 @@ public:
         desc->hi_node = c.digitalHighNode;
         desc->lo_node = c.digitalLowNode;
         desc->x_node = c.digitalUnknownNode;
+        desc->parts.reserve(std::count_if(c.parts.begin(), c.parts.end(), IsDigitalPart));
         for (size_t i = 0; i < c.parts.size(); ++i) {
             if (!IsDigitalPart(c.parts[i])) continue;
             DigitalPartDesc d;
@@ -162,7 +177,11 @@ private:
             const ModelParams* timing =
                 DigitalPartModel(cc_, index, modelType, attr, attr == ATTR_MODEL ? kAttrModel : kAttrTimingModel, &name);
             if (!timing) return kMsgReported;
-            d->timing = ModelValuesOf(*timing, name);
+            // Parts of one model share its values: built once, copied to each.
+            auto cached = timingValues_.find(timing);
+            if (cached == timingValues_.end() || cached->second.name != name)
+                cached = timingValues_.insert_or_assign(timing, ModelValuesOf(*timing, name)).first;
+            d->timing = cached->second;
         }
         const ModelParams* io = DigitalPartModel(cc_, index, kModelUio, ATTR_IO_MODEL, kAttrIoModel, &name);
         if (!io) return kMsgReported;
@@ -210,6 +229,7 @@ private:
     }
 
     CompileContext& cc_;
+    std::unordered_map<const ModelParams*, DigitalModelValues> timingValues_;
 };
 
 }  // namespace
