@@ -18,6 +18,7 @@
 #include "app/auto_save.h"
 #include "app/compile_error_place.h"
 #include "app/display_fonts.h"
+#include "app/grid_text_values.h"
 #include "app/main_frame.h"
 #include "app/settings_profile.h"
 #include "circuit/circuit_document.h"
@@ -137,8 +138,9 @@ CMDIFrame* FirstCircuitWindow() {
 // The schematic the analysis runs on shows the operating point of its run.
 void ShowSchematicValues(ActiveAnalysis& a) {
     auto* schematic = dynamic_cast<CCirDraw*>(a.circuitView);
-    if (schematic && CircuitViewOpen(schematic) && !a.circuit.SchematicValues().parts.empty())
-        schematic->CollectOperatingPointValues(a.circuit.SchematicValues());
+    if (!schematic || !CircuitViewOpen(schematic)) return;
+    if (!a.circuit.SchematicValues().parts.empty()) schematic->CollectOperatingPointValues(a.circuit.SchematicValues());
+    EvalTextDefinitions(*schematic, a.circuit.Circuit());
 }
 
 // Polled between points: Esc or the window's Stop ends the run; while Pause holds it,

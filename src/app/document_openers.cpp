@@ -6,6 +6,7 @@
 
 #include "app/batch_circuit_host.h"
 #include "app/display_fonts.h"
+#include "app/grid_text_values.h"
 #include "app/main_frame.h"
 #include "circuit/views/circuit_window.h"
 #include "circuit/views/text_window.h"
@@ -33,7 +34,9 @@ CMDIFrame* OpenCircuitOrText(const std::string& path) {
     case FileContent::SchematicCircuit: {
         // A new schematic window takes the top window's placement (maximised).
         int code = 0;
-        return OpenCircuitFile(path, kDrawSchematic, 0x40, code);
+        CCTFrame* frame = OpenCircuitFile(path, kDrawSchematic, 0x40, code);
+        if (auto* schematic = frame ? dynamic_cast<CCirDraw*>(frame->View()) : nullptr) EvalTextDefinitions(*schematic);
+        return frame;
     }
     case FileContent::Text: break;
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/display_fonts.h"
+#include "app/grid_text_values.h"
 #include "app/main_frame.h"
 #include "foundation/recent_list.h"
 #include "platform/draw_context.h"
@@ -413,6 +414,8 @@ CPreferencesSheet::CPreferencesSheet() : CPropertySheet2("Preferences") {
 int RunPreferences() {
     CPreferencesSheet sheet;
     int result = sheet.DoModal();
+    // Number formats may have changed: the schematics show their values again.
+    if (result == 1 || sheet.appliedFlag) EvalAllTextDefinitions();
     SaveProfile();
     if (MainFrame) MainFrame->ApplyStatusBarSettings();
     return result;

@@ -124,6 +124,11 @@ AttrNode& CircuitObject::SetAttrByName(const std::string& name, const std::strin
     return *a;
 }
 
+std::string ShownGridText(const GridText& text)
+{
+    return text.value.empty() ? text.text : text.text.substr(1) + "=" + text.value;
+}
+
 void RotatePinOffset(int rotation, int32_t& dx, int32_t& dy)
 {
     int32_t x = dx, y = dy;

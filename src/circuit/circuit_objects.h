@@ -147,7 +147,15 @@ struct GridText {
     FontRef font;
     uint8_t textFlags = 0;
     int16_t editorField2 = 1;
+    // Not saved: a text beginning with "=" keeps the value of its formula here, and a
+    // node-name text the node it touches (numbering fills it; 0 for none).
+    std::string value;
+    int32_t node = 0;
 };
+
+// What a grid text shows: its text, or for an evaluated "=" text the formula after the
+// "=", "=" and the value.
+std::string ShownGridText(const GridText& text);
 
 struct PrintPreviewSetting {
     int32_t on = 0;

@@ -322,11 +322,13 @@ void BuildNodeMarkList(CircuitDocument& doc, GridPoints& points)
         doc.nodeMarks.push_back(m);
     }
     for (const auto& t : doc.gridTexts) {
+        t->node = 0;
         if (!(t->textFlags & GT_NODE_NAME))
             continue;
         int32_t p = points.Find(t->page, t->x, t->y);
         if (points.State(p) < 0)
             continue;
+        t->node = points.State(p);
         NodeMark m;
         m.x = static_cast<int16_t>(t->x);
         m.y = static_cast<int16_t>(t->y);

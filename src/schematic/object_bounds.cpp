@@ -100,7 +100,7 @@ private:
 
 Rect32 GridTextBoundsOn(ScratchMeasure& measure, const GridText& t)
 {
-    Rect32 r = Normalised(measure.Text(t.text, t.font, t.x * 8, t.y * 8));
+    Rect32 r = Normalised(measure.Text(ShownGridText(t), t.font, t.x * 8, t.y * 8));
     if (t.state & 1)
         r = {r.left - 6, r.top - 6, r.right + 7, r.bottom + 7};
     return r;

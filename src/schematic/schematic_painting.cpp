@@ -410,8 +410,9 @@ private:
                 continue;
             const FontRecord font = ToFontRecord(t->font);
             dc_.SetFont(Font(font));
+            const std::string text = ShownGridText(*t);
             const platform::Point p = Grid(t->x, t->y);
-            const platform::Size size = MeasureLines(t->text);
+            const platform::Size size = MeasureLines(text);
             const platform::Rect box{p.x, p.y, p.x + size.cx, p.y + size.cy};
             const int32_t wx = t->x * 8, wy = t->y * 8;
             if (!Visible({wx, wy, wx + static_cast<int32_t>(size.cx * scale_), wy + static_cast<int32_t>(size.cy * scale_)}))
@@ -435,8 +436,29 @@ private:
                 dc_.Rectangle({box.left - Pixels(4), box.top - Pixels(3), box.right + Pixels(4), box.bottom + Pixels(3)});
             }
             dc_.SetTextColor(colour);
-            TextLinesAt(p, t->text);
+            TextLinesAt(p, text);
+            // A node's name shows the node's voltage below it.
+            if ((t->textFlags & GT_NODE_NAME) && t->node > 0 && (view_.viewOptions & kViewNodeVoltages)) {
+                dc_.SetFont(Font(look_.nodeNumber));
+                const std::string voltage = VoltageText(NodeVoltage(t->node));
+                const platform::Size label = dc_.TextExtent(voltage);
+                BoxedNodeLabel({(box.left + box.right) / 2, box.bottom + label.cy / 2 + Pixels(2)}, {}, voltage);
+            }
         }
+    }
+
+    std::string VoltageText(double value) const
+    {
+        return FormatNumberText(value, view_.valueDigits, view_.valueStyle, kNumLowerCase);
+    }
+
+    // The voltage the last run left at a node of the drawing's numbering.
+    double NodeVoltage(int32_t node) const
+    {
+        for (const NodeTableEntry& e : doc_.nodeTable)
+            if (e.kind != 99 && e.node == node)
+                return e.value;
+        return 0.0;
     }
 
     // The node labels of the view's node options, then the connection dots they leave free.
@@ -474,16 +496,19 @@ private:
 
     platform::Rect NodeLabel(const NodeTableEntry& e, int options)
     {
-        std::string number = (options & kViewNodeNumbers) ? FormatNodeName(e, 1) : std::string();
-        std::string voltage;
-        if (options & kViewNodeVoltages)
-            voltage = FormatNumberText(e.value, view_.valueDigits, view_.valueStyle, kNumLowerCase);
+        const std::string number = (options & kViewNodeNumbers) ? FormatNodeName(e, 1) : std::string();
+        const std::string voltage = (options & kViewNodeVoltages) ? VoltageText(e.value) : std::string();
+        return BoxedNodeLabel(At(e.x * 8 + e.dx, e.y * 8 + e.dy), number, voltage);
+    }
+
+    // A node label centred on c: "number:voltage", or either alone, framed.
+    platform::Rect BoxedNodeLabel(platform::Point c, const std::string& number, const std::string& voltage)
+    {
         const std::string text = number.empty() ? voltage : voltage.empty() ? number : number + ":" + voltage;
         const platform::Size size = dc_.TextExtent(text);
         int width = size.cx + Pixels(5);
         if (width % 2 == 0)
             ++width;
-        const platform::Point c = At(e.x * 8 + e.dx, e.y * 8 + e.dy);
         const platform::Rect box{c.x - width / 2, c.y - size.cy / 2 - 1, c.x - width / 2 + width, c.y + size.cy / 2 + 1};
         dc_.SetPen(platform::Pen::Solid(Colour(look_.nodeNumber.color)));
         dc_.SetBrush(platform::Brush::Solid(background_));
@@ -492,7 +517,7 @@ private:
         const int y = c.y - size.cy / 2;
         if (!number.empty()) {
             const std::string head = voltage.empty() ? number : number + ":";
-            dc_.SetTextColor(Colour(voltage.empty() ? look_.nodeNumber.color : look_.nodeNumber.color));
+            dc_.SetTextColor(Colour(look_.nodeNumber.color));
             dc_.TextOut({x, y}, head);
             x += dc_.TextExtent(head).cx;
         }

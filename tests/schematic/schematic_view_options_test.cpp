@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "platform/automation.h"
 #include "platform/image.h"
 #include "plots/analysis_window.h"
+#include "schematic/object_bounds.h"
 #include "schematic/schematic_view.h"
 #include "diode_divider.h"
 #include "schematic_frame.h"
@@ -212,4 +215,72 @@ TEST_F(SchematicViewOptions, EachViewCommandFlipsItsOptionWithItsCheckMark) {
     Toggle(kCmdViewGrid);
     EXPECT_EQ(view->viewOptions & (kViewNodeNumbers | kViewGrid), kViewNodeNumbers | kViewGrid);
     EXPECT_TRUE(view->Grab().SavePng(PngPath("schematic_view_options_grid.png")));
+}
+
+// Grid texts that begin with "=" show the value of their formula, the circuit's .DEFINE
+// symbols substituted, from the moment the file opens; a node's name shows the node's
+// voltage below it once a run has solved it and node voltages are switched on.
+TEST_F(SchematicViewOptions, FormulaTextsShowTheirValueAndANodeNameItsVoltage) {
+    const fs::path path = folder / "formulas.cir";
+    {
+        CircuitDocument doc;
+        DrawDiodeDivider(doc);
+        doc.text += ".DEFINE RLOAD 2k\r\n";
+        doc.AddGridText("=RLOAD/1k+1", 10, 20);
+        doc.AddGridText("=(1+", 10, 24);
+        doc.AddGridText("RLOAD", 10, 28);
+        ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
+    }
+    automation::QueueFileDialogAnswer({path.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    platform::Application::PumpMessages();
+    auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+
+    auto text = [&](const char* content) -> const GridText& {
+        for (const auto& t : view->document->gridTexts)
+            if (t->text == content) return *t;
+        ADD_FAILURE() << content;
+        return *view->document->gridTexts.front();
+    };
+    const GridText& sum = text("=RLOAD/1k+1");
+    EXPECT_EQ(std::strtod(sum.value.c_str(), nullptr), 3.0) << sum.value;
+    EXPECT_EQ(ShownGridText(sum), "RLOAD/1k+1=" + sum.value);
+    // A formula that does not compile shows why.
+    const GridText& broken = text("=(1+");
+    EXPECT_FALSE(broken.value.empty());
+    EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(broken.value[0]))) << broken.value;
+    EXPECT_TRUE(text("RLOAD").value.empty());
+    EXPECT_TRUE(view->Grab().SavePng(PngPath("schematic_formula_texts.png")));
+
+    // Below the node's name, node voltages on after a run: a label in the voltage colour.
+    const GridText& name = text("MID");
+    EXPECT_GT(name.node, 0);
+    const Rect32 bounds = GridTextBounds(name);
+    const platform::Point below = PanePixel(*view, bounds.left, bounds.bottom);
+    const platform::Point right = PanePixel(*view, bounds.right, bounds.bottom);
+    auto voltageInk = [&](const platform::Image& image) {
+        int ink = 0;
+        for (int y = below.y; y < below.y + 24; ++y)
+            for (int x = below.x - 20; x < right.x + 20; ++x)
+                ink += image.Pixel(x, y) == DefaultPaletteColor(view->document->appearance.nodeVoltageColour);
+        return ink;
+    };
+    EXPECT_EQ(voltageInk(view->Grab()), 0);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdTransient));
+    CG2DFrame* analysis = ActiveAnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    window->Activate();
+    platform::Application::PumpMessages();
+    EXPECT_EQ(Toggle(kCmdViewNodeVoltages), 1);
+    const platform::Image image = view->Grab();
+    EXPECT_GT(voltageInk(image), 20);
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_node_name_voltage.png")));
+    // The run's symbols give the same value.
+    EXPECT_EQ(std::strtod(sum.value.c_str(), nullptr), 3.0) << sum.value;
 }

@@ -114,4 +114,14 @@ int ReadSchematicCircuit(CircuitDocument& doc, NetlistCircuit& c, OptionTargets*
     return code;
 }
 
+int PrepareCircuitMode2(NetlistCircuit& c) {
+    ClearCompiledCircuit(c, kClearWholeCompile);
+    c.schematic = true;
+    int code = BeginNetlistRead(c);
+    if (!code) code = ReadGlobalInclude(c);
+    if (!code) code = ReadSpiceNetlist(c);
+    EndNetlistRead(c);
+    return code;
+}
+
 }  // namespace ob7

@@ -34,4 +34,9 @@ std::vector<int> NodesOfNodeNameTexts(const CircuitDocument& doc);
 // message code (15055 once reported).
 int ReadSchematicCircuit(CircuitDocument& doc, NetlistCircuit& c, OptionTargets* options = nullptr);
 
+// The light read of a schematic for its symbols (what the evaluation of "=" grid texts
+// needs): the global include file and the statements of `c`'s page, without parts,
+// macros, models or devices. 0, or a message code (15055 once reported).
+int PrepareCircuitMode2(NetlistCircuit& c);
+
 }  // namespace ob7
