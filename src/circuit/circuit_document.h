@@ -193,6 +193,8 @@ struct CircuitDocument {
     int32_t nodeCount = 0;                   // used entries
     int32_t numberedNodeCount = 0;           // 0: the numbering is not valid
     int32_t highestAnalogNode = 0;
+    int32_t highestNode = 0;                 // with the nodes that pins with a second name
+                                             // reach, numbered after the others
     int32_t digitalNodeCount = 0;
     std::vector<NodeMark> nodeMarks;
     std::string unresolvedPinName;

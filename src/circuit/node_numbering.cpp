@@ -545,6 +545,7 @@ int NumberNodes(CircuitDocument& doc)
             o.pinNodes.assign(1, s >= 0 ? s : -1);
         }
 
+        doc.highestNode = next;
         BuildNodeTable(doc, next);
         doc.numberedNodeCount = doc.nodeCount;
         doc.compilerValues[0] = doc.compilerValues[1] = 0;
@@ -553,7 +554,7 @@ int NumberNodes(CircuitDocument& doc)
     } catch (const std::bad_alloc&) {
         doc.nodeTable.clear();
         doc.nodeMarks.clear();
-        doc.nodeCount = doc.numberedNodeCount = 0;
+        doc.nodeCount = doc.numberedNodeCount = doc.highestNode = 0;
         return kMsgInsufficientMemory;
     }
 }

@@ -140,6 +140,50 @@ void DrawNestedFlattened(CircuitDocument& doc) {
     doc.AddGridText("M", 32, 10);
 }
 
+// HIDR: a resistor from its pin IN to its hidden pin P, which meets the node named VCC
+// wherever the macro is placed.
+void DrawHiddenPinMacro(CircuitDocument& doc) {
+    Place(doc, "Resistor", 10, 10, "R1", "1k");  // (10,10) (16,10)
+    doc.AddGridText("IN", 10, 10);
+    doc.AddGridText("P", 16, 10);
+}
+
+CircuitObject& PlaceHiddenPinMacro(CircuitDocument& doc, int x, int y, const char* part) {
+    ComponentDef* def = CarryComponent(doc, "HIDR", CT_MACRO, {"IN", "P"});
+    const std::string second = "VCC";
+    SetPinName(*def, 1, 'a', "P", &second);
+    def->pins[1].x = 3;
+    def->pins[1].y = 4;
+    CircuitObject& o = doc.AddPart(def, x, y);
+    o.SetAttr(ATTR_PART, part);
+    o.SetAttr(ATTR_FILE, "HIDR");
+    return o;
+}
+
+// SHARED: two HIDR parts whose hidden pins meet at VCC, a node no drawn pin touches:
+// A -X1.R1- VCC -X2.R1- B.
+void DrawSharedHiddenNode(CircuitDocument& doc) {
+    PlaceHiddenPinMacro(doc, 10, 10, "X1");
+    PlaceHiddenPinMacro(doc, 20, 10, "X2");
+    doc.AddGridText("A", 10, 10);
+    doc.AddGridText("B", 20, 10);
+    doc.AddWire(30, 20, 32, 20);
+    doc.AddGridText("VCC", 30, 20);
+}
+
+void DrawWithSharedHiddenNode(CircuitDocument& doc) {
+    DrawSourceAndLoad(doc, 26);
+    PlaceMacro(doc, "SHARED", 20, 10, "Y1", nullptr, {"A", "B"});
+}
+
+// The same resistors drawn flat; the second turned so its first pin is on OUT.
+void DrawSharedHiddenNodeFlattened(CircuitDocument& doc) {
+    DrawSourceAndLoad(doc, 32);
+    Place(doc, "Resistor", 20, 10, "R1", "1k");
+    Place(doc, "Resistor", 32, 10, "R2", "1k").rotation = 2;
+    doc.AddGridText("VCC", 26, 10);
+}
+
 // The library of the subcircuit: its full path, as the deck and the drawing name it.
 std::string g_libraryPath;
 
@@ -208,6 +252,8 @@ struct SchematicMacros : ::testing::Test, ReportSink {
         SaveDrawing("RCMAC.MAC", DrawRcMacro);
         SaveDrawing("OUTER.MAC", DrawOuterMacro);
         SaveDrawing("REC.MAC", DrawRecursiveMacro);
+        SaveDrawing("HIDR.MAC", DrawHiddenPinMacro);
+        SaveDrawing("SHARED.MAC", DrawSharedHiddenNode);
         g_libraryPath = (folder / "rcsub.lib").string();
         std::ofstream(g_libraryPath) << kRcSubLibrary;
     }
@@ -285,6 +331,7 @@ TEST_F(SchematicMacros, MacrosCompileToTheDevicesOfTheirFlattenedCopies) {
     } const cases[] = {
         {"one level", DrawWithMacro, DrawFlattened, 4},
         {"two deep", DrawNested, DrawNestedFlattened, 5},
+        {"hidden pins meeting inside a macro", DrawWithSharedHiddenNode, DrawSharedHiddenNodeFlattened, 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

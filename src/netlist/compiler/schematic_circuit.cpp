@@ -63,7 +63,7 @@ int PrepareSchematicParts(CircuitDocument& doc, NetlistCircuit& c) {
     }
     c.schematic = true;
     // Every node answers to its number; a labelled node to its label as well.
-    for (int node = 1; node <= doc.highestAnalogNode; ++node)
+    for (int node = 1; node <= doc.highestNode; ++node)
         if (int code = NameNode(c, std::to_string(node), node)) return code;
     const std::vector<int> labelNodes = NodesOfNodeNameTexts(doc);
     for (size_t t = 0; t < doc.gridTexts.size(); ++t)
