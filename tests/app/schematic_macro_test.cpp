@@ -466,7 +466,15 @@ TEST_F(SchematicMacros, MacroFaultsAreReported) {
              DrawSourceAndLoad(doc, 26);
              PlaceMacro(doc, "NOSUCH", 20, 10, "X1", "1k");
          },
-         "NOSUCH", "X1"},
+         "No such file or directory NOSUCH", "X1"},
+        // Parameters given by Param: attributes: the name is a file's, never an alias.
+        {"Param: attributes and no file",
+         [](CircuitDocument& doc) {
+             DrawSourceAndLoad(doc, 26);
+             doc.text = ".MACRO ALIASRC RCMAC(1k)\r\n";
+             PlaceMacro(doc, "ALIASRC", 20, 10, "X1", nullptr).SetAttrByName("Param:RV", "1k");
+         },
+         "No such file or directory ALIASRC", "X1"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -264,7 +265,10 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
     std::vector<std::string> arguments;
     bool positional = false;
     std::string valueText = Trim(PartAttr(c.parts[part], ATTR_VALUE));
-    if (path.empty() && valueText.empty()) {
+    // A part that gives its parameters by Param: attributes names a file, not an alias.
+    const bool paramAttributes = std::any_of(c.parts[part].object.attrs.begin(), c.parts[part].object.attrs.end(),
+                                             [](const AttrNode& a) { return StartsWithNoCase(a.Name(), "Param:"); });
+    if (path.empty() && valueText.empty() && !paramAttributes) {
         std::string aliasFolder = folder;
         int error = 0;
         const std::string alias = FindMacroAlias(c, reference, &aliasFolder, &error);
@@ -278,8 +282,9 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
     }
     entry.title = GetFileTitle(reference);
     if (path.empty()) {
+        // The runtime's "no such file" text, then the name.
         SetPendingMessageText(reference.c_str());
-        return ReportPartError(c, part, kMsgFileNotFound);
+        return ReportPartError(c, part, kMsgErrnoBase + ENOENT);
     }
     entry.filePath = path;
     if (!valueText.empty()) {
@@ -343,16 +348,14 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
         const int v = pinMap[pin];
         if (v == 0) AddNodeTie(c, outer[pin], 0);
         if (v <= 0 || v > innerCount) continue;
-        if (nodeMap[v] < 0) {
-            nodeMap[v] = outer[pin];
-            continue;
-        }
-        // Two pins on one inner node are one node outside, when both are of one kind.
+        // Two pins on one inner node are one node outside, when both are of one kind; of
+        // an analog and a digital pin there, the inner node is the later pin's.
         for (int first = 0; first < pin; ++first)
             if (pinMap[first] == v && IsDigitalPin(owner, first) == IsDigitalPin(owner, pin)) {
                 AddNodeTie(c, outer[pin], outer[first]);
                 break;
             }
+        nodeMap[v] = outer[pin];
     }
     int next = std::max(c.nodes.highest, 0);
     for (int v = 1; v <= innerCount; ++v)
