@@ -561,6 +561,16 @@ int FindNodeByName(NetlistCircuit& c, const std::string& name, int scope) {
     return it == c.nodes.internal.end() ? -1 : it->second;
 }
 
+namespace {
+
+// A pin of a macro or subcircuit call: 'd' digital, 'D' digital with a second name.
+bool IsDigitalCallPin(const ComponentDef& def, int pin) {
+    const std::string& text = def.pins[static_cast<size_t>(pin)].text;
+    return !text.empty() && (text[0] == 'd' || text[0] == 'D');
+}
+
+}  // namespace
+
 bool IsDigitalPin(const NetlistPart& part, int pin) {
     if (!IsValidComponentType(part.type)) return false;
     const ComponentTypeRow& row = ComponentTypeTable[part.type];
@@ -570,7 +580,7 @@ bool IsDigitalPin(const NetlistPart& part, int pin) {
     if (part.type == CT_ADC || part.type == CT_DAC) return pin > 2;
     if (part.type == CT_SUBCKT || part.type == CT_MACRO) {
         const ComponentDef* def = part.object.def;
-        return def && pin < def->PinCount() && !def->pins[pin].text.empty() && def->pins[pin].text[0] == 'd';
+        return def && pin < def->PinCount() && IsDigitalCallPin(*def, pin);
     }
     return row.pinDomain == 1;
 }
@@ -622,8 +632,7 @@ int RenumberNetlistNodes(NetlistCircuit& c, bool allAnalog) {
             if (def && k < def->pins.size() && !def->pins[k].text.empty() && def->pins[k].text[0] == '?')
                 def->pins[k].text[0] = kindOf[n] == 1 ? 'd' : 'a';
             if (kindOf[n] < 0) {
-                const bool digital = def && k < def->pins.size() && !def->pins[k].text.empty() &&
-                                     def->pins[k].text[0] == 'd';
+                const bool digital = def && k < def->pins.size() && IsDigitalCallPin(*def, static_cast<int>(k));
                 assign(n, digital ? 1 : 0);
             }
         }

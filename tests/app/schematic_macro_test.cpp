@@ -22,6 +22,7 @@
 #include "circuit/circuit_document.h"
 #include "circuit/circuit_file.h"
 #include "circuit/document_files.h"
+#include "circuit/node_numbering.h"
 #include "foundation/paths.h"
 #include "foundation/report_sink.h"
 #include "libraries/component_library.h"
@@ -697,5 +698,24 @@ TEST_F(SchematicMacros, DigitalPartsRunOnTheSchematicRoad) {
     for (const auto& [t, v] : points) {
         if (std::fabs(t - 0.5e-3) < 1e-9 || std::fabs(t - 2.5e-3) < 1e-9) EXPECT_NEAR(v, zero, 5e-6) << t;  // half the last printed digit
         if (std::fabs(t - 1.5e-3) < 1e-9 || std::fabs(t - 3.5e-3) < 1e-9) EXPECT_NEAR(v, one, 5e-4) << t;   // half the last printed digit
+    }
+}
+
+// A call's pin is digital by its kind, also when it carries a second name (a hidden
+// digital power pin), for the renumbering as for the drawing's numbering.
+TEST_F(SchematicMacros, DigitalPinsOfCallsWithASecondName) {
+    CircuitDocument doc;
+    ComponentDef* def = CarryComponent(doc, "DGT", CT_SUBCKT, {"IN", "PWR"});
+    const std::string second = "$G_DPWR";
+    SetPinName(*def, 0, 'd', "IN");
+    SetPinName(*def, 1, 'd', "PWR", &second);
+    ASSERT_TRUE(PinHasSecondName(*def, 1));
+    CircuitObject& drawn = doc.AddPart(def, 10, 10);
+    NetlistPart part;
+    part.type = CT_SUBCKT;
+    part.object = drawn;
+    for (int pin : {0, 1}) {
+        EXPECT_TRUE(IsDigitalPin(part, pin)) << pin;
+        EXPECT_EQ(IsDigitalPin(drawn, pin), 1) << pin;
     }
 }
