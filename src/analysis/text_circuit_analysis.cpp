@@ -44,6 +44,7 @@
 #include "sim/devices/resistor.h"
 #include "sim/engine/load_pass.h"
 #include "sim/engine/newton.h"
+#include "sim/engine/run_control.h"
 #include "sim/engine/run_helpers.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
@@ -307,6 +308,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     services_->kind = kind;
     page_ = std::make_unique<StringTextPage>(path_, text_);
     circuit_ = std::make_unique<NetlistCircuit>(*services_, *page_);
+    circuit_->statusPrompt = [](const std::string& text) { ShowPrompt(text); };
     circuit_->analysisKind = kind;
     circuit_->runRecompile = recompile;
     // The read applies the .OPTIONS statements: the main circuit's steer the expansion.

@@ -265,6 +265,10 @@ void InstallAnimateViewHooks() {
 }
 
 void InstallAnalysisCommands(CMainFrame& frame) {
+    // What the compiler and the engine are doing shows in the status bar's prompt pane.
+    RunView.show_prompt = [](const std::string& text) {
+        if (MainFrame && !Shell.batchMode) MainFrame->SetPromptText(text);
+    };
     for (int kind = 0; kind < 3; ++kind) frame.SetHandler(kCmdTransient + kind, [kind](int) { StartCircuitAnalysis(kind); });
     // Exit Analysis (F3) from whichever window is active: the analysis window closes
     // once the key or menu that asked has returned, which ends the analysis.

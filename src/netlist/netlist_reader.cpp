@@ -703,12 +703,20 @@ int DefaultIoLevel(OptionTargets* options) {
 }  // namespace
 
 int ExpandCallsAndRenumber(NetlistCircuit& c, OptionTargets* options) {
+    auto prompt = [&c](const char* text) {
+        if (c.statusPrompt) c.statusPrompt(text);
+    };
+    prompt("Processing subcircuits.");
     int code = ExpandSubcktCalls(c);
     // The interface parts are calls of their own: expanded before the renumbering.
+    prompt("Scan for AtoD interface.");
     if (!code) code = InsertMixedSignalInterfaces(c, DefaultIoLevel(options));
+    prompt("Processing subcircuits.");
     if (!code) code = ExpandSubcktCalls(c);
     if (!code && options) code = ApplyOptionsStatements(c, *options, 0);
+    prompt("Remapping nodes.");
     if (!code) code = RenumberNetlistNodes(c, false);
+    prompt("");
     return code;
 }
 

@@ -73,6 +73,10 @@ const FileDialogOptions& LastFileDialogOptions();
 void QueuePrintDialogAnswer(std::function<bool(PrintSettings&)> answer);
 void QueueColorDialogAnswer(std::function<bool(Color&)> answer);
 void QueueFontDialogAnswer(std::function<bool(Font&)> answer);
+// While recording, every text a frame's status bar pane is given is kept, in order
+// (the prompts a long operation shows pass too quickly to be read afterwards).
+void RecordPaneTexts(bool on);
+const std::vector<std::string>& RecordedPaneTexts();
 // Scripts and answers not yet used.
 int PendingAnswers();
 void ClearAnswers();

@@ -205,17 +205,23 @@ TEST_F(DotCommandTest, ProgressOfLongTexts) {
     circuit = std::make_unique<NetlistCircuit>(services, *page);
     circuit->statusPrompt = [&](const std::string& s) { shown.push_back(s); };
     ASSERT_EQ(ReadTextCircuit(*circuit), 0);
-    ASSERT_GE(shown.size(), 90u);
-    EXPECT_LE(shown.size(), 102u);
+    auto lines = [&shown] {
+        return std::count_if(shown.begin(), shown.end(),
+                             [](const std::string& s) { return s.rfind("Processing SPICE Line", 0) == 0; });
+    };
+    ASSERT_GE(lines(), 90);
+    EXPECT_LE(lines(), 101);
     EXPECT_EQ(shown[0], "Processing SPICE Line 20 of 2002 (1%)");
     EXPECT_EQ(shown.back(), "");  // the saved prompt goes back
-    // Short texts show nothing.
+    // Short texts show no lines, only the steps after the read.
     shown.clear();
     page = std::make_unique<StringTextPage>(services.title, "T\nR1 1 0 1\n");
     circuit = std::make_unique<NetlistCircuit>(services, *page);
     circuit->statusPrompt = [&](const std::string& s) { shown.push_back(s); };
     ASSERT_EQ(ReadTextCircuit(*circuit), 0);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(lines(), 0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Processing subcircuits.", "Scan for AtoD interface.",
+                                                "Processing subcircuits.", "Remapping nodes.", ""}));
 }
 
 }  // namespace

@@ -302,3 +302,27 @@ TEST_F(SchematicAnalysisRoad, EverySampleRunsFromTheAnalysisMenuAsItsDeckAndAgre
     for (const std::string& text : reports.texts)
         EXPECT_NE(text.find("Component(s) added to import.cmp"), std::string::npos) << text;
 }
+
+// While the macro sample compiles and runs from the Analysis menu, the status bar's prompt
+// pane tells what is being done, step by step.
+TEST_F(SchematicAnalysisRoad, PromptPaneFollowsTheCompileAndTheRun) {
+    const fs::path samples = fs::path(OB7_SOURCE_DIR) / "examples" / "schematic";
+    fs::copy(samples, folder / "samples", fs::copy_options::recursive);
+    const fs::path path = folder / "samples" / "macro_subckt.cir";
+    frame.CreateStatusBar(true);  // as the start-up makes it
+    platform::automation::QueueFileDialogAnswer({path.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    platform::Application::PumpMessages();
+    platform::automation::RecordPaneTexts(true);
+    RunFromMenu(kTransient, path.string());
+    const std::vector<std::string> shown = platform::automation::RecordedPaneTexts();
+    platform::automation::RecordPaneTexts(false);
+    std::vector<size_t> at;
+    for (const char* text : {"Processing macros.", "Processing subcircuits.", "Remapping nodes.",
+                             "Running Transient Analysis."}) {
+        const auto found = std::find(shown.begin(), shown.end(), text);
+        ASSERT_NE(found, shown.end()) << text;
+        at.push_back(static_cast<size_t>(found - shown.begin()));
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+}

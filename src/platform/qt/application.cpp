@@ -57,6 +57,8 @@ struct Answers {
     std::deque<std::function<bool(PrintSettings&)>> print;
     std::deque<std::function<bool(Color&)>> color;
     std::deque<std::function<bool(Font&)>> font;
+    bool recordPanes = false;
+    std::vector<std::string> paneTexts;
 };
 Answers& TheAnswers() {
     static Answers answers;
@@ -380,6 +382,9 @@ bool TakeFileDialogAnswer(std::vector<std::string>& paths, int& filterIndex) {
 bool TakePrintDialogAnswer(std::function<bool(PrintSettings&)>& answer) { return TakeFront(TheAnswers().print, answer); }
 bool TakeColorDialogAnswer(std::function<bool(Color&)>& answer) { return TakeFront(TheAnswers().color, answer); }
 bool TakeFontDialogAnswer(std::function<bool(Font&)>& answer) { return TakeFront(TheAnswers().font, answer); }
+void NotePaneText(const std::string& text) {
+    if (TheAnswers().recordPanes) TheAnswers().paneTexts.push_back(text);
+}
 
 }  // namespace backend
 
@@ -388,6 +393,11 @@ namespace automation {
 void QueueModalScript(std::function<int(Dialog&)> script) { TheAnswers().modal.push_back(std::move(script)); }
 void QueueMessageBoxAnswer(int button) { TheAnswers().messageBox.push_back(button); }
 const std::vector<std::string>& MessageBoxTexts() { return TheAnswers().messageTexts; }
+void RecordPaneTexts(bool on) {
+    TheAnswers().recordPanes = on;
+    TheAnswers().paneTexts.clear();
+}
+const std::vector<std::string>& RecordedPaneTexts() { return TheAnswers().paneTexts; }
 void QueuePopupMenuAnswer(int command) { TheAnswers().popup.push_back(command); }
 void QueueFileDialogAnswer(std::vector<std::string> paths, int filterIndex) {
     TheAnswers().files.push_back({std::move(paths), filterIndex});

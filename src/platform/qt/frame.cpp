@@ -444,7 +444,10 @@ void FrameWindow::SetPaneWidth(int pane, int width) {
 
 void FrameWindow::SetPaneText(int pane, const std::string& text) {
     auto* fp = AsFrame(Peer());
-    if (fp && pane >= 0 && pane < static_cast<int>(fp->panes.size())) fp->panes[pane]->setText(ToQString(text));
+    if (fp && pane >= 0 && pane < static_cast<int>(fp->panes.size())) {
+        fp->panes[pane]->setText(ToQString(text));
+        backend::NotePaneText(text);
+    }
 }
 
 std::string FrameWindow::PaneText(int pane) const {

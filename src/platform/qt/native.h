@@ -218,6 +218,8 @@ bool TakeFileDialogAnswer(std::vector<std::string>& paths, int& filterIndex);
 bool TakePrintDialogAnswer(std::function<bool(struct PrintSettings&)>& answer);
 bool TakeColorDialogAnswer(std::function<bool(Color&)>& answer);
 bool TakeFontDialogAnswer(std::function<bool(Font&)>& answer);
+// Keeps a status bar pane's new text when the automation records them.
+void NotePaneText(const std::string& text);
 }  // namespace backend
 
 }  // namespace platform
