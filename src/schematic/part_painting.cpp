@@ -122,7 +122,19 @@ void DrawPoly(ShapeDrawContext& c, int code, const uint8_t* body, int length, bo
     dc.Polyline(points);
 }
 
-void DrawShapeText(ShapeDrawContext& c, const uint8_t* body, int length, const Rect32& rect, int orientation,
+// The turn of a text's font in a part of this orientation: texts follow the turns of
+// their shape but are never drawn mirrored.
+uint8_t TextTurn(int orientation)
+{
+    switch (orientation) {
+    case 1: case 7: return kFontRotate270;
+    case 2: case 6: return kFontRotate180;
+    case 3: case 5: return kFontRotate90;
+    default: return 0;
+    }
+}
+
+void DrawShapeText(ShapeDrawContext& c, const uint8_t* body, int length, const Rect32& stored, int orientation,
                    int32_t dx, int32_t dy)
 {
     if (length <= static_cast<int>(kTextStringOffset))
@@ -134,19 +146,33 @@ void DrawShapeText(ShapeDrawContext& c, const uint8_t* body, int length, const R
     record.face = static_cast<uint16_t>(GetI16(body + 18));
     record.style = body[20];
     record.color = body[21];
+    if (const uint8_t turn = TextTurn(orientation))
+        record.style = static_cast<uint8_t>((record.style & ~(kFontRotate90 | kFontRotate180 | kFontRotate270)) | turn);
     platform::Font font = CreateFontFromRecord(record);
+    platform::DrawContext& dc = *c.target->Dc();
+    Rect32 rect = stored;
+    if (rect.bottom == rect.top) {
+        // Not measured yet: the stored corner is the text's bottom-left, in units at zoom 1.
+        dc.SetFont(font);
+        const platform::Size size = dc.TextExtent(text);
+        rect = {rect.left, rect.top - size.cy, rect.left + size.cx + 2, rect.top + 1};
+    }
     font.height = static_cast<int>(std::lround(font.height / c.scale));
     if (std::abs(font.height) < kSmallestTextPixels)
         return;
-    platform::DrawContext& dc = *c.target->Dc();
+    // The text starts at the corner of the turned rectangle where its turned font begins:
+    // the right edge for texts turned down or upside down, the bottom edge for texts
+    // turned up or upside down.
+    const Point32 a = OrientAndOffsetPoint(orientation, rect.left, rect.top, dx, dy);
+    const Point32 b = OrientAndOffsetPoint(orientation, rect.right, rect.bottom, dx, dy);
+    const bool fromRight = orientation == 1 || orientation == 2 || orientation == 6 || orientation == 7;
+    const bool fromBottom = orientation == 2 || orientation == 3 || orientation == 5 || orientation == 6;
+    const int32_t x = fromRight ? std::max(a.x, b.x) : std::min(a.x, b.x);
+    const int32_t y = fromBottom ? std::max(a.y, b.y) : std::min(a.y, b.y);
     dc.SetFont(font);
     dc.SetBkOpaque(false);
-    // An unmeasured text is anchored at its bottom-left corner.
-    const bool measured = rect.bottom != rect.top;
-    Point32 at = OrientAndOffsetPoint(orientation, rect.left, rect.top, dx, dy);
-    dc.SetTextAlign(measured ? platform::kAlignLeft | platform::kAlignTop : platform::kAlignLeft | platform::kAlignBottom);
-    dc.TextOut(c.ToPixel(at.x, at.y), text);
     dc.SetTextAlign(platform::kAlignLeft | platform::kAlignTop);
+    dc.TextOut(c.ToPixel(x, y), text);
 }
 
 void DrawSevenSegment(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t dx, int32_t dy)
