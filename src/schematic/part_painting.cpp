@@ -3,8 +3,10 @@
 #include "foundation/font_record.h"
 #include "libraries/byte_io.h"
 #include "libraries/component_def.h"
+#include "libraries/component_types.h"
 #include "libraries/shape_edit.h"
 #include "platform/draw_context.h"
+#include "schematic/arrow_head.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/fonts.h"
@@ -224,6 +226,69 @@ void DrawSwitch(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t d
     dc.Ellipse(PlaceRect(c, {e - 2, ym - 2, e + 4, ym + 4}, orientation, dx, dy));
 }
 
+// Parts with a current at each of several pins: their arrows show the nearest one.
+bool HasSeveralCurrents(int type)
+{
+    switch (type) {
+    case CT_NPN: case CT_PNP: case CT_PMOS: case CT_NMOS: case CT_TRANSFORMER: case CT_TLINE:
+    case CT_PJFET: case CT_NJFET: case CT_NPN4: case CT_PNP4: case CT_GAASFET: return true;
+    default: return false;
+    }
+}
+
+// The part's current that an arrow with its point `near` shows; false when the run left
+// none, or its text is hidden (a duplicate of a series part's, or switched off).
+bool ArrowCurrent(const ShapeDrawContext& c, Point32 near, double& current)
+{
+    if (!c.currents || !c.part || !c.part->def || !c.document)
+        return false;
+    const bool several = HasSeveralCurrents(c.part->def->type);
+    const auto& objects = c.document->objects;
+    const OperatingPointEntry* found = nullptr;
+    int32_t best = 10000;
+    int records = 0;
+    for (const OperatingPointEntry& e : *c.currents) {
+        if (!(e.flags & VE_CURRENT) || e.object < 0 || e.object >= static_cast<int32_t>(objects.size()) ||
+            objects[static_cast<size_t>(e.object)].get() != c.part)
+            continue;
+        if (!several) {
+            found = &e;
+            break;
+        }
+        const int32_t distance = std::abs(e.x - near.x) + std::abs(e.y - near.y);
+        if (distance < best) {
+            best = distance;
+            found = &e;
+        }
+        if (++records == 4)
+            break;
+    }
+    if (!found || (found->flags & (VE_DUPLICATE | VE_POWER_OFF | VE_CURRENT_OFF | VE_REGION_OFF)))
+        return false;
+    current = found->a;
+    return true;
+}
+
+// A current arrow: on a schematic only while the view shows currents, turned against
+// its drawn direction when the part's current is negative.
+void DrawCurrentArrow(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t dx, int32_t dy, bool live)
+{
+    Point32 start = OrientAndOffsetPoint(orientation, r.left, r.top, dx, dy);
+    Point32 end = OrientAndOffsetPoint(orientation, r.right, r.bottom, dx, dy);
+    if (live) {
+        double current = 0;
+        if (!ArrowCurrent(c, {end.x, start.y}, current))
+            return;
+        if (current < 0)
+            std::swap(start, end);
+    }
+    platform::DrawContext& dc = *c.target->Dc();
+    const platform::Point from = c.ToPixel(start.x, start.y), tip = c.ToPixel(end.x, end.y);
+    dc.MoveTo(from);
+    dc.LineTo(tip);
+    DrawArrowHead(dc, from, tip, true, 2.0 / c.scale);
+}
+
 }  // namespace
 
 void ShapeDrawContext::Init(ShapeDrawContext& context, CDrawContext* target, int mode)
@@ -246,7 +311,10 @@ void DrawShapeObject(ShapeDrawContext& c, const Rect32& rect, int code, int styl
         return;
     platform::DrawContext& dc = *c.target->Dc();
     const int colour = c.colour >= 0 ? c.colour : c.document ? c.document->appearance.componentColour : 0;
-    const int slot = (style & SS_SELECTED) && c.document ? c.document->appearance.selectColour : colour;
+    const bool live = (flags & SDF_LIVE) != 0;
+    int slot = (style & SS_SELECTED) && c.document ? c.document->appearance.selectColour : colour;
+    if (code == SO_CURRENT && live && c.document && c.mode != 2 && c.mode != 4)
+        slot = c.document->appearance.current.color;
     // Lines keep their weight in drawing units as the view zooms in.
     platform::Pen pen = SlotPen(*c.target, slot);
     pen.width = std::max(1, static_cast<int>(std::lround(1.0 / c.scale)));
@@ -304,7 +372,7 @@ void DrawShapeObject(ShapeDrawContext& c, const Rect32& rect, int code, int styl
     case SO_SEVEN_SEGMENT: DrawSevenSegment(c, rect, orientation, dx, dy); break;
     case SO_LED: dc.RoundRect(PlaceRect(c, rect, orientation, dx, dy), {static_cast<int>(4 / c.scale) + 1, static_cast<int>(4 / c.scale) + 1}); break;
     case SO_SWITCH: DrawSwitch(c, rect, orientation, dx, dy); break;
-    case SO_CURRENT: break;  // drawn only while a run shows currents
+    case SO_CURRENT: DrawCurrentArrow(c, rect, orientation, dx, dy, live); break;
     default: break;
     }
 }

@@ -10,6 +10,7 @@
 #include "libraries/component_def.h"
 #include "libraries/shape_edit.h"
 #include "platform/draw_context.h"
+#include "schematic/arrow_head.h"
 #include "schematic/part_painting.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
@@ -67,6 +68,8 @@ public:
     {
         ShapeDrawContext::Init(painter_, &context, 0);
         painter_.document = &doc_;
+        if (view.showCurrents)
+            painter_.currents = &view.Values();
         painter_.scale = record.zoom[pane] > 0 ? record.zoom[pane] : 1.0;
         painter_.originX = record.scrollX[pane];
         painter_.originY = record.scrollY[pane];
@@ -261,22 +264,9 @@ private:
     // An arrow head of size 4 at the line's second point.
     void ArrowHead(platform::Point from, platform::Point tip, bool filled, platform::Color c)
     {
-        const double size = 4.0 / scale_;
-        double dx = tip.x - from.x, dy = tip.y - from.y;
-        double length = std::hypot(dx, dy);
-        if (length == 0)
-            length = 1e-22;
-        dx /= length;
-        dy /= length;
-        const double bx = tip.x - 2 * size * dx, by = tip.y - 2 * size * dy;
-        const platform::Point left{static_cast<int>(std::lround(bx - size * dy)), static_cast<int>(std::lround(by + size * dx))};
-        const platform::Point right{static_cast<int>(std::lround(bx + size * dy)), static_cast<int>(std::lround(by - size * dx))};
-        if (filled) {
+        if (filled)
             dc_.SetBrush(platform::Brush::Solid(c));
-            dc_.Polygon({left, tip, right});
-        } else {
-            dc_.Polyline({left, tip, right});
-        }
+        DrawArrowHead(dc_, from, tip, filled, 4.0 / scale_);
     }
 
     void Wires()
