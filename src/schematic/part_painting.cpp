@@ -212,7 +212,8 @@ void DrawSevenSegment(ShapeDrawContext& c, const Rect32& r, int orientation, int
 void DrawSwitch(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t dx, int32_t dy)
 {
     platform::DrawContext& dc = *c.target->Dc();
-    // Without a run the switch shows open: its blade ends at the bottom lead.
+    // The document keeps no closed state of a switch: it shows open, its blade ending at
+    // the bottom lead.
     const int32_t w = r.right - r.left, ym = r.top + (r.bottom - r.top) / 2, g = r.left + w / 3, e = r.right - w / 3;
     const int32_t f = r.bottom;
     auto line = [&](int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
@@ -223,6 +224,11 @@ void DrawSwitch(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t d
     line(r.left, r.top, g, r.top);
     line(e, ym, r.right, ym);
     line(r.left, r.bottom, g, r.bottom);
+    // The control: a short stroke down from the top lead and a dot above the bottom one.
+    const int32_t p = w / 9, q = (r.bottom - r.top) / 9, size = std::min(p, q), t = std::max(p, q);
+    line(r.left + p, r.top + t + 2, r.left + p, r.top + 2);
+    dc.Ellipse(PlaceRect(c, {r.left + p - size / 2, r.bottom - t - 2, r.left + p - size / 2 + size, r.bottom - 2},
+                         orientation, dx, dy));
     dc.Ellipse(PlaceRect(c, {e - 2, ym - 2, e + 4, ym + 4}, orientation, dx, dy));
 }
 
