@@ -59,18 +59,23 @@ inline ComponentDef* MarkedResistor(CircuitDocument& doc) {
     return doc.localDefinitions.back().get();
 }
 
-// A marked resistor turned by the rotation with its first pin on the point; its name and
-// value are kept but not shown.
-inline CircuitObject& PlaceMarkedResistor(CircuitDocument& doc, Point32 at, int rotation, const char* name,
-                                          const char* value = "1k") {
-    CircuitObject& part = doc.AddPart(MarkedResistor(doc), 0, 0);
+// A part of the document's own definition turned by the rotation with its first pin on
+// the point; its name and value are kept but not shown.
+inline CircuitObject& PlaceOwnPart(CircuitDocument& doc, ComponentDef* def, Point32 at, int rotation,
+                                   const char* name, int valueId, const char* value) {
+    CircuitObject& part = doc.AddPart(def, 0, 0);
     part.rotation = static_cast<int16_t>(rotation);
     const Point32 pin = PinAt(part, 0);
     part.coords[0] = at.x - pin.x;
     part.coords[1] = at.y - pin.y;
     part.SetAttr(ATTR_PART, name).flags = 0;
-    part.SetAttr(ATTR_VALUE, value).flags = 0;
+    part.SetAttr(valueId, value).flags = 0;
     return part;
+}
+
+inline CircuitObject& PlaceMarkedResistor(CircuitDocument& doc, Point32 at, int rotation, const char* name,
+                                          const char* value = "1k") {
+    return PlaceOwnPart(doc, MarkedResistor(doc), at, rotation, name, ATTR_VALUE, value);
 }
 
 }  // namespace ob7
