@@ -3,8 +3,10 @@
 #include "foundation/font_record.h"
 #include "libraries/byte_io.h"
 #include "libraries/component_def.h"
+#include "libraries/component_types.h"
 #include "libraries/shape_edit.h"
 #include "platform/draw_context.h"
+#include "schematic/arrow_head.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/fonts.h"
@@ -122,7 +124,19 @@ void DrawPoly(ShapeDrawContext& c, int code, const uint8_t* body, int length, bo
     dc.Polyline(points);
 }
 
-void DrawShapeText(ShapeDrawContext& c, const uint8_t* body, int length, const Rect32& rect, int orientation,
+// The turn of a text's font in a part of this orientation: texts follow the turns of
+// their shape but are never drawn mirrored.
+uint8_t TextTurn(int orientation)
+{
+    switch (orientation) {
+    case 1: case 7: return kFontRotate270;
+    case 2: case 6: return kFontRotate180;
+    case 3: case 5: return kFontRotate90;
+    default: return 0;
+    }
+}
+
+void DrawShapeText(ShapeDrawContext& c, const uint8_t* body, int length, const Rect32& stored, int orientation,
                    int32_t dx, int32_t dy)
 {
     if (length <= static_cast<int>(kTextStringOffset))
@@ -134,19 +148,33 @@ void DrawShapeText(ShapeDrawContext& c, const uint8_t* body, int length, const R
     record.face = static_cast<uint16_t>(GetI16(body + 18));
     record.style = body[20];
     record.color = body[21];
+    if (const uint8_t turn = TextTurn(orientation))
+        record.style = static_cast<uint8_t>((record.style & ~(kFontRotate90 | kFontRotate180 | kFontRotate270)) | turn);
     platform::Font font = CreateFontFromRecord(record);
+    platform::DrawContext& dc = *c.target->Dc();
+    Rect32 rect = stored;
+    if (rect.bottom == rect.top) {
+        // Not measured yet: the stored corner is the text's bottom-left, in units at zoom 1.
+        dc.SetFont(font);
+        const platform::Size size = dc.TextExtent(text);
+        rect = {rect.left, rect.top - size.cy, rect.left + size.cx + 2, rect.top + 1};
+    }
     font.height = static_cast<int>(std::lround(font.height / c.scale));
     if (std::abs(font.height) < kSmallestTextPixels)
         return;
-    platform::DrawContext& dc = *c.target->Dc();
+    // The text starts at the corner of the turned rectangle where its turned font begins:
+    // the right edge for texts turned down or upside down, the bottom edge for texts
+    // turned up or upside down.
+    const Point32 a = OrientAndOffsetPoint(orientation, rect.left, rect.top, dx, dy);
+    const Point32 b = OrientAndOffsetPoint(orientation, rect.right, rect.bottom, dx, dy);
+    const bool fromRight = orientation == 1 || orientation == 2 || orientation == 6 || orientation == 7;
+    const bool fromBottom = orientation == 2 || orientation == 3 || orientation == 5 || orientation == 6;
+    const int32_t x = fromRight ? std::max(a.x, b.x) : std::min(a.x, b.x);
+    const int32_t y = fromBottom ? std::max(a.y, b.y) : std::min(a.y, b.y);
     dc.SetFont(font);
     dc.SetBkOpaque(false);
-    // An unmeasured text is anchored at its bottom-left corner.
-    const bool measured = rect.bottom != rect.top;
-    Point32 at = OrientAndOffsetPoint(orientation, rect.left, rect.top, dx, dy);
-    dc.SetTextAlign(measured ? platform::kAlignLeft | platform::kAlignTop : platform::kAlignLeft | platform::kAlignBottom);
-    dc.TextOut(c.ToPixel(at.x, at.y), text);
     dc.SetTextAlign(platform::kAlignLeft | platform::kAlignTop);
+    dc.TextOut(c.ToPixel(x, y), text);
 }
 
 void DrawSevenSegment(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t dx, int32_t dy)
@@ -184,7 +212,8 @@ void DrawSevenSegment(ShapeDrawContext& c, const Rect32& r, int orientation, int
 void DrawSwitch(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t dx, int32_t dy)
 {
     platform::DrawContext& dc = *c.target->Dc();
-    // Without a run the switch shows open: its blade ends at the bottom lead.
+    // The document keeps no closed state of a switch: it shows open, its blade ending at
+    // the bottom lead.
     const int32_t w = r.right - r.left, ym = r.top + (r.bottom - r.top) / 2, g = r.left + w / 3, e = r.right - w / 3;
     const int32_t f = r.bottom;
     auto line = [&](int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
@@ -195,7 +224,75 @@ void DrawSwitch(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t d
     line(r.left, r.top, g, r.top);
     line(e, ym, r.right, ym);
     line(r.left, r.bottom, g, r.bottom);
+    // The control: a short stroke down from the top lead and a dot above the bottom one.
+    const int32_t p = w / 9, q = (r.bottom - r.top) / 9, size = std::min(p, q), t = std::max(p, q);
+    line(r.left + p, r.top + t + 2, r.left + p, r.top + 2);
+    dc.Ellipse(PlaceRect(c, {r.left + p - size / 2, r.bottom - t - 2, r.left + p - size / 2 + size, r.bottom - 2},
+                         orientation, dx, dy));
     dc.Ellipse(PlaceRect(c, {e - 2, ym - 2, e + 4, ym + 4}, orientation, dx, dy));
+}
+
+// Parts with a current at each of several pins: their arrows show the nearest one.
+bool HasSeveralCurrents(int type)
+{
+    switch (type) {
+    case CT_NPN: case CT_PNP: case CT_PMOS: case CT_NMOS: case CT_TRANSFORMER: case CT_TLINE:
+    case CT_PJFET: case CT_NJFET: case CT_NPN4: case CT_PNP4: case CT_GAASFET: return true;
+    default: return false;
+    }
+}
+
+// The part's current that an arrow with its point `near` shows; false when the run left
+// none, or its text is hidden (a duplicate of a series part's, or switched off).
+bool ArrowCurrent(const ShapeDrawContext& c, Point32 near, double& current)
+{
+    if (!c.currents || !c.part || !c.part->def || !c.document)
+        return false;
+    const bool several = HasSeveralCurrents(c.part->def->type);
+    const auto& objects = c.document->objects;
+    const OperatingPointEntry* found = nullptr;
+    int32_t best = 10000;
+    int records = 0;
+    for (const OperatingPointEntry& e : *c.currents) {
+        if (!(e.flags & VE_CURRENT) || e.object < 0 || e.object >= static_cast<int32_t>(objects.size()) ||
+            objects[static_cast<size_t>(e.object)].get() != c.part)
+            continue;
+        if (!several) {
+            found = &e;
+            break;
+        }
+        const int32_t distance = std::abs(e.x - near.x) + std::abs(e.y - near.y);
+        if (distance < best) {
+            best = distance;
+            found = &e;
+        }
+        if (++records == 4)
+            break;
+    }
+    if (!found || (found->flags & (VE_DUPLICATE | VE_POWER_OFF | VE_CURRENT_OFF | VE_REGION_OFF)))
+        return false;
+    current = found->a;
+    return true;
+}
+
+// A current arrow: on a schematic only while the view shows currents, turned against
+// its drawn direction when the part's current is negative.
+void DrawCurrentArrow(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t dx, int32_t dy, bool live)
+{
+    Point32 start = OrientAndOffsetPoint(orientation, r.left, r.top, dx, dy);
+    Point32 end = OrientAndOffsetPoint(orientation, r.right, r.bottom, dx, dy);
+    if (live) {
+        double current = 0;
+        if (!ArrowCurrent(c, {end.x, start.y}, current))
+            return;
+        if (current < 0)
+            std::swap(start, end);
+    }
+    platform::DrawContext& dc = *c.target->Dc();
+    const platform::Point from = c.ToPixel(start.x, start.y), tip = c.ToPixel(end.x, end.y);
+    dc.MoveTo(from);
+    dc.LineTo(tip);
+    DrawArrowHead(dc, from, tip, true, 2.0 / c.scale);
 }
 
 }  // namespace
@@ -220,7 +317,10 @@ void DrawShapeObject(ShapeDrawContext& c, const Rect32& rect, int code, int styl
         return;
     platform::DrawContext& dc = *c.target->Dc();
     const int colour = c.colour >= 0 ? c.colour : c.document ? c.document->appearance.componentColour : 0;
-    const int slot = (style & SS_SELECTED) && c.document ? c.document->appearance.selectColour : colour;
+    const bool live = (flags & SDF_LIVE) != 0;
+    int slot = (style & SS_SELECTED) && c.document ? c.document->appearance.selectColour : colour;
+    if (code == SO_CURRENT && live && c.document && c.mode != 2 && c.mode != 4)
+        slot = c.document->appearance.current.color;
     // Lines keep their weight in drawing units as the view zooms in.
     platform::Pen pen = SlotPen(*c.target, slot);
     pen.width = std::max(1, static_cast<int>(std::lround(1.0 / c.scale)));
@@ -278,7 +378,7 @@ void DrawShapeObject(ShapeDrawContext& c, const Rect32& rect, int code, int styl
     case SO_SEVEN_SEGMENT: DrawSevenSegment(c, rect, orientation, dx, dy); break;
     case SO_LED: dc.RoundRect(PlaceRect(c, rect, orientation, dx, dy), {static_cast<int>(4 / c.scale) + 1, static_cast<int>(4 / c.scale) + 1}); break;
     case SO_SWITCH: DrawSwitch(c, rect, orientation, dx, dy); break;
-    case SO_CURRENT: break;  // drawn only while a run shows currents
+    case SO_CURRENT: DrawCurrentArrow(c, rect, orientation, dx, dy, live); break;
     default: break;
     }
 }

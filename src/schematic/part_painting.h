@@ -7,8 +7,10 @@
 #include "circuit/circuit_document.h"
 #include "libraries/shape.h"
 #include "platform/geometry.h"
+#include "schematic/value_texts.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ob7 {
 
@@ -29,6 +31,9 @@ struct ShapeDrawContext {
     // Live drawing: the colour slot of the part (its selection or component colour); -1
     // takes the circuit's component colour.
     int colour = -1;
+    // Live drawing: the run's value table while the view shows currents, else null; the
+    // current arrows of parts show the currents it holds.
+    const std::vector<OperatingPointEntry>* currents = nullptr;
     // Drawing units to pane pixels: pixel = (unit - origin) / scale.
     double scale = 1.0;
     int32_t originX = 0, originY = 0;

@@ -10,6 +10,7 @@
 #include "libraries/component_def.h"
 #include "libraries/shape_edit.h"
 #include "platform/draw_context.h"
+#include "schematic/arrow_head.h"
 #include "schematic/part_painting.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
@@ -67,6 +68,8 @@ public:
     {
         ShapeDrawContext::Init(painter_, &context, 0);
         painter_.document = &doc_;
+        if (view.showCurrents)
+            painter_.currents = &view.Values();
         painter_.scale = record.zoom[pane] > 0 ? record.zoom[pane] : 1.0;
         painter_.originX = record.scrollX[pane];
         painter_.originY = record.scrollY[pane];
@@ -261,22 +264,9 @@ private:
     // An arrow head of size 4 at the line's second point.
     void ArrowHead(platform::Point from, platform::Point tip, bool filled, platform::Color c)
     {
-        const double size = 4.0 / scale_;
-        double dx = tip.x - from.x, dy = tip.y - from.y;
-        double length = std::hypot(dx, dy);
-        if (length == 0)
-            length = 1e-22;
-        dx /= length;
-        dy /= length;
-        const double bx = tip.x - 2 * size * dx, by = tip.y - 2 * size * dy;
-        const platform::Point left{static_cast<int>(std::lround(bx - size * dy)), static_cast<int>(std::lround(by + size * dx))};
-        const platform::Point right{static_cast<int>(std::lround(bx + size * dy)), static_cast<int>(std::lround(by - size * dx))};
-        if (filled) {
+        if (filled)
             dc_.SetBrush(platform::Brush::Solid(c));
-            dc_.Polygon({left, tip, right});
-        } else {
-            dc_.Polyline({left, tip, right});
-        }
+        DrawArrowHead(dc_, from, tip, filled, 4.0 / scale_);
     }
 
     void Wires()
@@ -349,6 +339,19 @@ private:
         dc_.TextOut(Grid(o.coords[0], o.coords[1]), text);
     }
 
+    // A pin text of w by h units at offset (tx, ty) from the pin P lies in the rectangle
+    // from P + turn(tx, ty - h) to P + turn(tx + w + 3, ty). Its corners are exchanged so
+    // that the first one is where the text begins in the font the rotation turns: the
+    // upright text of a part turned over starts at the left, the sideways text of a
+    // mirrored part at its far side.
+    platform::Point PinTextCorner(int rotation, Point32 p, int32_t tx, int32_t ty, int32_t w, int32_t h) const
+    {
+        const Point32 a = RotateOffset(rotation, tx, ty - h), b = RotateOffset(rotation, tx + w + 3, ty);
+        const int32_t left = rotation == 2 || rotation >= 5 ? b.x : a.x;
+        const int32_t top = rotation == 2 || rotation == 4 ? b.y : a.y;
+        return At(p.x + left, p.y + top);
+    }
+
     void PinTextsAndMarkers(const CircuitObject& o)
     {
         if (!o.def || !((o.styleWord & SW_SHOW_PIN_TEXT) || o.showPackagePins || o.showPinMarkers))
@@ -371,9 +374,8 @@ private:
                 const std::string name = GetPinName(*o.def, pin);
                 const platform::Size size = dc_.TextExtent(name);
                 const ComponentPin& record = o.def->pins[static_cast<size_t>(pin)];
-                const int32_t h = static_cast<int32_t>(size.cy * scale_);
-                const Point32 t = RotateOffset(o.rotation, record.nameDx, record.nameDy - h);
-                dc_.TextOut(At(p.x + t.x, p.y + t.y), name);
+                const int32_t w = static_cast<int32_t>(size.cx * scale_), h = static_cast<int32_t>(size.cy * scale_);
+                dc_.TextOut(PinTextCorner(o.rotation, p, record.nameDx, record.nameDy, w, h), name);
             }
             if (o.showPinMarkers)
                 Dot(At(p.x, p.y), colour);

@@ -177,6 +177,46 @@ TEST_F(SchematicPainting, EachRotationAndMirrorOfAPart) {
     EXPECT_EQ(parts, 8);
 }
 
+// A digital switch, upright and turned a quarter, shows open: its blade falls to the
+// bottom lead. Its shape's switch of 24 by 16 units has its control at the left: a
+// stroke from (2, 4) up to (2, 2) and a filled dot from (2, 12) to (3, 14).
+TEST_F(SchematicPainting, ASwitchShowsItsControl) {
+    CCirDraw* view = SaveAndOpen("switch.cir", [](CircuitDocument& doc) {
+        PlaceByPin(doc, "Digital Switch", {10, 10}, 0, nullptr);
+        PlaceByPin(doc, "Digital Switch", {24, 10}, 1, nullptr);
+        Looks(doc);
+        PageRecord& page = doc.pages.at(0);
+        page.zoom[CCirDraw::kMainPane] = 0.25;
+        page.scrollX[CCirDraw::kMainPane] = page.scrollY[CCirDraw::kMainPane] = 0;
+        page.hasView[CCirDraw::kMainPane] = true;
+    });
+    ASSERT_NE(view, nullptr);
+    const platform::Image image = view->Grab();
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_switch.png")));
+    // A point of the switch's shape (halves of units allowed), turned with the part.
+    const PageRecord& page = view->document->pages.at(0);
+    const int pane = CCirDraw::kMainPane;
+    auto inked = [&](const CircuitObject& o, double x, double y) {
+        const Point32 half = RotateOffset(o.rotation, static_cast<int32_t>(2 * x), static_cast<int32_t>(2 * y));
+        const double wx = o.coords[0] * 8 + half.x / 2.0, wy = o.coords[1] * 8 + half.y / 2.0;
+        const platform::Color c = image.Pixel(static_cast<int>(std::lround((wx - page.scrollX[pane]) / page.zoom[pane])),
+                                              static_cast<int>(std::lround((wy - page.scrollY[pane]) / page.zoom[pane])));
+        return platform::RedOf(c) > platform::GreenOf(c) + 60 && platform::RedOf(c) > platform::BlueOf(c) + 60;
+    };
+    int parts = 0;
+    for (const auto& o : view->document->objects) {
+        if (o->kind != OK_COMPONENT) continue;
+        SCOPED_TRACE(o->rotation);
+        ++parts;
+        EXPECT_TRUE(inked(*o, 2, 3));      // the control's stroke
+        EXPECT_TRUE(inked(*o, 2.5, 13));   // its dot
+        EXPECT_TRUE(inked(*o, 12, 12));    // the open blade, half way down to the bottom lead
+        EXPECT_FALSE(inked(*o, 5, 8));     // nothing between them
+        EXPECT_FALSE(inked(*o, 12, 4));    // where a closed blade would run
+    }
+    EXPECT_EQ(parts, 2);
+}
+
 // The title block in the bottom right corner of the printed page: framed, with its
 // rules, its first field in the large font.
 TEST_F(SchematicPainting, TitleBlockOfThePrintedPage) {
