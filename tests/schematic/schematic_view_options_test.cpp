@@ -9,8 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/main_frame.h"
+#include "app/track_pane.h"
 #include "circuit/document_files.h"
 #include "foundation/numbers.h"
 #include "platform/application.h"
@@ -51,6 +55,18 @@ struct SchematicViewOptions : SchematicFrame {
         platform::Application::PumpMessages();
         return dynamic_cast<CMDIFrame*>(frame.ActiveChild());
     }
+    // Transient from the Analysis menu, Run in its window, then the schematic window
+    // active again.
+    void RunTransient(CMDIFrame& window) {
+        ASSERT_TRUE(frame.ExecuteCommand(kCmdTransient));
+        CG2DFrame* analysis = ActiveAnalysisWindow();
+        ASSERT_NE(analysis, nullptr);
+        ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+        window.Activate();
+        platform::Application::PumpMessages();
+    }
     // A command of the schematic window through the main frame: enabled, and its check
     // mark afterwards.
     int Toggle(int command) {
@@ -78,6 +94,13 @@ platform::Point PanePixel(CCirDraw& view, int32_t x, int32_t y) {
     const int pane = CCirDraw::kMainPane;
     return {static_cast<int>((x - page.scrollX[pane]) / page.zoom[pane]),
             static_cast<int>((y - page.scrollY[pane]) / page.zoom[pane])};
+}
+
+// The prompt of the status bar with the mouse over a world point of the view's main pane.
+std::string HoverAt(CMainFrame& frame, CCirDraw& view, Point32 world) {
+    platform::Window::SetCursorPos(view.ClientToScreen(PanePixel(view, world.x, world.y)));
+    UpdateTrackPane(frame);
+    return frame.PaneText(kPanePrompt);
 }
 
 }  // namespace
@@ -283,4 +306,110 @@ TEST_F(SchematicViewOptions, FormulaTextsShowTheirValueAndANodeNameItsVoltage) {
     EXPECT_TRUE(image.SavePng(PngPath("schematic_node_name_voltage.png")));
     // The run's symbols give the same value.
     EXPECT_EQ(std::strtod(sum.value.c_str(), nullptr), 3.0) << sum.value;
+}
+
+// After a run the status bar gives, over a part, its memo, name and component and then
+// its values in the order of its value texts, and over a wire the node's voltage before
+// its number and names; over a node's name only while grid texts are shown. The values
+// agree with ngspice 39 to the three digits shown.
+TEST_F(SchematicViewOptions, HoverTextGivesTheRunValuesOfWhatLiesUnderTheMouse) {
+    frame.CreateStatusBar(true);
+    CMDIFrame* window = OpenDivider();
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    const CircuitDocument& doc = *view->document;
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+
+    struct Value {
+        const char* label;
+        double value;
+    };
+    struct Case {
+        const char* part;
+        std::vector<Value> values;
+        const char* rest;  // the region
+    } const cases[] = {
+        {"V1", {{"I", 4.309254e-3}, {"PG", 21.54627e-3}}, ""},
+        {"R1", {{"I", 4.309254e-3}, {"PD", 18.56967e-3}}, ""},
+        {"R2", {{"I", 3.453730e-4}, {"PD", 2.385649e-4}}, ""},
+        {"D1", {{"I", 3.963881e-3}, {"PD", 2.738107e-3}}, " ON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        const CircuitObject* part = PartNamed(doc, c.part);
+        ASSERT_NE(part, nullptr);
+        const Rect32 b = ObjectBounds(*part);
+        const std::string text = HoverAt(frame, *view, {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+        const std::string head = part->def->memo + ":" + c.part + " " + part->def->name + " ";
+        ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+        std::istringstream words(text.substr(head.size()));
+        for (const Value& v : c.values) {
+            std::string word;
+            words >> word;
+            const size_t equals = word.find('=');
+            ASSERT_EQ(word.substr(0, equals), v.label) << text;
+            EXPECT_NEAR(ParseNumber(word.substr(equals + 1).c_str(), nullptr), v.value, 5e-3 * v.value) << text;
+        }
+        std::string rest;
+        std::getline(words, rest);
+        EXPECT_EQ(rest, c.rest) << text;
+    }
+
+    // The wire into the node's name: its voltage, then its node and the name.
+    const GridText* name = nullptr;
+    for (const auto& t : doc.gridTexts)
+        if (t->text == "MID") name = t.get();
+    ASSERT_NE(name, nullptr);
+    const CircuitObject* wire = nullptr;
+    for (const auto& o : doc.objects)
+        if (o->kind == OK_WIRE && o->coords[2] == name->x && o->coords[1] == name->y && o->coords[3] == name->y)
+            wire = o.get();
+    ASSERT_NE(wire, nullptr);
+    const Point32 onWire{(wire->coords[0] + wire->coords[2]) * 4, wire->coords[1] * 8};
+    const std::string node = " Node= " + std::to_string(wire->pinNodes.at(0)) + " MID";
+    const std::string onWireText = HoverAt(frame, *view, onWire);
+    ASSERT_EQ(onWireText.rfind(" Voltage=", 0), 0u) << onWireText;
+    const size_t at = onWireText.find(node);
+    EXPECT_EQ(at + node.size(), onWireText.size()) << onWireText;
+    EXPECT_NEAR(ParseNumber(onWireText.substr(9, at - 9).c_str(), nullptr), 0.6907459, 5e-3 * 0.6907459) << onWireText;
+
+    // Over the name itself, clear of every object: the node while grid texts are shown.
+    const Rect32 label = GridTextBounds(*name);
+    Point32 onName{};
+    bool clear = false;
+    for (int32_t y = label.top; y < label.bottom && !clear; ++y)
+        for (int32_t x = label.left; x < label.right && !clear; ++x) {
+            onName = {x, y};
+            clear = std::none_of(doc.objects.begin(), doc.objects.end(),
+                                 [&](const auto& o) { return ObjectHitTest(*o, onName); });
+        }
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(HoverAt(frame, *view, onName), node);
+    EXPECT_EQ(Toggle(kCmdViewGridText), 0);
+    EXPECT_EQ(HoverAt(frame, *view, onName), "Drawing area");
+}
+
+// Node voltages, currents, powers and conditions switched on after a run stay on after
+// its analysis; an analysis that then fails to start, its circuit no longer compiling,
+// switches them off.
+TEST_F(SchematicViewOptions, AFailedStartSwitchesTheRunValuesOff) {
+    CMDIFrame* window = OpenDivider();
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    const int switches[] = {kCmdViewNodeVoltages, kCmdShowCurrents, kCmdShowPower, kCmdShowConditions};
+    for (int command : switches) EXPECT_EQ(Toggle(command), 1) << command;
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
+    window->Activate();
+    for (int command : switches) EXPECT_EQ(Update(command).Checked(), 1) << command;
+
+    view->textArea.SetText(".MODEL DX D(IS=\r\n");
+    frame.ExecuteCommand(kCmdTransient);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+    EXPECT_FALSE(reports.texts.empty());
+    for (int command : switches) EXPECT_EQ(Update(command).Checked(), 0) << command;
 }
