@@ -50,6 +50,9 @@ struct SchematicViewOptions : SchematicFrame {
         CircuitDocument doc;
         DrawDiodeDivider(doc);
         if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
+        return OpenByFileOpen(path);
+    }
+    CMDIFrame* OpenByFileOpen(const fs::path& path) {
         automation::QueueFileDialogAnswer({path.string()});
         if (!frame.ExecuteCommand(kCmdOpen)) return nullptr;
         platform::Application::PumpMessages();
@@ -101,6 +104,36 @@ std::string HoverAt(CMainFrame& frame, CCirDraw& view, Point32 world) {
     platform::Window::SetCursorPos(view.ClientToScreen(PanePixel(view, world.x, world.y)));
     UpdateTrackPane(frame);
     return frame.PaneText(kPanePrompt);
+}
+
+// A value of the hover text, "label=number".
+struct HoverValue {
+    const char* label;
+    double value;
+};
+
+// The prompt over the middle of a part: its memo, name and component, then its values in
+// turn, each within the relative tolerance, then the rest (the region).
+void ExpectPartHover(CMainFrame& frame, CCirDraw& view, const char* name, const std::vector<HoverValue>& values,
+                     const std::string& rest, double tolerance) {
+    SCOPED_TRACE(name);
+    const CircuitObject* part = PartNamed(*view.document, name);
+    ASSERT_NE(part, nullptr);
+    const Rect32 b = ObjectBounds(*part);
+    const std::string text = HoverAt(frame, view, {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    const std::string head = part->def->memo + ":" + name + " " + part->def->name + " ";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    std::istringstream words(text.substr(head.size()));
+    for (const HoverValue& v : values) {
+        std::string word;
+        words >> word;
+        const size_t equals = word.find('=');
+        ASSERT_EQ(word.substr(0, equals), v.label) << text;
+        EXPECT_NEAR(ParseNumber(word.substr(equals + 1).c_str(), nullptr), v.value, tolerance * v.value) << text;
+    }
+    std::string left;
+    std::getline(words, left);
+    EXPECT_EQ(left, rest) << text;
 }
 
 }  // namespace
@@ -160,8 +193,7 @@ TEST_F(SchematicViewOptions, TransientRunShowsItsOperatingPointThroughTheViewCom
         ASSERT_NE(e, view->values.end());
         const std::string text = ValueEntryText(*e, true, true, true, view->valueDigits, view->valueStyle);
         ASSERT_EQ(text.rfind(s.prefix, 0), 0u) << text;
-        // Three digits of the schematic's number format.
-        EXPECT_NEAR(ParseNumber(text.substr(std::string(s.prefix).size()).c_str(), nullptr), s.value, 5e-3 * s.value)
+            EXPECT_NEAR(ParseNumber(text.substr(std::string(s.prefix).size()).c_str(), nullptr), s.value, 5e-3 * s.value)
             << text;
         // Painted: its box was drawn, framed in its font's colour unless a box drawn later
         // (the diode's powers over its current) covers the corner.
@@ -311,7 +343,7 @@ TEST_F(SchematicViewOptions, FormulaTextsShowTheirValueAndANodeNameItsVoltage) {
 // After a run the status bar gives, over a part, its memo, name and component and then
 // its values in the order of its value texts, and over a wire the node's voltage before
 // its number and names; over a node's name only while grid texts are shown. The values
-// agree with ngspice 39 to the three digits shown.
+// agree with ngspice 39 to the 1e-3 the operating point converges to (RELTOL).
 TEST_F(SchematicViewOptions, HoverTextGivesTheRunValuesOfWhatLiesUnderTheMouse) {
     frame.CreateStatusBar(true);
     CMDIFrame* window = OpenDivider();
@@ -321,40 +353,10 @@ TEST_F(SchematicViewOptions, HoverTextGivesTheRunValuesOfWhatLiesUnderTheMouse) 
     const CircuitDocument& doc = *view->document;
     ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
 
-    struct Value {
-        const char* label;
-        double value;
-    };
-    struct Case {
-        const char* part;
-        std::vector<Value> values;
-        const char* rest;  // the region
-    } const cases[] = {
-        {"V1", {{"I", 4.309254e-3}, {"PG", 21.54627e-3}}, ""},
-        {"R1", {{"I", 4.309254e-3}, {"PD", 18.56967e-3}}, ""},
-        {"R2", {{"I", 3.453730e-4}, {"PD", 2.385649e-4}}, ""},
-        {"D1", {{"I", 3.963881e-3}, {"PD", 2.738107e-3}}, " ON"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.part);
-        const CircuitObject* part = PartNamed(doc, c.part);
-        ASSERT_NE(part, nullptr);
-        const Rect32 b = ObjectBounds(*part);
-        const std::string text = HoverAt(frame, *view, {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
-        const std::string head = part->def->memo + ":" + c.part + " " + part->def->name + " ";
-        ASSERT_EQ(text.rfind(head, 0), 0u) << text;
-        std::istringstream words(text.substr(head.size()));
-        for (const Value& v : c.values) {
-            std::string word;
-            words >> word;
-            const size_t equals = word.find('=');
-            ASSERT_EQ(word.substr(0, equals), v.label) << text;
-            EXPECT_NEAR(ParseNumber(word.substr(equals + 1).c_str(), nullptr), v.value, 5e-3 * v.value) << text;
-        }
-        std::string rest;
-        std::getline(words, rest);
-        EXPECT_EQ(rest, c.rest) << text;
-    }
+    ExpectPartHover(frame, *view, "V1", {{"I", 4.309254e-3}, {"PG", 21.54627e-3}}, "", 1e-3);
+    ExpectPartHover(frame, *view, "R1", {{"I", 4.309254e-3}, {"PD", 18.56967e-3}}, "", 1e-3);
+    ExpectPartHover(frame, *view, "R2", {{"I", 3.453730e-4}, {"PD", 2.385649e-4}}, "", 1e-3);
+    ExpectPartHover(frame, *view, "D1", {{"I", 3.963881e-3}, {"PD", 2.738107e-3}}, " ON", 1e-3);
 
     // The wire into the node's name: its voltage, then its node and the name.
     const GridText* name = nullptr;
@@ -372,7 +374,7 @@ TEST_F(SchematicViewOptions, HoverTextGivesTheRunValuesOfWhatLiesUnderTheMouse) 
     ASSERT_EQ(onWireText.rfind(" Voltage=", 0), 0u) << onWireText;
     const size_t at = onWireText.find(node);
     EXPECT_EQ(at + node.size(), onWireText.size()) << onWireText;
-    EXPECT_NEAR(ParseNumber(onWireText.substr(9, at - 9).c_str(), nullptr), 0.6907459, 5e-3 * 0.6907459) << onWireText;
+    EXPECT_NEAR(ParseNumber(onWireText.substr(9, at - 9).c_str(), nullptr), 0.6907459, 1e-3 * 0.6907459) << onWireText;
 
     // Over the name itself, clear of every object: the node while grid texts are shown.
     const Rect32 label = GridTextBounds(*name);
@@ -412,4 +414,20 @@ TEST_F(SchematicViewOptions, AFailedStartSwitchesTheRunValuesOff) {
     EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
     EXPECT_FALSE(reports.texts.empty());
     for (int command : switches) EXPECT_EQ(Update(command).Checked(), 0) << command;
+}
+
+// Over a transistor the currents go by its pins, base, collector and emitter, as
+// magnitudes: the sample amplifier's operating point after a run, against ngspice 39 (op:
+// @q1[ib], @q1[ic], @q1[ie], @q1[p]) to the 1e-3 its RELTOL converges to.
+TEST_F(SchematicViewOptions, HoverTextNamesATransistorsCurrentsByItsPins) {
+    frame.CreateStatusBar(true);
+    const fs::path path = folder / "bjt_amplifier.cir";
+    fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / "bjt_amplifier.cir", path);
+    CMDIFrame* window = OpenByFileOpen(path);
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    ExpectPartHover(frame, *view, "Q1",
+                    {{"Ib", 6.676665e-6}, {"Ic", 1.381531e-3}, {"Ie", 1.38821e-3}, {"PD", 5.699387e-3}}, " LIN", 1e-3);
 }
