@@ -1,7 +1,8 @@
 // The Options/View commands of a schematic window through the main frame, and the
 // operating point a Transient run from the Analysis menu leaves on the drawing: node
-// voltages, currents, powers and conditions switched on by their commands, painted, and
-// agreeing with ngspice 39.
+// voltages, currents, powers and conditions switched on by their commands, painted, given
+// by the status bar for what lies under the mouse, and agreeing with ngspice 39; a failed
+// start switches them off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
