@@ -188,6 +188,13 @@ void EndAnalysisState(ActiveAnalysis& a) {
     if (MainFrame) MainFrame->RestoreComponentPalettes(0);
 }
 
+// A start that failed ends the analysis; its schematic shows no values any more.
+void EndFailedStart(ActiveAnalysis& a) {
+    EndAnalysisState(a);
+    if (auto* schematic = dynamic_cast<CCirDraw*>(a.circuitView); schematic && CircuitViewOpen(schematic))
+        schematic->EndDynamicDisplay();
+}
+
 // Numeric Output: the window of the file the last run wrote, in the numeric output's
 // font, made afresh when none shows it. It closes when a run or the analysis ends.
 void ShowNumericOutput(const std::string& path, const FontRecord& font) {
@@ -321,7 +328,7 @@ bool StartCircuitAnalysis(int kind) {
     const int compiled = a.circuit.Compile(kind);
     settings.warnZeroAcSources = false;
     if (compiled != 0) {
-        EndAnalysisState(a);
+        EndFailedStart(a);
         ShowCompileErrorPlace(*circuitView);
         return false;
     }
@@ -401,7 +408,7 @@ bool StartCircuitAnalysis(int kind) {
     InstallLimitsDialogRunHooks([&a] { return ShowAnalysisLimits(a.circuit.Setup(), a.kind, a.DialogHost(), true); });
     Active() = std::move(active);
     if (!a.frame.EnterAnalysis(*MainFrame, a.view, kind)) {
-        EndAnalysisState(a);
+        EndFailedStart(a);
         return false;
     }
     // The circuit's text stays as compiled while the analysis lasts.

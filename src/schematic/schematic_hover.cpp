@@ -1,12 +1,15 @@
 // What the status bar says about the point under the mouse in a schematic: the grid
-// position, and the part or node there, or which part of the window it is; the cursor
+// position, and the part there (with a gate's logic function and the values of the last
+// run) or the node there (with its voltage), or which part of the window it is; the cursor
 // that shows what a press does, and the cross-hair through the grid point nearest the
 // mouse.
 #include "schematic/schematic_view.h"
 
 #include "circuit/node_numbering.h"
+#include "foundation/numbers.h"
 #include "foundation/string_table.h"
 #include "libraries/component_def.h"
+#include "libraries/component_types.h"
 #include "platform/draw_context.h"
 #include "schematic/object_bounds.h"
 #include "schematic/page_tab_bar.h"
@@ -14,9 +17,14 @@
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <span>
+#include <sstream>
+#include <vector>
 
 namespace ob7 {
 
@@ -62,6 +70,120 @@ std::string NodeText(const CircuitDocument& doc, int node)
     return text;
 }
 
+// The text a node goes by in a logic function: its first node-name text, else its number.
+std::string NodeLabelText(const CircuitDocument& doc, int node)
+{
+    for (const auto& t : doc.gridTexts)
+        if ((t->textFlags & GT_NODE_NAME) && t->node == node)
+            return t->text;
+    return std::to_string(node);
+}
+
+// The gate type whose logic function a part shows: the gate primitives by their type, a
+// subcircuit by the gate its memo names ("Quad 2-input NAND gate"); -1 none.
+int GateType(const ComponentDef& def)
+{
+    const bool gate = (def.type >= CT_BUF && def.type <= CT_NXOR) || (def.type >= CT_BUF3 && def.type <= CT_NXOR3);
+    if (gate)
+        return def.type;
+    if (def.type != CT_SUBCKT)
+        return -1;
+    std::string memo = def.memo;
+    std::transform(memo.begin(), memo.end(), memo.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::string kind;
+    if (const size_t at = memo.find("GATE"); at != std::string::npos) {
+        std::istringstream words(memo.substr(0, at));
+        for (std::string word; words >> word;)
+            kind = word;
+    } else if (memo.find("INVERTER") != std::string::npos) {
+        kind = "INV";
+    } else if (memo.find("BUFFER") != std::string::npos) {
+        kind = "BUF";
+    } else if (memo.find("EXCLUSIVE-OR") != std::string::npos) {
+        kind = "XOR";
+    }
+    if (kind == "EXCLUSIVE-OR")
+        kind = "XOR";
+    if (kind.empty())
+        return -1;
+    for (int type = 0; type < kComponentTypeCount; ++type)
+        if (ComponentTypeTable[type].domain == 1 && kind == ComponentTypeTable[type].definitionName)
+            return type;
+    return -1;
+}
+
+// The pins a gate reads: a subcircuit's leftmost pins, a primitive's data inputs (its
+// enable comes after them).
+std::vector<int> GateInputs(const ComponentDef& def)
+{
+    std::vector<int> pins;
+    if (def.type == CT_SUBCKT) {
+        const auto left = std::min_element(def.pins.begin(), def.pins.end(),
+                                           [](const ComponentPin& a, const ComponentPin& b) { return a.x < b.x; });
+        for (int n = 0; n < def.PinCount(); ++n)
+            if (def.pins[static_cast<size_t>(n)].x == left->x)
+                pins.push_back(n);
+        return pins;
+    }
+    const bool enable = ComponentTypeTable[def.type].pinSchemeFlags & PSF_ENABLE;
+    for (int n = 0; n < CountInputPins(def) - (enable ? 1 : 0); ++n)
+        pins.push_back(n);
+    return pins;
+}
+
+// A gate's function of its input nodes: "~(a & b & c)" for a 3-input NAND; empty for
+// anything else.
+std::string LogicFunction(const CircuitDocument& doc, const CircuitObject& part)
+{
+    const int type = GateType(*part.def);
+    if (type < 0)
+        return {};
+    std::string kind = ComponentTypeTable[type].definitionName;
+    if (kind.back() == '3')
+        kind.pop_back();
+    std::vector<std::string> inputs;
+    for (int pin : GateInputs(*part.def))
+        if (pin < static_cast<int>(part.pinNodes.size()))
+            inputs.push_back(NodeLabelText(doc, part.pinNodes[static_cast<size_t>(pin)]));
+    auto joined = [&](const char* between, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < std::min(count, inputs.size()); ++i)
+            text += (i ? between : "") + inputs[i];
+        return text;
+    };
+    std::string text;
+    if (kind == "BUF" || kind == "INV")
+        text = (kind == "INV" ? "~" : "") + joined("", 1);
+    else if (kind == "AND" || kind == "NAND")
+        text = joined(" & ", inputs.size());
+    else if (kind == "OR" || kind == "NOR")
+        text = joined(" | ", inputs.size());
+    else if (kind == "XOR" || kind == "NXOR")
+        text = joined(" ^ ", 2);
+    if (kind == "NAND" || kind == "NOR" || kind == "NXOR")
+        text = "~(" + text + ")";
+    return text;
+}
+
+// The labels a part's current values take in turn.
+std::span<const char* const> CurrentLabels(int type)
+{
+    static constexpr const char* kBipolar[] = {" Ib=", " Ic=", " Ie="};
+    static constexpr const char* kFet[] = {" Ig=", " Id=", " Is="};
+    static constexpr const char* kTransformer[] = {" Iin=", " Iout="};
+    static constexpr const char* kLine[] = {" Ia=", " Ib="};
+    static constexpr const char* kBipolar4[] = {" Is=", " Ib=", " Ic=", " Ie="};
+    static constexpr const char* kOther[] = {" I="};
+    switch (type) {
+    case CT_NPN: case CT_PNP: return kBipolar;
+    case CT_PMOS: case CT_NMOS: case CT_PJFET: case CT_NJFET: case CT_GAASFET: return kFet;
+    case CT_TRANSFORMER: return kTransformer;
+    case CT_TLINE: return kLine;
+    case CT_NPN4: case CT_PNP4: return kBipolar4;
+    default: return kOther;
+    }
+}
+
 }  // namespace
 
 std::string CCirDraw::HintForCursor()
@@ -103,6 +225,56 @@ std::string CCirDraw::HintForCursor()
     return PaneFromPoint(p) >= 0 ? text(kDrawingArea) : std::string();
 }
 
+std::string CCirDraw::PartHoverText(const CircuitObject& part)
+{
+    std::string text = part.def->memo.empty() ? "" : part.def->memo + ":";
+    for (const AttrNode& a : part.attrs)
+        if (a.id == ATTR_PART) {
+            text += a.value;
+            break;
+        }
+    text += " " + part.def->name + " ";
+    if (const std::string function = LogicFunction(*document, part); !function.empty())
+        text += " " + function;
+    // The run's values of the part in the order of the value table: powers that are not
+    // zero, currents as magnitudes under their pin labels, the region.
+    auto number = [this](double v) { return FormatNumberText(v, valueDigits, valueStyle, kNumLowerCase); };
+    const std::span<const char* const> labels = CurrentLabels(part.def->type);
+    size_t current = 0;
+    int stored = 0;
+    for (const OperatingPointEntry& e : Values()) {
+        if (ValueTextPart(e) != &part)
+            continue;
+        if ((e.flags & VE_STORED) && e.b != 0) {
+            const char* label = part.def->type != CT_TRANSFORMER ? " PS=" : stored++ ? " PSout=" : " PSin=";
+            text += label + number(e.b);
+        }
+        if ((e.flags & VE_GENERATED) && e.a != 0)
+            text += " PG=" + number(e.a);
+        if ((e.flags & VE_DISSIPATED) && e.a != 0)
+            text += " PD=" + number(e.a);
+        if ((e.flags & VE_CURRENT) && current < labels.size())
+            text += labels[current++] + number(std::fabs(e.a));
+        if ((e.flags & VE_REGION) && *GetRegionName(e.region))
+            text += std::string(" ") + GetRegionName(e.region);
+    }
+    return text;
+}
+
+std::string CCirDraw::NodeVoltageText(int node, bool digital)
+{
+    // A run's voltages stay with the drawing until it changes, and the value table with
+    // them. The view holds no digital states.
+    if (digital || Values().empty())
+        return {};
+    for (size_t i = 1; i < document->nodeTable.size(); ++i) {
+        const NodeTableEntry& n = document->nodeTable[i];
+        if (n.kind == 0 && n.node == node)
+            return " Voltage=" + FormatNumberText(n.value, valueDigits, valueStyle, kNumLowerCase);
+    }
+    return {};
+}
+
 bool CCirDraw::BuildHoverText(std::string& track, std::string& information)
 {
     track.clear();
@@ -125,44 +297,39 @@ bool CCirDraw::BuildHoverText(std::string& track, std::string& information)
     std::snprintf(buffer, sizeof buffer, "Grid %d,%d", grid.x, grid.y);
     track = buffer;
 
-    // The element under the pointer, the topmost first: node labels, then the objects in
-    // reverse drawing order.
+    // The element under the pointer: the objects topmost first, the selected ones before
+    // the rest; then, while they are shown, the grid texts.
     const int page = panePage[pane];
     const double s = record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
     const Point32 world{static_cast<int32_t>(std::lround(pixel.x * s + record->scrollX[pane])),
                         static_cast<int32_t>(std::lround(pixel.y * s + record->scrollY[pane]))};
+    for (const bool selectedOnly : {true, false}) {
+        for (auto it = document->objects.rbegin(); it != document->objects.rend(); ++it) {
+            const CircuitObject& o = **it;
+            if (o.page != page || (selectedOnly && !(o.state & 1)) || (o.kind == OK_COMPONENT && !o.def) ||
+                !ObjectHitTest(o, world))
+                continue;
+            if (o.kind == OK_COMPONENT && !o.pinNodes.empty())
+                information = PartHoverText(o);
+            else if (o.kind == OK_WIRE && !o.pinNodes.empty() && o.pinNodes[0] >= 0)
+                information = NodeVoltageText(o.pinNodes[0], o.styleWord & 1) + NodeText(*document, o.pinNodes[0]);
+            return true;
+        }
+    }
+    if (!(viewOptions & kViewGridText))
+        return true;
     for (const auto& t : document->gridTexts) {
-        if (t->page != page || !(t->textFlags & GT_NODE_NAME))
+        if (t->page != page)
             continue;
         const Rect32 b = GridTextBounds(*t);
         if (world.x < b.left || world.x >= b.right || world.y < b.top || world.y >= b.bottom)
             continue;
-        const int node = NodeAtPoint(*document, page, t->x, t->y);
-        if (node >= 0)
-            information = NodeText(*document, node);
+        if (t->textFlags & GT_NODE_NAME) {
+            const int node = NodeAtPoint(*document, page, t->x, t->y);
+            if (node >= 0)
+                information = NodeText(*document, node);
+        }
         return true;
-    }
-    for (auto it = document->objects.rbegin(); it != document->objects.rend(); ++it) {
-        const CircuitObject& o = **it;
-        if (o.page != page || !ObjectHitTest(o, world))
-            continue;
-        if (o.kind == OK_COMPONENT && !o.pinNodes.empty() && o.def) {
-            if (!o.def->memo.empty())
-                information = o.def->memo + ":";
-            for (const AttrNode& a : o.attrs)
-                if (a.id == ATTR_PART) {
-                    information += a.value;
-                    break;
-                }
-            information += " " + o.def->name + " ";
-            return true;
-        }
-        if (o.kind == OK_WIRE && !o.pinNodes.empty() && o.pinNodes[0] >= 0) {
-            information = NodeText(*document, o.pinNodes[0]);
-            return true;
-        }
-        if (o.kind != OK_COMPONENT || !o.pinNodes.empty())
-            return true;
     }
     return true;
 }

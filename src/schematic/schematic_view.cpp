@@ -219,6 +219,14 @@ bool* CCirDraw::ViewOptionSwitch(int command)
     }
 }
 
+void CCirDraw::EndDynamicDisplay()
+{
+    showCurrents = showPower = showConditions = false;
+    viewOptions &= ~kViewNodeVoltages;
+    values.clear();
+    Invalidate();
+}
+
 int32_t* CCirDraw::TitleBlockOption(int command)
 {
     if (!document)

@@ -118,6 +118,9 @@ public:
     std::vector<OperatingPointEntry> values;
     // Options/View/Current, Power and Condition.
     bool showCurrents = false, showPower = false, showConditions = false;
+    // After an analysis failed to start: node voltages, currents, powers and conditions
+    // switched off and the run's values dropped.
+    void EndDynamicDisplay();
     // The number format of voltages, currents and powers on the drawing.
     int valueDigits = 3, valueStyle = 0;
 
@@ -221,6 +224,10 @@ public:
     platform::Point CrosshairPoint() const { return crosshairPoint_; }
 
 private:
+    // Hover texts: a part's memo, name, component, logic function and run values; the
+    // voltage a run left at a node.
+    std::string PartHoverText(const CircuitObject& part);
+    std::string NodeVoltageText(int node, bool digital);
     // Edit/Delete Page... and the page tab bar's menu; Go To Flag and its menu.
     void InstallPageCommands();
     void InstallFlagCommands();

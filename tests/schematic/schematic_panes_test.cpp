@@ -20,6 +20,7 @@
 #include "circuit/document_files.h"
 #include "foundation/recent_list.h"
 #include "libraries/component_library.h"
+#include "libraries/component_types.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/desktop.h"
@@ -348,6 +349,55 @@ TEST_F(SchematicPanes, HoverTextNamesThePartOrTheNodeUnderTheMouse) {
         platform::Window::SetCursorPos(view->ClientToScreen(At(*view, 3, c.x, c.y)));
         UpdateTrackPane(frame);
         EXPECT_EQ(frame.PaneText(kPaneTrack), c.track);
+        EXPECT_EQ(frame.PaneText(kPanePrompt), c.prompt);
+    }
+}
+
+// Over a digital gate the prompt adds its logic function of its input nodes, each by its
+// node name or else its number: a three-input NAND primitive, an inverter whose input has
+// no name, and a subcircuit whose memo names the gate it is.
+TEST_F(SchematicPanes, HoverTextGivesAGatesLogicFunction) {
+    path = (folder / "gates.cir").string();
+    {
+        CircuitDocument doc;
+        TakeNewCircuitLooks(doc.appearance);
+        Place(doc, "Nand3", 20, 10, "U1");  // inputs (20,11) (20,12) (20,13)
+        for (auto [name, y] : {std::pair{"A", 11}, {"B", 12}, {"C", 13}}) doc.AddGridText(name, 20, y);
+        Place(doc, "Inverter", 20, 20, "U2");  // input (20,22)
+        doc.AddWire(16, 22, 20, 22);
+        auto def = std::make_unique<ComponentDef>();
+        def->name = "XORSUB";
+        def->type = CT_SUBCKT;
+        def->memo = "Exclusive-OR gate";
+        SetPinCount(*def, 3);
+        def->pins[0] = {"dOUT", 6, 2};
+        def->pins[1] = {"dIN1", 0, 0};
+        def->pins[2] = {"dIN2", 0, 4};
+        doc.localDefinitions.push_back(std::move(def));
+        CircuitObject& x = doc.AddPart(doc.localDefinitions.back().get(), 40, 10);  // inputs (40,10) (40,14)
+        x.SetAttr(ATTR_PART, "X1");
+        doc.AddGridText("P", 40, 10);
+        doc.AddGridText("Q", 40, 14);
+        ASSERT_EQ(SaveCircuitDocument(doc, path), 0);
+    }
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    const CircuitObject* inverter = nullptr;
+    for (const auto& o : view->document->objects)
+        if (o->def && o->def->name == "Inverter") inverter = o.get();
+    ASSERT_TRUE(inverter && !inverter->pinNodes.empty());
+    struct Case {
+        int x, y;
+        std::string prompt;
+    } const cases[] = {
+        {23, 12, "Three-input NAND gate:U1 Nand3  ~(A & B & C)"},
+        {23, 22, "Inverter:U2 Inverter  ~" + std::to_string(inverter->pinNodes[0])},
+        {40, 10, "Exclusive-OR gate:X1 XORSUB  P ^ Q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        platform::Window::SetCursorPos(view->ClientToScreen(At(*view, 3, c.x, c.y)));
+        UpdateTrackPane(frame);
         EXPECT_EQ(frame.PaneText(kPanePrompt), c.prompt);
     }
 }

@@ -1,7 +1,8 @@
 // The Options/View commands of a schematic window through the main frame, and the
 // operating point a Transient run from the Analysis menu leaves on the drawing: node
-// voltages, currents, powers and conditions switched on by their commands, painted, and
-// agreeing with ngspice 39.
+// voltages, currents, powers and conditions switched on by their commands, painted, given
+// by the status bar for what lies under the mouse, and agreeing with ngspice 39; a failed
+// start switches them off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +10,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/main_frame.h"
+#include "app/track_pane.h"
 #include "circuit/document_files.h"
 #include "foundation/numbers.h"
 #include "platform/application.h"
@@ -46,10 +51,25 @@ struct SchematicViewOptions : SchematicFrame {
         CircuitDocument doc;
         DrawDiodeDivider(doc);
         if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
+        return OpenByFileOpen(path);
+    }
+    CMDIFrame* OpenByFileOpen(const fs::path& path) {
         automation::QueueFileDialogAnswer({path.string()});
         if (!frame.ExecuteCommand(kCmdOpen)) return nullptr;
         platform::Application::PumpMessages();
         return dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    }
+    // Transient from the Analysis menu, Run in its window, then the schematic window
+    // active again.
+    void RunTransient(CMDIFrame& window) {
+        ASSERT_TRUE(frame.ExecuteCommand(kCmdTransient));
+        CG2DFrame* analysis = ActiveAnalysisWindow();
+        ASSERT_NE(analysis, nullptr);
+        ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+        window.Activate();
+        platform::Application::PumpMessages();
     }
     // A command of the schematic window through the main frame: enabled, and its check
     // mark afterwards.
@@ -78,6 +98,43 @@ platform::Point PanePixel(CCirDraw& view, int32_t x, int32_t y) {
     const int pane = CCirDraw::kMainPane;
     return {static_cast<int>((x - page.scrollX[pane]) / page.zoom[pane]),
             static_cast<int>((y - page.scrollY[pane]) / page.zoom[pane])};
+}
+
+// The prompt of the status bar with the mouse over a world point of the view's main pane.
+std::string HoverAt(CMainFrame& frame, CCirDraw& view, Point32 world) {
+    platform::Window::SetCursorPos(view.ClientToScreen(PanePixel(view, world.x, world.y)));
+    UpdateTrackPane(frame);
+    return frame.PaneText(kPanePrompt);
+}
+
+// A value of the hover text, "label=number".
+struct HoverValue {
+    const char* label;
+    double value;
+};
+
+// The prompt over the middle of a part: its memo, name and component, then its values in
+// turn, each within the relative tolerance, then the rest (the region).
+void ExpectPartHover(CMainFrame& frame, CCirDraw& view, const char* name, const std::vector<HoverValue>& values,
+                     const std::string& rest, double tolerance) {
+    SCOPED_TRACE(name);
+    const CircuitObject* part = PartNamed(*view.document, name);
+    ASSERT_NE(part, nullptr);
+    const Rect32 b = ObjectBounds(*part);
+    const std::string text = HoverAt(frame, view, {(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+    const std::string head = part->def->memo + ":" + name + " " + part->def->name + " ";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    std::istringstream words(text.substr(head.size()));
+    for (const HoverValue& v : values) {
+        std::string word;
+        words >> word;
+        const size_t equals = word.find('=');
+        ASSERT_EQ(word.substr(0, equals), v.label) << text;
+        EXPECT_NEAR(ParseNumber(word.substr(equals + 1).c_str(), nullptr), v.value, tolerance * v.value) << text;
+    }
+    std::string left;
+    std::getline(words, left);
+    EXPECT_EQ(left, rest) << text;
 }
 
 }  // namespace
@@ -137,8 +194,7 @@ TEST_F(SchematicViewOptions, TransientRunShowsItsOperatingPointThroughTheViewCom
         ASSERT_NE(e, view->values.end());
         const std::string text = ValueEntryText(*e, true, true, true, view->valueDigits, view->valueStyle);
         ASSERT_EQ(text.rfind(s.prefix, 0), 0u) << text;
-        // Three digits of the schematic's number format.
-        EXPECT_NEAR(ParseNumber(text.substr(std::string(s.prefix).size()).c_str(), nullptr), s.value, 5e-3 * s.value)
+            EXPECT_NEAR(ParseNumber(text.substr(std::string(s.prefix).size()).c_str(), nullptr), s.value, 5e-3 * s.value)
             << text;
         // Painted: its box was drawn, framed in its font's colour unless a box drawn later
         // (the diode's powers over its current) covers the corner.
@@ -283,4 +339,96 @@ TEST_F(SchematicViewOptions, FormulaTextsShowTheirValueAndANodeNameItsVoltage) {
     EXPECT_TRUE(image.SavePng(PngPath("schematic_node_name_voltage.png")));
     // The run's symbols give the same value.
     EXPECT_EQ(std::strtod(sum.value.c_str(), nullptr), 3.0) << sum.value;
+}
+
+// After a run the status bar gives, over a part, its memo, name and component and then
+// its values in the order of its value texts, and over a wire the node's voltage before
+// its number and names; over a node's name only while grid texts are shown. The values
+// agree with ngspice 39 to the 1e-3 the operating point converges to (RELTOL).
+TEST_F(SchematicViewOptions, HoverTextGivesTheRunValuesOfWhatLiesUnderTheMouse) {
+    frame.CreateStatusBar(true);
+    CMDIFrame* window = OpenDivider();
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    const CircuitDocument& doc = *view->document;
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+
+    ExpectPartHover(frame, *view, "V1", {{"I", 4.309254e-3}, {"PG", 21.54627e-3}}, "", 1e-3);
+    ExpectPartHover(frame, *view, "R1", {{"I", 4.309254e-3}, {"PD", 18.56967e-3}}, "", 1e-3);
+    ExpectPartHover(frame, *view, "R2", {{"I", 3.453730e-4}, {"PD", 2.385649e-4}}, "", 1e-3);
+    ExpectPartHover(frame, *view, "D1", {{"I", 3.963881e-3}, {"PD", 2.738107e-3}}, " ON", 1e-3);
+
+    // The wire into the node's name: its voltage, then its node and the name.
+    const GridText* name = nullptr;
+    for (const auto& t : doc.gridTexts)
+        if (t->text == "MID") name = t.get();
+    ASSERT_NE(name, nullptr);
+    const CircuitObject* wire = nullptr;
+    for (const auto& o : doc.objects)
+        if (o->kind == OK_WIRE && o->coords[2] == name->x && o->coords[1] == name->y && o->coords[3] == name->y)
+            wire = o.get();
+    ASSERT_NE(wire, nullptr);
+    const Point32 onWire{(wire->coords[0] + wire->coords[2]) * 4, wire->coords[1] * 8};
+    const std::string node = " Node= " + std::to_string(wire->pinNodes.at(0)) + " MID";
+    const std::string onWireText = HoverAt(frame, *view, onWire);
+    ASSERT_EQ(onWireText.rfind(" Voltage=", 0), 0u) << onWireText;
+    const size_t at = onWireText.find(node);
+    EXPECT_EQ(at + node.size(), onWireText.size()) << onWireText;
+    EXPECT_NEAR(ParseNumber(onWireText.substr(9, at - 9).c_str(), nullptr), 0.6907459, 1e-3 * 0.6907459) << onWireText;
+
+    // Over the name itself, clear of every object: the node while grid texts are shown.
+    const Rect32 label = GridTextBounds(*name);
+    Point32 onName{};
+    bool clear = false;
+    for (int32_t y = label.top; y < label.bottom && !clear; ++y)
+        for (int32_t x = label.left; x < label.right && !clear; ++x) {
+            onName = {x, y};
+            clear = std::none_of(doc.objects.begin(), doc.objects.end(),
+                                 [&](const auto& o) { return ObjectHitTest(*o, onName); });
+        }
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(HoverAt(frame, *view, onName), node);
+    EXPECT_EQ(Toggle(kCmdViewGridText), 0);
+    EXPECT_EQ(HoverAt(frame, *view, onName), "Drawing area");
+}
+
+// Node voltages, currents, powers and conditions switched on after a run stay on after
+// its analysis; an analysis that then fails to start, its circuit no longer compiling,
+// switches them off.
+TEST_F(SchematicViewOptions, AFailedStartSwitchesTheRunValuesOff) {
+    CMDIFrame* window = OpenDivider();
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    const int switches[] = {kCmdViewNodeVoltages, kCmdShowCurrents, kCmdShowPower, kCmdShowConditions};
+    for (int command : switches) EXPECT_EQ(Toggle(command), 1) << command;
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
+    window->Activate();
+    for (int command : switches) EXPECT_EQ(Update(command).Checked(), 1) << command;
+
+    view->textArea.SetText(".MODEL DX D(IS=\r\n");
+    frame.ExecuteCommand(kCmdTransient);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+    EXPECT_FALSE(reports.texts.empty());
+    for (int command : switches) EXPECT_EQ(Update(command).Checked(), 0) << command;
+}
+
+// Over a transistor the currents go by its pins, base, collector and emitter, as
+// magnitudes: the sample amplifier's operating point after a run, against ngspice 39 (op:
+// @q1[ib], @q1[ic], @q1[ie], @q1[p]) to the 1e-3 its RELTOL converges to.
+TEST_F(SchematicViewOptions, HoverTextNamesATransistorsCurrentsByItsPins) {
+    frame.CreateStatusBar(true);
+    const fs::path path = folder / "bjt_amplifier.cir";
+    fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / "bjt_amplifier.cir", path);
+    CMDIFrame* window = OpenByFileOpen(path);
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    ExpectPartHover(frame, *view, "Q1",
+                    {{"Ib", 6.676665e-6}, {"Ic", 1.381531e-3}, {"Ie", 1.38821e-3}, {"PD", 5.699387e-3}}, " LIN", 1e-3);
 }
