@@ -1,6 +1,7 @@
 // The operating point a Transient run from the Analysis menu leaves on a drawing opened by
 // File/Open: node voltages on the labels of the drawn nodes, and the currents and powers of
-// the controlled sources and of a capacitor, against ngspice 39 and closed forms.
+// the controlled sources, a capacitor, a transformer and a transmission line, against
+// ngspice 39 and closed forms.
 //
 // Two inverters come first in the drawing: their middle and output nodes are digital, so
 // every analog node drawn after them has another number in the compiled circuit than in
@@ -39,8 +40,8 @@ void Connect(CircuitDocument& doc, Point32 at, const char* node) {
 
 // A part at column x of row y, its pins on the nodes in pin order.
 void Part(CircuitDocument& doc, const char* component, int x, int y, const char* name, const char* value,
-          std::initializer_list<const char*> nodes) {
-    CircuitObject& part = PlaceByPin(doc, component, {x, y}, 0, name, value);
+          std::initializer_list<const char*> nodes, int valueId = ATTR_VALUE) {
+    CircuitObject& part = PlaceByPin(doc, component, {x, y}, 0, name, value, valueId);
     int pin = 0;
     for (const char* node : nodes) Connect(doc, PinAt(part, pin++), node);
 }
@@ -73,10 +74,21 @@ void DrawControlledSources(CircuitDocument& doc) {
     Part(doc, "Capacitor", 28, 70, "C1", "1u", {"CN", "0"});
     Part(doc, "Resistor", 16, 70, "R5", "1k", {"IN2", "CN"});
     Part(doc, "Voltage Source", 10, 70, "V3", "PULSE(0 1 0 1n 1n 1 2)", {"IN2", "0"});
-    doc.text = ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\r\n.MODEL IOM UIO\r\n";
+    // A transformer's first winding is pins 2 and 3; at DC a winding is a short. It comes
+    // before the resistor in series with it, to show the current itself.
+    Part(doc, "Transformer", 34, 90, "TX1", "1m,1m,0.9", {"S1", "0", "P1", "0"});
+    Part(doc, "Voltage Source", 10, 90, "V4", "1", {"TP", "0"});
+    Part(doc, "Resistor", 16, 90, "R10", "1k", {"TP", "P1"});
+    Part(doc, "Resistor", 44, 90, "R11", "1k", {"S1", "0"});
+    Part(doc, "Voltage Source", 10, 110, "V5", "1", {"TA", "0"});
+    Part(doc, "Resistor", 16, 110, "R12", "50", {"TA", "TB1"});
+    Part(doc, "Tline", 28, 110, "TL1", "TL", {"TB1", "0", "TB2", "0"}, ATTR_MODEL);
+    Part(doc, "Resistor", 40, 110, "R13", "50", {"TB2", "0"});
+    doc.text = ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\r\n.MODEL IOM UIO\r\n.MODEL TL TRN(Z0=50 TD=100u)\r\n";
     AnalysisSetup& transient = doc.analyses[kTransient];
     transient.limits[0] = "2m";
     transient.limits[1] = "10u";
+    transient.options = kFlagOperatingPoint;
     CurveRowRecord& row = transient.rows.emplace_back();
     row.xExpression = "T";
     row.yExpression = "V(CN)";
@@ -151,22 +163,30 @@ TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
     // i(e1) = -1.5m, @g1[i] = 2m, i(h1) = -2m, @f1[i] = 2m; @e1[p] = -4.5m, @g1[p] = -4m,
     // @h1[p] = -2m, @f1[p] = -4m (absorbed; the drawing shows generated power). C1 after
     // the run: the current of its last time point, 1 mA e^-2 at 2 ms through 1k into 1 uF.
+    // The transformer's first winding carries 1 V over 1k; the line, 1 V over its two 50 ohm
+    // ends, the same 10 mA at both ports.
     struct Shown {
         const char* part;
         bool current;
+        int nth;  // of the part's current or power entries
         const char* prefix;
         double value;
     } const shown[] = {
-        {"E1", true, "", 1.5e-3},      {"G1", true, "", 2e-3},      {"H1", true, "", 2e-3},
-        {"F1", true, "", 2e-3},        {"E1", false, "pg=", 4.5e-3}, {"G1", false, "pg=", 4e-3},
-        {"H1", false, "pg=", 2e-3},    {"F1", false, "pg=", 4e-3},  {"C1", true, "", 1e-3 * std::exp(-2.0)},
+        {"E1", true, 0, "", 1.5e-3},      {"G1", true, 0, "", 2e-3},      {"H1", true, 0, "", 2e-3},
+        {"F1", true, 0, "", 2e-3},        {"E1", false, 0, "pg=", 4.5e-3}, {"G1", false, 0, "pg=", 4e-3},
+        {"H1", false, 0, "pg=", 2e-3},    {"F1", false, 0, "pg=", 4e-3},  {"C1", true, 0, "", 1e-3 * std::exp(-2.0)},
+        {"TX1", true, 0, "", 1e-3},       {"TL1", true, 0, "", 10e-3},    {"TL1", true, 1, "", 10e-3},
     };
     for (const Shown& s : shown) {
-        SCOPED_TRACE(std::string(s.part) + (s.current ? " current" : " power"));
+        SCOPED_TRACE(std::string(s.part) + (s.current ? " current " : " power ") + std::to_string(s.nth));
         const CircuitObject* part = PartNamed(doc, s.part);
-        const auto e = std::find_if(view->values.begin(), view->values.end(), [&](const OperatingPointEntry& v) {
-            return view->ValueTextPart(v) == part && ((v.flags & VE_CURRENT) != 0) == s.current;
-        });
+        auto e = view->values.begin();
+        for (int n = 0; n <= s.nth && e != view->values.end(); ++n) {
+            if (n > 0) ++e;
+            e = std::find_if(e, view->values.end(), [&](const OperatingPointEntry& v) {
+                return view->ValueTextPart(v) == part && ((v.flags & VE_CURRENT) != 0) == s.current;
+            });
+        }
         ASSERT_NE(e, view->values.end());
         const std::string text = ValueEntryText(*e, true, true, true, view->valueDigits, view->valueStyle);
         ASSERT_EQ(text.rfind(s.prefix, 0), 0u) << text;
@@ -174,4 +194,15 @@ TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
         EXPECT_NEAR(ParseNumber(text.substr(std::string(s.prefix).size()).c_str(), nullptr), s.value, 5e-3 * s.value)
             << text;
     }
+
+    // The first winding's texts stand beside the middle of its pins, outside the part.
+    const CircuitObject* transformer = PartNamed(doc, "TX1");
+    ASSERT_NE(transformer, nullptr);
+    const Point32 top = PinAt(*transformer, 2), bottom = PinAt(*transformer, 3);
+    const auto winding = std::find_if(view->values.begin(), view->values.end(), [&](const OperatingPointEntry& v) {
+        return view->ValueTextPart(v) == transformer && (v.flags & VE_STORED);
+    });
+    ASSERT_NE(winding, view->values.end());
+    EXPECT_LT(winding->x, top.x * 8);
+    EXPECT_EQ(winding->y, (top.y + bottom.y) * 4);
 }
