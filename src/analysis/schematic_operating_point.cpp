@@ -102,8 +102,8 @@ double CapacitorCurrent(const Capacitor& c) {
     return s < StateDerivatives.size() ? StateDerivatives[s] : 0.0;
 }
 
-// A transformer's two windings are inductors: the first between pins 2 and 3, the
-// second between pins 0 and 1.
+// The compile makes a transformer's windings inductors, the first (pins 2 and 3) before
+// the second (pins 0 and 1).
 void AddTransformers(SchematicOperatingPoint& op, const NetlistCircuit& circuit) {
     for (Inductor* l : DevicesOf<Inductor>(kInductorList)) {
         const NetlistPart* part = DrawnPart(circuit, l);

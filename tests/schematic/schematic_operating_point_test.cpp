@@ -39,19 +39,19 @@ void Connect(CircuitDocument& doc, Point32 at, const char* node) {
 }
 
 // A part at column x of row y, its pins on the nodes in pin order.
-void Part(CircuitDocument& doc, const char* component, int x, int y, const char* name, const char* value,
-          std::initializer_list<const char*> nodes, int valueId = ATTR_VALUE) {
+CircuitObject& Part(CircuitDocument& doc, const char* component, int x, int y, const char* name,
+                    const char* value, std::initializer_list<const char*> nodes, int valueId = ATTR_VALUE) {
     CircuitObject& part = PlaceByPin(doc, component, {x, y}, 0, name, value, valueId);
     int pin = 0;
     for (const char* node : nodes) Connect(doc, PinAt(part, pin++), node);
+    return part;
 }
 
 // The drawing of the deck in the test below, with digital gates in front.
 void DrawControlledSources(CircuitDocument& doc) {
     Part(doc, "Voltage Source", 10, 10, "V1", "5", {"IN", "0"});
     for (auto [x, name, in, out] : {std::tuple{20, "U1", "IN", "MID"}, {34, "U2", "MID", "OUT"}}) {
-        Part(doc, "Inverter", x, 10, name, nullptr, {in, out});
-        CircuitObject& gate = *doc.objects.back();
+        CircuitObject& gate = Part(doc, "Inverter", x, 10, name, nullptr, {in, out});
         gate.SetAttr(ATTR_TIMING_MODEL, "DLY");
         gate.SetAttr(ATTR_IO_MODEL, "IOM");
         gate.SetAttr(ATTR_POWER_NODE, "$G_DPWR");
@@ -84,14 +84,17 @@ void DrawControlledSources(CircuitDocument& doc) {
     Part(doc, "Resistor", 16, 110, "R12", "50", {"TA", "TB1"});
     Part(doc, "Tline", 28, 110, "TL1", "TL", {"TB1", "0", "TB2", "0"}, ATTR_MODEL);
     Part(doc, "Resistor", 40, 110, "R13", "50", {"TB2", "0"});
-    // A formula's sources, one with an integral whose helper parts show nothing, and a
-    // Laplace source of DC gain 3, all from V(B).
+    // A formula's sources, one with an integral whose helper parts show nothing, a Laplace
+    // source of DC gain 3 and a sample and hold, all from V(B).
     Part(doc, "NFV", 10, 130, "N1", "2*V(B)", {"NV", "0"});
     Part(doc, "Resistor", 16, 130, "R14", "1k", {"NV", "0"});
     Part(doc, "NFI", 28, 130, "N2", "1m+0*SDT(V(B))", {"NI", "0"});
     Part(doc, "Resistor", 34, 130, "R15", "1k", {"NI", "0"});
     Part(doc, "LFVofV", 50, 130, "LA1", "3/(1+S)", {"LOUT", "0", "B", "0"}, ATTR_LAPLACE);
     Part(doc, "Resistor", 64, 130, "R16", "1k", {"LOUT", "0"});
+    Part(doc, "Sample and Hold", 76, 130, "SH1", "3*V(B)", {"SOUT", "0"}, ATTR_INPUT_EXPR)
+        .SetAttr(ATTR_PERIOD, "1m");
+    Part(doc, "Resistor", 82, 130, "R17", "1k", {"SOUT", "0"});
     doc.text = ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\r\n.MODEL IOM UIO\r\n.MODEL TL TRN(Z0=50 TD=100u)\r\n";
     AnalysisSetup& transient = doc.analyses[kTransient];
     transient.limits[0] = "2m";
@@ -135,7 +138,7 @@ TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(frame.ExecuteCommand(kCmdTransient));
     CG2DFrame* analysis = ActiveAnalysisWindow();
-    ASSERT_NE(analysis, nullptr);
+    ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
     ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
     platform::Application::PumpMessages();
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
@@ -172,7 +175,8 @@ TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
     // @h1[p] = -2m, @f1[p] = -4m (absorbed; the drawing shows generated power). C1 after
     // the run: the current of its last time point, 1 mA e^-2 at 2 ms through 1k into 1 uF.
     // The transformer's first winding carries 1 V over 1k; the line, 1 V over its two 50 ohm
-    // ends, the same 10 mA at both ports. N1 puts 2 V, N2 1 mA and LA1 3 V on 1k.
+    // ends, the same 10 mA at both ports. N1 puts 2 V, N2 1 mA, LA1 3 V
+    // and SH1 its sample of 3 V on 1k.
     struct Shown {
         const char* part;
         bool current;
@@ -186,6 +190,7 @@ TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
         {"TX1", true, 0, "", 1e-3},       {"TL1", true, 0, "", 10e-3},    {"TL1", true, 1, "", 10e-3},
         {"N1", true, 0, "", 2e-3},        {"N1", false, 0, "pg=", 4e-3},  {"N2", true, 0, "", 1e-3},
         {"N2", false, 0, "pg=", 1e-3},    {"LA1", true, 0, "", 3e-3},     {"LA1", false, 0, "pg=", 9e-3},
+        {"SH1", true, 0, "", 3e-3},       {"SH1", false, 0, "pg=", 9e-3},
     };
     for (const Shown& s : shown) {
         SCOPED_TRACE(std::string(s.part) + (s.current ? " current " : " power ") + std::to_string(s.nth));
