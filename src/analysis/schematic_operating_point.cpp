@@ -1,27 +1,47 @@
 #include "analysis/schematic_operating_point.h"
 
 #include "netlist/netlist_circuit.h"
+#include "libraries/component_types.h"
 #include "sim/devices/bipolar.h"
 #include "sim/devices/capacitor.h"
+#include "sim/devices/dependent_source.h"
+#include "sim/devices/device_contract.h"
 #include "sim/devices/diode.h"
+#include "sim/devices/freq_table_source.h"
+#include "sim/devices/function_source.h"
 #include "sim/devices/gaasfet.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/inductor.h"
 #include "sim/devices/jfet.h"
+#include "sim/devices/laplace_source.h"
+#include "sim/devices/lossy_line.h"
 #include "sim/devices/mosfet.h"
 #include "sim/devices/opamp.h"
+#include "sim/devices/poly_source.h"
 #include "sim/devices/resistor.h"
+#include "sim/devices/sample_hold.h"
 #include "sim/devices/switch.h"
+#include "sim/devices/table_source.h"
+#include "sim/devices/tline.h"
 #include "sim/engine/device_lists.h"
+#include "sim/engine/integration.h"
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
 
 namespace {
 
-
 double SolutionAt(int equation) {
     return equation > 0 && equation < static_cast<int>(Solution.size()) ? Solution[equation] : 0.0;
+}
+
+// Whether parts of the type show what devices of this list hold: a part's own devices,
+// not those it builds for another (a transformer's windings, an opamp's insides). A
+// transmission line is lossless or lossy by its model.
+bool TypeShowsList(int type, DeviceListKind list) {
+    if (!IsValidComponentType(type)) return false;
+    if (type == CT_TLINE && list == kLossyLineList) return true;
+    return ComponentTypeTable[type].deviceList == list;
 }
 
 // The drawn part a device was built for: only parts of the main circuit drawn on the
@@ -36,20 +56,33 @@ template <typename T, typename Fill>
 void AddParts(SchematicOperatingPoint& op, const NetlistCircuit& circuit, DeviceListKind list, Fill fill) {
     for (T* d : DevicesOf<T>(list)) {
         const NetlistPart* part = DrawnPart(circuit, d);
-        if (!part) continue;
+        if (!part || !TypeShowsList(part->type, list)) continue;
         PartOperatingValues v;
         v.object = part->line;
         fill(*d, v);
-        op.parts.push_back(std::move(v));
+        // A part's helper devices come before its own one (a function source's integrals).
+        if (!op.parts.empty() && op.parts.back().object == v.object) op.parts.back() = std::move(v);
+        else op.parts.push_back(std::move(v));
     }
 }
 
 // A source: the current through it and the power it delivers into the circuit.
-void SourceValues(PartOperatingValues& v, int positive, int negative, double current) {
+void SourceValues(PartOperatingValues& v, double current, double generated) {
     v.twoTerminalCurrent = true;
     v.current = current;
     v.flags = PV_GENERATED;
-    v.power = -(SolutionAt(positive) - SolutionAt(negative)) * current;
+    v.power = generated;
+}
+
+void SourceValues(PartOperatingValues& v, int positive, int negative, double current) {
+    SourceValues(v, current, -(SolutionAt(positive) - SolutionAt(negative)) * current);
+}
+
+// A controlled source's output current: a voltage output's from its branch equation (the
+// second of two for a current-controlled one), a current output's as the device keeps it.
+double OutputCurrent(bool voltageOutput, bool currentControlled, int branch, double kept) {
+    if (!voltageOutput) return kept;
+    return SolutionAt(currentControlled ? branch + 1 : branch);
 }
 
 // A semiconductor: its dissipated and stored powers and its region.
@@ -60,13 +93,45 @@ void Semiconductor(PartOperatingValues& v, double dissipated, double stored, int
     v.region = region;
 }
 
+// A capacitor's current is the time derivative of its charge, kept with its state; an
+// operating point has none.
+double CapacitorCurrent(const Capacitor& c) {
+    if (AnalysisMode != kModeTransient) return 0.0;
+    const size_t s =
+        static_cast<size_t>(FirstStateIndex(kCapacitorStates) + (c.list_position - 1) * kHistorySlots);
+    return s < StateDerivatives.size() ? StateDerivatives[s] : 0.0;
+}
+
+// The compile makes a transformer's windings inductors, the first (pins 2 and 3) before
+// the second (pins 0 and 1).
+void AddTransformers(SchematicOperatingPoint& op, const NetlistCircuit& circuit) {
+    for (Inductor* l : DevicesOf<Inductor>(kInductorList)) {
+        const NetlistPart* part = DrawnPart(circuit, l);
+        if (!part || part->type != CT_TRANSFORMER) continue;
+        if (op.parts.empty() || op.parts.back().object != part->line) {
+            PartOperatingValues& v = op.parts.emplace_back();
+            v.object = part->line;
+        }
+        PartOperatingValues& v = op.parts.back();
+        const bool first = v.windings.empty();
+        v.windings.push_back({first ? 2 : 0, first ? 3 : 1, SolutionAt(l->Branch()), l->power});
+    }
+}
+
 }  // namespace
 
 SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& circuit) {
     SchematicOperatingPoint op;
     if (!circuit.schematic) return op;
-    op.nodeVoltages.assign(static_cast<size_t>(circuit.analogNodeCount) + 1, 0.0);
-    for (int n = 1; n <= circuit.analogNodeCount; ++n) op.nodeVoltages[static_cast<size_t>(n)] = SolutionAt(n);
+    // The compile renumbers the nodes (digital ones apart, ties of macro pins, nodes only
+    // calls touch): each drawn node's entry gives its analog number now.
+    op.nodeVoltages.assign(circuit.drawnNodeEntries.size(), 0.0);
+    for (size_t n = 1; n < circuit.drawnNodeEntries.size(); ++n) {
+        const int entry = circuit.drawnNodeEntries[n];
+        if (entry < 0 || entry >= static_cast<int>(circuit.nodes.entries.size())) continue;
+        const NodeEntry& node = circuit.nodes.entries[static_cast<size_t>(entry)];
+        if (node.kind == 0) op.nodeVoltages[n] = SolutionAt(node.number);
+    }
 
     AddParts<SpiceSource>(op, circuit, kSpiceSourceList, [](SpiceSource& s, PartOperatingValues& v) {
         SourceValues(v, s.positive, s.negative, s.IsVoltage() ? SolutionAt(s.branch) : s.value);
@@ -80,6 +145,42 @@ SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& cir
     AddParts<UserSource>(op, circuit, kUserSourceList, [](UserSource& s, PartOperatingValues& v) {
         SourceValues(v, s.positive, s.negative, SolutionAt(s.branch));
     });
+    AddParts<SampleHold>(op, circuit, kSampleHoldList, [](SampleHold& s, PartOperatingValues& v) {
+        SourceValues(v, SolutionAt(s.branch), s.power);
+    });
+    AddParts<DependentSource>(op, circuit, kLinearDependentSourceList, [](DependentSource& s, PartOperatingValues& v) {
+        const bool voltage = s.form == kFormE || s.form == kFormH;
+        SourceValues(v, OutputCurrent(voltage, s.form == kFormH, s.branch, s.output_current), s.power);
+    });
+    AddParts<LaplaceSource>(op, circuit, kLaplaceSourceList, [](LaplaceSource& s, PartOperatingValues& v) {
+        const bool voltage = s.form == kLaplaceE || s.form == kLaplaceH;
+        SourceValues(v, OutputCurrent(voltage, s.form == kLaplaceH, s.branch, s.output), s.power);
+    });
+    AddParts<TableSource>(op, circuit, kTableSourceList, [](TableSource& s, PartOperatingValues& v) {
+        const bool voltage = s.form == kTableE || s.form == kTableH;
+        SourceValues(v, OutputCurrent(voltage, s.form == kTableH, s.branch, s.output), s.power);
+    });
+    AddParts<FreqTableSource>(op, circuit, kLaplaceTableSourceList, [](FreqTableSource& s, PartOperatingValues& v) {
+        const bool voltage = s.form == kFreqTableE || s.form == kFreqTableH;
+        SourceValues(v, OutputCurrent(voltage, s.form == kFreqTableH, s.branch, s.output), s.power);
+    });
+    AddParts<FunctionSource>(op, circuit, kFunctionSourceList, [](FunctionSource& s, PartOperatingValues& v) {
+        SourceValues(v, OutputCurrent(s.form == kFunctionVoltage, false, s.branch, s.value), s.power);
+    });
+    // The polynomial E and H have one branch, their output.
+    AddParts<PolySource>(op, circuit, kPolySourceList, [](PolySource& s, PartOperatingValues& v) {
+        SourceValues(v, OutputCurrent(s.form == kPolyE || s.form == kPolyH, false, s.branch, s.y), s.power);
+    });
+    // A line's port currents at its pins 0 and 2. At an operating point it passes on all
+    // it takes: it generates nothing.
+    AddParts<TLine>(op, circuit, kLosslessLineList, [](TLine& t, PartOperatingValues& v) {
+        v.pinCurrents = {{0, SolutionAt(t.branch1)}, {2, SolutionAt(t.branch2)}};
+        v.flags = PV_GENERATED;
+    });
+    AddParts<LossyLine>(op, circuit, kLossyLineList, [](LossyLine& t, PartOperatingValues& v) {
+        v.pinCurrents = {{0, SolutionAt(t.branch1)}, {2, SolutionAt(t.branch2)}};
+        v.flags = PV_GENERATED;
+    });
     AddParts<Resistor>(op, circuit, kResistorList, [](Resistor& r, PartOperatingValues& v) {
         const double R = r.effective_resistance;
         const double current = R != 0 ? (SolutionAt(r.a) - SolutionAt(r.b)) / R : 0.0;
@@ -90,8 +191,8 @@ SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& cir
         v.power = current * current * R;
     });
     AddParts<Capacitor>(op, circuit, kCapacitorList, [](Capacitor& c, PartOperatingValues& v) {
-        // No current flows through a capacitor at the operating point.
         v.twoTerminalCurrent = true;
+        v.current = CapacitorCurrent(c);
         v.flags = PV_STORED;
         v.stored = c.stored_power;
     });
@@ -101,6 +202,7 @@ SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& cir
         v.flags = PV_STORED;
         v.stored = l.power;
     });
+    AddTransformers(op, circuit);
     AddParts<Diode>(op, circuit, kDiodeList, [](Diode& d, PartOperatingValues& v) {
         v.twoTerminalCurrent = true;
         v.current = d.current;
@@ -145,6 +247,15 @@ SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& cir
         v.region = o.output_state;
     });
     return op;
+}
+
+void TakeLastTimePointCurrents(SchematicOperatingPoint& op, const NetlistCircuit& circuit) {
+    for (Capacitor* c : DevicesOf<Capacitor>(kCapacitorList)) {
+        const NetlistPart* part = DrawnPart(circuit, c);
+        if (!part || !TypeShowsList(part->type, kCapacitorList)) continue;
+        for (PartOperatingValues& v : op.parts)
+            if (v.object == part->line) v.current = CapacitorCurrent(*c);
+    }
 }
 
 }  // namespace ob7

@@ -12,11 +12,19 @@ namespace ob7 {
 // Which powers and conditions a part shows.
 enum PartValueFlags : int { PV_STORED = 1, PV_GENERATED = 2, PV_DISSIPATED = 4, PV_REGION = 0x10 };
 
+// One winding of a transformer: its pin pair, the current through it and its stored power.
+struct WindingValues {
+    int pin1 = 0, pin2 = 0;
+    double current = 0;
+    double stored = 0;
+};
+
 struct PartOperatingValues {
     int object = -1;                      // index in the document's object list
     bool twoTerminalCurrent = false;      // `current` flows through the part
     double current = 0;
     std::vector<std::pair<int, double>> pinCurrents;  // pin index and its current, in entry order
+    std::vector<WindingValues> windings;
     int flags = 0;                        // PartValueFlags
     double power = 0;                     // generated or dissipated
     double stored = 0;
@@ -28,7 +36,7 @@ struct PartOperatingValues {
 const char* GetRegionName(int region);
 
 struct SchematicOperatingPoint {
-    std::vector<double> nodeVoltages;     // by node number; entry 0 is ground
+    std::vector<double> nodeVoltages;     // by the drawing's node number; entry 0 is ground
     std::vector<PartOperatingValues> parts;
 };
 

@@ -192,6 +192,9 @@ struct NetlistCircuit {
     bool useInitialConditions = false;
     bool loadOperatingPoint = false;
     int analogNodeCount = 0, digitalNodeCount = 0;
+    // A schematic's drawn nodes: by the drawing's node number, the node-table entry that
+    // follows the node through ties and renumbering (index 0 unused).
+    std::vector<int> drawnNodeEntries;
     // The digital numbers of the constant nodes "$D_HI", "$D_LO" and "$D_X"; 0 when unused.
     int digitalHighNode = 0, digitalLowNode = 0, digitalUnknownNode = 0;
 

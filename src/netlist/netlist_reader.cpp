@@ -68,6 +68,7 @@ void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
         c.scopeInfo.assign(c.tables.scopes.size(), {});
         c.positionedScopes.clear();
         c.nodes.Clear();
+        c.drawnNodeEntries.clear();
         c.analogNodeCount = c.digitalNodeCount = 0;
         c.digitalHighNode = c.digitalLowNode = c.digitalUnknownNode = 0;
     }

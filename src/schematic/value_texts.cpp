@@ -18,6 +18,8 @@ namespace {
 constexpr int kGroundType = 18;
 // The growth step of the value table.
 constexpr size_t kTableStep = 100;
+// A text line of the value texts, world units.
+constexpr int32_t kLineHeight = 14;
 
 // Where an attribute's text stands: the part's origin plus the attribute's offsets.
 bool AttributeAnchor(const CircuitObject& part, int id, Point32& at) {
@@ -50,7 +52,7 @@ public:
             Point32 at{};
             for (int id : {ATTR_VALUE, ATTR_MODEL, ATTR_PART, ATTR_ZEXP, ATTR_INPUT_EXPR})
                 if (AttributeAnchor(part, id, at)) {
-                    const bool duplicate = pins == 2 && TakeNodes(part, -1);
+                    const bool duplicate = pins == 2 && TakeNodes(part, AllPins(part));
                     Add(VE_CURRENT | (duplicate ? VE_DUPLICATE : 0), v.current, 0, at, part, object);
                     break;
                 }
@@ -59,8 +61,17 @@ public:
             if (pin >= pins) continue;
             int32_t x = 0, y = 0;
             GetPinPosition(part, pin, x, y);
-            const bool duplicate = pins == 2 && TakeNodes(part, pin);
+            const bool duplicate = pins == 2 && TakeNodes(part, {pin});
             Add(VE_CURRENT | (duplicate ? VE_DUPLICATE : 0), current, 0, {x * 8, y * 8}, part, object);
+        }
+        for (const WindingValues& w : v.windings) {
+            if (w.pin1 >= pins || w.pin2 >= pins) continue;
+            const Point32 at = BesideWinding(part, w);
+            Add(VE_STORED, 0, w.stored, at, part, object);
+            // The current one text line below the power.
+            const bool duplicate = TakeNodes(part, {w.pin1, w.pin2});
+            Add(VE_CURRENT | (duplicate ? VE_DUPLICATE : 0), w.current, 0, {at.x, at.y + kLineHeight}, part,
+                object);
         }
         const int powers = v.flags & (PV_STORED | PV_GENERATED | PV_DISSIPATED | PV_REGION);
         Point32 at{};
@@ -79,20 +90,46 @@ private:
         return node >= 0 && node < static_cast<int32_t>(counts_.size()) ? counts_[static_cast<size_t>(node)] : none;
     }
 
-    // The duplicate rule for the part's pins (all, or one): true when a pin lies on a node
-    // another part already took; then the nodes with exactly two pins are taken.
-    bool TakeNodes(const CircuitObject& part, int onlyPin) {
+    static std::vector<int> AllPins(const CircuitObject& part) {
+        std::vector<int> pins(part.pinNodes.size());
+        for (size_t pin = 0; pin < pins.size(); ++pin) pins[pin] = static_cast<int>(pin);
+        return pins;
+    }
+
+    // The duplicate rule for some of the part's pins: true when one lies on a node another
+    // part already took; then those of their nodes with exactly two pins are taken.
+    bool TakeNodes(const CircuitObject& part, const std::vector<int>& pins) {
         bool duplicate = false;
-        for (size_t pin = 0; pin < part.pinNodes.size(); ++pin) {
-            if (onlyPin >= 0 && static_cast<int>(pin) != onlyPin) continue;
-            const int32_t node = part.pinNodes[pin];
+        for (int pin : pins) {
+            const int32_t node = NodeOf(part, pin);
             if (node > 0 && Count(node) == 0) duplicate = true;
         }
-        for (size_t pin = 0; pin < part.pinNodes.size(); ++pin) {
-            if (onlyPin >= 0 && static_cast<int>(pin) != onlyPin) continue;
-            if (Count(part.pinNodes[pin]) == 2) Count(part.pinNodes[pin]) = 0;
-        }
+        for (int pin : pins)
+            if (Count(NodeOf(part, pin)) == 2) Count(NodeOf(part, pin)) = 0;
         return duplicate;
+    }
+
+    static int32_t NodeOf(const CircuitObject& part, int pin) {
+        return pin >= 0 && pin < static_cast<int>(part.pinNodes.size()) ? part.pinNodes[static_cast<size_t>(pin)] : -1;
+    }
+
+    // Beside the middle of a winding's pin pair, a grid step out from the part's pins.
+    static Point32 BesideWinding(const CircuitObject& part, const WindingValues& w) {
+        int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        GetPinPosition(part, w.pin1, x1, y1);
+        GetPinPosition(part, w.pin2, x2, y2);
+        int64_t cx = 0, cy = 0;
+        const int pins = part.def->PinCount();
+        for (int pin = 0; pin < pins; ++pin) {
+            int32_t x = 0, y = 0;
+            GetPinPosition(part, pin, x, y);
+            cx += x, cy += y;
+        }
+        // In world units: the pair's middle and the centre of all pins.
+        const int32_t mx = (x1 + x2) * 4, my = (y1 + y2) * 4;
+        const int32_t ox = static_cast<int32_t>(cx * 8 / pins), oy = static_cast<int32_t>(cy * 8 / pins);
+        auto step = [](int32_t d) { return d > 0 ? 8 : d < 0 ? -8 : 0; };
+        return {mx + step(mx - ox), my + step(my - oy)};
     }
 
     void Add(int flags, double a, double b, Point32 at, const CircuitObject& part, int32_t object) {

@@ -36,9 +36,8 @@ std::map<GridPoint, int> NodesAtPoints(const CircuitDocument& doc) {
     return at;
 }
 
-int NameNode(NetlistCircuit& c, const std::string& name, int node) {
-    int entry = 0;
-    return ResolveNodeName(c, name, &entry, 1, node, true, false);
+int NameNode(NetlistCircuit& c, const std::string& name, int node, int* entry) {
+    return ResolveNodeName(c, name, entry, 1, node, true, false);
 }
 
 }  // namespace
@@ -63,12 +62,15 @@ int PrepareSchematicParts(CircuitDocument& doc, NetlistCircuit& c) {
     }
     c.schematic = true;
     // Every node answers to its number; a labelled node to its label as well.
+    c.drawnNodeEntries.assign(static_cast<size_t>(doc.highestNode) + 1, -1);
     for (int node = 1; node <= doc.highestNode; ++node)
-        if (int code = NameNode(c, std::to_string(node), node)) return code;
+        if (int code = NameNode(c, std::to_string(node), node, &c.drawnNodeEntries[static_cast<size_t>(node)]))
+            return code;
     const std::vector<int> labelNodes = NodesOfNodeNameTexts(doc);
+    int entry = 0;
     for (size_t t = 0; t < doc.gridTexts.size(); ++t)
         if ((doc.gridTexts[t]->textFlags & GT_NODE_NAME) && labelNodes[t] > 0)
-            if (int code = NameNode(c, doc.gridTexts[t]->text, labelNodes[t])) return code;
+            if (int code = NameNode(c, doc.gridTexts[t]->text, labelNodes[t], &entry)) return code;
     int index = 0;
     for (const auto& object : doc.objects) {
         const CircuitObject& o = *object;
