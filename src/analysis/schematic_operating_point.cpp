@@ -249,13 +249,4 @@ SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& cir
     return op;
 }
 
-void TakeLastTimePointCurrents(SchematicOperatingPoint& op, const NetlistCircuit& circuit) {
-    for (Capacitor* c : DevicesOf<Capacitor>(kCapacitorList)) {
-        const NetlistPart* part = DrawnPart(circuit, c);
-        if (!part || !TypeShowsList(part->type, kCapacitorList)) continue;
-        for (PartOperatingValues& v : op.parts)
-            if (v.object == part->line) v.current = CapacitorCurrent(*c);
-    }
-}
-
 }  // namespace ob7

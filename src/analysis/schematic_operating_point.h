@@ -12,8 +12,4 @@ struct NetlistCircuit;
 // Empty for a circuit that was not compiled from a schematic.
 SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& circuit);
 
-// After a transient case: the capacitors show their currents at its last time point (at
-// the operating point they carry none).
-void TakeLastTimePointCurrents(SchematicOperatingPoint& op, const NetlistCircuit& circuit);
-
 }  // namespace ob7

@@ -850,8 +850,6 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     if (schematic_) {
         run.keepsOperatingPointValues = true;
         run.operatingPoint = [this](const RunCase&) { schematicValues_ = CollectSchematicOperatingPoint(*circuit_); };
-        if (kind == kTransient)
-            run.endCase = [this](const RunCase&) { TakeLastTimePointCurrents(schematicValues_, *circuit_); };
     }
     if (prepareRun) prepareRun(run);
     NamingCircuit = circuit_.get();

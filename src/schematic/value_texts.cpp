@@ -37,7 +37,7 @@ public:
     Collector(const CircuitDocument& doc, const std::vector<OperatingPointEntry>& previous)
         : previous_(previous) {
         // Pins per analog node: the first of two series parts takes the node's current.
-        counts_.assign(static_cast<size_t>(std::max(doc.highestAnalogNode, 0)) + 1, 0);
+        counts_.assign(static_cast<size_t>(std::max(doc.highestNode, 0)) + 1, 0);
         for (const auto& o : doc.objects) {
             if (o->kind != OK_COMPONENT || !o->def) continue;
             for (size_t pin = 0; pin < o->pinNodes.size(); ++pin)

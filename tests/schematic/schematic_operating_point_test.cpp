@@ -172,8 +172,8 @@ TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
 
     // The value texts: a source's current and the power it delivers. ngspice 39:
     // i(e1) = -1.5m, @g1[i] = 2m, i(h1) = -2m, @f1[i] = 2m; @e1[p] = -4.5m, @g1[p] = -4m,
-    // @h1[p] = -2m, @f1[p] = -4m (absorbed; the drawing shows generated power). C1 after
-    // the run: the current of its last time point, 1 mA e^-2 at 2 ms through 1k into 1 uF.
+    // @h1[p] = -2m, @f1[p] = -4m (absorbed; the drawing shows generated power). C1, as
+    // every value, at the transient's operating point: no current.
     // The transformer's first winding carries 1 V over 1k; the line, 1 V over its two 50 ohm
     // ends, the same 10 mA at both ports. N1 puts 2 V, N2 1 mA, LA1 3 V
     // and SH1 its sample of 3 V on 1k.
@@ -186,7 +186,7 @@ TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
     } const shown[] = {
         {"E1", true, 0, "", 1.5e-3},      {"G1", true, 0, "", 2e-3},      {"H1", true, 0, "", 2e-3},
         {"F1", true, 0, "", 2e-3},        {"E1", false, 0, "pg=", 4.5e-3}, {"G1", false, 0, "pg=", 4e-3},
-        {"H1", false, 0, "pg=", 2e-3},    {"F1", false, 0, "pg=", 4e-3},  {"C1", true, 0, "", 1e-3 * std::exp(-2.0)},
+        {"H1", false, 0, "pg=", 2e-3},    {"F1", false, 0, "pg=", 4e-3},  {"C1", true, 0, "", 0.0},
         {"TX1", true, 0, "", 1e-3},       {"TL1", true, 0, "", 10e-3},    {"TL1", true, 1, "", 10e-3},
         {"N1", true, 0, "", 2e-3},        {"N1", false, 0, "pg=", 4e-3},  {"N2", true, 0, "", 1e-3},
         {"N2", false, 0, "pg=", 1e-3},    {"LA1", true, 0, "", 3e-3},     {"LA1", false, 0, "pg=", 9e-3},
