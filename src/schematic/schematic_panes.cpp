@@ -171,6 +171,8 @@ void CCirDraw::LayoutPaneWindows(bool repaint)
         vBar.Move({r.right, top, r.right + sb, bottom});
         vBar.Show(true);
     }
+    // Before the text area moves, so that its new size goes to its new bars.
+    ConnectPaneScrollBars();
     if (textArea.IsCreated()) {
         const int pane = textPane & 0xfff;
         const bool shown = !(textPane & kNoTextPane) && IsPaneVisible(pane);
@@ -178,7 +180,6 @@ void CCirDraw::LayoutPaneWindows(bool repaint)
             textArea.Move(PaneRect(pane));
         textArea.Show(shown);
     }
-    ConnectPaneScrollBars();
     if (repaint)
         Invalidate();
 }

@@ -368,6 +368,7 @@ TEST_F(SchematicPanes, HoverTextComesFromTheWindowOnTopUnderTheMouse) {
     CCirDraw* top = OpenByCommand();
     ASSERT_NE(top, nullptr);
     ASSERT_NE(top, older);
+    ASSERT_TRUE(frame.ExecuteCommand(57650));  // Window/Cascade
     ASSERT_EQ(frame.Children().front()->View(), top);
     platform::Application::PumpMessages();
 
