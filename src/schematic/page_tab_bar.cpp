@@ -34,7 +34,7 @@ platform::Font TabFont(int height, bool bold)
 
 CPageTabBar::CPageTabBar(CCirDraw& view, int pane) : view_(view), pane_(pane)
 {
-    // The menu's items are enabled as the view's Edit commands of the same ids are; what
+    // The menu's items are enabled as the view's page commands of the same ids are; what
     // they do belongs to the tab the menu was opened on.
     OnUpdateRange(kCmdAddPage, kCmdRenamePage, [this](platform::CommandUI& ui) {
         if (!view_.RouteUpdate(ui))
