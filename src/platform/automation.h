@@ -60,8 +60,8 @@ void QueueModalScript(std::function<int(Dialog&)> script);
 // The next message box returns this button id; its text is kept for MessageBoxTexts.
 void QueueMessageBoxAnswer(int button);
 const std::vector<std::string>& MessageBoxTexts();
-// The next context menu returns this command (0: dismissed). As with the mouse, only
-// an enabled item can be chosen: a greyed command, or one the menu lacks, dismisses it.
+// The next context menu returns this command (0: dismissed), greyed or not: a script
+// sees what the user would in LastPopupMenu.
 void QueuePopupMenuAnswer(int command);
 // The items of the last context menu as it opened, after its update handlers ran.
 struct PopupMenuItem {

@@ -44,20 +44,6 @@ void UpdateMenuModel(CommandTarget& target, Menu& menu) {
     }
 }
 
-bool CanChooseItem(CommandTarget& target, Menu& menu, int id) {
-    for (int i = 0; i < menu.Count(); ++i) {
-        Menu::Item& item = menu.At(i);
-        if (item.flags & (kMenuSeparator | kMenuGrayed)) continue;
-        if (item.popup) {
-            UpdateMenuModel(target, *item.popup);
-            if (CanChooseItem(target, *item.popup, id)) return true;
-        } else if (item.id == id) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void FillNativeMenu(QMenu& native, Menu& model, CommandTarget& target, std::function<void(int)> onChosen,
                     std::function<void(int)> onHover, std::function<void(Menu&, int)> beforeShow) {
     native.clear();

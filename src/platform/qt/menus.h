@@ -15,10 +15,6 @@ namespace platform {
 // nobody handles is greyed.
 void UpdateMenuModel(CommandTarget& target, Menu& menu);
 
-// True when the user could choose the command: its item is enabled, in the menu or in
-// a sub-menu that is enabled (sub-menus are updated as opening them would).
-bool CanChooseItem(CommandTarget& target, Menu& menu, int id);
-
 // Fills a native menu from the model. Sub-menus are filled when they open, after
 // beforeShow (may be null) and the update pass; onChosen gets the command of a
 // triggered item, onHover the id of a highlighted one (may be null).

@@ -689,7 +689,7 @@ int Window::TrackPopupMenu(Menu& menu, Point screen) {
     UpdateMenuModel(*this, menu);
     backend::NotePopupMenu(menu);
     int answer = 0;
-    if (backend::TakePopupMenuAnswer(answer)) return answer && CanChooseItem(*this, menu, answer) ? answer : 0;
+    if (backend::TakePopupMenuAnswer(answer)) return answer;
     if (!peer_ || !peer_->widget) return 0;
     QMenu native(peer_->widget);
     int chosen = 0;
