@@ -24,6 +24,18 @@ std::string CaretText(const CTxtEdit& text) {
     return buffer;
 }
 
+// The schematic whose window is the topmost one under the mouse; null when the mouse is
+// over another kind of window, or over none.
+CCirDraw* SchematicUnderMouse(CMainFrame& frame) {
+    const platform::Point mouse = platform::Window::CursorPos();
+    for (platform::MdiChildFrame* child : frame.Children()) {
+        if (!child->IsVisible() || !child->ScreenRect().Contains(mouse)) continue;
+        auto* schematic = dynamic_cast<CCirDraw*>(child->View());
+        return schematic && !(schematic->flags & (kDrawHidden | kDrawHiddenCopy)) ? schematic : nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void UpdateTrackPane(CMainFrame& frame) {
@@ -32,15 +44,12 @@ void UpdateTrackPane(CMainFrame& frame) {
     int max = 0;
     // The schematic under the mouse names the grid point, and in the prompt what lies
     // there, else which part of the window the mouse is over.
-    for (CDraw* view : ViewList()) {
-        auto* schematic = dynamic_cast<CCirDraw*>(view);
-        if (!schematic || (schematic->flags & 3)) continue;
-        const std::string hint = schematic->HintForCursor();
-        if (hint.empty()) continue;
-        std::string information;
-        schematic->BuildHoverText(text, information);
-        frame.SetPromptText(information.empty() ? hint : information);
-        break;
+    if (CCirDraw* schematic = SchematicUnderMouse(frame)) {
+        if (const std::string hint = schematic->HintForCursor(); !hint.empty()) {
+            std::string information;
+            schematic->BuildHoverText(text, information);
+            frame.SetPromptText(information.empty() ? hint : information);
+        }
     }
     if (CMDIFrame* top = GetTopFrame()) {
         auto* circuit = dynamic_cast<CCTDraw*>(top->draw);

@@ -67,13 +67,18 @@ struct AnalysisWindowLook {
     int32_t numericOutputDelimiter = ' ';  // the character between the output's columns
 };
 
+// The text pane word: bits 0-11 the pane that shows the text area; with kNoTextPane
+// it is shown in none, and pane 1 is where it goes when shown.
+constexpr int kNoTextPane = 0x1000;
+constexpr int kTextInNoPane = kNoTextPane | 1;
+
 // The schematic's panes and scales ([Schematic]).
 struct SchematicSettings {
     int32_t panePage[4] = {};
     int32_t firstTab[4] = {};
     int32_t tabSize[4] = {};
     int32_t splitterX = 0, splitterY = 0;
-    int32_t textQuad = 0;
+    int32_t textQuad = kTextInNoPane;  // a file without the word shows no text pane
     double scale = 1.0;
     double printerScale = 1.0;
     // The view options (the schematic's Options/View bits); a new circuit shows attribute

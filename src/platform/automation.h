@@ -60,8 +60,16 @@ void QueueModalScript(std::function<int(Dialog&)> script);
 // The next message box returns this button id; its text is kept for MessageBoxTexts.
 void QueueMessageBoxAnswer(int button);
 const std::vector<std::string>& MessageBoxTexts();
-// The next context menu returns this command (0: dismissed).
+// The next context menu returns this command (0: dismissed), greyed or not: a script
+// sees what the user would in LastPopupMenu.
 void QueuePopupMenuAnswer(int command);
+// The items of the last context menu as it opened, after its update handlers ran.
+struct PopupMenuItem {
+    int id = 0;  // 0 for a sub-menu
+    std::string text;
+    bool enabled = false;
+};
+const std::vector<PopupMenuItem>& LastPopupMenu();
 // The next open or save dialog returns these paths (empty: cancelled); with a filter
 // index the user first picks that file type (the dialog moves to its folder).
 void QueueFileDialogAnswer(std::vector<std::string> paths, int filterIndex = -1);

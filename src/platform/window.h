@@ -65,6 +65,8 @@ public:
     Rect WindowRect() const;   // in the parent's client coordinates
     void Move(const Rect& rect);
     Point ClientToScreen(Point p) const;
+    // The whole window on the screen, its frame and caption included.
+    Rect ScreenRect() const;
     void Show(bool visible);
     bool IsVisible() const;
     void Enable(bool enabled);

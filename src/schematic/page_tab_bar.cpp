@@ -32,7 +32,21 @@ platform::Font TabFont(int height, bool bold)
 
 }  // namespace
 
-CPageTabBar::CPageTabBar(CCirDraw& view, int pane) : view_(view), pane_(pane) {}
+CPageTabBar::CPageTabBar(CCirDraw& view, int pane) : view_(view), pane_(pane)
+{
+    // The menu's items are enabled as the view's page commands of the same ids are; what
+    // they do belongs to the tab the menu was opened on.
+    OnUpdateRange(kCmdAddPage, kCmdRenamePage, [this](platform::CommandUI& ui) {
+        if (!view_.RouteUpdate(ui))
+            ui.Enable(false);
+    });
+    OnCommand(kCmdAddPage, [this](int) { view_.AddPage(menuIndex_, ""); });
+    OnCommand(kCmdDeletePage, [this](int) {
+        if (view_.DeletePage(menuTab_ - 1))
+            view_.AfterPagesDeleted();
+    });
+    OnCommand(kCmdRenamePage, [this](int) { view_.RenamePage(menuTab_ - 1); });
+}
 
 int CPageTabBar::BarHeight() const
 {
@@ -307,22 +321,18 @@ void CPageTabBar::OnMouse(const platform::MouseEvent& event)
             menu.Append(kCmdDeletePage, "Delete '" + view_.PageTabName(tab) + "'");
         if (tab >= 1)
             menu.Append(kCmdRenamePage, "Rename...");
-        int index = pages;
+        menuTab_ = tab;
+        menuIndex_ = pages;
         if (tab < 1) {
-            index = 0;
+            menuIndex_ = 0;
             for (int x = p.x; x > 3; x -= 3)
                 if (const int left = TabAt({x, p.y}); left >= 1) {
-                    index = left;
+                    menuIndex_ = left;
                     break;
                 }
         }
-        const int chosen = TrackPopupMenu(menu, ClientToScreen({p.x + 4, p.y - 5}));
-        if (chosen == kCmdAddPage)
-            view_.AddPage(index, "");
-        else if (chosen == kCmdDeletePage && view_.DeletePage(tab - 1))
-            view_.AfterPagesDeleted();
-        else if (chosen == kCmdRenamePage)
-            view_.RenamePage(tab - 1);
+        if (const int chosen = TrackPopupMenu(menu, ClientToScreen({p.x + 4, p.y - 5})))
+            ExecuteCommand(chosen);
         Invalidate();
         return;
     }

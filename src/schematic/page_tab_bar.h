@@ -49,6 +49,9 @@ private:
     int pressedButton_ = 0;
     bool gripDrag_ = false;
     int gripX_ = 0;
+    // Where the context menu was opened: the tab (-1 none) and the index Add Page uses.
+    int menuTab_ = -1;
+    int menuIndex_ = 0;
 };
 
 }  // namespace ob7

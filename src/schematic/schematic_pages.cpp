@@ -252,6 +252,8 @@ void CCirDraw::InstallPageCommands()
     OnUpdate(kCmdDeletePage, [this](platform::CommandUI& ui) {
         ui.Enable(CanChangePages() && document && document->pages.size() > 1);
     });
+    // Renaming is asked of a page tab (its menu, a double click).
+    OnUpdate(kCmdRenamePage, [this](platform::CommandUI& ui) { ui.Enable(CanChangePages()); });
 }
 
 bool CCirDraw::CanChangePages() const

@@ -129,13 +129,7 @@ void CCirDraw::LayoutPaneWindows(bool repaint)
         platform::ScrollBarWindow& vBar = vScrollBars[pane];
         if (!hBar.IsCreated()) {
             hBar.CreateBar(this, {}, platform::ScrollBarKind::Horizontal, kFirstHScrollId + pane);
-            hBar.onScroll = [this, pane](platform::ScrollCode code, int position) {
-                OnPaneScroll(pane, platform::ScrollBarKind::Horizontal, code, position);
-            };
             vBar.CreateBar(this, {}, platform::ScrollBarKind::Vertical, kFirstVScrollId + pane);
-            vBar.onScroll = [this, pane](platform::ScrollCode code, int position) {
-                OnPaneScroll(pane, platform::ScrollBarKind::Vertical, code, position);
-            };
             tabBars[static_cast<size_t>(pane)] = std::make_unique<CPageTabBar>(*this, pane);
             tabBars[static_cast<size_t>(pane)]->Create(this, {}, platform::kVisible, kFirstTabBarId + pane);
         }
@@ -177,6 +171,8 @@ void CCirDraw::LayoutPaneWindows(bool repaint)
         vBar.Move({r.right, top, r.right + sb, bottom});
         vBar.Show(true);
     }
+    // Before the text area moves, so that its new size goes to its new bars.
+    ConnectPaneScrollBars();
     if (textArea.IsCreated()) {
         const int pane = textPane & 0xfff;
         const bool shown = !(textPane & kNoTextPane) && IsPaneVisible(pane);
@@ -186,6 +182,26 @@ void CCirDraw::LayoutPaneWindows(bool repaint)
     }
     if (repaint)
         Invalidate();
+}
+
+void CCirDraw::ConnectPaneScrollBars()
+{
+    bool textShown = false;
+    for (int pane = 0; pane < 4; ++pane) {
+        if (IsTextPane(pane) && IsPaneVisible(pane) && textArea.IsCreated()) {
+            textArea.UseScrollBars(&hScrollBars[pane], &vScrollBars[pane]);
+            textShown = true;
+            continue;
+        }
+        hScrollBars[pane].onScroll = [this, pane](platform::ScrollCode code, int position) {
+            OnPaneScroll(pane, platform::ScrollBarKind::Horizontal, code, position);
+        };
+        vScrollBars[pane].onScroll = [this, pane](platform::ScrollCode code, int position) {
+            OnPaneScroll(pane, platform::ScrollBarKind::Vertical, code, position);
+        };
+    }
+    if (!textShown)
+        textArea.UseScrollBars(nullptr, nullptr);
 }
 
 int CCirDraw::SplitHitTest(platform::Point p) const
@@ -222,7 +238,13 @@ void CCirDraw::UpdatePaneScrollBars(int pane, const Point32* limits)
         return;
     const PageRecord* record = PanePageRecord(pane);
     const platform::Rect r = PaneRect(pane);
-    if (!record || Empty(r) || IsTextPane(pane))
+    if (IsTextPane(pane)) {
+        // The text area sets the bars it scrolls with.
+        if (!Empty(r))
+            textArea.UpdateScrollBars();
+        return;
+    }
+    if (!record || Empty(r))
         return;
     const Point32 limit = limits ? *limits : ScrollLimits(pane);
     hScrollBars[pane].SetRange(0, limit.x, r.Width());
@@ -379,8 +401,8 @@ void CCirDraw::TakePaneSettings()
     }
     splitX = std::max(0, s.splitterX);
     splitY = std::max(0, s.splitterY);
-    // A file from before the text pane word, or a new circuit: the text area in no pane.
-    textPane = s.textQuad > 0 ? s.textQuad : (kNoTextPane | 1);
+    // A word that names no pane (a damaged file) shows the text area in none.
+    textPane = s.textQuad >= 0 && (s.textQuad & 0xfff) <= 3 ? s.textQuad : kTextInNoPane;
     // Node voltages need a solution, which a file does not carry.
     viewOptions = s.viewBits & ~(kViewFileBit | kViewNodeVoltages);
     lastZoom = s.scale;

@@ -39,8 +39,6 @@ constexpr int kCmdViewTitle = 17407, kCmdCrossHair = 17408, kCmdViewGrid = 17409
 constexpr int kCmdShowCurrents = 219, kCmdShowPower = 220, kCmdShowConditions = 222;
 // Cursor ids of the split bars (SplitHitTest).
 constexpr int kSplitBoth = 30979, kSplitVertical = 30980, kSplitHorizontal = 30981;
-// The text area shown in no pane (bit of textPane).
-constexpr int kNoTextPane = 0x1000;
 
 // Options/View switches of a schematic view.
 enum SchematicViewFlags : int {
@@ -133,7 +131,7 @@ public:
 
     // Panes, split bars and scroll bars (schematic_panes.cpp).
     int splitX = 0, splitY = 0;      // client pixels; 0 no split
-    int textPane = kNoTextPane | 1;  // pane of the text area, kNoTextPane: none
+    int textPane = kTextInNoPane;  // pane of the text area, kNoTextPane: none
     int paneFirstTab[4] = {};
     int paneTabWidth[4] = {};
     platform::ScrollBarWindow hScrollBars[4], vScrollBars[4];
@@ -223,11 +221,17 @@ public:
     int CrosshairPane() const { return crosshairPane_; }
     platform::Point CrosshairPoint() const { return crosshairPoint_; }
 
+protected:
+    // The text area scrolls with the bars of the pane it is shown in.
+    bool TextAreaHasOwnScrollBars() const override { return false; }
+
 private:
     // Hover texts: a part's memo, name, component, logic function and run values; the
     // voltage a run left at a node.
     std::string PartHoverText(const CircuitObject& part);
     std::string NodeVoltageText(int node, bool digital);
+    // The text pane's scroll bars scroll the text, every other pane's its drawing.
+    void ConnectPaneScrollBars();
     // Edit/Delete Page... and the page tab bar's menu; Go To Flag and its menu.
     void InstallPageCommands();
     void InstallFlagCommands();

@@ -404,6 +404,8 @@ TEST(Dialogs, AnEditOffersTheVariablesMenuOnItsRightButton) {
         automation::QueuePopupMenuAnswer(31002);
         automation::RightClickItem(d, kGain);
         EXPECT_EQ(d.ItemText(kGain), "I(R1)");
+        for (const automation::PopupMenuItem& item : automation::LastPopupMenu())
+            EXPECT_TRUE(item.enabled) << item.text;
         automation::QueuePopupMenuAnswer(0);  // dismissed
         automation::RightClickItem(d, kGain);
         EXPECT_EQ(d.ItemText(kGain), "I(R1)");

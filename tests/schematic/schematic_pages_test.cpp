@@ -182,16 +182,48 @@ TEST_F(SchematicPages, TheTabBarsMenuDeletesThePageOfItsTab) {
         ADD_FAILURE() << "no tab " << tab;
         return platform::Point{};
     };
+    auto rightClick = [&](int tab, int answer) {
+        automation::QueuePopupMenuAnswer(answer);
+        automation::SendMouse(bar, platform::MouseAction::RightDown, tabPoint(tab), platform::kRightButton);
+        automation::SendMouse(bar, platform::MouseAction::RightUp, tabPoint(tab), 0);
+    };
+    // The menu of a page tab: every item enabled, as the menu showed it.
+    auto expectMenu = [](std::vector<std::string> texts) {
+        std::vector<std::string> shown;
+        for (const automation::PopupMenuItem& item : automation::LastPopupMenu()) {
+            EXPECT_TRUE(item.enabled) << item.text;
+            shown.push_back(item.text);
+        }
+        EXPECT_EQ(shown, texts);
+    };
+    // Rename... renames the page of the tab.
+    automation::QueueModalScript([](platform::Dialog& d) {
+        d.SetItemText(10, "Source");
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    rightClick(1, kCmdRenamePage);
+    expectMenu({"Add Page", "Delete 'Input'", "Rename..."});
+    EXPECT_EQ(PageNames(*view), (std::vector<std::string>{"Source", "Spare", "Output"}));
+
     reports.answer = kButtonYes;
-    automation::QueuePopupMenuAnswer(kCmdDeletePage);
-    automation::SendMouse(bar, platform::MouseAction::RightDown, tabPoint(1), platform::kRightButton);
-    automation::SendMouse(bar, platform::MouseAction::RightUp, tabPoint(1), 0);
+    rightClick(1, kCmdDeletePage);
+    expectMenu({"Add Page", "Delete 'Source'", "Rename..."});
     EXPECT_EQ(PageNames(*view), (std::vector<std::string>{"Spare", "Output"}));
     ASSERT_EQ(reports.texts.size(), 1u);
-    EXPECT_NE(reports.texts[0].find("'Input'"), std::string::npos);
+    EXPECT_NE(reports.texts[0].find("'Source'"), std::string::npos);
     // The Output page's elements are on page index 1 now.
     EXPECT_EQ(CountOnPage(*view, 1), 6);
     EXPECT_EQ(CountOnPage(*view, 0), 0);
+
+    // Off the tabs the menu only adds a page, after the tab left of the press.
+    const int end = bar.ClientRect().Width() - 8;
+    ASSERT_LT(bar.TabAt({end, 4}), 0);
+    automation::QueuePopupMenuAnswer(kCmdAddPage);
+    automation::SendMouse(bar, platform::MouseAction::RightDown, {end, 4}, platform::kRightButton);
+    automation::SendMouse(bar, platform::MouseAction::RightUp, {end, 4}, 0);
+    expectMenu({"Add Page"});
+    EXPECT_EQ(PageNames(*view), (std::vector<std::string>{"Spare", "Output", "Page 3"}));
 }
 
 TEST_F(SchematicPages, GoToFlagShowsTheFlagsPageCentredOnIt) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/circuit_analysis.h"
@@ -402,6 +403,45 @@ TEST_F(SchematicPanes, HoverTextGivesAGatesLogicFunction) {
     }
 }
 
+// With two schematic windows overlapping, the hover text comes from the window the
+// mouse is over: the newer window on top where it covers the older one, the older one
+// where it shows.
+TEST_F(SchematicPanes, HoverTextComesFromTheWindowOnTopUnderTheMouse) {
+    CCirDraw* older = OpenByCommand();
+    ASSERT_NE(older, nullptr);
+    CircuitDocument doc;
+    TakeNewCircuitLooks(doc.appearance);
+    Place(doc, "Capacitor", 10, 10, "C9").SetAttr(ATTR_VALUE, "1n");
+    Place(doc, "Capacitor", 40, 30, "C8").SetAttr(ATTR_VALUE, "1n");
+    path = (folder / "other.cir").string();
+    ASSERT_EQ(SaveCircuitDocument(doc, path), 0);
+    CCirDraw* top = OpenByCommand();
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(top, older);
+    ASSERT_TRUE(frame.ExecuteCommand(57650));  // Window/Cascade
+    ASSERT_EQ(frame.Children().front()->View(), top);
+    platform::Application::PumpMessages();
+
+    // On C9 of the top window, over a drawing pane of the older window behind it.
+    const platform::Point onTop = top->ClientToScreen(At(*top, 3, 12, 10));
+    const platform::Point origin = older->ClientToScreen({0, 0});
+    ASSERT_GE(older->PaneFromPoint({onTop.x - origin.x, onTop.y - origin.y}), 0);
+    platform::Window::SetCursorPos(onTop);
+    UpdateTrackPane(frame);
+    EXPECT_EQ(frame.PaneText(kPaneTrack), "Grid 12,10");
+    EXPECT_EQ(frame.PaneText(kPanePrompt), "Capacitor:C9 Capacitor ");
+
+    // Where the older window shows beside the top one, the older window speaks.
+    const platform::Point beside = older->ClientToScreen({2, 2});
+    ASSERT_FALSE(top->frame->ScreenRect().Contains(beside));
+    platform::Window::SetCursorPos(beside);
+    UpdateTrackPane(frame);
+    const platform::Point grid = older->PixelToGrid(3, {2 - older->PaneRect(3).left, 2 - older->PaneRect(3).top});
+    EXPECT_EQ(frame.PaneText(kPaneTrack), "Grid " + std::to_string(grid.x) + "," + std::to_string(grid.y));
+    EXPECT_EQ(frame.PaneText(kPanePrompt), "Drawing area");
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_overlapping_windows.png")));
+}
+
 // File/New with Schematic chosen gives an empty untitled schematic: one page "Page 1",
 // one pane, the text area hidden.
 TEST_F(SchematicPanes, FileNewGivesAnEmptySchematic) {
@@ -499,6 +539,80 @@ TEST_F(SchematicPanes, SaveAndOpenRestoreTheSplitViewExactly) {
         EXPECT_TRUE(before.Copy(r) == after.Copy(r));
     }
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_split_view_reopened.png")));
+}
+
+// The text pane scrolls with the scroll bars beside it, the only ones it shows: a long
+// text area fills its pane, and a page down on the pane's bar shows the next screenful.
+TEST_F(SchematicPanes, TheTextPaneScrollsWithThePanesScrollBars) {
+    CircuitDocument doc;
+    DrawTwoPages(doc);
+    for (int i = 0; i < 300; ++i) doc.text += "* line " + std::to_string(i) + "\r\n";
+    ASSERT_EQ(SaveCircuitDocument(doc, path), 0);
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSplitVertical));  // the text area in pane 0
+    platform::Application::PumpMessages();
+    CTxtEdit& text = view->textArea;
+    ASSERT_TRUE(text.IsVisible());
+    const platform::Rect r = view->PaneRect(0);
+    EXPECT_EQ(text.ClientRect().Width(), r.Width());  // no bars of its own
+    EXPECT_EQ(text.ClientRect().Height(), r.Height());
+    ASSERT_TRUE(view->vScrollBars[0].IsVisible());
+    EXPECT_EQ(text.GetFirstVisibleLine(), 0);
+    automation::SendScroll(view->vScrollBars[0], platform::ScrollBarKind::Vertical, platform::ScrollCode::PageDown);
+    EXPECT_EQ(text.GetFirstVisibleLine(), text.Rows());
+    EXPECT_EQ(view->vScrollBars[0].Pos(), text.Rows());
+    automation::SendScroll(view->vScrollBars[0], platform::ScrollBarKind::Vertical, platform::ScrollCode::LineUp);
+    EXPECT_EQ(text.GetFirstVisibleLine(), text.Rows() - 1);
+    // The drawing pane beside it scrolls its drawing and leaves the text where it is.
+    const PageRecord& page = view->document->pages.at(0);
+    const int top = page.scrollY[1];
+    automation::SendScroll(view->vScrollBars[1], platform::ScrollBarKind::Vertical, platform::ScrollCode::LineDown);
+    EXPECT_EQ(page.scrollY[1], top + 48);
+    EXPECT_EQ(text.GetFirstVisibleLine(), text.Rows() - 1);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_text_pane_scrolled.png")));
+
+    // Taken out of its pane, the text leaves the bars to the drawing again.
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdToggleDrawingText));
+    ASSERT_FALSE(text.IsVisible());
+    const int32_t before = view->document->pages.at(static_cast<size_t>(view->panePage[0])).scrollY[0];
+    automation::SendScroll(view->vScrollBars[0], platform::ScrollBarKind::Vertical, platform::ScrollCode::LineDown);
+    EXPECT_EQ(view->document->pages.at(static_cast<size_t>(view->panePage[0])).scrollY[0], before + 48);
+    EXPECT_EQ(text.GetFirstVisibleLine(), text.Rows() - 1);
+}
+
+// Split Vertical puts the text area in pane 0, and the file keeps it there: File/Save,
+// File/Close and File/Open show the text area in pane 0 again. A file without the pane
+// word shows no text area.
+TEST_F(SchematicPanes, TheTextAreaInPaneZeroComesBackWithTheFile) {
+    std::string old = schematic_test::ReadAll(path);
+    const size_t word = old.find("TextQuad=");
+    ASSERT_NE(word, std::string::npos);
+    old.erase(word, old.find('\n', word) + 1 - word);
+    std::ofstream(path, std::ios::binary) << old;
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->textArea.IsVisible());
+    EXPECT_EQ(view->textPane, 0x1001);
+
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSplitVertical));
+    ASSERT_TRUE(view->IsTextPane(0));
+    ASSERT_TRUE(frame.ExecuteCommand(57603));  // File/Save
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(frame.ExecuteCommand(57602));  // File/Close
+    platform::Application::PumpMessages();
+    ASSERT_EQ(ActiveSchematic(), nullptr);
+    EXPECT_NE(schematic_test::ReadAll(path).find("\nTextQuad=0\n"), std::string::npos);
+
+    CCirDraw* again = OpenByCommand();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->textPane, 0);
+    EXPECT_TRUE(again->textArea.IsVisible());
+    EXPECT_EQ(again->textArea.WindowRect(), again->PaneRect(0));
+    EXPECT_EQ(again->CurrentTab(0), 0);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_text_pane_reopened.png")));
 }
 
 // Every sample schematic opens through File/Open and paints its first page fitted: a

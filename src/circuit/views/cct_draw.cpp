@@ -139,7 +139,7 @@ bool CCTDraw::InitDocument(std::unique_ptr<CircuitDocument> doc)
     RegisterOpenDocument(*document);
     registered_ = true;
     modified = document->modified ? 1 : 0;
-    if (IsCreated() && !textArea.IsCreated() && !textArea.Create(this, 1))
+    if (IsCreated() && !textArea.IsCreated() && !textArea.Create(this, 1, TextAreaHasOwnScrollBars()))
         return false;
     if (textArea.IsCreated()) {
         textArea.Move(ClientRect());

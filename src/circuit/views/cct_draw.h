@@ -107,6 +107,11 @@ public:
     void OnSize(int width, int height) override;
     void OnSetFocus() override;
 
+protected:
+    // A view that lends the text area the scroll bars of its panes creates it without
+    // bars of its own.
+    virtual bool TextAreaHasOwnScrollBars() const { return true; }
+
 private:
     bool registered_ = false;
 };

@@ -25,6 +25,7 @@
 
 #include "platform/automation.h"
 #include "platform/dialog.h"
+#include "platform/menu.h"
 #include "platform/system_services.h"
 #include "platform/window.h"
 #include "platform/qt/native.h"
@@ -53,6 +54,7 @@ struct Answers {
     std::deque<int> messageBox;
     std::vector<std::string> messageTexts;
     std::deque<int> popup;
+    std::vector<automation::PopupMenuItem> lastPopup;
     std::deque<std::pair<std::vector<std::string>, int>> files;
     std::deque<std::function<bool(PrintSettings&)>> print;
     std::deque<std::function<bool(Color&)>> color;
@@ -372,6 +374,15 @@ bool TakeMessageBoxAnswer(const std::string& text, int& button) {
 }
 
 bool TakePopupMenuAnswer(int& command) { return TakeFront(TheAnswers().popup, command); }
+void NotePopupMenu(const Menu& menu) {
+    std::vector<automation::PopupMenuItem>& items = TheAnswers().lastPopup;
+    items.clear();
+    for (int i = 0; i < menu.Count(); ++i) {
+        const Menu::Item& item = menu.At(i);
+        if (!(item.flags & kMenuSeparator))
+            items.push_back({item.popup ? 0 : item.id, item.text, !(item.flags & kMenuGrayed)});
+    }
+}
 bool TakeFileDialogAnswer(std::vector<std::string>& paths, int& filterIndex) {
     std::pair<std::vector<std::string>, int> answer;
     if (!TakeFront(TheAnswers().files, answer)) return false;
@@ -399,6 +410,7 @@ void RecordPaneTexts(bool on) {
 }
 const std::vector<std::string>& RecordedPaneTexts() { return TheAnswers().paneTexts; }
 void QueuePopupMenuAnswer(int command) { TheAnswers().popup.push_back(command); }
+const std::vector<PopupMenuItem>& LastPopupMenu() { return TheAnswers().lastPopup; }
 void QueueFileDialogAnswer(std::vector<std::string> paths, int filterIndex) {
     TheAnswers().files.push_back({std::move(paths), filterIndex});
 }

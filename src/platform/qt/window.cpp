@@ -453,6 +453,13 @@ Point Window::ClientToScreen(Point p) const {
     return w ? FromQPoint(w->mapToGlobal(ToQPoint(p))) : p;
 }
 
+Rect Window::ScreenRect() const {
+    QWidget* w = peer_ ? peer_->widget.data() : nullptr;
+    if (!w) return {};
+    const QRect frame = w->frameGeometry();
+    return FromQRect(w->isWindow() ? frame : QRect(w->mapToGlobal(QPoint(0, 0)), frame.size()));
+}
+
 void Window::Show(bool visible) {
     if (peer_ && peer_->widget) peer_->widget->setVisible(visible);
 }
@@ -680,6 +687,7 @@ void Window::OnEraseBackground(DrawContext& dc) {
 
 int Window::TrackPopupMenu(Menu& menu, Point screen) {
     UpdateMenuModel(*this, menu);
+    backend::NotePopupMenu(menu);
     int answer = 0;
     if (backend::TakePopupMenuAnswer(answer)) return answer;
     if (!peer_ || !peer_->widget) return 0;

@@ -157,6 +157,14 @@ VariableChosenHandler& ChosenHandler() {
     static VariableChosenHandler handler;
     return handler;
 }
+// The variables are the edit's own choices: the dialog enables every one of them.
+void EnableMenuCommands(platform::CommandTarget& target, platform::Menu& menu) {
+    for (int i = 0; i < menu.Count(); ++i) {
+        platform::Menu::Item& item = menu.At(i);
+        if (item.popup) EnableMenuCommands(target, *item.popup);
+        else if (item.id) target.OnUpdate(item.id, [](platform::CommandUI& ui) { ui.Enable(); });
+    }
+}
 }  // namespace
 
 void SetVariablesMenu(VariablesMenuBuilder builder, VariableChosenHandler handler) {
@@ -215,7 +223,10 @@ void CDialog2::SetEditMenu(int editId) { editMenus_.push_back({editId, std::make
 void CDialog2::OnControlRightClick(int id) {
     for (auto& [editId, menu] : editMenus_) {
         if (editId != id) continue;
-        if (menu->Count() == 0 && MenuBuilder()) MenuBuilder()(*menu);  // built once
+        if (menu->Count() == 0 && MenuBuilder()) {  // built once
+            MenuBuilder()(*menu);
+            EnableMenuCommands(*this, *menu);
+        }
         if (menu->Count() == 0) return;
         int command = TrackPopupMenu(*menu, platform::Window::CursorPos());
         if (!command) return;
