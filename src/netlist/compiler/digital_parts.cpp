@@ -114,24 +114,37 @@ class DigitalDescBuilder {
 public:
     explicit DigitalDescBuilder(CompileContext& cc) : cc_(cc) {}
 
-    int Build(DigitalCircuitDesc* desc, std::vector<int>* partOf) {
+    // The network is built part by part: one description at a time, its memory reused by
+    // the next (holding them all costs a large circuit megabytes of fresh pages).
+    int Build(bool* any) {
         NetlistCircuit& c = cc_.c;
-        desc->node_count = c.digitalNodeCount;
-        desc->node_names.assign(static_cast<size_t>(desc->node_count) + 1, std::string());
+        DigitalCircuitDesc nodes;
+        nodes.node_count = c.digitalNodeCount;
+        nodes.node_names.assign(static_cast<size_t>(nodes.node_count) + 1, std::string());
         for (const NodeEntry& e : c.nodes.entries)
-            if (e.kind == 1 && e.number > 0 && e.number <= desc->node_count && desc->node_names[e.number].empty())
-                desc->node_names[e.number] = e.name;
-        desc->hi_node = c.digitalHighNode;
-        desc->lo_node = c.digitalLowNode;
-        desc->x_node = c.digitalUnknownNode;
-        desc->parts.reserve(std::count_if(c.parts.begin(), c.parts.end(), IsDigitalPart));
+            if (e.kind == 1 && e.number > 0 && e.number <= nodes.node_count && nodes.node_names[e.number].empty())
+                nodes.node_names[e.number] = e.name;
+        nodes.hi_node = c.digitalHighNode;
+        nodes.lo_node = c.digitalLowNode;
+        nodes.x_node = c.digitalUnknownNode;
+        BeginDigitalSetup(std::move(nodes), std::count_if(c.parts.begin(), c.parts.end(), IsDigitalPart));
+        *any = false;
+        DigitalPartDesc d;
         for (size_t i = 0; i < c.parts.size(); ++i) {
             if (!IsDigitalPart(c.parts[i])) continue;
-            DigitalPartDesc d;
-            if (int code = Describe(static_cast<int>(i), &d)) return code;
-            desc->parts.push_back(std::move(d));
-            partOf->push_back(static_cast<int>(i));
+            d = DigitalPartDesc{};
+            if (int code = Describe(static_cast<int>(i), &d)) {
+                FreeDigitalNetwork();
+                return code;
+            }
+            if (int code = AddDigitalPart(d)) {
+                // The set-up reported its message naming the part: the part is the error's place.
+                if (!LastDigitalSetupError.part.empty()) MarkPartErrorSource(cc_.c, static_cast<int>(i));
+                return code == kMsgInsufficientMemory ? code : kMsgReported;
+            }
+            *any = true;
         }
+        FinishDigitalSetup();
         return 0;
     }
 
@@ -235,20 +248,9 @@ private:
 }  // namespace
 
 int SetupCompiledDigitalParts(CompileContext& cc) {
-    DigitalCircuitDesc desc;
-    std::vector<int> partOf;
-    if (int code = DigitalDescBuilder(cc).Build(&desc, &partOf)) return code;
-    const int code = SetupDigitalPrimitives(desc);
-    if (code) {
-        // The set-up reported its message naming the part: the part is the error's place.
-        for (size_t i = 0; i < desc.parts.size(); ++i)
-            if (!LastDigitalSetupError.part.empty() && desc.parts[i].name == LastDigitalSetupError.part) {
-                MarkPartErrorSource(cc.c, partOf[i]);
-                break;
-            }
-        return code == kMsgInsufficientMemory ? code : kMsgReported;
-    }
-    if (!desc.parts.empty()) InstallDigitalCoupling();
+    bool any = false;
+    if (int code = DigitalDescBuilder(cc).Build(&any)) return code;
+    if (any) InstallDigitalCoupling();
     return 0;
 }
 

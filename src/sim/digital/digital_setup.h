@@ -91,6 +91,13 @@ struct DigitalCircuitDesc {
 // Builds the digital network of a compiled circuit: 0, 15002, or 15055 after the error
 // was reported (LastDigitalSetupError holds it as well).
 int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit);
+// The same in steps, one part at a time, so that a caller need not hold every part's
+// description at once: BeginDigitalSetup with the circuit's nodes (its parts are not
+// read; part_count only sizes the tables), AddDigitalPart for each part in the circuit's
+// order, FinishDigitalSetup after the last. After an error the network is freed.
+void BeginDigitalSetup(DigitalCircuitDesc circuit, size_t part_count);
+int AddDigitalPart(const DigitalPartDesc& part);
+void FinishDigitalSetup();
 
 struct DigitalSetupError {
     int code = 0;          // message id
