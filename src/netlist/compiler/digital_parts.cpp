@@ -132,7 +132,11 @@ public:
         DigitalPartDesc d;
         for (size_t i = 0; i < c.parts.size(); ++i) {
             if (!IsDigitalPart(c.parts[i])) continue;
+            // A fresh description but for its timing values: those of one model stay from
+            // part to part (see Describe).
+            DigitalModelValues timing = std::move(d.timing);
             d = DigitalPartDesc{};
+            d.timing = std::move(timing);
             if (int code = Describe(static_cast<int>(i), &d)) {
                 FreeDigitalNetwork();
                 return code;
@@ -173,10 +177,11 @@ private:
             first = 3;
         }
         const ComponentDef* def = p.object.def;
-        for (size_t k = first; k < n.size(); ++k) {
-            d->pins.push_back(n[k]);
-            d->pin_names.push_back(def ? GetPinName(*def, static_cast<int>(k)) : std::string());
-        }
+        d->pins.assign(n.begin() + static_cast<std::ptrdiff_t>(std::min(first, n.size())), n.end());
+        // Only the parts whose text names their pins read the names.
+        if (t == CT_LOGICEXP || t == CT_PINDLY || t == CT_CONSTRAINT)
+            for (size_t k = first; k < n.size(); ++k)
+                d->pin_names.push_back(def ? GetPinName(*def, static_cast<int>(k)) : std::string());
         if (def) {
             if (t == CT_LOGICEXP || (t >= kCtPland && t <= kCtPlnxorc)) d->input_count = def->data1;
             if (t == CT_LOGICEXP || t == CT_PINDLY || (t >= kCtPland && t <= kCtPlnxorc)) d->output_count = def->data2;
@@ -190,11 +195,18 @@ private:
             const ModelParams* timing =
                 DigitalPartModel(cc_, index, modelType, attr, attr == ATTR_MODEL ? kAttrModel : kAttrTimingModel, &name);
             if (!timing) return kMsgReported;
-            // Parts of one model share its values: built once, copied to each.
-            auto cached = timingValues_.find(timing);
-            if (cached == timingValues_.end() || cached->second.name != name)
-                cached = timingValues_.insert_or_assign(timing, ModelValuesOf(*timing, name)).first;
-            d->timing = cached->second;
+            // Parts of one model share its values: built once, copied to a part of another
+            // model than the part before.
+            if (timing != heldTiming_ || d->timing.name != name) {
+                auto cached = timingValues_.find(timing);
+                if (cached == timingValues_.end() || cached->second.name != name)
+                    cached = timingValues_.insert_or_assign(timing, ModelValuesOf(*timing, name)).first;
+                d->timing = cached->second;
+                heldTiming_ = timing;
+            }
+        } else {
+            d->timing = {};
+            heldTiming_ = nullptr;
         }
         const ModelParams* io = DigitalPartModel(cc_, index, kModelUio, ATTR_IO_MODEL, kAttrIoModel, &name);
         if (!io) return kMsgReported;
@@ -243,6 +255,7 @@ private:
 
     CompileContext& cc_;
     std::unordered_map<const ModelParams*, DigitalModelValues> timingValues_;
+    const ModelParams* heldTiming_ = nullptr;  // whose values the description being built holds
 };
 
 }  // namespace

@@ -61,7 +61,8 @@ struct DigitalPartDesc {
     int type = 0;                          // DigitalComponentType
     std::string name;                      // the PART attribute ("" when none)
     std::vector<int> pins;                 // digital node of every pin, in pin order
-    std::vector<std::string> pin_names;    // from the component definition
+    std::vector<std::string> pin_names;    // from the component definition (read by LOGICEXP,
+                                           // PINDLY and CONSTRAINT parts only)
     int input_count = 0;                   // LOGICEXP, PINDLY, PLAs: inputs of the definition
     int output_count = 0;                  // LOGICEXP, PINDLY, PLAs: outputs of the definition
     int group_size = 0;                    // AO, OA, AOI, OAI: inputs per group
