@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -55,19 +57,6 @@ DigitalModelValues ModelValuesOf(const ModelParams& m, const std::string& name) 
         }
     }
     return out;
-}
-
-// The model a digital part names in an attribute, searched as the given model type.
-// Null after a reported error (the part is the error source).
-const ModelParams* DigitalPartModel(CompileContext& cc, int part, int modelType, int attrId, int lookUpAttr,
-                                    std::string* name) {
-    NetlistPart& p = cc.Part(part);
-    const std::string text = PartAttr(p, attrId);
-    const int statement = LookUpPartModel(cc.c.tables, &p.object, p.scope, modelType, lookUpAttr, text);
-    const ModelParams* model = statement >= 0 ? FindModel(cc.c.tables, -1, statement) : nullptr;
-    if (!model) MarkPartErrorSource(cc.c, part);
-    *name = Trimmed(text);
-    return model;
 }
 
 IoModelValues IoValuesOf(const ModelParams& m) {
@@ -153,6 +142,28 @@ public:
     }
 
 private:
+    // The model a digital part names in an attribute, searched as the given model type.
+    // Null after a reported error (the part is the error source). The statements found
+    // are kept by scope, type and text: the parts of a large circuit name a few models.
+    // (The model itself is asked for each part: a part may get a copy of its own.)
+    const ModelParams* PartModel(int part, int modelType, int attrId, int lookUpAttr, std::string* name) {
+        NetlistPart& p = cc_.Part(part);
+        const std::string text = PartAttr(p, attrId);
+        *name = Trimmed(text);
+        auto key = std::make_tuple(p.scope, modelType, lookUpAttr, text);
+        auto known = statements_.find(key);
+        const int statement = known != statements_.end()
+                                  ? known->second
+                                  : LookUpPartModel(cc_.c.tables, &p.object, p.scope, modelType, lookUpAttr, text);
+        const ModelParams* model = statement >= 0 ? FindModel(cc_.c.tables, -1, statement) : nullptr;
+        if (!model) {
+            MarkPartErrorSource(cc_.c, part);
+            return nullptr;
+        }
+        if (known == statements_.end()) statements_.emplace(std::move(key), statement);
+        return model;
+    }
+
     int Describe(int index, DigitalPartDesc* d) {
         NetlistPart& p = cc_.Part(index);
         const int t = p.type;
@@ -193,7 +204,7 @@ private:
         if (modelType >= 0) {
             const int attr = t == CT_DINPUT || t == CT_DOUTPUT ? ATTR_MODEL : ATTR_TIMING_MODEL;
             const ModelParams* timing =
-                DigitalPartModel(cc_, index, modelType, attr, attr == ATTR_MODEL ? kAttrModel : kAttrTimingModel, &name);
+                PartModel(index, modelType, attr, attr == ATTR_MODEL ? kAttrModel : kAttrTimingModel, &name);
             if (!timing) return kMsgReported;
             // Parts of one model share its values: built once, copied to a part of another
             // model than the part before.
@@ -208,7 +219,7 @@ private:
             d->timing = {};
             heldTiming_ = nullptr;
         }
-        const ModelParams* io = DigitalPartModel(cc_, index, kModelUio, ATTR_IO_MODEL, kAttrIoModel, &name);
+        const ModelParams* io = PartModel(index, kModelUio, ATTR_IO_MODEL, kAttrIoModel, &name);
         if (!io) return kMsgReported;
         d->io = IoValuesOf(*io);
         if (int code = NumericAttribute(cc_, index, ATTR_MNTYMXDLY, &d->timing_mode)) return code;
@@ -256,6 +267,7 @@ private:
     CompileContext& cc_;
     std::unordered_map<const ModelParams*, DigitalModelValues> timingValues_;
     const ModelParams* heldTiming_ = nullptr;  // whose values the description being built holds
+    std::map<std::tuple<int, int, int, std::string>, int> statements_;
 };
 
 }  // namespace
