@@ -28,9 +28,9 @@ namespace ob7 {
 namespace {
 
 constexpr int kMsgPrintedToFile = 14100, kMsgNotPrinted = 14118;
-// Heap a run takes at least, a byte of its circuit's text: the analysis bench's decks
-// take 30 to 190 times their text.
-constexpr std::size_t kHeapBytesPerTextByte = 24;
+// Heap a run takes at least, a byte of its circuit's text: beyond the start-up's, the
+// analysis bench's decks take 32 (the mixed gates) to 170 times their text.
+constexpr std::size_t kHeapBytesPerTextByte = 32;
 
 // Prints with the batch's printer choice and says in the log where a PDF went; a file
 // that was not written (or a job that printed nothing) is reported, never passed over.
