@@ -11,6 +11,7 @@
 #include "circuit/document_files.h"
 #include "circuit/views/text_print_pages.h"
 #include "foundation/message_codes.h"
+#include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "netlist/netlist_circuit.h"
@@ -27,6 +28,9 @@ namespace ob7 {
 namespace {
 
 constexpr int kMsgPrintedToFile = 14100, kMsgNotPrinted = 14118;
+// Heap a run takes at least, a byte of its circuit's text: beyond the start-up's, the
+// analysis bench's decks take 32 (the mixed gates) to 170 times their text.
+constexpr std::size_t kHeapBytesPerTextByte = 32;
 
 // Prints with the batch's printer choice and says in the log where a PDF went; a file
 // that was not written (or a job that printed nothing) is reported, never passed over.
@@ -97,6 +101,11 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
         ReportMessage("E", kMsgFileNotFound);
         return kMsgFileNotFound;
     }
+    // A batch is a short process: its pages are all fresh, and made present at once they
+    // cost a fraction of their faults one by one.
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (!error) PrefaultHeap(kHeapBytesPerTextByte * static_cast<std::size_t>(bytes));
     std::ifstream in(path, std::ios::binary);
     std::string head(512, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));

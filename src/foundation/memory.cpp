@@ -1,7 +1,10 @@
 #include "foundation/memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +17,27 @@ namespace {
 MemoryReserveReleaser reserveReleaser = nullptr;
 
 }  // namespace
+
+void PrefaultHeap(std::size_t bytes) {
+#if defined(M_MMAP_THRESHOLD) && defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t kLargestHeapBlock = std::size_t(32) << 20;
+    constexpr std::uintptr_t kPage = 4096;
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargestHeapBlock));
+    bytes = std::min(bytes, kLargestHeapBlock - kPage);
+    if (bytes < 4 * kPage) return;
+    // Taken and given back: the freed block joins the heap's top, which the next blocks
+    // are carved from.
+    void* block = std::malloc(bytes);
+    if (!block) return;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = (at + kPage - 1) & ~(kPage - 1), end = (at + bytes) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    std::free(block);
+#else
+    (void)bytes;
+#endif
+}
 
 void SetMemoryReserveReleaser(MemoryReserveReleaser releaser) { reserveReleaser = releaser; }
 

@@ -54,6 +54,14 @@ void Free2DArray(void*** slot);
 
 void SwapDoubles(double* a, double* b);
 
+// Makes `bytes` of fresh heap present in one call, for a run about to use at least that
+// much: a page first written costs a fault of its own (microseconds; several times more
+// on a virtual machine), a range made present at once a fraction of that. From then on
+// blocks of up to 32 MB come from the heap and its free top is kept, as the C library's
+// own moving thresholds end up after the first large blocks are freed; else each large
+// block would be mapped, and faulted, afresh. Where the system offers no way, nothing.
+void PrefaultHeap(std::size_t bytes);
+
 // The release run before the one retry. The window layer installs the function that
 // cuts the undo histories (see CutUndoHistory); without one nothing is released.
 using MemoryReserveReleaser = void (*)();

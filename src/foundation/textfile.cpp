@@ -267,10 +267,19 @@ int TextFile::WriteText(const char* text) {
 }
 
 int TextFile::Printf(const char* format, ...) {
-    va_list args;
+    // Formatted once into a line's room; only a longer text is measured and formatted again.
+    char line[512];
+    va_list args, again;
     va_start(args, format);
-    std::string text = VFormatString(format, args);
+    va_copy(again, args);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof line) {
+        va_end(again);
+        return PutText(line, static_cast<std::size_t>(n));
+    }
+    const std::string text = VFormatString(format, again);
+    va_end(again);
     return PutText(text.data(), text.size());
 }
 

@@ -163,9 +163,9 @@ void EndNetlistRead(NetlistCircuit& c) {
     c.includes.PopAll();
 }
 
-int ReadNetlistLine(NetlistCircuit& c, std::string& out) {
+int ReadNetlistLine(NetlistCircuit& c, std::string& out, int flags) {
     NetlistLineSource& src = c.includes.Top();
-    const int code = ReadLogicalLine(src, out, 0);
+    const int code = ReadLogicalLine(src, out, flags);
     if (code && code != 15007) MarkErrorLine(c, src.fileName, src.line);
     return code;
 }

@@ -22,8 +22,8 @@ int ReadGlobalInclude(NetlistCircuit& c);
 // Interprets the line held in the token list. 0 or a message code.
 int DispatchSpiceLine(NetlistCircuit& c, const std::string& line);
 int DispatchDotCommand(NetlistCircuit& c, const std::string& line);
-// Reads one logical line of the include entry at the current depth.
-int ReadNetlistLine(NetlistCircuit& c, std::string& out);
+// Reads one logical line of the include entry at the current depth (flags: ReadLogicalLine's).
+int ReadNetlistLine(NetlistCircuit& c, std::string& out, int flags = 0);
 // Records where the current error lies (file and 0-based line).
 void MarkErrorLine(NetlistCircuit& c, const std::string& file, int line);
 // Switches NPN/NMOS/NJFET parts of a scope to their P kind when their model says so.

@@ -361,7 +361,9 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
             code = ReportPartError(c, part, 10903, name.c_str());
             break;
         }
-        code = ReadNetlistLine(c, line);
+        // Until the definition is found only dot lines matter: the others are passed unread
+        // (a call in a large deck would read the whole deck).
+        code = ReadNetlistLine(c, line, found ? 0 : kLineDotOnly);
         if (code == 15007) {
             code = 0;
             continue;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -57,19 +59,6 @@ DigitalModelValues ModelValuesOf(const ModelParams& m, const std::string& name) 
     return out;
 }
 
-// The model a digital part names in an attribute, searched as the given model type.
-// Null after a reported error (the part is the error source).
-const ModelParams* DigitalPartModel(CompileContext& cc, int part, int modelType, int attrId, int lookUpAttr,
-                                    std::string* name) {
-    NetlistPart& p = cc.Part(part);
-    const std::string text = PartAttr(p, attrId);
-    const int statement = LookUpPartModel(cc.c.tables, &p.object, p.scope, modelType, lookUpAttr, text);
-    const ModelParams* model = statement >= 0 ? FindModel(cc.c.tables, -1, statement) : nullptr;
-    if (!model) MarkPartErrorSource(cc.c, part);
-    *name = Trimmed(text);
-    return model;
-}
-
 IoModelValues IoValuesOf(const ModelParams& m) {
     // The parameters' places in the UIO row, found once.
     static const struct Places {
@@ -114,28 +103,67 @@ class DigitalDescBuilder {
 public:
     explicit DigitalDescBuilder(CompileContext& cc) : cc_(cc) {}
 
-    int Build(DigitalCircuitDesc* desc, std::vector<int>* partOf) {
+    // The network is built part by part: one description at a time, its memory reused by
+    // the next (holding them all costs a large circuit megabytes of fresh pages).
+    int Build(bool* any) {
         NetlistCircuit& c = cc_.c;
-        desc->node_count = c.digitalNodeCount;
-        desc->node_names.assign(static_cast<size_t>(desc->node_count) + 1, std::string());
+        DigitalCircuitDesc nodes;
+        nodes.node_count = c.digitalNodeCount;
+        nodes.node_names.assign(static_cast<size_t>(nodes.node_count) + 1, std::string());
         for (const NodeEntry& e : c.nodes.entries)
-            if (e.kind == 1 && e.number > 0 && e.number <= desc->node_count && desc->node_names[e.number].empty())
-                desc->node_names[e.number] = e.name;
-        desc->hi_node = c.digitalHighNode;
-        desc->lo_node = c.digitalLowNode;
-        desc->x_node = c.digitalUnknownNode;
-        desc->parts.reserve(std::count_if(c.parts.begin(), c.parts.end(), IsDigitalPart));
+            if (e.kind == 1 && e.number > 0 && e.number <= nodes.node_count && nodes.node_names[e.number].empty())
+                nodes.node_names[e.number] = e.name;
+        nodes.hi_node = c.digitalHighNode;
+        nodes.lo_node = c.digitalLowNode;
+        nodes.x_node = c.digitalUnknownNode;
+        BeginDigitalSetup(std::move(nodes), std::count_if(c.parts.begin(), c.parts.end(), IsDigitalPart));
+        *any = false;
+        DigitalPartDesc d;
         for (size_t i = 0; i < c.parts.size(); ++i) {
             if (!IsDigitalPart(c.parts[i])) continue;
-            DigitalPartDesc d;
-            if (int code = Describe(static_cast<int>(i), &d)) return code;
-            desc->parts.push_back(std::move(d));
-            partOf->push_back(static_cast<int>(i));
+            // A fresh description but for its timing values: those of one model stay from
+            // part to part (see Describe).
+            DigitalModelValues timing = std::move(d.timing);
+            d = DigitalPartDesc{};
+            d.timing = std::move(timing);
+            if (int code = Describe(static_cast<int>(i), &d)) {
+                FreeDigitalNetwork();
+                return code;
+            }
+            if (int code = AddDigitalPart(d)) {
+                // The set-up reported its message naming the part: the part is the error's place.
+                if (!LastDigitalSetupError.part.empty()) MarkPartErrorSource(cc_.c, static_cast<int>(i));
+                return code == kMsgInsufficientMemory ? code : kMsgReported;
+            }
+            *any = true;
         }
+        FinishDigitalSetup();
         return 0;
     }
 
 private:
+    // The model a digital part names in an attribute, searched as the given model type.
+    // Null after a reported error (the part is the error source). The statements found
+    // are kept by scope, type and text: the parts of a large circuit name a few models.
+    // (The model itself is asked for each part: a part may get a copy of its own.)
+    const ModelParams* PartModel(int part, int modelType, int attrId, int lookUpAttr, std::string* name) {
+        NetlistPart& p = cc_.Part(part);
+        const std::string text = PartAttr(p, attrId);
+        *name = Trimmed(text);
+        auto key = std::make_tuple(p.scope, modelType, lookUpAttr, text);
+        auto known = statements_.find(key);
+        const int statement = known != statements_.end()
+                                  ? known->second
+                                  : LookUpPartModel(cc_.c.tables, &p.object, p.scope, modelType, lookUpAttr, text);
+        const ModelParams* model = statement >= 0 ? FindModel(cc_.c.tables, -1, statement) : nullptr;
+        if (!model) {
+            MarkPartErrorSource(cc_.c, part);
+            return nullptr;
+        }
+        if (known == statements_.end()) statements_.emplace(std::move(key), statement);
+        return model;
+    }
+
     int Describe(int index, DigitalPartDesc* d) {
         NetlistPart& p = cc_.Part(index);
         const int t = p.type;
@@ -160,10 +188,11 @@ private:
             first = 3;
         }
         const ComponentDef* def = p.object.def;
-        for (size_t k = first; k < n.size(); ++k) {
-            d->pins.push_back(n[k]);
-            d->pin_names.push_back(def ? GetPinName(*def, static_cast<int>(k)) : std::string());
-        }
+        d->pins.assign(n.begin() + static_cast<std::ptrdiff_t>(std::min(first, n.size())), n.end());
+        // Only the parts whose text names their pins read the names.
+        if (t == CT_LOGICEXP || t == CT_PINDLY || t == CT_CONSTRAINT)
+            for (size_t k = first; k < n.size(); ++k)
+                d->pin_names.push_back(def ? GetPinName(*def, static_cast<int>(k)) : std::string());
         if (def) {
             if (t == CT_LOGICEXP || (t >= kCtPland && t <= kCtPlnxorc)) d->input_count = def->data1;
             if (t == CT_LOGICEXP || t == CT_PINDLY || (t >= kCtPland && t <= kCtPlnxorc)) d->output_count = def->data2;
@@ -175,15 +204,22 @@ private:
         if (modelType >= 0) {
             const int attr = t == CT_DINPUT || t == CT_DOUTPUT ? ATTR_MODEL : ATTR_TIMING_MODEL;
             const ModelParams* timing =
-                DigitalPartModel(cc_, index, modelType, attr, attr == ATTR_MODEL ? kAttrModel : kAttrTimingModel, &name);
+                PartModel(index, modelType, attr, attr == ATTR_MODEL ? kAttrModel : kAttrTimingModel, &name);
             if (!timing) return kMsgReported;
-            // Parts of one model share its values: built once, copied to each.
-            auto cached = timingValues_.find(timing);
-            if (cached == timingValues_.end() || cached->second.name != name)
-                cached = timingValues_.insert_or_assign(timing, ModelValuesOf(*timing, name)).first;
-            d->timing = cached->second;
+            // Parts of one model share its values: built once, copied to a part of another
+            // model than the part before.
+            if (timing != heldTiming_ || d->timing.name != name) {
+                auto cached = timingValues_.find(timing);
+                if (cached == timingValues_.end() || cached->second.name != name)
+                    cached = timingValues_.insert_or_assign(timing, ModelValuesOf(*timing, name)).first;
+                d->timing = cached->second;
+                heldTiming_ = timing;
+            }
+        } else {
+            d->timing = {};
+            heldTiming_ = nullptr;
         }
-        const ModelParams* io = DigitalPartModel(cc_, index, kModelUio, ATTR_IO_MODEL, kAttrIoModel, &name);
+        const ModelParams* io = PartModel(index, kModelUio, ATTR_IO_MODEL, kAttrIoModel, &name);
         if (!io) return kMsgReported;
         d->io = IoValuesOf(*io);
         if (int code = NumericAttribute(cc_, index, ATTR_MNTYMXDLY, &d->timing_mode)) return code;
@@ -230,25 +266,16 @@ private:
 
     CompileContext& cc_;
     std::unordered_map<const ModelParams*, DigitalModelValues> timingValues_;
+    const ModelParams* heldTiming_ = nullptr;  // whose values the description being built holds
+    std::map<std::tuple<int, int, int, std::string>, int> statements_;
 };
 
 }  // namespace
 
 int SetupCompiledDigitalParts(CompileContext& cc) {
-    DigitalCircuitDesc desc;
-    std::vector<int> partOf;
-    if (int code = DigitalDescBuilder(cc).Build(&desc, &partOf)) return code;
-    const int code = SetupDigitalPrimitives(desc);
-    if (code) {
-        // The set-up reported its message naming the part: the part is the error's place.
-        for (size_t i = 0; i < desc.parts.size(); ++i)
-            if (!LastDigitalSetupError.part.empty() && desc.parts[i].name == LastDigitalSetupError.part) {
-                MarkPartErrorSource(cc.c, partOf[i]);
-                break;
-            }
-        return code == kMsgInsufficientMemory ? code : kMsgReported;
-    }
-    if (!desc.parts.empty()) InstallDigitalCoupling();
+    bool any = false;
+    if (int code = DigitalDescBuilder(cc).Build(&any)) return code;
+    if (any) InstallDigitalCoupling();
     return 0;
 }
 

@@ -150,6 +150,33 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
         CancelOverridden(p, primitive, node, slot, multi, value, v, changed);
 }
 
+// The end of QueueSlotChange: a change after `now`, while recording, into the queue. In
+// line: nearly every evaluation of a transient that changes an output comes here.
+[[gnu::always_inline]] inline void QueueFutureChange(int slot, uint32_t tick, int low, int high, int node,
+                                                     int primitive, DigitalState state) {
+    DigitalNetwork& n = DigitalNet;
+    DigitalRunState& r = DigitalRun;
+    if (const uint32_t snapped = r.queue.Snap(tick); snapped > r.now) tick = snapped;
+    const Primitive& p = n.prims[primitive];
+    r.changes.push_back({tick, node, primitive, 0, n.present[node], n.pending[node], n.previous[node], p.low, p.high});
+    const bool may_replace = slot < 0 || tick <= n.Slot(slot).last_tick;
+    size_t index = 0;
+    bool replaced = false;
+    if (!r.queue.Add({tick, node, primitive, state, static_cast<uint8_t>(low), static_cast<uint8_t>(high)},
+                     may_replace, &index, &replaced)) {
+        r.changes.pop_back();
+        return;
+    }
+    n.pending[node] = state;
+    if (slot >= 0) {
+        n.Slot(slot).pending = state;
+        n.Slot(slot).pending_tick = tick;
+        n.Slot(slot).last_tick = std::max(n.Slot(slot).last_tick, tick);
+        n.Slot(slot).event_index = static_cast<uint32_t>(index);
+        if (!replaced) ++n.Slot(slot).queued;
+    }
+}
+
 // A two-input gate without enable, with delay mode 1 to 3, driving its node alone (see
 // IsLeanGate), during a transient: what EvaluatePrimitive and ScheduleGateOutputInSlot do
 // for it, without their tests and calls. Most evaluations of a large gate circuit are these.
@@ -176,6 +203,10 @@ int EvaluateLeanGate(const Primitive& p, int primitive, const int32_t* pins, uin
     const uint32_t up = (0xFAu >> (LevelOf(v) & 7)) & 1u;
     if (at > r.now) at += s.load_fall + ((s.load_rise - s.load_fall) & (0u - up));
     const DigitalState queued = MakeState(LevelOf(v), up ? high : low);
+    if (at > r.now) {
+        QueueFutureChange(slot, at, low, high, node, primitive, queued);
+        return r.error;
+    }
     const int err = QueueSlotChange(slot, at, low, high, node, primitive, queued, changed);
     if (err && !r.error) r.error = err;
     return r.error;
@@ -320,25 +351,7 @@ int QueueSlotChange(int slot, uint32_t tick, int low, int high, int node, int pr
     }
     if (!r.recording) return 0;
     if (state == n.pending[node] && !changed) return 0;
-    if (const uint32_t snapped = r.queue.Snap(tick); snapped > r.now) tick = snapped;
-    const Primitive& p = n.prims[primitive];
-    r.changes.push_back({tick, node, primitive, 0, n.present[node], n.pending[node], n.previous[node], p.low, p.high});
-    const bool may_replace = slot < 0 || tick <= n.Slot(slot).last_tick;
-    size_t index = 0;
-    bool replaced = false;
-    if (!r.queue.Add({tick, node, primitive, state, static_cast<uint8_t>(low), static_cast<uint8_t>(high)},
-                     may_replace, &index, &replaced)) {
-        r.changes.pop_back();
-        return 0;
-    }
-    n.pending[node] = state;
-    if (slot >= 0) {
-        n.Slot(slot).pending = state;
-        n.Slot(slot).pending_tick = tick;
-        n.Slot(slot).last_tick = std::max(n.Slot(slot).last_tick, tick);
-        n.Slot(slot).event_index = static_cast<uint32_t>(index);
-        if (!replaced) ++n.Slot(slot).queued;
-    }
+    QueueFutureChange(slot, tick, low, high, node, primitive, state);
     return 0;
 }
 

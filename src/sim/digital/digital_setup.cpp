@@ -255,27 +255,46 @@ void BuildRelations() {
 }  // namespace
 
 int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit) {
+    DigitalCircuitDesc nodes;
+    nodes.node_count = circuit.node_count;
+    nodes.node_names = circuit.node_names;
+    nodes.hi_node = circuit.hi_node;
+    nodes.lo_node = circuit.lo_node;
+    nodes.x_node = circuit.x_node;
+    BeginDigitalSetup(std::move(nodes), circuit.parts.size());
+    for (const DigitalPartDesc& part : circuit.parts)
+        if (int e = AddDigitalPart(part)) return e;
+    FinishDigitalSetup();
+    return 0;
+}
+
+void BeginDigitalSetup(DigitalCircuitDesc circuit, size_t part_count) {
     FreeDigitalNetwork();
     DigitalNetwork& n = DigitalNet;
     LastDigitalSetupError = {};
     n.node_count = circuit.node_count;
-    for (const DigitalPartDesc& part : circuit.parts) n.node_count += part.type == kCtConstraint;
     ConstraintNodes = circuit.node_count;
-    n.node_names = circuit.node_names;
-    n.node_names.resize(n.node_count + 1);
+    n.node_names = std::move(circuit.node_names);
     n.hi_node = circuit.hi_node;
     n.lo_node = circuit.lo_node;
     n.x_node = circuit.x_node;
     n.prims.Add({}, {}, 0);  // primitives are numbered from 1
-    n.info.reserve(circuit.parts.size() + 1);
+    n.info.reserve(part_count + 1);
     n.info.emplace_back();
     BuildJkTable(n.jk_table);
-    for (const DigitalPartDesc& part : circuit.parts) {
-        if (int e = BuildPart(part)) {
-            FreeDigitalNetwork();
-            return e;
-        }
-    }
+}
+
+int AddDigitalPart(const DigitalPartDesc& part) {
+    const int e = BuildPart(part);
+    if (e) FreeDigitalNetwork();
+    return e;
+}
+
+void FinishDigitalSetup() {
+    DigitalNetwork& n = DigitalNet;
+    // The constraint parts' nodes follow the circuit's.
+    n.node_count = ConstraintNodes;
+    n.node_names.resize(n.node_count + 1);
     n.present.assign(n.node_count + 2, kStateX63);
     n.pending = n.present;
     n.previous = n.present;
@@ -289,7 +308,6 @@ int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit) {
     DigitalRun.changed_nodes.reserve(5000);
     DigitalRun.changes.reserve(5000);
     DigitalRun.transitions.reserve(5000);
-    return 0;
 }
 
 void ComputeDriveStrengths() {

@@ -61,7 +61,8 @@ struct DigitalPartDesc {
     int type = 0;                          // DigitalComponentType
     std::string name;                      // the PART attribute ("" when none)
     std::vector<int> pins;                 // digital node of every pin, in pin order
-    std::vector<std::string> pin_names;    // from the component definition
+    std::vector<std::string> pin_names;    // from the component definition (read by LOGICEXP,
+                                           // PINDLY and CONSTRAINT parts only)
     int input_count = 0;                   // LOGICEXP, PINDLY, PLAs: inputs of the definition
     int output_count = 0;                  // LOGICEXP, PINDLY, PLAs: outputs of the definition
     int group_size = 0;                    // AO, OA, AOI, OAI: inputs per group
@@ -91,6 +92,13 @@ struct DigitalCircuitDesc {
 // Builds the digital network of a compiled circuit: 0, 15002, or 15055 after the error
 // was reported (LastDigitalSetupError holds it as well).
 int SetupDigitalPrimitives(const DigitalCircuitDesc& circuit);
+// The same in steps, one part at a time, so that a caller need not hold every part's
+// description at once: BeginDigitalSetup with the circuit's nodes (its parts are not
+// read; part_count only sizes the tables), AddDigitalPart for each part in the circuit's
+// order, FinishDigitalSetup after the last. After an error the network is freed.
+void BeginDigitalSetup(DigitalCircuitDesc circuit, size_t part_count);
+int AddDigitalPart(const DigitalPartDesc& part);
+void FinishDigitalSetup();
 
 struct DigitalSetupError {
     int code = 0;          // message id

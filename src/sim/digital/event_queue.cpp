@@ -4,6 +4,15 @@
 
 namespace ob7 {
 
+namespace {
+
+// Emptied buckets kept for new ticks. A tick is taken about as often as one is popped, so
+// a few suffice; each keeps the largest capacity it ever had, and a large circuit's
+// hundred ticks of start-up stimulus, all kept, held megabytes.
+constexpr size_t kSpareBuckets = 16;
+
+}  // namespace
+
 void DigitalEventQueue::Clear() {
     while (!ticks_.empty()) Erase(ticks_.begin());
 }
@@ -73,7 +82,7 @@ void DigitalEventQueue::Erase(Map::iterator at) {
     Map::node_type node = ticks_.extract(at);
     stored_ -= node.mapped().size();
     node.mapped().clear();
-    if (spare_.size() < 256) spare_.push_back(std::move(node));
+    if (spare_.size() < kSpareBuckets) spare_.push_back(std::move(node));
 }
 
 void DigitalEventQueue::PopHead() {

@@ -8,7 +8,6 @@
 // `Primitive::pin_begin` is the handle of its first pin, `Primitive::slot_end` the handle
 // just after its last output slot (see `SlotOfOutput`).
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -95,9 +94,11 @@ private:
     };
     std::byte* Word(size_t handle) { return reinterpret_cast<std::byte*>(lines_.data()) + 4 * handle; }
     const std::byte* Word(size_t handle) const { return reinterpret_cast<const std::byte*>(lines_.data()) + 4 * handle; }
+    // The vector's own growth is geometric; only the lines in use are written (a line
+    // written is a page touched).
     void Reserve(size_t words) {
         const size_t lines = (4 * words + 63) / 64;
-        if (lines > lines_.size()) lines_.resize(std::max(lines, 2 * lines_.size()));
+        if (lines > lines_.size()) lines_.resize(lines);
     }
 
     std::vector<Line> lines_;
