@@ -636,6 +636,7 @@ void CAnalysisLimitsDlg::ClickIcon(int visibleRow, int icon) {
                 menu.SetItemPicture(kColourMenuFirst + i, swatch);
             }
             const platform::Rect at = ItemRect(IconId(visibleRow, icon));
+            EnableMenuChoices(menu);
             const int chosen = TrackPopupMenu(menu, ClientToScreen(platform::Point{at.left, at.bottom}));
             if (chosen < kColourMenuFirst || chosen >= kColourMenuFirst + 64) return;
             r.textColour = r.lineColour = chosen - kColourMenuFirst;
@@ -689,6 +690,7 @@ void CAnalysisLimitsDlg::ValueMenu(int column, bool wholeColumn, int cellId) {
         }
     }
     if (texts.empty()) return;
+    EnableMenuChoices(menu);
     const int chosen = TrackPopupMenu(menu, platform::Window::CursorPos()) - kValueMenuFirst;
     if (chosen < 0 || chosen >= static_cast<int>(texts.size())) return;
     const std::string text = column == kColPlotGroup && chosen == 0 ? std::string() : texts[chosen];
@@ -728,6 +730,7 @@ void CAnalysisLimitsDlg::ExpressionMenuAt(int cellId) {
     ExpressionMenu expression;
     platform::Menu menu;
     expression.Build(menu, MenuSource(), true);
+    EnableMenuChoices(menu);
     const int chosen = TrackPopupMenu(menu, platform::Window::CursorPos());
     const int row = scroll_ + CellRow(cellId);
     const std::string x = row < RowCount() ? CurveCellText(setup_.rows[row], kColXExpression) : std::string();

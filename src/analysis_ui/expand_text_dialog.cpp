@@ -42,6 +42,7 @@ void CExpandTextDlg::OnControlRightClick(int id) {
     ExpressionMenu expression;
     platform::Menu menu;
     expression.Build(menu, *expressionSource, false);
+    EnableMenuChoices(menu);
     const ExpressionMenu::Choice choice =
         expression.Choose(TrackPopupMenu(menu, platform::Window::CursorPos()), ItemText(kText), x, this);
     if (choice.action == ExpressionMenu::Action::ReplaceSelection) ReplaceEditSel(kText, choice.text);

@@ -184,6 +184,8 @@ TEST(AnalysisLimits, ValueColourAndExpandMenus) {
     QueuePopupMenuAnswer(kValueMenuFirst + 3);
     RightClickItem(*d, CAnalysisLimitsDlg::CellId(3, kColPlotGroup));
     EXPECT_EQ(setup.rows[3].plotGroup, '3');
+    ASSERT_EQ(LastPopupMenu().size(), 10u);
+    for (const PopupMenuItem& item : LastPopupMenu()) EXPECT_TRUE(item.enabled) << item.text;
     EXPECT_EQ(d->ItemText(CAnalysisLimitsDlg::CellId(3, kColPlotGroup)), "3");
     // The X range header: "Auto", "TMAX,TMIN", then the column's own texts; the choice
     // goes into every row.
@@ -195,6 +197,9 @@ TEST(AnalysisLimits, ValueColourAndExpandMenus) {
     ClickItem(*d, CAnalysisLimitsDlg::IconId(1, kIconColour));
     EXPECT_EQ(setup.rows[1].lineColour, 5);
     EXPECT_EQ(setup.rows[1].textColour, 5);
+    // Every swatch of the menu can be picked, as every value of the menus above.
+    ASSERT_FALSE(LastPopupMenu().empty());
+    for (const PopupMenuItem& item : LastPopupMenu()) EXPECT_TRUE(item.enabled) << item.id;
     // Expand and Delete follow the focus: Expand not for the plot group, neither for a field.
     d->FocusItem(CAnalysisLimitsDlg::CellId(0, kColPlotGroup));
     EXPECT_FALSE(d->IsItemEnabled(kLimExpand));

@@ -202,6 +202,9 @@ TEST(ExpressionMenu, LimitsDialogYCell) {
     automation::QueuePopupMenuAnswer(FindItem(menu, "ABS"));
     automation::RightClickItem(dialog, CAnalysisLimitsDlg::CellId(0, kColYExpression));
     EXPECT_EQ(setup.rows[0].yExpression, "ABS(V(N1))");
+    // Every item of the menu can be chosen in the window.
+    for (const automation::PopupMenuItem& item : automation::LastPopupMenu())
+        if (item.id) EXPECT_TRUE(item.enabled) << item.text;
     // A click on the "Y Expression" header offers it for the focused row.
     automation::QueuePopupMenuAnswer(FindItem(menu, "SUM"));
     automation::ClickItem(dialog, kLimHeader0 + kColYExpression);

@@ -157,15 +157,19 @@ VariableChosenHandler& ChosenHandler() {
     static VariableChosenHandler handler;
     return handler;
 }
-// The variables are the edit's own choices: the dialog enables every one of them.
-void EnableMenuCommands(platform::CommandTarget& target, platform::Menu& menu) {
+}  // namespace
+
+void CDialog2::EnableMenuChoices(platform::Menu& menu) {
     for (int i = 0; i < menu.Count(); ++i) {
         platform::Menu::Item& item = menu.At(i);
-        if (item.popup) EnableMenuCommands(target, *item.popup);
-        else if (item.id) target.OnUpdate(item.id, [](platform::CommandUI& ui) { ui.Enable(); });
+        if (item.popup) {
+            EnableMenuChoices(*item.popup);
+            continue;
+        }
+        platform::CommandUI ui(item.id);
+        if (item.id && !RouteUpdate(ui)) OnUpdate(item.id, [](platform::CommandUI& u) { u.Enable(); });
     }
 }
-}  // namespace
 
 void SetVariablesMenu(VariablesMenuBuilder builder, VariableChosenHandler handler) {
     MenuBuilder() = std::move(builder);
@@ -225,7 +229,7 @@ void CDialog2::OnControlRightClick(int id) {
         if (editId != id) continue;
         if (menu->Count() == 0 && MenuBuilder()) {  // built once
             MenuBuilder()(*menu);
-            EnableMenuCommands(*this, *menu);
+            EnableMenuChoices(*menu);  // the variables are the edit's own choices
         }
         if (menu->Count() == 0) return;
         int command = TrackPopupMenu(*menu, platform::Window::CursorPos());

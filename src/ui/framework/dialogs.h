@@ -79,6 +79,9 @@ public:
     // The edit offers the variables menu on its right button.
     void SetEditMenu(int editId);
     void OnControlRightClick(int id) override;
+    // A context menu of the dialog's own choices, acted on by the item returned: every
+    // item that no handler speaks for is enabled.
+    void EnableMenuChoices(platform::Menu& menu);
     // A help line of several lines is drawn here (its prompts wrap).
     void OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) override;
 
