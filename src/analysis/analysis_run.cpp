@@ -18,6 +18,7 @@
 #include "sim/devices/device_contract.h"
 #include "sim/digital/timing_checks.h"
 #include "sim/engine/device_lists.h"
+#include "sim/engine/large_blocks.h"
 #include "sim/engine/load_pass.h"
 #include "sim/engine/newton.h"
 #include "sim/engine/run_control.h"
@@ -68,6 +69,9 @@ public:
         if (run_.secondSweepValue && points_ == 0 && plot.runs.runCount > 0)
             plot.runs.records[plot.runs.runCount - 1].secondSweepValue = *run_.secondSweepValue;
         if (points_ == 0) {
+            // The case's matrices are ordered: the blocks kept for the next ordering would
+            // only stay resident through the run.
+            ReleaseLargeBlocks();
             // The engine holds the case's operating point now.
             if (run_.kind != kDcKind)
                 run_.numericOutput.WriteNumericOutput(run_.WritesOperatingPoint(), run_.current_.runIndex);
@@ -117,6 +121,7 @@ AnalysisRun::~AnalysisRun() = default;
 int AnalysisRun::RunAnalysisCore() {
     const double started = GetSeconds();
     SetDefaultCurves(kind, setup, defaultNodes);
+    std::vector<DefaultNodeName>().swap(defaultNodes);  // a name per node, of no use past here
     int result = BeginAnalysisRun();
     if (!result) result = ReadTemperatureList();
     if (!result) {

@@ -97,7 +97,8 @@ public:
     // Where the numeric output goes (empty: nowhere); the writer's other inputs (header,
     // operating point, warnings) are set on `numericOutput` by the owner.
     std::string numericOutputPath;
-    // The node names that rows without a Y expression take (SetDefaultCurves).
+    // The node names that rows without a Y expression take (SetDefaultCurves); the run
+    // frees them once the curves are set.
     std::vector<DefaultNodeName> defaultNodes;
     // The circuit's DSP parameters (off unless the owner has them).
     DspSettings dsp;

@@ -128,8 +128,8 @@ std::string FormatCurveRange(double high, double low) {
     return text;
 }
 
-DefaultNodeNames::DefaultNodeNames(std::vector<DefaultNodeName> names, bool digital, int nodesPerName)
-    : names_(std::move(names)), digital_(digital), divisor_(std::max(nodesPerName, 1)) {
+DefaultNodeNames::DefaultNodeNames(const std::vector<DefaultNodeName>& names, bool digital, int nodesPerName)
+    : names_(names), digital_(digital), divisor_(std::max(nodesPerName, 1)) {
     for (const DefaultNodeName& n : names_)
         if (n.digital == digital_)
             highest_ = std::max(highest_, n.number);

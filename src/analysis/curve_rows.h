@@ -78,13 +78,14 @@ struct DefaultNodeName {
 // in node order, then the nodes that have only a number for a name.
 class DefaultNodeNames {
 public:
-    DefaultNodeNames(std::vector<DefaultNodeName> names, bool digital, int nodesPerName);
+    // Reads `names` in place: they must outlive this.
+    DefaultNodeNames(const std::vector<DefaultNodeName>& names, bool digital, int nodesPerName);
     // The next name; empty when the nodes are used up.
     std::string Next();
 
 private:
     std::string Find(int node) const;
-    std::vector<DefaultNodeName> names_;
+    const std::vector<DefaultNodeName>& names_;
     bool digital_;
     int divisor_;
     int counter_ = 0;

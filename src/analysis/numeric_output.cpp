@@ -592,22 +592,16 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
 
 bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows,
                                      const std::function<int(TableColumn&, int, char*)>& cellText) {
-    // Each cell is sampled and formatted once, column by column (the sampling moves
-    // forward through a column), and kept for the rows once the widths are known.
+    // Each cell is sampled and formatted twice, first for the column widths, then for its
+    // line: kept from the first pass, a long table's texts took more memory than the run's
+    // stored points. Each column's sampling moves forward through it in both passes.
     char cell[kCellSize];
-    std::vector<std::string> texts(columns.size());
-    std::vector<std::vector<uint32_t>> ends(columns.size());
-    for (size_t c = 0; c < columns.size(); ++c) {
-        TableColumn& col = columns[c];
+    for (TableColumn& col : columns) {
         col.width = col.heading.size();
         col.position = 0;
-        ends[c].reserve(rows);
-        for (int k = 0; k < rows; ++k) {
-            col.width = std::max(col.width, static_cast<size_t>(cellText(col, k, cell)));
-            texts[c].append(cell, std::strlen(cell));
-            ends[c].push_back(static_cast<uint32_t>(texts[c].size()));
-        }
+        for (int k = 0; k < rows; ++k) col.width = std::max(col.width, static_cast<size_t>(cellText(col, k, cell)));
         col.width += 1;
+        col.position = 0;
     }
     // Each line is built whole and written at once.
     const char S = separator;
@@ -627,8 +621,8 @@ bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows
     writeLine([](size_t) { return std::string_view(); });
     for (int k = 0; k < rows; ++k)
         if (writeLine([&](size_t c) {
-                const uint32_t from = k == 0 ? 0 : ends[c][k - 1];
-                return std::string_view(texts[c]).substr(from, ends[c][k] - from);
+                cellText(columns[c], k, cell);
+                return std::string_view(cell);
             })) {
             outputFlag_ = false;
             return false;

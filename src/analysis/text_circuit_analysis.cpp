@@ -306,7 +306,7 @@ void TextCircuitAnalysis::Close() {
 int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     InstallNumericExpressionEvaluator();
     services_->kind = kind;
-    page_ = std::make_unique<StringTextPage>(path_, text_);
+    page_ = std::make_unique<BorrowedTextPage>(path_, text_);
     circuit_ = std::make_unique<NetlistCircuit>(*services_, *page_);
     circuit_->statusPrompt = [](const std::string& text) { ShowPrompt(text); };
     circuit_->analysisKind = kind;

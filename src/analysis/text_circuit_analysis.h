@@ -22,7 +22,7 @@ namespace ob7 {
 
 struct NetlistCircuit;
 struct CircuitDocument;
-class StringTextPage;
+class BorrowedTextPage;
 class CircuitExpressionContext;
 
 // The limit texts, flags and curve rows a read gave one analysis, in the document's form.
@@ -135,7 +135,7 @@ private:
     std::unique_ptr<CircuitDocument> schematic_;  // null for a deck
     class Services;
     std::unique_ptr<Services> services_;
-    std::unique_ptr<StringTextPage> page_;
+    std::unique_ptr<BorrowedTextPage> page_;  // reads text_ in place
     std::unique_ptr<NetlistCircuit> circuit_;
     std::unique_ptr<CircuitExpressionContext> context_;
     CompileResult compiled_;

@@ -123,6 +123,13 @@ int ReloadTextFromFile(CircuitDocument& doc)
     if (!f)
         return errno == ENOENT ? 15022 : 16000 + errno;
     std::string bytes;
+    // Room for the whole file at once: grown by doubling, a large deck's text held up to
+    // twice its size for as long as the document is open.
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size > 0 && size <= kMaxCircuitFileBytes) bytes.reserve(static_cast<size_t>(size));
+        std::rewind(f);
+    }
     char chunk[65536];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {

@@ -121,6 +121,12 @@ void* MemResize(void** slot, std::size_t newSize) {
     return resized;
 }
 
+void MapLargeHeapBlocksApart() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 std::size_t MemSize(const void* block) {
     if (block == EmptyString)
         return 2;

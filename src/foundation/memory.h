@@ -44,6 +44,12 @@ inline T* MemResize(T** slot, std::size_t newSize) {
     return static_cast<T*>(MemResize(reinterpret_cast<void**>(slot), newSize));
 }
 
+// Makes every heap block of 128 KiB and more a mapping of its own, given back when freed.
+// The C library otherwise raises that bound to the size of each such block freed, and a big
+// circuit's arrays then come from the heap, where freed room stays resident. Called once,
+// first thing in main.
+void MapLargeHeapBlocksApart();
+
 // Usable size of a heap block; 2 for EmptyString, 0 for null.
 std::size_t MemSize(const void* block);
 

@@ -1,9 +1,11 @@
 #include "netlist/model_types.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,10 +94,14 @@ const Alias* AliasesOf(int t) {
     }
 }
 
+// Each type's row is parsed when first asked for: a run parses the few types its
+// models use, not the thousands of parameters of all of them.
 struct Tables {
+    std::mutex lock;                                 // held while a row is parsed
     std::deque<std::string> texts;                   // names and text defaults; stable addresses
     std::vector<std::vector<ModelParamInfo>> params; // one per source, plus the level-8 PMOS set
     ModelTypeInfo rows[ModelTypeCount];
+    std::atomic<bool> parsed[ModelTypeCount] = {};
 };
 
 std::string_view Trim(std::string_view s) {
@@ -173,40 +179,53 @@ std::vector<ModelParamInfo> ParseTable(const ModelParamTableSource& src, Tables&
     return params;
 }
 
-Tables* Build() {
-    auto* tables = new Tables;
-    for (int i = 0; i < ModelParamTableSourceCount; ++i)
-        tables->params.push_back(ParseTable(ModelParamTableSources[i], *tables));
-    // The parameter-set rows of levels 4, 5 and 8 carry group 6 on their LEVEL row.
-    for (int src : {28, 29, 30}) tables->params[src][0].group = 6;
-    auto pmos8 = tables->params[30];
-    for (const auto& o : kPmos8Defaults)
-        for (auto& p : pmos8)
-            if (std::strcmp(p.name, o.name) == 0) p.defaultValue.real = o.value;
-    tables->params.push_back(std::move(pmos8));
-    const int pmos8Source = static_cast<int>(tables->params.size()) - 1;
-
-    for (int t = 0; t < ModelTypeCount; ++t) {
-        const RowSpec& r = kRows[t];
-        int source = t == kModelPmos8 ? pmos8Source : r.source;
-        tables->rows[t] = ModelTypeInfo{
-            r.paramCount, r.paramCount, r.storedCount, r.componentType,
-            source < 0 ? nullptr : tables->params[source].data(), r.tMeasured, r.name,
-            r.typeClass, r.firstHelpId, r.defaultOff};
+// The parameters of source `source` (the level-8 PMOS set past the last), parsed once.
+const std::vector<ModelParamInfo>& SourceParams(Tables& tables, int source) {
+    std::vector<ModelParamInfo>& params = tables.params[source];
+    if (!params.empty()) return params;
+    if (source == ModelParamTableSourceCount) {
+        params = SourceParams(tables, 30);
+        for (const auto& o : kPmos8Defaults)
+            for (auto& p : params)
+                if (std::strcmp(p.name, o.name) == 0) p.defaultValue.real = o.value;
+        return params;
     }
-    return tables;
+    params = ParseTable(ModelParamTableSources[source], tables);
+    // The parameter-set rows of levels 4, 5 and 8 carry group 6 on their LEVEL row.
+    if (source == 28 || source == 29 || source == 30) params[0].group = 6;
+    return params;
 }
 
-const Tables& GetTables() {
-    static const Tables* tables = Build();  // built once, never freed: the table lives as long as the program
+Tables& GetTables() {
+    static Tables* tables = [] {  // never freed: the table lives as long as the program
+        auto* t = new Tables;
+        t->params.resize(ModelParamTableSourceCount + 1);
+        return t;
+    }();
     return *tables;
 }
 
 }  // namespace
 
-void InitModelTypeDefaults() { GetTables(); }
+void InitModelTypeDefaults() {
+    for (int t = 0; t < ModelTypeCount; ++t) ModelTypeRow(t);
+}
 
-const ModelTypeInfo& ModelTypeRow(int t) { return GetTables().rows[t]; }
+const ModelTypeInfo& ModelTypeRow(int t) {
+    Tables& tables = GetTables();
+    if (tables.parsed[t].load(std::memory_order_acquire)) return tables.rows[t];
+    std::lock_guard<std::mutex> guard(tables.lock);
+    if (!tables.parsed[t].load(std::memory_order_relaxed)) {
+        const RowSpec& r = kRows[t];
+        const int source = t == kModelPmos8 ? ModelParamTableSourceCount : r.source;
+        tables.rows[t] = ModelTypeInfo{
+            r.paramCount, r.paramCount, r.storedCount, r.componentType,
+            source < 0 ? nullptr : SourceParams(tables, source).data(), r.tMeasured, r.name,
+            r.typeClass, r.firstHelpId, r.defaultOff};
+        tables.parsed[t].store(true, std::memory_order_release);
+    }
+    return tables.rows[t];
+}
 
 int FindModelType(const char* name) {
     if (!name) return -1;

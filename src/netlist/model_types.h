@@ -66,7 +66,7 @@ struct ModelTypeInfo {
     int defaultOff;        // digital timing values start at -1.0
 };
 
-// Builds the table on first use; calling it at start-up only makes the cost happen there.
+// Parses every type's row now; each is otherwise parsed when first asked for.
 void InitModelTypeDefaults();
 
 // The row of model type t (0 <= t < ModelTypeCount).

@@ -248,6 +248,18 @@ TEST_F(StatementWriterTest, PageWithoutEndGetsStatementsBeforeItsLastLine) {
     EXPECT_EQ(page->Text(), "T\nR1 1 0 1\n.TRAN 1e-09 1e-06 0 \r\n.TEMP 27\r\nR2 1 0 2");
 }
 
+// A borrowed page reads its owner's text in place; a rewrite goes to a copy, never to the owner.
+TEST(TextPageOps, BorrowedPageRewritesACopy) {
+    const std::string deck = "T\nR1 1 0 1\n.end\n";
+    BorrowedTextPage page("p", deck);
+    EXPECT_EQ(&page.Text(), &deck);
+    DeleteTextPageLine(page, 1);
+    EXPECT_EQ(page.Text(), "T\n.end\n");
+    EXPECT_EQ(deck, "T\nR1 1 0 1\n.end\n");
+    AppendToTextPage(page, 1, "C1 1 0 1", kAppendAsLine);
+    EXPECT_EQ(page.Text(), "T\nC1 1 0 1\r\n.end\n");
+}
+
 TEST(TextPageOps, LineOperations) {
     StringTextPage page("p", "A\r\nB\nC");
     EXPECT_EQ(GetTextPageLineCount(page), 3);

@@ -354,6 +354,9 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
             AbandonAcRun();
             return result;
         }
+        // The frequencies are solved in a matrix of their own; the operating point's, with
+        // its factors, would hold as much memory again (a later case builds it anew).
+        DestroyMatrixAndTrail(OperatingPointSlot);
         if ((result = BuildAcMatrix()) != 0 || (result = AllocNoiseTables()) != 0) {
             AbandonAcRun();
             return result;

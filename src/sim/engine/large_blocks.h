@@ -19,7 +19,8 @@ namespace ob7 {
 void* AllocateLargeBlock(std::size_t bytes);
 // Frees a block from AllocateLargeBlock of the same size (a small one is kept for reuse).
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
-// Gives the kept blocks back to the system (the engine does so when an analysis ends).
+// Gives the kept blocks back to the system (the engine does so when an analysis ends, the
+// run cycle once a case has its first point).
 void ReleaseLargeBlocks();
 // The bytes of the blocks kept for reuse.
 std::size_t KeptLargeBlockBytes();

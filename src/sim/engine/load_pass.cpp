@@ -327,8 +327,7 @@ void DestroyMatrixAndTrail(MatrixSlot& slot) {
     if (CurrentTrail == &slot.trail) CurrentTrail = nullptr;
     DestroyCircuitMatrix(slot.matrix);
     slot.matrix = nullptr;
-    slot.trail.elements.clear();
-    slot.trail.stretches.clear();
+    slot.trail = {};  // its room too: a large circuit's trail holds megabytes
 }
 
 void ReleaseEngineMatrices() {
