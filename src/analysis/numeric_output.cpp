@@ -221,7 +221,8 @@ int NumericOutputWriter::Open(const std::string& path) {
     headWritten_ = false;
     outputFlag_ = false;
     for (const CurveRowRecord& row : setup_.rows) outputFlag_ = outputFlag_ || (row.options & CO_OUTPUT);
-    const int code = file_.OpenForWrite(path.c_str(), "w");
+    // A report of the run, made again by running again: not waited onto the disk.
+    const int code = file_.OpenForWrite(path.c_str(), "w", SaveSync::kNone);
     if (code) {
         file_.Close();
         return code;

@@ -59,7 +59,7 @@ BinFile::~BinFile() {
     if (file) Close();
 }
 
-int BinFile::Open(const char* name, const char* mode) {
+int BinFile::Open(const char* name, const char* mode, SaveSync sync) {
     if (file) Close();
     error = 0;
     errno = 0;
@@ -73,7 +73,7 @@ int BinFile::Open(const char* name, const char* mode) {
         if (!file) error = ReadFailure();
         return error;
     }
-    if ((error = save_.Open(path)) == 0) file = save_.File();
+    if ((error = save_.Open(path, sync)) == 0) file = save_.File();
     return error;
 }
 

@@ -71,8 +71,9 @@ bool IsReadOnlyFile(const std::string& target) {
            ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0);
 }
 
-int SafeSave::Open(const std::string& name) {
+int SafeSave::Open(const std::string& name, SaveSync sync) {
     Discard();
+    sync_ = sync;
     target_ = SaveTargetPath(name);
     if (IsReadOnlyFile(target_)) return kMsgErrnoBase + EACCES;
     struct stat old;
@@ -106,7 +107,8 @@ int SafeSave::Commit(bool ok, const char* backupSuffix) {
     int code = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_)) code = ErrnoCode(kMsgWriteFailed);
     // The content is on the disk before its name is: a crash never leaves an empty file.
-    if (!code && ::fsync(::fileno(file_)) != 0 && errno != EINVAL) code = ErrnoCode(kMsgWriteFailed);
+    if (!code && sync_ == SaveSync::kToDisk && ::fsync(::fileno(file_)) != 0 && errno != EINVAL)
+        code = ErrnoCode(kMsgWriteFailed);
     if (std::fclose(file_) != 0 && !code) code = kMsgWriteFailed;
     file_ = nullptr;
     if (ok && !code) {

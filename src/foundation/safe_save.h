@@ -19,6 +19,12 @@ std::string SaveTargetPath(const std::string& name);
 // editor does, rather than replacing it through a new file in its folder.
 bool IsReadOnlyFile(const std::string& target);
 
+// Whether Commit waits until the content is on the disk before the rename. A run's
+// output, made again by running again, does without: the rename still shows the old
+// file or the whole new one to every program, and only a crash of the system itself
+// may leave an empty file under the name.
+enum class SaveSync { kToDisk, kNone };
+
 // One save in progress: Open, write to File(), Commit. A save neither committed nor
 // discarded is discarded when it ends, so the old file stays.
 class SafeSave {
@@ -30,10 +36,10 @@ public:
 
     // Creates the temporary file beside the target of `name` (binary, for writing).
     // 0, or 16000 + errno (16000 + EACCES for a read-only target).
-    int Open(const std::string& name);
+    int Open(const std::string& name, SaveSync sync = SaveSync::kToDisk);
     std::FILE* File() const { return file_; }
 
-    // Flushes, syncs and closes the file; when `ok` it replaces the target, the old
+    // Flushes, syncs (as Open was told) and closes the file; when `ok` it replaces the target, the old
     // content first kept under the target's name + `backupSuffix` when one is given.
     // Otherwise, or on a failure, the temporary file is removed and the target stays.
     // 0, 16000 + errno or 16028 for a failed write, 15008 for a failed replacement.
@@ -43,6 +49,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    SaveSync sync_ = SaveSync::kToDisk;
     std::string target_;
     std::string temp_;
 };

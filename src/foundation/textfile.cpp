@@ -145,13 +145,13 @@ int TextFile::OpenMode(const char* name, const char* fopenMode) {
     return 0;
 }
 
-int TextFile::OpenForWrite(const char* name, const char* fopenMode) {
+int TextFile::OpenForWrite(const char* name, const char* fopenMode, SaveSync sync) {
     if (BeginOpen(*this, name, 1)) return error;
     if (fopenMode[0] != 'w') {
         file = std::fopen(fileName.c_str(), fopenMode);
         return file ? 0 : OpenFailed(*this);
     }
-    if (int code = save_.Open(fileName)) {
+    if (int code = save_.Open(fileName, sync)) {
         OpenFailed(*this);
         return error = code;
     }

@@ -58,8 +58,9 @@ public:
     int OpenMode(const char* name, const char* mode);
     // "w+": the file is written under a temporary name and replaces the old one at Close.
     int OpenWrite(const char* name) { return OpenForWrite(name, "w+"); }
-    // A mode beginning with 'w' writes through a temporary name; "a" appends in place.
-    int OpenForWrite(const char* name, const char* mode);
+    // A mode beginning with 'w' writes through a temporary name (synced as `sync` says);
+    // "a" appends in place.
+    int OpenForWrite(const char* name, const char* mode, SaveSync sync = SaveSync::kToDisk);
     // Reads the live text of an open document of that file when there is one, else the
     // file. The range is that of LoadBuffer; a start line of -2 loads nothing.
     int OpenReadPreferWindow(const char* name, int startLine = 0, long startOffset = 0,

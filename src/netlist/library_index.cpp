@@ -595,8 +595,10 @@ int BuildLibraryIndex(NetlistCircuitTables& tables, const std::string& library) 
         PutInt16(image, kLibraryIndexVersion);
         PutInt32(image, w.count);
         image += w.image;
+        // Made again from its libraries whenever it is missing or stale: not waited onto
+        // the disk.
         BinFile f;
-        int r = f.OpenWrite(indexPath.c_str());
+        int r = f.OpenWrite(indexPath.c_str(), SaveSync::kNone);
         if (!r) r = f.Write(image.data(), image.size());
         const int closed = f.Close();
         if (!r) r = closed;

@@ -23,28 +23,37 @@ using namespace ob7;
 
 namespace {
 
-// The three ways the program writes a file: whole bytes, a text stream, a binary stream.
+// The ways the program writes a file: whole bytes, a text or binary stream (each synced
+// or not).
 int SaveBytes(const std::string& path, const char* text) { return SaveFileBytes(path, text); }
 
-int SaveText(const std::string& path, const char* text) {
+int SaveTextSynced(const std::string& path, const char* text, SaveSync sync) {
     TextFile f;
-    if (int code = f.OpenWrite(path.c_str())) return code;
+    if (int code = f.OpenForWrite(path.c_str(), "w+", sync)) return code;
     f.WriteText(text);
     return f.Close();
 }
+int SaveText(const std::string& path, const char* text) { return SaveTextSynced(path, text, SaveSync::kToDisk); }
+int SaveTextUnsynced(const std::string& path, const char* text) { return SaveTextSynced(path, text, SaveSync::kNone); }
 
-int SaveBinary(const std::string& path, const char* text) {
+int SaveBinarySynced(const std::string& path, const char* text, SaveSync sync) {
     BinFile f;
-    if (int code = f.OpenWrite(path.c_str())) return code;
+    if (int code = f.OpenWrite(path.c_str(), sync)) return code;
     f.Write(text, std::strlen(text));
     return f.Close();
+}
+int SaveBinary(const std::string& path, const char* text) { return SaveBinarySynced(path, text, SaveSync::kToDisk); }
+int SaveBinaryUnsynced(const std::string& path, const char* text) {
+    return SaveBinarySynced(path, text, SaveSync::kNone);
 }
 
 struct Road {
     const char* name;
     int (*save)(const std::string&, const char*);
 };
-const Road kRoads[] = {{"bytes", SaveBytes}, {"text", SaveText}, {"binary", SaveBinary}};
+const Road kRoads[] = {
+    {"bytes", SaveBytes},   {"text", SaveText}, {"unsynced text", SaveTextUnsynced},
+    {"binary", SaveBinary}, {"unsynced binary", SaveBinaryUnsynced}};
 
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
