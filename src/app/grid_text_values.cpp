@@ -11,7 +11,7 @@
 #include "netlist/define_table.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_text_page.h"
-#include "netlist/param_statements.h"
+#include "netlist/views/circuit_view_commands.h"
 #include "schematic/schematic_view.h"
 
 namespace ob7 {
@@ -23,24 +23,6 @@ constexpr int kMainScope = 1;
 
 // A report's message box runs the message loop, which must not start another evaluation.
 bool evaluating = false;
-
-// What the schematic window answers the reader of its statements.
-class SchematicServices : public NetlistCircuitServices {
-public:
-    explicit SchematicServices(CCirDraw& view) : view_(view) {}
-    std::string Title() const override { return view_.GetFrameTitle(); }
-    bool IsSchematic() const override { return true; }
-    bool IsModified() const override { return view_.modified != 0; }
-    void* ReportOwner() const override { return &view_; }
-    int ApplyParamStatement(NetlistCircuitTables& tables, const std::string& text, int scope, const std::string&,
-                            int line) override {
-        return ob7::ApplyParamStatement(tables, text, scope, StatementOrigin{nullptr, line}, 5);
-    }
-    void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
-
-private:
-    CCirDraw& view_;
-};
 
 bool IsFormula(const GridText& t) { return !t.text.empty() && t.text[0] == '='; }
 
@@ -69,7 +51,7 @@ void EvalTextDefinitions(CCirDraw& view, NetlistCircuit* symbols) {
         formulas = formulas || IsFormula(*t);
     evaluating = true;
     // Without an analysis the statements are read here, for their symbols alone.
-    SchematicServices services(view);
+    CircuitViewServices services(view);
     StringTextPage page(view.GetFrameTitle(), formulas && !symbols ? SchematicStatementText(doc) : std::string());
     std::unique_ptr<NetlistCircuit> prepared;
     if (formulas && !symbols) {

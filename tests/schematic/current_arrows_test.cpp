@@ -23,7 +23,7 @@ namespace automation = platform::automation;
 
 namespace {
 
-constexpr int kCmdOpen = 57601, kCmdTransient = 17600;
+constexpr int kCmdTransient = 17600;
 constexpr double kZoom = 0.5;  // drawing units a pixel
 
 std::string PngPath(const std::string& name) {
@@ -177,10 +177,7 @@ TEST_F(CurrentArrows, ArrowsShowTheWayTheCurrentFlows) {
         DrawArrowCircuit(doc);
         ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
     }
-    automation::QueueFileDialogAnswer({path.string()});
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
-    platform::Application::PumpMessages();
-    auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    CMDIFrame* window = OpenWithFileOpen(path);
     ASSERT_NE(window, nullptr);
     auto* view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);
@@ -227,10 +224,7 @@ TEST_F(CurrentArrows, ATransistorsArrowsShowTheirNearestPinsCurrents) {
         DrawTransistorCircuit(doc);
         ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
     }
-    automation::QueueFileDialogAnswer({path.string()});
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
-    platform::Application::PumpMessages();
-    auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    CMDIFrame* window = OpenWithFileOpen(path);
     ASSERT_NE(window, nullptr);
     auto* view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);

@@ -10,6 +10,7 @@
 #include "app/document_openers.h"
 #include "app/startup_libraries.h"
 #include "libraries/component_library.h"
+#include "platform/application.h"
 #include "platform/automation.h"
 #include "text_circuit_frame.h"
 
@@ -27,6 +28,13 @@ protected:
         ASSERT_EQ(LoadStartupLibraries(), StartupLibraryResult::Loaded);
         InstallDocumentOpeners();
         InstallAnalysisCommands(frame);
+    }
+    // Opens the file with File/Open: the window it opens (or brings forward), or null.
+    CMDIFrame* OpenWithFileOpen(const std::filesystem::path& path) {
+        platform::automation::QueueFileDialogAnswer({path.string()});
+        if (!frame.ExecuteCommand(57601)) return nullptr;  // File/Open
+        platform::Application::PumpMessages();
+        return dynamic_cast<CMDIFrame*>(frame.ActiveChild());
     }
     void TearDown() override {
         EndCircuitAnalysis();

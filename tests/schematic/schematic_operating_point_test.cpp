@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCmdOpen = 57601, kCmdTransient = 17600;
+constexpr int kCmdTransient = 17600;
 
 // A pin's node: "0" grounds it, any other name labels it.
 void Connect(CircuitDocument& doc, Point32 at, const char* node) {
@@ -129,10 +129,7 @@ TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
         DrawControlledSources(doc);
         ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
     }
-    platform::automation::QueueFileDialogAnswer({path.string()});
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
-    platform::Application::PumpMessages();
-    auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    CMDIFrame* window = OpenWithFileOpen(path);
     ASSERT_NE(window, nullptr);
     auto* view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);

@@ -33,7 +33,7 @@ namespace automation = platform::automation;
 
 namespace {
 
-constexpr int kCmdOpen = 57601, kCmdTransient = 17600;
+constexpr int kCmdTransient = 17600;
 
 struct SchematicViewOptions : SchematicFrame {
     void SetUp() override {
@@ -51,13 +51,7 @@ struct SchematicViewOptions : SchematicFrame {
         CircuitDocument doc;
         DrawDiodeDivider(doc);
         if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
-        return OpenByFileOpen(path);
-    }
-    CMDIFrame* OpenByFileOpen(const fs::path& path) {
-        automation::QueueFileDialogAnswer({path.string()});
-        if (!frame.ExecuteCommand(kCmdOpen)) return nullptr;
-        platform::Application::PumpMessages();
-        return dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+        return OpenWithFileOpen(path);
     }
     // Transient from the Analysis menu, Run in its window, then the schematic window
     // active again.
@@ -287,10 +281,7 @@ TEST_F(SchematicViewOptions, FormulaTextsShowTheirValueAndANodeNameItsVoltage) {
         doc.AddGridText("RLOAD", 10, 28);
         ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
     }
-    automation::QueueFileDialogAnswer({path.string()});
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
-    platform::Application::PumpMessages();
-    auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    CMDIFrame* window = OpenWithFileOpen(path);
     ASSERT_NE(window, nullptr);
     auto* view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);
@@ -424,7 +415,7 @@ TEST_F(SchematicViewOptions, HoverTextNamesATransistorsCurrentsByItsPins) {
     frame.CreateStatusBar(true);
     const fs::path path = folder / "bjt_amplifier.cir";
     fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / "bjt_amplifier.cir", path);
-    CMDIFrame* window = OpenByFileOpen(path);
+    CMDIFrame* window = OpenWithFileOpen(path);
     ASSERT_NE(window, nullptr);
     auto* view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);

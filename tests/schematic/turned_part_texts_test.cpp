@@ -25,7 +25,6 @@ namespace automation = platform::automation;
 
 namespace {
 
-constexpr int kCmdOpen = 57601;
 constexpr double kZoom = 2.0 / 3.0;  // drawing units a pixel
 constexpr int16_t kPinTextHeight = 10;
 
@@ -116,10 +115,7 @@ TEST_F(TurnedPartTexts, ShapeTextsAndPinNamesTurnWithThePart) {
         page.hasView[CCirDraw::kMainPane] = true;
         ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
     }
-    automation::QueueFileDialogAnswer({path.string()});
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
-    platform::Application::PumpMessages();
-    auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    CMDIFrame* window = OpenWithFileOpen(path);
     ASSERT_NE(window, nullptr);
     auto* view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);

@@ -37,26 +37,17 @@ private:
     std::string text_;
 };
 
-// What a text window answers the netlist reader.
-class ViewServices : public NetlistCircuitServices {
-public:
-    explicit ViewServices(CCTDraw& view) : view_(view) {}
-    std::string Title() const override { return view_.GetFrameTitle(); }
-    bool IsSchematic() const override { return false; }
-    bool IsModified() const override { return view_.modified != 0; }
-    int AnalysisKind() const override { return Shell.analysisKind; }
-    void* ReportOwner() const override { return &view_; }
-    int ApplyParamStatement(NetlistCircuitTables& tables, const std::string& text, int scope, const std::string&,
-                            int line) override {
-        return ob7::ApplyParamStatement(tables, text, scope, StatementOrigin{nullptr, line}, 5);
-    }
-    void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
-
-private:
-    CCTDraw& view_;
-};
-
 }  // namespace
+
+std::string CircuitViewServices::Title() const { return view_.GetFrameTitle(); }
+bool CircuitViewServices::IsSchematic() const { return view_.drawType == kDrawSchematic; }
+bool CircuitViewServices::IsModified() const { return view_.modified != 0; }
+int CircuitViewServices::AnalysisKind() const { return Shell.analysisKind; }
+void* CircuitViewServices::ReportOwner() const { return &view_; }
+int CircuitViewServices::ApplyParamStatement(NetlistCircuitTables& tables, const std::string& text, int scope,
+                                             const std::string&, int line) {
+    return ob7::ApplyParamStatement(tables, text, scope, StatementOrigin{nullptr, line}, 5);
+}
 
 void AddCircuitViewCommands(CCTDraw& view) {
     view.OnCommand(kCmdRefreshModels, [&view](int) { RefreshViewModels(view); });
@@ -71,7 +62,7 @@ void InstallCircuitViewCommands() { SetCircuitViewCommands(&AddCircuitViewComman
 
 int RefreshViewModels(CCTDraw& view) {
     if (view.drawType != kDrawText || !view.textArea.IsCreated()) return 0;
-    ViewServices services(view);
+    CircuitViewServices services(view);
     EditorTextPage page(view);
     const std::string before = page.Text();
     NetlistCircuit circuit(services, page);
@@ -101,7 +92,7 @@ int WriteViewAnalysisStatements(CCTDraw& view, int kind, const AnalysisSetup& se
     const int wasModified = view.modified;
     view.BeginEditUndo("Analysis limits change");
     ++view.undoLock;
-    ViewServices services(view);
+    CircuitViewServices services(view);
     EditorTextPage page(view);
     NetlistCircuit circuit(services, page);
     NetlistAnalysisSetup before = circuit.analysis;

@@ -4,10 +4,29 @@
 
 #include <string>
 
+#include "netlist/circuit_services.h"
+
 namespace ob7 {
 
 class CCTDraw;
 struct AnalysisSetup;
+
+// What a circuit window answers the netlist reader of its circuit.
+class CircuitViewServices : public NetlistCircuitServices {
+public:
+    explicit CircuitViewServices(CCTDraw& view) : view_(view) {}
+    std::string Title() const override;
+    bool IsSchematic() const override;
+    bool IsModified() const override;
+    int AnalysisKind() const override;
+    void* ReportOwner() const override;
+    int ApplyParamStatement(NetlistCircuitTables& tables, const std::string& text, int scope, const std::string& file,
+                            int line) override;
+    void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
+
+private:
+    CCTDraw& view_;
+};
 
 enum CircuitViewCommandId : int { kCmdRefreshModels = 12913, kCmdTextContextHelp = 17805 };
 
