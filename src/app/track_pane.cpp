@@ -36,10 +36,23 @@ CCirDraw* SchematicUnderMouse(CMainFrame& frame) {
     return nullptr;
 }
 
+// One cross-hair in the program: in the schematic under the mouse, where the mouse is (it
+// goes over the scroll bars and tab bars); every other schematic drops its own.
+void FollowMouseWithCrosshair(CMainFrame& frame, CCirDraw* under) {
+    for (platform::MdiChildFrame* child : frame.Children())
+        if (auto* schematic = dynamic_cast<CCirDraw*>(child->View()); schematic && schematic != under)
+            schematic->HideCrosshair();
+    if (!under) return;
+    const platform::Point mouse = platform::Window::CursorPos(), origin = under->ClientToScreen({0, 0});
+    under->MoveCrosshair({mouse.x - origin.x, mouse.y - origin.y});
+}
+
 }  // namespace
 
 void UpdateTrackPane(CMainFrame& frame) {
-    if (!frame.IsCreated() || !frame.StatusBarShown() || !Preferences.statusBarTrack) return;
+    if (!frame.IsCreated()) return;
+    FollowMouseWithCrosshair(frame, SchematicUnderMouse(frame));
+    if (!frame.StatusBarShown() || !Preferences.statusBarTrack) return;
     std::string text;
     int max = 0;
     // The schematic under the mouse names the grid point, and in the prompt what lies

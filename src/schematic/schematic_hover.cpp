@@ -376,6 +376,18 @@ void CCirDraw::MoveCrosshair(platform::Point p)
     InvalidateCrosshair();
 }
 
+void CCirDraw::HideCrosshair()
+{
+    InvalidateCrosshair();
+    crosshairPane_ = -1;
+}
+
+void CCirDraw::OnKillFocus()
+{
+    HideCrosshair();
+    CCTDraw::OnKillFocus();
+}
+
 void CCirDraw::InvalidateCrosshair()
 {
     if (crosshairPane_ < 0)

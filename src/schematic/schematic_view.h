@@ -61,6 +61,7 @@ public:
     void OnSize(int width, int height) override;
     // The text area takes the focus when it fills the only pane.
     void OnSetFocus() override;
+    void OnKillFocus() override;
     void OnPaint(platform::DrawContext& dc) override;
     // While the text area has the focus, only the keys it shares with the drawing.
     bool PreTranslateKey(const platform::KeyEvent& event) override;
@@ -218,6 +219,8 @@ public:
     // With the Cross-hair Cursor option, the cross-hair follows the mouse to the grid
     // point nearest it; outside the drawing panes it goes.
     void MoveCrosshair(platform::Point p);
+    // The cross-hair goes: the mouse left the view, or the view lost the focus.
+    void HideCrosshair();
     int CrosshairPane() const { return crosshairPane_; }
     platform::Point CrosshairPoint() const { return crosshairPoint_; }
 

@@ -701,7 +701,25 @@ TEST_F(SchematicPanes, TheCrossHairSitsOnTheNearestGridPointInEveryPane) {
     }
     EXPECT_NE(view->document->pages.at(0).zoom[1], view->document->pages.at(0).zoom[2]);
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("schematic_crosshair.png")));
+    // The idle pass follows the mouse: over the window the cross-hair shows; once the
+    // mouse has left the window it goes, and so it does when the view loses the focus.
+    platform::Window::SetCursorPos(view->ClientToScreen({view->PaneRect(2).left + 40, view->PaneRect(2).top + 40}));
+    UpdateTrackPane(frame);
+    EXPECT_EQ(view->CrosshairPane(), 2);
+    const platform::Rect window = view->frame->ScreenRect();
+    platform::Window::SetCursorPos({window.left - 5, window.top - 5});
+    UpdateTrackPane(frame);
+    EXPECT_EQ(view->CrosshairPane(), -1);
+    automation::SendMouse(*view, platform::MouseAction::Move, {view->PaneRect(1).left + 9, view->PaneRect(1).top + 9}, 0);
+    ASSERT_EQ(view->CrosshairPane(), 1);
+    view->SetFocus();
+    platform::Application::PumpMessages();
+    frame.SetFocus();
+    platform::Application::PumpMessages();
+    EXPECT_EQ(view->CrosshairPane(), -1);
     // Off, the cross-hair goes.
+    automation::SendMouse(*view, platform::MouseAction::Move, {view->PaneRect(1).left + 9, view->PaneRect(1).top + 9}, 0);
+    ASSERT_EQ(view->CrosshairPane(), 1);
     ASSERT_TRUE(frame.ExecuteCommand(kCmdCrossHair));
     EXPECT_EQ(view->CrosshairPane(), -1);
 }
