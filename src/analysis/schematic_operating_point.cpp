@@ -85,6 +85,16 @@ double OutputCurrent(bool voltageOutput, bool currentControlled, int branch, dou
     return SolutionAt(currentControlled ? branch + 1 : branch);
 }
 
+// Sources of the four kinds E, F, G, H: the E and H forms drive a voltage through their
+// branch, the others keep the current they give.
+template <typename S>
+void AddControlledSources(SchematicOperatingPoint& op, const NetlistCircuit& circuit, DeviceListKind list, int eForm,
+                          int hForm, double S::*kept) {
+    AddParts<S>(op, circuit, list, [=](S& s, PartOperatingValues& v) {
+        SourceValues(v, OutputCurrent(s.form == eForm || s.form == hForm, s.form == hForm, s.branch, s.*kept), s.power);
+    });
+}
+
 // A semiconductor: its dissipated and stored powers and its region.
 void Semiconductor(PartOperatingValues& v, double dissipated, double stored, int region) {
     v.flags = PV_DISSIPATED | PV_STORED | PV_REGION;
@@ -148,22 +158,12 @@ SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& cir
     AddParts<SampleHold>(op, circuit, kSampleHoldList, [](SampleHold& s, PartOperatingValues& v) {
         SourceValues(v, SolutionAt(s.branch), s.power);
     });
-    AddParts<DependentSource>(op, circuit, kLinearDependentSourceList, [](DependentSource& s, PartOperatingValues& v) {
-        const bool voltage = s.form == kFormE || s.form == kFormH;
-        SourceValues(v, OutputCurrent(voltage, s.form == kFormH, s.branch, s.output_current), s.power);
-    });
-    AddParts<LaplaceSource>(op, circuit, kLaplaceSourceList, [](LaplaceSource& s, PartOperatingValues& v) {
-        const bool voltage = s.form == kLaplaceE || s.form == kLaplaceH;
-        SourceValues(v, OutputCurrent(voltage, s.form == kLaplaceH, s.branch, s.output), s.power);
-    });
-    AddParts<TableSource>(op, circuit, kTableSourceList, [](TableSource& s, PartOperatingValues& v) {
-        const bool voltage = s.form == kTableE || s.form == kTableH;
-        SourceValues(v, OutputCurrent(voltage, s.form == kTableH, s.branch, s.output), s.power);
-    });
-    AddParts<FreqTableSource>(op, circuit, kLaplaceTableSourceList, [](FreqTableSource& s, PartOperatingValues& v) {
-        const bool voltage = s.form == kFreqTableE || s.form == kFreqTableH;
-        SourceValues(v, OutputCurrent(voltage, s.form == kFreqTableH, s.branch, s.output), s.power);
-    });
+    AddControlledSources<DependentSource>(op, circuit, kLinearDependentSourceList, kFormE, kFormH,
+                                          &DependentSource::output_current);
+    AddControlledSources<LaplaceSource>(op, circuit, kLaplaceSourceList, kLaplaceE, kLaplaceH, &LaplaceSource::output);
+    AddControlledSources<TableSource>(op, circuit, kTableSourceList, kTableE, kTableH, &TableSource::output);
+    AddControlledSources<FreqTableSource>(op, circuit, kLaplaceTableSourceList, kFreqTableE, kFreqTableH,
+                                          &FreqTableSource::output);
     AddParts<FunctionSource>(op, circuit, kFunctionSourceList, [](FunctionSource& s, PartOperatingValues& v) {
         SourceValues(v, OutputCurrent(s.form == kFunctionVoltage, false, s.branch, s.value), s.power);
     });

@@ -23,7 +23,6 @@ namespace automation = platform::automation;
 
 namespace {
 
-constexpr int kCmdTransient = 17600;
 constexpr double kZoom = 0.5;  // drawing units a pixel
 
 std::string PngPath(const std::string& name) {
@@ -188,13 +187,7 @@ TEST_F(CurrentArrows, ArrowsShowTheWayTheCurrentFlows) {
 
     // No arrows before a run.
     check(view->Grab(), false);
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdTransient));
-    CG2DFrame* analysis = ActiveAnalysisWindow();
-    ASSERT_NE(analysis, nullptr);
-    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-    platform::Application::PumpMessages();
-    window->Activate();
-    platform::Application::PumpMessages();
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
     ASSERT_FALSE(view->values.empty());
     // The run's currents: 5 mA through each resistor, R2's counted from its grounded pin.
     for (const OperatingPointEntry& e : view->values) {
@@ -228,13 +221,7 @@ TEST_F(CurrentArrows, ATransistorsArrowsShowTheirNearestPinsCurrents) {
     ASSERT_NE(window, nullptr);
     auto* view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdTransient));
-    CG2DFrame* analysis = ActiveAnalysisWindow();
-    ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? "" : reports.texts.back());
-    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-    platform::Application::PumpMessages();
-    window->Activate();
-    platform::Application::PumpMessages();
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
     // The pin currents of the run: into the collector, out of the emitter.
     const CircuitObject* q1 = PartNamed(*view->document, "Q1");
     ASSERT_NE(q1, nullptr);

@@ -12,6 +12,7 @@
 #include "libraries/component_library.h"
 #include "platform/application.h"
 #include "platform/automation.h"
+#include "plots/analysis_window.h"
 #include "text_circuit_frame.h"
 
 namespace ob7 {
@@ -35,6 +36,17 @@ protected:
         if (!frame.ExecuteCommand(57601)) return nullptr;  // File/Open
         platform::Application::PumpMessages();
         return dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    }
+    // Transient from the Analysis menu, Run in its window, then the schematic window
+    // active again (its values shown).
+    void RunTransient(CMDIFrame& window) {
+        ASSERT_TRUE(frame.ExecuteCommand(17600));  // Analysis/Transient
+        CG2DFrame* analysis = ActiveAnalysisWindow();
+        ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+        ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        window.Activate();
+        platform::Application::PumpMessages();
     }
     void TearDown() override {
         EndCircuitAnalysis();

@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCmdTransient = 17600;
 
 // A pin's node: "0" grounds it, any other name labels it.
 void Connect(CircuitDocument& doc, Point32 at, const char* node) {
@@ -133,11 +132,7 @@ TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
     ASSERT_NE(window, nullptr);
     auto* view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdTransient));
-    CG2DFrame* analysis = ActiveAnalysisWindow();
-    ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
-    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-    platform::Application::PumpMessages();
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
     const CircuitDocument& doc = *view->document;
 

@@ -53,18 +53,6 @@ struct SchematicViewOptions : SchematicFrame {
         if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
         return OpenWithFileOpen(path);
     }
-    // Transient from the Analysis menu, Run in its window, then the schematic window
-    // active again.
-    void RunTransient(CMDIFrame& window) {
-        ASSERT_TRUE(frame.ExecuteCommand(kCmdTransient));
-        CG2DFrame* analysis = ActiveAnalysisWindow();
-        ASSERT_NE(analysis, nullptr);
-        ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-        platform::Application::PumpMessages();
-        EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
-        window.Activate();
-        platform::Application::PumpMessages();
-    }
     // A command of the schematic window through the main frame: enabled, and its check
     // mark afterwards.
     int Toggle(int command) {
@@ -317,13 +305,7 @@ TEST_F(SchematicViewOptions, FormulaTextsShowTheirValueAndANodeNameItsVoltage) {
         return ink;
     };
     EXPECT_EQ(voltageInk(view->Grab()), 0);
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdTransient));
-    CG2DFrame* analysis = ActiveAnalysisWindow();
-    ASSERT_NE(analysis, nullptr);
-    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-    platform::Application::PumpMessages();
-    window->Activate();
-    platform::Application::PumpMessages();
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
     EXPECT_EQ(Toggle(kCmdViewNodeVoltages), 1);
     const platform::Image image = view->Grab();
     EXPECT_GT(voltageInk(image), 20);
@@ -344,6 +326,7 @@ TEST_F(SchematicViewOptions, HoverTextGivesTheRunValuesOfWhatLiesUnderTheMouse) 
     ASSERT_NE(view, nullptr);
     const CircuitDocument& doc = *view->document;
     ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 
     ExpectPartHover(frame, *view, "V1", {{"I", 4.309254e-3}, {"PG", 21.54627e-3}}, "", 1e-3);
     ExpectPartHover(frame, *view, "R1", {{"I", 4.309254e-3}, {"PD", 18.56967e-3}}, "", 1e-3);
@@ -393,6 +376,7 @@ TEST_F(SchematicViewOptions, AFailedStartSwitchesTheRunValuesOff) {
     auto* view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);
     ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
     const int switches[] = {kCmdViewNodeVoltages, kCmdShowCurrents, kCmdShowPower, kCmdShowConditions};
     for (int command : switches) EXPECT_EQ(Toggle(command), 1) << command;
     ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
@@ -420,6 +404,7 @@ TEST_F(SchematicViewOptions, HoverTextNamesATransistorsCurrentsByItsPins) {
     auto* view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);
     ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
     ExpectPartHover(frame, *view, "Q1",
                     {{"Ib", 6.676665e-6}, {"Ic", 1.381531e-3}, {"Ie", 1.38821e-3}, {"PD", 5.699387e-3}}, " LIN", 1e-3);
 }
