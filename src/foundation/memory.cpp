@@ -16,19 +16,23 @@ namespace {
 
 MemoryReserveReleaser reserveReleaser = nullptr;
 
+// Blocks from this size on are mappings of their own (MapLargeHeapBlocksApart).
+constexpr std::size_t kLargeHeapBlock = 128 * 1024;
+
 }  // namespace
 
 void PrefaultHeap(std::size_t bytes) {
 #if defined(M_MMAP_THRESHOLD) && defined(MADV_POPULATE_WRITE)
-    constexpr std::size_t kLargestHeapBlock = std::size_t(32) << 20;
+    constexpr std::size_t kLargestPrefault = std::size_t(32) << 20;
     constexpr std::uintptr_t kPage = 4096;
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestHeapBlock));
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargestHeapBlock));
-    bytes = std::min(bytes, kLargestHeapBlock - kPage);
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargestPrefault));
+    bytes = std::min(bytes, kLargestPrefault - kPage);
     if (bytes < 4 * kPage) return;
-    // Taken and given back: the freed block joins the heap's top, which the next blocks
-    // are carved from.
+    // Taken from the heap and given back: the freed block joins the heap's top, which the
+    // next small blocks are carved from. Large blocks stay mappings of their own.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestPrefault));
     void* block = std::malloc(bytes);
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeHeapBlock));
     if (!block) return;
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t begin = (at + kPage - 1) & ~(kPage - 1), end = (at + bytes) & ~(kPage - 1);
@@ -123,7 +127,7 @@ void* MemResize(void** slot, std::size_t newSize) {
 
 void MapLargeHeapBlocksApart() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeHeapBlock));
 #endif
 }
 

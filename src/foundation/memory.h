@@ -62,10 +62,10 @@ void SwapDoubles(double* a, double* b);
 
 // Makes `bytes` of fresh heap present in one call, for a run about to use at least that
 // much: a page first written costs a fault of its own (microseconds; several times more
-// on a virtual machine), a range made present at once a fraction of that. From then on
-// blocks of up to 32 MB come from the heap and its free top is kept, as the C library's
-// own moving thresholds end up after the first large blocks are freed; else each large
-// block would be mapped, and faulted, afresh. Where the system offers no way, nothing.
+// on a virtual machine), a range made present at once a fraction of that. The range is
+// the heap's free top, which is kept from then on (up to 64 MB) for the small blocks;
+// large blocks stay mappings of their own (MapLargeHeapBlocksApart). Where the system
+// offers no way, nothing.
 void PrefaultHeap(std::size_t bytes);
 
 // The release run before the one retry. The window layer installs the function that
