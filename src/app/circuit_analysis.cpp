@@ -485,6 +485,7 @@ int RunActiveAnalysis() {
     if (MainFrame) {
         MainFrame->HideProgress();
         MainFrame->UpdateModeIndicator();
+        MainFrame->SetPromptText("");  // the run's "Running ..." is over
     }
     if (AnalysisRun* run = a->circuit.LastRun()) feed.Finish(run->plot);
     ShowSchematicValues(*a);
