@@ -229,8 +229,12 @@ TEST_F(CurrentArrows, ATransistorsArrowsShowTheirNearestPinsCurrents) {
     for (const OperatingPointEntry& e : view->values) {
         if (view->ValueTextPart(e) != q1 || !(e.flags & VE_CURRENT)) continue;
         ++pins;
-        if (e.x == PinAt(*q1, 0).x * 8 && e.y == PinAt(*q1, 0).y * 8) EXPECT_GT(e.a, 1e-3);
-        if (e.x == PinAt(*q1, 2).x * 8 && e.y == PinAt(*q1, 2).y * 8) EXPECT_LT(e.a, -1e-3);
+        if (e.x == PinAt(*q1, 0).x * 8 && e.y == PinAt(*q1, 0).y * 8) {
+            EXPECT_GT(e.a, 1e-3);
+        }
+        if (e.x == PinAt(*q1, 2).x * 8 && e.y == PinAt(*q1, 2).y * 8) {
+            EXPECT_LT(e.a, -1e-3);
+        }
     }
     EXPECT_EQ(pins, 3);
 
