@@ -1,14 +1,15 @@
 // The rows of the comparison with ngspice, run in this process through the text-circuit
 // road the batch takes (read, compile, run cycle, numeric output), with where the time
-// goes: load, factor (ordering included), solve and truncation seconds, the key polls,
-// time points, Newton iterations and iterations a point. The whole-process comparison
-// (start-up and peak memory included) is scripts/bench-vs-ngspice, which writes the same
-// decks with
+// goes: reading and compiling (set-up), load, factor (ordering included), solve and
+// truncation seconds, the key polls, writing the numeric output, time points, Newton
+// iterations and iterations a point. The whole-process comparison (start-up and peak
+// memory included) is scripts/bench-vs-ngspice, which writes the same decks with
 //   analysis_decks_bench --write-decks DIR
 // (DIR/<row>.cir and <row>.cmd for the batch, DIR/<row>.ng.cir for ngspice).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -51,7 +52,9 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         ob7::ResetRunAccounting();
         ob7::TextCircuitAnalysis circuit;
         circuit.OpenText((home / (deck.name + ".cir")).string(), deck.ours);
+        const auto started = std::chrono::steady_clock::now();
         if (circuit.RunAnalysis(KindOf(deck.analysis))) state.SkipWithError("the run failed");
+        const double wholeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const ob7::RunAccountingRecord& a = ob7::RunAccounting;
         const double points = static_cast<double>(circuit.AcceptedPoints());
         state.counters["points"] = points;
@@ -63,11 +66,14 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         state.counters["rejected"] = static_cast<double>(circuit.RejectedSteps());
         state.counters["it_per_step"] = steps > 0 ? circuit.Iterations() / steps : 0;
         state.counters["run_s"] = circuit.LastRun() ? circuit.LastRun()->runSeconds : 0;
+        // Reading and compiling the deck and setting the run up: the rest of the call.
+        state.counters["setup_s"] = wholeSeconds - state.counters["run_s"];
         state.counters["load_s"] = a.load_seconds;
         state.counters["factor_s"] = a.factor_seconds;
         state.counters["solve_s"] = a.solve_seconds;
         state.counters["trunc_s"] = a.truncation_seconds;
         state.counters["poll_s"] = a.poll_seconds;
+        state.counters["output_s"] = a.output_seconds;
         // Digital events taken from the queue: the mixed rows' events a second.
         state.counters["events"] = static_cast<double>(ob7::DigitalRun.applied_events);
         circuit.Close();

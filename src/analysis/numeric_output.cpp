@@ -17,6 +17,7 @@
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "sim/devices/mosfet_preparation.h"
+#include "sim/engine/run_accounting.h"
 #include "sim/engine/run_helpers.h"
 
 namespace ob7 {
@@ -235,6 +236,7 @@ int NumericOutputWriter::Open(const std::string& path) {
 int NumericOutputWriter::Close() {
     if (NumericOutput == &file_) NumericOutput = nullptr;
     if (!file_.IsOpen()) return 0;
+    AccountedScope timed(&RunAccountingRecord::output_seconds);
     const int error = file_.error;
     const int closed = file_.Close();
     return error ? error : closed;
@@ -273,6 +275,7 @@ std::string NumericOutputWriter::CaseCaption(int run) const {
 
 void NumericOutputWriter::WriteNumericOutput(bool opFlag, int run) {
     if (quiet || !file_.IsOpen() || file_.error) return;
+    AccountedScope timed(&RunAccountingRecord::output_seconds);
     const bool reportWhen = !setup_.monteCarloPerformance.empty() && monteCarloOn;
     if (!outputFlag_ && !opFlag && modelWarnings.empty() && !reportWhen) return;
     if (!headWritten_) {
@@ -505,6 +508,7 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
 
 void NumericOutputWriter::WriteNumericTables(int n, int run) {
     if (quiet || !file_.IsOpen() || !outputFlag_ || file_.error) return;
+    AccountedScope timed(&RunAccountingRecord::output_seconds);
     if (run < 0 || run >= plot_.runs.runCount) return;
     // The listed curves' columns, each expression once: curves whose DSP functions moved
     // them into the other domain (X = F in a transient, X = T in AC) go to a table of their own.

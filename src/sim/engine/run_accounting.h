@@ -1,6 +1,7 @@
 #pragma once
 // Where a run's time goes: seconds spent loading the matrix, factoring it (ordering
-// included), solving it, estimating truncation error and reading the keys. Kept only while `enabled` is
+// included), solving it, estimating truncation error, reading the keys and writing the
+// numeric output. Kept only while `enabled` is
 // set (benchmarks and profiling runs); otherwise the timers cost one test each.
 
 #include <chrono>
@@ -14,6 +15,7 @@ struct RunAccountingRecord {
     double solve_seconds = 0;
     double truncation_seconds = 0;
     double poll_seconds = 0;
+    double output_seconds = 0;
 };
 extern RunAccountingRecord RunAccounting;
 
