@@ -264,7 +264,7 @@ class Ordering {
             }
             withImag_ = withImag_ || m_->complex;
             const size_t count = std::accumulate(colLength.begin(), colLength.end(), size_t(0));
-            elementOf_.resize(count);
+            storedCount_ = count;
             // Room for fill-ins, so that the arrays by id seldom grow (NewIds).
             idCount_ = count;
             GrowIdArrays(count + count / 2);
@@ -281,7 +281,6 @@ class Ordering {
                 int at = colLength[c];
                 for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) {
                     const int id = base + --at;
-                    elementOf_[id] = e;
                     rowOf_[id] = e->row;
                     colOf_[id] = c;
                     if (e == m_->diag[c]) diag_[c] = id;
@@ -336,6 +335,8 @@ class Ordering {
         cols_.Free();
         rows_.Free();
         FreeEliminationArrays();
+        // Their blocks would otherwise stay resident beside the factors.
+        ReleaseLargeBlocks();
         const size_t count = size_t(n) + upperOut_.size() + lowerOut_.size();
         if (count > size_t(INT_MAX)) return false;
         PackedFactors& f = m_->lu;
@@ -345,6 +346,7 @@ class Ordering {
         };
         LargeVector<Placed> byRow;
         try {
+            MapStoredElements();
             f.colStart.assign(n + 2, 0);
             f.diagPos.assign(n + 1, 0);
             // Every place is written below.
@@ -372,7 +374,7 @@ class Ordering {
             f.colStart[k + 1] = f.diagPos[k] + 1 + int(lowerEnd_[k] - lowerEnd_[k - 1]);
             next[k] = f.colStart[k];
         }
-        const int stored = int(elementOf_.size());
+        const int stored = int(storedCount_);
         // Most entries are fill-ins, whose elements wait (see above).
         auto write = [&](int p, const FactorEntry& e, double imag) {
             f.element[p] = e.id < stored ? elementOf_[e.id] : &m_->fillInZero;
@@ -439,7 +441,7 @@ class Ordering {
     void Relink() {
         cols_.Free();
         rows_.Free();
-        for (int id = int(elementOf_.size()); id < int(idCount_); ++id) {
+        for (int id = int(storedCount_); id < int(idCount_); ++id) {
             if (!FillInElement(id)) {
                 m_->error = kMatrixNoMemory;
                 break;
@@ -488,12 +490,27 @@ class Ordering {
         drop(missing_), drop(placeOf_), drop(diag_), drop(imag_), drop(upper_), drop(upperAt_);
     }
 
+    // The element of each stored id, numbered as Allocate numbers them: column by column,
+    // each column's list from its last element up. The lists stay as they are through the
+    // elimination, so the map waits for Pack rather than adding to the elimination's peak.
+    void MapStoredElements() {
+        elementOf_.resize(storedCount_);
+        size_t base = 0;
+        for (int c = 1; c <= m_->size; ++c) {
+            size_t length = 0;
+            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) ++length;
+            size_t at = base + length;
+            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) elementOf_[--at] = e;
+            base += length;
+        }
+    }
+
     // The element of a fill-in (by id), made on first need with its identities for indices;
     // null when memory runs out.
     MatrixElement* FillInElement(int id) {
-        const size_t at = size_t(id) - elementOf_.size();
+        const size_t at = size_t(id) - storedCount_;
         if (fillInElement_.size() <= at)
-            fillInElement_.resize(idCount_ - elementOf_.size(), nullptr);
+            fillInElement_.resize(idCount_ - storedCount_, nullptr);
         if (!fillInElement_[at]) {
             MatrixElement* e = m_->fillIns.Take();
             if (!e) return nullptr;
@@ -1286,7 +1303,8 @@ class Ordering {
     LargeVector<int> lowerById_;     // places in lower_, ids highest first
     LargeVector<int> missing_;       // places in lower_ a column takes fill-ins for
     // By entry id: the element (stored elements only: fill-ins have ids from
-    // elementOf_.size() on) and the row and column identities.
+    // storedCount_ on; mapped by Pack) and the row and column identities.
+    size_t storedCount_ = 0;
     LargeVector<MatrixElement*> elementOf_;
     LargeVector<int> rowOf_, colOf_;
     size_t idCount_ = 0;  // ids in use; the arrays by id are longer
