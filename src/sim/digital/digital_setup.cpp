@@ -305,9 +305,13 @@ void FinishDigitalSetup() {
         for (int b : d->bits) n.interface_flag[b] = 1;
     BuildRelations();
     for (size_t i = 1; i < n.prims.size(); ++i) n.prims[i].lean = IsLeanGate(static_cast<int>(i));
-    DigitalRun.changed_nodes.reserve(5000);
-    DigitalRun.changes.reserve(5000);
-    DigitalRun.transitions.reserve(5000);
+    // Room for the events of a run; an analog circuit has none, and the room would only
+    // take resident heap from the circuit's records.
+    if (n.node_count > 0 || n.prims.size() > 1) {
+        DigitalRun.changed_nodes.reserve(5000);
+        DigitalRun.changes.reserve(5000);
+        DigitalRun.transitions.reserve(5000);
+    }
 }
 
 void ComputeDriveStrengths() {

@@ -362,6 +362,9 @@ int PrepareAcLoadParts() {
         return error;
     }
     Parts.matrix = AcMatrix;
+    // The parts load every frequency from here on: the whole trail (a pointer for every
+    // stamp) would only hold memory through the run. A whole load records it again.
+    *whole = {};
     return 0;
 }
 
@@ -370,6 +373,10 @@ int AcLoad() {
     Noise.input_excitation.clear();
     const bool parts = !AcFirstLoad && AcMatrix && Parts.matrix == AcMatrix &&
                        Parts.excitation_size == AcRightHandSide.size();
+    // A whole load after PrepareAcLoadParts let the trail go records it again; the
+    // elements exist, so the matrix keeps its order.
+    const bool record_again = !AcFirstLoad && !parts && AcTrail->stretches.empty();
+    if (record_again) AcFirstLoad = 1;
     if (AcFirstLoad) {
         ReleaseAcLoadParts();
         AcTrail->elements.clear();
@@ -379,11 +386,12 @@ int AcLoad() {
     if (parts) {
         RestoreMatrixValues(AcMatrix, Parts.constant_values);
         for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
-    } else if (!AcFirstLoad) {
+    } else if (!AcFirstLoad || record_again) {
         ClearMatrix(AcMatrix);
     }
-    if (int error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail))
-        return error;
+    const int load_error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail);
+    if (record_again) AcFirstLoad = 0;
+    if (load_error) return load_error;
     if (Noise.flag) {
         SavedExcitation = AcRightHandSide;
         std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);

@@ -15,8 +15,9 @@ constexpr std::size_t kPage = 4096;  // below it the heap serves
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 // Large pages only where their rounding is small beside the block.
 constexpr std::size_t kLargePagesFrom = std::size_t(8) << 20;
-// Filled in by one call below this size: such blocks are used whole soon after.
-constexpr std::size_t kFilledBelow = std::size_t(256) << 10;
+// Filled in by one call below this size: such blocks are used whole soon after. A larger
+// one may be room a growing array reserves ahead, resident only where it is written.
+constexpr std::size_t kFilledBelow = std::size_t(64) << 10;
 constexpr std::size_t kLargestKept = std::size_t(256) << 10;
 constexpr std::size_t kMostKept = std::size_t(2) << 20;
 // Freeing makes room by giving back the oldest kept blocks, so any kept block must fit.

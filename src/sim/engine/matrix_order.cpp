@@ -92,8 +92,9 @@ class ListStore {
             start_[i] = at;
             at += size_t(room_[i]);
         }
-        // Room for growing lists to move into before the store itself must move.
-        store_.reserve(4 * at);
+        // Room for growing lists to move into before the store itself must move. A small
+        // store's room is resident from the start (large_blocks.h), so it stays modest.
+        store_.reserve(2 * at);
         store_.resize(at);
         inUse_ = at;
         // The chain's ends are the extra slot `count`.
@@ -263,13 +264,14 @@ class Ordering {
             }
             withImag_ = withImag_ || m_->complex;
             const size_t count = std::accumulate(colLength.begin(), colLength.end(), size_t(0));
-            elementOf_.resize(count);
+            storedCount_ = count;
             // Room for fill-ins, so that the arrays by id seldom grow (NewIds).
             idCount_ = count;
-            GrowIdArrays(4 * count);
-            // The factors hold at least the stored elements.
-            upperOut_.reserve(2 * count);
-            lowerOut_.reserve(2 * count);
+            GrowIdArrays(count + count / 2);
+            // The factors hold the stored elements off the diagonal, split between the
+            // two, and the fill-ins.
+            upperOut_.reserve(count);
+            lowerOut_.reserve(count);
             cols_.Reset(colLength);
             rows_.Reset(rowLength);
             std::fill(rowLength.begin(), rowLength.end(), 0);
@@ -279,7 +281,6 @@ class Ordering {
                 int at = colLength[c];
                 for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) {
                     const int id = base + --at;
-                    elementOf_[id] = e;
                     rowOf_[id] = e->row;
                     colOf_[id] = c;
                     if (e == m_->diag[c]) diag_[c] = id;
@@ -333,6 +334,9 @@ class Ordering {
         const bool complex = m_->complex;
         cols_.Free();
         rows_.Free();
+        FreeEliminationArrays();
+        // Their blocks would otherwise stay resident beside the factors.
+        ReleaseLargeBlocks();
         const size_t count = size_t(n) + upperOut_.size() + lowerOut_.size();
         if (count > size_t(INT_MAX)) return false;
         PackedFactors& f = m_->lu;
@@ -342,16 +346,20 @@ class Ordering {
         };
         LargeVector<Placed> byRow;
         try {
+            MapStoredElements();
             f.colStart.assign(n + 2, 0);
             f.diagPos.assign(n + 1, 0);
             // Every place is written below.
             f.rowOf.resize(count);
             f.element.resize(count);
-            f.real.resize(count);
-            if (complex)
+            // Only the arithmetic of the matrix has its factors (see RefactorReal).
+            if (complex) {
+                LargeVector<double>().swap(f.real);
                 f.complex.resize(2 * count);
-            else
-                f.complex.clear();
+            } else {
+                f.real.resize(count);
+                LargeVector<double>().swap(f.complex);
+            }
             f.scatter.assign(n + 1, 0);
             next.assign(n + 2, 0);
             rowStart.assign(n + 2, 0);
@@ -366,7 +374,7 @@ class Ordering {
             f.colStart[k + 1] = f.diagPos[k] + 1 + int(lowerEnd_[k] - lowerEnd_[k - 1]);
             next[k] = f.colStart[k];
         }
-        const int stored = int(elementOf_.size());
+        const int stored = int(storedCount_);
         // Most entries are fill-ins, whose elements wait (see above).
         auto write = [&](int p, const FactorEntry& e, double imag) {
             f.element[p] = e.id < stored ? elementOf_[e.id] : &m_->fillInZero;
@@ -433,7 +441,7 @@ class Ordering {
     void Relink() {
         cols_.Free();
         rows_.Free();
-        for (int id = int(elementOf_.size()); id < int(idCount_); ++id) {
+        for (int id = int(storedCount_); id < int(idCount_); ++id) {
             if (!FillInElement(id)) {
                 m_->error = kMatrixNoMemory;
                 break;
@@ -473,12 +481,36 @@ class Ordering {
     }
 
   private:
+    // What only the elimination reads goes before the factors are laid out, so that the
+    // two do not add up.
+    void FreeEliminationArrays() {
+        auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
+        drop(rowAt_), drop(colAt_), drop(rowState_), drop(met_), drop(byId_);
+        drop(diagReal_), drop(diagImag_), drop(blockLow_), drop(lower_), drop(lowerById_);
+        drop(missing_), drop(placeOf_), drop(diag_), drop(imag_), drop(upper_), drop(upperAt_);
+    }
+
+    // The element of each stored id, numbered as Allocate numbers them: column by column,
+    // each column's list from its last element up. The lists stay as they are through the
+    // elimination, so the map waits for Pack rather than adding to the elimination's peak.
+    void MapStoredElements() {
+        elementOf_.resize(storedCount_);
+        size_t base = 0;
+        for (int c = 1; c <= m_->size; ++c) {
+            size_t length = 0;
+            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) ++length;
+            size_t at = base + length;
+            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) elementOf_[--at] = e;
+            base += length;
+        }
+    }
+
     // The element of a fill-in (by id), made on first need with its identities for indices;
     // null when memory runs out.
     MatrixElement* FillInElement(int id) {
-        const size_t at = size_t(id) - elementOf_.size();
+        const size_t at = size_t(id) - storedCount_;
         if (fillInElement_.size() <= at)
-            fillInElement_.resize(idCount_ - elementOf_.size(), nullptr);
+            fillInElement_.resize(idCount_ - storedCount_, nullptr);
         if (!fillInElement_[at]) {
             MatrixElement* e = m_->fillIns.Take();
             if (!e) return nullptr;
@@ -983,14 +1015,16 @@ class Ordering {
         const size_t first = idCount_;
         idCount_ += size_t(count);
         if (idCount_ > rowOf_.size()) GrowIdArrays(std::max(idCount_, 2 * rowOf_.size()));
+        // A fill-in's imaginary part starts at 0.
+        if (withImag_) std::fill(imag_.begin() + first, imag_.begin() + idCount_, 0.0);
         return int(first);
     }
+    // The room beyond the ids in use is left unset (its pages untouched).
     void GrowIdArrays(size_t size) {
         rowOf_.resize(size);
         colOf_.resize(size);
         placeOf_.resize(size);
-        // A fill-in's imaginary part starts at 0.
-        if (withImag_) imag_.resize(size, 0.0);
+        if (withImag_) imag_.resize(size);
     }
 
     void Subtract(ActiveEntry& target, double ur, double ui, const LowerEntry& l, bool complex) {
@@ -1269,7 +1303,8 @@ class Ordering {
     LargeVector<int> lowerById_;     // places in lower_, ids highest first
     LargeVector<int> missing_;       // places in lower_ a column takes fill-ins for
     // By entry id: the element (stored elements only: fill-ins have ids from
-    // elementOf_.size() on) and the row and column identities.
+    // storedCount_ on; mapped by Pack) and the row and column identities.
+    size_t storedCount_ = 0;
     LargeVector<MatrixElement*> elementOf_;
     LargeVector<int> rowOf_, colOf_;
     size_t idCount_ = 0;  // ids in use; the arrays by id are longer
@@ -1558,6 +1593,13 @@ void UpdateColumnReal(PackedFactors& f, int k, int s, int d, double* __restrict 
 
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
+    // A layout packed in complex arithmetic has no real factors yet.
+    try {
+        if (f.real.size() != f.rowOf.size()) f.real.assign(f.rowOf.size(), 0.0);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return m->error;
+    }
     double* __restrict x = m->intermediate.data();
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
@@ -1591,7 +1633,7 @@ int RefactorReal(SparseMatrix* m) {
 int RefactorComplex(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     try {
-        if (f.complex.size() != 2 * f.real.size()) f.complex.assign(2 * f.real.size(), 0.0);
+        if (f.complex.size() != 2 * f.rowOf.size()) f.complex.assign(2 * f.rowOf.size(), 0.0);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return m->error;
@@ -1737,6 +1779,8 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
         return m->error;
     }
     m->rowsLinked = true;
+    // Kept blocks the ordering's arrays did not take would only add to its peak.
+    ReleaseLargeBlocks();
     ordering.Run();
     if (m->error == 0 && !ordering.Pack()) m->error = kMatrixNoMemory;
     if (m->error != 0) {
