@@ -350,17 +350,20 @@ void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, 
 
     const double grds = x[k.RDS], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
     enum { g = 0, d = 1, sp = 2, b = 3 };
-    for (double value : {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
-                         ggate, gsource, gB[b] + gbulk, -gbulk, -gbulk, gbulk, gdrain + gD[d], gsource + gS[sp],
-                         -gdrain, gG[b], gG[d], gG[sp], -gsource, gB[g], gB[d], gB[sp],
-                         -gdrain, gD[g], gD[b], gD[sp], gS[g], -gsource, gS[b], gS[d]})
-        StampNext(value);
+    // Without series resistances most of these are zero, and the rest land on few
+    // elements: the zeros are skipped.
+    const double values[] = {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
+                             ggate, gsource, gB[b] + gbulk, -gbulk, -gbulk, gbulk, gdrain + gD[d], gsource + gS[sp],
+                             -gdrain, gG[b], gG[d], gG[sp], -gsource, gB[g], gB[d], gB[sp],
+                             -gdrain, gD[g], gD[b], gD[sp], gS[g], -gsource, gS[b], gS[d]};
+    StampValues(values);
     if (!nqs) return;
     const double gqq = s.gqdef + s.gtau.v;
     rhs[m.charge_node] -= equivalent(iq, gqq);
     double gQ[4];
     ByNode(iq, gQ);
-    for (double value : {gqq, by_qdef[1], by_qdef[2], by_qdef[0], gQ[g], gQ[d], gQ[sp], gQ[b]}) StampNext(value);
+    const double q_values[] = {gqq, by_qdef[1], by_qdef[2], by_qdef[0], gQ[g], gQ[d], gQ[sp], gQ[b]};
+    StampValues(q_values);
 }
 
 // The relaxation rate of the charge deficit, scaled as qdef: a drift part proportional
