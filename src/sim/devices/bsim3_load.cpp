@@ -630,8 +630,18 @@ int SetupBsim3Mosfets() {
 }
 
 int LoadBsim3Mosfets() {
-    for (auto [m, state] : Bsim3Devices)
+    const std::size_t count = Bsim3Devices.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // A pass's records outgrow the cache: the next device's kept values are fetched
+        // while this one evaluates.
+        if (i + 1 < count)
+            if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3.get()) {
+                __builtin_prefetch(&next->id);
+                __builtin_prefetch(&next->ib);
+            }
+        auto [m, state] = Bsim3Devices[i];
         if (m->bsim3) LoadBsim3(*m, state);
+    }
     return 0;
 }
 
