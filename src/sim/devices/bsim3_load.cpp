@@ -61,12 +61,9 @@ inline BulkDual exp(const BulkDual& x) {
     const double e = std::exp(x.v);
     return BulkDual(e, e * x.d);
 }
-// As a MosDual of the variables, the bulk bias vbs being one of them.
-MosDual Spread(const BulkDual& a, const MosDual& vbs) {
-    MosDual r(a.v);
-    for (int i = 0; i < 3; ++i) r.d[i] = a.d * vbs.d[i];
-    return r;
-}
+// As a MosDual of the variables, the bulk bias vbs being one of them: the chain rule
+// through vbs.
+MosDual Spread(const BulkDual& a, const MosDual& vbs) { return ChainRule(vbs, a.v, a.d); }
 
 // exp(-a/2)(1 + 2 exp(-a/2)) of the short-channel and narrow-width terms.
 BulkDual ShortChannelFactor(const BulkDual& arg) {
@@ -427,11 +424,7 @@ void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     if (InitMode == kInitTransient)
         for (int q = 0; q < count; ++q) sd[state + kOrder[q] + 1] = sd[state + kOrder[q]];
     const double ag0 = IntegrationCoefficients[0];
-    const auto current = [&](const MosDual& q, int at) {
-        MosDual i(sd[at]);
-        for (int c = 0; c < 3; ++c) i.d[c] = ag0 * q.d[c];
-        return i;
-    };
+    const auto current = [&](const MosDual& q, int at) { return ChainRule(q, sd[at], ag0); };
     s.cqg = current(s.qg, state), s.cqb = current(s.qb, state + 4), s.cqd = current(s.qd, state + 8);
     if (nqs) s.cqdef = sd[state + 12], s.gqdef = kBsim3NqsScale * ag0, s.cqcheq = current(s.qcheq, state + 16);
 }
@@ -485,9 +478,11 @@ void LoadBsim3(MosfetInstance& m, int state) {
     }
 
     // Predicted terminal currents from the kept partials, for the convergence test.
-    const double dv[3] = {vgs - m.vgs, vds - m.vds, vbs - m.vbs};
-    double cdhat = s.id.v, cbhat = s.ib.v;
-    for (int i = 0; i < 3; ++i) cdhat += s.id.d[i] * dv[i], cbhat += s.ib.d[i] * dv[i];
+    // (Scalars, not an array: the compiler would store the differences one by one and load
+    // them back as a pair, which waits for both stores to retire.)
+    const double dvgs = vgs - m.vgs, dvds = vds - m.vds, dvbs = vbs - m.vbs;
+    const double cdhat = s.id.v + s.id.d[0] * dvgs + s.id.d[1] * dvds + s.id.d[2] * dvbs;
+    const double cbhat = s.ib.v + s.ib.d[0] * dvgs + s.ib.d[1] * dvds + s.ib.d[2] * dvbs;
 
     // An instance whose voltages and currents have not moved keeps its linearisation.
     bool bypassed = false;

@@ -21,11 +21,7 @@ struct MosDual {
 
     MosDual() = default;
     MosDual(double value) : v(value) {}  // NOLINT: constants take part freely
-    static MosDual Variable(double value, int which) {
-        MosDual x(value);
-        x.d[which] = 1;
-        return x;
-    }
+    static MosDual Variable(double value, int which);
 };
 
 // The operators work on the value in two pairs, (v, d[0]) and (d[1], d[2]), so that the
@@ -53,6 +49,11 @@ OB7_DUAL_INLINE MosDual Join(DualPair low, DualPair high) {
     return r;
 }
 OB7_DUAL_INLINE DualPair Splat(double x) { return DualPair{x, x}; }
+
+// Built a pair at a time: a pair loaded back from two separate stores waits for both.
+OB7_DUAL_INLINE MosDual MosDual::Variable(double value, int which) {
+    return Join(DualPair{value, which == 0 ? 1.0 : 0.0}, DualPair{which == 1 ? 1.0 : 0.0, which == 2 ? 1.0 : 0.0});
+}
 
 // The derivative of f at x.v is f'(x.v) times each partial of x.
 OB7_DUAL_INLINE MosDual ChainRule(const MosDual& x, double value, double slope) {
