@@ -276,22 +276,19 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     const MosDual gche = beta * fgche1 / fgche2;
     const MosDual Idl = gche * Vdseff / (1 + gche * Rds);
     const MosDual Idsa = Idl * (1 + diffVds / Va);
-    ChannelResult r;
-    r.ids = Idsa * (1 + diffVds / VASCBE);
+    const MosDual ids = Idsa * (1 + diffVds / VASCBE);
 
     // Substrate current.
+    MosDual isub;
     const double beta0 = p[k.BETA0];
     if (s.alpha_term > 0 && beta0 > 0) {
         const double t2 = s.alpha_term;
         const MosDual t1 = diffVds.v > beta0 / kExpThreshold ? t2 * diffVds * exp(-beta0 / diffVds)
                                                               : t2 * kMinExp * diffVds;
-        r.isub = t1 * Idsa;
+        isub = t1 * Idsa;
     }
-    r.vth = Vth.v;
-    r.vdsat = Vdsat.v;
-    r.ueff = ueff.v;
-    r.cv = {Vgs_eff, VbseffM, spread(Phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs};
-    return r;
+    // Built whole, not cleared first and filled in.
+    return {ids, isub, Vth.v, Vdsat.v, ueff.v, {Vgs_eff, VbseffM, spread(Phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs}};
 }
 
 // Junction current with the IJTH linearisation, GMIN included.
