@@ -82,9 +82,8 @@ struct ChannelResult {
 
 // The drain current and the substrate current of the intrinsic device at (Vgs, Vds,
 // Vbs) of the present mode (Vds >= 0).
-ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, const double* x, const MosDual& Vgs,
-                           const MosDual& Vds, const MosDual& Vbs) {
-    const Bsim3Slots& k = Bsim3Slot();
+ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+                           const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
     const auto& p = s.p;
     const double type = x[kBsim3TypeSlot] < 0 ? -1.0 : 1.0;
     const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot], factor1 = x[kBsim3Factor1Slot], tox = x[k.TOX];
@@ -314,9 +313,8 @@ void ByNode(const MosDual& c, double out[4]) {
 
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
-void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, double type, double vgs,
-                double vds, double vbs) {
-    const Bsim3Slots& k = Bsim3Slot();
+void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
+                double vgs, double vds, double vbs) {
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
     MosDual ig = s.cqg, id = s.id + s.cqd, ib = s.ib + s.cqb;
     MosDual is = s.is - (s.cqg + s.cqd + s.cqb);
@@ -372,10 +370,9 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
 // The charges at the present bias: intrinsic by CAPMOD and XPART (the drain's share is
 // the source's of the mode frame when drain and source are exchanged), overlaps and
 // junctions, as (gate, bulk, drain) of the type-signed device.
-void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, const ChannelResult& ch,
-                          const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs, const MosDual& cbs,
-                          const MosDual& cbd) {
-    const Bsim3Slots& k = Bsim3Slot();
+void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, const Bsim3Slots& k,
+                          const ChannelResult& ch, const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs,
+                          const MosDual& cbs, const MosDual& cbd) {
     const Bsim3SizeParams& s = *v.size;
     const int capmod = static_cast<int>(x[k.CAPMOD]);
     const Bsim3Charges in = Bsim3IntrinsicCharges(s, x, ch.cv);
@@ -494,7 +491,7 @@ void LoadBsim3(MosfetInstance& m, int state) {
                    std::fabs(cbhat - s.ib.v) < rb * (std::max(std::fabs(cbhat), std::fabs(s.ib.v)) + abstol);
     }
     if (bypassed) {
-        StampBsim3(m, s, x, type, m.vgs, m.vds, m.vbs);
+        StampBsim3(m, s, x, k, type, m.vgs, m.vds, m.vbs);
         return;
     }
 
@@ -528,8 +525,8 @@ void LoadBsim3(MosfetInstance& m, int state) {
     const MosDual cbd = Junction(Vbd, m.IsD, nvtm, s.vjdm, s.IsEvjdm, ijth);
     m.mode = vds >= 0 ? 1 : -1;
     const bool normal = m.mode > 0;
-    const ChannelResult ch = normal ? Bsim3Channel(m, z, x, Vgs, Vds, Vbs)
-                                    : Bsim3Channel(m, z, x, Vgs - Vds, -Vds, Vbd);
+    const ChannelResult ch = normal ? Bsim3Channel(m, z, x, k, Vgs, Vds, Vbs)
+                                    : Bsim3Channel(m, z, x, k, Vgs - Vds, -Vds, Vbd);
     const MosDual id = normal ? ch.ids + ch.isub - cbd : -ch.ids - cbd;
     const MosDual ib = cbs + cbd - ch.isub;
 
@@ -566,11 +563,11 @@ void LoadBsim3(MosfetInstance& m, int state) {
     // The small-signal load keeps the charges for the AC stamp and integrates nothing,
     // but still stamps every entry its set-up requested.
     if (CapacitancesNeeded()) {
-        Bsim3TerminalCharges(m, s, x, ch, Vgs, Vds, Vbs, cbs, cbd);
+        Bsim3TerminalCharges(m, s, x, k, ch, Vgs, Vds, Vbs, cbs, cbd);
         if (InitMode != kInitSmallSignal && (InTransient() || InitMode == kInitTransient))
             IntegrateBsim3Charges(s, state, nqs);
     }
-    StampBsim3(m, s, x, type, vgs, vds, vbs);
+    StampBsim3(m, s, x, k, type, vgs, vds, vbs);
 
     const double grds = x[k.RDS];
     const double relax = nqs ? s.gtau.v * qdef : 0;
