@@ -1,6 +1,7 @@
 #include "foundation/string_table.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -9,22 +10,30 @@
 namespace ob7 {
 namespace {
 
-const std::unordered_map<int, std::string>& Table() {
-    static const std::unordered_map<int, std::string> table = [] {
-        std::unordered_map<int, std::string> t;
+// Where each id's line is, found once: the texts are resolved one by one as they are asked
+// for (a batch run asks for a handful of the table's hundreds).
+struct RawLine {
+    const char* text;
+    std::size_t length;
+};
+const std::unordered_map<int, RawLine>& Lines() {
+    static const std::unordered_map<int, RawLine> lines = [] {
+        std::unordered_map<int, RawLine> t;
         for (int i = 0; i < kStringTableSourceCount; ++i)
-            ForEachStringTableLine(kStringTableSources[i].text,
-                                   [&](int id, std::string& text) { t.emplace(id, std::move(text)); });  // first wins
+            ForEachRawLine(kStringTableSources[i].text, [&](const char* line, std::size_t length) {
+                int id = 0;
+                if (StringTableLineId(line, length, &id)) t.emplace(id, RawLine{line, length});  // first wins
+            });
         return t;
     }();
-    return table;
+    return lines;
 }
 
 char tempBuffer[kMessageTextTempSize];
 
 }  // namespace
 
-bool ParseStringTableLine(const char* line, std::size_t length, int* id, std::string* text) {
+bool StringTableLineId(const char* line, std::size_t length, int* id) {
     if (length == 0 || line[0] == '#' || line[0] < '0' || line[0] > '9')
         return false;
     long value = 0;
@@ -36,6 +45,17 @@ bool ParseStringTableLine(const char* line, std::size_t length, int* id, std::st
     }
     if (i >= length || line[i] != '\t')
         return false;
+    *id = static_cast<int>(value);
+    return true;
+}
+
+bool ParseStringTableLine(const char* line, std::size_t length, int* id, std::string* text) {
+    int value = 0;
+    if (!StringTableLineId(line, length, &value))
+        return false;
+    std::size_t i = 0;
+    while (line[i] != '\t')  // past the id
+        ++i;
     text->clear();
     for (++i; i < length; ++i) {
         char c = line[i];
@@ -45,14 +65,21 @@ bool ParseStringTableLine(const char* line, std::size_t length, int* id, std::st
         }
         *text += c;
     }
-    *id = static_cast<int>(value);
+    *id = value;
     return true;
 }
 
 const char* FindResString(int id) {
-    const auto& table = Table();
-    auto it = table.find(id);
-    return it == table.end() ? nullptr : it->second.c_str();
+    static std::mutex mutex;
+    static std::unordered_map<int, std::string> resolved;  // its nodes never move: the texts stay put
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = resolved.find(id); it != resolved.end()) return it->second.c_str();
+    const auto& lines = Lines();
+    auto line = lines.find(id);
+    if (line == lines.end()) return nullptr;
+    std::string text;
+    ParseStringTableLine(line->second.text, line->second.length, &id, &text);
+    return resolved.emplace(id, std::move(text)).first->second.c_str();
 }
 
 int LoadResString(char* buffer, int id, std::size_t size) {

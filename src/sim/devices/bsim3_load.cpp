@@ -61,12 +61,9 @@ inline BulkDual exp(const BulkDual& x) {
     const double e = std::exp(x.v);
     return BulkDual(e, e * x.d);
 }
-// As a MosDual of the variables, the bulk bias vbs being one of them.
-MosDual Spread(const BulkDual& a, const MosDual& vbs) {
-    MosDual r(a.v);
-    for (int i = 0; i < 3; ++i) r.d[i] = a.d * vbs.d[i];
-    return r;
-}
+// As a MosDual of the variables, the bulk bias vbs being one of them: the chain rule
+// through vbs.
+MosDual Spread(const BulkDual& a, const MosDual& vbs) { return ChainRule(vbs, a.v, a.d); }
 
 // exp(-a/2)(1 + 2 exp(-a/2)) of the short-channel and narrow-width terms.
 BulkDual ShortChannelFactor(const BulkDual& arg) {
@@ -85,9 +82,8 @@ struct ChannelResult {
 
 // The drain current and the substrate current of the intrinsic device at (Vgs, Vds,
 // Vbs) of the present mode (Vds >= 0).
-ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, const double* x, const MosDual& Vgs,
-                           const MosDual& Vds, const MosDual& Vbs) {
-    const Bsim3Slots& k = Bsim3Slot();
+ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+                           const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
     const auto& p = s.p;
     const double type = x[kBsim3TypeSlot] < 0 ? -1.0 : 1.0;
     const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot], factor1 = x[kBsim3Factor1Slot], tox = x[k.TOX];
@@ -279,22 +275,19 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     const MosDual gche = beta * fgche1 / fgche2;
     const MosDual Idl = gche * Vdseff / (1 + gche * Rds);
     const MosDual Idsa = Idl * (1 + diffVds / Va);
-    ChannelResult r;
-    r.ids = Idsa * (1 + diffVds / VASCBE);
+    const MosDual ids = Idsa * (1 + diffVds / VASCBE);
 
     // Substrate current.
+    MosDual isub;
     const double beta0 = p[k.BETA0];
     if (s.alpha_term > 0 && beta0 > 0) {
         const double t2 = s.alpha_term;
         const MosDual t1 = diffVds.v > beta0 / kExpThreshold ? t2 * diffVds * exp(-beta0 / diffVds)
                                                               : t2 * kMinExp * diffVds;
-        r.isub = t1 * Idsa;
+        isub = t1 * Idsa;
     }
-    r.vth = Vth.v;
-    r.vdsat = Vdsat.v;
-    r.ueff = ueff.v;
-    r.cv = {Vgs_eff, VbseffM, spread(Phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs};
-    return r;
+    // Built whole, not cleared first and filled in.
+    return {ids, isub, Vth.v, Vdsat.v, ueff.v, {Vgs_eff, VbseffM, spread(Phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs}};
 }
 
 // Junction current with the IJTH linearisation, GMIN included.
@@ -320,9 +313,8 @@ void ByNode(const MosDual& c, double out[4]) {
 
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
-void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, double type, double vgs,
-                double vds, double vbs) {
-    const Bsim3Slots& k = Bsim3Slot();
+void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
+                double vgs, double vds, double vbs) {
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
     MosDual ig = s.cqg, id = s.id + s.cqd, ib = s.ib + s.cqb;
     MosDual is = s.is - (s.cqg + s.cqd + s.cqb);
@@ -350,17 +342,20 @@ void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, 
 
     const double grds = x[k.RDS], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
     enum { g = 0, d = 1, sp = 2, b = 3 };
-    for (double value : {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
-                         ggate, gsource, gB[b] + gbulk, -gbulk, -gbulk, gbulk, gdrain + gD[d], gsource + gS[sp],
-                         -gdrain, gG[b], gG[d], gG[sp], -gsource, gB[g], gB[d], gB[sp],
-                         -gdrain, gD[g], gD[b], gD[sp], gS[g], -gsource, gS[b], gS[d]})
-        StampNext(value);
+    // Without series resistances most of these are zero, and the rest land on few
+    // elements: the zeros are skipped.
+    const double values[] = {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
+                             ggate, gsource, gB[b] + gbulk, -gbulk, -gbulk, gbulk, gdrain + gD[d], gsource + gS[sp],
+                             -gdrain, gG[b], gG[d], gG[sp], -gsource, gB[g], gB[d], gB[sp],
+                             -gdrain, gD[g], gD[b], gD[sp], gS[g], -gsource, gS[b], gS[d]};
+    StampValues(values);
     if (!nqs) return;
     const double gqq = s.gqdef + s.gtau.v;
     rhs[m.charge_node] -= equivalent(iq, gqq);
     double gQ[4];
     ByNode(iq, gQ);
-    for (double value : {gqq, by_qdef[1], by_qdef[2], by_qdef[0], gQ[g], gQ[d], gQ[sp], gQ[b]}) StampNext(value);
+    const double q_values[] = {gqq, by_qdef[1], by_qdef[2], by_qdef[0], gQ[g], gQ[d], gQ[sp], gQ[b]};
+    StampValues(q_values);
 }
 
 // The relaxation rate of the charge deficit, scaled as qdef: a drift part proportional
@@ -375,10 +370,9 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
 // The charges at the present bias: intrinsic by CAPMOD and XPART (the drain's share is
 // the source's of the mode frame when drain and source are exchanged), overlaps and
 // junctions, as (gate, bulk, drain) of the type-signed device.
-void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, const ChannelResult& ch,
-                          const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs, const MosDual& cbs,
-                          const MosDual& cbd) {
-    const Bsim3Slots& k = Bsim3Slot();
+void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, const Bsim3Slots& k,
+                          const ChannelResult& ch, const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs,
+                          const MosDual& cbs, const MosDual& cbd) {
     const Bsim3SizeParams& s = *v.size;
     const int capmod = static_cast<int>(x[k.CAPMOD]);
     const Bsim3Charges in = Bsim3IntrinsicCharges(s, x, ch.cv);
@@ -424,11 +418,7 @@ void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     if (InitMode == kInitTransient)
         for (int q = 0; q < count; ++q) sd[state + kOrder[q] + 1] = sd[state + kOrder[q]];
     const double ag0 = IntegrationCoefficients[0];
-    const auto current = [&](const MosDual& q, int at) {
-        MosDual i(sd[at]);
-        for (int c = 0; c < 3; ++c) i.d[c] = ag0 * q.d[c];
-        return i;
-    };
+    const auto current = [&](const MosDual& q, int at) { return ChainRule(q, sd[at], ag0); };
     s.cqg = current(s.qg, state), s.cqb = current(s.qb, state + 4), s.cqd = current(s.qd, state + 8);
     if (nqs) s.cqdef = sd[state + 12], s.gqdef = kBsim3NqsScale * ag0, s.cqcheq = current(s.qcheq, state + 16);
 }
@@ -482,9 +472,11 @@ void LoadBsim3(MosfetInstance& m, int state) {
     }
 
     // Predicted terminal currents from the kept partials, for the convergence test.
-    const double dv[3] = {vgs - m.vgs, vds - m.vds, vbs - m.vbs};
-    double cdhat = s.id.v, cbhat = s.ib.v;
-    for (int i = 0; i < 3; ++i) cdhat += s.id.d[i] * dv[i], cbhat += s.ib.d[i] * dv[i];
+    // (Scalars, not an array: the compiler would store the differences one by one and load
+    // them back as a pair, which waits for both stores to retire.)
+    const double dvgs = vgs - m.vgs, dvds = vds - m.vds, dvbs = vbs - m.vbs;
+    const double cdhat = s.id.v + s.id.d[0] * dvgs + s.id.d[1] * dvds + s.id.d[2] * dvbs;
+    const double cbhat = s.ib.v + s.ib.d[0] * dvgs + s.ib.d[1] * dvds + s.ib.d[2] * dvbs;
 
     // An instance whose voltages and currents have not moved keeps its linearisation.
     bool bypassed = false;
@@ -499,7 +491,7 @@ void LoadBsim3(MosfetInstance& m, int state) {
                    std::fabs(cbhat - s.ib.v) < rb * (std::max(std::fabs(cbhat), std::fabs(s.ib.v)) + abstol);
     }
     if (bypassed) {
-        StampBsim3(m, s, x, type, m.vgs, m.vds, m.vbs);
+        StampBsim3(m, s, x, k, type, m.vgs, m.vds, m.vbs);
         return;
     }
 
@@ -533,8 +525,8 @@ void LoadBsim3(MosfetInstance& m, int state) {
     const MosDual cbd = Junction(Vbd, m.IsD, nvtm, s.vjdm, s.IsEvjdm, ijth);
     m.mode = vds >= 0 ? 1 : -1;
     const bool normal = m.mode > 0;
-    const ChannelResult ch = normal ? Bsim3Channel(m, z, x, Vgs, Vds, Vbs)
-                                    : Bsim3Channel(m, z, x, Vgs - Vds, -Vds, Vbd);
+    const ChannelResult ch = normal ? Bsim3Channel(m, z, x, k, Vgs, Vds, Vbs)
+                                    : Bsim3Channel(m, z, x, k, Vgs - Vds, -Vds, Vbd);
     const MosDual id = normal ? ch.ids + ch.isub - cbd : -ch.ids - cbd;
     const MosDual ib = cbs + cbd - ch.isub;
 
@@ -571,11 +563,11 @@ void LoadBsim3(MosfetInstance& m, int state) {
     // The small-signal load keeps the charges for the AC stamp and integrates nothing,
     // but still stamps every entry its set-up requested.
     if (CapacitancesNeeded()) {
-        Bsim3TerminalCharges(m, s, x, ch, Vgs, Vds, Vbs, cbs, cbd);
+        Bsim3TerminalCharges(m, s, x, k, ch, Vgs, Vds, Vbs, cbs, cbd);
         if (InitMode != kInitSmallSignal && (InTransient() || InitMode == kInitTransient))
             IntegrateBsim3Charges(s, state, nqs);
     }
-    StampBsim3(m, s, x, type, vgs, vds, vbs);
+    StampBsim3(m, s, x, k, type, vgs, vds, vbs);
 
     const double grds = x[k.RDS];
     const double relax = nqs ? s.gtau.v * qdef : 0;
@@ -627,8 +619,18 @@ int SetupBsim3Mosfets() {
 }
 
 int LoadBsim3Mosfets() {
-    for (auto [m, state] : Bsim3Devices)
+    const std::size_t count = Bsim3Devices.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // A pass's records outgrow the cache: the next device's kept values are fetched
+        // while this one evaluates.
+        if (i + 1 < count)
+            if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3.get()) {
+                __builtin_prefetch(&next->id);
+                __builtin_prefetch(&next->ib);
+            }
+        auto [m, state] = Bsim3Devices[i];
         if (m->bsim3) LoadBsim3(*m, state);
+    }
     return 0;
 }
 

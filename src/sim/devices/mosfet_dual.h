@@ -5,6 +5,7 @@
 // the steps both kernels share.
 
 #include <cmath>
+#include <cstring>
 
 #include "sim/devices/mosfet.h"
 
@@ -20,80 +21,89 @@ struct MosDual {
 
     MosDual() = default;
     MosDual(double value) : v(value) {}  // NOLINT: constants take part freely
-    static MosDual Variable(double value, int which) {
-        MosDual x(value);
-        x.d[which] = 1;
-        return x;
-    }
+    static MosDual Variable(double value, int which);
 };
+
+// The operators work on the value in two pairs, (v, d[0]) and (d[1], d[2]), so that the
+// compiler keeps them in paired registers. Each lane does exactly the operations of the
+// plain per-partial form, in the same order, and no lane computes anything that form
+// does not (the solver tests the floating-point flags the loads leave): where a lane
+// would, its operand is first replaced by a neutral one (times 1, minus +0, plus -0).
+using DualPair = double __attribute__((vector_size(16)));
+static_assert(sizeof(MosDual) == 2 * sizeof(DualPair));
+
+OB7_DUAL_INLINE DualPair Low(const MosDual& a) {
+    DualPair p;
+    std::memcpy(&p, &a.v, sizeof p);
+    return p;
+}
+OB7_DUAL_INLINE DualPair High(const MosDual& a) {
+    DualPair p;
+    std::memcpy(&p, &a.d[1], sizeof p);
+    return p;
+}
+OB7_DUAL_INLINE MosDual Join(DualPair low, DualPair high) {
+    MosDual r;
+    std::memcpy(&r.v, &low, sizeof low);
+    std::memcpy(&r.d[1], &high, sizeof high);
+    return r;
+}
+OB7_DUAL_INLINE DualPair Splat(double x) { return DualPair{x, x}; }
+
+// Built a pair at a time: a pair loaded back from two separate stores waits for both.
+OB7_DUAL_INLINE MosDual MosDual::Variable(double value, int which) {
+    return Join(DualPair{value, which == 0 ? 1.0 : 0.0}, DualPair{which == 1 ? 1.0 : 0.0, which == 2 ? 1.0 : 0.0});
+}
 
 // The derivative of f at x.v is f'(x.v) times each partial of x.
 OB7_DUAL_INLINE MosDual ChainRule(const MosDual& x, double value, double slope) {
-    MosDual r(value);
-    for (int i = 0; i < 3; ++i) r.d[i] = slope * x.d[i];
-    return r;
+    DualPair low = Low(x) * DualPair{1.0, slope};
+    low[0] = value;
+    return Join(low, Splat(slope) * High(x));
 }
 
-OB7_DUAL_INLINE MosDual operator+(const MosDual& a, const MosDual& b) {
-    MosDual r(a.v + b.v);
-    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i] + b.d[i];
-    return r;
-}
-OB7_DUAL_INLINE MosDual operator-(const MosDual& a, const MosDual& b) {
-    MosDual r(a.v - b.v);
-    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i] - b.d[i];
-    return r;
-}
+OB7_DUAL_INLINE MosDual operator+(const MosDual& a, const MosDual& b) { return Join(Low(a) + Low(b), High(a) + High(b)); }
+OB7_DUAL_INLINE MosDual operator-(const MosDual& a, const MosDual& b) { return Join(Low(a) - Low(b), High(a) - High(b)); }
 OB7_DUAL_INLINE MosDual operator-(const MosDual& a) { return MosDual(0.0) - a; }
+// v = a.v b.v; d = a.d b.v + a.v b.d.
 OB7_DUAL_INLINE MosDual operator*(const MosDual& a, const MosDual& b) {
-    MosDual r(a.v * b.v);
-    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i] * b.v + a.v * b.d[i];
-    return r;
+    const DualPair av = Splat(a.v), bv = Splat(b.v);
+    DualPair cross = av * Low(b);
+    cross[0] = -0.0;
+    return Join(Low(a) * bv + cross, High(a) * bv + av * High(b));
 }
+// v = a.v / b.v; d = (a.d b.v - a.v b.d) / b.v^2.
 OB7_DUAL_INLINE MosDual operator/(const MosDual& a, const MosDual& b) {
-    MosDual r(a.v / b.v);
-    for (int i = 0; i < 3; ++i) r.d[i] = (a.d[i] * b.v - a.v * b.d[i]) / (b.v * b.v);
-    return r;
+    const DualPair av = Splat(a.v), bv = Splat(b.v);
+    const double b2 = b.v * b.v;
+    DualPair b_low = Low(b);
+    b_low[0] = 1.0;
+    DualPair cross = av * b_low;
+    cross[0] = 0.0;
+    const DualPair low = (Low(a) * DualPair{1.0, b.v} - cross) / DualPair{b.v, b2};
+    return Join(low, (High(a) * bv - av * High(b)) / Splat(b2));
 }
 // With a constant operand: the same arithmetic as above with the constant's zero
 // partials left out, so the results are those of the general forms.
-OB7_DUAL_INLINE MosDual operator+(const MosDual& a, double b) {
-    MosDual r(a.v + b);
-    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i];
-    return r;
-}
+OB7_DUAL_INLINE MosDual operator+(const MosDual& a, double b) { return Join(Low(a) + DualPair{b, -0.0}, High(a)); }
 OB7_DUAL_INLINE MosDual operator+(double a, const MosDual& b) { return b + a; }
-OB7_DUAL_INLINE MosDual operator-(const MosDual& a, double b) {
-    MosDual r(a.v - b);
-    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i];
-    return r;
-}
-OB7_DUAL_INLINE MosDual operator-(double a, const MosDual& b) {
-    MosDual r(a - b.v);
-    for (int i = 0; i < 3; ++i) r.d[i] = -b.d[i];
-    return r;
-}
-OB7_DUAL_INLINE MosDual operator*(const MosDual& a, double b) {
-    MosDual r(a.v * b);
-    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i] * b;
-    return r;
-}
-OB7_DUAL_INLINE MosDual operator*(double a, const MosDual& b) {
-    MosDual r(a * b.v);
-    for (int i = 0; i < 3; ++i) r.d[i] = a * b.d[i];
-    return r;
-}
+OB7_DUAL_INLINE MosDual operator-(const MosDual& a, double b) { return Join(Low(a) - DualPair{b, 0.0}, High(a)); }
+OB7_DUAL_INLINE MosDual operator-(double a, const MosDual& b) { return Join(DualPair{a, -0.0} - Low(b), -High(b)); }
+OB7_DUAL_INLINE MosDual operator*(const MosDual& a, double b) { return Join(Low(a) * Splat(b), High(a) * Splat(b)); }
+OB7_DUAL_INLINE MosDual operator*(double a, const MosDual& b) { return Join(Splat(a) * Low(b), Splat(a) * High(b)); }
+// v = a.v / b; d = a.d b / b^2.
 OB7_DUAL_INLINE MosDual operator/(const MosDual& a, double b) {
-    MosDual r(a.v / b);
     const double b2 = b * b;
-    for (int i = 0; i < 3; ++i) r.d[i] = a.d[i] * b / b2;
-    return r;
+    return Join(Low(a) * DualPair{1.0, b} / DualPair{b, b2}, High(a) * Splat(b) / Splat(b2));
 }
+// v = a / b.v; d = -(a b.d) / b.v^2.
 OB7_DUAL_INLINE MosDual operator/(double a, const MosDual& b) {
-    MosDual r(a / b.v);
     const double b2 = b.v * b.v;
-    for (int i = 0; i < 3; ++i) r.d[i] = -(a * b.d[i]) / b2;
-    return r;
+    DualPair b_low = Low(b);
+    b_low[0] = 1.0;
+    DualPair low = Splat(a) * b_low;
+    low[1] = -low[1];
+    return Join(low / DualPair{b.v, b2}, -(Splat(a) * High(b)) / Splat(b2));
 }
 OB7_DUAL_INLINE MosDual& operator+=(MosDual& a, const MosDual& b) { return a = a + b; }
 OB7_DUAL_INLINE MosDual& operator-=(MosDual& a, const MosDual& b) { return a = a - b; }

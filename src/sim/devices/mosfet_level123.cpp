@@ -92,10 +92,17 @@ int AllocMosfetEntries(const MosfetInstance& m) {
     return 0;
 }
 
+// Level 1-3 records of the list at its last set-up: a circuit of other levels alone has
+// no list walk to make at every load.
+int level123_count = 0;
+
 int SetupMosfets() {
+    level123_count = 0;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList))
-        if (m->level <= 3)
+        if (m->level <= 3) {
             if (int error = AllocMosfetEntries(*m)) return error;
+            ++level123_count;
+        }
     return 0;
 }
 
@@ -586,6 +593,7 @@ void LoadMosfetList(MosPass& pass) {
 }  // namespace
 
 int LoadMosfets() {
+    if (level123_count == 0) return 0;
     MosPass pass = ReadMosPass();
     const bool iteration = pass.init_mode == kInitFloat && !pass.new_time_point && !pass.op_phase && pass.try_bypass &&
                            pass.transient && pass.charges && pass.bypass_capacitances && !pass.doubled_halves &&
