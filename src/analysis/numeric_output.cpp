@@ -86,6 +86,31 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
 }  // namespace
 
 // One printed column of a curve table.
+// The stored values of a column's points the sampling read last, by point (direct-mapped,
+// the first two apart: every sample asks them). A table samples each of its cells twice
+// and its sampling moves forward a point or two a row, and each read locates the point in
+// the store anew.
+class StoredPointMemo {
+public:
+    template <class Read>
+    double Get(int i, Read read) {
+        Entry& e = i < 2 ? first_[i] : ring_[i & (kRing - 1)];
+        if (e.index != i) {
+            e.index = i;
+            e.value = read(i);
+        }
+        return e.value;
+    }
+
+private:
+    static constexpr int kRing = 8;
+    struct Entry {
+        int index = -1;
+        double value = 0;
+    };
+    Entry first_[2], ring_[kRing];
+};
+
 struct TableColumn {
     int curve = 0;
     int axis = kAxisX;
@@ -94,6 +119,7 @@ struct TableColumn {
     bool digital = false;  // a digital curve's column: X shows the row's x, Y the state text
     size_t width = 0;
     int position = 0;  // where the sampling searches next
+    StoredPointMemo xs, ys;  // of the run being written (ordinary tables)
 };
 
 namespace {
@@ -565,9 +591,14 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
                 if (col.digital && col.axis == kAxisX) return FormatTableValue(x, col.format, out);
                 double value = 0;
                 const int found = FindValueAt(
-                    x, [&](int i) { return plot_.RunPointValue(col.curve, run, i, -1); },
-                    [&](int i) { return plot_.RunPointValue(col.curve, run, i, col.axis); }, count, col.position,
-                    flagsLog | (col.digital ? kSampleDigital : 0), &value);
+                    x,
+                    [&](int i) {
+                        return col.xs.Get(i, [&](int j) { return plot_.RunPointValue(col.curve, run, j, -1); });
+                    },
+                    [&](int i) {
+                        return col.ys.Get(i, [&](int j) { return plot_.RunPointValue(col.curve, run, j, col.axis); });
+                    },
+                    count, col.position, flagsLog | (col.digital ? kSampleDigital : 0), &value);
                 col.position = std::max(0, found - 1);
                 if (col.digital) return FormatStateCell(plot_.curves[col.curve], value, out);
                 return FormatTableValue(value, col.format, out);
