@@ -1,24 +1,54 @@
 #include "foundation/string_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/string_table_data.h"
 
 namespace ob7 {
 namespace {
 
-const std::unordered_map<int, std::string>& Table() {
-    static const std::unordered_map<int, std::string> table = [] {
-        std::unordered_map<int, std::string> t;
-        for (int i = 0; i < kStringTableSourceCount; ++i)
-            ForEachStringTableLine(kStringTableSources[i].text,
-                                   [&](int id, std::string& text) { t.emplace(id, std::move(text)); });  // first wins
-        return t;
+// Where each message's line lies in the embedded files, by id (the first line of an id
+// wins), built in one pass over the lines without making their texts: a run looks up a
+// handful of the table's thousand and more messages, and making every text at the first
+// lookup took most of a millisecond of each start.
+struct LineSpan {
+    int id;
+    const char* line;
+    std::size_t length;
+};
+
+const std::vector<LineSpan>& Lines() {
+    static const std::vector<LineSpan> lines = [] {
+        std::vector<LineSpan> v;
+        for (int i = 0; i < kStringTableSourceCount; ++i) {
+            for (const char* p = kStringTableSources[i].text; *p;) {
+                const char* end = std::strchr(p, '\n');
+                const std::size_t length = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+                const std::size_t used = length > 0 && p[length - 1] == '\r' ? length - 1 : length;
+                // The test of ParseStringTableLine: digits, within an int, then a tab.
+                long value = 0;
+                std::size_t k = 0;
+                for (; k < used && p[k] >= '0' && p[k] <= '9' && value <= 0x7fffffff; ++k) value = value * 10 + (p[k] - '0');
+                if (k > 0 && value <= 0x7fffffff && k < used && p[k] == '\t')
+                    v.push_back({static_cast<int>(value), p, used});
+                p += length + (p[length] ? 1 : 0);
+            }
+        }
+        // Stable: of the lines of one id the first stays first.
+        std::stable_sort(v.begin(), v.end(), [](const LineSpan& a, const LineSpan& b) { return a.id < b.id; });
+        return v;
     }();
-    return table;
+    return lines;
 }
+
+// The texts made so far; a text, once made, keeps its place (the pointers handed out stay valid).
+std::mutex tableLock;
+std::unordered_map<int, std::string> madeTexts;
 
 char tempBuffer[kMessageTextTempSize];
 
@@ -50,9 +80,16 @@ bool ParseStringTableLine(const char* line, std::size_t length, int* id, std::st
 }
 
 const char* FindResString(int id) {
-    const auto& table = Table();
-    auto it = table.find(id);
-    return it == table.end() ? nullptr : it->second.c_str();
+    const std::vector<LineSpan>& lines = Lines();
+    const auto at = std::lower_bound(lines.begin(), lines.end(), id, [](const LineSpan& l, int v) { return l.id < v; });
+    if (at == lines.end() || at->id != id) return nullptr;
+    std::lock_guard<std::mutex> guard(tableLock);
+    auto [it, added] = madeTexts.try_emplace(id);
+    if (added) {
+        int parsed = 0;
+        ParseStringTableLine(at->line, at->length, &parsed, &it->second);
+    }
+    return it->second.c_str();
 }
 
 int LoadResString(char* buffer, int id, std::size_t size) {
