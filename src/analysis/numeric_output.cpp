@@ -460,7 +460,28 @@ void NumericOutputWriter::WriteOperatingPoint() {
         const int heading = std::min(static_cast<int>(op.digital.size()), CD);
         for (int i = 0; i < heading; ++i) file_.Printf("%-*.*s%c%*.*s", D, D, "Node", S, 5, 5, "State");
         file_.WriteText("\n");
-        for (size_t i = 0; i < op.digital.size(); ++i) {
+        // Each row made whole, as "%-*.*s%c%-*.*s" with D and 5 makes its cells, and written
+        // at once: a large network has thousands of nodes, and a formatted write a cell took
+        // most of a millisecond.
+        std::string row;
+        for (size_t i = 0; S != 0 && i < op.digital.size(); ++i) {
+            const char* name = op.digital[i].first.c_str();
+            const size_t shown = strnlen(name, static_cast<size_t>(D));
+            row.append(name, shown);
+            row.append(static_cast<size_t>(D) - shown, ' ');
+            row += S;
+            const char state = op.digital[i].second;
+            if (state) row += state;
+            row.append(state ? 4 : 5, ' ');
+            if ((i + 1) % CD == 0) {
+                row += '\n';
+                file_.WriteText(row.c_str());
+                row.clear();
+            }
+        }
+        if (!row.empty()) file_.WriteText(row.c_str());
+        // A NUL separator (the text writes above end at it) takes the formatted cells.
+        for (size_t i = 0; S == 0 && i < op.digital.size(); ++i) {
             const char state[2] = {op.digital[i].second, 0};
             file_.Printf("%-*.*s%c%-*.*s", D, D, op.digital[i].first.c_str(), S, 5, 5, state);
             if ((i + 1) % CD == 0) file_.WriteText("\n");
