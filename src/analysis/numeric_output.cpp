@@ -87,6 +87,31 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
 }  // namespace
 
 // One printed column of a curve table.
+// The stored values of a column's points the sampling read last, by point (direct-mapped,
+// the first two apart: every sample asks them). A table samples each of its cells twice
+// and its sampling moves forward a point or two a row, and each read locates the point in
+// the store anew.
+class StoredPointMemo {
+public:
+    template <class Read>
+    double Get(int i, Read read) {
+        Entry& e = i < 2 ? first_[i] : ring_[i & (kRing - 1)];
+        if (e.index != i) {
+            e.index = i;
+            e.value = read(i);
+        }
+        return e.value;
+    }
+
+private:
+    static constexpr int kRing = 8;
+    struct Entry {
+        int index = -1;
+        double value = 0;
+    };
+    Entry first_[2], ring_[kRing];
+};
+
 struct TableColumn {
     int curve = 0;
     int axis = kAxisX;
@@ -95,6 +120,7 @@ struct TableColumn {
     bool digital = false;  // a digital curve's column: X shows the row's x, Y the state text
     size_t width = 0;
     int position = 0;  // where the sampling searches next
+    StoredPointMemo xs, ys;  // of the run being written (ordinary tables)
 };
 
 namespace {
@@ -437,7 +463,28 @@ void NumericOutputWriter::WriteOperatingPoint() {
         const int heading = std::min(static_cast<int>(op.digital.size()), CD);
         for (int i = 0; i < heading; ++i) file_.Printf("%-*.*s%c%*.*s", D, D, "Node", S, 5, 5, "State");
         file_.WriteText("\n");
-        for (size_t i = 0; i < op.digital.size(); ++i) {
+        // Each row made whole, as "%-*.*s%c%-*.*s" with D and 5 makes its cells, and written
+        // at once: a large network has thousands of nodes, and a formatted write a cell took
+        // most of a millisecond.
+        std::string row;
+        for (size_t i = 0; S != 0 && i < op.digital.size(); ++i) {
+            const char* name = op.digital[i].first.c_str();
+            const size_t shown = strnlen(name, static_cast<size_t>(D));
+            row.append(name, shown);
+            row.append(static_cast<size_t>(D) - shown, ' ');
+            row += S;
+            const char state = op.digital[i].second;
+            if (state) row += state;
+            row.append(state ? 4 : 5, ' ');
+            if ((i + 1) % CD == 0) {
+                row += '\n';
+                file_.WriteText(row.c_str());
+                row.clear();
+            }
+        }
+        if (!row.empty()) file_.WriteText(row.c_str());
+        // A NUL separator (the text writes above end at it) takes the formatted cells.
+        for (size_t i = 0; S == 0 && i < op.digital.size(); ++i) {
             const char state[2] = {op.digital[i].second, 0};
             file_.Printf("%-*.*s%c%-*.*s", D, D, op.digital[i].first.c_str(), S, 5, 5, state);
             if ((i + 1) % CD == 0) file_.WriteText("\n");
@@ -569,9 +616,14 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
                 if (col.digital && col.axis == kAxisX) return FormatTableValue(x, col.format, out);
                 double value = 0;
                 const int found = FindValueAt(
-                    x, [&](int i) { return plot_.RunPointValue(col.curve, run, i, -1); },
-                    [&](int i) { return plot_.RunPointValue(col.curve, run, i, col.axis); }, count, col.position,
-                    flagsLog | (col.digital ? kSampleDigital : 0), &value);
+                    x,
+                    [&](int i) {
+                        return col.xs.Get(i, [&](int j) { return plot_.RunPointValue(col.curve, run, j, -1); });
+                    },
+                    [&](int i) {
+                        return col.ys.Get(i, [&](int j) { return plot_.RunPointValue(col.curve, run, j, col.axis); });
+                    },
+                    count, col.position, flagsLog | (col.digital ? kSampleDigital : 0), &value);
                 col.position = std::max(0, found - 1);
                 if (col.digital) return FormatStateCell(plot_.curves[col.curve], value, out);
                 return FormatTableValue(value, col.format, out);

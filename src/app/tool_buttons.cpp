@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <map>
+#include <unordered_map>
 
 #include "app/palette_bar.h"
 #include "libraries/component_def.h"
@@ -123,9 +125,21 @@ int FindToolButtonRow(int command) {
 }
 
 int FindToolButtonRowByName(const std::string& name) {
-    for (int row = 0; row < kToolButtonCount; ++row)
-        if (strcasecmp(ToolButtonTable[row].Name, name.c_str()) == 0) return row;
-    return -1;
+    // The first row of each name, folded as strcasecmp folds it: every start looks up the
+    // default lists' hundreds of names, and a search through the table for each took a
+    // quarter of a millisecond. The names are the table's own constants.
+    auto folded = [](const char* text) {
+        std::string s(text);
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    static const std::unordered_map<std::string, int> rows = [&folded] {
+        std::unordered_map<std::string, int> m;
+        for (int row = 0; row < kToolButtonCount; ++row) m.emplace(folded(ToolButtonTable[row].Name), row);
+        return m;
+    }();
+    const auto it = rows.find(folded(name.c_str()));
+    return it == rows.end() ? -1 : it->second;
 }
 
 int DefaultButtonMask(int screenWidth) { return screenWidth >= 1024 ? 0x30 : 0x10; }

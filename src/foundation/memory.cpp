@@ -36,6 +36,16 @@ void PrefaultHeap(std::size_t bytes) {
     if (!block) return;
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t begin = (at + kPage - 1) & ~(kPage - 1), end = (at + bytes) & ~(kPage - 1);
+#if defined(MADV_HUGEPAGE)
+    // The whole large pages inside it as such: the process then meets them a large page at
+    // a time, not 512 small ones (each first touch of a page has its cost, under a
+    // hypervisor a high one); the peak stays what the small pages would have made it.
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t large_begin = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t large_end = end & ~(kLargePage - 1);
+    if (large_end > large_begin)
+        madvise(reinterpret_cast<void*>(large_begin), large_end - large_begin, MADV_HUGEPAGE);
+#endif
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
     std::free(block);
 #else

@@ -1,10 +1,12 @@
 #include "foundation/numbers.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/char_classes.h"
 #include "foundation/message_codes.h"
@@ -249,9 +251,17 @@ double ParseNumber(const char* text, int* error) {
         consumed = true;
     } else if (*p) {
         const char c = ToUpperMap(*p);
-        for (const EngineeringStep& step : EngineeringSuffixTable) {
+        // Each step's power of ten, worked out once (most numbers of a deck carry a suffix).
+        static const auto scales = [] {
+            std::array<int, std::size(EngineeringSuffixTable)> a{};
+            for (std::size_t i = 0; i < a.size(); ++i)
+                a[i] = static_cast<int>(std::lround(std::log10(EngineeringSuffixTable[i].factor)));
+            return a;
+        }();
+        for (std::size_t i = 0; i < std::size(EngineeringSuffixTable); ++i) {
+            const EngineeringStep& step = EngineeringSuffixTable[i];
             if (step.upper[0] == c) {
-                scale = static_cast<int>(std::lround(std::log10(step.factor)));
+                scale = scales[i];
                 ++p;
                 consumed = true;
                 break;

@@ -299,6 +299,7 @@ int TimeStepping(PointSink& sink) {
     // Changes logged at one tick make one point: the states after the last of them. (A
     // point for each change of an instant adds only zero-width steps; a large network
     // changes hundreds of nodes at one tick.)
+    // It acts on the last change of an instant alone: the others are not handed to it.
     const DigitalChangeSink digital_points = [&sink](int, DigitalState, double time, bool last_at_instant) {
         return last_at_instant ? AcceptDigitalChangePoint(sink, time) : 0;
     };
@@ -307,7 +308,7 @@ int TimeStepping(PointSink& sink) {
         // changes that led to it, each at its own time.
         const bool at_end = AtEnd();
         if (T.steps > 0 || T.operating_point) {
-            if (int error = DigitalAcceptPoint(digital_points)) return error;
+            if (int error = DigitalAcceptPoint(digital_points, true)) return error;
             if (int error = AcceptTimePoint(sink)) return error;
         }
         LimitStep(proposal);
@@ -334,7 +335,7 @@ int TimeStepping(PointSink& sink) {
             saved = h;
         }
         // The A-to-D interfaces read the accepted point; what they change shows at once.
-        if (int error = DigitalBeforeNewton(Run.time, DigitalPhase == 2, digital_points)) return error;
+        if (int error = DigitalBeforeNewton(Run.time, DigitalPhase == 2, digital_points, true)) return error;
         DigitalPhase = 0;
         if (NodeCount > 0) AnimateWait();
         LimitStepToDtoASwitching(h, saved);

@@ -35,14 +35,16 @@ int DriverCount(int node) { return DigitalNet.driver_begin[node + 1] - DigitalNe
     return DigitalFinalLevel(LevelOf(value)) != kLvl0 ? p.high : p.low;
 }
 
-void LogTransition(int node, int primitive, DigitalState state, uint32_t tick) {
+// In line: every applied change of a transient is logged.
+[[gnu::always_inline]] inline void LogTransition(int node, int primitive, DigitalState state, uint32_t tick) {
     auto& log = DigitalRun.transitions;
+    const size_t size = log.size();
     const int32_t last = DigitalNet.last_logged[node];
-    if (last >= 0 && static_cast<size_t>(last) < log.size()) {
+    if (last >= 0 && static_cast<size_t>(last) < size) {
         const DigitalTransition& t = log[last];
         if (t.node == node && t.primitive == primitive && t.tick == tick && t.state == state) return;
     }
-    DigitalNet.last_logged[node] = static_cast<int32_t>(log.size());
+    DigitalNet.last_logged[node] = static_cast<int32_t>(size);
     log.push_back({node, primitive, state, DigitalNet.present[node], DigitalNet.pending[node], tick});
 }
 
@@ -156,14 +158,20 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
                                                      int primitive, DigitalState state) {
     DigitalNetwork& n = DigitalNet;
     DigitalRunState& r = DigitalRun;
-    if (const uint32_t snapped = r.queue.Snap(tick); snapped > r.now) tick = snapped;
+    // A tick already held stays as it is (Snap); its events then take the new one
+    // unsearched unless the driver may have one there already (Add).
+    DigitalEventQueue::Bucket* held = r.queue.HeldBucket(tick);
+    if (!held)
+        if (const uint32_t snapped = r.queue.Snap(tick); snapped > r.now) tick = snapped;
     const Primitive& p = n.prims[primitive];
     r.changes.push_back({tick, node, primitive, 0, n.present[node], n.pending[node], n.previous[node], p.low, p.high});
     const bool may_replace = slot < 0 || tick <= n.Slot(slot).last_tick;
     size_t index = 0;
     bool replaced = false;
-    if (!r.queue.Add({tick, node, primitive, state, static_cast<uint8_t>(low), static_cast<uint8_t>(high)},
-                     may_replace, &index, &replaced)) {
+    const DigitalEvent event{tick, node, primitive, state, static_cast<uint8_t>(low), static_cast<uint8_t>(high)};
+    if (held && !may_replace && tick <= r.queue.horizon) {
+        index = r.queue.Append(*held, event);
+    } else if (!r.queue.Add(event, may_replace, &index, &replaced)) {
         r.changes.pop_back();
         return;
     }
@@ -180,7 +188,7 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
 // A two-input gate without enable, with delay mode 1 to 3, driving its node alone (see
 // IsLeanGate), during a transient: what EvaluatePrimitive and ScheduleGateOutputInSlot do
 // for it, without their tests and calls. Most evaluations of a large gate circuit are these.
-int EvaluateLeanGate(const Primitive& p, int primitive, const int32_t* pins, uint32_t tick) {
+[[gnu::always_inline]] inline int EvaluateLeanGate(const Primitive& p, int primitive, const int32_t* pins, uint32_t tick) {
     DigitalNetwork& n = DigitalNet;
     DigitalRunState& r = DigitalRun;
     const int node = pins[2];
@@ -251,6 +259,30 @@ int EvaluateLeanGate(const Primitive& p, int primitive, const int32_t* pins, uin
     if (at != kNotListed && at < list.size() && at >= DigitalRun.cursor && list[at] == node) return;
     ListedAt[node] = static_cast<uint32_t>(list.size());
     list.push_back(node);
+}
+
+// SetSlotDrive of an event of a lean gate (IsLeanGate) on its output: the only driver of
+// the node, neither a pin delay nor a pull-up or pull-down. In line: every applied event
+// of a large gate circuit comes here.
+[[gnu::always_inline]] inline void DriveLeanOutput(Primitive& p, const DigitalEvent& e, uint32_t tick) {
+    DigitalNetwork& n = DigitalNet;
+    p.low = e.low;
+    p.high = e.high;
+    n.Slot(SlotOfOutput(p, 1)).present = e.state;
+    const int level = LevelOf(e.state);
+    const DigitalState resolved = MakeState(level, DigitalFinalLevel(level) != kLvl0 ? e.high : e.low);
+    if (resolved == n.present[e.node]) return;
+    DigitalRun.stable = false;
+    if (DigitalRun.transient) {
+        ListChangedNode(e.node);
+        LogTransition(e.node, e.primitive, resolved, tick);
+    }
+    n.present[e.node] = resolved;
+}
+
+// Whether an event is one of a lean gate on its output (see DriveLeanOutput).
+[[gnu::always_inline]] inline bool LeanOutputEvent(const Primitive& p, const DigitalEvent& e) {
+    return p.lean && *DigitalNet.prims.Pins(p.pin_begin + 2) == e.node;
 }
 
 // The tick's events are applied twice: before the passes without delay, and again when
@@ -361,6 +393,8 @@ int EvaluateFanout(uint32_t tick) {
     // A loop of zero-delay primitives keeps appending nodes; past this many entries the
     // pass cannot settle.
     const size_t limit = static_cast<size_t>(std::max(1, Options.itl1)) * (n.node_count + 1) + 5000;
+    // The evaluations do not change these: the lean gates' test, made once.
+    const bool lean_pass = r.transient && r.recording && !r.path_analysis;
     for (r.cursor = 0; r.cursor < r.changed_nodes.size(); ++r.cursor) {
         if (r.changed_nodes.size() > limit) return kMsgDigitalNoConvergence;
         const int node = r.changed_nodes[r.cursor];
@@ -385,6 +419,18 @@ int EvaluateFanout(uint32_t tick) {
             if (reader == 0) continue;
             // Without recording only changes without delay can happen.
             if (!r.recording && !n.prims[reader].acts_at_once) continue;
+            // EvaluatePrimitive of a lean gate, in line.
+            const Primitive& p = n.prims[reader];
+            if (lean_pass && p.lean) {
+                const int32_t* pins = PinsOf(reader);
+                if (pins[2] > 0) {
+                    ++r.evaluations;
+                    r.timing_mode = p.timing_mode;
+                    r.changed_node = node;
+                    if (int e = EvaluateLeanGate(p, reader, pins, tick)) return e;
+                    continue;
+                }
+            }
             if (int e = EvaluatePrimitive(node, reader, tick)) return e;
         }
     }
@@ -516,7 +562,11 @@ int ApplyDigitalEventsAt(uint32_t tick) {
             const DigitalEvent& e = events[i];
             if (e.node <= 0) continue;
             if (MetAgain(e.node)) apply_again = true;
-            SetSlotDrive(OutputSlot(e.primitive, e.node), e.low, e.high, e.node, e.primitive, e.state, tick);
+            Primitive& p = n.prims[e.primitive];
+            if (LeanOutputEvent(p, e))
+                DriveLeanOutput(p, e, tick);
+            else
+                SetSlotDrive(OutputSlot(e.primitive, e.node), e.low, e.high, e.node, e.primitive, e.state, tick);
         }
     }
 
@@ -554,10 +604,17 @@ int ApplyDigitalEventsAt(uint32_t tick) {
         for (const DigitalEvent& e : q.HeadEvents()) {
             if (e.node > 0) {
                 ++r.applied_events;
-                const int slot = OutputSlot(e.primitive, e.node);
-                if (slot >= 0 && n.Slot(slot).queued > 0) --n.Slot(slot).queued;
-                if (apply_again || DriverCount(e.node) != 1)
-                    SetSlotDrive(slot, e.low, e.high, e.node, e.primitive, e.state, tick);
+                Primitive& p = n.prims[e.primitive];
+                if (LeanOutputEvent(p, e)) {
+                    OutputSlotState& s = n.Slot(SlotOfOutput(p, 1));
+                    if (s.queued > 0) --s.queued;
+                    if (apply_again) DriveLeanOutput(p, e, tick);
+                } else {
+                    const int slot = OutputSlot(e.primitive, e.node);
+                    if (slot >= 0 && n.Slot(slot).queued > 0) --n.Slot(slot).queued;
+                    if (apply_again || DriverCount(e.node) != 1)
+                        SetSlotDrive(slot, e.low, e.high, e.node, e.primitive, e.state, tick);
+                }
                 r.changes.push_back({tick, e.node, e.primitive, 1, e.state, n.pending[e.node], n.previous[e.node],
                                      e.low, e.high});
             }

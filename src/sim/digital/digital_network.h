@@ -3,8 +3,10 @@
 // the events of a tick, settling, and the undo of a rejected analog step. All of it is
 // module state: one compiled circuit is simulated at a time, on one thread.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +66,19 @@ public:
         // Tick 0 holds the values of the start: nothing moves onto it or off it.
         if (tick == 0 || cache_.Holds(tick)) return tick;
         return SnapSearched(tick);
+    }
+    // The events of a tick held in the map and known to the tick cache (so that Snap keeps
+    // the tick as it is), null when not known there.
+    Bucket* HeldBucket(uint32_t tick) {
+        Map::iterator* at = cache_.Get(tick);
+        return at ? &(*at)->second : nullptr;
+    }
+    // Adds an event to the end of a held tick's events (what Add does for an event that
+    // may not replace one, within the horizon); returns its place.
+    size_t Append(Bucket& bucket, const DigitalEvent& event) {
+        bucket.push_back(event);
+        ++stored_;
+        return bucket.size() - 1;
     }
     // The event at that place of that tick, null when the tick is gone.
     DigitalEvent* At(uint32_t tick, size_t index);
@@ -189,6 +204,54 @@ struct DigitalChange {
     DigitalState state, pending, previous;
     uint8_t low, high;
 };
+// The undo records and the transition log of the present point: an entry or two an event,
+// so the append is in line and only the growth out of line (std::vector's is not).
+// Entries are plain records; the log keeps its capacity when cleared.
+template <class T>
+class DigitalPointLog {
+public:
+    DigitalPointLog() = default;
+    DigitalPointLog(const DigitalPointLog& other) { *this = other; }
+    DigitalPointLog& operator=(const DigitalPointLog& other) {
+        if (this != &other) {
+            size_ = 0;
+            reserve(other.size_);
+            std::copy(other.begin(), other.end(), data_.get());
+            size_ = other.size_;
+        }
+        return *this;
+    }
+    [[gnu::always_inline]] void push_back(const T& entry) {
+        if (size_ == capacity_) [[unlikely]] Grow();
+        data_[size_++] = entry;
+    }
+    void pop_back() { --size_; }
+    void clear() { size_ = 0; }
+    void reserve(size_t n) {
+        if (n <= capacity_) return;
+        std::unique_ptr<T[]> more(new T[n]);
+        std::copy(begin(), end(), more.get());
+        data_ = std::move(more);
+        capacity_ = n;
+    }
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T& back() { return data_[size_ - 1]; }
+    T* begin() { return data_.get(); }
+    T* end() { return data_.get() + size_; }
+    const T* begin() const { return data_.get(); }
+    const T* end() const { return data_.get() + size_; }
+    std::reverse_iterator<const T*> rbegin() const { return std::reverse_iterator<const T*>(end()); }
+    std::reverse_iterator<const T*> rend() const { return std::reverse_iterator<const T*>(begin()); }
+
+private:
+    [[gnu::noinline]] void Grow() { reserve(capacity_ < 64 ? 64 : 2 * capacity_); }
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
 struct DigitalTransition {
     int32_t node, primitive;
     DigitalState state, old_present, old_pending;
@@ -214,8 +277,8 @@ struct DigitalRunState {
     bool dtoa_changed = false, dac_changed = false, atod_changed = false, adc_changed = false;
     std::vector<int32_t> changed_nodes;
     size_t cursor = 0;
-    std::vector<DigitalChange> changes;
-    std::vector<DigitalTransition> transitions;
+    DigitalPointLog<DigitalChange> changes;
+    DigitalPointLog<DigitalTransition> transitions;
     DigitalEventQueue queue;
     long long evaluations = 0;     // primitive evaluations (statistics)
     long long applied_events = 0;  // events taken from the queue (statistics)

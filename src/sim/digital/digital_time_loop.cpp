@@ -17,15 +17,29 @@ bool HasDigitalParts() { return DigitalNet.prims.size() > 1; }
 
 // Each logged change at its tick's time, never before `not_before`: a tick taken up from
 // an analog time may still lie a rounding error before it.
-int EmitTransitions(const DigitalChangeSink& sink, double not_before = -1e300) {
+// instants_only: the sink acts on the last change of each instant alone (it returns 0 for
+// the others), so only those calls are made; a large circuit logs a hundred changes an
+// instant.
+int EmitTransitions(const DigitalChangeSink& sink, bool instants_only, double not_before = -1e300) {
     if (!sink) return 0;
-    const std::vector<DigitalTransition>& log = DigitalRun.transitions;
-    for (auto t = log.rbegin(); t != log.rend(); ++t) DigitalNet.present[t->node] = t->old_present;
+    const auto& log = DigitalRun.transitions;
+    DigitalState* const present = DigitalNet.present.data();
+    for (auto t = log.rbegin(); t != log.rend(); ++t) present[t->node] = t->old_present;
     int result = 0;
-    for (size_t k = 0; k < log.size(); ++k) {
+    const size_t count = log.size();
+    if (instants_only) {
+        for (size_t k = 0; k < count; ++k) {
+            const DigitalTransition& t = log[k];
+            present[t.node] = t.state;
+            if (k + 1 != count && log[k + 1].tick == t.tick) continue;
+            if (result == 0) result = sink(t.node, t.state, std::max(DigitalTickTime(t.tick), not_before), true);
+        }
+        return result;
+    }
+    for (size_t k = 0; k < count; ++k) {
         const DigitalTransition& t = log[k];
-        DigitalNet.present[t.node] = t.state;
-        const bool last_at_instant = k + 1 == log.size() || log[k + 1].tick != t.tick;
+        present[t.node] = t.state;
+        const bool last_at_instant = k + 1 == count || log[k + 1].tick != t.tick;
         if (result == 0) result = sink(t.node, t.state, std::max(DigitalTickTime(t.tick), not_before), last_at_instant);
     }
     return result;
@@ -73,7 +87,7 @@ bool NextDigitalEventTime(double* time) {
     return true;
 }
 
-int DigitalBeforeNewton(double time, bool solved_again, const DigitalChangeSink& sink) {
+int DigitalBeforeNewton(double time, bool solved_again, const DigitalChangeSink& sink, bool instants_only) {
     if (!HasDigitalParts()) return 0;
     // From the first time step on, the interfaces and converters act as in a transient
     // (at the operating point they drive their nodes directly).
@@ -83,7 +97,7 @@ int DigitalBeforeNewton(double time, bool solved_again, const DigitalChangeSink&
     if (result == 0 && solved_again) result = DigitalUpdateEvents();
     // What the interfaces changed belongs to the solution already accepted: it is shown
     // now and is not undone with a rejected step.
-    const int emitted = EmitTransitions(sink, time);
+    const int emitted = EmitTransitions(sink, instants_only, time);
     // The next step compares with this point.
     AdvancePinDelays();
     AdvanceConstraintChecks();
@@ -101,9 +115,9 @@ DigitalStepAdvice DigitalStepLimits() {
     return advice;
 }
 
-int DigitalAcceptPoint(const DigitalChangeSink& sink) {
+int DigitalAcceptPoint(const DigitalChangeSink& sink, bool instants_only) {
     if (!HasDigitalParts()) return 0;
-    const int result = EmitTransitions(sink);
+    const int result = EmitTransitions(sink, instants_only);
     ClearDigitalChangeQueue();
     return result;
 }

@@ -45,13 +45,14 @@ bool NextDigitalEventTime(double* time);
 // just after it: the point's changes are undone first and redone one by one.
 // `last_at_instant` marks the last change logged at its tick: a plot that takes one point
 // an instant stores it there, with every change of that instant made. 0 or an error
-// code, which ends the emission.
+// code, which ends the emission. With `instants_only` the sink is called for the last
+// change of each instant alone: a sink that acts on no other call may ask for that.
 using DigitalChangeSink = std::function<int(int node, DigitalState state, double time, bool last_at_instant)>;
 // Before Newton at a time point: the A-to-D interfaces read the last solution and their
 // readers are evaluated; at a point solved again after a hand-over the A/D converters
 // convert as well. The changes this made are handed to the sink at once and are not
 // undone by a rejected step. 0 or the first error.
-int DigitalBeforeNewton(double time, bool solved_again, const DigitalChangeSink& sink);
+int DigitalBeforeNewton(double time, bool solved_again, const DigitalChangeSink& sink, bool instants_only = false);
 // What the interfaces ask of the step after a solution.
 struct DigitalStepAdvice {
     double max_step = 1e30;        // D-to-A switching in progress: at most this long
@@ -62,7 +63,7 @@ struct DigitalStepAdvice {
 DigitalStepAdvice DigitalStepLimits();
 // An accepted point: its logged changes to the sink, then the undo records cleared.
 // 0 or the sink's error.
-int DigitalAcceptPoint(const DigitalChangeSink& sink);
+int DigitalAcceptPoint(const DigitalChangeSink& sink, bool instants_only = false);
 // A rejected point: every digital action of it undone, the D/A converters too.
 void DigitalRejectPoint(double time);
 
