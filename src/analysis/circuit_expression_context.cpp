@@ -201,7 +201,7 @@ bool PinNode(DeviceListKind list, const DeviceInstance* d, const NetlistPart& pa
     case kOpampList: {
         // Pins in the part's order: +, -, VEE, output, VCC.
         if (part.pinNodes.size() < 5) return false;
-        const std::vector<int>& p = part.pinNodes;
+        const PinNodeList& p = part.pinNodes;
         return pick({{'p', p[0]}, {'m', p[1]}, {'e', p[2]}, {'o', p[3]}, {'c', p[4]}});
     }
     default: return false;

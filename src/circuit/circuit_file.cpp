@@ -617,7 +617,7 @@ int CircuitFile::CompSection()
     if (writing_) {
         CircuitObject& part = *current_;
         Header("Comp");
-        Entry("Name", !part.missingName.empty() ? part.missingName : part.def ? part.def->name : std::string());
+        Entry("Name", !part.missingName.empty() ? part.missingName.str() : part.def ? part.def->name : std::string());
         if (part.styleWord & SW_SHOW_PIN_TEXT)
             Entry("Style", "ShowPinText");
         if (version >= kCircuitVersion70) {
@@ -1525,12 +1525,12 @@ void CircuitFile::ResolveLateDefinitions()
         CircuitObject& part = *object;
         if (part.kind != OK_COMPONENT || part.missingName.empty())
             continue;
-        const auto found = localMap_.find(Upper(part.missingName));
+        const auto found = localMap_.find(Upper(part.missingName.str()));
         if (found == localMap_.end())
             continue;
-        part.def = ResolveComponent(part.missingName);
+        part.def = ResolveComponent(part.missingName.str());
         std::erase_if(part.attrs, [](const AttrNode& a) { return a.id == ATTR_TEXT && a.flags == AF_NOT_FOUND_TEXT; });
-        const std::string quoted = "'" + part.missingName + "'";
+        const std::string quoted = "'" + part.missingName.str() + "'";
         if (const size_t at = missingComponentNames.find(quoted); at != std::string::npos) {
             const bool last = at + quoted.size() == missingComponentNames.size();
             const size_t from = last && at >= 2 ? at - 2 : at;

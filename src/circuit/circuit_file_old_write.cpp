@@ -114,7 +114,7 @@ void CircuitFile::WriteOldLayout()
     for (auto& object : d.objects) {
         CircuitObject& o = *object;
         const bool part = o.kind == OK_COMPONENT;
-        w.Line(!part ? std::string() : !o.missingName.empty() ? o.missingName : o.def ? o.def->name : std::string());
+        w.Line(!part ? std::string() : !o.missingName.empty() ? o.missingName.str() : o.def ? o.def->name : std::string());
         w.Field(o.kind);
         w.Field(o.coords[0]);
         w.Field(o.coords[1]);

@@ -82,6 +82,7 @@ public:
     OptionalName& operator=(const std::string& text);
     const std::string& str() const;
     bool empty() const { return !text_; }
+    void clear() { text_.reset(); }
 
 private:
     std::unique_ptr<std::string> text_;
@@ -112,7 +113,7 @@ struct CircuitObject {
     ComponentDef* def = nullptr;
     // The name a file gave a part whose definition was found nowhere (def is then the
     // placeholder); saving writes it back so that the part is not renamed.
-    std::string missingName;
+    OptionalName missingName;
     uint16_t styleWord = 0;
     uint8_t showCurrent = 1, showPower = 1, showCondition = 1, showPackagePins = 0, showPinMarkers = 0;
     int16_t rotation = 0;        // 0..7

@@ -20,6 +20,7 @@
 #include "netlist/name_tries.h"
 #include "netlist/netlist_line_source.h"
 #include "netlist/netlist_text_page.h"
+#include "netlist/pin_node_list.h"
 
 namespace ob7 {
 
@@ -32,7 +33,7 @@ struct NetlistPart {
     int scope = 1;
     int line = 0;                // logical-line start of the card (0-based)
     int includeFile = -1;        // the include file the card was read from (NetlistCircuit::includeFiles); -1: its scope's own
-    std::vector<int> pinNodes;   // node numbers, in the definition's pin order
+    PinNodeList pinNodes;        // node numbers, in the definition's pin order
     std::string scopedName;      // upper case, set when the part is named in a trie
     bool skipParamCheck = false; // calls made by the program skip the unused-parameter check
     bool fromSpiceCard = false;  // read as a plain device card: its VALUE may be a model name written first

@@ -170,7 +170,7 @@ private:
         d->type = t;
         d->name = Trimmed(PartAttr(p, ATTR_PART));
         if (d->name.empty()) return ReportCompileError(cc_, index, 10841);
-        const std::vector<int>& n = p.pinNodes;
+        const PinNodeList& n = p.pinNodes;
         auto pin = [&n](size_t k) { return k < n.size() ? n[k] : 0; };
         // The analog pins of interfaces and converters stay with the engine's nodes.
         size_t first = 0;

@@ -339,7 +339,7 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
 
     // Inner nodes: a pin's node is the outer node of the pin, ground stays ground, the
     // others are new nodes of the circuit.
-    const std::vector<int> outer = c.parts[part].pinNodes;
+    const PinNodeList outer = c.parts[part].pinNodes;
     const int innerCount = macro->highestNode;
     std::vector<int> nodeMap(static_cast<size_t>(innerCount) + 1, -1);
     nodeMap[0] = 0;
