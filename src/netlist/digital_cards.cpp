@@ -152,6 +152,8 @@ int ParseUCard(NetlistCircuit& c) {
     }
     for (int g = 0; g < gates; ++g) c.parts[first + g].pinNodes.assign(static_cast<size_t>(pinCount), 0);
     NetlistPart& part = c.parts[first];
+    // The name, power, ground and two models; a stimulus adds its format, step and command.
+    part.object.attrs.reserve(base == CT_STIM ? 8 : 5);
     if (base == CT_STIM && params.size() > 1) part.object.SetAttr(ATTR_FORMAT, std::to_string(params[1]));
 
     std::string power = c.Token(index++), ground = c.Token(index++);
