@@ -476,10 +476,8 @@ void LoadProfile() {
     ProfileFile.companyName = ReadFrameworkProfileString("Ombrelic", "CompanyName").substr(0, 255);
     Macros.user = ProfileFile.userName;
     Macros.company = ProfileFile.companyName;
-    if (ProfileFile.path.empty() || profile.OpenRead(ProfileFile.path.c_str()) != 0) {
-        SetProfileDefaults(true);
-        return;
-    }
+    // Without a profile the defaults set above stand.
+    if (ProfileFile.path.empty() || profile.OpenRead(ProfileFile.path.c_str()) != 0) return;
     if (ProfileSectionTable(profile, false) != 0) SetProfileDefaults(true);
 }
 

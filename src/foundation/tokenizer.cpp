@@ -245,10 +245,20 @@ int CStrArray::Split(const char* line, int flags) {
         return code;
     const bool nameMode = (flags & kNameMode) != 0;
     int n = 0;
+    // A field holds no NUL: it is copied without SetN's length scan (a line that lies in
+    // an entry's own buffer still goes through SetN).
     auto addField = [&](const char* from, const char* to) {
         if (GrowFor(n + 10) != kMsgOk)
             return false;
-        return entries[n++].SetN(from, static_cast<int>(to - from)) != nullptr;
+        CStrBuf& field = entries[n++];
+        const int length = static_cast<int>(to - from);
+        if (field.data && from >= field.data && from < field.data + field.capacity)
+            return field.SetN(from, length) != nullptr;
+        if (field.Reserve(length + 1) != kMsgOk)
+            return false;
+        std::memcpy(field.data, from, static_cast<std::size_t>(length));
+        field.data[length] = 0;
+        return true;
     };
     const char* p = line ? line : "";
     if (*p != '*') {

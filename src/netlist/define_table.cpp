@@ -395,7 +395,8 @@ std::string MakeScopedName(const NetlistCircuitTables& tables, const std::string
     if (scope == 0) out = "'OMBRINC'." + name;
     else if (scope == 1 || scope < 0 || scope >= static_cast<int>(tables.scopes.size())) out = name;
     else out = tables.scopes[scope].scopeName + "." + name;
-    return Upper(out);
+    for (char& ch : out) ch = ToUpperMap(ch);
+    return out;
 }
 
 int CheckDefineName(const std::string& name, bool functionLike) {

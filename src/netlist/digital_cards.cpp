@@ -20,11 +20,19 @@ bool AllDigits(const std::string& s) {
     return true;
 }
 
-// The first U row whose definition name equals the text.
+// The first U row whose definition name equals the text. A deck names the same few
+// primitives over and over: the last answer is kept.
 int FindDigitalRow(const std::string& name) {
+    thread_local std::string lastName;
+    thread_local int lastRow = -1;
+    if (lastRow >= 0 && name == lastName) return lastRow;
     for (int t = 0; t < kComponentTypeCount; ++t) {
         const ComponentTypeRow& r = ComponentTypeTable[t];
-        if (r.letter == 'U' && r.definitionName[0] && strcasecmp(r.definitionName, name.c_str()) == 0) return t;
+        if (r.letter == 'U' && r.definitionName[0] && strcasecmp(r.definitionName, name.c_str()) == 0) {
+            lastName = name;
+            lastRow = t;
+            return t;
+        }
     }
     return -1;
 }
@@ -144,6 +152,8 @@ int ParseUCard(NetlistCircuit& c) {
     }
     for (int g = 0; g < gates; ++g) c.parts[first + g].pinNodes.assign(static_cast<size_t>(pinCount), 0);
     NetlistPart& part = c.parts[first];
+    // The name, power, ground and two models; a stimulus adds its format, step and command.
+    part.object.attrs.reserve(base == CT_STIM ? 8 : 5);
     if (base == CT_STIM && params.size() > 1) part.object.SetAttr(ATTR_FORMAT, std::to_string(params[1]));
 
     std::string power = c.Token(index++), ground = c.Token(index++);

@@ -1,7 +1,9 @@
 #include "netlist/netlist_line_source.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/char_classes.h"
 #include "foundation/messages.h"
@@ -114,7 +116,9 @@ int ReadLogicalLine(NetlistLineSource& src, std::string& out, int flags) {
     size_t endOfLine = src.end;
     size_t next = src.end;
     for (size_t i = start; i < src.end; ++i) {
-        if (t[i] != '\n') continue;
+        const void* newline = std::memchr(t.data() + i, '\n', src.end - i);
+        if (!newline) break;
+        i = static_cast<const char*>(newline) - t.data();
         ++src.line;
         size_t q = i + 1;
         while (q < src.end && IsBlankOrTab(t[q])) ++q;
@@ -142,10 +146,32 @@ int ReadLogicalLine(NetlistLineSource& src, std::string& out, int flags) {
     }
     src.pos = next;
     if ((flags & kLineDotOnly) && t[start] != '.') return 0;
+    const bool raw = flags & kLineRaw;
+    // A single physical line without comment marks needs no blanking: one pass maps the
+    // white bytes to spaces and the rest to upper case, as the general path below does.
+    size_t contentEnd = endOfLine;
+    while (contentEnd > start && (t[contentEnd - 1] == ' ' || t[contentEnd - 1] == '\t' || t[contentEnd - 1] == '\n'))
+        --contentEnd;
+    if (!raw && std::none_of(t.data() + start, t.data() + contentEnd,
+                             [](char c) { return c == '\n' || c == '*' || c == ';'; })) {
+        out.resize(contentEnd - start);
+        const char* from = t.data() + start;
+        for (char& c : out) {
+            const char ch = *from++;
+            c = HasClass(ch, kCcWhite) ? ' ' : ToUpperMap(ch);
+        }
+        const size_t first = out.find_first_not_of(' ');
+        if (first == std::string::npos) {
+            out.clear();
+            return 0;
+        }
+        out.erase(out.find_last_not_of(' ') + 1);
+        out.erase(0, first);
+        return 0;
+    }
     out.assign(t, start, endOfLine - start);
     for (char& c : out)
         if (c == '\r') c = ' ';
-    const bool raw = flags & kLineRaw;
     if (!(raw && KeepNetlistComments)) BlankNetlistComments(out, raw);
     if (!(flags & kLineKeepTrailing)) {
         size_t e = out.size();

@@ -222,8 +222,10 @@ int ReadSpiceNetlist(NetlistCircuit& c) {
     int definitionDepth = 0;
     // Texts of more than 1000 lines show their progress about a hundred times.
     int lineCount = 1;
-    for (char ch : c.page->Text())
-        if (ch == '\n') ++lineCount;
+    const std::string& pageText = c.page->Text();
+    const char* const pageEnd = pageText.data() + pageText.size();
+    for (const char* p = pageText.data(); (p = static_cast<const char*>(std::memchr(p, '\n', pageEnd - p))); ++p)
+        ++lineCount;
     const bool progress = c.statusPrompt && lineCount > 1000;
     const int progressStep = lineCount / 100;
     std::string shown;
@@ -496,11 +498,12 @@ bool IsGlobalNodeName(const std::string& name) {
 int ResolveNodeName(NetlistCircuit& c, const std::string& nameIn, int* index, int scope, int forced, bool create,
                     bool lookupWithNumber) {
     *index = -1;
-    std::string name = nameIn;
-    if (!name.empty() && name[0] == '[') {
-        if (name.back() != ']' || name.size() < 2) return ReportReadError(c, 11900, "]");
-        name = name.substr(1, name.size() - 2);
+    std::string unbracketed;
+    if (!nameIn.empty() && nameIn[0] == '[') {
+        if (nameIn.back() != ']' || nameIn.size() < 2) return ReportReadError(c, 11900, "]");
+        unbracketed = nameIn.substr(1, nameIn.size() - 2);
     }
+    const std::string& name = !nameIn.empty() && nameIn[0] == '[' ? unbracketed : nameIn;
     NetlistNodeTable& t = c.nodes;
     const std::string scoped = MakeScopedName(c.tables, name, scope);
     const bool ground = name == "0";
@@ -536,7 +539,7 @@ int ResolveNodeName(NetlistCircuit& c, const std::string& nameIn, int* index, in
                 return 0;
             }
         }
-        *index = NewNodeEntry(t, name, 1, forced);
+        *index = NewNodeEntry(t, std::string(name), 1, forced);  // the caller's text may be an entry's
         return 0;
     }
     *index = NewNodeEntry(t, scoped, scope, forced);

@@ -48,6 +48,8 @@ TEST(NetlistLineSource, LogicalLines) {
         {"B1 1 0 V={2*V(3)}\n", {"B1 1 0 V={2*V(3)}"}},
         // Leading blanks and tabs go; inner runs stay.
         {"  \tR1  1 2\t3\n", {"R1  1 2 3"}},
+        // Trailing white of any kind goes; an empty line reads as an empty card.
+        {"r1 a b 1 \t\v\r\n\nc1 b 0 1n\t \n", {"R1 A B 1", "", "C1 B 0 1N"}},
     };
     for (const LineCase& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << c.text;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
@@ -241,8 +242,14 @@ private:
                       {ATTR_TIMESTEP, "TIMESTEP"}, {ATTR_PINDELAY, "PINDELAY"},     {ATTR_CONSTRAINT, "CONSTRAINT"}};
         // Digital names may hold '/': it separates no define tokens meanwhile.
         SetExpressionSeparators(false);
+        // The ids the part carries, so that a gate (which has none of these) is not
+        // searched nine times.
+        uint64_t present = 0;
+        for (const AttrNode& a : p.object.attrs)
+            if (a.id > 0 && a.id < 64) present |= uint64_t{1} << a.id;
         int code = 0;
         for (const auto& a : kTexts) {
+            if (a.id < 64 && !(present >> a.id & 1)) continue;
             const std::string text = PartAttr(p, a.id);
             if (text.empty()) continue;
             std::string out;
