@@ -18,6 +18,17 @@ namespace {
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
+// Leading and trailing spaces off a mapped line (its white bytes are spaces by then).
+void TrimSpaces(std::string& out) {
+    const size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        out.clear();
+        return;
+    }
+    out.erase(out.find_last_not_of(' ') + 1);
+    out.erase(0, first);
+}
+
 }  // namespace
 
 void NetlistLineSource::OpenOnText(const std::string& source, const std::string& name, size_t begin, size_t finish,
@@ -160,13 +171,7 @@ int ReadLogicalLine(NetlistLineSource& src, std::string& out, int flags) {
             const char ch = *from++;
             c = HasClass(ch, kCcWhite) ? ' ' : ToUpperMap(ch);
         }
-        const size_t first = out.find_first_not_of(' ');
-        if (first == std::string::npos) {
-            out.clear();
-            return 0;
-        }
-        out.erase(out.find_last_not_of(' ') + 1);
-        out.erase(0, first);
+        TrimSpaces(out);
         return 0;
     }
     out.assign(t, start, endOfLine - start);
@@ -180,13 +185,7 @@ int ReadLogicalLine(NetlistLineSource& src, std::string& out, int flags) {
     }
     if (raw) return 0;
     for (char& c : out) c = HasClass(c, kCcWhite) ? ' ' : ToUpperMap(c);
-    const size_t first = out.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        out.clear();
-        return 0;
-    }
-    out.erase(out.find_last_not_of(' ') + 1);
-    out.erase(0, first);
+    TrimSpaces(out);
     return 0;
 }
 

@@ -170,15 +170,8 @@ void DrawTransistorCircuit(CircuitDocument& doc) {
 // The arrow of the marked resistor runs from (12, -10) to (36, -10), first pin to
 // second, turned with the part; it turns round when the part's current is negative.
 TEST_F(CurrentArrows, ArrowsShowTheWayTheCurrentFlows) {
-    const fs::path path = folder / "arrows.cir";
-    {
-        CircuitDocument doc;
-        DrawArrowCircuit(doc);
-        ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
-    }
-    CMDIFrame* window = OpenWithFileOpen(path);
-    ASSERT_NE(window, nullptr);
-    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    CMDIFrame* window = nullptr;
+    CCirDraw* view = SaveAndOpen("arrows.cir", DrawArrowCircuit, &window);
     ASSERT_NE(view, nullptr);
     const ExpectedArrow arrows[] = {{"R1", kMarkArrow, false}, {"R2", kMarkArrow, true}, {"R3", kMarkArrow, false}};
     auto check = [&](const platform::Image& image, bool shown) {
@@ -211,15 +204,8 @@ TEST_F(CurrentArrows, ArrowsShowTheWayTheCurrentFlows) {
 // its tip's x and its tail's y. The collector's current flows in, as its arrow points;
 // the emitter's flows out, against its arrow.
 TEST_F(CurrentArrows, ATransistorsArrowsShowTheirNearestPinsCurrents) {
-    const fs::path path = folder / "transistor_arrows.cir";
-    {
-        CircuitDocument doc;
-        DrawTransistorCircuit(doc);
-        ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
-    }
-    CMDIFrame* window = OpenWithFileOpen(path);
-    ASSERT_NE(window, nullptr);
-    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    CMDIFrame* window = nullptr;
+    CCirDraw* view = SaveAndOpen("transistor_arrows.cir", DrawTransistorCircuit, &window);
     ASSERT_NE(view, nullptr);
     ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
     // The pin currents of the run: into the collector, out of the emitter.

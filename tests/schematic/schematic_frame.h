@@ -4,15 +4,22 @@
 // where the schematic windows of these tests open.
 
 #include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "app/circuit_analysis.h"
 #include "app/display_fonts.h"
 #include "app/document_openers.h"
 #include "app/startup_libraries.h"
+#include "circuit/circuit_document.h"
+#include "circuit/document_files.h"
 #include "libraries/component_library.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
+#include "schematic/schematic_view.h"
 #include "text_circuit_frame.h"
 
 namespace ob7 {
@@ -36,6 +43,23 @@ protected:
         if (!frame.ExecuteCommand(57601)) return nullptr;  // File/Open
         platform::Application::PumpMessages();
         return dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    }
+    // Saves the circuit `draw` makes as `name` in the test folder and opens it with
+    // File/Open: the window's schematic view (the window in *window), or null.
+    CCirDraw* SaveAndOpen(const std::string& name, const std::function<void(CircuitDocument&)>& draw,
+                          CMDIFrame** window = nullptr) {
+        const std::filesystem::path path = folder / name;
+        {
+            CircuitDocument doc;
+            draw(doc);
+            if (SaveCircuitDocument(doc, path.string()) != 0) {
+                ADD_FAILURE() << "could not save " << name;
+                return nullptr;
+            }
+        }
+        CMDIFrame* opened = OpenWithFileOpen(path);
+        if (window) *window = opened;
+        return opened ? dynamic_cast<CCirDraw*>(opened->draw) : nullptr;
     }
     // Transient from the Analysis menu, Run in its window, then the schematic window
     // active again (its values shown).

@@ -122,15 +122,8 @@ const CircuitObject* PartNamed(const CircuitDocument& doc, const char* name) {
 }  // namespace
 
 TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
-    const fs::path path = folder / "sources.cir";
-    {
-        CircuitDocument doc;
-        DrawControlledSources(doc);
-        ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
-    }
-    CMDIFrame* window = OpenWithFileOpen(path);
-    ASSERT_NE(window, nullptr);
-    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    CMDIFrame* window = nullptr;
+    CCirDraw* view = SaveAndOpen("sources.cir", DrawControlledSources, &window);
     ASSERT_NE(view, nullptr);
     ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();

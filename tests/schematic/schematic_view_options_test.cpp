@@ -47,11 +47,9 @@ struct SchematicViewOptions : SchematicFrame {
     }
     // The diode divider saved and opened by File/Open: its window's frame.
     CMDIFrame* OpenDivider() {
-        const fs::path path = folder / "divider.cir";
-        CircuitDocument doc;
-        DrawDiodeDivider(doc);
-        if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
-        return OpenWithFileOpen(path);
+        CMDIFrame* window = nullptr;
+        SaveAndOpen("divider.cir", DrawDiodeDivider, &window);
+        return window;
     }
     // A command of the schematic window through the main frame: enabled, and its check
     // mark afterwards.
@@ -259,19 +257,14 @@ TEST_F(SchematicViewOptions, EachViewCommandFlipsItsOptionWithItsCheckMark) {
 // symbols substituted, from the moment the file opens; a node's name shows the node's
 // voltage below it once a run has solved it and node voltages are switched on.
 TEST_F(SchematicViewOptions, FormulaTextsShowTheirValueAndANodeNameItsVoltage) {
-    const fs::path path = folder / "formulas.cir";
-    {
-        CircuitDocument doc;
+    CMDIFrame* window = nullptr;
+    CCirDraw* view = SaveAndOpen("formulas.cir", [](CircuitDocument& doc) {
         DrawDiodeDivider(doc);
         doc.text += ".DEFINE RLOAD 2k\r\n";
         doc.AddGridText("=RLOAD/1k+1", 10, 20);
         doc.AddGridText("=(1+", 10, 24);
         doc.AddGridText("RLOAD", 10, 28);
-        ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
-    }
-    CMDIFrame* window = OpenWithFileOpen(path);
-    ASSERT_NE(window, nullptr);
-    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    }, &window);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 

@@ -100,9 +100,7 @@ void ExpectInkIn(const platform::Image& image, platform::Rect expected, platform
 // (2, 3, 5, 6). A pin name of w by h units at offset (tx, ty) lies in the rectangle from
 // P + turn(tx, ty - h) to P + turn(tx + w + 3, ty), upright for rotations 0, 2, 4 and 6.
 TEST_F(TurnedPartTexts, ShapeTextsAndPinNamesTurnWithThePart) {
-    const fs::path path = folder / "turned_texts.cir";
-    {
-        CircuitDocument doc;
+    CCirDraw* view = SaveAndOpen("turned_texts.cir", [](CircuitDocument& doc) {
         Looks(doc);
         doc.appearance.pinConnection.height = kPinTextHeight;
         for (int r = 0; r < 8; ++r) {
@@ -113,11 +111,7 @@ TEST_F(TurnedPartTexts, ShapeTextsAndPinNamesTurnWithThePart) {
         page.zoom[CCirDraw::kMainPane] = kZoom;
         page.scrollX[CCirDraw::kMainPane] = page.scrollY[CCirDraw::kMainPane] = 0;
         page.hasView[CCirDraw::kMainPane] = true;
-        ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
-    }
-    CMDIFrame* window = OpenWithFileOpen(path);
-    ASSERT_NE(window, nullptr);
-    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    });
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->document->pages.at(0).zoom[CCirDraw::kMainPane], kZoom);
     const platform::Image image = view->Grab();
