@@ -59,12 +59,6 @@ struct ExpectedArrow {
     bool reversed;
 };
 
-const CircuitObject* PartNamed(const CircuitDocument& doc, const char* name) {
-    for (const auto& o : doc.objects)
-        if (const AttrNode* n = o->FindAttr(ATTR_PART); n && n->value == name) return o.get();
-    return nullptr;
-}
-
 // The arrow's filled head of size 2 (4 units long, 2 either side) stands at its tip, or
 // at its tail when the current runs against it; or nothing is there when not shown.
 void CheckArrow(CCirDraw& view, const platform::Image& image, const ExpectedArrow& a, bool shown) {

@@ -24,6 +24,13 @@
 
 namespace ob7 {
 
+// The part whose name attribute is `name`, or null.
+inline const CircuitObject* PartNamed(const CircuitDocument& doc, const char* name) {
+    for (const auto& o : doc.objects)
+        if (const AttrNode* a = o->FindAttr(ATTR_PART); a && a->value == name) return o.get();
+    return nullptr;
+}
+
 class SchematicFrame : public TextCircuitFrame {
 protected:
     void OpenSchematicFrame(const std::string& prefix) {

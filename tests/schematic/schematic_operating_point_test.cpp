@@ -113,12 +113,6 @@ struct SchematicOperatingPointRoad : SchematicFrame {
     }
 };
 
-const CircuitObject* PartNamed(const CircuitDocument& doc, const char* name) {
-    for (const auto& o : doc.objects)
-        if (const AttrNode* a = o->FindAttr(ATTR_PART); a && a->value == name) return o.get();
-    return nullptr;
-}
-
 }  // namespace
 
 TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {

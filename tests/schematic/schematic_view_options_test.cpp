@@ -61,12 +61,6 @@ struct SchematicViewOptions : SchematicFrame {
     }
 };
 
-const CircuitObject* PartNamed(const CircuitDocument& doc, const char* name) {
-    for (const auto& o : doc.objects)
-        if (const AttrNode* a = o->FindAttr(ATTR_PART); a && a->value == name) return o.get();
-    return nullptr;
-}
-
 std::string PngPath(const std::string& name) {
     fs::create_directories("png");
     return (fs::current_path() / "png" / name).string();
