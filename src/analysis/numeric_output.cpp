@@ -86,7 +86,6 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
 
 }  // namespace
 
-// One printed column of a curve table.
 // The stored values of a column's points the sampling read last, by point (direct-mapped,
 // the first two apart: every sample asks them). A table samples each of its cells twice
 // and its sampling moves forward a point or two a row, and each read locates the point in
@@ -95,7 +94,7 @@ class StoredPointMemo {
 public:
     template <class Read>
     double Get(int i, Read read) {
-        Entry& e = i < 2 ? first_[i] : ring_[i & (kRing - 1)];
+        Entry& e = static_cast<unsigned>(i) < 2 ? first_[i] : ring_[i & (kRing - 1)];
         if (e.index != i) {
             e.index = i;
             e.value = read(i);
@@ -112,6 +111,7 @@ private:
     Entry first_[2], ring_[kRing];
 };
 
+// One printed column of a curve table.
 struct TableColumn {
     int curve = 0;
     int axis = kAxisX;

@@ -27,19 +27,11 @@ int EmitTransitions(const DigitalChangeSink& sink, bool instants_only, double no
     for (auto t = log.rbegin(); t != log.rend(); ++t) present[t->node] = t->old_present;
     int result = 0;
     const size_t count = log.size();
-    if (instants_only) {
-        for (size_t k = 0; k < count; ++k) {
-            const DigitalTransition& t = log[k];
-            present[t.node] = t.state;
-            if (k + 1 != count && log[k + 1].tick == t.tick) continue;
-            if (result == 0) result = sink(t.node, t.state, std::max(DigitalTickTime(t.tick), not_before), true);
-        }
-        return result;
-    }
     for (size_t k = 0; k < count; ++k) {
         const DigitalTransition& t = log[k];
         present[t.node] = t.state;
         const bool last_at_instant = k + 1 == count || log[k + 1].tick != t.tick;
+        if (instants_only && !last_at_instant) continue;
         if (result == 0) result = sink(t.node, t.state, std::max(DigitalTickTime(t.tick), not_before), last_at_instant);
     }
     return result;
