@@ -78,16 +78,22 @@ void AddVerbatimLines(SpiceExport& ex, int section, const std::string& text) {
     }
 }
 
-// The definition text of a subcircuit read from a file: from its .SUBCKT line to the
-// end of its .ENDS line.
-std::string SubcktDefinitionText(const std::string& text, const SubcktScopeInfo& info) {
-    if (info.start >= text.size()) return std::string();
-    size_t begin = text.rfind('\n', info.start);
-    begin = begin == std::string::npos ? 0 : begin + 1;
-    size_t end = std::min(info.end, text.size());
-    const size_t lineEnd = text.find('\n', end);
-    end = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
-    return text.substr(begin, end - begin);
+// The definition of a subcircuit in a file's text: from its .SUBCKT line through the
+// .ENDS line that closes it, nested definitions included.
+std::string SubcktDefinitionText(const std::string& text, const std::string& name) {
+    std::istringstream in(text);
+    std::string out;
+    int depth = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> words = SplitTokens(UpperText(line));
+        const bool opens = words.size() > 1 && words[0] == ".SUBCKT";
+        const bool closes = !words.empty() && words[0] == ".ENDS";
+        if (depth == 0 && !(opens && words[1] == UpperText(name))) continue;
+        out += line + "\n";
+        if (opens) ++depth;
+        if (closes && --depth == 0) break;
+    }
+    return out;
 }
 
 bool SameFile(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
@@ -244,7 +250,7 @@ int WriteSubcircuits(SpiceExport& ex) {
             // The circuit's own subcircuits are copied from its text below.
             if (SameFile(entry.filePath, ex.c.page->Title()) || !ex.settings.expandSubckt) continue;
             ex.AddLine(s, "*** From file %s\n", entry.filePath.c_str()).sortable = false;
-            AddVerbatimLines(ex, s, SubcktDefinitionText(ReadWholeFile(entry.filePath), info));
+            AddVerbatimLines(ex, s, SubcktDefinitionText(ReadWholeFile(entry.filePath), info.subcktName));
             ex.AddLine(s, "\n").sortable = false;
         } else {
             const auto* macro = static_cast<const CircuitDocument*>(entry.document);

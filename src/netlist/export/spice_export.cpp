@@ -108,7 +108,7 @@ void WriteExportParams(SpiceExport& ex, int section) {
         // Macro parameters bound by the expansion, and in the circuit's own sections the
         // textual .DEFINE symbols, are not parameters of the netlist.
         const bool boundByExpansion = e.originKind == 2 && e.origin.line < 0 && e.origin.record == nullptr;
-        if (boundByExpansion || (section <= 1 && e.braceMode == 0) || e.globalFunction) continue;
+        if (boundByExpansion || (section <= 1 && e.braceMode == 0)) continue;
         const std::string value = TrimText(e.value);
         const std::string nodes = TranslateNodeReferences(ex, value, section, false);
         if (e.functionLike) {
@@ -221,7 +221,11 @@ int WriteExportAnalyses(SpiceExport& ex, const CircuitDocument& doc) {
     }
     if (bits & kExportDc) {
         temp(kDc);
-        ex.AddLine(1, "%s\n", BuildDcStatement(ex.c).c_str());
+        std::string dc = BuildDcStatement(ex.c);
+        // SPICE3 sweeps linearly without a keyword, and knows no LIN.
+        if (ex.dialect == kDialectSpice3)
+            for (size_t at; (at = dc.find(" LIN ")) != std::string::npos;) dc.erase(at, 4);
+        ex.AddLine(1, "%s\n", dc.c_str());
         WriteOutputStatements(ex, kDc);
     }
     if ((bits & kExportTransfer) && !doc.transfer.inputSource.empty() && !doc.transfer.outputs.empty() &&
@@ -287,14 +291,16 @@ std::string WrapExportLine(const std::string& textIn, int width, bool upper) {
     std::string out;
     size_t start = 0;
     bool first = true, comment = false, quoted = false, skippedFeed = false;
+    column = 0;
     while (start < text.size()) {
         size_t lastBlank = std::string::npos, lastOp = std::string::npos, cut = std::string::npos;
-        column = first ? 0 : 2;
         for (size_t i = start; i < text.size(); ++i) {
             const char ch = text[i];
+            // A line feed begins a physical line and counts as its first character.
             if (ch == '\n') {
-                cut = i;
-                break;
+                column = 1;
+                lastBlank = lastOp = std::string::npos;
+                continue;
             }
             ++column;
             if (ch == '"') quoted = !quoted;
@@ -308,12 +314,11 @@ std::string WrapExportLine(const std::string& textIn, int width, bool upper) {
                 break;
             }
         }
+        if (!first) out += Fmt("\n%c ", mark);
         if (cut == std::string::npos) {
-            if (!first) out += Fmt("\n%c ", mark);
             out += text.substr(start);
             return out;
         }
-        if (!first) out += Fmt("\n%c ", mark);
         out += text.substr(start, cut - start);
         first = false;
         size_t next = cut;
@@ -326,6 +331,7 @@ std::string WrapExportLine(const std::string& textIn, int width, bool upper) {
             ++next;
         }
         start = next;
+        column = 2;  // the continuation mark and its blank
     }
     if (skippedFeed) out += "\n";
     return out;

@@ -21,6 +21,7 @@ namespace ob7 {
 namespace {
 
 bool AnalysisActive() { return Shell.analysisKind != -1; }
+bool IsSchematicView(const CCTDraw& view) { return view.document && view.document->kind == DOC_SCHEMATIC; }
 
 // The view's text area as the netlist's text page: every change goes through the editor.
 class EditorTextPage : public NetlistTextPage {
@@ -62,11 +63,11 @@ void AddCircuitViewCommands(CCTDraw& view) {
     // File/Translate of a schematic into netlists for other programs.
     view.OnCommand(kCmdSchematicToSpice, [&view](int) { OnSchematicToSpice(view); });
     view.OnUpdate(kCmdSchematicToSpice, [&view](platform::CommandUI& ui) {
-        ui.Enable(view.drawType == kDrawSchematic && !AnalysisActive() && !Shell.digitalPathDialogOpen);
+        ui.Enable(IsSchematicView(view) && !AnalysisActive() && !Shell.digitalPathDialogOpen);
     });
     view.OnCommand(kCmdTranslatePcb, [&view](int) { OnTranslatePcb(view); });
     view.OnUpdate(kCmdTranslatePcb, [&view](platform::CommandUI& ui) {
-        ui.Enable(view.drawType == kDrawSchematic && !AnalysisActive());
+        ui.Enable(IsSchematicView(view) && !AnalysisActive());
     });
 }
 

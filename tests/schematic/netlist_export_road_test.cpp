@@ -1,0 +1,192 @@
+// File/Translate of a schematic into netlists for other programs, as a user takes it: the
+// sample opened with File/Open, the command chosen, its dialog answered and OK pressed.
+// The SPICE exports read back through this program's deck reader; the amplifier's equals
+// its golden file; the third dialect's exports (the macro sample's among them) are the
+// decks kept in data/ngspice, which ran unchanged through ngspice 39, whose numbers are
+// kept here. The circuit-board netlists equal golden files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "analysis_road.h"
+#include "foundation/time_stamp.h"
+#include "netlist/compiler/schematic_circuit.h"
+#include "netlist/export/pcb_netlist.h"
+#include "netlist/netlist_reader.h"
+#include "netlist/netlist_text_page.h"
+#include "netlist/views/circuit_view_commands.h"
+#include "netlist/views/netlist_export_dialogs.h"
+#include "platform/automation.h"
+#include "platform/dialog.h"
+#include "platform/image.h"
+#include "sim/engine/simulation_options.h"
+#include "ui/framework/shell_state.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Golden(const std::string& name) {
+    return ReadFile(fs::path(OB7_SOURCE_DIR) / "tests" / "schematic" / "data" / name);
+}
+
+struct NetlistExportRoad : SchematicAnalysisRoad {
+    void SetUp() override {
+        SchematicAnalysisRoad::SetUp();
+        InstallCircuitViewCommands();
+        SetFixedClock(1765432100);  // a fixed stamp in the files' heads
+        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
+        ExportSettings() = SpiceExportSettings{};
+        // The option texts as the start-up leaves them without a profile.
+        FillOptionDefaultTexts(1);
+        ParseSimulationOptions(true);
+    }
+    void TearDown() override {
+        SetFixedClock(0);
+        automation::ClearAnswers();
+    }
+    CMDIFrame* OpenSample(const std::string& name) { return OpenWithFileOpen(folder / "samples" / (name + ".cir")); }
+
+    // File/Translate/Schematic to SPICE Text File with the dialect and analysis boxes
+    // chosen in the dialog; the written text.
+    // The schematic's window comes to the front first: the last export's text window took it.
+    std::string ExportSpice(CMDIFrame* window, const std::string& name, int dialect, std::vector<int> boxes,
+                            bool expand = true) {
+        window->Activate();
+        const fs::path out = folder / (name + Fmt(dialect) + ".ckt");
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            EXPECT_EQ(d.Template().caption, "Translate to SPICE");
+            automation::ClickItem(d, dialect);
+            for (int id : {kIdExportTransient, kIdExportAc, kIdExportDc})
+                if (d.IsButtonChecked(id) != (std::find(boxes.begin(), boxes.end(), id) != boxes.end()))
+                    automation::ClickItem(d, id);
+            if (d.IsButtonChecked(kIdExpandSubckt) != (expand ? 1 : 0)) automation::ClickItem(d, kIdExpandSubckt);
+            d.SetItemText(kIdExportFile, out.string());
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdSchematicToSpice));
+        platform::Application::PumpMessages();
+        return ReadFile(out);
+    }
+    static std::string Fmt(int dialect) { return dialect == kIdSpice2G ? "_2g" : dialect == kIdPSpice ? "_ps" : "_s3"; }
+};
+
+// The deck reader reads an exported text without a message.
+int ReadsBack(const std::string& title, const std::string& text) {
+    struct Services : NetlistCircuitServices {
+        std::string Title() const override { return "x"; }
+        bool IsSchematic() const override { return false; }
+        bool IsModified() const override { return false; }
+        int ApplyParamStatement(NetlistCircuitTables&, const std::string&, int, const std::string&, int) override { return 0; }
+        void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
+    } services;
+    StringTextPage page(title, text);
+    NetlistCircuit c(services, page);
+    const int code = ReadTextCircuit(c);
+    ClearCompiledCircuit(c, kClearWholeCompile);
+    return code;
+}
+
+const char* const kSamples[] = {"rc_filter", "diode_rectifier", "bjt_amplifier", "cmos_inverters",
+                                "two_pages", "macro_subckt", "mixed_signal"};
+
+}  // namespace
+
+TEST_F(NetlistExportRoad, EverySampleInEveryDialectReadsBackAndTheAmplifierEqualsItsGoldenFile) {
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        CMDIFrame* window = OpenSample(name);
+        ASSERT_NE(window, nullptr);
+        for (int dialect : {kIdSpice2G, kIdPSpice, kIdSpice3}) {
+            const std::string text = ExportSpice(window, name, dialect, {kIdExportTransient, kIdExportAc, kIdExportDc});
+            ASSERT_FALSE(text.empty()) << dialect;
+            EXPECT_NE(text.find(".END\n"), std::string::npos);
+            EXPECT_EQ(ReadsBack(name, text), 0) << text;
+            if (std::string(name) == "bjt_amplifier" && dialect == kIdPSpice) {
+                std::string shown = text;
+                for (size_t at; (at = shown.find(folder.string())) != std::string::npos;)
+                    shown.replace(at, folder.string().size(), "$FOLDER");
+                EXPECT_EQ(shown, Golden("bjt_amplifier_pspice.ckt"));
+            }
+        }
+        for (platform::MdiChildFrame* window : frame.Children()) window->Destroy();
+        platform::Application::PumpMessages();
+    }
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts[0];
+}
+
+namespace {
+
+// ngspice 39 at the sweep value x: one number for each printed column.
+struct Reference {
+    double x;
+    std::vector<double> y;
+};
+struct SampleRun {
+    int kind;
+    std::vector<Reference> ngspice;
+};
+struct Sample {
+    const char* name;
+    std::vector<int> boxes;
+    std::vector<SampleRun> runs;
+};
+
+// The numbers ngspice 39 printed for the third-dialect exports kept in data/ngspice.
+const Sample kNgspiceSamples[] = {
+#include "data/ngspice/references.inc"
+};
+
+}  // namespace
+
+// The SPICE3 export of each sample is the deck kept beside the test, which ngspice 39 ran
+// unchanged; its numbers agree with this program's runs of the schematic within the
+// tolerances of the sample runs (1% of the span for transients, 1e-3 of the value and
+// 1e-4 of the span for AC and DC).
+TEST_F(NetlistExportRoad, ThirdDialectExportsGiveNgspiceTheNumbersOfOurRuns) {
+    for (const Sample& sample : kNgspiceSamples) {
+        SCOPED_TRACE(sample.name);
+        CMDIFrame* window = OpenSample(sample.name);
+        ASSERT_NE(window, nullptr);
+        std::string text = ExportSpice(window, sample.name, kIdSpice3, sample.boxes);
+        for (size_t at; (at = text.find(folder.string())) != std::string::npos;) text.replace(at, folder.string().size(), "$FOLDER");
+        EXPECT_EQ(text, Golden(std::string("ngspice/") + sample.name + ".ckt"));
+        window->Activate();
+        const std::string path = (folder / "samples" / (std::string(sample.name) + ".cir")).string();
+        for (const SampleRun& run : sample.runs) {
+            SCOPED_TRACE(run.kind);
+            const std::string output = RunFromMenu(run.kind, path);
+            std::vector<std::vector<double>> rows = Rows(output.substr(std::min(output.size(), output.find("Temperature="))));
+            ASSERT_FALSE(rows.empty()) << output;
+            for (const Reference& ref : run.ngspice) {
+                const auto row = std::find_if(rows.begin(), rows.end(), [&](const std::vector<double>& r) {
+                    return std::abs(r[0] - ref.x) <= 1e-3 * std::abs(ref.x) + 1e-15;
+                });
+                ASSERT_NE(row, rows.end()) << ref.x;
+                for (size_t c = 0; c < ref.y.size() && c + 1 < row->size(); ++c) {
+                    double low = (*row)[c + 1], high = low;
+                    for (const auto& r : rows) low = std::min(low, r[c + 1]), high = std::max(high, r[c + 1]);
+                    const double span = high - low;
+                    const double tolerance = run.kind == kTransient ? 1e-2 * span : 1e-3 * std::abs(ref.y[c]) + 1e-4 * span;
+                    EXPECT_NEAR((*row)[c + 1], ref.y[c], tolerance) << "x " << ref.x << ", column " << c + 1;
+                }
+            }
+        }
+        for (platform::MdiChildFrame* w : frame.Children()) w->Destroy();
+        platform::Application::PumpMessages();
+    }
+}
