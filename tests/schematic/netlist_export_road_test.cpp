@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "analysis_road.h"
+#include "circuit/document_files.h"
 #include "foundation/time_stamp.h"
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/export/pcb_netlist.h"
@@ -56,7 +57,7 @@ struct NetlistExportRoad : SchematicAnalysisRoad {
     }
     void TearDown() override {
         SetFixedClock(0);
-        automation::ClearAnswers();
+        SchematicAnalysisRoad::TearDown();
     }
     CMDIFrame* OpenSample(const std::string& name) { return OpenWithFileOpen(folder / "samples" / (name + ".cir")); }
 
@@ -126,7 +127,9 @@ TEST_F(NetlistExportRoad, EverySampleInEveryDialectReadsBackAndTheAmplifierEqual
         for (platform::MdiChildFrame* window : frame.Children()) window->Destroy();
         platform::Application::PumpMessages();
     }
-    EXPECT_TRUE(reports.texts.empty()) << reports.texts[0];
+    // Only the macro sample speaks: its components join the user's import library.
+    for (const std::string& text : reports.texts)
+        EXPECT_NE(text.find("Component(s) added to import.cmp"), std::string::npos) << text;
 }
 
 namespace {
@@ -189,4 +192,157 @@ TEST_F(NetlistExportRoad, ThirdDialectExportsGiveNgspiceTheNumbersOfOurRuns) {
         for (platform::MdiChildFrame* w : frame.Children()) w->Destroy();
         platform::Application::PumpMessages();
     }
+}
+
+namespace {
+
+struct PcbRoad : NetlistExportRoad {
+    // The sample with the packages a user gives its resistors, capacitors, transistors and
+    // diodes in their PACKAGE attributes, saved beside it and opened with File/Open.
+    CMDIFrame* OpenWithPackages(const std::string& name) {
+        int code = 0;
+        const fs::path path = folder / "samples" / (name + ".cir");
+        std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path.string(), DOC_SCHEMATIC, kLoadHidden | kLoadQuiet, &code);
+        EXPECT_TRUE(doc) << code;
+        if (!doc) return nullptr;
+        const std::pair<const char*, const char*> packages[] = {
+            {"Resistor", "AXIAL400"}, {"Capacitor", "RAD200"}, {"NPN", "TO-92"}, {"Diode", "DO-35"}};
+        for (const auto& o : doc->objects)
+            for (const auto& [component, package] : packages)
+                if (o->kind == OK_COMPONENT && o->def && o->def->name == component) o->SetAttr(ATTR_PACKAGE, package);
+        const fs::path board = folder / "samples" / (name + "_board.cir");
+        EXPECT_EQ(SaveCircuitDocument(*doc, board.string()), 0);
+        return OpenWithFileOpen(board);
+    }
+    // File/Translate/Schematic to Printed Circuit Board: the format clicked, the file named,
+    // OK. The netlist written (empty when none was) and the error log.
+    std::string ExportPcb(CMDIFrame* window, int format, const fs::path& out, std::string* log = nullptr) {
+        window->Activate();
+        fs::remove(out);
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            EXPECT_EQ(d.Template().caption, "Printed Circuit Board");
+            automation::ClickItem(d, format);
+            // The file name follows the format's extension.
+            EXPECT_EQ(fs::path(d.ItemText(kIdPcbFile)).extension().string(), format == kPcbPads ? ".ASC" : ".NET");
+            d.SetItemText(kIdPcbFile, out.string());
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdTranslatePcb));
+        platform::Application::PumpMessages();
+        fs::path err = out;
+        err.replace_extension(".ERR");
+        if (log) *log = ReadFile(err);
+        std::string text = ReadFile(out);
+        for (size_t at; (at = text.find(folder.string())) != std::string::npos;) text.replace(at, folder.string().size(), "$FOLDER");
+        return text;
+    }
+};
+
+}  // namespace
+
+// Both samples in the five formats equal their golden files; the voltage sources and the
+// digital gates have no package: each is warned about in the log, which comes up in a
+// text window, and left out.
+TEST_F(PcbRoad, TheAmplifierAndTheMixedSampleInEveryFormatEqualTheirGoldenFiles) {
+    const std::pair<int, const char*> formats[] = {{kPcbProtel1, "protel1.net"}, {kPcbProtel2, "protel2.net"},
+                                                   {kPcbAccel, "accel.net"}, {kPcbOrcad, "orcad.net"},
+                                                   {kPcbPads, "pads.asc"}};
+    for (const char* name : {"bjt_amplifier", "mixed_signal"}) {
+        SCOPED_TRACE(name);
+        CMDIFrame* window = OpenWithPackages(name);
+        ASSERT_NE(window, nullptr);
+        for (const auto& [format, suffix] : formats) {
+            SCOPED_TRACE(suffix);
+            std::string log;
+            const std::string text = ExportPcb(window, format, folder / (std::string(name) + "_" + suffix), &log);
+            EXPECT_EQ(text, Golden(std::string("pcb/") + name + "_" + suffix));
+            const char* unpackaged = std::string(name) == "bjt_amplifier" ? "Warning 'V2' has no Package\n"
+                                                                          : "Warning 'U1' has no Package\n";
+            EXPECT_NE(log.find(unpackaged), std::string::npos) << log;
+            auto* shown = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(fs::path(shown->GetTitle()).extension().string(), ".ERR");
+        }
+        for (platform::MdiChildFrame* w : frame.Children()) w->Destroy();
+        platform::Application::PumpMessages();
+    }
+}
+
+// Two gates of one quad NAND under one COMPNAME share a package: one component, the pins
+// of both gates in the nets. The same GATE twice stops the translation with its log line.
+TEST_F(PcbRoad, GatesOfOneComponentShareItsPackage) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](const char* secondGate) {
+        return [secondGate](CircuitDocument& doc) {
+            CircuitObject& a = schematic_test::Place(doc, "Nand2", 10, 10, "U1A");
+            a.SetAttr(ATTR_PACKAGE, "DIP14");
+            a.SetAttr(ATTR_COMPNAME, "U1");
+            a.SetAttr(ATTR_GATE, "A");
+            CircuitObject& b = schematic_test::Place(doc, "Nand2", 30, 10, "U1B");
+            b.SetAttr(ATTR_COMPNAME, "U1");
+            b.SetAttr(ATTR_PACKAGE, "DIP14");
+            b.SetAttr(ATTR_GATE, secondGate);
+            schematic_test::Place(doc, "Resistor", 10, 30, "R1", "1k").SetAttr(ATTR_PACKAGE, "AXIAL400");
+        };
+    };
+    ASSERT_NE(SaveAndOpen("gates.cir", draw("B"), &window), nullptr);
+    const std::string text = ExportPcb(window, kPcbProtel1, folder / "gates.net");
+    EXPECT_EQ(text.find("[\nU1\nDIP14\n"), text.rfind("[\nU1\nDIP14\n"));
+    ASSERT_NE(text.find("[\nU1\nDIP14\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[\nR1\nAXIAL0.4\n1k\n"), std::string::npos) << text;
+    for (const char* pin : {"U1-1\n", "U1-2\n", "U1-3\n", "U1-4\n", "U1-5\n", "U1-6\n"})
+        EXPECT_NE(text.find(pin), std::string::npos) << pin << text;
+    EXPECT_EQ(text.find("U1-7"), std::string::npos) << text;
+
+    ASSERT_NE(SaveAndOpen("gates2.cir", draw("A"), &window), nullptr);
+    std::string log;
+    EXPECT_EQ(ExportPcb(window, kPcbProtel1, folder / "gates2.net", &log), "");
+    EXPECT_NE(log.find("'U1B' and 'U1A' can't have the same GATE 'A' for COMPNAME 'U1'\n"), std::string::npos) << log;
+}
+
+// The two dialogs as the user sees them, and their choices kept for the next use.
+TEST_F(PcbRoad, TheDialogsLookRightAndKeepTheirChoices) {
+    CMDIFrame* window = OpenSample("rc_filter");
+    ASSERT_NE(window, nullptr);
+    fs::create_directories("png");
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.IsButtonChecked(kIdPSpice), 1);
+        EXPECT_EQ(d.IsButtonChecked(kIdExportTransient), 1);
+        EXPECT_EQ(d.IsButtonChecked(kIdExpandSubckt), 1);
+        EXPECT_EQ(fs::path(d.ItemText(kIdExportFile)).extension().string(), ".CKT");
+        EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "translate_to_spice.png").string()));
+        automation::ClickItem(d, kIdSpice2G);
+        automation::ClickItem(d, kIdExportAc);
+        return 2;  // Cancel keeps the last choices
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCmdSchematicToSpice));
+    EXPECT_EQ(ExportSettings().dialect, kDialectPSpice);
+    ExportSpice(window, "rc_filter", kIdSpice3, {kIdExportAc});
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.IsButtonChecked(kIdSpice3), 1);
+        EXPECT_EQ(d.IsButtonChecked(kIdExportTransient), 0);
+        EXPECT_EQ(d.IsButtonChecked(kIdExportAc), 1);
+        return 2;
+    });
+    window->Activate();
+    EXPECT_TRUE(frame.ExecuteCommand(kCmdSchematicToSpice));
+
+    window->Activate();
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.IsButtonChecked(kPcbProtel1), 1);
+        automation::ClickItem(d, kPcbPads);
+        EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "printed_circuit_board.png").string()));
+        // A log's name for the netlist is refused.
+        d.SetItemText(kIdPcbFile, (folder / "board.err").string());
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    automation::QueueMessageBoxAnswer(1);
+    EXPECT_TRUE(frame.ExecuteCommand(kCmdTranslatePcb));
+    platform::Application::PumpMessages();
+    EXPECT_FALSE(fs::exists(folder / "board.err"));
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.back().find("File Name can't have an Extension of 'ERR'."), std::string::npos);
+    reports.texts.clear();
 }

@@ -150,11 +150,11 @@ public:
                 const Package* gk = FindPackageForPart(gate);
                 if (!gk) continue;
                 const NetlistPart& p = Part(gate);
-                for (size_t pin = 0; pin < p.pinNodes.size(); ++pin) {
+                for (size_t pin = 0; pin < p.object.pinNodes.size(); ++pin) {
                     std::string board = PackagePinName(*gk, gate, static_cast<int>(pin));
                     if (board.empty()) continue;
                     if (board == "0") board = "GND";
-                    std::string net = NetName(p.pinNodes[pin]);
+                    std::string net = NetName(DrawnNode(p, pin));
                     if (net == "0") net = "GND";
                     Out("  (" + board + " " + net + ")\n");
                 }

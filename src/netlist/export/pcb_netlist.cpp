@@ -4,6 +4,8 @@
 
 #include "netlist/export/pcb_netlist.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <strings.h>
 
@@ -68,6 +70,14 @@ void PcbNetlistWriter::Log(const char* format, ...) {
 
 void PcbNetlistWriter::Out(const std::string& text) { out_ += text; }
 
+namespace {
+
+// A package belongs to a part's definition by the definition's name: a circuit file
+// carries copies of the definitions it uses.
+bool PackageOf(const Package& k, const ComponentDef* def) { return def && SameText(k.ComponentName(), def->name); }
+
+}  // namespace
+
 const Package* PcbNetlistWriter::FindPackageForPart(int part) const {
     const NetlistPart& p = Part(part);
     const ComponentDef* def = p.object.def;
@@ -75,7 +85,7 @@ const Package* PcbNetlistWriter::FindPackageForPart(int part) const {
     const std::string package = Attr(part, ATTR_PACKAGE), model = Attr(part, ATTR_MODEL), name = Attr(part, ATTR_NAME);
     if (!package.empty())
         for (const Package& k : list)
-            if (k.component == def && SameText(k.name, package)) return &k;
+            if (PackageOf(k, def) && SameText(k.name, package)) return &k;
     if (!model.empty() && def)
         for (const Package& k : list)
             if (k.component && k.component->type == def->type && k.component->PinCount() == def->PinCount() &&
@@ -83,10 +93,10 @@ const Package* PcbNetlistWriter::FindPackageForPart(int part) const {
                 return &k;
     if (!name.empty())
         for (const Package& k : list)
-            if (k.component == def && SameText(k.name, name)) return &k;
+            if (PackageOf(k, def) && SameText(k.name, name)) return &k;
     if (def)
         for (const Package& k : list)
-            if (k.component == def && SameText(k.name, def->name)) return &k;
+            if (PackageOf(k, def) && SameText(k.name, def->name)) return &k;
     return nullptr;
 }
 
@@ -188,7 +198,31 @@ int PcbNetlistWriter::CheckComponents() {
     return failed ? kMsgReported : 0;
 }
 
-std::string PcbNetlistWriter::NetName(int node) { return NodeNameForExport(names_, node, 1, 0); }
+int PcbNetlistWriter::DrawnNode(const NetlistPart& p, size_t pin) const {
+    return pin < p.object.pinNodes.size() ? p.object.pinNodes[pin] : -1;
+}
+
+// The nets are the schematic's own nodes: a labelled node goes by its label, as the SPICE
+// export names it, any other by its number in the drawing.
+std::string PcbNetlistWriter::NetName(int node) {
+    if (node <= 0 || node >= static_cast<int>(c_.drawnNodeEntries.size())) return "0";
+    const int entry = c_.drawnNodeEntries[static_cast<size_t>(node)];
+    if (entry >= 0 && entry < static_cast<int>(c_.nodes.entries.size())) {
+        const NodeEntry& e = c_.nodes.entries[static_cast<size_t>(entry)];
+        const std::string name = NodeNameForExport(names_, e.number, 1, e.kind == 1 ? 1 : 0);
+        if (!name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]))) return name;
+    }
+    return std::to_string(node);
+}
+
+int PcbNetlistWriter::DrawnNodeOfName(const std::string& name) const {
+    const int compiled = FindNodeByName(c_, UpperText(name), 1);
+    for (size_t n = 1; compiled >= 0 && n < c_.drawnNodeEntries.size(); ++n) {
+        const int entry = c_.drawnNodeEntries[n];
+        if (entry >= 0 && c_.nodes.entries[static_cast<size_t>(entry)].number == compiled) return static_cast<int>(n);
+    }
+    return compiled == 0 ? 0 : -1;
+}
 
 std::string PcbNetlistWriter::OptionalNodeName(int part, const Package& k, int optional) const {
     if (optional < 0 || optional >= static_cast<int>(k.otherNames.size())) return std::string();
@@ -230,8 +264,8 @@ void PcbNetlistWriter::WritePinsOnNode(int node) {
         const Package* k = FindPackageForPart(part);
         if (!k) continue;
         const NetlistPart& p = Part(part);
-        for (size_t pin = 0; pin < p.pinNodes.size(); ++pin)
-            if (p.pinNodes[pin] == node && !IsDigitalPin(p, static_cast<int>(pin))) {
+        for (size_t pin = 0; pin < p.object.pinNodes.size(); ++pin)
+            if (DrawnNode(p, pin) == node) {
                 const std::string board = PackagePinName(*k, part, static_cast<int>(pin));
                 if (!board.empty())
                     WriteNetPin(part, board, p.object.def ? GetPinName(*p.object.def, static_cast<int>(pin)) : std::string());
@@ -264,7 +298,7 @@ void PcbNetlistWriter::WriteOptionalNets() {
             for (const std::string& w : optionalNets_) written = written || SameText(w, name);
             if (name.empty() || written) continue;
             optionalNets_.push_back(name);
-            const int node = FindNodeByName(c_, UpperText(name), 1);
+            const int node = DrawnNodeOfName(name);
             if (node >= 0) optionalNodes_.push_back(node);
             pinsWritten_.clear();
             pinsOnLine_ = 0;
@@ -292,7 +326,7 @@ void PcbNetlistWriter::WriteOptionalNets() {
 
 void PcbNetlistWriter::WriteNets() {
     WriteOptionalNets();
-    for (int node = 0; node <= c_.analogNodeCount; ++node) {
+    for (int node = 0; node < std::max<int>(1, static_cast<int>(c_.drawnNodeEntries.size())); ++node) {
         bool recorded = false;
         for (int n : optionalNodes_) recorded = recorded || n == node;
         if (!recorded) WriteNet(node, NetName(node));

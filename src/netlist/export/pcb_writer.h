@@ -47,6 +47,8 @@ protected:
     // The part and the later gates of its COMPNAME.
     std::vector<int> GatesOf(int part) const;
     void WarnNoPackage(int part);
+    // The drawing's node number of a part's pin, -1 for none.
+    int DrawnNode(const NetlistPart& p, size_t pin) const;
     std::string NetName(int node);
     std::string OptionalNodeName(int part, const Package& k, int optional) const;
     void WriteNets();
@@ -62,6 +64,7 @@ private:
     void WriteNetEnd();
     void WritePinsOnNode(int node);
     void WriteOptionalNets();
+    int DrawnNodeOfName(const std::string& name) const;
 
     SpiceExport names_;  // node names as the PSpice export writes them
     std::string out_, log_;
