@@ -346,3 +346,43 @@ TEST_F(PcbRoad, TheDialogsLookRightAndKeepTheirChoices) {
     EXPECT_NE(reports.texts.back().find("File Name can't have an Extension of 'ERR'."), std::string::npos);
     reports.texts.clear();
 }
+
+// The models of a drawn circuit in each dialect: a parameter the dialect knows is kept,
+// one it lacks is dropped, the SPICE 2G MOSFET's L and W move to its card, and pulse and
+// sine models become the positional lists of PULSE and SIN sources (the sine's phase in
+// degrees where the dialect has one).
+TEST_F(NetlistExportRoad, ModelParametersFollowTheDialect) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Diode", 10, 10, "D1").SetAttr(ATTR_MODEL, "DX");
+        schematic_test::Place(doc, "NMOS", 20, 10, "M1").SetAttr(ATTR_MODEL, "NX");
+        schematic_test::Place(doc, "Pulse Source", 30, 10, "P1").SetAttr(ATTR_MODEL, "PX");
+        schematic_test::Place(doc, "Sine Source", 40, 10, "S1").SetAttr(ATTR_MODEL, "SX");
+        schematic_test::Place(doc, "Resistor", 50, 10, "R1", "{2*RVAL}");
+        doc.text = ".MODEL DX D(IS=2e-14 ISR=1e-10 RL=1MEG)\n.MODEL NX NMOS(LEVEL=1 VTO=0.8 L=2u W=10u NSUB=0)\n"
+                   ".MODEL PX PUL(VZERO=0 VONE=5 P1=1 P2=2 P3=5 P4=6 P5=10)\n"
+                   ".MODEL SX SIN(F=1K A=2 PH=1.5708)\n.PARAM RVAL=1k\n";
+    };
+    ASSERT_NE(SaveAndOpen("models.cir", draw, &window), nullptr);
+    struct Case {
+        int dialect;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        {kIdSpice2G,
+         {".MODEL DX D IS=2E-14\n", ".MODEL NX NMOS LEVEL=1 VTO=0.8\n", "M1 ", " NX L=2U W=10U \n",
+          "P1 ", " DC 0 PULSE 0 5 1 1 1 3 10 \n", " SIN 0 2 1K 0 0 \n", ".PARAM RVAL=1K\n", "R1 ", " {2*{RVAL}}\n"},
+         {"ISR", "RL=", "NSUB", ".PROBE", ".LIB"}},
+        {kIdPSpice,
+         {".MODEL DX D (IS=2E-14 ISR=1E-10)", "L=2U W=10U NSUB=0)", "PULSE (0 5 1 1 1 3 10 )",
+          "SIN (0 2 1K 0 0 90.0002)", ".PROBE\n"},
+         {"RL="}},
+        {kIdSpice3, {"ISR=1E-10)", "SIN (0 2 1K 0 0 90.0002)"}, {"RL="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialect);
+        const std::string text = ExportSpice(window, "models", c.dialect, {kIdExportTransient});
+        for (const std::string& s : c.present) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const std::string& s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+}

@@ -125,7 +125,7 @@ void ConvertPulseModel(SpiceExport& ex, ModelStatement& m) {
 void ConvertSineModel(SpiceExport& ex, ModelStatement& m) {
     std::string text;
     for (const char* name : {"DC", "A", "F"}) text += ExtractModelParamValue(m.paramText, name, ParamDefault(m.modelType, name)) + " ";
-    text += " 0 0 ";
+    text += "0 0 ";
     if (!ex.Is2G()) text += Fmt("%g", EvaluateParam(ex, m, "PH") * 57.29577951308232);
     m.paramText = text;
 }

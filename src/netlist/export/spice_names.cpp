@@ -325,17 +325,18 @@ std::string TranslateValueExpression(SpiceExport& ex, const std::string& textIn,
     for (char ch : text) hasSeparator = hasSeparator || IsSeparator(ch);
     if (ex.c.tables.defines.Total() > 0 && (IsIdentStart(text.empty() ? 0 : text[0]) || hasSeparator)) {
         std::string out;
-        int depth = 0;
         for (size_t i = 0; i < text.size();) {
             const char ch = text[i];
-            if (ch == '{') ++depth;
-            if (ch == '}' && depth > 0) --depth;
             if (IsIdentStart(ch) && (i == 0 || !IsIdentChar(text[i - 1]))) {
                 size_t e = i;
                 while (e < text.size() && IsIdentChar(text[e])) ++e;
                 const std::string word = text.substr(i, e - i);
-                if (depth == 0 && IsParamSymbol(ex, word, section)) out += "{" + word + "}";
-                else out += word;
+                // A symbol that stands alone in braces already keeps them.
+                size_t before = i, after = e;
+                while (before > 0 && text[before - 1] == ' ') --before;
+                while (after < text.size() && text[after] == ' ') ++after;
+                const bool braced = before > 0 && text[before - 1] == '{' && after < text.size() && text[after] == '}';
+                out += !braced && IsParamSymbol(ex, word, section) ? "{" + word + "}" : word;
                 i = e;
                 continue;
             }
