@@ -15,6 +15,7 @@
 #include "analysis_road.h"
 #include "circuit/document_files.h"
 #include "foundation/time_stamp.h"
+#include "libraries/component_types.h"
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/export/pcb_netlist.h"
 #include "netlist/netlist_reader.h"
@@ -235,6 +236,12 @@ struct PcbRoad : NetlistExportRoad {
         if (log) *log = ReadFile(err);
         std::string text = ReadFile(out);
         for (size_t at; (at = text.find(folder.string())) != std::string::npos;) text.replace(at, folder.string().size(), "$FOLDER");
+        // The OrCAD head cuts the window's title to its width, which the folder's name moves.
+        const size_t revised = text.find("Revised:");
+        if (text.compare(0, 9, "( { OrCAD") == 0 && revised != std::string::npos) {
+            const size_t line = text.find('\n') + 1;
+            text.replace(line, revised - line, "$TITLE");
+        }
         return text;
     }
 };
@@ -374,7 +381,7 @@ TEST_F(NetlistExportRoad, ModelParametersFollowTheDialect) {
           "P1 ", " DC 0 PULSE 0 5 1 1 1 3 10 \n", " SIN 0 2 1K 0 0 \n", ".PARAM RVAL=1K\n", "R1 ", " {2*{RVAL}}\n"},
          {"ISR", "RL=", "NSUB", ".PROBE", ".LIB"}},
         {kIdPSpice,
-         {".MODEL DX D (IS=2E-14 ISR=1E-10)", "L=2U W=10U NSUB=0)", "PULSE (0 5 1 1 1 3 10 )",
+         {".MODEL DX D (IS=2E-14 ISR=1E-10)", "L=2U W=10U NSUB=0)", "PULSE (0 5 1 1 1 3 10)",
           "SIN (0 2 1K 0 0 90.0002)", ".PROBE\n"},
          {"RL="}},
         {kIdSpice3, {"ISR=1E-10)", "SIN (0 2 1K 0 0 90.0002)"}, {"RL="}},
@@ -385,4 +392,44 @@ TEST_F(NetlistExportRoad, ModelParametersFollowTheDialect) {
         for (const std::string& s : c.present) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
         for (const std::string& s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
     }
+}
+
+// An S-parameter two-port becomes its four Y-parameter sources with their tables and the
+// resistors across its ports; a digital gate in SPICE 2G, which has no digital parts,
+// becomes the commented block that keeps its data.
+TEST_F(NetlistExportRoad, TwoPortsAndPartsADialectLacks) {
+    std::ofstream(folder / "AMP.S2P") << "! an amplifier\n# GHz S MA R 50\n1 0.5 -30 4 120 0.05 60 0.4 -45\n"
+                                          "2 0.45 -60 3.5 90 0.06 50 0.38 -80\n3 0.4 -90 3 60 0.07 40 0.35 -110\n";
+    static ComponentDef twoPort = [] {
+        ComponentDef def;
+        def.type = CT_S_PORT;
+        def.name = "Two Port";
+        SetPinCountFromType(def, false);
+        return def;
+    }();
+    CMDIFrame* window = nullptr;
+    const std::string file = (folder / "AMP.S2P").string();
+    auto draw = [&](CircuitDocument& doc) {
+        CircuitObject& sp = doc.AddPart(&twoPort, 10, 10);
+        sp.SetAttr(ATTR_PART, "SP1");
+        sp.SetAttr(ATTR_FILE, file);
+        schematic_test::Place(doc, "Inverter", 30, 10, "U1");
+    };
+    ASSERT_NE(SaveAndOpen("twoport.cir", draw, &window), nullptr);
+    const std::string text = ExportSpice(window, "twoport", kIdPSpice, {kIdExportAc});
+    for (const char* y : {"Y11", "Y12", "Y21", "Y22"}) {
+        const size_t at = text.find(std::string("G_") + y + "_XSP1 ");
+        ASSERT_NE(at, std::string::npos) << y << "\n" << text;
+        const size_t end = text.find("; Expanded from XSP1\n", at);
+        ASSERT_NE(end, std::string::npos);
+        size_t rows = 0;
+        for (size_t p = at; (p = text.find("\n+(", p)) != std::string::npos && p < end; ++p) ++rows;
+        EXPECT_EQ(rows, 21u) << y;  // three points: two intervals of ten and the last point
+        EXPECT_NE(text.find(std::string("R_") + y + "_XSP1 "), std::string::npos) << y;
+    }
+    EXPECT_NE(text.find("FREQ {V("), std::string::npos);
+    EXPECT_NE(text.find("=DB DEG \n+(1.0000000000000000e+09,"), std::string::npos) << text;
+
+    const std::string old = ExportSpice(window, "twoport", kIdSpice2G, {kIdExportTransient});
+    EXPECT_NE(old.find("***\n* ERROR: INV U1 NOT SUPPORTED BY SPICE\n* NODES:"), std::string::npos) << old;
 }

@@ -25,6 +25,22 @@ struct ExportLine {
     bool verbatim = false;
 };
 
+// What the netlist layer asks of a schematic while it is read for an export.
+class ExportCircuitServices : public NetlistCircuitServices {
+public:
+    explicit ExportCircuitServices(std::string title) : title_(std::move(title)) {}
+    std::string Title() const override { return title_; }
+    bool IsSchematic() const override { return true; }
+    bool IsModified() const override { return false; }
+    bool Exporting() const override { return true; }
+    int ApplyParamStatement(NetlistCircuitTables& tables, const std::string& text, int scope, const std::string& file,
+                            int line) override;
+    void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
+
+private:
+    std::string title_;
+};
+
 struct SpiceExport {
     SpiceExport(NetlistCircuit& circuit, const SpiceExportSettings& s) : c(circuit), settings(s), dialect(s.dialect) {}
 

@@ -96,7 +96,6 @@ std::string SubcktDefinitionText(const std::string& text, const std::string& nam
     return out;
 }
 
-bool SameFile(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 void WritePinWarnings(SpiceExport& ex, int section, const std::vector<std::string>& written,
                       const std::vector<std::string>& pins) {
@@ -248,7 +247,7 @@ int WriteSubcircuits(SpiceExport& ex) {
         ex.lastSection = std::max(ex.lastSection, s);
         if (owner.type == CT_SUBCKT) {
             // The circuit's own subcircuits are copied from its text below.
-            if (SameFile(entry.filePath, ex.c.page->Title()) || !ex.settings.expandSubckt) continue;
+            if (EqualNoCase(entry.filePath, ex.c.page->Title()) || !ex.settings.expandSubckt) continue;
             ex.AddLine(s, "*** From file %s\n", entry.filePath.c_str()).sortable = false;
             AddVerbatimLines(ex, s, SubcktDefinitionText(ReadWholeFile(entry.filePath), info.subcktName));
             ex.AddLine(s, "\n").sortable = false;

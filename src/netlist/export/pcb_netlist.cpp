@@ -22,34 +22,10 @@
 #include "netlist/export/pcb_writer.h"
 #include "netlist/export/spice_export.h"
 #include "netlist/netlist_reader.h"
-#include "netlist/param_statements.h"
 
 namespace ob7 {
 
 const char* PcbFormatExtension(int format) { return format == kPcbPads ? "ASC" : "NET"; }
-
-namespace {
-
-class PcbServices : public NetlistCircuitServices {
-public:
-    explicit PcbServices(std::string title) : title_(std::move(title)) {}
-    std::string Title() const override { return title_; }
-    bool IsSchematic() const override { return true; }
-    bool IsModified() const override { return false; }
-    bool Exporting() const override { return true; }
-    int ApplyParamStatement(NetlistCircuitTables& tables, const std::string& text, int scope, const std::string&,
-                            int line) override {
-        return ob7::ApplyParamStatement(tables, text, scope, StatementOrigin{nullptr, line}, 5);
-    }
-    void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
-
-private:
-    std::string title_;
-};
-
-bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
-
-}  // namespace
 
 PcbNetlistWriter::PcbNetlistWriter(NetlistCircuit& c, int formatCode)
     : c_(c), format_(formatCode), names_(c, SpiceExportSettings{kDialectPSpice}) {
@@ -74,7 +50,7 @@ namespace {
 
 // A package belongs to a part's definition by the definition's name: a circuit file
 // carries copies of the definitions it uses.
-bool PackageOf(const Package& k, const ComponentDef* def) { return def && SameText(k.ComponentName(), def->name); }
+bool PackageOf(const Package& k, const ComponentDef* def) { return def && EqualNoCase(k.ComponentName(), def->name); }
 
 }  // namespace
 
@@ -85,18 +61,18 @@ const Package* PcbNetlistWriter::FindPackageForPart(int part) const {
     const std::string package = Attr(part, ATTR_PACKAGE), model = Attr(part, ATTR_MODEL), name = Attr(part, ATTR_NAME);
     if (!package.empty())
         for (const Package& k : list)
-            if (PackageOf(k, def) && SameText(k.name, package)) return &k;
+            if (PackageOf(k, def) && EqualNoCase(k.name, package)) return &k;
     if (!model.empty() && def)
         for (const Package& k : list)
             if (k.component && k.component->type == def->type && k.component->PinCount() == def->PinCount() &&
-                k.component->data1 == def->data1 && k.component->data2 == def->data2 && SameText(k.component->name, model))
+                k.component->data1 == def->data1 && k.component->data2 == def->data2 && EqualNoCase(k.component->name, model))
                 return &k;
     if (!name.empty())
         for (const Package& k : list)
-            if (PackageOf(k, def) && SameText(k.name, name)) return &k;
+            if (PackageOf(k, def) && EqualNoCase(k.name, name)) return &k;
     if (def)
         for (const Package& k : list)
-            if (PackageOf(k, def) && SameText(k.name, def->name)) return &k;
+            if (PackageOf(k, def) && EqualNoCase(k.name, def->name)) return &k;
     return nullptr;
 }
 
@@ -145,7 +121,7 @@ bool PcbNetlistWriter::IsLaterGate(int part) const {
     if (compname.empty()) return false;
     for (int q : parts_) {
         if (q == part) return false;
-        if (SameText(Attr(q, ATTR_COMPNAME), compname)) return true;
+        if (EqualNoCase(Attr(q, ATTR_COMPNAME), compname)) return true;
     }
     return false;
 }
@@ -156,7 +132,7 @@ std::vector<int> PcbNetlistWriter::GatesOf(int part) const {
     if (compname.empty()) return gates;
     bool after = false;
     for (int q : parts_) {
-        if (after && SameText(Attr(q, ATTR_COMPNAME), compname)) gates.push_back(q);
+        if (after && EqualNoCase(Attr(q, ATTR_COMPNAME), compname)) gates.push_back(q);
         after = after || q == part;
     }
     return gates;
@@ -183,12 +159,12 @@ int PcbNetlistWriter::CheckComponents() {
         if (compname.empty()) continue;
         for (size_t j = 0; j < i; ++j) {
             const int earlier = parts_[j];
-            if (!SameText(Attr(earlier, ATTR_COMPNAME), compname)) continue;
+            if (!EqualNoCase(Attr(earlier, ATTR_COMPNAME), compname)) continue;
             const Package* other = FindPackageForPart(earlier);
             if (other != k) {
                 Log("'%s' and '%s' must have the same Package\n", name.c_str(), Attr(earlier, ATTR_PART).c_str());
                 failed = true;
-            } else if (k && SameText(Attr(earlier, ATTR_GATE), gate)) {
+            } else if (k && EqualNoCase(Attr(earlier, ATTR_GATE), gate)) {
                 Log("'%s' and '%s' can't have the same GATE '%s' for COMPNAME '%s'\n", name.c_str(),
                     Attr(earlier, ATTR_PART).c_str(), gate.c_str(), compname.c_str());
                 failed = true;
@@ -295,7 +271,7 @@ void PcbNetlistWriter::WriteOptionalNets() {
             }
             const std::string name = OptionalNodeName(part, *k, optional);
             bool written = false;
-            for (const std::string& w : optionalNets_) written = written || SameText(w, name);
+            for (const std::string& w : optionalNets_) written = written || EqualNoCase(w, name);
             if (name.empty() || written) continue;
             optionalNets_.push_back(name);
             const int node = DrawnNodeOfName(name);
@@ -314,7 +290,7 @@ void PcbNetlistWriter::WriteOptionalNets() {
                         Log("DumpOneOptionalNode Error %d\n", n);
                         continue;
                     }
-                    if (SameText(OptionalNodeName(other, *ok, n), name))
+                    if (EqualNoCase(OptionalNodeName(other, *ok, n), name))
                         WriteNetPin(other, oe.boardName, ok->otherNames[static_cast<size_t>(n)]);
                 }
             }
@@ -352,14 +328,14 @@ int TranslatePcbNetlist(CircuitDocument& doc, const std::string& title, int form
     std::string path = TrimText(pathIn);
     if (path.empty()) return 0;
     const size_t dot = FindExtensionDot(path);
-    if (dot != std::string::npos && SameText(path.substr(dot + 1), "ERR")) {
+    if (dot != std::string::npos && EqualNoCase(path.substr(dot + 1), "ERR")) {
         SetPendingMessageText("File Name can't have an Extension of 'ERR'.");
         ReportMessage("AE", kMsgPending);
         return kMsgReported;
     }
     std::string logPath = path;
     ReplaceFileExtension(logPath, "ERR");
-    PcbServices services(title);
+    ExportCircuitServices services(title);
     StringTextPage page(doc.path, SchematicStatementText(doc));
     NetlistCircuit c(services, page);
     c.exporting = true;

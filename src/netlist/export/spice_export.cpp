@@ -13,7 +13,6 @@
 #include "circuit/analysis_setup.h"
 #include "circuit/attribute_ids.h"
 #include "circuit/circuit_document.h"
-#include "foundation/char_classes.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
@@ -44,24 +43,6 @@ ExportHeaderInfo DefaultHeader() {
 }
 ExportHeaderSource HeaderSource = &DefaultHeader;
 
-// What the netlist layer asks of the schematic while it is read for the export.
-class ExportServices : public NetlistCircuitServices {
-public:
-    explicit ExportServices(std::string title) : title_(std::move(title)) {}
-    std::string Title() const override { return title_; }
-    bool IsSchematic() const override { return true; }
-    bool IsModified() const override { return false; }
-    bool Exporting() const override { return true; }
-    int ApplyParamStatement(NetlistCircuitTables& tables, const std::string& text, int scope, const std::string&,
-                            int line) override {
-        return ob7::ApplyParamStatement(tables, text, scope, StatementOrigin{nullptr, line}, 5);
-    }
-    void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
-
-private:
-    std::string title_;
-};
-
 // Resets the program-wide translation state whatever way the export ends.
 struct TranslateModeScope {
     TranslateModeScope() { NetlistTranslateMode = true; }
@@ -82,6 +63,11 @@ const char* AnalysisTitle(int bits) {
 int TextWidth() { return Options.width > 0 ? Options.width : 80; }
 
 }  // namespace
+
+int ExportCircuitServices::ApplyParamStatement(NetlistCircuitTables& tables, const std::string& text, int scope,
+                                              const std::string&, int line) {
+    return ob7::ApplyParamStatement(tables, text, scope, StatementOrigin{nullptr, line}, 5);
+}
 
 void SetExportHeaderSource(ExportHeaderSource source) { HeaderSource = source ? source : &DefaultHeader; }
 
@@ -395,7 +381,7 @@ int WriteSpiceNetlist(SpiceExport& ex, const CircuitDocument& doc, const std::st
 
 int ExportSchematicToSpice(CircuitDocument& doc, const std::string& title, const std::string& path,
                            const SpiceExportSettings& settings, std::string* text) {
-    ExportServices services(title);
+    ExportCircuitServices services(title);
     StringTextPage page(doc.path, SchematicStatementText(doc));
     NetlistCircuit c(services, page);
     c.exporting = true;
