@@ -366,6 +366,7 @@ TEST_F(NetlistExportRoad, ModelParametersFollowTheDialect) {
         schematic_test::Place(doc, "Pulse Source", 30, 10, "P1").SetAttr(ATTR_MODEL, "PX");
         schematic_test::Place(doc, "Sine Source", 40, 10, "S1").SetAttr(ATTR_MODEL, "SX");
         schematic_test::Place(doc, "Resistor", 50, 10, "R1", "{2*RVAL}");
+        schematic_test::Place(doc, "Resistor", 60, 10, nullptr, "1k");  // a part without a name
         doc.text = ".MODEL DX D(IS=2e-14 ISR=1e-10 RL=1MEG)\n.MODEL NX NMOS(LEVEL=1 VTO=0.8 L=2u W=10u NSUB=0)\n"
                    ".MODEL PX PUL(VZERO=0 VONE=5 P1=1 P2=2 P3=5 P4=6 P5=10)\n"
                    ".MODEL SX SIN(F=1K A=2 PH=1.5708)\n.PARAM RVAL=1k\n";
@@ -378,8 +379,9 @@ TEST_F(NetlistExportRoad, ModelParametersFollowTheDialect) {
     const Case cases[] = {
         {kIdSpice2G,
          {".MODEL DX D IS=2E-14\n", ".MODEL NX NMOS LEVEL=1 VTO=0.8\n", "M1 ", " NX L=2U W=10U \n",
-          "P1 ", " DC 0 PULSE 0 5 1 1 1 3 10 \n", " SIN 0 2 1K 0 0 \n", ".PARAM RVAL=1K\n", "R1 ", " {2*{RVAL}}\n"},
-         {"ISR", "RL=", "NSUB", ".PROBE", ".LIB"}},
+          "P1 ", " DC 0 PULSE 0 5 1 1 1 3 10 \n", " SIN 0 2 1K 0 0 \n", ".PARAM RVAL=1K\n", "R1 ", " {2*{RVAL}}\n",
+          "\nR "},
+         {"ISR", "RL=", "NSUB", ".PROBE", ".LIB", "\n "}},
         {kIdPSpice,
          {".MODEL DX D (IS=2E-14 ISR=1E-10)", "L=2U W=10U NSUB=0)", "PULSE (0 5 1 1 1 3 10)",
           "SIN (0 2 1K 0 0 90.0002)", ".PROBE\n"},

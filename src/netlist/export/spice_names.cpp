@@ -130,6 +130,12 @@ void AssignSpiceNames(SpiceExport& ex) {
         const std::string name = PartAttr(p, ATTR_PART);
         if (!name.empty()) MakeSpiceName(ex, name, static_cast<int>(i), p.type, p.scope);
     }
+    // A part without a name still needs one for its card: its letter, numbered on a clash.
+    for (size_t i = 0; i < ex.c.parts.size(); ++i) {
+        const NetlistPart& p = ex.c.parts[i];
+        if (IsExportedPart(p) && ex.names[i].empty())
+            MakeSpiceName(ex, std::string(1, SpiceLetter(ex.dialect, p.type)), static_cast<int>(i), p.type, p.scope);
+    }
 }
 
 const std::string& SpiceNameOfPart(SpiceExport& ex, int part) {
