@@ -450,6 +450,13 @@ int WriteElementCards(SpiceExport& ex, int section) {
             cp.nodes.push_back(NodeNameForExport(ex, p.pinNodes[k], section, IsDigitalPin(p, static_cast<int>(k)) ? 1 : 0));
         cp.main = PartText(ex, p, ComponentTypeTable[p.type].defaultAttrs[0]);
         ExportLine& line = ex.NewLine(section);
+        // A definition with fewer pins than its kind has gives no card another program
+        // could read: its data stay in a comment.
+        const int pins = ComponentTypeTable[p.type].fixedPinCount;
+        if (pins > 0 && static_cast<int>(p.pinNodes.size()) < pins) {
+            WriteUnsupportedPart(ex, line, cp.index);
+            continue;
+        }
         const int code = ComponentTypeTable[p.type].domain == 1 ? WriteDigitalPart(ex, line, cp.index)
                                                                   : WriteAnalogCard(ex, line, cp);
         if (code) return code;
