@@ -118,6 +118,11 @@ TEST_F(NetlistExportRoad, EverySampleInEveryDialectReadsBackAndTheAmplifierEqual
             ASSERT_FALSE(text.empty()) << dialect;
             EXPECT_NE(text.find(".END\n"), std::string::npos);
             EXPECT_EQ(ReadsBack(name, text), 0) << text;
+            // SPICE 2G knows numbered nodes only; its digital gates stay as comments.
+            if (std::string(name) == "mixed_signal" && dialect == kIdSpice2G) {
+                EXPECT_EQ(text.find("$ATOD"), std::string::npos) << text;
+                EXPECT_NE(text.find("* ERROR: INV U1 NOT SUPPORTED BY SPICE\n"), std::string::npos) << text;
+            }
             if (std::string(name) == "bjt_amplifier" && dialect == kIdPSpice) {
                 std::string shown = text;
                 for (size_t at; (at = shown.find(folder.string())) != std::string::npos;)
@@ -434,4 +439,19 @@ TEST_F(NetlistExportRoad, TwoPortsAndPartsADialectLacks) {
 
     const std::string old = ExportSpice(window, "twoport", kIdSpice2G, {kIdExportTransient});
     EXPECT_NE(old.find("***\n* ERROR: INV U1 NOT SUPPORTED BY SPICE\n* NODES:"), std::string::npos) << old;
+}
+
+// A model item written without "=" is reported: it would otherwise take the next item's
+// value. Nothing is written.
+TEST_F(NetlistExportRoad, AModelItemWithoutItsEqualsSignIsReported) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Diode", 10, 10, "D1").SetAttr(ATTR_MODEL, "DX");
+        doc.text = ".MODEL DX D(IS 2e-14 N=1.5)\n";
+    };
+    ASSERT_NE(SaveAndOpen("badmodel.cir", draw, &window), nullptr);
+    EXPECT_EQ(ExportSpice(window, "badmodel", kIdPSpice, {kIdExportTransient}), "");
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.back().find("Expecting '='."), std::string::npos) << reports.texts.back();
+    reports.texts.clear();
 }

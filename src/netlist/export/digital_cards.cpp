@@ -194,8 +194,9 @@ int WriteDigitalPart(SpiceExport& ex, ExportLine& line, int part) {
             d.Delays();
             return 0;
         }
-        // No card: the file marks the place.
-        line.hasText = false;
+        // No primitive of the dialect (the bidirectional transfer gates among them): the
+        // part's data stay in a comment.
+        WriteUnsupportedPart(ex, line, part);
         return 0;
     }
 }

@@ -21,7 +21,6 @@ struct ExportLine {
     std::string text;
     int section = 1;
     bool sortable = true;
-    bool hasText = true;  // false: a part the dialect has no card for
     bool verbatim = false;
 };
 

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "foundation/message_codes.h"
+#include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "netlist/define_table.h"
 #include "netlist/export/export_context.h"
@@ -205,9 +207,43 @@ void BraceModelParamValues(SpiceExport& ex, ModelStatement& m) {
 
 }  // namespace
 
+namespace {
+
+// A parameter named without "=" after it: its value would be taken from the next item.
+bool ItemLacksEquals(const std::string& textIn, const std::string& name) {
+    // Comments (";" to the line's end, "*" lines) and quoted texts are not items.
+    // Comments (";" to the line's end, "*" lines), quoted texts, expressions in braces and
+    // continuation marks are not items.
+    std::string text;
+    bool comment = false, quoted = false;
+    int depth = 0;
+    for (size_t i = 0; i < textIn.size(); ++i) {
+        const char ch = textIn[i];
+        if (ch == '\n') comment = i + 1 < textIn.size() && textIn[i + 1] == '*';
+        else if (ch == ';' && !quoted) comment = true;
+        if (ch == '"') quoted = !quoted;
+        if (ch == '{') ++depth;
+        const bool mark = ch == '+' && i > 0 && textIn[i - 1] == '\n';
+        text += comment || quoted || depth > 0 || ch == '"' || ch == '\n' || ch == '}' || mark ? ' ' : ch;
+        if (ch == '}' && depth > 0) --depth;
+    }
+    const size_t start = FindItem(text, name);
+    if (start == std::string::npos) return false;
+    const size_t after = text.find_first_not_of(" \t", start + name.size());
+    return after == std::string::npos || text[after] != '=';
+}
+
+}  // namespace
+
 int ConvertModelsForExport(SpiceExport& ex) {
     for (ModelStatement& m : ex.c.tables.models) {
         if (m.modelType < 0 || m.modelType >= ModelTypeCount) continue;
+        const ModelTypeInfo& types = ModelTypeRow(m.effectiveType ? m.effectiveType : m.modelType);
+        for (int i = 0; i < types.paramCount; ++i)
+            if (ItemLacksEquals(m.paramText, types.params[i].name)) {
+                ReportMessage("MME", "Model:", m.name.c_str(), "Parameter:", types.params[i].name, 11900, "=");
+                return kMsgReported;
+            }
         if (ex.Is2G() && (m.modelType == kModelNmos || m.modelType == kModelPmos)) MoveMosLengthWidth(m);
         if (m.modelType == kModelPulse) ConvertPulseModel(ex, m);
         if (m.modelType == kModelSin) {

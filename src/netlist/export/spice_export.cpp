@@ -245,7 +245,7 @@ void SortExportLines(SpiceExport& ex) {
         std::vector<ExportLine*> lines;
         for (size_t i = 1; i < ex.lines.size(); ++i) {
             ExportLine& l = ex.lines[i];
-            if (l.section == section && l.sortable && l.hasText && StartsWithLetter(l.text)) lines.push_back(&l);
+            if (l.section == section && l.sortable && StartsWithLetter(l.text)) lines.push_back(&l);
         }
         std::vector<std::string> texts;
         for (ExportLine* l : lines) texts.push_back(l->text);
@@ -333,7 +333,7 @@ int WriteExportFile(SpiceExport& ex, const std::string& path, std::string* writt
     const int width = TextWidth();
     for (size_t i = 1; i < ex.lines.size(); ++i) {
         const ExportLine& l = ex.lines[i];
-        if (!l.hasText) out += "---- **** ERROR NULL string ----\n";
+        if (l.text.empty()) out += "---- **** ERROR NULL string ----\n";
         else if (l.verbatim) out += l.text;
         else out += WrapExportLine(l.text, width, ex.Is2G());
     }

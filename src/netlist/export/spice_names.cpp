@@ -162,7 +162,8 @@ std::string NodeNameForExport(SpiceExport& ex, int node, int section, int digita
     // named only by their numbers take the compiled number, which no other node has.
     // Digital nodes are numbered apart: theirs follow the analog ones.
     if (!ex.Is2G() && !name.empty() && !StartsWithDigit(name)) return UpperText(name);
-    if (EndsWithInterface(name)) return UpperText(name);
+    // SPICE 2G knows node numbers only, interface nodes included.
+    if (!ex.Is2G() && EndsWithInterface(name)) return UpperText(name);
     return Fmt("%d", kind ? ex.c.analogNodeCount + node : node);
 }
 
@@ -238,7 +239,7 @@ std::string TranslateStatementTokens(SpiceExport& ex, std::vector<std::string> t
         std::string& token = t[i];
         bool accepted = false;
         int node = -1;
-        if (EndsWithInterface(token)) {
+        if (EndsWithInterface(token) && !ex.Is2G()) {
             accepted = true;
         } else if ((node = FindNodeByName(ex.c, UpperText(token), section)) >= 0) {
             token = ex.Is2G() ? Fmt("%d", node) : NodeNameForExport(ex, node, section, hint);
