@@ -337,6 +337,9 @@ int WriteExportFile(SpiceExport& ex, const std::string& path, std::string* writt
         else if (l.verbatim) out += l.text;
         else out += WrapExportLine(l.text, width, ex.Is2G());
     }
+    // Control characters that a drawing's texts may hold have no place in a netlist.
+    for (char& ch : out)
+        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\n' && ch != '\t') ch = ' ';
     if (written) *written = out;
     TextFile file;
     if (int code = file.OpenWrite(path.c_str())) {
