@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/about_box.h"
 #include "app/auto_save.h"
 #include "app/batch_circuit_host.h"
 #include "app/batch_run.h"
@@ -25,6 +26,8 @@
 #include "app/track_pane.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/time_stamp.h"
+#include "netlist/export/spice_export.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "foundation/paths.h"
 #include "foundation/recent_list.h"
@@ -150,6 +153,14 @@ int CMainApp::InitInstance(const std::string& commandLine) {
         if (MainFrame) MainFrame->SetPromptText("");
     });
     InstallCircuitViewCommands();
+    SetExportHeaderSource([] {
+        ExportHeaderInfo info;
+        info.companyName = ProfileFile.companyName;
+        info.userName = ProfileFile.userName;
+        info.stampBits = Preferences.operationalOptions & (kStampDate | kStampTime);
+        info.programVersion = kProgramVersion;
+        return info;
+    });
     frame_->CreateToolBars(24);
     frame_->CreateStatusBar(Preferences.statusBar != 0);
     frame_->PlacePalettesByDefault();

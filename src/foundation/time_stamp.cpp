@@ -32,7 +32,7 @@ std::string GetDateString() { return FormatNow("%x"); }
 std::string GetTimeString() { return FormatNow("%X"); }
 
 std::string FormatDateTimePicture(const std::string& picture) {
-    std::time_t now = std::time(nullptr);
+    std::time_t now = FixedClock ? FixedClock : std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
     std::string out;

@@ -177,8 +177,9 @@ bool IsNoiseName(const std::string& t) { return t == "INOISE" || t == "ONOISE"; 
 
 // The item of one curve: noise names as "%s(%s)"; other expressions bare when they are
 // leading letters and balanced parenthesis groups only, else in parentheses.
-std::string BuildOutputItem(NetlistCircuit& c, const NetlistCurveRow& row, bool substitute, bool noise) {
-    const std::string text = ItemText(c, row.y, substitute);
+std::string BuildOutputItem(NetlistCircuit& c, const NetlistCurveRow& row, bool substitute, bool noise,
+                            const std::function<std::string(const std::string&)>& translate) {
+    std::string text = ItemText(c, row.y, substitute);
     if (noise) {
         const size_t open = text.find('(');
         const std::string name = text.substr(0, open);
@@ -192,6 +193,7 @@ std::string BuildOutputItem(NetlistCircuit& c, const NetlistCurveRow& row, bool 
             if (IsNoiseName(inner)) return substitute ? inner + "(" + name + ")" : name + "(" + inner + ")";
         }
     }
+    if (translate) text = translate(text);
     size_t p = 0;
     while (p < text.size() && std::isalpha(static_cast<unsigned char>(text[p]))) ++p;
     // An item that is one parenthesis group already stays as it is, so that a page
@@ -226,7 +228,8 @@ bool HasNoiseOutputItem(NetlistCircuit& c, int analysis, bool substitute) {
 }
 
 std::string BuildOutputStatement(NetlistCircuit& c, int analysis, bool substitute, bool takeAll, bool print,
-                                 int* continuations, char group, int width) {
+                                 int* continuations, char group, int width,
+                                 const std::function<std::string(const std::string&)>& translate) {
     const bool noise = HasNoiseOutputItem(c, analysis, substitute);
     static const char* const kWords[] = {"TRAN ", "AC ", "DC "};
     std::string s;
@@ -237,7 +240,7 @@ std::string BuildOutputStatement(NetlistCircuit& c, int analysis, bool substitut
         const bool printed = row.options & kCurveOutput;
         const bool take = (g == group && (!print || takeAll || printed)) || (group == '0' && !g && print && printed);
         if (!take || row.y.empty()) continue;
-        const std::string item = BuildOutputItem(c, row, substitute, noise);
+        const std::string item = BuildOutputItem(c, row, substitute, noise, translate);
         if (s.empty()) {
             s = std::string(print ? ".PRINT " : ".PLOT ") + (noise ? "NOISE " : kWords[analysis]) + item;
         } else if (s.size() - lineStart + 1 + item.size() > static_cast<size_t>(width)) {

@@ -2,6 +2,7 @@
 // The analysis statements of a SPICE text built from the analysis set-up, and the
 // rewrite of a text page's statements when its analysis window closes.
 
+#include <functional>
 #include <string>
 
 #include "netlist/netlist_circuit.h"
@@ -22,9 +23,11 @@ std::string BuildDcStatement(const NetlistCircuit& c);
 std::string BuildTempStatement(bool list, const std::string& temperature);
 std::string BuildAnalysisTempStatement(const NetlistCircuit& c, int kind);
 // The .PRINT (print) or .PLOT statement of one group of an analysis's curves; empty when
-// no curve is taken. Long statements continue on "\n+ " lines of at most `width`.
+// no curve is taken. Long statements continue on "\n+ " lines of at most `width`. An
+// export passes `translate`, which writes an item's names for the netlist's dialect.
 std::string BuildOutputStatement(NetlistCircuit& c, int analysis, bool substitute, bool takeAll, bool print,
-                                 int* continuations, char group, int width);
+                                 int* continuations, char group, int width,
+                                 const std::function<std::string(const std::string&)>& translate = {});
 bool HasNoiseOutputItem(NetlistCircuit& c, int analysis, bool substitute);
 
 // Replaces the page's statements of the analysis (and .TEMP) by ones built from the

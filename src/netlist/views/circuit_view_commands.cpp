@@ -6,7 +6,10 @@
 #include "netlist/param_statements.h"
 #include "netlist/text_help_topics.h"
 #include "netlist/text_page_ops.h"
+#include "netlist/views/netlist_export_dialogs.h"
 #include "netlist/views/refresh_models_dialog.h"
+#include "circuit/views/text_window.h"
+#include "foundation/textfile.h"
 #include "platform/help_viewer.h"
 #include "ui/framework/shell_state.h"
 
@@ -18,6 +21,7 @@ namespace ob7 {
 namespace {
 
 bool AnalysisActive() { return Shell.analysisKind != -1; }
+bool IsSchematicView(const CCTDraw& view) { return view.document && view.document->kind == DOC_SCHEMATIC; }
 
 // The view's text area as the netlist's text page: every change goes through the editor.
 class EditorTextPage : public NetlistTextPage {
@@ -56,9 +60,22 @@ void AddCircuitViewCommands(CCTDraw& view) {
         ui.Enable(view.drawType == kDrawText && !AnalysisActive() && !Shell.digitalPathDialogOpen);
     });
     view.OnCommand(kCmdTextContextHelp, [&view](int) { OnTextContextHelp(view); });
+    // File/Translate of a schematic into netlists for other programs.
+    view.OnCommand(kCmdSchematicToSpice, [&view](int) { OnSchematicToSpice(view); });
+    view.OnUpdate(kCmdSchematicToSpice, [&view](platform::CommandUI& ui) {
+        ui.Enable(IsSchematicView(view) && !AnalysisActive() && !Shell.digitalPathDialogOpen);
+    });
+    view.OnCommand(kCmdTranslatePcb, [&view](int) { OnTranslatePcb(view); });
+    view.OnUpdate(kCmdTranslatePcb, [&view](platform::CommandUI& ui) {
+        ui.Enable(IsSchematicView(view) && !AnalysisActive());
+    });
 }
 
-void InstallCircuitViewCommands() { SetCircuitViewCommands(&AddCircuitViewCommands); }
+void InstallCircuitViewCommands() {
+    SetCircuitViewCommands(&AddCircuitViewCommands);
+    // An exported netlist or its error log comes up in a text window.
+    SetExportFileViewer([](TextFile& written) { ReloadTextDocument(written, true); });
+}
 
 int RefreshViewModels(CCTDraw& view) {
     if (view.drawType != kDrawText || !view.textArea.IsCreated()) return 0;

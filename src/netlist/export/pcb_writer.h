@@ -1,0 +1,82 @@
+#pragma once
+// The writer of one circuit-board netlist: the package look-ups, gate checks and net
+// walk of every format, and the operations each format fills in.
+
+#include <cstdarg>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netlist/export/export_context.h"
+
+namespace ob7 {
+
+struct Package;
+struct PackagePin;
+
+class PcbNetlistWriter {
+public:
+    // Format codes; they also choose the package's pattern name.
+    enum { kAccelCode = 0, kOrcadCode = 1, kProtelCode = 2, kPadsCode = 3 };
+
+    PcbNetlistWriter(NetlistCircuit& c, int formatCode);
+    virtual ~PcbNetlistWriter() = default;
+    virtual void Write() = 0;
+
+    // The package and gate checks: 0, or 15055 when a problem was logged.
+    int CheckComponents();
+    void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ClearLogged() { logged_ = false; }
+    bool Logged() const { return logged_; }
+    const std::string& LogText() const { return log_; }
+    const std::string& Output() const { return out_; }
+
+protected:
+    // The text of one pin inside a net; empty for none.
+    virtual std::string FormatPin(int part, const std::string& packagePin, const std::string& componentPin) = 0;
+    virtual void WriteNetHeader(const std::string& name);
+
+    const NetlistPart& Part(int part) const { return c_.parts[static_cast<size_t>(part)]; }
+    std::string Attr(int part, int id) const;
+    void Out(const std::string& text);
+    const Package* FindPackageForPart(int part) const;
+    std::string PatternName(int part) const;
+    std::string PackagePinName(const Package& k, int part, int pin);
+    std::string RefName(int part) const;
+    bool IsLaterGate(int part) const;
+    // The part and the later gates of its COMPNAME.
+    std::vector<int> GatesOf(int part) const;
+    void WarnNoPackage(int part);
+    // The drawing's node number of a part's pin, -1 for none.
+    int DrawnNode(const NetlistPart& p, size_t pin) const;
+    std::string NetName(int node);
+    std::string OptionalNodeName(int part, const Package& k, int optional) const;
+    void WriteNets();
+
+    NetlistCircuit& c_;
+    int format_;
+    std::vector<int> parts_;  // the translated parts, in object order
+
+private:
+    const PackagePin* FindPackagePin(const Package& k, int part, int pin, bool* unmapped) const;
+    void WriteNet(int node, const std::string& name);
+    void WriteNetPin(int part, const std::string& packagePin, const std::string& componentPin);
+    void WriteNetEnd();
+    void WritePinsOnNode(int node);
+    void WriteOptionalNets();
+    int DrawnNodeOfName(const std::string& name) const;
+
+    SpiceExport names_;  // node names as the PSpice export writes them
+    std::string out_, log_;
+    bool logged_ = false;
+    std::vector<std::string> optionalNets_;
+    std::vector<int> optionalNodes_;
+    std::string pinsWritten_;
+    int pinsOnLine_ = 0;
+};
+
+// The writer of a format id (the dialog's radio button).
+std::unique_ptr<PcbNetlistWriter> MakePcbWriter(NetlistCircuit& c, int format, const std::string& title,
+                                                const std::string& path);
+
+}  // namespace ob7

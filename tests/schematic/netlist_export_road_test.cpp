@@ -1,0 +1,457 @@
+// File/Translate of a schematic into netlists for other programs, as a user takes it: the
+// sample opened with File/Open, the command chosen, its dialog answered and OK pressed.
+// The SPICE exports read back through this program's deck reader; the amplifier's equals
+// its golden file; the third dialect's exports (the macro sample's among them) are the
+// decks kept in data/ngspice, which ran unchanged through ngspice 39, whose numbers are
+// kept here. The circuit-board netlists equal golden files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "analysis_road.h"
+#include "circuit/document_files.h"
+#include "foundation/time_stamp.h"
+#include "libraries/component_types.h"
+#include "netlist/compiler/schematic_circuit.h"
+#include "netlist/export/pcb_netlist.h"
+#include "netlist/netlist_reader.h"
+#include "netlist/netlist_text_page.h"
+#include "netlist/views/circuit_view_commands.h"
+#include "netlist/views/netlist_export_dialogs.h"
+#include "platform/automation.h"
+#include "platform/dialog.h"
+#include "platform/image.h"
+#include "sim/engine/simulation_options.h"
+#include "ui/framework/shell_state.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Golden(const std::string& name) {
+    return ReadFile(fs::path(OB7_SOURCE_DIR) / "tests" / "schematic" / "data" / name);
+}
+
+struct NetlistExportRoad : SchematicAnalysisRoad {
+    void SetUp() override {
+        SchematicAnalysisRoad::SetUp();
+        InstallCircuitViewCommands();
+        SetFixedClock(1765432100);  // a fixed stamp in the files' heads
+        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
+        ExportSettings() = SpiceExportSettings{};
+        // The option texts as the start-up leaves them without a profile.
+        FillOptionDefaultTexts(1);
+        ParseSimulationOptions(true);
+    }
+    void TearDown() override {
+        SetFixedClock(0);
+        SchematicAnalysisRoad::TearDown();
+    }
+    CMDIFrame* OpenSample(const std::string& name) { return OpenWithFileOpen(folder / "samples" / (name + ".cir")); }
+
+    // File/Translate/Schematic to SPICE Text File with the dialect and analysis boxes
+    // chosen in the dialog; the written text.
+    // The schematic's window comes to the front first: the last export's text window took it.
+    std::string ExportSpice(CMDIFrame* window, const std::string& name, int dialect, std::vector<int> boxes,
+                            bool expand = true) {
+        window->Activate();
+        const fs::path out = folder / (name + Fmt(dialect) + ".ckt");
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            EXPECT_EQ(d.Template().caption, "Translate to SPICE");
+            automation::ClickItem(d, dialect);
+            for (int id : {kIdExportTransient, kIdExportAc, kIdExportDc})
+                if (d.IsButtonChecked(id) != (std::find(boxes.begin(), boxes.end(), id) != boxes.end()))
+                    automation::ClickItem(d, id);
+            if (d.IsButtonChecked(kIdExpandSubckt) != (expand ? 1 : 0)) automation::ClickItem(d, kIdExpandSubckt);
+            d.SetItemText(kIdExportFile, out.string());
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdSchematicToSpice));
+        platform::Application::PumpMessages();
+        return ReadFile(out);
+    }
+    static std::string Fmt(int dialect) { return dialect == kIdSpice2G ? "_2g" : dialect == kIdPSpice ? "_ps" : "_s3"; }
+};
+
+// The deck reader reads an exported text without a message.
+int ReadsBack(const std::string& title, const std::string& text) {
+    struct Services : NetlistCircuitServices {
+        std::string Title() const override { return "x"; }
+        bool IsSchematic() const override { return false; }
+        bool IsModified() const override { return false; }
+        int ApplyParamStatement(NetlistCircuitTables&, const std::string&, int, const std::string&, int) override { return 0; }
+        void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
+    } services;
+    StringTextPage page(title, text);
+    NetlistCircuit c(services, page);
+    const int code = ReadTextCircuit(c);
+    ClearCompiledCircuit(c, kClearWholeCompile);
+    return code;
+}
+
+const char* const kSamples[] = {"rc_filter", "diode_rectifier", "bjt_amplifier", "cmos_inverters",
+                                "two_pages", "macro_subckt", "mixed_signal"};
+
+}  // namespace
+
+TEST_F(NetlistExportRoad, EverySampleInEveryDialectReadsBackAndTheAmplifierEqualsItsGoldenFile) {
+    for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
+        CMDIFrame* window = OpenSample(name);
+        ASSERT_NE(window, nullptr);
+        for (int dialect : {kIdSpice2G, kIdPSpice, kIdSpice3}) {
+            const std::string text = ExportSpice(window, name, dialect, {kIdExportTransient, kIdExportAc, kIdExportDc});
+            ASSERT_FALSE(text.empty()) << dialect;
+            EXPECT_NE(text.find(".END\n"), std::string::npos);
+            EXPECT_EQ(ReadsBack(name, text), 0) << text;
+            // SPICE 2G knows numbered nodes only; its digital gates stay as comments.
+            if (std::string(name) == "mixed_signal" && dialect == kIdSpice2G) {
+                EXPECT_EQ(text.find("$ATOD"), std::string::npos) << text;
+                EXPECT_NE(text.find("* ERROR: INV U1 NOT SUPPORTED BY SPICE\n"), std::string::npos) << text;
+            }
+            if (std::string(name) == "bjt_amplifier" && dialect == kIdPSpice) {
+                std::string shown = text;
+                for (size_t at; (at = shown.find(folder.string())) != std::string::npos;)
+                    shown.replace(at, folder.string().size(), "$FOLDER");
+                EXPECT_EQ(shown, Golden("bjt_amplifier_pspice.ckt"));
+            }
+        }
+        for (platform::MdiChildFrame* window : frame.Children()) window->Destroy();
+        platform::Application::PumpMessages();
+    }
+    // Only the macro sample speaks: its components join the user's import library.
+    for (const std::string& text : reports.texts)
+        EXPECT_NE(text.find("Component(s) added to import.cmp"), std::string::npos) << text;
+}
+
+namespace {
+
+// ngspice 39 at the sweep value x: one number for each printed column.
+struct Reference {
+    double x;
+    std::vector<double> y;
+};
+struct SampleRun {
+    int kind;
+    std::vector<Reference> ngspice;
+};
+struct Sample {
+    const char* name;
+    std::vector<int> boxes;
+    std::vector<SampleRun> runs;
+};
+
+// The numbers ngspice 39 printed for the third-dialect exports kept in data/ngspice.
+const Sample kNgspiceSamples[] = {
+#include "data/ngspice/references.inc"
+};
+
+}  // namespace
+
+// The SPICE3 export of each sample is the deck kept beside the test, which ngspice 39 ran
+// unchanged; its numbers agree with this program's runs of the schematic within the
+// tolerances of the sample runs (1% of the span for transients, 1e-3 of the value and
+// 1e-4 of the span for AC and DC).
+TEST_F(NetlistExportRoad, ThirdDialectExportsGiveNgspiceTheNumbersOfOurRuns) {
+    for (const Sample& sample : kNgspiceSamples) {
+        SCOPED_TRACE(sample.name);
+        CMDIFrame* window = OpenSample(sample.name);
+        ASSERT_NE(window, nullptr);
+        std::string text = ExportSpice(window, sample.name, kIdSpice3, sample.boxes);
+        for (size_t at; (at = text.find(folder.string())) != std::string::npos;) text.replace(at, folder.string().size(), "$FOLDER");
+        EXPECT_EQ(text, Golden(std::string("ngspice/") + sample.name + ".ckt"));
+        window->Activate();
+        const std::string path = (folder / "samples" / (std::string(sample.name) + ".cir")).string();
+        for (const SampleRun& run : sample.runs) {
+            SCOPED_TRACE(run.kind);
+            const std::string output = RunFromMenu(run.kind, path);
+            std::vector<std::vector<double>> rows = Rows(output.substr(std::min(output.size(), output.find("Temperature="))));
+            ASSERT_FALSE(rows.empty()) << output;
+            for (const Reference& ref : run.ngspice) {
+                const auto row = std::find_if(rows.begin(), rows.end(), [&](const std::vector<double>& r) {
+                    return std::abs(r[0] - ref.x) <= 1e-3 * std::abs(ref.x) + 1e-15;
+                });
+                ASSERT_NE(row, rows.end()) << ref.x;
+                for (size_t c = 0; c < ref.y.size() && c + 1 < row->size(); ++c) {
+                    double low = (*row)[c + 1], high = low;
+                    for (const auto& r : rows) low = std::min(low, r[c + 1]), high = std::max(high, r[c + 1]);
+                    const double span = high - low;
+                    const double tolerance = run.kind == kTransient ? 1e-2 * span : 1e-3 * std::abs(ref.y[c]) + 1e-4 * span;
+                    EXPECT_NEAR((*row)[c + 1], ref.y[c], tolerance) << "x " << ref.x << ", column " << c + 1;
+                }
+            }
+        }
+        for (platform::MdiChildFrame* w : frame.Children()) w->Destroy();
+        platform::Application::PumpMessages();
+    }
+}
+
+namespace {
+
+struct PcbRoad : NetlistExportRoad {
+    // The sample with the packages a user gives its resistors, capacitors, transistors and
+    // diodes in their PACKAGE attributes, saved beside it and opened with File/Open.
+    CMDIFrame* OpenWithPackages(const std::string& name) {
+        int code = 0;
+        const fs::path path = folder / "samples" / (name + ".cir");
+        std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path.string(), DOC_SCHEMATIC, kLoadHidden | kLoadQuiet, &code);
+        EXPECT_TRUE(doc) << code;
+        if (!doc) return nullptr;
+        const std::pair<const char*, const char*> packages[] = {
+            {"Resistor", "AXIAL400"}, {"Capacitor", "RAD200"}, {"NPN", "TO-92"}, {"Diode", "DO-35"}};
+        for (const auto& o : doc->objects)
+            for (const auto& [component, package] : packages)
+                if (o->kind == OK_COMPONENT && o->def && o->def->name == component) o->SetAttr(ATTR_PACKAGE, package);
+        const fs::path board = folder / "samples" / (name + "_board.cir");
+        EXPECT_EQ(SaveCircuitDocument(*doc, board.string()), 0);
+        return OpenWithFileOpen(board);
+    }
+    // File/Translate/Schematic to Printed Circuit Board: the format clicked, the file named,
+    // OK. The netlist written (empty when none was) and the error log.
+    std::string ExportPcb(CMDIFrame* window, int format, const fs::path& out, std::string* log = nullptr) {
+        window->Activate();
+        fs::remove(out);
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            EXPECT_EQ(d.Template().caption, "Printed Circuit Board");
+            automation::ClickItem(d, format);
+            // The file name follows the format's extension.
+            EXPECT_EQ(fs::path(d.ItemText(kIdPcbFile)).extension().string(), format == kPcbPads ? ".ASC" : ".NET");
+            d.SetItemText(kIdPcbFile, out.string());
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdTranslatePcb));
+        platform::Application::PumpMessages();
+        fs::path err = out;
+        err.replace_extension(".ERR");
+        if (log) *log = ReadFile(err);
+        std::string text = ReadFile(out);
+        for (size_t at; (at = text.find(folder.string())) != std::string::npos;) text.replace(at, folder.string().size(), "$FOLDER");
+        // The OrCAD head cuts the window's title to its width, which the folder's name moves.
+        const size_t revised = text.find("Revised:");
+        if (text.compare(0, 9, "( { OrCAD") == 0 && revised != std::string::npos) {
+            const size_t line = text.find('\n') + 1;
+            text.replace(line, revised - line, "$TITLE");
+        }
+        return text;
+    }
+};
+
+}  // namespace
+
+// Both samples in the five formats equal their golden files; the voltage sources and the
+// digital gates have no package: each is warned about in the log, which comes up in a
+// text window, and left out.
+TEST_F(PcbRoad, TheAmplifierAndTheMixedSampleInEveryFormatEqualTheirGoldenFiles) {
+    const std::pair<int, const char*> formats[] = {{kPcbProtel1, "protel1.net"}, {kPcbProtel2, "protel2.net"},
+                                                   {kPcbAccel, "accel.net"}, {kPcbOrcad, "orcad.net"},
+                                                   {kPcbPads, "pads.asc"}};
+    for (const char* name : {"bjt_amplifier", "mixed_signal"}) {
+        SCOPED_TRACE(name);
+        CMDIFrame* window = OpenWithPackages(name);
+        ASSERT_NE(window, nullptr);
+        for (const auto& [format, suffix] : formats) {
+            SCOPED_TRACE(suffix);
+            std::string log;
+            const std::string text = ExportPcb(window, format, folder / (std::string(name) + "_" + suffix), &log);
+            EXPECT_EQ(text, Golden(std::string("pcb/") + name + "_" + suffix));
+            const char* unpackaged = std::string(name) == "bjt_amplifier" ? "Warning 'V2' has no Package\n"
+                                                                          : "Warning 'U1' has no Package\n";
+            EXPECT_NE(log.find(unpackaged), std::string::npos) << log;
+            auto* shown = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(fs::path(shown->GetTitle()).extension().string(), ".ERR");
+        }
+        for (platform::MdiChildFrame* w : frame.Children()) w->Destroy();
+        platform::Application::PumpMessages();
+    }
+}
+
+// Two gates of one quad NAND under one COMPNAME share a package: one component, the pins
+// of both gates in the nets. The same GATE twice stops the translation with its log line.
+TEST_F(PcbRoad, GatesOfOneComponentShareItsPackage) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](const char* secondGate) {
+        return [secondGate](CircuitDocument& doc) {
+            CircuitObject& a = schematic_test::Place(doc, "Nand2", 10, 10, "U1A");
+            a.SetAttr(ATTR_PACKAGE, "DIP14");
+            a.SetAttr(ATTR_COMPNAME, "U1");
+            a.SetAttr(ATTR_GATE, "A");
+            CircuitObject& b = schematic_test::Place(doc, "Nand2", 30, 10, "U1B");
+            b.SetAttr(ATTR_COMPNAME, "U1");
+            b.SetAttr(ATTR_PACKAGE, "DIP14");
+            b.SetAttr(ATTR_GATE, secondGate);
+            schematic_test::Place(doc, "Resistor", 10, 30, "R1", "1k").SetAttr(ATTR_PACKAGE, "AXIAL400");
+        };
+    };
+    ASSERT_NE(SaveAndOpen("gates.cir", draw("B"), &window), nullptr);
+    const std::string text = ExportPcb(window, kPcbProtel1, folder / "gates.net");
+    EXPECT_EQ(text.find("[\nU1\nDIP14\n"), text.rfind("[\nU1\nDIP14\n"));
+    ASSERT_NE(text.find("[\nU1\nDIP14\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[\nR1\nAXIAL0.4\n1k\n"), std::string::npos) << text;
+    for (const char* pin : {"U1-1\n", "U1-2\n", "U1-3\n", "U1-4\n", "U1-5\n", "U1-6\n"})
+        EXPECT_NE(text.find(pin), std::string::npos) << pin << text;
+    EXPECT_EQ(text.find("U1-7"), std::string::npos) << text;
+
+    ASSERT_NE(SaveAndOpen("gates2.cir", draw("A"), &window), nullptr);
+    std::string log;
+    EXPECT_EQ(ExportPcb(window, kPcbProtel1, folder / "gates2.net", &log), "");
+    EXPECT_NE(log.find("'U1B' and 'U1A' can't have the same GATE 'A' for COMPNAME 'U1'\n"), std::string::npos) << log;
+}
+
+// The two dialogs as the user sees them, and their choices kept for the next use.
+TEST_F(PcbRoad, TheDialogsLookRightAndKeepTheirChoices) {
+    CMDIFrame* window = OpenSample("rc_filter");
+    ASSERT_NE(window, nullptr);
+    fs::create_directories("png");
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.IsButtonChecked(kIdPSpice), 1);
+        EXPECT_EQ(d.IsButtonChecked(kIdExportTransient), 1);
+        EXPECT_EQ(d.IsButtonChecked(kIdExpandSubckt), 1);
+        EXPECT_EQ(fs::path(d.ItemText(kIdExportFile)).extension().string(), ".CKT");
+        EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "translate_to_spice.png").string()));
+        automation::ClickItem(d, kIdSpice2G);
+        automation::ClickItem(d, kIdExportAc);
+        return 2;  // Cancel keeps the last choices
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(kCmdSchematicToSpice));
+    EXPECT_EQ(ExportSettings().dialect, kDialectPSpice);
+    ExportSpice(window, "rc_filter", kIdSpice3, {kIdExportAc});
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.IsButtonChecked(kIdSpice3), 1);
+        EXPECT_EQ(d.IsButtonChecked(kIdExportTransient), 0);
+        EXPECT_EQ(d.IsButtonChecked(kIdExportAc), 1);
+        return 2;
+    });
+    window->Activate();
+    EXPECT_TRUE(frame.ExecuteCommand(kCmdSchematicToSpice));
+
+    window->Activate();
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.IsButtonChecked(kPcbProtel1), 1);
+        automation::ClickItem(d, kPcbPads);
+        EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "printed_circuit_board.png").string()));
+        // A log's name for the netlist is refused.
+        d.SetItemText(kIdPcbFile, (folder / "board.err").string());
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    automation::QueueMessageBoxAnswer(1);
+    EXPECT_TRUE(frame.ExecuteCommand(kCmdTranslatePcb));
+    platform::Application::PumpMessages();
+    EXPECT_FALSE(fs::exists(folder / "board.err"));
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.back().find("File Name can't have an Extension of 'ERR'."), std::string::npos);
+    reports.texts.clear();
+}
+
+// The models of a drawn circuit in each dialect: a parameter the dialect knows is kept,
+// one it lacks is dropped, the SPICE 2G MOSFET's L and W move to its card, and pulse and
+// sine models become the positional lists of PULSE and SIN sources (the sine's phase in
+// degrees where the dialect has one).
+TEST_F(NetlistExportRoad, ModelParametersFollowTheDialect) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Diode", 10, 10, "D1").SetAttr(ATTR_MODEL, "DX");
+        schematic_test::Place(doc, "NMOS", 20, 10, "M1").SetAttr(ATTR_MODEL, "NX");
+        schematic_test::Place(doc, "Pulse Source", 30, 10, "P1").SetAttr(ATTR_MODEL, "PX");
+        schematic_test::Place(doc, "Sine Source", 40, 10, "S1").SetAttr(ATTR_MODEL, "SX");
+        schematic_test::Place(doc, "Resistor", 50, 10, "R1", "{2*RVAL}");
+        schematic_test::Place(doc, "Resistor", 60, 10, nullptr, "1k");  // a part without a name
+        doc.text = ".MODEL DX D(IS=2e-14 ISR=1e-10 RL=1MEG)\n.MODEL NX NMOS(LEVEL=1 VTO=0.8 L=2u W=10u NSUB=0)\n"
+                   ".MODEL PX PUL(VZERO=0 VONE=5 P1=1 P2=2 P3=5 P4=6 P5=10)\n"
+                   ".MODEL SX SIN(F=1K A=2 PH=1.5708)\n.PARAM RVAL=1k\n";
+    };
+    ASSERT_NE(SaveAndOpen("models.cir", draw, &window), nullptr);
+    struct Case {
+        int dialect;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        {kIdSpice2G,
+         {".MODEL DX D IS=2E-14\n", ".MODEL NX NMOS LEVEL=1 VTO=0.8\n", "M1 ", " NX L=2U W=10U \n",
+          "P1 ", " DC 0 PULSE 0 5 1 1 1 3 10 \n", " SIN 0 2 1K 0 0 \n", ".PARAM RVAL=1K\n", "R1 ", " {2*{RVAL}}\n",
+          "\nR "},
+         {"ISR", "RL=", "NSUB", ".PROBE", ".LIB", "\n "}},
+        {kIdPSpice,
+         {".MODEL DX D (IS=2E-14 ISR=1E-10)", "L=2U W=10U NSUB=0)", "PULSE (0 5 1 1 1 3 10)",
+          "SIN (0 2 1K 0 0 90.0002)", ".PROBE\n"},
+         {"RL="}},
+        {kIdSpice3, {"ISR=1E-10)", "SIN (0 2 1K 0 0 90.0002)"}, {"RL="}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialect);
+        const std::string text = ExportSpice(window, "models", c.dialect, {kIdExportTransient});
+        for (const std::string& s : c.present) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const std::string& s : c.absent) EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+    }
+}
+
+// An S-parameter two-port becomes its four Y-parameter sources with their tables and the
+// resistors across its ports; a digital gate in SPICE 2G, which has no digital parts,
+// becomes the commented block that keeps its data.
+TEST_F(NetlistExportRoad, TwoPortsAndPartsADialectLacks) {
+    std::ofstream(folder / "AMP.S2P") << "! an amplifier\n# GHz S MA R 50\n1 0.5 -30 4 120 0.05 60 0.4 -45\n"
+                                          "2 0.45 -60 3.5 90 0.06 50 0.38 -80\n3 0.4 -90 3 60 0.07 40 0.35 -110\n";
+    static ComponentDef twoPort = [] {
+        ComponentDef def;
+        def.type = CT_S_PORT;
+        def.name = "Two Port";
+        SetPinCountFromType(def, false);
+        return def;
+    }();
+    CMDIFrame* window = nullptr;
+    const std::string file = (folder / "AMP.S2P").string();
+    auto draw = [&](CircuitDocument& doc) {
+        CircuitObject& sp = doc.AddPart(&twoPort, 10, 10);
+        sp.SetAttr(ATTR_PART, "SP1");
+        sp.SetAttr(ATTR_FILE, file);
+        schematic_test::Place(doc, "Inverter", 30, 10, "U1");
+    };
+    ASSERT_NE(SaveAndOpen("twoport.cir", draw, &window), nullptr);
+    const std::string text = ExportSpice(window, "twoport", kIdPSpice, {kIdExportAc});
+    for (const char* y : {"Y11", "Y12", "Y21", "Y22"}) {
+        const size_t at = text.find(std::string("G_") + y + "_XSP1 ");
+        ASSERT_NE(at, std::string::npos) << y << "\n" << text;
+        const size_t end = text.find("; Expanded from XSP1\n", at);
+        ASSERT_NE(end, std::string::npos);
+        size_t rows = 0;
+        for (size_t p = at; (p = text.find("\n+(", p)) != std::string::npos && p < end; ++p) ++rows;
+        EXPECT_EQ(rows, 21u) << y;  // three points: two intervals of ten and the last point
+        EXPECT_NE(text.find(std::string("R_") + y + "_XSP1 "), std::string::npos) << y;
+    }
+    EXPECT_NE(text.find("FREQ {V("), std::string::npos);
+    EXPECT_NE(text.find("=DB DEG \n+(1.0000000000000000e+09,"), std::string::npos) << text;
+
+    const std::string old = ExportSpice(window, "twoport", kIdSpice2G, {kIdExportTransient});
+    EXPECT_NE(old.find("***\n* ERROR: INV U1 NOT SUPPORTED BY SPICE\n* NODES:"), std::string::npos) << old;
+}
+
+// A model item written without "=" is reported: it would otherwise take the next item's
+// value. Nothing is written.
+TEST_F(NetlistExportRoad, AModelItemWithoutItsEqualsSignIsReported) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Diode", 10, 10, "D1").SetAttr(ATTR_MODEL, "DX");
+        doc.text = ".MODEL DX D(IS 2e-14 N=1.5)\n";
+    };
+    ASSERT_NE(SaveAndOpen("badmodel.cir", draw, &window), nullptr);
+    EXPECT_EQ(ExportSpice(window, "badmodel", kIdPSpice, {kIdExportTransient}), "");
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.back().find("Expecting '='."), std::string::npos) << reports.texts.back();
+    reports.texts.clear();
+}
