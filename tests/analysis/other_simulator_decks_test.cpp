@@ -43,5 +43,32 @@ TEST_F(OtherSimulatorDecks, ParametersAsControlledSourceGains) {
     }
 }
 
+// A PNP at 50 C whose card was measured at 25 C with XTB = 1.5: the leakage currents ISE
+// and ISC fall with the gain's factor (T/TNOM)^XTB. Base and collector currents over the
+// base voltage, ngspice 39 with TNOM=25 at TEMP=50. GMIN is made negligible: the reference
+// adds it to the leakage diodes, we to the main junctions. Our thermal voltage is 2.8e-5
+// larger, which moves a current at 0.7 V by 8e-4.
+TEST_F(OtherSimulatorDecks, BipolarXtbScalesTheLeakageCurrents) {
+    const std::string deck =
+        "PNP leakage away from the measuring temperature\nVB b 0 DC -0.5\nVC c 0 DC -5\nQ1 c b 0 QP\n"
+        ".MODEL QP PNP(IS=1e-15 BF=120 BR=3 ISE=2e-13 NE=2 ISC=5e-13 NC=2 XTB=1.5 XTI=3 EG=1.11 VAF=60 "
+        "T_MEASURED=25)\n.TEMP 50\n.OPTIONS GMIN=1e-20\n.DC VB -0.3 -0.7 -0.05\n.PRINT DC I(VB) I(VC)\n.END\n";
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+    const double base[] = {2.413292e-10, 6.429754e-10, 1.856171e-09, 6.203712e-09, 2.512546e-08,
+                           1.212631e-07, 6.565317e-07, 3.772946e-06, 2.227868e-05};
+    const double collector[] = {1.856032e-09, 1.115625e-08, 6.712511e-08, 4.039465e-07, 2.430942e-06,
+                                1.462941e-05, 8.803985e-05, 5.298239e-04, 3.188479e-03};
+    const int ib = Curve("I(VB)"), ic = Curve("I(VC)");
+    ASSERT_GE(ib, 0);
+    ASSERT_GE(ic, 0);
+    const std::vector<double> b = Column(ib, kAxisY), c = Column(ic, kAxisY);
+    ASSERT_EQ(b.size(), 9u);
+    ASSERT_EQ(c.size(), 9u);
+    for (size_t i = 0; i < 9; ++i) {
+        EXPECT_NEAR(b[i], base[i], 2e-3 * base[i]) << i;
+        EXPECT_NEAR(c[i], collector[i], 2e-3 * collector[i]) << i;
+    }
+}
+
 }  // namespace
 }  // namespace ob7
