@@ -70,5 +70,46 @@ TEST_F(OtherSimulatorDecks, BipolarXtbScalesTheLeakageCurrents) {
     }
 }
 
+// BSIM3 junction sidewalls: of each perimeter the length Weff along the gate is charged
+// with CJSWG and only the rest with CJSW. Two off transistors load the drain node, one
+// with PD = 9u > W = 3u, one with PD = 2u < W; the node's AC voltage through 100k from the
+// source, ngspice 39 (its capbs 12.9 fF = 9 fF + CJSW 6u + CJSWG 3u).
+TEST_F(OtherSimulatorDecks, Bsim3SidewallsSetTheGateEdgeApart) {
+    const std::string card =
+        ".MODEL BN NMOS(LEVEL=8 VERSION=3.3 TOX=4.1e-9 XJ=1e-7 NCH=2.3549e17 VTH0=0.3694 K1=0.5789 K2=1.11e-3 "
+        "K3=1e-3 K3B=0.0297 W0=1e-7 NLX=1.7e-7 DVT0W=0 DVT1W=0 DVT2W=0 DVT0=1.0 DVT1=0.4 DVT2=0.04 U0=259.5 "
+        "UA=-1.38e-9 UB=2.26e-18 UC=5.46e-11 VSAT=1.03e5 A0=1.92 AGS=0.414 B0=-6.4e-9 B1=-1e-7 KETA=-8.8e-4 "
+        "A1=3.96e-4 A2=0.79 RDSW=105.6 PRWG=0.5 PRWB=-0.2 WR=1 WINT=0 LINT=1.7e-8 DWG=-4.57e-9 DWB=3.6e-9 "
+        "VOFF=-0.0948 NFACTOR=2.127 CIT=0 CDSC=2.4e-4 CDSCD=0 CDSCB=0 ETA0=2.8e-3 ETAB=6.5e-6 DSUB=0.0216 "
+        "PCLM=0.77 PDIBLC1=0.185 PDIBLC2=3.5e-3 PDIBLCB=-0.1 DROUT=0.7 PSCBE1=8e10 PSCBE2=4.1e-10 PVAG=0 "
+        "DELTA=0.01 MOBMOD=1 ALPHA0=1e-6 BETA0=20 PVTH0=-2e-3 PRDSW=-10 PK2=3e-3 WKETA=-1e-2 LKETA=7e-3 PU0=5 "
+        "PUA=-1e-11 PVSAT=1e3 PETA0=1e-4 PKETA=-3e-3 LVTH0=1e-3 WVTH0=-2e-3 CJ=1e-3 MJ=0.4 PB=0.8 CJSW=5e-10 "
+        "MJSW=0.3 PBSW=0.9 CJSWG=3e-10 MJSWG=0.25 PBSWG=0.7)\n";
+    const std::string deck = "BSIM3 drain sidewalls\n" + card +
+                             "VIN in 0 DC 1 AC 1\nRD in d 100k\n"
+                             "M0 d 0 0 0 BN W=3u L=0.18u AD=9p AS=9p PD=9u PS=9u\n"
+                             "M1 d 0 0 0 BN W=3u L=0.18u AD=0.5p AS=0.5p PD=2u PS=2u\n"
+                             ".AC DEC 2 1e7 1e9\n.PRINT AC VR(d) VI(d)\n.END\n";
+    ASSERT_EQ(Run(deck, 1), 0) << AllReports();
+    const struct {
+        double f;
+        std::complex<double> v;
+    } reference[] = {{1e7, {9.922056e-01, -8.79334e-02}},
+                     {3.162278e7, {9.271760e-01, -2.59845e-01}},
+                     {1e8, {5.600904e-01, -4.96375e-01}},
+                     {3.162278e8, {1.129401e-01, -3.16519e-01}},
+                     {1e9, {1.257190e-02, -1.11417e-01}}};
+    const int re = Curve("RE(V(D))"), im = Curve("IM(V(D))");
+    ASSERT_GE(re, 0);
+    ASSERT_GE(im, 0);
+    const std::vector<double> f = Column(re, -1), vr = Column(re, kAxisY), vi = Column(im, kAxisY);
+    ASSERT_EQ(f.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(f[i]);
+        EXPECT_NEAR(f[i], reference[i].f, 1e-6 * reference[i].f);
+        EXPECT_LT(std::abs(std::complex<double>(vr[i], vi[i]) - reference[i].v), 1e-4);
+    }
+}
+
 }  // namespace
 }  // namespace ob7
