@@ -43,6 +43,27 @@ TEST_F(OtherSimulatorDecks, ParametersAsControlledSourceGains) {
     }
 }
 
+// A node reached only through the output of an F source and the control pair of an E
+// source (the modal node of a coupled-line model): the F output conducts, so the deck runs
+// without an added path. V(M) follows V(B) = V(M) through 50 ohm into 1 nF: for the 1 V
+// ramp of 1 ns from 10 ns, V(M) = (t' - tau (1 - e^(-t'/tau))) / tr on the ramp and
+// 1 - (tau/tr)(e^(tr/tau) - 1) e^(-t'/tau) after it, t' = t - 10 ns, tau = 50 ns.
+TEST_F(OtherSimulatorDecks, FSourceOutputsConductToGround) {
+    const std::string deck =
+        "modal node\nV1 in 0 PULSE(0 1 10n 1n 1n 1u 2u)\nR1 in a 50\nVS a b DC 0\nE1 b 0 m 0 1\n"
+        "F1 0 m VS 1\nC1 m 0 1n\n.TRAN 1n 300n\n.PRINT TRAN V(m)\n.END\n";
+    ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+    const int k = Curve("V(M)");
+    ASSERT_GE(k, 0);
+    const double tau = 50e-9, tr = 1e-9;
+    for (double t : {10.5e-9, 11e-9, 20e-9, 60e-9, 150e-9, 300e-9}) {
+        const double u = t - 10e-9;
+        const double v = u < tr ? (u - tau * (1 - std::exp(-u / tau))) / tr
+                                : 1 - tau / tr * (std::exp(tr / tau) - 1) * std::exp(-u / tau);
+        EXPECT_NEAR(At(k, t), v, 1e-3) << t;
+    }
+}
+
 // A PNP at 50 C whose card was measured at 25 C with XTB = 1.5: the leakage currents ISE
 // and ISC fall with the gain's factor (T/TNOM)^XTB. Base and collector currents over the
 // base voltage, ngspice 39 with TNOM=25 at TEMP=50. GMIN is made negligible: the reference

@@ -169,8 +169,12 @@ int CheckDCPathsToGround(CompileContext& cc) {
     for (auto* l : DevicesOf<TLine>(kLosslessLineList)) join(l->p1p, l->n1), join(l->p1n, l->n1), join(l->p2p, l->n2), join(l->p2n, l->n2);
     // A lossy line is at DC the series resistance from port to port.
     for (auto* l : DevicesOf<LossyLine>(kLossyLineList)) join(l->p1, l->p2);
-    // The measuring branch of a current-controlled source conducts; current outputs, like
-    // capacitors, give no path.
+    // The output pair of every POLY source conducts, current outputs too (E and H came in
+    // with the voltage branches); so does the measuring branch of a current-controlled
+    // source. Other current outputs, like capacitors, give no path.
+    for (auto* s : DevicesOf<PolySource>(kPolySourceList)) join(s->positive, s->negative);
+    for (auto* s : DevicesOf<DependentSource>(kLinearDependentSourceList))
+        if (s->form == kFormF || s->form == kFormH) join(s->a, s->b);
     for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList))
         if (s->form == kLaplaceF || s->form == kLaplaceH) join(s->a, s->b);
     for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList))
