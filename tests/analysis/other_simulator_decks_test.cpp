@@ -64,6 +64,37 @@ TEST_F(OtherSimulatorDecks, FSourceOutputsConductToGround) {
     }
 }
 
+// A series R-L-C whose inductor is given an initial current: the operating point holds the
+// inductor at it, a current source, so the capacitor's node has no path to ground there.
+// The check names the node; with "Add DC Path to Ground" the path is added and the run
+// rings as the closed form of the series circuit (10 ohm, 10 uH, 1 nF) driven by the 1 V
+// ramp of 10 ns from 100 ns: v = (S(t - 100n) - S(t - 110n)) / 10n, S the integral of the
+// step response. At the reference simulator's default step limit (10 ns here) its own run
+// keeps within 6.1 mV of it.
+TEST_F(OtherSimulatorDecks, InductorInitialCurrentInTheOperatingPoint) {
+    const std::string deck =
+        "series RLC\nV1 in 0 PULSE(0 1 100n 10n 10n 20u 40u)\nR1 in a 10\nL1 a b 10u IC=0\nC1 b 0 1n\n"
+        ".TRAN 10n 10u 0 10n\n.PRINT TRAN V(b)\n.END\n";
+    EXPECT_NE(Run(deck, 0), 0);
+    ASSERT_EQ(reports.size(), 1u) << AllReports();
+    EXPECT_NE(reports[0].find("Node B has no DC path to ground."), std::string::npos) << reports[0];
+    reports.clear();
+    deck_.compileSettings.addDcPath = true;
+    ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+    const int k = Curve("V(B)");
+    ASSERT_GE(k, 0);
+    const double alpha = 10 / (2 * 10e-6), w0 = 1 / std::sqrt(10e-6 * 1e-9), wd = std::sqrt(w0 * w0 - alpha * alpha);
+    const auto ramp = [&](double x) {
+        if (x <= 0) return 0.0;
+        const double e = std::exp(-alpha * x), c = std::cos(wd * x), s = std::sin(wd * x);
+        return x - (2 * alpha - e * (2 * alpha * c + (alpha * alpha / wd - wd) * s)) / (w0 * w0);
+    };
+    const std::vector<double> t = Column(k, -1), v = Column(k, kAxisY);
+    ASSERT_GT(t.size(), 100u);
+    for (size_t i = 0; i < t.size(); ++i)
+        EXPECT_NEAR(v[i], (ramp(t[i] - 100e-9) - ramp(t[i] - 110e-9)) / 10e-9, 7e-3) << t[i];
+}
+
 // A PNP at 50 C whose card was measured at 25 C with XTB = 1.5: the leakage currents ISE
 // and ISC fall with the gain's factor (T/TNOM)^XTB. Base and collector currents over the
 // base voltage, ngspice 39 with TNOM=25 at TEMP=50. GMIN is made negligible: the reference
