@@ -15,6 +15,18 @@ namespace {
 
 class OtherSimulatorDecks : public DeckTextRuns {};
 
+// The 0.18 um BSIM3 NMOS card of the device tests, without junction values and without
+// its closing parenthesis.
+const std::string kBsim3Nmos =
+    ".MODEL BN NMOS(LEVEL=8 VERSION=3.3 TOX=4.1e-9 XJ=1e-7 NCH=2.3549e17 VTH0=0.3694 K1=0.5789 K2=1.11e-3 "
+    "K3=1e-3 K3B=0.0297 W0=1e-7 NLX=1.7e-7 DVT0W=0 DVT1W=0 DVT2W=0 DVT0=1.0 DVT1=0.4 DVT2=0.04 U0=259.5 "
+    "UA=-1.38e-9 UB=2.26e-18 UC=5.46e-11 VSAT=1.03e5 A0=1.92 AGS=0.414 B0=-6.4e-9 B1=-1e-7 KETA=-8.8e-4 "
+    "A1=3.96e-4 A2=0.79 RDSW=105.6 PRWG=0.5 PRWB=-0.2 WR=1 WINT=0 LINT=1.7e-8 DWG=-4.57e-9 DWB=3.6e-9 "
+    "VOFF=-0.0948 NFACTOR=2.127 CIT=0 CDSC=2.4e-4 CDSCD=0 CDSCB=0 ETA0=2.8e-3 ETAB=6.5e-6 DSUB=0.0216 "
+    "PCLM=0.77 PDIBLC1=0.185 PDIBLC2=3.5e-3 PDIBLCB=-0.1 DROUT=0.7 PSCBE1=8e10 PSCBE2=4.1e-10 PVAG=0 "
+    "DELTA=0.01 MOBMOD=1 ALPHA0=1e-6 BETA0=20 PVTH0=-2e-3 PRDSW=-10 PK2=3e-3 WKETA=-1e-2 LKETA=7e-3 PU0=5 "
+    "PUA=-1e-11 PVSAT=1e3 PETA0=1e-4 PKETA=-3e-3 LVTH0=1e-3 WVTH0=-2e-3";
+
 // Controlled-source gains and POLY coefficients given as parameters and subcircuit
 // parameters, as op-amp and transformer macro models write them. With V1 = x:
 // I(VS) = x/500, so V(2) = 2x, V(3) = x, V(5) = V(6) = 4x, V(7) = 2 + x and the
@@ -41,6 +53,26 @@ TEST_F(OtherSimulatorDecks, ParametersAsControlledSourceGains) {
         ASSERT_EQ(y.size(), 3u);
         for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(y[i], c.gain * x[i] + c.offset, 1e-9);
     }
+}
+
+// A BSIM3 switch whose gate is swept from -30 V: deep below threshold the subthreshold
+// exponential underflows to zero, which is no fault of the circuit. The drain through
+// 10k from 1.8 V against ngspice 39 (the same card, .DC VG -30 2 0.4).
+TEST_F(OtherSimulatorDecks, UnderflowInADeviceModelIsNoFault) {
+    const std::string deck = "BSIM3 switch held hard off\nVG g 0 DC 0\nVD in 0 DC 1.8\nRL in d 10k\n"
+                             "M1 d g 0 0 BN W=1u L=0.18u\n" +
+                             kBsim3Nmos + ")\n.DC VG -30 2 0.4\n.PRINT DC V(d)\n.END\n";
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+    const int k = Curve("V(D)");
+    ASSERT_GE(k, 0);
+    const std::vector<double> vg = Column(k, -1), vd = Column(k, kAxisY);
+    ASSERT_EQ(vd.size(), 81u);
+    const struct {
+        size_t point;
+        double vd;
+    } reference[] = {{0, 1.8}, {75, 1.8}, {76, 1.796453}, {77, 1.000186}, {78, 0.1663375}, {79, 0.1039644},
+                     {80, 0.08500108}};
+    for (const auto& r : reference) EXPECT_NEAR(vd[r.point], r.vd, 1e-3 * r.vd) << vg[r.point];
 }
 
 // A node reached only through the output of an F source and the control pair of an E
@@ -127,16 +159,7 @@ TEST_F(OtherSimulatorDecks, BipolarXtbScalesTheLeakageCurrents) {
 // with PD = 9u > W = 3u, one with PD = 2u < W; the node's AC voltage through 100k from the
 // source, ngspice 39 (its capbs 12.9 fF = 9 fF + CJSW 6u + CJSWG 3u).
 TEST_F(OtherSimulatorDecks, Bsim3SidewallsSetTheGateEdgeApart) {
-    const std::string card =
-        ".MODEL BN NMOS(LEVEL=8 VERSION=3.3 TOX=4.1e-9 XJ=1e-7 NCH=2.3549e17 VTH0=0.3694 K1=0.5789 K2=1.11e-3 "
-        "K3=1e-3 K3B=0.0297 W0=1e-7 NLX=1.7e-7 DVT0W=0 DVT1W=0 DVT2W=0 DVT0=1.0 DVT1=0.4 DVT2=0.04 U0=259.5 "
-        "UA=-1.38e-9 UB=2.26e-18 UC=5.46e-11 VSAT=1.03e5 A0=1.92 AGS=0.414 B0=-6.4e-9 B1=-1e-7 KETA=-8.8e-4 "
-        "A1=3.96e-4 A2=0.79 RDSW=105.6 PRWG=0.5 PRWB=-0.2 WR=1 WINT=0 LINT=1.7e-8 DWG=-4.57e-9 DWB=3.6e-9 "
-        "VOFF=-0.0948 NFACTOR=2.127 CIT=0 CDSC=2.4e-4 CDSCD=0 CDSCB=0 ETA0=2.8e-3 ETAB=6.5e-6 DSUB=0.0216 "
-        "PCLM=0.77 PDIBLC1=0.185 PDIBLC2=3.5e-3 PDIBLCB=-0.1 DROUT=0.7 PSCBE1=8e10 PSCBE2=4.1e-10 PVAG=0 "
-        "DELTA=0.01 MOBMOD=1 ALPHA0=1e-6 BETA0=20 PVTH0=-2e-3 PRDSW=-10 PK2=3e-3 WKETA=-1e-2 LKETA=7e-3 PU0=5 "
-        "PUA=-1e-11 PVSAT=1e3 PETA0=1e-4 PKETA=-3e-3 LVTH0=1e-3 WVTH0=-2e-3 CJ=1e-3 MJ=0.4 PB=0.8 CJSW=5e-10 "
-        "MJSW=0.3 PBSW=0.9 CJSWG=3e-10 MJSWG=0.25 PBSWG=0.7)\n";
+    const std::string card = kBsim3Nmos + " CJ=1e-3 MJ=0.4 PB=0.8 CJSW=5e-10 MJSW=0.3 PBSW=0.9 CJSWG=3e-10 MJSWG=0.25 PBSWG=0.7)\n";
     const std::string deck = "BSIM3 drain sidewalls\n" + card +
                              "VIN in 0 DC 1 AC 1\nRD in d 100k\n"
                              "M0 d 0 0 0 BN W=3u L=0.18u AD=9p AS=9p PD=9u PS=9u\n"

@@ -146,7 +146,7 @@ int NewtonSolve(void* poll_window, int iteration_limit, double gmin) {
         ComputeIntegrationCoefficients();
         DigitalPhase = 2;
     }
-    if (result == 0) result = CheckMathError();
+    if (result == 0) result = CheckEngineMathError();
     return result;
 }
 
