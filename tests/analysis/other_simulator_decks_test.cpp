@@ -75,6 +75,32 @@ TEST_F(OtherSimulatorDecks, UnderflowInADeviceModelIsNoFault) {
     for (const auto& r : reference) EXPECT_NEAR(vd[r.point], r.vd, 1e-3 * r.vd) << vg[r.point];
 }
 
+// A bipolar driver into an RC line at the default settings: a pivot of the factors kept
+// from an earlier point comes out zero, the matrix is ordered afresh and the solve goes
+// on. The collector and the line's far end against ngspice 39 (LTRA, same deck), within
+// 10 mV: the two take different steps across the edges.
+TEST_F(OtherSimulatorDecks, ARecoveredZeroPivotIsNoFault) {
+    const std::string deck =
+        "bipolar driver into a lossy line\nVCC vcc 0 DC 5\nVIN in 0 PULSE(0 5 1n 1n 1n 20n 50n)\nRB in b 2k\n"
+        "Q1 c b 0 QN\nRC vcc c 200\nT1 c 0 out 0 LOSSY\nRL out 0 1k\n"
+        ".MODEL QN NPN(IS=1e-15 BF=100 VAF=100 CJE=1p CJC=0.5p TF=0.3n)\n.MODEL LOSSY TRN(R=1k C=10p LEN=1)\n"
+        ".TRAN 0.1n 100n\n.PRINT TRAN V(c) V(out)\n.END\n";
+    ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+    const int c = Curve("V(C)"), out = Curve("V(OUT)");
+    ASSERT_GE(c, 0);
+    ASSERT_GE(out, 0);
+    const struct {
+        double t, vc, vout;
+    } reference[] = {{2e-09, 4.55804, 2.27309},  {1e-08, 0.0703788, 0.5086}, {2e-08, 0.0711498, 0.0431853},
+                     {3e-08, 1.70009, 0.459101}, {4e-08, 3.9921, 1.64168},   {5e-08, 4.52911, 2.23232},
+                     {6e-08, 0.0703827, 0.504416}, {8e-08, 1.7001, 0.459083}, {1e-07, 4.52911, 2.23231}};
+    for (const auto& r : reference) {
+        SCOPED_TRACE(r.t);
+        EXPECT_NEAR(At(c, r.t), r.vc, 1e-2);
+        EXPECT_NEAR(At(out, r.t), r.vout, 1e-2);
+    }
+}
+
 // A node reached only through the output of an F source and the control pair of an E
 // source (the modal node of a coupled-line model): the F output conducts, so the deck runs
 // without an added path. V(M) follows V(B) = V(M) through 50 ohm into 1 nF: for the 1 V
