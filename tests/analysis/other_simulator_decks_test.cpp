@@ -212,5 +212,20 @@ TEST_F(OtherSimulatorDecks, Bsim3SidewallsSetTheGateEdgeApart) {
     }
 }
 
+// Comment and line forms of other dialects: a '$' standing alone starts a comment, a
+// continuation after an empty line joins its card, and node names keep their UTF-8
+// characters whole. Each deck divides 1 V in half.
+TEST_F(OtherSimulatorDecks, DialectLineForms) {
+    for (const char* deck : {"dollar\nV1 1 0 DC 1\nR1 1 out 1K $ the load\nR2 out 0 1K $\n",
+                             "continued\nV1 1 0 DC 1\nR1 1 out\n\n+ 1K\nR2 out 0 1K\n",
+                             "accents\nV1 entrée 0 DC 1\nR1 entrée out 1K\nR2 out 0 1K\n"}) {
+        SCOPED_TRACE(deck);
+        ASSERT_EQ(Run(std::string(deck) + ".DC V1 1 1 1\n.PRINT DC V(out)\n.END\n", 2), 0) << AllReports();
+        const int k = Curve("V(OUT)");
+        ASSERT_GE(k, 0);
+        EXPECT_NEAR(Column(k, kAxisY).at(0), 0.5, 1e-9);
+    }
+}
+
 }  // namespace
 }  // namespace ob7
