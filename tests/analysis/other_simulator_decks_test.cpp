@@ -212,6 +212,32 @@ TEST_F(OtherSimulatorDecks, Bsim3SidewallsSetTheGateEdgeApart) {
     }
 }
 
+// Messages name the cause, and the file, line and part where there is one.
+TEST_F(OtherSimulatorDecks, MessagesNameTheCauseAndThePlace) {
+    const struct {
+        const char* deck;
+        std::vector<std::string> lines;  // each in the one report
+    } cases[] = {
+        {"wrong type\nV1 1 0 DC 1\nR1 1 2 1k\nD1 2 0 QN\n.MODEL QN NPN(BF=100)\n.TRAN 1n 10n\n.END\n",
+         {"Model 'QN' is of type NPN; this part needs a model of type D.", "Line:\t4", "Part:\tD1"}},
+        {"coupling\nV1 1 0 SIN(0 1 1MEG)\nR1 1 2 1k\nL1 2 0 1u\nL2 3 0 1u\nR2 3 0 1k\nK1 L1 L2 1.5\n"
+         ".TRAN 1n 100n\n.END\n",
+         {"K value must be >= -1.0 and <= 1.0.", "Part:\tK1", "deck.cir", "Line:\t7"}},
+        {"", {"The circuit has no parts to simulate."}},
+        {"parameter\n.PARAM A=0\n.PARAM B={1/A}\nV1 1 0 DC 1\nR1 1 2 {B}\nR2 2 0 1K\n.TRAN 1n 10n\n.END\n",
+         {"Floating point 'division by zero'.", "deck.cir", "Line:\t3", "B=(1/A)"}},
+        {"node names\nV1 entrée 0 DC 1\nR1 entrée 0 1k\n.TRAN 1n 10n\n.PRINT TRAN V(entrà)\n.END\n",
+         {"Can't find label 'ENTRà' in V(...)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deck);
+        reports.clear();
+        EXPECT_NE(Run(c.deck, 0), 0);
+        ASSERT_EQ(reports.size(), 1u) << AllReports();
+        for (const std::string& line : c.lines) EXPECT_NE(reports[0].find(line), std::string::npos) << reports[0];
+    }
+}
+
 // Comment and line forms of other dialects: a '$' standing alone starts a comment, a
 // continuation after an empty line joins its card, and node names keep their UTF-8
 // characters whole. Each deck divides 1 V in half.
