@@ -149,6 +149,8 @@ std::string NonConvergentPartName(const void* part) {
                                  : std::string();
 }
 
+constexpr int kMsgNoParts = 10832;  // "The circuit has no parts to simulate."
+
 // A device record's part while the circuit runs: its scoped name, and the file and line of
 // its card (a drawn part has no line).
 bool RunPartPlace(const void* part, std::string* name, std::string* file, int* line) {
@@ -832,6 +834,15 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     RestoreOptions restore;
     FreeCircuit();
     if (int code = ReadAndCompile(kind, false)) return code;
+    // A deck without parts and without a curve of its own (an empty file) has nothing to
+    // run: that is the cause to name, not a curve left unchosen.
+    const auto plotted = [](const CurveRowRecord& r) {
+        return r.plotGroup >= '1' && r.plotGroup <= '9' && r.yExpression.find_first_not_of(' ') != std::string::npos;
+    };
+    if (circuit_->parts.empty() && std::none_of(setup_.rows.begin(), setup_.rows.end(), plotted)) {
+        ReportMessage("dE", circuit_->tables.services->ReportOwner(), kMsgNoParts);
+        return kMsgReported;
+    }
     ApplyCommandLineDataMode();
     run_ = std::make_unique<AnalysisRun>(kind, setup_, context_.get());
     AnalysisRun& run = *run_;

@@ -4,7 +4,6 @@
 namespace ob7 {
 
 enum NetlistMessage : int {
-    kMsgNoParts = 10832,                // "The circuit has no parts to simulate."
     kMsgModelOfOtherKind = 10837,       // "Model '%s' is of type %s; this part needs a model of type %s."
     kMsgMissingValues = 10941,          // "Missing values."
     kMsgIllegalUseOf = 11852,           // "Illegal use of '%s'."

@@ -185,7 +185,8 @@ TEST_F(OtherSimulatorDecks, BipolarXtbScalesTheLeakageCurrents) {
 // with PD = 9u > W = 3u, one with PD = 2u < W; the node's AC voltage through 100k from the
 // source, ngspice 39 (its capbs 12.9 fF = 9 fF + CJSW 6u + CJSWG 3u).
 TEST_F(OtherSimulatorDecks, Bsim3SidewallsSetTheGateEdgeApart) {
-    const std::string card = kBsim3Nmos + " CJ=1e-3 MJ=0.4 PB=0.8 CJSW=5e-10 MJSW=0.3 PBSW=0.9 CJSWG=3e-10 MJSWG=0.25 PBSWG=0.7)\n";
+    const std::string card =
+        kBsim3Nmos + " CJ=1e-3 MJ=0.4 PB=0.8 CJSW=5e-10 MJSW=0.3 PBSW=0.9 CJSWG=3e-10 MJSWG=0.25 PBSWG=0.7)\n";
     const std::string deck = "BSIM3 drain sidewalls\n" + card +
                              "VIN in 0 DC 1 AC 1\nRD in d 100k\n"
                              "M0 d 0 0 0 BN W=3u L=0.18u AD=9p AS=9p PD=9u PS=9u\n"

@@ -12,7 +12,6 @@
 #include "netlist/compiler/compiler_internal.h"
 #include "sim/devices/circuit_models.h"
 #include "netlist/define_table.h"
-#include "netlist/netlist_messages.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/function_source.h"
@@ -209,10 +208,6 @@ int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, Com
     cc.hasGround = circuit.nodes.hasGround;
 
     DigitalRun.inertial_cancellation = settings.inertialCancellation;
-    if (circuit.parts.empty()) {
-        ReportMessage("dE", circuit.tables.services->ReportOwner(), kMsgNoParts);
-        return kMsgReported;
-    }
     int code = CheckDefineValueFaults(circuit.tables);
     if (!code) code = CheckPinConnections(cc, settings.floatingNodesCheck);
     if (!code) code = BuildComponentDevices(cc);
