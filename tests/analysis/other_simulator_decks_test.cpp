@@ -55,6 +55,42 @@ TEST_F(OtherSimulatorDecks, ParametersAsControlledSourceGains) {
     }
 }
 
+// Mixed signal: the times at which an interface output starts to switch, against the
+// input's threshold crossings plus the gate delays (TPLH 10 ns, TPHL 20 ns), within
+// RELTOL of the time. An inverter on a 0-5 V ramp over 10 us leaves the '0' band (below
+// 0.8 V) at 1.6 us, its output going to X at 1.62 us, and enters the '1' band (2 V and
+// up) at 4 us, its output falling at 4.02 us; that second crossing leaves the state
+// between the bands and must be located as the first is. A buffer on a stimulus that
+// rises at 1.234 us and falls at 3.456 us drives its load from 1.244 us and 3.476 us.
+TEST_F(OtherSimulatorDecks, InterfaceEdgesAtTheirCrossingsAndDelays) {
+    const struct {
+        const char* input;
+        const char* gate;
+        std::vector<double> edges;
+    } cases[] = {
+        {"V1 IN 0 PWL(0 0 10U 5)\n", "INV", {1.62e-6, 4.02e-6}},
+        {"US1 STIM(1,1) $G_DPWR $G_DGND IN IO_STD TIMESTEP=1NS 0S 0 1234NS 1 3456NS 0\n", "BUF", {1.244e-6, 3.476e-6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string deck = std::string("interface edges\n") + c.input + "U1 " + c.gate +
+                                 " $G_DPWR $G_DGND IN OUT DLY IO_STD\nR1 OUT 0 1K\n"
+                                 ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\n.TRAN 10N 10U\n.PRINT TRAN V(OUT)\n.END\n";
+        ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+        const int k = Curve("V(OUT)");
+        ASSERT_GE(k, 0);
+        const std::vector<double> t = Column(k, -1), v = Column(k, kAxisY);
+        for (double edge : c.edges) {
+            // The edge starts at the last point that still holds the level of 100 ns before.
+            const double before = At(k, edge - 100e-9);
+            size_t i = 1;
+            while (i < v.size() && (t[i] < edge - 100e-9 || std::fabs(v[i] - before) < 1e-3)) ++i;
+            ASSERT_LT(i, v.size()) << edge;
+            EXPECT_NEAR(t[i - 1], edge, 1e-3 * edge);
+        }
+    }
+}
+
 // A BSIM3 switch whose gate is swept from -30 V: deep below threshold the subthreshold
 // exponential underflows to zero, which is no fault of the circuit. The drain through
 // 10k from 1.8 V against ngspice 39 (the same card, .DC VG -30 2 0.4).
