@@ -579,7 +579,7 @@ int AnalysisRun::RunCases() {
 }
 
 int AnalysisRun::EndAnalysisRun(int result) {
-    if (!result) result = CheckMathError();
+    if (!result) result = CheckEngineMathError();
     if (result == kMsgRunOutOfMemory || stopRequest) plot.ClearPlotData();
     if (result == kMsgRunStoppedByUser || (abortKey && !result)) {
         // The user's stop is silent and keeps what was computed.

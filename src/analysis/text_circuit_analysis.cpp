@@ -23,6 +23,7 @@
 #include "expression/compiler.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/report_sink.h"
 #include "foundation/numbers.h"
 #include "netlist/define_table.h"
 #include "netlist/model_statements.h"
@@ -32,6 +33,7 @@
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
+#include "netlist/netlist_report.h"
 #include "netlist/netlist_text_page.h"
 #include "netlist/param_statements.h"
 #include "sim/analysis/ac_analysis.h"
@@ -145,6 +147,23 @@ const NetlistCircuit* NamingCircuit = nullptr;
 std::string NonConvergentPartName(const void* part) {
     return NamingCircuit && part ? GetScopedPartName(NamingCircuit->tables, *static_cast<const NetlistPart*>(part))
                                  : std::string();
+}
+
+constexpr int kMsgNoParts = 10832;  // "The circuit has no parts to simulate."
+
+// A device record's part while the circuit runs: its scoped name, and the file and line of
+// its card (a drawn part has no line).
+bool RunPartPlace(const void* part, std::string* name, std::string* file, int* line) {
+    if (!NamingCircuit) return false;
+    const auto& parts = NamingCircuit->parts;
+    const auto* p = static_cast<const NetlistPart*>(part);
+    if (std::none_of(parts.begin(), parts.end(), [p](const NetlistPart& q) { return &q == p; })) return false;
+    *name = GetScopedPartName(NamingCircuit->tables, *p);
+    if (p->includeFile >= 0) *file = PartIncludeFile(*NamingCircuit, *p);
+    else if (p->scope <= 1) *file = NamingCircuit->page->Title();
+    else *file = ScopeFileName(NamingCircuit->tables, p->scope);
+    *line = p->object.page >= 0 ? -1 : p->line;
+    return !name->empty();
 }
 
 // The circuit's own name of the node (a drawn node's label before its number), else the
@@ -815,6 +834,15 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     RestoreOptions restore;
     FreeCircuit();
     if (int code = ReadAndCompile(kind, false)) return code;
+    // A deck without parts and without a curve of its own (an empty file) has nothing to
+    // run: that is the cause to name, not a curve left unchosen.
+    const auto plotted = [](const CurveRowRecord& r) {
+        return r.plotGroup >= '1' && r.plotGroup <= '9' && r.yExpression.find_first_not_of(' ') != std::string::npos;
+    };
+    if (circuit_->parts.empty() && std::none_of(setup_.rows.begin(), setup_.rows.end(), plotted)) {
+        ReportMessage("dE", circuit_->tables.services->ReportOwner(), kMsgNoParts);
+        return kMsgReported;
+    }
     ApplyCommandLineDataMode();
     run_ = std::make_unique<AnalysisRun>(kind, setup_, context_.get());
     AnalysisRun& run = *run_;
@@ -853,12 +881,14 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     }
     if (prepareRun) prepareRun(run);
     NamingCircuit = circuit_.get();
+    SetPartPlaceFunction(RunPartPlace);
     NonConvergencePartName = NonConvergentPartName;
     NonConvergenceNodeName = NonConvergentNodeName;
     // .LOADOP and the state variables "Read" start from the state file beside the circuit.
     ReadStateVariablesFile = [this] { return SerializeStateVariables(0, StateVariablesPath(path_)); };
     const int result = run.RunAnalysisCore();
     ReadStateVariablesFile = nullptr;
+    SetPartPlaceFunction(nullptr);
     NamingCircuit = nullptr;
     CloseSimulationDataFile(dataFile_);
     DeleteEmptyNumericOutput(run.numericOutputPath);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "analysis/operating_point_report.h"
 #include "analysis/text_circuit_analysis.h"
 #include "app/settings_profile.h"
 #include "circuit/document_files.h"
@@ -150,6 +151,10 @@ int DocumentBatchHost::RunAnalysis(int kind, int runMode, BatchRunResult& result
         if (prepareRun) prepareRun(run);
     };
     const int code = circuit_->RunAnalysis(kind);
+    // The model warnings of the compile (an unknown parameter is ignored) go to the log
+    // too: the numeric output that lists them is not read in a batch.
+    if (circuit_->Circuit())
+        for (const std::string& line : ModelWarningLines(*circuit_->Circuit())) ReportMessage("sF", 'W', "%s", line.c_str());
     result.analogNodes = circuit_->Circuit() ? static_cast<unsigned>(circuit_->Circuit()->analogNodeCount) : 0;
     result.totalIterations = static_cast<unsigned long>(circuit_->Iterations());
     result.rejectedSolutions = static_cast<unsigned long>(circuit_->RejectedSteps());

@@ -32,9 +32,12 @@ int g_pool_level = 0;
 
 const double kGround = 0.0;
 
-bool IsNodeNameChar(char c) { return HasClass(c, kCcNameChar) || c == '.'; }
-bool IsIdentStart(char c) { return HasClass(c, kCcIdentStart); }
-bool IsIdentChar(char c) { return HasClass(c, kCcIdentChar) || c == '.'; }
+// Bytes from 0x80 up are the parts of UTF-8 characters: names take them as letters, so that
+// no character is cut in two.
+bool IsHighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool IsNodeNameChar(char c) { return HasClass(c, kCcNameChar) || c == '.' || IsHighByte(c); }
+bool IsIdentStart(char c) { return HasClass(c, kCcIdentStart) || IsHighByte(c); }
+bool IsIdentChar(char c) { return HasClass(c, kCcIdentChar) || c == '.' || IsHighByte(c); }
 bool IsDigitalNameChar(char c) { return HasClass(c, kCcNameChar); }
 bool IsOperatorChar(char c) { return HasClass(c, kCcOperator); }
 bool IsRelationChar(char c) { return HasClass(c, kCcRelation); }

@@ -82,6 +82,11 @@ int CheckMathError() {
     return kMsgPending;
 }
 
+int CheckEngineMathError() {
+    std::feclearexcept(FE_UNDERFLOW);
+    return CheckMathError();
+}
+
 int ResetMathError() {
     std::feclearexcept(FE_ALL_EXCEPT);
     g_state.pending_code = 0;

@@ -44,6 +44,10 @@ void NoteMathFault(int fault_code);
 
 int CheckFpStatus();
 int CheckMathError();
+// The simulation engine's check after its passes: as CheckMathError, except that results
+// which underflowed towards zero are no fault of the circuit (a junction or subthreshold
+// exponential far below its knee); overflow, invalid operations and divisions by zero are.
+int CheckEngineMathError();
 int ResetMathError();
 
 // pow() with its domain error routed through MathErrorHook (a negative base with a

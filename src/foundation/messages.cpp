@@ -32,6 +32,7 @@ ReportSink* batchLogSink = nullptr;
 ReportSink* analysisLogSink = nullptr;
 ReportContext defaultContext;
 ReportContext* context = &defaultContext;
+PartPlaceFunction partPlace = nullptr;
 std::string extendedHelpFile;
 
 // Message id to help topic of the messages with a "&Syntax..." button.
@@ -188,6 +189,13 @@ int Deliver(ReportDelivery& report, MessageRecord& record, bool* wentToLog) {
     return button;
 }
 
+// The largest length up to n that does not end inside a UTF-8 character.
+size_t Utf8Boundary(const std::string& s, size_t n) {
+    if (n >= s.size()) return s.size();
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return n;
+}
+
 void AddFileLine(std::vector<ReportLine>& lines, const std::string& file) {
     if (file.empty())
         return;
@@ -205,6 +213,7 @@ void SetAnalysisLogSink(ReportSink* sink) { analysisLogSink = sink; }
 bool ReportsGoToLog() { return parameterCheckSink || batchLogSink; }
 
 void SetReportContext(ReportContext* newContext) { context = newContext ? newContext : &defaultContext; }
+void SetPartPlaceFunction(PartPlaceFunction function) { partPlace = function; }
 ReportContext& CurrentReportContext() { return *context; }
 
 int ReportContext::ShowReportDialog(ReportDelivery& report) {
@@ -331,6 +340,9 @@ int VReportMessage(const char* options, va_list args) {
     std::string partName;
     int partSource = -1;
     bool namedPart = record.part && context->PartName(record.part, &partName, &partSource);
+    std::string partFile;
+    int partLine = -1;
+    if (record.part && !namedPart && partPlace) namedPart = partPlace(record.part, &partName, &partFile, &partLine);
     std::string gridText, gridFile;
     int gridSource = -1;
     if (record.gridText)
@@ -355,14 +367,18 @@ int VReportMessage(const char* options, va_list args) {
     }
     if (file.empty())
         file = record.fileName;
+    if (file.empty())
+        file = partFile;
     AddFileLine(lines, file);
+    if (partLine >= 0 && file == partFile)
+        lines.push_back({"Line:", std::to_string(partLine + 1)});
     if (!namedPart && !hasText)
         text += '\n';
     if (record.linesAsList) {
         report.lines = lines;
     } else {
         for (const ReportLine& line : lines) {
-            text += "\n" + line.label + "\t" + line.value.substr(0, kLineValueCut);
+            text += "\n" + line.label + "\t" + line.value.substr(0, Utf8Boundary(line.value, kLineValueCut));
             if (line.value.size() > kLineValueCut)
                 text += "...";
         }

@@ -75,6 +75,11 @@ public:
 };
 
 void SetReportContext(ReportContext* context);  // nullptr restores the default
+
+// Names a part that the report context does not know (the part of a device record while a
+// circuit runs): its name, and its file and line (-1 when none). Pass nullptr to remove.
+using PartPlaceFunction = bool (*)(const void* part, std::string* name, std::string* file, int* line);
+void SetPartPlaceFunction(PartPlaceFunction function);
 ReportContext& CurrentReportContext();
 
 }  // namespace ob7

@@ -192,12 +192,16 @@ const char* SkipNetlistBlanks(const char* line, const char* p) {
     }
 }
 
-bool IsNameModeChar(char c) { return HasClass(c, kCcNameDot) || c == '#' || c == ':' || c == '?'; }
+// Bytes from 0x80 up are the parts of UTF-8 characters: names take them as letters, so that
+// no character is cut in two.
+bool IsHighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+bool IsNameModeChar(char c) { return HasClass(c, kCcNameDot) || c == '#' || c == ':' || c == '?' || IsHighByte(c); }
 
 // The end of a field that starts at p.
 const char* FieldEnd(const char* p, bool nameMode) {
     const char c = *p;
-    if ((nameMode && HasClass(c, kCcNameDot)) || c == '#' || c == '\'' || c == '?') {
+    if ((nameMode && (HasClass(c, kCcNameDot) || IsHighByte(c))) || c == '#' || c == '\'' || c == '?') {
         const char* q = c == '\'' ? p + 1 : p;
         while (*q && IsNameModeChar(*q)) {
             if (*q++ == ':')

@@ -549,6 +549,29 @@ void EvaluateDefineValues(NetlistCircuitTables& tables) {
     }
 }
 
+int CheckDefineValueFaults(NetlistCircuitTables& tables) {
+    for (const auto& row : tables.defines.rows) {
+        for (const DefineEntry& e : row) {
+            if (e.functionLike || e.origin.line < 0) continue;
+            std::string text;
+            if (SubstituteDefines(tables, text, e.scope, e.value, true)) return kMsgReported;
+            int code = 0;
+            EvalNumberOrExpression(text.c_str(), &code);
+            // Values that are not numbers (names, node texts) are the users' business.
+            if (code != kMsgPending || PendingMessage.id != kMsgFloatingPoint) {
+                if (code == kMsgPending) ClearPendingMessage();
+                continue;
+            }
+            const std::string file = e.globalFunction ? tables.services->Title() : ScopeFileName(tables, e.scope), line = std::to_string(e.origin.line + 1);
+            const std::string statement = e.displayName + "=" + e.value;
+            ReportMessage("dMMtE", tables.services->ReportOwner(), "File:", file.c_str(), "Line:", line.c_str(),
+                          statement.c_str(), kMsgPending);
+            return kMsgReported;
+        }
+    }
+    return 0;
+}
+
 int SubstituteDefines(NetlistCircuitTables& tables, std::string& out, int scope, const std::string& text,
                       bool braces) {
     Substitution s(tables, scope, nullptr);

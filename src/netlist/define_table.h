@@ -101,6 +101,9 @@ int CheckDefineName(const std::string& name, bool functionLike);
 int CompleteScopeDefines(NetlistCircuitTables& tables, int scope);
 // Evaluates every entry that is not function-like into `evaluated`.
 void EvaluateDefineValues(NetlistCircuitTables& tables);
+// A value whose evaluation is a floating-point fault (a division by zero) is reported at its
+// own statement, with its file and line, rather than where a part uses it. 0 or 15055.
+int CheckDefineValueFaults(NetlistCircuitTables& tables);
 
 // Replaces the symbols of `text` in scope `scope` (upper-casing it first); `braces`
 // treats the whole text as inside { }. 0 or 15055 (reported).

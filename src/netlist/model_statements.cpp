@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/char_classes.h"
 #include "netlist/circuit_tables.h"
 #include "netlist/model_text.h"
+#include "netlist/model_types.h"
 #include "netlist/netlist_messages.h"
 #include "netlist/netlist_report.h"
 
@@ -203,6 +205,16 @@ int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, co
     return -1;
 }
 
+int FindModelOfOtherKind(const NetlistCircuitTables& tables, std::initializer_list<int> kinds, int scope,
+                         const std::string& name) {
+    for (size_t i = 0; i < tables.models.size(); ++i) {
+        const ModelStatement& m = tables.models[i];
+        const bool same = std::any_of(kinds.begin(), kinds.end(), [&](int k) { return SameKind(k) == SameKind(m.modelType); });
+        if (m.name == name && !same && FindModelInScope(tables, m.modelType, scope, name) >= 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 int FindModelStatement(NetlistCircuitTables& tables, int kind, int scope, const std::string& name, int* error) {
     if (error) *error = 0;
     if (name.empty()) return -1;
@@ -235,6 +247,12 @@ int LookUpPartModel(NetlistCircuitTables& tables, const void* part, int scope, i
     int error = 0;
     const int found = FindModelStatement(tables, kind, scope, name, &error);
     if (found >= 0 || error) return found;
+    // A model of that name for another kind of part is not missing: say what it is.
+    if (const int other = FindModelOfOtherKind(tables, {kind}, scope, name); other >= 0) {
+        ReportMessage("dNE", tables.services->ReportOwner(), part, kMsgModelOfOtherKind, name.c_str(),
+                      ModelTypeRow(tables.models[other].modelType).typeName, ModelTypeRow(kind).typeName);
+        return -1;
+    }
     ReportMessage("dNE", tables.services->ReportOwner(), part, kind == kModelUio ? 10852 : 10834, name.c_str());
     return -1;
 }

@@ -3,6 +3,7 @@
 // parameter text, kept in the circuit's list, and the look-ups by scope and library.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ int ModelTypeOfStatement(const char* text);
 
 // The statement of that kind and name in the scope or its parents, or -1.
 int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name);
+// A statement of that name visible from the scope whose type is none of the kinds (NMOS
+// and PMOS levels count as one): the part names a model of another kind. -1 when none.
+int FindModelOfOtherKind(const NetlistCircuitTables& tables, std::initializer_list<int> kinds, int scope,
+                         const std::string& name);
 // FindModelInScope, then the libraries (which add the statement they find); PNP and LPNP
 // find each other's statements in the circuit. *error receives a library error.
 int FindModelStatement(NetlistCircuitTables& tables, int kind, int scope, const std::string& name, int* error);

@@ -96,6 +96,12 @@ void BlankNetlistComments(std::string& s, bool raw) {
         } else if (c == '*' && mark) {
             while (i < n && s[i] != '\n') s[i++] = ' ';
             --i;
+        } else if (c == '$' && !raw && (i == 0 || std::strchr(" \t\n", s[i - 1])) &&
+                   (i + 1 == n || std::strchr(" \t\r\n", s[i + 1]))) {
+            // A '$' standing alone starts a comment as in other SPICE dialects; names such
+            // as $G_DPWR keep theirs.
+            while (i < n && s[i] != '\n') s[i++] = ' ';
+            --i;
         } else {
             mark = false;
             if (c == ';' && !raw) {
@@ -133,7 +139,9 @@ int ReadLogicalLine(NetlistLineSource& src, std::string& out, int flags) {
         ++src.line;
         size_t q = i + 1;
         while (q < src.end && IsBlankOrTab(t[q])) ++q;
-        if (q < src.end && (t[q] == '+' || t[q] == ';' || t[q] == '*' || t[q] == '\r')) {
+        // An empty line belongs to the logical line whatever ends it (a carriage return or
+        // a bare line feed), so that a continuation after it joins its card.
+        if (q < src.end && (t[q] == '+' || t[q] == ';' || t[q] == '*' || t[q] == '\r' || t[q] == '\n')) {
             if (t[q] == '+') {
                 absorbedTail = false;
             } else {
@@ -164,7 +172,7 @@ int ReadLogicalLine(NetlistLineSource& src, std::string& out, int flags) {
     while (contentEnd > start && (t[contentEnd - 1] == ' ' || t[contentEnd - 1] == '\t' || t[contentEnd - 1] == '\n'))
         --contentEnd;
     if (!raw && std::none_of(t.data() + start, t.data() + contentEnd,
-                             [](char c) { return c == '\n' || c == '*' || c == ';'; })) {
+                             [](char c) { return c == '\n' || c == '*' || c == ';' || c == '$'; })) {
         out.resize(contentEnd - start);
         const char* from = t.data() + start;
         for (char& c : out) {

@@ -4,6 +4,7 @@
 namespace ob7 {
 
 enum NetlistMessage : int {
+    kMsgModelOfOtherKind = 10837,       // "Model '%s' is of type %s; this part needs a model of type %s."
     kMsgMissingValues = 10941,          // "Missing values."
     kMsgIllegalUseOf = 11852,           // "Illegal use of '%s'."
     kMsgExpecting = 11900,              // "Expecting '%s'."

@@ -33,13 +33,14 @@ TEST_F(InductorInitialCurrent, RlStepFollowsItsClosedForm) {
 }
 
 // The 13-byte deck a fuzzer found: one inductor with an initial current into a node that
-// nothing else touches. The run ends with the solver's message instead of a crash.
+// nothing else touches. Held at that current in the operating point, the inductor leaves
+// the node without a path to ground: the compile says so instead of crashing.
 TEST_F(InductorInitialCurrent, LoneInductorWithInitialCurrentIsReported) {
     TextCircuitAnalysis deck;
     deck.OpenText((home / "deck.cir").string(), "\nL 2 0 1 IC=5");
     EXPECT_EQ(deck.RunAnalysis(0), 15055);
     ASSERT_EQ(reports.size(), 1u) << AllReports();
-    EXPECT_NE(reports[0].find("Matrix is singular."), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("Node 2 has no DC path to ground."), std::string::npos) << reports[0];
 }
 
 }  // namespace

@@ -203,9 +203,9 @@ TEST_F(ProcessFixture, UnreadableComponentLibraryEndsTheStart) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a library");
 }
 
-// An empty deck and a UTF-16 one have nothing to plot: the log gives the message's text
-// (it was blank), and the batch goes on with the next line, within a small memory.
-TEST_F(ProcessFixture, DecksWithNothingToPlotLogTheirMessage) {
+// An empty deck and a UTF-16 one (read as bytes, no card survives) have no parts: the log
+// gives the message's text, and the batch goes on with the next line, within a small memory.
+TEST_F(ProcessFixture, DecksWithoutPartsLogTheirMessage) {
     std::ofstream(folder / "empty.cir").close();
     const std::string utf16("\xff\xfe*\0 \0t\0i\0t\0l\0e\0\r\0\n\0R\0001\0 \0a\0 \0\x30\0 \0\x31\0\r\0\n\0", 34);
     std::ofstream(folder / "utf16.cir", std::ios::binary) << utf16;
@@ -222,7 +222,7 @@ TEST_F(ProcessFixture, DecksWithNothingToPlotLogTheirMessage) {
     ASSERT_EQ(lines.size(), 12u) << all;
     for (int at : {3, 6}) {
         EXPECT_EQ(lines[at].rfind("OB7 Error ", 0), 0u) << lines[at];
-        EXPECT_EQ(lines[at + 1], "\tMust select an expression to plot.");
+        EXPECT_EQ(lines[at + 1], "\tThe circuit has no parts to simulate.");
     }
     EXPECT_EQ(lines[9].substr(0, 21), "rc.cir             /T");
     rusage children{};

@@ -101,8 +101,12 @@ TEST_F(ModelStatementTest, LookUpThroughScopesAndBipolarKinds) {
     EXPECT_EQ(LookUpPartModel(tables, &part, 3, kModelDiode, kAttrIoModel, "DS"), -1);
     EXPECT_EQ(LookUpPartModel(tables, &part, 1, kModelDiode, kAttrModel, "DMODEL"), -1);
     ASSERT_EQ(reports.reports.size(), 2u);
-    EXPECT_EQ(reports.reports[0].id, 10852);
+    EXPECT_EQ(reports.reports[0].id, 10837);  // DS is there, a diode model: not an I/O one
     EXPECT_EQ(reports.reports[1].id, 10834);
+    // An I/O model name that no statement has is missing.
+    EXPECT_EQ(LookUpPartModel(tables, &part, 3, kModelDiode, kAttrIoModel, "NONE"), -1);
+    ASSERT_EQ(reports.reports.size(), 3u);
+    EXPECT_EQ(reports.reports[2].id, 10852);
 }
 
 }  // namespace

@@ -48,8 +48,11 @@ TEST(NetlistLineSource, LogicalLines) {
         {"B1 1 0 V={2*V(3)}\n", {"B1 1 0 V={2*V(3)}"}},
         // Leading blanks and tabs go; inner runs stay.
         {"  \tR1  1 2\t3\n", {"R1  1 2 3"}},
-        // Trailing white of any kind goes; an empty line reads as an empty card.
-        {"r1 a b 1 \t\v\r\n\nc1 b 0 1n\t \n", {"R1 A B 1", "", "C1 B 0 1N"}},
+        // Trailing white of any kind goes; an empty line, ended by a line feed alone as by
+        // a carriage return, belongs to the card before it.
+        {"r1 a b 1 \t\v\r\n\nc1 b 0 1n\t \n", {"R1 A B 1", "C1 B 0 1N"}},
+        // So a continuation after an empty line still joins its card.
+        {"R1 1 2\n\n+ 10K\nC1 2 0 1N\n", {"R1 1 2    10K", "C1 2 0 1N"}},
     };
     for (const LineCase& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << c.text;
 }

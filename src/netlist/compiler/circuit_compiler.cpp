@@ -11,6 +11,7 @@
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/define_table.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/function_source.h"
@@ -207,7 +208,8 @@ int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, Com
     cc.hasGround = circuit.nodes.hasGround;
 
     DigitalRun.inertial_cancellation = settings.inertialCancellation;
-    int code = CheckPinConnections(cc, settings.floatingNodesCheck);
+    int code = CheckDefineValueFaults(circuit.tables);
+    if (!code) code = CheckPinConnections(cc, settings.floatingNodesCheck);
     if (!code) code = BuildComponentDevices(cc);
     if (!code && !cc.hasGround && cc.circuitNodes > 0) {
         ReportMessage("dE", circuit.tables.services->ReportOwner(), circuit.schematic ? 10831 : 10838);

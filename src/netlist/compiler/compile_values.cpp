@@ -10,6 +10,8 @@
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/define_table.h"
 #include "netlist/model_statements.h"
+#include "netlist/model_types.h"
+#include "netlist/netlist_messages.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/circuit_models.h"
@@ -94,6 +96,10 @@ int FindPartModelStatement(CompileContext& cc, int part, std::initializer_list<i
         index = FindModelStatement(cc.c.tables, *modelTypes.begin(), p.scope, name, &error);
         if (index < 0) {
             if (error) MarkPartErrorSource(cc.c, part);
+            else if (const int other = FindModelOfOtherKind(cc.c.tables, modelTypes, p.scope, name); other >= 0)
+                ReportCompileError(cc, part, kMsgModelOfOtherKind, name.c_str(),
+                                   ModelTypeRow(cc.c.tables.models[static_cast<size_t>(other)].modelType).typeName,
+                                   ModelTypeRow(*modelTypes.begin()).typeName);
             else ReportCompileError(cc, part, 10834, name.c_str());
             return -1;
         }

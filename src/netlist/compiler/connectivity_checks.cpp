@@ -138,7 +138,12 @@ int CheckVoltageLoops(CompileContext& cc, bool skipInductors) {
 int CheckDCPathsToGround(CompileContext& cc) {
     NodeSets sets(cc.nextNode);
     auto join = [&](int a, int b) { sets.Join(a, b); };
-    for (const Branch& b : VoltageBranches(false)) join(b.a, b.b);
+    // An inductor given an initial current is held at it in the operating point, a current
+    // source there; only a transient that starts from the initial conditions solves none.
+    const bool operatingPoint = !(cc.c.analysisKind == kTransient && cc.c.useInitialConditions);
+    for (auto* l : DevicesOf<Inductor>(kInductorList))
+        if (!(l->ic_given && operatingPoint)) join(l->a, l->b);
+    for (const Branch& b : VoltageBranches(true)) join(b.a, b.b);
     for (auto* r : DevicesOf<Resistor>(kResistorList)) join(r->a, r->b);
     for (auto* d : DevicesOf<Diode>(kDiodeList)) {
         join(d->anode, d->cathode);
@@ -169,8 +174,12 @@ int CheckDCPathsToGround(CompileContext& cc) {
     for (auto* l : DevicesOf<TLine>(kLosslessLineList)) join(l->p1p, l->n1), join(l->p1n, l->n1), join(l->p2p, l->n2), join(l->p2n, l->n2);
     // A lossy line is at DC the series resistance from port to port.
     for (auto* l : DevicesOf<LossyLine>(kLossyLineList)) join(l->p1, l->p2);
-    // The measuring branch of a current-controlled source conducts; current outputs, like
-    // capacitors, give no path.
+    // The output pair of every POLY source conducts, current outputs too (E and H came in
+    // with the voltage branches); so does the measuring branch of a current-controlled
+    // source. Other current outputs, like capacitors, give no path.
+    for (auto* s : DevicesOf<PolySource>(kPolySourceList)) join(s->positive, s->negative);
+    for (auto* s : DevicesOf<DependentSource>(kLinearDependentSourceList))
+        if (s->form == kFormF || s->form == kFormH) join(s->a, s->b);
     for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList))
         if (s->form == kLaplaceF || s->form == kLaplaceH) join(s->a, s->b);
     for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList))

@@ -103,7 +103,13 @@ int BuildControlledSource(CompileContext& cc, int part) {
     r.componentType = p.type;
     r.outPlus = p.pinNodes[0];
     r.outMinus = p.pinNodes[1];
-    if (int code = BuildPolySource(cc.c, part, PartAttr(p, ATTR_VALUE), r)) {
+    int error = 0;
+    const std::string value = GetPartTextExpanded(cc.c.tables, p, ATTR_VALUE, &error);
+    if (error) {
+        MarkPartErrorSource(cc.c, part);
+        return kMsgReported;
+    }
+    if (int code = BuildPolySource(cc.c, part, value, r)) {
         MarkPartErrorSource(cc.c, part);
         return code;
     }

@@ -74,8 +74,10 @@ void UpdateBjtModelTemperature(ModelParams& model, double t) {
     const double beta_factor = std::pow(ratio, x[kQXtb]);
     x[kQBf] *= beta_factor;
     x[kQBr] *= beta_factor;
-    x[kQIse] *= SaturationCurrentTempFactor(ratio, x[kQEg], x[kQNe], vt, x[kQXti]);
-    x[kQIsc] *= SaturationCurrentTempFactor(ratio, x[kQEg], x[kQNc], vt, x[kQXti]);
+    // The leakage currents fall with the gain's temperature factor, as in the Gummel-Poon
+    // model every bipolar card is extracted for.
+    x[kQIse] *= SaturationCurrentTempFactor(ratio, x[kQEg], x[kQNe], vt, x[kQXti]) / beta_factor;
+    x[kQIsc] *= SaturationCurrentTempFactor(ratio, x[kQEg], x[kQNc], vt, x[kQXti]) / beta_factor;
     x[kQIss] *= SaturationCurrentTempFactor(ratio, x[kQEg], x[kQNs], vt, x[kQXti]);
     double r = x[kQVje] / old_vje;
     x[kQFc] *= r;

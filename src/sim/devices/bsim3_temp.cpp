@@ -133,10 +133,6 @@ int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, doubl
     m.vcritS = m.vcritD = vt * std::log(vt / (std::sqrt(2.0) * 1e-14));
     m.Cbd = x[k.CBD] != 0 ? x[k.CBD] : cj * m.AD;
     m.Cbs = x[k.CBS] != 0 ? x[k.CBS] : cj * m.AS;
-    m.Cbdsw = cjsw * m.PD;
-    m.Cbssw = cjsw * m.PS;
-    v.cbdswg = cjswg * m.PD;
-    v.cbsswg = cjswg * m.PS;
     m.IsS = m.AS > 0 || m.PS > 0 ? m.AS * js + m.PS * jssw : 1e-14;
     m.IsD = m.AD > 0 || m.PD > 0 ? m.AD * js + m.PD * jssw : 1e-14;
     m.vbs1 = m.vgs1 = m.vds1 = m.vbs2 = m.vgs2 = m.vds2 = 0;
@@ -157,6 +153,15 @@ int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, doubl
     if (int e = CheckEffectiveLength(m.owning_part, s.Leff)) return e;
     if (int e = CheckEffectiveWidthCV(m.owning_part, s.WeffCV)) return e;
     if (int e = CheckEffectiveLengthCV(m.owning_part, s.LeffCV)) return e;
+    // Of each perimeter, the length Weff along the gate is gate-edge sidewall and the rest
+    // field sidewall; a perimeter shorter than Weff is gate edge throughout.
+    const auto sidewalls = [&](double perimeter, double& field, double& gate) {
+        const double edge = std::min(perimeter, s.Weff);
+        field = cjsw * (perimeter - edge);
+        gate = cjswg * edge;
+    };
+    sidewalls(m.PD, m.Cbdsw, v.cbdswg);
+    sidewalls(m.PS, m.Cbssw, v.cbsswg);
 
     // 7. Binning.
     const double Leff = s.Leff, Weff = s.Weff;

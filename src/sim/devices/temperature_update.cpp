@@ -46,7 +46,7 @@ int UpdateDeviceTemperatures(double temperature) {
     for (int step = 0; step < static_cast<int>(DevicePassStep::Count); ++step)
         for (TemperaturePass pass : DevicePasses(static_cast<DevicePassStep>(step)))
             if (int error = pass(temperature)) return error;
-    return CheckMathError();
+    return CheckEngineMathError();
 }
 
 double FirstNonZero(double a, double b, double c) { return a != 0 ? a : b != 0 ? b : c; }

@@ -204,9 +204,14 @@ int LoadAtoDInterfaces() {
         const double u = Voltage(LastAcceptedSolution, r->analog_node) - Voltage(LastAcceptedSolution, r->reference_node);
         const double v = Voltage(Solution, r->analog_node) - Voltage(Solution, r->reference_node);
         const double dv = v - u;
-        if (dv == 0 || r->previous >= static_cast<int>(r->states.size())) continue;
-        const InterfaceState& p = r->states[r->previous];
-        const double l = dv > 0 ? p.vhi : p.vlo;
+        if (dv == 0) continue;
+        // The threshold crossed: the edge of the band left, or, leaving the between state,
+        // the edge of the band entered.
+        const int bands = static_cast<int>(r->states.size());
+        double l;
+        if (r->previous < bands) l = dv > 0 ? r->states[r->previous].vhi : r->states[r->previous].vlo;
+        else if (s < bands) l = dv > 0 ? r->states[s].vlo : r->states[s].vhi;
+        else continue;
         const double h = std::max(0.01, (1 + 2 * Options.reltol) * (l - u) / dv);
         const double over = dv > 0 ? v - l : l - v;
         if (h < 1 - Options.reltol && over / std::max(1.0, std::fabs(l)) > Options.reltol) {

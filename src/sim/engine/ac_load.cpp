@@ -356,7 +356,7 @@ int PrepareAcLoadParts() {
     }
     AcFirstLoad = 0;
     AcTrail = whole;
-    if (!error) error = CheckMathError();
+    if (!error) error = CheckEngineMathError();
     if (error) {
         ReleaseAcLoadParts();
         return error;
@@ -399,7 +399,7 @@ int AcLoad() {
         AcRightHandSide[2 * Noise.output_minus] += 1.0;
     }
     AcRightHandSide[0] = AcRightHandSide[1] = 0;
-    return CheckMathError();
+    return CheckEngineMathError();
 }
 
 int ComputeAcBranchCurrents() {

@@ -236,7 +236,7 @@ int LoadCircuit() {
     }
     TrailCursor = trail + CurrentTrail->stretches.back().begin;
     LoadInitialConditions();
-    return CheckMathError();
+    return CheckEngineMathError();
 }
 
 int NumberBranchEquations() {

@@ -101,13 +101,16 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
         // loop (a ring of inverters), until the matrix looks singular or the factors leave
         // the double range: order afresh once from the present values (gmin is on the
         // diagonal already).
-        if ((result == kMsgMatrixSingular || (result == 0 && std::fetestexcept(FE_OVERFLOW | FE_INVALID))) &&
-            !reordered) {
+        // The faults of the failed attempt (a division by a zero pivot among them) are its
+        // own: the solve that recovers is judged by its own.
+        constexpr int kFactorFaults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+        if ((result == kMsgMatrixSingular || (result == 0 && std::fetestexcept(kFactorFaults))) && !reordered) {
             reordered = true;
-            std::feclearexcept(FE_OVERFLOW | FE_INVALID);
+            std::feclearexcept(kFactorFaults);
             RequestMatrixOrdering(CurrentMatrix);
             result = FactorAndSolveReal(Solution.data(), 0.0);
         }
+        if (result == kMsgMatrixSingular) std::feclearexcept(kFactorFaults);  // the result says it
         if (result) return result;
 
         const int count = NonConvergedCount;
@@ -146,7 +149,7 @@ int NewtonSolve(void* poll_window, int iteration_limit, double gmin) {
         ComputeIntegrationCoefficients();
         DigitalPhase = 2;
     }
-    if (result == 0) result = CheckMathError();
+    if (result == 0) result = CheckEngineMathError();
     return result;
 }
 

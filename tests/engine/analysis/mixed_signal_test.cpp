@@ -92,9 +92,14 @@ protected:
             if (sink.values[i][column] == letter && sink.values[i - 1][column] != letter) t.push_back(sink.x[i]);
         return t;
     }
+    // An analog column's value at t, linear between the points around it.
     double ValueAt(double t, size_t column) const {
-        for (size_t i = 0; i < sink.x.size(); ++i)
-            if (sink.x[i] >= t) return sink.values[i][column];
+        for (size_t i = 0; i < sink.x.size(); ++i) {
+            if (sink.x[i] < t) continue;
+            if (i == 0 || sink.x[i] == t) return sink.values[i][column];
+            const double f = (t - sink.x[i - 1]) / (sink.x[i] - sink.x[i - 1]);
+            return sink.values[i - 1][column] + f * (sink.values[i][column] - sink.values[i - 1][column]);
+        }
         return sink.values.back()[column];
     }
 
@@ -130,8 +135,8 @@ TEST_F(MixedSignalRun, ComparatorFlipFlopAndRcThroughTheTransientDriver) {
     EXPECT_EQ(letters, "0X1X0X1X0X1X0");
     // Leaving a band, the step that overshoots its threshold is redone to land just past
     // it: 0.8 V is passed 16 ns after each rise began, 2.025 V 59.5 ns after each fall
-    // began. Leaving the between state there is no threshold to land on: the next band
-    // shows at the first point inside it.
+    // began. Leaving the between state, the threshold is the edge of the band entered:
+    // 2.025 V 40.5 ns after each rise began, 0.8 V 84 ns after each fall began.
     const std::vector<double> xs = EdgesTo(2, 'X'), ones = EdgesTo(2, '1'), zeros = EdgesTo(2, '0');
     ASSERT_EQ(xs.size(), 6u);
     ASSERT_EQ(ones.size(), 3u);
@@ -139,6 +144,8 @@ TEST_F(MixedSignalRun, ComparatorFlipFlopAndRcThroughTheTransientDriver) {
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(xs[2 * k], k * 1e-6 + 16e-9, 0.01e-9) << k;
         EXPECT_NEAR(xs[2 * k + 1], k * 1e-6 + 559.5e-9, 0.01e-9) << k;
+        EXPECT_NEAR(ones[k], k * 1e-6 + 40.5e-9, 0.01e-9) << k;
+        EXPECT_NEAR(zeros[k], k * 1e-6 + 584e-9, 0.01e-9) << k;
         EXPECT_GE(ValueAt(ones[k], 0), 2.025);
         EXPECT_LT(ValueBefore(ones[k] - 1e-12, 0), 2.025);
         EXPECT_LT(ValueAt(zeros[k], 0), 0.8);

@@ -1,0 +1,294 @@
+// Decks of the kind other simulators' example and test collections hold, in this dialect,
+// read, compiled and run as the batch runs them: each against ngspice 39's results of the
+// same deck (stored here) or a closed form.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <string>
+
+#include "deck_text_runs.h"
+
+namespace ob7 {
+namespace {
+
+class OtherSimulatorDecks : public DeckTextRuns {};
+
+// The 0.18 um BSIM3 NMOS card of the device tests, without junction values and without
+// its closing parenthesis.
+const std::string kBsim3Nmos =
+    ".MODEL BN NMOS(LEVEL=8 VERSION=3.3 TOX=4.1e-9 XJ=1e-7 NCH=2.3549e17 VTH0=0.3694 K1=0.5789 K2=1.11e-3 "
+    "K3=1e-3 K3B=0.0297 W0=1e-7 NLX=1.7e-7 DVT0W=0 DVT1W=0 DVT2W=0 DVT0=1.0 DVT1=0.4 DVT2=0.04 U0=259.5 "
+    "UA=-1.38e-9 UB=2.26e-18 UC=5.46e-11 VSAT=1.03e5 A0=1.92 AGS=0.414 B0=-6.4e-9 B1=-1e-7 KETA=-8.8e-4 "
+    "A1=3.96e-4 A2=0.79 RDSW=105.6 PRWG=0.5 PRWB=-0.2 WR=1 WINT=0 LINT=1.7e-8 DWG=-4.57e-9 DWB=3.6e-9 "
+    "VOFF=-0.0948 NFACTOR=2.127 CIT=0 CDSC=2.4e-4 CDSCD=0 CDSCB=0 ETA0=2.8e-3 ETAB=6.5e-6 DSUB=0.0216 "
+    "PCLM=0.77 PDIBLC1=0.185 PDIBLC2=3.5e-3 PDIBLCB=-0.1 DROUT=0.7 PSCBE1=8e10 PSCBE2=4.1e-10 PVAG=0 "
+    "DELTA=0.01 MOBMOD=1 ALPHA0=1e-6 BETA0=20 PVTH0=-2e-3 PRDSW=-10 PK2=3e-3 WKETA=-1e-2 LKETA=7e-3 PU0=5 "
+    "PUA=-1e-11 PVSAT=1e3 PETA0=1e-4 PKETA=-3e-3 LVTH0=1e-3 WVTH0=-2e-3";
+
+// Controlled-source gains and POLY coefficients given as parameters and subcircuit
+// parameters, as op-amp and transformer macro models write them. With V1 = x:
+// I(VS) = x/500, so V(2) = 2x, V(3) = x, V(5) = V(6) = 4x, V(7) = 2 + x and the
+// subcircuit's output 5x.
+TEST_F(OtherSimulatorDecks, ParametersAsControlledSourceGains) {
+    const std::string deck =
+        "parameters as gains\n.PARAM RATIO=2 GM=1m\nV1 1 0 DC 1.5\nR1 1 0 1k\n"
+        "E1 2 0 1 0 {RATIO}\nR2 2 0 1k\nG1 0 3 1 0 {GM}\nR3 3 0 1k\nVS 1 4 DC 0\nR4 4 0 500\n"
+        "F1 0 5 VS {RATIO}\nR5 5 0 1k\nH1 6 0 VS {RATIO*1k}\nR6 6 0 1k\n"
+        "E2 7 0 POLY(1) 1 0 {RATIO} {GM*1k}\nR7 7 0 1k\n"
+        ".SUBCKT AMP IN OUT PARAMS: GAIN=1\nEA OUT 0 IN 0 {GAIN}\n.ENDS\nX1 1 9 AMP PARAMS: GAIN=5\nR9 9 0 1k\n"
+        ".DC V1 1 2 0.5\n.PRINT DC V(2) V(3) V(5) V(6) V(7) V(9)\n.END\n";
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+    const struct {
+        const char* curve;
+        double gain, offset;
+    } cases[] = {{"V(2)", 2, 0}, {"V(3)", 1, 0}, {"V(5)", 4, 0}, {"V(6)", 4, 0},
+                 {"V(7)", 1, 2}, {"V(9)", 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curve);
+        const int k = Curve(c.curve);
+        ASSERT_GE(k, 0);
+        const std::vector<double> x = Column(k, -1), y = Column(k, kAxisY);
+        ASSERT_EQ(y.size(), 3u);
+        for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(y[i], c.gain * x[i] + c.offset, 1e-9);
+    }
+}
+
+// Mixed signal: the times at which an interface output starts to switch, against the
+// input's threshold crossings plus the gate delays (TPLH 10 ns, TPHL 20 ns), within
+// RELTOL of the time. An inverter on a 0-5 V ramp over 10 us leaves the '0' band (below
+// 0.8 V) at 1.6 us, its output going to X at 1.62 us, and enters the '1' band (2 V and
+// up) at 4 us, its output falling at 4.02 us; that second crossing leaves the state
+// between the bands and must be located as the first is. A buffer on a stimulus that
+// rises at 1.234 us and falls at 3.456 us drives its load from 1.244 us and 3.476 us.
+TEST_F(OtherSimulatorDecks, InterfaceEdgesAtTheirCrossingsAndDelays) {
+    const struct {
+        const char* input;
+        const char* gate;
+        std::vector<double> edges;
+    } cases[] = {
+        {"V1 IN 0 PWL(0 0 10U 5)\n", "INV", {1.62e-6, 4.02e-6}},
+        {"US1 STIM(1,1) $G_DPWR $G_DGND IN IO_STD TIMESTEP=1NS 0S 0 1234NS 1 3456NS 0\n", "BUF", {1.244e-6, 3.476e-6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string deck = std::string("interface edges\n") + c.input + "U1 " + c.gate +
+                                 " $G_DPWR $G_DGND IN OUT DLY IO_STD\nR1 OUT 0 1K\n"
+                                 ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\n.TRAN 10N 10U\n.PRINT TRAN V(OUT)\n.END\n";
+        ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+        const int k = Curve("V(OUT)");
+        ASSERT_GE(k, 0);
+        const std::vector<double> t = Column(k, -1), v = Column(k, kAxisY);
+        for (double edge : c.edges) {
+            // The edge starts at the last point that still holds the level of 100 ns before.
+            const double before = At(k, edge - 100e-9);
+            size_t i = 1;
+            while (i < v.size() && (t[i] < edge - 100e-9 || std::fabs(v[i] - before) < 1e-3)) ++i;
+            ASSERT_LT(i, v.size()) << edge;
+            EXPECT_NEAR(t[i - 1], edge, 1e-3 * edge);
+        }
+    }
+}
+
+// A BSIM3 switch whose gate is swept from -30 V: deep below threshold the subthreshold
+// exponential underflows to zero, which is no fault of the circuit. The drain through
+// 10k from 1.8 V against ngspice 39 (the same card, .DC VG -30 2 0.4).
+TEST_F(OtherSimulatorDecks, UnderflowInADeviceModelIsNoFault) {
+    const std::string deck = "BSIM3 switch held hard off\nVG g 0 DC 0\nVD in 0 DC 1.8\nRL in d 10k\n"
+                             "M1 d g 0 0 BN W=1u L=0.18u\n" +
+                             kBsim3Nmos + ")\n.DC VG -30 2 0.4\n.PRINT DC V(d)\n.END\n";
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+    const int k = Curve("V(D)");
+    ASSERT_GE(k, 0);
+    const std::vector<double> vg = Column(k, -1), vd = Column(k, kAxisY);
+    ASSERT_EQ(vd.size(), 81u);
+    const struct {
+        size_t point;
+        double vd;
+    } reference[] = {{0, 1.8}, {75, 1.8}, {76, 1.796453}, {77, 1.000186}, {78, 0.1663375}, {79, 0.1039644},
+                     {80, 0.08500108}};
+    for (const auto& r : reference) EXPECT_NEAR(vd[r.point], r.vd, 1e-3 * r.vd) << vg[r.point];
+}
+
+// A bipolar driver into an RC line at the default settings: a pivot of the factors kept
+// from an earlier point comes out zero, the matrix is ordered afresh and the solve goes
+// on. The collector and the line's far end against ngspice 39 (LTRA, same deck), within
+// 10 mV: the two take different steps across the edges.
+TEST_F(OtherSimulatorDecks, ARecoveredZeroPivotIsNoFault) {
+    const std::string deck =
+        "bipolar driver into a lossy line\nVCC vcc 0 DC 5\nVIN in 0 PULSE(0 5 1n 1n 1n 20n 50n)\nRB in b 2k\n"
+        "Q1 c b 0 QN\nRC vcc c 200\nT1 c 0 out 0 LOSSY\nRL out 0 1k\n"
+        ".MODEL QN NPN(IS=1e-15 BF=100 VAF=100 CJE=1p CJC=0.5p TF=0.3n)\n.MODEL LOSSY TRN(R=1k C=10p LEN=1)\n"
+        ".TRAN 0.1n 100n\n.PRINT TRAN V(c) V(out)\n.END\n";
+    ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+    const int c = Curve("V(C)"), out = Curve("V(OUT)");
+    ASSERT_GE(c, 0);
+    ASSERT_GE(out, 0);
+    const struct {
+        double t, vc, vout;
+    } reference[] = {{2e-09, 4.55804, 2.27309},  {1e-08, 0.0703788, 0.5086}, {2e-08, 0.0711498, 0.0431853},
+                     {3e-08, 1.70009, 0.459101}, {4e-08, 3.9921, 1.64168},   {5e-08, 4.52911, 2.23232},
+                     {6e-08, 0.0703827, 0.504416}, {8e-08, 1.7001, 0.459083}, {1e-07, 4.52911, 2.23231}};
+    for (const auto& r : reference) {
+        SCOPED_TRACE(r.t);
+        EXPECT_NEAR(At(c, r.t), r.vc, 1e-2);
+        EXPECT_NEAR(At(out, r.t), r.vout, 1e-2);
+    }
+}
+
+// A node reached only through the output of an F source and the control pair of an E
+// source (the modal node of a coupled-line model): the F output conducts, so the deck runs
+// without an added path. V(M) follows V(B) = V(M) through 50 ohm into 1 nF: for the 1 V
+// ramp of 1 ns from 10 ns, V(M) = (t' - tau (1 - e^(-t'/tau))) / tr on the ramp and
+// 1 - (tau/tr)(e^(tr/tau) - 1) e^(-t'/tau) after it, t' = t - 10 ns, tau = 50 ns.
+TEST_F(OtherSimulatorDecks, FSourceOutputsConductToGround) {
+    const std::string deck =
+        "modal node\nV1 in 0 PULSE(0 1 10n 1n 1n 1u 2u)\nR1 in a 50\nVS a b DC 0\nE1 b 0 m 0 1\n"
+        "F1 0 m VS 1\nC1 m 0 1n\n.TRAN 1n 300n\n.PRINT TRAN V(m)\n.END\n";
+    ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+    const int k = Curve("V(M)");
+    ASSERT_GE(k, 0);
+    const double tau = 50e-9, tr = 1e-9;
+    for (double t : {10.5e-9, 11e-9, 20e-9, 60e-9, 150e-9, 300e-9}) {
+        const double u = t - 10e-9;
+        const double v = u < tr ? (u - tau * (1 - std::exp(-u / tau))) / tr
+                                : 1 - tau / tr * (std::exp(tr / tau) - 1) * std::exp(-u / tau);
+        EXPECT_NEAR(At(k, t), v, 1e-3) << t;
+    }
+}
+
+// A series R-L-C whose inductor is given an initial current: the operating point holds the
+// inductor at it, a current source, so the capacitor's node has no path to ground there.
+// The check names the node; with "Add DC Path to Ground" the path is added and the run
+// rings as the closed form of the series circuit (10 ohm, 10 uH, 1 nF) driven by the 1 V
+// ramp of 10 ns from 100 ns: v = (S(t - 100n) - S(t - 110n)) / 10n, S the integral of the
+// step response. At the reference simulator's default step limit (10 ns here) its own run
+// keeps within 6.1 mV of it.
+TEST_F(OtherSimulatorDecks, InductorInitialCurrentInTheOperatingPoint) {
+    const std::string deck =
+        "series RLC\nV1 in 0 PULSE(0 1 100n 10n 10n 20u 40u)\nR1 in a 10\nL1 a b 10u IC=0\nC1 b 0 1n\n"
+        ".TRAN 10n 10u 0 10n\n.PRINT TRAN V(b)\n.END\n";
+    EXPECT_NE(Run(deck, 0), 0);
+    ASSERT_EQ(reports.size(), 1u) << AllReports();
+    EXPECT_NE(reports[0].find("Node B has no DC path to ground."), std::string::npos) << reports[0];
+    reports.clear();
+    deck_.compileSettings.addDcPath = true;
+    ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+    const int k = Curve("V(B)");
+    ASSERT_GE(k, 0);
+    const double alpha = 10 / (2 * 10e-6), w0 = 1 / std::sqrt(10e-6 * 1e-9), wd = std::sqrt(w0 * w0 - alpha * alpha);
+    const auto ramp = [&](double x) {
+        if (x <= 0) return 0.0;
+        const double e = std::exp(-alpha * x), c = std::cos(wd * x), s = std::sin(wd * x);
+        return x - (2 * alpha - e * (2 * alpha * c + (alpha * alpha / wd - wd) * s)) / (w0 * w0);
+    };
+    const std::vector<double> t = Column(k, -1), v = Column(k, kAxisY);
+    ASSERT_GT(t.size(), 100u);
+    for (size_t i = 0; i < t.size(); ++i)
+        EXPECT_NEAR(v[i], (ramp(t[i] - 100e-9) - ramp(t[i] - 110e-9)) / 10e-9, 7e-3) << t[i];
+}
+
+// A PNP at 50 C whose card was measured at 25 C with XTB = 1.5: the leakage currents ISE
+// and ISC fall with the gain's factor (T/TNOM)^XTB. Base and collector currents over the
+// base voltage, ngspice 39 with TNOM=25 at TEMP=50. GMIN is made negligible: the reference
+// adds it to the leakage diodes, we to the main junctions. Our thermal voltage is 2.8e-5
+// larger, which moves a current at 0.7 V by 8e-4.
+TEST_F(OtherSimulatorDecks, BipolarXtbScalesTheLeakageCurrents) {
+    const std::string deck =
+        "PNP leakage away from the measuring temperature\nVB b 0 DC -0.5\nVC c 0 DC -5\nQ1 c b 0 QP\n"
+        ".MODEL QP PNP(IS=1e-15 BF=120 BR=3 ISE=2e-13 NE=2 ISC=5e-13 NC=2 XTB=1.5 XTI=3 EG=1.11 VAF=60 "
+        "T_MEASURED=25)\n.TEMP 50\n.OPTIONS GMIN=1e-20\n.DC VB -0.3 -0.7 -0.05\n.PRINT DC I(VB) I(VC)\n.END\n";
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+    const double base[] = {2.413292e-10, 6.429754e-10, 1.856171e-09, 6.203712e-09, 2.512546e-08,
+                           1.212631e-07, 6.565317e-07, 3.772946e-06, 2.227868e-05};
+    const double collector[] = {1.856032e-09, 1.115625e-08, 6.712511e-08, 4.039465e-07, 2.430942e-06,
+                                1.462941e-05, 8.803985e-05, 5.298239e-04, 3.188479e-03};
+    const int ib = Curve("I(VB)"), ic = Curve("I(VC)");
+    ASSERT_GE(ib, 0);
+    ASSERT_GE(ic, 0);
+    const std::vector<double> b = Column(ib, kAxisY), c = Column(ic, kAxisY);
+    ASSERT_EQ(b.size(), 9u);
+    ASSERT_EQ(c.size(), 9u);
+    for (size_t i = 0; i < 9; ++i) {
+        EXPECT_NEAR(b[i], base[i], 2e-3 * base[i]) << i;
+        EXPECT_NEAR(c[i], collector[i], 2e-3 * collector[i]) << i;
+    }
+}
+
+// BSIM3 junction sidewalls: of each perimeter the length Weff along the gate is charged
+// with CJSWG and only the rest with CJSW. Two off transistors load the drain node, one
+// with PD = 9u > W = 3u, one with PD = 2u < W; the node's AC voltage through 100k from the
+// source, ngspice 39 (its capbs 12.9 fF = 9 fF + CJSW 6u + CJSWG 3u).
+TEST_F(OtherSimulatorDecks, Bsim3SidewallsSetTheGateEdgeApart) {
+    const std::string card =
+        kBsim3Nmos + " CJ=1e-3 MJ=0.4 PB=0.8 CJSW=5e-10 MJSW=0.3 PBSW=0.9 CJSWG=3e-10 MJSWG=0.25 PBSWG=0.7)\n";
+    const std::string deck = "BSIM3 drain sidewalls\n" + card +
+                             "VIN in 0 DC 1 AC 1\nRD in d 100k\n"
+                             "M0 d 0 0 0 BN W=3u L=0.18u AD=9p AS=9p PD=9u PS=9u\n"
+                             "M1 d 0 0 0 BN W=3u L=0.18u AD=0.5p AS=0.5p PD=2u PS=2u\n"
+                             ".AC DEC 2 1e7 1e9\n.PRINT AC VR(d) VI(d)\n.END\n";
+    ASSERT_EQ(Run(deck, 1), 0) << AllReports();
+    const struct {
+        double f;
+        std::complex<double> v;
+    } reference[] = {{1e7, {9.922056e-01, -8.79334e-02}},
+                     {3.162278e7, {9.271760e-01, -2.59845e-01}},
+                     {1e8, {5.600904e-01, -4.96375e-01}},
+                     {3.162278e8, {1.129401e-01, -3.16519e-01}},
+                     {1e9, {1.257190e-02, -1.11417e-01}}};
+    const int re = Curve("RE(V(D))"), im = Curve("IM(V(D))");
+    ASSERT_GE(re, 0);
+    ASSERT_GE(im, 0);
+    const std::vector<double> f = Column(re, -1), vr = Column(re, kAxisY), vi = Column(im, kAxisY);
+    ASSERT_EQ(f.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(f[i]);
+        EXPECT_NEAR(f[i], reference[i].f, 1e-6 * reference[i].f);
+        EXPECT_LT(std::abs(std::complex<double>(vr[i], vi[i]) - reference[i].v), 1e-4);
+    }
+}
+
+// Messages name the cause, and the file, line and part where there is one.
+TEST_F(OtherSimulatorDecks, MessagesNameTheCauseAndThePlace) {
+    const struct {
+        const char* deck;
+        std::vector<std::string> lines;  // each in the one report
+    } cases[] = {
+        {"wrong type\nV1 1 0 DC 1\nR1 1 2 1k\nD1 2 0 QN\n.MODEL QN NPN(BF=100)\n.TRAN 1n 10n\n.END\n",
+         {"Model 'QN' is of type NPN; this part needs a model of type D.", "Line:\t4", "Part:\tD1"}},
+        {"coupling\nV1 1 0 SIN(0 1 1MEG)\nR1 1 2 1k\nL1 2 0 1u\nL2 3 0 1u\nR2 3 0 1k\nK1 L1 L2 1.5\n"
+         ".TRAN 1n 100n\n.END\n",
+         {"K value must be >= -1.0 and <= 1.0.", "Part:\tK1", "deck.cir", "Line:\t7"}},
+        {"", {"The circuit has no parts to simulate."}},
+        {"parameter\n.PARAM A=0\n.PARAM B={1/A}\nV1 1 0 DC 1\nR1 1 2 {B}\nR2 2 0 1K\n.TRAN 1n 10n\n.END\n",
+         {"Floating point 'division by zero'.", "deck.cir", "Line:\t3", "B=(1/A)"}},
+        {"node names\nV1 entrée 0 DC 1\nR1 entrée 0 1k\n.TRAN 1n 10n\n.PRINT TRAN V(entrà)\n.END\n",
+         {"Can't find label 'ENTRà' in V(...)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deck);
+        reports.clear();
+        EXPECT_NE(Run(c.deck, 0), 0);
+        ASSERT_EQ(reports.size(), 1u) << AllReports();
+        for (const std::string& line : c.lines) EXPECT_NE(reports[0].find(line), std::string::npos) << reports[0];
+    }
+}
+
+// Comment and line forms of other dialects: a '$' standing alone starts a comment, a
+// continuation after an empty line joins its card, and node names keep their UTF-8
+// characters whole. Each deck divides 1 V in half.
+TEST_F(OtherSimulatorDecks, DialectLineForms) {
+    for (const char* deck : {"dollar\nV1 1 0 DC 1\nR1 1 out 1K $ the load\nR2 out 0 1K $\n",
+                             "continued\nV1 1 0 DC 1\nR1 1 out\n\n+ 1K\nR2 out 0 1K\n",
+                             "accents\nV1 entrée 0 DC 1\nR1 entrée out 1K\nR2 out 0 1K\n"}) {
+        SCOPED_TRACE(deck);
+        ASSERT_EQ(Run(std::string(deck) + ".DC V1 1 1 1\n.PRINT DC V(out)\n.END\n", 2), 0) << AllReports();
+        const int k = Curve("V(OUT)");
+        ASSERT_GE(k, 0);
+        EXPECT_NEAR(Column(k, kAxisY).at(0), 0.5, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace ob7
