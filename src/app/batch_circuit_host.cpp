@@ -161,15 +161,15 @@ int DocumentBatchHost::RunAnalysis(int kind, int runMode, BatchRunResult& result
         };
         if (prepareRun) prepareRun(run);
     };
-    int code = circuit_->RunAnalysis(kind);
-    // A numeric output that could not be written fails the line (the run reported it).
-    if (!code && circuit_->LastRun() && circuit_->LastRun()->NumericOutputFailed()) code = kMsgReported;
+    const int code = circuit_->RunAnalysis(kind);
     result.analogNodes = circuit_->Circuit() ? static_cast<unsigned>(circuit_->Circuit()->analogNodeCount) : 0;
     result.totalIterations = static_cast<unsigned long>(circuit_->Iterations());
     result.rejectedSolutions = static_cast<unsigned long>(circuit_->RejectedSteps());
     result.totalSolutions = static_cast<unsigned long>(circuit_->AcceptedPoints());
     result.runSeconds = circuit_->LastRun() ? circuit_->LastRun()->runSeconds : 0.0;
     if (afterRun) afterRun(kind, code, *circuit_);
+    // A numeric output that could not be written fails the line (the run reported it).
+    if (!code && circuit_->LastRun() && circuit_->LastRun()->NumericOutputFailed()) return kMsgReported;
     return code;
 }
 
