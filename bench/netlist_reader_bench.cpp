@@ -1,6 +1,6 @@
-// Reading SPICE text circuits: a generated flat netlist of 100,000 lines, and a netlist
-// of 10,000 subcircuit calls whose bodies are expanded scope by scope. Goal: under
-// 0.5 s each, memory linear in the deck.
+// Reading SPICE text circuits: a generated flat netlist of 100,000 lines, a netlist of
+// 10,000 subcircuit calls whose bodies are expanded scope by scope, and one call of a
+// subcircuit of 20,000 pins. Goal: under 0.5 s each, time and memory linear in the deck.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -68,6 +68,18 @@ std::string CallNetlist(int calls) {
     return t;
 }
 
+// One call of a subcircuit whose every pin is a node of its body's resistor chain.
+std::string ManyPinNetlist(int pins) {
+    std::string header = ".SUBCKT WIDE", call = "X1", body;
+    for (int i = 0; i < pins; ++i) {
+        header += " P" + std::to_string(i);
+        call += " N" + std::to_string(i);
+        body += "R" + std::to_string(i) + " P" + std::to_string(i) + " " +
+                (i + 1 < pins ? "P" + std::to_string(i + 1) : std::string("0")) + " 1K\n";
+    }
+    return "many pins\nV1 N0 0 1\n" + header + "\n" + body + ".ENDS\n" + call + " WIDE\n.END\n";
+}
+
 // Reads the text once per iteration; the counter "heap/line" is the memory the read
 // circuit holds per line of the deck, so that runs of two sizes show it linear.
 void Read(benchmark::State& state, const std::string& text) {
@@ -99,6 +111,9 @@ void BM_ReadSubcircuitCalls(benchmark::State& state) {
     Read(state, text);
 }
 BENCHMARK(BM_ReadSubcircuitCalls)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadManyPinCall(benchmark::State& state) { Read(state, ManyPinNetlist(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_ReadManyPinCall)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

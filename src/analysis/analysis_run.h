@@ -171,6 +171,9 @@ public:
     // a DC sweep of a .PARAM symbol at every value, call it.
     int RecompileForCase();
 
+    // Whether the last run's numeric output could not be written (it was reported).
+    bool NumericOutputFailed() const { return numericOutputFailed_; }
+
 private:
     class CaseSink;
     RunCase current_;

@@ -249,7 +249,7 @@ int NumericOutputWriter::Open(const std::string& path) {
     outputFlag_ = false;
     for (const CurveRowRecord& row : setup_.rows) outputFlag_ = outputFlag_ || (row.options & CO_OUTPUT);
     // A report of the run, made again by running again: not waited onto the disk.
-    const int code = file_.OpenForWrite(path.c_str(), "w", SaveSync::kNone);
+    const int code = file_.OpenForWrite(path.c_str(), "w", SaveKind::kRunOutput);
     if (code) {
         file_.Close();
         return code;

@@ -1,5 +1,6 @@
 #include "analysis/text_circuit_analysis.h"
 #include "analysis/user_source_run.h"
+#include "foundation/file_safety.h"
 #include "netlist/compiler/node_names.h"
 
 #include <strings.h>
@@ -282,15 +283,13 @@ TextCircuitAnalysis::~TextCircuitAnalysis() { Close(); }
 
 int TextCircuitAnalysis::Open(const std::string& path) {
     Close();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        SetPendingMessageText(path.c_str());
-        ReportMessage("E", kMsgFileNotFound);
-        return kMsgFileNotFound;
+    std::string text;
+    if (int code = ReadTextFileWhole(path, text)) {
+        if (code != kMsgNotRegularFile && code != kMsgTextFileTooLarge) code = kMsgFileNotFound;
+        ReportMessage("E", code);
+        return code;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    OpenText(path, text.str());
+    OpenText(path, std::move(text));
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/user_source_file.h"
+#include "foundation/file_safety.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 
@@ -186,25 +187,23 @@ int ConvertOldUserSourceText(const std::string& text, double tmin, double tmax, 
 }
 
 int ConvertOldUserSourceFile(const std::string& fileName, double tmin, double tmax) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    std::string old;
+    if (ReadTextFileWhole(fileName, old))
         return kMsgFileNotFound;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
     std::string text;
-    if (int code = ConvertOldUserSourceText(buffer.str(), tmin, tmax, text))
+    if (int code = ConvertOldUserSourceText(old, tmin, tmax, text))
         return code;
     return ReplaceUserSourceFileText(fileName, text);
 }
 
 int CheckUserSourceFileFormat(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return 0;  // the reader reports a missing file
+    std::string text;
+    if (ReadTextFileWhole(fileName, text))
+        return 0;  // the reader reports a missing or unreadable file
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line) && Trim(line).empty()) {
     }
-    in.close();
     if (SameNoCase(Trim(line), "[Main]"))
         return 0;
     if (ReportMessage("SEM", kStyleYesNo | kIconExclamation, kMsgConvertQuestion, "File:", fileName.c_str()) !=

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/file_safety.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -290,15 +291,14 @@ int LoadUserSourceWaveform(std::string fileName, const std::string& label, const
     // with an empty waveform.
     if (int check = CheckUserSourceFileFormat(fileName))
         return check == 1 ? kMsgReported : check;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        ReportMessage("E", kMsgFileNotFound, fileName.c_str());
+    std::string text;
+    if (const int read = ReadTextFileWhole(fileName, text)) {
+        const bool refused = read == kMsgNotRegularFile || read == kMsgTextFileTooLarge;
+        ReportMessage("E", refused ? read : kMsgFileNotFound, fileName.c_str());
         return kMsgReported;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
     UserWaveformProblem problem;
-    int code = ParseUserSourceWaveform(buffer.str(), label, mainX, use, out, problem);
+    int code = ParseUserSourceWaveform(text, label, mainX, use, out, problem);
     const std::string wanted = label.empty() ? std::string("Label vs T") : label;
     std::string lineText = std::to_string(problem.line);
     switch (problem.code) {

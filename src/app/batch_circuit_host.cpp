@@ -4,17 +4,18 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 
 #include "analysis/operating_point_report.h"
 #include "analysis/text_circuit_analysis.h"
 #include "app/settings_profile.h"
 #include "circuit/document_files.h"
 #include "circuit/views/text_print_pages.h"
+#include "foundation/file_safety.h"
 #include "foundation/message_codes.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include "netlist/netlist_circuit.h"
 #include "platform/printing.h"
 #include "platform/system_services.h"
@@ -39,11 +40,18 @@ void PrintForBatch(const char* what, const std::string& circuitPath, const std::
                    const std::function<bool()>& print) {
     const std::string file = BatchPrintFile(circuitPath, suffix);
     PrinterChoice.printer.clear();
-    PrinterChoice.outputFile = file;
-    std::error_code error;
-    if (!file.empty()) std::filesystem::remove(file, error);  // a file left from before is no proof
-    bool printed = print();
-    if (!file.empty()) printed = printed && std::filesystem::file_size(file, error) > 0 && !error;
+    // The PDF is written under a fresh name and then put in place of whatever the name
+    // held: a link planted there is replaced, never written through.
+    SafeSave pdf;
+    bool printed = file.empty() || pdf.Open(file, SaveKind::kRunOutput) == 0;
+    PrinterChoice.outputFile = pdf.TempPath();
+    if (printed) printed = print();
+    if (!file.empty()) {
+        std::error_code error;
+        printed = printed && std::filesystem::file_size(pdf.TempPath(), error) > 0 && !error;
+        printed = pdf.Commit(printed) == 0 && printed;
+        PrinterChoice.outputFile = file;
+    }
     if (!printed) ReportMessage("E", kMsgNotPrinted, what, circuitPath.c_str());
     else if (!file.empty()) ReportMessage("E", kMsgPrintedToFile, what, circuitPath.c_str(), file.c_str());
 }
@@ -107,11 +115,15 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(path, error);
     if (!error) PrefaultHeap(kHeapBytesPerTextByte * static_cast<std::size_t>(bytes));
-    std::ifstream in(path, std::ios::binary);
-    std::string head(512, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
     int code = 0;
+    std::FILE* in = OpenRegularFile(path, &code);
+    if (!in) {
+        ReportMessage("E", code);
+        return code;
+    }
+    std::string head(512, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), in));
+    std::fclose(in);
     if (IsSchematicCircuitText(head)) {
         // A schematic opens as a hidden document and compiles through its drawing.
         std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path, DOC_SCHEMATIC, kLoadHidden, &code);
@@ -161,6 +173,8 @@ int DocumentBatchHost::RunAnalysis(int kind, int runMode, BatchRunResult& result
     result.totalSolutions = static_cast<unsigned long>(circuit_->AcceptedPoints());
     result.runSeconds = circuit_->LastRun() ? circuit_->LastRun()->runSeconds : 0.0;
     if (afterRun) afterRun(kind, code, *circuit_);
+    // A numeric output that could not be written fails the line (the run reported it).
+    if (!code && circuit_->LastRun() && circuit_->LastRun()->NumericOutputFailed()) return kMsgReported;
     return code;
 }
 

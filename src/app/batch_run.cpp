@@ -5,8 +5,10 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "app/command_line.h"
+#include "foundation/file_safety.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/string_table.h"
@@ -51,8 +53,8 @@ std::string BatchLogPath(const std::string& commandFile) {
 }
 
 int BatchLog::Open(const std::string& path, const std::string& commandFile) {
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) return ErrnoToMessageId();
+    int code = 0;
+    if (!(file_ = CreateRunLog(path, &code))) return code;
     std::fprintf(file_, "%s %s %s\n", commandFile.c_str(), GetDateString().c_str(), GetTimeString().c_str());
     std::fputs(Text(kLogHeader1), file_);
     std::fputs(Text(kLogHeader2), file_);
@@ -187,37 +189,46 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
         }
         // Then in the working folder, made absolute so that the run's files go beside it.
         if (std::string found = FindExistingPathNoCase(path); !found.empty()) path = std::filesystem::absolute(found).string();
-        int kind = FileKindFromName(path, 1, 0);
-        if (!host.OpenCircuitPath().empty() && !path.empty() && host.OpenCircuitPath() != path)
-            host.CloseCircuit();
-        int openError = 0;
-        if (host.OpenCircuitPath().empty()) {
-            openError = host.OpenCircuit(path, kind);
-            if (!openError && (settings.printCircuit || options.printCircuit)) host.PrintCircuit();
-        }
-        if (host.PollEscape()) abort = true;
-        if (openError) {
-            failed = true;
-            continue;
-        }
-        log.activeCircuitPath = host.OpenCircuitPath();
-        bool lineFailed = false;
-        if (!options.leftover.empty()) {
-            ReportMessage("E", kMsgCommandLineError, options.leftover.c_str());
-            lineFailed = failed = true;
-        }
-        const bool wanted[3] = {options.runTransient, options.runAC, options.runDC};
-        for (int k = 0; k < 3 && !lineFailed && !abort; ++k) {
-            if (!wanted[k]) continue;
-            const int runMode = (options.runMode & 3) ? options.runMode : settings.batchMode;
-            Shell.batchMode = runMode;
-            BatchRunResult run;
-            if (host.RunAnalysis(k, runMode, run)) failed = true;
-            Shell.batchMode = settings.batchMode;
-            if (settings.printAnalysis || options.printPlot) host.PrintPlot();
-            log.WriteRun(NameWithExtension(host.OpenCircuitPath()), "TAD"[k], run);
-            totalRun += run.runSeconds;
+        // A line that runs out of memory gives back what it held, then says so; the batch
+        // goes on with the next line.
+        try {
+            int kind = FileKindFromName(path, 1, 0);
+            if (!host.OpenCircuitPath().empty() && !path.empty() && host.OpenCircuitPath() != path)
+                host.CloseCircuit();
+            int openError = 0;
+            if (host.OpenCircuitPath().empty()) {
+                openError = host.OpenCircuit(path, kind);
+                if (!openError && (settings.printCircuit || options.printCircuit)) host.PrintCircuit();
+            }
             if (host.PollEscape()) abort = true;
+            if (openError) {
+                failed = true;
+                continue;
+            }
+            log.activeCircuitPath = host.OpenCircuitPath();
+            bool lineFailed = false;
+            if (!options.leftover.empty()) {
+                ReportMessage("E", kMsgCommandLineError, options.leftover.c_str());
+                lineFailed = failed = true;
+            }
+            const bool wanted[3] = {options.runTransient, options.runAC, options.runDC};
+            for (int k = 0; k < 3 && !lineFailed && !abort; ++k) {
+                if (!wanted[k]) continue;
+                const int runMode = (options.runMode & 3) ? options.runMode : settings.batchMode;
+                Shell.batchMode = runMode;
+                BatchRunResult run;
+                if (host.RunAnalysis(k, runMode, run)) failed = true;
+                Shell.batchMode = settings.batchMode;
+                if (settings.printAnalysis || options.printPlot) host.PrintPlot();
+                log.WriteRun(NameWithExtension(host.OpenCircuitPath()), "TAD"[k], run);
+                totalRun += run.runSeconds;
+                if (host.PollEscape()) abort = true;
+            }
+        } catch (const std::bad_alloc&) {
+            Shell.batchMode = settings.batchMode;
+            host.CloseCircuit();
+            ReportMessage("E", kMsgInsufficientMemory);
+            failed = true;
         }
         host.CloseCircuit();
         log.activeCircuitPath.clear();

@@ -3,10 +3,13 @@
 
 #include "app/command_line.h"
 #include "app/main_app.h"
+#include "foundation/file_safety.h"
 #include "foundation/memory.h"
 
 int main(int argc, char** argv) {
     ob7::MapLargeHeapBlocksApart();
+    ob7::HoldReportReserve();
+    ob7::IgnoreFileSizeSignal();
     const std::string commandLine = ob7::JoinCommandLine(argc, argv);
     // A batch shows no window, so it runs on the offscreen platform whatever the session
     // offers: a DISPLAY with no server behind it must not stop it. Without a display an

@@ -6,6 +6,7 @@
 
 #include "circuit/analysis_setup.h"
 #include "circuit/circuit_objects.h"
+#include "foundation/file_safety.h"
 #include "foundation/font_record.h"
 #include "foundation/profile.h"
 #include "libraries/component_def.h"
@@ -161,6 +162,7 @@ struct CircuitDocument {
     bool modified = false;
     bool hidden = false;              // opened for a compile, no window
     bool locked = false;              // a protected file read without its password
+    FileStamp diskStamp;              // the file as last read or written, to see another program's change
     int32_t fileVersion = kCircuitVersion70;
 
     std::vector<std::unique_ptr<CircuitObject>> objects;  // drawing order

@@ -1,10 +1,12 @@
 #include "circuit/circuit_file.h"
 
+#include "circuit/document_files.h"
 #include "circuit/file_values.h"
 #include "circuit/plot_sections.h"
 #include "circuit/protected_file.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "foundation/safe_save.h"
 #include "foundation/textfile.h"
 #include "libraries/component_library.h"
@@ -1349,6 +1351,21 @@ void CircuitFile::WriteKept(int slot)
 
 // ---- [CompDef] ----
 
+namespace {
+
+// Reads the import library into the loaded ones when its file exists and it is not read
+// yet. Whether it was read now.
+bool OpenImportLibrary()
+{
+    const std::string path = UserFilePath(kImportComponentLibrary);
+    if (FindComponentLibraryByName(path) >= 0 || FindExistingPathNoCase(path).empty())
+        return false;
+    FindOrLoadComponentLibrary(kImportComponentLibrary);
+    return true;
+}
+
+}  // namespace
+
 void CircuitFile::WriteCompDefs()
 {
     std::set<const ComponentDef*> written;
@@ -1491,6 +1508,10 @@ int CircuitFile::CompDefSection()
         return nullptr;
     };
     ComponentDef* existing = findDefinition(original);
+    // What the loaded libraries lack may be in the import library, which is read before
+    // anything is added to it: a definition an earlier open added there is used again.
+    if ((!existing || DefinitionsDiffer(*def, *existing)) && OpenImportLibrary())
+        existing = findDefinition(original);
     if (existing && !DefinitionsDiffer(*def, *existing)) {
         localMap_[Upper(original)] = existing;
         return 0;

@@ -3,6 +3,7 @@
 #include "circuit/node_numbering.h"
 #include "foundation/message_codes.h"
 #include "libraries/component_library.h"
+#include "libraries/library_files.h"
 #include "foundation/messages.h"
 #include "foundation/safe_save.h"
 #include "foundation/textfile.h"
@@ -113,6 +114,7 @@ int LoadCircuitDocument(CircuitDocument& doc, const std::string& path, int flags
     doc.modified = changedByLoad;
     for (int32_t& c : doc.changedSinceRun)
         c = 0;
+    doc.diskStamp = StampOfFile(path);
     return 0;
 }
 
@@ -144,6 +146,7 @@ int ReloadTextFromFile(CircuitDocument& doc)
     if (failed)
         return 15007;
     doc.text.swap(bytes);
+    doc.diskStamp = StampOfFile(doc.path);
     return 0;
 }
 
@@ -160,7 +163,18 @@ int SaveCircuitDocument(CircuitDocument& doc, const std::string& path)
     doc.path = path;
     doc.displayName = FileNameOfPath(path);
     doc.modified = false;
+    doc.diskStamp = StampOfFile(path);
     return 0;
+}
+
+int ConfirmOverwriteOfChangedFile(const CircuitDocument& doc, const std::string& path)
+{
+    if (path != doc.path || doc.diskStamp.Empty())
+        return 0;
+    const FileStamp now = StampOfFile(path);
+    if (now.Empty() || now == doc.diskStamp)
+        return 0;
+    return AskOverwriteChangedFile(path) ? 0 : kMsgStopped;
 }
 
 namespace {

@@ -39,6 +39,11 @@ inline constexpr char kImportComponentLibrary[] = "Import.cmp";
 // library's index in *library.
 std::vector<std::string> ImportCarriedDefinitions(CircuitDocument& doc, int* library);
 
+// Before a save of the document over its own file: when another program changed the
+// file since the document read or last wrote it, asks whether to overwrite that change.
+// 0 to save, 15056 when the user keeps the file.
+int ConfirmOverwriteOfChangedFile(const CircuitDocument& doc, const std::string& path);
+
 // Reads the circuit file at `path` into `doc` and finishes it (messages, node numbering
 // unless kLoadNoNumbering). 0 or a message code; `doc` is unchanged on failure.
 int LoadCircuitDocument(CircuitDocument& doc, const std::string& path, int flags, const char* password = nullptr);

@@ -59,7 +59,7 @@ BinFile::~BinFile() {
     if (file) Close();
 }
 
-int BinFile::Open(const char* name, const char* mode, SaveSync sync) {
+int BinFile::Open(const char* name, const char* mode, SaveKind kind) {
     if (file) Close();
     error = 0;
     errno = 0;
@@ -73,7 +73,7 @@ int BinFile::Open(const char* name, const char* mode, SaveSync sync) {
         if (!file) error = ReadFailure();
         return error;
     }
-    if ((error = save_.Open(path, sync)) == 0) file = save_.File();
+    if ((error = save_.Open(path, kind)) == 0) file = save_.File();
     return error;
 }
 

@@ -24,11 +24,11 @@ public:
     BinFile& operator=(const BinFile&) = delete;
 
     // The name becomes the pending message text; a mode beginning with 'w' writes under
-    // a temporary name that replaces the file at Close (synced as `sync` says). Returns 0
+    // a temporary name that replaces the file at Close (see SaveKind). Returns 0
     // or the error.
-    int Open(const char* name, const char* mode, SaveSync sync = SaveSync::kToDisk);
+    int Open(const char* name, const char* mode, SaveKind kind = SaveKind::kDocument);
     int OpenRead(const char* name) { return Open(name, "rb"); }
-    int OpenWrite(const char* name, SaveSync sync = SaveSync::kToDisk) { return Open(name, "wb", sync); }
+    int OpenWrite(const char* name, SaveKind kind = SaveKind::kDocument) { return Open(name, "wb", kind); }
     int OpenCreate(const char* name) { return Open(name, "wb+"); }
     // Closes; a written file then replaces the old one when no error was stored.
     // Returns the stored error or the close failure.

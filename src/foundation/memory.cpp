@@ -16,6 +16,10 @@ namespace {
 
 MemoryReserveReleaser reserveReleaser = nullptr;
 
+// Room kept for the report of exhausted memory (see HoldReportReserve).
+constexpr std::size_t kReportReserveBytes = std::size_t(1) << 20;
+void* reportReserve = nullptr;
+
 // Blocks from this size on are mappings of their own (MapLargeHeapBlocksApart).
 constexpr std::size_t kLargeHeapBlock = 128 * 1024;
 
@@ -54,6 +58,17 @@ void PrefaultHeap(std::size_t bytes) {
 }
 
 void SetMemoryReserveReleaser(MemoryReserveReleaser releaser) { reserveReleaser = releaser; }
+
+void HoldReportReserve() {
+    if (reportReserve) return;
+    // Written, so that the pages are the program's and not only promised to it.
+    if ((reportReserve = std::malloc(kReportReserveBytes)) != nullptr) std::memset(reportReserve, 0, kReportReserveBytes);
+}
+
+void ReleaseReportReserve() {
+    std::free(reportReserve);
+    reportReserve = nullptr;
+}
 
 void FreeMemoryReserves() {
     if (reserveReleaser)

@@ -74,6 +74,12 @@ using MemoryReserveReleaser = void (*)();
 void SetMemoryReserveReleaser(MemoryReserveReleaser releaser);
 void FreeMemoryReserves();
 
+// A block kept from the start for the report that memory ran out: the report gives it
+// back first, so that it finds room however little is left, and takes it again after.
+// HoldReportReserve is called first thing in main and after each such report.
+void HoldReportReserve();
+void ReleaseReportReserve();
+
 // Cuts one undo history for FreeMemoryReserves: a list of more than 2 entries keeps only
 // its first entry; a shorter one is emptied. Returns true when the list was emptied, so
 // that the caller also clears its current-entry pointer.

@@ -1,11 +1,16 @@
 #include "foundation/messages.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/file_safety.h"
+#include "foundation/memory.h"
 #include "foundation/message_codes.h"
 #include "foundation/owned_strings.h"
 #include "foundation/report_sink.h"
@@ -34,6 +39,7 @@ ReportContext defaultContext;
 ReportContext* context = &defaultContext;
 PartPlaceFunction partPlace = nullptr;
 std::string extendedHelpFile;
+std::vector<int32_t> extendedHelpIds;  // the messages the help file has a text for, sorted
 
 // Message id to help topic of the messages with a "&Syntax..." button.
 const int kSyntaxTopicTable[][2] = {{13258, 6124}, {10864, 6132}, {10859, 6015}};
@@ -69,8 +75,11 @@ void CopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
 
 bool IsPendingFileCode(int code) {
     return code == 15003 || (code >= 15007 && code <= 15009) || (code >= 15015 && code <= 15023) ||
-           (code >= 15027 && code <= 15029) || code == 15047 || code == 15050;
+           (code >= 15027 && code <= 15029) || code == 15047 || code == 15050 || code == kMsgNotRegularFile ||
+           code == kMsgTextFileTooLarge;
 }
+
+bool IsFileWriteErrno(int err) { return err == EFBIG || err == ENOSPC || err == EROFS || err == ENAMETOOLONG; }
 
 // The number of error texts of the C runtime.
 constexpr int kErrnoTexts = 134;
@@ -93,6 +102,11 @@ const char* LoadCodeText(char* buffer, std::size_t size, int* code, bool* final)
         if (c == 16002 || c == 16013 || c == 16024) {
             text += ' ';
             text += PendingText(PendingMessage.text1);
+        } else if (IsFileWriteErrno(c - kMsgErrnoBase) && *PendingText(PendingMessage.text1)) {
+            // A full disk, a size limit, a read-only disk or a long name: say which file.
+            text += " '";
+            text += PendingText(PendingMessage.text1);
+            text += '\'';
         }
         word = "Error";
     } else if (IsPendingFileCode(c)) {
@@ -288,6 +302,18 @@ int VReportMessage(const char* options, va_list args) {
         record.linesAsList = false;
     if (IsSilentCode(record.id))
         return 0;
+    // Memory ran out: the report takes the room kept for it, and keeps it again after.
+    struct ReserveForReport {
+        bool used;
+        explicit ReserveForReport(bool outOfMemory) : used(outOfMemory) {
+            if (used)
+                ReleaseReportReserve();
+        }
+        ~ReserveForReport() {
+            if (used)
+                HoldReportReserve();
+        }
+    } reserve(record.id == kMsgInsufficientMemory);
     // F and E texts take the arguments that follow those of the letters.
     if (record.hasFormat) {
         char formatted[kMessageTextSize];
@@ -395,9 +421,7 @@ int VReportMessage(const char* options, va_list args) {
     report.offsetX = record.offsetX;
     report.offsetY = record.offsetY;
     if (report.id > 0) {
-        int exists = 0;
-        LoadExtendedHelp(report.id, &exists);
-        report.hasHelp = exists != 0;
+        report.hasHelp = HasExtendedHelp(report.id);
         report.syntaxTopic = SyntaxTopicOf(report.id);
     }
 
@@ -444,7 +468,6 @@ int SyntaxTopicOf(int id) {
     return 0;
 }
 
-void SetExtendedHelpFile(const char* path) { extendedHelpFile = path ? path : ""; }
 
 namespace {
 
@@ -473,6 +496,48 @@ bool ReadExtendedHelpFile(std::vector<unsigned char>& data, int32_t* count) {
 
 }  // namespace
 
+namespace {
+
+// Entry i of a help file read whole: its id, and where its text lies when the entry's
+// offset and length fit in the file (false otherwise).
+bool HelpEntry(const std::vector<unsigned char>& data, int32_t i, int32_t* id, std::size_t* at, int32_t* length) {
+    int32_t offset = 0;
+    ReadInt32(data, 4 + 8 * static_cast<std::size_t>(i), &offset);
+    ReadInt32(data, 8 + 8 * static_cast<std::size_t>(i), id);
+    if (offset < 0 || !ReadInt32(data, static_cast<std::size_t>(offset), length) || *length < 0 ||
+        static_cast<std::size_t>(*length) > data.size() - offset - 4)
+        return false;
+    *at = static_cast<std::size_t>(offset) + 4;
+    return true;
+}
+
+}  // namespace
+
+void SetExtendedHelpFile(const char* path) {
+    extendedHelpFile = path ? path : "";
+    // Which messages have help is known from now on: a report reads no file and needs
+    // no memory for it, which matters most when memory has run out.
+    extendedHelpIds.clear();
+    std::vector<unsigned char> data;
+    int32_t count = 0;
+    if (!ReadExtendedHelpFile(data, &count))
+        return;
+    std::set<int32_t> seen;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id = 0, length = 0;
+        std::size_t at = 0;
+        // The first entry of an id is the one read: when it does not fit, that id has no help.
+        const bool valid = HelpEntry(data, i, &id, &at, &length);
+        if (seen.insert(id).second && valid)
+            extendedHelpIds.push_back(id);
+    }
+    std::sort(extendedHelpIds.begin(), extendedHelpIds.end());
+}
+
+bool HasExtendedHelp(int id) {
+    return std::binary_search(extendedHelpIds.begin(), extendedHelpIds.end(), id);
+}
+
 char* LoadExtendedHelp(int id, int* exists) {
     if (exists)
         *exists = 0;
@@ -481,19 +546,18 @@ char* LoadExtendedHelp(int id, int* exists) {
     if (!ReadExtendedHelpFile(data, &count))
         return nullptr;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t offset = 0, entryId = 0, length = 0;
-        ReadInt32(data, 4 + 8 * static_cast<std::size_t>(i), &offset);
-        ReadInt32(data, 8 + 8 * static_cast<std::size_t>(i), &entryId);
+        int32_t entryId = 0, length = 0;
+        std::size_t at = 0;
+        const bool valid = HelpEntry(data, i, &entryId, &at, &length);
         if (entryId != id)
             continue;
-        if (offset < 0 || !ReadInt32(data, static_cast<std::size_t>(offset), &length) || length < 0 ||
-            static_cast<std::size_t>(length) > data.size() - offset - 4)
+        if (!valid)
             return nullptr;
         if (exists) {
             *exists = 1;
             return nullptr;
         }
-        return StrDupN(reinterpret_cast<const char*>(data.data()) + offset + 4, length);
+        return StrDupN(reinterpret_cast<const char*>(data.data()) + at, length);
     }
     return nullptr;
 }

@@ -62,6 +62,8 @@ void SetExtendedHelpFile(const char* path);
 // With exists: *exists = 1 when the help file has an entry for id (0 otherwise) and the
 // result is null. Without: the entry's text as a heap text (StrFree it) or null.
 char* LoadExtendedHelp(int id, int* exists);
+// Whether the help file set last has a text for message `id` (known since it was set).
+bool HasExtendedHelp(int id);
 // The ids of the help file's entries, in the file's order (empty without a file).
 std::vector<int> ExtendedHelpIds();
 // Writes a message help file of (message id, text) entries in the layout LoadExtendedHelp

@@ -48,6 +48,46 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
     (void)::fchmod(fd, mode);
 }
 
+// The whole content of `fd` from its start; false on a read error.
+bool ReadWhole(int fd, std::string& out) {
+    out.clear();
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(out.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+// `bytes` as the whole content of `fd`, on the disk. 0 or the failure code.
+int WriteWhole(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return ErrnoCode(kMsgWriteFailed);
+        done += static_cast<size_t>(n);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return ErrnoCode(kMsgWriteFailed);
+    if (::fsync(fd) != 0 && errno != EINVAL) return ErrnoCode(kMsgWriteFailed);
+    return 0;
+}
+
+// Writes the content of `scratch` over the file `target` where it stands, for a folder
+// that takes no temporary file. When that write fails the old content goes back, as far
+// as the disk takes it. 0 or the failure code of the new content's write.
+int WriteOverInPlace(const std::string& target, int scratch) {
+    errno = 0;
+    const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return ErrnoCode(kMsgWriteError);
+    std::string old, now;
+    int code = ReadWhole(fd, old) && ReadWhole(scratch, now) ? 0 : ErrnoCode(kMsgWriteError);
+    if (!code && (code = WriteWhole(fd, now)) != 0) (void)WriteWhole(fd, old);
+    ::close(fd);
+    return code;
+}
+
 }  // namespace
 
 std::string SaveTargetPath(const std::string& name) {
@@ -71,23 +111,35 @@ bool IsReadOnlyFile(const std::string& target) {
            ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0);
 }
 
-int SafeSave::Open(const std::string& name, SaveSync sync) {
+int SafeSave::Open(const std::string& name, SaveKind kind) {
     Discard();
-    sync_ = sync;
-    target_ = SaveTargetPath(name);
-    if (IsReadOnlyFile(target_)) return kMsgErrnoBase + EACCES;
+    kind_ = kind;
+    const bool document = kind == SaveKind::kDocument;
+    target_ = document ? SaveTargetPath(name) : name;
+    // A run's output looks at the name itself: a link there is replaced, not followed.
     struct stat old;
-    const bool exists = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // A new file takes the usual mode (the umask applies); a replacement starts private
-    // and then takes the old file's owner and mode.
+    const bool exists = (document ? ::stat(target_.c_str(), &old) : ::lstat(target_.c_str(), &old)) == 0 &&
+                        S_ISREG(old.st_mode);
+    if (exists && IsReadOnlyFile(target_)) return kMsgErrnoBase + EACCES;
+    // A new file or a run's output takes the usual mode (the umask applies); a document
+    // that replaces one starts private and then takes the old file's owner and mode.
+    const bool keepMode = document && exists;
     errno = 0;
-    const int fd = CreateUniqueFile(target_, exists ? 0600 : 0666, temp_);
+    const int fd = CreateUniqueFile(target_, keepMode ? 0600 : 0666, temp_);
     if (fd < 0) {
-        const int code = ErrnoCode(kMsgWriteError);
+        const int err = errno;
         temp_.clear();
-        return code;
+        // A folder that takes no new file: a file that may be written (never a link of a
+        // run's output) is written over in place at Commit, from a scratch copy.
+        if (exists && (err == EACCES || err == EPERM) && ::access(target_.c_str(), W_OK) == 0 &&
+            (file_ = std::tmpfile()) != nullptr) {
+            inPlace_ = true;
+            return 0;
+        }
+        errno = err;
+        return ErrnoCode(kMsgWriteError);
     }
-    if (exists) TakeOwnerAndMode(fd, old);
+    if (keepMode) TakeOwnerAndMode(fd, old);
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {
         const int code = ErrnoCode(kMsgWriteError);
@@ -103,11 +155,12 @@ int SafeSave::Commit(bool ok, const char* backupSuffix) {
         Discard();
         return kMsgWriteError;
     }
+    if (inPlace_) return CommitInPlace(ok);
     // errno still tells why an earlier buffered write failed.
     int code = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_)) code = ErrnoCode(kMsgWriteFailed);
     // The content is on the disk before its name is: a crash never leaves an empty file.
-    if (!code && sync_ == SaveSync::kToDisk && ::fsync(::fileno(file_)) != 0 && errno != EINVAL)
+    if (!code && kind_ == SaveKind::kDocument && ::fsync(::fileno(file_)) != 0 && errno != EINVAL)
         code = ErrnoCode(kMsgWriteFailed);
     if (std::fclose(file_) != 0 && !code) code = kMsgWriteFailed;
     file_ = nullptr;
@@ -122,11 +175,20 @@ int SafeSave::Commit(bool ok, const char* backupSuffix) {
     return code;
 }
 
+int SafeSave::CommitInPlace(bool ok) {
+    int code = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) code = ErrnoCode(kMsgWriteFailed);
+    if (ok && !code) code = WriteOverInPlace(target_, ::fileno(file_));
+    Discard();
+    return code;
+}
+
 void SafeSave::Discard() {
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;
     }
+    inPlace_ = false;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
 }

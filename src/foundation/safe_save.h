@@ -4,7 +4,9 @@
 // folder, is flushed to the disk, and one rename puts it in place of the old file. The
 // old file's mode and, where the system allows, its owner and group pass to the new one;
 // a symbolic link stays a link and the file it points to gets the new content; a
-// read-only file is refused rather than replaced.
+// read-only file is refused rather than replaced. Where the folder takes no new file but
+// the file itself may be written, the file is rewritten in place, and its old content is
+// put back when that write fails.
 
 #include <cstdio>
 #include <string>
@@ -19,11 +21,14 @@ std::string SaveTargetPath(const std::string& name);
 // editor does, rather than replacing it through a new file in its folder.
 bool IsReadOnlyFile(const std::string& target);
 
-// Whether Commit waits until the content is on the disk before the rename. A run's
-// output, made again by running again, does without: the rename still shows the old
-// file or the whole new one to every program, and only a crash of the system itself
-// may leave an empty file under the name.
-enum class SaveSync { kToDisk, kNone };
+// What is saved. A document is the user's own file saved by name: a link at its name is
+// followed, its mode and owner pass on, and Commit waits until the content is on the
+// disk before the rename. A file a run makes (numeric output, data and index files,
+// printed files) belongs to that name only: whatever sits at the name, a link planted
+// by someone else included, is replaced and never written through; the new file takes
+// the usual mode, and it is not waited onto the disk, since running again makes it again
+// (the rename still shows the old file or the whole new one to every program).
+enum class SaveKind { kDocument, kRunOutput };
 
 // One save in progress: Open, write to File(), Commit. A save neither committed nor
 // discarded is discarded when it ends, so the old file stays.
@@ -36,10 +41,13 @@ public:
 
     // Creates the temporary file beside the target of `name` (binary, for writing).
     // 0, or 16000 + errno (16000 + EACCES for a read-only target).
-    int Open(const std::string& name, SaveSync sync = SaveSync::kToDisk);
+    int Open(const std::string& name, SaveKind kind = SaveKind::kDocument);
     std::FILE* File() const { return file_; }
+    // The temporary file's name, for a writer that opens it by name (empty when the
+    // save goes in place). What it writes there is put in place by Commit.
+    const std::string& TempPath() const { return temp_; }
 
-    // Flushes, syncs (as Open was told) and closes the file; when `ok` it replaces the target, the old
+    // Flushes, syncs (a document) and closes the file; when `ok` it replaces the target, the old
     // content first kept under the target's name + `backupSuffix` when one is given.
     // Otherwise, or on a failure, the temporary file is removed and the target stays.
     // 0, 16000 + errno or 16028 for a failed write, 15008 for a failed replacement.
@@ -48,8 +56,11 @@ public:
     void Discard();
 
 private:
+    int CommitInPlace(bool ok);
+
     std::FILE* file_ = nullptr;
-    SaveSync sync_ = SaveSync::kToDisk;
+    SaveKind kind_ = SaveKind::kDocument;
+    bool inPlace_ = false;  // file_ is a scratch copy, written over the target at Commit
     std::string target_;
     std::string temp_;
 };

@@ -1,4 +1,5 @@
 #include "foundation/textfile.h"
+#include "foundation/file_safety.h"
 
 #include "foundation/owned_strings.h"
 #include "foundation/paths.h"
@@ -34,8 +35,14 @@ std::string VFormatString(const char* format, va_list args) {
     return text;
 }
 
-// The name to open: separators made '/', and an existing file (or, for a new file, its
-// folder) found without regard to case.
+// The failure code of a C runtime call that may have left errno 0.
+int FailureCode(int fallback) {
+    int code = ErrnoToMessageId();
+    return code ? code : fallback;
+}
+
+}  // namespace
+
 std::string PathForOpen(const char* name) {
     std::string path = NormalizeSeparators(name);
     std::string found = FindExistingPathNoCase(path);
@@ -45,14 +52,6 @@ std::string PathForOpen(const char* name) {
     std::string folder = FindExistingPathNoCase(path.substr(0, slash));
     return folder.empty() ? path : folder + path.substr(slash);
 }
-
-// The failure code of a C runtime call that may have left errno 0.
-int FailureCode(int fallback) {
-    int code = ErrnoToMessageId();
-    return code ? code : fallback;
-}
-
-}  // namespace
 
 int ErrnoToMessageId(int err) {
     if (err == -1) return kMsgCannotAccess;
@@ -139,19 +138,35 @@ int TextFile::OpenMode(const char* name, const char* fopenMode) {
     // Binary: line ends are folded by ReadChar, and offsets are byte offsets.
     std::string binaryMode = fopenMode;
     if (binaryMode.find('b') == std::string::npos) binaryMode += 'b';
-    file = std::fopen(fileName.c_str(), binaryMode.c_str());
+    if (binaryMode == "rb") {
+        // Only a regular file is read, and only one that fits in memory.
+        int code = 0;
+        file = OpenRegularFile(fileName, &code);
+        if (file && static_cast<std::uint64_t>(FileLength(file)) > kMaxTextFileBytes) {
+            std::fclose(file);
+            file = nullptr;
+            code = kMsgTextFileTooLarge;
+        }
+        SetPendingMessageText(name);
+        if (!file) {
+            OpenFailed(*this);
+            return error = code;
+        }
+    } else {
+        file = std::fopen(fileName.c_str(), binaryMode.c_str());
+    }
     if (!file) return OpenFailed(*this);
     fileLength = FileLength(file);
     return 0;
 }
 
-int TextFile::OpenForWrite(const char* name, const char* fopenMode, SaveSync sync) {
+int TextFile::OpenForWrite(const char* name, const char* fopenMode, SaveKind kind) {
     if (BeginOpen(*this, name, 1)) return error;
     if (fopenMode[0] != 'w') {
         file = std::fopen(fileName.c_str(), fopenMode);
         return file ? 0 : OpenFailed(*this);
     }
-    if (int code = save_.Open(fileName, sync)) {
+    if (int code = save_.Open(fileName, kind)) {
         OpenFailed(*this);
         return error = code;
     }
@@ -378,8 +393,10 @@ void TextFile::Seek(long position) {
 // ---- Binary files through the C runtime
 
 FILE* OpenBinaryRead(const char* name) {
+    int code = 0;
+    FILE* file = OpenRegularFile(PathForOpen(name), &code);
     SetPendingMessageText(name);
-    return std::fopen(PathForOpen(name).c_str(), "rb");
+    return file;
 }
 
 FILE* OpenScratchFile(const std::string& name) {

@@ -58,9 +58,9 @@ public:
     int OpenMode(const char* name, const char* mode);
     // "w+": the file is written under a temporary name and replaces the old one at Close.
     int OpenWrite(const char* name) { return OpenForWrite(name, "w+"); }
-    // A mode beginning with 'w' writes through a temporary name (synced as `sync` says);
+    // A mode beginning with 'w' writes through a temporary name (see SaveKind);
     // "a" appends in place.
-    int OpenForWrite(const char* name, const char* mode, SaveSync sync = SaveSync::kToDisk);
+    int OpenForWrite(const char* name, const char* mode, SaveKind kind = SaveKind::kDocument);
     // Reads the live text of an open document of that file when there is one, else the
     // file. The range is that of LoadBuffer; a start line of -2 loads nothing.
     int OpenReadPreferWindow(const char* name, int startLine = 0, long startOffset = 0,
@@ -127,7 +127,12 @@ private:
 };
 
 // A C runtime file for reading binary data; the name becomes the pending text first.
-// Null on failure (errno set).
+// The name to open: separators made '/', and an existing file (or, for a new file, its
+// folder) found without regard to case.
+std::string PathForOpen(const char* name);
+
+// A regular file opened for reading (a folder, device or FIFO is refused); null on
+// failure (errno set).
 FILE* OpenBinaryRead(const char* name);
 // A private scratch file for reading and writing in the temporary folder, named `name`
 // followed by a unique part. Created exclusively with mode 0600 and removed from

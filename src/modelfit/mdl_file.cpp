@@ -219,6 +219,8 @@ int ReadMdlData(const unsigned char* data, std::size_t size, PartList& parts, bo
             if (!ReadPart(in, version, part)) return kMsgMdlBadFormat;
         }
     } else {
+        // Whole records only: a file cut short is damaged, not a file of fewer parts.
+        if ((size - 2) % kMdlRecordSize != 0) return kMsgMdlBadFormat;
         const std::size_t count = (size - 2) / kMdlRecordSize;
         for (std::size_t i = 0; i < count; ++i) {
             in.BeginRecord(2 + i * kMdlRecordSize);

@@ -19,8 +19,8 @@ constexpr int kMsgMdlBadFormat = 15009;   // "Bad format in loading file."
 
 // Reads the parts of a data file image and appends them to `parts`. Nothing is appended
 // unless the whole image reads: an unknown version, a device type, graph count, row
-// count, text length or parameter count out of range, or an image that ends early, give
-// kMsgMdlBadFormat. `converted` is set when a version-1 image was converted.
+// count, text length or parameter count out of range, an image that ends early, or one
+// of versions 1 and 2 that is not whole records, give kMsgMdlBadFormat. `converted` is set when a version-1 image was converted.
 int ReadMdlData(const unsigned char* data, std::size_t size, PartList& parts, bool* converted);
 
 // The version-3 image of a part list (the table counts are written, whatever was read).

@@ -2,8 +2,8 @@
 
 #include "modelfit/model_messages.h"
 
-#include <cerrno>
 
+#include "foundation/file_safety.h"
 #include "foundation/message_codes.h"
 
 namespace ob7::modelfit {
@@ -18,8 +18,9 @@ void ShowStatus(const char* text) {
 
 int ModelBatchLog::Open(const std::string& path) {
     Close();
-    file_ = std::fopen(path.c_str(), "w");
-    return file_ ? 0 : kMsgErrnoBase + errno;
+    int code = 0;
+    file_ = CreateRunLog(path, &code);
+    return code;
 }
 
 void ModelBatchLog::Close() {

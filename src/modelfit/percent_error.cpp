@@ -1,11 +1,11 @@
 #include "modelfit/percent_error.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/file_safety.h"
 #include "modelfit/fit.h"
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_eval.h"
@@ -77,8 +77,9 @@ bool EscapeDown() { return TheFitHooks.escapeDown && TheFitHooks.escapeDown(); }
 
 int OptimizeAllParts(MdlDocument& doc, bool initialize, const std::string& dataFile) {
     const std::string reportPath = ReportPathFor(dataFile);
-    FILE* report = std::fopen(reportPath.c_str(), "wt");
-    if (!report) return 16000 + errno;
+    int code = 0;
+    FILE* report = CreateRunLog(reportPath, &code);
+    if (!report) return code;
     doc.Modified = true;
     std::fprintf(report, "Percent Error Analaysis For %s\n\n", dataFile.c_str());
     std::fprintf(report, "                           Graph Number\n");

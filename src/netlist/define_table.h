@@ -5,6 +5,7 @@
 // macro, subcircuit or include file.
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "netlist/model_tolerance.h"
@@ -28,8 +29,9 @@ struct ScopeEntry {
     std::string title;      // file name without folder and extension
     std::string scopeName;  // "'OMBRINC'" for scope 0, empty for scope 1, else a part path
     int parentScope = -1;   // the scope of the part whose expansion opened this one
-    // The macro parameters of that part (its "$Param " attributes); they stay unreplaced.
-    std::vector<std::string> ownerParams;
+    // The macro parameters of that part (the node names of its call's header, upper
+    // case); they stay unreplaced.
+    std::unordered_set<std::string> ownerParams;
     bool libraryParamsLoaded = false;
     void* document = nullptr;
     bool refreshed = false;

@@ -12,6 +12,7 @@
 
 #include "circuit/circuit_file.h"
 #include "foundation/binfile.h"
+#include "foundation/file_safety.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -92,11 +93,8 @@ struct IndexReader {
 };
 
 bool ReadWholeFile(const std::string& path, std::string& out, long limit, int* code) {
-    FILE* f = OpenBinaryRead(path.c_str());
-    if (!f) {
-        *code = ErrnoToMessageId();
-        return false;
-    }
+    FILE* f = OpenRegularFile(PathForOpen(path.c_str()), code);
+    if (!f) return false;
     const long length = FileLength(f);
     if (length < 0 || length > limit) {
         std::fclose(f);
@@ -598,7 +596,7 @@ int BuildLibraryIndex(NetlistCircuitTables& tables, const std::string& library) 
         // Made again from its libraries whenever it is missing or stale: not waited onto
         // the disk.
         BinFile f;
-        int r = f.OpenWrite(indexPath.c_str(), SaveSync::kNone);
+        int r = f.OpenWrite(indexPath.c_str(), SaveKind::kRunOutput);
         if (!r) r = f.Write(image.data(), image.size());
         const int closed = f.Close();
         if (!r) r = closed;

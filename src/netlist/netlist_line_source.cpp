@@ -1,4 +1,5 @@
 #include "netlist/netlist_line_source.h"
+#include "foundation/file_safety.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,17 +48,11 @@ void NetlistLineSource::OpenOnText(const std::string& source, const std::string&
 
 int NetlistLineSource::OpenFile(const std::string& path, size_t begin, size_t finish, int firstLine) {
     Close();
-    FILE* f = OpenBinaryRead(path.c_str());
-    if (!f) {
-        const int code = ErrnoToMessageId();
-        SetPendingMessageText(path.c_str());
-        return code ? code : 15055;
-    }
     auto content = std::make_shared<std::string>();
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content->append(buffer, n);
-    std::fclose(f);
+    if (const int code = ReadTextFileWhole(PathForOpen(path.c_str()), *content)) {
+        SetPendingMessageText(path.c_str());
+        return code;
+    }
     OpenOnText(*content, path, begin, finish, firstLine);
     owned = std::move(content);
     return 0;

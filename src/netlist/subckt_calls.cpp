@@ -98,7 +98,8 @@ int BindPin(NetlistCircuit& c, int part, int scope, int pin, const std::string& 
     c.scopeInfo[scope].pinMap[pin] = pin;
     int entry = 0;
     if (int code = ResolveNodeName(c, name, &entry, scope, p.pinNodes[pin], true, false)) return code;
-    c.parts[part].object.SetAttrByName("$Param " + name, "");
+    // A header node name inside the body is the node, never a define of an outer scope.
+    c.tables.scopes[scope].ownerParams.insert(name);
     return 0;
 }
 

@@ -283,6 +283,58 @@ TEST_F(FileCommands, FileMenuItemsAndKeysDoWhatTheySay) {
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 }
 
+// A deck that another program changed on the disk since the window read or saved it is
+// not saved over without the question: No keeps the other program's change, Yes saves.
+TEST_F(FileCommands, SavingOverAChangeMadeOnTheDiskAsksFirst) {
+    struct Answers : ReportContext {
+        std::vector<int> buttons;
+        std::vector<std::string> texts;
+        int ShowReportDialog(ReportDelivery& report) override {
+            texts.push_back(std::to_string(report.id) + ": " + report.text);
+            const int button = buttons.empty() ? 1 : buttons.front();
+            if (!buttons.empty()) buttons.erase(buttons.begin());
+            return button;
+        }
+    } answers;
+    const std::string path = Write("rc.cir", kDeck);
+    automation::QueueFileDialogAnswer({path});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));
+    ASSERT_EQ(Documents().size(), 1u);
+    auto* deck = dynamic_cast<CTxtFrame*>(Documents().front());
+    ASSERT_NE(deck, nullptr);
+    auto edit = [deck](const char* text) {
+        deck->view.textArea.SetFocus();
+        deck->view.textArea.SetSel(0, 0);
+        automation::SendText(deck->view.textArea, text);
+    };
+    SetReportContext(&answers);
+    // Nobody else wrote the file: saved at once, twice.
+    for (const char* line : {"* one\r\n", "* two\r\n"}) {
+        edit(line);
+        automation::SendKey(frame, 'S', kCtrl);
+        EXPECT_EQ(ReadAll(path), deck->view.textArea.GetText());
+    }
+    EXPECT_TRUE(answers.texts.empty());
+
+    Write("rc.cir", "* another program's deck\r\n.END\r\n");
+    edit("* three\r\n");
+    answers.buttons = {kButtonNo};
+    ASSERT_TRUE(frame.ExecuteCommand(57603));
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts[0].rfind("13508: The file " + path + " on the disk has been changed.", 0), 0u)
+        << answers.texts[0];
+    EXPECT_EQ(ReadAll(path), "* another program's deck\r\n.END\r\n");
+    EXPECT_TRUE(deck->view.IsModified());
+
+    answers.buttons = {kButtonYes};
+    ASSERT_TRUE(frame.ExecuteCommand(57603));
+    EXPECT_EQ(answers.texts.size(), 2u);
+    EXPECT_EQ(ReadAll(path), deck->view.textArea.GetText());
+    EXPECT_FALSE(deck->view.IsModified());
+    SetReportContext(&reports);
+    CloseDocuments();
+}
+
 // The Limits dialog's Run, Stepping... and Properties... act on the analysis, even with
 // the deck's window active.
 TEST_F(FileCommands, LimitsButtonsRunOpenSteppingAndProperties) {

@@ -163,8 +163,11 @@ TEST_F(ReportTest, RuntimeAndFileCodesUseThePendingFileName) {
     EXPECT_EQ(Last().caption, "OB7 Error");
     EXPECT_EQ(Last().text, std::string(std::strerror(ENOENT)) + " /no/such/file.cir\n");
 
+    // A full disk (or a size limit, a read-only disk, a name too long) says which file.
     ReportMessage("E", kMsgWriteFailed);
-    EXPECT_EQ(Last().text, std::string(std::strerror(28)) + "\n");
+    EXPECT_EQ(Last().text, std::string(std::strerror(28)) + " '/no/such/file.cir'\n");
+    ReportMessage("E", kMsgErrnoBase + EFBIG);
+    EXPECT_EQ(Last().text, std::string(std::strerror(EFBIG)) + " '/no/such/file.cir'\n");
 
     SetPendingMessageText("a%d.cir");
     ReportMessage("E", kMsgLoadError);

@@ -1,5 +1,6 @@
 #include "foundation/profile.h"
 
+#include "foundation/file_safety.h"
 #include "foundation/owned_strings.h"
 #include "foundation/temp_folder.h"
 
@@ -208,9 +209,9 @@ TEST(ProfileRead, UnreadableProfile) {
     EXPECT_EQ(p.error, kMsgErrnoBase + ENOENT);
 
     Profile folder;
-    EXPECT_EQ(folder.OpenRead(dir.Path().c_str()), 0);  // a folder opens but cannot be read
+    EXPECT_EQ(folder.OpenRead(dir.Path().c_str()), kMsgNotRegularFile);  // only a regular file opens
     EXPECT_EQ(folder.NextEntry(entry), 0);
-    EXPECT_EQ(folder.error, kMsgErrnoBase + EISDIR);
+    EXPECT_EQ(folder.error, kMsgNotRegularFile);
     EXPECT_EQ(folder.ReadWholeFile(dir.Path().c_str()), kMsgErrnoBase + EISDIR);
 }
 

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,37 +25,39 @@ using namespace ob7;
 
 namespace {
 
-// The ways the program writes a file: whole bytes, a text or binary stream (each synced
-// or not).
+// The ways the program writes a file: whole bytes, a text or binary stream, each as a
+// document or as a run's output.
 int SaveBytes(const std::string& path, const char* text) { return SaveFileBytes(path, text); }
 
-int SaveTextSynced(const std::string& path, const char* text, SaveSync sync) {
+int SaveTextAs(const std::string& path, const char* text, SaveKind kind) {
     TextFile f;
-    if (int code = f.OpenForWrite(path.c_str(), "w+", sync)) return code;
+    if (int code = f.OpenForWrite(path.c_str(), "w+", kind)) return code;
     f.WriteText(text);
     return f.Close();
 }
-int SaveText(const std::string& path, const char* text) { return SaveTextSynced(path, text, SaveSync::kToDisk); }
-int SaveTextUnsynced(const std::string& path, const char* text) { return SaveTextSynced(path, text, SaveSync::kNone); }
+int SaveText(const std::string& path, const char* text) { return SaveTextAs(path, text, SaveKind::kDocument); }
+int SaveTextOutput(const std::string& path, const char* text) { return SaveTextAs(path, text, SaveKind::kRunOutput); }
 
-int SaveBinarySynced(const std::string& path, const char* text, SaveSync sync) {
+int SaveBinaryAs(const std::string& path, const char* text, SaveKind kind) {
     BinFile f;
-    if (int code = f.OpenWrite(path.c_str(), sync)) return code;
+    if (int code = f.OpenWrite(path.c_str(), kind)) return code;
     f.Write(text, std::strlen(text));
     return f.Close();
 }
-int SaveBinary(const std::string& path, const char* text) { return SaveBinarySynced(path, text, SaveSync::kToDisk); }
-int SaveBinaryUnsynced(const std::string& path, const char* text) {
-    return SaveBinarySynced(path, text, SaveSync::kNone);
+int SaveBinary(const std::string& path, const char* text) { return SaveBinaryAs(path, text, SaveKind::kDocument); }
+int SaveBinaryOutput(const std::string& path, const char* text) {
+    return SaveBinaryAs(path, text, SaveKind::kRunOutput);
 }
 
 struct Road {
     const char* name;
     int (*save)(const std::string&, const char*);
 };
-const Road kRoads[] = {
-    {"bytes", SaveBytes},   {"text", SaveText}, {"unsynced text", SaveTextUnsynced},
-    {"binary", SaveBinary}, {"unsynced binary", SaveBinaryUnsynced}};
+const Road kDocumentRoads[] = {{"bytes", SaveBytes}, {"text", SaveText}, {"binary", SaveBinary}};
+const Road kOutputRoads[] = {{"text output", SaveTextOutput}, {"binary output", SaveBinaryOutput}};
+const Road kRoads[] = {{"bytes", SaveBytes},          {"text", SaveText},
+                       {"binary", SaveBinary},        {"text output", SaveTextOutput},
+                       {"binary output", SaveBinaryOutput}};
 
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
@@ -76,7 +80,7 @@ struct stat StatOf(const std::string& path) {
 TEST(SafeSave, ModeAndOwnerAreKept) {
     const bool root = ::geteuid() == 0;  // only root can hand a file to another owner
     for (mode_t mode : {0600, 0640, 0755}) {
-        for (const Road& road : kRoads) {
+        for (const Road& road : kDocumentRoads) {
             TempFolder dir;
             const std::string real = dir.Write("real.txt", "old\n");
             ASSERT_EQ(::chmod(real.c_str(), mode), 0);
@@ -93,6 +97,55 @@ TEST(SafeSave, ModeAndOwnerAreKept) {
             EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
             EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"link.txt", "real.txt"})) << road.name;
         }
+    }
+}
+
+// A run's output replaces whatever sits at its name: a link there is replaced, and the
+// file it pointed to keeps its content.
+TEST(SafeSave, ARunsOutputReplacesALinkAtItsName) {
+    for (const Road& road : kOutputRoads) {
+        TempFolder dir;
+        const std::string victim = dir.Write("victim.txt", "private\n");
+        std::filesystem::create_symlink("victim.txt", dir / "out.txt");
+        ASSERT_EQ(road.save(dir / "out.txt", "output\n"), 0) << road.name;
+        EXPECT_FALSE(std::filesystem::is_symlink(dir / "out.txt")) << road.name;
+        EXPECT_EQ(TempFolder::Read(dir / "out.txt"), "output\n") << road.name;
+        EXPECT_EQ(TempFolder::Read(victim), "private\n") << road.name;
+    }
+}
+
+// A file the user may write in a folder the user may not is written in place, by every
+// road; when that write fails (beyond a file-size limit here) the old content stays.
+// Run as a user the folder refuses (root is refused nothing).
+TEST(SafeSave, AFolderThatTakesNoNewFileIsWrittenInPlace) {
+    for (const Road& road : kRoads) {
+        TempFolder dir;
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+        std::filesystem::create_directories(dir / "closed");
+        const std::string path = dir / "closed/file.txt";
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("old content\n", f);
+        std::fclose(f);
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(::chmod((dir / "closed").c_str(), 0555), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                _exit(2);
+            if (road.save(path, "new content\n") != 0) _exit(3);
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16, 16};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            _exit(road.save(path, "content longer than the limit\n") != 0 ? 0 : 4);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::chmod((dir / "closed").c_str(), 0755);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << road.name << " " << status;
+        EXPECT_EQ(TempFolder::Read(path), "new content\n") << road.name;
+        EXPECT_EQ(FolderNames(dir / "closed"), std::vector<std::string>{"file.txt"}) << road.name;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "modelfit/mdl_file.h"
 #include "modelfit/model_defaults.h"
 #include "modelfit_test_files.h"
@@ -116,6 +118,36 @@ Bytes OldRecord(int deviceType, int polarity, const std::vector<std::vector<floa
     for (float v : params) r.Add<float>(v);
     return r.PadTo(kMdlRecordSize);
 }
+
+#ifdef OB7_MODEL_EXE
+// A data file of version 1 or 2 cut short anywhere in its records is refused with its
+// name: `model @file` leaves the file as it was and the line fails.
+TEST_F(MdlFile, ACutOldFileIsRefusedAndNeverSavedOver) {
+    const std::string folder = test::FreshFolder();
+    std::filesystem::create_directories(folder + "/library");
+    const std::string path = folder + "/library/CUT.MDL";
+    test::WriteText(folder + "/cut.cmd", "cut\n");
+    const std::vector<float> rows = {1, 10, 2, 20};
+    const std::vector<float> params(31, 0.0f);
+    for (int16_t version : {1, 2}) {
+        Bytes whole;
+        whole.Add<int16_t>(version);
+        for (const char* name : {"ONE", "TWO"}) {
+            const Bytes record = OldRecord(kDiode, 1, {rows}, params, name);
+            whole.data.insert(whole.data.end(), record.data.begin(), record.data.end());
+        }
+        for (size_t cut : {size_t(3), size_t(2 + 512), size_t(2 + kMdlRecordSize + 1), whole.data.size() - 1}) {
+            const std::vector<unsigned char> bytes(whole.data.begin(), whole.data.begin() + static_cast<long>(cut));
+            test::WriteBytes(path, bytes);
+            EXPECT_EQ(test::RunModel(folder, "@cut.cmd"), 1) << version << " cut at " << cut;
+            EXPECT_EQ(test::ReadBytes(path), bytes) << version << " cut at " << cut;
+            EXPECT_NE(test::ReadText(folder + "/cut.LOG").find("Bad format in loading file '" + path + "'."),
+                      std::string::npos)
+                << test::ReadText(folder + "/cut.LOG");
+        }
+    }
+}
+#endif
 
 TEST_F(MdlFile, Version2RecordsAddOneRowAndReadRowByRow) {
     Bytes file;

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
+#include <thread>
+#include <filesystem>
+#include <chrono>
 
 #include "platform/accelerator.h"
 #include "platform/automation.h"
@@ -269,6 +277,76 @@ TEST(Application, SingleInstanceLockIsPerUserWithoutRuntimeFolder) {
     EXPECT_EQ(access((folder + "/" + name + ".lock").c_str(), F_OK), 0);
     unlink((folder + "/" + name + ".lock").c_str());
     unlink((folder + "/" + name + ".sock").c_str());
+}
+
+// A runtime folder that other users may enter is passed over for the user's own: a lock
+// held there by someone else, with a socket listening, neither stops the start nor hears
+// its folder and file names.
+TEST(Application, SingleInstanceShunsARuntimeFolderOthersMayEnter) {
+    TestApp();
+    const std::string name = "ob7-platform-shared-" + std::to_string(getpid());
+    const std::string shared = "/tmp/ob7-shared-" + std::to_string(getpid());
+    mkdir(shared.c_str(), 0700);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const std::string base = shared + "/" + name;
+    const int lock = open((base + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (base + ".sock").c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("XDG_RUNTIME_DIR", shared.c_str(), 1);
+        _exit(Application::AcquireSingleInstance(name, "/home/victim\nPRIVATE.CIR") ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);  // it started, alone
+    EXPECT_LT(accept(listener, nullptr, nullptr), 0);  // and told the planted socket nothing
+    close(listener);
+    close(lock);
+    std::filesystem::remove_all(shared);
+    const std::string own = "/tmp/ob7-" + std::to_string(getuid()) + "/" + name;
+    unlink((own + ".lock").c_str());
+    unlink((own + ".sock").c_str());
+}
+
+// A client that connects and then trickles its message does not hold the program: a
+// second start's hand-over meanwhile is heard at once.
+TEST(Application, ASlowClientDoesNotHoldTheProgram) {
+    TestApplication& app = TestApp();
+    const std::string name = "ob7-platform-slow-" + std::to_string(getpid());
+    const std::string runtime = "/tmp/ob7-slow-" + std::to_string(getpid());
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ASSERT_TRUE(Application::AcquireSingleInstance(name));
+    const std::string base = runtime + "/" + name;
+    const int slow = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (base + ".sock").c_str());
+    ASSERT_EQ(connect(slow, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::thread trickle([slow] {
+        for (int i = 0; i < 40; ++i) {
+            if (send(slow, "x", 1, MSG_NOSIGNAL) != 1) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        close(slow);
+    });
+    Application::PumpUntil([] { return false; }, 300);  // the slow connection is taken
+    const int before = app.secondStarts;
+    pid_t child = fork();
+    if (child == 0) _exit(Application::AcquireSingleInstance(name, "/home/x\nA.CIR") ? 1 : 0);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(Application::PumpUntil([&] { return app.secondStarts > before; }, 2000));
+    EXPECT_EQ(app.handedOver, "/home/x\nA.CIR");
+    trickle.join();
+    std::filesystem::remove_all(runtime);
 }
 
 TEST(Application, RunEndsWithQuitAndDispatchesPostedCommands) {

@@ -265,6 +265,8 @@ int CCTDraw::SaveToFile(const std::string& path)
     if (!document)
         return 0;
     SyncTextToDocument();
+    if (int code = ConfirmOverwriteOfChangedFile(*document, path))
+        return code;
     int code = SaveCircuitDocument(*document, path);
     if (code == 0)
         modified = 0;

@@ -117,6 +117,8 @@ int CTxtDraw::SaveToFile(const std::string& path)
     if (!document)
         return 0;
     SyncTextToDocument();
+    if (int code = ConfirmOverwriteOfChangedFile(*document, path))
+        return code;
     int code = SaveTextToFile(*document, path);
     if (code) {
         ReportMessage("PE", this, code);
@@ -125,6 +127,7 @@ int CTxtDraw::SaveToFile(const std::string& path)
     document->path = path;
     document->displayName = FileNameOfPath(path);
     document->modified = false;
+    document->diskStamp = StampOfFile(path);
     modified = 0;
     return 0;
 }

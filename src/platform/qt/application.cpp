@@ -21,7 +21,11 @@
 
 #include <cstdio>
 #include <deque>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/automation.h"
 #include "platform/dialog.h"
@@ -176,6 +180,10 @@ struct ApplicationImpl {
     int wakeFd = -1;    // the local socket a second start hands its message to
     std::string wakePath;
     std::unique_ptr<QSocketNotifier> wake;
+    // The threads that read the connections of second starts, and the connections open.
+    std::mutex readersLock;
+    std::vector<std::thread> readers;
+    std::set<int> readerFds;
 };
 
 void Application::StartNative() {
@@ -201,6 +209,12 @@ void Application::StartNative() {
 void Application::StopNative() {
     InstallServices(nullptr);
     impl_->wake.reset();
+    // Connections still being read end now; their readers are waited for.
+    {
+        std::lock_guard<std::mutex> lock(impl_->readersLock);
+        for (int fd : impl_->readerFds) shutdown(fd, SHUT_RDWR);
+    }
+    for (std::thread& reader : impl_->readers) reader.join();
     if (impl_->wakeFd >= 0) {
         close(impl_->wakeFd);
         unlink(impl_->wakePath.c_str());
@@ -262,31 +276,44 @@ int Application::ModalLoopDepth() { return modalDepth; }
 
 namespace {
 
-// The whole message of one connection of a second start (it writes and closes at once).
-std::string ReadHandOver(int listenFd) {
-    int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return {};
+// Whether the process at the other end of the local socket `fd` runs as this user.
+bool PeerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+}
+
+// The whole message of one connection of a second start (it writes and closes at once),
+// read off the window thread so that a slow or silent client cannot hold the program:
+// each read waits a second at most, and the whole message five.
+std::string ReadHandOver(int fd) {
     timeval timeout{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    QElapsedTimer clock;
+    clock.start();
     std::string message;
     char buffer[4096];
-    for (ssize_t n; message.size() < (1u << 20) && (n = read(fd, buffer, sizeof buffer)) > 0;) message.append(buffer, n);
-    close(fd);
+    for (ssize_t n; message.size() < (1u << 20) && clock.elapsed() < 5000 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
     return message;
+}
+
+// A folder only this user may enter: owned by the user and closed to everyone else.
+bool IsPrivateFolder(const std::string& folder) {
+    struct stat st{};
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }
 
 // The folder of this user's lock and socket: the session's runtime folder, else a folder
 // of the user's own in /tmp, so that no other user can take the lock or receive the files
-// a second start hands over. Empty when no such folder can be had.
+// a second start hands over. A runtime folder that others may enter is passed over.
+// Empty when no such folder can be had.
 std::string PrivateRuntimeFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) return runtime;
+    if (runtime && *runtime && IsPrivateFolder(runtime)) return runtime;
     const std::string folder = "/tmp/ob7-" + std::to_string(getuid());
     mkdir(folder.c_str(), 0700);
-    struct stat st{};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
-        return {};
-    return folder;
+    return IsPrivateFolder(folder) ? folder : std::string();
 }
 
 sockaddr_un SocketAddress(const std::string& path) {
@@ -317,8 +344,13 @@ bool Application::AcquireSingleInstance(const std::string& name, const std::stri
         // nobody hears.
         int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (client >= 0 && connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            // Only this user's own program hears the folder and file names.
+            if (!PeerIsThisUser(client)) {
+                close(client);
+                return true;
+            }
             for (size_t sent = 0; sent < message.size();) {
-                ssize_t n = write(client, message.data() + sent, message.size() - sent);
+                ssize_t n = send(client, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 sent += static_cast<size_t>(n);
             }
@@ -336,8 +368,26 @@ bool Application::AcquireSingleInstance(const std::string& name, const std::stri
         d.wakePath = socketPath;
         d.wake = std::make_unique<QSocketNotifier>(d.wakeFd, QSocketNotifier::Read);
         QObject::connect(d.wake.get(), &QSocketNotifier::activated, d.native.get(), [] {
-            Application* app = Instance();
-            app->OnSecondInstanceMessage(ReadHandOver(app->impl_->wakeFd));
+            ApplicationImpl& d = *Instance()->impl_;
+            const int fd = accept4(d.wakeFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            if (!PeerIsThisUser(fd)) {
+                close(fd);
+                return;
+            }
+            std::lock_guard<std::mutex> lock(d.readersLock);
+            d.readerFds.insert(fd);
+            d.readers.emplace_back([&d, fd] {
+                std::string message = ReadHandOver(fd);
+                {
+                    std::lock_guard<std::mutex> lock(d.readersLock);
+                    d.readerFds.erase(fd);
+                    close(fd);
+                }
+                QMetaObject::invokeMethod(d.native.get(), [message = std::move(message)] {
+                    if (Application* app = Instance()) app->OnSecondInstanceMessage(message);
+                }, Qt::QueuedConnection);
+            });
         });
     } else if (server >= 0) {
         close(server);

@@ -198,7 +198,7 @@ int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOp
         }
     } else {
         f.save_type = save_type;
-        int error = f.stream.OpenWrite(name.c_str());
+        int error = f.stream.OpenWrite(name.c_str(), SaveKind::kRunOutput);
         if (!error) error = f.stream.WriteHeader(Tag(analysis_kind).c_str(), kDataFileVersion);
         if (!error) error = f.stream.WriteInt(save_type);
         if (!error) error = f.stream.WriteInt(equations);

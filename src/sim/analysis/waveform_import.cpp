@@ -1,4 +1,5 @@
 #include "sim/analysis/waveform_import.h"
+#include "foundation/file_safety.h"
 
 #include <algorithm>
 #include <cctype>
@@ -254,11 +255,13 @@ int LoadImportWaveform(ImportSpec& spec, const std::vector<const ImportSpec*>& e
     char prompt[600];
     std::snprintf(prompt, sizeof prompt, "Scanning import file %s for %s", spec.file_name.c_str(), spec.waveform_name.c_str());
     ShowPrompt(prompt);
-    std::ifstream in(spec.file_name);
-    if (!in) {
+    std::string text;
+    if (const int read = ReadTextFileWhole(spec.file_name, text)) {
         ShowPrompt("");
+        if (read == kMsgNotRegularFile || read == kMsgTextFileTooLarge) return Report(read, spec.file_name.c_str());
         return Report(kMsgImportCannotOpen, spec.file_name.c_str());
     }
+    std::istringstream in(text);
     std::vector<ImportPoint>& points = *spec.points;
     points.reserve(2001);
     bool in_block = false, block_found = false, header_found = false, data_read = false;

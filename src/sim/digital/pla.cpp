@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/file_safety.h"
 #include "sim/digital/digital_messages.h"
 #include "sim/digital/stimulus.h"
 
@@ -165,12 +166,14 @@ int LoadPlaProgram(const DigitalPartDesc& part, PlaFuseRecord* record) {
     std::string file = file_it == part.attributes.end() ? std::string() : file_it->second;
     file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
     if (!file.empty()) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return DigitalSetupFail(11902, part.name, file, 0, "file", file.c_str());
-        std::stringstream ss;
-        ss << in.rdbuf();
+        std::string text;
+        if (const int read = ReadTextFileWhole(file, text)) {
+            if (read == kMsgNotRegularFile || read == kMsgTextFileTooLarge)
+                return DigitalSetupFail(read, part.name, file, 0, file.c_str());
+            return DigitalSetupFail(11902, part.name, file, 0, "file", file.c_str());
+        }
         int line = 0, arg = 0;
-        const int code = ParseJedecText(ss.str(), record, &line, &arg);
+        const int code = ParseJedecText(text, record, &line, &arg);
         if (code == 13235) return DigitalSetupFail(code, part.name, file, line, static_cast<char>(arg));
         if (code) return DigitalSetupFail(code, part.name, file, line, arg);
         return 0;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/file_safety.h"
 #include "foundation/numbers.h"
 #include "sim/digital/digital_messages.h"
 #include "sim/digital/digital_network.h"
@@ -174,11 +175,13 @@ int ReadStimText(const DigitalPartDesc& part, int primitive, const std::string& 
 
 int ReadStimFile(const DigitalPartDesc& part, int primitive, const std::string& file_name,
                  const std::string& signal_names) {
-    std::ifstream in(file_name, std::ios::binary);
-    if (!in) return DigitalSetupFail(11902, part.name, file_name, 0, "file", file_name.c_str());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ReadStimText(part, primitive, ss.str(), file_name, signal_names);
+    std::string text;
+    if (const int code = ReadTextFileWhole(file_name, text)) {
+        if (code == kMsgNotRegularFile || code == kMsgTextFileTooLarge)
+            return DigitalSetupFail(code, part.name, file_name, 0, file_name.c_str());
+        return DigitalSetupFail(11902, part.name, file_name, 0, "file", file_name.c_str());
+    }
+    return ReadStimText(part, primitive, text, file_name, signal_names);
 }
 
 }  // namespace ob7
