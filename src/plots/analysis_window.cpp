@@ -5,6 +5,8 @@
 #include "foundation/paths.h"
 #include "platform/frame.h"
 #include "platform/input.h"
+#include "plots/data_point_reduction.h"
+#include "plots/go_to_dialogs.h"
 #include "sim/engine/run_control.h"
 #include "ui/framework/shell_state.h"
 
@@ -43,6 +45,9 @@ void BuildScopeMenu(platform::Menu& m) {
     functions.Append(kCursorGlobalLow, "Global Low");
     functions.Append(kCursorTop, "Top\tAlt+Home");
     functions.Append(kCursorBottom, "Bottom\tAlt+End");
+    m.Append(kCmdGoToX, "Go to &X...\tShift+Ctrl+X");
+    m.Append(kCmdGoToY, "Go to &Y...\tShift+Ctrl+Y");
+    m.Append(kCmdGoToBranch, "Go to Branch...");
     m.Append(kCmdNormalizeAtCursor, "&Normalize At Cursor\tCtrl+N");
     m.Append(kCmdSameYScales, "Same &Y Scales");
     m.Append(kCmdAlignCursors, "A&lign Cursors");
@@ -76,6 +81,7 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.Append(kCmdDspParametersDialog, "&DSP Parameters...");
     m.Append(kCmdMonteCarloOptionsDialog, "&Monte Carlo Options...");
     m.Append(kCmdNumericOutput, "&Numeric Output\tF5");
+    m.Append(kCmdReduceDataPoints, "R&educe Data Points...");
     m.AppendSeparator();
     // The main frame's command, so that it works from every window.
     m.Append(kCmdExitAnalysis, "E&xit Analysis\tF3");
@@ -209,6 +215,12 @@ void CG2DFrame::RegisterRunCommands() {
     OnUpdate(kCmdMonteCarloOptionsDialog,
              [this](CommandUI& ui) { ui.Enable(static_cast<bool>(openMonteCarloOptions)); });
     OnCommand(kCmdCloseAnalysisWindow, [this](int) { OnClose(); });
+    OnCommand(kCmdReduceDataPoints, [this](int) {
+        if (auto* view = dynamic_cast<CAPDraw*>(draw)) RunReduceDataPointsCommand(*view);
+    });
+    OnUpdate(kCmdReduceDataPoints, [this](CommandUI& ui) {
+        ui.Enable(draw && !Shell.dynamicDC && !Shell.runInProgress && !Shell.runPaused);
+    });
 }
 
 void CG2DFrame::OnClose() {

@@ -87,6 +87,10 @@ struct GraphRecord {
     int digitalState = -1, previousDigitalState = -1;  // of the newest points during a run
     int pendingPoint = 0;
     int lastTokenX = 0;        // where the last token of the running run was drawn
+    // Polar and Smith charts: the circle's radius in pixels, the magnitude at its rim and
+    // its centre.
+    double radius = 0, rimMagnitude = 0;
+    platform::Point centre;
 
     bool IsRectangular() const { return chartKind == kChartRectangular; }
 };

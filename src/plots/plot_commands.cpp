@@ -39,6 +39,7 @@ void CAPDraw::RegisterPlotAccelerators() {
         {'L', kCtrlDown, kCmdTagLeftCursor}, {'R', kCtrlDown, kCmdTagRightCursor},
         {'H', kCtrlDown | kShiftDown, kCmdTagHorizontal}, {'V', kCtrlDown | kShiftDown, kCmdTagVertical},
         {'Z', kCtrlDown, kCmdUndo}, {'Y', kCtrlDown, kCmdRedo},
+        {'X', kCtrlDown | kShiftDown, 17182}, {'Y', kCtrlDown | kShiftDown, 17183},
     }));
 }
 
@@ -496,6 +497,7 @@ void CAPDraw::RegisterCommands() {
     using platform::CommandUI;
     auto idle = [this](CommandUI& ui) { ui.Enable(HasGraphs() && !RunActive()); };
     auto withCurves = [this](CommandUI& ui) { ui.Enable(HasGraphs()); };
+    RegisterGoToCommands();
     OnCommand(kCmdZoomIn, [this](int) { ZoomIn(); });
     OnUpdate(kCmdZoomIn, idle);
     OnCommand(kCmdZoomOut, [this](int) { ZoomOut(); });
