@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "plots/data_point_reduction.h"
 #include "plots/go_to_dialogs.h"
+#include "plots/thumbnail_window.h"
 #include "sim/engine/run_control.h"
 #include "ui/framework/shell_state.h"
 
@@ -67,6 +68,7 @@ void BuildScopeMenu(platform::Menu& m) {
     trackers.Append(kCmdTrackCursor, "&Cursor\tCtrl+Shift+C");
     trackers.Append(kCmdTrackIntercept, "&Intercept\tCtrl+I");
     trackers.Append(kCmdTrackMouse, "&Mouse\tCtrl+M");
+    m.Append(kCmdThumbNailPlot, "T&humb Nail Plot");
     m.Append(kCmdChangeFont, "Change &Font...");
 }
 

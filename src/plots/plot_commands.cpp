@@ -13,6 +13,7 @@
 #include "plots/axis_transform.h"
 #include "plots/data_cursors.h"
 #include "plots/plot_view.h"
+#include "plots/thumbnail_window.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
 
@@ -498,6 +499,11 @@ void CAPDraw::RegisterCommands() {
     auto idle = [this](CommandUI& ui) { ui.Enable(HasGraphs() && !RunActive()); };
     auto withCurves = [this](CommandUI& ui) { ui.Enable(HasGraphs()); };
     RegisterGoToCommands();
+    OnCommand(kCmdThumbNailPlot, [this](int) { ToggleThumbnail(*this); });
+    OnUpdate(kCmdThumbNailPlot, [this](CommandUI& ui) {
+        ui.Enable(HasGraphs() || ThumbnailWindow());
+        ui.SetCheck(ThumbnailWindow() ? 1 : 0);
+    });
     OnCommand(kCmdZoomIn, [this](int) { ZoomIn(); });
     OnUpdate(kCmdZoomIn, idle);
     OnCommand(kCmdZoomOut, [this](int) { ZoomOut(); });

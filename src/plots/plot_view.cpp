@@ -18,6 +18,7 @@
 #include "plots/data_cursors.h"
 #include "plots/plot_groups.h"
 #include "plots/polar_charts.h"
+#include "plots/thumbnail_window.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/fonts.h"
@@ -97,7 +98,7 @@ CAPDraw::CAPDraw() {
     RegisterCommands();
 }
 
-CAPDraw::~CAPDraw() = default;
+CAPDraw::~CAPDraw() { CloseThumbnailOf(*this); }
 
 void CAPDraw::TakeStyles(const PlotStyleDefaults& d) {
     using Item = CG2DColorPage::Item;
@@ -1153,6 +1154,7 @@ void CAPDraw::RepaintAll() {
     if (!IsCreated()) return;
     Invalidate();
     Update();
+    RefreshThumbnail(*this);
 }
 
 void CAPDraw::RepaintGroup(int group) { RepaintAll(); }

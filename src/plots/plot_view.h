@@ -183,6 +183,8 @@ public:
     // every n-th index and the run ends; PromptExcessiveDataPoints offers it when a curve
     // holds more than a million points (1 when it thinned).
     int plotEveryN[3] = {1, 1, 1}, saveEveryN[3] = {1, 1, 1};
+    // Where the Thumb Nail Plot of this view was when it last closed; empty before.
+    platform::Rect thumbnailRect;
     void ReduceDataPoints(int n, bool redraw);
     int PromptExcessiveDataPoints(int& warnPreference);
 
