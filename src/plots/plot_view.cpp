@@ -234,8 +234,11 @@ void CAPDraw::StoreAcValues(int curve, const double* values) {
 }
 
 void CAPDraw::StoreSweepValue(double sweep) {
-    if (data.plottedCount > 0 && data.storeCurves[0].pointCount >= 0)
-        data.store.SetPointValue(0, data.storeCurves[0].pointCount, sweep);
+    if (data.plottedCount == 0 || data.storeCurves[0].pointCount < 0) return;
+    // A curve whose X or Y is the time itself keeps its own values there.
+    for (const StoreCurve& sc : data.storeCurves)
+        if (sc.xIsSweep || sc.yIsSweep) return;
+    data.store.SetPointValue(0, data.storeCurves[0].pointCount, sweep);
 }
 
 void CAPDraw::DrawNewPoints() {
