@@ -36,7 +36,7 @@ platform::DialogTemplate CasesTemplate() {
         t.controls.push_back({ControlKind::Static, i == 0 ? kRunCaseTemperatureLabel : kRunCaseLabel + i - 1, "",
                               Rect{10, y + 2, 80, y + 12}});
         t.controls.push_back({ControlKind::ComboList, i == 0 ? kRunCaseTemperatureCombo : kRunCaseCombo + i - 1, "",
-                              Rect{84, y, 160, y + 80}});
+                              Rect{84, y, 160, y + 13}});
     }
     return t;
 }

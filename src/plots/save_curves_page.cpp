@@ -41,7 +41,7 @@ platform::DialogTemplate WaveformPageTemplate() {
         t.controls.push_back({ControlKind::Static, i == 0 ? kRunCaseTemperatureLabel : kRunCaseLabel + i - 1, "",
                               Rect{x, y + 2, x + 54, y + 11}});
         t.controls.push_back({ControlKind::ComboList, i == 0 ? kRunCaseTemperatureCombo : kRunCaseCombo + i - 1, "",
-                              Rect{x + 56, y, x + 120, y + 80}});
+                              Rect{x + 56, y, x + 120, y + 11}});
     }
     return t;
 }
