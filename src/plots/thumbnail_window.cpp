@@ -16,16 +16,19 @@ using platform::Rect;
 
 namespace {
 
-std::unique_ptr<CThumbNailDraw>& Thumbnail() {
-    static std::unique_ptr<CThumbNailDraw> open;
+std::unique_ptr<CThumbNailDlg>& Thumbnail() {
+    static std::unique_ptr<CThumbNailDlg> open;
     return open;
 }
 
 constexpr platform::Size kThumbnailSize{320, 220};
 
+platform::DialogTemplate ThumbnailTemplate() { return platform::DialogTemplate{24100, "", {200, 130}, {}}; }
+
 }  // namespace
 
-CThumbNailDraw* ThumbnailWindow() { return Thumbnail().get(); }
+CThumbNailDraw* ThumbnailWindow() { return Thumbnail() ? &Thumbnail()->view : nullptr; }
+CThumbNailDlg* ThumbnailHost() { return Thumbnail().get(); }
 
 CThumbNailDraw::CThumbNailDraw(CAPDraw& s) : source(s) {
     drawType = kDrawThumbnail;
@@ -156,8 +159,21 @@ void CThumbNailDraw::PanByDrag(Point from, Point to) {
     ApplyFrameRect(Point{r.left + to.x - from.x, r.bottom + to.y - from.y}, Point{}, true);
 }
 
-void CThumbNailDraw::OnClose() {
-    source.thumbnailRect = WindowRect();
+CThumbNailDlg::CThumbNailDlg(CAPDraw& source) : CDialog2(ThumbnailTemplate()), view(source) {}
+
+bool CThumbNailDlg::OnInitDialog() {
+    CDialog2::OnInitDialog();
+    view.Create(this, ClientRect());
+    view.SetMode(kModeScale);  // a press in the thumbnail starts a zoom box
+    return true;
+}
+
+void CThumbNailDlg::OnSize(int width, int height) {
+    if (view.IsCreated()) view.Move(Rect{0, 0, width, height});
+}
+
+void CThumbNailDlg::Close() {
+    view.source.thumbnailRect = WindowRect();
     Destroy();
     // The object goes once its own handler has returned.
     if (platform::Application* app = platform::Application::Instance())
@@ -165,33 +181,35 @@ void CThumbNailDraw::OnClose() {
 }
 
 void ToggleThumbnail(CAPDraw& source) {
-    if (CThumbNailDraw* open = ThumbnailWindow()) {
-        if (open->IsCreated()) open->OnClose();
+    if (CThumbNailDlg* open = ThumbnailHost()) {
+        if (open->IsCreated()) open->Close();
         return;
     }
-    auto view = std::make_unique<CThumbNailDraw>(source);
+    auto host = std::make_unique<CThumbNailDlg>(source);
+    if (!host->CreateModeless(nullptr)) return;
     Rect place = source.thumbnailRect;
     if (place.Width() <= 0) {
         // First opened: at the top right of the screen's work area.
         const Rect work = platform::desktop::WorkArea();
         place = Rect{work.right - kThumbnailSize.cx, work.top, work.right, work.top + kThumbnailSize.cy};
     }
-    if (!view->Create(nullptr, place)) return;
-    view->SetMode(kModeScale);
-    view->SetText(source.data.curves[source.currentCurve].caption);
-    Thumbnail() = std::move(view);
+    host->Move(place);
+    host->view.Move(host->ClientRect());
+    host->SetText(source.data.curves[source.currentCurve].caption);
+    host->view.Invalidate();
+    Thumbnail() = std::move(host);
 }
 
 void RefreshThumbnail(const CAPDraw& source) {
-    CThumbNailDraw* open = ThumbnailWindow();
-    if (!open || &open->source != &source || !open->IsCreated()) return;
+    CThumbNailDlg* open = ThumbnailHost();
+    if (!open || &open->view.source != &source || !open->IsCreated()) return;
     open->SetText(source.currentCurve < source.data.plottedCount ? source.data.curves[source.currentCurve].caption : "");
-    open->Invalidate();
+    open->view.Invalidate();
 }
 
 void CloseThumbnailOf(const CAPDraw& source) {
-    if (ThumbnailWindow() && &ThumbnailWindow()->source == &source) {
-        if (ThumbnailWindow()->IsCreated()) ThumbnailWindow()->Destroy();
+    if (ThumbnailHost() && &ThumbnailHost()->view.source == &source) {
+        if (ThumbnailHost()->IsCreated()) ThumbnailHost()->Destroy();
         Thumbnail().reset();
     }
 }

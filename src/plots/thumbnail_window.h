@@ -6,6 +6,7 @@
 // beyond a copy of the source's points, taken anew at every paint; at most one exists.
 
 #include "plots/plot_view.h"
+#include "ui/framework/dialogs.h"
 
 namespace ob7 {
 
@@ -27,14 +28,29 @@ public:
     void PaintContents(CDrawContext& dc) override;
     void ZoomToRectangle(int curve, platform::Point corner, platform::Point other) override;
     void PanByDrag(platform::Point from, platform::Point to) override;
-    void OnClose() override;
 
 private:
     std::vector<int> copied_;  // the source curve of each copy
 };
 
-// The open thumbnail, or null.
+// The small modeless window around the view: its caption names the current curve; Esc
+// and the close box close it, Enter does nothing.
+class CThumbNailDlg : public CDialog2 {
+public:
+    explicit CThumbNailDlg(CAPDraw& source);
+    CThumbNailDraw view;
+    bool OnInitDialog() override;
+    void OnSize(int width, int height) override;
+    void OnOK() override {}
+    void OnCancel() override { Close(); }
+    void OnClose() override { Close(); }
+    // Remembers the place with the source, then goes.
+    void Close();
+};
+
+// The open thumbnail's view and its window, or null.
 CThumbNailDraw* ThumbnailWindow();
+CThumbNailDlg* ThumbnailHost();
 // Command 24101 of a plot view: closes the open thumbnail, or opens one over the view.
 void ToggleThumbnail(CAPDraw& source);
 // The source changed (a repaint, a run's end): the thumbnail paints anew.

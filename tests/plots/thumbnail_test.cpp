@@ -47,6 +47,7 @@ struct ThumbnailTest : ::testing::Test {
         EXPECT_TRUE(view.ExecuteCommand(kCmdThumbNailPlot));
         CThumbNailDraw* t = ThumbnailWindow();
         EXPECT_NE(t, nullptr);
+        platform::Application::PumpMessages();  // placed and sized
         t->Update();
         return *t;
     }
@@ -57,15 +58,19 @@ TEST_F(ThumbnailTest, FollowsZoomAndZoomsAndPansTheSource) {
     CThumbNailDraw& thumb = Open();
     // Only the current curve's group, named in the caption.
     EXPECT_EQ(thumb.data.plottedCount, 1);
-    EXPECT_EQ(thumb.Text(), "V(OUT)");
+    EXPECT_EQ(ThumbnailHost()->Text(), "V(OUT)");
     const platform::Rect whole = thumb.GetFrameRect();
-    EXPECT_TRUE(thumb.Grab().SavePng(PngPath("thumbnail.png")));
-    // The plot zoomed in to its middle half: the frame is half as wide, at the middle.
+    EXPECT_TRUE(ThumbnailHost()->Grab().SavePng(PngPath("thumbnail.png")));
+    // The plot zoomed in to its middle half: the frame's edges stand at its new X range
+    // (within a thumbnail pixel), half as far apart.
     view.ZoomIn();
     thumb.Update();
     const platform::Rect half = thumb.GetFrameRect();
-    EXPECT_NEAR(half.Width(), whole.Width() / 2.0, 2);
-    EXPECT_NEAR((half.left + half.right) / 2.0, (whole.left + whole.right) / 2.0, 2);
+    const GraphRecord& c0 = thumb.data.curves[0];
+    const double pixel = std::fabs(PixelToValue(c0, kXAxis, 1) - PixelToValue(c0, kXAxis, 0));
+    EXPECT_NEAR(PixelToValue(c0, kXAxis, half.left), X().min, pixel);
+    EXPECT_NEAR(PixelToValue(c0, kXAxis, half.right), X().max, pixel);
+    EXPECT_NEAR(half.Width(), whole.Width() / 2.0, 0.05 * whole.Width());
     EXPECT_TRUE(thumb.Grab().SavePng(PngPath("thumbnail_zoomed.png")));
 
     // A box from right to left over the thumbnail's pane: the plot shows its X span,
@@ -92,11 +97,12 @@ TEST_F(ThumbnailTest, FollowsZoomAndZoomsAndPansTheSource) {
     EXPECT_NEAR(X().min, low + step, std::fabs(step) * 0.05);
 
     // Closed and opened again: where it was.
-    const platform::Rect place = thumb.WindowRect();
+    const platform::Rect place = ThumbnailHost()->WindowRect();
     ASSERT_TRUE(view.ExecuteCommand(kCmdThumbNailPlot));
     platform::Application::PumpMessages();
     EXPECT_EQ(ThumbnailWindow(), nullptr);
-    EXPECT_EQ(Open().WindowRect(), place);
+    Open();
+    EXPECT_EQ(ThumbnailHost()->WindowRect(), place);
 }
 
 }  // namespace
