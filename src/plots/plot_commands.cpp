@@ -499,6 +499,7 @@ void CAPDraw::RegisterCommands() {
     auto idle = [this](CommandUI& ui) { ui.Enable(HasGraphs() && !RunActive()); };
     auto withCurves = [this](CommandUI& ui) { ui.Enable(HasGraphs()); };
     RegisterGoToCommands();
+    RegisterLabelCommands();
     OnCommand(kCmdThumbNailPlot, [this](int) { ToggleThumbnail(*this); });
     OnUpdate(kCmdThumbNailPlot, [this](CommandUI& ui) {
         ui.Enable(HasGraphs() || ThumbnailWindow());

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "plots/plot_colour_page.h"
+#include "plots/point_labels.h"
 #include "plots/plot_format_page.h"
 #include "plots/plot_groups.h"
 #include "plots/plot_header_page.h"
@@ -228,6 +229,7 @@ void CG2DPropSheet::RefreshView() {
     if (host.refreshLimits && view.drawType == kDraw2DPlot) host.refreshLimits();
     RenumberPlotGroups(view.data);
     UpdateGroupDigitalStatus(view.data);
+    BuildAllPointLabels(view);
     view.RepaintAll();
     if (host.changed) host.changed();
 }

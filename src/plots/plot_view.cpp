@@ -17,6 +17,7 @@
 #include "plots/curve_polyline.h"
 #include "plots/data_cursors.h"
 #include "plots/plot_groups.h"
+#include "plots/point_labels.h"
 #include "plots/polar_charts.h"
 #include "plots/thumbnail_window.h"
 #include "ui/framework/colour_slots.h"
@@ -299,6 +300,7 @@ void CAPDraw::EndRun() {
     for (GraphRecord& g : data.curves) g.pendingPoint = 0, g.rimMagnitude = 0;
     AutoScaleAfterRun(true);
     PlaceAllCursors();
+    BuildAllPointLabels(*this);
     RepaintAll();
 }
 
@@ -603,6 +605,8 @@ int CAPDraw::PaintGraphs(CDrawContext& context, int curve) {
     // The objects clip themselves to their panes.
     dc.SetRasterOp(platform::RasterOp::Copy);
     dc.ResetClip();
+    // The data point labels lie under the objects.
+    if (drawType == kDraw2DPlot) objects.DrawGraphMarkers(context, -1);
     objects.DrawObjects(context, -1, 0);
     objects.DrawObjects(context, -1, 1);
     for (int group = 1; group <= groups; ++group) RedrawGraphGroup(context, group);

@@ -229,6 +229,12 @@ public:
     bool IsDigital(int graph) const override { return data.curves[graph].digital != 0; }
     int GraphAt(platform::Point p) const override;
     int ObjectCount() override { return static_cast<int>(objects.Objects().size()); }
+    std::vector<GraphMarker> GraphMarkers(int graph) const override;
+    FontRecord MarkerFont() const override { return pointLabelFont; }
+    int MarkerFill() const override { return pointLabelBackground; }
+    // The case a run shows (its temperature, stepped values or Monte Carlo case), as the
+    // branch labels name it; empty where the view knows no cases.
+    virtual std::string RunCaseText(int run) { return {}; }
 
     // Cursors.
     void MoveCursor(int curve, int cursor, int index, const double* value) override;
@@ -273,6 +279,8 @@ protected:
     void RegisterCommands();
     // Go To X, Go To Y and Go To Branch.
     void RegisterGoToCommands();
+    // Label Branches and Label Data Points.
+    void RegisterLabelCommands();
     void RepaintGroup(int group);
     void DrawReadouts(CDrawContext& dc, int group);
     void BeginChartGrid(CDrawContext& dc, const GraphRecord& g);
