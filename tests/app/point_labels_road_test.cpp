@@ -142,9 +142,16 @@ TEST_F(LabelRoad, DataPointLabelsFollowTheRowAndEveryRun) {
     view = Run();
     check();
 
+    // An entry that does not evaluate is reported and still labelled.
+    LabelPoints("1m, 2m+", false);
+    EXPECT_EQ(reports.texts.size(), 1u);
+    ASSERT_EQ(view->data.curves[0].pointLabels.size(), 2u);
+    EXPECT_EQ(view->data.curves[0].pointLabels[1].text, "2m+");
+    reports.texts.clear();
+
     // Off keeps the list in the row but shows no labels after the next run.
     LabelPoints("", true);
-    EXPECT_EQ(view->propertiesHost.curveRows()->at(0).dataPoints, "1m, 2m ,\t,3m");
+    EXPECT_EQ(view->propertiesHost.curveRows()->at(0).dataPoints, "1m, 2m+");
     view = Run();
     EXPECT_TRUE(view->data.curves[0].pointLabels.empty());
 }
