@@ -461,6 +461,9 @@ int RunActiveAnalysis() {
             static const char* const kTitles[] = {"Transient Analysis", "AC Analysis", "DC Analysis"};
             return WriteAnalysisHeader(a->view.numericOutputHeader, file, width, kTitles[a->kind], a->circuit.Path());
         };
+        // The view's reduction factors thin the points as the run makes them.
+        run.plot.plotEveryN = a->view.plotEveryN[a->kind];
+        run.plot.saveEveryN = a->view.saveEveryN[a->kind];
         feed.Attach(run);
         // The schematic's value texts follow each operating point as it is solved.
         if (dynamic_cast<CCirDraw*>(a->circuitView))
@@ -488,6 +491,8 @@ int RunActiveAnalysis() {
         MainFrame->SetPromptText("");  // the run's "Running ..." is over
     }
     if (AnalysisRun* run = a->circuit.LastRun()) feed.Finish(run->plot);
+    // A run of more than a million points a curve offers to thin them.
+    if (a->view.PromptExcessiveDataPoints(Preferences.excessiveDataPointsWarning)) a->view.AutoScaleAfterRun(true);
     ShowSchematicValues(*a);
     ReloadNumericOutputWindow(NumericOutputPath(a->circuit.Path(), a->kind));
     a->frame.RunEnded();

@@ -5,6 +5,10 @@
 #include "foundation/paths.h"
 #include "platform/frame.h"
 #include "platform/input.h"
+#include "plots/data_point_reduction.h"
+#include "plots/go_to_dialogs.h"
+#include "plots/point_labels.h"
+#include "plots/thumbnail_window.h"
 #include "sim/engine/run_control.h"
 #include "ui/framework/shell_state.h"
 
@@ -22,7 +26,7 @@ int Clamp(int kind) { return kind < 0 || kind > 2 ? 0 : kind; }
 std::string AnalysisWindowTitle(int kind) { return std::string(kKindNames[Clamp(kind)]) + " Analysis"; }
 std::string AnalysisMenuTitle(int kind) { return kKindMenus[Clamp(kind)]; }
 
-void BuildScopeMenu(platform::Menu& m) {
+void BuildScopeMenu(platform::Menu& m, int kind) {
     m.Clear();
     m.Append(kCmdAutoScale, "&Auto Scale\tF6");
     m.Append(kCmdRestoreLimitScales, "&Restore Limit Scales\tCtrl+Home");
@@ -43,6 +47,11 @@ void BuildScopeMenu(platform::Menu& m) {
     functions.Append(kCursorGlobalLow, "Global Low");
     functions.Append(kCursorTop, "Top\tAlt+Home");
     functions.Append(kCursorBottom, "Bottom\tAlt+End");
+    m.Append(kCmdGoToX, "Go to &X...\tShift+Ctrl+X");
+    m.Append(kCmdGoToY, "Go to &Y...\tShift+Ctrl+Y");
+    m.Append(kCmdGoToBranch, "Go to Branch...");
+    m.Append(kCmdLabelBranches, "Label &Branches...");
+    m.Append(kCmdLabelDataPoints, LabelDataPointsMenuText(kind));
     m.Append(kCmdNormalizeAtCursor, "&Normalize At Cursor\tCtrl+N");
     m.Append(kCmdSameYScales, "Same &Y Scales");
     m.Append(kCmdAlignCursors, "A&lign Cursors");
@@ -62,6 +71,7 @@ void BuildScopeMenu(platform::Menu& m) {
     trackers.Append(kCmdTrackCursor, "&Cursor\tCtrl+Shift+C");
     trackers.Append(kCmdTrackIntercept, "&Intercept\tCtrl+I");
     trackers.Append(kCmdTrackMouse, "&Mouse\tCtrl+M");
+    m.Append(kCmdThumbNailPlot, "T&humb Nail Plot");
     m.Append(kCmdChangeFont, "Change &Font...");
 }
 
@@ -76,6 +86,7 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.Append(kCmdDspParametersDialog, "&DSP Parameters...");
     m.Append(kCmdMonteCarloOptionsDialog, "&Monte Carlo Options...");
     m.Append(kCmdNumericOutput, "&Numeric Output\tF5");
+    m.Append(kCmdReduceDataPoints, "R&educe Data Points...");
     m.AppendSeparator();
     // The main frame's command, so that it works from every window.
     m.Append(kCmdExitAnalysis, "E&xit Analysis\tF3");
@@ -111,7 +122,7 @@ bool SwitchInAnalysisMenus(platform::Menu& bar, int kind, AnalysisMenuSwitch& sa
     saved.analysis = TakePopup(bar, a + 5);
     saved.component = TakePopup(bar, a + 2);
     BuildAnalysisRunMenu(bar.InsertPopup(a + 4, AnalysisMenuTitle(kind)), kind);
-    BuildScopeMenu(bar.InsertPopup(a + 5, "&Scope"));
+    BuildScopeMenu(bar.InsertPopup(a + 5, "&Scope"), kind);
     BuildMonteCarloMenu(bar.InsertPopup(a + 6, "&Monte Carlo"));
     saved.active = true;
     return true;
@@ -139,6 +150,14 @@ TitleMacroSource CG2DDraw::Source() const {
 
 std::string CG2DDraw::ExpandTitleMacros(const std::string& text, bool showRanges) {
     return ExpandAnalysisTitleMacros(text, showRanges, Source());
+}
+
+std::string CG2DDraw::RunCaseText(int run) {
+    TitleMacroSource s = Source();
+    s.shownRun = run;
+    std::string text = BuildStepCaptionKeys(false, false, s, s.caseCounter, s.stepping);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 std::string CG2DDraw::GetPlotTitle(bool caption, bool showRanges) {
@@ -209,6 +228,12 @@ void CG2DFrame::RegisterRunCommands() {
     OnUpdate(kCmdMonteCarloOptionsDialog,
              [this](CommandUI& ui) { ui.Enable(static_cast<bool>(openMonteCarloOptions)); });
     OnCommand(kCmdCloseAnalysisWindow, [this](int) { OnClose(); });
+    OnCommand(kCmdReduceDataPoints, [this](int) {
+        if (auto* view = dynamic_cast<CAPDraw*>(draw)) RunReduceDataPointsCommand(*view);
+    });
+    OnUpdate(kCmdReduceDataPoints, [this](CommandUI& ui) {
+        ui.Enable(draw && !Shell.dynamicDC && !Shell.runInProgress && !Shell.runPaused);
+    });
 }
 
 void CG2DFrame::OnClose() {

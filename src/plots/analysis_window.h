@@ -23,7 +23,7 @@ enum AnalysisWindowCommand : int {
 std::string AnalysisWindowTitle(int analysisKind);
 // The "&Scope" menu of the plot views and the run menu of an analysis ("&Transient",
 // "&AC", "&DC").
-void BuildScopeMenu(platform::Menu& menu);
+void BuildScopeMenu(platform::Menu& menu, int analysisKind);
 void BuildAnalysisRunMenu(platform::Menu& menu, int analysisKind);
 // The "&Monte Carlo" menu of an analysis.
 void BuildMonteCarloMenu(platform::Menu& menu);
@@ -51,6 +51,7 @@ public:
     // A caption (or the automatic title): "<circuit> <keys of the runs>"; else the title
     // text with its macros expanded.
     std::string GetPlotTitle(bool caption, bool showRanges) override;
+    std::string RunCaseText(int run) override;
 
 private:
     TitleMacroSource Source() const;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/curve_rows.h"
@@ -51,6 +52,12 @@ struct CursorRecord {
     int run = -1;
 };
 
+// A data point label: its text and its (X, Y) on every run.
+struct PointLabel {
+    std::string text;
+    std::vector<std::pair<double, double>> points;
+};
+
 struct GraphRecord {
     CurveStyle style;
     int hidden = 0;
@@ -87,6 +94,13 @@ struct GraphRecord {
     int digitalState = -1, previousDigitalState = -1;  // of the newest points during a run
     int pendingPoint = 0;
     int lastTokenX = 0;        // where the last token of the running run was drawn
+    // Polar and Smith charts: the circle's radius in pixels, the magnitude at its rim and
+    // its centre.
+    double radius = 0, rimMagnitude = 0;
+    platform::Point centre;
+    // Data point labels from the curve's row: per list entry its text and its point on
+    // every run.
+    std::vector<PointLabel> pointLabels;
 
     bool IsRectangular() const { return chartKind == kChartRectangular; }
 };

@@ -13,6 +13,7 @@
 #include "plots/axis_transform.h"
 #include "plots/data_cursors.h"
 #include "plots/plot_view.h"
+#include "plots/thumbnail_window.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
 
@@ -39,6 +40,7 @@ void CAPDraw::RegisterPlotAccelerators() {
         {'L', kCtrlDown, kCmdTagLeftCursor}, {'R', kCtrlDown, kCmdTagRightCursor},
         {'H', kCtrlDown | kShiftDown, kCmdTagHorizontal}, {'V', kCtrlDown | kShiftDown, kCmdTagVertical},
         {'Z', kCtrlDown, kCmdUndo}, {'Y', kCtrlDown, kCmdRedo},
+        {'X', kCtrlDown | kShiftDown, 17182}, {'Y', kCtrlDown | kShiftDown, 17183},
     }));
 }
 
@@ -496,6 +498,13 @@ void CAPDraw::RegisterCommands() {
     using platform::CommandUI;
     auto idle = [this](CommandUI& ui) { ui.Enable(HasGraphs() && !RunActive()); };
     auto withCurves = [this](CommandUI& ui) { ui.Enable(HasGraphs()); };
+    RegisterGoToCommands();
+    RegisterLabelCommands();
+    OnCommand(kCmdThumbNailPlot, [this](int) { ToggleThumbnail(*this); });
+    OnUpdate(kCmdThumbNailPlot, [this](CommandUI& ui) {
+        ui.Enable(HasGraphs() || ThumbnailWindow());
+        ui.SetCheck(ThumbnailWindow() ? 1 : 0);
+    });
     OnCommand(kCmdZoomIn, [this](int) { ZoomIn(); });
     OnUpdate(kCmdZoomIn, idle);
     OnCommand(kCmdZoomOut, [this](int) { ZoomOut(); });

@@ -76,7 +76,7 @@ void CAPDraw::DrawGraphCursors(CDrawContext& context, int curve) {
     if (currentCurve < data.plottedCount && data.curves[currentCurve].plotGroup == data.curves[curve].plotGroup)
         curve = currentCurve;
     const GraphRecord& g = data.curves[curve];
-    if (!g.IsRectangular() || data.storeCurves[curve].pointCount < 0) return;
+    if (data.storeCurves[curve].pointCount < 0) return;
     bool printing = dc.Kind() == platform::DeviceKind::Printer || dc.Kind() == platform::DeviceKind::Picture;
     bool selectedGroup = data.curves[currentCurve].plotGroup == g.plotGroup;
     // Tags on the screen go first (they hold the picture under them, cursor lines
@@ -92,11 +92,13 @@ void CAPDraw::DrawGraphCursors(CDrawContext& context, int curve) {
         if (g.cursor[c].run < 0) continue;
         Point p = CursorPixel(curve, c);
         dc.SetPen(platform::Pen{c == 0 ? platform::PenStyle::Dot : platform::PenStyle::Dash, 1, colour});
-        if (p.x >= g.plot.left && p.x <= g.plot.right) {
+        if (!g.IsRectangular()) {
+            DrawChartCursor(context, curve, c, p, horizontal && curve == currentCurve);
+        } else if (p.x >= g.plot.left && p.x <= g.plot.right) {
             dc.MoveTo({p.x, g.plot.top});
             dc.LineTo({p.x, g.plot.bottom + 1});
         }
-        if (horizontal && curve == currentCurve && p.y >= g.plot.top && p.y <= g.plot.bottom) {
+        if (horizontal && g.IsRectangular() && curve == currentCurve && p.y >= g.plot.top && p.y <= g.plot.bottom) {
             dc.MoveTo({g.plot.left, p.y});
             dc.LineTo({g.plot.right + 1, p.y});
         }

@@ -3,10 +3,13 @@
 #include <strings.h>
 
 #include "plots/plot_colour_page.h"
+#include "plots/point_labels.h"
 #include "plots/plot_format_page.h"
 #include "plots/plot_groups.h"
 #include "plots/plot_header_page.h"
 #include "plots/plot_view.h"
+#include "plots/polar_charts.h"
+#include "plots/save_curves_page.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -47,10 +50,7 @@ CG2DPlotPage::CG2DPlotPage(CG2DPropSheet& sheet) : CPlotPage(PlotPageTemplate())
 }
 
 bool CG2DPlotPage::PlotTypeEditable() const {
-    // Polar and Smith panes are not drawn yet: the type stays Rectangular, greyed.
-    constexpr bool kPolarChartsDrawn = false;
-    return kPolarChartsDrawn && sheet_.view.drawType == kDraw2DPlot && sheet_.view.viewKind == 1 &&
-           !Shell.activeViewProbeMode;
+    return sheet_.view.drawType == kDraw2DPlot && sheet_.view.viewKind == 1 && !Shell.activeViewProbeMode;
 }
 
 std::string CG2DPlotPage::AutomaticTitle() { return sheet_.view.GetPlotTitle(true, true); }
@@ -129,9 +129,13 @@ void CG2DPlotPage::ApplyGraphs(const std::vector<GraphRecord>& graphs) {
         GraphRecord& g = data.curves[c];
         g.plotGroup = graphs[c].plotGroup;
         g.hidden = graphs[c].hidden;
-        if (PlotTypeEditable()) g.chartKind = graphs[c].chartKind;
         g.caption = graphs[c].caption;
         g.xCaption = graphs[c].xCaption;
+        if (!PlotTypeEditable()) continue;
+        // The stored points are drawn anew for the chart: its real and imaginary parts on
+        // a polar or Smith chart, the curve's own X and Y on rectangular axes.
+        g.chartKind = graphs[c].chartKind;
+        ShowValuesForChart(data, static_cast<int>(c));
     }
 }
 
@@ -167,6 +171,11 @@ CG2DPropSheet::CG2DPropSheet(CAPDraw& v, PlotPropertiesHost h)
     if (AnalysisPlotOutsideProbe()) {
         headerPage = std::make_unique<CG2DNumOutPage>(*this);
         AddPage(*headerPage);
+        if (view.HasGraphs()) {
+            const std::string circuit = view.titleSource ? view.titleSource().circuitFile : std::string();
+            waveformPage = std::make_unique<CG2DWaveformPage>(view, circuit);
+            AddPage(*waveformPage);
+        }
     }
     toolBarPage = MakeWindowToolBarPage(view);
     if (toolBarPage) AddPage(*toolBarPage);
@@ -220,6 +229,7 @@ void CG2DPropSheet::RefreshView() {
     if (host.refreshLimits && view.drawType == kDraw2DPlot) host.refreshLimits();
     RenumberPlotGroups(view.data);
     UpdateGroupDigitalStatus(view.data);
+    BuildAllPointLabels(view);
     view.RepaintAll();
     if (host.changed) host.changed();
 }

@@ -21,6 +21,7 @@ class CG2DPropSheet;
 class CG2DFormatPage;
 class CG2DColorPage;
 class CG2DNumOutPage;
+class CG2DWaveformPage;
 
 // What the sheet needs from outside the view.
 struct PlotPropertiesHost {
@@ -75,6 +76,7 @@ public:
     std::unique_ptr<CG2DFormatPage> formatPage;
     std::unique_ptr<CG2DColorPage> colourPage;
     std::unique_ptr<CG2DNumOutPage> headerPage;  // 2-D analysis plots outside probe mode
+    std::unique_ptr<CG2DWaveformPage> waveformPage;  // the same, when they hold points
     std::unique_ptr<CPropertyPage2> toolBarPage;  // the window's own bar, when it has one
 
     bool OnInitDialog() override;

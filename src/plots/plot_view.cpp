@@ -17,6 +17,9 @@
 #include "plots/curve_polyline.h"
 #include "plots/data_cursors.h"
 #include "plots/plot_groups.h"
+#include "plots/point_labels.h"
+#include "plots/polar_charts.h"
+#include "plots/thumbnail_window.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/fonts.h"
@@ -96,7 +99,7 @@ CAPDraw::CAPDraw() {
     RegisterCommands();
 }
 
-CAPDraw::~CAPDraw() = default;
+CAPDraw::~CAPDraw() { CloseThumbnailOf(*this); }
 
 void CAPDraw::TakeStyles(const PlotStyleDefaults& d) {
     using Item = CG2DColorPage::Item;
@@ -154,7 +157,9 @@ int CAPDraw::PrepareCurves(int runCapacity) {
         g.wentBackwards = 0;
         g.cursor[0] = g.cursor[1] = CursorRecord{};
     }
-    int code = PrepareDataColumns(data.store, data.storeCurves, data.runs, runCapacity, false);
+    // An AC view keeps each curve's complex values beside what it draws, so that a curve
+    // can turn into a polar or Smith chart and back without a new run.
+    int code = PrepareDataColumns(data.store, data.storeCurves, data.runs, runCapacity, viewKind == 1);
     data.store.Reset();
     RenumberPlotGroups(data);
     UpdateGroupDigitalStatus(data);
@@ -223,6 +228,20 @@ int CAPDraw::StoreRunPoint(const double* xy) {
     return stored;
 }
 
+void CAPDraw::StoreAcValues(int curve, const double* values) {
+    const StoreCurve& sc = data.storeCurves[curve];
+    for (int v = 2; v < 8; ++v)
+        if (sc.columns[v]) data.store.SetPointValue(sc.columns[v], sc.pointCount, values[v - 2]);
+}
+
+void CAPDraw::StoreSweepValue(double sweep) {
+    if (data.plottedCount == 0 || data.storeCurves[0].pointCount < 0) return;
+    // A curve whose X or Y is the time itself keeps its own values there.
+    for (const StoreCurve& sc : data.storeCurves)
+        if (sc.xIsSweep || sc.yIsSweep) return;
+    data.store.SetPointValue(0, data.storeCurves[0].pointCount, sweep);
+}
+
 void CAPDraw::DrawNewPoints() {
     if (!IsCreated()) return;
     auto dc = GetDC();
@@ -277,9 +296,11 @@ void CAPDraw::DrawNewSegment(CDrawContext& context, int c) {
 
 void CAPDraw::EndRun() {
     data.runActive = false;
-    for (GraphRecord& g : data.curves) g.pendingPoint = 0;
+    // A polar chart's rim takes the largest magnitude of the finished run.
+    for (GraphRecord& g : data.curves) g.pendingPoint = 0, g.rimMagnitude = 0;
     AutoScaleAfterRun(true);
     PlaceAllCursors();
+    BuildAllPointLabels(*this);
     RepaintAll();
 }
 
@@ -412,6 +433,13 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
             GraphRecord& g = data.curves[c];
             if (g.plotGroup != group) continue;
             g.yScaleWidth = 0;
+            if (!g.IsRectangular()) {
+                // A chart has no Y scale; its angle labels take the room of one.
+                g.yScaleWidth = dc.TextExtent("180").cx;
+                widest = std::max(widest, g.yScaleWidth);
+                showing = 1;
+                continue;
+            }
             if (g.digital) {
                 // Digital traces are named left of the analog scales of their pane.
                 g.yScaleWidth = dc.TextExtent(g.caption).cx + 2 * dc.TextExtent("0").cx;
@@ -439,45 +467,71 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
     int right = client.right - 2 * charWidth;
     int bottom = client.bottom - lineHeight / 3;
 
-    // Rows and the lines below them: X labels, then the captions (or the readouts).
+    // Rows and the lines below them: X labels, then the captions (or the readouts). Two
+    // polar or Smith groups in a row share it side by side.
     std::vector<int> lines(10, 0);
-    int allLines = 0;
     bool cursorMode = currentMode == kModeCursor;
     for (int group = 1; group <= groups; ++group) {
         int n = 0;
         for (int c = 0; c < data.plottedCount; ++c) n += data.curves[c].plotGroup == group && !data.curves[c].hidden;
         lines[group] = cursorMode ? 3 + n : 2;
-        allLines += lines[group];
     }
-    int height = groups ? static_cast<int>(std::ceil(
-                              double(bottom - top - lineHeight * allLines - (groups - 1) * lineHeight / 2) / groups - 2))
-                        : 1;
+    auto isChart = [this](int group) {
+        for (int c = 0; c < data.plottedCount; ++c)
+            if (data.curves[c].plotGroup == group) return !data.curves[c].IsRectangular();
+        return false;
+    };
+    std::vector<std::vector<int>> rows;
+    for (int group = 1; group <= groups; ++group) {
+        if (!rows.empty() && rows.back().size() == 1 && isChart(rows.back()[0]) && isChart(group))
+            rows.back().push_back(group);
+        else
+            rows.push_back({group});
+    }
+    int allLines = 0;
+    for (const std::vector<int>& row : rows) {
+        int most = 0;
+        for (int group : row) most = std::max(most, lines[group]);
+        for (int group : row) lines[group] = most;
+        allLines += most;
+    }
+    const int rowCount = static_cast<int>(rows.size());
+    int height = rowCount ? static_cast<int>(std::ceil(double(bottom - top - lineHeight * allLines -
+                                                                (rowCount - 1) * lineHeight / 2) / rowCount - 2))
+                          : 1;
     height = std::max(height, 1);
     rowReadoutTop_.assign(10, 0);
+    const int middle = (left + right) / 2, shareGap = dc.TextExtent("180").cx + 4;
     int y = top;
-    for (int group = 1; group <= groups; ++group) {
-        Rect pane{left, y, right, y + height};
-        rowReadoutTop_[group] = pane.bottom + lineHeight + 2;
-        for (int c = 0; c < data.CurveCount(); ++c) {
-            GraphRecord& g = data.curves[c];
-            if (g.plotGroup != group) continue;
-            g.plot = pane;
-            g.plotWidth = pane.Width();
-            g.plotHeight = pane.Height();
-            SetAxisTransform(g, kXAxis, g.plotWidth, pane.right);
-            SetAxisTransform(g, kYAxis, g.plotHeight, pane.top);
-            g.yTitlePosition = Point{pane.left, rowReadoutTop_[group]};
+    for (const std::vector<int>& row : rows) {
+        for (size_t k = 0; k < row.size(); ++k) {
+            const int group = row[k];
+            Rect pane{left, y, right, y + height};
+            if (row.size() == 2) (k == 0 ? pane.right : pane.left) = middle + (k == 0 ? -shareGap : shareGap);
+            rowReadoutTop_[group] = pane.bottom + lineHeight + 2;
+            for (int c = 0; c < data.CurveCount(); ++c) {
+                GraphRecord& g = data.curves[c];
+                if (g.plotGroup != group) continue;
+                g.plot = pane;
+                g.plotWidth = pane.Width();
+                g.plotHeight = pane.Height();
+                SetAxisTransform(g, kXAxis, g.plotWidth, pane.right);
+                SetAxisTransform(g, kYAxis, g.plotHeight, pane.top);
+                if (!g.IsRectangular()) SetChartTransform(g, PolarRimMagnitude(c));
+                g.yTitlePosition = Point{pane.left, rowReadoutTop_[group]};
+            }
+            // Digital curves each take a band of the pane, the first at the top.
+            int digital = 0, before = 0;
+            for (int c = 0; c < data.plottedCount; ++c)
+                digital += data.curves[c].plotGroup == group && data.curves[c].digital;
+            int slots = DigitalSlotCount(height, lineHeight, digital);
+            for (int c = 0; c < data.plottedCount; ++c) {
+                GraphRecord& g = data.curves[c];
+                if (g.plotGroup != group || !g.digital) continue;
+                SetDigitalBand(g, slots, before++);
+            }
         }
-        // Digital curves each take a band of the pane, the first at the top.
-        int digital = 0, before = 0;
-        for (int c = 0; c < data.plottedCount; ++c) digital += data.curves[c].plotGroup == group && data.curves[c].digital;
-        int slots = DigitalSlotCount(height, lineHeight, digital);
-        for (int c = 0; c < data.plottedCount; ++c) {
-            GraphRecord& g = data.curves[c];
-            if (g.plotGroup != group || !g.digital) continue;
-            SetDigitalBand(g, slots, before++);
-        }
-        y = pane.bottom + lines[group] * lineHeight + lineHeight / 2 + 1;
+        y += height + lines[row[0]] * lineHeight + lineHeight / 2 + 1;
     }
     // Label density: Y divisions closer than a text line shrink the font a step and the
     // layout starts again, down to the least legible font.
@@ -551,6 +605,8 @@ int CAPDraw::PaintGraphs(CDrawContext& context, int curve) {
     // The objects clip themselves to their panes.
     dc.SetRasterOp(platform::RasterOp::Copy);
     dc.ResetClip();
+    // The data point labels lie under the objects.
+    if (drawType == kDraw2DPlot) objects.DrawGraphMarkers(context, -1);
     objects.DrawObjects(context, -1, 0);
     objects.DrawObjects(context, -1, 1);
     for (int group = 1; group <= groups; ++group) RedrawGraphGroup(context, group);
@@ -568,7 +624,8 @@ void CAPDraw::DrawGrids(CDrawContext& context, int group) {
         if (data.curves[c].plotGroup == group && data.curves[c].indexInGroup == 0) first = c;
     if (first < 0) return;
     const GraphRecord& g = data.curves[first];
-    if (!g.IsRectangular()) return;
+    if (g.chartKind == kChartSmith) return DrawSmithGrid(context, first);
+    if (g.chartKind == kChartPolar) return DrawPolarGrid(context, first);
     int options = ViewOptions();
     const Rect& pane = g.plot;
     dc.Save();
@@ -747,7 +804,6 @@ void CAPDraw::DrawCurves(CDrawContext& context, int group, int firstRun, int las
         const StoreCurve& sc = data.storeCurves[c];
         if (g.hidden || sc.pointCount < 0 || !(g.flags & kGraphPlotted)) continue;
         if (group >= 0 && g.plotGroup != group) continue;
-        if (!g.IsRectangular()) continue;
         if (data.runActive) g.previousPixel = g.currentPixel;
         if (main) {
             main->SetPaneText(kStatusPromptPane, "Press Esc to stop plotting.");
@@ -773,6 +829,10 @@ void CAPDraw::DrawCurves(CDrawContext& context, int group, int firstRun, int las
             platform::Pen pen{PatternStyle(g.style.pattern), std::max(g.style.lineWidth, 1), SlotColour(context, slot)};
             if (pen.width > 1) pen.geometric = true, pen.cap = platform::LineCap::Round;
             dc.SetPen(pen);
+            if (!g.IsRectangular()) {
+                DrawChartCurve(context, c, r, points);
+                continue;
+            }
             if (g.digital) {
                 DrawDigitalRun(context, c, r);
                 continue;
@@ -1101,6 +1161,7 @@ void CAPDraw::RepaintAll() {
     if (!IsCreated()) return;
     Invalidate();
     Update();
+    RefreshThumbnail(*this);
 }
 
 void CAPDraw::RepaintGroup(int group) { RepaintAll(); }

@@ -115,6 +115,12 @@ public:
     // Stores one point of every plotted curve: X then Y of each, in curve order. 1 when
     // the store took it.
     int StoreRunPoint(const double* xy);
+    // The six further values of an AC curve's newest point (clamped X and Y, the real and
+    // imaginary parts of X and of Y), in store column order 2..7.
+    void StoreAcValues(int curve, const double* values);
+    // The analysis variable (time, frequency, DC sweep value) of the newest point, kept in
+    // the shared column 0.
+    void StoreSweepValue(double sweep);
     // Draws the segments to the newest points (during a run).
     void DrawNewPoints();
     // The same on a context that stays open over many points.
@@ -159,9 +165,28 @@ public:
     virtual void DrawPlotHeader(CDrawContext& dc, int full);
     virtual std::string GetPlotTitle(bool caption, bool showRanges);
     void RedrawGraphGroup(CDrawContext& dc, int group);
+    // Polar and Smith charts: the magnitude at the rim (1 on a Smith chart; a polar
+    // chart's largest magnitude, kept once the run is over), the clip to the circle, the
+    // grids, one run of a curve and the cursors.
+    double PolarRimMagnitude(int curve);
+    void SelectChartClip(CDrawContext& dc, int curve);
+    void DrawSmithGrid(CDrawContext& dc, int curve);
+    void DrawPolarGrid(CDrawContext& dc, int curve);
+    void DrawChartCurve(CDrawContext& dc, int curve, int run, std::vector<platform::Point>& points);
+    void DrawChartCursor(CDrawContext& dc, int curve, int cursor, platform::Point p, bool horizontal);
     bool HitTestGraph(int curve, platform::Point p, int inflate) const;
     // The label positions of an axis (values), as the scale labels and grids use them.
     std::vector<double> AxisLabelValues(int curve, int axis, bool measuring) const;
+
+    // Data point reduction: per analysis, the next run draws every plotEveryN-th and
+    // stores every saveEveryN-th output point. ReduceDataPoints thins the stored points to
+    // every n-th index and the run ends; PromptExcessiveDataPoints offers it when a curve
+    // holds more than a million points (1 when it thinned).
+    int plotEveryN[3] = {1, 1, 1}, saveEveryN[3] = {1, 1, 1};
+    // Where the Thumb Nail Plot of this view was when it last closed; empty before.
+    platform::Rect thumbnailRect;
+    void ReduceDataPoints(int n, bool redraw);
+    int PromptExcessiveDataPoints(int& warnPreference);
 
     // Auto-scaling.
     void AutoScale(bool repaint);
@@ -204,6 +229,12 @@ public:
     bool IsDigital(int graph) const override { return data.curves[graph].digital != 0; }
     int GraphAt(platform::Point p) const override;
     int ObjectCount() override { return static_cast<int>(objects.Objects().size()); }
+    std::vector<GraphMarker> GraphMarkers(int graph) const override;
+    FontRecord MarkerFont() const override { return pointLabelFont; }
+    int MarkerFill() const override { return pointLabelBackground; }
+    // The case a run shows (its temperature, stepped values or Monte Carlo case), as the
+    // branch labels name it; empty where the view knows no cases.
+    virtual std::string RunCaseText(int run) { return {}; }
 
     // Cursors.
     void MoveCursor(int curve, int cursor, int index, const double* value) override;
@@ -246,8 +277,13 @@ public:
 
 protected:
     void RegisterCommands();
+    // Go To X, Go To Y and Go To Branch.
+    void RegisterGoToCommands();
+    // Label Branches and Label Data Points.
+    void RegisterLabelCommands();
     void RepaintGroup(int group);
     void DrawReadouts(CDrawContext& dc, int group);
+    void BeginChartGrid(CDrawContext& dc, const GraphRecord& g);
     bool EscapePressed();
     platform::Color SlotColour(CDrawContext& dc, int slot);
 

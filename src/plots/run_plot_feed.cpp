@@ -79,6 +79,7 @@ std::vector<int> BuildViewGraphs(CAPDraw& view, const AnalysisPlot& plot, const 
         g.busRadix = curve.busRadix;
         g.busWidth = curve.busWidth;
         g.dspCurve = curve.dsp ? 1 : 0;
+        g.chartKind = curve.chartKind;
         std::string xRange;
         if (curve.row >= 0 && curve.row < static_cast<int>(setup.rows.size())) {
             const CurveRowRecord& row = setup.rows[curve.row];
@@ -171,6 +172,15 @@ void RunPlotFeed::CopyPoints(AnalysisPlot& plot, int run, int upTo) {
             xy[2 * k + 1] = at < 0 ? 0 : plot.RunPointValue(shown_[k], run, at, kAxisY);
         }
         view_.StoreRunPoint(xy.data());
+        if (refAt >= 0) view_.StoreSweepValue(plot.RunPointValue(shown_[reference], run, refAt, -1));
+        if (kind_ == 1) {
+            for (size_t k = 0; k < shown_.size(); ++k) {
+                const int at = std::min(copied_, plot.RunPointCount(shown_[k], run) - 1);
+                double values[6] = {};
+                for (int v = 2; v < 8 && at >= 0; ++v) values[v - 2] = plot.RunPointValue(shown_[k], run, at, v);
+                view_.StoreAcValues(static_cast<int>(k), values);
+            }
+        }
         if (context) view_.DrawNewPoints(*context);
     }
 }

@@ -291,7 +291,7 @@ TEST_F(PropertiesTest, ColourPageDefault) {
 // their line breaks as backslash-n.
 TEST_F(PropertiesTest, HeaderPageDelimiterAndTexts) {
     Run([&](CG2DPropSheet& sheet) {
-        EXPECT_EQ(sheet.PageCount(), 4);
+        EXPECT_EQ(sheet.PageCount(), 5);  // Plot, Scales and Formats, Colors, Header, Save Curves
         sheet.SetActivePage(3);
         CG2DNumOutPage& page = *sheet.headerPage;
         EXPECT_TRUE(page.IsButtonChecked(kHeadSpace));

@@ -5,6 +5,7 @@
 // ngspice 39.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include "circuit/document_files.h"
 #include "platform/application.h"
 #include "platform/automation.h"
+#include "plots/plot_view.h"
+#include "plots/point_labels.h"
 #include "schematic/schematic_view.h"
 
 using namespace ob7;
@@ -124,4 +127,57 @@ TEST_F(SchematicAnalysisRoad, TransientAcAndDcPrintWhatTheDeckPrintsAndAgreeWith
             }
         EXPECT_TRUE(found) << p.x;
     }
+}
+
+// A data point label list typed into Label Data Points is saved with the schematic's
+// curve row (Ctrl+S) and shows again after the circuit is opened and run anew.
+TEST_F(SchematicAnalysisRoad, PointLabelsAreSavedWithTheCircuit) {
+    const fs::path deckPath = folder / "rc.cir", drawnPath = folder / "rc_labels.cir";
+    std::ofstream(deckPath) << kDeck;
+    {
+        CircuitDocument doc;
+        DrawRcDivider(doc);
+        TextCircuitAnalysis deck;
+        deck.OpenText(deckPath.string(), kDeck);
+        ASSERT_EQ(deck.Compile(kTransient), 0);
+        doc.analyses[kTransient] = deck.Setup();
+        deck.Close();
+        ASSERT_EQ(SaveCircuitDocument(doc, drawnPath.string()), 0);
+    }
+    auto openAndRun = [&] {
+        automation::QueueFileDialogAnswer({drawnPath.string()});
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdOpen));
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(frame.ExecuteCommand(17600));
+        EXPECT_TRUE(ActiveAnalysisWindow() && ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        return ActiveAnalysisView();
+    };
+    CAPDraw* view = openAndRun();
+    ASSERT_NE(view, nullptr);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        d.SetItemText(CLabelPointsDlg::kListEdit, "1m,2m");
+        d.OnControlNotify(CLabelPointsDlg::kListEdit, platform::Notify::Changed);
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdLabelDataPoints));
+    ASSERT_EQ(view->data.curves[0].pointLabels.size(), 2u);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(frame.ExecuteCommand(57603));  // Save
+    const std::string saved = ReadAll(drawnPath);
+    EXPECT_NE(saved.find("Data Points=1m,2m"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("SHOW DATA POINTS=True"), std::string::npos) << saved;
+
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+    platform::Application::PumpMessages();
+    view = openAndRun();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->data.curves[0].pointLabels.size(), 2u);
+    EXPECT_EQ(view->data.curves[0].pointLabels[1].text, "2m");
+    // The divider's charge: 0.75 (1 - exp(-t / 0.75 ms)), within the curve's stored points.
+    EXPECT_NEAR(view->data.curves[0].pointLabels[0].points[0].second, 0.75 * (1 - std::exp(-1.0 / 0.75)), 2e-3);
+    EXPECT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
 }

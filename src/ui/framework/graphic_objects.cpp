@@ -537,6 +537,7 @@ void GraphicObjectList::DrawGraphMarkers(CDrawContext& dc, int plotGroup) {
         d.SetFont(CreateFontFromRecord(font));
         d.SetTextColor(GetColourFromSlot(dc, font.color));
         d.SetBkOpaque(false);
+        d.SetTextAlign(platform::kAlignLeft | platform::kAlignTop);
         for (const GraphMarker& marker : markers) {
             platform::Size extent = d.TextExtent(marker.text);
             for (const CurvePoint& p : marker.points) {

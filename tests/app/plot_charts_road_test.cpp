@@ -1,0 +1,206 @@
+// Polar and Smith charts as a user makes them: an AC deck run from the main frame, the
+// plot window's Properties sheet turning the curves' Plot Type into a chart, a second
+// run that keeps it. The points land where the closed forms put them: the reflection
+// coefficient (Z - 50) / (Z + 50) of known loads on the Smith chart, the low-pass
+// response 1 / (1 + j f / fc) on the polar chart.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <filesystem>
+
+#include "app/circuit_analysis.h"
+#include "app/main_frame.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "platform/image.h"
+#include "plots/analysis_window.h"
+#include "plots/axis_transform.h"
+#include "plots/plot_properties.h"
+#include "plots/plot_view.h"
+#include "plots/polar_charts.h"
+#include "text_circuit_frame.h"
+
+using namespace ob7;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Two one-ports seen through 50 ohm from a 2 V source: V(IN) = 2 Z / (Z + 50), so the
+// reflection coefficient is V(IN) - 1, which G and G2 hold. Port 1 is 50 ohm in series
+// with 7.9577 mH (50 ohm of reactance at 1 kHz), port 2 a 1 uF capacitor.
+constexpr const char* kSmithDeck =
+    "smith road\r\nV1 S 0 AC 2\r\nR0 S IN 50\r\nRL IN A 50\r\nLL A 0 7.957747M\r\n"
+    "E1 X 0 IN 0 1\r\nV2 G X AC 1 180\r\n"
+    "V3 S2 0 AC 2\r\nR2 S2 IN2 50\r\nC2 IN2 0 1U\r\nE2 X2 0 IN2 0 1\r\nV4 G2 X2 AC 1 180\r\n"
+    ".AC DEC 10 10 1MEG\r\n.PLOT AC V(G) V(G2)\r\n.END\r\n";
+
+// A low-pass with its corner at 159.15 Hz.
+constexpr const char* kPolarDeck =
+    "polar road\r\nV1 IN 0 AC 1\r\nR1 IN OUT 1K\r\nC1 OUT 0 1U\r\n.AC DEC 10 10 100K\r\n.PLOT AC V(OUT)\r\n.END\r\n";
+
+double Frequency(int i, double first) { return first * std::pow(10.0, i / 10.0); }
+
+// Some pixel within a pixel or two of the point is not white (a dotted grid line has gaps).
+bool Marked(const platform::Image& image, int x, int y) {
+    for (int dx = -2; dx <= 2; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (image.Pixel(x + dx, y + dy) != image.Pixel(5, 5)) return true;
+    return false;
+}
+
+struct ChartRoad : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7chartroad", platform::Rect{0, 0, 1100, 760});
+        InstallAnalysisCommands(frame);
+        frame.Show(true);
+    }
+    void TearDown() override {
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
+    std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
+    // F10 on the plot, Plot Type of the first curve's group set, OK.
+    void ChoosePlotType(CAPDraw& view, int kind) {
+        platform::automation::QueueModalScript([kind](platform::Dialog& d) {
+            auto& sheet = dynamic_cast<CG2DPropSheet&>(d);
+            CG2DPlotPage& page = *sheet.plotPage;
+            EXPECT_TRUE(page.IsItemEnabled(kPropPlotType));
+            EXPECT_EQ(page.ItemString(kPropPlotType, 2), "Smith Chart");
+            page.SetCurSel(kPropPlotType, kind);
+            page.OnControlNotify(kPropPlotType, platform::Notify::SelChange);
+            platform::automation::ClickItem(sheet, 1);  // OK
+            return 1;
+        });
+        ASSERT_TRUE(view.ExecuteCommand(kCmdProperties));
+    }
+    // Runs the deck's AC analysis in its window.
+    CAPDraw* RunAc(const char* name, const char* deck) {
+        if (!OpenDeck(name, deck)) return nullptr;
+        if (!frame.ExecuteCommand(17601) || !ActiveAnalysisWindow()) return nullptr;
+        if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis)) return nullptr;
+        return ActiveAnalysisView();
+    }
+    // The pixel a complex value takes on the curve's chart.
+    static std::pair<double, double> Pixel(const GraphRecord& g, std::complex<double> v) {
+        return {g.centre.x + g.radius / g.rimMagnitude * v.real(), g.centre.y - g.radius / g.rimMagnitude * v.imag()};
+    }
+};
+
+TEST_F(ChartRoad, SmithChartPutsKnownImpedancesWhereTheReflectionCoefficientSays) {
+    CAPDraw* view = RunAc("smith.cir", kSmithDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.plottedCount, 2);
+    ChoosePlotType(*view, kChartSmith);
+    EXPECT_EQ(view->data.curves[0].chartKind, kChartSmith);
+    EXPECT_EQ(view->data.curves[1].chartKind, kChartSmith);
+    // A second run keeps the chart: the sheet wrote it into the curve rows.
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    platform::Application::PumpMessages();
+    view = ActiveAnalysisView();
+    ASSERT_EQ(view->data.curves[0].chartKind, kChartSmith);
+    const GraphRecord& g = view->data.curves[0];
+    EXPECT_EQ(g.rimMagnitude, 1);
+    EXPECT_GT(g.radius, 100);
+
+    const double L = 7.957747e-3, C = 1e-6;
+    auto gamma = [](std::complex<double> z) { return (z - 50.0) / (z + 50.0); };
+    const int points = view->data.PointCount(0);
+    ASSERT_EQ(points, 50);  // 10 Hz to 1 MHz, ten a decade
+    for (int i = 0; i <= points; ++i) {
+        const double w = 2 * kPi * Frequency(i, 10);
+        const std::complex<double> series = gamma({50.0, w * L});
+        const std::complex<double> cap = gamma(1.0 / std::complex<double>(0, w * C));
+        for (auto [curve, expected] : {std::pair{0, series}, std::pair{1, cap}}) {
+            const GraphRecord& c = view->data.curves[curve];
+            const double re = view->data.X(curve, i), im = view->data.Y(curve, i);
+            ASSERT_NEAR(re, expected.real(), 1e-6) << curve << " " << i;
+            ASSERT_NEAR(im, expected.imag(), 1e-6) << curve << " " << i;
+            auto [px, py] = Pixel(c, expected);
+            EXPECT_NEAR(ValueToPixelDouble(c, kXAxis, re), px, 1e-6);
+            EXPECT_NEAR(ValueToPixelDouble(c, kYAxis, im), py, 1e-6);
+        }
+    }
+    // 50 ohm is the centre, an open circuit the rim's right end, a short its left end; the
+    // capacitor's curve runs from near open to near short, and 50 + j50 (at 1 kHz) lies on
+    // the r = 1 circle and the x = 1 arc (the figures' centres are truncated pixels).
+    auto pixel = [&](std::complex<double> v) {
+        return std::pair{ValueToPixelDouble(g, kXAxis, v.real()), ValueToPixelDouble(g, kYAxis, v.imag())};
+    };
+    auto distance = [](std::pair<double, double> p, double cx, double cy) { return std::hypot(p.first - cx, p.second - cy); };
+    EXPECT_NEAR(distance(pixel(gamma(50)), g.centre.x, g.centre.y), 0, 1e-9);
+    EXPECT_NEAR(distance(pixel(1.0), g.centre.x + g.radius, g.centre.y), 0, 1e-9);
+    EXPECT_NEAR(distance(pixel(-1.0), g.centre.x - g.radius, g.centre.y), 0, 1e-9);
+    EXPECT_LT(distance(pixel({view->data.X(1, 0), view->data.Y(1, 0)}), g.centre.x + g.radius, g.centre.y), 0.01 * g.radius);
+    EXPECT_LT(distance(pixel({view->data.X(1, points), view->data.Y(1, points)}), g.centre.x - g.radius, g.centre.y),
+              0.01 * g.radius);
+    const auto k = pixel({view->data.X(0, 20), view->data.Y(0, 20)});
+    const platform::Rect r1 = ResistanceCircle(g, 1);
+    EXPECT_NEAR(distance(k, (r1.left + r1.right) / 2.0, (r1.top + r1.bottom) / 2.0), g.radius / 2, 1.5);
+    const ReactanceArcShape x1 = ReactanceArc(g, 1);
+    EXPECT_NEAR(distance(k, (x1.rect.left + x1.rect.right) / 2.0, (x1.rect.top + x1.rect.bottom) / 2.0), g.radius, 1.5);
+
+    // The grid's own figures: r = 0 is the chart circle, r = 1 a circle of half its
+    // radius at cx + R/2; the x = +1 and -1 arcs are centred a radius above and below the
+    // rim's right end and meet the chart at its top and bottom.
+    for (auto [a, b] : {std::pair{ResistanceCircle(g, 0).left, ChartCircleRect(g).left},
+                        {ResistanceCircle(g, 0).right, ChartCircleRect(g).right}})
+        EXPECT_NEAR(a, b, 1);
+    EXPECT_NEAR((r1.right - r1.left) / 2.0, g.radius / 2, 1.0);
+    EXPECT_NEAR((r1.left + r1.right) / 2.0, g.centre.x + g.radius / 2, 1.5);
+    EXPECT_NEAR((x1.rect.top + x1.rect.bottom) / 2.0, g.centre.y - g.radius, 1.0);
+    EXPECT_NEAR(x1.crossing.x, g.centre.x, 2.0);
+    EXPECT_NEAR(x1.crossing.y, g.centre.y - g.radius, 2.0);
+    const ReactanceArcShape xm1 = ReactanceArc(g, -1);
+    EXPECT_NEAR((xm1.rect.top + xm1.rect.bottom) / 2.0, g.centre.y + g.radius, 1.0);
+    EXPECT_NEAR(xm1.crossing.y, g.centre.y + g.radius, 2.0);
+
+    // Drawn: the curve's pixel at 1 kHz is not the background.
+    platform::Image image = view->Grab();
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_smith_chart.png"));
+    EXPECT_TRUE(Marked(image, static_cast<int>(std::lround(k.first)), static_cast<int>(std::lround(k.second))));
+
+    // Back to Rectangular: the curve shows its frequencies and magnitudes again.
+    ChoosePlotType(*view, kChartRectangular);
+    EXPECT_NEAR(view->data.X(0, 20), 1000, 1e-6);
+    EXPECT_NEAR(view->data.Y(0, 20), std::abs(gamma({50, 50})), 1e-6);
+}
+
+TEST_F(ChartRoad, PolarChartOfALowPassWithItsGrid) {
+    CAPDraw* view = RunAc("polar.cir", kPolarDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ChoosePlotType(*view, kChartPolar);
+    platform::Application::PumpMessages();
+    const GraphRecord& g = view->data.curves[0];
+    ASSERT_EQ(g.chartKind, kChartPolar);
+    const double fc = 1 / (2 * kPi * 1e3 * 1e-6);
+    // The rim is the largest magnitude, at the lowest frequency.
+    EXPECT_NEAR(g.rimMagnitude, 1 / std::sqrt(1 + (10 / fc) * (10 / fc)), 1e-9);
+    for (int i = 0; i <= view->data.PointCount(0); ++i) {
+        const std::complex<double> h = 1.0 / std::complex<double>(1, Frequency(i, 10) / fc);
+        auto [px, py] = Pixel(g, h);
+        ASSERT_NEAR(ValueToPixelDouble(g, kXAxis, view->data.X(0, i)), px, 1e-3) << i;
+        ASSERT_NEAR(ValueToPixelDouble(g, kYAxis, view->data.Y(0, i)), py, 1e-3) << i;
+    }
+    // The magnitude circles at tenths of the radius cross the vertical diameter in the
+    // grid's colour, the spaces between them in the background's.
+    view->smoothCurves = false;
+    view->RepaintAll();
+    platform::Application::PumpMessages();
+    platform::Image image = view->Grab();
+    EXPECT_FALSE(Marked(image, g.centre.x - 4, g.centre.y - static_cast<int>(0.55 * g.radius)));
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_TRUE(Marked(image, g.centre.x - 4, g.centre.y - static_cast<int>(i * g.radius * 0.1))) << i;
+    std::filesystem::create_directories("png");
+    view->smoothCurves = true;
+    view->RepaintAll();
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_polar_chart.png"));
+}
+
+}  // namespace
