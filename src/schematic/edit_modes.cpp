@@ -326,6 +326,11 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
             OpenAttributeDialog(*part, nullptr);
             return true;
         }
+        if (hit.family == kHitSchematicObject && hit.objectKind == kHitWire) {
+            const int pane = PaneFromPoint(p);
+            DefineWire(*static_cast<CircuitObject*>(hit.object), GridAt(pane >= 0 ? pane : GetActivePane(), p));
+            return true;
+        }
         if (hit.family == kHitNone)
             Properties();
         return true;

@@ -241,10 +241,15 @@ int CCirDraw::DragSelection(platform::Point client, int mouseFlags, int options,
     if (phase != 3)
         return 0;
     DrawDragImage();
-    if (OptionOn(kOptionNodeSnap) && CountSelected(3) == 1)
+    // Node Snap: one dropped object or text lands on the nearest connection point.
+    if (OptionOn(kOptionNodeSnap) && CountSelected(3) == 1) {
         for (auto& o : doc.objects)
             if (o->state & 1)
                 SnapObjectToConnection(doc, *o);
+        for (auto& t : doc.gridTexts)
+            if (t->state & 1)
+                SnapGridTextToConnection(doc, *t);
+    }
     for (ConnectionPointEntry& e : d.table)
         if (e.wire)
             e.wire->state = e.savedState;

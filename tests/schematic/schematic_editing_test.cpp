@@ -333,3 +333,37 @@ TEST_F(SchematicEditing, EachModeShowsItsCursorAndADragShowsWhatMoves) {
     EXPECT_TRUE(view->GrabWithPointer(At(36, 12)).SavePng(PngPath("schematic_wire_in_progress.png")));
     Mouse(MouseAction::LeftUp, At(36, 12), 0);
 }
+
+// A double click on a wire opens the Wire dialog: a new name typed for its node stands
+// at the clicked point, and the width chosen is the wire's; both are one undo step.
+TEST_F(SchematicEditing, WireDialogNamesTheNodeAndSetsTheWidth) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    const std::string before = Save();
+    automation::QueueModalScript([this](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemString(3302, 0), " <add new>");
+        EXPECT_NE(d.FindStringExact(3302, "OUT"), -1);
+        automation::SendTextToItem(d, 3303, "MID");
+        EXPECT_EQ(d.ItemString(3302, 0), "MID");
+        d.SetCurSel(3301, 2);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("schematic_wire_dialog.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    DoubleClick(21, 6);
+    const GridText* mid = nullptr;
+    for (const auto& t : view->document->gridTexts)
+        if (t->text == "MID") mid = t.get();
+    ASSERT_NE(mid, nullptr);
+    EXPECT_EQ(mid->x, 21);
+    EXPECT_EQ(mid->y, 6);
+    NumberSchematicNodes(*view->document, true);
+    EXPECT_EQ(mid->node, Part("C1")->pinNodes.at(0));
+    EXPECT_EQ(mid->node, view->document->gridTexts[0]->node);  // OUT's
+    bool wide = false;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_WIRE && o->style.weight == 3) wide = true;
+    EXPECT_TRUE(wide);
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Save(), before);
+}
