@@ -32,6 +32,8 @@ namespace {
 
 // The one-field "Text" dialog.
 constexpr int kGridTextTemplate = 3105;
+// The in-place editor's smallest character height in pixels.
+constexpr int kSmallestEditPixels = 12;
 
 bool Inside(const Rect32& r, Point32 p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -388,9 +390,8 @@ void CCirDraw::StartInPlaceEdit(CircuitObject& part, int attrId)
     const int x = r.left + static_cast<int>((part.coords[0] * 8 + at.dx - record->scrollX[pane]) / s);
     const int y = r.top + static_cast<int>((part.coords[1] * 8 + at.dy - record->scrollY[pane]) / s);
     platform::Font font = CreateFontFromRecord(ToFontRecord(at.font));
-    font.height = static_cast<int>(font.height / s);
-    if (font.height == 0)
-        font.height = -8;
+    // Scaled with the pane, but never too small to read what is typed.
+    font.height = std::min(static_cast<int>(font.height / s), -kSmallestEditPixels);
     const int h = std::abs(font.height) + 8;
     if (!inPlace_)
         inPlace_ = std::make_unique<CInPlaceAttrEdit>(*this);

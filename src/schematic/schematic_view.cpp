@@ -140,12 +140,6 @@ const platform::AcceleratorTable* SchematicAccelerators()
             {key::kNext, 0, kCmdScrollPageDown},
             {key::kPrior, kAltDown, kCmdScrollPageLeft},
             {key::kNext, kAltDown, kCmdScrollPageRight},
-            {'E', kCtrlDown, kModeSelect},
-            {'D', kCtrlDown, kModeComponent},
-            {'T', kCtrlDown, kModeText},
-            {'W', kCtrlDown, kModeOrthoWire},
-            {'I', kCtrlDown, kModeInfo},
-            {'H', kCtrlDown, kModeComponentHelp},
             {'R', kCtrlDown | kShiftDown, kCmdRubberbanding},
         });
         RegisterAccelerators(AcceleratorTable(kTable, std::move(keys)));

@@ -339,7 +339,7 @@ TEST_F(SchematicEditing, EachModeShowsItsCursorAndADragShowsWhatMoves) {
 TEST_F(SchematicEditing, WireDialogNamesTheNodeAndSetsTheWidth) {
     DrawRcFilter();
     ASSERT_FALSE(HasFailure());
-    const std::string before = Save();
+    const std::string before = SaveAs("wire.cir");
     automation::QueueModalScript([this](platform::Dialog& d) {
         EXPECT_EQ(d.ItemString(3302, 0), " <add new>");
         EXPECT_NE(d.FindStringExact(3302, "OUT"), -1);
