@@ -272,7 +272,10 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         pressMoved_ = true;
         if (pendingDrag) {
             pendingDrag = 0;
-            MouseSelect(extendFlag != 0, buttonDown, true, event.flags);
+            // A Shift press toggled what lies under it: only a Shift drag from empty space
+            // goes on, as a box that toggles.
+            if (!extendFlag || HitTest(PagePointAt(buttonDown), 0).family == kHitNone)
+                MouseSelect(extendFlag != 0, buttonDown, true, event.flags);
         }
         if (trackState == 1 || trackState == 2)
             DragSelection(p, event.flags, 0, 2);

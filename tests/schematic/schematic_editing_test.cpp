@@ -6,6 +6,7 @@
 // every connection; without it the wires stay behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -128,6 +129,13 @@ TEST_F(SchematicEditing, RcFilterDrawnWithTheMouseRunsLikeItsDeckAndReopensTheSa
     EXPECT_EQ(view->document->gridTexts[0]->text, "OUT");
     EXPECT_EQ(view->document->gridTexts[0]->x, 22);
     EXPECT_TRUE(view->document->gridTexts[0]->textFlags & GT_NODE_NAME);
+    // The node name splits the output wire where it stands, once.
+    std::vector<std::vector<int>> wires;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_WIRE) wires.push_back({o->coords[0], o->coords[1], o->coords[2], o->coords[3]});
+    std::sort(wires.begin(), wires.end());
+    EXPECT_EQ(wires, (std::vector<std::vector<int>>{
+                         {10, 6, 10, 10}, {10, 6, 14, 6}, {20, 6, 22, 6}, {22, 6, 24, 6}, {24, 10, 24, 12}}));
     EXPECT_EQ(Part("C1")->rotation, 1);
     EXPECT_EQ(const_cast<CircuitObject*>(Part("C1"))->FindAttr(ATTR_VALUE)->value, "1u");
     EXPECT_EQ(const_cast<CircuitObject*>(Part("V1"))->FindAttr(ATTR_VALUE)->value, "PULSE(0 1 0 1u 1u 5m 10m)");
@@ -366,4 +374,40 @@ TEST_F(SchematicEditing, WireDialogNamesTheNodeAndSetsTheWidth) {
     EXPECT_TRUE(wide);
     Menu(kCmdUndoMenu);
     EXPECT_EQ(Save(), before);
+}
+
+// The mouse in the edit modes: Shift makes a press in Wire mode select; the right button
+// moves the bend of the wire being drawn; with "Select Mode" the window returns to Select
+// mode after placing; a double click on empty space opens the Properties sheet.
+TEST_F(SchematicEditing, MouseRulesOfTheEditModes) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    const size_t objects = view->document->objects.size();
+    WireMode();
+    Drag({{17, 6}, {17, 12}}, platform::kMouseShift);
+    EXPECT_EQ(view->document->objects.size(), objects);  // no wire
+    EXPECT_TRUE(Part("R1")->state & 1);                   // R1 selected instead
+
+    // A bend first across, then turned by the right button: down first, then across.
+    Mouse(MouseAction::LeftDown, At(40, 30), platform::kLeftButton);
+    Mouse(MouseAction::Move, At(46, 32), platform::kLeftButton);
+    Mouse(MouseAction::RightDown, At(46, 32), platform::kLeftButton | platform::kRightButton);
+    Mouse(MouseAction::RightUp, At(46, 32), platform::kLeftButton);
+    Mouse(MouseAction::LeftUp, At(46, 32), 0);
+    ASSERT_EQ(view->document->objects.size(), objects + 2);
+    const CircuitObject& first = *view->document->objects[objects];
+    EXPECT_EQ((std::vector<int>{first.coords[0], first.coords[1], first.coords[2], first.coords[3]}),
+              (std::vector<int>{40, 30, 40, 32}));
+
+    *Shell.operationalOptions |= kOptionSelectMode;
+    PlaceAt("Resistor", 40, 40);
+    EXPECT_EQ(view->currentMode, kModeSelect);
+
+    bool sheet = false;
+    automation::QueueModalScript([&sheet](platform::Dialog&) {
+        sheet = true;
+        return 2;
+    });
+    DoubleClick(60, 50);
+    EXPECT_TRUE(sheet);
 }
