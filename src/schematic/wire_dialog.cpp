@@ -24,7 +24,7 @@ platform::DialogTemplate WireTemplate()
     using platform::Rect;
     return platform::DialogTemplate{kWireTemplate, "Wire", {170, 150}, {
         {ControlKind::Static, 100, "&Width", Rect{7, 9, 60, 19}},
-        {ControlKind::ComboList, kIdWidth, "", Rect{62, 7, 110, 80}},
+        {ControlKind::ComboList, kIdWidth, "", Rect{62, 6, 110, 20}},
         {ControlKind::Static, 101, "&Node Name(s)", Rect{7, 27, 160, 37}},
         {ControlKind::ListBox, kIdNames, "", Rect{7, 39, 163, 99}},
         {ControlKind::Edit, kIdName, "", Rect{7, 103, 163, 115}},
