@@ -166,6 +166,13 @@ void CCirDraw::FinishWireTrack(const Rect32& r, int kind, int elbow)
     }
     if (from == to)
         return;
+    // The drawing's grid runs from 1: a band dragged to the pane's edge ends there.
+    for (Point32* p : {&from, &to}) {
+        p->x = std::clamp(p->x, 1, 32000);
+        p->y = std::clamp(p->y, 1, 32000);
+    }
+    if (from == to)
+        return;
     BeginEditUndo("Wire");
     SetSelection(3, 0);
     if (kind == kTrackStraightWire) {
@@ -194,6 +201,8 @@ void CCirDraw::PlaceGridText(platform::Point grid, bool flag)
     field.parent = this;
     if (RunFieldInputDialog(field) != 1 || field.text.empty())
         return;
+    grid.x = std::clamp(grid.x, 1, 32000);
+    grid.y = std::clamp(grid.y, 1, 32000);
     BeginEditUndo(flag ? "Flag" : "Text");
     SetSelection(3, 0);
     GridText& text = document->AddGridText(field.text, grid.x, grid.y, ActivePage(), flag);

@@ -411,3 +411,24 @@ TEST_F(SchematicEditing, MouseRulesOfTheEditModes) {
     DoubleClick(60, 50);
     EXPECT_TRUE(sheet);
 }
+
+// What is dragged past the drawing's top-left edge comes back onto it: the saved file
+// keeps every grid point, and reads back the same.
+TEST_F(SchematicEditing, DraggedOffTheTopLeftComesBackOntoTheDrawing) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    SelectMode();
+    Click(22, 6);  // the OUT text
+    ASSERT_TRUE(view->document->gridTexts[0]->state & 1);
+    Drag({{22, 6}, {12, 2}, {0, 0}});
+    for (const auto& t : view->document->gridTexts) {
+        EXPECT_GE(t->x, 1);
+        EXPECT_GE(t->y, 1);
+    }
+    const std::string saved = SaveAs("edge.cir");
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+    CMDIFrame* window = OpenWithFileOpen(folder / "edge.cir");
+    ASSERT_NE(window, nullptr);
+    view = dynamic_cast<CCirDraw*>(window->draw);
+    EXPECT_EQ(Save(), saved);
+}
