@@ -13,6 +13,8 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "schematic/schematic_view.h"
+#include "app/settings_profile.h"
+#include "ui/framework/shell_state.h"
 
 namespace ob7 {
 
@@ -112,6 +114,8 @@ CCTFrame* OpenDocumentForError(const std::string& path) {
 
 void InstallDocumentOpeners() {
     InstallSchematicView();
+    Shell.operationalOptions = &Preferences.operationalOptions;
+    Shell.componentCursor = &Preferences.componentCursor;
     DocumentOpeners& o = Openers();
     o.openCircuit = OpenCircuitOrText;
     o.openText = OpenCircuitOrText;

@@ -87,6 +87,9 @@ public:
     std::unique_ptr<DrawContext> GetDC();
     // The window as shown, native children included.
     Image Grab() const;
+    // The same with the window's mouse pointer drawn at a client point, as a screenshot
+    // of a user's screen shows it.
+    Image GrabWithPointer(Point client) const;
 
     // Timers fire OnTimer with their id until killed; false without a native window.
     bool SetTimer(int id, int milliseconds);

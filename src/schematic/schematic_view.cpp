@@ -140,6 +140,7 @@ const platform::AcceleratorTable* SchematicAccelerators()
             {key::kNext, 0, kCmdScrollPageDown},
             {key::kPrior, kAltDown, kCmdScrollPageLeft},
             {key::kNext, kAltDown, kCmdScrollPageRight},
+            {'R', kCtrlDown | kShiftDown, kCmdRubberbanding},
         });
         RegisterAccelerators(AcceleratorTable(kTable, std::move(keys)));
     }
@@ -180,6 +181,8 @@ CCirDraw::CCirDraw()
     });
     OnUpdate(kCmdAddPage, [](platform::CommandUI& ui) { ui.Enable(Shell.analysisKind == -1 && !Shell.digitalPathDialogOpen); });
     InstallViewOptionCommands();
+    InstallEditCommands();
+    InstallRenameCommands();
     InstallPageCommands();
     InstallFlagCommands();
     InstallScrollKeys();
@@ -314,6 +317,7 @@ void CCirDraw::OnDocumentShown()
         document->pages.emplace_back();
         document->pages.back().name = "Page 1";
     }
+    RecountPartNames();
     TakePaneSettings();
     // A document read again may stand where the last one stood.
     extentsDocument_ = nullptr;
@@ -496,8 +500,18 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
         }
         if (const int pane = PaneFromPoint(p); pane >= 0)
             activePane = pane;
+        if (EditMouse(event))
+            return;
+        break;
+    case MouseAction::LeftUp:
+    case MouseAction::LeftDouble:
+        if (EditMouse(event))
+            return;
         break;
     case MouseAction::RightDown:
+    case MouseAction::RightDouble:
+        if (EditMouse(event))
+            return;
         if (const int pane = PaneFromPoint(p); pane >= 0) {
             activePane = pane;
             panPoint_ = p;
@@ -515,6 +529,8 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
         }
         break;
     case MouseAction::Move:
+        if (EditMouse(event))
+            return;
         // The right button pans the pane under the mouse; the drawing follows it.
         if ((event.flags & platform::kRightButton) && !(event.flags & platform::kLeftButton)) {
             const int pane = PaneFromPoint(panPoint_);
@@ -564,6 +580,7 @@ void CCirDraw::OnPaint(platform::DrawContext& dc)
     }
     PaintPaneFrames(dc);
     PaintCrosshair(dc);
+    PaintTransientMarks(dc);
 }
 
 void InstallSchematicView()

@@ -9,6 +9,9 @@
 #include "libraries/shape.h"
 #include "libraries/shape_edit.h"
 #include "platform/scroll_bar.h"
+#include "schematic/inplace_edit.h"
+#include "schematic/part_naming.h"
+#include "schematic/selection_drag.h"
 #include "schematic/value_texts.h"
 
 #include <array>
@@ -37,6 +40,9 @@ constexpr int kCmdViewAttributeText = 17400, kCmdViewGridText = 17402, kCmdViewN
 constexpr int kCmdViewNodeVoltages = 17404, kCmdViewPinConnections = 17405, kCmdViewBorder = 17406;
 constexpr int kCmdViewTitle = 17407, kCmdCrossHair = 17408, kCmdViewGrid = 17409;
 constexpr int kCmdShowCurrents = 219, kCmdShowPower = 220, kCmdShowConditions = 222;
+// Options/Rubberbanding (a key only): wires stretch while parts are dragged.
+constexpr int kCmdRubberbanding = 19710;
+constexpr int kCmdRenameComponents = 17454;
 // Cursor ids of the split bars (SplitHitTest).
 constexpr int kSplitBoth = 30979, kSplitVertical = 30980, kSplitHorizontal = 30981;
 
@@ -224,6 +230,105 @@ public:
     int CrosshairPane() const { return crosshairPane_; }
     platform::Point CrosshairPoint() const { return crosshairPoint_; }
 
+    // Object transfer and undo (object_transfer.cpp).
+    int TransferObjects(int dx, int dy, int rotate, int transferFlags, int mask) override;
+    // A whole-document step: elements, pages and pane layout, with the text area.
+    UndoEntry* BeginEditUndo(const std::string& label) override;
+    // Exchanges the current step's snapshot with the document (undo and redo alike).
+    void RestoreEditState() override;
+    std::unique_ptr<UndoEntry> NewUndoEntry() override;
+    // The undo list keeps 10 to 200 steps, fewer for larger circuits.
+    int UndoDepth() const override;
+    // The page the active pane shows (0 when there is none).
+    int ActivePage() const;
+
+    // Part names (part_naming.cpp): one counter a letter A to Z, and one for types
+    // without a letter.
+    int32_t partNameCounters[27] = {};
+    // The next name for a type; advances its counter (a Tie shares the last name).
+    std::string NextPartName(int type);
+    // The counter the part's name belongs to takes the name's number.
+    void NotePartName(const CircuitObject& part);
+    void RecountPartNames();
+    // Component mode: a new part of the current component at the grid point, selected,
+    // under an "Add" undo step; null (reported) when none can be made.
+    CircuitObject* NewComponentAt(int32_t x, int32_t y);
+    // After its first drag: the new part's name and defaults, then it is kept, or taken
+    // away with its undo step when it lies off the drawing. True when kept.
+    bool FinishPlacement(CircuitObject& part);
+    PlacementDefaults GatherPlacementDefaults(const CircuitObject& part);
+    void ApplyDefaultAttrs(CircuitObject& part, const PlacementDefaults& defaults);
+    // The attributes of a placed part are asked here; false when the user cancelled.
+    bool AskPlacedPartAttributes(CircuitObject& part);
+
+    // Wires (wire_edits.cpp). A new selected wire on the active page; none for a wire
+    // of no length.
+    CircuitObject* AddWire(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // Rewires around the object (all objects with null); the document changes when a
+    // wire did.
+    void Rewire(const CircuitObject* around, bool splitAlong);
+    // The Wire dialog (double click on a wire): its width and the names of its node; new
+    // names stand at the clicked grid point. One "Define Wire" undo step.
+    void DefineWire(CircuitObject& wire, platform::Point grid);
+
+    // Mouse input in the edit modes (edit_modes.cpp); true when the event was used.
+    bool EditMouse(const platform::MouseEvent& event);
+    // The mode change takes the placement preview away and ends an in-place edit.
+    void SetMode(int mode) override;
+    bool EditingAllowed() const;
+    platform::Point GridAt(int pane, platform::Point client);
+    platform::Point PagePointAt(platform::Point p) override;
+    HitRecord HitTest(platform::Point p, int hitMode) override;
+    void Refresh(int refreshFlags) override;
+    void StartSelectionDrag(int mode, int keyFlags) override;
+    void BeginTrack(const TrackRequest& request) override;
+    // Selects what lies wholly inside the box (grid units) on the active page, or
+    // toggles it; the box stays as the selection box.
+    void SelectInBox(const Rect32& grid, bool toggle);
+    // A finished wire band: one wire, or two with the bend; snapped with "Node Snap".
+    void FinishWireTrack(const Rect32& band, int kind, int elbow);
+    // Text and Flag mode: asks the text and places it at the grid point.
+    void PlaceGridText(platform::Point grid, bool flag);
+    // A part's attributes: the attribute dialog's place (node: the attribute clicked).
+    void OpenAttributeDialog(CircuitObject& part, AttrNode* node);
+    void StartInPlaceEdit(CircuitObject& part, int attrId);
+    void CommitInPlaceEdit() override;
+    CInPlaceAttrEdit* InPlaceEditor() { return inPlace_.get(); }
+    // The component about to be placed, drawn inverted at the cursor in Component mode.
+    void UpdatePlacementGhost(platform::Point client, int keyFlags);
+    void DrawPlacementGhost(bool show);
+    void PaintPlacementGhost(platform::DrawContext& dc);
+    // The ghost, the dragged image and the band drawn again over a fresh paint.
+    void PaintTransientMarks(platform::DrawContext& dc);
+    // Drags of the selection (selection_drag.cpp): phase 1 begin, 2 move, 3 end; options
+    // bit 1 opens a "Move" undo step and allows Rubberbanding. The end answers whether
+    // the selection moved.
+    int DragSelection(platform::Point client, int mouseFlags, int options, int phase);
+    void RotateDraggedSelection();
+    // Objects of the active page off the drawing's top or left come back onto it.
+    bool ShiftIntoDrawingArea();
+    void DrawDragImage();
+    void PaintDragImage(platform::DrawContext& dc);
+
+    // Selection (selection.cpp). Mask bit 1 objects, bit 2 grid texts; selecting touches
+    // the active pane's page only, deselecting every page. 1 when a flag changed.
+    int SetSelection(int mask, int select) override;
+    // Selected objects (mask 1) and grid texts (mask 2).
+    int CountSelected(int mask) override;
+    // The smallest first point of the selected elements of the active page; (30000,
+    // 30000) when nothing is selected.
+    Point32 GetSelectionOrigin() const;
+    // Grid texts (selection.cpp): a copied flag, or with "Text Increment" any copied
+    // text, takes its base name with the first number no other text has.
+    void MakeUniqueTextName(GridText& text);
+    bool GridTextNameTaken(const GridText& text) const;
+    // Edit/Change/Rename Components: every part renumbered by its letter in page and
+    // position order, and the old names replaced by the new ones, all at once, wherever
+    // texts refer to them. One undo step.
+    void RenameComponents();
+    // Replaces every part's old name (kept while renaming) by its new one as a word.
+    bool ReplaceNamesInText(std::string& text);
+
 protected:
     // The text area scrolls with the bars of the pane it is shown in.
     bool TextAreaHasOwnScrollBars() const override { return false; }
@@ -243,6 +348,9 @@ private:
     // The Options/View commands: view option bits, the title block's Border and Title,
     // and the operating-point switches.
     void InstallViewOptionCommands();
+    // Rubberbanding (Ctrl+Shift+R).
+    void InstallEditCommands();
+    void InstallRenameCommands();
     bool* ViewOptionSwitch(int command);
     int32_t* TitleBlockOption(int command);
     // Node numbers up to date and the drawing panes repainted.
@@ -261,6 +369,13 @@ private:
     platform::Point panPoint_;
 
     int draggedValue_ = -1;
+    // Editing state: the part being placed, the selection drag, the ghost, the editor.
+    CircuitObject* placed_ = nullptr;
+    SelectionDrag drag_;
+    int ghostPane_ = -1;
+    platform::Point ghostGrid_;
+    bool pressMoved_ = false;
+    std::unique_ptr<CInPlaceAttrEdit> inPlace_;
     uint64_t valuesChangeCount_ = 0;  // the document's change count when values was collected
 
     // CachedPageExtents: one entry a page, for this document at this change count.
@@ -272,6 +387,10 @@ private:
     // shown at one size, then maximised). A view the file gave stays as it was.
     bool fitted_[4] = {};
 };
+
+// Replaces the word `from` by `to` wherever it stands between delimiters, ignoring case;
+// with a mask, only where the mask has no blank (the mask marks replaced text blank).
+bool ReplaceWord(std::string& text, std::string* mask, const std::string& from, const std::string& to);
 
 // The drawing extents of a page in drawing units; false when the page is empty.
 bool PageDrawingExtents(const CircuitDocument& doc, int page, Rect32& extents);

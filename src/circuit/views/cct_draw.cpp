@@ -18,12 +18,6 @@ namespace ob7 {
 
 namespace {
 
-struct TextStateUndoEntry : UndoEntry {
-    std::string text;
-    int selStart = 0, selEnd = 0;
-    FontRecord font;  // the text font with its colour
-};
-
 CircuitViewCommands addViewCommands = nullptr;
 
 }  // namespace
@@ -166,13 +160,13 @@ void CCTDraw::ShowDocumentText()
 
 std::unique_ptr<UndoEntry> CCTDraw::NewUndoEntry()
 {
-    return std::make_unique<TextStateUndoEntry>();
+    return std::make_unique<CircuitUndoEntry>();
 }
 
 UndoEntry* CCTDraw::BeginEditUndo(const std::string& label)
 {
     UndoEntry* entry = CIODraw::BeginEditUndo(label);
-    if (auto* state = dynamic_cast<TextStateUndoEntry*>(entry); state && textArea.IsCreated()) {
+    if (auto* state = dynamic_cast<CircuitUndoEntry*>(entry); state && textArea.IsCreated()) {
         state->text = textArea.GetText();
         textArea.GetSel(state->selStart, state->selEnd);
         if (document)
@@ -183,7 +177,7 @@ UndoEntry* CCTDraw::BeginEditUndo(const std::string& label)
 
 void CCTDraw::RestoreEditState()
 {
-    auto* state = dynamic_cast<TextStateUndoEntry*>(CurrentUndo());
+    auto* state = dynamic_cast<CircuitUndoEntry*>(CurrentUndo());
     if (state && textArea.IsCreated()) {
         std::string text = textArea.GetText();
         int start = 0, end = 0;

@@ -24,6 +24,13 @@ public:
 
 class CCTDraw;
 
+// An edit-state undo step of a circuit view keeps its text area: text, selection, font.
+struct CircuitUndoEntry : UndoEntry {
+    std::string text;
+    int selStart = 0, selEnd = 0;
+    FontRecord font;  // the text font with its colour
+};
+
 // Commands that layers above the circuit documents give every circuit view (Refresh
 // Models, context help of the text); set once at start-up, before views are made.
 using CircuitViewCommands = void (*)(CCTDraw& view);

@@ -3,6 +3,8 @@
 
 #include "platform/window.h"
 
+#include <QPainter>
+
 #include <QCursor>
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -550,6 +552,61 @@ Image Window::Grab() const {
     if (!peer_ || !peer_->widget) return out;
     if (peer_->client) peer_->client->PaintBacking();
     out.Data().image = peer_->widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return out;
+}
+
+namespace {
+
+// The pointer's picture: a bitmap cursor as it is, the standard shapes drawn as the
+// desktop draws them, black with a white edge.
+void DrawPointer(QPainter& p, const QCursor& cursor, QPoint at) {
+    if (cursor.shape() == Qt::BitmapCursor) {
+        p.drawPixmap(at - cursor.hotSpot(), cursor.pixmap());
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    auto stroke = [&p](const std::vector<QLine>& lines) {
+        for (int pass = 0; pass < 2; ++pass) {
+            p.setPen(QPen(pass ? Qt::black : Qt::white, pass ? 1 : 3));
+            for (const QLine& l : lines) p.drawLine(l);
+        }
+    };
+    const int x = at.x(), y = at.y();
+    switch (cursor.shape()) {
+    case Qt::CrossCursor:
+        stroke({QLine(x - 10, y, x + 10, y), QLine(x, y - 10, x, y + 10)});
+        break;
+    case Qt::IBeamCursor:
+        stroke({QLine(x, y - 9, x, y + 9), QLine(x - 3, y - 9, x + 3, y - 9), QLine(x - 3, y + 9, x + 3, y + 9)});
+        break;
+    case Qt::SizeAllCursor:
+        stroke({QLine(x - 9, y, x + 9, y), QLine(x, y - 9, x, y + 9), QLine(x - 9, y, x - 6, y - 3),
+                QLine(x + 9, y, x + 6, y - 3), QLine(x, y - 9, x - 3, y - 6), QLine(x, y + 9, x - 3, y + 6)});
+        break;
+    default: {
+        // The arrow (and the hand's pointing finger, drawn as an arrow with a square).
+        const QPolygon arrow({QPoint(x, y), QPoint(x, y + 16), QPoint(x + 4, y + 12), QPoint(x + 7, y + 18),
+                              QPoint(x + 9, y + 17), QPoint(x + 6, y + 11), QPoint(x + 11, y + 11)});
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(Qt::black);
+        p.drawPolygon(arrow);
+        if (cursor.shape() == Qt::PointingHandCursor) p.drawRect(x + 2, y + 17, 8, 5);
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+Image Window::GrabWithPointer(Point client) const {
+    Image out = Grab();
+    if (out.IsNull() || !peer_ || !peer_->client) return out;
+    QPainter p(&out.Data().image);
+    QWidget* shown = peer_->widget;
+    QWidget* area = peer_->client;
+    if (!shown || !area) return out;
+    const QPoint at = area == shown ? ToQPoint(client) : area->mapTo(shown, ToQPoint(client));
+    DrawPointer(p, area->cursor(), at);
     return out;
 }
 

@@ -68,6 +68,13 @@ void RegisterDrawAccelerators() {
         {key::kSubtract, kCtrlDown, kCmdZoomOut},
         {key::F(10), 0, kCmdProperties},
         {key::F(1), kAltDown, kCmdContextHelp},
+        // The edit modes, as the Mode menu prints them.
+        {'E', kCtrlDown, kModeSelect},
+        {'D', kCtrlDown, kModeComponent},
+        {'T', kCtrlDown, kModeText},
+        {'W', kCtrlDown, kModeOrthoWire},
+        {'I', kCtrlDown, kModeInfo},
+        {'H', kCtrlDown, kModeComponentHelp},
     }));
 }
 
@@ -331,13 +338,15 @@ UndoEntry* CDraw::RedoEntry() const {
 
 UndoEntry* CDraw::BeginUndo(int kind, const std::string& label) {
     if (undoLock || !IsCreated()) return nullptr;
-    // One level: a new edit replaces whatever could be undone or redone before.
-    undo_.clear();
+    // A new edit drops what could be redone, and the oldest steps beyond the view's depth.
+    undo_.erase(undo_.begin() + (current_ + 1), undo_.end());
+    const int depth = std::max(1, UndoDepth());
+    while (static_cast<int>(undo_.size()) >= depth) undo_.erase(undo_.begin());
     auto entry = NewUndoEntry();
     entry->kind = kind;
     entry->label = label;
     undo_.push_back(std::move(entry));
-    current_ = 0;
+    current_ = static_cast<int>(undo_.size()) - 1;
     return undo_.back().get();
 }
 

@@ -2,7 +2,7 @@
 // CDraw and CMDIFrame: every document, plot and result window is an MDI child frame
 // holding one drawing window that fills it. CDraw carries what all views share: the
 // window type, edit modes, the Edit/Print/mode command map, background and output
-// colours, selection repaint, and the one-level undo list. CMDIFrame adds creation,
+// colours, selection repaint, and the undo list. CMDIFrame adds creation,
 // title, placement and activation.
 
 #include <cstdint>
@@ -261,6 +261,8 @@ public:
     virtual void RestoreModeCursor() {}
     // Undo entries of derived views carry more: they make their own records.
     virtual std::unique_ptr<UndoEntry> NewUndoEntry() { return std::make_unique<UndoEntry>(); }
+    // How many steps the undo list keeps; most views keep one.
+    virtual int UndoDepth() const { return 1; }
 
     // Creation inside the frame (the parent), as child 789 beside the window's own tool
     // bar (not for a thumbnail); false when the bar's buttons cannot be loaded.
@@ -269,7 +271,7 @@ public:
     // has none (the buttons stay as they were).
     bool InitMainToolBar();
 
-    // Undo list: one level; the current entry is the one Undo undoes.
+    // Undo list: UndoDepth() steps; the current entry is the one Undo undoes.
     UndoEntry* CurrentUndo() const;
     UndoEntry* RedoEntry() const;
     const std::vector<std::unique_ptr<UndoEntry>>& UndoList() const { return undo_; }

@@ -18,9 +18,20 @@ struct ShellState {
     bool blockSelect = false;     // display preference "Block Select"
     const void* activeCircuitView = nullptr;  // the view of the active circuit, if any
     bool activeViewProbeMode = false;         // the active analysis view is in probe mode
+    // The preferences the editors follow, owned by the application shell: the option
+    // word (0x40 Node Snap, 0x80 Select Mode, 0x2000 Rubberbanding, 0x8000 Text
+    // Increment) and the "Component Cursor" switch. Null until the shell gives them.
+    int* operationalOptions = nullptr;
+    int* componentCursor = nullptr;
 };
 
 extern ShellState Shell;
+
+// Operational option bits the editors read.
+enum OperationalOption : int {
+    kOptionNodeSnap = 0x40, kOptionSelectMode = 0x80, kOptionRubberbanding = 0x2000, kOptionTextIncrement = 0x8000
+};
+inline bool OptionOn(int bit) { return Shell.operationalOptions && (*Shell.operationalOptions & bit); }
 
 // A run is going on and not paused: the state that disables most commands.
 inline bool RunActive() { return Shell.runInProgress && !Shell.runPaused; }
