@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -61,20 +62,26 @@ TEST_F(OtherSimulatorDecks, ParametersAsControlledSourceGains) {
 // 0.8 V) at 1.6 us, its output going to X at 1.62 us, and enters the '1' band (2 V and
 // up) at 4 us, its output falling at 4.02 us; that second crossing leaves the state
 // between the bands and must be located as the first is. A buffer on a stimulus that
-// rises at 1.234 us and falls at 3.456 us drives its load from 1.244 us and 3.476 us.
+// rises at 1.234 us and falls at 3.456 us drives its load from 1.244 us and 3.476 us. An
+// inverter without delay (D0GATE) on the ramp switches its load at the crossings
+// themselves: the D-to-A output starts at the point where its input changed band, not one
+// step (0.2 us here) later.
 TEST_F(OtherSimulatorDecks, InterfaceEdgesAtTheirCrossingsAndDelays) {
     const struct {
         const char* input;
         const char* gate;
+        const char* model;
         std::vector<double> edges;
     } cases[] = {
-        {"V1 IN 0 PWL(0 0 10U 5)\n", "INV", {1.62e-6, 4.02e-6}},
-        {"US1 STIM(1,1) $G_DPWR $G_DGND IN IO_STD TIMESTEP=1NS 0S 0 1234NS 1 3456NS 0\n", "BUF", {1.244e-6, 3.476e-6}},
+        {"V1 IN 0 PWL(0 0 10U 5)\n", "INV", "DLY", {1.62e-6, 4.02e-6}},
+        {"US1 STIM(1,1) $G_DPWR $G_DGND IN IO_STD TIMESTEP=1NS 0S 0 1234NS 1 3456NS 0\n", "BUF", "DLY",
+         {1.244e-6, 3.476e-6}},
+        {"V1 IN 0 PWL(0 0 10U 5)\n", "INV", "D0GATE", {1.6e-6, 4.0e-6}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         const std::string deck = std::string("interface edges\n") + c.input + "U1 " + c.gate +
-                                 " $G_DPWR $G_DGND IN OUT DLY IO_STD\nR1 OUT 0 1K\n"
+                                 " $G_DPWR $G_DGND IN OUT " + c.model + " IO_STD\nR1 OUT 0 1K\n"
                                  ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=20N)\n.TRAN 10N 10U\n.PRINT TRAN V(OUT)\n.END\n";
         ASSERT_EQ(Run(deck, 0), 0) << AllReports();
         const int k = Curve("V(OUT)");
@@ -272,6 +279,57 @@ TEST_F(OtherSimulatorDecks, MessagesNameTheCauseAndThePlace) {
         EXPECT_NE(Run(c.deck, 0), 0);
         ASSERT_EQ(reports.size(), 1u) << AllReports();
         for (const std::string& line : c.lines) EXPECT_NE(reports[0].find(line), std::string::npos) << reports[0];
+    }
+}
+
+// The classic cascaded RTL inverter and MOS memory cell decks at RELTOL 1e-6, ABSTOL 1e-15.
+// Just after the input's first corner the truncation error asks for a step of some 5e-14 s
+// (ngspice takes it too); the junction charges' currents there carry a rounding of their
+// charges times 1/h that exceeds ABSTOL, and the current tests must allow for it or the
+// step collapses. Against ngspice 39's runs of the same decks (linearised at the print
+// step), within 1 mV: the bipolar curves also carry the k/q deviation (7e-4 V on an edge). The memory
+// cell's model is named MOD in the original deck, a reserved word of this dialect.
+TEST_F(OtherSimulatorDecks, ClassicDecksAtTightTolerances) {
+    const struct {
+        const char* deck;
+        const char* curves[2];
+        std::vector<std::array<double, 3>> reference;  // time, first curve, second curve
+    } cases[] = {
+        {"rtlinv ckt - cascaded rtl inverters\n.OPTIONS RELTOL=1e-6 ABSTOL=1e-15\n.TRAN 2NS 200NS\n"
+         "VCC 6 0 5\nVIN 1 0 PULSE(0 5 2NS 2NS 2NS 80NS)\nRB1 1 2 10K\nRC1 6 3 1K\nQ1 3 2 0 QND\n"
+         "RB2 3 4 10K\nQ2 5 4 0 QND\nRC2 6 5 1K\n"
+         ".MODEL QND NPN (BF=50 RB=70 RC=40 CCS=2PF TF=0.1NS TR=10NS CJE=0.9PF CJC=1.5PF VJC=0.85 VA=50)\n"
+         ".PRINT TRAN V(3) V(5)\n.END\n",
+         {"V(3)", "V(5)"},
+         {{20e-9, 0.8588555, 0.2881693},
+          {60e-9, 0.2667142, 2.872741},
+          {100e-9, 0.6242197, 4.933698},
+          {120e-9, 2.498704, 3.821285},
+          {140e-9, 4.160424, 0.845706}}},
+        {"mosmem - mos memory cell\n.OPTIONS RELTOL=1e-6 ABSTOL=1e-15\n.TRAN 20NS 2US\nVDD 9 0 DC 5\n"
+         "VS 7 0 PULSE(2 0 520NS 20NS 20NS 500NS 2000NS)\nVW 1 0 PULSE(0 2 20NS 20NS 500NS 200NS 2000NS)\n"
+         "VWB 2 0 PULSE(2 0 20NS 20NS 20NS 2000NS 2000NS)\n"
+         "M1 3 1 0 0 MM W=250U L=5U\nM2 4 2 0 0 MM W=250U L=5U\nM3 9 9 3 0 MM W=5U L=5U\n"
+         "M4 9 9 4 0 MM W=5U L=5U\nM5 5 7 3 0 MM W=50U L=5U\nM6 6 7 4 0 MM W=50U L=5U\n"
+         "M7 5 6 0 0 MM W=250U L=5U\nM8 6 5 0 0 MM W=250U L=5U\nM9 9 9 5 0 MM W=5U L=5U\n"
+         "M10 9 9 6 0 MM W=5U L=5U\nM11 8 4 0 0 MM W=250U L=5U\nM12 9 9 8 0 MM W=5U L=5U\n"
+         ".MODEL MM NMOS (VTO=0.5 PHI=0.7 KP=1.0E-6 GAMMA=1.83 LAMBDA=0.115 LEVEL=1 CGSO=1U CGDO=1U "
+         "CBD=50P CBS=50P)\n.PRINT TRAN V(6) V(5)\n.END\n",
+         {"V(6)", "V(5)"},
+         {{100e-9, 0.1336864, 2.667872},
+          {600e-9, -0.106347, 2.417404},
+          {1.1e-6, 0.1447125, 2.674212},
+          {1.6e-6, 0.1352873, 2.668839},
+          {2e-6, 0.1288186, 2.665151}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curves[0]);
+        ASSERT_EQ(Run(c.deck, 0), 0) << AllReports();
+        for (int n = 0; n < 2; ++n) {
+            const int k = Curve(c.curves[n]);
+            ASSERT_GE(k, 0) << c.curves[n];
+            for (const auto& r : c.reference) EXPECT_NEAR(At(k, r[0]), r[n + 1], 1e-3) << c.curves[n] << " at " << r[0];
+        }
     }
 }
 

@@ -410,6 +410,7 @@ void LoadBjt(Bjt& q, int s) {
     double geqcb = 0, gcsc = 0, geqbx = 0;
     double capbe = 0, capbc = 0, capcs = 0, capbx = 0;
     bool small_signal_stamps = false;
+    double rounding_be = 0, rounding_bc = 0, rounding_cs = 0;  // of the integrated charges' currents
     if (CapacitancesNeeded()) {
         const double czbe = x[kQCje] * q.area, czbc = x[kQCjc] * q.area * x[kQXcjc];
         const double czbx = x[kQCjc] * q.area - czbc, czcs = x[kQCjs] * q.area, itf = x[kQItf] * q.area;
@@ -474,6 +475,9 @@ void LoadBjt(Bjt& q, int s) {
             if (InitMode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateDerivatives[s + k + 1] = StateDerivatives[s + k];
             csub += StateDerivatives[s + 8];
+            rounding_be = ChargeRoundingCurrent(StateValues[s]);
+            rounding_bc = ChargeRoundingCurrent(StateValues[s + 4]);
+            rounding_cs = ChargeRoundingCurrent(StateValues[s + 8]);
         }
     }
     const double gcs = gcsc + gsub;
@@ -483,11 +487,11 @@ void LoadBjt(Bjt& q, int s) {
             if (limited) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&q, kNcBjtPn, 0);
-            } else if (CurrentNotConverged(cc, cchat)) {
+            } else if (CurrentNotConverged(cc, cchat, rounding_bc)) {
                 RecordNonConvergentDevice(&q, kNcBjtCollector, cchat);
-            } else if (NonConvergedCount == 0 && CurrentNotConverged(cb, cbhat)) {
+            } else if (NonConvergedCount == 0 && CurrentNotConverged(cb, cbhat, rounding_be + rounding_bc)) {
                 RecordNonConvergentDevice(&q, kNcBjtBase, cbhat);
-            } else if (NonConvergedCount == 0 && CurrentNotConverged(csub, cshat)) {
+            } else if (NonConvergedCount == 0 && CurrentNotConverged(csub, cshat, rounding_cs)) {
                 RecordNonConvergentDevice(&q, kNcBjtSubstrate, cshat);
             }
         }

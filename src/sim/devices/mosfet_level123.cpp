@@ -373,6 +373,7 @@ template <int Kind>
     }
 
     double cdhat = 0, cbhat = 0;
+    double rounding_bd = 0, rounding_bs = 0;  // of the integrated junction charges' currents
     if (predicted_path) {
         vbs = GuardRange(vbs), vgs = GuardRange(vgs), vds = GuardRange(vds);
         double vbd = vbs - vds, vgd = vgs - vds;
@@ -459,6 +460,8 @@ template <int Kind>
                 if (usable) sd[s + 16] = derivative(sv + s + 16, sd + s + 16), geq = f.ag[0] * m.capbs;
                 m.gbs += geq;
                 m.cbs += sd[s + 16];
+                rounding_bd = ChargeRoundingCurrent(sv[s + 12]);
+                rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
             }
 
             if (e.OxideCap <= 0) {
@@ -551,10 +554,12 @@ template <int Kind>
             if (m.limited) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&m, kNcMosfetPn, 0);
-            } else if (std::fabs(cdhat - m.cd) >= reltol * std::max(std::fabs(cdhat), std::fabs(m.cd)) + abstol) {
+            } else if (std::fabs(cdhat - m.cd) >=
+                       reltol * std::max(std::fabs(cdhat), std::fabs(m.cd)) + abstol + rounding_bd) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&m, kNcMosfetId, cdhat);
-            } else if (std::fabs(cbhat - cb) > reltol * std::max(std::fabs(cbhat), std::fabs(cb)) + abstol) {
+            } else if (std::fabs(cbhat - cb) >
+                       reltol * std::max(std::fabs(cbhat), std::fabs(cb)) + abstol + rounding_bd + rounding_bs) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&m, kNcMosfetIb, cbhat);
             }

@@ -87,6 +87,9 @@ int DigitalBeforeNewton(double time, bool solved_again, const DigitalChangeSink&
     Interfaces.present_time = time;
     int result = UpdateAtoDInterfaces();
     if (result == 0 && solved_again) result = DigitalUpdateEvents();
+    // A gate without delay behind an input that has just changed band changes a D-to-A
+    // output at once: it starts to switch at this point, not at the next one.
+    if (result == 0) result = UpdateDtoAInterfaces();
     // What the interfaces changed belongs to the solution already accepted: it is shown
     // now and is not undone with a rejected step.
     const int emitted = EmitTransitions(sink, instants_only, time);

@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "expression/math_error.h"
 #include "foundation/message_codes.h"
@@ -186,12 +187,16 @@ bool VoltageConverged(double a, double b) {
     return std::fabs(a - b) < Options.vntol + Options.reltol * std::max(std::fabs(a), std::fabs(b));
 }
 
-int CurrentNotConverged(double a, double b) {
-    if (std::fabs(a - b) > Options.abstol + Options.reltol * std::max(std::fabs(a), std::fabs(b))) {
+int CurrentNotConverged(double a, double b, double floor) {
+    if (std::fabs(a - b) > Options.abstol + floor + Options.reltol * std::max(std::fabs(a), std::fabs(b))) {
         ++NonConvergedCount;
         return 1;
     }
     return 0;
+}
+
+double ChargeRoundingCurrent(double charge) {
+    return 8 * std::numeric_limits<double>::epsilon() * std::fabs(Ag0 * charge);
 }
 
 int IsNotConverged(double a, double b) {

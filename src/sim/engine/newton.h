@@ -32,8 +32,14 @@ int FactorAndSolveComplex(double* solution);
 // Convergence of a new value a against an old value b.
 bool CurrentConverged(double a, double b);
 bool VoltageConverged(double a, double b);
-// The same, raising NonConvergedCount when the value still moves.
-int CurrentNotConverged(double a, double b);
+// The same, raising NonConvergedCount when the value still moves. A current that
+// carries integrated charges passes `floor`, their rounding (ChargeRoundingCurrent).
+int CurrentNotConverged(double a, double b, double floor = 0);
+// What rounding leaves in the current of a charge of this size at the present step: the
+// integration takes differences of charges, each good to a few units in its last place,
+// and scales them by 1/h. After a breakpoint the step can be short enough that this
+// exceeds a tight ABSTOL, and no iteration could then meet the test.
+double ChargeRoundingCurrent(double charge);
 int IsNotConverged(double a, double b);
 // Compares with the value in the slot, then stores the new one there.
 int StoreAndCheckChange(double& slot, double value);
