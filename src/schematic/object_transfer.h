@@ -62,6 +62,8 @@ struct SchematicUndoEntry : CircuitUndoEntry {
     int panePage[4] = {}, firstTab[4] = {}, tabWidth[4] = {};
     // A one-object step keeps a copy of the object or grid text it changes.
     std::unique_ptr<CircuitObject> objectCopy;
+    // Its place in its list: a snapshot step exchanged in between replaces the records.
+    size_t objectIndex = 0;
     std::unique_ptr<GridText> textCopy;
 };
 

@@ -147,6 +147,9 @@ const platform::AcceleratorTable* SchematicAccelerators()
             {'I', kCtrlDown, kModeInfo},
             {'H', kCtrlDown, kModeComponentHelp},
             {'R', kCtrlDown | kShiftDown, kCmdRubberbanding},
+            {'R', kCtrlDown, kCmdRotateBox},
+            {'A', kCtrlDown, kCmdSelectAll},
+            {key::kDelete, kCtrlDown, kCmdClearCutWire},
         });
         RegisterAccelerators(AcceleratorTable(kTable, std::move(keys)));
     }
@@ -189,6 +192,8 @@ CCirDraw::CCirDraw()
     InstallViewOptionCommands();
     InstallEditCommands();
     InstallRenameCommands();
+    InstallBoxCommands();
+    InstallClipboardCommands();
     InstallPageCommands();
     InstallFlagCommands();
     InstallScrollKeys();
@@ -585,6 +590,7 @@ void CCirDraw::OnPaint(platform::DrawContext& dc)
     }
     PaintPaneFrames(dc);
     PaintCrosshair(dc);
+    PaintSelectionMarks(dc);
     PaintTransientMarks(dc);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/input.h"
 #include "schematic/schematic_view.h"
 #include "schematic_frame.h"
+#include "ui/framework/shell_state.h"
 
 namespace ob7 {
 
