@@ -30,6 +30,9 @@ namespace ob7 {
 
 namespace {
 
+// The one-field "Text" dialog.
+constexpr int kGridTextTemplate = 3105;
+
 bool Inside(const Rect32& r, Point32 p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 }  // namespace
@@ -175,7 +178,9 @@ void CCirDraw::PlaceGridText(platform::Point grid, bool flag)
     if (!document)
         return;
     FieldInputRecord field;
-    field.caption = flag ? "Flag" : "Grid Text";
+    field.templateId = kGridTextTemplate;
+    field.font = document->appearance.gridText;
+    field.caption = flag ? "Flag" : "Text";
     field.flags = 0x100 | 0x400;
     field.parent = this;
     if (RunFieldInputDialog(field) != 1 || field.text.empty())
@@ -217,7 +222,7 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         if (asSelect) {
             pendingDrag = 1;
             extendFlag = shift;
-            MouseSelect(shift, PagePointAt(p), false, event.flags);
+            MouseSelect(shift, p, false, event.flags);
             return true;
         }
         if (!EditingAllowed())
@@ -266,7 +271,7 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         pressMoved_ = true;
         if (pendingDrag) {
             pendingDrag = 0;
-            MouseSelect(extendFlag != 0, PagePointAt(buttonDown), true, event.flags);
+            MouseSelect(extendFlag != 0, buttonDown, true, event.flags);
         }
         if (trackState == 1 || trackState == 2)
             DragSelection(p, event.flags, 0, 2);
@@ -439,7 +444,7 @@ void CCirDraw::PaintPlacementGhost(platform::DrawContext& dc)
     ghost.def = CurrentComponent;
     ghost.coords[0] = ghostGrid_.x;
     ghost.coords[1] = ghostGrid_.y;
-    ghost.rotation = static_cast<int16_t>((CurrentComponent->mask >> 8) & 7);
+    ghost.rotation = static_cast<int16_t>(PlacementRotation(*CurrentComponent));
     const platform::Rect r = PaneRect(ghostPane_);
     CDrawContext context(&dc);
     SelectAndRealizePalette(context);

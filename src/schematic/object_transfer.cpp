@@ -7,6 +7,7 @@
 #include "libraries/component_types.h"
 #include "schematic/attribute_layout.h"
 #include "schematic/page_tab_bar.h"
+#include "schematic/part_naming.h"
 #include "schematic/schematic_view.h"
 #include "ui/framework/shell_state.h"
 
@@ -194,6 +195,7 @@ UndoEntry* CCirDraw::BeginEditUndo(const std::string& label)
                 step->conditionOffsets.push_back({i, c});
     step->splitX = splitX;
     step->splitY = splitY;
+    step->settings = document->schematic;
     for (int pane = 0; pane < 4; ++pane) {
         step->panePage[pane] = panePage[pane];
         step->firstTab[pane] = paneFirstTab[pane];
@@ -230,6 +232,7 @@ void CCirDraw::RestoreEditState()
     doc.needsNumbering = true;
     std::swap(splitX, step->splitX);
     std::swap(splitY, step->splitY);
+    std::swap(doc.schematic, step->settings);
     for (int pane = 0; pane < 4; ++pane) {
         std::swap(panePage[pane], step->panePage[pane]);
         std::swap(paneFirstTab[pane], step->firstTab[pane]);
@@ -239,7 +242,6 @@ void CCirDraw::RestoreEditState()
     // The text area's state, the selection box, the changed mark and a repaint.
     CCTDraw::RestoreEditState();
     NumberSchematicNodes(doc, false);
-    KeepPaneSettings();
     UpdateAllPaneScrollBars();
     LayoutPaneWindows(false);
     for (const auto& bar : tabBars)
@@ -354,7 +356,7 @@ int CCirDraw::TransferObjects(int dx, int dy, int rotate, int flags, int mask)
                     LayoutAttrTexts(o);
                     // The next placement of this component starts turned the same way.
                     if (o.def)
-                        o.def->mask = static_cast<uint16_t>((o.def->mask & ~0x700) | (o.rotation << 8));
+                        RememberPlacementRotation(*o.def, o.rotation);
                 }
                 continue;
             }

@@ -60,6 +60,7 @@ struct SchematicUndoEntry : CircuitUndoEntry {
     std::vector<KeptConditionOffset> conditionOffsets;
     int splitX = 0, splitY = 0;
     int panePage[4] = {}, firstTab[4] = {}, tabWidth[4] = {};
+    SchematicSettings settings;  // the pane layout as the file keeps it
     // A one-object step keeps a copy of the object or grid text it changes.
     std::unique_ptr<CircuitObject> objectCopy;
     // Its place in its list: a snapshot step exchanged in between replaces the records.

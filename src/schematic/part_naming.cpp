@@ -19,6 +19,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <unordered_map>
 
 namespace ob7 {
 
@@ -64,6 +65,27 @@ std::string FormatNumber(double v)
 }
 
 }  // namespace
+
+namespace {
+
+std::unordered_map<const ComponentDef*, int>& PlacementRotations()
+{
+    static std::unordered_map<const ComponentDef*, int> rotations;
+    return rotations;
+}
+
+}  // namespace
+
+int PlacementRotation(const ComponentDef& def)
+{
+    const auto it = PlacementRotations().find(&def);
+    return it != PlacementRotations().end() ? it->second : (def.mask >> 8) & 7;
+}
+
+void RememberPlacementRotation(const ComponentDef& def, int rotation)
+{
+    PlacementRotations()[&def] = rotation & 7;
+}
 
 AttrNode& SetPartAttr(const CircuitDocument& doc, CircuitObject& part, int id, const std::string& value)
 {
@@ -191,7 +213,7 @@ CircuitObject* CCirDraw::NewComponentAt(int32_t x, int32_t y)
         part = &document->AddPart(def, x, y, ActivePage());
         part->state = 1;
         part->style.colour = static_cast<uint8_t>(document->appearance.objectDefault.color);
-        part->rotation = static_cast<int16_t>((def->mask >> 8) & 7);
+        part->rotation = static_cast<int16_t>(PlacementRotation(*def));
         if (!AllocPartPinNodes(*part) && def->PinCount() > 0)
             code = kMsgInsufficientMemory;
     }

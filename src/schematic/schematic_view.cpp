@@ -328,6 +328,7 @@ void CCirDraw::OnDocumentShown()
         document->pages.emplace_back();
         document->pages.back().name = "Page 1";
     }
+    RecountPartNames();
     TakePaneSettings();
     // A document read again may stand where the last one stood.
     extentsDocument_ = nullptr;

@@ -13,6 +13,7 @@
 #include "analysis/numeric_output.h"
 #include "analysis_road.h"
 #include "analysis_ui/analysis_limits_dialog.h"
+#include "analysis_ui/curve_cells.h"
 #include "app/circuit_analysis.h"
 #include "platform/image.h"
 #include "schematic_editor.h"
@@ -86,14 +87,25 @@ protected:
             EXPECT_NE(d, nullptr);
             if (!d) return {};
             auto enter = [d](int id, const char* text) {
+                d->FocusItem(id);
                 d->SetItemText(id, text);
                 automation::SendKeyToItem(*d, id, platform::key::kReturn);
             };
             enter(kLimField0, "3m");
-            enter(kLimField0 + 1, "10u");
-            enter(CAnalysisLimitsDlg::CellId(0, 2), "v(OUT)");
+            enter(kLimField0 + 1, "");
+            // A new circuit has no curve yet: Add makes its row.
+            if (view->document->analyses[0].rows.empty() && !d->IsItemVisible(CAnalysisLimitsDlg::CellId(0, kColYExpression)))
+                automation::ClickItem(*d, kLimAdd);
+            enter(CAnalysisLimitsDlg::CellId(0, kColPlotGroup), "1");
+            enter(CAnalysisLimitsDlg::CellId(0, kColXExpression), "T");
+            enter(CAnalysisLimitsDlg::CellId(0, kColYExpression), "v(OUT)");
+            // Linear time and voltage scales (a new row has logarithmic ones).
+            automation::ClickItem(*d, CAnalysisLimitsDlg::IconId(0, kIconLinearX));
+            automation::ClickItem(*d, CAnalysisLimitsDlg::IconId(0, kIconLinearY));
             automation::ClickItem(*d, CAnalysisLimitsDlg::IconId(0, kIconOutput));
             enter(kLimField0 + 2, "301");
+            // The run starts from the operating point, as a deck's does.
+            if (!d->IsButtonChecked(kLimOperatingPoint)) automation::ClickItem(*d, kLimOperatingPoint);
         }
         EXPECT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
         platform::Application::PumpMessages();
@@ -112,6 +124,10 @@ TEST_F(SchematicEditing, RcFilterDrawnWithTheMouseRunsLikeItsDeckAndReopensTheSa
     // What the user drew: the parts named in placing order, the values typed.
     for (const char* name : {"V1", "R1", "C1"}) ASSERT_NE(Part(name), nullptr) << name;
     EXPECT_EQ(Part("R1")->coords[0], 14);
+    ASSERT_EQ(view->document->gridTexts.size(), 1u);
+    EXPECT_EQ(view->document->gridTexts[0]->text, "OUT");
+    EXPECT_EQ(view->document->gridTexts[0]->x, 22);
+    EXPECT_TRUE(view->document->gridTexts[0]->textFlags & GT_NODE_NAME);
     EXPECT_EQ(Part("C1")->rotation, 1);
     EXPECT_EQ(const_cast<CircuitObject*>(Part("C1"))->FindAttr(ATTR_VALUE)->value, "1u");
     EXPECT_EQ(const_cast<CircuitObject*>(Part("V1"))->FindAttr(ATTR_VALUE)->value, "PULSE(0 1 0 1u 1u 5m 10m)");
@@ -127,7 +143,7 @@ TEST_F(SchematicEditing, RcFilterDrawnWithTheMouseRunsLikeItsDeckAndReopensTheSa
     const std::string saved = SaveAs("rc_drawn.cir");
     ASSERT_FALSE(saved.empty());
     const auto numbers = RunTransient(view->document->path, true);
-    ASSERT_GT(numbers.size(), 100u);
+    ASSERT_GT(numbers.size(), 100u) << ::testing::PrintToString(reports.texts) << view->document->path;
 
     const fs::path deckPath = folder / "rc_deck.cir";
     std::ofstream(deckPath) << kDeck;
@@ -136,9 +152,12 @@ TEST_F(SchematicEditing, RcFilterDrawnWithTheMouseRunsLikeItsDeckAndReopensTheSa
     ASSERT_EQ(numbers.size(), deckNumbers.size());
     for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], deckNumbers[i]) << "row " << i;
 
-    // Closed and opened again: the same file, the same numbers.
+    // Saved with its analysis set-up, closed and opened again: the same file, the same
+    // numbers.
     const std::string drawnPath = (folder / "rc_drawn.cir").string();
-    const std::string kept = schematic_test::ReadAll(drawnPath);
+    for (platform::MdiChildFrame* child : frame.Children())
+        if (auto* window = dynamic_cast<CMDIFrame*>(child); window && window->draw == view) window->Activate();
+    const std::string kept = Save();
     for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
     platform::Application::PumpMessages();
     CMDIFrame* reopened = OpenWithFileOpen(drawnPath);
@@ -154,7 +173,7 @@ TEST_F(SchematicEditing, RcFilterDrawnWithTheMouseRunsLikeItsDeckAndReopensTheSa
 TEST_F(SchematicEditing, UndoAndRedoOfEveryEditRestoreTheSavedFileExactly) {
     DrawRcFilter();
     ASSERT_FALSE(HasFailure());
-    const std::string base = SaveAs("undo.cir");
+    std::string base = SaveAs("undo.cir");
     struct Edit {
         const char* name;
         std::function<void()> run;
@@ -183,11 +202,20 @@ TEST_F(SchematicEditing, UndoAndRedoOfEveryEditRestoreTheSavedFileExactly) {
              Mouse(MouseAction::RightUp, At(25, 8), platform::kLeftButton);
              Mouse(MouseAction::LeftUp, At(25, 8), 0);
          }},
-        {"rename", [&] { PlaceAt("Resistor", 4, 2); Menu(kCmdRenameComponents); }},
         {"value", [&] { SelectMode(); SetValue(17, 6, "2k2"); }},
+        // A resistor above the others becomes R1 and the old R1 becomes R2.
+        {"rename", [&] {
+             Menu(kCmdRenameComponents);
+             EXPECT_EQ(Part("R1")->coords[1], 2);
+             EXPECT_EQ(Part("R2")->coords[1], 6);
+         }},
     };
     for (const Edit& e : edits) {
         SCOPED_TRACE(e.name);
+        if (std::string(e.name) == "rename") {
+            PlaceAt("Resistor", 4, 2);
+            base = Save();
+        }
         e.run();
         const std::string edited = Save();
         ASSERT_NE(edited, base);
@@ -195,9 +223,8 @@ TEST_F(SchematicEditing, UndoAndRedoOfEveryEditRestoreTheSavedFileExactly) {
         EXPECT_EQ(Save(), base);
         Menu(kCmdRedoMenu);
         EXPECT_EQ(Save(), edited);
-        // Back to the drawn filter for the next edit; the rename row is two steps.
+        // Back to the drawn filter for the next edit.
         Menu(kCmdUndoMenu);
-        if (std::string(e.name) == "rename") Menu(kCmdUndoMenu);
         ASSERT_EQ(Save(), base);
     }
 }
@@ -240,14 +267,15 @@ TEST_F(SchematicEditing, PlacedPartsTakeTheNextFreeNameOfTheirLetter) {
     SelectMode();
     DoubleClick(13, 14);  // R2's value
     Key(platform::key::kEscape);
-    const std::string path = SaveAs("names.cir");
-    std::string text = schematic_test::ReadAll(path);
+    std::string text = SaveAs("names.cir");
+    const std::string path = (folder / "names.cir").string();
+    ASSERT_FALSE(text.empty()) << ::testing::PrintToString(reports.texts) << view->document->path;
     for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
     {
         // R2 renamed R7 in the file, as another program might have written it.
-        const size_t at = text.find("=R2");
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, 3, "=R7");
+        const size_t at = text.find(",PART,R2");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, 8, ",PART,R7");
         std::ofstream(path, std::ios::binary) << text;
     }
     CMDIFrame* window = OpenWithFileOpen(path);

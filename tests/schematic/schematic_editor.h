@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_tool_bar.h"
 #include "app/tool_buttons.h"
 #include "circuit/node_numbering.h"
 #include "libraries/component_def.h"
@@ -28,7 +29,17 @@ protected:
     static constexpr int kCmdUndoMenu = 57643, kCmdRedoMenu = 57644;
 
     void SetUp() override {
+        // The program's start-up: the windows' tool bars and the frame's bars and palettes,
+        // whose buttons and component items the user clicks.
+        SetDefaultToolBarButtons(DefaultButtonMask(1280));
+        InstallToolBarTables();
+        InstallDrawToolBars();
+        BuildFrameButtonList();
         OpenSchematicFrame("ob7edit");
+        std::filesystem::copy_file(std::filesystem::path(OB7_SHIPPED_DATA) / "toolbar.icons", folder / "toolbar.icons",
+                                   std::filesystem::copy_options::overwrite_existing);
+        IndexComponentButtons();
+        ASSERT_TRUE(frame.CreateToolBars(24));
         frame.Show(true);
         options = Shell.operationalOptions ? *Shell.operationalOptions : 0;
     }
