@@ -5,7 +5,6 @@
 #include "schematic/schematic_view.h"
 
 #include "foundation/messages.h"
-#include "platform/accelerator.h"
 #include "platform/clipboard.h"
 #include "schematic/grid_text_clipboard.h"
 #include "schematic/object_bounds.h"
@@ -39,32 +38,7 @@ Rect32 ClipboardExtent(const ObjectLists& lists)
     return r;
 }
 
-// The clipboard keys of the drawing: Ctrl+C and Ctrl+Insert copy, Ctrl+V and
-// Shift+Insert paste, Ctrl+X and Shift+Delete cut, Delete deletes, Ctrl+Z and
-// Alt+Backspace undo, Ctrl+Y redoes.
-const platform::AcceleratorTable* ClipboardAccelerators()
-{
-    constexpr int kTable = 504;
-    if (!platform::FindAccelerators(kTable)) {
-        using namespace platform;
-        RegisterAccelerators(AcceleratorTable(kTable, {
-            {'C', kCtrlDown, kCmdCopy}, {key::kInsert, kCtrlDown, kCmdCopy},
-            {'V', kCtrlDown, kCmdPaste}, {key::kInsert, kShiftDown, kCmdPaste},
-            {'X', kCtrlDown, kCmdCut}, {key::kDelete, kShiftDown, kCmdCut},
-            {key::kDelete, 0, kCmdClear},
-            {'Z', kCtrlDown, kCmdUndo}, {key::kBack, kAltDown, kCmdUndo},
-            {'Y', kCtrlDown, kCmdRedo},
-        }));
-    }
-    return platform::FindAccelerators(kTable);
-}
-
 }  // namespace
-
-void CCirDraw::InstallClipboardCommands()
-{
-    AddAccelerators(ClipboardAccelerators());
-}
 
 bool CCirDraw::InternalClipboardHasObjects()
 {

@@ -150,6 +150,13 @@ const platform::AcceleratorTable* SchematicAccelerators()
             {'R', kCtrlDown, kCmdRotateBox},
             {'A', kCtrlDown, kCmdSelectAll},
             {key::kDelete, kCtrlDown, kCmdClearCutWire},
+            // The clipboard keys of the drawing.
+            {'C', kCtrlDown, kCmdCopy}, {key::kInsert, kCtrlDown, kCmdCopy},
+            {'V', kCtrlDown, kCmdPaste}, {key::kInsert, kShiftDown, kCmdPaste},
+            {'X', kCtrlDown, kCmdCut}, {key::kDelete, kShiftDown, kCmdCut},
+            {key::kDelete, 0, kCmdClear},
+            {'Z', kCtrlDown, kCmdUndo}, {key::kBack, kAltDown, kCmdUndo},
+            {'Y', kCtrlDown, kCmdRedo},
         });
         RegisterAccelerators(AcceleratorTable(kTable, std::move(keys)));
     }
@@ -193,7 +200,6 @@ CCirDraw::CCirDraw()
     InstallEditCommands();
     InstallRenameCommands();
     InstallBoxCommands();
-    InstallClipboardCommands();
     InstallPageCommands();
     InstallFlagCommands();
     InstallScrollKeys();

@@ -391,7 +391,6 @@ public:
     // Double click on a grid text: its text edited as one undo step.
     void EditGridText(GridText& text);
     void InstallBoxCommands();
-    void InstallClipboardCommands();
 
 protected:
     // The text area scrolls with the bars of the pane it is shown in.
