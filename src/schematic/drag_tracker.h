@@ -44,8 +44,6 @@ public:
     int Pane() const { return pane_; }
     // 1 horizontal first, 0 vertical first, -1 not decided yet.
     int Elbow() const { return elbow_; }
-    platform::Point Anchor() const { return {x0_, y0_}; }
-    platform::Point Corner() const { return {x1_, y1_}; }
 
     // Draws the band again on a context the window is being painted with.
     void Paint(platform::DrawContext& dc);

@@ -32,6 +32,8 @@ namespace {
 
 // The one-field "Text" dialog.
 constexpr int kGridTextTemplate = 3105;
+// The in-place editor's smallest character height in pixels.
+constexpr int kSmallestEditPixels = 12;
 
 bool Inside(const Rect32& r, Point32 p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -157,6 +159,13 @@ void CCirDraw::FinishWireTrack(const Rect32& r, int kind, int elbow)
     }
     if (from == to)
         return;
+    // The drawing's grid runs from 1: a band dragged to the pane's edge ends there.
+    for (Point32* p : {&from, &to}) {
+        p->x = std::clamp(p->x, 1, 32000);
+        p->y = std::clamp(p->y, 1, 32000);
+    }
+    if (from == to)
+        return;
     BeginEditUndo("Wire");
     SetSelection(3, 0);
     if (kind == kTrackStraightWire) {
@@ -185,6 +194,8 @@ void CCirDraw::PlaceGridText(platform::Point grid, bool flag)
     field.parent = this;
     if (RunFieldInputDialog(field) != 1 || field.text.empty())
         return;
+    grid.x = std::clamp(grid.x, 1, 32000);
+    grid.y = std::clamp(grid.y, 1, 32000);
     BeginEditUndo(flag ? "Flag" : "Text");
     SetSelection(3, 0);
     GridText& text = document->AddGridText(field.text, grid.x, grid.y, ActivePage(), flag);
@@ -271,7 +282,10 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         pressMoved_ = true;
         if (pendingDrag) {
             pendingDrag = 0;
-            MouseSelect(extendFlag != 0, buttonDown, true, event.flags);
+            // A Shift press toggled what lies under it: only a Shift drag from empty space
+            // goes on, as a box that toggles.
+            if (!extendFlag || HitTest(PagePointAt(buttonDown), 0).family == kHitNone)
+                MouseSelect(extendFlag != 0, buttonDown, true, event.flags);
         }
         if (trackState == 1 || trackState == 2)
             DragSelection(p, event.flags, 0, 2);
@@ -336,6 +350,11 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
             EditGridText(*static_cast<GridText*>(hit.object));
             return true;
         }
+        if (hit.family == kHitSchematicObject && hit.objectKind == kHitWire) {
+            const int pane = PaneFromPoint(p);
+            DefineWire(*static_cast<CircuitObject*>(hit.object), GridAt(pane >= 0 ? pane : GetActivePane(), p));
+            return true;
+        }
         if (hit.family == kHitNone)
             Properties();
         return true;
@@ -393,9 +412,8 @@ void CCirDraw::StartInPlaceEdit(CircuitObject& part, int attrId)
     const int x = r.left + static_cast<int>((part.coords[0] * 8 + at.dx - record->scrollX[pane]) / s);
     const int y = r.top + static_cast<int>((part.coords[1] * 8 + at.dy - record->scrollY[pane]) / s);
     platform::Font font = CreateFontFromRecord(ToFontRecord(at.font));
-    font.height = static_cast<int>(font.height / s);
-    if (font.height == 0)
-        font.height = -8;
+    // Scaled with the pane, but never too small to read what is typed.
+    font.height = std::min(static_cast<int>(font.height / s), -kSmallestEditPixels);
     const int h = std::abs(font.height) + 8;
     if (!inPlace_)
         inPlace_ = std::make_unique<CInPlaceAttrEdit>(*this);

@@ -1,6 +1,7 @@
 #include "schematic/object_bounds.h"
 
 #include "circuit/node_numbering.h"
+#include "schematic/attribute_layout.h"
 #include "libraries/component_def.h"
 #include "platform/draw_context.h"
 #include "platform/image.h"
@@ -187,8 +188,7 @@ bool PageBounds(const CircuitDocument& doc, int page, bool selectedOnly, Rect32&
         for (const AttrNode& a : o->attrs) {
             if (!(a.flags & (AF_SHOW_NAME | AF_SHOW_VALUE)) || (a.flags & AF_HIDDEN))
                 continue;
-            const bool name = a.flags & AF_SHOW_NAME, value = a.flags & AF_SHOW_VALUE;
-            const std::string text = name && value ? a.Name() + "=" + a.value : name ? a.Name() : a.value;
+            const std::string text = AttrDisplayText(a);
             if (!text.empty())
                 Include(r, measure.Text(text, a.font, o->coords[0] * 8 + a.dx, o->coords[1] * 8 + a.dy));
         }

@@ -173,12 +173,6 @@ std::unique_ptr<UndoEntry> CCirDraw::NewUndoEntry()
     return std::make_unique<SchematicUndoEntry>();
 }
 
-UndoEntry* CCirDraw::BeginUndo(int kind, const std::string& label)
-{
-    // The base trims the list to UndoDepth() before it opens the step.
-    return CCTDraw::BeginUndo(kind, label);
-}
-
 UndoEntry* CCirDraw::BeginEditUndo(const std::string& label)
 {
     UndoEntry* entry = CCTDraw::BeginEditUndo(label);

@@ -11,6 +11,7 @@
 #include "libraries/shape_edit.h"
 #include "platform/draw_context.h"
 #include "schematic/arrow_head.h"
+#include "schematic/attribute_layout.h"
 #include "schematic/part_painting.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
@@ -49,15 +50,6 @@ std::vector<std::string> TextLines(const std::string& text)
         }
     }
     return lines;
-}
-
-// The text an attribute shows: its name, its value, or "name=value".
-std::string AttributeText(const AttrNode& a)
-{
-    const bool name = a.flags & AF_SHOW_NAME, value = a.flags & AF_SHOW_VALUE;
-    if (name && value)
-        return a.Name() + "=" + a.value;
-    return name ? a.Name() : a.value;
 }
 
 class PanePainter {
@@ -391,7 +383,7 @@ private:
             const platform::Font shown = Font(font);
             if (!Readable(shown))
                 continue;
-            const std::string text = AttributeText(a);
+            const std::string text = AttrDisplayText(a);
             if (text.empty())
                 continue;
             dc_.SetFont(shown);

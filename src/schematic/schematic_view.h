@@ -235,13 +235,12 @@ public:
 
     // Object transfer and undo (object_transfer.cpp).
     int TransferObjects(int dx, int dy, int rotate, int transferFlags, int mask) override;
-    // Opens an undo step; the oldest steps go beyond the depth the circuit's size allows.
-    UndoEntry* BeginUndo(int kind, const std::string& label) override;
     // A whole-document step: elements, pages and pane layout, with the text area.
     UndoEntry* BeginEditUndo(const std::string& label) override;
     // Exchanges the current step's snapshot with the document (undo and redo alike).
     void RestoreEditState() override;
     std::unique_ptr<UndoEntry> NewUndoEntry() override;
+    // The undo list keeps 10 to 200 steps, fewer for larger circuits.
     int UndoDepth() const override;
     // The page the active pane shows (0 when there is none).
     int ActivePage() const;
@@ -271,6 +270,9 @@ public:
     // Rewires around the object (all objects with null); the document changes when a
     // wire did.
     void Rewire(const CircuitObject* around, bool splitAlong);
+    // The Wire dialog (double click on a wire): its width and the names of its node; new
+    // names stand at the clicked grid point. One "Define Wire" undo step.
+    void DefineWire(CircuitObject& wire, platform::Point grid);
 
     // Mouse input in the edit modes (edit_modes.cpp); true when the event was used.
     bool EditMouse(const platform::MouseEvent& event);
@@ -306,7 +308,6 @@ public:
     // the selection moved.
     int DragSelection(platform::Point client, int mouseFlags, int options, int phase);
     void RotateDraggedSelection();
-    bool Dragging() const { return drag_.active; }
     // Objects of the active page off the drawing's top or left come back onto it.
     bool ShiftIntoDrawingArea();
     void DrawDragImage();

@@ -241,10 +241,15 @@ int CCirDraw::DragSelection(platform::Point client, int mouseFlags, int options,
     if (phase != 3)
         return 0;
     DrawDragImage();
-    if (OptionOn(kOptionNodeSnap) && CountSelected(3) == 1)
+    // Node Snap: one dropped object or text lands on the nearest connection point.
+    if (OptionOn(kOptionNodeSnap) && CountSelected(3) == 1) {
         for (auto& o : doc.objects)
             if (o->state & 1)
                 SnapObjectToConnection(doc, *o);
+        for (auto& t : doc.gridTexts)
+            if (t->state & 1)
+                SnapGridTextToConnection(doc, *t);
+    }
     for (ConnectionPointEntry& e : d.table)
         if (e.wire)
             e.wire->state = e.savedState;
@@ -272,17 +277,27 @@ bool CCirDraw::ShiftIntoDrawingArea()
     if (!document)
         return false;
     const int page = ActivePage();
-    int32_t minX = 0, minY = 0;
+    // The lowest grid column and row anything of the page reaches: outlines off the
+    // drawing's edge, and grid points below 1, which a circuit file cannot keep.
+    int32_t minX = 1, minY = 1;
+    auto reach = [&](int32_t x, int32_t y) {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+    };
     for (const auto& o : document->objects) {
         if (o->page != page)
             continue;
         const Rect32 b = ObjectBounds(*o);
-        if (b.left < 0)
-            minX = std::min(minX, static_cast<int32_t>(std::floor(b.left / 8.0)));
-        if (b.top < 0)
-            minY = std::min(minY, static_cast<int32_t>(std::floor(b.top / 8.0)));
+        reach(b.left < 0 ? static_cast<int32_t>(std::floor(b.left / 8.0)) : 1,
+              b.top < 0 ? static_cast<int32_t>(std::floor(b.top / 8.0)) : 1);
+        reach(o->coords[0], o->coords[1]);
+        if (o->kind != OK_COMPONENT)
+            reach(o->coords[2], o->coords[3]);
     }
-    const int32_t sx = minX < 0 ? 2 - minX : 0, sy = minY < 0 ? 2 - minY : 0;
+    for (const auto& t : document->gridTexts)
+        if (t->page == page)
+            reach(t->x, t->y);
+    const int32_t sx = minX < 1 ? 2 - minX : 0, sy = minY < 1 ? 2 - minY : 0;
     if (!sx && !sy)
         return false;
     TransferObjects(sx, sy, 0, kTransferMoveInPlace | kTransferEvery, 0);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -104,9 +105,6 @@ public:
         }
         if (!gone_.empty())
             std::erase_if(doc_.objects, [this](const auto& o) { return gone_.count(o.get()) != 0; });
-        for (CircuitObject* w : added_)
-            doc_.objects.emplace_back(w);
-        added_.clear();
         if (changed) {
             doc_.needsNumbering = true;
             ++doc_.changeCount;
@@ -156,10 +154,12 @@ private:
                 const int32_t from = w->coords[along], to = w->coords[along + 2];
                 if (!(from < at && at < to))
                     continue;
-                auto rest = new CircuitObject(*w);
+                // The new piece joins the document at once: the junction counts of the
+                // merge see it.
+                doc_.objects.push_back(std::make_unique<CircuitObject>(*w));
+                CircuitObject* rest = doc_.objects.back().get();
                 rest->coords[along] = at;
                 w->coords[along + 2] = at;
-                added_.push_back(rest);
                 list->push_back(rest);
                 split = true;
             }
@@ -214,7 +214,6 @@ private:
     CircuitDocument& doc_;
     WireIndex index_;
     std::set<const CircuitObject*> gone_;
-    std::vector<CircuitObject*> added_;
 };
 
 // The nearest pair of an own point and another object's point within one step.

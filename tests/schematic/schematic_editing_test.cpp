@@ -6,6 +6,7 @@
 // every connection; without it the wires stay behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -128,6 +129,13 @@ TEST_F(SchematicEditing, RcFilterDrawnWithTheMouseRunsLikeItsDeckAndReopensTheSa
     EXPECT_EQ(view->document->gridTexts[0]->text, "OUT");
     EXPECT_EQ(view->document->gridTexts[0]->x, 22);
     EXPECT_TRUE(view->document->gridTexts[0]->textFlags & GT_NODE_NAME);
+    // The node name splits the output wire where it stands, once.
+    std::vector<std::vector<int>> wires;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_WIRE) wires.push_back({o->coords[0], o->coords[1], o->coords[2], o->coords[3]});
+    std::sort(wires.begin(), wires.end());
+    EXPECT_EQ(wires, (std::vector<std::vector<int>>{
+                         {10, 6, 10, 10}, {10, 6, 14, 6}, {20, 6, 22, 6}, {22, 6, 24, 6}, {24, 10, 24, 12}}));
     EXPECT_EQ(Part("C1")->rotation, 1);
     EXPECT_EQ(const_cast<CircuitObject*>(Part("C1"))->FindAttr(ATTR_VALUE)->value, "1u");
     EXPECT_EQ(const_cast<CircuitObject*>(Part("V1"))->FindAttr(ATTR_VALUE)->value, "PULSE(0 1 0 1u 1u 5m 10m)");
@@ -332,4 +340,95 @@ TEST_F(SchematicEditing, EachModeShowsItsCursorAndADragShowsWhatMoves) {
     Mouse(MouseAction::Move, At(36, 12), platform::kLeftButton);
     EXPECT_TRUE(view->GrabWithPointer(At(36, 12)).SavePng(PngPath("schematic_wire_in_progress.png")));
     Mouse(MouseAction::LeftUp, At(36, 12), 0);
+}
+
+// A double click on a wire opens the Wire dialog: a new name typed for its node stands
+// at the clicked point, and the width chosen is the wire's; both are one undo step.
+TEST_F(SchematicEditing, WireDialogNamesTheNodeAndSetsTheWidth) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    const std::string before = SaveAs("wire.cir");
+    automation::QueueModalScript([this](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemString(3302, 0), " <add new>");
+        EXPECT_NE(d.FindStringExact(3302, "OUT"), -1);
+        automation::SendTextToItem(d, 3303, "MID");
+        EXPECT_EQ(d.ItemString(3302, 0), "MID");
+        d.SetCurSel(3301, 2);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("schematic_wire_dialog.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    DoubleClick(21, 6);
+    const GridText* mid = nullptr;
+    for (const auto& t : view->document->gridTexts)
+        if (t->text == "MID") mid = t.get();
+    ASSERT_NE(mid, nullptr);
+    EXPECT_EQ(mid->x, 21);
+    EXPECT_EQ(mid->y, 6);
+    NumberSchematicNodes(*view->document, true);
+    EXPECT_EQ(mid->node, Part("C1")->pinNodes.at(0));
+    EXPECT_EQ(mid->node, view->document->gridTexts[0]->node);  // OUT's
+    bool wide = false;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_WIRE && o->style.weight == 3) wide = true;
+    EXPECT_TRUE(wide);
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Save(), before);
+}
+
+// The mouse in the edit modes: Shift makes a press in Wire mode select; the right button
+// moves the bend of the wire being drawn; with "Select Mode" the window returns to Select
+// mode after placing; a double click on empty space opens the Properties sheet.
+TEST_F(SchematicEditing, MouseRulesOfTheEditModes) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    const size_t objects = view->document->objects.size();
+    WireMode();
+    Drag({{17, 6}, {17, 12}}, platform::kMouseShift);
+    EXPECT_EQ(view->document->objects.size(), objects);  // no wire
+    EXPECT_TRUE(Part("R1")->state & 1);                   // R1 selected instead
+
+    // A bend first across, then turned by the right button: down first, then across.
+    Mouse(MouseAction::LeftDown, At(40, 30), platform::kLeftButton);
+    Mouse(MouseAction::Move, At(46, 32), platform::kLeftButton);
+    Mouse(MouseAction::RightDown, At(46, 32), platform::kLeftButton | platform::kRightButton);
+    Mouse(MouseAction::RightUp, At(46, 32), platform::kLeftButton);
+    Mouse(MouseAction::LeftUp, At(46, 32), 0);
+    ASSERT_EQ(view->document->objects.size(), objects + 2);
+    const CircuitObject& first = *view->document->objects[objects];
+    EXPECT_EQ((std::vector<int>{first.coords[0], first.coords[1], first.coords[2], first.coords[3]}),
+              (std::vector<int>{40, 30, 40, 32}));
+
+    *Shell.operationalOptions |= kOptionSelectMode;
+    PlaceAt("Resistor", 40, 40);
+    EXPECT_EQ(view->currentMode, kModeSelect);
+
+    bool sheet = false;
+    automation::QueueModalScript([&sheet](platform::Dialog&) {
+        sheet = true;
+        return 2;
+    });
+    DoubleClick(60, 50);
+    EXPECT_TRUE(sheet);
+}
+
+// What is dragged past the drawing's top-left edge comes back onto it: the saved file
+// keeps every grid point, and reads back the same.
+TEST_F(SchematicEditing, DraggedOffTheTopLeftComesBackOntoTheDrawing) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    SelectMode();
+    Click(22, 6);  // the OUT text
+    ASSERT_TRUE(view->document->gridTexts[0]->state & 1);
+    Drag({{22, 6}, {12, 2}, {0, 0}});
+    for (const auto& t : view->document->gridTexts) {
+        EXPECT_GE(t->x, 1);
+        EXPECT_GE(t->y, 1);
+    }
+    const std::string saved = SaveAs("edge.cir");
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+    CMDIFrame* window = OpenWithFileOpen(folder / "edge.cir");
+    ASSERT_NE(window, nullptr);
+    view = dynamic_cast<CCirDraw*>(window->draw);
+    EXPECT_EQ(Save(), saved);
 }

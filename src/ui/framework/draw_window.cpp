@@ -68,6 +68,13 @@ void RegisterDrawAccelerators() {
         {key::kSubtract, kCtrlDown, kCmdZoomOut},
         {key::F(10), 0, kCmdProperties},
         {key::F(1), kAltDown, kCmdContextHelp},
+        // The edit modes, as the Mode menu prints them.
+        {'E', kCtrlDown, kModeSelect},
+        {'D', kCtrlDown, kModeComponent},
+        {'T', kCtrlDown, kModeText},
+        {'W', kCtrlDown, kModeOrthoWire},
+        {'I', kCtrlDown, kModeInfo},
+        {'H', kCtrlDown, kModeComponentHelp},
     }));
 }
 
