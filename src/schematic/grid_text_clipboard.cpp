@@ -3,6 +3,8 @@
 #include "circuit/circuit_document.h"
 #include "foundation/font_record.h"
 
+#include <algorithm>
+
 namespace ob7 {
 
 std::string GridTextsToText(const std::vector<std::unique_ptr<GridText>>& texts)
@@ -48,7 +50,12 @@ std::vector<std::string> SplitClipboardText(const std::string& text)
 std::vector<std::unique_ptr<GridText>> GridTextsFromText(const std::string& text, const FontRecord& font, int page)
 {
     std::vector<std::unique_ptr<GridText>> texts;
-    const int height = font.height ? (font.height < 0 ? -font.height : font.height) : DefaultFontSize;
+    // The font's size in points (a record of height 0 has the default size, 12 when that
+    // is unset); each text takes at least one row.
+    int height = font.height < 0 ? -font.height : font.height;
+    if (height == 0)
+        height = DefaultFontSize ? DefaultFontSize : 12;
+    const int rows = std::max(1, (height + 7) / 8);
     int32_t y = 1;
     for (std::string& piece : SplitClipboardText(text)) {
         auto t = std::make_unique<GridText>();
@@ -61,7 +68,7 @@ std::vector<std::unique_ptr<GridText>> GridTextsFromText(const std::string& text
         t->font = ToFontRef(font);
         t->text = std::move(piece);
         UpdateNodeLabelFlag(*t);
-        y += (height + 7) / 8;
+        y += rows;
         t->x = 0;
         t->y = y;
         texts.push_back(std::move(t));
