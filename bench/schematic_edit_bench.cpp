@@ -67,7 +67,7 @@ void BM_PlacePart(benchmark::State& state) {
         if (const ComponentDef* def = ComponentOfCommand(id); def && def->name == "Resistor") resistor = id;
     if (!resistor) std::abort();
     using platform::MouseAction;
-    const platform::Point at = w.At(640, 30);
+    const platform::Point at = w.At(300, 4);  // above the first row of cells
     for (auto _ : state) {
         w.Menu(resistor);
         w.Mouse(MouseAction::LeftDown, at, platform::kLeftButton);
