@@ -84,9 +84,11 @@ platform::Point CCirDraw::PagePointAt(platform::Point p)
 HitRecord CCirDraw::HitTest(platform::Point p, int hitMode)
 {
     HitRecord hit;
-    // Handles of wires and drawings are not offered: a drag on a selected element moves it.
-    if (!document || hitMode >= 2)
+    // Modes 2 and 3 look for the handles of selected wires and drawings.
+    if (!document)
         return hit;
+    if (hitMode >= 2)
+        return HitTestHandles(p);
     const int page = ActivePage();
     const Point32 at{p.x, p.y};
     for (auto it = document->gridTexts.rbegin(); it != document->gridTexts.rend(); ++it)
@@ -126,8 +128,10 @@ void CCirDraw::StartSelectionDrag(int mode, int keyFlags)
 
 void CCirDraw::BeginTrack(const TrackRequest& request)
 {
-    if (request.code != kTrackRubberBand)
+    if (request.code != kTrackRubberBand) {
+        BeginObjectTrack(request);
         return;
+    }
     const int pane = PaneFromPoint(request.point) >= 0 ? PaneFromPoint(request.point) : GetActivePane();
     TheDragTracker().Begin(*this, pane, kTrackBox, GridAt(pane, request.point));
 }
@@ -136,19 +140,8 @@ void CCirDraw::SelectInBox(const Rect32& grid, bool toggle)
 {
     if (!document)
         return;
-    const Rect32 box{grid.left * 8, grid.top * 8, grid.right * 8, grid.bottom * 8};
-    auto within = [&box](const Rect32& r) {
-        return r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom;
-    };
-    const int page = ActivePage();
-    auto mark = [toggle](uint8_t& state) { state = toggle ? static_cast<uint8_t>(state ^ 1) : 1; };
-    for (auto& o : document->objects)
-        if (o->page == page && within(ObjectBounds(*o)))
-            mark(o->state);
-    for (auto& t : document->gridTexts)
-        if (t->page == page && within(GridTextBounds(*t)))
-            mark(t->state);
-    selectionBox = {box.left, box.top, box.right, box.bottom};
+    MarkInBox(grid, toggle ? 4 : 2);
+    selectionBox = {grid.left * 8, grid.top * 8, grid.right * 8, grid.bottom * 8};
     Invalidate();
 }
 
@@ -265,6 +258,14 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
             ReleaseCapture();
             PlaceGridText(grid, currentMode == kModeFlag);
             return true;
+        case kModeLine:
+        case kModeEllipse:
+        case kModeRectangle:
+        case kModeDiamond:
+        case kModeArc:
+        case kModePie:
+            StartObjectTool(currentMode, p, PagePointAt(p));
+            return true;
         default:
             return false;
         }
@@ -288,7 +289,7 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         }
         if (trackState == 1 || trackState == 2)
             DragSelection(p, event.flags, 0, 2);
-        else if ((trackState == 8 || trackState == 16) && tracker.Active())
+        else if ((trackState == 8 || trackState == 16 || trackState == 128 || trackState == 256) && tracker.Active())
             tracker.Move(GridAt(tracker.Pane(), p), shift);
         lastMove = p;
         SetCursor(CursorForPoint(p, event.flags));
@@ -320,6 +321,11 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
                 else
                     SelectInBox(r, extendFlag != 0);
             }
+        } else if (state == 128 || state == 256) {
+            Rect32 r;
+            if (tracker.End(r))
+                EndObjectTrack(r, state);
+            resizing = nullptr;
         } else if (state == 0 && !asSelect) {
             return true;
         }
@@ -338,6 +344,10 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
             if (!part->def || part->def->type == CT_GROUND || part->def->type == CT_JUMPER)
                 return true;
             OpenAttributeDialog(*part, nullptr);
+            return true;
+        }
+        if (hit.family == kHitGridText) {
+            EditGridText(*static_cast<GridText*>(hit.object));
             return true;
         }
         if (hit.family == kHitSchematicObject && hit.objectKind == kHitWire) {

@@ -63,6 +63,8 @@ struct SchematicUndoEntry : CircuitUndoEntry {
     SchematicSettings settings;  // the pane layout as the file keeps it
     // A one-object step keeps a copy of the object or grid text it changes.
     std::unique_ptr<CircuitObject> objectCopy;
+    // Its place in its list: a snapshot step exchanged in between replaces the records.
+    size_t objectIndex = 0;
     std::unique_ptr<GridText> textCopy;
 };
 

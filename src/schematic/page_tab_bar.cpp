@@ -42,6 +42,7 @@ CPageTabBar::CPageTabBar(CCirDraw& view, int pane) : view_(view), pane_(pane)
     });
     OnCommand(kCmdAddPage, [this](int) { view_.AddPage(menuIndex_, ""); });
     OnCommand(kCmdDeletePage, [this](int) {
+        view_.BeginEditUndo("Delete Page");
         if (view_.DeletePage(menuTab_ - 1))
             view_.AfterPagesDeleted();
     });

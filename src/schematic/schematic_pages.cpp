@@ -129,6 +129,7 @@ int CCirDraw::AddPage(int index, const std::string& name)
 {
     if (!document || Shell.analysisKind != -1)
         return 0;
+    BeginEditUndo("Add Page");
     auto& pages = document->pages;
     index = std::clamp(index, 0, static_cast<int>(pages.size()));
     const int pane = GetActivePane();
@@ -239,6 +240,7 @@ void CCirDraw::DeletePagesCommand()
         return;
     std::vector<int> chosen = dialog.results;
     std::sort(chosen.rbegin(), chosen.rend());
+    BeginEditUndo("Delete Page");
     bool any = false;
     for (int page : chosen)
         any = DeletePage(page) || any;
@@ -273,6 +275,7 @@ void CCirDraw::RenamePage(int page)
     field.flags = 0x400;
     if (RunFieldInputDialog(field) != 1 || field.text.empty() || field.text == name)
         return;
+    BeginEditUndo("Rename Page");
     if (strcasecmp(field.text.c_str(), name.c_str()) != 0 && IsPageNameTaken(field.text)) {
         ReportMessage("E", kMsgPageNameTaken);
         return;

@@ -141,6 +141,16 @@ const platform::AcceleratorTable* SchematicAccelerators()
             {key::kPrior, kAltDown, kCmdScrollPageLeft},
             {key::kNext, kAltDown, kCmdScrollPageRight},
             {'R', kCtrlDown | kShiftDown, kCmdRubberbanding},
+            {'R', kCtrlDown, kCmdRotateBox},
+            {'A', kCtrlDown, kCmdSelectAll},
+            {key::kDelete, kCtrlDown, kCmdClearCutWire},
+            // The clipboard keys of the drawing.
+            {'C', kCtrlDown, kCmdCopy}, {key::kInsert, kCtrlDown, kCmdCopy},
+            {'V', kCtrlDown, kCmdPaste}, {key::kInsert, kShiftDown, kCmdPaste},
+            {'X', kCtrlDown, kCmdCut}, {key::kDelete, kShiftDown, kCmdCut},
+            {key::kDelete, 0, kCmdClear},
+            {'Z', kCtrlDown, kCmdUndo}, {key::kBack, kAltDown, kCmdUndo},
+            {'Y', kCtrlDown, kCmdRedo},
         });
         RegisterAccelerators(AcceleratorTable(kTable, std::move(keys)));
     }
@@ -183,6 +193,7 @@ CCirDraw::CCirDraw()
     InstallViewOptionCommands();
     InstallEditCommands();
     InstallRenameCommands();
+    InstallBoxCommands();
     InstallPageCommands();
     InstallFlagCommands();
     InstallScrollKeys();
@@ -580,6 +591,7 @@ void CCirDraw::OnPaint(platform::DrawContext& dc)
     }
     PaintPaneFrames(dc);
     PaintCrosshair(dc);
+    PaintSelectionMarks(dc);
     PaintTransientMarks(dc);
 }
 

@@ -43,6 +43,9 @@ constexpr int kCmdShowCurrents = 219, kCmdShowPower = 220, kCmdShowConditions = 
 // Options/Rubberbanding (a key only): wires stretch while parts are dragged.
 constexpr int kCmdRubberbanding = 19710;
 constexpr int kCmdRenameComponents = 17454;
+// Edit/Box and Edit/Clear Cut Wire.
+constexpr int kCmdStepBox = 17207, kCmdMirrorBox = 17208, kCmdRotateBox = 17209, kCmdFlipX = 17210, kCmdFlipY = 17211;
+constexpr int kCmdClearCutWire = 17215;
 // Cursor ids of the split bars (SplitHitTest).
 constexpr int kSplitBoth = 30979, kSplitVertical = 30980, kSplitHorizontal = 30981;
 
@@ -328,6 +331,67 @@ public:
     void RenameComponents();
     // Replaces every part's old name (kept while renaming) by its new one as a word.
     bool ReplaceNamesInText(std::string& text);
+
+    // Edit commands and the internal clipboard (edit_clipboard.cpp). Each acts on the
+    // text area when it has the focus, else on the drawing.
+    void Cut(int flag) override;
+    void Copy() override;
+    void Paste() override;
+    void Clear() override;
+    void SelectAll() override;
+    bool InternalClipboardHasObjects() override;
+    int ObjectCount() override;
+    // Pastes the internal clipboard at the page's paste position, which then advances.
+    void PasteObjects();
+    // The clipboard's elements into the drawing at the grid point, selected (flag: their
+    // pages and names kept).
+    void InsertClipboardAt(int x, int y, int flag) override;
+    // The selected grid texts onto the system clipboard as text.
+    void GridTextsToClipboard();
+    // The system clipboard's text into the internal clipboard as grid texts.
+    void TextAreaToEditClipboard();
+
+    // One-object undo steps (object_undo.cpp).
+    void BeginObjectUndo(void* object, const std::string& label) override;
+    void SwapObjectWithUndo(void* object) override;
+
+    // The box and the Edit/Box commands (box_operations.cpp). The selection box is kept
+    // in world units; these take it in grid units.
+    bool HasBox() const { return HasSelectionBox(); }
+    Rect32 BoxGrid() const;
+    // Marks what the box (grid units) catches on the active page: flags 1 set bit 3,
+    // 2 select, 4 toggle the selection, 8 repaint. Elements it misses are unmarked and
+    // deselected, except when toggling.
+    void MarkInBox(const Rect32& grid, int flags);
+    bool BoxCommandEnabled();
+    void OnStepBox();
+    void OnMirrorBox();
+    void OnRotateBox();
+    void OnFlip(bool flipX);
+    // Copies the marked elements of the active page by the offset, mirrored about the
+    // box's right edge (mirror 11300) or bottom edge (11301) when mirror is given; the
+    // copies stay marked. 0, or 15055 when a copy left the drawing (reported).
+    int StepCopy(int32_t dx, int32_t dy, int mirror);
+    // Elements of the active page left of or above the drawing come back onto it.
+    void ShiftPageIntoRange();
+    // Edit/Clear Cut Wire: selected wires cut at the box, then the selection deleted.
+    void OnClearCutWire();
+
+    // Graphic objects and handles (graphic_editing.cpp).
+    // The handle of a selected object under a page point (world units): the object and
+    // its drag mode, 0 when none.
+    int HitTestSelectedHandles(const CircuitObject& object, Point32 p) const;
+    HitRecord HitTestHandles(platform::Point pagePoint);
+    int CreateObjectFromTrack(int page, int typeWord, const platform::Rect& track, int graph) override;
+    // Starts the tracker for a drawing tool or a handle drag of the base.
+    bool BeginObjectTrack(const TrackRequest& request);
+    // The end of a drawing-tool or handle drag.
+    void EndObjectTrack(const Rect32& grid, int state);
+    // The box, with its handles, and the handles of the selected drawings and wires.
+    void PaintSelectionMarks(platform::DrawContext& dc);
+    // Double click on a grid text: its text edited as one undo step.
+    void EditGridText(GridText& text);
+    void InstallBoxCommands();
 
 protected:
     // The text area scrolls with the bars of the pane it is shown in.

@@ -1,0 +1,131 @@
+// Editing the generated schematic of 10,000 parts and 12,000 wires in its window, through
+// the mouse, the keys and the menus: one step of a drag of 1,000 selected parts with
+// their wires stretching (goal: under 16 ms, one frame at 60 Hz), placing a part, one
+// undo step and one redo step (goal: under 50 ms each), and Select All, Copy and Paste of
+// the whole drawing (goal: under a second).
+#include "generated_schematic.h"
+
+#include "app/tool_buttons.h"
+#include "platform/input.h"
+#include "ui/framework/shell_state.h"
+
+namespace {
+
+using namespace generated_schematic;
+constexpr int kCmdUndo = 57643, kCmdRedo = 57644;
+
+struct EditWindow : Window {
+    platform::Point At(int gx, int gy) {
+        const platform::Point p = view->GridToPixel(CCirDraw::kMainPane, gx, gy);
+        const platform::Rect r = view->PaneRect(CCirDraw::kMainPane);
+        return {p.x + r.left, p.y + r.top};
+    }
+    void Mouse(platform::MouseAction action, platform::Point p, int flags) {
+        platform::automation::SendMouse(*view, action, p, flags);
+    }
+    void Key(int key, int modifiers) { platform::automation::SendKey(*view, key, modifiers); }
+    void Menu(int id) { frame.ExecuteCommand(id); }
+    int Parts() {
+        int n = 0;
+        for (const auto& o : view->document->objects) n += o->kind == OK_COMPONENT;
+        return n;
+    }
+};
+
+// The first four rows of cells (1,000 parts and their wires) boxed with the mouse, then
+// the resistor of the first cell dragged back and forth by one grid step; Rubberbanding
+// stretches the wires that meet the rest of the circuit.
+void BM_DragStep1000Parts(benchmark::State& state) {
+    EditWindow w;
+    *Shell.operationalOptions |= kOptionRubberbanding;
+    w.view->ExecuteCommand(kModeSelect);
+    using platform::MouseAction;
+    const platform::Point from = w.At(3, 3), to = w.At(620, 63);
+    w.Mouse(MouseAction::LeftDown, from, platform::kLeftButton);
+    w.Mouse(MouseAction::Move, {from.x + 3, from.y + 3}, platform::kLeftButton);
+    w.Mouse(MouseAction::Move, to, platform::kLeftButton);
+    w.Mouse(MouseAction::LeftUp, to, 0);
+    const int selected = w.view->CountSelected(1);
+    const platform::Point grab = w.At(13, 10);
+    w.Mouse(MouseAction::LeftDown, grab, platform::kLeftButton);
+    w.Mouse(MouseAction::Move, w.At(13, 11), platform::kLeftButton);
+    int step = 0;
+    for (auto _ : state) {
+        w.Mouse(MouseAction::Move, w.At(13, 10 + (++step % 2)), platform::kLeftButton);
+    }
+    w.Mouse(MouseAction::LeftUp, w.At(13, 10 + step % 2), 0);
+    state.counters["selected"] = selected;
+}
+BENCHMARK(BM_DragStep1000Parts)->Unit(benchmark::kMillisecond);
+
+// A resistor chosen from the Component menu and placed with a click; undone between
+// iterations, outside the timing.
+void BM_PlacePart(benchmark::State& state) {
+    EditWindow w;
+    int resistor = 0;
+    for (int id = kFirstComponentCommand; id <= kLastComponentCommand && !resistor; ++id)
+        if (const ComponentDef* def = ComponentOfCommand(id); def && def->name == "Resistor") resistor = id;
+    if (!resistor) std::abort();
+    using platform::MouseAction;
+    const platform::Point at = w.At(300, 4);  // above the first row of cells
+    for (auto _ : state) {
+        w.Menu(resistor);
+        w.Mouse(MouseAction::LeftDown, at, platform::kLeftButton);
+        w.Mouse(MouseAction::LeftUp, at, 0);
+        state.PauseTiming();
+        w.Menu(kCmdUndo);
+        state.ResumeTiming();
+    }
+    state.counters["parts"] = w.Parts();
+}
+BENCHMARK(BM_PlacePart)->Unit(benchmark::kMillisecond);
+
+// One part deleted; then Undo and Redo by their keys, each timed on its own.
+void UndoRedo(benchmark::State& state, bool redo) {
+    EditWindow w;
+    using platform::MouseAction;
+    w.view->ExecuteCommand(kModeSelect);
+    w.Mouse(MouseAction::LeftDown, w.At(13, 10), platform::kLeftButton);
+    w.Mouse(MouseAction::LeftUp, w.At(13, 10), 0);
+    w.Key(platform::key::kDelete, 0);
+    for (auto _ : state) {
+        if (redo) {
+            state.PauseTiming();
+            w.Key('Z', platform::kCtrlDown);
+            state.ResumeTiming();
+            w.Key('Y', platform::kCtrlDown);
+        } else {
+            w.Key('Z', platform::kCtrlDown);
+            state.PauseTiming();
+            w.Key('Y', platform::kCtrlDown);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["parts"] = w.Parts();
+}
+void BM_UndoStep(benchmark::State& state) { UndoRedo(state, false); }
+void BM_RedoStep(benchmark::State& state) { UndoRedo(state, true); }
+BENCHMARK(BM_UndoStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedoStep)->Unit(benchmark::kMillisecond);
+
+// Ctrl+A, Ctrl+C, Ctrl+V: the whole drawing copied and pasted beside itself, renamed;
+// the paste undone outside the timing.
+void BM_SelectAllCopyPaste(benchmark::State& state) {
+    EditWindow w;
+    w.view->ExecuteCommand(kModeSelect);
+    int pasted = 0;
+    for (auto _ : state) {
+        w.Key('A', platform::kCtrlDown);
+        w.Key('C', platform::kCtrlDown);
+        w.Key('V', platform::kCtrlDown);
+        state.PauseTiming();
+        pasted = w.Parts();
+        w.Key('Z', platform::kCtrlDown);
+        state.ResumeTiming();
+    }
+    state.counters["parts_after_paste"] = pasted;
+}
+BENCHMARK(BM_SelectAllCopyPaste)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();

@@ -1,0 +1,225 @@
+// Editing drawn elements of a schematic: the handles of selected wires and graphic objects
+// and of the box, dragging them, new graphic objects drawn with the drawing tools, and
+// editing a grid text's words.
+
+#include "schematic/schematic_view.h"
+
+#include "circuit/node_numbering.h"
+#include "foundation/message_codes.h"
+#include "foundation/messages.h"
+#include "platform/draw_context.h"
+#include "schematic/drag_tracker.h"
+#include "schematic/graphic_geometry.h"
+#include "schematic/object_transfer.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/dialogs.h"
+#include "ui/framework/draw_context.h"
+#include "ui/framework/graphic_objects.h"
+#include "ui/framework/shell_state.h"
+
+#include <algorithm>
+
+namespace ob7 {
+
+namespace {
+
+// Handles are hit within this many pixels, and drawn this many pixels wide.
+constexpr int kHandleTolerance = 4;
+constexpr int kHandleSize = 5;
+
+// The handles an element offers: a wire's or line's two ends, a diamond's edge middles,
+// any other drawing's eight.
+int HandleMaskOf(const CircuitObject& o)
+{
+    if (o.kind == OK_WIRE || o.GraphicKind() == kGraphicLine)
+        return kHandleLeftTop | kHandleRightBottom;
+    if (o.GraphicKind() == kGraphicDiamond)
+        return kHandleTop | kHandleBottom | kHandleLeft | kHandleRight;
+    return kHandleAll;
+}
+
+bool HasHandles(const CircuitObject& o) { return o.kind == OK_WIRE || o.kind == OK_GRAPHIC; }
+
+// An element's handle rectangle, world units: a wire's and line's ends as they are,
+// other drawings normalised.
+Rect32 HandleRect(const CircuitObject& o)
+{
+    const Rect32 r{o.coords[0] * 8, o.coords[1] * 8, o.coords[2] * 8, o.coords[3] * 8};
+    return HandleMaskOf(o) == (kHandleLeftTop | kHandleRightBottom) ? r : NormalizeRect(r);
+}
+
+}  // namespace
+
+int CCirDraw::HitTestSelectedHandles(const CircuitObject& o, Point32 p) const
+{
+    if (!(o.state & 1) || !HasHandles(o))
+        return 0;
+    const int pane = GetActivePane();
+    const PageRecord* record = pane >= 0 && document && panePage[pane] < static_cast<int>(document->pages.size())
+                                   ? &document->pages[static_cast<size_t>(panePage[pane])]
+                                   : nullptr;
+    const double zoom = record && record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
+    return ob7::HitTestHandles(HandleRect(o), p, static_cast<int>(kHandleTolerance * zoom), HandleMaskOf(o));
+}
+
+HitRecord CCirDraw::HitTestHandles(platform::Point pagePoint)
+{
+    HitRecord hit;
+    if (!document)
+        return hit;
+    const int page = ActivePage();
+    const Point32 p{pagePoint.x, pagePoint.y};
+    for (auto it = document->objects.rbegin(); it != document->objects.rend(); ++it) {
+        CircuitObject& o = **it;
+        if (o.page != page)
+            continue;
+        if (const int mode = HitTestSelectedHandles(o, p)) {
+            hit.family = kHitSchematicObject;
+            hit.object = &o;
+            hit.state = &o.state;
+            hit.handleFlags = mode;
+            hit.objectKind = o.kind == OK_WIRE ? kHitWire : kHitDrawing;
+            hit.graphicKind = o.GraphicKind();
+            hit.closed = o.kind == OK_GRAPHIC && GraphicKindIsClosed(o.GraphicKind());
+            return hit;
+        }
+    }
+    return hit;
+}
+
+bool CCirDraw::BeginObjectTrack(const TrackRequest& request)
+{
+    const int kind = request.code & 0xF, edges = request.code & 0xF00;
+    if ((kind != kTrackGraphic && kind != kTrackStraightWire) || (request.code & 0xF0) != 0x10 || !document)
+        return false;
+    const int pane = PaneFromPoint(request.point) >= 0 ? PaneFromPoint(request.point) : GetActivePane();
+    if (pane < 0)
+        return false;
+    Rect32 grid;
+    int objectKind = request.kind;
+    if (trackState == 256 && resizing) {
+        // A handle of a selected drawing or an end of a wire.
+        const auto* o = static_cast<const CircuitObject*>(resizing);
+        grid = {o->coords[0], o->coords[1], o->coords[2], o->coords[3]};
+        if (o->kind == OK_GRAPHIC && HandleMaskOf(*o) != (kHandleLeftTop | kHandleRightBottom))
+            grid = NormalizeRect(grid);
+        objectKind = o->kind == OK_GRAPHIC ? o->GraphicKind() : 0;
+    } else {
+        const platform::Point at = GridAt(pane, request.point);
+        grid = {at.x, at.y, at.x, at.y};
+    }
+    TheDragTracker().BeginEdges(*this, pane, kind, grid, edges, objectKind);
+    return true;
+}
+
+void CCirDraw::EndObjectTrack(const Rect32& grid, int state)
+{
+    if (!document)
+        return;
+    if (state == 128) {
+        CreateObjectFromTrack(2, TheDragTracker().ObjectKind(), platform::Rect{grid.left, grid.top, grid.right, grid.bottom}, -1);
+        Invalidate();
+        return;
+    }
+    auto* o = static_cast<CircuitObject*>(resizing);
+    resizing = nullptr;
+    if (!o)
+        return;
+    const int32_t now[4] = {grid.left, grid.top, grid.right, grid.bottom};
+    if (std::equal(now, now + 4, o->coords))
+        return;
+    std::copy(now, now + 4, o->coords);
+    ++document->changeCount;
+    document->needsNumbering = true;
+    OnDocumentChanged();
+    NumberSchematicNodes(*document, false);
+    Invalidate();
+}
+
+int CCirDraw::CreateObjectFromTrack(int, int typeWord, const platform::Rect& track, int)
+{
+    if (!document)
+        return 0;
+    const int shape = typeWord & SW_GRAPHIC_KIND;
+    Rect32 r{track.left, track.top, track.right, track.bottom};
+    if (shape == kGraphicLine ? (r.left == r.right && r.top == r.bottom) : (r.left == r.right || r.top == r.bottom))
+        return 0;
+    BeginEditUndo(std::string("Add ") + GraphicKindName(shape));
+    SetSelection(3, 0);
+    CircuitObject& made = document->AddGraphic(shape, r.left, r.top, r.right, r.bottom, ActivePage());
+    made.styleWord = static_cast<uint16_t>(typeWord & 0x0FFF & ~0xF0);
+    made.state = 1;
+    // Drawings lie beneath parts and wires: the new one goes to the head of the list.
+    std::rotate(document->objects.begin(), document->objects.end() - 1, document->objects.end());
+    ++document->changeCount;
+    OnDocumentChanged();
+    return 1;
+}
+
+void CCirDraw::EditGridText(GridText& text)
+{
+    if (!document)
+        return;
+    FieldInputRecord field;
+    field.text = text.text;
+    field.caption = (text.textFlags & GT_FLAG) ? "Flag" : "Grid Text";
+    field.flags = 0x100 | 0x400;
+    field.parent = this;
+    if (RunFieldInputDialog(field) != 1 || field.text.empty() || field.text == text.text)
+        return;
+    BeginObjectUndo(&text, "Text change");
+    text.text = field.text;
+    UpdateNodeLabelFlag(text);
+    ++document->changeCount;
+    document->needsNumbering = true;
+    OnDocumentChanged();
+    Invalidate();
+}
+
+void CCirDraw::PaintSelectionMarks(platform::DrawContext& dc)
+{
+    if (!document)
+        return;
+    CDrawContext context(&dc);
+    const int selectSlot = document->appearance.selectBoxColour;
+    for (int pane = 0; pane < 4; ++pane) {
+        const PageRecord* record = PanePageRecord(pane);
+        if (!record || !IsPaneVisible(pane) || IsTextPane(pane))
+            continue;
+        const platform::Rect paneRect = PaneRect(pane);
+        const double zoom = record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
+        auto pixel = [&](int32_t wx, int32_t wy) {
+            return platform::Point{paneRect.left + static_cast<int>((wx - record->scrollX[pane]) / zoom),
+                                   paneRect.top + static_cast<int>((wy - record->scrollY[pane]) / zoom)};
+        };
+        dc.Save();
+        dc.ClipToRect(paneRect);
+        const platform::Brush handleBrush = SlotBrush(context, selectSlot);
+        auto handles = [&](const Rect32& r, int mask) {
+            HandlePoint points[8];
+            RectangleHandles(r, points);
+            for (const HandlePoint& h : points)
+                if (mask & h.mask) {
+                    const platform::Point c = pixel(h.at.x, h.at.y);
+                    dc.FillRect({c.x - kHandleSize / 2, c.y - kHandleSize / 2, c.x + kHandleSize / 2 + 1, c.y + kHandleSize / 2 + 1},
+                                handleBrush);
+                }
+        };
+        const int page = panePage[pane];
+        for (const auto& o : document->objects)
+            if (o->page == page && (o->state & 1) && HasHandles(*o))
+                handles(HandleRect(*o), HandleMaskOf(*o));
+        if (HasSelectionBox() && pane == GetActivePane()) {
+            const platform::Point a = pixel(selectionBox.left, selectionBox.top), b = pixel(selectionBox.right, selectionBox.bottom);
+            platform::Pen pen = SlotPen(context, selectSlot);
+            pen.style = platform::PenStyle::Dot;
+            dc.SetPen(pen);
+            dc.SetBrush(platform::Brush::Null());
+            dc.Rectangle({a.x, a.y, b.x + 1, b.y + 1});
+            handles({selectionBox.left, selectionBox.top, selectionBox.right, selectionBox.bottom}, kHandleAll);
+        }
+        dc.Restore();
+    }
+}
+
+}  // namespace ob7

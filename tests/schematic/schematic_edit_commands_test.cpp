@@ -1,0 +1,333 @@
+// The Edit commands of a schematic as a user gives them, from the menus, the keys and the
+// mouse: Cut, Copy, Paste, Delete and Select All through the internal clipboard, the Box
+// commands on a box dragged around part of the drawing, pages added and deleted, a drawn
+// rectangle resized by its handle. Each edit is one undo step that gives back the saved
+// file byte for byte, and Redo the edited one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+#include <string>
+
+#include "platform/clipboard.h"
+#include "platform/image.h"
+#include "schematic/object_transfer.h"
+#include "schematic_drawing.h"
+#include "ui/framework/shell_state.h"
+#include "schematic_editor.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+using platform::MouseAction;
+
+namespace {
+
+constexpr int kCmdCutMenu = 57635, kCmdCopyMenu = 57634, kCmdPasteMenu = 57637, kCmdDeleteMenu = 57632;
+constexpr int kCmdSelectAllMenu = 57642;
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+class SchematicEditCommands : public SchematicEditor {
+protected:
+    // A resistor R1 (pins 10,10 and 16,10), a capacitor C1 (24,10), the wire between them
+    // and a grid text IN above the resistor, saved under the test's name.
+    void DrawSample() {
+        ASSERT_NE(NewSchematic(), nullptr);
+        PlaceAt("Resistor", 10, 10);
+        PlaceAt("Capacitor", 24, 10);
+        WireMode();
+        Drag({{16, 10}, {24, 10}});
+        ASSERT_TRUE(view->ExecuteCommand(kModeText));
+        automation::QueueModalScript([](platform::Dialog& d) {
+            d.SetItemText(10, "IN");
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        Click(10, 6);
+        SelectMode();
+        SaveAs(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".cir");
+    }
+    // A box dragged in Select mode from one empty grid point to another, after a click
+    // on empty space far from the drawing has taken away the selection and any box.
+    void Box(int x0, int y0, int x1, int y1) {
+        SelectMode();
+        Click(70, 45);
+        Drag({{x0, y0}, {x0 + 1, y0 + 1}, {x1, y1}});
+    }
+    // A key pressed while the drawing has the focus.
+    void DrawingKey(int key, int modifiers = 0) {
+        automation::SendKey(*view, key, modifiers);
+        platform::Application::PumpMessages();
+    }
+    void AnswerNextDialog(std::function<void(platform::Dialog&)> fill) {
+        automation::QueueModalScript([fill](platform::Dialog& d) {
+            fill(d);
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+    }
+    int Count(int kind) {
+        int n = 0;
+        for (const auto& o : view->document->objects) n += o->kind == kind;
+        return n;
+    }
+    std::string Attr(const char* part, int id) {
+        const CircuitObject* o = Part(part);
+        if (!o) return "<no part " + std::string(part) + ">";
+        const AttrNode* a = const_cast<CircuitObject*>(o)->FindAttr(id);
+        return a ? a->value : std::string();
+    }
+};
+
+}  // namespace
+
+// After each edit of the table, Undo gives back the saved file byte for byte and Redo
+// the edited one; what the row prepares first is undone after it.
+TEST_F(SchematicEditCommands, UndoAndRedoOfEveryEditRestoreTheSavedFileExactly) {
+    DrawSample();
+    ASSERT_FALSE(HasFailure());
+    struct Edit {
+        const char* name;
+        std::function<void()> prepare;  // its undo steps: `steps`
+        int steps;
+        std::function<void()> run;
+    };
+    auto none = [] {};
+    const Edit edits[] = {
+        {"rotate (Ctrl+R)", [&] { Box(8, 8, 18, 12); }, 0, [&] { DrawingKey('R', platform::kCtrlDown); }},
+        {"flip X", [&] { Box(8, 8, 18, 12); }, 0, [&] { Menu(kCmdFlipX); }},
+        {"flip Y", [&] { Box(8, 4, 30, 12); }, 0, [&] { Menu(kCmdFlipY); }},
+        {"mirror box", [&] { Box(8, 4, 30, 12); }, 0, [&] {
+             AnswerNextDialog([](platform::Dialog& d) { automation::ClickItem(d, 11300); });
+             Menu(kCmdMirrorBox);
+         }},
+        {"step box", [&] { Box(8, 8, 18, 12); }, 0, [&] {
+             AnswerNextDialog([](platform::Dialog& d) {
+                 automation::ClickItem(d, 11302);
+                 d.SetItemText(11304, "2");
+             });
+             Menu(kCmdStepBox);
+         }},
+        {"cut (Ctrl+X)", [&] { Box(8, 8, 18, 12); }, 0, [&] { DrawingKey('X', platform::kCtrlDown); }},
+        {"copy and paste", [&] { Box(8, 4, 30, 12); Menu(kCmdCopyMenu); }, 0, [&] { Menu(kCmdPasteMenu); }},
+        {"delete (Del)", [&] { SelectMode(); Click(13, 10); }, 0, [&] { DrawingKey(platform::key::kDelete); }},
+        {"clear cut wire", [&] { Box(18, 8, 21, 12); }, 0,
+         [&] { DrawingKey(platform::key::kDelete, platform::kCtrlDown); }},
+        {"add page", none, 0, [&] { Menu(kCmdAddPage); }},
+        {"delete page", [&] { Menu(kCmdAddPage); }, 1, [&] {
+             AnswerNextDialog([](platform::Dialog&) {});
+             Menu(kCmdDeletePage);
+         }},
+        {"graphic object resize", [&] {
+             ASSERT_TRUE(view->ExecuteCommand(kModeRectangle));
+             Drag({{30, 20}, {31, 21}, {40, 26}});
+             SelectMode();
+         }, 1, [&] { Drag({{40, 26}, {41, 27}, {44, 30}}); }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        e.prepare();
+        const std::string base = Save();
+        e.run();
+        const std::string edited = Save();
+        ASSERT_TRUE(edited != base) << "nothing changed";
+        Menu(kCmdUndoMenu);
+        EXPECT_TRUE(Save() == base) << "undo";
+        Menu(kCmdRedoMenu);
+        EXPECT_TRUE(Save() == edited) << "redo";
+        Menu(kCmdUndoMenu);
+        for (int i = 0; i < e.steps; ++i) Menu(kCmdUndoMenu);
+    }
+}
+
+// Rotate turns the boxed part a quarter turn about the box's centre: code 0 gives 3, and
+// four turns of a box of even width and height give back the drawing. Flip X of code 1
+// gives 5.
+TEST_F(SchematicEditCommands, BoxRotateAndFlipTurnThePartsAboutTheBox) {
+    DrawSample();
+    ASSERT_FALSE(HasFailure());
+    Box(8, 6, 14, 16);
+    const CircuitObject* r1 = Part("R1");
+    ASSERT_NE(r1, nullptr);
+    ASSERT_EQ(r1->state & 1, 1);
+    const std::string before = Save();
+    DrawingKey('R', platform::kCtrlDown);
+    EXPECT_EQ(r1->rotation, 3);
+    // (10,10) about the centre (11,11): (11 + (10 - 11), 11 - (10 - 11)) = (10, 12).
+    EXPECT_EQ(r1->coords[0], 10);
+    EXPECT_EQ(r1->coords[1], 12);
+    for (int i = 0; i < 3; ++i) DrawingKey('R', platform::kCtrlDown);
+    EXPECT_TRUE(Save() == before);
+    for (int i = 0; i < 3; ++i) DrawingKey('R', platform::kCtrlDown);
+    EXPECT_EQ(r1->rotation, 1);
+    Menu(kCmdFlipX);
+    EXPECT_EQ(r1->rotation, 5);
+    // The box commands want a box and a selection.
+    Click(70, 45);
+    platform::CommandUI ui(kCmdRotateBox);
+    view->RouteUpdate(ui);
+    EXPECT_FALSE(ui.Enabled());
+}
+
+// Step Box Both with 2 times makes the 3 x 3 block of the boxed region; the copied parts
+// take fresh names. A copy beyond the drawing's edge is refused and leaves the schematic
+// as it was.
+TEST_F(SchematicEditCommands, StepBoxCopiesTheRegionSideBySideWithFreshNames) {
+    DrawSample();
+    ASSERT_FALSE(HasFailure());
+    Box(8, 8, 16, 12);
+    AnswerNextDialog([](platform::Dialog& d) {
+        automation::ClickItem(d, 11302);
+        d.SetItemText(11304, "2");
+    });
+    Menu(kCmdStepBox);
+    // The box is 8 wide and 4 high: the resistor at (10, 10) is stepped by those.
+    std::set<std::pair<int, int>> resistors, expected;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_COMPONENT && o->def && o->def->name == "Resistor") resistors.insert({o->coords[0], o->coords[1]});
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) expected.insert({10 + 8 * i, 10 + 4 * j});
+    EXPECT_EQ(resistors, expected);
+    for (const char* name : {"R1", "R2", "R9"}) EXPECT_NE(Part(name), nullptr) << name;
+    // The wire that only ends on the box's right edge was not copied.
+    EXPECT_EQ(Count(OK_WIRE), 1);
+
+    const std::string before = Save();
+    Box(8, 8, 16, 12);
+    AnswerNextDialog([](platform::Dialog& d) {
+        automation::ClickItem(d, 11300);
+        d.SetItemText(11304, "4000");
+    });
+    Menu(kCmdStepBox);
+    EXPECT_TRUE(Save() == before);
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.back().find("Coordinates out of range."), std::string::npos);
+}
+
+// Copying inductors L1 and L2 with the coupling K1 between them and pasting them gives L3,
+// L4 and a coupling naming L3 and L4; K1 is unchanged. Pasting twice more puts the copies
+// side by side.
+TEST_F(SchematicEditCommands, PastedCouplingNamesThePastedInductors) {
+    view = SaveAndOpen("coupled.cir", [](CircuitDocument& doc) {
+        ComponentDef* l = FindComponentByName("Inductor", nullptr, false);
+        CircuitObject& l1 = doc.AddPart(l, 10, 10);
+        l1.SetAttr(ATTR_PART, "L1");
+        l1.SetAttr(ATTR_VALUE, "1u");
+        CircuitObject& l2 = doc.AddPart(l, 10, 16);
+        l2.SetAttr(ATTR_PART, "L2");
+        l2.SetAttr(ATTR_VALUE, "1u");
+        CircuitObject& k = doc.AddPart(FindComponentByName("K", nullptr, false), 20, 12);
+        k.SetAttr(ATTR_PART, "K1");
+        k.SetAttr(ATTR_INDUCTORS, "L1 L2");
+        k.SetAttr(ATTR_COUPLING, "0.9");
+    });
+    ASSERT_NE(view, nullptr);
+    DrawingKey('A', platform::kCtrlDown);
+    EXPECT_EQ(view->CountSelected(1), 3);
+    DrawingKey('C', platform::kCtrlDown);
+    DrawingKey('V', platform::kCtrlDown);
+    for (const char* name : {"L3", "L4", "K2"}) ASSERT_NE(Part(name), nullptr) << name;
+    EXPECT_EQ(Attr("K2", ATTR_INDUCTORS), "L3 L4");
+    EXPECT_EQ(Attr("K1", ATTR_INDUCTORS), "L1 L2");
+    // Pasted at the paste position, then beside it.
+    const int32_t first = Part("L3")->coords[0];
+    DrawingKey('V', platform::kCtrlDown);
+    ASSERT_NE(Part("L5"), nullptr);
+    EXPECT_GT(Part("L5")->coords[0], first);
+    EXPECT_EQ(Part("L5")->coords[1], Part("L3")->coords[1]);
+    EXPECT_EQ(Attr("K3", ATTR_INDUCTORS), "L5 L6");
+}
+
+// Deleting the last resistor gives its name back to the next one placed; cutting and
+// pasting a part keeps its name when it is free.
+TEST_F(SchematicEditCommands, DeletedNamesAreGivenAgain) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("Resistor", 10, 10);
+    PlaceAt("Resistor", 10, 16);
+    PlaceAt("Resistor", 10, 22);
+    SelectMode();
+    Click(13, 22);
+    DrawingKey(platform::key::kDelete);
+    EXPECT_EQ(Part("R3"), nullptr);
+    PlaceAt("Resistor", 30, 22);
+    EXPECT_NE(Part("R3"), nullptr);
+    SelectMode();
+    Click(13, 16);
+    DrawingKey('X', platform::kCtrlDown);
+    EXPECT_EQ(Part("R2"), nullptr);
+    DrawingKey('V', platform::kCtrlDown);
+    EXPECT_NE(Part("R2"), nullptr);
+    PlaceAt("Resistor", 30, 30);
+    EXPECT_NE(Part("R4"), nullptr);
+}
+
+// Grid texts travel through the system clipboard as lines: a text of two lines is copied
+// as its first line, CR LF, "+" and its second line, and text copied in the text area
+// is pasted onto the drawing as grid texts.
+TEST_F(SchematicEditCommands, GridTextsTravelAsPlainText) {
+    DrawSample();
+    ASSERT_FALSE(HasFailure());
+    view->document->gridTexts.front()->text = "IN\r\nB";
+    SelectMode();
+    Box(8, 4, 14, 7);
+    Menu(kCmdCopyMenu);
+    EXPECT_EQ(platform::clipboard::Text(), "\r\nIN\r\n+B");
+
+    // Text copied elsewhere, pasted into the text area (Ctrl+G, a click into it), selected
+    // and copied there; back in the drawing (Ctrl+G, a click on empty space) it pastes as
+    // grid texts.
+    DrawingKey('G', platform::kCtrlDown);
+    automation::SendMouse(view->textArea, MouseAction::LeftDown, {5, 5}, platform::kLeftButton);
+    automation::SendMouse(view->textArea, MouseAction::LeftUp, {5, 5}, 0);
+    ASSERT_TRUE(view->textArea.HasFocus());
+    platform::clipboard::SetText(".PARAM A=1\r\n.PARAM B=2\r\n+C=3\r\n");
+    Menu(kCmdPasteMenu);
+    Menu(kCmdSelectAllMenu);
+    Menu(kCmdCopyMenu);
+    DrawingKey('G', platform::kCtrlDown);
+    Click(70, 45);
+    const size_t texts = view->document->gridTexts.size();
+    Menu(kCmdPasteMenu);
+    ASSERT_EQ(view->document->gridTexts.size(), texts + 2);
+    EXPECT_EQ(view->document->gridTexts[texts]->text, ".PARAM A=1");
+    EXPECT_EQ(view->document->gridTexts[texts + 1]->text, ".PARAM B=2\r\nC=3");
+    EXPECT_EQ(view->document->gridTexts[texts]->state & 1, 1);
+}
+
+// A box drawn around part of the drawing and a selected rectangle, with their handles.
+TEST_F(SchematicEditCommands, BoxSelectionShowsItsHandles) {
+    DrawSample();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(view->ExecuteCommand(kModeRectangle));
+    Drag({{30, 16}, {31, 17}, {40, 22}});
+    Box(8, 4, 30, 13);
+    Click(35, 16, platform::kMouseShift);
+    EXPECT_EQ(view->CountSelected(3), 5);
+    const platform::Image shot = view->Grab();
+    EXPECT_TRUE(shot.SavePng(PngPath("schematic_box_selection.png")));
+    // A handle is drawn at the box's corner.
+    const platform::Point corner = At(30, 13);
+    EXPECT_NE(shot.Pixel(corner.x, corner.y), shot.Pixel(corner.x + 20, corner.y + 20));
+}
+
+// Clear Cut Wire cuts the selected wire where it crosses the box: the pieces outside stay,
+// the piece inside goes with the rest of the selection.
+TEST_F(SchematicEditCommands, ClearCutWireKeepsThePiecesOutsideTheBox) {
+    DrawSample();
+    ASSERT_FALSE(HasFailure());
+    Box(18, 8, 21, 12);
+    DrawingKey(platform::key::kDelete, platform::kCtrlDown);
+    std::set<std::vector<int32_t>> wires;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_WIRE) wires.insert({o->coords[0], o->coords[1], o->coords[2], o->coords[3]});
+    EXPECT_EQ(wires, (std::set<std::vector<int32_t>>{{16, 10, 18, 10}, {21, 10, 24, 10}}));
+    EXPECT_NE(Part("R1"), nullptr);
+    EXPECT_NE(Part("C1"), nullptr);
+}
