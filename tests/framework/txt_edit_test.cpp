@@ -425,16 +425,18 @@ TEST_F(Editor, ProportionalFaceClicksTypingAndSelectionAgreeWithTheDrawing) {
     font.face = static_cast<uint16_t>(FontFaceIndex("DejaVu Sans"));
     font.height = 12;
     edit.SetFont(font, true);
-    edit.SetText("iiiiiiiiiiWW\r\n");
+    edit.SetText("iiiiiiiiiiMM\r\n");
     edit.SetSel(0, 0);
     platform::Application::PumpMessages();
     edit.RedrawNow();
     const platform::Image plain = edit.Grab();
-    const platform::Color background = plain.Pixel(plain.Width() - 2, plain.Height() - 2);
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(plain.SavePng("png/editor_proportional.png"));
+    const platform::Color background = plain.Pixel(plain.Width() / 2, plain.Height() / 2);
     const std::vector<bool> ink = InkColumns(plain, 14, background);
-    // The last 'i' is the tenth run of ink from the left.
+    // The last 'i' is the tenth run of ink from the left (past the caret at the margin).
     int runs = 0, lastI = -1;
-    for (int x = 1; x < static_cast<int>(ink.size()) && runs < 10; ++x)
+    for (int x = 8; x < static_cast<int>(ink.size()) && runs < 10; ++x)
         if (ink[static_cast<size_t>(x)] && !ink[static_cast<size_t>(x - 1)]) ++runs, lastI = x;
     ASSERT_EQ(runs, 10);
     automation::SendMouse(edit, platform::MouseAction::LeftDown, platform::Point{lastI, 5}, platform::kLeftButton);
@@ -444,18 +446,18 @@ TEST_F(Editor, ProportionalFaceClicksTypingAndSelectionAgreeWithTheDrawing) {
     const size_t at = typed.find('#');
     EXPECT_TRUE(at == 9 || at == 10) << typed;
 
-    edit.SetText("iiiiiiiiiiWW\r\n");
+    edit.SetText("iiiiiiiiiiMM\r\n");
     edit.SetSel(0, 12);
     platform::Application::PumpMessages();
     edit.RedrawNow();
     const platform::Image selected = edit.Grab();
-    std::filesystem::create_directories("png");
     EXPECT_TRUE(selected.SavePng("png/editor_selection.png"));
     // Apart from the highlight behind it, the text covers the same columns.
     const std::vector<bool> inkSelected = InkColumns(selected, 14, platform::Rgb(51, 102, 204));
     int firstInk = -1, lastInk = -1;
-    for (size_t x = 0; x < ink.size(); ++x)
+    for (size_t x = 8; x < ink.size(); ++x)
         if (ink[x]) lastInk = static_cast<int>(x), firstInk = firstInk < 0 ? static_cast<int>(x) : firstInk;
-    for (int x = firstInk; x <= lastInk; ++x)
+    // (over the i's: the caret stands at the selection's end)
+    for (int x = firstInk; x <= lastI + 3 && x <= lastInk; ++x)
         EXPECT_EQ(ink[static_cast<size_t>(x)], inkSelected[static_cast<size_t>(x)]) << "column " << x;
 }
