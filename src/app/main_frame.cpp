@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ctime>
 #include <map>
 
@@ -9,6 +10,7 @@
 #include "app/circuit_analysis.h"
 #include "app/component_menu.h"
 #include "app/default_properties.h"
+#include "app/demo_file.h"
 #include "app/demo_player.h"
 #include "app/display_fonts.h"
 #include "app/document_openers.h"
@@ -412,6 +414,11 @@ void CMainFrame::MapCommands() {
         statistics.DoModal();
     });
     for (int id = kFirstDemoCommand; id <= kLastDemoCommand; ++id) SetHandler(id, [](int i) { Demo().Start(i); });
+    // The demos play from the program's demo file: without it they are greyed.
+    OnUpdateRange(kFirstDemoCommand, kLastDemoCommand, [](platform::CommandUI& ui) {
+        std::error_code error;
+        ui.Enable(std::filesystem::exists(DemoFilePath(), error));
+    });
     OnUpdate(17330, [](platform::CommandUI& ui) {
         ui.Enable(!Shell.digitalPathDialogOpen);
         ui.SetCheck(OpenCalculatorWindow() ? 1 : 0);

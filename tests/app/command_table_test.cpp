@@ -463,3 +463,20 @@ TEST_F(CommandTable, EveryKeyAToolTipPrintsIsItsButton) {
     }
     EXPECT_GT(checked, 5);
 }
+
+// Help/Demos plays the program's demo file: without it the demos are greyed, never an
+// error about a missing file.
+TEST_F(CommandTable, DemosAreGreyedWithoutTheDemoFile) {
+    Build(Context::Main);
+    const auto demoEnabled = [this] {
+        for (const MenuEntry& e : Menus())
+            if (e.id == 17820) return e.enabled;
+        ADD_FAILURE() << "no Demo 1 item";
+        return false;
+    };
+    fs::remove(folder / "demo.ob7");
+    EXPECT_FALSE(demoEnabled());
+    std::ofstream(folder / "demo.ob7", std::ios::binary) << "demo";
+    EXPECT_TRUE(demoEnabled());
+    fs::remove(folder / "demo.ob7");
+}
