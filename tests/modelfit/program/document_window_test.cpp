@@ -17,6 +17,7 @@
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/clipboard.h"
+#include "platform/desktop.h"
 #include "platform/image.h"
 #include "platform/qt_app.h"
 #include "program_fixture.h"
@@ -218,6 +219,27 @@ TEST_F(DocumentWindowTest, StartOpensTheCommandLineFilesOrTheLastOpenFile) {
     ASSERT_FALSE(platform::automation::MessageBoxTexts().empty());
     EXPECT_NE(platform::automation::MessageBoxTexts().back().find("File gone does not exist.  Create?"),
               std::string::npos);
+}
+
+// The frame's title bar lies in the work area; a file just opened is in the File menu
+// the next time it opens, and choosing it there brings its window back.
+TEST_F(DocumentWindowTest, TitleBarOnTheWorkAreaAndFilesJustOpenedInTheFileMenu) {
+    const platform::Rect area = platform::desktop::WorkArea(), inside = frame.WindowRect();
+    EXPECT_GE(inside.top - platform::desktop::CaptionHeight(), area.top);
+    EXPECT_LE(inside.bottom, area.bottom);
+    for (int created = 0; created < 2; ++created) platform::automation::QueueMessageBoxAnswer(kButtonOk);
+    platform::automation::DropFiles(frame, {folder + "/first.MDL", folder + "/second.MDL"});
+    platform::Menu& file = *frame.menu.SubMenu(0);
+    frame.OnInitMenuPopup(file, 0);
+    ASSERT_NE(file.FindItem(3892), nullptr);
+    EXPECT_EQ(file.FindItem(3892)->text, "&1 " + folder + "/second.MDL");
+    EXPECT_EQ(file.FindItem(3893)->text, "&2 " + folder + "/first.MDL");
+    EXPECT_EQ(file.At(file.Count() - 1).id, kCommandExit);
+    frame.OnInitMenuPopup(file, 0);  // opened again: the same list, once
+    EXPECT_EQ(file.FindPosition(kCommandExit), file.Count() - 1);
+    EXPECT_EQ(file.FindPosition(3893) + 2, file.FindPosition(kCommandExit));
+    ASSERT_TRUE(frame.ExecuteCommand(3893));
+    EXPECT_EQ(frame.ActiveDocument()->Text(), folder + "/first.MDL");
 }
 
 TEST_F(DocumentWindowTest, PartsAndGraphsOfTheViewMenuAndDeleteData) {
