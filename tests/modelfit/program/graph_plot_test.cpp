@@ -287,7 +287,16 @@ TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter
     const double n = Doc().FitVector[2], rs = Doc().FitVector[3];
 
     // IS from 1e-12 down to 1e-15 (taken the other way round), by a factor of -10 (its
-    // size): four curves, a key after each.
+    // size): four curves, a key after each, pressed while the program waits for it, into
+    // the window that has the focus.
+    size_t pressed = 0;
+    std::function<void()> pressWhenDrawn = [&] {
+        if (View().Plot(0).family.size() > pressed) {
+            PostKey(View(), platform::key::kSpace);
+            ++pressed;
+        }
+        if (pressed < 4) platform::Application::Instance()->Post(pressWhenDrawn);
+    };
     QueueModalScript([&](platform::Dialog& d) {
         EXPECT_EQ(d.Text(), "Step Parameters");
         EXPECT_EQ(d.IsButtonChecked(kStepLogRadio), 1);
@@ -297,7 +306,7 @@ TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter
         d.SetItemText(kStepValueEdit, "-10");
         SavePicture(d, "model_step_parameters.png");
         ClickItem(d, 1);
-        for (int k = 0; k < 4; ++k) PostKey(frame, platform::key::kSpace);
+        platform::Application::Instance()->Post(pressWhenDrawn);
         return 0;
     });
     ASSERT_TRUE(frame.ExecuteCommand(kCommandStepParameters));
