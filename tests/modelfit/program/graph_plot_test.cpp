@@ -33,6 +33,7 @@ using platform::automation::ClickItem;
 using platform::automation::PostKey;
 using platform::automation::QueueMessageBoxAnswer;
 using platform::automation::QueueModalScript;
+using platform::automation::SendKeyToItem;
 
 TEST(AxisRounding, NiceLimitsAndRoundedDecades) {
     struct Case { bool log; double lo, hi, outLo, outHi; };
@@ -228,8 +229,9 @@ TEST_F(GraphPlotTest, ManualScaleKeepsTypedRangesUntilAutoScale) {
         d.SetItemText(kHighXEdit, "0.5");
         d.SetItemText(kLowYEdit, "1u");
         d.SetItemText(kHighYEdit, "1");
-        ClickItem(d, 1);
-        return 1;
+        // Enter in a field presses OK; a dialog it left open would be cancelled.
+        SendKeyToItem(d, kHighYEdit, platform::key::kReturn);
+        return 2;
     });
     platform::automation::SendKey(frame, platform::key::F(9));
     ASSERT_TRUE(ScaleTexts[kDiode][0].manual);
@@ -340,10 +342,10 @@ TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter
         d.SetItemText(kStepToEdit, "2");
         d.SetItemText(kStepValueEdit, "0.5");
         d.CheckRadioButton(kStepLogRadio, kStepLinearRadio, kStepLinearRadio);
-        ClickItem(d, 1);
+        SendKeyToItem(d, kStepValueEdit, platform::key::kReturn);
         PostKey(frame, platform::key::kSpace);
         PostKey(frame, platform::key::kEscape);
-        return 0;
+        return -1;
     });
     ASSERT_TRUE(frame.ExecuteCommand(kCommandStepParameters));
     ASSERT_EQ(View().Plot(0).family.size(), 2u);
