@@ -444,10 +444,21 @@ void DocumentView::CommitField(int id) {
     }
 }
 
-void DocumentView::CommitDataText(int column, int row, const std::string& text) {
-    if (text == ShownValue(column, row) || (text.empty() && row >= doc_.CurrentPart->PointCount[GraphOf(doc_)]))
-        return;
+bool DocumentView::CommitDataText(int column, int row, const std::string& text) {
+    if (text == ShownValue(column, row)) return false;
+    if (text.empty()) {
+        // An empty field stores no number; a row whose every field was emptied goes.
+        const int graph = GraphOf(doc_), line = row - firstRow_;
+        if (row >= doc_.CurrentPart->PointCount[graph] || line < 0 || line >= kDataLines) return false;
+        for (int c = 0; c < 3; ++c)
+            if (DataColumnOf(CurrentGraphInfo(doc_), c) >= 0 && !ItemText(kFirstDataField + 10 * c + line).empty())
+                return false;
+        DeleteDataRow(*doc_.CurrentPart, graph, row);
+        doc_.Modified = doc_.NeedsRedraw = true;
+        return true;
+    }
     if (SetDataValue(doc_, column, row, ParseNumberText(text.c_str()))) doc_.Modified = doc_.NeedsRedraw = true;
+    return false;
 }
 
 void DocumentView::CommitFields() {
@@ -461,9 +472,10 @@ void DocumentView::CommitFields() {
     std::string texts[3][kDataLines];
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < kDataLines; ++r) texts[c][r] = ItemText(kFirstDataField + 10 * c + r);
-    for (int r = 0; r < kDataLines; ++r)
+    // From the last line up, so that a row taken out moves only rows already stored.
+    for (int r = kDataLines - 1; r >= 0; --r)
         for (int c = 0; c < 3; ++c)
-            if (DataColumnOf(g, c) >= 0) CommitDataText(DataColumnOf(g, c), firstRow_ + r, texts[c][r]);
+            if (DataColumnOf(g, c) >= 0 && CommitDataText(DataColumnOf(g, c), firstRow_ + r, texts[c][r])) break;
     FillDataTable();
     if (doc_.NeedsRedraw) DrawGraphs();
 }

@@ -107,7 +107,8 @@ public:
 private:
     void CommitField(int id);
     void FillDataTable();
-    void CommitDataText(int column, int row, const std::string& text);
+    // True when the text emptied the row's last field and the row was taken out.
+    bool CommitDataText(int column, int row, const std::string& text);
     std::string ShownValue(int column, int row) const;
     void SetGraphTitles();
     void ClickGraph(int g, platform::Point at);

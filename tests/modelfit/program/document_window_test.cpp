@@ -333,6 +333,32 @@ TEST_F(DocumentWindowTest, EditCommandsWorkOnTheFocusedFieldAndCopyFrontWindowTa
     EXPECT_EQ(picture.Width(), window->Grab().Width());
 }
 
+// A row whose fields the user empties goes from the table and the file; one emptied
+// field of a row keeps its value (an empty field is no zero).
+TEST_F(DocumentWindowTest, EmptiedRowsGoAndEmptiedFieldsKeepTheirValues) {
+    ASSERT_TRUE(NewDocument());
+    DocumentView& view = frame.ActiveDocument()->View();
+    const char* rows[][2] = {{"0.6", "1u"}, {"0.7", "10u"}, {"0.8", "100u"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) {
+            view.FocusItem(kFirstDataField + 10 * (c + 1) + r);  // the table's last two columns
+            platform::automation::SendTextToItem(view, kFirstDataField + 10 * (c + 1) + r, rows[r][c]);
+        }
+    platform::automation::SendKeyToItem(view, kFirstDataField + 22, 'S', platform::kCtrlDown);
+    // The middle row emptied, and the first row's Y alone; Ctrl+S from a field stores.
+    for (int id : {kFirstDataField + 11, kFirstDataField + 21, kFirstDataField + 20}) view.SetItemText(id, "");
+    platform::automation::SendKeyToItem(view, kFirstDataField + 20, 'S', platform::kCtrlDown);
+    MdlDocument reread;
+    ASSERT_EQ(ReadMdlFile(reread, folder + "/NEW1.MDL"), 0);
+    const ModelDataPart& part = reread.Parts.front();
+    ASSERT_EQ(part.PointCount[0], 2);
+    EXPECT_EQ(part.ColumnX[0][0], 0.6);
+    EXPECT_EQ(part.ColumnY[0][0], 1e-6);
+    EXPECT_EQ(part.ColumnX[0][1], 0.8);
+    EXPECT_EQ(view.ItemText(kFirstDataField + 20), "1e-06");
+    EXPECT_EQ(view.ItemText(kFirstDataField + 12), "");
+}
+
 TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {
     // (type, polarity, graph, axis, sign)
     const int cases[][5] = {{kDiode, kNType, 0, 0, 1}, {kMosfet, kNType, 2, 1, 1}, {kMosfet, kPType, 2, 1, -1},
