@@ -117,6 +117,15 @@ private:
     MdlDocument& doc_;
     GraphPlot plots_[GraphSlots];
     int dragGraph_ = -1, dragRow_ = -1;
+    // The last point the mouse added or moved, for Undo: its part, graph and row, and
+    // the values it had (none when it was added).
+    struct PointUndo {
+        const ModelDataPart* part = nullptr;
+        int graph = -1, row = -1;
+        bool added = false;
+        double x = 0, y = 0;
+    } pointUndo_;
+    void UndoPoint();
     int firstRow_ = 0, visibleRows_ = 0, paramFieldCount_ = 0, lastDataRow_ = -1;
     bool oneGraphMode_ = false;
 };

@@ -453,6 +453,15 @@ TEST_F(GraphPlotTest, MouseAddsAndDragsPointsAndSelectsGraphs) {
     ASSERT_EQ(part.PointCount[0], 3);
     EXPECT_DOUBLE_EQ(part.ColumnX[0][0], toX);
     EXPECT_DOUBLE_EQ(part.ColumnY[0][0], toY);
+    // Edit/Undo puts the dragged point back, and takes a click's new point out.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandUndo));
+    EXPECT_DOUBLE_EQ(part.ColumnX[0][0], 0.6);
+    EXPECT_DOUBLE_EQ(part.ColumnY[0][0], 1e-4);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftDown, to);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftUp, to);
+    ASSERT_EQ(part.PointCount[0], 4);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandUndo));
+    EXPECT_EQ(part.PointCount[0], 3);
 
     // With every graph shown, a click on a title makes that graph current.
     ASSERT_TRUE(frame.ExecuteCommand(kCommandAllGraphs));
