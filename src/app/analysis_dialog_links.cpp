@@ -8,11 +8,14 @@
 #include "analysis/text_circuit_transfer.h"
 #include "app/main_frame.h"
 #include "circuit/circuit_document.h"
+#include "circuit/document_files.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/text_window.h"
+#include "netlist/netlist_circuit.h"
 #include "plots/analysis_statement.h"
 #include "plots/sensitivity_dialog.h"
 #include "plots/transfer_function_dialog.h"
+#include "sim/engine/run_control.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -21,20 +24,24 @@ namespace {
 
 constexpr int kTransientKind = 0;
 
-// The circuit text view of a window, its text taken into the document; null for any
-// other window.
-CCTDraw* TextCircuitView(CMDIFrame* window) {
+// The circuit view of a schematic or circuit text window, a text taken into the
+// document; null for any other window.
+CCTDraw* CircuitView(CMDIFrame* window) {
     auto* view = window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;
-    if (!view || !view->document || view->document->kind != DOC_TEXT || view->drawType != kDrawText) return nullptr;
+    if (!view || !view->document) return nullptr;
+    const bool text = view->document->kind == DOC_TEXT && view->drawType == kDrawText;
+    const bool schematic = view->document->kind == DOC_SCHEMATIC && view->drawType == kDrawSchematic;
+    if (!text && !schematic) return nullptr;
     view->SyncTextToDocument();
     return view;
 }
 
-// The window's text as a deck, compiled once to see that it can be; null after the
-// compile reported its failure.
-std::shared_ptr<TextCircuitAnalysis> CompiledDeck(CCTDraw& view) {
+// The window's circuit (a deck's text, or a copy of the schematic), compiled once to see
+// that it can be; null after the compile reported its failure.
+std::shared_ptr<TextCircuitAnalysis> CompiledCircuit(CCTDraw& view) {
     auto deck = std::make_shared<TextCircuitAnalysis>();
-    deck->OpenText(view.document->path, view.document->text);
+    if (view.document->kind == DOC_SCHEMATIC) deck->OpenSchematic(view.document->path, MakeShadowDocument(*view.document));
+    else deck->OpenText(view.document->path, view.document->text);
     if (deck->Compile(kTransientKind) != 0) return nullptr;
     return deck;
 }
@@ -84,31 +91,50 @@ void OpenReportBeside(CMDIFrame* circuit, const std::string& path) {
 
 }  // namespace
 
-bool TextWindowTfLink(CMDIFrame* window, TfCircuitLink* link) {
-    CCTDraw* view = TextCircuitView(window);
+bool CircuitWindowTfLink(CMDIFrame* window, TfCircuitLink* link) {
+    CCTDraw* view = CircuitView(window);
     if (!view) return false;
-    std::shared_ptr<TextCircuitAnalysis> deck = CompiledDeck(*view);
+    std::shared_ptr<TextCircuitAnalysis> deck = CompiledCircuit(*view);
     if (!deck) return false;
     CircuitDocument* doc = view->document.get();
+    // The deck's own .TF statement is what the dialog shows first.
+    if (const NetlistCircuit* read = deck->Circuit(); read && !read->transfer.outputs.empty()) {
+        AddRecentTfOutput(doc->transfer, read->transfer.outputs.front());
+        doc->transfer.inputSource = read->transfer.inputSource;
+    }
     link->settings = &doc->transfer;
     link->sourceNames = TextCircuitSourceNames(*deck);
-    link->schematic = false;
+    link->schematic = doc->kind == DOC_SCHEMATIC;
     link->calculate = [deck](const std::string& output, const std::string& source, TfResult* result) {
-        return TextCircuitTransferFunction(*deck, output, source, result);
+        const int code = TextCircuitTransferFunction(*deck, output, source, result);
+        ShowPrompt("");  // the operating point's prompt is over
+        return code;
     };
     link->markModified = [doc] { doc->MarkModified(); };
-    link->updateStatement = [view](AnalysisStatement kind, const std::string& statement) {
-        WriteStatement(*view, kind, statement);
-    };
+    if (link->schematic) {
+        link->placeText = [view](const std::string& text) {
+            PlaceTfText(*view->document, text);
+            view->OnDocumentChanged();
+            view->Invalidate();
+        };
+    } else {
+        link->updateStatement = [view](AnalysisStatement kind, const std::string& statement) {
+            WriteStatement(*view, kind, statement);
+        };
+    }
     return true;
 }
 
-bool TextWindowSensitivityLink(CMDIFrame* window, SensitivityCircuitLink* link) {
-    CCTDraw* view = TextCircuitView(window);
+bool CircuitWindowSensitivityLink(CMDIFrame* window, SensitivityCircuitLink* link) {
+    CCTDraw* view = CircuitView(window);
     if (!view) return false;
-    std::shared_ptr<TextCircuitAnalysis> deck = CompiledDeck(*view);
+    std::shared_ptr<TextCircuitAnalysis> deck = CompiledCircuit(*view);
     if (!deck) return false;
     CircuitDocument* doc = view->document.get();
+    // The deck's own .SENS outputs are what the dialog shows.
+    if (const NetlistCircuit* read = deck->Circuit();
+        read && std::any_of(read->sensOutputs.begin(), read->sensOutputs.end(), [](auto& o) { return !o.empty(); }))
+        std::copy(read->sensOutputs.begin(), read->sensOutputs.end(), doc->sensitivity.outputs);
     // Variables of an earlier circuit that this one lacks are dropped as the dialog opens.
     DropInvalidSensVariables(*deck, doc->sensitivity.variables);
     link->settings = &doc->sensitivity;
@@ -119,19 +145,22 @@ bool TextWindowSensitivityLink(CMDIFrame* window, SensitivityCircuitLink* link) 
     };
     link->calculate = [deck](const std::vector<SensitivityChoice>& variables,
                              const std::string (&outputs)[kSensitivityOutputs], std::vector<SensitivityRow>* rows) {
-        return TextCircuitSensitivity(*deck, variables, outputs, rows);
+        const int code = TextCircuitSensitivity(*deck, variables, outputs, rows);
+        ShowPrompt("");  // the operating points' prompt is over
+        return code;
     };
     link->openReport = [window](const std::string& path) { OpenReportBeside(window, path); };
     link->markModified = [doc] { doc->MarkModified(); };
-    link->updateStatement = [view](AnalysisStatement kind, const std::string& statement) {
-        WriteStatement(*view, kind, statement);
-    };
+    if (doc->kind == DOC_TEXT)
+        link->updateStatement = [view](AnalysisStatement kind, const std::string& statement) {
+            WriteStatement(*view, kind, statement);
+        };
     return true;
 }
 
 void InstallAnalysisDialogLinks() {
-    DialogLinks().transfer = TextWindowTfLink;
-    DialogLinks().sensitivity = TextWindowSensitivityLink;
+    DialogLinks().transfer = CircuitWindowTfLink;
+    DialogLinks().sensitivity = CircuitWindowSensitivityLink;
 }
 
 }  // namespace ob7

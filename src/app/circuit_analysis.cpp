@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include <strings.h>
 
 #include "analysis/circuit_expression_context.h"
+#include "analysis/curve_rows.h"
 #include "analysis/numeric_output.h"
 #include "analysis/text_circuit_analysis.h"
 #include "analysis_ui/analysis_limits_dialog.h"
@@ -200,6 +202,13 @@ void EndFailedStart(ActiveAnalysis& a) {
 void ShowNumericOutput(const std::string& path, const FontRecord& font) {
     auto* view = dynamic_cast<CTxtDraw*>(FindOpenDocumentByPath(path));
     CTxtFrame* created = nullptr;
+    if (!view && !std::filesystem::exists(path)) {
+        // Not a fault of the paths: nothing asked the runs for numbers.
+        ReportMessage("PsF", MainFrame, 'W', "%s",
+                      "There is no numeric output yet: no run has written one, or no curve asks for numbers "
+                      "(a .PRINT statement, or the numeric output of a curve in the Limits dialog).");
+        return;
+    }
     if (!view) {
         created = CreateTextWindow(path);
         if (!created) {
@@ -290,6 +299,26 @@ void InstallAnalysisCommands(CMainFrame& frame) {
     });
     InstallAnimateViewHooks();
 }
+
+namespace {
+
+// Whether the window changed the set-up the schematic gave it: the defaults a run fills
+// into its curve rows (X expression, alias, "Auto" ranges, number formats) and its Monte
+// Carlo run count are no change the user made.
+bool ChangedBeyondDefaults(const AnalysisSetup& now, AnalysisSetup read) {
+    for (size_t i = 0; i < read.rows.size() && i < now.rows.size(); ++i) {
+        CurveRowRecord& row = read.rows[i];
+        if (row.xExpression.empty()) row.xExpression = now.rows[i].xExpression;
+        if (row.alias == -1) row.alias = now.rows[i].alias;
+        if (row.xRange.empty() && now.rows[i].xRange == "Auto") row.xRange = "Auto";
+        if (row.yRange.empty() && now.rows[i].yRange == "Auto") row.yRange = "Auto";
+        FillDefaultNumberFormats(row);
+    }
+    if (read.monteCarloRuns.empty()) read.monteCarloRuns = now.monteCarloRuns;
+    return !(now == read);
+}
+
+}  // namespace
 
 bool StartCircuitAnalysis(int kind) {
     if (Shell.analysisKind != -1 || !MainFrame) return false;
@@ -391,7 +420,7 @@ bool StartCircuitAnalysis(int kind) {
         if (!CircuitViewOpen(circuitView)) return;
         // A schematic keeps the limits in its analysis set-up, a text page in its statements.
         if (circuitView->document->kind == DOC_SCHEMATIC) {
-            if (ended >= 0 && ended < 3 && !(a.circuit.Setup() == a.asRead)) {
+            if (ended >= 0 && ended < 3 && ChangedBeyondDefaults(a.circuit.Setup(), a.asRead)) {
                 circuitView->document->analyses[ended] = a.circuit.Setup();
                 circuitView->OnDocumentChanged();
             }

@@ -98,6 +98,8 @@ FileContent ClassifyDocumentFile(const std::string& path) {
     std::string head(4096, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(in.gcount()));
+    // A protected circuit file begins with its binary header.
+    if (head.compare(0, 4, std::string("CRP\0", 4)) == 0) return FileContent::SchematicCircuit;
     // A text never holds a NUL byte.
     if (head.find('\0') != std::string::npos) return FileContent::NotText;
     return IsSchematicCircuitText(head) ? FileContent::SchematicCircuit : FileContent::Text;

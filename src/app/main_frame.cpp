@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ctime>
 #include <map>
 
@@ -9,10 +10,12 @@
 #include "app/circuit_analysis.h"
 #include "app/component_menu.h"
 #include "app/default_properties.h"
+#include "app/demo_file.h"
 #include "app/demo_player.h"
 #include "app/display_fonts.h"
 #include "app/document_openers.h"
 #include "app/file_new_dialog.h"
+#include "app/select_window_dialog.h"
 #include "app/paths_dialog.h"
 #include "app/tip_of_day.h"
 #include "app/preferences.h"
@@ -40,6 +43,7 @@
 #include "ui/framework/dialogs.h"
 #include "ui/framework/status_line.h"
 #include "ui/framework/draw_window.h"
+#include "ui/framework/io_frame.h"
 #include "ui/framework/fonts.h"
 #include "ui/framework/file_dialogs.h"
 #include "platform/desktop.h"
@@ -115,7 +119,7 @@ const MenuRow kMenuRows[] = {
     {1, 20498, "&Package Editor..."}, {1, 17330, "Ca&lculator..."},
     {1, 17313, "Check &Model Library Parameters"},
     {0, 0, "&Options"},
-    {1, 18431, "Main &Tool Bar...\tCtrl+0"}, {1, 17302, "&Default Main Tool Bar"},
+    {1, 18431, "Main &Tool Bar\tCtrl+0"}, {1, 17302, "&Default Main Tool Bar"},
     {1, 18432, "&Status Bar"},
     {1, 0, "&Mode"}, {2, 17561, "&Select\tCtrl+E"}, {2, 17562, "&Component\tCtrl+D"}, {2, 17563, "&Text\tCtrl+T"},
     {2, 17564, "&Wire\tCtrl+W"}, {2, 17565, "&WireD"}, {2, 17576, "&Flag"}, {2, 17567, "&Help\tCtrl+H"},
@@ -413,6 +417,11 @@ void CMainFrame::MapCommands() {
         statistics.DoModal();
     });
     for (int id = kFirstDemoCommand; id <= kLastDemoCommand; ++id) SetHandler(id, [](int i) { Demo().Start(i); });
+    // The demos play from the program's demo file: without it they are greyed.
+    OnUpdateRange(kFirstDemoCommand, kLastDemoCommand, [](platform::CommandUI& ui) {
+        std::error_code error;
+        ui.Enable(std::filesystem::exists(DemoFilePath(), error));
+    });
     OnUpdate(17330, [](platform::CommandUI& ui) {
         ui.Enable(!Shell.digitalPathDialogOpen);
         ui.SetCheck(OpenCalculatorWindow() ? 1 : 0);
@@ -450,6 +459,19 @@ void CMainFrame::MapCommands() {
     SetHandler(kCmdTileVertical, [this](int) { Tile(false); });
     for (int id = kWindowListFirst; id < kWindowListMore; ++id)
         SetHandler(id, [this](int i) { OnWindowListItem(i); });
+    // More Windows...: every visible window in a list, the top one selected.
+    SetHandler(kWindowListMore, [this](int) {
+        std::vector<CMDIFrame*> frames;
+        std::vector<std::string> titles;
+        for (platform::MdiChildFrame* child : Children())
+            if (auto* frame = dynamic_cast<CMDIFrame*>(child); frame && child->IsVisible()) {
+                frames.push_back(frame);
+                titles.push_back(frame->GetTitle());
+            }
+        CSelectWindowDlg dialog(titles, 0);
+        if (dialog.DoModal() == 1 && dialog.chosen >= 0 && dialog.chosen < static_cast<int>(frames.size()))
+            frames[static_cast<size_t>(dialog.chosen)]->BringToFront();
+    });
     OnUpdateRange(kWindowListFirst, kWindowListMore, [this](platform::CommandUI& ui) {
         ui.Enable(true);
         std::vector<platform::MdiChildFrame*> children = Children();
@@ -574,7 +596,11 @@ void CMainFrame::CreateStatusBar(bool visible) {
 void CMainFrame::ApplyStatusBarSettings() {
     // The bar's texts, and those of the help lines, take the "Status Bar Text" font of
     // the display items.
-    const platform::Font font = CreateFontFromRecord(DisplayFontTable[kFontStatusBar]);
+    platform::Font font = CreateFontFromRecord(DisplayFontTable[kFontStatusBar]);
+    // Never smaller than the desktop's own text: the bar holds what the user must read
+    // (the schematic's hover information, the prompts).
+    const int least = platform::desktop::SystemFontHeight();
+    if (std::abs(font.height) < least) font.height = least;
     SetStatusFont(font);
     SetStatusLineFont(font);
     std::vector<std::string> texts;
@@ -766,10 +792,22 @@ void CMainFrame::OnClose() {
     }
     // The analysis ends first: its window closes, and its circuit can close after it.
     if (CG2DFrame* analysis = ActiveAnalysisWindow()) analysis->OnClose();
-    // Every open document is offered to save; a cancel keeps the program running.
+    // Every open document is offered to save, with Yes to All and No to All when more
+    // than one is modified; a cancel keeps the program running.
     std::vector<CDraw*> views = ViewList();
+    const auto document = [](CDraw* view) -> CIODraw* {
+        const bool file = view && (view->drawType == kDrawSchematic || view->drawType == kDrawText ||
+                                   view->drawType == kDrawModelLibrary);
+        return file ? dynamic_cast<CIODraw*>(view) : nullptr;
+    };
+    const int modifiedCount = static_cast<int>(std::count_if(views.begin(), views.end(), [&](CDraw* view) {
+        CIODraw* io = document(view);
+        return io && io->modified;
+    }));
+    int answer = -1;
     for (CDraw* view : views) {
         if (!view || !view->frame) continue;
+        if (CIODraw* io = document(view); io && io->QueryCloseAll(answer, modifiedCount)) return;
         view->frame->Close();
         if (view->frame && view->frame->IsCreated()) return;
     }

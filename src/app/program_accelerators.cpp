@@ -39,7 +39,7 @@ void RegisterProgramAccelerators() {
             {F(1), 0, 17800}, {F(1), kAlt, 17805}, {F(2), 0, 16067}, {F(3), 0, 17143},
             {F(4), kShift, 57652}, {F(5), kShift, 57650}, {'F', kCtrl | kShift, 17308}, {'Z', kAlt, 1021},
             {'P', kCtrl | kShift, 18410}, {'G', kCtrl | kShift, 18408}, {'O', kCtrl, 57601}, {'F', kCtrl, 17213},
-            {Digit(0), kCtrl, 18431},
+            {Digit(0), kCtrl, 18431}, {'S', kCtrl | kAlt, 18508},
             {F(4), kCtrl, 57602},  // the MDI client's key that closes the active document
             {F(4), kAlt, 12513},   // the system menu's key that closes the program
         }));

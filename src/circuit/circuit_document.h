@@ -174,6 +174,9 @@ struct CircuitDocument {
 
     // The text area: statements of a schematic, the whole netlist of a text page.
     std::string text;
+    // The text's file ends its lines with a bare line feed: it is saved so again (the
+    // editor works with carriage return and line feed).
+    bool lineFeedsOnly = false;
     FontRecord textFont;
     int32_t commentColour = 2;
     int32_t backgroundColour = 63;

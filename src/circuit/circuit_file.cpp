@@ -609,6 +609,9 @@ ComponentDef* CircuitFile::ResolveComponent(const std::string& name)
         if (std::any_of(doc_->localDefinitions.begin(), doc_->localDefinitions.end(),
                         [&](const auto& d) { return d.get() == local->second; }))
             localDefinitionsUsed = true;
+        // A part sent to a definition of another name is saved with that name.
+        if (!EqualNoCase(local->second->name, name))
+            partsRedirected = true;
         return local->second;
     }
     return FindComponentByName(name, nullptr, false);
@@ -1812,7 +1815,8 @@ int CircuitFile::Parse(const std::string& bytes, CircuitDocument& doc, int flags
     FinishAnalysisSetup();
     FinishLoad();
     doc_ = nullptr;
-    fresh.modified = localDefinitionsUsed || oldLayoutChanged_;
+    // Definitions kept with the circuit under their own names change nothing in it.
+    fresh.modified = partsRedirected || oldLayoutChanged_;
     fresh.companion = std::move(doc.companion);
     doc = std::move(fresh);
     return 0;

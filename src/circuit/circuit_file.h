@@ -63,6 +63,7 @@ public:
     bool illegalCoordinates = false;
     bool screenChanged = false;
     bool localDefinitionsUsed = false;
+    bool partsRedirected = false;  // parts now name a renamed carried definition
     bool wrongPassword = false;
     int loadFlags = 0;
 

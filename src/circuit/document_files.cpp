@@ -145,6 +145,7 @@ int ReloadTextFromFile(CircuitDocument& doc)
     std::fclose(f);
     if (failed)
         return 15007;
+    doc.lineFeedsOnly = bytes.find('\n') != std::string::npos && bytes.find('\r') == std::string::npos;
     doc.text.swap(bytes);
     doc.diskStamp = StampOfFile(doc.path);
     return 0;
@@ -152,7 +153,14 @@ int ReloadTextFromFile(CircuitDocument& doc)
 
 int SaveTextToFile(const CircuitDocument& doc, const std::string& path)
 {
-    return SaveFileBytes(path, doc.text);
+    if (!doc.lineFeedsOnly)
+        return SaveFileBytes(path, doc.text);
+    std::string bytes;
+    bytes.reserve(doc.text.size());
+    for (size_t i = 0; i < doc.text.size(); ++i)
+        if (!(doc.text[i] == '\r' && i + 1 < doc.text.size() && doc.text[i + 1] == '\n'))
+            bytes += doc.text[i];
+    return SaveFileBytes(path, bytes);
 }
 
 int SaveCircuitDocument(CircuitDocument& doc, const std::string& path)

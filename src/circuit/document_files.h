@@ -52,8 +52,8 @@ int LoadCircuitDocument(CircuitDocument& doc, const std::string& path, int flags
 // file's error code.
 int ReloadTextFromFile(CircuitDocument& doc);
 
-// Writes the text byte for byte through SaveFileBytes, so the target is replaced only by
-// the complete text and keeps its mode. 0 or a message code, the path pending.
+// Writes the text in the line ends its file had, through SaveFileBytes, so the target is
+// replaced only by the complete text and keeps its mode. 0 or a message code, the path pending.
 int SaveTextToFile(const CircuitDocument& doc, const std::string& path);
 
 // File/Save of a document: a schematic as a 7.0 circuit file, a text page as its text.

@@ -1,5 +1,7 @@
 #include "circuit/protected_file.h"
 
+#include <fstream>
+
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/safe_save.h"
@@ -124,6 +126,13 @@ int SaveProtectedCopy(const std::string& path, const std::string& password)
     if (readFailed)
         return 15007;
     return SaveFileBytes(path, ProtectCircuitBytes(plain, password));
+}
+
+bool IsProtectedCircuitFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(kProtectedHeaderBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    return in.gcount() == kProtectedHeaderBytes && head == Header();
 }
 
 }  // namespace ob7

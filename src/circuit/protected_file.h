@@ -23,6 +23,9 @@ std::string ProtectCircuitBytes(const std::string& plain, const std::string& pas
 // name). 0 or a message code, the path pending.
 int SaveProtectedCopy(const std::string& path, const std::string& password);
 
+// Whether the file at `path` begins with the header of a protected file.
+bool IsProtectedCircuitFile(const std::string& path);
+
 // Deciphers a whole protected file into `plain`. `wrongPassword` is set when a password
 // was given and differs from the stored one (compared without regard to case). A file
 // too short for its header and block, or with another header, is refused with 15009.

@@ -54,8 +54,9 @@ std::string NextCommandWord(const std::string& text, std::string& word) {
             end = close == std::string::npos ? rest.size() : close + 1;
             word = rest.substr(i + 1, (close == std::string::npos ? rest.size() : close) - i - 1);
         } else {
+            // A "/" inside a name separates its folders; only a word that begins with one is a switch.
             end = i;
-            while (end < rest.size() && rest[end] != '/' && rest[end] != ' ') ++end;
+            while (end < rest.size() && rest[end] != ' ') ++end;
             word = rest.substr(i, end - i);
         }
         rest.erase(i, end - i);

@@ -353,6 +353,7 @@ int WriteAnalysisStatements(NetlistCircuit& c, int kind, int width, const Netlis
     src.OpenOnText(text, page.Title());
     std::vector<int> marked;
     int endLine = -1;
+    int firstOfPart[3] = {-1, -1, -1};  // where each part's first statement stood
     std::string line;
     CStrArray tokens{};
     bool firstLine = true;
@@ -380,7 +381,9 @@ int WriteAnalysisStatements(NetlistCircuit& c, int kind, int width, const Netlis
         else if (t0 == ".DC") match = kind == kDc;
         else if (t0 == ".PLOT" || t0 == ".PRINT") match = AnalysisTypeFromName(tokens.Field(1)) == kind;
         if (!match) continue;
-        if (keep[t0 == ".TEMP" ? 1 : t0 == ".PLOT" || t0 == ".PRINT" ? 2 : 0]) continue;
+        const int part = t0 == ".TEMP" ? 1 : t0 == ".PLOT" || t0 == ".PRINT" ? 2 : 0;
+        if (keep[part]) continue;
+        if (firstOfPart[part] < 0) firstOfPart[part] = first;
         for (int l = first; l < std::max(next, first + 1) && marked.size() < 200; ++l) {
             const std::string physical = GetTextPageLine(page, l);
             const size_t nb = physical.find_first_not_of(" \t");
@@ -389,20 +392,27 @@ int WriteAnalysisStatements(NetlistCircuit& c, int kind, int width, const Netlis
         }
     }
     tokens.Free();
-    for (auto it = marked.rbegin(); it != marked.rend(); ++it) {
-        DeleteTextPageLine(page, *it);
-        if (endLine >= 0 && *it < endLine) --endLine;
-    }
-    int at = endLine;
-    if (at <= 0) at = GetTextPageLineCount(page) - 1;
-    auto insert = [&](const std::string& statement) {
-        if (statement.empty()) return;
-        AppendToTextPage(page, at, statement, kAppendAsLine);
-        at += 1 + static_cast<int>(std::count(statement.begin(), statement.end(), '\n'));
+    // A line's place once the marked lines above it are gone.
+    auto afterDeletions = [&](int line) {
+        return line - static_cast<int>(std::count_if(marked.begin(), marked.end(), [&](int m) { return m < line; }));
     };
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it) DeleteTextPageLine(page, *it);
+    int end = endLine >= 0 ? afterDeletions(endLine) : endLine;
+    if (end <= 0) end = GetTextPageLineCount(page) - 1;
+    // A rewritten part takes the place of its first statement, a new one goes before
+    // ".END". The parts go in from the lowest place up, so that the places above stay;
+    // parts sharing a place keep their order.
+    std::vector<std::pair<int, int>> places;  // (line, part)
     for (int p = 0; p < 3; ++p)
-        if (!keep[p])
-            for (const std::string& statement : built.part[p]) insert(statement);
+        if (!keep[p]) places.push_back({firstOfPart[p] >= 0 ? afterDeletions(firstOfPart[p]) : end, p});
+    std::sort(places.rbegin(), places.rend());
+    for (const auto& [place, p] : places) {
+        int line = place;
+        for (const std::string& statement : built.part[p]) {
+            AppendToTextPage(page, line, statement, kAppendAsLine);
+            line += 1 + static_cast<int>(std::count(statement.begin(), statement.end(), '\n'));
+        }
+    }
     return 0;
 }
 

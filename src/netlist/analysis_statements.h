@@ -31,7 +31,8 @@ std::string BuildOutputStatement(NetlistCircuit& c, int analysis, bool substitut
 bool HasNoiseOutputItem(NetlistCircuit& c, int analysis, bool substitute);
 
 // Replaces the page's statements of the analysis (and .TEMP) by ones built from the
-// set-up, before the ".END" line; every other line stays as it was. With asRead (the
+// set-up, each where the first statement it replaces stood (a new one before the ".END"
+// line); every other line stays as it was. With asRead (the
 // set-up the page was read with), the analysis line, .TEMP and the output lines are each
 // left as the user wrote them when they would be built the same. 0 or 15055.
 int WriteAnalysisStatements(NetlistCircuit& c, int kind, int width = 80,

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/geometry.h"
+
 namespace platform::help {
 
 // Shows a topic, making the window on first use and bringing it forward.
@@ -12,5 +14,7 @@ void Close();
 bool IsOpen();
 std::string CurrentTitle();
 std::string CurrentText();
+// Where the window stands on the screen, its frame included.
+Rect WindowRect();
 
 }  // namespace platform::help

@@ -322,6 +322,9 @@ double CAPDraw::FontScale(int drawHeight) const {
 }
 
 void CAPDraw::Print() {
+    // The user chooses the printer (or the file) each time, as for every printed window.
+    int from = 1, to = 1;
+    if (!RunPrintRangeDialog(this, from, to, 1)) return;
     PrintJobRun run;
     std::string name = title.empty() ? std::string("Plot") : title;
     if (!run.Start(this, name)) return;

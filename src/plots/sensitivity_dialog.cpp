@@ -93,6 +93,7 @@ CSensitivityDlg::CSensitivityDlg(SensitivityCircuitLink link, platform::Window* 
 bool CSensitivityDlg::OnInitDialog() {
     CDialog2::OnInitDialog();
     const SensitivitySettings& s = *link_.settings;
+    openedStatement_ = SensStatementText(s.outputs);
     const int width = MapDialogRect(Rect{0, 0, 260, 8}).right / 3;
     InsertColumn(kOutputs, 0, "Output", width);
     InsertColumn(kOutputs, 1, "Sensitivity", width);
@@ -221,7 +222,9 @@ void CSensitivityDlg::OnCancel() {
     if (calculating_) return;
     ReadOutputs();
     EndDialogSavePos(2);
-    if (link_.updateStatement) link_.updateStatement(AnalysisStatement::Sens, SensStatementText(link_.settings->outputs));
+    // The text changes only when the outputs did.
+    const std::string statement = SensStatementText(link_.settings->outputs);
+    if (link_.updateStatement && statement != openedStatement_) link_.updateStatement(AnalysisStatement::Sens, statement);
 }
 
 void CSensitivityDlg::OnCalculate() {

@@ -71,6 +71,7 @@ private:
 
     SensitivityCircuitLink link_;
     bool calculating_ = false;
+    std::string openedStatement_;  // the .SENS statement of the outputs as the dialog opened
 };
 
 }  // namespace ob7

@@ -79,6 +79,7 @@ CTransferFunctionDlg::CTransferFunctionDlg(TfCircuitLink link, platform::Window*
 
 bool CTransferFunctionDlg::OnInitDialog() {
     CDialog2::OnInitDialog();
+    openedStatement_ = TfStatementText(*link_.settings);
     SetEditLimit(kOutput, static_cast<int>(kOutputChars));
     SetEditLimit(kSource, static_cast<int>(kSourceChars) - 1);
     FillOutputs();
@@ -100,7 +101,9 @@ void CTransferFunctionDlg::FillOutputs() {
 
 void CTransferFunctionDlg::OnCancel() {
     EndDialogSavePos(2);
-    if (link_.updateStatement) link_.updateStatement(AnalysisStatement::Tf, TfStatementText(*link_.settings));
+    // The text changes only when the request did.
+    const std::string statement = TfStatementText(*link_.settings);
+    if (link_.updateStatement && statement != openedStatement_) link_.updateStatement(AnalysisStatement::Tf, statement);
 }
 
 void CTransferFunctionDlg::OnCalculate() {

@@ -57,6 +57,7 @@ public:
 private:
     void FillOutputs();
     TfCircuitLink link_;
+    std::string openedStatement_;  // the .TF statement of the request as the dialog opened
 };
 
 }  // namespace ob7

@@ -470,8 +470,8 @@ void CCirDraw::ZoomStep(int command)
     record->scrollX[pane] = std::max(0, cx - static_cast<int32_t>(scale * 0.5 * w));
     record->scrollY[pane] = std::max(0, cy - static_cast<int32_t>(scale * 0.5 * h));
     lastZoom = scale;
+    // Looking closer changes nothing in the circuit: the zoom is kept with the next save.
     KeepPaneSettings();
-    SetModified(1);
     UpdatePaneScrollBars(pane);
     Invalidate(PaneRect(pane));
 }
@@ -534,7 +534,6 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
                 fitted_[pane] = false;
                 ScrollToCentre(pane, grid.x, grid.y);
                 Invalidate(r);
-                SetModified(1);
                 return;
             }
         }

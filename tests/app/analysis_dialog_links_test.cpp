@@ -3,6 +3,7 @@
 // modal dialogs themselves are not run here (their logic has its own tests).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,15 @@
 #include <unistd.h>
 
 #include "app/analysis_dialog_links.h"
+#include "app/circuit_analysis.h"
+#include "app/document_openers.h"
 #include "app/main_frame.h"
+#include "app/program_accelerators.h"
+#include "platform/automation.h"
+#include "platform/input.h"
 #include "circuit/circuit_document.h"
+#include "circuit/views/cct_draw.h"
+#include "circuit/views/circuit_window.h"
 #include "circuit/views/text_window.h"
 #include "foundation/paths.h"
 #include "foundation/report_sink.h"
@@ -32,8 +40,13 @@ struct AnalysisDialogLinks : TextCircuitFrame {
     void SetUp() override {
         OpenFrame("ob7links", platform::Rect{0, 0, 1000, 700});
         InstallAnalysisDialogLinks();
+        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
+            return ExecuteProgramAccelerator(frame, event);
+        };
     }
     void TearDown() override {
+        TestApp().preTranslate = nullptr;
+        platform::automation::ClearAnswers();
         CloseFrame();
     }
     static std::string Text(CTxtFrame* window) {
@@ -109,6 +122,100 @@ TEST_F(AnalysisDialogLinks, SensitivityOnTheWindowsCircuit) {
     EXPECT_EQ(shown->GetPlacement().normal.left, area.left);
     EXPECT_EQ(shown->GetPlacement().normal.right, area.left + area.Width() / 2);
     EXPECT_EQ(window->GetPlacement().normal.left, area.left + area.Width() / 2);
+}
+
+// Alt+5 and Alt+6 on a deck with its own .TF and .SENS: the dialogs show the deck's
+// request, and Close leaves the text as it was; a changed output is written back.
+TEST_F(AnalysisDialogLinks, DialogsShowTheDecksStatementsAndCloseLeavesTheText) {
+    namespace automation = platform::automation;
+    const std::string deck = "Divider\nV1 1 0 10\nR1 1 2 2k\nR2 2 0 3k\n.SENS V(2) I(V1)\n.TF V(2) V1\n.OP\n.END\n";
+    CTxtFrame* window = OpenDeck("divider.cir", deck);
+    ASSERT_NE(window, nullptr);
+    window->Activate();
+    const auto lines = [window] {
+        std::string text = Text(window);
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    };
+    std::string output, source;
+    automation::QueueModalScript([&](platform::Dialog& base) {
+        auto& d = static_cast<CTransferFunctionDlg&>(base);
+        output = d.ItemText(CTransferFunctionDlg::kOutput);
+        source = d.ItemText(CTransferFunctionDlg::kSource);
+        automation::ClickItem(d, CTransferFunctionDlg::kClose);
+        return 0;
+    });
+    automation::SendKey(frame, '5', platform::kAltDown);
+    EXPECT_EQ(output, "V(2)");
+    EXPECT_EQ(source, "V1");
+    std::string cells[2];
+    automation::QueueModalScript([&](platform::Dialog& base) {
+        auto& d = static_cast<CSensitivityDlg&>(base);
+        cells[0] = d.CellText(CSensitivityDlg::kOutputs, 0, 0);
+        cells[1] = d.CellText(CSensitivityDlg::kOutputs, 1, 0);
+        automation::ClickItem(d, CSensitivityDlg::kClose);
+        return 0;
+    });
+    automation::SendKey(frame, '6', platform::kAltDown);
+    EXPECT_EQ(cells[0], "V(2)");
+    EXPECT_EQ(cells[1], "I(V1)");
+    EXPECT_EQ(automation::PendingAnswers(), 0);
+    EXPECT_EQ(lines(), deck);
+    EXPECT_FALSE(window->view.document->modified);
+
+    // A changed output is the user's edit: the statement follows it, in its place.
+    automation::QueueModalScript([&](platform::Dialog& base) {
+        auto& d = static_cast<CSensitivityDlg&>(base);
+        d.SetCellText(CSensitivityDlg::kOutputs, 1, 0, "V(1)");
+        automation::ClickItem(d, CSensitivityDlg::kClose);
+        return 0;
+    });
+    automation::SendKey(frame, '6', platform::kAltDown);
+    EXPECT_NE(lines().find("R2 2 0 3k\n.sens V(2) V(1)        \n.TF V(2) V1\n"), std::string::npos) << lines();
+}
+
+// Alt+5 and Alt+6 with a schematic on top: the dialogs open on its circuit; the transfer
+// function of the RC filter at DC is 1 and its text goes onto the drawing; the prompt of
+// the operating point goes with the calculation.
+TEST_F(AnalysisDialogLinks, SchematicWindowsHaveBothDialogs) {
+    namespace automation = platform::automation;
+    InstallDocumentOpeners();
+    InstallAnalysisCommands(frame);
+    frame.CreateStatusBar(true);
+    const std::filesystem::path path = folder / "rc_filter.cir";
+    std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", path);
+    int code = 0;
+    CCTFrame* window = OpenCircuitFile(path.string(), 1, 0, code);
+    ASSERT_NE(window, nullptr);
+    std::string transfer;
+    std::vector<std::string> sources;
+    automation::QueueModalScript([&](platform::Dialog& base) {
+        auto& d = static_cast<CTransferFunctionDlg&>(base);
+        for (int i = 0; i < d.ItemCount(CTransferFunctionDlg::kSource); ++i)
+            sources.push_back(d.ItemString(CTransferFunctionDlg::kSource, i));
+        d.SetItemText(CTransferFunctionDlg::kOutput, "V(OUT)");
+        d.SetItemText(CTransferFunctionDlg::kSource, "V1");
+        d.CheckButton(CTransferFunctionDlg::kPlaceText, 1);
+        automation::ClickItem(d, CTransferFunctionDlg::kCalculate);
+        transfer = d.ItemText(CTransferFunctionDlg::kTransfer);
+        automation::ClickItem(d, CTransferFunctionDlg::kClose);
+        return 0;
+    });
+    automation::SendKey(frame, '5', platform::kAltDown);
+    EXPECT_EQ(sources, std::vector<std::string>{"V1"});
+    EXPECT_EQ(transfer, "1");
+    EXPECT_EQ(frame.PaneText(kPanePrompt), "");
+    const auto& texts = dynamic_cast<CCTDraw&>(*window->draw).document->gridTexts;
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const auto& t) { return IsTfResultText(t->text); }));
+    bool sensitivity = false;
+    automation::QueueModalScript([&](platform::Dialog& base) {
+        sensitivity = static_cast<CSensitivityDlg&>(base).ItemCount(CSensitivityDlg::kNames) > 0;
+        automation::ClickItem(base, CSensitivityDlg::kClose);
+        return 0;
+    });
+    automation::SendKey(frame, '6', platform::kAltDown);
+    EXPECT_TRUE(sensitivity);
+    EXPECT_EQ(automation::PendingAnswers(), 0);
 }
 
 TEST_F(AnalysisDialogLinks, NoLinkForACircuitThatDoesNotCompileOrNoWindow) {

@@ -24,6 +24,8 @@
 #include "app/program_accelerators.h"
 #include "app/tool_bar_pages.h"
 #include "app/tool_buttons.h"
+#include "circuit/views/cct_draw.h"
+#include "circuit/views/circuit_window.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "platform/application.h"
 #include "platform/automation.h"
@@ -31,6 +33,7 @@
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/help_viewer.h"
+#include "platform/image.h"
 #include "platform/input.h"
 #include "platform/printing.h"
 #include "plots/analysis_window.h"
@@ -48,10 +51,11 @@ namespace {
 constexpr const char* kDeck = "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\n"
                               "C1 out 0 1u\r\n.TRAN 100u 10m\r\n.END\r\n";
 
-enum class Context { Main, Text, Analysis, NumericOutput };
+enum class Context { Main, Text, Analysis, NumericOutput, Schematic };
 const char* Name(Context c) {
     switch (c) {
     case Context::Main: return "main frame";
+    case Context::Schematic: return "schematic window";
     case Context::Text: return "text window";
     case Context::Analysis: return "analysis window";
     case Context::NumericOutput: return "numeric output window";
@@ -149,6 +153,16 @@ struct CommandTable : TextCircuitFrame {
         } snapshot{*this};
         Clean();
         if (c == Context::Main) return;
+        if (c == Context::Schematic) {
+            fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", folder / "rcs.cir",
+                          fs::copy_options::overwrite_existing);
+            int code = 0;
+            CCTFrame* drawing = OpenCircuitFile((folder / "rcs.cir").string(), kDrawSchematic, 0, code);
+            ASSERT_NE(drawing, nullptr);
+            drawing->Activate();
+            drawing->draw->SetFocus();
+            return;
+        }
         CTxtFrame* deck = OpenDeck("rc.cir", kDeck);
         ASSERT_NE(deck, nullptr);
         deck->Activate();
@@ -256,6 +270,16 @@ struct CommandTable : TextCircuitFrame {
                 o << " text " << ((t->view.flags & kDrawNumericOutput) ? text.size() : std::hash<std::string>()(text)) << " sel " << s << "," << e
                   << " modified " << t->view.IsModified() << " font " << t->view.document->textFont.height << "\n";
             }
+            if (auto* c = dynamic_cast<CCTDraw*>(f->draw); c && f->kind == kDrawSchematic) {
+                o << " schematic modified " << c->IsModified() << " objects " << c->document->objects.size()
+                  << " texts " << c->document->gridTexts.size();
+                // What the window shows (its panes, their zoom and scrolling), sampled.
+                const platform::Image shown = c->Grab();
+                size_t picture = 0;
+                for (int y = 0; y < shown.Height(); y += 3)
+                    for (int x = 0; x < shown.Width(); x += 3) picture = picture * 31 + shown.Pixel(x, y);
+                o << " picture " << picture << "\n";
+            }
             if (auto* p = dynamic_cast<CAPDraw*>(f->draw)) {
                 o << " plot " << p->data.plottedCount << " tracks " << p->trackCursor << p->trackIntercept
                   << p->trackMouse << " objects " << p->objects.Objects().size();
@@ -286,7 +310,7 @@ struct CommandTable : TextCircuitFrame {
         std::map<std::string, long long> times;
         // The deck's own files and the printer's.
         for (const fs::directory_entry& f : fs::directory_iterator(folder))
-            if (f.path().stem() == "rc" || f.path().stem() == "printed")
+            if (f.path().stem() == "rc" || f.path().stem() == "rcs" || f.path().stem() == "printed")
                 times[f.path().filename().string()] = f.last_write_time().time_since_epoch().count();
         return times;
     }
@@ -323,6 +347,9 @@ void PrepareFor(int id, CMainFrame& frame) {
     case 17632:
         frame.ExecuteCommand(kCmdZoomIn);
         break;
+    case 17501:  // Remove Splits of a schematic split before
+        frame.ExecuteCommand(17507);
+        break;
     case 57616:  // the recent file after its window was closed
         for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
         break;
@@ -338,7 +365,7 @@ bool ChoosesTheCheckedState(const MenuEntry& e) {
 }  // namespace
 
 TEST_F(CommandTable, EveryEnabledItemActsAndEveryPrintedKeyIsItsItem) {
-    for (Context context : {Context::Main, Context::Text, Context::Analysis, Context::NumericOutput}) {
+    for (Context context : {Context::Main, Context::Text, Context::Analysis, Context::NumericOutput, Context::Schematic}) {
         Build(context);
         const std::vector<MenuEntry> entries = Menus();
         // Each pop-up shows its own items under its own title.
@@ -397,4 +424,59 @@ TEST_F(CommandTable, DeckPropertiesSheetOpensOnF10) {
     automation::SendKey(KeyTarget(), platform::key::F(10));
     EXPECT_EQ(caption, "Properties");
     EXPECT_EQ(automation::PendingAnswers(), 0);
+}
+
+// The key a tool tip prints does what the button does, in every window that shows the
+// button's command (the mode keys are checked with the edit modes themselves).
+TEST_F(CommandTable, EveryKeyAToolTipPrintsIsItsButton) {
+    int checked = 0;
+    for (Context context : {Context::Main, Context::Text, Context::Analysis, Context::Schematic}) {
+        Build(context);
+        const std::vector<MenuEntry> entries = Menus();
+        for (const ToolButtonInfo& button : ToolButtonTable) {
+            if (button.Command >= kFirstMode && button.Command <= kLastMode) continue;
+            const std::string tip = ToolTipText(button.Command);
+            const size_t open = tip.rfind(" (");
+            if (open == std::string::npos || tip.back() != ')') continue;
+            const std::string printed = tip.substr(open + 2, tip.size() - open - 3);
+            platform::KeyEvent key;
+            if (!ParseKey(printed, key)) continue;
+            const auto entry = std::find_if(entries.begin(), entries.end(), [&](const MenuEntry& e) {
+                return e.id == button.Command && e.enabled;
+            });
+            if (entry == entries.end()) continue;
+            const std::string where = std::string(Name(context)) + ": " + tip;
+            Build(context);
+            PrepareFor(button.Command, frame);
+            QueueAnswers();
+            EXPECT_TRUE(frame.ExecuteCommand(button.Command)) << where;
+            const std::string byButton = Fingerprint();
+            Build(context);
+            PrepareFor(button.Command, frame);
+            QueueAnswers();
+            automation::SendKey(KeyTarget(), key.key, key.modifiers);
+            const std::string byKey = Fingerprint();
+            EXPECT_TRUE(byButton == byKey) << where << ": the key does not do what the button does\n"
+                                           << Difference(byButton, byKey);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 5);
+}
+
+// Help/Demos plays the program's demo file: without it the demos are greyed, never an
+// error about a missing file.
+TEST_F(CommandTable, DemosAreGreyedWithoutTheDemoFile) {
+    Build(Context::Main);
+    const auto demoEnabled = [this] {
+        for (const MenuEntry& e : Menus())
+            if (e.id == 17820) return e.enabled;
+        ADD_FAILURE() << "no Demo 1 item";
+        return false;
+    };
+    fs::remove(folder / "demo.ob7");
+    EXPECT_FALSE(demoEnabled());
+    std::ofstream(folder / "demo.ob7", std::ios::binary) << "demo";
+    EXPECT_TRUE(demoEnabled());
+    fs::remove(folder / "demo.ob7");
 }

@@ -206,9 +206,9 @@ TEST_F(DrawToolBarTest, PictureOfADrawingWindowWithItsBar) {
 
 namespace {
 
-// Every button a plot window can show has a picture of its own (not the generic one) and
-// a tool tip.
-TEST_F(DrawToolBarTest, EveryPlotWindowButtonHasItsPictureAndTip) {
+// Every button a schematic, text or plot window can show has a picture of its own (not
+// the generic one) and a tool tip.
+TEST_F(DrawToolBarTest, EveryWindowButtonHasItsPictureAndTip) {
     const std::vector<ToolIcon> icons = ReadToolIcons(ToolIconPath());
     ASSERT_FALSE(icons.empty()) << ToolIconPath();
     auto drawn = [&](int row) {
@@ -222,7 +222,7 @@ TEST_F(DrawToolBarTest, EveryPlotWindowButtonHasItsPictureAndTip) {
             }
         return false;
     };
-    for (int type : {static_cast<int>(kDraw2DPlot), 6, 8, 19}) {
+    for (int type : {static_cast<int>(kDrawSchematic), static_cast<int>(kDrawText), static_cast<int>(kDraw2DPlot), 6, 8, 19}) {
         ToolButtonEntry* entries = nullptr;
         int count = 0;
         ASSERT_NE(GetMainToolBarTable(type, &entries, &count), nullptr);
@@ -245,6 +245,18 @@ TEST_F(DrawToolBarTest, EveryPlotWindowButtonHasItsPictureAndTip) {
     platform::Image shot = child.Grab();
     EXPECT_TRUE(shot.SavePng("png/plot_window_tool_bar.png"));
     EXPECT_GT(bar.Height(), 10);
+}
+
+// The schematic window's bar, every button shown: each its own picture.
+TEST_F(DrawToolBarTest, SchematicWindowBarPicture) {
+    Open(kDrawSchematic, {0, 0, 1260, 300});
+    std::vector<ToolButtonEntry> drawing = Bar().List();
+    for (ToolButtonEntry& e : drawing) e.Visible = 1;
+    ASSERT_TRUE(Bar().SetButtonTable(drawing.data(), static_cast<int>(drawing.size())));
+    ASSERT_TRUE(Bar().LoadButtons(&child));
+    platform::Application::PumpMessages();
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(child.Grab().SavePng("png/schematic_window_tool_bar.png"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/numeric_output.h"
+#include "foundation/message_codes.h"
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/command_line.h"
@@ -24,6 +25,7 @@
 #include "app/program_accelerators.h"
 #include "app/settings_profile.h"
 #include "app/startup_libraries.h"
+#include "circuit/views/cct_draw.h"
 #include "platform/automation.h"
 #include "platform/desktop.h"
 #include "platform/printing.h"
@@ -32,6 +34,7 @@
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
 #include "text_circuit_frame.h"
+#include "ui/framework/io_frame.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
 
@@ -55,11 +58,20 @@ std::string ReadAll(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// Reports kept; the quit question answered Yes, every other one with its first button.
+constexpr int kMsgSaveChanges = 13556;
+
+// Reports kept; the quit question answered Yes, the save question with saveAnswer (its
+// buttons kept), every other one with its first button.
 struct RoadReports : ReportContext {
     std::vector<std::string> texts;
+    int saveAnswer = 7;
+    std::vector<int> saveStyles;
     int ShowReportDialog(ReportDelivery& report) override {
         if (report.id == kMsgQuit) return 6;
+        if (report.id == kMsgSaveChanges) {
+            saveStyles.push_back(report.style & 0xF);
+            return saveAnswer;
+        }
         texts.push_back(report.caption + " " + std::to_string(report.id) + ": " + report.text);
         return 1;
     }
@@ -394,6 +406,173 @@ TEST_F(FrameRoad, SnapshotPrintsTheActiveWindowIntoTheChosenFile) {
     // The picture on the page is the dialog's, at its own size.
     EXPECT_NE(bytes.find("/Width " + std::to_string(width)), std::string::npos);
     EXPECT_EQ(PrinterChoice.outputFile, pdf.string());  // the choice holds for the run
+}
+
+// A deck with bare line feeds and its .TRAN among other statements: a run leaves the
+// text as it was; a changed time range rewrites the .TRAN where it stood; Save keeps the
+// file's line ends.
+TEST_F(FrameRoad, RunsKeepTheDecksStatementsInPlaceAndSaveKeepsItsLineEnds) {
+    const fs::path deck = folder / "rc.cir";
+    const std::string text =
+        "RC\nV1 1 0 PULSE(0 1 0 1u 1u 1m 2m)\nR1 1 2 1k\n.TRAN 10u 3m\nC1 2 0 1u\n.PRINT TRAN V(2)\n.END\n";
+    std::ofstream(deck, std::ios::binary) << text;
+    CTxtFrame* window = OpenByCommand(deck);
+    ASSERT_NE(window, nullptr);
+    const auto lines = [&] {
+        std::string shown = window->view.textArea.GetText();
+        shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+        return shown;
+    };
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    PressRun();
+    EXPECT_TRUE(road.Errors().empty()) << road.Errors().front();
+    ActiveAnalysisWindow()->Close();
+    platform::Application::PumpMessages();
+    EXPECT_EQ(lines(), text);
+    EXPECT_FALSE(window->view.modified);
+
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    AnalysisLimitsDialog->FocusItem(kLimField0);
+    AnalysisLimitsDialog->SetItemText(kLimField0, "");
+    automation::SendTextToItem(*AnalysisLimitsDialog, kLimField0, "5m");
+    PressRun();
+    ActiveAnalysisWindow()->Close();
+    platform::Application::PumpMessages();
+    const std::string changed = lines();
+    EXPECT_EQ(changed.rfind("RC\nV1 1 0 PULSE(0 1 0 1u 1u 1m 2m)\nR1 1 2 1k\n.TRAN ", 0), 0u) << changed;
+    EXPECT_NE(changed.find(" 0.005 0 "), std::string::npos) << changed;
+    EXPECT_NE(changed.find("\nC1 2 0 1u\n.PRINT TRAN V(2)\n.END\n"), std::string::npos) << changed;
+
+    window->Activate();
+    automation::SendKey(frame, 'S', platform::kCtrlDown);
+    const std::string saved = ReadAll(deck);
+    EXPECT_EQ(saved, changed);
+}
+
+// Opening, zooming and running a schematic change nothing in it: Exit asks no question.
+// Two changed documents are asked about once, with Yes to All, and both are saved.
+TEST_F(FrameRoad, QuitAsksOnlyForChangedDocumentsAndOnceForAll) {
+    const fs::path schematic = folder / "bjt_amplifier.cir";
+    fs::copy_file(ExampleFolder() / "schematic/bjt_amplifier.cir", schematic);
+    automation::QueueFileDialogAnswer({schematic.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    auto* drawing = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(drawing, nullptr);
+    auto* view = dynamic_cast<CIODraw*>(drawing->draw);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->drawType, kDrawSchematic);
+    EXPECT_FALSE(view->modified) << "open";
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdZoomIn));
+    EXPECT_FALSE(view->modified) << "zoom";
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    EXPECT_FALSE(view->modified) << "analysis";
+    PressRun();
+    EXPECT_FALSE(view->modified) << "run";
+    EXPECT_TRUE(road.Errors().empty()) << road.Errors().front();
+    ActiveAnalysisWindow()->Close();
+    platform::Application::PumpMessages();
+    EXPECT_FALSE(view->modified);
+
+    std::vector<fs::path> decks;
+    for (const char* name : {"a.cir", "b.cir"}) {
+        decks.push_back(folder / name);
+        std::ofstream(decks.back(), std::ios::binary) << "Divider\r\nV1 1 0 1\r\nR1 1 0 1k\r\n.END\r\n";
+        CTxtFrame* deck = OpenByCommand(decks.back());
+        ASSERT_NE(deck, nullptr);
+        deck->view.textArea.SetFocus();
+        automation::SendText(deck->view.textArea, "* changed\r\n");
+    }
+    road.saveAnswer = kButtonYesToAll;
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExit));
+    platform::Application::PumpMessages();
+    EXPECT_FALSE(frame.IsCreated());
+    EXPECT_EQ(road.saveStyles, std::vector<int>{kStyleYesAllNoAllCancel & 0xF});
+    for (const fs::path& deck : decks) EXPECT_EQ(ReadAll(deck).rfind("* changed", 0), 0u) << deck;
+}
+
+// Ctrl+Alt+S on a schematic asks a password twice and a name, and writes the protected
+// copy there; File/Open of that copy asks the password: the right one (in other cases)
+// opens the circuit, a wrong one is refused.
+TEST_F(FrameRoad, ProtectedCopyIsWrittenAndOpensWithItsPassword) {
+    const fs::path schematic = folder / "rc_filter.cir", copy = folder / "secret.cir";
+    fs::copy_file(ExampleFolder() / "schematic/rc_filter.cir", schematic);
+    automation::QueueFileDialogAnswer({schematic.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    const auto password = [](const char* first, const char* second) {
+        automation::QueueModalScript([first, second](platform::Dialog& d) {
+            d.SetItemText(10, first);
+            if (second) d.SetItemText(205, second);
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+    };
+    password("Amber7", "AMBER7");
+    automation::QueueFileDialogAnswer({copy.string()});
+    automation::SendKey(frame, 'S', platform::kCtrlDown | platform::kAltDown);
+    EXPECT_EQ(automation::PendingAnswers(), 0);
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(ReadAll(copy).substr(0, 4), std::string("CRP\0", 4));
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+
+    password("wrong", nullptr);
+    automation::QueueFileDialogAnswer({copy.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    EXPECT_EQ(frame.Children().size(), 0u);
+    ASSERT_FALSE(road.texts.empty());
+    EXPECT_NE(road.texts.back().find("Incorrect password"), std::string::npos) << road.texts.back();
+
+    road.texts.clear();
+    password("amber7", nullptr);
+    automation::QueueFileDialogAnswer({copy.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    EXPECT_TRUE(road.Errors().empty()) << road.Errors().front();
+    auto* opened = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(opened, nullptr);
+    auto* view = dynamic_cast<CCTDraw*>(opened->draw);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->document->objects.empty());
+    EXPECT_FALSE(view->document->locked);
+}
+
+// Ctrl+P in a plot asks where to print, as File/Print does, even when a file was chosen
+// before; the plot stays the window on top. File/Print in a schematic says it cannot
+// print yet.
+TEST_F(FrameRoad, PrintAsksFirstAndKeepsThePrintedWindowOnTop) {
+    const fs::path deck = folder / "rc_lowpass.cir", earlier = folder / "earlier.pdf", pdf = folder / "plot.pdf";
+    fs::copy_file(ExampleFolder() / "rc_lowpass.cir", deck);
+    std::ofstream(earlier, std::ios::binary) << "another document";
+    PrinterChoice.outputFile = earlier.string();
+    ASSERT_NE(OpenByCommand(deck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    PressRun();
+    CG2DFrame* plot = ActiveAnalysisWindow();
+    ASSERT_NE(plot, nullptr);
+    plot->Activate();
+    platform::Application::PumpMessages();
+    bool asked = false;
+    automation::QueuePrintDialogAnswer([&](platform::PrintSettings& s) {
+        asked = true;
+        s.outputFile = pdf.string();
+        return true;
+    });
+    automation::SendKey(*plot->draw, 'P', platform::kCtrlDown);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ReadAll(earlier), "another document");
+    EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(frame.ActiveChild(), plot);
+
+    const fs::path schematic = folder / "rc_filter.cir";
+    fs::copy_file(ExampleFolder() / "schematic/rc_filter.cir", schematic);
+    ActiveAnalysisWindow()->Close();
+    platform::Application::PumpMessages();
+    automation::QueueFileDialogAnswer({schematic.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    road.texts.clear();
+    ASSERT_TRUE(frame.ExecuteCommand(57607));
+    ASSERT_EQ(road.texts.size(), 1u);
+    EXPECT_NE(road.texts[0].find("not available"), std::string::npos) << road.texts[0];
 }
 
 namespace {

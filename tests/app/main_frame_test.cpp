@@ -62,12 +62,9 @@ int circuitStandIn;
 
 // Exit, Status Bar, About, Calculator, Preferences, New, Paths, Tip of the Day, Default
 // Properties, User Definitions, Statistics and the demos.
-const std::set<int> kEnabledWhenIdle = [] {
-    std::set<int> ids = {12513, 18432, 18431, 17302, 17804, 17330, 18410, 11400, 11100, 17803, 18419, 18411, 1021,
-                          57601, 57606};
-    for (int id = 17820; id <= 17838; ++id) ids.insert(id);
-    return ids;
-}();
+// (The demos are greyed here: the program folder has no demo file.)
+const std::set<int> kEnabledWhenIdle = {12513, 18432, 18431, 17302, 17804, 17330, 18410, 11400,
+                                        11100, 17803, 18419, 18411, 1021,  57601, 57606};
 
 }  // namespace
 
@@ -345,8 +342,10 @@ TEST(MainFrame, FirstStartTakesTheDefaultFontSizeFromTheScreen) {
     EXPECT_STREQ(FaceName(status.face), "Arial");
     EXPECT_EQ(DisplayFontTable[8].height, DefaultFontSize * 6 / 8);  // "Node Number"
     EXPECT_EQ(DisplayFontTable[kFontFirst2D + 1].height, DefaultFontSize);  // "Analysis Text"
+    // The bar's text is never smaller than the desktop's.
     frame.ApplyStatusBarSettings();
-    EXPECT_NEAR(frame.StatusTextHeight(), DefaultFontSize, 2);
+    EXPECT_GE(frame.StatusTextHeight(), platform::desktop::SystemFontHeight() - 2);
+    EXPECT_TRUE(frame.Grab().SavePng("png/status_bar_first_start.png"));
     DefaultFontSize = savedSize;
     ProfileFile.path = savedPath;
     SetDefaultDisplayFonts();

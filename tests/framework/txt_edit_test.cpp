@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
+#include "foundation/font_record.h"
 #include "framework_fixture.h"
 #include "platform/automation.h"
 #include "platform/clipboard.h"
@@ -398,4 +401,63 @@ TEST_F(Editor, LongLinesScrollSoTheCaretStaysTenCellsFromTheEdge) {
     int caretColumn = edit.ColumnOf(edit.Caret()) - edit.HorizontalOffset();
     EXPECT_GE(caretColumn, 0);
     EXPECT_LT(caretColumn, columns);
+}
+
+namespace {
+
+// The columns of a row band of the picture where something other than the background
+// was drawn.
+std::vector<bool> InkColumns(const platform::Image& shot, int rows, platform::Color background) {
+    std::vector<bool> ink(static_cast<size_t>(shot.Width()), false);
+    for (int y = 0; y < rows && y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+            if (shot.Pixel(x, y) != background) ink[static_cast<size_t>(x)] = true;
+    return ink;
+}
+
+}  // namespace
+
+// In a proportional face a click on a glyph puts the caret at that glyph, so typed text
+// lands where the user pointed; a selected line is drawn where the same line unselected
+// is, only in other colours.
+TEST_F(Editor, ProportionalFaceClicksTypingAndSelectionAgreeWithTheDrawing) {
+    FontRecord font;
+    font.face = static_cast<uint16_t>(FontFaceIndex("DejaVu Sans"));
+    font.height = 12;
+    edit.SetFont(font, true);
+    edit.SetText("iiiiiiiiiiMM\r\n");
+    edit.SetSel(0, 0);
+    platform::Application::PumpMessages();
+    edit.RedrawNow();
+    const platform::Image plain = edit.Grab();
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(plain.SavePng("png/editor_proportional.png"));
+    const platform::Color background = plain.Pixel(plain.Width() / 2, plain.Height() / 2);
+    const std::vector<bool> ink = InkColumns(plain, 14, background);
+    // The last 'i' is the tenth run of ink from the left (past the caret at the margin).
+    int runs = 0, lastI = -1;
+    for (int x = 8; x < static_cast<int>(ink.size()) && runs < 10; ++x)
+        if (ink[static_cast<size_t>(x)] && !ink[static_cast<size_t>(x - 1)]) ++runs, lastI = x;
+    ASSERT_EQ(runs, 10);
+    automation::SendMouse(edit, platform::MouseAction::LeftDown, platform::Point{lastI, 5}, platform::kLeftButton);
+    automation::SendMouse(edit, platform::MouseAction::LeftUp, platform::Point{lastI, 5}, 0);
+    Type("#");
+    const std::string typed = edit.GetText();
+    const size_t at = typed.find('#');
+    EXPECT_TRUE(at == 9 || at == 10) << typed;
+
+    edit.SetText("iiiiiiiiiiMM\r\n");
+    edit.SetSel(0, 12);
+    platform::Application::PumpMessages();
+    edit.RedrawNow();
+    const platform::Image selected = edit.Grab();
+    EXPECT_TRUE(selected.SavePng("png/editor_selection.png"));
+    // Apart from the highlight behind it, the text covers the same columns.
+    const std::vector<bool> inkSelected = InkColumns(selected, 14, platform::Rgb(51, 102, 204));
+    int firstInk = -1, lastInk = -1;
+    for (size_t x = 8; x < ink.size(); ++x)
+        if (ink[x]) lastInk = static_cast<int>(x), firstInk = firstInk < 0 ? static_cast<int>(x) : firstInk;
+    // (over the i's: the caret stands at the selection's end)
+    for (int x = firstInk; x <= lastI + 3 && x <= lastInk; ++x)
+        EXPECT_EQ(ink[static_cast<size_t>(x)], inkSelected[static_cast<size_t>(x)]) << "column " << x;
 }

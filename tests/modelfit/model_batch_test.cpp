@@ -25,7 +25,7 @@ TEST(ModelBatch, NextCommandWordTakesQuotedNamesAndLeavesSwitches) {
         {"\"MY FILE.MDL\" /X", "MY FILE.MDL", "/X"},
         {"\"OPEN END", "OPEN END", ""},
         {"/A/B FILE.MDL", "FILE.MDL", "/A/B"},
-        {"FILE/S", "FILE", "/S"},
+        {"SUB/S1.MDL /S", "SUB/S1.MDL", "/S"},
         {"/ONLY", "", "/ONLY"},
         {"", "", ""},
     };
@@ -143,14 +143,18 @@ TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
     record.PadTo(kMdlRecordSize);
     v1.data.insert(v1.data.end(), record.data.begin(), record.data.end());
     test::WriteBytes(folder + "/library/ONE.MDL", v1.data);
-    test::WriteText(folder + "/run.cmd", "; two files\none\n\"two\"\n");
+    // The third names a file in a folder below the working one.
+    std::filesystem::create_directories(folder + "/sub");
+    test::WriteBytes(folder + "/sub/S1.MDL", v1.data);
+    test::WriteText(folder + "/run.cmd", "; three files\none\n\"two\"\nsub/S1.MDL\n");
     EXPECT_EQ(RunModel(folder, "@run.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
-    for (const char* name : {"/library/ONE.MDL", "/library/TWO.MDL"}) {
+    for (const char* name : {"/library/ONE.MDL", "/library/TWO.MDL", "/sub/S1.MDL"}) {
         MdlDocument document;
         ASSERT_EQ(ReadMdlFile(document, folder + name), 0) << name;
         EXPECT_EQ(test::At<int16_t>(test::ReadBytes(folder + name), 0), 3) << name;
         EXPECT_EQ(document.Parts.size(), 1u);
     }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/library/SUB.MDL"));
     // Each file got its percent error report beside it, its one part in it.
     for (const char* name : {"/library/ONE.opt", "/library/TWO.opt"}) {
         const std::string report = test::ReadText(folder + name);
@@ -158,7 +162,7 @@ TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
         EXPECT_NE(report.find("\nAverage   "), std::string::npos) << name << report;
     }
     // The settings were written to the user folder, with the last file closed.
-    EXPECT_NE(test::ReadText(folder + "/config/ob7/model.dat").find("TWO.MDL"), std::string::npos);
+    EXPECT_NE(test::ReadText(folder + "/config/ob7/model.dat").find("S1.MDL"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder + "/run.LOG"));
 }
 

@@ -208,13 +208,13 @@ TEST_F(StatementWriterTest, RewriteKeepsEveryOtherLineByteForByte) {
         "Title line\r\n"
         "* a comment\r\n"
         "R1 1 0 1k ; load\r\n"
+        ".TRAN 1e-09 1e-06 0 \r\n"
+        ".PLOT TRAN V(1) V(2)\r\n"
+        ".PRINT TRAN V(1) V(2)\r\n"
         "* inside the print\r\n"
         ".ac dec 10 1 1k\r\n"
         "C1 1 0 1p\r\n"
-        ".TRAN 1e-09 1e-06 0 \r\n"
         ".TEMP 27\r\n"
-        ".PLOT TRAN V(1) V(2)\r\n"
-        ".PRINT TRAN V(1) V(2)\r\n"
         ".end\r\n"
         "after the end\r\n";
     EXPECT_EQ(page->Text(), expected);

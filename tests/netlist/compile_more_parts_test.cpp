@@ -493,15 +493,17 @@ TEST_F(CompileMoreParts, InternalNodesAreNamedAfterTheirParts) {
 }
 
 // A part named like a node gets one warning naming it (the first of several); while a run
-// compiles again, none.
+// compiles again, none; nor when the user compiles the circuit again.
 TEST_F(CompileMoreParts, PartAndNodeOfTheSameNameAreWarnedAboutOnce) {
     const char* deck = "t\nV1 R1 0 DC 1\nR1 R1 V1 1k\nR2 V1 0 1k\n.END\n";
-    for (bool run : {false, true}) {
+    int pass = 0;
+    for (bool run : {false, true, false}) {
         services.runInProgress = run;
+        reports.reports.clear();
         ASSERT_EQ(Read(deck, kDc), 0);
         ASSERT_EQ(Compile(), 0) << FirstReport();
-        if (run) {
-            EXPECT_TRUE(reports.reports.empty());
+        if (pass++ > 0) {
+            EXPECT_TRUE(reports.reports.empty()) << pass;
         } else {
             ASSERT_EQ(reports.reports.size(), 1u);
             EXPECT_NE(reports.reports[0].text.find("Part and node have the same name."), std::string::npos);

@@ -366,9 +366,16 @@ TEST_F(PlotViewRun, PrintsThePlotToPdf) {
     RunRcTransient(view, 700, 500);
     std::string path = PngPath("transient_plot.pdf");
     std::filesystem::remove(path);
-    PrinterChoice.outputFile = path;
     PrinterChoice.landscape = true;
+    // The user is asked where to print, and chooses the file.
+    bool asked = false;
+    platform::automation::QueuePrintDialogAnswer([&](platform::PrintSettings& s) {
+        asked = true;
+        s.outputFile = path;
+        return true;
+    });
     ASSERT_TRUE(view.ExecuteCommand(kCmdPrint));
+    EXPECT_TRUE(asked);
     PrinterChoice.outputFile.clear();
     ASSERT_TRUE(std::filesystem::exists(path));
     std::ifstream in(path, std::ios::binary);

@@ -459,7 +459,7 @@ TEST_F(SchematicPages, ShiftRightClickGoesBetweenScaleOneAndFour) {
                               platform::kRightButton | platform::kMouseShift);
         automation::SendMouse(*view, platform::MouseAction::RightUp, client, platform::kMouseShift);
         EXPECT_EQ(page.zoom[pane], scale);
-        EXPECT_TRUE(view->modified);
+        EXPECT_FALSE(view->modified);  // a view, not a change of the circuit
         // The clicked point, to the grid point nearest it, lies in the pane's centre.
         const platform::Point now = view->GridToPixel(pane, 300, 200);
         const double slack = 8 / scale + 1;

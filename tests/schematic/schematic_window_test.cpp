@@ -214,7 +214,7 @@ TEST_F(SchematicWindow, ZoomCommandsAndTheWheelMoveThePane) {
     ASSERT_TRUE(frame.ExecuteCommand(17504));  // Zoom-In
     EXPECT_EQ(page.zoom[pane], kZoomTable[step + 1]);
     EXPECT_NEAR(centreX(), fittedCentre, 8);
-    EXPECT_EQ(view->modified, 1);
+    EXPECT_EQ(view->modified, 0);  // looking closer changes nothing in the circuit
     EXPECT_TRUE(view->Grab().SavePng(PngPath("schematic_zoomed_in.png")));
     ASSERT_TRUE(frame.ExecuteCommand(17505));  // Zoom-Out
     EXPECT_EQ(page.zoom[pane], fitted);

@@ -1,5 +1,8 @@
 #include "circuit/views/circuit_window.h"
 
+#include "circuit/protected_file.h"
+#include "circuit/views/password_dialogs.h"
+
 #include "circuit/document_files.h"
 #include "circuit/views/text_window.h"
 #include "foundation/messages.h"
@@ -126,7 +129,10 @@ CCTFrame* OpenCircuitFile(const std::string& name, int kind, int flags, int& cod
     // The document is read apart and replaces the window's empty one only when complete.
     auto doc = std::make_unique<CircuitDocument>();
     doc->path = path;
-    code = LoadCircuitDocument(*doc, path, flags);
+    // A protected file opens with its password (a cancelled question gives none).
+    std::string password;
+    if (IsProtectedCircuitFile(path) && !(flags & kLoadHidden)) password = AskPassword();
+    code = LoadCircuitDocument(*doc, path, flags, password.empty() ? nullptr : password.c_str());
     if (code && code != 15080) {
         frame->view.modified = 0;
         frame->Close();

@@ -267,6 +267,7 @@ void DocumentView::ToggleGraphShown(int g) {
 }
 
 bool DocumentView::CanEditField(int command) const {
+    if (command == 10300 && pointUndo_.part && pointUndo_.part == doc_.CurrentPart) return true;
     const int id = FocusedItem();
     if (!IsEditField(id)) return false;
     int start = 0, end = 0;
@@ -280,6 +281,7 @@ bool DocumentView::CanEditField(int command) const {
 }
 
 void DocumentView::EditField(int command) {
+    if (command == 10300 && pointUndo_.part && pointUndo_.part == doc_.CurrentPart) return UndoPoint();
     const int id = FocusedItem();
     if (!IsEditField(id)) return;
     int start = 0, end = 0;
@@ -444,10 +446,24 @@ void DocumentView::CommitField(int id) {
     }
 }
 
-void DocumentView::CommitDataText(int column, int row, const std::string& text) {
-    if (text == ShownValue(column, row) || (text.empty() && row >= doc_.CurrentPart->PointCount[GraphOf(doc_)]))
-        return;
-    if (SetDataValue(doc_, column, row, ParseNumberText(text.c_str()))) doc_.Modified = doc_.NeedsRedraw = true;
+bool DocumentView::CommitDataText(int column, int row, const std::string& text) {
+    if (text == ShownValue(column, row)) return false;
+    if (text.empty()) {
+        // An empty field stores no number; a row whose every field was emptied goes.
+        const int graph = GraphOf(doc_), line = row - firstRow_;
+        if (row >= doc_.CurrentPart->PointCount[graph] || line < 0 || line >= kDataLines) return false;
+        for (int c = 0; c < 3; ++c)
+            if (DataColumnOf(CurrentGraphInfo(doc_), c) >= 0 && !ItemText(kFirstDataField + 10 * c + line).empty())
+                return false;
+        DeleteDataRow(*doc_.CurrentPart, graph, row);
+        doc_.Modified = doc_.NeedsRedraw = true;
+        return true;
+    }
+    if (SetDataValue(doc_, column, row, ParseNumberText(text.c_str()))) {
+        doc_.Modified = doc_.NeedsRedraw = true;
+        pointUndo_ = {};  // the typed change is the last one now
+    }
+    return false;
 }
 
 void DocumentView::CommitFields() {
@@ -461,9 +477,10 @@ void DocumentView::CommitFields() {
     std::string texts[3][kDataLines];
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < kDataLines; ++r) texts[c][r] = ItemText(kFirstDataField + 10 * c + r);
-    for (int r = 0; r < kDataLines; ++r)
+    // From the last line up, so that a row taken out moves only rows already stored.
+    for (int r = kDataLines - 1; r >= 0; --r)
         for (int c = 0; c < 3; ++c)
-            if (DataColumnOf(g, c) >= 0) CommitDataText(DataColumnOf(g, c), firstRow_ + r, texts[c][r]);
+            if (DataColumnOf(g, c) >= 0 && CommitDataText(DataColumnOf(g, c), firstRow_ + r, texts[c][r])) break;
     FillDataTable();
     if (doc_.NeedsRedraw) DrawGraphs();
 }
@@ -595,6 +612,7 @@ void DocumentView::ClickGraph(int g, platform::Point at) {
     if (row >= 0) {
         // The point follows the mouse until the button comes up.
         dragGraph_ = g, dragRow_ = row;
+        pointUndo_ = {&part, g, row, false, part.ColumnX[g][row], part.ColumnY[g][row]};
         doc_.Modified = true;
     } else if (editable && GraphTable(type, g).GraphKind >= kGraphXY) {
         row = part.PointCount[g];
@@ -602,6 +620,7 @@ void DocumentView::ClickGraph(int g, platform::Point at) {
         SetDataValue(doc_, 0, row, PixelToValue(plot, area, at.x, 0));
         SetDataValue(doc_, 1, row, PixelToValue(plot, area, at.y, 1));
         if (GraphTable(type, g).GraphKind == kGraphXYZ) SetDataValue(doc_, 2, row, z);
+        pointUndo_ = {&part, g, row, true};
         doc_.Modified = true;
     }
     firstRow_ = 0;
@@ -610,6 +629,21 @@ void DocumentView::ClickGraph(int g, platform::Point at) {
     if (row > firstRow_ + visibleRows_ - 2) firstRow_ = std::max(0, row - visibleRows_ + 2);
     FillDataTable();
     if (row - firstRow_ < visibleRows_) FocusItem(kFirstDataField + 20 + row - firstRow_);
+}
+
+void DocumentView::UndoPoint() {
+    ModelDataPart& part = *doc_.CurrentPart;
+    const PointUndo undo = pointUndo_;
+    pointUndo_ = {};
+    if (undo.row >= part.PointCount[undo.graph]) return;
+    if (undo.added) {
+        DeleteDataRow(part, undo.graph, undo.row);
+    } else {
+        part.ColumnX[undo.graph][undo.row] = undo.x;
+        part.ColumnY[undo.graph][undo.row] = undo.y;
+    }
+    doc_.Modified = doc_.NeedsRedraw = true;
+    ShowPart();
 }
 
 void DocumentView::DragPoint(platform::Point at) {

@@ -107,7 +107,8 @@ public:
 private:
     void CommitField(int id);
     void FillDataTable();
-    void CommitDataText(int column, int row, const std::string& text);
+    // True when the text emptied the row's last field and the row was taken out.
+    bool CommitDataText(int column, int row, const std::string& text);
     std::string ShownValue(int column, int row) const;
     void SetGraphTitles();
     void ClickGraph(int g, platform::Point at);
@@ -116,6 +117,15 @@ private:
     MdlDocument& doc_;
     GraphPlot plots_[GraphSlots];
     int dragGraph_ = -1, dragRow_ = -1;
+    // The last point the mouse added or moved, for Undo: its part, graph and row, and
+    // the values it had (none when it was added).
+    struct PointUndo {
+        const ModelDataPart* part = nullptr;
+        int graph = -1, row = -1;
+        bool added = false;
+        double x = 0, y = 0;
+    } pointUndo_;
+    void UndoPoint();
     int firstRow_ = 0, visibleRows_ = 0, paramFieldCount_ = 0, lastDataRow_ = -1;
     bool oneGraphMode_ = false;
 };

@@ -120,19 +120,23 @@ void AddRows(platform::Menu& menu, const MenuRow (&rows)[N]) {
     }
 }
 
-}  // namespace
-
-void BuildModelMenu(platform::Menu& bar) {
-    bar.Clear();
-    platform::Menu& file = bar.AppendPopup("&File");
-    AddRows(file, kFileRows);
-    // The recent files, numbered over the slots in use; the id keeps the slot.
+// The recent files, numbered over the slots in use (the id keeps the slot), and Exit.
+void AppendRecentFilesAndExit(platform::Menu& file) {
     int shown = 0;
     for (int slot = 0; slot < RecentFileCount; ++slot)
         if (!RecentFiles[slot].empty())
             file.Append(kFirstRecentFile + slot, "&" + std::to_string(++shown) + " " + RecentFiles[slot]);
     if (shown) file.Append(kRecentSeparator, "", platform::kMenuSeparator);
     file.Append(kCommandExit, "E&xit\tAlt+F4");
+}
+
+}  // namespace
+
+void BuildModelMenu(platform::Menu& bar) {
+    bar.Clear();
+    platform::Menu& file = bar.AppendPopup("&File");
+    AddRows(file, kFileRows);
+    AppendRecentFilesAndExit(file);
     platform::Menu& edit = bar.AppendPopup("&Edit");
     AddRows(edit, kEditRows);
     AddRows(edit.AppendPopup("Add Part"), kAddPartRows);
@@ -349,6 +353,16 @@ void ModelFrame::RunViewCommand(DocumentWindow& window, int id) {
 }
 
 void ModelFrame::OnInitMenuPopup(platform::Menu& popup, int position) {
+    if (position == 0) {
+        // The files opened since the last time the menu showed join the list.
+        for (int i = popup.Count() - 1; i >= 0; --i) {
+            const int id = popup.At(i).id;
+            if ((id >= kRecentSeparator && id < kFirstRecentFile + RecentFileCount) || id == kCommandExit)
+                popup.Remove(i);
+        }
+        AppendRecentFilesAndExit(popup);
+        return;
+    }
     if (position != 4) return;
     for (int i = popup.Count() - 1; i >= 0; --i)
         if (popup.At(i).id >= kCommandFirstGraphItem && popup.At(i).id < kCommandFirstGraphItem + GraphSlots)
@@ -560,7 +574,11 @@ void ModelFrame::ShowHelpBar(bool shown) {
 }
 
 bool ModelFrame::Create() {
-    if (!CreateFrame("Dezev 7.0.0", platform::desktop::WorkArea())) return false;
+    // The rectangle is the window's inside: its title bar goes above it, within the work
+    // area, where the user can take it to move the window.
+    platform::Rect area = platform::desktop::WorkArea();
+    area.top += platform::desktop::CaptionHeight();
+    if (!CreateFrame("Dezev 7.0.0", area)) return false;
     BuildModelMenu(menu);
     SetMenu(&menu);
     RegisterModelAccelerators();

@@ -59,12 +59,18 @@ const char* FittedName(const ModelDataPart& part, int graph, int i) {
     return index >= 0 && index < kind.ParamCount ? kind.params[index].name : "";
 }
 
-// The next key pressed (Esc without a window system, where no key can come).
+// The next key pressed (Esc without a window system, where no key can come). The watch
+// takes every key while the windows keep painting, so none reaches a window instead.
 int WaitForKey() {
     if (!platform::Application::Instance()) return platform::key::kEscape;
     int key = 0;
-    while (!platform::Application::PumpUntil([&key] { return (key = platform::Services().PollKey()) != 0; }, 100)) {
+    platform::Application::SetKeyWatch([&key](const platform::KeyEvent& event) {
+        if (!key) key = event.key;
+        return true;
+    });
+    while (!platform::Application::PumpUntil([&key] { return key || (key = platform::Services().PollKey()); }, 100)) {
     }
+    platform::Application::SetKeyWatch(nullptr);
     return key;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "circuit/attribute_ids.h"
 #include "expression/math_error.h"
@@ -109,13 +110,16 @@ void WarnZeroACSources(NetlistCircuit& circuit) {
 }
 
 // A part named like a node of the circuit makes curve expressions ambiguous: one warning
-// (the first such part) when the user compiles, none while a run recompiles.
+// (the first such part) when the user compiles, none while a run recompiles, and none
+// again for a part of a file already warned about (the user has read it once).
 void WarnPartNodeNameClash(NetlistCircuit& circuit) {
     if (circuit.tables.services->RunInProgress()) return;
+    static std::set<std::string> warned;  // file and part name
     for (const NetlistPart& p : circuit.parts) {
         const std::string name = p.scopedName.empty() ? GetScopedPartName(circuit.tables, p) : p.scopedName;
         if (name.empty() || FindNodeEntry(circuit, name, 1) < 0) continue;
         const std::string file = PartFileName(circuit, p);
+        if (!warned.insert(file + '\n' + name).second) return;
         const std::string line = std::to_string(p.line + 1);
         ReportMessage("dMMMsF", circuit.tables.services->ReportOwner(), "File:", file.c_str(), "Line:", line.c_str(),
                       "Part:", PartAttr(p, ATTR_PART).c_str(), 'W', "%s", "Part and node have the same name.");

@@ -52,6 +52,8 @@ bool polling = false;
 int polledKey = 0;
 std::vector<std::pair<QPointer<QObject>, QEvent*>> deferredKeys;
 std::function<bool(const KeyEvent&)> keyWatch;
+// The toolkit key of a press the program took at its shortcut override (0: none).
+int overriddenKey = 0;
 
 struct Answers {
     std::deque<std::function<int(Dialog&)>> modal;
@@ -95,8 +97,27 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override {
         if (IsInputEvent(event->type())) idlePending = true;
+        // A key press is offered to the toolkit's shortcuts first, as this event: the
+        // program's keys are taken here, so that no toolkit shortcut (the MDI child's
+        // Ctrl+W) runs in their place. The key press that follows an accepted override
+        // was carried out already.
+        if (event->type() == QEvent::ShortcutOverride && receiver->isWidgetType() && !polling) {
+            overriddenKey = 0;
+            auto* key = static_cast<QKeyEvent*>(event);
+            KeyEvent ev{VirtualKeyFromQt(key->key(), key->modifiers()), ModifiersFromQt(key->modifiers()),
+                        key->isAutoRepeat()};
+            if (ev.key != 0 && ((keyWatch && keyWatch(ev)) || backend::PreTranslate(static_cast<QWidget*>(receiver), ev))) {
+                overriddenKey = key->key();
+                event->accept();
+                return true;
+            }
+        }
         if (event->type() == QEvent::KeyPress && receiver->isWidgetType()) {
             auto* key = static_cast<QKeyEvent*>(event);
+            if (overriddenKey != 0 && key->key() == overriddenKey) {
+                overriddenKey = 0;
+                return true;
+            }
             KeyEvent ev{VirtualKeyFromQt(key->key(), key->modifiers()), ModifiersFromQt(key->modifiers()),
                         key->isAutoRepeat()};
             if (polling) {

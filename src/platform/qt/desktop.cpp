@@ -1,5 +1,7 @@
 // Desktop metrics, system colours, the help window.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QIcon>
 #include <QPainter>
@@ -137,6 +139,11 @@ void ShowTopic(const std::string& topicTitle, const std::string& text) {
         viewer = new QTextBrowser;
         viewer->setAttribute(Qt::WA_DeleteOnClose);
         viewer->resize(480, 360);
+        // At the right of the work area, below the title and menu bars of a frame that
+        // covers the area, so the menus stay in reach.
+        const Rect area = desktop::WorkArea();
+        viewer->move(std::max(area.left, area.right - 480 - 2 * desktop::CaptionHeight()),
+                     area.top + 2 * desktop::CaptionHeight() + desktop::MenuHeight());
     }
     title = ToQString(topicTitle);
     viewer->setWindowTitle(title);
@@ -153,6 +160,7 @@ void Close() {
 bool IsOpen() { return viewer && viewer->isVisible(); }
 std::string CurrentTitle() { return IsOpen() ? FromQString(title) : std::string(); }
 std::string CurrentText() { return IsOpen() ? FromQString(viewer->toPlainText()) : std::string(); }
+Rect WindowRect() { return viewer ? FromQRect(viewer->frameGeometry()) : Rect{}; }
 
 }  // namespace help
 }  // namespace platform

@@ -19,6 +19,8 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QFontMetrics>
@@ -929,6 +931,10 @@ bool MdiChildFrame::CreateChild(FrameWindow& main, const std::string& title, con
     QPixmap blank(16, 16);
     blank.fill(Qt::transparent);
     peer->sub->setWindowIcon(QIcon(blank));  // until the program sets its own
+    // The system menu's toolkit keys (Ctrl+W closes) are not the program's: its keys
+    // (Ctrl+F4 closes) come from its own tables.
+    if (QMenu* system = peer->sub->systemMenu())
+        for (QAction* action : system->actions()) action->setShortcuts({});
     const int earlier = static_cast<int>(fp->mdi->subWindowList().size());
     fp->mdi->addSubWindow(peer->sub);
     peer->widget = peer->sub;

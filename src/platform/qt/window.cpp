@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -29,6 +30,12 @@
 #include "platform/menu.h"
 #include "platform/qt/native.h"
 #include "platform/qt/menus.h"
+
+// The toolkit's own entry for a key press offered to its shortcuts (what a key from the
+// keyboard passes through before it is delivered).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
 
 namespace platform {
 namespace {
@@ -784,8 +791,12 @@ QString KeyText(int key, int modifiers) {
 
 }  // namespace
 
-void SendKeyTo(QWidget* target, int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
+void SendKeyTo(QWidget* widget, int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
+    QPointer<QWidget> target = widget;
     if (!target) return;
+    // As from the keyboard: the toolkit's shortcuts see the key first (and the program's
+    // pre-translation, which takes its own keys there).
+    if (qt_sendShortcutOverrideEvent(target, 0, qtKey, mods, text) || !target) return;
     QKeyEvent down(QEvent::KeyPress, qtKey, mods, text);
     QCoreApplication::sendEvent(target, &down);
     QKeyEvent up(QEvent::KeyRelease, qtKey, mods, text);

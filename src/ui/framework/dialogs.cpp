@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/desktop.h"
 #include "ui/framework/dialog_templates.h"
+#include "ui/framework/report_dialog.h"
 #include "ui/framework/fonts.h"
 #include "ui/framework/shell_state.h"
 
@@ -179,7 +180,10 @@ void SetVariablesMenu(VariablesMenuBuilder builder, VariableChosenHandler handle
 // --- CDialog2 -------------------------------------------------------------------------
 
 CDialog2::CDialog2(platform::DialogTemplate tmpl, RememberedPosition* memory, platform::Window* parent)
-    : Dialog(std::move(tmpl)), helpId(Template().id), memory_(memory), parent_(parent) {}
+    : Dialog(std::move(tmpl)), helpId(Template().id), memory_(memory), parent_(parent) {
+    // "Help..." shows the dialog's own topic.
+    OnCommand(kIdHelp, [this](int) { ShowHelpTopic(helpId); });
+}
 
 CDialog2::~CDialog2() {
     if (CurrentDialog == this) CurrentDialog = nullptr;

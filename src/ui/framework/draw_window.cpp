@@ -765,4 +765,6 @@ platform::Placement GetTopFramePlacement(const CMDIFrame& frame) {
     return frame.GetPlacement();
 }
 
+void CDraw::Print() { ReportMessage("PsF", this, 'W', "%s", "Printing this window is not available yet."); }
+
 }  // namespace ob7

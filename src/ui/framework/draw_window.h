@@ -213,7 +213,8 @@ public:
     virtual void BeginObjectUndo(void* object, const std::string& label) {}
     virtual void Properties() {}
     virtual void OnUpdateProperties(platform::CommandUI& ui);
-    virtual void Print() {}
+    // Prints the window; a window that cannot print yet says so.
+    virtual void Print();
     // The undo and redo steps of the view; the base exchanges the saved edit state.
     virtual void UndoStep();
     virtual void RedoStep();

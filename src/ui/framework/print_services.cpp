@@ -141,6 +141,10 @@ void PrintJobRun::End() {
     if (window_) window_->Enable(true);
     if (cancel_ && cancel_->IsCreated()) cancel_->Destroy();
     if (CurrentDialog == cancel_.get()) CurrentDialog = nullptr;
+    // The printed window stays the one the user works in (a disabled window loses its
+    // place on top while the job runs).
+    if (auto* view = dynamic_cast<CDraw*>(window_); view && view->frame && view->frame->IsCreated())
+        view->frame->Activate();
     window_ = nullptr;
 }
 

@@ -144,6 +144,10 @@ DialogTemplate LayoutOf(const ReportDelivery& report) {
 
 void SetHelpTopicHandler(HelpTopicHandler handler) { TopicHandler() = std::move(handler); }
 
+void ShowHelpTopic(int topic) {
+    if (TopicHandler()) TopicHandler()(topic);
+}
+
 CReportDlg::CReportDlg(ReportDelivery& report) : CDialog2(LayoutOf(report)), report_(report) {
     helpId = 0;
     for (int id : {1, 2, 3, 4, 5, 6, 7, 32, 33}) OnCommand(id, [this](int b) { End(b); });

@@ -15,6 +15,8 @@ namespace ob7 {
 // installed.
 using HelpTopicHandler = std::function<void(int topic)>;
 void SetHelpTopicHandler(HelpTopicHandler handler);
+// Shows a help topic through the handler (nothing without one).
+void ShowHelpTopic(int topic);
 
 class CReportDlg : public CDialog2 {
 public:

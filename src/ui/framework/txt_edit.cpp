@@ -1229,6 +1229,17 @@ void CTxtEdit::OnPaint(platform::DrawContext& dc) {
     }
     dc.SetFont(EditorFont(font_));
     dc.SetBkOpaque(false);
+    // The caret, clicks and the selection work on cells one "M" wide: a face whose
+    // glyphs all have that width draws a run at once, any other glyph by glyph, each in
+    // its cell, so that the text stands where they put it.
+    const bool oneCellGlyphs =
+        dc.TextExtent("iiiiiiiiii").cx == 10 * charWidth_ && dc.TextExtent("MMMMMMMMMM").cx == 10 * charWidth_;
+    auto DrawOnCells = [&](platform::DrawContext& to, int column, int top, const std::string& text) {
+        if (oneCellGlyphs) return to.TextOut(Point{kLeftMargin + column * charWidth_, top}, text);
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] != ' ')
+                to.TextOut(Point{kLeftMargin + (column + static_cast<int>(i)) * charWidth_, top}, std::string(1, text[i]));
+    };
     Rect clip = dc.ClipBox();
     int selStart, selEnd;
     GetSel(selStart, selEnd);
@@ -1272,7 +1283,7 @@ void CTxtEdit::OnPaint(platform::DrawContext& dc) {
             auto drawPart = [&](size_t from, size_t to, int slot) {
                 if (to <= from) return;
                 dc.SetTextColor(GetColourFromSlot(context, slot));
-                dc.TextOut(Point{kLeftMargin + static_cast<int>(from) * charWidth_, y}, visible.substr(from, to - from));
+                DrawOnCells(dc, static_cast<int>(from), y, visible.substr(from, to - from));
             };
             std::vector<WatchPiece> pieces;
             bool watches = semicolon != std::string::npos && ExpandWatchComment(visible.substr(semicolon), pieces);
@@ -1286,8 +1297,7 @@ void CTxtEdit::OnPaint(platform::DrawContext& dc) {
                         dc.SetBkOpaque(true);
                         dc.SetBkColor(GetColourFromSlot(context, background));
                     }
-                    if (!watchOnly_ || piece.value)
-                        dc.TextOut(Point{kLeftMargin + x * charWidth_, y}, piece.text);
+                    if (!watchOnly_ || piece.value) DrawOnCells(dc, x, y, piece.text);
                     dc.SetBkOpaque(false);
                     x += static_cast<int>(piece.text.size());
                 }
@@ -1305,7 +1315,7 @@ void CTxtEdit::OnPaint(platform::DrawContext& dc) {
                 for (int c = first; c < last; ++c)
                     if (source[c] >= selStart && source[c] < selEnd) {
                         dc.SetTextColor(platform::Rgb(255, 255, 255));
-                        dc.TextOut(Point{kLeftMargin + (c - hoffset_) * charWidth_, y}, std::string(1, cells[c]));
+                        DrawOnCells(dc, c - hoffset_, y, std::string(1, cells[c]));
                     }
             }
         }

@@ -17,6 +17,7 @@
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/clipboard.h"
+#include "platform/desktop.h"
 #include "platform/image.h"
 #include "platform/qt_app.h"
 #include "program_fixture.h"
@@ -220,6 +221,27 @@ TEST_F(DocumentWindowTest, StartOpensTheCommandLineFilesOrTheLastOpenFile) {
               std::string::npos);
 }
 
+// The frame's title bar lies in the work area; a file just opened is in the File menu
+// the next time it opens, and choosing it there brings its window back.
+TEST_F(DocumentWindowTest, TitleBarOnTheWorkAreaAndFilesJustOpenedInTheFileMenu) {
+    const platform::Rect area = platform::desktop::WorkArea(), inside = frame.WindowRect();
+    EXPECT_GE(inside.top - platform::desktop::CaptionHeight(), area.top);
+    EXPECT_LE(inside.bottom, area.bottom);
+    for (int created = 0; created < 2; ++created) platform::automation::QueueMessageBoxAnswer(kButtonOk);
+    platform::automation::DropFiles(frame, {folder + "/first.MDL", folder + "/second.MDL"});
+    platform::Menu& file = *frame.menu.SubMenu(0);
+    frame.OnInitMenuPopup(file, 0);
+    ASSERT_NE(file.FindItem(3892), nullptr);
+    EXPECT_EQ(file.FindItem(3892)->text, "&1 " + folder + "/second.MDL");
+    EXPECT_EQ(file.FindItem(3893)->text, "&2 " + folder + "/first.MDL");
+    EXPECT_EQ(file.At(file.Count() - 1).id, kCommandExit);
+    frame.OnInitMenuPopup(file, 0);  // opened again: the same list, once
+    EXPECT_EQ(file.FindPosition(kCommandExit), file.Count() - 1);
+    EXPECT_EQ(file.FindPosition(3893) + 2, file.FindPosition(kCommandExit));
+    ASSERT_TRUE(frame.ExecuteCommand(3893));
+    EXPECT_EQ(frame.ActiveDocument()->Text(), folder + "/first.MDL");
+}
+
 TEST_F(DocumentWindowTest, PartsAndGraphsOfTheViewMenuAndDeleteData) {
     ASSERT_TRUE(NewDocument());
     ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 1));  // NPN
@@ -309,6 +331,32 @@ TEST_F(DocumentWindowTest, EditCommandsWorkOnTheFocusedFieldAndCopyFrontWindowTa
     ASSERT_TRUE(frame.ExecuteCommand(kCommandCopyWindow));
     const platform::Image picture = platform::clipboard::GetImage();
     EXPECT_EQ(picture.Width(), window->Grab().Width());
+}
+
+// A row whose fields the user empties goes from the table and the file; one emptied
+// field of a row keeps its value (an empty field is no zero).
+TEST_F(DocumentWindowTest, EmptiedRowsGoAndEmptiedFieldsKeepTheirValues) {
+    ASSERT_TRUE(NewDocument());
+    DocumentView& view = frame.ActiveDocument()->View();
+    const char* rows[][2] = {{"0.6", "1u"}, {"0.7", "10u"}, {"0.8", "100u"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) {
+            view.FocusItem(kFirstDataField + 10 * (c + 1) + r);  // the table's last two columns
+            platform::automation::SendTextToItem(view, kFirstDataField + 10 * (c + 1) + r, rows[r][c]);
+        }
+    platform::automation::SendKeyToItem(view, kFirstDataField + 22, 'S', platform::kCtrlDown);
+    // The middle row emptied, and the first row's Y alone; Ctrl+S from a field stores.
+    for (int id : {kFirstDataField + 11, kFirstDataField + 21, kFirstDataField + 20}) view.SetItemText(id, "");
+    platform::automation::SendKeyToItem(view, kFirstDataField + 20, 'S', platform::kCtrlDown);
+    MdlDocument reread;
+    ASSERT_EQ(ReadMdlFile(reread, folder + "/NEW1.MDL"), 0);
+    const ModelDataPart& part = reread.Parts.front();
+    ASSERT_EQ(part.PointCount[0], 2);
+    EXPECT_EQ(part.ColumnX[0][0], 0.6);
+    EXPECT_EQ(part.ColumnY[0][0], 1e-6);
+    EXPECT_EQ(part.ColumnX[0][1], 0.8);
+    EXPECT_EQ(view.ItemText(kFirstDataField + 20), "1e-06");
+    EXPECT_EQ(view.ItemText(kFirstDataField + 12), "");
 }
 
 TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {

@@ -33,6 +33,7 @@ using platform::automation::ClickItem;
 using platform::automation::PostKey;
 using platform::automation::QueueMessageBoxAnswer;
 using platform::automation::QueueModalScript;
+using platform::automation::SendKeyToItem;
 
 TEST(AxisRounding, NiceLimitsAndRoundedDecades) {
     struct Case { bool log; double lo, hi, outLo, outHi; };
@@ -228,8 +229,9 @@ TEST_F(GraphPlotTest, ManualScaleKeepsTypedRangesUntilAutoScale) {
         d.SetItemText(kHighXEdit, "0.5");
         d.SetItemText(kLowYEdit, "1u");
         d.SetItemText(kHighYEdit, "1");
-        ClickItem(d, 1);
-        return 1;
+        // Enter in a field presses OK; a dialog it left open would be cancelled.
+        SendKeyToItem(d, kHighYEdit, platform::key::kReturn);
+        return 2;
     });
     platform::automation::SendKey(frame, platform::key::F(9));
     ASSERT_TRUE(ScaleTexts[kDiode][0].manual);
@@ -287,7 +289,16 @@ TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter
     const double n = Doc().FitVector[2], rs = Doc().FitVector[3];
 
     // IS from 1e-12 down to 1e-15 (taken the other way round), by a factor of -10 (its
-    // size): four curves, a key after each.
+    // size): four curves, a key after each, pressed while the program waits for it, into
+    // the window that has the focus.
+    size_t pressed = 0;
+    std::function<void()> pressWhenDrawn = [&] {
+        if (View().Plot(0).family.size() > pressed) {
+            PostKey(View(), platform::key::kSpace);
+            ++pressed;
+        }
+        if (pressed < 4) platform::Application::Instance()->Post(pressWhenDrawn);
+    };
     QueueModalScript([&](platform::Dialog& d) {
         EXPECT_EQ(d.Text(), "Step Parameters");
         EXPECT_EQ(d.IsButtonChecked(kStepLogRadio), 1);
@@ -297,7 +308,7 @@ TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter
         d.SetItemText(kStepValueEdit, "-10");
         SavePicture(d, "model_step_parameters.png");
         ClickItem(d, 1);
-        for (int k = 0; k < 4; ++k) PostKey(frame, platform::key::kSpace);
+        platform::Application::Instance()->Post(pressWhenDrawn);
         return 0;
     });
     ASSERT_TRUE(frame.ExecuteCommand(kCommandStepParameters));
@@ -331,10 +342,10 @@ TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter
         d.SetItemText(kStepToEdit, "2");
         d.SetItemText(kStepValueEdit, "0.5");
         d.CheckRadioButton(kStepLogRadio, kStepLinearRadio, kStepLinearRadio);
-        ClickItem(d, 1);
+        SendKeyToItem(d, kStepValueEdit, platform::key::kReturn);
         PostKey(frame, platform::key::kSpace);
         PostKey(frame, platform::key::kEscape);
-        return 0;
+        return -1;
     });
     ASSERT_TRUE(frame.ExecuteCommand(kCommandStepParameters));
     ASSERT_EQ(View().Plot(0).family.size(), 2u);
@@ -442,6 +453,15 @@ TEST_F(GraphPlotTest, MouseAddsAndDragsPointsAndSelectsGraphs) {
     ASSERT_EQ(part.PointCount[0], 3);
     EXPECT_DOUBLE_EQ(part.ColumnX[0][0], toX);
     EXPECT_DOUBLE_EQ(part.ColumnY[0][0], toY);
+    // Edit/Undo puts the dragged point back, and takes a click's new point out.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandUndo));
+    EXPECT_DOUBLE_EQ(part.ColumnX[0][0], 0.6);
+    EXPECT_DOUBLE_EQ(part.ColumnY[0][0], 1e-4);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftDown, to);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftUp, to);
+    ASSERT_EQ(part.PointCount[0], 4);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandUndo));
+    EXPECT_EQ(part.PointCount[0], 3);
 
     // With every graph shown, a click on a title makes that graph current.
     ASSERT_TRUE(frame.ExecuteCommand(kCommandAllGraphs));

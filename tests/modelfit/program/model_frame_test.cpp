@@ -13,6 +13,7 @@
 #include "modelfit/program/about_dialog.h"
 #include "modelfit/program/model_help.h"
 #include "modelfit/program/paths_dialog.h"
+#include "platform/desktop.h"
 #include "platform/dialog.h"
 #include "platform/help_viewer.h"
 #include "modelfit/modelfit_test_files.h"
@@ -72,6 +73,8 @@ TEST_F(ModelFrameTest, HelpContentsAndProductSupportShowTheShippedTopics) {
     frame.ShowAs(platform::ShowState::Normal);
     platform::automation::SendKey(frame, platform::key::F(1));
     ASSERT_TRUE(platform::help::IsOpen());
+    // The window leaves the frame's menu bar free.
+    EXPECT_GE(platform::help::WindowRect().top, frame.WindowRect().top + platform::desktop::MenuHeight());
     EXPECT_EQ(platform::help::CurrentTitle(), "Fitting models to data sheets");
     const std::string contents = platform::help::CurrentText();
     // Paragraphs are joined lines, a blank line between them.

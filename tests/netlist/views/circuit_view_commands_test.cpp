@@ -113,7 +113,7 @@ TEST_F(CircuitViewCommandsTest, AnalysisStatementsWrittenBackWhenTheAnalysisEnds
 
     EXPECT_EQ(WriteViewAnalysisStatements(view, 0, setup), 0) << FirstReport();
     EXPECT_EQ(view.textArea.GetText(),
-              "RC\r\nR1 1 0 1K\r\n* kept\r\nC1 1 0 1U\r\n.TRAN 0.2 10 0 UIC\r\n.TEMP 27\r\n.END\r\n");
+              "RC\r\nR1 1 0 1K\r\n.TRAN 0.2 10 0 UIC\r\n* kept\r\nC1 1 0 1U\r\n.TEMP 27\r\n.END\r\n");
     EXPECT_EQ(view.document->text, view.textArea.GetText());
     EXPECT_TRUE(view.document->modified);
     ASSERT_NE(view.CurrentUndo(), nullptr);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/application.h"
+#include "platform/dialog.h"
 #include "platform/frame.h"
 #include "platform/property_sheet.h"
 #include "platform/tool_bar.h"
@@ -71,8 +72,11 @@ extern "C" void ob7_LoadPlatformModule() {
 namespace platform {
 
 bool Application::PreTranslateKey(Window* target, const KeyEvent& event) {
-    for (Window* w = target; w; w = w->Parent())
+    for (Window* w = target; w; w = w->Parent()) {
         if (w->PreTranslateKey(event)) return true;
+        // A modal dialog keeps its keys (Enter for its default button) from its owners.
+        if (auto* dialog = dynamic_cast<Dialog*>(w); dialog && dialog->IsModalRunning()) return false;
+    }
     return false;
 }
 
