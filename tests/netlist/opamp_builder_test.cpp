@@ -112,6 +112,26 @@ TEST_F(OpampBuilder, InvertingAmplifierMatchesNgspice) {
     }
 }
 
+// Level 3 at the model's defaults (NPN inputs, 1 mV offset): the inverting amplifier
+// against ngspice 39 running the same amplifier around the subcircuit this program's
+// SPICE export writes for the model (numdgt 12, RELTOL 1e-6), in the linear region and
+// at the positive swing limit.
+TEST_F(OpampBuilder, LevelThreeMatchesItsExportedMacroInNgspice) {
+    const struct {
+        double vin, out, m;
+    } cases[] = {{0.1, -9.88057431590e-01, 9.946257705931e-04}, {-0.5, 5.011602374046e+00, 9.637344048103e-04}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vin);
+        ReadWithOpamp(InvertingAmplifier("LEVEL=3 TYPE=1", c.vin));
+        ASSERT_EQ(ob7::CompileCircuit(*circuit, {}, &compiled), 0) << FirstText();
+        ASSERT_EQ(ob7::SolveCompiledOperatingPoint(compiled), 0) << FirstText();
+        EXPECT_NEAR(V("out"), c.out, 1e-4 * std::fabs(c.out));
+        EXPECT_NEAR(V("m"), c.m, 1e-3 * c.m);
+        ob7::FreeSimulationState();
+        ob7::ClearCompiledDevices();
+    }
+}
+
 // Level 2 open loop, driven at the plus input: A / ((1 + j f/f1)(1 + j f/f2)) with the
 // poles f1 = GBW/A and f2 = GBW/tan(pi - atan(A) - PM pi/180), magnitude and phase.
 TEST_F(OpampBuilder, LevelTwoOpenLoopPoles) {

@@ -455,3 +455,56 @@ TEST_F(NetlistExportRoad, AModelItemWithoutItsEqualsSignIsReported) {
     EXPECT_NE(reports.texts.back().find("Expecting '='."), std::string::npos) << reports.texts.back();
     reports.texts.clear();
 }
+
+// A level-3 op-amp leaves as the transistor macro the simulator builds: its element cards
+// with the values of the model's data-sheet parameters and the models of its input pair,
+// one block for every op-amp of the model. A model whose values are impossible is
+// reported with the part's name and ends the export.
+TEST_F(NetlistExportRoad, ALevelThreeOpampIsWrittenAsItsTransistorMacro) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Opamp", 10, 10, "X1").SetAttr(ATTR_MODEL, "OPN");
+        schematic_test::Place(doc, "Opamp", 30, 10, "X2").SetAttr(ATTR_MODEL, "OPN");
+        schematic_test::Place(doc, "Opamp", 50, 10, "X3").SetAttr(ATTR_MODEL, "OPJ");
+        doc.text = ".MODEL OPN OPA (LEVEL=3 TYPE=1 T_ABS=50)\n.MODEL OPJ OPA (LEVEL=3 TYPE=3)\n";
+    };
+    ASSERT_NE(SaveAndOpen("opamps.cir", draw, &window), nullptr);
+    const std::string text = ExportSpice(window, "opamps", kIdSpice3, {kIdExportTransient});
+    EXPECT_EQ(ReadsBack("opamps", text), 0) << text;
+    auto block = [&](const std::string& name) {
+        const size_t at = text.find(".SUBCKT " + name + " 1 2 3 4 5\n");
+        EXPECT_NE(at, std::string::npos) << name << "\n" << text;
+        EXPECT_EQ(text.find(".SUBCKT " + name + " ", at + 1), std::string::npos) << "one block for " << name;
+        return at == std::string::npos ? std::string() : text.substr(at, text.find(".ENDS " + name, at) - at);
+    };
+    const std::string npn = block("OPN"), jfet = block("OPJ");
+    // Defaults: C 30p, GBW 1MEG, SRP = SRN 500k, IBIAS 100n, IOFF 1n, CMRR 100k, A 200k.
+    for (const char* line : {"IEE 10 3 1.5", "F1 13 14 POLY(5) VS1 VC VE VLP VLN 0 ",
+                             "E1 14 0 POLY(2) 5 0 3 0   0 0.5 0.5\n", "H1 18 0 VS2 1000\n", "GA 12 0 6 7   0.000188496\n",
+                             "C2 12 13 3e-11\n", "RC1 5 6 5305.16\n", "RP 5 3 ", "ROUTAC 15 4 75\n", "VC 5 16 2\n",
+                             "VLP 19 0 20\n", "Q1 6 2 8 QINN\n", ".MODEL D D ( T_ABS=50)\n", ".MODEL QINN NPN (BF=74.6",
+                             ".MODEL QINP NPN (BF="})
+        EXPECT_NE(npn.find(line), std::string::npos) << line << "\n" << npn;
+    for (const char* line : {"ISS 5 10 1.5e-05\n", "E1 14 0 POLY(2) 3 0 5 0", "RC1 3 6 ", "RP 3 5 ", "J1 6 2 8 J1\n",
+                             ".MODEL J1 PJF (BETA=", " IS=5.025e-08)\n", " IS=4.975e-08 VTO=-1.999)\n", ".MODEL D D ()\n"})
+        EXPECT_NE(jfet.find(line), std::string::npos) << line << "\n" << jfet;
+    EXPECT_EQ(jfet.find("QINN"), std::string::npos);
+
+    // Ibias below Ioff/2 cannot be built: the export stops there, the lines made so far
+    // written.
+    ASSERT_NE(SaveAndOpen("badopamp.cir",
+                          [](CircuitDocument& doc) {
+                              schematic_test::Place(doc, "Opamp", 10, 10, "X7").SetAttr(ATTR_MODEL, "OPB");
+                              doc.text = ".MODEL OPB OPA (LEVEL=3 IBIAS=1n IOFF=10n)\n";
+                          },
+                          &window),
+              nullptr);
+    reports.texts.clear();
+    const std::string cut = ExportSpice(window, "badopamp", kIdSpice3, {kIdExportTransient});
+    EXPECT_EQ(cut.find("RC1"), std::string::npos) << cut;
+    EXPECT_EQ(cut.find(".END"), std::string::npos) << cut;
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.back().find("In the OPAMP 'X7', Ibias must be > Ioff/2."), std::string::npos)
+        << reports.texts.back();
+    reports.texts.clear();
+}

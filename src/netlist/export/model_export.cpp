@@ -12,12 +12,14 @@
 #include "circuit/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "foundation/message_codes.h"
+#include "foundation/messages.h"
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
 #include "netlist/export/export_context.h"
 #include "netlist/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_reader.h"
+#include "sim/devices/opamp.h"
 
 namespace ob7 {
 
@@ -141,7 +143,91 @@ int WriteMacroSubcircuit(SpiceExport& ex, int section, const NetlistPart& owner)
     return 0;
 }
 
-// One subcircuit per op-amp model: levels 1 and 2 as linear macro models.
+// The given temperature parameters of an op-amp model, for the models of its macro.
+std::string OpampTemperatureText(const ModelParams& values) {
+    std::string text;
+    for (const char* name : {"T_MEASURED", "T_ABS", "T_REL_GLOBAL", "T_REL_LOCAL"}) {
+        const int i = FindModelParam(kModelOpamp, name);
+        if (i < 0 || values.Real(i) == ParamNotGiven) continue;
+        char item[64];
+        std::snprintf(item, sizeof item, " %s=%g", name, values.Real(i));
+        text += item;
+    }
+    return text;
+}
+
+// Level 3: the transistor macro the simulator builds, written as element cards with the
+// values the data-sheet parameters give at 27 degrees (internal nodes 6 to 20).
+int WriteOpampMacroElements(SpiceExport& ex, int part, int section, const ModelParams& values) {
+    Opamp opamp;
+    opamp.model = const_cast<ModelParams*>(&values);  // only read
+    OpampMacroValues v;
+    if (int code = ComputeOpampParameters(&opamp, &v, 27.0)) {
+        // The message takes the part's name as its first pending text; the least power the
+        // tail current needs is already the second.
+        SetPendingMessageText(PartAttr(ex.c.parts[static_cast<size_t>(part)], ATTR_PART).c_str());
+        ReportMessage("E", code);
+        ClearPendingMessage();
+        return kMsgReported;
+    }
+    auto value = [&](const char* name) {
+        const int i = FindModelParam(kModelOpamp, name);
+        return i < 0 ? 0.0 : values.Real(i);
+    };
+    const int type = static_cast<int>(value("TYPE"));
+    const bool npn = type == kOpampNpn;
+    if (npn) ex.AddLine(section, "IEE 10 3 %g\n", v.iee);
+    else ex.AddLine(section, "%s 5 10 %g\n", type == kOpampPnp ? "IEE" : "ISS", std::fabs(v.iee));
+    ex.AddLine(section, "VS1 11 0 0\n");
+    ex.AddLine(section, "VC 5 16 %g\n", v.vc);
+    ex.AddLine(section, "VE 17 3 %g\n", v.ve);
+    ex.AddLine(section, "VLP 19 0 %g\n", std::fabs(v.vlp));
+    ex.AddLine(section, "VLN 0 20 %g\n", std::fabs(v.vln));
+    ex.AddLine(section, "VS2 13 15 0\n");
+    ex.AddLine(section, "F1 13 14 POLY(5) VS1 VC VE VLP VLN 0 %g %g %g %g %g\n", v.gb, -v.gb, v.gb, v.gb, -v.gb);
+    ex.AddLine(section, npn ? "E1 14 0 POLY(2) 5 0 3 0   0 0.5 0.5\n" : "E1 14 0 POLY(2) 3 0 5 0   0 0.5 0.5\n");
+    ex.AddLine(section, "H1 18 0 VS2 1000\n");
+    ex.AddLine(section, "GCM 0 12 10 0   %g\n", v.gcm);
+    ex.AddLine(section, "GA 12 0 6 7   %g\n", v.ga);
+    ex.AddLine(section, "C1 6 7 %g\n", v.c1);
+    ex.AddLine(section, "CE 10 14 %g\n", v.ce);
+    ex.AddLine(section, "C2 12 13 %g\n", v.c2);
+    const int rail = npn ? 5 : 3;
+    ex.AddLine(section, "RC1 %d 6 %g\n", rail, v.rc);
+    ex.AddLine(section, "RC2 %d 7 %g\n", rail, v.rc);
+    ex.AddLine(section, "RE1 8 10 %g\n", v.re);
+    ex.AddLine(section, "RE2 9 10 %g\n", v.re);
+    ex.AddLine(section, "RE 10 14 %g\n", v.ree);
+    ex.AddLine(section, npn ? "RP 5 3 %g\n" : "RP 3 5 %g\n", v.rp);
+    ex.AddLine(section, "R2 12 11 %g\n", v.r2);
+    ex.AddLine(section, "RO2 13 14 %g\n", v.ro2);
+    ex.AddLine(section, "ROUTAC 15 4 %g\n", v.ro1);
+    for (const char* diode : {"D5 3 5 D\n", "D3 4 16 D\n", "D4 17 4 D\n", "D1 18 19 D\n", "D2 20 18 D\n"})
+        ex.AddLine(section, "%s", diode);
+    if (type == kOpampJfet) {
+        ex.AddLine(section, "J1 6 2 8 J1\nJ2 7 1 9 J2\n");
+    } else {
+        ex.AddLine(section, "Q1 6 2 8 QINN\nQ2 7 1 9 QINP\n");
+    }
+    ex.AddLine(section, "*\n");
+    const std::string t = OpampTemperatureText(values);
+    ex.AddLine(section, ".MODEL D D (%s)\n", t.c_str());
+    if (type == kOpampJfet) {
+        const double ioff = value("IOFF"), ibias = value("IBIAS");
+        ex.AddLine(section, ".MODEL J1 PJF (BETA=%g IS=%g%s)\n", v.beta1, (ioff / 2 + ibias) / 2, t.c_str());
+        // -2 is the NJF model's default VTO.
+        ex.AddLine(section, ".MODEL J2 PJF (BETA=%g IS=%g VTO=%g%s)\n", v.beta2, (ibias - ioff / 2) / 2,
+                   -2 + value("VOFF"), t.c_str());
+    } else {
+        const char* kind = npn ? "NPN" : "PNP";
+        ex.AddLine(section, ".MODEL QINN %s (BF=%g%s)\n", kind, v.beta1, t.c_str());
+        ex.AddLine(section, ".MODEL QINP %s (BF=%g IS=%g%s)\n", kind, v.beta2, v.is2, t.c_str());
+    }
+    return 0;
+}
+
+// One subcircuit per op-amp model: levels 1 and 2 as linear macro models, level 3 as the
+// transistor macro.
 int WriteOpampSubcircuit(SpiceExport& ex, int part, int section) {
     const NetlistPart& p = ex.c.parts[static_cast<size_t>(part)];
     const int index = LookUpPartModel(ex.c.tables, &p, p.scope, kModelOpamp, kAttrModel, PartAttr(p, ATTR_MODEL));
@@ -188,6 +274,8 @@ int WriteOpampSubcircuit(SpiceExport& ex, int part, int section) {
         ex.AddLine(section, "ROUT 4 0 %g\n", r);
         ex.AddLine(section, "GOUT 0 4 7 0 %g\n", gm);
         ex.AddLine(section, "RIN 1 2 1G\n");
+    } else if (level == 3) {
+        if (int code = WriteOpampMacroElements(ex, part, section, *values)) return code;
     }
     ex.AddLine(section, ".ENDS %s\n", m.name.c_str());
     ex.AddLine(section, "*\n");
