@@ -508,3 +508,34 @@ TEST_F(NetlistExportRoad, ALevelThreeOpampIsWrittenAsItsTransistorMacro) {
         << reports.texts.back();
     reports.texts.clear();
 }
+
+// A z-domain source leaves as a Laplace source with each standalone Z written as the
+// s-domain exponential of its clock; a name holding a Z keeps it. Without a clock the
+// export stops with the part named.
+TEST_F(NetlistExportRoad, AZDomainSourceIsWrittenInTheSDomainOfItsClock) {
+    static ComponentDef zSource = [] {
+        ComponentDef def;
+        def.type = 133;  // z-domain transfer function, voltage out of voltage
+        def.name = "Z Source";
+        SetPinCountFromType(def, false);
+        return def;
+    }();
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc, const char* clock) {
+        CircuitObject& e = doc.AddPart(&zSource, 10, 10);
+        e.SetAttr(ATTR_PART, "E1");
+        e.SetAttr(ATTR_ZEXP, "(1-1/Z)/(ZETA+Z)");
+        if (clock) e.SetAttr(ATTR_CLOCK_FREQUENCY, clock);
+    };
+    ASSERT_NE(SaveAndOpen("zsource.cir", [&](CircuitDocument& doc) { draw(doc, "1MEG"); }, &window), nullptr);
+    const std::string text = ExportSpice(window, "zsource", kIdSpice3, {kIdExportTransient});
+    EXPECT_NE(text.find("LAPLACE {V(3,4)} = {(1-1/(EXP(S/(1MEG))))/(ZETA+(EXP(S/(1MEG))))}\n"), std::string::npos)
+        << text;
+
+    ASSERT_NE(SaveAndOpen("noclock.cir", [&](CircuitDocument& doc) { draw(doc, nullptr); }, &window), nullptr);
+    reports.texts.clear();
+    EXPECT_EQ(ExportSpice(window, "noclock", kIdPSpice, {kIdExportTransient}).find("LAPLACE"), std::string::npos);
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.back().find("Missing value for 'CLOCK FREQUENCY'."), std::string::npos) << reports.texts.back();
+    reports.texts.clear();
+}

@@ -8,6 +8,7 @@
 
 #include "circuit/attribute_ids.h"
 #include "netlist/compiler/compiler_internal.h"
+#include "netlist/compiler/z_domain.h"
 #include "netlist/define_table.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/capacitor.h"
@@ -115,6 +116,11 @@ int ConvertZToS(CompileContext& cc, int part, std::string& text) {
     }
     if (clock.find_first_not_of(' ') == std::string::npos)
         return ReportCompileError(cc, part, 10893);
+    text = ZToLaplaceText(text, clock);
+    return 0;
+}
+
+std::string ZToLaplaceText(const std::string& text, const std::string& clock) {
     const std::string z = "(EXP(S/(" + clock + ")))";
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -124,8 +130,7 @@ int ConvertZToS(CompileContext& cc, int part, std::string& text) {
         if (alone) out += z;
         else out += ch;
     }
-    text = out;
-    return 0;
+    return out;
 }
 
 // Output on pins 1 and 2, control on pins 3 and 4. The z-domain forms (131 to 134) are

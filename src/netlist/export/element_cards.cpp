@@ -12,6 +12,7 @@
 #include "foundation/numbers.h"
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
+#include "netlist/compiler/z_domain.h"
 #include "netlist/export/export_context.h"
 #include "netlist/export/model_conversion.h"
 #include "netlist/model_statements.h"
@@ -327,15 +328,25 @@ int WriteAnalogCard(SpiceExport& ex, ExportLine& line, CardPart& cp) {
                    cp.name.c_str());
         return 0;
     }
-    case 31: case 131: case 33: case 133:
+    case 31: case 131: case 33: case 133: {
         if (ex.Is2G()) {
             WriteUnsupportedPart(ex, line, cp.index);
             return 0;
         }
+        std::string transfer = cp.main;
+        if (t > 100) {
+            const std::string clock = PartText(ex, cp.p, ATTR_CLOCK_FREQUENCY);
+            if (clock.find_first_not_of(' ') == std::string::npos) {
+                ReportMessage("NE", &cp.p.object, 10893);
+                return kMsgReported;
+            }
+            transfer = ZToLaplaceText(transfer, clock);
+        }
         line.text += Fmt("%s %s %s LAPLACE {V(%s,%s)} = {%s}\n", cp.name.c_str(), cp.Node(0).c_str(), cp.Node(1).c_str(),
-                         cp.Node(2).c_str(), cp.Node(3).c_str(), TranslateStatementText(ex, cp.main, section, false).c_str());
+                         cp.Node(2).c_str(), cp.Node(3).c_str(), TranslateStatementText(ex, transfer, section, false).c_str());
         WriteAddedResistor(ex, cp, t == 31 || t == 131 ? " " : "");
         return 0;
+    }
     case 35: case 37: {
         if (ex.Is2G()) {
             WriteUnsupportedPart(ex, line, cp.index);
