@@ -322,6 +322,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
         return kMsgReported;
     }
     options.Apply();
+    optionMaxTimeStep_ = options.maxTimeStep;
     if (!recompile && !keepSetup && schematic_) {
         setup_ = schematic_->analyses[kind];
     } else if (!recompile && !keepSetup) {
@@ -355,6 +356,7 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
     v.target = nullptr;
     v.temperature = false;
     v.apply = nullptr;
+    v.write = nullptr;
     if (strcasecmp(name.c_str(), "TEMP") == 0) {
         v.temperature = true;
         return 0;
@@ -396,10 +398,7 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
             ReportRunError(kLimitFieldKind, field, -1, name.c_str(), code);
             return kMsgReported;
         }
-        v.apply = [write = model.write](double value, bool*) {
-            write(value);
-            return 0;
-        };
+        v.write = model.write;
         return 0;
     }
     const int part = FindPartByName(*circuit_, name, 1);
@@ -553,6 +552,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.tmax = tmax;
         s.tmin = tmin;
         if (!LimitValue(limits[1], 1, 0.0, &s.max_step)) return kMsgReported;
+        s.option_max_step = optionMaxTimeStep_;
         s.points = points;
         s.temperature = c.temperature;
         s.operating_point = (setup_.options & kFlagOperatingPoint) != 0;
