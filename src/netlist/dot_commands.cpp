@@ -2,6 +2,7 @@
 // library, include, parameter and option statements go to their tables.
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -11,6 +12,7 @@
 
 #include "expression/operator_table.h"
 #include "foundation/numbers.h"
+#include "foundation/paths.h"
 #include "netlist/library_index.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -58,6 +60,12 @@ int HandleDotLib(NetlistCircuit& c, const std::string& line) {
     std::string name;
     if (c.Token(1)[0]) {
         if (int code = ParseIncludeFileName(name, line)) return ReportReadError(c, code, line.c_str());
+        // A bare name is looked for beside the file that names it and in the working folder
+        // before the library path, and kept as the absolute path of what was found.
+        const std::string found = FindNamedFile(name, CurrentReadFile(c));
+        std::error_code error;
+        const std::string absolute = std::filesystem::absolute(found, error).string();
+        if (CheckFileExists(found) == 0 && !error) name = absolute;
     }
     int index = 0;
     const int code = AddLibraryReference(c.tables, name, 0, &index, false);
@@ -508,7 +516,7 @@ const DotCommand kDotCommands[kDotCommandCount] = {
     {{"PRINT", 7008, 2}, HandleDotPrint},
     {{"WIDTH", 0, 2}, Accept},
     {{"PLOT", 7014, 2}, HandleDotPrint},
-    {{"OPTIONS", 7009, 3}, HandleDotOptions},
+    {{"OPTIONS", 7009, 7}, HandleDotOptions},
     {{"SKIP_L_LOOP", 0, 1}, nullptr},
     {{"TEMP", 7013, 2}, HandleDotTemp},
     {{"END", 7010, 2}, Accept},
@@ -516,7 +524,7 @@ const DotCommand kDotCommands[kDotCommandCount] = {
     {{"ENDS", 7012, 3}, nullptr},
     {{"MACRO", 7017, 1}, HandleDotMacro},
     {{"DEFINE", 7020, 5}, HandleDotDefine},
-    {{"OPT", 7009, 3}, HandleDotOptions},
+    {{"OPT", 7009, 7}, HandleDotOptions},
     {{"PARAMETERS", 7021, 1}, nullptr},
     {{"PARAM", 7018, 7}, HandleDotParam},
     {{"FUNC", 7029, 7}, HandleDotFunc},
