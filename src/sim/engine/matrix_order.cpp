@@ -67,6 +67,17 @@ void ComplexReciprocal(double re, double im, double* outRe, double* outIm) {
     }
 }
 
+// The reciprocal of a real pivot; false (and 0) for a pivot that is zero, too small for a
+// finite reciprocal, or not finite. Tested before dividing: a division by zero would leave
+// the floating-point flag that a run reports as its failure, though the caller recovers
+// from the singular step by ordering the matrix again.
+bool RealPivotReciprocal(double pivot, double* recip) {
+    *recip = 0.0;
+    if (!std::isfinite(pivot) || !(std::fabs(pivot) >= std::numeric_limits<double>::min())) return false;
+    *recip = 1.0 / pivot;
+    return std::isfinite(*recip);
+}
+
 // An element with its final row and column, for sorting.
 struct PlacedElement {
     int row, col;
@@ -411,9 +422,8 @@ class Ordering {
                 f.complex[2 * d] = rr;
                 f.complex[2 * d + 1] = ri;
             } else {
-                const double recip = 1.0 / pivot.real;
-                const bool usable =
-                    pivot.real != 0.0 && std::isfinite(recip) && std::isfinite(pivot.real);
+                double recip = 0.0;
+                const bool usable = RealPivotReciprocal(pivot.real, &recip);
                 if (!usable && !singularStep_) singularStep_ = k;
                 f.real[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
             }
@@ -1617,10 +1627,9 @@ int RefactorReal(SparseMatrix* m) {
             UpdateColumnReal<false>(f, k, s, d, x);
         }
         for (int p = d + 1; p < e; ++p) v[p] = std::fabs(v[p]) <= kNegligible ? 0.0 : v[p];
-        const double pivot = v[d];
-        const double recip = 1.0 / pivot;
         // A zero pivot, or one that overflowed or came from a NaN, ends the factorisation.
-        if (pivot == 0.0 || !std::isfinite(recip) || !std::isfinite(pivot)) {
+        double recip = 0.0;
+        if (!RealPivotReciprocal(v[d], &recip)) {
             MarkMatrixSingular(m, k);
             return m->error;
         }
