@@ -47,6 +47,15 @@ void NetlistLineSource::OpenOnText(const std::string& source, const std::string&
 
 int NetlistLineSource::OpenFile(const std::string& path, size_t begin, size_t finish, int firstLine) {
     Close();
+    // A whole file that is open in a window is read as the window holds it, edits and all.
+    if (begin == 0 && finish == std::string::npos) {
+        auto live = std::make_shared<std::string>();
+        if (OpenDocumentTextOf(path, *live)) {
+            OpenOnText(*live, path, begin, finish, firstLine);
+            owned = std::move(live);
+            return 0;
+        }
+    }
     FILE* f = OpenBinaryRead(path.c_str());
     if (!f) {
         const int code = ErrnoToMessageId();

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "foundation/numbers.h"
+#include "foundation/textfile.h"
 #include "sim/digital/digital_messages.h"
 #include "sim/digital/digital_network.h"
 #include "sim/digital/stimulus.h"
@@ -174,6 +175,9 @@ int ReadStimText(const DigitalPartDesc& part, int primitive, const std::string& 
 
 int ReadStimFile(const DigitalPartDesc& part, int primitive, const std::string& file_name,
                  const std::string& signal_names) {
+    // A stimulus file open in a window is read as the window holds it.
+    if (std::string live; OpenDocumentTextOf(file_name, live))
+        return ReadStimText(part, primitive, live, file_name, signal_names);
     std::ifstream in(file_name, std::ios::binary);
     if (!in) return DigitalSetupFail(11902, part.name, file_name, 0, "file", file_name.c_str());
     std::stringstream ss;
