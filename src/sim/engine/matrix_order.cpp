@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cfenv>
 #include <limits>
 #include <cmath>
 #include <new>
@@ -77,6 +78,19 @@ bool RealPivotReciprocal(double pivot, double* recip) {
     *recip = 1.0 / pivot;
     return std::isfinite(*recip);
 }
+
+// The flags a refactorisation raises only through a pivot that then counts as singular
+// (an optimised build may divide before the test): cleared again when they were clear
+// before, since the caller orders the matrix anew, and a singular matrix is told as such.
+class PivotFlagGuard {
+public:
+    PivotFlagGuard() : before_(std::fetestexcept(kFlags)) {}
+    void Singular() const { std::feclearexcept(kFlags & ~before_); }
+
+private:
+    static constexpr int kFlags = FE_DIVBYZERO | FE_OVERFLOW;
+    int before_;
+};
 
 // An element with its final row and column, for sorting.
 struct PlacedElement {
@@ -1610,6 +1624,7 @@ int RefactorReal(SparseMatrix* m) {
         m->error = kMatrixNoMemory;
         return m->error;
     }
+    const PivotFlagGuard flags;
     double* __restrict x = m->intermediate.data();
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
@@ -1630,6 +1645,7 @@ int RefactorReal(SparseMatrix* m) {
         // A zero pivot, or one that overflowed or came from a NaN, ends the factorisation.
         double recip = 0.0;
         if (!RealPivotReciprocal(v[d], &recip)) {
+            flags.Singular();
             MarkMatrixSingular(m, k);
             return m->error;
         }
