@@ -56,20 +56,24 @@ int HandleDotModel(NetlistCircuit& c, const std::string& line) {
     return code ? kMsgReported : 0;
 }
 
+// A file a statement names could not be read: the message says where it was looked for.
+int ReportNamedFileNotFound(NetlistCircuit& c, int code, const std::string& name) {
+    const std::string where = name + " (looked in " + NamedFileFolders(CurrentReadFile(c)) + ")";
+    SetPendingMessageText(where.c_str());
+    return ReportReadError(c, code, where.c_str());
+}
+
 int HandleDotLib(NetlistCircuit& c, const std::string& line) {
     std::string name;
     if (c.Token(1)[0]) {
         if (int code = ParseIncludeFileName(name, line)) return ReportReadError(c, code, line.c_str());
         // A bare name is looked for beside the file that names it and in the working folder
         // before the library path, and kept as the absolute path of what was found.
-        const std::string found = FindNamedFile(name, CurrentReadFile(c));
-        std::error_code error;
-        const std::string absolute = std::filesystem::absolute(found, error).string();
-        if (CheckFileExists(found) == 0 && !error) name = absolute;
+        name = FindNamedFile(name, CurrentReadFile(c));
     }
     int index = 0;
     const int code = AddLibraryReference(c.tables, name, 0, &index, false);
-    if (code && code != kMsgReported) return ReportReadError(c, code, name.c_str());
+    if (code && code != kMsgReported) return ReportNamedFileNotFound(c, code, name);
     return code;
 }
 
@@ -583,7 +587,7 @@ int HandleDotInclude(NetlistCircuit& c, const std::string& line) {
     if (c.includes.depth >= kMaxIncludeDepth) return ReportReadError(c, 10907);
     const std::string path = FindNamedFile(name, CurrentReadFile(c));
     NetlistLineSource& entry = c.includes.entries[c.includes.depth + 1];
-    if (int code = entry.OpenFile(path)) return ReportReadError(c, code, name.c_str());
+    if (int code = entry.OpenFile(path)) return ReportNamedFileNotFound(c, code, name);
     ++c.includes.depth;
     return 0;
 }

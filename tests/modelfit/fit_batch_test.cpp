@@ -36,8 +36,8 @@ TEST(FitBatch, ABatchLineFitsItsDataFileAndWritesTheReport) {
         part.ColumnX[0][i] = current * 0.4 + 1.3 * 0.025864 * std::log(current / 2e-13 + 1);
     }
     ASSERT_EQ(WriteMdlFile(doc, folder + "/library/FIT.MDL"), 0);
-    test::WriteText(folder + "/fit.cmd", "fit\n");
-    EXPECT_EQ(test::RunModel(folder, "@fit.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
+    test::WriteText(folder + "/library/fit.cmd", "fit\n");
+    EXPECT_EQ(test::RunModel(folder, "@library/fit.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
 
     MdlDocument fitted;
     ASSERT_EQ(ReadMdlFile(fitted, folder + "/library/FIT.MDL"), 0);
