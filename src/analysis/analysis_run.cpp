@@ -498,17 +498,20 @@ int AnalysisRun::RecompileForCase() {
 int AnalysisRun::BeginRunCase() {
     ++caseCounter;
     RestoreModelValues();
+    bool compile = false;
     if (steppingOn) {
-        bool compile = false;
         if (int code = StepApplyCase(steps, &compile)) return code;
         for (StepVariable& v : steps.variables)
             if (v.active && v.recompileNow) {
                 v.recompileNow = false;
                 compile = true;
             }
-        if (compile)
-            if (int code = RecompileForCase()) return code;
     }
+    // RND takes its value when the circuit is compiled; a compile also rebuilds the
+    // function sources' derivatives from the same draw, which a redraw in place would not.
+    if (caseCounter > 1 && circuitDrawsRandom && circuitDrawsRandom()) compile = true;
+    if (compile)
+        if (int code = RecompileForCase()) return code;
     if (int code = ApplyMonteCarloTolerances()) return code;
     return 0;
 }
