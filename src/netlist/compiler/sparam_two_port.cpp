@@ -223,9 +223,10 @@ int BuildSParamTwoPort(CompileContext& cc, int part) {
         return kMsgReported;
     }
     // The file is found as a library is: beside the file holding the part, in the working
-    // folder, along the library path.
+    // folder, along the library path; circuits saved before look in the data folders too.
     const std::string named = Trimmed(record->path);
     record->path = FindNamedFile(named, PartFileName(cc.c, p));
+    if (CheckFileExists(record->path) != 0) ResolveFilePath(record->path = named, kDataPath);
     TextFile file;
     if (int code = file.OpenReadPreferWindow(record->path.c_str())) {
         const std::string where = named + " (looked in " + NamedFileFolders(PartFileName(cc.c, p)) + ")";
