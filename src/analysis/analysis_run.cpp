@@ -331,22 +331,6 @@ void AnalysisRun::WriteCaseTables(const RunCase& c) {
     }
 }
 
-namespace {
-
-// What a stepping message names: the parameter a model lacks, the name that was not
-// found (upper case), else the variable.
-std::string StepMessageText(const StepVariable& v, int code) {
-    if (code == kMsgStepParameterUnknown) return v.param;
-    if (code == kMsgStepModelMissing || code == kMsgStepComponentMissing || code == kMsgStepDefineMissing) {
-        std::string key = v.name;
-        for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        return key;
-    }
-    return FormatStepVariableName(v, true);
-}
-
-}  // namespace
-
 int AnalysisRun::BuildStepCases() {
     steps = StepSetFromSetup(setup);
     steppingOn = false;
@@ -357,7 +341,7 @@ int AnalysisRun::BuildStepCases() {
         int code = resolveStepVariable ? resolveStepVariable(v) : kMsgRunStopped;
         if (!code) code = PrepareStepValues(v);
         if (code) {
-            ReportMessage("E", code, StepMessageText(v, code).c_str());
+            ReportMessage("E", code, StepMessageName(v, code).c_str());
             if (steppingError) steppingError(i);
             return kMsgRunStopped;
         }
@@ -514,17 +498,20 @@ int AnalysisRun::RecompileForCase() {
 int AnalysisRun::BeginRunCase() {
     ++caseCounter;
     RestoreModelValues();
+    bool compile = false;
     if (steppingOn) {
-        bool compile = false;
         if (int code = StepApplyCase(steps, &compile)) return code;
         for (StepVariable& v : steps.variables)
             if (v.active && v.recompileNow) {
                 v.recompileNow = false;
                 compile = true;
             }
-        if (compile)
-            if (int code = RecompileForCase()) return code;
     }
+    // RND takes its value when the circuit is compiled; a compile also rebuilds the
+    // function sources' derivatives from the same draw, which a redraw in place would not.
+    if (caseCounter > 1 && circuitDrawsRandom && circuitDrawsRandom()) compile = true;
+    if (compile)
+        if (int code = RecompileForCase()) return code;
     if (int code = ApplyMonteCarloTolerances()) return code;
     return 0;
 }

@@ -67,6 +67,9 @@ public:
     // Compiles the circuit again with the present step values (a Symbolic variable, or
     // a value that only a compile can apply). 0 or a message code.
     std::function<int(const StepSet& steps)> recompile;
+    // True when the compiled circuit holds RND values: each case after the first is
+    // compiled again so that it draws its own. Unset: none.
+    std::function<bool()> circuitDrawsRandom;
     // Before a Monte Carlo run samples the models: gives the toleranced .PARAM and
     // .DEFINE symbols their values of the run (a compile, when there are any). 0 or a
     // message code.

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/numbers.h"
+#include "sim/engine/run_helpers.h"
 
 namespace ob7 {
 
@@ -86,30 +87,6 @@ StepSet StepSetFromSetup(const AnalysisSetup& setup) {
     return set;
 }
 
-double NormaliseStep(bool log, double from, double to, double step) {
-    if (!log) {
-        double d = to - from;
-        if (d > 0)
-            return std::min(std::fabs(step), d);
-        return -std::min(std::fabs(step), std::fabs(d));
-    }
-    if (step <= 0)
-        return step;
-    double s = std::fabs(step), a = std::fabs(from), b = std::fabs(to);
-    if (a > b) {
-        if (s > 1)
-            s = 1 / s;
-        if (from != 0 && s < to / from)
-            s = to / from;
-    } else if (a < b) {
-        if (s < 1)
-            s = 1 / s;
-        if (from != 0 && s > to / from)
-            s = to / from;
-    }
-    return s;
-}
-
 int PrepareStepValues(StepVariable& v) {
     v.method = v.settings & kStepMethodBits;
     v.listValues.clear();
@@ -176,6 +153,16 @@ std::string FormatStepVariableName(const StepVariable& v, bool always) {
     if (v.param.empty() || (!always && SameNoCase(v.param, "Value")))
         return v.name;
     return v.name + "." + v.param;
+}
+
+std::string StepMessageName(const StepVariable& v, int code) {
+    if (code == kMsgStepParameterUnknown) return v.param;
+    if (code == kMsgStepModelMissing || code == kMsgStepComponentMissing || code == kMsgStepDefineMissing) {
+        std::string key = v.name;
+        for (char& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return key;
+    }
+    return FormatStepVariableName(v, true);
 }
 
 std::string FormatStepValue(const StepVariable& v, int index, const RunRecord& run) {

@@ -80,10 +80,6 @@ struct StepSet {
 // texts and the settings word), not yet resolved.
 StepSet StepSetFromSetup(const AnalysisSetup& setup);
 
-// The step made to fit the range: linear steps point from `from` to `to` and reach no
-// further than `to`; log factors point the same way and overshoot no further than to/from.
-double NormaliseStep(bool log, double from, double to, double step);
-
 // Reads method, list, from, to and step of a variable the caller resolved; the variable
 // stays active on success. 0, or the message id (13287, 13281, 13282, 13283, 13585,
 // 13586, 13587, or the evaluator's code).
@@ -95,6 +91,9 @@ int StepCaseCount(const StepVariable& v);
 
 // "name.param", or the bare name when param is empty or "Value" (unless always).
 std::string FormatStepVariableName(const StepVariable& v, bool always);
+// What a message of a variable that could not be resolved names: the parameter a model
+// lacks, the name that was not found (upper case), else the variable.
+std::string StepMessageName(const StepVariable& v, int code);
 
 // The value variable `index` had in a run, for titles, legends and numeric output: the
 // list text of a Symbolic list, else "%g" of the value the run record keeps.

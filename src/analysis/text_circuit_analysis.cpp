@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "analysis/state_variables.h"
 #include "analysis/tline_stepping.h"
 #include "expression/compiler.h"
+#include "expression/expression.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/report_sink.h"
@@ -225,6 +227,15 @@ public:
     void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
 };
 
+// A define whose value draws RND: each compile of a run evaluates it again, so that each
+// case has its own value.
+bool DrawsRandom(const std::string& value) {
+    const auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t at = value.find("RND"); at != std::string::npos; at = value.find("RND", at + 1))
+        if ((at == 0 || !nameChar(value[at - 1])) && (at + 3 >= value.size() || !nameChar(value[at + 3]))) return true;
+    return false;
+}
+
 AnalysisSetup AnalysisSetupFromNetlist(const NetlistCircuit& c, int kind) {
     AnalysisSetup s;
     const NetlistAnalysisSetup& a = c.analysis;
@@ -332,6 +343,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     // The read applies the .OPTIONS statements: the main circuit's steer the expansion.
     DeckOptions options;
     ClearErrorSource();
+    const unsigned long drawnBefore = RandomValuesDrawn();
     int code = schematic_ ? ReadSchematicCircuit(*schematic_, *circuit_, &options) : ReadTextCircuit(*circuit_, &options);
     if (code) {
         if (code != kMsgReported) ReportMessage("E", code);
@@ -340,6 +352,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
         return kMsgReported;
     }
     options.Apply();
+    optionMaxTimeStep_ = options.maxTimeStep;
     if (!recompile && !keepSetup && schematic_) {
         setup_ = schematic_->analyses[kind];
     } else if (!recompile && !keepSetup) {
@@ -357,12 +370,14 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     CompileSettings settings = compileSettings;
     settings.smallSignalRequest = smallSignal_;
     if (CompileCircuit(*circuit_, settings, &compiled_)) return kMsgReported;
+    drawsRandom_ = RandomValuesDrawn() != drawnBefore;
     CompactReadTables(*circuit_);
     if (!recompile) {
         services_->kept.clear();
         const auto& rows = circuit_->tables.defines.rows;
         for (size_t r = 0; r < rows.size(); ++r)
-            for (const DefineEntry& e : rows[r]) services_->kept[{e.name, static_cast<int>(r)}] = e.evaluated;
+            for (const DefineEntry& e : rows[r])
+                if (!DrawsRandom(e.value)) services_->kept[{e.name, static_cast<int>(r)}] = e.evaluated;
     }
     NodeCount = compiled_.nodeCount;
     context_ = std::make_unique<CircuitExpressionContext>(*circuit_);
@@ -373,6 +388,7 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
     v.target = nullptr;
     v.temperature = false;
     v.apply = nullptr;
+    v.write = nullptr;
     if (strcasecmp(name.c_str(), "TEMP") == 0) {
         v.temperature = true;
         return 0;
@@ -414,10 +430,7 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
             ReportRunError(kLimitFieldKind, field, -1, name.c_str(), code);
             return kMsgReported;
         }
-        v.apply = [write = model.write](double value, bool*) {
-            write(value);
-            return 0;
-        };
+        v.write = model.write;
         return 0;
     }
     const int part = FindPartByName(*circuit_, name, 1);
@@ -571,6 +584,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.tmax = tmax;
         s.tmin = tmin;
         if (!LimitValue(limits[1], 1, 0.0, &s.max_step)) return kMsgReported;
+        s.option_max_step = optionMaxTimeStep_;
         s.points = points;
         s.temperature = c.temperature;
         s.operating_point = (setup_.options & kFlagOperatingPoint) != 0;
@@ -859,6 +873,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.solveCase = [this, kind](const RunCase& c, PointSink& sink) { return SolveCase(kind, c, sink); };
     run.resolveStepVariable = [this](StepVariable& v) { return ResolveStepTarget(v); };
     run.recompile = [this, kind](const StepSet& steps) { return Recompile(kind, steps); };
+    run.circuitDrawsRandom = [this] { return drawsRandom_; };
     run.sampleSymbols = [this, kind](MonteCarloSampler& sampler) { return SampleSymbols(kind, sampler); };
     run.monteCarloFailureReport = [this](const std::string& condition, const std::vector<SampledModel>& models) {
         return MonteCarloFailureReport(*circuit_, condition, models, Options.width);

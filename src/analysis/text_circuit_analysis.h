@@ -139,6 +139,8 @@ private:
     std::unique_ptr<NetlistCircuit> circuit_;
     std::unique_ptr<CircuitExpressionContext> context_;
     CompileResult compiled_;
+    double optionMaxTimeStep_ = 0;  // the smallest .OPTIONS MAXTIMESTEP of the last read; 0 none
+    bool drawsRandom_ = false;      // the last compile drew RND values
     AnalysisSetup setup_;
     std::unique_ptr<AnalysisRun> run_;
     DcSweepSettings sweep_;

@@ -247,7 +247,7 @@ private:
                 continue;
             }
             if (int code = deck_.ResolveStepTarget(steps_[i])) {
-                ReportMessage("E", code);
+                ReportMessage("E", code, StepMessageName(steps_[i], code).c_str());
                 return kMsgReported;
             }
         }

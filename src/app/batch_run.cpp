@@ -55,6 +55,7 @@ std::string BatchLogPath(const std::string& commandFile) {
 int BatchLog::Open(const std::string& path, const std::string& commandFile) {
     int code = 0;
     if (!(file_ = CreateRunLog(path, &code))) return code;
+    argumentFaultsAtOpen_ = MessageArgumentFaults();
     std::fprintf(file_, "%s %s %s\n", commandFile.c_str(), GetDateString().c_str(), GetTimeString().c_str());
     std::fputs(Text(kLogHeader1), file_);
     std::fputs(Text(kLogHeader2), file_);
@@ -71,6 +72,10 @@ void BatchLog::WriteRun(const std::string& circuitName, char letter, const Batch
 void BatchLog::WriteTotals(double runSeconds, double elapsedSeconds) {
     std::fprintf(file_, Text(kLogRunTotal), runSeconds);
     std::fprintf(file_, Text(kLogElapsed), elapsedSeconds);
+    // A message shown without an argument its text asks for is a fault of the program:
+    // the log of a batch that met one says how many and which was last.
+    if (const int faults = MessageArgumentFaults() - argumentFaultsAtOpen_)
+        std::fprintf(file_, "Message argument faults %d, the last: %s\n", faults, LastMessageArgumentFault().c_str());
 }
 
 void BatchLog::Close() {

@@ -66,6 +66,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    int argumentFaultsAtOpen_ = 0;  // messages short of an argument before this batch
 };
 
 // The batch log path: the command file with its extension replaced by "DOC".

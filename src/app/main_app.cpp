@@ -35,6 +35,7 @@
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_window.h"
 #include "ui/framework/file_dialogs.h"
+#include "ui/framework/io_frame.h"
 #include "ui/framework/report_dialog.h"
 #include "ui/framework/shell_state.h"
 
@@ -98,6 +99,8 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     static StderrReportContext stderrReports;
     SetReportContext(HasDisplay() ? static_cast<ReportContext*>(&DialogReports()) : &stderrReports);
     InstallMessageHelp();
+    // Runs read the include, library and stimulus files open in windows as they are shown.
+    InstallOpenDocumentTextSource();
     options_ = ParseCommandLine(commandLine);
     Shell.batchMode = options_.batchMode;
     // A second interactive start hands its files to the running program and ends.
@@ -123,6 +126,8 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     // The shipped libraries bind the component buttons and fill the palettes. Without
     // the component library nothing can be placed or read back; its message was given.
     if (LoadStartupLibraries() == StartupLibraryResult::Failed) return FatalStartupError(kMsgReported, {});
+    // RND values and the filler of protected files differ from start to start.
+    std::srand(platform::Application::TickCount());
 
     if (options_.batchMode != 0) {
         BatchSettings batch;

@@ -27,8 +27,17 @@ void FreeExpression(CompiledExpression* e) {
     e->reset_mode = 0;
 }
 
+namespace {
+unsigned long randomValuesDrawn = 0;
+}  // namespace
+
 // Fifteen random bits scaled by 1/32767, so values lie in [0, 1] whatever RAND_MAX is.
-double DrawRandomValue() { return double(std::rand() & 0x7fff) * 3.051850947599719e-05; }
+double DrawRandomValue() {
+    ++randomValuesDrawn;
+    return double(std::rand() & 0x7fff) * 3.051850947599719e-05;
+}
+
+unsigned long RandomValuesDrawn() { return randomValuesDrawn; }
 
 void RedrawRandomTokens(CompiledExpression* e) {
     if (!e->uses_random) return;

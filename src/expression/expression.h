@@ -112,6 +112,9 @@ int EvaluateExpression(CompiledExpression* e, ComplexValue* result, VectorEvalCo
 // Gives every RND token a new value in [0, 1] (one Monte Carlo or stepping case).
 void RedrawRandomTokens(CompiledExpression* e);
 double DrawRandomValue();
+// How many RND values were drawn so far: a compile that drew any gives values that a
+// new compile would draw anew.
+unsigned long RandomValuesDrawn();
 
 // What an expression depends on, for the circuit compiler: 0x800 the time variables (T,
 // TIME, TMIN, TMAX), 0x1000 S, 0x2000 the frequency variables (F, FMIN, FMAX), 0x8000

@@ -73,11 +73,6 @@ void CopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
     buffer[n] = 0;
 }
 
-bool IsPendingFileCode(int code) {
-    return code == 15003 || (code >= 15007 && code <= 15009) || (code >= 15015 && code <= 15023) ||
-           (code >= 15027 && code <= 15029) || code == 15047 || code == 15050 || code == kMsgNotRegularFile ||
-           code == kMsgTextFileTooLarge;
-}
 
 bool IsFileWriteErrno(int err) { return err == EFBIG || err == ENOSPC || err == EROFS || err == ENAMETOOLONG; }
 
@@ -237,63 +232,210 @@ int ReportContext::ShowReportDialog(ReportDelivery& report) {
     return platform::Services().ShowMessageBox(text, report.caption, report.style);
 }
 
-int ReportMessage(const char* options, ...) {
-    va_list args;
-    va_start(args, options);
-    int result = VReportMessage(options, args);
-    va_end(args);
-    return result;
+namespace {
+
+int argumentFaults = 0;
+std::string lastArgumentFault;
+
+void NoteArgumentFault(const char* text, const char* what) {
+    ++argumentFaults;
+    lastArgumentFault = std::string(what) + " in \"" + (text ? text : "") + "\"";
 }
 
-int VReportMessage(const char* options, va_list args) {
+// Hands out the arguments of one report in order, each only to a use of its kind.
+struct ArgCursor {
+    const MessageArg* args;
+    std::size_t count;
+    std::size_t next = 0;
+    const char* text = "options";
+
+    const MessageArg* Take(MessageArg::Kind kind) {
+        if (next >= count) {
+            NoteArgumentFault(text, "a missing argument");
+            return nullptr;
+        }
+        const MessageArg& a = args[next++];
+        // A null pointer fits a text; an integer a real and back (as a printf would not).
+        const bool fits = a.kind == kind || (kind == MessageArg::kText && a.kind == MessageArg::kPointer && !a.pointer) ||
+                          (kind == MessageArg::kPointer && a.kind == MessageArg::kText);
+        if (!fits) {
+            NoteArgumentFault(text, "an argument of another kind");
+            return nullptr;
+        }
+        return &a;
+    }
+    long long Integer() {
+        const MessageArg* a = Take(MessageArg::kInteger);
+        return a ? a->integer : 0;
+    }
+    const char* Text() {
+        const MessageArg* a = Take(MessageArg::kText);
+        return a && a->pointer ? static_cast<const char*>(a->pointer) : nullptr;
+    }
+    void* Pointer() {
+        const MessageArg* a = Take(MessageArg::kPointer);
+        return a ? const_cast<void*>(a->pointer) : nullptr;
+    }
+};
+
+// One conversion of a printf text from its argument; the spec without its length letters.
+std::string FormatOne(std::string spec, char conversion, ArgCursor& cursor) {
+    char out[512];
+    switch (conversion) {
+    case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': {
+        const MessageArg* a = cursor.Take(MessageArg::kInteger);
+        if (!a) return {};
+        spec += "ll";
+        spec += conversion;
+        std::snprintf(out, sizeof out, spec.c_str(), a->integer);
+        return out;
+    }
+    case 'c': {
+        const MessageArg* a = cursor.Take(MessageArg::kInteger);
+        if (!a) return {};
+        spec += 'c';
+        std::snprintf(out, sizeof out, spec.c_str(), static_cast<int>(a->integer));
+        return out;
+    }
+    case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A': {
+        const MessageArg* a = cursor.Take(MessageArg::kReal);
+        if (!a) return {};
+        spec += conversion;
+        std::snprintf(out, sizeof out, spec.c_str(), a->real);
+        return out;
+    }
+    case 's': {
+        const MessageArg* a = cursor.Take(MessageArg::kText);
+        const char* text = a && a->pointer ? static_cast<const char*>(a->pointer) : "";
+        // The text may be longer than the buffer: only width and precision go to printf.
+        spec += 's';
+        const int n = std::snprintf(nullptr, 0, spec.c_str(), text);
+        std::string result(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+        if (n > 0) std::snprintf(result.data(), result.size() + 1, spec.c_str(), text);
+        return result;
+    }
+    case 'p': {
+        const MessageArg* a = cursor.Take(MessageArg::kPointer);
+        std::snprintf(out, sizeof out, "%p", a ? a->pointer : nullptr);
+        return out;
+    }
+    default: return spec + conversion;
+    }
+}
+
+std::string FormatWithCursor(const char* format, ArgCursor& cursor) {
+    cursor.text = format ? format : "";
+    std::string out;
+    for (const char* p = cursor.text; *p; ++p) {
+        if (*p != '%') {
+            out += *p;
+            continue;
+        }
+        if (p[1] == '%') {
+            out += '%';
+            ++p;
+            continue;
+        }
+        if (!p[1]) {
+            out += '%';
+            break;
+        }
+        // %[flags][width][.precision][length]conversion; a * takes an integer.
+        std::string spec = "%";
+        const char* q = p + 1;
+        while (*q && std::strchr("-+ #0'", *q)) spec += *q++;
+        auto number = [&] {
+            if (*q == '*') {
+                spec += std::to_string(static_cast<int>(cursor.Integer()));
+                ++q;
+            }
+            while (*q >= '0' && *q <= '9') spec += *q++;
+        };
+        number();
+        if (*q == '.') {
+            spec += *q++;
+            number();
+        }
+        while (*q && std::strchr("hlLqjzt", *q)) ++q;
+        if (!*q) {
+            out += spec;
+            break;
+        }
+        out += FormatOne(spec, *q, cursor);
+        p = q;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string FormatMessageArgs(const char* format, const MessageArg* args, std::size_t count, std::size_t* used) {
+    ArgCursor cursor{args, count};
+    std::string text = FormatWithCursor(format, cursor);
+    if (used) *used = cursor.next;
+    return text;
+}
+
+bool IsPendingFileCode(int code) {
+    return code == 15003 || (code >= 15007 && code <= 15009) || (code >= 15015 && code <= 15023) ||
+           (code >= 15027 && code <= 15029) || code == 15047 || code == 15050 || code == kMsgNotRegularFile ||
+           code == kMsgTextFileTooLarge;
+}
+
+int MessageArgumentFaults() { return argumentFaults; }
+const std::string& LastMessageArgumentFault() { return lastArgumentFault; }
+
+int ReportMessageArgs(const char* options, const MessageArg* args, std::size_t count) {
     MessageRecord record;
     bool nGiven = false;
+    ArgCursor cursor{args, count};
+    cursor.text = options ? options : "";
     for (const char* o = options ? options : ""; *o; ++o) {
         switch (*o) {
         case 'A': record.owner = context->ActiveWindow(); break;
         case 'D':
-        case 'P': record.owner = va_arg(args, void*); break;
+        case 'P': record.owner = cursor.Pointer(); break;
         case 'd':
-            record.owner = va_arg(args, void*);
+            record.owner = cursor.Pointer();
             record.fileName = context->DrawWindowFileTitle(record.owner);
             break;
         case 'p':
-            record.owner = va_arg(args, void*);
+            record.owner = cursor.Pointer();
             record.fileName = context->FrameFileTitle(record.owner);
             break;
-        case 'E': record.id = va_arg(args, int); break;
+        case 'E': record.id = static_cast<int>(cursor.Integer()); break;
         case 'F':
-            record.format = va_arg(args, const char*);
+            record.format = cursor.Text();
             record.hasFormat = true;
             break;
-        case 's': record.severity = va_arg(args, int); break;
+        case 's': record.severity = static_cast<int>(cursor.Integer()); break;
         case 'B': {
-            const char* caption = va_arg(args, const char*);
+            const char* caption = cursor.Text();
             record.captionGiven = true;
             record.captionOverride = std::string(caption ? caption : "").substr(0, kCaptionSize - 1);
             break;
         }
         case 'S':
             record.styleGiven = true;
-            record.styleOverride = va_arg(args, int);
+            record.styleOverride = static_cast<int>(cursor.Integer());
             break;
-        case 'N': record.part = va_arg(args, const void*); break;
-        case 'T': record.gridText = va_arg(args, const void*); break;
-        case 't': record.lineText = va_arg(args, const char*); break;
-        case 'L': record.sourceIndex = va_arg(args, int); break;
+        case 'N': record.part = cursor.Pointer(); break;
+        case 'T': record.gridText = cursor.Pointer(); break;
+        case 't': record.lineText = cursor.Text(); break;
+        case 'L': record.sourceIndex = static_cast<int>(cursor.Integer()); break;
         case 'M': {
-            const char* label = va_arg(args, const char*);
-            const char* value = va_arg(args, const char*);
+            const char* label = cursor.Text();
+            const char* value = cursor.Text();
             if (record.lines.size() < kMaxLabelledLines)
                 record.lines.push_back({label ? label : "", value ? value : ""});
             record.linesAsList = true;
             break;
         }
         case 'n': nGiven = true; break;
-        case 'C': record.checkFlag = va_arg(args, int*); break;
+        case 'C': record.checkFlag = static_cast<int*>(cursor.Pointer()); break;
         case 'O':
-            record.offsetX = va_arg(args, int);
-            record.offsetY = va_arg(args, int);
+            record.offsetX = static_cast<int>(cursor.Integer());
+            record.offsetY = static_cast<int>(cursor.Integer());
             break;
         default: break;
         }
@@ -315,11 +457,8 @@ int VReportMessage(const char* options, va_list args) {
         }
     } reserve(record.id == kMsgInsufficientMemory);
     // F and E texts take the arguments that follow those of the letters.
-    if (record.hasFormat) {
-        char formatted[kMessageTextSize];
-        std::vsnprintf(formatted, sizeof formatted, record.format ? record.format : "", args);
-        record.formatted = formatted;
-    }
+    if (record.hasFormat)
+        record.formatted = FormatWithCursor(record.format, cursor).substr(0, kMessageTextSize - 1);
 
     // Compose.
     const bool logActive = parameterCheckSink || batchLogSink || analysisLogSink;
@@ -341,9 +480,7 @@ int VReportMessage(const char* options, va_list args) {
         if (final) {
             text = loaded;
         } else {
-            char formatted[kMessageTextSize - 1];
-            std::vsnprintf(formatted, sizeof formatted, loaded, args);
-            text = formatted;
+            text = FormatWithCursor(loaded, cursor).substr(0, kMessageTextSize - 2);
         }
     }
     if (!word)
@@ -433,13 +570,9 @@ int VReportMessage(const char* options, va_list args) {
     return result;
 }
 
-void SetPendingMessage(int id, ...) {
-    char text[kPendingSize];
-    va_list args;
-    va_start(args, id);
-    std::vsnprintf(text, sizeof text, LoadMessageTextTemp(id), args);
-    va_end(args);
-    StrAssign(&PendingMessage.text1, text);
+void SetPendingMessageArgs(int id, const MessageArg* args, std::size_t count) {
+    const std::string text = FormatMessageArgs(LoadMessageTextTemp(id), args, count).substr(0, kPendingSize - 1);
+    StrAssign(&PendingMessage.text1, text.c_str());
     PendingMessage.id = id;
 }
 

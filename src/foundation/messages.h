@@ -22,17 +22,56 @@
 //   O     int, int box offset from the screen centre, percent of half the screen
 // Returns the id of the button that closed the dialog, or 0 when nothing was shown or
 // the message went to a log. Upper layers plug in through report_sink.h.
+//
+// The arguments travel with their kinds: every letter and every conversion of the text
+// takes the next argument only when its kind fits. A missing or unfitting argument is
+// formatted as nothing and counted (MessageArgumentFaults), never read from the stack.
 
-#include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace ob7 {
 
-int ReportMessage(const char* options, ...);
-int VReportMessage(const char* options, va_list args);
+// One argument of a message, with its kind.
+struct MessageArg {
+    enum Kind : unsigned char { kNone, kInteger, kReal, kText, kPointer };
+    Kind kind = kNone;
+    long long integer = 0;
+    double real = 0;
+    const void* pointer = nullptr;
+
+    MessageArg() = default;
+    template <class T>
+        requires std::is_integral_v<T> || std::is_enum_v<T>
+    MessageArg(T v) : kind(kInteger), integer(static_cast<long long>(v)) {}
+    MessageArg(double v) : kind(kReal), real(v) {}
+    MessageArg(const char* s) : kind(kText), pointer(s) {}
+    MessageArg(const void* p) : kind(kPointer), pointer(p) {}
+    MessageArg(std::nullptr_t) : kind(kPointer) {}
+};
+
+int ReportMessageArgs(const char* options, const MessageArg* args, std::size_t count);
+
+template <class... A>
+int ReportMessage(const char* options, A... args) {
+    const MessageArg list[] = {MessageArg(args)..., MessageArg()};
+    return ReportMessageArgs(options, list, sizeof...(A));
+}
+
+// printf-style formatting of a message text with kinded arguments: a conversion whose
+// argument is missing or of another kind gives nothing and counts as a fault.
+// *used (may be null) receives the number of arguments the text took.
+std::string FormatMessageArgs(const char* format, const MessageArg* args, std::size_t count,
+                              std::size_t* used = nullptr);
+// Codes whose text takes the pending texts (a file name), not arguments.
+bool IsPendingFileCode(int code);
+// The number of message arguments found missing or unfitting since start-up, and the
+// last such text.
+int MessageArgumentFaults();
+const std::string& LastMessageArgumentFault();
 
 // The pending message: a low-level function leaves a whole text (or a file name for the
 // next file message) here and returns 15060 (or the file code) to the caller that reports.
@@ -45,7 +84,12 @@ extern PendingMessageState PendingMessage;
 
 // Formats the string-table text of id with the arguments (2000 characters at most) as
 // pending text 1 and sets the pending id. The caller then returns 15060.
-void SetPendingMessage(int id, ...);
+void SetPendingMessageArgs(int id, const MessageArg* args, std::size_t count);
+template <class... A>
+void SetPendingMessage(int id, A... args) {
+    const MessageArg list[] = {MessageArg(args)..., MessageArg()};
+    SetPendingMessageArgs(id, list, sizeof...(A));
+}
 // Pending id 0 and pending text 1 = a copy of text.
 void SetPendingMessageText(const char* text);
 void SetPendingMessageText2(const char* text);

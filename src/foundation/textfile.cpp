@@ -74,6 +74,10 @@ int ValidateFilePath(const char* name) {
 
 void SetOpenDocumentTextSource(OpenDocumentText source) { openDocumentText = source; }
 
+bool OpenDocumentTextOf(const std::string& path, std::string& text) {
+    return openDocumentText && openDocumentText(NormalizeSeparators(path), text);
+}
+
 void SetStatusPromptClearer(StatusPromptClearer clearer) { statusPromptClearer = clearer; }
 
 std::string FormatVersion(int32_t version) {
@@ -184,7 +188,7 @@ int TextFile::OpenReadPreferWindow(const char* name, int startLine, long startOf
     }
     std::string live;
     std::string path = NormalizeSeparators(name);
-    if (openDocumentText && openDocumentText(path, live)) {
+    if (OpenDocumentTextOf(path, live)) {
         Init();
         mode = 2;
         fileName = path;

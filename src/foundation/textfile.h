@@ -32,6 +32,8 @@ int ValidateFilePath(const char* name);
 // returns false when no document has that file open.
 using OpenDocumentText = bool (*)(const std::string& path, std::string& text);
 void SetOpenDocumentTextSource(OpenDocumentText source);
+// The live text of the open document of that path into text; false when none is open.
+bool OpenDocumentTextOf(const std::string& path, std::string& text);
 
 // Clears the status-bar prompt; the application installs it. Streams with their
 // progress flag set call it when they close.

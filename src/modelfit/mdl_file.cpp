@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -280,6 +281,10 @@ int ReadMdlFile(MdlDocument& document, const std::string& path) {
 
 int WriteMdlFile(MdlDocument& document, const std::string& path) {
     const std::vector<unsigned char> data = MdlData(document.Parts);
+    // A folder named in the settings that is not there yet is made.
+    std::error_code error;
+    if (const std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, error);
     BinFile file;
     int code = file.OpenWrite(path.c_str());
     if (!code) code = file.Write(data.data(), data.size());

@@ -104,14 +104,17 @@ std::string BatchLogPath(const std::string& commandFile) {
     return path;
 }
 
-std::string DataFilePath(const std::string& name) {
+std::string DataFilePath(const std::string& name, const std::string& commandFile) {
     std::string path = NormalizeSeparators(name);
     if (FindExtensionDot(path) == std::string::npos) path += ".MDL";
-    if (path.find('/') == std::string::npos) {
-        const std::string found = SearchModelPath(path);
-        if (!found.empty()) return found;
-        const std::string folder = FirstDefaultFolder(kLibraryPath);
-        if (!folder.empty()) path = folder + (folder.back() == '/' ? "" : "/") + path;
+    if (!path.empty() && path[0] != '/') {
+        std::error_code error;
+        const std::string besideCommands =
+            (std::filesystem::absolute(commandFile, error).parent_path() / path).lexically_normal().string();
+        if (const std::string existing = FindExistingPathNoCase(besideCommands); !existing.empty()) return existing;
+        if (path.find('/') == std::string::npos)
+            if (const std::string found = SearchModelPath(path); !found.empty()) return found;
+        return besideCommands;
     }
     const std::string existing = FindExistingPathNoCase(path);
     return existing.empty() ? path : existing;
@@ -193,7 +196,7 @@ int RunBatch(const std::string& commandFile, BatchHost& host) {
                 continue;
             }
             jumps = 0;
-            MdlDocument* document = host.OpenDataFile(DataFilePath(name));
+            MdlDocument* document = host.OpenDataFile(DataFilePath(name, commandFile));
             if (host.PollEscape()) StopRequested = true;
             bool lineFailed = false;
             if (!rest.empty()) {

@@ -86,8 +86,8 @@ private:
 };
 
 // The path a data file name of a command line stands for: "MDL" added when it has no
-// extension; a bare name is looked for along the model library folders and, when it is
-// nowhere, placed in the first of them.
-std::string DataFilePath(const std::string& name);
+// extension; a relative name is taken beside the command file, unless only the model
+// library folders hold it, and a new file goes beside the command file.
+std::string DataFilePath(const std::string& name, const std::string& commandFile);
 
 }  // namespace ob7::modelfit

@@ -204,6 +204,8 @@ void SetModelLibPath(const std::string& list) { SetDefaultPath(kLibraryPath, lis
 
 void SetDefaultSettings() {
     SetDefaultFolders();
+    // Data files are the user's own: they start in the user's documents, not the program's folder.
+    SetModelLibPath(DocumentsFolder());
     LastOpenFile.clear();
     for (int i = 0; i < 3; ++i) Tolerances[i] = kToleranceDefaults[i];
     Preferences = 7;

@@ -2,6 +2,7 @@
 // library, include, parameter and option statements go to their tables.
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -11,6 +12,7 @@
 
 #include "expression/operator_table.h"
 #include "foundation/numbers.h"
+#include "foundation/paths.h"
 #include "netlist/library_index.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -54,14 +56,24 @@ int HandleDotModel(NetlistCircuit& c, const std::string& line) {
     return code ? kMsgReported : 0;
 }
 
+// A file a statement names could not be read: the message says where it was looked for.
+int ReportNamedFileNotFound(NetlistCircuit& c, int code, const std::string& name) {
+    const std::string where = name + " (looked in " + NamedFileFolders(CurrentReadFile(c)) + ")";
+    SetPendingMessageText(where.c_str());
+    return ReportReadError(c, code, where.c_str());
+}
+
 int HandleDotLib(NetlistCircuit& c, const std::string& line) {
     std::string name;
     if (c.Token(1)[0]) {
         if (int code = ParseIncludeFileName(name, line)) return ReportReadError(c, code, line.c_str());
+        // A bare name is looked for beside the file that names it and in the working folder
+        // before the library path, and kept as the absolute path of what was found.
+        name = FindNamedFile(name, CurrentReadFile(c));
     }
     int index = 0;
     const int code = AddLibraryReference(c.tables, name, 0, &index, false);
-    if (code && code != kMsgReported) return ReportReadError(c, code, name.c_str());
+    if (code && code != kMsgReported) return ReportNamedFileNotFound(c, code, name);
     return code;
 }
 
@@ -508,7 +520,7 @@ const DotCommand kDotCommands[kDotCommandCount] = {
     {{"PRINT", 7008, 2}, HandleDotPrint},
     {{"WIDTH", 0, 2}, Accept},
     {{"PLOT", 7014, 2}, HandleDotPrint},
-    {{"OPTIONS", 7009, 3}, HandleDotOptions},
+    {{"OPTIONS", 7009, 7}, HandleDotOptions},
     {{"SKIP_L_LOOP", 0, 1}, nullptr},
     {{"TEMP", 7013, 2}, HandleDotTemp},
     {{"END", 7010, 2}, Accept},
@@ -516,7 +528,7 @@ const DotCommand kDotCommands[kDotCommandCount] = {
     {{"ENDS", 7012, 3}, nullptr},
     {{"MACRO", 7017, 1}, HandleDotMacro},
     {{"DEFINE", 7020, 5}, HandleDotDefine},
-    {{"OPT", 7009, 3}, HandleDotOptions},
+    {{"OPT", 7009, 7}, HandleDotOptions},
     {{"PARAMETERS", 7021, 1}, nullptr},
     {{"PARAM", 7018, 7}, HandleDotParam},
     {{"FUNC", 7029, 7}, HandleDotFunc},
@@ -575,7 +587,7 @@ int HandleDotInclude(NetlistCircuit& c, const std::string& line) {
     if (c.includes.depth >= kMaxIncludeDepth) return ReportReadError(c, 10907);
     const std::string path = FindNamedFile(name, CurrentReadFile(c));
     NetlistLineSource& entry = c.includes.entries[c.includes.depth + 1];
-    if (int code = entry.OpenFile(path)) return ReportReadError(c, code, name.c_str());
+    if (int code = entry.OpenFile(path)) return ReportNamedFileNotFound(c, code, name);
     ++c.includes.depth;
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "foundation/char_classes.h"
 #include "foundation/messages.h"
@@ -48,6 +49,15 @@ void NetlistLineSource::OpenOnText(const std::string& source, const std::string&
 
 int NetlistLineSource::OpenFile(const std::string& path, size_t begin, size_t finish, int firstLine) {
     Close();
+    // A whole file that is open in a window is read as the window holds it, edits and all.
+    if (begin == 0 && finish == std::string::npos) {
+        auto live = std::make_shared<std::string>();
+        if (OpenDocumentTextOf(path, *live)) {
+            OpenOnText(*live, path, begin, finish, firstLine);
+            owned = std::move(live);
+            return 0;
+        }
+    }
     auto content = std::make_shared<std::string>();
     if (const int code = ReadTextFileWhole(PathForOpen(path.c_str()), *content)) {
         SetPendingMessageText(path.c_str());
@@ -275,9 +285,26 @@ std::string FindNamedFile(const std::string& name, const std::string& namingFile
     if (path.empty()) {
         path = name;
         if (ResolveFilePath(path, kLibraryPath) == 0) path = FindExistingPathNoCase(path);
-        if (path.empty()) path = name;
+        if (path.empty()) return name;
     }
-    return path;
+    std::error_code error;
+    const std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
+    return error ? path : absolute;
+}
+
+std::string NamedFileFolders(const std::string& namingFile) {
+    std::string folders;
+    const size_t slash = namingFile.rfind('/');
+    if (slash != std::string::npos) {
+        std::error_code error;
+        folders = std::filesystem::absolute(namingFile.substr(0, slash + 1), error).lexically_normal().string();
+    }
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).string();
+    if (!error && here + '/' != folders) folders += (folders.empty() ? "" : ";") + here;
+    const std::string& library = GetDefaultPath(kLibraryPath);
+    if (!library.empty()) folders += (folders.empty() ? "" : ";") + library;
+    return folders;
 }
 
 }  // namespace ob7

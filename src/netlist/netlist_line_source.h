@@ -69,7 +69,11 @@ int ParseIncludeFileName(std::string& name, const std::string& line);
 // The path of a file that a statement names (.INC, the FILE of a stimulus or a PLA): a
 // relative name beside the file holding the statement, then in the working folder, then
 // along the library folders, each without regard to case (the reader upper-cases its
-// lines). The name as given when nothing matches.
+// lines). The absolute path of what was found, or the name as given when nothing matches.
 std::string FindNamedFile(const std::string& name, const std::string& namingFile);
+
+// The folders FindNamedFile looks in for a relative name, in its order, for a message
+// that says where a file was not found.
+std::string NamedFileFolders(const std::string& namingFile);
 
 }  // namespace ob7

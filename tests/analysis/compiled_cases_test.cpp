@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "analysis/text_circuit_analysis.h"
@@ -37,6 +38,9 @@ protected:
         circuit_.Close();
         TextCircuitHome::TearDown();
     }
+    // Runs the open circuit stepped and as a Monte Carlo run, twice each: V(2) differs
+    // from case to case and from run to run.
+    void RandomCases();
     TextCircuitAnalysis circuit_;
 };
 
@@ -662,6 +666,65 @@ TEST_F(Bsim3ModelCases, ToleranceVariesTheModelOrEachDevice) {
         }
         EXPECT_EQ(apart, c.apart) << c.model;
         EXPECT_GE(levels.size(), 2u) << c.model;  // the tolerance was applied
+    }
+}
+
+}  // namespace
+}  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// RND in a part's value or in a .PARAM takes a value of its own in every stepped and
+// Monte Carlo case, and again in the next run: V(2) = 1k / (R1 + 1k), R1 = 1k (1 + RND).
+TEST_F(CompiledCases, RandomValuesAreDrawnForEachCase) {
+    for (const char* r1 : {"R1 1 2 {1k*(1+RND)}\n", "R1 1 2 {RA}\n.PARAM RA={1k*(1+RND)}\n"}) {
+        SCOPED_TRACE(r1);
+        std::ofstream(home / "random.cir") << "Random divider\nV1 1 0 DC 1\n" << r1
+                                              << "R2 2 0 1k\n.DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
+        ASSERT_EQ(circuit_.Open((home / "random.cir").string()), 0);
+        RandomCases();
+    }
+}
+
+void CompiledCases::RandomCases() {
+    const struct {
+        const char* what;
+        std::function<void(AnalysisRun&)> prepare;
+    } cases[] = {
+        {"stepped",
+         [](AnalysisRun& run) {
+             StepRecord& r2 = run.setup.steps[0];
+             r2.flags = SF_ENABLED | SF_COMPONENT | SF_LIST;
+             r2.texts[0] = "R2";
+             r2.texts[1] = "Value";
+             r2.texts[2] = "1k, 1k, 1k, 1k, 1k, 1k";
+         }},
+        {"Monte Carlo",
+         [](AnalysisRun& run) {
+             run.setup.monteCarloFlags = kMcOn;
+             run.setup.monteCarloRuns = "6";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        circuit_.prepareRun = c.prepare;
+        std::set<double> firstCases;
+        for (int start = 0; start < 2; ++start) {
+            ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+            AnalysisPlot& plot = circuit_.LastRun()->plot;
+            ASSERT_EQ(plot.runs.runCount, 6);
+            std::set<double> seen;
+            for (int r = 0; r < 6; ++r) {
+                const double v = plot.RunPointValue(0, r, 0, kAxisY);
+                EXPECT_GE(v, 1.0 / 3 - 1e-12);
+                EXPECT_LE(v, 0.5 + 1e-12);
+                seen.insert(v);
+            }
+            EXPECT_GE(seen.size(), 5u);
+            firstCases.insert(plot.RunPointValue(0, 0, 0, kAxisY));
+        }
+        EXPECT_EQ(firstCases.size(), 2u);
     }
 }
 

@@ -89,5 +89,73 @@ TEST_F(DcSweepKinds, ADownwardSweepEndsOnItsLastValue) {
     }
 }
 
+
+// A temperature sweep of junctions: each point takes the junctions' temperature update
+// from the model as given, never from the last point's converted values. 1 mA into a
+// diode (IS 1e-14, N 1.2, RS 5) and into a diode-connected NPN (IS 1e-16, VAF 80);
+// ngspice 39 gives these; the physical constants differ slightly, hence 1 mV.
+TEST_F(DcSweepKinds, TemperatureSweepOfJunctions) {
+    const struct {
+        const char* device;
+        double v2[3];
+    } cases[] = {
+        {"D1 2 0 DX\n.MODEL DX D(IS=1e-14 N=1.2 RS=5)\n", {8.9132480024e-01, 8.2693269384e-01, 7.6023961808e-01}},
+        {"Q1 2 2 0 QX\n.MODEL QX NPN(IS=1e-16 BF=100 VAF=80)\n", {8.7727787847e-01, 8.1090790232e-01, 7.4216293653e-01}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        AnalysisPlot* plot = Sweep(std::string("I1 0 2 DC 1m\n") + c.device + ".DC TEMP -50 50 50\n");
+        ASSERT_TRUE(plot);
+        ASSERT_EQ(plot->RunPointCount(0, 0), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(plot->RunPointValue(0, 0, i, -1), -50 + 50 * i, 1e-9);
+            EXPECT_NEAR(plot->RunPointValue(0, 0, i, kAxisY), c.v2[i], 1e-3) << i;
+        }
+    }
+}
+
+// Log sweeps: a small-valued quantity takes every point of its decades; a ratio that
+// points away from the end is turned round; a step too small to move the value ends.
+// 1 mA into an ideal diode: V = Vt ln(1 mA / IS + 1) at 27 C.
+TEST_F(DcSweepKinds, LogSweepsReachTheirEnd) {
+    const double vt = 1.3806226e-23 * 300.15 / 1.6021918e-19;
+    const char* diode = "I1 0 2 DC 1m\nD1 2 0 DX\n.MODEL DX D(IS=1e-14)\n";
+    for (const char* sweep : {".DC DEC D DX(IS) 1e-14 1e-12 1\n", ".DC D DX(IS) LIST 1e-14 1e-13 1e-12\n"}) {
+        SCOPED_TRACE(sweep);
+        AnalysisPlot* plot = Sweep(std::string(diode) + sweep);
+        ASSERT_TRUE(plot);
+        ASSERT_EQ(plot->RunPointCount(0, 0), 3);
+        for (int i = 0; i < 3; ++i) {
+            const double is = 1e-14 * std::pow(10, i);
+            EXPECT_NEAR(plot->RunPointValue(0, 0, i, -1), is, 1e-9 * is);
+            EXPECT_NEAR(plot->RunPointValue(0, 0, i, kAxisY), vt * std::log(1e-3 / is + 1), 1e-4);
+        }
+    }
+    // Downwards by decades: the ratio 10 points away from the end and is turned round.
+    AnalysisPlot* plot = Sweep("V1 1 0 DC 1\nR1 1 2 1k\nR2 2 0 1k\n.DC DEC V1 100 1 1\n");
+    ASSERT_TRUE(plot);
+    ASSERT_EQ(plot->RunPointCount(0, 0), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(plot->RunPointValue(0, 0, i, kAxisY), 50 / std::pow(10, i), 1e-9);
+    // A step that cannot change the value: one point, then the end.
+    plot = Sweep("V1 1 0 DC 1\nR1 1 2 1k\nR2 2 0 1k\n.DC V1 1 1.0000000000000002 1e-20\n");
+    ASSERT_TRUE(plot);
+    EXPECT_LE(plot->RunPointCount(0, 0), 2);
+}
+
+
+// Points that do not converge (one Newton iteration allowed) are each named in the log,
+// and a sweep without one solved point fails.
+TEST_F(DcSweepKinds, FailedPointsAreReported) {
+    std::ofstream(home / "sweep.cir") << "sweep\n.OPTIONS ITL2=1\nV1 1 0 DC 0\nR1 1 2 1k\nD1 2 0 DX\n"
+                                         ".MODEL DX D(IS=1e-14)\n.DC V1 1 3 1\n.PRINT DC V(2)\n.END\n";
+    ASSERT_EQ(deck_.Open((home / "sweep.cir").string()), 0);
+    EXPECT_NE(deck_.RunAnalysis(2), 0);
+    int failures = 0;
+    for (const std::string& r : reports) failures += r.find("Failed to converge during dc operating point.") == 0;
+    EXPECT_EQ(failures, 3) << AllReports();
+    for (const char* value : {"Value:\t1", "Value:\t2", "Value:\t3"})
+        EXPECT_NE(AllReports().find(value), std::string::npos) << AllReports();
+}
+
 }  // namespace
 }  // namespace ob7

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "analysis/text_circuit_analysis.h"
 #include "netlist/netlist_circuit.h"
@@ -172,6 +173,46 @@ TEST_F(DeckStatements, ADuplicatePartNameStopsTheRun) {
     const std::string all = AllReports();
     EXPECT_NE(all.find("Duplicate definition of part."), std::string::npos) << all;
     EXPECT_NE(all.find("R1"), std::string::npos) << all;
+}
+
+
+// .OPTIONS MAXTIMESTEP lowers a larger maximum step of .TRAN, whether the main circuit or
+// a subcircuit says it: 10 ms at 1 us is more than 10,000 points, where the .TRAN step of
+// 100 us alone gives about a hundred. Inside a subcircuit other options are refused with
+// the unknown-option warning and change nothing.
+TEST_F(DeckStatements, MaxTimeStepOptionLowersTheStep) {
+    const char* circuit = "V1 1 0 SIN(0 1 1k)\nR1 1 2 1k\nC1 2 0 1u\n.TRAN 1m 10m 0 100u\n.PRINT TRAN V(2)\n";
+    const struct {
+        const char* where;
+        const char* text;
+    } cases[] = {
+        {"main", ".OPTIONS MAXTIMESTEP=1u\n"},
+        {"subcircuit", "X1 2 LOAD\n.SUBCKT LOAD A\n.OPTIONS MAXTIMESTEP=1u RELTOL=0.5\nR9 A 0 1MEG\n.ENDS\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_EQ(Run("maxstep.cir", std::string("max step\n") + circuit + c.text + ".END\n", kTransient), 0)
+            << AllReports();
+        EXPECT_GE(Plot().RunPointCount(0, 0), 10000);
+        EXPECT_LT(Plot().RunPointCount(0, 0), 10100);
+    }
+    std::ifstream in(home / "maxstep.TNO");
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find("Warning unknown .options parameter RELTOL."), std::string::npos) << out;
+}
+
+
+// A bare .LIB name is found beside the deck that names it, wherever the program runs:
+// 1 mA into its diode gives Vt ln(1 mA / IS + 1).
+TEST_F(DeckStatements, ALibraryBesideTheDeckIsFound) {
+    std::filesystem::create_directories(home / "work");
+    std::ofstream(home / "work" / "mylib.lib") << ".MODEL DMINE D(IS=1e-14)\n";
+    ASSERT_EQ(Run("work/lib.cir",
+                  "lib\nI1 0 1 DC 1m\nD1 1 0 DMINE\n.LIB mylib.lib\n.DC I1 1m 2m 1m\n.PRINT DC V(1)\n.END\n", kDc),
+              0)
+        << AllReports();
+    const double vt = 1.3806226e-23 * 300.15 / 1.6021918e-19;
+    EXPECT_NEAR(Plot().RunPointValue(0, 0, 0, kAxisY), vt * std::log(1e-3 / 1e-14 + 1), 1e-4);
 }
 
 }  // namespace

@@ -196,26 +196,28 @@ TEST_F(DeviceQuantityCurves, JunctionChargesByPinPair) {
     }
 }
 
-// The core of two windings, the second carrying nothing at the end: H = N1 I1 / PATH,
-// shown in oersteds (1 A/m = 4 pi 1e-3 Oe); B in gauss, above mu0 H by the
-// magnetization.
+// The core of two windings, the second carrying nothing at the end, and of one winding
+// alone: H = N1 I1 / PATH, shown in oersteds (1 A/m = 4 pi 1e-3 Oe); B in gauss, above
+// mu0 H by the magnetization.
 TEST_F(DeviceQuantityCurves, CoreFieldsOfAWinding) {
-    AnalysisPlot* plot = Run(
-        "core\nV1 1 0 DC 1\nR1 1 2 100\nL1 2 0 20\nL2 3 0 40\nR3 3 0 1\nK1 L1 L2 1 KC\n"
-        ".MODEL KC CORE(AREA=1 PATH=10)\n"
-        ".TRAN 10u 1m\n.PRINT TRAN H(L1) B(L1) I(L1)\n.END\n",
-        kTransient);
-    ASSERT_TRUE(plot);
-    const int h = Curve(*plot, "H(L1)"), b = Curve(*plot, "B(L1)"), i = Curve(*plot, "I(L1)");
-    ASSERT_GE(h, 0);
-    ASSERT_GE(b, 0);
-    ASSERT_GE(i, 0);
-    const int last = plot->RunPointCount(h, 0) - 1;
-    const double current = plot->RunPointValue(i, 0, last, kAxisY);
-    EXPECT_GT(current, 1e-3);
-    const double oersted = 4e-3 * std::acos(-1.0);
-    EXPECT_NEAR(plot->RunPointValue(h, 0, last, kAxisY), 20 * current / 0.1 * oersted, 1e-6);
-    EXPECT_GT(plot->RunPointValue(b, 0, last, kAxisY), plot->RunPointValue(h, 0, last, kAxisY));
+    for (const char* windings : {"L2 3 0 40\nR3 3 0 1\nK1 L1 L2 1 KC\n", "K1 L1 1 KC\n"}) {
+        SCOPED_TRACE(windings);
+        AnalysisPlot* plot = Run(std::string("core\nV1 1 0 DC 1\nR1 1 2 100\nL1 2 0 20\n") + windings +
+                                     ".MODEL KC CORE(AREA=1 PATH=10)\n"
+                                     ".TRAN 10u 1m\n.PRINT TRAN H(L1) B(L1) I(L1)\n.END\n",
+                                 kTransient);
+        ASSERT_TRUE(plot);
+        const int h = Curve(*plot, "H(L1)"), b = Curve(*plot, "B(L1)"), i = Curve(*plot, "I(L1)");
+        ASSERT_GE(h, 0);
+        ASSERT_GE(b, 0);
+        ASSERT_GE(i, 0);
+        const int last = plot->RunPointCount(h, 0) - 1;
+        const double current = plot->RunPointValue(i, 0, last, kAxisY);
+        EXPECT_GT(current, 1e-3);
+        const double oersted = 4e-3 * std::acos(-1.0);
+        EXPECT_NEAR(plot->RunPointValue(h, 0, last, kAxisY), 20 * current / 0.1 * oersted, 1e-6);
+        EXPECT_GT(plot->RunPointValue(b, 0, last, kAxisY), plot->RunPointValue(h, 0, last, kAxisY));
+    }
 }
 
 // A digital node's state as a curve: the inverter's output while its input is high.

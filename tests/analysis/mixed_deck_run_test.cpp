@@ -240,5 +240,27 @@ TEST_F(MixedDeckRun, ADigitalCurveKeepsEachChangeAtItsInstant) {
     }
 }
 
+
+// A flip-flop whose data changes 2 ns before the clock edge breaks its 5 ns set-up time:
+// the warning reaches the numeric output whether or not the circuit has analog nodes.
+TEST_F(MixedDeckRun, TimingChecksOfADigitalCircuit) {
+    const std::string body =
+        "U1 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK D Q QB TDFF IO_STD\n"
+        "U2 STIM(2,11) $G_DPWR $G_DGND CLK D IO_STD 0NS 00 48NS 01 50NS 11 70NS 01\n"
+        ".MODEL TDFF UEFF (TSUDCLKTY=5N THDCLKTY=3N)\n"
+        ".TRAN 1N 100N\n"
+        ".PRINT TRAN D(Q)\n";
+    for (const char* analog : {"", "U3 BUF $G_DPWR $G_DGND Q QOUT D0GATE IO_STD\nR1 QOUT 0 1K\n"}) {
+        SCOPED_TRACE(analog);
+        const auto path = home / "dff.cir";
+        deck_.OpenText(path.string(), "D flip-flop\n" + body + analog + ".END\n");
+        ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+        std::ifstream in(home / "dff.TNO");
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("D input setup time violation at t=5e-08"), std::string::npos) << text.str();
+    }
+}
+
 }  // namespace
 }  // namespace ob7

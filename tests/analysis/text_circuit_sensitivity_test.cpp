@@ -89,7 +89,13 @@ TEST_F(TextCircuitSensitivityTest, ModelParameterAndFailures) {
     EXPECT_GT(rows[1].cells[0].sensitivity, 0);  // series resistance raises V(3)
 
     // A variable the circuit lacks, and an output that does not compile, are reported.
-    EXPECT_EQ(TextCircuitSensitivity(deck_, {{"R9", "Value", 0x19}}, outputs, &rows), 15055);
+    for (const char* missing : {"R9", "D9"}) {
+        reports.clear();
+        EXPECT_EQ(TextCircuitSensitivity(deck_, {{missing, missing[0] == 'R' ? "Value" : "IS", 0x19}}, outputs, &rows),
+                  15055);
+        EXPECT_NE(AllReports().find("Can't find a component named '" + std::string(missing) + "'."), std::string::npos)
+            << AllReports();
+    }
     const std::string bad[kSensitivityOutputs] = {"V(3"};
     EXPECT_NE(TextCircuitSensitivity(deck_, {{"R1", "Value", 0x19}}, bad, &rows), 0);
 }

@@ -92,5 +92,33 @@ TEST_F(TextCircuitHome, TransferAndSensitivityCompilesSkipTheLoopChecks) {
     deck.Close();
 }
 
+
+// A common-emitter stage biased at 1.8 V through 1k: the small-signal transfer function
+// and impedances of the nonlinear circuit, with the Early voltages kept as given (their
+// reciprocals are the models' working values) however often the point is solved.
+// ngspice 39 (.tf v(3) VIN) gives these.
+TEST_F(TextCircuitHome, TransferFunctionOfATransistorStage) {
+    const struct {
+        const char* model;
+        double tf, zin, zout;
+    } cases[] = {
+        {"VAF=80", -4.241600958, 15341.152433, 4688.6952502},
+        {"VAF=80 VAR=20", -4.238042083, 15265.841426, 4688.1296273},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        TextCircuitAnalysis deck;
+        deck.OpenText((home / "ce.cir").string(),
+                      std::string("ce stage\nVCC 1 0 12\nVIN 5 0 1.8\nRB1 1 2 100k\nRB2 2 0 20k\nRS 5 2 1k\n"
+                                  "RC 1 3 4.7k\nRE 4 0 1k\nQ1 3 2 4 QX\n.MODEL QX NPN(IS=1e-15 BF=100 ") +
+                          c.model + ")\n.END\n");
+        TfResult r;
+        ASSERT_EQ(TextCircuitTransferFunction(deck, "V(3)", "VIN", &r), 0) << AllReports();
+        EXPECT_NEAR(r.transfer_function / c.tf, 1, 2e-3);
+        EXPECT_NEAR(r.input_impedance / c.zin, 1, 2e-3);
+        EXPECT_NEAR(r.output_impedance / c.zout, 1, 2e-3);
+    }
+}
+
 }  // namespace
 }  // namespace ob7

@@ -95,6 +95,26 @@ TEST_F(ProcessFixture, BatchRunsEveryLineWritesTheLogAndFailsWithItsLines) {
     EXPECT_EQ(RunProgram(folder, "@good.cmd").exitCode, 0);
 }
 
+// Files a circuit names by bare name are found beside the circuit, then in the working
+// folder; one found nowhere is a failed line whose message says where it was looked for.
+TEST_F(ProcessFixture, BatchFindsNamedFilesBesideTheCircuitThenInTheWorkingFolder) {
+    fs::create_directories(folder / "deck");
+    std::ofstream(folder / "deck" / "mylib.lib") << ".MODEL DMINE D(IS=1e-14)\n";
+    std::ofstream(folder / "deck" / "parts.inc") << "D1 1 0 DMINE\n";
+    std::ofstream(folder / "load.inc") << "R1 1 0 1k\n";
+    std::ofstream(folder / "deck" / "named.cir")
+        << "bare names\nI1 0 1 DC 1m\n.INC parts.inc\n.INC load.inc\n.LIB mylib.lib\n.TRAN 1u 10u\n.END\n";
+    std::ofstream(folder / "deck" / "lost.cir") << "lost\nI1 0 1 DC 1m\nR1 1 0 1k\n.INC nowhere.inc\n.TRAN 1u 10u\n.END\n";
+    std::ofstream(folder / "named.cmd") << "deck/named.cir /T\n";
+    ProcessResult found = RunProgram(folder, "@named.cmd");
+    EXPECT_EQ(found.exitCode, 0) << found.output;
+    std::ofstream(folder / "lost.cmd") << "deck/lost.cir /T\n";
+    ProcessResult lost = RunProgram(folder, "@lost.cmd");
+    EXPECT_EQ(lost.exitCode, 1);
+    const std::string where = "NOWHERE.INC (looked in " + (folder / "deck").string() + "/;" + folder.string() + ";";
+    EXPECT_NE(lost.output.find(where), std::string::npos) << lost.output;
+}
+
 // A batch shows no window: a display variable naming no server, and no platform asked
 // for, must not stop it.
 TEST_F(ProcessFixture, BatchNeedsNoDisplay) {

@@ -149,3 +149,23 @@ TEST_F(BatchFixture, MissingCommandFileGivesTotalsOfZero) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("Total run time     0\n"), std::string::npos);
 }
+
+// A message shown without the argument its text asks for is counted: the log ends by
+// saying how many the batch met and which was last.
+TEST_F(BatchFixture, MessagesShortOfAnArgumentAreCountedInTheLog) {
+    struct ShortMessageHost : FakeHost {
+        int RunAnalysis(int kind, int runMode, BatchRunResult& r) override {
+            ReportMessage("E", 13277);  // names no component
+            return FakeHost::RunAnalysis(kind, runMode, r);
+        }
+    } host;
+    EXPECT_EQ(Run("rc.cir /T\nrc.cir /A\n", host), 0);
+    std::vector<std::string> log = LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("Message argument faults 2, the last: ", 0), 0u) << log.back();
+    EXPECT_NE(log.back().find("Can't find a component named"), std::string::npos) << log.back();
+    // A batch without such a message says nothing of them.
+    FakeHost clean;
+    EXPECT_EQ(Run("rc.cir /T\n", clean), 0);
+    EXPECT_EQ(LogLines().back().rfind("Total elapsed time ", 0), 0u);
+}

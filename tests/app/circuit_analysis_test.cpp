@@ -29,6 +29,8 @@
 #include "plots/plot_properties.h"
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
+#include "ui/framework/io_frame.h"
+#include "foundation/textfile.h"
 #include "ui/framework/shell_state.h"
 #include "platform/application.h"
 #include "sim/analysis/ac_analysis.h"
@@ -465,6 +467,20 @@ TEST_F(CircuitAnalysis, CompileErrorInAnIncludedFileOpensItOnTheLine) {
     int start = -1, end = -1;
     top->view.textArea.GetSel(start, end);
     EXPECT_EQ(text.substr(start, end - start), "$3 a 0") << reports.texts.front();
+}
+
+// An included file open in a window is compiled as the window holds it: the line that
+// fails on disk has been mended there, unsaved.
+TEST_F(CircuitAnalysis, AnIncludedFileOpenInAWindowIsReadAsEdited) {
+    InstallOpenDocumentTextSource();  // as the program's start-up does
+    CTxtFrame* include = OpenDeck("parts.inc", "* parts\r\nR2 a 0 1k\r\n$3 a 0\r\n");
+    ASSERT_NE(include, nullptr);
+    include->view.textArea.SetText("* parts\r\nR2 a 0 1k\r\nR3 a 0 1k\r\n");
+    ASSERT_NE(OpenDeck("main.cir", "Main\r\nV1 a 0 1\r\n.INC parts.inc\r\n.TRAN 1u 1m\r\n.END\r\n"), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_NE(ActiveAnalysisWindow(), nullptr);
+    SetOpenDocumentTextSource(nullptr);
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ TEST(FitBatch, ABatchLineFitsItsDataFileAndWritesTheReport) {
     const std::string folder = test::FreshFolder();
     std::filesystem::create_directories(folder + "/library");
     WriteDiodeData(folder + "/library/FIT.MDL");
-    test::WriteText(folder + "/fit.cmd", "fit\n");
-    EXPECT_EQ(test::RunModel(folder, "@fit.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
+    test::WriteText(folder + "/library/fit.cmd", "fit\n");
+    EXPECT_EQ(test::RunModel(folder, "@library/fit.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
 
     MdlDocument fitted;
     ASSERT_EQ(ReadMdlFile(fitted, folder + "/library/FIT.MDL"), 0);

@@ -293,7 +293,10 @@ TEST_F(MdlFile, AFailedSaveKeepsTheDocumentModified) {
     document.Parts = SampleParts();
     document.Modified = true;
     document.Title = "untouched";
-    EXPECT_EQ(WriteMdlFile(document, test::FreshFolder() + "/no/such/folder/x.mdl"), 15055);
+    // A missing folder is made; one that is a file cannot be.
+    const std::string folder = test::FreshFolder();
+    test::WriteText(folder + "/plain", "a file\n");
+    EXPECT_EQ(WriteMdlFile(document, folder + "/plain/x.mdl"), 15055);
     EXPECT_TRUE(document.Modified);
     EXPECT_EQ(document.Title, "untouched");
 }

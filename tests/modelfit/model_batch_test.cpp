@@ -131,9 +131,13 @@ TEST(ModelBatch, AMissingCommandFileIsReportedInTheLog) {
 #ifdef OB7_MODEL_EXE
 using test::RunModel;
 
+// Bare names of a command file, and names of folders below it, are files beside it,
+// wherever the program runs from; the program folder has no folder of its own for data,
+// and a new user's data folder is the documents folder.
 TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
     const std::string folder = test::FreshFolder();
-    std::filesystem::create_directories(folder + "/library");
+    std::filesystem::create_directories(folder + "/jobs");
+    std::filesystem::create_directories(folder + "/Documents");
     // One file exists (a version-1 file, converted and so saved), one is new.
     AllocModelDefaults();
     test::Bytes v1;
@@ -142,13 +146,13 @@ TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
     record.Add<float>(0).Add<float>(1).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(1);
     record.PadTo(kMdlRecordSize);
     v1.data.insert(v1.data.end(), record.data.begin(), record.data.end());
-    test::WriteBytes(folder + "/library/ONE.MDL", v1.data);
-    // The third names a file in a folder below the working one.
-    std::filesystem::create_directories(folder + "/sub");
-    test::WriteBytes(folder + "/sub/S1.MDL", v1.data);
-    test::WriteText(folder + "/run.cmd", "; three files\none\n\"two\"\nsub/S1.MDL\n");
-    EXPECT_EQ(RunModel(folder, "@run.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
-    for (const char* name : {"/library/ONE.MDL", "/library/TWO.MDL", "/sub/S1.MDL"}) {
+    test::WriteBytes(folder + "/jobs/ONE.MDL", v1.data);
+    // The third names a file in a folder below the command file's.
+    std::filesystem::create_directories(folder + "/jobs/sub");
+    test::WriteBytes(folder + "/jobs/sub/S1.MDL", v1.data);
+    test::WriteText(folder + "/jobs/run.cmd", "; three files\none\n\"two\"\nsub/S1.MDL\n");
+    EXPECT_EQ(RunModel(folder, "@jobs/run.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
+    for (const char* name : {"/jobs/ONE.MDL", "/jobs/TWO.MDL", "/jobs/sub/S1.MDL"}) {
         MdlDocument document;
         ASSERT_EQ(ReadMdlFile(document, folder + name), 0) << name;
         EXPECT_EQ(test::At<int16_t>(test::ReadBytes(folder + name), 0), 3) << name;
@@ -156,14 +160,18 @@ TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder + "/library/SUB.MDL"));
     // Each file got its percent error report beside it, its one part in it.
-    for (const char* name : {"/library/ONE.opt", "/library/TWO.opt"}) {
+    for (const char* name : {"/jobs/ONE.opt", "/jobs/TWO.opt"}) {
         const std::string report = test::ReadText(folder + name);
         EXPECT_EQ(report.rfind("Percent Error Analaysis For ", 0), 0u) << name;
         EXPECT_NE(report.find("\nAverage   "), std::string::npos) << name << report;
     }
-    // The settings were written to the user folder, with the last file closed.
-    EXPECT_NE(test::ReadText(folder + "/config/ob7/model.dat").find("S1.MDL"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(folder + "/run.LOG"));
+    // The settings were written to the user folder, with the last file closed and the
+    // user's documents as the data folder.
+    const std::string settings = test::ReadText(folder + "/config/ob7/model.dat");
+    EXPECT_NE(settings.find("S1.MDL"), std::string::npos);
+    EXPECT_NE(settings.find("ModelLibPath=" + folder + "/Documents\n"), std::string::npos) << settings;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/jobs/run.LOG"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/library"));
 }
 
 TEST(ModelProgram, AMissingCommandFileEndsWithAMessageAndACode) {

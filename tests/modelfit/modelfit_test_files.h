@@ -79,7 +79,8 @@ T At(const std::vector<unsigned char>& bytes, std::size_t offset) {
 // Runs `model` with the words in a folder of its own settings; the exit code.
 inline int RunModel(const std::string& folder, const std::string& words) {
     const std::string command = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-                                "XDG_CONFIG_HOME='" + folder + "/config' OB7_HOME='" + folder + "' '" OB7_MODEL_EXE "' " +
+                                "HOME='" + folder + "' XDG_DOCUMENTS_DIR= XDG_CONFIG_HOME='" + folder + "/config' OB7_HOME='" + folder +
+                                "' '" OB7_MODEL_EXE "' " +
                                 words + " 2> '" + folder + "/stderr.txt'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -202,16 +202,38 @@ TEST_F(OpampBuilder, LevelThreeMacroModel) {
     }
 }
 
+// The opamps the default library ships pass their own checks and amplify: gain -10.
+TEST_F(OpampBuilder, ShippedModelsPassTheirChecks) {
+    for (const char* name : {"OPIDEAL", "OPGEN", "OPFAST", "OPLOWPOWER"}) {
+        SCOPED_TRACE(name);
+        double out[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            ReadWithOpamp(InvertingAmplifier("LEVEL=1", 0.1 * (k + 1)), name);
+            ASSERT_EQ(ob7::CompileCircuit(*circuit, {}, &compiled), 0) << FirstText();
+            ASSERT_EQ(ob7::SolveCompiledOperatingPoint(compiled), 0) << FirstText();
+            out[k] = V("out");
+            ob7::FreeSimulationState();
+            ob7::ClearCompiledDevices();
+        }
+        EXPECT_NEAR((out[1] - out[0]) / 0.1, -10.0, 1e-2);
+    }
+}
+
 TEST_F(OpampBuilder, Errors) {
     const struct {
         const char* what;
         const char* model;
         const char* modelName;
         int code;
+        const char* text;  // how the message begins
     } cases[] = {
-        {"missing model", "LEVEL=1", "NOSUCH", 10834},
-        {"input type", "LEVEL=3 TYPE=4", "OPA1", 15059},
-        {"slew rate too small for the bandwidth", "LEVEL=3 TYPE=1 SRP=1 SRN=1", "OPA1", 15017},
+        {"missing model", "LEVEL=1", "NOSUCH", 10834, ""},
+        {"input type", "LEVEL=3 TYPE=4", "OPA1", 15059, "The OPAMP 'X1' has an input TYPE"},
+        {"slew rate too small for the bandwidth", "LEVEL=3 TYPE=1 SRP=1 SRN=1", "OPA1", 15017,
+         "In the OPAMP 'X1', SRP must be > 4*PI*gbw*VT."},
+        // C 30p, SRP = SRN 500k: a tail current of 15.2 uA from 30 V takes 0.456 mW.
+        {"too little power", "LEVEL=3 TYPE=1 PD=0.1M", "OPA1", 15050,
+         "In the OPAMP 'X1', PD must be larger than 0.000456"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,6 +242,7 @@ TEST_F(OpampBuilder, Errors) {
         ASSERT_EQ(reports.reports.size(), 1u) << FirstText();
         EXPECT_EQ(reports.reports[0].id, c.code) << FirstText();
         EXPECT_NE(FirstText().find("X1"), std::string::npos) << FirstText();
+        EXPECT_EQ(FirstText().rfind(c.text, 0), 0u) << FirstText();
         ASSERT_GE(ob7::ErrorSource.part, 0);
         EXPECT_EQ(ob7::PartAttr(circuit->parts[ob7::ErrorSource.part], ob7::ATTR_PART), "X1");
         EXPECT_TRUE(ob7::DeviceListTable[ob7::kOpampList].empty());

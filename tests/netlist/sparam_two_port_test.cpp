@@ -176,7 +176,7 @@ TEST_F(SParamCompile, SeriesResistorTwoPortDividesWithItsLoad) {
           "! 50 ohms in series\n# MHz S RI R 50\n"
           "1 0.3333333333333333 0 0.6666666666666666 0 0.6666666666666666 0 0.3333333333333333 0\n"
           "10 0.3333333333333333 0 0.6666666666666666 0 0.6666666666666666 0 0.3333333333333333 0\n");
-    ASSERT_EQ(CompileWithTwoPort(Path("SERIES.S2P")), 0) << FirstReport();
+    ASSERT_EQ(CompileWithTwoPort("SERIES.S2P"), 0) << FirstReport();
     ASSERT_EQ(ob7::DeviceListTable[ob7::kNPortList].count, 1);
     auto* record = static_cast<SParamTwoPort*>(ob7::DeviceListTable[ob7::kNPortList].first);
     EXPECT_EQ(record->pointCount, 2);
@@ -207,7 +207,7 @@ TEST_F(SParamCompile, FileErrorsNameThePart) {
     } cases[] = {
         {"BAD.S2P", "missing S."},
         {"EMPTY.S2P", "Can't find the table in the file"},
-        {"NONE.S2P", "NONE.S2P"},
+        {"NONE.S2P", "NONE.S2P (looked in "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

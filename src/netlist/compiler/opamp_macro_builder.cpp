@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/messages.h"
+#include "foundation/owned_strings.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/model_types.h"
 #include "netlist/model_values.h"
@@ -63,11 +64,10 @@ int BuildOpampMacroModel(CompileContext& cc, int part, Opamp* o) {
     // The values are checked before any element exists.
     OpampMacroValues v;
     if (int code = ComputeOpampParameters(o, &v, 27.0)) {
-        // The least power the tail current needs waits as the second pending text.
-        const std::string least = PendingMessage.text2 ? PendingMessage.text2 : "";
-        ClearPendingMessage();
-        if (code != kMsgOpampPd) return code;
-        return ReportCompileError(cc, part, code, PartAttr(p, 1).c_str(), least.c_str());
+        // The message takes the part's name as its first pending text; the least power the
+        // tail current needs already waits as the second.
+        StrAssign(&PendingMessage.text1, PartAttr(p, 1).c_str());
+        return ReportCompileError(cc, part, code);
     }
     int n[21] = {};
     for (int k = 6; k <= 20; ++k) n[k] = cc.NewInternalNode();

@@ -13,9 +13,12 @@
 #include "circuit/attribute_ids.h"
 #include "expression/waveform_operators.h"
 #include "foundation/paths.h"
+#include "foundation/text_functions.h"
 #include "foundation/textfile.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/define_table.h"
+#include "netlist/netlist_line_source.h"
+#include "netlist/netlist_read_internal.h"
 #include "sim/devices/freq_table_source.h"
 
 namespace ob7 {
@@ -219,10 +222,15 @@ int BuildSParamTwoPort(CompileContext& cc, int part) {
         MarkPartErrorSource(cc.c, part);
         return kMsgReported;
     }
-    ResolveFilePath(record->path, kDataPath);
+    // The file is found as a library is: beside the file holding the part, in the working
+    // folder, along the library path; circuits saved before look in the data folders too.
+    const std::string named = Trimmed(record->path);
+    record->path = FindNamedFile(named, PartFileName(cc.c, p));
+    if (CheckFileExists(record->path) != 0) ResolveFilePath(record->path = named, kDataPath);
     TextFile file;
     if (int code = file.OpenReadPreferWindow(record->path.c_str())) {
-        SetPendingMessageText(record->path.c_str());
+        const std::string where = named + " (looked in " + NamedFileFolders(PartFileName(cc.c, p)) + ")";
+        SetPendingMessageText(where.c_str());
         return ReportCompileError(cc, part, code);
     }
     std::string text, line;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/report_sink.h"
 #include "sim/analysis/animate.h"
 #include "sim/analysis/point_sink.h"
 #include "sim/analysis/simulation_data_file.h"
 #include "sim/analysis/transient.h"
+#include "sim/devices/circuit_models.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/laplace_source.h"
 #include "sim/devices/mosfet.h"
@@ -46,14 +49,21 @@ void NormaliseLinearStep(SweepVariable& v) {
     v.step = range < 0 ? -step : step;
 }
 
-int ApplySweepValue(const SweepVariable& v, bool* rebuilt) {
+// Puts the present value of v into the circuit. A temperature or a model parameter
+// starts from the case's model values (kept): the temperature passes convert model
+// values in place, so that each point's update must begin from the unconverted ones,
+// with the swept model parameters of both variables written again.
+int ApplySweepValue(const SweepVariable& v, const SweepVariable& other, ModelValueSnapshot& kept, bool* rebuilt) {
     if (v.target) *v.target = v.value;
     if (v.apply) {
         if (int result = v.apply(v.value, rebuilt)) return result;
-    } else if (!v.temperature) {
+        if (*rebuilt) kept = SnapshotModelValues();
+    } else if (!v.temperature && !v.write) {
         return 0;
     }
-    // The models and devices take the new temperature or parameter value.
+    RestoreModelValues(kept);
+    for (const SweepVariable* s : {&other, &v})
+        if (s->write) s->write(s->value);
     if (v.temperature) Run.temp = v.value;
     int result = UpdateModelTemperatures(Run.temp);
     if (!result) result = UpdateDeviceTemperatures(Run.temp);
@@ -84,6 +94,8 @@ void PrepareSweepStep(SweepVariable& v, int index) {
         else v.step = (v.to - v.from) * (index == 0 ? 0.02 : 0.1);
     }
     if (v.method == SweepMethod::Linear) NormaliseLinearStep(v);
+    // A ratio that leads away from the end is turned round, so the sweep reaches it.
+    if (v.method == SweepMethod::Log) v.step = NormaliseStep(true, v.from, v.to, v.step);
     v.current_step = v.step;
 }
 
@@ -138,8 +150,11 @@ void ClampSweepValue(SweepVariable& v) {
 bool IsSweepMore(const SweepVariable& v) {
     // The step's size: a downward sweep's negative step would never count as near, and
     // its rounding would add a point clamped onto the last.
-    const bool near = std::max(std::fabs(v.value), std::fabs(v.to)) != 0 &&
-                      std::fabs(v.value - v.to) <= std::fabs(v.step) * 0.0001;
+    // A Log step is a ratio: there "near" is relative to the end value.
+    const double tolerance = v.method == SweepMethod::Log ? std::fabs(v.to) * std::fabs(v.step - 1) * 0.0001
+                                                           : std::fabs(v.step) * 0.0001;
+    const bool near =
+        std::max(std::fabs(v.value), std::fabs(v.to)) != 0 && std::fabs(v.value - v.to) <= tolerance;
     switch (v.method) {
     case SweepMethod::Auto:
     case SweepMethod::Linear:
@@ -198,6 +213,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             return answer;
     Run.dc_start = v1.from;
     Run.dc_end = v1.to;
+    ModelValueSnapshot kept = SnapshotModelValues();
     int result = UpdateModelTemperatures(settings.temperature);
     if (!result) result = UpdateDeviceTemperatures(settings.temperature);
     if (result) return result;
@@ -222,12 +238,15 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
     const double max_change = settings.max_change_percent * 0.01;
     StartSweepValue(v2);
     bool aborted = false;
+    int solved_points = 0, failed_points = 0;
     do {
         if (v2.method != SweepMethod::None) {
+            const double previous_value = v2.value;
             AdvanceSweepValue(v2);
             ClampSweepValue(v2);
+            if (v2.position > 0 && v2.value == previous_value) break;  // a step too small to move it
             bool rebuilt = false;
-            if ((result = ApplySweepValue(v2, &rebuilt)) != 0) break;
+            if ((result = ApplySweepValue(v2, v1, kept, &rebuilt)) != 0) break;
             if (rebuilt && (result = RebuildEngineState()) != 0) break;
         }
         if ((v1.method == SweepMethod::Auto || v1.method == SweepMethod::Linear) && v1.from > v1.to)
@@ -247,9 +266,11 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             const double previous_value = v1.value;
             AdvanceSweepValue(v1);
             ClampSweepValue(v1);
+            // A step too small to change the value would give the same point for ever.
+            if (!retry && v1.position > 0 && v1.value == previous_value) break;
             Run.dc_input = v1.value;
             bool rebuilt = false;
-            if ((result = ApplySweepValue(v1, &rebuilt)) != 0) break;
+            if ((result = ApplySweepValue(v1, v2, kept, &rebuilt)) != 0) break;
             if (rebuilt && (result = RebuildEngineState()) != 0) break;
             if ((result = EvaluateSources()) != 0) break;
             if (InitMode != kInitJunction) InitMode = kInitPredict;
@@ -270,6 +291,13 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             if (point && !failed) {
                 result = point;
                 break;
+            }
+            // A point that does not converge is left out and the sweep goes on; each is
+            // named in a log, the first one in a window.
+            if (failed && (failed_points++ == 0 || ReportsGoToLog())) {
+                char value[32];
+                std::snprintf(value, sizeof value, "%g", v1.value);
+                ReportMessage("EM", kMsgOperatingPointFailed, "Value:", value);
             }
             retry = false;
             double y = 0, span = 0;
@@ -300,6 +328,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
                 if (!failed) {
                     // A temperature swept next keeps the MOSFETs' modes of this point.
                     OperatingPointSolved = 1;
+                    ++solved_points;
                     if ((result = sink.AcceptPoint(v1.value)) != 0) break;
                     if (settings.data_file &&
                         (result = WriteDataFilePoint(*settings.data_file, v1.value, Solution.data())) != 0)
@@ -322,6 +351,8 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
     } while (IsSweepMore(v2));
     if (settings.data_file && !result) result = WriteDataRecordIfSaving(*settings.data_file);
     if (!result && (aborted || RunControl.pending_key == 27)) result = kMsgStopped;
+    // A sweep without one solved point has no result: the failures were told.
+    if (!result && solved_points == 0 && failed_points > 0) result = kMsgReported;
     return result;
 }
 

@@ -27,6 +27,8 @@ struct SweepVariable {
     // the value into the circuit. 0 or an error code; *rebuilt is set when the circuit's
     // devices are new records (the engine state is then built again).
     std::function<int(double value, bool* rebuilt)> apply;
+    // A model parameter: writes the value into the model records.
+    std::function<void(double value)> write;
 };
 
 struct DcSweepSettings {

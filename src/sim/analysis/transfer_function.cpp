@@ -47,8 +47,13 @@ double InputMeasure(const TfInputSource& input) {
     return Solution[s->branch];
 }
 
-// A fresh operating point (the circuit may have changed size).
+// The models' values before the first temperature update of the command.
+ModelValueSnapshot KeptModels;
+
+// A fresh operating point (the circuit may have changed size), its temperature update
+// made from the models' values as they were kept.
 int SolvePoint(double temperature) {
+    RestoreModelValues(KeptModels);
     ReleaseEngineMatrices();
     return RunOperatingPointOnly(temperature);
 }
@@ -102,6 +107,7 @@ int RunTransferFunction(const TfInputSource& input, const TfOutput& output, doub
     const bool valid_source = input.device && (input.type == 11 || input.type == 13 || input.type == 17 || input.type == 30);
     int first_error = 0;
 
+    KeptModels = SnapshotModelValues();
     // Transfer function and input impedance.
     int code = SolvePoint(temperature);
     double out0 = 0, out1 = 0, in0 = 0, in1 = 0;

@@ -156,6 +156,9 @@ int CommitAcceptedPoint(double proposal) {
         AcceptTableSourceStates();
         ShiftMosfetVoltageHistory();
         SaveSampleHoldStates();
+    } else if (Digital.save_accepted_states) {
+        // Digital parts alone: the point still counts as a solution (timing checks wait for one).
+        Digital.save_accepted_states();
     }
     for (int k = kHistoryEntries - 1; k >= 1; --k) StepHistory[k] = StepHistory[k - 1];
     StepHistory[0] = proposal;
@@ -583,6 +586,7 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
     BeginDigitalRun(T.tmin, T.tmax);
     T.max_step = settings.max_step;
     if (T.max_step == 0) T.max_step = T.range * 0.02;
+    if (settings.option_max_step > 0) T.max_step = std::min(T.max_step, settings.option_max_step);
     T.first_step = T.max_step * 0.5;
     if (T.tmax / T.max_step >= kManyRunPoints && !T.operating_point_only) {
         const int answer = ConfirmLongRun(kMsgManyTimeSteps, kMsgManyTimeStepsRefused, &WarnAboutManySteps,

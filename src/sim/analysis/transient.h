@@ -25,6 +25,7 @@ struct TransientSettings {
     double tmax = 0;                 // "Time Range" TMAX[,TMIN]
     double tmin = 0;
     double max_step = 0;             // "Maximum Time Step"; 0: 2% of the range
+    double option_max_step = 0;      // .OPTIONS MAXTIMESTEP: lowers the maximum step; 0 none
     int points = 51;                 // "Number of Points" (at least 5)
     std::vector<MaxStepEntry> max_step_table;  // ".TR", times ascending
     double temperature = 27;         // degrees C

@@ -24,6 +24,12 @@ inline const double* ModelReals(const ModelParams& model) {
 extern std::vector<ModelParams*> CircuitModels[ModelTypeCount];
 void ClearCircuitModels();
 
+// The working values of every record of the lists. The temperature passes convert model
+// values in place: a new temperature update starts from values kept before the last.
+using ModelValueSnapshot = std::vector<std::vector<double>>;
+ModelValueSnapshot SnapshotModelValues();
+void RestoreModelValues(const ModelValueSnapshot& kept);
+
 // Set while the program runs the model pass at 27 degrees for its own use: resistances
 // and reciprocal parameters then stay as the user gave them.
 extern bool NominalModelPass;

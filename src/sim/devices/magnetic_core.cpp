@@ -126,22 +126,21 @@ void UpdateCoreWinding(Inductor& w, double k) {
 
 int UpdateCoreCouplings() {
     const auto couplings = DevicesOf<Coupling>(kCouplingList);
+    // A coupling holds two windings, or one winding alone on its core (no second).
     for (Coupling* c : couplings) {
-        if (!c->first || !c->second) continue;
+        if (!c->first) continue;
         for (Inductor* w : {c->first, c->second}) {
-            if (!w->core) continue;
+            if (!w || !w->core) continue;
             if (w == c->first) w->core->hw = 0;
             w->core->solved = 0;
             w->winding_field_added = w->core_values_done = 0;
         }
     }
+    for (Coupling* c : couplings)
+        for (Inductor* w : {c->first, c->second})
+            if (w) AddWindingField(*w);
     for (Coupling* c : couplings) {
-        if (!c->first || !c->second) continue;
-        AddWindingField(*c->first);
-        AddWindingField(*c->second);
-    }
-    for (Coupling* c : couplings) {
-        if (!c->first || !c->second || !c->first->core) continue;
+        if (!c->first || !c->first->core) continue;
         Options.itl4 = 50;
         CoreState& core = *c->first->core;
         if (!core.solved) {
@@ -151,7 +150,7 @@ int UpdateCoreCouplings() {
         double k = 0;
         if (int error = EvalCouplingValue(c, &k)) return error;
         UpdateCoreWinding(*c->first, k);
-        UpdateCoreWinding(*c->second, k);
+        if (c->second) UpdateCoreWinding(*c->second, k);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/file_safety.h"
 #include "foundation/numbers.h"
+#include "foundation/textfile.h"
 #include "sim/digital/digital_messages.h"
 #include "sim/digital/digital_network.h"
 #include "sim/digital/stimulus.h"
@@ -175,6 +176,9 @@ int ReadStimText(const DigitalPartDesc& part, int primitive, const std::string& 
 
 int ReadStimFile(const DigitalPartDesc& part, int primitive, const std::string& file_name,
                  const std::string& signal_names) {
+    // A stimulus file open in a window is read as the window holds it.
+    if (std::string live; OpenDocumentTextOf(file_name, live))
+        return ReadStimText(part, primitive, live, file_name, signal_names);
     std::string text;
     if (const int code = ReadTextFileWhole(file_name, text)) {
         if (code == kMsgNotRegularFile || code == kMsgTextFileTooLarge)

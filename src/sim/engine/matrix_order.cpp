@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cfenv>
 #include <limits>
 #include <cmath>
 #include <new>
@@ -66,6 +67,30 @@ void ComplexReciprocal(double re, double im, double* outRe, double* outIm) {
         *outIm = -1.0 / den;
     }
 }
+
+// The reciprocal of a real pivot; false (and 0) for a pivot that is zero, too small for a
+// finite reciprocal, or not finite. Tested before dividing: a division by zero would leave
+// the floating-point flag that a run reports as its failure, though the caller recovers
+// from the singular step by ordering the matrix again.
+bool RealPivotReciprocal(double pivot, double* recip) {
+    *recip = 0.0;
+    if (!std::isfinite(pivot) || !(std::fabs(pivot) >= std::numeric_limits<double>::min())) return false;
+    *recip = 1.0 / pivot;
+    return std::isfinite(*recip);
+}
+
+// The flags a refactorisation raises only through a pivot that then counts as singular
+// (an optimised build may divide before the test): cleared again when they were clear
+// before, since the caller orders the matrix anew, and a singular matrix is told as such.
+class PivotFlagGuard {
+public:
+    PivotFlagGuard() : before_(std::fetestexcept(kFlags)) {}
+    void Singular() const { std::feclearexcept(kFlags & ~before_); }
+
+private:
+    static constexpr int kFlags = FE_DIVBYZERO | FE_OVERFLOW;
+    int before_;
+};
 
 // An element with its final row and column, for sorting.
 struct PlacedElement {
@@ -411,9 +436,8 @@ class Ordering {
                 f.complex[2 * d] = rr;
                 f.complex[2 * d + 1] = ri;
             } else {
-                const double recip = 1.0 / pivot.real;
-                const bool usable =
-                    pivot.real != 0.0 && std::isfinite(recip) && std::isfinite(pivot.real);
+                double recip = 0.0;
+                const bool usable = RealPivotReciprocal(pivot.real, &recip);
                 if (!usable && !singularStep_) singularStep_ = k;
                 f.real[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
             }
@@ -1600,6 +1624,7 @@ int RefactorReal(SparseMatrix* m) {
         m->error = kMatrixNoMemory;
         return m->error;
     }
+    const PivotFlagGuard flags;
     double* __restrict x = m->intermediate.data();
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
@@ -1617,10 +1642,10 @@ int RefactorReal(SparseMatrix* m) {
             UpdateColumnReal<false>(f, k, s, d, x);
         }
         for (int p = d + 1; p < e; ++p) v[p] = std::fabs(v[p]) <= kNegligible ? 0.0 : v[p];
-        const double pivot = v[d];
-        const double recip = 1.0 / pivot;
         // A zero pivot, or one that overflowed or came from a NaN, ends the factorisation.
-        if (pivot == 0.0 || !std::isfinite(recip) || !std::isfinite(pivot)) {
+        double recip = 0.0;
+        if (!RealPivotReciprocal(v[d], &recip)) {
+            flags.Singular();
             MarkMatrixSingular(m, k);
             return m->error;
         }

@@ -1,6 +1,7 @@
 #include "sim/engine/run_helpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -190,6 +191,30 @@ int ConfirmLongRun(int question, int refusal, int* warn, double count) {
         answer = ReportMessage("ES", question, style, count);
     }
     return answer == kButtonYes ? 0 : kMsgStopped;
+}
+
+double NormaliseStep(bool log, double from, double to, double step) {
+    if (!log) {
+        double d = to - from;
+        if (d > 0)
+            return std::min(std::fabs(step), d);
+        return -std::min(std::fabs(step), std::fabs(d));
+    }
+    if (step <= 0)
+        return step;
+    double s = std::fabs(step), a = std::fabs(from), b = std::fabs(to);
+    if (a > b) {
+        if (s > 1)
+            s = 1 / s;
+        if (from != 0 && s < to / from)
+            s = to / from;
+    } else if (a < b) {
+        if (s < 1)
+            s = 1 / s;
+        if (from != 0 && s > to / from)
+            s = to / from;
+    }
+    return s;
 }
 
 TemperatureSweep RunTemperatureSweep;

@@ -12,6 +12,10 @@ namespace ob7 {
 
 inline constexpr int kMsgMissingParameter = 15040;  // "%EMissing parameter."
 
+// The step made to fit the range: linear steps point from `from` to `to` and reach no
+// further than `to`; log factors point the same way and overshoot no further than to/from.
+double NormaliseStep(bool log, double from, double to, double step);
+
 // --- Number lists ------------------------------------------------------------------------
 // Cuts the text at its first comma outside parentheses; returns the rest (the
 // terminating NUL when there is none).

@@ -118,8 +118,8 @@ TEST_F(CrossProgramRoad, FittedDiodeAndNpnReproduceTheDataSheetInTheSimulator) {
     ASSERT_EQ(WriteMdlFile(typed, folder + "/library/PARTS.MDL"), 0);
 
     // The fitting program's batch: fit, report, save.
-    test::WriteText(folder + "/fit.cmd", "; the two parts of the data sheets\nparts\n");
-    ASSERT_EQ(test::RunModel(folder, "@fit.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
+    test::WriteText(folder + "/library/fit.cmd", "; the two parts of the data sheets\nparts\n");
+    ASSERT_EQ(test::RunModel(folder, "@library/fit.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
     const std::string report = test::ReadText(folder + "/library/PARTS.opt");
     const double diodeError = ReportCell(report, "D4148FIT", 0), betaError = ReportCell(report, "Q3904FIT", 2);
     std::printf("[ road     ] reported percent error: diode Vf %.1f %%, NPN beta %.1f %%, NPN Vbe %.1f %%\n",
