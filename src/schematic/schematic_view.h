@@ -390,6 +390,8 @@ public:
     void EndObjectTrack(const Rect32& grid, int state);
     // The box, with its handles, and the handles of the selected drawings and wires.
     void PaintSelectionMarks(platform::DrawContext& dc);
+    // The one-field dialog that writes a new grid text and edits one.
+    static constexpr int kGridTextTemplate = 3105;
     // Double click on a grid text: its text edited as one undo step.
     void EditGridText(GridText& text);
     void InstallBoxCommands();
