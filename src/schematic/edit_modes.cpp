@@ -30,8 +30,6 @@ namespace ob7 {
 
 namespace {
 
-// The one-field "Text" dialog.
-constexpr int kGridTextTemplate = 3105;
 // The in-place editor's smallest character height in pixels.
 constexpr int kSmallestEditPixels = 12;
 

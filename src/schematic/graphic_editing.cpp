@@ -161,6 +161,8 @@ void CCirDraw::EditGridText(GridText& text)
     if (!document)
         return;
     FieldInputRecord field;
+    field.templateId = kGridTextTemplate;
+    field.font = document->appearance.gridText;
     field.text = text.text;
     field.caption = (text.textFlags & GT_FLAG) ? "Flag" : "Grid Text";
     field.flags = 0x100 | 0x400;

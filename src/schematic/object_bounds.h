@@ -27,4 +27,11 @@ bool ObjectHitTest(const CircuitObject& object, Point32 p);
 // whose rectangles are then zero.
 bool PageBounds(const CircuitDocument& doc, int page, bool selectedOnly, Rect32& grid, Rect32* world);
 
+// A page's extents as the view keeps them until the drawing changes.
+struct PageExtents {
+    bool any = false;  // the page holds something
+    Rect32 drawing{};  // PageDrawingExtents
+    Rect32 bounds{};   // PageBounds, grid units
+};
+
 }  // namespace ob7

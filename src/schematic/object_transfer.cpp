@@ -190,6 +190,7 @@ UndoEntry* CCirDraw::BeginEditUndo(const std::string& label)
     step->splitX = splitX;
     step->splitY = splitY;
     step->settings = document->schematic;
+    step->pageExtents = KnownPageExtents();
     for (int pane = 0; pane < 4; ++pane) {
         step->panePage[pane] = panePage[pane];
         step->firstTab[pane] = paneFirstTab[pane];
@@ -206,6 +207,7 @@ void CCirDraw::RestoreEditState()
         return;
     }
     CircuitDocument& doc = *document;
+    std::vector<std::optional<PageExtents>> extents = KnownPageExtents();
     // What refers to parts by address follows them by place.
     std::vector<KeptConditionOffset> offsets;
     for (const ConditionOffset& c : doc.conditionOffsets)
@@ -236,6 +238,9 @@ void CCirDraw::RestoreEditState()
     // The text area's state, the selection box, the changed mark and a repaint.
     CCTDraw::RestoreEditState();
     NumberSchematicNodes(doc, false);
+    // Measuring every text of a large page again would cost more than the step itself.
+    AdoptPageExtents(std::move(step->pageExtents));
+    step->pageExtents = std::move(extents);
     UpdateAllPaneScrollBars();
     LayoutPaneWindows(false);
     for (const auto& bar : tabBars)

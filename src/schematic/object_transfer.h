@@ -7,8 +7,10 @@
 
 #include "circuit/circuit_objects.h"
 #include "circuit/views/cct_draw.h"
+#include "schematic/object_bounds.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ob7 {
@@ -61,6 +63,8 @@ struct SchematicUndoEntry : CircuitUndoEntry {
     int splitX = 0, splitY = 0;
     int panePage[4] = {}, firstTab[4] = {}, tabWidth[4] = {};
     SchematicSettings settings;  // the pane layout as the file keeps it
+    // The view's page extents of the state kept here, exchanged with it (empty: not known).
+    std::vector<std::optional<PageExtents>> pageExtents;
     // A one-object step keeps a copy of the object or grid text it changes.
     std::unique_ptr<CircuitObject> objectCopy;
     // Its place in its list: a snapshot step exchanged in between replaces the records.

@@ -111,6 +111,22 @@ const CCirDraw::PageExtents& CCirDraw::CachedPageExtents(int page)
     return *e;
 }
 
+std::vector<std::optional<CCirDraw::PageExtents>> CCirDraw::KnownPageExtents() const
+{
+    if (!document || extentsDocument_ != document.get() || extentsChangeCount_ != document->changeCount)
+        return {};
+    return pageExtents_;
+}
+
+void CCirDraw::AdoptPageExtents(std::vector<std::optional<PageExtents>> extents)
+{
+    if (!document || extents.size() != document->pages.size())
+        return;
+    pageExtents_ = std::move(extents);
+    extentsDocument_ = document.get();
+    extentsChangeCount_ = document->changeCount;
+}
+
 // The keys the drawing shares with its text area.
 std::vector<platform::Accelerator> SharedKeys()
 {

@@ -9,6 +9,7 @@
 #include "libraries/shape.h"
 #include "libraries/shape_edit.h"
 #include "platform/scroll_bar.h"
+#include "schematic/object_bounds.h"
 #include "schematic/inplace_edit.h"
 #include "schematic/part_naming.h"
 #include "schematic/selection_drag.h"
@@ -89,12 +90,12 @@ public:
 
     // A page's extents, kept until the drawing changes: every scroll and zoom step asks
     // for them, and the bounds measure every text on the page.
-    struct PageExtents {
-        bool any = false;  // the page holds something
-        Rect32 drawing{};  // PageDrawingExtents
-        Rect32 bounds{};   // PageBounds, grid units
-    };
+    using PageExtents = ob7::PageExtents;
     const PageExtents& CachedPageExtents(int page);
+    // The cache as it stands when it is that of the drawing as it is now (else empty), and
+    // a cache known to be that of the drawing as it is now: an undo step hands it back.
+    std::vector<std::optional<PageExtents>> KnownPageExtents() const;
+    void AdoptPageExtents(std::vector<std::optional<PageExtents>> extents);
 
     // Zoom-In (17504) and Zoom-Out (17505): the next step of the zoom table for the
     // active pane, keeping the centre of what it showed of the drawing.
@@ -389,6 +390,8 @@ public:
     void EndObjectTrack(const Rect32& grid, int state);
     // The box, with its handles, and the handles of the selected drawings and wires.
     void PaintSelectionMarks(platform::DrawContext& dc);
+    // The one-field dialog that writes a new grid text and edits one.
+    static constexpr int kGridTextTemplate = 3105;
     // Double click on a grid text: its text edited as one undo step.
     void EditGridText(GridText& text);
     void InstallBoxCommands();

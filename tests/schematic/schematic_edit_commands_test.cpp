@@ -120,6 +120,10 @@ TEST_F(SchematicEditCommands, UndoAndRedoOfEveryEditRestoreTheSavedFileExactly) 
         {"delete (Del)", [&] { SelectMode(); Click(13, 10); }, 0, [&] { DrawingKey(platform::key::kDelete); }},
         {"clear cut wire", [&] { Box(18, 8, 21, 12); }, 0,
          [&] { DrawingKey(platform::key::kDelete, platform::kCtrlDown); }},
+        {"grid text edit", [&] { SelectMode(); }, 0, [&] {
+             AnswerNextDialog([](platform::Dialog& d) { d.SetItemText(10, "OUT"); });
+             DoubleClick(10, 6);
+         }},
         {"add page", none, 0, [&] { Menu(kCmdAddPage); }},
         {"delete page", [&] { Menu(kCmdAddPage); }, 1, [&] {
              AnswerNextDialog([](platform::Dialog&) {});
