@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "expression/operator_table.h"
+#include "foundation/message_codes.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "netlist/library_index.h"
@@ -56,9 +58,13 @@ int HandleDotModel(NetlistCircuit& c, const std::string& line) {
     return code ? kMsgReported : 0;
 }
 
-// A file a statement names could not be read: the message says where it was looked for.
-int ReportNamedFileNotFound(NetlistCircuit& c, int code, const std::string& name) {
-    const std::string where = name + " (looked in " + NamedFileFolders(CurrentReadFile(c)) + ")";
+// A file a statement names could not be read: one found nowhere is reported with the
+// folders it was looked for in; one that is there (a special file, too large, not
+// readable) by the path where it was found.
+int ReportNamedFileNotFound(NetlistCircuit& c, int code, const std::string& name, const std::string& found) {
+    const std::string where = code == kMsgErrnoBase + ENOENT
+                                  ? name + " (looked in " + NamedFileFolders(CurrentReadFile(c)) + ")"
+                                  : found;
     SetPendingMessageText(where.c_str());
     return ReportReadError(c, code, where.c_str());
 }
@@ -73,7 +79,7 @@ int HandleDotLib(NetlistCircuit& c, const std::string& line) {
     }
     int index = 0;
     const int code = AddLibraryReference(c.tables, name, 0, &index, false);
-    if (code && code != kMsgReported) return ReportNamedFileNotFound(c, code, name);
+    if (code && code != kMsgReported) return ReportNamedFileNotFound(c, code, name, name);
     return code;
 }
 
@@ -587,7 +593,7 @@ int HandleDotInclude(NetlistCircuit& c, const std::string& line) {
     if (c.includes.depth >= kMaxIncludeDepth) return ReportReadError(c, 10907);
     const std::string path = FindNamedFile(name, CurrentReadFile(c));
     NetlistLineSource& entry = c.includes.entries[c.includes.depth + 1];
-    if (int code = entry.OpenFile(path)) return ReportNamedFileNotFound(c, code, name);
+    if (int code = entry.OpenFile(path)) return ReportNamedFileNotFound(c, code, name, path);
     ++c.includes.depth;
     return 0;
 }

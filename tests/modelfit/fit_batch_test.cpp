@@ -79,7 +79,8 @@ TEST(FitBatch, AFileInAFolderThatTakesNoNewFileIsSavedInPlace) {
     std::filesystem::create_directories(library);
     WriteDiodeData(library + "/FIT.MDL");
     test::WriteText(library + "/FIT.opt", "an older report\n");
-    test::WriteText(folder + "/fit.cmd", "fit\n");
+    // The command file beside the folder names the data file in it.
+    test::WriteText(folder + "/fit.cmd", "library/fit\n");
     const std::vector<unsigned char> before = test::ReadBytes(library + "/FIT.MDL");
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     for (const char* name : {"/FIT.MDL", "/FIT.opt"}) ASSERT_EQ(::chmod((library + name).c_str(), 0666), 0);

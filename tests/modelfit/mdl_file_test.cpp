@@ -126,7 +126,7 @@ TEST_F(MdlFile, ACutOldFileIsRefusedAndNeverSavedOver) {
     const std::string folder = test::FreshFolder();
     std::filesystem::create_directories(folder + "/library");
     const std::string path = folder + "/library/CUT.MDL";
-    test::WriteText(folder + "/cut.cmd", "cut\n");
+    test::WriteText(folder + "/library/cut.cmd", "cut\n");
     const std::vector<float> rows = {1, 10, 2, 20};
     const std::vector<float> params(31, 0.0f);
     for (int16_t version : {1, 2}) {
@@ -139,11 +139,11 @@ TEST_F(MdlFile, ACutOldFileIsRefusedAndNeverSavedOver) {
         for (size_t cut : {size_t(3), size_t(2 + 512), size_t(2 + kMdlRecordSize + 1), whole.data.size() - 1}) {
             const std::vector<unsigned char> bytes(whole.data.begin(), whole.data.begin() + static_cast<long>(cut));
             test::WriteBytes(path, bytes);
-            EXPECT_EQ(test::RunModel(folder, "@cut.cmd"), 1) << version << " cut at " << cut;
+            EXPECT_EQ(test::RunModel(folder, "@library/cut.cmd"), 1) << version << " cut at " << cut;
             EXPECT_EQ(test::ReadBytes(path), bytes) << version << " cut at " << cut;
-            EXPECT_NE(test::ReadText(folder + "/cut.LOG").find("Bad format in loading file '" + path + "'."),
+            EXPECT_NE(test::ReadText(folder + "/library/cut.LOG").find("Bad format in loading file '" + path + "'."),
                       std::string::npos)
-                << test::ReadText(folder + "/cut.LOG");
+                << test::ReadText(folder + "/library/cut.LOG");
         }
     }
 }

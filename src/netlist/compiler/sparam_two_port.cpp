@@ -4,6 +4,7 @@
 
 #include "netlist/compiler/sparam_two_port.h"
 
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "circuit/attribute_ids.h"
 #include "expression/waveform_operators.h"
+#include "foundation/message_codes.h"
 #include "foundation/paths.h"
 #include "foundation/text_functions.h"
 #include "foundation/textfile.h"
@@ -229,7 +231,9 @@ int BuildSParamTwoPort(CompileContext& cc, int part) {
     if (CheckFileExists(record->path) != 0) ResolveFilePath(record->path = named, kDataPath);
     TextFile file;
     if (int code = file.OpenReadPreferWindow(record->path.c_str())) {
-        const std::string where = named + " (looked in " + NamedFileFolders(PartFileName(cc.c, p)) + ")";
+        const std::string where = code == kMsgErrnoBase + ENOENT
+                                      ? named + " (looked in " + NamedFileFolders(PartFileName(cc.c, p)) + ")"
+                                      : record->path;
         SetPendingMessageText(where.c_str());
         return ReportCompileError(cc, part, code);
     }
