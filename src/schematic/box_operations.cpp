@@ -179,6 +179,27 @@ platform::Size AttrTextSize(const AttrNode& attr)
     return dc.TextExtent(text);
 }
 
+// Step Box and Mirror Box: the box's grid texts go with the copy only when asked for.
+void ReleaseGridTexts(CircuitDocument& doc) {
+    for (auto& t : doc.gridTexts)
+        t->state &= ~kCaught;
+}
+
+// After a copy: no element stays caught.
+void ClearCaught(CircuitDocument& doc) {
+    for (auto& o : doc.objects)
+        o->state &= ~kCaught;
+    ReleaseGridTexts(doc);
+}
+
+// The elements the copy added (those past the counts before it) become the selection.
+void SelectAdded(CircuitDocument& doc, size_t objectsBefore, size_t textsBefore) {
+    for (size_t i = objectsBefore; i < doc.objects.size(); ++i)
+        doc.objects[i]->state = 1;
+    for (size_t i = textsBefore; i < doc.gridTexts.size(); ++i)
+        doc.gridTexts[i]->state = 1;
+}
+
 }  // namespace
 
 Rect32 CCirDraw::BoxGrid() const
@@ -279,8 +300,7 @@ void CCirDraw::OnStepBox()
     const Rect32 box = BoxGrid();
     MarkInBox(box, 1);
     if (!s.copyText)
-        for (auto& t : doc.gridTexts)
-            t->state &= ~kCaught;
+        ReleaseGridTexts(doc);
     const int32_t w = box.right - box.left, h = box.bottom - box.top;
     const size_t objectsBefore = doc.objects.size(), textsBefore = doc.gridTexts.size();
     const int n = static_cast<int>(s.count);
@@ -302,18 +322,12 @@ void CCirDraw::OnStepBox()
             doc.gridTexts[i]->state |= kCaught;
         copies(true);
     }
-    for (auto& o : doc.objects)
-        o->state &= ~kCaught;
-    for (auto& t : doc.gridTexts)
-        t->state &= ~kCaught;
+    ClearCaught(doc);
     if (result) {
         DropCurrentUndo(true);
         return;
     }
-    for (size_t i = objectsBefore; i < doc.objects.size(); ++i)
-        doc.objects[i]->state = 1;
-    for (size_t i = textsBefore; i < doc.gridTexts.size(); ++i)
-        doc.gridTexts[i]->state = 1;
+    SelectAdded(doc, objectsBefore, textsBefore);
     if (s.direction != kVertical)
         selectionBox.right += n * w * 8;
     if (s.direction != kHorizontal)
@@ -335,22 +349,15 @@ void CCirDraw::OnMirrorBox()
     const Rect32 box = BoxGrid();
     MarkInBox(box, 1);
     if (!s.copyText)
-        for (auto& t : doc.gridTexts)
-            t->state &= ~kCaught;
+        ReleaseGridTexts(doc);
     const size_t objectsBefore = doc.objects.size(), textsBefore = doc.gridTexts.size();
     const int result = StepCopy(0, 0, s.direction == kVertical ? kVertical : kHorizontal);
-    for (auto& o : doc.objects)
-        o->state &= ~kCaught;
-    for (auto& t : doc.gridTexts)
-        t->state &= ~kCaught;
+    ClearCaught(doc);
     if (result) {
         DropCurrentUndo(true);
         return;
     }
-    for (size_t i = objectsBefore; i < doc.objects.size(); ++i)
-        doc.objects[i]->state = 1;
-    for (size_t i = textsBefore; i < doc.gridTexts.size(); ++i)
-        doc.gridTexts[i]->state = 1;
+    SelectAdded(doc, objectsBefore, textsBefore);
     if (s.direction == kVertical)
         selectionBox.bottom += (box.bottom - box.top) * 8;
     else
