@@ -217,6 +217,8 @@ public:
 
     // Flags (schematic_flags.cpp): grid texts marked as flags, in list order.
     std::vector<const GridText*> Flags() const;
+    // The first grid text or flag whose text is the name (case ignored), or null.
+    const GridText* FindGridText(const std::string& name) const;
     // Shows the flag's page in the pane, centred on the flag.
     void GoToFlag(int pane, const GridText& flag);
     // The Go To Flag tool button's menu: one item a flag, in columns of 20.
@@ -262,6 +264,9 @@ public:
     int32_t partNameCounters[27] = {};
     // The next name for a type; advances its counter (a Tie shares the last name).
     std::string NextPartName(int type);
+    // A part made by a tool rather than placed by hand takes the next name of its type
+    // ("" without a definition), its value shown; the name attribute.
+    AttrNode* AssignPartName(CircuitObject& part);
     // The counter the part's name belongs to takes the name's number.
     void NotePartName(const CircuitObject& part);
     void RecountPartNames();

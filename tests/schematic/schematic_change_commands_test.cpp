@@ -10,8 +10,12 @@
 #include <fstream>
 #include <string>
 
+#include "app/demo_file.h"
+#include "app/demo_player.h"
+#include "circuit/active_circuit.h"
 #include "platform/clipboard.h"
 #include "platform/image.h"
+#include "plots/analysis_window.h"
 #include "schematic/object_bounds.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
@@ -406,4 +410,45 @@ TEST_F(SchematicChangeCommands, PageExtentsFollowTheSelectedGridTextThroughUndo)
     Menu(kCmdClearMenu);
     Menu(kCmdUndoMenu);
     EXPECT_TRUE(same(view->CachedPageExtents(view->ActivePage()).bounds, fresh()));
+}
+
+// A demo's "flag" instruction finds the flag by its name (case ignored) in the top
+// schematic, moves the pointer there and clicks it.
+TEST_F(SchematicChangeCommands, DemoGoesToAFlagByItsName) {
+    DemoScript demo;
+    // Wait 3 s (while the user draws), flag "out" without a wait, end.
+    demo.script = {15, 30, 0, 61, 'o', 'u', 't', 0, 0, 0, 100};
+    const std::string path = (folder / "flag.ob7").string();
+    ASSERT_EQ(WriteDemoFile(path, demo), 0);
+    std::vector<DemoEvent> events;
+    Demo().deliver = [&events](const DemoEvent& e) { events.push_back(e); };
+    ASSERT_TRUE(Demo().Start(-1, path));
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("Resistor", 10, 10);
+    PlaceText(kModeFlag, 20, 10, "OUT");
+    for (int t = 0; t < 10000 && Demo().Playing(); t += 10) Demo().Tick(10);
+    Demo().deliver = nullptr;
+    const DemoEvent* press = nullptr;
+    for (const DemoEvent& e : events)
+        if (e.kind == DemoEvent::LeftDown && !press) press = &e;
+    ASSERT_NE(press, nullptr);
+    EXPECT_EQ(press->window, view);
+    EXPECT_EQ(press->point.x, At(20, 10).x);
+    EXPECT_EQ(press->point.y, At(20, 10).y);
+}
+
+// While an analysis runs its circuit is the active circuit; afterwards there is none.
+TEST_F(SchematicChangeCommands, AnAnalysisMakesItsCircuitActive) {
+    fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", folder / "rc.cir");
+    CMDIFrame* window = OpenWithFileOpen(folder / "rc.cir");
+    ASSERT_NE(window, nullptr);
+    view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ActiveCircuit, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));  // Analysis/Transient
+    platform::Application::PumpMessages();
+    EXPECT_EQ(ActiveCircuit, view->document.get());
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
+    EXPECT_EQ(ActiveCircuit, nullptr);
 }
