@@ -171,6 +171,16 @@ void ApplyShapeLook(CircuitObject& object)
         SetLook(object, *look);
 }
 
+const platform::Image* CCirDraw::PictureOf(const std::string& path)
+{
+    if (path.empty())
+        return nullptr;
+    auto found = pictures_.find(path);
+    if (found == pictures_.end())
+        found = pictures_.emplace(path, platform::Image::Load(path)).first;
+    return found->second.IsNull() ? nullptr : &found->second;
+}
+
 int CCirDraw::EditObjectDialog(CircuitObject& object)
 {
     if (!document || object.kind != OK_GRAPHIC)

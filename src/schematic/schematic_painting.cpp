@@ -231,11 +231,17 @@ private:
             }
             case 0x500:
             case 0x600: Quarter(a, b, o->GraphicKind() == 0x600); break;
-            case 0xb00:
-                // A picture without its image shows its frame.
+            case 0xb00: {
+                // The picture's file stretched into its frame; a file that cannot be read
+                // leaves the frame alone.
                 dc_.SetBrush(platform::Brush::Null());
                 dc_.Rectangle(box);
+                const AttrNode* file = o->FindAttr(ATTR_FILE);
+                if (const platform::Image* picture = file ? view_.PictureOf(file->value) : nullptr)
+                    dc_.StretchBlt({box.left + 1, box.top + 1, box.right - 1, box.bottom - 1}, *picture,
+                                   {0, 0, picture->Width(), picture->Height()});
                 break;
+            }
             default: break;
             }
         }

@@ -8,6 +8,7 @@
 #include "circuit/operating_point_values.h"
 #include "libraries/shape.h"
 #include "libraries/shape_edit.h"
+#include "platform/image.h"
 #include "platform/scroll_bar.h"
 #include "schematic/object_bounds.h"
 #include "schematic/inplace_edit.h"
@@ -16,6 +17,7 @@
 #include "schematic/value_texts.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -438,6 +440,8 @@ public:
     // The Change Object dialog of a graphic object (change_object_dialog.cpp), the picture
     // dialog for a picture; 1 when the object changed, as one undo step.
     int EditObjectDialog(CircuitObject& object);
+    // The image of a picture object's file, read once; null when it cannot be read.
+    const platform::Image* PictureOf(const std::string& path);
     // The one-field dialog that writes a new grid text and edits one.
     static constexpr int kGridTextTemplate = 3105;
     // Double click on a grid text: its text edited as one undo step.
@@ -495,6 +499,7 @@ private:
     std::unique_ptr<CInPlaceAttrEdit> inPlace_;
     uint64_t valuesChangeCount_ = 0;  // the document's change count when values was collected
 
+    std::map<std::string, platform::Image> pictures_;
     struct TextNameEntry {
         std::string base;
         int last = 0;

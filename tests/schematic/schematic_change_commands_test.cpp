@@ -182,8 +182,9 @@ TEST_F(SchematicChangeCommands, ChangeObjectDialogEditsADrawing) {
 // once; without a file the picture goes again, leaving no step.
 TEST_F(SchematicChangeCommands, PictureModeClickAsksForTheFile) {
     ASSERT_NE(NewSchematic(), nullptr);
-    const fs::path picture = folder / "logo.bmp";
-    platform::Image(4, 4).SavePng(picture.string());
+    const fs::path picture = folder / "logo.png";
+    const platform::Color green = platform::Rgb(0, 160, 0);
+    ASSERT_TRUE(platform::Image(4, 4, green).SavePng(picture.string()));
     ASSERT_TRUE(view->ExecuteCommand(kModePicture));
     automation::QueueModalScript([picture](platform::Dialog& d) {
         EXPECT_EQ(d.Template().id, 18800);
@@ -199,6 +200,12 @@ TEST_F(SchematicChangeCommands, PictureModeClickAsksForTheFile) {
               (std::vector<int32_t>{30, 20, 50, 40}));
     ASSERT_NE(const_cast<CircuitObject*>(made)->FindAttr(ATTR_FILE), nullptr);
     EXPECT_EQ(const_cast<CircuitObject*>(made)->FindAttr(ATTR_FILE)->value, picture.string());
+    // The window shows the picture in its frame.
+    view->Invalidate();
+    platform::Application::PumpMessages();
+    const platform::Image shown = view->Grab();
+    const platform::Point inside = At(40, 30);
+    EXPECT_EQ(shown.Pixel(inside.x, inside.y), green);
 
     const size_t steps = view->UndoList().size();
     automation::QueueModalScript([](platform::Dialog& d) {
