@@ -423,8 +423,9 @@ TEST_F(SchematicChangeCommands, PageExtentsFollowTheSelectedGridTextThroughUndo)
 // schematic, moves the pointer there and clicks it.
 TEST_F(SchematicChangeCommands, DemoGoesToAFlagByItsName) {
     DemoScript demo;
-    // Wait 3 s (while the user draws), flag "out" without a wait, end.
-    demo.script = {15, 30, 0, 61, 'o', 'u', 't', 0, 0, 0, 100};
+    // Wait 30 s (while the user draws; the clock also runs while messages are pumped),
+    // flag "out" without a wait, end.
+    demo.script = {15, 0x2c, 0x01, 61, 'o', 'u', 't', 0, 0, 0, 100};
     const std::string path = (folder / "flag.ob7").string();
     ASSERT_EQ(WriteDemoFile(path, demo), 0);
     std::vector<DemoEvent> events;
@@ -433,7 +434,7 @@ TEST_F(SchematicChangeCommands, DemoGoesToAFlagByItsName) {
     ASSERT_NE(NewSchematic(), nullptr);
     PlaceAt("Resistor", 10, 10);
     PlaceText(kModeFlag, 20, 10, "OUT");
-    for (int t = 0; t < 10000 && Demo().Playing(); t += 10) Demo().Tick(10);
+    for (int t = 0; t < 40000 && Demo().Playing(); t += 10) Demo().Tick(10);
     Demo().deliver = nullptr;
     const DemoEvent* press = nullptr;
     for (const DemoEvent& e : events)
