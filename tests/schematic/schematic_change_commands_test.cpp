@@ -167,6 +167,9 @@ TEST_F(SchematicChangeCommands, ChangeObjectDialogEditsADrawing) {
         EXPECT_EQ(d.Template().id, 18806);
         EXPECT_FALSE(d.HasItem(18809));
         d.SetCurSel(18812, 1);  // filled arrow
+        d.Invalidate();
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("schematic_change_object_line.png")));
         automation::ClickItem(d, 1);
         return 1;
     });
