@@ -68,11 +68,17 @@ void BM_PlacePart(benchmark::State& state) {
     if (!resistor) std::abort();
     using platform::MouseAction;
     const platform::Point at = w.At(300, 4);  // above the first row of cells
+    const int before = w.Parts();
     for (auto _ : state) {
         w.Menu(resistor);
         w.Mouse(MouseAction::LeftDown, at, platform::kLeftButton);
         w.Mouse(MouseAction::LeftUp, at, 0);
         state.PauseTiming();
+        // A click that placed nothing would time nothing.
+        if (w.Parts() != before + 1) {
+            state.SkipWithError("the click placed no part");
+            break;
+        }
         w.Menu(kCmdUndo);
         state.ResumeTiming();
     }

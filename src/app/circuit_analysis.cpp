@@ -1,5 +1,7 @@
 #include "app/circuit_analysis.h"
 
+#include "circuit/active_circuit.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -184,7 +186,10 @@ void EndAnalysisState(ActiveAnalysis& a) {
     a.circuit.Close();
     CloseViewsWithFlag(kDrawCloseOnAnalysisEnd);
     Shell.analysisKind = -1;
-    if (Shell.activeCircuitView == a.circuitView) Shell.activeCircuitView = nullptr;
+    if (Shell.activeCircuitView == a.circuitView) {
+        Shell.activeCircuitView = nullptr;
+        ClearActiveCircuit();
+    }
     if (CircuitViewOpen(a.circuitView) && a.circuitView->textArea.IsCreated())
         a.circuitView->textArea.SetReadOnly(false);
     if (MainFrame) MainFrame->RestoreComponentPalettes(0);
@@ -335,6 +340,7 @@ bool StartCircuitAnalysis(int kind) {
     CloseViewsWithFlag(kDrawCloseOnAnalysisStart);
     Shell.analysisKind = kind;
     Shell.activeCircuitView = circuitView;
+    MakeActiveCircuit(*circuitView->document);
     MainFrame->DisableComponentPalettes(0);
     circuitView->SyncTextToDocument();
     // A schematic compiles from a copy of its drawing as it stands, saved or not.

@@ -18,6 +18,7 @@
 #include "platform/property_sheet.h"
 #include "platform/tool_bar.h"
 #include "plots/analysis_window.h"
+#include "schematic/schematic_view.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/draw_window.h"
 #include "ui/framework/io_frame.h"
@@ -612,6 +613,33 @@ void DemoPlayer::RunInstruction() {
     case 18: {
         const int x = Short(), y = Short(), wait = Short();
         MoveTo(GetTopFrame(), {8 * x + 4, 8 * y + 4}, speed_);
+        if (wait) Wait(wait);
+        break;
+    }
+    case 60:
+    case 61: {
+        // To the flag or grid text of that name in the top schematic; 61 clicks it too.
+        const std::string name = Text(500);
+        const int wait = Short();
+        auto* view = dynamic_cast<CCirDraw*>(GetTopDraw());
+        if (!view) {
+            ended_ = true;
+            break;
+        }
+        const GridText* text = view->FindGridText(name);
+        const int pane = view->GetActivePane();
+        if (!text || pane < 0) {
+            stopRequested_ = true;
+            break;
+        }
+        const platform::Point p = view->GridToPixel(pane, text->x, text->y);
+        const platform::Rect r = view->PaneRect(pane);
+        MoveTo(view, {r.left + p.x, r.top + p.y}, speed_);
+        if (code == 61) {
+            Wait(5);
+            Queue({DemoEvent::LeftDown, view, pointer_, 0, 0});
+            Queue({DemoEvent::LeftUp, view, pointer_, 0, 0});
+        }
         if (wait) Wait(wait);
         break;
     }

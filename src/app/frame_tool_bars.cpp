@@ -82,7 +82,6 @@ bool CMainFrame::CreateToolBars(int size) {
     }
     UpdateToolBars(0);
     DockToolBarsInRow();
-    InstallPaletteCommands();
     return true;
 }
 

@@ -105,7 +105,8 @@ const MenuRow kMenuRows[] = {
     {1, 17215, "Cl&ear Cut Wire\tCtrl+Del"}, {1, 0, ""},
     {1, 0, "&Box"}, {2, 17207, "&Step Box..."}, {2, 17208, "&Mirror Box..."}, {2, 17209, "&Rotate\tCtrl+R"},
     {2, 17210, "&Flip X"}, {2, 17211, "Flip &Y"},
-    {1, 0, "C&hange"}, {2, 15678, "&Properties...\tF10"}, {2, 17454, "&Rename Components"},
+    {1, 0, "C&hange"}, {2, 15678, "&Properties...\tF10"}, {2, 17452, "&Font..."}, {2, 17450, "C&olor..."},
+    {2, 17454, "&Rename Components"}, {2, 17455, "Rename &Defines"}, {2, 17456, "Reset Node Positions"},
     {1, 0, "C&opy to Clipboard"}, {2, 17206, "Copy the &Visible Portion of Window in BMP Format"},
     {0, 0, "&Component"},
     {1, 17308, "&Find Component...\tCtrl+Shift+F"},
@@ -345,6 +346,8 @@ bool CMainFrame::Create(const platform::Rect& rect) {
     SetModeIndicatorRefresh([this] { UpdateModeIndicator(); });
     BuildMenu();
     MapCommands();
+    // The Component menu places parts whether or not the tool bars could be made.
+    InstallPaletteCommands();
     SetMenu(&menu_);
     return true;
 }

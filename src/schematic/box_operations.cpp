@@ -299,6 +299,7 @@ void CCirDraw::OnStepBox()
     BeginEditUndo("Step");
     const Rect32 box = BoxGrid();
     MarkInBox(box, 1);
+    AllocTextNameTable();
     if (!s.copyText)
         ReleaseGridTexts(doc);
     const int32_t w = box.right - box.left, h = box.bottom - box.top;
@@ -323,6 +324,7 @@ void CCirDraw::OnStepBox()
         copies(true);
     }
     ClearCaught(doc);
+    FreeTextNameTable();
     if (result) {
         DropCurrentUndo(true);
         return;
@@ -348,11 +350,13 @@ void CCirDraw::OnMirrorBox()
     BeginEditUndo("Mirror");
     const Rect32 box = BoxGrid();
     MarkInBox(box, 1);
+    AllocTextNameTable();
     if (!s.copyText)
         ReleaseGridTexts(doc);
     const size_t objectsBefore = doc.objects.size(), textsBefore = doc.gridTexts.size();
     const int result = StepCopy(0, 0, s.direction == kVertical ? kVertical : kHorizontal);
     ClearCaught(doc);
+    FreeTextNameTable();
     if (result) {
         DropCurrentUndo(true);
         return;

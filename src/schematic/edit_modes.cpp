@@ -20,6 +20,7 @@
 #include "ui/framework/dialogs.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/fonts.h"
+#include "ui/framework/graphic_objects.h"
 #include "schematic/attribute_layout.h"
 #include "libraries/component_types.h"
 #include "ui/framework/shell_state.h"
@@ -228,7 +229,17 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         buttonDown = lastMove = p;
         pressMoved_ = false;
         const platform::Point grid = GridAt(pane, p);
+        if (BeginResize(grid, pane)) {
+            trackState = 16;
+            return true;
+        }
         if (asSelect) {
+            // A node label shown on the drawing moves with the mouse.
+            if (const int node = HitTestNodeLabel(p)) {
+                trackState = 8192;
+                draggedNodeLabel_ = node;
+                return true;
+            }
             pendingDrag = 1;
             extendFlag = shift;
             MouseSelect(shift, p, false, event.flags);
@@ -264,6 +275,9 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         case kModePie:
             StartObjectTool(currentMode, p, PagePointAt(p));
             return true;
+        case kModePicture:
+            StartPlacementTrack(0x8007, kGraphicPicture, p, PagePointAt(p));
+            return true;
         default:
             return false;
         }
@@ -278,6 +292,10 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         if (p == buttonDown && !pressMoved_)
             return true;
         pressMoved_ = true;
+        if (trackState == 8192) {
+            MoveNodeLabel(draggedNodeLabel_, p);
+            return true;
+        }
         if (pendingDrag) {
             pendingDrag = 0;
             // A Shift press toggled what lies under it: only a Shift drag from empty space
@@ -300,6 +318,9 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
             return true;
         const int state = trackState;
         trackState = 0;
+        draggedNodeLabel_ = 0;
+        if (state == 8192)
+            return true;
         if (state == 1 || state == 2) {
             DragSelection(p, event.flags | platform::kLeftButton, 0, 3);
             if (state == 1 && placed_) {
@@ -317,7 +338,7 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
                 if (state == 8)
                     FinishWireTrack(r, kind, elbow);
                 else
-                    SelectInBox(r, extendFlag != 0);
+                    SelectInBox(NormalizeRect(r), extendFlag != 0);
             }
         } else if (state == 128 || state == 256) {
             Rect32 r;
@@ -346,6 +367,10 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         }
         if (hit.family == kHitGridText) {
             EditGridText(*static_cast<GridText*>(hit.object));
+            return true;
+        }
+        if (hit.family == kHitSchematicObject && hit.objectKind == kHitDrawing) {
+            EditObjectDialog(*static_cast<CircuitObject*>(hit.object));
             return true;
         }
         if (hit.family == kHitSchematicObject && hit.objectKind == kHitWire) {

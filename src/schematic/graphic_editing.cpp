@@ -26,6 +26,8 @@ namespace {
 // Handles are hit within this many pixels, and drawn this many pixels wide.
 constexpr int kHandleTolerance = 4;
 constexpr int kHandleSize = 5;
+// The side of a picture placed with a click, grid units.
+constexpr int32_t kClickedPictureSize = 20;
 
 // The handles an element offers: a wire's or line's two ends, a diamond's edge middles,
 // any other drawing's eight.
@@ -112,6 +114,18 @@ bool CCirDraw::BeginObjectTrack(const TrackRequest& request)
     return true;
 }
 
+bool CCirDraw::BeginResize(platform::Point grid, int pane)
+{
+    if (!HasBox() || pane < 0)
+        return false;
+    const Rect32 box = BoxGrid();
+    const int mode = ob7::HitTestHandles(box, {grid.x, grid.y}, 0, kHandleAll);
+    if (!mode)
+        return false;
+    TheDragTracker().BeginEdges(*this, pane, kTrackBox, box, mode, 0);
+    return true;
+}
+
 void CCirDraw::EndObjectTrack(const Rect32& grid, int state)
 {
     if (!document)
@@ -142,6 +156,9 @@ int CCirDraw::CreateObjectFromTrack(int, int typeWord, const platform::Rect& tra
         return 0;
     const int shape = typeWord & SW_GRAPHIC_KIND;
     Rect32 r{track.left, track.top, track.right, track.bottom};
+    // A picture placed with a click is a square frame from the click.
+    if (shape == kGraphicPicture && (r.left == r.right || r.top == r.bottom))
+        r = {r.left, r.top, r.left + kClickedPictureSize, r.top + kClickedPictureSize};
     if (shape == kGraphicLine ? (r.left == r.right && r.top == r.bottom) : (r.left == r.right || r.top == r.bottom))
         return 0;
     BeginEditUndo(std::string("Add ") + GraphicKindName(shape));
@@ -149,10 +166,22 @@ int CCirDraw::CreateObjectFromTrack(int, int typeWord, const platform::Rect& tra
     CircuitObject& made = document->AddGraphic(shape, r.left, r.top, r.right, r.bottom, ActivePage());
     made.styleWord = static_cast<uint16_t>(typeWord & 0x0FFF & ~0xF0);
     made.state = 1;
+    ApplyShapeLook(made);
     // Drawings lie beneath parts and wires: the new one goes to the head of the list.
     std::rotate(document->objects.begin(), document->objects.end() - 1, document->objects.end());
     ++document->changeCount;
     OnDocumentChanged();
+    // A picture asks for its file at once, and goes again without one.
+    if (shape == kGraphicPicture) {
+        CircuitObject& picture = *document->objects.front();
+        EditObjectDialog(picture);
+        const AttrNode* file = picture.FindAttr(ATTR_FILE);
+        if (!file || file->value.empty()) {
+            DropCurrentUndo(true);
+            Invalidate();
+            return 0;
+        }
+    }
     return 1;
 }
 

@@ -114,6 +114,15 @@ std::string CCirDraw::NextPartName(int type)
     return name;
 }
 
+AttrNode* CCirDraw::AssignPartName(CircuitObject& part)
+{
+    if (!document)
+        return nullptr;
+    AttrNode& name = SetPartAttr(*document, part, ATTR_PART, part.def ? NextPartName(part.def->type) : std::string());
+    name.flags = AF_SHOW_VALUE;
+    return &name;
+}
+
 void CCirDraw::NotePartName(const CircuitObject& part)
 {
     const std::string& name = AttrText(const_cast<CircuitObject&>(part), ATTR_PART);

@@ -7,6 +7,7 @@
 #include "ui/framework/dialogs.h"
 
 #include <algorithm>
+#include <strings.h>
 
 namespace ob7 {
 
@@ -69,6 +70,16 @@ std::vector<const GridText*> CCirDraw::Flags() const
             if ((t->textFlags & GT_FLAG) && !t->text.empty())
                 flags.push_back(t.get());
     return flags;
+}
+
+const GridText* CCirDraw::FindGridText(const std::string& name) const
+{
+    if (!document)
+        return nullptr;
+    for (const auto& t : document->gridTexts)
+        if (strcasecmp(t->text.c_str(), name.c_str()) == 0)
+            return t.get();
+    return nullptr;
 }
 
 void CCirDraw::ScrollToCentre(int pane, int32_t gx, int32_t gy)

@@ -96,6 +96,8 @@ public:
 private:
     platform::Point At(int32_t x, int32_t y) const { return painter_.ToPixel(x, y); }
     platform::Point Grid(int32_t x, int32_t y) const { return At(x * 8, y * 8); }
+    int32_t WorldX(int px) const { return painter_.originX + static_cast<int32_t>((px - rect_.left) * scale_); }
+    int32_t WorldY(int py) const { return painter_.originY + static_cast<int32_t>((py - rect_.top) * scale_); }
     int Pixels(double units) const { return std::max(1, static_cast<int>(std::lround(units / scale_))); }
     bool Visible(const Rect32& r) const
     {
@@ -229,11 +231,17 @@ private:
             }
             case 0x500:
             case 0x600: Quarter(a, b, o->GraphicKind() == 0x600); break;
-            case 0xb00:
-                // A picture without its image shows its frame.
+            case 0xb00: {
+                // The picture's file stretched into its frame; a file that cannot be read
+                // leaves the frame alone.
                 dc_.SetBrush(platform::Brush::Null());
                 dc_.Rectangle(box);
+                const AttrNode* file = o->FindAttr(ATTR_FILE);
+                if (const platform::Image* picture = file ? view_.PictureOf(file->value) : nullptr)
+                    dc_.StretchBlt({box.left + 1, box.top + 1, box.right - 1, box.bottom - 1}, *picture,
+                                   {0, 0, picture->Width(), picture->Height()});
                 break;
+            }
             default: break;
             }
         }
@@ -461,6 +469,7 @@ private:
         dc_.SetSmoothing(false);
         const int options = view_.viewOptions;
         std::vector<platform::Rect> labels;
+        std::erase_if(view_.nodeLabelBoxes, [this](const NodeLabelBox& b) { return b.page == page_; });
         if (options & (kViewNodeNumbers | kViewNodeVoltages)) {
             dc_.SetFont(Font(look_.nodeNumber));
             for (int i = 1; i <= doc_.nodeCount && i < static_cast<int>(doc_.nodeTable.size()); ++i) {
@@ -468,6 +477,9 @@ private:
                 if (e.page != page_ || e.node <= 0)
                     continue;
                 labels.push_back(NodeLabel(e, options));
+                // Where the mouse finds the label, in drawing units.
+                const platform::Rect& b = labels.back();
+                view_.nodeLabelBoxes.push_back({i, page_, {WorldX(b.left), WorldY(b.top), WorldX(b.right), WorldY(b.bottom)}});
             }
         }
         // Junctions always; label points with grid texts, bare pin connections on request.

@@ -91,15 +91,28 @@ bool PageDrawingExtents(const CircuitDocument& doc, int page, Rect32& extents)
     return any;
 }
 
+// A selected grid text is measured with room for its frame, and selecting does not
+// change the drawing: the extents are those of the grid texts selected as well.
+static uint64_t GridTextSelectionStamp(const CircuitDocument& doc)
+{
+    uint64_t stamp = 0;
+    for (size_t i = 0; i < doc.gridTexts.size(); ++i)
+        if (doc.gridTexts[i]->state & 1)
+            stamp = stamp * 1000003u + i + 1;
+    return stamp;
+}
+
 const CCirDraw::PageExtents& CCirDraw::CachedPageExtents(int page)
 {
     static const PageExtents kNone;
     if (!document || page < 0 || page >= static_cast<int>(document->pages.size()))
         return kNone;
+    const uint64_t selection = GridTextSelectionStamp(*document);
     if (extentsDocument_ != document.get() || extentsChangeCount_ != document->changeCount ||
-        pageExtents_.size() != document->pages.size()) {
+        extentsSelection_ != selection || pageExtents_.size() != document->pages.size()) {
         extentsDocument_ = document.get();
         extentsChangeCount_ = document->changeCount;
+        extentsSelection_ = selection;
         pageExtents_.assign(document->pages.size(), std::nullopt);
     }
     std::optional<PageExtents>& e = pageExtents_[static_cast<size_t>(page)];
@@ -113,7 +126,8 @@ const CCirDraw::PageExtents& CCirDraw::CachedPageExtents(int page)
 
 std::vector<std::optional<CCirDraw::PageExtents>> CCirDraw::KnownPageExtents() const
 {
-    if (!document || extentsDocument_ != document.get() || extentsChangeCount_ != document->changeCount)
+    if (!document || extentsDocument_ != document.get() || extentsChangeCount_ != document->changeCount ||
+        extentsSelection_ != GridTextSelectionStamp(*document))
         return {};
     return pageExtents_;
 }
@@ -125,6 +139,7 @@ void CCirDraw::AdoptPageExtents(std::vector<std::optional<PageExtents>> extents)
     pageExtents_ = std::move(extents);
     extentsDocument_ = document.get();
     extentsChangeCount_ = document->changeCount;
+    extentsSelection_ = GridTextSelectionStamp(*document);
 }
 
 // The keys the drawing shares with its text area.
@@ -135,6 +150,7 @@ std::vector<platform::Accelerator> SharedKeys()
         {key::kPrior, kCtrlDown, kCmdPreviousTab},
         {key::kNext, kCtrlDown, kCmdNextTab},
         {'G', kCtrlDown, kCmdToggleDrawingText},
+        {'B', kCtrlDown, kCmdMoveText},
     };
 }
 
@@ -209,6 +225,7 @@ CCirDraw::CCirDraw()
     InstallViewOptionCommands();
     InstallEditCommands();
     InstallRenameCommands();
+    InstallTextStyleCommands();
     InstallBoxCommands();
     InstallPageCommands();
     InstallFlagCommands();

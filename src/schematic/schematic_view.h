@@ -8,6 +8,7 @@
 #include "circuit/operating_point_values.h"
 #include "libraries/shape.h"
 #include "libraries/shape_edit.h"
+#include "platform/image.h"
 #include "platform/scroll_bar.h"
 #include "schematic/object_bounds.h"
 #include "schematic/inplace_edit.h"
@@ -16,6 +17,7 @@
 #include "schematic/value_texts.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,7 +45,11 @@ constexpr int kCmdViewTitle = 17407, kCmdCrossHair = 17408, kCmdViewGrid = 17409
 constexpr int kCmdShowCurrents = 219, kCmdShowPower = 220, kCmdShowConditions = 222;
 // Options/Rubberbanding (a key only): wires stretch while parts are dragged.
 constexpr int kCmdRubberbanding = 19710;
-constexpr int kCmdRenameComponents = 17454;
+constexpr int kCmdRenameComponents = 17454, kCmdRenameDefines = 17455;
+// Edit/Change/Reset Node Positions (Font and Color are kCmdTextFont and kCmdTextColour);
+// Move Text (Ctrl+B).
+constexpr int kCmdResetNodePositions = 17456;
+constexpr int kCmdMoveText = 17670;
 // Edit/Box and Edit/Clear Cut Wire.
 constexpr int kCmdStepBox = 17207, kCmdMirrorBox = 17208, kCmdRotateBox = 17209, kCmdFlipX = 17210, kCmdFlipY = 17211;
 constexpr int kCmdClearCutWire = 17215;
@@ -55,6 +61,13 @@ enum SchematicViewFlags : int {
     kViewNodeNumbers = 1, kViewNodeVoltages = 2, kViewPinConnections = 4, kViewGridText = 0x10,
     kViewAttributeText = 0x20, kViewCrossHair = 0x200, kViewGrid = 0x400,
     kViewFileBit = 0x100,  // set in every file's word; no option
+};
+
+// Where a node label was last painted (drawing units): the mouse finds it there.
+struct NodeLabelBox {
+    int node = 0;  // the entry of the node table
+    int page = 0;
+    Rect32 box{};
 };
 
 class CCirDraw : public CCTDraw {
@@ -206,6 +219,8 @@ public:
 
     // Flags (schematic_flags.cpp): grid texts marked as flags, in list order.
     std::vector<const GridText*> Flags() const;
+    // The first grid text or flag whose text is the name (case ignored), or null.
+    const GridText* FindGridText(const std::string& name) const;
     // Shows the flag's page in the pane, centred on the flag.
     void GoToFlag(int pane, const GridText& flag);
     // The Go To Flag tool button's menu: one item a flag, in columns of 20.
@@ -251,6 +266,9 @@ public:
     int32_t partNameCounters[27] = {};
     // The next name for a type; advances its counter (a Tie shares the last name).
     std::string NextPartName(int type);
+    // A part made by a tool rather than placed by hand takes the next name of its type
+    // ("" without a definition), its value shown; the name attribute.
+    AttrNode* AssignPartName(CircuitObject& part);
     // The counter the part's name belongs to takes the name's number.
     void NotePartName(const CircuitObject& part);
     void RecountPartNames();
@@ -326,12 +344,38 @@ public:
     // text, takes its base name with the first number no other text has.
     void MakeUniqueTextName(GridText& text);
     bool GridTextNameTaken(const GridText& text) const;
+    // The numbers given to copied names during one Step Box or Mirror Box: a name met
+    // again takes the next number without looking for it. Room for as many names as the
+    // circuit had grid texts.
+    void AllocTextNameTable();
+    void FreeTextNameTable();
     // Edit/Change/Rename Components: every part renumbered by its letter in page and
     // position order, and the old names replaced by the new ones, all at once, wherever
     // texts refer to them. One undo step.
     void RenameComponents();
     // Replaces every part's old name (kept while renaming) by its new one as a word.
     bool ReplaceNamesInText(std::string& text);
+    // Edit/Change/Rename Defines: a ".DEFINE" symbol that is also a node's name gets
+    // underscores in front until it is none, wherever it is used. No undo step.
+    void RenameDefines();
+
+    // Node labels (node_labels.cpp). The entry (1..count) of the node table whose label
+    // lies under a client point, 0 none; its new place, centred on the point, is kept
+    // with the circuit.
+    int HitTestNodeLabel(platform::Point client);
+    void MoveNodeLabel(int node, platform::Point client);
+    std::vector<NodeLabelBox> nodeLabelBoxes;
+    // Edit/Change/Reset Node Positions: node labels and operating-point texts back in
+    // their places, and every part's currents, power and condition shown.
+    void ResetNodePositions();
+    // Edit/Change/Font and Color (text_style_commands.cpp): of the text area when it has
+    // the focus, else of the selected grid texts and of every attribute of the selected
+    // objects (Color also of the objects themselves). One undo step each.
+    void ChangeFont();
+    void ChangeColour();
+    // Move Text (Ctrl+B): the text area's selected text onto the drawing as grid texts,
+    // or the selected grid texts into the text area.
+    void MoveText();
 
     // Edit commands and the internal clipboard (edit_clipboard.cpp). Each acts on the
     // text area when it has the focus, else on the drawing.
@@ -384,12 +428,20 @@ public:
     int HitTestSelectedHandles(const CircuitObject& object, Point32 p) const;
     HitRecord HitTestHandles(platform::Point pagePoint);
     int CreateObjectFromTrack(int page, int typeWord, const platform::Rect& track, int graph) override;
+    // A press on a handle of the box (grid point) starts dragging that handle: the box
+    // then selects what it holds at release. False when no handle is there.
+    bool BeginResize(platform::Point grid, int pane);
     // Starts the tracker for a drawing tool or a handle drag of the base.
     bool BeginObjectTrack(const TrackRequest& request);
     // The end of a drawing-tool or handle drag.
     void EndObjectTrack(const Rect32& grid, int state);
     // The box, with its handles, and the handles of the selected drawings and wires.
     void PaintSelectionMarks(platform::DrawContext& dc);
+    // The Change Object dialog of a graphic object (change_object_dialog.cpp), the picture
+    // dialog for a picture; 1 when the object changed, as one undo step.
+    int EditObjectDialog(CircuitObject& object);
+    // The image of a picture object's file, read once; null when it cannot be read.
+    const platform::Image* PictureOf(const std::string& path);
     // The one-field dialog that writes a new grid text and edits one.
     static constexpr int kGridTextTemplate = 3105;
     // Double click on a grid text: its text edited as one undo step.
@@ -418,6 +470,7 @@ private:
     // Rubberbanding (Ctrl+Shift+R).
     void InstallEditCommands();
     void InstallRenameCommands();
+    void InstallTextStyleCommands();
     bool* ViewOptionSwitch(int command);
     int32_t* TitleBlockOption(int command);
     // Node numbers up to date and the drawing panes repainted.
@@ -436,6 +489,7 @@ private:
     platform::Point panPoint_;
 
     int draggedValue_ = -1;
+    int draggedNodeLabel_ = 0;  // the node label being dragged, 0 none
     // Editing state: the part being placed, the selection drag, the ghost, the editor.
     CircuitObject* placed_ = nullptr;
     SelectionDrag drag_;
@@ -445,15 +499,27 @@ private:
     std::unique_ptr<CInPlaceAttrEdit> inPlace_;
     uint64_t valuesChangeCount_ = 0;  // the document's change count when values was collected
 
+    std::map<std::string, platform::Image> pictures_;
+    struct TextNameEntry {
+        std::string base;
+        int last = 0;
+    };
+    std::optional<std::vector<TextNameEntry>> textNameTable_;
+    size_t textNameCapacity_ = 0;
+
     // CachedPageExtents: one entry a page, for this document at this change count.
     std::vector<std::optional<PageExtents>> pageExtents_;
     const CircuitDocument* extentsDocument_ = nullptr;
     uint64_t extentsChangeCount_ = 0;
+    uint64_t extentsSelection_ = 0;  // which grid texts were selected
     // The pane shows its page as fitted here: until the user zooms or scrolls it or
     // shows another page, it is fitted again whenever its size changes (the window is
     // shown at one size, then maximised). A view the file gave stays as it was.
     bool fitted_[4] = {};
 };
+
+// A new graphic object takes the look the Change Object dialog last gave its shape.
+void ApplyShapeLook(CircuitObject& object);
 
 // Replaces the word `from` by `to` wherever it stands between delimiters, ignoring case;
 // with a mask, only where the mask has no blank (the mask marks replaced text blank).

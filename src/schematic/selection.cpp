@@ -90,12 +90,38 @@ void CCirDraw::MakeUniqueTextName(GridText& text)
     while (end > 0 && std::isdigit(static_cast<unsigned char>(text.text[end - 1])))
         --end;
     const std::string base = text.text.substr(0, end);
-    for (int n = 1;; ++n) {
+    // Within one Step Box or Mirror Box, the copies of a name count on from the first.
+    if (textNameTable_) {
+        auto known = std::find_if(textNameTable_->begin(), textNameTable_->end(), [&](const TextNameEntry& e) {
+            return strcasecmp(e.base.c_str(), base.c_str()) == 0;
+        });
+        if (known != textNameTable_->end()) {
+            text.text = base + std::to_string(++known->last);
+            UpdateNodeLabelFlag(text);
+            return;
+        }
+    }
+    int n = 1;
+    for (;; ++n) {
         text.text = base + std::to_string(n);
         if (!GridTextNameTaken(text))
             break;
     }
+    if (textNameTable_ && textNameTable_->size() < textNameCapacity_)
+        textNameTable_->push_back({base, n});
     UpdateNodeLabelFlag(text);
+}
+
+void CCirDraw::AllocTextNameTable()
+{
+    textNameTable_.emplace();
+    textNameCapacity_ = document ? document->gridTexts.size() : 0;
+}
+
+void CCirDraw::FreeTextNameTable()
+{
+    textNameTable_.reset();
+    textNameCapacity_ = 0;
 }
 
 // --- Rename Components -------------------------------------------------------------------
@@ -239,12 +265,110 @@ void CCirDraw::RenameComponents()
     Invalidate();
 }
 
+// --- Rename Defines ----------------------------------------------------------------------
+
+namespace {
+
+// The symbol a ".DEFINE" statement defines, or empty when the text is none.
+std::string DefinedSymbol(const std::string& text)
+{
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos || strncasecmp(text.c_str() + i, ".DEFINE", 7) != 0)
+        return {};
+    i += 7;
+    if (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+        return {};
+    i = text.find_first_not_of(" \t", i);
+    if (i == std::string::npos)
+        return {};
+    size_t end = i;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+        ++end;
+    // Longer symbols are not looked at.
+    return end - i >= 500 ? std::string() : text.substr(i, end - i);
+}
+
+// Calls visit on each line of the text, "+" continuation lines with the statement they
+// continue; the text is rebuilt from what visit leaves.
+template <class Visit>
+std::string EachTextLine(const std::string& text, Visit visit)
+{
+    std::string result;
+    bool continues = false;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, end - start);
+        const size_t first = line.find_first_not_of(" \t");
+        const bool continuation = first != std::string::npos && line[first] == '+';
+        continues = visit(line, continuation && continues);
+        result += line;
+        start = end;
+    }
+    return result;
+}
+
+}  // namespace
+
+void CCirDraw::RenameDefines()
+{
+    if (!document)
+        return;
+    CircuitDocument& doc = *document;
+    NumberSchematicNodes(doc, false);
+    SyncTextToDocument();
+    auto namesNode = [&](const std::string& name) {
+        return std::any_of(doc.gridTexts.begin(), doc.gridTexts.end(), [&](const auto& t) {
+            return t->node > 0 && (t->textFlags & (GT_FLAG | GT_NODE_NAME)) && strcasecmp(t->text.c_str(), name.c_str()) == 0;
+        });
+    };
+    std::vector<std::string> symbols;
+    EachTextLine(doc.text, [&](std::string& line, bool) {
+        if (std::string s = DefinedSymbol(line); !s.empty())
+            symbols.push_back(s);
+        return false;
+    });
+    for (const auto& t : doc.gridTexts)
+        if (std::string s = DefinedSymbol(t->text); !s.empty())
+            symbols.push_back(s);
+    bool changed = false;
+    for (const std::string& symbol : symbols) {
+        if (!namesNode(symbol))
+            continue;
+        std::string renamed = "_" + symbol;
+        while (namesNode(renamed))
+            renamed.insert(0, "_");
+        for (auto& o : doc.objects)
+            for (AttrNode& a : o->attrs)
+                if (a.id != ATTR_PART)
+                    ReplaceWord(a.value, nullptr, symbol, renamed);
+        for (auto& t : doc.gridTexts)
+            if (!(t->textFlags & GT_FLAG) && IsRenamedStatement(t->text))
+                ReplaceWord(t->text, nullptr, symbol, renamed);
+        doc.text = EachTextLine(doc.text, [&](std::string& line, bool continued) {
+            const bool statement = continued || IsRenamedStatement(line);
+            if (statement)
+                ReplaceWord(line, nullptr, symbol, renamed);
+            return statement;
+        });
+        changed = true;
+    }
+    if (!changed)
+        return;
+    ShowDocumentText();
+    OnDocumentChanged();
+    NumberSchematicNodes(doc, false);
+    Invalidate();
+}
+
 void CCirDraw::InstallRenameCommands()
 {
     OnCommand(kCmdRenameComponents, [this](int) { RenameComponents(); });
-    OnUpdate(kCmdRenameComponents, [this](platform::CommandUI& ui) {
-        ui.Enable(document && EditingAllowed() && !Shell.digitalPathDialogOpen);
-    });
+    OnCommand(kCmdRenameDefines, [this](int) { RenameDefines(); });
+    for (int id : {kCmdRenameComponents, kCmdRenameDefines})
+        OnUpdate(id, [this](platform::CommandUI& ui) {
+            ui.Enable(document && EditingAllowed() && !Shell.digitalPathDialogOpen);
+        });
 }
 
 }  // namespace ob7

@@ -24,6 +24,7 @@
 #include "app/program_accelerators.h"
 #include "app/tool_bar_pages.h"
 #include "app/tool_buttons.h"
+#include "circuit/node_numbering.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/circuit_window.h"
 #include "netlist/views/circuit_view_commands.h"
@@ -38,6 +39,7 @@
 #include "platform/printing.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
+#include "schematic/schematic_view.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
@@ -349,6 +351,21 @@ void PrepareFor(int id, CMainFrame& frame) {
         break;
     case 17501:  // Remove Splits of a schematic split before
         frame.ExecuteCommand(17507);
+        break;
+    case 17455:  // Rename Defines of a symbol that is also a node's name
+    case 17456:  // Reset Node Positions after a node label was moved
+        if (auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild()))
+            if (auto* view = dynamic_cast<CCirDraw*>(child->draw)) {
+                CircuitDocument& doc = *view->document;
+                if (id == 17455) {
+                    doc.AddGridText("VCC", 10, 8, 0, false);
+                    view->SyncTextToDocument();
+                    doc.text += ".define VCC 5\n";
+                    view->ShowDocumentText();
+                }
+                NumberSchematicNodes(doc, false);
+                if (id == 17456 && doc.nodeTable.size() > 1) doc.nodeTable[1].dx = 16;
+            }
         break;
     case 57616:  // the recent file after its window was closed
         for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
