@@ -341,6 +341,12 @@ bool StartCircuitAnalysis(int kind) {
     a.circuitView = circuitView;
     a.curves = std::make_unique<PlotPerformanceCurves>(a.view.data, kind);
     CircuitExpressionContext::plottedCurves = a.curves.get();
+    a.curves->curvesBeforeRun = [&a] {
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const CurveRowRecord& row : a.circuit.Setup().rows)
+            if (row.plotGroup != 0 && !row.yExpression.empty()) texts.emplace_back(row.xExpression, row.yExpression);
+        return texts;
+    };
     CloseViewsWithFlag(kDrawCloseOnAnalysisStart);
     Shell.analysisKind = kind;
     Shell.activeCircuitView = circuitView;

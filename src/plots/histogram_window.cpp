@@ -202,7 +202,8 @@ void CMCDraw::PaintHistogram(CDrawContext& context, Rect area) {
     dc.Rectangle(area);
     area.right -= 5;
     platform::Font f = font;
-    f.height = -std::max(4 * 96 / 72, ((area.Width() - 5) * 16 / 600) * 96 / 72);
+    // The font grows with the window, within legible bounds.
+    f.height = -std::clamp((area.Width() - 5) * 16 / 1000, 9, 16);
     dc.SetFont(f);
     const int L = dc.TextExtent("Xg").cy, M = dc.TextExtent("W").cx;
     dc.SetTextColor(GetColourFromSlot(context, 0));
@@ -324,8 +325,10 @@ public:
     bool OnInitDialog() override {
         SetItemText(kHistExpression, view_.expression);
         SetItemText(kHistIntervals, std::to_string(view_.intervals));
-        SetItemText(kHistLow, view_.Format(view_.low));
-        SetItemText(kHistHigh, view_.Format(view_.high));
+        shownLow_ = view_.Format(view_.low);
+        shownHigh_ = view_.Format(view_.high);
+        SetItemText(kHistLow, shownLow_);
+        SetItemText(kHistHigh, shownHigh_);
         return true;
     }
     void OnOK() override {
@@ -343,11 +346,12 @@ public:
         // A range typed in stays within the data.
         const HistogramStatistics st = ComputeStatistics(view_.values);
         int error = 0;
-        if (lowText != view_.Format(view_.low)) {
+        // Only a range the user typed replaces the data's.
+        if (lowText != shownLow_) {
             const double v = ParseNumber(lowText.c_str(), &error);
             if (!error) view_.low = v;
         }
-        if (highText != view_.Format(view_.high)) {
+        if (highText != shownHigh_) {
             const double v = ParseNumber(highText.c_str(), &error);
             if (!error) view_.high = v;
         }
@@ -359,6 +363,7 @@ public:
 
 private:
     CMCDraw& view_;
+    std::string shownLow_, shownHigh_;
 };
 
 }  // namespace

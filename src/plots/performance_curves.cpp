@@ -36,11 +36,13 @@ struct CurvePattern {
 
 int PlotPerformanceCurves::ResolveCurveReferences(ExpressionContext& context, CompiledExpression* e, int mode) {
     // The plotted curves' expressions, longest first (then by graph, X before Y).
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (int c = 0; c < data_->plottedCount; ++c) texts.emplace_back(data_->curves[c].xCaption, data_->curves[c].caption);
+    if (texts.empty() && curvesBeforeRun) texts = curvesBeforeRun();
     std::vector<CurvePattern> patterns;
-    for (int c = 0; c < data_->plottedCount; ++c) {
-        const GraphRecord& g = data_->curves[c];
+    for (int c = 0; c < static_cast<int>(texts.size()); ++c) {
         for (int axis = kXAxis; axis <= kYAxis; ++axis) {
-            const std::string& text = axis == kXAxis ? g.xCaption : g.caption;
+            const std::string& text = axis == kXAxis ? texts[c].first : texts[c].second;
             if (text.empty()) continue;
             CompiledExpression compiled;
             InitCompiledExpression(&compiled);
@@ -68,7 +70,7 @@ int PlotPerformanceCurves::ResolveCurveReferences(ExpressionContext& context, Co
             curve.opcode = static_cast<int16_t>(mode);
             curve.pushes = 1;
             curve.value.index = p.reference;
-            curve.text = p.reference % 2 ? data_->curves[p.reference / 2].caption : data_->curves[p.reference / 2].xCaption;
+            curve.text = p.reference % 2 ? texts[p.reference / 2].second : texts[p.reference / 2].first;
             tokens.erase(tokens.begin() + static_cast<long>(at), tokens.begin() + static_cast<long>(at + n));
             tokens.insert(tokens.begin() + static_cast<long>(at), std::move(curve));
         }

@@ -5,6 +5,9 @@
 // then measure the stored points of that curve in one run.
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/circuit_expression_context.h"
 
@@ -26,6 +29,9 @@ public:
     int run = -1;
     // Called before a function measures (a run's window copies its newest points).
     std::function<void()> beforeEvaluate;
+    // Before a run has made the view's curves: the X and Y expressions of the curves it
+    // will plot, so that an expression can be checked before the run starts.
+    std::function<std::vector<std::pair<std::string, std::string>>()> curvesBeforeRun;
 
 private:
     PlotData* data_;

@@ -90,9 +90,19 @@ int FindCurveOfPerfText(const PlotData& data, std::string_view text) {
         for (size_t close = open; close < text.size(); ++close) {
             if (text[close] == '(') ++depth;
             if (text[close] == ')' && --depth == 0) {
+                // The pair's text, or its first argument (a call's curve).
                 const std::string inside = Squeezed(text.substr(open + 1, close - open - 1));
+                std::string head = inside;
+                for (size_t k = 0, nest = 0; k < inside.size(); ++k) {
+                    if (inside[k] == '(') ++nest;
+                    if (inside[k] == ')') --nest;
+                    if (inside[k] == ',' && nest == 0) {
+                        head = inside.substr(0, k);
+                        break;
+                    }
+                }
                 for (int c = 0; c < data.plottedCount; ++c)
-                    if (Squeezed(data.curves[c].caption) == inside) return c;
+                    if (Squeezed(data.curves[c].caption) == inside || Squeezed(data.curves[c].caption) == head) return c;
                 break;
             }
         }

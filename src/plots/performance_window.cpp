@@ -196,7 +196,7 @@ int CPMDraw::PreparePerformance() {
 }
 
 std::string CPMDraw::GetPlotTitle(bool caption, bool showRanges) {
-    if (!caption) return CAPDraw::GetPlotTitle(caption, showRanges);
+    if (!caption && !autoTitle) return CAPDraw::GetPlotTitle(caption, showRanges);
     if (plots.empty()) return "Blank";
     return plots.front().expression + " vs " + Quantities().Name(plots.front().xChoice);
 }
@@ -236,9 +236,9 @@ platform::DialogTemplate PerformancePlotTemplate() {
     c.push_back({ControlKind::Static, 0, "Performance expression", Rect{8, 84, 120, 94}});
     c.push_back({ControlKind::Edit, kPerfExpression, "", Rect{8, 96, 292, 108}});
     c.push_back({ControlKind::Static, 0, "X Axis", Rect{8, 114, 50, 124}});
-    c.push_back({ControlKind::ComboList, kPerfXAxis, "", Rect{52, 112, 160, 170}});
+    c.push_back({ControlKind::ComboList, kPerfXAxis, "", Rect{52, 112, 160, 126}});
     c.push_back({ControlKind::Static, 0, "Plot Group", Rect{168, 114, 212, 124}});
-    c.push_back({ControlKind::ComboList, kPerfPlotGroup, "", Rect{214, 112, 292, 200}});
+    c.push_back({ControlKind::ComboList, kPerfPlotGroup, "", Rect{214, 112, 292, 126}});
     c.push_back({ControlKind::DefPushButton, 1, "OK", Rect{186, 132, 236, 146}});
     c.push_back({ControlKind::PushButton, 2, "Cancel", Rect{242, 132, 292, 146}});
     return t;
