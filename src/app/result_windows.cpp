@@ -17,6 +17,7 @@
 #include "plots/performance_curves.h"
 #include "plots/performance_functions.h"
 #include "plots/performance_window.h"
+#include "plots/surface_window.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -113,6 +114,35 @@ void WriteStatistics() {
     if (auto* frame = dynamic_cast<CMDIFrame*>(shown->frame)) frame->Activate();
 }
 
+std::vector<std::unique_ptr<CG3DFrame>>& SurfaceWindows() {
+    static std::vector<std::unique_ptr<CG3DFrame>> windows;
+    return windows;
+}
+
+bool RunsVary();
+
+void Add3DWindow() {
+    CAPDraw* source = ActiveAnalysisView();
+    if (!source || !MainFrame || !RunsVary()) return;
+    auto owned = std::make_unique<CG3DFrame>();
+    CG3DFrame& frame = *owned;
+    CG3DDraw& view = frame.view;
+    view.source = source;
+    view.setup = [] { return static_cast<const AnalysisSetup*>(ActiveAnalysisSetup()); };
+    view.flags |= kDrawCloseOnAnalysisEnd;
+    view.expression = source->data.curves[0].caption;
+    view.zChoice = view.ZChoices().back();
+    if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return;
+    SurfaceWindows().push_back(std::move(owned));
+    view.PrepareSurface();
+    frame.Activate();
+    if (Show3DPlotDialog(view, &frame) != 1) {
+        frame.Destroy();
+        return;
+    }
+    view.PrepareSurface();
+}
+
 bool RunsVary() {
     CAPDraw* view = ActiveAnalysisView();
     if (!view || !view->HasGraphs() || Shell.runInProgress) return false;
@@ -147,6 +177,8 @@ void AddPerformanceWindow() {
 void InstallResultWindowCommands(CMainFrame& frame) {
     frame.SetHandler(kCmdAddPerformanceWindow, [](int) { AddPerformanceWindow(); });
     frame.OnUpdate(kCmdAddPerformanceWindow, [](platform::CommandUI& ui) { ui.Enable(RunsVary()); });
+    frame.SetHandler(kCmdAdd3DWindow, [](int) { Add3DWindow(); });
+    frame.OnUpdate(kCmdAdd3DWindow, [](platform::CommandUI& ui) { ui.Enable(RunsVary()); });
     frame.SetHandler(kCmdAddHistogram, [](int) { AddHistogram(); });
     frame.OnUpdate(kCmdAddHistogram, [](platform::CommandUI& ui) { ui.Enable(MonteCarloRan()); });
     frame.SetHandler(kCmdMonteCarloStatistics, [](int) { WriteStatistics(); });
@@ -160,6 +192,8 @@ void UpdateResultWindows() {
         if (w->IsCreated()) w->view.PreparePerformance();
     for (auto& w : HistogramWindows())
         if (w->IsCreated()) w->view.PrepareDataPoints();
+    for (auto& w : SurfaceWindows())
+        if (w->IsCreated()) w->view.PrepareSurface();
 }
 
 void CloseResultWindows() {
@@ -169,6 +203,9 @@ void CloseResultWindows() {
     for (auto& w : HistogramWindows())
         if (w->IsCreated()) w->Destroy();
     HistogramWindows().clear();
+    for (auto& w : SurfaceWindows())
+        if (w->IsCreated()) w->Destroy();
+    SurfaceWindows().clear();
 }
 
 }  // namespace ob7

@@ -9,6 +9,7 @@
 #include "plots/go_to_dialogs.h"
 #include "plots/histogram_window.h"
 #include "plots/performance_window.h"
+#include "plots/surface_window.h"
 #include "plots/point_labels.h"
 #include "plots/thumbnail_window.h"
 #include "sim/engine/run_control.h"
@@ -90,6 +91,7 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.Append(kCmdNumericOutput, "&Numeric Output\tF5");
     m.Append(kCmdReduceDataPoints, "R&educe Data Points...");
     m.AppendPopup("&Performance Windows").Append(kCmdAddPerformanceWindow, "&Add Performance Window...");
+    m.AppendPopup("3&D Windows").Append(kCmdAdd3DWindow, "&Add 3D Window...");
     m.AppendSeparator();
     // The main frame's command, so that it works from every window.
     m.Append(kCmdExitAnalysis, "E&xit Analysis\tF3");

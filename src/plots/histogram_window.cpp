@@ -63,7 +63,7 @@ CMCDraw::CMCDraw() {
 
 bool CMCDraw::HasGraphs() { return source && source->HasGraphs(); }
 
-std::string CMCDraw::Format(double v) const { return FormatNumberText(v, format.digits, format.style, 0); }
+std::string CMCDraw::Format(double v) const { return FormatNumberText(v, format.digits, format.style, kNumLowerCase); }
 
 std::string CMCDraw::Title() const {
     if (!autoTitle) return title;

@@ -18,6 +18,7 @@
 #include "plots/analysis_window.h"
 #include "plots/histogram_window.h"
 #include "plots/performance_window.h"
+#include "plots/surface_window.h"
 #include "plots/plot_view.h"
 #include "text_circuit_frame.h"
 
@@ -298,6 +299,112 @@ TEST_F(HistogramRoad, ReportWhenMeasuresEachCase) {
     EXPECT_LT(expected, 20);
     EXPECT_EQ(reported, expected) << s;
     EXPECT_NE(s.find("model for:R1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An RC charge whose resistor grows with temperature, run over a temperature list.
+constexpr const char* kTemperatureDeck =
+    "surface road\r\nV1 IN 0 PULSE(0 1 0 1n 1n 1 2)\r\nR1 IN OUT 1K TC=0.01\r\nC1 OUT 0 1U\r\n"
+    ".TRAN 20u 5m 0 10u\r\n.TEMP 0 25 50 75 100\r\n.PLOT TRAN V(OUT)\r\n.END\r\n";
+
+struct SurfaceRoad : PerformanceRoad {
+    CG3DDraw* Add3DWindow(std::function<void(platform::Dialog&)> fill) {
+        platform::automation::QueueModalScript([fill](platform::Dialog& d) {
+            fill(d);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        if (!frame.ExecuteCommand(kCmdAdd3DWindow)) return nullptr;
+        platform::Application::PumpMessages();
+        auto* f = dynamic_cast<CG3DFrame*>(frame.ActiveChild());
+        return f ? &f->view : nullptr;
+    }
+};
+
+// The stored curve of run k at x, interpolated as the surface samples it.
+double StoredAt(CAPDraw& view, int k, double x) {
+    PlotData& d = view.data;
+    const StoreCurve& sc = d.storeCurves[0];
+    for (int i = sc.runFirst[k]; i < sc.runLast[k]; ++i)
+        if (d.X(0, i) <= x && x <= d.X(0, i + 1))
+            return d.X(0, i + 1) == d.X(0, i) ? d.Y(0, i)
+                                               : d.Y(0, i) + (d.Y(0, i + 1) - d.Y(0, i)) * (x - d.X(0, i)) / (d.X(0, i + 1) - d.X(0, i));
+    return d.Y(0, sc.runLast[k]);
+}
+
+TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.runs.runCount, 5);
+    EXPECT_TRUE(Enabled(kCmdAdd3DWindow));
+    CG3DDraw* s = Add3DWindow([](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemString(k3DZAxis, 0), "Temperature");
+        EXPECT_EQ(d.ItemString(k3DExpression, 0), "V(OUT)");
+        // Four Z patches: the rows fall on the five temperatures.
+        d.SetItemText(k3DPatchesX, "25");
+        d.SetItemText(k3DPatchesZ, "4");
+        EXPECT_TRUE(d.Grab().SavePng("png/surface_dialog.png"));
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->dataReady);
+    EXPECT_EQ(s->frame->GetTitle(), "Graph3D:V(OUT) vs T vs Temperature");
+    ASSERT_EQ(s->gridZ.size(), 5u);
+    ASSERT_EQ(s->gridX.size(), 26u);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_DOUBLE_EQ(s->gridZ[k], 25.0 * k);
+        for (size_t j = 0; j < s->gridX.size(); ++j)
+            EXPECT_NEAR(s->Node(k, static_cast<int>(j)), StoredAt(*view, k, s->gridX[j]), 1e-12) << k << " " << j;
+    }
+    // Hotter is slower: at 1 ms the 0-degree curve stands highest.
+    EXPECT_GT(s->Node(0, 5), s->Node(4, 5));
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_30_30.png"));
+    // The keys turn the view: Q twice, S once; A at 0 wraps to 360.
+    for (int key : {'Q', 'Q', 'S'}) s->ExecuteCommand(key == 'Q' ? kCmd3DXRotUp : kCmd3DYRotDown);
+    EXPECT_EQ(s->xRot, 50);
+    EXPECT_EQ(s->yRot, 20);
+    s->ExecuteCommand(kCmd3DViewZ);
+    s->ExecuteCommand(kCmd3DXRotDown);
+    EXPECT_EQ(s->xRot, 360);
+    s->xRot = 60, s->yRot = 20;
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_60_20.png"));
+    // Cursor mode: a click on a node's projection puts the cursor on that node.
+    s->SetMode(kModeCursor);
+    platform::Application::PumpMessages();
+    window->Grab();  // a paint lays the projection out for this window size
+    const platform::Point p = s->Project(s->gridX[10], s->Node(2, 10), s->gridZ[2]);
+    s->OnMouse({platform::MouseAction::LeftDown, p, platform::kLeftButton, 0});
+    ASSERT_TRUE(s->cursors[0].placed);
+    EXPECT_EQ(s->cursors[0].column, 10);
+    EXPECT_EQ(s->cursors[0].row, 2);
+    EXPECT_NEAR(s->cursors[0].y, StoredAt(*view, 2, s->gridX[10]), 1e-12);
+    EXPECT_DOUBLE_EQ(s->cursors[0].z, 50);
+    const platform::Point q = s->Project(s->gridX[20], s->Node(3, 20), s->gridZ[3]);
+    s->OnMouse({platform::MouseAction::RightDown, q, platform::kRightButton, 0});
+    ASSERT_TRUE(s->cursors[1].placed);
+    EXPECT_DOUBLE_EQ(s->cursors[1].z, 75);
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_cursors.png"));
+    // The dialog's contour view and a grey patch colour change what is drawn.
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        d.CheckButton(k3DContour, 1);
+        d.CheckRadioButton(k3DClear, k3DClear + 5, k3DGray);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    s->Properties();
+    EXPECT_EQ(s->contour, 1);
+    EXPECT_EQ(s->patchColour, kPatchGray);
+    s->SetMode(kModeSelect);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_contour.png"));
 }
 
 }  // namespace
