@@ -34,7 +34,8 @@ std::vector<std::unique_ptr<CPMFrame>>& PerformanceWindows() {
 std::string DefaultPerformanceCall(const CAPDraw& view) {
     const PerformanceFunctionRow& row = PerformanceFunctionTable[kPerfRiseTime];
     std::string call = std::string(row.name) + "(" + (view.data.plottedCount ? view.data.curves[0].caption : "?") + ",1";
-    for (int k = 0; k < 3; ++k) call += "," + std::to_string(row.defaults[k]);
+    // After the curve and the condition, the numbers the function takes.
+    for (int k = 0; k < GetPerformanceFunctionField(kPerfRiseTime) - 2; ++k) call += "," + std::to_string(row.defaults[k]);
     return call + ")";
 }
 

@@ -88,7 +88,6 @@ std::string CMCDraw::Title() const {
 void CMCDraw::PrepareDataPoints() {
     values.clear();
     valueRuns.clear();
-    useDataRange = true;
     if (frame) frame->SetTitle(("Monte Carlo:" + Title()).substr(0, 500));
     const AnalysisSetup* s = setup ? setup() : nullptr;
     if (!HasGraphs() || expression.empty() || !s || !(s->monteCarloFlags & kMonteCarloOn) || !curves || !context) {
@@ -143,9 +142,10 @@ int CMCDraw::WriteMonteCarloStatistics(const std::string& path, const std::strin
 
 // --- Painting ---------------------------------------------------------------------------
 
-void CMCDraw::OnPaint(platform::DrawContext& dc) {
+void CMCDraw::OnPaint(platform::DrawContext& dc) { PaintWindow(dc, ClientRect()); }
+
+void CMCDraw::PaintWindow(platform::DrawContext& dc, const Rect& client) {
     CDrawContext context(&dc);
-    const Rect client = ClientRect();
     dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, 15)));
     platform::Font small = font;
     small.height = -12;

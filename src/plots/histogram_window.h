@@ -43,7 +43,6 @@ public:
     int temperatureCase = 0;
     int intervals = 11;
     double low = 0, high = 0;
-    bool useDataRange = true;
     NumberFormatSpec format;
     int backgroundColour = 15, gridColour = 0, foreColour = 9, shadowColour = 1;
     platform::Font font;
@@ -66,6 +65,8 @@ public:
     int WriteMonteCarloStatistics(const std::string& path, const std::string& header);
 
     void OnPaint(platform::DrawContext& dc) override;
+    // The chart, the list and the statistics laid out for a rectangle.
+    void PaintWindow(platform::DrawContext& dc, const platform::Rect& client);
     void OnEraseBackground(platform::DrawContext&) override {}
     void PaintHistogram(CDrawContext& context, platform::Rect area);
 };

@@ -418,9 +418,10 @@ void CG3DDraw::DrawCursorTable(platform::DrawContext& dc, CDrawContext& context,
     }
 }
 
-void CG3DDraw::OnPaint(platform::DrawContext& dc) {
+void CG3DDraw::OnPaint(platform::DrawContext& dc) { PaintSurface(dc, ClientRect()); }
+
+void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
     CDrawContext context(&dc);
-    const Rect client = ClientRect();
     dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, 15)));
     if (!dataReady || gridX.empty()) return;
     platform::Font f;

@@ -75,6 +75,8 @@ public:
     // Projection of a data point (linear or log axes) to window pixels.
     platform::Point Project(double x, double y, double z) const;
     void OnPaint(platform::DrawContext& dc) override;
+    // The whole plot laid out for a rectangle (the window's client area, an image).
+    void PaintSurface(platform::DrawContext& dc, const platform::Rect& client);
     void OnEraseBackground(platform::DrawContext&) override {}
     void OnMouse(const platform::MouseEvent& event) override;
 

@@ -145,6 +145,49 @@ TEST_F(PerformanceRoad, RiseTimeAgainstTheSteppedResistor) {
     EXPECT_EQ(perf->data.storeCurves[0].pointCount, 10);
 }
 
+// A two-pole loop: a gain of 100, then R1 C1 and R2 C2 low-passes. Its phase margin, with
+// R2 stepped, against the closed form 180 - atan(w tau1) - atan(w tau2) at |L(jw)| = 1.
+TEST_F(PerformanceRoad, PhaseMarginOfATwoPoleLoop) {
+    constexpr const char* kLoop =
+        "loop\r\nV1 IN 0 AC 1\r\nE1 A 0 IN 0 100\r\nR1 A B 1K\r\nC1 B 0 1U\r\nE2 C 0 B 0 1\r\n"
+        "R2 C OUT 1K\r\nC2 OUT 0 10N\r\n.AC DEC 200 10 10MEG\r\n.PLOT AC DB(V(OUT)) PH(V(OUT))\r\n.END\r\n";
+    ASSERT_TRUE(OpenDeck("loop.cir", kLoop) && StartCircuitAnalysis(1));
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        for (int i = 0; i < d.ItemCount(kStepName); ++i)
+            if (d.ItemString(kStepName, i) == "R2") d.SetCurSel(kStepName, i);
+        d.OnControlNotify(kStepName, platform::Notify::SelChange);
+        d.SetItemText(kStepFrom, "1k");
+        d.SetItemText(kStepTo, "3k");
+        d.SetItemText(kStepValue, "1k");
+        platform::automation::ClickItem(d, kStepLinearButton);
+        platform::automation::ClickItem(d, kStepYes);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CPMDraw* perf = AddPerformanceWindow([](platform::Dialog& d) {
+        d.SetItemText(kPerfExpression, "Phase_Margin(DB(V(OUT)))");
+        d.OnControlNotify(kPerfExpression, platform::Notify::Changed);
+    });
+    ASSERT_NE(perf, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(perf->data.storeCurves[0].pointCount, 2);
+    for (int k = 0; k < 3; ++k) {
+        const double tau1 = 1e-3, tau2 = (1000.0 * (k + 1)) * 10e-9;
+        // |L| = 100 / sqrt((1 + (w tau1)^2)(1 + (w tau2)^2)) = 1, by bisection in log w.
+        double lo = 1, hi = 1e8;
+        for (int i = 0; i < 200; ++i) {
+            const double w = std::sqrt(lo * hi);
+            (100 / std::sqrt((1 + w * w * tau1 * tau1) * (1 + w * w * tau2 * tau2)) > 1 ? lo : hi) = w;
+        }
+        const double pm = 180 - (std::atan(lo * tau1) + std::atan(lo * tau2)) * 180 / M_PI;
+        EXPECT_NEAR(perf->data.Y(0, k), pm, 0.05) << k;
+    }
+}
+
 TEST_F(PerformanceRoad, AnExpressionThatNamesNoPlottedCurve) {
     ASSERT_NE(RunStepped(kRcDeck), nullptr);
     CPMDraw* perf = AddPerformanceWindow([](platform::Dialog& d) {
