@@ -101,7 +101,7 @@ void WriteStatistics() {
                                                         kTitles[std::clamp(ActiveAnalysisKind(), 0, 2)], circuit))
         header += line + "\n";
     if (int code = view->WriteMonteCarloStatistics(path, header)) {
-        ReportMessage("EMM", code, "File", path.c_str());
+        ReportMessage("EM", code, "File", path.c_str());
         return;
     }
     auto* shown = dynamic_cast<CTxtDraw*>(FindOpenDocumentByPath(path));
