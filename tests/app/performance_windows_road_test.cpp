@@ -13,6 +13,8 @@
 #include "analysis_ui/monte_carlo_options_dialog.h"
 #include "analysis_ui/stepping_dialog.h"
 #include "app/circuit_analysis.h"
+#include "app/monte_carlo_file.h"
+#include "platform/file_dialog.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
@@ -342,6 +344,19 @@ TEST_F(HistogramRoad, ReportWhenMeasuresEachCase) {
     EXPECT_LT(expected, 20);
     EXPECT_EQ(reported, expected) << s;
     EXPECT_NE(s.find("model for:R1"), std::string::npos);
+    // Load MC File turns each reported case into a copy of the circuit with its drawn model.
+    EndCircuitAnalysis();
+    InstallMonteCarloFileCommand(frame);
+    platform::automation::QueueFileDialogAnswer({(folder / "mc.ANO").string()});
+    ASSERT_TRUE(frame.ExecuteCommand(17106));
+    for (int k = 1; k <= expected; ++k) {
+        std::ifstream copy(folder / ("mc" + std::to_string(k) + ".CIR"));
+        std::stringstream c;
+        c << copy.rdbuf();
+        EXPECT_NE(c.str().find("occurred for the following parameters"), std::string::npos) << k;
+        EXPECT_NE(c.str().find("R1 IN OUT RMOD_1 1K"), std::string::npos) << c.str();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / ("mc" + std::to_string(expected + 1) + ".CIR")));
 }
 
 }  // namespace
