@@ -214,7 +214,8 @@ int AnalysisRun::CompileReportWhen(CompiledExpression* e) {
     std::string text = monteCarlo.reportWhen;
     SimplifySigns(text);
     ExpressionCompiler compiler;
-    InitExpressionCompiler(&compiler, text, e, (1 << kind) | 0x10, kKindFlagsCurve);
+    // Performance functions (0x20) measure the case just run.
+    InitExpressionCompiler(&compiler, text, e, (1 << kind) | 0x10 | 0x20, kKindFlagsCurve);
     compiler.context = plot.context;
     return CompileExpression(&compiler);
 }

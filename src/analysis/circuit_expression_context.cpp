@@ -572,4 +572,24 @@ int CircuitExpressionContext::SubstituteDefines(std::string_view text, int scope
     return ob7::SubstituteDefines(circuit_.tables, *out, scope, std::string(text), false);
 }
 
+int CircuitExpressionContext::ResolveCurveReferences(CompiledExpression* expression, int mode) {
+    return plottedCurves ? plottedCurves->ResolveCurveReferences(*this, expression, mode)
+                         : NoCircuitExpressionContext::ResolveCurveReferences(expression, mode);
+}
+
+double CircuitExpressionContext::CurveValue(int reference, int point) const {
+    return plottedCurves ? plottedCurves->CurveValue(reference, point) : 0.0;
+}
+
+bool CircuitExpressionContext::CheckPhaseMarginCurve(int reference) {
+    return plottedCurves && plottedCurves->CheckPhaseMarginCurve(reference);
+}
+
+int CircuitExpressionContext::EvaluatePerformance(int opcode, int reference, CompiledExpression* condition,
+                                                  const double* args, int count, double* result) {
+    return plottedCurves ? plottedCurves->EvaluatePerformance(opcode, reference, condition, args, count, result)
+                         : NoCircuitExpressionContext::EvaluatePerformance(opcode, reference, condition, args, count,
+                                                                           result);
+}
+
 }  // namespace ob7

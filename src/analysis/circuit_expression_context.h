@@ -16,6 +16,18 @@ namespace ob7 {
 
 struct NetlistCircuit;
 
+// The plotted curves that performance functions measure, supplied by the plot that holds
+// them (the analysis window's view); the circuit context forwards its curve hooks here.
+class PlottedCurves {
+public:
+    virtual ~PlottedCurves() = default;
+    virtual int ResolveCurveReferences(ExpressionContext& context, CompiledExpression* expression, int mode) = 0;
+    virtual double CurveValue(int reference, int point) const = 0;
+    virtual bool CheckPhaseMarginCurve(int reference) = 0;
+    virtual int EvaluatePerformance(int opcode, int reference, CompiledExpression* condition, const double* args,
+                                    int count, double* result) = 0;
+};
+
 class CircuitExpressionContext : public NoCircuitExpressionContext {
 public:
     // The circuit must have been compiled into the device lists.
@@ -43,6 +55,14 @@ public:
     double NoiseValue(bool input_referred) const override;
     // STP and IMPULSE of a curve: the transient run's breakpoint list.
     int AddTimeBreakpoint(long long tick) override;
+    // Performance functions: through the plotted curves of the active analysis, when it
+    // has them (one analysis is active at a time; its contexts come and go with compiles).
+    int ResolveCurveReferences(CompiledExpression* expression, int mode) override;
+    double CurveValue(int reference, int point) const override;
+    bool CheckPhaseMarginCurve(int reference) override;
+    int EvaluatePerformance(int opcode, int reference, CompiledExpression* condition, const double* args, int count,
+                            double* result) override;
+    static inline PlottedCurves* plottedCurves = nullptr;
 
 private:
     struct Slot {

@@ -23,6 +23,7 @@
 #include "app/compile_error_place.h"
 #include "app/display_fonts.h"
 #include "app/grid_text_values.h"
+#include "app/result_windows.h"
 #include "app/main_frame.h"
 #include "app/settings_profile.h"
 #include "circuit/circuit_document.h"
@@ -40,6 +41,7 @@
 #include "platform/system_services.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
+#include "plots/performance_curves.h"
 #include "plots/run_plot_feed.h"
 #include "schematic/schematic_view.h"
 #include "sim/engine/solver_state.h"
@@ -63,6 +65,8 @@ struct ActiveAnalysis {
     TextCircuitAnalysis circuit;
     CG2DDraw view;
     CG2DFrame frame;
+    // What performance functions in the analysis' expressions measure: the view's curves.
+    std::unique_ptr<PlotPerformanceCurves> curves;
     AnalysisSetup asRead;  // the limits and curves as the text gave them
     bool ended = false;
     double setupSeconds = 0;  // the compile of the analysis' start
@@ -183,6 +187,8 @@ void EndAnalysisState(ActiveAnalysis& a) {
     if (a.ended) return;
     a.ended = true;
     CloseAnalysisLimits();
+    CloseResultWindows();
+    if (CircuitExpressionContext::plottedCurves == a.curves.get()) CircuitExpressionContext::plottedCurves = nullptr;
     a.circuit.Close();
     CloseViewsWithFlag(kDrawCloseOnAnalysisEnd);
     Shell.analysisKind = -1;
@@ -303,6 +309,7 @@ void InstallAnalysisCommands(CMainFrame& frame) {
         ui.Enable(ActiveAnalysisWindow() != nullptr && Shell.analysisKind != -1);
     });
     InstallAnimateViewHooks();
+    InstallResultWindowCommands(frame);
 }
 
 namespace {
@@ -337,6 +344,14 @@ bool StartCircuitAnalysis(int kind) {
     ActiveAnalysis& a = *active;
     a.kind = kind;
     a.circuitView = circuitView;
+    a.curves = std::make_unique<PlotPerformanceCurves>(a.view.data, kind);
+    CircuitExpressionContext::plottedCurves = a.curves.get();
+    a.curves->curvesBeforeRun = [&a] {
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (const CurveRowRecord& row : a.circuit.Setup().rows)
+            if (row.plotGroup != 0 && !row.yExpression.empty()) texts.emplace_back(row.xExpression, row.yExpression);
+        return texts;
+    };
     CloseViewsWithFlag(kDrawCloseOnAnalysisStart);
     Shell.analysisKind = kind;
     Shell.activeCircuitView = circuitView;
@@ -500,6 +515,10 @@ int RunActiveAnalysis() {
         run.plot.plotEveryN = a->view.plotEveryN[a->kind];
         run.plot.saveEveryN = a->view.saveEveryN[a->kind];
         feed.Attach(run);
+        // A performance function measures the case just run: the view takes its points first.
+        a->curves->beforeEvaluate = [&feed, &run] {
+            if (Shell.runInProgress) feed.Flush(run.plot);
+        };
         // The schematic's value texts follow each operating point as it is solved.
         if (dynamic_cast<CCirDraw*>(a->circuitView))
             run.operatingPoint = [keep = std::move(run.operatingPoint), a](const RunCase& c) {
@@ -519,6 +538,7 @@ int RunActiveAnalysis() {
     }
     const int code = a->circuit.RunAnalysis(a->kind);
     a->circuit.prepareRun = nullptr;  // it holds the feed, which ends here
+    a->curves->beforeEvaluate = nullptr;
     Shell.runInProgress = false;
     if (MainFrame) {
         MainFrame->HideProgress();
@@ -530,6 +550,7 @@ int RunActiveAnalysis() {
     if (a->view.PromptExcessiveDataPoints(Preferences.excessiveDataPointsWarning)) a->view.AutoScaleAfterRun(true);
     ShowSchematicValues(*a);
     ReloadNumericOutputWindow(NumericOutputPath(a->circuit.Path(), a->kind));
+    UpdateResultWindows();
     a->frame.RunEnded();
     return code;
 }
@@ -561,6 +582,26 @@ bool ActiveAnalysisStatistics(AnalysisStatistics& out) {
 CAPDraw* ActiveAnalysisView() {
     ActiveAnalysis* a = Active().get();
     return a && !a->ended ? &a->view : nullptr;
+}
+
+int ActiveAnalysisKind() {
+    ActiveAnalysis* a = Active().get();
+    return a && !a->ended ? a->kind : -1;
+}
+
+AnalysisSetup* ActiveAnalysisSetup() {
+    ActiveAnalysis* a = Active().get();
+    return a && !a->ended ? &a->circuit.Setup() : nullptr;
+}
+
+CircuitExpressionContext* ActiveAnalysisContext() {
+    ActiveAnalysis* a = Active().get();
+    return a && !a->ended ? a->circuit.Context() : nullptr;
+}
+
+PlotPerformanceCurves* ActiveAnalysisCurves() {
+    ActiveAnalysis* a = Active().get();
+    return a && !a->ended ? a->curves.get() : nullptr;
 }
 
 void EndCircuitAnalysis() {

@@ -7,6 +7,9 @@
 namespace ob7 {
 
 class CMainFrame;
+class CircuitExpressionContext;
+class PlotPerformanceCurves;
+struct AnalysisSetup;
 class CAPDraw;
 class CG2DFrame;
 
@@ -28,6 +31,12 @@ int RunActiveAnalysis();
 // The window and the plot view of the active analysis, or null.
 CG2DFrame* ActiveAnalysisWindow();
 CAPDraw* ActiveAnalysisView();
+// The active analysis' kind (-1 none), set-up, the circuit its expressions read, and the
+// curves its performance functions measure (the view's); null when none is active.
+int ActiveAnalysisKind();
+AnalysisSetup* ActiveAnalysisSetup();
+CircuitExpressionContext* ActiveAnalysisContext();
+PlotPerformanceCurves* ActiveAnalysisCurves();
 // What the Statistics list shows of the active analysis: the set-up (compile) and run
 // times in seconds, the nodes of the compiled circuit, the last run's counters and the
 // number of its equations.

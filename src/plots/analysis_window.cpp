@@ -7,6 +7,9 @@
 #include "platform/input.h"
 #include "plots/data_point_reduction.h"
 #include "plots/go_to_dialogs.h"
+#include "plots/histogram_window.h"
+#include "plots/performance_window.h"
+#include "plots/surface_window.h"
 #include "plots/point_labels.h"
 #include "plots/thumbnail_window.h"
 #include "sim/engine/run_control.h"
@@ -87,6 +90,8 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.Append(kCmdMonteCarloOptionsDialog, "&Monte Carlo Options...");
     m.Append(kCmdNumericOutput, "&Numeric Output\tF5");
     m.Append(kCmdReduceDataPoints, "R&educe Data Points...");
+    m.AppendPopup("&Performance Windows").Append(kCmdAddPerformanceWindow, "&Add Performance Window...");
+    m.AppendPopup("3&D Windows").Append(kCmdAdd3DWindow, "&Add 3D Window...");
     m.AppendSeparator();
     // The main frame's command, so that it works from every window.
     m.Append(kCmdExitAnalysis, "E&xit Analysis\tF3");
@@ -95,6 +100,8 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
 void BuildMonteCarloMenu(platform::Menu& m) {
     m.Clear();
     m.Append(kCmdMonteCarloOptionsDialog, "&Options...");
+    m.Append(kCmdAddHistogram, "&Add Histogram...");
+    m.Append(kCmdMonteCarloStatistics, "&Statistics");
 }
 
 namespace {

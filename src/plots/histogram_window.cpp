@@ -1,0 +1,376 @@
+#include "plots/histogram_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "circuit/analysis_setup.h"
+#include "expression/compiler.h"
+#include "expression/expression.h"
+#include "foundation/numbers.h"
+#include "foundation/textfile.h"
+#include "platform/dialog.h"
+#include "plots/performance_curves.h"
+#include "plots/plot_view.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/draw_context.h"
+#include "ui/framework/shell_state.h"
+#include "ui/framework/title_block.h"
+
+namespace ob7 {
+
+using platform::Point;
+using platform::Rect;
+
+HistogramStatistics ComputeStatistics(const std::vector<double>& values) {
+    HistogramStatistics s;
+    if (values.empty()) return s;
+    s.low = 1e18, s.high = -1e18;
+    double sum = 0;
+    for (double v : values) {
+        s.low = std::min(s.low, v);
+        s.high = std::max(s.high, v);
+        sum += v;
+    }
+    s.mean = sum / values.size();
+    double squares = 0;
+    for (double v : values) squares += (s.mean - v) * (s.mean - v);
+    s.sigma = std::sqrt(squares / values.size());
+    return s;
+}
+
+std::vector<int> CountHistogramBins(const std::vector<double>& values, double low, double high, int intervals) {
+    std::vector<int> counts(std::max(intervals, 0), 0);
+    const double w = intervals > 1 ? (high - low) / (intervals - 1) : 0;
+    if (w <= 0) return counts;
+    for (double v : values) {
+        const double u = (v - low) / w;
+        if (u >= -0.01 && u <= (intervals - 1) + 0.01) ++counts[std::clamp(static_cast<int>(u), 0, intervals - 1)];
+    }
+    return counts;
+}
+
+int HistogramScaleTenths(int largest, int count) {
+    return count > 0 ? static_cast<int>(std::lround((static_cast<double>(largest) / count + 0.09) * 10)) : 0;
+}
+
+CMCDraw::CMCDraw() {
+    drawType = kDrawHistogram;
+    font.face = "Sans Serif";
+    format.Set("3");
+}
+
+bool CMCDraw::HasGraphs() { return source && source->HasGraphs(); }
+
+std::string CMCDraw::Format(double v) const { return FormatNumberText(v, format.digits, format.style, kNumLowerCase); }
+
+std::string CMCDraw::Title() const {
+    if (!autoTitle) return title;
+    std::string text = expression;
+    if (source) {
+        // The temperature of the chosen block, when temperatures vary.
+        const RunBook& runs = source->data.runs;
+        bool varies = false;
+        for (int r = 1; r < runs.runCount; ++r) varies |= runs.records[r].temperature != runs.records[0].temperature;
+        if (varies) {
+            const AnalysisSetup* s = setup ? setup() : nullptr;
+            const int n = s ? std::clamp(std::atoi(s->monteCarloRuns.c_str()), 1, 30000) : runs.runCount;
+            const int run = std::min(n * temperatureCase, runs.runCount - 1);
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, ": Temperature=%g", runs.records[run].temperature);
+            text += buffer;
+        }
+    }
+    return text;
+}
+
+void CMCDraw::PrepareDataPoints() {
+    values.clear();
+    valueRuns.clear();
+    if (frame) frame->SetTitle(("Monte Carlo:" + Title()).substr(0, 500));
+    const AnalysisSetup* s = setup ? setup() : nullptr;
+    if (!HasGraphs() || expression.empty() || !s || !(s->monteCarloFlags & kMonteCarloOn) || !curves || !context) {
+        Invalidate();
+        return;
+    }
+    const int runCount = source->data.runs.runCount;
+    const int n = std::clamp(std::atoi(s->monteCarloRuns.c_str()), 1, 30000);
+    const int first = temperatureCase * n;
+    const int last = std::min(first + n, runCount) - 1;
+    CompiledExpression e;
+    InitCompiledExpression(&e);
+    if (first < runCount && CompileAnalysisExpression(&e, expression, context(), this) == 0) {
+        const int keep = curves->run;
+        for (int r = first; r <= last; ++r) {
+            curves->run = r;
+            ComplexValue v{};
+            if (EvaluateExpression(&e, &v) == 0) {
+                values.push_back(v.re);
+                valueRuns.push_back(r - first + 1);
+            }
+        }
+        curves->run = keep;
+    }
+    FreeExpression(&e);
+    const HistogramStatistics st = ComputeStatistics(values);
+    low = st.low, high = st.high;
+    Invalidate();
+}
+
+int CMCDraw::WriteMonteCarloStatistics(const std::string& path, const std::string& header) {
+    TextFile file;
+    if (int code = file.OpenWrite(path.c_str())) return code;
+    constexpr int kWidth = 80;
+    auto centred = [&](const std::string& text) {
+        const int pad = std::max(0, (kWidth - static_cast<int>(text.size())) / 2);
+        file.Printf("%*s%s\n", pad, "", text.c_str());
+    };
+    file.WriteText(header.c_str());
+    centred(std::to_string(values.size()) + " Runs");
+    file.Printf("\n\n");
+    centred("Summary");
+    const HistogramStatistics st = ComputeStatistics(values);
+    file.Printf(" %s\n", expression.c_str());
+    file.Printf(" Low=%s Mean=%s High=%s Standard Deviation=%s\n", Format(st.low).c_str(), Format(st.mean).c_str(),
+                Format(st.high).c_str(), Format(st.sigma).c_str());
+    file.Printf("\n\n");
+    centred("Individual run statistics");
+    for (size_t i = 0; i < values.size(); ++i) file.Printf(" %-6d%s\n", valueRuns[i], Format(values[i]).c_str());
+    return file.Close();
+}
+
+// --- Painting ---------------------------------------------------------------------------
+
+void CMCDraw::OnPaint(platform::DrawContext& dc) { PaintWindow(dc, ClientRect()); }
+
+void CMCDraw::PaintWindow(platform::DrawContext& dc, const Rect& client) {
+    CDrawContext context(&dc);
+    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, 15)));
+    platform::Font small = font;
+    small.height = -12;
+    dc.SetFont(small);
+    dc.SetBkOpaque(false);
+    dc.SetTextColor(GetColourFromSlot(context, 0));
+    const int lineHeight = dc.TextExtent("Xg").cy;
+    const int a = lineHeight + 2;
+    constexpr int kListWidth = 120;
+    const Rect chart{a, a, std::max(a + 1, client.right - 3 * a - kListWidth), std::max(a + 1, client.bottom - 6 * a)};
+    if (!values.empty()) PaintHistogram(context, chart);
+    dc.SetFont(small);
+    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextAlign(platform::kAlignLeft);
+    // The list of every case's value beside the chart.
+    const Rect list{chart.right + a, a, chart.right + a + kListWidth, chart.bottom};
+    if (list.right <= client.right) {
+        dc.SetPen(platform::Pen::Solid(GetColourFromSlot(context, 8)));
+        dc.SetBrush(platform::Brush::Solid(GetColourFromSlot(context, 15)));
+        dc.Rectangle(list);
+        int y = list.top + 2;
+        for (size_t i = 0; i < values.size() && y + lineHeight < list.bottom; ++i, y += lineHeight)
+            dc.TextOut({list.left + 4, y}, Format(values[i]));
+    }
+    // The statistics and the displayed range below it.
+    const HistogramStatistics st = ComputeStatistics(values);
+    const char* labels[4] = {"Low", "Mean", "High", "Sigma"};
+    const double numbers[4] = {st.low, st.mean, st.high, st.sigma};
+    for (int k = 0; k < 4; ++k) {
+        const int y = client.bottom - (4 - k) * a;
+        dc.TextOut({a, y}, labels[k]);
+        dc.TextOut({a + 55, y}, values.empty() ? "" : Format(numbers[k]));
+    }
+    const std::vector<int> counts = CountHistogramBins(values, low, high, intervals);
+    int shown = 0;
+    for (int c : counts) shown += c;
+    char percent[48];
+    std::snprintf(percent, sizeof percent, "Percent displayed %6.2f", values.empty() ? 0.0 : 100.0 * shown / values.size());
+    dc.TextOut({a, client.bottom - 5 * a}, percent);
+    const std::string edits[3][2] = {
+        {"Intervals", std::to_string(intervals)}, {"Low", Format(low)}, {"High", Format(high)}};
+    for (int k = 0; k < 3; ++k) {
+        const int y = client.bottom - (3 - k) * (a + 2) - a;
+        dc.TextOut({215, y}, edits[k][0]);
+        dc.TextOut({297, y}, edits[k][1]);
+    }
+}
+
+void CMCDraw::PaintHistogram(CDrawContext& context, Rect area) {
+    platform::DrawContext& dc = *context.Dc();
+    dc.FillRect(area, platform::Brush::Solid(GetColourFromSlot(context, backgroundColour)));
+    dc.SetPen(platform::Pen::Solid(GetColourFromSlot(context, 8)));
+    dc.SetBrush(platform::Brush::Null());
+    dc.Rectangle(area);
+    area.right -= 5;
+    platform::Font f = font;
+    // The font grows with the window, within legible bounds.
+    f.height = -std::clamp((area.Width() - 5) * 16 / 1000, 9, 16);
+    dc.SetFont(f);
+    const int L = dc.TextExtent("Xg").cy, M = dc.TextExtent("W").cx;
+    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextAlign(platform::kAlignCenter);
+    dc.TextOut({(area.left + area.right) / 2, area.top + L / 14 + L}, Title());
+    area.top += L;
+    const int n = intervals;
+    const double w = n > 1 ? (high - low) / (n - 1) : 0;
+    // Edge labels at 45 degrees: their height decides the margins.
+    int widest = 0;
+    for (int k = 0; k <= n; ++k) widest = std::max(widest, static_cast<int>(dc.TextExtent(Format(low + k * w)).cx));
+    const int Q = static_cast<int>(0.7071 * L);
+    const int h = static_cast<int>(0.7071 * widest) + Q;
+    const int x0 = area.left + h + Q;
+    const int axisY = area.bottom - h;
+    const int plotTop = area.top + 3 * L + 2, plotRight = area.right - 2 * L - M - 1;
+    const int d = (axisY - plotTop) / 5;
+    if (d <= 1 || w <= std::fabs(high) * 0.00001 || w <= 1e-18 || x0 + 2 * L >= area.right) return;
+    const std::vector<int> counts = CountHistogramBins(values, low, high, n);
+    const int C = static_cast<int>(values.size());
+    const int largest = *std::max_element(counts.begin(), counts.end());
+    const int smallest = *std::min_element(counts.begin(), counts.end());
+    const int T = HistogramScaleTenths(largest, C);
+    const double topCount = T * C * 0.1;
+    const int s = static_cast<int>((topCount / C * 100 + 0.0001) * 0.2);
+    if (C == 0 || smallest == topCount) return;
+    const platform::Pen grid = platform::Pen::Solid(GetColourFromSlot(context, gridColour));
+    dc.SetPen(grid);
+    dc.MoveTo({x0, axisY - 5 * d});
+    dc.LineTo({x0, axisY});
+    dc.MoveTo({x0 + 2 * L, axisY - 5 * d - 2 * L});
+    dc.LineTo({x0 + 2 * L, axisY - 2 * L});
+    dc.MoveTo({area.right, axisY - 5 * d - 2 * L});
+    dc.LineTo({area.right, axisY - 2 * L});
+    dc.SetTextAlign(platform::kAlignRight);
+    for (int k = 0; k <= 5; ++k) {
+        const int row = axisY - 5 * d + k * d;
+        dc.TextOut({x0 - 2, row - L / 2}, std::to_string((5 - k) * s));
+        dc.MoveTo({x0 + 2 * L, row - 2 * L});
+        dc.LineTo({area.right, row - 2 * L});
+        dc.MoveTo({x0, row});
+        dc.LineTo({x0 + 2 * L, row - 2 * L});
+    }
+    const double scale = (plotRight - x0) / (high + w - low);
+    auto xOf = [&](double v) { return static_cast<int>(x0 - low * scale + v * scale); };
+    const platform::Brush front = platform::Brush::Solid(GetColourFromSlot(context, foreColour));
+    const platform::Brush shadow = platform::Brush::Solid(GetColourFromSlot(context, shadowColour));
+    const int B = static_cast<int>(scale * w + 1);
+    platform::Font slanted = f;
+    slanted.escapement = 450;
+    for (int k = 0; k < n; ++k) {
+        const int xa = xOf(low + k * w), xb = xOf(low + (k + 1) * w);
+        const int top = static_cast<int>(axisY - counts[k] * (axisY - plotTop) / topCount);
+        dc.SetPen(grid);
+        dc.SetBrush(front);
+        dc.Rectangle({xa, top, xb, axisY + 1});
+        dc.SetBrush(shadow);
+        dc.Polygon({{xa, top}, {xb, top}, {xb + 2 * L, top - 2 * L}, {xa + 2 * L, top - 2 * L}});
+        if (top < axisY) dc.Polygon({{xb, top}, {xb + 2 * L, top - 2 * L}, {xb + 2 * L, axisY - 2 * L}, {xb, axisY}});
+        if (B <= L) continue;
+        dc.SetFont(f);
+        dc.SetTextAlign(platform::kAlignLeft);
+        if (counts[k] > 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", 100.0 * counts[k] / C);
+            std::string p = text;
+            if (p.size() > 2 && p.compare(p.size() - 2, 2, ".0") == 0) p.erase(p.size() - 2);
+            const int e = (2 * L - L / 2 - static_cast<int>(dc.TextExtent(p).cx)) / 2;
+            dc.TextOut({xa + B / 2 + e, top - Q - 1 - e - L}, p);
+        }
+    }
+    if (B > L) {
+        dc.SetFont(slanted);
+        dc.SetTextAlign(platform::kAlignRight);
+        for (int k = 0; k <= n; ++k) dc.TextOut({xOf(low + k * w), axisY + 2}, Format(low + k * w));
+    }
+    dc.SetFont(f);
+}
+
+bool CMCFrame::Open(platform::FrameWindow& main, int analysisKind) {
+    kind = kDrawHistogram;
+    draw = &view;
+    view.frame = this;
+    view.viewKind = analysisKind;
+    if (!CreateChildFrame(main, "MonteCarlo", "Monte Carlo:")) return false;
+    return view.CreateInFrame(this);
+}
+
+void CMCDraw::Properties() {
+    if (Shell.runInProgress) return;
+    if (ShowHistogramDialog(*this, frame) == 1) Invalidate();
+}
+
+// --- The plot dialog --------------------------------------------------------------------
+
+namespace {
+
+using platform::ControlKind;
+
+platform::DialogTemplate HistogramTemplate() {
+    platform::DialogTemplate t{17168, "Properties", {280, 96}, {}};
+    auto& c = t.controls;
+    c.push_back({ControlKind::Static, 0, "Performance expression", Rect{8, 6, 140, 16}});
+    c.push_back({ControlKind::Edit, kHistExpression, "", Rect{8, 18, 272, 30}});
+    c.push_back({ControlKind::Static, 0, "Intervals", Rect{8, 40, 60, 50}});
+    c.push_back({ControlKind::Edit, kHistIntervals, "", Rect{62, 38, 110, 50}});
+    c.push_back({ControlKind::Static, 0, "Low", Rect{8, 56, 60, 66}});
+    c.push_back({ControlKind::Edit, kHistLow, "", Rect{62, 54, 150, 66}});
+    c.push_back({ControlKind::Static, 0, "High", Rect{8, 72, 60, 82}});
+    c.push_back({ControlKind::Edit, kHistHigh, "", Rect{62, 70, 150, 82}});
+    c.push_back({ControlKind::DefPushButton, 1, "OK", Rect{166, 76, 216, 90}});
+    c.push_back({ControlKind::PushButton, 2, "Cancel", Rect{222, 76, 272, 90}});
+    return t;
+}
+
+class CHistogramDlg : public platform::Dialog {
+public:
+    explicit CHistogramDlg(CMCDraw& view) : platform::Dialog(HistogramTemplate()), view_(view) {}
+    bool OnInitDialog() override {
+        SetItemText(kHistExpression, view_.expression);
+        SetItemText(kHistIntervals, std::to_string(view_.intervals));
+        shownLow_ = view_.Format(view_.low);
+        shownHigh_ = view_.Format(view_.high);
+        SetItemText(kHistLow, shownLow_);
+        SetItemText(kHistHigh, shownHigh_);
+        return true;
+    }
+    void OnOK() override {
+        const std::string expression = ItemText(kHistExpression);
+        if (expression.empty()) return;
+        const bool newExpression = expression != view_.expression;
+        view_.expression = expression;
+        // Intervals from 2 to 200; any other number keeps the present one.
+        const int n = std::atoi(ItemText(kHistIntervals).c_str());
+        if (n >= 2 && n <= 200) view_.intervals = n;
+        const std::string lowText = ItemText(kHistLow), highText = ItemText(kHistHigh);
+        const double keepLow = view_.low, keepHigh = view_.high;
+        view_.PrepareDataPoints();
+        if (!newExpression) view_.low = keepLow, view_.high = keepHigh;
+        // A range typed in stays within the data.
+        const HistogramStatistics st = ComputeStatistics(view_.values);
+        int error = 0;
+        // Only a range the user typed replaces the data's.
+        if (lowText != shownLow_) {
+            const double v = ParseNumber(lowText.c_str(), &error);
+            if (!error) view_.low = v;
+        }
+        if (highText != shownHigh_) {
+            const double v = ParseNumber(highText.c_str(), &error);
+            if (!error) view_.high = v;
+        }
+        if (view_.low > view_.high) std::swap(view_.low, view_.high);
+        view_.low = std::clamp(view_.low, st.low, st.high);
+        view_.high = std::clamp(view_.high, st.low, st.high);
+        EndDialog(1);
+    }
+
+private:
+    CMCDraw& view_;
+    std::string shownLow_, shownHigh_;
+};
+
+}  // namespace
+
+int ShowHistogramDialog(CMCDraw& view, platform::Window* parent) {
+    CHistogramDlg dialog(view);
+    return dialog.DoModal(parent);
+}
+
+}  // namespace ob7

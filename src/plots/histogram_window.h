@@ -1,0 +1,88 @@
+#pragma once
+// The Monte Carlo histogram window: the distribution of one performance value over the
+// Monte Carlo cases of one temperature, as bars with a 3-D look on a percent scale, with
+// the statistics (low, mean, high, sigma), the percentage displayed and the list of every
+// case's value. Statistics writes the values into the circuit's Monte Carlo report.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/number_format.h"
+#include "platform/draw_context.h"
+#include "plots/analysis_view.h"
+
+namespace ob7 {
+
+class ExpressionContext;
+class PlotPerformanceCurves;
+class CAPDraw;
+struct AnalysisSetup;
+
+constexpr int kCmdAddHistogram = 17144;
+constexpr int kCmdMonteCarloStatistics = 17160;
+
+struct HistogramStatistics {
+    double low = 0, mean = 0, high = 0, sigma = 0;  // sigma: population deviation
+};
+HistogramStatistics ComputeStatistics(const std::vector<double>& values);
+
+// n bins of width w = (high - low)/(n - 1); bin k covers [low + k w, low + (k + 1) w). A
+// value a hundredth of a bin below low counts in bin 0; values beyond are not counted.
+std::vector<int> CountHistogramBins(const std::vector<double>& values, double low, double high, int intervals);
+// The percent scale's top in tenths: the integer nearest to (largest / count + 0.09) * 10.
+int HistogramScaleTenths(int largest, int count);
+
+class CMCDraw : public CANDraw {
+public:
+    CMCDraw();
+
+    std::vector<double> values;  // one per case whose evaluation succeeded
+    std::vector<int> valueRuns;  // the case (1 up) of each value
+    std::string expression;      // the performance call
+    int temperatureCase = 0;
+    int intervals = 11;
+    double low = 0, high = 0;
+    NumberFormatSpec format;
+    int backgroundColour = 15, gridColour = 0, foreColour = 9, shadowColour = 1;
+    platform::Font font;
+
+    // What the window reads of the active analysis.
+    CAPDraw* source = nullptr;
+    std::function<const AnalysisSetup*()> setup;
+    std::function<ExpressionContext*()> context;
+    PlotPerformanceCurves* curves = nullptr;
+
+    // Evaluates the expression on every Monte Carlo case of the chosen temperature.
+    void PrepareDataPoints() override;
+    void SetPointValue(int, int, double) override {}
+    bool HasGraphs() override;
+    void Properties() override;
+    std::string Format(double v) const;
+    std::string Title() const;
+    // The report of Statistics: header, summary and every run's value. 0 or the file's
+    // error.
+    int WriteMonteCarloStatistics(const std::string& path, const std::string& header);
+
+    void OnPaint(platform::DrawContext& dc) override;
+    // The chart, the list and the statistics laid out for a rectangle.
+    void PaintWindow(platform::DrawContext& dc, const platform::Rect& client);
+    void OnEraseBackground(platform::DrawContext&) override {}
+    void PaintHistogram(CDrawContext& context, platform::Rect area);
+};
+
+class CMCFrame : public CANFrame {
+public:
+    CMCDraw view;
+    bool Open(platform::FrameWindow& main, int analysisKind);
+};
+
+// The histogram's plot dialog: the performance call, the number of intervals and the
+// displayed range. 1 on OK.
+int ShowHistogramDialog(CMCDraw& view, platform::Window* parent = nullptr);
+
+enum HistogramDialogControl : int {
+    kHistExpression = 20556, kHistIntervals = 13915, kHistLow = 13916, kHistHigh = 13917
+};
+
+}  // namespace ob7

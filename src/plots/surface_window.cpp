@@ -1,0 +1,652 @@
+#include "plots/surface_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <strings.h>
+
+#include "analysis/numeric_output.h"
+#include "circuit/analysis_setup.h"
+#include "expression/complex_math.h"
+#include "foundation/numbers.h"
+#include "platform/accelerator.h"
+#include "platform/dialog.h"
+#include "platform/input.h"
+#include "plots/performance_window.h"
+#include "plots/plot_view.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/draw_context.h"
+#include "ui/framework/shell_state.h"
+
+namespace ob7 {
+
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+constexpr int kSurfaceAccelerators = 513;
+constexpr double kPi = 3.14159265358979323846;
+
+double Log10Abs(double v) { return v == 0 ? 0 : std::log10(std::fabs(v)); }
+
+void RegisterSurfaceAccelerators() {
+    if (platform::FindAccelerators(kSurfaceAccelerators)) return;
+    using namespace platform;
+    RegisterAccelerators(AcceleratorTable(kSurfaceAccelerators, {
+        {'C', 0, kCmd3DContour}, {'X', 0, kCmd3DViewX}, {'Y', 0, kCmd3DViewY}, {'Z', 0, kCmd3DViewZ},
+        {'Q', 0, kCmd3DXRotUp}, {'W', 0, kCmd3DYRotUp}, {'E', 0, kCmd3DZRotUp},
+        {'A', 0, kCmd3DXRotDown}, {'S', 0, kCmd3DYRotDown}, {'D', 0, kCmd3DZRotDown},
+        {key::kHome, kCtrlDown, kCmd3DResetView}, {key::F(8), 0, kModeCursor}}));
+}
+
+// A regular grid of n nodes from low to high, by equal steps or equal ratios; the last
+// node is high exactly.
+std::vector<double> GridNodes(double low, double high, int n, bool linear) {
+    std::vector<double> g(n);
+    const double r = !linear && low != 0 && high / low > 0 ? std::pow(high / low, 1.0 / (n - 1)) : 1;
+    for (int j = 0; j < n; ++j) g[j] = linear || r == 1 ? low + j * (high - low) / (n - 1) : j ? g[j - 1] * r : low;
+    g[n - 1] = high;
+    return g;
+}
+
+// Rainbow: red at the top of the range through yellow, green and cyan to blue.
+platform::Color PatchRgb(int colour, double mean, double yLow, double yHigh, bool* drawn) {
+    const int levels = colour == kPatchRainbow ? 1021 : 120;
+    const double step = (yHigh - yLow) / levels;
+    const int w = step > 0 ? levels - static_cast<int>((mean - yLow) / step) : 0;
+    *drawn = true;
+    if (colour == kPatchRainbow) {
+        const int b = w / 255, r = w % 255;
+        if (b < 0 || b > 4) return *drawn = false, 0;
+        static const int seg[5][3] = {{255, -1, 0}, {-2, 255, 0}, {0, 255, -1}, {0, -2, 255}, {0, -1, 255}};
+        int c[3];
+        for (int k = 0; k < 3; ++k) c[k] = seg[b][k] == -1 ? r : seg[b][k] == -2 ? 255 - r : seg[b][k];
+        return platform::Rgb(c[0], c[1], c[2]);
+    }
+    if (w < 0 || w > 255) return *drawn = false, 0;
+    const int c = (255 - w) & 0xFF;
+    switch (colour) {
+    case kPatchBlue: return platform::Rgb(0, 0, c);
+    case kPatchRed: return platform::Rgb(c, 0, 0);
+    case kPatchGreen: return platform::Rgb(0, c, 0);
+    default: return platform::Rgb(c, c, c);
+    }
+}
+
+}  // namespace
+
+CG3DDraw::CG3DDraw() {
+    drawType = kDraw3DPlot;
+    RegisterSurfaceAccelerators();
+    const platform::AcceleratorTable* drawKeys = Accelerators();
+    SetAccelerators(platform::FindAccelerators(kSurfaceAccelerators));
+    AddAccelerators(drawKeys);
+    OnCommandRange(kCmd3DContour, kCmd3DZRotDown, [this](int id) { ViewCommand(id); });
+    OnCommand(kCmd3DResetView, [this](int) {
+        ResetView();
+        Invalidate();
+    });
+    OnUpdate(kCmd3DResetView, [this](platform::CommandUI& ui) { ui.Enable(dataReady); });
+    ResetView();
+}
+
+bool CG3DDraw::HasGraphs() { return source && source->HasGraphs(); }
+
+std::vector<int> CG3DDraw::ZChoices() const {
+    RunQuantities q;
+    q.source = source ? &source->data : nullptr;
+    q.setup = setup ? setup() : nullptr;
+    return q.Varying();
+}
+
+std::string CG3DDraw::AxisName(int axis) const {
+    if (axis == 1) return expression;
+    if (axis == 0) {
+        if (!source) return {};
+        for (int c = 0; c < source->data.plottedCount; ++c)
+            if (source->data.curves[c].caption == expression) return source->data.curves[c].xCaption;
+        return {};
+    }
+    RunQuantities q;
+    q.source = source ? &source->data : nullptr;
+    q.setup = setup ? setup() : nullptr;
+    return q.Name(zChoice);
+}
+
+std::string CG3DDraw::Title() const {
+    if (!autoTitle) return title;
+    return AxisName(1) + " vs " + AxisName(0) + " vs " + AxisName(2);
+}
+
+void CG3DDraw::ResetView() {
+    xRot = 30, yRot = 30, zRot = 0;
+}
+
+bool CG3DDraw::PrepareSurface() {
+    dataReady = false;
+    gridX.clear(), gridZ.clear(), gridY.clear();
+    for (SurfaceCursor& c : cursors) c.placed = false;
+    if (frame) frame->SetTitle(("Graph3D:" + Title()).substr(0, 500));
+    RunQuantities q;
+    q.source = source ? &source->data : nullptr;
+    q.setup = setup ? setup() : nullptr;
+    const std::vector<int> varying = q.Varying();
+    if (!HasGraphs() || std::find(varying.begin(), varying.end(), zChoice) == varying.end()) {
+        Invalidate();
+        return false;
+    }
+    PlotData& d = source->data;
+    int curve = -1;
+    for (int c = 0; c < d.plottedCount && curve < 0; ++c)
+        if (strcasecmp(d.curves[c].caption.c_str(), expression.c_str()) == 0) curve = c;
+    if (curve < 0) {
+        Invalidate();
+        return false;
+    }
+    // The Z sweep: the runs that agree with run 0 in every other varied quantity.
+    std::vector<int> sweep;
+    for (int r = 0; r < d.runs.runCount; ++r) {
+        bool same = true;
+        for (int o : varying)
+            if (o != zChoice && q.Value(o, r) != q.Value(o, 0)) same = false;
+        if (same) sweep.push_back(r);
+    }
+    std::stable_sort(sweep.begin(), sweep.end(), [&](int a, int b) { return q.Value(zChoice, a) < q.Value(zChoice, b); });
+    if (sweep.size() < 2) return false;
+    // Each run's points, and the ranges.
+    const StoreCurve& sc = d.storeCurves[curve];
+    std::vector<std::vector<double>> xs(sweep.size()), ys(sweep.size());
+    low[0] = 1e300, high[0] = -1e300;
+    for (size_t s = 0; s < sweep.size(); ++s)
+        for (int i = sc.runFirst[sweep[s]]; i <= sc.runLast[sweep[s]]; ++i) {
+            xs[s].push_back(d.X(curve, i));
+            ys[s].push_back(d.Y(curve, i));
+            low[0] = std::min(low[0], xs[s].back());
+            high[0] = std::max(high[0], xs[s].back());
+        }
+    low[2] = q.Value(zChoice, sweep.front());
+    high[2] = q.Value(zChoice, sweep.back());
+    if (low[0] >= high[0] || low[2] >= high[2]) return false;
+    const GraphRecord& g = d.curves[curve];
+    linear[0] = g.axis[kXAxis].linear;
+    linear[1] = g.axis[kYAxis].linear;
+    linear[2] = !(zChoice >= kAxisStepped && q.setup && (q.setup->steps[zChoice - kAxisStepped].flags & SF_LOG));
+    patchesX = std::max(patchesX, 1), patchesZ = std::max(patchesZ, 1);
+    gridX = GridNodes(low[0], high[0], patchesX + 1, linear[0]);
+    gridZ = GridNodes(low[2], high[2], patchesZ + 1, linear[2]);
+    // Each run sampled at the grid's X.
+    const int flags = (linear[0] ? 0 : kSampleLogX) | (linear[1] ? 0 : kSampleLogY) | (g.digital ? kSampleDigital : 0);
+    auto sample = [&](size_t s) {
+        std::vector<double> row(gridX.size());
+        int start = 0;
+        for (size_t j = 0; j < gridX.size(); ++j)
+            start = std::max(0, FindCurveValueAtX(gridX[j], xs[s].data(), ys[s].data(), static_cast<int>(xs[s].size()),
+                                                  start, flags, &row[j]) - 1);
+        return row;
+    };
+    std::vector<std::vector<double>> rows(sweep.size());
+    for (size_t s = 0; s < sweep.size(); ++s) rows[s] = sample(s);
+    gridY.assign(gridX.size() * gridZ.size(), 0);
+    for (size_t k = 0; k < gridZ.size(); ++k) {
+        const double z = gridZ[k];
+        size_t s = 0;
+        while (s + 2 < sweep.size() && q.Value(zChoice, sweep[s + 1]) <= z) ++s;
+        const double z0 = q.Value(zChoice, sweep[s]), z1 = q.Value(zChoice, sweep[s + 1]);
+        double t = 1;
+        if (z >= z1) t = 0;
+        else if (z1 != z0) t = linear[2] ? 1 - (z - z0) / (z1 - z0) : 1 - (Log10Abs(z) - Log10Abs(z0)) / (Log10Abs(z1) - Log10Abs(z0));
+        for (size_t j = 0; j < gridX.size(); ++j) {
+            const double a = rows[s][j], b = rows[s + 1][j];
+            gridY[k * gridX.size() + j] =
+                linear[1] ? b + (a - b) * t : Exp10Clamped(Log10Abs(b) + (Log10Abs(a) - Log10Abs(b)) * t);
+        }
+    }
+    low[1] = *std::min_element(gridY.begin(), gridY.end());
+    high[1] = *std::max_element(gridY.begin(), gridY.end());
+    if (low[1] == high[1]) high[1] = low[1] + 1;
+    dataReady = true;
+    if (frame) frame->SetTitle(("Graph3D:" + Title()).substr(0, 500));
+    Invalidate();
+    return true;
+}
+
+// --- Projection -------------------------------------------------------------------------
+
+double CG3DDraw::Coordinate(int axis, double v) const { return linear[axis] ? v : Log10Abs(v); }
+
+void CG3DDraw::SetupView(const Rect& area, bool contourView) {
+    double span[3];
+    for (int a = 0; a < 3; ++a) {
+        span[a] = linear[a] ? high[a] - low[a] : (low[a] != 0 && high[a] / low[a] > 0 ? std::log10(high[a] / low[a]) : 0);
+        if (span[a] == 0) span[a] = 1;
+    }
+    const double w = std::max(1, area.Width()), h = std::max(1, area.Height());
+    for (auto& row : view_) std::fill(row, row + 4, 0.0);
+    view_[0][0] = w / span[0];
+    view_[1][1] = -h / span[1];
+    view_[2][2] = -w / std::fabs(span[2]);
+    view_[3][3] = 1;
+    auto rotate = [&](double degrees, int axis) {
+        const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
+        const int b = axis == 0 ? 1 : 0, e = axis == 2 ? 1 : 2;
+        const double sign = axis == 1 ? -1 : 1;
+        for (auto& row : view_) {
+            const double vb = row[b], ve = row[e];
+            row[b] = vb * c - ve * sign * s;
+            row[e] = vb * sign * s + ve * c;
+        }
+    };
+    rotate(contourView ? 90 : xRot, 0);
+    rotate(contourView ? 0 : yRot, 1);
+    rotate(zRot, 2);
+}
+
+Point CG3DDraw::Project(double x, double y, double z) const {
+    x = Coordinate(0, x), y = Coordinate(1, y), z = Coordinate(2, z);
+    const double px = (ox_ + x * view_[0][0] + y * view_[1][0] + z * view_[2][0]) * kx_;
+    const double py = (oy_ + x * view_[0][1] + y * view_[1][1] + z * view_[2][1]) * ky_;
+    return {static_cast<int>(std::clamp(px, -2e9, 2e9)), static_cast<int>(std::clamp(py, -2e9, 2e9))};
+}
+
+Rect CG3DDraw::PlotExtent() const {
+    Rect r{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (int c = 0; c < 8; ++c) {
+        const Point p = Project(c & 4 ? high[0] : low[0], c & 2 ? high[1] : low[1], c & 1 ? high[2] : low[2]);
+        r.left = std::min(r.left, p.x), r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x), r.bottom = std::max(r.bottom, p.y);
+    }
+    return r;
+}
+
+void CG3DDraw::FitToWindow(const Rect& client, int L) {
+    const int m = static_cast<int>(0.05 * client.Width());
+    // Room for the scales around the box and, in Cursor mode, for the cursor table.
+    const double width = client.Width() - 2 * m - 8 * L;
+    const double height = client.Height() - (currentMode == kModeCursor ? 8 : 4) * L - 6 * L;
+    kx_ = ky_ = 1, ox_ = oy_ = 0;
+    for (int i = 0; i < 9; ++i) {
+        const Rect e = PlotExtent();
+        if (e.Width() > 0) kx_ *= std::max(width, 10.0) / e.Width();
+        if (e.Height() > 0) ky_ *= std::max(height, 10.0) / e.Height();
+    }
+    const Rect e = PlotExtent();
+    ox_ = (client.left + m + 5 * L - e.left) / kx_;
+    oy_ = (client.top + 4 * L - e.top) / ky_;
+}
+
+// --- Painting ---------------------------------------------------------------------------
+
+void CG3DDraw::DrawPlanes(platform::DrawContext& dc, CDrawContext& context) {
+    const double xl = low[0], xh = high[0], yl = low[1], yh = high[1], zl = low[2], zh = high[2];
+    const int fills[3] = {backgroundX, backgroundY, backgroundZ};
+    const std::vector<Point> planes[3] = {
+        {Project(xl, yl, zl), Project(xl, yh, zl), Project(xl, yh, zh), Project(xl, yl, zh)},
+        {Project(xl, yl, zl), Project(xh, yl, zl), Project(xh, yl, zh), Project(xl, yl, zh)},
+        {Project(xl, yl, zl), Project(xh, yl, zl), Project(xh, yh, zl), Project(xl, yh, zl)}};
+    dc.SetPen(platform::Pen::Null());
+    for (int p = 0; p < 3; ++p) {
+        if (!axisBackground) break;
+        dc.SetBrush(platform::Brush::Solid(GetColourFromSlot(context, fills[p])));
+        dc.Polygon(planes[p]);
+    }
+    auto at = [&](int axis, int k) {
+        const double a = Coordinate(axis, low[axis]), b = Coordinate(axis, high[axis]);
+        const double v = a + (b - a) * k / 5;
+        return linear[axis] ? v : std::pow(10.0, v);
+    };
+    if (grid) {
+        dc.SetPen(platform::Pen::Solid(GetColourFromSlot(context, gridColour)));
+        for (int k = 0; k <= 5; ++k) {
+            // Plane X = low: lines of constant Y and Z; plane Y = low: X and Z; plane Z = low: X and Y.
+            const double x = at(0, k), y = at(1, k), z = at(2, k);
+            auto line = [&](Point a, Point b) {
+                dc.MoveTo(a);
+                dc.LineTo(b);
+            };
+            line(Project(xl, y, zl), Project(xl, y, zh));
+            line(Project(xl, yl, z), Project(xl, yh, z));
+            line(Project(x, yl, zl), Project(x, yl, zh));
+            line(Project(xl, yl, z), Project(xh, yl, z));
+            line(Project(x, yl, zl), Project(x, yh, zl));
+            line(Project(xl, y, zl), Project(xh, y, zl));
+        }
+    }
+    if (axes || grid) {
+        dc.SetPen(platform::Pen::Solid(GetColourFromSlot(context, 0)));
+        const Point o = Project(xl, yl, zl);
+        for (Point end : {Project(xl, yh, zl), Project(xl, yl, zh), Project(xh, yl, zl)}) {
+            dc.MoveTo(o);
+            dc.LineTo(end);
+        }
+    }
+}
+
+void CG3DDraw::DrawScales(platform::DrawContext& dc, CDrawContext& context) {
+    dc.SetTextColor(GetColourFromSlot(context, 0));
+    auto value = [&](int axis, int k) {
+        const double a = Coordinate(axis, low[axis]), b = Coordinate(axis, high[axis]);
+        const double v = a + (b - a) * k / 5;
+        return linear[axis] ? v : std::pow(10.0, v);
+    };
+    auto number = [](double v) { return FormatNumberText(v, 3, 0, kNumLowerCase); };
+    const int T = dc.TextExtent("0").cy;
+    // X numbers along the near Z edge, Y numbers up the far X edge, Z numbers along the
+    // far Y edge; each axis named beside its middle.
+    for (int k = 0; k <= 5; ++k) {
+        Point p = Project(value(0, k), low[1], high[2]);
+        dc.SetTextAlign(platform::kAlignCenter);
+        dc.TextOut({p.x, p.y + 4}, number(value(0, k)));
+        // Seen from above, the Y axis runs toward the viewer: no scale of its own.
+        p = Project(high[0], value(1, k), low[2]);
+        dc.SetTextAlign(platform::kAlignLeft);
+        if (!contour) dc.TextOut({p.x + 6, p.y - T / 2}, number(value(1, k)));
+        p = Project(low[0], high[1], value(2, k));
+        dc.SetTextAlign(platform::kAlignRight);
+        dc.TextOut({p.x - 6, p.y - T}, number(value(2, k)));
+    }
+    dc.SetTextAlign(platform::kAlignCenter);
+    const Point xm = Project((low[0] + high[0]) / 2, low[1], high[2]);
+    dc.TextOut({xm.x, xm.y + 6 + T}, AxisName(0));
+    const Point ym = Project(high[0], high[1], low[2]);
+    if (!contour) dc.TextOut({ym.x + 6, ym.y - 2 * T}, AxisName(1));
+    const Point zm = Project(low[0], high[1], (low[2] + high[2]) / 2);
+    dc.SetTextAlign(platform::kAlignRight);
+    dc.TextOut({zm.x - 6, zm.y - 3 * T}, AxisName(2));
+}
+
+void CG3DDraw::DrawContours(platform::DrawContext& dc, CDrawContext& context) {
+    dc.SetPen(platform::Pen::Solid(GetColourFromSlot(context, wireGridColour)));
+    const int n = patchesX + 1;
+    const double step = (high[1] - low[1]) * 0.2;
+    for (double level = low[1] + step; level <= high[1]; level += step) {
+        bool labelled = false;
+        for (int k = 0; k < patchesZ; ++k)
+            for (int j = 0; j < patchesX; ++j) {
+                const int corners[4][2] = {{j, k}, {j + 1, k}, {j + 1, k + 1}, {j, k + 1}};
+                std::vector<Point> cross;
+                int onSecond = -1;
+                for (int e = 0; e < 4; ++e) {
+                    const int* a = corners[e];
+                    const int* b = corners[(e + 1) % 4];
+                    const double y0 = gridY[a[1] * n + a[0]], y1 = gridY[b[1] * n + b[0]];
+                    if (!((y0 <= level && level <= y1) || (y1 <= level && level <= y0))) continue;
+                    const double t = y1 == y0 ? 0 : (level - y0) / (y1 - y0);
+                    if (e == 1) onSecond = static_cast<int>(cross.size());
+                    cross.push_back(Project(gridX[a[0]] + (gridX[b[0]] - gridX[a[0]]) * t, level,
+                                            gridZ[a[1]] + (gridZ[b[1]] - gridZ[a[1]]) * t));
+                }
+                if (cross.size() == 2 || cross.size() == 3) {
+                    dc.MoveTo(cross[0]);
+                    for (size_t c = 1; c < cross.size(); ++c) dc.LineTo(cross[c]);
+                } else if (cross.size() == 4) {
+                    dc.MoveTo(cross[0]), dc.LineTo(cross[2]);
+                    dc.MoveTo(cross[1]), dc.LineTo(cross[3]);
+                }
+                if (!labelled && cross.size() == 2 && onSecond >= 0) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%6.6g", level);
+                    dc.SetTextAlign(platform::kAlignLeft);
+                    dc.TextOut(cross[0], text);
+                    labelled = true;
+                }
+            }
+    }
+}
+
+void CG3DDraw::DrawCursorTable(platform::DrawContext& dc, CDrawContext& context, const Rect& client, int L) {
+    const int M = dc.TextExtent("W").cx;
+    const int width = (client.Width() - 4 * M) / 5;
+    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextAlign(platform::kAlignLeft);
+    const char* heads[4] = {"Left", "Right", "Delta", "Slope"};
+    for (int c = 0; c < 4; ++c) dc.TextOut({2 * M + (c + 1) * width, client.bottom - 5 * L}, heads[c]);
+    for (int axis : {1, 0, 2}) {
+        const int y = client.bottom - (axis == 1 ? 4 : axis == 0 ? 3 : 2) * L;
+        dc.TextOut({2 * M, y}, AxisName(axis));
+        double v[2] = {};
+        for (int c = 0; c < 2; ++c) {
+            v[c] = axis == 0 ? cursors[c].x : axis == 1 ? cursors[c].y : cursors[c].z;
+            if (cursors[c].placed) dc.TextOut({2 * M + (c + 1) * width, y}, FormatNumberText(v[c], 4, 0, kNumLowerCase));
+        }
+        if (!cursors[0].placed || !cursors[1].placed) continue;
+        dc.TextOut({2 * M + 3 * width, y}, FormatNumberText(v[1] - v[0], 4, 0, kNumLowerCase));
+        const double dx = axis == 0 ? 0 : cursors[1].x - cursors[0].x;
+        if (dx != 0) dc.TextOut({2 * M + 4 * width, y}, FormatNumberText((v[1] - v[0]) / dx, 4, 0, kNumLowerCase));
+    }
+}
+
+void CG3DDraw::OnPaint(platform::DrawContext& dc) { PaintSurface(dc, ClientRect()); }
+
+void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
+    CDrawContext context(&dc);
+    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, 15)));
+    if (!dataReady || gridX.empty()) return;
+    platform::Font f;
+    f.height = -12;
+    dc.SetFont(f);
+    dc.SetBkOpaque(false);
+    const int L = dc.TextExtent("Xg").cy;
+    const Rect area{client.left + client.Width() / 20, client.top + client.Height() / 20,
+                    client.left + client.Width() * 19 / 20, client.top + client.Height() * 19 / 20 - 4 * L};
+    SetupView(area, contour != 0);
+    FitToWindow(client, L);
+    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextAlign(platform::kAlignCenter);
+    dc.TextOut({(client.left + client.right) / 2, client.top + L / 14 + L}, Title());
+    if (scales) DrawScales(dc, context);
+    if (currentMode == kModeCursor) DrawCursorTable(dc, context, client, L);
+    if (!contour) DrawPlanes(dc, context);
+    const int n = patchesX + 1;
+    const bool outline = patchColour == kPatchClear || (isolines && !contour);
+    dc.SetPen(outline ? platform::Pen::Solid(GetColourFromSlot(context, wireGridColour)) : platform::Pen::Null());
+    for (int k = 0; k < patchesZ; ++k)
+        for (int j = 0; j < patchesX; ++j) {
+            const double y00 = gridY[k * n + j], y01 = gridY[k * n + j + 1];
+            bool drawn = true;
+            const platform::Color rgb = PatchRgb(patchColour, y00 + (y01 - y00) * 0.5, low[1], high[1], &drawn);
+            if (patchColour != kPatchClear && !drawn) continue;
+            dc.SetBrush(patchColour == kPatchClear ? platform::Brush::Null() : platform::Brush::Solid(rgb));
+            dc.Polygon({Project(gridX[j], y00, gridZ[k]), Project(gridX[j + 1], y01, gridZ[k]),
+                        Project(gridX[j + 1], gridY[(k + 1) * n + j + 1], gridZ[k + 1]),
+                        Project(gridX[j], gridY[(k + 1) * n + j], gridZ[k + 1])});
+        }
+    if (contour && isolines) DrawContours(dc, context);
+    // The cursors: a cross at each placed one, the right cursor's thicker.
+    for (int c = 0; c < 2; ++c) {
+        if (!cursors[c].placed || currentMode != kModeCursor) continue;
+        const Point p = Project(cursors[c].x, cursors[c].y, cursors[c].z);
+        dc.SetPen(platform::Pen::Solid(GetColourFromSlot(context, 0), c + 1));
+        dc.MoveTo({p.x - 6, p.y}), dc.LineTo({p.x + 7, p.y});
+        dc.MoveTo({p.x, p.y - 6}), dc.LineTo({p.x, p.y + 7});
+    }
+}
+
+// --- Commands and the mouse ----------------------------------------------------------------
+
+void CG3DDraw::ViewCommand(int command) {
+    const double keep[3] = {xRot, yRot, zRot};
+    const int keepContour = contour;
+    switch (command) {
+    case kCmd3DContour: contour = !contour; break;
+    case kCmd3DViewX: xRot = 0, yRot = 90, contour = 0; break;
+    case kCmd3DViewY: xRot = 90, yRot = 0, contour = 0; break;
+    case kCmd3DViewZ: xRot = 0, yRot = 0, contour = 0; break;
+    case kCmd3DXRotUp: xRot += 10; break;
+    case kCmd3DXRotDown: xRot -= 10; break;
+    case kCmd3DYRotUp: yRot += 10; break;
+    case kCmd3DYRotDown: yRot -= 10; break;
+    case kCmd3DZRotUp: zRot += 10; break;
+    case kCmd3DZRotDown: zRot -= 10; break;
+    default: return;
+    }
+    // Out of range the angle wraps to the other end, not by 360.
+    for (double* a : {&xRot, &yRot, &zRot}) *a = *a < 0 ? 360 : *a > 360 ? 0 : *a;
+    const bool changed = contour != keepContour || std::trunc(xRot) != std::trunc(keep[0]) ||
+                         std::trunc(yRot) != std::trunc(keep[1]) || std::trunc(zRot) != std::trunc(keep[2]);
+    if (changed) Invalidate();
+}
+
+bool CG3DDraw::CursorAtPoint(int cursor, Point p) {
+    if (!dataReady) return false;
+    const int n = patchesX + 1;
+    auto inside = [](const std::vector<Point>& poly, Point q) {
+        bool in = false;
+        for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+            if ((poly[i].y > q.y) != (poly[j].y > q.y) &&
+                q.x < (poly[j].x - poly[i].x) * double(q.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+                in = !in;
+        return in;
+    };
+    for (int k = patchesZ - 1; k >= 0; --k)
+        for (int j = patchesX - 1; j >= 0; --j) {
+            const int corners[4][2] = {{j, k}, {j + 1, k}, {j, k + 1}, {j + 1, k + 1}};
+            std::vector<Point> pts;
+            for (auto& c : corners) pts.push_back(Project(gridX[c[0]], gridY[c[1] * n + c[0]], gridZ[c[1]]));
+            if (!inside({pts[0], pts[1], pts[3], pts[2]}, p)) continue;
+            int best = 0;
+            double bestDistance = 1e300;
+            for (int c = 0; c < 4; ++c) {
+                const double d = std::hypot(double(pts[c].x - p.x), double(pts[c].y - p.y));
+                if (d < bestDistance) bestDistance = d, best = c;
+            }
+            SurfaceCursor& s = cursors[cursor];
+            s.placed = true;
+            s.column = corners[best][0], s.row = corners[best][1];
+            s.x = gridX[s.column], s.z = gridZ[s.row], s.y = Node(s.row, s.column);
+            Invalidate();
+            return true;
+        }
+    return false;
+}
+
+void CG3DDraw::OnMouse(const platform::MouseEvent& event) {
+    if (currentMode == kModeCursor && dataReady && !Shell.runInProgress &&
+        (event.action == platform::MouseAction::LeftDown || event.action == platform::MouseAction::RightDown)) {
+        CursorAtPoint(event.action == platform::MouseAction::LeftDown ? 0 : 1, event.point);
+        return;
+    }
+    if (event.action == platform::MouseAction::LeftDouble && !Shell.runInProgress) {
+        Properties();
+        return;
+    }
+    CANDraw::OnMouse(event);
+}
+
+void CG3DDraw::Properties() {
+    if (Shell.runInProgress) return;
+    if (Show3DPlotDialog(*this, frame) == 1) PrepareSurface();
+}
+
+bool CG3DFrame::Open(platform::FrameWindow& main, int analysisKind) {
+    kind = kDraw3DPlot;
+    draw = &view;
+    view.frame = this;
+    view.viewKind = analysisKind;
+    if (!CreateChildFrame(main, "graph3d", "Graph3D:")) return false;
+    if (!view.CreateInFrame(this)) return false;
+    view.SetMode(kModeSelect);
+    return true;
+}
+
+// --- The dialog -------------------------------------------------------------------------
+
+namespace {
+
+using platform::ControlKind;
+
+platform::DialogTemplate SurfaceTemplate() {
+    platform::DialogTemplate t{14588, "Properties", {280, 168}, {}};
+    auto& c = t.controls;
+    c.push_back({ControlKind::Static, 0, "Expression", Rect{8, 8, 60, 18}});
+    c.push_back({ControlKind::ComboList, k3DExpression, "", Rect{62, 6, 272, 20}});
+    c.push_back({ControlKind::Static, 0, "Z Axis", Rect{8, 28, 60, 38}});
+    c.push_back({ControlKind::ComboList, k3DZAxis, "", Rect{62, 26, 160, 40}});
+    c.push_back({ControlKind::Static, 0, "Patches X", Rect{8, 48, 60, 58}});
+    c.push_back({ControlKind::Edit, k3DPatchesX, "", Rect{62, 46, 100, 58}});
+    c.push_back({ControlKind::Static, 0, "Patches Z", Rect{110, 48, 160, 58}});
+    c.push_back({ControlKind::Edit, k3DPatchesZ, "", Rect{162, 46, 200, 58}});
+    c.push_back({ControlKind::CheckBox, k3DContour, "Contour", Rect{8, 66, 80, 76}});
+    c.push_back({ControlKind::CheckBox, k3DAxes, "Axes", Rect{8, 80, 80, 90}});
+    c.push_back({ControlKind::CheckBox, k3DIsolines, "Isolines", Rect{8, 94, 80, 104}});
+    c.push_back({ControlKind::CheckBox, k3DGrid, "Grid", Rect{90, 66, 160, 76}});
+    c.push_back({ControlKind::CheckBox, k3DScales, "Scales", Rect{90, 80, 160, 90}});
+    c.push_back({ControlKind::CheckBox, k3DBackground, "Background", Rect{90, 94, 160, 104}});
+    c.push_back({ControlKind::GroupBox, 0, "Patch Color", Rect{170, 62, 272, 144}});
+    const char* colours[6] = {"Clear", "Rainbow", "Gray", "Blue", "Red", "Green"};
+    for (int k = 0; k < 6; ++k)
+        c.push_back({ControlKind::RadioButton, k3DClear + k, colours[k], Rect{176, 74 + 11 * k, 266, 84 + 11 * k},
+                     k == 0 ? platform::kCtlGroup : 0});
+    c.push_back({ControlKind::DefPushButton, 1, "OK", Rect{8, 148, 58, 162}});
+    c.push_back({ControlKind::PushButton, 2, "Cancel", Rect{64, 148, 114, 162}});
+    return t;
+}
+
+class C3DPlotDlg : public platform::Dialog {
+public:
+    explicit C3DPlotDlg(CG3DDraw& view) : platform::Dialog(SurfaceTemplate()), view_(view) {}
+    bool OnInitDialog() override {
+        if (view_.source)
+            for (int c = 0; c < view_.source->data.plottedCount; ++c) {
+                AddString(k3DExpression, view_.source->data.curves[c].caption);
+                if (view_.source->data.curves[c].caption == view_.expression) SetCurSel(k3DExpression, c);
+            }
+        if (CurSel(k3DExpression) < 0) SetCurSel(k3DExpression, 0);
+        RunQuantities q;
+        q.source = view_.source ? &view_.source->data : nullptr;
+        q.setup = view_.setup ? view_.setup() : nullptr;
+        choices_ = q.Varying();
+        for (size_t k = 0; k < choices_.size(); ++k) {
+            AddString(k3DZAxis, q.Name(choices_[k]));
+            if (choices_[k] == view_.zChoice) SetCurSel(k3DZAxis, static_cast<int>(k));
+        }
+        if (CurSel(k3DZAxis) < 0) SetCurSel(k3DZAxis, 0);
+        SetItemText(k3DPatchesX, std::to_string(view_.patchesX));
+        SetItemText(k3DPatchesZ, std::to_string(view_.patchesZ));
+        const std::pair<int, int> checks[6] = {{k3DContour, view_.contour}, {k3DAxes, view_.axes},
+                                               {k3DIsolines, view_.isolines}, {k3DGrid, view_.grid},
+                                               {k3DScales, view_.scales}, {k3DBackground, view_.axisBackground}};
+        for (auto [id, on] : checks) CheckButton(id, on);
+        CheckRadioButton(k3DClear, k3DClear + 5, k3DClear + view_.patchColour);
+        return true;
+    }
+    void OnControlNotify(int id, platform::Notify code) override {
+        // A clear surface shows its patches by their outlines.
+        if (id == k3DClear && code == platform::Notify::Clicked) CheckButton(k3DIsolines, 1);
+    }
+    void OnOK() override {
+        const int e = CurSel(k3DExpression), z = CurSel(k3DZAxis);
+        if (e >= 0) view_.expression = ItemString(k3DExpression, e);
+        if (z >= 0) view_.zChoice = choices_[z];
+        // A patch count below 1 becomes 2.
+        for (auto [id, field] : {std::pair{k3DPatchesX, &view_.patchesX}, std::pair{k3DPatchesZ, &view_.patchesZ}}) {
+            const int n = std::atoi(ItemText(id).c_str());
+            *field = n < 1 ? 2 : std::min(n, 400);
+        }
+        view_.contour = IsButtonChecked(k3DContour);
+        view_.axes = IsButtonChecked(k3DAxes);
+        view_.isolines = IsButtonChecked(k3DIsolines);
+        view_.grid = IsButtonChecked(k3DGrid);
+        view_.scales = IsButtonChecked(k3DScales);
+        view_.axisBackground = IsButtonChecked(k3DBackground);
+        for (int k = 0; k < 6; ++k)
+            if (IsButtonChecked(k3DClear + k)) view_.patchColour = k;
+        if (view_.patchColour == kPatchClear) view_.isolines = 1;
+        EndDialog(1);
+    }
+
+private:
+    CG3DDraw& view_;
+    std::vector<int> choices_;
+};
+
+}  // namespace
+
+int Show3DPlotDialog(CG3DDraw& view, platform::Window* parent) {
+    C3DPlotDlg dialog(view);
+    return dialog.DoModal(parent);
+}
+
+}  // namespace ob7

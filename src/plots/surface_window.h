@@ -1,0 +1,113 @@
+#pragma once
+// The 3-D plot window: one curve of the analysis window drawn as a surface over its own X
+// and one varied quantity (temperature, stepped value or Monte Carlo case). The runs are
+// resampled onto a regular grid of patches, projected obliquely with three view angles
+// the keys turn, coloured by height, with coordinate planes, grids, scales, a contour
+// view and two cursors that read the grid's values.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plots/analysis_view.h"
+
+namespace ob7 {
+
+class CAPDraw;
+struct AnalysisSetup;
+
+constexpr int kCmdAdd3DWindow = 14600;
+enum Surface3DCommand : int {
+    kCmd3DContour = 6300, kCmd3DViewX = 6301, kCmd3DViewY = 6302, kCmd3DViewZ = 6303, kCmd3DXRotUp = 6304,
+    kCmd3DYRotUp = 6305, kCmd3DZRotUp = 6306, kCmd3DXRotDown = 6307, kCmd3DYRotDown = 6308, kCmd3DZRotDown = 6309,
+    kCmd3DResetView = 17632
+};
+enum PatchColour : int { kPatchClear, kPatchRainbow, kPatchGray, kPatchBlue, kPatchRed, kPatchGreen };
+
+struct SurfaceCursor {
+    bool placed = false;
+    int row = 0, column = 0;
+    double x = 0, y = 0, z = 0;
+};
+
+class CG3DDraw : public CANDraw {
+public:
+    CG3DDraw();
+
+    // The 2-D curve shown (its caption) and the varied quantity along Z (an axis choice).
+    std::string expression;
+    int zChoice = 1;
+    int patchesX = 40, patchesZ = 40;
+    double xRot = 30, yRot = 30, zRot = 0;
+    int patchColour = kPatchRainbow;
+    int isolines = 1, axisBackground = 1, grid = 1, axes = 1, scales = 1, contour = 0;
+    int gridColour = 7, wireGridColour = 0, backgroundX = 15, backgroundY = 15, backgroundZ = 15;
+
+    // The grid: X of each column, Z of each row, Y of each node (row by row).
+    std::vector<double> gridX, gridZ, gridY;
+    double low[3] = {}, high[3] = {};  // X, Y, Z
+    int linear[3] = {1, 1, 1};
+    bool dataReady = false;
+    SurfaceCursor cursors[2];
+
+    CAPDraw* source = nullptr;
+    std::function<const AnalysisSetup*()> setup;
+
+    double Node(int row, int column) const { return gridY[static_cast<size_t>(row) * (patchesX + 1) + column]; }
+    // Rebuilds the grid from the runs; false leaves the window empty.
+    bool PrepareSurface();
+    void PrepareDataPoints() override { PrepareSurface(); }
+    void SetPointValue(int, int, double) override {}
+    bool HasGraphs() override;
+    void Properties() override;
+    std::string Title() const;
+    std::string AxisName(int axis) const;
+    // The varied quantities the Z axis can show.
+    std::vector<int> ZChoices() const;
+
+    void ResetView();
+    // The view commands: keys turn the view by 10 degrees or show it along an axis.
+    void ViewCommand(int command);
+    // A Cursor-mode click: the nearest grid node of the patch under the point (left
+    // button cursor 0, right button cursor 1). False when no patch lies there.
+    bool CursorAtPoint(int cursor, platform::Point p);
+
+    // Projection of a data point (linear or log axes) to window pixels.
+    platform::Point Project(double x, double y, double z) const;
+    void OnPaint(platform::DrawContext& dc) override;
+    // The whole plot laid out for a rectangle (the window's client area, an image).
+    void PaintSurface(platform::DrawContext& dc, const platform::Rect& client);
+    void OnEraseBackground(platform::DrawContext&) override {}
+    void OnMouse(const platform::MouseEvent& event) override;
+
+private:
+    void SetupView(const platform::Rect& area, bool contourView);
+    void FitToWindow(const platform::Rect& client, int lineHeight);
+    platform::Rect PlotExtent() const;
+    double Coordinate(int axis, double v) const;
+    void DrawPlanes(platform::DrawContext& dc, CDrawContext& context);
+    void DrawScales(platform::DrawContext& dc, CDrawContext& context);
+    void DrawContours(platform::DrawContext& dc, CDrawContext& context);
+    void DrawCursorTable(platform::DrawContext& dc, CDrawContext& context, const platform::Rect& client, int lineHeight);
+
+    double view_[4][4] = {};
+    double kx_ = 1, ky_ = 1, ox_ = 0, oy_ = 0;
+};
+
+class CG3DFrame : public CANFrame {
+public:
+    CG3DDraw view;
+    bool Open(platform::FrameWindow& main, int analysisKind);
+};
+
+// The 3-D plot's dialog: the curve, the Z axis, the patches and the drawing options. 1 on
+// OK; choosing the same quantity twice is refused there.
+int Show3DPlotDialog(CG3DDraw& view, platform::Window* parent = nullptr);
+
+enum Surface3DDialogControl : int {
+    k3DExpression = 20545, k3DZAxis = 6402, k3DContour = 6405, k3DAxes = 6407, k3DGrid = 6408, k3DScales = 6409,
+    k3DBackground = 6406, k3DIsolines = 6410, k3DPatchesX = 6422, k3DPatchesZ = 6423, k3DClear = 6425,
+    k3DRainbow = 6426, k3DGray = 6427
+};
+
+}  // namespace ob7

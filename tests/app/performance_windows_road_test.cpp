@@ -1,0 +1,468 @@
+// Performance plots and Monte Carlo histograms as a user makes them: a deck is run from
+// the main frame over stepped values or Monte Carlo cases, then the analysis menus' Add
+// Performance Window and Add Histogram open their windows, whose dialogs are filled in as
+// a person would. The points and statistics are checked against the analysis window's
+// stored curves and against closed forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "analysis_ui/monte_carlo_options_dialog.h"
+#include "analysis_ui/stepping_dialog.h"
+#include "app/circuit_analysis.h"
+#include "app/monte_carlo_file.h"
+#include "platform/file_dialog.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "plots/analysis_window.h"
+#include "plots/histogram_window.h"
+#include "plots/performance_window.h"
+#include "plots/surface_window.h"
+#include "plots/plot_view.h"
+#include "text_circuit_frame.h"
+
+using namespace ob7;
+
+namespace {
+
+// A first-order RC step: V(OUT) rises with tau = R1 * 1u.
+constexpr const char* kRcDeck =
+    "performance road\r\nV1 IN 0 PULSE(0 1 0 1n 1n 1 2)\r\nR1 IN OUT 1K\r\nC1 OUT 0 1U\r\n"
+    ".TRAN 10u 10m 0 5u\r\n.PLOT TRAN V(OUT)\r\n.END\r\n";
+
+// An RC low-pass whose resistor's model has a 5 % tolerance.
+constexpr const char* kMonteCarloDeck =
+    "histogram road\r\nV1 IN 0 AC 1\r\nR1 IN OUT RMOD 1K\r\nC1 OUT 0 1U\r\n.MODEL RMOD RES (R=1 LOT=5%)\r\n"
+    ".AC DEC 50 1 100K\r\n.PLOT AC DB(V(OUT))\r\n.END\r\n";
+
+struct PerformanceRoad : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7perfroad", platform::Rect{0, 0, 1100, 760});
+        InstallAnalysisCommands(frame);
+        frame.Show(true);
+        std::filesystem::create_directories("png");
+    }
+    void TearDown() override {
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
+    std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
+    bool Enabled(int id) {
+        platform::CommandUI ui(id);
+        return frame.RouteUpdate(ui) && ui.Enabled();
+    }
+    CAPDraw* Run() {
+        if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis)) return nullptr;
+        platform::Application::PumpMessages();
+        return ActiveAnalysisView();
+    }
+    // Steps R1 from 1k to 2k by 100 (11 values) in the Stepping dialog, then runs.
+    CAPDraw* RunStepped(const char* deck) {
+        if (!OpenDeck("perf.cir", deck) || !StartCircuitAnalysis(0)) return nullptr;
+        platform::automation::QueueModalScript([](platform::Dialog& d) {
+            for (int i = 0; i < d.ItemCount(kStepName); ++i)
+                if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
+            d.OnControlNotify(kStepName, platform::Notify::SelChange);
+            d.SetItemText(kStepFrom, "1k");
+            d.SetItemText(kStepTo, "2k");
+            d.SetItemText(kStepValue, "100");
+            platform::automation::ClickItem(d, kStepLinearButton);
+            platform::automation::ClickItem(d, kStepYes);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog)) return nullptr;
+        return Run();
+    }
+    // The performance window the main frame's command made, after its dialog.
+    CPMDraw* AddPerformanceWindow(std::function<void(platform::Dialog&)> fill) {
+        platform::automation::QueueModalScript([fill](platform::Dialog& d) {
+            fill(d);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        if (!frame.ExecuteCommand(kCmdAddPerformanceWindow)) return nullptr;
+        platform::Application::PumpMessages();
+        auto* f = dynamic_cast<CPMFrame*>(frame.ActiveChild());
+        return f ? &f->view : nullptr;
+    }
+};
+
+// Where the stored curve of run k first rises through a level, by linear interpolation.
+double Crossing(CAPDraw& view, int k, double level) {
+    PlotData& d = view.data;
+    const StoreCurve& sc = d.storeCurves[0];
+    for (int i = sc.runFirst[k] + 1; i <= sc.runLast[k]; ++i) {
+        const double y0 = d.Y(0, i - 1), y1 = d.Y(0, i);
+        if (y0 < level && level <= y1) return d.X(0, i - 1) + (d.X(0, i) - d.X(0, i - 1)) * (level - y0) / (y1 - y0);
+    }
+    return NAN;
+}
+
+TEST_F(PerformanceRoad, RiseTimeAgainstTheSteppedResistor) {
+    CAPDraw* view = RunStepped(kRcDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.runs.runCount, 11);
+    EXPECT_TRUE(Enabled(kCmdAddPerformanceWindow));
+    CPMDraw* perf = AddPerformanceWindow([](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemCount(kPerfXAxis), 1);
+        EXPECT_EQ(d.ItemString(kPerfXAxis, 0), "R1");
+        d.SetItemText(kPerfExpression, "Rise_Time(V(OUT),1,1,0.1,0.9)");
+        d.OnControlNotify(kPerfExpression, platform::Notify::Changed);
+        // A second plot in a second group: the final value of each run.
+        platform::automation::ClickItem(d, kPerfAdd);
+        d.SetItemText(kPerfExpression, "High_Y(V(OUT),1)");
+        d.OnControlNotify(kPerfExpression, platform::Notify::Changed);
+        d.SetCurSel(kPerfPlotGroup, 1);
+        d.OnControlNotify(kPerfPlotGroup, platform::Notify::SelChange);
+        EXPECT_TRUE(d.Grab().SavePng("png/performance_plot_dialog.png"));
+    });
+    ASSERT_NE(perf, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(perf->data.plottedCount, 2);
+    EXPECT_EQ(perf->data.curves[1].plotGroup, 2);
+    EXPECT_EQ(perf->data.curves[0].xCaption, "R1");
+    const StoreCurve& sc = perf->data.storeCurves[0];
+    ASSERT_EQ(sc.pointCount, 10);
+    for (int k = 0; k <= 10; ++k) {
+        const double r = 1000 + 100 * k;
+        EXPECT_NEAR(perf->data.X(0, k), r, 1e-9);
+        // The same measure taken here from the analysis window's stored run ...
+        EXPECT_NEAR(perf->data.Y(0, k), Crossing(*view, k, 0.9) - Crossing(*view, k, 0.1), 1e-12);
+        // ... and the closed form RC ln 9.
+        EXPECT_NEAR(perf->data.Y(0, k), std::log(9.0) * r * 1e-6, 5e-3 * r * 1e-6) << r;
+        EXPECT_NEAR(perf->data.Y(1, k), 1 - std::exp(-10e-3 / (r * 1e-6)), 1e-3);
+    }
+    EXPECT_EQ(perf->frame->GetTitle(), "Performance:Rise_Time(V(OUT),1,1,0.1,0.9) vs R1");
+    auto* window = dynamic_cast<CPMFrame*>(perf->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/performance_window.png"));
+    // A new run refreshes the window.
+    ASSERT_NE(Run(), nullptr);
+    EXPECT_EQ(perf->data.storeCurves[0].pointCount, 10);
+}
+
+// A two-pole loop: a gain of 100, then R1 C1 and R2 C2 low-passes. Its phase margin, with
+// R2 stepped, against the closed form 180 - atan(w tau1) - atan(w tau2) at |L(jw)| = 1.
+TEST_F(PerformanceRoad, PhaseMarginOfATwoPoleLoop) {
+    constexpr const char* kLoop =
+        "loop\r\nV1 IN 0 AC 1\r\nE1 A 0 IN 0 100\r\nR1 A B 1K\r\nC1 B 0 1U\r\nE2 C 0 B 0 1\r\n"
+        "R2 C OUT 1K\r\nC2 OUT 0 10N\r\n.AC DEC 200 10 10MEG\r\n.PLOT AC DB(V(OUT)) PH(V(OUT))\r\n.END\r\n";
+    ASSERT_TRUE(OpenDeck("loop.cir", kLoop) && StartCircuitAnalysis(1));
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        for (int i = 0; i < d.ItemCount(kStepName); ++i)
+            if (d.ItemString(kStepName, i) == "R2") d.SetCurSel(kStepName, i);
+        d.OnControlNotify(kStepName, platform::Notify::SelChange);
+        d.SetItemText(kStepFrom, "1k");
+        d.SetItemText(kStepTo, "3k");
+        d.SetItemText(kStepValue, "1k");
+        platform::automation::ClickItem(d, kStepLinearButton);
+        platform::automation::ClickItem(d, kStepYes);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CPMDraw* perf = AddPerformanceWindow([](platform::Dialog& d) {
+        d.SetItemText(kPerfExpression, "Phase_Margin(DB(V(OUT)))");
+        d.OnControlNotify(kPerfExpression, platform::Notify::Changed);
+    });
+    ASSERT_NE(perf, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(perf->data.storeCurves[0].pointCount, 2);
+    for (int k = 0; k < 3; ++k) {
+        const double tau1 = 1e-3, tau2 = (1000.0 * (k + 1)) * 10e-9;
+        // |L| = 100 / sqrt((1 + (w tau1)^2)(1 + (w tau2)^2)) = 1, by bisection in log w.
+        double lo = 1, hi = 1e8;
+        for (int i = 0; i < 200; ++i) {
+            const double w = std::sqrt(lo * hi);
+            (100 / std::sqrt((1 + w * w * tau1 * tau1) * (1 + w * w * tau2 * tau2)) > 1 ? lo : hi) = w;
+        }
+        const double pm = 180 - (std::atan(lo * tau1) + std::atan(lo * tau2)) * 180 / M_PI;
+        EXPECT_NEAR(perf->data.Y(0, k), pm, 0.05) << k;
+    }
+}
+
+TEST_F(PerformanceRoad, AnExpressionThatNamesNoPlottedCurve) {
+    ASSERT_NE(RunStepped(kRcDeck), nullptr);
+    CPMDraw* perf = AddPerformanceWindow([](platform::Dialog& d) {
+        d.SetItemText(kPerfExpression, "Peak_Y(V(IN),1,1)");
+        d.OnControlNotify(kPerfExpression, platform::Notify::Changed);
+    });
+    ASSERT_NE(perf, nullptr);
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(First().find("Illegal plot expression found in 'Peak_Y(V(IN),1,1)'"), std::string::npos) << First();
+    // The plot still has one point, so that it has scales.
+    EXPECT_EQ(perf->data.storeCurves[0].pointCount, 0);
+}
+
+TEST_F(PerformanceRoad, NoVariedRunsNoPerformanceWindow) {
+    ASSERT_TRUE(OpenDeck("perf.cir", kRcDeck) && StartCircuitAnalysis(0));
+    ASSERT_NE(Run(), nullptr);
+    EXPECT_FALSE(Enabled(kCmdAddPerformanceWindow));
+    EXPECT_FALSE(Enabled(kCmdAddHistogram));
+}
+
+struct HistogramRoad : PerformanceRoad {
+    // Monte Carlo on with `runs` cases (and a Report When), then Run.
+    CAPDraw* RunMonteCarlo(const std::string& runs, const std::string& reportWhen, int kind, const char* deck) {
+        if (!OpenDeck("mc.cir", deck) || !StartCircuitAnalysis(kind)) return nullptr;
+        platform::automation::QueueModalScript([=](platform::Dialog& d) {
+            d.SetItemText(kMcoRuns, runs);
+            d.SetItemText(kMcoReportWhen, reportWhen);
+            platform::automation::ClickItem(d, kMcoGauss);
+            platform::automation::ClickItem(d, kMcoOn);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdMonteCarloOptionsDialog)) return nullptr;
+        return Run();
+    }
+};
+
+TEST_F(HistogramRoad, CornerFrequencyOverTwoHundredCases) {
+    CAPDraw* view = RunMonteCarlo("200", "", 1, kMonteCarloDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.runs.runCount, 200);
+    EXPECT_TRUE(Enabled(kCmdAddHistogram));
+    EXPECT_FALSE(Enabled(kCmdMonteCarloStatistics));
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        d.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
+        EXPECT_TRUE(d.Grab().SavePng("png/histogram_dialog.png"));
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddHistogram));
+    platform::Application::PumpMessages();
+    auto* window = dynamic_cast<CMCFrame*>(frame.ActiveChild());
+    ASSERT_NE(window, nullptr);
+    CMCDraw& h = window->view;
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(h.values.size(), 200u);
+    // Each case's corner, measured here on its stored run: where the dB curve passes -3.
+    PlotData& d = view->data;
+    std::vector<double> corners;
+    for (int k = 0; k < 200; ++k) {
+        const StoreCurve& sc = d.storeCurves[0];
+        for (int i = sc.runFirst[k] + 1; i <= sc.runLast[k]; ++i) {
+            const double y0 = d.Y(0, i - 1), y1 = d.Y(0, i);
+            if ((y0 - -3) * (y1 - -3) <= 0) {
+                // On the log frequency axis.
+                const double l0 = std::log10(d.X(0, i - 1)), l1 = std::log10(d.X(0, i));
+                corners.push_back(std::pow(10.0, l0 + (l1 - l0) * (-3 - y0) / (y1 - y0)));
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(corners.size(), 200u);
+    double sum = 0;
+    for (size_t k = 0; k < corners.size(); ++k) {
+        EXPECT_NEAR(h.values[k], corners[k], corners[k] * 1e-12);
+        sum += corners[k];
+    }
+    const double mean = sum / 200;
+    double squares = 0;
+    for (double c : corners) squares += (c - mean) * (c - mean);
+    const HistogramStatistics st = ComputeStatistics(h.values);
+    EXPECT_NEAR(st.mean, mean, mean * 1e-12);
+    EXPECT_NEAR(st.sigma, std::sqrt(squares / 200), 1e-9);
+    EXPECT_NEAR(st.low, *std::min_element(corners.begin(), corners.end()), mean * 1e-12);
+    EXPECT_NEAR(st.high, *std::max_element(corners.begin(), corners.end()), mean * 1e-12);
+    // The corner of 1k and 1u is 159 Hz; a 5 % tolerance at 2.58 sigma moves it ~2 %.
+    EXPECT_NEAR(mean, 1 / (2 * M_PI * 1e-3), 3);
+    EXPECT_GT(st.sigma, 0.5);
+    EXPECT_LT(st.sigma, 6);
+    // The bins' shares, as the chart labels them, from the test's own count.
+    const std::vector<int> bins = CountHistogramBins(h.values, h.low, h.high, h.intervals);
+    int counted = 0;
+    for (int k = 0; k < h.intervals; ++k) {
+        const double w = (h.high - h.low) / (h.intervals - 1);
+        int mine = 0;
+        for (double c : h.values) mine += c >= h.low + k * w && c < h.low + (k + 1) * w;
+        EXPECT_EQ(bins[k], mine) << k;
+        counted += mine;
+    }
+    EXPECT_EQ(counted, 200);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/histogram_window.png"));
+
+    // Statistics writes the report beside the circuit and shows it.
+    ASSERT_TRUE(Enabled(kCmdMonteCarloStatistics));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdMonteCarloStatistics));
+    const std::filesystem::path report = folder / "mc.AMC";
+    ASSERT_TRUE(std::filesystem::exists(report));
+    std::ifstream in(report);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    EXPECT_NE(s.find("200 Runs"), std::string::npos);
+    EXPECT_NE(s.find(" X_Level(DB(V(OUT)),1,1,-3)\n Low=" + h.Format(st.low) + " Mean=" + h.Format(st.mean) +
+                     " High=" + h.Format(st.high) + " Standard Deviation=" + h.Format(st.sigma) + "\n"),
+              std::string::npos)
+        << s;
+    EXPECT_NE(s.find("Individual run statistics"), std::string::npos);
+    EXPECT_NE(s.find(" 200   " + h.Format(h.values[199]) + "\n"), std::string::npos);
+}
+
+TEST_F(HistogramRoad, ReportWhenMeasuresEachCase) {
+    // Cases whose corner lies above 159.15 Hz (R below nominal) are reported.
+    CAPDraw* view = RunMonteCarlo("20", "X_Level(DB(V(OUT)),1,1,-3) > 159.15", 1, kMonteCarloDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    std::ifstream in(folder / "mc.ANO");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    int reported = 0;
+    for (size_t at = s.find("occurred for the following parameters"); at != std::string::npos;
+         at = s.find("occurred for the following parameters", at + 1))
+        ++reported;
+    // Count the cases that qualify from the stored runs.
+    PlotData& d = view->data;
+    int expected = 0;
+    for (int k = 0; k < d.runs.runCount; ++k) {
+        const StoreCurve& sc = d.storeCurves[0];
+        for (int i = sc.runFirst[k] + 1; i <= sc.runLast[k]; ++i) {
+            const double y0 = d.Y(0, i - 1), y1 = d.Y(0, i);
+            if ((y0 + 3) * (y1 + 3) <= 0) {
+                const double l0 = std::log10(d.X(0, i - 1)), l1 = std::log10(d.X(0, i));
+                expected += std::pow(10.0, l0 + (l1 - l0) * (-3 - y0) / (y1 - y0)) > 159.15;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(expected, 0);
+    EXPECT_LT(expected, 20);
+    EXPECT_EQ(reported, expected) << s;
+    EXPECT_NE(s.find("model for:R1"), std::string::npos);
+    // Load MC File turns each reported case into a copy of the circuit with its drawn model.
+    EndCircuitAnalysis();
+    InstallMonteCarloFileCommand(frame);
+    platform::automation::QueueFileDialogAnswer({(folder / "mc.ANO").string()});
+    ASSERT_TRUE(frame.ExecuteCommand(17106));
+    for (int k = 1; k <= expected; ++k) {
+        std::ifstream copy(folder / ("mc" + std::to_string(k) + ".CIR"));
+        std::stringstream c;
+        c << copy.rdbuf();
+        EXPECT_NE(c.str().find("occurred for the following parameters"), std::string::npos) << k;
+        EXPECT_NE(c.str().find("R1 IN OUT RMOD_1 1K"), std::string::npos) << c.str();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / ("mc" + std::to_string(expected + 1) + ".CIR")));
+}
+
+}  // namespace
+
+namespace {
+
+// An RC charge whose resistor grows with temperature, run over a temperature list.
+constexpr const char* kTemperatureDeck =
+    "surface road\r\nV1 IN 0 PULSE(0 1 0 1n 1n 1 2)\r\nR1 IN OUT 1K TC=0.01\r\nC1 OUT 0 1U\r\n"
+    ".TRAN 20u 5m 0 10u\r\n.TEMP 0 25 50 75 100\r\n.PLOT TRAN V(OUT)\r\n.END\r\n";
+
+struct SurfaceRoad : PerformanceRoad {
+    CG3DDraw* Add3DWindow(std::function<void(platform::Dialog&)> fill) {
+        platform::automation::QueueModalScript([fill](platform::Dialog& d) {
+            fill(d);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        if (!frame.ExecuteCommand(kCmdAdd3DWindow)) return nullptr;
+        platform::Application::PumpMessages();
+        auto* f = dynamic_cast<CG3DFrame*>(frame.ActiveChild());
+        return f ? &f->view : nullptr;
+    }
+};
+
+// The stored curve of run k at x, interpolated as the surface samples it.
+double StoredAt(CAPDraw& view, int k, double x) {
+    PlotData& d = view.data;
+    const StoreCurve& sc = d.storeCurves[0];
+    for (int i = sc.runFirst[k]; i < sc.runLast[k]; ++i)
+        if (d.X(0, i) <= x && x <= d.X(0, i + 1))
+            return d.X(0, i + 1) == d.X(0, i) ? d.Y(0, i)
+                                               : d.Y(0, i) + (d.Y(0, i + 1) - d.Y(0, i)) * (x - d.X(0, i)) / (d.X(0, i + 1) - d.X(0, i));
+    return d.Y(0, sc.runLast[k]);
+}
+
+TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.runs.runCount, 5);
+    EXPECT_TRUE(Enabled(kCmdAdd3DWindow));
+    CG3DDraw* s = Add3DWindow([](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemString(k3DZAxis, 0), "Temperature");
+        EXPECT_EQ(d.ItemString(k3DExpression, 0), "V(OUT)");
+        // Four Z patches: the rows fall on the five temperatures.
+        d.SetItemText(k3DPatchesX, "25");
+        d.SetItemText(k3DPatchesZ, "4");
+        EXPECT_TRUE(d.Grab().SavePng("png/surface_dialog.png"));
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->dataReady);
+    EXPECT_EQ(s->frame->GetTitle(), "Graph3D:V(OUT) vs T vs Temperature");
+    ASSERT_EQ(s->gridZ.size(), 5u);
+    ASSERT_EQ(s->gridX.size(), 26u);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_DOUBLE_EQ(s->gridZ[k], 25.0 * k);
+        for (size_t j = 0; j < s->gridX.size(); ++j)
+            EXPECT_NEAR(s->Node(k, static_cast<int>(j)), StoredAt(*view, k, s->gridX[j]), 1e-12) << k << " " << j;
+    }
+    // Hotter is slower: at 1 ms the 0-degree curve stands highest.
+    EXPECT_GT(s->Node(0, 5), s->Node(4, 5));
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_30_30.png"));
+    // The keys turn the view: Q twice, S once; A at 0 wraps to 360.
+    for (int key : {'Q', 'Q', 'S'}) s->ExecuteCommand(key == 'Q' ? kCmd3DXRotUp : kCmd3DYRotDown);
+    EXPECT_EQ(s->xRot, 50);
+    EXPECT_EQ(s->yRot, 20);
+    s->ExecuteCommand(kCmd3DViewZ);
+    s->ExecuteCommand(kCmd3DXRotDown);
+    EXPECT_EQ(s->xRot, 360);
+    s->xRot = 60, s->yRot = 20;
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_60_20.png"));
+    // Cursor mode: a click on a node's projection puts the cursor on that node.
+    s->SetMode(kModeCursor);
+    platform::Application::PumpMessages();
+    window->Grab();  // a paint lays the projection out for this window size
+    const platform::Point p = s->Project(s->gridX[10], s->Node(2, 10), s->gridZ[2]);
+    s->OnMouse({platform::MouseAction::LeftDown, p, platform::kLeftButton, 0});
+    ASSERT_TRUE(s->cursors[0].placed);
+    EXPECT_EQ(s->cursors[0].column, 10);
+    EXPECT_EQ(s->cursors[0].row, 2);
+    EXPECT_NEAR(s->cursors[0].y, StoredAt(*view, 2, s->gridX[10]), 1e-12);
+    EXPECT_DOUBLE_EQ(s->cursors[0].z, 50);
+    const platform::Point q = s->Project(s->gridX[20], s->Node(3, 20), s->gridZ[3]);
+    s->OnMouse({platform::MouseAction::RightDown, q, platform::kRightButton, 0});
+    ASSERT_TRUE(s->cursors[1].placed);
+    EXPECT_DOUBLE_EQ(s->cursors[1].z, 75);
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_cursors.png"));
+    // The dialog's contour view and a grey patch colour change what is drawn.
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        d.CheckButton(k3DContour, 1);
+        d.CheckRadioButton(k3DClear, k3DClear + 5, k3DGray);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    s->Properties();
+    EXPECT_EQ(s->contour, 1);
+    EXPECT_EQ(s->patchColour, kPatchGray);
+    s->SetMode(kModeSelect);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_contour.png"));
+}
+
+}  // namespace
