@@ -1,7 +1,8 @@
 // Every analog model of the shipped default library passes its own checks in use: each is
-// placed in a small deck of its kind that names NOM.LIB, and the deck's operating point
-// and a short transient run without a report. (The opamps, which no card places, are
-// run by the opamp builder's tests; the lateral PNP is not yet placed from a library.)
+// placed in a small deck of its kind that names no library (the default library serves
+// it, P-type and lateral PNP models too), and the deck's operating point and a short
+// transient run without a report. (The opamps, which no card places, are run by the
+// opamp builder's tests.)
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ TEST_F(ShippedModels, EachAnalogModelRunsInADeckOfItsKind) {
         {"D", "V1 1 0 5\nR1 1 2 1k\nD1 2 0 %s\n"},
         {"NPN", "V1 1 0 5\nRC 1 2 1k\nRB 1 3 100k\nQ1 2 3 0 %s\n"},
         {"PNP", "V1 1 0 -5\nRC 1 2 1k\nRB 1 3 100k\nQ1 2 3 0 %s\n"},
+        {"LPNP", "V1 1 0 -5\nRC 1 2 1k\nRB 1 3 100k\nQ1 2 3 0 %s\n"},
         {"NMOS", "V1 1 0 5\nRD 1 2 10k\nM1 2 1 0 0 %s\n"},
         {"PMOS", "V1 1 0 -5\nRD 1 2 10k\nM1 2 1 0 0 %s\n"},
         {"NJF", "V1 1 0 5\nRD 1 2 1k\nJ1 2 0 0 %s\n"},
@@ -47,11 +49,11 @@ TEST_F(ShippedModels, EachAnalogModelRunsInADeckOfItsKind) {
         std::string body = deck->second;
         body.replace(body.find("%s"), 2, name);
         reports.clear();
-        EXPECT_EQ(Run(name + "\n" + body + ".LIB NOM.LIB\n.TRAN 1n 10n\n.PRINT TRAN V(2)\n.END\n", 0), 0) << AllReports();
+        EXPECT_EQ(Run(name + "\n" + body + ".TRAN 1n 10n\n.PRINT TRAN V(2)\n.END\n", 0), 0) << AllReports();
         EXPECT_TRUE(reports.empty()) << AllReports();
         ++runs;
     }
-    EXPECT_GE(runs, 34);
+    EXPECT_GE(runs, 35);
 }
 
 }  // namespace
