@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "deck_text_runs.h"
 
@@ -54,6 +55,56 @@ TEST_F(ShippedModels, EachAnalogModelRunsInADeckOfItsKind) {
         ++runs;
     }
     EXPECT_GE(runs, 35);
+}
+
+// Every digital model of the default library in use, named by no .LIB: a gate, a
+// tristate gate, an edge-triggered and a gated flip-flop, each driven by a stimulus or an
+// analog source and driving a 1k load through the default interfaces (IO_STD, DOUT_STD on
+// the way in, DIN_STD on the way out). A driven level settles on the divider of DIN_STD's
+// resistors with the load: 1 gives 5 * (1k || 1k) / (10 + 1k || 1k) = 4.902 V, 0 gives
+// 5 * (10 || 1k) / (1k + 10 || 1k) = 0.04902 V.
+TEST_F(ShippedModels, EachDigitalModelRunsInADeckOfItsKind) {
+    const double high = 5 * 500.0 / 510.0, low = 5 * (10e3 / 1010) / (1e3 + 10e3 / 1010);
+    const struct {
+        const char* models;  // the models the deck names
+        const char* body;
+        std::vector<std::pair<double, double>> levels;  // time, V(Y)
+    } decks[] = {
+        {"D0GATE IO_STD DOUT_STD DIN_STD",
+         "V1 A 0 PULSE(0 5 10N 1N 1N 20N 50N)\nU1 INV $G_DPWR $G_DGND A Y D0GATE IO_STD\n",
+         {{8e-9, high}, {25e-9, low}, {45e-9, high}}},
+        {"D0TGATE", "U1 STIM(2,11) $G_DPWR $G_DGND A E IO_STD 0NS 01 20NS 11\n"
+                    "U2 BUF3 $G_DPWR $G_DGND A E Y D0TGATE IO_STD\n",
+         {{15e-9, low}, {45e-9, high}}},
+        {"D0EFF", "U1 STIM(2,11) $G_DPWR $G_DGND C D IO_STD 0NS 01 10NS 11 20NS 00 30NS 10\n"
+                  "U2 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI C D Y QB D0EFF IO_STD\n",
+         {{18e-9, high}, {28e-9, high}, {45e-9, low}}},
+        {"D0GFF", "U1 STIM(2,11) $G_DPWR $G_DGND G D IO_STD 0NS 10 10NS 11 20NS 01 30NS 00\n"
+                  "U2 DLTCH(1) $G_DPWR $G_DGND $D_HI $D_HI G D Y QB D0GFF IO_STD\n",
+         {{8e-9, low}, {18e-9, high}, {45e-9, high}}},
+    };
+    std::string named;
+    for (const auto& d : decks) {
+        SCOPED_TRACE(d.models);
+        named += std::string(" ") + d.models;
+        reports.clear();
+        ASSERT_EQ(Run(std::string("Digital\n") + d.body + "R1 Y 0 1K\n.TRAN 1N 50N\n.PRINT TRAN V(Y)\n.END\n", 0), 0)
+            << AllReports();
+        EXPECT_TRUE(reports.empty()) << AllReports();
+        const int y = Curve("V(Y)");
+        ASSERT_GE(y, 0);
+        for (auto [t, v] : d.levels) EXPECT_NEAR(At(y, t), v, 1e-3) << "at " << t;
+    }
+    // The decks name every digital model the library ships.
+    std::ifstream in(home / "NOM.LIB");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string keyword, name, type;
+        words >> keyword >> name >> type;
+        type = type.substr(0, type.find('('));
+        if (keyword != ".MODEL" || (type[0] != 'U' && type != "DINPUT" && type != "DOUTPUT")) continue;
+        EXPECT_NE(named.find(" " + name), std::string::npos) << name;
+    }
 }
 
 }  // namespace
