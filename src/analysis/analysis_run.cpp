@@ -7,6 +7,7 @@
 
 #include "analysis/curve_rows.h"
 #include "analysis/dsp.h"
+#include "expression/random_tokens.h"
 #include "analysis/user_source_file.h"
 #include "expression/compiler.h"
 #include "expression/math_error.h"
@@ -130,6 +131,7 @@ int AnalysisRun::RunAnalysisCore() {
                                      : TemperatureCount(temperatureLow, temperatureHigh, temperatureStep);
         plot.analysisFlags = setup.options;  // "Auto Scale Ranges" reaches the curves' ranges
         result = plot.BuildGraphs(setup.rows, true, RunCapacityFor(caseTotal, temperatures, false, 1));
+        if (!result) randomLists_ = UpdateRandomTokenFlags(runExpressions_);
         if (!result) result = PrepareDspWindow();
         if (result) {
             stopRequest = true;
@@ -513,6 +515,8 @@ int AnalysisRun::BeginRunCase() {
     if (caseCounter > 1 && circuitDrawsRandom && circuitDrawsRandom()) compile = true;
     if (compile)
         if (int code = RecompileForCase()) return code;
+    // A curve that reads RND takes a value of its own in every case too.
+    if (runCounter > 0) RedrawAllRandomTokens(runExpressions_, randomLists_);
     if (int code = ApplyMonteCarloTolerances()) return code;
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "analysis/monte_carlo_report.h"
 #include "analysis/numeric_output.h"
 #include "analysis/output_points.h"
+#include "analysis/plot_run_expressions.h"
 #include "analysis/runs.h"
 #include "analysis/stepping.h"
 #include "circuit/analysis_setup.h"
@@ -201,6 +202,10 @@ private:
     std::vector<int> savedModelOf_;                       // by model, in list order
     std::vector<SampledModel> sampledModels_;  // the toleranced models of the present run
     bool firstTemperature_ = true;
+    // The curves' expressions as the run-expression hooks walk them, and the device
+    // lists whose RND values each case redraws.
+    PlotRunExpressions runExpressions_{plot};
+    int randomLists_ = 0;
 };
 
 }  // namespace ob7

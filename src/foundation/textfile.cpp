@@ -22,6 +22,7 @@ namespace ob7 {
 namespace {
 
 OpenDocumentText openDocumentText = nullptr;
+OpenDocumentState openDocumentState;
 StatusPromptClearer statusPromptClearer = nullptr;
 
 std::string VFormatString(const char* format, va_list args) {
@@ -76,6 +77,20 @@ void SetOpenDocumentTextSource(OpenDocumentText source) { openDocumentText = sou
 
 bool OpenDocumentTextOf(const std::string& path, std::string& text) {
     return openDocumentText && openDocumentText(NormalizeSeparators(path), text);
+}
+
+void SetOpenDocumentState(const OpenDocumentState& state) { openDocumentState = state; }
+
+bool OpenDocumentModified(const std::string& path) {
+    return openDocumentState.modified && openDocumentState.modified(NormalizeSeparators(path));
+}
+
+bool TakeOpenDocumentChangedMark(const std::string& path) {
+    return openDocumentState.takeChangedMark && openDocumentState.takeChangedMark(NormalizeSeparators(path));
+}
+
+int SaveOpenDocument(const std::string& path) {
+    return openDocumentState.save ? openDocumentState.save(NormalizeSeparators(path)) : 0;
 }
 
 void SetStatusPromptClearer(StatusPromptClearer clearer) { statusPromptClearer = clearer; }

@@ -35,6 +35,19 @@ void SetOpenDocumentTextSource(OpenDocumentText source);
 // The live text of the open document of that path into text; false when none is open.
 bool OpenDocumentTextOf(const std::string& path, std::string& text);
 
+// What the window layer tells of the open document of a path beside its text: whether
+// it holds unsaved edits; whether it changed since this was last asked (the mark is then
+// cleared); and its save (0 or a reported code). Unset, or no document open: false, 0.
+struct OpenDocumentState {
+    bool (*modified)(const std::string& path) = nullptr;
+    bool (*takeChangedMark)(const std::string& path) = nullptr;
+    int (*save)(const std::string& path) = nullptr;
+};
+void SetOpenDocumentState(const OpenDocumentState& state);
+bool OpenDocumentModified(const std::string& path);
+bool TakeOpenDocumentChangedMark(const std::string& path);
+int SaveOpenDocument(const std::string& path);
+
 // Clears the status-bar prompt; the application installs it. Streams with their
 // progress flag set call it when they close.
 using StatusPromptClearer = void (*)();

@@ -60,11 +60,11 @@ public:
     virtual void CheckModelParameterLimits(NetlistCircuitTables& tables, int statement, const ModelParams& values) = 0;
     // An open window of that library file whose text changed since its index was made;
     // clears that mark. False when no window shows it.
-    virtual bool LibraryEditedSinceIndexed(const std::string& path) { return false; }
+    virtual bool LibraryEditedSinceIndexed(const std::string& path);
     // A window other than the active circuit shows that file with unsaved edits.
-    virtual bool LibraryWindowModified(const std::string& path) { return false; }
+    virtual bool LibraryWindowModified(const std::string& path);
     // Saves the text of that window to its file. 0 or an error code (reported).
-    virtual int SaveLibraryWindow(const std::string& path) { return 0; }
+    virtual int SaveLibraryWindow(const std::string& path);
 };
 
 }  // namespace ob7

@@ -261,6 +261,10 @@ int ReadSpiceNetlist(NetlistCircuit& c) {
         if ((code = TokenizeLine(&c.tokens, line.c_str(), 1)) != 0) break;
         if ((code = DispatchSpiceLine(c, line)) != 0) break;
     }
+    // The default library follows the ones the text named; the P-type models the
+    // polarities look for may be there.
+    int index = 0;
+    if (!code) code = AddLibraryReference(c.tables, std::string(), 0, &index, false);
     if (!code) {
         if (c.polarityFlag) code = ResolveDevicePolarities(c, 1, 0);
         if (!code) MergeDuplicateCurveRows(c);
@@ -272,8 +276,7 @@ int ReadSpiceNetlist(NetlistCircuit& c) {
         if (c.opSeen && !c.tranSeen) c.analysis.flags[kTransient] |= kFlagOperatingPointOnly;
         SetDefaultCurveRows(c);
     }
-    int index = 0;
-    return AddLibraryReference(c.tables, std::string(), 0, &index, false);
+    return 0;
 }
 
 int ReadGlobalInclude(NetlistCircuit& c) {
@@ -436,7 +439,10 @@ int ResolveDevicePolarities(NetlistCircuit& c, int scope, int firstPart) {
         if (found == 0) {
             const int pKind = part.type == CT_NMOS ? MT_PMOS : part.type == CT_NJFET ? MT_PJF : MT_PNP;
             int error = 0;
-            FindModelStatement(c.tables, pKind, scope, model, &error);
+            // A bipolar part's model may also be a lateral PNP of a library, which the
+            // search for a PNP does not look for there.
+            if (FindModelStatement(c.tables, pKind, scope, model, &error) < 0 && !error && pKind == MT_PNP)
+                FindModelStatement(c.tables, MT_LPNP, scope, model, &error);
             if (error) return error;
             if (ResolvePartPolarity(c, part, scope) < 0) return kMsgReported;
         }

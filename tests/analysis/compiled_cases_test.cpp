@@ -730,3 +730,54 @@ void CompiledCases::RandomCases() {
 
 }  // namespace
 }  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// A curve that reads RND draws anew in every stepped and Monte Carlo case, though the
+// circuit itself holds none: V(2) is 0.5 in every case, V(2)+RND lies in [0.5, 1.5].
+TEST_F(CompiledCases, CurveRandomValuesAreDrawnForEachCase) {
+    std::ofstream(home / "curve.cir") << "Plain divider\nV1 1 0 DC 1\nR1 1 2 1k\nR2 2 0 1k\n.DC V1 1 1 1\n"
+                                         ".PRINT DC V(2)\n.END\n";
+    ASSERT_EQ(circuit_.Open((home / "curve.cir").string()), 0);
+    const struct {
+        const char* what;
+        std::function<void(AnalysisRun&)> prepare;
+    } cases[] = {
+        {"stepped",
+         [](AnalysisRun& run) {
+             StepRecord& r2 = run.setup.steps[0];
+             r2.flags = SF_ENABLED | SF_COMPONENT | SF_LIST;
+             r2.texts[0] = "R2";
+             r2.texts[1] = "Value";
+             r2.texts[2] = "1k, 1k, 1k, 1k, 1k, 1k";
+         }},
+        {"Monte Carlo",
+         [](AnalysisRun& run) {
+             run.setup.monteCarloFlags = kMcOn;
+             run.setup.monteCarloRuns = "6";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        circuit_.prepareRun = [&c](AnalysisRun& run) {
+            c.prepare(run);
+            ASSERT_FALSE(run.setup.rows.empty());
+            run.setup.rows[0].yExpression = "V(2)+RND";  // as typed into the limits
+        };
+        ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+        AnalysisPlot& plot = circuit_.LastRun()->plot;
+        ASSERT_EQ(plot.runs.runCount, 6);
+        std::set<double> seen;
+        for (int r = 0; r < 6; ++r) {
+            const double v = plot.RunPointValue(0, r, 0, kAxisY);
+            EXPECT_GE(v, 0.5);
+            EXPECT_LE(v, 1.5);
+            seen.insert(v);
+        }
+        EXPECT_GE(seen.size(), 5u);
+    }
+}
+
+}  // namespace
+}  // namespace ob7

@@ -483,6 +483,49 @@ TEST_F(CircuitAnalysis, AnIncludedFileOpenInAWindowIsReadAsEdited) {
     SetOpenDocumentTextSource(nullptr);
 }
 
+// A library open in a window with unsaved edits must reach the disk before its index is
+// made again: the user is asked, Cancel stops the run and leaves the file alone, OK saves
+// it and the run reads the subcircuit as the window holds it (the line that fails on
+// disk is mended there).
+TEST_F(CircuitAnalysis, ALibraryEditedInAWindowIsSavedBeforeItsSubcircuitsAreRead) {
+    InstallOpenDocumentTextSource();  // as the program's start-up does
+    const std::string disk = "* loads\r\n.SUBCKT LOAD a\r\nR1 a 0 1k\r\n$3 a 0\r\n.ENDS\r\n";
+    const std::string edited = "* loads\r\n.SUBCKT LOAD a\r\nR1 a 0 1k\r\nR3 a 0 1k\r\n.ENDS\r\n";
+    CTxtFrame* library = OpenDeck("loads.lib", disk);
+    ASSERT_NE(library, nullptr);
+    // Typed over the failing line, as the editor's keys do.
+    CTxtEdit& editor = library->view.textArea;
+    const int at = static_cast<int>(disk.find("$3 a 0"));
+    editor.SetSel(at, at + 6);
+    editor.DeleteSelection();
+    editor.InsertText("R3 a 0 1k");
+    ASSERT_EQ(editor.GetText(), edited);
+    ASSERT_TRUE(library->view.IsModified());
+    const auto onDisk = [this] {
+        std::ifstream in(folder / "loads.lib", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_NE(OpenDeck("main.cir", "Main\r\nV1 a 0 1\r\n.LIB loads.lib\r\nX1 a LOAD\r\n.TRAN 1u 1m\r\n.END\r\n"),
+              nullptr);
+    reports.answer = kButtonCancel;
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_EQ(reports.texts.front().rfind("10879: ", 0), 0u) << reports.texts.front();
+    EXPECT_EQ(onDisk(), disk);
+
+    reports.texts.clear();
+    reports.answer = kButtonOk;
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    ASSERT_EQ(reports.texts.size(), 1u) << reports.texts.back();
+    EXPECT_EQ(reports.texts.front().rfind("10879: ", 0), 0u) << reports.texts.front();
+    EXPECT_NE(ActiveAnalysisWindow(), nullptr);
+    EXPECT_FALSE(library->view.IsModified());
+    EXPECT_EQ(onDisk(), edited);
+    SetOpenDocumentTextSource(nullptr);
+    SetOpenDocumentState({});
+}
+
 }  // namespace
 
 // Entering the AC analysis forgets the operating point an earlier AC run kept.

@@ -172,6 +172,22 @@ void InstallOpenDocumentTextSource() {
         text = editor->GetText();
         return true;
     });
+    OpenDocumentState state;
+    state.modified = [](const std::string& path) {
+        CIODraw* open = FindOpenDocumentByPath(path);
+        return open && open->IsModified() != 0;
+    };
+    state.takeChangedMark = [](const std::string& path) {
+        CIODraw* open = FindOpenDocumentByPath(path);
+        if (!open || !open->changedMark) return false;
+        open->changedMark = 0;
+        return true;
+    };
+    state.save = [](const std::string& path) {
+        CIODraw* open = FindOpenDocumentByPath(path);
+        return open ? open->Save() : 0;
+    };
+    SetOpenDocumentState(state);
 }
 
 namespace {

@@ -78,7 +78,8 @@ int CheckNameNotOpen(CIOFrame* own, const std::string& name);
 // A window that has the file open reloads it; false when none has.
 bool ReloadOpenDocumentByPath(const std::string& path);
 // Text streams read the live text of open documents (the text in their editor) in place
-// of the file; installed at start-up.
+// of the file, and the library index learns of their edits and saves them; installed
+// at start-up.
 void InstallOpenDocumentTextSource();
 
 }  // namespace ob7
