@@ -1,5 +1,6 @@
 #include "filters/filter_design.h"
 
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -282,6 +283,13 @@ int CFilterDesign::Derive(NormalisedSpec& p, double& ratio, double& discriminati
 }
 
 int CFilterDesign::DesignFilter(int build) {
+    // Only the faults of this design count; a value that underflows to zero (the series
+    // of the elliptic functions, a vanishing stopband) is none.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    auto mathFault = [] {
+        std::feclearexcept(FE_UNDERFLOW);
+        return CheckMathError();
+    };
     // 1. Reset.
     if (setArrays) {
         std::memset(stages.fn, 0, sizeof stages.fn);
@@ -392,13 +400,13 @@ int CFilterDesign::DesignFilter(int build) {
     // 15. The circuit.
     if ((build || options.viewCircuit) && buildCircuit) {
         result = buildCircuit(*this, stageCount, n);
-        if (result == 0) result = CheckMathError();
+        if (result == 0) result = mathFault();
     }
     // 16.
     descriptionText.clear();
     for (std::string& t : stageText) t.clear();
     // 17.
-    if (result == 0) result = CheckMathError();
+    if (result == 0) result = mathFault();
     if (result == 0) lastGoodSpec = spec;
     return result;
 }

@@ -11,6 +11,7 @@
 #include "circuit/views/circuit_window.h"
 #include "filters/filter_settings.h"
 #include "filters/ui/filter_sheet.h"
+#include "foundation/message_codes.h"
 #include "foundation/paths.h"
 #include "libraries/component_types.h"
 #include "platform/image.h"
@@ -62,7 +63,8 @@ struct FilterDesigner : SchematicFrame {
         ReadFilterSettings(d, UserFilePath(active ? "Active.flt" : "Passive.flt").c_str());
         d.options.viewCircuit = 0;
         d.setArrays = 1;
-        EXPECT_EQ(d.DesignFilter(0), 0);
+        const int code = d.DesignFilter(0);
+        EXPECT_EQ(code, 0) << (reports.texts.empty() ? std::string() : reports.texts.back());
         return d;
     }
 
@@ -192,4 +194,44 @@ TEST_F(FilterDesigner, PassiveChebyshevLadderSimulatesAsDesigned) {
     EXPECT_EQ(PartsOfType(*window->view.document, CT_CAPACITOR), 3);
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("passive_lowpass_circuit.png")));
     CompareAc(SavedDesign(0), 0.1, -120, "passive_lowpass_ac.png");
+}
+
+// With "Create: Macro" the stages go into a macro file, a two-pin component for it into
+// "Filter.cmp", and one part of it into the new circuit, which simulates as the drawn
+// filter would. The second generation reuses the definition.
+TEST_F(FilterDesigner, MacroComponentPlacesAndSimulatesLikeTheCircuit) {
+    auto script = [](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16206);
+        Type(page, 16221, "2k");
+        Type(page, 16222, "1");
+        Type(page, 16223, "4");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16319);  // Create: Macro, automatic name
+    };
+    Design(kCmdActiveFilters, script);
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+    const CircuitDocument& doc = *window->view.document;
+    ASSERT_EQ(PartsOfType(doc, CT_MACRO), 1) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    EXPECT_EQ(PartsOfType(doc, CT_OPAMP), 0);
+    const CircuitObject* part = nullptr;
+    for (const auto& o : doc.objects)
+        if (o->def && o->def->type == CT_MACRO) part = o.get();
+    EXPECT_EQ(part->def->name, "L_C_S_2000_4");
+    EXPECT_EQ(const_cast<CircuitObject*>(part)->FindAttr(ATTR_FILE)->value, "L_C_S_2000_4.MAC");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(FirstDefaultFolder(kLibraryPath)) / "L_C_S_2000_4.MAC"));
+    EXPECT_TRUE(std::filesystem::exists(UserFilePath("Filter.cmp")));
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("macro_circuit.png")));
+    CompareAc(SavedDesign(1), 0.1, -100, "macro_ac.png");
+
+    // Again: the existing macro file is overwritten after the question, the definition reused.
+    reports.answer = kButtonYes;
+    const auto written = std::filesystem::last_write_time(UserFilePath("Filter.cmp"));
+    Design(kCmdActiveFilters, script);
+    EXPECT_EQ(std::filesystem::last_write_time(UserFilePath("Filter.cmp")), written);
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    EXPECT_EQ(PartsOfType(*ActiveSchematic(frame)->view.document, CT_MACRO), 1);
 }

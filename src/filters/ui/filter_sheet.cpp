@@ -4,7 +4,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "circuit/document_files.h"
 #include "circuit/views/circuit_window.h"
+#include "filters/filter_macro.h"
+#include "foundation/message_codes.h"
 #include "filters/filter_circuit.h"
 #include "filters/filter_settings.h"
 #include "filters/filter_templates.h"
@@ -74,6 +77,11 @@ int BuildFilterCircuit(CFilterDesign& design, int stageCount, int order) {
         ReportMessage("AE", failed, path.c_str());
         return 15055;
     }
+    std::string macroPath;
+    if (int bad = CheckCircuitFileName(macroPath, design.options.macroName)) {
+        ReportMessage("AE", bad);
+        return bad;
+    }
     FilterBuild build;
     build.preview = design.previewBuild != 0;
     build.measure = MeasureGridText;
@@ -108,7 +116,32 @@ int BuildFilterCircuit(CFilterDesign& design, int stageCount, int order) {
     if (!mainFrame || !DocumentOf(mainFrame)) return 15002;
     mainFrame->view.SyncTextToDocument();
     build.main = build.target = DocumentOf(mainFrame);
+    // A macro: the stages go into a circuit of their own, saved as the macro file.
+    std::unique_ptr<CircuitDocument> macro;
+    const bool asMacro = design.options.saveAs == 2 && !build.preview;
+    if (asMacro) {
+        if (build.saveToCurrent && DocumentOf(mainFrame)->path == macroPath) {
+            ReportMessage("AE", 13656);
+            return 15055;
+        }
+        if (std::filesystem::exists(macroPath) &&
+            ReportMessage("AES", 13655, kStyleYesNo | kIconQuestion, macroPath.c_str()) != kButtonYes)
+            return 0;
+        macro = std::make_unique<CircuitDocument>();
+        macro->appearance = DocumentOf(mainFrame)->appearance;
+        build.target = macro.get();
+    }
     int result = BuildFilterStages(design, templates, build, stageCount, order);
+    if (result == 0 && asMacro) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(macroPath).parent_path(), ignored);
+        if (int failed = SaveCircuitDocument(*macro, macroPath)) {
+            ReportMessage("AE", failed, macroPath.c_str());
+            result = 15055;
+        } else {
+            result = WriteFilterMacro(*DocumentOf(mainFrame), macroPath, build.saveToCurrent ? build.yBase : 10);
+        }
+    }
     if (result == 0) {
         if (fresh) ShowBuiltWindow(*mainFrame);
         else {
