@@ -70,7 +70,8 @@ struct FilterDesigner : SchematicFrame {
 
     // Runs the AC analysis of the active schematic and compares DB(V(OUT)) (twice V(OUT)
     // for a doubly terminated ladder) with the designed response down to `floorDb`.
-    void CompareAc(const CFilterDesign& design, double toleranceDb, double floorDb, const std::string& png) {
+    void CompareAc(const CFilterDesign& design, double toleranceDb, double floorDb, const std::string& png,
+                   const std::vector<double>* plotF = nullptr, const std::vector<double>* plotGain = nullptr) {
         ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
         CG2DFrame* analysis = ActiveAnalysisWindow();
         ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
@@ -95,6 +96,16 @@ struct FilterDesigner : SchematicFrame {
             ++compared;
         }
         EXPECT_GT(compared, 100);
+        // The designer's Plot shows the same curve at the same frequencies.
+        if (plotF && plotGain) {
+            ASSERT_EQ(plotF->size(), static_cast<size_t>(view->data.PointCount(gain) + 1));
+            for (size_t i = 0; i < plotF->size(); ++i) {
+                const int at = view->data.X(gain, 0) < view->data.X(gain, 1) ? static_cast<int>(i)
+                                                                             : view->data.PointCount(gain) - static_cast<int>(i);
+                EXPECT_NEAR((*plotF)[i], view->data.X(gain, at), 1e-6 * (*plotF)[i]);
+                if ((*plotGain)[i] > floorDb) EXPECT_NEAR((*plotGain)[i], view->data.Y(gain, at), toleranceDb);
+            }
+        }
         RecordProperty("worst_db", std::to_string(worst));
         EXPECT_TRUE(frame.Grab().SavePng(PngPath(png)));
         EndCircuitAnalysis();
@@ -119,7 +130,8 @@ int PartsOfType(const CircuitDocument& doc, int type) {
 
 // A 5th-order 0.5 dB Chebyshev low-pass at 1 kHz from multiple-feedback stages.
 TEST_F(FilterDesigner, ChebyshevLowPassMultipleFeedbackSimulatesAsDesigned) {
-    Design(kCmdActiveFilters, [](CFilterSheet& sheet) {
+    std::vector<double> plotF, plotGain;
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
         CFilterDesignPage& page = sheet.designPage;
         automation::ClickItem(page, 16200);  // Low-Pass
         automation::ClickItem(page, 16293);  // Mode 2: by order
@@ -137,6 +149,15 @@ TEST_F(FilterDesigner, ChebyshevLowPassMultipleFeedbackSimulatesAsDesigned) {
         impl.OnControlNotify(16458, platform::Notify::SelChange);
         sheet.SetActivePage(2);
         automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        automation::ClickItem(sheet.optionsPage, 16310);  // plot the phase too
+        automation::ClickItem(sheet, kIdPlotButton);
+        platform::Application::PumpMessages();
+        ASSERT_NE(sheet.plot, nullptr);
+        sheet.plot->Move({0, 0, 640, 480});
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(sheet.plot->Grab().SavePng(PngPath("active_lowpass_plot.png")));
+        plotF = sheet.plot->frequency;
+        plotGain = sheet.plot->gain;
     }, "active_lowpass");
     CCirFrame* window = ActiveSchematic(frame);
     ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
@@ -148,7 +169,7 @@ TEST_F(FilterDesigner, ChebyshevLowPassMultipleFeedbackSimulatesAsDesigned) {
     CFilterDesign design = SavedDesign(1);
     EXPECT_EQ(design.orderUsed, 5);
     EXPECT_EQ(design.spec.stageCircuit[kLowPass][kChebyshev][0], kMfb);
-    CompareAc(design, 0.1, -120, "active_lowpass_ac.png");
+    CompareAc(design, 0.1, -120, "active_lowpass_ac.png", &plotF, &plotGain);
 }
 
 // A 4th-order Butterworth bandpass at 10 kHz with Q 5.

@@ -20,8 +20,8 @@ constexpr int kPlotArea = 16459;
 RememberedPosition PlotPosition;
 
 platform::DialogTemplate PlotTemplate() {
-    platform::DialogTemplate t{16453, "Plot", {300, 200}, {}};
-    t.controls.push_back({platform::ControlKind::OwnerDrawStatic, kPlotArea, "", {0, 0, 300, 200}});
+    platform::DialogTemplate t{16453, "Plot", {360, 250}, {}};
+    t.controls.push_back({platform::ControlKind::OwnerDrawStatic, kPlotArea, "", {0, 0, 360, 250}});
     return t;
 }
 
@@ -30,6 +30,17 @@ std::string AxisText(double value) {
     if (std::fabs(value) >= 1e6 || (std::fabs(value) < 1e-3 && value != 0)) std::snprintf(text, sizeof text, "%.3g", value);
     else std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+// A decade of the frequency axis: 100, 1k, 10k, 1M ...
+std::string FrequencyText(double f) {
+    static const char* const suffixes[] = {"", "k", "M", "G", "T"};
+    int k = 0;
+    while (f >= 1000 && k < 4) {
+        f /= 1000;
+        ++k;
+    }
+    return AxisText(f) + suffixes[k];
 }
 
 // One graph: its data against the log frequency axis.
@@ -47,9 +58,12 @@ void DrawGraph(platform::DrawContext& dc, platform::Rect area, const std::vector
         ylo -= 1;
         yhi += 1;
     }
-    const double span = yhi - ylo;
-    ylo -= 0.05 * span;
-    yhi += 0.05 * span;
+    // Round grid steps of 1, 2 or 5 times a power of ten, about five of them.
+    const double raw = (yhi - ylo) / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double step = raw / power < 1.5 ? power : raw / power < 3.5 ? 2 * power : raw / power < 7.5 ? 5 * power : 10 * power;
+    ylo = std::floor(ylo / step) * step;
+    yhi = std::ceil(yhi / step) * step;
     const double lf0 = std::log10(f[first]), lf1 = std::log10(f.back());
     const platform::Rect plot{area.left + 56, area.top + 8, area.right - 10, area.bottom - 30};
     auto X = [&](double freq) {
@@ -67,14 +81,13 @@ void DrawGraph(platform::DrawContext& dc, platform::Rect area, const std::vector
         const int x = X(std::pow(10.0, d));
         dc.MoveTo({x, plot.top});
         dc.LineTo({x, plot.bottom});
-        dc.TextOut({x - 12, plot.bottom + 4}, AxisText(std::pow(10.0, d)));
+        dc.TextOut({std::min(x - 12, plot.right - 30), plot.bottom + 4}, FrequencyText(std::pow(10.0, d)));
     }
-    for (int i = 0; i <= 4; ++i) {
-        const double v = ylo + (yhi - ylo) * i / 4;
+    for (double v = ylo; v <= yhi + step / 2; v += step) {
         const int yy = Y(v);
         dc.MoveTo({plot.left, yy});
         dc.LineTo({plot.right, yy});
-        dc.TextOut({area.left + 4, yy - 6}, AxisText(std::round(v * 1000) / 1000));
+        dc.TextOut({area.left + 4, yy - 6}, AxisText(std::fabs(v) < step / 1e6 ? 0 : v));
     }
     if (polygon && !polygon->empty()) {
         std::vector<platform::Point> points;
@@ -200,11 +213,12 @@ void CFilterPlotDialog::OnDrawItem(platform::DrawContext& dc, const platform::Dr
         }
     }
     const platform::Rect r = item.rect;
-    const int count = o.separatePlots ? static_cast<int>(graphs.size()) : 1;
+    // Each quantity has its own scale, so each gets its own graph, one above the other.
+    const int count = static_cast<int>(graphs.size());
     for (size_t g = 0; g < graphs.size(); ++g) {
-        const int slot = o.separatePlots ? static_cast<int>(g) : 0;
-        platform::Rect area{r.left, r.top + r.Height() * slot / count, r.right, r.top + r.Height() * (slot + 1) / count};
-        if (!o.separatePlots && g > 0) break;  // overlaid graphs share the gain graph's frame
+        const int slot = static_cast<int>(g);
+        platform::Rect area{r.left, r.top + (r.Height() - 16) * slot / count, r.right,
+                            r.top + (r.Height() - 16) * (slot + 1) / count};
         DrawGraph(dc, area, frequency, *graphs[g].data, graphs[g].first, graphs[g].label, graphs[g].colour,
                   graphs[g].data == &gain ? &polygon : nullptr);
     }
