@@ -256,3 +256,30 @@ TEST_F(FilterDesigner, MacroComponentPlacesAndSimulatesLikeTheCircuit) {
     ASSERT_NE(ActiveSchematic(frame), nullptr);
     EXPECT_EQ(PartsOfType(*ActiveSchematic(frame)->view.document, CT_MACRO), 1);
 }
+
+// A 5th-order elliptic low-pass: the stages with zeros, the gain adjustment and the odd
+// stage. Circuits without a template for zeros are not offered.
+TEST_F(FilterDesigner, EllipticLowPassWithZerosSimulatesAsDesigned) {
+    Design(kCmdActiveFilters, [](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16208);  // Elliptic
+        Type(page, 16221, "1k");
+        Type(page, 16222, "0.5");
+        Type(page, 16223, "5");
+        Type(page, 16224, "1.5");
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        EXPECT_LT(impl.FindStringExact(16458, "MFB"), 0);
+        EXPECT_GE(impl.FindStringExact(16458, "Tow-Thomas 2"), 0);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    }, "active_elliptic");
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("active_elliptic_circuit.png")));
+    CFilterDesign design = SavedDesign(1);
+    EXPECT_EQ(design.orderUsed, 5);
+    CompareAc(design, 0.1, -100, "active_elliptic_ac.png");
+}

@@ -370,6 +370,7 @@ void CFilterDesignPage::ShowGroups() {
 
 void CFilterDesignPage::Recompute() {
     ReadFields();
+    sheet_.FixStageCircuits();
     ShowOrders();
     sheet_.previewBuild = sheet_.options.viewCircuit ? 1 : 0;
     int code = sheet_.DesignFilter(0);
@@ -611,19 +612,8 @@ bool CActiveImplementationPage::ApplyPage() {
     return true;
 }
 
-std::vector<int> CActiveImplementationPage::AllowedCircuits() const {
-    std::vector<int> allowed;
-    for (int c = 0; c < kStageCircuits; ++c)
-        if (sheet_.GetTemplateCode(sheet_.HasZeros(), c, sheet_.spec.type)[0] != '*') allowed.push_back(c);
-    return allowed;
-}
-
 void CActiveImplementationPage::FixStageCircuits() {
-    std::vector<int> allowed = AllowedCircuits();
-    const int replacement = allowed.empty() ? kFleischerTow : allowed.front();
-    auto& row = sheet_.spec.stageCircuit[sheet_.spec.type][sheet_.spec.response];
-    for (int& c : row)
-        if (c < 0 || c >= kStageCircuits || std::find(allowed.begin(), allowed.end(), c) == allowed.end()) c = replacement;
+    sheet_.FixStageCircuits();
     UpdateGainAdjust();
 }
 
@@ -655,7 +645,7 @@ void CActiveImplementationPage::FillStageList() {
     }
     FillingList = false;
     ResetContent(kCircuitCombo);
-    for (int c : AllowedCircuits()) {
+    for (int c : sheet_.AllowedCircuits()) {
         int at = AddString(kCircuitCombo, kCircuitNames[c]);
         SetItemData(kCircuitCombo, at, c);
     }

@@ -192,6 +192,8 @@ void CFilterSheet::SaveSettings() {
 
 bool CFilterSheet::OnInitDialog() {
     LoadSettings();
+    // The circuits offered are those the templates file draws.
+    ReadFilterTemplates(JoinProgramFolder("FILTER.BIN").c_str(), templates);
     lastGoodSpec = spec;
     CPropertySheet2::OnInitDialog();
     // "Plot" one button step left of OK, "Default" two.
@@ -259,6 +261,23 @@ void CFilterSheet::ResetToDefaults() {
     if (optionsPage.created) optionsPage.Show();
     if (activePage && activePage->created) activePage->Show();
     if (passivePage && passivePage->created) passivePage->Show();
+}
+
+std::vector<int> CFilterSheet::AllowedCircuits() const {
+    std::vector<int> allowed;
+    for (int c = 0; c < kStageCircuits; ++c) {
+        const char* code = GetTemplateCode(HasZeros(), c, spec.type);
+        if (code[0] != '*' && templates.Find(code) >= 0) allowed.push_back(c);
+    }
+    return allowed;
+}
+
+void CFilterSheet::FixStageCircuits() {
+    if (!activeFlag) return;
+    std::vector<int> allowed = AllowedCircuits();
+    const int replacement = allowed.empty() ? kFleischerTow : allowed.front();
+    for (int& c : spec.stageCircuit[spec.type][spec.response])
+        if (c < 0 || c >= kStageCircuits || std::find(allowed.begin(), allowed.end(), c) == allowed.end()) c = replacement;
 }
 
 std::string CFilterSheet::AutoMacroName() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filters/filter_design.h"
+#include "filters/filter_templates.h"
 #include "ui/framework/colour_controls.h"
 #include "ui/framework/dialogs.h"
 
@@ -72,8 +73,6 @@ public:
     void FillStageList();
     void FixStageCircuits();
     void UpdateGainAdjust();
-    // The circuits the current type offers (code order).
-    std::vector<int> AllowedCircuits() const;
     // Gives the stage (from 1) the circuit, or every stage while "Same Circuit" is on.
     void ChooseCircuit(int stage, int circuit);
 };
@@ -140,6 +139,13 @@ public:
     void ClosePlotWindow();
     // The first and second Design-page edit of the current type and mode, as typed.
     std::string AutoMacroName() const;
+    // The circuits the current type and response offer (code order): those with a stage
+    // template in the templates file.
+    std::vector<int> AllowedCircuits() const;
+    // Every stage of the current row whose circuit is not offered takes the first offered.
+    void FixStageCircuits();
+
+    FilterTemplateFile templates;
 
     CFilterDesignPage designPage;
     std::unique_ptr<CActiveImplementationPage> activePage;
