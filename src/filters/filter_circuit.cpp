@@ -214,11 +214,12 @@ int Builder::StageLabel(int previous, int stage, int32_t left, int32_t right, in
         }
     }
     auto [width, height] = Measure(text);
+    // A grid text stands at its top-left corner.
     int32_t x = std::max(0, left + (right - left - width) / 2);
-    int32_t at = std::max(0, y + 2 + height);
+    int32_t at = std::max(0, y + 2);
     GridText& label = target_.AddGridText(text, x, at);
     label.textFlags &= static_cast<uint8_t>(~GT_NODE_NAME);
-    return at;
+    return at + height;
 }
 
 GridText* Builder::NewLabel(const char* text) {
@@ -410,8 +411,7 @@ int Builder::Run(const FilterTemplateFile& templates, int n, int order) {
     // Title and polynomial texts.
     if (d_.options.saveTitleText) {
         std::string title = FilterDescription(d_);
-        auto [w, h] = Measure(title);
-        GridText& text = target_.AddGridText(title, 20, yBase + h + 1);
+        GridText& text = target_.AddGridText(title, 20, yBase + 1);
         text.style.colour = 12;
         text.textFlags &= static_cast<uint8_t>(~GT_NODE_NAME);
     }
@@ -426,9 +426,9 @@ int Builder::Run(const FilterTemplateFile& templates, int n, int order) {
                 for (size_t at = body.find("\r\n"); at != std::string::npos; at = body.find("\r\n", at + 3))
                     body.insert(at + 2, "+");
             auto [w, h] = Measure(body);
-            GridText& g = doc.AddGridText(body, x, at + h + 4);
+            GridText& g = doc.AddGridText(body, x, at + 2);
             g.textFlags &= static_cast<uint8_t>(~GT_NODE_NAME);
-            at += h + 2;
+            at += h + 3;
         };
         for (const std::string* text : {&d_.descriptionText, &d_.frequencyDefineText, &d_.prototypeText, &d_.responseText})
             block(target_, *text, lastLeft, y);
