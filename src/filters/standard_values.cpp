@@ -56,7 +56,8 @@ void StandardValueFile::Parse(const std::string& text) {
         for (double m : multipliers) {
             double v = d * m;
             bool gone = false;
-            for (double r : removed) gone = gone || r == v;
+            // "equal" up to the rounding of the product (4.7 x 100 is not exactly 470)
+            for (double r : removed) gone = gone || std::fabs(r - v) <= 1e-12 * std::fabs(r);
             if (!gone) values.push_back(v);
         }
     values.insert(values.end(), added.begin(), added.end());
