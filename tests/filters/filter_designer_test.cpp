@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/filter_designer_link.h"
@@ -282,4 +283,35 @@ TEST_F(FilterDesigner, EllipticLowPassWithZerosSimulatesAsDesigned) {
     CFilterDesign design = SavedDesign(1);
     EXPECT_EQ(design.orderUsed, 5);
     CompareAc(design, 0.1, -100, "active_elliptic_ac.png");
+}
+
+// Into the current circuit, with a resistor file whose values lie far from the design's:
+// the rounding is refused (13649) and the user's circuit keeps what it held.
+TEST_F(FilterDesigner, FailedBuildIntoTheCurrentCircuitLeavesItAsItWas) {
+    const std::filesystem::path values = folder / "far.res";
+    std::ofstream(values) << "Tolerance\n5%\nAdd\n1\n";
+    CMDIFrame* opened = nullptr;
+    CCirDraw* view = SaveAndOpen("mine.cir", [](CircuitDocument& doc) {
+        doc.AddPart(FindComponentByName("Resistor", nullptr, false), 40, 40);
+        doc.AddGridText("MINE", 40, 30);
+    }, &opened);
+    ASSERT_NE(view, nullptr);
+    const size_t objects = view->document->objects.size(), texts = view->document->gridTexts.size();
+    reports.texts.clear();
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        sheet.SetActivePage(1);
+        automation::QueueFileDialogAnswer({values.string()});
+        automation::ClickItem(*sheet.activePage, 16297);  // Resistors: Exact off, choose the file
+        EXPECT_EQ(sheet.resistorFile.exact, 0);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16456);  // no preview
+        automation::ClickItem(sheet.optionsPage, 16315);  // Save To: Current Circuit
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+    });
+    bool refused = false;
+    for (const std::string& t : reports.texts) refused = refused || t.rfind("13649:", 0) == 0;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(view->document->objects.size(), objects);
+    EXPECT_EQ(view->document->gridTexts.size(), texts);
+    EXPECT_EQ(view->document->text, "");
 }

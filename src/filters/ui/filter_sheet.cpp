@@ -131,6 +131,10 @@ int BuildFilterCircuit(CFilterDesign& design, int stageCount, int order) {
         macro->appearance = DocumentOf(mainFrame)->appearance;
         build.target = macro.get();
     }
+    // What the user's own circuit held before: a failed build takes back what it added.
+    const size_t objectsBefore = DocumentOf(mainFrame)->objects.size();
+    const size_t textsBefore = DocumentOf(mainFrame)->gridTexts.size();
+    const std::string textBefore = DocumentOf(mainFrame)->text;
     int result = BuildFilterStages(design, templates, build, stageCount, order);
     if (result == 0 && asMacro) {
         std::error_code ignored;
@@ -150,7 +154,16 @@ int BuildFilterCircuit(CFilterDesign& design, int stageCount, int order) {
             mainFrame->view.RefreshAll();
         }
         mainFrame->view.SetModified(build.preview ? 0 : 1);
-    } else if (fresh) {
+    } else if (!fresh) {
+        CircuitDocument& doc = *DocumentOf(mainFrame);
+        while (doc.objects.size() > objectsBefore) doc.RemoveObject(doc.objects.size() - 1);
+        doc.gridTexts.resize(std::min(doc.gridTexts.size(), textsBefore));
+        doc.text = textBefore;
+        doc.NoteDrawingChange();
+        mainFrame->view.ShowDocumentText();
+        mainFrame->view.RefreshAll();
+        return result;
+    } else {
         mainFrame->view.SetModified(0);
         mainFrame->Destroy();
         if (mainFrame == PreviewFrame) PreviewFrame = nullptr;
