@@ -1,10 +1,11 @@
 // Filter designer readers: the input is a settings file (".flt") read into both
-// designers, each then designed once; and, after its first line, a standard-value file
-// whose series rounds a few values.
+// designers, each then designed once; after its first line, a standard-value file whose
+// series rounds a few values; and, whole, a stage templates file ("FILTER.BIN").
 #include <cstdint>
 #include <string>
 
 #include "filters/filter_settings.h"
+#include "filters/filter_templates.h"
 #include "filters/standard_values.h"
 #include "fuzz_common.h"
 
@@ -29,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t firstLine = text.find('\n');
     values.Parse(firstLine == std::string::npos ? text : text.substr(firstLine + 1));
     for (double x : {1.0, 105.0, 3.3e3, 1e60, 0.0}) values.Round(x);
+    FilterTemplateFile templates;
+    if (ReadFilterTemplates(fuzz::WriteInput("FILTER.BIN", data, size).c_str(), templates) == 0)
+        for (size_t i = 0; i < templates.names.size(); ++i)
+            for (int r = 0; r < templates.counts[i]; ++r) (void)templates.records[templates.firsts[i] + r].kind;
     ob7::SetBatchLogSink(nullptr);
     return 0;
 }

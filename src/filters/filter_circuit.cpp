@@ -632,7 +632,8 @@ std::pair<double, double> FrequencySweepRange(const CFilterDesign& d) {
 }
 
 void SetupFilterAnalysis(const CFilterDesign& d, CircuitDocument& doc) {
-    auto [high, low] = FrequencySweepRange(d);
+    const std::pair<double, double> range = FrequencySweepRange(d);
+    const double high = range.first, low = range.second;
     AnalysisSetup& ac = doc.analyses[1];
     ac.limits[0] = Format("%.10g,%.10g", high, low);
     ac.limits[1] = std::to_string(d.options.dataPoints);

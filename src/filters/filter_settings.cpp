@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <strings.h>
 
 #include "foundation/numbers.h"
@@ -295,10 +297,11 @@ void ReadFilterSettingsFrom(CFilterDesign& d, Profile& p) {
 }
 
 void ReadFilterSettings(CFilterDesign& design, const char* path) {
-    Profile p;
-    if (p.OpenRead(path) != 0) return;
-    ReadFilterSettingsFrom(design, p);
-    p.Close();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    std::stringstream text;
+    text << in.rdbuf();
+    ReadFilterSettingsText(design, text.str());
 }
 
 void ReadFilterSettingsText(CFilterDesign& design, const std::string& text) {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "circuit/circuit_document.h"
 #include "foundation/binfile.h"
 #include "foundation/message_codes.h"
 
@@ -12,17 +11,9 @@ namespace ob7::filters {
 
 namespace {
 
-constexpr int32_t kTemplateVersion = 1 << 16;
 constexpr int kMaxTemplates = 4096;
 constexpr int kMaxRecords = 1 << 20;
 
-void PutInt16(unsigned char* at, int16_t v) {
-    at[0] = static_cast<unsigned char>(v & 0xFF);
-    at[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-void PutInt32(unsigned char* at, int32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-}
 int16_t GetInt16(const unsigned char* at) { return static_cast<int16_t>(at[0] | (at[1] << 8)); }
 int32_t GetInt32(const unsigned char* at) {
     return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
@@ -82,82 +73,6 @@ int ReadFilterTemplates(const char* path, FilterTemplateFile& out) {
     }
     out = std::move(file);
     return 0;
-}
-
-int WriteFilterTemplates(const char* path, const FilterTemplateFile& file) {
-    BinFile f;
-    if (int failed = f.OpenWrite(path)) return failed;
-    f.WriteHeader("BIN", kTemplateVersion);
-    f.WriteInt(static_cast<int32_t>(file.names.size()));
-    f.WriteInt(static_cast<int32_t>(file.records.size()));
-    for (const std::string& name : file.names) {
-        char field[8] = {};
-        std::memcpy(field, name.c_str(), std::min(name.size(), sizeof field));
-        f.Write(field, sizeof field);
-    }
-    for (int32_t c : file.counts) f.WriteInt(c);
-    for (int32_t first : file.firsts) f.WriteInt(first);
-    for (const TemplateRecord& r : file.records) {
-        unsigned char b[40] = {};
-        PutInt16(b, r.kind);
-        std::memcpy(b + 2, r.text, 6);
-        PutInt32(b + 8, r.x);
-        PutInt32(b + 12, r.y);
-        PutInt32(b + 16, r.partDx);
-        PutInt32(b + 20, r.partDy);
-        PutInt32(b + 24, r.valueDx);
-        PutInt32(b + 28, r.valueDy);
-        if (r.kind == kTemplateWire) {
-            PutInt32(b + 32, r.endX);
-            PutInt32(b + 36, r.endY);
-        } else {
-            PutInt16(b + 32, r.orientation);
-        }
-        f.Write(b, sizeof b);
-    }
-    return f.Close();
-}
-
-void AddTemplateFromDocument(FilterTemplateFile& file, const std::string& name, const CircuitDocument& doc) {
-    file.names.push_back(name.substr(0, 8));
-    file.firsts.push_back(static_cast<int32_t>(file.records.size()));
-    size_t before = file.records.size();
-    for (const auto& o : doc.objects) {
-        TemplateRecord r;
-        if (o->kind == OK_WIRE) {
-            r.kind = kTemplateWire;
-            r.x = o->coords[0];
-            r.y = o->coords[1];
-            r.endX = o->coords[2];
-            r.endY = o->coords[3];
-        } else if (o->kind == OK_COMPONENT && o->def) {
-            r.kind = static_cast<int16_t>(o->def->type);
-            r.x = o->coords[0];
-            r.y = o->coords[1];
-            r.orientation = o->rotation;
-            if (const AttrNode* part = const_cast<CircuitObject&>(*o).FindAttr(ATTR_PART)) {
-                std::strncpy(r.text, part->value.c_str(), sizeof r.text - 1);
-                r.partDx = part->dx;
-                r.partDy = part->dy;
-            }
-            if (const AttrNode* value = const_cast<CircuitObject&>(*o).FindAttr(ATTR_VALUE)) {
-                r.valueDx = value->dx;
-                r.valueDy = value->dy;
-            }
-        } else {
-            continue;
-        }
-        file.records.push_back(r);
-    }
-    for (const auto& t : doc.gridTexts) {
-        TemplateRecord r;
-        r.kind = kTemplateLabel;
-        std::strncpy(r.text, t->text.c_str(), sizeof r.text - 1);
-        r.x = t->x;
-        r.y = t->y;
-        file.records.push_back(r);
-    }
-    file.counts.push_back(static_cast<int32_t>(file.records.size() - before));
 }
 
 }  // namespace ob7::filters

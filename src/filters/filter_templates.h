@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace ob7 {
-struct CircuitDocument;
-}
-
 namespace ob7::filters {
 
 inline constexpr int16_t kTemplateLabel = -2;
@@ -41,11 +37,8 @@ struct FilterTemplateFile {
 
 // 0, the binary stream's error, or 5355 for a file whose counts or ranges do not hold
 // (a template outside the records, a part of a kind templates do not use).
+// The file is written at build time by the template generator (src/filters/gen).
 int ReadFilterTemplates(const char* path, FilterTemplateFile& file);
-int WriteFilterTemplates(const char* path, const FilterTemplateFile& file);
-
-// Appends the drawing of a circuit document as a template of that name.
-void AddTemplateFromDocument(FilterTemplateFile& file, const std::string& name, const CircuitDocument& doc);
 
 // The six part kinds templates use: resistor, inductor, capacitor, pulse source, ground,
 // op-amp.
