@@ -118,6 +118,14 @@ private:
         return &part;
     }
     void Label(CircuitDocument& doc, const std::string& text, int32_t x, int32_t y) { doc.AddGridText(text, x, y); }
+    // A part the builder places itself shows its name and its value (or model) below it,
+    // from the definition's label offset.
+    void NameAndValue(CircuitDocument& doc, CircuitObject& part, const std::string& name, int id,
+                      const std::string& value) {
+        const int16_t* label = part.def->labelOffsets + (part.rotation & 1 ? 2 : 0);
+        Attr(doc, part, ATTR_PART, name, true).SetOffset(label[0], label[1]);
+        Attr(doc, part, id, value, true).SetOffset(label[0], label[1] + 12);
+    }
     int StageLabel(int previous, int stage, int32_t left, int32_t right, int32_t y, int kind);
     void CopyStageTexts(const OpenedTemplate& t, int32_t dx, int32_t dy);
     int CopyStageParts(const OpenedTemplate& t, int32_t dx, int32_t dy, int stage);
@@ -361,12 +369,9 @@ int Builder::Run(const FilterTemplateFile& templates, int n, int order) {
 
     // Supplies: +15 V on VP and -15 V on VM.
     if (active) {
-        const bool current = b_.saveToCurrent;
         auto battery = [&](int32_t x, int32_t y, int rotation) {
-            if (CircuitObject* v = Place(target_, CT_BATTERY, x, y, rotation)) {
-                Attr(target_, *v, ATTR_PART, current ? NextName(CT_BATTERY) : NextName(CT_BATTERY), true);
-                Attr(target_, *v, ATTR_VALUE, "15", true).SetOffset(12, 24);
-            }
+            if (CircuitObject* v = Place(target_, CT_BATTERY, x, y, rotation))
+                NameAndValue(target_, *v, NextName(CT_BATTERY), ATTR_VALUE, "15");
         };
         battery(6, yBase + 7, 0);
         target_.AddWire(6, yBase + 5, 6, yBase + 7);
@@ -390,20 +395,16 @@ int Builder::Run(const FilterTemplateFile& templates, int n, int order) {
         sourceDoc = nullptr;
     }
     if (sourceDoc) {
-        if (CircuitObject* v = Place(*sourceDoc, CT_PULSE, srcX, srcY, 0)) {
-            Attr(*sourceDoc, *v, ATTR_PART, sourceDoc == &target_ ? NextName(CT_PULSE) : "V1", true);
-            Attr(*sourceDoc, *v, ATTR_MODEL, "Step", true).SetOffset(12, 24);
-        }
+        if (CircuitObject* v = Place(*sourceDoc, CT_PULSE, srcX, srcY, 0))
+            NameAndValue(*sourceDoc, *v, sourceDoc == &target_ ? NextName(CT_PULSE) : "V1", ATTR_MODEL, "Step");
         Place(*sourceDoc, CT_GROUND, srcX, srcY + 6, 0);
     }
     std::string loadValue;
     if (!active) {
         RoundResult r = d_.resistorFile.Round(d_.spec.sourceLoad * d_.spec.impedanceScale);
         loadValue = d_.FormatCompValue(r.value);
-        if (CircuitObject* rl = Place(target_, CT_RESISTOR, firstIn.x - 6, firstIn.y, 0)) {
-            Attr(target_, *rl, ATTR_PART, "RL", true);
-            Attr(target_, *rl, ATTR_VALUE, loadValue, true);
-        }
+        if (CircuitObject* rl = Place(target_, CT_RESISTOR, firstIn.x - 6, firstIn.y, 0))
+            NameAndValue(target_, *rl, "RL", ATTR_VALUE, loadValue);
     }
     Label(target_, "Out", lastOut.x, lastOut.y);
     Label(target_, "In", firstIn.x - (active ? 0 : 6), firstIn.y);
@@ -469,10 +470,8 @@ int Builder::Run(const FilterTemplateFile& templates, int n, int order) {
     if (!active) {
         if (GridText* out = NewLabel("Out")) {
             int32_t x = out->x, y = out->y;
-            if (CircuitObject* rs = Place(target_, CT_RESISTOR, x, y, 1)) {
-                Attr(target_, *rs, ATTR_PART, "RS", true);
-                Attr(target_, *rs, ATTR_VALUE, loadValue, true);
-            }
+            if (CircuitObject* rs = Place(target_, CT_RESISTOR, x, y, 1))
+                NameAndValue(target_, *rs, "RS", ATTR_VALUE, loadValue);
             Place(target_, CT_GROUND, x, y + 6, 0);
         }
     }
