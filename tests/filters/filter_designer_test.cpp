@@ -315,3 +315,21 @@ TEST_F(FilterDesigner, FailedBuildIntoTheCurrentCircuitLeavesItAsItWas) {
     EXPECT_EQ(view->document->gridTexts.size(), texts);
     EXPECT_EQ(view->document->text, "");
 }
+
+// Cancel, even after Default, writes no settings file and draws nothing.
+TEST_F(FilterDesigner, CancelWritesNoSettings) {
+    const size_t windows = frame.Children().size();
+    automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CFilterSheet&>(d);
+        automation::ClickItem(sheet, kIdDefaultButton);
+        EXPECT_TRUE(sheet.designPage.IsButtonChecked(16200));
+        EXPECT_TRUE(sheet.designPage.IsButtonChecked(16292));
+        EXPECT_EQ(sheet.designPage.ItemText(16244), "2000");
+        automation::ClickItem(sheet, 2);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdActiveFilters));
+    platform::Application::PumpMessages();
+    EXPECT_FALSE(std::filesystem::exists(UserFilePath("Active.flt")));
+    EXPECT_EQ(frame.Children().size(), windows);  // the preview window went with the sheet
+}
