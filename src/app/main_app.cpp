@@ -15,6 +15,7 @@
 #include "app/document_openers.h"
 #include "app/demo_player.h"
 #include "app/file_new_dialog.h"
+#include "app/filter_designer_link.h"
 #include "app/main_tool_bar.h"
 #include "app/monte_carlo_file.h"
 #include "app/tool_bar_pages.h"
@@ -151,6 +152,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     frame_->onDestroyed = [this] { Quit(0); };
     InstallAnalysisCommands(*frame_);
     InstallMonteCarloFileCommand(*frame_);
+    InstallFilterDesignerCommands(*frame_);
     InstallAnalysisDialogLinks();
     InstallDocumentOpeners();
     // Streams that showed their progress clear the prompt when they close.

@@ -1,0 +1,16 @@
+#include "app/filter_designer_link.h"
+
+#include "app/file_new_dialog.h"
+#include "app/main_frame.h"
+#include "circuit/views/circuit_window.h"
+#include "filters/ui/filter_sheet.h"
+
+namespace ob7 {
+
+void InstallFilterDesignerCommands(CMainFrame& frame) {
+    filters::SetFilterCircuitWindowMaker([] { return dynamic_cast<CCirFrame*>(CreateUntitledDocument(1)); });
+    frame.SetHandler(filters::kCmdActiveFilters, [](int) { filters::RunFilterDesigner(1); });
+    frame.SetHandler(filters::kCmdPassiveFilters, [](int) { filters::RunFilterDesigner(0); });
+}
+
+}  // namespace ob7

@@ -1,0 +1,231 @@
+// The Plot dialog: the ideal response of the design on a logarithmic sweep (gain, phase
+// and group delay as the Options page chooses), with the tolerance polygon of a
+// specification by bands on the gain graph.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "filters/filter_circuit.h"
+#include "filters/ui/filter_sheet.h"
+#include "platform/application.h"
+#include "platform/draw_context.h"
+#include "ui/framework/shell_state.h"
+
+namespace ob7::filters {
+
+namespace {
+
+constexpr int kPlotArea = 16459;
+RememberedPosition PlotPosition;
+
+platform::DialogTemplate PlotTemplate() {
+    platform::DialogTemplate t{16453, "Plot", {360, 250}, {}};
+    t.controls.push_back({platform::ControlKind::OwnerDrawStatic, kPlotArea, "", {0, 0, 360, 250}});
+    return t;
+}
+
+std::string AxisText(double value) {
+    char text[32];
+    if (std::fabs(value) >= 1e6 || (std::fabs(value) < 1e-3 && value != 0)) std::snprintf(text, sizeof text, "%.3g", value);
+    else std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A decade of the frequency axis: 100, 1k, 10k, 1M ...
+std::string FrequencyText(double f) {
+    static const char* const suffixes[] = {"", "k", "M", "G", "T"};
+    int k = 0;
+    while (f >= 1000 && k < 4) {
+        f /= 1000;
+        ++k;
+    }
+    return AxisText(f) + suffixes[k];
+}
+
+// One graph: its data against the log frequency axis.
+void DrawGraph(platform::DrawContext& dc, platform::Rect area, const std::vector<double>& f,
+               const std::vector<double>& y, size_t first, const char* label, platform::Color colour,
+               const std::vector<std::pair<double, double>>* polygon) {
+    if (f.size() < first + 2) return;
+    double ylo = HUGE_VAL, yhi = -HUGE_VAL;
+    for (size_t i = first; i < y.size(); ++i)
+        if (std::isfinite(y[i])) {
+            ylo = std::min(ylo, y[i]);
+            yhi = std::max(yhi, y[i]);
+        }
+    if (!(ylo < yhi)) {
+        ylo -= 1;
+        yhi += 1;
+    }
+    // Round grid steps of 1, 2 or 5 times a power of ten, about five of them.
+    const double raw = (yhi - ylo) / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double step = raw / power < 1.5 ? power : raw / power < 3.5 ? 2 * power : raw / power < 7.5 ? 5 * power : 10 * power;
+    ylo = std::floor(ylo / step) * step;
+    yhi = std::ceil(yhi / step) * step;
+    const double lf0 = std::log10(f[first]), lf1 = std::log10(f.back());
+    const platform::Rect plot{area.left + 56, area.top + 8, area.right - 10, area.bottom - 30};
+    auto X = [&](double freq) {
+        return plot.left + static_cast<int>((std::log10(freq) - lf0) / (lf1 - lf0) * plot.Width());
+    };
+    auto Y = [&](double v) { return plot.bottom - static_cast<int>((v - ylo) / (yhi - ylo) * plot.Height()); };
+    dc.SetBrush(platform::Brush::Solid(platform::Rgb(255, 255, 255)));
+    dc.SetPen(platform::Pen::Solid(platform::Rgb(0, 0, 0)));
+    dc.Rectangle(plot);
+    dc.SetBkOpaque(false);
+    dc.SetTextColor(platform::Rgb(0, 0, 0));
+    // Decade grid with its labels, five value lines.
+    dc.SetPen(platform::Pen::Solid(platform::Rgb(200, 200, 200)));
+    for (double d = std::ceil(lf0); d <= lf1 + 1e-9; d += 1) {
+        const int x = X(std::pow(10.0, d));
+        dc.MoveTo({x, plot.top});
+        dc.LineTo({x, plot.bottom});
+        dc.TextOut({std::min(x - 12, plot.right - 30), plot.bottom + 4}, FrequencyText(std::pow(10.0, d)));
+    }
+    for (double v = ylo; v <= yhi + step / 2; v += step) {
+        const int yy = Y(v);
+        dc.MoveTo({plot.left, yy});
+        dc.LineTo({plot.right, yy});
+        dc.TextOut({area.left + 4, yy - 6}, AxisText(std::fabs(v) < step / 1e6 ? 0 : v));
+    }
+    if (polygon && !polygon->empty()) {
+        std::vector<platform::Point> points;
+        for (auto [px, py] : *polygon)
+            points.push_back({std::clamp(X(std::max(px, 1e-30)), plot.left, plot.right), std::clamp(Y(py), plot.top, plot.bottom)});
+        dc.SetPen(platform::Pen::Solid(platform::Rgb(0, 128, 0)));
+        dc.SetBrush(platform::Brush::Hatched(2, platform::Rgb(150, 220, 150)));
+        dc.Polygon(points);
+    }
+    std::vector<platform::Point> line;
+    for (size_t i = first; i < f.size(); ++i)
+        if (std::isfinite(y[i])) line.push_back({X(f[i]), Y(y[i])});
+    dc.SetPen(platform::Pen::Solid(colour, 2));
+    dc.Polyline(line);
+    dc.TextOut({plot.left + 4, plot.top + 2}, label);
+    dc.TextOut({plot.right - 14, plot.bottom + 16}, "F");
+}
+
+}  // namespace
+
+CFilterPlotDialog::CFilterPlotDialog(CFilterSheet& sheet) : CDialog2(PlotTemplate(), &PlotPosition), sheet_(sheet) {}
+
+bool CFilterPlotDialog::OnInitDialog() {
+    CDialog2::OnInitDialog();
+    return true;
+}
+
+void CFilterPlotDialog::OnSize(int width, int height) {
+    CDialog2::OnSize(width, height);
+    if (HasItem(kPlotArea)) MoveItem(kPlotArea, {0, 0, width, height});
+}
+
+void CFilterPlotDialog::OnCancel() { Close(); }
+
+void CFilterPlotDialog::Close() {
+    if (!Shell.demoPlaying) SavePosition();
+    DestroyModeless();
+    // The sheet forgets its dialog once the message that closed it has returned.
+    if (platform::Application* app = platform::Application::Instance()) {
+        CFilterSheet* sheet = &sheet_;
+        app->Post([sheet] {
+            if (CurrentFilterSheet == sheet) sheet->plot.reset();
+        });
+    }
+}
+
+void CFilterPlotDialog::Recompute() {
+    const FilterOptions& o = sheet_.options;
+    const int n = std::clamp(o.dataPoints, 200, 10000);
+    frequency.assign(static_cast<size_t>(n), 0);
+    gain.assign(static_cast<size_t>(n), NAN);
+    phase.assign(static_cast<size_t>(n), NAN);
+    delay.assign(static_cast<size_t>(n), NAN);
+    auto [high, low] = FrequencySweepRange(sheet_);
+    const double ratio = std::pow(high / low, 1.0 / (n - 1));
+    double f = low, previousPhase = 0;
+    for (int i = 0; i < n; ++i, f *= ratio) {
+        frequency[i] = f;
+        std::complex<double> h = sheet_.IdealResponse(f);
+        const double magnitude = std::abs(h);
+        // A point the design cannot evaluate is left out.
+        if (!(magnitude > 0) || !std::isfinite(magnitude)) continue;
+        gain[i] = 20 * std::log10(magnitude);
+        double p = std::arg(h) * 180 / std::numbers::pi;
+        if (i > 0) {
+            while (p - previousPhase > 180) p -= 360;
+            while (p - previousPhase < -180) p += 360;
+            delay[i] = -(p - previousPhase) / 360 / (f - frequency[i - 1]);
+        }
+        phase[i] = p;
+        previousPhase = p;
+    }
+    InvalidateItem(kPlotArea);
+}
+
+void CFilterPlotDialog::OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) {
+    if (item.controlId != kPlotArea) return;
+    const FilterOptions& o = sheet_.options;
+    dc.SetBrush(platform::Brush::Solid(platform::Rgb(240, 240, 240)));
+    dc.SetPen(platform::Pen::Solid(platform::Rgb(240, 240, 240)));
+    dc.Rectangle(item.rect);
+    struct Graph {
+        const std::vector<double>* data;
+        const char* label;
+        size_t first;
+        platform::Color colour;
+    };
+    std::vector<Graph> graphs;
+    if (o.plotGain) graphs.push_back({&gain, "Gain (dB)", 0, platform::Rgb(200, 0, 0)});
+    if (o.plotPhase) graphs.push_back({&phase, "Phase (deg)", 1, platform::Rgb(0, 0, 200)});
+    if (o.plotGroupDelay) graphs.push_back({&delay, "Delay (sec)", 1, platform::Rgb(0, 128, 128)});
+    if (graphs.empty()) return;
+    // The tolerance polygon of a specification by bands.
+    std::vector<std::pair<double, double>> polygon;
+    const FilterSpec& s = sheet_.spec;
+    if (sheet_.SpecModeOfType() == 1 && s.type != kDelay && !frequency.empty()) {
+        const double L = frequency.front(), R = frequency.back(), B = -1e6;
+        const double G = 20 * std::log10(std::max(s.linearGain, 1e-300));
+        const bool evenRipple = (s.response == kChebyshev || s.response == kElliptic) && sheet_.orderUsed % 2 == 0;
+        const EdgeSpec& e = s.type == kLowPass ? s.lowPass : s.highPass;
+        const BandSpec& b = s.type == kBandpass ? s.bandpass : s.notch;
+        const double rp = s.type <= kHighPass ? e.ripple : b.ripple, a = s.type <= kHighPass ? e.attenuation : b.attenuation;
+        const double T = G + (evenRipple ? rp : 0);
+        switch (s.type) {
+        case kLowPass:
+            polygon = {{L, T}, {e.stopband, T}, {e.stopband, T - a}, {R, T - a}, {R, B}, {e.passband, B},
+                       {e.passband, T - rp}, {L, T - rp}};
+            break;
+        case kHighPass:
+            polygon = {{L, T - a}, {e.stopband, T - a}, {e.stopband, T}, {R, T}, {R, T - rp}, {e.passband, T - rp},
+                       {e.passband, B}, {L, B}};
+            break;
+        case kBandpass:
+            polygon = {{L, T - a}, {b.stopLow, T - a}, {b.stopLow, T}, {b.stopHigh, T}, {b.stopHigh, T - a},
+                       {R, T - a}, {R, B}, {b.passHigh, B}, {b.passHigh, T - rp}, {b.passLow, T - rp},
+                       {b.passLow, B}, {L, B}};
+            break;
+        default:
+            polygon = {{L, T}, {b.stopLow, T}, {b.stopLow, T - a}, {b.stopHigh, T - a}, {b.stopHigh, T}, {R, T},
+                       {R, T - rp}, {b.passHigh, T - rp}, {b.passHigh, B}, {b.passLow, B}, {b.passLow, T - rp},
+                       {L, T - rp}};
+            break;
+        }
+    }
+    const platform::Rect r = item.rect;
+    // Each quantity has its own scale, so each gets its own graph, one above the other.
+    const int count = static_cast<int>(graphs.size());
+    for (size_t g = 0; g < graphs.size(); ++g) {
+        const int slot = static_cast<int>(g);
+        platform::Rect area{r.left, r.top + (r.Height() - 16) * slot / count, r.right,
+                            r.top + (r.Height() - 16) * (slot + 1) / count};
+        DrawGraph(dc, area, frequency, *graphs[g].data, graphs[g].first, graphs[g].label, graphs[g].colour,
+                  graphs[g].data == &gain ? &polygon : nullptr);
+    }
+    std::string title = FilterDescription(sheet_);
+    if (size_t cr = title.find('\r'); cr != std::string::npos) title.resize(cr);
+    dc.SetTextColor(platform::Rgb(0, 0, 0));
+    dc.TextOut({r.left + 60, r.bottom - 14}, title);
+}
+
+}  // namespace ob7::filters

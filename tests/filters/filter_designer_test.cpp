@@ -1,0 +1,335 @@
+// The filter designer through the Design menu: the pages set a specification, OK draws
+// the filter as a schematic with its source, supplies and AC analysis, and the AC
+// analysis the program runs on it follows the designed response.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/filter_designer_link.h"
+#include "circuit/views/circuit_window.h"
+#include "filters/filter_settings.h"
+#include "filters/ui/filter_sheet.h"
+#include "foundation/message_codes.h"
+#include "foundation/paths.h"
+#include "libraries/component_types.h"
+#include "platform/image.h"
+#include "plots/analysis_view.h"
+#include "schematic_frame.h"
+
+using namespace ob7;
+using namespace ob7::filters;
+namespace automation = platform::automation;
+
+namespace {
+
+std::string PngPath(const std::string& name) {
+    std::filesystem::create_directories("png");
+    return (std::filesystem::current_path() / "png" / name).string();
+}
+
+struct FilterDesigner : SchematicFrame {
+    void SetUp() override {
+        OpenSchematicFrame("ob7filters");
+        std::filesystem::copy_file(std::filesystem::path(OB7_SHIPPED_DATA) / "FILTER.BIN", folder / "FILTER.BIN",
+                                   std::filesystem::copy_options::overwrite_existing);
+        InstallFilterDesignerCommands(frame);
+        frame.Show(true);
+    }
+
+    // Runs the designer of the Design menu with the script acting on its pages, then OK.
+    void Design(int command, const std::function<void(CFilterSheet&)>& script, const std::string& pngPrefix = {}) {
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            auto& sheet = dynamic_cast<CFilterSheet&>(d);
+            platform::Application::PumpMessages();
+            script(sheet);
+            if (!pngPrefix.empty())
+                for (int page = 0; page < 3; ++page) {
+                    sheet.SetActivePage(page);
+                    platform::Application::PumpMessages();
+                    EXPECT_TRUE(sheet.Grab().SavePng(PngPath(pngPrefix + "_page" + std::to_string(page + 1) + ".png")));
+                }
+            automation::ClickItem(sheet, 1);
+            return 1;
+        });
+        ASSERT_TRUE(frame.ExecuteCommand(command));
+        platform::Application::PumpMessages();
+    }
+
+    // The design the settings file of the last OK describes.
+    CFilterDesign SavedDesign(int active) {
+        CFilterDesign d(active);
+        ReadFilterSettings(d, UserFilePath(active ? "Active.flt" : "Passive.flt").c_str());
+        d.options.viewCircuit = 0;
+        d.setArrays = 1;
+        const int code = d.DesignFilter(0);
+        EXPECT_EQ(code, 0) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        return d;
+    }
+
+    // Runs the AC analysis of the active schematic and compares DB(V(OUT)) (twice V(OUT)
+    // for a doubly terminated ladder) with the designed response down to `floorDb`.
+    void CompareAc(const CFilterDesign& design, double toleranceDb, double floorDb, const std::string& png,
+                   const std::vector<double>* plotF = nullptr, const std::vector<double>* plotGain = nullptr) {
+        ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
+        CG2DFrame* analysis = ActiveAnalysisWindow();
+        ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+        ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        CAPDraw* view = ActiveAnalysisView();
+        ASSERT_NE(view, nullptr);
+        int gain = -1;
+        for (int c = 0; c < view->data.plottedCount; ++c)
+            if (view->data.curves[c].caption.find("V(OUT)") != std::string::npos && view->data.curves[c].caption.find("DB") == 0)
+                gain = c;
+        ASSERT_GE(gain, 0) << (reports.texts.empty() ? std::string() : reports.texts.front());
+        ASSERT_GT(view->data.PointCount(gain), 100);
+        int compared = 0;
+        double worst = 0;
+        for (int i = 0; i <= view->data.PointCount(gain); ++i) {
+            const double f = view->data.X(gain, i);
+            const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
+            if (ideal < floorDb) continue;
+            worst = std::max(worst, std::fabs(view->data.Y(gain, i) - ideal));
+            EXPECT_NEAR(view->data.Y(gain, i), ideal, toleranceDb) << "at " << f << " Hz";
+            ++compared;
+        }
+        EXPECT_GT(compared, 100);
+        // The designer's Plot shows the same curve at the same frequencies.
+        if (plotF && plotGain) {
+            ASSERT_EQ(plotF->size(), static_cast<size_t>(view->data.PointCount(gain) + 1));
+            for (size_t i = 0; i < plotF->size(); ++i) {
+                const int at = view->data.X(gain, 0) < view->data.X(gain, 1) ? static_cast<int>(i)
+                                                                             : view->data.PointCount(gain) - static_cast<int>(i);
+                EXPECT_NEAR((*plotF)[i], view->data.X(gain, at), 1e-6 * (*plotF)[i]);
+                if ((*plotGain)[i] > floorDb) EXPECT_NEAR((*plotGain)[i], view->data.Y(gain, at), toleranceDb);
+            }
+        }
+        RecordProperty("worst_db", std::to_string(worst));
+        EXPECT_TRUE(frame.Grab().SavePng(PngPath(png)));
+        EndCircuitAnalysis();
+    }
+};
+
+// Types a field and leaves it, as the user's Tab does.
+void Type(platform::Dialog& page, int id, const std::string& text) {
+    page.SetItemText(id, text);
+    page.OnControlNotify(id, platform::Notify::KillFocus);
+}
+
+CCirFrame* ActiveSchematic(CMainFrame& frame) { return dynamic_cast<CCirFrame*>(frame.ActiveChild()); }
+
+int PartsOfType(const CircuitDocument& doc, int type) {
+    int count = 0;
+    for (const auto& o : doc.objects) count += o->kind == OK_COMPONENT && o->def && o->def->type == type;
+    return count;
+}
+
+}  // namespace
+
+// A 5th-order 0.5 dB Chebyshev low-pass at 1 kHz from multiple-feedback stages.
+TEST_F(FilterDesigner, ChebyshevLowPassMultipleFeedbackSimulatesAsDesigned) {
+    std::vector<double> plotF, plotGain;
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);  // Low-Pass
+        automation::ClickItem(page, 16293);  // Mode 2: by order
+        automation::ClickItem(page, 16206);  // Chebyshev
+        Type(page, 16220, "0");
+        Type(page, 16221, "1k");
+        Type(page, 16222, "0.5");
+        Type(page, 16223, "5");
+        EXPECT_EQ(page.ItemText(16211), "5");
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        const int mfb = impl.FindStringExact(16458, "MFB");
+        ASSERT_GE(mfb, 0);
+        impl.SetCurSel(16458, mfb);
+        impl.OnControlNotify(16458, platform::Notify::SelChange);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        automation::ClickItem(sheet.optionsPage, 16310);  // plot the phase too
+        automation::ClickItem(sheet, kIdPlotButton);
+        platform::Application::PumpMessages();
+        ASSERT_NE(sheet.plot, nullptr);
+        sheet.plot->Move({0, 0, 640, 480});
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(sheet.plot->Grab().SavePng(PngPath("active_lowpass_plot.png")));
+        plotF = sheet.plot->frequency;
+        plotGain = sheet.plot->gain;
+    }, "active_lowpass");
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+    const CircuitDocument& doc = *window->view.document;
+    EXPECT_EQ(PartsOfType(doc, CT_OPAMP), 3);  // two MFB stages and the odd stage's follower
+    EXPECT_EQ(PartsOfType(doc, CT_BATTERY), 2);
+    EXPECT_EQ(PartsOfType(doc, CT_PULSE), 1);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("active_lowpass_circuit.png")));
+    CFilterDesign design = SavedDesign(1);
+    EXPECT_EQ(design.orderUsed, 5);
+    EXPECT_EQ(design.spec.stageCircuit[kLowPass][kChebyshev][0], kMfb);
+    CompareAc(design, 0.1, -120, "active_lowpass_ac.png", &plotF, &plotGain);
+}
+
+// A 4th-order Butterworth bandpass at 10 kHz with Q 5.
+TEST_F(FilterDesigner, ButterworthBandpassSimulatesAsDesigned) {
+    Design(kCmdActiveFilters, [](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16202);  // Bandpass
+        automation::ClickItem(page, 16293);  // Mode 2
+        automation::ClickItem(page, 16205);  // Butterworth
+        Type(page, 16230, "0");
+        Type(page, 16231, "10k");
+        Type(page, 16233, "4");
+        Type(page, 16234, "5");
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        impl.SetCurSel(16458, impl.FindStringExact(16458, "MFB"));
+        impl.OnControlNotify(16458, platform::Notify::SelChange);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    }, "active_bandpass");
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    CFilterDesign design = SavedDesign(1);
+    EXPECT_EQ(design.stageCount, 4);
+    CompareAc(design, 0.1, -100, "active_bandpass_ac.png");
+}
+
+// A 5th-order passive Chebyshev ladder.
+TEST_F(FilterDesigner, PassiveChebyshevLadderSimulatesAsDesigned) {
+    Design(kCmdPassiveFilters, [](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16206);
+        Type(page, 16221, "1k");
+        Type(page, 16222, "0.5");
+        Type(page, 16223, "5");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    }, "passive_lowpass");
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(PartsOfType(*window->view.document, CT_INDUCTOR), 2);
+    EXPECT_EQ(PartsOfType(*window->view.document, CT_CAPACITOR), 3);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("passive_lowpass_circuit.png")));
+    CompareAc(SavedDesign(0), 0.1, -120, "passive_lowpass_ac.png");
+}
+
+// With "Create: Macro" the stages go into a macro file, a two-pin component for it into
+// "Filter.cmp", and one part of it into the new circuit, which simulates as the drawn
+// filter would. The second generation reuses the definition.
+TEST_F(FilterDesigner, MacroComponentPlacesAndSimulatesLikeTheCircuit) {
+    auto script = [](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16206);
+        Type(page, 16221, "2k");
+        Type(page, 16222, "1");
+        Type(page, 16223, "4");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16319);  // Create: Macro, automatic name
+    };
+    Design(kCmdActiveFilters, script);
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+    const CircuitDocument& doc = *window->view.document;
+    ASSERT_EQ(PartsOfType(doc, CT_MACRO), 1) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    EXPECT_EQ(PartsOfType(doc, CT_OPAMP), 0);
+    const CircuitObject* part = nullptr;
+    for (const auto& o : doc.objects)
+        if (o->def && o->def->type == CT_MACRO) part = o.get();
+    EXPECT_EQ(part->def->name, "L_C_S_2000_4");
+    EXPECT_EQ(const_cast<CircuitObject*>(part)->FindAttr(ATTR_FILE)->value, "L_C_S_2000_4.MAC");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(FirstDefaultFolder(kLibraryPath)) / "L_C_S_2000_4.MAC"));
+    EXPECT_TRUE(std::filesystem::exists(UserFilePath("Filter.cmp")));
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("macro_circuit.png")));
+    CompareAc(SavedDesign(1), 0.1, -100, "macro_ac.png");
+
+    // Again: the existing macro file is overwritten after the question, the definition reused.
+    reports.answer = kButtonYes;
+    const auto written = std::filesystem::last_write_time(UserFilePath("Filter.cmp"));
+    Design(kCmdActiveFilters, script);
+    EXPECT_EQ(std::filesystem::last_write_time(UserFilePath("Filter.cmp")), written);
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    EXPECT_EQ(PartsOfType(*ActiveSchematic(frame)->view.document, CT_MACRO), 1);
+}
+
+// A 5th-order elliptic low-pass: the stages with zeros, the gain adjustment and the odd
+// stage. Circuits without a template for zeros are not offered.
+TEST_F(FilterDesigner, EllipticLowPassWithZerosSimulatesAsDesigned) {
+    Design(kCmdActiveFilters, [](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16208);  // Elliptic
+        Type(page, 16221, "1k");
+        Type(page, 16222, "0.5");
+        Type(page, 16223, "5");
+        Type(page, 16224, "1.5");
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        EXPECT_LT(impl.FindStringExact(16458, "MFB"), 0);
+        EXPECT_GE(impl.FindStringExact(16458, "Tow-Thomas 2"), 0);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    }, "active_elliptic");
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("active_elliptic_circuit.png")));
+    CFilterDesign design = SavedDesign(1);
+    EXPECT_EQ(design.orderUsed, 5);
+    CompareAc(design, 0.1, -100, "active_elliptic_ac.png");
+}
+
+// Into the current circuit, with a resistor file whose values lie far from the design's:
+// the rounding is refused (13649) and the user's circuit keeps what it held.
+TEST_F(FilterDesigner, FailedBuildIntoTheCurrentCircuitLeavesItAsItWas) {
+    const std::filesystem::path values = folder / "far.res";
+    std::ofstream(values) << "Tolerance\n5%\nAdd\n1\n";
+    CMDIFrame* opened = nullptr;
+    CCirDraw* view = SaveAndOpen("mine.cir", [](CircuitDocument& doc) {
+        doc.AddPart(FindComponentByName("Resistor", nullptr, false), 40, 40);
+        doc.AddGridText("MINE", 40, 30);
+    }, &opened);
+    ASSERT_NE(view, nullptr);
+    const size_t objects = view->document->objects.size(), texts = view->document->gridTexts.size();
+    reports.texts.clear();
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        sheet.SetActivePage(1);
+        automation::QueueFileDialogAnswer({values.string()});
+        automation::ClickItem(*sheet.activePage, 16297);  // Resistors: Exact off, choose the file
+        EXPECT_EQ(sheet.resistorFile.exact, 0);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16456);  // no preview
+        automation::ClickItem(sheet.optionsPage, 16315);  // Save To: Current Circuit
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+    });
+    bool refused = false;
+    for (const std::string& t : reports.texts) refused = refused || t.rfind("13649:", 0) == 0;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(view->document->objects.size(), objects);
+    EXPECT_EQ(view->document->gridTexts.size(), texts);
+    EXPECT_EQ(view->document->text, "");
+}
+
+// Cancel, even after Default, writes no settings file and draws nothing.
+TEST_F(FilterDesigner, CancelWritesNoSettings) {
+    const size_t windows = frame.Children().size();
+    automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CFilterSheet&>(d);
+        automation::ClickItem(sheet, kIdDefaultButton);
+        EXPECT_TRUE(sheet.designPage.IsButtonChecked(16200));
+        EXPECT_TRUE(sheet.designPage.IsButtonChecked(16292));
+        EXPECT_EQ(sheet.designPage.ItemText(16244), "2000");
+        automation::ClickItem(sheet, 2);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdActiveFilters));
+    platform::Application::PumpMessages();
+    EXPECT_FALSE(std::filesystem::exists(UserFilePath("Active.flt")));
+    EXPECT_EQ(frame.Children().size(), windows);  // the preview window went with the sheet
+}
