@@ -1,0 +1,292 @@
+// The attribute dialog as the user reaches it: a double click on a part of the example
+// amplifier opens it on a working copy; a value typed and OK changes the part as one
+// "Attribute Change" undo step, Cancel leaves the saved file byte for byte; the arrow
+// buttons step from part to part and type to type, writing each part before moving; a
+// part being placed is asked for its attributes, and a double click on a shown attribute
+// text edits that text in place.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/image.h"
+#include "schematic_drawing.h"
+#include "schematic/attribute_dialog.h"
+#include "schematic_editor.h"
+#include "ui/framework/dialog_templates.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+std::string Value(const CircuitObject* part, int id = ATTR_VALUE) {
+    if (!part) return "<no part>";
+    const AttrNode* a = const_cast<CircuitObject*>(part)->FindAttr(id);
+    return a ? a->value : "<none>";
+}
+
+std::vector<std::string> ListLines(platform::Dialog& d) {
+    std::vector<std::string> lines;
+    for (int k = 0; k < d.ItemCount(kIdAttrList); ++k) lines.push_back(d.ItemString(kIdAttrList, k));
+    return lines;
+}
+
+// Chooses the attribute list's line that starts with the text, as a click on it does.
+void ChooseLine(platform::Dialog& d, const std::string& start) {
+    for (int k = 0; k < d.ItemCount(kIdAttrList); ++k)
+        if (d.ItemString(kIdAttrList, k).rfind(start, 0) == 0) {
+            d.SetCurSel(kIdAttrList, k);
+            d.OnControlNotify(kIdAttrList, platform::Notify::SelChange);
+            return;
+        }
+    ADD_FAILURE() << "no line " << start;
+}
+
+// Types the text into the value box over what it held.
+void TypeValue(platform::Dialog& d, const std::string& text) {
+    d.SetItemText(kIdAttrValue, "");
+    automation::SendTextToItem(d, kIdAttrValue, text);
+}
+
+class AttributeDialog : public SchematicEditor {
+protected:
+    void SetUp() override {
+        SchematicEditor::SetUp();
+        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
+    }
+    void OpenSample(const std::string& name) {
+        CMDIFrame* window = OpenWithFileOpen(folder / "samples" / (name + ".cir"));
+        ASSERT_NE(window, nullptr);
+        view = dynamic_cast<CCirDraw*>(window->draw);
+        ASSERT_NE(view, nullptr);
+        SelectMode();
+    }
+    // Double-clicks the grid point with the script answering the dialog that opens.
+    bool DoubleClickWith(int gx, int gy, std::function<int(platform::Dialog&)> script) {
+        bool opened = false;
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            opened = true;
+            EXPECT_EQ(d.Template().id, kAttrDlgTemplate);
+            return script(d);
+        });
+        DoubleClick(gx, gy);
+        if (!opened) automation::ClearAnswers();
+        return opened;
+    }
+};
+
+// R1 of the amplifier: its list, its value typed, OK; the file keeps it, Undo gives back
+// the saved file, and a Cancel after typing changes nothing at all.
+TEST_F(AttributeDialog, OkWritesTheValueAsOneUndoStepAndCancelChangesNothing) {
+    OpenSample("bjt_amplifier");
+    const std::string original = Save();
+    ASSERT_FALSE(original.empty());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Resistor:Resistor");
+        lines = ListLines(d);
+        // The value line is chosen first; the value box shows it, its drop-down the
+        // values of the other resistors, each once, sorted.
+        EXPECT_EQ(d.CurSel(kIdAttrList), 1);
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "47k");
+        EXPECT_EQ(d.ItemCount(kIdAttrValue), 4);  // 10k, 1k, 4.7k, 47k
+        EXPECT_TRUE(d.IsItemVisible(kIdNextPart));
+        EXPECT_FALSE(d.IsItemEnabled(kIdDeleteAttr));  // VALUE is the resistor's own
+        EXPECT_TRUE(d.IsEditReadOnly(kIdAttrName));
+        TypeValue(d, "22k");
+        EXPECT_EQ(d.ItemString(kIdAttrList, 1), "VALUE=22k");
+        // Nothing reaches the part before OK.
+        EXPECT_EQ(Value(Part("R1")), "47k");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_resistor.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "PART=R1");
+    EXPECT_EQ(lines[1], "VALUE=47k");
+    EXPECT_EQ(Value(Part("R1")), "22k");
+    const std::string edited = Save();
+    EXPECT_NE(edited.find("22k"), std::string::npos);
+    EXPECT_EQ(view->CurrentUndo()->label, "Attribute Change");
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Save(), original);
+    Menu(kCmdRedoMenu);
+    EXPECT_EQ(Save(), edited);
+
+    // Cancel after typing, adding and stepping: the file stays as it was saved.
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        TypeValue(d, "1meg");
+        automation::ClickItem(d, kIdNextPart);  // writes R1, moves to R2
+        EXPECT_EQ(ListLines(d).at(0), "PART=R2");
+        TypeValue(d, "3k");
+        automation::ClickItem(d, kIdAddAttr);
+        return 2;
+    }));
+    EXPECT_EQ(Value(Part("R1")), "22k");
+    EXPECT_EQ(Value(Part("R2")), "10k");
+    EXPECT_EQ(Save(), edited);
+}
+
+// The arrow buttons: ">" and "<" go round the parts of one type in list order, writing
+// each before the move; "V" and "^" go to the first part of the next and prior type that
+// has one, around the ends of the type table. One undo step takes back the whole run.
+TEST_F(AttributeDialog, ArrowsStepThroughPartsAndTypesWritingEachPart) {
+    OpenSample("bjt_amplifier");
+    const std::string original = Save();
+    std::vector<std::string> names;
+    const auto name = [](platform::Dialog& d) { return d.ItemString(kIdAttrList, 0); };
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        TypeValue(d, "33k");
+        automation::ClickItem(d, kIdNextPart);
+        names.push_back(name(d));
+        TypeValue(d, "6.8k");
+        automation::ClickItem(d, kIdPriorPart);
+        names.push_back(name(d));
+        automation::ClickItem(d, kIdPriorPart);  // before the first: the last resistor
+        names.push_back(name(d));
+        automation::ClickItem(d, kIdNextPart);  // after the last: the first
+        names.push_back(name(d));
+        automation::ClickItem(d, kIdNextType);  // Resistor (2) to Capacitor (4)
+        names.push_back(name(d));
+        EXPECT_EQ(d.Text(), "Capacitor:Capacitor");
+        automation::ClickItem(d, kIdPriorType);
+        names.push_back(name(d));
+        automation::ClickItem(d, kIdPriorType);  // below the resistor only a battery type (1),
+        names.push_back(name(d));                // none here: round from 136 down to VSpice (30)
+        return 1;
+    }));
+    EXPECT_EQ(names, (std::vector<std::string>{"PART=R2", "PART=R1", "PART=RL", "PART=R1", "PART=CE", "PART=R1", "PART=V2"}));
+    EXPECT_EQ(Value(Part("R1")), "33k");
+    EXPECT_EQ(Value(Part("R2")), "6.8k");
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Save(), original);
+}
+
+// Attributes of the working copy: Add makes USER1 with the view's attribute font, its
+// name typed, its value shown; Delete takes away only what the user may delete; the
+// display boxes set the part's show flags.
+TEST_F(AttributeDialog, AddRenameShowAndDeleteAttributes) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(DoubleClickWith(31, 16, [&](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "QN");  // a transistor opens on its model
+        EXPECT_TRUE(d.IsItemVisible(kIdModelList));
+        automation::ClickItem(d, kIdAddAttr);
+        EXPECT_EQ(ListLines(d).back(), "USER1=");
+        EXPECT_FALSE(d.IsEditReadOnly(kIdAttrName));
+        EXPECT_TRUE(d.IsItemEnabled(kIdDeleteAttr));
+        d.SetItemText(kIdAttrName, " MY,NOTE= ");
+        TypeValue(d, "hand picked");
+        EXPECT_EQ(ListLines(d).back(), "MYNOTE=hand picked");
+        automation::ClickItem(d, kIdShowValue);
+        automation::ClickItem(d, kIdAddAttr);
+        automation::ClickItem(d, kIdDeleteAttr);  // USER1 again, gone again
+        EXPECT_EQ(ListLines(d).back(), "MYNOTE=hand picked");
+        ChooseLine(d, "MODEL=");
+        automation::ClickItem(d, kIdDeleteAttr);  // not deletable: nothing happens
+        EXPECT_EQ(d.ItemString(kIdAttrList, d.CurSel(kIdAttrList)), "MODEL=QN");
+        automation::ClickItem(d, kIdPinNames);
+        automation::ClickItem(d, kIdCurrents);
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    CircuitObject* q1 = const_cast<CircuitObject*>(Part("Q1"));
+    ASSERT_NE(q1, nullptr);
+    const AttrNode* note = q1->FindAttrByName("MYNOTE");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->value, "hand picked");
+    EXPECT_TRUE(note->flags & AF_SHOW_VALUE);
+    EXPECT_EQ(q1->FindAttrByName("USER1"), nullptr);
+    EXPECT_TRUE(q1->styleWord & SW_SHOW_PIN_TEXT);
+    EXPECT_NE(q1->showCurrent, 1);
+    // The new text is on the drawing, read back from the saved file.
+    EXPECT_NE(Save().find("hand picked"), std::string::npos);
+}
+
+// "Change" puts the value shown into the chosen parts of the type at once.
+TEST_F(AttributeDialog, ChangeCopiesTheValueToTheChosenParts) {
+    OpenSample("bjt_amplifier");
+    std::vector<std::string> items;
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        TypeValue(d, "5k");
+        automation::QueueModalScript([&](platform::Dialog& choice) {
+            EXPECT_EQ(choice.Text(), "Change VALUE Attribute To 5k for selected part names");
+            for (int k = 0; k < choice.ItemCount(kIdChoiceList); ++k) items.push_back(choice.ItemString(kIdChoiceList, k));
+            EXPECT_EQ(choice.SelectedItems(kIdChoiceList).size(), items.size());
+            choice.SetSel(kIdChoiceList, 0, false);  // R1 itself
+            choice.SetSel(kIdChoiceList, 4, false);  // RL
+            automation::ClickItem(choice, 1);
+            return 1;
+        });
+        automation::ClickItem(d, kIdChangeAll);
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(items, (std::vector<std::string>{"R1 5k", "R2 10k", "RC 4.7k", "RE 1k", "RL 10k"}));
+    EXPECT_EQ(Value(Part("R1")), "5k");  // OK wrote it
+    EXPECT_EQ(Value(Part("R2")), "5k");
+    EXPECT_EQ(Value(Part("RC")), "5k");
+    EXPECT_EQ(Value(Part("RE")), "5k");
+    EXPECT_EQ(Value(Part("RL")), "10k");
+}
+
+// A placed part is asked for its attributes without arrow buttons; Cancel takes the part
+// away again, OK keeps it with what was typed.
+TEST_F(AttributeDialog, PlacingAPartAsksItsAttributes) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    Choose("Resistor");
+    automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_FALSE(d.IsItemVisible(kIdNextPart));
+        EXPECT_FALSE(d.IsItemVisible(kIdPriorType));
+        return 2;
+    });
+    Click(10, 10);
+    EXPECT_EQ(Part("R1"), nullptr);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(ListLines(d).at(0), "PART=R1");
+        TypeValue(d, "220");
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Click(10, 10);
+    EXPECT_EQ(Value(Part("R1")), "220");
+    EXPECT_EQ(view->CurrentUndo()->label, "Add");
+}
+
+// A double click on a shown attribute text edits it in place; a GATE typed as "x7"
+// keeps "X".
+TEST_F(AttributeDialog, DoubleClickOnAShownTextEditsItInPlace) {
+    OpenSample("bjt_amplifier");
+    CircuitObject* r1 = const_cast<CircuitObject*>(Part("R1"));
+    const AttrNode* value = r1->FindAttr(ATTR_VALUE);
+    ASSERT_TRUE(value->flags & AF_SHOW_VALUE);
+    const int32_t wx = r1->coords[0] * 8 + value->dx + 3, wy = r1->coords[1] * 8 + value->dy + 3;
+    const platform::Point p = view->GridToPixel(CCirDraw::kMainPane, 0, 0);
+    const platform::Rect pane = view->PaneRect(CCirDraw::kMainPane);
+    const double zoom = view->PanePageRecord(CCirDraw::kMainPane)->zoom[CCirDraw::kMainPane];
+    const platform::Point at{pane.left + p.x + static_cast<int>(wx / zoom), pane.top + p.y + static_cast<int>(wy / zoom)};
+    Mouse(platform::MouseAction::LeftDown, at, platform::kLeftButton);
+    Mouse(platform::MouseAction::LeftUp, at, 0);
+    Mouse(platform::MouseAction::LeftDouble, at, platform::kLeftButton);
+    Mouse(platform::MouseAction::LeftUp, at, 0);
+    platform::Application::PumpMessages();
+    ASSERT_NE(view->InPlaceEditor(), nullptr);
+    ASSERT_TRUE(view->InPlaceEditor()->Active());
+    EXPECT_EQ(view->InPlaceEditor()->Text(), "47k");
+    Key(platform::key::kBack);
+    Type("0");
+    Key(platform::key::kReturn);
+    EXPECT_EQ(Value(Part("R1")), "470");
+    EXPECT_EQ(view->CurrentUndo()->label, "Text change");
+    EXPECT_EQ(ClipAttrValue(ATTR_GATE, "x7"), "X");
+    EXPECT_EQ(ClipAttrValue(ATTR_GATE, "7"), "A");
+    EXPECT_EQ(ClipAttrValue(ATTR_MODEL, std::string(60, 'M')).size(), 49u);
+}
+
+}  // namespace
