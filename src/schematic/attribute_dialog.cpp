@@ -25,6 +25,9 @@ constexpr int kIdOpenDefinition = 3039, kIdPlot = 3022, kIdPlotType = 3021, kIdS
 constexpr int kIdBrowse = 3059, kIdHelp = 9, kIdHelpText = 3060;
 constexpr int kChangeTemplate = 138;
 constexpr size_t kListTextLimit = 300, kModelNameLimit = 49;
+// The parameter grid: eight rows of three pairs under the list.
+const platform::Rect kGridArea{6, 176, 446, 288};
+constexpr int kGridRowHeight = 14;
 
 // Bits of an attribute's display flags the dialog leaves out of its list.
 constexpr uint16_t kAttrUnlisted = 0x100;
@@ -37,7 +40,7 @@ platform::DialogTemplate AttributeTemplate()
     auto button = [&](int id, const char* text, int x, int y, int style = 0) {
         return platform::ControlSpec{ControlKind::PushButton, id, text, Rect{x, y, x + BW, y + BH}, style};
     };
-    platform::DialogTemplate t{kAttrDlgTemplate, "Attributes", {W, 238}, {
+    platform::DialogTemplate t{kAttrDlgTemplate, "Attributes", {W, 308}, {
         {ControlKind::GroupBox, 3061, "Name", Rect{6, 2, 150, 30}},
         {ControlKind::Edit, kIdAttrName, "", Rect{12, 13, 108, 25}},
         {ControlKind::CheckBox, kIdShowName, "Show", Rect{112, 14, 146, 24}},
@@ -72,9 +75,10 @@ platform::DialogTemplate AttributeTemplate()
         {ControlKind::PushButton, kIdPlot, "Plot", Rect{246, 140, 280, 154}, platform::kCtlDisabled},
         {ControlKind::ComboList, kIdPlotType, "", Rect{284, 140, 444, 154}, platform::kCtlDisabled},
         {ControlKind::Static, kIdSource, "", Rect{246, 160, 444, 170}},
-        {ControlKind::MultiLineEdit, kIdOpenDefinition, "", Rect{6, 176, 444, 218}, platform::kCtlHidden},
-        {ControlKind::Static, kIdHelpText, "", Rect{6, 222, 444, 234}, platform::kCtlHidden},
+        {ControlKind::MultiLineEdit, kIdOpenDefinition, "", Rect{6, 176, 446, 288}, platform::kCtlHidden},
+        {ControlKind::Static, kIdHelpText, "", Rect{6, 292, 446, 304}, platform::kCtlHidden},
     }};
+    ModelParameterGrid::AddControls(t, kGridArea, kGridRowHeight);
     return t;
 }
 
@@ -281,6 +285,7 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
 bool CAttributeDlg::OnInitDialog()
 {
     CDialog2::OnInitDialog();
+    grid_.Attach(*this, (kGridArea.bottom - kGridArea.top) / kGridRowHeight * ModelParameterGrid::kPerRow);
     LoadPart();
     FocusItem(kIdAttrValue);
     return false;
@@ -314,9 +319,13 @@ void CAttributeDlg::LoadPart()
     CheckButton(kIdPowers, copy_.showPower ? 1 : 0);
     CheckButton(kIdCondition, copy_.showCondition ? 1 : 0);
     --filling_;
+    PrepareModels();
     FillAttrList(false);
     SelectInitialAttr();
     ShowSelectedAttr();
+    if (modelType_ >= 0)
+        LoadModelParameters();
+    EnableGrid();
 }
 
 void CAttributeDlg::FillAttrList(bool keepSelection)
@@ -386,6 +395,8 @@ void CAttributeDlg::ShowSelectedAttr()
         CheckButton(kIdShowName, (a.flags & AF_SHOW_NAME) ? 1 : 0);
         CheckButton(kIdShowValue, (a.flags & AF_SHOW_VALUE) ? 1 : 0);
         EnableItem(kIdModelList, IsModelAttr(a.id));
+        if (IsModelAttr(a.id) && !a.value.empty() && modelType_ >= 0 && !SameNoCase(a.value.substr(0, kModelNameLimit), modelName_))
+            LoadModelParameters();
     } else {
         ResetContent(kIdAttrValue);
         SetItemText(kIdAttrName, "");
@@ -394,6 +405,7 @@ void CAttributeDlg::ShowSelectedAttr()
         CheckButton(kIdShowValue, 0);
     }
     --filling_;
+    EnableGrid();
     UpdateButtons();
 }
 
@@ -448,6 +460,10 @@ void CAttributeDlg::OnControlNotify(int id, platform::Notify code)
         const int k = CurSel(kIdAttrValue);
         if (k >= 0)
             ApplyValue(ItemString(kIdAttrValue, k));
+    } else if (ModelParameterGrid::IsEdit(id) && code == Notify::Changed) {
+        ParameterEdited(id);
+    } else if (id == ModelParameterGrid::kScrollBar && code == Notify::Changed) {
+        grid_.Scrolled();
     } else if (id == kIdModelList && code == Notify::SelChange && selected_ >= 0) {
         const int k = CurSel(kIdModelList);
         if (k >= 0 && IsModelAttr(copy_.attrs[static_cast<size_t>(selected_)].id)) {
@@ -516,6 +532,7 @@ void CAttributeDlg::ApplyValue(const std::string& typed)
     if (text == a.value)
         return;
     a.value = ClipAttrValue(a.id, text);
+    const bool renamed = IsModelAttr(a.id) && !SameNoCase(a.value, modelName_);
     if (IsModelAttr(a.id)) {
         ++filling_;
         const int k = SelectString(kIdModelList, a.value);
@@ -524,6 +541,13 @@ void CAttributeDlg::ApplyValue(const std::string& typed)
         --filling_;
     }
     FillAttrList(true);
+    EnableGrid();
+    // Another model name: the grid shows that model (the edits of the old one are kept
+    // for it when it was edited).
+    if (renamed && modelType_ >= 0 && !a.value.empty()) {
+        WriteModelEdits();
+        LoadModelParameters();
+    }
 }
 
 void CAttributeDlg::ShowBoxClicked(int id)
@@ -678,6 +702,9 @@ void CAttributeDlg::ChangeForSeveralParts()
 bool CAttributeDlg::WriteBack()
 {
     FocusItem(1);
+    if (!CheckModelName())
+        return false;
+    WriteModelEdits();
     view_.NotePartName(copy_);
     // GATE and COMPNAME belong to a part that sits in a package.
     if (!copy_.FindAttr(ATTR_PACKAGE) || copy_.FindAttr(ATTR_PACKAGE)->value.empty())

@@ -6,7 +6,10 @@
 
 #include "circuit/circuit_objects.h"
 #include "libraries/shape_edit.h"
+#include "schematic/model_parameter_grid.h"
 #include "ui/framework/dialogs.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -27,6 +30,17 @@ enum AttributeDialogIds : int {
     kIdPriorType = 3028, kIdNextType = 3029, kIdChangeAll = 3040,
     kIdHelpBar = 3056, kIdPinNumbers = 3057, kIdPinMarkers = 3058,
 };
+
+// Messages of the dialog's model checks.
+constexpr int kMsgNoModelName = 14061, kMsgLevelLosesModel = 14064;
+
+// The ".MODEL" statement of the parameter texts (those not "undefined"): one line, or
+// wrapped before 80 characters with "+ " continuation lines.
+std::string ComposeModelStatement(const std::string& name, int modelType, const std::vector<std::string>& texts,
+                                  bool wrapped);
+// The row of the model type table a MOSFET of that LEVEL uses, from the part's NMOS (3) or
+// PMOS (16) row; -1 for a level with no row.
+int MosfetTypeOfLevel(int partModelType, int level);
 
 // A value as the attribute keeps it: model names at most 49 characters, a GATE one
 // letter "A" to "Z" (any other character becomes "A").
@@ -53,6 +67,7 @@ int RunAttributeDialog(CCirDraw& view, CircuitObject& part, int mode, bool singl
 class CAttributeDlg : public CDialog2 {
 public:
     CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool single);
+    ~CAttributeDlg() override;
 
     bool OnInitDialog() override;
     void OnOK() override;
@@ -63,6 +78,7 @@ public:
     // The part being edited now (stepping changes it) and its working copy.
     CircuitObject& OpenedPart() { return *opened_; }
     const CircuitObject& WorkingCopy() const { return copy_; }
+    const ModelParameterGrid& Grid() const { return grid_; }
 
 private:
     void LayoutForType();
@@ -89,8 +105,33 @@ private:
     void MoveTo(CircuitObject& target);
     void ScrollViewToPart();
 
+    // Model parameters (attribute_models.cpp).
+    struct ModelLookup;
+    int ModelAttrId() const;
+    bool SelectedIsModelAttr() const;
+    void PrepareModels();
+    void FillModelList();
+    bool LoadModelParameters();
+    void EnableGrid();
+    void ParameterEdited(int editId);
+    // A MOSFET's LEVEL typed: its parameter set follows, after the question when the old
+    // values are lost. False when the user kept the old level.
+    bool LevelEdited(const std::string& before);
+    void WriteModelEdits();
+    // The statement into the text: over the model's lines, else at the end.
+    void WriteTextArea(std::string& text, const std::string& eol, const std::string& statement);
+    bool CheckModelName();
+
     CCirDraw& view_;
     CircuitObject* opened_;
+    ModelParameterGrid grid_;
+    std::shared_ptr<ModelLookup> models_;
+    int modelType_ = -1;          // the part's row of the model type table
+    std::string modelName_;       // the name whose parameters the grid shows
+    int statementType_ = -1;      // the row its statement stands for (a MOSFET's level row)
+    bool modified_ = false;       // a parameter was edited
+    bool fromLibrary_ = false;
+    std::string sourceName_;
     CircuitObject copy_;
     int mode_;
     bool single_;

@@ -7,11 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/image.h"
 #include "schematic_drawing.h"
+#include "netlist/compiler/schematic_circuit.h"
+#include "netlist/model_statements.h"
+#include "netlist/model_types.h"
+#include "netlist/model_values.h"
+#include "netlist/netlist_text_page.h"
+#include "netlist/views/circuit_view_commands.h"
 #include "schematic/attribute_dialog.h"
+#include "schematic/object_bounds.h"
 #include "schematic_editor.h"
 #include "ui/framework/dialog_templates.h"
 
@@ -55,6 +63,18 @@ void TypeValue(platform::Dialog& d, const std::string& text) {
     automation::SendTextToItem(d, kIdAttrValue, text);
 }
 
+// The grid's edit that shows the parameter, after scrolling it into view; 0 when none.
+int ParamEdit(platform::Dialog& d, const std::string& name) {
+    for (int pos = 0;; ++pos) {
+        for (int j = 0; j < ModelParameterGrid::kPairs; ++j)
+            if (d.IsItemVisible(ModelParameterGrid::kFirstLabel + j) && d.ItemText(ModelParameterGrid::kFirstLabel + j) == name)
+                return ModelParameterGrid::kFirstEdit + j;
+        if (!d.IsItemVisible(ModelParameterGrid::kScrollBar) || pos > 200) return 0;
+        d.SetPos(ModelParameterGrid::kScrollBar, pos + 1);
+        d.OnControlNotify(ModelParameterGrid::kScrollBar, platform::Notify::Changed);
+    }
+}
+
 class AttributeDialog : public SchematicEditor {
 protected:
     void SetUp() override {
@@ -67,6 +87,35 @@ protected:
         view = dynamic_cast<CCirDraw*>(window->draw);
         ASSERT_NE(view, nullptr);
         SelectMode();
+    }
+    // Double-clicks the middle of the part's body.
+    bool DoubleClickPart(const char* name, std::function<int(platform::Dialog&)> script) {
+        const CircuitObject* part = Part(name);
+        if (!part) return false;
+        const Rect32 b = ObjectBounds(*part);
+        return DoubleClickWith((b.left + b.right) / 16, (b.top + b.bottom) / 16, std::move(script));
+    }
+    // The model statement the circuit's statements give the name, resolved as the
+    // compiler resolves it: its parameter values by name.
+    std::map<std::string, double> ModelValues(const std::string& name, int kind, int* type = nullptr) {
+        view->SyncTextToDocument();
+        CircuitViewServices services(*view);
+        StringTextPage page(view->GetFrameTitle(), SchematicStatementText(*view->document));
+        NetlistCircuit circuit(services, page);
+        EXPECT_EQ(PrepareCircuitMode2(circuit), 0);
+        int error = 0;
+        const int index = FindModelStatement(circuit.tables, kind, 1, name, &error);
+        EXPECT_GE(index, 0) << name;
+        if (index < 0) return {};
+        ModelParams* record = ResolveModelStatement(circuit.tables, -1, index, false, false);
+        EXPECT_NE(record, nullptr);
+        if (!record) return {};
+        if (type) *type = record->modelType;
+        std::map<std::string, double> values;
+        const ModelTypeInfo& row = ModelTypeRow(record->modelType);
+        for (int i = 0; i < row.paramCount; ++i)
+            if (row.params[i].kind == kParamReal) values[row.params[i].name] = record->Real(i);
+        return values;
     }
     // Double-clicks the grid point with the script answering the dialog that opens.
     bool DoubleClickWith(int gx, int gy, std::function<int(platform::Dialog&)> script) {
@@ -287,6 +336,107 @@ TEST_F(AttributeDialog, DoubleClickOnAShownTextEditsItInPlace) {
     EXPECT_EQ(ClipAttrValue(ATTR_GATE, "x7"), "X");
     EXPECT_EQ(ClipAttrValue(ATTR_GATE, "7"), "A");
     EXPECT_EQ(ClipAttrValue(ATTR_MODEL, std::string(60, 'M')).size(), 49u);
+}
+
+// Q1's model in the grid: BF typed, OK; the grid text of the statement holds the edit
+// and reads back, through the compiler's own look-up, with every other value as it was.
+TEST_F(AttributeDialog, ModelParameterEditIsWrittenAsAModelStatement) {
+    OpenSample("bjt_amplifier");
+    const auto before = ModelValues("QN", kModelNpn);
+    ASSERT_DOUBLE_EQ(before.at("BF"), 200);
+    ASSERT_TRUE(DoubleClickPart("Q1", [&](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "QN");
+        EXPECT_EQ(d.FindStringExact(kIdModelList, "QN"), d.CurSel(kIdModelList));
+        EXPECT_EQ(d.ItemText(kIdSource).rfind("Source:Local text area of ", 0), 0u);
+        const int is = ParamEdit(d, "IS"), bf = ParamEdit(d, "BF");
+        EXPECT_NE(is, 0);
+        EXPECT_TRUE(d.IsItemEnabled(bf));
+        EXPECT_EQ(d.ItemText(bf), "200");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_bjt_model.png")));
+        d.SetItemText(bf, "150");
+        const int vaf = ParamEdit(d, "VAF");  // may scroll the grid
+        d.SetItemText(vaf, "75");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    const auto after = ModelValues("QN", kModelNpn);
+    for (const auto& [name, value] : before) {
+        SCOPED_TRACE(name);
+        if (name == "BF") EXPECT_DOUBLE_EQ(after.at(name), 150);
+        else if (name == "VAF") EXPECT_DOUBLE_EQ(after.at(name), 75);
+        else EXPECT_DOUBLE_EQ(after.at(name), value);
+    }
+    // The statement stands where it stood, in the text area, once.
+    const std::string text = Save();
+    const size_t at = text.find(".MODEL QN NPN (");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(".MODEL QN", at + 1), std::string::npos);
+    EXPECT_NE(text.find("BF=150", at), std::string::npos);
+    // Undo takes the statement back with the step.
+    Menu(kCmdUndoMenu);
+    EXPECT_DOUBLE_EQ(ModelValues("QN", kModelNpn).at("BF"), 200);
+}
+
+// An NMOS of a level-1 statement: LEVEL typed as 2 stays in its parameter set; typed as
+// 4 the question is asked: "No" puts the old text back, "Yes" shows the level-4 set,
+// and OK writes a statement the compiler reads as level 4.
+TEST_F(AttributeDialog, MosfetLevelSwitchAsksAndWritesTheNewLevel) {
+    OpenSample("cmos_inverters");
+    ASSERT_TRUE(DoubleClickPart("MN1", [&](platform::Dialog& d) {
+        const int level = ParamEdit(d, "LEVEL");
+        EXPECT_EQ(d.ItemText(level), "1");
+        d.SetItemText(level, "2");
+        EXPECT_TRUE(reports.texts.empty());
+        reports.answer = 7;  // No
+        d.SetItemText(level, "4");
+        EXPECT_EQ(reports.texts.size(), 1u);
+        EXPECT_EQ(d.ItemText(level), "2");
+        reports.answer = 6;  // Yes
+        d.SetItemText(level, "4");
+        reports.answer = 1;
+        EXPECT_EQ(d.ItemText(ParamEdit(d, "LEVEL")), "4");
+        EXPECT_NE(ParamEdit(d, "TOX"), 0);
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    int type = -1;
+    const auto values = ModelValues("NM", kModelNmos, &type);
+    EXPECT_EQ(type, kModelNmos4);
+    EXPECT_DOUBLE_EQ(values.at("LEVEL"), 4);
+    // The PMOS keeps its own statement.
+    EXPECT_DOUBLE_EQ(ModelValues("PM", kModelPmos).at("KP"), 50e-6);
+}
+
+// A model picked from the list: the part names it and the grid shows its values.
+TEST_F(AttributeDialog, PickingAModelFromTheListShowsItsParameters) {
+    OpenSample("cmos_inverters");
+    ASSERT_TRUE(DoubleClickPart("MN1", [&](platform::Dialog& d) {
+        const int nm = d.FindStringExact(kIdModelList, "NM");
+        EXPECT_GE(nm, 0);
+        EXPECT_EQ(d.FindStringExact(kIdModelList, "PM"), -1);  // a PMOS model is no NMOS's
+        d.SetItemText(ParamEdit(d, "KP"), "90u");
+        d.SetCurSel(kIdModelList, nm);
+        d.OnControlNotify(kIdModelList, platform::Notify::SelChange);
+        EXPECT_EQ(d.ItemText(ParamEdit(d, "KP")), "90u");
+        return 2;
+    }));
+    EXPECT_DOUBLE_EQ(ModelValues("NM", kModelNmos).at("KP"), 110e-6);
+}
+
+// OK with the model name taken away: "No Model Name Given." and the dialog stays open.
+TEST_F(AttributeDialog, OkWithoutAModelNameKeepsTheDialogOpen) {
+    OpenSample("bjt_amplifier");
+    bool stayed = false;
+    ASSERT_TRUE(DoubleClickPart("Q1", [&](platform::Dialog& d) {
+        TypeValue(d, "");
+        automation::ClickItem(d, 1);
+        stayed = d.IsModalRunning();
+        return 2;
+    }));
+    EXPECT_TRUE(stayed);
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_EQ(reports.texts.back(), "14061: No Model Name Given.\n");
+    EXPECT_EQ(Value(Part("Q1"), ATTR_MODEL), "QN");
 }
 
 }  // namespace
