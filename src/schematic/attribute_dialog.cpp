@@ -79,6 +79,7 @@ platform::DialogTemplate AttributeTemplate()
         {ControlKind::Static, kIdHelpText, "", Rect{6, 292, 446, 304}, platform::kCtlHidden},
     }};
     ModelParameterGrid::AddControls(t, kGridArea, kGridRowHeight);
+    CAttributeDlg::AddSourceControls(t);
     return t;
 }
 
@@ -275,7 +276,22 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
     OnCommand(kIdAttrFont, [this](int) { ChooseFont(); });
     OnCommand(kIdExpand, [this](int) { ExpandValue(); });
     OnCommand(kIdChangeAll, [this](int) { ChangeForSeveralParts(); });
-    OnCommand(kIdHelpBar, [this](int) { ShowItem(kIdHelpText, !IsItemVisible(kIdHelpText)); });
+    OnCommand(kIdHelpBar, [this](int) {
+        const bool show = !IsItemVisible(kIdHelpText);
+        ShowItem(kIdHelpText, false);
+        if (show) {
+            // Under whatever the dialog shows now.
+            int bottom = 0;
+            for (const platform::ControlSpec& c : Template().controls)
+                if (IsItemVisible(c.id))
+                    bottom = std::max(bottom, ItemRect(c.id).bottom);
+            const platform::Rect r = ItemRect(kIdHelpText);
+            MoveItem(kIdHelpText, {r.left, bottom + 4, r.right, bottom + 4 + (r.bottom - r.top)});
+            ShowItem(kIdHelpText, true);
+            SetItemText(kIdHelpText, ControlHelp(kIdHelpBar));
+        }
+        FitHeight();
+    });
     for (int id : {kIdShowName, kIdShowValue})
         OnCommand(id, [this, id](int) { ShowBoxClicked(id); });
     for (int id : {kIdPinNumbers, kIdPinMarkers, kIdPinNames, kIdCurrents, kIdPowers, kIdCondition})
@@ -320,12 +336,30 @@ void CAttributeDlg::LoadPart()
     CheckButton(kIdCondition, copy_.showCondition ? 1 : 0);
     --filling_;
     PrepareModels();
+    ShowSourceControls();
+    UpdateMacroParameters();
     FillAttrList(false);
     SelectInitialAttr();
     ShowSelectedAttr();
     if (modelType_ >= 0)
         LoadModelParameters();
     EnableGrid();
+    FitHeight();
+}
+
+// The dialog ends below its lowest shown control: a part without parameters or
+// waveform fields gets a short dialog.
+void CAttributeDlg::FitHeight()
+{
+    int bottom = 0;
+    for (const platform::ControlSpec& c : Template().controls)
+        if (IsItemVisible(c.id))
+            bottom = std::max(bottom, ItemRect(c.id).bottom);
+    const platform::Rect window = WindowRect(), client = ClientRect();
+    if (bottom <= 0 || client.bottom <= 0)
+        return;
+    const int frame = (window.bottom - window.top) - client.bottom;
+    Move({window.left, window.top, window.right, window.top + bottom + 8 + frame});
 }
 
 void CAttributeDlg::FillAttrList(bool keepSelection)
@@ -460,6 +494,15 @@ void CAttributeDlg::OnControlNotify(int id, platform::Notify code)
         const int k = CurSel(kIdAttrValue);
         if (k >= 0)
             ApplyValue(ItemString(kIdAttrValue, k));
+    } else if (IsWaveformControl(id) && (code == Notify::Changed || code == Notify::SelChange || code == Notify::KillFocus)) {
+        WriteValueFromFields(id == 3038);
+    } else if (id == kIdAttrValue && code == Notify::KillFocus) {
+        // Leaving a macro's FILE reads its parameters again.
+        if (type_ == CT_MACRO && selected_ >= 0 && copy_.attrs[static_cast<size_t>(selected_)].id == ATTR_FILE) {
+            UpdateMacroParameters();
+            FillAttrList(true);
+            ShowSelectedAttr();
+        }
     } else if (ModelParameterGrid::IsEdit(id) && code == Notify::Changed) {
         ParameterEdited(id);
     } else if (id == ModelParameterGrid::kScrollBar && code == Notify::Changed) {
@@ -542,6 +585,8 @@ void CAttributeDlg::ApplyValue(const std::string& typed)
     }
     FillAttrList(true);
     EnableGrid();
+    if (a.id == ATTR_VALUE)
+        FillWaveformFields();
     // Another model name: the grid shows that model (the edits of the old one are kept
     // for it when it was edited).
     if (renamed && modelType_ >= 0 && !a.value.empty()) {

@@ -79,10 +79,13 @@ public:
     CircuitObject& OpenedPart() { return *opened_; }
     const CircuitObject& WorkingCopy() const { return copy_; }
     const ModelParameterGrid& Grid() const { return grid_; }
+    // The waveform fields of a source (hidden for other parts) in the template.
+    static void AddSourceControls(platform::DialogTemplate& t);
 
 private:
     void LayoutForType();
     void LoadPart();
+    void FitHeight();
     void FillAttrList(bool keepSelection);
     void SelectInitialAttr();
     int SelectedAttr() const;  // index into the copy's attributes, -1 none
@@ -104,6 +107,14 @@ private:
     bool WriteBack();
     void MoveTo(CircuitObject& target);
     void ScrollViewToPart();
+
+    // Source waveforms and macro parameters (attribute_sources.cpp).
+    static bool IsWaveformControl(int id);
+    void ShowSourceControls();
+    void FillWaveformFields();
+    void SetWaveformLabels();
+    void WriteValueFromFields(bool formatChanged);
+    void UpdateMacroParameters();
 
     // Model parameters (attribute_models.cpp).
     struct ModelLookup;

@@ -20,6 +20,7 @@
 #include "netlist/views/circuit_view_commands.h"
 #include "schematic/attribute_dialog.h"
 #include "schematic/object_bounds.h"
+#include "schematic/source_value_text.h"
 #include "schematic_editor.h"
 #include "ui/framework/dialog_templates.h"
 
@@ -437,6 +438,109 @@ TEST_F(AttributeDialog, OkWithoutAModelNameKeepsTheDialogOpen) {
     ASSERT_FALSE(reports.texts.empty());
     EXPECT_EQ(reports.texts.back(), "14061: No Model Name Given.\n");
     EXPECT_EQ(Value(Part("Q1"), ATTR_MODEL), "QN");
+}
+
+// Source values split into the dialog's fields and written back from them.
+TEST(SourceValueText, FieldsFollowTheValueAndWriteItBack) {
+    SourceFields f = ParseSourceValue("DC 5 AC 1 PULSE 0 5 1u");
+    EXPECT_EQ(f.dc, "5");
+    EXPECT_EQ(f.acMagnitude, "1");
+    EXPECT_EQ(f.acPhase, "");
+    EXPECT_EQ(f.format, kFormatPulse);
+    EXPECT_EQ(f.params[0], "0");
+    EXPECT_EQ(f.params[1], "5");
+    EXPECT_EQ(f.params[2], "1u");
+    f.params[1].clear();  // V2 cleared: written as 0
+    EXPECT_EQ(ComposeSourceValue(f), "DC 5 AC 1 PULSE 0 0 1u");
+    const struct {
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"PULSE(0 1 0 1u 1u 5m 10m)", "PULSE 0 1 0 1u 1u 5m 10m"},
+        {"SIN(0 10m 1k) AC 1", "AC 1 SIN 0 10m 1k"},
+        {"12", "DC 12 "},
+        {"AC 0 45", "AC 0 45 "},
+        {"PWL(0,0 1m,5 2m,0)", "PWL 0,0 1m,5 2m,0"},
+        {"DC {VCC/2} EXP 0 1 1u 2u", "DC {VCC/2} EXP 0 1 1u 2u"},
+        {"sffm 0 1 1meg 5 10k", "SFFM 0 1 1meg 5 10k"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ComposeSourceValue(ParseSourceValue(c.value)), c.written) << c.value;
+    SourceFields phase;
+    phase.acPhase = "45";
+    EXPECT_EQ(ComposeSourceValue(phase), "AC 0 45 ");
+    f.format = kFormatNone;
+    EXPECT_EQ(ComposeSourceValue(f), "DC 5 AC 1 ");
+    EXPECT_EQ(SourceFieldLabel(kFormatPulse, 0, true), "I1");
+    EXPECT_EQ(SourceFieldLabel(kFormatSin, 1, false), "VA");
+    EXPECT_EQ(SourceFieldLabel(kFormatSffm, 5, false), "");
+}
+
+// V1 of the amplifier: its SIN and AC parts in the fields; the amplitude typed into VA
+// and the format switched to PULSE write VALUE; OK keeps it.
+TEST_F(AttributeDialog, SourceWaveformFieldsWriteTheValue) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(DoubleClickPart("V1", [&](platform::Dialog& d) {
+        ChooseLine(d, "VALUE=");
+        EXPECT_EQ(d.ItemText(3036), "");
+        EXPECT_EQ(d.ItemText(3032), "1");
+        EXPECT_EQ(d.ItemString(3038, d.CurSel(3038)), "SIN");
+        EXPECT_EQ(d.ItemText(3041), "VO");
+        EXPECT_EQ(d.ItemText(3042), "VA");
+        EXPECT_EQ(d.ItemText(3049), "10m");
+        EXPECT_FALSE(d.IsItemVisible(3054));  // SIN has six fields
+        d.SetItemText(3049, "20m");
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "AC 1 SIN 0 20m 1k");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_source.png")));
+        d.SetCurSel(3038, 1 + kFormatPulse);
+        d.OnControlNotify(3038, platform::Notify::SelChange);
+        EXPECT_EQ(d.ItemText(3041), "V1");
+        EXPECT_TRUE(d.IsItemVisible(3054));  // PER
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "AC 1 PULSE 0 20m 1k");
+        TypeValue(d, "DC 2 AC 1 SIN 0 30m 1k");  // the value typed fills the fields
+        EXPECT_EQ(d.ItemText(3036), "2");
+        EXPECT_EQ(d.ItemText(3049), "30m");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(Value(Part("V1")), "DC 2 AC 1 SIN 0 30m 1k");
+}
+
+// A macro's FILE names a file declaring parameters: leaving the box adds one "Param:"
+// attribute for each, with its default; they go again with a file that declares none.
+TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
+    {
+        CircuitDocument macro;
+        macro.text = ".PARAMETERS(RTOP=10k, RBOT)\r\n";
+        ASSERT_EQ(SaveCircuitDocument(macro, (folder / "samples" / "pdiv.mac").string()), 0);
+    }
+    OpenSample("macro_subckt");
+    std::vector<std::string> withParams, without;
+    ASSERT_TRUE(DoubleClickPart("M1", [&](platform::Dialog& d) {
+        ChooseLine(d, "FILE=");
+        TypeValue(d, "pdiv");
+        d.OnControlNotify(kIdAttrValue, platform::Notify::KillFocus);
+        withParams = ListLines(d);
+        EXPECT_EQ(d.ItemText(kIdSource), "Source:Global library located at " + (folder / "samples" / "pdiv.mac").string());
+        ChooseLine(d, "Param:RBOT=");
+        TypeValue(d, "4.7k");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_macro.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_NE(std::find(withParams.begin(), withParams.end(), "Param:RTOP=10k"), withParams.end());
+    EXPECT_NE(std::find(withParams.begin(), withParams.end(), "Param:RBOT="), withParams.end());
+    CircuitObject* m1 = const_cast<CircuitObject*>(Part("M1"));
+    ASSERT_NE(m1->FindAttrByName("Param:RBOT"), nullptr);
+    EXPECT_EQ(m1->FindAttrByName("Param:RBOT")->value, "4.7k");
+    ASSERT_TRUE(DoubleClickPart("M1", [&](platform::Dialog& d) {
+        ChooseLine(d, "FILE=");
+        TypeValue(d, "divider");
+        d.OnControlNotify(kIdAttrValue, platform::Notify::KillFocus);
+        without = ListLines(d);
+        return 1;
+    }));
+    for (const std::string& line : without) EXPECT_EQ(line.rfind("Param:", 0), std::string::npos) << line;
 }
 
 }  // namespace
