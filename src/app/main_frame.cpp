@@ -106,6 +106,7 @@ const MenuRow kMenuRows[] = {
     {1, 0, "&Box"}, {2, 17207, "&Step Box..."}, {2, 17208, "&Mirror Box..."}, {2, 17209, "&Rotate\tCtrl+R"},
     {2, 17210, "&Flip X"}, {2, 17211, "Flip &Y"},
     {1, 0, "C&hange"}, {2, 15678, "&Properties...\tF10"}, {2, 17454, "&Rename Components"},
+    {2, 11500, "&Attributes..."},
     {1, 0, "C&opy to Clipboard"}, {2, 17206, "Copy the &Visible Portion of Window in BMP Format"},
     {0, 0, "&Component"},
     {1, 17308, "&Find Component...\tCtrl+Shift+F"},

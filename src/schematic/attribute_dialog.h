@@ -31,6 +31,13 @@ enum AttributeDialogIds : int {
     kIdHelpBar = 3056, kIdPinNumbers = 3057, kIdPinMarkers = 3058,
 };
 
+// Edit/Change/Attributes...: the Attribute Display dialog, whose choices switch the shown
+// attributes and pin information of every part, as one undo step.
+constexpr int kAttributeDisplayCommand = 11500;
+void RunAttributeDisplay(CCirDraw& view);
+// The view's commands of this file and attribute_display.cpp.
+void InstallAttributeCommands(CCirDraw& view);
+
 // Messages of the dialog's model checks.
 constexpr int kMsgNoModelName = 14061, kMsgLevelLosesModel = 14064;
 

@@ -543,4 +543,37 @@ TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
     for (const std::string& line : without) EXPECT_EQ(line.rfind("Param:", 0), std::string::npos) << line;
 }
 
+// Edit/Change/Attributes...: VALUE turned off and pin names on for every part at once,
+// one undo step; the rows left at "Don't Change" change nothing.
+TEST_F(AttributeDialog, AttributeDisplaySwitchesEveryPartAtOnce) {
+    OpenSample("bjt_amplifier");
+    const std::string original = Save();
+    int condition = 0;
+    for (const auto& o : view->document->objects) condition += o->kind == OK_COMPONENT && o->showCondition;
+    automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Attribute Display");
+        EXPECT_EQ(d.IsButtonChecked(11504), 1);
+        automation::ClickItem(d, 11505);  // VALUE off
+        automation::ClickItem(d, 11517);  // Pin Names on
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_display.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Menu(kAttributeDisplayCommand);
+    int parts = 0, condition2 = 0;
+    for (const auto& o : view->document->objects) {
+        if (o->kind != OK_COMPONENT) continue;
+        ++parts;
+        condition2 += o->showCondition;
+        EXPECT_TRUE(o->styleWord & SW_SHOW_PIN_TEXT);
+        if (const AttrNode* v = o->FindAttr(ATTR_VALUE)) EXPECT_FALSE(v->flags & AF_SHOW_VALUE);
+        if (const AttrNode* p = o->FindAttr(ATTR_PART)) EXPECT_EQ(p->flags & AF_SHOW_VALUE, AF_SHOW_VALUE) << p->value;
+    }
+    EXPECT_GT(parts, 10);
+    EXPECT_EQ(condition2, condition);
+    EXPECT_NE(Save(), original);
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Save(), original);
+}
+
 }  // namespace
