@@ -6,6 +6,7 @@
 
 #include "libraries/component_def.h"
 #include "schematic/attribute_layout.h"
+#include "schematic/bill_of_materials.h"
 #include "schematic/schematic_view.h"
 #include "ui/framework/shell_state.h"
 
@@ -142,6 +143,8 @@ void InstallAttributeCommands(CCirDraw& view)
     view.OnUpdate(kAttributeDisplayCommand, [&view](platform::CommandUI& ui) {
         ui.Enable(view.document && view.EditingAllowed() && !Shell.digitalPathDialogOpen);
     });
+    view.OnCommand(kBillOfMaterialsCommand, [&view](int) { RunBillOfMaterials(view); });
+    view.OnUpdate(kBillOfMaterialsCommand, [&view](platform::CommandUI& ui) { ui.Enable(view.document && !RunActive()); });
 }
 
 }  // namespace ob7

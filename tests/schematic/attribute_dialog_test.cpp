@@ -19,6 +19,8 @@
 #include "netlist/netlist_text_page.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "schematic/attribute_dialog.h"
+#include "libraries/component_types.h"
+#include "schematic/bill_of_materials.h"
 #include "schematic/object_bounds.h"
 #include "schematic/source_value_text.h"
 #include "schematic_editor.h"
@@ -574,6 +576,82 @@ TEST_F(AttributeDialog, AttributeDisplaySwitchesEveryPartAtOnce) {
     EXPECT_NE(Save(), original);
     Menu(kCmdUndoMenu);
     EXPECT_EQ(Save(), original);
+}
+
+// Costs and powers given to the resistors in the attribute dialog (Add, the name typed,
+// the value typed, ">" to the next), then File/Translate/Schematic to Bill of
+// Materials: the file is the one worked out by hand. R2 and RL are both 10k but cost
+// apart, so they stand in two rows; C1 and C2 share one.
+TEST_F(AttributeDialog, BillOfMaterialsOfTheAmplifierMatchesTheHandWorkedFile) {
+    OpenSample("bjt_amplifier");
+    struct Given {
+        const char* part;
+        const char* cost;
+        const char* power;
+    };
+    const Given given[] = {{"R1", "0.05", "0.1"}, {"R2", "0.02", "0.25"}, {"RC", "0.05", nullptr},
+                           {"RE", "0.02", nullptr}, {"RL", "0.03", "0.5"}};
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        for (const Given& g : given) {
+            EXPECT_EQ(ListLines(d).at(0), std::string("PART=") + g.part);
+            for (const auto& [name, value] : {std::pair{"COST", g.cost}, std::pair{"POWER", g.power}}) {
+                if (!value) continue;
+                automation::ClickItem(d, kIdAddAttr);
+                d.SetItemText(kIdAttrName, name);
+                TypeValue(d, value);
+            }
+            automation::ClickItem(d, kIdNextPart);
+        }
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(Value(Part("RL"), ATTR_COST), "0.03");
+    const fs::path bom = folder / "samples" / "bjt_amplifier.bom";
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Bill Of Materials");
+        EXPECT_EQ(d.ItemText(1380), bom.string());
+        for (int id = 1470; id <= 1476; ++id) EXPECT_EQ(d.IsButtonChecked(id), 1) << id;
+        EXPECT_EQ(d.ItemString(1477, d.CurSel(1477)), "<none>");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("bill_of_materials_dialog.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Menu(kBillOfMaterialsCommand);
+    EXPECT_EQ(schematic_test::ReadAll(bom), schematic_test::ReadAll(fs::path(OB7_SOURCE_DIR) / "tests" / "schematic" / "data" / "bjt_amplifier.bom"));
+    // The bill is shown in a text window.
+    auto* shown = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->draw->GetFrameTitle(), bom.string());
+}
+
+// The grouping and layout rules on parts made here: equal values and costs join, a
+// different cost parts them, the eleventh name of a group wraps under the parts column,
+// a long value is cut to 15 characters, and with every column off only the items remain.
+TEST(BillOfMaterials, GroupsWrapsAndCuts) {
+    std::vector<std::unique_ptr<CircuitObject>> made;
+    std::vector<BomPart> parts;
+    const auto add = [&](int type, const std::string& name, const std::string& value, const char* cost) {
+        auto p = std::make_unique<CircuitObject>();
+        p->SetAttr(ATTR_PART, name);
+        p->SetAttr(ATTR_VALUE, value);
+        if (cost) p->SetAttr(ATTR_COST, cost);
+        parts.push_back({p.get(), type, name});
+        made.push_back(std::move(p));
+    };
+    add(CT_RESISTOR, "R1", "1k", "0.1");
+    add(CT_RESISTOR, "R2", "1K", "0.1");
+    add(CT_RESISTOR, "R3", "1k", "0.1");
+    add(CT_RESISTOR, "R4", "1k", "0.2");
+    for (int k = 1; k <= 11; ++k) add(CT_CAPACITOR, "C" + std::to_string(k), "1n", nullptr);
+    add(CT_INDUCTOR, "L1", "{LVALUE*2+LSTRAY}", nullptr);
+    BomSettings columns;
+    const std::string text = BillOfMaterialsText(parts, columns, "t.cir  ");
+    EXPECT_NE(text.find("    1        Resistor              1k          3          0     0.1000     0.3000 R1,R2,R3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    2        Resistor              1k          1          0     0.2000     0.2000 R4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("C1,C2,C3,C4,C5,C6,C7,C8,C9,C10,\n" + std::string(82, ' ') + "C11\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" {LVALUE*2+LSTRA "), std::string::npos) << text;
+    BomSettings none{false, false, false, false, false, false, false, {}};
+    EXPECT_EQ(BillOfMaterialsText(parts, none, "t.cir  "), "Bill of Materials\nt.cir  \n\n Item \n    1 \n    2 \n    3 \n    4 \n\nTotal \n");
 }
 
 }  // namespace
