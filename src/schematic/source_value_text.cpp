@@ -67,7 +67,11 @@ std::vector<Token> Words(const std::string& s)
                 --depth;
             ++p;
         }
-        words.push_back({s.substr(begin, p - begin), begin, p});
+        // An expression left open ends with the text, without the blanks after it.
+        size_t end = p;
+        while (depth > 0 && end > begin + 1 && separator(s[end - 1]))
+            --end;
+        words.push_back({s.substr(begin, end - begin), begin, end});
     }
     return words;
 }

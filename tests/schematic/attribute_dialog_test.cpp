@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -85,11 +86,21 @@ protected:
         fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
     }
     void OpenSample(const std::string& name) {
-        CMDIFrame* window = OpenWithFileOpen(folder / "samples" / (name + ".cir"));
+        window = OpenWithFileOpen(folder / "samples" / (name + ".cir"));
         ASSERT_NE(window, nullptr);
         view = dynamic_cast<CCirDraw*>(window->draw);
         ASSERT_NE(view, nullptr);
         SelectMode();
+    }
+    CMDIFrame* window = nullptr;
+    // The operating-point voltage of a labelled node after a run, NaN without one.
+    double NodeVolts(const char* label) {
+        const CircuitDocument& doc = *view->document;
+        for (const auto& t : doc.gridTexts)
+            if (t->text == label)
+                for (const NodeTableEntry& n : doc.nodeTable)
+                    if (n.node == t->node && n.kind == 0) return n.value;
+        return std::nan("");
     }
     // Double-clicks the middle of the part's body.
     bool DoubleClickPart(const char* name, std::function<int(platform::Dialog&)> script) {
@@ -652,6 +663,31 @@ TEST(BillOfMaterials, GroupsWrapsAndCuts) {
     EXPECT_NE(text.find(" {LVALUE*2+LSTRA "), std::string::npos) << text;
     BomSettings none{false, false, false, false, false, false, false, {}};
     EXPECT_EQ(BillOfMaterialsText(parts, none, "t.cir  "), "Bill of Materials\nt.cir  \n\n Item \n    1 \n    2 \n    3 \n    4 \n\nTotal \n");
+}
+
+// R1 and Q1's BF changed in their dialogs, then Analysis/Transient run: the operating
+// point the drawing shows is that of the changed circuit written as a deck, run by
+// ngspice 39 (op): R1 33k, BF=150 give v(base) = 2.688192, v(coll) = 2.592440,
+// v(emit) = 2.014965.
+TEST_F(AttributeDialog, TheEditedCircuitRunsAsTheSameDeck) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        TypeValue(d, "33k");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    ASSERT_TRUE(DoubleClickPart("Q1", [&](platform::Dialog& d) {
+        d.SetItemText(ParamEdit(d, "BF"), "150");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    const struct {
+        const char* node;
+        double volts;
+    } expected[] = {{"BASE", 2.688192}, {"COLL", 2.592440}, {"EMIT", 2.014965}};
+    for (const auto& e : expected) EXPECT_NEAR(NodeVolts(e.node), e.volts, 1e-6 + 1e-4 * e.volts) << e.node;
 }
 
 }  // namespace
