@@ -740,6 +740,7 @@ void CAttributeDlg::ChangeForSeveralParts()
             target.attrsChanged = 1;
         }
     }
+    wrote_ = true;
     view_.OnDocumentChanged();
     view_.Refresh(56);
 }
@@ -755,6 +756,7 @@ bool CAttributeDlg::WriteBack()
     if (!copy_.FindAttr(ATTR_PACKAGE) || copy_.FindAttr(ATTR_PACKAGE)->value.empty())
         std::erase_if(copy_.attrs, [](const AttrNode& a) { return a.id == ATTR_GATE || a.id == ATTR_COMPNAME; });
     CircuitObject& part = *opened_;
+    wrote_ = true;
     part.attrs = std::move(copy_.attrs);
     part.styleWord = copy_.styleWord;
     part.showCurrent = copy_.showCurrent;
@@ -818,14 +820,17 @@ int RunAttributeDialog(CCirDraw& view, CircuitObject& part, int mode, bool singl
     if (!single)
         view.BeginEditUndo("Attribute Change");
     int result = 0;
+    bool wrote = false;
     {
         CAttributeDlg dialog(view, part, mode, single);
         ++view.undoLock;
         result = dialog.DoModal();
         --view.undoLock;
+        wrote = dialog.WroteCircuit();
     }
+    // Cancel takes back what the dialog wrote; when it wrote nothing the step just goes.
     if (result != 1 && !single)
-        view.DropCurrentUndo(true);
+        view.DropCurrentUndo(wrote);
     return result;
 }
 

@@ -86,6 +86,9 @@ public:
     CircuitObject& OpenedPart() { return *opened_; }
     const CircuitObject& WorkingCopy() const { return copy_; }
     const ModelParameterGrid& Grid() const { return grid_; }
+    // Something was written into the circuit while the dialog ran (a part before a
+    // step, Change, a model statement).
+    bool WroteCircuit() const { return wrote_; }
     // The waveform fields of a source (hidden for other parts) in the template.
     static void AddSourceControls(platform::DialogTemplate& t);
 
@@ -156,6 +159,7 @@ private:
     int type_ = 0;
     int filling_ = 0;  // the program itself is setting controls
     int selected_ = -1;
+    bool wrote_ = false;
 };
 
 }  // namespace ob7

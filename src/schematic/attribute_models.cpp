@@ -263,6 +263,7 @@ void CAttributeDlg::WriteModelEdits()
         return;
     CircuitDocument& doc = *view_.document;
     modified_ = false;
+    wrote_ = true;
     for (auto& t : doc.gridTexts)
         if (!fromLibrary_ && ModelNameOfText(t->text) == modelName_) {
             t->text = ComposeModelStatement(modelName_, grid_.ModelType(), grid_.Texts(), false);
