@@ -7,6 +7,7 @@
 #include "schematic/attribute_layout.h"
 #include "schematic/part_naming.h"
 #include "schematic/schematic_view.h"
+#include "ui/framework/file_dialogs.h"
 #include "ui/framework/fonts.h"
 
 #include <algorithm>
@@ -272,6 +273,7 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
                 MoveTo(*target);
         });
     OnCommand(kIdAddAttr, [this](int) { AddAttribute(); });
+    OnCommand(kIdBrowse, [this](int) { BrowseFile(); });
     OnCommand(kIdDeleteAttr, [this](int) { DeleteAttribute(); });
     OnCommand(kIdAttrFont, [this](int) { ChooseFont(); });
     OnCommand(kIdExpand, [this](int) { ExpandValue(); });
@@ -316,7 +318,7 @@ void CAttributeDlg::LayoutForType()
     ShowItem(kIdModelList, hasModel);
     ShowItem(kIdSource, hasModel || type_ == CT_MACRO || type_ == CT_SUBCKT);
     // Buttons of tools that are not part of this dialog yet stay greyed.
-    for (int id : {kIdNewModel, kIdSyntax, kIdHelp, kIdBrowse})
+    for (int id : {kIdNewModel, kIdSyntax, kIdHelp})
         EnableItem(id, false);
 }
 
@@ -471,6 +473,7 @@ void CAttributeDlg::UpdateButtons()
     EnableItem(kIdDeleteAttr, deletable);
     EnableItem(kIdChangeAll, selected_ >= 0 && copy_.attrs[static_cast<size_t>(selected_)].id != ATTR_PART);
     EnableItem(kIdExpand, selected_ >= 0);
+    EnableItem(kIdBrowse, selected_ >= 0 && copy_.attrs[static_cast<size_t>(selected_)].id == ATTR_FILE);
     EnableItem(kIdAttrFont, selected_ >= 0);
 }
 
@@ -638,6 +641,23 @@ void CAttributeDlg::AddAttribute()
     ShowSelectedAttr();
     FocusItem(kIdAttrName);
     EditSelectAllScroll(*this, kIdAttrName);
+}
+
+// "Browse...": a file chosen for the FILE attribute; its name becomes the value, as if
+// typed, and the box is left (a macro reads its parameters again).
+void CAttributeDlg::BrowseFile()
+{
+    if (selected_ < 0 || copy_.attrs[static_cast<size_t>(selected_)].id != ATTR_FILE)
+        return;
+    std::string path = copy_.attrs[static_cast<size_t>(selected_)].value;
+    const int browsed = BrowseFileForAttribute(this, path, type_);
+    if (browsed != 1 || path.empty())
+        return;
+    ++filling_;
+    SetItemText(kIdAttrValue, path);
+    --filling_;
+    ApplyValue(path);
+    OnControlNotify(kIdAttrValue, platform::Notify::KillFocus);
 }
 
 void CAttributeDlg::DeleteAttribute()

@@ -110,6 +110,7 @@ private:
     void DisplayBoxClicked(int id);
     void AddAttribute();
     void DeleteAttribute();
+    void BrowseFile();
     void ChooseFont();
     void ExpandValue();
     void ChangeForSeveralParts();

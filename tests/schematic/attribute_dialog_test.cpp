@@ -546,13 +546,18 @@ TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
     CircuitObject* m1 = const_cast<CircuitObject*>(Part("M1"));
     ASSERT_NE(m1->FindAttrByName("Param:RBOT"), nullptr);
     EXPECT_EQ(m1->FindAttrByName("Param:RBOT")->value, "4.7k");
+    // The file chosen with "Browse..." this time.
+    const std::string divider = (folder / "samples" / "divider.mac").string();
     ASSERT_TRUE(DoubleClickPart("M1", [&](platform::Dialog& d) {
         ChooseLine(d, "FILE=");
-        TypeValue(d, "divider");
-        d.OnControlNotify(kIdAttrValue, platform::Notify::KillFocus);
+        EXPECT_TRUE(d.IsItemEnabled(3059));
+        automation::QueueFileDialogAnswer({divider});
+        automation::ClickItem(d, 3059);
         without = ListLines(d);
+        automation::ClickItem(d, 1);
         return 1;
     }));
+    EXPECT_EQ(Value(Part("M1"), ATTR_FILE), divider);
     for (const std::string& line : without) EXPECT_EQ(line.rfind("Param:", 0), std::string::npos) << line;
 }
 
