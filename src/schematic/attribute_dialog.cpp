@@ -340,6 +340,7 @@ void CAttributeDlg::LoadPart()
     PrepareModels();
     ShowSourceControls();
     UpdateMacroParameters();
+    ShowSubcktText();
     FillAttrList(false);
     SelectInitialAttr();
     ShowSelectedAttr();
@@ -497,6 +498,8 @@ void CAttributeDlg::OnControlNotify(int id, platform::Notify code)
         const int k = CurSel(kIdAttrValue);
         if (k >= 0)
             ApplyValue(ItemString(kIdAttrValue, k));
+    } else if (id == kIdOpenDefinition && code == Notify::Changed) {
+        DefinitionTyped();
     } else if (IsWaveformControl(id) && (code == Notify::Changed || code == Notify::SelChange || code == Notify::KillFocus)) {
         WriteValueFromFields(id == 3038);
     } else if (id == kIdAttrValue && code == Notify::KillFocus) {
@@ -590,6 +593,8 @@ void CAttributeDlg::ApplyValue(const std::string& typed)
     EnableGrid();
     if (a.id == ATTR_VALUE)
         FillWaveformFields();
+    if (type_ == CT_SUBCKT && (a.id == ATTR_NAME || a.id == ATTR_FILE) && !definitionEdited_)
+        ShowSubcktText();
     // Another model name: the grid shows that model (the edits of the old one are kept
     // for it when it was edited).
     if (renamed && modelType_ >= 0 && !a.value.empty()) {
@@ -771,6 +776,7 @@ bool CAttributeDlg::WriteBack()
     if (!CheckModelName())
         return false;
     WriteModelEdits();
+    WriteSubcktText();
     view_.NotePartName(copy_);
     // GATE and COMPNAME belong to a part that sits in a package.
     if (!copy_.FindAttr(ATTR_PACKAGE) || copy_.FindAttr(ATTR_PACKAGE)->value.empty())

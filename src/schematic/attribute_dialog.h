@@ -67,6 +67,10 @@ CircuitObject* FirstPartOfNextType(CircuitDocument& doc, CircuitObject& from, bo
 // part; null when none. Texts of user attributes are not edited in place.
 AttrNode* ShownAttrTextAt(CircuitDocument& doc, int page, Point32 at, CircuitObject** part);
 
+// The ".SUBCKT name" block of a text, from its first line through its ".ENDS" line;
+// false when there is none.
+bool FindSubcktBlock(const std::string& text, const std::string& name, size_t& begin, size_t& end);
+
 // Runs the dialog on the part (mode 1 or 2; single: no stepping and no undo step of
 // its own, as for a part being placed). 1 for OK.
 int RunAttributeDialog(CCirDraw& view, CircuitObject& part, int mode, bool single);
@@ -126,6 +130,9 @@ private:
     void SetWaveformLabels();
     void WriteValueFromFields(bool formatChanged);
     void UpdateMacroParameters();
+    void ShowSubcktText();
+    void DefinitionTyped();
+    void WriteSubcktText();
 
     // Model parameters (attribute_models.cpp).
     struct ModelLookup;
@@ -161,6 +168,7 @@ private:
     int filling_ = 0;  // the program itself is setting controls
     int selected_ = -1;
     bool wrote_ = false;
+    bool definitionEdited_ = false;  // box 3039 typed in
 };
 
 }  // namespace ob7

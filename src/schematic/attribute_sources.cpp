@@ -175,4 +175,139 @@ void CAttributeDlg::UpdateMacroParameters()
     DropHiddenAttrs(copy_);
 }
 
+namespace {
+
+constexpr int kIdDefinition = 3039;
+
+std::string UpperText(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The first word after a dot keyword at the start of the line (upper case), or empty
+// when the line does not start with the keyword.
+std::string NameAfter(const std::string& line, const char* keyword)
+{
+    const size_t p = line.find_first_not_of(" \t");
+    const std::string k = keyword;
+    if (p == std::string::npos || UpperText(line.substr(p, k.size())) != k)
+        return {};
+    const size_t b = line.find_first_not_of(" \t", p + k.size());
+    if (b == std::string::npos || b == p + k.size())
+        return {};
+    return UpperText(line.substr(b, line.find_first_of(" \t\r\n", b) - b));
+}
+
+}  // namespace
+
+// Where the ".SUBCKT name" block of the text lies, from its first line through the line
+// of its ".ENDS"; false when the text has none.
+bool FindSubcktBlock(const std::string& text, const std::string& name, size_t& begin, size_t& end)
+{
+    const std::string wanted = UpperText(name);
+    for (size_t start = 0; start < text.size();) {
+        size_t next = text.find('\n', start);
+        next = next == std::string::npos ? text.size() : next + 1;
+        if (!wanted.empty() && NameAfter(text.substr(start, next - start), ".SUBCKT") == wanted) {
+            begin = start;
+            for (size_t p = next; p < text.size();) {
+                size_t after = text.find('\n', p);
+                after = after == std::string::npos ? text.size() : after + 1;
+                const std::string line = text.substr(p, after - p);
+                const size_t q = line.find_first_not_of(" \t");
+                if (q != std::string::npos && UpperText(line.substr(q, 5)) == ".ENDS") {
+                    end = after;
+                    return true;
+                }
+                p = after;
+            }
+            end = text.size();
+            return true;
+        }
+        start = next;
+    }
+    return false;
+}
+
+// Box 3039 of a subcircuit part: the ".SUBCKT" block of its NAME from the circuit's text
+// area, or a block to start from with the component's pins.
+void CAttributeDlg::ShowSubcktText()
+{
+    const bool subckt = type_ == CT_SUBCKT;
+    ShowItem(kIdDefinition, subckt);
+    definitionEdited_ = false;
+    if (!subckt)
+        return;
+    view_.SyncTextToDocument();
+    const std::string text = view_.document ? view_.document->text : std::string();
+    const AttrNode* nameAttr = copy_.FindAttr(ATTR_NAME);
+    const std::string name = nameAttr && !nameAttr->value.empty() ? nameAttr->value : "Name";
+    size_t begin = 0, end = 0;
+    std::string block;
+    if (FindSubcktBlock(text, name, begin, end)) {
+        block = text.substr(begin, end - begin);
+        while (!block.empty() && (block.back() == '\n' || block.back() == '\r'))
+            block.pop_back();
+        SetItemText(kIdSource, "Source:Local text area of " + view_.GetFrameTitle());
+    } else {
+        block = ".SUBCKT " + name;
+        if (copy_.def)
+            for (int pin = 0; pin < copy_.def->PinCount(); ++pin)
+                block += " " + GetPinName(*copy_.def, pin);
+        block += "\r\n.ENDS " + name;
+    }
+    ++filling_;
+    SetItemText(kIdDefinition, block);
+    --filling_;
+}
+
+// Typing in the box: the text is now the circuit's own, not a file's.
+void CAttributeDlg::DefinitionTyped()
+{
+    definitionEdited_ = true;
+    if (AttrNode* file = copy_.FindAttr(ATTR_FILE); file && !file->value.empty()) {
+        file->value.clear();
+        FillAttrList(true);
+    }
+    SetItemText(kIdSource, "Source:Local text area of " + view_.GetFrameTitle());
+}
+
+// An edited block replaces the part's block in the circuit's text area, or is added
+// at its end.
+void CAttributeDlg::WriteSubcktText()
+{
+    if (type_ != CT_SUBCKT || !definitionEdited_ || !view_.document)
+        return;
+    definitionEdited_ = false;
+    view_.SyncTextToDocument();
+    std::string text = view_.document->text;
+    const std::string eol = text.find("\r\n") != std::string::npos || text.empty() ? "\r\n" : "\n";
+    std::string block = ItemText(kIdDefinition);
+    while (!block.empty() && (block.back() == '\n' || block.back() == '\r'))
+        block.pop_back();
+    // The box's lines end the way the text area's do.
+    std::string lines;
+    for (char c : block) {
+        if (c == '\r')
+            continue;
+        lines += c == '\n' ? eol : std::string(1, c);
+    }
+    lines += eol;
+    const AttrNode* nameAttr = copy_.FindAttr(ATTR_NAME);
+    size_t begin = 0, end = 0;
+    if (nameAttr && FindSubcktBlock(text, nameAttr->value, begin, end)) {
+        text.replace(begin, end - begin, lines);
+    } else {
+        if (!text.empty() && text.back() != '\n')
+            text += eol;
+        text += lines;
+    }
+    view_.document->text = text;
+    if (view_.textArea.IsCreated())
+        view_.textArea.SetText(text);
+    wrote_ = true;
+}
+
 }  // namespace ob7

@@ -695,4 +695,40 @@ TEST_F(AttributeDialog, TheEditedCircuitRunsAsTheSameDeck) {
     for (const auto& e : expected) EXPECT_NEAR(NodeVolts(e.node), e.volts, 1e-6 + 1e-4 * e.volts) << e.node;
 }
 
+// A subcircuit part shows its ".SUBCKT" block from the text area; the block edited in
+// the box replaces it there on OK. A name without a block shows a block to start from
+// with the component's pins.
+TEST_F(AttributeDialog, SubcircuitTextIsShownAndWrittenBack) {
+    OpenSample("macro_subckt");
+    std::string shown, fresh;
+    ASSERT_TRUE(DoubleClickPart("X1", [&](platform::Dialog& d) {
+        EXPECT_TRUE(d.IsItemVisible(3039));
+        shown = d.ItemText(3039);
+        ChooseLine(d, "NAME=");
+        TypeValue(d, "NEWSUB");
+        fresh = d.ItemText(3039);
+        TypeValue(d, "RCSECT");
+        std::string edited = d.ItemText(3039);
+        const size_t at = edited.find("R1 IN OUT 1k");
+        EXPECT_NE(at, std::string::npos) << edited;
+        if (at != std::string::npos) edited.replace(at, 12, "R1 IN OUT 2.2k");
+        d.SetItemText(3039, edited);
+        EXPECT_EQ(d.ItemText(kIdSource).rfind("Source:Local text area of ", 0), 0u);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_subckt.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(shown.rfind(".SUBCKT RCSECT IN OUT", 0), 0u) << shown;
+    EXPECT_NE(shown.find("C1 OUT 0 100n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(".ENDS"), std::string::npos) << shown;
+    EXPECT_EQ(fresh, ".SUBCKT NEWSUB IN OUT\n.ENDS NEWSUB") << fresh;
+    view->SyncTextToDocument();
+    const std::string& text = view->document->text;
+    EXPECT_NE(text.find("R1 IN OUT 2.2k\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("R1 IN OUT 1k"), std::string::npos) << text;
+    size_t begin = 0, end = 0;
+    ASSERT_TRUE(FindSubcktBlock(text, "rcsect", begin, end));
+    EXPECT_EQ(text.find(".SUBCKT", end), std::string::npos);  // one block
+}
+
 }  // namespace
