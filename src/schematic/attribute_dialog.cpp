@@ -168,6 +168,28 @@ std::string FreeAttrName(const CircuitObject& part, const std::string& base, con
 
 }  // namespace
 
+void LayoutChangedAttrTexts(CircuitObject& part, const std::vector<AttrNode>& before)
+{
+    const auto wasShown = [&](const AttrNode& a) -> const AttrNode* {
+        for (const AttrNode& b : before)
+            if (b.id == a.id && (a.id || SameNoCase(b.Name(), a.Name())) && (b.flags & (AF_SHOW_NAME | AF_SHOW_VALUE)) &&
+                !AttrDisplayText(b).empty())
+                return &b;
+        return nullptr;
+    };
+    bool fresh = false;
+    for (const AttrNode& a : part.attrs)
+        fresh = fresh || ((a.flags & (AF_SHOW_NAME | AF_SHOW_VALUE)) && !AttrDisplayText(a).empty() && !wasShown(a));
+    if (fresh) {
+        // New texts take their lines; those that stood already keep their places.
+        LayoutAttrTexts(part);
+        for (AttrNode& a : part.attrs)
+            if (const AttrNode* b = wasShown(a))
+                a.SetOffset(b->dx, b->dy);
+    }
+    part.attrsChanged = 1;
+}
+
 std::string ClipAttrValue(int id, std::string value)
 {
     if (IsModelAttr(id) && value.size() > kModelNameLimit)
@@ -783,6 +805,7 @@ bool CAttributeDlg::WriteBack()
         std::erase_if(copy_.attrs, [](const AttrNode& a) { return a.id == ATTR_GATE || a.id == ATTR_COMPNAME; });
     CircuitObject& part = *opened_;
     wrote_ = true;
+    const std::vector<AttrNode> before = std::move(part.attrs);
     part.attrs = std::move(copy_.attrs);
     part.styleWord = copy_.styleWord;
     part.showCurrent = copy_.showCurrent;
@@ -790,7 +813,7 @@ bool CAttributeDlg::WriteBack()
     part.showCondition = copy_.showCondition;
     part.showPackagePins = copy_.showPackagePins;
     part.showPinMarkers = copy_.showPinMarkers;
-    LayoutAttrTexts(part);
+    LayoutChangedAttrTexts(part, before);
     copy_.attrs.clear();
     if (view_.document) {
         ++view_.document->changeCount;

@@ -49,6 +49,11 @@ std::string ComposeModelStatement(const std::string& name, int modelType, const 
 // PMOS (16) row; -1 for a level with no row.
 int MosfetTypeOfLevel(int partModelType, int level);
 
+// After the attributes of a part changed from `before`: when a text is shown that was
+// not, the texts are laid out again, and those shown before keep their places (the user
+// may have moved them).
+void LayoutChangedAttrTexts(CircuitObject& part, const std::vector<AttrNode>& before);
+
 // A value as the attribute keeps it: model names at most 49 characters, a GATE one
 // letter "A" to "Z" (any other character becomes "A").
 std::string ClipAttrValue(int id, std::string value);

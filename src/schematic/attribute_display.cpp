@@ -5,7 +5,6 @@
 #include "schematic/attribute_dialog.h"
 
 #include "libraries/component_def.h"
-#include "schematic/attribute_layout.h"
 #include "schematic/bill_of_materials.h"
 #include "schematic/schematic_view.h"
 #include "ui/framework/shell_state.h"
@@ -103,6 +102,7 @@ void RunAttributeDisplay(CCirDraw& view)
         if (o->kind != OK_COMPONENT)
             continue;
         CircuitObject& part = *o;
+        const std::vector<AttrNode> before = part.attrs;
         bool relayout = false;
         for (int r = 0; r < kRowCount; ++r) {
             const DisplayChange change = dialog.changes[r];
@@ -130,7 +130,7 @@ void RunAttributeDisplay(CCirDraw& view)
                 SetByte(part.showPower, change);
         }
         if (relayout)
-            LayoutAttrTexts(part);
+            LayoutChangedAttrTexts(part, before);
     }
     ++view.document->changeCount;
     view.OnDocumentChanged();

@@ -11,7 +11,7 @@ void ModelParameterGrid::AddControls(platform::DialogTemplate& t, const platform
     using platform::ControlKind;
     const int barWidth = 10;
     const int column = (area.right - area.left - barWidth - 4) / kPerRow;
-    const int labelWidth = std::min(48, column / 3);
+    const int labelWidth = column * 2 / 5;
     for (int j = 0; j < kPairs; ++j) {
         const int x = area.left + (j % kPerRow) * column, y = area.top + (j / kPerRow) * rowHeight;
         const int hidden = y + rowHeight - 2 > area.bottom ? platform::kCtlHidden : 0;

@@ -175,6 +175,10 @@ TEST_F(AttributeDialog, OkWritesTheValueAsOneUndoStepAndCancelChangesNothing) {
     EXPECT_EQ(lines[0], "PART=R1");
     EXPECT_EQ(lines[1], "VALUE=47k");
     EXPECT_EQ(Value(Part("R1")), "22k");
+    // The value's text stays where the file put it.
+    const AttrNode* shownValue = const_cast<CircuitObject*>(Part("R1"))->FindAttr(ATTR_VALUE);
+    EXPECT_EQ(shownValue->dx, 12);
+    EXPECT_EQ(shownValue->dy, 14);
     const std::string edited = Save();
     EXPECT_NE(edited.find("22k"), std::string::npos);
     EXPECT_EQ(view->CurrentUndo()->label, "Attribute Change");
