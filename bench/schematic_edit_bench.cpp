@@ -1,11 +1,13 @@
 // Editing the generated schematic of 10,000 parts and 12,000 wires in its window, through
 // the mouse, the keys and the menus: one step of a drag of 1,000 selected parts with
 // their wires stretching (goal: under 16 ms, one frame at 60 Hz), placing a part, one
-// undo step and one redo step (goal: under 50 ms each), and Select All, Copy and Paste of
-// the whole drawing (goal: under a second).
+// undo step and one redo step (goal: under 50 ms each), opening the attribute dialog on a
+// part (goal: under 100 ms), and Select All, Copy and Paste of the whole drawing (goal:
+// under a second).
 #include "generated_schematic.h"
 
 #include "app/tool_buttons.h"
+#include "schematic/object_bounds.h"
 #include "platform/input.h"
 #include "ui/framework/shell_state.h"
 
@@ -71,6 +73,8 @@ void BM_PlacePart(benchmark::State& state) {
     const int before = w.Parts();
     for (auto _ : state) {
         w.Menu(resistor);
+        // The new part's attribute dialog, accepted as it opens.
+        platform::automation::QueueModalScript([](platform::Dialog&) { return 1; });
         w.Mouse(MouseAction::LeftDown, at, platform::kLeftButton);
         w.Mouse(MouseAction::LeftUp, at, 0);
         state.PauseTiming();
@@ -85,6 +89,36 @@ void BM_PlacePart(benchmark::State& state) {
     state.counters["parts"] = w.Parts();
 }
 BENCHMARK(BM_PlacePart)->Unit(benchmark::kMillisecond);
+
+// A double click on the resistor of the first cell: the attribute dialog opens on it, is
+// laid out and filled (its value's drop-down gathers the values of all 4,000 resistors),
+// and is cancelled (goal: under 100 ms).
+void BM_OpenAttributeDialog(benchmark::State& state) {
+    EditWindow w;
+    using platform::MouseAction;
+    w.view->ExecuteCommand(kModeSelect);
+    // The middle of the first resistor's body (its texts lie beside it).
+    const CircuitObject* resistor = nullptr;
+    for (const auto& o : w.view->document->objects)
+        if (!resistor && o->kind == OK_COMPONENT && o->def && o->def->name == "Resistor") resistor = o.get();
+    if (!resistor) std::abort();
+    const Rect32 b = ObjectBounds(*resistor);
+    const platform::Point at = w.At((b.left + b.right) / 16, (b.top + b.bottom) / 16);
+    int values = 0;
+    for (auto _ : state) {
+        platform::automation::QueueModalScript([&values](platform::Dialog& d) {
+            values = d.ItemCount(3003);
+            return 2;
+        });
+        w.Mouse(MouseAction::LeftDown, at, platform::kLeftButton);
+        w.Mouse(MouseAction::LeftUp, at, 0);
+        w.Mouse(MouseAction::LeftDouble, at, platform::kLeftButton);
+        w.Mouse(MouseAction::LeftUp, at, 0);
+    }
+    if (platform::automation::PendingAnswers()) std::abort();  // no dialog opened
+    state.counters["dropdown_values"] = values;
+}
+BENCHMARK(BM_OpenAttributeDialog)->Unit(benchmark::kMillisecond);
 
 // One part deleted; then Undo and Redo by their keys, each timed on its own.
 void UndoRedo(benchmark::State& state, bool redo) {

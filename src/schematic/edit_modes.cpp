@@ -10,6 +10,7 @@
 #include "libraries/component_def.h"
 #include "libraries/component_library.h"
 #include "platform/draw_context.h"
+#include "schematic/attribute_dialog.h"
 #include "schematic/drag_tracker.h"
 #include "schematic/inplace_edit.h"
 #include "schematic/object_bounds.h"
@@ -358,6 +359,17 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         const HitRecord hit = HitTest(PagePointAt(p), 1);
         if (!EditingAllowed())
             return true;
+        // A shown attribute text is hit before the part under it; wires, drawings and
+        // grid texts keep their own double click.
+        CircuitObject* textPart = nullptr;
+        const bool partOrNothing = hit.family == kHitNone || (hit.family == kHitSchematicObject && hit.objectKind == kHitComponent);
+        if ((viewOptions & kViewAttributeText) && partOrNothing) {
+            const platform::Point at = PagePointAt(p);
+            if (AttrNode* node = ShownAttrTextAt(*document, ActivePage(), {at.x, at.y}, &textPart)) {
+                OpenAttributeDialog(*textPart, node);
+                return true;
+            }
+        }
         if (hit.family == kHitSchematicObject && hit.objectKind == kHitComponent) {
             auto* part = static_cast<CircuitObject*>(hit.object);
             if (!part->def || part->def->type == CT_GROUND || part->def->type == CT_JUMPER)
@@ -409,11 +421,14 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
 
 void CCirDraw::OpenAttributeDialog(CircuitObject& part, AttrNode* node)
 {
-    // The attribute dialog takes the part here. Until it is part of the program, the
-    // part's principal value is edited where its text stands.
-    const int id = node ? node->id : part.def ? TypePrincipalAttrId(part.def->type) : 0;
-    if (id)
-        StartInPlaceEdit(part, id);
+    if (node) {
+        StartInPlaceEdit(part, node->id);
+        return;
+    }
+    if (RunAttributeDialog(*this, part, 2, false) != 1)
+        return;
+    OnDocumentChanged();
+    Refresh(part.def && part.def->type == CT_TIE ? 1032 : 8);
 }
 
 void CCirDraw::StartInPlaceEdit(CircuitObject& part, int attrId)

@@ -3,6 +3,7 @@
 #include "circuit/node_numbering.h"
 #include "platform/image.h"
 #include "platform/input.h"
+#include "schematic/attribute_dialog.h"
 #include "schematic/attribute_layout.h"
 #include "schematic/part_naming.h"
 #include "schematic/schematic_view.h"
@@ -108,7 +109,7 @@ void CInPlaceAttrEdit::Commit()
     const AttrNode* node = part.FindAttr(attrId_);
     if (view_.document && (node ? node->value != text_ : !text_.empty())) {
         view_.BeginEditUndo("Text change");
-        AttrNode& changed = SetPartAttr(*view_.document, part, attrId_, text_);
+        AttrNode& changed = SetPartAttr(*view_.document, part, attrId_, ClipAttrValue(attrId_, text_));
         if (!(changed.flags & (AF_SHOW_NAME | AF_SHOW_VALUE)))
             changed.flags |= AF_SHOW_VALUE;
         view_.NotePartName(part);

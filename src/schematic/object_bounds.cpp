@@ -2,6 +2,7 @@
 
 #include "circuit/node_numbering.h"
 #include "schematic/attribute_layout.h"
+#include "schematic/part_painting.h"
 #include "libraries/component_def.h"
 #include "platform/draw_context.h"
 #include "platform/image.h"
@@ -113,10 +114,12 @@ Rect32 ObjectBounds(const CircuitObject& o)
 {
     Rect32 r;
     const Shape* shape = o.kind == OK_COMPONENT && o.def ? o.def->shape : nullptr;
-    if (shape && shape != AutoMacroShape) {
+    if (shape) {
+        // A macro drawn as a box covers its box.
+        const Rect32 box = shape == AutoMacroShape ? MacroOutlineBox(*o.def) : shape->box;
         const int32_t x = o.coords[0] * 8, y = o.coords[1] * 8;
-        const Point32 a = OrientAndOffsetPoint(o.rotation, shape->box.left, shape->box.top, x, y);
-        const Point32 b = OrientAndOffsetPoint(o.rotation, shape->box.right, shape->box.bottom, x, y);
+        const Point32 a = OrientAndOffsetPoint(o.rotation, box.left, box.top, x, y);
+        const Point32 b = OrientAndOffsetPoint(o.rotation, box.right, box.bottom, x, y);
         r = Normalised({a.x, a.y, b.x, b.y});
         Include(r, x, y);
         for (int pin = 0; pin < o.def->PinCount(); ++pin) {

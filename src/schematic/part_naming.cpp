@@ -10,6 +10,7 @@
 #include "libraries/component_def.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
+#include "schematic/attribute_dialog.h"
 #include "schematic/attribute_layout.h"
 #include "schematic/object_bounds.h"
 #include "schematic/object_transfer.h"
@@ -344,10 +345,8 @@ PlacementDefaults CCirDraw::GatherPlacementDefaults(const CircuitObject& part)
 
 bool CCirDraw::AskPlacedPartAttributes(CircuitObject& part)
 {
-    // The attribute dialog of a new part goes here; until it is part of the program the
-    // part keeps its default attributes, and double-clicking it edits its value.
-    (void)part;
-    return true;
+    // The part's own "Add" step covers the dialog: it opens single.
+    return RunAttributeDialog(*this, part, 2, true) == 1;
 }
 
 }  // namespace ob7

@@ -415,17 +415,15 @@ int DrawShapeObjectsAt(ShapeDrawContext& c, const Shape* shape, int o, int32_t x
 
 }  // namespace
 
-void DrawPartOutline(ShapeDrawContext& c, const CircuitObject& part)
+Rect32 MacroOutlineBox(const ComponentDef& def)
 {
-    if (!c.target || !c.target->Dc() || !part.def)
-        return;
     // The box the macro's definition keeps (grid units from the part's origin), or one
     // grid step around its pins when it keeps none.
-    const int16_t* b = part.def->macroBox;
+    const int16_t* b = def.macroBox;
     Rect32 box{b[0] * 8, b[1] * 8, b[2] * 8, b[3] * 8};
     if (box.left == box.right || box.top == box.bottom) {
         box = {0, 0, 0, 0};
-        for (const ComponentPin& pin : part.def->pins) {
+        for (const ComponentPin& pin : def.pins) {
             box.left = std::min(box.left, pin.x * 8);
             box.top = std::min(box.top, pin.y * 8);
             box.right = std::max(box.right, pin.x * 8);
@@ -433,6 +431,14 @@ void DrawPartOutline(ShapeDrawContext& c, const CircuitObject& part)
         }
         box = {box.left - 8, box.top - 8, box.right + 8, box.bottom + 8};
     }
+    return box;
+}
+
+void DrawPartOutline(ShapeDrawContext& c, const CircuitObject& part)
+{
+    if (!c.target || !c.target->Dc() || !part.def)
+        return;
+    const Rect32 box = MacroOutlineBox(*part.def);
     const int slot = c.colour >= 0 ? c.colour : c.document ? c.document->appearance.componentColour : 0;
     platform::DrawContext& dc = *c.target->Dc();
     platform::Pen pen = SlotPen(*c.target, slot);

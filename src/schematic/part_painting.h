@@ -56,6 +56,8 @@ int DrawShapeObjects(ShapeDrawContext& context, const Shape* shape, int orientat
 // The outline of a part whose component uses the automatic macro shape: the box its
 // definition keeps, turned and moved with the part.
 void DrawPartOutline(ShapeDrawContext& painter, const CircuitObject& part);
+// That box in world units from the part's origin, unturned.
+Rect32 MacroOutlineBox(const ComponentDef& def);
 
 namespace PartPainter {
 // Draws a placed part through its component's shape; 0 when it has none to draw (the

@@ -1,5 +1,7 @@
 #include "schematic/schematic_view.h"
 
+#include "schematic/attribute_dialog.h"
+
 #include "circuit/node_numbering.h"
 #include "circuit/views/circuit_window.h"
 #include "libraries/component_def.h"
@@ -226,6 +228,7 @@ CCirDraw::CCirDraw()
     InstallEditCommands();
     InstallRenameCommands();
     InstallTextStyleCommands();
+    InstallAttributeCommands(*this);
     InstallBoxCommands();
     InstallPageCommands();
     InstallFlagCommands();

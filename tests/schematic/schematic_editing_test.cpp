@@ -53,10 +53,12 @@ protected:
         PlaceAt("Ground", 10, 16);
         PlaceAt("Resistor", 14, 6);         // pins (14,6) (20,6)
         Choose("Capacitor");                // pins (24,6) (24,10) once turned
-        Mouse(MouseAction::LeftDown, At(24, 6), platform::kLeftButton);
-        Mouse(MouseAction::RightDown, At(24, 6), platform::kLeftButton | platform::kRightButton);
-        Mouse(MouseAction::RightUp, At(24, 6), platform::kLeftButton);
-        Mouse(MouseAction::LeftUp, At(24, 6), 0);
+        AcceptingPlacement([&] {
+            Mouse(MouseAction::LeftDown, At(24, 6), platform::kLeftButton);
+            Mouse(MouseAction::RightDown, At(24, 6), platform::kLeftButton | platform::kRightButton);
+            Mouse(MouseAction::RightUp, At(24, 6), platform::kLeftButton);
+            Mouse(MouseAction::LeftUp, At(24, 6), 0);
+        });
         PlaceAt("Ground", 24, 12);
         WireMode();
         Drag({{10, 10}, {14, 6}});  // up, then right
@@ -273,8 +275,8 @@ TEST_F(SchematicEditing, PlacedPartsTakeTheNextFreeNameOfTheirLetter) {
     EXPECT_NE(Part("R2"), nullptr);
     // Named by the user R7: the next resistor is R8.
     SelectMode();
-    DoubleClick(13, 14);  // R2's value
-    Key(platform::key::kEscape);
+    automation::QueueModalScript([](platform::Dialog&) { return 2; });
+    DoubleClick(13, 14);  // R2's dialog, cancelled
     std::string text = SaveAs("names.cir");
     const std::string path = (folder / "names.cir").string();
     ASSERT_FALSE(text.empty()) << ::testing::PrintToString(reports.texts) << view->document->path;

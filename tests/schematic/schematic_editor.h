@@ -17,6 +17,7 @@
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/input.h"
+#include "schematic/attribute_dialog.h"
 #include "schematic/schematic_view.h"
 #include "schematic_frame.h"
 #include "ui/framework/shell_state.h"
@@ -105,18 +106,43 @@ protected:
         platform::Window* focus = platform::Window::FocusWindow();
         platform::automation::SendText(focus ? *focus : static_cast<platform::Window&>(*view), text);
     }
-    // Double-clicks the part and types its value into the editor that opens over it.
+    // Double-clicks the part and, in the attribute dialog that opens, chooses its value
+    // attribute (the first of VALUE, MODEL and FILE it has), types the value and clicks OK.
     void SetValue(int gx, int gy, const std::string& value) {
+        bool opened = false;
+        platform::automation::QueueModalScript([&](platform::Dialog& d) {
+            opened = d.Template().id == kAttrDlgTemplate;
+            for (const char* name : {"VALUE=", "MODEL=", "FILE="})
+                for (int line = 0; line < d.ItemCount(kIdAttrList); ++line)
+                    if (d.ItemString(kIdAttrList, line).rfind(name, 0) == 0) {
+                        d.SetCurSel(kIdAttrList, line);
+                        d.OnControlNotify(kIdAttrList, platform::Notify::SelChange);
+                        d.SetItemText(kIdAttrValue, value);
+                        platform::automation::ClickItem(d, 1);
+                        return 1;
+                    }
+            return 2;
+        });
         DoubleClick(gx, gy);
-        ASSERT_NE(view->InPlaceEditor(), nullptr);
-        ASSERT_TRUE(view->InPlaceEditor()->Active());
-        Type(value);
-        Key(platform::key::kReturn);
+        ASSERT_TRUE(opened);
     }
-    // Places the component with a click (and a drag when `to` differs), in Component mode.
+    // Runs the action, which may open the attribute dialog of a part being placed: the
+    // dialog, when it opens, is accepted as it stands.
+    template <typename Action>
+    void AcceptingPlacement(Action action) {
+        const int before = platform::automation::PendingAnswers();
+        platform::automation::QueueModalScript([](platform::Dialog& d) {
+            EXPECT_EQ(d.Template().id, kAttrDlgTemplate);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        action();
+        if (before == 0 && platform::automation::PendingAnswers() > 0) platform::automation::ClearAnswers();
+    }
+    // Places the component with a click, in Component mode.
     void PlaceAt(const char* component, int gx, int gy) {
         Choose(component);
-        Click(gx, gy);
+        AcceptingPlacement([&] { Click(gx, gy); });
     }
     void WireMode() { ASSERT_TRUE(view->ExecuteCommand(kModeOrthoWire)); }
     void SelectMode() { ASSERT_TRUE(view->ExecuteCommand(kModeSelect)); }

@@ -1,0 +1,179 @@
+#pragma once
+// CAttributeDlg: the dialog in which one part of a schematic is edited. It edits a
+// working copy of the part (attribute list, display options) and writes it back on OK
+// or before stepping to another part; the view's "Attribute Change" undo step takes
+// back whatever the dialog wrote when it is cancelled.
+
+#include "circuit/circuit_objects.h"
+#include "libraries/shape_edit.h"
+#include "schematic/model_parameter_grid.h"
+#include "ui/framework/dialogs.h"
+
+#include <memory>
+
+#include <string>
+#include <vector>
+
+namespace ob7 {
+
+class CCirDraw;
+struct CircuitDocument;
+
+// Control ids of the dialog.
+enum AttributeDialogIds : int {
+    kAttrDlgTemplate = 3001,
+    kIdAttrName = 3002, kIdAttrValue = 3003, kIdShowName = 3004, kIdShowValue = 3005,
+    kIdModelList = 3007, kIdAttrList = 3008, kIdPinNames = 3009,
+    kIdPriorPart = 3013, kIdNextPart = 3014, kIdSource = 3015,
+    kIdAddAttr = 3016, kIdDeleteAttr = 3017, kIdAttrFont = 3018, kIdExpand = 3019,
+    kIdCurrents = 3023, kIdPowers = 3024, kIdCondition = 3025,
+    kIdPriorType = 3028, kIdNextType = 3029, kIdChangeAll = 3040,
+    kIdHelpBar = 3056, kIdPinNumbers = 3057, kIdPinMarkers = 3058,
+};
+
+// Edit/Change/Attributes...: the Attribute Display dialog, whose choices switch the shown
+// attributes and pin information of every part, as one undo step.
+constexpr int kAttributeDisplayCommand = 11500;
+void RunAttributeDisplay(CCirDraw& view);
+// The view's commands of this file and attribute_display.cpp.
+void InstallAttributeCommands(CCirDraw& view);
+
+// Messages of the dialog's model checks.
+constexpr int kMsgNoModelName = 14061, kMsgLevelLosesModel = 14064;
+
+// The ".MODEL" statement of the parameter texts (those not "undefined"): one line, or
+// wrapped before 80 characters with "+ " continuation lines.
+std::string ComposeModelStatement(const std::string& name, int modelType, const std::vector<std::string>& texts,
+                                  bool wrapped);
+// The row of the model type table a MOSFET of that LEVEL uses, from the part's NMOS (3) or
+// PMOS (16) row; -1 for a level with no row.
+int MosfetTypeOfLevel(int partModelType, int level);
+
+// After the attributes of a part changed from `before`: when a text is shown that was
+// not, the texts are laid out again, and those shown before keep their places (the user
+// may have moved them).
+void LayoutChangedAttrTexts(CircuitObject& part, const std::vector<AttrNode>& before);
+
+// A value as the attribute keeps it: model names at most 49 characters, a GATE one
+// letter "A" to "Z" (any other character becomes "A").
+std::string ClipAttrValue(int id, std::string value);
+// The text of an attribute line of the dialog's list: "name=value", at most 300 characters.
+std::string AttrListText(const AttrNode& node);
+// Whether the user may rename and delete the part's attribute at that index: another
+// attribute before it bears its id, or it is neither PART nor a default of the type.
+bool IsAttrDeletable(const CircuitObject& part, size_t index);
+// The part the arrow buttons step to: the next or prior part of the same type (around
+// the list's ends), or the first part of the next or prior component type that has one
+// (types of the short/ground/tie class skipped). The part itself when there is none.
+CircuitObject* NextPartOfType(CircuitDocument& doc, CircuitObject& from, bool forward);
+CircuitObject* FirstPartOfNextType(CircuitDocument& doc, CircuitObject& from, bool forward);
+
+// The shown attribute text of a part of the page under a point (world units), with its
+// part; null when none. Texts of user attributes are not edited in place.
+AttrNode* ShownAttrTextAt(CircuitDocument& doc, int page, Point32 at, CircuitObject** part);
+
+// The ".SUBCKT name" block of a text, from its first line through its ".ENDS" line;
+// false when there is none.
+bool FindSubcktBlock(const std::string& text, const std::string& name, size_t& begin, size_t& end);
+
+// Runs the dialog on the part (mode 1 or 2; single: no stepping and no undo step of
+// its own, as for a part being placed). 1 for OK.
+int RunAttributeDialog(CCirDraw& view, CircuitObject& part, int mode, bool single);
+
+class CAttributeDlg : public CDialog2 {
+public:
+    CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool single);
+    ~CAttributeDlg() override;
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnControlNotify(int id, platform::Notify code) override;
+    void OnControlHover(int id) override;
+
+    // The part being edited now (stepping changes it) and its working copy.
+    CircuitObject& OpenedPart() { return *opened_; }
+    const CircuitObject& WorkingCopy() const { return copy_; }
+    const ModelParameterGrid& Grid() const { return grid_; }
+    // Something was written into the circuit while the dialog ran (a part before a
+    // step, Change, a model statement).
+    bool WroteCircuit() const { return wrote_; }
+    // The waveform fields of a source (hidden for other parts) in the template.
+    static void AddSourceControls(platform::DialogTemplate& t);
+
+private:
+    void LayoutForType();
+    void LoadPart();
+    void FitHeight();
+    void FillAttrList(bool keepSelection);
+    void SelectInitialAttr();
+    int SelectedAttr() const;  // index into the copy's attributes, -1 none
+    int ListLineOfAttr(int index) const;
+    void ShowSelectedAttr();
+    void FillValueDropDown(const AttrNode& node);
+    void UpdateButtons();
+    void NameTyped();
+    void NameLeft();
+    void ApplyValue(const std::string& text);
+    void ShowBoxClicked(int id);
+    void DisplayBoxClicked(int id);
+    void AddAttribute();
+    void DeleteAttribute();
+    void BrowseFile();
+    void ChooseFont();
+    void ExpandValue();
+    void ChangeForSeveralParts();
+    // Writes the working copy into the opened part; false keeps the dialog open.
+    bool WriteBack();
+    void MoveTo(CircuitObject& target);
+    void ScrollViewToPart();
+
+    // Source waveforms and macro parameters (attribute_sources.cpp).
+    static bool IsWaveformControl(int id);
+    void ShowSourceControls();
+    void FillWaveformFields();
+    void SetWaveformLabels();
+    void WriteValueFromFields(bool formatChanged);
+    void UpdateMacroParameters();
+    void ShowSubcktText();
+    void DefinitionTyped();
+    void WriteSubcktText();
+
+    // Model parameters (attribute_models.cpp).
+    struct ModelLookup;
+    int ModelAttrId() const;
+    bool SelectedIsModelAttr() const;
+    void PrepareModels();
+    void FillModelList();
+    bool LoadModelParameters();
+    void EnableGrid();
+    void ParameterEdited(int editId);
+    // A MOSFET's LEVEL typed: its parameter set follows, after the question when the old
+    // values are lost. False when the user kept the old level.
+    bool LevelEdited(const std::string& before);
+    void WriteModelEdits();
+    // The statement into the text: over the model's lines, else at the end.
+    void WriteTextArea(std::string& text, const std::string& eol, const std::string& statement);
+    bool CheckModelName();
+
+    CCirDraw& view_;
+    CircuitObject* opened_;
+    ModelParameterGrid grid_;
+    std::shared_ptr<ModelLookup> models_;
+    int modelType_ = -1;          // the part's row of the model type table
+    std::string modelName_;       // the name whose parameters the grid shows
+    int statementType_ = -1;      // the row its statement stands for (a MOSFET's level row)
+    bool modified_ = false;       // a parameter was edited
+    bool fromLibrary_ = false;
+    std::string sourceName_;
+    CircuitObject copy_;
+    int mode_;
+    bool single_;
+    int type_ = 0;
+    int filling_ = 0;  // the program itself is setting controls
+    int selected_ = -1;
+    bool wrote_ = false;
+    bool definitionEdited_ = false;  // box 3039 typed in
+};
+
+}  // namespace ob7

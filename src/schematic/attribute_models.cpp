@@ -1,0 +1,321 @@
+// The model side of the attribute dialog: the model names of the part's type in the
+// model list, the parameters of the model the part names in the grid, the LEVEL switch
+// of a MOSFET, and the edited parameters written back into the circuit as a ".MODEL"
+// statement (where the statement stood, else into the text area).
+
+#include "schematic/attribute_dialog.h"
+
+#include "foundation/messages.h"
+#include "libraries/component_def.h"
+#include "libraries/component_types.h"
+#include "netlist/compiler/schematic_circuit.h"
+#include "netlist/library_index.h"
+#include "netlist/model_statements.h"
+#include "netlist/model_types.h"
+#include "netlist/model_values.h"
+#include "netlist/netlist_text_page.h"
+#include "netlist/views/circuit_view_commands.h"
+#include "schematic/schematic_view.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace ob7 {
+
+namespace {
+
+constexpr int kIdModelListBox = 3007;
+constexpr int kWrapWidth = 80;
+constexpr int kCircuitScope = 1;  // the circuit's own statements
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IsMosfetRow(int t) { return t == kModelNmos || t == kModelPmos || (t >= kModelNmos4 && t <= kModelPmos8); }
+
+// The second word of a ".MODEL name ..." text, upper-cased; empty for other texts.
+std::string ModelNameOfText(const std::string& text)
+{
+    size_t p = text.find_first_not_of(" \t");
+    if (p == std::string::npos || Upper(text.substr(p, 6)) != ".MODEL")
+        return {};
+    p = text.find_first_not_of(" \t", p + 6);
+    if (p == std::string::npos)
+        return {};
+    const size_t end = text.find_first_of(" \t(", p);
+    return Upper(text.substr(p, end == std::string::npos ? std::string::npos : end - p));
+}
+
+}  // namespace
+
+std::string ComposeModelStatement(const std::string& name, int modelType, const std::vector<std::string>& texts,
+                                  bool wrapped)
+{
+    const ModelTypeInfo& row = ModelTypeRow(modelType);
+    std::string text = ".MODEL " + name + " " + row.typeName + " (";
+    size_t lineStart = 0;
+    bool first = true;
+    for (size_t i = 0; i < texts.size() && static_cast<int>(i) < row.paramCount; ++i) {
+        if (texts[i].empty() || texts[i] == ModelParameterGrid::kUndefined)
+            continue;
+        const std::string item = std::string(row.params[i].name) + "=" + texts[i];
+        if (wrapped && text.size() - lineStart + item.size() + 2 > static_cast<size_t>(kWrapWidth)) {
+            text += "\n+ ";
+            lineStart = text.size() - 2;
+        } else if (!first) {
+            text += " ";
+        }
+        text += item;
+        first = false;
+    }
+    return text + ")";
+}
+
+int MosfetTypeOfLevel(int partModelType, int level)
+{
+    const bool n = partModelType == kModelNmos;
+    switch (level) {
+    case 1: case 2: case 3: return partModelType;
+    case 4: return n ? kModelNmos4 : kModelPmos4;
+    case 5: return n ? kModelNmos5 : kModelPmos5;
+    case 8: return n ? kModelNmos8 : kModelPmos8;
+    default: return -1;
+    }
+}
+
+// The circuit's statements read for model look-ups, as the view's own circuit reads them.
+struct CAttributeDlg::ModelLookup {
+    explicit ModelLookup(CCirDraw& view)
+        : services(view), page(view.GetFrameTitle(), StatementText(view)), circuit(services, page)
+    {
+        ready = PrepareCircuitMode2(circuit) == 0;
+    }
+    static std::string StatementText(CCirDraw& view)
+    {
+        view.SyncTextToDocument();
+        return view.document ? SchematicStatementText(*view.document) : std::string();
+    }
+    CircuitViewServices services;
+    StringTextPage page;
+    NetlistCircuit circuit;
+    bool ready = false;
+};
+
+CAttributeDlg::~CAttributeDlg() = default;
+
+int CAttributeDlg::ModelAttrId() const
+{
+    if (!TypeHasModel(type_) && const_cast<CircuitObject&>(copy_).FindAttr(ATTR_IO_MODEL))
+        return ATTR_IO_MODEL;
+    return ComponentTypeTable[type_].domain == 1 && modelType_ != kModelDOutput && modelType_ != kModelDInput
+               ? ATTR_TIMING_MODEL
+               : ATTR_MODEL;
+}
+
+bool CAttributeDlg::SelectedIsModelAttr() const
+{
+    if (selected_ < 0)
+        return false;
+    const int id = copy_.attrs[static_cast<size_t>(selected_)].id;
+    return id == ATTR_MODEL || id == ATTR_TIMING_MODEL || id == ATTR_IO_MODEL;
+}
+
+void CAttributeDlg::PrepareModels()
+{
+    modelType_ = IsValidComponentType(type_) ? ComponentTypeTable[type_].modelType : -1;
+    if (modelType_ < 0 && copy_.FindAttr(ATTR_IO_MODEL))
+        modelType_ = kModelUio;
+    modelName_.clear();
+    statementType_ = -1;
+    modified_ = fromLibrary_ = false;
+    grid_.Clear();
+    models_.reset();
+    if (modelType_ >= 0)
+        models_ = std::make_shared<ModelLookup>(view_);
+    FillModelList();
+}
+
+// The names of every model of the part's kind the circuit knows: its own statements and
+// those of its libraries.
+void CAttributeDlg::FillModelList()
+{
+    ++filling_;
+    ResetContent(kIdModelListBox);
+    if (models_ && models_->ready) {
+        NetlistCircuitTables& tables = models_->circuit.tables;
+        std::set<std::string> names;
+        for (const ModelStatement& m : tables.models)
+            if (m.modelType == modelType_ || (IsMosfetRow(modelType_) && IsMosfetRow(m.modelType) &&
+                                              ModelTypeRow(m.modelType).componentType == ModelTypeRow(modelType_).componentType))
+                names.insert(m.name);
+        int error = 0;
+        LibrarySearchResult listed;
+        if (FindModelOrSubckt(tables, modelType_, "", kListModels, &error, &listed) >= 0)
+            names.insert(listed.names.begin(), listed.names.end());
+        for (const std::string& n : names)
+            AddString(kIdModelListBox, n);
+        if (const AttrNode* a = copy_.FindAttr(ModelAttrId()); a && !a->value.empty())
+            SelectString(kIdModelListBox, a->value);
+    }
+    --filling_;
+}
+
+bool CAttributeDlg::LoadModelParameters()
+{
+    // Read afresh: a model resolved once is kept without its display texts, and the
+    // circuit's statements may have been written since.
+    models_ = std::make_shared<ModelLookup>(view_);
+    if (!models_->ready)
+        return false;
+    const AttrNode* a = copy_.FindAttr(ModelAttrId());
+    const std::string name = a ? Upper(a->value) : std::string();
+    NetlistCircuitTables& tables = models_->circuit.tables;
+    int error = 0;
+    const int kind = ModelAttrId() == ATTR_IO_MODEL ? kModelUio : modelType_;
+    const int index = name.empty() ? -1 : FindModelStatement(tables, kind, kCircuitScope, name, &error);
+    int t = kind;
+    if (index >= 0 && IsMosfetRow(t)) {
+        const ModelStatement& m = tables.models[static_cast<size_t>(index)];
+        t = m.effectiveType ? m.effectiveType : m.modelType;
+    }
+    ModelParams* record = index >= 0 ? ResolveModelStatement(tables, -1, index, true, false) : nullptr;
+    if (!record)
+        record = ResolveModelStatement(tables, t, -1, true, false);
+    if (!record)
+        return false;
+    std::vector<std::string> texts = record->display;
+    for (std::string& text : texts)
+        if (!text.empty() && text.front() == ' ')
+            text.erase(0, text.find_first_not_of(' '));
+    modelName_ = name.substr(0, 49);
+    statementType_ = t;
+    modified_ = false;
+    const std::string title = view_.GetFrameTitle();
+    sourceName_ = index >= 0 ? tables.models[static_cast<size_t>(index)].sourceName : std::string();
+    fromLibrary_ = index >= 0 && !sourceName_.empty() && Upper(sourceName_) != Upper(title);
+    SetItemText(kIdSource, fromLibrary_ ? "Source:Global library located at " + sourceName_
+                                        : "Source:Local text area of " + title);
+    grid_.Load(t, std::move(texts));
+    EnableGrid();
+    return true;
+}
+
+void CAttributeDlg::EnableGrid()
+{
+    const AttrNode* a = selected_ >= 0 ? &copy_.attrs[static_cast<size_t>(selected_)] : nullptr;
+    grid_.Enable(SelectedIsModelAttr() && a && !a->value.empty());
+}
+
+void CAttributeDlg::ParameterEdited(int editId)
+{
+    const int param = grid_.ParamOfEdit(editId);
+    if (param < 0)
+        return;
+    const std::string before = grid_.Text(param);
+    if (!grid_.TakeEdit(editId))
+        return;
+    modified_ = true;
+    SetItemText(kIdSource, "Source:Local text area of " + view_.GetFrameTitle());
+    if (IsMosfetRow(modelType_) && param == 0)
+        LevelEdited(before);
+}
+
+bool CAttributeDlg::LevelEdited(const std::string& before)
+{
+    const std::string typed = grid_.Text(0);
+    const int level = typed == ModelParameterGrid::kUndefined ? 1 : std::atoi(typed.c_str());
+    const int wanted = MosfetTypeOfLevel(modelType_, level);
+    if (wanted < 0 || wanted == statementType_ || (wanted == modelType_ && statementType_ == modelType_))
+        return true;
+    if (ReportMessage("ES", kMsgLevelLosesModel, 0x24) != 6) {
+        grid_.SetText(0, before);
+        return false;
+    }
+    // A new parameter set of that level, with its defaults and the LEVEL typed.
+    std::vector<std::string> texts;
+    if (models_ && models_->ready)
+        if (ModelParams* defaults = ResolveModelStatement(models_->circuit.tables, wanted, -1, true, false))
+            texts = defaults->display;
+    for (std::string& text : texts)
+        if (!text.empty() && text.front() == ' ')
+            text.erase(0, text.find_first_not_of(' '));
+    if (texts.empty())
+        texts.assign(static_cast<size_t>(ModelTypeRow(wanted).paramCount), ModelParameterGrid::kUndefined);
+    texts[0] = typed;
+    statementType_ = wanted;
+    grid_.Load(wanted, std::move(texts));
+    EnableGrid();
+    modified_ = true;
+    return true;
+}
+
+// The edited parameters replace the model's statement where it stands: a grid text, or
+// its lines in the text area; a model from a library (or none yet) is written at the end
+// of the text area.
+void CAttributeDlg::WriteModelEdits()
+{
+    if (!modified_ || modelName_.empty() || grid_.ModelType() < 0 || !view_.document)
+        return;
+    CircuitDocument& doc = *view_.document;
+    modified_ = false;
+    wrote_ = true;
+    for (auto& t : doc.gridTexts)
+        if (!fromLibrary_ && ModelNameOfText(t->text) == modelName_) {
+            t->text = ComposeModelStatement(modelName_, grid_.ModelType(), grid_.Texts(), false);
+            return;
+        }
+    view_.SyncTextToDocument();
+    std::string text = doc.text;
+    const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::string statement = ComposeModelStatement(modelName_, grid_.ModelType(), grid_.Texts(), true);
+    for (size_t p = statement.find('\n'); eol.size() == 2 && p != std::string::npos; p = statement.find('\n', p + 2))
+        statement.insert(p, "\r");
+    WriteTextArea(text, eol, statement);
+    doc.text = text;
+    if (view_.textArea.IsCreated())
+        view_.textArea.SetText(text);
+}
+
+void CAttributeDlg::WriteTextArea(std::string& text, const std::string& eol, const std::string& statement)
+{
+    for (size_t start = 0; !fromLibrary_ && start < text.size();) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (ModelNameOfText(text.substr(start, end - start)) == modelName_) {
+            // The statement's continuation lines go with it.
+            size_t last = end;
+            for (size_t mark = text.find_first_not_of(" \t", last); mark < text.size() && text[mark] == '+';
+                 mark = text.find_first_not_of(" \t", last)) {
+                const size_t next = text.find('\n', mark);
+                last = next == std::string::npos ? text.size() : next + 1;
+            }
+            text.replace(start, last - start, statement + eol);
+            return;
+        }
+        start = end;
+    }
+    if (!text.empty() && text.back() != '\n')
+        text += eol;
+    if (fromLibrary_)
+        text += "*** From file " + sourceName_ + eol;
+    text += statement + eol;
+    fromLibrary_ = false;
+}
+
+bool CAttributeDlg::CheckModelName()
+{
+    if (modelType_ < 0)
+        return true;
+    const AttrNode* a = copy_.FindAttr(ModelAttrId());
+    if ((a && !a->value.empty()) || (ComponentTypeTable[type_].pinSchemeFlags & PSF_VALUE_PRINCIPAL))
+        return true;
+    ReportMessage("E", kMsgNoModelName);
+    return false;
+}
+
+}  // namespace ob7

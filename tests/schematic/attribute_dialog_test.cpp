@@ -1,0 +1,738 @@
+// The attribute dialog as the user reaches it: a double click on a part of the example
+// amplifier opens it on a working copy; a value typed and OK changes the part as one
+// "Attribute Change" undo step, Cancel leaves the saved file byte for byte; the arrow
+// buttons step from part to part and type to type, writing each part before moving; a
+// part being placed is asked for its attributes, and a double click on a shown attribute
+// text edits that text in place.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "platform/image.h"
+#include "schematic_drawing.h"
+#include "netlist/compiler/schematic_circuit.h"
+#include "netlist/model_statements.h"
+#include "netlist/model_types.h"
+#include "netlist/model_values.h"
+#include "netlist/netlist_text_page.h"
+#include "netlist/views/circuit_view_commands.h"
+#include "schematic/attribute_dialog.h"
+#include "libraries/component_types.h"
+#include "schematic/bill_of_materials.h"
+#include "schematic/object_bounds.h"
+#include "schematic/source_value_text.h"
+#include "schematic_editor.h"
+#include "ui/framework/dialog_templates.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+std::string Value(const CircuitObject* part, int id = ATTR_VALUE) {
+    if (!part) return "<no part>";
+    const AttrNode* a = const_cast<CircuitObject*>(part)->FindAttr(id);
+    return a ? a->value : "<none>";
+}
+
+std::vector<std::string> ListLines(platform::Dialog& d) {
+    std::vector<std::string> lines;
+    for (int k = 0; k < d.ItemCount(kIdAttrList); ++k) lines.push_back(d.ItemString(kIdAttrList, k));
+    return lines;
+}
+
+// Chooses the attribute list's line that starts with the text, as a click on it does.
+void ChooseLine(platform::Dialog& d, const std::string& start) {
+    for (int k = 0; k < d.ItemCount(kIdAttrList); ++k)
+        if (d.ItemString(kIdAttrList, k).rfind(start, 0) == 0) {
+            d.SetCurSel(kIdAttrList, k);
+            d.OnControlNotify(kIdAttrList, platform::Notify::SelChange);
+            return;
+        }
+    ADD_FAILURE() << "no line " << start;
+}
+
+// Types the text into the value box over what it held.
+void TypeValue(platform::Dialog& d, const std::string& text) {
+    d.SetItemText(kIdAttrValue, "");
+    automation::SendTextToItem(d, kIdAttrValue, text);
+}
+
+// The grid's edit that shows the parameter, after scrolling it into view; 0 when none.
+int ParamEdit(platform::Dialog& d, const std::string& name) {
+    for (int pos = 0;; ++pos) {
+        for (int j = 0; j < ModelParameterGrid::kPairs; ++j)
+            if (d.IsItemVisible(ModelParameterGrid::kFirstLabel + j) && d.ItemText(ModelParameterGrid::kFirstLabel + j) == name)
+                return ModelParameterGrid::kFirstEdit + j;
+        if (!d.IsItemVisible(ModelParameterGrid::kScrollBar) || pos > 200) return 0;
+        d.SetPos(ModelParameterGrid::kScrollBar, pos + 1);
+        d.OnControlNotify(ModelParameterGrid::kScrollBar, platform::Notify::Changed);
+    }
+}
+
+class AttributeDialog : public SchematicEditor {
+protected:
+    void SetUp() override {
+        SchematicEditor::SetUp();
+        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
+    }
+    void OpenSample(const std::string& name) {
+        window = OpenWithFileOpen(folder / "samples" / (name + ".cir"));
+        ASSERT_NE(window, nullptr);
+        view = dynamic_cast<CCirDraw*>(window->draw);
+        ASSERT_NE(view, nullptr);
+        SelectMode();
+    }
+    CMDIFrame* window = nullptr;
+    // The operating-point voltage of a labelled node after a run, NaN without one.
+    double NodeVolts(const char* label) {
+        const CircuitDocument& doc = *view->document;
+        for (const auto& t : doc.gridTexts)
+            if (t->text == label)
+                for (const NodeTableEntry& n : doc.nodeTable)
+                    if (n.node == t->node && n.kind == 0) return n.value;
+        return std::nan("");
+    }
+    // Double-clicks the middle of the part's body.
+    bool DoubleClickPart(const char* name, std::function<int(platform::Dialog&)> script) {
+        const CircuitObject* part = Part(name);
+        if (!part) return false;
+        const Rect32 b = ObjectBounds(*part);
+        return DoubleClickWith((b.left + b.right) / 16, (b.top + b.bottom) / 16, std::move(script));
+    }
+    // The model statement the circuit's statements give the name, resolved as the
+    // compiler resolves it: its parameter values by name.
+    std::map<std::string, double> ModelValues(const std::string& name, int kind, int* type = nullptr) {
+        view->SyncTextToDocument();
+        CircuitViewServices services(*view);
+        StringTextPage page(view->GetFrameTitle(), SchematicStatementText(*view->document));
+        NetlistCircuit circuit(services, page);
+        EXPECT_EQ(PrepareCircuitMode2(circuit), 0);
+        int error = 0;
+        const int index = FindModelStatement(circuit.tables, kind, 1, name, &error);
+        EXPECT_GE(index, 0) << name;
+        if (index < 0) return {};
+        ModelParams* record = ResolveModelStatement(circuit.tables, -1, index, false, false);
+        EXPECT_NE(record, nullptr);
+        if (!record) return {};
+        if (type) *type = record->modelType;
+        std::map<std::string, double> values;
+        const ModelTypeInfo& row = ModelTypeRow(record->modelType);
+        for (int i = 0; i < row.paramCount; ++i)
+            if (row.params[i].kind == kParamReal) values[row.params[i].name] = record->Real(i);
+        return values;
+    }
+    // Double-clicks the grid point with the script answering the dialog that opens.
+    bool DoubleClickWith(int gx, int gy, std::function<int(platform::Dialog&)> script) {
+        bool opened = false;
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            opened = true;
+            EXPECT_EQ(d.Template().id, kAttrDlgTemplate);
+            return script(d);
+        });
+        DoubleClick(gx, gy);
+        if (!opened) automation::ClearAnswers();
+        return opened;
+    }
+};
+
+// R1 of the amplifier: its list, its value typed, OK; the file keeps it, Undo gives back
+// the saved file, and a Cancel after typing changes nothing at all.
+TEST_F(AttributeDialog, OkWritesTheValueAsOneUndoStepAndCancelChangesNothing) {
+    OpenSample("bjt_amplifier");
+    const std::string original = Save();
+    ASSERT_FALSE(original.empty());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Resistor:Resistor");
+        lines = ListLines(d);
+        // The value line is chosen first; the value box shows it, its drop-down the
+        // values of the other resistors, each once, sorted.
+        EXPECT_EQ(d.CurSel(kIdAttrList), 1);
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "47k");
+        EXPECT_EQ(d.ItemCount(kIdAttrValue), 4);  // 10k, 1k, 4.7k, 47k
+        EXPECT_TRUE(d.IsItemVisible(kIdNextPart));
+        EXPECT_FALSE(d.IsItemEnabled(kIdDeleteAttr));  // VALUE is the resistor's own
+        EXPECT_TRUE(d.IsEditReadOnly(kIdAttrName));
+        TypeValue(d, "22k");
+        EXPECT_EQ(d.ItemString(kIdAttrList, 1), "VALUE=22k");
+        // Nothing reaches the part before OK.
+        EXPECT_EQ(Value(Part("R1")), "47k");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_resistor.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "PART=R1");
+    EXPECT_EQ(lines[1], "VALUE=47k");
+    EXPECT_EQ(Value(Part("R1")), "22k");
+    // The value's text stays where the file put it.
+    const AttrNode* shownValue = const_cast<CircuitObject*>(Part("R1"))->FindAttr(ATTR_VALUE);
+    EXPECT_EQ(shownValue->dx, 12);
+    EXPECT_EQ(shownValue->dy, 14);
+    const std::string edited = Save();
+    EXPECT_NE(edited.find("22k"), std::string::npos);
+    EXPECT_EQ(view->CurrentUndo()->label, "Attribute Change");
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Save(), original);
+    Menu(kCmdRedoMenu);
+    EXPECT_EQ(Save(), edited);
+
+    // Cancel after typing, adding and stepping: the file stays as it was saved.
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        TypeValue(d, "1meg");
+        automation::ClickItem(d, kIdNextPart);  // writes R1, moves to R2
+        EXPECT_EQ(ListLines(d).at(0), "PART=R2");
+        TypeValue(d, "3k");
+        automation::ClickItem(d, kIdAddAttr);
+        return 2;
+    }));
+    EXPECT_EQ(Value(Part("R1")), "22k");
+    EXPECT_EQ(Value(Part("R2")), "10k");
+    EXPECT_EQ(Save(), edited);
+}
+
+// The arrow buttons: ">" and "<" go round the parts of one type in list order, writing
+// each before the move; "V" and "^" go to the first part of the next and prior type that
+// has one, around the ends of the type table. One undo step takes back the whole run.
+TEST_F(AttributeDialog, ArrowsStepThroughPartsAndTypesWritingEachPart) {
+    OpenSample("bjt_amplifier");
+    const std::string original = Save();
+    std::vector<std::string> names;
+    const auto name = [](platform::Dialog& d) { return d.ItemString(kIdAttrList, 0); };
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        TypeValue(d, "33k");
+        automation::ClickItem(d, kIdNextPart);
+        names.push_back(name(d));
+        TypeValue(d, "6.8k");
+        automation::ClickItem(d, kIdPriorPart);
+        names.push_back(name(d));
+        automation::ClickItem(d, kIdPriorPart);  // before the first: the last resistor
+        names.push_back(name(d));
+        automation::ClickItem(d, kIdNextPart);  // after the last: the first
+        names.push_back(name(d));
+        automation::ClickItem(d, kIdNextType);  // Resistor (2) to Capacitor (4)
+        names.push_back(name(d));
+        EXPECT_EQ(d.Text(), "Capacitor:Capacitor");
+        automation::ClickItem(d, kIdPriorType);
+        names.push_back(name(d));
+        automation::ClickItem(d, kIdPriorType);  // below the resistor only a battery type (1),
+        names.push_back(name(d));                // none here: round from 136 down to VSpice (30)
+        return 1;
+    }));
+    EXPECT_EQ(names, (std::vector<std::string>{"PART=R2", "PART=R1", "PART=RL", "PART=R1", "PART=CE", "PART=R1", "PART=V2"}));
+    EXPECT_EQ(Value(Part("R1")), "33k");
+    EXPECT_EQ(Value(Part("R2")), "6.8k");
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Save(), original);
+}
+
+// Attributes of the working copy: Add makes USER1 with the view's attribute font, its
+// name typed, its value shown; Delete takes away only what the user may delete; the
+// display boxes set the part's show flags.
+TEST_F(AttributeDialog, AddRenameShowAndDeleteAttributes) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(DoubleClickWith(31, 16, [&](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "QN");  // a transistor opens on its model
+        EXPECT_TRUE(d.IsItemVisible(kIdModelList));
+        automation::ClickItem(d, kIdAddAttr);
+        EXPECT_EQ(ListLines(d).back(), "USER1=");
+        EXPECT_FALSE(d.IsEditReadOnly(kIdAttrName));
+        EXPECT_TRUE(d.IsItemEnabled(kIdDeleteAttr));
+        d.SetItemText(kIdAttrName, " MY,NOTE= ");
+        TypeValue(d, "hand picked");
+        EXPECT_EQ(ListLines(d).back(), "MYNOTE=hand picked");
+        automation::ClickItem(d, kIdShowValue);
+        automation::ClickItem(d, kIdAddAttr);
+        automation::ClickItem(d, kIdDeleteAttr);  // USER1 again, gone again
+        EXPECT_EQ(ListLines(d).back(), "MYNOTE=hand picked");
+        ChooseLine(d, "MODEL=");
+        automation::ClickItem(d, kIdDeleteAttr);  // not deletable: nothing happens
+        EXPECT_EQ(d.ItemString(kIdAttrList, d.CurSel(kIdAttrList)), "MODEL=QN");
+        automation::ClickItem(d, kIdPinNames);
+        automation::ClickItem(d, kIdCurrents);
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    CircuitObject* q1 = const_cast<CircuitObject*>(Part("Q1"));
+    ASSERT_NE(q1, nullptr);
+    const AttrNode* note = q1->FindAttrByName("MYNOTE");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->value, "hand picked");
+    EXPECT_TRUE(note->flags & AF_SHOW_VALUE);
+    EXPECT_EQ(q1->FindAttrByName("USER1"), nullptr);
+    EXPECT_TRUE(q1->styleWord & SW_SHOW_PIN_TEXT);
+    EXPECT_NE(q1->showCurrent, 1);
+    // The new text is on the drawing, read back from the saved file.
+    EXPECT_NE(Save().find("hand picked"), std::string::npos);
+}
+
+// "Change" puts the value shown into the chosen parts of the type at once.
+TEST_F(AttributeDialog, ChangeCopiesTheValueToTheChosenParts) {
+    OpenSample("bjt_amplifier");
+    std::vector<std::string> items;
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        TypeValue(d, "5k");
+        automation::QueueModalScript([&](platform::Dialog& choice) {
+            EXPECT_EQ(choice.Text(), "Change VALUE Attribute To 5k for selected part names");
+            for (int k = 0; k < choice.ItemCount(kIdChoiceList); ++k) items.push_back(choice.ItemString(kIdChoiceList, k));
+            EXPECT_EQ(choice.SelectedItems(kIdChoiceList).size(), items.size());
+            choice.SetSel(kIdChoiceList, 0, false);  // R1 itself
+            choice.SetSel(kIdChoiceList, 4, false);  // RL
+            automation::ClickItem(choice, 1);
+            return 1;
+        });
+        automation::ClickItem(d, kIdChangeAll);
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(items, (std::vector<std::string>{"R1 5k", "R2 10k", "RC 4.7k", "RE 1k", "RL 10k"}));
+    EXPECT_EQ(Value(Part("R1")), "5k");  // OK wrote it
+    EXPECT_EQ(Value(Part("R2")), "5k");
+    EXPECT_EQ(Value(Part("RC")), "5k");
+    EXPECT_EQ(Value(Part("RE")), "5k");
+    EXPECT_EQ(Value(Part("RL")), "10k");
+}
+
+// A placed part is asked for its attributes without arrow buttons; Cancel takes the part
+// away again, OK keeps it with what was typed.
+TEST_F(AttributeDialog, PlacingAPartAsksItsAttributes) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    Choose("Resistor");
+    automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_FALSE(d.IsItemVisible(kIdNextPart));
+        EXPECT_FALSE(d.IsItemVisible(kIdPriorType));
+        return 2;
+    });
+    Click(10, 10);
+    EXPECT_EQ(Part("R1"), nullptr);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(ListLines(d).at(0), "PART=R1");
+        TypeValue(d, "220");
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Click(10, 10);
+    EXPECT_EQ(Value(Part("R1")), "220");
+    EXPECT_EQ(view->CurrentUndo()->label, "Add");
+}
+
+// A double click on a shown attribute text edits it in place; a GATE typed as "x7"
+// keeps "X".
+TEST_F(AttributeDialog, DoubleClickOnAShownTextEditsItInPlace) {
+    OpenSample("bjt_amplifier");
+    CircuitObject* r1 = const_cast<CircuitObject*>(Part("R1"));
+    const AttrNode* value = r1->FindAttr(ATTR_VALUE);
+    ASSERT_TRUE(value->flags & AF_SHOW_VALUE);
+    const int32_t wx = r1->coords[0] * 8 + value->dx + 3, wy = r1->coords[1] * 8 + value->dy + 3;
+    const platform::Point p = view->GridToPixel(CCirDraw::kMainPane, 0, 0);
+    const platform::Rect pane = view->PaneRect(CCirDraw::kMainPane);
+    const double zoom = view->PanePageRecord(CCirDraw::kMainPane)->zoom[CCirDraw::kMainPane];
+    const platform::Point at{pane.left + p.x + static_cast<int>(wx / zoom), pane.top + p.y + static_cast<int>(wy / zoom)};
+    Mouse(platform::MouseAction::LeftDown, at, platform::kLeftButton);
+    Mouse(platform::MouseAction::LeftUp, at, 0);
+    Mouse(platform::MouseAction::LeftDouble, at, platform::kLeftButton);
+    Mouse(platform::MouseAction::LeftUp, at, 0);
+    platform::Application::PumpMessages();
+    ASSERT_NE(view->InPlaceEditor(), nullptr);
+    ASSERT_TRUE(view->InPlaceEditor()->Active());
+    EXPECT_EQ(view->InPlaceEditor()->Text(), "47k");
+    Key(platform::key::kBack);
+    Type("0");
+    Key(platform::key::kReturn);
+    EXPECT_EQ(Value(Part("R1")), "470");
+    EXPECT_EQ(view->CurrentUndo()->label, "Text change");
+    EXPECT_EQ(ClipAttrValue(ATTR_GATE, "x7"), "X");
+    EXPECT_EQ(ClipAttrValue(ATTR_GATE, "7"), "A");
+    EXPECT_EQ(ClipAttrValue(ATTR_MODEL, std::string(60, 'M')).size(), 49u);
+}
+
+// Q1's model in the grid: BF typed, OK; the grid text of the statement holds the edit
+// and reads back, through the compiler's own look-up, with every other value as it was.
+TEST_F(AttributeDialog, ModelParameterEditIsWrittenAsAModelStatement) {
+    OpenSample("bjt_amplifier");
+    const auto before = ModelValues("QN", kModelNpn);
+    ASSERT_DOUBLE_EQ(before.at("BF"), 200);
+    ASSERT_TRUE(DoubleClickPart("Q1", [&](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "QN");
+        EXPECT_EQ(d.FindStringExact(kIdModelList, "QN"), d.CurSel(kIdModelList));
+        EXPECT_EQ(d.ItemText(kIdSource).rfind("Source:Local text area of ", 0), 0u);
+        const int is = ParamEdit(d, "IS"), bf = ParamEdit(d, "BF");
+        EXPECT_NE(is, 0);
+        EXPECT_TRUE(d.IsItemEnabled(bf));
+        EXPECT_EQ(d.ItemText(bf), "200");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_bjt_model.png")));
+        d.SetItemText(bf, "150");
+        const int vaf = ParamEdit(d, "VAF");  // may scroll the grid
+        d.SetItemText(vaf, "75");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    const auto after = ModelValues("QN", kModelNpn);
+    for (const auto& [name, value] : before) {
+        SCOPED_TRACE(name);
+        if (name == "BF") EXPECT_DOUBLE_EQ(after.at(name), 150);
+        else if (name == "VAF") EXPECT_DOUBLE_EQ(after.at(name), 75);
+        else EXPECT_DOUBLE_EQ(after.at(name), value);
+    }
+    // The statement stands where it stood, in the text area, once.
+    const std::string text = Save();
+    const size_t at = text.find(".MODEL QN NPN (");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(".MODEL QN", at + 1), std::string::npos);
+    EXPECT_NE(text.find("BF=150", at), std::string::npos);
+    // Undo takes the statement back with the step.
+    Menu(kCmdUndoMenu);
+    EXPECT_DOUBLE_EQ(ModelValues("QN", kModelNpn).at("BF"), 200);
+}
+
+// An NMOS of a level-1 statement: LEVEL typed as 2 stays in its parameter set; typed as
+// 4 the question is asked: "No" puts the old text back, "Yes" shows the level-4 set,
+// and OK writes a statement the compiler reads as level 4.
+TEST_F(AttributeDialog, MosfetLevelSwitchAsksAndWritesTheNewLevel) {
+    OpenSample("cmos_inverters");
+    ASSERT_TRUE(DoubleClickPart("MN1", [&](platform::Dialog& d) {
+        const int level = ParamEdit(d, "LEVEL");
+        EXPECT_EQ(d.ItemText(level), "1");
+        d.SetItemText(level, "2");
+        EXPECT_TRUE(reports.texts.empty());
+        reports.answer = 7;  // No
+        d.SetItemText(level, "4");
+        EXPECT_EQ(reports.texts.size(), 1u);
+        EXPECT_EQ(d.ItemText(level), "2");
+        reports.answer = 6;  // Yes
+        d.SetItemText(level, "4");
+        reports.answer = 1;
+        EXPECT_EQ(d.ItemText(ParamEdit(d, "LEVEL")), "4");
+        EXPECT_NE(ParamEdit(d, "TOX"), 0);
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    int type = -1;
+    const auto values = ModelValues("NM", kModelNmos, &type);
+    EXPECT_EQ(type, kModelNmos4);
+    EXPECT_DOUBLE_EQ(values.at("LEVEL"), 4);
+    // The PMOS keeps its own statement.
+    EXPECT_DOUBLE_EQ(ModelValues("PM", kModelPmos).at("KP"), 50e-6);
+}
+
+// A model picked from the list: the part names it and the grid shows its values.
+TEST_F(AttributeDialog, PickingAModelFromTheListShowsItsParameters) {
+    OpenSample("cmos_inverters");
+    ASSERT_TRUE(DoubleClickPart("MN1", [&](platform::Dialog& d) {
+        const int nm = d.FindStringExact(kIdModelList, "NM");
+        EXPECT_GE(nm, 0);
+        EXPECT_EQ(d.FindStringExact(kIdModelList, "PM"), -1);  // a PMOS model is no NMOS's
+        d.SetItemText(ParamEdit(d, "KP"), "90u");
+        d.SetCurSel(kIdModelList, nm);
+        d.OnControlNotify(kIdModelList, platform::Notify::SelChange);
+        EXPECT_EQ(d.ItemText(ParamEdit(d, "KP")), "90u");
+        return 2;
+    }));
+    EXPECT_DOUBLE_EQ(ModelValues("NM", kModelNmos).at("KP"), 110e-6);
+}
+
+// OK with the model name taken away: "No Model Name Given." and the dialog stays open.
+TEST_F(AttributeDialog, OkWithoutAModelNameKeepsTheDialogOpen) {
+    OpenSample("bjt_amplifier");
+    bool stayed = false;
+    ASSERT_TRUE(DoubleClickPart("Q1", [&](platform::Dialog& d) {
+        TypeValue(d, "");
+        automation::ClickItem(d, 1);
+        stayed = d.IsModalRunning();
+        return 2;
+    }));
+    EXPECT_TRUE(stayed);
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_EQ(reports.texts.back(), "14061: No Model Name Given.\n");
+    EXPECT_EQ(Value(Part("Q1"), ATTR_MODEL), "QN");
+}
+
+// Source values split into the dialog's fields and written back from them.
+TEST(SourceValueText, FieldsFollowTheValueAndWriteItBack) {
+    SourceFields f = ParseSourceValue("DC 5 AC 1 PULSE 0 5 1u");
+    EXPECT_EQ(f.dc, "5");
+    EXPECT_EQ(f.acMagnitude, "1");
+    EXPECT_EQ(f.acPhase, "");
+    EXPECT_EQ(f.format, kFormatPulse);
+    EXPECT_EQ(f.params[0], "0");
+    EXPECT_EQ(f.params[1], "5");
+    EXPECT_EQ(f.params[2], "1u");
+    f.params[1].clear();  // V2 cleared: written as 0
+    EXPECT_EQ(ComposeSourceValue(f), "DC 5 AC 1 PULSE 0 0 1u");
+    const struct {
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"PULSE(0 1 0 1u 1u 5m 10m)", "PULSE 0 1 0 1u 1u 5m 10m"},
+        {"SIN(0 10m 1k) AC 1", "AC 1 SIN 0 10m 1k"},
+        {"12", "DC 12 "},
+        {"AC 0 45", "AC 0 45 "},
+        {"PWL(0,0 1m,5 2m,0)", "PWL 0,0 1m,5 2m,0"},
+        {"DC {VCC/2} EXP 0 1 1u 2u", "DC {VCC/2} EXP 0 1 1u 2u"},
+        {"sffm 0 1 1meg 5 10k", "SFFM 0 1 1meg 5 10k"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ComposeSourceValue(ParseSourceValue(c.value)), c.written) << c.value;
+    SourceFields phase;
+    phase.acPhase = "45";
+    EXPECT_EQ(ComposeSourceValue(phase), "AC 0 45 ");
+    f.format = kFormatNone;
+    EXPECT_EQ(ComposeSourceValue(f), "DC 5 AC 1 ");
+    EXPECT_EQ(SourceFieldLabel(kFormatPulse, 0, true), "I1");
+    EXPECT_EQ(SourceFieldLabel(kFormatSin, 1, false), "VA");
+    EXPECT_EQ(SourceFieldLabel(kFormatSffm, 5, false), "");
+}
+
+// V1 of the amplifier: its SIN and AC parts in the fields; the amplitude typed into VA
+// and the format switched to PULSE write VALUE; OK keeps it.
+TEST_F(AttributeDialog, SourceWaveformFieldsWriteTheValue) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(DoubleClickPart("V1", [&](platform::Dialog& d) {
+        ChooseLine(d, "VALUE=");
+        EXPECT_EQ(d.ItemText(3036), "");
+        EXPECT_EQ(d.ItemText(3032), "1");
+        EXPECT_EQ(d.ItemString(3038, d.CurSel(3038)), "SIN");
+        EXPECT_EQ(d.ItemText(3041), "VO");
+        EXPECT_EQ(d.ItemText(3042), "VA");
+        EXPECT_EQ(d.ItemText(3049), "10m");
+        EXPECT_FALSE(d.IsItemVisible(3054));  // SIN has six fields
+        d.SetItemText(3049, "20m");
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "AC 1 SIN 0 20m 1k");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_source.png")));
+        d.SetCurSel(3038, 1 + kFormatPulse);
+        d.OnControlNotify(3038, platform::Notify::SelChange);
+        EXPECT_EQ(d.ItemText(3041), "V1");
+        EXPECT_TRUE(d.IsItemVisible(3054));  // PER
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "AC 1 PULSE 0 20m 1k");
+        TypeValue(d, "DC 2 AC 1 SIN 0 30m 1k");  // the value typed fills the fields
+        EXPECT_EQ(d.ItemText(3036), "2");
+        EXPECT_EQ(d.ItemText(3049), "30m");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(Value(Part("V1")), "DC 2 AC 1 SIN 0 30m 1k");
+}
+
+// A macro's FILE names a file declaring parameters: leaving the box adds one "Param:"
+// attribute for each, with its default; they go again with a file that declares none.
+TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
+    {
+        CircuitDocument macro;
+        macro.text = ".PARAMETERS(RTOP=10k, RBOT)\r\n";
+        ASSERT_EQ(SaveCircuitDocument(macro, (folder / "samples" / "pdiv.mac").string()), 0);
+    }
+    OpenSample("macro_subckt");
+    std::vector<std::string> withParams, without;
+    ASSERT_TRUE(DoubleClickPart("M1", [&](platform::Dialog& d) {
+        ChooseLine(d, "FILE=");
+        TypeValue(d, "pdiv");
+        d.OnControlNotify(kIdAttrValue, platform::Notify::KillFocus);
+        withParams = ListLines(d);
+        EXPECT_EQ(d.ItemText(kIdSource), "Source:Global library located at " + (folder / "samples" / "pdiv.mac").string());
+        ChooseLine(d, "Param:RBOT=");
+        TypeValue(d, "4.7k");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_macro.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_NE(std::find(withParams.begin(), withParams.end(), "Param:RTOP=10k"), withParams.end());
+    EXPECT_NE(std::find(withParams.begin(), withParams.end(), "Param:RBOT="), withParams.end());
+    CircuitObject* m1 = const_cast<CircuitObject*>(Part("M1"));
+    ASSERT_NE(m1->FindAttrByName("Param:RBOT"), nullptr);
+    EXPECT_EQ(m1->FindAttrByName("Param:RBOT")->value, "4.7k");
+    // The file chosen with "Browse..." this time.
+    const std::string divider = (folder / "samples" / "divider.mac").string();
+    ASSERT_TRUE(DoubleClickPart("M1", [&](platform::Dialog& d) {
+        ChooseLine(d, "FILE=");
+        EXPECT_TRUE(d.IsItemEnabled(3059));
+        automation::QueueFileDialogAnswer({divider});
+        automation::ClickItem(d, 3059);
+        without = ListLines(d);
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(Value(Part("M1"), ATTR_FILE), divider);
+    for (const std::string& line : without) EXPECT_EQ(line.rfind("Param:", 0), std::string::npos) << line;
+}
+
+// Edit/Change/Attributes...: VALUE turned off and pin names on for every part at once,
+// one undo step; the rows left at "Don't Change" change nothing.
+TEST_F(AttributeDialog, AttributeDisplaySwitchesEveryPartAtOnce) {
+    OpenSample("bjt_amplifier");
+    const std::string original = Save();
+    int condition = 0;
+    for (const auto& o : view->document->objects) condition += o->kind == OK_COMPONENT && o->showCondition;
+    automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Attribute Display");
+        EXPECT_EQ(d.IsButtonChecked(11504), 1);
+        automation::ClickItem(d, 11505);  // VALUE off
+        automation::ClickItem(d, 11517);  // Pin Names on
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_display.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Menu(kAttributeDisplayCommand);
+    int parts = 0, condition2 = 0;
+    for (const auto& o : view->document->objects) {
+        if (o->kind != OK_COMPONENT) continue;
+        ++parts;
+        condition2 += o->showCondition;
+        EXPECT_TRUE(o->styleWord & SW_SHOW_PIN_TEXT);
+        if (const AttrNode* v = o->FindAttr(ATTR_VALUE)) EXPECT_FALSE(v->flags & AF_SHOW_VALUE);
+        if (const AttrNode* p = o->FindAttr(ATTR_PART)) EXPECT_EQ(p->flags & AF_SHOW_VALUE, AF_SHOW_VALUE) << p->value;
+    }
+    EXPECT_GT(parts, 10);
+    EXPECT_EQ(condition2, condition);
+    EXPECT_NE(Save(), original);
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Save(), original);
+}
+
+// Costs and powers given to the resistors in the attribute dialog (Add, the name typed,
+// the value typed, ">" to the next), then File/Translate/Schematic to Bill of
+// Materials: the file is the one worked out by hand. R2 and RL are both 10k but cost
+// apart, so they stand in two rows; C1 and C2 share one.
+TEST_F(AttributeDialog, BillOfMaterialsOfTheAmplifierMatchesTheHandWorkedFile) {
+    OpenSample("bjt_amplifier");
+    struct Given {
+        const char* part;
+        const char* cost;
+        const char* power;
+    };
+    const Given given[] = {{"R1", "0.05", "0.1"}, {"R2", "0.02", "0.25"}, {"RC", "0.05", nullptr},
+                           {"RE", "0.02", nullptr}, {"RL", "0.03", "0.5"}};
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        for (const Given& g : given) {
+            EXPECT_EQ(ListLines(d).at(0), std::string("PART=") + g.part);
+            for (const auto& [name, value] : {std::pair{"COST", g.cost}, std::pair{"POWER", g.power}}) {
+                if (!value) continue;
+                automation::ClickItem(d, kIdAddAttr);
+                d.SetItemText(kIdAttrName, name);
+                TypeValue(d, value);
+            }
+            automation::ClickItem(d, kIdNextPart);
+        }
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(Value(Part("RL"), ATTR_COST), "0.03");
+    const fs::path bom = folder / "samples" / "bjt_amplifier.bom";
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Bill Of Materials");
+        EXPECT_EQ(d.ItemText(1380), bom.string());
+        for (int id = 1470; id <= 1476; ++id) EXPECT_EQ(d.IsButtonChecked(id), 1) << id;
+        EXPECT_EQ(d.ItemString(1477, d.CurSel(1477)), "<none>");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("bill_of_materials_dialog.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Menu(kBillOfMaterialsCommand);
+    EXPECT_EQ(schematic_test::ReadAll(bom), schematic_test::ReadAll(fs::path(OB7_SOURCE_DIR) / "tests" / "schematic" / "data" / "bjt_amplifier.bom"));
+    // The bill is shown in a text window.
+    auto* shown = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->draw->GetFrameTitle(), bom.string());
+}
+
+// The grouping and layout rules on parts made here: equal values and costs join, a
+// different cost parts them, the eleventh name of a group wraps under the parts column,
+// a long value is cut to 15 characters, and with every column off only the items remain.
+TEST(BillOfMaterials, GroupsWrapsAndCuts) {
+    std::vector<std::unique_ptr<CircuitObject>> made;
+    std::vector<BomPart> parts;
+    const auto add = [&](int type, const std::string& name, const std::string& value, const char* cost) {
+        auto p = std::make_unique<CircuitObject>();
+        p->SetAttr(ATTR_PART, name);
+        p->SetAttr(ATTR_VALUE, value);
+        if (cost) p->SetAttr(ATTR_COST, cost);
+        parts.push_back({p.get(), type, name});
+        made.push_back(std::move(p));
+    };
+    add(CT_RESISTOR, "R1", "1k", "0.1");
+    add(CT_RESISTOR, "R2", "1K", "0.1");
+    add(CT_RESISTOR, "R3", "1k", "0.1");
+    add(CT_RESISTOR, "R4", "1k", "0.2");
+    for (int k = 1; k <= 11; ++k) add(CT_CAPACITOR, "C" + std::to_string(k), "1n", nullptr);
+    add(CT_INDUCTOR, "L1", "{LVALUE*2+LSTRAY}", nullptr);
+    BomSettings columns;
+    const std::string text = BillOfMaterialsText(parts, columns, "t.cir  ");
+    EXPECT_NE(text.find("    1        Resistor              1k          3          0     0.1000     0.3000 R1,R2,R3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    2        Resistor              1k          1          0     0.2000     0.2000 R4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("C1,C2,C3,C4,C5,C6,C7,C8,C9,C10,\n" + std::string(82, ' ') + "C11\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" {LVALUE*2+LSTRA "), std::string::npos) << text;
+    BomSettings none{false, false, false, false, false, false, false, {}};
+    EXPECT_EQ(BillOfMaterialsText(parts, none, "t.cir  "), "Bill of Materials\nt.cir  \n\n Item \n    1 \n    2 \n    3 \n    4 \n\nTotal \n");
+}
+
+// R1 and Q1's BF changed in their dialogs, then Analysis/Transient run: the operating
+// point the drawing shows is that of the changed circuit written as a deck, run by
+// ngspice 39 (op): R1 33k, BF=150 give v(base) = 2.688192, v(coll) = 2.592440,
+// v(emit) = 2.014965.
+TEST_F(AttributeDialog, TheEditedCircuitRunsAsTheSameDeck) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        TypeValue(d, "33k");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    ASSERT_TRUE(DoubleClickPart("Q1", [&](platform::Dialog& d) {
+        d.SetItemText(ParamEdit(d, "BF"), "150");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    const struct {
+        const char* node;
+        double volts;
+    } expected[] = {{"BASE", 2.688192}, {"COLL", 2.592440}, {"EMIT", 2.014965}};
+    for (const auto& e : expected) EXPECT_NEAR(NodeVolts(e.node), e.volts, 1e-6 + 1e-4 * e.volts) << e.node;
+}
+
+// A subcircuit part shows its ".SUBCKT" block from the text area; the block edited in
+// the box replaces it there on OK. A name without a block shows a block to start from
+// with the component's pins.
+TEST_F(AttributeDialog, SubcircuitTextIsShownAndWrittenBack) {
+    OpenSample("macro_subckt");
+    std::string shown, fresh;
+    ASSERT_TRUE(DoubleClickPart("X1", [&](platform::Dialog& d) {
+        EXPECT_TRUE(d.IsItemVisible(3039));
+        shown = d.ItemText(3039);
+        ChooseLine(d, "NAME=");
+        TypeValue(d, "NEWSUB");
+        fresh = d.ItemText(3039);
+        TypeValue(d, "RCSECT");
+        std::string edited = d.ItemText(3039);
+        const size_t at = edited.find("R1 IN OUT 1k");
+        EXPECT_NE(at, std::string::npos) << edited;
+        if (at != std::string::npos) edited.replace(at, 12, "R1 IN OUT 2.2k");
+        d.SetItemText(3039, edited);
+        EXPECT_EQ(d.ItemText(kIdSource).rfind("Source:Local text area of ", 0), 0u);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_subckt.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(shown.rfind(".SUBCKT RCSECT IN OUT", 0), 0u) << shown;
+    EXPECT_NE(shown.find("C1 OUT 0 100n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(".ENDS"), std::string::npos) << shown;
+    EXPECT_EQ(fresh, ".SUBCKT NEWSUB IN OUT\n.ENDS NEWSUB") << fresh;
+    view->SyncTextToDocument();
+    const std::string& text = view->document->text;
+    EXPECT_NE(text.find("R1 IN OUT 2.2k\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("R1 IN OUT 1k"), std::string::npos) << text;
+    size_t begin = 0, end = 0;
+    ASSERT_TRUE(FindSubcktBlock(text, "rcsect", begin, end));
+    EXPECT_EQ(text.find(".SUBCKT", end), std::string::npos);  // one block
+}
+
+}  // namespace
