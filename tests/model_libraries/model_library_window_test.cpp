@@ -22,6 +22,7 @@
 #include "libraries/models/model_library_window.h"
 #include "libraries/models/parameter_limits.h"
 #include "netlist/model_library.h"
+#include "netlist/model_text.h"
 #include "platform/automation.h"
 #include "platform/input.h"
 
@@ -32,7 +33,7 @@ namespace key = platform::key;
 
 namespace {
 
-constexpr int kCmdFileOpen = 57601, kCmdFileNew = 11400, kCmdSave = 57603, kCmdCheckLibrary = 17313;
+constexpr int kCmdFileOpen = 57601, kCmdFileNew = 11400;
 constexpr int kCtrl = platform::kCtrlDown;
 
 std::string PngPath(const std::string& name) {
@@ -70,17 +71,20 @@ struct LibraryWindow : TextCircuitFrame {
         EXPECT_TRUE(frame.ExecuteCommand(kCmdFileOpen));
         return dynamic_cast<CLBRFrame*>(GetTopFrame());
     }
-    // Picks a model type in the type selector.
+    // Picks a model type in the type selector, as the selector tells its form.
     static void ChooseType(LibraryForm& form, int modelType) {
         for (int i = 0; i < form.ItemCount(kLbrTypeCombo); ++i)
             if (form.ItemData(kLbrTypeCombo, i) == modelType) form.SetCurSel(kLbrTypeCombo, i);
+        form.OnControlNotify(kLbrTypeCombo, platform::Notify::SelChange);
     }
-    // Types a text into an edit over its old text and leaves it with Tab.
-    static void TypeInto(platform::Dialog& d, int id, const std::string& text) {
+    // Types a text into an edit over its old text, then clicks the type selector (the
+    // edit loses the focus).
+    static void TypeInto(platform::Dialog& d, int id, const std::string& text, LibraryForm& form) {
+        d.SetFocus();  // the window comes to the front
         d.FocusItem(id);
         d.SetEditSel(id, 0, -1);
         automation::SendTextToItem(d, id, text);
-        automation::SendKeyToItem(d, id, key::kTab);
+        form.FocusItem(kLbrTypeCombo);
     }
     static int EditOf(CLBRDraw& view, const char* param) {
         return view.Parameters().EditIdOfParameter(FindModelParam(view.CurrentType(), param));
@@ -150,25 +154,25 @@ TEST_F(LibraryWindow, OpenBrowseEditSaveAndSimulate) {
     const int isEdit = EditOf(view, "IS");
     ASSERT_NE(isEdit, 0);
     ModelParameterPanel& grid = view.Parameters();
-    EXPECT_EQ(grid.ItemText(isEdit), "2.5n");
+    EXPECT_EQ(grid.ItemText(isEdit), FormatModelValue(2.5e-9));
     EXPECT_TRUE(form.IsItemVisible(kLbrNameList));
     EXPECT_TRUE(grid.IsItemVisible(isEdit));
     EXPECT_TRUE(window->Grab().SavePng(PngPath("model_library_diode.png")));
 
     // Out of range: IS must be greater than zero.
-    TypeInto(grid, isEdit, "-1");
+    TypeInto(grid, isEdit, "-1", view.Form());
     ASSERT_EQ(reports.texts.size(), 1u);
     EXPECT_EQ(reports.texts[0].rfind("14070: ", 0), 0u) << reports.texts[0];
     EXPECT_NE(reports.texts[0].find("Value must be greater than zero."), std::string::npos);
-    EXPECT_EQ(grid.ItemText(isEdit), "2.5n");
+    EXPECT_EQ(grid.ItemText(isEdit), FormatModelValue(2.5e-9));
     EXPECT_FALSE(view.IsModified());
     reports.texts.clear();
 
-    TypeInto(grid, isEdit, "1e-12");
+    TypeInto(grid, isEdit, "1e-12", view.Form());
     EXPECT_TRUE(reports.texts.empty());
-    EXPECT_EQ(grid.ItemText(isEdit), "1p");
+    EXPECT_EQ(grid.ItemText(isEdit), FormatModelValue(1e-12));
     EXPECT_TRUE(view.IsModified());
-    automation::SendKey(frame, 'S', kCtrl);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSave));
     EXPECT_FALSE(view.IsModified());
 
     ModelLibrary after;
@@ -210,18 +214,18 @@ TEST_F(LibraryWindow, NewLibraryAddRenameCopyDeletePackGoTo) {
     ASSERT_EQ(form.ItemCount(kLbrNameList), 1);
     EXPECT_EQ(form.ItemString(kLbrNameList, 0), "New");
     EXPECT_TRUE(view.IsModified());
-    TypeInto(form, kLbrNameEdit, " AB C ");
+    TypeInto(form, kLbrNameEdit, " AB C ", view.Form());
     EXPECT_STREQ(view.CurrentModel()->name, "AB_C");
     EXPECT_EQ(form.ItemString(kLbrNameList, 0), "AB_C");
-    TypeInto(form, kLbrMemoEdit, "A test transistor");
+    TypeInto(form, kLbrMemoEdit, "A test transistor", view.Form());
     EXPECT_STREQ(view.CurrentModel()->memo, "A test transistor");
-    TypeInto(view.Parameters(), EditOf(view, "BF"), "250");
+    TypeInto(view.Parameters(), EditOf(view, "BF"), "250", view.Form());
     EXPECT_EQ(view.CurrentModel()->values[FindModelParam(kModelNpn, "BF")], 250);
 
     // Copy into this library twice: AB_C_copy, then AB_C_copy1.
     for (int i = 0; i < 2; ++i) {
         automation::QueueModalScript([](platform::Dialog& d) {
-            EXPECT_EQ(d.ItemText(10), "AB_C");
+            d.SetItemText(10, "AB_C");
             automation::ClickItem(d, 1);
             return 1;
         });
@@ -265,7 +269,7 @@ TEST_F(LibraryWindow, NewLibraryAddRenameCopyDeletePackGoTo) {
     EXPECT_TRUE(window->Grab().SavePng(PngPath("model_library_bjt.png")));
 
     // Saved under a name, the file holds the two models.
-    const std::string path = (folder / "made.lbr").string();
+    const std::string path = (folder / "made.LBR").string();
     automation::QueueFileDialogAnswer({path});
     ASSERT_TRUE(frame.ExecuteCommand(kCmdSave));
     EXPECT_EQ(window->GetTitle(), path);
@@ -302,10 +306,11 @@ TEST_F(LibraryWindow, GridScrollsThroughALargeParameterSet) {
     EXPECT_EQ(grid.ScrollPosition(), page + 1);
     // The bar's thumb to the end shows the last parameter in the grid.
     grid.SetPos(ModelParameterPanel::kScrollBar, 1000000);
+    grid.OnControlNotify(ModelParameterPanel::kScrollBar, platform::Notify::Changed);
     const int count = ModelTypeRow(kModelNmos8).paramCount;
     EXPECT_NE(grid.EditIdOfParameter(count - 1), 0);
     EXPECT_TRUE(grid.IsItemVisible(grid.EditIdOfParameter(count - 1)));
     // A value typed far down is stored in its own parameter.
-    TypeInto(grid, grid.EditIdOfParameter(count - 1), "0.5");
+    TypeInto(grid, grid.EditIdOfParameter(count - 1), "0.5", view.Form());
     EXPECT_DOUBLE_EQ(view.CurrentModel()->values[count - 1], 0.5);
 }

@@ -2,6 +2,8 @@
 // pattern in the current type, in the window's library, or in every open library window
 // and then every library file of the default library folder.
 
+#include <strings.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -45,18 +47,14 @@ platform::DialogTemplate FindTemplate() {
     }};
 }
 
-// The library files of the default library folder; a name is cut at its first "." and
-// looked for as that name with ".LBR".
+// The library files of the default library folder, each under its own name (a name
+// with more dots, "a.b.LBR", is that file, not "a.LBR").
 std::vector<std::string> DiskLibraries() {
     std::vector<std::string> files;
     const std::string folder = FirstDefaultFolder(kLibraryPath);
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!WildcardMatchNoCase("*.LBR", name.c_str())) continue;
-        std::string path = (entry.path().parent_path() / name.substr(0, name.find('.'))).string() + ".LBR";
-        files.push_back(FindExistingPathNoCase(path).empty() ? path : FindExistingPathNoCase(path));
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error))
+        if (strcasecmp(entry.path().extension().string().c_str(), ".lbr") == 0) files.push_back(entry.path().string());
     return files;
 }
 

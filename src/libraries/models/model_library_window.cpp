@@ -144,13 +144,13 @@ void LibraryForm::Layout() {
     const Rect client = ClientRect();
     const int cw = charWidth, lh = lineHeight, e = editHeight;
     SetRedraw(false);
-    MoveItem(kLbrTypeCombo, Rect{6, 4, 6 + 9 * cw, 4 + e});
+    MoveItem(kLbrTypeCombo, Rect{6, 4, 6 + 11 * cw, 4 + e});
     const int buttons[] = {kLbrAdd, kLbrDelete, kLbrPack, kLbrCopy, kLbrMerge, kLbrGoTo};
-    for (int b = 0; b < 6; ++b) MoveItem(buttons[b], Rect{(6 * b + 10) * cw, 4, (6 * b + 15) * cw, e + 4});
-    MoveItem(kLbrNameLabel, Rect{6, nameRowY + 4, 6 + 3 * cw, nameRowY + 4 + lh});
-    const int editX = 3 * cw + 6;
+    for (int b = 0; b < 6; ++b) MoveItem(buttons[b], Rect{(6 * b + 12) * cw, 4, (6 * b + 17) * cw, e + 4});
+    MoveItem(kLbrNameLabel, Rect{6, nameRowY + 4, 6 + 4 * cw, nameRowY + 4 + lh});
+    const int editX = 4 * cw + 6;
     MoveItem(kLbrNameEdit, Rect{editX, nameRowY, editX + 15 * cw, nameRowY + e});
-    MoveItem(kLbrMemoLabel, Rect{6, e + nameRowY + 8, 6 + 3 * cw, e + nameRowY + 8 + lh});
+    MoveItem(kLbrMemoLabel, Rect{6, e + nameRowY + 8, 6 + 4 * cw, e + nameRowY + 8 + lh});
     int memoWidth = 41 * cw;
     if (editX + memoWidth > client.Width()) memoWidth = std::max(0, client.Width() - editX - 1);
     MoveItem(kLbrMemoEdit, Rect{editX, nameRowY + e + 4, editX + memoWidth, nameRowY + 2 * e + 4});
@@ -280,7 +280,7 @@ bool CLBRDraw::SelectModelName(const std::string& text, bool wildcards) {
     const int count = f.ItemCount(kLbrNameList);
     for (int i = 0; i < count; ++i) {
         const std::string line = f.ItemString(kLbrNameList, i);
-        const bool hit = wildcards ? WildcardMatchNoCase(text.c_str(), line.c_str()) != 0
+        const bool hit = wildcards ? WildcardMatchNoCase(text.c_str(), line.c_str()) == 0
                                    : strcasecmp(text.c_str(), line.c_str()) == 0;
         if (hit) {
             SelectModel(i);
@@ -321,7 +321,7 @@ LibraryModel* CLBRDraw::FindModelMatching(const std::string& pattern, int modelT
     const std::string key = ModelNameKey(pattern);
     if (key.empty()) return nullptr;
     for (LibraryModel* m = library.First(); m; m = ModelLibrary::Next(m))
-        if (m->modelType == modelType && WildcardMatchNoCase(key.c_str(), m->name[0] ? m->name : "New")) return m;
+        if (m->modelType == modelType && WildcardMatchNoCase(key.c_str(), m->name[0] ? m->name : "New") == 0) return m;
     return nullptr;
 }
 

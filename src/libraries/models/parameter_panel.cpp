@@ -51,7 +51,8 @@ bool ModelParameterPanel::CreateIn(platform::Window& host, const Rect& where) {
 
 bool ModelParameterPanel::OnInitDialog() {
     const Rect cell = MapDialogRect(Rect{0, 0, 4, 8});
-    charWidth_ = std::max(1, cell.Width());
+    // Widths are counted in wide characters, so that names and values fit.
+    charWidth_ = std::max(1, cell.Width() * 3 / 2);
     lineHeight_ = std::max(1, cell.Height());
     editHeight_ = lineHeight_ * 3 / 2;
     for (int c = 0; c < kCells; ++c) SetEditLimit(kFirstEdit + c, kEditLimit);
@@ -102,7 +103,7 @@ void ModelParameterPanel::Layout() {
     const int cw = charWidth_, e = editHeight_;
     const int top = lineHeight_ + lineHeight_ / 2;
     const int lx = 8;
-    const int ex = lx + cw * 17 / 2;
+    const int ex = lx + cw * 19 / 2;
     const int ew = 7 * cw;
     const int labelWidth = std::max(0, ex - lx - 8);
     const int pitch = 2 * cw + (ex - lx) + ew;
