@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,7 @@ TEST_F(LibrarySearch, TranslationToTextAndBackKeepsTheValues) {
 // it names against the limits: every value below its min or above its max is reported
 // in "Sanity.doc", which opens in a text window; a value at its max is not.
 TEST_F(LibrarySearch, LibraryCheckReportsEveryParameterOutOfItsLimits) {
-    std::ofstream(folder / "default.san") << "[Main]\nFileType=SAN\n\n[Diode]\nIS=1E-20,1E-3\nN=none,5\n"
+    std::ofstream(folder / "default.san") << "[Main]\nFileType=SAN\n\n[Diode]\nIS=0,1E-3\nN=none,5\n"
                                              ";RS=None,None\n\n[NPN]\nBF=10,1000\n\n[NMOS level 8]\nTOX=1E-9,1E-7\n";
     LoadAllParameterLimits();
     WriteLibrary((folder / "library" / "bad.lbr").string(),
@@ -187,12 +188,26 @@ TEST_F(LibrarySearch, LibraryCheckReportsEveryParameterOutOfItsLimits) {
                   {kModelNpn, "QBAD", {{"BF", 5}}},
                   {kModelNmos8, "MBAD", {{"TOX", 1e-6}}},
                   {kModelDiode, "", {}}});
-    std::ofstream(folder / "NOM.LIB") << "* default library\n.LIB bad.lbr\n.MODEL DTEXT D (N=7)\n"
+    std::ofstream(folder / "NOM.LIB") << "* default library\n.LIB bad.lbr\n.MODEL DTEXT D (N=7)\n.MODEL DNEG D (IS=-1)\n.MODEL DBROKEN XYZ (IS=1)\n"
                                          ".SUBCKT X 1 2\n.MODEL DINSIDE D (N=9)\n.ENDS\n";
     ASSERT_TRUE(frame.ExecuteCommand(kCmdCheckLibrary));
-    const std::string report = ReadAll(UserFilePath("Sanity.doc"));
+    // A message of the check (the statement of an unknown type) goes into the report, not
+    // a box.
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    std::string report;
+    bool messageLine = false;
+    std::istringstream lines(ReadAll(UserFilePath("Sanity.doc")));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("\t", 0) == 0 && line.rfind("\tParameter ", 0) != 0 && line.rfind("\tMissing ", 0) != 0) {
+            messageLine |= line == "\tIllegal model type 'XYZ'.";
+            continue;
+        }
+        report += line + "\n";
+    }
+    EXPECT_TRUE(messageLine);
     const std::string expected = std::string("File:") + (folder / "NOM.LIB").string() + "\n" +
                                  "\tParameter N=7 is too big(max=5) in model DTEXT.\n" +
+                                 "\tParameter IS=-1 is too small(min=0) in model DNEG.\n" +
                                  "File:" + (folder / "library" / "bad.lbr").string() + "\n" +
                                  "\tParameter IS=10M is too big(max=1M) in model DBAD.\n" +
                                  "\tParameter BF=5 is too small(min=10) in model QBAD.\n" +

@@ -268,14 +268,34 @@ TEST_F(LibraryWindow, NewLibraryAddRenameCopyDeletePackGoTo) {
     EXPECT_EQ(grid.FocusedItem(), trEdit);
     EXPECT_TRUE(window->Grab().SavePng(PngPath("model_library_bjt.png")));
 
-    // Saved under a name, the file holds the two models.
+    // Merge appends the models of a library file; a file that is no library leaves the
+    // window's models as they were.
+    automation::QueueFileDialogAnswer({sample});
+    automation::ClickItem(form, kLbrMerge);
+    EXPECT_EQ(view.library.Count(), 2 + 12);
+    const std::string junk = (folder / "junk.lbr").string();
+    std::ofstream(junk) << "not a library";
+    automation::QueueFileDialogAnswer({junk});
+    automation::ClickItem(form, kLbrMerge);
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_EQ(reports.texts[0].rfind("5355: ", 0), 0u) << reports.texts[0];
+    EXPECT_EQ(view.library.Count(), 2 + 12);
+    reports.texts.clear();
+    ChooseType(form, kModelNpn);
+    EXPECT_EQ(form.ItemCount(kLbrNameList), 3);
+    view.SelectModelName("QNSAMPLE", false);
+    reports.answer = 1;
+    automation::ClickItem(form, kLbrDelete);
+    reports.texts.clear();
+
+    // Saved under a name, the file holds the window's models.
     const std::string path = (folder / "made.LBR").string();
     automation::QueueFileDialogAnswer({path});
     ASSERT_TRUE(frame.ExecuteCommand(kCmdSave));
     EXPECT_EQ(window->GetTitle(), path);
     ModelLibrary saved;
     ASSERT_EQ(saved.Load(path.c_str(), false), 0);
-    ASSERT_EQ(saved.Count(), 2);
+    ASSERT_EQ(saved.Count(), 13);
     EXPECT_STREQ(saved.First()->name, "AB_C");
     EXPECT_STREQ(ModelLibrary::Next(saved.First())->name, "AB_C_copy");
 }

@@ -407,9 +407,4 @@ CLBRFrame* OpenLibraryWindow(const std::string& name) {
     return frame;
 }
 
-int LibraryWindowCount() {
-    ReleaseClosedFrames();
-    return static_cast<int>(LibraryFrames().size());
-}
-
 }  // namespace ob7

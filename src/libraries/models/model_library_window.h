@@ -104,8 +104,6 @@ public:
 CLBRFrame* CreateLibraryFrame(const std::string& title);
 // The window showing the file, opened when needed; null after a reported failure.
 CLBRFrame* OpenLibraryWindow(const std::string& path);
-// The open library windows (closed ones are released when the next one is made).
-int LibraryWindowCount();
 
 // The user, the company and the time-stamp bits of the header of translated libraries;
 // the application installs the source (its profile and preferences).

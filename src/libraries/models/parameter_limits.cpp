@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <set>
@@ -12,6 +13,7 @@
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "foundation/report_sink.h"
 #include "foundation/text_functions.h"
 #include "foundation/textfile.h"
 #include "libraries/models/model_library_window.h"
@@ -72,6 +74,26 @@ void ReportLimitViolation(TextFile& report, int type, const char* modelName, dou
                   FormatModelValue(value).c_str(), big ? "big" : "small", big ? "max" : "min",
                   FormatParameterLimit(type, param, big).c_str(), modelName);
 }
+
+// While the check runs, every message goes into the report, one tab-indented line per line
+// of its text, in place of a message box.
+class SanityReportSink : public ReportSink {
+public:
+    explicit SanityReportSink(TextFile& report) : report_(report) {}
+    int Deliver(const ReportDelivery& delivery) override {
+        std::string text = delivery.text;
+        for (const ReportLine& line : delivery.lines) text += "\n" + line.label + ": " + line.value;
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            report_.Printf("\t%.*s\n", static_cast<int>(end - start), text.c_str() + start);
+            start = end + 1;
+        }
+        return 0;
+    }
+
+private:
+    TextFile& report_;
+};
 
 }  // namespace
 
@@ -217,7 +239,10 @@ std::string CheckModelLibraryParameters() {
         ReportMessage("E", code);
         return {};
     }
+    SanityReportSink messages(report);
+    SetParameterCheckSink(&messages);
     for (const std::string& file : DefaultLibraryFiles()) CheckLibraryFileParameters(file, report);
+    SetParameterCheckSink(nullptr);
     ReloadTextDocument(report, true);
     return path;
 }

@@ -61,7 +61,6 @@ public:
     int Columns() const { return columns_; }
     int VisibleCells() const { return visible_; }
     int ScrollPosition() const { return scroll_; }
-    int ParameterCount() const { return paramCount_; }
     // The parameter shown by the edit of that control id.
     int ParameterIndexFromId(int id) const { return scroll_ * columns_ + id - kFirstEdit; }
     // The edit id that shows parameter `index`, or 0 when it is scrolled out of view.
