@@ -71,8 +71,14 @@ void ModelParameterPanel::OnSize(int, int) {
 
 void ModelParameterPanel::ShowValues(int modelType, ModelValueSlot* values) {
     CommitFocused();
+    // Another model of the type shown: only the values change, the cells stay.
+    const bool sameCells = IsCreated() && columns_ > 0 && !texts_ && values_ && values && modelType == modelType_;
     texts_ = nullptr;
     values_ = values;
+    if (sameCells) {
+        FillRows(false);
+        return;
+    }
     SetType(modelType);
 }
 
