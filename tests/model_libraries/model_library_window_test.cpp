@@ -217,7 +217,13 @@ TEST_F(LibraryWindow, NewLibraryAddRenameCopyDeletePackGoTo) {
     TypeInto(form, kLbrNameEdit, " AB C ", view.Form());
     EXPECT_STREQ(view.CurrentModel()->name, "AB_C");
     EXPECT_EQ(form.ItemString(kLbrNameList, 0), "AB_C");
-    TypeInto(form, kLbrMemoEdit, "A test transistor", view.Form());
+    // Tab leaves the name for the memo; the memo is stored when the focus moves on.
+    form.FocusItem(kLbrNameEdit);
+    automation::SendKeyToItem(form, kLbrNameEdit, key::kTab);
+    EXPECT_EQ(form.FocusedItem(), kLbrMemoEdit);
+    automation::SendTextToItem(form, kLbrMemoEdit, "A test transistor");
+    automation::SendKeyToItem(form, kLbrMemoEdit, key::kTab);
+    EXPECT_EQ(form.FocusedItem(), kLbrNameList);
     EXPECT_STREQ(view.CurrentModel()->memo, "A test transistor");
     TypeInto(view.Parameters(), EditOf(view, "BF"), "250", view.Form());
     EXPECT_EQ(view.CurrentModel()->values[FindModelParam(kModelNpn, "BF")], 250);

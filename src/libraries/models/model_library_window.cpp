@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kLibraryAccelerators = 508;
 constexpr int kPromptPane = 2;  // the status bar pane of prompts
+constexpr int kCmdPreviousTabStop = 768, kCmdNextTabStop = 769;
 
 std::vector<std::unique_ptr<CLBRFrame>>& LibraryFrames() {
     static std::vector<std::unique_ptr<CLBRFrame>> frames;
@@ -51,7 +52,9 @@ const platform::AcceleratorTable* LibraryAccelerators() {
         using platform::kCtrlDown;
         using platform::kShiftDown;
         platform::RegisterAccelerators(platform::AcceleratorTable(
-            kLibraryAccelerators, {{'F', kCtrlDown, kCmdFindModel}, {platform::key::F(3), 0, kCmdFindModelAgain}}));
+            kLibraryAccelerators, {{'F', kCtrlDown, kCmdFindModel}, {platform::key::F(3), 0, kCmdFindModelAgain},
+                                   {platform::key::kTab, kShiftDown, kCmdPreviousTabStop},
+                                   {platform::key::kTab, 0, kCmdNextTabStop}}));
     }
     return platform::FindAccelerators(kLibraryAccelerators);
 }
@@ -183,6 +186,34 @@ CLBRDraw::CLBRDraw() : form_(std::make_unique<LibraryForm>(*this)) {
     OnCommand(kCmdFindModelAgain, [this](int) { RunFindModelNameDialog(*this); });
     OnUpdateRange(kCmdFindModelAgain, kCmdFindModelAgain, [](platform::CommandUI& ui) { ui.Enable(); });
     OnUpdate(kCmdFindModel, [](platform::CommandUI& ui) { ui.Enable(); });
+    OnCommand(kCmdNextTabStop, [this](int) { MoveFocus(1); });
+    OnCommand(kCmdPreviousTabStop, [this](int) { MoveFocus(-1); });
+}
+
+// Tab and Shift+Tab: the focus goes round the shown and enabled controls, the selector,
+// the buttons, the name, the memo, the name list and then the parameter cells.
+void CLBRDraw::MoveFocus(int step) {
+    LibraryForm& f = *form_;
+    ModelParameterPanel& grid = f.panel;
+    struct Stop {
+        platform::Dialog* dialog;
+        int id;
+    };
+    std::vector<Stop> stops;
+    for (int id : {kLbrTypeCombo, kLbrAdd, kLbrDelete, kLbrPack, kLbrCopy, kLbrMerge, kLbrGoTo, kLbrNameEdit,
+                   kLbrMemoEdit, kLbrNameList})
+        if (f.IsItemVisible(id) && f.IsItemEnabled(id)) stops.push_back({&f, id});
+    for (int c = 0; c < ModelParameterPanel::kCells; ++c)
+        if (grid.IsVisible() && grid.IsItemVisible(ModelParameterPanel::kFirstEdit + c))
+            stops.push_back({&grid, ModelParameterPanel::kFirstEdit + c});
+    if (stops.empty()) return;
+    int at = -1;
+    for (size_t i = 0; i < stops.size(); ++i)
+        if (stops[i].dialog->FocusedItem() == stops[i].id) at = static_cast<int>(i);
+    const int count = static_cast<int>(stops.size());
+    const Stop& next = stops[((at < 0 ? (step > 0 ? -1 : 0) : at) + step + count) % count];
+    next.dialog->FocusItem(next.id);
+    if (next.dialog == &grid || next.id == kLbrNameEdit || next.id == kLbrMemoEdit) next.dialog->SetEditSel(next.id, 0, -1);
 }
 
 CLBRDraw::~CLBRDraw() {

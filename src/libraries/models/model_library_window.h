@@ -87,7 +87,7 @@ public:
 private:
     friend class LibraryForm;
     void UpdateControlStates();
-    void LayoutForm();
+    void MoveFocus(int step);
 
     std::unique_ptr<LibraryForm> form_;
     int modelType_ = 0;
