@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kMsgNotText = 14095;
 constexpr int kMsgModelDataUnavailable = 14097;
-constexpr int kCmdCheckModelLibrary = 17313;
+constexpr int kCmdCheckModelLibrary = 17313, kCmdParameterLimitsEditor = 20600;
 
 // A circuit or text file: a schematic circuit opens in a schematic window, a deck in a
 // text window whatever its extension.
@@ -134,7 +134,10 @@ void InstallDocumentOpeners() {
     });
     // The model parameter limits and the library check against them.
     LoadAllParameterLimits();
-    if (MainFrame) MainFrame->SetHandler(kCmdCheckModelLibrary, [](int) { CheckModelLibraryParameters(); });
+    if (MainFrame) {
+        MainFrame->SetHandler(kCmdCheckModelLibrary, [](int) { CheckModelLibraryParameters(); });
+        MainFrame->SetHandler(kCmdParameterLimitsEditor, [](int) { RunParameterLimitsEditor(); });
+    }
     o.openModelData = [](const std::string& path) -> CMDIFrame* {
         ReportMessage("PE", MainFrame, kMsgModelDataUnavailable, path.c_str());
         return nullptr;

@@ -240,3 +240,51 @@ TEST_F(LibrarySearch, LimitFilesReadAndWrite) {
     EXPECT_EQ(ParameterLimitsOf(kModelDiode)[FindModelParam(kModelDiode, "IS")].max, 5);
     fs::remove(UserFilePath("user.san"));
 }
+
+// Options/Model Parameter Limits Editor: a typed limit is live at once and OK writes it
+// to user.san; after an edit and Default, Cancel leaves the limits as they were.
+TEST_F(LibrarySearch, LimitsEditorEditsDefaultsAndCancels) {
+    constexpr int kTypeList = 20601, kFirstName = 20602, kFirstMin = 20618, kFirstMax = 20626, kDefault = 1059;
+    std::ofstream(folder / "default.san") << "[Diode]\nIS=1E-20,1\n";
+    fs::remove(UserFilePath("user.san"));
+    LoadAllParameterLimits();
+    const int is = FindModelParam(kModelDiode, "IS");
+    const auto chooseDiode = [](platform::Dialog& d) {
+        for (int i = 0; i < d.ItemCount(kTypeList); ++i)
+            if (d.ItemString(kTypeList, i) == "Diode") d.SetCurSel(kTypeList, i);
+        d.OnControlNotify(kTypeList, platform::Notify::SelChange);
+    };
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        chooseDiode(d);
+        EXPECT_EQ(d.ItemText(kFirstName + is), "IS");
+        EXPECT_EQ(d.ItemText(kFirstMax + is), "1");
+        d.SetItemText(kFirstMax + is, " none ");
+        d.OnControlNotify(kFirstMax + is, platform::Notify::KillFocus);
+        d.SetItemText(kFirstMin + is, "2*1e-15");
+        d.OnControlNotify(kFirstMin + is, platform::Notify::KillFocus);
+        EXPECT_EQ(d.ItemText(kFirstMax + is), "None");
+        EXPECT_TRUE(ParameterLimitsOf(kModelDiode)[is].noMax);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("parameter_limits_editor.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(20600));
+    EXPECT_NE(ReadAll(UserFilePath("user.san")).find("\nIS=2F,None\n"), std::string::npos)
+        << ReadAll(UserFilePath("user.san"));
+
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kFirstMin + is), "2F");  // the last type shown again
+        d.SetItemText(kFirstMin + is, "5");
+        d.OnControlNotify(kFirstMin + is, platform::Notify::KillFocus);
+        automation::ClickItem(d, kDefault);
+        EXPECT_EQ(d.ItemText(kFirstMax + is), "1");
+        automation::ClickItem(d, 2);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(20600));
+    const ParameterLimit kept = ParameterLimitsOf(kModelDiode)[is];
+    EXPECT_FALSE(kept.noMin);
+    EXPECT_EQ(kept.min, 2e-15);
+    EXPECT_TRUE(kept.noMax);
+    fs::remove(UserFilePath("user.san"));
+}

@@ -46,6 +46,9 @@ void CheckLibraryFileParameters(const std::string& path, TextFile& report);
 // report's path.
 std::string CheckModelLibraryParameters();
 
+// Options/Model Parameter Limits Editor.
+void RunParameterLimitsEditor();
+
 // The model library files of the default library: "NOM.LIB" and the files its ".LIB"
 // lines name, resolved along the library folders, in order, each once.
 std::vector<std::string> DefaultLibraryFiles();
