@@ -57,7 +57,6 @@ public:
     LibraryModel* FindModelMatching(const std::string& pattern, int modelType) const;
     LibraryModel* CurrentModel() const;
     int CurrentType() const { return modelType_; }
-    int CurrentIndex() const { return modelIndex_; }
     // Shows model n of the current type (-1: the list's selection).
     void SelectModel(int n);
     // Refills the name list of the current type and selects its first model.

@@ -216,7 +216,7 @@ void ModelParameterPanel::CommitCell(int id) {
                 // is checked; what follows is kept with it.
                 std::string head = trimmed;
                 const size_t brace = head.find('}');
-                if (head.find('{') != std::string::npos && brace != std::string::npos) head.resize(brace);
+                if (head.find('{') != std::string::npos && brace != std::string::npos) head.resize(brace + 1);
                 else if (const size_t blank = head.find(' '); blank != std::string::npos) head.resize(blank);
                 ModelValueSlot slot{};
                 if (p.kind == kParamState) slot.state[0] = static_cast<char>(std::toupper(head.empty() ? 0 : head[0]));

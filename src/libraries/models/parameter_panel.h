@@ -40,7 +40,6 @@ public:
     // no model: every cell hidden.
     void ShowValues(int modelType, ModelValueSlot* values);
     void ShowTexts(int modelType, std::vector<std::string>* texts);
-    void ShowNothing() { ShowValues(modelType_, nullptr); }
 
     // Called after a commit changed the value or the text.
     std::function<void()> onModified;
