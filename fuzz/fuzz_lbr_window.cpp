@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (a->modelType != b->modelType || std::strcmp(a->name, b->name) != 0) std::abort();
         view.modified = 0;
         window->Destroy();
+        platform::Application::PumpMessages();  // the deferred deletes of the window's widgets
     }
     fuzz::CleanScratch();
     ClearPendingMessage();

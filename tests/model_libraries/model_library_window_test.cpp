@@ -340,3 +340,37 @@ TEST_F(LibraryWindow, GridScrollsThroughALargeParameterSet) {
     TypeInto(grid, grid.EditIdOfParameter(count - 1), "0.5", view.Form());
     EXPECT_DOUBLE_EQ(view.CurrentModel()->values[count - 1], 0.5);
 }
+
+// Copy... into a library file that no window shows: the file gets the model under its own
+// name, then under a numbered name; the window copied from is marked modified.
+TEST_F(LibraryWindow, CopyIntoAnotherLibraryFile) {
+    const std::string other = (folder / "other.LBR").string();
+    {
+        ModelLibrary library;
+        std::strcpy(library.AddModelQuiet(kModelNpn)->name, "QKEEP");
+        ASSERT_EQ(library.Save(other.c_str()), 0);
+    }
+    CLBRFrame* window = Open(sample);
+    ASSERT_NE(window, nullptr);
+    CLBRDraw& view = window->view;
+    ChooseType(view.Form(), kModelDiode);
+    for (int i = 0; i < 2; ++i) {
+        automation::QueueModalScript([&other](platform::Dialog& d) {
+            EXPECT_EQ(d.ItemText(10), "DSAMPLE");
+            d.SetItemText(205, other);
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        automation::ClickItem(view.Form(), kLbrCopy);
+    }
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_TRUE(view.IsModified());
+    ModelLibrary copied;
+    ASSERT_EQ(copied.Load(other.c_str(), false), 0);
+    ASSERT_EQ(copied.Count(), 3);
+    EXPECT_EQ(FindModelInLibrary(copied, "DSAMPLE", kModelDiode), 0);
+    EXPECT_EQ(FindModelInLibrary(copied, "DSAMPLE1", kModelDiode), 1);
+    const LibraryModel* m = copied.FindNth(kModelDiode, 0);
+    EXPECT_STREQ(m->memo, "Sample small-signal diode");
+    EXPECT_EQ(m->values[FindModelParam(kModelDiode, "IS")], 2.5e-9);
+}
