@@ -244,10 +244,14 @@ TEST_F(LibraryWindow, NewLibraryAddRenameCopyDeletePackGoTo) {
     EXPECT_STREQ(view.library.FindNth(kModelNpn, 2)->memo, "A test transistor");
     EXPECT_STREQ(view.CurrentModel()->name, "AB_C_copy1");
 
-    // Delete asks first; the model before becomes current.
+    // Delete asks first; the model before becomes current. A cell of the deleted model
+    // that had the focus stores nothing into it.
     reports.answer = 1;
+    ASSERT_TRUE(reports.texts.empty()) << reports.texts.front();
+    view.Parameters().SetFocus();
+    view.Parameters().FocusItem(EditOf(view, "BF"));
     automation::ClickItem(form, kLbrDelete);
-    ASSERT_EQ(reports.texts.size(), 1u);
+    ASSERT_EQ(reports.texts.size(), 1u) << reports.texts.back();
     EXPECT_NE(reports.texts[0].find("Delete Part AB_C_copy1"), std::string::npos) << reports.texts[0];
     ASSERT_EQ(form.ItemCount(kLbrNameList), 2);
     EXPECT_STREQ(view.CurrentModel()->name, "AB_C_copy");

@@ -83,6 +83,7 @@ void CLBRDraw::OnDeleteModel() {
     if (answer != kButtonOk) return;
     SetModified(1);
     const int index = modelIndex_;
+    ReleaseShownValues();
     library.RemoveModel(m);
     RefillNameList();
     if (index > 0) SelectModel(std::min(index - 1, Form().ItemCount(kLbrNameList) - 1));
@@ -121,6 +122,7 @@ void CLBRDraw::OnPack() {
     f.FocusItem(kLbrPack);
     if (IsCreated()) SetCursor(platform::Cursor::Wait);
     const int keep = modified;
+    ReleaseShownValues();
     library.Sort();
     modified = keep;
     if (IsCreated()) SetCursor(platform::Cursor::Arrow);

@@ -356,6 +356,11 @@ LibraryModel* CLBRDraw::FindModelMatching(const std::string& pattern, int modelT
     return nullptr;
 }
 
+void CLBRDraw::ReleaseShownValues() {
+    CommitEdits();
+    if (form_->IsCreated()) form_->panel.ShowValues(modelType_, nullptr);
+}
+
 void CLBRDraw::CommitEdits() {
     LibraryForm& f = *form_;
     if (!f.IsCreated()) return;
@@ -366,6 +371,7 @@ void CLBRDraw::CommitEdits() {
 }
 
 int CLBRDraw::LoadFile(const std::string& path) {
+    ReleaseShownValues();
     if (IsCreated()) SetCursor(platform::Cursor::Wait);
     const int code = library.Load(path.c_str(), true);
     if (IsCreated()) SetCursor(platform::Cursor::Arrow);
@@ -387,6 +393,7 @@ int CLBRDraw::SaveToFile(const std::string& path) {
 
 CIODraw* CLBRDraw::Revert() {
     const std::string path = GetFrameTitle();
+    ReleaseShownValues();
     library.Clear();
     if (LoadFile(path) != 0) {
         if (ioFrame) ioFrame->Close();

@@ -77,6 +77,9 @@ public:
     int LoadFile(const std::string& path);
     // Commits the edit that has the focus into the library.
     void CommitEdits();
+    // Commits, then lets the grid go of the current model's values: called before models
+    // are freed (Delete, Pack, a load), so that no later commit writes into them.
+    void ReleaseShownValues();
 
     void OnDocumentChanged() override { SetModified(1); }
     int SaveToFile(const std::string& path) override;
