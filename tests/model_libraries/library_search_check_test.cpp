@@ -137,6 +137,12 @@ TEST_F(LibrarySearch, FindModelNameInTypeLibraryAndDisk) {
     EXPECT_STREQ(found->view.CurrentModel()->name, "QFAR");
     EXPECT_EQ(found->view.Parameters().ItemText(found->view.Parameters().EditIdOfParameter(FindModelParam(kModelNpn, "BF"))),
               "321");
+    // A library that the default library names outside the library folder is searched too.
+    WriteLibrary((folder / "named.lbr").string(), {{kModelPnp, "QNAMED", {}}});
+    std::ofstream(folder / "NOM.LIB") << "* default library\n.LIB \"" << (folder / "named.lbr").string() << "\"\n";
+    Find(*window, {{kScopeDisk, "QNAMED"}});
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_EQ(fs::path(GetTopFrame()->GetTitle()).filename(), "named.lbr");
     // A file of more dots is searched under its own name.
     Find(*window, {{kScopeDisk, "DHIDDEN"}});
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();

@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "foundation/text_functions.h"
 #include "libraries/models/model_library_window.h"
+#include "libraries/models/parameter_limits.h"
 #include "ui/framework/dialogs.h"
 
 namespace ob7 {
@@ -48,13 +49,22 @@ platform::DialogTemplate FindTemplate() {
 }
 
 // The library files of the default library folder, each under its own name (a name
-// with more dots, "a.b.LBR", is that file, not "a.LBR").
+// with more dots, "a.b.LBR", is that file, not "a.LBR"), then the binary libraries that
+// the default model library names elsewhere.
 std::vector<std::string> DiskLibraries() {
     std::vector<std::string> files;
     const std::string folder = FirstDefaultFolder(kLibraryPath);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error))
         if (strcasecmp(entry.path().extension().string().c_str(), ".lbr") == 0) files.push_back(entry.path().string());
+    for (const std::string& named : DefaultLibraryFiles()) {
+        const bool binary = strcasecmp(GetFileExtension(named).c_str(), ".lbr") == 0;
+        const bool listed = std::any_of(files.begin(), files.end(), [&named](const std::string& f) {
+            std::error_code same;
+            return std::filesystem::equivalent(f, named, same);
+        });
+        if (binary && !listed) files.push_back(named);
+    }
     return files;
 }
 
