@@ -12,6 +12,9 @@
 #include "circuit/views/text_window.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/time_stamp.h"
+#include "libraries/models/model_library_window.h"
+#include "libraries/models/parameter_limits.h"
 #include "schematic/schematic_view.h"
 #include "app/settings_profile.h"
 #include "ui/framework/shell_state.h"
@@ -21,8 +24,8 @@ namespace ob7 {
 namespace {
 
 constexpr int kMsgNotText = 14095;
-constexpr int kMsgLibrariesUnavailable = 14096;
 constexpr int kMsgModelDataUnavailable = 14097;
+constexpr int kCmdCheckModelLibrary = 17313, kCmdParameterLimitsEditor = 20600;
 
 // A circuit or text file: a schematic circuit opens in a schematic window, a deck in a
 // text window whatever its extension.
@@ -122,10 +125,19 @@ void InstallDocumentOpeners() {
     o.openCircuit = OpenCircuitOrText;
     o.openText = OpenCircuitOrText;
     o.createCircuit = CreateEmptySchematic;
-    o.openLibrary = [](const std::string& path) -> CMDIFrame* {
-        ReportMessage("PE", MainFrame, kMsgLibrariesUnavailable, path.c_str());
-        return nullptr;
-    };
+    o.openLibrary = [](const std::string& path) -> CMDIFrame* { return OpenLibraryWindow(path); };
+    o.createLibrary = [](const std::string& name) -> CMDIFrame* { return CreateLibraryFrame(name); };
+    SetLibraryTextHeader([](std::string& user, std::string& company, int& stampBits) {
+        user = ProfileFile.userName;
+        company = ProfileFile.companyName;
+        stampBits = Preferences.operationalOptions & (kStampDate | kStampTime);
+    });
+    // The model parameter limits and the library check against them.
+    LoadAllParameterLimits();
+    if (MainFrame) {
+        MainFrame->SetHandler(kCmdCheckModelLibrary, [](int) { CheckModelLibraryParameters(); });
+        MainFrame->SetHandler(kCmdParameterLimitsEditor, [](int) { RunParameterLimitsEditor(); });
+    }
     o.openModelData = [](const std::string& path) -> CMDIFrame* {
         ReportMessage("PE", MainFrame, kMsgModelDataUnavailable, path.c_str());
         return nullptr;

@@ -111,7 +111,7 @@ TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
         {"deck.cir", kDeck, 0},          {"deck.net", kDeck, 0},      {"deck.ckt", kDeck, 0},
         {"schem.cir", kSchematic, 0, kDrawSchematic}, {"schem.ckt", kSchematic, 0, kDrawSchematic},
         {"picture.cir", binary, 14095},
-        {"models.lbr", "* library\r\n", 14096}, {"model.mdl", "* data\r\n", 14097},
+        {"models.lbr", "* library\r\n", 5355}, {"model.mdl", "* data\r\n", 14097},
     };
     struct Road {
         const char* name;
@@ -146,6 +146,7 @@ TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
         for (const Case& c : cases) {
             const std::string path = Write(c.name, c.bytes);
             reports.texts.clear();
+            reports.lines.clear();
             road.open(path);
             const std::vector<CMDIFrame*> docs = Documents();
             if (c.message == 0) {
@@ -158,7 +159,10 @@ TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
                 ASSERT_EQ(reports.texts.size(), 1u) << road.name << " " << c.name;
                 const std::string& text = reports.texts.front();
                 EXPECT_EQ(text.rfind(std::to_string(c.message) + ": ", 0), 0u) << road.name << " " << text;
-                EXPECT_NE(text.find(path), std::string::npos) << road.name << " " << text;
+                // The file is named in the text or in the report's "File" line.
+                bool named = text.find(path) != std::string::npos;
+                for (const ReportLine& line : reports.lines.front()) named |= line.value == path;
+                EXPECT_TRUE(named) << road.name << " " << text;
             }
             CloseDocuments();
         }
@@ -176,8 +180,8 @@ TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
     EXPECT_EQ(reports.texts.front().rfind("15022: ", 0), 0u) << reports.texts.front();
 }
 
-// File/New of a model library says plainly that its windows are not there yet.
-TEST_F(FileCommands, NewLibrarySaysItIsNotThereYet) {
+// File/New of a model library opens an empty library window under an untitled name.
+TEST_F(FileCommands, NewLibraryOpensAnEmptyLibraryWindow) {
     reports.texts.clear();
     automation::QueueModalScript([](platform::Dialog& d) {
         automation::ClickItem(d, 11403);
@@ -185,9 +189,10 @@ TEST_F(FileCommands, NewLibrarySaysItIsNotThereYet) {
         return 2;
     });
     ASSERT_TRUE(frame.ExecuteCommand(11400));
-    EXPECT_TRUE(Documents().empty());
-    ASSERT_EQ(reports.texts.size(), 1u);
-    EXPECT_EQ(reports.texts.front().rfind("14099: ", 0), 0u) << reports.texts.front();
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Documents().front()->kind, kDrawModelLibrary);
+    EXPECT_NE(Documents().front()->GetTitle().find("lib"), std::string::npos) << Documents().front()->GetTitle();
 }
 
 // The File menu's items and keys that the main frame carries: each enabled one does

@@ -22,9 +22,11 @@ namespace ob7 {
 
 struct CapturedReports : ReportContext {
     std::vector<std::string> texts;
+    std::vector<std::vector<ReportLine>> lines;  // the labelled lines of each report
     int answer = 1;  // the button every report is closed with
     int ShowReportDialog(ReportDelivery& report) override {
         texts.push_back(std::to_string(report.id) + ": " + report.text);
+        lines.push_back(report.lines);
         return answer;
     }
 };
