@@ -131,6 +131,7 @@ int AnalysisRun::RunAnalysisCore() {
         plot.analysisFlags = setup.options;  // "Auto Scale Ranges" reaches the curves' ranges
         result = plot.BuildGraphs(setup.rows, true, RunCapacityFor(caseTotal, temperatures, false, 1));
         if (!result) result = PrepareDspWindow();
+        if (!result) result = CompileBreakpoints();
         if (result) {
             stopRequest = true;
             result = kMsgRunStopped;
@@ -485,6 +486,7 @@ int AnalysisRun::ApplyMonteCarloTolerances() {
 int AnalysisRun::RecompileForCase() {
     if (!recompile) return kMsgRunStopped;
     if (int code = recompile(steps)) return code;
+    if (int code = CompileBreakpoints()) return code;
     // The new circuit's records: stepped targets and the saved model values follow them.
     for (StepVariable& v : steps.variables) {
         if (!v.active || v.IsSymbolic()) continue;
@@ -565,7 +567,22 @@ int AnalysisRun::RunCases() {
     return result;
 }
 
+int AnalysisRun::CompileBreakpoints() {
+    if (!breakpointTexts || !breakpointEnabled) return 0;
+    return breakpoints.Compile(*breakpointTexts, *breakpointEnabled, plot.context, kind);
+}
+
+bool AnalysisRun::BreakpointHolds() {
+    // A case that compiled the circuit anew (a Monte Carlo sample, a swept symbol) left
+    // the breakpoints reading the old one.
+    if (breakpoints.Context() != plot.context && CompileBreakpoints() != 0) return false;
+    if (breakpoints.Empty()) return false;
+    if (plot.refreshValues) plot.refreshValues();
+    return breakpoints.Evaluate();
+}
+
 int AnalysisRun::EndAnalysisRun(int result) {
+    breakpoints.Free();
     if (!result) result = CheckEngineMathError();
     if (result == kMsgRunOutOfMemory || stopRequest) plot.ClearPlotData();
     if (result == kMsgRunStoppedByUser || (abortKey && !result)) {

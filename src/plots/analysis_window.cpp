@@ -88,6 +88,10 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.Append(kCmdNumericOutput, "&Numeric Output\tF5");
     m.Append(kCmdReduceDataPoints, "R&educe Data Points...");
     m.AppendSeparator();
+    // The main frame's watch window and breakpoints.
+    m.Append(17176, "&Watch\tCtrl+W");
+    m.Append(17179, "&Breakpoints...\tAlt+F9");
+    m.AppendSeparator();
     // The main frame's command, so that it works from every window.
     m.Append(kCmdExitAnalysis, "E&xit Analysis\tF3");
 }
