@@ -68,7 +68,7 @@ void BuildCircuit(CircuitDocument& doc)
     doc.keptSections.push_back({"Tools", {"Pos=Top", "Select=Yes"}, KEPT_SCHEMATIC_TOOLS});
     doc.keptSections.push_back({"Transient", {"Points=1000"}, KEPT_ANALYSIS_WINDOW});
     doc.keptSections.push_back({"Analysis", {"Analysis=Transient", "Title=amp"}, KEPT_ANALYSIS_WINDOW});
-    doc.keptSections.push_back({"Watch", {"Expression=v(out)"}, KEPT_RUN_TOOLS});
+    doc.keptSections.push_back({"Optimize", {"Method=Powell"}, KEPT_RUN_TOOLS});
 
     AnalysisSetup& tr = doc.analyses[0];
     tr.limits[0] = "1u";
@@ -214,7 +214,7 @@ TEST(CircuitFile, RoundTripInEveryWritableVersion)
         std::vector<std::string> kept;
         for (const auto& k : back.keptSections)
             kept.push_back(k.header);
-        std::vector<std::string> expected = {"Tools", "Transient", "Analysis", "Watch"};
+        std::vector<std::string> expected = {"Tools", "Transient", "Analysis", "Optimize"};
         if (!v7)
             expected.erase(expected.begin() + 1);
         if (!v6)
