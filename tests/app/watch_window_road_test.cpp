@@ -5,11 +5,16 @@
 // of that point, and once switched off the run finishes as a run without it does.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 
 #include "app/circuit_analysis.h"
+#include "app/document_openers.h"
+#include "app/program_accelerators.h"
 #include "circuit/views/cct_draw.h"
 #include "foundation/numbers.h"
 #include "platform/application.h"
@@ -17,7 +22,9 @@
 #include "platform/image.h"
 #include "platform/input.h"
 #include "plots/analysis_window.h"
+#include "plots/data_point_reduction.h"
 #include "plots/plot_view.h"
+#include "plots/thumbnail_window.h"
 #include "plots/watch_window.h"
 #include "sim/engine/run_control.h"
 #include "text_circuit_frame.h"
@@ -42,15 +49,22 @@ double NumberOf(const std::string& text) { return ParseNumber(text.c_str(), null
 struct WatchRoad : TextCircuitFrame {
     void SetUp() override {
         OpenFrame("ob7watchroad", platform::Rect{0, 0, 1000, 700});
+        InstallDocumentOpeners();
         InstallAnalysisCommands(frame);
         frame.Show(true);
+        // The program's keys go ahead of the windows.
+        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
+            return ExecuteProgramAccelerator(frame, event);
+        };
         deck = OpenDeck("rc.cir", kDeck);
         ASSERT_NE(deck, nullptr);
         ASSERT_TRUE(frame.ExecuteCommand(17600));
         ASSERT_NE(ActiveAnalysisWindow(), nullptr);
     }
     void TearDown() override {
+        TestApp().preTranslate = nullptr;
         EndCircuitAnalysis();
+        automation::ClearAnswers();
         CloseFrame();
     }
     WatchSettings& Lists() { return dynamic_cast<CCTDraw&>(*deck->draw).document->watch; }
@@ -76,7 +90,7 @@ struct WatchRoad : TextCircuitFrame {
 
 TEST_F(WatchRoad, ExpressionsTypedSortedDeletedAndEvaluated) {
     EXPECT_EQ(WatchWindow(), nullptr);
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdWatchWindow));  // Ctrl+W
+    automation::SendKey(frame, 'W', platform::kCtrlDown);
     ASSERT_NE(WatchWindow(), nullptr);
     EXPECT_EQ(WatchWindow()->GetTitle(), "Watch");
     EXPECT_EQ(List().RowCount(CWatchList::kList), 1);  // the empty row to type on
@@ -151,7 +165,8 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
         automation::ClickItem(d, 1);
         return 1;
     });
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdBreakpoints));  // Alt+F9
+    automation::SendKey(frame, platform::key::F(9), platform::kAltDown);
+    EXPECT_EQ(automation::PendingAnswers(), 0);
     EXPECT_EQ(Lists().breakpoints[0], (std::vector<std::string>{"V(OUT)>0.5"}));
     EXPECT_EQ(Lists().enabled[0], (std::vector<uint8_t>{1}));
 
@@ -210,6 +225,67 @@ TEST_F(WatchRoad, ABreakpointThatDoesNotCompileStopsTheRunStart) {
     EXPECT_EQ(Lists().enabled[0], (std::vector<uint8_t>{0}));
     CAPDraw* view = ActiveAnalysisView();
     EXPECT_TRUE(view->data.CurveCount() == 0 || view->data.PointCount(0) < 1);
+}
+
+// The reduction factors chosen in the Reduce Data Points dialog and the place of the
+// Thumb Nail Plot stay with the schematic: saved in its file, and the next analysis of the
+// circuit opened again starts with them.
+TEST_F(WatchRoad, ReductionFactorsAndThumbnailPlaceAreSavedWithTheCircuit) {
+    EndCircuitAnalysis();
+    const std::filesystem::path path = folder / "rc_filter.cir";
+    std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", path);
+    automation::QueueFileDialogAnswer({path.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));  // File/Open
+    auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(window, nullptr);
+    auto* circuit = dynamic_cast<CCTDraw*>(window->draw);
+    ASSERT_NE(circuit, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    CG2DFrame* plot = ActiveAnalysisWindow();
+    ASSERT_NE(plot, nullptr);
+    ASSERT_TRUE(plot->ExecuteCommand(kCmdRunAnalysis));
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::ClickItem(d, DataPointReductionDlg::kRunTime);
+        d.SetCurSel(DataPointReductionDlg::kDisplayEvery, 4);  // "5th"
+        d.SetCurSel(DataPointReductionDlg::kSaveEvery, 1);     // "2nd"
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(plot->ExecuteCommand(kCmdReduceDataPoints));
+    ASSERT_TRUE(plot->draw->ExecuteCommand(kCmdThumbNailPlot));
+    ASSERT_NE(ThumbnailHost(), nullptr);
+    const platform::Rect place{120, 140, 420, 360};
+    ThumbnailHost()->Move(place);  // where the user dragged it
+    const platform::Rect moved = ThumbnailHost()->WindowRect();
+    automation::SendKey(frame, platform::key::F(3));  // Exit Analysis
+    platform::Application::PumpMessages();
+    ASSERT_EQ(ActiveAnalysisWindow(), nullptr);
+    const AnalysisWindowLook& look = circuit->document->analysisLook;
+    EXPECT_EQ(look.reduceDisplay[0], 5);
+    EXPECT_EQ(look.reduceSave[0], 2);
+    EXPECT_EQ(look.thumbnail, (std::array<int32_t, 4>{moved.left, moved.top, moved.right, moved.bottom}));
+    EXPECT_TRUE(circuit->document->modified);
+
+    ASSERT_TRUE(frame.ExecuteCommand(57603));  // File/Save
+    const std::string saved = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_NE(saved.find("\nT.Reduce_Display=5\nT.Reduce_Save=2\n"), std::string::npos);
+    EXPECT_NE(saved.find("\nThumbNail=" + std::to_string(moved.left) + "," + std::to_string(moved.top)),
+              std::string::npos);
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+    platform::Application::PumpMessages();
+
+    automation::QueueFileDialogAnswer({path.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->plotEveryN[0], 5);
+    EXPECT_EQ(view->saveEveryN[0], 2);
+    EXPECT_EQ(view->thumbnailRect.left, moved.left);
+    EXPECT_EQ(view->thumbnailRect.bottom, moved.bottom);
 }
 
 }  // namespace
