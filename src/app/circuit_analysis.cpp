@@ -401,6 +401,17 @@ void InstallWatchCommands(CMainFrame& frame) {
         run->CompileBreakpoints();
         GiveBackBreakpointBoxes(*a);
     };
+    // Run, Pause, Stop and Ctrl+SPACE reach the analysis window from the watch window
+    // (and any other window on top) as from the analysis window itself.
+    for (int id : {kCmdRunAnalysis, kCmdPauseRun, kCmdStopRun, kCmdResumeRun}) {
+        frame.SetHandler(id, [id](int) {
+            if (CG2DFrame* window = ActiveAnalysisWindow()) window->ExecuteCommand(id);
+        });
+        frame.OnUpdate(id, [id](platform::CommandUI& ui) {
+            CG2DFrame* window = ActiveAnalysisWindow();
+            if (!window || !window->RouteUpdate(ui)) ui.Enable(false);
+        });
+    }
     frame.SetHandler(kCmdWatchWindow, [](int) {
         if (MainFrame) ShowWatchWindow(*MainFrame);
     });

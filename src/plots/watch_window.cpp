@@ -286,9 +286,9 @@ RememberedPosition breakpointPosition;
 platform::DialogTemplate BreakpointTemplate() {
     using B = CBreakpointDlg;
     return platform::DialogTemplate{B::kTemplate, "Breakpoints", {250, 142}, {
-        {ControlKind::Static, -1, "&Expression", Rect{8, 6, 180, 14}},
+        {ControlKind::Static, 1088, "&Expression", Rect{8, 6, 180, 14}},
         {ControlKind::Edit, B::kExpression, "", Rect{8, 16, 186, 28}},
-        {ControlKind::Static, -1, "&Breakpoints", Rect{8, 34, 180, 42}},
+        {ControlKind::Static, 1089, "&Breakpoints", Rect{8, 34, 180, 42}},
         {ControlKind::CheckListBox, B::kList, "", Rect{8, 44, 186, 134}},
         {ControlKind::DefPushButton, 1, "OK", Rect{194, 16, 242, 30}},
         {ControlKind::PushButton, 2, "Cancel", Rect{194, 34, 242, 48}},

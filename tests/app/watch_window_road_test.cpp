@@ -189,7 +189,9 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
             return 1;
         });
         frame.ExecuteCommand(kCmdBreakpoints);
-        window->ExecuteCommand(kCmdResumeRun);
+        // Ctrl+SPACE with the watch window on top.
+        WatchWindow()->Activate();
+        automation::SendKey(WatchWindow()->view, platform::key::kSpace, platform::kCtrlDown);
         if (Shell.runPaused) RunControl.pending_key = platform::key::kEscape;  // never hang here
     };
     app->Post(watchForPause);
