@@ -28,6 +28,7 @@
 #include "plots/watch_window.h"
 #include "sim/engine/run_control.h"
 #include "text_circuit_frame.h"
+#include "ui/framework/colour_controls.h"
 #include "ui/framework/shell_state.h"
 
 using namespace ob7;
@@ -134,6 +135,21 @@ TEST_F(WatchRoad, ExpressionsTypedSortedDeletedAndEvaluated) {
     EXPECT_NEAR(view->data.Y(out, last), 1 - std::exp(-3.0), 2e-3);
     platform::Application::PumpMessages();
     EXPECT_TRUE(WatchWindow()->Grab().SavePng(PngPath("watch_window.png")));
+
+    // F10: the values' number format, here scientific with 5 digits.
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::ClickItem(d, CNumFormatGroup::kScientific);
+        d.SetItemText(CNumFormatGroup::kDigits, "5");
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    automation::SendKey(WatchWindow()->view, platform::key::F(10));
+    EXPECT_EQ(automation::PendingAnswers(), 0);
+    EXPECT_STREQ(Lists().format.text, "5E");
+    char expected[kNumberTextSize];
+    const double lastValue = view->data.Y(out, last);
+    FormatNumber(expected, &lastValue, 5, 'E', kNumLowerCase);
+    EXPECT_EQ(Cell(1, 1), std::string(expected));
 }
 
 TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
