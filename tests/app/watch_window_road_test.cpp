@@ -150,6 +150,8 @@ TEST_F(WatchRoad, ExpressionsTypedSortedDeletedAndEvaluated) {
     const double lastValue = view->data.Y(out, last);
     FormatNumber(expected, &lastValue, 5, 'E', kNumLowerCase);
     EXPECT_EQ(Cell(1, 1), std::string(expected));
+
+
 }
 
 TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {

@@ -1110,10 +1110,13 @@ std::vector<int> Dialog::SelectedItems(int id) const {
 // ---- report lists and trees ----------------------------------------------------------
 
 bool Dialog::EditCell(int id, int row, int column, const std::string& text) {
-    if (!EditCell(id, row, column)) return false;
     auto* t = Item<QTableWidget>(*this, id);
+    if (!t) return false;
+    // The editor this call opens, not one that a closed edit leaves until it is deleted.
+    const QList<QLineEdit*> before = t->findChildren<QLineEdit*>();
+    if (!EditCell(id, row, column)) return false;
     for (QLineEdit* editor : t->findChildren<QLineEdit*>()) {
-        if (!editor->isVisible()) continue;
+        if (!editor->isVisible() || before.contains(editor)) continue;
         editor->setText(ToQString(text));
         editor->setCursorPosition(static_cast<int>(editor->text().size()));
         editor->deselect();
@@ -1348,9 +1351,13 @@ namespace {
 // Keys for a control go to the part of it that has the focus: the text of a combo box,
 // the in-place editor of a report list.
 QWidget* InputTargetOf(QWidget* control) {
-    if (qobject_cast<QAbstractItemView*>(control))
+    if (qobject_cast<QAbstractItemView*>(control)) {
+        // The editor with the focus, else any shown (the view may not have the focus).
+        if (auto* focused = qobject_cast<QLineEdit*>(control->focusWidget()); focused && focused->isVisible())
+            return focused;
         for (QLineEdit* editor : control->findChildren<QLineEdit*>())
             if (editor->isVisible()) return editor;
+    }
     QWidget* focus = control->focusWidget();
     if (focus && focus != control && control->isAncestorOf(focus)) return focus;
     if (auto* c = qobject_cast<QComboBox*>(control); c && c->lineEdit()) return c->lineEdit();
