@@ -133,6 +133,7 @@ int AnalysisRun::RunAnalysisCore() {
         result = plot.BuildGraphs(setup.rows, true, RunCapacityFor(caseTotal, temperatures, false, 1));
         if (!result) randomLists_ = UpdateRandomTokenFlags(runExpressions_);
         if (!result) result = PrepareDspWindow();
+        if (!result) result = CompileBreakpoints();
         if (result) {
             stopRequest = true;
             result = kMsgRunStopped;
@@ -488,6 +489,7 @@ int AnalysisRun::ApplyMonteCarloTolerances() {
 int AnalysisRun::RecompileForCase() {
     if (!recompile) return kMsgRunStopped;
     if (int code = recompile(steps)) return code;
+    if (int code = CompileBreakpoints()) return code;
     // The new circuit's records: stepped targets and the saved model values follow them.
     for (StepVariable& v : steps.variables) {
         if (!v.active || v.IsSymbolic()) continue;
@@ -570,7 +572,22 @@ int AnalysisRun::RunCases() {
     return result;
 }
 
+int AnalysisRun::CompileBreakpoints() {
+    if (!breakpointTexts || !breakpointEnabled) return 0;
+    return breakpoints.Compile(*breakpointTexts, *breakpointEnabled, plot.context, kind);
+}
+
+bool AnalysisRun::BreakpointHolds() {
+    // A case that compiled the circuit anew (a Monte Carlo sample, a swept symbol) left
+    // the breakpoints reading the old one.
+    if (breakpoints.Context() != plot.context && CompileBreakpoints() != 0) return false;
+    if (breakpoints.Empty()) return false;
+    if (plot.refreshValues) plot.refreshValues();
+    return breakpoints.Evaluate();
+}
+
 int AnalysisRun::EndAnalysisRun(int result) {
+    breakpoints.Free();
     if (!result) result = CheckEngineMathError();
     if (result == kMsgRunOutOfMemory || stopRequest) plot.ClearPlotData();
     if (result == kMsgRunStoppedByUser || (abortKey && !result)) {

@@ -21,6 +21,7 @@
 #include "analysis/plot_run_expressions.h"
 #include "analysis/runs.h"
 #include "analysis/stepping.h"
+#include "analysis/watch_values.h"
 #include "circuit/analysis_setup.h"
 #include "sim/analysis/point_sink.h"
 
@@ -112,6 +113,15 @@ public:
     // Called when the run stops because the Report When text does not compile (a window
     // opens the Monte Carlo Options dialog again).
     std::function<void()> reportWhenRefused;
+    // The breakpoints of the analysis and their enabled boxes (unset: none). They are
+    // compiled when the run starts and whenever a case compiles the circuit again; one
+    // that does not compile is reported, disabled here, and the run does not start.
+    const std::vector<std::string>* breakpointTexts = nullptr;
+    std::vector<uint8_t>* breakpointEnabled = nullptr;
+    CompiledBreakpoints breakpoints;
+    int CompileBreakpoints();
+    // Whether an enabled breakpoint holds at the present solution.
+    bool BreakpointHolds();
 
     // --- Run entry -------------------------------------------------------------------
     // One whole run: default curves, then BeginAnalysisRun .. EndAnalysisRun. 0, 15055

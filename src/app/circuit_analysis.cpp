@@ -3,6 +3,7 @@
 #include "circuit/active_circuit.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -43,6 +44,8 @@
 #include "plots/plot_view.h"
 #include "plots/performance_curves.h"
 #include "plots/run_plot_feed.h"
+#include "plots/thumbnail_window.h"
+#include "plots/watch_window.h"
 #include "schematic/schematic_view.h"
 #include "sim/engine/solver_state.h"
 #include "sim/analysis/animate.h"
@@ -68,6 +71,10 @@ struct ActiveAnalysis {
     // What performance functions in the analysis' expressions measure: the view's curves.
     std::unique_ptr<PlotPerformanceCurves> curves;
     AnalysisSetup asRead;  // the limits and curves as the text gave them
+    // The breakpoints a run compiles: the circuit's, taken when the run starts and when
+    // the Breakpoints dialog closes with OK.
+    std::vector<std::string> breakpointTexts;
+    std::vector<uint8_t> breakpointEnabled;
     bool ended = false;
     double setupSeconds = 0;  // the compile of the analysis' start
     // The font of the numeric output windows; a closed one leaves its font here.
@@ -201,6 +208,56 @@ void EndAnalysisState(ActiveAnalysis& a) {
     if (MainFrame) MainFrame->RestoreComponentPalettes(0);
 }
 
+// The watch lists of the circuit an analysis runs on, or of the first circuit window.
+WatchSettings* WatchedCircuitSettings() {
+    ActiveAnalysis* a = Active().get();
+    if (a && !a->ended && CircuitViewOpen(a->circuitView) && a->circuitView->document)
+        return &a->circuitView->document->watch;
+    CMDIFrame* window = FirstCircuitWindow();
+    auto* view = window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;
+    return view && view->document ? &view->document->watch : nullptr;
+}
+
+// The run's breakpoints from the circuit's lists; a breakpoint the compile disabled goes
+// back into them.
+void TakeBreakpoints(ActiveAnalysis& a) {
+    if (WatchSettings* w = WatchedCircuitSettings()) {
+        a.breakpointTexts = w->breakpoints[a.kind];
+        a.breakpointEnabled = w->enabled[a.kind];
+    }
+}
+void GiveBackBreakpointBoxes(ActiveAnalysis& a) {
+    WatchSettings* w = WatchedCircuitSettings();
+    if (w && w->breakpoints[a.kind] == a.breakpointTexts) w->enabled[a.kind] = a.breakpointEnabled;
+}
+
+// The analysis view keeps the circuit's reduction factors and thumbnail place while it is
+// open; they go back when it closes. Whether they changed.
+void TakeViewSettings(ActiveAnalysis& a, const AnalysisWindowLook& look) {
+    for (int k = 0; k < 3; ++k) {
+        a.view.plotEveryN[k] = std::max(look.reduceDisplay[k], 1);
+        a.view.saveEveryN[k] = std::max(look.reduceSave[k], 1);
+    }
+    a.view.thumbnailRect = platform::Rect{look.thumbnail[0], look.thumbnail[1], look.thumbnail[2], look.thumbnail[3]};
+}
+bool GiveBackViewSettings(ActiveAnalysis& a, AnalysisWindowLook& look) {
+    if (CThumbNailDlg* open = ThumbnailHost(); open && open->IsCreated() && &open->view.source == &a.view)
+        a.view.thumbnailRect = open->WindowRect();
+    const platform::Rect& r = a.view.thumbnailRect;
+    bool changed = false;
+    auto keep = [&changed](int32_t& to, int32_t value) {
+        changed |= to != value;
+        to = value;
+    };
+    if (r.left != r.right)
+        for (int i = 0; i < 4; ++i) keep(look.thumbnail[i], std::array<int32_t, 4>{r.left, r.top, r.right, r.bottom}[i]);
+    for (int k = 0; k < 3; ++k) {
+        keep(look.reduceDisplay[k], a.view.plotEveryN[k]);
+        keep(look.reduceSave[k], a.view.saveEveryN[k]);
+    }
+    return changed;
+}
+
 // A start that failed ends the analysis; its schematic shows no values any more.
 void EndFailedStart(ActiveAnalysis& a) {
     EndAnalysisState(a);
@@ -286,6 +343,12 @@ void InstallAnimateViewHooks() {
         return true;
     };
     AnimateView.now_ms = [] { return static_cast<int64_t>(platform::Application::TickCount()); };
+    AnimateView.watch_breakpoint = [] {
+        ActiveAnalysis* a = Active().get();
+        AnalysisRun* run = a && !a->ended ? a->circuit.LastRun() : nullptr;
+        return run && run->runInProgress && run->BreakpointHolds();
+    };
+    AnimateView.refresh_circuit = [] { RefreshWatchWindow(true); };
     AnimateView.update_mode_indicator = [] {
         if (MainFrame && Shell.runInProgress) MainFrame->SetModeText(kMsgWait);
     };
@@ -310,6 +373,66 @@ void InstallAnalysisCommands(CMainFrame& frame) {
     });
     InstallAnimateViewHooks();
     InstallResultWindowCommands(frame);
+    InstallWatchCommands(frame);
+}
+
+void InstallWatchCommands(CMainFrame& frame) {
+    WatchWindowHost.settings = [] { return WatchedCircuitSettings(); };
+    WatchWindowHost.analysis = [] {
+        static int last = 0;
+        if (Shell.analysisKind != -1) last = Shell.analysisKind;
+        return last;
+    };
+    // The values of the circuit's last run, read from its present solution; without a
+    // run only constant expressions have one.
+    WatchWindowHost.evaluate = [](const std::string& expression) {
+        ActiveAnalysis* a = Active().get();
+        const bool solved = a && !a->ended && a->circuit.LastRun() && a->circuit.Context();
+        CircuitExpressionContext* context = solved ? a->circuit.Context() : nullptr;
+        const WatchSettings* w = WatchedCircuitSettings();
+        return EvaluateWatchText(context, solved ? a->kind : 0, expression, w ? w->format : NumberFormatSpec{},
+                                 [context] {
+                                     if (context) context->Refresh();
+                                 });
+    };
+    WatchWindowHost.modified = [] {
+        ActiveAnalysis* a = Active().get();
+        CCTDraw* view = a && !a->ended ? a->circuitView : nullptr;
+        if (!view) {
+            CMDIFrame* window = FirstCircuitWindow();
+            view = window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;
+        }
+        // A text page keeps no window settings in its file.
+        if (view && CircuitViewOpen(view) && view->document && view->document->kind != DOC_TEXT) view->OnDocumentChanged();
+    };
+    WatchWindowHost.breakpointsChanged = [] {
+        ActiveAnalysis* a = Active().get();
+        AnalysisRun* run = a && !a->ended ? a->circuit.LastRun() : nullptr;
+        if (!run || !run->runInProgress) return;
+        TakeBreakpoints(*a);
+        run->CompileBreakpoints();
+        GiveBackBreakpointBoxes(*a);
+    };
+    // Run, Pause, Stop and Ctrl+SPACE reach the analysis window from the watch window
+    // (and any other window on top) as from the analysis window itself.
+    for (int id : {kCmdRunAnalysis, kCmdPauseRun, kCmdStopRun, kCmdResumeRun}) {
+        frame.SetHandler(id, [id](int) {
+            if (CG2DFrame* window = ActiveAnalysisWindow()) window->ExecuteCommand(id);
+        });
+        frame.OnUpdate(id, [id](platform::CommandUI& ui) {
+            CG2DFrame* window = ActiveAnalysisWindow();
+            if (!window || !window->RouteUpdate(ui)) ui.Enable(false);
+        });
+    }
+    frame.SetHandler(kCmdWatchWindow, [](int) {
+        if (MainFrame) ShowWatchWindow(*MainFrame);
+    });
+    frame.OnUpdate(kCmdWatchWindow, [](platform::CommandUI& ui) { ui.Enable(IsAnalysisActive()); });
+    frame.SetHandler(kCmdBreakpoints, [](int) {
+        CBreakpointDlg dialog(MainFrame);
+        dialog.DoModal();
+    });
+    frame.OnUpdate(kCmdBreakpoints, [](platform::CommandUI& ui) { ui.Enable(IsAnalysisActive()); });
 }
 
 namespace {
@@ -405,6 +528,7 @@ bool StartCircuitAnalysis(int kind) {
     // The numeric output's header and delimiter are the circuit's; the sheet's edits go
     // back into its document, which saves them.
     const AnalysisWindowLook& look = circuitView->document->analysisLook;
+    TakeViewSettings(a, look);
     a.view.numericOutputHeader.texts = look.numericOutputHeader;
     a.view.numericOutputDelimiter = static_cast<char>(look.numericOutputDelimiter);
     a.view.propertiesHost.changed = [&a, circuitView] {
@@ -445,6 +569,7 @@ bool StartCircuitAnalysis(int kind) {
                 circuitView->document->analyses[ended] = a.circuit.Setup();
                 circuitView->OnDocumentChanged();
             }
+            if (GiveBackViewSettings(a, circuitView->document->analysisLook)) circuitView->OnDocumentChanged();
             // Back to the drawing, shown as it was before the analysis window covered it.
             if (auto* frame = dynamic_cast<CMDIFrame*>(circuitView->frame); frame && frame->IsCreated())
                 frame->Activate();
@@ -514,6 +639,10 @@ int RunActiveAnalysis() {
         // The view's reduction factors thin the points as the run makes them.
         run.plot.plotEveryN = a->view.plotEveryN[a->kind];
         run.plot.saveEveryN = a->view.saveEveryN[a->kind];
+        // The breakpoints pause the run where one holds.
+        TakeBreakpoints(*a);
+        run.breakpointTexts = &a->breakpointTexts;
+        run.breakpointEnabled = &a->breakpointEnabled;
         feed.Attach(run);
         // A performance function measures the case just run: the view takes its points first.
         a->curves->beforeEvaluate = [&feed, &run] {
@@ -549,6 +678,8 @@ int RunActiveAnalysis() {
     // A run of more than a million points a curve offers to thin them.
     if (a->view.PromptExcessiveDataPoints(Preferences.excessiveDataPointsWarning)) a->view.AutoScaleAfterRun(true);
     ShowSchematicValues(*a);
+    GiveBackBreakpointBoxes(*a);
+    RefreshWatchWindow(false);
     ReloadNumericOutputWindow(NumericOutputPath(a->circuit.Path(), a->kind));
     UpdateResultWindows();
     a->frame.RunEnded();

@@ -20,6 +20,9 @@ void InstallAnalysisCommands(CMainFrame& frame);
 // What the animation wait of a run borrows from the program: the batch and probe states,
 // the mode indicator, the message pump (its pause is the run's Pause) and the clock.
 void InstallAnimateViewHooks();
+// The watch window (Ctrl+W, 17176) and the Breakpoints dialog (Alt+F9, 17179) on the
+// lists of the active circuit; the breakpoints pause its runs.
+void InstallWatchCommands(CMainFrame& frame);
 
 // Starts analysis 0 (transient), 1 (AC) or 2 (DC) on the first circuit window. False
 // when none started: no circuit window, an analysis already active, or a failed compile

@@ -546,6 +546,8 @@ void CircuitFile::WriteAnalysisSetup()
     }
     SteppingSection();
     WriteKept(KEPT_RUN_TOOLS);
+    WatchSection();
+    BreakpointSection();
     DSPSection();
     if (version >= kCircuitVersion60) {
         TFSection();

@@ -5,6 +5,7 @@
 // lists, a SPICE text page keeps its whole netlist in the text area.
 
 #include "circuit/analysis_setup.h"
+#include "circuit/watch_settings.h"
 #include "circuit/circuit_objects.h"
 #include "foundation/file_safety.h"
 #include "foundation/font_record.h"
@@ -66,6 +67,10 @@ struct AnalysisWindowLook {
     FontRecord numericOutput;
     std::array<std::string, 3> numericOutputHeader = kDefaultNumericOutputHeader;
     int32_t numericOutputDelimiter = ' ';  // the character between the output's columns
+    // Where the Thumb Nail Plot was when it last closed (left, top, right, bottom; left =
+    // right: none), and per analysis the data point reduction factors of the runs.
+    std::array<int32_t, 4> thumbnail{};
+    int32_t reduceDisplay[3] = {1, 1, 1}, reduceSave[3] = {1, 1, 1};
 };
 
 // The text pane word: bits 0-11 the pane that shows the text area; with kNoTextPane
@@ -144,7 +149,7 @@ enum KeptSlot : int {
     KEPT_SCHEMATIC_TOOLS = 2,  // the schematic's [Tools]
     KEPT_ANALYSIS_WINDOW = 3,  // [Transient], [AC], [DC], [Analysis] with their [Tools], [AObject]
     KEPT_PLOT_WINDOWS = 4,     // [Monte Carlo], [Graph 3D], [Performance] and theirs
-    KEPT_RUN_TOOLS = 5,        // [Optimize], [Watch], [Breakpoint]
+    KEPT_RUN_TOOLS = 5,        // [Optimize]
     KEPT_SENSITIVITY = 6,      // the [Tools] that follow [TF] and [SENS]
 };
 
@@ -192,6 +197,7 @@ struct CircuitDocument {
     // The analysis set-up of transient, AC and DC.
     AnalysisSetup analyses[3];
     DspSettings dsp;
+    WatchSettings watch;
     TransferFunctionSettings transfer;
     SensitivitySettings sensitivity;
 

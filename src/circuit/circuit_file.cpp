@@ -328,7 +328,7 @@ int CircuitFile::MainSection()
 
 namespace {
 
-enum RowType { R_COLOUR, R_COLOUR_BYTE, R_FONT, R_PLACEMENT, R_TEXT, R_TRUE_FALSE, R_ON_OFF, R_CHARACTER };
+enum RowType { R_COLOUR, R_COLOUR_BYTE, R_FONT, R_PLACEMENT, R_TEXT, R_TRUE_FALSE, R_ON_OFF, R_CHARACTER, R_INTEGER, R_RECT };
 struct Row {
     const char* key;
     void* target;
@@ -346,6 +346,11 @@ std::string RowText(const Row& row)
     case R_TRUE_FALSE: return *static_cast<int32_t*>(row.target) ? "True" : "False";
     case R_ON_OFF: return "On";
     case R_CHARACTER: return std::to_string(*static_cast<int32_t*>(row.target));
+    case R_INTEGER: return std::to_string(*static_cast<int32_t*>(row.target));
+    case R_RECT: {
+        const auto& r = *static_cast<std::array<int32_t, 4>*>(row.target);
+        return Fmt("%d,%d,%d,%d", r[0], r[1], r[2], r[3]);
+    }
     }
     return std::string();
 }
@@ -368,6 +373,13 @@ bool ReadRow(const std::vector<Row>& rows, const std::string& key, const std::st
             const long code = ToLong(value);
             if (code > 0 && code < 256)
                 *static_cast<int32_t*>(row.target) = static_cast<int32_t>(code);
+            break;
+        }
+        case R_INTEGER: *static_cast<int32_t*>(row.target) = static_cast<int32_t>(ToLong(value)); break;
+        case R_RECT: {
+            std::array<int32_t, 4> r{};
+            if (std::sscanf(value.c_str(), "%d ,%d ,%d ,%d", &r[0], &r[1], &r[2], &r[3]) == 4)
+                *static_cast<std::array<int32_t, 4>*>(row.target) = r;
             break;
         }
         }
@@ -481,6 +493,31 @@ std::vector<Row> AnalysisWindowRows(CircuitDocument& d)
         {"Analysis Window Background", &l.windowBackground, R_COLOUR},
         {"NumOut", &l.numericOutput, R_FONT},
     };
+}
+
+// The analysis view's own [Analysis] keys: the thumbnail's place (7.0, when there is
+// one) and the reduction factors of T, A and D. They follow the window's rows.
+std::vector<Row> AnalysisViewRows(CircuitDocument& d, bool writing, int32_t version)
+{
+    AnalysisWindowLook& l = d.analysisLook;
+    std::vector<Row> rows;
+    if (!writing || (version >= kCircuitVersion70 && l.thumbnail[0] != l.thumbnail[2]))
+        rows.push_back({"ThumbNail", &l.thumbnail, R_RECT});
+    static const char* const kReduceKeys[] = {"T.Reduce_Display", "T.Reduce_Save", "A.Reduce_Display",
+                                              "A.Reduce_Save", "D.Reduce_Display", "D.Reduce_Save"};
+    for (int a = 0; a < 3; ++a) {
+        rows.push_back({kReduceKeys[2 * a], &l.reduceDisplay[a], R_INTEGER});
+        rows.push_back({kReduceKeys[2 * a + 1], &l.reduceSave[a], R_INTEGER});
+    }
+    return rows;
+}
+
+bool IsAnalysisViewKey(const std::string& key)
+{
+    if (EqualNoCase(key, "ThumbNail"))
+        return true;
+    return key.size() > 2 && key[1] == '.' && std::strchr("TADtad", key[0]) &&
+           (EqualNoCase(key.substr(2), "Reduce_Display") || EqualNoCase(key.substr(2), "Reduce_Save"));
 }
 
 // [Analysis] keys a version does not have.
@@ -1334,12 +1371,15 @@ void CircuitFile::WriteKept(int slot)
                         Entry(row->key, RowText(*row));
                     continue;
                 }
-                if (!AnalysisKeyInVersion(key, version))
+                if (!AnalysisKeyInVersion(key, version) || IsAnalysisViewKey(key))
                     continue;
             }
             *out_ += line;
             *out_ += '\n';
         }
+        if (analysis)
+            for (const Row& row : AnalysisViewRows(*doc_, true, version))
+                Entry(row.key, RowText(row));
     }
     // A circuit without the window's section (one read from an older version) gets one
     // for the window's rows.
@@ -1348,6 +1388,8 @@ void CircuitFile::WriteKept(int slot)
                      [](const KeptSection& k) { return EqualNoCase(k.header, "Analysis"); })) {
         Header("Analysis");
         for (const Row& row : AnalysisWindowRows(*doc_))
+            Entry(row.key, RowText(row));
+        for (const Row& row : AnalysisViewRows(*doc_, true, version))
             Entry(row.key, RowText(row));
     }
 }
@@ -1647,7 +1689,9 @@ int CircuitFile::ReadSections()
         case S_TRANSIENT: case S_AC: case S_DC: code = KeepSection(KEPT_ANALYSIS_WINDOW); break;
         case S_ANALYSIS: {
             code = KeepSection(KEPT_ANALYSIS_WINDOW);
-            const std::vector<Row> rows = AnalysisWindowRows(*doc_);
+            std::vector<Row> rows = AnalysisWindowRows(*doc_);
+            for (const Row& row : AnalysisViewRows(*doc_, false, version))
+                rows.push_back(row);
             for (const std::string& line : doc_->keptSections.back().lines) {
                 const size_t eq = line.find('=');
                 ReadRow(rows, Trim(line.substr(0, eq)), eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1)));
@@ -1662,7 +1706,9 @@ int CircuitFile::ReadSections()
         case S_LIMITS: code = LimitsSection(-1); after = KEPT_RUN_TOOLS; break;
         case S_WAVEFORM: code = WaveFormSection(nullptr, -1); after = KEPT_RUN_TOOLS; break;
         case S_STEPPING: code = SteppingSection(); after = KEPT_RUN_TOOLS; break;
-        case S_OPTIMIZE: case S_WATCH: case S_BREAKPOINT: code = KeepSection(KEPT_RUN_TOOLS); after = KEPT_RUN_TOOLS; break;
+        case S_OPTIMIZE: code = KeepSection(KEPT_RUN_TOOLS); after = KEPT_RUN_TOOLS; break;
+        case S_WATCH: code = WatchSection(); after = KEPT_RUN_TOOLS; break;
+        case S_BREAKPOINT: code = BreakpointSection(); after = KEPT_RUN_TOOLS; break;
         case S_DSP: code = DSPSection(); after = KEPT_RUN_TOOLS; break;
         case S_TF: code = TFSection(); after = KEPT_SENSITIVITY; break;
         case S_SENS: code = SensitivitySection(); after = KEPT_SENSITIVITY; break;

@@ -91,6 +91,8 @@ private:
     int MonteCarloOptionsSection(int analysis);
     int SteppingSection();
     int DSPSection();
+    int WatchSection();
+    int BreakpointSection();
     int TFSection();
     int SensitivitySection();
     void WriteAnalysisSetup();

@@ -112,6 +112,10 @@ public:
     // The height in pixels of the items of an owner-drawn list or combo box; 0 keeps
     // the style's height.
     virtual int OnMeasureItem(int controlId) { return 0; }
+    // Report lists: the user clicked a column's header, or dragged a column's divider
+    // to a new width (pixels).
+    virtual void OnHeaderClick(int id, int column) {}
+    virtual void OnColumnResized(int id, int column, int width) {}
 
     // Controls by id. Functions on a missing id or a control of another kind do nothing
     // and return false, -1 or an empty text.
@@ -175,6 +179,15 @@ public:
     bool SetCellText(int id, int row, int column, const std::string& text);
     std::string CellText(int id, int row, int column) const;
     bool EditCell(int id, int row, int column);  // opens the in-place editor
+    // Opens the in-place editor with a text of its own in place of the cell's, the caret
+    // after it; the cell takes the text only when the edit is committed.
+    bool EditCell(int id, int row, int column, const std::string& text);
+    bool IsEditingCell(int id) const;
+    // Column widths in pixels; setting one notifies nothing.
+    int ColumnWidth(int id, int column) const;
+    bool SetColumnWidth(int id, int column, int width);
+    // The width of the list's area for rows (without its frame and scroll bar).
+    int ListViewportWidth(int id) const;
     // Cells are editable in place unless switched off here.
     bool SetCellEditable(int id, int row, int column, bool editable);
     int RowCount(int id) const;

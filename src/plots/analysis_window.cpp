@@ -93,6 +93,10 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.AppendPopup("&Performance Windows").Append(kCmdAddPerformanceWindow, "&Add Performance Window...");
     m.AppendPopup("3&D Windows").Append(kCmdAdd3DWindow, "&Add 3D Window...");
     m.AppendSeparator();
+    // The main frame's watch window and breakpoints.
+    m.Append(17176, "&Watch\tCtrl+W");
+    m.Append(17179, "&Breakpoints...\tAlt+F9");
+    m.AppendSeparator();
     // The main frame's command, so that it works from every window.
     m.Append(kCmdExitAnalysis, "E&xit Analysis\tF3");
 }

@@ -172,6 +172,10 @@ public:
     void SelectChartClip(CDrawContext& dc, int curve);
     void DrawSmithGrid(CDrawContext& dc, int curve);
     void DrawPolarGrid(CDrawContext& dc, int curve);
+    // On paper the pane around the chart circle of a group's first curve takes the
+    // window's background, which a printer does not draw (not inside a print job's own
+    // clip rectangle).
+    void FillChartSurround(CDrawContext& dc, int curve, const platform::Rect& circle);
     void DrawChartCurve(CDrawContext& dc, int curve, int run, std::vector<platform::Point>& points);
     void DrawChartCursor(CDrawContext& dc, int curve, int cursor, platform::Point p, bool horizontal);
     bool HitTestGraph(int curve, platform::Point p, int inflate) const;

@@ -132,6 +132,21 @@ void CAPDraw::SelectChartClip(CDrawContext& context, int curve) {
     context.Dc()->SetClip(platform::Region::FromEllipse(Rect{r.left, r.top, r.right + 1, r.bottom + 1}));
 }
 
+void CAPDraw::FillChartSurround(CDrawContext& context, int curve, const Rect& circle) {
+    platform::DrawContext& dc = *context.Dc();
+    const GraphRecord& g = data.curves[curve];
+    if (dc.Kind() != platform::DeviceKind::Printer || printRegion || g.indexInGroup != 0) return;
+    dc.Save();
+    dc.SetPen(platform::Pen::Null());
+    const platform::Region around = platform::Region::FromRect(g.plot).Combined(
+        platform::Region::FromEllipse(Rect{circle.left, circle.top, circle.right + 1, circle.bottom + 1}),
+        platform::RegionOp::Diff);
+    dc.SetClip(around);
+    const int background = UsesBackgroundColor(context) ? colours.windowBackground : 15;
+    dc.FillRect(g.plot, platform::Brush::Solid(GetColourFromSlot(context, background)));
+    dc.Restore();
+}
+
 // Grid pen, transparent labels in the label font, the chart circle filled with the graph
 // background.
 void CAPDraw::BeginChartGrid(CDrawContext& context, const GraphRecord& g) {
@@ -151,6 +166,7 @@ void CAPDraw::DrawSmithGrid(CDrawContext& context, int curve) {
     platform::DrawContext& dc = *context.Dc();
     const GraphRecord& g = data.curves[curve];
     dc.Save();
+    FillChartSurround(context, curve, ChartCircleRect(g));
     BeginChartGrid(context, g);
     for (double r : kSmithResistances)
         if (r > 0) dc.Ellipse(ResistanceCircle(g, r));
@@ -175,6 +191,7 @@ void CAPDraw::DrawPolarGrid(CDrawContext& context, int curve) {
     platform::DrawContext& dc = *context.Dc();
     const GraphRecord& g = data.curves[curve];
     dc.Save();
+    FillChartSurround(context, curve, ChartCircleRect(g));
     BeginChartGrid(context, g);
     const int cx = g.centre.x, cy = g.centre.y, R = Trunc(g.radius);
     dc.MoveTo({cx + R, cy}), dc.LineTo({cx - R, cy});

@@ -68,7 +68,7 @@ void BuildCircuit(CircuitDocument& doc)
     doc.keptSections.push_back({"Tools", {"Pos=Top", "Select=Yes"}, KEPT_SCHEMATIC_TOOLS});
     doc.keptSections.push_back({"Transient", {"Points=1000"}, KEPT_ANALYSIS_WINDOW});
     doc.keptSections.push_back({"Analysis", {"Analysis=Transient", "Title=amp"}, KEPT_ANALYSIS_WINDOW});
-    doc.keptSections.push_back({"Watch", {"Expression=v(out)"}, KEPT_RUN_TOOLS});
+    doc.keptSections.push_back({"Optimize", {"Method=Powell"}, KEPT_RUN_TOOLS});
 
     AnalysisSetup& tr = doc.analyses[0];
     tr.limits[0] = "1u";
@@ -214,7 +214,7 @@ TEST(CircuitFile, RoundTripInEveryWritableVersion)
         std::vector<std::string> kept;
         for (const auto& k : back.keptSections)
             kept.push_back(k.header);
-        std::vector<std::string> expected = {"Tools", "Transient", "Analysis", "Watch"};
+        std::vector<std::string> expected = {"Tools", "Transient", "Analysis", "Optimize"};
         if (!v7)
             expected.erase(expected.begin() + 1);
         if (!v6)
@@ -921,4 +921,80 @@ TEST(CircuitFile, ShortenedUserAttributeNamesRoundTrip)
         ASSERT_EQ(back.objects.size(), 1u);
         EXPECT_EQ(Compose(back, kCircuitVersion70), first);
     }
+}
+
+// The watch lists and breakpoints of each analysis: [Watch] and [Breakpoint] sections
+// from 7.0 on, with indexed keys, read back as written; odd values take their defaults.
+TEST(CircuitFile, WatchAndBreakpointSections)
+{
+    CircuitDocument doc;
+    WatchSettings& w = doc.watch;
+    w.format.Set("5E");
+    w.expressions[0] = {"V(OUT)", "", "T"};
+    w.exprPercent[0] = 65;
+    w.expressions[1] = {"DB(V(OUT))"};
+    w.breakpoints[0] = {"V(OUT)>0.5", "T>1m"};
+    w.enabled[0] = {0, 1};
+    const std::string text = Compose(doc, kCircuitVersion70);
+    EXPECT_NE(text.find("\n[Watch]\nFormat=5E\n\n[Watch]\nAnalysis=Transient\nExpr[0]=V(OUT)\nExpr[2]=T\n"
+                        "ExprPercentWidth=65\n\n[Watch]\nAnalysis=AC\nExpr[0]=DB(V(OUT))\nExprPercentWidth=80\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n[Breakpoint]\nAnalysis=Transient\nBP[0]=V(OUT)>0.5\nBP[1]=T>1m\nCheck[1]=True\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("Analysis=DC\nBP"), std::string::npos);  // no breakpoints, no section
+    CircuitDocument back;
+    ASSERT_EQ(Parse(text, back), 0);
+    EXPECT_STREQ(back.watch.format.text, "5E");
+    EXPECT_EQ(back.watch.expressions[0], (std::vector<std::string>{"V(OUT)", "", "T"}));
+    EXPECT_EQ(back.watch.exprPercent[0], 65);
+    EXPECT_EQ(back.watch.expressions[1], w.expressions[1]);
+    EXPECT_EQ(back.watch.breakpoints[0], w.breakpoints[0]);
+    EXPECT_EQ(back.watch.enabled[0], w.enabled[0]);
+    EXPECT_EQ(Compose(back, kCircuitVersion70), text);
+    EXPECT_EQ(Compose(back, kCircuitVersion60).find("[Watch]"), std::string::npos);
+
+    // A percent of 0 gives 80, 100 stays; a "Check" beyond the texts makes empty ones;
+    // an unknown analysis name ends the section.
+    const std::string head = "[Main]\nFileType=CIR\nVersion=7.0\n";
+    CircuitDocument odd;
+    ASSERT_EQ(Parse(head + "[Watch]\nanalysis=dc\nEXPR[1]=I(R1)\nExprPercentWidth=0\n"
+                           "[Watch]\nAnalysis=ac\nExprPercentWidth=100\n"
+                           "[Breakpoint]\nAnalysis=Transient\nBP[0]=V(1)>2\nCheck[3]=TRUE\n"
+                           "[Breakpoint]\nAnalysis=Noise\nBP[0]=lost\n",
+                    odd),
+              0);
+    EXPECT_EQ(odd.watch.expressions[2], (std::vector<std::string>{"", "I(R1)"}));
+    EXPECT_EQ(odd.watch.exprPercent[2], 80);
+    EXPECT_EQ(odd.watch.exprPercent[1], 100);
+    EXPECT_EQ(odd.watch.breakpoints[0], (std::vector<std::string>{"V(1)>2", "", "", ""}));
+    EXPECT_EQ(odd.watch.enabled[0], (std::vector<uint8_t>{0, 0, 0, 1}));
+}
+
+// The analysis view's [Analysis] keys: the thumbnail's place (7.0, only when there is one)
+// and the reduction factors of T, A and D, written from the document and read back.
+TEST(CircuitFile, ThumbNailAndReduceKeys)
+{
+    CircuitDocument doc;
+    std::string text = Compose(doc, kCircuitVersion70);
+    EXPECT_EQ(text.find("ThumbNail="), std::string::npos);
+    EXPECT_NE(text.find("\nT.Reduce_Display=1\nT.Reduce_Save=1\nA.Reduce_Display=1\n"), std::string::npos);
+    doc.analysisLook.thumbnail = {700, 10, 940, 190};
+    doc.analysisLook.reduceDisplay[0] = 10;
+    doc.analysisLook.reduceSave[2] = 4;
+    text = Compose(doc, kCircuitVersion70);
+    EXPECT_NE(text.find("\nThumbNail=700,10,940,190\nT.Reduce_Display=10\nT.Reduce_Save=1\n"), std::string::npos);
+    EXPECT_NE(text.find("\nD.Reduce_Save=4\n"), std::string::npos);
+    CircuitDocument back;
+    ASSERT_EQ(Parse(text, back), 0);
+    EXPECT_EQ(back.analysisLook.thumbnail, doc.analysisLook.thumbnail);
+    EXPECT_EQ(back.analysisLook.reduceDisplay[0], 10);
+    EXPECT_EQ(back.analysisLook.reduceSave[2], 4);
+    // Written once, from the document, however often read and written.
+    back.analysisLook.reduceDisplay[0] = 3;
+    const std::string again = Compose(back, kCircuitVersion70);
+    EXPECT_EQ(again.find("T.Reduce_Display=10"), std::string::npos);
+    EXPECT_EQ(again.find("T.Reduce_Display=3"), again.rfind("T.Reduce_Display=3"));
+    EXPECT_NE(again.find("T.Reduce_Display=3"), std::string::npos);
+    EXPECT_EQ(Compose(back, kCircuitVersion60).find("ThumbNail"), std::string::npos);
+    EXPECT_NE(Compose(back, kCircuitVersion60).find("T.Reduce_Display=3"), std::string::npos);
 }

@@ -512,6 +512,14 @@ void Dialog::CreateControl(const ControlSpec& spec) {
             QObject::connect(t, &QTableWidget::currentCellChanged, t, [notify](int row, int, int oldRow, int) {
                 if (row != oldRow) notify(Notify::SelChange);
             });
+            QObject::connect(t, &QTableWidget::cellDoubleClicked, t, [notify] { notify(Notify::DoubleClick); });
+            QObject::connect(t->horizontalHeader(), &QHeaderView::sectionClicked, t, [owner, id](int column) {
+                if (Dialog* d = *owner) d->OnHeaderClick(id, column);
+            });
+            QObject::connect(t->horizontalHeader(), &QHeaderView::sectionResized, t,
+                             [owner, id](int column, int, int width) {
+                                 if (Dialog* d = *owner) d->OnColumnResized(id, column, width);
+                             });
             w = t;
             break;
         }
@@ -1101,6 +1109,48 @@ std::vector<int> Dialog::SelectedItems(int id) const {
 
 // ---- report lists and trees ----------------------------------------------------------
 
+bool Dialog::EditCell(int id, int row, int column, const std::string& text) {
+    auto* t = Item<QTableWidget>(*this, id);
+    if (!t) return false;
+    // The editor this call opens, not one that a closed edit leaves until it is deleted.
+    const QList<QLineEdit*> before = t->findChildren<QLineEdit*>();
+    if (!EditCell(id, row, column)) return false;
+    for (QLineEdit* editor : t->findChildren<QLineEdit*>()) {
+        if (!editor->isVisible() || before.contains(editor)) continue;
+        editor->setText(ToQString(text));
+        editor->setCursorPosition(static_cast<int>(editor->text().size()));
+        editor->deselect();
+        return true;
+    }
+    return true;
+}
+
+bool Dialog::IsEditingCell(int id) const {
+    auto* t = Item<QTableWidget>(*this, id);
+    if (!t) return false;
+    for (QLineEdit* editor : t->findChildren<QLineEdit*>())
+        if (editor->isVisible()) return true;
+    return false;
+}
+
+int Dialog::ColumnWidth(int id, int column) const {
+    auto* t = Item<QTableWidget>(*this, id);
+    return t && column >= 0 && column < t->columnCount() ? t->columnWidth(column) : -1;
+}
+
+bool Dialog::SetColumnWidth(int id, int column, int width) {
+    auto* t = Item<QTableWidget>(*this, id);
+    if (!t || column < 0 || column >= t->columnCount()) return false;
+    QSignalBlocker block(t->horizontalHeader());
+    t->setColumnWidth(column, std::max(width, 0));
+    return true;
+}
+
+int Dialog::ListViewportWidth(int id) const {
+    auto* t = Item<QTableWidget>(*this, id);
+    return t ? t->viewport()->width() : -1;
+}
+
 int Dialog::InsertColumn(int id, int column, const std::string& title, int width) {
     auto* t = Item<QTableWidget>(*this, id);
     if (!t) return -1;
@@ -1301,9 +1351,13 @@ namespace {
 // Keys for a control go to the part of it that has the focus: the text of a combo box,
 // the in-place editor of a report list.
 QWidget* InputTargetOf(QWidget* control) {
-    if (qobject_cast<QAbstractItemView*>(control))
+    if (qobject_cast<QAbstractItemView*>(control)) {
+        // The editor with the focus, else any shown (the view may not have the focus).
+        if (auto* focused = qobject_cast<QLineEdit*>(control->focusWidget()); focused && focused->isVisible())
+            return focused;
         for (QLineEdit* editor : control->findChildren<QLineEdit*>())
             if (editor->isVisible()) return editor;
+    }
     QWidget* focus = control->focusWidget();
     if (focus && focus != control && control->isAncestorOf(focus)) return focus;
     if (auto* c = qobject_cast<QComboBox*>(control); c && c->lineEdit()) return c->lineEdit();
@@ -1355,6 +1409,39 @@ void RightClickItem(Dialog& dialog, int id) {
 
 void SendMouseToItem(Dialog& dialog, int id, MouseAction action, Point at, int flags) {
     SendMouseTo(Item<QWidget>(dialog, id), action, at, flags);
+}
+
+namespace {
+
+void SendHeaderMouse(QHeaderView* header, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QWidget* target = header->viewport();
+    QPointF p(at);
+    QMouseEvent e(type, p, target->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &e);
+}
+
+}  // namespace
+
+void ClickColumnHeader(Dialog& dialog, int id, int column) {
+    auto* t = Item<QTableWidget>(dialog, id);
+    if (!t || column < 0 || column >= t->columnCount()) return;
+    QHeaderView* header = t->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    SendHeaderMouse(header, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    SendHeaderMouse(header, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+void DragColumnDivider(Dialog& dialog, int id, int column, int width) {
+    auto* t = Item<QTableWidget>(dialog, id);
+    if (!t || column < 0 || column >= t->columnCount()) return;
+    QHeaderView* header = t->horizontalHeader();
+    const int start = header->sectionViewportPosition(column);
+    const int y = header->height() / 2;
+    const QPoint from(start + header->sectionSize(column) - 1, y), to(start + width - 1, y);
+    SendHeaderMouse(header, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    SendHeaderMouse(header, QEvent::MouseMove, to, Qt::LeftButton);
+    SendHeaderMouse(header, QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 }  // namespace automation

@@ -54,8 +54,12 @@ void SnapshotDigitalStates() {
 void AnimateWait(bool force) {
     if (AnimateView.batch && AnimateView.batch()) return;
     if (AnimateView.run_state && AnimateView.run_state() != 0) return;
-    const bool breakpoint = AnimateView.watch_breakpoint && AnimateView.watch_breakpoint();
+    // With animation off only a true breakpoint stops the run; it then pauses as a wait
+    // for a key does.
+    const bool breakpoint = Animate.mode == AnimateMode::DontWait && !force && AnimateView.watch_breakpoint &&
+                            AnimateView.watch_breakpoint();
     if (Animate.mode == AnimateMode::DontWait && !breakpoint && !force) return;
+    const bool pauses = Animate.mode == AnimateMode::WaitForKeyPress || breakpoint;
 
     // The first point of a digital run case only records the states it starts from.
     const bool first_digital_point =
@@ -64,10 +68,10 @@ void AnimateWait(bool force) {
         const bool by_key = Animate.mode != AnimateMode::WaitForTimeDelay || force;
         ShowModeIndicator(by_key ? kMsgHitCtrlSpace : kMsgWait);
         if (AnimateView.refresh_circuit) AnimateView.refresh_circuit();
-        if (Animate.mode == AnimateMode::WaitForKeyPress) RunControl.pause = 1;
+        if (pauses) RunControl.pause = 1;
         if (AnimateView.redraw_cursors) AnimateView.redraw_cursors();
         WaitLoop();
-        if (Animate.mode == AnimateMode::WaitForKeyPress) RunControl.pause = 0;
+        if (pauses) RunControl.pause = 0;
         if (AnimateView.idle) AnimateView.idle();
         Animate.last_wait_end = Now();
         if (AnimateView.update_mode_indicator) AnimateView.update_mode_indicator();

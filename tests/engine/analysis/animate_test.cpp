@@ -119,18 +119,25 @@ TEST_F(AnimateRun, KeyPressWaitsUntilThePauseIsCleared) {
     EXPECT_EQ(Animate.last_wait_end, 40);
 }
 
-// Don't Wait stops only where a watch breakpoint holds, and waits only while paused.
+// Don't Wait stops only where a watch breakpoint holds, and there it pauses as a key
+// wait does: until Ctrl+SPACE clears the pause.
 TEST_F(AnimateRun, BreakpointStopsDontWaitMode) {
     AnimateWait();
     EXPECT_TRUE(FakeWindows::indicators.empty());
     FakeWindows::breakpoint = true;
     AnimateWait();
     EXPECT_EQ(FakeWindows::indicators, std::vector<std::string>{"Hit Ctrl+SPACE to continue."});
-    EXPECT_EQ(FakeWindows::now, 10);  // one message, not paused
-    RunControl.pause = 1;
+    EXPECT_EQ(FakeWindows::now, 30);  // paused until the third message
+    EXPECT_EQ(RunControl.pause, 0);
     FakeWindows::unpause_after = 5;
     AnimateWait();
-    EXPECT_EQ(FakeWindows::now, 60);
+    EXPECT_EQ(FakeWindows::now, 80);
+    // Animation on: the breakpoints are not asked; a time delay goes on by itself.
+    Animate.mode = AnimateMode::WaitForTimeDelay;
+    Animate.delay_ms = 15;
+    AnimateWait();
+    EXPECT_EQ(FakeWindows::indicators.back(), "Wait");
+    EXPECT_EQ(FakeWindows::now, 100);
     // Forced waits show the key prompt whatever the mode.
     Animate.mode = AnimateMode::WaitForTimeDelay;
     FakeWindows::breakpoint = false;
