@@ -125,6 +125,11 @@ public:
     const CircuitObject* ValueTextPart(const OperatingPointEntry& e) const;
 
     std::vector<OperatingPointEntry> values;
+    // The run's values (node voltages and the value texts) are drawn while an analysis is
+    // on, as long as their View items can be switched.
+    bool RunValuesShown() const;
+    // The view options and switches the value texts were last placed around.
+    int valuePlacementKey = -1;
     // Options/View/Current, Power and Condition.
     bool showCurrents = false, showPower = false, showConditions = false;
     // After an analysis failed to start: node voltages, currents, powers and conditions
