@@ -198,6 +198,7 @@ public:
     void ZoomOut();
     void ScrollGraphs(int command);
     void ZoomToRectangle(int curve, platform::Point corner, platform::Point other) override;
+    platform::Rect ZoomBoxLimits(int curve) const override;
     void PanByDrag(platform::Point from, platform::Point to) override;
     void RestoreLimitScales();
     void BeginScaleUndo() override;

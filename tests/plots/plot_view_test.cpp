@@ -310,7 +310,17 @@ TEST(PlotZoom, ZoomBoxKeepsTheOrientation) {
     double xa = PixelToValue(g, kXAxis, a.x), xb = PixelToValue(g, kXAxis, b.x);
     double ya = PixelToValue(g, kYAxis, a.y), yb = PixelToValue(g, kYAxis, b.y);
     platform::automation::SendMouse(view, platform::MouseAction::LeftDown, a, platform::kLeftButton);
+    const platform::Image before = view.Grab();
     platform::automation::SendMouse(view, platform::MouseAction::Move, b, platform::kLeftButton);
+    // The box shows while the button is held: its edges differ from the plot under them.
+    const platform::Image band = view.Grab();
+    EXPECT_TRUE(band.SavePng(PngPath("plot_zoom_box.png")));
+    int changed = 0, inside = 0;
+    for (int x = b.x; x <= a.x; ++x) changed += band.Pixel(x, a.y) != before.Pixel(x, a.y);
+    for (int y = a.y; y <= b.y; ++y) changed += band.Pixel(b.x, y) != before.Pixel(b.x, y);
+    for (int x = b.x + 3; x < a.x - 3; ++x) inside += band.Pixel(x, (a.y + b.y) / 2) != before.Pixel(x, (a.y + b.y) / 2);
+    EXPECT_GT(changed, (a.x - b.x + b.y - a.y) / 3);
+    EXPECT_EQ(inside, 0);
     platform::automation::SendMouse(view, platform::MouseAction::LeftUp, b, 0);
     EXPECT_DOUBLE_EQ(g.axis[kXAxis].min, std::max(xa, xb));
     EXPECT_DOUBLE_EQ(g.axis[kXAxis].max, std::min(xa, xb));
