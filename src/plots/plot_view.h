@@ -140,8 +140,6 @@ public:
     // F10: the properties sheet (nothing while a run goes).
     void Properties() override;
     PlotPropertiesHost propertiesHost;
-    // The scale of the label font on a context of that drawing height.
-    double FontScale(int drawHeight) const;
     int PaintGraphs(CDrawContext& dc, int curve = -1);
     void DrawGrids(CDrawContext& dc, int group);
     void DrawScaleLabels(CDrawContext& dc, int curve, int axis);
