@@ -225,6 +225,9 @@ public:
     // information text of what lies under the cursor. False when the cursor is not over a
     // drawing pane of this view.
     bool BuildHoverText(std::string& track, std::string& information);
+    // The same information for a client point, as the tool tip where the pointer rests.
+    bool HoverTextAt(platform::Point p, std::string& track, std::string& information);
+    std::string OnToolTip(platform::Point p) override;
     // The status prompt for the part of the window under the mouse: the text area, a
     // scroll bar, a page tab bar or its scroll buttons, a split bar or a drawing pane;
     // empty when the mouse is elsewhere.

@@ -319,6 +319,16 @@ TEST_F(SchematicViewOptions, HoverTextGivesTheRunValuesOfWhatLiesUnderTheMouse) 
     ExpectPartHover(frame, *view, "R1", {{"I", 4.309254e-3}, {"PD", 18.56967e-3}}, "", 1e-3);
     ExpectPartHover(frame, *view, "R2", {{"I", 3.453730e-4}, {"PD", 2.385649e-4}}, "", 1e-3);
     ExpectPartHover(frame, *view, "D1", {{"I", 3.963881e-3}, {"PD", 2.738107e-3}}, " ON", 1e-3);
+    {
+        // Where the pointer rests the same text shows as a tool tip.
+        const Rect32 b = ObjectBounds(*PartNamed(doc, "D1"));
+        const Point32 middle{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        const std::string status = HoverAt(frame, *view, middle);
+        const std::string tip = view->OnToolTip(PanePixel(*view, middle.x, middle.y));
+        EXPECT_FALSE(tip.empty());
+        EXPECT_NE(status.find(tip), std::string::npos) << status << " / " << tip;
+        EXPECT_EQ(view->OnToolTip(PanePixel(*view, 2, 2)), "");
+    }
 
     // The wire into the node's name: its voltage, then its node and the name.
     const GridText* name = nullptr;
