@@ -205,6 +205,8 @@ void EndAnalysisState(ActiveAnalysis& a) {
     }
     if (CircuitViewOpen(a.circuitView) && a.circuitView->textArea.IsCreated())
         a.circuitView->textArea.SetReadOnly(false);
+    // The run's values leave the drawing with their View items.
+    if (CircuitViewOpen(a.circuitView)) a.circuitView->Invalidate();
     if (MainFrame) MainFrame->RestoreComponentPalettes(0);
 }
 

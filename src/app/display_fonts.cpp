@@ -59,13 +59,14 @@ void ResetCurveStyles(int group) {
 
 void ResetPlotStyleDefaults1() {
     for (int slot = kFontFirst2D; slot < kFontFirstMonteCarlo; ++slot) DefaultFontRecord(DisplayFontTable[slot]);
-    SetColours(kFontFirst2D, {15, 12, 4, 9, 4, 8, 15, 7, 9, 0, 11, 0, 11, 12});
+    // The baseline (and zero line) last: light grey, under every curve colour.
+    SetColours(kFontFirst2D, {15, 12, 4, 9, 4, 8, 15, 7, 9, 0, 11, 0, 11, 7});
     ResetCurveStyles(0);
 }
 
 void ResetPlotStyleDefaults2() {
     for (int slot = kFontFirstPerformance; slot < kDisplayFontCount; ++slot) DefaultFontRecord(DisplayFontTable[slot]);
-    SetColours(kFontFirstPerformance, {15, 12, 4, 9, 4, 8, 15, 0, 11, 12});
+    SetColours(kFontFirstPerformance, {15, 12, 4, 9, 4, 8, 15, 0, 11, 7});
     ResetCurveStyles(1);
 }
 

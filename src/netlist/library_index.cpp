@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -472,12 +473,22 @@ std::string MakeIndexFileName(const std::string& libraryPath) {
     const std::string path = NormalizeSeparators(libraryPath);
     std::string extension = GetFileExtension(path);
     if (!extension.empty()) extension.erase(0, 1);
-    const std::string name = GetFileTitle(path) + "_" + extension + ".INX";
-    // The shipped libraries' indexes live with the user's files: the program folder may
-    // be read-only.
+    const std::string name = GetFileTitle(path) + "_" + extension;
+    // Indexes live with the user's files, never beside a library: the program folder may
+    // be read-only, and a user's library folder is the user's own. The shipped libraries'
+    // indexes keep their plain names; any other library's carries its folder's mark, so
+    // that libraries of one name in two folders keep an index each.
     std::error_code error;
-    if (std::filesystem::equivalent(GetFileDriveDir(path), GetModuleFolder(), error)) return UserFilePath(name);
-    return GetFileDriveDir(path) + name;
+    const std::string folder = GetFileDriveDir(path);
+    if (std::filesystem::equivalent(folder, GetModuleFolder(), error)) return UserFilePath(name + ".INX");
+    std::string key = NormalizeSeparators(std::filesystem::absolute(folder, error).lexically_normal().string());
+    uint32_t hash = 2166136261u;  // FNV-1a: the same mark in every run
+    for (unsigned char c : key) hash = (hash ^ static_cast<unsigned char>(std::toupper(c))) * 16777619u;
+    char mark[16];
+    std::snprintf(mark, sizeof mark, "_%08X", hash);
+    const std::string indexes = UserFolder() + "/indexes";
+    std::filesystem::create_directories(indexes, error);
+    return indexes + "/" + name + mark + ".INX";
 }
 
 bool ModelKindMatches(int wanted, int indexed) {

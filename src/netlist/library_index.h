@@ -63,7 +63,8 @@ int NormalizeLibraryName(std::string& name);
 int AddLibraryReference(NetlistCircuitTables& tables, const std::string& name, int list, int* index, bool allLists);
 void ClearLibraryList(NetlistCircuitTables& tables, int list);
 
-// "<folder>/<name>_<ext>.INX".
+// The index file of a library, in the user's folder: "<name>_<ext>.INX" for the shipped
+// libraries of the program folder, "indexes/<name>_<ext>_<folder mark>.INX" for others.
 std::string MakeIndexFileName(const std::string& libraryPath);
 // Writes the index file of a library (and the libraries it names). 0 or 15055.
 int BuildLibraryIndex(NetlistCircuitTables& tables, const std::string& libraryPath);

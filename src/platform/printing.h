@@ -16,7 +16,9 @@ struct PrintJobImpl;
 
 struct PrintSettings {
     std::string printer;     // empty: the default printer
-    std::string outputFile;  // a PDF file in place of the printer when not empty
+    // A file in place of the printer when not empty: a PDF file, or with the extension
+    // ".png" one picture of each page at 150 dpi (page n > 1 as "<name>-n.png").
+    std::string outputFile;
     bool landscape = false;
     int fromPage = 1;
     int toPage = 1;

@@ -1,6 +1,8 @@
 #include "plots/analysis_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "foundation/numbers.h"
 #include "platform/desktop.h"
@@ -86,6 +88,7 @@ void CANDraw::OnMouse(const platform::MouseEvent& event) {
     }
     case MouseAction::Move:
         if ((event.flags & platform::kLeftButton) && event.point == lastMovePoint_) return;
+        if (zoomDrag_ && (event.flags & platform::kLeftButton)) DrawZoomBand(event.point);
         if (currentMode == kModeCursor && !zoomDrag_ && !panDrag_ && !(pressFlags_ & platform::kMouseShift) &&
             (event.flags & (platform::kLeftButton | platform::kRightButton)))
             MoveCursorToPoint(event.flags, event.point);
@@ -94,6 +97,7 @@ void CANDraw::OnMouse(const platform::MouseEvent& event) {
     case MouseAction::LeftUp:
     case MouseAction::RightUp:
         if (zoomDrag_ && event.action == MouseAction::LeftUp) {
+            EraseZoomBand();
             zoomDrag_ = false;
             ReleaseCapture();
             if (event.point != pressPoint_) ZoomToRectangle(scaleCurve, pressPoint_, event.point);
@@ -106,6 +110,27 @@ void CANDraw::OnMouse(const platform::MouseEvent& event) {
     default:
         break;
     }
+}
+
+void CANDraw::DrawZoomBand(platform::Point to) {
+    EraseZoomBand();
+    const platform::Rect limits = ZoomBoxLimits(scaleCurve);
+    if (!limits.IsEmpty()) {
+        to.x = std::clamp(to.x, limits.left, limits.right - 1);
+        to.y = std::clamp(to.y, limits.top, limits.bottom - 1);
+    }
+    zoomBand_ = {std::min(pressPoint_.x, to.x), std::min(pressPoint_.y, to.y), std::max(pressPoint_.x, to.x) + 1,
+                 std::max(pressPoint_.y, to.y) + 1};
+    if (std::unique_ptr<platform::DrawContext> dc = IsCreated() ? GetDC() : nullptr) {
+        dc->DrawFocusRect(zoomBand_);
+        zoomBandShown_ = true;
+    }
+}
+
+void CANDraw::EraseZoomBand() {
+    if (!zoomBandShown_) return;
+    zoomBandShown_ = false;
+    if (std::unique_ptr<platform::DrawContext> dc = IsCreated() ? GetDC() : nullptr) dc->DrawFocusRect(zoomBand_);
 }
 
 void CANDraw::OnKeyDown(const platform::KeyEvent& event) {

@@ -72,6 +72,8 @@ public:
 
     // What the plot views do with gestures of the Scale mode and right drags.
     virtual void ZoomToRectangle(int curve, platform::Point corner, platform::Point other) {}
+    // The pane a zoom box of the curve is kept in (client pixels).
+    virtual platform::Rect ZoomBoxLimits(int curve) const { return {}; }
     virtual void PanByDrag(platform::Point from, platform::Point to) {}
     virtual void BeginScaleUndo() {}
     // True for views that carry curves (CAPDraw and its kin).
@@ -98,6 +100,12 @@ public:
     static std::string DrawFittedText(CDrawContext& dc, const std::string& text, platform::Rect rect, int format);
 
 protected:
+    // The zoom box while a Scale drag runs, drawn in XOR: drawn again, it is gone.
+    void DrawZoomBand(platform::Point to);
+    void EraseZoomBand();
+    platform::Rect zoomBand_{};
+    bool zoomBandShown_ = false;
+
     platform::Point pressPoint_;
     int pressFlags_ = 0;
     bool zoomDrag_ = false, panDrag_ = false;

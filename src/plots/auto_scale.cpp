@@ -90,8 +90,12 @@ bool AxisSweepRange(PlotData& data, int curve, int axis) {
     } else if (axis == kXAxis && s.analysisKind == 2 && !s.dcSweepName.empty() &&
                curve < static_cast<int>(data.xRangeTexts.size())) {
         std::string v = "V(" + s.dcSweepName + ")", i = "I(" + s.dcSweepName + ")";
-        const std::string& t = data.xRangeTexts[curve];
-        if (strcasecmp(t.c_str(), v.c_str()) == 0 || strcasecmp(t.c_str(), i.c_str()) == 0) {
+        // The swept source named by the row's X range, or plotted as the X expression
+        // (DCINPUT1 reads as it).
+        auto sweeps = [&](const std::string& t) {
+            return strcasecmp(t.c_str(), v.c_str()) == 0 || strcasecmp(t.c_str(), i.c_str()) == 0;
+        };
+        if (sweeps(data.xRangeTexts[curve]) || sweeps(g.xCaption)) {
             lo = s.dcInitial, hi = s.dcFinal;
             given = true;
         }

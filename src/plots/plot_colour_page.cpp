@@ -73,7 +73,8 @@ PlotStyleDefaults DefaultPlotStyles(int kind) {
     // General Text .. Data Point Labels; the performance plots have no cursor-branch or
     // label items.
     const bool plot2d = kind == kDraw2DPlot;
-    const int first[] = {12, 8, 15, 12, 15, 9, 4, 4, 0, 7, 9, 0};
+    // The zero line and baseline light grey: plain to see, yet under every curve colour.
+    const int first[] = {12, 8, 15, 7, 15, 9, 4, 4, 0, 7, 9, 0};
     for (int i = 0; i < PlotStyleDefaults::kItems; ++i) {
         d.first[i] = plot2d || i < 9 ? first[i] : 0;
         DefaultFontRecord(d.font[i]);

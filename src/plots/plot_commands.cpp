@@ -217,6 +217,10 @@ void CAPDraw::ScrollGraphs(int command) {
     RepaintGroup(group);
 }
 
+platform::Rect CAPDraw::ZoomBoxLimits(int curve) const {
+    return curve >= 0 && curve < data.plottedCount ? GraphRect(curve) : platform::Rect{};
+}
+
 void CAPDraw::ZoomToRectangle(int curve, Point corner, Point other) {
     if (curve < 0 || curve >= data.plottedCount) return;
     BeginScaleUndo();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/font_record.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -314,13 +315,6 @@ void CAPDraw::ClearPlotData() {
     currentCurve = 0;
 }
 
-double CAPDraw::FontScale(int drawHeight) const {
-    int reference = IsCreated() && ClientRect().Height() > 0 ? ClientRect().Height() : 640;
-    double scale = static_cast<double>(drawHeight) / reference;
-    if (scale > 3.0) scale = 3.0;
-    return scale == 0 ? 1.0 : scale;
-}
-
 void CAPDraw::Print() {
     // The user chooses the printer (or the file) each time, as for every printed window.
     int from = 1, to = 1;
@@ -338,11 +332,11 @@ void CAPDraw::Print() {
     int margin = run.Job().Dpi() / 4;
     Rect area{margin, margin, page.cx - margin, page.cy - margin};
     platform::Font saved = labelFont;
-    // The page keeps the screen's type size: the scale follows the resolution, so that a
-    // 1200 dpi PDF page is as legible as a 300 dpi printer's.
-    double scale = std::max(FontScale(area.Height()), run.Job().Dpi() / 96.0);
-    labelFont.height = static_cast<int>(labelFont.height * scale);
-    if (std::abs(labelFont.height) < 10) labelFont.height = -10;
+    // The page keeps the screen's type size in points, whatever the size of the window
+    // and the resolution of the page.
+    if (std::abs(labelFont.height) < kLeastLabelHeight) labelFont.height = -kLeastLabelHeight;
+    const double scale = static_cast<double>(run.Job().Dpi()) / std::max(ScreenPixelsPerInch, 1);
+    labelFont.height = static_cast<int>(std::lround(labelFont.height * scale));
     PaintInto(context, area);
     labelFont = saved;
     run.EndPage();

@@ -140,8 +140,6 @@ public:
     // F10: the properties sheet (nothing while a run goes).
     void Properties() override;
     PlotPropertiesHost propertiesHost;
-    // The scale of the label font on a context of that drawing height.
-    double FontScale(int drawHeight) const;
     int PaintGraphs(CDrawContext& dc, int curve = -1);
     void DrawGrids(CDrawContext& dc, int group);
     void DrawScaleLabels(CDrawContext& dc, int curve, int axis);
@@ -202,6 +200,7 @@ public:
     void ZoomOut();
     void ScrollGraphs(int command);
     void ZoomToRectangle(int curve, platform::Point corner, platform::Point other) override;
+    platform::Rect ZoomBoxLimits(int curve) const override;
     void PanByDrag(platform::Point from, platform::Point to) override;
     void RestoreLimitScales();
     void BeginScaleUndo() override;

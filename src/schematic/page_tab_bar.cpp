@@ -10,6 +10,7 @@
 #include "ui/framework/shell_state.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ob7 {
 
@@ -20,6 +21,10 @@ constexpr int kMinimumWidth = 4;
 
 using platform::desktop::SystemColor;
 platform::Color System(SystemColor c) { return platform::desktop::GetSystemColor(c); }
+// The lightness of a colour, 0 to 255, as the eye weighs red, green and blue.
+int Lightness(platform::Color c) {
+    return (299 * platform::RedOf(c) + 587 * platform::GreenOf(c) + 114 * platform::BlueOf(c)) / 1000;
+}
 
 platform::Font TabFont(int height, bool bold)
 {
@@ -233,10 +238,12 @@ void CPageTabBar::OnPaint(platform::DrawContext& screen)
             dc.MoveTo({corners[3].x - 1, 0});
             dc.LineTo({corners[2].x - 1, h - 2});
         }
-        // The text colour stands out from the fill.
-        platform::Color text = SlotPen(context, 67).color;
-        if (text == fill.color)
-            text = SlotPen(context, fill.color == SlotPen(context, 0).color ? 15 : 0).color;
+        // The text colour stands out from the fill: compared as the colours shown, and
+        // where the two are alike, black on a light fill and white on a dark one.
+        const platform::Color shownFill = dc.ResolveColor(fill.color);
+        platform::Color text = dc.ResolveColor(SlotPen(context, 67).color);
+        if (std::abs(Lightness(text) - Lightness(shownFill)) < 96)
+            text = Lightness(shownFill) >= 128 ? platform::Rgb(0, 0, 0) : platform::Rgb(255, 255, 255);
         dc.SetTextColor(text);
         dc.SetFont(TabFont(h, isCurrent));
         platform::Rect box{t.x + slant / 2, 0, t.x + h + t.textWidth - slant / 2, h - 2};

@@ -283,7 +283,22 @@ bool CCirDraw::BuildHoverText(std::string& track, std::string& information)
         return false;
     const platform::Point origin = ClientToScreen({0, 0});
     const platform::Point mouse = platform::Window::CursorPos();
-    const platform::Point p{mouse.x - origin.x, mouse.y - origin.y};
+    return HoverTextAt({mouse.x - origin.x, mouse.y - origin.y}, track, information);
+}
+
+std::string CCirDraw::OnToolTip(platform::Point p)
+{
+    std::string track, information;
+    if (!IsCreated() || !IsVisible() || !document)
+        return {};
+    HoverTextAt(p, track, information);
+    // The status bar's line, where the pointer rests: without its leading blank.
+    const size_t first = information.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : information.substr(first);
+}
+
+bool CCirDraw::HoverTextAt(platform::Point p, std::string& track, std::string& information)
+{
     const int pane = PaneFromPoint(p);
     if (pane < 0 || IsTextPane(pane))
         return false;

@@ -12,6 +12,7 @@
 #include "platform/draw_context.h"
 #include "schematic/arrow_head.h"
 #include "schematic/attribute_layout.h"
+#include "schematic/object_bounds.h"
 #include "schematic/part_painting.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
@@ -35,6 +36,10 @@ constexpr int kSquareDotPixels = 3;
 // The size of a printed page on the display: a landscape letter sheet at screen resolution.
 constexpr int32_t kTileWidth = 1056, kTileHeight = 816;
 constexpr const char* kMissingShape = "Shape '%.50s' not Found";
+// How far a value text may stand from its anchor, world units (twelve grid steps).
+constexpr int32_t kValuePlaceReach = 96;
+// The view options that change what a value text must keep clear of.
+constexpr int kValueObstacleOptions = kViewNodeNumbers | kViewNodeVoltages | kViewGridText | kViewAttributeText;
 
 // The text lines of a multi-line text (CR LF or LF between them).
 std::vector<std::string> TextLines(const std::string& text)
@@ -440,7 +445,8 @@ private:
             dc_.SetTextColor(colour);
             TextLinesAt(p, text);
             // A node's name shows the node's voltage below it.
-            if ((t->textFlags & GT_NODE_NAME) && t->node > 0 && (view_.viewOptions & kViewNodeVoltages)) {
+            if ((t->textFlags & GT_NODE_NAME) && t->node > 0 && (view_.viewOptions & kViewNodeVoltages) &&
+                view_.RunValuesShown()) {
                 dc_.SetFont(Font(look_.nodeNumber));
                 const std::string voltage = VoltageText(NodeVoltage(t->node));
                 const platform::Size label = dc_.TextExtent(voltage);
@@ -500,17 +506,36 @@ private:
         }
     }
 
+    // A node's number and its voltage while the run's values are shown.
+    std::string NodeNumberText(const NodeTableEntry& e, int options) const
+    {
+        return (options & kViewNodeNumbers) ? FormatNodeName(e, 1) : std::string();
+    }
+    std::string NodeVoltageText(const NodeTableEntry& e, int options) const
+    {
+        return (options & kViewNodeVoltages) && view_.RunValuesShown() ? VoltageText(e.value) : std::string();
+    }
+    std::string NodeLabelText(const NodeTableEntry& e, int options) const
+    {
+        return LabelText(NodeNumberText(e, options), NodeVoltageText(e, options));
+    }
+    static std::string LabelText(const std::string& number, const std::string& voltage)
+    {
+        return number.empty() ? voltage : voltage.empty() ? number : number + ":" + voltage;
+    }
+
     platform::Rect NodeLabel(const NodeTableEntry& e, int options)
     {
-        const std::string number = (options & kViewNodeNumbers) ? FormatNodeName(e, 1) : std::string();
-        const std::string voltage = (options & kViewNodeVoltages) ? VoltageText(e.value) : std::string();
-        return BoxedNodeLabel(At(e.x * 8 + e.dx, e.y * 8 + e.dy), number, voltage);
+        return BoxedNodeLabel(At(e.x * 8 + e.dx, e.y * 8 + e.dy), NodeNumberText(e, options),
+                              NodeVoltageText(e, options));
     }
 
     // A node label centred on c: "number:voltage", or either alone, framed.
     platform::Rect BoxedNodeLabel(platform::Point c, const std::string& number, const std::string& voltage)
     {
-        const std::string text = number.empty() ? voltage : voltage.empty() ? number : number + ":" + voltage;
+        const std::string text = LabelText(number, voltage);
+        if (text.empty())
+            return {};
         const platform::Size size = dc_.TextExtent(text);
         int width = size.cx + Pixels(5);
         if (width % 2 == 0)
@@ -534,12 +559,29 @@ private:
         return box;
     }
 
-    // The operating-point texts of the parts on this page: boxed, at their anchors plus
-    // the user's offsets.
+    // The operating-point texts of the parts on this page, boxed: where the user dragged
+    // them, else at the nearest place around their anchor where they cover no part, no
+    // text, no wire, no node label and no other value text.
     void ValueTexts()
     {
-        if (!view_.showCurrents && !view_.showPower && !view_.showConditions)
+        if (!view_.RunValuesShown() || (!view_.showCurrents && !view_.showPower && !view_.showConditions))
             return;
+        const int placementKey = (view_.viewOptions & kValueObstacleOptions) | (view_.showCurrents ? 0x10000 : 0) |
+                                 (view_.showPower ? 0x20000 : 0) | (view_.showConditions ? 0x40000 : 0);
+        if (placementKey != view_.valuePlacementKey) {
+            view_.valuePlacementKey = placementKey;
+            for (OperatingPointEntry& e : view_.Values())
+                e.placed = false;
+        }
+        struct Shown {
+            OperatingPointEntry* entry;
+            const CircuitObject* part;
+            std::string text;
+            const FontRecord* font;
+            platform::Size size;  // pixels
+            int32_t w, h;         // world units
+        };
+        std::vector<Shown> shown;
         for (OperatingPointEntry& e : view_.Values()) {
             const CircuitObject* part = view_.ValueTextPart(e);
             if (!part || part->page != page_)
@@ -553,17 +595,114 @@ private:
             const FontRecord& font = (e.flags & VE_CURRENT) ? look_.current : look_.powerCondition;
             dc_.SetFont(Font(font));
             const platform::Size size = MeasureLines(text);
-            const int32_t x = e.x + e.dx, y = e.y + e.dy;
-            e.rect = {x, y, x + static_cast<int32_t>((size.cx + Pixels(4)) * scale_), y + static_cast<int32_t>(size.cy * scale_)};
+            shown.push_back({&e, part, std::move(text), &font, size,
+                             static_cast<int32_t>((size.cx + Pixels(4) + 1) * scale_),
+                             static_cast<int32_t>((size.cy + 1) * scale_)});
+        }
+        // The boxes that keep their place first, then the others where room is left.
+        std::vector<Rect32> taken;
+        auto box = [](const Shown& s) {
+            const OperatingPointEntry& e = *s.entry;
+            const Point32 at = e.dx || e.dy ? Point32{e.x + e.dx, e.y + e.dy} : Point32{e.x + e.place.x, e.y + e.place.y};
+            return Rect32{at.x, at.y, at.x + s.w, at.y + s.h};
+        };
+        auto keeps = [](const Shown& s) {
+            const OperatingPointEntry& e = *s.entry;
+            return e.dx || e.dy || (e.placed && s.w <= e.placedWidth && s.h <= e.placedHeight);
+        };
+        for (const Shown& s : shown)
+            if (keeps(s))
+                taken.push_back(box(s));
+        bool obstacles = false;
+        for (Shown& s : shown) {
+            if (keeps(s))
+                continue;
+            if (!obstacles) {
+                ValueObstacles(taken);
+                obstacles = true;
+            }
+            OperatingPointEntry& e = *s.entry;
+            e.place = FreeValuePlace({e.x, e.y}, s.w, s.h, taken, kValuePlaceReach);
+            e.placed = true;
+            e.placedWidth = s.w;
+            e.placedHeight = s.h;
+            taken.push_back(box(s));
+        }
+        for (const Shown& s : shown) {
+            OperatingPointEntry& e = *s.entry;
+            const Rect32 r = box(s);
+            e.rect = {r.left, r.top, r.left + static_cast<int32_t>((s.size.cx + Pixels(4)) * scale_),
+                      r.top + static_cast<int32_t>(s.size.cy * scale_)};
             if (!Visible(e.rect))
                 continue;
-            const platform::Color colour = Colour(Selected(part->state) ? look_.selectColour : font.color);
-            const platform::Point p = At(x, y);
+            dc_.SetFont(Font(*s.font));
+            const platform::Color colour = Colour(Selected(s.part->state) ? look_.selectColour : s.font->color);
+            const platform::Point p = At(r.left, r.top);
             dc_.SetPen(platform::Pen::Solid(colour));
             dc_.SetBrush(platform::Brush::Solid(background_));
-            dc_.Rectangle({p.x, p.y, p.x + size.cx + Pixels(4) + 1, p.y + size.cy + 1});
+            dc_.Rectangle({p.x, p.y, p.x + s.size.cx + Pixels(4) + 1, p.y + s.size.cy + 1});
             dc_.SetTextColor(colour);
-            TextLinesAt({p.x + Pixels(2), p.y}, text);
+            TextLinesAt({p.x + Pixels(2), p.y}, s.text);
+        }
+    }
+
+    // What a value text must not cover, in world units: the page's parts and their shown
+    // attribute texts, wires, shown grid texts with their voltages, and node labels.
+    void ValueObstacles(std::vector<Rect32>& taken)
+    {
+        const int options = view_.viewOptions;
+        auto measured = [&](int32_t x, int32_t y, const std::string& text) {
+            const platform::Size size = MeasureLines(text);
+            return Rect32{x, y, x + static_cast<int32_t>(size.cx * scale_), y + static_cast<int32_t>(size.cy * scale_)};
+        };
+        for (const auto& o : doc_.objects) {
+            if (o->page != page_)
+                continue;
+            if (o->kind == OK_WIRE) {
+                taken.push_back({o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8});
+                continue;
+            }
+            if (o->kind != OK_COMPONENT)
+                continue;
+            taken.push_back(ObjectBounds(*o));
+            if (!(options & kViewAttributeText))
+                continue;
+            for (const AttrNode& a : o->attrs) {
+                if (!(a.flags & (AF_SHOW_NAME | AF_SHOW_VALUE)) || (a.flags & AF_HIDDEN))
+                    continue;
+                const std::string text = AttrDisplayText(a);
+                if (text.empty())
+                    continue;
+                dc_.SetFont(Font(ToFontRecord(a.font)));
+                taken.push_back(measured(o->coords[0] * 8 + a.dx, o->coords[1] * 8 + a.dy, text));
+            }
+        }
+        if (options & kViewGridText)
+            for (const auto& t : doc_.gridTexts) {
+                if (t->page != page_ || t->text.empty())
+                    continue;
+                dc_.SetFont(Font(ToFontRecord(t->font)));
+                Rect32 r = measured(t->x * 8, t->y * 8, ShownGridText(*t));
+                // A node's name carries its voltage below it.
+                if ((t->textFlags & GT_NODE_NAME) && t->node > 0 && (options & kViewNodeVoltages) &&
+                    view_.RunValuesShown()) {
+                    dc_.SetFont(Font(look_.nodeNumber));
+                    r.bottom += static_cast<int32_t>((dc_.GetTextMetrics().height + Pixels(4)) * scale_);
+                }
+                taken.push_back(r);
+            }
+        if (options & (kViewNodeNumbers | kViewNodeVoltages)) {
+            dc_.SetFont(Font(look_.nodeNumber));
+            for (int i = 1; i <= doc_.nodeCount && i < static_cast<int>(doc_.nodeTable.size()); ++i) {
+                const NodeTableEntry& e = doc_.nodeTable[static_cast<size_t>(i)];
+                if (e.page != page_ || e.node <= 0)
+                    continue;
+                const platform::Size size = dc_.TextExtent(NodeLabelText(e, options));
+                const int32_t cx = e.x * 8 + e.dx, cy = e.y * 8 + e.dy;
+                const int32_t hw = static_cast<int32_t>((size.cx / 2 + Pixels(3)) * scale_),
+                              hh = static_cast<int32_t>((size.cy / 2 + 1) * scale_);
+                taken.push_back({cx - hw, cy - hh, cx + hw, cy + hh});
+            }
         }
     }
 

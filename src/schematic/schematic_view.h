@@ -138,6 +138,11 @@ public:
     const CircuitObject* ValueTextPart(const OperatingPointEntry& e) const;
 
     std::vector<OperatingPointEntry> values;
+    // The run's values (node voltages and the value texts) are drawn while an analysis is
+    // on, as long as their View items can be switched.
+    bool RunValuesShown() const;
+    // The view options and switches the value texts were last placed around.
+    int valuePlacementKey = -1;
     // Options/View/Current, Power and Condition.
     bool showCurrents = false, showPower = false, showConditions = false;
     // After an analysis failed to start: node voltages, currents, powers and conditions
@@ -235,6 +240,9 @@ public:
     // information text of what lies under the cursor. False when the cursor is not over a
     // drawing pane of this view.
     bool BuildHoverText(std::string& track, std::string& information);
+    // The same information for a client point, as the tool tip where the pointer rests.
+    bool HoverTextAt(platform::Point p, std::string& track, std::string& information);
+    std::string OnToolTip(platform::Point p) override;
     // The status prompt for the part of the window under the mouse: the text area, a
     // scroll bar, a page tab bar or its scroll buttons, a split bar or a drawing pane;
     // empty when the mouse is elsewhere.

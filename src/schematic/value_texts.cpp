@@ -6,6 +6,7 @@
 #include "libraries/shape_edit.h"
 #include "platform/input.h"
 #include "schematic/schematic_view.h"
+#include "ui/framework/shell_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ constexpr int kGroundType = 18;
 constexpr size_t kTableStep = 100;
 // A text line of the value texts, world units.
 constexpr int32_t kLineHeight = 14;
+// The step of the search for a free place of a value text: half a grid step.
+constexpr int32_t kHalfGrid = 4;
 
 // Where an attribute's text stands: the part's origin plus the attribute's offsets.
 bool AttributeAnchor(const CircuitObject& part, int id, Point32& at) {
@@ -162,6 +165,10 @@ private:
             e.dx = same->dx;
             e.dy = same->dy;
             e.sign = same->sign;
+            e.placed = same->placed;
+            e.place = same->place;
+            e.placedWidth = same->placedWidth;
+            e.placedHeight = same->placedHeight;
         }
         entries_.push_back(e);
     }
@@ -179,7 +186,47 @@ void KeepOffsets(CircuitDocument& doc, const std::vector<OperatingPointEntry>& e
             doc.conditionOffsets.push_back({doc.objects[static_cast<size_t>(e.object)].get(), e.flags, e.x, e.y, e.dx, e.dy});
 }
 
+// The offsets around an anchor in half grid steps, nearest first; of two as near, the one
+// below and then the one to the right comes first, where a reader looks next.
+const std::vector<Point32>& PlaceSteps(int32_t reach) {
+    static std::vector<Point32> steps;
+    static int32_t made = -1;
+    if (made != reach) {
+        made = reach;
+        steps.clear();
+        const int32_t n = reach / kHalfGrid;
+        for (int32_t j = -n; j <= n; ++j)
+            for (int32_t i = -n; i <= n; ++i) steps.push_back({i * kHalfGrid, j * kHalfGrid});
+        std::stable_sort(steps.begin(), steps.end(), [](Point32 a, Point32 b) {
+            const int64_t da = int64_t{a.x} * a.x + int64_t{a.y} * a.y, db = int64_t{b.x} * b.x + int64_t{b.y} * b.y;
+            if (da != db) return da < db;
+            if (a.y != b.y) return a.y > b.y;
+            return a.x > b.x;
+        });
+    }
+    return steps;
+}
+
 }  // namespace
+
+Point32 FreeValuePlace(Point32 anchor, int32_t w, int32_t h, const std::vector<Rect32>& taken, int32_t reach) {
+    // Only what the search can meet, with a unit of room around each box.
+    const Rect32 window{anchor.x - reach - 1, anchor.y - reach - 1, anchor.x + reach + w + 1, anchor.y + reach + h + 1};
+    auto meets = [](const Rect32& a, const Rect32& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    std::vector<Rect32> near;
+    for (const Rect32& r : taken) {
+        const Rect32 n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) + 1,
+                       std::max(r.top, r.bottom) + 1};
+        if (meets(n, window)) near.push_back(n);
+    }
+    for (const Point32& s : PlaceSteps(reach)) {
+        const Rect32 box{anchor.x + s.x - 1, anchor.y + s.y - 1, anchor.x + s.x + w + 1, anchor.y + s.y + h + 1};
+        if (std::none_of(near.begin(), near.end(), [&](const Rect32& r) { return meets(r, box); })) return s;
+    }
+    return {0, 0};
+}
 
 std::string ValueEntryText(const OperatingPointEntry& e, bool currents, bool power, bool conditions, int digits,
                            int style) {
@@ -244,6 +291,8 @@ void CCirDraw::CollectOperatingPointValues(const SchematicOperatingPoint& op) {
                       ? op.nodeVoltages[static_cast<size_t>(n.node)] : 0.0;
     Invalidate();
 }
+
+bool CCirDraw::RunValuesShown() const { return Shell.analysisKind != -1; }
 
 std::vector<OperatingPointEntry>& CCirDraw::Values() {
     if (!document || document->changeCount != valuesChangeCount_) values.clear();

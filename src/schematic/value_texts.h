@@ -5,9 +5,11 @@
 
 #include "circuit/circuit_document.h"
 #include "libraries/shape.h"
+#include "libraries/shape_edit.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ob7 {
 
@@ -27,7 +29,17 @@ struct OperatingPointEntry {
     int region = 0;
     int32_t object = -1;    // the part's index in the document's objects
     Rect32 rect{};          // where the text was last drawn, world units
+    // Without a user offset the box stands at the nearest free place around the anchor:
+    // its offset, and the size it was placed for (a larger text is placed again).
+    bool placed = false;
+    Point32 place{};
+    int32_t placedWidth = 0, placedHeight = 0;
 };
+
+// The offset from an anchor to the nearest place where a box of w by h world units
+// covers none of the taken rectangles, looked for up to `reach` units away on the
+// half-grid; {0, 0} when every place is taken.
+Point32 FreeValuePlace(Point32 anchor, int32_t w, int32_t h, const std::vector<Rect32>& taken, int32_t reach);
 
 // The text of an entry with the view's switches: the absolute current, or the powers
 // ("pg=", "pd=", "ps=") and the region name on lines of their own (CR LF). Empty when the

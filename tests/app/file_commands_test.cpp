@@ -20,7 +20,9 @@
 #include "platform/file_dialog.h"
 #include "platform/input.h"
 #include "plots/analysis_window.h"
+#include "plots/axis_transform.h"
 #include "plots/plot_view.h"
+#include "ui/framework/colour_slots.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
@@ -411,5 +413,52 @@ TEST_F(FileCommands, ChosenDcNameIsSweptByTheRun) {
     double top = 0;
     for (int i = 0; i <= view->data.PointCount(0); ++i) top = std::max(top, view->data.Y(0, i));
     EXPECT_NEAR(top, 2.0, 1e-6);  // V(B) follows V2 from 0 to 2 V
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
+// A DC sweep from -0.1 to 0.1 V plotted against its source: the X axis spans the sweep
+// exactly in tenths of it, the zero lines are light grey under the curve, and a wheel
+// turn with Ctrl toward the user zooms in, away zooms out; without Ctrl it does nothing.
+TEST_F(FileCommands, DcSweepAxisZeroLineAndWheel) {
+    const std::string deckText = "divider\r\nV1 in 0 DC 0\r\nR1 in out 1k\r\nR2 out 0 1k\r\n"
+                                 ".DC V1 -0.1 0.1 0.01\r\n.PLOT DC V(OUT)\r\n.END\r\n";
+    automation::QueueFileDialogAnswer({Write("sweep.cir", deckText)});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));
+    ASSERT_TRUE(frame.ExecuteCommand(17602));
+    automation::SendKey(frame, F(2));
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->data.plottedCount, 0);
+    const GraphRecord& g = view->data.curves[0];
+    EXPECT_DOUBLE_EQ(std::min(g.axis[kXAxis].min, g.axis[kXAxis].max), -0.1);
+    EXPECT_DOUBLE_EQ(std::max(g.axis[kXAxis].min, g.axis[kXAxis].max), 0.1);
+    EXPECT_NEAR(g.axis[kXAxis].gridStep, 0.02, 1e-12);
+    // The Y data, -50m to 50m, on a scale that holds them.
+    EXPECT_LE(g.axis[kYAxis].min, -0.05);
+    EXPECT_GE(g.axis[kYAxis].max, 0.05);
+
+    view->Invalidate();
+    platform::Application::PumpMessages();
+    const platform::Image image = view->Grab();
+    EXPECT_TRUE(image.SavePng((std::filesystem::current_path() / "dc_sweep_plot.png").string()));
+    // The vertical zero line at X = 0, a quarter of the pane from its top (the curve
+    // crosses it in the middle).
+    const int x0 = ValueToPixel(g, kXAxis, 0.0);
+    const int y = g.plot.top + g.plot.Height() / 4;
+    EXPECT_EQ(image.Pixel(x0, y), DefaultPaletteColor(7));
+
+    // The wheel: toward the user (negative delta) with Ctrl zooms in, away zooms out.
+    const platform::Point middle{(g.plot.left + g.plot.right) / 2, (g.plot.top + g.plot.bottom) / 2};
+    auto wheel = [&](int delta, int flags) {
+        automation::SendMouse(*view, platform::MouseAction::Wheel, middle, flags, delta);
+    };
+    const double span = g.axis[kXAxis].max - g.axis[kXAxis].min;
+    wheel(-120, 0);
+    EXPECT_DOUBLE_EQ(g.axis[kXAxis].max - g.axis[kXAxis].min, span);
+    wheel(-120, platform::kMouseCtrl);
+    EXPECT_NEAR(g.axis[kXAxis].max - g.axis[kXAxis].min, span / 2, 1e-12);
+    wheel(120, platform::kMouseCtrl);
+    EXPECT_NEAR(g.axis[kXAxis].max - g.axis[kXAxis].min, span, 1e-12);
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 }

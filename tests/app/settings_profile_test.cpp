@@ -281,9 +281,9 @@ TEST_F(ProfileFixture, DisplayItemsAndCurveStylesDefaults) {
                           Case{9, "Pin", 9, h * 2 / 3, arial}, Case{11, "Grid Text", 1, h * 7 / 8, arial},
                           Case{12, "Circuit Text Area", 4, h, courier}, Case{19, "CIR Power", 9, h * 6 / 8, arial},
                           Case{25, "Digital Z", 8, h, arial}, Case{26, "Analysis Window Background", 15, h, arial},
-                          Case{39, "Analysis Baseline Color", 12, h, arial}, Case{40, "MC Window Background", 7, h, arial},
+                          Case{39, "Analysis Baseline Color", 7, h, arial}, Case{40, "MC Window Background", 7, h, arial},
                           Case{58, "3D Wire Grid Color", 0, h, arial}, Case{60, "Text Text", 4, h, courier},
-                          Case{62, "PFM Window Background", 15, h, arial}, Case{71, "PFM Baseline Color", 12, h, arial}}) {
+                          Case{62, "PFM Window Background", 15, h, arial}, Case{71, "PFM Baseline Color", 7, h, arial}}) {
         EXPECT_STREQ(kDisplayFontNames[c.slot], c.name);
         EXPECT_EQ(DisplayFontTable[c.slot].color, c.colour) << c.name;
         EXPECT_EQ(DisplayFontTable[c.slot].height, c.height) << c.name;
@@ -365,7 +365,7 @@ TEST_F(ProfileFixture, NewPlotViewTakesTheDisplayItems) {
         };
         for (const Case& c : {Case{"General Text", view.colours.text, 12}, Case{"Grid", view.colours.grid, 8},
                               Case{"Graph Background", view.colours.graphBackground, 15},
-                              Case{"Baseline Color", view.colours.baseline, 12},
+                              Case{"Baseline Color", view.colours.baseline, 7},
                               Case{"Window Background", view.colours.windowBackground, 15},
                               Case{"Select", view.selectionColour, 9}, Case{"Select Box", view.colours.selectBox, 4},
                               Case{"Initial Object", view.objects.defaultFont.color, 4},

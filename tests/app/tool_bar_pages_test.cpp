@@ -179,3 +179,29 @@ TEST_F(ToolBarPages, AllOffDefaultAndAllOnThenApplyUndoneByCancel) {
     for (int i = 0; i < count; ++i) EXPECT_EQ(entries[i].Visible, before[i].Visible) << i;
     EXPECT_EQ(*top, 1);
 }
+
+// A click of the mouse on a group lists that group's buttons: the list is filled from
+// the group the click selected.
+TEST_F(ToolBarPages, AClickOnAGroupListsItsButtons) {
+    platform::automation::QueueModalScript([&](platform::Dialog& d) -> int {
+        auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
+        CToolBarPage& page = ShowSchematicsPage(sheet);
+        const int edit = page.FindStringExact(Page::kGroupList, "Edit");
+        EXPECT_GT(edit, 0);
+        // The pointer goes down the list until it presses on "Edit".
+        for (int y = 2; y < 300 && page.CurSel(Page::kGroupList) != edit; y += 2) {
+            platform::automation::SendMouseToItem(page, Page::kGroupList, platform::MouseAction::LeftDown, {12, y},
+                                                  platform::kLeftButton);
+            platform::automation::SendMouseToItem(page, Page::kGroupList, platform::MouseAction::LeftUp, {12, y}, 0);
+        }
+        EXPECT_EQ(page.CurSel(Page::kGroupList), edit);
+        EXPECT_GT(page.ItemCount(Page::kButtonList), 0);
+        for (int i = 0; i < page.ItemCount(Page::kButtonList); ++i)
+            EXPECT_EQ(page.Working()[page.ItemData(Page::kButtonList, i)].Group,
+                      static_cast<int>(page.ItemData(Page::kGroupList, edit)));
+        std::filesystem::create_directories("png");
+        EXPECT_TRUE(d.Grab().SavePng("png/tool_bar_page_edit_group.png"));
+        return 2;
+    });
+    RunDefaultProperties();
+}

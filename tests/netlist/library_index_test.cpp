@@ -72,7 +72,12 @@ TEST_F(LibraryIndexTest, DefaultLibraryIsFoundInTheProgramFolder) {
     ASSERT_EQ(Lib("\"  NOM.LIB \""), 0);  // the same library, quoted
     ASSERT_EQ(tables.libraries[0].size(), 1u);
     EXPECT_EQ(tables.libraries[0][0].name, (home / "NOM.LIB").string());
-    EXPECT_EQ(MakeIndexFileName("C:\\LIB\\NOM.LIB"), "C:/LIB/NOM_LIB.INX");
+    // Any other library's index goes to the user's folder too, named by its folder.
+    const std::string elsewhere = MakeIndexFileName("C:\\LIB\\NOM.LIB");
+    EXPECT_EQ(elsewhere.rfind((home / "user/ob7/indexes/NOM_LIB_").string(), 0), 0u) << elsewhere;
+    EXPECT_NE(MakeIndexFileName((home / "library" / "NOM.LIB").string()), elsewhere);
+    EXPECT_EQ(MakeIndexFileName((home / "library" / "NOM.LIB").string()),
+              MakeIndexFileName((home / "library" / "." / "NOM.LIB").string()));
 
     const long q = FindModel(kModelNpn, "QNSMALL");
     ASSERT_GE(q, 0);
@@ -102,8 +107,11 @@ TEST_F(LibraryIndexTest, IndexIsRebuiltWhenALibraryOfItsSetChanges) {
     Write(inner, "* inner\n.MODEL DIN D (IS=2N)\n");
     ASSERT_EQ(Lib("OUTER.LIB"), 0);
     ASSERT_GE(FindModel(kModelDiode, "DIN"), 0);
-    const fs::path index = home / "library" / "OUTER_LIB.INX";
+    const fs::path index = MakeIndexFileName(outer.string());
     ASSERT_TRUE(fs::exists(index));
+    // Nothing is written beside the user's libraries.
+    EXPECT_FALSE(fs::exists(home / "library" / "OUTER_LIB.INX"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(home / "library"), fs::directory_iterator()), 3);
 
     // The nested library changes on disk: a new model appears after the rebuild.
     Write(inner, "* inner\n.MODEL DIN D (IS=2N)\n.MODEL DNEW D (IS=3N)\n");
@@ -227,7 +235,7 @@ TEST_F(LibraryIndexTest, BadLibrariesAreReportedAndLeaveNoIndex) {
         EXPECT_EQ(error, kMsgReported) << c.text;
         ASSERT_EQ(reports.reports.size(), 1u) << c.text;
         EXPECT_EQ(reports.reports[0].id, c.id) << c.text;
-        EXPECT_FALSE(fs::exists(home / "library" / (name.substr(0, name.size() - 4) + "_LIB.INX"))) << c.text;
+        EXPECT_FALSE(fs::exists(MakeIndexFileName((home / "library" / name).string()))) << c.text;
     }
     EXPECT_TRUE(tables.models.empty());
 }
@@ -265,7 +273,7 @@ TEST_F(LibraryIndexTest, AnEditedLibraryWindowIsSavedBeforeIndexing) {
     EXPECT_EQ(error, kMsgReported);
     ASSERT_EQ(reports.reports.size(), 1u);
     EXPECT_EQ(reports.reports[0].id, 10879);
-    EXPECT_FALSE(fs::exists(home / "library" / "EDITED_LIB.INX"));
+    EXPECT_FALSE(fs::exists(MakeIndexFileName(window.path)));
     // OK: the window's text is saved and indexed.
     SetBatchLogSink(nullptr);
     AnswerOk ok;
@@ -284,7 +292,7 @@ TEST_F(LibraryIndexTest, LibraryDatedInTheFutureGetsThePresentTime) {
     Age(lib, 3600);
     ASSERT_EQ(Lib("FUTURE.LIB"), 0);
     ASSERT_GE(FindModel(kModelDiode, "DF"), 0);
-    const auto index = fs::last_write_time(home / "library" / "FUTURE_LIB.INX");
+    const auto index = fs::last_write_time(MakeIndexFileName(lib.string()));
     EXPECT_LE(fs::last_write_time(lib), index + std::chrono::seconds(1));
     // The content is untouched.
     std::ifstream in(lib);

@@ -310,7 +310,17 @@ TEST(PlotZoom, ZoomBoxKeepsTheOrientation) {
     double xa = PixelToValue(g, kXAxis, a.x), xb = PixelToValue(g, kXAxis, b.x);
     double ya = PixelToValue(g, kYAxis, a.y), yb = PixelToValue(g, kYAxis, b.y);
     platform::automation::SendMouse(view, platform::MouseAction::LeftDown, a, platform::kLeftButton);
+    const platform::Image before = view.Grab();
     platform::automation::SendMouse(view, platform::MouseAction::Move, b, platform::kLeftButton);
+    // The box shows while the button is held: its edges differ from the plot under them.
+    const platform::Image band = view.Grab();
+    EXPECT_TRUE(band.SavePng(PngPath("plot_zoom_box.png")));
+    int changed = 0, inside = 0;
+    for (int x = b.x; x <= a.x; ++x) changed += band.Pixel(x, a.y) != before.Pixel(x, a.y);
+    for (int y = a.y; y <= b.y; ++y) changed += band.Pixel(b.x, y) != before.Pixel(b.x, y);
+    for (int x = b.x + 3; x < a.x - 3; ++x) inside += band.Pixel(x, (a.y + b.y) / 2) != before.Pixel(x, (a.y + b.y) / 2);
+    EXPECT_GT(changed, (a.x - b.x + b.y - a.y) / 3);
+    EXPECT_EQ(inside, 0);
     platform::automation::SendMouse(view, platform::MouseAction::LeftUp, b, 0);
     EXPECT_DOUBLE_EQ(g.axis[kXAxis].min, std::max(xa, xb));
     EXPECT_DOUBLE_EQ(g.axis[kXAxis].max, std::min(xa, xb));
@@ -383,6 +393,51 @@ TEST_F(PlotViewRun, PrintsThePlotToPdf) {
     EXPECT_EQ(text.rfind("%PDF", 0), 0u);
     EXPECT_NE(text.find("/Count 1"), std::string::npos);  // one page
     EXPECT_GT(text.size(), 5000u);
+}
+
+// The printed page as a picture: the header and the scale labels keep the type size of
+// the screen on paper (8 pt and more: capitals at least 2 mm tall).
+TEST_F(PlotViewRun, PrintedPageKeepsItsTypeSizes) {
+    CAPDraw view;
+    RunRcTransient(view, 700, 500);
+    PrinterChoice.landscape = true;
+    // File/Print into a picture of the page; the first band of text rows from the top,
+    // within the middle of the page (clear of the frame's sides), is the header.
+    auto headerRows = [&](const std::string& name) {
+        const std::string path = PngPath(name);
+        std::filesystem::remove(path);
+        platform::automation::QueuePrintDialogAnswer([&](platform::PrintSettings& s) {
+            s.outputFile = path;
+            return true;
+        });
+        EXPECT_TRUE(view.ExecuteCommand(kCmdPrint));
+        PrinterChoice.outputFile.clear();
+        const platform::Image page = platform::Image::Load(path);
+        EXPECT_FALSE(page.IsNull());
+        const int w = page.Width(), h = page.Height();
+        auto inked = [&](int y) {
+            int n = 0;
+            for (int x = w / 8; x < w * 7 / 8; ++x) {
+                const platform::Color c = page.Pixel(x, y);
+                n += platform::RedOf(c) + platform::GreenOf(c) + platform::BlueOf(c) < 3 * 160;
+            }
+            return n;
+        };
+        int top = -1;
+        for (int y = 2; y < h / 3; ++y) {
+            const int n = inked(y);
+            if (n > w / 2) continue;  // the frame's top edge
+            if (n > 0 && top < 0) top = y;
+            if (n == 0 && top >= 0) return y - top;
+        }
+        return 0;
+    };
+    // 150 dpi: the header's letters, ascenders to descenders, are 2 mm (12 pixels) and
+    // more; the screen's type size, so a taller window prints the same size.
+    const int rows = headerRows("transient_plot_printed.png");
+    EXPECT_GE(rows, 12);
+    view.Move(platform::Rect{0, 0, 700, 900});
+    EXPECT_NEAR(headerRows("transient_plot_printed_tall.png"), rows, 1);
 }
 
 }  // namespace

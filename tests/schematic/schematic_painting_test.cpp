@@ -27,6 +27,7 @@
 #include "diode_divider.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/colour_slots.h"
+#include "ui/framework/shell_state.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -52,6 +53,7 @@ struct SchematicPainting : TextCircuitFrame {
         frame.Show(true);
     }
     void TearDown() override {
+        Shell.analysisKind = -1;
         automation::ClearAnswers();
         CloseFrame();
         FreeStartupLibraries();
@@ -86,6 +88,8 @@ struct SchematicPainting : TextCircuitFrame {
         op = schematic.SchematicValues();
         view->CollectOperatingPointValues(op);
         view->showCurrents = view->showPower = view->showConditions = true;
+        // The run's analysis stays on, as after Run in the program: its values are shown.
+        Shell.analysisKind = kTransient;
     }
     // The pixel of a world point in the view's main pane.
     static platform::Point Pixel(CCirDraw& view, int32_t x, int32_t y) {

@@ -234,6 +234,24 @@ TEST_F(SchematicPanes, TheTabBarAndThePageKeysSwitchPages) {
     automation::SendKey(*view, kPrior, platform::kCtrlDown);
     EXPECT_EQ(view->CurrentTab(3), 0);
     EXPECT_TRUE(view->textArea.IsVisible());
+    {
+        // The selected text tab's name reads against its fill: light and dark pixels both.
+        const platform::Image tabs = bar.Grab();
+        EXPECT_TRUE(tabs.SavePng(PngPath("schematic_text_tab_selected.png")));
+        int light = 0, dark = 0;
+        for (int x = 0; x < tabs.Width(); ++x) {
+            if (bar.TabAt({x, 4}) != 0) continue;
+            for (int y = 3; y < tabs.Height() - 4; ++y) {
+                const platform::Color c = tabs.Pixel(x, y);
+                const int l = (299 * platform::RedOf(c) + 587 * platform::GreenOf(c) + 114 * platform::BlueOf(c)) / 1000;
+                light += l >= 170;
+                dark += l <= 85;
+            }
+        }
+        // (The tab's light edges alone give about 20 light pixels.)
+        EXPECT_GT(light, 40) << dark;
+        EXPECT_GT(dark, 40) << light;
+    }
     automation::SendKey(*view, kPrior, platform::kCtrlDown);  // nothing before the text
     EXPECT_EQ(view->CurrentTab(3), 0);
     automation::SendKey(*view, kNext, platform::kCtrlDown);

@@ -319,6 +319,16 @@ TEST_F(SchematicViewOptions, HoverTextGivesTheRunValuesOfWhatLiesUnderTheMouse) 
     ExpectPartHover(frame, *view, "R1", {{"I", 4.309254e-3}, {"PD", 18.56967e-3}}, "", 1e-3);
     ExpectPartHover(frame, *view, "R2", {{"I", 3.453730e-4}, {"PD", 2.385649e-4}}, "", 1e-3);
     ExpectPartHover(frame, *view, "D1", {{"I", 3.963881e-3}, {"PD", 2.738107e-3}}, " ON", 1e-3);
+    {
+        // Where the pointer rests the same text shows as a tool tip.
+        const Rect32 b = ObjectBounds(*PartNamed(doc, "D1"));
+        const Point32 middle{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        const std::string status = HoverAt(frame, *view, middle);
+        const std::string tip = view->OnToolTip(PanePixel(*view, middle.x, middle.y));
+        EXPECT_FALSE(tip.empty());
+        EXPECT_NE(status.find(tip), std::string::npos) << status << " / " << tip;
+        EXPECT_EQ(view->OnToolTip(PanePixel(*view, 2, 2)), "");
+    }
 
     // The wire into the node's name: its voltage, then its node and the name.
     const GridText* name = nullptr;
@@ -394,4 +404,69 @@ TEST_F(SchematicViewOptions, HoverTextNamesATransistorsCurrentsByItsPins) {
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
     ExpectPartHover(frame, *view, "Q1",
                     {{"Ib", 6.676665e-6}, {"Ic", 1.381531e-3}, {"Ie", 1.38821e-3}, {"PD", 5.699387e-3}}, " LIN", 1e-3);
+}
+
+// The sample amplifier after a run with currents, powers and conditions on: every value
+// box stands clear of the other boxes, of the parts and of the parts' own texts, near the
+// text it belongs to; Exit Analysis greys the View items and the values go with them.
+TEST_F(SchematicViewOptions, TheAmplifiersValuesStandClearOfEachOtherAndOfThePartsTexts) {
+    const fs::path path = folder / "bjt_amplifier.cir";
+    fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / "bjt_amplifier.cir", path);
+    CMDIFrame* window = OpenWithFileOpen(path);
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    for (int command : {kCmdViewNodeVoltages, kCmdShowCurrents, kCmdShowPower, kCmdShowConditions})
+        EXPECT_EQ(Toggle(command), 1) << command;
+    const platform::Image image = view->Grab();
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_bjt_values.png")));
+
+    auto meets = [](const Rect32& a, const Rect32& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    std::vector<Rect32> boxes;
+    for (const OperatingPointEntry& e : view->values)
+        if (e.rect.right > e.rect.left) boxes.push_back(e.rect);
+    ASSERT_GE(boxes.size(), 15u);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(meets(boxes[i], boxes[j])) << i << " " << j;
+        for (const auto& o : view->document->objects) {
+            if (o->kind != OK_COMPONENT) continue;
+            EXPECT_FALSE(meets(boxes[i], ObjectBounds(*o))) << i;
+            // No shown text of a part begins under a box.
+            for (const AttrNode& a : o->attrs) {
+                if (!(a.flags & (AF_SHOW_NAME | AF_SHOW_VALUE)) || (a.flags & AF_HIDDEN)) continue;
+                const Rect32 start{o->coords[0] * 8 + a.dx + 1, o->coords[1] * 8 + a.dy + 2,
+                                   o->coords[0] * 8 + a.dx + 3, o->coords[1] * 8 + a.dy + 4};
+                EXPECT_FALSE(meets(boxes[i], start)) << i << " " << a.value;
+            }
+        }
+    }
+    // Each text stays within a few grid steps of the text it belongs to.
+    for (const OperatingPointEntry& e : view->values)
+        if (e.rect.right > e.rect.left) {
+            EXPECT_LE(std::abs(e.rect.left - e.x), 96) << e.flags;
+            EXPECT_LE(std::abs(e.rect.top - e.y), 96) << e.flags;
+        }
+
+    auto ink = [&](const platform::Image& shot, int slot) {
+        int n = 0;
+        for (int y = 0; y < shot.Height(); ++y)
+            for (int x = 0; x < shot.Width(); ++x) n += shot.Pixel(x, y) == DefaultPaletteColor(slot);
+        return n;
+    };
+    const int currentSlot = view->document->appearance.current.color;
+    const int powerSlot = view->document->appearance.powerCondition.color;
+    EXPECT_GT(ink(image, currentSlot), 200);
+    EXPECT_GT(ink(image, powerSlot), 200);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
+    window->Activate();
+    EXPECT_FALSE(Update(kCmdShowCurrents).Enabled());
+    const platform::Image after = view->Grab();
+    EXPECT_EQ(ink(after, currentSlot), 0);
+    EXPECT_EQ(ink(after, powerSlot), 0);
+    EXPECT_TRUE(after.SavePng(PngPath("schematic_bjt_after_exit.png")));
 }

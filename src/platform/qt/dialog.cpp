@@ -497,7 +497,22 @@ void Dialog::CreateControl(const ControlSpec& spec) {
             l->setSelectionMode(spec.kind == ControlKind::MultiListBox ? QAbstractItemView::MultiSelection
                                                                        : QAbstractItemView::SingleSelection);
             if (spec.kind == ControlKind::OwnerDrawListBox) l->setItemDelegate(new OwnerDrawDelegate(l, *this, id));
-            QObject::connect(l, &QListWidget::currentRowChanged, l, [notify] { notify(Notify::SelChange); });
+            if (spec.kind == ControlKind::MultiListBox) {
+                QObject::connect(l, &QListWidget::currentRowChanged, l, [notify] { notify(Notify::SelChange); });
+            } else {
+                // A click makes the row current before it selects it: the change is told
+                // once the row is selected, so that the handler finds it as CurSel.
+                auto pending = std::make_shared<bool>(false);
+                QObject::connect(l, &QListWidget::currentRowChanged, l, [l, notify, pending] {
+                    *pending = !(l->currentItem() && l->currentItem()->isSelected());
+                    if (!*pending) notify(Notify::SelChange);
+                });
+                QObject::connect(l, &QListWidget::itemSelectionChanged, l, [l, notify, pending] {
+                    if (!*pending || !l->currentItem() || !l->currentItem()->isSelected()) return;
+                    *pending = false;
+                    notify(Notify::SelChange);
+                });
+            }
             QObject::connect(l, &QListWidget::itemDoubleClicked, l, [notify] { notify(Notify::DoubleClick); });
             w = l;
             break;
@@ -1408,7 +1423,14 @@ void RightClickItem(Dialog& dialog, int id) {
 }
 
 void SendMouseToItem(Dialog& dialog, int id, MouseAction action, Point at, int flags) {
-    SendMouseTo(Item<QWidget>(dialog, id), action, at, flags);
+    QWidget* target = Item<QWidget>(dialog, id);
+    // A list takes the mouse in its viewport, as from the user's pointer.
+    if (auto* list = qobject_cast<QListWidget*>(target)) {
+        const QPoint offset = list->viewport()->mapFrom(list, QPoint(0, 0));
+        at = Point{at.x + offset.x(), at.y + offset.y()};
+        target = list->viewport();
+    }
+    SendMouseTo(target, action, at, flags);
 }
 
 namespace {

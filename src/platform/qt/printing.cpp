@@ -4,6 +4,7 @@
 #include "platform/printing.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -87,11 +88,26 @@ bool RunPrintSetupDialog(Window* parent, PrintSettings& settings) { return RunDi
 
 bool PrinterAvailable() { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
 
+// A PNG output file takes the pages as pictures at this resolution: page 1 under the
+// file's name, page n under "<name>-n.png".
+constexpr int kPictureDpi = 150;
+
+bool IsPictureFile(const std::string& path) {
+    return path.size() > 4 && QString::fromStdString(path.substr(path.size() - 4)).compare(".png", Qt::CaseInsensitive) == 0;
+}
+
 struct PrintJobImpl {
     QPrinter printer{QPrinter::HighResolution};
     std::unique_ptr<DrawContext> page;
     bool open = false;
     std::string outputFile;
+    std::unique_ptr<QImage> picture;  // the page being drawn, for a PNG output file
+
+    int Dpi() const { return picture ? kPictureDpi : printer.resolution(); }
+    std::string PicturePath(int page) const {
+        if (page == 0) return outputFile;
+        return outputFile.substr(0, outputFile.size() - 4) + "-" + std::to_string(page + 1) + ".png";
+    }
 };
 
 PrintJob::PrintJob() = default;
@@ -104,10 +120,18 @@ bool PrintJob::Start(const PrintSettings& settings, const std::string& title) {
     impl_ = std::make_unique<PrintJobImpl>();
     cancelled_ = false;
     pages_ = 0;
-    ApplySettings(impl_->printer, settings);
+    const bool picture = IsPictureFile(settings.outputFile);
+    PrintSettings sheet = settings;
+    if (picture) sheet.outputFile.clear();
+    ApplySettings(impl_->printer, sheet);
+    if (picture) impl_->printer.setOutputFormat(QPrinter::PdfFormat);  // the sheet's geometry, no printer needed
     impl_->printer.setDocName(ToQString(title));
     impl_->outputFile = settings.outputFile;
-    if (!impl_->printer.isValid()) return false;
+    if (picture) {
+        const QRect r = impl_->printer.pageLayout().paintRectPixels(kPictureDpi);
+        impl_->picture = std::make_unique<QImage>(r.width(), r.height(), QImage::Format_RGB32);
+    }
+    if (!impl_->picture && !impl_->printer.isValid()) return false;
     impl_->open = true;
     return true;
 }
@@ -116,6 +140,15 @@ DrawContext* PrintJob::StartPage() {
     if (!impl_ || !impl_->open) return nullptr;
     Application::PumpMessages();  // the cancel button of a printing dialog may be pressed
     if (cancelled_) return nullptr;
+    if (impl_->picture) {
+        impl_->page.reset();
+        impl_->picture->fill(Qt::white);
+        auto ctx = std::make_unique<DrawContextImpl>();
+        if (!ctx->Begin(impl_->picture.get(), DeviceKind::Printer)) return nullptr;
+        ctx->dpiX = ctx->dpiY = kPictureDpi;
+        impl_->page = std::make_unique<DrawContext>(std::move(ctx));
+        return impl_->page.get();
+    }
     if (pages_ == 0) {
         auto ctx = std::make_unique<DrawContextImpl>();
         if (!ctx->Begin(&impl_->printer, DeviceKind::Printer)) {
@@ -134,6 +167,10 @@ DrawContext* PrintJob::StartPage() {
 
 bool PrintJob::EndPage() {
     if (!impl_ || !impl_->page) return false;
+    if (impl_->picture) {
+        impl_->page.reset();  // ends the painter
+        if (!impl_->picture->save(ToQString(impl_->PicturePath(pages_)), "PNG")) return false;
+    }
     ++pages_;
     Application::PumpMessages();
     return !cancelled_;
@@ -155,7 +192,7 @@ void PrintJob::Abort() {
     impl_->printer.abort();
     impl_->page.reset();
     impl_->open = false;
-    if (!impl_->outputFile.empty()) QFile::remove(ToQString(impl_->outputFile));
+    if (!impl_->outputFile.empty() && !impl_->picture) QFile::remove(ToQString(impl_->outputFile));
 }
 
 PageGeometry QueryPageGeometry(const PrintSettings& settings) {
@@ -172,16 +209,16 @@ PageGeometry QueryPageGeometry(const PrintSettings& settings) {
 
 Size PrintJob::PageSize() const {
     if (!impl_) return {};
-    QRect r = impl_->printer.pageLayout().paintRectPixels(impl_->printer.resolution());
+    QRect r = impl_->printer.pageLayout().paintRectPixels(impl_->Dpi());
     return Size{r.width(), r.height()};
 }
 
 Size PrintJob::PhysicalSize() const {
     if (!impl_) return {};
-    QRect r = impl_->printer.pageLayout().fullRectPixels(impl_->printer.resolution());
+    QRect r = impl_->printer.pageLayout().fullRectPixels(impl_->Dpi());
     return Size{r.width(), r.height()};
 }
 
-int PrintJob::Dpi() const { return impl_ ? impl_->printer.resolution() : 0; }
+int PrintJob::Dpi() const { return impl_ ? impl_->Dpi() : 0; }
 
 }  // namespace platform

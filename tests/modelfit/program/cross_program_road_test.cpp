@@ -176,6 +176,18 @@ TEST_F(CrossProgramRoad, FittedDiodeAndNpnReproduceTheDataSheetInTheSimulator) {
                                              body + analysis);
     test::WriteText(folder + "/run.cmd", "lbr.cir /D\nlib.cir /D\n");
     ASSERT_EQ(RunDemo(folder, "@run.cmd"), 0) << test::ReadText(folder + "/demo.txt");
+    // The simulator indexes both libraries in the user's own folder and writes no index
+    // beside them; the binary library, converted to its own version, keeps the original
+    // as PARTS.A.
+    int indexes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_NE(entry.path().extension(), ".INX") << entry.path();
+        EXPECT_NE(entry.path().extension(), ".inx") << entry.path();
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/demo-config/ob7/indexes"))
+        indexes += entry.path().extension() == ".INX";
+    EXPECT_EQ(indexes, 2);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/PARTS.A"));
 
     for (const char* deck : {"lbr", "lib"}) {
         SCOPED_TRACE(deck);
