@@ -333,7 +333,7 @@ TEST(MainFrame, FirstStartTakesTheDefaultFontSizeFromTheScreen) {
     const std::string savedPath = ProfileFile.path;
     TakeScreenFontDefaults();
     EXPECT_EQ(ScreenPixelsPerInch, platform::desktop::LogicalDpi());
-    EXPECT_EQ(DefaultFontSize, platform::desktop::SystemFontHeight() * 7 / 10);
+    EXPECT_EQ(DefaultFontSize, platform::desktop::SystemFontHeight());
     ASSERT_GT(DefaultFontSize, 5);
     ProfileFile.path = (fs::temp_directory_path() / "ob7_no_such_profile.dat").string();
     LoadProfile();
