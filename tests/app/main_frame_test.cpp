@@ -345,6 +345,7 @@ TEST(MainFrame, FirstStartTakesTheDefaultFontSizeFromTheScreen) {
     // The bar's text is never smaller than the desktop's.
     frame.ApplyStatusBarSettings();
     EXPECT_GE(frame.StatusTextHeight(), platform::desktop::SystemFontHeight() - 2);
+    fs::create_directories("png");
     EXPECT_TRUE(frame.Grab().SavePng("png/status_bar_first_start.png"));
     DefaultFontSize = savedSize;
     ProfileFile.path = savedPath;
