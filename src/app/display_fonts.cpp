@@ -140,7 +140,11 @@ void TakeScreenFontDefaults() {
     namespace desktop = platform::desktop;
     const bool screen = platform::Application::NativeRunning();
     ScreenPixelsPerInch = std::max(1, screen ? desktop::LogicalDpi() : desktop::kHeadlessDpi);
-    const int small = (screen ? desktop::SystemFontHeight() : desktop::kHeadlessFontHeight) * 7 / 10;
+    // The default size is the program's small text. The desktop's general font already is
+    // the small text of menus and dialogs, so its height is taken whole: seven tenths of it,
+    // cut again by the schematic items' own 7/8 and 6/8, left part names and node numbers
+    // three or four pixels high.
+    const int small = screen ? desktop::SystemFontHeight() : desktop::kHeadlessFontHeight;
     if (small > 0) DefaultFontSize = static_cast<int16_t>(LogicalHeightToPoints(small));
 }
 

@@ -71,6 +71,9 @@ void TakeNewCircuitLooks(CircuitAppearance& a) {
     a.pinConnection = DisplayItem("Pin");
     a.gridText = DisplayItem("Grid Text");
     a.attributeText = DisplayItem("Attribute Text");
+    a.nodeNumber = DisplayItem("Node Number");
+    a.current = DisplayItem("CIR Current");
+    a.powerCondition = DisplayItem("CIR Power");
     a.titleBlock = DisplayItem("Title Block");
 }
 

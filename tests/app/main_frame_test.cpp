@@ -333,7 +333,7 @@ TEST(MainFrame, FirstStartTakesTheDefaultFontSizeFromTheScreen) {
     const std::string savedPath = ProfileFile.path;
     TakeScreenFontDefaults();
     EXPECT_EQ(ScreenPixelsPerInch, platform::desktop::LogicalDpi());
-    EXPECT_EQ(DefaultFontSize, platform::desktop::SystemFontHeight() * 7 / 10);
+    EXPECT_EQ(DefaultFontSize, platform::desktop::SystemFontHeight());
     ASSERT_GT(DefaultFontSize, 5);
     ProfileFile.path = (fs::temp_directory_path() / "ob7_no_such_profile.dat").string();
     LoadProfile();
@@ -345,6 +345,7 @@ TEST(MainFrame, FirstStartTakesTheDefaultFontSizeFromTheScreen) {
     // The bar's text is never smaller than the desktop's.
     frame.ApplyStatusBarSettings();
     EXPECT_GE(frame.StatusTextHeight(), platform::desktop::SystemFontHeight() - 2);
+    fs::create_directories("png");
     EXPECT_TRUE(frame.Grab().SavePng("png/status_bar_first_start.png"));
     DefaultFontSize = savedSize;
     ProfileFile.path = savedPath;
