@@ -44,13 +44,14 @@ void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int 
             // eps, so near zero bias that difference moves in steps of eps*cj0*pb, and on a
             // short step those steps divided by h exceed a tight ABSTOL.
             // A grading of exactly 1 has the logarithmic charge, not a division by 1 - mj.
-            const double x = std::min(v / pb, 1 - 1e-100);
+            const double x = std::min(v / pb, 1.0);
+            const double log_arg = x < 1 ? std::log1p(-x) : std::log(arg);
             if (mj == 1)
-                q += -cj0 * pb * std::log1p(-x);
+                q += -cj0 * pb * log_arg;
             else if (mj == 0.5)
                 q += 2 * cj0 * pb * x / (1 + std::sqrt(arg));
             else
-                q += -cj0 * pb * std::expm1((1 - mj) * std::log1p(-x)) / (1 - mj);
+                q += -cj0 * pb * std::expm1((1 - mj) * log_arg) / (1 - mj);
             c += cj0 * s;
         } else {
             const double c0 = coefficients[forward_index];
