@@ -333,6 +333,45 @@ TEST_F(OtherSimulatorDecks, ClassicDecksAtTightTolerances) {
     }
 }
 
+// A diode with RS, CJO and TT behind 1k, driven by a pulse, at RELTOL 1e-6, ABSTOL 1e-15,
+// either way round. The operating point leaves the junction some 1e-14 V off zero, and
+// there the depletion charge taken as 1 - (1 - V/VJ)^(1-M) moved in steps of eps*CJO*VJ:
+// on the short steps before and just after the corner those steps over h broke the
+// current test, which never passed again (the step collapsed; the full run spun for
+// minutes, the run that stops before the corner ended "Matrix is singular"). That short
+// run first, its node held at zero; then the full runs against ngspice 39's (linearised
+// at 1 ns), within 0.1 mV: k/q alone moves the forward voltage some 3e-5 V.
+TEST_F(OtherSimulatorDecks, DiodeChargeNearZeroBiasAtTightTolerances) {
+    const auto deck = [](const char* diode, const char* tran) {
+        return std::string("diode pulse\n.OPTIONS RELTOL=1e-6 ABSTOL=1e-15\n.TRAN ") + tran +
+               "\nV1 1 0 PULSE(0 5 2NS 2NS 2NS 80NS)\nR1 1 2 1K\n" + diode +
+               "\n.MODEL DX D(RS=10 CJO=2P TT=10N)\n.PRINT TRAN V(2)\n.END\n";
+    };
+    ASSERT_EQ(Run(deck("D1 0 2 DX", "1NS 1.9NS"), 0), 0) << AllReports();
+    const int before = Curve("V(2)");
+    ASSERT_GE(before, 0);
+    for (double v : Column(before, kAxisY)) EXPECT_NEAR(v, 0, 1e-12);
+
+    const struct {
+        const char* diode;
+        std::vector<std::array<double, 2>> reference;  // time (ns), V(2)
+    } cases[] = {
+        {"D1 2 0 DX",  // forward on the pulse
+         {{4, 0.6634091}, {10, 0.7167233}, {20, 0.7299280}, {40, 0.7346239}, {80, 0.7352674},
+          {90, 0.6702749}, {100, 0.6284737}, {120, 7.869633e-4}}},
+        {"D1 0 2 DX",  // reverse on the pulse, then its stored charge recovering
+         {{4, 2.424582}, {5, 4.081571}, {10, 4.997723}, {40, 5.0}, {86, 2.136534}, {90, 0.1653696},
+          {95, 0.01293285}, {100, 1.080487e-3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.diode);
+        ASSERT_EQ(Run(deck(c.diode, "1NS 200NS"), 0), 0) << AllReports();
+        const int k = Curve("V(2)");
+        ASSERT_GE(k, 0);
+        for (const auto& r : c.reference) EXPECT_NEAR(At(k, r[0] * 1e-9), r[1], 1e-4) << "at " << r[0] << " ns";
+    }
+}
+
 // Comment and line forms of other dialects: a '$' standing alone starts a comment, a
 // continuation after an empty line joins its card, and node names keep their UTF-8
 // characters whole. Each deck divides 1 V in half.
