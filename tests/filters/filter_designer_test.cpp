@@ -97,6 +97,23 @@ struct FilterDesigner : SchematicFrame {
             ++compared;
         }
         EXPECT_GT(compared, 100);
+        // The polynomial's own curve, DB(LP) and the like: its .DEFINE in S draws the design
+        // (down to -40 dB: deeper, the printed coefficients' five digits show).
+        int polynomial = -1;
+        for (int c = 0; c < view->data.plottedCount; ++c)
+            if (view->data.curves[c].caption.find("DB(") == 0 && view->data.curves[c].caption.find("V(OUT)") == std::string::npos)
+                polynomial = c;
+        EXPECT_GE(polynomial, 0);
+        if (polynomial >= 0) {
+            ASSERT_EQ(view->data.PointCount(polynomial), view->data.PointCount(gain));
+            for (int i = 0; i <= view->data.PointCount(polynomial); ++i) {
+                const double f = view->data.X(polynomial, i);
+                const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
+                if (ideal > std::max(floorDb, -40.0)) {
+                    EXPECT_NEAR(view->data.Y(polynomial, i), ideal, 1e-3) << "at " << f << " Hz";
+                }
+            }
+        }
         // The designer's Plot shows the same curve at the same frequencies.
         if (plotF && plotGain) {
             ASSERT_EQ(plotF->size(), static_cast<size_t>(view->data.PointCount(gain) + 1));
