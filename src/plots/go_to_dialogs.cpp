@@ -83,17 +83,6 @@ bool IsPhaseMargin(int function) { return function == kPerfPhaseMargin; }
 
 PerfFunctionSpec ThePerfFunctionSpec;
 
-void PerfFunctionSpec::Format(const PerfFunctionSpec& spec, std::string& text) {
-    const PerformanceFunctionRow& row = PerformanceFunctionTable[spec.function];
-    text = std::string(row.name) + "(" + (spec.expression.empty() ? "?" : spec.expression);
-    if (row.args > 1) {
-        text += "," + (spec.condition.empty() ? std::string("1") : spec.condition);
-        for (int k = 0; k < 3; ++k)
-            if (row.labels[k]) text += "," + FormatArg(spec.args[k]);
-    }
-    text += ")";
-}
-
 GoToPerformancePage::GoToPerformancePage(CAPDraw& view) : CPropertyPage2(PerformanceTemplate()), view_(view) {}
 
 bool GoToPerformancePage::OnInitDialog() {

@@ -35,9 +35,6 @@ struct PerfFunctionSpec {
     std::string expression;
     std::string condition = "1";
     double args[3] = {1.0, 1.0, 2.0};
-
-    // The call as text: "Rise_Time(V(OUT),1,0.2,0.8)".
-    static void Format(const PerfFunctionSpec& spec, std::string& text);
 };
 extern PerfFunctionSpec ThePerfFunctionSpec;
 // The most run-selector combos of the Cases page: the temperature's and five stepped
