@@ -12,6 +12,9 @@
 #include <strings.h>
 
 #include "analysis/circuit_expression_context.h"
+#include "expression/compiler.h"
+#include "expression/expression.h"
+#include "expression/operator_table.h"
 #include "analysis/curve_rows.h"
 #include "analysis/numeric_output.h"
 #include "analysis/text_circuit_analysis.h"
@@ -545,6 +548,26 @@ bool StartCircuitAnalysis(int kind) {
         if (circuitView->document->kind != DOC_TEXT) circuitView->OnDocumentChanged();
     };
     a.view.propertiesHost.curveRows = [&a] { return &a.circuit.Setup().rows; };
+    // A Go To Performance condition reads the plotted curves at each point, nothing else
+    // of the run.
+    a.view.propertiesHost.compileCondition = [&a](const std::string& text, CompiledExpression* out) -> int {
+        CircuitExpressionContext* context = a.circuit.Context();
+        if (!context) return kMsgRunStopped;
+        std::string simplified = text;
+        SimplifySigns(simplified);
+        ExpressionCompiler compiler;
+        InitExpressionCompiler(&compiler, simplified, out, kMaskPlot | (1 << a.kind), kKindFlagsAnalog5State);
+        compiler.context = context;
+        compiler.pending_mode = 1;
+        int code = CompileExpression(&compiler);
+        if (!code) code = a.curves->ResolveCurveReferences(*context, out, kOpCurveValue);
+        if (code == kMsgVariableRefused) {
+            SetPendingMessage(code, a.curves->refusedToken.c_str(), text.c_str());
+            code = kMsgPending;
+        }
+        if (code) ReportMessage("E", code);
+        return code;
+    };
     a.view.propertiesHost.closeLimits = [] { CloseAnalysisLimits(); };
     a.view.propertiesHost.refreshLimits = [] {
         if (AnalysisLimitsDialog) AnalysisLimitsDialog->RefreshCurveGrid();

@@ -52,6 +52,7 @@ void BuildScopeMenu(platform::Menu& m, int kind) {
     functions.Append(kCursorBottom, "Bottom\tAlt+End");
     m.Append(kCmdGoToX, "Go to &X...\tShift+Ctrl+X");
     m.Append(kCmdGoToY, "Go to &Y...\tShift+Ctrl+Y");
+    m.Append(kCmdGoToPerformance, "Go to &Performance...");
     m.Append(kCmdGoToBranch, "Go to Branch...");
     m.Append(kCmdLabelBranches, "Label &Branches...");
     m.Append(kCmdLabelDataPoints, LabelDataPointsMenuText(kind));

@@ -17,8 +17,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kMsgVariableRefused = 13781;
-
 // Token by token: same opcode and same value (the private state of stateful operators
 // left out, so that equal expressions compare equal).
 bool SameToken(const ExpressionToken& a, const ExpressionToken& b) {
@@ -82,6 +80,7 @@ int PlotPerformanceCurves::ResolveCurveReferences(ExpressionContext& context, Co
         const bool variable = t.opcode == kOpRealPointer &&
                               (t.value.real == &run.time || t.value.real == &run.temp || t.value.real == &run.frequency);
         if (node || variable) {
+            refusedToken = t.text;
             SetPendingMessage(kMsgVariableRefused, t.text.c_str(), "");
             return kMsgVariableRefused;
         }

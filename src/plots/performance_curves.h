@@ -15,6 +15,8 @@ namespace ob7 {
 
 struct PlotData;
 
+inline constexpr int kMsgVariableRefused = 13781;  // "Can't use '%s' variable in '%s'."
+
 class PlotPerformanceCurves : public PlottedCurves {
 public:
     PlotPerformanceCurves(PlotData& data, int analysisKind) : data_(&data), kind_(analysisKind) {}
@@ -32,6 +34,8 @@ public:
     // Before a run has made the view's curves: the X and Y expressions of the curves it
     // will plot, so that an expression can be checked before the run starts.
     std::function<std::vector<std::pair<std::string, std::string>>()> curvesBeforeRun;
+    // The text of the token the last ResolveCurveReferences refused (13781).
+    std::string refusedToken;
 
 private:
     PlotData* data_;

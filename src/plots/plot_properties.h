@@ -17,6 +17,7 @@
 namespace ob7 {
 
 class CAPDraw;
+struct CompiledExpression;
 class CG2DPropSheet;
 class CG2DFormatPage;
 class CG2DColorPage;
@@ -33,6 +34,9 @@ struct PlotPropertiesHost {
     // Makes the view's curves from the analysis' curve rows when it has none yet (before
     // the first run). 0, or the code of the failure after its report.
     std::function<int()> buildGraphs;
+    // Compiles a Boolean condition over the plotted curves for the view's analysis (the
+    // Go To Performance condition). 0, or the code of the failure after its report.
+    std::function<int(const std::string& text, CompiledExpression* out)> compileCondition;
 };
 
 // Control ids of the Plot page.

@@ -154,6 +154,22 @@ TEST_F(WatchRoad, ExpressionsTypedSortedDeletedAndEvaluated) {
 
 }
 
+// Typing on a row that holds an expression replaces it, as typing on the empty row adds one.
+TEST_F(WatchRoad, TypingOverARowReplacesItsExpression) {
+    automation::SendKey(frame, 'W', platform::kCtrlDown);
+    ASSERT_NE(WatchWindow(), nullptr);
+    Type("V(OUT)");
+    Type("T");
+    List().SetCurSel(CWatchList::kList, 0);
+    Type("V(IN)");
+    EXPECT_EQ(Lists().expressions[0], (std::vector<std::string>{"V(IN)", "T"}));
+    EXPECT_EQ(Cell(0, 0), "V(IN)");
+    EXPECT_EQ(List().CurSel(CWatchList::kList), 1);
+    Type("ABS(-3)");
+    EXPECT_EQ(Lists().expressions[0], (std::vector<std::string>{"V(IN)", "ABS(-3)"}));
+    EXPECT_EQ(Cell(1, 1), "3");
+}
+
 TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
     CG2DFrame* window = ActiveAnalysisWindow();
     // The run without a breakpoint.

@@ -74,6 +74,16 @@ private:
 
 // Reports focus changes of a control, the mouse entering and leaving it, right clicks
 // on it, and its mouse buttons and moves with a button held.
+// The shown in-place editor of an item view (a report list's cell being edited), else null.
+QLineEdit* InPlaceEditorOf(QWidget* control) {
+    if (!qobject_cast<QAbstractItemView*>(control)) return nullptr;
+    // The editor with the focus, else any shown (the view may not have the focus).
+    if (auto* focused = qobject_cast<QLineEdit*>(control->focusWidget()); focused && focused->isVisible()) return focused;
+    for (QLineEdit* editor : control->findChildren<QLineEdit*>())
+        if (editor->isVisible()) return editor;
+    return nullptr;
+}
+
 class FocusWatcher final : public QObject {
 public:
     FocusWatcher(QObject* parent, std::function<void(bool)> onFocus, std::function<void(int)> onMouse,
@@ -584,8 +594,12 @@ void Dialog::CreateControl(const ControlSpec& spec) {
                 else if (what == 1) d->OnControlHover(0);
                 else d->OnControlRightClick(id);
             },
-            [owner, id](QKeyEvent* k) {
+            [owner, id, w](QKeyEvent* k) {
                 Dialog* d = *owner;
+                // A key the in-place editor passes on (Return, which commits it on the
+                // next turn of the queue) belongs to the edit, not to the list: acting
+                // on it would end the edit before the cell takes its text.
+                if (InPlaceEditorOf(w)) return false;
                 KeyEvent ev{VirtualKeyFromQt(k->key(), k->modifiers()), ModifiersFromQt(k->modifiers()),
                             k->isAutoRepeat()};
                 return d && ev.key && d->OnControlKey(id, ev);
@@ -1366,13 +1380,7 @@ namespace {
 // Keys for a control go to the part of it that has the focus: the text of a combo box,
 // the in-place editor of a report list.
 QWidget* InputTargetOf(QWidget* control) {
-    if (qobject_cast<QAbstractItemView*>(control)) {
-        // The editor with the focus, else any shown (the view may not have the focus).
-        if (auto* focused = qobject_cast<QLineEdit*>(control->focusWidget()); focused && focused->isVisible())
-            return focused;
-        for (QLineEdit* editor : control->findChildren<QLineEdit*>())
-            if (editor->isVisible()) return editor;
-    }
+    if (QLineEdit* editor = InPlaceEditorOf(control)) return editor;
     QWidget* focus = control->focusWidget();
     if (focus && focus != control && control->isAncestorOf(focus)) return focus;
     if (auto* c = qobject_cast<QComboBox*>(control); c && c->lineEdit()) return c->lineEdit();

@@ -1,0 +1,145 @@
+// Go To Performance on an RC charge run from the main frame: the sheet opened by the plot
+// window's command measures the rise time between typed levels and between the levels
+// Default Parameters takes from the curve, and moves both cursors onto the crossings of
+// the closed form 1 - exp(-t/RC); a condition that reads a variable no curve plots is
+// refused and leaves the cursors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/circuit_analysis.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "plots/analysis_window.h"
+#include "plots/go_to_dialogs.h"
+#include "plots/performance_functions.h"
+#include "plots/plot_view.h"
+#include "text_circuit_frame.h"
+
+using namespace ob7;
+using platform::automation::ClickItem;
+
+namespace {
+
+constexpr double kRC = 1e-3;
+constexpr const char* kDeck =
+    "go to performance\r\nV1 IN 0 PULSE(0 1 0 1n 1n 1 2)\r\nR1 IN OUT 1K\r\nC1 OUT 0 1U\r\n"
+    ".TRAN 5u 5m 0 5u\r\n.PLOT TRAN V(OUT)\r\n.END\r\n";
+
+// Where the charge reaches the level.
+double Crossing(double level) { return -kRC * std::log(1 - level); }
+
+struct GoToPerformanceRoad : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7gotoperfroad", platform::Rect{0, 0, 1000, 700});
+        InstallAnalysisCommands(frame);
+        frame.Show(true);
+        std::filesystem::create_directories("png");
+    }
+    void TearDown() override {
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
+    std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
+    CAPDraw* Run() {
+        if (!OpenDeck("rc.cir", kDeck) || !StartCircuitAnalysis(0)) return nullptr;
+        if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis)) return nullptr;
+        platform::Application::PumpMessages();
+        return ActiveAnalysisView();
+    }
+    // Runs Go To Performance with the script inside its sheet, then Close.
+    void GoToPerformance(std::function<void(GoToSheet&)> script) {
+        platform::automation::QueueModalScript([script](platform::Dialog& d) {
+            script(dynamic_cast<GoToSheet&>(d));
+            ClickItem(d, 2);
+            return 0;
+        });
+        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdGoToPerformance));
+    }
+    static void Type(CPropertyPage2& page, int id, const std::string& text) {
+        page.SetItemText(id, text);
+        page.OnControlNotify(id, platform::Notify::Changed);
+    }
+};
+
+TEST_F(GoToPerformanceRoad, RiseTimeMovesBothCursorsOntoTheCrossings) {
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    platform::CommandUI ui(kCmdGoToPerformance);
+    ASSERT_TRUE(frame.RouteUpdate(ui));
+    EXPECT_TRUE(ui.Enabled());
+    const CursorRecord* cursors = view->data.curves[0].cursor;
+
+    GoToPerformance([&](GoToSheet& sheet) {
+        GoToPerformancePage& page = sheet.performancePage;
+        // A transient offers every function but the phase margin.
+        EXPECT_EQ(page.ItemCount(kPerfFunctionCombo), kPerformanceFunctionCount - 1);
+        EXPECT_EQ(page.ItemString(kPerfExpressionCombo, page.CurSel(kPerfExpressionCombo)), "V(OUT)");
+        page.SetCurSel(kPerfFunctionCombo, kPerfRiseTime);
+        page.OnControlNotify(kPerfFunctionCombo, platform::Notify::SelChange);
+        // Rise_Time marks two points: Go To moves both cursors, Right is off.
+        EXPECT_EQ(sheet.ItemText(kGoToLeft), "Go To");
+        EXPECT_FALSE(sheet.IsItemEnabled(1));
+        EXPECT_EQ(page.ItemText(kPerfArgLabel + 1), "Low");
+        Type(page, kPerfArgEdit, "1");
+        Type(page, kPerfArgEdit + 1, "0.1");
+        Type(page, kPerfArgEdit + 2, "0.9");
+        ClickItem(sheet, kGoToLeft);
+        EXPECT_NEAR(cursors[0].x, Crossing(0.1), 2e-6);
+        EXPECT_NEAR(cursors[1].x, Crossing(0.9), 2e-6);
+        EXPECT_NEAR(std::atof(page.ItemText(kPerfResult).c_str()), kRC * std::log(9.0), 4e-6);
+        EXPECT_EQ(page.ItemText(kPerfArgEdit), "2");
+        // There is one rise: N = 2 finds none, goes back to 1 and finds it again.
+        ClickItem(sheet, kGoToLeft);
+        EXPECT_NEAR(std::atof(page.ItemText(kPerfResult).c_str()), kRC * std::log(9.0), 4e-6);
+        EXPECT_EQ(page.ItemText(kPerfArgEdit), "2");
+        EXPECT_TRUE(sheet.Grab().SavePng("png/plot_go_to_performance.png"));
+
+        // Default Parameters: 20 % and 80 % of the curve's extent, 0 to 1 - exp(-5).
+        ClickItem(page, kPerfDefaultParameters);
+        const double top = 1 - std::exp(-5.0);
+        EXPECT_NEAR(std::atof(page.ItemText(kPerfArgEdit + 1).c_str()), 0.2 * top, 1e-3);
+        ClickItem(sheet, kGoToLeft);
+        EXPECT_NEAR(cursors[0].x, Crossing(0.2 * top), 4e-6);
+        EXPECT_NEAR(cursors[1].x, Crossing(0.8 * top), 4e-6);
+
+        // Peak_X marks one point and has a Left and a Right.
+        page.SetCurSel(kPerfFunctionCombo, kPerfHighX);
+        page.OnControlNotify(kPerfFunctionCombo, platform::Notify::SelChange);
+        EXPECT_EQ(sheet.ItemText(kGoToLeft), "Left");
+        EXPECT_TRUE(sheet.IsItemEnabled(1));
+        ClickItem(sheet, 1);
+        EXPECT_NEAR(cursors[1].x, 5e-3, 1e-9);
+    });
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    // Closing keeps the choice for the next time.
+    EXPECT_EQ(ThePerfFunctionSpec.function, kPerfHighX);
+}
+
+TEST_F(GoToPerformanceRoad, AConditionOnAnUnplottedVariableIsRefused) {
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    const double before = view->data.curves[0].cursor[0].x;
+    GoToPerformance([&](GoToSheet& sheet) {
+        GoToPerformancePage& page = sheet.performancePage;
+        page.SetCurSel(kPerfFunctionCombo, kPerfXLevel);
+        page.OnControlNotify(kPerfFunctionCombo, platform::Notify::SelChange);
+        Type(page, kPerfArgEdit + 1, "0.5");
+        Type(page, kPerfConditionEdit, "V(IN)>0.5");
+        ClickItem(sheet, kGoToLeft);
+        EXPECT_EQ(view->data.curves[0].cursor[0].x, before);
+        // A condition on the plotted curve keeps the points where it holds.
+        Type(page, kPerfConditionEdit, "V(OUT)>0.2");
+        Type(page, kPerfArgEdit, "1");
+        ClickItem(sheet, kGoToLeft);
+        EXPECT_NEAR(view->data.curves[0].cursor[0].x, Crossing(0.5), 4e-6);
+        Type(page, kPerfConditionEdit, "1");
+    });
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_NE(reports.texts[0].find("Can't use 'V(IN)' variable in 'V(IN)>0.5'"), std::string::npos) << reports.texts[0];
+}
+
+}  // namespace
