@@ -4,7 +4,7 @@
 // the name of the DC sweep's source. The new circuit's analyses plot a
 // curve of the first named node at once, transient and DC on linear scales, AC on a
 // logarithmic frequency axis. A waveform source placed with its dialog accepted as it
-// stands has a model the run finds.
+// stands, without a model name, is named as such by the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -114,4 +114,18 @@ TEST_F(NewCircuitAnalysis, EachAnalysisOfANewCircuitPlotsTheFirstNamedNodeOnItsU
         EXPECT_EQ(reports.texts.size(), reported) << reports.texts.back();
         Exit();
     }
+}
+
+// A waveform source left without a model name: the run says that the part has none and
+// what to do, never "Missing model statement ''.".
+TEST_F(NewCircuitAnalysis, ASourceWithoutAModelNameIsNamedAsSuchByTheRun) {
+    DrawRc("Sine Source");
+    ASSERT_FALSE(HasFailure());
+    const size_t reported = reports.texts.size();
+    EXPECT_TRUE(frame.ExecuteCommand(17600));
+    platform::Application::PumpMessages();
+    ASSERT_GT(reports.texts.size(), reported);
+    EXPECT_EQ(reports.texts.back(),
+              "30102: The selected part has no model name. Double-click it and choose or type a model name in its "
+              "attribute dialog.\n");
 }
