@@ -46,6 +46,19 @@ CurveRowRecord NewCurveRow() {
     return row;
 }
 
+CurveRowRecord NewPlottedCurveRow(int kind, int i) {
+    CurveRowRecord row = NewCurveRow();
+    row.plotGroup = '1';
+    row.options = CO_LINEARY | (kind == kCurvesAc ? 0 : CO_LINEARX);
+    ApplyCurveStyle(row, DefaultCurveStyle(i));
+    return row;
+}
+
+void SetNewCircuitCurveRows(AnalysisSetup (&analyses)[3]) {
+    for (int kind : {kCurvesTransient, kCurvesAc, kCurvesDc})
+        analyses[kind].rows.assign(1, NewPlottedCurveRow(kind, 0));
+}
+
 int NextFreeAliasId(const std::vector<CurveRowRecord>& rows) {
     std::set<int> used;
     for (const CurveRowRecord& r : rows)

@@ -35,6 +35,12 @@ CurveStyle DefaultCurveStyle(int i);
 void ApplyCurveStyle(CurveRowRecord& row, const CurveStyle& style);
 // A fresh row: empty texts, colours 0, width 1, no plot group, alias id -1.
 CurveRowRecord NewCurveRow();
+// A curve not set up yet, as the first row of an analysis: plotted in group 1 in the
+// default style i, on linear scales but for the logarithmic frequency axis of AC.
+// SetDefaultCurves gives it its node, X expression, formats and ranges.
+CurveRowRecord NewPlottedCurveRow(int kind, int i);
+// The analyses of a new circuit: one such curve each.
+void SetNewCircuitCurveRows(AnalysisSetup (&analyses)[3]);
 
 // The smallest id from 1 upward that no row uses.
 int NextFreeAliasId(const std::vector<CurveRowRecord>& rows);

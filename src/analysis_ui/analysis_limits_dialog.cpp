@@ -748,7 +748,7 @@ void CAnalysisLimitsDlg::AddRow() {
     const int focused = FocusedItem();
     if (IsCell(focused)) StoreCell(focused);
     const int at = RowCount() == 0 ? 0 : FocusedRow() + 1;
-    CurveRowRecord row = at > 0 ? setup_.rows[at - 1] : NewCurveRow();
+    CurveRowRecord row = at > 0 ? setup_.rows[at - 1] : NewPlottedCurveRow(kind_, 0);
     row.options &= CO_OUTPUT | CO_LINEARX | CO_LINEARY;
     ApplyCurveStyle(row, DefaultCurveStyle(at));
     row.alias = NextFreeAliasId(setup_.rows);

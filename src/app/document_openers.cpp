@@ -16,6 +16,7 @@
 #include "libraries/models/model_library_window.h"
 #include "libraries/models/parameter_limits.h"
 #include "schematic/schematic_view.h"
+#include "analysis/curve_rows.h"
 #include "app/settings_profile.h"
 #include "ui/framework/shell_state.h"
 
@@ -88,6 +89,7 @@ CMDIFrame* CreateEmptySchematic(const std::string& name) {
         // A new schematic has one page, "Page 1".
         doc->pages.assign(1, PageRecord{});
         doc->pages[0].name = "Page 1";
+        SetNewCircuitCurveRows(doc->analyses);
         frame->view.OnDocumentShown();
     }
     return frame;

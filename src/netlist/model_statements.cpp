@@ -253,7 +253,9 @@ int LookUpPartModel(NetlistCircuitTables& tables, const void* part, int scope, i
                       ModelTypeRow(tables.models[other].modelType).typeName, ModelTypeRow(kind).typeName);
         return -1;
     }
-    ReportMessage("dNE", tables.services->ReportOwner(), part, kind == kModelUio ? 10852 : 10834, name.c_str());
+    // An empty name is no statement gone missing: the part was never given one.
+    const int code = kind == kModelUio ? 10852 : (name.empty() ? kMsgNoModelName : 10834);
+    ReportMessage("dNE", tables.services->ReportOwner(), part, code, name.c_str());
     return -1;
 }
 

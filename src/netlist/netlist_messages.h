@@ -12,6 +12,7 @@ enum NetlistMessage : int {
     kMsgExtraText = 11903,              // "Extra text '%s' found."
     kMsgModelTypeNotInLibrary = 30100,  // a text-valued model type has no library form
     kMsgLibraryNotConverted = 30101,    // an old library could not be rewritten
+    kMsgNoModelName = 30102,            // a part that needs a model names none
 };
 
 }  // namespace ob7

@@ -175,6 +175,22 @@ TEST(AnalysisLimits, AddDeleteAndGroupIcons) {
     EXPECT_FALSE(d->IsItemVisible(CAnalysisLimitsDlg::CellId(1, kColYExpression)));
 }
 
+// A circuit read without curves: the first row Add makes is plotted in group 1, on linear
+// scales but for AC's frequency axis.
+TEST(AnalysisLimits, FirstAddedRowIsPlottedOnTheAnalysisUsualScales) {
+    for (auto [kind, options] : {std::pair{kCurvesTransient, CO_LINEARX | CO_LINEARY}, {kCurvesAc, +CO_LINEARY},
+                                 {kCurvesDc, CO_LINEARX | CO_LINEARY}}) {
+        SCOPED_TRACE(kind);
+        AnalysisSetup setup;
+        OpenDialog d(setup, kind);
+        platform::automation::ClickItem(*d, kLimAdd);
+        ASSERT_EQ(setup.rows.size(), 1u);
+        EXPECT_EQ(setup.rows[0].plotGroup, '1');
+        EXPECT_EQ(setup.rows[0].options, options);
+        EXPECT_EQ(d->ItemText(CAnalysisLimitsDlg::CellId(0, kColPlotGroup)), "1");
+    }
+}
+
 TEST(AnalysisLimits, ValueColourAndExpandMenus) {
     AnalysisSetup setup = TransientSetup();
     setup.rows[2].xRange = "1m";

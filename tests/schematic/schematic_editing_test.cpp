@@ -96,15 +96,10 @@ protected:
             };
             enter(kLimField0, "3m");
             enter(kLimField0 + 1, "");
-            // A new circuit has no curve yet: Add makes its row.
-            if (view->document->analyses[0].rows.empty() && !d->IsItemVisible(CAnalysisLimitsDlg::CellId(0, kColYExpression)))
-                automation::ClickItem(*d, kLimAdd);
-            enter(CAnalysisLimitsDlg::CellId(0, kColPlotGroup), "1");
+            // A new circuit has its first curve already, on linear time and voltage scales.
+            EXPECT_EQ(d->ItemText(CAnalysisLimitsDlg::CellId(0, kColPlotGroup)), "1");
             enter(CAnalysisLimitsDlg::CellId(0, kColXExpression), "T");
             enter(CAnalysisLimitsDlg::CellId(0, kColYExpression), "v(OUT)");
-            // Linear time and voltage scales (a new row has logarithmic ones).
-            automation::ClickItem(*d, CAnalysisLimitsDlg::IconId(0, kIconLinearX));
-            automation::ClickItem(*d, CAnalysisLimitsDlg::IconId(0, kIconLinearY));
             automation::ClickItem(*d, CAnalysisLimitsDlg::IconId(0, kIconOutput));
             enter(kLimField0 + 2, "301");
             // The run starts from the operating point, as a deck's does.

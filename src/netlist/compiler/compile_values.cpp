@@ -100,7 +100,7 @@ int FindPartModelStatement(CompileContext& cc, int part, std::initializer_list<i
                 ReportCompileError(cc, part, kMsgModelOfOtherKind, name.c_str(),
                                    ModelTypeRow(cc.c.tables.models[static_cast<size_t>(other)].modelType).typeName,
                                    ModelTypeRow(*modelTypes.begin()).typeName);
-            else ReportCompileError(cc, part, 10834, name.c_str());
+            else ReportCompileError(cc, part, name.empty() ? kMsgNoModelName : 10834, name.c_str());
             return -1;
         }
     }

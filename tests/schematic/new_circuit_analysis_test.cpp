@@ -1,0 +1,131 @@
+// A new user's first circuit: File/New Schematic, a pulse source, a resistor, a capacitor
+// and ground from the Component menu, wired with the mouse; Analysis/Transient (AC, DC)
+// and Run with nothing typed into the Limits dialog but
+// the name of the DC sweep's source. The new circuit's analyses plot a
+// curve of the first named node at once, transient and DC on linear scales, AC on a
+// logarithmic frequency axis. A waveform source placed with its dialog accepted as it
+// stands, without a model name, is named as such by the run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "analysis/numeric_output.h"
+#include "analysis_road.h"
+#include "analysis_ui/analysis_limits_dialog.h"
+#include "analysis_ui/curve_cells.h"
+#include "app/circuit_analysis.h"
+#include "platform/image.h"
+#include "schematic_editor.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+class NewCircuitAnalysis : public SchematicEditor {
+protected:
+    // Source at (10,10)-(10,16) with its ground, R from (14,6) to (20,6), C from (20,6)
+    // down to ground; the R-C node named OUT.
+    void DrawRc(const char* source) {
+        ASSERT_NE(NewSchematic(), nullptr);
+        PlaceAt(source, 10, 10);
+        PlaceAt("Ground", 10, 16);
+        PlaceAt("Resistor", 14, 6);
+        PlaceAt("Capacitor", 26, 6);  // pins (26,6) (30,6)
+        PlaceAt("Ground", 30, 12);
+        WireMode();
+        Drag({{10, 10}, {14, 6}});
+        Drag({{20, 6}, {26, 6}});
+        Drag({{30, 6}, {30, 12}});
+        ASSERT_TRUE(view->ExecuteCommand(kModeText));
+        automation::QueueModalScript([](platform::Dialog& d) {
+            d.SetItemText(10, "OUT");
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        Click(22, 6);
+        SelectMode();
+        SetValue(17, 6, "1k");
+        SetValue(28, 6, "1u");
+    }
+    // Analysis menu item of the kind, Run as the Limits dialog stands; the run's curves.
+    CAPDraw* Run(int kind) {
+        EXPECT_TRUE(frame.ExecuteCommand(17600 + kind));
+        CG2DFrame* window = ActiveAnalysisWindow();
+        EXPECT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        if (!window) return nullptr;
+        CAnalysisLimitsDlg* d = AnalysisLimitsDialog;
+        EXPECT_NE(d, nullptr);
+        // DC sweeps what the user names; the other analyses need nothing typed.
+        if (d && kind == kCurvesDc) {
+            const int name1 = kLimField0 + 3;
+            d->FocusItem(name1);
+            d->SetItemText(name1, "V1");
+            automation::SendKeyToItem(*d, name1, platform::key::kReturn);
+        }
+        EXPECT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        return ActiveAnalysisView();
+    }
+    void Exit() {
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+        platform::Application::PumpMessages();
+    }
+};
+
+}  // namespace
+
+TEST_F(NewCircuitAnalysis, EachAnalysisOfANewCircuitPlotsTheFirstNamedNodeOnItsUsualScales) {
+    DrawRc("Voltage Source");
+    ASSERT_FALSE(HasFailure());
+    SetValue(10, 13, "PULSE(0 1 0 1u 1u 5m 10m) AC 1");
+    ASSERT_FALSE(HasFailure());
+    const struct {
+        int kind;
+        const char* y;
+        int linearX, linearY;
+    } cases[] = {{kCurvesTransient, "v(OUT)", 1, 1}, {kCurvesAc, "db(v(OUT))", 0, 1}, {kCurvesDc, "v(OUT)", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const size_t reported = reports.texts.size();
+        CAPDraw* plot = Run(c.kind);
+        ASSERT_NE(plot, nullptr);
+        // The Limits dialog shows the curve the run plots.
+        CAnalysisLimitsDlg* d = AnalysisLimitsDialog;
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->ItemText(CAnalysisLimitsDlg::CellId(0, kColPlotGroup)), "1");
+        EXPECT_EQ(d->ItemText(CAnalysisLimitsDlg::CellId(0, kColYExpression)), c.y);
+        if (c.kind == kCurvesTransient) {
+            EXPECT_EQ(d->ItemText(kLimField0), "1u");
+            EXPECT_TRUE(d->Grab().SavePng(PngPath("new_circuit_transient_limits.png")));
+        }
+        ASSERT_FALSE(plot->data.curves.empty());
+        const GraphRecord& g = plot->data.curves[0];
+        EXPECT_EQ(g.caption, c.y == std::string("v(OUT)") ? "V(OUT)" : "DB(V(OUT))");
+        EXPECT_EQ(g.axis[kXAxis].linear, c.linearX);
+        EXPECT_EQ(g.axis[kYAxis].linear, c.linearY);
+        EXPECT_EQ(reports.texts.size(), reported) << reports.texts.back();
+        Exit();
+    }
+}
+
+// A waveform source left without a model name: the run says that the part has none and
+// what to do, never "Missing model statement ''.".
+TEST_F(NewCircuitAnalysis, ASourceWithoutAModelNameIsNamedAsSuchByTheRun) {
+    DrawRc("Sine Source");
+    ASSERT_FALSE(HasFailure());
+    const size_t reported = reports.texts.size();
+    EXPECT_TRUE(frame.ExecuteCommand(17600));
+    platform::Application::PumpMessages();
+    ASSERT_GT(reports.texts.size(), reported);
+    EXPECT_EQ(reports.texts.back(),
+              "30102: The selected part has no model name. Double-click it and choose or type a model name in its "
+              "attribute dialog.\n");
+}
