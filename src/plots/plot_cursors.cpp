@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "plots/axis_transform.h"
 #include "plots/data_cursors.h"
 #include "plots/plot_view.h"
+#include "platform/desktop.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/line_styles.h"
@@ -164,7 +166,11 @@ void CAPDraw::DrawCursorMarker(CDrawContext& context, CursorMarker& m) {
     dc.SetRasterOp(platform::RasterOp::Copy);
     dc.SetSmoothing(true);
     dc.ResetClip();
-    dc.SetFont(tagFont);
+    // On screen a tag is read like the desktop's own texts: never smaller than they are.
+    platform::Font font = tagFont;
+    if (screen && std::abs(font.height) < platform::desktop::SystemFontHeight())
+        font.height = platform::desktop::SystemFontHeight();
+    dc.SetFont(font);
     platform::Size extent = dc.TextExtent(text);
     platform::Rect box{anchor.x - 3, anchor.y - 1, anchor.x + extent.cx + 3, anchor.y + extent.cy + 1};
     auto shift = [&](int dx, int dy) { box.left += dx, box.right += dx, box.top += dy, box.bottom += dy; };

@@ -478,7 +478,22 @@ void CCirDraw::ZoomStep(int command)
         CCTDraw::ZoomStep(command);
         return;
     }
-    const int pane = GetActivePane();
+    ZoomPane(GetActivePane(), command, std::nullopt);
+}
+
+void CCirDraw::ZoomStepAt(int command, platform::Point pixel)
+{
+    const int pane = PaneFromPoint(pixel);
+    if (pane < 0 || IsTextPane(pane)) {
+        ZoomStep(command);
+        return;
+    }
+    CommitInPlaceEdit();
+    ZoomPane(pane, command, pixel);
+}
+
+void CCirDraw::ZoomPane(int pane, int command, std::optional<platform::Point> pixel)
+{
     PageRecord* record = PanePageRecord(pane);
     const platform::Rect r = PaneRect(pane);
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -503,8 +518,17 @@ void CCirDraw::ZoomStep(int command)
     const int32_t cy = std::max(0, shown.top + (shown.bottom - shown.top) / 2);
     fitted_[pane] = false;
     record->zoom[pane] = scale;
-    record->scrollX[pane] = std::max(0, cx - static_cast<int32_t>(scale * 0.5 * w));
-    record->scrollY[pane] = std::max(0, cy - static_cast<int32_t>(scale * 0.5 * h));
+    if (pixel) {
+        // The drawing's point under the pixel stays under it.
+        const int dx = pixel->x - r.left, dy = pixel->y - r.top;
+        const int32_t x = record->scrollX[pane] + static_cast<int32_t>(std::lround(dx * old));
+        const int32_t y = record->scrollY[pane] + static_cast<int32_t>(std::lround(dy * old));
+        record->scrollX[pane] = std::max(0, x - static_cast<int32_t>(std::lround(dx * scale)));
+        record->scrollY[pane] = std::max(0, y - static_cast<int32_t>(std::lround(dy * scale)));
+    } else {
+        record->scrollX[pane] = std::max(0, cx - static_cast<int32_t>(scale * 0.5 * w));
+        record->scrollY[pane] = std::max(0, cy - static_cast<int32_t>(scale * 0.5 * h));
+    }
     lastZoom = scale;
     // Looking closer changes nothing in the circuit: the zoom is kept with the next save.
     KeepPaneSettings();
@@ -597,7 +621,7 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
         break;
     case MouseAction::Wheel: {
         if (event.flags & platform::kMouseCtrl) {
-            ZoomStep(event.wheelDelta >= 0 ? kCmdZoomOut : kCmdZoomIn);
+            ZoomStepAt(event.wheelDelta >= 0 ? kCmdZoomOut : kCmdZoomIn, p);
             return;
         }
         const int pane = PaneFromPoint(p);

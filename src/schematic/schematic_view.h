@@ -113,6 +113,9 @@ public:
     // Zoom-In (17504) and Zoom-Out (17505): the next step of the zoom table for the
     // active pane, keeping the centre of what it showed of the drawing.
     void ZoomStep(int command) override;
+    // The same step for the pane under a pixel (client coordinates), keeping the point of
+    // the drawing under that pixel where it is: the zoom of the wheel.
+    void ZoomStepAt(int command, platform::Point pixel);
     // Scrolls a pane to the positions (world units; -1 keeps a direction), limited to the
     // page's scroll range. False when nothing moved.
     bool ScrollPane(int pane, int32_t h, int32_t v);
@@ -461,6 +464,8 @@ protected:
     bool TextAreaHasOwnScrollBars() const override { return false; }
 
 private:
+    // One zoom step of a pane, about the pixel given (else about the middle of what it shows).
+    void ZoomPane(int pane, int command, std::optional<platform::Point> pixel);
     // Hover texts: a part's memo, name, component, logic function and run values; the
     // voltage a run left at a node.
     std::string PartHoverText(const CircuitObject& part);

@@ -3,12 +3,15 @@
 // and the scale undo.
 
 #include <cmath>
+#include <map>
 
 #include "platform/automation.h"
+#include "platform/desktop.h"
 #include "platform/input.h"
 #include "plot_fixture.h"
 #include "plots/curve_polyline.h"
 #include "plots/data_cursors.h"
+#include "plots/plot_colour_page.h"
 #include "plots/plot_groups.h"
 #include "sim/engine/run_helpers.h"
 #include "sim/devices/independent_sources.h"
@@ -986,6 +989,68 @@ TEST(CursorBranches, DrawnLastInTheBranchColours) {
     view.data.runs.runCount = 1;
     view.data.curves[0].cursor[0].run = 0;
     EXPECT_FALSE(view.BranchColoursShown());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ob7;
+
+// Track Cursor (on from the start) puts a value tag at each cursor: on screen it is read like the desktop's
+// own texts, at least their height, with ink that stands out from the tag's fill.
+TEST_F(PlotViewRun, CursorValueTagsAreAsLargeAsTheDesktopText) {
+    CAPDraw view;
+    RunRcTransient(view, 900, 640);
+    view.SetMode(kModeCursor);
+    view.SelectCurve(1);
+    // A tracker font as small as a first start on a fine screen stored it: 6 px.
+    PlotStyleDefaults styles = DefaultPlotStyles(kDraw2DPlot);
+    styles.font[CG2DColorPage::Item::kTracker].height = 6;
+    view.TakeStyles(styles);
+    ASSERT_EQ(view.trackCursor, 1);  // tracking is on from the start
+    for (int i = 0; i < 200; ++i) platform::automation::SendKey(view, platform::key::kRight);
+    platform::Image tagged = view.Grab();
+    ASSERT_TRUE(view.ExecuteCommand(kCmdTrackCursor));  // off: the same picture without tags
+    platform::Image untagged = view.Grab();
+    EXPECT_TRUE(tagged.SavePng(PngPath("cursor_value_tags.png")));
+    // The tag's fill is the colour most of the changed pixels take; the first of them,
+    // row by row, is the top-left corner of a tag's inside.
+    std::map<platform::Color, int> changed;
+    for (int y = 0; y < tagged.Height(); ++y)
+        for (int x = 0; x < tagged.Width(); ++x)
+            if (tagged.Pixel(x, y) != untagged.Pixel(x, y)) ++changed[tagged.Pixel(x, y)];
+    ASSERT_FALSE(changed.empty()) << "no tag drawn";
+    const platform::Color fill =
+        std::max_element(changed.begin(), changed.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    int x0 = -1, y0 = -1;
+    for (int y = 0; y < tagged.Height() && y0 < 0; ++y)
+        for (int x = 0; x < tagged.Width(); ++x)
+            if (tagged.Pixel(x, y) == fill && untagged.Pixel(x, y) != fill) {
+                x0 = x, y0 = y;
+                break;
+            }
+    int y1 = y0;
+    while (y1 < tagged.Height() && tagged.Pixel(x0, y1) == fill) ++y1;
+    const int inner = y1 - y0;
+    int right = x0;
+    while (right < tagged.Width() && tagged.Pixel(right, y0) == fill) ++right;
+    --y0, --x0, ++right;  // the frame around the inside
+    EXPECT_GE(inner, platform::desktop::SystemFontHeight() - 2);  // the line, as for the status bar
+    // The text's ink: its rows span at least half the desktop text height, and its
+    // darkest or lightest pixel differs plainly in brightness from the fill.
+    const auto light = [](platform::Color c) {
+        return (299 * platform::RedOf(c) + 587 * platform::GreenOf(c) + 114 * platform::BlueOf(c)) / 1000;
+    };
+    int top = y1, bottom = y0, contrast = 0;
+    for (int y = y0 + 1; y < y1; ++y)
+        for (int x = x0 + 1; x < right - 1; ++x)
+            if (tagged.Pixel(x, y) != fill) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                contrast = std::max(contrast, std::abs(light(tagged.Pixel(x, y)) - light(fill)));
+            }
+    EXPECT_GE(bottom - top + 1, platform::desktop::SystemFontHeight() / 2);
+    EXPECT_GE(contrast, 120);
 }
 
 }  // namespace

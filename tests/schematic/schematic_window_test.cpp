@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/display_fonts.h"
 #include "app/document_openers.h"
@@ -194,6 +196,48 @@ TEST_F(SchematicWindow, FileOpenShowsTheSchematicAndPaintsItsPage) {
         for (int x = 0; x < image.Width(); ++x)
             ink += image.Pixel(x, y) != background;
     EXPECT_GT(ink, 2000);
+}
+
+// Ctrl and the wheel zoom about the pointer: the point of the drawing under it stays
+// under it, a notch towards the user zooming in and one away zooming out, as in the plots.
+TEST_F(SchematicWindow, WheelZoomKeepsThePointUnderThePointer) {
+    CCirDraw* view = OpenRcFilterByCommand();
+    ASSERT_NE(view, nullptr);
+    const PageRecord& page = view->document->pages.at(0);
+    const int pane = CCirDraw::kMainPane;
+    const platform::Rect r = view->PaneRect(pane);
+    const platform::Point pointer{r.left + (r.right - r.left) * 3 / 4, r.top + (r.bottom - r.top) * 2 / 3};
+    const auto under = [&] {
+        return std::pair<double, double>{page.scrollX[pane] + (pointer.x - r.left) * page.zoom[pane],
+                                         page.scrollY[pane] + (pointer.y - r.top) * page.zoom[pane]};
+    };
+    ASSERT_TRUE(frame.ExecuteCommand(17505));  // Zoom-Out twice: room to zoom in twice
+    ASSERT_TRUE(frame.ExecuteCommand(17505));
+    const double fitted = page.zoom[pane];
+    const auto step = std::find(std::begin(kZoomTable), std::end(kZoomTable), fitted) - std::begin(kZoomTable);
+    ASSERT_LT(step, 7);
+    const auto before = under();
+    const platform::Image wide = view->Grab();
+    automation::SendMouse(*view, platform::MouseAction::Wheel, pointer, platform::kMouseCtrl, -120);
+    EXPECT_EQ(page.zoom[pane], kZoomTable[step + 1]);
+    EXPECT_NEAR(under().first, before.first, 1 + fitted);
+    EXPECT_NEAR(under().second, before.second, 1 + fitted);
+    automation::SendMouse(*view, platform::MouseAction::Wheel, pointer, platform::kMouseCtrl, -120);
+    EXPECT_EQ(page.zoom[pane], kZoomTable[step + 2]);
+    EXPECT_NEAR(under().first, before.first, 1 + fitted);
+    EXPECT_NEAR(under().second, before.second, 1 + fitted);
+    EXPECT_TRUE(view->Grab().SavePng(PngPath("schematic_wheel_zoomed.png")));
+    automation::SendMouse(*view, platform::MouseAction::Wheel, pointer, platform::kMouseCtrl, 120);
+    automation::SendMouse(*view, platform::MouseAction::Wheel, pointer, platform::kMouseCtrl, 120);
+    EXPECT_EQ(page.zoom[pane], fitted);
+    EXPECT_NEAR(under().first, before.first, 1 + fitted);
+    EXPECT_NEAR(under().second, before.second, 1 + fitted);
+    // Back where it began, the picture is the one it began with.
+    const platform::Image back = view->Grab();
+    int changed = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) changed += back.Pixel(x, y) != wide.Pixel(x, y);
+    EXPECT_LT(changed, 50);
 }
 
 // Zoom-In and Zoom-Out from the main frame step through the zoom table and keep the
