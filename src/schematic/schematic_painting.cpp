@@ -9,6 +9,7 @@
 #include "foundation/numbers.h"
 #include "libraries/component_def.h"
 #include "libraries/shape_edit.h"
+#include "platform/desktop.h"
 #include "platform/draw_context.h"
 #include "schematic/arrow_head.h"
 #include "schematic/attribute_layout.h"
@@ -742,9 +743,18 @@ private:
         for (int i = 0; i < 5; ++i)
             settings.fields[static_cast<size_t>(i)] = doc_.titleBlock.fields[i];
         settings.oneTitle = doc_.titleBlock.oneTitle;
-        const platform::Font large = Font(look_.titleBlock);
+        platform::Font large = Font(look_.titleBlock);
         platform::Font small = large;
         small.height = large.height / 2;
+        // On screen the block is read at any zoom that shows it: its smaller lines never
+        // below the desktop's own text, the name line twice that; the block grows with them.
+        if (dc_.Kind() == platform::DeviceKind::Display || dc_.Kind() == platform::DeviceKind::Memory) {
+            const int least = platform::desktop::SystemFontHeight();
+            if (std::abs(small.height) < least)
+                small.height = least;
+            if (std::abs(large.height) < 2 * least)
+                large.height = 2 * least;
+        }
         dc_.SetFont(large);
         const std::string pageName = doc_.pages[static_cast<size_t>(page_)].name;
         const TitleBlockLayout layout = LayoutTitleBlock(settings, dc_, doc_.displayName, pageName, page_ + 1,

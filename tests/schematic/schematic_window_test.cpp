@@ -19,6 +19,7 @@
 #include "libraries/component_library.h"
 #include "libraries/shape_edit.h"
 #include "platform/automation.h"
+#include "platform/desktop.h"
 #include "platform/image.h"
 #include "schematic/schematic_view.h"
 #include "text_circuit_frame.h"
@@ -113,13 +114,15 @@ struct SchematicWindow : TextCircuitFrame {
         frame.Show(true);
     }
     // The RC filter saved as a circuit file and opened by File/Open: its view.
-    CCirDraw* OpenRcFilterByCommand() {
+    // The filter written as a file (its title block's fields given), opened with File/Open.
+    CCirDraw* OpenRcFilterByCommand(std::vector<std::string> titleFields = {}) {
         const fs::path path = folder / "rc_filter.cir";
         {
             CircuitDocument doc;
             SetDefaultDisplayFonts();
             TakeNewCircuitLooks(doc.appearance);
             MakeRcFilter(doc);
+            for (size_t i = 0; i < titleFields.size() && i < 5; ++i) doc.titleBlock.fields[i] = titleFields[i];
             if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
         }
         automation::QueueFileDialogAnswer({path.string()});
@@ -196,6 +199,59 @@ TEST_F(SchematicWindow, FileOpenShowsTheSchematicAndPaintsItsPage) {
         for (int x = 0; x < image.Width(); ++x)
             ink += image.Pixel(x, y) != background;
     EXPECT_GT(ink, 2000);
+}
+
+// Options/View/Title shows the title block; at a zoom that shows it whole each of its
+// lines of text is inked at least half the desktop text's height (capitals and digits).
+TEST_F(SchematicWindow, TitleBlockIsReadableWhereItIsShownWhole) {
+    CCirDraw* view = OpenRcFilterByCommand({"RC FILTER", "PAGE 1", "DRAWN 2026"});
+    ASSERT_NE(view, nullptr);
+    const platform::Rect pane = view->PaneRect(CCirDraw::kMainPane);
+    if (!view->document->titleBlock.show) {
+        ASSERT_TRUE(frame.ExecuteCommand(kCmdViewTitle));
+    }
+    ASSERT_EQ(view->document->titleBlock.show, 1);
+    // The block's pixels: what Title adds to the picture.
+    struct Box { int left, top, right, bottom; };
+    platform::Image image;
+    const auto block = [&] {
+        image = view->Grab();
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdViewTitle));
+        const platform::Image plain = view->Grab();
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdViewTitle));
+        Box b{pane.right, pane.bottom, -1, -1};
+        for (int y = pane.top; y < pane.bottom; ++y)
+            for (int x = pane.left; x < pane.right; ++x)
+                if (image.Pixel(x, y) != plain.Pixel(x, y))
+                    b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
+        return b;
+    };
+    Box b = block();
+    for (int out = 0; out < 8 && (b.right < 0 || b.right >= pane.right - 2 || b.bottom >= pane.bottom - 2); ++out) {
+        ASSERT_TRUE(frame.ExecuteCommand(17505));  // Zoom-Out until the block is whole
+        b = block();
+    }
+    ASSERT_GE(b.right, 0) << "no title block drawn";
+    ASSERT_LT(b.bottom, pane.bottom - 2);
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_title_block.png")));
+    const platform::Color paper = image.Pixel(b.left + 2, b.top + 2);
+    const int width = b.right - b.left - 1, least = platform::desktop::SystemFontHeight();
+    std::vector<int> runs;
+    int run = 0;
+    for (int y = b.top + 1; y < b.bottom; ++y) {
+        int ink = 0;
+        for (int x = b.left + 1; x < b.right; ++x) ink += image.Pixel(x, y) != paper;
+        const bool text = ink > 0 && ink < width * 4 / 5;  // a rule crosses the whole block
+        if (text)
+            ++run;
+        if ((!text || y + 1 == b.bottom) && run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    ASSERT_GE(runs.size(), 2u) << "the block's lines of text";
+    for (int height : runs)
+        EXPECT_GE(height, least / 2);
 }
 
 // Ctrl and the wheel zoom about the pointer: the point of the drawing under it stays
