@@ -34,7 +34,7 @@ struct FilterBuild {
 int BuildFilterStages(CFilterDesign& design, const FilterTemplateFile& templates, FilterBuild& build, int stageCount,
                       int order);
 
-// The description: type, response and circuit, the specification, the impedance scale.
+// The description: type, response and circuit, the requirements, the impedance scale.
 std::string FilterDescription(const CFilterDesign& design);
 
 // The frequency range (high, low) of the response plot and the AC analysis, Hz.

@@ -153,7 +153,7 @@ int CFilterDesign::ShowDesignError(int id, double a, double b) {
     return 15055;
 }
 
-// The normalised parameters of the specification of the current type.
+// The normalised parameters of the requirements of the current type.
 int CFilterDesign::Derive(NormalisedSpec& p, double& ratio, double& discrimination) {
     FilterSpec& s = spec;
     const int approx = s.response;

@@ -1,7 +1,7 @@
 #pragma once
-// CFilterDesign: the filter designer's design object. It holds a filter's specification,
+// CFilterDesign: the filter designer's design object. It holds a filter's requirements,
 // the stage table the user may edit, the component values of every stage, the texts of
-// the designed response, and the design algorithms: from the specification to the
+// the designed response, and the design algorithms: from the requirements to the
 // normalised low-pass parameters and the order, to the poles and zeros, to the stages of
 // the chosen response and their component values in real units.
 //
@@ -46,7 +46,7 @@ extern const char* const kCircuitNames[kStageCircuits];
 // 10·|log10(0.5)|: the band-edge attenuation wherever no ripple applies.
 extern const double DefaultRippleDb;
 
-// The edges and the order of the specification modes of the five responses.
+// The edges and the order of the requirement modes of the five responses.
 struct LowHighOrderSpec {
     double gain, cutoff, ripple;
     int32_t order;

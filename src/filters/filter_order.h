@@ -1,5 +1,5 @@
 #pragma once
-// Order estimates of the five approximations from a specification by bands: the
+// Order estimates of the five approximations from requirements given by bands: the
 // frequency ratio X of stopband to passband edge (≥ 1) and the discrimination
 // D = sqrt((10^(A/10) - 1)/(10^(Rp/10) - 1)) of attenuation A over ripple Rp.
 
@@ -21,7 +21,7 @@ int EstimateBesselOrder(double attenuationDb, double ratio);
 int EstimateEllipticOrder(double rippleDb, double f1, double attenuationDb, double f2);
 
 // The order the approximation needs; `previousOrder` stays when the Butterworth estimate
-// cannot be formed. `lower` and `upper` are the edges the specification passes on
+// cannot be formed. `lower` and `upper` are the edges the requirements pass on
 // (Elliptic), `ratio` the stopband-to-passband ratio (the others).
 int EstimateFilterOrder(int approximation, double ratio, double discrimination, double rippleDb,
                         double attenuationDb, double lower, double upper, int previousOrder);

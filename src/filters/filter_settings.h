@@ -2,7 +2,7 @@
 // The designer's settings files "Active.flt" and "Passive.flt": every setting of the
 // designer, written when the user leaves it with OK and read when it opens. Sectioned
 // key=value text: "Main" (the file header), "Data" (options, value files, stage table,
-// stage circuits) and one parameter section per type and specification mode. Keys the
+// stage circuits) and one parameter section per type and requirement mode. Keys the
 // reader does not know are skipped; a missing file leaves the defaults.
 
 #include <string>

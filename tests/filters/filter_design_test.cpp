@@ -1,4 +1,4 @@
-// The design object from the specification to the stages and their component values:
+// The design object from the requirements to the stages and their component values:
 // the worked examples, the order rules and the failures with their messages.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The filter designer through the Design menu: the pages set a specification, OK draws
+// The filter designer through the Design menu: the pages set the requirements, OK draws
 // the filter as a schematic with its source, supplies and AC analysis, and the AC
 // analysis the program runs on it follows the designed response.
 #include <gtest/gtest.h>

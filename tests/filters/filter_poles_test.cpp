@@ -1,6 +1,6 @@
 // Poles, zeros and order estimates of the five approximations against scipy.signal's
 // analog prototypes (worked once by reference_poles.py and stored here as numbers), the
-// reverse Bessel polynomials in closed form, and the specification at the band edges.
+// reverse Bessel polynomials in closed form, and the requirements at the band edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,9 +187,9 @@ TEST(FilterOrder, ButterworthWorkedExample) {
     EXPECT_EQ(EstimateFilterOrder(kButterworth, 1.0, d, 3.0103, 20, 1000, 1000, 7), 7);
 }
 
-// Every estimate meets the specification at both band edges: no more than the ripple at
+// Every estimate meets the requirements at both band edges: no more than the ripple at
 // the passband edge, at least the attenuation at the stopband edge.
-TEST(FilterOrder, EstimatesMeetTheSpecificationAtTheBandEdges) {
+TEST(FilterOrder, EstimatesMeetTheRequirementsAtTheBandEdges) {
     const double ratios[] = {1.2, 1.5, 2.0, 3.0, 5.0};
     const double attenuations[] = {20, 40, 60};
     const double ripples[] = {0.1, 0.5, 1.0, 3.0103};

@@ -1,4 +1,4 @@
-// The designer's pages: Design (type, response, specification, order display, stages),
+// The designer's pages: Design (type, response, requirements, order display, stages),
 // Implementation (stage circuits, op-amp, impedance, value files; active and passive
 // forms) and Options (formats, plot, what is generated and where).
 #include <algorithm>
@@ -57,7 +57,7 @@ constexpr int kRippleEdits[6] = {16241, 16252, 16262, 16271, 16222, 16232};
 constexpr int kSteepnessEdits[3] = {16224, 16235, 16283};
 constexpr int kDesignList = 16180, kSketch = 16199, kImplList = 16455, kCircuitCombo = 16458;
 
-// A number field of the specification and its range.
+// A number field of the requirements and its range.
 struct Binding {
     int id;
     double* value;

@@ -1,6 +1,6 @@
 // The Plot dialog: the ideal response of the design on a logarithmic sweep (gain, phase
-// and group delay as the Options page chooses), with the tolerance polygon of a
-// specification by bands on the gain graph.
+// and group delay as the Options page chooses), with the tolerance polygon of
+// requirements given by bands on the gain graph.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -180,7 +180,7 @@ void CFilterPlotDialog::OnDrawItem(platform::DrawContext& dc, const platform::Dr
     if (o.plotPhase) graphs.push_back({&phase, "Phase (deg)", 1, platform::Rgb(0, 0, 200)});
     if (o.plotGroupDelay) graphs.push_back({&delay, "Delay (sec)", 1, platform::Rgb(0, 128, 128)});
     if (graphs.empty()) return;
-    // The tolerance polygon of a specification by bands.
+    // The tolerance polygon of requirements given by bands.
     std::vector<std::pair<double, double>> polygon;
     const FilterSpec& s = sheet_.spec;
     if (sheet_.SpecModeOfType() == 1 && s.type != kDelay && !frequency.empty()) {
