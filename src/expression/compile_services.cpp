@@ -37,17 +37,9 @@ int CompileForAnalysis(CompiledExpression* e, std::string_view text, ExpressionC
     c.pending_mode = 1;
     int r = CompileExpression(&c);
     if (!r && check_variables) {
-        const RunValues& run = context->Run();
-        for (const ExpressionToken& t : e->tokens) {
-            const bool node =
-                t.opcode == kOpEquation || (t.opcode == kOpRealPointer && context->IsSolutionEntry(t.value.real));
-            const bool variable = t.opcode == kOpRealPointer &&
-                                  (t.value.real == &run.time || t.value.real == &run.temp || t.value.real == &run.frequency);
-            if (node || variable) {
-                SetPendingMessage(13781, t.text.c_str(), std::string(text).c_str());
-                r = kMsgPending;
-                break;
-            }
+        if (const ExpressionToken* t = FindPresentValueToken(e->tokens, *context)) {
+            SetPendingMessage(13781, t->text.c_str(), std::string(text).c_str());
+            r = kMsgPending;
         }
     }
     if (r) {
@@ -58,6 +50,17 @@ int CompileForAnalysis(CompiledExpression* e, std::string_view text, ExpressionC
 }
 
 }  // namespace
+
+const ExpressionToken* FindPresentValueToken(const std::vector<ExpressionToken>& tokens, ExpressionContext& context) {
+    const RunValues& run = context.Run();
+    for (const ExpressionToken& t : tokens) {
+        const bool node = t.opcode == kOpEquation || (t.opcode == kOpRealPointer && context.IsSolutionEntry(t.value.real));
+        const bool variable = t.opcode == kOpRealPointer &&
+                              (t.value.real == &run.time || t.value.real == &run.temp || t.value.real == &run.frequency);
+        if (node || variable) return &t;
+    }
+    return nullptr;
+}
 
 int CompileAnalysisExpression(CompiledExpression* e, std::string_view text, ExpressionContext* context,
                               void* owner_window) {

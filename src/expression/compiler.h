@@ -14,6 +14,7 @@ namespace ob7 {
 
 class ExpressionContext;
 struct CompiledExpression;
+struct ExpressionToken;
 struct VectorEvalContext;
 
 // Kind flags that callers pass.
@@ -77,6 +78,9 @@ int CompileAnalysisExpression(CompiledExpression* e, std::string_view text, Expr
 // The same with the mask 1 << kind | 0x8 and without the variable check.
 int CompileAnalysisExpressionPlain(CompiledExpression* e, std::string_view text, ExpressionContext* context,
                                    void* owner_window);
+// The first token that reads the simulator's present values (a node, T, TEMP or F), or
+// null: what an expression over stored curves may not use.
+const ExpressionToken* FindPresentValueToken(const std::vector<ExpressionToken>& tokens, ExpressionContext& context);
 
 // A numeric field's text compiled and evaluated with no circuit (what the foundation's
 // EvalNumberOrExpression calls). 0 or a message code (15060 with a pending message).

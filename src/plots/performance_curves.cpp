@@ -74,16 +74,10 @@ int PlotPerformanceCurves::ResolveCurveReferences(ExpressionContext& context, Co
         }
     }
     // What is left must not read the simulator's present values.
-    const RunValues& run = context.Run();
-    for (const ExpressionToken& t : tokens) {
-        const bool node = t.opcode == kOpEquation || (t.opcode == kOpRealPointer && context.IsSolutionEntry(t.value.real));
-        const bool variable = t.opcode == kOpRealPointer &&
-                              (t.value.real == &run.time || t.value.real == &run.temp || t.value.real == &run.frequency);
-        if (node || variable) {
-            refusedToken = t.text;
-            SetPendingMessage(kMsgVariableRefused, t.text.c_str(), "");
-            return kMsgVariableRefused;
-        }
+    if (const ExpressionToken* t = FindPresentValueToken(tokens, context)) {
+        refusedToken = t->text;
+        SetPendingMessage(kMsgVariableRefused, t->text.c_str(), "");
+        return kMsgVariableRefused;
     }
     return 0;
 }
