@@ -4,6 +4,7 @@
 #include "app/tool_buttons.h"
 #include "libraries/components/component_editor.h"
 #include "libraries/components/find_component.h"
+#include "libraries/components/package_editor.h"
 #include "ui/framework/draw_window.h"
 
 namespace ob7 {
@@ -24,6 +25,7 @@ void InstallComponentEditorCommands(CMainFrame& frame) {
         // The palette buttons name their parts again in the libraries as they now are.
         ResolvePaletteParts();
     });
+    frame.SetHandler(kPeTemplate, [](int) { OnPackageEditor(); });
     frame.SetHandler(kFcTemplate, [&frame](int) {
         if (RunFindComponent(&frame, true)) ComponentModeInSchematic();
     });

@@ -1,6 +1,6 @@
 #pragma once
 // The main frame's commands of the component libraries: Windows/Component Editor and
-// Component/Find Component.
+// Component/Find Component, Windows/Package Editor.
 
 namespace ob7 {
 
