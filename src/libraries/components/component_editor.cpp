@@ -13,6 +13,7 @@
 #include "libraries/component_types.h"
 #include "libraries/library_text.h"
 #include "libraries/components/find_component.h"
+#include "libraries/components/import_wizard.h"
 #include "libraries/package.h"
 #include "libraries/shape.h"
 #include "libraries/shape_edit.h"
@@ -72,17 +73,15 @@ struct BarButton {
     const char* text;
 };
 constexpr BarButton kBar[] = {
-    {kCeNew, "New"}, {kCeOpen, "Open"}, {kCeExportOb6, "Export"}, {kCeAddPart, "Add Part"},
+    {kCeNew, "New"}, {kCeOpen, "Open"}, {kCeExportOb6, "Export"}, {kCeImportWizard, "Import"}, {kCeAddPart, "Add Part"},
     {kCeAddGroup, "Add Group"}, {kCeCopy, "Copy"}, {kCePaste, "Paste"}, {kCeReplace, "Replace"},
     {kCeDelete, "Delete"}, {kCeUndo, "Undo"}, {kCeRedo, "Redo"}, {kCeFind, "Find"},
     {kCeZoomIn, "Zoom In"}, {kCeZoomOut, "Zoom Out"}, {kCeInfo, "Info"}, {kCeClearPalettes, "Clear Pal."},
     {kCeClose, "Close"},
 };
-// Commands offered by the editor whose dialogs this program does not have: shown greyed.
-constexpr int kNotBuilt[] = {kCeMerge, kCeImportWizard, kCePartsList, kCeAddPartWizard, kCeMoveParts, kCeSort};
 
 platform::DialogTemplate EditorTemplate() {
-    constexpr int w = 580, h = 360, right = 176;
+    constexpr int w = 600, h = 360, right = 176;
     platform::DialogTemplate t{kEditorTemplate, "Component Editor", {w, h}, {}};
     auto add = [&t](ControlKind kind, int id, const char* text, Rect r, int style = 0) {
         t.controls.push_back({kind, id, text, r, style});
@@ -483,6 +482,7 @@ void CComponentEditorDlg::UpdateButtons() {
     EnableItem(kCePaste, holds && notRoot);
     EnableItem(kCeReplace, holds && selected_);
     EnableItem(kCeAddPart, notRoot);
+    EnableItem(kCeImportWizard, notRoot);
     EnableItem(kCeAddGroup, group && group->depth < kMaxGroupDepth);
     EnableItem(kCeZoomIn, selected_ != nullptr);
     EnableItem(kCeZoomOut, selected_ != nullptr);
@@ -786,6 +786,18 @@ void CComponentEditorDlg::OnCommandId(int id) {
         RepaintPanes();
         break;
     case kCeInfo: OnInfo(); break;
+    case kCeImportWizard: {
+        ClearUndo();
+        CommitFocusedEdit();
+        const int library = SelectedLibraryIndex();
+        const int group = selected_ ? selected_->group : groupNumber_;
+        if (library >= 0 && RunImportWizard(this, library, group)) {
+            modified_ = true;
+            RebuildTree(true);
+            UpdateControls();
+        }
+        break;
+    }
     case kCeClearPalettes: OnClearPalettes(); break;
     case kCeExportOb6: OnExportOb6(); break;
     case kCeNew:
