@@ -18,6 +18,7 @@
 #include "libraries/components/find_component.h"
 #include "libraries/shape.h"
 #include "platform/automation.h"
+#include "schematic/object_transfer.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
 
@@ -44,6 +45,11 @@ protected:
     void SetUp() override {
         SchematicEditor::SetUp();
         InstallComponentEditorCommands(frame);
+    }
+    void TearDown() override {
+        SchematicEditor::TearDown();
+        // The libraries are gone: nothing may keep parts that point into them.
+        EditClipboard().objects.clear();
     }
     // Windows/Component Editor with the script acting in it.
     void RunEditor(const std::function<void(CComponentEditorDlg&)>& script) {

@@ -14,7 +14,8 @@
 #include "foundation/paths.h"
 #include "libraries/component_types.h"
 #include "libraries/components/component_editor.h"
-#include "libraries/components/import_scan.h"
+#include "libraries/components/component_info.h"
+#include "libraries/import_scan.h"
 #include "libraries/components/import_wizard.h"
 #include "libraries/shape.h"
 #include "netlist/library_index.h"
@@ -120,6 +121,25 @@ TEST_F(ImportWizardRoad, SuffixDryRunFinishCopyAndReference) {
         });
         automation::ClickItem(editor, kCeImportWizard);
         EXPECT_NE(editor.TreeItemText(kCeTree, find(0)).find("(6)"), std::string::npos);
+        // Info shows the library text of the selected subcircuit, its first line chosen.
+        std::function<int(int)> amp = [&](int parent) {
+            for (int item : editor.TreeChildren(kCeTree, parent)) {
+                if (editor.TreeItemText(kCeTree, item) == "AMP2_V") return item;
+                if (int f = amp(item)) return f;
+            }
+            return 0;
+        };
+        editor.SelectTreeItem(kCeTree, amp(0));
+        automation::ClickItem(editor, kCeInfo);
+        EXPECT_NE(InfoWindowFrame(), nullptr);
+        if (InfoWindowFrame()) EXPECT_TRUE(InfoWindowFrame()->Grab().SavePng(PngPath("component_info.png")));
+        EXPECT_EQ(InfoWindowCaption(), "Info: " + source.string());
+        EXPECT_NE(InfoWindowText().find(".SUBCKT AMP2_V VCC VEE OUT\n+ IN- IN+ PARAMS: GAIN=2"), std::string::npos);
+        // From the first line start within the bytes shown before the definition.
+        EXPECT_EQ(InfoWindowText().rfind(".SUBCKT AMP1_V IN+", 0), 0u);
+        CloseInfoWindow();
+        platform::Application::PumpMessages();
+        EXPECT_EQ(InfoWindowFrame(), nullptr);
         reports.answer = kButtonYes;
         automation::ClickItem(editor, kCeClose);
         return 2;

@@ -12,6 +12,7 @@
 #include "foundation/text_functions.h"
 #include "libraries/component_types.h"
 #include "libraries/library_text.h"
+#include "libraries/components/component_info.h"
 #include "libraries/components/find_component.h"
 #include "libraries/components/import_wizard.h"
 #include "libraries/package.h"
@@ -433,6 +434,7 @@ void CComponentEditorDlg::OnTreeSelection() {
         if (ComponentGroup* g = lib.root.FindByNumber(e.groupNumber)) g->expanded = 1;
     }
     UpdateControls();
+    ShowInfo();
 }
 
 ComponentGroup* CComponentEditorDlg::SelectedGroup() const {
@@ -468,6 +470,7 @@ void CComponentEditorDlg::SelectComponent(ComponentDef* def) {
     pan_ = {0, 0};
     SelectCurrentItem();
     UpdateControls();
+    ShowInfo();
 }
 
 // ---- fields ----
@@ -1465,18 +1468,21 @@ void CComponentEditorDlg::GroupPinsByKind() {
 
 // ---- Info ----
 
-void CComponentEditorDlg::OnInfo() { ShowInfo(); }
+void CComponentEditorDlg::OnInfo() {
+    OpenInfoWindow(this);
+    ShowInfo();
+}
 
+// The Info window, when open, follows the selection.
 void CComponentEditorDlg::ShowInfo() {
-    std::string text;
+    if (!InfoWindow) return;
     if (selected_) {
-        text = GetPartDisplayName(selected_) + "\r\nShape: " + selected_->shapeName + "\r\nPins: " +
-               std::to_string(selected_->PinCount());
+        ShowComponentInfo(selected_);
     } else if (ComponentGroup* g = SelectedGroup(); g && !g->parent) {
-        ComponentLibrary& lib = ComponentLibraryTable()[static_cast<size_t>(groupLibrary_)];
-        text = "File: " + lib.fileName + " \r\nComponent count:" + std::to_string(lib.components.size());
+        ShowLibraryInfo(ComponentLibraryTable()[static_cast<size_t>(groupLibrary_)]);
+    } else {
+        ShowComponentInfo(nullptr);
     }
-    ReportMessage("PFs", static_cast<platform::Window*>(this), "%s", 'W', text.c_str());
 }
 
 // ---- closing ----

@@ -11,7 +11,7 @@
 #include "foundation/text_functions.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
-#include "libraries/components/import_scan.h"
+#include "libraries/import_scan.h"
 #include "libraries/library_text.h"
 #include "libraries/models/parameter_limits.h"
 #include "libraries/shape.h"

@@ -1,4 +1,4 @@
-#include "libraries/components/import_scan.h"
+#include "libraries/import_scan.h"
 
 #include <algorithm>
 #include <cctype>
