@@ -15,6 +15,7 @@
 #include "libraries/components/component_info.h"
 #include "libraries/components/find_component.h"
 #include "libraries/components/import_wizard.h"
+#include "libraries/components/new_component_wizard.h"
 #include "libraries/package.h"
 #include "libraries/shape.h"
 #include "libraries/shape_edit.h"
@@ -74,7 +75,7 @@ struct BarButton {
     const char* text;
 };
 constexpr BarButton kBar[] = {
-    {kCeNew, "New"}, {kCeOpen, "Open"}, {kCeExportOb6, "Export"}, {kCeImportWizard, "Import"}, {kCeAddPart, "Add Part"},
+    {kCeNew, "New"}, {kCeOpen, "Open"}, {kCeExportOb6, "Export"}, {kCeImportWizard, "Import"}, {kCeAddPartWizard, "Wizard"}, {kCeAddPart, "Add Part"},
     {kCeAddGroup, "Add Group"}, {kCeCopy, "Copy"}, {kCePaste, "Paste"}, {kCeReplace, "Replace"},
     {kCeDelete, "Delete"}, {kCeUndo, "Undo"}, {kCeRedo, "Redo"}, {kCeFind, "Find"},
     {kCeZoomIn, "Zoom In"}, {kCeZoomOut, "Zoom Out"}, {kCeInfo, "Info"}, {kCeClearPalettes, "Clear Pal."},
@@ -82,7 +83,7 @@ constexpr BarButton kBar[] = {
 };
 
 platform::DialogTemplate EditorTemplate() {
-    constexpr int w = 600, h = 360, right = 176;
+    constexpr int w = 640, h = 360, right = 176;
     platform::DialogTemplate t{kEditorTemplate, "Component Editor", {w, h}, {}};
     auto add = [&t](ControlKind kind, int id, const char* text, Rect r, int style = 0) {
         t.controls.push_back({kind, id, text, r, style});
@@ -486,6 +487,7 @@ void CComponentEditorDlg::UpdateButtons() {
     EnableItem(kCeReplace, holds && selected_);
     EnableItem(kCeAddPart, notRoot);
     EnableItem(kCeImportWizard, notRoot);
+    EnableItem(kCeAddPartWizard, notRoot);
     EnableItem(kCeAddGroup, group && group->depth < kMaxGroupDepth);
     EnableItem(kCeZoomIn, selected_ != nullptr);
     EnableItem(kCeZoomOut, selected_ != nullptr);
@@ -789,6 +791,7 @@ void CComponentEditorDlg::OnCommandId(int id) {
         RepaintPanes();
         break;
     case kCeInfo: OnInfo(); break;
+    case kCeAddPartWizard: OnAddPartWizard(); break;
     case kCeImportWizard: {
         ClearUndo();
         CommitFocusedEdit();
@@ -1045,6 +1048,35 @@ void CComponentEditorDlg::AddLibrary(const std::string& name, bool open) {
         RebuildTree(true);
         UpdateControls();
     }
+}
+
+// The New Component wizard's component, added where Add Part adds one.
+void CComponentEditorDlg::OnAddPartWizard() {
+    CommitFocusedEdit();
+    NewComponentResult result;
+    if (!RunNewComponentWizard(this, result)) return;
+    ClearUndo();
+    ComponentDef* d = AddPartCore();
+    if (!d) return;
+    const int16_t group = d->group;
+    d->CopyFrom(result.def);
+    d->group = group;
+    d->kind = kComponentDefKind;
+    // Without pins: those of a component of the first library on the same shape.
+    if (d->pins.empty() && !ComponentLibraryTable().empty())
+        for (auto& other : ComponentLibraryTable().front().components) {
+            if (other.get() == d || other->shape != d->shape || other->pins.empty()) continue;
+            const int fixed = IsValidComponentType(d->type) ? ComponentTypeTable[d->type].fixedPinCount : -1;
+            d->pins = other->pins;
+            if (fixed >= 0) d->pins.resize(static_cast<size_t>(fixed));
+            std::copy(std::begin(other->labelOffsets), std::end(other->labelOffsets), d->labelOffsets);
+            break;
+        }
+    if (d->pins.empty()) SetPinCountFromType(*d, true);
+    if (d->type == CT_STIM) d->data2 = static_cast<int16_t>(d->PinCount());
+    RebuildTree(true);
+    UpdateControls();
+    if (TypeNeedsFile(d->type) && !result.file.empty()) CopyToLibraryAndReference(result.file, result.copy);
 }
 
 // ---- undo and the template ----

@@ -105,6 +105,7 @@ private:
     void OnClearPalettes();
     void OnExportOb6();
     void AddLibrary(const std::string& name, bool open);
+    void OnAddPartWizard();
     void OnInfo();
     void ShowInfo();
 
