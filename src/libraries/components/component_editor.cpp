@@ -78,12 +78,12 @@ constexpr BarButton kBar[] = {
     {kCeNew, "New"}, {kCeOpen, "Open"}, {kCeExportOb6, "Export"}, {kCeImportWizard, "Import"}, {kCeAddPartWizard, "Wizard"}, {kCeAddPart, "Add Part"},
     {kCeAddGroup, "Add Group"}, {kCeCopy, "Copy"}, {kCePaste, "Paste"}, {kCeReplace, "Replace"},
     {kCeDelete, "Delete"}, {kCeUndo, "Undo"}, {kCeRedo, "Redo"}, {kCeFind, "Find"},
-    {kCeZoomIn, "Zoom In"}, {kCeZoomOut, "Zoom Out"}, {kCeInfo, "Info"}, {kCeClearPalettes, "Clear Pal."},
+    {kCeZoomIn, "Zoom +"}, {kCeZoomOut, "Zoom -"}, {kCeInfo, "Info"}, {kCeClearPalettes, "Clear Pal."},
     {kCeClose, "Close"},
 };
 
 platform::DialogTemplate EditorTemplate() {
-    constexpr int w = 640, h = 360, right = 176;
+    constexpr int w = 660, h = 360, right = 176;
     platform::DialogTemplate t{kEditorTemplate, "Component Editor", {w, h}, {}};
     auto add = [&t](ControlKind kind, int id, const char* text, Rect r, int style = 0) {
         t.controls.push_back({kind, id, text, r, style});
