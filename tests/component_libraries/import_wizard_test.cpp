@@ -131,15 +131,18 @@ TEST_F(ImportWizardRoad, SuffixDryRunFinishCopyAndReference) {
         };
         editor.SelectTreeItem(kCeTree, amp(0));
         automation::ClickItem(editor, kCeInfo);
-        EXPECT_NE(InfoWindowFrame(), nullptr);
-        if (InfoWindowFrame()) EXPECT_TRUE(InfoWindowFrame()->Grab().SavePng(PngPath("component_info.png")));
-        EXPECT_EQ(InfoWindowCaption(), "Info: " + source.string());
-        EXPECT_NE(InfoWindowText().find(".SUBCKT AMP2_V VCC VEE OUT\n+ IN- IN+ PARAMS: GAIN=2"), std::string::npos);
-        // From the first line start within the bytes shown before the definition.
-        EXPECT_EQ(InfoWindowText().rfind(".SUBCKT AMP1_V IN+", 0), 0u);
-        CloseInfoWindow();
-        platform::Application::PumpMessages();
-        EXPECT_EQ(InfoWindowFrame(), nullptr);
+        EXPECT_NE(InfoWindow, nullptr);
+        if (InfoWindow) {
+            EXPECT_TRUE(InfoWindow->Grab().SavePng(PngPath("component_info.png")));
+            EXPECT_EQ(InfoWindow->caption, "Info: " + source.string());
+            EXPECT_NE(InfoWindow->ItemText(kInfoText).find(".SUBCKT AMP2_V VCC VEE OUT\n+ IN- IN+ PARAMS: GAIN=2"), std::string::npos);
+            // From the first line start within the bytes shown before the definition.
+            EXPECT_EQ(InfoWindow->ItemText(kInfoText).rfind(".SUBCKT AMP1_V IN+", 0), 0u);
+            // Its Close button ends it.
+            automation::ClickItem(*InfoWindow, kInfoClose);
+            platform::Application::PumpMessages();
+        }
+        EXPECT_EQ(InfoWindow, nullptr);
         reports.answer = kButtonYes;
         automation::ClickItem(editor, kCeClose);
         return 2;

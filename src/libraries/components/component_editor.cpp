@@ -1564,6 +1564,8 @@ void CComponentEditorDlg::OnClose() {
     }
     closing_ = true;
     rebuilding_ = true;
+    // The Info window belongs to the editor's screen.
+    CloseInfoWindow();
     for (int item : TreeChildren(kCeTree, 0)) DeleteTreeItem(kCeTree, item);
     entries_.clear();
     entryItems_.clear();

@@ -67,26 +67,20 @@ size_t FindDefinitionLine(const std::string& text, const char* keyword, const st
 
 }  // namespace
 
-class CInfoDlg : public CDialog2 {
-public:
-    explicit CInfoDlg(platform::Window* owner) : CDialog2(InfoTemplate(), nullptr, owner) {
-        OnCommand(kInfoClose, [this](int) { Close(); });
-    }
-    ~CInfoDlg() override {
-        if (InfoWindow == this) InfoWindow = nullptr;
-    }
-    void OnOK() override { Close(); }
-    void OnCancel() override { Close(); }
-    void OnClose() override { Close(); }
-    void Close() { DestroyModeless(); }
-    // Gone from the screen: the object goes once the event that closed it is done.
-    void OnDestroy() override {
-        if (InfoWindow != this) return;
-        InfoWindow = nullptr;
-        if (platform::Application* app = platform::Application::Instance()) app->Post([self = this] { delete self; });
-    }
-    std::string caption;
-};
+CInfoDlg::CInfoDlg(platform::Window* owner) : CDialog2(InfoTemplate(), nullptr, owner) {
+    OnCommand(kInfoClose, [this](int) { Close(); });
+}
+
+CInfoDlg::~CInfoDlg() {
+    if (InfoWindow == this) InfoWindow = nullptr;
+}
+
+// Gone from the screen: the object goes once the event that closed it is done.
+void CInfoDlg::OnDestroy() {
+    if (InfoWindow != this) return;
+    InfoWindow = nullptr;
+    if (platform::Application* app = platform::Application::Instance()) app->Post([self = this] { delete self; });
+}
 
 std::string ComponentInfoText(const ComponentDef& def, std::string& caption, int& selectFrom, int& selectTo) {
     caption = "Info";
@@ -153,11 +147,6 @@ void ShowLibraryInfo(const ComponentLibrary& library) {
     InfoWindow->SetItemText(kInfoText, "File: " + library.fileName + " \nComponent count:" +
                                            std::to_string(library.components.size()));
 }
-
-std::string InfoWindowCaption() { return InfoWindow ? InfoWindow->caption : std::string(); }
-std::string InfoWindowText() { return InfoWindow ? InfoWindow->ItemText(kInfoText) : std::string(); }
-
-platform::Window* InfoWindowFrame() { return InfoWindow; }
 
 void CloseInfoWindow() {
     if (InfoWindow) InfoWindow->Close();

@@ -5,9 +5,7 @@
 
 #include <string>
 
-namespace platform {
-class Window;
-}
+#include "ui/framework/dialogs.h"
 
 namespace ob7 {
 
@@ -16,7 +14,18 @@ struct ComponentLibrary;
 
 enum ComponentInfoIds : int { kInfoTemplate = 126, kInfoText = 13050, kInfoClose = 23 };
 
-class CInfoDlg;
+class CInfoDlg : public CDialog2 {
+public:
+    explicit CInfoDlg(platform::Window* owner);
+    ~CInfoDlg() override;
+    void OnOK() override { Close(); }
+    void OnCancel() override { Close(); }
+    void OnClose() override { Close(); }
+    void Close() { DestroyModeless(); }
+    void OnDestroy() override;
+    std::string caption;  // as set by the last fill
+};
+
 // The window while it is open, else null.
 extern CInfoDlg* InfoWindow;
 
@@ -26,12 +35,7 @@ void OpenInfoWindow(platform::Window* owner);
 void ShowComponentInfo(const ComponentDef* def);
 // The window's text for a library root: its file and its number of components.
 void ShowLibraryInfo(const ComponentLibrary& library);
-// What the window shows now (caption, then the text).
-std::string InfoWindowCaption();
-std::string InfoWindowText();
 void CloseInfoWindow();
-// The window itself (for its picture), null while closed.
-platform::Window* InfoWindowFrame();
 
 // The text the window shows for a component, with the caption: the library file around
 // the definition of its subcircuit, or the model statement of its name.

@@ -146,8 +146,6 @@ private:
 
 }  // namespace
 
-const std::string& LastComponentSearch() { return LastSearch; }
-
 ComponentDef* RunFindComponent(platform::Window* owner, bool makeCurrent, const std::string* initial) {
     CFindComponentDlg dialog(owner, initial ? *initial : LastSearch);
     dialog.DoModal();

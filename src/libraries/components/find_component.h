@@ -22,7 +22,4 @@ enum FindComponentIds : int {
 // current component and the search text is remembered for the next run.
 ComponentDef* RunFindComponent(platform::Window* owner, bool makeCurrent, const std::string* initial = nullptr);
 
-// The search text of the last run with makeCurrent.
-const std::string& LastComponentSearch();
-
 }  // namespace ob7
