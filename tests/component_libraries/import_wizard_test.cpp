@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "analysis/text_circuit_analysis.h"
 #include "app/component_editor_link.h"
 #include "foundation/message_codes.h"
 #include "foundation/paths.h"
@@ -202,6 +203,24 @@ TEST_F(ImportWizardRoad, SuffixDryRunFinishCopyAndReference) {
     EXPECT_NE(nomText.find(".lib \"vendor.lib\"\n"), std::string::npos) << nomText;
     AddLibraryToNomLib("vendor.lib");
     EXPECT_EQ(Bytes(nom), nomText);
+
+    // A deck that names no library finds the imported subcircuit through the default
+    // model library: gain 1e5 on 1 mV, 75 ohms into 1k.
+    const fs::path deck = folder / "amp.cir";
+    std::ofstream(deck) << "Imported amplifier\nV1 IN 0 1m\nX1 IN 0 0 OUT 0 AMP1_V\nRL OUT 0 1k\n"
+                           ".TRAN 1n 10n\n.PRINT TRAN V(OUT)\n.END\n";
+    TextCircuitAnalysis run;
+    ASSERT_EQ(run.Open(deck.string()), 0);
+    ASSERT_EQ(run.RunAnalysis(0), 0) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    AnalysisPlot& plot = run.LastRun()->plot;
+    bool found = false;
+    for (size_t c = 0; c < plot.curves.size(); ++c)
+        if (plot.curves[c].text[kAxisY] == "V(OUT)") {
+            const int n = plot.RunPointCount(static_cast<int>(c), 0);
+            EXPECT_NEAR(plot.RunPointValue(static_cast<int>(c), 0, n - 1, kAxisY), 1e5 * 1e-3 * 1000 / 1075, 1e-3);
+            found = true;
+        }
+    EXPECT_TRUE(found);
 }
 
 // The scan: top-level subcircuits with their pins over continuation lines, the names X
