@@ -159,6 +159,11 @@ void BuildComponents(const std::string& path, ComponentLibrary& lib, const Shape
             p.nameDy = -4;
             d.pins.push_back(p);
         }
+        // Subcircuits and macros name their pins: the kind letter, then the name.
+        std::istringstream names(Get(s, "PinNames"));
+        std::string pinName;
+        for (int n = 0; names >> pinName && n < d.PinCount(); ++n)
+            SetPinName(d, n, pinName[0], pinName.substr(1));
         int wanted = GetPinCount(d);
         if (wanted != d.PinCount())
             Fail(where + d.name + " has " + std::to_string(d.PinCount()) + " pins, its type " +

@@ -984,6 +984,9 @@ void Dialog::ResetContent(int id) {
     } else if (auto* t = Item<QTableWidget>(*this, id)) {
         QSignalBlocker block(t);
         t->setRowCount(0);
+    } else if (auto* b = Item<QTabBar>(*this, id)) {
+        QSignalBlocker block(b);
+        while (b->count() > 0) b->removeTab(0);
     }
 }
 

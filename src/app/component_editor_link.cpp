@@ -1,0 +1,34 @@
+#include "app/component_editor_link.h"
+
+#include "app/main_frame.h"
+#include "app/tool_buttons.h"
+#include "libraries/components/component_editor.h"
+#include "libraries/components/find_component.h"
+#include "libraries/components/package_editor.h"
+#include "ui/framework/draw_window.h"
+
+namespace ob7 {
+
+namespace {
+
+// The first circuit window, when it is a schematic, goes into Component mode.
+void ComponentModeInSchematic() {
+    CMDIFrame* window = FindCircuitWindow();
+    if (window && window->kind == kDrawSchematic && window->draw) window->draw->SetMode(kModeComponent);
+}
+
+}  // namespace
+
+void InstallComponentEditorCommands(CMainFrame& frame) {
+    frame.SetHandler(kCmdComponentEditor, [](int) {
+        RunComponentEditor();
+        // The palette buttons name their parts again in the libraries as they now are.
+        ResolvePaletteParts();
+    });
+    frame.SetHandler(kPeTemplate, [](int) { OnPackageEditor(); });
+    frame.SetHandler(kFcTemplate, [&frame](int) {
+        if (RunFindComponent(&frame, true)) ComponentModeInSchematic();
+    });
+}
+
+}  // namespace ob7

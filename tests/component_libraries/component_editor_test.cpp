@@ -1,0 +1,372 @@
+// The Component Editor through Windows/Component Editor and its own controls: a group and
+// a component added, given a definition, a shape and pins with the mouse, its attribute
+// texts placed, undone and redone step by step, saved and read back, then placed in a
+// schematic; the template's Copy, Paste and Replace; closing with Don't Save, which
+// reloads every library as its file holds it and binds the placed parts again by name;
+// and Find Component from the main frame.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/component_editor_link.h"
+#include "foundation/message_codes.h"
+#include "libraries/component_types.h"
+#include "libraries/components/component_editor.h"
+#include "libraries/components/find_component.h"
+#include "libraries/shape.h"
+#include "platform/automation.h"
+#include "schematic/object_transfer.h"
+#include "schematic_drawing.h"
+#include "schematic_editor.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+using platform::MouseAction;
+using platform::Notify;
+
+namespace {
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class ComponentEditorRoad : public SchematicEditor {
+protected:
+    void SetUp() override {
+        SchematicEditor::SetUp();
+        InstallComponentEditorCommands(frame);
+    }
+    void TearDown() override {
+        SchematicEditor::TearDown();
+        // The libraries are gone: nothing may keep parts that point into them.
+        EditClipboard().objects.clear();
+    }
+    // Windows/Component Editor with the script acting in it.
+    void RunEditor(const std::function<void(CComponentEditorDlg&)>& script) {
+        bool ran = false;
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            auto* editor = dynamic_cast<CComponentEditorDlg*>(&d);
+            EXPECT_NE(editor, nullptr);
+            if (editor) script(*editor);
+            ran = true;
+            return 2;
+        });
+        ASSERT_TRUE(frame.ExecuteCommand(kCmdComponentEditor));
+        platform::Application::PumpMessages();
+        ASSERT_TRUE(ran);
+        EXPECT_FALSE(IsComponentEditorOpen());
+    }
+    // The tree item whose text begins with the text, searched depth first.
+    static int TreeItem(CComponentEditorDlg& d, const std::string& text, int parent = 0) {
+        for (int item : d.TreeChildren(kCeTree, parent)) {
+            if (d.TreeItemText(kCeTree, item).rfind(text, 0) == 0) return item;
+            if (int found = TreeItem(d, text, item)) return found;
+        }
+        return 0;
+    }
+    static void Select(CComponentEditorDlg& d, const std::string& text) {
+        const int item = TreeItem(d, text);
+        ASSERT_NE(item, 0) << text;
+        d.SelectTreeItem(kCeTree, item);
+    }
+    // Types into an edit over its text, then the focus moves on (the edit commits).
+    static void Type(CComponentEditorDlg& d, int id, const std::string& text) {
+        d.SetFocus();  // the dialog comes to the front
+        d.FocusItem(id);
+        d.SetEditSel(id, 0, -1);
+        automation::SendTextToItem(d, id, text);
+        d.FocusItem(kCeTree);
+    }
+    static void Choose(CComponentEditorDlg& d, int combo, const std::string& text) {
+        const int row = d.FindStringExact(combo, text);
+        ASSERT_GE(row, 0) << text;
+        d.SetCurSel(combo, row);
+        d.OnControlNotify(combo, Notify::SelChange);
+    }
+    static void Press(CComponentEditorDlg& d, int pane, platform::Point at, MouseAction action = MouseAction::LeftDown) {
+        automation::SendMouseToItem(d, pane, action, at, platform::kLeftButton);
+    }
+    static void Release(CComponentEditorDlg& d, int pane, platform::Point at) {
+        automation::SendMouseToItem(d, pane, MouseAction::LeftUp, at, 0);
+    }
+    // A click on an empty place of the pin pane: the pin dialog takes a name and a kind.
+    static void AddPin(CComponentEditorDlg& d, int gx, int gy, const std::string& name, bool digital = false) {
+        automation::QueueModalScript([name, digital](platform::Dialog& pin) {
+            pin.SetItemText(10, name);
+            if (digital) automation::ClickItem(pin, 3122);
+            automation::ClickItem(pin, 1);
+            return 1;
+        });
+        const platform::Point at = d.DrawingToPanePixel(kCePinPane, gx * 8, gy * 8);
+        Press(d, kCePinPane, at);
+        Release(d, kCePinPane, at);
+        EXPECT_EQ(automation::PendingAnswers(), 0);
+    }
+};
+
+// A new group and a Subckt component built with the editor's controls; each step undone
+// and redone; saved with Yes, the library file reads back equal, the part placed before
+// is bound again, and the new component is placed in a schematic through Find Component.
+TEST_F(ComponentEditorRoad, AddGroupAndComponentPinsTextsUndoSaveAndPlace) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("Resistor", 10, 10);
+    ASSERT_EQ(view->document->objects.size(), 1u);
+    const fs::path library = DefaultLibraryName();
+    ComponentDef saved;
+    RunEditor([&](CComponentEditorDlg& d) {
+        // A group under "Analog Primitives".
+        Select(d, "Analog Primitives");
+        ASSERT_NE(d.SelectedGroup(), nullptr);
+        EXPECT_EQ(d.ItemText(kCeNameLabel), "&Group");
+        automation::QueueModalScript([](platform::Dialog& g) {
+            g.SetItemText(12620, "Test Parts");
+            automation::ClickItem(g, 1);
+            return 1;
+        });
+        automation::ClickItem(d, kCeAddGroup);
+        ASSERT_NE(d.SelectedGroup(), nullptr);
+        EXPECT_EQ(d.SelectedGroup()->name, "Test Parts");
+        EXPECT_NE(TreeItem(d, "Test Parts (0)"), 0);
+
+        // A component in it, named, of type Subckt, on the opamp's shape.
+        automation::ClickItem(d, kCeAddPart);
+        ComponentDef* def = d.SelectedComponent();
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->name, "new_1");
+        Type(d, kCeName, "MYAMP");
+        EXPECT_EQ(def->name, "MYAMP");
+        EXPECT_NE(TreeItem(d, "Test Parts (1)"), 0);
+        Choose(d, kCeDefinition, "Subckt");
+        EXPECT_EQ(def->type, CT_SUBCKT);
+        Choose(d, kCeShape, "Opamp");
+        ASSERT_NE(def->shape, nullptr);
+        EXPECT_EQ(def->shape->name, "Opamp");
+        Type(d, kCeMemo, "Test amplifier");
+        Type(d, kCeCost, "1.5*2");
+        EXPECT_EQ(def->cost, 3.0);
+        EXPECT_EQ(d.ItemText(kCeCost), "3");
+
+        // Three pins where the user clicks, snapped to the grid.
+        AddPin(d, 0, 1, "IN+");
+        AddPin(d, 0, 3, "IN-");
+        AddPin(d, 6, 2, "OUT", true);
+        ASSERT_EQ(def->PinCount(), 3);
+        EXPECT_EQ(GetPinName(*def, 0), "IN+");
+        EXPECT_EQ(GetPinName(*def, 2), "OUT");
+        EXPECT_EQ(GetPinKind(*def, 2), 'd');
+        EXPECT_EQ(def->pins[1].x, 0);
+        EXPECT_EQ(def->pins[1].y, 3);
+        EXPECT_EQ(def->pins[2].x, 6);
+
+        // The output pin dragged two grid steps down.
+        const platform::Point from = d.DrawingToPanePixel(kCePinPane, 48, 16);
+        const platform::Point to = d.DrawingToPanePixel(kCePinPane, 48, 32);
+        Press(d, kCePinPane, from);
+        automation::SendMouseToItem(d, kCePinPane, MouseAction::Move, to, platform::kLeftButton);
+        Release(d, kCePinPane, to);
+        EXPECT_EQ(def->pins[2].y, 4);
+
+        // The attribute texts placed where the user clicks in each text pane.
+        const platform::Point text0 = d.DrawingToPanePixel(kCeTextPane0, 40, -24);
+        Press(d, kCeTextPane0, text0);
+        Release(d, kCeTextPane0, text0);
+        const int16_t x0 = def->labelOffsets[0], y0 = def->labelOffsets[1];
+        EXPECT_NEAR(x0, 40, 2);
+        EXPECT_NEAR(y0, -24, 2);
+        const platform::Point text1 = d.DrawingToPanePixel(kCeTextPane1, 24, 16);
+        Press(d, kCeTextPane1, text1);
+        Release(d, kCeTextPane1, text1);
+        EXPECT_NEAR(def->labelOffsets[2], 24, 2);
+        EXPECT_NEAR(def->labelOffsets[3], 16, 2);
+        d.SetFocus();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("component_editor.png")));
+
+        // Undo takes back each step in turn; Redo brings the last one back.
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(def->labelOffsets[2], 0);
+        EXPECT_EQ(def->labelOffsets[0], x0);
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(def->labelOffsets[0], 0);
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(def->pins[2].y, 2);
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(def->PinCount(), 2);
+        automation::ClickItem(d, kCeRedo);
+        EXPECT_EQ(def->PinCount(), 3);
+        automation::ClickItem(d, kCeRedo);
+        EXPECT_EQ(def->pins[2].y, 4);
+        automation::ClickItem(d, kCeRedo);
+        EXPECT_EQ(def->labelOffsets[0], x0);
+        automation::ClickItem(d, kCeRedo);
+        EXPECT_NEAR(def->labelOffsets[2], 24, 2);
+        EXPECT_FALSE(d.IsItemEnabled(kCeRedo));
+        // A new edit after an undo drops what was undone.
+        automation::ClickItem(d, kCeUndo);
+        Type(d, kCeMemo, "Test amplifier, rev 2");
+        EXPECT_FALSE(d.IsItemEnabled(kCeRedo));
+        automation::ClickItem(d, kCeRedo);
+        EXPECT_EQ(def->labelOffsets[2], 0);
+
+        // A name already used is refused.
+        Type(d, kCeName, "Resistor");
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_EQ(reports.texts[0].rfind("13621: ", 0), 0u) << reports.texts[0];
+        reports.texts.clear();
+        EXPECT_EQ(def->name, "MYAMP");
+        EXPECT_EQ(d.ItemText(kCeName), "MYAMP");
+        saved = *def;
+
+        // The used resistor cannot be deleted.
+        Select(d, "Resistor");
+        automation::ClickItem(d, kCeDelete);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_EQ(reports.texts[0].rfind("13622: ", 0), 0u) << reports.texts[0];
+        reports.texts.clear();
+
+        reports.answer = kButtonYes;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+    ASSERT_EQ(reports.texts.size(), 1u);  // "Save changes?"
+    EXPECT_EQ(reports.texts[0].rfind("13626: ", 0), 0u) << reports.texts[0];
+    reports.texts.clear();
+
+    // The file reads back with the new component as the editor left it.
+    ComponentLibrary reread;
+    ASSERT_EQ(reread.Read(library.string(), false, nullptr, false), 0);
+    const ComponentDef* back = reread.FindByName("MYAMP", nullptr, false);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->type, saved.type);
+    EXPECT_EQ(back->pins, saved.pins);
+    EXPECT_EQ(back->memo, "Test amplifier, rev 2");
+    EXPECT_EQ(back->shapeName, "Opamp");
+    EXPECT_EQ(back->cost, 3.0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(back->labelOffsets[i], saved.labelOffsets[i]);
+    ASSERT_NE(reread.root.FindByName("Test Parts"), nullptr);
+    EXPECT_EQ(back->group, reread.root.FindByName("Test Parts")->number);
+
+    // The resistor placed before is bound to the library's resistor.
+    CircuitObject& resistor = *view->document->objects[0];
+    EXPECT_EQ(resistor.def, FindComponentByName("Resistor", nullptr, true));
+    EXPECT_TRUE(resistor.FindAttr(ATTR_COMPTEMPNAME) == nullptr);
+
+    // Find Component makes the new component current and the schematic places it.
+    automation::QueueModalScript([](platform::Dialog& f) {
+        f.SetItemText(kFcText, "myamp");
+        automation::ClickItem(f, kFcFind);
+        EXPECT_EQ(f.ItemCount(kFcList), 1);
+        EXPECT_TRUE(f.IsItemEnabled(1));
+        EXPECT_TRUE(f.Grab().SavePng(PngPath("find_component.png")));
+        automation::ClickItem(f, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kFcTemplate));
+    ASSERT_NE(CurrentComponent, nullptr);
+    EXPECT_EQ(CurrentComponent->name, "MYAMP");
+    EXPECT_EQ(view->currentMode, kModeComponent);
+    AcceptingPlacement([&] { Click(20, 10); });
+    ASSERT_EQ(view->document->objects.size(), 2u);
+    EXPECT_EQ(view->document->objects[1]->def, CurrentComponent);
+    EXPECT_EQ(RecentComponentName(0), "MYAMP");
+}
+
+// Edits closed with No: the library file is untouched and every definition is read
+// again from it; the placed parts take the definitions of their names again.
+TEST_F(ComponentEditorRoad, DontSaveReloadsLibrariesAndRebindsParts) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("Capacitor", 10, 10);
+    const fs::path library = DefaultLibraryName();
+    const std::string before = Bytes(library);
+    std::vector<std::string> names;
+    for (auto& d : ComponentLibraryTable().front().components) names.push_back(d->name);
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Inductor");
+        Type(d, kCeName, "Choke");
+        Type(d, kCeMemo, "renamed");
+        automation::ClickItem(d, kCeAddPart);
+        // The template: Copy the inductor, Paste it as a new part, lay it over the new part.
+        Select(d, "Choke");
+        automation::ClickItem(d, kCeCopy);
+        EXPECT_TRUE(d.IsItemEnabled(kCePaste));
+        automation::ClickItem(d, kCePaste);
+        ComponentDef* pasted = d.SelectedComponent();
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->name.rfind("new_", 0), 0u);
+        EXPECT_EQ(pasted->type, CT_INDUCTOR);
+        EXPECT_EQ(pasted->memo, "renamed");
+        Select(d, "Capacitor");
+        const std::string capName = d.SelectedComponent()->name;
+        automation::ClickItem(d, kCeReplace);
+        EXPECT_EQ(d.SelectedComponent()->name, capName);
+        EXPECT_EQ(d.SelectedComponent()->type, CT_INDUCTOR);
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(d.SelectedComponent()->type, CT_CAPACITOR);
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+    EXPECT_EQ(Bytes(library), before);
+    std::vector<std::string> after;
+    for (auto& d : ComponentLibraryTable().front().components) after.push_back(d->name);
+    EXPECT_EQ(after, names);
+    // What the table holds now writes the file's bytes again.
+    ComponentLibrary& lib = ComponentLibraryTable().front();
+    const std::string kept = lib.fileName;
+    lib.fileName = (folder / "again.cmp").string();
+    ASSERT_EQ(lib.Write(kComponentFileVersion), 0);
+    lib.fileName = kept;
+    EXPECT_EQ(Bytes(folder / "again.cmp"), before);
+    const CircuitObject& cap = *view->document->objects[0];
+    EXPECT_EQ(cap.def, FindComponentByName("Capacitor", nullptr, true));
+    EXPECT_EQ(cap.def->memo, "Capacitor");
+}
+
+// Find Component by name (from the start or anywhere), memo and definition.
+TEST_F(ComponentEditorRoad, FindComponentByNameMemoAndType) {
+    struct Case {
+        int field;
+        const char* text;
+        bool fromStart;
+        const char* expected;  // a name among the rows
+        const char* absent;    // a name not among them
+    } cases[] = {
+        {kFcName, "Res", true, "Resistor", "Capacitor"},
+        {kFcName, "sistor", false, "Resistor", "Capacitor"},
+        {kFcName, "sistor", true, nullptr, "Resistor"},
+        {kFcMemo, "Capacitor", true, "Capacitor", "Resistor"},
+        {kFcDefinition, "Opamp", true, "Opamp", "Resistor"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows;
+        automation::QueueModalScript([&](platform::Dialog& f) {
+            f.SetItemText(kFcText, c.text);
+            f.CheckRadioButton(kFcName, kFcAll, c.field);
+            f.CheckButton(kFcFromStart, c.fromStart ? 1 : 0);
+            automation::ClickItem(f, kFcFind);
+            for (int i = 0; i < f.ItemCount(kFcList); ++i) rows.push_back(f.ItemString(kFcList, i));
+            EXPECT_EQ(f.IsItemEnabled(1), c.expected != nullptr);
+            return 2;
+        });
+        ASSERT_TRUE(frame.ExecuteCommand(kFcTemplate));
+        auto has = [&rows](const char* name) {
+            for (const std::string& r : rows)
+                if (r == name || r.rfind(std::string(name) + "\t", 0) == 0) return true;
+            return false;
+        };
+        if (c.expected) EXPECT_TRUE(has(c.expected)) << c.text;
+        else EXPECT_EQ(rows, std::vector<std::string>{"No items found."}) << c.text;
+        EXPECT_FALSE(has(c.absent)) << c.text;
+    }
+}
+
+}  // namespace

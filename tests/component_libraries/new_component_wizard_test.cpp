@@ -1,0 +1,166 @@
+// The New Component wizard from the Component Editor's Wizard button: a Subckt whose file
+// holds its subcircuit takes its pins from the .SUBCKT line and, with the shipped template
+// on the same shape, that template's pin positions; the palette and display choices reach
+// its flags; a Battery skips the File and Assign pages both ways.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/component_editor_link.h"
+#include "foundation/message_codes.h"
+#include "libraries/component_types.h"
+#include "libraries/components/component_editor.h"
+#include "libraries/components/new_component_wizard.h"
+#include "libraries/shape.h"
+#include "platform/automation.h"
+#include "platform/property_sheet.h"
+#include "schematic_frame.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+using Sheet = platform::PropertySheet;
+
+namespace {
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+class NewComponentWizardRoad : public SchematicFrame {
+protected:
+    void SetUp() override {
+        OpenSchematicFrame("ob7newcomp");
+        InstallComponentEditorCommands(frame);
+        frame.Show(true);
+    }
+    // The editor on the group, the wizard run by the script, then Save.
+    void RunWizard(const std::function<void(Sheet&)>& script) {
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            auto& editor = dynamic_cast<CComponentEditorDlg&>(d);
+            std::function<int(int)> find = [&](int parent) {
+                for (int item : editor.TreeChildren(kCeTree, parent)) {
+                    if (editor.TreeItemText(kCeTree, item).rfind("Subcircuits", 0) == 0) return item;
+                    if (int f = find(item)) return f;
+                }
+                return 0;
+            };
+            editor.SelectTreeItem(kCeTree, find(0));
+            automation::QueueModalScript([&](platform::Dialog& s) {
+                script(dynamic_cast<Sheet&>(s));
+                return 2;
+            });
+            automation::ClickItem(editor, kCeAddPartWizard);
+            reports.answer = kButtonYes;
+            automation::ClickItem(editor, kCeClose);
+            return 2;
+        });
+        ASSERT_TRUE(frame.ExecuteCommand(kCmdComponentEditor));
+        reports.answer = 1;
+    }
+    static void Next(Sheet& s) { automation::ClickItem(s, Sheet::kNext); }
+    static void Pick(platform::Dialog& page, int list, const std::string& text) {
+        const int row = page.FindStringExact(list, text);
+        EXPECT_GE(row, 0) << text;
+        page.SetCurSel(list, row);
+    }
+};
+
+TEST_F(NewComponentWizardRoad, SubcktFromItsFileOnTheTemplateShape) {
+    const fs::path lib = folder / "mysub.lib";
+    std::ofstream(lib) << ".SUBCKT MYSUB VCC OUT IN- IN+ VEE\nR1 IN+ IN- 1MEG\n.ENDS MYSUB\n";
+    RunWizard([&](Sheet& s) {
+        const char* names[] = {"name", "definition", "file", "shape", "memo", "palette", "display", "assign", "finish"};
+        int shot = 0;
+        auto picture = [&] { EXPECT_TRUE(s.Grab().SavePng(PngPath(std::string("new_component_") + names[shot++] + ".png"))); };
+        // An empty name is refused.
+        Next(s);
+        EXPECT_EQ(s.ActiveIndex(), 0);
+        s.Page(0)->SetItemText(kNwName, "MYSUB");
+        picture();
+        Next(s);
+        Pick(*s.Page(1), kNwDefinition, "Subckt");
+        picture();
+        Next(s);
+        ASSERT_EQ(s.ActiveIndex(), 2);
+        s.Page(2)->SetItemText(kNwFile, lib.string());
+        automation::ClickItem(*s.Page(2), kNwCopy);  // not copied
+        picture();
+        Next(s);
+        ASSERT_EQ(s.ActiveIndex(), 3);
+        // The template's shape is the only one offered, and chosen.
+        EXPECT_EQ(s.Page(3)->RowCount(kNwShapes), 1);
+        EXPECT_EQ(s.Page(3)->CellText(kNwShapes, 0, 1), "OPAMP5");
+        picture();
+        Next(s);
+        s.Page(4)->SetItemText(kNwMemo, "My subcircuit");
+        picture();
+        Next(s);
+        s.Page(5)->SetCurSel(kNwPalette, 3);
+        picture();
+        Next(s);
+        automation::ClickItem(*s.Page(6), kNwPinNames);
+        picture();
+        Next(s);
+        ASSERT_EQ(s.ActiveIndex(), 7);
+        automation::ClickItem(*s.Page(7), kNwAssign);
+        picture();
+        Next(s);
+        ASSERT_EQ(s.ActiveIndex(), 8);
+        picture();
+        automation::ClickItem(s, Sheet::kFinish);
+    });
+    ASSERT_EQ(reports.texts.size(), 2u);  // the empty name, then "Save changes?"
+    EXPECT_EQ(reports.texts[0].rfind("12617: ", 0), 0u) << reports.texts[0];
+    const ComponentDef* d = FindComponentByName("MYSUB", nullptr, true);
+    const ComponentDef* t = FindComponentByName("OPAMP5", nullptr, true);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(d->type, CT_SUBCKT);
+    EXPECT_EQ(d->shape, t->shape);
+    EXPECT_EQ(d->pins, t->pins);  // the template's positions for the same names
+    EXPECT_EQ(d->memo, "My subcircuit");
+    EXPECT_EQ(d->mask & CM_PALETTE, 3);
+    EXPECT_EQ(d->mask & (CM_SHOW_PART | CM_SHOW_PIN_NAMES | CM_ASSIGN_NAME),
+              CM_SHOW_PART | CM_SHOW_PIN_NAMES | CM_ASSIGN_NAME);
+    EXPECT_EQ(d->group, t->group);
+    // Not copied, the file is named in the default model library as it was given.
+    std::ifstream nom(folder / "user" / "ob7" / "NOM.LIB");
+    std::string text((std::istreambuf_iterator<char>(nom)), {});
+    if (text.empty()) {
+        std::ifstream shipped(folder / "NOM.LIB");
+        text.assign((std::istreambuf_iterator<char>(shipped)), {});
+    }
+    EXPECT_NE(text.find(".lib \"" + lib.string() + "\""), std::string::npos) << text;
+}
+
+TEST_F(NewComponentWizardRoad, BatterySkipsFileAndAssignPages) {
+    RunWizard([&](Sheet& s) {
+        s.Page(0)->SetItemText(kNwName, "CELL9");
+        Next(s);
+        Pick(*s.Page(1), kNwDefinition, "Battery");
+        Next(s);
+        EXPECT_EQ(s.ActiveIndex(), 3);  // Shape
+        automation::ClickItem(s, Sheet::kBack);
+        EXPECT_EQ(s.ActiveIndex(), 1);
+        Next(s);
+        for (int page : {4, 5, 6, 8}) {
+            Next(s);
+            EXPECT_EQ(s.ActiveIndex(), page);
+        }
+        automation::ClickItem(s, Sheet::kBack);
+        EXPECT_EQ(s.ActiveIndex(), 6);
+        Next(s);
+        automation::ClickItem(s, Sheet::kFinish);
+    });
+    const ComponentDef* d = FindComponentByName("CELL9", nullptr, true);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->type, CT_BATTERY);
+    EXPECT_EQ(d->PinCount(), 2);
+    EXPECT_EQ(d->shapeName, FindComponentByName("Battery", nullptr, true)->shapeName);
+}
+
+}  // namespace
