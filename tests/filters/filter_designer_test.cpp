@@ -72,7 +72,8 @@ struct FilterDesigner : SchematicFrame {
     // Runs the AC analysis of the active schematic and compares DB(V(OUT)) (twice V(OUT)
     // for a doubly terminated ladder) with the designed response down to `floorDb`.
     void CompareAc(const CFilterDesign& design, double toleranceDb, double floorDb, const std::string& png,
-                   const std::vector<double>* plotF = nullptr, const std::vector<double>* plotGain = nullptr) {
+                   const std::vector<double>* plotF = nullptr, const std::vector<double>* plotGain = nullptr,
+                   bool comparePhase = false, double polynomialDb = 1e-3, bool polynomialOnly = false) {
         ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
         CG2DFrame* analysis = ActiveAnalysisWindow();
         ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
@@ -91,12 +92,12 @@ struct FilterDesigner : SchematicFrame {
         for (int i = 0; i <= view->data.PointCount(gain); ++i) {
             const double f = view->data.X(gain, i);
             const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
-            if (ideal < floorDb) continue;
+            if (ideal < floorDb || polynomialOnly) continue;
             worst = std::max(worst, std::fabs(view->data.Y(gain, i) - ideal));
             EXPECT_NEAR(view->data.Y(gain, i), ideal, toleranceDb) << "at " << f << " Hz";
             ++compared;
         }
-        EXPECT_GT(compared, 100);
+        if (!polynomialOnly) EXPECT_GT(compared, 100);
         // The polynomial's own curve, DB(LP) and the like: its .DEFINE in S draws the design
         // (down to -40 dB: deeper, the printed coefficients' five digits show).
         int polynomial = -1;
@@ -109,10 +110,17 @@ struct FilterDesigner : SchematicFrame {
             for (int i = 0; i <= view->data.PointCount(polynomial); ++i) {
                 const double f = view->data.X(polynomial, i);
                 const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
-                if (ideal > std::max(floorDb, -40.0)) {
-                    EXPECT_NEAR(view->data.Y(polynomial, i), ideal, 1e-3) << "at " << f << " Hz";
+                if (ideal > std::max(floorDb, -40.0) && !polynomialOnly) {
+                    EXPECT_NEAR(view->data.Y(polynomial, i), ideal, polynomialDb) << "at " << f << " Hz";
+                }
+                // Where the requirements' gain and the design's texts part, the drawn
+                // circuit follows the texts.
+                if (polynomialOnly && view->data.Y(polynomial, i) > floorDb) {
+                    EXPECT_NEAR(view->data.Y(gain, i), view->data.Y(polynomial, i), toleranceDb) << "at " << f << " Hz";
+                    ++compared;
                 }
             }
+            if (polynomialOnly) EXPECT_GT(compared, 100);
         }
         // The designer's Plot shows the same curve at the same frequencies.
         if (plotF && plotGain) {
@@ -122,6 +130,19 @@ struct FilterDesigner : SchematicFrame {
                                                                              : view->data.PointCount(gain) - static_cast<int>(i);
                 EXPECT_NEAR((*plotF)[i], view->data.X(gain, at), 1e-6 * (*plotF)[i]);
                 if ((*plotGain)[i] > floorDb) EXPECT_NEAR((*plotGain)[i], view->data.Y(gain, at), toleranceDb);
+            }
+        }
+        // The phase, up to the sign an inverting stage gives: what an all-pass is for.
+        if (comparePhase) {
+            int phase = -1;
+            for (int c = 0; c < view->data.plottedCount; ++c)
+                if (view->data.curves[c].caption.find("PH(") == 0) phase = c;
+            ASSERT_GE(phase, 0);
+            for (int i = 0; i <= view->data.PointCount(phase); ++i) {
+                const double f = view->data.X(phase, i);
+                const double ideal = std::arg(design.IdealResponse(f)) * 180 / M_PI;
+                const double off = std::remainder(view->data.Y(phase, i) - ideal, 180.0);
+                EXPECT_NEAR(off, 0, 0.05) << "at " << f << " Hz";
             }
         }
         RecordProperty("worst_db", std::to_string(worst));
@@ -350,3 +371,80 @@ TEST_F(FilterDesigner, CancelWritesNoSettings) {
     EXPECT_FALSE(std::filesystem::exists(UserFilePath("Active.flt")));
     EXPECT_EQ(frame.Children().size(), windows);  // the preview window went with the sheet
 }
+
+// Every stage circuit the designer offers draws a stage whose simulated response is the
+// designed one: the circuit is chosen on the Implementation page, OK draws the filter, and
+// the program's AC analysis of it follows |H| within 0.1 dB (and an all-pass's phase).
+struct StageCircuitCase {
+    const char* name;   // the test's name for the case
+    int type, response; // the Design page's radio buttons
+    std::vector<std::pair<int, std::string>> fields;
+    const char* circuit;  // as the Implementation page lists it
+    double floorDb;
+    bool againstTexts = false;  // compared with the design's own polynomial curve only
+};
+
+void PrintTo(const StageCircuitCase& c, std::ostream* os) { *os << c.name << " (" << c.circuit << ")"; }
+
+class FilterStageCircuits : public FilterDesigner, public ::testing::WithParamInterface<StageCircuitCase> {};
+
+TEST_P(FilterStageCircuits, SimulatesAsDesigned) {
+    const StageCircuitCase& c = GetParam();
+    int code = -1;
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, c.type);
+        if (c.type != 16204) automation::ClickItem(page, 16293);  // Mode 2
+        automation::ClickItem(page, c.response);
+        for (const auto& [id, text] : c.fields) Type(page, id, text);
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        const int at = impl.FindStringExact(16458, c.circuit);
+        ASSERT_GE(at, 0) << c.circuit << " is not offered";
+        impl.SetCurSel(16458, at);
+        impl.OnControlNotify(16458, platform::Notify::SelChange);
+        code = static_cast<int>(impl.ItemData(16458, at));
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        if (c.type == 16204) automation::ClickItem(sheet.optionsPage, 16310);  // and the phase
+    });
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath(std::string("stage_") + c.name + "_circuit.png")));
+    CFilterDesign design = SavedDesign(1);
+    const FilterSpec& s = design.spec;
+    EXPECT_EQ(s.stageCircuit[s.type][s.response][0], code);
+    EXPECT_GE(PartsOfType(*window->view.document, CT_OPAMP), 2);
+    // The polynomial texts print five digits: a high-Q stage's curve shows them.
+    CompareAc(design, 0.1, c.floorDb, std::string("stage_") + c.name + "_ac.png", nullptr, nullptr, c.type == 16204, 0.05,
+              c.againstTexts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offered, FilterStageCircuits,
+    ::testing::Values(
+        StageCircuitCase{"LT", 16200, 16205, {{16220, "6"}, {16221, "1k"}, {16223, "4"}}, "Tow-Thomas", -100},
+        StageCircuitCase{"LA", 16200, 16206, {{16221, "2k"}, {16222, "1"}, {16223, "5"}}, "Acker-Mossberg", -100},
+        StageCircuitCase{"LF", 16200, 16205, {{16220, "6"}, {16221, "1k"}, {16223, "4"}}, "Fleischer-Tow", -100},
+        StageCircuitCase{"HF", 16201, 16206, {{16221, "1k"}, {16222, "0.5"}, {16223, "4"}}, "Fleischer-Tow", -100},
+        StageCircuitCase{"PT", 16202, 16205, {{16231, "10k"}, {16233, "4"}, {16234, "5"}}, "Tow-Thomas", -100},
+        StageCircuitCase{"PA", 16202, 16206, {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "4"}},
+                         "Acker-Mossberg", -100},
+        StageCircuitCase{"PF", 16202, 16205, {{16230, "6"}, {16231, "10k"}, {16233, "4"}, {16234, "5"}}, "Fleischer-Tow",
+                         -100},
+        StageCircuitCase{"RF", 16203, 16205, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}, "Fleischer-Tow", -80},
+        StageCircuitCase{"AT", 16204, 16205, {{16282, "1m"}}, "Tow-Thomas", -100},
+        StageCircuitCase{"AA", 16204, 16206, {{16282, "0.5m"}, {16280, "6"}}, "Acker-Mossberg", -100},
+        StageCircuitCase{"AF", 16204, 16207, {{16282, "2m"}}, "Fleischer-Tow", -100},
+        StageCircuitCase{"AM", 16204, 16205, {{16282, "1m"}}, "MFB", -100},
+        StageCircuitCase{"LFE", 16200, 16208, {{16221, "1k"}, {16222, "0.5"}, {16223, "4"}, {16224, "1.5"}},
+                         "Fleischer-Tow", -90},
+        StageCircuitCase{"HFE", 16201, 16208, {{16221, "1k"}, {16222, "0.5"}, {16223, "5"}, {16224, "1.5"}},
+                         "Fleischer-Tow", -90},
+        StageCircuitCase{"PFE", 16202, 16208,
+                         {{16231, "10k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}}, "Fleischer-Tow",
+                         -90},
+        StageCircuitCase{"RFE", 16203, 16208,
+                         {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "5"}, {16235, "1.5"}}, "Fleischer-Tow",
+                         -50, true}),
+    [](const ::testing::TestParamInfo<StageCircuitCase>& info) { return std::string(info.param.name); });
