@@ -10,6 +10,7 @@
 
 #include "app/filter_designer_link.h"
 #include "circuit/views/circuit_window.h"
+#include "filters/filter_circuit.h"
 #include "filters/filter_settings.h"
 #include "filters/ui/filter_sheet.h"
 #include "foundation/message_codes.h"
@@ -455,3 +456,119 @@ INSTANTIATE_TEST_SUITE_P(
                          {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "5"}, {16235, "1.5"}}, "Fleischer-Tow",
                          -50, true}),
     [](const ::testing::TestParamInfo<StageCircuitCase>& info) { return std::string(info.param.name); });
+
+// A right click on a stage's F0 offers the other stages; choosing one swaps the pole
+// pairs (F0 and Q0 together), and the next design and the generated filter use that order.
+TEST_F(FilterDesigner, SwapMenuExchangesTwoStagesPolePairs) {
+    double f0[2] = {}, q0[2] = {};
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16206);  // Chebyshev: the two stages differ
+        Type(page, 16221, "1k");
+        Type(page, 16222, "1");
+        Type(page, 16223, "4");
+        for (int i = 0; i < 2; ++i) {
+            f0[i] = sheet.stages.f0[i];
+            q0[i] = sheet.stages.q0[i];
+        }
+        const std::string before = page.CellText(16180, 1, 1);
+        automation::QueuePopupMenuAnswer(201);
+        automation::PressCell(page, 16180, 0, 1, true);
+        ASSERT_EQ(automation::LastPopupMenu().size(), 1u);
+        EXPECT_EQ(automation::LastPopupMenu()[0].text, "Swap with Stage 2");
+        EXPECT_EQ(page.CellText(16180, 0, 1), before);
+        EXPECT_EQ(sheet.stages.f0[0], f0[1]);
+        EXPECT_EQ(sheet.stages.q0[0], q0[1]);
+        EXPECT_EQ(sheet.stages.q0[1], q0[0]);
+        // A right click in the Stage column offers nothing.
+        automation::QueuePopupMenuAnswer(0);
+        automation::PressCell(page, 16180, 0, 0, true);
+        EXPECT_EQ(sheet.stages.f0[0], f0[1]);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    CFilterDesign saved(1);
+    ReadFilterSettings(saved, UserFilePath("Active.flt").c_str());
+    EXPECT_EQ(saved.stages.f0[0], f0[1]);
+    EXPECT_EQ(saved.stages.f0[1], f0[0]);
+    CompareAc(SavedDesign(1), 0.1, -100, "swap_ac.png");
+}
+
+// A click into a stage's Circuit cell opens the circuit menu of what this response offers;
+// with "Same Circuit for Each Stage" off only that stage changes, and the mixed filter
+// simulates as designed.
+TEST_F(FilterDesigner, CircuitMenuChangesOneStage) {
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16205);
+        Type(page, 16221, "1k");
+        Type(page, 16223, "6");
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        automation::ClickItem(impl, 16289);  // Same Circuit off
+        automation::QueuePopupMenuAnswer(1000 + kTowThomas);
+        automation::PressCell(impl, 16455, 1, 1, false);
+        std::vector<std::string> offered;
+        for (const auto& item : automation::LastPopupMenu()) offered.push_back(item.text);
+        EXPECT_EQ(offered, (std::vector<std::string>{"Sallen-Key", "MFB", "Tow-Thomas", "Fleischer-Tow", "KHN",
+                                                     "Acker-Mossberg", "Tow-Thomas 2"}));
+        EXPECT_EQ(impl.CellText(16455, 1, 1), "Tow-Thomas");
+        EXPECT_EQ(impl.CellText(16455, 0, 1), "Sallen-Key");
+        EXPECT_TRUE(impl.Grab().SavePng(PngPath("implementation_mixed.png")));
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    CFilterDesign design = SavedDesign(1);
+    EXPECT_EQ(design.GetStageCircuit(1), kSallenKey);
+    EXPECT_EQ(design.GetStageCircuit(2), kTowThomas);
+    EXPECT_EQ(design.GetStageCircuit(3), kSallenKey);
+    EXPECT_NE(FilterDescription(design).find("Mixed"), std::string::npos);
+    CompareAc(design, 0.1, -100, "mixed_ac.png");
+}
+
+// Typing a stage's gain on the Implementation page: another stage balances it so that the
+// filter keeps its passband gain, and the generated circuit realises the edited stages.
+TEST_F(FilterDesigner, EditedStageGainIsBalancedAndBuilt) {
+    double gains[3] = {};
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16205);
+        Type(page, 16220, "0");
+        Type(page, 16221, "1k");
+        Type(page, 16223, "5");
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        impl.SetCurSel(16458, impl.FindStringExact(16458, "MFB"));
+        impl.OnControlNotify(16458, platform::Notify::SelChange);
+        // Three rows; the first-order stage's gain cannot be typed, so the second balances.
+        ASSERT_EQ(impl.RowCount(16455), 3);
+        ASSERT_TRUE(impl.EditCell(16455, 0, 2, "6.0206"));
+        automation::SendKeyToItem(impl, 16455, platform::key::kReturn);
+        platform::Application::PumpMessages();
+        for (int i = 0; i < 3; ++i) gains[i] = sheet.stages.gain[i + 1];
+        EXPECT_NEAR(gains[0], 2, 1e-4);
+        EXPECT_NEAR(gains[1], 0.5, 1e-4);
+        EXPECT_EQ(impl.CellText(16455, 1, 2), "-6.0206");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    CFilterDesign saved(1);
+    ReadFilterSettings(saved, UserFilePath("Active.flt").c_str());
+    EXPECT_NEAR(saved.stages.gain[1], 2, 1e-4);
+    EXPECT_NEAR(saved.stages.gain[2], 0.5, 1e-4);
+    // The first MFB stage has gain 2: R0 = R1/K.
+    saved.options.viewCircuit = 0;
+    saved.setArrays = 0;
+    ASSERT_EQ(saved.DesignFilter(0), 0);
+    EXPECT_NEAR(saved.components.r[1][1] / saved.components.r[0][1], 2, 1e-6);
+    CompareAc(saved, 0.1, -100, "edited_gain_ac.png");
+}
