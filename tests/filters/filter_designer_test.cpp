@@ -285,6 +285,14 @@ TEST_F(FilterDesigner, MacroComponentPlacesAndSimulatesLikeTheCircuit) {
     EXPECT_EQ(const_cast<CircuitObject*>(part)->FindAttr(ATTR_FILE)->value, "L_C_S_2000_4.MAC");
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(FirstDefaultFolder(kLibraryPath)) / "L_C_S_2000_4.MAC"));
     EXPECT_TRUE(std::filesystem::exists(UserFilePath("Filter.cmp")));
+    // The macro circuit is open in a window of its own, with the stages' op-amps.
+    const CircuitDocument* macroDoc = nullptr;
+    for (platform::MdiChildFrame* child : frame.Children())
+        if (auto* w = dynamic_cast<CCirFrame*>(child); w && w->view.document &&
+                                                         w->view.document->path.find("L_C_S_2000_4.MAC") != std::string::npos)
+            macroDoc = w->view.document.get();
+    ASSERT_NE(macroDoc, nullptr);
+    EXPECT_EQ(PartsOfType(*macroDoc, CT_OPAMP), 2);
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("macro_circuit.png")));
     CompareAc(SavedDesign(1), 0.1, -100, "macro_ac.png");
 
@@ -571,4 +579,34 @@ TEST_F(FilterDesigner, EditedStageGainIsBalancedAndBuilt) {
     ASSERT_EQ(saved.DesignFilter(0), 0);
     EXPECT_NEAR(saved.components.r[1][1] / saved.components.r[0][1], 2, 1e-6);
     CompareAc(saved, 0.1, -100, "edited_gain_ac.png");
+}
+
+// The op-amp list offers the models of the libraries; a chosen one comes into the
+// generated circuit with its library's statement, a name no library knows as an ideal
+// amplifier of that name.
+TEST_F(FilterDesigner, OpampModelsComeFromTheLibraries) {
+    auto design = [&](const std::string& model) {
+        Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+            CFilterDesignPage& page = sheet.designPage;
+            automation::ClickItem(page, 16200);
+            automation::ClickItem(page, 16293);
+            Type(page, 16221, "1k");
+            Type(page, 16223, "2");
+            sheet.SetActivePage(1);
+            CActiveImplementationPage& impl = *sheet.activePage;
+            EXPECT_EQ(impl.ItemString(16291, 0), "$IDEAL");
+            EXPECT_GE(impl.FindStringExact(16291, "OPGEN"), 1);
+            impl.SetItemText(16291, model);
+            impl.OnControlNotify(16291, platform::Notify::SelChange);
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16318);
+        });
+        CCirFrame* window = ActiveSchematic(frame);
+        return window ? window->view.document->text : std::string();
+    };
+    const std::string known = design("OPGEN");
+    EXPECT_NE(known.find(".MODEL OPGEN OPA (LEVEL=2 TYPE=1 A=200K GBW=1MEG"), std::string::npos) << known;
+    EXPECT_EQ(known.find("OPGEN OPA (Level=1 A=1E8"), std::string::npos);
+    const std::string unknown = design("MYAMP");
+    EXPECT_NE(unknown.find(".MODEL MYAMP OPA (Level=1 A=1E8 RoutAC=.5m RoutDC=1m)\r\n"), std::string::npos) << unknown;
 }

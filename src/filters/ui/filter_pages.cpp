@@ -7,6 +7,7 @@
 
 #include "filters/filter_circuit.h"
 #include "filters/ui/filter_sheet.h"
+#include "filters/ui/opamp_models.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "platform/draw_context.h"
@@ -650,6 +651,7 @@ bool CActiveImplementationPage::OnInitDialog() {
     for (const char* s : {"HODD1", "HODD2", "HODD3"}) AddString(16295, s);
     for (const char* s : {"NULL", "GADJ"}) AddString(16296, s);
     AddString(16291, "$IDEAL");
+    for (const std::string& name : OpampModelNames()) AddString(16291, name);
     Show();
     return true;
 }
