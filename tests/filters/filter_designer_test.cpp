@@ -13,7 +13,9 @@
 #include "filters/filter_circuit.h"
 #include "filters/filter_settings.h"
 #include "filters/ui/filter_sheet.h"
+#include "circuit/attribute_ids.h"
 #include "foundation/message_codes.h"
+#include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "libraries/component_types.h"
 #include "platform/image.h"
@@ -609,4 +611,86 @@ TEST_F(FilterDesigner, OpampModelsComeFromTheLibraries) {
     EXPECT_EQ(known.find("OPGEN OPA (Level=1 A=1E8"), std::string::npos);
     const std::string unknown = design("MYAMP");
     EXPECT_NE(unknown.find(".MODEL MYAMP OPA (Level=1 A=1E8 RoutAC=.5m RoutDC=1m)\r\n"), std::string::npos) << unknown;
+}
+
+// Rounded to E24 resistors and E12 capacitors, a Sallen-Key low-pass keeps its response
+// within what 5 % and 10 % steps allow: 1 dB in the passband, 3 dB down to -60 dB, and the
+// circuit's tolerance models carry the files' tolerances.
+TEST_F(FilterDesigner, RoundedToStandardValuesStaysWithinTheirTolerance) {
+    const std::filesystem::path resistors = folder / "e24.res", capacitors = folder / "e12.cap";
+    {
+        std::ofstream r(resistors);
+        r << "Tolerance\n5%\nDigits\n";
+        for (const char* d : {"1.0", "1.1", "1.2", "1.3", "1.5", "1.6", "1.8", "2.0", "2.2", "2.4", "2.7", "3.0", "3.3",
+                              "3.6", "3.9", "4.3", "4.7", "5.1", "5.6", "6.2", "6.8", "7.5", "8.2", "9.1"})
+            r << d << "\n";
+        r << "Multipliers\n1\n10\n100\n1k\n10k\n100k\n1meg\n10meg\n";
+        std::ofstream c(capacitors);
+        c << "Tolerance\n10%\nDigits\n1.0\n1.2\n1.5\n1.8\n2.2\n2.7\n3.3\n3.9\n4.7\n5.6\n6.8\n8.2\n"
+          << "Multipliers\n1p\n10p\n100p\n1n\n10n\n100n\n1u\n";
+    }
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16206);
+        Type(page, 16221, "1k");
+        Type(page, 16222, "0.5");
+        Type(page, 16223, "4");
+        sheet.SetActivePage(1);
+        automation::QueueFileDialogAnswer({resistors.string()});
+        automation::ClickItem(*sheet.activePage, 16297);
+        automation::QueueFileDialogAnswer({capacitors.string()});
+        automation::ClickItem(*sheet.activePage, 16300);
+        EXPECT_EQ(sheet.resistorFile.exact, 0);
+        EXPECT_EQ(sheet.capacitorFile.exact, 0);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+    const CircuitDocument& doc = *window->view.document;
+    EXPECT_NE(doc.text.find(".MODEL RM1 RES (R=1 LOT=5%)"), std::string::npos);
+    EXPECT_NE(doc.text.find(".MODEL CM1 CAP (C=1 LOT=10%)"), std::string::npos);
+    // Every resistor and capacitor of the stages holds a value of its series.
+    int rounded = 0;
+    for (const auto& o : doc.objects) {
+        if (o->kind != OK_COMPONENT || !o->def || (o->def->type != CT_RESISTOR && o->def->type != CT_CAPACITOR)) continue;
+        const AttrNode* v = const_cast<CircuitObject&>(*o).FindAttr(ATTR_VALUE);
+        ASSERT_NE(v, nullptr);
+        const double value = EvalNumberOrExpressionNoErr(v->value.c_str());
+        const double mantissa = value / std::pow(10.0, std::floor(std::log10(value) + 1e-9));
+        const std::vector<double> series = o->def->type == CT_RESISTOR
+                                               ? std::vector<double>{1.0, 1.1, 1.2, 1.3, 1.5, 1.6, 1.8, 2.0, 2.2, 2.4, 2.7, 3.0,
+                                                                     3.3, 3.6, 3.9, 4.3, 4.7, 5.1, 5.6, 6.2, 6.8, 7.5, 8.2, 9.1}
+                                               : std::vector<double>{1.0, 1.2, 1.5, 1.8, 2.2, 2.7, 3.3, 3.9, 4.7, 5.6, 6.8, 8.2};
+        double nearest = 1e9;
+        for (double s : series) nearest = std::min(nearest, std::fabs(s - mantissa));
+        EXPECT_LT(nearest, 1e-3) << v->value;
+        ++rounded;
+    }
+    EXPECT_GE(rounded, 8);
+    const CFilterDesign design = SavedDesign(1);
+    ASSERT_TRUE(frame.ExecuteCommand(17601));
+    CG2DFrame* analysis = ActiveAnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    int gain = -1;
+    for (int c = 0; c < view->data.plottedCount; ++c)
+        if (view->data.curves[c].caption == "DB(V(OUT))") gain = c;
+    ASSERT_GE(gain, 0);
+    int compared = 0;
+    for (int i = 0; i <= view->data.PointCount(gain); ++i) {
+        const double f = view->data.X(gain, i);
+        const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
+        if (ideal < -60) continue;
+        EXPECT_NEAR(view->data.Y(gain, i), ideal, ideal > -6 ? 1.0 : 3.0) << "at " << f << " Hz";
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("rounded_ac.png")));
+    EndCircuitAnalysis();
 }
