@@ -439,7 +439,7 @@ int Builder::Run(const FilterTemplateFile& templates, int n, int order) {
                 block(main_, *text, 5, mainY);
         }
     }
-    if (!b_.preview) AddFilterModels(d_, main_, target_);
+    if (!b_.preview) AddFilterModels(d_, main_, target_, b_.opampStatement);
 
     // Extra stages: the gain adjustment and the odd first-order stage.
     int placedGain = 0;
@@ -520,7 +520,8 @@ int BuildFilterStages(CFilterDesign& design, const FilterTemplateFile& templates
     return builder.Run(templates, stageCount, order);
 }
 
-void AddFilterModels(const CFilterDesign& d, CircuitDocument& main, CircuitDocument& target) {
+void AddFilterModels(const CFilterDesign& d, CircuitDocument& main, CircuitDocument& target,
+                     const std::function<std::string(const std::string&)>& opampStatement) {
     std::string text = main.text;
     if (!text.empty() && text.compare(text.size() - std::min<size_t>(2, text.size()), 2, "\r\n") != 0) text += "\r\n";
     CommentOutModel(text, "Step", "PUL");
@@ -532,7 +533,10 @@ void AddFilterModels(const CFilterDesign& d, CircuitDocument& main, CircuitDocum
     }
     if (d.activeFlag) {
         CommentOutModel(text, d.spec.opampModel, "OPA");
-        text += Format(".MODEL %s OPA (Level=1 A=1E8 RoutAC=.5m RoutDC=1m)\r\n", d.spec.opampModel);
+        // A model of the libraries comes with its own statement; any other name gets an
+        // ideal amplifier.
+        const std::string known = opampStatement ? opampStatement(d.spec.opampModel) : std::string();
+        text += known.empty() ? Format(".MODEL %s OPA (Level=1 A=1E8 RoutAC=.5m RoutDC=1m)\r\n", d.spec.opampModel) : known;
     }
     CommentOutModel(text, "RM1", "RES");
     CommentOutModel(text, "CM1", "CAP");

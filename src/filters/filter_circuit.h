@@ -28,6 +28,9 @@ struct FilterBuild {
     int yBase = 0;
     // The extent of a grid text in grid units (width, height), as the window draws it.
     std::function<std::pair<int, int>(const std::string&)> measure;
+    // The statement of an op-amp model the libraries know (empty: none), with its lines
+    // ending in CR LF.
+    std::function<std::string(const std::string&)> opampStatement;
 };
 
 // 0, or 15055 after a message (a value far from its value file, a template missing).
@@ -46,6 +49,7 @@ void SetupFilterAnalysis(const CFilterDesign& design, CircuitDocument& doc);
 // Model statements of the generated circuit's text area: the step source's, the op-amp's
 // and the tolerance models; an earlier generation's statements of those names are
 // commented out.
-void AddFilterModels(const CFilterDesign& design, CircuitDocument& main, CircuitDocument& target);
+void AddFilterModels(const CFilterDesign& design, CircuitDocument& main, CircuitDocument& target,
+                     const std::function<std::string(const std::string&)>& opampStatement = {});
 
 }  // namespace ob7::filters

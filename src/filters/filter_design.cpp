@@ -502,7 +502,13 @@ void CFilterDesign::StageTableToPoles(int response, double x, int n, int k) {
     if (response == kLowPass || response == kHighPass) {
         PoleSetFromQuadratic(n, k);
     } else if (response == kBandpass || response == kNotch) {
-        if (n % 2 == 1 && k == n) return;
+        if (n % 2 == 1 && k == n) {
+            // The stage made from the real pole sits at the centre: its gain factor is
+            // the one the requirements gave it, from the edited Q.
+            const double qs = stages.q0[k - 1];
+            stageGainFactor[k - 1] = response == kNotch ? stages.gain[k] : stages.gain[k] / qs;
+            return;
+        }
         const double f0 = 1 / (2 * kPi);
         const double g = stages.gain[k];
         for (int e = k - 1; e <= k && e < kStages; ++e) {

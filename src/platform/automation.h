@@ -45,6 +45,8 @@ void RightClickItem(Dialog& dialog, int id);
 // A mouse button pressed or released, or the mouse moved, over a dialog control at a
 // point in the control's pixels; flags are the buttons held and the keys (MouseFlag).
 void SendMouseToItem(Dialog& dialog, int id, MouseAction action, Point at, int flags = 0);
+// A click on a cell of a report list, with the left or the right button.
+void PressCell(Dialog& dialog, int id, int row, int column, bool right);
 // A click on a column header of a report list, and the divider after a column dragged
 // so that the column gets a width (pixels).
 void ClickColumnHeader(Dialog& dialog, int id, int column);

@@ -116,6 +116,9 @@ public:
     // to a new width (pixels).
     virtual void OnHeaderClick(int id, int column) {}
     virtual void OnColumnResized(int id, int column, int width) {}
+    // A mouse button pressed on a cell of a report list (right: the right button); the
+    // point is the cell's bottom-left corner in the dialog's client coordinates.
+    virtual void OnCellPress(int id, int row, int column, bool right, Point at) {}
 
     // Controls by id. Functions on a missing id or a control of another kind do nothing
     // and return false, -1 or an empty text.

@@ -10,9 +10,12 @@
 
 #include "app/filter_designer_link.h"
 #include "circuit/views/circuit_window.h"
+#include "filters/filter_circuit.h"
 #include "filters/filter_settings.h"
 #include "filters/ui/filter_sheet.h"
+#include "circuit/attribute_ids.h"
 #include "foundation/message_codes.h"
+#include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "libraries/component_types.h"
 #include "platform/image.h"
@@ -72,7 +75,8 @@ struct FilterDesigner : SchematicFrame {
     // Runs the AC analysis of the active schematic and compares DB(V(OUT)) (twice V(OUT)
     // for a doubly terminated ladder) with the designed response down to `floorDb`.
     void CompareAc(const CFilterDesign& design, double toleranceDb, double floorDb, const std::string& png,
-                   const std::vector<double>* plotF = nullptr, const std::vector<double>* plotGain = nullptr) {
+                   const std::vector<double>* plotF = nullptr, const std::vector<double>* plotGain = nullptr,
+                   bool comparePhase = false, double polynomialDb = 1e-3, bool polynomialOnly = false) {
         ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
         CG2DFrame* analysis = ActiveAnalysisWindow();
         ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
@@ -91,12 +95,12 @@ struct FilterDesigner : SchematicFrame {
         for (int i = 0; i <= view->data.PointCount(gain); ++i) {
             const double f = view->data.X(gain, i);
             const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
-            if (ideal < floorDb) continue;
+            if (ideal < floorDb || polynomialOnly) continue;
             worst = std::max(worst, std::fabs(view->data.Y(gain, i) - ideal));
             EXPECT_NEAR(view->data.Y(gain, i), ideal, toleranceDb) << "at " << f << " Hz";
             ++compared;
         }
-        EXPECT_GT(compared, 100);
+        if (!polynomialOnly) EXPECT_GT(compared, 100);
         // The polynomial's own curve, DB(LP) and the like: its .DEFINE in S draws the design
         // (down to -40 dB: deeper, the printed coefficients' five digits show).
         int polynomial = -1;
@@ -109,10 +113,17 @@ struct FilterDesigner : SchematicFrame {
             for (int i = 0; i <= view->data.PointCount(polynomial); ++i) {
                 const double f = view->data.X(polynomial, i);
                 const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
-                if (ideal > std::max(floorDb, -40.0)) {
-                    EXPECT_NEAR(view->data.Y(polynomial, i), ideal, 1e-3) << "at " << f << " Hz";
+                if (ideal > std::max(floorDb, -40.0) && !polynomialOnly) {
+                    EXPECT_NEAR(view->data.Y(polynomial, i), ideal, polynomialDb) << "at " << f << " Hz";
+                }
+                // Where the requirements' gain and the design's texts part, the drawn
+                // circuit follows the texts.
+                if (polynomialOnly && view->data.Y(polynomial, i) > floorDb) {
+                    EXPECT_NEAR(view->data.Y(gain, i), view->data.Y(polynomial, i), toleranceDb) << "at " << f << " Hz";
+                    ++compared;
                 }
             }
+            if (polynomialOnly) EXPECT_GT(compared, 100);
         }
         // The designer's Plot shows the same curve at the same frequencies.
         if (plotF && plotGain) {
@@ -122,6 +133,19 @@ struct FilterDesigner : SchematicFrame {
                                                                              : view->data.PointCount(gain) - static_cast<int>(i);
                 EXPECT_NEAR((*plotF)[i], view->data.X(gain, at), 1e-6 * (*plotF)[i]);
                 if ((*plotGain)[i] > floorDb) EXPECT_NEAR((*plotGain)[i], view->data.Y(gain, at), toleranceDb);
+            }
+        }
+        // The phase, up to the sign an inverting stage gives: what an all-pass is for.
+        if (comparePhase) {
+            int phase = -1;
+            for (int c = 0; c < view->data.plottedCount; ++c)
+                if (view->data.curves[c].caption.find("PH(") == 0) phase = c;
+            ASSERT_GE(phase, 0);
+            for (int i = 0; i <= view->data.PointCount(phase); ++i) {
+                const double f = view->data.X(phase, i);
+                const double ideal = std::arg(design.IdealResponse(f)) * 180 / M_PI;
+                const double off = std::remainder(view->data.Y(phase, i) - ideal, 180.0);
+                EXPECT_NEAR(off, 0, 0.05) << "at " << f << " Hz";
             }
         }
         RecordProperty("worst_db", std::to_string(worst));
@@ -263,6 +287,14 @@ TEST_F(FilterDesigner, MacroComponentPlacesAndSimulatesLikeTheCircuit) {
     EXPECT_EQ(const_cast<CircuitObject*>(part)->FindAttr(ATTR_FILE)->value, "L_C_S_2000_4.MAC");
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(FirstDefaultFolder(kLibraryPath)) / "L_C_S_2000_4.MAC"));
     EXPECT_TRUE(std::filesystem::exists(UserFilePath("Filter.cmp")));
+    // The macro circuit is open in a window of its own, with the stages' op-amps.
+    const CircuitDocument* macroDoc = nullptr;
+    for (platform::MdiChildFrame* child : frame.Children())
+        if (auto* w = dynamic_cast<CCirFrame*>(child); w && w->view.document &&
+                                                         w->view.document->path.find("L_C_S_2000_4.MAC") != std::string::npos)
+            macroDoc = w->view.document.get();
+    ASSERT_NE(macroDoc, nullptr);
+    EXPECT_EQ(PartsOfType(*macroDoc, CT_OPAMP), 2);
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("macro_circuit.png")));
     CompareAc(SavedDesign(1), 0.1, -100, "macro_ac.png");
 
@@ -349,4 +381,319 @@ TEST_F(FilterDesigner, CancelWritesNoSettings) {
     platform::Application::PumpMessages();
     EXPECT_FALSE(std::filesystem::exists(UserFilePath("Active.flt")));
     EXPECT_EQ(frame.Children().size(), windows);  // the preview window went with the sheet
+}
+
+// Every stage circuit the designer offers draws a stage whose simulated response is the
+// designed one: the circuit is chosen on the Implementation page, OK draws the filter, and
+// the program's AC analysis of it follows |H| within 0.1 dB (and an all-pass's phase).
+struct StageCircuitCase {
+    const char* name;   // the test's name for the case
+    int type, response; // the Design page's radio buttons
+    std::vector<std::pair<int, std::string>> fields;
+    const char* circuit;  // as the Implementation page lists it
+    double floorDb;
+    bool againstTexts = false;  // compared with the design's own polynomial curve only
+};
+
+void PrintTo(const StageCircuitCase& c, std::ostream* os) { *os << c.name << " (" << c.circuit << ")"; }
+
+class FilterStageCircuits : public FilterDesigner, public ::testing::WithParamInterface<StageCircuitCase> {};
+
+TEST_P(FilterStageCircuits, SimulatesAsDesigned) {
+    const StageCircuitCase& c = GetParam();
+    int code = -1;
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, c.type);
+        if (c.type != 16204) automation::ClickItem(page, 16293);  // Mode 2
+        automation::ClickItem(page, c.response);
+        for (const auto& [id, text] : c.fields) Type(page, id, text);
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        const int at = impl.FindStringExact(16458, c.circuit);
+        ASSERT_GE(at, 0) << c.circuit << " is not offered";
+        impl.SetCurSel(16458, at);
+        impl.OnControlNotify(16458, platform::Notify::SelChange);
+        code = static_cast<int>(impl.ItemData(16458, at));
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        if (c.type == 16204) automation::ClickItem(sheet.optionsPage, 16310);  // and the phase
+    });
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath(std::string("stage_") + c.name + "_circuit.png")));
+    CFilterDesign design = SavedDesign(1);
+    const FilterSpec& s = design.spec;
+    EXPECT_EQ(s.stageCircuit[s.type][s.response][0], code);
+    EXPECT_GE(PartsOfType(*window->view.document, CT_OPAMP), 2);
+    // The polynomial texts print five digits: a high-Q stage's curve shows them.
+    CompareAc(design, 0.1, c.floorDb, std::string("stage_") + c.name + "_ac.png", nullptr, nullptr, c.type == 16204, 0.05,
+              c.againstTexts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offered, FilterStageCircuits,
+    ::testing::Values(
+        StageCircuitCase{"LT", 16200, 16205, {{16220, "6"}, {16221, "1k"}, {16223, "4"}}, "Tow-Thomas", -100},
+        StageCircuitCase{"LA", 16200, 16206, {{16221, "2k"}, {16222, "1"}, {16223, "5"}}, "Acker-Mossberg", -100},
+        StageCircuitCase{"LF", 16200, 16205, {{16220, "6"}, {16221, "1k"}, {16223, "4"}}, "Fleischer-Tow", -100},
+        StageCircuitCase{"LK", 16200, 16206, {{16220, "6"}, {16221, "1k"}, {16222, "1"}, {16223, "5"}}, "KHN", -100},
+        StageCircuitCase{"HK", 16201, 16205, {{16220, "3"}, {16221, "1k"}, {16223, "4"}}, "KHN", -100},
+        StageCircuitCase{"PK", 16202, 16205, {{16231, "10k"}, {16233, "4"}, {16234, "5"}}, "KHN", -100},
+        StageCircuitCase{"HF", 16201, 16206, {{16221, "1k"}, {16222, "0.5"}, {16223, "4"}}, "Fleischer-Tow", -100},
+        StageCircuitCase{"PT", 16202, 16205, {{16231, "10k"}, {16233, "4"}, {16234, "5"}}, "Tow-Thomas", -100},
+        StageCircuitCase{"PA", 16202, 16206, {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "4"}},
+                         "Acker-Mossberg", -100},
+        StageCircuitCase{"PF", 16202, 16205, {{16230, "6"}, {16231, "10k"}, {16233, "4"}, {16234, "5"}}, "Fleischer-Tow",
+                         -100},
+        StageCircuitCase{"RF", 16203, 16205, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}, "Fleischer-Tow", -80},
+        StageCircuitCase{"RT", 16203, 16205, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}, "Tow-Thomas", -80},
+        StageCircuitCase{"RT3", 16203, 16206, {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}}, "Tow-Thomas",
+                         -80},
+        StageCircuitCase{"AT", 16204, 16205, {{16282, "1m"}}, "Tow-Thomas", -100},
+        StageCircuitCase{"AA", 16204, 16206, {{16282, "0.5m"}, {16280, "6"}}, "Acker-Mossberg", -100},
+        StageCircuitCase{"AF", 16204, 16207, {{16282, "2m"}}, "Fleischer-Tow", -100},
+        StageCircuitCase{"AM", 16204, 16205, {{16282, "1m"}}, "MFB", -100},
+        StageCircuitCase{"AD", 16204, 16205, {{16282, "1m"}}, "DABP", -100},
+        StageCircuitCase{"PD", 16202, 16205, {{16231, "10k"}, {16233, "4"}, {16234, "5"}}, "DABP", -100},
+        StageCircuitCase{"PD6dB", 16202, 16206, {{16230, "12"}, {16231, "1k"}, {16232, "1"}, {16233, "2"}, {16234, "2"}},
+                         "DABP", -100},
+        StageCircuitCase{"LFE", 16200, 16208, {{16221, "1k"}, {16222, "0.5"}, {16223, "4"}, {16224, "1.5"}},
+                         "Fleischer-Tow", -90},
+        StageCircuitCase{"HFE", 16201, 16208, {{16221, "1k"}, {16222, "0.5"}, {16223, "5"}, {16224, "1.5"}},
+                         "Fleischer-Tow", -90},
+        StageCircuitCase{"PFE", 16202, 16208,
+                         {{16231, "10k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}}, "Fleischer-Tow",
+                         -90},
+        StageCircuitCase{"RFE", 16203, 16208,
+                         {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "5"}, {16235, "1.5"}}, "Fleischer-Tow",
+                         -50, true}),
+    [](const ::testing::TestParamInfo<StageCircuitCase>& info) { return std::string(info.param.name); });
+
+// A right click on a stage's F0 offers the other stages; choosing one swaps the pole
+// pairs (F0 and Q0 together), and the next design and the generated filter use that order.
+TEST_F(FilterDesigner, SwapMenuExchangesTwoStagesPolePairs) {
+    double f0[2] = {}, q0[2] = {};
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16206);  // Chebyshev: the two stages differ
+        Type(page, 16221, "1k");
+        Type(page, 16222, "1");
+        Type(page, 16223, "4");
+        for (int i = 0; i < 2; ++i) {
+            f0[i] = sheet.stages.f0[i];
+            q0[i] = sheet.stages.q0[i];
+        }
+        const std::string before = page.CellText(16180, 1, 1);
+        automation::QueuePopupMenuAnswer(201);
+        automation::PressCell(page, 16180, 0, 1, true);
+        ASSERT_EQ(automation::LastPopupMenu().size(), 1u);
+        EXPECT_EQ(automation::LastPopupMenu()[0].text, "Swap with Stage 2");
+        EXPECT_EQ(page.CellText(16180, 0, 1), before);
+        EXPECT_EQ(sheet.stages.f0[0], f0[1]);
+        EXPECT_EQ(sheet.stages.q0[0], q0[1]);
+        EXPECT_EQ(sheet.stages.q0[1], q0[0]);
+        // A right click in the Stage column offers nothing.
+        automation::QueuePopupMenuAnswer(0);
+        automation::PressCell(page, 16180, 0, 0, true);
+        EXPECT_EQ(sheet.stages.f0[0], f0[1]);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    CFilterDesign saved(1);
+    ReadFilterSettings(saved, UserFilePath("Active.flt").c_str());
+    EXPECT_EQ(saved.stages.f0[0], f0[1]);
+    EXPECT_EQ(saved.stages.f0[1], f0[0]);
+    CompareAc(SavedDesign(1), 0.1, -100, "swap_ac.png");
+}
+
+// A click into a stage's Circuit cell opens the circuit menu of what this response offers;
+// with "Same Circuit for Each Stage" off only that stage changes, and the mixed filter
+// simulates as designed.
+TEST_F(FilterDesigner, CircuitMenuChangesOneStage) {
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16205);
+        Type(page, 16221, "1k");
+        Type(page, 16223, "6");
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        automation::ClickItem(impl, 16289);  // Same Circuit off
+        automation::QueuePopupMenuAnswer(1000 + kTowThomas);
+        automation::PressCell(impl, 16455, 1, 1, false);
+        std::vector<std::string> offered;
+        for (const auto& item : automation::LastPopupMenu()) offered.push_back(item.text);
+        EXPECT_EQ(offered, (std::vector<std::string>{"Sallen-Key", "MFB", "Tow-Thomas", "Fleischer-Tow", "KHN",
+                                                     "Acker-Mossberg", "Tow-Thomas 2"}));
+        EXPECT_EQ(impl.CellText(16455, 1, 1), "Tow-Thomas");
+        EXPECT_EQ(impl.CellText(16455, 0, 1), "Sallen-Key");
+        EXPECT_TRUE(impl.Grab().SavePng(PngPath("implementation_mixed.png")));
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    CFilterDesign design = SavedDesign(1);
+    EXPECT_EQ(design.GetStageCircuit(1), kSallenKey);
+    EXPECT_EQ(design.GetStageCircuit(2), kTowThomas);
+    EXPECT_EQ(design.GetStageCircuit(3), kSallenKey);
+    EXPECT_NE(FilterDescription(design).find("Mixed"), std::string::npos);
+    CompareAc(design, 0.1, -100, "mixed_ac.png");
+}
+
+// Typing a stage's gain on the Implementation page: another stage balances it so that the
+// filter keeps its passband gain, and the generated circuit realises the edited stages.
+TEST_F(FilterDesigner, EditedStageGainIsBalancedAndBuilt) {
+    double gains[3] = {};
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16205);
+        Type(page, 16220, "0");
+        Type(page, 16221, "1k");
+        Type(page, 16223, "5");
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        impl.SetCurSel(16458, impl.FindStringExact(16458, "MFB"));
+        impl.OnControlNotify(16458, platform::Notify::SelChange);
+        // Three rows; the first-order stage's gain cannot be typed, so the second balances.
+        ASSERT_EQ(impl.RowCount(16455), 3);
+        ASSERT_TRUE(impl.EditCell(16455, 0, 2, "6.0206"));
+        automation::SendKeyToItem(impl, 16455, platform::key::kReturn);
+        platform::Application::PumpMessages();
+        for (int i = 0; i < 3; ++i) gains[i] = sheet.stages.gain[i + 1];
+        EXPECT_NEAR(gains[0], 2, 1e-4);
+        EXPECT_NEAR(gains[1], 0.5, 1e-4);
+        EXPECT_EQ(impl.CellText(16455, 1, 2), "-6.0206");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    CFilterDesign saved(1);
+    ReadFilterSettings(saved, UserFilePath("Active.flt").c_str());
+    EXPECT_NEAR(saved.stages.gain[1], 2, 1e-4);
+    EXPECT_NEAR(saved.stages.gain[2], 0.5, 1e-4);
+    // The first MFB stage has gain 2: R0 = R1/K.
+    saved.options.viewCircuit = 0;
+    saved.setArrays = 0;
+    ASSERT_EQ(saved.DesignFilter(0), 0);
+    EXPECT_NEAR(saved.components.r[1][1] / saved.components.r[0][1], 2, 1e-6);
+    CompareAc(saved, 0.1, -100, "edited_gain_ac.png");
+}
+
+// The op-amp list offers the models of the libraries; a chosen one comes into the
+// generated circuit with its library's statement, a name no library knows as an ideal
+// amplifier of that name.
+TEST_F(FilterDesigner, OpampModelsComeFromTheLibraries) {
+    auto design = [&](const std::string& model) {
+        Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+            CFilterDesignPage& page = sheet.designPage;
+            automation::ClickItem(page, 16200);
+            automation::ClickItem(page, 16293);
+            Type(page, 16221, "1k");
+            Type(page, 16223, "2");
+            sheet.SetActivePage(1);
+            CActiveImplementationPage& impl = *sheet.activePage;
+            EXPECT_EQ(impl.ItemString(16291, 0), "$IDEAL");
+            EXPECT_GE(impl.FindStringExact(16291, "OPGEN"), 1);
+            impl.SetItemText(16291, model);
+            impl.OnControlNotify(16291, platform::Notify::SelChange);
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16318);
+        });
+        CCirFrame* window = ActiveSchematic(frame);
+        return window ? window->view.document->text : std::string();
+    };
+    const std::string known = design("OPGEN");
+    EXPECT_NE(known.find(".MODEL OPGEN OPA (LEVEL=2 TYPE=1 A=200K GBW=1MEG"), std::string::npos) << known;
+    EXPECT_EQ(known.find("OPGEN OPA (Level=1 A=1E8"), std::string::npos);
+    const std::string unknown = design("MYAMP");
+    EXPECT_NE(unknown.find(".MODEL MYAMP OPA (Level=1 A=1E8 RoutAC=.5m RoutDC=1m)\r\n"), std::string::npos) << unknown;
+}
+
+// Rounded to E24 resistors and E12 capacitors, a Sallen-Key low-pass keeps its response
+// within what 5 % and 10 % steps allow: 1 dB in the passband, 3 dB down to -60 dB, and the
+// circuit's tolerance models carry the files' tolerances.
+TEST_F(FilterDesigner, RoundedToStandardValuesStaysWithinTheirTolerance) {
+    const std::filesystem::path resistors = folder / "e24.res", capacitors = folder / "e12.cap";
+    {
+        std::ofstream r(resistors);
+        r << "Tolerance\n5%\nDigits\n";
+        for (const char* d : {"1.0", "1.1", "1.2", "1.3", "1.5", "1.6", "1.8", "2.0", "2.2", "2.4", "2.7", "3.0", "3.3",
+                              "3.6", "3.9", "4.3", "4.7", "5.1", "5.6", "6.2", "6.8", "7.5", "8.2", "9.1"})
+            r << d << "\n";
+        r << "Multipliers\n1\n10\n100\n1k\n10k\n100k\n1meg\n10meg\n";
+        std::ofstream c(capacitors);
+        c << "Tolerance\n10%\nDigits\n1.0\n1.2\n1.5\n1.8\n2.2\n2.7\n3.3\n3.9\n4.7\n5.6\n6.8\n8.2\n"
+          << "Multipliers\n1p\n10p\n100p\n1n\n10n\n100n\n1u\n";
+    }
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16206);
+        Type(page, 16221, "1k");
+        Type(page, 16222, "0.5");
+        Type(page, 16223, "4");
+        sheet.SetActivePage(1);
+        automation::QueueFileDialogAnswer({resistors.string()});
+        automation::ClickItem(*sheet.activePage, 16297);
+        automation::QueueFileDialogAnswer({capacitors.string()});
+        automation::ClickItem(*sheet.activePage, 16300);
+        EXPECT_EQ(sheet.resistorFile.exact, 0);
+        EXPECT_EQ(sheet.capacitorFile.exact, 0);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+    const CircuitDocument& doc = *window->view.document;
+    EXPECT_NE(doc.text.find(".MODEL RM1 RES (R=1 LOT=5%)"), std::string::npos);
+    EXPECT_NE(doc.text.find(".MODEL CM1 CAP (C=1 LOT=10%)"), std::string::npos);
+    // Every resistor and capacitor of the stages holds a value of its series.
+    int rounded = 0;
+    for (const auto& o : doc.objects) {
+        if (o->kind != OK_COMPONENT || !o->def || (o->def->type != CT_RESISTOR && o->def->type != CT_CAPACITOR)) continue;
+        const AttrNode* v = const_cast<CircuitObject&>(*o).FindAttr(ATTR_VALUE);
+        ASSERT_NE(v, nullptr);
+        const double value = EvalNumberOrExpressionNoErr(v->value.c_str());
+        const double mantissa = value / std::pow(10.0, std::floor(std::log10(value) + 1e-9));
+        const std::vector<double> series = o->def->type == CT_RESISTOR
+                                               ? std::vector<double>{1.0, 1.1, 1.2, 1.3, 1.5, 1.6, 1.8, 2.0, 2.2, 2.4, 2.7, 3.0,
+                                                                     3.3, 3.6, 3.9, 4.3, 4.7, 5.1, 5.6, 6.2, 6.8, 7.5, 8.2, 9.1}
+                                               : std::vector<double>{1.0, 1.2, 1.5, 1.8, 2.2, 2.7, 3.3, 3.9, 4.7, 5.6, 6.8, 8.2};
+        double nearest = 1e9;
+        for (double s : series) nearest = std::min(nearest, std::fabs(s - mantissa));
+        EXPECT_LT(nearest, 1e-3) << v->value;
+        ++rounded;
+    }
+    EXPECT_GE(rounded, 8);
+    const CFilterDesign design = SavedDesign(1);
+    ASSERT_TRUE(frame.ExecuteCommand(17601));
+    CG2DFrame* analysis = ActiveAnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    int gain = -1;
+    for (int c = 0; c < view->data.plottedCount; ++c)
+        if (view->data.curves[c].caption == "DB(V(OUT))") gain = c;
+    ASSERT_GE(gain, 0);
+    int compared = 0;
+    for (int i = 0; i <= view->data.PointCount(gain); ++i) {
+        const double f = view->data.X(gain, i);
+        const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
+        if (ideal < -60) continue;
+        EXPECT_NEAR(view->data.Y(gain, i), ideal, ideal > -6 ? 1.0 : 3.0) << "at " << f << " Hz";
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("rounded_ac.png")));
+    EndCircuitAnalysis();
 }

@@ -7,9 +7,11 @@
 
 #include "filters/filter_circuit.h"
 #include "filters/ui/filter_sheet.h"
+#include "filters/ui/opamp_models.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "platform/draw_context.h"
+#include "platform/menu.h"
 #include "ui/framework/file_dialogs.h"
 
 namespace ob7::filters {
@@ -226,6 +228,68 @@ bool IsEdit(const FieldBlock& b, int id) {
     for (const FieldRow& r : b.rows)
         if (r.id == id) return true;
     return false;
+}
+
+// The stage lists' rules, shared by the Design page (F0, Q0, FN from column 1) and the
+// Implementation page (Gain in column 2, F0, Q0, FN from column 3).
+enum StageColumn { kF0 = 0, kQ0 = 1, kFN = 2 };
+
+// A stage's gain can be edited unless its circuit sets it (the stages with zeros, DABP
+// and the Sallen-Key notch realise a gain of their own) or it is the first-order stage.
+bool GainEditable(const CFilterSheet& s, int row, int rows) {
+    int odd = 0;
+    s.GetStageCount(&odd);
+    const bool zerosResponse = s.HasZeros();
+    bool e = false, dabp = false, sallenKey = false;
+    for (int r = 0; r < rows; ++r) {
+        const int c = s.GetStageCircuit(r + 1);
+        e = e || (zerosResponse && (c == kSallenKey || c == kFleischerTow || c == kTowThomas2));
+        dabp = dabp || c == kDabp;
+        sallenKey = sallenKey || c == kSallenKey;
+    }
+    const bool z = zerosResponse && odd;
+    const int type = s.spec.type;
+    const bool lowHigh = type == kLowPass || type == kHighPass;
+    if (lowHigh && e) return false;
+    if ((type == kBandpass || z) && (e || dabp)) return false;
+    if ((type == kNotch || z) && (e || sallenKey)) return false;
+    return !(lowHigh && odd && row == rows - 1);
+}
+
+bool StageValueEditable(const CFilterSheet& s, int what, int row, int rows) {
+    int odd = 0, lowHigh = 0;
+    s.GetStageCount(&odd, &lowHigh);
+    const bool last = odd && row == rows - 1;
+    if (what == kQ0) return !(last && lowHigh);
+    if (what == kFN) return !(last || s.stages.fn[row] == 0);
+    return true;
+}
+
+// Right button on an F0, Q0 or FN cell: the menu of the stages to swap that value with.
+// F0 and Q0 move together (the pole pair moves as a whole), FN alone. The new order takes
+// effect at the next recomputation.
+bool SwapStageValues(CPropertyPage2& page, CFilterSheet& sheet, int row, int what, platform::Point at) {
+    const int rows = sheet.GetStageCount();
+    if (row < 0 || row >= rows || !StageValueEditable(sheet, what, row, rows)) return false;
+    platform::Menu menu;
+    char text[64];
+    for (int i = 0; i < rows; ++i) {
+        if (i == row || !StageValueEditable(sheet, what, i, rows)) continue;
+        std::snprintf(text, sizeof text, "Swap with Stage %d", i + 1);
+        menu.Append(200 + i, text, i > 0 && i % 10 == 0 ? platform::kMenuBreak : 0);
+    }
+    if (menu.Count() == 0) return false;
+    const int chosen = page.TrackPopupMenu(menu, page.ClientToScreen(at));
+    const int other = chosen - 200;
+    if (other < 0 || other >= rows) return false;
+    StageTable& t = sheet.stages;
+    if (what == kFN) {
+        std::swap(t.fn[row], t.fn[other]);
+    } else {
+        std::swap(t.f0[row], t.f0[other]);
+        std::swap(t.q0[row], t.q0[other]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -473,6 +537,11 @@ void CFilterDesignPage::OnControlNotify(int id, Notify code) {
     CPropertyPage2::OnControlNotify(id, code);
 }
 
+void CFilterDesignPage::OnCellPress(int id, int row, int column, bool right, platform::Point at) {
+    if (id == kDesignList && right && column >= 1 && column <= 3 && SwapStageValues(*this, sheet_, row, column - 1, at))
+        FillStageList();
+}
+
 // The tolerance scheme of the type: the regions the response must avoid.
 void CFilterDesignPage::OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) {
     if (item.controlId != kSketch) return CPropertyPage2::OnDrawItem(dc, item);
@@ -582,6 +651,7 @@ bool CActiveImplementationPage::OnInitDialog() {
     for (const char* s : {"HODD1", "HODD2", "HODD3"}) AddString(16295, s);
     for (const char* s : {"NULL", "GADJ"}) AddString(16296, s);
     AddString(16291, "$IDEAL");
+    for (const std::string& name : OpampModelNames()) AddString(16291, name);
     Show();
     return true;
 }
@@ -641,7 +711,11 @@ void CActiveImplementationPage::FillStageList() {
         SetCellText(kImplList, b, 3, Cell(sheet_.stages.f0[b]));
         SetCellText(kImplList, b, 4, Cell(sheet_.stages.q0[b]));
         SetCellText(kImplList, b, 5, sheet_.stages.fn[b] == 0 ? "." : Cell(sheet_.stages.fn[b]));
-        for (int c = 0; c <= 5; ++c) SetCellEditable(kImplList, b, c, false);
+        SetCellEditable(kImplList, b, 0, false);
+        SetCellEditable(kImplList, b, 1, false);
+        SetCellEditable(kImplList, b, 2, GainEditable(sheet_, b, n));
+        for (int what = kF0; what <= kFN; ++what)
+            SetCellEditable(kImplList, b, 3 + what, StageValueEditable(sheet_, what, b, n));
     }
     FillingList = false;
     ResetContent(kCircuitCombo);
@@ -651,6 +725,64 @@ void CActiveImplementationPage::FillStageList() {
     }
     for (int i = 0; i < ItemCount(kCircuitCombo); ++i)
         if (ItemData(kCircuitCombo, i) == row[std::max(0, CurSel(kImplList))]) SetCurSel(kCircuitCombo, i);
+}
+
+void CActiveImplementationPage::OnCellPress(int id, int row, int column, bool right, platform::Point at) {
+    if (id != kImplList || row < 0 || row >= sheet_.GetStageCount()) return;
+    if (right && column >= 3) {
+        if (SwapStageValues(*this, sheet_, row, column - 3, at)) FillStageList();
+        return;
+    }
+    if (right || column != 1) return;
+    // The circuit menu: the circuits this type and response offer.
+    platform::Menu menu;
+    for (int c : sheet_.AllowedCircuits()) menu.Append(1000 + c, kCircuitNames[c]);
+    const int chosen = TrackPopupMenu(menu, ClientToScreen(at));
+    if (chosen >= 1000 && chosen < 1000 + kStageCircuits) {
+        ChooseCircuit(row + 1, chosen - 1000);
+        Read();
+    }
+}
+
+// A Gain, F0, Q0 or FN cell typed: the design takes the edited stage table. An edited gain
+// is balanced by another stage so that the filter keeps its passband gain.
+void CActiveImplementationPage::StageCellEdited() {
+    const int n = std::min(sheet_.GetStageCount(), RowCount(kImplList));
+    StageTable& t = sheet_.stages;
+    // The cell whose text no longer shows its value is the one typed.
+    for (int b = 0; b < n; ++b) {
+        double* cells[3] = {&t.f0[b], &t.q0[b], &t.fn[b]};
+        for (int what = kF0; what <= kFN; ++what) {
+            const std::string text = CellText(kImplList, b, 3 + what);
+            if (text == "." || text == Cell(*cells[what])) continue;
+            *cells[what] = EvalNumberOrExpressionNoErr(text.c_str());
+            sheet_.stageEdited = 1;
+        }
+        const std::string gainText = CellText(kImplList, b, 2);
+        if (sheet_.stageEdited || gainText == Cell(20 * std::log10(std::max(t.gain[b + 1], 1e-300)))) continue;
+        double db = EvalNumberOrExpressionNoErr(gainText.c_str());
+        // A single stage carries the whole gain.
+        if (n == 1) db = 20 * std::log10(std::max(sheet_.spec.linearGain, 1e-300));
+        t.gain[b + 1] = std::pow(10.0, db / 20);
+        sheet_.stageEdited = 1;
+        if (n < 2) break;
+        int last = n - 1;
+        if (!GainEditable(sheet_, last, n)) last = n - 2;
+        int balancing = last, from = 0, to = last - 1;
+        if (b == balancing) {
+            balancing = 0;
+            from = 1;
+            to = last;
+        }
+        double product = 1;
+        for (int r = from; r <= to; ++r)
+            if (t.gain[r + 1] != 0) product *= t.gain[r + 1];
+        t.gain[balancing + 1] = sheet_.spec.linearGain / product;
+        break;
+    }
+    if (!sheet_.stageEdited) return;
+    sheet_.designPage.Recompute();
+    FillStageList();
 }
 
 void CActiveImplementationPage::ChooseCircuit(int stage, int circuit) {
@@ -680,6 +812,12 @@ void CActiveImplementationPage::OnControlNotify(int id, Notify code) {
     if (id == kCircuitCombo && code == Notify::SelChange) {
         int sel = CurSel(kCircuitCombo);
         if (sel >= 0) ChooseCircuit(std::max(0, CurSel(kImplList)) + 1, static_cast<int>(ItemData(kCircuitCombo, sel)));
+        return;
+    }
+    if (id == kImplList && code == Notify::ItemEdited && !FillingList) {
+        FillingList = true;
+        StageCellEdited();
+        FillingList = false;
         return;
     }
     if (id == kImplList && code == Notify::SelChange && !FillingList) {

@@ -11,11 +11,13 @@
 #include "filters/filter_circuit.h"
 #include "filters/filter_settings.h"
 #include "filters/filter_templates.h"
+#include "filters/ui/opamp_models.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "platform/application.h"
 #include "platform/frame.h"
 #include "ui/framework/draw_window.h"
+#include "ui/framework/io_frame.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7::filters {
@@ -85,6 +87,7 @@ int BuildFilterCircuit(CFilterDesign& design, int stageCount, int order) {
     FilterBuild build;
     build.preview = design.previewBuild != 0;
     build.measure = MeasureGridText;
+    build.opampStatement = OpampModelStatement;
     const int saveTo = build.preview ? 1 : design.options.saveTo;
 
     CCirFrame* mainFrame = nullptr;
@@ -124,6 +127,9 @@ int BuildFilterCircuit(CFilterDesign& design, int stageCount, int order) {
             ReportMessage("AE", 13656);
             return 15055;
         }
+        // A window with unsaved edits of that file keeps them: the macro is not written.
+        if (const CIODraw* open = FindOpenDocumentByPath(macroPath); open && open->IsModified())
+            return CheckNameNotOpen(nullptr, macroPath);
         if (std::filesystem::exists(macroPath) &&
             ReportMessage("AES", 13655, kStyleYesNo | kIconQuestion, macroPath.c_str()) != kButtonYes)
             return 0;
@@ -144,6 +150,9 @@ int BuildFilterCircuit(CFilterDesign& design, int stageCount, int order) {
             result = 15055;
         } else {
             result = WriteFilterMacro(*DocumentOf(mainFrame), macroPath, build.saveToCurrent ? build.yBase : 10);
+            // The macro circuit in a window of its own, behind the main circuit.
+            int code = 0;
+            if (result == 0 && !ReloadOpenDocumentByPath(macroPath)) OpenCircuitFile(macroPath, 1, 0x80, code);
         }
     }
     if (result == 0) {

@@ -33,6 +33,7 @@ public:
     bool ApplyPage() override;
     void OnControlNotify(int id, platform::Notify code) override;
     void OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) override;
+    void OnCellPress(int id, int row, int column, bool right, platform::Point at) override;
 
     void ShowRadios();
     void ShowFields();
@@ -68,11 +69,13 @@ public:
     bool OnKillActive() override;
     bool ApplyPage() override;
     void OnControlNotify(int id, platform::Notify code) override;
+    void OnCellPress(int id, int row, int column, bool right, platform::Point at) override;
     void Read() override;
     void Show();
     void FillStageList();
     void FixStageCircuits();
     void UpdateGainAdjust();
+    void StageCellEdited();
     // Gives the stage (from 1) the circuit, or every stage while "Same Circuit" is on.
     void ChooseCircuit(int stage, int circuit);
 };

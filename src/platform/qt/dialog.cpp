@@ -126,6 +126,20 @@ private:
     std::function<void(const MouseEvent&)> onPointer_;
 };
 
+// Remembers which button the last press on a view's cells used (the view's own signal
+// does not say).
+class PressButtonWatcher final : public QObject {
+public:
+    explicit PressButtonWatcher(QObject* parent) : QObject(parent) {}
+    bool right = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) right = static_cast<QMouseEvent*>(e)->button() == Qt::RightButton;
+        return false;
+    }
+};
+
 // Owner-drawn list items are drawn by the dialog into an image of the item's size.
 class OwnerDrawDelegate final : public QStyledItemDelegate {
 public:
@@ -538,6 +552,16 @@ void Dialog::CreateControl(const ControlSpec& spec) {
                 if (row != oldRow) notify(Notify::SelChange);
             });
             QObject::connect(t, &QTableWidget::cellDoubleClicked, t, [notify] { notify(Notify::DoubleClick); });
+            auto* buttons = new PressButtonWatcher(t);
+            t->viewport()->installEventFilter(buttons);
+            QObject::connect(t, &QTableWidget::cellPressed, t, [owner, id, t, buttons, dlg](int row, int column) {
+                Dialog* d = *owner;
+                if (!d) return;
+                const bool right = buttons->right;
+                const QRect cell = t->visualRect(t->model()->index(row, column));
+                const QPoint at = t->viewport()->mapTo(dlg, cell.bottomLeft());
+                d->OnCellPress(id, row, column, right, Point{at.x(), at.y()});
+            });
             QObject::connect(t->horizontalHeader(), &QHeaderView::sectionClicked, t, [owner, id](int column) {
                 if (Dialog* d = *owner) d->OnHeaderClick(id, column);
             });
@@ -1431,6 +1455,19 @@ void RightClickItem(Dialog& dialog, int id) {
                           Qt::NoModifier);
         QCoreApplication::sendEvent(w, &press);
     }
+}
+
+void PressCell(Dialog& dialog, int id, int row, int column, bool right) {
+    auto* t = Item<QTableWidget>(dialog, id);
+    if (!t || row < 0 || row >= t->rowCount() || column < 0 || column >= t->columnCount()) return;
+    const QRect cell = t->visualRect(t->model()->index(row, column));
+    const QPointF at(cell.center());
+    const Qt::MouseButton button = right ? Qt::RightButton : Qt::LeftButton;
+    QMouseEvent press(QEvent::MouseButtonPress, at, t->viewport()->mapToGlobal(at), button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(t->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, t->viewport()->mapToGlobal(at), button, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(t->viewport(), &release);
 }
 
 void SendMouseToItem(Dialog& dialog, int id, MouseAction action, Point at, int flags) {
