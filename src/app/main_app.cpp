@@ -16,6 +16,7 @@
 #include "app/demo_player.h"
 #include "app/file_new_dialog.h"
 #include "app/filter_designer_link.h"
+#include "app/shape_editor_link.h"
 #include "app/main_tool_bar.h"
 #include "app/monte_carlo_file.h"
 #include "app/tool_bar_pages.h"
@@ -153,6 +154,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     InstallAnalysisCommands(*frame_);
     InstallMonteCarloFileCommand(*frame_);
     InstallFilterDesignerCommands(*frame_);
+    InstallShapeEditorCommand(*frame_);
     InstallAnalysisDialogLinks();
     InstallDocumentOpeners();
     // Streams that showed their progress clear the prompt when they close.

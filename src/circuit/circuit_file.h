@@ -6,6 +6,7 @@
 // the bytes it holds; a load fills a fresh document that replaces the target only when
 // the whole file was read.
 
+#include "libraries/shapedef.h"
 #include "circuit/circuit_document.h"
 #include "circuit/macro_attributes.h"
 
@@ -66,8 +67,12 @@ public:
     bool partsRedirected = false;  // parts now name a renamed carried definition
     bool wrongPassword = false;
     int loadFlags = 0;
+    // The "shapedef" sections read: shapes no library knew went into "Import.shp".
+    ShapeDefReader shapeDefs;
 
 private:
+    int ShapeDefSection();
+    void WriteShapeDefs();
     // Both directions.
     int MainSection();
     int CompDefSection();
