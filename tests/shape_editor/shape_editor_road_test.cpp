@@ -41,6 +41,9 @@ std::string ReadAll(const fs::path& path) {
 struct ShapeEditorRoad : SchematicFrame {
     void SetUp() override {
         OpenSchematicFrame("ob7shaped");
+        // The tool pictures the editor's bars share with the main tool bar.
+        fs::copy_file(fs::path(OB7_SHIPPED_DATA) / "toolbar.icons", folder / "toolbar.icons",
+                      fs::copy_options::overwrite_existing);
         InstallShapeEditorCommand(frame);
         frame.Show(true);
     }
@@ -378,6 +381,7 @@ TEST_F(ShapeEditorRoad, PicturesOfEachToolAndOfASelectionWithHandles) {
     SetEditorShape(Standard().FindShape("Resistor"));
     RunEditor([&](CShapeEditorDlg& ed) {
         ZoomTo(ed, 4);
+        if (!ed.IsToolButtonChecked(kShapeToolBar, kCmdShapeGrid)) Tool(ed, kCmdShapeGrid);
         for (const ShapeMode& mode : kShapeModes) {
             Tool(ed, mode.command);
             EXPECT_EQ(ed.CurrentModeCommand(), mode.command);

@@ -345,7 +345,7 @@ void CShapeEditorDlg::BuildToolBar()
                            ToolTip(id)});
         commands.push_back(picture);
     }
-    constexpr int kSize = 20;
+    constexpr int kSize = 16;
     AddToolBar(kShapeToolBar, ShapeToolStrip(commands, kSize), {kSize, kSize}, buttons, Rect{0, 0, 600, 16});
 }
 
