@@ -1,4 +1,5 @@
 #include "circuit/circuit_file.h"
+#include "libraries/shapedef.h"
 
 #include "circuit/document_files.h"
 #include "circuit/file_values.h"
@@ -1411,6 +1412,9 @@ bool OpenImportLibrary()
 
 }  // namespace
 
+CircuitFile::CircuitFile() : shapeDefs(std::make_unique<ShapeDefReader>()) {}
+CircuitFile::~CircuitFile() = default;
+
 // ---- [ShapeDef] ----
 
 // The shapes of the circuit's parts (and the shapes they include) travel with it.
@@ -1429,11 +1433,11 @@ void CircuitFile::WriteShapeDefs()
 
 int CircuitFile::ShapeDefSection()
 {
-    shapeDefs.Begin();
+    shapeDefs->Begin();
     std::string key, value;
     while (NextEntry(key, value))
-        shapeDefs.Entry(key, value);
-    shapeDefs.End();
+        shapeDefs->Entry(key, value);
+    shapeDefs->End();
     return 0;
 }
 

@@ -6,12 +6,12 @@
 // the bytes it holds; a load fills a fresh document that replaces the target only when
 // the whole file was read.
 
-#include "libraries/shapedef.h"
 #include "circuit/circuit_document.h"
 #include "circuit/macro_attributes.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,9 +43,12 @@ extern int CircuitScreenHeight;
 // Largest circuit file the reader takes into memory.
 constexpr long kMaxCircuitFileBytes = 256L << 20;
 
+class ShapeDefReader;
+
 class CircuitFile {
 public:
-    CircuitFile() = default;
+    CircuitFile();
+    ~CircuitFile();
 
     // Writes the document in a version (0x70000, 0x60000, 0x50014, or 0x50003 in the old
     // line layout) into `out`.
@@ -68,7 +71,7 @@ public:
     bool wrongPassword = false;
     int loadFlags = 0;
     // The "shapedef" sections read: shapes no library knew went into "Import.shp".
-    ShapeDefReader shapeDefs;
+    std::unique_ptr<ShapeDefReader> shapeDefs;
 
 private:
     int ShapeDefSection();

@@ -92,7 +92,7 @@ int LoadCircuitDocument(CircuitDocument& doc, const std::string& path, int flags
     ClearShapeImportAliases();
     int code = ReadCircuitFile(doc, path, stream, flags, password);
     if (!code)
-        ReportImportedShapes(stream.shapeDefs, flags);
+        ReportImportedShapes(*stream.shapeDefs, flags);
     ClearShapeImportAliases();
     if (code)
         return Finish(code, flags);

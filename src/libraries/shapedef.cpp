@@ -117,13 +117,6 @@ std::vector<std::pair<std::string, std::string>> ShapeDefEntries(const Shape& sh
     return entries;
 }
 
-int WriteShapeDef(Profile& out, const Shape& shape)
-{
-    for (const auto& [key, value] : ShapeDefEntries(shape))
-        out.WriteString(key.c_str(), value.c_str());
-    return out.error;
-}
-
 std::vector<const Shape*> UsedShapes(const std::vector<const ComponentDef*>& used)
 {
     for (auto& lib : ShapeLibraryTable())
@@ -139,15 +132,6 @@ std::vector<const Shape*> UsedShapes(const std::vector<const ComponentDef*>& use
     for (auto& lib : ShapeLibraryTable())
         lib.ClearUsedMarks();
     return shapes;
-}
-
-int WriteShapeDefSections(Profile& out, const std::vector<const ComponentDef*>& used)
-{
-    for (const Shape* s : UsedShapes(used)) {
-        out.WriteSection("shapedef");
-        WriteShapeDef(out, *s);
-    }
-    return out.error;
 }
 
 // ---- reading ----

@@ -11,18 +11,14 @@
 
 namespace ob7 {
 
-class Profile;
 struct ComponentDef;
 
 // Marks a shape and, through its ROOT objects, every shape it includes.
 void MarkShapeUsed(Shape* shape);
 // One shape's keys and values in writing order (the caller writes the section header).
 std::vector<std::pair<std::string, std::string>> ShapeDefEntries(const Shape& shape);
-int WriteShapeDef(Profile& out, const Shape& shape);
 // The shapes the definitions use, with every shape they include, in table order.
 std::vector<const Shape*> UsedShapes(const std::vector<const ComponentDef*>& used);
-// Writes a "shapedef" section for every shape the definitions use, included ones too.
-int WriteShapeDefSections(Profile& out, const std::vector<const ComponentDef*>& used);
 
 // Reads "shapedef" sections: Begin, one Entry per key (upper-cased) and value, End.
 class ShapeDefReader {

@@ -403,4 +403,100 @@ TEST_F(ShapeEditorRoad, PicturesOfEachToolAndOfASelectionWithHandles) {
     });
 }
 
+TEST_F(ShapeEditorRoad, LibraryFilesAndShapeNames) {
+    RunEditor([&](CShapeEditorDlg& ed) {
+        // A shape that others include is not deleted.
+        ChooseShape(ed, "Diode Body");
+        automation::ClickItem(ed, kDeleteShapeButton);
+        ASSERT_FALSE(reports.texts.empty());
+        EXPECT_NE(reports.texts.back().find("Can't Delete a shape that is being used as a root shape."), std::string::npos);
+        EXPECT_NE(Standard().FindShape("Diode Body"), nullptr);
+        // New File: a library of its own, with its first shape "Blank".
+        Key(ed, 'N', platform::kCtrlDown);
+        ASSERT_EQ(ShapeLibraryTable().size(), 2u);
+        EXPECT_EQ(ed.CurrentLibrary(), 1);
+        EXPECT_EQ(ed.ItemString(kLibraryCombo, 1), "shape1");
+        ASSERT_NE(ed.CurrentShape(), nullptr);
+        EXPECT_EQ(ed.CurrentShape()->name, "Blank");
+        // Renamed as it is typed; a name the library has is refused.
+        AddShape(ed, "Second");
+        automation::SendTextToItem(ed, kShapeNameEdit, "X");
+        EXPECT_EQ(ed.CurrentShape()->name, "SecondX");
+        EXPECT_EQ(ed.ItemText(kShapeNameEdit), "SecondX");
+        ed.SetItemText(kShapeNameEdit, "Blank");
+        EXPECT_EQ(ed.CurrentShape()->name, "SecondX");
+        EXPECT_EQ(ed.ItemText(kShapeNameEdit), "SecondX");
+        EXPECT_NE(reports.texts.back().find("Shape name already used."), std::string::npos);
+        // Delete asks first.
+        reports.answer = kButtonOk;
+        automation::ClickItem(ed, kDeleteShapeButton);
+        EXPECT_EQ(ShapeLibraryTable()[1].FindShape("SecondX"), nullptr);
+        EXPECT_EQ(ed.CurrentShape()->name, "Blank");
+        // Save File As writes the library under the name chosen.
+        const fs::path saved = folder / "mine.shp";
+        automation::QueueFileDialogAnswer({saved.string()});
+        Tool(ed, kCmdSaveShapeFileAs);
+        ShapeLibrary written;
+        ASSERT_EQ(written.Read(saved.string(), false), 0);
+        ASSERT_EQ(written.shapes.size(), 1u);
+        EXPECT_EQ(written.shapes[0]->name, "Blank");
+        // Back to the standard library, then Remove File of the new one after its question.
+        automation::SendKeyToItem(ed, kLibraryCombo, key::kUp);
+        EXPECT_EQ(ed.CurrentLibrary(), 0);
+        automation::SendKeyToItem(ed, kLibraryCombo, key::kDown);
+        EXPECT_EQ(ed.CurrentLibrary(), 1);
+        reports.answer = kButtonOk;
+        Tool(ed, kCmdRemoveShapeFile);
+        EXPECT_EQ(ShapeLibraryTable().size(), 1u);
+        EXPECT_EQ(ed.CurrentLibrary(), 0);
+        // With one library left Remove File does nothing.
+        Tool(ed, kCmdRemoveShapeFile);
+        EXPECT_EQ(ShapeLibraryTable().size(), 1u);
+    });
+}
+
+TEST_F(ShapeEditorRoad, PolygonsAndIncludedShapesByTheMouse) {
+    RunEditor([&](CShapeEditorDlg& ed) {
+        AddShape(ed, "POLYS");
+        ZoomTo(ed, 1);
+        // A closed polygon: a click for each corner, closed by a click on the first.
+        Tool(ed, kCmdClosedPolyMode);
+        for (platform::Point p : {platform::Point{64, 64}, {128, 64}, {96, 112}, {65, 65}}) Click(ed, p);
+        ASSERT_EQ(ed.List().size(), 1u);
+        EXPECT_EQ(ed.List()[0]->code, SO_POLY_CLOSED);
+        EXPECT_EQ(GetI16(ed.List()[0]->data.data()), 3);
+        EXPECT_EQ(ed.List()[0]->rect, (Rect32{64, 64, 128, 112}));
+        // An open one, ended by a double click; a single point makes nothing.
+        Tool(ed, kCmdOpenPolyMode);
+        Click(ed, {200, 64});
+        Click(ed, {240, 96});
+        automation::SendMouse(ed.Area(), MouseAction::LeftDouble, {240, 96}, kLeft);
+        ASSERT_EQ(ed.List().size(), 2u);
+        EXPECT_EQ(ed.List()[1]->code, SO_POLY_OPEN);
+        EXPECT_EQ(GetI16(ed.List()[1]->data.data()), 2);
+        // An included shape where the mouse is, its box's corner there.
+        Tool(ed, kCmdIncludedShapeMode);
+        automation::QueueModalScript([](platform::Dialog& d) {
+            const int line = d.FindStringExact(106, "Resistor");
+            d.SetCurSel(106, line);
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        Click(ed, {300, 200});
+        ASSERT_EQ(ed.List().size(), 3u);
+        EXPECT_EQ(ed.List()[2]->code, SO_ROOT);
+        EXPECT_EQ(ed.List()[2]->rect.left, 300);
+        EXPECT_EQ(ed.List()[2]->rect.top, 200);
+        EXPECT_EQ(std::string(GetObjectKindName(*ed.List()[2])), "Resistor");
+        EXPECT_FALSE(ed.List()[2]->children.empty());
+        // Send To Back draws it first; the new order is a change of the shape.
+        Tool(ed, kCmdShapeToBack);
+        EXPECT_EQ(ed.List()[0]->code, SO_ROOT);
+        EXPECT_TRUE(ed.ShapeChanged());
+        Tool(ed, kCmdShapeToFront);
+        EXPECT_EQ(ed.List()[2]->code, SO_ROOT);
+    });
+    EXPECT_EQ(Standard().FindShape("POLYS"), nullptr);  // the changes were not kept
+}
+
 }  // namespace

@@ -219,11 +219,21 @@ void CShapeEditorDlg::MirrorSelection()
 void CShapeEditorDlg::BringToFrontOrBack(int command)
 {
     auto selected = [](const std::unique_ptr<ShapeEditNode>& n) { return (n->style & SS_SELECTED) != 0; };
+    std::vector<const ShapeEditNode*> before;
+    for (const auto& n : list_)
+        before.push_back(n.get());
     if (command == kCmdShapeToFront)
         std::stable_partition(list_.begin(), list_.end(), [&](const auto& n) { return !selected(n); });
     else
         std::stable_partition(list_.begin(), list_.end(), selected);
-    Repaint();
+    bool moved = false;
+    for (size_t i = 0; i < list_.size(); ++i)
+        moved |= list_[i].get() != before[i];
+    // The new drawing order is an edit of the shape: it is stored when the shape is left.
+    if (moved) {
+        MarkChanged();
+        Repaint();
+    }
 }
 
 void CShapeEditorDlg::SelectNextObject()

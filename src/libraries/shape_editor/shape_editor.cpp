@@ -216,7 +216,7 @@ void SetShapeEditorIconSource(std::function<platform::Image(const std::vector<in
 
 void RunShapeEditor(platform::Window* owner, bool analysisActive)
 {
-    if (analysisActive || openEditor)
+    if (analysisActive || OpenShapeEditor())
         return;
     CShapeEditorDlg dialog(owner);
     dialog.DoModal();
@@ -717,7 +717,7 @@ void CShapeEditorDlg::AddShape(const std::string& fixedName)
         name = name.substr(0, 49);
         if (!lib->FindShape(name))
             break;
-        ReportMessage("F", "%E%s has already been used. Please enter new name.", name.c_str());
+        ReportMessage("sF", 'E', "%s has already been used. Please enter new name.", name.c_str());
         if (!fixedName.empty())
             return;
     }
@@ -739,7 +739,7 @@ void CShapeEditorDlg::DeleteShape()
         return;
     for (auto& other : lib->shapes)
         if (std::find(other->rootLinks.begin(), other->rootLinks.end(), shape) != other->rootLinks.end()) {
-            ReportMessage("F", "%s", "%ECan't Delete a shape that is being used as a root shape.");
+            ReportMessage("sF", 'E', "%s", "Can't Delete a shape that is being used as a root shape.");
             return;
         }
     if (ReportMessage("SF", kStyleOkCancel | kIconQuestion, "%s", "Delete current shape?") != kButtonOk)
@@ -784,7 +784,7 @@ void CShapeEditorDlg::RenameShape()
     for (auto& other : lib->shapes)
         if (other.get() != shape && EqualNoCase(other->name, text)) {
             restore();
-            ReportMessage("SF", kIconExclamation, "%s", "%EShape name already used.");
+            ReportMessage("sSF", 'E', kIconExclamation, "%s", "Shape name already used.");
             return;
         }
     listChanged_ = true;
