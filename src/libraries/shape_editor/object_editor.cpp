@@ -23,11 +23,11 @@ using platform::ControlKind;
 using platform::Rect;
 
 enum : int {
-    kTemplate = 17314, kObjectList = 12211, kPictureColumn = 12214, kRowArea = 12218, kRowScroll = 12219,
+    kTemplate = 17314, kObjectList = 12211, kPictureColumn = 12214, kRowScroll = 12219,
     kFirstField = 12224, kFirstLabel = 12242, kDeleteButton = 25, kCloseButton = 23, kHelpButton = 9,
     kToolBar = 12250, kFirstDecoration = 19800,
 };
-constexpr int kRows = 8, kRowPitch = 15, kRowsTop = 26;
+constexpr int kRows = 8, kRowPitch = 15;
 constexpr int kArea = kShapeExtent;
 
 const int kToolCommands[] = {
@@ -117,7 +117,6 @@ public:
             commands.push_back(id);
         }
         AddToolBar(kToolBar, ShapeToolStrip(commands, 18), {18, 18}, buttons, Rect{0, 0, 300, 16});
-        rows_ = kRows;
         ShowRows(0);
         Select(first_);
         RefreshFill();
@@ -497,7 +496,7 @@ private:
     ShapeEditNode* first_;
     ShapeEditNode* current_ = nullptr;
     int savedFill_ = kCmdTransparent;
-    int visible_ = 0, rows_ = kRows, scroll_ = 0, clickedRow_ = 0;
+    int visible_ = 0, scroll_ = 0, clickedRow_ = 0;
 };
 
 }  // namespace

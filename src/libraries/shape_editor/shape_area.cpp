@@ -28,7 +28,6 @@ enum DragBits : int {
 constexpr int kDisplayGrid = 0x4, kDisplaySnap = 0x40;
 constexpr int kObjectColour = 0, kSelectedColour = 12, kBackgroundSlot = 64;
 
-bool IsPairKind(int code) { return code == SO_LINE || code == SO_CURRENT || code == SO_ARC || code == SO_SWITCH; }
 bool KeepsDirection(int code)
 {
     return code == SO_CURRENT || code == SO_SWITCH || code == SO_ARC || code == SO_LINE;
@@ -474,9 +473,8 @@ void CShapeArea::MouseMove(const platform::MouseEvent& e)
     } else if (d.drag_ & DRAG_MOVE) {
         d.MoveSelection(p);
     } else if (d.drag_ & DRAG_PAN) {
-        const int ox = d.scrollX_, oy = d.scrollY_;
+        // The drawing follows the hand.
         d.ScrollTo(d.scrollX_ + d.last_.x - p.x, d.scrollY_ + d.last_.y - p.y);
-        d.last_ = {d.last_.x - (d.scrollX_ - ox) , d.last_.y - (d.scrollY_ - oy)};
         d.last_ = p;
     } else if (d.drag_ & DRAG_POLYGON) {
         if (auto dc = GetDC()) {

@@ -442,8 +442,6 @@ void CShapeEditorDlg::OnControlHover(int id)
     SetItemText(kShapeStatusPrompt, Prompt(id));
 }
 
-void CShapeEditorDlg::OnTimer(int) {}
-
 // ---- the shape list ----
 
 bool CShapeEditorDlg::ShapeIsUsed(const Shape* s) const

@@ -104,7 +104,6 @@ public:
     void OnClose() override { CloseEditor(); }
     void OnControlNotify(int id, platform::Notify code) override;
     void OnControlHover(int id) override;
-    void OnTimer(int id) override;
 
     // The objects, the shape and the library being edited.
     ShapeEditList& List() { return list_; }
