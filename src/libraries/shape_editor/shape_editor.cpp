@@ -266,8 +266,11 @@ bool CShapeEditorDlg::OnInitDialog()
     previousMode_ = -1;
     scrollX_ = scrollY_ = 0;
     // Placed at the top-left corner of the work area, as large as it allows.
+    // Its caption stays on the screen.
     const Rect work = platform::desktop::WorkArea();
-    Move(Rect{work.left, work.top, std::min(work.right, work.left + 1024), std::min(work.bottom - 24, work.top + 740)});
+    const int caption = platform::desktop::CaptionHeight();
+    Move(Rect{work.left, work.top + caption, std::min(work.right, work.left + 1024),
+              std::min(work.bottom - caption, work.top + caption + 740)});
     BuildToolBar();
     SetEditLimit(kShapeNameEdit, 49);
     area_.Create(this, Rect{0, 0, 10, 10}, platform::kVisible | platform::kBorder, kShapeAreaId);
