@@ -17,6 +17,7 @@
 #include "app/file_new_dialog.h"
 #include "app/component_editor_link.h"
 #include "app/filter_designer_link.h"
+#include "app/shape_editor_link.h"
 #include "app/main_tool_bar.h"
 #include "app/monte_carlo_file.h"
 #include "app/tool_bar_pages.h"
@@ -155,6 +156,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     InstallMonteCarloFileCommand(*frame_);
     InstallFilterDesignerCommands(*frame_);
     InstallComponentEditorCommands(*frame_);
+    InstallShapeEditorCommand(*frame_);
     InstallAnalysisDialogLinks();
     InstallDocumentOpeners();
     // Streams that showed their progress clear the prompt when they close.

@@ -1,4 +1,5 @@
 #include "circuit/circuit_file.h"
+#include "libraries/shapedef.h"
 
 #include "circuit/document_files.h"
 #include "circuit/file_values.h"
@@ -1411,6 +1412,35 @@ bool OpenImportLibrary()
 
 }  // namespace
 
+CircuitFile::CircuitFile() : shapeDefs(std::make_unique<ShapeDefReader>()) {}
+CircuitFile::~CircuitFile() = default;
+
+// ---- [ShapeDef] ----
+
+// The shapes of the circuit's parts (and the shapes they include) travel with it.
+void CircuitFile::WriteShapeDefs()
+{
+    std::vector<const ComponentDef*> used;
+    for (const auto& object : doc_->objects)
+        if (object->kind == OK_COMPONENT && object->def)
+            used.push_back(object->def);
+    for (const Shape* shape : UsedShapes(used)) {
+        Header("shapedef");
+        for (const auto& [key, value] : ShapeDefEntries(*shape))
+            Entry(key.c_str(), value);
+    }
+}
+
+int CircuitFile::ShapeDefSection()
+{
+    shapeDefs->Begin();
+    std::string key, value;
+    while (NextEntry(key, value))
+        shapeDefs->Entry(key, value);
+    shapeDefs->End();
+    return 0;
+}
+
 void CircuitFile::WriteCompDefs()
 {
     std::set<const ComponentDef*> written;
@@ -1670,7 +1700,7 @@ int CircuitFile::ReadSections()
         switch (row->id) {
         case S_MAIN: code = MainSection(); break;
         case S_COMPDEF: code = CompDefSection(); break;
-        case S_SHAPEDEF: code = KeepSection(KEPT_DEFINITIONS); break;
+        case S_SHAPEDEF: code = ShapeDefSection(); break;
         case S_COMP: code = CompSection(); break;
         case S_ATTR: code = AttrSection(); break;
         case S_WIRE: code = WireSection(); break;
@@ -1801,9 +1831,10 @@ int CircuitFile::Compose(CircuitDocument& doc, int32_t saveVersion, std::string&
         return 0;
     }
     MainSection();
-    WriteKept(KEPT_DEFINITIONS);
-    if (version >= kCircuitVersion70)
+    if (version >= kCircuitVersion70) {
+        WriteShapeDefs();
         WriteCompDefs();
+    }
     if (version < kCircuitVersion60) {
         FontAndColorSection();
         WindowPlacementSection();

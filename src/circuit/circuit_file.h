@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,12 @@ extern int CircuitScreenHeight;
 // Largest circuit file the reader takes into memory.
 constexpr long kMaxCircuitFileBytes = 256L << 20;
 
+class ShapeDefReader;
+
 class CircuitFile {
 public:
-    CircuitFile() = default;
+    CircuitFile();
+    ~CircuitFile();
 
     // Writes the document in a version (0x70000, 0x60000, 0x50014, or 0x50003 in the old
     // line layout) into `out`.
@@ -66,8 +70,12 @@ public:
     bool partsRedirected = false;  // parts now name a renamed carried definition
     bool wrongPassword = false;
     int loadFlags = 0;
+    // The "shapedef" sections read: shapes no library knew went into "Import.shp".
+    std::unique_ptr<ShapeDefReader> shapeDefs;
 
 private:
+    int ShapeDefSection();
+    void WriteShapeDefs();
     // Both directions.
     int MainSection();
     int CompDefSection();

@@ -4,6 +4,7 @@
 #include "foundation/message_codes.h"
 #include "libraries/component_library.h"
 #include "libraries/library_files.h"
+#include "libraries/shapedef.h"
 #include "foundation/messages.h"
 #include "foundation/safe_save.h"
 #include "foundation/textfile.h"
@@ -41,6 +42,22 @@ void SpreadScaleToPages(CircuitDocument& doc)
         }
 }
 
+// Shapes the file carried that no library had are now in "Import.shp", which is
+// written; their names are listed unless the open is quiet.
+void ReportImportedShapes(ShapeDefReader& shapes, int flags)
+{
+    if (shapes.importedNames.empty())
+        return;
+    if (int written = shapes.FinishImport(); written && !(flags & kLoadQuiet))
+        ReportMessage("E", written);
+    if (!(flags & kLoadQuiet)) {
+        std::string list = "Shape(s) added to import.shp\n";
+        for (const std::string& name : shapes.importedNames)
+            list += name + "\n";
+        ReportMessage("F", "%s", list.c_str());
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> ImportCarriedDefinitions(CircuitDocument& doc, int* library)
@@ -72,7 +89,11 @@ std::vector<std::string> ImportCarriedDefinitions(CircuitDocument& doc, int* lib
 int LoadCircuitDocument(CircuitDocument& doc, const std::string& path, int flags, const char* password)
 {
     CircuitFile stream;
+    ClearShapeImportAliases();
     int code = ReadCircuitFile(doc, path, stream, flags, password);
+    if (!code)
+        ReportImportedShapes(*stream.shapeDefs, flags);
+    ClearShapeImportAliases();
     if (code)
         return Finish(code, flags);
     if (stream.version < kCircuitVersion70)

@@ -37,9 +37,11 @@ static std::string RectText(const uint8_t* p)
            std::to_string(GetI32(p + 8)) + "," + std::to_string(GetI32(p + 12));
 }
 
-int WriteShapeDef(Profile& out, const Shape& shape)
+std::vector<std::pair<std::string, std::string>> ShapeDefEntries(const Shape& shape)
 {
-    out.WriteString("Name", shape.name.c_str());
+    std::vector<std::pair<std::string, std::string>> entries;
+    auto put = [&](const char* key, const std::string& value) { entries.emplace_back(key, value); };
+    put("Name", shape.name);
     ForEachStoredObject(shape.block, [&](int code, int style, const uint8_t* b, int length, int rootIndex) {
         bool filled = style & SS_FILLED;
         std::string v;
@@ -50,23 +52,23 @@ int WriteShapeDef(Profile& out, const Shape& shape)
                 return;
             v = "\"" + link->name + "\"," + std::to_string(GetI32(b)) + "," + std::to_string(GetI32(b + 4)) + "," +
                 std::to_string(GetI16(b + 8));
-            out.WriteString("Root", v.c_str());
+            put("Root", v);
             return;
         }
-        case SO_LINE: out.WriteString("Line", RectText(b).c_str()); return;
+        case SO_LINE: put("Line", RectText(b)); return;
         case SO_RECTANGLE: case SO_ELLIPSE: case SO_DIAMOND: {
             v = RectText(b) + (filled ? ",SOLID" : "");
             const char* key = code == SO_RECTANGLE ? "Rectangle" : code == SO_ELLIPSE ? "Ellipse" : "Diamond";
-            out.WriteString(key, v.c_str());
+            put(key, v);
             return;
         }
-        case SO_SEVEN_SEGMENT: out.WriteString("Seven Segment", RectText(b).c_str()); return;
-        case SO_LED: out.WriteString("Led", RectText(b).c_str()); return;
-        case SO_SWITCH: out.WriteString("Switch", RectText(b).c_str()); return;
-        case SO_CURRENT: out.WriteString("Current", RectText(b).c_str()); return;
+        case SO_SEVEN_SEGMENT: put("Seven Segment", RectText(b)); return;
+        case SO_LED: put("Led", RectText(b)); return;
+        case SO_SWITCH: put("Switch", RectText(b)); return;
+        case SO_CURRENT: put("Current", RectText(b)); return;
         case SO_ARC:
             v = RectText(b) + " , " + RectText(b + 16);
-            out.WriteString("Arc", v.c_str());
+            put("Arc", v);
             return;
         case SO_TEXT: {
             if (length < kTextStringOffset)
@@ -76,7 +78,7 @@ int WriteShapeDef(Profile& out, const Shape& shape)
             v = "\"" + std::string(text, strnlen(text, length - kTextStringOffset)) + "\"," + RectText(b) +
                 " , " + std::to_string(GetI16(b + 16)) + "," + std::to_string(b[20]) + ",\"" +
                 std::string(face, strnlen(face, 32)) + "\"";
-            out.WriteString("Text", v.c_str());
+            put("Text", v);
             return;
         }
         case SO_BLOCK: {
@@ -84,14 +86,14 @@ int WriteShapeDef(Profile& out, const Shape& shape)
                 return;
             int n = std::max(0, std::min<int>(GetI16(b), (length - 20) / 12));
             v = RectText(b + 4) + "," + std::to_string(GetI16(b + 2)) + "," + std::to_string(n);
-            out.WriteString("Block", v.c_str());
+            put("Block", v);
             for (int i = 0; i < n; ++i) {
                 const uint8_t* line = b + 20 + 12 * i;
                 int d = GetI16(line);
                 std::string name = d >= 0 && d < 5 ? kDecorationNames[d] : "";
                 std::string lv = "\"" + name + "\"," + std::to_string(GetI32(line + 4)) + "," +
                                  std::to_string(GetI32(line + 8));
-                out.WriteString("BlockLine", lv.c_str());
+                put("BlockLine", lv);
             }
             return;
         }
@@ -100,11 +102,11 @@ int WriteShapeDef(Profile& out, const Shape& shape)
                 return;
             int n = std::max(0, std::min<int>(GetI16(b), (length - 20) / 8));
             v = std::to_string(n) + (filled ? " ,Solid" : "");
-            out.WriteString(code == SO_POLY_CLOSED ? "PolyClosed" : "PolyOpen", v.c_str());
+            put(code == SO_POLY_CLOSED ? "PolyClosed" : "PolyOpen", v);
             for (int i = 0; i < n; ++i) {
                 const uint8_t* p = b + 20 + 8 * i;
                 std::string pv = std::to_string(GetI32(p)) + "," + std::to_string(GetI32(p + 4));
-                out.WriteString("PolyLine", pv.c_str());
+                put("PolyLine", pv);
             }
             return;
         }
@@ -112,27 +114,24 @@ int WriteShapeDef(Profile& out, const Shape& shape)
             return;
         }
     });
-    return out.error;
+    return entries;
 }
 
-int WriteShapeDefSections(Profile& out, const std::vector<const ComponentDef*>& used)
+std::vector<const Shape*> UsedShapes(const std::vector<const ComponentDef*>& used)
 {
     for (auto& lib : ShapeLibraryTable())
         lib.ClearUsedMarks();
     for (const ComponentDef* d : used)
         if (d && d->shape && d->shape != AutoMacroShape)
             MarkShapeUsed(d->shape);
-    for (auto& lib : ShapeLibraryTable()) {
-        for (auto& s : lib.shapes) {
-            if (!s->usedMark)
-                continue;
-            out.WriteSection("shapedef");
-            WriteShapeDef(out, *s);
-        }
-    }
+    std::vector<const Shape*> shapes;
+    for (auto& lib : ShapeLibraryTable())
+        for (auto& s : lib.shapes)
+            if (s->usedMark)
+                shapes.push_back(s.get());
     for (auto& lib : ShapeLibraryTable())
         lib.ClearUsedMarks();
-    return out.error;
+    return shapes;
 }
 
 // ---- reading ----
@@ -380,6 +379,32 @@ void ShapeDefReader::ResolveImportedRootShapes()
     // New copies are appended while walking; index so that they are visited too.
     for (size_t i = 0; i < import.shapes.size(); ++i)
         ResolveRoots(import, *import.shapes[i], visited);
+}
+
+int ShapeDefReader::FinishImport()
+{
+    if (importIndex < 0 || importIndex >= static_cast<int>(ShapeLibraryTable().size()) || importedNames.empty())
+        return 0;
+    ResolveImportedRootShapes();
+    ShapeLibrary& import = ShapeLibraryTable()[static_cast<size_t>(importIndex)];
+    import.ConvertOldObjects(11);
+    // A shape read with unlinked inclusions got its box without them; the boxes of
+    // including shapes follow those of the shapes they include.
+    for (size_t pass = 0; pass <= import.shapes.size(); ++pass) {
+        bool changed = false;
+        for (auto& shape : import.shapes) {
+            if (shape->rootLinks.empty())
+                continue;
+            const Rect32 box = ComputeShapeBox(*shape);
+            if (!(box == shape->box)) {
+                shape->box = box;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+    return import.Write();
 }
 
 }  // namespace ob7

@@ -6,19 +6,19 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ob7 {
 
-class Profile;
 struct ComponentDef;
 
 // Marks a shape and, through its ROOT objects, every shape it includes.
 void MarkShapeUsed(Shape* shape);
-// Writes one shape's keys (the caller writes the section header).
-int WriteShapeDef(Profile& out, const Shape& shape);
-// Writes a "shapedef" section for every shape the definitions use, included ones too.
-int WriteShapeDefSections(Profile& out, const std::vector<const ComponentDef*>& used);
+// One shape's keys and values in writing order (the caller writes the section header).
+std::vector<std::pair<std::string, std::string>> ShapeDefEntries(const Shape& shape);
+// The shapes the definitions use, with every shape they include, in table order.
+std::vector<const Shape*> UsedShapes(const std::vector<const ComponentDef*>& used);
 
 // Reads "shapedef" sections: Begin, one Entry per key (upper-cased) and value, End.
 class ShapeDefReader {
@@ -34,6 +34,10 @@ public:
     // After the whole file: copies the shapes that imported shapes include into the
     // import library, so that it stands on its own.
     void ResolveImportedRootShapes();
+    // After the whole file, when shapes were imported: resolves their inclusions, links
+    // the import library's included shapes, gives including shapes their boxes and
+    // writes the library; 0 or the write's message code.
+    int FinishImport();
 
     int importIndex = -1;                   // the import library, once it is needed
     std::vector<std::string> importedNames; // shapes added to it

@@ -225,6 +225,8 @@ public:
                     const Rect& where);
     void CheckToolButton(int barId, int command, bool checked);
     bool IsToolButtonChecked(int barId, int command) const;
+    void EnableToolButton(int barId, int command, bool enabled);
+    bool IsToolButtonEnabled(int barId, int command) const;
     // Presses a button as the user would; false when the bar has no such button.
     bool PressDialogToolButton(int barId, int command);
 

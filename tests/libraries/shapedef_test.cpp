@@ -84,7 +84,11 @@ TEST_F(ShapeDefTest, WrittenSectionsReadBackIntoTheImportLibrary)
     macro.shape = AutoMacroShape;
     Profile out;
     ASSERT_EQ(out.OpenWrite(Path("c.cir").c_str()), 0);
-    ASSERT_EQ(WriteShapeDefSections(out, {&part, &macro, &part}), 0);
+    for (const Shape* s : UsedShapes({&part, &macro, &part})) {
+        out.WriteSection("shapedef");
+        for (const auto& [key, value] : ShapeDefEntries(*s))
+            out.WriteString(key.c_str(), value.c_str());
+    }
     ASSERT_EQ(out.Close(), 0);
     for (auto& s : lib.shapes)
         EXPECT_EQ(s->usedMark, 0);

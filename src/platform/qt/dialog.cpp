@@ -790,6 +790,15 @@ bool Dialog::IsToolButtonChecked(int barId, int command) const {
     return a && a->isChecked();
 }
 
+void Dialog::EnableToolButton(int barId, int command, bool enabled) {
+    if (QAction* a = ToolAction(*this, barId, command)) a->setEnabled(enabled);
+}
+
+bool Dialog::IsToolButtonEnabled(int barId, int command) const {
+    QAction* a = ToolAction(*this, barId, command);
+    return a && a->isEnabled();
+}
+
 bool Dialog::PressDialogToolButton(int barId, int command) {
     QAction* a = ToolAction(*this, barId, command);
     if (!a || !a->isEnabled()) return false;
