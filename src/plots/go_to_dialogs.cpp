@@ -457,7 +457,10 @@ std::string PerformanceCallText(const PerfFunctionSpec& spec, const std::string&
 }  // namespace
 
 std::string DefaultPerformanceCall(const CAPDraw& view) {
-    const PerfFunctionSpec& spec = ThePerfFunctionSpec;
+    PerfFunctionSpec spec = ThePerfFunctionSpec;
+    // Before the chooser was first opened it holds the function's own defaults.
+    if (!rememberedArgsFilled)
+        for (int k = 0; k < 3; ++k) spec.args[k] = PerformanceFunctionTable[spec.function].defaults[k];
     std::string curve = "?";
     for (int c = 0; c < view.data.plottedCount && curve == "?"; ++c)
         if (strcasecmp(view.data.curves[c].caption.c_str(), spec.expression.c_str()) == 0) curve = spec.expression;

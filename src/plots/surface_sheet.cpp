@@ -69,16 +69,16 @@ platform::DialogTemplate OptionsTemplate() {
 }
 
 platform::DialogTemplate ColourTemplate() {
-    platform::DialogTemplate t{14591, "Color", {300, 160}, {}};
+    platform::DialogTemplate t{14591, "Color", {300, 172}, {}};
     auto& c = t.controls;
     c.push_back({ControlKind::Static, 0, "Objects", Rect{8, 6, 120, 16}});
     c.push_back({ControlKind::ListBox, k3DObjects, "", Rect{8, 18, 130, 118}});
     c.push_back({ControlKind::OwnerDrawButton, 19800, "", Rect{140, 18, 156, 32}});
-    c.push_back({ControlKind::GroupBox, 0, "Patch Color", Rect{8, 122, 292, 154}});
+    c.push_back({ControlKind::GroupBox, 0, "Patch Color", Rect{8, 134, 292, 166}});
     const char* names[6] = {"Clear", "Rainbow", "Gray", "Blue", "Red", "Green"};
     for (int k = 0; k < 6; ++k) {
         const int x = 14 + 46 * k;
-        c.push_back({ControlKind::RadioButton, k3DClear + k, names[k], Rect{x, 136, x + 44, 146},
+        c.push_back({ControlKind::RadioButton, k3DClear + k, names[k], Rect{x, 148, x + 44, 158},
                      k == 0 ? platform::kCtlGroup : 0});
     }
     return t;

@@ -260,12 +260,12 @@ TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
     EXPECT_TRUE(surface->dataReady);
     ASSERT_EQ(perf->plots.size(), 1u);
     EXPECT_EQ(perf->plots[0].selection.expression, "X_Level(V(OUT),1,1,0.5)");
-    // Half way up: 0.75 (1 - exp(-t / tau)) = 0.5 at t = tau ln 3 with tau = 0.75 R1(T) C1 / R1.
+    // Half way up: 0.75 (1 - exp(-t / 0.75 ms)) = 0.5 at t = 0.75 ms ln 3 (the drawn
+    // resistors keep their values at every temperature).
     ASSERT_EQ(perf->data.storeCurves[0].pointCount, 2);
     for (int k = 0; k < 3; ++k) {
-        const double r1 = 1000 * (1 + 0.01 * (50.0 * k - 27));
-        const double tau = r1 * 3000 / (r1 + 3000) * 1e-6, level = 3000 / (r1 + 3000);
-        EXPECT_NEAR(perf->data.Y(0, k), -tau * std::log(1 - 0.5 / level), tau * 0.01) << k;
+        EXPECT_DOUBLE_EQ(perf->data.X(0, k), 50.0 * k);
+        EXPECT_NEAR(perf->data.Y(0, k), 0.75e-3 * std::log(3.0), 0.75e-3 * 0.01) << k;
     }
     EXPECT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
     platform::Application::PumpMessages();
