@@ -277,6 +277,11 @@ void ReadPerformanceWaveForm(CPMDraw& v, const std::vector<std::string>& lines) 
         else if (key == "LWDTH") p.style.lineWidth = std::clamp(n, 1, 7);
         else if (key == "PLOTNUM") p.plotGroup = std::clamp(n, 1, 9);
         else if (key == "ENABLE") p.hidden = n ? 0 : 1;
+        else if (key == "ALIASID") {
+            // A key another plot of the window holds is not taken twice.
+            if (n > 0 && std::none_of(v.plots.begin(), v.plots.end(), [n](const PerfPlotDef& o) { return o.key == n; }))
+                p.key = n;
+        }
         else if (key.size() > 1) {
             const int a = key.back() == 'X' ? kXAxis : key.back() == 'Y' ? kYAxis : -1;
             if (a < 0) return;
