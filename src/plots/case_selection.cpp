@@ -5,6 +5,7 @@
 
 #include "circuit/analysis_setup.h"
 #include "plots/graph_record.h"
+#include "plots/plot_page.h"
 
 namespace ob7 {
 
@@ -61,13 +62,16 @@ std::vector<double> RunQuantities::Values(int choice) const {
 }
 
 std::string RunQuantities::Name(int choice) const {
-    if (choice == kAxisTemperature) return "Temperature";
-    if (choice == kAxisCase) return "Case";
-    if (choice >= kAxisStepped && choice < kAxisStepped + kStepRecords && setup) {
-        const StepRecord& s = setup->steps[choice - kAxisStepped];
-        return (s.flags & SF_MODEL) && !s.texts[1].empty() ? s.texts[0] + " " + s.texts[1] : s.texts[0];
-    }
-    return {};
+    if (!setup) return CPlotPage::AxisChoiceName(choice, nullptr);
+    const StepSet steps = StepSetFromSetup(*setup);
+    return CPlotPage::AxisChoiceName(choice, &steps);
+}
+
+bool RunQuantities::NeedsLargePlotTemplate() const {
+    if (!setup) return false;
+    const std::vector<int> varying = Varying();
+    const bool stepping = std::any_of(varying.begin(), varying.end(), [](int c) { return c >= kAxisStepped; });
+    return CPlotPage::NeedsLargePlotTemplate(StepSetFromSetup(*setup), stepping);
 }
 
 bool RunQuantities::Matches(const CaseSelection& selection, int run, int axisA, int axisB) const {

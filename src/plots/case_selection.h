@@ -49,6 +49,8 @@ struct RunQuantities {
     std::vector<double> Values(int choice) const;
     // "Temperature", "Case" or the stepped variable's name.
     std::string Name(int choice) const;
+    // The plot pages need their 20-row templates: a variable above the tenth steps.
+    bool NeedsLargePlotTemplate() const;
     // The run agrees with the selection in every varying quantity that is neither of the
     // two axes and not set to all its cases.
     bool Matches(const CaseSelection& selection, int run, int axisA, int axisB) const;

@@ -45,11 +45,7 @@ platform::DialogTemplate PlotTemplate(bool large) {
     return t;
 }
 
-bool LargePlotTemplate(const CPMDraw& view) {
-    for (int choice : view.Quantities().Varying())
-        if (choice >= kAxisStepped + 10 && choice < kAxisStepped + kSelectionSteps) return true;
-    return false;
-}
+bool LargePlotTemplate(const CPMDraw& view) { return view.Quantities().NeedsLargePlotTemplate(); }
 
 }  // namespace
 
@@ -278,17 +274,25 @@ bool CPMPropSheet::ApplyToWindow(bool all) {
         if (k >= static_cast<size_t>(d.plottedCount)) d.curves[k] = workGraphs[k];
     d.plottedCount = static_cast<int>(d.curves.size());
     d.storeCurves.resize(d.curves.size());
+    // What the pages edited, against what the sheet opened with.
+    const std::vector<GraphRecord> edited = workGraphs;
     if (!(all ? ApplyAll() : ApplyNowAll())) return false;
-    // The plots keep what the Scales and Formats and colour pages set on their graphs.
+    // The plots keep what the Scales and Formats and colour pages set on their graphs; an
+    // axis whose range the user typed keeps it, the others go on scaling to the data.
     for (size_t k = 0; k < pmView.plots.size() && k < d.curves.size(); ++k) {
         PerfPlotDef& p = pmView.plots[k];
         const GraphRecord& g = d.curves[k];
         p.style = g.style;
-        if (formatPage && formatPage->created) {
-            p.keepsAxes = true;
-            p.axis[kXAxis] = g.axis[kXAxis];
-            p.axis[kYAxis] = g.axis[kYAxis];
+        if (!formatPage || !formatPage->created) continue;
+        for (int a : {kXAxis, kYAxis}) {
+            const bool opened = k < origGraphs.size() && k < edited.size();
+            const bool typed = opened && (edited[k].axis[a].min != origGraphs[k].axis[a].min ||
+                                          edited[k].axis[a].max != origGraphs[k].axis[a].max);
+            const bool wasFixed = opened && p.keepsAxes && p.axis[a].autoMark == kNoAutoScale;
+            p.axis[a] = g.axis[a];
+            p.axis[a].autoMark = typed || wasFixed ? kNoAutoScale : kAutoScaleByRange;
         }
+        p.keepsAxes = true;
     }
     pmView.PreparePerformance();
     RenumberPlotGroups(d);

@@ -66,13 +66,23 @@ GraphRecord CPMDraw::SetupPerformanceGraph(PerfPlotDef& p) {
     g.xCaption = q.Name(p.selection.xChoice);
     g.rowIndex = -1;
     g.flags = kGraphPlotted | kGraphListed;
+    g.axis[kXAxis].autoMark = g.axis[kYAxis].autoMark = kAutoScaleByRange;
     if (p.keepsAxes) {
-        g.axis[kXAxis] = p.axis[kXAxis];
-        g.axis[kYAxis] = p.axis[kYAxis];
-        for (AxisScaleRecord& a : g.axis) a.dataMin = 1e200, a.dataMax = -1e200;
+        // The plot's formats, grids and log switches; its range only where the user set
+        // one, else the axis scales to the data.
+        for (int a : {kXAxis, kYAxis}) {
+            const AxisScaleRecord& kept = p.axis[a];
+            AxisScaleRecord& axis = g.axis[a];
+            if (kept.autoMark == kNoAutoScale) axis = kept;
+            axis.linear = kept.linear;
+            axis.gridStep = kept.gridStep;
+            axis.minorStep = kept.minorStep;
+            axis.valueFormat = kept.valueFormat;
+            axis.scaleFormat = kept.scaleFormat;
+            axis.dataMin = 1e200, axis.dataMax = -1e200;
+        }
         return g;
     }
-    g.axis[kXAxis].autoMark = g.axis[kYAxis].autoMark = kAutoScaleByRange;
     // A stepped X follows its method; a Y follows the measured curve.
     g.axis[kXAxis].linear = 1;
     const int x = p.selection.xChoice;

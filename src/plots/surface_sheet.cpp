@@ -292,10 +292,8 @@ void CG3DOptionsPage::ResetPage() {
 
 namespace {
 
-// The colour items of the page and the window's fields they edit.
+// The window's fields of the colour items between the text and the object colours.
 std::vector<int*> ColourFields(CG3DDraw& v) {
-    static int textColour, objectColour;
-    (void)textColour, (void)objectColour;
     return {&v.gridColour, &v.wireGridColour, &v.backgroundX, &v.backgroundY, &v.backgroundZ, &v.backgroundColour,
             &v.selectionColour};
 }
@@ -365,11 +363,7 @@ void CG3DColorPage::ResetPage() { Store(saved_, savedPatch_); }
 
 namespace {
 
-bool LargePlotTemplate(const CG3DDraw& view) {
-    for (int choice : view.Quantities().Varying())
-        if (choice >= kAxisStepped + 10 && choice < kAxisStepped + kSelectionSteps) return true;
-    return false;
-}
+bool LargePlotTemplate(const CG3DDraw& view) { return view.Quantities().NeedsLargePlotTemplate(); }
 
 }  // namespace
 

@@ -651,6 +651,11 @@ TEST_F(SheetRoad, PerformancePlotsOverTheResistorForEachTemperature) {
             EXPECT_NEAR(perf->data.Y(0, point), ClosedForm(1000 + 500 * j, 25.0 * h), ClosedForm(1000, 0) * 0.01);
         }
     EXPECT_EQ(perf->frame->GetTitle(), "Performance:Rise_Time(V(OUT),1,1,0.1,0.9) vs R1 : Temperature = 0..100");
+    // The Scales and Formats page was shown but no range typed: the axes scale to the data.
+    const AxisScaleRecord& x = perf->data.curves[0].axis[kXAxis];
+    EXPECT_LE(x.min, 1000);
+    EXPECT_GE(x.max, 2000);
+    EXPECT_LT(x.max - x.min, 5000);
     auto* window = dynamic_cast<CPMFrame*>(perf->frame);
     window->ShowAs(platform::ShowState::Maximized);
     platform::Application::PumpMessages();
