@@ -1,6 +1,7 @@
 #include "app/result_windows.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "analysis/numeric_output.h"
 #include "circuit/views/text_window.h"
 #include "ui/framework/io_frame.h"
+#include "ui/framework/title_block.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "plots/go_to_dialogs.h"
@@ -84,6 +86,19 @@ CMCDraw* ActiveHistogram() {
     return nullptr;
 }
 
+// A report the program wrote, in its text window (made for the analysis when none shows it).
+void ShowTextFile(const std::string& path) {
+    auto* shown = dynamic_cast<CTxtDraw*>(FindOpenDocumentByPath(path));
+    if (!shown) {
+        CTxtFrame* created = CreateTextWindow(path);
+        if (!created) return;
+        shown = &created->view;
+        shown->flags |= kDrawCloseOnAnalysisEnd;
+    }
+    ReloadTextFromFile(*shown);
+    if (auto* frame = dynamic_cast<CMDIFrame*>(shown->frame)) frame->Activate();
+}
+
 // Statistics: the histogram's values into the circuit's Monte Carlo report, shown in its
 // text window.
 void WriteStatistics() {
@@ -101,15 +116,7 @@ void WriteStatistics() {
         ReportMessage("EM", code, "File", path.c_str());
         return;
     }
-    auto* shown = dynamic_cast<CTxtDraw*>(FindOpenDocumentByPath(path));
-    if (!shown) {
-        CTxtFrame* created = CreateTextWindow(path);
-        if (!created) return;
-        shown = &created->view;
-        shown->flags |= kDrawCloseOnAnalysisEnd;
-    }
-    ReloadTextFromFile(*shown);
-    if (auto* frame = dynamic_cast<CMDIFrame*>(shown->frame)) frame->Activate();
+    ShowTextFile(path);
 }
 
 std::vector<std::unique_ptr<CG3DFrame>>& SurfaceWindows() {
@@ -148,6 +155,26 @@ bool RunsVary() {
     return !q.Varying().empty();
 }
 
+// F5 of a performance window: its table beside the circuit, shown in a text window.
+void ShowPerformanceTable(CPMDraw& view) {
+    if (!view.source) return;
+    const std::string circuit = view.source->titleSource ? view.source->titleSource().circuitFile : std::string();
+    const int kind = std::clamp(ActiveAnalysisKind(), 0, 2);
+    const std::filesystem::path circuitPath(circuit.empty() ? "untitled.cir" : circuit);
+    std::string name = circuitPath.stem().string() + " " + view.GetPlotTitle(false, false) + "." + "TAD"[kind] + "NO";
+    std::replace(name.begin(), name.end(), ':', '_');
+    const std::string path = (circuitPath.parent_path() / name).string();
+    static const char* const kTitles[] = {"Transient Analysis", "AC Analysis", "DC Analysis"};
+    std::string header;
+    for (const std::string& line : LayoutAnalysisHeader(view.source->numericOutputHeader, 80, kTitles[kind], circuit))
+        header += line + "\n";
+    if (int code = view.WriteNumericOutput(path, header)) {
+        ReportMessage("EM", code, "File", path.c_str());
+        return;
+    }
+    ShowTextFile(path);
+}
+
 void AddPerformanceWindow() {
     CAPDraw* source = ActiveAnalysisView();
     if (!source || !MainFrame || !RunsVary()) return;
@@ -155,6 +182,7 @@ void AddPerformanceWindow() {
     CPMFrame& frame = *owned;
     CPMDraw& view = frame.view;
     ConnectToAnalysis(view, source);
+    view.numericOutput = [&view] { ShowPerformanceTable(view); };
     if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return;
     PerformanceWindows().push_back(std::move(owned));
     view.plots.push_back(view.NewPlot(DefaultPerformanceCall(*source)));
@@ -269,6 +297,8 @@ void ReopenResultWindows(const CircuitDocument& document, int kind) {
         } else {
             auto owned = std::make_unique<CPMFrame>();
             ConnectToAnalysis(owned->view, source);
+            CPMDraw& view = owned->view;
+            view.numericOutput = [&view] { ShowPerformanceTable(view); };
             ReadPerformanceSection(owned->view, k.lines);
             for (size_t c = i + 1; c < sections.size() && EqualNoCase(sections[c].header, "Performance WaveForm"); ++c)
                 ReadPerformanceWaveForm(owned->view, sections[c].lines);

@@ -8,6 +8,8 @@
 #include "expression/compiler.h"
 #include "expression/expression.h"
 #include "foundation/messages.h"
+#include "foundation/text_functions.h"
+#include "foundation/textfile.h"
 #include "platform/dialog.h"
 #include "plots/performance_curves.h"
 #include "plots/performance_sheet.h"
@@ -29,6 +31,41 @@ CPMDraw::CPMDraw() {
     drawType = kDrawPerformance;
     TakeStyles(CurrentPlotStyles(kDrawPerformance));
     data.store.SetSwapFileName("graph6p.tmp");
+    OnCommand(kCmdPerformanceNumericOutput, [this](int) {
+        if (numericOutput && !Shell.runInProgress && data.plottedCount > 0) numericOutput();
+    });
+    OnUpdate(kCmdPerformanceNumericOutput, [this](platform::CommandUI& ui) {
+        ui.Enable(numericOutput && !Shell.runInProgress && !Shell.runPaused && data.plottedCount > 0);
+    });
+}
+
+int CPMDraw::WriteNumericOutput(const std::string& path, const std::string& header) {
+    TextFile file;
+    if (int code = file.OpenWrite(path.c_str())) return code;
+    file.Printf("%s%s\n\n", header.c_str(), GetPlotTitle(false, false).c_str());
+    for (int m = 0; m < data.plottedCount && m < static_cast<int>(plots.size()); ++m) {
+        const GraphRecord& g = data.curves[m];
+        const StoreCurve& sc = data.storeCurves[m];
+        if (g.hidden || plots[m].error) continue;
+        file.Printf(" %s\n", g.caption.c_str());
+        for (size_t h = 0; h < sc.runFirst.size(); ++h) {
+            if (sc.runFirst[h] > sc.runLast[h]) continue;
+            if (h < familyNames.size() && !familyNames[h].empty()) file.Printf(" %s\n", familyNames[h].c_str());
+            // Columns as wide as their widest text.
+            std::vector<std::pair<std::string, std::string>> rows{{g.xCaption, g.caption}};
+            for (int i = sc.runFirst[h]; i <= sc.runLast[h]; ++i)
+                rows.emplace_back(g.axis[kXAxis].valueFormat.Format(data.X(m, i), true),
+                                  g.axis[kYAxis].valueFormat.Format(data.Y(m, i), true));
+            size_t wx = 0, wy = 0;
+            for (const auto& [x, y] : rows) wx = std::max(wx, x.size()), wy = std::max(wy, y.size());
+            for (const auto& [x, y] : rows)
+                file.Printf(" %*s%c%*s\n", static_cast<int>(wx), x.c_str(), source ? source->numericOutputDelimiter : ' ',
+                            static_cast<int>(wy), y.c_str());
+            file.Printf("\n");
+        }
+        file.Printf("\n");
+    }
+    return file.Close();
 }
 
 CPMDraw::~CPMDraw() { ClearPlotData(); }
@@ -119,6 +156,19 @@ int CPMDraw::PreparePerformance() {
         runFamily[r] = familyOf.emplace(key, static_cast<int>(familyOf.size())).first->second;
     }
     const int families = static_cast<int>(familyOf.size());
+    // Each family's cases, from its first run, for the numeric output.
+    familyNames.assign(families, std::string());
+    for (int r = 0; r < runCount; ++r) {
+        std::string& name = familyNames[runFamily[r]];
+        if (!name.empty()) continue;
+        CaseSelection fixed = family;
+        for (int choice : varying)
+            if (int* c = fixed.CaseOf(choice); c && *c == kAllCases) {
+                const std::vector<double> values = q.Values(choice);
+                *c = static_cast<int>(std::find(values.begin(), values.end(), q.Value(choice, r)) - values.begin());
+            }
+        name = Trimmed(q.DescribeRunCase(fixed, family.xChoice, 0));
+    }
     // One graph per plot.
     for (PerfPlotDef& p : plots) {
         data.curves.push_back(SetupPerformanceGraph(p));

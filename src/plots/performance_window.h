@@ -19,6 +19,7 @@ class PlotPerformanceCurves;
 struct AnalysisSetup;
 
 constexpr int kCmdAddPerformanceWindow = 14570;
+constexpr int kCmdPerformanceNumericOutput = 17140;  // F5
 
 struct PerfPlotDef {
     CurveStyle style;
@@ -61,6 +62,13 @@ public:
     std::string GetPlotTitle(bool caption, bool showRanges) override;
     // F10 and a double click: the plot sheet.
     void Properties() override;
+    // Numeric Output (F5): the table of every shown plot, one block of rows per curve,
+    // written to `path` after the header lines. 0 or the file's error.
+    int WriteNumericOutput(const std::string& path, const std::string& header);
+    // What F5 does with the table: the file is written and shown (set by the program).
+    std::function<void()> numericOutput;
+    // Per curve of the plots (a family of runs): the cases it holds, as a title line.
+    std::vector<std::string> familyNames;
     RunQuantities Quantities() const;
 };
 

@@ -660,6 +660,20 @@ TEST_F(SheetRoad, PerformancePlotsOverTheResistorForEachTemperature) {
     window->ShowAs(platform::ShowState::Maximized);
     platform::Application::PumpMessages();
     EXPECT_TRUE(window->Grab().SavePng("png/performance_two_groups.png"));
+    // F5: the table of the plots, a block per temperature, beside the circuit.
+    ASSERT_TRUE(perf->ExecuteCommand(kCmdPerformanceNumericOutput));
+    std::ifstream table(folder / "sheets Rise_Time(V(OUT),1,1,0.1,0.9) vs R1 _ Temperature = 0..100.TNO");
+    std::stringstream text;
+    text << table.rdbuf();
+    const std::string t = text.str();
+    ASSERT_FALSE(t.empty());
+    for (int h = 0; h < 5; ++h) {
+        char block[64];
+        std::snprintf(block, sizeof block, "\n Temperature = %g\n", 25.0 * h);
+        EXPECT_NE(t.find(block), std::string::npos) << block << t;
+    }
+    const AxisScale& yFormat = perf->data.curves[0].axis[kYAxis].valueFormat;
+    EXPECT_NE(t.find(yFormat.Format(RiseTime(*view, 14), true) + "\n"), std::string::npos) << t;
     // Properties: deleting the second plot and cancelling keeps both.
     platform::automation::QueueModalScript([](platform::Dialog& d) {
         auto& sheet = dynamic_cast<CPMPropSheet&>(d);
