@@ -68,7 +68,7 @@ void ShowRuns(ob7::CG3DDraw& surface) {
     surface.source = &runs.view;
     surface.setup = [] { return static_cast<const ob7::AnalysisSetup*>(&runs.setup); };
     surface.expression = "V(OUT)";
-    surface.zChoice = 1000;
+    surface.selection.zChoice = 1000;
 }
 
 void BM_SurfaceRepaint100Runs(benchmark::State& state) {

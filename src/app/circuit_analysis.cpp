@@ -197,6 +197,10 @@ void EndAnalysisState(ActiveAnalysis& a) {
     if (a.ended) return;
     a.ended = true;
     CloseAnalysisLimits();
+    // A schematic keeps its result windows for the next analysis and in its file.
+    if (CircuitViewOpen(a.circuitView) && a.circuitView->document && a.circuitView->document->kind == DOC_SCHEMATIC &&
+        KeepResultWindows(*a.circuitView->document, a.kind))
+        a.circuitView->OnDocumentChanged();
     CloseResultWindows();
     if (CircuitExpressionContext::plottedCurves == a.curves.get()) CircuitExpressionContext::plottedCurves = nullptr;
     a.circuit.Close();
@@ -614,6 +618,7 @@ bool StartCircuitAnalysis(int kind) {
     // The circuit's text stays as compiled while the analysis lasts.
     if (circuitView->textArea.IsCreated()) circuitView->textArea.SetReadOnly(true);
     a.frame.ShowAs(platform::ShowState::Maximized);
+    if (circuitView->document->kind == DOC_SCHEMATIC) ReopenResultWindows(*circuitView->document, kind);
     ShowAnalysisLimits(a.circuit.Setup(), kind, a.DialogHost(), true);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "app/result_windows.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -8,15 +9,23 @@
 #include "app/circuit_analysis.h"
 #include "app/main_frame.h"
 #include "circuit/analysis_setup.h"
+#include "circuit/circuit_document.h"
+#include "libraries/library_text.h"
 #include "analysis/numeric_output.h"
 #include "circuit/views/text_window.h"
 #include "ui/framework/io_frame.h"
+#include "ui/framework/title_block.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "plots/go_to_dialogs.h"
+#include "plots/histogram_sheet.h"
 #include "plots/histogram_window.h"
 #include "plots/performance_curves.h"
 #include "plots/performance_functions.h"
+#include "plots/performance_sheet.h"
 #include "plots/performance_window.h"
+#include "plots/plot_window_sections.h"
+#include "plots/surface_sheet.h"
 #include "plots/surface_window.h"
 #include "ui/framework/shell_state.h"
 
@@ -27,16 +36,6 @@ namespace {
 std::vector<std::unique_ptr<CPMFrame>>& PerformanceWindows() {
     static std::vector<std::unique_ptr<CPMFrame>> windows;
     return windows;
-}
-
-// A call of the first performance function on the analysis window's first curve, with
-// the function's default arguments.
-std::string DefaultPerformanceCall(const CAPDraw& view) {
-    const PerformanceFunctionRow& row = PerformanceFunctionTable[kPerfRiseTime];
-    std::string call = std::string(row.name) + "(" + (view.data.plottedCount ? view.data.curves[0].caption : "?") + ",1";
-    // After the curve and the condition, the numbers the function takes.
-    for (int k = 0; k < GetPerformanceFunctionField(kPerfRiseTime) - 2; ++k) call += "," + std::to_string(row.defaults[k]);
-    return call + ")";
 }
 
 std::vector<std::unique_ptr<CMCFrame>>& HistogramWindows() {
@@ -76,7 +75,7 @@ void AddHistogram() {
     HistogramWindows().push_back(std::move(owned));
     view.PrepareDataPoints();
     frame.Activate();
-    if (ShowHistogramDialog(view, &frame) != 1) frame.Destroy();
+    if (RunHistogramSheet(view, 2) != 1) frame.Destroy();
 }
 
 // The histogram of the active window, if that is one.
@@ -85,6 +84,19 @@ CMCDraw* ActiveHistogram() {
     for (auto& w : HistogramWindows())
         if (w->IsCreated() && MainFrame->ActiveChild() == w.get()) return &w->view;
     return nullptr;
+}
+
+// A report the program wrote, in its text window (made for the analysis when none shows it).
+void ShowTextFile(const std::string& path) {
+    auto* shown = dynamic_cast<CTxtDraw*>(FindOpenDocumentByPath(path));
+    if (!shown) {
+        CTxtFrame* created = CreateTextWindow(path);
+        if (!created) return;
+        shown = &created->view;
+        shown->flags |= kDrawCloseOnAnalysisEnd;
+    }
+    ReloadTextFromFile(*shown);
+    if (auto* frame = dynamic_cast<CMDIFrame*>(shown->frame)) frame->Activate();
 }
 
 // Statistics: the histogram's values into the circuit's Monte Carlo report, shown in its
@@ -104,15 +116,7 @@ void WriteStatistics() {
         ReportMessage("EM", code, "File", path.c_str());
         return;
     }
-    auto* shown = dynamic_cast<CTxtDraw*>(FindOpenDocumentByPath(path));
-    if (!shown) {
-        CTxtFrame* created = CreateTextWindow(path);
-        if (!created) return;
-        shown = &created->view;
-        shown->flags |= kDrawCloseOnAnalysisEnd;
-    }
-    ReloadTextFromFile(*shown);
-    if (auto* frame = dynamic_cast<CMDIFrame*>(shown->frame)) frame->Activate();
+    ShowTextFile(path);
 }
 
 std::vector<std::unique_ptr<CG3DFrame>>& SurfaceWindows() {
@@ -128,20 +132,18 @@ void Add3DWindow() {
     auto owned = std::make_unique<CG3DFrame>();
     CG3DFrame& frame = *owned;
     CG3DDraw& view = frame.view;
-    view.source = source;
-    view.setup = [] { return static_cast<const AnalysisSetup*>(ActiveAnalysisSetup()); };
-    view.flags |= kDrawCloseOnAnalysisEnd;
+    ConnectToAnalysis(view, source);
     view.expression = source->data.curves[0].caption;
-    view.zChoice = view.ZChoices().back();
+    // The curve's own X against the last varied quantity; a performance call ready for
+    // performance mode.
+    view.selection.xChoice = kAxisOwnX;
+    view.selection.zChoice = view.Quantities().Varying().back();
+    view.selection.expression = DefaultPerformanceCall(*source);
     if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return;
     SurfaceWindows().push_back(std::move(owned));
     view.PrepareSurface();
     frame.Activate();
-    if (Show3DPlotDialog(view, &frame) != 1) {
-        frame.Destroy();
-        return;
-    }
-    view.PrepareSurface();
+    if (Run3DPlotSheet(view, 2) != 1) frame.Destroy();
 }
 
 bool RunsVary() {
@@ -153,6 +155,26 @@ bool RunsVary() {
     return !q.Varying().empty();
 }
 
+// F5 of a performance window: its table beside the circuit, shown in a text window.
+void ShowPerformanceTable(CPMDraw& view) {
+    if (!view.source) return;
+    const std::string circuit = view.source->titleSource ? view.source->titleSource().circuitFile : std::string();
+    const int kind = std::clamp(ActiveAnalysisKind(), 0, 2);
+    const std::filesystem::path circuitPath(circuit.empty() ? "untitled.cir" : circuit);
+    std::string name = circuitPath.stem().string() + " " + view.GetPlotTitle(false, false) + "." + "TAD"[kind] + "NO";
+    std::replace(name.begin(), name.end(), ':', '_');
+    const std::string path = (circuitPath.parent_path() / name).string();
+    static const char* const kTitles[] = {"Transient Analysis", "AC Analysis", "DC Analysis"};
+    std::string header;
+    for (const std::string& line : LayoutAnalysisHeader(view.source->numericOutputHeader, 80, kTitles[kind], circuit))
+        header += line + "\n";
+    if (int code = view.WriteNumericOutput(path, header)) {
+        ReportMessage("EM", code, "File", path.c_str());
+        return;
+    }
+    ShowTextFile(path);
+}
+
 void AddPerformanceWindow() {
     CAPDraw* source = ActiveAnalysisView();
     if (!source || !MainFrame || !RunsVary()) return;
@@ -160,17 +182,14 @@ void AddPerformanceWindow() {
     CPMFrame& frame = *owned;
     CPMDraw& view = frame.view;
     ConnectToAnalysis(view, source);
+    view.numericOutput = [&view] { ShowPerformanceTable(view); };
     if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return;
     PerformanceWindows().push_back(std::move(owned));
     view.plots.push_back(view.NewPlot(DefaultPerformanceCall(*source)));
     view.PreparePerformance();
     frame.Activate();
     // A window whose first plot the user does not confirm is not kept.
-    if (ShowPerformancePlotDialog(view, &frame) != 1) {
-        frame.Destroy();
-        return;
-    }
-    view.PreparePerformance();
+    if (RunPerformanceSheet(view, 2) != 1) frame.Destroy();
 }
 
 }  // namespace
@@ -207,6 +226,85 @@ void CloseResultWindows() {
     for (auto& w : SurfaceWindows())
         if (w->IsCreated()) w->Destroy();
     SurfaceWindows().clear();
+}
+
+namespace {
+
+bool IsWindowSection(const std::string& header) {
+    return EqualNoCase(header, "Graph 3D") || EqualNoCase(header, "Monte Carlo") || EqualNoCase(header, "Performance");
+}
+
+KeptSection Section(const char* header, std::vector<std::string> lines) {
+    KeptSection k;
+    k.header = header;
+    k.lines = std::move(lines);
+    k.slot = KEPT_PLOT_WINDOWS;
+    return k;
+}
+
+}  // namespace
+
+bool KeepResultWindows(CircuitDocument& document, int kind) {
+    std::vector<KeptSection> now;
+    for (auto& w : SurfaceWindows())
+        if (w->IsCreated()) now.push_back(Section("Graph 3D", SurfaceSectionLines(w->view, kind)));
+    for (auto& w : HistogramWindows())
+        if (w->IsCreated()) now.push_back(Section("Monte Carlo", HistogramSectionLines(w->view, kind)));
+    for (auto& w : PerformanceWindows()) {
+        if (!w->IsCreated()) continue;
+        now.push_back(Section("Performance", PerformanceSectionLines(w->view, kind)));
+        for (std::vector<std::string>& lines : PerformanceWaveFormLines(w->view))
+            now.push_back(Section("Performance WaveForm", std::move(lines)));
+    }
+    // The sections of this analysis' windows (with what follows each: its curves, tool
+    // bar and objects) give way to those of the windows open now.
+    std::vector<KeptSection> before, kept;
+    bool mine = false;
+    for (KeptSection& k : document.keptSections) {
+        if (k.slot == KEPT_PLOT_WINDOWS && IsWindowSection(k.header)) mine = SectionAnalysis(k.lines) == kind;
+        else if (k.slot != KEPT_PLOT_WINDOWS) mine = false;
+        (mine ? before : kept).push_back(std::move(k));
+    }
+    auto same = [](const std::vector<KeptSection>& a, const std::vector<KeptSection>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].header != b[i].header || a[i].lines != b[i].lines) return false;
+        return true;
+    };
+    const bool changed = !same(before, now);
+    for (KeptSection& k : now) kept.push_back(std::move(k));
+    document.keptSections = std::move(kept);
+    return changed;
+}
+
+void ReopenResultWindows(const CircuitDocument& document, int kind) {
+    CAPDraw* source = ActiveAnalysisView();
+    if (!source || !MainFrame) return;
+    const std::vector<KeptSection>& sections = document.keptSections;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const KeptSection& k = sections[i];
+        if (k.slot != KEPT_PLOT_WINDOWS || !IsWindowSection(k.header) || SectionAnalysis(k.lines) != kind) continue;
+        if (EqualNoCase(k.header, "Graph 3D")) {
+            auto owned = std::make_unique<CG3DFrame>();
+            ConnectToAnalysis(owned->view, source);
+            ReadSurfaceSection(owned->view, k.lines);
+            if (owned->Open(*MainFrame, kind)) SurfaceWindows().push_back(std::move(owned));
+        } else if (EqualNoCase(k.header, "Monte Carlo")) {
+            auto owned = std::make_unique<CMCFrame>();
+            ConnectToAnalysis(owned->view, source);
+            ReadHistogramSection(owned->view, k.lines);
+            if (owned->Open(*MainFrame, kind)) HistogramWindows().push_back(std::move(owned));
+        } else {
+            auto owned = std::make_unique<CPMFrame>();
+            ConnectToAnalysis(owned->view, source);
+            CPMDraw& view = owned->view;
+            view.numericOutput = [&view] { ShowPerformanceTable(view); };
+            ReadPerformanceSection(owned->view, k.lines);
+            for (size_t c = i + 1; c < sections.size() && EqualNoCase(sections[c].header, "Performance WaveForm"); ++c)
+                ReadPerformanceWaveForm(owned->view, sections[c].lines);
+            if (owned->Open(*MainFrame, kind)) PerformanceWindows().push_back(std::move(owned));
+        }
+    }
 }
 
 }  // namespace ob7

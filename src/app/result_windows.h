@@ -6,6 +6,7 @@
 namespace ob7 {
 
 class CMainFrame;
+struct CircuitDocument;
 
 // Add Performance Window (14570), Add Histogram (17144) and Statistics (17160).
 void InstallResultWindowCommands(CMainFrame& frame);
@@ -13,5 +14,11 @@ void InstallResultWindowCommands(CMainFrame& frame);
 void UpdateResultWindows();
 // The analysis ended: its windows close.
 void CloseResultWindows();
+// The circuit keeps the open windows of the analysis (its [Graph 3D], [Monte Carlo] and
+// [Performance] sections of that analysis are replaced); true when that changed them.
+bool KeepResultWindows(CircuitDocument& document, int analysisKind);
+// The analysis starts: the windows the circuit keeps for it open again, empty until a
+// run gives them data.
+void ReopenResultWindows(const CircuitDocument& document, int analysisKind);
 
 }  // namespace ob7

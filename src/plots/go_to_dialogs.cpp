@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include <strings.h>
+
 #include "expression/expression.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
@@ -436,6 +438,45 @@ void CAPDraw::RegisterGoToCommands() {
             ui.Enable(HasGraphs() && !RunActive() && (command != kCmdGoToBranch || data.runs.runCount > 1));
         });
     }
+}
+
+namespace {
+
+std::string PerformanceCallText(const PerfFunctionSpec& spec, const std::string& curve) {
+    std::string call = std::string(PerformanceFunctionTable[spec.function].name) + "(" + curve + "," +
+                       (spec.condition.empty() ? std::string("1") : spec.condition);
+    // After the curve and the condition, the numbers the function takes.
+    for (int k = 0; k < GetPerformanceFunctionField(spec.function) - 2 && k < 3; ++k) {
+        char number[32];
+        std::snprintf(number, sizeof number, ",%g", spec.args[k]);
+        call += number;
+    }
+    return call + ")";
+}
+
+}  // namespace
+
+std::string DefaultPerformanceCall(const CAPDraw& view) {
+    PerfFunctionSpec spec = ThePerfFunctionSpec;
+    // Before the chooser was first opened it holds the function's own defaults.
+    if (!rememberedArgsFilled)
+        for (int k = 0; k < 3; ++k) spec.args[k] = PerformanceFunctionTable[spec.function].defaults[k];
+    std::string curve = "?";
+    for (int c = 0; c < view.data.plottedCount && curve == "?"; ++c)
+        if (strcasecmp(view.data.curves[c].caption.c_str(), spec.expression.c_str()) == 0) curve = spec.expression;
+    if (curve == "?" && view.data.plottedCount > 0) curve = view.data.curves[0].caption;
+    return PerformanceCallText(spec, curve);
+}
+
+bool RunGoToPerformance(CAPDraw& view, std::string& call, platform::Window* parent) {
+    CPropertySheet2 sheet("Performance", &goToPerformancePosition, nullptr, parent);
+    GoToPerformancePage page(view);
+    sheet.AddPage(page);
+    // OK reads the page into the chooser's spec.
+    if (sheet.DoModal() != 1) return false;
+    const PerfFunctionSpec& spec = ThePerfFunctionSpec;
+    call = PerformanceCallText(spec, spec.expression.empty() ? std::string("?") : spec.expression);
+    return true;
 }
 
 }  // namespace ob7

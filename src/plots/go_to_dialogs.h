@@ -109,6 +109,14 @@ private:
     int command_;
 };
 
+// The performance function chooser of the Get buttons (plot pages, Monte Carlo options):
+// the Performance page alone; on OK the call it describes, as a performance plot or a
+// Report When reads it. False on Cancel.
+bool RunGoToPerformance(CAPDraw& view, std::string& call, platform::Window* parent = nullptr);
+// The call the chooser holds now: its function, condition and arguments on the curve it
+// names when the view plots that curve, else on the first curve, else on "?".
+std::string DefaultPerformanceCall(const CAPDraw& view);
+
 // The commands' handler on a view: brings its frame to the front, switches Go To X and Y
 // to Cursor mode and runs the sheet.
 void RunGoToCommand(CAPDraw& view, int command);

@@ -11,7 +11,9 @@
 #include "foundation/numbers.h"
 #include "foundation/textfile.h"
 #include "platform/dialog.h"
+#include "plots/histogram_sheet.h"
 #include "plots/performance_curves.h"
+#include "ui/framework/fonts.h"
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
@@ -59,6 +61,22 @@ CMCDraw::CMCDraw() {
     drawType = kDrawHistogram;
     font.face = "Sans Serif";
     format.Set("3");
+    CDraw::backgroundColour = 15;
+}
+
+RunQuantities CMCDraw::Quantities() const {
+    RunQuantities q;
+    q.source = source ? &source->data : nullptr;
+    q.setup = setup ? setup() : nullptr;
+    return q;
+}
+
+// The window font's face and style; the sizes are the chart's own.
+platform::Font CMCDraw::ChartFont() const {
+    if (windowFont.face == 0) return font;
+    platform::Font f = CreateFontFromRecord(windowFont);
+    f.height = font.height;
+    return f;
 }
 
 bool CMCDraw::HasGraphs() { return source && source->HasGraphs(); }
@@ -146,19 +164,19 @@ void CMCDraw::OnPaint(platform::DrawContext& dc) { PaintWindow(dc, ClientRect())
 
 void CMCDraw::PaintWindow(platform::DrawContext& dc, const Rect& client) {
     CDrawContext context(&dc);
-    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, 15)));
-    platform::Font small = font;
+    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, CDraw::backgroundColour)));
+    platform::Font small = ChartFont();
     small.height = -12;
     dc.SetFont(small);
     dc.SetBkOpaque(false);
-    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextColor(GetColourFromSlot(context, windowFont.color));
     const int lineHeight = dc.TextExtent("Xg").cy;
     const int a = lineHeight + 2;
     constexpr int kListWidth = 120;
     const Rect chart{a, a, std::max(a + 1, client.right - 3 * a - kListWidth), std::max(a + 1, client.bottom - 6 * a)};
     if (!values.empty()) PaintHistogram(context, chart);
     dc.SetFont(small);
-    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextColor(GetColourFromSlot(context, windowFont.color));
     dc.SetTextAlign(platform::kAlignLeft);
     // The list of every case's value beside the chart.
     const Rect list{chart.right + a, a, chart.right + a + kListWidth, chart.bottom};
@@ -201,12 +219,12 @@ void CMCDraw::PaintHistogram(CDrawContext& context, Rect area) {
     dc.SetBrush(platform::Brush::Null());
     dc.Rectangle(area);
     area.right -= 5;
-    platform::Font f = font;
+    platform::Font f = ChartFont();
     // The font grows with the window, within legible bounds.
     f.height = -std::clamp((area.Width() - 5) * 16 / 1000, 9, 16);
     dc.SetFont(f);
     const int L = dc.TextExtent("Xg").cy, M = dc.TextExtent("W").cx;
-    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextColor(GetColourFromSlot(context, windowFont.color));
     dc.SetTextAlign(platform::kAlignCenter);
     dc.TextOut({(area.left + area.right) / 2, area.top + L / 14 + L}, Title());
     area.top += L;
@@ -294,83 +312,7 @@ bool CMCFrame::Open(platform::FrameWindow& main, int analysisKind) {
 
 void CMCDraw::Properties() {
     if (Shell.runInProgress) return;
-    if (ShowHistogramDialog(*this, frame) == 1) Invalidate();
-}
-
-// --- The plot dialog --------------------------------------------------------------------
-
-namespace {
-
-using platform::ControlKind;
-
-platform::DialogTemplate HistogramTemplate() {
-    platform::DialogTemplate t{17168, "Properties", {280, 96}, {}};
-    auto& c = t.controls;
-    c.push_back({ControlKind::Static, 0, "Performance expression", Rect{8, 6, 140, 16}});
-    c.push_back({ControlKind::Edit, kHistExpression, "", Rect{8, 18, 272, 30}});
-    c.push_back({ControlKind::Static, 0, "Intervals", Rect{8, 40, 60, 50}});
-    c.push_back({ControlKind::Edit, kHistIntervals, "", Rect{62, 38, 110, 50}});
-    c.push_back({ControlKind::Static, 0, "Low", Rect{8, 56, 60, 66}});
-    c.push_back({ControlKind::Edit, kHistLow, "", Rect{62, 54, 150, 66}});
-    c.push_back({ControlKind::Static, 0, "High", Rect{8, 72, 60, 82}});
-    c.push_back({ControlKind::Edit, kHistHigh, "", Rect{62, 70, 150, 82}});
-    c.push_back({ControlKind::DefPushButton, 1, "OK", Rect{166, 76, 216, 90}});
-    c.push_back({ControlKind::PushButton, 2, "Cancel", Rect{222, 76, 272, 90}});
-    return t;
-}
-
-class CHistogramDlg : public platform::Dialog {
-public:
-    explicit CHistogramDlg(CMCDraw& view) : platform::Dialog(HistogramTemplate()), view_(view) {}
-    bool OnInitDialog() override {
-        SetItemText(kHistExpression, view_.expression);
-        SetItemText(kHistIntervals, std::to_string(view_.intervals));
-        shownLow_ = view_.Format(view_.low);
-        shownHigh_ = view_.Format(view_.high);
-        SetItemText(kHistLow, shownLow_);
-        SetItemText(kHistHigh, shownHigh_);
-        return true;
-    }
-    void OnOK() override {
-        const std::string expression = ItemText(kHistExpression);
-        if (expression.empty()) return;
-        const bool newExpression = expression != view_.expression;
-        view_.expression = expression;
-        // Intervals from 2 to 200; any other number keeps the present one.
-        const int n = std::atoi(ItemText(kHistIntervals).c_str());
-        if (n >= 2 && n <= 200) view_.intervals = n;
-        const std::string lowText = ItemText(kHistLow), highText = ItemText(kHistHigh);
-        const double keepLow = view_.low, keepHigh = view_.high;
-        view_.PrepareDataPoints();
-        if (!newExpression) view_.low = keepLow, view_.high = keepHigh;
-        // A range typed in stays within the data.
-        const HistogramStatistics st = ComputeStatistics(view_.values);
-        int error = 0;
-        // Only a range the user typed replaces the data's.
-        if (lowText != shownLow_) {
-            const double v = ParseNumber(lowText.c_str(), &error);
-            if (!error) view_.low = v;
-        }
-        if (highText != shownHigh_) {
-            const double v = ParseNumber(highText.c_str(), &error);
-            if (!error) view_.high = v;
-        }
-        if (view_.low > view_.high) std::swap(view_.low, view_.high);
-        view_.low = std::clamp(view_.low, st.low, st.high);
-        view_.high = std::clamp(view_.high, st.low, st.high);
-        EndDialog(1);
-    }
-
-private:
-    CMCDraw& view_;
-    std::string shownLow_, shownHigh_;
-};
-
-}  // namespace
-
-int ShowHistogramDialog(CMCDraw& view, platform::Window* parent) {
-    CHistogramDlg dialog(view);
-    return dialog.DoModal(parent);
+    RunHistogramSheet(*this, 1);
 }
 
 }  // namespace ob7

@@ -11,6 +11,7 @@
 #include "foundation/number_format.h"
 #include "platform/draw_context.h"
 #include "plots/analysis_view.h"
+#include "plots/case_selection.h"
 
 namespace ob7 {
 
@@ -59,6 +60,8 @@ public:
     bool HasGraphs() override;
     void Properties() override;
     std::string Format(double v) const;
+    RunQuantities Quantities() const;
+    platform::Font ChartFont() const;
     std::string Title() const;
     // The report of Statistics: header, summary and every run's value. 0 or the file's
     // error.
@@ -75,14 +78,6 @@ class CMCFrame : public CANFrame {
 public:
     CMCDraw view;
     bool Open(platform::FrameWindow& main, int analysisKind);
-};
-
-// The histogram's plot dialog: the performance call, the number of intervals and the
-// displayed range. 1 on OK.
-int ShowHistogramDialog(CMCDraw& view, platform::Window* parent = nullptr);
-
-enum HistogramDialogControl : int {
-    kHistExpression = 20556, kHistIntervals = 13915, kHistLow = 13916, kHistHigh = 13917
 };
 
 }  // namespace ob7

@@ -8,8 +8,11 @@
 #include "expression/compiler.h"
 #include "expression/expression.h"
 #include "foundation/messages.h"
+#include "foundation/text_functions.h"
+#include "foundation/textfile.h"
 #include "platform/dialog.h"
 #include "plots/performance_curves.h"
+#include "plots/performance_sheet.h"
 #include "plots/plot_colour_page.h"
 #include "plots/performance_functions.h"
 #include "ui/framework/shell_state.h"
@@ -22,52 +25,47 @@ constexpr int kMsgIllegalPlotExpression = 15052;
 
 }  // namespace
 
-// --- Runs and their varied quantities ---------------------------------------------------
-
-std::vector<int> RunQuantities::Varying() const {
-    std::vector<int> out;
-    if (!source || source->runs.runCount < 2) return out;
-    auto varies = [&](int choice) {
-        for (int r = 1; r < source->runs.runCount; ++r)
-            if (Value(choice, r) != Value(choice, 0)) return true;
-        return false;
-    };
-    if (varies(kAxisTemperature)) out.push_back(kAxisTemperature);
-    const bool monteCarlo = setup && (setup->monteCarloFlags & kMonteCarloOn);
-    bool stepping = false;
-    for (int i = 0; i < kStepRecords; ++i)
-        if (setup && (setup->steps[i].flags & SF_ENABLED) && varies(kAxisStepped + i)) {
-            out.push_back(kAxisStepped + i);
-            stepping = true;
-        }
-    if (monteCarlo && !stepping && varies(kAxisCase)) out.push_back(kAxisCase);
-    return out;
-}
-
-double RunQuantities::Value(int choice, int run) const {
-    const RunRecord& r = source->runs.records[run];
-    if (choice == kAxisTemperature) return r.temperature;
-    if (choice == kAxisCase) return r.caseNumber;
-    if (choice >= kAxisStepped && choice < kAxisStepped + kStepVariableCount) return r.stepValues[choice - kAxisStepped];
-    return 1.0;
-}
-
-std::string RunQuantities::Name(int choice) const {
-    if (choice == kAxisTemperature) return "Temperature";
-    if (choice == kAxisCase) return "Case";
-    if (choice >= kAxisStepped && choice < kAxisStepped + kStepRecords && setup) {
-        const StepRecord& s = setup->steps[choice - kAxisStepped];
-        return (s.flags & SF_MODEL) && !s.texts[1].empty() ? s.texts[0] + " " + s.texts[1] : s.texts[0];
-    }
-    return {};
-}
-
 // --- The window -------------------------------------------------------------------------
 
 CPMDraw::CPMDraw() {
     drawType = kDrawPerformance;
     TakeStyles(CurrentPlotStyles(kDrawPerformance));
     data.store.SetSwapFileName("graph6p.tmp");
+    OnCommand(kCmdPerformanceNumericOutput, [this](int) {
+        if (numericOutput && !Shell.runInProgress && data.plottedCount > 0) numericOutput();
+    });
+    OnUpdate(kCmdPerformanceNumericOutput, [this](platform::CommandUI& ui) {
+        ui.Enable(numericOutput && !Shell.runInProgress && !Shell.runPaused && data.plottedCount > 0);
+    });
+}
+
+int CPMDraw::WriteNumericOutput(const std::string& path, const std::string& header) {
+    TextFile file;
+    if (int code = file.OpenWrite(path.c_str())) return code;
+    file.Printf("%s%s\n\n", header.c_str(), GetPlotTitle(false, false).c_str());
+    for (int m = 0; m < data.plottedCount && m < static_cast<int>(plots.size()); ++m) {
+        const GraphRecord& g = data.curves[m];
+        const StoreCurve& sc = data.storeCurves[m];
+        if (g.hidden || plots[m].error) continue;
+        file.Printf(" %s\n", g.caption.c_str());
+        for (size_t h = 0; h < sc.runFirst.size(); ++h) {
+            if (sc.runFirst[h] > sc.runLast[h]) continue;
+            if (h < familyNames.size() && !familyNames[h].empty()) file.Printf(" %s\n", familyNames[h].c_str());
+            // Columns as wide as their widest text.
+            std::vector<std::pair<std::string, std::string>> rows{{g.xCaption, g.caption}};
+            for (int i = sc.runFirst[h]; i <= sc.runLast[h]; ++i)
+                rows.emplace_back(g.axis[kXAxis].valueFormat.Format(data.X(m, i), true),
+                                  g.axis[kYAxis].valueFormat.Format(data.Y(m, i), true));
+            size_t wx = 0, wy = 0;
+            for (const auto& [x, y] : rows) wx = std::max(wx, x.size()), wy = std::max(wy, y.size());
+            for (const auto& [x, y] : rows)
+                file.Printf(" %*s%c%*s\n", static_cast<int>(wx), x.c_str(), source ? source->numericOutputDelimiter : ' ',
+                            static_cast<int>(wy), y.c_str());
+            file.Printf("\n");
+        }
+        file.Printf("\n");
+    }
+    return file.Close();
 }
 
 CPMDraw::~CPMDraw() { ClearPlotData(); }
@@ -79,17 +77,54 @@ RunQuantities CPMDraw::Quantities() const {
     return q;
 }
 
-PerfPlotDef CPMDraw::NewPlot(const std::string& expression) const {
+PerfPlotDef CPMDraw::NewPlot(const std::string& expression, const std::vector<PerfPlotDef>* others) const {
     PerfPlotDef p;
-    p.expression = expression;
+    p.selection.expression = expression;
     const std::vector<int> varying = Quantities().Varying();
-    p.xChoice = varying.empty() ? kAxisTemperature : varying.front();
-    const int n = static_cast<int>(plots.size());
+    p.selection.xChoice = varying.empty() ? kAxisTemperature : varying.front();
+    const int n = static_cast<int>(others ? others->size() : plots.size());
     p.style = CurrentPlotStyles(kDrawPerformance).curves[n % kCurveStyleCount];
     // The smallest key no other plot uses.
-    for (p.key = 1;; ++p.key)
-        if (std::none_of(plots.begin(), plots.end(), [&](const PerfPlotDef& o) { return o.key == p.key; })) break;
+    auto used = [&](const std::vector<PerfPlotDef>& list) {
+        return std::any_of(list.begin(), list.end(), [&](const PerfPlotDef& o) { return o.key == p.key; });
+    };
+    for (p.key = 1; used(plots) || (others && used(*others)); ++p.key) {
+    }
     return p;
+}
+
+GraphRecord CPMDraw::SetupPerformanceGraph(PerfPlotDef& p) {
+    const RunQuantities q = Quantities();
+    GraphRecord g;
+    g.style = p.style;
+    g.hidden = p.hidden;
+    g.plotGroup = std::clamp(p.plotGroup, 1, 9);
+    g.caption = p.selection.expression;
+    g.xCaption = q.Name(p.selection.xChoice);
+    g.rowIndex = -1;
+    g.flags = kGraphPlotted | kGraphListed;
+    g.axis[kXAxis].autoMark = g.axis[kYAxis].autoMark = kAutoScaleByRange;
+    if (p.keepsAxes) {
+        // The plot's formats, grids and log switches; its range only where the user set
+        // one, else the axis scales to the data.
+        for (int a : {kXAxis, kYAxis}) {
+            const AxisScaleRecord& kept = p.axis[a];
+            AxisScaleRecord& axis = g.axis[a];
+            if (kept.autoMark == kNoAutoScale) axis = kept;
+            axis.linear = kept.linear;
+            axis.gridStep = kept.gridStep;
+            axis.minorStep = kept.minorStep;
+            axis.valueFormat = kept.valueFormat;
+            axis.scaleFormat = kept.scaleFormat;
+            axis.dataMin = 1e200, axis.dataMax = -1e200;
+        }
+        return g;
+    }
+    // A stepped X follows its method; a Y follows the measured curve.
+    g.axis[kXAxis].linear = 1;
+    const int x = p.selection.xChoice;
+    if (x >= kAxisStepped && q.setup && (q.setup->steps[x - kAxisStepped].flags & SF_LOG)) g.axis[kXAxis].linear = 0;
+    return g;
 }
 
 int CPMDraw::PreparePerformance() {
@@ -107,42 +142,41 @@ int CPMDraw::PreparePerformance() {
     const int runCount = source->data.runs.runCount;
     // X choices that no longer vary fall back to the first that does.
     for (PerfPlotDef& p : plots)
-        if (std::find(varying.begin(), varying.end(), p.xChoice) == varying.end()) p.xChoice = varying.front();
-    // The families: runs that agree in every varied quantity but the plot's X make one
-    // curve (of plot 0's X; every plot of the window shares the families).
-    const int xChoice = plots.empty() ? varying.front() : plots.front().xChoice;
+        if (std::find(varying.begin(), varying.end(), p.selection.xChoice) == varying.end())
+            p.selection.xChoice = varying.front();
+    // The families: of the quantities set to all their values (plot 0's, which every plot
+    // of the window shares), each combination of values makes one curve of each plot.
+    const CaseSelection family = plots.empty() ? CaseSelection{} : plots.front().selection;
     std::map<std::vector<double>, int> familyOf;
     std::vector<int> runFamily(runCount);
     for (int r = 0; r < runCount; ++r) {
         std::vector<double> key;
         for (int choice : varying)
-            if (choice != xChoice) key.push_back(q.Value(choice, r));
+            if (choice != family.xChoice && family.CaseValue(choice) == kAllCases) key.push_back(q.Value(choice, r));
         runFamily[r] = familyOf.emplace(key, static_cast<int>(familyOf.size())).first->second;
     }
-    // Families in the order of their first run.
     const int families = static_cast<int>(familyOf.size());
+    // Each family's cases, from its first run, for the numeric output.
+    familyNames.assign(families, std::string());
+    for (int r = 0; r < runCount; ++r) {
+        std::string& name = familyNames[runFamily[r]];
+        if (!name.empty()) continue;
+        CaseSelection fixed = family;
+        for (int choice : varying)
+            if (int* c = fixed.CaseOf(choice); c && *c == kAllCases) {
+                const std::vector<double> values = q.Values(choice);
+                *c = static_cast<int>(std::find(values.begin(), values.end(), q.Value(choice, r)) - values.begin());
+            }
+        name = Trimmed(q.DescribeRunCase(fixed, family.xChoice, 0));
+    }
     // One graph per plot.
     for (PerfPlotDef& p : plots) {
-        GraphRecord g;
-        g.style = p.style;
-        g.hidden = p.hidden;
-        g.plotGroup = std::clamp(p.plotGroup, 1, 9);
-        g.caption = p.expression;
-        g.xCaption = q.Name(p.xChoice);
-        g.rowIndex = -1;
-        g.flags = kGraphPlotted | kGraphListed;
-        g.axis[kXAxis].autoMark = g.axis[kYAxis].autoMark = kAutoScaleByRange;
-        // A stepped X follows its method; a Y follows the measured curve.
-        g.axis[kXAxis].linear = 1;
-        if (p.xChoice >= kAxisStepped && q.setup && (q.setup->steps[p.xChoice - kAxisStepped].flags & SF_LOG))
-            g.axis[kXAxis].linear = 0;
-        const int measured = FindCurveOfPerfText(source->data, p.expression);
+        data.curves.push_back(SetupPerformanceGraph(p));
         p.error = 0;
-        if (measured < 0) {
+        if (FindCurveOfPerfText(source->data, p.selection.expression) < 0) {
             p.error = 15055;
-            if (!p.hidden) ReportMessage("PE", this, kMsgIllegalPlotExpression, p.expression.c_str());
+            if (!p.hidden) ReportMessage("PE", this, kMsgIllegalPlotExpression, p.selection.expression.c_str());
         }
-        data.curves.push_back(g);
     }
     data.plottedCount = static_cast<int>(data.curves.size());
     data.storeCurves.assign(data.curves.size(), StoreCurve{});
@@ -153,7 +187,7 @@ int CPMDraw::PreparePerformance() {
         if (plots[m].hidden || plots[m].error) continue;
         compiled[m] = std::make_unique<CompiledExpression>();
         InitCompiledExpression(compiled[m].get());
-        if (CompileAnalysisExpression(compiled[m].get(), plots[m].expression, ctx, this)) {
+        if (CompileAnalysisExpression(compiled[m].get(), plots[m].selection.expression, ctx, this)) {
             plots[m].error = 15055;
             FreeExpression(compiled[m].get());
             compiled[m].reset();
@@ -166,6 +200,7 @@ int CPMDraw::PreparePerformance() {
         for (size_t m = 0; m < plots.size(); ++m) {
             StoreCurve& sc = data.storeCurves[m];
             GraphRecord& g = data.curves[m];
+            const CaseSelection& sel = plots[m].selection;
             auto store = [&](double x, double y) {
                 if (!CountStoredPoint(data.store, sc, data.runs)) return;
                 data.store.SetPointValue(sc.columns[0], sc.pointCount, x);
@@ -177,11 +212,11 @@ int CPMDraw::PreparePerformance() {
             };
             if (compiled[m])
                 for (int r = 0; r < runCount; ++r) {
-                    if (runFamily[r] != h) continue;
+                    if (runFamily[r] != h || !q.Matches(sel, r, sel.xChoice, 0)) continue;
                     curves->run = r;
                     ComplexValue v{};
                     // A run where the function finds nothing has no point.
-                    if (EvaluateExpression(compiled[m].get(), &v) == 0) store(q.Value(xChoice, r), v.re);
+                    if (EvaluateExpression(compiled[m].get(), &v) == 0) store(q.Value(sel.xChoice, r), v.re);
                 }
             // A plot with no point at all still gets one, so that it has scales.
             if (sc.pointCount < 0) store(1e-5, 0);
@@ -198,12 +233,17 @@ int CPMDraw::PreparePerformance() {
 std::string CPMDraw::GetPlotTitle(bool caption, bool showRanges) {
     if (!caption && !autoTitle) return CAPDraw::GetPlotTitle(caption, showRanges);
     if (plots.empty()) return "Blank";
-    return plots.front().expression + " vs " + Quantities().Name(plots.front().xChoice);
+    const CaseSelection& sel = plots.front().selection;
+    const RunQuantities q = Quantities();
+    std::string text = sel.expression + " vs " + q.Name(sel.xChoice);
+    const std::string cases = q.DescribeRunCase(sel, sel.xChoice, 0);
+    if (!cases.empty()) text += " :" + cases;
+    return text;
 }
 
 void CPMDraw::Properties() {
     if (Shell.runInProgress) return;
-    if (ShowPerformancePlotDialog(*this, frame) == 1) PreparePerformance();
+    RunPerformanceSheet(*this, 1);
 }
 
 bool CPMFrame::Open(platform::FrameWindow& main, int analysisKind) {
@@ -217,135 +257,6 @@ void CPMFrame::OnDestroy() {
     view.ClearUndoList();
     view.ClearPlotData();
     CAPFrame::OnDestroy();
-}
-
-// --- The plot dialog --------------------------------------------------------------------
-
-namespace {
-
-using platform::ControlKind;
-using platform::Rect;
-
-platform::DialogTemplate PerformancePlotTemplate() {
-    platform::DialogTemplate t{15712, "Performance Plots", {300, 150}, {}};
-    auto& c = t.controls;
-    c.push_back({ControlKind::Static, 0, "Plots", Rect{8, 6, 120, 16}});
-    c.push_back({ControlKind::ListBox, kPerfPlotList, "", Rect{8, 18, 292, 60}});
-    c.push_back({ControlKind::PushButton, kPerfAdd, "&Add", Rect{8, 64, 58, 78}});
-    c.push_back({ControlKind::PushButton, kPerfDelete, "&Delete", Rect{62, 64, 112, 78}});
-    c.push_back({ControlKind::Static, 0, "Performance expression", Rect{8, 84, 120, 94}});
-    c.push_back({ControlKind::Edit, kPerfExpression, "", Rect{8, 96, 292, 108}});
-    c.push_back({ControlKind::Static, 0, "X Axis", Rect{8, 114, 50, 124}});
-    c.push_back({ControlKind::ComboList, kPerfXAxis, "", Rect{52, 112, 160, 126}});
-    c.push_back({ControlKind::Static, 0, "Plot Group", Rect{168, 114, 212, 124}});
-    c.push_back({ControlKind::ComboList, kPerfPlotGroup, "", Rect{214, 112, 292, 126}});
-    c.push_back({ControlKind::DefPushButton, 1, "OK", Rect{186, 132, 236, 146}});
-    c.push_back({ControlKind::PushButton, 2, "Cancel", Rect{242, 132, 292, 146}});
-    return t;
-}
-
-class CPerformancePlotDlg : public platform::Dialog {
-public:
-    explicit CPerformancePlotDlg(CPMDraw& view) : platform::Dialog(PerformancePlotTemplate()), view_(view), plots_(view.plots) {}
-
-    bool OnInitDialog() override {
-        const RunQuantities q = view_.Quantities();
-        choices_ = q.Varying();
-        for (int choice : choices_) AddString(kPerfXAxis, q.Name(choice));
-        for (int g = 1; g <= 9; ++g) AddString(kPerfPlotGroup, std::to_string(g));
-        if (plots_.empty()) plots_.push_back(view_.NewPlot(""));
-        FillList(static_cast<int>(plots_.size()) - 1);
-        return true;
-    }
-    void OnControlNotify(int id, platform::Notify code) override {
-        if (filling_) return;
-        if (id == kPerfPlotList && code == platform::Notify::SelChange) Show(CurSel(kPerfPlotList));
-        if (id == kPerfAdd && code == platform::Notify::Clicked) {
-            Read();
-            PerfPlotDef p = Selected();
-            std::vector<PerfPlotDef> keep = view_.plots;
-            view_.plots = plots_;
-            const PerfPlotDef fresh = view_.NewPlot(p.expression);
-            view_.plots = keep;
-            p.key = fresh.key;
-            p.style = fresh.style;
-            plots_.push_back(p);
-            FillList(static_cast<int>(plots_.size()) - 1);
-        }
-        if (id == kPerfDelete && code == platform::Notify::Clicked && plots_.size() > 1) {
-            const int at = CurSel(kPerfPlotList);
-            plots_.erase(plots_.begin() + at);
-            FillList(std::min(at, static_cast<int>(plots_.size()) - 1));
-        }
-        if ((id == kPerfXAxis || id == kPerfPlotGroup) && code == platform::Notify::SelChange) Read();
-        if (id == kPerfExpression && code == platform::Notify::Changed) {
-            Read();
-            filling_ = true;
-            const int at = CurSel(kPerfPlotList);
-            DeleteString(kPerfPlotList, at);
-            InsertString(kPerfPlotList, at, plots_[at].expression);
-            SetCurSel(kPerfPlotList, at);
-            filling_ = false;
-        }
-    }
-    void OnOK() override {
-        Read();
-        view_.plots = plots_;
-        EndDialog(1);
-    }
-
-private:
-    PerfPlotDef& Selected() { return plots_[std::max(0, CurSel(kPerfPlotList))]; }
-    void FillList(int select) {
-        filling_ = true;
-        ResetContent(kPerfPlotList);
-        for (const PerfPlotDef& p : plots_) AddString(kPerfPlotList, p.expression);
-        SetCurSel(kPerfPlotList, select);
-        filling_ = false;
-        Show(select);
-        EnableItem(kPerfDelete, plots_.size() > 1);
-    }
-    void Show(int at) {
-        if (at < 0) return;
-        filling_ = true;
-        const PerfPlotDef& p = plots_[at];
-        SetItemText(kPerfExpression, p.expression);
-        const auto x = std::find(choices_.begin(), choices_.end(), p.xChoice);
-        SetCurSel(kPerfXAxis, x == choices_.end() ? 0 : static_cast<int>(x - choices_.begin()));
-        SetCurSel(kPerfPlotGroup, std::clamp(p.plotGroup, 1, 9) - 1);
-        filling_ = false;
-    }
-    // The controls into the selected plot; an X axis change goes to its whole group.
-    void Read() {
-        PerfPlotDef& p = Selected();
-        p.expression = ItemText(kPerfExpression);
-        const int x = CurSel(kPerfXAxis);
-        const int group = CurSel(kPerfPlotGroup) + 1;
-        if (x >= 0 && choices_[x] != p.xChoice) {
-            p.xChoice = choices_[x];
-            for (PerfPlotDef& o : plots_)
-                if (o.plotGroup == p.plotGroup) o.xChoice = p.xChoice;
-        }
-        // A plot joins a group only when the group's plots run over the same X.
-        if (group >= 1 && group != p.plotGroup &&
-            std::all_of(plots_.begin(), plots_.end(),
-                        [&](const PerfPlotDef& o) { return &o == &p || o.plotGroup != group || o.xChoice == p.xChoice; }))
-            p.plotGroup = group;
-        else
-            SetCurSel(kPerfPlotGroup, p.plotGroup - 1);
-    }
-
-    CPMDraw& view_;
-    std::vector<PerfPlotDef> plots_;
-    std::vector<int> choices_;
-    bool filling_ = false;
-};
-
-}  // namespace
-
-int ShowPerformancePlotDialog(CPMDraw& view, platform::Window* parent) {
-    CPerformancePlotDlg dialog(view);
-    return dialog.DoModal(parent);
 }
 
 }  // namespace ob7

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plots/case_selection.h"
 #include "plots/plot_view.h"
 
 namespace ob7 {
@@ -17,30 +18,22 @@ class ExpressionContext;
 class PlotPerformanceCurves;
 struct AnalysisSetup;
 
-// Axis choices: 1 the temperature, 3 the Monte Carlo case, 1000 + i stepped variable i.
-enum AxisChoiceValue : int { kAxisTemperature = 1, kAxisOwnX = 2, kAxisCase = 3, kAxisStepped = 1000 };
 constexpr int kCmdAddPerformanceWindow = 14570;
+constexpr int kCmdPerformanceNumericOutput = 17140;  // F5
 
 struct PerfPlotDef {
     CurveStyle style;
-    std::string expression;  // a performance call on a plotted curve
-    int xChoice = kAxisTemperature;
+    // The performance call on a plotted curve, the fixed cases (kAllCases: the plot draws
+    // one curve per value of that quantity) and the X quantity.
+    CaseSelection selection;
     int plotGroup = 1;
     int hidden = 0;
     int error = 0;
     int key = 1;
-};
-
-// The runs of the analysis and what varies between them.
-struct RunQuantities {
-    const PlotData* source = nullptr;
-    const AnalysisSetup* setup = nullptr;
-    // The quantities that vary (temperature, case, stepped variables), as axis choices.
-    std::vector<int> Varying() const;
-    // The value of a quantity in a run.
-    double Value(int choice, int run) const;
-    // "Temperature", "Case" or the stepped variable's name.
-    std::string Name(int choice) const;
+    // The scales and formats of the plot's axes as the property sheet left them; a new
+    // plot scales itself.
+    bool keepsAxes = false;
+    AxisScaleRecord axis[2];
 };
 
 class CPMDraw : public CAPDraw {
@@ -56,8 +49,12 @@ public:
     std::function<ExpressionContext*()> context;
     PlotPerformanceCurves* curves = nullptr;
 
-    // A new plot: the given call over the first varying quantity, in the next style.
-    PerfPlotDef NewPlot(const std::string& expression) const;
+    // A new plot: the given call over the first varying quantity, every other quantity at
+    // its first value, in the next style, with a key no plot of the window or of `others`
+    // uses.
+    PerfPlotDef NewPlot(const std::string& expression, const std::vector<PerfPlotDef>* others = nullptr) const;
+    // The plot's graph: its style, group, texts and axes (no points).
+    GraphRecord SetupPerformanceGraph(PerfPlotDef& plot);
     // Rebuilds every curve from the runs; the number of graphs, or -1 when no quantity
     // varies.
     int PreparePerformance();
@@ -65,6 +62,13 @@ public:
     std::string GetPlotTitle(bool caption, bool showRanges) override;
     // F10 and a double click: the plot sheet.
     void Properties() override;
+    // Numeric Output (F5): the table of every shown plot, one block of rows per curve,
+    // written to `path` after the header lines. 0 or the file's error.
+    int WriteNumericOutput(const std::string& path, const std::string& header);
+    // What F5 does with the table: the file is written and shown (set by the program).
+    std::function<void()> numericOutput;
+    // Per curve of the plots (a family of runs): the cases it holds, as a title line.
+    std::vector<std::string> familyNames;
     RunQuantities Quantities() const;
 };
 
@@ -73,15 +77,6 @@ public:
     CPMDraw view;
     bool Open(platform::FrameWindow& main, int analysisKind);
     void OnDestroy() override;
-};
-
-// The dialog of a performance window's plots: the list of plots with Add and Delete, and
-// for the selected one its performance expression, X axis and plot group. 1 on OK.
-int ShowPerformancePlotDialog(CPMDraw& view, platform::Window* parent = nullptr);
-
-enum PerformancePlotDialogControl : int {
-    kPerfPlotList = 20202, kPerfPlotGroup = 20204, kPerfXAxis = 20543, kPerfExpression = 20556,
-    kPerfAdd = 15715, kPerfDelete = 15716
 };
 
 }  // namespace ob7

@@ -281,6 +281,30 @@ void CG2DColorPage::Refresh() {
     SelectItem(selected < 0 ? 0 : selected);
 }
 
+void CG2DColorPage::CurveAdded() {
+    if (!IsCreated() || !sheet_ || sheet_->workGraphs.empty()) return;
+    const CurveStyle& s = sheet_->workGraphs.back().style;
+    entries.first.push_back(s.textColour);
+    entries.second.push_back(s.lineColour);
+    entries.width.push_back(s.lineWidth);
+    entries.pattern.push_back(s.pattern);
+    entries.rainbow.push_back(s.rainbow);
+    entries.font.push_back(FontRecord{});
+    entries.hasFont.push_back(false);
+    Refresh();
+}
+
+void CG2DColorPage::CurveRemoved(int k) {
+    const size_t i = static_cast<size_t>(FirstCurve() + k);
+    if (!IsCreated() || i >= entries.first.size()) return;
+    for (std::vector<int>* values : {&entries.first, &entries.second, &entries.width, &entries.pattern, &entries.rainbow})
+        values->erase(values->begin() + i);
+    entries.font.erase(entries.font.begin() + i);
+    entries.hasFont.erase(entries.hasFont.begin() + i);
+    shownItem_ = -1;
+    Refresh();
+}
+
 int CG2DColorPage::Selected() const { return CurSel(kColObjects); }
 
 void CG2DColorPage::Spread(std::vector<int>& values, int item) {

@@ -67,6 +67,10 @@ public:
     void OnDefault() override;
     // The curve items renamed from the working copies (after Apply Now).
     void Refresh();
+    // A curve was appended to the working copies (its style becomes an item), or the
+    // one at index k was removed.
+    void CurveAdded();
+    void CurveRemoved(int k);
     // OK on an analysis plot: the curve's style goes into its row.
     void WriteRow(const GraphRecord& g, CurveRowRecord& row) const;
 

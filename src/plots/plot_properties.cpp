@@ -45,7 +45,10 @@ bool FitsTheGroup(const GraphRecord& a, const GraphRecord& b, bool compareCharts
 
 // ---- Plot page ----------------------------------------------------------------------------
 
-CG2DPlotPage::CG2DPlotPage(CG2DPropSheet& sheet) : CPlotPage(PlotPageTemplate()), sheet_(sheet) {
+CG2DPlotPage::CG2DPlotPage(CG2DPropSheet& sheet) : CG2DPlotPage(sheet, PlotPageTemplate()) {}
+
+CG2DPlotPage::CG2DPlotPage(CG2DPropSheet& sheet, platform::DialogTemplate tmpl)
+    : CPlotPage(std::move(tmpl)), sheet_(sheet) {
     view = &sheet.view;
 }
 
@@ -152,7 +155,7 @@ void CG2DPlotPage::ResetPage() {
 
 // ---- The sheet ----------------------------------------------------------------------------
 
-CG2DPropSheet::CG2DPropSheet(CAPDraw& v, PlotPropertiesHost h)
+CG2DPropSheet::CG2DPropSheet(CAPDraw& v, PlotPropertiesHost h, PlotPageMaker makePlotPage)
     : CPropertySheet2("Properties", nullptr, nullptr, &v),
       view(v), host(std::move(h)) {
     // Before the first run the curves are made from the rows, so that they can be
@@ -160,7 +163,7 @@ CG2DPropSheet::CG2DPropSheet(CAPDraw& v, PlotPropertiesHost h)
     if (AnalysisPlotOutsideProbe() && view.data.curves.empty() && host.buildGraphs) {
         if (host.buildGraphs() != 0) view.ClearPlotData();
     }
-    plotPage = std::make_unique<CG2DPlotPage>(*this);
+    plotPage = makePlotPage ? makePlotPage(*this) : std::make_unique<CG2DPlotPage>(*this);
     AddPage(*plotPage);
     if (!view.data.curves.empty()) {
         formatPage = std::make_unique<CG2DFormatPage>(*this);

@@ -47,20 +47,24 @@ enum PlotPropertiesPlotControl : int {
 class CG2DPlotPage : public CPlotPage {
 public:
     explicit CG2DPlotPage(CG2DPropSheet& sheet);
+    // A derived plot page of its own template.
+    CG2DPlotPage(CG2DPropSheet& sheet, platform::DialogTemplate tmpl);
     bool OnInitDialog() override;
     bool ApplyPage() override;
     void ResetPage() override;
     void OnControlNotify(int id, platform::Notify code) override;
     std::string AutomaticTitle() override;
     // The list and the controls of the selected curve, from the working copies.
-    void Refresh();
+    virtual void Refresh();
     // The Plot Type can be chosen (2-D AC plots only).
     bool PlotTypeEditable() const;
+
+protected:
+    CG2DPropSheet& sheet_;
 
 private:
     void ShowSelected();
     void ApplyGraphs(const std::vector<GraphRecord>& graphs);
-    CG2DPropSheet& sheet_;
 };
 
 class CG2DPropSheet : public CPropertySheet2 {
@@ -68,7 +72,9 @@ public:
     // Apply Now leaves this in `state`.
     static constexpr int kStateApplied = 12321;
 
-    CG2DPropSheet(CAPDraw& view, PlotPropertiesHost host = {});
+    using PlotPageMaker = std::function<std::unique_ptr<CG2DPlotPage>(CG2DPropSheet&)>;
+    // makePlotPage: the plot page of a derived sheet (the 2-D one without).
+    CG2DPropSheet(CAPDraw& view, PlotPropertiesHost host = {}, PlotPageMaker makePlotPage = nullptr);
     ~CG2DPropSheet() override;
 
     CAPDraw& view;

@@ -14,7 +14,11 @@
 #include "platform/accelerator.h"
 #include "platform/dialog.h"
 #include "platform/input.h"
-#include "plots/performance_window.h"
+#include "expression/compiler.h"
+#include "expression/expression.h"
+#include "plots/performance_curves.h"
+#include "plots/performance_functions.h"
+#include "plots/surface_sheet.h"
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
@@ -95,30 +99,38 @@ CG3DDraw::CG3DDraw() {
 
 bool CG3DDraw::HasGraphs() { return source && source->HasGraphs(); }
 
-std::vector<int> CG3DDraw::ZChoices() const {
+RunQuantities CG3DDraw::Quantities() const {
     RunQuantities q;
     q.source = source ? &source->data : nullptr;
     q.setup = setup ? setup() : nullptr;
-    return q.Varying();
+    return q;
+}
+
+int CG3DDraw::FindCurve() const {
+    if (!source) return -1;
+    const PlotData& d = source->data;
+    if (performance) return FindCurveOfPerfText(d, selection.expression);
+    for (int c = 0; c < d.plottedCount; ++c)
+        if (strcasecmp(d.curves[c].caption.c_str(), expression.c_str()) == 0) return c;
+    return -1;
 }
 
 std::string CG3DDraw::AxisName(int axis) const {
-    if (axis == 1) return expression;
-    if (axis == 0) {
-        if (!source) return {};
-        for (int c = 0; c < source->data.plottedCount; ++c)
-            if (source->data.curves[c].caption == expression) return source->data.curves[c].xCaption;
-        return {};
-    }
-    RunQuantities q;
-    q.source = source ? &source->data : nullptr;
-    q.setup = setup ? setup() : nullptr;
-    return q.Name(zChoice);
+    const RunQuantities q = Quantities();
+    if (axis == 1) return performance ? selection.expression : expression;
+    if (axis == 2) return q.Name(selection.zChoice);
+    if (performance) return q.Name(selection.xChoice);
+    const int curve = FindCurve();
+    return curve >= 0 ? source->data.curves[curve].xCaption : std::string();
 }
 
 std::string CG3DDraw::Title() const {
     if (!autoTitle) return title;
-    return AxisName(1) + " vs " + AxisName(0) + " vs " + AxisName(2);
+    std::string text = AxisName(1) + " vs " + AxisName(0) + " vs " + AxisName(2);
+    const std::string cases =
+        Quantities().DescribeRunCase(selection, performance ? selection.xChoice : 0, selection.zChoice);
+    if (!cases.empty()) text += " :" + cases;
+    return text;
 }
 
 void CG3DDraw::ResetView() {
@@ -129,72 +141,107 @@ bool CG3DDraw::PrepareSurface() {
     dataReady = false;
     gridX.clear(), gridZ.clear(), gridY.clear();
     for (SurfaceCursor& c : cursors) c.placed = false;
+    // In waveform mode X is the curve's own.
+    if (!performance) selection.xChoice = kAxisOwnX;
+    const int xChoice = selection.xChoice, zChoice = selection.zChoice;
     if (frame) frame->SetTitle(("Graph3D:" + Title()).substr(0, 500));
-    RunQuantities q;
-    q.source = source ? &source->data : nullptr;
-    q.setup = setup ? setup() : nullptr;
+    const RunQuantities q = Quantities();
     const std::vector<int> varying = q.Varying();
-    if (!HasGraphs() || std::find(varying.begin(), varying.end(), zChoice) == varying.end()) {
+    auto varies = [&](int choice) { return std::find(varying.begin(), varying.end(), choice) != varying.end(); };
+    const int curve = HasGraphs() ? FindCurve() : -1;
+    if (curve < 0 || !varies(zChoice) || (performance && (!varies(xChoice) || xChoice == zChoice || !curves || !context))) {
         Invalidate();
         return false;
     }
     PlotData& d = source->data;
-    int curve = -1;
-    for (int c = 0; c < d.plottedCount && curve < 0; ++c)
-        if (strcasecmp(d.curves[c].caption.c_str(), expression.c_str()) == 0) curve = c;
-    if (curve < 0) {
+    // The runs of the selection by their Z value, ascending; each Z gives one row of
+    // points: the stored curve of its run, or the performance value of each of its runs
+    // against the X quantity.
+    std::vector<double> zs;
+    std::vector<std::vector<int>> runsOfZ;
+    for (int r = 0; r < d.runs.runCount; ++r) {
+        if (!q.Matches(selection, r, performance ? xChoice : 0, zChoice)) continue;
+        const double z = q.Value(zChoice, r);
+        const auto at = std::find(zs.begin(), zs.end(), z);
+        if (at == zs.end()) {
+            zs.push_back(z);
+            runsOfZ.push_back({r});
+        } else if (performance) {
+            runsOfZ[at - zs.begin()].push_back(r);
+        }
+    }
+    std::vector<size_t> order(zs.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return zs[a] < zs[b]; });
+    if (order.size() < 2) return false;
+    const StoreCurve& sc = d.storeCurves[curve];
+    std::vector<std::vector<double>> xs(order.size()), ys(order.size());
+    std::vector<double> zValues(order.size());
+    CompiledExpression compiled;
+    InitCompiledExpression(&compiled);
+    if (performance && CompileAnalysisExpression(&compiled, selection.expression, context(), this)) {
+        FreeExpression(&compiled);
         Invalidate();
         return false;
     }
-    // The Z sweep: the runs that agree with run 0 in every other varied quantity.
-    std::vector<int> sweep;
-    for (int r = 0; r < d.runs.runCount; ++r) {
-        bool same = true;
-        for (int o : varying)
-            if (o != zChoice && q.Value(o, r) != q.Value(o, 0)) same = false;
-        if (same) sweep.push_back(r);
-    }
-    std::stable_sort(sweep.begin(), sweep.end(), [&](int a, int b) { return q.Value(zChoice, a) < q.Value(zChoice, b); });
-    if (sweep.size() < 2) return false;
-    // Each run's points, and the ranges.
-    const StoreCurve& sc = d.storeCurves[curve];
-    std::vector<std::vector<double>> xs(sweep.size()), ys(sweep.size());
-    low[0] = 1e300, high[0] = -1e300;
-    for (size_t s = 0; s < sweep.size(); ++s)
-        for (int i = sc.runFirst[sweep[s]]; i <= sc.runLast[sweep[s]]; ++i) {
-            xs[s].push_back(d.X(curve, i));
-            ys[s].push_back(d.Y(curve, i));
-            low[0] = std::min(low[0], xs[s].back());
-            high[0] = std::max(high[0], xs[s].back());
+    const int keepRun = curves ? curves->run : -1;
+    for (size_t s = 0; s < order.size(); ++s) {
+        zValues[s] = zs[order[s]];
+        if (!performance) {
+            const int run = runsOfZ[order[s]].front();
+            for (int i = sc.runFirst[run]; i <= sc.runLast[run]; ++i) {
+                xs[s].push_back(d.X(curve, i));
+                ys[s].push_back(d.Y(curve, i));
+            }
+            continue;
         }
-    low[2] = q.Value(zChoice, sweep.front());
-    high[2] = q.Value(zChoice, sweep.back());
+        // A run where the function finds nothing gives no point.
+        std::vector<std::pair<double, double>> points;
+        for (int r : runsOfZ[order[s]]) {
+            curves->run = r;
+            ComplexValue v{};
+            if (EvaluateExpression(&compiled, &v) == 0) points.emplace_back(q.Value(xChoice, r), v.re);
+        }
+        std::stable_sort(points.begin(), points.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (auto [x, y] : points) xs[s].push_back(x), ys[s].push_back(y);
+    }
+    if (curves) curves->run = keepRun;
+    if (performance) FreeExpression(&compiled);
+    low[0] = 1e300, high[0] = -1e300;
+    for (const std::vector<double>& row : xs)
+        for (double x : row) low[0] = std::min(low[0], x), high[0] = std::max(high[0], x);
+    low[2] = zValues.front();
+    high[2] = zValues.back();
     if (low[0] >= high[0] || low[2] >= high[2]) return false;
     const GraphRecord& g = d.curves[curve];
-    linear[0] = g.axis[kXAxis].linear;
+    auto steppedLinear = [&](int choice) {
+        return !(choice >= kAxisStepped && q.setup && (q.setup->steps[choice - kAxisStepped].flags & SF_LOG));
+    };
+    linear[0] = performance ? steppedLinear(xChoice) : g.axis[kXAxis].linear;
     linear[1] = g.axis[kYAxis].linear;
-    linear[2] = !(zChoice >= kAxisStepped && q.setup && (q.setup->steps[zChoice - kAxisStepped].flags & SF_LOG));
+    linear[2] = steppedLinear(zChoice);
     patchesX = std::max(patchesX, 1), patchesZ = std::max(patchesZ, 1);
     gridX = GridNodes(low[0], high[0], patchesX + 1, linear[0]);
     gridZ = GridNodes(low[2], high[2], patchesZ + 1, linear[2]);
-    // Each run sampled at the grid's X.
+    // Each row sampled at the grid's X.
     const int flags = (linear[0] ? 0 : kSampleLogX) | (linear[1] ? 0 : kSampleLogY) | (g.digital ? kSampleDigital : 0);
     auto sample = [&](size_t s) {
-        std::vector<double> row(gridX.size());
+        std::vector<double> row(gridX.size(), 0.0);
+        if (xs[s].empty()) return row;
         int start = 0;
         for (size_t j = 0; j < gridX.size(); ++j)
             start = std::max(0, FindCurveValueAtX(gridX[j], xs[s].data(), ys[s].data(), static_cast<int>(xs[s].size()),
                                                   start, flags, &row[j]) - 1);
         return row;
     };
-    std::vector<std::vector<double>> rows(sweep.size());
-    for (size_t s = 0; s < sweep.size(); ++s) rows[s] = sample(s);
+    std::vector<std::vector<double>> rows(order.size());
+    for (size_t s = 0; s < order.size(); ++s) rows[s] = sample(s);
     gridY.assign(gridX.size() * gridZ.size(), 0);
     for (size_t k = 0; k < gridZ.size(); ++k) {
         const double z = gridZ[k];
         size_t s = 0;
-        while (s + 2 < sweep.size() && q.Value(zChoice, sweep[s + 1]) <= z) ++s;
-        const double z0 = q.Value(zChoice, sweep[s]), z1 = q.Value(zChoice, sweep[s + 1]);
+        while (s + 2 < order.size() && zValues[s + 1] <= z) ++s;
+        const double z0 = zValues[s], z1 = zValues[s + 1];
         double t = 1;
         if (z >= z1) t = 0;
         else if (z1 != z0) t = linear[2] ? 1 - (z - z0) / (z1 - z0) : 1 - (Log10Abs(z) - Log10Abs(z0)) / (Log10Abs(z1) - Log10Abs(z0));
@@ -537,7 +584,7 @@ void CG3DDraw::OnMouse(const platform::MouseEvent& event) {
 
 void CG3DDraw::Properties() {
     if (Shell.runInProgress) return;
-    if (Show3DPlotDialog(*this, frame) == 1) PrepareSurface();
+    Run3DPlotSheet(*this, 1);
 }
 
 bool CG3DFrame::Open(platform::FrameWindow& main, int analysisKind) {
@@ -549,104 +596,6 @@ bool CG3DFrame::Open(platform::FrameWindow& main, int analysisKind) {
     if (!view.CreateInFrame(this)) return false;
     view.SetMode(kModeSelect);
     return true;
-}
-
-// --- The dialog -------------------------------------------------------------------------
-
-namespace {
-
-using platform::ControlKind;
-
-platform::DialogTemplate SurfaceTemplate() {
-    platform::DialogTemplate t{14588, "Properties", {280, 168}, {}};
-    auto& c = t.controls;
-    c.push_back({ControlKind::Static, 0, "Expression", Rect{8, 8, 60, 18}});
-    c.push_back({ControlKind::ComboList, k3DExpression, "", Rect{62, 6, 272, 20}});
-    c.push_back({ControlKind::Static, 0, "Z Axis", Rect{8, 28, 60, 38}});
-    c.push_back({ControlKind::ComboList, k3DZAxis, "", Rect{62, 26, 160, 40}});
-    c.push_back({ControlKind::Static, 0, "Patches X", Rect{8, 48, 60, 58}});
-    c.push_back({ControlKind::Edit, k3DPatchesX, "", Rect{62, 46, 100, 58}});
-    c.push_back({ControlKind::Static, 0, "Patches Z", Rect{110, 48, 160, 58}});
-    c.push_back({ControlKind::Edit, k3DPatchesZ, "", Rect{162, 46, 200, 58}});
-    c.push_back({ControlKind::CheckBox, k3DContour, "Contour", Rect{8, 66, 80, 76}});
-    c.push_back({ControlKind::CheckBox, k3DAxes, "Axes", Rect{8, 80, 80, 90}});
-    c.push_back({ControlKind::CheckBox, k3DIsolines, "Isolines", Rect{8, 94, 80, 104}});
-    c.push_back({ControlKind::CheckBox, k3DGrid, "Grid", Rect{90, 66, 160, 76}});
-    c.push_back({ControlKind::CheckBox, k3DScales, "Scales", Rect{90, 80, 160, 90}});
-    c.push_back({ControlKind::CheckBox, k3DBackground, "Background", Rect{90, 94, 160, 104}});
-    c.push_back({ControlKind::GroupBox, 0, "Patch Color", Rect{170, 62, 272, 144}});
-    const char* colours[6] = {"Clear", "Rainbow", "Gray", "Blue", "Red", "Green"};
-    for (int k = 0; k < 6; ++k)
-        c.push_back({ControlKind::RadioButton, k3DClear + k, colours[k], Rect{176, 74 + 11 * k, 266, 84 + 11 * k},
-                     k == 0 ? platform::kCtlGroup : 0});
-    c.push_back({ControlKind::DefPushButton, 1, "OK", Rect{8, 148, 58, 162}});
-    c.push_back({ControlKind::PushButton, 2, "Cancel", Rect{64, 148, 114, 162}});
-    return t;
-}
-
-class C3DPlotDlg : public platform::Dialog {
-public:
-    explicit C3DPlotDlg(CG3DDraw& view) : platform::Dialog(SurfaceTemplate()), view_(view) {}
-    bool OnInitDialog() override {
-        if (view_.source)
-            for (int c = 0; c < view_.source->data.plottedCount; ++c) {
-                AddString(k3DExpression, view_.source->data.curves[c].caption);
-                if (view_.source->data.curves[c].caption == view_.expression) SetCurSel(k3DExpression, c);
-            }
-        if (CurSel(k3DExpression) < 0) SetCurSel(k3DExpression, 0);
-        RunQuantities q;
-        q.source = view_.source ? &view_.source->data : nullptr;
-        q.setup = view_.setup ? view_.setup() : nullptr;
-        choices_ = q.Varying();
-        for (size_t k = 0; k < choices_.size(); ++k) {
-            AddString(k3DZAxis, q.Name(choices_[k]));
-            if (choices_[k] == view_.zChoice) SetCurSel(k3DZAxis, static_cast<int>(k));
-        }
-        if (CurSel(k3DZAxis) < 0) SetCurSel(k3DZAxis, 0);
-        SetItemText(k3DPatchesX, std::to_string(view_.patchesX));
-        SetItemText(k3DPatchesZ, std::to_string(view_.patchesZ));
-        const std::pair<int, int> checks[6] = {{k3DContour, view_.contour}, {k3DAxes, view_.axes},
-                                               {k3DIsolines, view_.isolines}, {k3DGrid, view_.grid},
-                                               {k3DScales, view_.scales}, {k3DBackground, view_.axisBackground}};
-        for (auto [id, on] : checks) CheckButton(id, on);
-        CheckRadioButton(k3DClear, k3DClear + 5, k3DClear + view_.patchColour);
-        return true;
-    }
-    void OnControlNotify(int id, platform::Notify code) override {
-        // A clear surface shows its patches by their outlines.
-        if (id == k3DClear && code == platform::Notify::Clicked) CheckButton(k3DIsolines, 1);
-    }
-    void OnOK() override {
-        const int e = CurSel(k3DExpression), z = CurSel(k3DZAxis);
-        if (e >= 0) view_.expression = ItemString(k3DExpression, e);
-        if (z >= 0) view_.zChoice = choices_[z];
-        // A patch count below 1 becomes 2.
-        for (auto [id, field] : {std::pair{k3DPatchesX, &view_.patchesX}, std::pair{k3DPatchesZ, &view_.patchesZ}}) {
-            const int n = std::atoi(ItemText(id).c_str());
-            *field = n < 1 ? 2 : std::min(n, 400);
-        }
-        view_.contour = IsButtonChecked(k3DContour);
-        view_.axes = IsButtonChecked(k3DAxes);
-        view_.isolines = IsButtonChecked(k3DIsolines);
-        view_.grid = IsButtonChecked(k3DGrid);
-        view_.scales = IsButtonChecked(k3DScales);
-        view_.axisBackground = IsButtonChecked(k3DBackground);
-        for (int k = 0; k < 6; ++k)
-            if (IsButtonChecked(k3DClear + k)) view_.patchColour = k;
-        if (view_.patchColour == kPatchClear) view_.isolines = 1;
-        EndDialog(1);
-    }
-
-private:
-    CG3DDraw& view_;
-    std::vector<int> choices_;
-};
-
-}  // namespace
-
-int Show3DPlotDialog(CG3DDraw& view, platform::Window* parent) {
-    C3DPlotDlg dialog(view);
-    return dialog.DoModal(parent);
 }
 
 }  // namespace ob7

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "plots/analysis_view.h"
+#include "plots/case_selection.h"
 
 namespace ob7 {
 
 class CAPDraw;
+class ExpressionContext;
+class PlotPerformanceCurves;
 struct AnalysisSetup;
 
 constexpr int kCmdAdd3DWindow = 14600;
@@ -34,9 +37,12 @@ class CG3DDraw : public CANDraw {
 public:
     CG3DDraw();
 
-    // The 2-D curve shown (its caption) and the varied quantity along Z (an axis choice).
+    // The 2-D curve shown in waveform mode (its caption); the cases and the axes, and in
+    // performance mode the performance call whose value per run makes the surface.
     std::string expression;
-    int zChoice = 1;
+    CaseSelection selection;
+    int performance = 0;
+    int flashCursor = 0;
     int patchesX = 40, patchesZ = 40;
     double xRot = 30, yRot = 30, zRot = 0;
     int patchColour = kPatchRainbow;
@@ -52,18 +58,21 @@ public:
 
     CAPDraw* source = nullptr;
     std::function<const AnalysisSetup*()> setup;
+    std::function<ExpressionContext*()> context;
+    PlotPerformanceCurves* curves = nullptr;
+    RunQuantities Quantities() const;
 
     double Node(int row, int column) const { return gridY[static_cast<size_t>(row) * (patchesX + 1) + column]; }
     // Rebuilds the grid from the runs; false leaves the window empty.
     bool PrepareSurface();
+    // The 2-D curve the surface shows or measures; -1 when none.
+    int FindCurve() const;
     void PrepareDataPoints() override { PrepareSurface(); }
     void SetPointValue(int, int, double) override {}
     bool HasGraphs() override;
     void Properties() override;
     std::string Title() const;
     std::string AxisName(int axis) const;
-    // The varied quantities the Z axis can show.
-    std::vector<int> ZChoices() const;
 
     void ResetView();
     // The view commands: keys turn the view by 10 degrees or show it along an axis.
@@ -98,16 +107,6 @@ class CG3DFrame : public CANFrame {
 public:
     CG3DDraw view;
     bool Open(platform::FrameWindow& main, int analysisKind);
-};
-
-// The 3-D plot's dialog: the curve, the Z axis, the patches and the drawing options. 1 on
-// OK; choosing the same quantity twice is refused there.
-int Show3DPlotDialog(CG3DDraw& view, platform::Window* parent = nullptr);
-
-enum Surface3DDialogControl : int {
-    k3DExpression = 20545, k3DZAxis = 6402, k3DContour = 6405, k3DAxes = 6407, k3DGrid = 6408, k3DScales = 6409,
-    k3DBackground = 6406, k3DIsolines = 6410, k3DPatchesX = 6422, k3DPatchesZ = 6423, k3DClear = 6425,
-    k3DRainbow = 6426, k3DGray = 6427
 };
 
 }  // namespace ob7

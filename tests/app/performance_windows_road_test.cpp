@@ -18,8 +18,11 @@
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
+#include "plots/histogram_sheet.h"
 #include "plots/histogram_window.h"
+#include "plots/performance_sheet.h"
 #include "plots/performance_window.h"
+#include "plots/surface_sheet.h"
 #include "plots/surface_window.h"
 #include "plots/plot_view.h"
 #include "text_circuit_frame.h"
@@ -77,10 +80,11 @@ struct PerformanceRoad : TextCircuitFrame {
         if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog)) return nullptr;
         return Run();
     }
-    // The performance window the main frame's command made, after its dialog.
-    CPMDraw* AddPerformanceWindow(std::function<void(platform::Dialog&)> fill) {
+    // The performance window the main frame's command made, after its sheet's Plot page.
+    CPMDraw* AddPerformanceWindow(std::function<void(CPMPlotPage&)> fill) {
         platform::automation::QueueModalScript([fill](platform::Dialog& d) {
-            fill(d);
+            auto& sheet = dynamic_cast<CPMPropSheet&>(d);
+            fill(static_cast<CPMPlotPage&>(*sheet.plotPage));
             platform::automation::ClickItem(d, 1);
             return 1;
         });
@@ -108,7 +112,7 @@ TEST_F(PerformanceRoad, RiseTimeAgainstTheSteppedResistor) {
     ASSERT_TRUE(reports.texts.empty()) << First();
     ASSERT_EQ(view->data.runs.runCount, 11);
     EXPECT_TRUE(Enabled(kCmdAddPerformanceWindow));
-    CPMDraw* perf = AddPerformanceWindow([](platform::Dialog& d) {
+    CPMDraw* perf = AddPerformanceWindow([](CPMPlotPage& d) {
         EXPECT_EQ(d.ItemCount(kPerfXAxis), 1);
         EXPECT_EQ(d.ItemString(kPerfXAxis, 0), "R1");
         d.SetItemText(kPerfExpression, "Rise_Time(V(OUT),1,1,0.1,0.9)");
@@ -119,7 +123,7 @@ TEST_F(PerformanceRoad, RiseTimeAgainstTheSteppedResistor) {
         d.OnControlNotify(kPerfExpression, platform::Notify::Changed);
         d.SetCurSel(kPerfPlotGroup, 1);
         d.OnControlNotify(kPerfPlotGroup, platform::Notify::SelChange);
-        EXPECT_TRUE(d.Grab().SavePng("png/performance_plot_dialog.png"));
+        EXPECT_TRUE(d.Sheet()->Grab().SavePng("png/performance_sheet_plot.png"));
     });
     ASSERT_NE(perf, nullptr);
     ASSERT_TRUE(reports.texts.empty()) << First();
@@ -170,7 +174,7 @@ TEST_F(PerformanceRoad, PhaseMarginOfATwoPoleLoop) {
     CAPDraw* view = Run();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(reports.texts.empty()) << First();
-    CPMDraw* perf = AddPerformanceWindow([](platform::Dialog& d) {
+    CPMDraw* perf = AddPerformanceWindow([](CPMPlotPage& d) {
         d.SetItemText(kPerfExpression, "Phase_Margin(DB(V(OUT)))");
         d.OnControlNotify(kPerfExpression, platform::Notify::Changed);
     });
@@ -192,7 +196,7 @@ TEST_F(PerformanceRoad, PhaseMarginOfATwoPoleLoop) {
 
 TEST_F(PerformanceRoad, AnExpressionThatNamesNoPlottedCurve) {
     ASSERT_NE(RunStepped(kRcDeck), nullptr);
-    CPMDraw* perf = AddPerformanceWindow([](platform::Dialog& d) {
+    CPMDraw* perf = AddPerformanceWindow([](CPMPlotPage& d) {
         d.SetItemText(kPerfExpression, "Peak_Y(V(IN),1,1)");
         d.OnControlNotify(kPerfExpression, platform::Notify::Changed);
     });
@@ -235,8 +239,11 @@ TEST_F(HistogramRoad, CornerFrequencyOverTwoHundredCases) {
     EXPECT_TRUE(Enabled(kCmdAddHistogram));
     EXPECT_FALSE(Enabled(kCmdMonteCarloStatistics));
     platform::automation::QueueModalScript([](platform::Dialog& d) {
-        d.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
-        EXPECT_TRUE(d.Grab().SavePng("png/histogram_dialog.png"));
+        auto& sheet = dynamic_cast<CMCGetSheet&>(d);
+        sheet.plotPage.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
+        EXPECT_TRUE(sheet.Grab().SavePng("png/histogram_sheet_plot.png"));
+        sheet.SetActivePage(1);
+        EXPECT_TRUE(sheet.Grab().SavePng("png/histogram_sheet_color.png"));
         platform::automation::ClickItem(d, 1);
         return 1;
     });
@@ -369,9 +376,9 @@ constexpr const char* kTemperatureDeck =
     ".TRAN 20u 5m 0 10u\r\n.TEMP 0 25 50 75 100\r\n.PLOT TRAN V(OUT)\r\n.END\r\n";
 
 struct SurfaceRoad : PerformanceRoad {
-    CG3DDraw* Add3DWindow(std::function<void(platform::Dialog&)> fill) {
+    CG3DDraw* Add3DWindow(std::function<void(CG3DGetSheet&)> fill) {
         platform::automation::QueueModalScript([fill](platform::Dialog& d) {
-            fill(d);
+            fill(dynamic_cast<CG3DGetSheet&>(d));
             platform::automation::ClickItem(d, 1);
             return 1;
         });
@@ -383,7 +390,7 @@ struct SurfaceRoad : PerformanceRoad {
 };
 
 // The stored curve of run k at x, interpolated as the surface samples it.
-double StoredAt(CAPDraw& view, int k, double x) {
+double StoredAtRun(CAPDraw& view, int k, double x) {
     PlotData& d = view.data;
     const StoreCurve& sc = d.storeCurves[0];
     for (int i = sc.runFirst[k]; i < sc.runLast[k]; ++i)
@@ -400,13 +407,25 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
     ASSERT_TRUE(reports.texts.empty()) << First();
     ASSERT_EQ(view->data.runs.runCount, 5);
     EXPECT_TRUE(Enabled(kCmdAdd3DWindow));
-    CG3DDraw* s = Add3DWindow([](platform::Dialog& d) {
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+        CG3DPlotPage& d = sheet.plotPage;
         EXPECT_EQ(d.ItemString(k3DZAxis, 0), "Temperature");
-        EXPECT_EQ(d.ItemString(k3DExpression, 0), "V(OUT)");
+        EXPECT_EQ(d.ItemString(k3DXAxis, 0), "T");
+        EXPECT_EQ(d.ItemString(k3DCurve, 0), "V(OUT)");
+        // One varied quantity: a surface of the waveform only.
+        EXPECT_FALSE(d.IsItemEnabled(k3DPerformance));
+        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_plot.png"));
         // Four Z patches: the rows fall on the five temperatures.
-        d.SetItemText(k3DPatchesX, "25");
-        d.SetItemText(k3DPatchesZ, "4");
-        EXPECT_TRUE(d.Grab().SavePng("png/surface_dialog.png"));
+        sheet.SetActivePage(1);
+        sheet.optionsPage.SetItemText(k3DPatchesX, "25");
+        sheet.optionsPage.SetItemText(k3DPatchesZ, "4");
+        EXPECT_EQ(sheet.optionsPage.ItemText(k3DTitle), "V(OUT) vs T vs Temperature");
+        EXPECT_TRUE(sheet.optionsPage.IsEditReadOnly(k3DTitle));
+        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_options.png"));
+        sheet.SetActivePage(2);
+        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_color.png"));
+        sheet.SetActivePage(3);
+        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_font.png"));
     });
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->dataReady);
@@ -416,7 +435,7 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
     for (int k = 0; k < 5; ++k) {
         EXPECT_DOUBLE_EQ(s->gridZ[k], 25.0 * k);
         for (size_t j = 0; j < s->gridX.size(); ++j)
-            EXPECT_NEAR(s->Node(k, static_cast<int>(j)), StoredAt(*view, k, s->gridX[j]), 1e-12) << k << " " << j;
+            EXPECT_NEAR(s->Node(k, static_cast<int>(j)), StoredAtRun(*view, k, s->gridX[j]), 1e-12) << k << " " << j;
     }
     // Hotter is slower: at 1 ms the 0-degree curve stands highest.
     EXPECT_GT(s->Node(0, 5), s->Node(4, 5));
@@ -443,17 +462,20 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
     ASSERT_TRUE(s->cursors[0].placed);
     EXPECT_EQ(s->cursors[0].column, 10);
     EXPECT_EQ(s->cursors[0].row, 2);
-    EXPECT_NEAR(s->cursors[0].y, StoredAt(*view, 2, s->gridX[10]), 1e-12);
+    EXPECT_NEAR(s->cursors[0].y, StoredAtRun(*view, 2, s->gridX[10]), 1e-12);
     EXPECT_DOUBLE_EQ(s->cursors[0].z, 50);
     const platform::Point q = s->Project(s->gridX[20], s->Node(3, 20), s->gridZ[3]);
     s->OnMouse({platform::MouseAction::RightDown, q, platform::kRightButton, 0});
     ASSERT_TRUE(s->cursors[1].placed);
     EXPECT_DOUBLE_EQ(s->cursors[1].z, 75);
     EXPECT_TRUE(window->Grab().SavePng("png/surface_cursors.png"));
-    // The dialog's contour view and a grey patch colour change what is drawn.
+    // The sheet's contour view and a grey patch colour change what is drawn.
     platform::automation::QueueModalScript([](platform::Dialog& d) {
-        d.CheckButton(k3DContour, 1);
-        d.CheckRadioButton(k3DClear, k3DClear + 5, k3DGray);
+        auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+        sheet.SetActivePage(1);
+        platform::automation::ClickItem(sheet.optionsPage, k3DContour);
+        sheet.SetActivePage(2);
+        platform::automation::ClickItem(sheet.colourPage, k3DGray);
         platform::automation::ClickItem(d, 1);
         return 1;
     });
@@ -463,6 +485,251 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
     s->SetMode(kModeSelect);
     platform::Application::PumpMessages();
     EXPECT_TRUE(window->Grab().SavePng("png/surface_contour.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// An RC charge over a temperature list whose resistor the Stepping dialog steps: the
+// rise time 2.197 R(T) C changes with both.
+constexpr const char* kTemperatureStepDeck =
+    "rise time surface\r\nV1 IN 0 PULSE(0 1 0 1n 1n 1 2)\r\nR1 IN OUT 1K TC=0.01\r\nC1 OUT 0 0.1U\r\n"
+    ".TRAN 2u 2m 0 2u\r\n.TEMP 0 25 50 75 100\r\n.PLOT TRAN V(OUT)\r\n.END\r\n";
+
+struct SheetRoad : SurfaceRoad {
+    // R1 stepped 1k, 1.5k, 2k inside each of the five temperatures: 15 runs.
+    CAPDraw* RunTemperaturesAndSteps() {
+        if (!OpenDeck("sheets.cir", kTemperatureStepDeck) || !StartCircuitAnalysis(0)) return nullptr;
+        platform::automation::QueueModalScript([](platform::Dialog& d) {
+            for (int i = 0; i < d.ItemCount(kStepName); ++i)
+                if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
+            d.OnControlNotify(kStepName, platform::Notify::SelChange);
+            d.SetItemText(kStepFrom, "1k");
+            d.SetItemText(kStepTo, "2k");
+            d.SetItemText(kStepValue, "500");
+            platform::automation::ClickItem(d, kStepLinearButton);
+            platform::automation::ClickItem(d, kStepYes);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog)) return nullptr;
+        return Run();
+    }
+    static double RiseTime(CAPDraw& view, int run) { return Crossing(view, run, 0.9) - Crossing(view, run, 0.1); }
+    // The resistor's value at a temperature, with its TC from the nominal 27 degrees.
+    static double ClosedForm(double r, double t) { return std::log(9.0) * r * (1 + 0.01 * (t - 27)) * 0.1e-6; }
+};
+
+int IndexOf(platform::Dialog& d, int combo, const std::string& text) {
+    for (int k = 0; k < d.ItemCount(combo); ++k)
+        if (d.ItemString(combo, k) == text) return k;
+    return -1;
+}
+
+void Choose(platform::Dialog& d, int combo, const std::string& text) {
+    ASSERT_GE(IndexOf(d, combo, text), 0) << text;
+    d.SetCurSel(combo, IndexOf(d, combo, text));
+    d.OnControlNotify(combo, platform::Notify::SelChange);
+}
+
+// Performance mode: each node of the surface is the rise time of one run, X the stepped
+// resistor and Z the temperature.
+TEST_F(SheetRoad, RiseTimeSurfaceOverTheResistorAndTheTemperature) {
+    CAPDraw* view = RunTemperaturesAndSteps();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.runs.runCount, 15);
+    CG3DDraw* s = Add3DWindow([this](CG3DGetSheet& sheet) {
+        CG3DPlotPage& d = sheet.plotPage;
+        ASSERT_TRUE(d.IsItemEnabled(k3DPerformance));
+        // Waveform mode: X is the curve's own, the varied quantities go to Z.
+        EXPECT_EQ(d.ItemCount(k3DXAxis), 1);
+        EXPECT_EQ(d.ItemCount(k3DZAxis), 2);
+        platform::automation::ClickItem(d, k3DPerformance);
+        EXPECT_FALSE(d.IsItemEnabled(k3DCurve));
+        EXPECT_TRUE(d.IsItemEnabled(kPlotExpressionEdit));
+        EXPECT_EQ(d.ItemCount(k3DXAxis), 2);
+        d.SetItemText(kPlotExpressionEdit, "Rise_Time(V(OUT),1,1,0.1,0.9)");
+        // The same quantity on both axes is refused, and nothing of the page applies.
+        Choose(d, k3DXAxis, "Temperature");
+        Choose(d, k3DZAxis, "Temperature");
+        platform::automation::ClickItem(sheet, platform::PropertySheet::kApply);
+        ASSERT_FALSE(reports.texts.empty());
+        EXPECT_NE(First().find("X and Z Axis can not be the same."), std::string::npos) << First();
+        EXPECT_EQ(sheet.view.performance, 0);
+        reports.texts.clear();
+        Choose(d, k3DXAxis, "R1");
+        // With both quantities on axes no case is left to choose.
+        EXPECT_FALSE(d.IsItemEnabled(kPlotTemperatureCombo));
+        EXPECT_FALSE(d.IsItemEnabled(kPlotStepCombo));
+        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_performance.png"));
+        sheet.SetActivePage(1);
+        sheet.optionsPage.SetItemText(k3DPatchesX, "2");
+        sheet.optionsPage.SetItemText(k3DPatchesZ, "4");
+        EXPECT_EQ(sheet.optionsPage.ItemText(k3DTitle), "Rise_Time(V(OUT),1,1,0.1,0.9) vs R1 vs Temperature");
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_TRUE(s->dataReady);
+    EXPECT_EQ(s->performance, 1);
+    EXPECT_EQ(s->frame->GetTitle(), "Graph3D:Rise_Time(V(OUT),1,1,0.1,0.9) vs R1 vs Temperature");
+    ASSERT_EQ(s->gridX.size(), 3u);
+    ASSERT_EQ(s->gridZ.size(), 5u);
+    for (int k = 0; k < 5; ++k)
+        for (int j = 0; j < 3; ++j) {
+            const double r = 1000 + 500 * j, t = 25.0 * k;
+            EXPECT_DOUBLE_EQ(s->gridX[j], r);
+            EXPECT_DOUBLE_EQ(s->gridZ[k], t);
+            // The measure taken here from the stored run, and the closed form.
+            EXPECT_NEAR(s->Node(k, j), RiseTime(*view, 3 * k + j), 1e-15) << k << " " << j;
+            EXPECT_NEAR(s->Node(k, j), ClosedForm(r, t), ClosedForm(r, t) * 0.01) << k << " " << j;
+        }
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_performance.png"));
+    // Back in waveform mode with R1 fixed at 2k: the rows are the 2k runs' curves.
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+        CG3DPlotPage& page = sheet.plotPage;
+        platform::automation::ClickItem(page, k3DExpressionOption);
+        Choose(page, k3DZAxis, "Temperature");
+        EXPECT_TRUE(page.IsItemEnabled(kPlotStepCombo));
+        Choose(page, kPlotStepCombo, "2000");
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(s->ExecuteCommand(kCmdProperties));
+    ASSERT_TRUE(s->dataReady);
+    EXPECT_EQ(s->performance, 0);
+    EXPECT_EQ(s->frame->GetTitle(), "Graph3D:V(OUT) vs T vs Temperature : R1 = 2000");
+    for (int k = 0; k < 5; ++k)
+        EXPECT_NEAR(s->Node(k, 1), StoredAtRun(*view, 3 * k + 2, s->gridX[1]), 1e-12) << k;
+}
+
+// The performance sheet: X the stepped resistor and the temperature set to all its
+// values gives one curve per temperature; plots of one group share their X.
+TEST_F(SheetRoad, PerformancePlotsOverTheResistorForEachTemperature) {
+    CAPDraw* view = RunTemperaturesAndSteps();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CPMDraw* perf = AddPerformanceWindow([](CPMPlotPage& d) {
+        EXPECT_FALSE(d.IsItemEnabled(kPerfDelete));  // never fewer than one plot
+        d.SetItemText(kPerfExpression, "Rise_Time(V(OUT),1,1,0.1,0.9)");
+        Choose(d, kPerfXAxis, "R1");
+        EXPECT_FALSE(d.IsItemEnabled(kPlotStepCombo));  // R1 is on the axis
+        EXPECT_EQ(d.ItemString(kPlotTemperatureCombo, 0), "ALL");
+        Choose(d, kPlotTemperatureCombo, "ALL");
+        // A second plot in group 2 over the temperature cannot join group 1.
+        platform::automation::ClickItem(d, kPerfAdd);
+        EXPECT_TRUE(d.IsItemEnabled(kPerfDelete));
+        d.SetItemText(kPerfExpression, "High_Y(V(OUT),1)");
+        Choose(d, kPerfPlotGroup, "2");
+        Choose(d, kPerfXAxis, "Temperature");
+        Choose(d, kPerfPlotGroup, "1");
+        EXPECT_EQ(d.ItemString(kPerfPlotGroup, d.CurSel(kPerfPlotGroup)), "2");
+        EXPECT_TRUE(d.Sheet()->Grab().SavePng("png/performance_sheet_families.png"));
+        auto* sheet = dynamic_cast<CPMPropSheet*>(d.Sheet());
+        sheet->SetActivePage(1);
+        EXPECT_TRUE(sheet->Grab().SavePng("png/performance_sheet_format.png"));
+        sheet->SetActivePage(2);
+        EXPECT_TRUE(sheet->Grab().SavePng("png/performance_sheet_colour.png"));
+    });
+    ASSERT_NE(perf, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(perf->plots.size(), 2u);
+    EXPECT_EQ(perf->data.curves[1].plotGroup, 2);
+    // Five temperatures, each a curve of three resistors.
+    const StoreCurve& sc = perf->data.storeCurves[0];
+    ASSERT_EQ(sc.pointCount, 14);
+    for (int h = 0; h < 5; ++h)
+        for (int j = 0; j < 3; ++j) {
+            const int point = sc.runFirst[h] + j;
+            EXPECT_DOUBLE_EQ(perf->data.X(0, point), 1000 + 500 * j);
+            EXPECT_NEAR(perf->data.Y(0, point), RiseTime(*view, 3 * h + j), 1e-15);
+            EXPECT_NEAR(perf->data.Y(0, point), ClosedForm(1000 + 500 * j, 25.0 * h), ClosedForm(1000, 0) * 0.01);
+        }
+    EXPECT_EQ(perf->frame->GetTitle(), "Performance:Rise_Time(V(OUT),1,1,0.1,0.9) vs R1 : Temperature = 0..100");
+    // The Scales and Formats page was shown but no range typed: the axes scale to the data.
+    const AxisScaleRecord& x = perf->data.curves[0].axis[kXAxis];
+    EXPECT_LE(x.min, 1000);
+    EXPECT_GE(x.max, 2000);
+    EXPECT_LT(x.max - x.min, 5000);
+    auto* window = dynamic_cast<CPMFrame*>(perf->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/performance_two_groups.png"));
+    // F5: the table of the plots, a block per temperature, beside the circuit.
+    ASSERT_TRUE(perf->ExecuteCommand(kCmdPerformanceNumericOutput));
+    std::ifstream table(folder / "sheets Rise_Time(V(OUT),1,1,0.1,0.9) vs R1 _ Temperature = 0..100.TNO");
+    std::stringstream text;
+    text << table.rdbuf();
+    const std::string t = text.str();
+    ASSERT_FALSE(t.empty());
+    for (int h = 0; h < 5; ++h) {
+        char block[64];
+        std::snprintf(block, sizeof block, "\n Temperature = %g\n", 25.0 * h);
+        EXPECT_NE(t.find(block), std::string::npos) << block << t;
+    }
+    const AxisScale& yFormat = perf->data.curves[0].axis[kYAxis].valueFormat;
+    EXPECT_NE(t.find(yFormat.Format(RiseTime(*view, 14), true) + "\n"), std::string::npos) << t;
+    // Properties: deleting the second plot and cancelling keeps both.
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CPMPropSheet&>(d);
+        CPlotPage& page = *sheet.plotPage;
+        page.SetCurSel(kPerfPlotList, 1);
+        page.OnControlNotify(kPerfPlotList, platform::Notify::SelChange);
+        platform::automation::ClickItem(page, kPerfDelete);
+        EXPECT_EQ(page.ItemCount(kPerfPlotList), 1);
+        platform::automation::ClickItem(d, 2);
+        return 2;
+    });
+    ASSERT_TRUE(perf->ExecuteCommand(kCmdProperties));
+    EXPECT_EQ(perf->plots.size(), 2u);
+    EXPECT_EQ(perf->data.plottedCount, 2);
+}
+
+// The histogram's sheet: intervals and a displayed range typed on its Plot page stay
+// while the data do not change; Cancel puts back what was there.
+TEST_F(HistogramRoad, TheSheetSetsIntervalsAndTheDisplayedRange) {
+    ASSERT_NE(RunMonteCarlo("50", "", 1, kMonteCarloDeck), nullptr);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        dynamic_cast<CMCGetSheet&>(d).plotPage.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddHistogram));
+    auto* window = dynamic_cast<CMCFrame*>(frame.ActiveChild());
+    ASSERT_NE(window, nullptr);
+    CMCDraw& h = window->view;
+    const HistogramStatistics st = ComputeStatistics(h.values);
+    const double low = st.low + (st.high - st.low) / 4;
+    platform::automation::QueueModalScript([low](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CMCGetSheet&>(d);
+        EXPECT_EQ(sheet.plotPage.ItemText(kHistExpression), "X_Level(DB(V(OUT)),1,1,-3)");
+        EXPECT_EQ(sheet.plotPage.ItemText(kPlotTitleEdit), "X_Level(DB(V(OUT)),1,1,-3)");
+        sheet.plotPage.SetItemText(kHistIntervals, "7");
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", low);
+        sheet.plotPage.SetItemText(kHistLow, text);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(h.ExecuteCommand(kCmdProperties));
+    EXPECT_EQ(h.intervals, 7);
+    EXPECT_NEAR(h.low, low, std::fabs(low) * 1e-8);
+    EXPECT_DOUBLE_EQ(h.high, st.high);
+    // Intervals of 201 are refused; Cancel leaves everything.
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CMCGetSheet&>(d);
+        sheet.plotPage.SetItemText(kHistIntervals, "201");
+        platform::automation::ClickItem(d, 2);
+        return 2;
+    });
+    ASSERT_TRUE(h.ExecuteCommand(kCmdProperties));
+    EXPECT_EQ(h.intervals, 7);
+    EXPECT_NEAR(h.low, low, std::fabs(low) * 1e-8);
 }
 
 }  // namespace

@@ -19,7 +19,10 @@
 #include "circuit/document_files.h"
 #include "platform/application.h"
 #include "platform/automation.h"
+#include "plots/performance_sheet.h"
 #include "plots/plot_view.h"
+#include "plots/surface_sheet.h"
+#include "plots/surface_window.h"
 #include "plots/point_labels.h"
 #include "schematic/schematic_view.h"
 
@@ -178,6 +181,92 @@ TEST_F(SchematicAnalysisRoad, PointLabelsAreSavedWithTheCircuit) {
     EXPECT_EQ(view->data.curves[0].pointLabels[1].text, "2m");
     // The divider's charge: 0.75 (1 - exp(-t / 0.75 ms)), within the curve's stored points.
     EXPECT_NEAR(view->data.curves[0].pointLabels[0].points[0].second, 0.75 * (1 - std::exp(-1.0 / 0.75)), 2e-3);
+    EXPECT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
+}
+
+// A 3-D window and a performance window made over a temperature list are kept with the
+// schematic: saved in its file, they open again with its analysis, with their settings,
+// and the next run fills them.
+TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
+    const char deckText[] =
+        "RC divider\nV1 IN 0 PULSE(0 1 0 1u 1u 5m 10m) AC 1\nR1 IN OUT 1k TC=0.01\nR2 OUT 0 3k\nC1 OUT 0 1u\n"
+        ".TRAN 10u 3m\n.TEMP 0 50 100\n.PRINT TRAN V(OUT)\n.END\n";
+    const fs::path deckPath = folder / "rct.cir", drawnPath = folder / "rc_windows.cir";
+    std::ofstream(deckPath) << deckText;
+    {
+        CircuitDocument doc;
+        DrawRcDivider(doc);
+        TextCircuitAnalysis deck;
+        deck.OpenText(deckPath.string(), deckText);
+        ASSERT_EQ(deck.Compile(kTransient), 0);
+        doc.analyses[kTransient] = deck.Setup();
+        deck.Close();
+        ASSERT_EQ(SaveCircuitDocument(doc, drawnPath.string()), 0);
+    }
+    auto openAndRun = [&] {
+        automation::QueueFileDialogAnswer({drawnPath.string()});
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdOpen));
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(frame.ExecuteCommand(17600));
+        EXPECT_TRUE(ActiveAnalysisWindow() && ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        return ActiveAnalysisView();
+    };
+    CAPDraw* view = openAndRun();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->data.runs.runCount, 3);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+        sheet.SetActivePage(1);
+        automation::ClickItem(sheet.optionsPage, k3DContour);
+        sheet.optionsPage.SetItemText(k3DPatchesX, "12");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.colourPage, k3DBlue);
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAdd3DWindow));
+    automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CPMPropSheet&>(d);
+        sheet.plotPage->SetItemText(kPerfExpression, "X_Level(V(OUT),1,1,0.5)");
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddPerformanceWindow));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(frame.ExecuteCommand(57603));  // Save
+    const std::string saved = ReadAll(drawnPath);
+    EXPECT_NE(saved.find("[Graph 3D]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Patches X=12"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("PMExpression=X_Level(V(OUT),1,1,0.5)"), std::string::npos) << saved;
+
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+    platform::Application::PumpMessages();
+    view = openAndRun();
+    ASSERT_NE(view, nullptr);
+    CG3DDraw* surface = nullptr;
+    CPMDraw* perf = nullptr;
+    for (platform::MdiChildFrame* child : frame.Children()) {
+        if (auto* f = dynamic_cast<CG3DFrame*>(child)) surface = &f->view;
+        if (auto* f = dynamic_cast<CPMFrame*>(child)) perf = &f->view;
+    }
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(perf, nullptr);
+    EXPECT_EQ(surface->contour, 1);
+    EXPECT_EQ(surface->patchesX, 12);
+    EXPECT_EQ(surface->patchColour, kPatchBlue);
+    EXPECT_TRUE(surface->dataReady);
+    ASSERT_EQ(perf->plots.size(), 1u);
+    EXPECT_EQ(perf->plots[0].selection.expression, "X_Level(V(OUT),1,1,0.5)");
+    // Half way up: 0.75 (1 - exp(-t / 0.75 ms)) = 0.5 at t = 0.75 ms ln 3 (the drawn
+    // resistors keep their values at every temperature).
+    ASSERT_EQ(perf->data.storeCurves[0].pointCount, 2);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(perf->data.X(0, k), 50.0 * k);
+        EXPECT_NEAR(perf->data.Y(0, k), 0.75e-3 * std::log(3.0), 0.75e-3 * 0.01) << k;
+    }
     EXPECT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
     platform::Application::PumpMessages();
 }

@@ -1,0 +1,305 @@
+#include "plots/plot_window_sections.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include <strings.h>
+
+#include "circuit/analysis_setup.h"
+#include "circuit/circuit_document.h"
+#include "circuit/file_values.h"
+#include "circuit/plot_sections.h"
+#include "plots/histogram_window.h"
+#include "plots/performance_window.h"
+#include "plots/surface_window.h"
+
+namespace ob7 {
+
+using file_values::ToDouble;
+using file_values::ToLong;
+using file_values::Trim;
+using file_values::Upper;
+
+namespace {
+
+// The entries of a section, read in order: each key (upper case) with its value.
+void ForEachEntry(const std::vector<std::string>& lines, const std::function<void(const std::string&, const std::string&)>& take) {
+    for (const std::string& line : lines) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        take(Upper(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)));
+    }
+}
+
+struct Writer {
+    std::vector<std::string> lines;
+    void Text(const char* key, const std::string& value) { lines.push_back(std::string(key) + "=" + value); }
+    void Int(const char* key, long value) { Text(key, std::to_string(value)); }
+    void Double(const char* key, double value) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.16g", value);
+        Text(key, text);
+    }
+    void YesNo(const char* key, bool on) { Text(key, on ? "Yes" : "No"); }
+    void OnOff(const char* key, bool on) { Text(key, on ? "On" : "Off"); }
+    void TrueFalse(const char* key, bool on) { Text(key, on ? "True" : "False"); }
+};
+
+bool Truth(const std::string& value) {
+    return strcasecmp(value.c_str(), "Yes") == 0 || strcasecmp(value.c_str(), "On") == 0 ||
+           strcasecmp(value.c_str(), "True") == 0;
+}
+
+// The performance call and its selection: the keys [Graph 3D], [Monte Carlo] and
+// [Performance WaveForm] share (histograms without the axes and stepping cases).
+void WriteSelection(Writer& w, const CaseSelection& s, bool axes) {
+    w.Text("PMExpression", s.expression);
+    if (axes) {
+        w.Int("XData", s.xChoice);
+        w.Int("ZData", s.zChoice);
+    }
+    const int32_t version = kCircuitVersion70;
+    if (s.temperatureCase) w.Text("TempCase", WriteCaseValue(s.temperatureCase, version));
+    if (s.monteCarloCase) w.Text("MCCase", WriteCaseValue(s.monteCarloCase, version));
+    if (!axes) return;
+    for (int i = 0; i < kSelectionSteps; ++i)
+        if (s.steppingCase[i]) w.Text(("SteppingCase " + std::to_string(i)).c_str(), WriteCaseValue(s.steppingCase[i], version));
+}
+
+bool ReadSelectionKey(CaseSelection& s, const std::string& key, const std::string& value) {
+    int level = -1;
+    if (key == "PMEXPRESSION") s.expression = value;
+    else if (key == "XDATA") s.xChoice = static_cast<int>(ToLong(value));
+    else if (key == "ZDATA") s.zChoice = static_cast<int>(ToLong(value));
+    else if (key == "TEMPCASE") s.temperatureCase = ParseCaseValue(value);
+    else if (key == "MCCASE") s.monteCarloCase = ParseCaseValue(value);
+    else if (std::sscanf(key.c_str(), "STEPPINGCASE %d", &level) == 1 && level >= 0 && level < kSelectionSteps)
+        s.steppingCase[level] = ParseCaseValue(value);
+    else return false;
+    return true;
+}
+
+// The keys every window section starts with.
+void WriteWindow(Writer& w, const CANDraw& v, int analysisKind) {
+    w.Text("Analysis", AnalysisName(analysisKind));
+    w.Text("Title", v.title);
+    w.YesNo("AutoTitle", v.autoTitle != 0);
+}
+
+bool ReadWindowKey(CANDraw& v, const std::string& key, const std::string& value) {
+    if (key == "TITLE") v.title = value;
+    else if (key == "AUTOTITLE") v.autoTitle = Truth(value) ? 1 : 0;
+    else if (key == "SELECT COLOR") v.selectionColour = static_cast<int>(ToLong(value));
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+int SectionAnalysis(const std::vector<std::string>& lines) {
+    int kind = -1;
+    ForEachEntry(lines, [&](const std::string& key, const std::string& value) {
+        if (key != "ANALYSIS" || kind >= 0) return;
+        for (int a = 0; a < 3; ++a)
+            if (strcasecmp(value.c_str(), AnalysisName(a)) == 0) kind = a;
+    });
+    return kind;
+}
+
+// ---- [Graph 3D] -------------------------------------------------------------------------
+
+std::vector<std::string> SurfaceSectionLines(const CG3DDraw& v, int analysisKind) {
+    Writer w;
+    WriteWindow(w, v, analysisKind);
+    const CDraw& window = v;
+    w.Int("WinBackGround Color", window.backgroundColour);
+    w.Int("WireGrid Color", v.wireGridColour);
+    w.Int("Grid Color", v.gridColour);
+    w.Int("BackGroundX", v.backgroundX);
+    w.Int("BackGroundY", v.backgroundY);
+    w.Int("BackGroundZ", v.backgroundZ);
+    w.Int("Select Color", v.selectionColour);
+    w.Int("Color", v.patchColour);
+    w.OnOff("Isolines", v.isolines);
+    w.OnOff("Axis Background", v.axisBackground);
+    w.OnOff("Grid", v.grid);
+    w.OnOff("Axes", v.axes);
+    w.OnOff("Scales", v.scales);
+    w.OnOff("Contour", v.contour);
+    w.OnOff("Flash Cursor", v.flashCursor);
+    w.Int("Patches X", v.patchesX);
+    w.Int("Patches Z", v.patchesZ);
+    w.Double("XRot", v.xRot);
+    w.Double("YRot", v.yRot);
+    w.Double("ZRot", v.zRot);
+    w.YesNo("Performance", v.performance);
+    if (!v.expression.empty()) w.Text("Expression", v.expression);
+    WriteSelection(w, v.selection, true);
+    return w.lines;
+}
+
+void ReadSurfaceSection(CG3DDraw& v, const std::vector<std::string>& lines) {
+    CDraw& window = v;
+    ForEachEntry(lines, [&](const std::string& key, const std::string& value) {
+        const int n = static_cast<int>(ToLong(value));
+        const std::pair<const char*, int*> ints[] = {
+            {"WINBACKGROUND COLOR", &window.backgroundColour}, {"WIREGRID COLOR", &v.wireGridColour},
+            {"GRID COLOR", &v.gridColour}, {"BACKGROUNDX", &v.backgroundX}, {"BACKGROUNDY", &v.backgroundY},
+            {"BACKGROUNDZ", &v.backgroundZ}, {"COLOR", &v.patchColour}, {"PATCHES X", &v.patchesX},
+            {"PATCHES Z", &v.patchesZ}};
+        const std::pair<const char*, int*> flags[] = {
+            {"ISOLINES", &v.isolines}, {"AXIS BACKGROUND", &v.axisBackground}, {"GRID", &v.grid}, {"AXES", &v.axes},
+            {"SCALES", &v.scales}, {"CONTOUR", &v.contour}, {"FLASH CURSOR", &v.flashCursor},
+            {"PERFORMANCE", &v.performance}};
+        for (auto [name, field] : ints)
+            if (key == name) return void(*field = n);
+        for (auto [name, field] : flags)
+            if (key == name) return void(*field = Truth(value) ? 1 : 0);
+        if (key == "XROT") v.xRot = ToDouble(value);
+        else if (key == "YROT") v.yRot = ToDouble(value);
+        else if (key == "ZROT") v.zRot = ToDouble(value);
+        else if (key == "EXPRESSION") v.expression = value;
+        else if (!ReadWindowKey(v, key, value)) ReadSelectionKey(v.selection, key, value);
+    });
+    // A damaged count never asks for a grid beyond reason.
+    v.patchesX = v.patchesX < 1 ? 2 : std::min(v.patchesX, 1000);
+    v.patchesZ = v.patchesZ < 1 ? 2 : std::min(v.patchesZ, 1000);
+    v.patchColour = std::clamp(v.patchColour, 0, 5);
+}
+
+// ---- [Monte Carlo] ----------------------------------------------------------------------
+
+std::vector<std::string> HistogramSectionLines(const CMCDraw& v, int analysisKind) {
+    Writer w;
+    WriteWindow(w, v, analysisKind);
+    const CDraw& window = v;
+    w.Int("BackGroundColor", v.backgroundColour);
+    w.Int("Grid Color", v.gridColour);
+    w.Int("Fore Color", v.foreColour);
+    w.Int("Shadow Color", v.shadowColour);
+    w.Int("WinBackGround Color", window.backgroundColour);
+    w.Int("Select Color", v.selectionColour);
+    w.Int("Intervals", v.intervals);
+    w.Text("Format", v.format.text);
+    CaseSelection s;
+    s.expression = v.expression;
+    s.temperatureCase = v.temperatureCase;
+    WriteSelection(w, s, false);
+    return w.lines;
+}
+
+void ReadHistogramSection(CMCDraw& v, const std::vector<std::string>& lines) {
+    CDraw& window = v;
+    CaseSelection s;
+    s.expression = v.expression;
+    ForEachEntry(lines, [&](const std::string& key, const std::string& value) {
+        const int n = static_cast<int>(ToLong(value));
+        if (key == "BACKGROUNDCOLOR") v.backgroundColour = n;
+        else if (key == "GRID COLOR") v.gridColour = n;
+        else if (key == "FORE COLOR") v.foreColour = n;
+        else if (key == "SHADOW COLOR") v.shadowColour = n;
+        else if (key == "WINBACKGROUND COLOR") window.backgroundColour = n;
+        else if (key == "INTERVALS") v.intervals = n >= 2 && n <= 200 ? n : 11;
+        else if (key == "FORMAT") v.format.Set(value.c_str());
+        else if (!ReadWindowKey(v, key, value)) ReadSelectionKey(s, key, value);
+    });
+    v.expression = s.expression;
+    v.temperatureCase = s.temperatureCase == kAllCases ? 0 : s.temperatureCase;
+}
+
+// ---- [Performance] and [Performance WaveForm] -------------------------------------------
+
+std::vector<std::string> PerformanceSectionLines(const CPMDraw& v, int analysisKind) {
+    Writer w;
+    WriteWindow(w, v, analysisKind);
+    const CDraw& window = v;
+    w.Int("Grid Color", v.colours.grid);
+    w.Int("Graph Background", v.colours.graphBackground);
+    w.Int("WinBackGround Color", window.backgroundColour);
+    w.Int("Select Color", v.selectionColour);
+    w.YesNo("Same Y Scales", v.data.sameYScales != 0);
+    return w.lines;
+}
+
+void ReadPerformanceSection(CPMDraw& v, const std::vector<std::string>& lines) {
+    CDraw& window = v;
+    ForEachEntry(lines, [&](const std::string& key, const std::string& value) {
+        const int n = static_cast<int>(ToLong(value));
+        if (key == "GRID COLOR") v.colours.grid = n;
+        else if (key == "GRAPH BACKGROUND") v.colours.graphBackground = n;
+        else if (key == "WINBACKGROUND COLOR") window.backgroundColour = n;
+        else if (key == "SAME Y SCALES") v.data.sameYScales = Truth(value) ? 1 : 0;
+        else ReadWindowKey(v, key, value);
+    });
+}
+
+std::vector<std::vector<std::string>> PerformanceWaveFormLines(const CPMDraw& v) {
+    std::vector<std::vector<std::string>> sections;
+    for (const PerfPlotDef& p : v.plots) {
+        Writer w;
+        WriteSelection(w, p.selection, true);
+        if (p.style.lineColour > 0) w.Int("Line Color", p.style.lineColour);
+        if (p.style.textColour > 0) w.Int("Text Color", p.style.textColour);
+        if (p.style.lineWidth > 1) w.Int("LWdth", p.style.lineWidth);
+        if (p.plotGroup) w.Int("PlotNum", p.plotGroup);
+        w.Int("AliasID", p.key);
+        w.Int("Enable", p.hidden ? 0 : 1);
+        if (p.keepsAxes)
+            for (int a = 0; a < 2; ++a) {
+                const char c = a == kXAxis ? 'X' : 'Y';
+                const AxisScaleRecord& axis = p.axis[a];
+                const std::string x(1, c);
+                w.YesNo(("Auto Scale " + x).c_str(), axis.autoMark != kNoAutoScale);
+                w.Double(("Range Min " + x).c_str(), axis.min);
+                w.Double(("Range Max " + x).c_str(), axis.max);
+                w.Double(("Range Grid " + x).c_str(), axis.gridStep);
+                w.Double(("Range Bold " + x).c_str(), axis.minorStep);
+                w.Text(("VFmt" + x).c_str(), axis.valueFormat.spec.text);
+                w.Text(("SFmt" + x).c_str(), axis.scaleFormat.spec.text);
+                w.TrueFalse(("Linear" + x).c_str(), axis.linear != 0);
+            }
+        sections.push_back(w.lines);
+    }
+    return sections;
+}
+
+void ReadPerformanceWaveForm(CPMDraw& v, const std::vector<std::string>& lines) {
+    PerfPlotDef p = v.NewPlot("");
+    p.selection = CaseSelection{};
+    p.selection.xChoice = kAxisTemperature;
+    bool axes = false;
+    ForEachEntry(lines, [&](const std::string& key, const std::string& value) {
+        const int n = static_cast<int>(ToLong(value));
+        if (ReadSelectionKey(p.selection, key, value)) return;
+        if (key == "LINE COLOR") p.style.lineColour = n;
+        else if (key == "TEXT COLOR") p.style.textColour = n;
+        else if (key == "LWDTH") p.style.lineWidth = std::clamp(n, 1, 7);
+        else if (key == "PLOTNUM") p.plotGroup = std::clamp(n, 1, 9);
+        else if (key == "ENABLE") p.hidden = n ? 0 : 1;
+        else if (key == "ALIASID") {
+            // A key another plot of the window holds is not taken twice.
+            if (n > 0 && std::none_of(v.plots.begin(), v.plots.end(), [n](const PerfPlotDef& o) { return o.key == n; }))
+                p.key = n;
+        }
+        else if (key.size() > 1) {
+            const int a = key.back() == 'X' ? kXAxis : key.back() == 'Y' ? kYAxis : -1;
+            if (a < 0) return;
+            const std::string name = Trim(key.substr(0, key.size() - 1));
+            AxisScaleRecord& axis = p.axis[a];
+            axes = true;
+            if (name == "AUTO SCALE") axis.autoMark = Truth(value) ? kAutoScaleByRange : kNoAutoScale;
+            else if (name == "RANGE MIN") axis.min = ToDouble(value);
+            else if (name == "RANGE MAX") axis.max = ToDouble(value);
+            else if (name == "RANGE GRID") axis.gridStep = ToDouble(value);
+            else if (name == "RANGE BOLD") axis.minorStep = ToDouble(value);
+            else if (name == "VFMT") axis.valueFormat.spec.Set(value.c_str());
+            else if (name == "SFMT") axis.scaleFormat.spec.Set(value.c_str());
+            else if (name == "LINEAR") axis.linear = Truth(value) ? 1 : 0;
+        }
+    });
+    p.keepsAxes = axes;
+    v.plots.push_back(p);
+}
+
+}  // namespace ob7

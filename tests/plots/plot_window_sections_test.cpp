@@ -1,0 +1,87 @@
+// The result windows' circuit-file sections: what a window writes reads back into a new
+// window with the same settings, and damaged entries are held within their ranges.
+#include <gtest/gtest.h>
+
+#include "plot_fixture.h"
+#include "plots/histogram_window.h"
+#include "plots/performance_window.h"
+#include "plots/plot_window_sections.h"
+#include "plots/surface_window.h"
+
+using namespace ob7;
+
+TEST(PlotWindowSections, SurfaceSettingsRoundTrip) {
+    PlotTestApp();
+    CG3DDraw a;
+    a.title = "rise";
+    a.autoTitle = 0;
+    a.patchesX = 12, a.patchesZ = 7, a.patchColour = kPatchGreen, a.contour = 1, a.flashCursor = 1;
+    a.xRot = 40, a.yRot = 350, a.zRot = 10;
+    a.performance = 1;
+    a.expression = "V(OUT)";
+    a.selection.expression = "Rise_Time(V(OUT),1,1,0.1,0.9)";
+    a.selection.xChoice = 1001, a.selection.zChoice = 1;
+    a.selection.steppingCase[0] = kAllCases, a.selection.steppingCase[19] = 2;
+    const std::vector<std::string> lines = SurfaceSectionLines(a, 1);
+    EXPECT_EQ(lines.front(), "Analysis=AC");
+    EXPECT_EQ(SectionAnalysis(lines), 1);
+    CG3DDraw b;
+    ReadSurfaceSection(b, lines);
+    EXPECT_EQ(SurfaceSectionLines(b, 1), lines);
+    EXPECT_EQ(b.selection.steppingCase[0], kAllCases);
+    EXPECT_EQ(b.selection.steppingCase[19], 2);
+    EXPECT_EQ(b.patchColour, kPatchGreen);
+    EXPECT_EQ(b.title, "rise");
+}
+
+TEST(PlotWindowSections, DamagedEntriesStayInRange) {
+    PlotTestApp();
+    const std::vector<std::string> lines = {"Analysis=Nothing", "Patches X=-5", "Patches Z=99999", "Color=12",
+                                            "TempCase=all", "SteppingCase 25=3", "SteppingCase -1=3", "Intervals=500",
+                                            "no entry here", "LWdth=40", "PlotNum=0"};
+    EXPECT_EQ(SectionAnalysis(lines), -1);
+    CG3DDraw s;
+    ReadSurfaceSection(s, lines);
+    EXPECT_EQ(s.patchesX, 2);
+    EXPECT_EQ(s.patchesZ, 1000);
+    EXPECT_EQ(s.patchColour, kPatchGreen);
+    EXPECT_EQ(s.selection.temperatureCase, kAllCases);
+    CMCDraw h;
+    ReadHistogramSection(h, lines);
+    EXPECT_EQ(h.intervals, 11);
+    EXPECT_EQ(h.temperatureCase, 0);  // a histogram shows one temperature
+    CPMDraw p;
+    ReadPerformanceWaveForm(p, lines);
+    ASSERT_EQ(p.plots.size(), 1u);
+    EXPECT_EQ(p.plots[0].style.lineWidth, 7);
+    EXPECT_EQ(p.plots[0].plotGroup, 1);
+}
+
+TEST(PlotWindowSections, PerformancePlotsKeepTheirAxes) {
+    PlotTestApp();
+    CPMDraw a;
+    PerfPlotDef p;
+    p.selection.expression = "Peak_Y(V(OUT),1,1)";
+    p.selection.xChoice = kAxisTemperature;
+    p.plotGroup = 2, p.hidden = 1, p.key = 4;
+    p.style.lineColour = 9, p.style.textColour = 10, p.style.lineWidth = 3;
+    p.keepsAxes = true;
+    p.axis[kXAxis].min = -40, p.axis[kXAxis].max = 125, p.axis[kXAxis].linear = 1;
+    p.axis[kYAxis].min = 1e-3, p.axis[kYAxis].max = 10, p.axis[kYAxis].linear = 0;
+    p.axis[kYAxis].valueFormat.spec.Set("4E");
+    a.plots.push_back(p);
+    const std::vector<std::vector<std::string>> sections = PerformanceWaveFormLines(a);
+    ASSERT_EQ(sections.size(), 1u);
+    CPMDraw b;
+    ReadPerformanceWaveForm(b, sections[0]);
+    ASSERT_EQ(b.plots.size(), 1u);
+    const PerfPlotDef& q = b.plots[0];
+    EXPECT_EQ(q.selection.expression, p.selection.expression);
+    EXPECT_EQ(q.plotGroup, 2);
+    EXPECT_EQ(q.hidden, 1);
+    EXPECT_TRUE(q.keepsAxes);
+    EXPECT_EQ(q.axis[kXAxis].min, -40);
+    EXPECT_EQ(q.axis[kYAxis].linear, 0);
+    EXPECT_STREQ(q.axis[kYAxis].valueFormat.spec.text, p.axis[kYAxis].valueFormat.spec.text);
+    EXPECT_EQ(PerformanceWaveFormLines(b), sections);
+}
