@@ -297,6 +297,7 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
     OnCommand(kIdAddAttr, [this](int) { AddAttribute(); });
     OnCommand(kIdBrowse, [this](int) { BrowseFile(); });
     OnCommand(kIdDeleteAttr, [this](int) { DeleteAttribute(); });
+    OnCommand(kIdPlot, [this](int) { OpenPlot(); });
     OnCommand(kIdAttrFont, [this](int) { ChooseFont(); });
     OnCommand(kIdExpand, [this](int) { ExpandValue(); });
     OnCommand(kIdChangeAll, [this](int) { ChangeForSeveralParts(); });
@@ -342,6 +343,7 @@ void CAttributeDlg::LayoutForType()
     // Buttons of tools that are not part of this dialog yet stay greyed.
     for (int id : {kIdNewModel, kIdSyntax, kIdHelp})
         EnableItem(id, false);
+    FillPlotTypes();
 }
 
 // Copies the opened part into the working copy and shows it.
@@ -544,7 +546,12 @@ void CAttributeDlg::OnControlNotify(int id, platform::Notify code)
             --filling_;
             ApplyValue(name);
         }
+    } else if (id == kIdPlotType && code == Notify::SelChange) {
+        RerunPlot();
     }
+    // The plot follows an edit when its box is left or a choice is made.
+    if (plotStale_ && (code == Notify::KillFocus || code == Notify::SelChange))
+        RerunPlot();
 }
 
 void CAttributeDlg::OnControlHover(int id)
@@ -552,10 +559,8 @@ void CAttributeDlg::OnControlHover(int id)
     if (!IsItemVisible(kIdHelpText))
         return;
     std::string text = ControlHelp(id);
-    if (id == kIdAttrList && selected_ >= 0) {
-        const AttrNode& a = copy_.attrs[static_cast<size_t>(selected_)];
-        text = a.Name() + ": the attribute's value is \"" + a.value + "\".";
-    }
+    if (id == kIdAttrList && selected_ >= 0)
+        text = AttrHelp(copy_.attrs[static_cast<size_t>(selected_)]);
     SetItemText(kIdHelpText, text);
 }
 
@@ -603,6 +608,8 @@ void CAttributeDlg::ApplyValue(const std::string& typed)
     if (text == a.value)
         return;
     a.value = ClipAttrValue(a.id, text);
+    if (a.id != ATTR_POWER && a.id != ATTR_COST)
+        plotStale_ = true;
     const bool renamed = IsModelAttr(a.id) && !SameNoCase(a.value, modelName_);
     if (IsModelAttr(a.id)) {
         ++filling_;
@@ -803,6 +810,8 @@ bool CAttributeDlg::WriteBack()
     // GATE and COMPNAME belong to a part that sits in a package.
     if (!copy_.FindAttr(ATTR_PACKAGE) || copy_.FindAttr(ATTR_PACKAGE)->value.empty())
         std::erase_if(copy_.attrs, [](const AttrNode& a) { return a.id == ATTR_GATE || a.id == ATTR_COMPNAME; });
+    // The slider's range reaches the value.
+    FitSliderRange(copy_);
     CircuitObject& part = *opened_;
     wrote_ = true;
     const std::vector<AttrNode> before = std::move(part.attrs);
@@ -830,6 +839,7 @@ void CAttributeDlg::MoveTo(CircuitObject& target)
     opened_ = &target;
     LoadPart();
     ScrollViewToPart();
+    RerunPlot();
 }
 
 // The part moved to is brought into the middle of the active pane, and selected.
@@ -850,12 +860,14 @@ void CAttributeDlg::OnOK()
 {
     if (!WriteBack())
         return;
+    plot_.reset();
     EndDialogSavePos(1);
 }
 
 void CAttributeDlg::OnCancel()
 {
     FocusItem(2);
+    plot_.reset();
     copy_.attrs.clear();
     if (mode_ == 1)
         view_.Invalidate();

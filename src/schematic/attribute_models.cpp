@@ -220,6 +220,7 @@ void CAttributeDlg::ParameterEdited(int editId)
     if (!grid_.TakeEdit(editId))
         return;
     modified_ = true;
+    plotStale_ = true;
     SetItemText(kIdSource, "Source:Local text area of " + view_.GetFrameTitle());
     if (IsMosfetRow(modelType_) && param == 0)
         LevelEdited(before);
