@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 
+#include "foundation/time_stamp.h"
 #include "platform/image.h"
 #include "schematic_drawing.h"
 #include "netlist/compiler/schematic_circuit.h"
@@ -528,7 +530,7 @@ TEST_F(AttributeDialog, SourceWaveformFieldsWriteTheValue) {
 TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
     {
         CircuitDocument macro;
-        macro.text = ".PARAMETERS(RTOP=10k, RBOT)\r\n";
+        macro.text = ".PARAMETERS(RTOP=10k, RBOT)\r\n.HELP RTOP \"The upper resistor\"\r\n";
         ASSERT_EQ(SaveCircuitDocument(macro, (folder / "samples" / "pdiv.mac").string()), 0);
     }
     OpenSample("macro_subckt");
@@ -539,7 +541,15 @@ TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
         d.OnControlNotify(kIdAttrValue, platform::Notify::KillFocus);
         withParams = ListLines(d);
         EXPECT_EQ(d.ItemText(kIdSource), "Source:Global library located at " + (folder / "samples" / "pdiv.mac").string());
+        // The help bar tells what each parameter is: the file's ".HELP" text, or how to
+        // give one.
+        automation::ClickItem(d, kIdHelpBar);
+        ChooseLine(d, "Param:RTOP=");
+        automation::HoverItem(d, kIdAttrList);
+        EXPECT_EQ(d.ItemText(3060), "The upper resistor");
         ChooseLine(d, "Param:RBOT=");
+        automation::HoverItem(d, kIdAttrList);
+        EXPECT_EQ(d.ItemText(3060).rfind("To Add Help for a macro parameter add a .HELP RBOT", 0), 0u);
         TypeValue(d, "4.7k");
         EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_macro.png")));
         automation::ClickItem(d, 1);
@@ -638,6 +648,20 @@ TEST_F(AttributeDialog, BillOfMaterialsOfTheAmplifierMatchesTheHandWorkedFile) {
     });
     Menu(kBillOfMaterialsCommand);
     EXPECT_EQ(schematic_test::ReadAll(bom), schematic_test::ReadAll(fs::path(OB7_SOURCE_DIR) / "tests" / "schematic" / "data" / "bjt_amplifier.bom"));
+    // With the date in the print stamp options, the third line is the date.
+    ASSERT_NE(Shell.operationalOptions, nullptr);
+    *Shell.operationalOptions |= kStampDate;
+    window->Activate();
+    platform::Application::PumpMessages();
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Menu(kBillOfMaterialsCommand);
+    std::istringstream dated(schematic_test::ReadAll(bom));
+    std::string line;
+    for (int k = 0; k < 3; ++k) std::getline(dated, line);
+    EXPECT_EQ(line.rfind("Date ", 0), 0u) << line;
     // The bill is shown in a text window.
     auto* shown = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
     ASSERT_NE(shown, nullptr);
