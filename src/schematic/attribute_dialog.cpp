@@ -370,6 +370,8 @@ void CAttributeDlg::LoadPart()
     ShowSelectedAttr();
     if (modelType_ >= 0)
         LoadModelParameters();
+    // After the model: its source line gives way to the define's.
+    ShowDefineText();
     EnableGrid();
     FitHeight();
 }
@@ -467,6 +469,7 @@ void CAttributeDlg::ShowSelectedAttr()
     }
     --filling_;
     EnableGrid();
+    ShowDefineBox();
     UpdateButtons();
 }
 
@@ -624,6 +627,8 @@ void CAttributeDlg::ApplyValue(const std::string& typed)
         FillWaveformFields();
     if (type_ == CT_SUBCKT && (a.id == ATTR_NAME || a.id == ATTR_FILE) && !definitionEdited_)
         ShowSubcktText();
+    if (type_ == CT_STIM && a.id == ATTR_COMMAND && !definitionEdited_)
+        ShowDefineText();
     // Another model name: the grid shows that model (the edits of the old one are kept
     // for it when it was edited).
     if (renamed && modelType_ >= 0 && !a.value.empty()) {
@@ -806,6 +811,7 @@ bool CAttributeDlg::WriteBack()
         return false;
     WriteModelEdits();
     WriteSubcktText();
+    WriteDefineText();
     view_.NotePartName(copy_);
     // GATE and COMPNAME belong to a part that sits in a package.
     if (!copy_.FindAttr(ATTR_PACKAGE) || copy_.FindAttr(ATTR_PACKAGE)->value.empty())

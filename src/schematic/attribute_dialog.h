@@ -77,6 +77,13 @@ AttrNode* ShownAttrTextAt(CircuitDocument& doc, int page, Point32 at, CircuitObj
 // false when there is none.
 bool FindSubcktBlock(const std::string& text, const std::string& name, size_t& begin, size_t& end);
 
+// The name a stimulus' COMMAND gives its ".define": upper case, trimmed, "_" in front when
+// it does not start with a letter or "_".
+std::string StimDefineName(const std::string& command);
+// The ".define name" statement of a text with its "+" continuation lines; false when the
+// text has none.
+bool FindDefineStatement(const std::string& text, const std::string& name, size_t& begin, size_t& end);
+
 // Runs the dialog on the part (mode 1 or 2; single: no stepping and no undo step of
 // its own, as for a part being placed). 1 for OK.
 int RunAttributeDialog(CCirDraw& view, CircuitObject& part, int mode, bool single);
@@ -161,6 +168,11 @@ private:
     void ShowSubcktText();
     void DefinitionTyped();
     void WriteSubcktText();
+    // A stimulus' ".define" (attribute_defines.cpp).
+    void ShowDefineText();
+    void ShowDefineBox();
+    void DefineTyped();
+    void WriteDefineText();
 
     // Characteristic plot (attribute_plot.cpp).
     void FillPlotTypes();
@@ -203,6 +215,7 @@ private:
     int selected_ = -1;
     bool wrote_ = false;
     bool definitionEdited_ = false;  // box 3039 typed in
+    int defineGridText_ = -1;        // the grid text whose ".define" box 3039 shows, -1 none
     std::unique_ptr<CharacteristicPlot> plot_;
     // The macro file's help texts of its parameters (name, text), from its ".HELP" lines.
     std::vector<std::pair<std::string, std::string>> macroHelp_;

@@ -318,6 +318,10 @@ void CAttributeDlg::ShowSubcktText()
 void CAttributeDlg::DefinitionTyped()
 {
     definitionEdited_ = true;
+    if (type_ == CT_STIM) {
+        DefineTyped();
+        return;
+    }
     if (AttrNode* file = copy_.FindAttr(ATTR_FILE); file && !file->value.empty()) {
         file->value.clear();
         FillAttrList(true);

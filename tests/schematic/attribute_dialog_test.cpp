@@ -760,3 +760,46 @@ TEST_F(AttributeDialog, SubcircuitTextIsShownAndWrittenBack) {
 }
 
 }  // namespace
+
+// A stimulus' COMMAND names its ".define": while COMMAND is chosen the box shows a
+// statement to start from in place of the parameter grid; the statement typed there
+// renames COMMAND and, on OK, stands in the text area, where the next opening finds it.
+TEST_F(AttributeDialog, StimulusDefineTextIsShownAndWrittenBack) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    SelectMode();
+    AcceptingPlacement([&] {
+        Choose("Stim1");
+        Click(10, 10);
+    });
+    ASSERT_FALSE(view->document->objects.empty());
+    CircuitObject* stim = view->document->objects.back().get();
+    ASSERT_EQ(stim->def->type, CT_STIM);
+    stim->SetAttr(ATTR_COMMAND, "1clk");
+    SelectMode();
+    const Rect32 b = ObjectBounds(*stim);
+    const std::string statement = ".define _1CLK\r\n+ 0ns 0\r\n+ 10ns 1";
+    ASSERT_TRUE(DoubleClickWith((b.left + b.right) / 16, (b.top + b.bottom) / 16, [&](platform::Dialog& d) {
+        EXPECT_EQ(ListLines(d).at(d.CurSel(kIdAttrList)).rfind("COMMAND=", 0), 0u);
+        EXPECT_TRUE(d.IsItemVisible(3039));
+        EXPECT_EQ(d.ItemText(3039), ".define _1CLK");
+        d.SetItemText(3039, statement);
+        d.OnControlNotify(3039, platform::Notify::Changed);
+        // Another attribute chosen: the box gives the grid its place back.
+        ChooseLine(d, "PART=");
+        EXPECT_FALSE(d.IsItemVisible(3039));
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    view->SyncTextToDocument();
+    size_t begin = 0, end = 0;
+    ASSERT_TRUE(FindDefineStatement(view->document->text, "_1CLK", begin, end)) << view->document->text;
+    EXPECT_EQ(view->document->text.substr(begin, end - begin), statement + "\r\n");
+    EXPECT_EQ(Value(stim, ATTR_COMMAND), "_1CLK");
+    ASSERT_TRUE(DoubleClickWith((b.left + b.right) / 16, (b.top + b.bottom) / 16, [&](platform::Dialog& d) {
+        std::string shown = d.ItemText(3039);
+        std::erase(shown, '\r');
+        EXPECT_EQ(shown, ".define _1CLK\n+ 0ns 0\n+ 10ns 1");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_stimulus.png")));
+        return 2;
+    }));
+}
