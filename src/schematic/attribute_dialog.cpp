@@ -7,6 +7,7 @@
 #include "schematic/attribute_layout.h"
 #include "schematic/part_naming.h"
 #include "schematic/schematic_view.h"
+#include "ui/framework/report_dialog.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/fonts.h"
 
@@ -298,6 +299,8 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
     OnCommand(kIdBrowse, [this](int) { BrowseFile(); });
     OnCommand(kIdDeleteAttr, [this](int) { DeleteAttribute(); });
     OnCommand(kIdPlot, [this](int) { OpenPlot(); });
+    OnCommand(kIdNewModel, [this](int) { NewModelName(); });
+    OnCommand(kIdSyntax, [this](int) { ShowHelpTopic(ComponentTypeTable[type_].helpContext); });
     OnCommand(kIdAttrFont, [this](int) { ChooseFont(); });
     OnCommand(kIdExpand, [this](int) { ExpandValue(); });
     OnCommand(kIdChangeAll, [this](int) { ChangeForSeveralParts(); });
@@ -340,9 +343,8 @@ void CAttributeDlg::LayoutForType()
     const bool hasModel = TypeHasModel(type_) || copy_.FindAttr(ATTR_IO_MODEL);
     ShowItem(kIdModelList, hasModel);
     ShowItem(kIdSource, hasModel || type_ == CT_MACRO || type_ == CT_SUBCKT);
-    // Buttons of tools that are not part of this dialog yet stay greyed.
-    for (int id : {kIdNewModel, kIdSyntax, kIdHelp})
-        EnableItem(id, false);
+    // Syntax... opens the help topic of the component type, when it has one.
+    EnableItem(kIdSyntax, ComponentTypeTable[type_].helpContext != 0);
     FillPlotTypes();
 }
 
@@ -503,6 +505,7 @@ void CAttributeDlg::UpdateButtons()
     EnableItem(kIdExpand, selected_ >= 0);
     EnableItem(kIdBrowse, selected_ >= 0 && copy_.attrs[static_cast<size_t>(selected_)].id == ATTR_FILE);
     EnableItem(kIdAttrFont, selected_ >= 0);
+    EnableItem(kIdNewModel, modelType_ >= 0 && SelectedIsModelAttr());
 }
 
 void CAttributeDlg::OnControlNotify(int id, platform::Notify code)

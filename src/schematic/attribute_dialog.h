@@ -186,6 +186,9 @@ private:
     bool SelectedIsModelAttr() const;
     void PrepareModels();
     void FillModelList();
+    // "New": the first name "NewModel<n>" that no model of the type bears becomes the
+    // model attribute's value, as if typed.
+    void NewModelName();
     bool LoadModelParameters();
     void EnableGrid();
     void ParameterEdited(int editId);

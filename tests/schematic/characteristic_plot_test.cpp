@@ -150,6 +150,11 @@ TEST_F(CharacteristicPlotRoad, DiodeForwardCurveAgreesWithNgspiceAndFollowsAnEdi
         runs = Runs(plot->view);
         EXPECT_FALSE(runs.empty());
         if (!runs.empty()) EXPECT_NEAR(YAt(runs[0], 2.0), 0.202805, 1e-3 * 0.202805);
+        // "New" names a model no model of the type bears; "Syntax..." has the diode's topic.
+        EXPECT_TRUE(d.IsItemEnabled(1226));
+        automation::ClickItem(d, 1226);
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "NewModel1");
+        EXPECT_TRUE(d.IsItemEnabled(3030));
         // Cancel leaves the circuit as it was; the plot goes with the dialog.
         return 2;
     }));
