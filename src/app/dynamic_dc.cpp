@@ -41,7 +41,7 @@ void StartDynamicDC()
         SaveModifiedDocuments();
     Shell.dynamicDC = true;
     view->viewOptions |= kViewNodeVoltages;
-    RunDynamicDC(*view);
+    RunDynamicDC();
 }
 
 }  // namespace
@@ -64,11 +64,13 @@ void InstallDynamicDC(CMainFrame& frame)
     });
 }
 
-void RunDynamicDC(CCirDraw& view)
+void RunDynamicDC()
 {
     static bool running = false;
-    if (running || !Shell.dynamicDC || Shell.runInProgress || !view.document || &view != FirstSchematic())
+    CCirDraw* shown = FirstSchematic();
+    if (running || !Shell.dynamicDC || Shell.runInProgress || !shown || !shown->document)
         return;
+    CCirDraw& view = *shown;
     running = true;
     view.SyncTextToDocument();
     TextCircuitAnalysis deck;

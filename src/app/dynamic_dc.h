@@ -6,13 +6,12 @@
 namespace ob7 {
 
 class CMainFrame;
-class CCirDraw;
 
 // Command 17607 on the main frame, checked while on; the schematics ask for their solves.
 void InstallDynamicDC(CMainFrame& frame);
-// Solves the view's bias point and shows it. Nothing while Dynamic DC is off, a run goes
-// on, or a solve is already running.
-void RunDynamicDC(CCirDraw& view);
+// Solves the bias point of the first circuit window's schematic and shows it. Nothing
+// while Dynamic DC is off, a run goes on, or a solve is already running.
+void RunDynamicDC();
 // Leaves Dynamic DC: the schematics drop its values.
 void StopDynamicDC();
 

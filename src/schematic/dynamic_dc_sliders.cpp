@@ -142,22 +142,20 @@ void CCirDraw::OnDocumentChanged()
 
 void CCirDraw::RequestDynamicDC()
 {
-    if (!Shell.dynamicDC || !Runner || dynamicDCPending)
+    static bool pending = false;  // a solve is asked for and not run yet
+    if (!Shell.dynamicDC || !Runner || pending)
         return;
-    dynamicDCPending = true;
     platform::Application* app = platform::Application::Instance();
     if (!app) {
-        dynamicDCPending = false;
-        Runner(*this);
+        Runner();
         return;
     }
     // The solve waits until the edit that asked for it is over.
-    app->Post([this] {
-        if (!dynamicDCPending)
-            return;
-        dynamicDCPending = false;
+    pending = true;
+    app->Post([] {
+        pending = false;
         if (Shell.dynamicDC && Runner)
-            Runner(*this);
+            Runner();
     });
 }
 

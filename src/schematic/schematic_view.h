@@ -73,8 +73,9 @@ struct NodeLabelBox {
 class CCirDraw;
 
 // Dynamic DC: the bias point solved again after every edit and shown on the schematic.
-// The program gives the solve (it compiles and runs the circuit); the view asks for it.
-using DynamicDCRunner = void (*)(CCirDraw& view);
+// The program gives the solve (it compiles and runs the circuit of its first circuit
+// window); the views ask for it.
+using DynamicDCRunner = void (*)();
 void SetDynamicDCRunner(DynamicDCRunner runner);
 // The "Show Slider" preference the program keeps (sliders are drawn and clicked only
 // while it is on).
@@ -99,7 +100,7 @@ public:
     // edit is over.
     void OnDocumentChanged() override;
     // Asks for a Dynamic DC solve after the present message (several asks, one solve).
-    void RequestDynamicDC();
+    static void RequestDynamicDC();
     // Up (762) and Down (763) in Dynamic DC: each selected slider part's VALUE one step
     // of its range up or down, within SLIDER_MIN..SLIDER_MAX, one "Slider change" step
     // each; the bias point is solved again. False when nothing changed.
@@ -115,7 +116,6 @@ public:
     // What a slider draws (world units): its track line and its knob; false when the part
     // shows none.
     bool SliderShape(CircuitObject& part, Point32 track[2], Rect32& knob);
-    bool dynamicDCPending = false;  // a solve is asked for and not run yet
 
     // The pane that shows a drawing while the window is not split.
     static constexpr int kMainPane = 3;

@@ -228,6 +228,31 @@ TEST_F(CharacteristicPlotRoad, BipolarOutputCurvesAgreeWithNgspice) {
     }));
 }
 
+// V1 of the amplifier, "SIN(0 10m 1k) AC 1": its waveform over two periods, the closed
+// form 10m sin(2 pi 1k t); a waveform field edited in the dialog redraws it.
+TEST_F(CharacteristicPlotRoad, SourceWaveformIsItsClosedForm) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(OnPart("V1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "Voltage vs. Time");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        std::vector<Points> runs = Runs(plot->view);
+        EXPECT_EQ(runs.size(), 1u);
+        if (runs.empty()) return 2;
+        EXPECT_NEAR(runs[0].back().first, 2e-3, 1e-12);
+        for (double t : {0.1e-3, 0.25e-3, 0.6e-3, 1.3e-3, 1.75e-3})
+            EXPECT_NEAR(YAt(runs[0], t), 10e-3 * std::sin(2 * M_PI * 1e3 * t), 2e-4) << t;
+        SavePair(d, *plot, "characteristic_plot_source.png");
+        // The amplitude field (VA) to 20m: the curve doubles.
+        d.SetItemText(3049, "20m");
+        d.OnControlNotify(3049, platform::Notify::Changed);
+        d.OnControlNotify(3049, platform::Notify::KillFocus);
+        runs = Runs(plot->view);
+        if (!runs.empty()) EXPECT_NEAR(YAt(runs[0], 0.25e-3), 20e-3, 4e-4);
+        return 2;
+    }));
+}
+
 // The time a source's waveform is shown over, from its value.
 TEST(CharacteristicCircuits, SourceTimeRanges) {
     EXPECT_DOUBLE_EQ(SourcePlotTimeRange("DC 5"), 100);
