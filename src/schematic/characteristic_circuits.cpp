@@ -258,7 +258,9 @@ void Source(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircui
         range = 1e-6;
     if (r.firstRun)
         Transient(tr, range, r.plotWidthPixels);
-    const char* yRange = type == CT_PULSE ? "8,-2" : type == CT_SINE ? "1,-1" : "2.5";
+    // A SPICE source's value may be anything from microvolts to kilovolts: its axis
+    // scales to the waveform.
+    const char* yRange = type == CT_PULSE ? "8,-2" : type == CT_SINE ? "1,-1" : "Auto";
     tr.rows = {Row("T", Fmt(current ? "I(%s)" : "V(%s)", name), tr.limits[0], yRange, kLinX | kLinY)};
 }
 
