@@ -229,7 +229,9 @@ void FieldEffect(const CharacteristicRequest& r, TestCircuit& t, CharacteristicC
                     kDcSweepLinear);
     }
     const char* xRange = mos ? (p ? "-20,0" : "20") : (p ? "-15,0" : "10");
-    const char* yRange = mos ? (p ? "-20,0" : "20") : (p ? "-5m" : ".05");
+    // The drain current's axis scales to the curves: a fixed one (20 A for MOSFETs) hides
+    // the milliamperes of a small device.
+    const char* yRange = "Auto";
     dc.rows = {Row(Fmt("VDS(%s)", name), Fmt("ID(%s)", name), xRange, yRange, kLinX | kLinY)};
 }
 
