@@ -6,7 +6,9 @@
 // under a second).
 #include "generated_schematic.h"
 
+#include "app/dynamic_dc.h"
 #include "app/tool_buttons.h"
+#include "libraries/component_types.h"
 #include "schematic/object_bounds.h"
 #include "platform/input.h"
 #include "ui/framework/shell_state.h"
@@ -168,4 +170,32 @@ void BM_SelectAllCopyPaste(benchmark::State& state) {
 BENCHMARK(BM_SelectAllCopyPaste)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+// Dynamic DC on (Analysis/Dynamic DC), the first resistor selected, and one slider step
+// with the Down or Up arrow: the value written as an undo step, the bias point of the
+// whole circuit solved again and the pane repainted (goal: under 100 ms).
+void BM_DynamicDCSliderStep(benchmark::State& state) {
+    EditWindow w;
+    InstallDynamicDC(w.frame);
+    w.view->ExecuteCommand(kModeSelect);
+    CircuitObject* resistor = nullptr;
+    for (const auto& o : w.view->document->objects)
+        if (o->kind == OK_COMPONENT && o->def && o->def->type == CT_RESISTOR) {
+            resistor = o.get();
+            break;
+        }
+    if (!resistor || !w.frame.ExecuteCommand(17607)) std::abort();
+    platform::Application::PumpMessages();
+    w.view->ClearSelection();
+    resistor->state |= 1;
+    int step = 0;
+    for (auto _ : state) {
+        w.view->OnSliderKey(++step % 2 ? kCmdSliderDown : kCmdSliderUp);
+        platform::Application::PumpMessages();
+        w.Repaint();
+    }
+    w.frame.ExecuteCommand(17607);
+    state.counters["parts"] = w.Parts();
+}
+BENCHMARK(BM_DynamicDCSliderStep)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

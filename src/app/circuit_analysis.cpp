@@ -24,6 +24,8 @@
 #include "analysis_ui/monte_carlo_options_dialog.h"
 #include "analysis_ui/stepping_dialog.h"
 #include "app/auto_save.h"
+#include "app/characteristic_plot.h"
+#include "app/dynamic_dc.h"
 #include "app/compile_error_place.h"
 #include "app/display_fonts.h"
 #include "app/grid_text_values.h"
@@ -364,6 +366,8 @@ void InstallAnimateViewHooks() {
 }
 
 void InstallAnalysisCommands(CMainFrame& frame) {
+    InstallCharacteristicPlots();
+    InstallDynamicDC(frame);
     // What the compiler and the engine are doing shows in the status bar's prompt pane.
     RunView.show_prompt = [](const std::string& text) {
         if (MainFrame && !Shell.batchMode) MainFrame->SetPromptText(text);
@@ -465,6 +469,7 @@ bool ChangedBeyondDefaults(const AnalysisSetup& now, AnalysisSetup read) {
 }  // namespace
 
 bool StartCircuitAnalysis(int kind) {
+    StopDynamicDC();  // an analysis of its own ends Dynamic DC
     if (Shell.analysisKind != -1 || !MainFrame) return false;
     CMDIFrame* window = FirstCircuitWindow();
     auto* circuitView = window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;

@@ -105,6 +105,44 @@ std::vector<std::string> ReadMacroParameterList(const std::string& path)
     return {};
 }
 
+bool ParseHelpStatement(const std::string& line, std::string& name, std::string& topic)
+{
+    static const std::string keyword = ".HELP";
+    const std::string t = Trim(line);
+    if (t.size() <= keyword.size() || !EqualNoCase(t.substr(0, keyword.size()), keyword) ||
+        !std::isspace(static_cast<unsigned char>(t[keyword.size()])))
+        return false;
+    const std::string rest = Trim(t.substr(keyword.size()));
+    const size_t end = rest.find_first_of(" \t");
+    name = rest.substr(0, end);
+    topic = end == std::string::npos ? std::string() : Trim(rest.substr(end));
+    if (topic.size() >= 2 && topic.front() == '"' && topic.back() == '"')
+        topic = topic.substr(1, topic.size() - 2);
+    else
+        topic = "Warning Missing Quotes on .help command for '" + name + "'.";
+    return !name.empty();
+}
+
+std::vector<std::pair<std::string, std::string>> ReadMacroHelpTexts(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>> help;
+    if (path.empty())
+        return help;
+    int code = 0;
+    auto macro = OpenCircuitDocument(path, DOC_SCHEMATIC, 0xE1A2 | kLoadNoNumbering, &code);
+    if (!macro)
+        return help;
+    std::string name, topic;
+    TextLines lines(macro->text);
+    for (int i = 0; i < lines.Count(); ++i)
+        if (ParseHelpStatement(lines.Line(i), name, topic))
+            help.emplace_back(name, topic);
+    for (const auto& t : macro->gridTexts)
+        if (ParseHelpStatement(t->text, name, topic))
+            help.emplace_back(name, topic);
+    return help;
+}
+
 std::string MacroCallText(CircuitObject& part, const std::vector<std::string>& parameters)
 {
     const AttrNode* file = part.FindAttr(ATTR_FILE);

@@ -27,6 +27,13 @@ std::vector<std::string> ParseParameterList(const std::string& statement);
 // file cannot be read or declares none.
 std::vector<std::string> ReadMacroParameterList(const std::string& path);
 
+// A ".HELP name "topic"" line: its name and its topic without the quotes (a topic
+// without them becomes a warning that names the parameter). False for other lines.
+bool ParseHelpStatement(const std::string& line, std::string& name, std::string& topic);
+// The help texts of a macro file's parameters (name, topic), from the ".HELP" lines of its
+// text area and then of its grid texts. Empty when the file cannot be read.
+std::vector<std::pair<std::string, std::string>> ReadMacroHelpTexts(const std::string& path);
+
 // "amp(10,1k)": the FILE value and, with a parameter list, each parameter's "Param:"
 // attribute in list order (a missing one takes the default after "=", or nothing).
 std::string MacroCallText(CircuitObject& part, const std::vector<std::string>& parameters);

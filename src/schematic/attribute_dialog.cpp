@@ -7,6 +7,7 @@
 #include "schematic/attribute_layout.h"
 #include "schematic/part_naming.h"
 #include "schematic/schematic_view.h"
+#include "ui/framework/report_dialog.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/fonts.h"
 
@@ -297,6 +298,9 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
     OnCommand(kIdAddAttr, [this](int) { AddAttribute(); });
     OnCommand(kIdBrowse, [this](int) { BrowseFile(); });
     OnCommand(kIdDeleteAttr, [this](int) { DeleteAttribute(); });
+    OnCommand(kIdPlot, [this](int) { OpenPlot(); });
+    OnCommand(kIdNewModel, [this](int) { NewModelName(); });
+    OnCommand(kIdSyntax, [this](int) { ShowHelpTopic(ComponentTypeTable[type_].helpContext); });
     OnCommand(kIdAttrFont, [this](int) { ChooseFont(); });
     OnCommand(kIdExpand, [this](int) { ExpandValue(); });
     OnCommand(kIdChangeAll, [this](int) { ChangeForSeveralParts(); });
@@ -339,9 +343,9 @@ void CAttributeDlg::LayoutForType()
     const bool hasModel = TypeHasModel(type_) || copy_.FindAttr(ATTR_IO_MODEL);
     ShowItem(kIdModelList, hasModel);
     ShowItem(kIdSource, hasModel || type_ == CT_MACRO || type_ == CT_SUBCKT);
-    // Buttons of tools that are not part of this dialog yet stay greyed.
-    for (int id : {kIdNewModel, kIdSyntax, kIdHelp})
-        EnableItem(id, false);
+    // Syntax... opens the help topic of the component type, when it has one.
+    EnableItem(kIdSyntax, ComponentTypeTable[type_].helpContext != 0);
+    FillPlotTypes();
 }
 
 // Copies the opened part into the working copy and shows it.
@@ -368,6 +372,8 @@ void CAttributeDlg::LoadPart()
     ShowSelectedAttr();
     if (modelType_ >= 0)
         LoadModelParameters();
+    // After the model: its source line gives way to the define's.
+    ShowDefineText();
     EnableGrid();
     FitHeight();
 }
@@ -465,6 +471,7 @@ void CAttributeDlg::ShowSelectedAttr()
     }
     --filling_;
     EnableGrid();
+    ShowDefineBox();
     UpdateButtons();
 }
 
@@ -498,6 +505,7 @@ void CAttributeDlg::UpdateButtons()
     EnableItem(kIdExpand, selected_ >= 0);
     EnableItem(kIdBrowse, selected_ >= 0 && copy_.attrs[static_cast<size_t>(selected_)].id == ATTR_FILE);
     EnableItem(kIdAttrFont, selected_ >= 0);
+    EnableItem(kIdNewModel, modelType_ >= 0 && SelectedIsModelAttr());
 }
 
 void CAttributeDlg::OnControlNotify(int id, platform::Notify code)
@@ -544,7 +552,12 @@ void CAttributeDlg::OnControlNotify(int id, platform::Notify code)
             --filling_;
             ApplyValue(name);
         }
+    } else if (id == kIdPlotType && code == Notify::SelChange) {
+        RerunPlot();
     }
+    // The plot follows an edit when its box is left or a choice is made.
+    if (plotStale_ && (code == Notify::KillFocus || code == Notify::SelChange))
+        RerunPlot();
 }
 
 void CAttributeDlg::OnControlHover(int id)
@@ -552,10 +565,8 @@ void CAttributeDlg::OnControlHover(int id)
     if (!IsItemVisible(kIdHelpText))
         return;
     std::string text = ControlHelp(id);
-    if (id == kIdAttrList && selected_ >= 0) {
-        const AttrNode& a = copy_.attrs[static_cast<size_t>(selected_)];
-        text = a.Name() + ": the attribute's value is \"" + a.value + "\".";
-    }
+    if (id == kIdAttrList && selected_ >= 0)
+        text = AttrHelp(copy_.attrs[static_cast<size_t>(selected_)]);
     SetItemText(kIdHelpText, text);
 }
 
@@ -603,6 +614,8 @@ void CAttributeDlg::ApplyValue(const std::string& typed)
     if (text == a.value)
         return;
     a.value = ClipAttrValue(a.id, text);
+    if (a.id != ATTR_POWER && a.id != ATTR_COST)
+        plotStale_ = true;
     const bool renamed = IsModelAttr(a.id) && !SameNoCase(a.value, modelName_);
     if (IsModelAttr(a.id)) {
         ++filling_;
@@ -617,6 +630,8 @@ void CAttributeDlg::ApplyValue(const std::string& typed)
         FillWaveformFields();
     if (type_ == CT_SUBCKT && (a.id == ATTR_NAME || a.id == ATTR_FILE) && !definitionEdited_)
         ShowSubcktText();
+    if (type_ == CT_STIM && a.id == ATTR_COMMAND && !definitionEdited_)
+        ShowDefineText();
     // Another model name: the grid shows that model (the edits of the old one are kept
     // for it when it was edited).
     if (renamed && modelType_ >= 0 && !a.value.empty()) {
@@ -799,10 +814,13 @@ bool CAttributeDlg::WriteBack()
         return false;
     WriteModelEdits();
     WriteSubcktText();
+    WriteDefineText();
     view_.NotePartName(copy_);
     // GATE and COMPNAME belong to a part that sits in a package.
     if (!copy_.FindAttr(ATTR_PACKAGE) || copy_.FindAttr(ATTR_PACKAGE)->value.empty())
         std::erase_if(copy_.attrs, [](const AttrNode& a) { return a.id == ATTR_GATE || a.id == ATTR_COMPNAME; });
+    // The slider's range reaches the value.
+    FitSliderRange(copy_);
     CircuitObject& part = *opened_;
     wrote_ = true;
     const std::vector<AttrNode> before = std::move(part.attrs);
@@ -830,6 +848,7 @@ void CAttributeDlg::MoveTo(CircuitObject& target)
     opened_ = &target;
     LoadPart();
     ScrollViewToPart();
+    RerunPlot();
 }
 
 // The part moved to is brought into the middle of the active pane, and selected.
@@ -850,12 +869,14 @@ void CAttributeDlg::OnOK()
 {
     if (!WriteBack())
         return;
+    plot_.reset();
     EndDialogSavePos(1);
 }
 
 void CAttributeDlg::OnCancel()
 {
     FocusItem(2);
+    plot_.reset();
     copy_.attrs.clear();
     if (mode_ == 1)
         view_.Invalidate();

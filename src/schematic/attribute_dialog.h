@@ -6,6 +6,7 @@
 
 #include "circuit/circuit_objects.h"
 #include "libraries/shape_edit.h"
+#include "schematic/characteristic_circuits.h"
 #include "schematic/model_parameter_grid.h"
 #include "ui/framework/dialogs.h"
 
@@ -76,9 +77,31 @@ AttrNode* ShownAttrTextAt(CircuitDocument& doc, int page, Point32 at, CircuitObj
 // false when there is none.
 bool FindSubcktBlock(const std::string& text, const std::string& name, size_t& begin, size_t& end);
 
+// The name a stimulus' COMMAND gives its ".define": upper case, trimmed, "_" in front when
+// it does not start with a letter or "_".
+std::string StimDefineName(const std::string& command);
+// The ".define name" statement of a text with its "+" continuation lines; false when the
+// text has none.
+bool FindDefineStatement(const std::string& text, const std::string& name, size_t& begin, size_t& end);
+
 // Runs the dialog on the part (mode 1 or 2; single: no stepping and no undo step of
 // its own, as for a part being placed). 1 for OK.
 int RunAttributeDialog(CCirDraw& view, CircuitObject& part, int mode, bool single);
+
+class CAttributeDlg;
+
+// The characteristic plot of an attribute dialog's part, in a window of its own beside
+// the dialog. The program makes it (its runs are analyses); the dialog runs it again
+// after every edit that can change the curve, and destroys it when it ends.
+class CharacteristicPlot {
+public:
+    virtual ~CharacteristicPlot() = default;
+    // Builds the test circuit of the chosen plot type, simulates it and plots the curve.
+    virtual void Run() = 0;
+};
+using CharacteristicPlotMaker = std::unique_ptr<CharacteristicPlot> (*)(CAttributeDlg& dialog);
+// Set once at start-up; without it the Plot button stays greyed.
+void SetCharacteristicPlotMaker(CharacteristicPlotMaker maker);
 
 class CAttributeDlg : public CDialog2 {
 public:
@@ -98,6 +121,11 @@ public:
     // Something was written into the circuit while the dialog ran (a part before a
     // step, Change, a model statement).
     bool WroteCircuit() const { return wrote_; }
+    // What the characteristic plot builds its test circuit from: the part as the dialog
+    // holds it, the plot type chosen, and the model as the grid shows it.
+    CharacteristicRequest PlotRequest() const;
+    // The open characteristic plot, or null.
+    CharacteristicPlot* Plot() { return plot_.get(); }
     // The waveform fields of a source (hidden for other parts) in the template.
     static void AddSourceControls(platform::DialogTemplate& t);
 
@@ -135,9 +163,22 @@ private:
     void SetWaveformLabels();
     void WriteValueFromFields(bool formatChanged);
     void UpdateMacroParameters();
+    // The help bar's text of an attribute of the list.
+    std::string AttrHelp(const AttrNode& a) const;
     void ShowSubcktText();
     void DefinitionTyped();
     void WriteSubcktText();
+    // A stimulus' ".define" (attribute_defines.cpp).
+    void ShowDefineText();
+    void ShowDefineBox();
+    void DefineTyped();
+    void WriteDefineText();
+
+    // Characteristic plot (attribute_plot.cpp).
+    void FillPlotTypes();
+    void OpenPlot();
+    // An edit that can change the curve: an open plot runs again.
+    void RerunPlot();
 
     // Model parameters (attribute_models.cpp).
     struct ModelLookup;
@@ -145,6 +186,9 @@ private:
     bool SelectedIsModelAttr() const;
     void PrepareModels();
     void FillModelList();
+    // "New": the first name "NewModel<n>" that no model of the type bears becomes the
+    // model attribute's value, as if typed.
+    void NewModelName();
     bool LoadModelParameters();
     void EnableGrid();
     void ParameterEdited(int editId);
@@ -174,6 +218,11 @@ private:
     int selected_ = -1;
     bool wrote_ = false;
     bool definitionEdited_ = false;  // box 3039 typed in
+    int defineGridText_ = -1;        // the grid text whose ".define" box 3039 shows, -1 none
+    std::unique_ptr<CharacteristicPlot> plot_;
+    // The macro file's help texts of its parameters (name, text), from its ".HELP" lines.
+    std::vector<std::pair<std::string, std::string>> macroHelp_;
+    bool plotStale_ = false;  // an edit changed what the plot shows; it runs on leaving the box
 };
 
 }  // namespace ob7

@@ -17,6 +17,7 @@
 #include "netlist/views/circuit_view_commands.h"
 #include "schematic/schematic_view.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -205,6 +206,25 @@ bool CAttributeDlg::LoadModelParameters()
     return true;
 }
 
+void CAttributeDlg::NewModelName()
+{
+    if (selected_ < 0 || !SelectedIsModelAttr())
+        return;
+    // The model list holds every model of the type the circuit knows.
+    std::string name;
+    for (int n = 1; name.empty(); ++n) {
+        const std::string candidate = "NewModel" + std::to_string(n);
+        bool taken = false;
+        for (int k = 0; k < ItemCount(kIdModelList) && !taken; ++k)
+            taken = strcasecmp(ItemString(kIdModelList, k).c_str(), candidate.c_str()) == 0;
+        if (!taken)
+            name = candidate;
+    }
+    SetItemText(kIdAttrValue, name);
+    ApplyValue(name);
+    FocusItem(kIdAttrValue);
+}
+
 void CAttributeDlg::EnableGrid()
 {
     const AttrNode* a = selected_ >= 0 ? &copy_.attrs[static_cast<size_t>(selected_)] : nullptr;
@@ -220,6 +240,7 @@ void CAttributeDlg::ParameterEdited(int editId)
     if (!grid_.TakeEdit(editId))
         return;
     modified_ = true;
+    plotStale_ = true;
     SetItemText(kIdSource, "Source:Local text area of " + view_.GetFrameTitle());
     if (IsMosfetRow(modelType_) && param == 0)
         LevelEdited(before);

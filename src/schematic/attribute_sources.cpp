@@ -12,7 +12,10 @@
 #include "schematic/schematic_view.h"
 #include "schematic/source_value_text.h"
 
+#include <cstring>
 #include <filesystem>
+
+#include <strings.h>
 
 namespace ob7 {
 
@@ -130,6 +133,7 @@ void CAttributeDlg::WriteValueFromFields(bool formatChanged)
     for (int k = 0; k < kFields; ++k)
         f.params[static_cast<size_t>(k)] = ItemText(kIdFirstField + k);
     value->value = ComposeSourceValue(f);
+    plotStale_ = true;
     if (formatChanged)
         SetWaveformLabels();
     FillAttrList(true);
@@ -152,6 +156,7 @@ void CAttributeDlg::UpdateMacroParameters()
         const std::string folder =
             view_.document ? std::filesystem::path(view_.document->path).parent_path().string() + "/" : std::string();
         const std::string path = ResolveMacroFileName(file->value, folder);
+        macroHelp_ = ReadMacroHelpTexts(path);
         if (path.empty()) {
             SetItemText(kIdSource, "Source:Global library located at File not found.");
         } else {
@@ -173,6 +178,52 @@ void CAttributeDlg::UpdateMacroParameters()
         }
     }
     DropHiddenAttrs(copy_);
+}
+
+std::string CAttributeDlg::AttrHelp(const AttrNode& a) const
+{
+    const std::string name = a.Name();
+    if (type_ == CT_MACRO && a.id == 0 && name.rfind(kParamPrefix, 0) == 0) {
+        const std::string parameter = name.substr(std::strlen(kParamPrefix));
+        for (const auto& [helpName, topic] : macroHelp_)
+            if (strcasecmp(helpName.c_str(), parameter.c_str()) == 0)
+                return topic;
+        return "To Add Help for a macro parameter add a .HELP " + parameter +
+               " \"text\" line to the macro file.";
+    }
+    switch (a.id) {
+    case ATTR_PART: {
+        if (type_ == CT_TIE)
+            return "Description: Tie name. Connects to other ties with the same name.\nSyntax: <name>\nExample: VCC";
+        if (type_ == CT_BLANK)
+            return "Text";
+        const char letter = static_cast<char>(ComponentTypeTable[type_].letter);
+        if (letter == ' ' || letter == 0)
+            return "Part name:";
+        return std::string("Description: This is the part name. For SPICE compatibility start name with '") + letter +
+               "'\nSyntax: <name>\nExample: " + letter + "1";
+    }
+    case ATTR_FILE:
+        if (type_ == CT_MACRO)
+            return "Description: Macro name\nSyntax: " + a.value + "\nExample: CLIP";
+        return {};
+    case ATTR_PACKAGE:
+        return "Description: Package type for PCB netlists. Click on the arrow in the VALUE field for a list of "
+               "packages.\nSyntax: [Package Type]\nExample: DIP16";
+    case ATTR_GATE: return "<Gate Identifier>";
+    case ATTR_COMPNAME: return "<Component Name for Layout>";
+    case ATTR_SLIDER_MIN:
+        return "Description: Sets the minimum value for the slider in Dynamic DC\nSyntax: [value]\nExample: 10";
+    case ATTR_SLIDER_MAX:
+        return "Description: Sets the maximum value for the slider in Dynamic DC\nSyntax: [value]\nExample: 10";
+    case ATTR_POWER:
+        return "Description: Power consumption for Bill of Materials calculation of total circuit power used.\nSyntax: "
+               "[value]\nExample: .07";
+    case ATTR_COST:
+        return "Description: Unit cost for Bill of Materials calculation of total circuit cost.\nSyntax: "
+               "[value]\nExample: .07";
+    default: return {};
+    }
 }
 
 namespace {
@@ -267,6 +318,10 @@ void CAttributeDlg::ShowSubcktText()
 void CAttributeDlg::DefinitionTyped()
 {
     definitionEdited_ = true;
+    if (type_ == CT_STIM) {
+        DefineTyped();
+        return;
+    }
     if (AttrNode* file = copy_.FindAttr(ATTR_FILE); file && !file->value.empty()) {
         file->value.clear();
         FillAttrList(true);

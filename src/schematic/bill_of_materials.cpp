@@ -1,5 +1,8 @@
 #include "schematic/bill_of_materials.h"
 
+#include "foundation/time_stamp.h"
+#include "ui/framework/shell_state.h"
+
 #include "circuit/views/text_window.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
@@ -332,8 +335,12 @@ void RunBillOfMaterials(CCirDraw& view)
         ReportMessage("PE", &view, out.error, dialog.file.c_str());
         return;
     }
-    const std::string heading = std::filesystem::path(doc.path.empty() ? view.GetFrameTitle() : doc.path).filename().string() +
-                                " " + Macros.company + " " + Macros.user;
+    std::string heading = std::filesystem::path(doc.path.empty() ? view.GetFrameTitle() : doc.path).filename().string() +
+                          " " + Macros.company + " " + Macros.user;
+    // The date and time line, as the print stamp options ask for it.
+    const int stampBits = Shell.operationalOptions ? *Shell.operationalOptions & (kStampDate | kStampTime) : 0;
+    if (const std::string stamp = FormatTimeDateStamp(stampBits, true).substr(0, 100); !stamp.empty())
+        heading += "\n" + stamp;
     out.WriteText(BillOfMaterialsText(parts, BomColumns(), heading).c_str());
     ReloadTextDocument(out, true);
 }

@@ -41,6 +41,14 @@ void ModelParameterGrid::Load(int modelType, std::vector<std::string> texts)
     Fill();
 }
 
+void ModelParameterGrid::Hide(bool hidden)
+{
+    if (hidden_ == hidden)
+        return;
+    hidden_ = hidden;
+    Fill();
+}
+
 void ModelParameterGrid::Clear()
 {
     type_ = -1;
@@ -99,7 +107,7 @@ void ModelParameterGrid::Fill()
         return;
     filling_ = true;
     const int rows = (ParamCount() + kPerRow - 1) / kPerRow, visibleRows = visible_ / kPerRow;
-    const bool scrolls = rows > visibleRows;
+    const bool scrolls = rows > visibleRows && !hidden_;
     firstRow_ = std::clamp(firstRow_, 0, std::max(0, rows - visibleRows));
     dialog_->ShowItem(kScrollBar, scrolls);
     if (scrolls) {
@@ -110,7 +118,7 @@ void ModelParameterGrid::Fill()
     const ModelParamInfo* params = type_ >= 0 ? ModelTypeRow(type_).params : nullptr;
     for (int j = 0; j < kPairs; ++j) {
         const int param = firstRow_ * kPerRow + j;
-        const bool shown = j < visible_ && param < ParamCount();
+        const bool shown = !hidden_ && j < visible_ && param < ParamCount();
         dialog_->ShowItem(kFirstLabel + j, shown);
         dialog_->ShowItem(kFirstEdit + j, shown);
         if (shown) {

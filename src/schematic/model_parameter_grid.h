@@ -41,6 +41,9 @@ public:
     // The scroll bar moved: the rows show the parameters from its row on.
     void Scrolled();
     void Enable(bool enabled);
+    // Hides every pair and the scroll bar while set (the box of a stimulus' ".define" takes
+    // the grid's place), shows them again when cleared.
+    void Hide(bool hidden);
 
 private:
     void Fill();
@@ -49,6 +52,7 @@ private:
     int type_ = -1;
     int firstRow_ = 0;
     bool filling_ = false;
+    bool hidden_ = false;
     std::vector<std::string> texts_;
 };
 

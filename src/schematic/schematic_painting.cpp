@@ -95,6 +95,7 @@ public:
             GridTexts();
         NodeLabelsAndDots();
         ValueTexts();
+        Sliders();
         PageTiles();
         dc_.SetSmoothing(false);
     }
@@ -563,6 +564,33 @@ private:
     // The operating-point texts of the parts on this page, boxed: where the user dragged
     // them, else at the nearest place around their anchor where they cover no part, no
     // text, no wire, no node label and no other value text.
+    // Dynamic DC's sliders: a track line beside each slider part and a raised knob at
+    // the value's place on it.
+    void Sliders()
+    {
+        for (const auto& o : view_.document->objects) {
+            if (o->page != page_ || o->kind != OK_COMPONENT)
+                continue;
+            Point32 track[2];
+            Rect32 knob;
+            if (!view_.SliderShape(*o, track, knob))
+                continue;
+            dc_.SetPen(platform::Pen::Solid(platform::Rgb(96, 96, 96), Pixels(2)));
+            dc_.MoveTo(At(track[0].x, track[0].y));
+            dc_.LineTo(At(track[1].x, track[1].y));
+            const platform::Point a = At(knob.left, knob.top), b = At(knob.right, knob.bottom);
+            const platform::Rect face{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+            dc_.FillRect(face, platform::Brush::Solid(platform::Rgb(212, 208, 200)));
+            dc_.SetPen(platform::Pen::Solid(platform::Rgb(255, 255, 255)));
+            dc_.MoveTo({face.left, face.bottom - 1});
+            dc_.LineTo({face.left, face.top});
+            dc_.LineTo({face.right - 1, face.top});
+            dc_.SetPen(platform::Pen::Solid(platform::Rgb(64, 64, 64)));
+            dc_.LineTo({face.right - 1, face.bottom - 1});
+            dc_.LineTo({face.left, face.bottom - 1});
+        }
+    }
+
     void ValueTexts()
     {
         if (!view_.RunValuesShown() || (!view_.showCurrents && !view_.showPower && !view_.showConditions))

@@ -185,6 +185,8 @@ const platform::AcceleratorTable* SchematicAccelerators()
             {key::kDelete, 0, kCmdClear},
             {'Z', kCtrlDown, kCmdUndo}, {key::kBack, kAltDown, kCmdUndo},
             {'Y', kCtrlDown, kCmdRedo},
+            // The sliders of Dynamic DC.
+            {key::kUp, 0, kCmdSliderUp}, {key::kDown, 0, kCmdSliderDown},
         });
         RegisterAccelerators(AcceleratorTable(kTable, std::move(keys)));
     }
@@ -233,6 +235,7 @@ CCirDraw::CCirDraw()
     InstallPageCommands();
     InstallFlagCommands();
     InstallScrollKeys();
+    InstallSliderKeys();
     // The zoom steps stop at the ends of the table.
     OnUpdate(kCmdZoomIn, [this](platform::CommandUI& ui) {
         const PageRecord* record = PanePageRecord(GetActivePane());
@@ -298,7 +301,7 @@ void CCirDraw::InstallViewOptionCommands()
         {kCmdViewGrid, kViewGrid},
     };
     // Node voltages and the operating-point texts have values only while an analysis is on.
-    auto valuesPresent = [] { return Shell.analysisKind != -1; };
+    auto valuesPresent = [this] { return RunValuesShown(); };
     for (const auto& [command, bit] : kBits) {
         OnCommand(command, [this, bit = bit](int) {
             CommitInPlaceEdit();
@@ -539,6 +542,8 @@ void CCirDraw::ZoomPane(int pane, int command, std::optional<platform::Point> pi
 void CCirDraw::OnMouse(const platform::MouseEvent& event)
 {
     if (!splitDrag_ && ValueTextMouse(event))
+        return;
+    if (!splitDrag_ && event.action == platform::MouseAction::LeftDown && ClickSlider(event.point))
         return;
     using platform::MouseAction;
     const platform::Point p = event.point;

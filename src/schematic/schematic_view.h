@@ -70,10 +70,52 @@ struct NodeLabelBox {
     Rect32 box{};
 };
 
+class CCirDraw;
+
+// Dynamic DC: the bias point solved again after every edit and shown on the schematic.
+// The program gives the solve (it compiles and runs the circuit of its first circuit
+// window); the views ask for it.
+using DynamicDCRunner = void (*)();
+void SetDynamicDCRunner(DynamicDCRunner runner);
+// The "Show Slider" preference the program keeps (sliders are drawn and clicked only
+// while it is on).
+void SetShowSliderPreference(const int* showSlider);
+// Commands 762 and 763 (Up and Down arrows): the selected slider parts one step.
+constexpr int kCmdSliderUp = 762, kCmdSliderDown = 763;
+// The step of a slider over a range: sign(range) x 10^k with 10^k <= 0.02 |range| <
+// 10^(k+1); 0 for a zero range.
+double SliderStep(double range);
+// Batteries, resistors and the SPICE sources carry sliders.
+bool IsSliderPart(const CircuitObject& part);
+// Makes SLIDER_MAX (a value >= 0) or SLIDER_MIN (a negative value) reach the VALUE, when
+// the part has that attribute and the value evaluates.
+void FitSliderRange(CircuitObject& part);
+
 class CCirDraw : public CCTDraw {
 public:
     CCirDraw();
     ~CCirDraw() override;
+
+    // Marks the drawing changed; in Dynamic DC the bias point is solved again once the
+    // edit is over.
+    void OnDocumentChanged() override;
+    // Asks for a Dynamic DC solve after the present message (several asks, one solve).
+    static void RequestDynamicDC();
+    // Up (762) and Down (763) in Dynamic DC: each selected slider part's VALUE one step
+    // of its range up or down, within SLIDER_MIN..SLIDER_MAX, one "Slider change" step
+    // each; the bias point is solved again. False when nothing changed.
+    bool OnSliderKey(int command);
+    // A slider part's limits (SLIDER_MIN, SLIDER_MAX) and value, repaired so that min < max
+    // and the value lies between them; repaired limits are written back ("%g").
+    static bool SliderLimits(CircuitObject& part, double& min, double& max, double& value);
+    // The slider's track area beside the part (world units); empty without Dynamic DC
+    // and Show Slider.
+    Rect32 SliderArea(CircuitObject& part);
+    // A click in a slider's track sets its VALUE from the point; true when it changed one.
+    bool ClickSlider(platform::Point client);
+    // What a slider draws (world units): its track line and its knob; false when the part
+    // shows none.
+    bool SliderShape(CircuitObject& part, Point32 track[2], Rect32& knob);
 
     // The pane that shows a drawing while the window is not split.
     static constexpr int kMainPane = 3;
@@ -141,8 +183,8 @@ public:
     const CircuitObject* ValueTextPart(const OperatingPointEntry& e) const;
 
     std::vector<OperatingPointEntry> values;
-    // The run's values (node voltages and the value texts) are drawn while an analysis is
-    // on, as long as their View items can be switched.
+    // The run's values (node voltages and the value texts) are drawn while an analysis or
+    // Dynamic DC is on, as long as their View items can be switched.
     bool RunValuesShown() const;
     // The view options and switches the value texts were last placed around.
     int valuePlacementKey = -1;
@@ -477,6 +519,8 @@ private:
     void InstallFlagCommands();
     // Ctrl+Home, Ctrl+End, Ctrl+arrows, PgUp, PgDn, Alt+PgUp and Alt+PgDn (schematic_scroll_keys.cpp).
     void InstallScrollKeys();
+    // Up and Down of the Dynamic DC sliders (dynamic_dc_sliders.cpp).
+    void InstallSliderKeys();
     // The Options/View commands: view option bits, the title block's Border and Title,
     // and the operating-point switches.
     void InstallViewOptionCommands();

@@ -292,7 +292,7 @@ void CCirDraw::CollectOperatingPointValues(const SchematicOperatingPoint& op) {
     Invalidate();
 }
 
-bool CCirDraw::RunValuesShown() const { return Shell.analysisKind != -1; }
+bool CCirDraw::RunValuesShown() const { return Shell.analysisKind != -1 || Shell.dynamicDC; }
 
 std::vector<OperatingPointEntry>& CCirDraw::Values() {
     if (!document || document->changeCount != valuesChangeCount_) values.clear();

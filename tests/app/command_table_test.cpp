@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis_ui/analysis_limits_dialog.h"
+#include "app/dynamic_dc.h"
 #include "app/analysis_dialog_links.h"
 #include "app/calculator_dialog.h"
 #include "app/circuit_analysis.h"
@@ -131,6 +132,7 @@ struct CommandTable : TextCircuitFrame {
         automation::ClearAnswers();
         for (int i = 0; i < 3 && Shell.runPaused; ++i) Shell.runPaused = false;
         EndCircuitAnalysis();
+        StopDynamicDC();
         CloseAnalysisLimits();
         for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
         if (CCalculatorDlg* calculator = OpenCalculatorWindow()) calculator->Destroy();

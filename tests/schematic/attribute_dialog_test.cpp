@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 
+#include "foundation/time_stamp.h"
 #include "platform/image.h"
 #include "schematic_drawing.h"
 #include "netlist/compiler/schematic_circuit.h"
@@ -528,7 +530,7 @@ TEST_F(AttributeDialog, SourceWaveformFieldsWriteTheValue) {
 TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
     {
         CircuitDocument macro;
-        macro.text = ".PARAMETERS(RTOP=10k, RBOT)\r\n";
+        macro.text = ".PARAMETERS(RTOP=10k, RBOT)\r\n.HELP RTOP \"The upper resistor\"\r\n";
         ASSERT_EQ(SaveCircuitDocument(macro, (folder / "samples" / "pdiv.mac").string()), 0);
     }
     OpenSample("macro_subckt");
@@ -539,7 +541,15 @@ TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
         d.OnControlNotify(kIdAttrValue, platform::Notify::KillFocus);
         withParams = ListLines(d);
         EXPECT_EQ(d.ItemText(kIdSource), "Source:Global library located at " + (folder / "samples" / "pdiv.mac").string());
+        // The help bar tells what each parameter is: the file's ".HELP" text, or how to
+        // give one.
+        automation::ClickItem(d, kIdHelpBar);
+        ChooseLine(d, "Param:RTOP=");
+        automation::HoverItem(d, kIdAttrList);
+        EXPECT_EQ(d.ItemText(3060), "The upper resistor");
         ChooseLine(d, "Param:RBOT=");
+        automation::HoverItem(d, kIdAttrList);
+        EXPECT_EQ(d.ItemText(3060).rfind("To Add Help for a macro parameter add a .HELP RBOT", 0), 0u);
         TypeValue(d, "4.7k");
         EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_macro.png")));
         automation::ClickItem(d, 1);
@@ -638,6 +648,20 @@ TEST_F(AttributeDialog, BillOfMaterialsOfTheAmplifierMatchesTheHandWorkedFile) {
     });
     Menu(kBillOfMaterialsCommand);
     EXPECT_EQ(schematic_test::ReadAll(bom), schematic_test::ReadAll(fs::path(OB7_SOURCE_DIR) / "tests" / "schematic" / "data" / "bjt_amplifier.bom"));
+    // With the date in the print stamp options, the third line is the date.
+    ASSERT_NE(Shell.operationalOptions, nullptr);
+    *Shell.operationalOptions |= kStampDate;
+    window->Activate();
+    platform::Application::PumpMessages();
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Menu(kBillOfMaterialsCommand);
+    std::istringstream dated(schematic_test::ReadAll(bom));
+    std::string line;
+    for (int k = 0; k < 3; ++k) std::getline(dated, line);
+    EXPECT_EQ(line.rfind("Date ", 0), 0u) << line;
     // The bill is shown in a text window.
     auto* shown = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
     ASSERT_NE(shown, nullptr);
@@ -736,3 +760,46 @@ TEST_F(AttributeDialog, SubcircuitTextIsShownAndWrittenBack) {
 }
 
 }  // namespace
+
+// A stimulus' COMMAND names its ".define": while COMMAND is chosen the box shows a
+// statement to start from in place of the parameter grid; the statement typed there
+// renames COMMAND and, on OK, stands in the text area, where the next opening finds it.
+TEST_F(AttributeDialog, StimulusDefineTextIsShownAndWrittenBack) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    SelectMode();
+    AcceptingPlacement([&] {
+        Choose("Stim1");
+        Click(10, 10);
+    });
+    ASSERT_FALSE(view->document->objects.empty());
+    CircuitObject* stim = view->document->objects.back().get();
+    ASSERT_EQ(stim->def->type, CT_STIM);
+    stim->SetAttr(ATTR_COMMAND, "1clk");
+    SelectMode();
+    const Rect32 b = ObjectBounds(*stim);
+    const std::string statement = ".define _1CLK\r\n+ 0ns 0\r\n+ 10ns 1";
+    ASSERT_TRUE(DoubleClickWith((b.left + b.right) / 16, (b.top + b.bottom) / 16, [&](platform::Dialog& d) {
+        EXPECT_EQ(ListLines(d).at(d.CurSel(kIdAttrList)).rfind("COMMAND=", 0), 0u);
+        EXPECT_TRUE(d.IsItemVisible(3039));
+        EXPECT_EQ(d.ItemText(3039), ".define _1CLK");
+        d.SetItemText(3039, statement);
+        d.OnControlNotify(3039, platform::Notify::Changed);
+        // Another attribute chosen: the box gives the grid its place back.
+        ChooseLine(d, "PART=");
+        EXPECT_FALSE(d.IsItemVisible(3039));
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    view->SyncTextToDocument();
+    size_t begin = 0, end = 0;
+    ASSERT_TRUE(FindDefineStatement(view->document->text, "_1CLK", begin, end)) << view->document->text;
+    EXPECT_EQ(view->document->text.substr(begin, end - begin), statement + "\r\n");
+    EXPECT_EQ(Value(stim, ATTR_COMMAND), "_1CLK");
+    ASSERT_TRUE(DoubleClickWith((b.left + b.right) / 16, (b.top + b.bottom) / 16, [&](platform::Dialog& d) {
+        std::string shown = d.ItemText(3039);
+        std::erase(shown, '\r');
+        EXPECT_EQ(shown, ".define _1CLK\n+ 0ns 0\n+ 10ns 1");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_stimulus.png")));
+        return 2;
+    }));
+}

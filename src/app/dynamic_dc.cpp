@@ -1,0 +1,106 @@
+#include "app/dynamic_dc.h"
+
+#include "analysis/schematic_operating_point.h"
+#include "analysis/text_circuit_analysis.h"
+#include "app/auto_save.h"
+#include "app/grid_text_values.h"
+#include "app/main_frame.h"
+#include "app/settings_profile.h"
+#include "circuit/document_files.h"
+#include "foundation/numbers.h"
+#include "schematic/schematic_view.h"
+#include "sim/analysis/transient.h"
+#include "ui/framework/shell_state.h"
+
+namespace ob7 {
+
+namespace {
+
+constexpr int kCmdDynamicDC = 17607;
+
+CCirDraw* FirstSchematic()
+{
+    CMDIFrame* window = FindCircuitWindow();
+    return window ? dynamic_cast<CCirDraw*>(window->draw) : nullptr;
+}
+
+// The temperature of the transient limits (the first of a list), 27 when none reads.
+double BiasTemperature(const CircuitDocument& doc)
+{
+    int error = 0;
+    const double t = ParseNumber(doc.analyses[0].limits[3].c_str(), &error);
+    return error || doc.analyses[0].limits[3].empty() ? 27.0 : t;
+}
+
+void StartDynamicDC()
+{
+    CCirDraw* view = FirstSchematic();
+    if (!view)
+        return;
+    if (Preferences.autoSave && !Shell.demoPlaying && Shell.batchMode == 0)
+        SaveModifiedDocuments();
+    Shell.dynamicDC = true;
+    view->viewOptions |= kViewNodeVoltages;
+    RunDynamicDC();
+}
+
+}  // namespace
+
+void InstallDynamicDC(CMainFrame& frame)
+{
+    SetDynamicDCRunner(RunDynamicDC);
+    SetShowSliderPreference(&Preferences.showSlider);
+    frame.OnCommand(kCmdDynamicDC, [](int) {
+        if (Shell.runInProgress)
+            return;
+        if (Shell.dynamicDC)
+            StopDynamicDC();
+        else
+            StartDynamicDC();
+    });
+    frame.OnUpdate(kCmdDynamicDC, [](platform::CommandUI& ui) {
+        ui.Enable(Shell.dynamicDC || (Shell.analysisKind == -1 && FirstSchematic()));
+        ui.SetCheck(Shell.dynamicDC ? 1 : 0);
+    });
+}
+
+void RunDynamicDC()
+{
+    static bool running = false;
+    CCirDraw* shown = FirstSchematic();
+    if (running || !Shell.dynamicDC || Shell.runInProgress || !shown || !shown->document)
+        return;
+    CCirDraw& view = *shown;
+    running = true;
+    view.SyncTextToDocument();
+    TextCircuitAnalysis deck;
+    deck.OpenSchematic(view.document->path, MakeShadowDocument(*view.document));
+    // A node without a path to ground gets one, silently: the display follows every edit.
+    deck.compileSettings.addDcPath = true;
+    deck.compileSettings.addDcPathWarning = nullptr;
+    const double temperature = BiasTemperature(*view.document);
+    SchematicOperatingPoint op;
+    const int code = deck.WithCompiledCircuit(0, [&] {
+        const int result = RunOperatingPointOnly(temperature);
+        if (!result)
+            op = CollectSchematicOperatingPoint(*deck.Circuit());
+        return result;
+    });
+    if (code == 0) {
+        view.CollectOperatingPointValues(op);
+        EvalTextDefinitions(view, deck.Circuit());
+    }
+    view.Invalidate();
+    running = false;
+}
+
+void StopDynamicDC()
+{
+    if (!Shell.dynamicDC)
+        return;
+    Shell.dynamicDC = false;
+    if (CCirDraw* view = FirstSchematic())
+        view->EndDynamicDisplay();
+}
+
+}  // namespace ob7

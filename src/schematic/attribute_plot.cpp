@@ -1,0 +1,67 @@
+// The attribute dialog's characteristic plot: the plot types of the part's type in the
+// combo beside the Plot button, the request the plot builds its test circuit from, and
+// the runs after edits that can change the curve.
+#include "schematic/attribute_dialog.h"
+
+#include "ui/framework/shell_state.h"
+
+#include <algorithm>
+
+namespace ob7 {
+
+namespace {
+
+constexpr int kIdPlot = 3022, kIdPlotType = 3021;
+CharacteristicPlotMaker PlotMaker = nullptr;
+
+}  // namespace
+
+void SetCharacteristicPlotMaker(CharacteristicPlotMaker maker) { PlotMaker = maker; }
+
+void CAttributeDlg::FillPlotTypes()
+{
+    ++filling_;
+    const int kept = CurSel(kIdPlotType);
+    ResetContent(kIdPlotType);
+    for (const std::string& name : CharacteristicPlotTypes(type_))
+        AddString(kIdPlotType, name);
+    const int count = ItemCount(kIdPlotType);
+    SetCurSel(kIdPlotType, count ? std::clamp(kept, 0, count - 1) : -1);
+    // The plot runs an analysis of its own: not while one of the circuit is active.
+    const bool can = count > 0 && PlotMaker && Shell.analysisKind == -1;
+    EnableItem(kIdPlotType, can);
+    EnableItem(kIdPlot, can);
+    --filling_;
+}
+
+CharacteristicRequest CAttributeDlg::PlotRequest() const
+{
+    CharacteristicRequest r;
+    r.part = &copy_;
+    r.plotType = std::max(0, CurSel(kIdPlotType));
+    r.modelName = modelName_;
+    if (grid_.ModelType() >= 0 && !modelName_.empty()) {
+        r.modelText = ComposeModelStatement(modelName_, grid_.ModelType(), grid_.Texts(), true);
+        r.modelTexts = grid_.Texts();
+    }
+    return r;
+}
+
+void CAttributeDlg::OpenPlot()
+{
+    if (!IsItemEnabled(kIdPlot))
+        return;
+    if (!plot_)
+        plot_ = PlotMaker(*this);
+    if (plot_)
+        plot_->Run();
+}
+
+void CAttributeDlg::RerunPlot()
+{
+    plotStale_ = false;
+    if (plot_)
+        plot_->Run();
+}
+
+}  // namespace ob7

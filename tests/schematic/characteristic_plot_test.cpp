@@ -1,0 +1,266 @@
+// The characteristic plot of a part, as the user reaches it: a double click opens the
+// attribute dialog, Plot opens the plot window beside it, which simulates the part's test
+// circuit. Its curves are compared with the same test circuit run through ngspice 39
+// (the decks and numbers below); a parameter edited in the dialog changes the plot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_run.h"
+#include "app/characteristic_plot.h"
+#include "libraries/component_types.h"
+#include "platform/image.h"
+#include "schematic/characteristic_circuits.h"
+#include "schematic/object_bounds.h"
+#include "schematic_drawing.h"
+#include "schematic_editor.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+constexpr int kIdPlot = 3022, kIdPlotType = 3021;
+
+std::string PngPath(const std::string& name) {
+    fs::create_directories("png");
+    return (fs::current_path() / "png" / name).string();
+}
+
+// The points of the plot's first curve, one list per run (a run starts where X goes back).
+using Points = std::vector<std::pair<double, double>>;
+std::vector<Points> Runs(CAPDraw& view) {
+    std::vector<Points> runs;
+    if (view.data.CurveCount() == 0) return runs;
+    // The view's store counts its points from 1.
+    for (int i = 1; i <= view.data.PointCount(0); ++i) {
+        const double x = view.data.X(0, i), y = view.data.Y(0, i);
+        if (runs.empty() || (!runs.back().empty() && std::fabs(x) < std::fabs(runs.back().back().first) - 1e-12))
+            runs.emplace_back();
+        runs.back().emplace_back(x, y);
+    }
+    return runs;
+}
+
+// Y at the X of a run, linearly between its points (the end points within rounding);
+// NaN outside.
+double YAt(const Points& run, double x) {
+    for (const auto& [px, py] : run)
+        if (std::fabs(px - x) <= 1e-9 * std::max(1.0, std::fabs(x))) return py;
+    for (size_t i = 1; i < run.size(); ++i) {
+        const auto [x0, y0] = run[i - 1];
+        const auto [x1, y1] = run[i];
+        if ((x - x0) * (x - x1) <= 0 && x0 != x1) return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+    }
+    return std::nan("");
+}
+
+class CharacteristicPlotRoad : public SchematicEditor {
+protected:
+    void SetUp() override {
+        SchematicEditor::SetUp();
+        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
+    }
+    void OpenSample(const std::string& name) {
+        CMDIFrame* window = OpenWithFileOpen(folder / "samples" / (name + ".cir"));
+        ASSERT_NE(window, nullptr);
+        view = dynamic_cast<CCirDraw*>(window->draw);
+        ASSERT_NE(view, nullptr);
+        SelectMode();
+    }
+    // Double-clicks the middle of the named part; the script answers its dialog.
+    bool OnPart(const char* name, std::function<int(CAttributeDlg&)> script) {
+        const CircuitObject* part = Part(name);
+        if (!part) return false;
+        const Rect32 b = ObjectBounds(*part);
+        bool opened = false;
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            auto* dialog = dynamic_cast<CAttributeDlg*>(&d);
+            opened = dialog != nullptr;
+            return dialog ? script(*dialog) : 2;
+        });
+        DoubleClick((b.left + b.right) / 16, (b.top + b.bottom) / 16);
+        if (!opened) automation::ClearAnswers();
+        return opened;
+    }
+    // Clicks Plot; the plot window's view.
+    static CCharPlotDlg* Plot(CAttributeDlg& d) {
+        EXPECT_TRUE(d.IsItemEnabled(kIdPlot));
+        automation::ClickItem(d, kIdPlot);
+        return dynamic_cast<CCharPlotDlg*>(d.Plot());
+    }
+    // The grid's edit of the parameter, after scrolling it into view; 0 when none.
+    static int ParamEdit(platform::Dialog& d, const std::string& name) {
+        for (int pos = 0;; ++pos) {
+            for (int j = 0; j < ModelParameterGrid::kPairs; ++j)
+                if (d.IsItemVisible(ModelParameterGrid::kFirstLabel + j) &&
+                    d.ItemText(ModelParameterGrid::kFirstLabel + j) == name)
+                    return ModelParameterGrid::kFirstEdit + j;
+            if (!d.IsItemVisible(ModelParameterGrid::kScrollBar) || pos > 200) return 0;
+            d.SetPos(ModelParameterGrid::kScrollBar, pos + 1);
+            d.OnControlNotify(ModelParameterGrid::kScrollBar, platform::Notify::Changed);
+        }
+    }
+    // Types a parameter's value and leaves its box.
+    static void EditParam(CAttributeDlg& d, const std::string& name, const std::string& text) {
+        const int edit = ParamEdit(d, name);
+        ASSERT_NE(edit, 0) << name;
+        d.SetItemText(edit, "");
+        automation::SendTextToItem(d, edit, text);
+        d.OnControlNotify(edit, platform::Notify::KillFocus);
+    }
+    // The attribute dialog and its plot side by side in one picture.
+    static void SavePair(CAttributeDlg& d, CCharPlotDlg& plot, const std::string& name) {
+        platform::Image left = d.Grab(), right = plot.Grab();
+        platform::Image both(left.Width() + right.Width(), std::max(left.Height(), right.Height()));
+        for (int y = 0; y < left.Height(); ++y)
+            for (int x = 0; x < left.Width(); ++x) both.SetPixel(x, y, left.Pixel(x, y));
+        for (int y = 0; y < right.Height(); ++y)
+            for (int x = 0; x < right.Width(); ++x) both.SetPixel(left.Width() + x, y, right.Pixel(x, y));
+        EXPECT_TRUE(both.SavePng(PngPath(name)));
+    }
+};
+
+// D1 of the rectifier (DR: IS=1e-14 N=1.5 RS=2): its forward curve against ngspice's
+// "V1 a 0; D1 a 0 DR; .dc V1 0.4 2 0.01", and a larger RS lowers the current at 2 V.
+TEST_F(CharacteristicPlotRoad, DiodeForwardCurveAgreesWithNgspiceAndFollowsAnEdit) {
+    OpenSample("diode_rectifier");
+    ASSERT_TRUE(OnPart("D1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemCount(kIdPlotType), 1);
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "If vs. Vf");
+        CCharPlotDlg* plot = Plot(d);
+        EXPECT_NE(plot, nullptr);
+        if (!plot) return 2;
+        EXPECT_TRUE(plot->IsVisible());
+        std::vector<Points> runs = Runs(plot->view);
+        EXPECT_EQ(runs.size(), 1u);
+        if (runs.empty()) return 2;
+        // ngspice 39: I(D1) at V = 0.6, 0.8, 1.0, 1.4, 2.0.
+        const std::pair<double, double> ngspice[] = {
+            {0.6, 5.20418e-08}, {0.8, 9.01425e-06}, {1.0, 1.45025e-03}, {1.4, 1.16384e-01}, {2.0, 3.92788e-01}};
+        for (const auto& [v, i] : ngspice) EXPECT_NEAR(YAt(runs[0], v), i, 1e-3 * i) << v;
+        SavePair(d, *plot, "characteristic_plot_diode.png");
+        // RS 2 -> 4: the current at 2 V falls (ngspice: 0.2028 A).
+        EditParam(d, "RS", "4");
+        runs = Runs(plot->view);
+        EXPECT_FALSE(runs.empty());
+        if (!runs.empty()) EXPECT_NEAR(YAt(runs[0], 2.0), 0.202805, 1e-3 * 0.202805);
+        // "New" names a model no model of the type bears; "Syntax..." has the diode's topic.
+        EXPECT_TRUE(d.IsItemEnabled(1226));
+        automation::ClickItem(d, 1226);
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "NewModel1");
+        EXPECT_TRUE(d.IsItemEnabled(3030));
+        // Cancel leaves the circuit as it was; the plot goes with the dialog.
+        return 2;
+    }));
+    EXPECT_EQ(Shell.analysisKind, -1);
+}
+
+// MN1 of the inverters (NM: LEVEL=1 VTO=0.7 KP=110u LAMBDA=0.02) as its output curves
+// against ngspice's "VDD d 0; VGG g 0; M1 d g 0 0 NM; .dc VDD 0 20 1" at VGG 2 and 4.
+TEST_F(CharacteristicPlotRoad, MosfetOutputCurvesAgreeWithNgspice) {
+    OpenSample("cmos_inverters");
+    ASSERT_TRUE(OnPart("MN1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "Vds vs. Id");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const std::vector<Points> runs = Runs(plot->view);
+        // VGG 0, 1, ... 8.
+        EXPECT_EQ(runs.size(), 9u);
+        if (runs.size() < 5) return 2;
+        const double ngspice[2][4] = {{8.97600e-05, 1.02245e-04, 1.11540e-04, 1.30130e-04},
+                                      {3.14160e-04, 6.58845e-04, 7.18740e-04, 8.38530e-04}};
+        const double vds[4] = {1, 5, 10, 20};
+        for (int g = 0; g < 2; ++g)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(YAt(runs[g == 0 ? 2 : 4], vds[k]), ngspice[g][k], 1e-3 * ngspice[g][k]) << g << " " << vds[k];
+        SavePair(d, *plot, "characteristic_plot_mosfet.png");
+        return 2;
+    }));
+}
+
+// Q1 of the amplifier (QN: IS=1e-14 BF=200 VAF=100 RB=10): "Ic vs. Vce" against ngspice's
+// "VCC c 0; IB 0 b; Q1 c b 0 QN; .dc VCC 0 5 0.05" at IB 0.5 mA and 2 mA; every other
+// plot type of a transistor draws a curve.
+TEST_F(CharacteristicPlotRoad, BipolarOutputCurvesAgreeWithNgspice) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(OnPart("Q1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemCount(kIdPlotType), 4);
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const std::vector<Points> runs = Runs(plot->view);
+        EXPECT_EQ(runs.size(), 11u);  // IB 0, 0.5m, ... 5m
+        if (runs.size() < 5) return 2;
+        const double ngspice[2][4] = {{1.83512e-02, 9.97257e-02, 1.01226e-01, 1.04226e-01},
+                                      {7.33775e-02, 3.98759e-01, 4.04760e-01, 4.16760e-01}};
+        const double vce[4] = {0.1, 0.5, 2, 5};
+        for (int b = 0; b < 2; ++b)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(YAt(runs[b == 0 ? 1 : 4], vce[k]), ngspice[b][k], 2e-3 * ngspice[b][k]) << b << " " << vce[k];
+        SavePair(d, *plot, "characteristic_plot_bjt.png");
+        // The other plot types, against ngspice: "DC Current Gain" (V1 C 0 5; I1 0 B; .dc
+        // I1): IC/IB at IC = 1.04345 mA and 10.4285 mA; "Vce Saturation Voltage" (IC into
+        // the collector, F1 0 B VIC 0.1 drives the base at a tenth of it): Vce at 10 mA and
+        // 100 mA; "Beta vs. Frequency" draws its curve.
+        const struct {
+            int type;
+            double x, y;
+        } others[] = {{1, 1.04345e-3, 1.04345e-3 / 5e-6}, {1, 1.04285e-2, 1.04285e-2 / 5e-5},
+                      {2, 1e-2, 6.576306e-02}, {2, 1e-1, 6.577810e-02}};
+        for (int type = 1; type < 4; ++type) {
+            d.SetCurSel(kIdPlotType, type);
+            d.OnControlNotify(kIdPlotType, platform::Notify::SelChange);
+            const std::vector<Points> curve = Runs(plot->view);
+            EXPECT_EQ(curve.size(), 1u) << type;
+            if (curve.empty()) continue;
+            EXPECT_GT(curve[0].size(), 20u) << type;
+            for (const auto& o : others)
+                if (o.type == type) EXPECT_NEAR(YAt(curve[0], o.x), o.y, 3e-3 * o.y) << type << " " << o.x;
+            if (type == 3) SavePair(d, *plot, "characteristic_plot_bjt_beta.png");
+        }
+        EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+        return 2;
+    }));
+}
+
+// V1 of the amplifier, "SIN(0 10m 1k) AC 1": its waveform over two periods, the closed
+// form 10m sin(2 pi 1k t); a waveform field edited in the dialog redraws it.
+TEST_F(CharacteristicPlotRoad, SourceWaveformIsItsClosedForm) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(OnPart("V1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "Voltage vs. Time");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        std::vector<Points> runs = Runs(plot->view);
+        EXPECT_EQ(runs.size(), 1u);
+        if (runs.empty()) return 2;
+        EXPECT_NEAR(runs[0].back().first, 2e-3, 1e-12);
+        for (double t : {0.1e-3, 0.25e-3, 0.6e-3, 1.3e-3, 1.75e-3})
+            EXPECT_NEAR(YAt(runs[0], t), 10e-3 * std::sin(2 * M_PI * 1e3 * t), 2e-4) << t;
+        SavePair(d, *plot, "characteristic_plot_source.png");
+        // The amplitude field (VA) to 20m: the curve doubles.
+        d.SetItemText(3049, "20m");
+        d.OnControlNotify(3049, platform::Notify::Changed);
+        d.OnControlNotify(3049, platform::Notify::KillFocus);
+        runs = Runs(plot->view);
+        if (!runs.empty()) EXPECT_NEAR(YAt(runs[0], 0.25e-3), 20e-3, 4e-4);
+        return 2;
+    }));
+}
+
+// The time a source's waveform is shown over, from its value.
+TEST(CharacteristicCircuits, SourceTimeRanges) {
+    EXPECT_DOUBLE_EQ(SourcePlotTimeRange("DC 5"), 100);
+    EXPECT_DOUBLE_EQ(SourcePlotTimeRange("PULSE 0 5 1u 1u 1u 10u 20u"), 40e-6);
+    EXPECT_DOUBLE_EQ(SourcePlotTimeRange("SIN 0 1 1k"), 2e-3);
+    EXPECT_DOUBLE_EQ(SourcePlotTimeRange("EXP 0 1 1u 2u 10u 3u"), 1e-6 + 10e-6 + 5 * (2e-6 + 3e-6));
+    EXPECT_DOUBLE_EQ(SourcePlotTimeRange("PWL 0,0 1m,1 3m,0"), 3e-3);
+    EXPECT_DOUBLE_EQ(SourcePlotTimeRange("SIN 0 1 0"), 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Dynamic DC as the user reaches it: Analysis/Dynamic DC (Alt+4) on the amplifier shows
+// its bias point; the Down arrow on a selected resistor steps its value by its slider's
+// step as one "Slider change" undo step, and every edit (keys, undo, the attribute
+// dialog) solves again. The voltages are ngspice 39's operating points of the same
+// circuit with each value ("V2 VCC 0 12; R1 VCC BASE r; R2 BASE 0 10k; Q1 COLL BASE
+// EMIT QN; RC VCC COLL 4.7k; RE EMIT 0 1k; .op").
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "app/settings_profile.h"
+#include "circuit/attribute_ids.h"
+#include "platform/image.h"
+#include "schematic/object_bounds.h"
+#include "schematic_drawing.h"
+#include "schematic_editor.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCmdDynamicDC = 17607;
+
+struct Bias {
+    double base, coll, emit;
+};
+constexpr Bias kR1At47k{2.050235, 5.509783, 1.387571};
+constexpr Bias kR1At46k9{2.053806, 5.493413, 1.391072};
+constexpr Bias kR1At33k{2.712650, 2.464190, 2.039066};
+
+class DynamicDC : public SchematicEditor {
+protected:
+    void SetUp() override {
+        SchematicEditor::SetUp();
+        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
+        CMDIFrame* window = OpenWithFileOpen(folder / "samples" / "bjt_amplifier.cir");
+        ASSERT_NE(window, nullptr);
+        view = dynamic_cast<CCirDraw*>(window->draw);
+        ASSERT_NE(view, nullptr);
+        SelectMode();
+    }
+    void TearDown() override {
+        if (Shell.dynamicDC) frame.ExecuteCommand(kCmdDynamicDC);
+        Preferences.showSlider = 0;
+        SchematicEditor::TearDown();
+    }
+    double NodeVolts(const char* label) {
+        for (const auto& t : view->document->gridTexts)
+            if (t->text == label)
+                for (const NodeTableEntry& n : view->document->nodeTable)
+                    if (n.node == t->node && n.kind == 0) return n.value;
+        return std::nan("");
+    }
+    void ExpectBias(const Bias& b, const char* when) {
+        EXPECT_NEAR(NodeVolts("BASE"), b.base, 1e-4 * b.base) << when;
+        EXPECT_NEAR(NodeVolts("COLL"), b.coll, 1e-4 * b.coll) << when;
+        EXPECT_NEAR(NodeVolts("EMIT"), b.emit, 1e-4 * b.emit) << when;
+    }
+    std::string Value(const char* part) {
+        const AttrNode* a = const_cast<CircuitObject*>(Part(part))->FindAttr(ATTR_VALUE);
+        return a ? a->value : "<none>";
+    }
+    std::string PngPath(const std::string& name) {
+        fs::create_directories("png");
+        return (fs::current_path() / "png" / name).string();
+    }
+};
+
+TEST_F(DynamicDC, MenuShowsTheBiasPointAndEveryEditSolvesAgain) {
+    ASSERT_FALSE(Shell.dynamicDC);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(Shell.dynamicDC);
+    platform::CommandUI ui(kCmdDynamicDC);
+    frame.RouteUpdate(ui);
+    EXPECT_EQ(ui.Checked(), 1);
+    EXPECT_TRUE(view->viewOptions & kViewNodeVoltages);
+    ExpectBias(kR1At47k, "on");
+
+    // R1 selected: its slider runs 0..47k (no limits of its own: the value is the top), so
+    // Up changes nothing and Down steps by 100.
+    Click(26, 8);
+    ASSERT_TRUE(Part("R1")->state & 1);
+    Key(platform::key::kUp);
+    EXPECT_EQ(Value("R1"), "47k");
+    Key(platform::key::kDown);
+    EXPECT_EQ(Value("R1"), "46900");
+    EXPECT_EQ(view->CurrentUndo()->label, "Slider change");
+    ExpectBias(kR1At46k9, "after Down");
+    Menu(kCmdUndoMenu);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(Value("R1"), "47k");
+    ExpectBias(kR1At47k, "after Undo");
+
+    // The attribute dialog's OK is an edit like any other.
+    SetValue(26, 8, "33k");
+    platform::Application::PumpMessages();
+    ExpectBias(kR1At33k, "after the dialog");
+
+    // Off: the values go; the arrows change nothing.
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    EXPECT_FALSE(Shell.dynamicDC);
+    EXPECT_FALSE(view->viewOptions & kViewNodeVoltages);
+    Click(26, 8);
+    Key(platform::key::kUp);
+    EXPECT_EQ(Value("R1"), "33k");
+}
+
+// With Show Slider on, V2 (12 V, no limits: 0..12) carries a vertical slider; a click in
+// the middle of its track sets about 6 V, in steps of 0.1, and the bias follows.
+TEST_F(DynamicDC, AClickOnASliderSetsTheValueFromThePoint) {
+    Preferences.showSlider = 1;
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    platform::Application::PumpMessages();
+    CircuitObject* v2 = const_cast<CircuitObject*>(Part("V2"));
+    ASSERT_NE(v2, nullptr);
+    ASSERT_TRUE(view->ExecuteCommand(kCmdShowCurrents));  // View/Current: the currents too
+    platform::Application::PumpMessages();
+    const Rect32 area = view->SliderArea(*v2);
+    ASSERT_LT(area.left, area.right);
+    EXPECT_EQ(area.bottom - area.top, 48);
+    EXPECT_TRUE(view->Grab().SavePng(PngPath("dynamic_dc_sliders.png")));
+    const double baseBefore = NodeVolts("BASE");
+    Click((area.left + area.right) / 16, (area.top + area.bottom) / 16);
+    const double volts = std::stod(Value("V2"));
+    EXPECT_NEAR(volts, 6, 0.3);
+    EXPECT_NEAR(volts * 10, std::round(volts * 10), 1e-9);
+    EXPECT_EQ(view->CurrentUndo()->label, "Slider change");
+    // Half the supply, about half the base bias.
+    EXPECT_NEAR(NodeVolts("BASE") / baseBefore, volts / 12, 0.05);
+    EXPECT_TRUE(view->Grab().SavePng(PngPath("dynamic_dc_slider_moved.png")));
+}
+
+TEST(SliderStep, IsTheDecadeBelowTwoPercentOfTheRange) {
+    const struct {
+        double range, step;
+    } cases[] = {{10, 0.1}, {1000, 10}, {47000, 100}, {12, 0.1}, {-10, -0.1}, {0, 0}, {1, 0.01}};
+    for (const auto& c : cases) EXPECT_NEAR(SliderStep(c.range), c.step, 1e-12 * std::fabs(c.range)) << c.range;
+}
+
+}  // namespace
