@@ -296,7 +296,7 @@ platform::DialogTemplate FindTemplate()
         {ControlKind::RadioButton, kFindAll, "All", Rect{13, 86, 93, 96}},
         {ControlKind::CheckBox, kIdExact, "Exact Match", Rect{13, 106, 93, 116}},
         {ControlKind::GroupBox, 101, "Previous", Rect{103, 4, 255, 30}},
-        {ControlKind::ComboDropDown, kIdSearchText, "", Rect{109, 14, 249, 90}},
+        {ControlKind::ComboDropDown, kIdSearchText, "", Rect{109, 14, 249, 26}},
         {ControlKind::GroupBox, 102, "Current", Rect{103, 34, 255, 144}},
         {ControlKind::ListBox, kIdEntries, "", Rect{109, 44, 249, 140}},
         {ControlKind::DefPushButton, kIdSearch, "Search", Rect{103, 150, 153, 164}},
