@@ -132,6 +132,8 @@ public:
     double GetPrintScale(const platform::PageGeometry& sheet);
     // The page's sheets at the print scale on that sheet.
     SheetGrid PageSheets(int page, const platform::PageGeometry& sheet);
+    // Edit/Change/Properties (F10): the sheet of colours and fonts, title block and tool bar.
+    void Properties() override;
     // File/Print: the text area's text when it has the focus, else the schematic's pages.
     void Print() override;
     // The print dialog for a range of pages, then each page's sheets, left to right and
