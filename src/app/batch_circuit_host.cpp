@@ -9,6 +9,7 @@
 #include "analysis/text_circuit_analysis.h"
 #include "app/settings_profile.h"
 #include "circuit/document_files.h"
+#include "circuit/node_numbering.h"
 #include "circuit/views/text_print_pages.h"
 #include "foundation/file_safety.h"
 #include "foundation/message_codes.h"
@@ -21,6 +22,7 @@
 #include "platform/system_services.h"
 #include "plots/plot_view.h"
 #include "plots/run_plot_feed.h"
+#include "schematic/schematic_view.h"
 #include "sim/engine/run_accounting.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/title_block.h"
@@ -83,6 +85,20 @@ DocumentBatchHost::~DocumentBatchHost() = default;
 std::string DocumentBatchHost::OpenCircuitPath() { return circuit_->Path(); }
 
 void DocumentBatchHost::PrintCircuit() {
+    if (schematic_) {
+        // A schematic prints its drawing, page by page, as its window's File/Print does.
+        PrintForBatch("circuit", circuit_->Path(), "", [this] {
+            int code = 0;
+            std::unique_ptr<CircuitDocument> doc =
+                OpenCircuitDocument(circuit_->Path(), DOC_SCHEMATIC, kLoadHidden, &code);
+            if (!doc) return false;
+            CCirDraw view;
+            view.document = std::move(doc);
+            NumberSchematicNodes(*view.document, true);
+            return view.PrintPages() > 0;
+        });
+        return;
+    }
     PrintForBatch("circuit", circuit_->Path(), "", [this] {
         return PrintTextPages(nullptr, circuit_->Path(), circuit_->Text(), textFont_, TextPageColours{}) > 0;
     });
@@ -129,6 +145,7 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
         std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path, DOC_SCHEMATIC, kLoadHidden, &code);
         if (!doc) return code;
         textFont_ = doc->textFont;
+        schematic_ = true;
         circuit_->OpenSchematic(path, std::move(doc));
         return 0;
     }
@@ -137,6 +154,7 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
     std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path, DOC_TEXT, kLoadHidden, &code);
     if (!doc) return code;
     textFont_ = doc->textFont;
+    schematic_ = false;
     circuit_->OpenText(path, std::move(doc->text));
     return 0;
 }

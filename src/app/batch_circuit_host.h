@@ -3,7 +3,7 @@
 // analysis of a command line runs through the run cycle and leaves its numeric output
 // file beside the circuit. Text circuits (SPICE decks) run, and so do schematic circuit
 // files, compiled through their drawing. Asked
-// to print, the batch prints the circuit's text and the plot of each run on the default
+// to print, the batch prints the circuit's text (a schematic's drawing) and the plot of each run on the default
 // printer, or without a printer into PDF files beside the circuit.
 
 #include <functional>
@@ -46,6 +46,7 @@ private:
     std::unique_ptr<TextCircuitAnalysis> circuit_;
     FontRecord textFont_;  // the font the circuit's text prints in
     int lastKind_ = 0;     // the analysis of the last run
+    bool schematic_ = false;  // the open circuit is a schematic
 };
 
 // True when the file's text starts like a schematic circuit file rather than a deck.

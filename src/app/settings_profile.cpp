@@ -10,6 +10,7 @@
 #include "app/tool_buttons.h"
 #include "analysis/curve_rows.h"
 #include "circuit/text_find.h"
+#include "schematic/schematic_find.h"
 
 #include <strings.h>
 
@@ -312,6 +313,7 @@ void BuildRows(ProfileSectionRow (&rows)[27]) {
     rows[17].callback = SerializeFileMru;
     rows[18].callback = SerializeRecentComponents;
     rows[19].callback = SerializeCalculatorHistory;
+    rows[20].callback = SerializeSchematicSearchHistory;
     rows[21].callback = SerializeSearchHistory;
     rows[22].callback = SerializeReplaceHistory;
     // The library file lists are read over: start-up registers the shipped libraries.

@@ -64,21 +64,21 @@ public:
         : view_(view), doc_(*view.document), context_(context), dc_(*context.Dc()), look_(doc_.appearance),
           page_(page), pane_(pane)
     {
-        ShapeDrawContext::Init(painter_, &context, 0);
-        painter_.document = &doc_;
-        if (view.showCurrents)
-            painter_.currents = &view.Values();
-        painter_.scale = record.zoom[pane] > 0 ? record.zoom[pane] : 1.0;
-        painter_.originX = record.scrollX[pane];
-        painter_.originY = record.scrollY[pane];
-        rect_ = view.PaneRect(pane);
-        painter_.paneOffset = {rect_.left, rect_.top};
-        scale_ = painter_.scale;
-        // The paint rectangle in world units, inflated by 2.
-        paint_ = {painter_.originX - 2, painter_.originY - 2,
-                  painter_.originX + static_cast<int32_t>((rect_.right - rect_.left) * scale_) + 2,
-                  painter_.originY + static_cast<int32_t>((rect_.bottom - rect_.top) * scale_) + 2};
+        Place(view.PaneRect(pane), record.scrollX[pane], record.scrollY[pane],
+              record.zoom[pane] > 0 ? record.zoom[pane] : 1.0);
         background_ = dc_.ResolveColor(SlotPen(context, look_.background).color);
+    }
+    // One printed sheet of a page (or its picture in a preview): the drawing from the
+    // origin (world units) at `scale` world units a pixel, into the rectangle, with the
+    // sheet's own border and title block in place of the tile outlines of the screen.
+    PanePainter(CCirDraw& view, CDrawContext& context, int page, const SheetPlacement& sheet)
+        : view_(view), doc_(*view.document), context_(context), dc_(*context.Dc()), look_(doc_.appearance),
+          page_(page), pane_(CCirDraw::kMainPane), sheet_(sheet)
+    {
+        Place(sheet.rect, sheet.originX, sheet.originY, sheet.scale);
+        background_ = view.UsesBackgroundColor(context)
+                          ? dc_.ResolveColor(SlotPen(context, look_.background).color)
+                          : platform::Rgb(255, 255, 255);
     }
 
     void Paint()
@@ -96,11 +96,32 @@ public:
         NodeLabelsAndDots();
         ValueTexts();
         Sliders();
-        PageTiles();
+        if (sheet_.sheets > 0)
+            SheetFrame();
+        else
+            PageTiles();
         dc_.SetSmoothing(false);
     }
 
 private:
+    void Place(platform::Rect rect, int32_t originX, int32_t originY, double scale)
+    {
+        ShapeDrawContext::Init(painter_, &context_, 0);
+        painter_.document = &doc_;
+        if (view_.showCurrents)
+            painter_.currents = &view_.Values();
+        painter_.scale = scale;
+        painter_.originX = originX;
+        painter_.originY = originY;
+        rect_ = rect;
+        painter_.paneOffset = {rect_.left, rect_.top};
+        scale_ = painter_.scale;
+        // The paint rectangle in world units, inflated by 2.
+        paint_ = {painter_.originX - 2, painter_.originY - 2,
+                  painter_.originX + static_cast<int32_t>((rect_.right - rect_.left) * scale_) + 2,
+                  painter_.originY + static_cast<int32_t>((rect_.bottom - rect_.top) * scale_) + 2};
+    }
+
     platform::Point At(int32_t x, int32_t y) const { return painter_.ToPixel(x, y); }
     platform::Point Grid(int32_t x, int32_t y) const { return At(x * 8, y * 8); }
     int32_t WorldX(int px) const { return painter_.originX + static_cast<int32_t>((px - rect_.left) * scale_); }
@@ -765,6 +786,20 @@ private:
             }
     }
 
+    // A printed sheet: its border and, on every sheet or the last alone, its title block.
+    void SheetFrame()
+    {
+        dc_.SetSmoothing(false);
+        const platform::Rect r{rect_.left, rect_.top, rect_.right - 1, rect_.bottom - 1};
+        if (doc_.titleBlock.border) {
+            dc_.SetPen(platform::Pen::Solid(Colour(look_.selectBoxColour), Pixels(1)));
+            dc_.SetBrush(platform::Brush::Null());
+            dc_.Rectangle(r);
+        }
+        if (doc_.titleBlock.show && (!doc_.titleBlock.oneTitle || sheet_.sheet == sheet_.sheets))
+            TitleBox(r, sheet_.sheet, sheet_.sheets);
+    }
+
     void TitleBox(const platform::Rect& tile, int sheet, int sheets)
     {
         TitleBlockSettings settings;
@@ -776,7 +811,14 @@ private:
         small.height = large.height / 2;
         // On screen the block is read at any zoom that shows it: its smaller lines never
         // below the desktop's own text, the name line twice that; the block grows with them.
-        if (dc_.Kind() == platform::DeviceKind::Display || dc_.Kind() == platform::DeviceKind::Memory) {
+        if (sheet_.sheets > 0) {
+            // On paper the smaller lines are never below 7 points, the name line twice that.
+            const int least = static_cast<int>(std::lround(7 * sheet_.pixelsPerInch / 72));
+            if (std::abs(small.height) < least)
+                small.height = -least;
+            if (std::abs(large.height) < 2 * least)
+                large.height = -2 * least;
+        } else if (dc_.Kind() == platform::DeviceKind::Display || dc_.Kind() == platform::DeviceKind::Memory) {
             const int least = platform::desktop::SystemFontHeight();
             if (std::abs(small.height) < least)
                 small.height = least;
@@ -829,6 +871,7 @@ private:
     double scale_ = 1.0;
     int page_ = 0;
     int pane_ = 0;
+    SheetPlacement sheet_{};
 };
 
 }  // namespace
@@ -844,6 +887,17 @@ void CCirDraw::PaintPane(CDrawContext& context, int pane)
     if (rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     PanePainter(*this, context, pane, document->pages[static_cast<size_t>(page)], page).Paint();
+}
+
+void CCirDraw::PaintSheet(CDrawContext& context, int page, const SheetPlacement& sheet)
+{
+    if (!document || page < 0 || page >= static_cast<int>(document->pages.size()) || !context.Dc())
+        return;
+    platform::DrawContext& dc = *context.Dc();
+    dc.Save();
+    dc.ClipToRect(sheet.rect);
+    PanePainter(*this, context, page, sheet).Paint();
+    dc.Restore();
 }
 
 }  // namespace ob7

@@ -1,3 +1,4 @@
+#include "schematic/schematic_find.h"
 #include "schematic/schematic_view.h"
 
 #include "schematic/attribute_dialog.h"
@@ -236,6 +237,11 @@ CCirDraw::CCirDraw()
     InstallFlagCommands();
     InstallScrollKeys();
     InstallSliderKeys();
+    InstallSchematicFindCommands(*this);
+    OnCommand(kCmdPrintPreview, [this](int) { PrintPreview(); });
+    OnUpdate(kCmdPrintPreview, [](platform::CommandUI& ui) {
+        ui.Enable(Shell.analysisKind == -1 && !Shell.digitalPathDialogOpen);
+    });
     // The zoom steps stop at the ends of the table.
     OnUpdate(kCmdZoomIn, [this](platform::CommandUI& ui) {
         const PageRecord* record = PanePageRecord(GetActivePane());

@@ -9,6 +9,7 @@
 #include "libraries/shape.h"
 #include "libraries/shape_edit.h"
 #include "platform/image.h"
+#include "platform/printing.h"
 #include "platform/scroll_bar.h"
 #include "schematic/object_bounds.h"
 #include "schematic/inplace_edit.h"
@@ -91,6 +92,25 @@ bool IsSliderPart(const CircuitObject& part);
 // the part has that attribute and the value evaluates.
 void FitSliderRange(CircuitObject& part);
 
+// Where one printed sheet of a page is drawn: the rectangle (device pixels) that shows the
+// drawing from the origin (world units) at `scale` world units a pixel; sheet `sheet` of
+// `sheets` of its page, for the title block.
+struct SheetPlacement {
+    platform::Rect rect{};
+    int32_t originX = 0, originY = 0;
+    double scale = 1.0;
+    int sheet = 0, sheets = 0;
+    double pixelsPerInch = 96;  // of the sheet as drawn: the title block's least type size
+};
+
+// The sheets of a page at a print scale: columns and rows of tiles of tile.cx by tile.cy
+// world units from the grid's origin up to the page's right and bottom edges.
+struct SheetGrid {
+    platform::Size tile{};
+    int columns = 0, rows = 0;
+    int Count() const { return columns * rows; }
+};
+
 class CCirDraw : public CCTDraw {
 public:
     CCirDraw();
@@ -142,6 +162,31 @@ public:
     void FitPanesWithoutView();
     // Draws the pane's page.
     void PaintPane(CDrawContext& context, int pane);
+    // Draws one printed sheet of a page (schematic_printing.cpp lays the sheets out).
+    void PaintSheet(CDrawContext& context, int page, const SheetPlacement& sheet);
+
+    // Printing (schematic_printing.cpp). The print scale is the document's: positive a
+    // User scale (100 / s percent), negative Auto (fit the largest page on one sheet).
+    double PrintScaleSetting() const;
+    void SetPrintScaleSetting(double scale);
+    // The world units a printer pixel stands for at the print scale, Auto worked out on
+    // the printer's sheet.
+    double GetPrintScale(const platform::PageGeometry& sheet);
+    // The page's sheets at the print scale on that sheet.
+    SheetGrid PageSheets(int page, const platform::PageGeometry& sheet);
+    // Edit/Change/Properties (F10): the sheet of colours and fonts, title block and tool bar.
+    void Properties() override;
+    // File/Print: the text area's text when it has the focus, else the schematic's pages.
+    void Print() override;
+    // The print dialog for a range of pages, then each page's sheets, left to right and
+    // top to bottom. The number of sheets printed.
+    int PrintPages();
+    // File/Print Preview: the text preview while the text area has the focus, else the
+    // schematic's "Print Preview" dialog.
+    void PrintPreview();
+    // The sheets of a page drawn side by side into a rectangle, as they print.
+    void DrawPageInRect(CDrawContext& context, const platform::Rect& rect, int page,
+                        const platform::PageGeometry& sheet);
 
     // A page's extents, kept until the drawing changes: every scroll and zoom step asks
     // for them, and the bounds measure every text on the page.

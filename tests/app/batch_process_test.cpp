@@ -196,6 +196,21 @@ TEST_F(ProcessFixture, BatchPrintsIntoPdfFilesBesideTheCircuitWithoutAPrinter) {
     EXPECT_NE(text.find("rc.A.pdf': there is no printer."), std::string::npos) << text;
 }
 
+// A schematic circuit prints its drawing: each of its two pages on a sheet of its own,
+// into the PDF beside it when there is no printer.
+TEST_F(ProcessFixture, BatchPrintsASchematicsPagesIntoAPdf) {
+    fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / "two_pages.cir", folder / "two_pages.cir");
+    std::ofstream(folder / "print.cmd") << "two_pages.cir /T /PC\n";
+    ProcessResult r = RunProgram(folder, "@print.cmd", OB7_SHIPPED_DATA,
+                                 "QT_QPA_PLATFORM=offscreen CUPS_SERVER=/nonexistent/cups.sock");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(PdfPages(folder / "two_pages.pdf"), 2) << r.output;
+    EXPECT_NE(r.output.find("The circuit of '" + (folder / "two_pages.cir").string() + "' was printed into '" +
+                            (folder / "two_pages.pdf").string() + "'"),
+              std::string::npos)
+        << r.output;
+}
+
 TEST_F(ProcessFixture, WrongSwitchEndsTheStartWithItsMessage) {
     ProcessResult r = RunProgram(folder, "rc.cir /X");
     EXPECT_EQ(r.exitCode, 1);

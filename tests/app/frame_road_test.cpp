@@ -569,10 +569,16 @@ TEST_F(FrameRoad, PrintAsksFirstAndKeepsThePrintedWindowOnTop) {
     platform::Application::PumpMessages();
     automation::QueueFileDialogAnswer({schematic.string()});
     ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    // A schematic prints its drawing where the print dialog says.
     road.texts.clear();
+    const fs::path drawing = folder / "drawing.pdf";
+    automation::QueuePrintDialogAnswer([&](platform::PrintSettings& s) {
+        s.outputFile = drawing.string();
+        return true;
+    });
     ASSERT_TRUE(frame.ExecuteCommand(57607));
-    ASSERT_EQ(road.texts.size(), 1u);
-    EXPECT_NE(road.texts[0].find("not available"), std::string::npos) << road.texts[0];
+    EXPECT_TRUE(road.texts.empty()) << road.texts[0];
+    EXPECT_EQ(ReadAll(drawing).substr(0, 5), "%PDF-");
 }
 
 namespace {
