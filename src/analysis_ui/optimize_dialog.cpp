@@ -73,7 +73,7 @@ platform::DialogTemplate OptimizeTemplate() {
     label("Error", 430, 80, 476);
     for (int r = 0; r < kOptimizeRows; ++r) {
         const int y = kGoalTop + r * kRowHeight, b = y + 11;
-        c.push_back({ControlKind::ComboList, kOptThat + r, "", Rect{4, y, 60, y + 60}});
+        c.push_back({ControlKind::ComboList, kOptThat + r, "", Rect{4, y, 60, b}});
         c.push_back({ControlKind::PushButton, kOptDelGoal + r, "-", Rect{62, y, 73, b}});
         c.push_back({ControlKind::PushButton, kOptInsGoal + r, "+", Rect{74, y, 85, b}});
         c.push_back({ControlKind::PushButton, kOptGetGoal + r, "Get", Rect{86, y, 106, b}});
@@ -466,8 +466,8 @@ platform::DialogTemplate ParameterTemplate() {
     platform::DialogTemplate t{18098, "Parameter to Optimize", {232, 116}, {}};
     auto& c = t.controls;
     c.push_back({ControlKind::GroupBox, 0, "Parameter", Rect{6, 4, 226, 40}});
-    c.push_back({ControlKind::ComboDropDown, kStepName, "", Rect{12, 16, 118, 80}, platform::kCtlSorted});
-    c.push_back({ControlKind::ComboDropDown, kStepParam, "", Rect{122, 16, 220, 80}, platform::kCtlSorted});
+    c.push_back({ControlKind::ComboDropDown, kStepName, "", Rect{12, 18, 118, 30}, platform::kCtlSorted});
+    c.push_back({ControlKind::ComboDropDown, kStepParam, "", Rect{122, 18, 220, 30}, platform::kCtlSorted});
     c.push_back({ControlKind::GroupBox, 0, "Optimize", Rect{6, 44, 74, 84}});
     c.push_back({ControlKind::RadioButton, kStepYes, "Yes", Rect{12, 56, 70, 66}, platform::kCtlGroup});
     c.push_back({ControlKind::RadioButton, kStepNo, "No", Rect{12, 69, 70, 79}});
@@ -563,15 +563,15 @@ void CParameterToOptimizeDlg::OnOK() {
 namespace {
 
 platform::DialogTemplate SettingsTemplate() {
-    platform::DialogTemplate t{19900, "Optimizer Settings", {200, 74}, {}};
+    platform::DialogTemplate t{19900, "Optimizer Settings", {230, 74}, {}};
     auto& c = t.controls;
-    c.push_back({ControlKind::Static, 0, "Tolerance (TOL)", Rect{8, 10, 100, 20}});
-    c.push_back({ControlKind::Edit, kOptTol, "", Rect{104, 8, 192, 20}});
-    c.push_back({ControlKind::Static, 0, "Equates error % (PERCENTTOL)", Rect{8, 28, 100, 38}});
-    c.push_back({ControlKind::Edit, kOptPercentTol, "", Rect{104, 26, 192, 38}});
+    c.push_back({ControlKind::Static, 0, "Tolerance (TOL)", Rect{8, 10, 124, 20}});
+    c.push_back({ControlKind::Edit, kOptTol, "", Rect{128, 8, 222, 20}});
+    c.push_back({ControlKind::Static, 0, "Equates error, % (PERCENTTOL)", Rect{8, 28, 124, 38}});
+    c.push_back({ControlKind::Edit, kOptPercentTol, "", Rect{128, 26, 222, 38}});
     c.push_back({ControlKind::DefPushButton, 1, "OK", Rect{8, 52, 58, 66}});
     c.push_back({ControlKind::PushButton, 2, "Cancel", Rect{62, 52, 112, 66}});
-    c.push_back({ControlKind::PushButton, kOptDefaults, "Defaults", Rect{142, 52, 192, 66}});
+    c.push_back({ControlKind::PushButton, kOptDefaults, "Defaults", Rect{172, 52, 222, 66}});
     return t;
 }
 

@@ -671,6 +671,8 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
             run.numericOutputPath.clear();
             run.numericOutput.quiet = true;
             run.timedNotice = nullptr;
+            // The optimizer's own rows are the step variables: their error ends its search.
+            run.steppingError = nullptr;
         }
         // The numeric output takes the header and delimiter of the plot's properties.
         run.numericOutput.separator = a->view.numericOutputDelimiter;

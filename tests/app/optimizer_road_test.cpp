@@ -54,8 +54,9 @@ struct OptimizerRoad : TextCircuitFrame {
         CloseFrame();
     }
     std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
-    CAPDraw* Start(const std::string& deck, int kind) {
-        if (!OpenDeck("opt.cir", deck) || !StartCircuitAnalysis(kind)) return nullptr;
+    // Each test its own circuit file: the optimizer's set-up stays with the file.
+    CAPDraw* Start(const char* name, const std::string& deck, int kind) {
+        if (!OpenDeck(name, deck) || !StartCircuitAnalysis(kind)) return nullptr;
         if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis)) return nullptr;
         platform::Application::PumpMessages();
         return ActiveAnalysisView();
@@ -98,7 +99,7 @@ struct OptimizerRoad : TextCircuitFrame {
 };
 
 TEST_F(OptimizerRoad, TheRcCornerMovesToOneKilohertzAndApplyWritesR1) {
-    CAPDraw* view = Start(kRcDeck, 1);
+    CAPDraw* view = Start("rc.cir", kRcDeck, 1);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(reports.texts.empty()) << First();
     EXPECT_NEAR(Corner(*view), 1 / (2 * M_PI * 500 * kC), 5);
@@ -160,7 +161,7 @@ TEST_F(OptimizerRoad, BjtGainMaximisedOverTwoResistorsAgreesWithAGridSearch) {
             gridBest = std::max(gridBest, plot.RunPointValue(0, 0, 0, 1));
         }
     ASSERT_TRUE(reports.texts.empty()) << First();
-    CAPDraw* view = Start(BjtDeck("4.7K", "22K"), 1);
+    CAPDraw* view = Start("bjt.cir", BjtDeck("4.7K", "22K"), 1);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(reports.texts.empty()) << First();
     double best = 0, rc = 0, r2 = 0;
@@ -201,7 +202,7 @@ TEST_F(OptimizerRoad, BjtGainMaximisedOverTwoResistorsAgreesWithAGridSearch) {
 }
 
 TEST_F(OptimizerRoad, EscapeStopsTheSearchAndLeavesTheCircuitAsItWas) {
-    CAPDraw* view = Start(kRcDeck, 1);
+    CAPDraw* view = Start("esc.cir", kRcDeck, 1);
     ASSERT_NE(view, nullptr);
     const std::string before = DeckText();
     const AnalysisSetup setupBefore = *ActiveAnalysisSetup();
@@ -231,7 +232,7 @@ TEST_F(OptimizerRoad, EscapeStopsTheSearchAndLeavesTheCircuitAsItWas) {
 }
 
 TEST_F(OptimizerRoad, TheDialogsItOpens) {
-    ASSERT_NE(Start(kRcDeck, 1), nullptr);
+    ASSERT_NE(Start("dialogs.cir", kRcDeck, 1), nullptr);
     Optimize([&](COptimizeDlg& d) {
         // Parameter to Optimize on the row: the part and its value, Log.
         platform::automation::QueueModalScript([](platform::Dialog& p) {
