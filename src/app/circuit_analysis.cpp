@@ -725,6 +725,8 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
     ShowSchematicValues(*a);
     GiveBackBreakpointBoxes(*a);
     RefreshWatchWindow(false);
+    // The State Variables editor shows the state the run ended in.
+    if (CStateVariablesDlg* editor = CStateVariablesDlg::Open()) editor->Refill();
     ReloadNumericOutputWindow(NumericOutputPath(a->circuit.Path(), a->kind));
     UpdateResultWindows();
     a->frame.RunEnded();

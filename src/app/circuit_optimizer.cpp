@@ -23,6 +23,7 @@
 #include "expression/expression.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
+#include "foundation/profile.h"
 #include "foundation/text_functions.h"
 #include "netlist/netlist_circuit.h"
 #include "plots/analysis_window.h"
@@ -323,6 +324,22 @@ void AppendLineToText(std::string& text, const std::string& line) {
         }
     }
     text += line + "\r\n";
+}
+
+int SerializeOptimizerTolerances(Profile& profile) {
+    if (profile.mode == 1) {
+        profile.WriteString("TOL", OptimizerTols.tol.c_str());
+        profile.WriteString("PERCENTTOL", OptimizerTols.percentTol.c_str());
+    } else {
+        std::string entry, key, value;
+        while (profile.NextEntry(entry)) {
+            SplitKeyValue(entry.c_str(), key, value);
+            if (strcasecmp(key.c_str(), "TOL") == 0) OptimizerTols.tol = Trimmed(value);
+            else if (strcasecmp(key.c_str(), "PERCENTTOL") == 0) OptimizerTols.percentTol = Trimmed(value);
+        }
+    }
+    LoadOptimizerTolerances();
+    return 0;
 }
 
 void ConnectCircuitOptimizer(CG2DFrame& frame) {

@@ -9,8 +9,12 @@
 namespace ob7 {
 
 class CG2DFrame;
+class Profile;
 
 void ConnectCircuitOptimizer(CG2DFrame& frame);
+// The profile section "Optimizer Settings": the tolerance texts TOL and PERCENTTOL,
+// evaluated after reading or writing.
+int SerializeOptimizerTolerances(Profile& profile);
 
 // Appends a line to a circuit's text; in a deck that ends with .END the line goes before
 // it, where the reader still sees it.
