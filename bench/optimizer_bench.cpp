@@ -7,16 +7,36 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "analysis/optimizer.h"
 #include "analysis/text_circuit_analysis.h"
+#include "foundation/paths.h"
 #include "foundation/report_sink.h"
 
 namespace {
 
 constexpr const char* kDeck =
     "rc corner\nV1 IN 0 AC 1\nR1 IN OUT 500\nC1 OUT 0 100N\n.AC DEC 200 100 10K\n.PLOT AC DB(V(OUT))\n.END\n";
+
+struct QuietReports : ob7::ReportSink {
+    int Deliver(const ob7::ReportDelivery&) override { return 0; }
+};
+
+// A home folder with the shipped library's stand-in, reports kept quiet.
+std::filesystem::path BenchHome() {
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "ob7_optimizer_bench";
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "NOM.LIB") << "* empty\n";
+    ::setenv("OB7_HOME", home.c_str(), 1);
+    ob7::GetModuleFolder();
+    ob7::SetDefaultFolders();
+    static QuietReports quiet;
+    ob7::SetBatchLogSink(&quiet);
+    return home;
+}
 
 // The first frequency where the curve falls through the level, interpolated.
 double Crossing(ob7::AnalysisPlot& plot, double level) {
@@ -32,8 +52,9 @@ double Crossing(ob7::AnalysisPlot& plot, double level) {
 }
 
 void OptimizeRcCorner(benchmark::State& state) {
+    const std::filesystem::path home = BenchHome();
     ob7::TextCircuitAnalysis circuit;
-    circuit.OpenText((std::filesystem::temp_directory_path() / "optimizer_bench.cir").string(), kDeck);
+    circuit.OpenText((home / "optimizer_bench.cir").string(), kDeck);
     if (circuit.Compile(1) != 0) {
         state.SkipWithError("the deck does not compile");
         return;
@@ -77,6 +98,7 @@ void OptimizeRcCorner(benchmark::State& state) {
     state.counters["search_s"] = seconds;
     state.counters["overhead_pct"] = seconds > 0 ? 100 * (seconds - runSeconds) / seconds : 0;
     state.counters["R1"] = resistor;
+    ob7::SetBatchLogSink(nullptr);
 }
 BENCHMARK(OptimizeRcCorner)->Unit(benchmark::kMillisecond)->Iterations(3);
 
