@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include "analysis_ui/analysis_limits_dialog.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "foundation/string_table.h"
@@ -610,7 +611,9 @@ int ShowOptimizeDialog(OptimizeDialogHost host) {
 
 void ConnectOptimizeDialog(CG2DFrame& frame, std::function<OptimizeDialogHost(int kind)> hostOf) {
     frame.openOptimizer = [hostOf = std::move(hostOf)](int kind) {
-        if (hostOf) ShowOptimizeDialog(hostOf(kind));
+        if (!hostOf) return;
+        CloseAnalysisLimits();
+        ShowOptimizeDialog(hostOf(kind));
     };
 }
 
