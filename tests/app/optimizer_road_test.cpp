@@ -284,3 +284,36 @@ TEST_F(OptimizerRoad, TheDialogsItOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OptimizerRoad, ASymbolIsSteppedAndAMissingPartEndsTheSearch) {
+    const std::string deck =
+        "param corner\r\n.PARAM RV=500\r\nV1 IN 0 AC 1\r\nR1 IN OUT {RV}\r\nC1 OUT 0 100N\r\n.AC DEC 200 100 10K\r\n"
+        ".PLOT AC DB(V(OUT))\r\n.END\r\n";
+    ASSERT_NE(Start("param.cir", deck, 1), nullptr) << First();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    Optimize([&](COptimizeDlg& d) {
+        // A part the circuit does not have: the search ends at once, reported, nothing else opens.
+        Type(d, kOptParam, "RX");
+        Choose(d, kOptThat, kGoalEquates);
+        Type(d, kOptFunction, "X_Level(DB(V(OUT)),1,1,-3.0103)");
+        Type(d, kOptTo, "1k");
+        ClickItem(d, kOptOptimize);
+        EXPECT_NE(d.lastResult, 0);
+        EXPECT_FALSE(reports.texts.empty());
+        reports.texts.clear();
+        Type(d, kOptParam, "PARAM RV");
+        Type(d, kOptLow, "100");
+        Type(d, kOptHigh, "10k");
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 0);
+        EXPECT_NEAR(Number(d.ItemText(kOptOptimized)), 1 / (2 * M_PI * 1e3 * kC), 2);
+        // A .PARAM symbol keeps its definition: only .DEFINE lines are rewritten.
+        ClickItem(d, kOptApply);
+    });
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    EXPECT_EQ(DeckText(), deck);
+}
+
+}  // namespace
