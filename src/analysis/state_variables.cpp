@@ -1,11 +1,18 @@
 #include "analysis/state_variables.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
 #include "foundation/binfile.h"
+#include "netlist/netlist_circuit.h"
+#include "sim/devices/inductor.h"
+#include "sim/digital/digital_state.h"
+#include "sim/engine/device_lists.h"
+#include "sim/engine/run_helpers.h"
 #include "foundation/messages.h"
 #include "sim/devices/magnetic_core.h"
 #include "sim/digital/digital_network.h"
@@ -107,6 +114,156 @@ std::string StateVariablesPath(const std::string& circuitPath) {
 
 int SerializeStateVariables(int mode, const std::string& path) {
     return mode == 1 ? Write(path) : Read(path);
+}
+
+int StateVariableNames::Rows() const {
+    return static_cast<int>(std::max({nodes.size(), inductors.size(), digital.size()}));
+}
+
+StateVariableNames CollectStateVariableNames(NetlistCircuit& circuit) {
+    StateVariableNames names;
+    std::set<int> analog, digital;
+    for (const NodeEntry& n : circuit.nodes.entries) {
+        if (n.number <= 0 || n.name.empty()) continue;
+        if (n.kind == 1) {
+            if (n.number < static_cast<int>(DigitalNet.present.size()) && digital.insert(n.number).second)
+                names.digital.emplace_back(n.number, n.name);
+        } else if (n.number <= NodeCount && analog.insert(n.number).second) {
+            names.nodes.emplace_back(n.number, n.name);
+        }
+    }
+    auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(names.nodes.begin(), names.nodes.end(), byNumber);
+    std::sort(names.digital.begin(), names.digital.end(), byNumber);
+    for (auto* l : DevicesOf<Inductor>(kInductorList)) {
+        const auto* part = static_cast<const NetlistPart*>(l->owning_part);
+        std::string name = part ? GetScopedPartName(circuit.tables, *part) : "L" + std::to_string(l->ordinal);
+        // The windings of one core part are told apart by their order.
+        if (l->core) name += "." + std::to_string(l->ordinal);
+        names.inductors.emplace_back(l->Branch(), name);
+    }
+    return names;
+}
+
+namespace {
+
+bool InRange(const std::vector<double>& v, int i) { return i >= 0 && i < static_cast<int>(v.size()); }
+
+}  // namespace
+
+double StateValue(int equation) { return InRange(Solution, equation) ? Solution[equation] : 0.0; }
+
+void SetNodeVoltageState(int equation, double value) {
+    for (std::vector<double>* v : {&Solution, &LastAcceptedSolution, &EarlierAcceptedSolution})
+        if (InRange(*v, equation)) (*v)[equation] = value;
+}
+
+void SetInductorCurrentState(int equation, double value) {
+    for (std::vector<double>* v : {&Solution, &LastAcceptedSolution})
+        if (InRange(*v, equation)) (*v)[equation] = value;
+}
+
+char DigitalLevelState(int node) {
+    if (node < 0 || node >= static_cast<int>(DigitalNet.present.size())) return 'X';
+    return DigitalStateChar(DigitalNet.present[node]);
+}
+
+void SetDigitalLevelState(int node, char letter) {
+    const int level = DigitalStateIndex(letter);
+    if (level < 0) return;
+    for (std::vector<DigitalState>* v : {&DigitalNet.present, &DigitalNet.pending, &DigitalNet.previous})
+        if (node >= 0 && node < static_cast<int>(v->size()))
+            (*v)[node] = static_cast<DigitalState>(((*v)[node] & kStrengthMask) | level);
+}
+
+void ClearStateVariables() {
+    for (std::vector<double>* v : {&Solution, &LastAcceptedSolution, &EarlierAcceptedSolution})
+        std::fill(v->begin(), v->end(), 0.0);
+    for (std::vector<DigitalState>* v : {&DigitalNet.present, &DigitalNet.pending, &DigitalNet.previous})
+        for (DigitalState& d : *v) d = static_cast<DigitalState>((d & kStrengthMask) | kLvlX);
+}
+
+std::vector<std::string> MakeIcStatements(const StateVariableNames& names, int width) {
+    std::vector<std::string> lines;
+    auto statement = [&lines, width](const std::vector<std::string>& items) {
+        if (items.empty()) return;
+        std::string text = ".IC", line = ".IC";
+        for (const std::string& item : items) {
+            if (line.size() + item.size() > static_cast<size_t>(width) && line != ".IC" && line != "+") {
+                text += "\r\n+";
+                line = "+";
+            }
+            text += item;
+            line += item;
+        }
+        lines.push_back(text);
+    };
+    char buffer[96];
+    std::vector<std::string> items;
+    for (const auto& [equation, name] : names.nodes) {
+        std::snprintf(buffer, sizeof buffer, "=%g", StateValue(equation));
+        items.push_back(" V(" + name + ")" + buffer);
+    }
+    statement(items);
+    items.clear();
+    for (const auto& [node, name] : names.digital) items.push_back(" D(" + name + ")=" + DigitalLevelState(node));
+    statement(items);
+    items.clear();
+    for (const auto& [equation, name] : names.inductors) {
+        std::snprintf(buffer, sizeof buffer, "=%g", StateValue(equation));
+        items.push_back(" I(" + name + ")" + buffer);
+    }
+    statement(items);
+    return lines;
+}
+
+std::string StateVariablesText(const StateVariableNames& names, const std::string& title) {
+    auto widthOf = [](const std::vector<std::pair<int, std::string>>& list, int least) {
+        size_t w = static_cast<size_t>(least);
+        for (const auto& entry : list) w = std::max(w, entry.second.size());
+        return static_cast<int>(std::min<size_t>(w, 30));
+    };
+    const int nodeWidth = widthOf(names.nodes, 13), inductorWidth = widthOf(names.inductors, 8),
+              digitalWidth = widthOf(names.digital, 8);
+    std::string text = title + "\n";
+    char buffer[256];
+    std::string header = " ";
+    if (!names.nodes.empty()) std::snprintf(buffer, sizeof buffer, "%*s", nodeWidth + 14, "Node Voltages"), header += buffer;
+    if (!names.inductors.empty())
+        std::snprintf(buffer, sizeof buffer, "%*s", inductorWidth + 17, "Inductor Currents"), header += buffer;
+    if (!names.digital.empty()) std::snprintf(buffer, sizeof buffer, "%*s", digitalWidth + 5, "Node Levels"), header += buffer;
+    text += header + "\n";
+    for (int r = 0; r < names.Rows(); ++r) {
+        std::string line = " ";
+        auto value = [](double v) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%+.5e", v);
+            return std::string(b);
+        };
+        if (!names.nodes.empty()) {
+            const bool has = r < static_cast<int>(names.nodes.size());
+            std::snprintf(buffer, sizeof buffer, "%-*.*s %-13s", nodeWidth, nodeWidth, has ? names.nodes[r].second.c_str() : "",
+                          has ? value(StateValue(names.nodes[r].first)).c_str() : "");
+            line += buffer;
+        }
+        if (!names.inductors.empty()) {
+            const bool has = r < static_cast<int>(names.inductors.size());
+            std::snprintf(buffer, sizeof buffer, "   %-*.*s %-13s", inductorWidth, inductorWidth,
+                          has ? names.inductors[r].second.c_str() : "",
+                          has ? value(StateValue(names.inductors[r].first)).c_str() : "");
+            line += buffer;
+        }
+        if (!names.digital.empty()) {
+            const bool has = r < static_cast<int>(names.digital.size());
+            std::snprintf(buffer, sizeof buffer, "   %-*.*s %s", digitalWidth, digitalWidth,
+                          has ? names.digital[r].second.c_str() : "",
+                          has ? std::string(1, DigitalLevelState(names.digital[r].first)).c_str() : "");
+            line += buffer;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        text += line + "\n";
+    }
+    return text;
 }
 
 }  // namespace ob7

@@ -5,8 +5,12 @@
 // the digital node states, and the present time step with the step history.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ob7 {
+
+struct NetlistCircuit;
 
 enum : int {
     kMsgObsoleteStateFile = 13659,  // "%EObsolete state variables file."
@@ -19,5 +23,30 @@ std::string StateVariablesPath(const std::string& circuitPath);
 // after the failure was reported (a file that cannot be opened; another format: 5355
 // with the file named; another version or another circuit's layout: 13659).
 int SerializeStateVariables(int mode, const std::string& path);
+
+// The rows of the State Variables editor: the compiled circuit's analog nodes (their
+// equations), inductors (their branch equations) and digital nodes, each with its name.
+struct StateVariableNames {
+    std::vector<std::pair<int, std::string>> nodes, inductors, digital;
+    int Rows() const;
+};
+StateVariableNames CollectStateVariableNames(NetlistCircuit& circuit);
+
+// The values a run starts from, in the engine's vectors. A voltage goes into the
+// present and both earlier solutions, a current into the present and the last one, a
+// level into the three digital state arrays, keeping the node's strength.
+double StateValue(int equation);
+void SetNodeVoltageState(int equation, double value);
+void SetInductorCurrentState(int equation, double value);
+char DigitalLevelState(int node);
+void SetDigitalLevelState(int node, char letter);
+// Voltages and currents 0, digital levels X.
+void ClearStateVariables();
+
+// ".IC V(n)=v ...", ".IC D(n)=l ...", ".IC I(L)=i ..." (each only when it has items), a
+// line going on with "+ " where the next item would pass `width` characters.
+std::vector<std::string> MakeIcStatements(const StateVariableNames& names, int width);
+// The print-out's lines after the header: the title, the group names, one line a row.
+std::string StateVariablesText(const StateVariableNames& names, const std::string& title);
 
 }  // namespace ob7

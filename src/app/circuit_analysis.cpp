@@ -26,6 +26,9 @@
 #include "app/auto_save.h"
 #include "app/characteristic_plot.h"
 #include "app/dynamic_dc.h"
+#include "app/circuit_optimizer.h"
+#include "app/state_variables_command.h"
+#include "analysis_ui/state_variables_dialog.h"
 #include "app/compile_error_place.h"
 #include "app/display_fonts.h"
 #include "app/grid_text_values.h"
@@ -203,6 +206,7 @@ void EndAnalysisState(ActiveAnalysis& a) {
     if (CircuitViewOpen(a.circuitView) && a.circuitView->document && a.circuitView->document->kind == DOC_SCHEMATIC &&
         KeepResultWindows(*a.circuitView->document, a.kind))
         a.circuitView->OnDocumentChanged();
+    CloseStateVariablesEditor();
     CloseResultWindows();
     if (CircuitExpressionContext::plottedCurves == a.curves.get()) CircuitExpressionContext::plottedCurves = nullptr;
     a.circuit.Close();
@@ -533,6 +537,8 @@ bool StartCircuitAnalysis(int kind) {
                              if (CircuitViewOpen(circuitView)) circuitView->document->dsp = a.circuit.dsp;
                          });
     ConnectMonteCarloOptions(a.frame, [&a](int) { return &a.circuit.Setup(); }, [] {});
+    ConnectCircuitOptimizer(a.frame);
+    ConnectStateVariablesEditor(a.frame);
     // Numeric Output shows the file the last run wrote beside the circuit.
     a.frame.openNumericOutput = [&a](int kind) { ShowNumericOutput(NumericOutputPath(a.circuit.Path(), kind), a.numericOutputFont); };
     // The plot's titles read the circuit's name and defines and the state of its runs.
@@ -628,18 +634,24 @@ bool StartCircuitAnalysis(int kind) {
     return true;
 }
 
-int RunActiveAnalysis() {
-    ActiveAnalysis* a = Active().get();
+namespace {
+
+// One run of the active analysis. A quiet run (the optimizer's) draws nothing and writes
+// no numeric output: its points only go into the view's store, where performance
+// functions measure them; the schematic, the watch window and the result windows wait
+// for the next run that is not quiet.
+int RunActive(ActiveAnalysis* a, bool quiet) {
     if (!a || a->ended || Shell.runInProgress) return kMsgRunStopped;
     // Run takes the set-up as the Limits dialog left it.
     a->circuit.keepSetup = true;
     // The curves are drawn as the points arrive, with the percentage done in the
     // status bar when the user asked for it.
     RunPlotFeed feed(a->view, a->circuit.Setup(), a->kind);
+    feed.quiet = quiet;
     feed.progress = [](int percent) {
         if (MainFrame) MainFrame->SetProgressPosition(percent);
     };
-    a->circuit.prepareRun = [&feed, a](AnalysisRun& run) {
+    a->circuit.prepareRun = [&feed, a, quiet](AnalysisRun& run) {
         run.pollAbort = [] { return PollRunStop(); };
         run.timedNotice = [a](const std::string& text) {
             CTimedNoticeDlg(&a->frame, 3890, text, Preferences.warningTime);
@@ -665,6 +677,13 @@ int RunActiveAnalysis() {
                     if (CG2DFrame* window = ActiveAnalysisWindow()) window->ExecuteCommand(kCmdMonteCarloOptionsDialog);
                 });
         };
+        if (quiet) {
+            run.numericOutputPath.clear();
+            run.numericOutput.quiet = true;
+            run.timedNotice = nullptr;
+            // The optimizer's own rows are the step variables: their error ends its search.
+            run.steppingError = nullptr;
+        }
         // The numeric output takes the header and delimiter of the plot's properties.
         run.numericOutput.separator = a->view.numericOutputDelimiter;
         run.numericOutput.writeHeader = [a](TextFile& file, int width) {
@@ -692,11 +711,11 @@ int RunActiveAnalysis() {
     };
     // The windows of the last run's results close; the run writes them anew. The analysis
     // window stays the active one, not whichever window lay under them.
-    if (CloseViewsWithFlag(kDrawCloseOnRunStart) > 0 && a->frame.IsCreated()) a->frame.Activate();
+    if (!quiet && CloseViewsWithFlag(kDrawCloseOnRunStart) > 0 && a->frame.IsCreated()) a->frame.Activate();
     Shell.runInProgress = true;
     RunControl.pending_key = 0;  // an earlier Esc is not this run's
     lastPoll = {};
-    if (MainFrame) {
+    if (MainFrame && !quiet) {
         if (Preferences.progressBar && !Shell.batchMode) MainFrame->ShowProgress(100);
         MainFrame->SetModeText(kMsgWait);
     }
@@ -710,15 +729,57 @@ int RunActiveAnalysis() {
         MainFrame->SetPromptText("");  // the run's "Running ..." is over
     }
     if (AnalysisRun* run = a->circuit.LastRun()) feed.Finish(run->plot);
+    if (quiet) return code;
     // A run of more than a million points a curve offers to thin them.
     if (a->view.PromptExcessiveDataPoints(Preferences.excessiveDataPointsWarning)) a->view.AutoScaleAfterRun(true);
     ShowSchematicValues(*a);
     GiveBackBreakpointBoxes(*a);
     RefreshWatchWindow(false);
+    // The State Variables editor shows the state the run ended in.
+    if (CStateVariablesDlg* editor = CStateVariablesDlg::Open()) editor->Refill();
     ReloadNumericOutputWindow(NumericOutputPath(a->circuit.Path(), a->kind));
     UpdateResultWindows();
     a->frame.RunEnded();
     return code;
+}
+
+}  // namespace
+
+int RunActiveAnalysis() { return RunActive(Active().get(), false); }
+
+int QuietRunActiveAnalysis() { return RunActive(Active().get(), true); }
+
+void EndQuietRuns() {
+    ActiveAnalysis* a = Active().get();
+    if (!a || a->ended) return;
+    a->view.EndRun();
+    ShowSchematicValues(*a);
+}
+
+CCTDraw* ActiveAnalysisCircuitView() {
+    ActiveAnalysis* a = Active().get();
+    return a && !a->ended && CircuitViewOpen(a->circuitView) ? a->circuitView : nullptr;
+}
+
+TextCircuitAnalysis* ActiveAnalysisCircuit() {
+    ActiveAnalysis* a = Active().get();
+    return a && !a->ended ? &a->circuit : nullptr;
+}
+
+int ReloadActiveAnalysisCircuit() {
+    ActiveAnalysis* a = Active().get();
+    if (!a || a->ended || !CircuitViewOpen(a->circuitView) || Shell.runInProgress) return kMsgRunStopped;
+    CCTDraw& view = *a->circuitView;
+    // The text area shows what the analysis compiles; it stays read-only.
+    if (view.textArea.IsCreated()) view.ShowDocumentText();
+    const AnalysisSetup setup = a->circuit.Setup();
+    if (view.document->kind == DOC_SCHEMATIC)
+        a->circuit.OpenSchematic(view.document->path, MakeShadowDocument(*view.document));
+    else
+        a->circuit.OpenText(view.document->path, view.document->text);
+    a->circuit.Setup() = setup;
+    a->circuit.keepSetup = true;
+    return a->circuit.Compile(a->kind);
 }
 
 CG2DFrame* ActiveAnalysisWindow() {

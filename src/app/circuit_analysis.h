@@ -12,6 +12,8 @@ class PlotPerformanceCurves;
 struct AnalysisSetup;
 class CAPDraw;
 class CG2DFrame;
+class CCTDraw;
+class TextCircuitAnalysis;
 
 // Transient (17600), AC (17601) and DC (17602) of the main frame start an analysis on
 // the first circuit window unless one is active; the runs' animation wait gets the
@@ -31,6 +33,19 @@ bool StartCircuitAnalysis(int kind);
 // Runs the active analysis (the window's Run). 0, 15055 after a reported failure, or
 // 15056 when stopped.
 int RunActiveAnalysis();
+// A quiet run of the active analysis (the optimizer's): nothing drawn, no numeric
+// output; the points go into the view's store. Same results as RunActiveAnalysis.
+int QuietRunActiveAnalysis();
+// After quiet runs: the view scales, places its cursors and repaints the last run, and
+// the schematic shows its values.
+void EndQuietRuns();
+// The circuit window the active analysis runs on, and its compiled circuit; null when none.
+CCTDraw* ActiveAnalysisCircuitView();
+TextCircuitAnalysis* ActiveAnalysisCircuit();
+// The circuit's text or drawing changed during the analysis (Apply, .IC): the text area
+// shows it and the analysis compiles it again, keeping its set-up. 0, or the compile's
+// code after its report.
+int ReloadActiveAnalysisCircuit();
 // The window and the plot view of the active analysis, or null.
 CG2DFrame* ActiveAnalysisWindow();
 CAPDraw* ActiveAnalysisView();

@@ -1,5 +1,7 @@
 #include "app/settings_profile.h"
 
+#include "app/circuit_optimizer.h"
+
 #include "app/calculator.h"
 #include "app/display_fonts.h"
 #include "app/main_frame.h"
@@ -305,6 +307,7 @@ void BuildRows(ProfileSectionRow (&rows)[27]) {
     rows[0].callback = SerializeMainSection;
     rows[1].callback = SerializeGlobalSettings;
     rows[2].callback = SerializePreferences;
+    rows[3].callback = SerializeOptimizerTolerances;
     rows[4].callback = SerializePalettes;
     rows[5].callback = SerializePrinter;
     rows[7].callback = SkipComponentPaletteSection;

@@ -89,6 +89,8 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.Append(kCmdSteppingDialog, "&Stepping...\tF11");
     m.Append(kCmdDspParametersDialog, "&DSP Parameters...");
     m.Append(kCmdMonteCarloOptionsDialog, "&Monte Carlo Options...");
+    m.Append(kCmdOptimizeDialog, "&Optimize...\tCtrl+F11");
+    m.Append(kCmdStateVariablesEditor, "State &Variables Editor...\tF12");
     m.Append(kCmdNumericOutput, "&Numeric Output\tF5");
     m.Append(kCmdReduceDataPoints, "R&educe Data Points...");
     m.AppendPopup("&Performance Windows").Append(kCmdAddPerformanceWindow, "&Add Performance Window...");
@@ -239,6 +241,19 @@ void CG2DFrame::RegisterRunCommands() {
     });
     OnUpdate(kCmdMonteCarloOptionsDialog,
              [this](CommandUI& ui) { ui.Enable(static_cast<bool>(openMonteCarloOptions)); });
+    OnCommand(kCmdOptimizeDialog, [this](int) {
+        if (openOptimizer && !Shell.runInProgress && !Shell.runPaused) openOptimizer(analysisKind_);
+    });
+    OnUpdate(kCmdOptimizeDialog, [this](CommandUI& ui) {
+        ui.Enable(openOptimizer && !Shell.runInProgress && !Shell.runPaused);
+    });
+    OnCommand(kCmdStateVariablesEditor, [this](int) {
+        if (openStateVariables) openStateVariables(analysisKind_);
+    });
+    OnUpdate(kCmdStateVariablesEditor, [this](CommandUI& ui) {
+        ui.Enable(static_cast<bool>(openStateVariables));
+        ui.SetCheck(stateVariablesOpen && stateVariablesOpen() ? 1 : 0);
+    });
     OnCommand(kCmdCloseAnalysisWindow, [this](int) { OnClose(); });
     OnCommand(kCmdReduceDataPoints, [this](int) {
         if (auto* view = dynamic_cast<CAPDraw*>(draw)) RunReduceDataPointsCommand(*view);

@@ -16,7 +16,7 @@ enum AnalysisWindowCommand : int {
     kCmdRunAnalysis = 16067, kCmdPauseRun = 16066, kCmdResumeRun = 16069, kCmdStopRun = 16068,
     kCmdNumericOutput = 17140, kCmdCloseAnalysisWindow = 17216, kCmdExitAnalysis = 17143,
     kCmdAnalysisLimits = 16070, kCmdSteppingDialog = 18100, kCmdDspParametersDialog = 17142,
-    kCmdMonteCarloOptionsDialog = 17145
+    kCmdMonteCarloOptionsDialog = 17145, kCmdOptimizeDialog = 18899, kCmdStateVariablesEditor = 5400
 };
 
 // "Transient Analysis", "AC Analysis", "DC Analysis".
@@ -79,6 +79,11 @@ public:
     std::function<int(int analysisKind)> openDspParameters;
     // Opens the Monte Carlo Options dialog of the analysis; greyed when unset.
     std::function<int(int analysisKind)> openMonteCarloOptions;
+    // Opens the Optimize dialog of the analysis; greyed when unset or while a run goes.
+    std::function<void(int analysisKind)> openOptimizer;
+    // Opens (or brings forward) the State Variables editor; greyed when unset.
+    std::function<void(int analysisKind)> openStateVariables;
+    std::function<bool()> stateVariablesOpen;  // checks the menu item
     int closeAfterRun = 0;  // closed while a run was going on: closes when it ends
     // The window was destroyed, which ends the analysis (a text circuit writes its
     // analysis statements back then).

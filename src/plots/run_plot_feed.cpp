@@ -56,7 +56,7 @@ void RunPlotFeed::Attach(AnalysisRun& run) {
     // The last run's points go: the window shows its empty axes until the new points
     // arrive, and the commands that need points wait for them.
     view_.ClearPointCounts();
-    view_.RepaintAll();
+    if (!quiet) view_.RepaintAll();
     run.pointStored = [this, &run] { Update(run.plot); };
 }
 
@@ -132,6 +132,7 @@ void RunPlotFeed::Prepare(AnalysisPlot& plot) {
     shown_ = BuildViewGraphs(view_, plot, setup_, kind_);
     view_.PrepareCurves(std::max(1, static_cast<int>(plot.runs.RunCapacity())));
     // The empty axes are drawn now; the curves grow over them.
+    if (quiet) return;
     view_.Invalidate();
     view_.Update();
 }
@@ -148,7 +149,7 @@ void RunPlotFeed::CopyPoints(AnalysisPlot& plot, int run, int upTo) {
     for (size_t k = 1; k < shown_.size(); ++k)
         if (plot.RunPointCount(shown_[k], run) > plot.RunPointCount(shown_[reference], run)) reference = static_cast<int>(k);
     heldState_.resize(shown_.size(), 0);
-    std::unique_ptr<platform::DrawContext> dc = view_.IsCreated() ? view_.GetDC() : nullptr;
+    std::unique_ptr<platform::DrawContext> dc = view_.IsCreated() && !quiet ? view_.GetDC() : nullptr;
     std::unique_ptr<CDrawContext> context;
     if (dc) {
         context = std::make_unique<CDrawContext>(dc.get());
@@ -248,6 +249,7 @@ void RunPlotFeed::Flush(AnalysisPlot& plot) {
             for (int c : shown_) common = std::max(common, plot.RunPointCount(c, run));
         CopyPoints(plot, run, common);
     }
+    if (quiet) return;
     const double fraction = SweepFraction(plot.pointSweep);
     if (kind_ == 0) view_.AutoScaleDuringRun(fraction);
     const int total = std::max(1, static_cast<int>(plot.runs.RunCapacity()));
@@ -268,7 +270,8 @@ void RunPlotFeed::Finish(AnalysisPlot& plot) {
         for (int c : shown_) points = std::max(points, plot.RunPointCount(c, run));
         CopyPoints(plot, run, points);
     }
-    view_.EndRun();
+    if (quiet) view_.data.runActive = false;
+    else view_.EndRun();
 }
 
 }  // namespace ob7

@@ -49,6 +49,9 @@ public:
 
     // The percentage of the whole run done (all runs together), called when it grows.
     std::function<void(int percent)> progress;
+    // A quiet run: the points are stored in the view, but nothing is drawn, scaled or
+    // reported; the view's EndRun is left to the owner.
+    bool quiet = false;
 
 private:
     void Prepare(AnalysisPlot& plot);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "analysis/curve_rows.h"
+#include "analysis/optimizer.h"
 #include "app/calculator.h"
 #include "app/display_fonts.h"
 #include "app/settings_profile.h"
@@ -420,4 +421,20 @@ TEST_F(ProfileFixture, SaveKeepsTheProfileMode) {
     for (const auto& entry : fs::directory_iterator(fs::path(ProfileFile.path).parent_path()))
         files += entry.path().filename().string().find("$$TEMP$$") != std::string::npos;
     EXPECT_EQ(files, 0);
+}
+
+TEST_F(ProfileFixture, OptimizerTolerancesAreTextsOfTheirOwnSection) {
+    Write("[Main]\nFileType=OMBR.DAT\nVersion=7.00\n[Optimizer Settings]\nTOL=1u\nPERCENTTOL=2\n");
+    LoadProfile();
+    EXPECT_EQ(OptimizerTols.tol, "1u");
+    EXPECT_DOUBLE_EQ(OptimizerTols.tolValue, 1e-6);
+    EXPECT_DOUBLE_EQ(OptimizerTols.percentTolValue, 2);
+    ASSERT_EQ(SaveProfile(), 0);
+    EXPECT_NE(Read().find("[Optimizer Settings]\nTOL=1u\nPERCENTTOL=2\n"), std::string::npos) << Read();
+    // A text that does not read keeps the tolerance at its default value.
+    Write("[Main]\nFileType=OMBR.DAT\nVersion=7.00\n[Optimizer Settings]\nTOL=fast\n");
+    LoadProfile();
+    EXPECT_EQ(OptimizerTols.tol, "fast");
+    EXPECT_DOUBLE_EQ(OptimizerTols.tolValue, 1e-4);
+    OptimizerTols = OptimizerTolerances{};
 }

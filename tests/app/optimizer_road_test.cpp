@@ -1,0 +1,319 @@
+// The optimizer from the analysis window's menu: an RC low-pass whose corner is moved to
+// 1 kHz by R1 (the closed form 1/(2 pi R C)), Apply writing the value into the deck and a
+// new run showing it; a BJT stage's gain maximised over two resistors, checked against a
+// grid search of the same deck; Esc stopping a search and leaving the circuit as it was;
+// the dialogs' pictures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "analysis/text_circuit_analysis.h"
+#include "analysis_ui/optimize_dialog.h"
+#include "app/circuit_analysis.h"
+#include "circuit/circuit_document.h"
+#include "circuit/views/cct_draw.h"
+#include "foundation/numbers.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "plots/analysis_window.h"
+#include "plots/performance_functions.h"
+#include "plots/plot_view.h"
+#include "text_circuit_frame.h"
+
+using namespace ob7;
+using platform::automation::ClickItem;
+
+namespace {
+
+constexpr double kC = 100e-9;
+const double kCornerLevel = 10 * std::log10(0.5);  // -3.0103 dB: |H| = 1/sqrt(2) at 1/(2 pi R C)
+
+constexpr const char* kRcDeck =
+    "rc corner\r\nV1 IN 0 AC 1\r\nR1 IN OUT 500\r\nC1 OUT 0 100N\r\n.AC DEC 200 100 10K\r\n"
+    ".PLOT AC DB(V(OUT))\r\n.END\r\n";
+
+// A common-emitter stage: the gain at 1 kHz depends on RC and on R2's bias.
+std::string BjtDeck(const std::string& rc, const std::string& r2) {
+    return "ce stage\r\nVS VCC 0 12\r\nVIN IN 0 AC 1\r\nC1 IN B 10U\r\nR1 VCC B 100K\r\nR2 B 0 " + r2 +
+           "\r\nRC VCC C " + rc +
+           "\r\nRE E 0 1K\r\nCE E 0 1M\r\nQ1 C B E QN\r\n.MODEL QN NPN (BF=100 IS=1E-14 VAF=100)\r\n"
+           ".AC LIN 1 1K 1K\r\n.PLOT AC DB(V(C))\r\n.END\r\n";
+}
+
+struct OptimizerRoad : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7optroad", platform::Rect{0, 0, 1100, 760});
+        InstallAnalysisCommands(frame);
+        frame.Show(true);
+        std::filesystem::create_directories("png");
+    }
+    void TearDown() override {
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
+    std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
+    // Each test its own circuit file: the optimizer's set-up stays with the file.
+    CAPDraw* Start(const char* name, const std::string& deck, int kind) {
+        if (!OpenDeck(name, deck) || !StartCircuitAnalysis(kind)) return nullptr;
+        if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis)) return nullptr;
+        platform::Application::PumpMessages();
+        return ActiveAnalysisView();
+    }
+    // The Optimize command with the script inside the dialog; the dialog closes after it.
+    void Optimize(std::function<void(COptimizeDlg&)> script) {
+        platform::automation::QueueModalScript([script](platform::Dialog& d) {
+            script(dynamic_cast<COptimizeDlg&>(d));
+            ClickItem(d, kOptClose);
+            return 0;
+        });
+        platform::CommandUI ui(kCmdOptimizeDialog);
+        ASSERT_TRUE(ActiveAnalysisWindow()->RouteUpdate(ui));
+        ASSERT_TRUE(ui.Enabled());
+        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdOptimizeDialog));
+    }
+    static void Type(platform::Dialog& d, int id, const std::string& text) { d.SetItemText(id, text); }
+    static void Choose(platform::Dialog& d, int id, int item) {
+        d.SetCurSel(id, item);
+        d.OnControlNotify(id, platform::Notify::SelChange);
+    }
+    static double Number(const std::string& text) {
+        int error = 0;
+        return ParseNumber(text.c_str(), &error);
+    }
+    // The -3.0103 dB frequency of the view's newest run.
+    static double Corner(CAPDraw& view) {
+        CPerfCalc calc;
+        calc.data = &view.data;
+        calc.curve = 0;
+        calc.run = view.data.runs.runCount - 1;
+        const double args[3] = {1, kCornerLevel, 0};
+        EXPECT_EQ(calc.Evaluate(kPerfXLevel, args), 0);
+        return calc.value;
+    }
+    std::string DeckText() {
+        CCTDraw* view = ActiveAnalysisCircuitView();
+        return view ? view->document->text : "";
+    }
+};
+
+TEST_F(OptimizerRoad, TheRcCornerMovesToOneKilohertzAndApplyWritesR1) {
+    CAPDraw* view = Start("rc.cir", kRcDeck, 1);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    EXPECT_NEAR(Corner(*view), 1 / (2 * M_PI * 500 * kC), 5);
+    const double wantedR = 1 / (2 * M_PI * 1e3 * kC);  // 1591.55
+    bool picturedDuringSearch = false;
+    Optimize([&](COptimizeDlg& d) {
+        EXPECT_EQ(d.Template().id, 18900);
+        EXPECT_FALSE(d.IsItemEnabled(kOptApply));
+        EXPECT_FALSE(d.IsItemEnabled(kOptOptimize));  // every goal is None
+        Type(d, kOptParam, "R1");
+        Type(d, kOptLow, "100");
+        Type(d, kOptHigh, "10k");
+        Choose(d, kOptThat, kGoalEquates);
+        EXPECT_TRUE(d.IsItemEnabled(kOptTo));
+        EXPECT_TRUE(d.IsItemEnabled(kOptOptimize));
+        Type(d, kOptFunction, "X_Level(DB(V(OUT)),1,1,-3.0103)");
+        Type(d, kOptTo, "1k");
+        d.onProgress = [&](COptimizeDlg& running) {
+            if (picturedDuringSearch || running.ItemText(kOptCurrent).empty()) return;
+            picturedDuringSearch = true;
+            EXPECT_TRUE(running.IsItemEnabled(kOptStop));
+            EXPECT_FALSE(running.IsItemEnabled(kOptParam));
+            EXPECT_TRUE(running.Grab().SavePng("png/optimize_dialog_searching.png"));
+        };
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 0);
+        EXPECT_FALSE(d.IsItemEnabled(kOptStop));
+        EXPECT_TRUE(d.IsItemEnabled(kOptApply));
+        // The corner of the optimised circuit is 1 kHz: R1 = 1/(2 pi 1k C).
+        EXPECT_NEAR(Number(d.ItemText(kOptOptimized)), wantedR, wantedR * 1e-3);
+        EXPECT_NEAR(Number(d.ItemText(kOptGoalOptimized)), 1000, 0.5);
+        EXPECT_FALSE(d.ItemText(kOptRms).empty());
+        EXPECT_TRUE(d.Grab().SavePng("png/optimize_dialog_results.png"));
+        ClickItem(d, kOptApply);
+    });
+    EXPECT_TRUE(picturedDuringSearch);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    // Apply wrote the value into the deck, which the next run uses.
+    const std::string deck = DeckText();
+    const size_t at = deck.find("R1 IN OUT ");
+    ASSERT_NE(at, std::string::npos) << deck;
+    const double written = Number(deck.substr(at + 10, deck.find('\r', at) - at - 10));
+    EXPECT_NEAR(written, wantedR, wantedR * 1e-3) << deck;
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    view = ActiveAnalysisView();
+    EXPECT_NEAR(Corner(*view), 1 / (2 * M_PI * written * kC), 0.5);
+    EXPECT_NEAR(Corner(*view), 1000, 1.5);
+}
+
+TEST_F(OptimizerRoad, BjtGainMaximisedOverTwoResistorsAgreesWithAGridSearch) {
+    // The grid: the same deck at every pair of values, run on its own.
+    double gridBest = -1e9;
+    for (double rc = 1e3; rc <= 20e3 + 1; rc += 1e3)
+        for (double r2 = 5e3; r2 <= 40e3 + 1; r2 += 2.5e3) {
+            TextCircuitAnalysis a;
+            a.OpenText((folder / "grid.cir").string(), BjtDeck(std::to_string(rc), std::to_string(r2)));
+            ASSERT_EQ(a.RunAnalysis(1), 0);
+            AnalysisPlot& plot = a.LastRun()->plot;
+            gridBest = std::max(gridBest, plot.RunPointValue(0, 0, 0, 1));
+        }
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CAPDraw* view = Start("bjt.cir", BjtDeck("4.7K", "22K"), 1);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    double best = 0, rc = 0, r2 = 0;
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "RC");
+        Type(d, kOptLow, "1k");
+        Type(d, kOptHigh, "20k");
+        Type(d, kOptParam + 1, "R2");
+        Type(d, kOptLow + 1, "5k");
+        Type(d, kOptHigh + 1, "40k");
+        Choose(d, kOptThat, kGoalMaximizes);
+        Type(d, kOptFunction, "High_Y(DB(V(C)),1)");
+        // The best gain lies on the edge of saturation, a curved ridge: a tight tolerance
+        // lets the search follow it to its end.
+        platform::automation::QueueModalScript([](platform::Dialog& s) {
+            s.SetItemText(kOptTol, "1e-9");
+            ClickItem(s, 1);
+            return 0;
+        });
+        ClickItem(d, kOptSettings);
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 0);
+        best = Number(d.ItemText(kOptGoalOptimized));
+        rc = Number(d.ItemText(kOptOptimized));
+        r2 = Number(d.ItemText(kOptOptimized + 1));
+    });
+    OptimizerTols = OptimizerTolerances{};
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    EXPECT_GE(rc, 1e3);
+    EXPECT_LE(rc, 20e3);
+    EXPECT_GE(r2, 5e3);
+    EXPECT_LE(r2, 40e3);
+    // Between grid points the search may do a little better, never worse.
+    EXPECT_GT(best, gridBest - 0.05);
+    EXPECT_LT(best, gridBest + 1.0);
+    // The search left the deck as it was.
+    EXPECT_NE(DeckText().find("RC VCC C 4.7K"), std::string::npos);
+}
+
+TEST_F(OptimizerRoad, EscapeStopsTheSearchAndLeavesTheCircuitAsItWas) {
+    CAPDraw* view = Start("esc.cir", kRcDeck, 1);
+    ASSERT_NE(view, nullptr);
+    const std::string before = DeckText();
+    const AnalysisSetup setupBefore = *ActiveAnalysisSetup();
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "R1");
+        Type(d, kOptLow, "100");
+        Type(d, kOptHigh, "10k");
+        Choose(d, kOptThat, kGoalEquates);
+        Type(d, kOptFunction, "X_Level(DB(V(OUT)),1,1,-3.0103)");
+        Type(d, kOptTo, "1k");
+        int evaluations = 0;
+        d.onProgress = [&](COptimizeDlg& running) {
+            if (++evaluations == 3) platform::automation::PostKey(running, platform::key::kEscape);
+        };
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 15056);
+        EXPECT_LT(evaluations, 12);
+        // The best so far stays, and Apply may write it.
+        EXPECT_TRUE(d.IsItemEnabled(kOptApply));
+        EXPECT_FALSE(d.ItemText(kOptOptimized).empty());
+    });
+    EXPECT_EQ(DeckText(), before);
+    // Stepping is as it was: the next run is the circuit's own.
+    EXPECT_EQ(*ActiveAnalysisSetup(), setupBefore);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    EXPECT_NEAR(Corner(*ActiveAnalysisView()), 1 / (2 * M_PI * 500 * kC), 5);
+}
+
+TEST_F(OptimizerRoad, TheDialogsItOpens) {
+    ASSERT_NE(Start("dialogs.cir", kRcDeck, 1), nullptr);
+    Optimize([&](COptimizeDlg& d) {
+        // Parameter to Optimize on the row: the part and its value, Log.
+        platform::automation::QueueModalScript([](platform::Dialog& p) {
+            EXPECT_EQ(p.Template().caption, "Parameter to Optimize");
+            EXPECT_GE(p.FindStringExact(kStepName, "R1"), 0);
+            p.SetCurSel(kStepName, p.FindStringExact(kStepName, "C1"));
+            p.OnControlNotify(kStepName, platform::Notify::SelChange);
+            ClickItem(p, kStepLogButton);
+            EXPECT_TRUE(p.Grab().SavePng("png/parameter_to_optimize_dialog.png"));
+            ClickItem(p, 1);
+            return 0;
+        });
+        ClickItem(d, kOptGetParam + 1);
+        EXPECT_EQ(d.ItemText(kOptParam + 1), "DEC C1");
+        // The settings: typed tolerances, then Defaults.
+        platform::automation::QueueModalScript([](platform::Dialog& s) {
+            EXPECT_EQ(s.ItemText(kOptTol), "1e-4");
+            s.SetItemText(kOptPercentTol, "0.5");
+            EXPECT_TRUE(s.Grab().SavePng("png/optimizer_settings_dialog.png"));
+            ClickItem(s, 1);
+            return 0;
+        });
+        ClickItem(d, kOptSettings);
+        EXPECT_EQ(OptimizerTols.percentTolValue, 0.5);
+        platform::automation::QueueModalScript([](platform::Dialog& s) {
+            ClickItem(s, kOptDefaults);
+            ClickItem(s, 1);
+            return 0;
+        });
+        ClickItem(d, kOptSettings);
+        EXPECT_EQ(OptimizerTols.percentTolValue, 0.1);
+        // "+" copies a row, "-" keeps four.
+        Type(d, kOptParam, "R1");
+        ClickItem(d, kOptInsParam);
+        EXPECT_EQ(d.ItemText(kOptParam + 1), "R1");
+        ClickItem(d, kOptDelParam);
+        ClickItem(d, kOptDelParam);
+        EXPECT_EQ(d.ItemText(kOptParam), "DEC C1");
+        EXPECT_EQ(d.ItemText(kOptParam + 3), "");
+        // A goal that does not compile: its field takes the focus, nothing runs.
+        Choose(d, kOptThat + 2, kGoalMinimizes);
+        Type(d, kOptFunction + 2, "X_Level(DB(V(OUT)),1,1,");
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 15055);
+        EXPECT_EQ(d.FocusedItem(), kOptFunction + 2);
+        EXPECT_FALSE(d.IsItemEnabled(kOptApply));
+    });
+    EXPECT_FALSE(reports.texts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OptimizerRoad, ASymbolIsSteppedAndAMissingPartEndsTheSearch) {
+    const std::string deck =
+        "param corner\r\n.PARAM RV=500\r\nV1 IN 0 AC 1\r\nR1 IN OUT {RV}\r\nC1 OUT 0 100N\r\n.AC DEC 200 100 10K\r\n"
+        ".PLOT AC DB(V(OUT))\r\n.END\r\n";
+    ASSERT_NE(Start("param.cir", deck, 1), nullptr) << First();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    Optimize([&](COptimizeDlg& d) {
+        // A part the circuit does not have: the search ends at once, reported, nothing else opens.
+        Type(d, kOptParam, "RX");
+        Choose(d, kOptThat, kGoalEquates);
+        Type(d, kOptFunction, "X_Level(DB(V(OUT)),1,1,-3.0103)");
+        Type(d, kOptTo, "1k");
+        ClickItem(d, kOptOptimize);
+        EXPECT_NE(d.lastResult, 0);
+        EXPECT_FALSE(reports.texts.empty());
+        reports.texts.clear();
+        Type(d, kOptParam, "PARAM RV");
+        Type(d, kOptLow, "100");
+        Type(d, kOptHigh, "10k");
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 0);
+        EXPECT_NEAR(Number(d.ItemText(kOptOptimized)), 1 / (2 * M_PI * 1e3 * kC), 2);
+        // A .PARAM symbol keeps its definition: only .DEFINE lines are rewritten.
+        ClickItem(d, kOptApply);
+    });
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    EXPECT_EQ(DeckText(), deck);
+}
+
+}  // namespace
