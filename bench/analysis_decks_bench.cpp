@@ -74,6 +74,7 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         state.counters["trunc_s"] = a.truncation_seconds;
         state.counters["poll_s"] = a.poll_seconds;
         state.counters["output_s"] = a.output_seconds;
+        state.counters["orderings"] = static_cast<double>(a.orderings);
         // Digital events taken from the queue: the mixed rows' events a second.
         state.counters["events"] = static_cast<double>(ob7::DigitalRun.applied_events);
         circuit.Close();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
 #include "engine/analysis/raw_reference.h"
@@ -340,3 +341,22 @@ TEST_F(DeckRuns, LaplaceLowPassFollowsTheRcCircuit) {
 
 }  // namespace
 }  // namespace ob7
+
+// The noise at the far end of 400 RC sections: at 1 MHz the gain from the first sections
+// lies below the smallest double. The run goes on and the output noise, which the last
+// sections make, matches ngspice's.
+TEST_F(DeckRuns, NoiseOfADeepLadderGoesOnPastUnderflow) {
+    std::ostringstream deck;
+    deck << "Deep ladder noise\nV1 1 0 DC 0 AC 1\n";
+    for (int k = 1; k <= 400; ++k) deck << "R" << k << " " << k << " " << k + 1 << " 1k\nC" << k << " " << k + 1 << " 0 1n\n";
+    deck << ".NOISE V(401) V1 1\n.AC DEC 1 1k 1meg\n.PRINT NOISE ONOISE\n.END\n";
+    std::ofstream(home / "deep_noise.cir") << deck.str();
+    ASSERT_EQ(deck_.Open((home / "deep_noise.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(1), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    const int k = Curve(plot, "ONOISE");
+    ASSERT_GE(k, 0);
+    const double expected[] = {1.181935e-08, 6.232244e-09, 2.775233e-09, 6.129691e-10};  // ngspice 39
+    ASSERT_EQ(plot.RunPointCount(k, 0), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(plot.RunPointValue(k, 0, i, kAxisY), expected[i], 1e-4 * expected[i]) << i;
+}

@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
 namespace ob7 {
@@ -1780,6 +1781,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     if (absThreshold < 0.0) absThreshold = m->absThreshold;
     m->relThreshold = relThreshold;
     m->absThreshold = absThreshold;
+    if (RunAccounting.enabled) ++RunAccounting.orderings;
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
