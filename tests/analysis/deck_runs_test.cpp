@@ -269,8 +269,6 @@ TEST_F(DeckRuns, TheLtraTableShowsItsPortCurrents) {
     EXPECT_EQ(row("\nPG     "), 0.0) << rest;
 }
 
-}  // namespace
-}  // namespace ob7
 
 namespace ob7 {
 namespace {
@@ -360,3 +358,6 @@ TEST_F(DeckRuns, NoiseOfADeepLadderGoesOnPastUnderflow) {
     ASSERT_EQ(plot.RunPointCount(k, 0), 4);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(plot.RunPointValue(k, 0, i, kAxisY), expected[i], 1e-4 * expected[i]) << i;
 }
+
+}  // namespace
+}  // namespace ob7
