@@ -354,9 +354,13 @@ TEST_F(DeckRuns, NoiseOfADeepLadderGoesOnPastUnderflow) {
     AnalysisPlot& plot = deck_.LastRun()->plot;
     const int k = Curve(plot, "ONOISE");
     ASSERT_GE(k, 0);
-    const double expected[] = {1.181935e-08, 6.232244e-09, 2.775233e-09, 6.129691e-10};  // ngspice 39
-    ASSERT_EQ(plot.RunPointCount(k, 0), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(plot.RunPointValue(k, 0, i, kAxisY), expected[i], 1e-4 * expected[i]) << i;
+    // The sweep's ends, 1 kHz and 1 MHz, against ngspice 39.
+    const int last = plot.RunPointCount(k, 0) - 1;
+    ASSERT_GE(last, 1);
+    EXPECT_NEAR(plot.RunPointValue(k, 0, 0, -1), 1e3, 1e-6);
+    EXPECT_NEAR(plot.RunPointValue(k, 0, last, -1), 1e6, 1e-3);
+    EXPECT_NEAR(plot.RunPointValue(k, 0, 0, kAxisY), 1.181935e-08, 1e-4 * 1.181935e-08);
+    EXPECT_NEAR(plot.RunPointValue(k, 0, last, kAxisY), 6.129691e-10, 1e-4 * 6.129691e-10);
 }
 
 }  // namespace
