@@ -34,7 +34,7 @@ BenchDeck Trivial() {
 }
 
 // n sections of 1 kohm and 1 nF on a 1 V step, 10 us in 1,000 output points.
-std::string LadderBody(const char* title, int n, const char* source, const char* analysis) {
+std::string LadderBody(const char* title, int n, const char* source, const std::string& analysis) {
     std::ostringstream deck;
     deck << title << " " << n << "\nV1 1 0 " << source << "\n";
     for (int k = 1; k <= n; ++k) deck << "R" << k << " " << k << " " << k + 1 << " 1k\nC" << k << " " << k + 1 << " 0 1n\n";
@@ -66,27 +66,31 @@ BenchDeck Ring(const char* name, int n, int nanoseconds) {
     return {name, 'T', body + ".PRINT TRAN V(1)\n.END\n", NgspiceDeck(body, "v(1)", ".print tran v(1)")};
 }
 
+// The 0.18 um models of the BSIM3 rows.
+std::string Bsim3Models() {
+    return ".model bn nmos LEVEL=8 VERSION=3.3 TOX=4.1e-9 XJ=1e-7 NCH=2.3549e17 VTH0=0.3694 K1=0.5789 "
+           "K2=1.11e-3 K3=1e-3 K3B=0.0297 W0=1e-7 NLX=1.7e-7 DVT0W=0 DVT1W=0 DVT2W=0 DVT0=1.0 DVT1=0.4 "
+           "DVT2=0.04 U0=259.5 UA=-1.38e-9 UB=2.26e-18 UC=5.46e-11 VSAT=1.03e5 A0=1.92 AGS=0.414 B0=-6.4e-9 "
+           "B1=-1e-7 KETA=-8.8e-4 A1=3.96e-4 A2=0.79 RDSW=105.6 PRWG=0.5 PRWB=-0.2 WR=1 WINT=0 LINT=1.7e-8 "
+           "DWG=-4.57e-9 DWB=3.6e-9 VOFF=-0.0948 NFACTOR=2.127 CIT=0 CDSC=2.4e-4 CDSCD=0 CDSCB=0 ETA0=2.8e-3 "
+           "ETAB=6.5e-6 DSUB=0.0216 PCLM=0.77 PDIBLC1=0.185 PDIBLC2=3.5e-3 PDIBLCB=-0.1 DROUT=0.7 PSCBE1=8e10 "
+           "PSCBE2=4.1e-10 PVAG=0 DELTA=0.01 MOBMOD=1 ALPHA0=1e-6 BETA0=20 PVTH0=-2e-3 PRDSW=-10 PK2=3e-3 "
+           "WKETA=-1e-2 LKETA=7e-3 PU0=5 PUA=-1e-11 PVSAT=1e3 PETA0=1e-4 PKETA=-3e-3 LVTH0=1e-3 WVTH0=-2e-3\n"
+           ".model bp pmos LEVEL=8 VERSION=3.3 TOX=4.1e-9 XJ=1e-7 NCH=4.1589e17 VTH0=-0.3948 K1=0.5507 "
+           "K2=0.0350 K3=0 K3B=12.0 W0=1e-6 NLX=1.06e-7 DVT0W=0 DVT1W=0 DVT2W=0 DVT0=0.39 DVT1=0.25 DVT2=0.1 "
+           "U0=108.8 UA=1.40e-9 UB=1e-21 UC=-1e-10 VSAT=1.62e5 A0=1.68 AGS=0.34 B0=4.9e-7 B1=1.15e-6 "
+           "KETA=0.0217 A1=0.423 A2=0.95 RDSW=325 PRWG=0.5 PRWB=0.03 WR=1 WINT=0 LINT=3.1e-8 DWG=-3e-8 "
+           "DWB=8e-10 VOFF=-0.1095 NFACTOR=2 CIT=0 CDSC=2.4e-4 CDSCD=0 CDSCB=0 ETA0=0.0108 ETAB=-1.56e-3 "
+           "DSUB=0.18 PCLM=1.2 PDIBLC1=0.0212 PDIBLC2=7.5e-3 PDIBLCB=-1e-3 DROUT=0.42 PSCBE1=1.3e10 "
+           "PSCBE2=5e-10 PVAG=0.5 DELTA=0.01 MOBMOD=1 NGATE=5e20 PVTH0=5e-3 PRDSW=1.3 PK2=1.4e-3 WKETA=0.02 "
+           "LKETA=-5e-3 PU0=-1.8 PUA=-6e-11 PVSAT=50\n";
+}
+
 // A chain of 0.18 um BSIM3 inverters, each loading the one before.
 BenchDeck Bsim3Chain(const char* name, int n) {
     std::ostringstream deck;
     deck << "BSIM3 inverter chain " << n << "\n"
-         << ".model bn nmos LEVEL=8 VERSION=3.3 TOX=4.1e-9 XJ=1e-7 NCH=2.3549e17 VTH0=0.3694 K1=0.5789 "
-            "K2=1.11e-3 K3=1e-3 K3B=0.0297 W0=1e-7 NLX=1.7e-7 DVT0W=0 DVT1W=0 DVT2W=0 DVT0=1.0 DVT1=0.4 "
-            "DVT2=0.04 U0=259.5 UA=-1.38e-9 UB=2.26e-18 UC=5.46e-11 VSAT=1.03e5 A0=1.92 AGS=0.414 B0=-6.4e-9 "
-            "B1=-1e-7 KETA=-8.8e-4 A1=3.96e-4 A2=0.79 RDSW=105.6 PRWG=0.5 PRWB=-0.2 WR=1 WINT=0 LINT=1.7e-8 "
-            "DWG=-4.57e-9 DWB=3.6e-9 VOFF=-0.0948 NFACTOR=2.127 CIT=0 CDSC=2.4e-4 CDSCD=0 CDSCB=0 ETA0=2.8e-3 "
-            "ETAB=6.5e-6 DSUB=0.0216 PCLM=0.77 PDIBLC1=0.185 PDIBLC2=3.5e-3 PDIBLCB=-0.1 DROUT=0.7 PSCBE1=8e10 "
-            "PSCBE2=4.1e-10 PVAG=0 DELTA=0.01 MOBMOD=1 ALPHA0=1e-6 BETA0=20 PVTH0=-2e-3 PRDSW=-10 PK2=3e-3 "
-            "WKETA=-1e-2 LKETA=7e-3 PU0=5 PUA=-1e-11 PVSAT=1e3 PETA0=1e-4 PKETA=-3e-3 LVTH0=1e-3 WVTH0=-2e-3\n"
-         << ".model bp pmos LEVEL=8 VERSION=3.3 TOX=4.1e-9 XJ=1e-7 NCH=4.1589e17 VTH0=-0.3948 K1=0.5507 "
-            "K2=0.0350 K3=0 K3B=12.0 W0=1e-6 NLX=1.06e-7 DVT0W=0 DVT1W=0 DVT2W=0 DVT0=0.39 DVT1=0.25 DVT2=0.1 "
-            "U0=108.8 UA=1.40e-9 UB=1e-21 UC=-1e-10 VSAT=1.62e5 A0=1.68 AGS=0.34 B0=4.9e-7 B1=1.15e-6 "
-            "KETA=0.0217 A1=0.423 A2=0.95 RDSW=325 PRWG=0.5 PRWB=0.03 WR=1 WINT=0 LINT=3.1e-8 DWG=-3e-8 "
-            "DWB=8e-10 VOFF=-0.1095 NFACTOR=2 CIT=0 CDSC=2.4e-4 CDSCD=0 CDSCB=0 ETA0=0.0108 ETAB=-1.56e-3 "
-            "DSUB=0.18 PCLM=1.2 PDIBLC1=0.0212 PDIBLC2=7.5e-3 PDIBLCB=-1e-3 DROUT=0.42 PSCBE1=1.3e10 "
-            "PSCBE2=5e-10 PVAG=0.5 DELTA=0.01 MOBMOD=1 NGATE=5e20 PVTH0=5e-3 PRDSW=1.3 PK2=1.4e-3 WKETA=0.02 "
-            "LKETA=-5e-3 PU0=-1.8 PUA=-6e-11 PVSAT=50\n"
-         << "VDD vdd 0 1.8\nVIN n0 0 PULSE(0 1.8 20p 40p 40p 1n 2n)\n";
+         << Bsim3Models() << "VDD vdd 0 1.8\nVIN n0 0 PULSE(0 1.8 20p 40p 40p 1n 2n)\n";
     for (int k = 1; k <= n; ++k) {
         deck << "MN" << k << " n" << k << " n" << k - 1 << " 0 0 bn W=1u L=0.18u\n";
         deck << "MP" << k << " n" << k << " n" << k - 1 << " vdd vdd bp W=3u L=0.18u\n";
@@ -96,6 +100,109 @@ BenchDeck Bsim3Chain(const char* name, int n) {
     const std::string last = "n" + std::to_string(n);
     return {name, 'T', body + ".PRINT TRAN V(n1) V(" + last + ")\n.END\n",
             NgspiceDeck(body, "v(n1) v(" + last + ")", ".print tran v(n1) v(" + last + ")")};
+}
+
+// The ring of n level-1 inverters started from .IC values instead of a kick: the odd
+// ring's alternate nodes high and low, the last and the first alike so that it starts at once.
+BenchDeck RingWithIc(const char* name, int n, int nanoseconds) {
+    std::ostringstream deck;
+    deck << "Ring oscillator with .IC " << n << "\nVDD vdd 0 5\n";
+    for (int k = 1; k <= n; ++k) {
+        const int in = k, out = k % n + 1;
+        deck << "MP" << k << " " << out << " " << in << " vdd vdd P1 L=1u W=4u\n";
+        deck << "MN" << k << " " << out << " " << in << " 0 0 N1 L=1u W=2u\n";
+        deck << "C" << k << " " << out << " 0 10f\n";
+    }
+    deck << ".IC";
+    for (int k = 1; k <= n; ++k) deck << " V(" << k << ")=" << (k % 2 ? 0 : 5);
+    deck << "\n.MODEL N1 NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.2m)\n"
+            ".MODEL P1 PMOS(LEVEL=1 VTO=-0.7 KP=25u LAMBDA=0.03 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.3m)\n"
+            ".TRAN 0.1n " << nanoseconds << "n\n";
+    const std::string body = deck.str();
+    return {name, 'T', body + ".PRINT TRAN V(1)\n.END\n", NgspiceDeck(body, "v(1)", ".print tran v(1)")};
+}
+
+// A ring of n BSIM3 inverters with drain areas and a wire load, started from .IC values.
+BenchDeck Bsim3Ring(const char* name, int n, int nanoseconds) {
+    std::ostringstream deck;
+    deck << "BSIM3 ring oscillator " << n << "\n" << Bsim3Models() << "VDD vdd 0 1.8\n";
+    for (int k = 1; k <= n; ++k) {
+        const int out = k % n + 1;
+        deck << "MN" << k << " r" << out << " r" << k << " 0 0 bn W=0.5u L=0.18u AD=0.25p AS=0.25p PD=1.5u PS=1.5u\n";
+        deck << "MP" << k << " r" << out << " r" << k << " vdd vdd bp W=1.2u L=0.18u AD=0.6p AS=0.6p PD=2.2u PS=2.2u\n";
+        deck << "CW" << k << " r" << out << " 0 2f\n";
+    }
+    deck << ".IC";
+    for (int k = 1; k <= n; ++k) deck << " V(r" << k << ")=" << (k % 2 ? "0" : "1.8");
+    deck << "\n.TRAN 10p " << nanoseconds << "n\n";
+    const std::string body = deck.str();
+    return {name, 'T', body + ".PRINT TRAN V(r1)\n.END\n", NgspiceDeck(body, "v(r1)", ".print tran v(r1)")};
+}
+
+// A chain of n BSIM3 inverters that widen by stages of four, each output with a wire
+// load, driven by a slow ramp and a fast pulse train.
+BenchDeck Bsim3TaperedChain(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "BSIM3 tapered chain " << n << "\n" << Bsim3Models()
+         << "VDD vdd 0 1.8\nVIN a0 0 PWL(0 0 0.5n 1.8 2n 1.8 2.2n 0 3n 0 3.05n 1.8 4n 1.8 4.05n 0)\n";
+    for (int k = 1; k <= n; ++k) {
+        const double w = 0.4 * (1 + (k - 1) % 4);
+        deck << "MN" << k << " a" << k << " a" << k - 1 << " 0 0 bn W=" << w << "u L=0.18u\n";
+        deck << "MP" << k << " a" << k << " a" << k - 1 << " vdd vdd bp W=" << 2.5 * w << "u L=0.18u\n";
+        deck << "CL" << k << " a" << k << " 0 " << 1 + k % 3 << "f\n";
+    }
+    deck << ".TRAN 2p 6n\n";
+    const std::string body = deck.str();
+    const std::string last = "a" + std::to_string(n);
+    return {name, 'T', body + ".PRINT TRAN V(a1) V(" + last + ")\n.END\n",
+            NgspiceDeck(body, "v(a1) v(" + last + ")", ".print tran v(a1) v(" + last + ")")};
+}
+
+// n op-amp macro models (input resistance, a transconductance into the gain node with its
+// dominant pole, diode clamps to the rails, a buffered output), each an inverting
+// amplifier of gain -1 fed by the one before: a 1 kHz sine through the whole chain.
+BenchDeck OpampMacros(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Op-amp macro models " << n << "\n"
+         << ".SUBCKT OPA inp inn out vcc vee\n"
+            "RIN inp inn 2meg\nG1 0 g inp inn 1m\nRG g 0 100meg\nCG g 0 30p\n"
+            "DP g cp DX\nVP vcc cp 1.5\nDN cn g DX\nVN cn vee 1.5\n"
+            "E1 o 0 g 0 1\nRO o out 75\n"
+            ".MODEL DX D(IS=1e-14 CJO=1p)\n"
+            ".ENDS\n"
+            "VCC vcc 0 15\nVEE vee 0 -15\nVIN x0 0 SIN(0 1 1k)\n";
+    for (int k = 1; k <= n; ++k) {
+        deck << "RI" << k << " x" << k - 1 << " m" << k << " 10k\nRF" << k << " m" << k << " x" << k << " 10k\n";
+        deck << "XA" << k << " 0 m" << k << " x" << k << " vcc vee OPA\n";
+    }
+    deck << ".TRAN 5u 2m 0 10u\n";
+    const std::string body = deck.str();
+    const std::string last = "x" + std::to_string(n);
+    return {name, 'T', body + ".PRINT TRAN V(x1) V(" + last + ")\n.END\n",
+            NgspiceDeck(body, "v(x1) v(" + last + ")", ".print tran v(x1) v(" + last + ")")};
+}
+
+// n sections of 10 ohm and 10 pF: from 1 kHz to 1 MHz the far end stays above the smallest
+// double (about 1e-110 at 1 MHz), so the whole ladder is worked on at every frequency.
+BenchDeck ShallowLadderAc(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "RC ladder AC, shallow sections " << n << "\nV1 1 0 DC 0 AC 1\n";
+    for (int k = 1; k <= n; ++k) deck << "R" << k << " " << k << " " << k + 1 << " 10\nC" << k << " " << k + 1 << " 0 10p\n";
+    deck << ".AC LIN 1001 1k 1meg\n";
+    const std::string body = deck.str();
+    const std::string mid = std::to_string(n / 2 + 1), last = std::to_string(n + 1);
+    return {name, 'A', body + ".PRINT AC VM(" + mid + ") VM(" + last + ")\n.END\n",
+            NgspiceDeck(body, "v(" + mid + ") v(" + last + ")", ".print ac vm(" + mid + ") vm(" + last + ")")};
+}
+
+// The noise at the far end of n 1 kohm / 1 nF sections: past a few kHz the far end's gain
+// and noise lie far below the smallest double.
+BenchDeck DeepNoiseLadder(const char* name, int n) {
+    const std::string out = "V(" + std::to_string(n + 1) + ")";
+    const std::string body = LadderBody("RC ladder noise", n, "DC 0 AC 1", "");
+    return {name, 'A', body + ".NOISE " + out + " V1 10\n.AC DEC 10 10 1meg\n.PRINT NOISE ONOISE INOISE\n.END\n",
+            NgspiceDeck(body + ".noise " + out + " V1 dec 10 10 1meg\n", "all",
+                        ".print noise onoise_spectrum inoise_spectrum")};
 }
 
 // An NPN stage with two diodes from its collector, its input swept 0 to 10 V in 1 mV
@@ -143,6 +250,14 @@ std::vector<BenchDeck> AnalysisBenchDecks() {
             Bsim3Chain("bsim3_200", 200),
             LadderAc("ac_ladder_10k", 10000),
             DcSweep("dc_sweep"),
+            RingWithIc("ring_ic_11", 11, 400),
+            RingWithIc("ring_ic_201", 201, 200),
+            RingWithIc("ring_ic_1001", 1001, 200),
+            Bsim3Ring("bsim3_ring_51", 51, 100),
+            Bsim3TaperedChain("bsim3_taper_200", 200),
+            OpampMacros("opamp_200", 200),
+            ShallowLadderAc("ac_shallow_10k", 10000),
+            DeepNoiseLadder("noise_ladder_2k", 2000),
             MixedGates("mixed_3000", 3000)};
 }
 

@@ -2,7 +2,7 @@
 // road the batch takes (read, compile, run cycle, numeric output), with where the time
 // goes: reading and compiling (set-up), load, factor (ordering included), solve and
 // truncation seconds, the key polls, writing the numeric output, time points, Newton
-// iterations and iterations a point. The whole-process comparison (start-up and peak
+// iterations (loads) and iterations a point, factor-and-solves a point and orderings. The whole-process comparison (start-up and peak
 // memory included) is scripts/bench-vs-ngspice, which writes the same decks with
 //   analysis_decks_bench --write-decks DIR
 // (DIR/<row>.cir and <row>.cmd for the batch, DIR/<row>.ng.cir for ngspice).
@@ -65,6 +65,9 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         const double steps = points + static_cast<double>(circuit.RejectedSteps());
         state.counters["rejected"] = static_cast<double>(circuit.RejectedSteps());
         state.counters["it_per_step"] = steps > 0 ? circuit.Iterations() / steps : 0;
+        // An iteration here is a load; the last one of a point finds it converged and
+        // solves nothing. ngspice loads and solves in every iteration it counts.
+        state.counters["solves_per_point"] = points > 0 ? static_cast<double>(a.real_solves) / points : 0;
         state.counters["run_s"] = circuit.LastRun() ? circuit.LastRun()->runSeconds : 0;
         // Reading and compiling the deck and setting the run up: the rest of the call.
         state.counters["setup_s"] = wholeSeconds - state.counters["run_s"];
@@ -74,6 +77,7 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         state.counters["trunc_s"] = a.truncation_seconds;
         state.counters["poll_s"] = a.poll_seconds;
         state.counters["output_s"] = a.output_seconds;
+        state.counters["orderings"] = static_cast<double>(a.orderings);
         // Digital events taken from the queue: the mixed rows' events a second.
         state.counters["events"] = static_cast<double>(ob7::DigitalRun.applied_events);
         circuit.Close();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
 #include "engine/analysis/raw_reference.h"
@@ -268,8 +269,6 @@ TEST_F(DeckRuns, TheLtraTableShowsItsPortCurrents) {
     EXPECT_EQ(row("\nPG     "), 0.0) << rest;
 }
 
-}  // namespace
-}  // namespace ob7
 
 namespace ob7 {
 namespace {
@@ -336,6 +335,32 @@ TEST_F(DeckRuns, LaplaceLowPassFollowsTheRcCircuit) {
         }
         EXPECT_LT(worst, 1e-3);
     }
+}
+
+}  // namespace
+}  // namespace ob7
+
+// The noise at the far end of 400 RC sections: at 1 MHz the gain from the first sections
+// lies below the smallest double. The run goes on and the output noise, which the last
+// sections make, matches ngspice's.
+TEST_F(DeckRuns, NoiseOfADeepLadderGoesOnPastUnderflow) {
+    std::ostringstream deck;
+    deck << "Deep ladder noise\nV1 1 0 DC 0 AC 1\n";
+    for (int k = 1; k <= 400; ++k) deck << "R" << k << " " << k << " " << k + 1 << " 1k\nC" << k << " " << k + 1 << " 0 1n\n";
+    deck << ".NOISE V(401) V1 1\n.AC DEC 1 1k 1meg\n.PRINT NOISE ONOISE\n.END\n";
+    std::ofstream(home / "deep_noise.cir") << deck.str();
+    ASSERT_EQ(deck_.Open((home / "deep_noise.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(1), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    const int k = Curve(plot, "ONOISE");
+    ASSERT_GE(k, 0);
+    // The sweep's ends, 1 kHz and 1 MHz, against ngspice 39.
+    const int last = plot.RunPointCount(k, 0) - 1;
+    ASSERT_GE(last, 1);
+    EXPECT_NEAR(plot.RunPointValue(k, 0, 0, -1), 1e3, 1e-6);
+    EXPECT_NEAR(plot.RunPointValue(k, 0, last, -1), 1e6, 1e-3);
+    EXPECT_NEAR(plot.RunPointValue(k, 0, 0, kAxisY), 1.181935e-08, 1e-4 * 1.181935e-08);
+    EXPECT_NEAR(plot.RunPointValue(k, 0, last, kAxisY), 6.129691e-10, 1e-4 * 6.129691e-10);
 }
 
 }  // namespace

@@ -372,6 +372,28 @@ TEST_F(OtherSimulatorDecks, DiodeChargeNearZeroBiasAtTightTolerances) {
     }
 }
 
+// A junction capacitance alone charged through 1k by a 1 fV step: the junction is never
+// more than 1e-15 V off zero, where 1 - (1 - V/VJ)^(1-M) keeps only a digit or two, so
+// the charge must be taken from V itself to follow 1 - exp(-t / RC) (C = 2 pF at zero
+// bias). The bipolar substrate junction and the level-8 drain junction.
+TEST_F(OtherSimulatorDecks, JunctionChargesNearZeroBias) {
+    const char* junctions[] = {
+        "Q1 0 0 0 2 QN\n.MODEL QN NPN(CJS=2p MJS=0.4 VJS=0.8)",
+        "M1 2 0 0 0 NM W=10u L=1u AD=1e-8\n.MODEL NM NMOS(LEVEL=8 CJ=2e-4 MJ=0.4 PB=0.8 CJSW=0 CGDO=0 CGSO=0 CGBO=0)",
+    };
+    for (const char* junction : junctions) {
+        SCOPED_TRACE(junction);
+        const std::string deck = std::string("junction charge\n.OPTIONS RELTOL=1e-6 ABSTOL=1e-24 VNTOL=1e-21 CHGTOL=1e-33\n"
+                                             ".TRAN 0.5NS 10NS 0 0.05NS\nV1 1 0 PULSE(0 1f 0 1p 1p 1)\nR1 1 2 1K\n") +
+                                 junction + "\n.PRINT TRAN V(2)\n.END\n";
+        ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+        const int k = Curve("V(2)");
+        ASSERT_GE(k, 0);
+        for (double t : {0.5e-9, 2e-9, 5e-9, 9e-9})
+            EXPECT_NEAR(At(k, t), 1e-15 * (1 - std::exp(-t / 2e-9)), 5e-3 * 1e-15) << "at " << t;
+    }
+}
+
 // Comment and line forms of other dialects: a '$' standing alone starts a comment, a
 // continuation after an empty line joins its card, and node names keep their UTF-8
 // characters whole. Each deck divides 1 V in half.

@@ -439,7 +439,7 @@ void LoadBjt(Bjt& q, int s) {
             } else {
                 const double a = 1 - vsub / vjs;
                 const double sarg = mjs == 0 ? 1.0 : (mjs == 0.5 ? 1 / std::sqrt(a) : std::pow(a, -mjs));
-                charge = vjs * czcs * (1 - a * sarg) / (1 - mjs);
+                charge = vjs * czcs * DepletionChargeFactor(vsub / vjs, mjs);
                 capcs = czcs * sarg;
             }
             StateValues[s + 8] = charge;

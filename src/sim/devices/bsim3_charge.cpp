@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "sim/devices/bsim3_slots.h"
+#include "sim/devices/junction_limits.h"
 #include "sim/devices/mosfet_instance_defaults.h"
 
 namespace ob7 {
@@ -268,9 +269,10 @@ MosDual Bsim3JunctionCharge(const Bsim3JunctionSide& j, const MosDual& v) {
     MosDual q(0.0);
     const auto part = [&](double c, double pb, double m) {
         if (!(c > 0)) return;
-        const MosDual arg = 1 - v / pb;
-        const MosDual sarg = m == 0.5 ? 1 / sqrt(arg) : exp(-m * log(arg));
-        q += pb * c * (1 - arg * sarg) / (1 - m);
+        // The charge's slope is the capacitance c * (1 - v / pb)^-m.
+        const double x = v.v / pb, arg = 1 - x;
+        const double sarg = m == 0.5 ? 1 / std::sqrt(arg) : std::exp(-m * std::log(arg));
+        q += ChainRule(v, pb * c * DepletionChargeFactor(x, m), c * sarg);
     };
     part(j.cj, j.pb, j.mj);
     part(j.cjsw, j.pbsw, j.mjsw);

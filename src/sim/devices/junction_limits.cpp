@@ -26,6 +26,14 @@ void LimitJunctionVoltageInPlace(double& v, int& limited, double v_old, double v
 
 void LimitFetVoltageInPlace(double& v, double v_old, double vto) { v = LimitFetVoltage(v, v_old, vto); }
 
+double DepletionChargeFactor(double x, double m) {
+    // From x = 1 on (a knee at or past PB) 1 - x is taken as 1e-100, as the capacitance's is.
+    const double log_arg = x < 1 ? std::log1p(-x) : std::log(1e-100);
+    if (m == 1) return -log_arg;
+    if (m == 0.5 && x < 1) return 2 * x / (1 + std::sqrt(1 - x));
+    return -std::expm1((1 - m) * log_arg) / (1 - m);
+}
+
 void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int forward_index, int state,
                                   double v, double pb, double mj, double tt, double current, double cj0,
                                   double conductance, double* capacitance, int accumulate) {
@@ -40,18 +48,7 @@ void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int 
             double arg = 1 - v / pb;
             if (arg <= 0) arg = 1e-100;
             const double s = mj == 0 ? 1 : mj == 0.5 ? 1 / std::sqrt(arg) : std::pow(arg, -mj);
-            // The charge is taken from v itself, not from 1 - arg^(1-mj): arg keeps v only to
-            // eps, so near zero bias that difference moves in steps of eps*cj0*pb, and on a
-            // short step those steps divided by h exceed a tight ABSTOL.
-            // A grading of exactly 1 has the logarithmic charge, not a division by 1 - mj.
-            const double x = std::min(v / pb, 1.0);
-            const double log_arg = x < 1 ? std::log1p(-x) : std::log(arg);
-            if (mj == 1)
-                q += -cj0 * pb * log_arg;
-            else if (mj == 0.5)
-                q += 2 * cj0 * pb * x / (1 + std::sqrt(arg));
-            else
-                q += -cj0 * pb * std::expm1((1 - mj) * log_arg) / (1 - mj);
+            q += cj0 * pb * DepletionChargeFactor(std::min(v / pb, 1.0), mj);
             c += cj0 * s;
         } else {
             const double c0 = coefficients[forward_index];

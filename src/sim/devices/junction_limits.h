@@ -57,6 +57,13 @@ inline int FetLimitingMoved(double vgs, double vgs_in, double vds, double vds_in
     return moved(vgs, vgs_in) || moved(vds, vds_in) ? 1 : 0;
 }
 
+// The depletion charge of a junction below its knee over cj0 * pb, for x = v / pb below 1
+// and grading m: (1 - (1 - x)^(1 - m)) / (1 - m), and -log(1 - x) for m = 1. Written with
+// expm1 and log1p: the plain form subtracts two numbers near 1, so near zero bias the
+// charge moves in steps of eps * cj0 * pb, which a short step turns into currents above
+// a tight ABSTOL.
+double DepletionChargeFactor(double x, double m);
+
 // Charge of a junction into level 0 of state `state` and its capacitance into *capacitance
 // (both added to when `accumulate`). coefficients[fc_index] is the depletion threshold
 // voltage, coefficients[forward_index .. +2] the three coefficients of the forward

@@ -250,7 +250,8 @@ MosPass ReadMosPass() {
             memo.value_sw = mj == mjsw ? memo.value : power(mjsw);
         }
         const double sarg = memo.value, sargsw = memo.value_sw;
-        q = pb * (cj * (1 - arg * sarg) / (1 - mj) + cjsw * (1 - arg * sargsw) / (1 - mjsw));
+        const double x = v / pb;
+        q = pb * (cj * DepletionChargeFactor(x, mj) + cjsw * DepletionChargeFactor(x, mjsw));
         cap = cj * sarg + cjsw * sargsw;
     }
     q += tt * i;

@@ -40,12 +40,13 @@ MosDual JunctionCharge(const MosDual& v, double cj, double cjsw, double pb, doub
     if (v.v >= 0) {
         q = v * (cj + cjsw) + v * v * (mj * cj / (2 * pb) + mjsw * cjsw / (2 * pbsw));
     } else {
-        const MosDual a = 1 - v / pb, b = 1 - v / pbsw;
-        const auto power = [](const MosDual& base, double grading) {
-            const double e = std::exp(std::clamp(-grading * std::log(base.v), -350.0, 350.0));
-            return ChainRule(base, e, -grading * e / base.v);
+        // The charge's slope is the capacitance c * (1 - v / p)^-m.
+        const auto side = [&v](double c, double p, double grading) {
+            const double x = v.v / p;
+            const double slope = c * std::exp(std::clamp(-grading * std::log1p(-x), -350.0, 350.0));
+            return ChainRule(v, p * c * DepletionChargeFactor(x, grading), slope);
         };
-        q = pb * cj * (1 - a * power(a, mj)) / (1 - mj) + pbsw * cjsw * (1 - b * power(b, mjsw)) / (1 - mjsw);
+        q = side(cj, pb, mj) + side(cjsw, pbsw, mjsw);
     }
     if (tt > 0) q += ChainRule(v, tt * i, tt * g);
     return q;

@@ -6,6 +6,8 @@
 // small ones filled in by one call rather than a fault per page. A freed block of up to
 // 256 KiB is kept for the next ordering to reuse with its pages in place, up to 2 MiB in all,
 // the blocks kept longest going back to the system first; larger ones go back at once.
+// Orderings never give the kept blocks back themselves: the run does, once it has its first
+// point, and the engine when an analysis ends.
 // Smaller blocks come from the ordinary heap.
 
 #include <cstddef>

@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
 namespace ob7 {
@@ -359,9 +360,10 @@ class Ordering {
         const bool complex = m_->complex;
         cols_.Free();
         rows_.Free();
+        // Their blocks stay kept (a few megabytes at most) for the factors' arrays and the
+        // next ordering: mapping them afresh at every ordering cost a small matrix more
+        // than its elimination. The run gives them back once it has its first point.
         FreeEliminationArrays();
-        // Their blocks would otherwise stay resident beside the factors.
-        ReleaseLargeBlocks();
         const size_t count = size_t(n) + upperOut_.size() + lowerOut_.size();
         if (count > size_t(INT_MAX)) return false;
         PackedFactors& f = m_->lu;
@@ -1780,6 +1782,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     if (absThreshold < 0.0) absThreshold = m->absThreshold;
     m->relThreshold = relThreshold;
     m->absThreshold = absThreshold;
+    if (RunAccounting.enabled) ++RunAccounting.orderings;
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
@@ -1804,8 +1807,6 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
         return m->error;
     }
     m->rowsLinked = true;
-    // Kept blocks the ordering's arrays did not take would only add to its peak.
-    ReleaseLargeBlocks();
     ordering.Run();
     if (m->error == 0 && !ordering.Pack()) m->error = kMatrixNoMemory;
     if (m->error != 0) {

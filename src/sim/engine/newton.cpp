@@ -156,6 +156,7 @@ int NewtonSolve(void* poll_window, int iteration_limit, double gmin) {
 
 int FactorAndSolveReal(double* solution, double gmin) {
     if (!CurrentMatrix) return 0;
+    if (RunAccounting.enabled) ++RunAccounting.real_solves;
     int result;
     {
         AccountedScope timed(&RunAccountingRecord::factor_seconds);

@@ -1,5 +1,6 @@
 #include "sim/engine/noise_sources.h"
 
+#include <cfenv>
 #include <cmath>
 #include <new>
 
@@ -68,7 +69,29 @@ int AssembleNoiseSources(double f) {
     return AddDeviceNoiseSources(f);
 }
 
+namespace {
+
+// Deep in a long ladder the gain from a source to the output lies below the smallest
+// double: such terms round to zero, which is what they are worth beside the others, and
+// the underflow they raise is no fault of the circuit (an output expression reading the
+// noise would stop on it).
+class UnderflowForgiven {
+public:
+    UnderflowForgiven() : raised_before_(std::fetestexcept(FE_UNDERFLOW) != 0) {}
+    ~UnderflowForgiven() {
+        if (!raised_before_) std::feclearexcept(FE_UNDERFLOW);
+    }
+    UnderflowForgiven(const UnderflowForgiven&) = delete;
+    UnderflowForgiven& operator=(const UnderflowForgiven&) = delete;
+
+private:
+    bool raised_before_;
+};
+
+}  // namespace
+
 double OutputNoise() {
+    const UnderflowForgiven forgiven;
     double sum = 0;
     for (int i = 0; i < NoiseSources.count(); ++i) {
         const std::complex<double> z = AcNodeValue(NoiseSources.node_a[i]) - AcNodeValue(NoiseSources.node_b[i]);
@@ -90,6 +113,7 @@ void NoteNoiseInputSource(int positive, int negative, int branch, bool voltage, 
 }
 
 double InputNoise() {
+    const UnderflowForgiven forgiven;
     double gain = 0;
     if (!Noise.input_excitation.empty()) {
         std::complex<double> transfer = 0;

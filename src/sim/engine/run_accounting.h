@@ -1,8 +1,8 @@
 #pragma once
 // Where a run's time goes: seconds spent loading the matrix, factoring it (ordering
 // included), solving it, estimating truncation error, reading the keys and writing the
-// numeric output. Kept only while `enabled` is
-// set (benchmarks and profiling runs); otherwise the timers cost one test each.
+// numeric output, and how often the matrix chose its pivot order. Kept only while
+// `enabled` is set (benchmarks and profiling runs); otherwise the timers cost one test each.
 
 #include <chrono>
 
@@ -16,6 +16,8 @@ struct RunAccountingRecord {
     double truncation_seconds = 0;
     double poll_seconds = 0;
     double output_seconds = 0;
+    long orderings = 0;  // pivot orders chosen (OrderAndFactorMatrix), real and complex
+    long real_solves = 0;  // Newton's factor-and-solve calls: its loads less the converging ones
 };
 extern RunAccountingRecord RunAccounting;
 
