@@ -76,7 +76,7 @@ struct FilterDesigner : SchematicFrame {
     // for a doubly terminated ladder) with the designed response down to `floorDb`.
     void CompareAc(const CFilterDesign& design, double toleranceDb, double floorDb, const std::string& png,
                    const std::vector<double>* plotF = nullptr, const std::vector<double>* plotGain = nullptr,
-                   bool comparePhase = false, double polynomialDb = 1e-3, bool polynomialOnly = false) {
+                   bool comparePhase = false, double polynomialDb = 1e-3, double polynomialFloorDb = -40) {
         ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
         CG2DFrame* analysis = ActiveAnalysisWindow();
         ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
@@ -95,14 +95,14 @@ struct FilterDesigner : SchematicFrame {
         for (int i = 0; i <= view->data.PointCount(gain); ++i) {
             const double f = view->data.X(gain, i);
             const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
-            if (ideal < floorDb || polynomialOnly) continue;
+            if (ideal < floorDb) continue;
             worst = std::max(worst, std::fabs(view->data.Y(gain, i) - ideal));
             EXPECT_NEAR(view->data.Y(gain, i), ideal, toleranceDb) << "at " << f << " Hz";
             ++compared;
         }
-        if (!polynomialOnly) EXPECT_GT(compared, 100);
+        EXPECT_GT(compared, 100);
         // The polynomial's own curve, DB(LP) and the like: its .DEFINE in S draws the design
-        // (down to -40 dB: deeper, the printed coefficients' five digits show).
+        // (down to -40 dB by default: deeper, the printed coefficients' five digits show).
         int polynomial = -1;
         for (int c = 0; c < view->data.plottedCount; ++c)
             if (view->data.curves[c].caption.find("DB(") == 0 && view->data.curves[c].caption.find("V(OUT)") == std::string::npos)
@@ -113,17 +113,10 @@ struct FilterDesigner : SchematicFrame {
             for (int i = 0; i <= view->data.PointCount(polynomial); ++i) {
                 const double f = view->data.X(polynomial, i);
                 const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
-                if (ideal > std::max(floorDb, -40.0) && !polynomialOnly) {
+                if (ideal > std::max(floorDb, polynomialFloorDb)) {
                     EXPECT_NEAR(view->data.Y(polynomial, i), ideal, polynomialDb) << "at " << f << " Hz";
                 }
-                // Where the requirements' gain and the design's texts part, the drawn
-                // circuit follows the texts.
-                if (polynomialOnly && view->data.Y(polynomial, i) > floorDb) {
-                    EXPECT_NEAR(view->data.Y(gain, i), view->data.Y(polynomial, i), toleranceDb) << "at " << f << " Hz";
-                    ++compared;
-                }
             }
-            if (polynomialOnly) EXPECT_GT(compared, 100);
         }
         // The designer's Plot shows the same curve at the same frequencies.
         if (plotF && plotGain) {
@@ -392,7 +385,7 @@ struct StageCircuitCase {
     std::vector<std::pair<int, std::string>> fields;
     const char* circuit;  // as the Implementation page lists it
     double floorDb;
-    bool againstTexts = false;  // compared with the design's own polynomial curve only
+    double polynomialFloorDb = -40;  // beside a notch's steep zeros the printed digits show sooner
 };
 
 void PrintTo(const StageCircuitCase& c, std::ostream* os) { *os << c.name << " (" << c.circuit << ")"; }
@@ -428,7 +421,7 @@ TEST_P(FilterStageCircuits, SimulatesAsDesigned) {
     EXPECT_GE(PartsOfType(*window->view.document, CT_OPAMP), 2);
     // The polynomial texts print five digits: a high-Q stage's curve shows them.
     CompareAc(design, 0.1, c.floorDb, std::string("stage_") + c.name + "_ac.png", nullptr, nullptr, c.type == 16204, 0.05,
-              c.againstTexts);
+              c.polynomialFloorDb);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -467,7 +460,14 @@ INSTANTIATE_TEST_SUITE_P(
                          -90},
         StageCircuitCase{"RFE", 16203, 16208,
                          {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "5"}, {16235, "1.5"}}, "Fleischer-Tow",
-                         -50, true}),
+                         -50},
+        // Elliptic notches of even order: every stage carries a zero, the pass band the gain.
+        StageCircuitCase{"RFE4", 16203, 16208,
+                         {{16230, "6"}, {16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}},
+                         "Fleischer-Tow", -50, -30},
+        StageCircuitCase{"RT2E4", 16203, 16208,
+                         {{16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}}, "Tow-Thomas 2",
+                         -50, -30}),
     [](const ::testing::TestParamInfo<StageCircuitCase>& info) { return std::string(info.param.name); });
 
 // A right click on a stage's F0 offers the other stages; choosing one swaps the pole
