@@ -470,6 +470,45 @@ INSTANTIATE_TEST_SUITE_P(
                          -50, -30}),
     [](const ::testing::TestParamInfo<StageCircuitCase>& info) { return std::string(info.param.name); });
 
+// The names and values of a drawn filter's resistors stay clear of the op-amps: a resistor
+// close before an op-amp on its row shows them above itself, and an op-amp shows its model
+// beside its name, not over its input.
+TEST_F(FilterDesigner, StageLabelsStayClearOfOpamps) {
+    Design(kCmdActiveFilters, [](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16205);
+        Type(page, 16221, "1k");
+        Type(page, 16223, "4");
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        impl.SetCurSel(16458, impl.FindStringExact(16458, "Tow-Thomas"));
+        impl.OnControlNotify(16458, platform::Notify::SelChange);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr);
+    // Drawing units, 8 to a grid step; a text line about 10 high and 6 a character.
+    struct Box { int left, top, right, bottom; };
+    auto meets = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    std::vector<Box> opamps, texts;
+    for (const auto& o : window->view.document->objects) {
+        if (o->kind != OK_COMPONENT || !o->def) continue;
+        const int x = o->coords[0] * 8, y = o->coords[1] * 8;
+        if (o->def->type == CT_OPAMP) opamps.push_back({x + 4, y + 4, x + 7 * 8 - 4, y + 4 * 8 - 4});
+        for (const AttrNode& a : o->attrs)
+            if ((a.flags & AF_SHOW_VALUE) && (o->def->type == CT_RESISTOR || o->def->type == CT_OPAMP))
+                texts.push_back({x + a.dx, y + a.dy, x + a.dx + 6 * static_cast<int>(a.value.size()), y + a.dy + 10});
+    }
+    ASSERT_GE(opamps.size(), 6u);
+    for (const Box& t : texts)
+        for (const Box& o : opamps) EXPECT_FALSE(meets(t, o)) << "text at " << t.left << "," << t.top;
+}
+
 // A right click on a stage's F0 offers the other stages; choosing one swaps the pole
 // pairs (F0 and Q0 together), and the next design and the generated filter use that order.
 TEST_F(FilterDesigner, SwapMenuExchangesTwoStagesPolePairs) {
