@@ -166,13 +166,14 @@ void Builder::CopyStageTexts(const OpenedTemplate& t, int32_t dx, int32_t dy) {
 namespace {
 
 // Whether the name and value a horizontal two-pin part shows at its right would run into
-// an op-amp of the stage close behind it on its row.
+// an op-amp of the stage close behind it on its rows (upright or flipped, an op-amp's
+// body reaches four steps either side of its placement point).
 bool LabelMeetsOpamp(const OpenedTemplate& t, const TemplateRecord& part) {
     if (part.orientation != 0 || (part.kind != CT_RESISTOR && part.kind != CT_CAPACITOR)) return false;
     constexpr int kLabelSteps = 9;  // a name and a value such as "15.91549K", in grid steps
     const int32_t right = part.x + 6;
     for (const TemplateRecord& r : t.records)
-        if (r.kind == CT_OPAMP && r.y - 1 <= part.y && part.y <= r.y + 4 && r.x >= right - 1 &&
+        if (r.kind == CT_OPAMP && r.y - 4 <= part.y && part.y <= r.y + 4 && r.x >= right - 1 &&
             r.x < right + kLabelSteps)
             return true;
     return false;

@@ -474,7 +474,9 @@ INSTANTIATE_TEST_SUITE_P(
 // close before an op-amp on its row shows them above itself, and an op-amp shows its model
 // beside its name, not over its input.
 TEST_F(FilterDesigner, StageLabelsStayClearOfOpamps) {
-    Design(kCmdActiveFilters, [](CFilterSheet& sheet) {
+  for (const char* circuit : {"Tow-Thomas", "Sallen-Key", "MFB"}) {
+    SCOPED_TRACE(circuit);
+    Design(kCmdActiveFilters, [circuit](CFilterSheet& sheet) {
         CFilterDesignPage& page = sheet.designPage;
         automation::ClickItem(page, 16200);
         automation::ClickItem(page, 16293);
@@ -483,7 +485,7 @@ TEST_F(FilterDesigner, StageLabelsStayClearOfOpamps) {
         Type(page, 16223, "4");
         sheet.SetActivePage(1);
         CActiveImplementationPage& impl = *sheet.activePage;
-        impl.SetCurSel(16458, impl.FindStringExact(16458, "Tow-Thomas"));
+        impl.SetCurSel(16458, impl.FindStringExact(16458, circuit));
         impl.OnControlNotify(16458, platform::Notify::SelChange);
         sheet.SetActivePage(2);
         automation::ClickItem(sheet.optionsPage, 16318);
@@ -499,14 +501,18 @@ TEST_F(FilterDesigner, StageLabelsStayClearOfOpamps) {
     for (const auto& o : window->view.document->objects) {
         if (o->kind != OK_COMPONENT || !o->def) continue;
         const int x = o->coords[0] * 8, y = o->coords[1] * 8;
-        if (o->def->type == CT_OPAMP) opamps.push_back({x + 4, y + 4, x + 7 * 8 - 4, y + 4 * 8 - 4});
+        // An op-amp's body, below its placement point, or above it when flipped.
+        if (o->def->type == CT_OPAMP)
+            opamps.push_back(o->rotation & 4 ? Box{x + 4, y - 28, x + 52, y - 4} : Box{x + 4, y + 4, x + 52, y + 28});
         for (const AttrNode& a : o->attrs)
             if ((a.flags & AF_SHOW_VALUE) && (o->def->type == CT_RESISTOR || o->def->type == CT_OPAMP))
                 texts.push_back({x + a.dx, y + a.dy, x + a.dx + 6 * static_cast<int>(a.value.size()), y + a.dy + 10});
     }
-    ASSERT_GE(opamps.size(), 6u);
+    ASSERT_GE(opamps.size(), 2u);
     for (const Box& t : texts)
         for (const Box& o : opamps) EXPECT_FALSE(meets(t, o)) << "text at " << t.left << "," << t.top;
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath(std::string("labels_") + circuit + ".png")));
+  }
 }
 
 // A right click on a stage's F0 offers the other stages; choosing one swaps the pole
