@@ -163,6 +163,24 @@ void Builder::CopyStageTexts(const OpenedTemplate& t, int32_t dx, int32_t dy) {
     }
 }
 
+namespace {
+
+// Whether the name and value a horizontal two-pin part shows at its right would run into
+// an op-amp of the stage close behind it on its rows (upright or flipped, an op-amp's
+// body reaches four steps either side of its placement point).
+bool LabelMeetsOpamp(const OpenedTemplate& t, const TemplateRecord& part) {
+    if (part.orientation != 0 || (part.kind != CT_RESISTOR && part.kind != CT_CAPACITOR)) return false;
+    constexpr int kLabelSteps = 9;  // a name and a value such as "15.91549K", in grid steps
+    const int32_t right = part.x + 6;
+    for (const TemplateRecord& r : t.records)
+        if (r.kind == CT_OPAMP && r.y - 4 <= part.y && part.y <= r.y + 4 && r.x >= right - 1 &&
+            r.x < right + kLabelSteps)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int Builder::CopyStageParts(const OpenedTemplate& t, int32_t dx, int32_t dy, int stage) {
     for (const TemplateRecord& r : t.records) {
         if (r.kind == kTemplateWire) {
@@ -174,7 +192,9 @@ int Builder::CopyStageParts(const OpenedTemplate& t, int32_t dx, int32_t dy, int
         if (!part) continue;
         if (r.kind == CT_GROUND) continue;
         AttrNode& name = Attr(target_, *part, ATTR_PART, NextName(r.kind), true);
-        name.SetOffset(r.partDx, r.partDy);
+        // Crowded by an op-amp, a part shows its name and value above itself instead.
+        const bool above = LabelMeetsOpamp(t, r);
+        name.SetOffset(above ? 4 : r.partDx, above ? -30 : r.partDy);
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(r.text[0])));
         const int column = std::atoi(r.text + 1) - 1;
         const bool valued = (r.kind == CT_RESISTOR && letter == 'R' && column >= 0 && column < 12) ||
@@ -187,7 +207,7 @@ int Builder::CopyStageParts(const OpenedTemplate& t, int32_t dx, int32_t dy, int
             RoundResult rounded = file.Round(ValueOf(letter, column, stage));
             if (rounded.status) return 15055;
             AttrNode& value = Attr(target_, *part, ATTR_VALUE, d_.FormatCompValue(rounded.value), true);
-            value.SetOffset(r.valueDx, r.valueDy);
+            value.SetOffset(above ? 4 : r.valueDx, above ? -18 : r.valueDy);
         }
         if (r.kind == CT_OPAMP) Attr(target_, *part, ATTR_MODEL, d_.spec.opampModel, true).SetOffset(r.valueDx, r.valueDy);
     }

@@ -514,15 +514,16 @@ void CFilterDesign::StageTableToPoles(int response, double x, int n, int k) {
         for (int e = k - 1; e <= k && e < kStages; ++e) {
             double fp = std::sqrt(poles.w0Sq[e]) / (2 * kPi);
             double qs = stages.q0[e];
-            if (HasZeros()) {
+            if (response == kNotch) {
+                // The notch's centre lies in its stop band: g is the stage's pass-band factor.
+                stageGainFactor[e] = g;
+            } else if (HasZeros()) {
                 double fz2 = poles.zeroWSq[e];
                 double denominator = std::fabs(fz2 - f0 * f0);
                 if (denominator == 0) continue;
                 stageGainFactor[e] = g * std::sqrt(std::pow(fp * fp - f0 * f0, 2) + std::pow(fp * f0 / qs, 2)) / denominator;
-            } else if (response == kBandpass) {
-                stageGainFactor[e] = poles.bw[e] * g * std::sqrt(qs * qs * std::pow(f0 / fp - fp / f0, 2) + 1);
             } else {
-                stageGainFactor[e] = g;
+                stageGainFactor[e] = poles.bw[e] * g * std::sqrt(qs * qs * std::pow(f0 / fp - fp / f0, 2) + 1);
             }
         }
     }
@@ -918,6 +919,10 @@ int CFilterDesign::SynthesizeLowHighPass(bool high, const NormalisedSpec& p) {
 // ---------------------------------------------------------------------------------------
 // Bandpass and notch stages.
 
+// A frequency far above any stage (the design is normalised to a centre near 0.16 Hz),
+// where a notch stage shows its high-frequency pass-band gain.
+constexpr double kFarAbove = 1e6;
+
 double CFilterDesign::NotchSectionMagnitude(double f, int k) const {
     const auto& R = components.r;
     const auto& C = components.c;
@@ -1087,10 +1092,9 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
     const double f0 = 1 / (2 * kPi);
     auto& R = components.r;
     auto& C = components.c;
-    auto biquad = [&](double f) {
-        std::complex<double> U(0, 2 * kPi * f);
-        return std::abs((U * U + z2w) / (U * U + b * U + w2));
-    };
+    // A stage with zeros passes z2w/w2 below its notch and 1 above: the product of a
+    // pair's geometric means of the two is the pair's pass-band gain.
+    const double passband = std::sqrt(z2w / w2);
     switch (c) {
     case kSallenKey:
         if (!zeros) {
@@ -1100,7 +1104,7 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
             gainProduct *= x * fz2 / s / g;
         } else {
             if (int failed = NotchSectionBand(k, w0, z2w, qk)) return failed;
-            gainProduct *= NotchSectionMagnitude(f0, k) / g;
+            gainProduct *= std::sqrt(NotchSectionMagnitude(0, k) * NotchSectionMagnitude(kFarAbove, k)) / g;
         }
         break;
     case kMfb:
@@ -1142,7 +1146,7 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
             R[0][k] = R[3][k] = 1 / b;
             R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / w0;
             R[5][k] = 1 / (z2w * R[2][k]);
-            gainProduct *= biquad(f0) / g;
+            gainProduct *= passband / g;
         }
         break;
     case kTowThomas2:
@@ -1161,7 +1165,7 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
             R[4][k] = 1 / w2;
             R[5][k] = R[6][k] = R[7][k] = 1;
             C[0][k] = C[1][k] = C[2][k] = 1;
-            gainProduct *= biquad(f0) / g;
+            gainProduct *= passband / g;
         }
         break;
     default: break;
@@ -1262,6 +1266,9 @@ int CFilterDesign::SynthesizeBandpassNotch(bool notch, const NormalisedSpec& p) 
                 int e = k - 1 + i;
                 poles.zeroWSq[e] = std::pow(f0 * r[i], 2);
                 stages.fn[e] = F * r[i];
+                // A notch's centre lies in its stop band: its stages keep the factor g, so
+                // that the pair passes g * g at both ends, as the prototype pair does.
+                if (notch) continue;
                 double fp = f0 * ws[i], fz2 = poles.zeroWSq[e];
                 stageGainFactor[e] =
                     g * std::sqrt(std::pow(fp * fp - f0 * f0, 2) + std::pow(fp * f0 / qs, 2)) / std::fabs(fz2 - f0 * f0);

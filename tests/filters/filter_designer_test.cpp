@@ -76,7 +76,7 @@ struct FilterDesigner : SchematicFrame {
     // for a doubly terminated ladder) with the designed response down to `floorDb`.
     void CompareAc(const CFilterDesign& design, double toleranceDb, double floorDb, const std::string& png,
                    const std::vector<double>* plotF = nullptr, const std::vector<double>* plotGain = nullptr,
-                   bool comparePhase = false, double polynomialDb = 1e-3, bool polynomialOnly = false) {
+                   bool comparePhase = false, double polynomialDb = 1e-3, double polynomialFloorDb = -40) {
         ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
         CG2DFrame* analysis = ActiveAnalysisWindow();
         ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
@@ -95,14 +95,14 @@ struct FilterDesigner : SchematicFrame {
         for (int i = 0; i <= view->data.PointCount(gain); ++i) {
             const double f = view->data.X(gain, i);
             const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
-            if (ideal < floorDb || polynomialOnly) continue;
+            if (ideal < floorDb) continue;
             worst = std::max(worst, std::fabs(view->data.Y(gain, i) - ideal));
             EXPECT_NEAR(view->data.Y(gain, i), ideal, toleranceDb) << "at " << f << " Hz";
             ++compared;
         }
-        if (!polynomialOnly) EXPECT_GT(compared, 100);
+        EXPECT_GT(compared, 100);
         // The polynomial's own curve, DB(LP) and the like: its .DEFINE in S draws the design
-        // (down to -40 dB: deeper, the printed coefficients' five digits show).
+        // (down to -40 dB by default: deeper, the printed coefficients' five digits show).
         int polynomial = -1;
         for (int c = 0; c < view->data.plottedCount; ++c)
             if (view->data.curves[c].caption.find("DB(") == 0 && view->data.curves[c].caption.find("V(OUT)") == std::string::npos)
@@ -113,17 +113,10 @@ struct FilterDesigner : SchematicFrame {
             for (int i = 0; i <= view->data.PointCount(polynomial); ++i) {
                 const double f = view->data.X(polynomial, i);
                 const double ideal = 20 * std::log10(std::abs(design.IdealResponse(f)));
-                if (ideal > std::max(floorDb, -40.0) && !polynomialOnly) {
+                if (ideal > std::max(floorDb, polynomialFloorDb)) {
                     EXPECT_NEAR(view->data.Y(polynomial, i), ideal, polynomialDb) << "at " << f << " Hz";
                 }
-                // Where the requirements' gain and the design's texts part, the drawn
-                // circuit follows the texts.
-                if (polynomialOnly && view->data.Y(polynomial, i) > floorDb) {
-                    EXPECT_NEAR(view->data.Y(gain, i), view->data.Y(polynomial, i), toleranceDb) << "at " << f << " Hz";
-                    ++compared;
-                }
             }
-            if (polynomialOnly) EXPECT_GT(compared, 100);
         }
         // The designer's Plot shows the same curve at the same frequencies.
         if (plotF && plotGain) {
@@ -392,7 +385,7 @@ struct StageCircuitCase {
     std::vector<std::pair<int, std::string>> fields;
     const char* circuit;  // as the Implementation page lists it
     double floorDb;
-    bool againstTexts = false;  // compared with the design's own polynomial curve only
+    double polynomialFloorDb = -40;  // beside a notch's steep zeros the printed digits show sooner
 };
 
 void PrintTo(const StageCircuitCase& c, std::ostream* os) { *os << c.name << " (" << c.circuit << ")"; }
@@ -428,7 +421,7 @@ TEST_P(FilterStageCircuits, SimulatesAsDesigned) {
     EXPECT_GE(PartsOfType(*window->view.document, CT_OPAMP), 2);
     // The polynomial texts print five digits: a high-Q stage's curve shows them.
     CompareAc(design, 0.1, c.floorDb, std::string("stage_") + c.name + "_ac.png", nullptr, nullptr, c.type == 16204, 0.05,
-              c.againstTexts);
+              c.polynomialFloorDb);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -467,8 +460,60 @@ INSTANTIATE_TEST_SUITE_P(
                          -90},
         StageCircuitCase{"RFE", 16203, 16208,
                          {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "5"}, {16235, "1.5"}}, "Fleischer-Tow",
-                         -50, true}),
+                         -50},
+        // Elliptic notches of even order: every stage carries a zero, the pass band the gain.
+        StageCircuitCase{"RFE4", 16203, 16208,
+                         {{16230, "6"}, {16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}},
+                         "Fleischer-Tow", -50, -30},
+        StageCircuitCase{"RT2E4", 16203, 16208,
+                         {{16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}}, "Tow-Thomas 2",
+                         -50, -30}),
     [](const ::testing::TestParamInfo<StageCircuitCase>& info) { return std::string(info.param.name); });
+
+// The names and values of a drawn filter's resistors stay clear of the op-amps: a resistor
+// close before an op-amp on its row shows them above itself, and an op-amp shows its model
+// beside its name, not over its input.
+TEST_F(FilterDesigner, StageLabelsStayClearOfOpamps) {
+  for (const char* circuit : {"Tow-Thomas", "Sallen-Key", "MFB"}) {
+    SCOPED_TRACE(circuit);
+    Design(kCmdActiveFilters, [circuit](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16205);
+        Type(page, 16221, "1k");
+        Type(page, 16223, "4");
+        sheet.SetActivePage(1);
+        CActiveImplementationPage& impl = *sheet.activePage;
+        impl.SetCurSel(16458, impl.FindStringExact(16458, circuit));
+        impl.OnControlNotify(16458, platform::Notify::SelChange);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr);
+    // Drawing units, 8 to a grid step; a text line about 10 high and 6 a character.
+    struct Box { int left, top, right, bottom; };
+    auto meets = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    std::vector<Box> opamps, texts;
+    for (const auto& o : window->view.document->objects) {
+        if (o->kind != OK_COMPONENT || !o->def) continue;
+        const int x = o->coords[0] * 8, y = o->coords[1] * 8;
+        // An op-amp's body, below its placement point, or above it when flipped.
+        if (o->def->type == CT_OPAMP)
+            opamps.push_back(o->rotation & 4 ? Box{x + 4, y - 28, x + 52, y - 4} : Box{x + 4, y + 4, x + 52, y + 28});
+        for (const AttrNode& a : o->attrs)
+            if ((a.flags & AF_SHOW_VALUE) && (o->def->type == CT_RESISTOR || o->def->type == CT_OPAMP))
+                texts.push_back({x + a.dx, y + a.dy, x + a.dx + 6 * static_cast<int>(a.value.size()), y + a.dy + 10});
+    }
+    ASSERT_GE(opamps.size(), 2u);
+    for (const Box& t : texts)
+        for (const Box& o : opamps) EXPECT_FALSE(meets(t, o)) << "text at " << t.left << "," << t.top;
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath(std::string("labels_") + circuit + ".png")));
+  }
+}
 
 // A right click on a stage's F0 offers the other stages; choosing one swaps the pole
 // pairs (F0 and Q0 together), and the next design and the generated filter use that order.

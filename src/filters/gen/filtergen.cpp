@@ -95,7 +95,10 @@ void AddTemplateFromDocument(FilterTemplateFile& file, const std::string& name, 
                 r.partDx = part->dx;
                 r.partDy = part->dy;
             }
-            if (const AttrNode* value = const_cast<CircuitObject&>(*o).FindAttr(ATTR_VALUE)) {
+            // The value's place, or for a part shown by its model (an op-amp) the model's.
+            const AttrNode* value = const_cast<CircuitObject&>(*o).FindAttr(ATTR_VALUE);
+            if (!value) value = const_cast<CircuitObject&>(*o).FindAttr(ATTR_MODEL);
+            if (value) {
                 r.valueDx = value->dx;
                 r.valueDy = value->dy;
             }

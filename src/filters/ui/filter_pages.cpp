@@ -157,18 +157,18 @@ DialogTemplate ActiveTemplate() {
     DialogTemplate t{16450, "Implementation", {336, 236}, {}};
     auto& c = t.controls;
     c.push_back({ControlKind::Static, 16454, "", {8, 6, 160, 16}});
-    c.push_back({ControlKind::ReportList, kImplList, "", {6, 18, 232, 160}});
-    c.push_back({ControlKind::Static, 0, "Circuit", {238, 18, 330, 27}});
-    c.push_back({ControlKind::ComboList, kCircuitCombo, "", {238, 29, 330, 42}});
-    c.push_back({ControlKind::CheckBox, 16289, "Same Circuit for Each Stage", {238, 46, 336, 58}});
-    c.push_back({ControlKind::Static, 0, "Opamp Model to Use", {238, 64, 330, 73}});
-    c.push_back({ControlKind::ComboDropDown, 16291, "", {238, 75, 330, 88}});
-    c.push_back({ControlKind::Static, 0, "Odd Low Pass Stage", {238, 94, 330, 103}});
-    c.push_back({ControlKind::ComboList, 16294, "", {238, 105, 330, 118}});
-    c.push_back({ControlKind::Static, 0, "Odd High Pass Stage", {238, 122, 330, 131}});
-    c.push_back({ControlKind::ComboList, 16295, "", {238, 133, 330, 146}});
-    c.push_back({ControlKind::Static, 0, "Gain Adjust Stage", {238, 150, 330, 159}});
-    c.push_back({ControlKind::ComboList, 16296, "", {238, 161, 330, 174}});
+    c.push_back({ControlKind::ReportList, kImplList, "", {6, 18, 214, 160}});
+    c.push_back({ControlKind::Static, 0, "Circuit", {220, 18, 330, 27}});
+    c.push_back({ControlKind::ComboList, kCircuitCombo, "", {220, 29, 330, 42}});
+    c.push_back({ControlKind::CheckBox, 16289, "Same Circuit for Each Stage", {220, 46, 334, 58}});
+    c.push_back({ControlKind::Static, 0, "Opamp Model to Use", {220, 64, 330, 73}});
+    c.push_back({ControlKind::ComboDropDown, 16291, "", {220, 75, 330, 88}});
+    c.push_back({ControlKind::Static, 0, "Odd Low Pass Stage", {220, 94, 330, 103}});
+    c.push_back({ControlKind::ComboList, 16294, "", {220, 105, 330, 118}});
+    c.push_back({ControlKind::Static, 0, "Odd High Pass Stage", {220, 122, 330, 131}});
+    c.push_back({ControlKind::ComboList, 16295, "", {220, 133, 330, 146}});
+    c.push_back({ControlKind::Static, 0, "Gain Adjust Stage", {220, 150, 330, 159}});
+    c.push_back({ControlKind::ComboList, 16296, "", {220, 161, 330, 174}});
     c.push_back({ControlKind::Static, 0, "Impedance Scale Factor", {8, 168, 100, 177}});
     c.push_back({ControlKind::Edit, 16290, "", {104, 166, 170, 178}});
     return ValueFileControls(t, 184, false);
@@ -643,10 +643,10 @@ CActiveImplementationPage::CActiveImplementationPage(CFilterSheet& sheet) : CFil
 bool CActiveImplementationPage::OnInitDialog() {
     CPropertyPage2::OnInitDialog();
     const int width = ItemRect(kImplList).Width();
-    InsertColumn(kImplList, 0, "Stage", 40);
-    InsertColumn(kImplList, 1, "Circuit", 96);
+    InsertColumn(kImplList, 0, "Stage", 36);
+    InsertColumn(kImplList, 1, "Circuit", 92);
     for (int i = 2; i <= 5; ++i)
-        InsertColumn(kImplList, i, i == 2 ? "Gain" : i == 3 ? "F0" : i == 4 ? "Q0" : "FN", (width - 40 - 96 - 20) / 4);
+        InsertColumn(kImplList, i, i == 2 ? "Gain" : i == 3 ? "F0" : i == 4 ? "Q0" : "FN", (width - 36 - 92 - 4) / 4);
     for (const char* s : {"LODD1", "LODD2", "LODD3"}) AddString(16294, s);
     for (const char* s : {"HODD1", "HODD2", "HODD3"}) AddString(16295, s);
     for (const char* s : {"NULL", "GADJ"}) AddString(16296, s);
