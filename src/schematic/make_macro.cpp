@@ -448,7 +448,9 @@ void CCirDraw::MakeMacro()
     for (const auto& t : doc.gridTexts) {
         if (t->page != page)
             continue;
-        if (t->state & 1) {
+        // A selected text whose point lies outside the box (a label the box's edge
+        // touched) names a node of the source only: it stays there.
+        if ((t->state & 1) && Inside(box, {t->x, t->y})) {
             auto copy = std::make_unique<GridText>(*t);
             copy->page = 0;
             copy->state &= ~1;

@@ -42,11 +42,11 @@ protected:
         ASSERT_NE(view, nullptr);
         SelectMode();
     }
-    // A box dragged in Select mode, after a click on empty space has cleared the selection.
+    // A box dragged in Select mode from its bottom-right corner, after a click on empty space has cleared the selection.
     void Box(int x0, int y0, int x1, int y1) {
         SelectMode();
-        Click(70, 45);
-        Drag({{x0, y0}, {x0 + 1, y0 + 1}, {x1, y1}});
+        Click(56, 27);
+        Drag({{x1, y1}, {x1 - 1, y1 - 1}, {x0, y0}});
     }
     // Ctrl+M on the drawing with the macro file typed into the dialog; false when no
     // Make Macro dialog opened.
@@ -58,6 +58,7 @@ protected:
             automation::ClickItem(d, 1);
             return 1;
         });
+        EXPECT_GT(view->CountSelected(1), 0);
         automation::SendKey(*view, 'M', platform::kCtrlDown);
         platform::Application::PumpMessages();
         return opened;
@@ -96,9 +97,9 @@ void ExpectSameRows(const std::vector<std::vector<double>>& a, const std::vector
 // The transistor, its emitter resistor and bypass capacitor become the macro AMP: the
 // base and collector connections crossing the box are its pins, named by their labels.
 TEST_F(MakeMacro, TheAmplifierStageBecomesAMacroWithTheSameNumbers) {
+    const auto tranBefore = Run(0), acBefore = Run(1);
     const std::string original = Save();
     ASSERT_FALSE(original.empty());
-    const auto tranBefore = Run(0), acBefore = Run(1);
     ASSERT_FALSE(tranBefore.empty());
     ASSERT_FALSE(acBefore.empty());
 
@@ -107,6 +108,14 @@ TEST_F(MakeMacro, TheAmplifierStageBecomesAMacroWithTheSameNumbers) {
     ASSERT_TRUE(MakeMacroNamed(macroPath.string()));
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
     ASSERT_TRUE(fs::exists(macroPath));
+    // The macro circuit opens in a window of its own.
+    auto* macroWindow = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(macroWindow, window);
+    ASSERT_NE(macroWindow, nullptr);
+    auto* macroView = dynamic_cast<CCirDraw*>(macroWindow->draw);
+    ASSERT_NE(macroView, nullptr);
+    EXPECT_EQ(fs::path(macroView->document->path).filename(), "AMP.MAC");
+    EXPECT_TRUE(macroView->Grab().SavePng(PngPath("make_macro_circuit.png")));
 
     // The component: type Macro, the automatic shape, a pin per crossing.
     const ComponentDef* def = FindComponentByName("AMP", nullptr, false);
@@ -124,8 +133,9 @@ TEST_F(MakeMacro, TheAmplifierStageBecomesAMacroWithTheSameNumbers) {
     // Pins at the box edges relative to its corner, the outline 2 units inside them.
     for (int k = 0; k < 2; ++k) {
         const auto& pin = def->pins[k];
-        if (GetPinName(*def, k) == "BASE") EXPECT_EQ(std::make_pair<int, int>(pin.x, pin.y), std::make_pair(0, 3));
-        else EXPECT_EQ(std::make_pair<int, int>(pin.x, pin.y), std::make_pair(5, 0));
+        const bool base = GetPinName(*def, k) == "BASE";
+        EXPECT_EQ(pin.x, base ? 0 : 5);
+        EXPECT_EQ(pin.y, base ? 3 : 0);
     }
     EXPECT_EQ((std::vector<int>{def->macroBox[0], def->macroBox[1], def->macroBox[2], def->macroBox[3]}),
               (std::vector<int>{2, 2, 17, 14}));
@@ -152,9 +162,6 @@ TEST_F(MakeMacro, TheAmplifierStageBecomesAMacroWithTheSameNumbers) {
     EXPECT_NE(macroText.find("Text=BASE"), std::string::npos);
     EXPECT_NE(macroText.find("Text=COLL"), std::string::npos);
     EXPECT_NE(macroText.find("PART,Q1"), std::string::npos);
-    if (auto* macroWindow = dynamic_cast<CMDIFrame*>(frame.ActiveChild()); macroWindow && macroWindow != window)
-        if (auto* macroView = dynamic_cast<CCirDraw*>(macroWindow->draw))
-            EXPECT_TRUE(macroView->Grab().SavePng(PngPath("make_macro_circuit.png")));
 
     // The same numbers through the macro.
     Save();
