@@ -106,6 +106,7 @@ const MenuRow kMenuRows[] = {
     {1, 17215, "Cl&ear Cut Wire\tCtrl+Del"}, {1, 0, ""},
     {1, 0, "&Box"}, {2, 17207, "&Step Box..."}, {2, 17208, "&Mirror Box..."}, {2, 17209, "&Rotate\tCtrl+R"},
     {2, 17210, "&Flip X"}, {2, 17211, "Flip &Y"},
+    {2, 17224, "Make Macro...\tCtrl+M"},
     {1, 0, "C&hange"}, {2, 15678, "&Properties...\tF10"}, {2, 17452, "&Font..."}, {2, 17450, "C&olor..."},
     {2, 17454, "&Rename Components"}, {2, 17455, "Rename &Defines"}, {2, 17456, "Reset Node Positions"},
     {2, 11500, "&Attributes..."},

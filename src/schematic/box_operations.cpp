@@ -534,6 +534,8 @@ void CCirDraw::InstallBoxCommands()
     OnCommand(kCmdFlipX, [this](int) { OnFlip(true); });
     OnCommand(kCmdFlipY, [this](int) { OnFlip(false); });
     OnUpdateRange(kCmdStepBox, kCmdFlipY, [this](platform::CommandUI& ui) { ui.Enable(BoxCommandEnabled()); });
+    OnCommand(kCmdMakeMacro, [this](int) { MakeMacro(); });
+    OnUpdate(kCmdMakeMacro, [this](platform::CommandUI& ui) { ui.Enable(BoxCommandEnabled()); });
     OnCommand(kCmdClearCutWire, [this](int) { OnClearCutWire(); });
     OnUpdate(kCmdClearCutWire, [this](platform::CommandUI& ui) {
         ui.Enable(!IsTextFocus() && Shell.analysisKind == -1 && CountSelected(3) > 0);

@@ -177,6 +177,7 @@ const platform::AcceleratorTable* SchematicAccelerators()
             {key::kNext, kAltDown, kCmdScrollPageRight},
             {'R', kCtrlDown | kShiftDown, kCmdRubberbanding},
             {'R', kCtrlDown, kCmdRotateBox},
+            {'M', kCtrlDown, kCmdMakeMacro},
             {'A', kCtrlDown, kCmdSelectAll},
             {key::kDelete, kCtrlDown, kCmdClearCutWire},
             // The clipboard keys of the drawing.

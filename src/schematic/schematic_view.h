@@ -54,6 +54,8 @@ constexpr int kCmdMoveText = 17670;
 // Edit/Box and Edit/Clear Cut Wire.
 constexpr int kCmdStepBox = 17207, kCmdMirrorBox = 17208, kCmdRotateBox = 17209, kCmdFlipX = 17210, kCmdFlipY = 17211;
 constexpr int kCmdClearCutWire = 17215;
+// Edit/Box/Make Macro (Ctrl+M).
+constexpr int kCmdMakeMacro = 17224;
 // Cursor ids of the split bars (SplitHitTest).
 constexpr int kSplitBoth = 30979, kSplitVertical = 30980, kSplitHorizontal = 30981;
 
@@ -519,6 +521,9 @@ public:
     void ShiftPageIntoRange();
     // Edit/Clear Cut Wire: selected wires cut at the box, then the selection deleted.
     void OnClearCutWire();
+    // Edit/Box/Make Macro (make_macro.cpp): the boxed objects become a macro circuit file
+    // and a Macro component in "Macro.cmp", and a part of it replaces them.
+    void MakeMacro();
 
     // Graphic objects and handles (graphic_editing.cpp).
     // The handle of a selected object under a page point (world units): the object and
