@@ -27,7 +27,6 @@ public:
     void Refresh();
     // The Plot button is greyed while a run draws.
     void EnablePlot(bool enabled);
-    int Kind() const { return kind_; }
 
 private:
     int kind_;
