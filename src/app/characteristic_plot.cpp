@@ -3,7 +3,10 @@
 #include "analysis/analysis_run.h"
 #include "analysis/curve_rows.h"
 #include "platform/desktop.h"
+#include "platform/input.h"
+#include "plots/analysis_window.h"
 #include "plots/run_plot_feed.h"
+#include "schematic/quick_limits_dialog.h"
 
 #include <algorithm>
 
@@ -23,7 +26,19 @@ std::unique_ptr<CharacteristicPlot> MakePlot(CAttributeDlg& dialog) { return std
 
 void InstallCharacteristicPlots() { SetCharacteristicPlotMaker(MakePlot); }
 
-CCharPlotDlg::CCharPlotDlg(CAttributeDlg& owner) : CDialog2(PlotTemplate(), &PlotPlace, &owner), owner_(owner) {}
+void CharPlotWindow::OnKeyDown(const platform::KeyEvent& event)
+{
+    if (event.key == platform::key::F(9) && openLimits)
+        openLimits();
+    else
+        CG2DDraw::OnKeyDown(event);
+}
+
+CCharPlotDlg::CCharPlotDlg(CAttributeDlg& owner) : CDialog2(PlotTemplate(), &PlotPlace, &owner), owner_(owner)
+{
+    view.openLimits = [this] { OpenLimits(); };
+    OnCommand(kCmdAnalysisLimits, [this](int) { OpenLimits(); });
+}
 
 CCharPlotDlg::~CCharPlotDlg()
 {
@@ -56,12 +71,28 @@ void CCharPlotDlg::Run()
         Show(true);
     }
     running_ = true;
+    if (quick_)
+        quick_->EnablePlot(false);
     CharacteristicRequest request = owner_.PlotRequest();
     request.plotWidthPixels = std::max(100, ClientRect().Width());
+    const int type = std::clamp(request.plotType, 0, kPlotTypes - 1);
+    // Without the quick limits dialog every run starts from the plot type's defaults;
+    // while it is open the limits typed there stay from run to run.
+    if (!quick_)
+        firstRun_[type] = true;
+    request.firstRun = firstRun_[type];
     CharacteristicCircuit test = BuildCharacteristicCircuit(request);
     view.ClearPlotData();
     if (test.analysisKind >= 0 && test.doc) {
         const int kind = test.analysisKind;
+        AnalysisSetup& setup = test.doc->analyses[kind];
+        if (request.firstRun) {
+            std::copy(std::begin(setup.limits), std::end(setup.limits), std::begin(limits_[kind].limits));
+            std::copy(std::begin(setup.sweep), std::end(setup.sweep), std::begin(limits_[kind].sweep));
+        } else {
+            std::copy(std::begin(limits_[kind].limits), std::end(limits_[kind].limits), std::begin(setup.limits));
+            std::copy(std::begin(limits_[kind].sweep), std::end(limits_[kind].sweep), std::begin(setup.sweep));
+        }
         // The curves take the colours of new curves; their axes stay as the test asks.
         std::vector<CurveRowRecord>& rows = test.doc->analyses[kind].rows;
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -83,9 +114,31 @@ void CCharPlotDlg::Run()
         circuit_.prepareRun = nullptr;
         if (AnalysisRun* run = circuit_.LastRun())
             feed.Finish(run->plot);
+        if (view.data.CurveCount() > 0 && view.data.PointCount(0) > 0) {
+            firstRun_[type] = false;
+            lastKind_[type] = kind;
+            kind_ = kind;
+        }
     }
     view.Invalidate();
     running_ = false;
+    if (quick_) {
+        quick_->EnablePlot(true);
+        quick_->Refresh();
+    }
+}
+
+void CCharPlotDlg::OpenLimits()
+{
+    if (quick_ || running_)
+        return;
+    const int type = std::clamp(owner_.PlotRequest().plotType, 0, kPlotTypes - 1);
+    const int kind = lastKind_[type] >= 0 ? lastKind_[type] : kind_ >= 0 ? kind_ : 2;
+    QuickLimitsDlg dialog(
+        kind, limits_[kind], [this] { Run(); }, [this, type] { firstRun_[type] = true; }, this);
+    quick_ = &dialog;
+    dialog.DoModal();
+    quick_ = nullptr;
 }
 
 void CCharPlotDlg::Close()

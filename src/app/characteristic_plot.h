@@ -7,7 +7,19 @@
 #include "schematic/attribute_dialog.h"
 #include "ui/framework/dialogs.h"
 
+#include <functional>
+
 namespace ob7 {
+
+class QuickLimitsDlg;
+
+// The plot view of the window: F9 opens the quick limits of its analysis; other keys are
+// the plot view's.
+class CharPlotWindow final : public CG2DDraw {
+public:
+    std::function<void()> openLimits;
+    void OnKeyDown(const platform::KeyEvent& event) override;
+};
 
 // The window beside the attribute dialog: the plot view fills it. Each run builds the
 // test circuit anew from the dialog as it stands and simulates it; the window is made
@@ -23,8 +35,11 @@ public:
     void OnCancel() override { Close(); }
     void OnClose() override { Close(); }
     void Run() override;
+    // The quick Analysis Limits dialog of the analysis last plotted (command 16070, F9),
+    // modal; its Plot runs again with the limits typed there.
+    void OpenLimits();
 
-    CG2DDraw view;
+    CharPlotWindow view;
 
 private:
     void Close();
@@ -33,6 +48,15 @@ private:
     CAttributeDlg& owner_;
     TextCircuitAnalysis circuit_;
     bool running_ = false;
+    // Per plot type: its default limits apply on the next run (always so while no quick
+    // limits dialog is open), and the analysis it ran last (-1 none).
+    static constexpr int kPlotTypes = 4;
+    bool firstRun_[kPlotTypes] = {true, true, true, true};
+    int lastKind_[kPlotTypes] = {-1, -1, -1, -1};
+    int kind_ = -1;  // the analysis of the last run
+    // The limits of the three analyses as last run or typed in the quick limits dialog.
+    AnalysisSetup limits_[3];
+    QuickLimitsDlg* quick_ = nullptr;
 };
 
 // Gives the attribute dialogs their plot window (called at start-up).

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -166,6 +167,30 @@ std::string FormatModelStatement(int t, int options, const ModelValueSlot* value
     // An empty list still shows as "( )".
     if (text.size() >= 2 && text[text.size() - 2] == '(') text.insert(text.size() - 1, " ");
     return text;
+}
+
+}  // namespace ob7
+
+namespace ob7 {
+
+int CheckModelParamText(int modelType, int index, const std::string& text,
+                        const std::function<std::string(const std::string&)>& substitute, bool report) {
+    const ModelParamInfo& p = ModelTypeRow(modelType).params[index];
+    if (p.kind == kParamText) return 0;
+    std::string head = Trimmed(text);
+    const size_t brace = head.find('}');
+    if (head.find('{') != std::string::npos && brace != std::string::npos) head.resize(brace + 1);
+    else if (const size_t blank = head.find(' '); blank != std::string::npos) head.resize(blank);
+    ModelValueSlot slot{};
+    if (p.kind == kParamState) {
+        slot.state[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(head.empty() ? 0 : head[0])));
+    } else if (p.defaultValue.real == ParamNotGiven && strcasecmp(head.c_str(), "undefined") == 0) {
+        slot.real = ParamNotGiven;
+    } else {
+        const std::string value = substitute ? substitute(head) : head;
+        slot.real = EvalNumberOrExpressionNoErr(value.c_str());
+    }
+    return CheckModelParamValue(report, -1, index, modelType, &slot, Trimmed(text).c_str(), false);
 }
 
 }  // namespace ob7

@@ -3,6 +3,7 @@
 // statements, and the value checks with their messages.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "netlist/model_types.h"
@@ -27,6 +28,14 @@ std::string FormatModelParamText(const ModelValueSlot* values, int index, int mo
 // 15055; a pass gives 0. `levelRange` restricts an NMOS/PMOS LEVEL to 1..3.
 int CheckModelParamValue(bool report, int scope, int index, int modelType,
                          const ModelValueSlot* value, const char* header, bool levelRange);
+
+// A parameter text typed into a model grid, checked as CheckModelParamValue does (the
+// violation reported): its value is the text up to an expression's closing brace or the
+// first blank (what follows stays with it), with `substitute` applied when given.
+// "undefined" passes for a parameter without a default. 0 when it may be stored; the
+// violation is reported when `report`.
+int CheckModelParamText(int modelType, int index, const std::string& text,
+                        const std::function<std::string(const std::string&)>& substitute, bool report = true);
 
 // Options of FormatModelStatement.
 enum : int {

@@ -330,6 +330,7 @@ bool CAttributeDlg::OnInitDialog()
 {
     CDialog2::OnInitDialog();
     grid_.Attach(*this, (kGridArea.bottom - kGridArea.top) / kGridRowHeight * ModelParameterGrid::kPerRow);
+    grid_.substituteDefines = [this](const std::string& text) { return SubstituteText(text); };
     LoadPart();
     FocusItem(kIdAttrValue);
     return false;
@@ -539,8 +540,8 @@ void CAttributeDlg::OnControlNotify(int id, platform::Notify code)
             FillAttrList(true);
             ShowSelectedAttr();
         }
-    } else if (ModelParameterGrid::IsEdit(id) && code == Notify::Changed) {
-        ParameterEdited(id);
+    } else if (ModelParameterGrid::IsEdit(id) && (code == Notify::Changed || code == Notify::KillFocus)) {
+        ParameterEdited(id, code == Notify::KillFocus);
     } else if (id == ModelParameterGrid::kScrollBar && code == Notify::Changed) {
         grid_.Scrolled();
     } else if (id == kIdModelList && code == Notify::SelChange && selected_ >= 0) {

@@ -122,8 +122,13 @@ public:
     // step, Change, a model statement).
     bool WroteCircuit() const { return wrote_; }
     // What the characteristic plot builds its test circuit from: the part as the dialog
-    // holds it, the plot type chosen, and the model as the grid shows it.
-    CharacteristicRequest PlotRequest() const;
+    // holds it (its attributes with the circuit's ".DEFINE" symbols substituted), the
+    // plot type chosen, and the model as the grid shows it.
+    CharacteristicRequest PlotRequest();
+    // The working copy's attribute with the ".DEFINE" symbols of the circuit substituted
+    // (upper case where one was); the text as it stands when it cannot be substituted,
+    // empty without it.
+    std::string GetPartTextExpanded(int id);
     // The open characteristic plot, or null.
     CharacteristicPlot* Plot() { return plot_.get(); }
     // The waveform fields of a source (hidden for other parts) in the template.
@@ -190,8 +195,11 @@ private:
     // model attribute's value, as if typed.
     void NewModelName();
     bool LoadModelParameters();
+    // The circuit's ".DEFINE" symbols substituted into a text.
+    std::string SubstituteText(const std::string& text);
     void EnableGrid();
-    void ParameterEdited(int editId);
+    // A grid edit typed in (or left, which reports a value out of limits).
+    void ParameterEdited(int editId, bool leaving);
     // A MOSFET's LEVEL typed: its parameter set follows, after the question when the old
     // values are lost. False when the user kept the old level.
     bool LevelEdited(const std::string& before);
@@ -211,6 +219,7 @@ private:
     bool fromLibrary_ = false;
     std::string sourceName_;
     CircuitObject copy_;
+    CircuitObject plotPart_;  // the working copy as the plot's test circuit takes it
     int mode_;
     bool single_;
     int type_ = 0;

@@ -9,6 +9,7 @@
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/schematic_circuit.h"
+#include "netlist/define_table.h"
 #include "netlist/library_index.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -166,6 +167,23 @@ void CAttributeDlg::FillModelList()
     --filling_;
 }
 
+std::string CAttributeDlg::SubstituteText(const std::string& text)
+{
+    if (!models_)
+        models_ = std::make_shared<ModelLookup>(view_);
+    std::string out;
+    if (!models_->ready || SubstituteDefines(models_->circuit.tables, out, kCircuitScope, text, false) != 0)
+        return text;
+    // Substitution upper-cases: a text without symbols keeps its own case (a file name).
+    return out == Upper(text) ? text : out;
+}
+
+std::string CAttributeDlg::GetPartTextExpanded(int id)
+{
+    const AttrNode* a = copy_.FindAttr(id);
+    return a && !a->value.empty() ? SubstituteText(a->value) : std::string();
+}
+
 bool CAttributeDlg::LoadModelParameters()
 {
     // Read afresh: a model resolved once is kept without its display texts, and the
@@ -173,8 +191,8 @@ bool CAttributeDlg::LoadModelParameters()
     models_ = std::make_shared<ModelLookup>(view_);
     if (!models_->ready)
         return false;
-    const AttrNode* a = copy_.FindAttr(ModelAttrId());
-    const std::string name = a ? Upper(a->value) : std::string();
+    // The model may be named through a symbol of the circuit.
+    const std::string name = Upper(GetPartTextExpanded(ModelAttrId()));
     NetlistCircuitTables& tables = models_->circuit.tables;
     int error = 0;
     const int kind = ModelAttrId() == ATTR_IO_MODEL ? kModelUio : modelType_;
@@ -231,13 +249,13 @@ void CAttributeDlg::EnableGrid()
     grid_.Enable(SelectedIsModelAttr() && a && !a->value.empty());
 }
 
-void CAttributeDlg::ParameterEdited(int editId)
+void CAttributeDlg::ParameterEdited(int editId, bool leaving)
 {
     const int param = grid_.ParamOfEdit(editId);
     if (param < 0)
         return;
     const std::string before = grid_.Text(param);
-    if (!grid_.TakeEdit(editId))
+    if (!grid_.TakeEdit(editId, leaving))
         return;
     modified_ = true;
     plotStale_ = true;

@@ -3,6 +3,8 @@
 // the runs after edits that can change the curve.
 #include "schematic/attribute_dialog.h"
 
+#include "circuit/attribute_ids.h"
+#include "libraries/component_types.h"
 #include "ui/framework/shell_state.h"
 
 #include <algorithm>
@@ -34,10 +36,16 @@ void CAttributeDlg::FillPlotTypes()
     --filling_;
 }
 
-CharacteristicRequest CAttributeDlg::PlotRequest() const
+CharacteristicRequest CAttributeDlg::PlotRequest()
 {
     CharacteristicRequest r;
-    r.part = &copy_;
+    // A value or model may name a symbol of the circuit: the test circuit, which has none
+    // of them, gets what they stand for.
+    plotPart_ = copy_;
+    for (AttrNode& a : plotPart_.attrs)
+        if (a.id != ATTR_PART && !a.value.empty() && TypeHasDefaultAttr(type_, a.id))
+            a.value = GetPartTextExpanded(a.id);
+    r.part = &plotPart_;
     r.plotType = std::max(0, CurSel(kIdPlotType));
     r.modelName = modelName_;
     if (grid_.ModelType() >= 0 && !modelName_.empty()) {

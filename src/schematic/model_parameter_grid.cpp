@@ -1,5 +1,6 @@
 #include "schematic/model_parameter_grid.h"
 
+#include "netlist/model_text.h"
 #include "netlist/model_types.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ int ModelParameterGrid::ParamOfEdit(int editId) const
     return IsEdit(editId) && editId - kFirstEdit < visible_ && param < ParamCount() ? param : -1;
 }
 
-bool ModelParameterGrid::TakeEdit(int editId)
+bool ModelParameterGrid::TakeEdit(int editId, bool leaving)
 {
     const int param = ParamOfEdit(editId);
     if (filling_ || !dialog_ || param < 0)
@@ -78,6 +79,11 @@ bool ModelParameterGrid::TakeEdit(int editId)
     text = first == std::string::npos ? std::string(kUndefined) : text.substr(first, text.find_last_not_of(' ') - first + 1);
     if (text == texts_[static_cast<size_t>(param)])
         return false;
+    if (text != kUndefined && CheckModelParamText(type_, param, text, substituteDefines, leaving) != 0) {
+        if (leaving)
+            Fill();
+        return false;
+    }
     texts_[static_cast<size_t>(param)] = text;
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/dialog.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,12 @@ public:
     void SetText(int param, const std::string& text);
     // The parameter an edit shows, -1 for none.
     int ParamOfEdit(int editId) const;
-    // Takes the edit's text into its parameter; true when that changed the text.
-    bool TakeEdit(int editId);
+    // Takes the edit's text into its parameter; true when that changed the text. A value
+    // outside the parameter's limits is not taken; on leaving the edit (`leaving`) it is
+    // reported and the edit shows the old text again.
+    bool TakeEdit(int editId, bool leaving);
+    // Defines substituted into a value before its limits are checked (none when unset).
+    std::function<std::string(const std::string&)> substituteDefines;
     // The scroll bar moved: the rows show the parameters from its row on.
     void Scrolled();
     void Enable(bool enabled);

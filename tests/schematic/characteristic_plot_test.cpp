@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,6 +88,25 @@ protected:
         DoubleClick((b.left + b.right) / 16, (b.top + b.bottom) / 16);
         if (!opened) automation::ClearAnswers();
         return opened;
+    }
+    // Edits a sample before it is opened: replaces a text of the file and puts a line in
+    // front of its text area.
+    void EditSample(const std::string& name, const std::string& from, const std::string& to,
+                    const std::string& textLine) {
+        const fs::path path = folder / "samples" / (name + ".cir");
+        std::ifstream in(path, std::ios::binary);
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = file.find(from);
+        ASSERT_NE(at, std::string::npos);
+        file.replace(at, from.size(), to);
+        const size_t area = file.find("[Text Area]");
+        const size_t len = file.find("Len=", area);
+        ASSERT_NE(len, std::string::npos);
+        const size_t eol = file.find('\n', len);
+        const long count = std::stol(file.substr(len + 4, eol - len - 4)) + static_cast<long>(textLine.size() + 2);
+        file.replace(len, eol - len, "Len=" + std::to_string(count) + "\r");
+        file.insert(file.find('\n', len) + 1, textLine + "\r\n");
+        std::ofstream(path, std::ios::binary) << file;
     }
     // Clicks Plot; the plot window's view.
     static CCharPlotDlg* Plot(CAttributeDlg& d) {
@@ -249,6 +269,149 @@ TEST_F(CharacteristicPlotRoad, SourceWaveformIsItsClosedForm) {
         d.OnControlNotify(3049, platform::Notify::KillFocus);
         runs = Runs(plot->view);
         if (!runs.empty()) EXPECT_NEAR(YAt(runs[0], 0.25e-3), 20e-3, 4e-4);
+        return 2;
+    }));
+}
+
+// F9 in the plot opens the quick limits of its analysis: the diode's DC sweep shows three
+// fields; a range typed there and Plot reruns over it (the curve still ngspice's), Default
+// goes back to the plot's own range, and Close drops what was typed since.
+TEST_F(CharacteristicPlotRoad, QuickLimitsRerunOverTypedRangesAndDefault) {
+    OpenSample("diode_rectifier");
+    ASSERT_TRUE(OnPart("D1", [&](CAttributeDlg& d) {
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        auto lastX = [&] {
+            const std::vector<Points> runs = Runs(plot->view);
+            return runs.empty() || runs[0].empty() ? std::nan("") : runs[0].back().first;
+        };
+        EXPECT_NEAR(lastX(), 2.0, 1e-9);
+        bool shown = false;
+        automation::QueueModalScript([&](platform::Dialog& q) {
+            shown = true;
+            EXPECT_EQ(q.Template().id, 3202);
+            EXPECT_EQ(q.Template().caption, "DC Analysis Limits");
+            EXPECT_TRUE(q.HasItem(17133));
+            EXPECT_FALSE(q.HasItem(17134));
+            EXPECT_EQ(q.ItemText(17131), "2,.4,.01");
+            EXPECT_EQ(q.ItemText(17132), "27");
+            EXPECT_TRUE(q.IsItemEnabled(1071));
+            q.SetItemText(17131, "");
+            automation::SendTextToItem(q, 17131, "1,.4,.01");
+            automation::ClickItem(q, 1071);
+            EXPECT_NEAR(lastX(), 1.0, 1e-9);
+            const std::vector<Points> runs = Runs(plot->view);
+            if (!runs.empty()) EXPECT_NEAR(YAt(runs[0], 0.8), 9.01425e-06, 1e-3 * 9.01425e-06);
+            EXPECT_EQ(q.ItemText(17131), "1,.4,.01");
+            EXPECT_TRUE(q.Grab().SavePng(PngPath("quick_limits_dc.png")));
+            automation::ClickItem(q, 1073);
+            EXPECT_EQ(q.ItemText(17131), "2,.4,.01");
+            EXPECT_NEAR(lastX(), 2.0, 1e-9);
+            q.SetItemText(17131, "");
+            automation::SendTextToItem(q, 17131, "1.5,.4,.01");
+            automation::ClickItem(q, 8);
+            return 8;
+        });
+        automation::SendKey(plot->view, platform::key::F(9));
+        EXPECT_TRUE(shown);
+        EXPECT_NEAR(lastX(), 2.0, 1e-9);
+        // Without the dialog an edit reruns from the plot's own limits.
+        automation::QueueModalScript([&](platform::Dialog& q) {
+            q.SetItemText(17131, "");
+            automation::SendTextToItem(q, 17131, "1.2,.4,.01");
+            automation::ClickItem(q, 1071);
+            return 8;
+        });
+        automation::SendKey(plot->view, platform::key::F(9));
+        EXPECT_NEAR(lastX(), 1.2, 1e-9);
+        EditParam(d, "RS", "4");
+        EXPECT_NEAR(lastX(), 2.0, 1e-9);
+        return 2;
+    }));
+}
+
+// The quick limits of an AC characteristic (a transistor's beta against frequency) show
+// four fields; a narrower frequency range typed there is the one plotted.
+TEST_F(CharacteristicPlotRoad, QuickLimitsOfAnAcPlot) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(OnPart("Q1", [&](CAttributeDlg& d) {
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        d.SetCurSel(kIdPlotType, 3);
+        d.OnControlNotify(kIdPlotType, platform::Notify::SelChange);
+        bool shown = false;
+        automation::QueueModalScript([&](platform::Dialog& q) {
+            shown = true;
+            EXPECT_EQ(q.Template().id, 3201);
+            EXPECT_TRUE(q.HasItem(17134));
+            EXPECT_EQ(q.ItemText(17131), "1E9,1e3");
+            EXPECT_EQ(q.ItemText(17134), "1");
+            q.SetItemText(17131, "");
+            automation::SendTextToItem(q, 17131, "1E6,1e3");
+            automation::ClickItem(q, 1071);
+            const std::vector<Points> runs = Runs(plot->view);
+            EXPECT_FALSE(runs.empty());
+            if (!runs.empty()) {
+                double top = 0;
+                for (const auto& p : runs[0]) top = std::max(top, p.first);
+                EXPECT_NEAR(top, 1e6, 1);
+            }
+            EXPECT_TRUE(q.Grab().SavePng(PngPath("quick_limits_ac.png")));
+            return 8;
+        });
+        automation::SendKey(plot->view, platform::key::F(9));
+        EXPECT_TRUE(shown);
+        return 2;
+    }));
+}
+
+// A model and a value named through ".DEFINE" symbols of the circuit plot with what the
+// symbols stand for: D1's MODEL DMOD (".DEFINE DMOD DR") is DR's forward curve (ngspice's
+// numbers of the test above), V1's "SIN(0 AMP 1k)" (".DEFINE AMP 20m") swings 20 mV. A
+// parameter typed outside its limits, itself or through a symbol, is refused with 14070.
+TEST_F(CharacteristicPlotRoad, DefinedSymbolsPlotWithWhatTheyStandFor) {
+    EditSample("diode_rectifier", "ONV=20,-24,MODEL,DR", "ONV=20,-24,MODEL,DMOD",
+               ".DEFINE DMOD DR\r\n.DEFINE NEGIS -1");
+    OpenSample("diode_rectifier");
+    ASSERT_TRUE(OnPart("D1", [&](CAttributeDlg& d) {
+        const int rs = ParamEdit(d, "RS");
+        EXPECT_NE(rs, 0);
+        if (rs) EXPECT_EQ(d.ItemText(rs), "2");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const std::vector<Points> runs = Runs(plot->view);
+        EXPECT_EQ(runs.size(), 1u);
+        if (!runs.empty()) {
+            EXPECT_NEAR(YAt(runs[0], 1.0), 1.45025e-03, 1e-3 * 1.45025e-03);
+            EXPECT_NEAR(YAt(runs[0], 2.0), 3.92788e-01, 1e-3 * 3.92788e-01);
+        }
+        EXPECT_TRUE(reports.texts.empty());
+        for (const char* refused : {"-1", "{NEGIS}"}) {
+            reports.texts.clear();
+            // Pasted over the old value, then left.
+            const int is = ParamEdit(d, "IS");
+            d.SetItemText(is, refused);
+            d.OnControlNotify(is, platform::Notify::KillFocus);
+            EXPECT_EQ(reports.texts.size(), 1u) << refused;
+            if (!reports.texts.empty()) EXPECT_EQ(reports.texts[0].rfind("14070: ", 0), 0u) << reports.texts[0];
+            EXPECT_EQ(d.ItemText(ParamEdit(d, "IS")), "1E-14") << refused;
+        }
+        const std::vector<Points> after = Runs(plot->view);
+        if (!after.empty()) EXPECT_NEAR(YAt(after[0], 2.0), 3.92788e-01, 1e-3 * 3.92788e-01);
+        return 2;
+    }));
+    EditSample("bjt_amplifier", "VALUE,SIN(0 10m 1k) AC 1", "VALUE,SIN(0 AMP 1k) AC 1", ".DEFINE AMP 20m");
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(OnPart("V1", [&](CAttributeDlg& d) {
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const std::vector<Points> runs = Runs(plot->view);
+        EXPECT_EQ(runs.size(), 1u);
+        if (!runs.empty()) {
+            EXPECT_NEAR(runs[0].back().first, 2e-3, 1e-12);
+            EXPECT_NEAR(YAt(runs[0], 0.25e-3), 20e-3, 4e-4);
+            EXPECT_NEAR(YAt(runs[0], 0.75e-3), -20e-3, 4e-4);
+        }
         return 2;
     }));
 }

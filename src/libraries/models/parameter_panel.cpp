@@ -208,27 +208,9 @@ void ModelParameterPanel::CommitCell(int id) {
         const std::string trimmed = Trimmed(text);
         std::string& stored = (*texts_)[index];
         if (trimmed != stored) {
-            if (p.kind == kParamText) {
+            if (CheckModelParamText(modelType_, index, trimmed, substituteDefines) == 0) {
                 stored = trimmed;
                 changed = true;
-            } else {
-                // Only the value up to a closing brace (an expression) or the first blank
-                // is checked; what follows is kept with it.
-                std::string head = trimmed;
-                const size_t brace = head.find('}');
-                if (head.find('{') != std::string::npos && brace != std::string::npos) head.resize(brace + 1);
-                else if (const size_t blank = head.find(' '); blank != std::string::npos) head.resize(blank);
-                ModelValueSlot slot{};
-                if (p.kind == kParamState) slot.state[0] = static_cast<char>(std::toupper(head.empty() ? 0 : head[0]));
-                else if (p.defaultValue.real == ParamNotGiven && IsUndefined(head)) slot.real = ParamNotGiven;
-                else {
-                    const std::string value = substituteDefines ? substituteDefines(head) : head;
-                    slot.real = EvalNumberOrExpressionNoErr(value.c_str());
-                }
-                if (CheckModelParamValue(true, -1, index, modelType_, &slot, trimmed.c_str(), false) == 0) {
-                    stored = trimmed;
-                    changed = true;
-                }
             }
         }
     } else if (p.kind == kParamState) {
