@@ -25,7 +25,6 @@ void InstallShapeEditorCommand(CMainFrame& frame) {
     frame.SetHandler(kCmdShapeEditor, [&frame](int) {
         RunShapeEditor(&frame, IsAnalysisActive());
         SaveProfile();
-        for (platform::Window* w : frame.ChildWindows()) w->Invalidate();
     });
 }
 

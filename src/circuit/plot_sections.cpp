@@ -1,12 +1,11 @@
 #include "circuit/plot_sections.h"
 
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <strings.h>
 
 #include "circuit/circuit_document.h"
 #include "circuit/file_values.h"
+#include "circuit/performance_function_table.h"
 
 namespace ob7 {
 
@@ -15,35 +14,11 @@ using file_values::Upper;
 
 namespace {
 
-struct PerfFunctionRow {
-    const char* name;
-    int levels;  // numeric arguments after the curve and the condition
-};
-
-// The performance functions in table order; the condition is not counted for
-// "Phase_Margin", which takes the curve only.
-constexpr std::array<PerfFunctionRow, 22> kPerfFunctions = {{
-    {"Rise_Time", 3}, {"Fall_Time", 3}, {"Peak_X", 1}, {"Peak_Y", 1}, {"Valley_X", 1}, {"Valley_Y", 1},
-    {"Peak_Valley", 1}, {"Period", 1}, {"Frequency", 1}, {"Width", 2}, {"High_X", 0}, {"High_Y", 0},
-    {"Low_X", 0}, {"Low_Y", 0}, {"X_Level", 2}, {"Y_Level", 2}, {"X_Delta", 3}, {"Y_Delta", 3},
-    {"X_Range", 3}, {"Y_Range", 3}, {"Slope", 2}, {"Phase_Margin", 0},
-}};
-constexpr int kPhaseMargin = 21;
-constexpr int kHighX = 10;
-
-int FindPerfFunction(const std::string& name)
+// The numeric arguments after the curve and the condition; "Phase_Margin" takes the
+// curve only.
+int PerfLevels(int code)
 {
-    static const struct {
-        const char* alias;
-        int row;
-    } kOldNames[] = {{"Peak", 3}, {"Valley", 5}, {"High", 11}, {"Low", 13}};
-    for (size_t i = 0; i < kPerfFunctions.size(); ++i)
-        if (strcasecmp(name.c_str(), kPerfFunctions[i].name) == 0)
-            return static_cast<int>(i);
-    for (const auto& old : kOldNames)
-        if (strcasecmp(name.c_str(), old.alias) == 0)
-            return old.row;
-    return -1;
+    return code == kPerfPhaseMargin ? 0 : PerformanceFunctionTable[code].args - 2;
 }
 
 // "name(a, b(c, d), e)": the name and the top-level arguments. False without parentheses.
@@ -169,11 +144,11 @@ bool ReadPerfFunctionKey(const std::string& key, const std::string& value, PerfF
 std::string PerfFunctionText(const PerfFunctionKeys& keys)
 {
     const int row = FindPerfFunction(keys.function);
-    const std::string name = row >= 0 ? kPerfFunctions[row].name : keys.function;
+    const std::string name = row >= 0 ? PerformanceFunctionTable[row].name : keys.function;
     std::string text = name + "(" + keys.expression;
-    if (row != kPhaseMargin) {
+    if (row != kPerfPhaseMargin) {
         text += "," + (keys.boolean.empty() ? std::string("1") : keys.boolean);
-        const size_t levels = row >= 0 ? kPerfFunctions[row].levels : keys.args.size();
+        const size_t levels = row >= 0 ? static_cast<size_t>(PerfLevels(row)) : keys.args.size();
         for (size_t i = 0; i < levels; ++i)
             text += "," + (i < keys.args.size() ? keys.args[i] : std::string());
     }
@@ -190,11 +165,11 @@ std::vector<std::string> WritePerfFunction(const std::string& functionText, int3
     if (row < 0)
         return {};
     // Files before 7.0 know no "Phase_Margin".
-    std::vector<std::string> lines{std::string("Function=") + kPerfFunctions[row == kPhaseMargin ? kHighX : row].name,
+    std::vector<std::string> lines{std::string("Function=") + PerformanceFunctionTable[row == kPerfPhaseMargin ? kPerfHighX : row].name,
                                    "Expression=" + args[0]};
     if (args.size() > 1 && !args[1].empty())
         lines.push_back("Boolean=" + args[1]);
-    for (int i = 0; i < kPerfFunctions[row].levels && static_cast<size_t>(i) + 2 < args.size(); ++i)
+    for (int i = 0; i < PerfLevels(row) && static_cast<size_t>(i) + 2 < args.size(); ++i)
         lines.push_back("Arg " + std::to_string(i) + "=" + args[i + 2]);
     return lines;
 }

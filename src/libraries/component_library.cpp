@@ -1,5 +1,6 @@
 #include "libraries/component_library.h"
 
+#include "libraries/component_editor_open.h"
 #include "libraries/component_types.h"
 #include "libraries/library_files.h"
 #include "libraries/library_text.h"
@@ -15,6 +16,13 @@
 namespace ob7 {
 
 ComponentDef* CurrentComponent = nullptr;
+
+namespace {
+bool ComponentEditorOpen = false;
+}
+
+bool IsComponentEditorOpen() { return ComponentEditorOpen; }
+void SetComponentEditorOpen(bool open) { ComponentEditorOpen = open; }
 
 std::array<std::string, 8>& UserPaletteNames()
 {

@@ -2,43 +2,19 @@
 // The 22 performance functions: each measures one property of one plotted curve within
 // one run (a rise time, a peak, a period, a width, a level crossing, a slope, a phase
 // margin). Most are built on one event search over the run's points; a condition
-// expression can leave points out. The row number of PerformanceFunctionTable is the
-// function code used by expressions (opcode 520 + code), dialogs and circuit files.
+// expression can leave points out. Their names and arguments are PerformanceFunctionTable.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "circuit/performance_function_table.h"
 
 namespace ob7 {
 
 struct CompiledExpression;
 struct PlotData;
 
-inline constexpr int kPerformanceFunctionCount = 22;
-inline constexpr int kPerfOpcodeFirst = 520;
-
-struct PerformanceFunctionRow {
-    const char* name;
-    const char* labels[3];  // occurrence, first level, second level; null where none
-    int defaults[3];
-    int points;             // points marked on the curve
-    int args;               // arguments of an expression call, curve and condition included
-    int help[2];            // string ids of the level arguments' help texts
-};
-
-extern const PerformanceFunctionRow PerformanceFunctionTable[kPerformanceFunctionCount];
-
-enum PerformanceFunctionCode : int {
-    kPerfRiseTime, kPerfFallTime, kPerfPeakX, kPerfPeakY, kPerfValleyX, kPerfValleyY, kPerfPeakValley,
-    kPerfPeriod, kPerfFrequency, kPerfWidth, kPerfHighX, kPerfHighY, kPerfLowX, kPerfLowY, kPerfXLevel,
-    kPerfYLevel, kPerfXDelta, kPerfYDelta, kPerfXRange, kPerfYRange, kPerfSlope, kPerfPhaseMargin
-};
-
-// The argument count of a function (its args column).
-int GetPerformanceFunctionField(int code);
-// The function code of a name, case ignored ("Peak", "Valley", "High", "Low" are the Y
-// functions); -1 when none matches.
-int ParsePerfFunctionName(std::string_view text);
 // The plotted curve whose Y expression equals (case ignored) the text inside one of the
 // parenthesis pairs of a performance call, tried from left to right; -1 when none.
 int FindCurveOfPerfText(const PlotData& data, std::string_view text);

@@ -6,6 +6,7 @@
 #include "circuit/node_numbering.h"
 #include "circuit/views/circuit_window.h"
 #include "libraries/component_def.h"
+#include "libraries/component_editor_open.h"
 #include "libraries/shape_edit.h"
 #include "platform/accelerator.h"
 #include "platform/draw_context.h"
@@ -649,7 +650,9 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
 
 void CCirDraw::OnPaint(platform::DrawContext& dc)
 {
-    if (!document)
+    // The Component Editor changes the definitions the parts are drawn from; it redraws
+    // every schematic when it closes.
+    if (!document || IsComponentEditorOpen())
         return;
     CDrawContext context(&dc);
     SelectAndRealizePalette(context);

@@ -6,17 +6,20 @@
 // and Find Component from the main frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/component_editor_link.h"
+#include "app/shape_editor_link.h"
 #include "foundation/message_codes.h"
 #include "libraries/component_types.h"
 #include "libraries/components/component_editor.h"
 #include "libraries/components/find_component.h"
 #include "libraries/shape.h"
+#include "libraries/shape_editor/shape_editor.h"
 #include "platform/automation.h"
 #include "schematic/object_transfer.h"
 #include "schematic_drawing.h"
@@ -93,6 +96,15 @@ protected:
         d.SetCurSel(combo, row);
         d.OnControlNotify(combo, Notify::SelChange);
     }
+    // The control pixel of a drawing point in a pane: the pane's inner corner is 2 pixels
+    // in, its origin is where drawing point (0, 0) lies, and the text panes use twice the
+    // pin pane's scale.
+    static platform::Point PanePixel(CComponentEditorDlg& d, int pane, int x, int y) {
+        const platform::Point corner = d.PanePointToDrawing(pane, {0, 0});
+        const double s = pane == kCePinPane ? d.PaneScale() : 2 * d.PaneScale();
+        return {static_cast<int>(std::lround((x - corner.x) / s)) + 2,
+                static_cast<int>(std::lround((y - corner.y) / s)) + 2};
+    }
     static void Press(CComponentEditorDlg& d, int pane, platform::Point at, MouseAction action = MouseAction::LeftDown) {
         automation::SendMouseToItem(d, pane, action, at, platform::kLeftButton);
     }
@@ -107,7 +119,7 @@ protected:
             automation::ClickItem(pin, 1);
             return 1;
         });
-        const platform::Point at = d.DrawingToPanePixel(kCePinPane, gx * 8, gy * 8);
+        const platform::Point at = PanePixel(d, kCePinPane, gx * 8, gy * 8);
         Press(d, kCePinPane, at);
         Release(d, kCePinPane, at);
         EXPECT_EQ(automation::PendingAnswers(), 0);
@@ -169,21 +181,21 @@ TEST_F(ComponentEditorRoad, AddGroupAndComponentPinsTextsUndoSaveAndPlace) {
         EXPECT_EQ(def->pins[2].x, 6);
 
         // The output pin dragged two grid steps down.
-        const platform::Point from = d.DrawingToPanePixel(kCePinPane, 48, 16);
-        const platform::Point to = d.DrawingToPanePixel(kCePinPane, 48, 32);
+        const platform::Point from = PanePixel(d, kCePinPane, 48, 16);
+        const platform::Point to = PanePixel(d, kCePinPane, 48, 32);
         Press(d, kCePinPane, from);
         automation::SendMouseToItem(d, kCePinPane, MouseAction::Move, to, platform::kLeftButton);
         Release(d, kCePinPane, to);
         EXPECT_EQ(def->pins[2].y, 4);
 
         // The attribute texts placed where the user clicks in each text pane.
-        const platform::Point text0 = d.DrawingToPanePixel(kCeTextPane0, 40, -24);
+        const platform::Point text0 = PanePixel(d, kCeTextPane0, 40, -24);
         Press(d, kCeTextPane0, text0);
         Release(d, kCeTextPane0, text0);
         const int16_t x0 = def->labelOffsets[0], y0 = def->labelOffsets[1];
         EXPECT_NEAR(x0, 40, 2);
         EXPECT_NEAR(y0, -24, 2);
-        const platform::Point text1 = d.DrawingToPanePixel(kCeTextPane1, 24, 16);
+        const platform::Point text1 = PanePixel(d, kCeTextPane1, 24, 16);
         Press(d, kCeTextPane1, text1);
         Release(d, kCeTextPane1, text1);
         EXPECT_NEAR(def->labelOffsets[2], 24, 2);
@@ -278,6 +290,100 @@ TEST_F(ComponentEditorRoad, AddGroupAndComponentPinsTextsUndoSaveAndPlace) {
     ASSERT_EQ(view->document->objects.size(), 2u);
     EXPECT_EQ(view->document->objects[1]->def, CurrentComponent);
     EXPECT_EQ(RecentComponentName(0), "MYAMP");
+}
+
+// Pixels of the schematic's main pane that differ from its first one: the drawing on it.
+int InkInMainPane(CCirDraw& view) {
+    view.Invalidate();
+    view.Update();
+    const platform::Image image = view.Grab();
+    const platform::Rect r = view.PaneRect(CCirDraw::kMainPane);
+    const platform::Color paper = image.Pixel(r.left + 1, r.top + 1);
+    int ink = 0;
+    for (int y = r.top + 1; y < r.bottom - 1; ++y)
+        for (int x = r.left + 1; x < r.right - 1; ++x) ink += image.Pixel(x, y) != paper;
+    return ink;
+}
+
+int DifferingPixels(const platform::Image& a, const platform::Image& b) {
+    int n = 0;
+    for (int y = 0; y < std::min(a.Height(), b.Height()); ++y)
+        for (int x = 0; x < std::min(a.Width(), b.Width()); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+    return n;
+}
+
+// "Edit..." beside the shape opens the Shape Editor on the selected component's shape; a
+// rectangle drawn there and saved shows in the editor's panes once the Shape Editor
+// closes. Schematics paint nothing while the Component Editor runs, and the Shape Editor
+// of the main frame opens next on the component that was current.
+TEST_F(ComponentEditorRoad, EditShapeOpensTheShapeEditorAndThePanesShowTheChange) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("Resistor", 10, 10);
+    EXPECT_GT(InkInMainPane(*view), 50);
+    Shape* diodeShape = nullptr;
+    RunEditor([&](CComponentEditorDlg& d) {
+        EXPECT_EQ(InkInMainPane(*view), 0);
+        Select(d, "Diode");
+        ComponentDef* def = d.SelectedComponent();
+        ASSERT_NE(def, nullptr);
+        diodeShape = def->shape;
+        ASSERT_NE(diodeShape, nullptr);
+        EXPECT_TRUE(d.IsItemEnabled(kCeEditShape));
+        const int objects = diodeShape->ObjectCount();
+        d.SetFocus();
+        const platform::Image before = d.Grab();
+        bool ran = false;
+        automation::QueueModalScript([&](platform::Dialog& dialog) {
+            auto& ed = dynamic_cast<CShapeEditorDlg&>(dialog);
+            ran = true;
+            EXPECT_EQ(ed.CurrentShape(), diodeShape);
+            // A solid rectangle over the left part of the symbol.
+            EXPECT_TRUE(ed.PressDialogToolButton(kShapeToolBar, kCmdSolid));
+            EXPECT_TRUE(ed.PressDialogToolButton(kShapeToolBar, kCmdRectangleMode));
+            const platform::Point from = ed.Area().ToPixel(32, 16), to = ed.Area().ToPixel(56, 48);
+            automation::SendMouse(ed.Area(), MouseAction::LeftDown, from, platform::kLeftButton);
+            automation::SendMouse(ed.Area(), MouseAction::Move, {(from.x + to.x) / 2, (from.y + to.y) / 2},
+                                  platform::kLeftButton);
+            automation::SendMouse(ed.Area(), MouseAction::Move, to, platform::kLeftButton);
+            automation::SendMouse(ed.Area(), MouseAction::LeftUp, to, 0);
+            EXPECT_TRUE(ed.ShapeChanged());
+            reports.answer = kButtonYes;  // Save Shape Editor changes?
+            automation::ClickItem(ed, kShapeCloseButton);
+            return 1;
+        });
+        automation::ClickItem(d, kCeEditShape);
+        reports.answer = 1;
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(OpenShapeEditor(), nullptr);
+        ASSERT_EQ(d.SelectedComponent(), def);
+        ASSERT_NE(def->shape, nullptr);
+        EXPECT_EQ(def->shape->ObjectCount(), objects + 1);
+        d.SetFocus();
+        const platform::Image after = d.Grab();
+        EXPECT_TRUE(after.SavePng(PngPath("component_editor_shape_edited.png")));
+        EXPECT_GT(DifferingPixels(before, after), 200);
+        // The automatic macro shape is not drawn in the Shape Editor.
+        Choose(d, kCeShape, "AutoMacro");
+        EXPECT_FALSE(d.IsItemEnabled(kCeEditShape));
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_TRUE(d.IsItemEnabled(kCeEditShape));
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+    EXPECT_GT(InkInMainPane(*view), 50);
+    // The Diode stayed current: the main frame's Shape Editor opens on its shape.
+    InstallShapeEditorCommand(frame);
+    bool opened = false;
+    automation::QueueModalScript([&](platform::Dialog& dialog) {
+        auto& ed = dynamic_cast<CShapeEditorDlg&>(dialog);
+        opened = true;
+        EXPECT_EQ(ed.CurrentShape()->name, "Diode");
+        automation::ClickItem(ed, kShapeCloseButton);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdShapeEditor));
+    EXPECT_TRUE(opened);
 }
 
 // Edits closed with No: the library file is untouched and every definition is read

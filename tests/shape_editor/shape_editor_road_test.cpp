@@ -223,7 +223,7 @@ TEST_F(ShapeEditorRoad, EditingAShippedShapeAndUndoingEveryStepLeavesItsBytes) {
         // The middle of the first lead (units 32..44 on the row 32).
         const platform::Point inside = ed.Area().ToPixel(38, 32);
         auto undoBack = [&](const char* step) {
-            EXPECT_NE(ed.UndoKind(), UNDO_NONE) << step;
+            EXPECT_TRUE(ed.IsToolButtonEnabled(kShapeToolBar, kCmdShapeUndo)) << step;
             Key(ed, 'Z', platform::kCtrlDown);
             ShapeEditList& list = ed.List();
             Shape probe;
@@ -396,10 +396,21 @@ TEST_F(ShapeEditorRoad, PicturesOfEachToolAndOfASelectionWithHandles) {
         Key(ed, 'E', platform::kCtrlDown);
         Key(ed, 'A', platform::kCtrlDown);
         EXPECT_TRUE(ed.Grab().SavePng(PngPath("shape_editor_selection.png")));
-        // A rubber band over nothing selects nothing.
+        for (int command : {kCmdShapeCopy, kCmdShapeCut, kCmdShapeClear, kCmdShapeRotate, kCmdShapeToFront})
+            EXPECT_TRUE(ed.IsToolButtonEnabled(kShapeToolBar, command)) << command;
+        // A rubber band over nothing selects nothing, and the tools that need a selection grey.
         const platform::Rect r = ed.Area().ClientRect();
         Drag(ed, {r.right - 60, r.bottom - 60}, {r.right - 10, r.bottom - 10});
         EXPECT_EQ(ed.SelectionCount(), 0);
+        for (int command : {kCmdShapeCopy, kCmdShapeCut, kCmdShapeClear, kCmdShapeRotate, kCmdShapeToFront})
+            EXPECT_FALSE(ed.IsToolButtonEnabled(kShapeToolBar, command)) << command;
+        // Zoom In greys at the largest zoom, Zoom Out at the smallest.
+        ZoomTo(ed, 8);
+        EXPECT_FALSE(ed.IsToolButtonEnabled(kShapeToolBar, kCmdShapeZoomIn));
+        EXPECT_TRUE(ed.IsToolButtonEnabled(kShapeToolBar, kCmdShapeZoomOut));
+        ZoomTo(ed, 0.5);
+        EXPECT_FALSE(ed.IsToolButtonEnabled(kShapeToolBar, kCmdShapeZoomOut));
+        ZoomTo(ed, 4);
     });
 }
 

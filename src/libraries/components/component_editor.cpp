@@ -19,6 +19,7 @@
 #include "libraries/package.h"
 #include "libraries/shape.h"
 #include "libraries/shape_edit.h"
+#include "libraries/shape_editor/shape_editor.h"
 #include "netlist/component_def_cache.h"
 #include "platform/draw_context.h"
 #include "platform/input.h"
@@ -35,8 +36,6 @@
 namespace ob7 {
 
 CComponentEditorDlg* OpenComponentEditor = nullptr;
-
-bool IsComponentEditorOpen() { return OpenComponentEditor != nullptr; }
 
 ComponentDef& ComponentTemplate() {
     static ComponentDef def = [] {
@@ -101,7 +100,8 @@ platform::DialogTemplate EditorTemplate() {
     add(ControlKind::Static, kCeNameLabel, "&Name", Rect{lx, 26, ex - 2, 36});
     add(ControlKind::Edit, kCeName, "", Rect{ex, 24, ex + 150, 36});
     add(ControlKind::Static, 12321, "&Shape", Rect{ex + 156, 26, ex + 184, 36});
-    add(ControlKind::ComboList, kCeShape, "", Rect{ex + 186, 24, w - 6, 36}, platform::kCtlSorted);
+    add(ControlKind::ComboList, kCeShape, "", Rect{ex + 186, 24, w - 46, 36}, platform::kCtlSorted);
+    add(ControlKind::PushButton, kCeEditShape, "Edit...", Rect{w - 44, 24, w - 6, 36});
     add(ControlKind::Static, 12322, "Definition", Rect{lx, 42, ex - 2, 52});
     add(ControlKind::ComboList, kCeDefinition, "", Rect{ex, 40, ex + 150, 52}, platform::kCtlSorted);
     add(ControlKind::Static, kCeData1Label, "Inputs", Rect{ex + 156, 42, ex + 184, 52});
@@ -276,10 +276,14 @@ std::string AskGroupName(platform::Window* owner) {
 CComponentEditorDlg::CComponentEditorDlg() : CDialog2(EditorTemplate(), &EditorPosition) {
     for (const BarButton& b : kBar)
         if (b.id != kCeClose) OnCommand(b.id, [this](int id) { OnCommandId(id); });
+    OnCommand(kCeEditShape, [this](int) { OnEditShape(); });
 }
 
 CComponentEditorDlg::~CComponentEditorDlg() {
-    if (OpenComponentEditor == this) OpenComponentEditor = nullptr;
+    if (OpenComponentEditor == this) {
+        OpenComponentEditor = nullptr;
+        SetComponentEditorOpen(false);
+    }
 }
 
 bool CComponentEditorDlg::OnInitDialog() {
@@ -295,6 +299,7 @@ bool CComponentEditorDlg::OnInitDialog() {
     if (!table.empty()) table.front().root.expanded = 1;
     modified_ = false;
     OpenComponentEditor = this;
+    SetComponentEditorOpen(true);
     previewPart_ = &preview_.AddPart(nullptr, 0, 0);
     AttrNode& part = previewPart_->SetAttr(ATTR_PART, "XX");
     part.flags = (part.flags | AF_SHOW_VALUE) & ~AF_HIDDEN;
@@ -491,6 +496,7 @@ void CComponentEditorDlg::UpdateButtons() {
     EnableItem(kCeAddGroup, group && group->depth < kMaxGroupDepth);
     EnableItem(kCeZoomIn, selected_ != nullptr);
     EnableItem(kCeZoomOut, selected_ != nullptr);
+    EnableItem(kCeEditShape, selected_ && IsLibraryShape(selected_->shape));
     EnableItem(kCeClearPalettes, any);
     EnableItem(kCeUndo, selected_ && undoPos_ >= 0);
     EnableItem(kCeRedo, selected_ && undoPos_ < static_cast<int>(undo_.size()) - 1);
@@ -499,8 +505,8 @@ void CComponentEditorDlg::UpdateButtons() {
 void CComponentEditorDlg::UpdateControls() {
     UpdateButtons();
     SetItemText(kCeTotal, "Total Components " + std::to_string(TotalComponentCount()));
-    static const int kFields[] = {kCeShape, 12321, kCeDefinition, 12322, kCeData1Label, kCeData1, kCeData2Label,
-                                  kCeData2, kCeCost, 12343, kCePower, 12345, kCePalette, 12316, kCeMemo, 12326,
+    static const int kFields[] = {kCeShape, 12321, kCeEditShape, kCeDefinition, 12322, kCeData1Label, kCeData1,
+                                  kCeData2Label, kCeData2, kCeCost, 12343, kCePower, 12345, kCePalette, 12316, kCeMemo, 12326,
                                   kCeAssignName, kCeShowPart, kCeShowFirstAttr, kCeShowModel, kCeShowPinNames,
                                   kCeShowPinNumbers, kCeTextPane0, kCeTextPane1, kCePinPane};
     ComponentGroup* group = SelectedGroup();
@@ -818,6 +824,22 @@ void CComponentEditorDlg::OnCommandId(int id) {
     }
     default: break;
     }
+}
+
+// The Shape Editor on the selected component's shape. It may change, rename, delete or
+// reload shapes; the components are linked to their shapes by name again when it closes,
+// and the editor shows them from there.
+void CComponentEditorDlg::OnEditShape() {
+    ClearUndo();
+    CommitFocusedEdit();
+    if (!selected_ || !IsLibraryShape(selected_->shape)) return;
+    SetEditorShape(selected_->shape);
+    RunShapeEditor(this, false);
+    ComponentDef& copied = ComponentTemplate();
+    if (copied.kind == kComponentDefKind) copied.shape = FindShapeByName(copied.shapeName);
+    FillChoices();
+    RebuildTree(true);
+    UpdateControls();
 }
 
 ComponentDef* CComponentEditorDlg::AddPartCore() {
@@ -1212,12 +1234,6 @@ platform::Point CComponentEditorDlg::PanePointToDrawing(int id, platform::Point 
     return {static_cast<int>(std::floor(pixel.x * s)) - o.x, static_cast<int>(std::floor(pixel.y * s)) - o.y};
 }
 
-platform::Point CComponentEditorDlg::DrawingToPanePixel(int id, int x, int y) const {
-    const platform::Point o = CalcPreviewOrigin(id);
-    const double s = ScaleOf(id);
-    return {static_cast<int>(std::lround((x + o.x) / s)) + 2, static_cast<int>(std::lround((y + o.y) / s)) + 2};
-}
-
 void CComponentEditorDlg::BindPreview(int rotation) {
     previewPart_->def = selected_;
     previewPart_->rotation = static_cast<int16_t>(rotation);
@@ -1541,16 +1557,21 @@ void CComponentEditorDlg::MarkPlacedParts(int step) {
 void CComponentEditorDlg::EnsureCurrentComponent() {
     ComponentDef* c = CurrentComponent;
     if (c == &MissingComponentPlaceholder()) c = nullptr;
-    if (c && c->shape && c->type != CT_SHORT && FindLibraryOfComponent(c)) return;
-    CurrentComponent = nullptr;
-    for (ComponentLibrary& lib : ComponentLibraryTable()) {
-        if (lib.fileName.empty()) continue;
-        for (auto& d : lib.components)
-            if (d->shape && d->type != CT_SHORT) {
-                CurrentComponent = d.get();
-                return;
-            }
+    if (!(c && c->shape && c->type != CT_SHORT && FindLibraryOfComponent(c))) {
+        c = nullptr;
+        for (ComponentLibrary& lib : ComponentLibraryTable()) {
+            if (lib.fileName.empty()) continue;
+            for (auto& d : lib.components)
+                if (d->shape && d->type != CT_SHORT) {
+                    c = d.get();
+                    break;
+                }
+            if (c) break;
+        }
+        CurrentComponent = c;
     }
+    // The Shape Editor opens next on the current component's shape.
+    if (c && c->shape != AutoMacroShape) SetEditorShape(c->shape);
 }
 
 void CComponentEditorDlg::OnClose() {
@@ -1618,6 +1639,7 @@ void RunComponentEditor() {
         editor.DoModal();
     }
     OpenComponentEditor = nullptr;
+    SetComponentEditorOpen(false);
     ParsePackageList(PackageList());
 }
 

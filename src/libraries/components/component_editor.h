@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "circuit/circuit_document.h"
+#include "libraries/component_editor_open.h"
 #include "libraries/component_library.h"
 #include "ui/framework/dialogs.h"
 
@@ -31,6 +32,8 @@ enum ComponentEditorIds : int {
     kCePaste = 12325, kCeReplace = 12351, kCeDelete = 12313, kCeMoveParts = 1324, kCeUndo = 12352,
     kCeRedo = 12353, kCeFind = 17308, kCeZoomIn = 12334, kCeZoomOut = 12333, kCeInfo = 12349, kCeSort = 12354,
     kCeClearPalettes = 12342, kCeHelp = 9, kCeClose = 2,
+    // Opens the Shape Editor on the selected component's shape (the Shape Editor's own command).
+    kCeEditShape = 17309,
 };
 
 // The component Copy keeps for Paste and Replace; it holds one while its kind is 14.
@@ -61,8 +64,6 @@ public:
     void SelectComponent(ComponentDef* def);
     // The drawing point of a pane pixel (counted from the pane's inner corner).
     platform::Point PanePointToDrawing(int id, platform::Point pixel) const;
-    // The pane pixel (client pixels of the control) of a drawing point.
-    platform::Point DrawingToPanePixel(int id, int x, int y) const;
 
 private:
     struct TreeEntry {
@@ -108,6 +109,7 @@ private:
     void OnAddPartWizard();
     void OnInfo();
     void ShowInfo();
+    void OnEditShape();
 
     // Undo.
     void PushUndo();
@@ -163,7 +165,6 @@ private:
 
 // The editor while it runs, else null.
 extern CComponentEditorDlg* OpenComponentEditor;
-bool IsComponentEditorOpen();
 
 // Runs the editor (Windows/Component Editor): the package list is emptied before and
 // read again after, since its components may have been replaced.

@@ -9,12 +9,14 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "libraries/component_editor_open.h"
 #include "libraries/component_library.h"
 #include "libraries/library_files.h"
 #include "libraries/library_text.h"
 #include "platform/desktop.h"
 #include "platform/file_dialog.h"
 #include "platform/tool_bar.h"
+#include "ui/framework/draw_window.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -207,7 +209,16 @@ FontRecord& DefaultShapeTextFont() { return Lasting().textFont; }
 
 CShapeEditorDlg* OpenShapeEditor() { return openEditor; }
 
-void SetEditorShape(Shape* shape) { Lasting().shape = shape; }
+void SetEditorShape(Shape* shape)
+{
+    Lasting().shape = shape;
+    // The next opening shows the library that holds the shape.
+    auto& table = ShapeLibraryTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        for (auto& s : table[i].shapes)
+            if (s.get() == shape)
+                Lasting().libraryToRestore = static_cast<int>(i);
+}
 
 void SetShapeEditorIconSource(std::function<platform::Image(const std::vector<int>&, int)> source)
 {
@@ -977,6 +988,11 @@ void CShapeEditorDlg::CloseEditor()
     undoList_.clear();
     list_.clear();
     haveRevert_ = false;
+    // Placed parts show the changed shapes. While the Component Editor runs, schematics do
+    // not paint; it redraws them when it closes.
+    if (!IsComponentEditorOpen())
+        for (CDraw* view : ViewList())
+            view->Invalidate();
     area_.KillTimer(kAutoScrollTimer);
     openEditor = nullptr;
     EndDialogSavePos(1);
