@@ -132,6 +132,7 @@ class CG3DFrame : public CANFrame {
 public:
     CG3DDraw view;
     bool Open(platform::FrameWindow& main, int analysisKind);
+    void OnClose() override { CloseBoxKeepsFrame(); }
 };
 
 }  // namespace ob7

@@ -319,6 +319,10 @@ TEST_F(HistogramRoad, CornerFrequencyOverTwoHundredCases) {
         << s;
     EXPECT_NE(s.find("Individual run statistics"), std::string::npos);
     EXPECT_NE(s.find(" 200   " + h.Format(h.values[199]) + "\n"), std::string::npos);
+    // Its close box keeps the frame, closed.
+    window->Close();
+    EXPECT_FALSE(window->IsCreated());
+    EXPECT_EQ(window->closed, 1);
 }
 
 TEST_F(HistogramRoad, ReportWhenMeasuresEachCase) {
@@ -612,6 +616,12 @@ TEST_F(SurfaceRoad, DraggingAnAxisEndTurnsTheView) {
     ASSERT_EQ(s->yRot, 60);
     platform::Application::PumpMessages();
     EXPECT_TRUE(window->Grab().SavePng("png/surface_scales_70_60_20.png"));
+    // The close box closes the window but keeps the frame, marked closed, with its place.
+    window->Close();
+    EXPECT_FALSE(window->IsCreated());
+    EXPECT_EQ(window->closed, 1);
+    EXPECT_TRUE(window->placementSet);
+    EXPECT_EQ(window->placement.show, platform::ShowState::Maximized);
 }
 
 }  // namespace
