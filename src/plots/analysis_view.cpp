@@ -25,6 +25,11 @@ void CANFrame::CloseKeepFrame() {
     Destroy();
 }
 
+void CANFrame::CloseBoxKeepsFrame() {
+    if (Shell.digitalPathDialogOpen) return;
+    CloseKeepFrame();
+}
+
 CANDraw::CANDraw() { currentMode = kModeSelect; }
 
 std::string CANDraw::ExpandTitleMacros(const std::string& text, bool) {

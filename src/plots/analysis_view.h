@@ -35,6 +35,11 @@ public:
     int closed = 0;
     // Closes the window but keeps the frame and its placement for showing it again.
     void CloseKeepFrame();
+
+protected:
+    // The close box of the result windows (3-D, histogram, performance): they stay in
+    // their circuit's list, closed.
+    void CloseBoxKeepsFrame();
 };
 
 class CANDraw : public CDraw {

@@ -78,6 +78,7 @@ class CMCFrame : public CANFrame {
 public:
     CMCDraw view;
     bool Open(platform::FrameWindow& main, int analysisKind);
+    void OnClose() override { CloseBoxKeepsFrame(); }
 };
 
 }  // namespace ob7

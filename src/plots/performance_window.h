@@ -77,6 +77,7 @@ public:
     CPMDraw view;
     bool Open(platform::FrameWindow& main, int analysisKind);
     void OnDestroy() override;
+    void OnClose() override { CloseBoxKeepsFrame(); }
 };
 
 }  // namespace ob7

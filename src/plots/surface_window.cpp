@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <strings.h>
 
@@ -22,6 +23,7 @@
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
+#include "ui/framework/line_styles.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -293,35 +295,44 @@ void CG3DDraw::SetupView(const Rect& area, bool contourView) {
 
 Point CG3DDraw::Project(double x, double y, double z) const {
     x = Coordinate(0, x), y = Coordinate(1, y), z = Coordinate(2, z);
-    const double px = (ox_ + x * view_[0][0] + y * view_[1][0] + z * view_[2][0]) * kx_;
-    const double py = (oy_ + x * view_[0][1] + y * view_[1][1] + z * view_[2][1]) * ky_;
+    const double px = (fit.ox + x * view_[0][0] + y * view_[1][0] + z * view_[2][0]) * fit.kx;
+    const double py = (fit.oy + x * view_[0][1] + y * view_[1][1] + z * view_[2][1]) * fit.ky;
     return {static_cast<int>(std::clamp(px, -2e9, 2e9)), static_cast<int>(std::clamp(py, -2e9, 2e9))};
 }
 
-Rect CG3DDraw::PlotExtent() const {
+int AngleOfVector(int dx, int dy) {
+    if (dx == 0 && dy == 0) return 0;
+    double degrees = std::atan2(-static_cast<double>(dy), static_cast<double>(dx)) * 180 / kPi;
+    if (degrees < 0) degrees += 360;
+    return static_cast<int>(degrees) % 360;
+}
+
+// The three coordinate planes through the low corner reach seven of the box's corners;
+// the scales add their squares.
+Rect CG3DDraw::PlotExtent(platform::DrawContext& dc, CDrawContext& context) {
     Rect r{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-    for (int c = 0; c < 8; ++c) {
+    for (int c = 0; c < 7; ++c) {
         const Point p = Project(c & 4 ? high[0] : low[0], c & 2 ? high[1] : low[1], c & 1 ? high[2] : low[2]);
         r.left = std::min(r.left, p.x), r.top = std::min(r.top, p.y);
         r.right = std::max(r.right, p.x), r.bottom = std::max(r.bottom, p.y);
     }
+    if (scales) DrawScales(dc, context, &r);
     return r;
 }
 
-void CG3DDraw::FitToWindow(const Rect& client, int L) {
+void CG3DDraw::FitToWindow(platform::DrawContext& dc, CDrawContext& context, const Rect& client, int L) {
     const int m = static_cast<int>(0.05 * client.Width());
-    // Room for the scales around the box and, in Cursor mode, for the cursor table.
-    const double width = client.Width() - 2 * m - 8 * L;
-    const double height = client.Height() - (currentMode == kModeCursor ? 8 : 4) * L - 6 * L;
-    kx_ = ky_ = 1, ox_ = oy_ = 0;
+    const double width = client.Width() - 2 * m;
+    const double height = client.Height() - (currentMode == kModeCursor ? 8 : 4) * L;
+    fit.kx = fit.ky = 1, fit.ox = fit.oy = 0;
     for (int i = 0; i < 9; ++i) {
-        const Rect e = PlotExtent();
-        if (e.Width() > 0) kx_ *= std::max(width, 10.0) / e.Width();
-        if (e.Height() > 0) ky_ *= std::max(height, 10.0) / e.Height();
+        const Rect e = PlotExtent(dc, context);
+        if (e.Width() > 0) fit.kx *= std::max(width, 10.0) / e.Width();
+        if (e.Height() > 0) fit.ky *= std::max(height, 10.0) / e.Height();
     }
-    const Rect e = PlotExtent();
-    ox_ = (client.left + m + 5 * L - e.left) / kx_;
-    oy_ = (client.top + 4 * L - e.top) / ky_;
+    const Rect e = PlotExtent(dc, context);
+    fit.ox = (client.left + m - e.left) / fit.kx;
+    fit.oy = (client.top + 2 * L - e.top) / fit.ky;
 }
 
 // --- Painting ---------------------------------------------------------------------------
@@ -371,37 +382,105 @@ void CG3DDraw::DrawPlanes(platform::DrawContext& dc, CDrawContext& context) {
     }
 }
 
-void CG3DDraw::DrawScales(platform::DrawContext& dc, CDrawContext& context) {
-    dc.SetTextColor(GetColourFromSlot(context, 0));
-    auto value = [&](int axis, int k) {
-        const double a = Coordinate(axis, low[axis]), b = Coordinate(axis, high[axis]);
-        const double v = a + (b - a) * k / 5;
-        return linear[axis] ? v : std::pow(10.0, v);
-    };
-    auto number = [](double v) { return FormatNumberText(v, 3, 0, kNumLowerCase); };
-    const int T = dc.TextExtent("0").cy;
-    // X numbers along the near Z edge, Y numbers up the far X edge, Z numbers along the
-    // far Y edge; each axis named beside its middle.
-    for (int k = 0; k <= 5; ++k) {
-        Point p = Project(value(0, k), low[1], high[2]);
-        dc.SetTextAlign(platform::kAlignCenter);
-        dc.TextOut({p.x, p.y + 4}, number(value(0, k)));
-        // Seen from above, the Y axis runs toward the viewer: no scale of its own.
-        p = Project(high[0], value(1, k), low[2]);
-        dc.SetTextAlign(platform::kAlignLeft);
-        if (!contour) dc.TextOut({p.x + 6, p.y - T / 2}, number(value(1, k)));
-        p = Project(low[0], high[1], value(2, k));
-        dc.SetTextAlign(platform::kAlignRight);
-        dc.TextOut({p.x - 6, p.y - T}, number(value(2, k)));
+std::vector<double> CG3DDraw::ScaleValues(int axis) const {
+    std::vector<double> values;
+    const double lo = low[axis], hi = high[axis];
+    if (linear[axis]) {
+        for (int k = 0; k <= 5; ++k) values.push_back(lo + k * (hi - lo) * 0.2);
+        return values;
     }
-    dc.SetTextAlign(platform::kAlignCenter);
-    const Point xm = Project((low[0] + high[0]) / 2, low[1], high[2]);
-    dc.TextOut({xm.x, xm.y + 6 + T}, AxisName(0));
-    const Point ym = Project(high[0], high[1], low[2]);
-    if (!contour) dc.TextOut({ym.x + 6, ym.y - 2 * T}, AxisName(1));
-    const Point zm = Project(low[0], high[1], (low[2] + high[2]) / 2);
-    dc.SetTextAlign(platform::kAlignRight);
-    dc.TextOut({zm.x - 6, zm.y - 3 * T}, AxisName(2));
+    // 1, 2, ..., 9, 10, 20, ...: a value is major as the first of its decade or the last.
+    const bool minor = viewKind >= 0 && viewKind < 3 && (AnalysisFlags[viewKind] & kViewMinorLogGrids);
+    double v = DecadeFloor(lo), previousStep = 0;
+    for (int guard = 0; v <= hi * 1.000001 && guard < 10000; ++guard) {
+        const double step = DecadeFloor(v);
+        if (!(step > 0)) break;
+        const bool major = previousStep == 0 || std::fabs(step - previousStep) > 1e-6 * step || v + step > hi * 1.000001;
+        if (v >= lo * (1 - 1e-9) && (major || minor)) values.push_back(v);
+        previousStep = step;
+        v += step;
+    }
+    return values;
+}
+
+void CG3DDraw::DrawScales(platform::DrawContext& dc, CDrawContext& context, Rect* extent) {
+    // The box's corners, numbered 4x + 2y + z by their low (0) and high (1) ends.
+    Point c[8];
+    for (int i = 0; i < 8; ++i) c[i] = Project(i & 4 ? high[0] : low[0], i & 2 ? high[1] : low[1], i & 1 ? high[2] : low[2]);
+    auto same = [&](int i, int j) { return std::abs(c[i].x - c[j].x) <= 1 && std::abs(c[i].y - c[j].y) <= 1; };
+    const bool testA = same(0, 2) || same(0, 6) || same(0, 4);
+    const bool testB = same(0, 3) || same(0, 2) || same(0, 1);
+    const bool testC = same(0, 1) || same(0, 4) || same(0, 5);
+    // Two tests hold: the view looks along one axis, whose scale is left out and the
+    // others read from another corner.
+    const bool alongAxis = testA + testB + testC == 2;
+    const bool failed[3] = {alongAxis && !testA, alongAxis && !testB, alongAxis && !testC};
+    const platform::Font plotFont = dc.GetFont();
+    if (!extent) dc.SetTextColor(GetColourFromSlot(context, 0)), dc.SetTextAlign(platform::kAlignLeft | platform::kAlignTop);
+    const int Z1 = dc.TextExtent("0").cx, Z2 = dc.TextExtent("00").cx, T = dc.TextExtent("0").cy;
+    auto grow = [&](double x, double y) {
+        extent->left = std::min(extent->left, static_cast<int>(x) - Z1);
+        extent->top = std::min(extent->top, static_cast<int>(y) - Z1);
+        extent->right = std::max(extent->right, static_cast<int>(x) + Z1);
+        extent->bottom = std::max(extent->bottom, static_cast<int>(y) + Z1);
+    };
+    auto write = [&](int angle, Point at, const std::string& text) {
+        platform::Font f = plotFont;
+        f.escapement = 10 * angle;
+        dc.SetFont(f);
+        dc.TextOut(at, text);
+    };
+    // The numbers read along the direction from a reference corner to the low corner
+    // (turned round by the sign): the usual corner, and the one taken when X's test A,
+    // Y's test B or Z's test C is the one that fails.
+    static const int kReference[3][2] = {{1, 2}, {4, 1}, {2, 4}};
+    static const int kSign[3] = {1, -1, 1};
+    static const int kEdge[3][2] = {{1, 5}, {6, 4}, {3, 2}};  // the name's edge, from B to A
+    for (int axis = 0; axis < 3; ++axis) {
+        // X is left out when B fails, Y when C fails, Z when A fails.
+        if (failed[(axis + 1) % 3]) continue;
+        const bool other = failed[axis];
+        const Point R = c[kReference[axis][other ? 1 : 0]];
+        const int w = other ? -kSign[axis] : kSign[axis];
+        const int a = AngleOfVector(w * (c[0].x - R.x), w * (c[0].y - R.y));
+        const double ex = std::cos(a * kPi / 180), ey = -std::sin(a * kPi / 180);
+        const double fx = -std::sin(a * kPi / 180), fy = -std::cos(a * kPi / 180);
+        int widest = 0;
+        for (double v : ScaleValues(axis)) {
+            const Point P = Project(axis == 0 ? v : axis == 1 ? high[0] : low[0], axis == 1 ? v : axis == 0 ? low[1] : high[1],
+                                    axis == 2 ? v : axis == 0 ? high[2] : low[2]);
+            const std::string text = FormatNumberText(v, 3, 0, kNumLowerCase);
+            const int W = dc.TextExtent(text).cx;
+            widest = std::max(widest, W);
+            // X ends Z1 before its anchor; Y starts Z2 after it; Y and Z centred on the line.
+            const double along = axis == 1 ? Z2 : -(W + Z1), across = axis == 0 ? 0 : T / 2.0;
+            if (extent) {
+                // The square beyond the number's far end, on the side it is written.
+                const double reach = axis == 1 ? W + Z2 : -(W + Z1 + Z2);
+                grow(P.x + reach * ex, P.y + reach * ey);
+            } else {
+                write(a, {P.x + static_cast<int>(along * ex) + static_cast<int>(across * fx),
+                          P.y + static_cast<int>(along * ey) + static_cast<int>(across * fy)},
+                      text);
+            }
+        }
+        // The name along its edge, centred, beyond the numbers.
+        const Point B = c[kEdge[axis][0]], A = c[kEdge[axis][1]];
+        const double length = std::hypot(double(A.x - B.x), double(A.y - B.y));
+        if (length == 0) continue;
+        const std::string name = AxisName(axis);
+        platform::Font named = plotFont;
+        named.escapement = 10 * AngleOfVector(A.x - B.x, A.y - B.y);
+        dc.SetFont(named);
+        const int N = dc.TextExtent(name).cx;
+        dc.SetFont(plotFont);
+        const double D = (axis == 1 ? widest + Z2 + 2 * T : widest + 2 * T) * (axis == 1 ? 1 : -1);
+        const double t = (length - N) / (2 * length);
+        const double x = B.x + t * (A.x - B.x) + D * ex, y = B.y + t * (A.y - B.y) + D * ey;
+        if (extent) grow(x, y);
+        else write(named.escapement / 10, {static_cast<int>(x), static_cast<int>(y)}, name);
+    }
+    dc.SetFont(plotFont);
 }
 
 void CG3DDraw::DrawContours(platform::DrawContext& dc, CDrawContext& context) {
@@ -470,16 +549,17 @@ void CG3DDraw::OnPaint(platform::DrawContext& dc) { PaintSurface(dc, ClientRect(
 void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
     CDrawContext context(&dc);
     dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, 15)));
-    if (!dataReady || gridX.empty()) return;
+    // While an axis end is dragged only its XOR outline shows.
+    if (!dataReady || gridX.empty() || dragAxis_ >= 0) return;
     platform::Font f;
     f.height = -12;
     dc.SetFont(f);
     dc.SetBkOpaque(false);
     const int L = dc.TextExtent("Xg").cy;
-    const Rect area{client.left + client.Width() / 20, client.top + client.Height() / 20,
-                    client.left + client.Width() * 19 / 20, client.top + client.Height() * 19 / 20 - 4 * L};
-    SetupView(area, contour != 0);
-    FitToWindow(client, L);
+    plotArea = {client.left + client.Width() / 20, client.top + client.Height() / 20,
+                client.left + client.Width() * 19 / 20, client.top + client.Height() * 19 / 20 - 4 * L};
+    SetupView(plotArea, contour != 0);
+    FitToWindow(dc, context, client, L);
     dc.SetTextColor(GetColourFromSlot(context, 0));
     dc.SetTextAlign(platform::kAlignCenter);
     dc.TextOut({(client.left + client.right) / 2, client.top + L / 14 + L}, Title());
@@ -569,7 +649,80 @@ bool CG3DDraw::CursorAtPoint(int cursor, Point p) {
     return false;
 }
 
+void CG3DDraw::DrawPlaneOutlines(platform::DrawContext& dc) {
+    const double xl = low[0], xh = high[0], yl = low[1], yh = high[1], zl = low[2], zh = high[2];
+    platform::Pen dotted = platform::Pen::Solid(platform::Rgb(255, 255, 255));
+    dotted.style = platform::PenStyle::Dot;
+    dc.SetPen(dotted);
+    dc.SetBrush(platform::Brush::Null());
+    dc.SetRasterOp(platform::RasterOp::Xor);
+    dc.Polygon({Project(xl, yl, zl), Project(xl, yh, zl), Project(xl, yh, zh), Project(xl, yl, zh)});
+    dc.Polygon({Project(xl, yl, zl), Project(xh, yl, zl), Project(xh, yl, zh), Project(xl, yl, zh)});
+    dc.Polygon({Project(xl, yl, zl), Project(xh, yl, zl), Project(xh, yh, zl), Project(xl, yh, zl)});
+    dc.SetRasterOp(platform::RasterOp::Copy);
+}
+
+bool CG3DDraw::RotateToPoint(const platform::MouseEvent& event) {
+    using platform::MouseAction;
+    if (event.action == MouseAction::LeftDown) {
+        if (!dataReady || dragAxis_ >= 0 || gridX.empty()) return false;
+        const Point ends[3] = {Project(high[0], low[1], low[2]), Project(low[0], high[1], low[2]),
+                               Project(low[0], low[1], high[2])};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (std::abs(event.point.x - ends[axis].x) > 2 || std::abs(event.point.y - ends[axis].y) > 2) continue;
+            dragAxis_ = axis;
+            firstMove_ = true;
+            outlineShown_ = false;
+            SetCapture();
+            return true;
+        }
+        return false;
+    }
+    if (dragAxis_ < 0) return false;
+    if (event.action == MouseAction::Move) {
+        // The angle about the dragged axis stays; the other two are searched in steps of
+        // 4 degrees for the pair that brings the dragged end nearest the mouse.
+        double* angles[3] = {&xRot, &yRot, &zRot};
+        const double kept = std::trunc(*angles[dragAxis_]);
+        double* first = angles[dragAxis_ == 0 ? 1 : 0];
+        double* second = angles[dragAxis_ == 2 ? 1 : 2];
+        double best = 88888, bestFirst = *first, bestSecond = *second;
+        *angles[dragAxis_] = kept;
+        for (int i = 0; i <= 88; i += 4)
+            for (int j = 0; j <= 88; j += 4) {
+                *first = i, *second = j;
+                SetupView(plotArea, false);
+                const Point end = Project(dragAxis_ == 0 ? high[0] : low[0], dragAxis_ == 1 ? high[1] : low[1],
+                                          dragAxis_ == 2 ? high[2] : low[2]);
+                const double d = std::hypot(double(end.x - event.point.x), double(end.y - event.point.y));
+                if (d < best) best = d, bestFirst = i, bestSecond = j;
+            }
+        std::unique_ptr<platform::DrawContext> dc = IsCreated() ? GetDC() : nullptr;
+        // The old outline goes; the first move clears the surface away.
+        if (outlineShown_ && dc) DrawPlaneOutlines(*dc);
+        if (firstMove_) {
+            firstMove_ = false;
+            Invalidate();
+            Update();
+        }
+        *first = bestFirst, *second = bestSecond;
+        SetupView(plotArea, false);
+        if (dc) DrawPlaneOutlines(*dc);
+        outlineShown_ = dc != nullptr;
+        return true;
+    }
+    if (event.action == MouseAction::LeftUp) {
+        dragAxis_ = -1;
+        outlineShown_ = false;
+        ReleaseCapture();
+        Invalidate();
+        return true;
+    }
+    return true;
+}
+
 void CG3DDraw::OnMouse(const platform::MouseEvent& event) {
+    if (RotateToPoint(event)) return;
     if (currentMode == kModeCursor && dataReady && !Shell.runInProgress &&
         (event.action == platform::MouseAction::LeftDown || event.action == platform::MouseAction::RightDown)) {
         CursorAtPoint(event.action == platform::MouseAction::LeftDown ? 0 : 1, event.point);

@@ -83,6 +83,16 @@ public:
 
     // Projection of a data point (linear or log axes) to window pixels.
     platform::Point Project(double x, double y, double z) const;
+    // The area inside the margins the last paint laid the box out in; the axis-end drag
+    // rebuilds the view over it.
+    platform::Rect plotArea;
+    // How the last paint fitted the projected box into the window: window x =
+    // (ox + projected x) * kx, and y likewise.
+    struct Fit {
+        double kx = 1, ky = 1, ox = 0, oy = 0;
+    } fit;
+    // The axis end being dragged (0 X, 1 Y, 2 Z), or -1.
+    int DraggedAxis() const { return dragAxis_; }
     void OnPaint(platform::DrawContext& dc) override;
     // The whole plot laid out for a rectangle (the window's client area, an image).
     void PaintSurface(platform::DrawContext& dc, const platform::Rect& client);
@@ -91,22 +101,38 @@ public:
 
 private:
     void SetupView(const platform::Rect& area, bool contourView);
-    void FitToWindow(const platform::Rect& client, int lineHeight);
-    platform::Rect PlotExtent() const;
+    void FitToWindow(platform::DrawContext& dc, CDrawContext& context, const platform::Rect& client, int lineHeight);
+    platform::Rect PlotExtent(platform::DrawContext& dc, CDrawContext& context);
     double Coordinate(int axis, double v) const;
+    // The values an axis is marked at: six on a linear axis, the decades and their
+    // steps (with minor log grids, every step) on a log one.
+    std::vector<double> ScaleValues(int axis) const;
     void DrawPlanes(platform::DrawContext& dc, CDrawContext& context);
-    void DrawScales(platform::DrawContext& dc, CDrawContext& context);
+    // The numbers and names written along the projected edges; with an extent, only
+    // grows it by what the scales would cover.
+    void DrawScales(platform::DrawContext& dc, CDrawContext& context, platform::Rect* extent = nullptr);
+    // The outlines of the three coordinate planes, dotted and XOR, while an axis end is
+    // dragged.
+    void DrawPlaneOutlines(platform::DrawContext& dc);
+    // Left button, moves and button up of an axis-end drag; true when it took the event.
+    bool RotateToPoint(const platform::MouseEvent& event);
     void DrawContours(platform::DrawContext& dc, CDrawContext& context);
     void DrawCursorTable(platform::DrawContext& dc, CDrawContext& context, const platform::Rect& client, int lineHeight);
 
     double view_[4][4] = {};
-    double kx_ = 1, ky_ = 1, ox_ = 0, oy_ = 0;
+    int dragAxis_ = -1;
+    bool firstMove_ = false, outlineShown_ = false;
 };
+
+// The direction of a screen vector in whole degrees, 0 to 359, counter-clockwise from +x
+// with the screen's y down; 0 for the null vector.
+int AngleOfVector(int dx, int dy);
 
 class CG3DFrame : public CANFrame {
 public:
     CG3DDraw view;
     bool Open(platform::FrameWindow& main, int analysisKind);
+    void OnClose() override { CloseBoxKeepsFrame(); }
 };
 
 }  // namespace ob7

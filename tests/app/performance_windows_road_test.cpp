@@ -5,6 +5,7 @@
 // stored curves and against closed forms.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +319,10 @@ TEST_F(HistogramRoad, CornerFrequencyOverTwoHundredCases) {
         << s;
     EXPECT_NE(s.find("Individual run statistics"), std::string::npos);
     EXPECT_NE(s.find(" 200   " + h.Format(h.values[199]) + "\n"), std::string::npos);
+    // Its close box keeps the frame, closed.
+    window->Close();
+    EXPECT_FALSE(window->IsCreated());
+    EXPECT_EQ(window->closed, 1);
 }
 
 TEST_F(HistogramRoad, ReportWhenMeasuresEachCase) {
@@ -485,6 +490,138 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
     s->SetMode(kModeSelect);
     platform::Application::PumpMessages();
     EXPECT_TRUE(window->Grab().SavePng("png/surface_contour.png"));
+}
+
+// Where the window puts a data point for given view angles, worked from the projection's
+// definition: the scale step diag(w/span X, -h/span Y, -w/|span Z|) over the plot area,
+// then turns about X, Y and Z, then the paint's fit. Linear axes.
+platform::Point ProjectAt(const CG3DDraw& s, double xRot, double yRot, double zRot, double x, double y, double z) {
+    double v[3][2] = {};
+    const double w = s.plotArea.Width(), h = s.plotArea.Height();
+    double m[3][3] = {{w / (s.high[0] - s.low[0]), 0, 0}, {0, -h / (s.high[1] - s.low[1]), 0},
+                      {0, 0, -w / std::fabs(s.high[2] - s.low[2])}};
+    const double angles[3] = {xRot, yRot, zRot};
+    for (int axis = 0; axis < 3; ++axis) {
+        const double a = angles[axis] * M_PI / 180, c = std::cos(a), sn = (axis == 1 ? -1 : 1) * std::sin(a);
+        const int b = axis == 0 ? 1 : 0, e = axis == 2 ? 1 : 2;
+        for (auto& row : m) {
+            const double rb = row[b], re = row[e];
+            row[b] = rb * c - re * sn;
+            row[e] = rb * sn + re * c;
+        }
+    }
+    for (int r = 0; r < 3; ++r) v[r][0] = m[r][0], v[r][1] = m[r][1];
+    return {static_cast<int>((s.fit.ox + x * v[0][0] + y * v[1][0] + z * v[2][0]) * s.fit.kx),
+            static_cast<int>((s.fit.oy + x * v[0][1] + y * v[1][1] + z * v[2][1]) * s.fit.ky)};
+}
+
+// The angles a drag of an axis end to a point must end on: the kept angle, and of the
+// pairs of the other two at 0, 4, ..., 88 degrees the first that brings the end nearest.
+std::array<double, 3> ExpectedDragAngles(const CG3DDraw& s, int axis, std::array<double, 3> start, platform::Point to) {
+    std::array<double, 3> best = start;
+    best[axis] = std::trunc(start[axis]);
+    const int first = axis == 0 ? 1 : 0, second = axis == 2 ? 1 : 2;
+    double nearest = 88888;
+    for (int i = 0; i <= 88; i += 4)
+        for (int j = 0; j <= 88; j += 4) {
+            std::array<double, 3> a = best;
+            a[first] = i, a[second] = j;
+            const platform::Point end = ProjectAt(s, a[0], a[1], a[2], axis == 0 ? s.high[0] : s.low[0],
+                                                  axis == 1 ? s.high[1] : s.low[1], axis == 2 ? s.high[2] : s.low[2]);
+            const double d = std::hypot(double(end.x - to.x), double(end.y - to.y));
+            if (d < nearest) nearest = d, best[first] = i, best[second] = j;
+        }
+    return best;
+}
+
+TEST_F(SurfaceRoad, DraggingAnAxisEndTurnsTheView) {
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    ASSERT_NE(Run(), nullptr);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+        sheet.SetActivePage(1);
+        sheet.optionsPage.SetItemText(k3DPatchesX, "25");
+        sheet.optionsPage.SetItemText(k3DPatchesZ, "4");
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->dataReady);
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_scales_30_30_0.png"));
+    // The painted projection is the one the definition gives.
+    EXPECT_EQ(s->Project(s->high[0], s->low[1], s->low[2]), ProjectAt(*s, 30, 30, 0, s->high[0], s->low[1], s->low[2]));
+    EXPECT_EQ(s->Project(s->low[0], s->high[1], s->high[2]), ProjectAt(*s, 30, 30, 0, s->low[0], s->high[1], s->high[2]));
+
+    using platform::MouseAction;
+    const platform::Point xEnd = s->Project(s->high[0], s->low[1], s->low[2]);
+    // A press 3 pixels beside the end is no drag: a move then turns nothing.
+    s->OnMouse({MouseAction::LeftDown, {xEnd.x + 3, xEnd.y}, platform::kLeftButton, 0});
+    EXPECT_EQ(s->DraggedAxis(), -1);
+    s->OnMouse({MouseAction::Move, {xEnd.x + 40, xEnd.y + 40}, platform::kLeftButton, 0});
+    s->OnMouse({MouseAction::LeftUp, {xEnd.x + 40, xEnd.y + 40}, 0, 0});
+    EXPECT_EQ(s->xRot, 30);
+    EXPECT_EQ(s->yRot, 30);
+    EXPECT_EQ(s->zRot, 0);
+
+    // The X end dragged up and left: XRot stays, YRot and ZRot follow the mouse.
+    s->OnMouse({MouseAction::LeftDown, {xEnd.x + 2, xEnd.y - 2}, platform::kLeftButton, 0});
+    ASSERT_EQ(s->DraggedAxis(), 0);
+    const platform::Point to{xEnd.x - 120, xEnd.y - 90};
+    const std::array<double, 3> expected = ExpectedDragAngles(*s, 0, {30, 30, 0}, to);
+    s->OnMouse({MouseAction::Move, {xEnd.x - 60, xEnd.y - 40}, platform::kLeftButton, 0});
+    s->OnMouse({MouseAction::Move, to, platform::kLeftButton, 0});
+    EXPECT_EQ(s->xRot, 30);
+    EXPECT_EQ(s->yRot, expected[1]);
+    EXPECT_EQ(s->zRot, expected[2]);
+    // The end came nearer the mouse than where it started.
+    const platform::Point moved = ProjectAt(*s, 30, expected[1], expected[2], s->high[0], s->low[1], s->low[2]);
+    EXPECT_LT(std::hypot(double(moved.x - to.x), double(moved.y - to.y)), std::hypot(120.0, 90.0) - 20);
+    for (double a : {s->yRot, s->zRot}) EXPECT_EQ(std::fmod(a, 4), 0);
+    // Mid-drag only the outline is painted.
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_dragging.png"));
+    s->OnMouse({MouseAction::LeftUp, to, 0, 0});
+    EXPECT_EQ(s->DraggedAxis(), -1);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_scales_dragged.png"));
+    // After the repaint the X end lies where the mouse let it go, within the 4-degree steps.
+    const platform::Point landed = s->Project(s->high[0], s->low[1], s->low[2]);
+    EXPECT_EQ(landed, ProjectAt(*s, s->xRot, s->yRot, s->zRot, s->high[0], s->low[1], s->low[2]));
+
+    // The Z end, after key E turned ZRot by 10: ZRot stays.
+    s->ExecuteCommand(kCmd3DZRotUp);
+    platform::Application::PumpMessages();
+    window->Grab();
+    const platform::Point zEnd = s->Project(s->low[0], s->low[1], s->high[2]);
+    s->OnMouse({MouseAction::LeftDown, zEnd, platform::kLeftButton, 0});
+    ASSERT_EQ(s->DraggedAxis(), 2);
+    const platform::Point zTo{zEnd.x + 80, zEnd.y + 30};
+    const std::array<double, 3> zExpected = ExpectedDragAngles(*s, 2, {s->xRot, s->yRot, s->zRot}, zTo);
+    s->OnMouse({MouseAction::Move, zTo, platform::kLeftButton, 0});
+    s->OnMouse({MouseAction::LeftUp, zTo, 0, 0});
+    EXPECT_EQ(s->zRot, zExpected[2]);
+    EXPECT_EQ(s->xRot, zExpected[0]);
+    EXPECT_EQ(s->yRot, zExpected[1]);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_scales_z_dragged.png"));
+
+    // Seen along Z (key Z), the Z scale is left out and the X numbers read upward.
+    s->ExecuteCommand(kCmd3DViewZ);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_scales_view_z.png"));
+    for (int key : {kCmd3DXRotUp, kCmd3DXRotUp, kCmd3DXRotUp, kCmd3DXRotUp, kCmd3DXRotUp, kCmd3DXRotUp, kCmd3DXRotUp,
+                    kCmd3DYRotUp, kCmd3DYRotUp, kCmd3DYRotUp, kCmd3DYRotUp, kCmd3DYRotUp, kCmd3DYRotUp, kCmd3DZRotUp,
+                    kCmd3DZRotUp})
+        s->ExecuteCommand(key);
+    ASSERT_EQ(s->xRot, 70);
+    ASSERT_EQ(s->yRot, 60);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_scales_70_60_20.png"));
+    // The close box closes the window but keeps the frame, marked closed, with its place.
+    window->Close();
+    EXPECT_FALSE(window->IsCreated());
+    EXPECT_EQ(window->closed, 1);
+    EXPECT_TRUE(window->placementSet);
+    EXPECT_EQ(window->placement.show, platform::ShowState::Maximized);
 }
 
 }  // namespace
