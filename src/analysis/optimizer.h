@@ -14,48 +14,11 @@
 #include <vector>
 
 #include "analysis/stepping.h"
+#include "circuit/optimizer_settings.h"
 
 namespace ob7 {
 
-inline constexpr int kOptimizerMaxParams = 20;
-inline constexpr int kOptimizerMinRows = 4;
-inline constexpr int kOptimizerConstraints = 4;
 inline constexpr double kOptimizerOutside = 1e30;  // the cost of a point outside a range or a constraint
-
-enum OptimizerMethod : int { kStandardPowell = 18937, kSteppingPowell = 18938 };
-enum OptimizerGoalMethod : int { kGoalMinimizes = 0, kGoalMaximizes = 1, kGoalEquates = 2, kGoalNone = 3 };
-
-struct OptimizerParamRow {
-    std::string find, low, high, step;
-    double gridValue = 0;   // the start value of the present stepped search
-    double optimised = 0;   // the value at the best point found
-    double current = 0;     // the value last put into the circuit (Apply writes it)
-    int active = 0;         // takes part in the present search
-    double lowValue = 0, highValue = 0, stepValue = 0;
-};
-
-struct OptimizerGoalRow {
-    int method = kGoalNone;
-    std::string function;
-    double optimised = 0, current = 0, error = 0, target = 0;
-    int used = 0;
-    std::string to;
-};
-
-struct OptimizerSettings {
-    std::vector<OptimizerParamRow> params = std::vector<OptimizerParamRow>(kOptimizerMinRows);
-    std::vector<OptimizerGoalRow> goals = std::vector<OptimizerGoalRow>(kOptimizerMinRows);
-    std::array<std::string, kOptimizerConstraints> constraints;
-    int method = kStandardPowell;
-
-    // A copy of the row before `index`; nothing when 20 rows exist.
-    void InsertParam(int index);
-    void DeleteParam(int index);
-    // A copy of the goal before `index` (no limit).
-    void InsertGoal(int index);
-    // Deleting keeps at least four rows: an empty one (method None) is added at the end.
-    void DeleteGoal(int index);
-};
 
 // The program-wide tolerances: Powell's fractional tolerance and, for Equates goals, the
 // mean error in percent below which the search ends.

@@ -613,7 +613,14 @@ void ConnectOptimizeDialog(CG2DFrame& frame, std::function<OptimizeDialogHost(in
     frame.openOptimizer = [hostOf = std::move(hostOf)](int kind) {
         if (!hostOf) return;
         CloseAnalysisLimits();
-        ShowOptimizeDialog(hostOf(kind));
+        OptimizeDialogHost host = hostOf(kind);
+        // The set-up belongs to the circuit: a change is saved with it.
+        const OptimizerSettings before = host.settings ? *host.settings : OptimizerSettings{};
+        const std::string formatBefore = host.format ? host.format->text : "";
+        ShowOptimizeDialog(host);
+        const bool changed = (host.settings && !(*host.settings == before)) ||
+                             (host.format && formatBefore != host.format->text);
+        if (changed && host.documentChanged) host.documentChanged();
     };
 }
 

@@ -35,12 +35,6 @@ namespace ob7 {
 
 namespace {
 
-// The optimizer set-up of each circuit, by its file, for its three analyses.
-std::array<OptimizerSettings, 3>& SettingsOf(const std::string& path) {
-    static std::map<std::string, std::array<OptimizerSettings, 3>> kept;
-    return kept[path];
-}
-
 // Compiles a goal or constraint against the circuit of the last compile: performance
 // functions measure the plotted curves of the run just made.
 int CompileRunExpression(const std::string& text, CompiledExpression* e, int kind) {
@@ -69,8 +63,8 @@ bool EvaluateRunExpression(const std::string& text, int kind, double& value) {
     return ok;
 }
 
-std::string FormatValue(double v) {
-    const NumberFormatSpec& f = Preferences.optimizeFormat;
+std::string FormatValue(const CircuitDocument& doc, double v) {
+    const NumberFormatSpec& f = doc.optimizer.format;
     return Trimmed(FormatNumberText(v, f.digits, f.style, 0));
 }
 
@@ -172,7 +166,7 @@ void ApplyResults(OptimizerSettings& s) {
         if (find.empty() || find[0] == '*') continue;
         StepVariable v;
         ParseOptimizerParamText(find, v);
-        const std::string value = FormatValue(row.current);
+        const std::string value = FormatValue(doc, row.current);
         if (value.empty()) continue;
         if (v.IsSymbolic()) {
             changed |= ApplyDefine(doc.text, v.name, value);
@@ -223,9 +217,12 @@ OptimizeDialogHost MakeHost(int kind) {
     OptimizeDialogHost host;
     TextCircuitAnalysis* circuit = ActiveAnalysisCircuit();
     AnalysisSetup* setup = ActiveAnalysisSetup();
-    if (!circuit || !setup) return host;
-    host.settings = &SettingsOf(circuit->Path())[kind];
-    host.format = &Preferences.optimizeFormat;
+    CCTDraw* view = ActiveAnalysisCircuitView();
+    if (!circuit || !setup || !view) return host;
+    CircuitDocument* doc = view->document.get();
+    host.settings = &doc->optimizer.analyses[kind];
+    host.format = &doc->optimizer.format;
+    host.documentChanged = [doc] { doc->modified = true; };
     if (NetlistCircuit* c = circuit->Circuit()) host.choices = MakeStepChoices(ReadCircuitChoices(*c));
     auto saved = std::make_shared<SavedAnalysisState>();
     host.beginSearch = [kind, setup, saved](OptimizerSettings& s) -> int {

@@ -86,6 +86,7 @@ CMDIFrame* CreateEmptySchematic(const std::string& name) {
     if (!frame) return nullptr;
     if (CircuitDocument* doc = frame->view.document.get()) {
         TakeNewCircuitLooks(doc->appearance);
+        doc->optimizer.format = Preferences.optimizeFormat;
         // A new schematic has one page, "Page 1".
         doc->pages.assign(1, PageRecord{});
         doc->pages[0].name = "Page 1";

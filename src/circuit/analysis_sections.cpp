@@ -545,6 +545,7 @@ void CircuitFile::WriteAnalysisSetup()
             WaveFormSection(&row, a);
     }
     SteppingSection();
+    OptimizeSection();
     WriteKept(KEPT_RUN_TOOLS);
     WatchSection();
     BreakpointSection();

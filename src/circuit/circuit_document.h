@@ -5,6 +5,7 @@
 // lists, a SPICE text page keeps its whole netlist in the text area.
 
 #include "circuit/analysis_setup.h"
+#include "circuit/optimizer_settings.h"
 #include "circuit/watch_settings.h"
 #include "circuit/circuit_objects.h"
 #include "foundation/file_safety.h"
@@ -149,7 +150,7 @@ enum KeptSlot : int {
     KEPT_SCHEMATIC_TOOLS = 2,  // the schematic's [Tools]
     KEPT_ANALYSIS_WINDOW = 3,  // [Transient], [AC], [DC], [Analysis] with their [Tools], [AObject]
     KEPT_PLOT_WINDOWS = 4,     // [Monte Carlo], [Graph 3D], [Performance] and theirs
-    KEPT_RUN_TOOLS = 5,        // [Optimize]
+    KEPT_RUN_TOOLS = 5,        // the [Tools] after [Stepping], [Optimize], [Watch]
     KEPT_SENSITIVITY = 6,      // the [Tools] that follow [TF] and [SENS]
 };
 
@@ -198,6 +199,7 @@ struct CircuitDocument {
     AnalysisSetup analyses[3];
     DspSettings dsp;
     WatchSettings watch;
+    CircuitOptimizerSettings optimizer;
     TransferFunctionSettings transfer;
     SensitivitySettings sensitivity;
 

@@ -98,6 +98,7 @@ private:
     int WaveFormSection(const CurveRowRecord* row, int analysis);
     int MonteCarloOptionsSection(int analysis);
     int SteppingSection();
+    int OptimizeSection();
     int DSPSection();
     int WatchSection();
     int BreakpointSection();

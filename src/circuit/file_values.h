@@ -54,6 +54,18 @@ inline std::vector<std::string> SplitCommas(const std::string& s)
     return out;
 }
 
+// "KEY[n]" against a key name (without regard to case): the index, or -1 when the key
+// is another or the index is no place in a list the user typed (a damaged file).
+inline int IndexedKey(const std::string& key, const char* name)
+{
+    const size_t open = key.find('[');
+    if (open == std::string::npos || !EqualNoCase(key.substr(0, open), name))
+        return -1;
+    char* end = nullptr;
+    const long n = std::strtol(key.c_str() + open + 1, &end, 10);
+    return n >= 0 && n < 100000 && end && *end == ']' ? static_cast<int>(n) : -1;
+}
+
 inline std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Fmt(const char* format, ...)
 {

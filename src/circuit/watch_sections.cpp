@@ -15,18 +15,6 @@ using namespace file_values;
 
 namespace {
 
-// "KEY[n]" against a key name: the index, or -1 when the key is another.
-int IndexedKey(const std::string& key, const char* name)
-{
-    const size_t open = key.find('[');
-    if (open == std::string::npos || !EqualNoCase(key.substr(0, open), name))
-        return -1;
-    char* end = nullptr;
-    const long n = std::strtol(key.c_str() + open + 1, &end, 10);
-    // An index is a place in a list the user typed; a larger one is a damaged file.
-    return n >= 0 && n < 100000 && end && *end == ']' ? static_cast<int>(n) : -1;
-}
-
 template <class T>
 void StoreAt(std::vector<T>& list, int index, T value)
 {

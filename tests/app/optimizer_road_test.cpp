@@ -8,12 +8,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "analysis/text_circuit_analysis.h"
 #include "analysis_ui/optimize_dialog.h"
 #include "app/circuit_analysis.h"
+#include "app/document_openers.h"
 #include "circuit/circuit_document.h"
 #include "circuit/views/cct_draw.h"
+#include "circuit/views/circuit_window.h"
 #include "foundation/numbers.h"
 #include "platform/application.h"
 #include "platform/automation.h"
@@ -314,6 +318,70 @@ TEST_F(OptimizerRoad, ASymbolIsSteppedAndAMissingPartEndsTheSearch) {
     });
     ASSERT_TRUE(reports.texts.empty()) << First();
     EXPECT_EQ(DeckText(), deck);
+}
+
+}  // namespace
+
+namespace {
+
+// The optimizer's set-up is the circuit's: typed into the dialog, saved with the
+// schematic by File/Save, and there again when the file is opened anew.
+TEST_F(OptimizerRoad, TheSetUpIsSavedWithTheCircuitAndReadBack) {
+    InstallDocumentOpeners();
+    const std::filesystem::path path = folder / "rc_filter.cir";
+    std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", path);
+    auto open = [&] {
+        platform::automation::QueueFileDialogAnswer({path.string()});
+        EXPECT_TRUE(frame.ExecuteCommand(57601));  // File/Open
+        auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(frame.ExecuteCommand(17600));  // Transient
+        EXPECT_TRUE(ActiveAnalysisWindow() && ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        return window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;
+    };
+    CCTDraw* circuit = open();
+    ASSERT_NE(circuit, nullptr);
+    EXPECT_FALSE(circuit->document->modified);
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "R1");
+        Type(d, kOptLow, "100");
+        Type(d, kOptHigh, "10k");
+        Type(d, kOptParam + 2, "DEC C1");
+        ClickItem(d, kOptStepping);
+        Type(d, kOptStep + 2, "1u");
+        Choose(d, kOptThat + 1, kGoalEquates);
+        Type(d, kOptFunction + 1, "X_Level(V(OUT),1,1,0.5)");
+        Type(d, kOptTo + 1, "1m");
+        Type(d, kOptConstraint + 3, "V(OUT)<2");
+    });
+    EXPECT_TRUE(circuit->document->modified);
+    EndCircuitAnalysis();  // back to the schematic, which File/Save saves
+    ASSERT_TRUE(frame.ExecuteCommand(57603));  // File/Save
+    const std::string saved = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_NE(saved.find("[Optimize]\nAnalysis=Transient\nFind[0]=R1\nLow[0]=100\nHigh[0]=10k\n"
+                         "Find[2]=DEC C1\nStep[2]=1u\nConstraint[3]=V(OUT)<2\nThat[1]=Equates\n"
+                         "Function[1]=X_Level(V(OUT),1,1,0.5)\nTo[1]=1m\nMethod=Stepping_Powell\n"),
+              std::string::npos)
+        << saved;
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+    platform::Application::PumpMessages();
+
+    ASSERT_NE(open(), nullptr);
+    Optimize([&](COptimizeDlg& d) {
+        EXPECT_EQ(d.ItemText(kOptParam), "R1");
+        EXPECT_EQ(d.ItemText(kOptHigh), "10k");
+        EXPECT_EQ(d.ItemText(kOptParam + 2), "DEC C1");
+        EXPECT_EQ(d.ItemText(kOptStep + 2), "1u");
+        EXPECT_TRUE(d.IsButtonChecked(kOptStepping));
+        EXPECT_EQ(d.CurSel(kOptThat + 1), kGoalEquates);
+        EXPECT_EQ(d.ItemText(kOptFunction + 1), "X_Level(V(OUT),1,1,0.5)");
+        EXPECT_EQ(d.ItemText(kOptTo + 1), "1m");
+        EXPECT_EQ(d.ItemText(kOptConstraint + 3), "V(OUT)<2");
+    });
 }
 
 }  // namespace

@@ -68,7 +68,18 @@ void BuildCircuit(CircuitDocument& doc)
     doc.keptSections.push_back({"Tools", {"Pos=Top", "Select=Yes"}, KEPT_SCHEMATIC_TOOLS});
     doc.keptSections.push_back({"Transient", {"Points=1000"}, KEPT_ANALYSIS_WINDOW});
     doc.keptSections.push_back({"Analysis", {"Analysis=Transient", "Title=amp"}, KEPT_ANALYSIS_WINDOW});
-    doc.keptSections.push_back({"Optimize", {"Method=Powell"}, KEPT_RUN_TOOLS});
+    OptimizerSettings& opt = doc.optimizer.analyses[1];
+    opt.params[0].find = "R1";
+    opt.params[0].low = "100";
+    opt.params[0].high = "10k";
+    opt.params[2].find = "DEC PARAM RV";
+    opt.params[2].step = "5";
+    opt.constraints[3] = "V(OUT)>0";
+    opt.goals[1].method = kGoalEquates;
+    opt.goals[1].function = "X_Level(DB(V(OUT)),1,1,-3)";
+    opt.goals[1].to = "1k";
+    opt.method = kSteppingPowell;
+    doc.optimizer.format.Set("6E");
 
     AnalysisSetup& tr = doc.analyses[0];
     tr.limits[0] = "1u";
@@ -214,7 +225,7 @@ TEST(CircuitFile, RoundTripInEveryWritableVersion)
         std::vector<std::string> kept;
         for (const auto& k : back.keptSections)
             kept.push_back(k.header);
-        std::vector<std::string> expected = {"Tools", "Transient", "Analysis", "Optimize"};
+        std::vector<std::string> expected = {"Tools", "Transient", "Analysis"};
         if (!v7)
             expected.erase(expected.begin() + 1);
         if (!v6)
@@ -249,7 +260,51 @@ TEST(CircuitFile, RoundTripInEveryWritableVersion)
             sens.parameterType = kSensModel;
         }
         EXPECT_EQ(back.sensitivity, sens);
+        // [Optimize]: 7.0 and later.
+        const OptimizerSettings& opt = back.optimizer.analyses[1];
+        EXPECT_EQ(opt.params[0].find, v7 ? "R1" : "");
+        EXPECT_EQ(opt.params[0].high, v7 ? "10k" : "");
+        EXPECT_EQ(opt.params[2].find, v7 ? "DEC PARAM RV" : "");
+        EXPECT_EQ(opt.params[2].step, v7 ? "5" : "");
+        EXPECT_EQ(opt.constraints[3], v7 ? "V(OUT)>0" : "");
+        EXPECT_EQ(opt.goals[1].method, v7 ? kGoalEquates : kGoalNone);
+        EXPECT_EQ(opt.goals[1].function, v7 ? "X_Level(DB(V(OUT)),1,1,-3)" : "");
+        EXPECT_EQ(opt.goals[1].to, v7 ? "1k" : "");
+        EXPECT_EQ(opt.method, v7 ? kSteppingPowell : kStandardPowell);
+        EXPECT_EQ(back.optimizer.analyses[0].params.size(), 4u);
+        EXPECT_EQ(std::string(back.optimizer.format.text), v7 ? "6E" : "3");
     }
+}
+
+// A damaged [Optimize] section: indices out of range, unknown words and keys before the
+// analysis leave the set-up within its limits, and what is sound still reads.
+TEST(CircuitFile, DamagedOptimizeSectionsStayInRange)
+{
+    CircuitDocument doc;
+    BuildCircuit(doc);
+    const std::string text = Compose(doc, kCircuitVersion70) +
+                             "[Optimize]\nFind[0]=ignored before the analysis\nAnalysis=Sweep\nFind[1]=ignored too\n"
+                             "[Optimize]\nAnalysis=dc\nFind[25]=R9\nFind[19]=R8\nLow[-1]=3\nHigh[2x]=4\n"
+                             "That[2]=equates\nThat[3]=sometimes\nFunction[999999]=y\nTo[6]=1k\n"
+                             "Constraint[7]=x\nConstraint[1]=V(A)>1\nMethod=Stepping_Powel\n"
+                             "[Optimize]\nAnalysis=AC\nMethod=Standard_Powel\nThat[0]=Maximizes\n";
+    CircuitDocument back;
+    ASSERT_EQ(Parse(text, back), 0);
+    const OptimizerSettings &tr = back.optimizer.analyses[0], &ac = back.optimizer.analyses[1],
+                            &dc = back.optimizer.analyses[2];
+    for (const OptimizerParamRow& row : tr.params)
+        EXPECT_EQ(row.find, "");
+    ASSERT_EQ(dc.params.size(), 20u);  // row 25 has no step variable
+    EXPECT_EQ(dc.params[19].find, "R8");
+    EXPECT_EQ(dc.params[2].high, "");
+    ASSERT_EQ(dc.goals.size(), 7u);
+    EXPECT_EQ(dc.goals[2].method, kGoalEquates);
+    EXPECT_EQ(dc.goals[3].method, kGoalNone);
+    EXPECT_EQ(dc.goals[6].to, "1k");
+    EXPECT_EQ(dc.constraints[1], "V(A)>1");
+    EXPECT_EQ(dc.method, kSteppingPowell);
+    EXPECT_EQ(ac.method, kSteppingPowell);  // a word it does not know changes nothing
+    EXPECT_EQ(ac.goals[0].method, kGoalMaximizes);
 }
 
 // Version 5.03, the old line layout: what the layout holds reads back, the rest takes the
