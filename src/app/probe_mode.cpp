@@ -10,6 +10,7 @@
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/main_frame.h"
+#include "analysis/curve_rows.h"
 #include "circuit/analysis_setup.h"
 #include "circuit/attribute_ids.h"
 #include "circuit/node_numbering.h"
@@ -78,13 +79,10 @@ int ReplotProbeCurves() {
         view->Invalidate();
         return 0;
     }
-    for (const std::string& y : Probe.curves) {
-        CurveRowRecord row;
-        row.plotGroup = '1';
-        // Linear axes, but the frequency of AC on a log axis.
-        row.options = (Probe.kind == 1 ? 0 : CO_LINEARX) | CO_LINEARY;
+    for (size_t i = 0; i < Probe.curves.size(); ++i) {
+        CurveRowRecord row = NewPlottedCurveRow(Probe.kind, static_cast<int>(i));
         row.xExpression = XExpression();
-        row.yExpression = y;
+        row.yExpression = Probe.curves[i];
         setup->rows.push_back(row);
     }
     SetRunOption(*setup, 2);

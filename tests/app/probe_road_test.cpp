@@ -5,6 +5,7 @@
 // are the ones the same expressions give in a plain Transient run of the Limits dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -215,6 +216,9 @@ TEST_F(ProbeRoad, BjtAmplifierNodeAndTransistorPins) {
         EXPECT_NEAR(ic[i].second + probed["IB(Q1)"][i].second + probed["IE(Q1)"][i].second, 0,
                     1e-9 + 1e-6 * std::fabs(ic[i].second));
     EXPECT_GT(ic[ic.size() / 2].second, 1e-5);  // an active transistor's collector current
+    // The input's sine swings the collector current with it (the saved run kept it at each point).
+    const auto [low, high] = std::minmax_element(ic.begin(), ic.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    EXPECT_GT(high->second - low->second, 0.1 * ic[ic.size() / 2].second);
     EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng(PngPath("probe_bjt_amplifier.png")));
 }
 
