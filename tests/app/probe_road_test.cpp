@@ -72,9 +72,9 @@ struct ProbeRoad : TextCircuitFrame {
         }
         return out;
     }
-    // A plain Transient run with the curves of the circuit's Limits dialog.
-    std::map<std::string, Curve> PlainTransient() {
-        EXPECT_TRUE(frame.ExecuteCommand(17600));
+    // A plain run (Transient 17600, AC 17601) with the curves of the circuit's Limits dialog.
+    std::map<std::string, Curve> PlainRun(int command = 17600) {
+        EXPECT_TRUE(frame.ExecuteCommand(command));
         CG2DFrame* plot = ActiveAnalysisWindow();
         EXPECT_NE(plot, nullptr);
         if (!plot) return {};
@@ -128,7 +128,7 @@ struct ProbeRoad : TextCircuitFrame {
 TEST_F(ProbeRoad, RcFilterWiresPartsAndNodePairs) {
     CCirDraw* view = OpenExample("rc_filter.cir");
     ASSERT_NE(view, nullptr);
-    std::map<std::string, Curve> plain = PlainTransient();
+    std::map<std::string, Curve> plain = PlainRun();
     ASSERT_TRUE(plain.count("V(OUT)") && plain.count("I(R1)"));
 
     ASSERT_TRUE(frame.ExecuteCommand(17603));  // Probe Transient
@@ -189,7 +189,7 @@ TEST_F(ProbeRoad, RcFilterWiresPartsAndNodePairs) {
 TEST_F(ProbeRoad, BjtAmplifierNodeAndTransistorPins) {
     CCirDraw* view = OpenExample("bjt_amplifier.cir");
     ASSERT_NE(view, nullptr);
-    std::map<std::string, Curve> plain = PlainTransient();
+    std::map<std::string, Curve> plain = PlainRun();
     ASSERT_TRUE(plain.count("V(OUT)"));
 
     ASSERT_TRUE(frame.ExecuteCommand(17603));
@@ -220,6 +220,20 @@ TEST_F(ProbeRoad, BjtAmplifierNodeAndTransistorPins) {
     const auto [low, high] = std::minmax_element(ic.begin(), ic.end(), [](auto& a, auto& b) { return a.second < b.second; });
     EXPECT_GT(high->second - low->second, 0.1 * ic[ic.size() / 2].second);
     EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng(PngPath("probe_bjt_amplifier.png")));
+}
+
+// Probe AC on the BJT amplifier: the OUT wire plots its gain in dB over frequency, as the
+// Limits dialog's DB(V(OUT)) does.
+TEST_F(ProbeRoad, BjtAmplifierAcGain) {
+    CCirDraw* view = OpenExample("bjt_amplifier.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun(17601);
+    ASSERT_TRUE(plain.count("DB(V(OUT))"));
+    ASSERT_TRUE(frame.ExecuteCommand(17604));  // Probe AC
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    ClickWireOf(*view, "OUT");
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"DB(V(OUT))"});
+    ExpectSame(Curves()["DB(V(OUT))"], plain["DB(V(OUT))"], "DB(V(OUT))");
 }
 
 }  // namespace
