@@ -39,6 +39,7 @@
 #include "netlist/netlist_report.h"
 #include "netlist/netlist_text_page.h"
 #include "netlist/param_statements.h"
+#include "sim/engine/device_lists.h"
 #include "sim/analysis/ac_analysis.h"
 #include "sim/analysis/transient.h"
 #include "sim/devices/capacitor.h"
@@ -549,6 +550,9 @@ int TextCircuitAnalysis::OpenDataFile(int kind, int checkValue) {
         setup_.options = (setup_.options & ~(3 << kRunOptionShift)) | (1 << kRunOptionShift);
         code = OpenSimulationDataFile(dataFile_, name, RunOption::Save, kind, kSaveAll, checkValue);
     }
+    // A saved run keeps every device's terminal currents, not only those its curves read:
+    // a replay may plot any of them.
+    if (!code && dataFile_.open && dataFile_.option == RunOption::Save) SetDeviceListFlags(2);
     return code;
 }
 

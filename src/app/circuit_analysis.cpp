@@ -1,4 +1,5 @@
 #include "app/circuit_analysis.h"
+#include "app/probe_mode.h"
 
 #include "circuit/active_circuit.h"
 
@@ -200,6 +201,7 @@ int CloseViewsWithFlag(int flag) {
 // analysis. The circuit's text can be edited again.
 void EndAnalysisState(ActiveAnalysis& a) {
     if (a.ended) return;
+    EndProbeMode();
     a.ended = true;
     CloseAnalysisLimits();
     // A schematic keeps its result windows for the next analysis and in its file.

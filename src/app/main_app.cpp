@@ -6,6 +6,7 @@
 
 #include "app/about_box.h"
 #include "app/auto_save.h"
+#include "app/probe_mode.h"
 #include "app/batch_circuit_host.h"
 #include "app/batch_run.h"
 #include "app/display_fonts.h"
@@ -153,6 +154,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     SetMainWindow(frame_.get());
     frame_->onDestroyed = [this] { Quit(0); };
     InstallAnalysisCommands(*frame_);
+    InstallProbeCommands(*frame_);
     InstallMonteCarloFileCommand(*frame_);
     InstallFilterDesignerCommands(*frame_);
     InstallComponentEditorCommands(*frame_);

@@ -70,14 +70,6 @@ std::string NodeText(const CircuitDocument& doc, int node)
     return text;
 }
 
-// The text a node goes by in a logic function: its first node-name text, else its number.
-std::string NodeLabelText(const CircuitDocument& doc, int node)
-{
-    for (const auto& t : doc.gridTexts)
-        if ((t->textFlags & GT_NODE_NAME) && t->node == node)
-            return t->text;
-    return std::to_string(node);
-}
 
 // The gate type whose logic function a part shows: the gate primitives by their type, a
 // subcircuit by the gate its memo names ("Quad 2-input NAND gate"); -1 none.
@@ -185,6 +177,14 @@ std::span<const char* const> CurrentLabels(int type)
 }
 
 }  // namespace
+
+std::string NodeLabelText(const CircuitDocument& doc, int node)
+{
+    for (const auto& t : doc.gridTexts)
+        if ((t->textFlags & GT_NODE_NAME) && t->node == node)
+            return t->text;
+    return std::to_string(node);
+}
 
 std::string CCirDraw::HintForCursor()
 {

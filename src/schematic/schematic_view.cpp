@@ -547,6 +547,8 @@ void CCirDraw::ZoomPane(int pane, int command, std::optional<platform::Point> pi
     Invalidate(PaneRect(pane));
 }
 
+std::function<bool(CCirDraw&, const platform::MouseEvent&)> CCirDraw::probeClick;
+
 void CCirDraw::OnMouse(const platform::MouseEvent& event)
 {
     if (!splitDrag_ && ValueTextMouse(event))
@@ -576,6 +578,8 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
     }
     switch (event.action) {
     case MouseAction::LeftDown:
+        if (Shell.activeViewProbeMode && probeClick && !Shell.runInProgress && probeClick(*this, event))
+            return;
         if (const int bar = SplitHitTest(p)) {
             CommitInPlaceEdit();
             splitDrag_ = bar;

@@ -18,6 +18,7 @@
 #include "schematic/value_texts.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,6 +73,10 @@ struct NodeLabelBox {
     int page = 0;
     Rect32 box{};
 };
+
+// The name a node goes by in the compiled circuit and in logic functions: its first
+// node-name text, else its number.
+std::string NodeLabelText(const CircuitDocument& doc, int node);
 
 class CCirDraw;
 
@@ -210,6 +215,8 @@ public:
     bool ScrollPane(int pane, int32_t h, int32_t v);
     // The wheel scrolls the pane one line; with Ctrl it zooms.
     void OnMouse(const platform::MouseEvent& event) override;
+    // In probe mode a left click goes here first; true when it took the click.
+    static std::function<bool(CCirDraw& view, const platform::MouseEvent& event)> probeClick;
     // The page a pane shows, or null.
     PageRecord* PanePageRecord(int pane);
 

@@ -59,7 +59,8 @@ private:
 
 void WalkDevices(Walker& w, bool ac, bool all, bool v_and_i_only) {
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
-        for (double* x : {&m->cd, &m->cbs, &m->cbd, &m->Ig}) w.Value(*x);
+        // The terminal currents the expressions read.
+        for (double* x : {&m->Id, &m->Ig, &m->Is, &m->Ib}) w.Value(*x);
         if (ac)
             for (int k = 0; k < 2; ++k) {
                 double re = m->ac_currents[k].real(), im = m->ac_currents[k].imag();
@@ -70,7 +71,8 @@ void WalkDevices(Walker& w, bool ac, bool all, bool v_and_i_only) {
             for (double* x : {&m->vbs, &m->vgs, &m->vds, &m->gm, &m->gds, &m->gmbs, &m->power_dissipated}) w.Value(*x);
     }
     for (Bjt* q : DevicesOf<Bjt>(kBjtList)) {
-        for (double* x : {&q->cc, &q->cb, &q->emitter_current, &q->substrate_current}) w.Value(*x);
+        for (double* x : {&q->collector_current, &q->base_current, &q->emitter_current, &q->substrate_current})
+            w.Value(*x);
         if (ac)
             for (int k = 0; k < 2; ++k) {
                 double re = q->ac_currents[k].real(), im = q->ac_currents[k].imag();
@@ -80,7 +82,7 @@ void WalkDevices(Walker& w, bool ac, bool all, bool v_and_i_only) {
         if (all) for (double* x : {&q->vbe, &q->vbc, &q->gm, &q->gpi, &q->power_dissipated}) w.Value(*x);
     }
     for (Diode* d : DevicesOf<Diode>(kDiodeList)) {
-        w.Value(d->cd);
+        w.Value(d->current);
         if (ac) {
             double re = d->ac_current.real();
             w.Value(re);

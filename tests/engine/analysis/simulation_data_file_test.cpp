@@ -100,7 +100,7 @@ TEST_F(DataFile, SaveAndRetrieveRoundTrip) {
             for (size_t s = 0; s < StateValues.size(); s += kHistorySlots) q.push_back(StateValues[s]);
             for (size_t s = 0; s < StateDerivatives.size(); s += kHistorySlots) i.push_back(StateDerivatives[s]);
             out->push_back({t, std::vector<double>(Solution.begin() + 1, Solution.begin() + 1 + EquationCount), i, q,
-                            diode->cd, load->power});
+                            diode->current, load->power});
             return WriteDataFilePoint(*file, t, Solution.data());
         }
         std::string path;
@@ -119,7 +119,7 @@ TEST_F(DataFile, SaveAndRetrieveRoundTrip) {
     // Spoil the engine's state, then replay.
     std::fill(Solution.begin(), Solution.end(), 99.0);
     std::fill(StateValues.begin(), StateValues.end(), 99.0);
-    diode->cd = 99;
+    diode->current = 99;
     SimulationDataFile r;
     ASSERT_EQ(OpenSimulationDataFile(r, path, RunOption::Retrieve, 0, kSaveAll, 0), 0);
     size_t k = 0;
@@ -135,7 +135,7 @@ TEST_F(DataFile, SaveAndRetrieveRoundTrip) {
             EXPECT_EQ(StateValues[g * kHistorySlots], w.charges[g]);
             EXPECT_EQ(StateDerivatives[g * kHistorySlots], w.currents[g]);
         }
-        EXPECT_EQ(diode->cd, w.diode_current);
+        EXPECT_EQ(diode->current, w.diode_current);
         EXPECT_EQ(load->power, w.load_power);
         return 0;
     };
