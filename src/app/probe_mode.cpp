@@ -299,8 +299,6 @@ std::string ProbeExpressionAt(CCirDraw& view, int pane, int gridX, int gridY, in
     return text;
 }
 
-const std::vector<std::string>& ProbeCurveTexts() { return Probe.curves; }
-
 void EndProbeMode() {
     if (!Probe.on) return;
     if (AnalysisSetup* setup = ActiveAnalysisSetup()) {

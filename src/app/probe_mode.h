@@ -31,7 +31,4 @@ std::string ProbeExpressionAt(CCirDraw& view, int pane, int gridX, int gridY, in
 // pins' box or no segment has its foot within its span.
 bool NearestPinPair(const CircuitObject& part, int x, int y, int& first, int& second);
 
-// The picked curves of probe mode (their Y expressions), in order.
-const std::vector<std::string>& ProbeCurveTexts();
-
 }  // namespace ob7

@@ -62,6 +62,13 @@ struct ProbeRoad : TextCircuitFrame {
         return window ? dynamic_cast<CCirDraw*>(window->draw) : nullptr;
     }
     // The curves of the last run by their captions.
+    // The names of the plotted curves (their Y expressions), in the order they were picked.
+    static std::vector<std::string> ProbeCurveTexts() {
+        std::vector<std::string> names;
+        if (CAPDraw* view = ActiveAnalysisView())
+            for (int c = 0; c < view->data.plottedCount; ++c) names.push_back(view->data.curves[c].caption);
+        return names;
+    }
     static std::map<std::string, Curve> Curves() {
         std::map<std::string, Curve> out;
         CAPDraw* view = ActiveAnalysisView();
