@@ -17,14 +17,11 @@ CircuitAppearance::CircuitAppearance()
     powerCondition.color = 13;
     const int32_t levels[6] = {9, 10, 11, 12, 13, 14};
     std::copy(levels, levels + 6, digitalColours);
-    // White, as new circuits have it ("Circuit Background"); a file without the key keeps it.
-    background = 15;
 }
 
 CircuitDocument::CircuitDocument()
 {
     DefaultFontRecord(textFont);
-    backgroundColour = 15;  // the text area's, white as in new circuits
     pages.emplace_back();
     pages.back().name = "Main";
 }

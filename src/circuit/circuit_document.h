@@ -33,7 +33,8 @@ constexpr int32_t kCircuitVersion70 = 0x70000;
 
 // Document colours and fonts: the rows of [Circuit] (and of the older [FontAndColor]).
 struct CircuitAppearance {
-    int32_t background = 63;
+    // White, as new circuits have it ("Circuit Background"); a file without the key keeps it.
+    int32_t background = 15;
     FontRecord gridText;
     FontRecord objectDefault;     // its colour is the default colour of graphic objects
     uint8_t componentColour = 0;
@@ -185,7 +186,7 @@ struct CircuitDocument {
     bool lineFeedsOnly = false;
     FontRecord textFont;
     int32_t commentColour = 2;
-    int32_t backgroundColour = 63;
+    int32_t backgroundColour = 15;  // the text area's, white as in new circuits
 
     CircuitAppearance appearance;
     AnalysisWindowLook analysisLook;
