@@ -338,7 +338,7 @@ void TransferSource(const CharacteristicRequest& r, TestCircuit& t, Characterist
         ac.options = (z ? 0x1000 : 0x2000) | 120;
         const char* xRange = z ? "10000,1" : "1000000000,1000";
         ac.rows = {Row("F", Fmt("dB(%s)", output), xRange, "20,-80", z ? kLinX | kLinY : kLinY),
-                   Row("F", Fmt("PH(%s)", output), xRange, "-0.0007453668817816723,-200", z ? kLinX | kLinY : kLinY)};
+                   Row("F", Fmt("PH(%s)", output), xRange, "0,-200", z ? kLinX | kLinY : kLinY)};
     } else {
         AnalysisSetup& tr = t.Doc().analyses[kTransient];
         out.analysisKind = kTransient;
@@ -410,10 +410,12 @@ void Core(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircuit&
         tr.limits[2] = "51";
         tr.limits[3] = "27";
     }
-    tr.rows = {Row("H(L1)", "B(L1)", "4,-6", "8000,-12000", kLinX | kLinY)};
+    // The loop's size follows the core's model: both axes scale to it.
+    tr.rows = {Row("H(L1)", "B(L1)", "Auto", "Auto", kLinX | kLinY)};
 }
 
-// A digital source alone: the states of its outputs over time, one curve a pin.
+// A digital source alone: the states of its outputs over time, one curve a pin, over the
+// whole run (its events may lie anywhere in it).
 void Digital(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircuit& out)
 {
     AnalysisSetup& tr = t.Doc().analyses[kTransient];
@@ -427,7 +429,7 @@ void Digital(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircu
         CircuitTransient(r, tr, "10u", true);
     tr.rows.clear();
     for (int i = 1; i <= pins; ++i)
-        tr.rows.push_back(Row("T", "D(" + std::to_string(i) + ")", "200n", "N/A", kLinX | kLinY));
+        tr.rows.push_back(Row("T", "D(" + std::to_string(i) + ")", "Auto", "N/A", kLinX | kLinY));
 }
 
 }  // namespace

@@ -555,6 +555,9 @@ TEST_F(CharacteristicPlotRoad, LaplaceSourceBodeAndStepResponse) {
         const double tau = 1 / 6.2832e6;
         for (double t : {150e-9, 300e-9, 450e-9})
             EXPECT_NEAR(YAt(output, t), 1 - std::exp(-(t - 100e-9) / tau), 0.02) << t;
+        // The picture as the window shows it once its paint has come.
+        plot->view.Invalidate();
+        platform::Application::PumpMessages();
         SavePair(d, *plot, "characteristic_plot_laplace_step.png");
         return 2;
     }));
