@@ -113,9 +113,17 @@ TEST_F(DynamicDC, MenuShowsTheBiasPointAndEveryEditSolvesAgain) {
 
 // A node label dragged aside keeps its place through the solves that follow each edit;
 // a second schematic brought to the top is the one solved after its edits; leaving
-// Dynamic DC takes the values off both.
+// Dynamic DC takes the values off both. A model library window is disabled meanwhile.
 TEST_F(DynamicDC, LabelsKeepTheirPlacesAndLeavingClearsEverySchematic) {
+    fs::copy_file(fs::path(OB7_SHIPPED_DATA) / "SAMPLE.LBR", folder / "models.LBR");
+    CMDIFrame* library = OpenWithFileOpen(folder / "models.LBR");
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library->kind, kDrawModelLibrary);
+    EXPECT_TRUE(library->IsEnabled());
+    view->frame->Activate();
+    platform::Application::PumpMessages();
     ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    EXPECT_FALSE(library->IsEnabled());
     platform::Application::PumpMessages();
     view->Invalidate();
     platform::Application::PumpMessages();
@@ -159,6 +167,7 @@ TEST_F(DynamicDC, LabelsKeepTheirPlacesAndLeavingClearsEverySchematic) {
         EXPECT_TRUE(v->Values().empty());
         EXPECT_FALSE(v->viewOptions & kViewNodeVoltages);
     }
+    EXPECT_TRUE(library->IsEnabled());
 }
 
 // With Show Slider on, V2 (12 V, no limits: 0..12) carries a vertical slider; a click in
