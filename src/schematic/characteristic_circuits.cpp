@@ -309,8 +309,10 @@ void TransferSource(const CharacteristicRequest& r, TestCircuit& t, Characterist
     const int kind = type > 100 ? type - 100 : type > 40 ? type - 12 : type;  // 31..34
     const bool z = type > 100;
     const bool currentOut = kind == 31 || kind == 32, currentIn = kind == 32 || kind == 34;
-    // Output plus and minus, then the input (a current input's measuring branch).
-    CircuitObject* part = t.Copy(r, {"OUT", "0", "IN", "0"});
+    // Output plus and minus, then the input (a current input's measuring branch). A
+    // current output is the part itself, named OUT; a voltage output the node OUT.
+    const std::string load = currentOut ? "LOAD" : "OUT";
+    CircuitObject* part = t.Copy(r, {load, "0", "IN", "0"});
     if (part && currentOut)
         part->SetAttr(ATTR_PART, "OUT");
     if (currentIn) {
@@ -322,10 +324,11 @@ void TransferSource(const CharacteristicRequest& r, TestCircuit& t, Characterist
             pulse->SetAttr(ATTR_MODEL, "PULSE");
     }
     if (currentOut)
-        t.Part("Resistor", "R1", "1", {"OUT", "0"});
+        t.Part("Resistor", "R1", "1", {load, "0"});
     t.Doc().text = z ? ".MODEL PULSE PUL (VONE=1 P1=0 P2=10u P3=520u P4=530u P5=1m)"
                      : ".MODEL PULSE PUL (VONE=1 P2=100N P4=500N)";
-    const std::string output = currentOut ? "I(OUT)" : "V(OUT)", input = currentIn ? "I(In)" : "V(IN)";
+    // A current output is read in its load (a four-pin part has no current of its own).
+    const std::string output = currentOut ? "I(R1)" : "V(OUT)", input = currentIn ? "I(In)" : "V(IN)";
     if (r.plotType == 0) {
         AnalysisSetup& ac = t.Doc().analyses[kAc];
         out.analysisKind = kAc;

@@ -563,6 +563,23 @@ TEST_F(CharacteristicPlotRoad, LaplaceSourceBodeAndStepResponse) {
     }));
 }
 
+// The current-output kind of the same pole (LFIofV, renamed OUT in the test circuit,
+// driving 1 ohm): its current has the gain of the voltage kind (ngspice's numbers above).
+TEST_F(CharacteristicPlotRoad, LaplaceCurrentSourceBode) {
+    OpenOnePart("LFIofV", "G1", {{ATTR_LAPLACE, "1/(1+s/6.2832e6)"}}, "");
+    ASSERT_TRUE(OnPart("G1", [&](CAttributeDlg& d) {
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const Points gain = Curve(plot->view, 0);
+        EXPECT_GT(gain.size(), 300u);
+        EXPECT_NEAR(YAt(gain, 1e5), -4.32135e-02, 0.05);
+        EXPECT_NEAR(YAt(gain, 1e6), -3.01029, 0.05);
+        EXPECT_NEAR(YAt(gain, 1e7), -20.0432, 0.05);
+        return 2;
+    }));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
 // The plot types of function sources, magnetic cores and digital stimuli: an NFV's
 // expression over the circuit's time range; a core's B-H loop; a four-pin stimulus as
 // four digital curves.
