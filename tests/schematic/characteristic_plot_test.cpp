@@ -580,6 +580,28 @@ TEST_F(CharacteristicPlotRoad, LaplaceCurrentSourceBode) {
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 }
 
+// A user source plays its waveform from its file over 3 us: the file's points, and
+// straight lines between them.
+TEST_F(CharacteristicPlotRoad, UserSourcePlaysItsFile) {
+    const std::string file = (folder / "wave.usr").string();
+    std::ofstream(file) << "[Main]\nFileType=USR\nVersion=2.00\nProgram=Ombrelic\n\n[Menu]\n"
+                           "WaveformMenu=tri vs T\n\n[Waveform]\nLabel=tri vs T\nMainX=T\nLabelX=T\nLabelY=tri\n"
+                           "Format=SimpleNoX\nData Point Count=4\n0,0\n1E-06,2\n2E-06,-1\n3E-06,0\n";
+    OpenOnePart("User Source", "U1", {{ATTR_FILE, file}, {ATTR_EXPRESSION, "tri vs T"}}, "");
+    ASSERT_TRUE(OnPart("U1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "Voltage vs. Time");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const Points wave = Curve(plot->view, 0);
+        EXPECT_GT(wave.size(), 20u);
+        if (!wave.empty()) EXPECT_NEAR(wave.back().first, 3e-6, 1e-12);
+        const std::pair<double, double> expected[] = {{0.5e-6, 1}, {1e-6, 2}, {1.5e-6, 0.5}, {2.5e-6, -0.5}};
+        for (const auto& [t, v] : expected) EXPECT_NEAR(YAt(wave, t), v, 0.01) << t;
+        return 2;
+    }));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
 // The plot types of function sources, magnetic cores and digital stimuli: an NFV's
 // expression over the circuit's time range; a core's B-H loop; a four-pin stimulus as
 // four digital curves.
