@@ -4,11 +4,14 @@
 #include "analysis/curve_rows.h"
 #include "platform/desktop.h"
 #include "platform/input.h"
+#include "platform/menu.h"
 #include "plots/analysis_window.h"
 #include "plots/run_plot_feed.h"
 #include "schematic/quick_limits_dialog.h"
+#include "ui/framework/shell_state.h"
 
 #include <algorithm>
+#include <array>
 
 namespace ob7 {
 
@@ -17,6 +20,21 @@ namespace {
 using platform::Rect;
 
 RememberedPosition PlotPlace;
+
+// The looks of the characteristic curves, one set for every plot window of the run: a
+// style the user gave a curve (Properties) stays with the curve of that number through
+// the runs that follow, whatever part or plot type they show.
+constexpr int kSavedStyles = 8;
+std::array<CurveStyle, kSavedStyles>& SavedStyles()
+{
+    static std::array<CurveStyle, kSavedStyles> styles = [] {
+        std::array<CurveStyle, kSavedStyles> s;
+        for (int i = 0; i < kSavedStyles; ++i)
+            s[static_cast<size_t>(i)] = DefaultCurveStyle(i);
+        return s;
+    }();
+    return styles;
+}
 
 platform::DialogTemplate PlotTemplate() { return platform::DialogTemplate{16453, "Plot", {300, 250}, {}}; }
 
@@ -28,15 +46,33 @@ void InstallCharacteristicPlots() { SetCharacteristicPlotMaker(MakePlot); }
 
 void CharPlotWindow::OnKeyDown(const platform::KeyEvent& event)
 {
-    if (event.key == platform::key::F(9) && openLimits)
-        openLimits();
+    if (event.key == platform::key::F(9) && runCommand)
+        runCommand(kCmdAnalysisLimits);
     else
         CG2DDraw::OnKeyDown(event);
 }
 
+void CharPlotWindow::OnMouse(const platform::MouseEvent& event)
+{
+    if (event.action != platform::MouseAction::RightUp || !runCommand) {
+        CG2DDraw::OnMouse(event);
+        return;
+    }
+    platform::Menu menu;
+    menu.Append(kCmdAnalysisLimits, "&Limits...\tF9");
+    menu.Append(kCmdProperties, "&Properties...");
+    const int chosen = TrackPopupMenu(menu, ClientToScreen(event.point));
+    if (chosen == kCmdAnalysisLimits)
+        runCommand(chosen);
+    else if (chosen)
+        ExecuteCommand(chosen);  // the plot view's own
+}
+
+void CharPlotWindow::OnUpdateProperties(platform::CommandUI& ui) { ui.Enable(!Shell.runInProgress && !Shell.runPaused); }
+
 CCharPlotDlg::CCharPlotDlg(CAttributeDlg& owner) : CDialog2(PlotTemplate(), &PlotPlace, &owner), owner_(owner)
 {
-    view.openLimits = [this] { OpenLimits(); };
+    view.runCommand = [this](int command) { ExecuteCommand(command); };
     OnCommand(kCmdAnalysisLimits, [this](int) { OpenLimits(); });
 }
 
@@ -82,6 +118,8 @@ void CCharPlotDlg::Run()
         firstRun_[type] = true;
     request.firstRun = firstRun_[type];
     CharacteristicCircuit test = BuildCharacteristicCircuit(request);
+    for (int i = 0; i < std::min(view.data.plottedCount, kSavedStyles); ++i)
+        SavedStyles()[static_cast<size_t>(i)] = view.data.curves[static_cast<size_t>(i)].style;
     view.ClearPlotData();
     if (test.analysisKind >= 0 && test.doc) {
         const int kind = test.analysisKind;
@@ -93,11 +131,11 @@ void CCharPlotDlg::Run()
             std::copy(std::begin(limits_[kind].limits), std::end(limits_[kind].limits), std::begin(setup.limits));
             std::copy(std::begin(limits_[kind].sweep), std::end(limits_[kind].sweep), std::begin(setup.sweep));
         }
-        // The curves take the colours of new curves; their axes stay as the test asks.
+        // The curves take the saved looks; their axes stay as the test asks.
         std::vector<CurveRowRecord>& rows = test.doc->analyses[kind].rows;
         for (size_t i = 0; i < rows.size(); ++i) {
             const int options = rows[i].options;
-            ApplyCurveStyle(rows[i], DefaultCurveStyle(static_cast<int>(i)));
+            ApplyCurveStyle(rows[i], i < kSavedStyles ? SavedStyles()[i] : DefaultCurveStyle(static_cast<int>(i)));
             rows[i].options = options;
         }
         SetText("Plot - " + test.title.substr(0, test.title.find(" $")));

@@ -13,12 +13,17 @@ namespace ob7 {
 
 class QuickLimitsDlg;
 
-// The plot view of the window: F9 opens the quick limits of its analysis; other keys are
-// the plot view's.
+// The plot view of the window: F9, or Limits of its right-button menu, opens the quick
+// limits of its analysis (command 16070 of the window); Properties of that menu is the
+// plot view's own; other keys and clicks are the plot view's.
 class CharPlotWindow final : public CG2DDraw {
 public:
-    std::function<void()> openLimits;
+    // Runs a command of the window that holds the view.
+    std::function<void(int command)> runCommand;
     void OnKeyDown(const platform::KeyEvent& event) override;
+    void OnMouse(const platform::MouseEvent& event) override;
+    // Properties (the curves' looks, which the next runs keep) while no run goes.
+    void OnUpdateProperties(platform::CommandUI& ui) override;
 };
 
 // The window beside the attribute dialog: the plot view fills it. Each run builds the

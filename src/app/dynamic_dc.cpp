@@ -12,6 +12,9 @@
 #include "sim/analysis/transient.h"
 #include "ui/framework/shell_state.h"
 
+#include <tuple>
+#include <vector>
+
 namespace ob7 {
 
 namespace {
@@ -32,6 +35,15 @@ double BiasTemperature(const CircuitDocument& doc)
     return error || doc.analyses[0].limits[3].empty() ? 27.0 : t;
 }
 
+// Entering Dynamic DC disables the model library windows (their models are what the
+// solves read); leaving enables them again.
+void EnableModelLibraryWindows(bool enable)
+{
+    for (CDraw* draw : ViewList())
+        if (draw->drawType == kDrawModelLibrary && draw->frame && draw->frame->IsCreated())
+            draw->frame->Enable(enable);
+}
+
 void StartDynamicDC()
 {
     CCirDraw* view = FirstSchematic();
@@ -41,6 +53,7 @@ void StartDynamicDC()
         SaveModifiedDocuments();
     Shell.dynamicDC = true;
     view->viewOptions |= kViewNodeVoltages;
+    EnableModelLibraryWindows(false);
     RunDynamicDC();
 }
 
@@ -78,6 +91,12 @@ void RunDynamicDC()
     // A node without a path to ground gets one, silently: the display follows every edit.
     deck.compileSettings.addDcPath = true;
     deck.compileSettings.addDcPathWarning = nullptr;
+    // The node labels the user moved keep their places through the solve, as long as
+    // the nodes stay the same.
+    std::vector<std::pair<int32_t, int32_t>> labelOffsets;
+    const int nodeCount = view.document->nodeCount;
+    for (const NodeTableEntry& e : view.document->nodeTable)
+        labelOffsets.emplace_back(e.dx, e.dy);
     const double temperature = BiasTemperature(*view.document);
     SchematicOperatingPoint op;
     const int code = deck.WithCompiledCircuit(0, [&] {
@@ -90,6 +109,9 @@ void RunDynamicDC()
         view.CollectOperatingPointValues(op);
         EvalTextDefinitions(view, deck.Circuit());
     }
+    if (view.document->nodeCount == nodeCount && view.document->nodeTable.size() == labelOffsets.size())
+        for (size_t i = 0; i < labelOffsets.size(); ++i)
+            std::tie(view.document->nodeTable[i].dx, view.document->nodeTable[i].dy) = labelOffsets[i];
     view.Invalidate();
     running = false;
 }
@@ -99,8 +121,10 @@ void StopDynamicDC()
     if (!Shell.dynamicDC)
         return;
     Shell.dynamicDC = false;
-    if (CCirDraw* view = FirstSchematic())
-        view->EndDynamicDisplay();
+    for (CDraw* draw : ViewList())
+        if (auto* view = dynamic_cast<CCirDraw*>(draw))
+            view->EndDynamicDisplay();
+    EnableModelLibraryWindows(true);
 }
 
 }  // namespace ob7

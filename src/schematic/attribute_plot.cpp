@@ -5,6 +5,7 @@
 
 #include "circuit/attribute_ids.h"
 #include "libraries/component_types.h"
+#include "schematic/schematic_view.h"
 #include "ui/framework/shell_state.h"
 
 #include <algorithm>
@@ -49,8 +50,15 @@ CharacteristicRequest CAttributeDlg::PlotRequest()
     r.plotType = std::max(0, CurSel(kIdPlotType));
     r.modelName = modelName_;
     if (grid_.ModelType() >= 0 && !modelName_.empty()) {
-        r.modelText = ComposeModelStatement(modelName_, grid_.ModelType(), grid_.Texts(), true);
         r.modelTexts = grid_.Texts();
+        // An opamp's Bode plot is of its gain alone: no input offset moves its bias.
+        if (type_ == CT_OPAMP && r.modelTexts.size() > 6)
+            r.modelTexts[6] = "0";
+        r.modelText = ComposeModelStatement(modelName_, grid_.ModelType(), r.modelTexts, true);
+    }
+    if (view_.document) {
+        r.circuitTimeRange = view_.document->analyses[0].limits[0];
+        r.circuitMaxStep = view_.document->analyses[0].limits[1];
     }
     return r;
 }

@@ -28,6 +28,17 @@ std::string NameOf(const CircuitObject& part)
     return a ? a->value : std::string();
 }
 
+// Laplace (31-34), frequency-table (43-46) and Z-transform (131-134) sources.
+bool IsTransferSource(int type)
+{
+    return (type >= 31 && type <= 34) || (type >= 43 && type <= 46) || (type >= 131 && type <= 134);
+}
+
+bool IsDigitalSource(int type)
+{
+    return type == CT_STIM || type == CT_FSTIM || type == CT_DIGITAL_SWITCH || type == CT_DIGITAL_STATE;
+}
+
 bool IsPKind(int type) { return type == CT_PNP || type == CT_PNP4 || type == CT_PJFET || type == CT_PMOS; }
 
 std::string Fmt(const char* format, const std::string& a, const std::string& b = {})
@@ -266,12 +277,170 @@ void Source(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircui
     tr.rows = {Row("T", Fmt(current ? "I(%s)" : "V(%s)", name), tr.limits[0], yRange, kLinX | kLinY)};
 }
 
+// An opamp's open-loop gain: driven at its plus input (its minus input grounded) from
+// ±15 V supplies; the output's level in dB against frequency.
+void Opamp(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircuit& out)
+{
+    AnalysisSetup& ac = t.Doc().analyses[kAc];
+    out.analysisKind = kAc;
+    t.Doc().text += "\r\n.MODEL PULSE PUL (VONE=10 P1=1U P2=1.01U P3=5U P4=5.01U P5=10U)";
+    CircuitObject* pulse = t.Part("Pulse Source", "PULSE$", {}, {"IN", "0"});
+    if (pulse)
+        pulse->SetAttr(ATTR_MODEL, "PULSE");
+    t.Part("Battery", "V4_BAT$", "15", {"VCC", "0"});
+    t.Part("Battery", "V5_BAT$", "15", {"0", "VEE"});
+    // Plus input, minus input, VEE, output, VCC.
+    t.Copy(r, {"IN", "0", "VEE", "out", "VCC"});
+    if (r.firstRun) {
+        ac.limits[0] = "1E9,.1";
+        ac.limits[1] = "201";
+        ac.limits[2] = "27";
+        ac.limits[3] = "2";
+    }
+    ac.options = 0x2000 | 120;
+    ac.rows = {Row("F", "db(V(out))", "1e+009,.1", "150,-100", kLinY)};
+}
+
+// A Laplace, frequency-table or Z-transform source between an input (a pulse voltage or
+// a current) and an output (a voltage, or a current into 1 ohm): its Bode plot or its
+// step response. The Z-transform kinds run on a slower time scale.
+void TransferSource(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircuit& out, int type)
+{
+    const int kind = type > 100 ? type - 100 : type > 40 ? type - 12 : type;  // 31..34
+    const bool z = type > 100;
+    const bool currentOut = kind == 31 || kind == 32, currentIn = kind == 32 || kind == 34;
+    // Output plus and minus, then the input (a current input's measuring branch). A
+    // current output is the part itself, named OUT; a voltage output the node OUT.
+    const std::string load = currentOut ? "LOAD" : "OUT";
+    CircuitObject* part = t.Copy(r, {load, "0", "IN", "0"});
+    if (part && currentOut)
+        part->SetAttr(ATTR_PART, "OUT");
+    if (currentIn) {
+        t.Part("Current Source", "In", z ? "AC 1 pulse 0 1 100u 0 0 500u 1m" : "AC 1 pulse 0 1 100n 0 0 500n 1u",
+               {"0", "IN"});
+    } else {
+        CircuitObject* pulse = t.Part("Pulse Source", "PULSE", {}, {"IN", "0"});
+        if (pulse)
+            pulse->SetAttr(ATTR_MODEL, "PULSE");
+    }
+    if (currentOut)
+        t.Part("Resistor", "R1", "1", {load, "0"});
+    t.Doc().text = z ? ".MODEL PULSE PUL (VONE=1 P1=0 P2=10u P3=520u P4=530u P5=1m)"
+                     : ".MODEL PULSE PUL (VONE=1 P2=100N P4=500N)";
+    // A current output is read in its load (a four-pin part has no current of its own).
+    const std::string output = currentOut ? "I(R1)" : "V(OUT)", input = currentIn ? "I(In)" : "V(IN)";
+    if (r.plotType == 0) {
+        AnalysisSetup& ac = t.Doc().analyses[kAc];
+        out.analysisKind = kAc;
+        if (r.firstRun) {
+            ac.limits[0] = z ? "10k,1" : "1e9,1khz";
+            ac.limits[1] = "400";
+            ac.limits[2] = "27";
+            ac.limits[3] = "1";
+        }
+        ac.options = (z ? 0x1000 : 0x2000) | 120;
+        const char* xRange = z ? "10000,1" : "1000000000,1000";
+        ac.rows = {Row("F", Fmt("dB(%s)", output), xRange, "20,-80", z ? kLinX | kLinY : kLinY),
+                   Row("F", Fmt("PH(%s)", output), xRange, "0,-200", z ? kLinX | kLinY : kLinY)};
+    } else {
+        AnalysisSetup& tr = t.Doc().analyses[kTransient];
+        out.analysisKind = kTransient;
+        if (r.firstRun) {
+            tr.limits[0] = z ? "2m" : "1u";
+            tr.limits[1] = z ? "2u" : "0";
+            tr.limits[2] = "512";
+            tr.limits[3] = "27";
+        }
+        const char* xRange = z ? "2m" : "1e-6";
+        tr.rows = {Row("T", input, xRange, "3,-2", kLinX | kLinY), Row("T", output, xRange, "3,-2", kLinX | kLinY)};
+    }
+}
+
+// The transient a function source or a digital part is watched over: the edited
+// circuit's own range, else the fallback; the step the circuit's, else a thousandth.
+void CircuitTransient(const CharacteristicRequest& r, AnalysisSetup& tr, const char* fallback, bool ownStep)
+{
+    tr.limits[0] = r.circuitTimeRange.empty() ? fallback : r.circuitTimeRange;
+    tr.limits[1] = ownStep && !r.circuitMaxStep.empty() ? r.circuitMaxStep : "(" + tr.limits[0] + ")/1000";
+    tr.limits[2] = "51";
+    tr.limits[3] = "27";
+}
+
+// A function source (NFI, NFV) or a user source alone: its output over time.
+void FunctionSource(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircuit& out, int type)
+{
+    AnalysisSetup& tr = t.Doc().analyses[kTransient];
+    out.analysisKind = kTransient;
+    t.Copy(r, {"OUT", "0"});
+    // A current source drives 1 ohm, so that its current shows as the voltage.
+    if (type == 35)
+        t.Part("Resistor", "R1", "1", {"OUT", "0"});
+    if (r.firstRun) {
+        if (type == CT_USER_SOURCE) {
+            tr.limits[0] = "3u";
+            tr.limits[1] = "(3u)/1000";
+            tr.limits[2] = "51";
+            tr.limits[3] = "27";
+        } else {
+            CircuitTransient(r, tr, "3u", false);
+        }
+    }
+    tr.rows = {Row("T", "V(OUT)", tr.limits[0], "Auto", kLinX | kLinY)};
+}
+
+// A magnetic core on one inductor, driven by a slow sine through a small resistor: the
+// flux density against the field of its hysteresis loop.
+void Core(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircuit& out)
+{
+    AnalysisSetup& tr = t.Doc().analyses[kTransient];
+    out.analysisKind = kTransient;
+    CircuitObject* sine = t.Part("Sine Source", "V1", {}, {"S", "0"});
+    if (sine)
+        sine->SetAttr(ATTR_MODEL, "V1");
+    t.Part("Resistor", "R1", ".2", {"S", "L"});
+    t.Part("Inductor", "L1", "1 IC=1", {"L", "0"});
+    CircuitObject* core = t.Copy(r, {});
+    if (core) {
+        // One inductor, and the first of a list of couplings.
+        core->SetAttr(ATTR_INDUCTORS, "L1");
+        if (AttrNode* coupling = core->FindAttr(ATTR_COUPLING))
+            coupling->value = coupling->value.substr(0, coupling->value.find_first_of(" ,"));
+    }
+    t.Doc().text += "\r\n.MODEL V1 SIN (F=1 RS=0.0001)";
+    if (r.firstRun) {
+        tr.limits[0] = "1.5";
+        tr.limits[1] = "1";
+        tr.limits[2] = "51";
+        tr.limits[3] = "27";
+    }
+    // The loop's size follows the core's model: both axes scale to it.
+    tr.rows = {Row("H(L1)", "B(L1)", "Auto", "Auto", kLinX | kLinY)};
+}
+
+// A digital source alone: the states of its outputs over time, one curve a pin, over the
+// whole run (its events may lie anywhere in it).
+void Digital(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircuit& out)
+{
+    AnalysisSetup& tr = t.Doc().analyses[kTransient];
+    out.analysisKind = kTransient;
+    const int pins = r.part->def->PinCount();
+    std::vector<std::string> nodes;
+    for (int i = 1; i <= pins; ++i)
+        nodes.push_back(std::to_string(i));
+    t.Copy(r, nodes);
+    if (r.firstRun)
+        CircuitTransient(r, tr, "10u", true);
+    tr.rows.clear();
+    for (int i = 1; i <= pins; ++i)
+        tr.rows.push_back(Row("T", "D(" + std::to_string(i) + ")", "Auto", "N/A", kLinX | kLinY));
+}
+
 }  // namespace
 
 std::vector<std::string> CharacteristicPlotTypes(int type)
 {
     switch (type) {
-    case CT_BATTERY: case CT_PULSE: case CT_SINE: case CT_VSPICE:
+    case CT_BATTERY: case CT_PULSE: case CT_USER_SOURCE: case CT_SINE: case CT_VSPICE: case CT_ANALOG_STATE:
         return {"Voltage vs. Time"};
     case CT_DIODE:
         return {"If vs. Vf"};
@@ -281,8 +450,16 @@ std::vector<std::string> CharacteristicPlotTypes(int type)
         return {"Vds vs. Id"};
     case CT_ISPICE: case CT_ISOURCE:
         return {"Current vs. Time"};
+    case CT_OPAMP:
+        return {"Bode Plot"};
+    case 35: case 37:  // NFI, NFV
+        return {"Plot"};
+    case CT_STIM: case CT_FSTIM: case CT_DIGITAL_SWITCH: case CT_DIGITAL_STATE:
+        return {"State vs. Time"};
+    case CT_CORE:
+        return {"BH"};
     default:
-        return {};
+        return IsTransferSource(type) ? std::vector<std::string>{"Bode", "Step Response"} : std::vector<std::string>{};
     }
 }
 
@@ -296,7 +473,11 @@ CharacteristicCircuit BuildCharacteristicCircuit(const CharacteristicRequest& r)
     if (r.plotType < 0 || r.plotType >= static_cast<int>(types.size()))
         return out;
     out.title = types[static_cast<size_t>(r.plotType)];
-    const bool needsModel = type != CT_BATTERY && type != CT_VSPICE && type != CT_ISPICE && type != CT_ISOURCE;
+    // Sources given by their values and the Laplace, table and Z-transform kinds need no
+    // model; nor do digital sources, whose I/O model the compiler finds itself.
+    const bool needsModel = type != CT_BATTERY && type != CT_VSPICE && type != CT_ISPICE && type != CT_ISOURCE &&
+                            type != CT_USER_SOURCE && type != CT_ANALOG_STATE && type != 35 && type != 37 &&
+                            !IsTransferSource(type) && !IsDigitalSource(type);
     if (needsModel && r.modelText.empty())
         return out;
     TestCircuit t;
@@ -320,8 +501,22 @@ CharacteristicCircuit BuildCharacteristicCircuit(const CharacteristicRequest& r)
     case CT_PMOS: case CT_NMOS: case CT_PJFET: case CT_NJFET: case CT_GAASFET:
         FieldEffect(r, t, out, type);
         break;
+    case CT_OPAMP:
+        Opamp(r, t, out);
+        break;
+    case 35: case 37: case CT_USER_SOURCE:
+        FunctionSource(r, t, out, type);
+        break;
+    case CT_CORE:
+        Core(r, t, out);
+        break;
     default:
-        Source(r, t, out, type);
+        if (IsDigitalSource(type))
+            Digital(r, t, out);
+        else if (IsTransferSource(type))
+            TransferSource(r, t, out, type);
+        else
+            Source(r, t, out, type);
         break;
     }
     out.doc = t.Take();

@@ -28,6 +28,9 @@ struct CharacteristicRequest {
     // his own); clear: only the curve rows.
     bool firstRun = true;
     int plotWidthPixels = 400;
+    // The edited circuit's transient Time Range and Maximum Time Step, which the plots of
+    // function sources and digital parts run over.
+    std::string circuitTimeRange, circuitMaxStep;
 };
 
 struct CharacteristicCircuit {

@@ -13,8 +13,12 @@
 
 #include "analysis/analysis_run.h"
 #include "app/characteristic_plot.h"
+#include "circuit/attribute_ids.h"
+#include "libraries/component_library.h"
 #include "libraries/component_types.h"
 #include "platform/image.h"
+#include "plots/plot_colour_page.h"
+#include "plots/plot_properties.h"
 #include "schematic/characteristic_circuits.h"
 #include "schematic/object_bounds.h"
 #include "schematic_drawing.h"
@@ -46,6 +50,14 @@ std::vector<Points> Runs(CAPDraw& view) {
         runs.back().emplace_back(x, y);
     }
     return runs;
+}
+
+// The points of the plot's curve k (one run).
+Points Curve(CAPDraw& view, int k) {
+    Points points;
+    if (view.data.CurveCount() <= k) return points;
+    for (int i = 1; i <= view.data.PointCount(k); ++i) points.emplace_back(view.data.X(k, i), view.data.Y(k, i));
+    return points;
 }
 
 // Y at the X of a run, linearly between its points (the end points within rounding);
@@ -107,6 +119,21 @@ protected:
         file.replace(len, eol - len, "Len=" + std::to_string(count) + "\r");
         file.insert(file.find('\n', len) + 1, textLine + "\r\n");
         std::ofstream(path, std::ios::binary) << file;
+    }
+    // A circuit of one part of the component (its PART and the attributes given) with the
+    // text area given, saved and opened with File/Open.
+    void OpenOnePart(const char* component, const char* name, const std::vector<std::pair<int, std::string>>& attrs,
+                     const std::string& text) {
+        view = SaveAndOpen(std::string(name) + ".cir", [&](CircuitDocument& doc) {
+            ComponentDef* def = FindComponentByName(component, nullptr, false);
+            ASSERT_NE(def, nullptr) << component;
+            CircuitObject& part = doc.AddPart(def, 30, 30);
+            part.SetAttr(ATTR_PART, name);
+            for (const auto& [id, value] : attrs) part.SetAttr(id, value);
+            doc.text = text;
+        });
+        ASSERT_NE(view, nullptr);
+        SelectMode();
     }
     // Clicks Plot; the plot window's view.
     static CCharPlotDlg* Plot(CAttributeDlg& d) {
@@ -330,8 +357,52 @@ TEST_F(CharacteristicPlotRoad, QuickLimitsRerunOverTypedRangesAndDefault) {
     }));
 }
 
-// The quick limits of an AC characteristic (a transistor's beta against frequency) show
-// four fields; a narrower frequency range typed there is the one plotted.
+// A curve's colour given in Properties (the plot's right-button menu) stays with the curve
+// through the runs that follow an edit, and goes to the first curve of the next part's plot.
+TEST_F(CharacteristicPlotRoad, CurveLooksGivenInPropertiesStayThroughRuns) {
+    OpenSample("diode_rectifier");
+    int colour = -1;
+    ASSERT_TRUE(OnPart("D1", [&](CAttributeDlg& d) {
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        colour = plot->view.data.curves[0].style.lineColour == 5 ? 6 : 5;
+        bool shown = false;
+        automation::QueueModalScript([&](platform::Dialog& dialog) {
+            auto* sheet = dynamic_cast<CG2DPropSheet*>(&dialog);
+            shown = sheet != nullptr;
+            if (!sheet) return 2;
+            sheet->SetActivePage(2);
+            CG2DColorPage& page = *sheet->colourPage;
+            EXPECT_EQ(page.ItemString(kColObjects, page.FirstCurve()), "I(D1)");
+            page.SetCurSel(kColObjects, page.FirstCurve());
+            page.OnControlNotify(kColObjects, platform::Notify::SelChange);
+            automation::ClickItem(page, kColSecondButtons + colour);
+            automation::ClickItem(*sheet, 1);
+            return 1;
+        });
+        automation::QueuePopupMenuAnswer(kCmdProperties);
+        const platform::Point middle{plot->view.ClientRect().Width() / 2, plot->view.ClientRect().Height() / 2};
+        automation::SendMouse(plot->view, platform::MouseAction::RightDown, middle, platform::kRightButton);
+        automation::SendMouse(plot->view, platform::MouseAction::RightUp, middle, 0);
+        EXPECT_TRUE(shown);
+        bool enabled = false;
+        for (const auto& item : automation::LastPopupMenu()) enabled |= item.id == kCmdProperties && item.enabled;
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(plot->view.data.curves[0].style.lineColour, colour);
+        EditParam(d, "RS", "4");
+        EXPECT_GT(plot->view.data.PointCount(0), 10);
+        EXPECT_EQ(plot->view.data.curves[0].style.lineColour, colour);
+        return 2;
+    }));
+    ASSERT_TRUE(OnPart("V1", [&](CAttributeDlg& d) {
+        CCharPlotDlg* plot = Plot(d);
+        if (plot) EXPECT_EQ(plot->view.data.curves[0].style.lineColour, colour);
+        return 2;
+    }));
+}
+
+// The quick limits of an AC characteristic (a transistor's beta against frequency), from
+// Limits of the plot's right-button menu, show four fields; a narrower frequency range typed there is the one plotted.
 TEST_F(CharacteristicPlotRoad, QuickLimitsOfAnAcPlot) {
     OpenSample("bjt_amplifier");
     ASSERT_TRUE(OnPart("Q1", [&](CAttributeDlg& d) {
@@ -359,8 +430,15 @@ TEST_F(CharacteristicPlotRoad, QuickLimitsOfAnAcPlot) {
             EXPECT_TRUE(q.Grab().SavePng(PngPath("quick_limits_ac.png")));
             return 8;
         });
-        automation::SendKey(plot->view, platform::key::F(9));
+        // Limits from the plot's right-button menu.
+        automation::QueuePopupMenuAnswer(kCmdAnalysisLimits);
+        const platform::Point middle{plot->view.ClientRect().Width() / 2, plot->view.ClientRect().Height() / 2};
+        automation::SendMouse(plot->view, platform::MouseAction::RightDown, middle, platform::kRightButton);
+        automation::SendMouse(plot->view, platform::MouseAction::RightUp, middle, 0);
         EXPECT_TRUE(shown);
+        bool listed = false;
+        for (const auto& item : automation::LastPopupMenu()) listed |= item.id == kCmdAnalysisLimits;
+        EXPECT_TRUE(listed);
         return 2;
     }));
 }
@@ -414,6 +492,160 @@ TEST_F(CharacteristicPlotRoad, DefinedSymbolsPlotWithWhatTheyStandFor) {
         }
         return 2;
     }));
+}
+
+// An opamp (OPGEN, level 2: three stages of gm = A^(1/3)/R into R = ROUTAC + ROUTDC, the
+// first two with the poles GBW/A and GBW tan(PM)) as its open-loop Bode plot, against
+// ngspice's deck of those stages ("G1 0 s1 in 0 gm; R1 s1 0 200; C1 s1 0 c1; ... .ac dec
+// 10 0.1 1e9", VIN AC 1): the plot drives the plus input with the minus input grounded.
+TEST_F(CharacteristicPlotRoad, OpampBodePlotAgreesWithNgspice) {
+    OpenOnePart("Opamp", "X1", {{ATTR_MODEL, "OPGEN"}},
+                ".MODEL OPGEN OPA (LEVEL=2 TYPE=1 A=200K GBW=1MEG SRP=500K SRN=500K VOFF=1M IBIAS=80N\r\n"
+                "+ IOFF=20N ROUTAC=75 ROUTDC=125 CMRR=100K VCC=15 VEE=-15 VPS=13.5 VNS=-13.5)");
+    ASSERT_TRUE(OnPart("X1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemCount(kIdPlotType), 1);
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "Bode Plot");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const std::vector<Points> runs = Runs(plot->view);
+        EXPECT_EQ(runs.size(), 1u);
+        if (runs.empty()) return 2;
+        const std::pair<double, double> ngspice[] = {
+            {10, 99.0309}, {1e3, 59.99989}, {1e5, 19.98555}, {1e6, -1.24941}, {1e7, -35.3573}};
+        for (const auto& [f, db] : ngspice) EXPECT_NEAR(YAt(runs[0], f), db, 0.05) << f;
+        SavePair(d, *plot, "characteristic_plot_opamp.png");
+        // Ten times the gain: +20 dB, less what the first pole takes at 1 Hz as it moves
+        // from 5 Hz down to 0.5 Hz (GBW/A).
+        EditParam(d, "A", "2MEG");
+        const std::vector<Points> after = Runs(plot->view);
+        if (!after.empty())
+            EXPECT_NEAR(YAt(after[0], 1) - YAt(runs[0], 1),
+                        20 - 10 * std::log10(1 + 2.0 * 2.0) + 10 * std::log10(1 + 0.2 * 0.2), 0.02);
+        return 2;
+    }));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
+// A Laplace source 1/(1+s/6.2832e6) (a 1 MHz pole) between a pulse input and its output:
+// "Bode" against ngspice's same pole as an RC ("E1 x 0 in 0 1; R1 x out 1; C1 out 0
+// 159.15n"), both its gain and its phase; "Step Response" the closed form of that pole
+// to the input's step at 100 ns.
+TEST_F(CharacteristicPlotRoad, LaplaceSourceBodeAndStepResponse) {
+    OpenOnePart("LFVofV", "E1", {{ATTR_LAPLACE, "1/(1+s/6.2832e6)"}}, "");
+    ASSERT_TRUE(OnPart("E1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemCount(kIdPlotType), 2);
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "Bode");
+        EXPECT_EQ(d.ItemString(kIdPlotType, 1), "Step Response");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const Points gain = Curve(plot->view, 0), phase = Curve(plot->view, 1);
+        EXPECT_GT(gain.size(), 300u);
+        const struct {
+            double f, db, radians;
+        } ngspice[] = {{1e5, -4.32135e-02, -9.96684e-02}, {1e6, -3.01029, -7.85397e-01}, {1e7, -20.0432, -1.47113}};
+        for (const auto& n : ngspice) {
+            EXPECT_NEAR(YAt(gain, n.f), n.db, 0.05) << n.f;
+            EXPECT_NEAR(YAt(phase, n.f), n.radians * 180 / M_PI, 0.3) << n.f;
+        }
+        SavePair(d, *plot, "characteristic_plot_laplace.png");
+        d.SetCurSel(kIdPlotType, 1);
+        d.OnControlNotify(kIdPlotType, platform::Notify::SelChange);
+        const Points input = Curve(plot->view, 0), output = Curve(plot->view, 1);
+        EXPECT_NEAR(YAt(input, 300e-9), 1, 1e-6);
+        const double tau = 1 / 6.2832e6;
+        for (double t : {150e-9, 300e-9, 450e-9})
+            EXPECT_NEAR(YAt(output, t), 1 - std::exp(-(t - 100e-9) / tau), 0.02) << t;
+        // The picture as the window shows it once its paint has come.
+        plot->view.Invalidate();
+        platform::Application::PumpMessages();
+        SavePair(d, *plot, "characteristic_plot_laplace_step.png");
+        return 2;
+    }));
+}
+
+// The current-output kind of the same pole (LFIofV, renamed OUT in the test circuit,
+// driving 1 ohm): its current has the gain of the voltage kind (ngspice's numbers above).
+TEST_F(CharacteristicPlotRoad, LaplaceCurrentSourceBode) {
+    OpenOnePart("LFIofV", "G1", {{ATTR_LAPLACE, "1/(1+s/6.2832e6)"}}, "");
+    ASSERT_TRUE(OnPart("G1", [&](CAttributeDlg& d) {
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const Points gain = Curve(plot->view, 0);
+        EXPECT_GT(gain.size(), 300u);
+        EXPECT_NEAR(YAt(gain, 1e5), -4.32135e-02, 0.05);
+        EXPECT_NEAR(YAt(gain, 1e6), -3.01029, 0.05);
+        EXPECT_NEAR(YAt(gain, 1e7), -20.0432, 0.05);
+        return 2;
+    }));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
+// A user source plays its waveform from its file over 3 us: the file's points, and
+// straight lines between them.
+TEST_F(CharacteristicPlotRoad, UserSourcePlaysItsFile) {
+    const std::string file = (folder / "wave.usr").string();
+    std::ofstream(file) << "[Main]\nFileType=USR\nVersion=2.00\nProgram=Ombrelic\n\n[Menu]\n"
+                           "WaveformMenu=tri vs T\n\n[Waveform]\nLabel=tri vs T\nMainX=T\nLabelX=T\nLabelY=tri\n"
+                           "Format=SimpleNoX\nData Point Count=4\n0,0\n1E-06,2\n2E-06,-1\n3E-06,0\n";
+    OpenOnePart("User Source", "U1", {{ATTR_FILE, file}, {ATTR_EXPRESSION, "tri vs T"}}, "");
+    ASSERT_TRUE(OnPart("U1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "Voltage vs. Time");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const Points wave = Curve(plot->view, 0);
+        EXPECT_GT(wave.size(), 20u);
+        if (!wave.empty()) EXPECT_NEAR(wave.back().first, 3e-6, 1e-12);
+        const std::pair<double, double> expected[] = {{0.5e-6, 1}, {1e-6, 2}, {1.5e-6, 0.5}, {2.5e-6, -0.5}};
+        for (const auto& [t, v] : expected) EXPECT_NEAR(YAt(wave, t), v, 0.01) << t;
+        return 2;
+    }));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
+// The plot types of function sources, magnetic cores and digital stimuli: an NFV's
+// expression over the circuit's time range; a core's B-H loop; a four-pin stimulus as
+// four digital curves.
+TEST_F(CharacteristicPlotRoad, FunctionSourceCoreAndStimulusPlots) {
+    OpenOnePart("NFV", "E1", {{ATTR_VALUE, "2*sin(2*pi*1meg*t)"}}, "");
+    ASSERT_TRUE(OnPart("E1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "Plot");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const Points wave = Curve(plot->view, 0);
+        EXPECT_GT(wave.size(), 20u);
+        for (double t : {0.1e-6, 0.25e-6, 0.6e-6})
+            EXPECT_NEAR(YAt(wave, t), 2 * std::sin(2 * M_PI * 1e6 * t), 0.02) << t;
+        SavePair(d, *plot, "characteristic_plot_nfv.png");
+        return 2;
+    }));
+    OpenOnePart("K", "K1", {{ATTR_INDUCTORS, "LA LB"}, {ATTR_COUPLING, "1"}, {ATTR_MODEL, "K528"}},
+                ".MODEL K528 CORE (AREA=1.17 PATH=8.49 MS=1.3E6 A=1000 C=.05 K=500)");
+    ASSERT_TRUE(OnPart("K1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "BH");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const Points loop = Curve(plot->view, 0);
+        EXPECT_GT(loop.size(), 20u);
+        double bMax = 0, hMax = 0;
+        for (const auto& [h, b] : loop) bMax = std::max(bMax, std::fabs(b)), hMax = std::max(hMax, std::fabs(h));
+        EXPECT_GT(bMax, 0);
+        EXPECT_GT(hMax, 0);
+        SavePair(d, *plot, "characteristic_plot_core.png");
+        return 2;
+    }));
+    OpenOnePart("Stim4", "U1",
+                {{ATTR_FORMAT, "1111"}, {ATTR_COMMAND, "0ns 0000 1us 0101 2us 1010 3us 1111"}, {ATTR_IO_MODEL, "IO_STD"}},
+                ".MODEL IO_STD UIO (DRVH=96 DRVL=104)");
+    ASSERT_TRUE(OnPart("U1", [&](CAttributeDlg& d) {
+        EXPECT_EQ(d.ItemString(kIdPlotType, 0), "State vs. Time");
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        EXPECT_EQ(plot->view.data.CurveCount(), 4);
+        for (int k = 0; k < plot->view.data.CurveCount(); ++k) EXPECT_GT(plot->view.data.PointCount(k), 1) << k;
+        SavePair(d, *plot, "characteristic_plot_stim.png");
+        return 2;
+    }));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 }
 
 // The time a source's waveform is shown over, from its value.

@@ -12,12 +12,14 @@
 
 #include "app/settings_profile.h"
 #include "circuit/attribute_ids.h"
+#include "libraries/component_types.h"
 #include "platform/image.h"
 #include "schematic/object_bounds.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
 
 using namespace ob7;
+using platform::MouseAction;
 namespace fs = std::filesystem;
 
 namespace {
@@ -107,6 +109,65 @@ TEST_F(DynamicDC, MenuShowsTheBiasPointAndEveryEditSolvesAgain) {
     Click(26, 8);
     Key(platform::key::kUp);
     EXPECT_EQ(Value("R1"), "33k");
+}
+
+// A node label dragged aside keeps its place through the solves that follow each edit;
+// a second schematic brought to the top is the one solved after its edits; leaving
+// Dynamic DC takes the values off both. A model library window is disabled meanwhile.
+TEST_F(DynamicDC, LabelsKeepTheirPlacesAndLeavingClearsEverySchematic) {
+    fs::copy_file(fs::path(OB7_SHIPPED_DATA) / "SAMPLE.LBR", folder / "models.LBR");
+    CMDIFrame* library = OpenWithFileOpen(folder / "models.LBR");
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library->kind, kDrawModelLibrary);
+    EXPECT_TRUE(library->IsEnabled());
+    view->frame->Activate();
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    EXPECT_FALSE(library->IsEnabled());
+    platform::Application::PumpMessages();
+    view->Invalidate();
+    platform::Application::PumpMessages();
+    ASSERT_FALSE(view->nodeLabelBoxes.empty());
+    const NodeLabelBox label = view->nodeLabelBoxes.front();
+    const platform::Point middle = At(view->document->nodeTable[static_cast<size_t>(label.node)].x,
+                                      view->document->nodeTable[static_cast<size_t>(label.node)].y);
+    ASSERT_EQ(view->HitTestNodeLabel(middle), label.node);
+    Mouse(MouseAction::LeftDown, middle, platform::kLeftButton);
+    Mouse(MouseAction::Move, {middle.x + 20, middle.y + 30}, platform::kLeftButton);
+    Mouse(MouseAction::LeftUp, {middle.x + 20, middle.y + 30}, 0);
+    platform::Application::PumpMessages();
+    const NodeTableEntry moved = view->document->nodeTable[static_cast<size_t>(label.node)];
+    EXPECT_NE(moved.dx, 0);
+    Click(26, 8);
+    Key(platform::key::kDown);
+    EXPECT_EQ(Value("R1"), "46900");
+    ExpectBias(kR1At46k9, "after Down");
+    EXPECT_EQ(view->document->nodeTable[static_cast<size_t>(label.node)].dx, moved.dx);
+    EXPECT_EQ(view->document->nodeTable[static_cast<size_t>(label.node)].dy, moved.dy);
+
+    CCirDraw* first = view;
+    CMDIFrame* second = OpenWithFileOpen(folder / "samples" / "rc_filter.cir");
+    ASSERT_NE(second, nullptr);
+    view = dynamic_cast<CCirDraw*>(second->draw);
+    ASSERT_NE(view, nullptr);
+    SelectMode();
+    // An edit there (Undo of nothing, then a value through the dialog) solves it.
+    const CircuitObject* r = nullptr;
+    for (const auto& o : view->document->objects)
+        if (o->def && o->def->type == CT_RESISTOR) r = o.get();
+    ASSERT_NE(r, nullptr);
+    const Rect32 b = ObjectBounds(*r);
+    SetValue((b.left + b.right) / 16, (b.top + b.bottom) / 16, "2k");
+    platform::Application::PumpMessages();
+    EXPECT_FALSE(view->Values().empty());
+    EXPECT_FALSE(first->Values().empty());
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    EXPECT_FALSE(Shell.dynamicDC);
+    for (CCirDraw* v : {first, view}) {
+        EXPECT_TRUE(v->Values().empty());
+        EXPECT_FALSE(v->viewOptions & kViewNodeVoltages);
+    }
+    EXPECT_TRUE(library->IsEnabled());
 }
 
 // With Show Slider on, V2 (12 V, no limits: 0..12) carries a vertical slider; a click in
