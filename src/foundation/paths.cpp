@@ -146,11 +146,15 @@ std::string UserFilePath(const std::string& name) {
     return path;
 }
 
+namespace {
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+}  // namespace
+
 std::string DocumentsFolder() {
-    auto isFolder = [](const std::string& path) {
-        struct stat st;
-        return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    };
+    const auto isFolder = IsFolder;
     if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && isFolder(documents))
         return Absolute(NormalizeSeparators(documents));
     if (const char* home = std::getenv("HOME"); home && *home) {
@@ -165,7 +169,10 @@ std::string DocumentsFolder() {
 void SetDefaultFolders() {
     const std::string& folder = GetModuleFolder();
     std::string data = JoinFolder(DocumentsFolder(), "");
-    std::string library = Absolute(folder + "/library/");
+    // The build installs the shipped libraries beside the programs; a "library" folder there,
+    // when one was made, is preferred. A default that does not exist would hide NOM.LIB and
+    // make the Paths dialog refuse its own starting text.
+    std::string library = IsFolder(folder + "/library") ? Absolute(folder + "/library/") : JoinFolder(Absolute(folder), "");
     defaultPaths[kDataPath] = data;
     defaultPaths[kDataPath2] = data;
     defaultPaths[kLibraryPath] = library;

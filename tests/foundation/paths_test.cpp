@@ -54,6 +54,18 @@ TEST_F(PathsTest, ProgramAndDefaultFolders) {
     EXPECT_EQ(JoinProgramFolder("ombr.dat"), home / "ombr.dat");
     SetDefaultPath(kProgramPath, "/elsewhere");  // fixed
     EXPECT_EQ(GetDefaultPath(kProgramPath), home.Path());
+
+    // Without a "library" folder the shipped libraries beside the programs are the default,
+    // so NOM.LIB is found and the Paths dialog accepts its starting text.
+    std::filesystem::remove_all(home / "library");
+    home.Write("NOM.LIB", "");
+    SetDefaultFolders();
+    EXPECT_EQ(GetDefaultPath(kLibraryPath), home.Path() + "/");
+    std::string missing;
+    EXPECT_EQ(FindMissingPathEntry(GetDefaultPath(kLibraryPath), missing), 1);
+    std::string nom = "NOM.LIB";
+    EXPECT_EQ(ResolveFilePath(nom, kLibraryPath), 0);
+    EXPECT_EQ(nom, home / "NOM.LIB");
 }
 
 TEST_F(PathsTest, DocumentsFolderFallsBackToHomeThenWorkingFolder) {
