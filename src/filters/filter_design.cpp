@@ -926,9 +926,12 @@ constexpr double kFarAbove = 1e6;
 double CFilterDesign::NotchSectionMagnitude(double f, int k) const {
     const auto& R = components.r;
     const auto& C = components.c;
-    double r1 = R[0][k], r3 = R[2][k], r4 = R[3][k], c1 = C[0][k], c3 = C[2][k];
+    double r1 = R[0][k], r3 = R[2][k], c1 = C[0][k], c3 = C[2][k];
     double r5 = R[5][k] == 0 ? 1 : R[5][k];
-    double gg = 1 + R[6][k] / r5;
+    // Below unity gain the amplifier follows and the divider R[7], R[3] takes the gain:
+    // the section then sees the divider's whole resistance and the tapped gain.
+    double r4 = R[3][k] + R[7][k];
+    double gg = (1 + R[6][k] / r5) * R[3][k] / r4;
     std::complex<double> U(0, 2 * kPi * f);
     std::complex<double> num = 9.0 * gg * r4 *
                                (2.0 + 3.0 * U * U * c3 * c3 * r1 * r3 + 2.0 * U * U * U * c3 * c3 * r1 * r1 * r3 * c1 +
