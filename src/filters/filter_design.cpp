@@ -611,6 +611,27 @@ int CFilterDesign::NotchSectionLowPass(int k, bool high) {
     return 0;
 }
 
+// The Fleischer-Tow stage with zeros of every response: the biquad of pole (b, w0), whose
+// feed-forward resistor r5 places the zero.
+void CFilterDesign::FleischerTowWithZeros(int k, double b, double w0, double r5) {
+    auto& R = components.r;
+    R[0][k] = R[3][k] = 1 / b;
+    R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / w0;
+    R[5][k] = r5;
+}
+
+// The Tow-Thomas 2 stage with zeros of every response: pole (b, w2), the zero's resistor r1.
+void CFilterDesign::TowThomas2WithZeros(int k, double r1, double b, double w2) {
+    auto& R = components.r;
+    auto& C = components.c;
+    R[0][k] = R[2][k] = kNotUsed;
+    R[1][k] = r1;
+    R[3][k] = 1 / b;
+    R[4][k] = 1 / w2;
+    R[5][k] = R[6][k] = R[7][k] = 1;
+    C[0][k] = C[1][k] = C[2][k] = 1;
+}
+
 int CFilterDesign::LowPassComponents(int c, int k, double K, bool zeros) {
     int e = k - 1;
     double w2 = poles.w0Sq[e], w0 = std::sqrt(w2), b = poles.bw[e], z2 = poles.zeroWSq[e];
@@ -660,9 +681,7 @@ int CFilterDesign::LowPassComponents(int c, int k, double K, bool zeros) {
             R[3][k] = R[4][k] = kNotUsed;
             R[5][k] = R[1][k] / K;
         } else {
-            R[0][k] = R[3][k] = 1 / b;
-            R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / w0;
-            R[5][k] = w0 / z2;
+            FleischerTowWithZeros(k, b, w0, w0 / z2);
             gainProduct *= z2 / w2;
         }
         break;
@@ -685,12 +704,7 @@ int CFilterDesign::LowPassComponents(int c, int k, double K, bool zeros) {
             R[4][k] = R[7][k] = 1 / w0;
             R[5][k] = R[6][k] = T;
         } else {
-            R[0][k] = R[2][k] = kNotUsed;
-            R[1][k] = 1 / z2;
-            R[3][k] = 1 / b;
-            R[4][k] = 1 / w2;
-            R[5][k] = R[6][k] = R[7][k] = 1;
-            C[0][k] = C[1][k] = C[2][k] = 1;
+            TowThomas2WithZeros(k, 1 / z2, b, w2);
             gainProduct *= z2 / w2;
         }
         break;
@@ -737,9 +751,7 @@ int CFilterDesign::HighPassComponents(int c, int k, double K, bool zeros) {
             R[3][k] = R[0][k] / K;
             R[4][k] = R[6][k] / K;
         } else {
-            R[0][k] = R[3][k] = 1 / bh;
-            R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / std::sqrt(w2h);
-            R[5][k] = 1 / (zh2 * R[2][k]);
+            FleischerTowWithZeros(k, bh, std::sqrt(w2h), 1 / (zh2 * (1 / std::sqrt(w2h))));
         }
         break;
     case kKhn:
@@ -760,12 +772,7 @@ int CFilterDesign::HighPassComponents(int c, int k, double K, bool zeros) {
             R[4][k] = R[7][k] = v;
             R[5][k] = R[6][k] = T;
         } else {
-            R[0][k] = R[2][k] = kNotUsed;
-            R[1][k] = z2;
-            R[3][k] = 1 / bh;
-            R[4][k] = 1 / w2h;
-            R[5][k] = R[6][k] = R[7][k] = 1;
-            C[0][k] = C[1][k] = C[2][k] = 1;
+            TowThomas2WithZeros(k, z2, bh, w2h);
         }
         break;
     default: break;
@@ -1030,9 +1037,7 @@ int CFilterDesign::BandpassComponents(int c, int k, double g) {
             R[4][k] = R[5][k] = kNotUsed;
             R[3][k] = 1 / sgf;
         } else {
-            R[0][k] = R[3][k] = 1 / b;
-            R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / w0;
-            R[5][k] = 1 / (z2w * R[2][k]);
+            FleischerTowWithZeros(k, b, w0, 1 / (z2w * (1 / w0)));
             gainProduct *= biquad(f0) / g;
         }
         break;
@@ -1071,12 +1076,7 @@ int CFilterDesign::BandpassComponents(int c, int k, double g) {
             R[4][k] = R[7][k] = 1 / w0;
             R[5][k] = R[6][k] = T;
         } else {
-            R[0][k] = R[2][k] = kNotUsed;
-            R[1][k] = 1 / z2w;
-            R[3][k] = 1 / b;
-            R[4][k] = 1 / w2;
-            R[5][k] = R[6][k] = R[7][k] = 1;
-            C[0][k] = C[1][k] = C[2][k] = 1;
+            TowThomas2WithZeros(k, 1 / z2w, b, w2);
             gainProduct *= biquad(f0) / g;
         }
         break;
@@ -1146,9 +1146,7 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
             R[4][k] = R[6][k] / g;
             R[3][k] = R[0][k] / g;
         } else {
-            R[0][k] = R[3][k] = 1 / b;
-            R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / w0;
-            R[5][k] = 1 / (z2w * R[2][k]);
+            FleischerTowWithZeros(k, b, w0, 1 / (z2w * (1 / w0)));
             gainProduct *= passband / g;
         }
         break;
@@ -1162,12 +1160,7 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
             R[4][k] = R[7][k] = 1 / w0;
             R[5][k] = R[6][k] = T;
         } else {
-            R[0][k] = R[2][k] = kNotUsed;
-            R[1][k] = 1 / z2w;
-            R[3][k] = 1 / b;
-            R[4][k] = 1 / w2;
-            R[5][k] = R[6][k] = R[7][k] = 1;
-            C[0][k] = C[1][k] = C[2][k] = 1;
+            TowThomas2WithZeros(k, 1 / z2w, b, w2);
             gainProduct *= passband / g;
         }
         break;

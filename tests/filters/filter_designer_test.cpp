@@ -423,7 +423,9 @@ TEST_P(FilterStageCircuits, SimulatesAsDesigned) {
     const FilterSpec& s = design.spec;
     EXPECT_EQ(s.stageCircuit[s.type][s.response][0], code);
     EXPECT_GE(PartsOfType(*window->view.document, CT_OPAMP), 2);
-    if (c.opamps) EXPECT_EQ(PartsOfType(*window->view.document, CT_OPAMP), c.opamps);
+    if (c.opamps) {
+        EXPECT_EQ(PartsOfType(*window->view.document, CT_OPAMP), c.opamps);
+    }
     // The polynomial texts print five digits: a high-Q stage's curve shows them.
     CompareAc(design, 0.1, c.floorDb, std::string("stage_") + c.name + "_ac.png", nullptr, nullptr, c.type == 16204, 0.05,
               c.polynomialFloorDb);
@@ -494,6 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
                          {{16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}}, "Sallen-Key",
                          -50, -30},
         StageCircuitCase{"RS", 16203, 16205, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}, "Sallen-Key", -80},
+        // A wide notch: its centre stage's Q (0.49) needs less than unity gain.
+        StageCircuitCase{"RSWide", 16203, 16205, {{16231, "1k"}, {16233, "3"}, {16234, "0.7"}}, "Sallen-Key", -80},
         StageCircuitCase{"RS3", 16203, 16206, {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}}, "Sallen-Key",
                          -80}),
     [](const ::testing::TestParamInfo<StageCircuitCase>& info) { return std::string(info.param.name); });
@@ -819,7 +823,9 @@ TEST_F(FilterDesigner, BandRequirementsShowTheirTolerancePolygon) {
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(polygon->vertices[i].x, expected[i].x, 1e-9) << i;
         EXPECT_EQ(polygon->vertices[i].xState, expected[i].xState) << i;
-        if (!expected[i].yState) EXPECT_NEAR(polygon->vertices[i].y, expected[i].y, 1e-9) << i;
+        if (!expected[i].yState) {
+            EXPECT_NEAR(polygon->vertices[i].y, expected[i].y, 1e-9) << i;
+        }
         EXPECT_EQ(polygon->vertices[i].yState, expected[i].yState) << i;
     }
     // The simulated gain keeps out: within 1 dB down from the top in the pass band, at least
@@ -827,9 +833,13 @@ TEST_F(FilterDesigner, BandRequirementsShowTheirTolerancePolygon) {
     const int gain = polygon->graph;
     for (int i = 0; i <= view->data.PointCount(gain); ++i) {
         const double f = view->data.X(gain, i), db = view->data.Y(gain, i);
-        if (f <= 1000) EXPECT_GE(db, -0.05) << f;
-        if (f <= 1000) EXPECT_LE(db, 1.05) << f;
-        if (f >= 2000) EXPECT_LE(db, -29) << f;
+        if (f <= 1000) {
+            EXPECT_GE(db, -0.05) << f;
+            EXPECT_LE(db, 1.05) << f;
+        }
+        if (f >= 2000) {
+            EXPECT_LE(db, -29) << f;
+        }
     }
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("polygon_ac.png")));
     EndCircuitAnalysis();
