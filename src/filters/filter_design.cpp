@@ -632,12 +632,22 @@ void CFilterDesign::TowThomas2WithZeros(int k, double r1, double b, double w2) {
     C[0][k] = C[1][k] = C[2][k] = 1;
 }
 
+// The loop of a Tow-Thomas 2 stage without zeros: the damping resistor r3, the two
+// integrators of pole frequency w0 and the inverter of fixed resistors.
+void CFilterDesign::TowThomas2Loop(int k, double r3, double w0) {
+    auto& R = components.r;
+    auto& C = components.c;
+    C[1][k] = C[2][k] = 1;
+    R[3][k] = r3;
+    R[4][k] = R[7][k] = 1 / w0;
+    R[5][k] = R[6][k] = fixedResistor;
+}
+
 int CFilterDesign::LowPassComponents(int c, int k, double K, bool zeros) {
     int e = k - 1;
     double w2 = poles.w0Sq[e], w0 = std::sqrt(w2), b = poles.bw[e], z2 = poles.zeroWSq[e];
     auto& R = components.r;
     auto& C = components.c;
-    double T = fixedResistor;
     switch (c) {
     case kSallenKey:
         if (zeros) return NotchSectionLowPass(k, false);
@@ -698,11 +708,8 @@ int CFilterDesign::LowPassComponents(int c, int k, double K, bool zeros) {
         if (!zeros) {
             R[0][k] = R[2][k] = kNotUsed;
             C[0][k] = kNotUsed;
-            C[1][k] = C[2][k] = 1;
             R[1][k] = 1 / (w0 * K);
-            R[3][k] = 1 / b;
-            R[4][k] = R[7][k] = 1 / w0;
-            R[5][k] = R[6][k] = T;
+            TowThomas2Loop(k, 1 / b, w0);
         } else {
             TowThomas2WithZeros(k, 1 / z2, b, w2);
             gainProduct *= z2 / w2;
@@ -1071,10 +1078,7 @@ int CFilterDesign::BandpassComponents(int c, int k, double g) {
             R[0][k] = (qk / w0) / a;
             R[1][k] = R[2][k] = kNotUsed;
             C[0][k] = kNotUsed;
-            C[1][k] = C[2][k] = 1;
-            R[3][k] = qk / w0;
-            R[4][k] = R[7][k] = 1 / w0;
-            R[5][k] = R[6][k] = T;
+            TowThomas2Loop(k, qk / w0, w0);
         } else {
             TowThomas2WithZeros(k, 1 / z2w, b, w2);
             gainProduct *= biquad(f0) / g;
@@ -1089,7 +1093,6 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
     int e = k - 1;
     double w2 = poles.w0Sq[e], w0 = std::sqrt(w2), b = poles.bw[e];
     double qk = stages.q0[e] == 0 ? 1 : stages.q0[e];
-    double T = fixedResistor;
     bool zeros = stageUsesZeros_[k];
     double z2w = 4 * kPi * kPi * poles.zeroWSq[e];
     const double f0 = 1 / (2 * kPi);
@@ -1155,10 +1158,7 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
             R[0][k] = R[2][k] = kNotUsed;
             R[1][k] = w0 / g;
             C[0][k] = g;
-            C[1][k] = C[2][k] = 1;
-            R[3][k] = 1 / b;
-            R[4][k] = R[7][k] = 1 / w0;
-            R[5][k] = R[6][k] = T;
+            TowThomas2Loop(k, 1 / b, w0);
         } else {
             TowThomas2WithZeros(k, 1 / z2w, b, w2);
             gainProduct *= passband / g;

@@ -206,6 +206,7 @@ private:
     void PoleSetFromQuadratic(int n, int k);
     void FleischerTowWithZeros(int k, double b, double w0, double r5);
     void TowThomas2WithZeros(int k, double r1, double b, double w2);
+    void TowThomas2Loop(int k, double r3, double w0);
     int LowPassComponents(int c, int k, double K, bool zeros);
     int HighPassComponents(int c, int k, double K, bool zeros);
     int NotchSectionLowPass(int k, bool high);

@@ -456,6 +456,12 @@ INSTANTIATE_TEST_SUITE_P(
                          5 + 4 + 5 + 4},
         StageCircuitCase{"RA3", 16203, 16206, {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}},
                          "Acker-Mossberg", -80, -40, 5 + 4 + 4},
+        // The state-variable notch inverts its band-pass output always, its low-pass output
+        // only where the stage's pole lies below the notch.
+        StageCircuitCase{"RK", 16203, 16205, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}, "KHN", -80, -40,
+                         6 + 5 + 6 + 5},
+        StageCircuitCase{"RK3", 16203, 16206, {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}}, "KHN", -80,
+                         -40, 6 + 5 + 5},
         StageCircuitCase{"AT", 16204, 16205, {{16282, "1m"}}, "Tow-Thomas", -100},
         StageCircuitCase{"AA", 16204, 16206, {{16282, "0.5m"}, {16280, "6"}}, "Acker-Mossberg", -100},
         StageCircuitCase{"AF", 16204, 16207, {{16282, "2m"}}, "Fleischer-Tow", -100},
