@@ -474,6 +474,14 @@ bool ChangedBeyondDefaults(const AnalysisSetup& now, AnalysisSetup read) {
 
 }  // namespace
 
+namespace {
+std::function<void(const CircuitDocument&, int, CAPDraw&)> AnalysisOpenedHook;
+}  // namespace
+
+void SetAnalysisOpenedHook(std::function<void(const CircuitDocument&, int kind, CAPDraw& view)> hook) {
+    AnalysisOpenedHook = std::move(hook);
+}
+
 bool StartCircuitAnalysis(int kind) {
     StopDynamicDC();  // an analysis of its own ends Dynamic DC
     if (Shell.analysisKind != -1 || !MainFrame) return false;
@@ -628,6 +636,7 @@ bool StartCircuitAnalysis(int kind) {
         EndFailedStart(a);
         return false;
     }
+    if (AnalysisOpenedHook) AnalysisOpenedHook(*circuitView->document, kind, a.view);
     // The circuit's text stays as compiled while the analysis lasts.
     if (circuitView->textArea.IsCreated()) circuitView->textArea.SetReadOnly(true);
     a.frame.ShowAs(platform::ShowState::Maximized);

@@ -4,8 +4,11 @@
 // analysis window opens with its Limits dialog. Run in that window runs the analysis
 // through the run cycle and draws its curves; closing the window ends the analysis.
 
+#include <functional>
+
 namespace ob7 {
 
+struct CircuitDocument;
 class CMainFrame;
 class CircuitExpressionContext;
 class PlotPerformanceCurves;
@@ -26,6 +29,9 @@ void InstallAnimateViewHooks();
 // lists of the active circuit; the breakpoints pause its runs.
 void InstallWatchCommands(CMainFrame& frame);
 
+// Told of every analysis whose window opens: the circuit's document, the analysis kind
+// and its plot view (the filter designer adds the tolerance polygon of what it drew).
+void SetAnalysisOpenedHook(std::function<void(const CircuitDocument&, int kind, CAPDraw& view)> hook);
 // Starts analysis 0 (transient), 1 (AC) or 2 (DC) on the first circuit window. False
 // when none started: no circuit window, an analysis already active, or a failed compile
 // (reported).

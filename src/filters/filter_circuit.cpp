@@ -134,6 +134,8 @@ private:
     GridText* NewLabel(const char* text);
     double ValueOf(char kind, int column, int stage) const;
     void FinishParts();
+    std::vector<GridPoint> WireNet(const GridPoint& from) const;
+    void RemoveIdleOpamps();
 
     CFilterDesign& d_;
     FilterBuild& b_;
@@ -179,6 +181,41 @@ bool LabelMeetsOpamp(const OpenedTemplate& t, const TemplateRecord& part) {
     return false;
 }
 
+// The length in grid steps of a horizontal two-pin part of a template record's kind.
+int32_t PartLength(int kind) {
+    const ComponentDef* def = FindComponentDefGlobal(kind);
+    return def && def->pins.size() == 2 ? def->pins[1].x - def->pins[0].x : 0;
+}
+
+bool IsTwoPinPart(int kind) { return kind == CT_RESISTOR || kind == CT_CAPACITOR || kind == CT_INDUCTOR; }
+
+// Whether a horizontal two-pin part has another two-pin part close behind it, on its row
+// or hanging from it, where the name and value it shows at its right would run into the
+// other part or its texts.
+bool LabelMeetsNextPart(const OpenedTemplate& t, const TemplateRecord& part) {
+    if (part.orientation != 0 || !IsTwoPinPart(part.kind)) return false;
+    constexpr int kLabelSteps = 9, kLabelRows = 3;
+    const int32_t right = part.x + PartLength(part.kind);
+    for (const TemplateRecord& r : t.records) {
+        if (&r == &part || r.x < right || r.x >= right + kLabelSteps) continue;
+        // A wire down or up across the texts' rows.
+        if (r.kind == kTemplateWire && r.x == r.endX && r.x > right &&
+            std::min(r.y, r.endY) <= part.y + kLabelRows && std::max(r.y, r.endY) >= part.y - 1)
+            return true;
+        if (!IsTwoPinPart(r.kind)) continue;
+        if (r.orientation == 0 && r.y == part.y) return true;
+        if (r.orientation == 1 && r.y >= part.y && r.y <= part.y + kLabelRows) return true;
+    }
+    return false;
+}
+
+// The x offset (drawing units) that centres a text of that many characters over a part of
+// that length.
+int32_t CentredTextOffset(int32_t length, size_t characters) {
+    constexpr int32_t kCharWidth = 6;
+    return length * 8 / 2 - static_cast<int32_t>(characters) * kCharWidth / 2;
+}
+
 }  // namespace
 
 int Builder::CopyStageParts(const OpenedTemplate& t, int32_t dx, int32_t dy, int stage) {
@@ -192,9 +229,13 @@ int Builder::CopyStageParts(const OpenedTemplate& t, int32_t dx, int32_t dy, int
         if (!part) continue;
         if (r.kind == CT_GROUND) continue;
         AttrNode& name = Attr(target_, *part, ATTR_PART, NextName(r.kind), true);
-        // Crowded by an op-amp, a part shows its name and value above itself instead.
-        const bool above = LabelMeetsOpamp(t, r);
-        name.SetOffset(above ? 4 : r.partDx, above ? -30 : r.partDy);
+        // Crowded by an op-amp, a part shows its name and value above itself instead; in a
+        // chain of parts, centred above itself.
+        const bool chained = !LabelMeetsOpamp(t, r) && LabelMeetsNextPart(t, r);
+        const bool above = chained || LabelMeetsOpamp(t, r);
+        const int32_t length = PartLength(r.kind);
+        name.SetOffset(chained ? CentredTextOffset(length, name.value.size()) : above ? 4 : r.partDx,
+                       above ? -30 : r.partDy);
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(r.text[0])));
         const int column = std::atoi(r.text + 1) - 1;
         const bool valued = (r.kind == CT_RESISTOR && letter == 'R' && column >= 0 && column < 12) ||
@@ -207,7 +248,8 @@ int Builder::CopyStageParts(const OpenedTemplate& t, int32_t dx, int32_t dy, int
             RoundResult rounded = file.Round(ValueOf(letter, column, stage));
             if (rounded.status) return 15055;
             AttrNode& value = Attr(target_, *part, ATTR_VALUE, d_.FormatCompValue(rounded.value), true);
-            value.SetOffset(above ? 4 : r.valueDx, above ? -18 : r.valueDy);
+            value.SetOffset(chained ? CentredTextOffset(length, value.value.size()) : above ? 4 : r.valueDx,
+                            above ? -18 : r.valueDy);
         }
         if (r.kind == CT_OPAMP) Attr(target_, *part, ATTR_MODEL, d_.spec.opampModel, true).SetOffset(r.valueDx, r.valueDy);
     }
@@ -305,6 +347,7 @@ void Builder::FinishParts() {
         }
         ++i;
     }
+    RemoveIdleOpamps();
     // What led only to a removed part goes with it: grounds and wire ends left alone there.
     auto connections = [this](const GridPoint& p) {
         int count = 0;
@@ -341,6 +384,82 @@ void Builder::FinishParts() {
             if (drop) target_.RemoveObject(i);
             else ++i;
         }
+    }
+}
+
+// The points joined to a point by the new wires.
+std::vector<GridPoint> Builder::WireNet(const GridPoint& from) const {
+    std::vector<GridPoint> net{from};
+    auto contains = [&net](int32_t x, int32_t y) {
+        return std::any_of(net.begin(), net.end(), [&](const GridPoint& p) { return p.x == x && p.y == y; });
+    };
+    for (size_t k = 0; k < net.size(); ++k)
+        for (size_t i = firstNewObject_; i < target_.objects.size(); ++i) {
+            const CircuitObject& w = *target_.objects[i];
+            if (w.kind != OK_WIRE) continue;
+            for (int end = 0; end < 2; ++end) {
+                const int32_t *a = w.coords + 2 * end, *b = w.coords + 2 * (1 - end);
+                if (a[0] == net[k].x && a[1] == net[k].y && !contains(b[0], b[1])) net.push_back({b[0], b[1]});
+            }
+        }
+    return net;
+}
+
+// A stage drawn for either sign of a signal carries an inverter for the other sign; where
+// the values chose the first, the inverter's output leads only back into its own
+// feedback. Such an op-amp goes, with its feedback and input parts and its supply labels.
+void Builder::RemoveIdleOpamps() {
+    constexpr int kPlus = 0, kMinus = 1, kSupplyMinus = 2, kOutput = 3, kSupplyPlus = 4;
+    auto on = [](const std::vector<GridPoint>& net, const GridPoint& p) {
+        return std::any_of(net.begin(), net.end(), [&](const GridPoint& q) { return q.x == p.x && q.y == p.y; });
+    };
+    auto pinsOf = [](const CircuitObject& o) {
+        std::vector<GridPoint> pins;
+        PinPoints(*o.def, o.coords[0], o.coords[1], o.rotation, pins);
+        return pins;
+    };
+    auto passive = [](const CircuitObject& o) {
+        return o.def->type == CT_RESISTOR || o.def->type == CT_CAPACITOR;
+    };
+    for (size_t i = firstNewObject_; i < target_.objects.size(); ++i) {
+        const CircuitObject& amp = *target_.objects[i];
+        if (amp.kind != OK_COMPONENT || !amp.def || amp.def->type != CT_OPAMP) continue;
+        const std::vector<GridPoint> pins = pinsOf(amp);
+        if (pins.size() <= kSupplyPlus) continue;
+        const std::vector<GridPoint> out = WireNet(pins[kOutput]), minus = WireNet(pins[kMinus]);
+        bool used = false;
+        for (size_t t = firstNewText_; t < target_.gridTexts.size() && !used; ++t)
+            used = on(out, {target_.gridTexts[t]->x, target_.gridTexts[t]->y});
+        std::vector<size_t> idle{i};
+        for (size_t j = firstNewObject_; j < target_.objects.size() && !used; ++j) {
+            const CircuitObject& o = *target_.objects[j];
+            if (j == i || o.kind != OK_COMPONENT || !o.def) continue;
+            const std::vector<GridPoint> p = pinsOf(o);
+            const bool atOut = std::any_of(p.begin(), p.end(), [&](const GridPoint& q) { return on(out, q); });
+            const bool atMinus = std::any_of(p.begin(), p.end(), [&](const GridPoint& q) { return on(minus, q); });
+            if (!atOut && !atMinus) continue;
+            // Only the feedback from the output to the inverting input, and the parts that
+            // feed that input, belong to the inverter; anything else on its output uses it.
+            const bool twoPin = passive(o) && p.size() == 2;
+            const bool feedback = twoPin && ((on(out, p[0]) && on(minus, p[1])) || (on(out, p[1]) && on(minus, p[0])));
+            const bool input = twoPin && !atOut;
+            if (feedback || input) idle.push_back(j);
+            else used = true;
+        }
+        if (used || on(out, pins[kPlus])) continue;
+        for (size_t t = target_.gridTexts.size(); t-- > firstNewText_;) {
+            const GridText& g = *target_.gridTexts[t];
+            if ((g.x == pins[kSupplyMinus].x && g.y == pins[kSupplyMinus].y) ||
+                (g.x == pins[kSupplyPlus].x && g.y == pins[kSupplyPlus].y))
+                target_.gridTexts.erase(target_.gridTexts.begin() + static_cast<long>(t));
+        }
+        std::sort(idle.rbegin(), idle.rend());
+        for (size_t j : idle) {
+            const std::vector<GridPoint> p = pinsOf(*target_.objects[j]);
+            removed_.insert(removed_.end(), p.begin(), p.end());
+            target_.RemoveObject(j);
+        }
+        i = firstNewObject_ - 1;  // the indexes moved: look again from the first
     }
 }
 
@@ -415,8 +534,13 @@ int Builder::Run(const FilterTemplateFile& templates, int n, int order) {
         sourceDoc = nullptr;
     }
     if (sourceDoc) {
-        if (CircuitObject* v = Place(*sourceDoc, CT_PULSE, srcX, srcY, 0))
+        if (CircuitObject* v = Place(*sourceDoc, CT_PULSE, srcX, srcY, 0)) {
             NameAndValue(*sourceDoc, *v, sourceDoc == &target_ ? NextName(CT_PULSE) : "V1", ATTR_MODEL, "Step");
+            // The first stage starts at the source: its name and model stand at its left.
+            for (int id : {ATTR_PART, ATTR_MODEL})
+                if (AttrNode* a = v->FindAttr(id))
+                    a->SetOffset(-12 - 6 * static_cast<int32_t>(a->value.size()), a->dy);
+        }
         Place(*sourceDoc, CT_GROUND, srcX, srcY + 6, 0);
     }
     std::string loadValue;
@@ -652,6 +776,46 @@ std::pair<double, double> FrequencySweepRange(const CFilterDesign& d) {
         if (low <= 0) low = 1;
     }
     return {high, low};
+}
+
+std::vector<SpecVertex> SpecPolygon(const CFilterDesign& d) {
+    const FilterSpec& s = d.spec;
+    if (d.SpecModeOfType() != 1 || s.type < kLowPass || s.type > kNotch) return {};
+    const EdgeSpec& e = s.type == kLowPass ? s.lowPass : s.highPass;
+    const BandSpec& b = s.type == kBandpass ? s.bandpass : s.notch;
+    const bool edges = s.type == kLowPass || s.type == kHighPass;
+    const double rp = edges ? e.ripple : b.ripple, a = edges ? e.attenuation : b.attenuation;
+    const double G = 20 * std::log10(std::max(s.linearGain, 1e-300));
+    // An even-order equiripple response starts at the top of its ripple band.
+    const bool evenRipple = (s.response == kChebyshev || s.response == kElliptic) && d.orderUsed % 2 == 0;
+    const double T = G + (evenRipple ? rp : 0);
+    auto at = [](double f, double y) { return SpecVertex{f, 0, y, 0}; };
+    auto left = [&](double y) { return SpecVertex{0, 1, y, 0}; };
+    auto right = [&](double y) { return SpecVertex{0, 2, y, 0}; };
+    auto bottom = [](double f) { return SpecVertex{f, 0, 0, 1}; };
+    std::vector<SpecVertex> v;
+    switch (s.type) {
+    case kLowPass:
+        v = {left(T), at(e.stopband, T), at(e.stopband, T - a), right(T - a), SpecVertex{0, 2, 0, 1}, bottom(e.passband),
+             at(e.passband, T - rp), left(T - rp)};
+        break;
+    case kHighPass:
+        v = {left(T - a), at(e.stopband, T - a), at(e.stopband, T), right(T), right(T - rp), at(e.passband, T - rp),
+             bottom(e.passband), SpecVertex{0, 1, 0, 1}};
+        break;
+    case kBandpass:
+        v = {left(T - a), at(b.stopLow, T - a), at(b.stopLow, T), at(b.stopHigh, T), at(b.stopHigh, T - a), right(T - a),
+             SpecVertex{0, 2, 0, 1}, bottom(b.passHigh), at(b.passHigh, T - rp), at(b.passLow, T - rp),
+             bottom(b.passLow), SpecVertex{0, 1, 0, 1}};
+        break;
+    default:
+        v = {left(T), at(b.stopLow, T), at(b.stopLow, T - a), at(b.stopHigh, T - a), at(b.stopHigh, T), right(T),
+             right(T - rp), at(b.passHigh, T - rp), bottom(b.passHigh), bottom(b.passLow), at(b.passLow, T - rp),
+             left(T - rp)};
+        break;
+    }
+    v.push_back(v.front());
+    return v;
 }
 
 void SetupFilterAnalysis(const CFilterDesign& d, CircuitDocument& doc) {

@@ -43,6 +43,19 @@ std::string FilterDescription(const CFilterDesign& design);
 // The frequency range (high, low) of the response plot and the AC analysis, Hz.
 std::pair<double, double> FrequencySweepRange(const CFilterDesign& design);
 
+// One corner of the tolerance polygon: a frequency (Hz) and a gain (dB), or an end of the
+// graph's axis instead: x 1 its left and 2 its right end, y 1 its bottom.
+struct SpecVertex {
+    double x = 0;
+    int xEnd = 0;
+    double y = 0;
+    int yEnd = 0;
+    bool operator==(const SpecVertex&) const = default;
+};
+// The region the gain must keep out of when the requirements are given by bands, closed
+// (its first corner repeated at the end); empty for requirements by order and for Delay.
+std::vector<SpecVertex> SpecPolygon(const CFilterDesign& design);
+
 // The AC analysis of a generated circuit: its range, points and curves.
 void SetupFilterAnalysis(const CFilterDesign& design, CircuitDocument& doc);
 

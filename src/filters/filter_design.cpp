@@ -611,12 +611,43 @@ int CFilterDesign::NotchSectionLowPass(int k, bool high) {
     return 0;
 }
 
+// The Fleischer-Tow stage with zeros of every response: the biquad of pole (b, w0), whose
+// feed-forward resistor r5 places the zero.
+void CFilterDesign::FleischerTowWithZeros(int k, double b, double w0, double r5) {
+    auto& R = components.r;
+    R[0][k] = R[3][k] = 1 / b;
+    R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / w0;
+    R[5][k] = r5;
+}
+
+// The Tow-Thomas 2 stage with zeros of every response: pole (b, w2), the zero's resistor r1.
+void CFilterDesign::TowThomas2WithZeros(int k, double r1, double b, double w2) {
+    auto& R = components.r;
+    auto& C = components.c;
+    R[0][k] = R[2][k] = kNotUsed;
+    R[1][k] = r1;
+    R[3][k] = 1 / b;
+    R[4][k] = 1 / w2;
+    R[5][k] = R[6][k] = R[7][k] = 1;
+    C[0][k] = C[1][k] = C[2][k] = 1;
+}
+
+// The loop of a Tow-Thomas 2 stage without zeros: the damping resistor r3, the two
+// integrators of pole frequency w0 and the inverter of fixed resistors.
+void CFilterDesign::TowThomas2Loop(int k, double r3, double w0) {
+    auto& R = components.r;
+    auto& C = components.c;
+    C[1][k] = C[2][k] = 1;
+    R[3][k] = r3;
+    R[4][k] = R[7][k] = 1 / w0;
+    R[5][k] = R[6][k] = fixedResistor;
+}
+
 int CFilterDesign::LowPassComponents(int c, int k, double K, bool zeros) {
     int e = k - 1;
     double w2 = poles.w0Sq[e], w0 = std::sqrt(w2), b = poles.bw[e], z2 = poles.zeroWSq[e];
     auto& R = components.r;
     auto& C = components.c;
-    double T = fixedResistor;
     switch (c) {
     case kSallenKey:
         if (zeros) return NotchSectionLowPass(k, false);
@@ -660,9 +691,7 @@ int CFilterDesign::LowPassComponents(int c, int k, double K, bool zeros) {
             R[3][k] = R[4][k] = kNotUsed;
             R[5][k] = R[1][k] / K;
         } else {
-            R[0][k] = R[3][k] = 1 / b;
-            R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / w0;
-            R[5][k] = w0 / z2;
+            FleischerTowWithZeros(k, b, w0, w0 / z2);
             gainProduct *= z2 / w2;
         }
         break;
@@ -679,18 +708,10 @@ int CFilterDesign::LowPassComponents(int c, int k, double K, bool zeros) {
         if (!zeros) {
             R[0][k] = R[2][k] = kNotUsed;
             C[0][k] = kNotUsed;
-            C[1][k] = C[2][k] = 1;
             R[1][k] = 1 / (w0 * K);
-            R[3][k] = 1 / b;
-            R[4][k] = R[7][k] = 1 / w0;
-            R[5][k] = R[6][k] = T;
+            TowThomas2Loop(k, 1 / b, w0);
         } else {
-            R[0][k] = R[2][k] = kNotUsed;
-            R[1][k] = 1 / z2;
-            R[3][k] = 1 / b;
-            R[4][k] = 1 / w2;
-            R[5][k] = R[6][k] = R[7][k] = 1;
-            C[0][k] = C[1][k] = C[2][k] = 1;
+            TowThomas2WithZeros(k, 1 / z2, b, w2);
             gainProduct *= z2 / w2;
         }
         break;
@@ -737,9 +758,7 @@ int CFilterDesign::HighPassComponents(int c, int k, double K, bool zeros) {
             R[3][k] = R[0][k] / K;
             R[4][k] = R[6][k] / K;
         } else {
-            R[0][k] = R[3][k] = 1 / bh;
-            R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / std::sqrt(w2h);
-            R[5][k] = 1 / (zh2 * R[2][k]);
+            FleischerTowWithZeros(k, bh, std::sqrt(w2h), 1 / (zh2 * (1 / std::sqrt(w2h))));
         }
         break;
     case kKhn:
@@ -760,12 +779,7 @@ int CFilterDesign::HighPassComponents(int c, int k, double K, bool zeros) {
             R[4][k] = R[7][k] = v;
             R[5][k] = R[6][k] = T;
         } else {
-            R[0][k] = R[2][k] = kNotUsed;
-            R[1][k] = z2;
-            R[3][k] = 1 / bh;
-            R[4][k] = 1 / w2h;
-            R[5][k] = R[6][k] = R[7][k] = 1;
-            C[0][k] = C[1][k] = C[2][k] = 1;
+            TowThomas2WithZeros(k, z2, bh, w2h);
         }
         break;
     default: break;
@@ -926,9 +940,12 @@ constexpr double kFarAbove = 1e6;
 double CFilterDesign::NotchSectionMagnitude(double f, int k) const {
     const auto& R = components.r;
     const auto& C = components.c;
-    double r1 = R[0][k], r3 = R[2][k], r4 = R[3][k], c1 = C[0][k], c3 = C[2][k];
+    double r1 = R[0][k], r3 = R[2][k], c1 = C[0][k], c3 = C[2][k];
     double r5 = R[5][k] == 0 ? 1 : R[5][k];
-    double gg = 1 + R[6][k] / r5;
+    // Below unity gain the amplifier follows and the divider R[7], R[3] takes the gain:
+    // the section then sees the divider's whole resistance and the tapped gain.
+    double r4 = R[3][k] + R[7][k];
+    double gg = (1 + R[6][k] / r5) * R[3][k] / r4;
     std::complex<double> U(0, 2 * kPi * f);
     std::complex<double> num = 9.0 * gg * r4 *
                                (2.0 + 3.0 * U * U * c3 * c3 * r1 * r3 + 2.0 * U * U * U * c3 * c3 * r1 * r1 * r3 * c1 +
@@ -1027,9 +1044,7 @@ int CFilterDesign::BandpassComponents(int c, int k, double g) {
             R[4][k] = R[5][k] = kNotUsed;
             R[3][k] = 1 / sgf;
         } else {
-            R[0][k] = R[3][k] = 1 / b;
-            R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / w0;
-            R[5][k] = 1 / (z2w * R[2][k]);
+            FleischerTowWithZeros(k, b, w0, 1 / (z2w * (1 / w0)));
             gainProduct *= biquad(f0) / g;
         }
         break;
@@ -1063,17 +1078,9 @@ int CFilterDesign::BandpassComponents(int c, int k, double g) {
             R[0][k] = (qk / w0) / a;
             R[1][k] = R[2][k] = kNotUsed;
             C[0][k] = kNotUsed;
-            C[1][k] = C[2][k] = 1;
-            R[3][k] = qk / w0;
-            R[4][k] = R[7][k] = 1 / w0;
-            R[5][k] = R[6][k] = T;
+            TowThomas2Loop(k, qk / w0, w0);
         } else {
-            R[0][k] = R[2][k] = kNotUsed;
-            R[1][k] = 1 / z2w;
-            R[3][k] = 1 / b;
-            R[4][k] = 1 / w2;
-            R[5][k] = R[6][k] = R[7][k] = 1;
-            C[0][k] = C[1][k] = C[2][k] = 1;
+            TowThomas2WithZeros(k, 1 / z2w, b, w2);
             gainProduct *= biquad(f0) / g;
         }
         break;
@@ -1086,7 +1093,6 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
     int e = k - 1;
     double w2 = poles.w0Sq[e], w0 = std::sqrt(w2), b = poles.bw[e];
     double qk = stages.q0[e] == 0 ? 1 : stages.q0[e];
-    double T = fixedResistor;
     bool zeros = stageUsesZeros_[k];
     double z2w = 4 * kPi * kPi * poles.zeroWSq[e];
     const double f0 = 1 / (2 * kPi);
@@ -1143,9 +1149,7 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
             R[4][k] = R[6][k] / g;
             R[3][k] = R[0][k] / g;
         } else {
-            R[0][k] = R[3][k] = 1 / b;
-            R[1][k] = R[2][k] = R[4][k] = R[6][k] = R[7][k] = 1 / w0;
-            R[5][k] = 1 / (z2w * R[2][k]);
+            FleischerTowWithZeros(k, b, w0, 1 / (z2w * (1 / w0)));
             gainProduct *= passband / g;
         }
         break;
@@ -1154,17 +1158,9 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
             R[0][k] = R[2][k] = kNotUsed;
             R[1][k] = w0 / g;
             C[0][k] = g;
-            C[1][k] = C[2][k] = 1;
-            R[3][k] = 1 / b;
-            R[4][k] = R[7][k] = 1 / w0;
-            R[5][k] = R[6][k] = T;
+            TowThomas2Loop(k, 1 / b, w0);
         } else {
-            R[0][k] = R[2][k] = kNotUsed;
-            R[1][k] = 1 / z2w;
-            R[3][k] = 1 / b;
-            R[4][k] = 1 / w2;
-            R[5][k] = R[6][k] = R[7][k] = 1;
-            C[0][k] = C[1][k] = C[2][k] = 1;
+            TowThomas2WithZeros(k, 1 / z2w, b, w2);
             gainProduct *= passband / g;
         }
         break;

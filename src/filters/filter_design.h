@@ -204,6 +204,9 @@ private:
     void LadderValues(int n, double ripple, double rsl, double f1, double f2);
     void StageTableToPoles(int response, double x, int n, int k);
     void PoleSetFromQuadratic(int n, int k);
+    void FleischerTowWithZeros(int k, double b, double w0, double r5);
+    void TowThomas2WithZeros(int k, double r1, double b, double w2);
+    void TowThomas2Loop(int k, double r3, double w0);
     int LowPassComponents(int c, int k, double K, bool zeros);
     int HighPassComponents(int c, int k, double K, bool zeros);
     int NotchSectionLowPass(int k, bool high);

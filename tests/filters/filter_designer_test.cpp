@@ -367,6 +367,9 @@ TEST_F(FilterDesigner, CancelWritesNoSettings) {
         EXPECT_TRUE(sheet.designPage.IsButtonChecked(16200));
         EXPECT_TRUE(sheet.designPage.IsButtonChecked(16292));
         EXPECT_EQ(sheet.designPage.ItemText(16244), "2000");
+        // Butterworth: the ripple shows the band edge's 3.0103 dB, greyed.
+        EXPECT_EQ(sheet.designPage.ItemText(16241), "3.0103");
+        EXPECT_FALSE(sheet.designPage.IsItemEnabled(16241));
         automation::ClickItem(sheet, 2);
         return 2;
     });
@@ -386,6 +389,7 @@ struct StageCircuitCase {
     const char* circuit;  // as the Implementation page lists it
     double floorDb;
     double polynomialFloorDb = -40;  // beside a notch's steep zeros the printed digits show sooner
+    int opamps = 0;                  // the op-amps drawn, when the case counts them
 };
 
 void PrintTo(const StageCircuitCase& c, std::ostream* os) { *os << c.name << " (" << c.circuit << ")"; }
@@ -419,6 +423,9 @@ TEST_P(FilterStageCircuits, SimulatesAsDesigned) {
     const FilterSpec& s = design.spec;
     EXPECT_EQ(s.stageCircuit[s.type][s.response][0], code);
     EXPECT_GE(PartsOfType(*window->view.document, CT_OPAMP), 2);
+    if (c.opamps) {
+        EXPECT_EQ(PartsOfType(*window->view.document, CT_OPAMP), c.opamps);
+    }
     // The polynomial texts print five digits: a high-Q stage's curve shows them.
     CompareAc(design, 0.1, c.floorDb, std::string("stage_") + c.name + "_ac.png", nullptr, nullptr, c.type == 16204, 0.05,
               c.polynomialFloorDb);
@@ -443,9 +450,18 @@ INSTANTIATE_TEST_SUITE_P(
         StageCircuitCase{"RT", 16203, 16205, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}, "Tow-Thomas", -80},
         StageCircuitCase{"RT3", 16203, 16206, {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}}, "Tow-Thomas",
                          -80},
-        StageCircuitCase{"RA", 16203, 16205, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}, "Acker-Mossberg", -80},
+        // An Acker-Mossberg notch stage needs its low-pass output's inverse only where its
+        // pole lies below the notch: the other stages draw four op-amps, not five.
+        StageCircuitCase{"RA", 16203, 16205, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}, "Acker-Mossberg", -80, -40,
+                         5 + 4 + 5 + 4},
         StageCircuitCase{"RA3", 16203, 16206, {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}},
-                         "Acker-Mossberg", -80},
+                         "Acker-Mossberg", -80, -40, 5 + 4 + 4},
+        // The state-variable notch inverts its band-pass output always, its low-pass output
+        // only where the stage's pole lies below the notch.
+        StageCircuitCase{"RK", 16203, 16205, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}, "KHN", -80, -40,
+                         6 + 5 + 6 + 5},
+        StageCircuitCase{"RK3", 16203, 16206, {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}}, "KHN", -80,
+                         -40, 6 + 5 + 5},
         StageCircuitCase{"AT", 16204, 16205, {{16282, "1m"}}, "Tow-Thomas", -100},
         StageCircuitCase{"AA", 16204, 16206, {{16282, "0.5m"}, {16280, "6"}}, "Acker-Mossberg", -100},
         StageCircuitCase{"AF", 16204, 16207, {{16282, "2m"}}, "Fleischer-Tow", -100},
@@ -470,7 +486,26 @@ INSTANTIATE_TEST_SUITE_P(
                          "Fleischer-Tow", -50, -30},
         StageCircuitCase{"RT2E4", 16203, 16208,
                          {{16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}}, "Tow-Thomas 2",
-                         -50, -30}),
+                         -50, -30},
+        // Sallen-Key notch sections: the first elliptic low-pass stage (Q 0.83) is below the
+        // amplifier's unity gain, where its divider takes the gain; the second above it.
+        StageCircuitCase{"LSE", 16200, 16208, {{16221, "1k"}, {16222, "1"}, {16223, "4"}, {16224, "1.5"}}, "Sallen-Key",
+                         -90},
+        StageCircuitCase{"HSE", 16201, 16208, {{16221, "1k"}, {16222, "1"}, {16223, "4"}, {16224, "1.5"}}, "Sallen-Key",
+                         -90},
+        StageCircuitCase{"HSE5", 16201, 16208,
+                         {{16220, "6"}, {16221, "2k"}, {16222, "0.5"}, {16223, "5"}, {16224, "2"}}, "Sallen-Key", -90},
+        StageCircuitCase{"PSE", 16202, 16208,
+                         {{16231, "10k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}}, "Sallen-Key",
+                         -90},
+        StageCircuitCase{"RSE", 16203, 16208,
+                         {{16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}}, "Sallen-Key",
+                         -50, -30},
+        StageCircuitCase{"RS", 16203, 16205, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}, "Sallen-Key", -80},
+        // A wide notch: its centre stage's Q (0.49) needs less than unity gain.
+        StageCircuitCase{"RSWide", 16203, 16205, {{16231, "1k"}, {16233, "3"}, {16234, "0.7"}}, "Sallen-Key", -80},
+        StageCircuitCase{"RS3", 16203, 16206, {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}}, "Sallen-Key",
+                         -80}),
     [](const ::testing::TestParamInfo<StageCircuitCase>& info) { return std::string(info.param.name); });
 
 // The names and values of a drawn filter's resistors stay clear of the op-amps: a resistor
@@ -743,5 +778,86 @@ TEST_F(FilterDesigner, RoundedToStandardValuesStaysWithinTheirTolerance) {
     }
     EXPECT_GT(compared, 100);
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("rounded_ac.png")));
+    EndCircuitAnalysis();
+}
+
+// Requirements given by bands bring their tolerance polygon: on the Plot, and on the gain
+// graph of the drawn filter's AC analysis, where the simulated gain stays out of it. An
+// even-order Chebyshev starts at the top of its ripple band, so the polygon's top is the
+// gain plus the ripple. Requirements by order have none.
+TEST_F(FilterDesigner, BandRequirementsShowTheirTolerancePolygon) {
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16200);  // Low-Pass
+        automation::ClickItem(page, 16292);  // Mode 1: by bands
+        automation::ClickItem(page, 16206);  // Chebyshev
+        Type(page, 16240, "0");
+        Type(page, 16241, "1");
+        Type(page, 16242, "1k");
+        Type(page, 16243, "30");
+        Type(page, 16244, "2k");
+        EXPECT_EQ(page.ItemText(16211), "4");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        automation::ClickItem(sheet, kIdPlotButton);
+        platform::Application::PumpMessages();
+        ASSERT_NE(sheet.plot, nullptr);
+        sheet.plot->Move({0, 0, 640, 480});
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(sheet.plot->Grab().SavePng(PngPath("polygon_plot.png")));
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601));
+    CG2DFrame* analysis = ActiveAnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    const GraphicObject* polygon = nullptr;
+    for (const GraphicObject& o : view->objects.Objects())
+        if (o.Kind() == kGraphicPolygon) polygon = &o;
+    ASSERT_NE(polygon, nullptr);
+    EXPECT_EQ(polygon->penColour, 11);
+    EXPECT_EQ(polygon->graph, 0);
+    EXPECT_EQ(view->data.curves[polygon->graph].caption, "DB(V(OUT))");
+    // (L, T), (Fs, T), (Fs, T-A), (R, T-A), (R, B), (Fc, B), (Fc, T-R), (L, T-R), (L, T)
+    const std::vector<PolygonVertex> expected = {{0, 1, 1, 0},     {2000, 0, 1, 0}, {2000, 0, -29, 0},
+                                                 {0, 2, -29, 0},   {0, 2, 0, 1},    {1000, 0, 0, 1},
+                                                 {1000, 0, 0, 0},  {0, 1, 0, 0},    {0, 1, 1, 0}};
+    ASSERT_EQ(polygon->vertices.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(polygon->vertices[i].x, expected[i].x, 1e-9) << i;
+        EXPECT_EQ(polygon->vertices[i].xState, expected[i].xState) << i;
+        if (!expected[i].yState) {
+            EXPECT_NEAR(polygon->vertices[i].y, expected[i].y, 1e-9) << i;
+        }
+        EXPECT_EQ(polygon->vertices[i].yState, expected[i].yState) << i;
+    }
+    // The simulated gain keeps out: within 1 dB down from the top in the pass band, at least
+    // 30 dB down in the stop band.
+    const int gain = polygon->graph;
+    for (int i = 0; i <= view->data.PointCount(gain); ++i) {
+        const double f = view->data.X(gain, i), db = view->data.Y(gain, i);
+        if (f <= 1000) {
+            EXPECT_GE(db, -0.05) << f;
+            EXPECT_LE(db, 1.05) << f;
+        }
+        if (f >= 2000) {
+            EXPECT_LE(db, -29) << f;
+        }
+    }
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("polygon_ac.png")));
+    EndCircuitAnalysis();
+
+    // By order: no polygon.
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        automation::ClickItem(sheet.designPage, 16293);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(17601));
+    ASSERT_NE(ActiveAnalysisView(), nullptr);
+    for (const GraphicObject& o : ActiveAnalysisView()->objects.Objects()) EXPECT_NE(o.Kind(), kGraphicPolygon);
     EndCircuitAnalysis();
 }

@@ -99,6 +99,10 @@ std::string Number(double value) {
     return text;
 }
 
+// What the greyed ripple edits show while the response is Butterworth: the band-edge
+// attenuation, rounded as a user would type it (the edits are never read then).
+const char* const kButterworthRipple = "3.0103";
+
 // A stage table value as the lists show it.
 std::string Cell(double value) {
     char text[64];
@@ -347,7 +351,7 @@ void CFilterDesignPage::ShowFields() {
         SetItemText(b.id, b.value ? Number(*b.value) : std::to_string(*b.order));
     }
     if (s.response == kButterworth)
-        for (int id : kRippleEdits) SetItemText(id, Number(DefaultRippleDb));
+        for (int id : kRippleEdits) SetItemText(id, kButterworthRipple);
 }
 
 void CFilterDesignPage::ReadFields() {
@@ -363,7 +367,7 @@ void CFilterDesignPage::ReadFields() {
         if (!sheet_.activeFlag && b.id >= 16280 && b.id <= 16283) continue;
         bool ripple = std::find(std::begin(kRippleEdits), std::end(kRippleEdits), b.id) != std::end(kRippleEdits);
         if (ripple && s.response == kButterworth) {
-            SetItemText(b.id, Number(DefaultRippleDb));
+            SetItemText(b.id, kButterworthRipple);
             continue;
         }
         if (b.value) controls.ReadDoubleInRange(b.id, *b.value, b.low, b.high);

@@ -10,6 +10,9 @@
 #include "filters/ui/filter_sheet.h"
 #include "platform/application.h"
 #include "platform/draw_context.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/graphic_objects.h"
+#include "circuit/circuit_document.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7::filters {
@@ -17,7 +20,16 @@ namespace ob7::filters {
 namespace {
 
 constexpr int kPlotArea = 16459;
+constexpr int kSpecPolygonColour = 11;
 RememberedPosition PlotPosition;
+
+// The tolerance polygons of the circuits generated in this session.
+struct RememberedPolygon {
+    const CircuitDocument* doc;
+    std::string path;
+    std::vector<SpecVertex> polygon;
+};
+std::vector<RememberedPolygon> RememberedPolygons;
 
 platform::DialogTemplate PlotTemplate() {
     platform::DialogTemplate t{16453, "Plot", {360, 250}, {}};
@@ -46,7 +58,7 @@ std::string FrequencyText(double f) {
 // One graph: its data against the log frequency axis.
 void DrawGraph(platform::DrawContext& dc, platform::Rect area, const std::vector<double>& f,
                const std::vector<double>& y, size_t first, const char* label, platform::Color colour,
-               const std::vector<std::pair<double, double>>* polygon) {
+               const std::vector<SpecVertex>* polygon) {
     if (f.size() < first + 2) return;
     double ylo = HUGE_VAL, yhi = -HUGE_VAL;
     for (size_t i = first; i < y.size(); ++i)
@@ -90,12 +102,13 @@ void DrawGraph(platform::DrawContext& dc, platform::Rect area, const std::vector
         dc.TextOut({area.left + 4, yy - 6}, AxisText(std::fabs(v) < step / 1e6 ? 0 : v));
     }
     if (polygon && !polygon->empty()) {
+        // Corners at an end of an axis lie on that end of the plot.
         std::vector<platform::Point> points;
-        for (auto [px, py] : *polygon)
-            points.push_back({std::clamp(X(std::max(px, 1e-30)), plot.left, plot.right), std::clamp(Y(py), plot.top, plot.bottom)});
-        dc.SetPen(platform::Pen::Solid(platform::Rgb(0, 128, 0)));
-        dc.SetBrush(platform::Brush::Hatched(2, platform::Rgb(150, 220, 150)));
-        dc.Polygon(points);
+        for (const SpecVertex& v : *polygon)
+            points.push_back({v.xEnd == 1 ? plot.left : v.xEnd == 2 ? plot.right : std::clamp(X(std::max(v.x, 1e-30)), plot.left, plot.right),
+                              v.yEnd == 1 ? plot.bottom : std::clamp(Y(v.y), plot.top, plot.bottom)});
+        dc.SetPen(platform::Pen::Solid(Slot(kSpecPolygonColour).colour, 2));
+        dc.Polyline(points);
     }
     std::vector<platform::Point> line;
     for (size_t i = first; i < f.size(); ++i)
@@ -181,37 +194,7 @@ void CFilterPlotDialog::OnDrawItem(platform::DrawContext& dc, const platform::Dr
     if (o.plotGroupDelay) graphs.push_back({&delay, "Delay (sec)", 1, platform::Rgb(0, 128, 128)});
     if (graphs.empty()) return;
     // The tolerance polygon of requirements given by bands.
-    std::vector<std::pair<double, double>> polygon;
-    const FilterSpec& s = sheet_.spec;
-    if (sheet_.SpecModeOfType() == 1 && s.type != kDelay && !frequency.empty()) {
-        const double L = frequency.front(), R = frequency.back(), B = -1e6;
-        const double G = 20 * std::log10(std::max(s.linearGain, 1e-300));
-        const bool evenRipple = (s.response == kChebyshev || s.response == kElliptic) && sheet_.orderUsed % 2 == 0;
-        const EdgeSpec& e = s.type == kLowPass ? s.lowPass : s.highPass;
-        const BandSpec& b = s.type == kBandpass ? s.bandpass : s.notch;
-        const double rp = s.type <= kHighPass ? e.ripple : b.ripple, a = s.type <= kHighPass ? e.attenuation : b.attenuation;
-        const double T = G + (evenRipple ? rp : 0);
-        switch (s.type) {
-        case kLowPass:
-            polygon = {{L, T}, {e.stopband, T}, {e.stopband, T - a}, {R, T - a}, {R, B}, {e.passband, B},
-                       {e.passband, T - rp}, {L, T - rp}};
-            break;
-        case kHighPass:
-            polygon = {{L, T - a}, {e.stopband, T - a}, {e.stopband, T}, {R, T}, {R, T - rp}, {e.passband, T - rp},
-                       {e.passband, B}, {L, B}};
-            break;
-        case kBandpass:
-            polygon = {{L, T - a}, {b.stopLow, T - a}, {b.stopLow, T}, {b.stopHigh, T}, {b.stopHigh, T - a},
-                       {R, T - a}, {R, B}, {b.passHigh, B}, {b.passHigh, T - rp}, {b.passLow, T - rp},
-                       {b.passLow, B}, {L, B}};
-            break;
-        default:
-            polygon = {{L, T}, {b.stopLow, T}, {b.stopLow, T - a}, {b.stopHigh, T - a}, {b.stopHigh, T}, {R, T},
-                       {R, T - rp}, {b.passHigh, T - rp}, {b.passHigh, B}, {b.passLow, B}, {b.passLow, T - rp},
-                       {L, T - rp}};
-            break;
-        }
-    }
+    const std::vector<SpecVertex> polygon = frequency.empty() ? std::vector<SpecVertex>{} : SpecPolygon(sheet_);
     const platform::Rect r = item.rect;
     // Each quantity has its own scale, so each gets its own graph, one above the other.
     const int count = static_cast<int>(graphs.size());
@@ -226,6 +209,35 @@ void CFilterPlotDialog::OnDrawItem(platform::DrawContext& dc, const platform::Dr
     if (size_t cr = title.find('\r'); cr != std::string::npos) title.resize(cr);
     dc.SetTextColor(platform::Rgb(0, 0, 0));
     dc.TextOut({r.left + 60, r.bottom - 14}, title);
+}
+
+void AddSpecPolygon(const std::vector<SpecVertex>& polygon, GraphicObjectList& objects, int gainGraph) {
+    if (polygon.empty()) return;
+    GraphicObject& o = objects.Objects().emplace_front();
+    o.typeWord = kGraphicPolygon;
+    o.analysis = 1 + 1;  // AC
+    o.graph = o.graph2 = gainGraph;
+    o.graphKey = o.graphKey2 = gainGraph;
+    o.penColour = kSpecPolygonColour;
+    o.fillColour = kNoColor;
+    o.lineWidth = 2;
+    for (const SpecVertex& v : polygon) o.vertices.push_back({v.x, v.xEnd, v.y, v.yEnd});
+}
+
+void RememberSpecPolygon(const CircuitDocument* doc, const std::string& path, std::vector<SpecVertex> polygon) {
+    std::erase_if(RememberedPolygons, [&](const RememberedPolygon& r) { return r.doc == doc && r.path == path; });
+    if (!polygon.empty()) RememberedPolygons.push_back({doc, path, std::move(polygon)});
+}
+
+void AddRememberedSpecPolygon(const CircuitDocument& doc, int analysisKind, GraphicObjectList& objects) {
+    if (analysisKind != 1) return;
+    // The newest that names this document, or a file's with no document.
+    for (auto r = RememberedPolygons.rbegin(); r != RememberedPolygons.rend(); ++r)
+        if (r->path == doc.path && (r->doc == &doc || r->doc == nullptr)) {
+            // The gain curve is the first row of the set-up the designer wrote.
+            AddSpecPolygon(r->polygon, objects, 0);
+            return;
+        }
 }
 
 }  // namespace ob7::filters

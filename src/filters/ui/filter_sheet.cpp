@@ -163,6 +163,12 @@ int BuildFilterCircuit(CFilterDesign& design, int stageCount, int order) {
             mainFrame->view.RefreshAll();
         }
         mainFrame->view.SetModified(build.preview ? 0 : 1);
+        // The AC analysis of what was drawn shows the requirements' tolerance polygon.
+        if (!build.preview && design.options.plotGain) {
+            const CircuitDocument& doc = *DocumentOf(mainFrame);
+            RememberSpecPolygon(&doc, doc.path, SpecPolygon(design));
+            if (asMacro) RememberSpecPolygon(nullptr, macroPath, SpecPolygon(design));
+        }
     } else if (!fresh) {
         CircuitDocument& doc = *DocumentOf(mainFrame);
         while (doc.objects.size() > objectsBefore) doc.RemoveObject(doc.objects.size() - 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/filter_circuit.h"
 #include "filters/filter_design.h"
 #include "filters/filter_templates.h"
 #include "ui/framework/colour_controls.h"
@@ -15,6 +16,8 @@
 
 namespace ob7 {
 class CCirFrame;
+class GraphicObjectList;
+struct CircuitDocument;
 }
 
 namespace ob7::filters {
@@ -168,6 +171,14 @@ void SetFilterCircuitWindowMaker(std::function<CCirFrame*()> newCircuitWindow);
 // Runs the active (1) or passive (0) designer modally; on OK saves its settings and
 // generates the filter. Returns the sheet's result (1 OK).
 int RunFilterDesigner(int active);
+
+// The tolerance polygon (SpecPolygon) as a graphic object of an AC analysis window, on
+// its gain graph, in colour 11.
+void AddSpecPolygon(const std::vector<SpecVertex>& polygon, GraphicObjectList& objects, int gainGraph);
+// A generated circuit (its document, or with none its file) keeps its tolerance polygon
+// for its AC analysis window, which gets it as it opens.
+void RememberSpecPolygon(const CircuitDocument* doc, const std::string& path, std::vector<SpecVertex> polygon);
+void AddRememberedSpecPolygon(const CircuitDocument& doc, int analysisKind, GraphicObjectList& objects);
 
 // Draws the finished design into circuit windows (new ones, or the current schematic),
 // as the Options page says. 0 or a message code.
