@@ -125,7 +125,9 @@ struct FilterDesigner : SchematicFrame {
                 const int at = view->data.X(gain, 0) < view->data.X(gain, 1) ? static_cast<int>(i)
                                                                              : view->data.PointCount(gain) - static_cast<int>(i);
                 EXPECT_NEAR((*plotF)[i], view->data.X(gain, at), 1e-6 * (*plotF)[i]);
-                if ((*plotGain)[i] > floorDb) EXPECT_NEAR((*plotGain)[i], view->data.Y(gain, at), toleranceDb);
+                if ((*plotGain)[i] > floorDb) {
+                    EXPECT_NEAR((*plotGain)[i], view->data.Y(gain, at), toleranceDb);
+                }
             }
         }
         // The phase, up to the sign an inverting stage gives: what an all-pass is for.
