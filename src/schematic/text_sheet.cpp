@@ -312,7 +312,7 @@ CGridTextSheet::CGridTextSheet(CCirDraw& view, bool isFlag, GridText* edited)
         AddPage(stepPage);
     OnCommand(kApply, [this](int) {
         if (ApplyNowAll())
-            Apply();
+            ApplyToText();
     });
 }
 
@@ -337,7 +337,7 @@ void CGridTextSheet::OnOK()
     if (!ApplyNow())
         return;
     if (!addMode)
-        Apply();
+        ApplyToText();
     EndSheetSavePos(1);
 }
 
@@ -355,11 +355,6 @@ void CGridTextSheet::OnCancel()
         fillColour = before.style.fillColour;
         ApplyToText();
     }
-}
-
-void CGridTextSheet::Apply()
-{
-    ApplyToText();
 }
 
 void CGridTextSheet::ApplyToText()

@@ -120,7 +120,6 @@ public:
     CStepPage stepPage;
 
 private:
-    void Apply();
     CCirDraw& view_;
     GridText* text_;
     GridText original_;

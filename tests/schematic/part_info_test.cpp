@@ -25,7 +25,7 @@ namespace automation = platform::automation;
 
 namespace {
 
-constexpr int kCmdModeHelp = 17567, kCmdModeInfo = 17578;
+constexpr int kCmdModeHelp = 17567, kCmdModeInfo = 17578, kCmdCloseWindow = 57602;
 
 class PartInfo : public SchematicEditor {
 protected:
@@ -88,10 +88,23 @@ TEST_F(PartInfo, HelpModeShowsTheTopicOfTheClickedPart) {
     platform::help::Close();
     Click(70, 45);
     EXPECT_FALSE(platform::help::IsOpen());
+    // A grid text that is a dot command shows that command's topic.
+    ASSERT_TRUE(view->ExecuteCommand(kModeText));
+    automation::QueueModalScript([](platform::Dialog& d) {
+        TextSheetPage(d).SetItemText(10, ".DEFINE GAIN 10");
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Click(4, 30);
     // Ctrl+H on the drawing chooses the mode too.
     SelectMode();
     Key('H', platform::kCtrlDown);
     EXPECT_EQ(view->currentMode, kCmdModeHelp);
+    const GridText& define = *view->document->gridTexts.front();
+    ASSERT_EQ(define.text, ".DEFINE GAIN 10");
+    const Rect32 b = GridTextBounds(define);
+    Click((b.left + b.right) / 16, (b.top + b.bottom) / 16);
+    EXPECT_EQ(platform::help::CurrentTitle(), ".DEFINE: symbolic values");
 }
 
 // Info on the transistor selects its .MODEL line in the text area; on a resistor, which
@@ -165,6 +178,15 @@ TEST_F(PartInfo, InfoModeOpensTheLibraryOfALibraryModel) {
     auto* text = child ? dynamic_cast<CCTDraw*>(child->draw) : nullptr;
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(SelectedLine(*text).rfind(".MODEL QLIB", 0), 0u) << SelectedLine(*text);
+    // Info on the .LIB grid text opens the library it names.
+    frame.ExecuteCommand(kCmdCloseWindow);
+    dynamic_cast<CMDIFrame&>(*view->frame).Activate();
+    platform::Application::PumpMessages();
+    ASSERT_EQ(FrontPath(), "bjt_amplifier.cir");
+    const GridText& lib = *view->document->gridTexts.front();
+    const Rect32 at = GridTextBounds(lib);
+    Click((at.left + at.right) / 16, (at.top + at.bottom) / 16);
+    EXPECT_EQ(FrontPath(), "mine.lib");
 }
 
 // The line command in a text window: in Info mode a double click on a .INC line opens
