@@ -10,7 +10,6 @@
 namespace ob7 {
 
 std::function<void(CCirDraw& view, const HitRecord& hit)> CCirDraw::infoClick;
-std::function<void(CCirDraw& view)> CCirDraw::textDefinitions;
 
 void CCirDraw::ShowComponentHelp(const HitRecord& hit)
 {

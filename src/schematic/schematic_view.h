@@ -559,7 +559,7 @@ public:
     // The "=" grid texts evaluated again (through the application's evaluator).
     void EvaluateTextDefinitions();
     static std::function<void(CCirDraw& view)> textDefinitions;
-    // Help mode and Info mode clicks on what the hit names (part_info in the application).
+    // Info mode clicks on what the hit names (the application installs it).
     static std::function<void(CCirDraw& view, const HitRecord& hit)> infoClick;
     // Help mode: the help topic of a part's component type, or of a dot-command grid text.
     void ShowComponentHelp(const HitRecord& hit);

@@ -112,9 +112,15 @@ bool CTextPage::OnInitDialog()
         shown += c;
     }
     SetItemText(kTextEdit, shown);
+    SetModified(false);
     ShowLook();
-    FocusItem(kTextEdit);
     return true;
+}
+
+void CTextPage::OnControlNotify(int id, platform::Notify code)
+{
+    if (id == kTextEdit && code == platform::Notify::Changed && created)
+        SetModified(true);
 }
 
 bool CTextPage::OnSetActive()
@@ -321,7 +327,11 @@ bool CGridTextSheet::OnInitDialog()
     CTextSheet::OnInitDialog();
     if (addMode)
         ShowItem(kApply, false);
-    return true;
+    // The user types the text at once.
+    if (!textPage.IsCreated())
+        return true;
+    textPage.FocusItem(kTextEdit);
+    return false;
 }
 
 void CGridTextSheet::OnOK()
@@ -393,6 +403,8 @@ void CGridTextSheet::ApplyToText()
 }
 
 // --- The schematic's grid texts --------------------------------------------------------
+
+std::function<void(CCirDraw& view)> CCirDraw::textDefinitions;
 
 void CCirDraw::AddGridText(platform::Point grid, bool isFlag)
 {

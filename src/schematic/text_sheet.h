@@ -33,6 +33,8 @@ class CTextPage : public CPropertyPage2 {
 public:
     explicit CTextPage(CTextSheet& sheet);
     bool OnInitDialog() override;
+    // Typing marks the page changed, which enables Apply.
+    void OnControlNotify(int id, platform::Notify code) override;
     bool OnSetActive() override;
     bool ApplyPage() override;
     // The edit's text, trailing line ends removed, into the sheet.

@@ -60,6 +60,16 @@ protected:
         auto* cct = child ? dynamic_cast<CCTDraw*>(child->draw) : nullptr;
         return cct && cct->document ? fs::path(cct->document->path).filename().string() : std::string();
     }
+    // A double click on a line (from 0) of a text editor.
+    static void DoubleClickLine(CTxtEdit& edit, int line) {
+        const int rowHeight = edit.ClientRect().Height() / std::max(1, edit.Rows());
+        const platform::Point p{40, (line - edit.GetFirstVisibleLine()) * rowHeight + rowHeight / 2};
+        automation::SendMouse(edit, platform::MouseAction::LeftDown, p, platform::kLeftButton);
+        automation::SendMouse(edit, platform::MouseAction::LeftUp, p, 0);
+        automation::SendMouse(edit, platform::MouseAction::LeftDouble, p, platform::kLeftButton);
+        automation::SendMouse(edit, platform::MouseAction::LeftUp, p, 0);
+        platform::Application::PumpMessages();
+    }
     // The selected line of a circuit view's text.
     static std::string SelectedLine(CCTDraw& v) {
         int start = 0, end = 0;
@@ -204,16 +214,10 @@ TEST_F(PartInfo, InfoDoubleClickOpensWhatTheLineNames) {
     ASSERT_NE(lines, nullptr);
     CTxtEdit& edit = lines->textArea;
     ASSERT_TRUE(lines->ExecuteCommand(kCmdModeInfo));
-    const int rowHeight = edit.ClientRect().Height() / std::max(1, edit.Rows());
     auto doubleClick = [&](int line) {
         window->Activate();
         platform::Application::PumpMessages();
-        const platform::Point p{40, (line - edit.GetFirstVisibleLine()) * rowHeight + rowHeight / 2};
-        automation::SendMouse(edit, platform::MouseAction::LeftDown, p, platform::kLeftButton);
-        automation::SendMouse(edit, platform::MouseAction::LeftUp, p, 0);
-        automation::SendMouse(edit, platform::MouseAction::LeftDouble, p, platform::kLeftButton);
-        automation::SendMouse(edit, platform::MouseAction::LeftUp, p, 0);
-        platform::Application::PumpMessages();
+        DoubleClickLine(edit, line);
     };
     doubleClick(1);
     EXPECT_EQ(FrontPath(), "parts.inc");
@@ -242,15 +246,30 @@ TEST_F(PartInfo, InfoDoubleClickOnAMissingMacroFileReportsIt) {
     edit.SetSel(0, 0);
     automation::SendText(edit, ".MACRO AMP nothere(GAIN)\r");
     ASSERT_TRUE(frame.ExecuteCommand(kCmdModeInfo));
-    const int rowHeight = edit.ClientRect().Height() / std::max(1, edit.Rows());
-    const platform::Point p{40, rowHeight / 2};
     reports.texts.clear();
-    automation::SendMouse(edit, platform::MouseAction::LeftDown, p, platform::kLeftButton);
-    automation::SendMouse(edit, platform::MouseAction::LeftUp, p, 0);
-    automation::SendMouse(edit, platform::MouseAction::LeftDouble, p, platform::kLeftButton);
-    automation::SendMouse(edit, platform::MouseAction::LeftUp, p, 0);
-    platform::Application::PumpMessages();
+    DoubleClickLine(edit, 0);
     ASSERT_EQ(reports.texts.size(), 1u);
     EXPECT_NE(reports.texts[0].find("nothere"), std::string::npos) << reports.texts[0];
     EXPECT_EQ(FrontPath(), "bjt_amplifier.cir");
+}
+
+// Info on a user source opens its waveform file, named without extension, as the ".USR"
+// file beside the circuit.
+TEST_F(PartInfo, InfoModeOpensTheWaveformFileOfAUserSource) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("User Source", 10, 10);
+    PlaceAt("Ground", 10, 16);
+    SaveAs("source.cir");
+    Write(folder / "wave.USR", "0 0\n1m 1\n");
+    SelectMode();
+    const CircuitObject* source = nullptr;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_COMPONENT && o->def && o->def->type == CT_USER_SOURCE) source = o.get();
+    ASSERT_NE(source, nullptr);
+    const Rect32 b = ObjectBounds(*source);
+    SetValue((b.left + b.right) / 16, (b.top + b.bottom) / 16, "wave");
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdModeInfo));
+    Click((b.left + b.right) / 16, (b.top + b.bottom) / 16);
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_EQ(FrontPath(), "wave.USR");
 }

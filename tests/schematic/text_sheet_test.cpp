@@ -135,8 +135,8 @@ TEST_F(TextSheet, ATextWithoutNumberGetsOneAndAFlagNoStepping) {
     EXPECT_TRUE(flag->textFlags & GT_FLAG);
 }
 
-// 40 by 30 instances are refused with the message and the Stepping page shown again;
-// an empty text adds nothing.
+// 40 by 30 instances, none, or so many that their product overflows are refused with
+// the message and the Stepping page shown again; an empty text adds nothing.
 TEST_F(TextSheet, TooManyInstancesAndAnEmptyTextAreRefused) {
     ASSERT_NE(NewSchematic(), nullptr);
     AddText(10, 8, [&](platform::PropertySheet& sheet) {
@@ -153,6 +153,11 @@ TEST_F(TextSheet, TooManyInstancesAndAnEmptyTextAreRefused) {
         sheet.Page(4)->SetItemText(kStepInstancesY, "0");
         automation::ClickItem(sheet, 1);
         EXPECT_EQ(reports.texts.size(), 2u);
+        // Counts whose product wraps around a 32-bit word are refused as well.
+        sheet.Page(4)->SetItemText(kStepInstancesX, "65536");
+        sheet.Page(4)->SetItemText(kStepInstancesY, "65536");
+        automation::ClickItem(sheet, 1);
+        EXPECT_EQ(reports.texts.size(), 3u);
         automation::ClickItem(sheet, 2);
     });
     EXPECT_TRUE(view->document->gridTexts.empty());
@@ -209,7 +214,9 @@ TEST_F(TextSheet, ApplyThenCancelLeavesTheFileAsItWas) {
     const size_t steps = view->UndoList().size();
     automation::QueueModalScript([&](platform::Dialog& d) {
         auto& sheet = dynamic_cast<platform::PropertySheet&>(d);
+        EXPECT_FALSE(d.IsItemEnabled(platform::PropertySheet::kApply));
         sheet.Page(0)->SetItemText(kTextEdit, "VOUT");
+        EXPECT_TRUE(d.IsItemEnabled(platform::PropertySheet::kApply));
         sheet.SetActivePage(1);
         automation::ClickItem(*sheet.Page(1), kFillColourBase + 14);
         automation::ClickItem(d, platform::PropertySheet::kApply);
