@@ -125,8 +125,10 @@ void CTextPage::OnControlNotify(int id, platform::Notify code)
 
 bool CTextPage::OnSetActive()
 {
-    if (IsCreated())
+    if (IsCreated()) {
         ShowLook();
+        FocusItem(kTextEdit);
+    }
     return true;
 }
 
@@ -139,9 +141,8 @@ void CTextPage::ShowLook()
         sheet_.fontPage.GetFontRecord(font);
     font.style &= ~kRotationBits;
     platform::Font shown = CreateFontFromRecord(font);
-    // Small drawing sizes stay legible in the edit.
-    if (std::abs(shown.height) < kSmallestShownHeight)
-        shown.height = -kSmallestShownHeight;
+    // In character height; small drawing sizes stay legible in the edit.
+    shown.height = -std::max(std::abs(shown.height), kSmallestShownHeight);
     SetItemFont(kTextEdit, shown);
     int text = font.color, fill = sheet_.fillColour;
     if (sheet_.colourPage.IsCreated()) {
@@ -149,6 +150,10 @@ void CTextPage::ShowLook()
         fill = sheet_.colourPage.FillColour();
     }
     SetItemColors(kTextEdit, Slot(text).colour, fill == kNoColor ? Slot(15).colour : Slot(fill).colour);
+    // The text already there is laid out again in the new font.
+    const bool modified = IsModified();
+    SetItemText(kTextEdit, ItemText(kTextEdit));
+    SetModified(modified);
 }
 
 void CTextPage::StoreText()
@@ -327,10 +332,10 @@ bool CGridTextSheet::OnInitDialog()
     CTextSheet::OnInitDialog();
     if (addMode)
         ShowItem(kApply, false);
-    // The user types the text at once.
+    // The user types the text at once, seen in its look once the sheet stands.
     if (!textPage.IsCreated())
         return true;
-    textPage.FocusItem(kTextEdit);
+    textPage.OnSetActive();
     return false;
 }
 
