@@ -91,10 +91,20 @@ std::string IncrementTrailingNumber(const std::string& text)
     size_t digits = text.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(text[digits - 1])))
         --digits;
-    const std::string tail = text.substr(digits);
-    // Very long digit runs are not numbers anyone counts: they start again from 1.
-    const long long number = tail.empty() || tail.size() > 15 ? 0 : std::stoll(tail);
-    return text.substr(0, digits) + std::to_string(number + 1);
+    if (digits == text.size())
+        return text + "1";
+    // Counted up in decimal on the digits themselves, so that no length overflows.
+    std::string number = text.substr(digits);
+    size_t i = number.size();
+    while (i > 0 && number[i - 1] == '9')
+        number[--i] = '0';
+    if (i == 0)
+        number.insert(number.begin(), '1');
+    else
+        ++number[i - 1];
+    // "N007" counts on as "N8", as a number would.
+    const size_t first = std::min(number.find_first_not_of('0'), number.size() - 1);
+    return text.substr(0, digits) + number.substr(first);
 }
 
 // --- Text page -------------------------------------------------------------------------

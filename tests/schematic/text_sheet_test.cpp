@@ -115,6 +115,15 @@ TEST_F(TextSheet, ATextWithoutNumberGetsOneAndAFlagNoStepping) {
     ASSERT_NE(Text("OUT"), nullptr);
     ASSERT_NE(Text("OUT1"), nullptr);
     EXPECT_EQ(Text("OUT1")->x, 15);
+    // The count carries into a new digit; leading zeros go as a number's would.
+    AddText(10, 30, [](platform::PropertySheet& sheet) {
+        sheet.Page(0)->SetItemText(kTextEdit, "D08");
+        sheet.SetActivePage(4);
+        sheet.Page(4)->SetItemText(kStepInstancesY, "3");
+        automation::ClickItem(sheet, 1);
+    });
+    for (const char* name : {"D08", "D9", "D10"}) EXPECT_NE(Text(name), nullptr) << name;
+    EXPECT_EQ(Text("D10")->y, 34);
 
     ASSERT_TRUE(view->ExecuteCommand(kModeFlag));
     int pages = 0;
