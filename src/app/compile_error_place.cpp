@@ -75,30 +75,30 @@ void ShowSchematicStatementLine(CCirDraw& view, int line) {
     }
 }
 
-void ShowErrorLine(CCTDraw& view) {
-    if (auto* schematic = dynamic_cast<CCirDraw*>(&view); schematic && (ErrorSource.file.empty() || ErrorSource.file == view.document->path)) {
-        ShowSchematicStatementLine(*schematic, ErrorSource.line);
+}  // namespace
+
+void ShowStatementPlace(CCTDraw& view, const std::string& file, int line) {
+    if (auto* schematic = dynamic_cast<CCirDraw*>(&view); schematic && (file.empty() || file == view.document->path)) {
+        ShowSchematicStatementLine(*schematic, line);
         return;
     }
-    if (!ErrorSource.file.empty() && ErrorSource.file != view.document->path &&
-        ClassifyDocumentFile(ErrorSource.file) == FileContent::SchematicCircuit) {
+    if (!file.empty() && file != view.document->path &&
+        ClassifyDocumentFile(file) == FileContent::SchematicCircuit) {
         // A statement of a macro: its schematic opens in a window.
-        if (CCirDraw* macro = SchematicViewForError(view, ErrorSource.file)) ShowSchematicStatementLine(*macro, ErrorSource.line);
+        if (CCirDraw* macro = SchematicViewForError(view, file)) ShowSchematicStatementLine(*macro, line);
         return;
     }
     FindResult.Clear();
     FindResult.kind = FR_TEXT;
-    FindResult.position = ErrorSource.line;
-    if (ErrorSource.file.empty() || ErrorSource.file == view.document->path) {
+    FindResult.position = line;
+    if (file.empty() || file == view.document->path) {
         FindResult.document = view.document.get();
     } else {
-        FindResult.path = ErrorSource.file;
+        FindResult.path = file;
         FindResult.documentKind = kDrawText;
     }
     GoToFindResult();
 }
-
-}  // namespace
 
 void ShowCompileErrorPlace(CCTDraw& view) {
     const CompileErrorSource place = ErrorSource;
@@ -107,7 +107,7 @@ void ShowCompileErrorPlace(CCTDraw& view) {
             if (CircuitObject* part = FindErrorPart(*schematic->document))
                 SelectAlone(*schematic, BringForward(*schematic), part->state, part->page);
     } else if (place.state == 3) {
-        ShowErrorLine(view);
+        ShowStatementPlace(view, place.file, place.line);
     }
     ClearErrorSource();
 }

@@ -8,6 +8,7 @@
 #include "app/display_fonts.h"
 #include "app/grid_text_values.h"
 #include "app/main_frame.h"
+#include "app/part_info.h"
 #include "circuit/views/circuit_window.h"
 #include "circuit/views/text_window.h"
 #include "foundation/message_codes.h"
@@ -125,6 +126,8 @@ CCTFrame* OpenDocumentForError(const std::string& path) {
 
 void InstallDocumentOpeners() {
     InstallSchematicView();
+    InstallPartInfo();
+    CCirDraw::textDefinitions = [](CCirDraw& view) { EvalTextDefinitions(view); };
     Shell.operationalOptions = &Preferences.operationalOptions;
     Shell.componentCursor = &Preferences.componentCursor;
     DocumentOpeners& o = Openers();

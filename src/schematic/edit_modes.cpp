@@ -182,29 +182,6 @@ void CCirDraw::FinishWireTrack(const Rect32& r, int kind, int elbow)
     Invalidate();
 }
 
-void CCirDraw::PlaceGridText(platform::Point grid, bool flag)
-{
-    if (!document)
-        return;
-    FieldInputRecord field;
-    field.templateId = kGridTextTemplate;
-    field.font = document->appearance.gridText;
-    field.caption = flag ? "Flag" : "Text";
-    field.flags = 0x100 | 0x400;
-    field.parent = this;
-    if (RunFieldInputDialog(field) != 1 || field.text.empty())
-        return;
-    grid.x = std::clamp(grid.x, 1, 32000);
-    grid.y = std::clamp(grid.y, 1, 32000);
-    BeginEditUndo(flag ? "Flag" : "Text");
-    SetSelection(3, 0);
-    GridText& text = document->AddGridText(field.text, grid.x, grid.y, ActivePage(), flag);
-    text.state = 1;
-    OnDocumentChanged();
-    Rewire(nullptr, false);
-    Invalidate();
-}
-
 bool CCirDraw::EditMouse(const platform::MouseEvent& event)
 {
     using platform::MouseAction;
@@ -246,6 +223,16 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
             MouseSelect(shift, p, false, event.flags);
             return true;
         }
+        // Help mode answers during an analysis too; Info mode only without one.
+        if (currentMode == kModeComponentHelp || currentMode == kModeInfo) {
+            ReleaseCapture();
+            const HitRecord hit = HitTest(PagePointAt(p), 1);
+            if (currentMode == kModeComponentHelp)
+                ShowComponentHelp(hit);
+            else if (Shell.analysisKind == -1 && infoClick)
+                infoClick(*this, hit);
+            return true;
+        }
         if (!EditingAllowed())
             return true;
         switch (currentMode) {
@@ -266,7 +253,9 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         case kModeText:
         case kModeFlag:
             ReleaseCapture();
-            PlaceGridText(grid, currentMode == kModeFlag);
+            AddGridText(grid, currentMode == kModeFlag);
+            if (OptionOn(kOptionSelectMode))
+                SetMode(kModeSelect);
             return true;
         case kModeLine:
         case kModeEllipse:

@@ -185,28 +185,6 @@ int CCirDraw::CreateObjectFromTrack(int, int typeWord, const platform::Rect& tra
     return 1;
 }
 
-void CCirDraw::EditGridText(GridText& text)
-{
-    if (!document)
-        return;
-    FieldInputRecord field;
-    field.templateId = kGridTextTemplate;
-    field.font = document->appearance.gridText;
-    field.text = text.text;
-    field.caption = (text.textFlags & GT_FLAG) ? "Flag" : "Grid Text";
-    field.flags = 0x100 | 0x400;
-    field.parent = this;
-    if (RunFieldInputDialog(field) != 1 || field.text.empty() || field.text == text.text)
-        return;
-    BeginObjectUndo(&text, "Text change");
-    text.text = field.text;
-    UpdateNodeLabelFlag(text);
-    ++document->changeCount;
-    document->needsNumbering = true;
-    OnDocumentChanged();
-    Invalidate();
-}
-
 void CCirDraw::PaintSelectionMarks(platform::DrawContext& dc)
 {
     if (!document)

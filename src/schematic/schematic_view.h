@@ -416,8 +416,9 @@ public:
     void SelectInBox(const Rect32& grid, bool toggle);
     // A finished wire band: one wire, or two with the bend; snapped with "Node Snap".
     void FinishWireTrack(const Rect32& band, int kind, int elbow);
-    // Text and Flag mode: asks the text and places it at the grid point.
-    void PlaceGridText(platform::Point grid, bool flag);
+    // Text and Flag mode: the text sheet in add mode; OK places the text (and its
+    // stepped copies) at the grid point as one "Add Text" undo step.
+    void AddGridText(platform::Point grid, bool flag);
     // A part's attributes: the attribute dialog's place (node: the attribute clicked).
     void OpenAttributeDialog(CircuitObject& part, AttrNode* node);
     void StartInPlaceEdit(CircuitObject& part, int attrId);
@@ -552,10 +553,16 @@ public:
     int EditObjectDialog(CircuitObject& object);
     // The image of a picture object's file, read once; null when it cannot be read.
     const platform::Image* PictureOf(const std::string& path);
-    // The one-field dialog that writes a new grid text and edits one.
-    static constexpr int kGridTextTemplate = 3105;
-    // Double click on a grid text: its text edited as one undo step.
+    // Double click on a grid text: the text sheet in edit mode; what it applies is one
+    // "change text" undo step.
     void EditGridText(GridText& text);
+    // The "=" grid texts evaluated again (through the application's evaluator).
+    void EvaluateTextDefinitions();
+    static std::function<void(CCirDraw& view)> textDefinitions;
+    // Info mode clicks on what the hit names (the application installs it).
+    static std::function<void(CCirDraw& view, const HitRecord& hit)> infoClick;
+    // Help mode: the help topic of a part's component type, or of a dot-command grid text.
+    void ShowComponentHelp(const HitRecord& hit);
     void InstallBoxCommands();
 
 protected:

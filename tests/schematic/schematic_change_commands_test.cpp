@@ -45,7 +45,7 @@ protected:
     void PlaceText(int mode, int gx, int gy, const std::string& text) {
         ASSERT_TRUE(view->ExecuteCommand(mode));
         automation::QueueModalScript([text](platform::Dialog& d) {
-            d.SetItemText(10, text);
+            TextSheetPage(d).SetItemText(10, text);
             automation::ClickItem(d, 1);
             return 1;
         });
@@ -342,7 +342,9 @@ TEST_F(SchematicChangeCommands, RenameDefinesUnderscoresSymbolsThatNameNodes) {
     view->SyncTextToDocument();
     EXPECT_NE(view->document->text.find(".define __VCC 5"), std::string::npos) << view->document->text;
     EXPECT_NE(view->document->text.find(".define GAIN __VCC*2"), std::string::npos) << view->document->text;
-    EXPECT_EQ(view->document->gridTexts[0]->text, "VCC");
+    // The texts keep their names (the newest text stands first in the list).
+    EXPECT_EQ(view->document->gridTexts[0]->text, "_VCC");
+    EXPECT_EQ(view->document->gridTexts[1]->text, "VCC");
 }
 
 // Ctrl+B with grid texts selected moves them to the end of the text area, selected

@@ -46,7 +46,7 @@ protected:
         Drag({{16, 10}, {24, 10}});
         ASSERT_TRUE(view->ExecuteCommand(kModeText));
         automation::QueueModalScript([](platform::Dialog& d) {
-            d.SetItemText(10, "IN");
+            TextSheetPage(d).SetItemText(10, "IN");
             automation::ClickItem(d, 1);
             return 1;
         });
@@ -121,7 +121,7 @@ TEST_F(SchematicEditCommands, UndoAndRedoOfEveryEditRestoreTheSavedFileExactly) 
         {"clear cut wire", [&] { Box(18, 8, 21, 12); }, 0,
          [&] { DrawingKey(platform::key::kDelete, platform::kCtrlDown); }},
         {"grid text edit", [&] { SelectMode(); }, 0, [&] {
-             AnswerNextDialog([](platform::Dialog& d) { d.SetItemText(10, "OUT"); });
+             AnswerNextDialog([](platform::Dialog& d) { TextSheetPage(d).SetItemText(10, "OUT"); });
              DoubleClick(10, 6);
          }},
         {"add page", none, 0, [&] { Menu(kCmdAddPage); }},

@@ -66,7 +66,7 @@ protected:
         Drag({{24, 10}, {24, 12}});
         ASSERT_TRUE(view->ExecuteCommand(kModeText));
         automation::QueueModalScript([](platform::Dialog& d) {
-            d.SetItemText(10, "OUT");
+            TextSheetPage(d).SetItemText(10, "OUT");
             automation::ClickItem(d, 1);
             return 1;
         });

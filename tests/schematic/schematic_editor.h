@@ -17,12 +17,20 @@
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/input.h"
+#include "platform/property_sheet.h"
 #include "schematic/attribute_dialog.h"
 #include "schematic/schematic_view.h"
 #include "schematic_frame.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
+
+// The Text page of the grid-text sheet that Text and Flag mode open (a plain dialog is
+// its own page).
+inline platform::Dialog& TextSheetPage(platform::Dialog& d) {
+    auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
+    return sheet && sheet->Page(0) ? *sheet->Page(0) : d;
+}
 
 class SchematicEditor : public SchematicFrame {
 protected:

@@ -1053,6 +1053,8 @@ Point CTxtEdit::CellAt(Point p) const {
     return Point{col, row};
 }
 
+std::function<bool(CTxtEdit& editor, int line)> CTxtEdit::infoDoubleClick;
+
 void CTxtEdit::OnMouse(const platform::MouseEvent& event) {
     using platform::MouseAction;
     switch (event.action) {
@@ -1091,6 +1093,7 @@ void CTxtEdit::OnMouse(const platform::MouseEvent& event) {
         ReleaseCapture();
         break;
     case MouseAction::LeftDouble:
+        if (infoDoubleClick && infoDoubleClick(*this, LineFromChar(caret_))) break;
         if (!selShown_) {
             int s = caret_, e = caret_;
             int ls = LineStart(caret_);

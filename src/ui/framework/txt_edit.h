@@ -71,6 +71,9 @@ public:
     bool Create(CDraw* owner, int id, bool ownScrollBars = true);
     void UseScrollBars(platform::ScrollBarWindow* horizontal, platform::ScrollBarWindow* vertical);
     CDraw* Owner() const { return owner_; }
+    // A double click on a line (from 0) goes here first; true when it was used (the
+    // application opens what the line names while its owner is in Info mode).
+    static std::function<bool(CTxtEdit& editor, int line)> infoDoubleClick;
     // The drawing font; restore re-applies scroll positions and redraws.
     void SetFont(const FontRecord& font, bool restore);
 
