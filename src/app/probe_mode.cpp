@@ -339,7 +339,9 @@ void SelectDeviceFunction(const NetlistPart& part, int keys) {
     PartRef ref;
     if (!context || !context->FindPart(PartNameOf(part), part.scope, &ref)) return;
     std::vector<std::string> names;
-    ListDeviceFunctionNames(ref.device_kind, part.scopedName.empty() ? PartNameOf(part) : part.scopedName, Probe.letter,
+    // A part of two pins has the two-terminal quantities too (V, I of the part).
+    const int32_t kinds = ref.device_kind | (part.pinNodes.size() == 2 ? kDevTwoTerminal : 0);
+    ListDeviceFunctionNames(kinds, part.scopedName.empty() ? PartNameOf(part) : part.scopedName, Probe.letter,
                             "DB", Probe.kind == 1, &names);
     if (names.empty()) return;
     std::vector<std::pair<std::string, bool>> chosen;

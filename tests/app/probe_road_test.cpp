@@ -532,4 +532,29 @@ TEST_F(ProbeRoad, PowerOfAPartAndTheTotals) {
     ExpectSame(Curves()["PDT"], expected, "PDT");
 }
 
+
+// A transistor named in a SPICE text has several voltages: the user picks from them, and
+// the picked one equals the plain run's curve of the same name.
+TEST_F(ProbeRoad, TextWindowTransistorFunctions) {
+    CTxtFrame* deck = OpenDeck("q.cir",
+                               "Common emitter\r\nQ1 c b 0 QN\r\nVCC vcc 0 5\r\nRC vcc c 1k\r\nRB vcc b 430k\r\n"
+                               "VIN in 0 SIN(0 0.01 10k)\r\nCIN in b 10u\r\n.MODEL QN NPN(BF=100)\r\n.TRAN 1u 200u\r\n"
+                               ".PLOT TRAN VBE(Q1)\r\n.END\r\n");
+    ASSERT_NE(deck, nullptr);
+    deck->Activate();
+    CTxtEdit& edit = deck->view.textArea;
+    const platform::Point q1 = PointOfChar(edit, static_cast<int>(edit.GetText().find("Q1 c")) + 1);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(plain.count("VBE(Q1)")) << plain.size();
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    ListAnswer seen;
+    AnswerList(seen, {"VBE(Q1)"}, "probe_device_functions.png");
+    Click(edit, q1);
+    EXPECT_EQ(seen.caption, "Select Variables");
+    EXPECT_NE(std::find(seen.items.begin(), seen.items.end(), "VCE(Q1)"), seen.items.end());
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"VBE(Q1)"});
+    ExpectSame(Curves()["VBE(Q1)"], plain["VBE(Q1)"], "VBE(Q1)");
+}
+
 }  // namespace
