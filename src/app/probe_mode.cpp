@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "analysis/analysis_run.h"
 #include "analysis/circuit_expression_context.h"
@@ -26,6 +27,7 @@
 #include "libraries/component_types.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
+#include "platform/command.h"
 #include "platform/menu.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
@@ -47,7 +49,8 @@ enum ProbeCommand : int {
     kCmdProbeTransient = 17603, kCmdNewProbeRun = 16000, kCmdDeleteAllProbeCurves = 16002,
     kCmdSeparateAnalogDigital = 16003, kCmdProbeVoltage = 16008, kCmdProbeCurrent = 16009,
     kCmdProbeEnergy = 16010, kCmdProbePower = 16011, kCmdProbeDcPower = 16056,
-    kCmdPlotGroup1 = 16077, kCmdPlotGroup9 = 16085, kCmdDeleteProbeCurves = 16087, kCmdAddProbeCurve = 16088
+    kCmdPlotGroup1 = 16077, kCmdDeleteProbeCurves = 16087, kCmdAddProbeCurve = 16088,
+    kCmdTileVertical = 57652
 };
 // Dialog templates: the list choices of Delete Curves and of a part's variables, and
 // the Add Expression dialog.
@@ -59,10 +62,10 @@ constexpr int kMaxVariableItems = 1000;
 constexpr const char* kProbePrompt = "Click on a node or a part.";
 constexpr const char* kProbeMenuTitle = "&Probe";
 
-// One picked curve: the expressions it plots, its plot group and whether it is digital.
+// One picked curve: the expression it plots over the analysis' own X (time, frequency,
+// the DC sweep), its plot group and whether it is digital.
 struct ProbeCurve {
     std::string yText;
-    std::string xText;  // empty: the analysis' own X (time, frequency, the DC sweep)
     int group = 1;
     bool digital = false;
 };
@@ -92,42 +95,21 @@ std::string DefaultXExpression() {
     return "T";
 }
 
-void UpdateProbeMenu() {
-    platform::Menu* bar = MainFrame ? MainFrame->GetMenu() : nullptr;
-    if (!bar) return;
-    const ProbeSettings& s = Settings();
-    bar->CheckItem(kProbeOneCurve, s.trace == kProbeOneCurve);
-    bar->CheckItem(kProbeManyCurves, s.trace != kProbeOneCurve);
-    bar->CheckItem(kCmdSeparateAnalogDigital, s.separate != 0);
-    const CircuitExpressionContext* context = ActiveAnalysisContext();
-    bar->EnableItem(kCmdSeparateAnalogDigital, context && context->AnalogNodeCount() > 0 && context->DigitalNodeCount() > 0);
-    for (int g = 1; g <= 9; ++g) bar->CheckItem(kCmdPlotGroup1 + g - 1, s.group == g);
-    bar->CheckItem(kCmdProbeVoltage, Probe.letter == 'V');
-    bar->CheckItem(kCmdProbeCurrent, Probe.letter == 'I');
-    bar->CheckItem(kCmdProbeEnergy, Probe.letter == 'E');
-    bar->CheckItem(kCmdProbePower, Probe.letter == 'P');
-    bar->CheckItem(kCmdProbeDcPower, Probe.letter == 'P');
-    bar->EnableItem(kCmdDeleteProbeCurves, !Probe.curves.empty());
-    bar->EnableItem(kCmdDeleteAllProbeCurves, !Probe.curves.empty());
-    MainFrame->SetMenu(bar);
-}
 
-// The curve rows of a re-plot, one per probe curve in table order. The curves of one
-// plot group share one X axis: the X of the group's first curve. With Separate Analog
-// and Digital on and both kinds picked, digital curves go to group 1, analog ones to 2.
+// The curve rows of a re-plot, one per probe curve in table order, each in its plot
+// group. With Separate Analog and Digital on and both kinds picked, digital curves go to
+// group 1, analog ones to 2.
 void BuildProbeGraphs(AnalysisSetup& setup) {
     const bool anyDigital = std::any_of(Probe.curves.begin(), Probe.curves.end(), [](auto& c) { return c.digital; });
     const bool anyAnalog = std::any_of(Probe.curves.begin(), Probe.curves.end(), [](auto& c) { return !c.digital; });
     const bool split = Settings().separate && anyDigital && anyAnalog;
-    std::string groupX[10];
     setup.rows.clear();
     for (size_t i = 0; i < Probe.curves.size(); ++i) {
         const ProbeCurve& c = Probe.curves[i];
         const int group = split ? (c.digital ? 1 : 2) : std::clamp(c.group, 1, 9);
-        if (groupX[group].empty()) groupX[group] = c.xText.empty() ? DefaultXExpression() : c.xText;
         CurveRowRecord row = NewPlottedCurveRow(Probe.kind, static_cast<int>(i));
         row.plotGroup = static_cast<char>('0' + group);
-        row.xExpression = groupX[group];
+        row.xExpression = DefaultXExpression();
         row.yExpression = c.yText;
         setup.rows.push_back(row);
     }
@@ -139,7 +121,6 @@ int ReplotProbeCurves() {
     CAPDraw* view = ActiveAnalysisView();
     if (!setup || !view) return kMsgRunStopped;
     BuildProbeGraphs(*setup);
-    UpdateProbeMenu();
     if (Probe.curves.empty()) {
         view->ClearPlotData();
         view->Invalidate();
@@ -172,7 +153,7 @@ void AddProbeCurveText(const std::string& text, bool digital, int keys) {
     }
     const std::vector<ProbeCurve> before = Probe.curves;
     if (Settings().trace == kProbeOneCurve && !(keys & platform::kMouseCtrl)) Probe.curves.clear();
-    Probe.curves.push_back({text, {}, Settings().group, digital});
+    Probe.curves.push_back({text, Settings().group, digital});
     if (ReplotProbeCurves() != 0) {
         // A quantity the circuit does not have: the others stay.
         Probe.curves = before;
@@ -234,7 +215,6 @@ void StartProbe(int kind) {
     Probe.options = setup->options;
     Shell.activeViewProbeMode = true;
     if (platform::Menu* bar = MainFrame->GetMenu()) AppendProbeMenu(*bar);
-    UpdateProbeMenu();
     // The one simulation of probe mode: its results go into the data file. A file that a
     // run of the unchanged circuit left behind serves as it is.
     CircuitDocument& doc = *circuitView->document;
@@ -249,6 +229,8 @@ void StartProbe(int kind) {
         view->ClearPlotData();
         view->Invalidate();
     }
+    // The plot beside the circuit it probes, both in sight for the clicks.
+    if (!Shell.batchMode) MainFrame->ExecuteCommand(kCmdTileVertical);
     MainFrame->SetPromptText(kProbePrompt);
 }
 
@@ -275,7 +257,7 @@ void AddChosenCurves(const std::vector<std::pair<std::string, bool>>& chosen, in
     if (chosen.empty()) return;
     if (Settings().trace == kProbeOneCurve && !(keys & platform::kMouseCtrl)) Probe.curves.clear();
     const size_t oldCount = Probe.curves.size();
-    for (const auto& [text, digital] : chosen) Probe.curves.push_back({text, {}, Settings().group, digital});
+    for (const auto& [text, digital] : chosen) Probe.curves.push_back({text, Settings().group, digital});
     FinishProbeAdd(oldCount);
 }
 
@@ -495,11 +477,7 @@ void AddProbeCurve() {
     std::string text = dialog.text;
     text.erase(0, text.find_first_not_of(" \t"));
     text.erase(text.find_last_not_of(" \t") + 1);
-    if (text.empty()) return;
-    if (Settings().trace == kProbeOneCurve) Probe.curves.clear();
-    const size_t oldCount = Probe.curves.size();
-    Probe.curves.push_back({text, {}, Settings().group, false});
-    FinishProbeAdd(oldCount);
+    if (!text.empty()) AddChosenCurves({{text, false}}, 0);
 }
 
 // Delete Curves: the chosen curves go, the rest are plotted again.
@@ -768,15 +746,39 @@ void InstallProbeCommands(CMainFrame& frame) {
         Settings().separate = !Settings().separate;
         ReplotProbeCurves();
     });
-    frame.SetHandler(kProbeOneCurve, [](int) { Settings().trace = kProbeOneCurve, UpdateProbeMenu(); });
-    frame.SetHandler(kProbeManyCurves, [](int) { Settings().trace = kProbeManyCurves, UpdateProbeMenu(); });
+    frame.SetHandler(kProbeOneCurve, [](int) { Settings().trace = kProbeOneCurve; });
+    frame.SetHandler(kProbeManyCurves, [](int) { Settings().trace = kProbeManyCurves; });
     for (int g = 1; g <= 9; ++g)
-        frame.SetHandler(kCmdPlotGroup1 + g - 1, [g](int) { Settings().group = g, UpdateProbeMenu(); });
-    frame.SetHandler(kCmdProbeVoltage, [](int) { Probe.letter = 'V', UpdateProbeMenu(); });
-    frame.SetHandler(kCmdProbeCurrent, [](int) { Probe.letter = 'I', UpdateProbeMenu(); });
-    frame.SetHandler(kCmdProbeEnergy, [](int) { Probe.letter = 'E', UpdateProbeMenu(); });
-    frame.SetHandler(kCmdProbePower, [](int) { Probe.letter = 'P', UpdateProbeMenu(); });
-    frame.SetHandler(kCmdProbeDcPower, [](int) { Probe.letter = 'P', UpdateProbeMenu(); });
+        frame.SetHandler(kCmdPlotGroup1 + g - 1, [g](int) { Settings().group = g; });
+    frame.SetHandler(kCmdProbeVoltage, [](int) { Probe.letter = 'V'; });
+    frame.SetHandler(kCmdProbeCurrent, [](int) { Probe.letter = 'I'; });
+    frame.SetHandler(kCmdProbeEnergy, [](int) { Probe.letter = 'E'; });
+    frame.SetHandler(kCmdProbePower, [](int) { Probe.letter = 'P'; });
+    frame.SetHandler(kCmdProbeDcPower, [](int) { Probe.letter = 'P'; });
+    // The menu as it opens: the choices checked, what needs curves greyed without them.
+    auto check = [&frame](int id, std::function<bool()> checked, std::function<bool()> enabled = [] { return true; }) {
+        frame.OnUpdate(id, [checked, enabled](platform::CommandUI& ui) {
+            ui.Enable(Probe.on && !Shell.runInProgress && enabled());
+            ui.SetCheck(Probe.on && checked() ? 1 : 0);
+        });
+    };
+    auto never = [] { return false; };
+    auto hasCurves = [] { return !Probe.curves.empty(); };
+    check(kCmdNewProbeRun, never);
+    check(kCmdAddProbeCurve, never);
+    check(kCmdDeleteProbeCurves, never, hasCurves);
+    check(kCmdDeleteAllProbeCurves, never, hasCurves);
+    check(kCmdSeparateAnalogDigital, [] { return Settings().separate != 0; }, [] {
+        const CircuitExpressionContext* context = ActiveAnalysisContext();
+        return context && context->AnalogNodeCount() > 0 && context->DigitalNodeCount() > 0;
+    });
+    check(kProbeOneCurve, [] { return Settings().trace == kProbeOneCurve; });
+    check(kProbeManyCurves, [] { return Settings().trace != kProbeOneCurve; });
+    for (int g = 1; g <= 9; ++g) check(kCmdPlotGroup1 + g - 1, [g] { return Settings().group == g; });
+    check(kCmdProbeVoltage, [] { return Probe.letter == 'V'; });
+    check(kCmdProbeCurrent, [] { return Probe.letter == 'I'; });
+    check(kCmdProbeEnergy, [] { return Probe.letter == 'E'; });
+    for (int id : {kCmdProbePower, kCmdProbeDcPower}) check(id, [] { return Probe.letter == 'P'; });
     CCirDraw::probeClick = ProbeClick;
     CTxtEdit::probeClick = ProbeTextClick;
 }

@@ -157,6 +157,21 @@ struct ProbeRoad : TextCircuitFrame {
         ADD_FAILURE() << "no point for " << pos;
         return {};
     }
+    // The flags of a Probe menu item as the user sees it with the menu open.
+    int MenuFlags(int id) {
+        platform::Menu& bar = frame.MainMenu();
+        for (int i = 0; i < bar.Count(); ++i)
+            if (bar.At(i).text == "&Probe" && bar.At(i).popup) {
+                platform::Menu& probe = *bar.At(i).popup;
+                frame.OnInitMenuPopup(probe, i);
+                frame.UpdateMenuItems(probe);
+                for (int k = 0; k < probe.Count(); ++k)
+                    if (probe.At(k).popup) frame.UpdateMenuItems(*probe.At(k).popup);
+                if (platform::Menu::Item* item = probe.FindItem(id)) return item->flags;
+            }
+        ADD_FAILURE() << "no Probe menu item " << id;
+        return 0;
+    }
     // The plot group of each plotted curve, by caption.
     static std::map<std::string, int> Groups() {
         std::map<std::string, int> out;
@@ -310,11 +325,12 @@ TEST_F(ProbeRoad, AddCurveDeleteCurvesAndPlotGroups) {
     ASSERT_TRUE(plain.count("I(R1)") && plain.count("V(OUT)"));
     ASSERT_TRUE(frame.ExecuteCommand(17603));
     ASSERT_NE(ActiveAnalysisWindow(), nullptr);
-    EXPECT_TRUE(frame.GetMenu()->FindItem(16087)->flags & platform::kMenuGrayed);  // no curves to delete yet
+    EXPECT_TRUE(MenuFlags(16087) & platform::kMenuGrayed);  // no curves to delete yet
 
     ClickWireOf(*view, "OUT");
     Command(16078);  // Plot Group/2
-    EXPECT_TRUE(frame.GetMenu()->FindItem(16078)->flags & platform::kMenuChecked);
+    EXPECT_TRUE(MenuFlags(16078) & platform::kMenuChecked);
+    EXPECT_FALSE(MenuFlags(16077) & platform::kMenuChecked);
     automation::QueueModalScript([](platform::Dialog& d) {
         EXPECT_EQ(d.Text(), "Add Expression");
         automation::SendTextToItem(d, kIdField, "I(R1)*1K");
@@ -377,6 +393,11 @@ TEST_F(ProbeRoad, DigitalPartOffersItsPins) {
     // ... and with Ctrl a picked wire's voltage comes beside it.
     ClickWireOf(*view, "IN", platform::kMouseCtrl);
     EXPECT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"D(MID)", "V(IN)"}));
+    // Separate Analog and Digital puts the digital curve into a pane of its own.
+    EXPECT_EQ(Groups(), (std::map<std::string, int>{{"D(MID)", 1}, {"V(IN)", 1}}));
+    Command(16003);
+    EXPECT_EQ(Groups(), (std::map<std::string, int>{{"D(MID)", 1}, {"V(IN)", 2}}));
+    EXPECT_TRUE(MenuFlags(16003) & platform::kMenuChecked);
     std::map<std::string, Curve> probed = Curves();
     ASSERT_TRUE(probed.count("D(MID)")) << ProbeCurveTexts().size();
     // The digital curve is replayed at the plain run's points (its levels are placed in
@@ -525,7 +546,7 @@ TEST_F(ProbeRoad, PowerOfAPartAndTheTotals) {
 
     ListAnswer seen;
     AnswerList(seen, {"PDT"}, "probe_power.png");
-    ClickGrid(*view, 2, 2);  // the sheet's corner: no part there
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2 + 2);  // just below R1: no part there
     EXPECT_EQ(seen.caption, "Power Vertical");
     EXPECT_EQ(seen.items, (std::vector<std::string>{"PST", "PDT", "PGT"}));
     ASSERT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"PD(R1)", "PDT"}));
