@@ -5,67 +5,114 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "analysis/analysis_run.h"
+#include "analysis/circuit_expression_context.h"
+#include "analysis/text_circuit_analysis.h"
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/main_frame.h"
 #include "analysis/curve_rows.h"
 #include "circuit/analysis_setup.h"
 #include "circuit/attribute_ids.h"
+#include "circuit/circuit_document.h"
 #include "circuit/node_numbering.h"
+#include "circuit/views/cct_draw.h"
+#include "circuit/views/text_window.h"
+#include "expression/operator_table.h"
+#include "foundation/profile.h"
 #include "libraries/component_def.h"
+#include "libraries/component_types.h"
+#include "netlist/netlist_circuit.h"
+#include "netlist/netlist_reader.h"
+#include "platform/command.h"
 #include "platform/menu.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
 #include "schematic/object_bounds.h"
 #include "schematic/schematic_view.h"
+#include "sim/analysis/simulation_data_file.h"
+#include "ui/framework/dialog_templates.h"
+#include "ui/framework/dialogs.h"
 #include "ui/framework/shell_state.h"
+#include "ui/framework/txt_edit.h"
 
 namespace ob7 {
+
+ProbeSettings ProbeSettingsTable[3];
 
 namespace {
 
 enum ProbeCommand : int {
     kCmdProbeTransient = 17603, kCmdNewProbeRun = 16000, kCmdDeleteAllProbeCurves = 16002,
-    kCmdOneCurve = 16004, kCmdManyCurves = 16005, kCmdProbeVoltage = 16008, kCmdProbeCurrent = 16009
+    kCmdSeparateAnalogDigital = 16003, kCmdProbeVoltage = 16008, kCmdProbeCurrent = 16009,
+    kCmdProbeEnergy = 16010, kCmdProbePower = 16011, kCmdProbeDcPower = 16056,
+    kCmdPlotGroup1 = 16077, kCmdDeleteProbeCurves = 16087, kCmdAddProbeCurve = 16088,
+    kCmdTileVertical = 57652
+};
+// Dialog templates: the list choices of Delete Curves and of a part's variables, and
+// the Add Expression dialog.
+enum : int {
+    kDeleteCurvesTemplate = 12201, kSelectNodesTemplate = 16086, kSelectFunctionTemplate = 16089, kPowerTemplate = 15800
 };
 constexpr int kRunOptionShift = 8;  // the set-up's run option: 1 save the data file, 2 replay it
+constexpr int kMaxVariableItems = 1000;
 constexpr const char* kProbePrompt = "Click on a node or a part.";
 constexpr const char* kProbeMenuTitle = "&Probe";
+
+// One picked curve: the expression it plots over the analysis' own X (time, frequency,
+// the DC sweep), its plot group and whether it is digital.
+struct ProbeCurve {
+    std::string yText;
+    int group = 1;
+    bool digital = false;
+};
 
 // The probe state of the active analysis: the picked curves and the choices of the menu.
 struct ProbeMode {
     bool on = false;
     int kind = 0;
-    std::vector<std::string> curves;
+    std::vector<ProbeCurve> curves;
     int firstNode = -1;  // the first node of a Shift pick
     char letter = 'V';
-    bool oneCurve = false;
     // The set-up as the analysis read it: probe runs replace its curves and run option.
     std::vector<CurveRowRecord> rows;
     int32_t options = 0;
 };
 ProbeMode Probe;
 
+ProbeSettings& Settings() { return ProbeSettingsTable[Probe.kind]; }
+
 void SetRunOption(AnalysisSetup& setup, int option) {
     setup.options = (setup.options & ~(3 << kRunOptionShift)) | (option << kRunOptionShift);
 }
 
-std::string XExpression() {
+std::string DefaultXExpression() {
     if (Probe.kind == 1) return "F";
     if (Probe.kind == 2) return Probe.rows.empty() ? std::string() : Probe.rows.front().xExpression;
     return "T";
 }
 
-void UpdateProbeMenu() {
-    platform::Menu* bar = MainFrame ? MainFrame->GetMenu() : nullptr;
-    if (!bar) return;
-    bar->CheckItem(kCmdOneCurve, Probe.oneCurve);
-    bar->CheckItem(kCmdManyCurves, !Probe.oneCurve);
-    bar->CheckItem(kCmdProbeVoltage, Probe.letter == 'V');
-    bar->CheckItem(kCmdProbeCurrent, Probe.letter == 'I');
-    MainFrame->SetMenu(bar);
+
+// The curve rows of a re-plot, one per probe curve in table order, each in its plot
+// group. With Separate Analog and Digital on and both kinds picked, digital curves go to
+// group 1, analog ones to 2.
+void BuildProbeGraphs(AnalysisSetup& setup) {
+    const bool anyDigital = std::any_of(Probe.curves.begin(), Probe.curves.end(), [](auto& c) { return c.digital; });
+    const bool anyAnalog = std::any_of(Probe.curves.begin(), Probe.curves.end(), [](auto& c) { return !c.digital; });
+    const bool split = Settings().separate && anyDigital && anyAnalog;
+    setup.rows.clear();
+    for (size_t i = 0; i < Probe.curves.size(); ++i) {
+        const ProbeCurve& c = Probe.curves[i];
+        const int group = split ? (c.digital ? 1 : 2) : std::clamp(c.group, 1, 9);
+        CurveRowRecord row = NewPlottedCurveRow(Probe.kind, static_cast<int>(i));
+        row.plotGroup = static_cast<char>('0' + group);
+        row.xExpression = DefaultXExpression();
+        row.yExpression = c.yText;
+        setup.rows.push_back(row);
+    }
 }
 
 // Plots the picked curves from the saved data without simulating: 0 or the run's code.
@@ -73,20 +120,51 @@ int ReplotProbeCurves() {
     AnalysisSetup* setup = ActiveAnalysisSetup();
     CAPDraw* view = ActiveAnalysisView();
     if (!setup || !view) return kMsgRunStopped;
-    setup->rows.clear();
+    BuildProbeGraphs(*setup);
     if (Probe.curves.empty()) {
         view->ClearPlotData();
         view->Invalidate();
         return 0;
     }
-    for (size_t i = 0; i < Probe.curves.size(); ++i) {
-        CurveRowRecord row = NewPlottedCurveRow(Probe.kind, static_cast<int>(i));
-        row.xExpression = XExpression();
-        row.yExpression = Probe.curves[i];
-        setup->rows.push_back(row);
-    }
     SetRunOption(*setup, 2);
     return RunActiveAnalysis();
+}
+
+// Plots the table as it stands after curves were added from `oldCount` on; when that
+// fails the new curves go again and the others are plotted. 0 or the run's code.
+int FinishProbeAdd(size_t oldCount) {
+    const int code = ReplotProbeCurves();
+    if (code != 0 && Probe.curves.size() > oldCount) {
+        Probe.curves.resize(oldCount);
+        ReplotProbeCurves();
+    }
+    return code;
+}
+
+// A new curve of the current settings, after One Curve mode (without Ctrl) emptied the
+// table. Picking a plotted quantity again removes it instead.
+void AddProbeCurveText(const std::string& text, bool digital, int keys) {
+    auto same = std::find_if(Probe.curves.begin(), Probe.curves.end(),
+                             [&](const ProbeCurve& c) { return strcasecmp(c.yText.c_str(), text.c_str()) == 0; });
+    if (same != Probe.curves.end()) {
+        Probe.curves.erase(same);
+        ReplotProbeCurves();
+        return;
+    }
+    const std::vector<ProbeCurve> before = Probe.curves;
+    if (Settings().trace == kProbeOneCurve && !(keys & platform::kMouseCtrl)) Probe.curves.clear();
+    Probe.curves.push_back({text, Settings().group, digital});
+    if (ReplotProbeCurves() != 0) {
+        // A quantity the circuit does not have: the others stay.
+        Probe.curves = before;
+        ReplotProbeCurves();
+    }
+}
+
+// The data file of the analysis, beside the circuit.
+std::string ProbeDataFileName() {
+    TextCircuitAnalysis* circuit = ActiveAnalysisCircuit();
+    return circuit ? SimulationDataFileName(circuit->Path(), Probe.kind, false) : std::string();
 }
 
 // New Run: simulates again into the data file, then replays the curves from it.
@@ -96,35 +174,53 @@ int NewProbeRun() {
     setup->rows = Probe.rows;
     SetRunOption(*setup, 1);
     if (int code = RunActiveAnalysis()) return code;
+    if (CCTDraw* view = ActiveAnalysisCircuitView(); view && view->document) view->document->changedSinceRun[Probe.kind] = 0;
     return ReplotProbeCurves();
+}
+
+void AppendProbeMenu(platform::Menu& bar) {
+    platform::Menu& m = bar.AppendPopup(kProbeMenuTitle);
+    m.Append(kCmdNewProbeRun, "&New Run\tF2");
+    m.Append(kCmdAddProbeCurve, "&Add Curve");
+    m.Append(kCmdDeleteProbeCurves, "Delete Curves...");
+    m.Append(kCmdDeleteAllProbeCurves, "Delete All Curves\tCtrl+F9");
+    m.AppendSeparator();
+    m.Append(kCmdSeparateAnalogDigital, "Separate Analog and Digital");
+    m.Append(kProbeOneCurve, "One Curve");
+    m.Append(kProbeManyCurves, "Many Curves");
+    platform::Menu& groups = m.AppendPopup("Plot Group");
+    for (int g = 1; g <= 9; ++g) groups.Append(kCmdPlotGroup1 + g - 1, std::to_string(g));
+    m.AppendSeparator();
+    m.Append(kCmdProbeVoltage, "Voltage");
+    m.Append(kCmdProbeCurrent, "Current");
+    // Energy and power: transient has both, DC power, AC neither.
+    if (Probe.kind == 0) {
+        m.Append(kCmdProbeEnergy, "Energy");
+        m.Append(kCmdProbePower, "Power");
+    } else if (Probe.kind == 2) {
+        m.Append(kCmdProbeDcPower, "Power");
+    }
 }
 
 void StartProbe(int kind) {
     if (!StartCircuitAnalysis(kind)) return;
     CloseAnalysisLimits();  // probe mode takes its curves from clicks
     AnalysisSetup* setup = ActiveAnalysisSetup();
-    if (!setup) return;
+    CCTDraw* circuitView = ActiveAnalysisCircuitView();
+    if (!setup || !circuitView || !circuitView->document) return;
     Probe = ProbeMode{};
     Probe.on = true;
     Probe.kind = kind;
     Probe.rows = setup->rows;
     Probe.options = setup->options;
     Shell.activeViewProbeMode = true;
-    if (platform::Menu* bar = MainFrame->GetMenu()) {
-        platform::Menu& m = bar->AppendPopup(kProbeMenuTitle);
-        m.Append(kCmdNewProbeRun, "&New Run\tF2");
-        m.Append(kCmdDeleteAllProbeCurves, "Delete All Curves\tCtrl+F9");
-        m.AppendSeparator();
-        m.Append(kCmdOneCurve, "One Curve");
-        m.Append(kCmdManyCurves, "Many Curves");
-        m.AppendSeparator();
-        m.Append(kCmdProbeVoltage, "Voltage");
-        m.Append(kCmdProbeCurrent, "Current");
-        UpdateProbeMenu();
-    }
-    // The one simulation of probe mode: its results go into the data file.
-    SetRunOption(*setup, 1);
-    if (RunActiveAnalysis() != 0) {
+    if (platform::Menu* bar = MainFrame->GetMenu()) AppendProbeMenu(*bar);
+    // The one simulation of probe mode: its results go into the data file. A file that a
+    // run of the unchanged circuit left behind serves as it is.
+    CircuitDocument& doc = *circuitView->document;
+    const bool changed = doc.changedSinceRun[kind] != 0 || doc.modified || !std::filesystem::exists(doc.path);
+    const bool stale = IsDataFileStale(doc.path, ProbeDataFileName(), changed);
+    if (stale && NewProbeRun() != 0) {
         EndCircuitAnalysis();
         return;
     }
@@ -133,7 +229,176 @@ void StartProbe(int kind) {
         view->ClearPlotData();
         view->Invalidate();
     }
+    // The plot beside the circuit it probes, both in sight for the clicks.
+    if (!Shell.batchMode) MainFrame->ExecuteCommand(kCmdTileVertical);
     MainFrame->SetPromptText(kProbePrompt);
+}
+
+// The name of a node of the compiled circuit in a scope (its scoped name): a label's
+// name rather than the number a schematic gives every node. Digital nodes are numbered
+// apart from analog ones.
+std::string CompiledNodeName(const NetlistCircuit& c, int number, int scope, bool digital) {
+    std::string name;
+    for (const NodeEntry& n : c.nodes.entries) {
+        if (n.number != number || (scope >= 0 && n.scope != scope) || (n.kind == 1) != digital) continue;
+        if (n.name.find_first_not_of("0123456789") != std::string::npos) return n.name;
+        if (name.empty()) name = n.name;
+    }
+    return name;
+}
+
+std::string PartNameOf(const NetlistPart& part) {
+    const AttrNode* name = const_cast<CircuitObject&>(part.object).FindAttr(ATTR_PART);
+    return name ? name->value : std::string();
+}
+
+// Adds one curve per chosen text (the first replacing in One Curve mode) and plots them.
+void AddChosenCurves(const std::vector<std::pair<std::string, bool>>& chosen, int keys) {
+    if (chosen.empty()) return;
+    if (Settings().trace == kProbeOneCurve && !(keys & platform::kMouseCtrl)) Probe.curves.clear();
+    const size_t oldCount = Probe.curves.size();
+    for (const auto& [text, digital] : chosen) Probe.curves.push_back({text, Settings().group, digital});
+    FinishProbeAdd(oldCount);
+}
+
+// The variables of a digital part, a macro or a subcircuit: its pins' nodes (for
+// voltages) and, inside a macro or subcircuit, its nodes and the parts that have the
+// quantity. The chosen ones become curves.
+void SelectPinVariables(const NetlistPart& part, int keys) {
+    NetlistCircuit* c = ActiveAnalysisCircuit() ? ActiveAnalysisCircuit()->Circuit() : nullptr;
+    CircuitExpressionContext* context = ActiveAnalysisContext();
+    if (!c || !context || !part.object.def) return;
+    const char letter = Probe.letter;
+    const int32_t mask = FunctionDeviceMask(std::string(1, letter));
+    std::vector<std::string> items;
+    std::vector<std::pair<std::string, bool>> texts;  // the curve of each item
+    auto add = [&](std::string item, std::string text, bool digital) {
+        if (items.size() >= kMaxVariableItems) return;
+        items.push_back(std::move(item));
+        texts.emplace_back(std::move(text), digital);
+    };
+    if (letter == 'V')
+        for (size_t pin = 0; pin < part.pinNodes.size(); ++pin) {
+            const int node = part.pinNodes[pin];
+            const bool digital = IsDigitalPin(part, static_cast<int>(pin));
+            const std::string name = CompiledNodeName(*c, node, part.scope, digital);
+            if (node < 0 || name.empty()) continue;
+            const std::string pinName = GetPinName(*part.object.def, static_cast<int>(pin));
+            add(pinName + "\t" + name, std::string(digital ? "D" : "V") + "(" + name + ")", digital);
+        }
+    if (part.openedScope > 1) {
+        if (letter == 'V') {
+            std::vector<int> seen;
+            for (const NodeEntry& n : c->nodes.entries) {
+                if (n.scope != part.openedScope || n.number <= 0 || std::count(seen.begin(), seen.end(), n.number)) continue;
+                seen.push_back(n.number);
+                add("\t" + n.name, std::string(n.kind == 1 ? "D" : "V") + "(" + n.name + ")", n.kind == 1);
+            }
+        }
+        for (const NetlistPart& inner : c->parts) {
+            if (inner.scope != part.openedScope || inner.scopedName.empty()) continue;
+            PartRef ref;
+            if (!context->FindPart(PartNameOf(inner), inner.scope, &ref) || !(ref.device_kind & mask)) continue;
+            add("\t" + inner.scopedName, std::string(1, letter) + "(" + inner.scopedName + ")", false);
+        }
+    }
+    if (items.empty()) return;
+    CListChoiceDlg dialog(kSelectNodesTemplate, MainFrame);
+    dialog.caption = "Select Variables";
+    dialog.items = items;
+    dialog.listFlags = 0x2;
+    if (dialog.DoModal() != 1) return;
+    std::vector<std::pair<std::string, bool>> chosen;
+    for (int k : dialog.results)
+        if (k >= 0 && k < static_cast<int>(texts.size())) chosen.push_back(texts[static_cast<size_t>(k)]);
+    AddChosenCurves(chosen, keys);
+}
+
+// The quantities of the probe's letter that a device named in a text has: one is taken
+// at once, several are offered.
+void SelectDeviceFunction(const NetlistPart& part, int keys) {
+    CircuitExpressionContext* context = ActiveAnalysisContext();
+    PartRef ref;
+    if (!context || !context->FindPart(PartNameOf(part), part.scope, &ref)) return;
+    std::vector<std::string> names;
+    // A part of two pins has the two-terminal quantities too (V, I of the part).
+    const int32_t kinds = ref.device_kind | (part.pinNodes.size() == 2 ? kDevTwoTerminal : 0);
+    ListDeviceFunctionNames(kinds, part.scopedName.empty() ? PartNameOf(part) : part.scopedName, Probe.letter,
+                            "DB", Probe.kind == 1, &names);
+    if (names.empty()) return;
+    std::vector<std::pair<std::string, bool>> chosen;
+    if (names.size() == 1) {
+        chosen.emplace_back(names.front(), false);
+    } else {
+        CListChoiceDlg dialog(kSelectFunctionTemplate, MainFrame);
+        dialog.caption = "Select Variables";
+        dialog.items = names;
+        dialog.initialSelection = 0;
+        if (dialog.DoModal() != 1) return;
+        for (int k : dialog.results)
+            if (k >= 0 && k < static_cast<int>(names.size())) chosen.emplace_back(names[static_cast<size_t>(k)], false);
+    }
+    AddChosenCurves(chosen, keys);
+}
+
+bool IsWholePartType(int type) {
+    return type == CT_MACRO || type == CT_SUBCKT || (IsValidComponentType(type) && ComponentTypeTable[type].domain == 1);
+}
+
+
+// The power (or energy) of a part, or with none the circuit's totals: a part with one
+// kind of power gives its curve at once, otherwise the user picks from the candidates
+// (stored, dissipated, generated). 0, or 15055 when no curve was made.
+int PowerEnergyDialog(const std::string& partName, bool power, int keys) {
+    const char letter = power ? 'P' : 'E';
+    const bool transient = Probe.kind == 0;
+    constexpr int32_t kDissipating = 0xF9, kGenerating = 0x25D00;
+    const int32_t asked = transient ? 0xFF : 0xF9, stored = transient ? 0xFE : 0;
+    std::vector<std::string> candidates;
+    auto text = [&](const char* kind, const std::string& name) {
+        return name.empty() ? std::string(1, letter) + kind + "T" : std::string(1, letter) + kind + "(" + name + ")";
+    };
+    if (!partName.empty()) {
+        CircuitExpressionContext* context = ActiveAnalysisContext();
+        PartRef ref;
+        if (!context || !context->FindPart(partName, 1, &ref)) return kMsgReported;
+        const int32_t kinds = ref.device_kind;
+        if (!(kinds & asked) && !(kinds & kGenerating)) return kMsgReported;
+        if ((kinds & kGenerating) && !(kinds & asked)) candidates = {text("G", partName)};
+        else if ((kinds & stored) && !(kinds & (kDissipating | kGenerating))) candidates = {text("S", partName)};
+        else if ((kinds & kDissipating) && !(kinds & (stored | kGenerating))) candidates = {text("D", partName)};
+        else if (transient) candidates = {text("S", partName), text("D", partName)};
+        else candidates = {text("D", partName)};
+    } else {
+        if (transient) candidates.push_back(text("S", {}));
+        candidates.push_back(text("D", {}));
+        candidates.push_back(text("G", {}));
+    }
+    std::vector<std::pair<std::string, bool>> chosen;
+    if (candidates.size() == 1) {
+        chosen.emplace_back(candidates.front(), false);
+    } else {
+        CListChoiceDlg dialog(kPowerTemplate, MainFrame);
+        dialog.caption = std::string(power ? "Power" : "Energy") + " Vertical";
+        dialog.items = candidates;
+        if (dialog.DoModal() != 1) return kMsgReported;
+        for (int k : dialog.results)
+            if (k >= 0 && k < static_cast<int>(candidates.size())) chosen.emplace_back(candidates[static_cast<size_t>(k)], false);
+    }
+    if (chosen.empty()) return kMsgReported;
+    AddChosenCurves(chosen, keys);
+    return 0;
+}
+
+// The topmost part drawn under a world point of a page, or null.
+const CircuitObject* PartAt(const CircuitDocument& doc, int page, int worldX, int worldY) {
+    for (auto it = doc.objects.rbegin(); it != doc.objects.rend(); ++it) {
+        const CircuitObject& o = **it;
+        if (o.page == page && o.kind == OK_COMPONENT && o.def && TypeHasNodeNumbers(o.def->type) &&
+            ObjectHitTest(o, {worldX, worldY}))
+            return &o;
+    }
+    return nullptr;
 }
 
 // A left click on the schematic of the probed circuit.
@@ -149,29 +414,85 @@ bool ProbeClick(CCirDraw& view, const platform::MouseEvent& event) {
     const int worldX = static_cast<int>(std::lround(pixel.x * s + record->scrollX[pane]));
     const int worldY = static_cast<int>(std::lround(pixel.y * s + record->scrollY[pane]));
     const bool shift = (event.flags & platform::kMouseShift) != 0;
-    std::string y = ProbeExpressionAt(view, pane, grid.x, grid.y, worldX, worldY, Probe.letter, shift, Probe.firstNode);
+    if (Probe.letter == 'P' || Probe.letter == 'E') {
+        Probe.firstNode = -1;
+        const CircuitObject* part = PartAt(*view.document, view.panePage[pane], worldX, worldY);
+        const AttrNode* name = part ? const_cast<CircuitObject*>(part)->FindAttr(ATTR_PART) : nullptr;
+        PowerEnergyDialog(name ? name->value : std::string(), Probe.letter == 'P', event.flags);
+        return true;
+    }
+    const CircuitObject* wholePart = nullptr;
+    std::string y = ProbeExpressionAt(view, pane, grid.x, grid.y, worldX, worldY, Probe.letter, shift, Probe.firstNode,
+                                      &wholePart);
+    if (wholePart) {
+        NetlistCircuit* c = ActiveAnalysisCircuit() ? ActiveAnalysisCircuit()->Circuit() : nullptr;
+        const AttrNode* name = const_cast<CircuitObject*>(wholePart)->FindAttr(ATTR_PART);
+        const int index = c && name ? FindPartByName(*c, name->value, 1) : -1;
+        if (index >= 0) SelectPinVariables(c->parts[static_cast<size_t>(index)], event.flags);
+        return true;
+    }
     if (y.empty()) {
         if (Probe.firstNode < 0) MainFrame->SetPromptText(kProbePrompt);
         return true;
     }
     if (Probe.kind == 1) y = "DB(" + y + ")";
-    // Picking a plotted quantity again removes it.
-    auto same = std::find_if(Probe.curves.begin(), Probe.curves.end(),
-                             [&](const std::string& c) { return strcasecmp(c.c_str(), y.c_str()) == 0; });
-    if (same != Probe.curves.end()) {
-        Probe.curves.erase(same);
-        ReplotProbeCurves();
+    AddProbeCurveText(y, y.rfind("D(", 0) == 0, event.flags);
+    return true;
+}
+
+// Add Curve: the expression the user types becomes a curve of the current settings.
+class CAddExpressionDlg : public CDialog2 {
+public:
+    static platform::DialogTemplate Template() {
+        using platform::ControlKind;
+        using platform::Rect;
+        constexpr int w = 260;
+        return {kCmdAddProbeCurve, "Add Expression", {w, 64}, {
+            {ControlKind::Static, 100, "Enter an expression, or click the right mouse button in the edit field.",
+             Rect{7, 7, w - 7, 17}},
+            {ControlKind::Edit, kIdField, "", Rect{7, 20, w - 7, 32}},
+            {ControlKind::DefPushButton, 1, "OK", Rect{w - 111, 43, w - 61, 57}},
+            {ControlKind::PushButton, 2, "Cancel", Rect{w - 57, 43, w - 7, 57}},
+        }};
+    }
+    CAddExpressionDlg() : CDialog2(Template(), &position, MainFrame) {}
+    bool OnInitDialog() override {
+        CDialog2::OnInitDialog();
+        SetItemText(kIdField, text);
+        SetEditMenu(kIdField);
         return true;
     }
-    const std::vector<std::string> before = Probe.curves;
-    if (Probe.oneCurve && !(event.flags & platform::kMouseCtrl)) Probe.curves.clear();
-    Probe.curves.push_back(y);
-    if (ReplotProbeCurves() != 0) {
-        // A quantity the circuit does not have: the others stay.
-        Probe.curves = before;
-        ReplotProbeCurves();
+    void OnOK() override {
+        text = ItemText(kIdField);
+        CDialog2::OnOK();
     }
-    return true;
+    std::string text;
+    static RememberedPosition position;
+};
+RememberedPosition CAddExpressionDlg::position;
+
+void AddProbeCurve() {
+    CAddExpressionDlg dialog;
+    if (dialog.DoModal() != 1) return;
+    std::string text = dialog.text;
+    text.erase(0, text.find_first_not_of(" \t"));
+    text.erase(text.find_last_not_of(" \t") + 1);
+    if (!text.empty()) AddChosenCurves({{text, false}}, 0);
+}
+
+// Delete Curves: the chosen curves go, the rest are plotted again.
+void DeleteProbeCurves() {
+    if (Probe.curves.empty()) return;
+    CListChoiceDlg dialog(kDeleteCurvesTemplate, MainFrame);
+    dialog.caption = "Delete Probe plot";
+    for (const ProbeCurve& c : Probe.curves) dialog.items.push_back(c.yText);
+    dialog.initialSelection = 0;
+    if (dialog.DoModal() != 1 || dialog.results.empty()) return;
+    std::vector<int> chosen = dialog.results;
+    std::sort(chosen.rbegin(), chosen.rend());
+    for (int k : chosen)
+        if (k >= 0 && k < static_cast<int>(Probe.curves.size())) Probe.curves.erase(Probe.curves.begin() + k);
+    ReplotProbeCurves();
 }
 
 // The pin letter of a pin: the first letter of its name, else of the SPICE order of the
@@ -183,6 +504,16 @@ char PinLetter(const CircuitObject& part, int pin) {
     const char kind = name && !name->value.empty() ? static_cast<char>(std::toupper(static_cast<unsigned char>(name->value[0]))) : 0;
     const char* order = kind == 'Q' ? "CBE" : (kind == 'M' || kind == 'J' || kind == 'Z') ? "DGS" : nullptr;
     return order && pin < 3 ? order[pin] : ' ';
+}
+
+// A click in the text area of a SPICE text window: the word under the caret.
+void ProbeTextClick(CTxtEdit& editor, int flags) {
+    if (!Probe.on || Shell.runInProgress) return;
+    auto* view = dynamic_cast<CCTDraw*>(editor.Owner());
+    if (!view || view != ActiveAnalysisCircuitView()) return;
+    std::string statement, word;
+    bool wholePart = false;
+    if (ProbeWordAtCaret(editor, statement, word, wholePart)) ProbePartPin(statement, word, wholePart, flags);
 }
 
 }  // namespace
@@ -224,7 +555,7 @@ bool NearestPinPair(const CircuitObject& part, int x, int y, int& first, int& se
 }
 
 std::string ProbeExpressionAt(CCirDraw& view, int pane, int gridX, int gridY, int worldX, int worldY, char letter,
-                              bool shift, int& firstNode) {
+                              bool shift, int& firstNode, const CircuitObject** wholePart) {
     const CircuitDocument& doc = *view.document;
     const int page = view.panePage[pane];
     int node = -1;
@@ -282,6 +613,11 @@ std::string ProbeExpressionAt(CCirDraw& view, int pane, int gridX, int gridY, in
     }
     firstNode = -1;
     if (!part) return {};
+    // A digital part, a macro or a subcircuit has several variables: the caller asks.
+    if (wholePart && IsWholePartType(part->def->type)) {
+        *wholePart = part;
+        return {};
+    }
     const AttrNode* name = const_cast<CircuitObject*>(part)->FindAttr(ATTR_PART);
     if (!name || name->value.empty()) return {};
     int a = -1, b = -1;
@@ -297,6 +633,81 @@ std::string ProbeExpressionAt(CCirDraw& view, int pane, int gridX, int gridY, in
     }
     std::snprintf(text, sizeof text, "%c(%s)", letter, name->value.c_str());
     return text;
+}
+
+void ProbePartPin(const std::string& statement, const std::string& word, bool wholePart, int keys) {
+    NetlistCircuit* c = ActiveAnalysisCircuit() ? ActiveAnalysisCircuit()->Circuit() : nullptr;
+    if (!Probe.on || !c) return;
+    const int index = FindPartByName(*c, statement, 1);
+    if (index < 0) {
+        Probe.firstNode = -1;
+        return;
+    }
+    const NetlistPart& part = c->parts[static_cast<size_t>(index)];
+    if (wholePart) {
+        Probe.firstNode = -1;
+        if (IsWholePartType(part.type)) SelectPinVariables(part, keys);
+        else SelectDeviceFunction(part, keys);
+    } else {
+        int node = -1;
+        bool digital = false;
+        for (size_t pin = 0; pin < part.pinNodes.size() && node < 0; ++pin) {
+            const int n = part.pinNodes[pin];
+            const bool d = IsDigitalPin(part, static_cast<int>(pin));
+            if (n > 0 && strcasecmp(CompiledNodeName(*c, n, part.scope, d).c_str(), word.c_str()) == 0) node = n, digital = d;
+        }
+        if (node <= 0) return;
+        if ((keys & platform::kMouseShift) && !digital && Probe.firstNode < 0) {
+            Probe.firstNode = node;
+            MainFrame->SetPromptText("");
+            return;
+        }
+        const std::string name = CompiledNodeName(*c, node, part.scope, digital);
+        std::string text = std::string(1, digital ? 'D' : Probe.letter) + "(" + name + ")";
+        if (Probe.firstNode > 0 && Probe.firstNode != node && !digital)
+            text = std::string(1, Probe.letter) + "(" + CompiledNodeName(*c, Probe.firstNode, 1, false) + "," + name + ")";
+        if (Probe.kind == 1) text = "DB(" + text + ")";
+        Probe.firstNode = -1;
+        AddProbeCurveText(text, digital && Probe.kind != 1, keys);
+    }
+    MainFrame->SetPromptText(kProbePrompt);
+}
+
+int SerializeProbeSection(Profile& profile) {
+    static const char* const kNames[] = {"Transient", "AC", "DC"};
+    if (profile.mode == 1) {
+        for (int kind = 0; kind < 3; ++kind) {
+            // Each analysis after the first opens a section of its own.
+            if (kind > 0) profile.WriteSection("Probe");
+            const ProbeSettings& s = ProbeSettingsTable[kind];
+            profile.WriteString("Analysis", kNames[kind]);
+            profile.WriteString("Trace", s.trace == kProbeOneCurve ? "One" : "Many");
+            profile.WriteString("Save", s.save == kProbeSaveAll ? "All" : "VandI");
+            profile.WriteTrueFalse("Separate", s.separate);
+            profile.WriteInt("Graph Group", s.group);
+        }
+        return profile.error;
+    }
+    ProbeSettings* s = nullptr;
+    std::string entry, key, value;
+    while (profile.NextEntry(entry)) {
+        SplitKeyValue(entry.c_str(), key, value);
+        if (key == "ANALYSIS") {
+            const int kind = AnalysisIndexFromName(value.c_str());
+            s = kind >= 0 ? &ProbeSettingsTable[kind] : nullptr;
+        } else if (!s) {
+            continue;
+        } else if (key == "TRACE") {
+            s->trace = strcasecmp(value.c_str(), "One") == 0 ? kProbeOneCurve : kProbeManyCurves;
+        } else if (key == "SAVE") {
+            s->save = strcasecmp(value.c_str(), "All") == 0 ? kProbeSaveAll : kProbeSaveVAndI;
+        } else if (key == "SEPARATE") {
+            s->separate = value == "True" ? 1 : 0;
+        } else if (key == "GRAPH GROUP") {
+            s->group = std::clamp(std::atoi(value.c_str()), 1, 9);
+        }
+    }
+    return 0;
 }
 
 void EndProbeMode() {
@@ -321,15 +732,55 @@ void InstallProbeCommands(CMainFrame& frame) {
     frame.SetHandler(kCmdNewProbeRun, [](int) {
         if (Probe.on) NewProbeRun();
     });
+    frame.SetHandler(kCmdAddProbeCurve, [](int) {
+        if (Probe.on) AddProbeCurve();
+    });
+    frame.SetHandler(kCmdDeleteProbeCurves, [](int) {
+        if (Probe.on) DeleteProbeCurves();
+    });
     frame.SetHandler(kCmdDeleteAllProbeCurves, [](int) {
         Probe.curves.clear();
         ReplotProbeCurves();
     });
-    frame.SetHandler(kCmdOneCurve, [](int) { Probe.oneCurve = true, UpdateProbeMenu(); });
-    frame.SetHandler(kCmdManyCurves, [](int) { Probe.oneCurve = false, UpdateProbeMenu(); });
-    frame.SetHandler(kCmdProbeVoltage, [](int) { Probe.letter = 'V', UpdateProbeMenu(); });
-    frame.SetHandler(kCmdProbeCurrent, [](int) { Probe.letter = 'I', UpdateProbeMenu(); });
+    frame.SetHandler(kCmdSeparateAnalogDigital, [](int) {
+        Settings().separate = !Settings().separate;
+        ReplotProbeCurves();
+    });
+    frame.SetHandler(kProbeOneCurve, [](int) { Settings().trace = kProbeOneCurve; });
+    frame.SetHandler(kProbeManyCurves, [](int) { Settings().trace = kProbeManyCurves; });
+    for (int g = 1; g <= 9; ++g)
+        frame.SetHandler(kCmdPlotGroup1 + g - 1, [g](int) { Settings().group = g; });
+    frame.SetHandler(kCmdProbeVoltage, [](int) { Probe.letter = 'V'; });
+    frame.SetHandler(kCmdProbeCurrent, [](int) { Probe.letter = 'I'; });
+    frame.SetHandler(kCmdProbeEnergy, [](int) { Probe.letter = 'E'; });
+    frame.SetHandler(kCmdProbePower, [](int) { Probe.letter = 'P'; });
+    frame.SetHandler(kCmdProbeDcPower, [](int) { Probe.letter = 'P'; });
+    // The menu as it opens: the choices checked, what needs curves greyed without them.
+    auto check = [&frame](int id, std::function<bool()> checked, std::function<bool()> enabled = [] { return true; }) {
+        frame.OnUpdate(id, [checked, enabled](platform::CommandUI& ui) {
+            ui.Enable(Probe.on && !Shell.runInProgress && enabled());
+            ui.SetCheck(Probe.on && checked() ? 1 : 0);
+        });
+    };
+    auto never = [] { return false; };
+    auto hasCurves = [] { return !Probe.curves.empty(); };
+    check(kCmdNewProbeRun, never);
+    check(kCmdAddProbeCurve, never);
+    check(kCmdDeleteProbeCurves, never, hasCurves);
+    check(kCmdDeleteAllProbeCurves, never, hasCurves);
+    check(kCmdSeparateAnalogDigital, [] { return Settings().separate != 0; }, [] {
+        const CircuitExpressionContext* context = ActiveAnalysisContext();
+        return context && context->AnalogNodeCount() > 0 && context->DigitalNodeCount() > 0;
+    });
+    check(kProbeOneCurve, [] { return Settings().trace == kProbeOneCurve; });
+    check(kProbeManyCurves, [] { return Settings().trace != kProbeOneCurve; });
+    for (int g = 1; g <= 9; ++g) check(kCmdPlotGroup1 + g - 1, [g] { return Settings().group == g; });
+    check(kCmdProbeVoltage, [] { return Probe.letter == 'V'; });
+    check(kCmdProbeCurrent, [] { return Probe.letter == 'I'; });
+    check(kCmdProbeEnergy, [] { return Probe.letter == 'E'; });
+    for (int id : {kCmdProbePower, kCmdProbeDcPower}) check(id, [] { return Probe.letter == 'P'; });
     CCirDraw::probeClick = ProbeClick;
+    CTxtEdit::probeClick = ProbeTextClick;
 }
 
 }  // namespace ob7

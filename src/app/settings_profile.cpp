@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/probe_mode.h"
 #include "foundation/paths.h"
 #include "foundation/recent_list.h"
 #include "foundation/safe_save.h"
@@ -322,6 +323,7 @@ void BuildRows(ProfileSectionRow (&rows)[27]) {
     // The library file lists are read over: start-up registers the shipped libraries.
     rows[23].callback = LibraryFilesSection;
     rows[24].callback = ShapeFilesSection;
+    rows[25].callback = SerializeProbeSection;
     rows[26].callback = SerializeTipSection;
 }
 
@@ -398,6 +400,7 @@ int ProcessSections(Profile& profile, ProfileSectionRow* rows, int count, bool w
 }
 
 void SetProfileDefaults(bool withFolders) {
+    for (ProbeSettings& p : ProbeSettingsTable) p = ProbeSettings{};
     if (withFolders) SetDefaultFolders();
     FillOptionDefaultTexts(1);
     ParseSimulationOptions(true);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,11 +17,16 @@
 #include "app/circuit_analysis.h"
 #include "app/document_openers.h"
 #include "app/probe_mode.h"
+#include "app/settings_profile.h"
+#include "ui/framework/dialog_templates.h"
+#include "ui/framework/txt_edit.h"
 #include "circuit/attribute_ids.h"
 #include "circuit/node_numbering.h"
 #include "platform/application.h"
 #include "platform/automation.h"
+#include "platform/dialog.h"
 #include "platform/image.h"
+#include "platform/menu.h"
 #include "platform/input.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
@@ -46,6 +53,7 @@ struct ProbeRoad : TextCircuitFrame {
         InstallDocumentOpeners();
         InstallAnalysisCommands(frame);
         InstallProbeCommands(frame);
+        for (ProbeSettings& s : ProbeSettingsTable) s = ProbeSettings{};  // the choices outlive a run
         frame.Show(true);
     }
     void TearDown() override {
@@ -56,6 +64,9 @@ struct ProbeRoad : TextCircuitFrame {
     CCirDraw* OpenExample(const char* name) {
         const std::filesystem::path path = folder / name;
         std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic" / name, path);
+        // The macro a circuit calls lies beside it.
+        std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/divider.mac", folder / "divider.mac",
+                                   std::filesystem::copy_options::skip_existing);
         automation::QueueFileDialogAnswer({path.string()});
         EXPECT_TRUE(frame.ExecuteCommand(57601));  // File/Open
         auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
@@ -127,6 +138,66 @@ struct ProbeRoad : TextCircuitFrame {
         }
     }
     static void Command(int id) { ASSERT_TRUE(MainFrame->ExecuteCommand(id)); }
+    // A click at a point of the text area, and the point of a character found by
+    // clicking until the caret lands on it.
+    static void Click(CTxtEdit& edit, platform::Point p, int keys = 0) {
+        automation::SendMouse(edit, platform::MouseAction::LeftDown, p, platform::kLeftButton | keys);
+        automation::SendMouse(edit, platform::MouseAction::LeftUp, p, keys);
+    }
+    static platform::Point PointOfChar(CTxtEdit& edit, int pos) {
+        const int line = edit.LineFromChar(pos);
+        for (int y = 1; y < 600; ++y) {
+            Click(edit, {40, y});
+            if (edit.LineFromChar(edit.Caret()) != line) continue;
+            for (int x = 0; x < 800; ++x) {
+                Click(edit, {x, y});
+                if (edit.Caret() == pos) return {x, y};
+            }
+        }
+        ADD_FAILURE() << "no point for " << pos;
+        return {};
+    }
+    // The flags of a Probe menu item as the user sees it with the menu open.
+    int MenuFlags(int id) {
+        platform::Menu& bar = frame.MainMenu();
+        for (int i = 0; i < bar.Count(); ++i)
+            if (bar.At(i).text == "&Probe" && bar.At(i).popup) {
+                platform::Menu& probe = *bar.At(i).popup;
+                frame.OnInitMenuPopup(probe, i);
+                frame.UpdateMenuItems(probe);
+                for (int k = 0; k < probe.Count(); ++k)
+                    if (probe.At(k).popup) frame.UpdateMenuItems(*probe.At(k).popup);
+                if (platform::Menu::Item* item = probe.FindItem(id)) return item->flags;
+            }
+        ADD_FAILURE() << "no Probe menu item " << id;
+        return 0;
+    }
+    // The plot group of each plotted curve, by caption.
+    static std::map<std::string, int> Groups() {
+        std::map<std::string, int> out;
+        if (CAPDraw* view = ActiveAnalysisView())
+            for (int c = 0; c < view->data.plottedCount; ++c) out[view->data.curves[c].caption] = view->data.curves[c].plotGroup;
+        return out;
+    }
+    // Answers the next list-choice dialog: its caption and items are kept, the items
+    // whose text starts with one of `pick` are chosen, and a PNG is written when named.
+    struct ListAnswer {
+        std::string caption;
+        std::vector<std::string> items;
+    };
+    static void AnswerList(ListAnswer& seen, std::vector<std::string> pick, std::string png = {}) {
+        automation::QueueModalScript([&seen, pick, png](platform::Dialog& d) {
+            seen.caption = d.Text();
+            for (int i = 0; i < d.ItemCount(kIdChoiceList); ++i) seen.items.push_back(d.ItemString(kIdChoiceList, i));
+            for (int i = 0; i < d.ItemCount(kIdChoiceList); ++i) d.SetSel(kIdChoiceList, i, false);
+            for (int i = 0; i < d.ItemCount(kIdChoiceList); ++i)
+                for (const std::string& p : pick)
+                    if (seen.items[static_cast<size_t>(i)] == p) d.SetSel(kIdChoiceList, i, true);
+            if (!png.empty()) EXPECT_TRUE(d.Grab().SavePng(PngPath(png)));
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+    }
 };
 
 // The RC filter: the OUT wire gives V(OUT), R1 with Current gives I(R1), both as the
@@ -241,6 +312,270 @@ TEST_F(ProbeRoad, BjtAmplifierAcGain) {
     ClickWireOf(*view, "OUT");
     ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"DB(V(OUT))"});
     ExpectSame(Curves()["DB(V(OUT))"], plain["DB(V(OUT))"], "DB(V(OUT))");
+}
+
+
+// Add Curve takes a typed expression into the plot group chosen in the Probe menu; Delete
+// Curves takes the chosen ones away again. The typed curve equals the Limits dialog's
+// I(R1) scaled, and each group gets its own pane.
+TEST_F(ProbeRoad, AddCurveDeleteCurvesAndPlotGroups) {
+    CCirDraw* view = OpenExample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(plain.count("I(R1)") && plain.count("V(OUT)"));
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    EXPECT_TRUE(MenuFlags(16087) & platform::kMenuGrayed);  // no curves to delete yet
+
+    ClickWireOf(*view, "OUT");
+    Command(16078);  // Plot Group/2
+    EXPECT_TRUE(MenuFlags(16078) & platform::kMenuChecked);
+    EXPECT_FALSE(MenuFlags(16077) & platform::kMenuChecked);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Add Expression");
+        automation::SendTextToItem(d, kIdField, "I(R1)*1K");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("probe_add_expression.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Command(16088);  // Add Curve
+    ASSERT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"V(OUT)", "I(R1)*1K"}));
+    EXPECT_EQ(Groups(), (std::map<std::string, int>{{"V(OUT)", 1}, {"I(R1)*1K", 2}}));
+    Curve scaled = plain["I(R1)"];
+    for (auto& p : scaled) p.second *= 1000;
+    ExpectSame(Curves()["I(R1)*1K"], scaled, "I(R1)*1K");
+    ExpectSame(Curves()["V(OUT)"], plain["V(OUT)"], "V(OUT) beside I(R1)*1k");
+
+    // An expression the circuit cannot plot adds nothing.
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::SendTextToItem(d, kIdField, "V(NOSUCHNODE)");
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Command(16088);
+    EXPECT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"V(OUT)", "I(R1)*1K"}));
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng(PngPath("probe_plot_groups.png")));
+
+    ListAnswer seen;
+    AnswerList(seen, {"V(OUT)"}, "probe_delete_curves.png");
+    Command(16087);  // Delete Curves...
+    EXPECT_EQ(seen.caption, "Delete Probe plot");
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"V(OUT)", "I(R1)*1K"}));
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"I(R1)*1K"});
+    ExpectSame(Curves()["I(R1)*1K"], scaled, "I(R1)*1k alone");
+}
+
+// A click on a digital part offers its pins' nodes; the chosen ones are plotted as the
+// Limits dialog's curves of the same names are.
+TEST_F(ProbeRoad, DigitalPartOffersItsPins) {
+    CCirDraw* view = OpenExample("mixed_signal.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(plain.count("D(MID)") && plain.count("V(IN)"));
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    const CircuitObject* u1 = Part(*view, "U1");
+    ASSERT_NE(u1, nullptr);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    GetPinPosition(*u1, 0, ax, ay);
+    GetPinPosition(*u1, 1, bx, by);
+    ListAnswer seen;
+    AnswerList(seen, {"Out\tMID"}, "probe_select_variables.png");
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2);
+    EXPECT_EQ(seen.caption, "Select Variables");
+    // Its input lies on the digital side of the analog-to-digital interface at IN.
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"In\tIN$ATOD", "Out\tMID"}));
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"D(MID)"});
+    Command(16004);  // One Curve: a pick replaces the curve, a cancelled one adds nothing...
+    automation::QueueModalScript([](platform::Dialog&) { return 2; });
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2);
+    EXPECT_EQ(ProbeCurveTexts(), std::vector<std::string>{"D(MID)"});
+    // ... and with Ctrl a picked wire's voltage comes beside it.
+    ClickWireOf(*view, "IN", platform::kMouseCtrl);
+    EXPECT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"D(MID)", "V(IN)"}));
+    // Separate Analog and Digital puts the digital curve into a pane of its own.
+    EXPECT_EQ(Groups(), (std::map<std::string, int>{{"D(MID)", 1}, {"V(IN)", 1}}));
+    Command(16003);
+    EXPECT_EQ(Groups(), (std::map<std::string, int>{{"D(MID)", 1}, {"V(IN)", 2}}));
+    EXPECT_TRUE(MenuFlags(16003) & platform::kMenuChecked);
+    std::map<std::string, Curve> probed = Curves();
+    ASSERT_TRUE(probed.count("D(MID)")) << ProbeCurveTexts().size();
+    // The digital curve is replayed at the plain run's points (its levels are placed in
+    // its band, which lies elsewhere in each plot).
+    EXPECT_EQ(probed["D(MID)"].size(), plain["D(MID)"].size());
+    ExpectSame(probed["V(IN)"], plain["V(IN)"], "V(IN)");
+}
+
+// A subcircuit's variables: the nodes of its pins, its inside nodes and the parts inside
+// that have the quantity.
+TEST_F(ProbeRoad, SubcircuitOffersItsInside) {
+    CCirDraw* view = OpenExample("macro_subckt.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(plain.count("V(OUT)"));
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    const CircuitObject* x1 = Part(*view, "X1");
+    ASSERT_NE(x1, nullptr);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    GetPinPosition(*x1, 0, ax, ay);
+    GetPinPosition(*x1, 1, bx, by);
+    ListAnswer seen;
+    AnswerList(seen, {"OUT\tOUT"});
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2 + 1);
+    ASSERT_GE(seen.items.size(), 2u);
+    EXPECT_EQ(seen.items[0], "IN\tHALF");
+    EXPECT_EQ(seen.items[1], "OUT\tOUT");
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"V(OUT)"});
+    ExpectSame(Curves()["V(OUT)"], plain["V(OUT)"], "V(OUT)");
+
+    Command(16009);  // Current: the parts inside that carry one
+    ListAnswer currents;
+    AnswerList(currents, {});
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2 + 1);
+    bool r1 = false;
+    for (const std::string& item : currents.items) r1 = r1 || item.find("R1") != std::string::npos;
+    EXPECT_TRUE(r1) << (currents.items.empty() ? std::string("none") : currents.items[0]);
+    automation::ClearAnswers();
+}
+
+
+// A SPICE text window in probe mode: a click on a node word of a statement plots that
+// node's voltage, a click on a part's name the part's quantity of the chosen letter,
+// both as the plain run of the same expressions gives them.
+TEST_F(ProbeRoad, TextWindowWords) {
+    CTxtFrame* deck = OpenDeck("rc.cir",
+                               "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\nC1 out 0 1u\r\n"
+                               ".TRAN 10u 10m\r\n.PLOT TRAN V(OUT) I(R1)\r\n.END\r\n");
+    ASSERT_NE(deck, nullptr);
+    deck->Activate();
+    CTxtEdit& edit = deck->view.textArea;
+    const std::string text = edit.GetText();
+    // Where the words lie on screen, found by clicks while no probe listens.
+    const platform::Point out = PointOfChar(edit, static_cast<int>(text.find("out 0 1u")) + 1);
+    const platform::Point r1 = PointOfChar(edit, static_cast<int>(text.find("R1 in")) + 1);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(plain.count("V(OUT)") && plain.count("I(R1)")) << plain.size();
+
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    Click(edit, out);
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"V(OUT)"});
+    ExpectSame(Curves()["V(OUT)"], plain["V(OUT)"], "V(OUT)");
+    Command(16009);  // Current: a resistor has one
+    Click(edit, r1);
+    ASSERT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"V(OUT)", "I(R1)"}));
+    ExpectSame(Curves()["I(R1)"], plain["I(R1)"], "I(R1)");
+}
+
+// The probe choices of each analysis outlive the program in its profile.
+TEST_F(ProbeRoad, ChoicesKeptInProfile) {
+    ASSERT_NE(OpenExample("mixed_signal.cir"), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17603));  // Probe Transient
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    Command(16004);  // One Curve
+    Command(16079);  // Plot Group/3
+    Command(16003);  // Separate Analog and Digital
+    EndCircuitAnalysis();
+    ProfileFile.path = (folder / "ombr.dat").string();
+    ASSERT_EQ(SaveProfile(), 0);
+    std::ifstream in(ProfileFile.path);
+    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(all.find("[Probe]\nAnalysis=Transient\nTrace=One\nSave=VandI\nSeparate=True\nGraph Group=3\n"
+                       "\n[Probe]\nAnalysis=AC\nTrace=Many\n"),
+              std::string::npos)
+        << all;
+    const ProbeSettings chosen{kProbeOneCurve, kProbeSaveVAndI, 1, 3};
+    EXPECT_EQ(ProbeSettingsTable[0], chosen);
+    ProbeSettingsTable[0] = ProbeSettings{};
+    LoadProfile();
+    EXPECT_EQ(ProbeSettingsTable[0], chosen);
+    EXPECT_EQ(ProbeSettingsTable[1], ProbeSettings{});
+    EXPECT_EQ(ProbeSettingsTable[2], ProbeSettings{});
+    ProfileFile.path.clear();
+}
+
+// Probe mode on a circuit whose data file a run of the same circuit left takes the file
+// as it is; a circuit file newer than its data file is simulated again.
+TEST_F(ProbeRoad, UnchangedCircuitReusesItsDataFile) {
+    CCirDraw* view = OpenExample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    EndCircuitAnalysis();
+    const std::filesystem::path circuit = folder / "rc_filter.cir";
+    const std::filesystem::path data = SimulationDataFileName(circuit.string(), 0, false);
+    ASSERT_TRUE(std::filesystem::exists(data));
+    const auto stamp = std::filesystem::last_write_time(circuit) + std::chrono::seconds(5);
+    std::filesystem::last_write_time(data, stamp);
+
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    EXPECT_EQ(std::filesystem::last_write_time(data), stamp);  // not simulated again
+    ClickWireOf(*view, "OUT");
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"V(OUT)"});
+    ExpectSame(Curves()["V(OUT)"], plain["V(OUT)"], "V(OUT) from the kept file");
+    EndCircuitAnalysis();
+
+    std::filesystem::last_write_time(circuit, stamp + std::chrono::seconds(5));
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    EXPECT_NE(std::filesystem::last_write_time(data), stamp);  // simulated again
+}
+
+
+// Power: the resistor only dissipates, so a click on it plots its dissipated power at
+// once, I(R1)^2 R of the Limits dialog's current; a click on empty space offers the
+// circuit's three totals, and the dissipated total is the resistor's.
+TEST_F(ProbeRoad, PowerOfAPartAndTheTotals) {
+    CCirDraw* view = OpenExample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(plain.count("I(R1)"));
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    Command(16011);  // Power
+    const CircuitObject* r1 = Part(*view, "R1");
+    ASSERT_NE(r1, nullptr);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    GetPinPosition(*r1, 0, ax, ay);
+    GetPinPosition(*r1, 1, bx, by);
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2);
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"PD(R1)"});
+    Curve expected = plain["I(R1)"];
+    for (auto& p : expected) p.second = p.second * p.second * 1e3;
+    ExpectSame(Curves()["PD(R1)"], expected, "PD(R1)");
+
+    ListAnswer seen;
+    AnswerList(seen, {"PDT"}, "probe_power.png");
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2 + 2);  // just below R1: no part there
+    EXPECT_EQ(seen.caption, "Power Vertical");
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"PST", "PDT", "PGT"}));
+    ASSERT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"PD(R1)", "PDT"}));
+    ExpectSame(Curves()["PDT"], expected, "PDT");
+}
+
+
+// A transistor named in a SPICE text has several voltages: the user picks from them, and
+// the picked one equals the plain run's curve of the same name.
+TEST_F(ProbeRoad, TextWindowTransistorFunctions) {
+    CTxtFrame* deck = OpenDeck("q.cir",
+                               "Common emitter\r\nQ1 c b 0 QN\r\nVCC vcc 0 5\r\nRC vcc c 1k\r\nRB vcc b 430k\r\n"
+                               "VIN in 0 SIN(0 0.01 10k)\r\nCIN in b 10u\r\n.MODEL QN NPN(BF=100)\r\n.TRAN 1u 200u\r\n"
+                               ".PLOT TRAN VBE(Q1)\r\n.END\r\n");
+    ASSERT_NE(deck, nullptr);
+    deck->Activate();
+    CTxtEdit& edit = deck->view.textArea;
+    const platform::Point q1 = PointOfChar(edit, static_cast<int>(edit.GetText().find("Q1 c")) + 1);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(plain.count("VBE(Q1)")) << plain.size();
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    ListAnswer seen;
+    AnswerList(seen, {"VBE(Q1)"}, "probe_device_functions.png");
+    Click(edit, q1);
+    EXPECT_EQ(seen.caption, "Select Variables");
+    EXPECT_NE(std::find(seen.items.begin(), seen.items.end(), "VCE(Q1)"), seen.items.end());
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"VBE(Q1)"});
+    ExpectSame(Curves()["VBE(Q1)"], plain["VBE(Q1)"], "VBE(Q1)");
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 #include "ui/framework/shell_state.h"
 #include "platform/application.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -278,6 +282,60 @@ int TextWindowCount()
 {
     ReleaseClosedFrames();
     return static_cast<int>(TextFrames().size());
+}
+
+namespace {
+
+bool StartsWithUpper(const std::string& line, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    return line.size() >= n && strncasecmp(line.c_str(), prefix, n) == 0;
+}
+
+std::string FirstWord(const std::string& line) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return {};
+    return line.substr(start, line.find_first_of(" \t\r\n", start) - start);
+}
+
+}  // namespace
+
+bool ProbeWordAtCaret(const CTxtEdit& text, std::string& statement, std::string& word, bool& isPart) {
+    const int caret = text.Caret();
+    const int line = text.LineFromChar(caret);
+    if (line < 0 || line >= text.GetLineCount()) return false;
+    // Statements of a subcircuit's body name nodes and parts of each of its calls.
+    int nesting = 0;
+    for (int i = 0; i <= line; ++i) {
+        const std::string l = text.GetLine(i);
+        const size_t start = l.find_first_not_of(" \t");
+        const std::string t = start == std::string::npos ? std::string() : l.substr(start);
+        if (StartsWithUpper(t, ".SUBCKT ")) ++nesting;
+        if (i == line && nesting > 0) return false;
+        if ((StartsWithUpper(t, ".ENDS ") || strcasecmp(FirstWord(t).c_str(), ".ENDS") == 0) && nesting > 0) {
+            if (i == line) return false;
+            --nesting;
+        }
+    }
+    const std::string l = text.GetLine(line);
+    const int column = caret - text.LineIndex(line);
+    if (column < 0 || column > 1047) return false;
+    auto blank = [&](int i) { return i < 0 || i >= static_cast<int>(l.size()) || std::isspace(static_cast<unsigned char>(l[i])); };
+    int at = column;
+    if (blank(at)) {
+        if (blank(at - 1)) return false;
+        --at;
+    }
+    int begin = at, end = at;
+    while (!blank(begin - 1)) --begin;
+    while (!blank(end + 1)) ++end;
+    word = l.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin + 1));
+    // A continuation line's statement began on the first line above without "+".
+    int first = line;
+    while (first > 0 && FirstWord(text.GetLine(first)).rfind("+", 0) == 0) --first;
+    statement = FirstWord(text.GetLine(first));
+    const size_t lead = l.find_first_not_of(" \t");
+    isPart = first == line && lead != std::string::npos && static_cast<int>(lead) == begin;
+    return !word.empty() && !statement.empty() && statement[0] != '*' && statement[0] != '.';
 }
 
 }  // namespace ob7

@@ -60,6 +60,12 @@ CTxtFrame* OpenTextWindow(const std::string& name, int flags, int& code);
 // is reported.
 CTxtDraw* ReloadTextDocument(TextFile& written, bool activate);
 
+// The word a probe click at the caret of a SPICE text names: `word` the word under the
+// caret (or just before it), `statement` the first word of its statement (continuation
+// lines joined), `isPart` when the word is that first word. False when the caret's line
+// lies inside a .SUBCKT block or beyond the text, or the caret is on white space.
+bool ProbeWordAtCaret(const CTxtEdit& text, std::string& statement, std::string& word, bool& isPart);
+
 // The text windows that exist (closed ones are released when the next one is made).
 int TextWindowCount();
 

@@ -68,6 +68,20 @@ DialogTemplate ListChoice(int id, const char* caption) {
     return t;
 }
 
+// A list of two tab-separated columns under their headings.
+DialogTemplate ListChoiceColumns(int id, const char* caption, const char* first, const char* second) {
+    constexpr int w = 180, headings = 12;
+    DialogTemplate t = ListChoice(id, caption);
+    for (ControlSpec& c : t.controls) {
+        if (c.id == kIdChoiceList) c.rect.top += headings;
+        else c.rect.top += headings, c.rect.bottom += headings;
+    }
+    t.controls.push_back({ControlKind::Static, 100, first, Rect{M + 2, M, w / 2, M + 10}});
+    t.controls.push_back({ControlKind::Static, 102, second, Rect{w / 2 + 2, M, w - M, M + 10}});
+    t.size.cy += headings;
+    return t;
+}
+
 DialogTemplate Notice(int id, const char* caption) {
     constexpr int w = 200;
     DialogTemplate t{id, caption, {w, 0}, {
@@ -183,6 +197,9 @@ const std::vector<DialogTemplate>& Table() {
         ListChoice(3200, "Select"),
         ListChoice(12201, "Delete Page"),
         ListChoice(138, "Change Attribute"),
+        ListChoice(15800, "Power"),
+        ListChoiceColumns(16086, "Select Node(s)", "Pin Names", "Variables"),
+        ListChoice(16089, "Select Variables"),
         Notice(3210, "Notice"),
         Notice(3890, "Notice"),
         ColourPage(),

@@ -20,6 +20,8 @@
 
 namespace ob7 {
 
+std::function<void(CTxtEdit&, int)> CTxtEdit::probeClick;
+
 using platform::Point;
 using platform::Rect;
 
@@ -1069,6 +1071,7 @@ void CTxtEdit::OnMouse(const platform::MouseEvent& event) {
         SetTimer(kAutoScrollTimer, 500);
         PlaceCaret();
         Repaint();
+        if (probeClick && owner_ && owner_->drawType == kDrawText) probeClick(*this, event.flags);
         break;
     }
     case MouseAction::Move: {

@@ -152,6 +152,8 @@ public:
     void OnKeyDown(const platform::KeyEvent& event) override;
     void OnChar(char32_t ch) override;
     void OnMouse(const platform::MouseEvent& event) override;
+    // Probe mode's handling of a left click in the text of a text window (the caret placed).
+    static std::function<void(CTxtEdit& editor, int flags)> probeClick;
     void OnTimer(int id) override;
     void OnSetFocus() override;
     void OnKillFocus() override;
