@@ -92,19 +92,24 @@ TEST_F(PolySources, EveryFormAgainstTheReference) {
 }
 
 // The first pass of an operating point takes the initial conditions and cannot count as
-// converged; a predicted control far from the solution moves at most 10% or 0.1.
+// converged, unless the polynomial is affine: its stamp is then the same at any control;
+// a predicted control far from the solution moves at most 10% or 0.1.
 TEST_F(PolySources, InitialConditionsAndLimitedControls) {
     AddSpiceSource(1, 0, kSpiceVoltageSource, 2);
-    PolySource* s = AddPolySource(kPolyG, 2, 0, {0, 1}, {PolyControl{0, 0.25, 1, 0, nullptr, 0}});
+    PolySource* s = AddPolySource(kPolyG, 2, 0, {0, 1, 1}, {PolyControl{0, 0.25, 1, 0, nullptr, 0}});
+    PolySource* affine = AddPolySource(kPolyG, 2, 0, {0.5, 1, 0}, {PolyControl{0, 0.25, 1, 0, nullptr, 0}});
     AddResistor(2, 0, 1);
     ASSERT_EQ(Prepare(2), 0);
+    EXPECT_FALSE(IsAffine(*s));
+    EXPECT_TRUE(IsAffine(*affine));
     AnalysisMode = kModeDc;
     InitMode = kInitJunction;
     NonConvergedCount = 0;
     ASSERT_EQ(LoadCircuit(), 0);
-    EXPECT_EQ(s->y, 0.25);  // y = x1 at its initial condition
-    EXPECT_EQ(s->controls[0].derivative, 1);
-    EXPECT_GE(NonConvergedCount, 1);
+    EXPECT_EQ(s->y, 0.3125);  // y = x1 + x1^2 at its initial condition
+    EXPECT_EQ(s->controls[0].derivative, 1.5);
+    EXPECT_EQ(affine->y, 0.75);
+    EXPECT_EQ(NonConvergedCount, 1);  // the nonlinear source alone
 
     LastAcceptedSolution.assign(Solution.size(), 0.0);
     EarlierAcceptedSolution.assign(Solution.size(), 0.0);

@@ -341,6 +341,11 @@ template <int Kind>
     } else if (new_time_point) {
         m.vbs = m.vbs1, m.vgs = m.vgs1, m.vds = m.vds1;
         m.vbd = m.vbs1 - m.vds1;
+        // The reversal hold damps vds swinging about 0 from one solution to the next. A
+        // sign that the step's first solution gives against this extrapolation is no such
+        // swing (the extrapolation overshoots 0 wherever vds comes to rest near it), and
+        // holding it would cost the step an iteration: it is taken at once.
+        m.flipCount = 1;
         vbs = (1 + r) * m.vbs1 - r * m.vbs2;
         vgs = (1 + r) * m.vgs1 - r * m.vgs2;
         vds = (1 + r) * m.vds1 - r * m.vds2;

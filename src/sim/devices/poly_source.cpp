@@ -141,6 +141,14 @@ int PolyCurrentNotConverged(double a, double b) {
     return 0;
 }
 
+bool IsAffine(const PolySource& s) {
+    // P0 and the n terms of degree 1 come first.
+    const size_t n = s.controls.size();
+    for (size_t i = n + 1; i < s.coefficients.size(); ++i)
+        if (s.coefficients[i] != 0) return false;
+    return true;
+}
+
 int SetupPolySources() {
     for (auto* s : DevicesOf<PolySource>(kPolySourceList)) {
         if (HasBranchOutput(*s))
@@ -171,11 +179,15 @@ int LoadPolySources() {
         for (PolyControl& c : s->controls) c.value = PolyControlValue(c.a, c.b, c.initial_condition, &limited);
         const double ynew = PolyTermSum(0, *s);
 
-        if (limited || InitMode == kInitPredict) {
-            ++NonConvergedCount;
-            RecordNonConvergentDevice(s, kNcPolyInput, 0);
-        } else if (HasBranchOutput(*s) ? IsNotConverged(ynew, s->y) : PolyCurrentNotConverged(ynew, s->y)) {
-            RecordNonConvergentDevice(s, kNcPolyValue, s->y);
+        // An affine polynomial (every linear E, F, G and H) stamps the same whatever its
+        // controls: it has nothing to converge, and no iteration waits for it.
+        if (!IsAffine(*s)) {
+            if (limited || InitMode == kInitPredict) {
+                ++NonConvergedCount;
+                RecordNonConvergentDevice(s, kNcPolyInput, 0);
+            } else if (HasBranchOutput(*s) ? IsNotConverged(ynew, s->y) : PolyCurrentNotConverged(ynew, s->y)) {
+                RecordNonConvergentDevice(s, kNcPolyValue, s->y);
+            }
         }
         s->y = ynew;
 

@@ -60,6 +60,8 @@ double PolyPower(int e, double x);
 double PolyTermSum(int j, const PolySource& source);
 // The value of a control for this load; sets *limited when it is not the solution's.
 double PolyControlValue(int a, int b, double initial_condition, bool* limited);
+// Whether the polynomial is affine (no term above degree 1): its stamp is then exact.
+bool IsAffine(const PolySource& source);
 // Convergence of the output current of G and F forms (raises NonConvergedCount).
 int PolyCurrentNotConverged(double a, double b);
 

@@ -1,0 +1,80 @@
+// Newton iterations a transient spends on each accepted point, against ngspice 39's on
+// the same decks (its "Transient iterations" over its "Accepted timepoints", .options
+// acct, one thread). Ours count loads: the last one of a point finds it converged.
+//  - eleven level-1 inverters in a ring started from .IC values, 100 ns: ngspice
+//    10634 / 1754 = 6.06. The first solution of a step may put a drain-source voltage
+//    on the other side of 0 than the step's extrapolation: that is taken at once, not
+//    held back an iteration as a reversal between two solutions is.
+//  - twenty op-amp macro models (input resistance, transconductance into a gain node with
+//    its pole, a buffered output: linear E and G sources) as inverting amplifiers, 2 ms of
+//    a 1 kHz sine: ngspice 436 / 218 = 2.00, two solves a point. A linear controlled
+//    source stamps the same whatever its controls: the circuit is linear and every point
+//    is found at its first solve, its next load confirming it (the first step and a
+//    rejected one add a few loads to the run).
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "deck_text_runs.h"
+#include "sim/engine/run_accounting.h"
+
+namespace ob7 {
+namespace {
+
+std::string RingWithIc() {
+    std::ostringstream deck;
+    deck << "Ring oscillator with .IC 11\nVDD vdd 0 5\n";
+    for (int k = 1; k <= 11; ++k) {
+        const int out = k % 11 + 1;
+        deck << "MP" << k << " " << out << " " << k << " vdd vdd P1 L=1u W=4u\n"
+             << "MN" << k << " " << out << " " << k << " 0 0 N1 L=1u W=2u\n"
+             << "C" << k << " " << out << " 0 10f\n";
+    }
+    deck << ".IC";
+    for (int k = 1; k <= 11; ++k) deck << " V(" << k << ")=" << (k % 2 ? 0 : 5);
+    deck << "\n.MODEL N1 NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.2m)\n"
+            ".MODEL P1 PMOS(LEVEL=1 VTO=-0.7 KP=25u LAMBDA=0.03 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.3m)\n"
+            ".TRAN 0.1n 100n\n.PRINT TRAN V(1)\n.END\n";
+    return deck.str();
+}
+
+std::string LinearOpampChain() {
+    std::ostringstream deck;
+    deck << "Op-amp macro models 20\n.SUBCKT OPA inp inn out vcc vee\nRIN inp inn 2meg\nG1 0 g inp inn 1m\n"
+            "RG g 0 100meg\nCG g 0 30p\nE1 o 0 g 0 1\nRO o out 75\n.ENDS\n"
+            "VCC vcc 0 15\nVEE vee 0 -15\nVIN x0 0 SIN(0 1 1k)\n";
+    for (int k = 1; k <= 20; ++k)
+        deck << "RI" << k << " x" << k - 1 << " m" << k << " 10k\nRF" << k << " m" << k << " x" << k << " 10k\n"
+             << "XA" << k << " 0 m" << k << " x" << k << " vcc vee OPA\n";
+    deck << ".TRAN 5u 2m 0 10u\n.PRINT TRAN V(x20)\n.END\n";
+    return deck.str();
+}
+
+using NewtonIterations = DeckTextRuns;
+
+TEST_F(NewtonIterations, NoMoreAPointThanNgspice) {
+    // Counts the solves (factor and solve) of the runs.
+    struct Accounting {
+        Accounting() { RunAccounting.enabled = true; }
+        ~Accounting() { RunAccounting.enabled = false; }
+    } accounting;
+    ASSERT_EQ(Run(RingWithIc(), 0, "ring"), 0) << AllReports();
+    ASSERT_GT(deck_.AcceptedPoints(), 0);
+    EXPECT_LE(static_cast<double>(deck_.Iterations()) / deck_.AcceptedPoints(), 10634.0 / 1754);
+
+    ResetRunAccounting();
+    ASSERT_EQ(Run(LinearOpampChain(), 0, "opamps"), 0) << AllReports();
+    const double points = static_cast<double>(deck_.AcceptedPoints());
+    ASSERT_GT(points, 0);
+    EXPECT_LE(deck_.Iterations() / points, 2.05);
+    EXPECT_LE(RunAccounting.real_solves / points, 1.05);
+    // The chain's output is the input sine through twenty inversions of gain -1.
+    const int out = Curve("V(X20)");
+    ASSERT_GE(out, 0);
+    EXPECT_NEAR(At(out, 0.25e-3), 1.0, 1e-3);
+    EXPECT_NEAR(At(out, 0.75e-3), -1.0, 1e-3);
+}
+
+}  // namespace
+}  // namespace ob7
