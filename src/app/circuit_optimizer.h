@@ -16,8 +16,4 @@ void ConnectCircuitOptimizer(CG2DFrame& frame);
 // evaluated after reading or writing.
 int SerializeOptimizerTolerances(Profile& profile);
 
-// Appends a line to a circuit's text; in a deck that ends with .END the line goes before
-// it, where the reader still sees it.
-void AppendLineToText(std::string& text, const std::string& line);
-
 }  // namespace ob7
