@@ -1,11 +1,7 @@
 #include "app/circuit_optimizer.h"
 
-#include <array>
-#include <cctype>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <sstream>
 
 #include <strings.h>
 
@@ -17,7 +13,6 @@
 #include "analysis_ui/optimize_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/settings_profile.h"
-#include "circuit/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "circuit/views/cct_draw.h"
 #include "expression/compiler.h"

@@ -15,6 +15,7 @@
 #include "analysis_ui/optimize_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/document_openers.h"
+#include "circuit/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/circuit_window.h"
@@ -507,6 +508,52 @@ TEST_F(OptimizerRoad, MosfetWidthAndAModelRowAreApplied) {
     EXPECT_NE(text.find("M2 E G 0 0 NM_OPT1 L=1U W=10U"), std::string::npos) << text;
     EXPECT_NE(text.find(".MODEL NM_OPT1 NMOS ("), std::string::npos) << text;
     EXPECT_NE(text.find(".MODEL NM NMOS (VTO=1 KP=20U)"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// On a schematic Apply writes the part's value attribute: the RC filter's output crosses
+// half the step at R C ln 2, so a crossing at 1.386 ms wants R1 = 2 kohm.
+TEST_F(OptimizerRoad, ApplyWritesTheValueOfASchematicPart) {
+    InstallDocumentOpeners();
+    const std::filesystem::path path = folder / "rc_apply.cir";
+    std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", path);
+    platform::automation::QueueFileDialogAnswer({path.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));  // File/Open
+    auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(window, nullptr);
+    auto* circuit = dynamic_cast<CCTDraw*>(window->draw);
+    ASSERT_NE(circuit, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));  // Transient
+    ASSERT_TRUE(ActiveAnalysisWindow() && ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    const double wanted = 1.386e-3 / (1e-6 * std::log(2.0));
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "R1");
+        Type(d, kOptLow, "100");
+        Type(d, kOptHigh, "10k");
+        Choose(d, kOptThat, kGoalEquates);
+        Type(d, kOptFunction, "X_Level(V(OUT),1,1,0.5)");
+        Type(d, kOptTo, "1.386m");
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 0);
+        EXPECT_NEAR(Number(d.ItemText(kOptOptimized)), wanted, wanted * 5e-3);
+        ClickItem(d, kOptApply);
+    });
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    std::string r1, v1;
+    for (auto& object : circuit->document->objects) {
+        const AttrNode* part = object->FindAttr(ATTR_PART);
+        const AttrNode* value = object->FindAttr(ATTR_VALUE);
+        if (part && value && part->value == "R1") r1 = value->value;
+        if (part && value && part->value == "V1") v1 = value->value;
+    }
+    EXPECT_NEAR(Number(r1), wanted, wanted * 5e-3) << r1;
+    EXPECT_EQ(v1, "PULSE(0 1 0 1u 1u 5m 10m) AC 1");
+    EXPECT_TRUE(circuit->document->modified);
 }
 
 }  // namespace
