@@ -526,6 +526,8 @@ TEST_F(OptimizerRoad, ApplyWritesTheValueOfASchematicPart) {
     ASSERT_NE(window, nullptr);
     auto* circuit = dynamic_cast<CCTDraw*>(window->draw);
     ASSERT_NE(circuit, nullptr);
+    // The file's own shapes are noted as imported the first time a program sees them.
+    reports.texts.clear();
     ASSERT_TRUE(frame.ExecuteCommand(17600));  // Transient
     ASSERT_TRUE(ActiveAnalysisWindow() && ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
     platform::Application::PumpMessages();
