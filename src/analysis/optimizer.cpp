@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include "foundation/line_search.h"
 #include "foundation/numbers.h"
 #include "foundation/text_functions.h"
 #include "circuit/file_values.h"
@@ -20,12 +21,6 @@ namespace {
 
 constexpr int kMsgStopped = 15056;
 constexpr int kPowellIterations = 100;
-constexpr double kGold = 1.618034;
-constexpr double kGrowLimit = 100.0;
-constexpr double kTiny = 1e-20;
-constexpr int kBrentIterations = 100;
-constexpr double kGoldenFraction = 0.381966;
-constexpr double kBrentFloor = 1e-10;
 constexpr double kLineTolerance = 0.01;
 
 bool Is(const std::string& word, const char* name) { return strcasecmp(word.c_str(), name) == 0; }
@@ -43,8 +38,6 @@ std::string FormatG(double v) {
     std::snprintf(buffer, sizeof buffer, "%g", v);
     return buffer;
 }
-
-bool Huge(double v) { return std::fabs(v) >= kOptimizerOutside; }
 
 }  // namespace
 
@@ -362,114 +355,13 @@ double Optimizer::LineFunction(double x) {
 }
 
 void Optimizer::Bracket(double& ax, double& bx, double& cx) {
-    double fa = LineFunction(ax), fb = LineFunction(bx);
-    if (fb > fa) {
-        std::swap(ax, bx);
-        std::swap(fa, fb);
-    }
-    cx = bx + kGold * (bx - ax);
-    double fc = LineFunction(cx);
-    while (fc < fb) {
-        const double r = (bx - ax) * (fb - fc);
-        const double q = (bx - cx) * (fb - fa);
-        const double s = std::copysign(std::max(std::fabs(q - r), kTiny), q - r);
-        double u = bx - ((bx - cx) * q - (bx - ax) * r) / (2.0 * s);
-        const double ulim = bx + kGrowLimit * (cx - bx);
-        // A point outside a range costs 1e30: the bracket stops where it is.
-        for (double v : {ax, bx, cx, fa, fb, fc, r, q, u, ulim})
-            if (Huge(v)) return;
-        double fu;
-        if ((bx - u) * (u - cx) > 0.0) {
-            fu = LineFunction(u);
-            if (fu < fc) {
-                ax = bx;
-                bx = u;
-                return;
-            }
-            if (fu > fb) {
-                cx = u;
-                return;
-            }
-            u = cx + kGold * (cx - bx);
-            fu = LineFunction(u);
-        } else if ((cx - u) * (u - ulim) > 0.0) {
-            fu = LineFunction(u);
-            if (fu < fc) {
-                bx = cx;
-                cx = u;
-                u = cx + kGold * (cx - bx);
-                fb = fc;
-                fc = fu;
-                fu = LineFunction(u);
-            }
-        } else if ((u - ulim) * (ulim - cx) >= 0.0) {
-            u = ulim;
-            fu = LineFunction(u);
-        } else {
-            u = cx + kGold * (cx - bx);
-            fu = LineFunction(u);
-        }
-        ax = bx, bx = cx, cx = u;
-        fa = fb, fb = fc, fc = fu;
-        if (aborted_) return;
-    }
+    double fa = 0, fb = 0, fc = 0;
+    BracketMinimum(ax, bx, cx, fa, fb, fc, [this](double x) { return LineFunction(x); }, [this] { return aborted_; });
 }
 
 double Optimizer::Brent(double ax, double bx, double cx, double tol, double& xmin) {
-    double a = std::min(ax, cx), b = std::max(ax, cx);
-    double x = bx, w = bx, v = bx;
-    double fx = LineFunction(x), fw = fx, fv = fx;
-    double d = 0, e = 0;
-    for (int iter = 0; iter < kBrentIterations; ++iter) {
-        const double xm = 0.5 * (a + b);
-        const double tol1 = tol * std::fabs(x) + kBrentFloor, tol2 = 2.0 * tol1;
-        if (std::fabs(x - xm) <= tol2 - 0.5 * (b - a) || aborted_) {
-            xmin = x;
-            return fx;
-        }
-        if (std::fabs(e) > tol1) {
-            double r = (x - w) * (fx - fv);
-            double q = (x - v) * (fx - fw);
-            double p = (x - v) * q - (x - w) * r;
-            q = 2.0 * (q - r);
-            if (q > 0.0) p = -p;
-            q = std::fabs(q);
-            const double etemp = e;
-            e = d;
-            if (std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - x) || p >= q * (b - x)) {
-                e = x >= xm ? a - x : b - x;
-                d = kGoldenFraction * e;
-            } else {
-                d = p / q;
-                const double u = x + d;
-                if (u - a < tol2 || b - u < tol2) d = std::copysign(tol1, xm - x);
-            }
-        } else {
-            e = x >= xm ? a - x : b - x;
-            d = kGoldenFraction * e;
-        }
-        const double u = std::fabs(d) >= tol1 ? x + d : x + std::copysign(tol1, d);
-        const double fu = LineFunction(u);
-        if (fu <= fx) {
-            if (u >= x) a = x;
-            else b = x;
-            v = w, w = x, x = u;
-            fv = fw, fw = fx, fx = fu;
-        } else {
-            if (u < x) a = u;
-            else b = u;
-            if (fu <= fw || w == x) {
-                v = w, w = u;
-                fv = fw, fw = fu;
-            } else if (fu <= fv || v == x || v == w) {
-                v = u;
-                fv = fu;
-            }
-        }
-    }
-    brentExhausted_ = true;
-    xmin = x;
-    return fx;
+    return BrentMinimize(ax, bx, cx, [this](double x) { return LineFunction(x); }, tol, &xmin, &brentExhausted_,
+                         [this] { return aborted_; });
 }
 
 bool Optimizer::StepGridParam(int row) {

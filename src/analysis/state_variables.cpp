@@ -1,6 +1,7 @@
 #include "analysis/state_variables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "foundation/messages.h"
 #include "sim/devices/magnetic_core.h"
 #include "sim/digital/digital_network.h"
+#include "sim/digital/stimulus.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/solver_state.h"
 
@@ -27,6 +29,45 @@ constexpr const char* kStateTag = "TOP";
 constexpr int32_t kStateVersion = 3;
 constexpr int kMsgNotRecognised = 5355;
 constexpr int kMsgReported = 15055;
+
+// A pending digital event on file: its time in ticks counted from the end of the run,
+// node, primitive, state and the driver's two strengths (18 bytes).
+struct PendingEvent {
+    int32_t ticks = 0, node = 0, primitive = 0, state = 0;
+    uint8_t low = 0, high = 0;
+};
+constexpr size_t kEventBytes = 4 * sizeof(int32_t) + 2;
+// A stimulus command's position: how often it repeated, and the time it reached in ticks
+// from the end of the run (0 when not later than the end).
+constexpr size_t kStimulusCommandBytes = sizeof(int64_t) + sizeof(int32_t);
+
+double RunEnd() { return DigitalRun.end_tick * DigitalRun.tick_length; }
+
+int32_t TicksFromEnd(double time) {
+    const double t = std::ceil((time - RunEnd()) / DigitalRun.tick_length);
+    return static_cast<int32_t>(std::clamp(t, -2147483647.0, 2147483647.0));
+}
+
+// A time counted from the end of the written run, in ticks of the present run.
+double PresentTicks(int32_t ticks, double writtenTickLength) {
+    return std::ceil(writtenTickLength * ticks / DigitalRun.tick_length);
+}
+
+std::vector<PendingEvent> PendingEvents() {
+    std::vector<PendingEvent> events;
+    DigitalEventQueue& queue = DigitalRun.queue;
+    for (auto at = queue.From(0); at != queue.End(); ++at)
+        for (const DigitalEvent& e : at->second)
+            if (e.node != 0)
+                events.push_back({TicksFromEnd(e.tick * DigitalRun.tick_length), e.node, e.primitive, e.state, e.low, e.high});
+    return events;
+}
+
+size_t StimulusCommandCount() {
+    size_t n = 0;
+    for (const StimulusProgram& p : StimulusProgramTable) n += p.commands.size();
+    return n;
+}
 
 // The block's pieces in their order, each a span of the engine's state.
 struct StateBlock {
@@ -41,15 +82,86 @@ struct StateBlock {
         cores.assign(CoreOffset() + static_cast<size_t>(count), 0.0);
         return count;
     }
-    int32_t Length(int cores) const {
-        size_t bytes = sizeof(int32_t);
+    // The length of the block with that many pending events.
+    int32_t Length(int cores, size_t events) const {
+        size_t bytes = 2 * sizeof(int32_t);
         for (const std::vector<double>* v : vectors) bytes += v->size() * sizeof(double);
         bytes += static_cast<size_t>(cores) * sizeof(double);
         for (const std::vector<DigitalState>* l : levels) bytes += l->size() * sizeof(DigitalState);
         bytes += sizeof(double) * (kMaxGearOrder + 2);
+        bytes += sizeof(int32_t) + events * kEventBytes;
+        bytes += 2 * sizeof(double) + StimulusCommandCount() * kStimulusCommandBytes;
         return static_cast<int32_t>(bytes);
     }
 };
+
+void WriteEvents(BinFile& f, const std::vector<PendingEvent>& events) {
+    f.WriteInt(static_cast<int32_t>(events.size()));
+    for (const PendingEvent& e : events) {
+        for (int32_t v : {e.ticks, e.node, e.primitive, e.state}) f.WriteInt(v);
+        f.Write(&e.low, 1);
+        f.Write(&e.high, 1);
+    }
+}
+
+std::vector<PendingEvent> ReadEvents(BinFile& f) {
+    std::vector<PendingEvent> events(static_cast<size_t>(std::max(f.ReadInt(), 0)));
+    for (PendingEvent& e : events) {
+        e.ticks = f.ReadInt();
+        e.node = f.ReadInt();
+        e.primitive = f.ReadInt();
+        e.state = f.ReadInt();
+        f.Read(&e.low, 1);
+        f.Read(&e.high, 1);
+    }
+    return events;
+}
+
+// The events go on from the start of the next run, as far from it as they were from the
+// end of the written one. Only a transient has digital time.
+void ScheduleEvents(const std::vector<PendingEvent>& events, double writtenTickLength) {
+    if (AnalysisKind != 0) return;
+    DigitalRun.queue.Clear();
+    const int nodes = static_cast<int>(DigitalNet.present.size());
+    for (const PendingEvent& e : events) {
+        if (e.node <= 0 || e.node >= nodes) continue;
+        DigitalEvent event;
+        event.tick = static_cast<uint32_t>(std::max(0.0, PresentTicks(e.ticks, writtenTickLength)));
+        event.node = e.node;
+        event.primitive = e.primitive;
+        event.state = static_cast<DigitalState>(e.state);
+        event.low = e.low;
+        event.high = e.high;
+        DigitalRun.queue.Add(event);
+    }
+}
+
+void WriteStimulus(BinFile& f) {
+    const double tickLength = DigitalRun.tick_length, end = RunEnd();
+    f.Write(&tickLength, sizeof tickLength);
+    f.Write(&end, sizeof end);
+    for (const StimulusProgram& p : StimulusProgramTable)
+        for (const StimulusCommand& c : p.commands) {
+            const int64_t counter = c.counter;
+            f.Write(&counter, sizeof counter);
+            f.WriteInt(c.reached > end ? TicksFromEnd(c.reached) : 0);
+        }
+}
+
+// The stimulus positions; the tick length the file was written with.
+double ReadStimulus(BinFile& f) {
+    double tickLength = 0, end = 0;
+    f.Read(&tickLength, sizeof tickLength);
+    f.Read(&end, sizeof end);
+    for (StimulusProgram& p : StimulusProgramTable)
+        for (StimulusCommand& c : p.commands) {
+            int64_t counter = 0;
+            f.Read(&counter, sizeof counter);
+            c.counter = counter;
+            c.reached = PresentTicks(f.ReadInt(), tickLength) * DigitalRun.tick_length;
+        }
+    return tickLength;
+}
 
 int ReportFileError(int code, const std::string& path) {
     SetPendingMessageText(path.c_str());
@@ -63,14 +175,18 @@ int Write(const std::string& path) {
     ExchangeCoreStateVariables(block.cores.data(), 0);
     BinFile f;
     if (int code = f.OpenWrite(path.c_str())) return ReportFileError(code, path);
+    const std::vector<PendingEvent> events = PendingEvents();
     f.WriteHeader(kStateTag, kStateVersion);
-    f.WriteInt(block.Length(cores));
+    f.WriteInt(block.Length(cores, events.size()));
+    f.WriteInt(static_cast<int32_t>(events.size()));
     f.WriteInt(static_cast<int32_t>(Solution.size()));
     for (const std::vector<double>* v : block.vectors) f.Write(v->data(), v->size() * sizeof(double));
     f.Write(block.cores.data() + block.CoreOffset(), static_cast<size_t>(cores) * sizeof(double));
     for (const std::vector<DigitalState>* l : block.levels) f.Write(l->data(), l->size() * sizeof(DigitalState));
     f.Write(&Run.time_step, sizeof(double));
     f.Write(StepHistory, sizeof StepHistory);
+    WriteEvents(f, events);
+    WriteStimulus(f);
     if (int code = f.Close()) return ReportFileError(code, path);
     return 0;
 }
@@ -86,8 +202,13 @@ int Read(const std::string& path) {
         return kMsgReported;
     }
     const int32_t length = f.ReadInt();
+    const int32_t eventCount = f.ReadInt();
     const int32_t equations = f.ReadInt();
-    if (version != kStateVersion || length != block.Length(cores) ||
+    // The event count sizes the block: a count the block cannot hold is refused before
+    // anything is made of it.
+    if (version != kStateVersion || eventCount < 0 || length < 0 ||
+        static_cast<size_t>(eventCount) > static_cast<size_t>(length) / kEventBytes ||
+        length != block.Length(cores, static_cast<size_t>(eventCount)) ||
         equations != static_cast<int32_t>(Solution.size())) {
         ReportMessage("E", kMsgObsoleteStateFile);
         return kMsgReported;
@@ -97,7 +218,11 @@ int Read(const std::string& path) {
     for (std::vector<DigitalState>* l : block.levels) f.Read(l->data(), l->size() * sizeof(DigitalState));
     f.Read(&Run.time_step, sizeof(double));
     f.Read(StepHistory, sizeof StepHistory);
+    const std::vector<PendingEvent> events = ReadEvents(f);
     if (f.error) return ReportFileError(f.error, path);
+    const double tickLength = ReadStimulus(f);
+    if (f.error) return ReportFileError(f.error, path);
+    ScheduleEvents(events, tickLength);
     ExchangeCoreStateVariables(block.cores.data(), 1);
     // A step of 0 in the history would stall the first step: the largest one stands in.
     const double largest = *std::max_element(std::begin(StepHistory), std::end(StepHistory));

@@ -2,7 +2,9 @@
 // State files (".TOP"): the state variables a run starts from, written and read back by
 // the same build for the same compiled circuit: the three solution vectors (node voltages
 // and inductor currents, present and the two previous points), the magnetic-core states,
-// the digital node states, and the present time step with the step history.
+// the digital node states, the present time step with the step history, the pending
+// digital events and the positions of the stimulus programs. Digital times are kept
+// counted from the end of the run: read back, they go on from the start of the next one.
 
 #include <string>
 #include <utility>

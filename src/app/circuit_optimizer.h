@@ -1,8 +1,9 @@
 #pragma once
 // The optimizer on the active analysis: the Optimize command of its window runs the
 // dialog over the circuit's optimizer set-up; each evaluation is a quiet run with the
-// trial values stepped into the circuit, the goals measured on the run's curves; Apply
-// writes part values and .DEFINE symbols into the circuit and compiles it again.
+// trial values stepped into the circuit, the goals measured on the run's curves (in AC,
+// goals at constant frequencies run the analysis at those only); Apply writes part
+// values, .DEFINE symbols and model copies into the circuit and compiles it again.
 
 #include <string>
 
@@ -15,9 +16,5 @@ void ConnectCircuitOptimizer(CG2DFrame& frame);
 // The profile section "Optimizer Settings": the tolerance texts TOL and PERCENTTOL,
 // evaluated after reading or writing.
 int SerializeOptimizerTolerances(Profile& profile);
-
-// Appends a line to a circuit's text; in a deck that ends with .END the line goes before
-// it, where the reader still sees it.
-void AppendLineToText(std::string& text, const std::string& line);
 
 }  // namespace ob7

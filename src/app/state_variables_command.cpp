@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "analysis/optimizer_apply.h"
 #include "analysis/text_circuit_analysis.h"
 #include "analysis_ui/state_variables_dialog.h"
 #include "app/circuit_analysis.h"

@@ -4,6 +4,8 @@
 // are the fractional tolerance of the objective, the percent error after an iteration
 // and its change between iterations, with at most 100 iterations and Esc to stop.
 
+#include "foundation/line_search.h"
+
 namespace ob7::modelfit {
 
 // The fit vector and the direction set are indexed from 1 (entry 0 unused), up to 16
@@ -53,9 +55,7 @@ extern bool LinePrecisionLost;
 // tol: the minimum value, its abscissa in *xmin; sets LinePrecisionLost when its
 // iterations run out.
 double BrentMinimize(double ax, double bx, double cx, double (*f)(double), double tol, double* xmin);
-// Golden-section bracketing with parabolic extrapolation from (ax, bx): on return
-// (ax, bx, cx) brackets a minimum of f, or holds the triple reached when a value grew to
-// 1e30.
-void BracketMinimum(double& ax, double& bx, double& cx, double& fa, double& fb, double& fc, double (*f)(double));
+// The bracketing of the line search (foundation/line_search.h).
+using ob7::BracketMinimum;
 
 }  // namespace ob7::modelfit

@@ -15,6 +15,7 @@
 #include "analysis_ui/optimize_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/document_openers.h"
+#include "circuit/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/circuit_window.h"
@@ -382,6 +383,179 @@ TEST_F(OptimizerRoad, TheSetUpIsSavedWithTheCircuitAndReadBack) {
         EXPECT_EQ(d.ItemText(kOptTo + 1), "1m");
         EXPECT_EQ(d.ItemText(kOptConstraint + 3), "V(OUT)<2");
     });
+}
+
+}  // namespace
+
+namespace {
+
+// Model parameters are applied as copies: the part moves to "<model>_OPT1" with the
+// optimised value, the model it used stays as written; a second Apply makes "_OPT2" from
+// the same base, never "_OPT1_OPT1".
+TEST_F(OptimizerRoad, AModelParameterIsAppliedToACopyOfTheModel) {
+    const std::string deck = BjtDeck("4.7K", "22K");
+    ASSERT_NE(Start("bf.cir", deck, 1), nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    std::string applied, gain;
+    // The gain wanted lies below the range: the search ends on the low bound.
+    auto optimizeBf = [&](const std::string& low) {
+        Optimize([&](COptimizeDlg& d) {
+            Type(d, kOptParam, "Q1(BF)");
+            Type(d, kOptLow, low);
+            Type(d, kOptHigh, "200");
+            Choose(d, kOptThat, kGoalEquates);
+            Type(d, kOptFunction, "High_Y(DB(V(C)),1)");
+            Type(d, kOptTo, "40");
+            ClickItem(d, kOptOptimize);
+            EXPECT_EQ(d.lastResult, 0);
+            applied = d.ItemText(kOptCurrent);
+            gain = d.ItemText(kOptGoalCurrent);
+            ClickItem(d, kOptApply);
+        });
+    };
+    optimizeBf("20");
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    std::string text = DeckText();
+    EXPECT_NE(text.find(".MODEL QN NPN (BF=100 IS=1E-14 VAF=100)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Q1 C B E QN_OPT1\r\n"), std::string::npos) << text;
+    const size_t copy = text.find(".MODEL QN_OPT1 NPN (");
+    ASSERT_NE(copy, std::string::npos) << text;
+    const std::string statement = text.substr(copy, text.find('\n', copy) - copy);
+    EXPECT_NE(statement.find("BF=" + applied), std::string::npos) << statement;
+    EXPECT_NE(statement.find("VAF=100"), std::string::npos) << statement;
+    EXPECT_LT(copy, text.find(".END"));
+    // The next run uses the copy: the gain the search reached.
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    AnalysisPlot& plot = ActiveAnalysisCircuit()->LastRun()->plot;
+    EXPECT_NEAR(plot.RunPointValue(0, 0, 0, 1), Number(gain), 0.05);
+
+    optimizeBf("30");
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    text = DeckText();
+    EXPECT_NE(text.find("Q1 C B E QN_OPT2\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(".MODEL QN_OPT1 NPN ("), std::string::npos) << text;
+    EXPECT_NE(text.find(".MODEL QN_OPT2 NPN ("), std::string::npos) << text;
+    EXPECT_EQ(text.find("_OPT1_OPT"), std::string::npos) << text;
+}
+
+// A Model row moves every part of that model to one copy, and its find text follows;
+// MOSFET sizes go into the part's own W item. In AC, goals that read the curves at
+// constant frequencies run the analysis at those frequencies only, and the frequency
+// range comes back afterwards.
+constexpr const char* kMosDeck =
+    "cs stage\r\nVS VDD 0 5\r\nVIN G 0 DC 2 AC 1\r\nRD VDD D 10K\r\nRE VDD E 10K\r\n"
+    "M1 D G 0 0 NM L=1U W=10U\r\nM2 E G 0 0 NM L=1U W=10U\r\n.MODEL NM NMOS (VTO=1 KP=20U)\r\n"
+    ".AC DEC 10 100 100K\r\n.PLOT AC DB(V(D))\r\n.END\r\n";
+
+TEST_F(OptimizerRoad, MosfetWidthAndAModelRowAreApplied) {
+    ASSERT_NE(Start("mos.cir", kMosDeck, 1), nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    const std::string rangeBefore = ActiveAnalysisSetup()->limits[0];
+    // gain = RD KP W/L (VGS - VTO): 12 dB at W = 10^(12/20) / (10k 20u 1) um.
+    const double wantedW = std::pow(10.0, 12.0 / 20) / (10e3 * 20e-6) * 1e-6;
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "M1(value.W)");
+        Type(d, kOptLow, "1u");
+        Type(d, kOptHigh, "50u");
+        Choose(d, kOptThat, kGoalEquates);
+        Type(d, kOptFunction, "Y_Level(DB(V(D)),1,1,1k)");
+        Type(d, kOptTo, "12");
+        Choose(d, kOptThat + 1, kGoalEquates);
+        Type(d, kOptFunction + 1, "Y_Level(DB(V(D)),1,1,10k)");
+        Type(d, kOptTo + 1, "12");
+        int runs = 0;
+        d.onProgress = [&](COptimizeDlg&) {
+            TextCircuitAnalysis* circuit = ActiveAnalysisCircuit();
+            // From the second call on, the last run is one of the search's.
+            if (!circuit || !circuit->LastRun() || ++runs < 2 || runs > 4) return;
+            EXPECT_EQ(ActiveAnalysisSetup()->limits[0], "1000,10000");
+            AnalysisPlot& plot = circuit->LastRun()->plot;
+            ASSERT_EQ(plot.RunPointCount(0, 0), 2);
+            EXPECT_DOUBLE_EQ(plot.RunPointValue(0, 0, 0, 0), 1000);
+            EXPECT_DOUBLE_EQ(plot.RunPointValue(0, 0, 1, 0), 10000);
+        };
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 0);
+        EXPECT_GT(runs, 0);
+        EXPECT_NEAR(Number(d.ItemText(kOptOptimized)), wantedW, wantedW * 1e-2);
+        ClickItem(d, kOptApply);
+    });
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    EXPECT_EQ(ActiveAnalysisSetup()->limits[0], rangeBefore);
+    std::string text = DeckText();
+    const size_t card = text.find("M1 D G 0 0 NM L=1U W=");
+    ASSERT_NE(card, std::string::npos) << text;
+    EXPECT_NEAR(Number(text.substr(card + 21, text.find('\r', card) - card - 21)), wantedW, wantedW * 1e-2) << text;
+    EXPECT_NE(text.find("M2 E G 0 0 NM L=1U W=10U"), std::string::npos) << text;
+
+    // A Model row: both transistors move to the copy with the new KP.
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "NMOS NM(KP)");
+        Type(d, kOptLow, "1u");
+        Type(d, kOptHigh, "100u");
+        Type(d, kOptTo, "14");
+        Type(d, kOptTo + 1, "14");
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 0);
+        ClickItem(d, kOptApply);
+        // The find text is rebuilt from its words, the model name replaced.
+        EXPECT_EQ(d.ItemText(kOptParam), "NMOS NM_OPT1( KP)");
+    });
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    text = DeckText();
+    EXPECT_NE(text.find(" D G 0 0 NM_OPT1 "), std::string::npos) << text;
+    EXPECT_NE(text.find("M2 E G 0 0 NM_OPT1 L=1U W=10U"), std::string::npos) << text;
+    EXPECT_NE(text.find(".MODEL NM_OPT1 NMOS ("), std::string::npos) << text;
+    EXPECT_NE(text.find(".MODEL NM NMOS (VTO=1 KP=20U)"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// On a schematic Apply writes the part's value attribute: the RC filter's output crosses
+// half the step at R C ln 2, so a crossing at 1.386 ms wants R1 = 2 kohm.
+TEST_F(OptimizerRoad, ApplyWritesTheValueOfASchematicPart) {
+    InstallDocumentOpeners();
+    const std::filesystem::path path = folder / "rc_apply.cir";
+    std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", path);
+    platform::automation::QueueFileDialogAnswer({path.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));  // File/Open
+    auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(window, nullptr);
+    auto* circuit = dynamic_cast<CCTDraw*>(window->draw);
+    ASSERT_NE(circuit, nullptr);
+    // The file's own shapes are noted as imported the first time a program sees them.
+    reports.texts.clear();
+    ASSERT_TRUE(frame.ExecuteCommand(17600));  // Transient
+    ASSERT_TRUE(ActiveAnalysisWindow() && ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    const double wanted = 1.386e-3 / (1e-6 * std::log(2.0));
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "R1");
+        Type(d, kOptLow, "100");
+        Type(d, kOptHigh, "10k");
+        Choose(d, kOptThat, kGoalEquates);
+        Type(d, kOptFunction, "X_Level(V(OUT),1,1,0.5)");
+        Type(d, kOptTo, "1.386m");
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 0);
+        EXPECT_NEAR(Number(d.ItemText(kOptOptimized)), wanted, wanted * 5e-3);
+        ClickItem(d, kOptApply);
+    });
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    std::string r1, v1;
+    for (auto& object : circuit->document->objects) {
+        const AttrNode* part = object->FindAttr(ATTR_PART);
+        const AttrNode* value = object->FindAttr(ATTR_VALUE);
+        if (part && value && part->value == "R1") r1 = value->value;
+        if (part && value && part->value == "V1") v1 = value->value;
+    }
+    EXPECT_NEAR(Number(r1), wanted, wanted * 5e-3) << r1;
+    EXPECT_EQ(v1, "PULSE(0 1 0 1u 1u 5m 10m) AC 1");
+    EXPECT_TRUE(circuit->document->modified);
 }
 
 }  // namespace

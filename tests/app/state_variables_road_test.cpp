@@ -4,6 +4,7 @@
 // run starts from them exactly as the same deck with those lines typed does.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <sstream>
 
 #include "analysis/state_variables.h"
+#include "sim/digital/digital_network.h"
+#include "sim/digital/stimulus.h"
 #include "analysis_ui/state_variables_dialog.h"
 #include "app/circuit_analysis.h"
 #include "circuit/circuit_document.h"
@@ -130,6 +133,62 @@ TEST_F(StateVariablesRoad, EditWriteClearReadAndIcStatements) {
         EXPECT_DOUBLE_EQ(fromTyped[i].first, fromEditor[i].first);
         EXPECT_DOUBLE_EQ(fromTyped[i].second, fromEditor[i].second);
     }
+}
+
+// A mixed deck whose inverter output changes 15 ns after the end of the run: the change
+// is written with the state, and read back it waits 15 ns from the start of the next run.
+TEST_F(StateVariablesRoad, PendingDigitalEventsGoThroughTheStateFile) {
+    const std::string deck =
+        "mixed state\r\nU1 STIM(1,1) $G_DPWR $G_DGND A IO_STD TIMESTEP=10NS 0S 0 100NS 1 995NS 0\r\n"
+        "U2 INV $G_DPWR $G_DGND A B DLY IO_STD\r\n.MODEL DLY UGATE (TPLHTY=20N TPHLTY=20N)\r\nR1 B 0 1K\r\n"
+        ".TRAN 10N 1U\r\n.PLOT TRAN V(B)\r\n.END\r\n";
+    ASSERT_NE(Run("mixed.cir", deck), nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    // The queue's events: (ticks, node, primitive, state), ticks counted from `origin`.
+    auto events = [](uint32_t origin) {
+        std::vector<std::array<int64_t, 4>> list;
+        DigitalEventQueue& queue = DigitalRun.queue;
+        for (auto at = queue.From(0); at != queue.End(); ++at)
+            for (const DigitalEvent& e : at->second)
+                if (e.node != 0) list.push_back({int64_t(e.tick) - origin, e.node, e.primitive, e.state});
+        return list;
+    };
+    const auto pending = events(DigitalRun.end_tick);
+    ASSERT_FALSE(pending.empty());
+    // The inverter's rise, 20 ns after the input fell at 995 ns.
+    EXPECT_EQ(pending.front()[0], 15000000);
+    std::vector<long long> counters;
+    for (const StimulusProgram& p : StimulusProgramTable)
+        for (const StimulusCommand& c : p.commands) counters.push_back(c.counter);
+
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdStateVariablesEditor));
+    CStateVariablesDlg* d = CStateVariablesDlg::Open();
+    ASSERT_NE(d, nullptr);
+    const std::string top = (folder / "mixed.TOP").string();
+    platform::automation::QueueFileDialogAnswer({top});
+    ClickItem(*d, kSvWrite);
+    ClickItem(*d, kSvClear);
+    platform::automation::QueueFileDialogAnswer({top});
+    ClickItem(*d, kSvRead);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    EXPECT_EQ(events(0), pending);
+    std::vector<long long> read;
+    for (const StimulusProgram& p : StimulusProgramTable)
+        for (const StimulusCommand& c : p.commands) read.push_back(c.counter);
+    EXPECT_EQ(read, counters);
+    ClickItem(*d, kSvClose);
+
+    // Another circuit's state file (no digital parts) is refused.
+    EndCircuitAnalysis();
+    ASSERT_NE(Run("analog.cir", kDeck), nullptr);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdStateVariablesEditor));
+    d = CStateVariablesDlg::Open();
+    ASSERT_NE(d, nullptr);
+    platform::automation::QueueFileDialogAnswer({top});
+    ClickItem(*d, kSvRead);
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.front().find("Obsolete state variables file."), std::string::npos) << First();
+    ClickItem(*d, kSvClose);
 }
 
 TEST(StateVariableStatements, LongLinesGoOnWithPlus) {
