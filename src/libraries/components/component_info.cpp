@@ -120,6 +120,33 @@ std::string ComponentInfoText(const ComponentDef& def, std::string& caption, int
     return {};
 }
 
+std::string SubcktDefinitionLine(const std::string& name) {
+    for (const std::string& file : TextLibraries()) {
+        std::string text;
+        if (ReadTextFileWhole(file, text) != 0) continue;
+        const size_t line = FindDefinitionLine(text, ".SUBCKT", name);
+        if (line == std::string::npos) continue;
+        // The statement with its continuation lines, joined.
+        std::string statement;
+        size_t at = line;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end;
+            std::string part = text.substr(at, end - at);
+            if (!part.empty() && part.back() == '\r') part.pop_back();
+            if (at != line) {
+                const size_t plus = part.find_first_not_of(" \t");
+                if (plus == std::string::npos || part[plus] != '+') break;
+                part = " " + part.substr(plus + 1);
+            }
+            statement += part;
+            at = end + 1;
+        }
+        return UpperCopy(statement);
+    }
+    return {};
+}
+
 void OpenInfoWindow(platform::Window* owner) {
     if (InfoWindow) return;
     InfoWindow = new CInfoDlg(owner);
