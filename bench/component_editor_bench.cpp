@@ -52,6 +52,7 @@ platform::Application& App() {
         }
         const int n = ob7::AddComponentLibrary(file.string());
         ob7::LoadComponentLibrary(n);
+        fs::remove(file);
         ob7::BuildComponentIndex(ob7::ComponentLibraryTable()[static_cast<size_t>(n)], -1, true);
         return a;
     }();

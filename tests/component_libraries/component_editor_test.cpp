@@ -202,6 +202,73 @@ TEST_F(ComponentEditorRoad, AddGroupAndComponentPinsTextsUndoSaveAndPlace) {
     EXPECT_EQ(RecentComponentName(0), "MYAMP");
 }
 
+// PINDLY pins: a click adds a path as an input and its output one grid step lower, or an
+// enable or reference pin; the pins read inputs, references, enables, outputs; a double
+// click on either pin of a path renames both, and Delete takes the pair away.
+TEST_F(ComponentEditorRoad, PindlyPathsAddRenameAndDeleteInPairs) {
+    // The pin dialog's answer: input and output names and the Path, Enable or Reference
+    // choice (3121 on), or the Delete button.
+    auto answer = [](const std::string& input, const std::string& output, int choice, bool remove = false) {
+        automation::QueueModalScript([=](platform::Dialog& pin) {
+            if (remove) {
+                automation::ClickItem(pin, 25);
+                return 25;
+            }
+            if (!input.empty()) pin.SetItemText(10, input);
+            if (!output.empty()) pin.SetItemText(206, output);
+            if (choice) automation::ClickItem(pin, choice);
+            automation::ClickItem(pin, 1);
+            return 1;
+        });
+    };
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Passive Components");
+        automation::ClickItem(d, kCeAddPart);
+        Choose(d, kCeDefinition, "PINDLY");
+        Choose(d, kCeShape, "AutoMacro");
+        ComponentDef* def = d.SelectedComponent();
+        ASSERT_NE(def, nullptr);
+        def->pins.clear();
+        auto click = [&](int gx, int gy, MouseAction action = MouseAction::LeftDown) {
+            const platform::Point p = PanePixel(d, kCePinPane, gx * 8, gy * 8);
+            Press(d, kCePinPane, p, action);
+            Release(d, kCePinPane, p);
+        };
+        answer("A", "Y", 3121);
+        click(-2, 0);
+        ASSERT_EQ(def->PinCount(), 2);
+        EXPECT_EQ(GetPinKind(*def, 0), 'i');
+        EXPECT_EQ(GetPinName(*def, 1), "Y");
+        EXPECT_EQ(def->pins[1].y, def->pins[0].y + 1);
+        answer("EN", "", 3122);
+        click(-2, 4);
+        answer("B", "Z", 3121);
+        click(-2, 6);
+        answer("REF", "", 3123);
+        click(-2, 9);
+        std::string kinds;
+        for (int i = 0; i < def->PinCount(); ++i) kinds += GetPinKind(*def, i);
+        EXPECT_EQ(kinds, "iireoo");
+        EXPECT_EQ(d.ItemText(kCeData1), "(2,1,1)");
+        EXPECT_EQ(GetPinName(*def, 5), "Z");
+        // A double click on the second output renames its path.
+        answer("B2", "Z2", 0);
+        click(def->pins[5].x, def->pins[5].y, MouseAction::LeftDouble);
+        EXPECT_EQ(GetPinName(*def, 1), "B2");
+        EXPECT_EQ(GetPinName(*def, 5), "Z2");
+        // Delete on the first input removes A and Y.
+        answer("", "", 0, true);
+        click(def->pins[0].x, def->pins[0].y, MouseAction::LeftDouble);
+        kinds.clear();
+        for (int i = 0; i < def->PinCount(); ++i) kinds += GetPinKind(*def, i) + GetPinName(*def, i) + " ";
+        EXPECT_EQ(kinds, "iB2 rREF eEN oZ2 ");
+        EXPECT_EQ(automation::PendingAnswers(), 0);
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+}
+
 // Pixels of the schematic's main pane that differ from its first one: the drawing on it.
 int InkInMainPane(CCirDraw& view) {
     view.Invalidate();
