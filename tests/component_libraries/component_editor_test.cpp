@@ -269,6 +269,56 @@ TEST_F(ComponentEditorRoad, PindlyPathsAddRenameAndDeleteInPairs) {
     reports.answer = 1;
 }
 
+// The automatic macro box: a side dragged with the mouse moves on the grid and takes the
+// pins beyond it along; a corner moves two sides; the box never closes; Undo restores.
+TEST_F(ComponentEditorRoad, AutoMacroBoxSidesDragged) {
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Passive Components");
+        automation::ClickItem(d, kCeAddPart);
+        Choose(d, kCeDefinition, "Subckt");
+        Choose(d, kCeShape, "AutoMacro");
+        ComponentDef* def = d.SelectedComponent();
+        ASSERT_NE(def, nullptr);
+        def->pins.clear();
+        AddPin(d, -2, 2, "IN");
+        AddPin(d, 8, 3, "OUT");
+        d.SetFocus();
+        d.Grab();  // drawn once: a box without size gets 6 grid steps each way
+        ASSERT_EQ(std::vector<int16_t>(def->macroBox, def->macroBox + 4), (std::vector<int16_t>{0, 0, 6, 6}));
+        auto drag = [&](int x0, int y0, int x1, int y1) {
+            const platform::Point from = PanePixel(d, kCePinPane, x0, y0), to = PanePixel(d, kCePinPane, x1, y1);
+            Press(d, kCePinPane, from);
+            automation::SendMouseToItem(d, kCePinPane, MouseAction::Move, to, platform::kLeftButton);
+            Release(d, kCePinPane, to);
+        };
+        // The right side from x 48 to 80 (grid 10): the output pin moves 4 steps too.
+        drag(48, 24, 80, 24);
+        EXPECT_EQ(def->macroBox[2], 10);
+        EXPECT_EQ(def->pins[1].x, 12);
+        EXPECT_EQ(def->pins[0].x, -2);
+        // The top-left corner one step out each way: the input pin follows to the left.
+        drag(0, 0, -8, -8);
+        EXPECT_EQ(std::vector<int16_t>(def->macroBox, def->macroBox + 4), (std::vector<int16_t>{-1, -1, 10, 6}));
+        EXPECT_EQ(def->pins[0].x, -3);
+        EXPECT_EQ(def->pins[0].y, 2);
+        // The bottom pushed above the top stops one step below it.
+        drag(16, 48, 16, -40);
+        EXPECT_EQ(def->macroBox[3], 0);
+        EXPECT_EQ(def->macroBox[1], -1);
+        d.SetFocus();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("component_editor_macro_box.png")));
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(def->macroBox[3], 6);
+        automation::ClickItem(d, kCeUndo);
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(std::vector<int16_t>(def->macroBox, def->macroBox + 4), (std::vector<int16_t>{0, 0, 6, 6}));
+        EXPECT_EQ(def->pins[1].x, 8);
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+}
+
 // Pixels of the schematic's main pane that differ from its first one: the drawing on it.
 int InkInMainPane(CCirDraw& view) {
     view.Invalidate();

@@ -1439,6 +1439,13 @@ void CComponentEditorDlg::OnPinPaneMouse(const platform::MouseEvent& event) {
             dragPin_ = pin;
         }
         const int hit = pin >= 0 ? pin : name;
+        outlineEdges_ = hit < 0 ? HitMacroBoxEdges(p) : 0;
+        if (outlineEdges_) {
+            // A side or corner of the macro's box: the drag resizes the box.
+            PushUndo();
+            firstMove_ = false;
+            return;
+        }
         if (hit < 0) {
             if (HasUserPinNames(d.type) && event.action == MouseAction::LeftDown) RunPinDialog(-1, p);
             return;
@@ -1454,6 +1461,10 @@ void CComponentEditorDlg::OnPinPaneMouse(const platform::MouseEvent& event) {
         if (panning_ && (event.flags & platform::kRightButton)) {
             pan_ = {static_cast<int>((pixel.x - panStart_.x) * scale_), static_cast<int>((pixel.y - panStart_.y) * scale_)};
             InvalidateItem(kCePinPane);
+            return;
+        }
+        if ((event.flags & platform::kLeftButton) && outlineEdges_) {
+            DragMacroBox(PanePointToDrawing(kCePinPane, pixel));
             return;
         }
         if (!(event.flags & platform::kLeftButton) || (dragPin_ < 0 && dragName_ < 0)) return;
@@ -1484,9 +1495,48 @@ void CComponentEditorDlg::OnPinPaneMouse(const platform::MouseEvent& event) {
     }
     case MouseAction::LeftUp:
         dragPin_ = dragName_ = -1;
+        outlineEdges_ = 0;
         return;
     default: return;
     }
+}
+
+// The sides of the automatic macro box within reach of a drawing point (a corner gives
+// two); 0 off the box's outline and for other shapes. The inside of the box is no side.
+int CComponentEditorDlg::HitMacroBoxEdges(platform::Point p) const {
+    const ComponentDef& d = *selected_;
+    if (d.shape != AutoMacroShape) return 0;
+    const int l = d.macroBox[0] * 8, t = d.macroBox[1] * 8, r = d.macroBox[2] * 8, b = d.macroBox[3] * 8;
+    constexpr int reach = 4;
+    if (l == r || t == b) return 0;
+    if (p.x < l - reach || p.x > r + reach || p.y < t - reach || p.y > b + reach) return 0;
+    int edges = 0;
+    if (std::abs(p.x - l) <= reach) edges |= kEdgeLeft;
+    if (std::abs(p.x - r) <= reach) edges |= kEdgeRight;
+    if (std::abs(p.y - t) <= reach) edges |= kEdgeTop;
+    if (std::abs(p.y - b) <= reach) edges |= kEdgeBottom;
+    return edges;
+}
+
+// The grabbed sides follow the point on the grid, the box keeping at least one grid step
+// each way; the pins beyond a moved side move with it, so their leads keep their length.
+void CComponentEditorDlg::DragMacroBox(platform::Point p) {
+    ComponentDef& d = *selected_;
+    int16_t* box = d.macroBox;
+    const int gx = SnapToGrid(p.x), gy = SnapToGrid(p.y);
+    const int16_t old[4] = {box[0], box[1], box[2], box[3]};
+    if (outlineEdges_ & kEdgeLeft) box[0] = static_cast<int16_t>(std::min(gx, box[2] - 1));
+    if (outlineEdges_ & kEdgeRight) box[2] = static_cast<int16_t>(std::max(gx, box[0] + 1));
+    if (outlineEdges_ & kEdgeTop) box[1] = static_cast<int16_t>(std::min(gy, box[3] - 1));
+    if (outlineEdges_ & kEdgeBottom) box[3] = static_cast<int16_t>(std::max(gy, box[1] + 1));
+    for (ComponentPin& pin : d.pins) {
+        if (pin.x < old[0]) pin.x = static_cast<int16_t>(pin.x + box[0] - old[0]);
+        else if (pin.x > old[2]) pin.x = static_cast<int16_t>(pin.x + box[2] - old[2]);
+        if (pin.y < old[1]) pin.y = static_cast<int16_t>(pin.y + box[1] - old[1]);
+        else if (pin.y > old[3]) pin.y = static_cast<int16_t>(pin.y + box[3] - old[3]);
+    }
+    modified_ = true;
+    RepaintPanes();
 }
 
 // The output pin that pairs with a PINDLY input pin (or the input of an output pin): the

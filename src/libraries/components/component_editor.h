@@ -167,6 +167,9 @@ private:
     void OnTextPaneMouse(int id, const platform::MouseEvent& event);
     void RunPinDialog(int pin, platform::Point click);
     int FindPinPair(int pin) const;
+    enum : int { kEdgeLeft = 1, kEdgeTop = 2, kEdgeRight = 4, kEdgeBottom = 8 };
+    int HitMacroBoxEdges(platform::Point p) const;
+    void DragMacroBox(platform::Point p);
     void GroupPinsByKind();
 
     // Closing.
@@ -194,6 +197,7 @@ private:
     platform::Point nameGrab_{0, 0};
     bool firstMove_ = false;
     bool textDrag_ = false;
+    int outlineEdges_ = 0;  // the macro box's sides being dragged
 
     // Tree drag state: the item pressed, the drop target, copy or move, into or after.
     int dragSource_ = 0, dragTarget_ = 0;
