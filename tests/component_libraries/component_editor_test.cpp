@@ -14,7 +14,10 @@
 
 #include "app/component_editor_link.h"
 #include "app/shape_editor_link.h"
+#include "circuit/document_files.h"
 #include "foundation/message_codes.h"
+#include "foundation/paths.h"
+#include "libraries/components/component_info.h"
 #include "libraries/component_types.h"
 #include "libraries/components/component_editor.h"
 #include "libraries/components/find_component.h"
@@ -317,6 +320,42 @@ TEST_F(ComponentEditorRoad, AutoMacroBoxSidesDragged) {
         automation::ClickItem(d, kCeClose);
     });
     reports.answer = 1;
+}
+
+// Info on a macro: its circuit file, its parameter statement and the node names its pins
+// can bind to.
+TEST_F(ComponentEditorRoad, InfoShowsAMacrosFileParametersAndPins) {
+    {
+        CircuitDocument doc;
+        doc.AddGridText("IN", 10, 10);
+        doc.AddGridText("OUT", 22, 10);
+        doc.AddGridText(".PARAMETERS(RV, CV=1u)", 10, 30);
+        ASSERT_EQ(SaveCircuitDocument(doc, (folder / "RCINFO.MAC").string()), 0);
+    }
+    // Macro names are looked up along the data folders.
+    const std::string dataPath = GetDefaultPath(kDataPath);
+    SetDefaultPath(kDataPath, folder.string());
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Passive Components");
+        automation::ClickItem(d, kCeAddPart);
+        Type(d, kCeName, "RCINFO");
+        Choose(d, kCeDefinition, "Macro");
+        automation::ClickItem(d, kCeInfo);
+        ASSERT_NE(InfoWindow, nullptr);
+        const std::string text = InfoWindow->ItemText(kInfoText);
+        EXPECT_NE(text.find("File: "), std::string::npos) << text;
+        EXPECT_NE(text.find("RCINFO.MAC"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n.PARAMETERS(RV, CV=1u)\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Possible Pins (Grid text):\n  IN\n  OUT\n"), std::string::npos) << text;
+        EXPECT_TRUE(InfoWindow->Grab().SavePng(PngPath("component_info_macro.png")));
+        // Another name finds no file: only the caption.
+        Type(d, kCeName, "NOMACRO");
+        EXPECT_EQ(InfoWindow->ItemText(kInfoText), "");
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+    SetDefaultPath(kDataPath, dataPath);
 }
 
 // Pixels of the schematic's main pane that differ from its first one: the drawing on it.

@@ -715,6 +715,7 @@ void CComponentEditorDlg::CommitName() {
         modified_ = true;
         rememberedName_ = text;
         RebuildTree(true);
+        ShowInfo();
         return;
     }
     ComponentGroup* g = SelectedGroup();
