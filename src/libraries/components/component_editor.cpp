@@ -1234,6 +1234,8 @@ void CComponentEditorDlg::OnControlHover(int id) {
     else if (id == kCeTextPane1) text = "Click or drag to place the attribute texts of the rotated part.";
     else if (id == kCeTree && selected_)
         text = GetPartDisplayName(selected_) + ": Shape=" + (selected_->shape == AutoMacroShape ? kAutoMacroName : selected_->shapeName);
+    else if (const ComponentGroup* g = id == kCeTree ? SelectedGroup() : nullptr)
+        text = (g->parent ? "Group=" : "File=") + g->name;
     if (!text.empty()) helpLine_.SetText(text);
 }
 

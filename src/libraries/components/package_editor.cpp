@@ -102,28 +102,7 @@ void CPackageEditorDlg::OnInfo() {
 void CPackageEditorDlg::CollectOptionalPins(Package& p) {
     if (!p.component || p.component->type != CT_SUBCKT) return;
     p.ClearOtherNames();
-    const std::string line = SubcktDefinitionLine(p.component->name);
-    if (line.rfind(".SUBCKT ", 0) != 0) return;
-    size_t at = line.find("OPTIONAL:");
-    if (at == std::string::npos) return;
-    std::string pairs = line.substr(at + 9);
-    for (const char* stop : {"PARAMS:", "TEXT:"})
-        if (size_t cut = pairs.find(stop); cut != std::string::npos) pairs.resize(cut);
-    size_t i = 0;
-    while (true) {
-        i = pairs.find_first_not_of(" \t", i);
-        if (i == std::string::npos) return;
-        const size_t eq = pairs.find('=', i);
-        const std::string name = Trimmed(pairs.substr(i, eq == std::string::npos ? std::string::npos : eq - i));
-        if (name.empty() || name.size() > 49 || name.find_first_of(" \t") != std::string::npos) return;
-        p.AddOtherName(name);
-        if (eq == std::string::npos) return;
-        // The default value runs to the next blank.
-        i = pairs.find_first_not_of(" \t", eq + 1);
-        if (i == std::string::npos) return;
-        i = pairs.find_first_of(" \t", i);
-        if (i == std::string::npos) return;
-    }
+    for (const std::string& name : OptionalPinNames(SubcktDefinitionLine(p.component->name))) p.AddOtherName(name);
 }
 
 int CPackageEditorDlg::TabLetterOf(const Package& p) {
