@@ -72,8 +72,6 @@ public:
         int groupNumber = 0;  // of a group item, or the component's group
         ComponentDef* def = nullptr;
     };
-    // The tree item of a component, or of a library's group; 0 when it has none.
-    int TreeItemOf(const TreeEntry& entry) const;
 
     // Record operations of the tree and of Move Parts. A component moved within its
     // library follows `after` (null: goes to the end of the list); a copy goes after
@@ -199,8 +197,9 @@ private:
     bool textDrag_ = false;
     int outlineEdges_ = 0;  // the macro box's sides being dragged
 
-    // Tree drag state: the item pressed, the drop target, copy or move, into or after.
-    int dragSource_ = 0, dragTarget_ = 0;
+    // Tree drag state: the item pressed, copy or move, into or after (the drop target is
+    // the tree's drop highlight).
+    int dragSource_ = 0;
     platform::Point dragPress_{0, 0};
     bool treeDragging_ = false, dragCopy_ = false, dragInto_ = false;
 

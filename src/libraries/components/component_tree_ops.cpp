@@ -304,7 +304,7 @@ void CComponentEditorDlg::OnTreeMouse(const platform::MouseEvent& event) {
             if (std::abs(event.point.x - dragPress_.x) + std::abs(event.point.y - dragPress_.y) < 5) return;
             treeDragging_ = true;
             dragInto_ = false;
-            dragTarget_ = 0;
+            SetTreeDropHighlight(kCeTree, 0);
             CaptureItemMouse(kCeTree, true);
             FocusItem(kCeTree);
         }
@@ -312,15 +312,16 @@ void CComponentEditorDlg::OnTreeMouse(const platform::MouseEvent& event) {
         bool onButton = false;
         if (const int hit = TreeHitTest(kCeTree, event.point, &onButton)) {
             dragInto_ = onButton;
-            dragTarget_ = hit;
             SetTreeDropHighlight(kCeTree, hit);
         } else {
             const platform::Rect r = ItemRect(kCeTree);
             if (event.point.y < 0) ScrollTree(kCeTree, -1);
             else if (event.point.y > r.bottom - r.top) ScrollTree(kCeTree, 1);
         }
+        // The drop target is the item drawn as one.
+        const int target = TreeDropHighlight(kCeTree);
         std::string text = std::string(dragCopy_ ? "Copy " : "Move ") + TreeItemText(kCeTree, dragSource_) +
-                           (dragInto_ ? " Into " : " After ") + (dragTarget_ ? TreeItemText(kCeTree, dragTarget_) : "");
+                           (dragInto_ ? " Into " : " After ") + (target ? TreeItemText(kCeTree, target) : "");
         helpLine_.SetText(text);
         return;
     }
@@ -334,12 +335,12 @@ void CComponentEditorDlg::OnTreeMouse(const platform::MouseEvent& event) {
 }
 
 void CComponentEditorDlg::EndTreeDrag(bool drop) {
-    const int source = dragSource_, target = dragTarget_;
+    const int source = dragSource_, target = TreeDropHighlight(kCeTree);
     const bool copy = dragCopy_, into = dragInto_;
     SetTreeDropHighlight(kCeTree, 0);
     CaptureItemMouse(kCeTree, false);
     treeDragging_ = false;
-    dragSource_ = dragTarget_ = 0;
+    dragSource_ = 0;
     if (!drop || !target) return;
     const long long s = TreeItemData(kCeTree, source), t = TreeItemData(kCeTree, target);
     if (s <= 0 || t <= 0 || s > static_cast<long long>(entries_.size()) || t > static_cast<long long>(entries_.size()))
@@ -471,15 +472,6 @@ void CComponentEditorDlg::OnMerge() {
     AfterStructureChange();
     helpLine_.SetText(std::to_string(merged) + " component(s) merged, " + std::to_string(skipped) +
                       " left out: their names are already used.");
-}
-
-int CComponentEditorDlg::TreeItemOf(const TreeEntry& entry) const {
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const TreeEntry& e = entries_[i];
-        if (entry.def ? e.def == entry.def : (!e.def && e.library == entry.library && e.groupNumber == entry.groupNumber))
-            return entryItems_[i];
-    }
-    return 0;
 }
 
 }  // namespace ob7
