@@ -8,6 +8,7 @@
 #include "foundation/paths.h"
 #include "foundation/profile.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ob7 {
@@ -201,6 +202,42 @@ int SavePackageList()
         ReportMessage("ME", "File:", path.c_str(), error, path.c_str());
     }
     return error;
+}
+
+std::vector<std::string> OptionalPinNames(const std::string& line)
+{
+    std::vector<std::string> names;
+    const std::string upper = UpperCopy(line);
+    if (upper.rfind(".SUBCKT ", 0) != 0)
+        return names;
+    const size_t at = upper.find("OPTIONAL:");
+    if (at == std::string::npos)
+        return names;
+    std::string pairs = line.substr(at + 9);
+    for (const char* stop : {"PARAMS:", "TEXT:"}) {
+        const size_t cut = UpperCopy(pairs).find(stop);
+        if (cut != std::string::npos)
+            pairs.resize(cut);
+    }
+    size_t i = 0;
+    while ((i = pairs.find_first_not_of(" \t", i)) != std::string::npos) {
+        const size_t eq = pairs.find('=', i);
+        const size_t blank = pairs.find_first_of(" \t", i);
+        const size_t end = std::min(eq, blank);
+        const std::string name = pairs.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        // An empty or overlong name, or one without its default, ends the list.
+        if (name.empty() || name.size() > 49 || eq == std::string::npos || blank < eq)
+            break;
+        names.push_back(name);
+        // The default value runs to the next blank.
+        i = pairs.find_first_not_of(" \t", eq + 1);
+        if (i == std::string::npos)
+            break;
+        i = pairs.find_first_of(" \t", i);
+        if (i == std::string::npos)
+            break;
+    }
+    return names;
 }
 
 Package* FindPackageByDisplayName(std::vector<Package>& list, const std::string& text)

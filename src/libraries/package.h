@@ -40,6 +40,11 @@ std::vector<Package>& PackageList();
 constexpr const char* kPackageFileName = "Demo.pkg";
 std::string DefaultPackagePath();
 
+// The optional pins of a subcircuit's ".SUBCKT" statement: the names of the name=default
+// pairs after "OPTIONAL:", up to "PARAMS:" or "TEXT:"; a name longer than 49 characters
+// ends the list.
+std::vector<std::string> OptionalPinNames(const std::string& line);
+
 // Appends the packages of the file (the default file when path is empty); 0, or 15055
 // after the file error was reported.
 int ParsePackageList(std::vector<Package>& list, const std::string& path = {});

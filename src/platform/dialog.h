@@ -37,6 +37,7 @@ enum ControlStyle : int {
     kCtlHidden = 0x10,
     kCtlVertical = 0x20, // scroll bars and up-downs
     kCtlPassword = 0x40, // edits show their characters masked
+    kCtlMultiSelect = 0x80, // report lists select several rows (SetSel, SelectedItems)
 };
 
 struct ControlSpec {
@@ -207,6 +208,20 @@ public:
     bool DeleteTreeItem(int id, int item);
     // The children of an item (0: the top level), in order.
     std::vector<int> TreeChildren(int id, int item) const;
+    // The item at a point of the control (pixels), 0 for none; onButton tells whether the
+    // point lies on the item's expand button.
+    int TreeHitTest(int id, Point at, bool* onButton = nullptr) const;
+    // An item's rectangle in the control's pixels (its expand button's with button);
+    // empty when the item is not shown.
+    Rect TreeItemRect(int id, int item, bool button = false) const;
+    // The one item drawn as a drop target (0: none).
+    void SetTreeDropHighlight(int id, int item);
+    int TreeDropHighlight(int id) const;
+    // Scrolls the tree by whole items (negative: up).
+    void ScrollTree(int id, int lines);
+    // While captured, the mouse over the control goes to OnControlMouse only, not to the
+    // control itself (a drag the dialog runs).
+    void CaptureItemMouse(int id, bool capture);
 
     // Up-downs, progress bars, scroll bars.
     void SetRange(int id, int minimum, int maximum);

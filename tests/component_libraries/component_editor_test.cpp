@@ -14,7 +14,10 @@
 
 #include "app/component_editor_link.h"
 #include "app/shape_editor_link.h"
+#include "circuit/document_files.h"
 #include "foundation/message_codes.h"
+#include "foundation/paths.h"
+#include "libraries/components/component_info.h"
 #include "libraries/component_types.h"
 #include "libraries/components/component_editor.h"
 #include "libraries/components/find_component.h"
@@ -24,6 +27,7 @@
 #include "schematic/object_transfer.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
+#include "component_editor_road.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -33,98 +37,7 @@ using platform::Notify;
 
 namespace {
 
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
-
-std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-class ComponentEditorRoad : public SchematicEditor {
-protected:
-    void SetUp() override {
-        SchematicEditor::SetUp();
-        InstallComponentEditorCommands(frame);
-    }
-    void TearDown() override {
-        SchematicEditor::TearDown();
-        // The libraries are gone: nothing may keep parts that point into them.
-        EditClipboard().objects.clear();
-    }
-    // Windows/Component Editor with the script acting in it.
-    void RunEditor(const std::function<void(CComponentEditorDlg&)>& script) {
-        bool ran = false;
-        automation::QueueModalScript([&](platform::Dialog& d) {
-            auto* editor = dynamic_cast<CComponentEditorDlg*>(&d);
-            EXPECT_NE(editor, nullptr);
-            if (editor) script(*editor);
-            ran = true;
-            return 2;
-        });
-        ASSERT_TRUE(frame.ExecuteCommand(kCmdComponentEditor));
-        platform::Application::PumpMessages();
-        ASSERT_TRUE(ran);
-        EXPECT_FALSE(IsComponentEditorOpen());
-    }
-    // The tree item whose text begins with the text, searched depth first.
-    static int TreeItem(CComponentEditorDlg& d, const std::string& text, int parent = 0) {
-        for (int item : d.TreeChildren(kCeTree, parent)) {
-            if (d.TreeItemText(kCeTree, item).rfind(text, 0) == 0) return item;
-            if (int found = TreeItem(d, text, item)) return found;
-        }
-        return 0;
-    }
-    static void Select(CComponentEditorDlg& d, const std::string& text) {
-        const int item = TreeItem(d, text);
-        ASSERT_NE(item, 0) << text;
-        d.SelectTreeItem(kCeTree, item);
-    }
-    // Types into an edit over its text, then the focus moves on (the edit commits).
-    static void Type(CComponentEditorDlg& d, int id, const std::string& text) {
-        d.SetFocus();  // the dialog comes to the front
-        d.FocusItem(id);
-        d.SetEditSel(id, 0, -1);
-        automation::SendTextToItem(d, id, text);
-        d.FocusItem(kCeTree);
-    }
-    static void Choose(CComponentEditorDlg& d, int combo, const std::string& text) {
-        const int row = d.FindStringExact(combo, text);
-        ASSERT_GE(row, 0) << text;
-        d.SetCurSel(combo, row);
-        d.OnControlNotify(combo, Notify::SelChange);
-    }
-    // The control pixel of a drawing point in a pane: the pane's inner corner is 2 pixels
-    // in, its origin is where drawing point (0, 0) lies, and the text panes use twice the
-    // pin pane's scale.
-    static platform::Point PanePixel(CComponentEditorDlg& d, int pane, int x, int y) {
-        const platform::Point corner = d.PanePointToDrawing(pane, {0, 0});
-        const double s = pane == kCePinPane ? d.PaneScale() : 2 * d.PaneScale();
-        return {static_cast<int>(std::lround((x - corner.x) / s)) + 2,
-                static_cast<int>(std::lround((y - corner.y) / s)) + 2};
-    }
-    static void Press(CComponentEditorDlg& d, int pane, platform::Point at, MouseAction action = MouseAction::LeftDown) {
-        automation::SendMouseToItem(d, pane, action, at, platform::kLeftButton);
-    }
-    static void Release(CComponentEditorDlg& d, int pane, platform::Point at) {
-        automation::SendMouseToItem(d, pane, MouseAction::LeftUp, at, 0);
-    }
-    // A click on an empty place of the pin pane: the pin dialog takes a name and a kind.
-    static void AddPin(CComponentEditorDlg& d, int gx, int gy, const std::string& name, bool digital = false) {
-        automation::QueueModalScript([name, digital](platform::Dialog& pin) {
-            pin.SetItemText(10, name);
-            if (digital) automation::ClickItem(pin, 3122);
-            automation::ClickItem(pin, 1);
-            return 1;
-        });
-        const platform::Point at = PanePixel(d, kCePinPane, gx * 8, gy * 8);
-        Press(d, kCePinPane, at);
-        Release(d, kCePinPane, at);
-        EXPECT_EQ(automation::PendingAnswers(), 0);
-    }
-};
+using namespace component_editor_road;
 
 // A new group and a Subckt component built with the editor's controls; each step undone
 // and redone; saved with Yes, the library file reads back equal, the part placed before
@@ -290,6 +203,159 @@ TEST_F(ComponentEditorRoad, AddGroupAndComponentPinsTextsUndoSaveAndPlace) {
     ASSERT_EQ(view->document->objects.size(), 2u);
     EXPECT_EQ(view->document->objects[1]->def, CurrentComponent);
     EXPECT_EQ(RecentComponentName(0), "MYAMP");
+}
+
+// PINDLY pins: a click adds a path as an input and its output one grid step lower, or an
+// enable or reference pin; the pins read inputs, references, enables, outputs; a double
+// click on either pin of a path renames both, and Delete takes the pair away.
+TEST_F(ComponentEditorRoad, PindlyPathsAddRenameAndDeleteInPairs) {
+    // The pin dialog's answer: input and output names and the Path, Enable or Reference
+    // choice (3121 on), or the Delete button.
+    auto answer = [](const std::string& input, const std::string& output, int choice, bool remove = false) {
+        automation::QueueModalScript([=](platform::Dialog& pin) {
+            if (remove) {
+                automation::ClickItem(pin, 25);
+                return 25;
+            }
+            if (!input.empty()) pin.SetItemText(10, input);
+            if (!output.empty()) pin.SetItemText(206, output);
+            if (choice) automation::ClickItem(pin, choice);
+            automation::ClickItem(pin, 1);
+            return 1;
+        });
+    };
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Passive Components");
+        automation::ClickItem(d, kCeAddPart);
+        Choose(d, kCeDefinition, "PINDLY");
+        Choose(d, kCeShape, "AutoMacro");
+        ComponentDef* def = d.SelectedComponent();
+        ASSERT_NE(def, nullptr);
+        def->pins.clear();
+        auto click = [&](int gx, int gy, MouseAction action = MouseAction::LeftDown) {
+            const platform::Point p = PanePixel(d, kCePinPane, gx * 8, gy * 8);
+            Press(d, kCePinPane, p, action);
+            Release(d, kCePinPane, p);
+        };
+        answer("A", "Y", 3121);
+        click(-2, 0);
+        ASSERT_EQ(def->PinCount(), 2);
+        EXPECT_EQ(GetPinKind(*def, 0), 'i');
+        EXPECT_EQ(GetPinName(*def, 1), "Y");
+        EXPECT_EQ(def->pins[1].y, def->pins[0].y + 1);
+        answer("EN", "", 3122);
+        click(-2, 4);
+        answer("B", "Z", 3121);
+        click(-2, 6);
+        answer("REF", "", 3123);
+        click(-2, 9);
+        std::string kinds;
+        for (int i = 0; i < def->PinCount(); ++i) kinds += GetPinKind(*def, i);
+        EXPECT_EQ(kinds, "iireoo");
+        EXPECT_EQ(d.ItemText(kCeData1), "(2,1,1)");
+        EXPECT_EQ(GetPinName(*def, 5), "Z");
+        // A double click on the second output renames its path.
+        answer("B2", "Z2", 0);
+        click(def->pins[5].x, def->pins[5].y, MouseAction::LeftDouble);
+        EXPECT_EQ(GetPinName(*def, 1), "B2");
+        EXPECT_EQ(GetPinName(*def, 5), "Z2");
+        // Delete on the first input removes A and Y.
+        answer("", "", 0, true);
+        click(def->pins[0].x, def->pins[0].y, MouseAction::LeftDouble);
+        kinds.clear();
+        for (int i = 0; i < def->PinCount(); ++i) kinds += GetPinKind(*def, i) + GetPinName(*def, i) + " ";
+        EXPECT_EQ(kinds, "iB2 rREF eEN oZ2 ");
+        EXPECT_EQ(automation::PendingAnswers(), 0);
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+}
+
+// The automatic macro box: a side dragged with the mouse moves on the grid and takes the
+// pins beyond it along; a corner moves two sides; the box never closes; Undo restores.
+TEST_F(ComponentEditorRoad, AutoMacroBoxSidesDragged) {
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Passive Components");
+        automation::ClickItem(d, kCeAddPart);
+        Choose(d, kCeDefinition, "Subckt");
+        Choose(d, kCeShape, "AutoMacro");
+        ComponentDef* def = d.SelectedComponent();
+        ASSERT_NE(def, nullptr);
+        def->pins.clear();
+        AddPin(d, -2, 2, "IN");
+        AddPin(d, 8, 3, "OUT");
+        d.SetFocus();
+        d.Grab();  // drawn once: a box without size gets 6 grid steps each way
+        ASSERT_EQ(std::vector<int16_t>(def->macroBox, def->macroBox + 4), (std::vector<int16_t>{0, 0, 6, 6}));
+        auto drag = [&](int x0, int y0, int x1, int y1) {
+            const platform::Point from = PanePixel(d, kCePinPane, x0, y0), to = PanePixel(d, kCePinPane, x1, y1);
+            Press(d, kCePinPane, from);
+            automation::SendMouseToItem(d, kCePinPane, MouseAction::Move, to, platform::kLeftButton);
+            Release(d, kCePinPane, to);
+        };
+        // The right side from x 48 to 80 (grid 10): the output pin moves 4 steps too.
+        drag(48, 24, 80, 24);
+        EXPECT_EQ(def->macroBox[2], 10);
+        EXPECT_EQ(def->pins[1].x, 12);
+        EXPECT_EQ(def->pins[0].x, -2);
+        // The top-left corner one step out each way: the input pin follows to the left.
+        drag(0, 0, -8, -8);
+        EXPECT_EQ(std::vector<int16_t>(def->macroBox, def->macroBox + 4), (std::vector<int16_t>{-1, -1, 10, 6}));
+        EXPECT_EQ(def->pins[0].x, -3);
+        EXPECT_EQ(def->pins[0].y, 2);
+        // The bottom pushed above the top stops one step below it.
+        drag(16, 48, 16, -40);
+        EXPECT_EQ(def->macroBox[3], 0);
+        EXPECT_EQ(def->macroBox[1], -1);
+        d.SetFocus();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("component_editor_macro_box.png")));
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(def->macroBox[3], 6);
+        automation::ClickItem(d, kCeUndo);
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(std::vector<int16_t>(def->macroBox, def->macroBox + 4), (std::vector<int16_t>{0, 0, 6, 6}));
+        EXPECT_EQ(def->pins[1].x, 8);
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+}
+
+// Info on a macro: its circuit file, its parameter statement and the node names its pins
+// can bind to.
+TEST_F(ComponentEditorRoad, InfoShowsAMacrosFileParametersAndPins) {
+    {
+        CircuitDocument doc;
+        doc.AddGridText("IN", 10, 10);
+        doc.AddGridText("OUT", 22, 10);
+        doc.AddGridText(".PARAMETERS(RV, CV=1u)", 10, 30);
+        ASSERT_EQ(SaveCircuitDocument(doc, (folder / "RCINFO.MAC").string()), 0);
+    }
+    // Macro names are looked up along the data folders.
+    const std::string dataPath = GetDefaultPath(kDataPath);
+    SetDefaultPath(kDataPath, folder.string());
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Passive Components");
+        automation::ClickItem(d, kCeAddPart);
+        Type(d, kCeName, "RCINFO");
+        Choose(d, kCeDefinition, "Macro");
+        automation::ClickItem(d, kCeInfo);
+        ASSERT_NE(InfoWindow, nullptr);
+        const std::string text = InfoWindow->ItemText(kInfoText);
+        EXPECT_NE(text.find("File: "), std::string::npos) << text;
+        EXPECT_NE(text.find("RCINFO.MAC"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n.PARAMETERS(RV, CV=1u)\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Possible Pins (Grid text):\n  IN\n  OUT\n"), std::string::npos) << text;
+        EXPECT_TRUE(InfoWindow->Grab().SavePng(PngPath("component_info_macro.png")));
+        // Another name finds no file: only the caption.
+        Type(d, kCeName, "NOMACRO");
+        EXPECT_EQ(InfoWindow->ItemText(kInfoText), "");
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+    SetDefaultPath(kDataPath, dataPath);
 }
 
 // Pixels of the schematic's main pane that differ from its first one: the drawing on it.

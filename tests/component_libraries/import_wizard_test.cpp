@@ -223,6 +223,73 @@ TEST_F(ImportWizardRoad, SuffixDryRunFinishCopyAndReference) {
     EXPECT_TRUE(found);
 }
 
+// Two templates with the pins of a subcircuit on different shapes: the dry run asks which
+// one (with "Unknown" first, the subcircuit's text in the Info window), Finish uses the
+// choice.
+TEST_F(ImportWizardRoad, TheUserChoosesAmongTemplatesOfDifferentShapes) {
+    const fs::path source = folder / "choice.lib";
+    std::ofstream(source, std::ios::binary) << ".SUBCKT AMPX IN+ IN- VEE OUT VCC\nR1 IN+ OUT 1K\n.ENDS\n";
+    std::vector<std::string> rows;
+    auto script = [&](CComponentEditorDlg& editor) {
+        std::function<int(int, const std::string&)> find = [&](int parent, const std::string& text) {
+            for (int item : editor.TreeChildren(kCeTree, parent)) {
+                if (editor.TreeItemText(kCeTree, item).rfind(text, 0) == 0) return item;
+                if (int f = find(item, text)) return f;
+            }
+            return 0;
+        };
+        // A second op-amp template: the five-pin op-amp copied onto another shape.
+        editor.SelectTreeItem(kCeTree, find(0, "OPAMP5"));
+        automation::ClickItem(editor, kCeCopy);
+        automation::ClickItem(editor, kCePaste);
+        ComponentDef* twin = editor.SelectedComponent();
+        ASSERT_NE(twin, nullptr);
+        const int shape = editor.FindStringExact(kCeShape, "NPN");
+        ASSERT_GE(shape, 0);
+        editor.SetCurSel(kCeShape, shape);
+        editor.OnControlNotify(kCeShape, platform::Notify::SelChange);
+        ASSERT_EQ(twin->shapeName, "NPN");
+        const std::string twinName = twin->name;
+        editor.SelectTreeItem(kCeTree, find(0, "Subcircuits"));
+        automation::QueueModalScript([&](platform::Dialog& s) {
+            auto& sheet = dynamic_cast<platform::PropertySheet&>(s);
+            sheet.Page(0)->SetItemText(kIwFile, source.string());
+            automation::ClickItem(sheet, platform::PropertySheet::kNext);
+            automation::QueueModalScript([&](platform::Dialog& c) {
+                EXPECT_EQ(c.Text(), "Choose a Template for AMPX");
+                for (int r = 0; r < c.RowCount(kIwTemplateList); ++r)
+                    rows.push_back(c.CellText(kIwTemplateList, r, 0) + "/" + c.CellText(kIwTemplateList, r, 1));
+                EXPECT_NE(InfoWindow, nullptr);
+                if (InfoWindow) EXPECT_NE(InfoWindow->ItemText(kInfoText).find(".SUBCKT AMPX"), std::string::npos);
+                EXPECT_TRUE(c.Grab().SavePng(PngPath("import_wizard_choose_template.png")));
+                c.SetCurSel(kIwTemplateList, 2);
+                automation::ClickItem(c, 1);
+                return 1;
+            });
+            automation::ClickItem(sheet, platform::PropertySheet::kNext);
+            EXPECT_EQ(sheet.ActiveIndex(), 2);
+            automation::ClickItem(sheet, platform::PropertySheet::kFinish);
+            return 1;
+        });
+        automation::ClickItem(editor, kCeImportWizard);
+        EXPECT_EQ(rows, (std::vector<std::string>{"Unknown/", "OPAMP5/Opamp", twinName + "/NPN"}));
+        ComponentDef* made = FindComponentByName("AMPX", nullptr, true);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->shapeName, "NPN");
+        EXPECT_EQ(made->type, CT_SUBCKT);
+    };
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        auto& editor = dynamic_cast<CComponentEditorDlg&>(d);
+        script(editor);
+        CloseInfoWindow();
+        reports.answer = kButtonNo;
+        automation::ClickItem(editor, kCeClose);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdComponentEditor));
+    reports.answer = 1;
+}
+
 // The scan: top-level subcircuits with their pins over continuation lines, the names X
 // lines call, and unbalanced .ENDS; the suffix pass keeps every other character.
 TEST(ImportScan, SubcktsCallsAndSuffixes) {

@@ -10,7 +10,9 @@
 
 #include "app/component_editor_link.h"
 #include "foundation/message_codes.h"
+#include "libraries/components/component_info.h"
 #include "libraries/components/find_component.h"
+#include "libraries/components/import_wizard.h"
 #include "libraries/components/package_editor.h"
 #include "libraries/package.h"
 #include "platform/automation.h"
@@ -168,6 +170,36 @@ TEST_F(PackageEditorRoad, DontSaveRereadsAndWarnsOfMissingComponents) {
     EXPECT_NE(reports.texts[1].find("Warning a Package NoSuchPart GHOST uses Component NoSuchPart which does not exist."),
               std::string::npos)
         << reports.texts[1];
+}
+
+// A subcircuit's optional pins become the package's other names, offered to every pin
+// beside the component's own pins; Info shows where the subcircuit is defined.
+TEST_F(PackageEditorRoad, SubcircuitOptionalPinsAndInfo) {
+    const fs::path lib = folder / "optional.lib";
+    std::ofstream(lib) << "* optional pins\n.SUBCKT OPAMP5 IN+ IN- VEE OUT VCC\n+ OPTIONAL: DGND=0 DPWR=$G_DPWR\n"
+                          "+ PARAMS: GAIN=1E5\nE1 OUT 0 IN+ IN- {GAIN}\n.ENDS\n";
+    AddLibraryToNomLib(lib.string());
+    RunEditor([&](CPackageEditorDlg& d) {
+        QueueFind("OPAMP5");
+        automation::ClickItem(d, kPeAdd);
+        Package& p = PackageList().back();
+        ASSERT_NE(p.component, nullptr);
+        EXPECT_EQ(p.otherNames, (std::vector<std::string>{"DGND", "DPWR"}));
+        // Each pin offers the five pins, the two optional ones and "NC#".
+        ASSERT_EQ(d.ItemCount(kPeRowPin + 0), 8);
+        EXPECT_EQ(d.ItemString(kPeRowPin + 0, 5), "DGND");
+        Choose(d, kPeRowPin + 4, "DPWR");
+        EXPECT_EQ(p.pins[4].componentPin, 6);
+        EXPECT_TRUE(d.IsItemEnabled(kPeInfo));
+        automation::ClickItem(d, kPeInfo);
+        ASSERT_NE(InfoWindow, nullptr);
+        EXPECT_NE(InfoWindow->ItemText(kInfoText).find(".SUBCKT OPAMP5"), std::string::npos);
+        EXPECT_NE(InfoWindow->caption.find("optional.lib"), std::string::npos);
+        CloseInfoWindow();
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kPeClose);
+    });
+    reports.answer = 1;
 }
 
 }  // namespace

@@ -156,3 +156,23 @@ TEST_F(PackageTest, MissingComponentsAndFiles)
     EXPECT_EQ(odd[0].PinCount(), 0);
     EXPECT_EQ(odd[1].PinCount(), 0);
 }
+
+// The optional pins a subcircuit statement offers to a package's pins.
+TEST(OptionalPinNames, PairsAfterOptionalUpToParamsOrText)
+{
+    const std::string longName(50, 'N');
+    const struct {
+        std::string line;
+        std::vector<std::string> names;
+    } cases[] = {
+        {".SUBCKT U1 A B OPTIONAL: DGND=0 DPWR=$G_DPWR PARAMS: X=1", {"DGND", "DPWR"}},
+        {".subckt u1 a b optional: vcc=5 text: t=abc", {"vcc"}},
+        {".SUBCKT U1 A B OPTIONAL: P=1 " + longName + "=2 Q=3", {"P"}},
+        {".SUBCKT U1 A B OPTIONAL: P Q=1", {}},
+        {".SUBCKT U1 A B PARAMS: OPTIONAL=1", {}},
+        {".MODEL U1 D OPTIONAL: P=1", {}},
+        {".SUBCKT U1 A B OPTIONAL:   ", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OptionalPinNames(c.line), c.names) << c.line;
+}

@@ -56,7 +56,7 @@ enum : int {
     kMsgNameUsed = 13621, kMsgUsedInCircuit = 13622, kMsgGroupInUse = 13623, kMsgStimNodes = 13624,
     kMsgPinNamesFixed = 13625, kMsgSaveChanges = 13626, kMsgIllegalInput = 13627, kMsgIllegalOutput = 13628,
     kMsgClearPalettes = 13090, kEditorTemplate = 17306, kGroupTemplate = 208, kGroupEdit = 12620,
-    kPinTemplate = 3109, kPinName = 10, kPinName2 = 205, kPinHidden = 3120, kPinKind0 = 3121, kPinDelete = 25,
+    kPinTemplate = 3109, kPinName = 10, kPinName2 = 205, kPinOutput = 206, kPinHidden = 3120, kPinKind0 = 3121, kPinDelete = 25,
 };
 constexpr int kNameLimit = 64;
 constexpr const char* kCheckMemo = "Should check for right shape";
@@ -74,11 +74,11 @@ struct BarButton {
     const char* text;
 };
 constexpr BarButton kBar[] = {
-    {kCeNew, "New"}, {kCeOpen, "Open"}, {kCeExportOb6, "Export"}, {kCeImportWizard, "Import"}, {kCeAddPartWizard, "Wizard"}, {kCeAddPart, "Add Part"},
-    {kCeAddGroup, "Add Group"}, {kCeCopy, "Copy"}, {kCePaste, "Paste"}, {kCeReplace, "Replace"},
-    {kCeDelete, "Delete"}, {kCeUndo, "Undo"}, {kCeRedo, "Redo"}, {kCeFind, "Find"},
-    {kCeZoomIn, "Zoom +"}, {kCeZoomOut, "Zoom -"}, {kCeInfo, "Info"}, {kCeClearPalettes, "Clear Pal."},
-    {kCeClose, "Close"},
+    {kCeNew, "New"}, {kCeOpen, "Open"}, {kCeMerge, "Merge"}, {kCeImportWizard, "Import"}, {kCeExportOb6, "Export"},
+    {kCePartsList, "Parts List"}, {kCeAddPartWizard, "Wizard"}, {kCeAddPart, "Add Part"}, {kCeAddGroup, "Add Group"},
+    {kCeCopy, "Copy"}, {kCePaste, "Paste"}, {kCeReplace, "Replace"}, {kCeDelete, "Delete"}, {kCeMoveParts, "Move Parts"},
+    {kCeUndo, "Undo"}, {kCeRedo, "Redo"}, {kCeFind, "Find"}, {kCeZoomIn, "Zoom +"}, {kCeZoomOut, "Zoom -"},
+    {kCeInfo, "Info"}, {kCeSort, "Sort"}, {kCeClearPalettes, "Clear Pal."}, {kCeClose, "Close"},
 };
 
 platform::DialogTemplate EditorTemplate() {
@@ -87,13 +87,18 @@ platform::DialogTemplate EditorTemplate() {
     auto add = [&t](ControlKind kind, int id, const char* text, Rect r, int style = 0) {
         t.controls.push_back({kind, id, text, r, style});
     };
-    int x = 4;
+    int x = 4, y = 4;
     for (const BarButton& b : kBar) {
-        // As wide as its caption: four dialog units a character.
+        // As wide as its caption: four dialog units a character; a full row wraps.
         const int width = 4 * static_cast<int>(std::string(b.text).size()) + 10;
-        add(ControlKind::PushButton, b.id, b.text, Rect{x, 4, x + width, 18});
+        if (x + width > w - 4) {
+            x = 4;
+            y += 15;
+        }
+        add(ControlKind::PushButton, b.id, b.text, Rect{x, y, x + width, y + 14});
         x += width + 1;
     }
+    const size_t bar = t.controls.size();
     add(ControlKind::TreeView, kCeTree, "", Rect{4, 24, right - 6, h - 18});
     add(ControlKind::Static, kCeTotal, "", Rect{4, h - 14, right - 6, h - 4});
     const int lx = right, ex = right + 40;
@@ -128,6 +133,13 @@ platform::DialogTemplate EditorTemplate() {
     add(ControlKind::OwnerDrawStatic, kCePinPane, "", Rect{lx, 128, split - 2, h - 4});
     add(ControlKind::OwnerDrawStatic, kCeTextPane0, "", Rect{split + 2, 128, w - 6, mid - 1});
     add(ControlKind::OwnerDrawStatic, kCeTextPane1, "", Rect{split + 2, mid + 1, w - 6, h - 4});
+    // Everything below the bar moves down by the bar's further rows.
+    const int dy = y - 4;
+    for (size_t i = bar; i < t.controls.size(); ++i) {
+        t.controls[i].rect.top += dy;
+        t.controls[i].rect.bottom += dy;
+    }
+    t.size.cy += dy;
     return t;
 }
 
@@ -199,8 +211,9 @@ public:
 
 // The pin dialog: a name, for Macro and Subckt a second name with "Hidden pin", and the
 // pin's kind among the letters the type allows.
+// The pair form of PINDLY paths names an input and its output pin: kind 'p' answers it.
 struct PinAnswer {
-    std::string name, second;
+    std::string name, second, output;
     bool hidden = false;
     char kind = 0;
 };
@@ -208,14 +221,15 @@ struct PinAnswer {
 class CPinNameDlg : public CDialog2 {
 public:
     CPinNameDlg(platform::Window* owner, const std::vector<std::pair<char, const char*>>& kinds, bool hiddenPin,
-                bool canDelete, PinAnswer& answer)
-        : CDialog2(Build(kinds, hiddenPin, canDelete), nullptr, owner), kinds_(kinds), answer_(answer) {
+                bool canDelete, bool pair, PinAnswer& answer)
+        : CDialog2(Build(kinds, hiddenPin, canDelete, pair), nullptr, owner), kinds_(kinds), answer_(answer) {
         OnCommand(kPinDelete, [this](int) { EndDialog(kPinDelete); });
     }
     bool OnInitDialog() override {
         CDialog2::OnInitDialog();
         SetItemText(kPinName, answer_.name);
         SetItemText(kPinName2, answer_.second);
+        SetItemText(kPinOutput, answer_.output);
         CheckButton(kPinHidden, answer_.hidden ? 1 : 0);
         for (size_t i = 0; i < kinds_.size(); ++i)
             if (kinds_[i].first == answer_.kind) CheckButton(kPinKind0 + static_cast<int>(i), 1);
@@ -226,6 +240,7 @@ public:
     void OnOK() override {
         answer_.name = Trimmed(ItemText(kPinName));
         answer_.second = Trimmed(ItemText(kPinName2));
+        answer_.output = Trimmed(ItemText(kPinOutput));
         answer_.hidden = IsButtonChecked(kPinHidden) != 0;
         for (size_t i = 0; i < kinds_.size(); ++i)
             if (IsButtonChecked(kPinKind0 + static_cast<int>(i))) answer_.kind = kinds_[i].first;
@@ -234,11 +249,16 @@ public:
 
 private:
     static platform::DialogTemplate Build(const std::vector<std::pair<char, const char*>>& kinds, bool hiddenPin,
-                                          bool canDelete) {
+                                          bool canDelete, bool pair) {
         platform::DialogTemplate t{kPinTemplate, "Pin Name", {200, 0}, {}};
-        t.controls.push_back({ControlKind::Static, 100, "Name", Rect{8, 10, 40, 20}});
+        t.controls.push_back({ControlKind::Static, 100, pair ? "Input" : "Name", Rect{8, 10, 40, 20}});
         t.controls.push_back({ControlKind::Edit, kPinName, "", Rect{42, 8, 192, 20}});
         int y = 26;
+        if (pair) {
+            t.controls.push_back({ControlKind::Static, 102, "Output", Rect{8, 28, 40, 38}});
+            t.controls.push_back({ControlKind::Edit, kPinOutput, "", Rect{42, 26, 192, 38}});
+            y = 44;
+        }
         int x = 8;
         for (size_t i = 0; i < kinds.size(); ++i) {
             t.controls.push_back({ControlKind::RadioButton, kPinKind0 + static_cast<int>(i), kinds[i].second,
@@ -498,6 +518,10 @@ void CComponentEditorDlg::UpdateButtons() {
     EnableItem(kCeZoomOut, selected_ != nullptr);
     EnableItem(kCeEditShape, selected_ && IsLibraryShape(selected_->shape));
     EnableItem(kCeClearPalettes, any);
+    EnableItem(kCeMerge, any);
+    EnableItem(kCeSort, any);
+    EnableItem(kCePartsList, any);
+    EnableItem(kCeMoveParts, notRoot);
     EnableItem(kCeUndo, selected_ && undoPos_ >= 0);
     EnableItem(kCeRedo, selected_ && undoPos_ < static_cast<int>(undo_.size()) - 1);
 }
@@ -691,6 +715,7 @@ void CComponentEditorDlg::CommitName() {
         modified_ = true;
         rememberedName_ = text;
         RebuildTree(true);
+        ShowInfo();
         return;
     }
     ComponentGroup* g = SelectedGroup();
@@ -812,6 +837,10 @@ void CComponentEditorDlg::OnCommandId(int id) {
     }
     case kCeClearPalettes: OnClearPalettes(); break;
     case kCeExportOb6: OnExportOb6(); break;
+    case kCeSort: OnSort(); break;
+    case kCeMoveParts: OnMoveParts(); break;
+    case kCePartsList: OnPartsList(); break;
+    case kCeMerge: OnMerge(); break;
     case kCeNew:
     case kCeOpen: {
         ClearUndo();
@@ -1178,6 +1207,11 @@ void CComponentEditorDlg::OnControlNotify(int id, Notify code) {
 }
 
 bool CComponentEditorDlg::OnControlKey(int id, const platform::KeyEvent& event) {
+    if (id == kCeTree && treeDragging_) {
+        // Ctrl held while dragging copies.
+        if (event.key == platform::key::kControl) dragCopy_ = true;
+        return event.key == platform::key::kControl;
+    }
     if (id == kCeTree && event.key == platform::key::kDelete) {
         OnDelete();
         return true;
@@ -1200,6 +1234,8 @@ void CComponentEditorDlg::OnControlHover(int id) {
     else if (id == kCeTextPane1) text = "Click or drag to place the attribute texts of the rotated part.";
     else if (id == kCeTree && selected_)
         text = GetPartDisplayName(selected_) + ": Shape=" + (selected_->shape == AutoMacroShape ? kAutoMacroName : selected_->shapeName);
+    else if (const ComponentGroup* g = id == kCeTree ? SelectedGroup() : nullptr)
+        text = (g->parent ? "Group=" : "File=") + g->name;
     if (!text.empty()) helpLine_.SetText(text);
 }
 
@@ -1352,7 +1388,12 @@ int CComponentEditorDlg::HitPin(platform::Point p) const {
 }
 
 void CComponentEditorDlg::OnControlMouse(int id, const platform::MouseEvent& event) {
-    if (!selected_ || closing_) return;
+    if (closing_) return;
+    if (id == kCeTree) {
+        OnTreeMouse(event);
+        return;
+    }
+    if (!selected_) return;
     if (id == kCePinPane) OnPinPaneMouse(event);
     else if (id == kCeTextPane0 || id == kCeTextPane1) OnTextPaneMouse(id, event);
 }
@@ -1401,6 +1442,13 @@ void CComponentEditorDlg::OnPinPaneMouse(const platform::MouseEvent& event) {
             dragPin_ = pin;
         }
         const int hit = pin >= 0 ? pin : name;
+        outlineEdges_ = hit < 0 ? HitMacroBoxEdges(p) : 0;
+        if (outlineEdges_) {
+            // A side or corner of the macro's box: the drag resizes the box.
+            PushUndo();
+            firstMove_ = false;
+            return;
+        }
         if (hit < 0) {
             if (HasUserPinNames(d.type) && event.action == MouseAction::LeftDown) RunPinDialog(-1, p);
             return;
@@ -1416,6 +1464,10 @@ void CComponentEditorDlg::OnPinPaneMouse(const platform::MouseEvent& event) {
         if (panning_ && (event.flags & platform::kRightButton)) {
             pan_ = {static_cast<int>((pixel.x - panStart_.x) * scale_), static_cast<int>((pixel.y - panStart_.y) * scale_)};
             InvalidateItem(kCePinPane);
+            return;
+        }
+        if ((event.flags & platform::kLeftButton) && outlineEdges_) {
+            DragMacroBox(PanePointToDrawing(kCePinPane, pixel));
             return;
         }
         if (!(event.flags & platform::kLeftButton) || (dragPin_ < 0 && dragName_ < 0)) return;
@@ -1446,9 +1498,59 @@ void CComponentEditorDlg::OnPinPaneMouse(const platform::MouseEvent& event) {
     }
     case MouseAction::LeftUp:
         dragPin_ = dragName_ = -1;
+        outlineEdges_ = 0;
         return;
     default: return;
     }
+}
+
+// The sides of the automatic macro box within reach of a drawing point (a corner gives
+// two); 0 off the box's outline and for other shapes. The inside of the box is no side.
+int CComponentEditorDlg::HitMacroBoxEdges(platform::Point p) const {
+    const ComponentDef& d = *selected_;
+    if (d.shape != AutoMacroShape) return 0;
+    const int l = d.macroBox[0] * 8, t = d.macroBox[1] * 8, r = d.macroBox[2] * 8, b = d.macroBox[3] * 8;
+    constexpr int reach = 4;
+    if (l == r || t == b) return 0;
+    if (p.x < l - reach || p.x > r + reach || p.y < t - reach || p.y > b + reach) return 0;
+    int edges = 0;
+    if (std::abs(p.x - l) <= reach) edges |= kEdgeLeft;
+    if (std::abs(p.x - r) <= reach) edges |= kEdgeRight;
+    if (std::abs(p.y - t) <= reach) edges |= kEdgeTop;
+    if (std::abs(p.y - b) <= reach) edges |= kEdgeBottom;
+    return edges;
+}
+
+// The grabbed sides follow the point on the grid, the box keeping at least one grid step
+// each way; the pins beyond a moved side move with it, so their leads keep their length.
+void CComponentEditorDlg::DragMacroBox(platform::Point p) {
+    ComponentDef& d = *selected_;
+    int16_t* box = d.macroBox;
+    const int gx = SnapToGrid(p.x), gy = SnapToGrid(p.y);
+    const int16_t old[4] = {box[0], box[1], box[2], box[3]};
+    if (outlineEdges_ & kEdgeLeft) box[0] = static_cast<int16_t>(std::min(gx, box[2] - 1));
+    if (outlineEdges_ & kEdgeRight) box[2] = static_cast<int16_t>(std::max(gx, box[0] + 1));
+    if (outlineEdges_ & kEdgeTop) box[1] = static_cast<int16_t>(std::min(gy, box[3] - 1));
+    if (outlineEdges_ & kEdgeBottom) box[3] = static_cast<int16_t>(std::max(gy, box[1] + 1));
+    for (ComponentPin& pin : d.pins) {
+        if (pin.x < old[0]) pin.x = static_cast<int16_t>(pin.x + box[0] - old[0]);
+        else if (pin.x > old[2]) pin.x = static_cast<int16_t>(pin.x + box[2] - old[2]);
+        if (pin.y < old[1]) pin.y = static_cast<int16_t>(pin.y + box[1] - old[1]);
+        else if (pin.y > old[3]) pin.y = static_cast<int16_t>(pin.y + box[3] - old[3]);
+    }
+    modified_ = true;
+    RepaintPanes();
+}
+
+// The output pin that pairs with a PINDLY input pin (or the input of an output pin): the
+// pins read inputs, reference, enable, then outputs, so input k pairs with output
+// k + inputs + references + enables. -1 for a pin of no pair.
+int CComponentEditorDlg::FindPinPair(int pin) const {
+    const ComponentDef& d = *selected_;
+    const int inputs = CountPinsOfKind(d, 'i'), skip = inputs + CountPinsOfKind(d, 'r') + CountPinsOfKind(d, 'e');
+    const char kind = static_cast<char>(std::tolower(static_cast<unsigned char>(GetPinKind(d, pin))));
+    const int other = kind == 'i' ? pin + skip : kind == 'o' ? pin - skip : -1;
+    return other >= 0 && other < d.PinCount() ? other : -1;
 }
 
 // The pin dialog for a new pin (pin -1, at the click) or an existing one.
@@ -1457,6 +1559,8 @@ void CComponentEditorDlg::RunPinDialog(int pin, platform::Point click) {
     std::vector<std::pair<char, const char*>> kinds;
     const bool subckt = d.type == CT_MACRO || d.type == CT_SUBCKT;
     char kind = pin >= 0 ? static_cast<char>(std::tolower(static_cast<unsigned char>(GetPinKind(d, pin)))) : LastPinKind;
+    bool pair = false;
+    int partner = -1;  // the output pin of an existing pair
     if (subckt) {
         kinds = {{'a', "Analog"}, {'d', "Digital"}};
         if (kind != 'a' && kind != 'd') kind = 'a';
@@ -1464,32 +1568,63 @@ void CComponentEditorDlg::RunPinDialog(int pin, platform::Point click) {
         kinds = {{'i', "Input"}, {'o', "Output"}};
         if (kind != 'i' && kind != 'o') kind = 'i';
     } else if (d.type == CT_PINDLY) {
-        kinds = {{'i', "Input"}, {'o', "Output"}, {'e', "Enable"}, {'r', "Reference"}};
-        if (pin < 0 && kind != 'e' && kind != 'r' && kind != 'i') kind = 'i';
+        if (pin < 0) {
+            // A new path (an input and its output), enable or reference pin.
+            pair = true;
+            kinds = {{'p', "Path"}, {'e', "Enable"}, {'r', "Reference"}};
+            if (kind != 'e' && kind != 'r') kind = 'p';
+        } else if (kind == 'i' || kind == 'o') {
+            pair = true;
+            partner = FindPinPair(pin);
+            if (kind == 'o') std::swap(pin, partner);
+        } else {
+            kinds = {{'e', "Enable"}, {'r', "Reference"}};
+        }
     }
     PinAnswer answer;
     answer.kind = kind;
     if (pin >= 0) {
         answer.name = GetPinName(d, pin);
+        if (partner >= 0) answer.output = GetPinName(d, partner);
         if (subckt && PinHasSecondName(d, pin)) {
             answer.second = GetPinSecondName(d, pin);
             answer.hidden = true;
         }
     }
-    CPinNameDlg dialog(this, kinds, subckt, pin >= 0, answer);
+    const bool existingPair = pair && (pin >= 0 || partner >= 0);
+    CPinNameDlg dialog(this, kinds, subckt, pin >= 0 || partner >= 0, pair, answer);
     const int result = dialog.DoModal();
-    if (result == kPinDelete && pin >= 0) {
+    if (result == kPinDelete && (pin >= 0 || partner >= 0)) {
         PushUndo();
-        d.pins.erase(d.pins.begin() + pin);
+        // A path goes whole: its output, then its input.
+        if (partner >= 0) d.pins.erase(d.pins.begin() + partner);
+        if (pin >= 0) d.pins.erase(d.pins.begin() + (partner >= 0 && partner < pin ? pin - 1 : pin));
+        modified_ = true;
+    } else if (result == 1 && existingPair) {
+        PushUndo();
+        if (!answer.name.empty() && pin >= 0) SetPinName(d, pin, 'i', answer.name, nullptr);
+        if (!answer.output.empty() && partner >= 0) SetPinName(d, partner, 'o', answer.output, nullptr);
         modified_ = true;
     } else if (result == 1 && !answer.name.empty()) {
         PushUndo();
         const std::string* second = subckt && answer.hidden && !answer.second.empty() ? &answer.second : nullptr;
         if (pin < 0) {
-            LastPinKind = answer.kind ? answer.kind : LastPinKind;
+            const int16_t gx = static_cast<int16_t>(SnapToGrid(click.x)), gy = static_cast<int16_t>(SnapToGrid(click.y));
+            if (answer.kind == 'p') {
+                // The output pin one grid step below the input.
+                ComponentPin output;
+                output.x = gx;
+                output.y = static_cast<int16_t>(gy + 1);
+                d.pins.push_back(output);
+                SetPinName(d, d.PinCount() - 1, 'o', answer.output.empty() ? answer.name + "_O" : answer.output, nullptr);
+                answer.kind = 'i';
+                LastPinKind = 'i';
+            } else if (answer.kind) {
+                LastPinKind = answer.kind;
+            }
             ComponentPin fresh;
-            fresh.x = static_cast<int16_t>(SnapToGrid(click.x));
-            fresh.y = static_cast<int16_t>(SnapToGrid(click.y));
+            fresh.x = gx;
+            fresh.y = gy;
             d.pins.push_back(fresh);
             pin = d.PinCount() - 1;
         }

@@ -65,12 +65,37 @@ public:
     // The drawing point of a pane pixel (counted from the pane's inner corner).
     platform::Point PanePointToDrawing(int id, platform::Point pixel) const;
 
-private:
+    // What a tree item stands for: a library root or group (library and group number),
+    // or a component.
     struct TreeEntry {
         int library = -1;
-        int groupNumber = 0;  // of a group item
+        int groupNumber = 0;  // of a group item, or the component's group
         ComponentDef* def = nullptr;
     };
+
+    // Record operations of the tree and of Move Parts. A component moved within its
+    // library follows `after` (null: goes to the end of the list); a copy goes after
+    // `after`, or to the end of the library's list in group `group`.
+    void MoveComponent(ComponentLibrary& library, ComponentDef* def, ComponentDef* after);
+    ComponentDef* CopyComponentTo(const ComponentDef& def, ComponentLibrary& library, ComponentDef* after, int group);
+    void DeleteComponentRecord(ComponentLibrary& library, ComponentDef* def);
+    // Copies a group with its subgroups into (or before) a group of a library, with its
+    // components copied, or carried over (move); returns the new group's number, -1 when
+    // refused.
+    int CopyGroupTo(int targetLibrary, int targetGroup, int sourceLibrary, int sourceGroup, bool into, bool move);
+    void DeleteGroupWithContents(ComponentLibrary& library, int group);
+    // Moves a group within its library into the target or to the target's place.
+    bool MoveGroup(ComponentLibrary& library, int group, int target, bool into);
+    // The source library takes the target library's place in the table.
+    void MoveLibrary(int target, int source);
+    // A drop of the tree: source on target, copied or moved, into the target or after it.
+    void OnTreeDrop(const TreeEntry& source, const TreeEntry& target, bool copy, bool into);
+    // The editor's current group (Move Parts): its library and number.
+    int CurrentGroupLibrary() const { return selected_ ? SelectedLibraryIndex() : groupLibrary_; }
+    int CurrentGroupNumber() const { return selected_ ? selected_->group : groupNumber_; }
+    void SetCurrentGroup(int library, int group);
+
+private:
 
     // Tree.
     void RebuildTree(bool select);
@@ -110,6 +135,15 @@ private:
     void OnInfo();
     void ShowInfo();
     void OnEditShape();
+    void OnSort();
+    void OnMoveParts();
+    void OnPartsList();
+    void OnMerge();
+    void AfterStructureChange();
+
+    // Dragging in the tree.
+    void OnTreeMouse(const platform::MouseEvent& event);
+    void EndTreeDrag(bool drop);
 
     // Undo.
     void PushUndo();
@@ -130,6 +164,10 @@ private:
     void OnPinPaneMouse(const platform::MouseEvent& event);
     void OnTextPaneMouse(int id, const platform::MouseEvent& event);
     void RunPinDialog(int pin, platform::Point click);
+    int FindPinPair(int pin) const;
+    enum : int { kEdgeLeft = 1, kEdgeTop = 2, kEdgeRight = 4, kEdgeBottom = 8 };
+    int HitMacroBoxEdges(platform::Point p) const;
+    void DragMacroBox(platform::Point p);
     void GroupPinsByKind();
 
     // Closing.
@@ -157,6 +195,13 @@ private:
     platform::Point nameGrab_{0, 0};
     bool firstMove_ = false;
     bool textDrag_ = false;
+    int outlineEdges_ = 0;  // the macro box's sides being dragged
+
+    // Tree drag state: the item pressed, copy or move, into or after (the drop target is
+    // the tree's drop highlight).
+    int dragSource_ = 0;
+    platform::Point dragPress_{0, 0};
+    bool treeDragging_ = false, dragCopy_ = false, dragInto_ = false;
 
     std::vector<ComponentDef> undo_;
     CStatusLine helpLine_;

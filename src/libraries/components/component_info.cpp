@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cctype>
 
+#include "circuit/circuit_file.h"
+#include "circuit/document_files.h"
 #include "foundation/file_safety.h"
 #include "foundation/paths.h"
+#include "foundation/text_functions.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
 #include "libraries/library_files.h"
 #include "libraries/components/import_wizard.h"
 #include "libraries/library_text.h"
 #include "libraries/models/parameter_limits.h"
+#include "netlist/compiler/macro_expansion.h"
 #include "platform/application.h"
 #include "ui/framework/dialogs.h"
 
@@ -82,9 +86,39 @@ void CInfoDlg::OnDestroy() {
     if (platform::Application* app = platform::Application::Instance()) app->Post([self = this] { delete self; });
 }
 
+namespace {
+
+// A macro's file, its parameter statement and the node-name texts its pins can bind to.
+std::string MacroInfoText(const ComponentDef& def) {
+    const std::string path = ResolveMacroFileName(def.name, "");
+    if (path.empty()) return {};
+    int status = 0;
+    std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path, DOC_SCHEMATIC, kLoadHidden | kLoadQuiet, &status);
+    if (!doc) return {};
+    std::string text = "File: " + path + "\n";
+    std::string parameters;
+    for (size_t at = 0; parameters.empty() && at < doc->text.size();) {
+        const size_t end = doc->text.find('\n', at);
+        const std::string line = Trimmed(doc->text.substr(at, end == std::string::npos ? end : end - at));
+        if (UpperCopy(line).rfind(".PARAMETERS", 0) == 0) parameters = line;
+        at = end == std::string::npos ? doc->text.size() : end + 1;
+    }
+    for (const auto& t : doc->gridTexts)
+        if (parameters.empty() && UpperCopy(Trimmed(t->text)).rfind(".PARAMETERS", 0) == 0) parameters = Trimmed(t->text);
+    if (!parameters.empty()) text += "\n" + parameters + "\n";
+    std::string pins;
+    for (const auto& t : doc->gridTexts)
+        if (t->textFlags & GT_NODE_NAME) pins += "  " + t->text + "\n";
+    if (!pins.empty()) text += "\nPossible Pins (Grid text):\n" + pins;
+    return text;
+}
+
+}  // namespace
+
 std::string ComponentInfoText(const ComponentDef& def, std::string& caption, int& selectFrom, int& selectTo) {
     caption = "Info";
     selectFrom = selectTo = 0;
+    if (def.type == CT_MACRO) return MacroInfoText(def);
     const bool subckt = def.type == CT_SUBCKT;
     const int modelAttr = TypeModelAttrId(def.type);
     const bool model = (def.mask & CM_ASSIGN_NAME) && modelAttr && TypeHasDefaultAttr(def.type, modelAttr);
@@ -116,6 +150,33 @@ std::string ComponentInfoText(const ComponentDef& def, std::string& caption, int
         const size_t defEnd = shown.find('\n', static_cast<size_t>(selectFrom));
         selectTo = static_cast<int>(defEnd == std::string::npos ? shown.size() : defEnd);
         return shown;
+    }
+    return {};
+}
+
+std::string SubcktDefinitionLine(const std::string& name) {
+    for (const std::string& file : TextLibraries()) {
+        std::string text;
+        if (ReadTextFileWhole(file, text) != 0) continue;
+        const size_t line = FindDefinitionLine(text, ".SUBCKT", name);
+        if (line == std::string::npos) continue;
+        // The statement with its continuation lines, joined.
+        std::string statement;
+        size_t at = line;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end;
+            std::string part = text.substr(at, end - at);
+            if (!part.empty() && part.back() == '\r') part.pop_back();
+            if (at != line) {
+                const size_t plus = part.find_first_not_of(" \t");
+                if (plus == std::string::npos || part[plus] != '+') break;
+                part = " " + part.substr(plus + 1);
+            }
+            statement += part;
+            at = end + 1;
+        }
+        return UpperCopy(statement);
     }
     return {};
 }

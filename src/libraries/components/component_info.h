@@ -41,4 +41,8 @@ void CloseInfoWindow();
 // the definition of its subcircuit, or the model statement of its name.
 std::string ComponentInfoText(const ComponentDef& def, std::string& caption, int& selectFrom, int& selectTo);
 
+// The ".SUBCKT" statement of a subcircuit (continuation lines joined, upper-cased) from
+// the text libraries the Info window searches; empty when none defines it.
+std::string SubcktDefinitionLine(const std::string& name);
+
 }  // namespace ob7

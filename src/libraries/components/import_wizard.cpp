@@ -1,4 +1,7 @@
 #include "libraries/components/import_wizard.h"
+#include "libraries/components/component_info.h"
+
+#include "platform/desktop.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,11 +14,13 @@
 #include "foundation/text_functions.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
+#include "libraries/components/component_info.h"
 #include "libraries/import_scan.h"
 #include "libraries/library_text.h"
 #include "libraries/models/parameter_limits.h"
 #include "libraries/shape.h"
 #include "netlist/library_index.h"
+#include "platform/desktop.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/file_dialogs.h"
 
@@ -282,6 +287,14 @@ private:
         int selected = 0;
         for (size_t i = 0; i < offered.size(); ++i)
             if (offered[i]->shape == local->shape) selected = static_cast<int>(i);
+        // The subcircuit's text beside the choice, the Info window at the bottom of the screen.
+        OpenInfoWindow(this);
+        ShowComponentInfo(&sub);
+        if (InfoWindow) {
+            const platform::Rect r = InfoWindow->ScreenRect(), area = platform::desktop::WorkArea();
+            if (r.bottom != area.bottom)
+                InfoWindow->Move({r.left, area.bottom - (r.bottom - r.top), r.right, area.bottom});
+        }
         CChooseTemplateDlg dialog(this, sub.name, offered, selected);
         return dialog.DoModal() == 1 ? dialog.chosen : nullptr;
     }

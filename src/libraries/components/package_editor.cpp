@@ -7,6 +7,8 @@
 #include "foundation/messages.h"
 #include "foundation/text_functions.h"
 #include "libraries/component_library.h"
+#include "libraries/component_types.h"
+#include "libraries/components/component_info.h"
 #include "libraries/components/find_component.h"
 #include "libraries/library_text.h"
 #include "ui/framework/dialog_templates.h"
@@ -84,6 +86,23 @@ CPackageEditorDlg::CPackageEditorDlg() : CDialog2(EditorTemplate(), &EditorPosit
     OnCommand(kPeDelete, [this](int) { OnDelete(); });
     OnCommand(kPeFind, [this](int) { OnFind(); });
     OnCommand(kPeClose, [this](int) { OnClose(); });
+    OnCommand(kPeInfo, [this](int) { OnInfo(); });
+}
+
+// The Info window shows where the current package's component comes from.
+void CPackageEditorDlg::OnInfo() {
+    Package* p = CurrentPackage();
+    if (!p || !p->component) return;
+    OpenInfoWindow(this);
+    ShowComponentInfo(p->component);
+}
+
+// A subcircuit's optional pins ("OPTIONAL:" name=default pairs of its ".SUBCKT" line) are
+// the package's other names, which a board pin may be wired to.
+void CPackageEditorDlg::CollectOptionalPins(Package& p) {
+    if (!p.component || p.component->type != CT_SUBCKT) return;
+    p.ClearOtherNames();
+    for (const std::string& name : OptionalPinNames(SubcktDefinitionLine(p.component->name))) p.AddOtherName(name);
 }
 
 int CPackageEditorDlg::TabLetterOf(const Package& p) {
@@ -99,9 +118,8 @@ Package* CPackageEditorDlg::CurrentPackage() {
 
 bool CPackageEditorDlg::OnInitDialog() {
     CDialog2::OnInitDialog();
-    // Merge and Info need what this program does not offer here.
+    // What merging packages would do is not settled: the button stays off.
     EnableItem(kPeMerge, false);
-    EnableItem(kPeInfo, false);
     for (int i = 0; i < kPackageRows; ++i) {
         AddString(kPeRowGate + i, "*");
         for (char c = 'A'; c <= 'Z'; ++c) AddString(kPeRowGate + i, std::string(1, c));
@@ -195,6 +213,7 @@ void CPackageEditorDlg::Refresh() {
     for (int id : kFields) ShowItem(id, p != nullptr);
     EnableItem(kPeDelete, p != nullptr);
     EnableItem(kPeDuplicate, p != nullptr);
+    EnableItem(kPeInfo, p && p->component);
     ShowItem(kPeGateLabel, p && p->complex);
     ShowItem(kPeScroll, p && p->PinCount() > kPackageRows);
     if (p) {
@@ -267,6 +286,7 @@ void CPackageEditorDlg::AddPackage(bool complex) {
         for (PackagePin& pin : p.pins) pin.componentPin = 0;
         FillDefaultPins(p, 0, p.PinCount());
     }
+    CollectOptionalPins(p);
     FillNameCombo();
     SelectPackage(static_cast<int>(list.size()) - 1);
 }
@@ -284,11 +304,14 @@ void CPackageEditorDlg::OnDuplicate() {
     copy.otherNames.clear();
     if (!copy.complex)
         for (PackagePin& pin : copy.pins) pin.gate = 0;
-    // A pin wired past the new component's pins goes to its first pin.
+    CollectOptionalPins(copy);
+    // A pin wired past the new component's pins and other names goes to its first pin.
+    const int wired = def->PinCount() + static_cast<int>(copy.otherNames.size());
     for (PackagePin& pin : copy.pins)
-        if (pin.componentPin >= def->PinCount()) pin.componentPin = 0;
+        if (pin.componentPin >= wired) pin.componentPin = 0;
     list.push_back(std::move(copy));
     SelectPackage(static_cast<int>(list.size()) - 1);
+    if (InfoWindow) OnInfo();
 }
 
 void CPackageEditorDlg::OnDelete() {
@@ -387,6 +410,7 @@ void CPackageEditorDlg::OnControlNotify(int id, Notify code) {
         if (row >= 0) current_ = static_cast<int>(ItemData(kPeList, row));
         scroll_ = 0;
         Refresh();
+        if (InfoWindow) OnInfo();
         return;
     }
     if (id == kPeScroll && code == Notify::Changed && p) {

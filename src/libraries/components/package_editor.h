@@ -51,6 +51,8 @@ private:
     void OnFind();
     void Rename();
     void FillDefaultPins(Package& p, int from, int to);
+    void OnInfo();
+    void CollectOptionalPins(Package& p);
     static int TabLetterOf(const Package& p);
 
     int current_ = -1;

@@ -38,6 +38,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <cstdlib>
+#include <set>
 
 #include "platform/application.h"
 #include "platform/automation.h"
@@ -138,6 +140,32 @@ protected:
         if (e->type() == QEvent::MouseButtonPress) right = static_cast<QMouseEvent*>(e)->button() == Qt::RightButton;
         return false;
     }
+};
+
+// The mouse inside a view's viewport, passed on in the view's own pixels; while the
+// dialog holds the mouse of the control, the view itself does not see it.
+class ViewportMouseWatcher final : public QObject {
+public:
+    ViewportMouseWatcher(QWidget* view, std::function<bool(const MouseEvent&)> onPointer)
+        : QObject(view), view_(view), onPointer_(std::move(onPointer)) {}
+
+protected:
+    bool eventFilter(QObject* target, QEvent* e) override {
+        const QEvent::Type type = e->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+            return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (type == QEvent::MouseMove && m->buttons() == Qt::NoButton) return false;
+        MouseEvent event = MouseEventFromQt(*m);
+        const QPoint at = static_cast<QWidget*>(target)->mapTo(view_, m->position().toPoint());
+        event.point = Point{at.x(), at.y()};
+        return onPointer_(event);
+    }
+
+private:
+    QWidget* view_;
+    std::function<bool(const MouseEvent&)> onPointer_;
 };
 
 // Owner-drawn list items are drawn by the dialog into an image of the item's size.
@@ -344,6 +372,8 @@ struct DialogPeer final : WindowPeer {
     std::map<int, ControlKind> kinds;
     std::map<int, QTreeWidgetItem*> treeItems;
     int nextTreeHandle = 1;
+    QTreeWidgetItem* dropHighlight = nullptr;
+    std::set<int> capturedMouse;  // controls whose mouse goes to the dialog only
     QEventLoop* loop = nullptr;
     QButtonGroup* radioGroup = nullptr;  // of the radio buttons made last
     ControlKind previousKind = ControlKind::Static;
@@ -545,8 +575,12 @@ void Dialog::CreateControl(const ControlSpec& spec) {
             auto* t = new QTableWidget(dlg);
             t->verticalHeader()->hide();
             t->setSelectionBehavior(QAbstractItemView::SelectRows);
-            t->setSelectionMode(QAbstractItemView::SingleSelection);
-            t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+            t->setSelectionMode((spec.style & kCtlMultiSelect) ? QAbstractItemView::ExtendedSelection
+                                                               : QAbstractItemView::SingleSelection);
+            t->setEditTriggers((spec.style & kCtlReadOnly) ? QAbstractItemView::NoEditTriggers
+                                                           : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+            if (spec.style & kCtlMultiSelect)
+                QObject::connect(t, &QTableWidget::itemSelectionChanged, t, [notify] { notify(Notify::SelChange); });
             QObject::connect(t, &QTableWidget::cellChanged, t, [notify] { notify(Notify::ItemEdited); });
             QObject::connect(t, &QTableWidget::currentCellChanged, t, [notify](int row, int, int oldRow, int) {
                 if (row != oldRow) notify(Notify::SelChange);
@@ -576,6 +610,15 @@ void Dialog::CreateControl(const ControlSpec& spec) {
             auto* t = new QTreeWidget(dlg);
             t->setHeaderHidden(true);
             QObject::connect(t, &QTreeWidget::currentItemChanged, t, [notify] { notify(Notify::SelChange); });
+            t->viewport()->installEventFilter(new ViewportMouseWatcher(t, [owner, id](const MouseEvent& event) {
+                Dialog* d = *owner;
+                if (!d) return false;
+                // A drag the dialog holds keeps the view from the mouse, the release too.
+                const bool held = PeerOf(*d) && PeerOf(*d)->capturedMouse.count(id) > 0;
+                d->OnControlMouse(id, event);
+                DialogPeer* peer = *owner ? PeerOf(**owner) : nullptr;
+                return held || (peer && peer->capturedMouse.count(id) > 0);
+            }));
             w = t;
             break;
         }
@@ -999,6 +1042,11 @@ bool Dialog::DeleteString(int id, int index) {
         c->removeItem(index);
         return true;
     }
+    if (auto* t = Item<QTableWidget>(*this, id); t && index >= 0 && index < t->rowCount()) {
+        QSignalBlocker block(t);
+        t->removeRow(index);
+        return true;
+    }
     if (auto* t = Item<QTabBar>(*this, id); t && index >= 0 && index < t->count()) {
         QSignalBlocker block(t);
         t->removeTab(index);
@@ -1152,6 +1200,18 @@ int Dialog::SelectString(int id, const std::string& prefix) {
 }
 
 bool Dialog::SetSel(int id, int index, bool selected) {
+    if (auto* t = Item<QTableWidget>(*this, id)) {
+        if (index >= t->rowCount()) return false;
+        const QItemSelectionModel::SelectionFlags how =
+            (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows;
+        if (index < 0) {
+            if (selected) t->selectAll();
+            else t->clearSelection();
+        } else {
+            t->selectionModel()->select(t->model()->index(index, 0), how);
+        }
+        return true;
+    }
     auto* l = Item<QListWidget>(*this, id);
     if (!l) return false;
     QSignalBlocker block(l);
@@ -1169,6 +1229,9 @@ std::vector<int> Dialog::SelectedItems(int id) const {
     if (auto* l = Item<QListWidget>(*this, id))
         for (int i = 0; i < l->count(); ++i)
             if (l->item(i)->isSelected()) out.push_back(i);
+    if (auto* t = Item<QTableWidget>(*this, id))
+        for (int i = 0; i < t->rowCount(); ++i)
+            if (t->selectionModel()->isRowSelected(i, QModelIndex())) out.push_back(i);
     return out;
 }
 
@@ -1378,6 +1441,73 @@ std::vector<int> Dialog::TreeChildren(int id, int item) const {
     return out;
 }
 
+int Dialog::TreeHitTest(int id, Point at, bool* onButton) const {
+    if (onButton) *onButton = false;
+    auto* t = Item<QTreeWidget>(*this, id);
+    if (!t) return 0;
+    const QPoint inView = t->viewport()->mapFrom(t, QPoint(at.x, at.y));
+    QTreeWidgetItem* item = t->itemAt(inView);
+    if (!item) return 0;
+    // The expand button lies in the indentation step just left of the item's text.
+    const QRect r = t->visualItemRect(item);
+    if (onButton) *onButton = inView.x() < r.left() && inView.x() >= r.left() - t->indentation();
+    return item->data(0, kTreeHandleRole).toInt();
+}
+
+Rect Dialog::TreeItemRect(int id, int item, bool button) const {
+    auto* t = Item<QTreeWidget>(*this, id);
+    DialogPeer* p = PeerOf(*this);
+    if (!t) return {};
+    auto it = p->treeItems.find(item);
+    if (it == p->treeItems.end()) return {};
+    QRect r = t->visualItemRect(it->second);
+    if (r.isEmpty()) return {};
+    if (button) r = QRect(r.left() - t->indentation(), r.top(), t->indentation(), r.height());
+    const QPoint topLeft = t->viewport()->mapTo(t, r.topLeft());
+    return Rect{topLeft.x(), topLeft.y(), topLeft.x() + r.width(), topLeft.y() + r.height()};
+}
+
+void Dialog::SetTreeDropHighlight(int id, int item) {
+    auto* t = Item<QTreeWidget>(*this, id);
+    DialogPeer* p = PeerOf(*this);
+    if (!t) return;
+    if (p->dropHighlight) {
+        p->dropHighlight->setData(0, Qt::BackgroundRole, QVariant());
+        p->dropHighlight->setData(0, Qt::ForegroundRole, QVariant());
+        p->dropHighlight = nullptr;
+    }
+    auto it = p->treeItems.find(item);
+    if (it == p->treeItems.end()) return;
+    p->dropHighlight = it->second;
+    it->second->setData(0, Qt::BackgroundRole, t->palette().color(QPalette::Highlight));
+    it->second->setData(0, Qt::ForegroundRole, t->palette().color(QPalette::HighlightedText));
+}
+
+int Dialog::TreeDropHighlight(int id) const {
+    DialogPeer* p = PeerOf(*this);
+    if (!Item<QTreeWidget>(*this, id) || !p->dropHighlight) return 0;
+    return p->dropHighlight->data(0, kTreeHandleRole).toInt();
+}
+
+void Dialog::ScrollTree(int id, int lines) {
+    auto* t = Item<QTreeWidget>(*this, id);
+    if (!t || lines == 0) return;
+    QModelIndex top = t->indexAt(QPoint(1, 1));
+    for (int i = 0; top.isValid() && i < std::abs(lines); ++i) {
+        const QModelIndex next = lines < 0 ? t->indexAbove(top) : t->indexBelow(top);
+        if (!next.isValid()) break;
+        top = next;
+    }
+    if (top.isValid()) t->scrollTo(top, QAbstractItemView::PositionAtTop);
+}
+
+void Dialog::CaptureItemMouse(int id, bool capture) {
+    DialogPeer* p = PeerOf(*this);
+    if (!p) return;
+    if (capture) p->capturedMouse.insert(id);
+    else p->capturedMouse.erase(id);
+}
+
 // ---- ranges --------------------------------------------------------------------------
 
 void Dialog::SetRange(int id, int minimum, int maximum) {
@@ -1482,10 +1612,11 @@ void PressCell(Dialog& dialog, int id, int row, int column, bool right) {
 void SendMouseToItem(Dialog& dialog, int id, MouseAction action, Point at, int flags) {
     QWidget* target = Item<QWidget>(dialog, id);
     // A list takes the mouse in its viewport, as from the user's pointer.
-    if (auto* list = qobject_cast<QListWidget*>(target)) {
-        const QPoint offset = list->viewport()->mapFrom(list, QPoint(0, 0));
+    if (auto* view = qobject_cast<QAbstractItemView*>(target); view && (qobject_cast<QListWidget*>(view) ||
+                                                                          qobject_cast<QTreeWidget*>(view))) {
+        const QPoint offset = view->viewport()->mapFrom(view, QPoint(0, 0));
         at = Point{at.x + offset.x(), at.y + offset.y()};
-        target = list->viewport();
+        target = view->viewport();
     }
     SendMouseTo(target, action, at, flags);
 }
