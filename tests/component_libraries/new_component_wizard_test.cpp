@@ -70,7 +70,9 @@ protected:
 };
 
 TEST_F(NewComponentWizardRoad, SubcktFromItsFileOnTheTemplateShape) {
-    const fs::path lib = folder / "mysub.lib";
+    // Outside the library folder (the program folder here), so it is named by its path.
+    fs::create_directories(folder / "parts");
+    const fs::path lib = folder / "parts" / "mysub.lib";
     std::ofstream(lib) << ".SUBCKT MYSUB VCC OUT IN- IN+ VEE\nR1 IN+ IN- 1MEG\n.ENDS MYSUB\n";
     RunWizard([&](Sheet& s) {
         const char* names[] = {"name", "definition", "file", "shape", "memo", "palette", "display", "assign", "finish"};
