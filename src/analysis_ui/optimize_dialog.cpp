@@ -317,7 +317,7 @@ void COptimizeDlg::OnControlNotify(int id, Notify code) {
         Stop();
     } else if (id == kOptApply) {
         if (!running_ && host_.apply) {
-            host_.apply(s_);
+            if (!host_.apply(s_)) return OnOK();
             ShowParamRows();
         }
     } else if (id == kOptFormat) {

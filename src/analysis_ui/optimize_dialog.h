@@ -38,8 +38,9 @@ struct OptimizeDialogHost {
     std::function<void()> endSearch;
     // The evaluations of a search (run, goal, constraints).
     std::function<Optimizer::Host(OptimizerSettings&)> searchHost;
-    // Apply: the rows' current values into the circuit.
-    std::function<void(OptimizerSettings&)> apply;
+    // Apply: the rows' current values into the circuit. False when the circuit no longer
+    // compiles with them: the dialog closes, and so does the analysis.
+    std::function<bool(OptimizerSettings&)> apply;
     // The lists of Parameter to Optimize.
     StepChoices choices;
     // The goal's Get: the call text of a performance function the user chose, "" none.

@@ -22,6 +22,7 @@
 #include "foundation/profile.h"
 #include "foundation/text_functions.h"
 #include "netlist/netlist_circuit.h"
+#include "platform/application.h"
 #include "plots/analysis_window.h"
 #include "plots/go_to_dialogs.h"
 #include "plots/performance_functions.h"
@@ -126,15 +127,22 @@ int CheckOptimizerExpressions(const OptimizerSettings& s, int kind) {
 
 // --- Apply -------------------------------------------------------------------------------
 
-void ApplyResults(OptimizerSettings& s) {
+// False when the circuit does not compile with the values: the compiler reported why, and
+// the analysis window closes once the dialog has.
+bool ApplyResults(OptimizerSettings& s) {
     CCTDraw* view = ActiveAnalysisCircuitView();
     TextCircuitAnalysis* circuit = ActiveAnalysisCircuit();
-    if (!view || !circuit || !circuit->Circuit()) return;
+    if (!view || !circuit || !circuit->Circuit()) return true;
     CircuitDocument& doc = *view->document;
     view->BeginWholeTextUndo("Optimize");
-    if (!ApplyOptimizerResults(s, doc, *circuit->Circuit(), doc.optimizer.format)) return;
+    if (!ApplyOptimizerResults(s, doc, *circuit->Circuit(), doc.optimizer.format)) return true;
     view->OnDocumentChanged();
-    ReloadActiveAnalysisCircuit();
+    if (ReloadActiveAnalysisCircuit() == 0) return true;
+    if (platform::Application* app = platform::Application::Instance())
+        app->Post([] {
+            if (CG2DFrame* window = ActiveAnalysisWindow()) window->OnClose();
+        });
+    return false;
 }
 
 // The call of the performance function the Go To Performance sheet was left on.

@@ -559,3 +559,42 @@ TEST_F(OptimizerRoad, ApplyWritesTheValueOfASchematicPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The deck's include file is changed on disk while the dialog is open, so that the
+// circuit no longer compiles: Apply writes R1 and then closes the dialog and the analysis.
+TEST_F(OptimizerRoad, ApplyThatBreaksTheCircuitClosesTheDialogAndTheAnalysis) {
+    const std::filesystem::path include = folder / "rcvals.inc";
+    std::ofstream(include) << "* values\r\n.PARAM CV=100N\r\n";
+    const std::string deck =
+        "rc include\r\n.INC rcvals.inc\r\nV1 IN 0 AC 1\r\nR1 IN OUT 500\r\nC1 OUT 0 {CV}\r\n"
+        ".AC DEC 50 100 10K\r\n.PLOT AC DB(V(OUT))\r\n.END\r\n";
+    ASSERT_NE(Start("inc.cir", deck, 1), nullptr) << First();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    bool closedByApply = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& dialog) {
+        auto& d = dynamic_cast<COptimizeDlg&>(dialog);
+        Type(d, kOptParam, "R1");
+        Type(d, kOptLow, "100");
+        Type(d, kOptHigh, "10k");
+        Choose(d, kOptThat, kGoalEquates);
+        Type(d, kOptFunction, "X_Level(DB(V(OUT)),1,1,-3.0103)");
+        Type(d, kOptTo, "1k");
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 0);
+        std::ofstream(include) << "* values\r\nQ9 A B C NOSUCHMODEL\r\n";
+        ClickItem(d, kOptApply);
+        closedByApply = !d.IsVisible();
+        if (!closedByApply) ClickItem(d, kOptClose);
+        return 0;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdOptimizeDialog));
+    EXPECT_TRUE(closedByApply);
+    EXPECT_FALSE(reports.texts.empty());
+    EXPECT_EQ(DeckText().find("R1 IN OUT 500"), std::string::npos) << DeckText();
+    platform::Application::PumpMessages();
+    EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+}
+
+}  // namespace

@@ -14,10 +14,12 @@
 #include "analysis/state_variables.h"
 #include "sim/digital/digital_network.h"
 #include "sim/digital/stimulus.h"
+#include "analysis_ui/analysis_limits_dialog.h"
 #include "analysis_ui/state_variables_dialog.h"
 #include "app/circuit_analysis.h"
 #include "circuit/circuit_document.h"
 #include "circuit/views/cct_draw.h"
+#include "netlist/netlist_circuit.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
@@ -177,6 +179,36 @@ TEST_F(StateVariablesRoad, PendingDigitalEventsGoThroughTheStateFile) {
         for (const StimulusCommand& c : p.commands) read.push_back(c.counter);
     EXPECT_EQ(read, counters);
     ClickItem(*d, kSvClose);
+
+    // A run that reads its state from the file, without an operating point, goes on from
+    // it: B is still low and rises when the pending event comes due 15 ns in (a fresh
+    // start has B high from time 0).
+    auto runWith = [&](int stateVariables) {
+        if (!AnalysisLimitsDialog) {
+            ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdAnalysisLimits));
+        }
+        ASSERT_NE(AnalysisLimitsDialog, nullptr);
+        AnalysisLimitsDialog->SetCurSel(kLimStateVariables, stateVariables);
+        AnalysisLimitsDialog->OnControlNotify(kLimStateVariables, platform::Notify::SelChange);
+        const bool operatingPoint = stateVariables == kStateVariablesZero;
+        if (AnalysisLimitsDialog->IsButtonChecked(kLimOperatingPoint) != operatingPoint)
+            ClickItem(*AnalysisLimitsDialog, kLimOperatingPoint);
+        ClickItem(*AnalysisLimitsDialog, kLimRun);
+        platform::Application::PumpMessages();
+        ASSERT_TRUE(reports.texts.empty()) << First();
+    };
+    auto expectPendingRise = [&](const char* mode) {
+        const auto b = Points(*ActiveAnalysisView());
+        ASSERT_GT(b.size(), 10u) << mode;
+        for (const auto& [t, v] : b) {
+            if (t <= 14e-9) EXPECT_LT(v, 0.5) << mode << " at " << t;
+            if (t >= 40e-9) EXPECT_GT(v, 2.0) << mode << " at " << t;
+        }
+    };
+    runWith(kStateVariablesRead);
+    expectPendingRise("Read");
+    runWith(kStateVariablesZero);
+    EXPECT_GT(Points(*ActiveAnalysisView()).front().second, 2.0);
 
     // Another circuit's state file (no digital parts) is refused.
     EndCircuitAnalysis();

@@ -639,7 +639,7 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
         if (!kept.empty() && kept.size() == Solution.size()) Solution = LastAcceptedSolution = kept;
         MatrixSetUp = 1;
         if ((result = PrepareTransientState()) != 0) break;
-        if ((result = BeginDigitalCase(true)) != 0) break;
+        if ((result = BeginDigitalCase(true, T.read_state && ReadStateVariablesFile)) != 0) break;
         OperatingPointPhase = T.operating_point ? 1 : 0;
         if (T.data_file && T.data_file->open && T.data_file->option == RunOption::Retrieve) {
             result = ReplaySimulationDataFile(*T.data_file, sink);

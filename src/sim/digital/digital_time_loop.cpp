@@ -1,6 +1,7 @@
 #include "sim/digital/digital_time_loop.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "sim/digital/constraint.h"
 #include "sim/digital/digital_network.h"
@@ -37,6 +38,55 @@ int EmitTransitions(const DigitalChangeSink& sink, bool instants_only, double no
     return result;
 }
 
+// What a state file gave survives the reset of the case: the node levels, the drivers'
+// outputs at those levels and the pending events.
+struct DigitalStartState {
+    std::vector<DigitalState> present, previous;
+    std::vector<DigitalEvent> events;
+};
+
+DigitalStartState TakeDigitalStartState() {
+    DigitalStartState s{DigitalNet.present, DigitalNet.previous, {}};
+    DigitalEventQueue& queue = DigitalRun.queue;
+    for (auto at = queue.From(0); at != queue.End(); ++at)
+        for (const DigitalEvent& e : at->second)
+            if (e.node != 0) s.events.push_back(e);
+    return s;
+}
+
+void RestoreDigitalStartState(const DigitalStartState& s) {
+    DigitalNetwork& n = DigitalNet;
+    if (s.present.size() != n.present.size()) return;
+    n.present = s.present;
+    n.pending = s.present;
+    n.previous = s.previous;
+    for (size_t i = 1; i < n.prims.size(); ++i) {
+        const Primitive& p = n.prims[i];
+        for (int k = 1; k <= p.outputs; ++k) {
+            const int level = LevelOf(n.present[n.Pin(p.pin_begin + p.pin_count - k)]);
+            OutputSlotState& slot = n.Slot(SlotOfOutput(p, k));
+            slot.present = slot.pending = MakeState(level, level == kLvl1 ? p.high : p.low);
+        }
+    }
+    // The events again, each with its driver's bookkeeping as scheduling keeps it.
+    for (const DigitalEvent& e : s.events) {
+        size_t index = 0;
+        bool replaced = false;
+        if (!DigitalRun.queue.Add(e, true, &index, &replaced)) continue;
+        const int slot = OutputSlot(e.primitive, e.node);
+        if (slot < 0) continue;
+        OutputSlotState& out = n.Slot(slot);
+        if (!replaced) ++out.queued;
+        if (out.pending_tick == 0 || e.tick < out.pending_tick) {
+            out.pending = e.state;
+            out.pending_tick = e.tick;
+            out.event_index = static_cast<uint32_t>(index);
+            n.pending[e.node] = e.state;
+        }
+        out.last_tick = std::max(out.last_tick, e.tick);
+    }
+}
+
 }  // namespace
 
 void BeginDigitalRun(double tmin, double tmax) {
@@ -46,10 +96,18 @@ void BeginDigitalRun(double tmin, double tmax) {
     Interfaces.present_time = Interfaces.previous_time = tmin;
 }
 
-int BeginDigitalCase(bool first) {
+int BeginDigitalCase(bool first, bool from_state) {
     if (!HasDigitalParts()) return 0;
-    if (int e = ResetDigitalCase(first)) return e;
-    if (int e = ScheduleStimulusEvents()) return e;
+    if (from_state) {
+        // The stimuli's later events are among the pending ones: they go on, not again.
+        const DigitalStartState kept = TakeDigitalStartState();
+        if (int e = ResetDigitalCase(true)) return e;
+        RestoreDigitalStartState(kept);
+        RestDtoAInterfacesAtNodeLevels();
+    } else {
+        if (int e = ResetDigitalCase(first)) return e;
+        if (int e = ScheduleStimulusEvents()) return e;
+    }
     ApplyInitialDigitalEvents();
     // Applied; the operating point settles what they start. The steps go on from the
     // first later event.

@@ -31,8 +31,10 @@ namespace ob7 {
 void BeginDigitalRun(double tmin, double tmax);
 // Resets the node states and devices (first: the analysis does not leave the state
 // variables as they were), queues the stimulus events of the case and applies those of
-// tick 0. 0 or the message code of the failure.
-int BeginDigitalCase(bool first);
+// tick 0. from_state: the run goes on from the state variables read from a state file:
+// their node levels and pending events, the stimuli's among them, stay and the devices
+// are reset. 0 or the message code of the failure.
+int BeginDigitalCase(bool first, bool from_state = false);
 // Before the operating points of a DC sweep (each outer value) and of the AC analysis:
 // the run of 1 s from time 0 that they stand for, the node states and devices reset and
 // the stimuli's values at time 0 applied, so that the operating point settles the digital

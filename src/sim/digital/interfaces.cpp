@@ -252,21 +252,37 @@ int UpdateAtoDInterfaces() {
     return result;
 }
 
+namespace {
+
+// The interface at rest in state s.
+void RestDtoAInterface(DtoAInterface& r, int s) {
+    r.current = s;
+    r.applied = s;
+    r.tsw = r.states[s].tsw == 0 ? 1e-11 : r.states[s].tsw;
+    r.rlo_new = r.rlo_old = r.rlo = r.states[s].rlo;
+    r.rhi_new = r.rhi_old = r.rhi = r.states[s].rhi;
+}
+
+}  // namespace
+
 int ResetDtoAInterfaces(bool first) {
     for (auto* r : DevicesOf<DtoAInterface>(kDtoAInterfaceList)) {
         if (first) {
             int s = FindNamed(r->states, 'X');
             if (s < 0) s = FindNamed(r->states, '0');
             if (s < 0) return kMsgNoDtoAStartState;
-            r->current = s;
-            r->applied = s;
-            r->tsw = r->states[s].tsw == 0 ? 1e-11 : r->states[s].tsw;
-            r->rlo_new = r->rlo_old = r->rlo = r->states[s].rlo;
-            r->rhi_new = r->rhi_old = r->rhi = r->states[s].rhi;
+            RestDtoAInterface(*r, s);
         }
         r->start = DigitalRun.start_time;
     }
     return 0;
+}
+
+void RestDtoAInterfacesAtNodeLevels() {
+    for (auto* r : DevicesOf<DtoAInterface>(kDtoAInterfaceList)) {
+        const int s = FindNamed(r->states, DigitalStateChar(DigitalNet.present[r->digital_node]));
+        if (s >= 0) RestDtoAInterface(*r, s);
+    }
 }
 
 namespace {

@@ -74,6 +74,9 @@ int NewDacDevice(const DigitalPartDesc& part, int primitive);
 // Engine calls: 0 or a message code.
 int ResetAtoDInterfaces(bool first);
 int ResetDtoAInterfaces(bool first);
+// A run that goes on from given node levels: each D-to-A interface rests at its node's
+// level instead of switching to it from X.
+void RestDtoAInterfacesAtNodeLevels();
 int ResetAdcDevices(bool first);
 int ResetDacDevices(bool first);
 int LoadAtoDInterfaces();
