@@ -445,7 +445,7 @@ void AppendLineToText(std::string& text, const std::string& line) {
 }
 
 bool ApplyOptimizerResults(OptimizerSettings& s, CircuitDocument& doc, NetlistCircuit& circuit,
-                           const NumberFormatSpec& format) {
+                           const NumberFormatSpec& format, std::vector<std::string>* unwritten) {
     std::vector<ApplyRow> rows;
     const size_t count = std::min(s.params.size(), static_cast<size_t>(kOptimizerMaxParams));
     for (size_t i = 0; i < count; ++i) {
@@ -466,8 +466,11 @@ bool ApplyOptimizerResults(OptimizerSettings& s, CircuitDocument& doc, NetlistCi
             const NetlistPart& part = circuit.parts[static_cast<size_t>(row.part)];
             const std::string old = parts.Attr(part, ATTR_VALUE);
             std::string now;
-            if (!row.value.empty() && NewValueText(part.type, row.param, old, row.value, now) && now != old)
-                changed |= parts.Set(part, ATTR_VALUE, old, now);
+            if (!row.value.empty() && NewValueText(part.type, row.param, old, row.value, now) && now != old) {
+                const bool written = parts.Set(part, ATTR_VALUE, old, now);
+                changed |= written;
+                if (!written && unwritten) unwritten->push_back(PartAttr(part, ATTR_PART));
+            }
         } else {
             changed |= models.ApplyModelParam(i);
         }

@@ -6,6 +6,7 @@
 // parts then use; a model is never changed in place.
 
 #include <string>
+#include <vector>
 
 namespace ob7 {
 
@@ -20,8 +21,10 @@ void AppendLineToText(std::string& text, const std::string& line);
 
 // Writes the current value of every active row into the document; `circuit` is the
 // document compiled (parts, models and their values as read). The rows' find texts follow
-// a renamed model. True when the document changed.
+// a renamed model. True when the document changed. A part whose value text could not be
+// found where the circuit has it (a deck card whose value is an expression) is named in
+// *unwritten, so the caller can say so rather than pass over it.
 bool ApplyOptimizerResults(OptimizerSettings& s, CircuitDocument& doc, NetlistCircuit& circuit,
-                           const NumberFormatSpec& format);
+                           const NumberFormatSpec& format, std::vector<std::string>* unwritten = nullptr);
 
 }  // namespace ob7

@@ -135,7 +135,12 @@ bool ApplyResults(OptimizerSettings& s) {
     if (!view || !circuit || !circuit->Circuit()) return true;
     CircuitDocument& doc = *view->document;
     view->BeginWholeTextUndo("Optimize");
-    if (!ApplyOptimizerResults(s, doc, *circuit->Circuit(), doc.optimizer.format)) return true;
+    std::vector<std::string> unwritten;
+    const bool changed = ApplyOptimizerResults(s, doc, *circuit->Circuit(), doc.optimizer.format, &unwritten);
+    for (const std::string& part : unwritten)
+        ReportMessage("sF", 'W', "Apply left the value of %s as it is: the circuit text gives it as an expression, not a number.",
+                      part.c_str());
+    if (!changed) return true;
     view->OnDocumentChanged();
     if (ReloadActiveAnalysisCircuit() == 0) return true;
     if (platform::Application* app = platform::Application::Instance())

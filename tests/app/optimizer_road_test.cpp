@@ -598,3 +598,27 @@ TEST_F(OptimizerRoad, ApplyThatBreaksTheCircuitClosesTheDialogAndTheAnalysis) {
 }
 
 }  // namespace
+
+// A deck card whose value is an expression cannot take the optimised number: Apply says so
+// and leaves the card as it was.
+TEST_F(OptimizerRoad, ApplyNamesAValueItCannotWrite) {
+    const std::string deck =
+        "rc corner\r\nV1 IN 0 AC 1\r\n.PARAM RV=500\r\nR1 IN OUT {RV*1}\r\nC1 OUT 0 100N\r\n"
+        ".AC DEC 200 100 10K\r\n.PLOT AC DB(V(OUT))\r\n.END\r\n";
+    ASSERT_NE(Start("rcexpr.cir", deck, 1), nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "R1");
+        Type(d, kOptLow, "100");
+        Type(d, kOptHigh, "10k");
+        Choose(d, kOptThat, kGoalEquates);
+        Type(d, kOptFunction, "X_Level(DB(V(OUT)),1,1,-3.0103)");
+        Type(d, kOptTo, "1k");
+        ClickItem(d, kOptOptimize);
+        EXPECT_EQ(d.lastResult, 0);
+        ClickItem(d, kOptApply);
+    });
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_NE(First().find("Apply left the value of R1 as it is"), std::string::npos) << First();
+    EXPECT_NE(DeckText().find("R1 IN OUT {RV*1}"), std::string::npos) << DeckText();
+}
