@@ -1,5 +1,7 @@
 #include "schematic/object_bounds.h"
 
+#include "circuit/part_outline.h"
+
 #include "circuit/node_numbering.h"
 #include "schematic/attribute_layout.h"
 #include "schematic/part_painting.h"
@@ -116,11 +118,16 @@ Rect32 ObjectBounds(const CircuitObject& o)
     const Shape* shape = o.kind == OK_COMPONENT && o.def ? o.def->shape : nullptr;
     if (shape) {
         // A macro drawn as a box covers its box.
-        const Rect32 box = shape == AutoMacroShape ? MacroOutlineBox(*o.def) : shape->box;
         const int32_t x = o.coords[0] * 8, y = o.coords[1] * 8;
-        const Point32 a = OrientAndOffsetPoint(o.rotation, box.left, box.top, x, y);
-        const Point32 b = OrientAndOffsetPoint(o.rotation, box.right, box.bottom, x, y);
-        r = Normalised({a.x, a.y, b.x, b.y});
+        PartOutline outline;
+        if (shape == AutoMacroShape && BuildPartOutline(o, outline)) {
+            r = GetOutlineScreenRect(o, outline, false);
+        } else {
+            const Rect32 box = shape == AutoMacroShape ? Rect32{} : shape->box;
+            const Point32 a = OrientAndOffsetPoint(o.rotation, box.left, box.top, x, y);
+            const Point32 b = OrientAndOffsetPoint(o.rotation, box.right, box.bottom, x, y);
+            r = Normalised({a.x, a.y, b.x, b.y});
+        }
         Include(r, x, y);
         for (int pin = 0; pin < o.def->PinCount(); ++pin) {
             int32_t px = 0, py = 0;

@@ -1,5 +1,7 @@
 #include "schematic/part_painting.h"
 
+#include "circuit/part_outline.h"
+
 #include "foundation/font_record.h"
 #include "libraries/byte_io.h"
 #include "libraries/component_def.h"
@@ -417,35 +419,35 @@ int DrawShapeObjectsAt(ShapeDrawContext& c, const Shape* shape, int o, int32_t x
 
 Rect32 MacroOutlineBox(const ComponentDef& def)
 {
-    // The box the macro's definition keeps (grid units from the part's origin), or one
-    // grid step around its pins when it keeps none.
-    const int16_t* b = def.macroBox;
-    Rect32 box{b[0] * 8, b[1] * 8, b[2] * 8, b[3] * 8};
-    if (box.left == box.right || box.top == box.bottom) {
-        box = {0, 0, 0, 0};
-        for (const ComponentPin& pin : def.pins) {
-            box.left = std::min(box.left, pin.x * 8);
-            box.top = std::min(box.top, pin.y * 8);
-            box.right = std::max(box.right, pin.x * 8);
-            box.bottom = std::max(box.bottom, pin.y * 8);
-        }
-        box = {box.left - 8, box.top - 8, box.right + 8, box.bottom + 8};
-    }
-    return box;
+    CircuitObject part;
+    part.def = const_cast<ComponentDef*>(&def);
+    PartOutline outline;
+    if (!BuildPartOutline(part, outline))
+        return {};
+    const int32_t* b = outline.box;
+    return {b[0] * 8, b[1] * 8, b[2] * 8, b[3] * 8};
 }
 
 void DrawPartOutline(ShapeDrawContext& c, const CircuitObject& part)
 {
-    if (!c.target || !c.target->Dc() || !part.def)
+    PartOutline outline;
+    if (!c.target || !c.target->Dc() || !BuildPartOutline(part, outline))
         return;
-    const Rect32 box = MacroOutlineBox(*part.def);
     const int slot = c.colour >= 0 ? c.colour : c.document ? c.document->appearance.componentColour : 0;
     platform::DrawContext& dc = *c.target->Dc();
     platform::Pen pen = SlotPen(*c.target, slot);
     pen.width = std::max(1, static_cast<int>(std::lround(1.0 / c.scale)));
     dc.SetPen(pen);
     dc.SetBrush(platform::Brush::Null());
-    dc.Rectangle(PlaceRect(c, box, part.rotation, part.coords[0] * 8, part.coords[1] * 8));
+    const int32_t* b = outline.box;
+    const int32_t x = part.coords[0] * 8, y = part.coords[1] * 8;
+    dc.Rectangle(PlaceRect(c, {b[0] * 8, b[1] * 8, b[2] * 8, b[3] * 8}, part.rotation, x, y));
+    // Each pin's stub, from the pin point to the box.
+    Rect32 stub;
+    for (int n = 0; GetOutlinePinRect(outline, stub, n); ++n) {
+        dc.MoveTo(Place(c, part.rotation, stub.left * 8, stub.top * 8, x, y));
+        dc.LineTo(Place(c, part.rotation, stub.right * 8, stub.bottom * 8, x, y));
+    }
 }
 
 int DrawShapeObjects(ShapeDrawContext& context, const Shape* shape, int orientation, int32_t x, int32_t y, int flags)

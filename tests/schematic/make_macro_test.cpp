@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "analysis/numeric_output.h"
@@ -153,7 +155,18 @@ TEST_F(MakeMacro, TheAmplifierStageBecomesAMacroWithTheSameNumbers) {
     EXPECT_EQ(macroPart->coords[1], 13);
     EXPECT_EQ(const_cast<CircuitObject*>(macroPart)->FindAttr(ATTR_FILE)->value, "AMP.MAC");
     EXPECT_EQ(const_cast<CircuitObject*>(macroPart)->FindAttr(ATTR_PART)->value[0], 'X');
-    EXPECT_TRUE(view->Grab().SavePng(PngPath("make_macro_source.png")));
+    const platform::Image drawn = view->Grab();
+    EXPECT_TRUE(drawn.SavePng(PngPath("make_macro_source.png")));
+    // The part is drawn as its box (2 units inside the boxed area) with a stub from each
+    // pin to it: the base pin's from (28,16) to (30,16), the collector's from (33,13) to (33,15).
+    auto colourAt = [&](int gx, int gy) {
+        const platform::Point p = At(gx, gy);
+        return drawn.Pixel(p.x, p.y);
+    };
+    const platform::Color pen = colourAt(30, 20), paper = colourAt(37, 29);
+    EXPECT_NE(pen, paper);
+    EXPECT_EQ(colourAt(29, 16), pen);
+    EXPECT_EQ(colourAt(33, 14), pen);
 
     // The macro circuit: the stage, its pin labels, the model and the title.
     const std::string macroText = schematic_test::ReadAll(macroPath);
@@ -210,6 +223,90 @@ TEST_F(MakeMacro, AnsweringNoToOverwritingAComponentChangesNothing) {
     EXPECT_EQ(reports.texts[0].rfind("12502", 0), 0u) << reports.texts[0];
     EXPECT_EQ(Save(), original);
     EXPECT_FALSE(fs::exists(folder / "samples" / "Resistor.MAC"));
+}
+
+
+// The base node carries two labels, "IN" and "INPUT": Make Macro asks which names the
+// pin with both in the Select a Pin Name list, the first chosen. Picking "INPUT" with the
+// keyboard names the pin so; Cancel leaves it to be numbered.
+class MakeMacroTwoLabels : public MakeMacro {
+protected:
+    void SetUp() override {
+        SchematicEditor::SetUp();
+        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
+        const fs::path file = folder / "samples" / "bjt_amplifier.cir";
+        std::string text = schematic_test::ReadAll(file);
+        auto replace = [&](const std::string& from, const std::string& to) {
+            const size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        };
+        // The source's own "IN" label is renamed so only the base node carries that name.
+        replace("Text=IN\nGrid=15,16", "Text=SRC\nGrid=15,16");
+        replace("Text=BASE\nGrid=26,13", "Text=IN\nGrid=26,13\n\n[Grid Text]\nText=INPUT\nGrid=26,16");
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << text;
+        }
+        window = OpenWithFileOpen(file);
+        ASSERT_NE(window, nullptr);
+        view = dynamic_cast<CCirDraw*>(window->draw);
+        ASSERT_NE(view, nullptr);
+        SelectMode();
+    }
+    // Ctrl+M with the macro file typed in, then the pin name dialog answered by the
+    // script; the names it listed.
+    std::vector<std::string> MakeMacroChoosing(const std::string& file, const std::function<void(platform::Dialog&)>& answer) {
+        std::vector<std::string> listed;
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            EXPECT_EQ(d.Template().id, kCmdMakeMacroMenu);
+            d.SetItemText(10, file);
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            EXPECT_EQ(d.Template().id, 17226);
+            EXPECT_EQ(d.Text(), "Select a Pin Name");
+            for (int i = 0; i < d.ItemCount(100); ++i) listed.push_back(d.ItemString(100, i));
+            EXPECT_EQ(d.CurSel(100), 0);
+            answer(d);
+            return 2;
+        });
+        automation::SendKey(*view, 'M', platform::kCtrlDown);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(automation::PendingAnswers(), 0);
+        return listed;
+    }
+    std::vector<std::string> PinNames(const char* component) {
+        const ComponentDef* def = FindComponentByName(component, nullptr, false);
+        EXPECT_NE(def, nullptr);
+        std::vector<std::string> names;
+        for (int k = 0; def && k < def->PinCount(); ++k) names.push_back(GetPinName(*def, k));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(MakeMacroTwoLabels, ThePinNameIsChosenFromBothLabels) {
+    Box(28, 13, 45, 27);
+    const auto listed = MakeMacroChoosing((folder / "samples" / "STAGE.MAC").string(), [](platform::Dialog& d) {
+        automation::SendKeyToItem(d, 100, platform::key::kDown);
+        EXPECT_EQ(d.CurSel(100), 1);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("make_macro_pin_name.png")));
+        automation::ClickItem(d, 1);
+    });
+    EXPECT_EQ(listed, (std::vector<std::string>{"IN", "INPUT"}));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_EQ(PinNames("STAGE"), (std::vector<std::string>{"COLL", "INPUT"}));
+    EXPECT_NE(schematic_test::ReadAll(folder / "samples" / "STAGE.MAC").find("Text=INPUT"), std::string::npos);
+}
+
+TEST_F(MakeMacroTwoLabels, CancellingThePinNameNumbersThePin) {
+    Box(28, 13, 45, 27);
+    const auto listed = MakeMacroChoosing((folder / "samples" / "STAGE2.MAC").string(),
+                                          [](platform::Dialog& d) { automation::ClickItem(d, 2); });
+    EXPECT_EQ(listed, (std::vector<std::string>{"IN", "INPUT"}));
+    EXPECT_EQ(PinNames("STAGE2"), (std::vector<std::string>{"COLL", "Pin1"}));
 }
 
 }  // namespace
