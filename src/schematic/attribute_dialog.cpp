@@ -327,6 +327,10 @@ bool CAttributeDlg::OnInitDialog()
     grid_.CreateIn(*this, MapDialogRect(kGridArea));
     grid_.substituteDefines = [this](const std::string& text) { return SubstituteText(text); };
     grid_.onModified = [this] { ParameterEdited(); };
+    grid_.onPrompt = [this](const std::string& prompt) {
+        if (IsItemVisible(kIdHelpText))
+            SetItemText(kIdHelpText, prompt);
+    };
     ShowGrid();
     LoadPart();
     FocusItem(kIdAttrValue);

@@ -387,6 +387,11 @@ TEST_F(AttributeDialog, ModelParameterEditIsWrittenAsAModelStatement) {
         EXPECT_TRUE(Grid(d).IsItemEnabled(bf));
         EXPECT_EQ(Grid(d).ItemText(bf), "200");
         EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_bjt_model.png")));
+        // With the help bar on, hovering a parameter's box names the parameter.
+        automation::ClickItem(d, kIdHelpBar);
+        automation::HoverItem(Grid(d), bf);
+        EXPECT_EQ(d.ItemText(3060).rfind("BF          :", 0), 0u) << d.ItemText(3060);
+        automation::ClickItem(d, kIdHelpBar);
         TypeParam(d, "BF", "150");
         TypeParam(d, "VAF", "75");  // may scroll the grid
         automation::ClickItem(d, 1);
