@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "app/document_openers.h"
@@ -67,9 +68,11 @@ inline void Show(CircuitObject& part, const std::string& name, const std::string
 
 // A source and rows of low-pass cells: a series resistor to the cell's node, a capacitor
 // and a resistor from the node down to ground symbols; the last wire of a row runs back
-// to the first cell of the next.
-inline const fs::path& GeneratedSchematic() {
-    static const fs::path path = [] {
+// to the first cell of the next. One file for each number of cells.
+inline const fs::path& GeneratedSchematic(int cells = kCells) {
+    static std::map<int, fs::path> made;
+    if (const auto it = made.find(cells); it != made.end()) return it->second;
+    const fs::path path = [cells] {
         App();
         ComponentDef* r = FindComponentByName("Resistor", nullptr, false);
         ComponentDef* c = FindComponentByName("Capacitor", nullptr, false);
@@ -78,7 +81,7 @@ inline const fs::path& GeneratedSchematic() {
         Show(doc.AddPart(FindComponentByName("Voltage Source", nullptr, false), 4, 10), "V1", "SIN(0 1 1k) AC 1");
         doc.AddPart(g, 4, 16);
         doc.AddWire(4, 10, 10, 10);
-        for (int cell = 0; cell < kCells; ++cell) {
+        for (int cell = 0; cell < cells; ++cell) {
             const int row = cell / kCellsPerRow, column = cell % kCellsPerRow;
             const int x = 10 + column * 12, y = 10 + row * 14;
             const std::string n = std::to_string(cell + 1);
@@ -98,19 +101,19 @@ inline const fs::path& GeneratedSchematic() {
             doc.AddPart(g, x + 10, y + 8);
             if (column + 1 < kCellsPerRow) {
                 doc.AddWire(x + 10, y, x + 12, y);
-            } else if (cell + 1 < kCells) {
+            } else if (cell + 1 < cells) {
                 doc.AddWire(x + 10, y, x + 10, y - 1);
                 doc.AddWire(x + 10, y - 1, 10, y - 1);
                 doc.AddWire(10, y - 1, 10, y + 14);
             }
         }
         doc.analyses[0].limits[0] = "1m";
-        const fs::path file = fs::temp_directory_path() / "ob7_schematic_bench.cir";
+        const fs::path file = fs::temp_directory_path() / ("ob7_schematic_bench_" + std::to_string(cells) + ".cir");
         fs::remove(file);
         if (SaveCircuitDocument(doc, file.string()) != 0) std::abort();
         return file;
     }();
-    return path;
+    return made.emplace(cells, path).first->second;
 }
 
 // The schematic window of the generated file, opened by File/Open, its view sized so that
@@ -118,8 +121,8 @@ inline const fs::path& GeneratedSchematic() {
 struct Window {
     CMainFrame frame;
     CCirDraw* view = nullptr;
-    Window() {
-        const fs::path& path = GeneratedSchematic();
+    explicit Window(int cells = kCells) {
+        const fs::path& path = GeneratedSchematic(cells);
         frame.Create(platform::Rect{0, 0, kPaneWidth + 300, kPaneHeight + 300});
         App().SetMainWindow(&frame);
         InstallDocumentOpeners();

@@ -2,12 +2,13 @@
 // the mouse, the keys and the menus: one step of a drag of 1,000 selected parts with
 // their wires stretching (goal: under 16 ms, one frame at 60 Hz), placing a part, one
 // undo step and one redo step (goal: under 50 ms each), opening the attribute dialog on a
-// part (goal: under 100 ms), and Select All, Copy and Paste of the whole drawing (goal:
-// under a second).
+// part (goal: under 100 ms), Select All, Copy and Paste of the whole drawing (goal:
+// under a second), and a Dynamic DC slider step on 1,000 and on 10,000 parts.
 #include "generated_schematic.h"
 
 #include "app/dynamic_dc.h"
 #include "app/tool_buttons.h"
+#include "circuit/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "schematic/object_bounds.h"
 #include "platform/input.h"
@@ -19,6 +20,7 @@ using namespace generated_schematic;
 constexpr int kCmdUndo = 57643, kCmdRedo = 57644;
 
 struct EditWindow : Window {
+    using Window::Window;
     platform::Point At(int gx, int gy) {
         const platform::Point p = view->GridToPixel(CCirDraw::kMainPane, gx, gy);
         const platform::Rect r = view->PaneRect(CCirDraw::kMainPane);
@@ -170,32 +172,34 @@ void BM_SelectAllCopyPaste(benchmark::State& state) {
 BENCHMARK(BM_SelectAllCopyPaste)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-// Dynamic DC on (Analysis/Dynamic DC), the first resistor selected, and one slider step
-// with the Down or Up arrow: the value written as an undo step, the bias point of the
-// whole circuit solved again and the pane repainted (goal: under 100 ms).
+// Dynamic DC on (Analysis/Dynamic DC), the first resistor clicked, and one slider step
+// with the Down or Up arrow key: the value written as an undo step, the bias point of the
+// whole circuit solved again and the pane repainted with the new operating-point values
+// (goal: under 100 ms on 1,000 parts). Run on 200 cells (1,000 parts) and 2,000 cells
+// (10,000 parts).
 void BM_DynamicDCSliderStep(benchmark::State& state) {
-    EditWindow w;
+    EditWindow w(static_cast<int>(state.range(0)));
     InstallDynamicDC(w.frame);
     w.view->ExecuteCommand(kModeSelect);
+    if (!w.frame.ExecuteCommand(17607)) std::abort();
+    platform::Application::PumpMessages();
+    w.Mouse(platform::MouseAction::LeftDown, w.At(13, 10), platform::kLeftButton);
+    w.Mouse(platform::MouseAction::LeftUp, w.At(13, 10), 0);
     CircuitObject* resistor = nullptr;
     for (const auto& o : w.view->document->objects)
-        if (o->kind == OK_COMPONENT && o->def && o->def->type == CT_RESISTOR) {
-            resistor = o.get();
-            break;
-        }
-    if (!resistor || !w.frame.ExecuteCommand(17607)) std::abort();
-    platform::Application::PumpMessages();
-    w.view->ClearSelection();
-    resistor->state |= 1;
+        if (o->kind == OK_COMPONENT && (o->state & 1)) resistor = o.get();
+    if (!resistor || w.view->CountSelected(1) != 1 || !resistor->def || resistor->def->type != CT_RESISTOR) std::abort();
+    const std::string before = resistor->FindAttr(ATTR_VALUE)->value;
     int step = 0;
     for (auto _ : state) {
-        w.view->OnSliderKey(++step % 2 ? kCmdSliderDown : kCmdSliderUp);
+        w.Key(++step % 2 ? platform::key::kDown : platform::key::kUp, 0);
         platform::Application::PumpMessages();
         w.Repaint();
+        if (step == 1 && resistor->FindAttr(ATTR_VALUE)->value == before) std::abort();  // the key stepped nothing
     }
     w.frame.ExecuteCommand(17607);
     state.counters["parts"] = w.Parts();
 }
-BENCHMARK(BM_DynamicDCSliderStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DynamicDCSliderStep)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -119,7 +119,8 @@ void CAttributeDlg::ShowDefineBox()
         return;
     const bool command = selected_ >= 0 && copy_.attrs[static_cast<size_t>(selected_)].id == ATTR_COMMAND;
     ShowItem(kIdDefinition, command);
-    grid_.Hide(command);
+    gridHidden_ = command;
+    ShowGrid();
 }
 
 // Typing a statement ".define NAME ..." renames the define: COMMAND follows the name.

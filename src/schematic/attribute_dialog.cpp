@@ -29,7 +29,6 @@ constexpr int kChangeTemplate = 138;
 constexpr size_t kListTextLimit = 300, kModelNameLimit = 49;
 // The parameter grid: eight rows of three pairs under the list.
 const platform::Rect kGridArea{6, 176, 446, 288};
-constexpr int kGridRowHeight = 14;
 
 // Bits of an attribute's display flags the dialog leaves out of its list.
 constexpr uint16_t kAttrUnlisted = 0x100;
@@ -80,7 +79,6 @@ platform::DialogTemplate AttributeTemplate()
         {ControlKind::MultiLineEdit, kIdOpenDefinition, "", Rect{6, 176, 446, 288}, platform::kCtlHidden},
         {ControlKind::Static, kIdHelpText, "", Rect{6, 292, 446, 304}, platform::kCtlHidden},
     }};
-    ModelParameterGrid::AddControls(t, kGridArea, kGridRowHeight);
     CAttributeDlg::AddSourceControls(t);
     return t;
 }
@@ -309,10 +307,7 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
         ShowItem(kIdHelpText, false);
         if (show) {
             // Under whatever the dialog shows now.
-            int bottom = 0;
-            for (const platform::ControlSpec& c : Template().controls)
-                if (IsItemVisible(c.id))
-                    bottom = std::max(bottom, ItemRect(c.id).bottom);
+            const int bottom = ContentBottom();
             const platform::Rect r = ItemRect(kIdHelpText);
             MoveItem(kIdHelpText, {r.left, bottom + 4, r.right, bottom + 4 + (r.bottom - r.top)});
             ShowItem(kIdHelpText, true);
@@ -329,8 +324,14 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
 bool CAttributeDlg::OnInitDialog()
 {
     CDialog2::OnInitDialog();
-    grid_.Attach(*this, (kGridArea.bottom - kGridArea.top) / kGridRowHeight * ModelParameterGrid::kPerRow);
+    grid_.CreateIn(*this, MapDialogRect(kGridArea));
     grid_.substituteDefines = [this](const std::string& text) { return SubstituteText(text); };
+    grid_.onModified = [this] { ParameterEdited(); };
+    grid_.onPrompt = [this](const std::string& prompt) {
+        if (IsItemVisible(kIdHelpText))
+            SetItemText(kIdHelpText, prompt);
+    };
+    ShowGrid();
     LoadPart();
     FocusItem(kIdAttrValue);
     return false;
@@ -381,12 +382,20 @@ void CAttributeDlg::LoadPart()
 
 // The dialog ends below its lowest shown control: a part without parameters or
 // waveform fields gets a short dialog.
-void CAttributeDlg::FitHeight()
+int CAttributeDlg::ContentBottom()
 {
     int bottom = 0;
     for (const platform::ControlSpec& c : Template().controls)
         if (IsItemVisible(c.id))
             bottom = std::max(bottom, ItemRect(c.id).bottom);
+    if (grid_.IsCreated() && grid_.IsVisible())
+        bottom = std::max(bottom, MapDialogRect(kGridArea).bottom);
+    return bottom;
+}
+
+void CAttributeDlg::FitHeight()
+{
+    const int bottom = ContentBottom();
     const platform::Rect window = WindowRect(), client = ClientRect();
     if (bottom <= 0 || client.bottom <= 0)
         return;
@@ -540,10 +549,6 @@ void CAttributeDlg::OnControlNotify(int id, platform::Notify code)
             FillAttrList(true);
             ShowSelectedAttr();
         }
-    } else if (ModelParameterGrid::IsEdit(id) && (code == Notify::Changed || code == Notify::KillFocus)) {
-        ParameterEdited(id, code == Notify::KillFocus);
-    } else if (id == ModelParameterGrid::kScrollBar && code == Notify::Changed) {
-        grid_.Scrolled();
     } else if (id == kIdModelList && code == Notify::SelChange && selected_ >= 0) {
         const int k = CurSel(kIdModelList);
         if (k >= 0 && IsModelAttr(copy_.attrs[static_cast<size_t>(selected_)].id)) {

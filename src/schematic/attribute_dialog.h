@@ -5,9 +5,9 @@
 // back whatever the dialog wrote when it is cancelled.
 
 #include "circuit/circuit_objects.h"
+#include "libraries/models/parameter_panel.h"
 #include "libraries/shape_edit.h"
 #include "schematic/characteristic_circuits.h"
-#include "schematic/model_parameter_grid.h"
 #include "ui/framework/dialogs.h"
 
 #include <memory>
@@ -117,7 +117,7 @@ public:
     // The part being edited now (stepping changes it) and its working copy.
     CircuitObject& OpenedPart() { return *opened_; }
     const CircuitObject& WorkingCopy() const { return copy_; }
-    const ModelParameterGrid& Grid() const { return grid_; }
+    ModelParameterPanel& Grid() { return grid_; }
     // Something was written into the circuit while the dialog ran (a part before a
     // step, Change, a model statement).
     bool WroteCircuit() const { return wrote_; }
@@ -198,8 +198,13 @@ private:
     // The circuit's ".DEFINE" symbols substituted into a text.
     std::string SubstituteText(const std::string& text);
     void EnableGrid();
-    // A grid edit typed in (or left, which reports a value out of limits).
-    void ParameterEdited(int editId, bool leaving);
+    // The lowest edge of what the dialog shows, the grid's rows included.
+    int ContentBottom();
+    // A grid edit left with a changed text (a value out of limits is refused by the grid).
+    void ParameterEdited();
+    // Shows the texts of a model type in the grid; -1 shows none.
+    void ShowModelTexts(int modelType, std::vector<std::string> texts);
+    void ShowGrid();
     // A MOSFET's LEVEL typed: its parameter set follows, after the question when the old
     // values are lost. False when the user kept the old level.
     bool LevelEdited(const std::string& before);
@@ -210,7 +215,13 @@ private:
 
     CCirDraw& view_;
     CircuitObject* opened_;
-    ModelParameterGrid grid_;
+    ModelParameterPanel grid_;
+    // The texts the grid edits (one a parameter of the shown type), the type, LEVEL's
+    // text before the last edit, and whether the grid gives way to the define box.
+    std::vector<std::string> gridTexts_;
+    int gridType_ = -1;
+    std::string levelText_;
+    bool gridHidden_ = false;
     std::shared_ptr<ModelLookup> models_;
     int modelType_ = -1;          // the part's row of the model type table
     std::string modelName_;       // the name whose parameters the grid shows

@@ -63,7 +63,7 @@ std::string ComposeModelStatement(const std::string& name, int modelType, const 
     size_t lineStart = 0;
     bool first = true;
     for (size_t i = 0; i < texts.size() && static_cast<int>(i) < row.paramCount; ++i) {
-        if (texts[i].empty() || texts[i] == ModelParameterGrid::kUndefined)
+        if (texts[i].empty() || texts[i] == ModelParameterPanel::kUndefined)
             continue;
         const std::string item = std::string(row.params[i].name) + "=" + texts[i];
         if (wrapped && text.size() - lineStart + item.size() + 2 > static_cast<size_t>(kWrapWidth)) {
@@ -135,7 +135,7 @@ void CAttributeDlg::PrepareModels()
     modelName_.clear();
     statementType_ = -1;
     modified_ = fromLibrary_ = false;
-    grid_.Clear();
+    ShowModelTexts(-1, {});
     models_.reset();
     if (modelType_ >= 0)
         models_ = std::make_shared<ModelLookup>(view_);
@@ -219,7 +219,7 @@ bool CAttributeDlg::LoadModelParameters()
     fromLibrary_ = index >= 0 && !sourceName_.empty() && Upper(sourceName_) != Upper(title);
     SetItemText(kIdSource, fromLibrary_ ? "Source:Global library located at " + sourceName_
                                         : "Source:Local text area of " + title);
-    grid_.Load(t, std::move(texts));
+    ShowModelTexts(t, std::move(texts));
     EnableGrid();
     return true;
 }
@@ -243,36 +243,56 @@ void CAttributeDlg::NewModelName()
     FocusItem(kIdAttrValue);
 }
 
+void CAttributeDlg::ShowModelTexts(int modelType, std::vector<std::string> texts)
+{
+    // A cell still being typed in belongs to the texts shown so far.
+    if (grid_.IsCreated())
+        grid_.CommitFocused();
+    gridType_ = modelType;
+    texts.resize(modelType >= 0 ? static_cast<size_t>(ModelTypeRow(modelType).paramCount) : 0,
+                 ModelParameterPanel::kUndefined);
+    gridTexts_ = std::move(texts);
+    levelText_ = gridTexts_.empty() ? std::string() : gridTexts_[0];
+    if (!grid_.IsCreated())
+        return;
+    grid_.ShowTexts(modelType, modelType >= 0 ? &gridTexts_ : nullptr);
+    ShowGrid();
+}
+
+void CAttributeDlg::ShowGrid()
+{
+    if (grid_.IsCreated())
+        grid_.Show(gridType_ >= 0 && !gridHidden_);
+}
+
 void CAttributeDlg::EnableGrid()
 {
     const AttrNode* a = selected_ >= 0 ? &copy_.attrs[static_cast<size_t>(selected_)] : nullptr;
-    grid_.Enable(SelectedIsModelAttr() && a && !a->value.empty());
+    if (grid_.IsCreated())
+        grid_.EnableCells(SelectedIsModelAttr() && a && !a->value.empty());
 }
 
-void CAttributeDlg::ParameterEdited(int editId, bool leaving)
+void CAttributeDlg::ParameterEdited()
 {
-    const int param = grid_.ParamOfEdit(editId);
-    if (param < 0)
-        return;
-    const std::string before = grid_.Text(param);
-    if (!grid_.TakeEdit(editId, leaving))
-        return;
     modified_ = true;
-    plotStale_ = true;
     SetItemText(kIdSource, "Source:Local text area of " + view_.GetFrameTitle());
-    if (IsMosfetRow(modelType_) && param == 0)
-        LevelEdited(before);
+    const std::string before = levelText_;
+    levelText_ = gridTexts_.empty() ? std::string() : gridTexts_[0];
+    if (IsMosfetRow(modelType_) && !gridTexts_.empty() && gridTexts_[0] != before && !LevelEdited(before))
+        return;
+    RerunPlot();
 }
 
 bool CAttributeDlg::LevelEdited(const std::string& before)
 {
-    const std::string typed = grid_.Text(0);
-    const int level = typed == ModelParameterGrid::kUndefined ? 1 : std::atoi(typed.c_str());
+    const std::string typed = gridTexts_[0];
+    const int level = typed == ModelParameterPanel::kUndefined ? 1 : std::atoi(typed.c_str());
     const int wanted = MosfetTypeOfLevel(modelType_, level);
     if (wanted < 0 || wanted == statementType_ || (wanted == modelType_ && statementType_ == modelType_))
         return true;
     if (ReportMessage("ES", kMsgLevelLosesModel, 0x24) != 6) {
-        grid_.SetText(0, before);
+        gridTexts_[0] = levelText_ = before;
+        grid_.Refill();
         return false;
     }
     // A new parameter set of that level, with its defaults and the LEVEL typed.
@@ -284,10 +304,10 @@ bool CAttributeDlg::LevelEdited(const std::string& before)
         if (!text.empty() && text.front() == ' ')
             text.erase(0, text.find_first_not_of(' '));
     if (texts.empty())
-        texts.assign(static_cast<size_t>(ModelTypeRow(wanted).paramCount), ModelParameterGrid::kUndefined);
+        texts.assign(static_cast<size_t>(ModelTypeRow(wanted).paramCount), ModelParameterPanel::kUndefined);
     texts[0] = typed;
     statementType_ = wanted;
-    grid_.Load(wanted, std::move(texts));
+    ShowModelTexts(wanted, std::move(texts));
     EnableGrid();
     modified_ = true;
     return true;
@@ -298,20 +318,20 @@ bool CAttributeDlg::LevelEdited(const std::string& before)
 // of the text area.
 void CAttributeDlg::WriteModelEdits()
 {
-    if (!modified_ || modelName_.empty() || grid_.ModelType() < 0 || !view_.document)
+    if (!modified_ || modelName_.empty() || gridType_ < 0 || !view_.document)
         return;
     CircuitDocument& doc = *view_.document;
     modified_ = false;
     wrote_ = true;
     for (auto& t : doc.gridTexts)
         if (!fromLibrary_ && ModelNameOfText(t->text) == modelName_) {
-            t->text = ComposeModelStatement(modelName_, grid_.ModelType(), grid_.Texts(), false);
+            t->text = ComposeModelStatement(modelName_, gridType_, gridTexts_, false);
             return;
         }
     view_.SyncTextToDocument();
     std::string text = doc.text;
     const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    std::string statement = ComposeModelStatement(modelName_, grid_.ModelType(), grid_.Texts(), true);
+    std::string statement = ComposeModelStatement(modelName_, gridType_, gridTexts_, true);
     for (size_t p = statement.find('\n'); eol.size() == 2 && p != std::string::npos; p = statement.find('\n', p + 2))
         statement.insert(p, "\r");
     WriteTextArea(text, eol, statement);

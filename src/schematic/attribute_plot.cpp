@@ -49,12 +49,12 @@ CharacteristicRequest CAttributeDlg::PlotRequest()
     r.part = &plotPart_;
     r.plotType = std::max(0, CurSel(kIdPlotType));
     r.modelName = modelName_;
-    if (grid_.ModelType() >= 0 && !modelName_.empty()) {
-        r.modelTexts = grid_.Texts();
+    if (gridType_ >= 0 && !modelName_.empty()) {
+        r.modelTexts = gridTexts_;
         // An opamp's Bode plot is of its gain alone: no input offset moves its bias.
         if (type_ == CT_OPAMP && r.modelTexts.size() > 6)
             r.modelTexts[6] = "0";
-        r.modelText = ComposeModelStatement(modelName_, grid_.ModelType(), r.modelTexts, true);
+        r.modelText = ComposeModelStatement(modelName_, gridType_, r.modelTexts, true);
     }
     if (view_.document) {
         r.circuitTimeRange = view_.document->analyses[0].limits[0];

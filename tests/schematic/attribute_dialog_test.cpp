@@ -69,16 +69,30 @@ void TypeValue(platform::Dialog& d, const std::string& text) {
     automation::SendTextToItem(d, kIdAttrValue, text);
 }
 
+// The dialog's model parameter grid.
+ModelParameterPanel& Grid(platform::Dialog& d) { return dynamic_cast<CAttributeDlg&>(d).Grid(); }
+
 // The grid's edit that shows the parameter, after scrolling it into view; 0 when none.
 int ParamEdit(platform::Dialog& d, const std::string& name) {
+    ModelParameterPanel& g = Grid(d);
     for (int pos = 0;; ++pos) {
-        for (int j = 0; j < ModelParameterGrid::kPairs; ++j)
-            if (d.IsItemVisible(ModelParameterGrid::kFirstLabel + j) && d.ItemText(ModelParameterGrid::kFirstLabel + j) == name)
-                return ModelParameterGrid::kFirstEdit + j;
-        if (!d.IsItemVisible(ModelParameterGrid::kScrollBar) || pos > 200) return 0;
-        d.SetPos(ModelParameterGrid::kScrollBar, pos + 1);
-        d.OnControlNotify(ModelParameterGrid::kScrollBar, platform::Notify::Changed);
+        for (int j = 0; j < ModelParameterPanel::kCells; ++j)
+            if (g.IsItemVisible(ModelParameterPanel::kFirstLabel + j) && g.ItemText(ModelParameterPanel::kFirstLabel + j) == name)
+                return ModelParameterPanel::kFirstEdit + j;
+        if (!g.IsItemVisible(ModelParameterPanel::kScrollBar) || pos > 200) return 0;
+        g.SetPos(ModelParameterPanel::kScrollBar, pos + 1);
+        g.OnControlNotify(ModelParameterPanel::kScrollBar, platform::Notify::Changed);
     }
+}
+
+// Types a parameter's text over the old one and leaves its box.
+void TypeParam(platform::Dialog& d, const std::string& name, const std::string& text) {
+    const int edit = ParamEdit(d, name);
+    ASSERT_NE(edit, 0) << name;
+    ModelParameterPanel& g = Grid(d);
+    g.SetItemText(edit, "");
+    automation::SendTextToItem(g, edit, text);
+    g.OnControlNotify(edit, platform::Notify::KillFocus);
 }
 
 class AttributeDialog : public SchematicEditor {
@@ -370,12 +384,16 @@ TEST_F(AttributeDialog, ModelParameterEditIsWrittenAsAModelStatement) {
         EXPECT_EQ(d.ItemText(kIdSource).rfind("Source:Local text area of ", 0), 0u);
         const int is = ParamEdit(d, "IS"), bf = ParamEdit(d, "BF");
         EXPECT_NE(is, 0);
-        EXPECT_TRUE(d.IsItemEnabled(bf));
-        EXPECT_EQ(d.ItemText(bf), "200");
+        EXPECT_TRUE(Grid(d).IsItemEnabled(bf));
+        EXPECT_EQ(Grid(d).ItemText(bf), "200");
         EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_bjt_model.png")));
-        d.SetItemText(bf, "150");
-        const int vaf = ParamEdit(d, "VAF");  // may scroll the grid
-        d.SetItemText(vaf, "75");
+        // With the help bar on, hovering a parameter's box names the parameter.
+        automation::ClickItem(d, kIdHelpBar);
+        automation::HoverItem(Grid(d), bf);
+        EXPECT_EQ(d.ItemText(3060).rfind("BF          :", 0), 0u) << d.ItemText(3060);
+        automation::ClickItem(d, kIdHelpBar);
+        TypeParam(d, "BF", "150");
+        TypeParam(d, "VAF", "75");  // may scroll the grid
         automation::ClickItem(d, 1);
         return 1;
     }));
@@ -404,17 +422,17 @@ TEST_F(AttributeDialog, MosfetLevelSwitchAsksAndWritesTheNewLevel) {
     OpenSample("cmos_inverters");
     ASSERT_TRUE(DoubleClickPart("MN1", [&](platform::Dialog& d) {
         const int level = ParamEdit(d, "LEVEL");
-        EXPECT_EQ(d.ItemText(level), "1");
-        d.SetItemText(level, "2");
+        EXPECT_EQ(Grid(d).ItemText(level), "1");
+        TypeParam(d, "LEVEL", "2");
         EXPECT_TRUE(reports.texts.empty());
         reports.answer = 7;  // No
-        d.SetItemText(level, "4");
+        TypeParam(d, "LEVEL", "4");
         EXPECT_EQ(reports.texts.size(), 1u);
-        EXPECT_EQ(d.ItemText(level), "2");
+        EXPECT_EQ(Grid(d).ItemText(level), "2");
         reports.answer = 6;  // Yes
-        d.SetItemText(level, "4");
+        TypeParam(d, "LEVEL", "4");
         reports.answer = 1;
-        EXPECT_EQ(d.ItemText(ParamEdit(d, "LEVEL")), "4");
+        EXPECT_EQ(Grid(d).ItemText(ParamEdit(d, "LEVEL")), "4");
         EXPECT_NE(ParamEdit(d, "TOX"), 0);
         automation::ClickItem(d, 1);
         return 1;
@@ -434,10 +452,10 @@ TEST_F(AttributeDialog, PickingAModelFromTheListShowsItsParameters) {
         const int nm = d.FindStringExact(kIdModelList, "NM");
         EXPECT_GE(nm, 0);
         EXPECT_EQ(d.FindStringExact(kIdModelList, "PM"), -1);  // a PMOS model is no NMOS's
-        d.SetItemText(ParamEdit(d, "KP"), "90u");
+        TypeParam(d, "KP", "90u");
         d.SetCurSel(kIdModelList, nm);
         d.OnControlNotify(kIdModelList, platform::Notify::SelChange);
-        EXPECT_EQ(d.ItemText(ParamEdit(d, "KP")), "90u");
+        EXPECT_EQ(Grid(d).ItemText(ParamEdit(d, "KP")), "90u");
         return 2;
     }));
     EXPECT_DOUBLE_EQ(ModelValues("NM", kModelNmos).at("KP"), 110e-6);
@@ -710,7 +728,7 @@ TEST_F(AttributeDialog, TheEditedCircuitRunsAsTheSameDeck) {
         return 1;
     }));
     ASSERT_TRUE(DoubleClickPart("Q1", [&](platform::Dialog& d) {
-        d.SetItemText(ParamEdit(d, "BF"), "150");
+        TypeParam(d, "BF", "150");
         automation::ClickItem(d, 1);
         return 1;
     }));

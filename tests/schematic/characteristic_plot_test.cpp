@@ -142,24 +142,25 @@ protected:
         return dynamic_cast<CCharPlotDlg*>(d.Plot());
     }
     // The grid's edit of the parameter, after scrolling it into view; 0 when none.
-    static int ParamEdit(platform::Dialog& d, const std::string& name) {
+    static int ParamEdit(CAttributeDlg& d, const std::string& name) {
+        ModelParameterPanel& g = d.Grid();
         for (int pos = 0;; ++pos) {
-            for (int j = 0; j < ModelParameterGrid::kPairs; ++j)
-                if (d.IsItemVisible(ModelParameterGrid::kFirstLabel + j) &&
-                    d.ItemText(ModelParameterGrid::kFirstLabel + j) == name)
-                    return ModelParameterGrid::kFirstEdit + j;
-            if (!d.IsItemVisible(ModelParameterGrid::kScrollBar) || pos > 200) return 0;
-            d.SetPos(ModelParameterGrid::kScrollBar, pos + 1);
-            d.OnControlNotify(ModelParameterGrid::kScrollBar, platform::Notify::Changed);
+            for (int j = 0; j < ModelParameterPanel::kCells; ++j)
+                if (g.IsItemVisible(ModelParameterPanel::kFirstLabel + j) &&
+                    g.ItemText(ModelParameterPanel::kFirstLabel + j) == name)
+                    return ModelParameterPanel::kFirstEdit + j;
+            if (!g.IsItemVisible(ModelParameterPanel::kScrollBar) || pos > 200) return 0;
+            g.SetPos(ModelParameterPanel::kScrollBar, pos + 1);
+            g.OnControlNotify(ModelParameterPanel::kScrollBar, platform::Notify::Changed);
         }
     }
     // Types a parameter's value and leaves its box.
     static void EditParam(CAttributeDlg& d, const std::string& name, const std::string& text) {
         const int edit = ParamEdit(d, name);
         ASSERT_NE(edit, 0) << name;
-        d.SetItemText(edit, "");
-        automation::SendTextToItem(d, edit, text);
-        d.OnControlNotify(edit, platform::Notify::KillFocus);
+        d.Grid().SetItemText(edit, "");
+        automation::SendTextToItem(d.Grid(), edit, text);
+        d.Grid().OnControlNotify(edit, platform::Notify::KillFocus);
     }
     // The attribute dialog and its plot side by side in one picture.
     static void SavePair(CAttributeDlg& d, CCharPlotDlg& plot, const std::string& name) {
@@ -454,7 +455,7 @@ TEST_F(CharacteristicPlotRoad, DefinedSymbolsPlotWithWhatTheyStandFor) {
     ASSERT_TRUE(OnPart("D1", [&](CAttributeDlg& d) {
         const int rs = ParamEdit(d, "RS");
         EXPECT_NE(rs, 0);
-        if (rs) EXPECT_EQ(d.ItemText(rs), "2");
+        if (rs) EXPECT_EQ(d.Grid().ItemText(rs), "2");
         CCharPlotDlg* plot = Plot(d);
         if (!plot) return 2;
         const std::vector<Points> runs = Runs(plot->view);
@@ -468,11 +469,11 @@ TEST_F(CharacteristicPlotRoad, DefinedSymbolsPlotWithWhatTheyStandFor) {
             reports.texts.clear();
             // Pasted over the old value, then left.
             const int is = ParamEdit(d, "IS");
-            d.SetItemText(is, refused);
-            d.OnControlNotify(is, platform::Notify::KillFocus);
+            d.Grid().SetItemText(is, refused);
+            d.Grid().OnControlNotify(is, platform::Notify::KillFocus);
             EXPECT_EQ(reports.texts.size(), 1u) << refused;
             if (!reports.texts.empty()) EXPECT_EQ(reports.texts[0].rfind("14070: ", 0), 0u) << reports.texts[0];
-            EXPECT_EQ(d.ItemText(ParamEdit(d, "IS")), "1E-14") << refused;
+            EXPECT_EQ(d.Grid().ItemText(ParamEdit(d, "IS")), "1E-14") << refused;
         }
         const std::vector<Points> after = Runs(plot->view);
         if (!after.empty()) EXPECT_NEAR(YAt(after[0], 2.0), 3.92788e-01, 1e-3 * 3.92788e-01);

@@ -191,6 +191,14 @@ int ModelParameterPanel::EditIdOfParameter(int index) const {
     return cell >= 0 && cell < visible_ && index < paramCount_ ? kFirstEdit + cell : 0;
 }
 
+void ModelParameterPanel::EnableCells(bool enabled) {
+    for (int c = 0; c < kCells; ++c) {
+        EnableItem(kFirstLabel + c, enabled);
+        EnableItem(kFirstEdit + c, enabled);
+    }
+    EnableItem(kScrollBar, enabled);
+}
+
 void ModelParameterPanel::CommitFocused() {
     if (!IsCreated()) return;
     const int id = FocusedItem();
@@ -205,13 +213,16 @@ void ModelParameterPanel::CommitCell(int id) {
     const ModelParamInfo& p = ModelTypeRow(modelType_).params[index];
     bool changed = false;
     if (texts_) {
-        const std::string trimmed = Trimmed(text);
+        // A blank cell and "undefined" both mean no value.
+        const std::string typed = Trimmed(text);
+        const bool none = typed.empty() || IsUndefined(typed);
         std::string& stored = (*texts_)[index];
-        if (trimmed != stored) {
-            if (CheckModelParamText(modelType_, index, trimmed, substituteDefines) == 0) {
-                stored = trimmed;
-                changed = true;
-            }
+        if (none && (stored.empty() || IsUndefined(stored))) {
+            if (!typed.empty()) stored = kUndefined;
+        } else if (typed != stored &&
+                   (none || CheckModelParamText(modelType_, index, typed, substituteDefines) == 0)) {
+            stored = none ? std::string(kUndefined) : typed;
+            changed = true;
         }
     } else if (p.kind == kParamState) {
         const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text.empty() ? 0 : text[0])));

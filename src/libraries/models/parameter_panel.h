@@ -28,6 +28,8 @@ public:
     static constexpr int kScrollBar = 12405, kGroupBox = 12412;
     // Commands of the keys in a cell.
     static constexpr int kCmdUp = 762, kCmdDown = 763, kCmdPageUp = 17640, kCmdPageDown = 17641;
+    // Text mode: the text of a parameter without a value (a blank cell stores it).
+    static constexpr const char* kUndefined = "undefined";
 
     ModelParameterPanel();
 
@@ -47,6 +49,11 @@ public:
     std::function<std::string(const std::string&)> substituteDefines;
     // The status-line prompt of the cell under the mouse (empty when it holds nothing).
     std::function<void(const std::string&)> onPrompt;
+
+    // Enables or disables every label and edit and the scroll bar.
+    void EnableCells(bool enabled);
+    // Shows the stored texts or values again (after the caller changed them).
+    void Refill() { FillRows(false); }
 
     // Commits the cell that has the focus (before a save or a command reads the values).
     void CommitFocused();
