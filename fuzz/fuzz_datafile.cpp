@@ -1,6 +1,7 @@
 // The simulation data file reader: the input is a data file of a small compiled circuit
-// (a resistor, a capacitor, a diode, a voltage source); byte 0 picks the analysis kind
-// the Retrieve run expects and the check value. The header checks, the record reads and
+// (a resistor, a capacitor, a diode, a voltage source, and 0 to 9 digital nodes); byte 0
+// picks the analysis kind the Retrieve run expects, the digital node count and the check
+// value. The header checks, the record reads and
 // the unpacking into the engine must hold for any bytes.
 #include <cstdint>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "sim/devices/diode.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/resistor.h"
+#include "sim/digital/digital_network.h"
+#include "sim/digital/digital_setup.h"
 #include "sim/engine/ac_load.h"
 #include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
@@ -63,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data + 1), size - 1);
 
     BuildCircuit();
+    DigitalCircuitDesc digital;
+    digital.node_count = 3 * ((data[0] >> 2) & 3);
+    digital.node_names.resize(digital.node_count + 1);
+    BeginDigitalSetup(std::move(digital), 0);
+    FinishDigitalSetup();
     if (RunOperatingPointOnly(27) == 0) {
         const int kind = data[0] % 3;
         AnalysisKind = kind;
@@ -76,5 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FreeAcVectors();
     FreeSimulationState();
+    FreeDigitalNetwork();
     return 0;
 }

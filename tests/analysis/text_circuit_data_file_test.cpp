@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "analysis/text_circuit_analysis.h"
+#include "sim/digital/digital_network.h"
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
@@ -26,16 +30,26 @@ protected:
     // The points (x, y) of the first curve of a run of the deck.
     // mode: the command line's request (2 /S, 1 /R, 8 neither).
     std::vector<std::pair<double, double>> Run(const char* r, int kind, int mode) {
-        TextCircuitAnalysis deck;
-        deck.OpenText((home / "rc.cir").string(), RcDeck(r));
-        deck.commandLineDataMode = mode;
-        std::vector<std::pair<double, double>> points;
-        EXPECT_EQ(deck.RunAnalysis(kind), 0) << AllReports();
-        if (AnalysisRun* run = deck.LastRun())
-            for (int i = 0; i < run->plot.RunPointCount(0, 0); ++i)
-                points.push_back({run->plot.RunPointValue(0, 0, i, kAxisX), run->plot.RunPointValue(0, 0, i, kAxisY)});
-        return points;
+        return RunDeck("rc.cir", RcDeck(r), kind, mode)[0];
     }
+    // The points of every curve of a run of a deck.
+    std::vector<std::vector<std::pair<double, double>>> RunDeck(const char* file, const std::string& text, int kind,
+                                                                int mode) {
+        TextCircuitAnalysis deck;
+        deck.OpenText((home / file).string(), text);
+        deck.commandLineDataMode = mode;
+        std::vector<std::vector<std::pair<double, double>>> curves(1);
+        EXPECT_EQ(deck.RunAnalysis(kind), 0) << AllReports();
+        digitalNodes = DigitalNet.node_count;
+        if (AnalysisRun* run = deck.LastRun()) {
+            curves.resize(std::max<size_t>(1, run->plot.curves.size()));
+            for (size_t c = 0; c < run->plot.curves.size(); ++c)
+                for (int i = 0; i < run->plot.RunPointCount(c, 0); ++i)
+                    curves[c].push_back({run->plot.RunPointValue(c, 0, i, kAxisX), run->plot.RunPointValue(c, 0, i, kAxisY)});
+        }
+        return curves;
+    }
+    int digitalNodes = 0;  // of the compiled circuit of the last run
 };
 
 TEST_F(TextCircuitDataFile, RetrieveReplaysWhatSaveWrote) {
@@ -79,6 +93,69 @@ TEST_F(TextCircuitDataFile, RecordWithAForeignPhaseIsRefused) {
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_NE(reports[0].find("Obsolete data file"), std::string::npos) << reports[0];
     }
+}
+
+// A stimulus through an inverter that drives an RC load; the stimulus' times given.
+std::string MixedDeck(const char* times) {
+    return std::string("mixed\nU1 STIM(1,1) $G_DPWR $G_DGND A IO_STD TIMESTEP=10NS ") + times +
+           "\nU2 INV $G_DPWR $G_DGND A Y DLY IO_STD\nR1 Y OUT 1K\nC1 OUT 0 10P\n"
+           ".MODEL DLY UGATE (TPLHTY=2N TPHLTY=3N)\n.TRAN 1N 300N\n.PRINT TRAN D(Y) V(OUT)\n.END\n";
+}
+
+// The digital node states travel with each record: a Retrieve run shows the saved levels
+// at the saved times, though the deck's stimulus has moved since.
+TEST_F(TextCircuitDataFile, DigitalStatesAreReplayed) {
+    const char* saved_times = "0S 0 50NS 1 120NS 0 200NS 1";
+    const char* moved_times = "0S 0 70NS 1 150NS 0 230NS 1";
+    const auto saved = RunDeck("mixed.cir", MixedDeck(saved_times), 0, 2);
+    ASSERT_EQ(saved.size(), 2u);
+    // Y takes a level after the start and changes with each of the three stimulus edges.
+    std::vector<std::pair<double, int>> edges;
+    for (const auto& [t, y] : saved[0])
+        if (edges.empty() || edges.back().second != (static_cast<int>(y) & 7)) edges.push_back({t, static_cast<int>(y) & 7});
+    ASSERT_EQ(edges.size(), 4u);
+    EXPECT_NE(RunDeck("mixed.cir", MixedDeck(moved_times), 0, 8), saved);
+    EXPECT_EQ(RunDeck("mixed.cir", MixedDeck(moved_times), 0, 1), saved);
+    EXPECT_TRUE(reports.empty()) << AllReports();
+}
+
+// Files whose records hold no digital states (written before they did) are still
+// replayed, their analog values in place; a file that is not whole records of either
+// layout is obsolete, and the run saves a new one.
+TEST_F(TextCircuitDataFile, FilesWithoutDigitalStatesStillReplay) {
+    const std::string deck = MixedDeck("0S 0 50NS 1 120NS 0 200NS 1");
+    const auto saved = RunDeck("mixed.cir", deck, 0, 2);
+    ASSERT_EQ(saved.size(), 2u);
+    const std::string name = SimulationDataFileName((home / "mixed.cir").string(), 0, false);
+    std::string bytes;
+    {
+        std::ifstream in(name, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    int32_t equations = 0;
+    std::memcpy(&equations, bytes.data() + 28, 4);
+    // After the time, the phase and the solution: two bytes a digital node, in whole doubles.
+    const size_t nodes = static_cast<size_t>(digitalNodes);
+    ASSERT_GE(nodes, 2u);
+    const size_t digital_at = 8 * (2 + static_cast<size_t>(equations)), digital_bytes = 8 * ((2 * nodes + 7) / 8);
+    const size_t points = saved[1].size();
+    ASSERT_EQ((bytes.size() - 36) % points, 0u);
+    const size_t record = (bytes.size() - 36) / points;
+    std::string older = bytes.substr(0, 36);
+    for (size_t r = 0; r < points; ++r) {
+        const std::string one = bytes.substr(36 + r * record, record);
+        older += one.substr(0, digital_at) + one.substr(digital_at + digital_bytes);
+    }
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << older;
+    const auto replayed = RunDeck("mixed.cir", MixedDeck("0S 0 70NS 1 150NS 0 230NS 1"), 0, 1);
+    ASSERT_EQ(replayed.size(), 2u);
+    EXPECT_EQ(replayed[1], saved[1]);
+    EXPECT_TRUE(reports.empty()) << AllReports();
+
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 8);
+    EXPECT_EQ(RunDeck("mixed.cir", deck, 0, 1), saved);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("Obsolete data file"), std::string::npos) << reports[0];
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "platform/menu.h"
 #include "platform/input.h"
 #include "plots/analysis_window.h"
+#include "plots/axis_transform.h"
 #include "plots/plot_view.h"
 #include "schematic/schematic_view.h"
 #include "sim/analysis/simulation_data_file.h"
@@ -136,6 +137,15 @@ struct ProbeRoad : TextCircuitFrame {
             EXPECT_DOUBLE_EQ(probed[i].first, plain[i].first) << what << " point " << i;
             EXPECT_NEAR(probed[i].second, plain[i].second, 1e-12 + 1e-9 * std::fabs(plain[i].second)) << what << i;
         }
+    }
+    // The times a digital curve takes a new level, with that level.
+    static std::vector<std::pair<double, int>> Transitions(const Curve& curve) {
+        std::vector<std::pair<double, int>> edges;
+        for (const auto& [x, y] : curve) {
+            const int level = DigitalLevelOf(DigitalStateOf(y));
+            if (edges.empty() || edges.back().second != level) edges.emplace_back(x, level);
+        }
+        return edges;
     }
     static void Command(int id) { ASSERT_TRUE(MainFrame->ExecuteCommand(id)); }
     // A click at a point of the text area, and the point of a character found by
@@ -400,9 +410,16 @@ TEST_F(ProbeRoad, DigitalPartOffersItsPins) {
     EXPECT_TRUE(MenuFlags(16003) & platform::kMenuChecked);
     std::map<std::string, Curve> probed = Curves();
     ASSERT_TRUE(probed.count("D(MID)")) << ProbeCurveTexts().size();
-    // The digital curve is replayed at the plain run's points (its levels are placed in
-    // its band, which lies elsewhere in each plot).
-    EXPECT_EQ(probed["D(MID)"].size(), plain["D(MID)"].size());
+    // The digital curve is replayed at the plain run's points with the plain run's node
+    // states: the same levels, changing at the same times.
+    ASSERT_EQ(probed["D(MID)"].size(), plain["D(MID)"].size());
+    const std::vector<std::pair<double, int>> edges = Transitions(plain["D(MID)"]);
+    EXPECT_GE(edges.size(), 3u);  // out of X, then both ways at least once
+    EXPECT_EQ(Transitions(probed["D(MID)"]), edges);
+    for (size_t i = 0; i < plain["D(MID)"].size(); ++i) {
+        EXPECT_DOUBLE_EQ(probed["D(MID)"][i].first, plain["D(MID)"][i].first) << i;
+        EXPECT_EQ(DigitalStateOf(probed["D(MID)"][i].second), DigitalStateOf(plain["D(MID)"][i].second)) << i;
+    }
     ExpectSame(probed["V(IN)"], plain["V(IN)"], "V(IN)");
 }
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "foundation/message_codes.h"
@@ -16,6 +18,7 @@
 #include "sim/devices/inductor.h"
 #include "sim/devices/mosfet.h"
 #include "sim/devices/resistor.h"
+#include "sim/digital/digital_network.h"
 #include "sim/engine/ac_load.h"
 #include "sim/engine/device_lists.h"
 #include "sim/engine/integration.h"
@@ -48,6 +51,21 @@ public:
     void Skip() {
         if (mode_ == RecordWalk::Pack && static_cast<size_t>(index_) < f_.record.size()) f_.record[index_] = 0;
         ++index_;
+    }
+    // Bytes copied as they are into as many doubles as hold them (the tail of the last
+    // one zeroed); data null: a place without engine values.
+    void Bytes(void* data, size_t bytes) {
+        const int doubles = static_cast<int>((bytes + sizeof(double) - 1) / sizeof(double));
+        if (mode_ != RecordWalk::Count && static_cast<size_t>(index_ + doubles) <= f_.record.size()) {
+            char* at = reinterpret_cast<char*>(f_.record.data() + index_);
+            if (mode_ == RecordWalk::Pack) {
+                std::memset(at, 0, doubles * sizeof(double));
+                if (data) std::memcpy(at, data, bytes);
+            } else if (data) {
+                std::memcpy(data, at, bytes);
+            }
+        }
+        index_ += doubles;
     }
     int count() const { return index_; }
 
@@ -111,6 +129,26 @@ void WalkDevices(Walker& w, bool ac, bool all, bool v_and_i_only) {
     }
 }
 
+// The records of an open file must fill it whole. A file written before the records held
+// the digital node states is read without them; a file that fits neither layout is not
+// this circuit's.
+bool FitRecordLayout(SimulationDataFile& f) {
+    const long start = std::ftell(f.stream.file);
+    struct stat st {};
+    if (start < 0 || fstat(fileno(f.stream.file), &st) != 0) return false;
+    const long long body = static_cast<long long>(st.st_size) - start;
+    auto fills = [body](int length) { return length > 0 && body % (static_cast<long long>(length) * 8) == 0; };
+    if (fills(f.record_length)) return true;
+    f.digital_states = false;
+    const int older = PackSimulationRecord(f, RecordWalk::Count, 0, nullptr);
+    if (older != f.record_length && fills(older)) {
+        f.record_length = older;
+        return true;
+    }
+    f.digital_states = true;
+    return false;
+}
+
 }  // namespace
 
 std::string SimulationDataFileName(const std::string& circuit_path, int analysis_kind, bool schematic) {
@@ -138,6 +176,12 @@ int PackSimulationRecord(SimulationDataFile& f, RecordWalk mode, double time, do
     for (int i = 1; i <= entries; ++i) {
         if (solution) w.Value(solution[i]);
         else w.Skip();
+    }
+    // The digital node states 1 ... D, two bytes each, as the network holds them.
+    if (f.digital_states) {
+        const size_t nodes = static_cast<size_t>(std::max(DigitalNet.node_count, 0));
+        const bool sized = DigitalNet.present.size() > nodes;
+        w.Bytes(sized && nodes ? &DigitalNet.present[1] : nullptr, nodes * sizeof(DigitalState));
     }
     // The groups of the compiled circuit, whether or not the run has sized the arrays yet.
     const DeviceList* lists = DeviceListTable;
@@ -210,7 +254,14 @@ int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOp
             return error;
         }
     }
+    f.digital_states = true;
     f.record_length = PackSimulationRecord(f, RecordWalk::Count, 0, nullptr);
+    if (option == RunOption::Retrieve && !FitRecordLayout(f)) {
+        ReportMessage("E", kMsgObsoleteDataFile);
+        f.end_of_data = 1;
+        CloseSimulationDataFile(f);
+        return kMsgReported;
+    }
     try {
         f.record.assign(static_cast<size_t>(f.record_length), 0.0);
     } catch (const std::bad_alloc&) {

@@ -5,7 +5,8 @@
 // Layout (little-endian): the common 24-byte header (tag: the analysis letter T, A or D,
 // then "SA"; version 0x70000), int32 save type (1 V and I only, 2 Save All), int32
 // equation count, int32 check value, then records of L doubles each. A record: the time
-// (a DC sweep's value 1), the digital phase, the solution entries, the slot-0 current
+// (a DC sweep's value 1), the digital phase, the solution entries, the digital node
+// states (D two-byte states packed into ceil(2D / 8) doubles), the slot-0 current
 // (and with Save All the charge) of every charge-state group, with Save All the three
 // power totals, then the device values list by list. One walker counts, packs and
 // unpacks, so the layout is written down once (PackSimulationRecord).
@@ -43,6 +44,9 @@ struct SimulationDataFile {
     double pending_time = 0;
     const double* pending_solution = nullptr;
     double previous_time = 0;  // of the last record read
+    // The records hold the digital node states; files written before they did are
+    // replayed without them.
+    bool digital_states = true;
 };
 
 // The file beside the circuit: the extension replaced by the analysis letter and "SA";
