@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <strings.h>
 
 #include "foundation/numbers.h"
 #include "sim/digital/digital_messages.h"
@@ -475,6 +476,24 @@ int ScheduleStimulusEventsFor(double tmin, double tmax, bool operating_point) {
     for (StimulusProgram& program : StimulusProgramTable)
         if (int e = Expand(program, tmin, tmax, operating_point)) return e;
     return 0;
+}
+
+bool ScheduleSwitchChange(const std::string& part, bool closed, double time) {
+    DigitalNetwork& n = DigitalNet;
+    DigitalRunState& r = DigitalRun;
+    for (StimulusProgram& program : StimulusProgramTable) {
+        if (!program.is_switch || program.pin_map.empty() || strcasecmp(InfoOf(program.primitive).part.c_str(), part.c_str()) != 0)
+            continue;
+        program.switch_closed = closed;
+        const Primitive& p = n.prims[program.primitive];
+        const int node = PinsOf(program.primitive)[0];
+        const DigitalState state = closed ? MakeState(kLvl1, p.high) : MakeState(kLvl0, p.low);
+        if (time < 0) return true;
+        r.queue.Add({r.queue.Snap(DigitalTimeTick(time)), node, program.primitive, state, p.low, p.high});
+        n.pending[node] = state;
+        return true;
+    }
+    return false;
 }
 
 int ScheduleStimulusEvents() {
