@@ -267,11 +267,9 @@ std::string CCirDraw::NodeVoltageText(int node, bool digital)
 {
     // A run's voltages and states stay with the drawing until it changes, and the value
     // table with them.
-    if (digital) {
-        const int state = DigitalNodeState(node);
-        return state >= 0 ? std::string(" State=") + kLevelLetters[DigitalStateLevel(state)] : std::string();
-    }
-    if (Values().empty())
+    if (const int state = DigitalNodeState(node); state >= 0)
+        return std::string(" State=") + kLevelLetters[DigitalStateLevel(state)];
+    if (digital || Values().empty())
         return {};
     for (size_t i = 1; i < document->nodeTable.size(); ++i) {
         const NodeTableEntry& n = document->nodeTable[i];

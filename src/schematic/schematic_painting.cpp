@@ -309,8 +309,8 @@ private:
             const Rect32 world{o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8};
             if (!Visible(world))
                 continue;
-            // A digital wire shows the level of its node while a run's states are shown.
-            const int state = (o->styleWord & 1) && !o->pinNodes.empty() ? view_.DigitalNodeState(o->pinNodes[0]) : -1;
+            // A wire of a digital node shows the node's level while a run's states are shown.
+            const int state = o->pinNodes.empty() ? -1 : view_.DigitalNodeState(o->pinNodes[0]);
             const int slot = state >= 0 ? DigitalColourSlot(doc_, state)
                              : Selected(o->state) ? look_.selectColour : look_.wireColour;
             LinePen(Colour(slot), o->style.weight);

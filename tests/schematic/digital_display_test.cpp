@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "netlist/netlist_circuit.h"
 #include "platform/application.h"
 #include "platform/image.h"
 #include "schematic/part_painting.h"
@@ -50,9 +51,10 @@ struct DigitalDisplay : SchematicEditor {};
 
 }  // namespace
 
-// The mixed-signal sample after Transient and Run from the main frame: every digital wire
-// is drawn in the colour of its node's level, the node labels of Node Voltages / States
-// carry the level letters, and the hover text of a digital wire names its state.
+// The mixed-signal sample after Transient and Run from the main frame: every wire of a
+// digital node is drawn in the colour of its node's level (the analog ones in the wire
+// colour), the node labels of Node Voltages / States carry the level letters, and the
+// hover text of a digital wire names its state.
 TEST_F(DigitalDisplay, MixedSampleShowsItsLevelsAfterARun) {
     fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / "mixed_signal.cir", folder / "mixed_signal.cir");
     CMDIFrame* window = OpenWithFileOpen(folder / "mixed_signal.cir");
@@ -68,16 +70,21 @@ TEST_F(DigitalDisplay, MixedSampleShowsItsLevelsAfterARun) {
     ASSERT_FALSE(view->viewOptions & kViewNodeVoltages);
     const platform::Image image = Repainted(*view);
 
+    // The wires of the digital nodes (between the inverters, and from the second one to
+    // the resistor): the compile knows them digital.
     int digitalWires = 0;
     for (const auto& o : view->document->objects) {
-        if (o->kind != OK_WIRE || !(o->styleWord & 1)) continue;
-        ++digitalWires;
-        const int state = view->DigitalNodeState(o->pinNodes.at(0));
-        ASSERT_GE(state, 0);
-        // A pixel of the wire between its ends (away from labels and pins).
+        if (o->kind != OK_WIRE) continue;
+        // A pixel of the wire between its ends (away from the pins' dots).
         const platform::Point a = Pixel(*view, o->coords[0] * 8, o->coords[1] * 8);
         const platform::Point b = Pixel(*view, o->coords[2] * 8, o->coords[3] * 8);
         const platform::Point mid{(3 * a.x + b.x) / 4, (3 * a.y + b.y) / 4};
+        const int state = view->DigitalNodeState(o->pinNodes.at(0));
+        if (state < 0) {
+            EXPECT_EQ(image.Pixel(mid.x, mid.y), DefaultPaletteColor(view->document->appearance.wireColour));
+            continue;
+        }
+        ++digitalWires;
         bool found = false;
         for (int d = -1; d <= 1 && !found; ++d)
             found = image.Pixel(mid.x + (a.y == b.y ? 0 : d), mid.y + (a.y == b.y ? d : 0)) ==
@@ -89,9 +96,6 @@ TEST_F(DigitalDisplay, MixedSampleShowsItsLevelsAfterARun) {
             << hover;
     }
     EXPECT_GE(digitalWires, 2);
-    // Analog wires keep the wire colour.
-    for (const auto& o : view->document->objects)
-        if (o->kind == OK_WIRE && !(o->styleWord & 1)) EXPECT_LT(view->DigitalNodeState(o->pinNodes.at(0)), 0);
 
     // The node labels: the digital nodes' letters beside the analog voltages.
     ASSERT_TRUE(frame.ExecuteCommand(kCmdViewNodeVoltages));
@@ -113,7 +117,7 @@ TEST_F(DigitalDisplay, SwitchLedAndSevenSegmentFollowTheRun) {
     view = SaveAndOpen("displays.cir", [](CircuitDocument& doc) {
         doc.pages.emplace_back();
         doc.pages.back().name = "Page 1";
-        schematic_test::Place(doc, "Digital Switch", 10, 10, "S1");
+        schematic_test::Place(doc, "Digital Switch", 10, 10, "S1").SetAttrByName("I/O MODEL", "IO_STD");
         schematic_test::Place(doc, "Digital LED", 20, 8, "D1");
         schematic_test::Place(doc, "Seven Segment", 30, 4, "DS1");
         doc.AddWire(14, 11, 21, 11);
@@ -123,6 +127,12 @@ TEST_F(DigitalDisplay, SwitchLedAndSevenSegmentFollowTheRun) {
         schematic_test::Place(doc, "Resistor", 10, 20, "R1", "1k");
         schematic_test::Place(doc, "Ground", 16, 20);
         schematic_test::Place(doc, "Ground", 10, 24);
+        AnalysisSetup& transient = doc.analyses[kTransient];
+        transient.limits[0] = "1u";
+        CurveRowRecord& row = transient.rows.emplace_back();
+        row.xExpression = "T";
+        row.yExpression = "T";
+        row.plotGroup = '1';
     }, &window);
     ASSERT_NE(view, nullptr);
     ASSERT_NE(window, nullptr);

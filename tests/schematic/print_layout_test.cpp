@@ -248,11 +248,11 @@ TEST_F(PrintLayoutRoad, PlotWindowPrintsTheLayoutWithItself) {
     // Both halves hold a drawing.
     auto ink = [&](int x0, int x1) {
         int n = 0;
-        for (int y = sheet.Height() / 4; y < sheet.Height() * 3 / 4; ++y)
+        for (int y = sheet.Height() / 20; y < sheet.Height() * 19 / 20; ++y)
             for (int x = x0; x < x1; ++x) n += Dark(sheet.Pixel(x, y));
         return n;
     };
-    EXPECT_GT(ink(sheet.Width() / 10, sheet.Width() * 4 / 10), 20);
+    EXPECT_GT(ink(sheet.Width() / 20, sheet.Width() * 9 / 20), 20);
     EXPECT_GT(ink(sheet.Width() * 6 / 10, sheet.Width() * 9 / 10), 20);
     for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
 }

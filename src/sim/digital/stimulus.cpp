@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <strings.h>
 
 #include "foundation/numbers.h"
@@ -14,6 +15,10 @@ std::vector<StimulusProgram> StimulusProgramTable;
 uint32_t StimulusRandomSeed = 12345;
 
 namespace {
+
+// Switches flipped during the present analysis, by part name (upper case).
+std::map<std::string, bool> SwitchChanges;
+
 
 constexpr int kMaxLabels = 50;
 constexpr int kMaxRepeatDepth = 20;
@@ -291,6 +296,9 @@ int ParseStimulus(const DigitalPartDesc& part, int primitive, const std::string&
     if (program.width != static_cast<int>(part.pins.size())) return DigitalSetupFail(13181, part.name, file, line);
     program.is_switch = part.type == kCtDigitalSwitch;
     program.switch_closed = part.switch_closed;
+    if (program.is_switch)
+        if (auto changed = SwitchChanges.find(Upper(part.name)); changed != SwitchChanges.end())
+            program.switch_closed = changed->second;
     for (int j = 0; j < program.width; ++j) program.pin_map.push_back(j);
     Parser parser{part, file, line, program, Tokens(command)};
     auto ts = part.attributes.find("TIMESTEP");
@@ -478,7 +486,10 @@ int ScheduleStimulusEventsFor(double tmin, double tmax, bool operating_point) {
     return 0;
 }
 
+void ForgetDigitalSwitchChanges() { SwitchChanges.clear(); }
+
 bool ScheduleSwitchChange(const std::string& part, bool closed, double time) {
+    SwitchChanges[Upper(part)] = closed;
     DigitalNetwork& n = DigitalNet;
     DigitalRunState& r = DigitalRun;
     for (StimulusProgram& program : StimulusProgramTable) {
