@@ -320,20 +320,43 @@ void CAPDraw::ClearPlotData() {
 void CAPDraw::Print() {
     // The window prints the layout of the analysis's windows; it is on the sheet itself.
     BuildPrintLayoutList(nullptr);
-    bool listed = false;
-    for (PrintLayoutItem& item : PrintLayoutList)
-        if (item.view == this) *item.selected = 1, listed = true;
-    // A plot without a window of its own (a batch run's) prints alone on the whole sheet.
-    if (!listed) {
-        PrintLayoutItem own;
-        own.view = this;
-        PrintLayoutSlot(0, own.selected, own.place);
-        *own.selected = 1;
-        if (own.place[2] == 0) own.place[0] = own.place[1] = 0, own.place[2] = own.place[3] = 1;
-        PrintLayoutList.push_back(own);
+    bool others = false;
+    for (PrintLayoutItem& item : PrintLayoutList) {
+        if (item.view == this) *item.selected = 1;
+        else others = others || *item.selected;
     }
-    PrintLayout(this);
+    // Alone on the sheet (a batch run's plot, or a layout of this window only) it fills
+    // the page as its own print.
+    if (!others) PrintAlone();
+    else PrintLayout(this);
     PrintLayoutList.clear();
+}
+
+void CAPDraw::PrintAlone() {
+    // The user chooses the printer (or the file) each time, as for every printed window.
+    int from = 1, to = 1;
+    if (!RunPrintRangeDialog(this, from, to, 1)) return;
+    PrintJobRun run;
+    std::string name = title.empty() ? std::string("Plot") : title;
+    if (!run.Start(this, name)) return;
+    platform::DrawContext* dc = run.StartPage();
+    if (!dc) return;
+    CDrawContext context(dc);
+    SelectAndRealizePalette(context);
+    platform::Size page = run.Job().PageSize();
+    DrawPageFrame(*this, context, true);
+    // A quarter inch inside the frame.
+    int margin = run.Job().Dpi() / 4;
+    Rect area{margin, margin, page.cx - margin, page.cy - margin};
+    platform::Font saved = labelFont;
+    // The page keeps the screen's type size in points, whatever the size of the window
+    // and the resolution of the page.
+    if (std::abs(labelFont.height) < kLeastLabelHeight) labelFont.height = -kLeastLabelHeight;
+    const double scale = static_cast<double>(run.Job().Dpi()) / std::max(ScreenPixelsPerInch, 1);
+    labelFont.height = static_cast<int>(std::lround(labelFont.height * scale));
+    PaintInto(context, area);
+    labelFont = saved;
+    run.EndPage();
 }
 
 void CAPDraw::DrawPrintLayoutItem(CDrawContext& context, const Rect& rect, int) {

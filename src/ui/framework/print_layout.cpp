@@ -101,6 +101,9 @@ void DrawLayout(CDrawContext& context, const Rect& sheet, double pixelsPerInch, 
         const Rect* keep = item.view->printRegion;
         item.view->printRegion = &item.pixels;
         item.view->ClipToPrintArea(context);
+        // On a printer the window draws as printing; the preview marks it as a print.
+        if (context.technology != platform::DeviceKind::Display)
+            item.view->printRegion = keep;
         item.view->DrawPrintLayoutItem(context, item.pixels, item.page);
         item.view->printRegion = keep;
         if (black) {
@@ -527,7 +530,9 @@ void CDraw::ClipToPrintArea(CDrawContext& context)
         if (item.view == this && &item.pixels == printRegion) {
             platform::Region region;
             BuildClipRegion(region, *this, item.page);
-            context.Dc()->SetBaseClip(region);
+            // Only items stacked over this one need a clip; the sheet keeps the rest.
+            if (region.Bounds() != item.pixels || !region.Contains({item.pixels.left, item.pixels.top}))
+                context.Dc()->SetBaseClip(region);
             return;
         }
 }
