@@ -23,6 +23,7 @@
 #include "sim/devices/switch.h"
 #include "sim/devices/table_source.h"
 #include "sim/devices/tline.h"
+#include "sim/digital/digital_network.h"
 #include "sim/engine/device_lists.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/solver_state.h"
@@ -141,6 +142,17 @@ SchematicOperatingPoint CollectSchematicOperatingPoint(const NetlistCircuit& cir
         if (entry < 0 || entry >= static_cast<int>(circuit.nodes.entries.size())) continue;
         const NodeEntry& node = circuit.nodes.entries[static_cast<size_t>(entry)];
         if (node.kind == 0) op.nodeVoltages[n] = SolutionAt(node.number);
+    }
+    // The digital nodes' present states.
+    if (circuit.digitalNodeCount > 0) {
+        op.nodeStates.assign(circuit.drawnNodeEntries.size(), -1);
+        for (size_t n = 1; n < circuit.drawnNodeEntries.size(); ++n) {
+            const int entry = circuit.drawnNodeEntries[n];
+            if (entry < 0 || entry >= static_cast<int>(circuit.nodes.entries.size())) continue;
+            const NodeEntry& node = circuit.nodes.entries[static_cast<size_t>(entry)];
+            if (node.kind == 1 && node.number > 0 && node.number < static_cast<int>(DigitalNet.present.size()))
+                op.nodeStates[n] = DigitalNet.present[static_cast<size_t>(node.number)];
+        }
     }
 
     AddParts<SpiceSource>(op, circuit, kSpiceSourceList, [](SpiceSource& s, PartOperatingValues& v) {

@@ -56,6 +56,7 @@
 #include "plots/thumbnail_window.h"
 #include "plots/watch_window.h"
 #include "schematic/schematic_view.h"
+#include "sim/digital/stimulus.h"
 #include "sim/engine/solver_state.h"
 #include "sim/analysis/animate.h"
 #include "sim/engine/run_control.h"
@@ -491,6 +492,8 @@ bool StartCircuitAnalysis(int kind) {
     // With the "AutoSave" preference the documents are saved before the analysis.
     if (Preferences.autoSave && !Shell.demoPlaying && Shell.batchMode == 0) SaveModifiedDocuments();
     Active().reset();
+    // Switches flipped during an earlier analysis are in the drawing it copies now.
+    ForgetDigitalSwitchChanges();
     auto active = std::make_unique<ActiveAnalysis>();
     ActiveAnalysis& a = *active;
     a.kind = kind;

@@ -120,6 +120,7 @@ struct CircuitObject {
     int16_t page = 0;
     int16_t editorField = 1;     // the schematic editor's; 1 for a new object
     uint8_t attrsChanged = 0;
+    uint8_t switchState = 0;     // bit 0: a digital switch is closed (flipped during a run; not saved)
     // Node numbers: one per pin of a part (its PinNodeArray; coords[3] holds the count);
     // a wire keeps the node of its ends in entry 0. Filled by node numbering.
     std::vector<int32_t> pinNodes;

@@ -37,6 +37,9 @@ const char* GetRegionName(int region);
 
 struct SchematicOperatingPoint {
     std::vector<double> nodeVoltages;     // by the drawing's node number; entry 0 is ground
+    // By the drawing's node number: a digital node's state (level in bits 0..2, strength
+    // bits 0x1F8), -1 for an analog node; empty for a circuit without digital nodes.
+    std::vector<int> nodeStates;
     std::vector<PartOperatingValues> parts;
 };
 

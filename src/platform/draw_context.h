@@ -232,6 +232,10 @@ public:
     void SetClip(const Region& region);
     void ClipToRect(const Rect& logical);
     void ResetClip();
+    // A region (device units) that every later clip stays inside, ResetClip included:
+    // a window drawn into part of a shared sheet keeps to its part, whatever clips it
+    // sets itself. An empty region removes it.
+    void SetBaseClip(const Region& region);
     // The logical bounds of what drawing can reach: the clip region's bounds, or the
     // whole surface. Paint handlers skip what lies outside.
     Rect ClipBox() const;

@@ -1,4 +1,5 @@
 #include "plots/plot_view.h"
+#include "ui/framework/print_layout.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -90,6 +91,7 @@ private:
 
 CAPDraw::CAPDraw() {
     drawType = kDraw2DPlot;
+    flags |= kDrawPreviewable;
     TakeStyles(CurrentPlotStyles(drawType));
     for (int i = 0; i < 6; ++i) markers[i].kind = i % 3, markers[i].cursor = i / 3;
     RegisterPlotAccelerators();
@@ -316,6 +318,21 @@ void CAPDraw::ClearPlotData() {
 }
 
 void CAPDraw::Print() {
+    // The window prints the layout of the analysis's windows; it is on the sheet itself.
+    BuildPrintLayoutList(nullptr);
+    bool others = false;
+    for (PrintLayoutItem& item : PrintLayoutList) {
+        if (item.view == this) *item.selected = 1;
+        else others = others || *item.selected;
+    }
+    // Alone on the sheet (a batch run's plot, or a layout of this window only) it fills
+    // the page as its own print.
+    if (!others) PrintAlone();
+    else PrintLayout(this);
+    PrintLayoutList.clear();
+}
+
+void CAPDraw::PrintAlone() {
     // The user chooses the printer (or the file) each time, as for every printed window.
     int from = 1, to = 1;
     if (!RunPrintRangeDialog(this, from, to, 1)) return;
@@ -340,6 +357,24 @@ void CAPDraw::Print() {
     PaintInto(context, area);
     labelFont = saved;
     run.EndPage();
+}
+
+void CAPDraw::DrawPrintLayoutItem(CDrawContext& context, const Rect& rect, int) {
+    platform::DrawContext& dc = *context.Dc();
+    dc.SetPen(SlotPen(context, 0));
+    dc.SetBrush(platform::Brush::Null());
+    dc.Rectangle(rect);
+    // A quarter inch inside the frame, as far as the rectangle has room.
+    const int margin = std::min({static_cast<int>(PrintLayoutPixelsPerInch / 4), rect.Width() / 8, rect.Height() / 8});
+    const Rect area{rect.left + margin, rect.top + margin, rect.right - margin, rect.bottom - margin};
+    platform::Font saved = labelFont;
+    // The sheet keeps the screen's type size in points, whatever the size of the window
+    // and the resolution of the sheet.
+    if (std::abs(labelFont.height) < kLeastLabelHeight) labelFont.height = -kLeastLabelHeight;
+    const double scale = PrintLayoutPixelsPerInch / std::max(ScreenPixelsPerInch, 1);
+    labelFont.height = std::min(-1, static_cast<int>(std::lround(labelFont.height * scale)));
+    PaintInto(context, area);
+    labelFont = saved;
 }
 
 bool CAPDraw::HasGraphs() { return data.plottedCount > 0 && data.storeCurves[0].pointCount >= 0; }

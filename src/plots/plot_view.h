@@ -134,9 +134,13 @@ public:
     // Paints the whole plot into a context over area (an image, a picture, a printed
     // page), laid out for that area.
     void PaintInto(CDrawContext& dc, const platform::Rect& area);
-    // Prints the plot on one page of the chosen printer (or PDF file): the page frame,
-    // then the plot laid out for the page with its fonts scaled to the page (at most 3x).
+    // Prints the analysis's print layout with this plot on it (alone on the whole page
+    // until the layout says otherwise), its fonts at the screen's type size.
     void Print() override;
+    // The plot alone on one page: the page frame, the plot a quarter inch inside it.
+    void PrintAlone();
+    // Its place on the analysis's shared sheet: the plot with a frame, a quarter inch in.
+    void DrawPrintLayoutItem(CDrawContext& context, const platform::Rect& rect, int item) override;
     // F10: the properties sheet (nothing while a run goes).
     void Properties() override;
     PlotPropertiesHost propertiesHost;

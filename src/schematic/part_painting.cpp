@@ -9,6 +9,7 @@
 #include "libraries/shape_edit.h"
 #include "platform/draw_context.h"
 #include "schematic/arrow_head.h"
+#include "sim/digital/digital_state.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/fonts.h"
@@ -179,7 +180,19 @@ void DrawShapeText(ShapeDrawContext& c, const uint8_t* body, int length, const R
     dc.TextOut(c.ToPixel(x, y), text);
 }
 
-void DrawSevenSegment(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t dx, int32_t dy)
+// The run's state of the node at a pin of the part being drawn; -1 when none is known.
+int PinState(const ShapeDrawContext& c, int pin)
+{
+    if (!c.digitalStates || !c.part || pin < 0 || pin >= static_cast<int>(c.part->pinNodes.size()))
+        return -1;
+    const int node = c.part->pinNodes[static_cast<size_t>(pin)];
+    return node > 0 && node < static_cast<int>(c.digitalStates->size()) ? (*c.digitalStates)[static_cast<size_t>(node)]
+                                                                        : -1;
+}
+
+constexpr int kLitSegmentSlot = 9, kDarkSegmentSlot = 0;
+
+void DrawSevenSegment(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t dx, int32_t dy, bool live)
 {
     platform::DrawContext& dc = *c.target->Dc();
     dc.SetBrush(platform::Brush::Null());
@@ -190,10 +203,12 @@ void DrawSevenSegment(ShapeDrawContext& c, const Rect32& r, int orientation, int
     const int32_t x1 = r.left + t, x2 = r.right - t, y1 = r.top + t, y2 = r.bottom - t, ym = y1 + (y2 - y1) / 2;
     const int32_t segments[7][4] = {{x1, y1, x2, y1}, {x2, y1, x2, ym}, {x2, ym, x2, y2}, {x1, y2, x2, y2},
                                     {x1, ym, x1, y2}, {x1, y1, x1, ym}, {x1, ym, x2, ym}};
-    // An unlit display: every segment in the background slot.
-    dc.SetBrush(SlotBrush(*c.target, 0));
+    // Segment n (a to g) lights while the node of pin n is at logic 1.
     const int32_t k = t / 2;
-    for (const auto& s : segments) {
+    for (int n = 0; n < 7; ++n) {
+        const auto& s = segments[n];
+        const int state = live && c.mode == 0 ? PinState(c, n) : -1;
+        dc.SetBrush(SlotBrush(*c.target, state >= 0 && (state & 7) == kLvl1 ? kLitSegmentSlot : kDarkSegmentSlot));
         std::vector<Point32> hexagon;
         if (s[1] == s[3]) {
             const int32_t l = std::min(s[0], s[2]), rr = std::max(s[0], s[2]), y = s[1];
@@ -214,10 +229,10 @@ void DrawSevenSegment(ShapeDrawContext& c, const Rect32& r, int orientation, int
 void DrawSwitch(ShapeDrawContext& c, const Rect32& r, int orientation, int32_t dx, int32_t dy)
 {
     platform::DrawContext& dc = *c.target->Dc();
-    // The document keeps no closed state of a switch: it shows open, its blade ending at
-    // the bottom lead.
+    // A closed switch's blade ends at the top lead, an open one's at the bottom lead.
+    const bool closed = c.part && (c.part->switchState & 1);
     const int32_t w = r.right - r.left, ym = r.top + (r.bottom - r.top) / 2, g = r.left + w / 3, e = r.right - w / 3;
-    const int32_t f = r.bottom;
+    const int32_t f = closed ? r.top : r.bottom;
     auto line = [&](int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
         dc.MoveTo(Place(c, orientation, xa, ya, dx, dy));
         dc.LineTo(Place(c, orientation, xb, yb, dx, dy));
@@ -299,6 +314,14 @@ void DrawCurrentArrow(ShapeDrawContext& c, const Rect32& r, int orientation, int
 
 }  // namespace
 
+int DigitalStateLevel(int state) { return (state & kStrengthMask) ? state & 7 : kLvlZ; }
+
+int DigitalColourSlot(const CircuitDocument& document, int state)
+{
+    const int level = DigitalStateLevel(state);
+    return document.appearance.digitalColours[level < 6 ? level : kLvlX];
+}
+
 void ShapeDrawContext::Init(ShapeDrawContext& context, CDrawContext* target, int mode)
 {
     context = ShapeDrawContext{};
@@ -377,8 +400,16 @@ void DrawShapeObject(ShapeDrawContext& c, const Rect32& rect, int code, int styl
         else
             DrawShapeText(c, data, length, rect, orientation, dx, dy);
         break;
-    case SO_SEVEN_SEGMENT: DrawSevenSegment(c, rect, orientation, dx, dy); break;
-    case SO_LED: dc.RoundRect(PlaceRect(c, rect, orientation, dx, dy), {static_cast<int>(4 / c.scale) + 1, static_cast<int>(4 / c.scale) + 1}); break;
+    case SO_SEVEN_SEGMENT: DrawSevenSegment(c, rect, orientation, dx, dy, live); break;
+    case SO_LED: {
+        // Lit in the colour of its node's level.
+        const int state = live && c.mode == 0 && c.document ? PinState(c, 0) : -1;
+        if (state >= 0)
+            dc.SetBrush(SlotBrush(*c.target, DigitalColourSlot(*c.document, state)));
+        dc.RoundRect(PlaceRect(c, rect, orientation, dx, dy),
+                     {static_cast<int>(4 / c.scale) + 1, static_cast<int>(4 / c.scale) + 1});
+        break;
+    }
     case SO_SWITCH: DrawSwitch(c, rect, orientation, dx, dy); break;
     case SO_CURRENT: DrawCurrentArrow(c, rect, orientation, dx, dy, live); break;
     default: break;

@@ -34,6 +34,10 @@ struct ShapeDrawContext {
     // Live drawing: the run's value table while the view shows currents, else null; the
     // current arrows of parts show the currents it holds.
     const std::vector<OperatingPointEntry>* currents = nullptr;
+    // Live drawing: the run's digital node states by the drawing's node number (-1 for
+    // an analog node), while an analysis shows them, else null; LEDs and seven-segment
+    // displays light by them.
+    const std::vector<int>* digitalStates = nullptr;
     // Drawing units to pane pixels: pixel = (unit - origin) / scale.
     double scale = 1.0;
     int32_t originX = 0, originY = 0;
@@ -58,6 +62,12 @@ int DrawShapeObjects(ShapeDrawContext& context, const Shape* shape, int orientat
 void DrawPartOutline(ShapeDrawContext& painter, const CircuitObject& part);
 // That box in world units from the part's origin, unturned.
 Rect32 MacroOutlineBox(const ComponentDef& def);
+
+// The level a digital state shows: its low three bits when it has a strength, else Z.
+int DigitalStateLevel(int state);
+// The circuit's colour slot of a digital state's level; '?' (no colour of its own) shows
+// in the X colour.
+int DigitalColourSlot(const CircuitDocument& document, int state);
 
 namespace PartPainter {
 // Draws a placed part through its component's shape; 0 when it has none to draw (the

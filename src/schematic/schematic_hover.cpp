@@ -4,6 +4,8 @@
 // that shows what a press does, and the cross-hair through the grid point nearest the
 // mouse.
 #include "schematic/schematic_view.h"
+#include "schematic/part_painting.h"
+#include "sim/digital/digital_state.h"
 
 #include "circuit/node_numbering.h"
 #include "foundation/numbers.h"
@@ -263,8 +265,10 @@ std::string CCirDraw::PartHoverText(const CircuitObject& part)
 
 std::string CCirDraw::NodeVoltageText(int node, bool digital)
 {
-    // A run's voltages stay with the drawing until it changes, and the value table with
-    // them. The view holds no digital states.
+    // A run's voltages and states stay with the drawing until it changes, and the value
+    // table with them.
+    if (const int state = DigitalNodeState(node); state >= 0)
+        return std::string(" State=") + kLevelLetters[DigitalStateLevel(state)];
     if (digital || Values().empty())
         return {};
     for (size_t i = 1; i < document->nodeTable.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "schematic/attribute_layout.h"
 #include "schematic/object_bounds.h"
 #include "schematic/part_painting.h"
+#include "sim/digital/digital_state.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/fonts.h"
@@ -34,7 +35,8 @@ constexpr int kNoColourSlot = 74;
 constexpr int kDotSize = 5;
 // Dots this many pixels across or fewer are drawn square.
 constexpr int kSquareDotPixels = 3;
-// The size of a printed page on the display: a landscape letter sheet at screen resolution.
+// The size of a printed page on the display when no sheet can be asked for: a landscape
+// letter sheet at screen resolution.
 constexpr int32_t kTileWidth = 1056, kTileHeight = 816;
 constexpr const char* kMissingShape = "Shape '%.50s' not Found";
 // How far a value text may stand from its anchor, world units (twelve grid steps).
@@ -110,6 +112,8 @@ private:
         painter_.document = &doc_;
         if (view_.showCurrents)
             painter_.currents = &view_.Values();
+        if (view_.DigitalStatesShown())
+            painter_.digitalStates = &view_.digitalStates;
         painter_.scale = scale;
         painter_.originX = originX;
         painter_.originY = originY;
@@ -305,7 +309,11 @@ private:
             const Rect32 world{o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8};
             if (!Visible(world))
                 continue;
-            LinePen(Colour(Selected(o->state) ? look_.selectColour : look_.wireColour), o->style.weight);
+            // A wire of a digital node shows the node's level while a run's states are shown.
+            const int state = o->pinNodes.empty() ? -1 : view_.DigitalNodeState(o->pinNodes[0]);
+            const int slot = state >= 0 ? DigitalColourSlot(doc_, state)
+                             : Selected(o->state) ? look_.selectColour : look_.wireColour;
+            LinePen(Colour(slot), o->style.weight);
             // Straight wires stay on whole pixels; slanted ones are smoothed.
             dc_.SetSmoothing(world.left != world.right && world.top != world.bottom);
             dc_.MoveTo(At(world.left, world.top));
@@ -471,7 +479,7 @@ private:
             if ((t->textFlags & GT_NODE_NAME) && t->node > 0 && (view_.viewOptions & kViewNodeVoltages) &&
                 view_.RunValuesShown()) {
                 dc_.SetFont(Font(look_.nodeNumber));
-                const std::string voltage = VoltageText(NodeVoltage(t->node));
+                const std::string voltage = NodeValueText(t->node, NodeVoltage(t->node));
                 const platform::Size label = dc_.TextExtent(voltage);
                 BoxedNodeLabel({(box.left + box.right) / 2, box.bottom + label.cy / 2 + Pixels(2)}, {}, voltage);
             }
@@ -481,6 +489,12 @@ private:
     std::string VoltageText(double value) const
     {
         return FormatNumberText(value, view_.valueDigits, view_.valueStyle, kNumLowerCase);
+    }
+    // A node's value as its label shows it: a digital node's level letter, else the voltage.
+    std::string NodeValueText(int32_t node, double voltage) const
+    {
+        const int state = view_.DigitalNodeState(node);
+        return state >= 0 ? std::string(1, kLevelLetters[DigitalStateLevel(state)]) : VoltageText(voltage);
     }
 
     // The voltage the last run left at a node of the drawing's numbering.
@@ -536,7 +550,7 @@ private:
     }
     std::string NodeVoltageText(const NodeTableEntry& e, int options) const
     {
-        return (options & kViewNodeVoltages) && view_.RunValuesShown() ? VoltageText(e.value) : std::string();
+        return (options & kViewNodeVoltages) && view_.RunValuesShown() ? NodeValueText(e.node, e.value) : std::string();
     }
     std::string NodeLabelText(const NodeTableEntry& e, int options) const
     {
@@ -765,15 +779,20 @@ private:
             return;
         const CCirDraw::PageExtents& cached = view_.CachedPageExtents(page_);
         const Rect32 extents = cached.any ? cached.drawing : Rect32{0, 0, 1, 1};
-        const int columns = std::max(1, (extents.right + kTileWidth - 1) / kTileWidth);
-        const int rows = std::max(1, (extents.bottom + kTileHeight - 1) / kTileHeight);
+        platform::Size size = view_.GetCachedTileSize();
+        if (size.cx <= 0 || size.cy <= 0)
+            size = {kTileWidth, kTileHeight};
+        const int32_t tileW = size.cx, tileH = size.cy;
+        // Auto prints every page on one sheet.
+        const bool one = view_.PrintScaleSetting() < 0;
+        const int columns = one ? 1 : std::max(1, (extents.right + tileW - 1) / tileW);
+        const int rows = one ? 1 : std::max(1, (extents.bottom + tileH - 1) / tileH);
         const int count = columns * rows;
         int number = 0;
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < columns; ++column) {
                 ++number;
-                const Rect32 tile{column * kTileWidth, row * kTileHeight, (column + 1) * kTileWidth,
-                                  (row + 1) * kTileHeight};
+                const Rect32 tile{column * tileW, row * tileH, (column + 1) * tileW, (row + 1) * tileH};
                 if (!Visible(tile))
                     continue;
                 const platform::Point a = At(tile.left, tile.top), b = At(tile.right, tile.bottom);

@@ -16,6 +16,7 @@
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/dialog_templates.h"
 #include "ui/framework/draw_context.h"
+#include "ui/framework/print_layout.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
 
@@ -165,7 +166,7 @@ public:
         if (!UsableSheet(sheet))
             return;
         const platform::Rect inner{item.rect.left + 2, item.rect.top + 2, item.rect.right - 2, item.rect.bottom - 2};
-        view_.DrawPageInRect(context, inner, page_, sheet);
+        view_.DrawPreviewSheets(context, inner, page_, sheet);
         if (IsButtonChecked(kIdAuto)) {
             const double scale = view_.GetPrintScale(sheet);
             char text[32];
@@ -273,8 +274,28 @@ SheetGrid CCirDraw::PageSheets(int page, const platform::PageGeometry& sheet)
     return grid;
 }
 
-void CCirDraw::DrawPageInRect(CDrawContext& context, const platform::Rect& rect, int page,
-                              const platform::PageGeometry& sheet)
+platform::Size CCirDraw::GetCachedTileSize()
+{
+    // The sheet the page breaks stand for: the chosen printer's, or the default page a
+    // print without a printer goes to. Kept until the scale or the printer changes.
+    const std::string key = PrinterChoice.printer + "|" + PrinterChoice.outputFile + "|" +
+                            (PrinterChoice.landscape ? "L" : "P") + "|" + std::to_string(PrintScaleSetting()) +
+                            // Auto follows the drawing's extent.
+                            (PrintScaleSetting() < 0 && document ? "|" + std::to_string(document->changeCount) : "");
+    if (tileSizeCache_.cx > 0 && tileSizeKey_ == key)
+        return tileSizeCache_;
+    const platform::PageGeometry sheet = platform::QueryPageGeometry(PrinterChoice);
+    if (!UsableSheet(sheet))
+        return {};
+    const double scale = GetPrintScale(sheet);
+    tileSizeCache_.cx = std::max(1, static_cast<int>(static_cast<double>(ScreenDpi()) * sheet.printable.cx * scale / sheet.dpi));
+    tileSizeCache_.cy = std::max(1, static_cast<int>(static_cast<double>(ScreenDpi()) * sheet.printable.cy * scale / sheet.dpi));
+    tileSizeKey_ = key;
+    return tileSizeCache_;
+}
+
+void CCirDraw::DrawPreviewSheets(CDrawContext& context, const platform::Rect& rect, int page,
+                                 const platform::PageGeometry& sheet)
 {
     const SheetGrid grid = PageSheets(page, sheet);
     if (grid.Count() == 0)
@@ -308,6 +329,65 @@ void CCirDraw::DrawPageInRect(CDrawContext& context, const platform::Rect& rect,
             dc.SetBrush(platform::Brush::Null());
             dc.Rectangle(place.rect);
         }
+}
+
+void CCirDraw::DrawPageInRect(CDrawContext& context, const platform::Rect& rect, int page)
+{
+    if (!document || page < 0 || page >= static_cast<int>(document->pages.size()) || rect.IsEmpty())
+        return;
+    // The page's drawing from the grid's origin, two units beyond its extent, as large
+    // as the rectangle holds it.
+    const PageExtents& e = CachedPageExtents(page);
+    const double w = ((e.any ? e.bounds.right : 0) + 2) * 8.0, h = ((e.any ? e.bounds.bottom : 0) + 2) * 8.0;
+    SheetPlacement place;
+    place.rect = rect;
+    place.scale = std::max(w / rect.Width(), h / rect.Height());
+    place.sheet = place.sheets = 1;
+    place.pixelsPerInch = PrintLayoutPixelsPerInch;
+    PaintSheet(context, page, place);
+}
+
+int CCirDraw::PrintLayoutItemCount()
+{
+    // The schematic is on the sheet while it is the circuit analysed, one item a page.
+    return document && Shell.activeCircuitView == this ? static_cast<int>(document->pages.size()) : 0;
+}
+
+bool CCirDraw::PrintLayoutSlot(int item, int32_t*& selected, double*& place)
+{
+    if (!document || item < 0 || item >= static_cast<int>(document->pages.size()))
+        return false;
+    PrintPreviewSetting& slot = document->pages[static_cast<size_t>(item)].preview[PrintLayoutAnalysis()];
+    selected = &slot.on;
+    place = slot.place;
+    return true;
+}
+
+std::string CCirDraw::PrintLayoutItemName(int item)
+{
+    if (!document || item < 0 || item >= static_cast<int>(document->pages.size()))
+        return GetFrameTitle();
+    return document->displayName + ":" + document->pages[static_cast<size_t>(item)].name;
+}
+
+void CCirDraw::DrawPrintLayoutItem(CDrawContext& context, const platform::Rect& rect, int item)
+{
+    DrawPageInRect(context, rect, item);
+}
+
+int32_t* CCirDraw::PrintLayoutSwitches(bool blackBorder)
+{
+    if (!document)
+        return nullptr;
+    return blackBorder ? document->printBlackBorder : document->printAutoTile;
+}
+
+void CCirDraw::PrintLayoutEdited()
+{
+    if (!document)
+        return;
+    document->modified = true;
+    SetModified(1);
 }
 
 int CCirDraw::PrintPages()
@@ -383,6 +463,11 @@ void CCirDraw::PrintPreview()
 {
     if (!document)
         return;
+    if (Shell.analysisKind != -1) {
+        // During an analysis the circuit's pages share a sheet with its plots.
+        ShowPrinterPreview(this);
+        return;
+    }
     if (textArea.IsCreated() && textArea.HasFocus()) {
         SyncTextToDocument();
         TextPreviewSource source;

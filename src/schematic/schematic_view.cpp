@@ -209,6 +209,7 @@ const platform::AcceleratorTable* TextAreaAccelerators()
 CCirDraw::CCirDraw()
 {
     drawType = kDrawSchematic;
+    flags |= kDrawPreviewable;
     AddAccelerators(SchematicAccelerators());
     auto always = [](platform::CommandUI& ui) { ui.Enable(); };
     for (int command : {kCmdSplitHorizontal, kCmdSplitVertical, kCmdRemoveSplits}) {
@@ -242,7 +243,7 @@ CCirDraw::CCirDraw()
     InstallSchematicFindCommands(*this);
     OnCommand(kCmdPrintPreview, [this](int) { PrintPreview(); });
     OnUpdate(kCmdPrintPreview, [](platform::CommandUI& ui) {
-        ui.Enable(Shell.analysisKind == -1 && !Shell.digitalPathDialogOpen);
+        ui.Enable(!Shell.digitalPathDialogOpen && (Shell.analysisKind == -1 || !RunActive() || Shell.dynamicDC));
     });
     // The zoom steps stop at the ends of the table.
     OnUpdate(kCmdZoomIn, [this](platform::CommandUI& ui) {

@@ -188,12 +188,28 @@ public:
     // The print dialog for a range of pages, then each page's sheets, left to right and
     // top to bottom. The number of sheets printed.
     int PrintPages();
-    // File/Print Preview: the text preview while the text area has the focus, else the
-    // schematic's "Print Preview" dialog.
+    // File/Print Preview: the text preview while the text area has the focus, the print
+    // layout during an analysis, else the schematic's "Print Preview" dialog.
     void PrintPreview();
     // The sheets of a page drawn side by side into a rectangle, as they print.
-    void DrawPageInRect(CDrawContext& context, const platform::Rect& rect, int page,
-                        const platform::PageGeometry& sheet);
+    void DrawPreviewSheets(CDrawContext& context, const platform::Rect& rect, int page,
+                           const platform::PageGeometry& sheet);
+    // The size of a printed sheet in drawing units at the print scale, for the page breaks
+    // the Border and Title options show; kept until the scale or the printer changes.
+    platform::Size GetCachedTileSize();
+    // A whole page fitted into a rectangle, with its border and title block: the page's
+    // place on the print layout's sheet.
+    void DrawPageInRect(CDrawContext& context, const platform::Rect& rect, int page);
+    // The print layout of an analysis: one item a page while this is the active circuit;
+    // the pages keep their layout rectangles and the document its layout switches.
+    int PrintLayoutItemCount() override;
+    bool PrintLayoutSlot(int item, int32_t*& selected, double*& place) override;
+    std::string PrintLayoutItemName(int item) override;
+    void DrawPrintLayoutItem(CDrawContext& context, const platform::Rect& rect, int item) override;
+    int32_t* PrintLayoutSwitches(bool blackBorder) override;
+    void PrintLayoutEdited() override;
+    // A click on a digital switch while a transient analysis is on flips it.
+    void ToggleDigitalSwitch(const HitRecord& hit) override;
 
     // A page's extents, kept until the drawing changes: every scroll and zoom step asks
     // for them, and the bounds measure every text on the page.
@@ -240,6 +256,14 @@ public:
     // The run's values (node voltages and the value texts) are drawn while an analysis or
     // Dynamic DC is on, as long as their View items can be switched.
     bool RunValuesShown() const;
+    // The state the run left at a digital node of the drawing's numbering (level in bits
+    // 0..2, strength bits 0x1F8); -1 for an analog node, or when no run's states are
+    // shown (no analysis, or the drawing changed since).
+    int DigitalNodeState(int node) const;
+    // A run's digital states are shown now.
+    bool DigitalStatesShown() const;
+    // The states of the digital nodes by the drawing's node number, as the run left them.
+    std::vector<int> digitalStates;
     // The view options and switches the value texts were last placed around.
     int valuePlacementKey = -1;
     // Options/View/Current, Power and Condition.
@@ -628,6 +652,9 @@ private:
     std::optional<std::vector<TextNameEntry>> textNameTable_;
     size_t textNameCapacity_ = 0;
 
+    // TileSizeCache: the sheet size GetCachedTileSize found, and what it was found for.
+    platform::Size tileSizeCache_{};
+    std::string tileSizeKey_;
     // CachedPageExtents: one entry a page, for this document at this change count.
     std::vector<std::optional<PageExtents>> pageExtents_;
     const CircuitDocument* extentsDocument_ = nullptr;

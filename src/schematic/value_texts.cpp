@@ -285,7 +285,9 @@ void CCirDraw::CollectOperatingPointValues(const SchematicOperatingPoint& op) {
     valuesChangeCount_ = doc.changeCount;
     for (auto& e : values) e.sign = e.a >= 0 ? 1 : 0;
     KeepOffsets(doc, values);
-    // The node labels show these voltages.
+    // The node labels show these voltages and states; digital wires and the displays
+    // take the states.
+    digitalStates = op.nodeStates;
     for (NodeTableEntry& n : doc.nodeTable)
         n.value = n.node > 0 && n.node < static_cast<int32_t>(op.nodeVoltages.size())
                       ? op.nodeVoltages[static_cast<size_t>(n.node)] : 0.0;
@@ -293,6 +295,17 @@ void CCirDraw::CollectOperatingPointValues(const SchematicOperatingPoint& op) {
 }
 
 bool CCirDraw::RunValuesShown() const { return Shell.analysisKind != -1 || Shell.dynamicDC; }
+
+bool CCirDraw::DigitalStatesShown() const {
+    return document && RunValuesShown() && document->changeCount == valuesChangeCount_ && !digitalStates.empty();
+}
+
+int CCirDraw::DigitalNodeState(int node) const {
+    if (!document || !RunValuesShown() || document->changeCount != valuesChangeCount_ || node <= 0 ||
+        node >= static_cast<int>(digitalStates.size()))
+        return -1;
+    return digitalStates[static_cast<size_t>(node)];
+}
 
 std::vector<OperatingPointEntry>& CCirDraw::Values() {
     if (!document || document->changeCount != valuesChangeCount_) values.clear();

@@ -23,10 +23,12 @@
 #include "netlist/netlist_circuit.h"
 #include "platform/automation.h"
 #include "platform/image.h"
+#include "platform/printing.h"
 #include "schematic/schematic_view.h"
 #include "diode_divider.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/colour_slots.h"
+#include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
 
 using namespace ob7;
@@ -235,15 +237,23 @@ TEST_F(SchematicPainting, TitleBlockOfThePrintedPage) {
         doc.titleBlock.fields[4] = "Sheet $sheet of $maxsheet";
     });
     ASSERT_NE(view, nullptr);
-    // The pane scrolled to the page's bottom-right corner (1056 x 816 units).
+    // The pane scrolled to the bottom-right corner of the page's first printed sheet: a
+    // printable sheet at 100%, in screen pixels.
+    const platform::PageGeometry sheet = platform::QueryPageGeometry(PrinterChoice);
+    ASSERT_GT(sheet.dpi, 0);
+    const int32_t tileW = sheet.printable.cx * ScreenPixelsPerInch / sheet.dpi;
+    const int32_t tileH = sheet.printable.cy * ScreenPixelsPerInch / sheet.dpi;
+    const platform::Size tile = view->GetCachedTileSize();
+    EXPECT_NEAR(tile.cx, tileW, 1);
+    EXPECT_NEAR(tile.cy, tileH, 1);
     const PageRecord& page = view->document->pages.at(0);
     const double scale = page.zoom[CCirDraw::kMainPane];
     const platform::Rect pane = view->PaneRect(CCirDraw::kMainPane);
-    view->ScrollPane(CCirDraw::kMainPane, 1056 + 40 - static_cast<int32_t>(pane.right * scale),
-                     816 + 40 - static_cast<int32_t>(pane.bottom * scale));
+    view->ScrollPane(CCirDraw::kMainPane, tile.cx + 40 - static_cast<int32_t>(pane.right * scale),
+                     tile.cy + 40 - static_cast<int32_t>(pane.bottom * scale));
     const platform::Image image = Repainted(*view);
     EXPECT_TRUE(image.SavePng(PngPath("schematic_title_block.png")));
-    const platform::Point corner = Pixel(*view, 1056, 816);
+    const platform::Point corner = Pixel(*view, tile.cx, tile.cy);
     ASSERT_LT(corner.x, image.Width());
     ASSERT_LT(corner.y, image.Height());
     // The page's frame runs up from the corner; the box holds its texts and rules.

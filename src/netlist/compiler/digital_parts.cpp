@@ -189,6 +189,7 @@ private:
             first = 3;
         }
         const ComponentDef* def = p.object.def;
+        d->switch_closed = (p.object.switchState & 1) != 0;
         d->pins.assign(n.begin() + static_cast<std::ptrdiff_t>(std::min(first, n.size())), n.end());
         // Only the parts whose text names their pins read the names.
         if (t == CT_LOGICEXP || t == CT_PINDLY || t == CT_CONSTRAINT)

@@ -552,7 +552,8 @@ void Dialog::CreateControl(const ControlSpec& spec) {
                                                                        : QAbstractItemView::SingleSelection);
             if (spec.kind == ControlKind::OwnerDrawListBox) l->setItemDelegate(new OwnerDrawDelegate(l, *this, id));
             if (spec.kind == ControlKind::MultiListBox) {
-                QObject::connect(l, &QListWidget::currentRowChanged, l, [notify] { notify(Notify::SelChange); });
+                // A click that only takes an item out of the selection changes no row.
+                QObject::connect(l, &QListWidget::itemSelectionChanged, l, [notify] { notify(Notify::SelChange); });
             } else {
                 // A click makes the row current before it selects it: the change is told
                 // once the row is selected, so that the handler finds it as CurSel.

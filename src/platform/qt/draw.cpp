@@ -776,8 +776,14 @@ void DrawContext::SetClip(const Region& region) {
     QPainter& p = impl_->P();
     QTransform keep = p.worldTransform();
     p.setWorldTransform(QTransform());
-    p.setClipRegion(region.Impl().region);
+    p.setClipRegion(impl_->hasBaseClip ? region.Impl().region.intersected(impl_->baseClip) : region.Impl().region);
     p.setWorldTransform(keep);
+}
+
+void DrawContext::SetBaseClip(const Region& region) {
+    impl_->hasBaseClip = !region.Impl().region.isEmpty();
+    impl_->baseClip = region.Impl().region;
+    ResetClip();
 }
 
 void DrawContext::ClipToRect(const Rect& logical) {
@@ -786,7 +792,17 @@ void DrawContext::ClipToRect(const Rect& logical) {
     SetClip(Region::FromRect(Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}));
 }
 
-void DrawContext::ResetClip() { impl_->P().setClipping(false); }
+void DrawContext::ResetClip() {
+    QPainter& p = impl_->P();
+    if (!impl_->hasBaseClip) {
+        p.setClipping(false);
+        return;
+    }
+    QTransform keep = p.worldTransform();
+    p.setWorldTransform(QTransform());
+    p.setClipRegion(impl_->baseClip);
+    p.setWorldTransform(keep);
+}
 
 Rect DrawContext::ClipBox() const {
     QPainter& p = impl_->P();

@@ -153,6 +153,8 @@ struct DrawContextImpl {
     QPoint position;
     int dpiX = 96, dpiY = 96;
     bool monochrome = false;  // a black-and-white printer
+    bool hasBaseClip = false;  // every clip stays inside baseClip
+    QRegion baseClip;
     std::function<void()> onEnd;  // a window's refresh after drawing outside paint
 
     struct Saved {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
+#include <strings.h>
 
 #include "foundation/numbers.h"
 #include "sim/digital/digital_messages.h"
@@ -13,6 +15,10 @@ std::vector<StimulusProgram> StimulusProgramTable;
 uint32_t StimulusRandomSeed = 12345;
 
 namespace {
+
+// Switches flipped during the present analysis, by part name (upper case).
+std::map<std::string, bool> SwitchChanges;
+
 
 constexpr int kMaxLabels = 50;
 constexpr int kMaxRepeatDepth = 20;
@@ -290,6 +296,9 @@ int ParseStimulus(const DigitalPartDesc& part, int primitive, const std::string&
     if (program.width != static_cast<int>(part.pins.size())) return DigitalSetupFail(13181, part.name, file, line);
     program.is_switch = part.type == kCtDigitalSwitch;
     program.switch_closed = part.switch_closed;
+    if (program.is_switch)
+        if (auto changed = SwitchChanges.find(Upper(part.name)); changed != SwitchChanges.end())
+            program.switch_closed = changed->second;
     for (int j = 0; j < program.width; ++j) program.pin_map.push_back(j);
     Parser parser{part, file, line, program, Tokens(command)};
     auto ts = part.attributes.find("TIMESTEP");
@@ -475,6 +484,27 @@ int ScheduleStimulusEventsFor(double tmin, double tmax, bool operating_point) {
     for (StimulusProgram& program : StimulusProgramTable)
         if (int e = Expand(program, tmin, tmax, operating_point)) return e;
     return 0;
+}
+
+void ForgetDigitalSwitchChanges() { SwitchChanges.clear(); }
+
+bool ScheduleSwitchChange(const std::string& part, bool closed, double time) {
+    SwitchChanges[Upper(part)] = closed;
+    DigitalNetwork& n = DigitalNet;
+    DigitalRunState& r = DigitalRun;
+    for (StimulusProgram& program : StimulusProgramTable) {
+        if (!program.is_switch || program.pin_map.empty() || strcasecmp(InfoOf(program.primitive).part.c_str(), part.c_str()) != 0)
+            continue;
+        program.switch_closed = closed;
+        const Primitive& p = n.prims[program.primitive];
+        const int node = PinsOf(program.primitive)[0];
+        const DigitalState state = closed ? MakeState(kLvl1, p.high) : MakeState(kLvl0, p.low);
+        if (time < 0) return true;
+        r.queue.Add({r.queue.Snap(DigitalTimeTick(time)), node, program.primitive, state, p.low, p.high});
+        n.pending[node] = state;
+        return true;
+    }
+    return false;
 }
 
 int ScheduleStimulusEvents() {

@@ -48,6 +48,13 @@ int ParseStimulus(const DigitalPartDesc& part, int primitive, const std::string&
 // or not. 0 or 15055.
 int ScheduleStimulusEventsFor(double tmin, double tmax, bool operating_point);
 void FreeDigitalStimulusData();
+// A DIGITAL SWITCH flipped during a run: its program keeps the new state, and its output
+// takes the level (1 closed, 0 open) at the given time as a stimulus event (a negative
+// time: only the next run starts from it). False when the run has no switch of that name.
+// The state is kept for the rest of the analysis: every run's set-up (each compiles the
+// drawing the analysis copied when it started) starts the switch from it.
+bool ScheduleSwitchChange(const std::string& part, bool closed, double time);
+void ForgetDigitalSwitchChanges();
 // The random source of '?' values (replaceable by tests).
 extern uint32_t StimulusRandomSeed;
 

@@ -1,4 +1,5 @@
 #include "ui/framework/draw_window.h"
+#include "ui/framework/print_layout.h"
 
 #include "ui/framework/dialogs.h"
 
@@ -120,6 +121,12 @@ CDraw::CDraw() {
     OnUpdate(kCmdPrint, [this](CommandUI& ui) {
         bool runRule = !Shell.runInProgress || Shell.runPaused || Shell.dynamicDC;
         ui.Enable(drawType != kDrawModelLibrary && !Shell.digitalPathDialogOpen && runRule);
+    });
+    // During an analysis the windows share one sheet: the print layout.
+    OnCommand(kCmdPrintPreview, [this](int) { ShowPrinterPreview(this); });
+    OnUpdate(kCmdPrintPreview, [this](CommandUI& ui) {
+        bool runRule = !Shell.runInProgress || Shell.runPaused || Shell.dynamicDC;
+        ui.Enable((flags & kDrawPreviewable) && !Shell.digitalPathDialogOpen && runRule);
     });
     OnCommand(kCmdToFront, [this](int) { Arrange(2); });
     OnCommand(kCmdToBack, [this](int) { Arrange(1); });
@@ -498,7 +505,7 @@ bool CDraw::SelectAllEnabled() {
 
 bool CDraw::UsesBackgroundColor(const CDrawContext& dc) const {
     if (dc.technology == platform::DeviceKind::Display && !printRegion && !copyPainting) return true;
-    return Shell.printBackground;
+    return PrintBackgroundOn();
 }
 
 int CDraw::GetBackgroundColor(const CDrawContext& dc) const {
@@ -508,7 +515,7 @@ int CDraw::GetBackgroundColor(const CDrawContext& dc) const {
 int CDraw::MapOutputColor(const CDrawContext& dc, int& colour) const {
     if (dc.technology == platform::DeviceKind::Display || !dc.monochrome) return 0;
     if (colour == kNoColor) return 1;
-    bool whiteBackground = Shell.printBackground && Slot(0).colour == Slot(64).colour;
+    bool whiteBackground = PrintBackgroundOn() && Slot(0).colour == Slot(64).colour;
     colour = whiteBackground ? 15 : 0;
     return 1;
 }
@@ -763,6 +770,16 @@ platform::Placement GetTopFramePlacement(const CMDIFrame& frame) {
     CMDIFrame* top = GetTopFrame();
     if (top && top->State() == platform::ShowState::Maximized) return top->GetPlacement();
     return frame.GetPlacement();
+}
+
+int CDraw::PrintLayoutItemCount() { return (flags & kDrawPreviewable) && drawType != kDrawText ? 1 : 0; }
+
+bool CDraw::PrintLayoutSlot(int item, int32_t*& selected, double*& place) {
+    if (item != 0) return false;
+    const int analysis = Shell.analysisKind >= 0 && Shell.analysisKind <= 2 ? Shell.analysisKind : 0;
+    selected = &printLayoutSelected[analysis];
+    place = printLayoutPlace[analysis];
+    return true;
 }
 
 void CDraw::Print() { ReportMessage("PsF", this, 'W', "%s", "Printing this window is not available yet."); }

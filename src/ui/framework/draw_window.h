@@ -215,6 +215,24 @@ public:
     virtual void OnUpdateProperties(platform::CommandUI& ui);
     // Prints the window; a window that cannot print yet says so.
     virtual void Print();
+    // The print layout (print_layout.h): the items the window puts on the shared sheet
+    // (a previewable window one, the active schematic one a page), each item's selected
+    // flag and rectangle (fractions of the sheet) for the current analysis, its name in
+    // the list, and its drawing into a rectangle of the sheet.
+    virtual int PrintLayoutItemCount();
+    virtual bool PrintLayoutSlot(int item, int32_t*& selected, double*& place);
+    virtual std::string PrintLayoutItemName(int item) { return GetFrameTitle(); }
+    virtual void DrawPrintLayoutItem(CDrawContext& context, const platform::Rect& rect, int item) {}
+    // The circuit window keeps the layout's "Auto Tile" (false) and "Black Border" (true)
+    // switches, one per analysis, and is marked modified when its layout changes.
+    virtual int32_t* PrintLayoutSwitches(bool blackBorder) { return nullptr; }
+    virtual void PrintLayoutEdited() {}
+    // While the window draws into its rectangle of the sheet: its drawing keeps to that
+    // rectangle less the items stacked on it.
+    void ClipToPrintArea(CDrawContext& context);
+    // A window's own layout slot per analysis (a schematic keeps its pages' in the file).
+    int32_t printLayoutSelected[3] = {};
+    double printLayoutPlace[3][4] = {};
     // The undo and redo steps of the view; the base exchanges the saved edit state.
     virtual void UndoStep();
     virtual void RedoStep();

@@ -32,6 +32,10 @@ enum OperationalOption : int {
     kOptionNodeSnap = 0x40, kOptionSelectMode = 0x80, kOptionRubberbanding = 0x2000, kOptionTextIncrement = 0x8000
 };
 inline bool OptionOn(int bit) { return Shell.operationalOptions && (*Shell.operationalOptions & bit); }
+// "Print Background" (option 0x400): printed windows keep their background colour.
+inline bool PrintBackgroundOn() {
+    return Shell.operationalOptions ? (*Shell.operationalOptions & 0x400) != 0 : Shell.printBackground;
+}
 
 // A run is going on and not paused: the state that disables most commands.
 inline bool RunActive() { return Shell.runInProgress && !Shell.runPaused; }

@@ -1,0 +1,258 @@
+// The print layout of an analysis as a user works it: File/Print Preview during a run
+// opens "Printer Preview" with the circuit's pages and its plot window, which share one
+// sheet. The list picks what is printed, Tile lays it out, the mouse moves, resizes and
+// restacks the items, Print sends the sheet to a PDF (pages turned into pictures here).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "analysis_road.h"
+#include "app/circuit_analysis.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "platform/dialog.h"
+#include "platform/image.h"
+#include "platform/printing.h"
+#include "schematic/schematic_view.h"
+#include "ui/framework/print_layout.h"
+#include "ui/framework/print_services.h"
+
+using namespace ob7;
+namespace fs = std::filesystem;
+namespace automation = platform::automation;
+
+namespace {
+
+constexpr int kCmdOpen = 57601, kCmdPreview = 57609;
+constexpr int kIdList = 155, kIdAll = 158, kIdTile = 57651, kIdClose = 23, kIdPrint = 57607, kIdAutoTile = 150,
+              kIdBlackBorder = 157, kIdArea = 160;
+
+int PdfPages(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.rfind("%PDF-", 0) != 0) return 0;
+    int pages = 0;
+    for (size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    return pages;
+}
+
+// The PDF's first page as a picture (Ghostscript), null when it cannot be made.
+platform::Image RenderFirstPage(const fs::path& pdf, const std::string& stem) {
+    if (std::system("command -v gs >/dev/null 2>&1") != 0) return {};
+    fs::create_directories(fs::current_path() / "png");
+    const fs::path png = fs::current_path() / "png" / (stem + ".png");
+    const std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -dFirstPage=1 -dLastPage=1 -sDEVICE=png16m -r60 "
+                                "-sOutputFile='" + png.string() + "' '" + pdf.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return {};
+    return platform::Image::Load(png.string());
+}
+
+bool Dark(platform::Color c) { return platform::RedOf(c) + platform::GreenOf(c) + platform::BlueOf(c) < 3 * 100; }
+
+struct PrintLayoutRoad : SchematicAnalysisRoad {
+    void SetUp() override {
+        SchematicAnalysisRoad::SetUp();
+        PrinterChoice = platform::PrintSettings{};
+    }
+    void TearDown() override {
+        PrinterChoice = platform::PrintSettings{};
+        SchematicAnalysisRoad::TearDown();
+    }
+    // Opens a sample with File/Open and runs its transient from the Analysis menu; the
+    // analysis stays open.
+    CCirDraw* OpenAndRun(const char* name) {
+        const fs::path from = fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / name;
+        fs::copy_file(from, folder / name, fs::copy_options::overwrite_existing);
+        automation::QueueFileDialogAnswer({(folder / name).string()});
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdOpen));
+        platform::Application::PumpMessages();
+        auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+        CCirDraw* view = child ? dynamic_cast<CCirDraw*>(child->draw) : nullptr;
+        if (!view) return nullptr;
+        EXPECT_TRUE(frame.ExecuteCommand(17600));
+        CG2DFrame* window = ActiveAnalysisWindow();
+        EXPECT_NE(window, nullptr);
+        if (!window) return nullptr;
+        EXPECT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        return view;
+    }
+    // The pixel point of a fraction of the sheet in the preview area.
+    static platform::Point At(const PrintLayoutItem& item, double fx, double fy) {
+        const platform::Rect& r = item.pixels;
+        return {r.left + static_cast<int>(fx * r.Width()), r.top + static_cast<int>(fy * r.Height())};
+    }
+};
+
+void ExpectPlace(const PrintLayoutItem& item, double l, double t, double r, double b) {
+    EXPECT_NEAR(item.place[0], l, 1e-9);
+    EXPECT_NEAR(item.place[1], t, 1e-9);
+    EXPECT_NEAR(item.place[2], r, 1e-9);
+    EXPECT_NEAR(item.place[3], b, 1e-9);
+}
+
+}  // namespace
+
+// Two pages and the transient plot: the plot's window is on the sheet at first, alone and
+// whole; All and Tile stack the three in one column; a handle drag cannot make an item
+// narrower than 0.02 of the sheet; a drag moves an item; a right click puts an item on top
+// of the stack; Black Border is kept with the circuit; Print makes one PDF page with the
+// three items in their thirds, framed in black.
+TEST_F(PrintLayoutRoad, PagesAndPlotShareOneSheetTiledMovedAndPrinted) {
+    CCirDraw* view = OpenAndRun("two_pages.cir");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->document->pages.size(), 2u);
+    const fs::path pdf = folder / "layout.pdf";
+    PrinterChoice.outputFile = pdf.string();  // the preview's sheet; no printer is needed
+    view->document->modified = false;
+    bool ran = false;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        ran = true;
+        EXPECT_EQ(d.Template().caption, "Printer Preview");
+        EXPECT_EQ(d.ItemCount(kIdList), 3);
+        EXPECT_EQ(d.ItemString(kIdList, 0), "two_pages.cir:" + view->document->pages[0].name);
+        EXPECT_EQ(d.ItemString(kIdList, 1), "two_pages.cir:" + view->document->pages[1].name);
+        // The analysis window is the one the command came from: it alone is on the sheet,
+        // on all of it (its rectangle was unset).
+        EXPECT_EQ(d.SelectedItems(kIdList), std::vector<int>{2});
+        ExpectPlace(PrintLayoutList[2], 0, 0, 1, 1);
+
+        automation::ClickItem(d, kIdAll);
+        EXPECT_EQ(d.SelectedItems(kIdList).size(), 3u);
+        EXPECT_EQ(view->document->pages[1].preview[0].on, 1);
+        automation::ClickItem(d, kIdTile);
+        for (int k = 0; k < 3; ++k) ExpectPlace(PrintLayoutList[static_cast<size_t>(k)], 0, k / 3.0, 1, (k + 1) / 3.0);
+        platform::Application::PumpMessages();
+        fs::create_directories(fs::current_path() / "png");
+        EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "print_layout_tiled.png").string()));
+
+        // The right edge's handle of the first page dragged past its left edge.
+        const PrintLayoutItem& first = PrintLayoutList[0];
+        const platform::Point handle{first.pixels.right, (first.pixels.top + first.pixels.bottom) / 2};
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::LeftDown, handle, platform::kLeftButton);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::Move, {first.pixels.left - 40, handle.y},
+                                    platform::kLeftButton);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::LeftUp, {first.pixels.left - 40, handle.y});
+        EXPECT_NEAR(first.place[2] - first.place[0], 0.02, 1e-9);
+        EXPECT_NEAR(first.place[0], 0, 1e-9);
+        EXPECT_TRUE(view->document->modified);
+
+        // The plot dragged up by a tenth of its height (it stays on the sheet).
+        platform::Application::PumpMessages();
+        const PrintLayoutItem& plot = PrintLayoutList[2];
+        const platform::Point grip = At(plot, 0.5, 0.5);
+        const int up = plot.pixels.Height() / 10;
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::LeftDown, grip, platform::kLeftButton);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::Move, {grip.x, grip.y - up}, platform::kLeftButton);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::LeftUp, {grip.x, grip.y - up});
+        EXPECT_LT(plot.place[1], 2 / 3.0);
+        EXPECT_NEAR(plot.place[3] - plot.place[1], 1 / 3.0, 1e-9);
+
+        // A right click on the second page puts it on top: last in the list.
+        platform::Application::PumpMessages();
+        const CDraw* second = PrintLayoutList[1].view;
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::RightDown, At(PrintLayoutList[1], 0.9, 0.5),
+                                    platform::kRightButton);
+        EXPECT_EQ(PrintLayoutList.back().view, second);
+        EXPECT_EQ(PrintLayoutList.back().page, 1);
+        EXPECT_EQ(d.ItemString(kIdList, 2), "two_pages.cir:" + view->document->pages[1].name);
+
+        // Tiled again in the new order, with black borders, and printed.
+        automation::ClickItem(d, kIdTile);
+        automation::ClickItem(d, kIdBlackBorder);
+        EXPECT_EQ(view->document->printBlackBorder[0], 1);
+        automation::QueuePrintDialogAnswer([&](platform::PrintSettings& s) {
+            s.outputFile = pdf.string();
+            return true;
+        });
+        automation::ClickItem(d, kIdPrint);
+
+        // Auto Tile: the layout is tiled at every repaint, and the mouse moves nothing.
+        automation::ClickItem(d, kIdAutoTile);
+        EXPECT_FALSE(d.IsItemEnabled(kIdTile));
+        platform::Application::PumpMessages();
+        const double top = PrintLayoutList[0].place[1];
+        const platform::Point inside = At(PrintLayoutList[0], 0.5, 0.5);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::LeftDown, inside, platform::kLeftButton);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::Move, {inside.x, inside.y + 30},
+                                    platform::kLeftButton);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::LeftUp, {inside.x, inside.y + 30});
+        EXPECT_DOUBLE_EQ(PrintLayoutList[0].place[1], top);
+        automation::ClickItem(d, kIdAutoTile);
+        automation::ClickItem(d, kIdClose);
+        return kIdClose;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdPreview));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(PrintLayoutList.empty());
+    ASSERT_EQ(PdfPages(pdf), 1);
+    // The sheet: three bands one above the other, each framed in black. The frames'
+    // outer edges bound the printable area; the edges between the bands cross it at a
+    // third and two thirds of its height.
+    const platform::Image sheet = RenderFirstPage(pdf, "print_layout_sheet");
+    if (sheet.IsNull()) GTEST_SKIP() << "no Ghostscript to look at the sheet";
+    const int w = sheet.Width(), h = sheet.Height();
+    auto border = [&](int y) {
+        int dark = 0;
+        for (int x = w / 4; x < w * 3 / 4; ++x) dark += Dark(sheet.Pixel(x, y));
+        return dark > w * 9 / 20;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        if (border(y)) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    ASSERT_GE(top, 0);
+    ASSERT_GT(bottom - top, h / 2);
+    auto borderNear = [&](int y) {
+        for (int dy = -3; dy <= 3; ++dy)
+            if (border(y + dy)) return true;
+        return false;
+    };
+    EXPECT_TRUE(borderNear(top + (bottom - top) / 3));
+    EXPECT_TRUE(borderNear(top + (bottom - top) * 2 / 3));
+    for (platform::MdiChildFrame* window : frame.Children()) window->Destroy();
+}
+
+// Outside an analysis File/Print Preview of a schematic is its own sheet preview; during
+// one it is the layout, and File/Print of the plot window prints that layout.
+TEST_F(PrintLayoutRoad, PlotWindowPrintsTheLayoutWithItself) {
+    CCirDraw* view = OpenAndRun("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    // The page as well as the plot, each on half of the sheet.
+    PrintPreviewSetting& page = view->document->pages[0].preview[0];
+    page.on = 1;
+    page.place[0] = 0, page.place[1] = 0, page.place[2] = 0.5, page.place[3] = 1;
+    window->draw->printLayoutSelected[0] = 1;
+    double* plot = window->draw->printLayoutPlace[0];
+    plot[0] = 0.5, plot[1] = 0, plot[2] = 1, plot[3] = 1;
+    const fs::path pdf = folder / "plot_layout.pdf";
+    automation::QueuePrintDialogAnswer([&](platform::PrintSettings& s) {
+        s.outputFile = pdf.string();
+        return true;
+    });
+    ASSERT_TRUE(window->ExecuteCommand(57607));
+    platform::Application::PumpMessages();
+    EXPECT_EQ(PdfPages(pdf), 1);
+    EXPECT_TRUE(PrintLayoutList.empty());
+    const platform::Image sheet = RenderFirstPage(pdf, "print_layout_plot_and_page");
+    if (sheet.IsNull()) GTEST_SKIP() << "no Ghostscript to look at the sheet";
+    // Both halves hold a drawing.
+    auto ink = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = sheet.Height() / 20; y < sheet.Height() * 19 / 20; ++y)
+            for (int x = x0; x < x1; ++x) n += Dark(sheet.Pixel(x, y));
+        return n;
+    };
+    EXPECT_GT(ink(sheet.Width() / 20, sheet.Width() * 9 / 20), 20);
+    EXPECT_GT(ink(sheet.Width() * 6 / 10, sheet.Width() * 9 / 10), 20);
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+}
