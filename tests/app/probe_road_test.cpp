@@ -315,6 +315,43 @@ TEST_F(ProbeRoad, BjtAmplifierAcGain) {
 }
 
 
+// The AC quantity menus: the form chosen in the Vertical menu wraps what a click picks.
+// Phase equals the Limits dialog's PH(V(OUT)), Magnitude its DB(V(OUT)) turned back into
+// a ratio; the frequency axis stays fixed while the group has curves.
+TEST_F(ProbeRoad, QuantityMenusChooseWhatAClickPlots) {
+    CCirDraw* view = OpenExample("bjt_amplifier.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun(17601);
+    ASSERT_TRUE(plain.count("PH(V(OUT))"));
+    ASSERT_TRUE(plain.count("DB(V(OUT))"));
+    ASSERT_TRUE(frame.ExecuteCommand(17604));  // Probe AC
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    // The defaults: voltage in dB over a logarithmic frequency axis.
+    for (int id : {16032, 16038, 16047, 16048, 16062, 16065}) EXPECT_TRUE(MenuFlags(id) & platform::kMenuChecked) << id;
+    for (int id : {16033, 16039, 16063, 16064}) EXPECT_FALSE(MenuFlags(id) & platform::kMenuChecked) << id;
+    EXPECT_FALSE(MenuFlags(16047) & platform::kMenuGrayed);
+    EXPECT_TRUE(MenuFlags(16006) & platform::kMenuGrayed);  // AC keeps voltages and currents only
+
+    Command(16039);  // Vertical/Phase
+    EXPECT_TRUE(MenuFlags(16039) & platform::kMenuChecked);
+    EXPECT_FALSE(MenuFlags(16038) & platform::kMenuChecked);
+    ClickWireOf(*view, "OUT");
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"PH(V(OUT))"});
+    ExpectSame(Curves()["PH(V(OUT))"], plain["PH(V(OUT))"], "PH(V(OUT))");
+    EXPECT_TRUE(MenuFlags(16047) & platform::kMenuGrayed);  // the group's X axis is in use
+    EXPECT_FALSE(frame.ExecuteCommand(16043));
+
+    Command(16037);  // Vertical/Magnitude
+    ClickWireOf(*view, "OUT");
+    ASSERT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"PH(V(OUT))", "MAG(V(OUT))"}));
+    Curve ratio = plain["DB(V(OUT))"];
+    for (auto& p : ratio) p.second = std::pow(10.0, p.second / 20);
+    const Curve magnitude = Curves()["MAG(V(OUT))"];
+    ASSERT_EQ(magnitude.size(), ratio.size());
+    for (size_t i = 0; i < ratio.size(); ++i) EXPECT_NEAR(magnitude[i].second, ratio[i].second, 1e-9 * ratio[i].second) << i;
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng(PngPath("probe_quantity_menus.png")));
+}
+
 // Add Curve takes a typed expression into the plot group chosen in the Probe menu; Delete
 // Curves takes the chosen ones away again. The typed curve equals the Limits dialog's
 // I(R1) scaled, and each group gets its own pane.
@@ -532,6 +569,10 @@ TEST_F(ProbeRoad, PowerOfAPartAndTheTotals) {
     ASSERT_TRUE(plain.count("I(R1)"));
     ASSERT_TRUE(frame.ExecuteCommand(17603));
     ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    EXPECT_TRUE(MenuFlags(16011) & platform::kMenuGrayed);  // voltages and currents only are kept
+    Command(16006);                                         // Save All
+    EXPECT_TRUE(MenuFlags(16006) & platform::kMenuChecked);
+    EXPECT_FALSE(MenuFlags(16007) & platform::kMenuChecked);
     Command(16011);  // Power
     const CircuitObject* r1 = Part(*view, "R1");
     ASSERT_NE(r1, nullptr);
