@@ -352,6 +352,34 @@ TEST_F(ProbeRoad, QuantityMenusChooseWhatAClickPlots) {
     EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng(PngPath("probe_quantity_menus.png")));
 }
 
+// A Horizontal quantity of the pick's own: with Current there, a click on R1 plots its
+// voltage over its current, the X points being the Limits dialog's I(R1).
+TEST_F(ProbeRoad, HorizontalQuantityFromTheSameClick) {
+    CCirDraw* view = OpenExample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(plain.count("I(R1)"));
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    EXPECT_TRUE(MenuFlags(16031) & platform::kMenuChecked);  // Time by default
+    Command(16021);                                         // Horizontal/Current
+    EXPECT_TRUE(MenuFlags(16021) & platform::kMenuChecked);
+    EXPECT_FALSE(MenuFlags(16031) & platform::kMenuChecked);
+    const CircuitObject* r1 = Part(*view, "R1");
+    ASSERT_NE(r1, nullptr);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    GetPinPosition(*r1, 0, ax, ay);
+    GetPinPosition(*r1, 1, bx, by);
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2);
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"V(R1)"});
+    const Curve probed = Curves()["V(R1)"];
+    const Curve& current = plain["I(R1)"];
+    ASSERT_EQ(probed.size(), current.size());
+    for (size_t i = 0; i < current.size(); ++i)
+        EXPECT_NEAR(probed[i].first, current[i].second, 1e-12 + 1e-9 * std::fabs(current[i].second)) << i;
+    EXPECT_TRUE(MenuFlags(16020) & platform::kMenuGrayed);  // the group's X is taken
+}
+
 // Add Curve takes a typed expression into the plot group chosen in the Probe menu; Delete
 // Curves takes the chosen ones away again. The typed curve equals the Limits dialog's
 // I(R1) scaled, and each group gets its own pane.
