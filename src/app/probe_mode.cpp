@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -47,8 +48,7 @@ namespace {
 
 enum ProbeCommand : int {
     kCmdProbeTransient = 17603, kCmdNewProbeRun = 16000, kCmdDeleteAllProbeCurves = 16002,
-    kCmdSeparateAnalogDigital = 16003, kCmdProbeVoltage = 16008, kCmdProbeCurrent = 16009,
-    kCmdProbeEnergy = 16010, kCmdProbePower = 16011, kCmdProbeDcPower = 16056,
+    kCmdSeparateAnalogDigital = 16003, kCmdYLinear = 16062, kCmdYLog = 16063, kCmdXLinear = 16064, kCmdXLog = 16065,
     kCmdPlotGroup1 = 16077, kCmdDeleteProbeCurves = 16087, kCmdAddProbeCurve = 16088,
     kCmdTileVertical = 57652
 };
@@ -68,6 +68,8 @@ struct ProbeCurve {
     std::string yText;
     int group = 1;
     bool digital = false;
+    std::string xText;  // empty: the analysis's own X
+    bool xLinear = true, yLinear = true;
 };
 
 // The probe state of the active analysis: the picked curves and the choices of the menu.
@@ -76,7 +78,6 @@ struct ProbeMode {
     int kind = 0;
     std::vector<ProbeCurve> curves;
     int firstNode = -1;  // the first node of a Shift pick
-    char letter = 'V';
     // The set-up as the analysis read it: probe runs replace its curves and run option.
     std::vector<CurveRowRecord> rows;
     int32_t options = 0;
@@ -85,11 +86,97 @@ ProbeMode Probe;
 
 ProbeSettings& Settings() { return ProbeSettingsTable[Probe.kind]; }
 
+// The quantity menus: per analysis and axis the radio groups of items, each item with the
+// letter of the quantity it plots. The AC second group holds the forms, whose letters
+// index kAcFormNames.
+struct QuantityItem {
+    int id;
+    const char* text;
+    char letter;
+};
+struct QuantityMenu {
+    const char* caption;
+    std::vector<QuantityItem> groups[2];
+    int defaults[2];
+    int defaultScale;  // 2 linear, 1 logarithmic
+};
+constexpr const char* kAcFormNames[] = {"MAG", "DB", "PH", "GD", "RE", "IM"};
+std::vector<QuantityItem> TransientQuantities(int first) {
+    static const char* const kTexts[] = {"Voltage", "Current", "Energy", "Power", "Resistance", "Charge",
+                                         "Capacitance", "Flux", "Inductance", "B Field", "H Field", "Time"};
+    std::vector<QuantityItem> items;
+    for (int i = 0; i < 12; ++i) items.push_back({first + i, kTexts[i], "VIEPRQCXLBHT"[i]});
+    return items;
+}
+std::vector<QuantityItem> AcQuantities(int first) {
+    return {{first, "Voltage", 'V'}, {first + 1, "Current", 'I'}, {first + 2, "Inoise", '1'},
+            {first + 3, "Onoise", '2'}, {first + 4, "Frequency", 'F'}};
+}
+std::vector<QuantityItem> AcForms(int first) {
+    static const char* const kTexts[] = {"Magnitude", "Magnitude(dB)", "Phase", "Group Delay", "Real Part", "Imag Part"};
+    std::vector<QuantityItem> items;
+    for (int i = 0; i < 6; ++i) items.push_back({first + i, kTexts[i], static_cast<char>('0' + i)});
+    return items;
+}
+// [analysis][0 Y, 1 X]
+const QuantityMenu& QuantityMenuOf(int kind, int axis) {
+    static const QuantityMenu kMenus[3][2] = {
+        {{"Vertical", {TransientQuantities(16008), {}}, {16008, 0}, 2},
+         {"Horizontal", {TransientQuantities(16020), {}}, {16031, 0}, 2}},
+        {{"Vertical", {AcQuantities(16032), AcForms(16037)}, {16032, 16038}, 2},
+         {"Horizontal", {AcQuantities(16043), AcForms(16048)}, {16047, 16048}, 1}},
+        {{"Vertical", {{{16054, "Voltage", 'V'}, {16055, "Current", 'I'}, {16056, "Power", 'P'}}, {}}, {16054, 0}, 2},
+         {"Horizontal", {{{16057, "Voltage", 'V'}, {16059, "Current", 'I'}, {16060, "Power", 'P'}}, {}}, {16057, 0}, 2}},
+    };
+    return kMenus[kind][axis];
+}
+// The chosen item of a group of an axis (0 Y, 1 X) of the current analysis.
+int Selected(int axis, int group) {
+    const int chosen = axis == 0 ? Settings().ySel[group] : Settings().xSel[group];
+    return chosen ? chosen : QuantityMenuOf(Probe.kind, axis).defaults[group];
+}
+const QuantityItem* FindQuantity(int axis, int group, int id) {
+    for (const QuantityItem& item : QuantityMenuOf(Probe.kind, axis).groups[group])
+        if (item.id == id) return &item;
+    return nullptr;
+}
+char QuantityLetter(int axis) {
+    const QuantityItem* item = FindQuantity(axis, 0, Selected(axis, 0));
+    return item ? item->letter : 'V';
+}
+bool LinearScale(int axis) {
+    const int scale = axis == 0 ? Settings().yScale : Settings().xScale;
+    return (scale ? scale : QuantityMenuOf(Probe.kind, axis).defaultScale) == 2;
+}
+// The analysis's own X: time, frequency, or the DC sweep's voltage.
+bool IsOwnX(char letter) { return letter == 'T' || letter == 'F' || (Probe.kind == 2 && letter == 'V'); }
+// A picked quantity as plotted on an axis: the noises and the analysis's X by name, an AC
+// quantity in the chosen form.
+std::string AxisText(int axis, const std::string& picked) {
+    const char letter = QuantityLetter(axis);
+    if (letter == 'T' || letter == 'F') return std::string(1, letter);
+    std::string text = letter == '1' ? "inoise" : letter == '2' ? "onoise" : picked;
+    if (Probe.kind == 1 && !text.empty()) {
+        const QuantityItem* form = FindQuantity(axis, 1, Selected(axis, 1));
+        text = std::string(kAcFormNames[form ? form->letter - '0' : 1]) + "(" + text + ")";
+    }
+    return text;
+}
+// An X quantity of the curves' own (not the analysis's X) needs the click's pick.
+bool XNeedsPick() { return !IsOwnX(QuantityLetter(1)); }
+// True while the save mode keeps voltages and currents only: the quantities made of
+// more are not in the data.
+bool NeedsFullData(int id) {
+    return Settings().save == kProbeSaveVAndI && ((id >= 16010 && id <= 16018) || (id >= 16022 && id <= 16030) ||
+                                                   id == 16056 || id == 16060);
+}
+
 void SetRunOption(AnalysisSetup& setup, int option) {
     setup.options = (setup.options & ~(3 << kRunOptionShift)) | (option << kRunOptionShift);
 }
 
 std::string DefaultXExpression() {
+
     if (Probe.kind == 1) return "F";
     if (Probe.kind == 2) return Probe.rows.empty() ? std::string() : Probe.rows.front().xExpression;
     return "T";
@@ -109,8 +196,14 @@ void BuildProbeGraphs(AnalysisSetup& setup) {
         const int group = split ? (c.digital ? 1 : 2) : std::clamp(c.group, 1, 9);
         CurveRowRecord row = NewPlottedCurveRow(Probe.kind, static_cast<int>(i));
         row.plotGroup = static_cast<char>('0' + group);
-        row.xExpression = DefaultXExpression();
+        // One group shares one X axis: that of its first curve.
+        const ProbeCurve& first = *std::find_if(Probe.curves.begin(), Probe.curves.end(), [&](const ProbeCurve& o) {
+            return (split ? (o.digital ? 1 : 2) : std::clamp(o.group, 1, 9)) == group;
+        });
+        row.xExpression = first.xText.empty() ? DefaultXExpression() : first.xText;
         row.yExpression = c.yText;
+        row.options = (row.options & ~(CO_LINEARX | CO_LINEARY)) | (first.xLinear ? CO_LINEARX : 0) |
+                      (c.yLinear ? CO_LINEARY : 0);
         setup.rows.push_back(row);
     }
 }
@@ -143,9 +236,16 @@ int FinishProbeAdd(size_t oldCount) {
 
 // A new curve of the current settings, after One Curve mode (without Ctrl) emptied the
 // table. Picking a plotted quantity again removes it instead.
-void AddProbeCurveText(const std::string& text, bool digital, int keys) {
-    auto same = std::find_if(Probe.curves.begin(), Probe.curves.end(),
-                             [&](const ProbeCurve& c) { return strcasecmp(c.yText.c_str(), text.c_str()) == 0; });
+// A new curve of the current choices: its group, its scales, and the X of its pick when
+// the X quantity is not the analysis's own.
+ProbeCurve NewProbeCurve(const std::string& yText, bool digital, const std::string& xText = {}) {
+    return {yText, Settings().group, digital, xText, LinearScale(1), LinearScale(0)};
+}
+
+void AddProbeCurveText(const std::string& text, bool digital, int keys, const std::string& xText = {}) {
+    auto same = std::find_if(Probe.curves.begin(), Probe.curves.end(), [&](const ProbeCurve& c) {
+        return strcasecmp(c.yText.c_str(), text.c_str()) == 0 && strcasecmp(c.xText.c_str(), xText.c_str()) == 0;
+    });
     if (same != Probe.curves.end()) {
         Probe.curves.erase(same);
         ReplotProbeCurves();
@@ -153,7 +253,7 @@ void AddProbeCurveText(const std::string& text, bool digital, int keys) {
     }
     const std::vector<ProbeCurve> before = Probe.curves;
     if (Settings().trace == kProbeOneCurve && !(keys & platform::kMouseCtrl)) Probe.curves.clear();
-    Probe.curves.push_back({text, Settings().group, digital});
+    Probe.curves.push_back(NewProbeCurve(text, digital, xText));
     if (ReplotProbeCurves() != 0) {
         // A quantity the circuit does not have: the others stay.
         Probe.curves = before;
@@ -190,15 +290,20 @@ void AppendProbeMenu(platform::Menu& bar) {
     m.Append(kProbeManyCurves, "Many Curves");
     platform::Menu& groups = m.AppendPopup("Plot Group");
     for (int g = 1; g <= 9; ++g) groups.Append(kCmdPlotGroup1 + g - 1, std::to_string(g));
+    m.Append(kProbeSaveAll, "Save All");
+    m.Append(kProbeSaveVAndI, "Save V and I Only");
     m.AppendSeparator();
-    m.Append(kCmdProbeVoltage, "Voltage");
-    m.Append(kCmdProbeCurrent, "Current");
-    // Energy and power: transient has both, DC power, AC neither.
-    if (Probe.kind == 0) {
-        m.Append(kCmdProbeEnergy, "Energy");
-        m.Append(kCmdProbePower, "Power");
-    } else if (Probe.kind == 2) {
-        m.Append(kCmdProbeDcPower, "Power");
+    // The quantity menus of the analysis: what a click plots on each axis, and its scale.
+    for (int axis = 0; axis < 2; ++axis) {
+        const QuantityMenu& q = QuantityMenuOf(Probe.kind, axis);
+        platform::Menu& sub = m.AppendPopup(q.caption);
+        for (const auto& group : q.groups) {
+            if (group.empty()) continue;
+            for (const QuantityItem& item : group) sub.Append(item.id, item.text);
+            sub.AppendSeparator();
+        }
+        sub.Append(axis == 0 ? kCmdYLinear : kCmdXLinear, "Linear");
+        sub.Append(axis == 0 ? kCmdYLog : kCmdXLog, "Log");
     }
 }
 
@@ -257,7 +362,7 @@ void AddChosenCurves(const std::vector<std::pair<std::string, bool>>& chosen, in
     if (chosen.empty()) return;
     if (Settings().trace == kProbeOneCurve && !(keys & platform::kMouseCtrl)) Probe.curves.clear();
     const size_t oldCount = Probe.curves.size();
-    for (const auto& [text, digital] : chosen) Probe.curves.push_back({text, Settings().group, digital});
+    for (const auto& [text, digital] : chosen) Probe.curves.push_back(NewProbeCurve(text, digital));
     FinishProbeAdd(oldCount);
 }
 
@@ -268,7 +373,7 @@ void SelectPinVariables(const NetlistPart& part, int keys) {
     NetlistCircuit* c = ActiveAnalysisCircuit() ? ActiveAnalysisCircuit()->Circuit() : nullptr;
     CircuitExpressionContext* context = ActiveAnalysisContext();
     if (!c || !context || !part.object.def) return;
-    const char letter = Probe.letter;
+    const char letter = QuantityLetter(0);
     const int32_t mask = FunctionDeviceMask(std::string(1, letter));
     std::vector<std::string> items;
     std::vector<std::pair<std::string, bool>> texts;  // the curve of each item
@@ -323,8 +428,8 @@ void SelectDeviceFunction(const NetlistPart& part, int keys) {
     std::vector<std::string> names;
     // A part of two pins has the two-terminal quantities too (V, I of the part).
     const int32_t kinds = ref.device_kind | (part.pinNodes.size() == 2 ? kDevTwoTerminal : 0);
-    ListDeviceFunctionNames(kinds, part.scopedName.empty() ? PartNameOf(part) : part.scopedName, Probe.letter,
-                            "DB", Probe.kind == 1, &names);
+    ListDeviceFunctionNames(kinds, part.scopedName.empty() ? PartNameOf(part) : part.scopedName, QuantityLetter(0),
+                            kAcFormNames[std::max(0, Selected(0, 1) - 16037) % 6], Probe.kind == 1, &names);
     if (names.empty()) return;
     std::vector<std::pair<std::string, bool>> chosen;
     if (names.size() == 1) {
@@ -414,15 +519,29 @@ bool ProbeClick(CCirDraw& view, const platform::MouseEvent& event) {
     const int worldX = static_cast<int>(std::lround(pixel.x * s + record->scrollX[pane]));
     const int worldY = static_cast<int>(std::lround(pixel.y * s + record->scrollY[pane]));
     const bool shift = (event.flags & platform::kMouseShift) != 0;
-    if (Probe.letter == 'P' || Probe.letter == 'E') {
+    const char letter = QuantityLetter(0);
+    if (letter == 'P' || letter == 'E') {
         Probe.firstNode = -1;
         const CircuitObject* part = PartAt(*view.document, view.panePage[pane], worldX, worldY);
         const AttrNode* name = part ? const_cast<CircuitObject*>(part)->FindAttr(ATTR_PART) : nullptr;
-        PowerEnergyDialog(name ? name->value : std::string(), Probe.letter == 'P', event.flags);
+        PowerEnergyDialog(name ? name->value : std::string(), letter == 'P', event.flags);
         return true;
     }
+    // The noises and the analysis's own X plot without a pick.
+    if (std::strchr("12TF", letter) && !XNeedsPick()) {
+        Probe.firstNode = -1;
+        AddProbeCurveText(AxisText(0, {}), false, event.flags);
+        return true;
+    }
+    // The X of a quantity of the pick's own comes from the same click.
+    std::string x;
+    if (XNeedsPick()) {
+        int firstNode = Probe.firstNode;
+        x = AxisText(1, ProbeExpressionAt(view, pane, grid.x, grid.y, worldX, worldY, QuantityLetter(1), shift,
+                                          firstNode, nullptr));
+    }
     const CircuitObject* wholePart = nullptr;
-    std::string y = ProbeExpressionAt(view, pane, grid.x, grid.y, worldX, worldY, Probe.letter, shift, Probe.firstNode,
+    std::string y = ProbeExpressionAt(view, pane, grid.x, grid.y, worldX, worldY, letter, shift, Probe.firstNode,
                                       &wholePart);
     if (wholePart) {
         NetlistCircuit* c = ActiveAnalysisCircuit() ? ActiveAnalysisCircuit()->Circuit() : nullptr;
@@ -435,8 +554,8 @@ bool ProbeClick(CCirDraw& view, const platform::MouseEvent& event) {
         if (Probe.firstNode < 0) MainFrame->SetPromptText(kProbePrompt);
         return true;
     }
-    if (Probe.kind == 1) y = "DB(" + y + ")";
-    AddProbeCurveText(y, y.rfind("D(", 0) == 0, event.flags);
+    const bool digital = y.rfind("D(", 0) == 0;
+    AddProbeCurveText(AxisText(0, y), digital, event.flags, x);
     return true;
 }
 
@@ -663,10 +782,11 @@ void ProbePartPin(const std::string& statement, const std::string& word, bool wh
             return;
         }
         const std::string name = CompiledNodeName(*c, node, part.scope, digital);
-        std::string text = std::string(1, digital ? 'D' : Probe.letter) + "(" + name + ")";
+        const char letter = QuantityLetter(0);
+        std::string text = std::string(1, digital ? 'D' : letter) + "(" + name + ")";
         if (Probe.firstNode > 0 && Probe.firstNode != node && !digital)
-            text = std::string(1, Probe.letter) + "(" + CompiledNodeName(*c, Probe.firstNode, 1, false) + "," + name + ")";
-        if (Probe.kind == 1) text = "DB(" + text + ")";
+            text = std::string(1, letter) + "(" + CompiledNodeName(*c, Probe.firstNode, 1, false) + "," + name + ")";
+        if (!digital) text = AxisText(0, text);
         Probe.firstNode = -1;
         AddProbeCurveText(text, digital && Probe.kind != 1, keys);
     }
@@ -750,11 +870,21 @@ void InstallProbeCommands(CMainFrame& frame) {
     frame.SetHandler(kProbeManyCurves, [](int) { Settings().trace = kProbeManyCurves; });
     for (int g = 1; g <= 9; ++g)
         frame.SetHandler(kCmdPlotGroup1 + g - 1, [g](int) { Settings().group = g; });
-    frame.SetHandler(kCmdProbeVoltage, [](int) { Probe.letter = 'V'; });
-    frame.SetHandler(kCmdProbeCurrent, [](int) { Probe.letter = 'I'; });
-    frame.SetHandler(kCmdProbeEnergy, [](int) { Probe.letter = 'E'; });
-    frame.SetHandler(kCmdProbePower, [](int) { Probe.letter = 'P'; });
-    frame.SetHandler(kCmdProbeDcPower, [](int) { Probe.letter = 'P'; });
+    frame.SetHandler(kProbeSaveAll, [](int) { Settings().save = kProbeSaveAll; });
+    frame.SetHandler(kProbeSaveVAndI, [](int) { Settings().save = kProbeSaveVAndI; });
+    // A quantity item becomes the choice of its group for the curves picked from now on.
+    for (int kind = 0; kind < 3; ++kind)
+        for (int axis = 0; axis < 2; ++axis)
+            for (int group = 0; group < 2; ++group)
+                for (const QuantityItem& item : QuantityMenuOf(kind, axis).groups[group])
+                    frame.SetHandler(item.id, [axis, group, id = item.id](int) {
+                        if (!FindQuantity(axis, group, id)) return;  // another analysis's item
+                        (axis == 0 ? Settings().ySel : Settings().xSel)[group] = id;
+                    });
+    frame.SetHandler(kCmdYLinear, [](int) { Settings().yScale = 2; });
+    frame.SetHandler(kCmdYLog, [](int) { Settings().yScale = 1; });
+    frame.SetHandler(kCmdXLinear, [](int) { Settings().xScale = 2; });
+    frame.SetHandler(kCmdXLog, [](int) { Settings().xScale = 1; });
     // The menu as it opens: the choices checked, what needs curves greyed without them.
     auto check = [&frame](int id, std::function<bool()> checked, std::function<bool()> enabled = [] { return true; }) {
         frame.OnUpdate(id, [checked, enabled](platform::CommandUI& ui) {
@@ -775,10 +905,24 @@ void InstallProbeCommands(CMainFrame& frame) {
     check(kProbeOneCurve, [] { return Settings().trace == kProbeOneCurve; });
     check(kProbeManyCurves, [] { return Settings().trace != kProbeOneCurve; });
     for (int g = 1; g <= 9; ++g) check(kCmdPlotGroup1 + g - 1, [g] { return Settings().group == g; });
-    check(kCmdProbeVoltage, [] { return Probe.letter == 'V'; });
-    check(kCmdProbeCurrent, [] { return Probe.letter == 'I'; });
-    check(kCmdProbeEnergy, [] { return Probe.letter == 'E'; });
-    for (int id : {kCmdProbePower, kCmdProbeDcPower}) check(id, [] { return Probe.letter == 'P'; });
+    check(kProbeSaveAll, [] { return Settings().save == kProbeSaveAll; }, [] { return Probe.kind != 1; });
+    check(kProbeSaveVAndI, [] { return Settings().save != kProbeSaveAll; });
+    // Y items as chosen; X items fixed while the current group has curves on its X axis.
+    for (int kind = 0; kind < 3; ++kind)
+        for (int axis = 0; axis < 2; ++axis)
+            for (int group = 0; group < 2; ++group)
+                for (const QuantityItem& item : QuantityMenuOf(kind, axis).groups[group])
+                    check(item.id, [axis, group, id = item.id] { return Selected(axis, group) == id; },
+                          [axis, id = item.id] {
+                              const bool groupHasCurves =
+                                  std::any_of(Probe.curves.begin(), Probe.curves.end(),
+                                              [](const ProbeCurve& c) { return c.group == Settings().group; });
+                              return !NeedsFullData(id) && !(axis == 1 && groupHasCurves);
+                          });
+    check(kCmdYLinear, [] { return LinearScale(0); });
+    check(kCmdYLog, [] { return !LinearScale(0); });
+    check(kCmdXLinear, [] { return LinearScale(1); });
+    check(kCmdXLog, [] { return !LinearScale(1); });
     CCirDraw::probeClick = ProbeClick;
     CTxtEdit::probeClick = ProbeTextClick;
 }

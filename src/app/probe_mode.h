@@ -27,6 +27,12 @@ struct ProbeSettings {
     int save = kProbeSaveVAndI;
     int separate = 0;  // Separate Analog and Digital
     int group = 1;     // the plot group (1..9) of new curves
+    // The quantity menus' choices for new curves: per axis the quantity item and, in AC,
+    // the form item (magnitude, dB, ...); 0 stands for the analysis's own default. The
+    // scales are 2 linear, 1 logarithmic, 0 the analysis's default.
+    int ySel[2] = {0, 0};
+    int xSel[2] = {0, 0};
+    int yScale = 0, xScale = 0;
     bool operator==(const ProbeSettings&) const = default;
 };
 extern ProbeSettings ProbeSettingsTable[3];

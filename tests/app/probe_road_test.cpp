@@ -325,6 +325,71 @@ TEST_F(ProbeRoad, BjtAmplifierAcGain) {
 }
 
 
+// The AC quantity menus: the form chosen in the Vertical menu wraps what a click picks.
+// Phase equals the Limits dialog's PH(V(OUT)), Magnitude its DB(V(OUT)) turned back into
+// a ratio; the frequency axis stays fixed while the group has curves.
+TEST_F(ProbeRoad, QuantityMenusChooseWhatAClickPlots) {
+    CCirDraw* view = OpenExample("bjt_amplifier.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun(17601);
+    ASSERT_TRUE(plain.count("PH(V(OUT))"));
+    ASSERT_TRUE(plain.count("DB(V(OUT))"));
+    ASSERT_TRUE(frame.ExecuteCommand(17604));  // Probe AC
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    // The defaults: voltage in dB over a logarithmic frequency axis.
+    for (int id : {16032, 16038, 16047, 16048, 16062, 16065}) EXPECT_TRUE(MenuFlags(id) & platform::kMenuChecked) << id;
+    for (int id : {16033, 16039, 16063, 16064}) EXPECT_FALSE(MenuFlags(id) & platform::kMenuChecked) << id;
+    EXPECT_FALSE(MenuFlags(16047) & platform::kMenuGrayed);
+    EXPECT_TRUE(MenuFlags(16006) & platform::kMenuGrayed);  // AC keeps voltages and currents only
+
+    Command(16039);  // Vertical/Phase
+    EXPECT_TRUE(MenuFlags(16039) & platform::kMenuChecked);
+    EXPECT_FALSE(MenuFlags(16038) & platform::kMenuChecked);
+    ClickWireOf(*view, "OUT");
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"PH(V(OUT))"});
+    ExpectSame(Curves()["PH(V(OUT))"], plain["PH(V(OUT))"], "PH(V(OUT))");
+    EXPECT_TRUE(MenuFlags(16047) & platform::kMenuGrayed);  // the group's X axis is in use
+    EXPECT_FALSE(frame.ExecuteCommand(16043));
+
+    Command(16037);  // Vertical/Magnitude
+    ClickWireOf(*view, "OUT");
+    ASSERT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"PH(V(OUT))", "MAG(V(OUT))"}));
+    Curve ratio = plain["DB(V(OUT))"];
+    for (auto& p : ratio) p.second = std::pow(10.0, p.second / 20);
+    const Curve magnitude = Curves()["MAG(V(OUT))"];
+    ASSERT_EQ(magnitude.size(), ratio.size());
+    for (size_t i = 0; i < ratio.size(); ++i) EXPECT_NEAR(magnitude[i].second, ratio[i].second, 1e-9 * ratio[i].second) << i;
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng(PngPath("probe_quantity_menus.png")));
+}
+
+// A Horizontal quantity of the pick's own: with Current there, a click on R1 plots its
+// voltage over its current, the X points being the Limits dialog's I(R1).
+TEST_F(ProbeRoad, HorizontalQuantityFromTheSameClick) {
+    CCirDraw* view = OpenExample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(plain.count("I(R1)"));
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    EXPECT_TRUE(MenuFlags(16031) & platform::kMenuChecked);  // Time by default
+    Command(16021);                                         // Horizontal/Current
+    EXPECT_TRUE(MenuFlags(16021) & platform::kMenuChecked);
+    EXPECT_FALSE(MenuFlags(16031) & platform::kMenuChecked);
+    const CircuitObject* r1 = Part(*view, "R1");
+    ASSERT_NE(r1, nullptr);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    GetPinPosition(*r1, 0, ax, ay);
+    GetPinPosition(*r1, 1, bx, by);
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2);
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"V(R1)"});
+    const Curve probed = Curves()["V(R1)"];
+    const Curve& current = plain["I(R1)"];
+    ASSERT_EQ(probed.size(), current.size());
+    for (size_t i = 0; i < current.size(); ++i)
+        EXPECT_NEAR(probed[i].first, current[i].second, 1e-12 + 1e-9 * std::fabs(current[i].second)) << i;
+    EXPECT_TRUE(MenuFlags(16020) & platform::kMenuGrayed);  // the group's X is taken
+}
+
 // Add Curve takes a typed expression into the plot group chosen in the Probe menu; Delete
 // Curves takes the chosen ones away again. The typed curve equals the Limits dialog's
 // I(R1) scaled, and each group gets its own pane.
@@ -549,6 +614,10 @@ TEST_F(ProbeRoad, PowerOfAPartAndTheTotals) {
     ASSERT_TRUE(plain.count("I(R1)"));
     ASSERT_TRUE(frame.ExecuteCommand(17603));
     ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    EXPECT_TRUE(MenuFlags(16011) & platform::kMenuGrayed);  // voltages and currents only are kept
+    Command(16006);                                         // Save All
+    EXPECT_TRUE(MenuFlags(16006) & platform::kMenuChecked);
+    EXPECT_FALSE(MenuFlags(16007) & platform::kMenuChecked);
     Command(16011);  // Power
     const CircuitObject* r1 = Part(*view, "R1");
     ASSERT_NE(r1, nullptr);
