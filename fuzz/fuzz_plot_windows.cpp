@@ -4,6 +4,7 @@
 // back into another window that writes the same lines. Runs offscreen.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,14 @@ std::vector<std::string> Lines(const uint8_t* data, size_t size) {
 template <class View, class Write, class Read>
 void RoundTrip(const std::vector<std::string>& lines, Write write, Read read) {
     // Numbers settle after one writing; from then on a window writes what it read.
-    View first, second, third;
-    read(first, lines);
-    read(second, write(first));
-    const std::vector<std::string> written = write(second);
-    read(third, written);
-    if (write(third) != written) std::abort();
+    // On the heap: the windows are large, and three of them with the sanitizer's red zones
+    // would not fit the stack.
+    auto first = std::make_unique<View>(), second = std::make_unique<View>(), third = std::make_unique<View>();
+    read(*first, lines);
+    read(*second, write(*first));
+    const std::vector<std::string> written = write(*second);
+    read(*third, written);
+    if (write(*third) != written) std::abort();
 }
 
 }  // namespace
