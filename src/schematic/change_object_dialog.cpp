@@ -92,7 +92,7 @@ platform::DialogTemplate ChangeObjectTemplate(int shape)
 class CChangeObjectDlg : public CDialog2 {
 public:
     CChangeObjectDlg(int shape, const ObjectLook& look, platform::Window* parent)
-        : CDialog2(ChangeObjectTemplate(shape), nullptr, parent), shape_(shape), look(look)
+        : CDialog2(ChangeObjectTemplate(shape), nullptr, parent), look(look), shape_(shape)
     {
         border_[0] = look.style.colour;
         fill_[0] = look.style.fillColour;
