@@ -20,10 +20,18 @@ function(ob7_test name)
   if(NOT A_SOURCES)
     return()  # a test folder whose first test file has not landed yet
   endif()
+  if(NOT TARGET ob7_test_environment)
+    add_library(ob7_test_environment OBJECT ${CMAKE_SOURCE_DIR}/tests/test_environment.cpp)
+    target_compile_definitions(ob7_test_environment PRIVATE
+      OB7_TEST_DATA_FOLDER="${CMAKE_SOURCE_DIR}/tests/data"
+      OB7_DATA_FOLDER="${OB7_DATA_OUTPUT_DIR}"
+      OB7_TEST_USER_FOLDER="${CMAKE_BINARY_DIR}/tests/user"
+      OB7_TEST_DOCUMENTS_FOLDER="${CMAKE_BINARY_DIR}/tests")
+  endif()
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} ob7_test_environment GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} PROPERTIES LABELS ${A_LABEL} DISCOVERY_TIMEOUT 60)
   # The environment is set by a script that ctest runs after the discovered tests are
   # declared: passed through gtest_discover_tests, a list value keeps only its first entry.
