@@ -7,6 +7,7 @@
 #include "libraries/package.h"
 #include "libraries/shape.h"
 #include "netlist/component_def_cache.h"
+#include "schematic/object_transfer.h"
 
 namespace ob7 {
 
@@ -34,6 +35,8 @@ StartupLibraryResult LoadStartupLibraries() {
 }
 
 void FreeStartupLibraries() {
+    // Copied parts point into the component records freed below.
+    EditClipboard() = {};
     ClearPackageList();
     ClearComponentDefCache();
     FreeComponentLibraries();

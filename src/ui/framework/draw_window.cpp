@@ -175,6 +175,13 @@ CDraw::~CDraw() {
     if (frame && frame->draw == this) frame->draw = nullptr;
 }
 
+// A closed window's object may outlive its window for a while (its frame is reclaimed
+// when the next one opens); the list holds open windows only.
+void CDraw::OnDestroy() {
+    auto& list = ViewList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
 namespace {
 ToolBarTableSource& TheToolBarTables() {
     static ToolBarTableSource source;

@@ -356,6 +356,7 @@ public:
     bool SelectAllEnabled();
 
     void OnEraseBackground(platform::DrawContext& dc) override;
+    void OnDestroy() override;
     void OnKeyDown(const platform::KeyEvent& event) override;
     void OnMouse(const platform::MouseEvent& event) override;
 
