@@ -5,6 +5,7 @@
 // Options/View switches kept by File/Save and brought back by File/Open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -353,6 +354,8 @@ TEST_F(SchematicPages, ViewOptionsOutliveSaveAndOpen) {
 
     ASSERT_TRUE(frame.ExecuteCommand(kCmdClose));
     platform::Application::PumpMessages();
+    // The closed window is no longer an open view (its object lingers a while).
+    EXPECT_EQ(std::count(ViewList().begin(), ViewList().end(), view), 0);
     CCirDraw* again = Open(path);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->viewOptions, shown);
