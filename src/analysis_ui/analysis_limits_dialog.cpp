@@ -147,7 +147,7 @@ void CAnalysisLimitsDlg::WidenAndPlace() {
     // The controls above the grid that lie right of the expression columns move along.
     platform::Rect xRange{}, header{};
     for (const auto& c : Template().controls) {
-        if (c.id == kLimHeader0 + kColXRange) xRange = c.rect;
+        if (c.id == LimitsHeaderId(kColXRange)) xRange = c.rect;
         if (c.id == kLimHeader0) header = c.rect;
     }
     for (const auto& c : Template().controls) {

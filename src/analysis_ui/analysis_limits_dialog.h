@@ -59,6 +59,8 @@ enum LimitsControl : int {
     kLimCell0 = 300,  // + 100 x visible row + column
     kLimIcon0 = 6000, // + 10 x visible row + icon
 };
+// The column header button of a curve column.
+constexpr int LimitsHeaderId(int column) { return kLimHeader0 + column; }
 enum LimitsIcon : int { kIconLinearX = 0, kIconLinearY = 1, kIconColour = 2, kIconOutput = 3, kIconChart = 4 };
 inline constexpr int kLimMaxRows = 30;
 inline constexpr int kCmdStepping = 18100;

@@ -320,7 +320,7 @@ LibraryModel* ModelLibrary::AddModelQuiet(int modelType) {
 LibraryModel* ModelLibrary::AddModel(int modelType) {
     LibraryModel* m = AddModelQuiet(modelType);
     if (!m) {
-        ReportMessage("E", CanStoreInLibrary(modelType) ? kMsgInsufficientMemory : kMsgModelTypeNotInLibrary);
+        ReportMessage("E", CanStoreInLibrary(modelType) ? int{kMsgInsufficientMemory} : int{kMsgModelTypeNotInLibrary});
         return nullptr;
     }
     modified = true;
@@ -429,9 +429,9 @@ int ModelLibrary::Save(const char* fileName) {
         int16_t valueBytes = static_cast<int16_t>(n * 8);
         int16_t type = static_cast<int16_t>(m->modelType);
         char name[24] = {};
-        std::strncpy(name, m->name, 23);
+        std::memcpy(name, m->name, strnlen(m->name, sizeof name - 1));
         char memo[42] = {};
-        std::strncpy(memo, m->memo, 41);
+        std::memcpy(memo, m->memo, strnlen(m->memo, sizeof memo - 1));
         f.Write(&valueBytes, 2);
         f.Write(name, sizeof name);
         f.Write(&type, 2);

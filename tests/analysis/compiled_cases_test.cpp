@@ -445,8 +445,8 @@ TEST_F(CompiledCases, SteppedLineDelayReachesItsLine) {
         int checked = 0;
         for (int i = 0; i < plot.RunPointCount(0, r); ++i) {
             const double t = plot.RunPointValue(0, r, i, kAxisX), v = plot.RunPointValue(0, r, i, kAxisY);
-            if (t < td[r] - 0.5e-9) EXPECT_NEAR(v, 0, 1e-6) << r << " " << t;
-            if (t > td[r] + 2.5e-9) EXPECT_NEAR(v, 0.5, 1e-3) << r << " " << t;
+            if (t < td[r] - 0.5e-9) { EXPECT_NEAR(v, 0, 1e-6) << r << " " << t; }
+            if (t > td[r] + 2.5e-9) { EXPECT_NEAR(v, 0.5, 1e-3) << r << " " << t; }
             ++checked;
         }
         EXPECT_GT(checked, 20) << r;

@@ -109,7 +109,7 @@ TEST_F(MixedDeckRun, OperatingPointListsTheDigitalStates) {
         ASSERT_NE(title, std::string::npos) << text;
         const size_t start = text.rfind('\n', title) + 1;
         EXPECT_EQ(text.substr(start, text.find("\n\n", start) + 1 - start), c.section) << text;
-        if (!*c.options) EXPECT_NE(text.find(voltages), std::string::npos) << text;
+        if (!*c.options) { EXPECT_NE(text.find(voltages), std::string::npos) << text; }
     }
 }
 

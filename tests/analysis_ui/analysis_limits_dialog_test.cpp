@@ -206,7 +206,7 @@ TEST(AnalysisLimits, ValueColourAndExpandMenus) {
     // The X range header: "Auto", "TMAX,TMIN", then the column's own texts; the choice
     // goes into every row.
     QueuePopupMenuAnswer(kValueMenuFirst + 1);
-    ClickItem(*d, kLimHeader0 + kColXRange);
+    ClickItem(*d, LimitsHeaderId(kColXRange));
     for (const auto& row : setup.rows) EXPECT_EQ(row.xRange, "TMAX,TMIN");
     // The colour swatch: the chosen slot becomes the text and line colour.
     QueuePopupMenuAnswer(kColourMenuFirst + 5);
@@ -315,11 +315,11 @@ TEST(AnalysisLimits, WidenedAndPlacedUnderTheMainFramesBars) {
 
     const int third = extra / 3;
     EXPECT_EQ(d.ItemRect(kLimRun).left, plain(runPlain).left + extra);
-    EXPECT_EQ(d.ItemRect(kLimHeader0 + kColPlotGroup).left, plain(headerPlain[0]).left);
-    EXPECT_EQ(d.ItemRect(kLimHeader0 + kColXExpression).Width(), plain(headerPlain[1]).Width() + third);
-    EXPECT_EQ(d.ItemRect(kLimHeader0 + kColYExpression).left, plain(headerPlain[2]).left + third);
-    EXPECT_EQ(d.ItemRect(kLimHeader0 + kColYExpression).Width(), plain(headerPlain[2]).Width() + extra - third);
-    EXPECT_EQ(d.ItemRect(kLimHeader0 + kColYRange).left, plain(headerPlain[4]).left + extra);
+    EXPECT_EQ(d.ItemRect(LimitsHeaderId(kColPlotGroup)).left, plain(headerPlain[0]).left);
+    EXPECT_EQ(d.ItemRect(LimitsHeaderId(kColXExpression)).Width(), plain(headerPlain[1]).Width() + third);
+    EXPECT_EQ(d.ItemRect(LimitsHeaderId(kColYExpression)).left, plain(headerPlain[2]).left + third);
+    EXPECT_EQ(d.ItemRect(LimitsHeaderId(kColYExpression)).Width(), plain(headerPlain[2]).Width() + extra - third);
+    EXPECT_EQ(d.ItemRect(LimitsHeaderId(kColYRange)).left, plain(headerPlain[4]).left + extra);
     // The cells line up under their headers; the scroll bar is right of the last column.
     for (int col = 0; col < 5; ++col) {
         const platform::Rect cell = d.ItemRect(CAnalysisLimitsDlg::CellId(11, col));
@@ -327,7 +327,7 @@ TEST(AnalysisLimits, WidenedAndPlacedUnderTheMainFramesBars) {
         EXPECT_EQ(cell.left, head.left) << col;
         EXPECT_EQ(cell.right, head.right) << col;
     }
-    EXPECT_GE(d.ItemRect(kLimScrollBar).left, d.ItemRect(kLimHeader0 + kColYRange).right);
+    EXPECT_GE(d.ItemRect(kLimScrollBar).left, d.ItemRect(LimitsHeaderId(kColYRange)).right);
     EXPECT_LE(d.ItemRect(kLimScrollBar).right, d.ClientRect().right);
     EXPECT_TRUE(d.Grab().SavePng(PngPath("analysis_limits_widened.png")));
     d.OnClose();

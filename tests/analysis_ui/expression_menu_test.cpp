@@ -204,10 +204,10 @@ TEST(ExpressionMenu, LimitsDialogYCell) {
     EXPECT_EQ(setup.rows[0].yExpression, "ABS(V(N1))");
     // Every item of the menu can be chosen in the window.
     for (const automation::PopupMenuItem& item : automation::LastPopupMenu())
-        if (item.id) EXPECT_TRUE(item.enabled) << item.text;
+        if (item.id) { EXPECT_TRUE(item.enabled) << item.text; }
     // A click on the "Y Expression" header offers it for the focused row.
     automation::QueuePopupMenuAnswer(FindItem(menu, "SUM"));
-    automation::ClickItem(dialog, kLimHeader0 + kColYExpression);
+    automation::ClickItem(dialog, LimitsHeaderId(kColYExpression));
     EXPECT_EQ(setup.rows[0].yExpression, "SUM(ABS(V(N1)),T)");
     // So does the Expand dialog's edit (without "Expand...").
     ExpressionMenu plain;

@@ -373,7 +373,7 @@ TEST_F(FileCommands, LimitsButtonsRunOpenSteppingAndProperties) {
     // Properties... and Stepping... open their modal dialogs, which close the Limits
     // dialog; F9 of the analysis window brings it back.
     for (int button : {kLimProperties, kLimStepping}) {
-        if (!AnalysisLimitsDialog) ASSERT_TRUE(window->ExecuteCommand(kCmdAnalysisLimits));
+        if (!AnalysisLimitsDialog) { ASSERT_TRUE(window->ExecuteCommand(kCmdAnalysisLimits)); }
         std::string caption;
         automation::QueueModalScript([&caption](platform::Dialog& d) {
             caption = d.Text();

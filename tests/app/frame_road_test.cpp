@@ -302,7 +302,7 @@ TEST_F(FrameRoad, SecondRunWithAChangedLimitAndExitWithTheAnalysisOpen) {
     // Back to the analysis window (F4), its Limits dialog (F9), a shorter time range.
     automation::SendKey(frame, F(4));
     platform::Application::PumpMessages();
-    if (!AnalysisLimitsDialog) ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdAnalysisLimits));
+    if (!AnalysisLimitsDialog) { ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdAnalysisLimits)); }
     ASSERT_NE(AnalysisLimitsDialog, nullptr);
     // The user selects the field's text and types over it.
     AnalysisLimitsDialog->FocusItem(kLimField0);

@@ -81,7 +81,7 @@ struct NumericOutputWindow : TextCircuitFrame {
     void RunWithTimeRange(const std::string& range) {
         CG2DFrame* window = ActiveAnalysisWindow();
         ASSERT_NE(window, nullptr);
-        if (!AnalysisLimitsDialog) ASSERT_TRUE(window->ExecuteCommand(kCmdAnalysisLimits));
+        if (!AnalysisLimitsDialog) { ASSERT_TRUE(window->ExecuteCommand(kCmdAnalysisLimits)); }
         ASSERT_NE(AnalysisLimitsDialog, nullptr);
         AnalysisLimitsDialog->SetItemText(kLimField0, range);
         automation::SendKeyToItem(*AnalysisLimitsDialog, kLimField0, platform::key::kReturn);

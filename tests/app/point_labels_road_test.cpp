@@ -73,7 +73,7 @@ struct LabelRoad : TextCircuitFrame {
                 EXPECT_TRUE(d.IsButtonChecked(CLabelPointsDlg::kOn));
             }
             if (off) platform::automation::ClickItem(d, CLabelPointsDlg::kOff);
-            if (png) EXPECT_TRUE(d.Grab().SavePng(png));
+            if (png) { EXPECT_TRUE(d.Grab().SavePng(png)); }
             platform::automation::ClickItem(d, 1);
             return 1;
         });
@@ -89,7 +89,7 @@ struct LabelRoad : TextCircuitFrame {
                 d.OnControlNotify(CLabelBranchesDlg::kValueEdit, platform::Notify::Changed);
                 EXPECT_TRUE(d.IsButtonChecked(CLabelBranchesDlg::kUserSelected));
             }
-            if (png) EXPECT_TRUE(d.Grab().SavePng(png));
+            if (png) { EXPECT_TRUE(d.Grab().SavePng(png)); }
             platform::automation::ClickItem(d, 1);
             return 1;
         });

@@ -203,7 +203,7 @@ struct ProbeRoad : TextCircuitFrame {
             for (int i = 0; i < d.ItemCount(kIdChoiceList); ++i)
                 for (const std::string& p : pick)
                     if (seen.items[static_cast<size_t>(i)] == p) d.SetSel(kIdChoiceList, i, true);
-            if (!png.empty()) EXPECT_TRUE(d.Grab().SavePng(PngPath(png)));
+            if (!png.empty()) { EXPECT_TRUE(d.Grab().SavePng(PngPath(png))); }
             automation::ClickItem(d, 1);
             return 1;
         });

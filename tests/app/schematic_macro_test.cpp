@@ -247,8 +247,9 @@ struct SchematicMacros : ::testing::Test, ReportSink {
         GetModuleFolder();
         SetDefaultFolders();
         // Loaded once a process: another suite of this program may have loaded them.
-        if (!FindComponentByName("Resistor", nullptr, false))
+        if (!FindComponentByName("Resistor", nullptr, false)) {
             ASSERT_NE(LoadStartupLibraries(), StartupLibraryResult::Failed);
+        }
         SetBatchLogSink(this);
         SaveDrawing("RCMAC.MAC", DrawRcMacro);
         SaveDrawing("OUTER.MAC", DrawOuterMacro);
@@ -696,8 +697,8 @@ TEST_F(SchematicMacros, DigitalPartsRunOnTheSchematicRoad) {
     const double one = 5.0 * parallel(1000, 10000) / (10 + parallel(1000, 10000));
     const double zero = 5.0 * parallel(10, 10000) / (1000 + parallel(10, 10000));
     for (const auto& [t, v] : points) {
-        if (std::fabs(t - 0.5e-3) < 1e-9 || std::fabs(t - 2.5e-3) < 1e-9) EXPECT_NEAR(v, zero, 5e-6) << t;  // half the last printed digit
-        if (std::fabs(t - 1.5e-3) < 1e-9 || std::fabs(t - 3.5e-3) < 1e-9) EXPECT_NEAR(v, one, 5e-4) << t;   // half the last printed digit
+        if (std::fabs(t - 0.5e-3) < 1e-9 || std::fabs(t - 2.5e-3) < 1e-9) { EXPECT_NEAR(v, zero, 5e-6) << t; }  // half the last printed digit
+        if (std::fabs(t - 1.5e-3) < 1e-9 || std::fabs(t - 3.5e-3) < 1e-9) { EXPECT_NEAR(v, one, 5e-4) << t; }   // half the last printed digit
     }
 }
 

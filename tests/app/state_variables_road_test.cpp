@@ -201,8 +201,8 @@ TEST_F(StateVariablesRoad, PendingDigitalEventsGoThroughTheStateFile) {
         const auto b = Points(*ActiveAnalysisView());
         ASSERT_GT(b.size(), 10u) << mode;
         for (const auto& [t, v] : b) {
-            if (t <= 14e-9) EXPECT_LT(v, 0.5) << mode << " at " << t;
-            if (t >= 40e-9) EXPECT_GT(v, 2.0) << mode << " at " << t;
+            if (t <= 14e-9) { EXPECT_LT(v, 0.5) << mode << " at " << t; }
+            if (t >= 40e-9) { EXPECT_GT(v, 2.0) << mode << " at " << t; }
         }
     };
     runWith(kStateVariablesRead);

@@ -118,7 +118,7 @@ TEST(ToolButtonTable, WindowTypeListsAndDefaults) {
         std::vector<int> commands = DefaultToolBarCommands(type);
         EXPECT_EQ(commands.size(), length) << type;
         for (int command : commands)
-            if (command) EXPECT_GE(FindToolButtonRow(command), 0) << type;
+            if (command) { EXPECT_GE(FindToolButtonRow(command), 0) << type; }
     }
     EXPECT_TRUE(DefaultToolBarCommands(9).empty());
     EXPECT_EQ(GetMainToolBarTable(9, nullptr, nullptr), nullptr);

@@ -210,8 +210,9 @@ TEST(DocumentFiles, SavesKeepTheModeAndOwner)
             ASSERT_EQ(SaveCircuitFile(first, real, kCircuitVersion70), 0);
             ::unlink((real + "_bak").c_str());
             ASSERT_EQ(::chmod(real.c_str(), mode), 0);
-            if (root)
+            if (root) {
                 ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+            }
             ASSERT_EQ(::symlink("real.cir", folder.File("link.cir").c_str()), 0);
             for (const char* name : {"real.cir", "link.cir"}) {
                 ASSERT_EQ(s.save(folder.File(name)), 0) << s.name << " " << name;
@@ -220,8 +221,9 @@ TEST(DocumentFiles, SavesKeepTheModeAndOwner)
                     if (::stat(file.c_str(), &st) != 0)
                         continue;  // only a circuit keeps a backup
                     EXPECT_EQ(st.st_mode & 07777, mode) << s.name << " through " << name << ": " << file;
-                    if (root)
+                    if (root) {
                         EXPECT_EQ(st.st_uid * 100000 + st.st_gid, 65534u * 100000 + 65534u) << s.name << " " << file;
+                    }
                 }
             }
             std::vector<std::string> expected = {"link.cir", "real.cir"};

@@ -54,7 +54,7 @@ protected:
             s.CheckRadioButton(kSortLocal, kSortChildren, what);
             s.CheckButton(kSortPartNames, parts);
             s.CheckButton(kSortGroupNames, groups);
-            if (png) EXPECT_TRUE(s.Grab().SavePng(PngPath(png)));
+            if (png) { EXPECT_TRUE(s.Grab().SavePng(PngPath(png))); }
             automation::ClickItem(s, 1);
             return 1;
         });

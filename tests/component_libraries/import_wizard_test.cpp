@@ -260,7 +260,7 @@ TEST_F(ImportWizardRoad, TheUserChoosesAmongTemplatesOfDifferentShapes) {
                 for (int r = 0; r < c.RowCount(kIwTemplateList); ++r)
                     rows.push_back(c.CellText(kIwTemplateList, r, 0) + "/" + c.CellText(kIwTemplateList, r, 1));
                 EXPECT_NE(InfoWindow, nullptr);
-                if (InfoWindow) EXPECT_NE(InfoWindow->ItemText(kInfoText).find(".SUBCKT AMPX"), std::string::npos);
+                if (InfoWindow) { EXPECT_NE(InfoWindow->ItemText(kInfoText).find(".SUBCKT AMPX"), std::string::npos); }
                 EXPECT_TRUE(c.Grab().SavePng(PngPath("import_wizard_choose_template.png")));
                 c.SetCurSel(kIwTemplateList, 2);
                 automation::ClickItem(c, 1);

@@ -77,7 +77,7 @@ protected:
     // The solutions at each frequency of one matrix build, whole loads or the split road.
     std::vector<std::vector<double>> Sweep(int equations, const std::vector<double>& frequencies, bool split) {
         Build(equations);
-        if (split) EXPECT_EQ(PrepareAcLoadParts(), 0);
+        if (split) { EXPECT_EQ(PrepareAcLoadParts(), 0); }
         std::vector<std::vector<double>> solutions;
         for (double f : frequencies) {
             LoadAndSolve(f);

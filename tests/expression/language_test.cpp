@@ -117,7 +117,7 @@ TEST(Language, BadInputGivesTheMessageAndWhereItStopped) {
         Outcome o = CompileAndRun(c.text);
         EXPECT_EQ(o.compile, 15060) << c.text;
         EXPECT_EQ(o.error_id, c.id) << c.text << ": " << o.message;
-        if (c.position >= 0) EXPECT_EQ(o.position, c.position) << c.text;
+        if (c.position >= 0) { EXPECT_EQ(o.position, c.position) << c.text; }
         EXPECT_FALSE(o.message.empty()) << c.text;
     }
     EXPECT_EQ(CompileAndRun("FOO+1").message, "Unknown identifier 'FOO' in 'FOO+1'.");

@@ -84,7 +84,7 @@ TEST(SafeSave, ModeAndOwnerAreKept) {
             TempFolder dir;
             const std::string real = dir.Write("real.txt", "old\n");
             ASSERT_EQ(::chmod(real.c_str(), mode), 0);
-            if (root) ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
+            if (root) { ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0); }
             std::filesystem::create_symlink("real.txt", dir / "link.txt");
             for (const char* name : {"real.txt", "link.txt"}) {
                 const std::string content = std::string("saved as ") + name + "\n";
@@ -92,7 +92,7 @@ TEST(SafeSave, ModeAndOwnerAreKept) {
                 EXPECT_EQ(TempFolder::Read(real), content) << road.name;
                 const struct stat st = StatOf(real);
                 EXPECT_EQ(st.st_mode & 07777, mode) << road.name << " " << name;
-                if (root) EXPECT_TRUE(st.st_uid == 65534 && st.st_gid == 65534) << road.name << " " << name;
+                if (root) { EXPECT_TRUE(st.st_uid == 65534 && st.st_gid == 65534) << road.name << " " << name; }
             }
             EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
             EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"link.txt", "real.txt"})) << road.name;

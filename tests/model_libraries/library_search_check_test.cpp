@@ -88,7 +88,7 @@ struct LibrarySearch : TextCircuitFrame {
                 automation::ClickItem(d, 1);
                 EXPECT_TRUE(d.IsModalRunning());  // OK searches and stays open
             }
-            if (!png.empty()) EXPECT_TRUE(d.Grab().SavePng(PngPath(png)));
+            if (!png.empty()) { EXPECT_TRUE(d.Grab().SavePng(PngPath(png))); }
             return 2;
         });
         window.view.SetFocus();

@@ -45,7 +45,7 @@ TEST_F(FitCommands, RowsAreSortedAsTheGraphWants) {
         SortGraphRows(part, c.graph);
         EXPECT_EQ(Column(part.ColumnX[c.graph], c.graph), c.sortedX) << c.what;
         EXPECT_EQ(Column(part.ColumnY[c.graph], c.graph), c.sortedY) << c.what;
-        if (!c.z.empty()) EXPECT_EQ(Column(part.ColumnZ[c.graph], c.graph), c.sortedZ) << c.what;
+        if (!c.z.empty()) { EXPECT_EQ(Column(part.ColumnZ[c.graph], c.graph), c.sortedZ) << c.what; }
     }
 }
 

@@ -116,7 +116,7 @@ TEST(ModelText, StatementLinesStayWithinWidth) {
             size_t end = text.find("\r\n", start);
             std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
             EXPECT_LE(line.size(), 80u) << line;
-            if (lines > 0 && options) EXPECT_EQ(line.substr(0, 2), "+ ");
+            if (lines > 0 && options) { EXPECT_EQ(line.substr(0, 2), "+ "); }
             ++lines;
             start = end == std::string::npos ? text.size() : end + 2;
         }

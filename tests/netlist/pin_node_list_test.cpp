@@ -13,7 +13,7 @@ std::vector<int> Values(const PinNodeList& list) { return {list.begin(), list.en
 // Lists up to four pins stay in the record, longer ones move to a block of their own:
 // each keeps its values through growth, copies and moves.
 TEST(PinNodeList, KeepsValuesInlineAndOnTheHeap) {
-    for (const std::vector<int> nodes : {std::vector<int>{}, {7}, {1, 0, 2, 3}, {1, 2, 3, 4, 5}, {9, 8, 7, 6, 5, 4, 3, 2, 1}}) {
+    for (const std::vector<int>& nodes : {std::vector<int>{}, {7}, {1, 0, 2, 3}, {1, 2, 3, 4, 5}, {9, 8, 7, 6, 5, 4, 3, 2, 1}}) {
         PinNodeList pushed;
         for (int n : nodes) pushed.push_back(n);
         EXPECT_EQ(pushed, nodes);

@@ -227,7 +227,7 @@ TEST(PlotColourDefaults, PageWithoutAView) {
             EXPECT_EQ(page.IsItemEnabled(kColRainbow), kind == kDraw2DPlot);
             page.SetCurSel(kColWidth, 4);
             page.OnControlNotify(kColWidth, Notify::SelChange);
-            if (kind == kDraw2DPlot) EXPECT_TRUE(sheet.Grab().SavePng(PngPath("plot_colour_defaults.png")));
+            if (kind == kDraw2DPlot) { EXPECT_TRUE(sheet.Grab().SavePng(PngPath("plot_colour_defaults.png"))); }
             ClickItem(sheet, 1);
             return 1;
         });

@@ -40,7 +40,7 @@ struct ThumbnailTest : ::testing::Test {
         platform::Application::PumpMessages();
     }
     void TearDown() override {
-        if (ThumbnailWindow()) ASSERT_TRUE(view.ExecuteCommand(kCmdThumbNailPlot));
+        if (ThumbnailWindow()) { ASSERT_TRUE(view.ExecuteCommand(kCmdThumbNailPlot)); }
         platform::Application::PumpMessages();
     }
     CThumbNailDraw& Open() {

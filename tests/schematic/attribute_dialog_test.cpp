@@ -616,8 +616,8 @@ TEST_F(AttributeDialog, AttributeDisplaySwitchesEveryPartAtOnce) {
         ++parts;
         condition2 += o->showCondition;
         EXPECT_TRUE(o->styleWord & SW_SHOW_PIN_TEXT);
-        if (const AttrNode* v = o->FindAttr(ATTR_VALUE)) EXPECT_FALSE(v->flags & AF_SHOW_VALUE);
-        if (const AttrNode* p = o->FindAttr(ATTR_PART)) EXPECT_EQ(p->flags & AF_SHOW_VALUE, AF_SHOW_VALUE) << p->value;
+        if (const AttrNode* v = o->FindAttr(ATTR_VALUE)) { EXPECT_FALSE(v->flags & AF_SHOW_VALUE); }
+        if (const AttrNode* p = o->FindAttr(ATTR_PART)) { EXPECT_EQ(p->flags & AF_SHOW_VALUE, AF_SHOW_VALUE) << p->value; }
     }
     EXPECT_GT(parts, 10);
     EXPECT_EQ(condition2, condition);

@@ -197,7 +197,7 @@ TEST_F(CharacteristicPlotRoad, DiodeForwardCurveAgreesWithNgspiceAndFollowsAnEdi
         EditParam(d, "RS", "4");
         runs = Runs(plot->view);
         EXPECT_FALSE(runs.empty());
-        if (!runs.empty()) EXPECT_NEAR(YAt(runs[0], 2.0), 0.202805, 1e-3 * 0.202805);
+        if (!runs.empty()) { EXPECT_NEAR(YAt(runs[0], 2.0), 0.202805, 1e-3 * 0.202805); }
         // "New" names a model no model of the type bears; "Syntax..." has the diode's topic.
         EXPECT_TRUE(d.IsItemEnabled(1226));
         automation::ClickItem(d, 1226);
@@ -268,7 +268,7 @@ TEST_F(CharacteristicPlotRoad, BipolarOutputCurvesAgreeWithNgspice) {
             if (curve.empty()) continue;
             EXPECT_GT(curve[0].size(), 20u) << type;
             for (const auto& o : others)
-                if (o.type == type) EXPECT_NEAR(YAt(curve[0], o.x), o.y, 3e-3 * o.y) << type << " " << o.x;
+                if (o.type == type) { EXPECT_NEAR(YAt(curve[0], o.x), o.y, 3e-3 * o.y) << type << " " << o.x; }
             if (type == 3) SavePair(d, *plot, "characteristic_plot_bjt_beta.png");
         }
         EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
@@ -296,7 +296,7 @@ TEST_F(CharacteristicPlotRoad, SourceWaveformIsItsClosedForm) {
         d.OnControlNotify(3049, platform::Notify::Changed);
         d.OnControlNotify(3049, platform::Notify::KillFocus);
         runs = Runs(plot->view);
-        if (!runs.empty()) EXPECT_NEAR(YAt(runs[0], 0.25e-3), 20e-3, 4e-4);
+        if (!runs.empty()) { EXPECT_NEAR(YAt(runs[0], 0.25e-3), 20e-3, 4e-4); }
         return 2;
     }));
 }
@@ -329,7 +329,7 @@ TEST_F(CharacteristicPlotRoad, QuickLimitsRerunOverTypedRangesAndDefault) {
             automation::ClickItem(q, 1071);
             EXPECT_NEAR(lastX(), 1.0, 1e-9);
             const std::vector<Points> runs = Runs(plot->view);
-            if (!runs.empty()) EXPECT_NEAR(YAt(runs[0], 0.8), 9.01425e-06, 1e-3 * 9.01425e-06);
+            if (!runs.empty()) { EXPECT_NEAR(YAt(runs[0], 0.8), 9.01425e-06, 1e-3 * 9.01425e-06); }
             EXPECT_EQ(q.ItemText(17131), "1,.4,.01");
             EXPECT_TRUE(q.Grab().SavePng(PngPath("quick_limits_dc.png")));
             automation::ClickItem(q, 1073);
@@ -397,7 +397,7 @@ TEST_F(CharacteristicPlotRoad, CurveLooksGivenInPropertiesStayThroughRuns) {
     }));
     ASSERT_TRUE(OnPart("V1", [&](CAttributeDlg& d) {
         CCharPlotDlg* plot = Plot(d);
-        if (plot) EXPECT_EQ(plot->view.data.curves[0].style.lineColour, colour);
+        if (plot) { EXPECT_EQ(plot->view.data.curves[0].style.lineColour, colour); }
         return 2;
     }));
 }
@@ -455,7 +455,7 @@ TEST_F(CharacteristicPlotRoad, DefinedSymbolsPlotWithWhatTheyStandFor) {
     ASSERT_TRUE(OnPart("D1", [&](CAttributeDlg& d) {
         const int rs = ParamEdit(d, "RS");
         EXPECT_NE(rs, 0);
-        if (rs) EXPECT_EQ(d.Grid().ItemText(rs), "2");
+        if (rs) { EXPECT_EQ(d.Grid().ItemText(rs), "2"); }
         CCharPlotDlg* plot = Plot(d);
         if (!plot) return 2;
         const std::vector<Points> runs = Runs(plot->view);
@@ -472,11 +472,11 @@ TEST_F(CharacteristicPlotRoad, DefinedSymbolsPlotWithWhatTheyStandFor) {
             d.Grid().SetItemText(is, refused);
             d.Grid().OnControlNotify(is, platform::Notify::KillFocus);
             EXPECT_EQ(reports.texts.size(), 1u) << refused;
-            if (!reports.texts.empty()) EXPECT_EQ(reports.texts[0].rfind("14070: ", 0), 0u) << reports.texts[0];
+            if (!reports.texts.empty()) { EXPECT_EQ(reports.texts[0].rfind("14070: ", 0), 0u) << reports.texts[0]; }
             EXPECT_EQ(d.Grid().ItemText(ParamEdit(d, "IS")), "1E-14") << refused;
         }
         const std::vector<Points> after = Runs(plot->view);
-        if (!after.empty()) EXPECT_NEAR(YAt(after[0], 2.0), 3.92788e-01, 1e-3 * 3.92788e-01);
+        if (!after.empty()) { EXPECT_NEAR(YAt(after[0], 2.0), 3.92788e-01, 1e-3 * 3.92788e-01); }
         return 2;
     }));
     EditSample("bjt_amplifier", "VALUE,SIN(0 10m 1k) AC 1", "VALUE,SIN(0 AMP 1k) AC 1", ".DEFINE AMP 20m");
@@ -519,9 +519,10 @@ TEST_F(CharacteristicPlotRoad, OpampBodePlotAgreesWithNgspice) {
         // from 5 Hz down to 0.5 Hz (GBW/A).
         EditParam(d, "A", "2MEG");
         const std::vector<Points> after = Runs(plot->view);
-        if (!after.empty())
+        if (!after.empty()) {
             EXPECT_NEAR(YAt(after[0], 1) - YAt(runs[0], 1),
                         20 - 10 * std::log10(1 + 2.0 * 2.0) + 10 * std::log10(1 + 0.2 * 0.2), 0.02);
+        }
         return 2;
     }));
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
@@ -595,7 +596,7 @@ TEST_F(CharacteristicPlotRoad, UserSourcePlaysItsFile) {
         if (!plot) return 2;
         const Points wave = Curve(plot->view, 0);
         EXPECT_GT(wave.size(), 20u);
-        if (!wave.empty()) EXPECT_NEAR(wave.back().first, 3e-6, 1e-12);
+        if (!wave.empty()) { EXPECT_NEAR(wave.back().first, 3e-6, 1e-12); }
         const std::pair<double, double> expected[] = {{0.5e-6, 1}, {1e-6, 2}, {1.5e-6, 0.5}, {2.5e-6, -0.5}};
         for (const auto& [t, v] : expected) EXPECT_NEAR(YAt(wave, t), v, 0.01) << t;
         return 2;

@@ -66,7 +66,7 @@ TEST_F(DigitalDisplay, MixedSampleShowsItsLevelsAfterARun) {
     RunTransient(*window);
     ASSERT_TRUE(view->DigitalStatesShown());
     // The wires without node labels over them, then with Node Voltages / States on.
-    if (view->viewOptions & kViewNodeVoltages) ASSERT_TRUE(frame.ExecuteCommand(kCmdViewNodeVoltages));
+    if (view->viewOptions & kViewNodeVoltages) { ASSERT_TRUE(frame.ExecuteCommand(kCmdViewNodeVoltages)); }
     ASSERT_FALSE(view->viewOptions & kViewNodeVoltages);
     const platform::Image image = Repainted(*view);
 

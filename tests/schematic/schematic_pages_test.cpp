@@ -132,7 +132,7 @@ TEST_F(SchematicPages, DeletePageAsksForAPageWithElementsAndKeepsOne) {
         EXPECT_TRUE(d.IsVisible());
         EXPECT_EQ(d.FocusedItem(), kIdChoiceList);
         EXPECT_EQ(reports.texts.size(), 1u);
-        if (!reports.texts.empty()) EXPECT_EQ(reports.texts[0], "13553: Must keep at least one Page.\n");
+        if (!reports.texts.empty()) { EXPECT_EQ(reports.texts[0], "13553: Must keep at least one Page.\n"); }
         d.SetSel(kIdChoiceList, 0, false);
         d.SetSel(kIdChoiceList, 2, false);
         platform::Application::PumpMessages();

@@ -294,7 +294,7 @@ TEST_F(SchematicPanes, TheTabBarAndThePageKeysSwitchPages) {
         automation::SendMouse(bar, platform::MouseAction::LeftDouble, TabPoint(bar, 2), platform::kLeftButton);
         EXPECT_EQ(view->document->pages[1].name, r.kept);
         ASSERT_EQ(reports.texts.size(), r.message.empty() ? 0u : 1u);
-        if (!r.message.empty()) EXPECT_EQ(reports.texts[0].rfind(r.message, 0), 0u) << reports.texts[0];
+        if (!r.message.empty()) { EXPECT_EQ(reports.texts[0].rfind(r.message, 0), 0u) << reports.texts[0]; }
     }
 }
 
@@ -668,7 +668,7 @@ TEST_F(SchematicPanes, EveryWayOfOpeningAFileShowsASchematic) {
         if (w == "command line") OpenCommandLineFiles(ParseCommandLine("\"" + path + "\""), "");
         if (w == "second start") OpenCommandLineFiles(ParseCommandLine("two_pages.cir"), folder.string());
         if (w == "drop") automation::DropFiles(frame, {path});
-        if (w == "recent list") ASSERT_TRUE(frame.ExecuteCommand(kFirstRecent));
+        if (w == "recent list") { ASSERT_TRUE(frame.ExecuteCommand(kFirstRecent)); }
         platform::Application::PumpMessages();
         CCirDraw* view = ActiveSchematic();
         ASSERT_NE(view, nullptr);

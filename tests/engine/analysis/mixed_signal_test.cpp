@@ -182,8 +182,9 @@ TEST_F(MixedSignalRun, ComparatorFlipFlopAndRcThroughTheTransientDriver) {
 
     // While the D-to-A interface switches (5.5 ns) the step is at most TSW / 20.
     for (size_t i = 1; i < sink.x.size(); ++i)
-        if (sink.x[i - 1] >= q_up[0] && sink.x[i] <= q_up[0] + 5.5e-9)
+        if (sink.x[i - 1] >= q_up[0] && sink.x[i] <= q_up[0] + 5.5e-9) {
             EXPECT_LE(sink.x[i] - sink.x[i - 1], 5.5e-9 / 20 + 1e-15) << sink.x[i];
+        }
 
     // Each slew through the gap between the bands is a hazard: six crossings, one notice.
     EXPECT_EQ(DigitalWarningNotice(false), "6 digital warning messages.\nSee Numeric Output window.")
