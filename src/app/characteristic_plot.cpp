@@ -2,6 +2,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/curve_rows.h"
+#include "app/settings_profile.h"
 #include "platform/desktop.h"
 #include "platform/input.h"
 #include "platform/menu.h"
@@ -42,7 +43,11 @@ std::unique_ptr<CharacteristicPlot> MakePlot(CAttributeDlg& dialog) { return std
 
 }  // namespace
 
-void InstallCharacteristicPlots() { SetCharacteristicPlotMaker(MakePlot); }
+void InstallCharacteristicPlots()
+{
+    SetCharacteristicPlotMaker(MakePlot);
+    SetOpampSupplyPreferences(&Preferences.addOpampSupplies, &Preferences.opampPowerWarning);
+}
 
 void CharPlotWindow::OnKeyDown(const platform::KeyEvent& event)
 {

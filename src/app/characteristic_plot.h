@@ -64,7 +64,8 @@ private:
     QuickLimitsDlg* quick_ = nullptr;
 };
 
-// Gives the attribute dialogs their plot window (called at start-up).
+// Gives the attribute dialogs their plot window and the opamp-supply preferences they
+// follow (called at start-up).
 void InstallCharacteristicPlots();
 
 }  // namespace ob7

@@ -556,9 +556,11 @@ TEST_F(CharacteristicPlotRoad, LaplaceSourceBodeAndStepResponse) {
         const double tau = 1 / 6.2832e6;
         for (double t : {150e-9, 300e-9, 450e-9})
             EXPECT_NEAR(YAt(output, t), 1 - std::exp(-(t - 100e-9) / tau), 0.02) << t;
-        // The picture as the window shows it once its paint has come.
+        // The window grabbed at once shows what it shows once its paint has come.
+        const platform::Image atOnce = plot->Grab();
         plot->view.Invalidate();
         platform::Application::PumpMessages();
+        EXPECT_TRUE(atOnce == plot->Grab());
         SavePair(d, *plot, "characteristic_plot_laplace_step.png");
         return 2;
     }));
