@@ -1013,3 +1013,29 @@ TEST_F(AttributeDialog, LevelThreeOpampGetsItsPowerSuppliesOnOk) {
     const std::string text = Save();
     EXPECT_NE(text.find("Power Supplies"), std::string::npos);
 }
+
+// Batteries of the model's VCC and VEE labelled "VC" and "VE" are there already: OK only
+// puts those labels on the opamp's supply pins (no page, no battery is added).
+TEST_F(AttributeDialog, OpampSupplyPinsJoinBatteriesAlreadyLabelled) {
+    CircuitDocument doc;
+    DrawFollower(doc);
+    Place(doc, "Battery", 50, 10, "VP", "12");  // (50,10) (50,14)
+    Place(doc, "Ground", 50, 14);
+    doc.AddGridText("VC", 50, 10);
+    Place(doc, "Battery", 56, 10, "VN", "-12");
+    Place(doc, "Ground", 56, 14);
+    doc.AddGridText("VE", 56, 10);
+    ASSERT_NO_FATAL_FAILURE(OpenDrawn(doc, "labelled.cir"));
+    ASSERT_TRUE(DoubleClickPart("X1", [&](platform::Dialog& d) {
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    CircuitDocument& drawn = *view->document;
+    EXPECT_EQ(view->FindPage("Power Supplies"), -1);
+    EXPECT_EQ(CountParts(drawn, CT_BATTERY), 2);
+    NumberSchematicNodes(drawn, true);
+    const CircuitObject* opamp = Part("X1");
+    ASSERT_EQ(opamp->pinNodes.size(), 5u);
+    EXPECT_EQ(opamp->pinNodes[4], Part("VP")->pinNodes.at(0));
+    EXPECT_EQ(opamp->pinNodes[2], Part("VN")->pinNodes.at(0));
+}
