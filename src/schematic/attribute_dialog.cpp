@@ -109,7 +109,7 @@ const char* ControlHelp(int id)
     case kIdModelList: return "Available model names. Click to select.";
     case kIdPinNames: return "Shows the pin names for the part on the schematic.";
     case kIdIdealLine: return "Selects an ideal transmission line.";
-    case kIdLossyLine: return "Selects a lossy transmission line.";
+    case kIdLossyLine: return "Selects an lossy transmission line.";
     case kIdPriorPart: return "Displays the prior part of the current electrical type.";
     case kIdNextPart: return "Displays the next part of the current electrical type.";
     case kIdSource: return "Shows the source location of the model statement or subckt.";
