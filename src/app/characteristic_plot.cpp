@@ -2,6 +2,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/curve_rows.h"
+#include "app/settings_profile.h"
 #include "platform/desktop.h"
 #include "platform/input.h"
 #include "platform/menu.h"
@@ -42,7 +43,11 @@ std::unique_ptr<CharacteristicPlot> MakePlot(CAttributeDlg& dialog) { return std
 
 }  // namespace
 
-void InstallCharacteristicPlots() { SetCharacteristicPlotMaker(MakePlot); }
+void InstallCharacteristicPlots()
+{
+    SetCharacteristicPlotMaker(MakePlot);
+    SetOpampSupplyPreferences(&Preferences.addOpampSupplies, &Preferences.opampPowerWarning);
+}
 
 void CharPlotWindow::OnKeyDown(const platform::KeyEvent& event)
 {
@@ -70,9 +75,25 @@ void CharPlotWindow::OnMouse(const platform::MouseEvent& event)
 
 void CharPlotWindow::OnUpdateProperties(platform::CommandUI& ui) { ui.Enable(!Shell.runInProgress && !Shell.runPaused); }
 
+void CharPlotWindow::Properties()
+{
+    std::vector<std::string> before;
+    for (const GraphRecord& g : data.curves)
+        before.push_back(g.caption);
+    CG2DDraw::Properties();
+    std::vector<std::pair<int, std::string>> edited;
+    for (size_t i = 0; i < data.curves.size() && i < before.size(); ++i)
+        if (data.curves[i].caption != before[i] && data.curves[i].rowIndex >= 0)
+            edited.emplace_back(data.curves[i].rowIndex, data.curves[i].caption);
+    if (!edited.empty() && yExpressionsEdited)
+        yExpressionsEdited(edited);
+}
+
 CCharPlotDlg::CCharPlotDlg(CAttributeDlg& owner) : CDialog2(PlotTemplate(), &PlotPlace, &owner), owner_(owner)
 {
     view.runCommand = [this](int command) { ExecuteCommand(command); };
+    view.propertiesHost.editsYExpressions = true;
+    view.yExpressionsEdited = [this](const std::vector<std::pair<int, std::string>>& edited) { YExpressionsEdited(edited); };
     OnCommand(kCmdAnalysisLimits, [this](int) { OpenLimits(); });
 }
 
@@ -133,6 +154,15 @@ void CCharPlotDlg::Run()
         }
         // The curves take the saved looks; their axes stay as the test asks.
         std::vector<CurveRowRecord>& rows = test.doc->analyses[kind].rows;
+        // A Y expression the user gave this plot type's curve is plotted in place of the
+        // test circuit's while that gives the one it replaced.
+        for (size_t i = 0; i < rows.size() && i < kRememberedRows; ++i) {
+            RememberedY& y = yExpressions_[type][i];
+            if (!y.plotted.empty() && y.built == rows[i].yExpression)
+                rows[i].yExpression = y.plotted;
+            else
+                y = {rows[i].yExpression, rows[i].yExpression};
+        }
         for (size_t i = 0; i < rows.size(); ++i) {
             const int options = rows[i].options;
             ApplyCurveStyle(rows[i], i < kSavedStyles ? SavedStyles()[i] : DefaultCurveStyle(static_cast<int>(i)));
@@ -164,6 +194,15 @@ void CCharPlotDlg::Run()
         quick_->EnablePlot(true);
         quick_->Refresh();
     }
+}
+
+void CCharPlotDlg::YExpressionsEdited(const std::vector<std::pair<int, std::string>>& edited)
+{
+    const int type = std::clamp(owner_.PlotRequest().plotType, 0, kPlotTypes - 1);
+    for (const auto& [row, text] : edited)
+        if (row >= 0 && row < kRememberedRows)
+            yExpressions_[type][row].plotted = text;
+    Run();
 }
 
 void CCharPlotDlg::OpenLimits()

@@ -24,6 +24,10 @@ public:
     void OnMouse(const platform::MouseEvent& event) override;
     // Properties (the curves' looks, which the next runs keep) while no run goes.
     void OnUpdateProperties(platform::CommandUI& ui) override;
+    // Properties: the sheet, then the Y expressions typed there (by curve row) go to
+    // the window, which plots them.
+    void Properties() override;
+    std::function<void(const std::vector<std::pair<int, std::string>>& edited)> yExpressionsEdited;
 };
 
 // The window beside the attribute dialog: the plot view fills it. Each run builds the
@@ -59,12 +63,22 @@ private:
     bool firstRun_[kPlotTypes] = {true, true, true, true};
     int lastKind_[kPlotTypes] = {-1, -1, -1, -1};
     int kind_ = -1;  // the analysis of the last run
+    // Per plot type and curve row: the Y expression its test circuit gives and the one
+    // plotted (the user's from Properties). The user's stands while the test circuit
+    // gives the same expression (same part, same plot type).
+    struct RememberedY {
+        std::string built, plotted;
+    };
+    static constexpr int kRememberedRows = 10;
+    RememberedY yExpressions_[kPlotTypes][kRememberedRows];
+    void YExpressionsEdited(const std::vector<std::pair<int, std::string>>& edited);
     // The limits of the three analyses as last run or typed in the quick limits dialog.
     AnalysisSetup limits_[3];
     QuickLimitsDlg* quick_ = nullptr;
 };
 
-// Gives the attribute dialogs their plot window (called at start-up).
+// Gives the attribute dialogs their plot window and the opamp-supply preferences they
+// follow (called at start-up).
 void InstallCharacteristicPlots();
 
 }  // namespace ob7

@@ -22,7 +22,8 @@ public:
     virtual void Beep(int type) = 0;
 
     // Drains queued input and returns the virtual-key code of the next key pressed
-    // since the last poll, or 0. Long operations call it; headless returns 0.
+    // since the last poll, or 0. Long operations call it; headless returns 0, and so does
+    // a poll from inside a paint of the toolkit (nothing may be dispatched there).
     virtual int PollKey() = 0;
 };
 

@@ -31,6 +31,8 @@ platform::DialogTemplate PlotPageTemplate() {
         {ControlKind::ComboList, kPropPlotGroup, "", Rect{160, 76, 210, 90}},
         {ControlKind::Static, 103, "Plot Type", Rect{160, 96, 252, 106}},
         {ControlKind::ComboList, kPropPlotType, "", Rect{160, 108, 252, 122}},
+        {ControlKind::Static, 104, "Y Expression", Rect{160, 128, 252, 138}, platform::kCtlHidden},
+        {ControlKind::Edit, kPropYExpression, "", Rect{160, 140, 252, 154}, platform::kCtlHidden},
     }};
 }
 
@@ -56,6 +58,8 @@ bool CG2DPlotPage::PlotTypeEditable() const {
     return sheet_.view.drawType == kDraw2DPlot && sheet_.view.viewKind == 1 && !Shell.activeViewProbeMode;
 }
 
+bool CG2DPlotPage::YExpressionEditable() const { return sheet_.host.editsYExpressions && !Shell.activeViewProbeMode; }
+
 std::string CG2DPlotPage::AutomaticTitle() { return sheet_.view.GetPlotTitle(true, true); }
 
 bool CG2DPlotPage::OnInitDialog() {
@@ -71,6 +75,12 @@ bool CG2DPlotPage::OnInitDialog() {
     const bool graphs = !sheet_.workGraphs.empty();
     for (int id : {static_cast<int>(kPropCurveList), static_cast<int>(kPropPlotGroup), static_cast<int>(kPropShow)})
         EnableItem(id, graphs);
+    if (HasItem(kPropYExpression)) {
+        ShowItem(104, YExpressionEditable());
+        ShowItem(kPropYExpression, YExpressionEditable());
+        EnableItem(kPropYExpression, graphs);
+        SetEditLimit(kPropYExpression, 200);
+    }
     LoadTitle();
     Refresh();
     return true;
@@ -91,6 +101,26 @@ void CG2DPlotPage::ShowSelected() {
     CheckButton(kPropShow, g.hidden ? 0 : 1);
     SetCurSel(kPropPlotGroup, g.plotGroup - 1);
     if (PlotTypeEditable()) SetCurSel(kPropPlotType, g.chartKind);
+    if (YExpressionEditable() && HasItem(kPropYExpression)) SetItemText(kPropYExpression, g.caption);
+}
+
+// A Y expression typed for the selected curve: a text that differs (ignoring case) from
+// the curve's becomes its Y text; an empty one puts the old text back. The next run
+// compiles it and reports what it cannot read.
+void CG2DPlotPage::YExpressionLeft() {
+    const int c = sheet_.selectedCurve;
+    if (c < 0 || c >= static_cast<int>(sheet_.workGraphs.size())) return;
+    std::string text = ItemText(kPropYExpression);
+    const size_t first = text.find_first_not_of(" \t");
+    text = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    GraphRecord& g = sheet_.workGraphs[c];
+    if (!text.empty() && strcasecmp(text.c_str(), g.caption.c_str()) != 0) {
+        g.caption = text.substr(0, 200);
+        SetModified(true);
+        Refresh();
+    } else {
+        SetItemText(kPropYExpression, g.caption);
+    }
 }
 
 void CG2DPlotPage::OnControlNotify(int id, platform::Notify code) {
@@ -101,6 +131,8 @@ void CG2DPlotPage::OnControlNotify(int id, platform::Notify code) {
     if (id == kPropCurveList && code == Notify::SelChange) {
         if (CurSel(kPropCurveList) >= 0) sheet_.selectedCurve = CurSel(kPropCurveList);
         ShowSelected();
+    } else if (id == kPropYExpression && code == Notify::KillFocus && valid && YExpressionEditable()) {
+        YExpressionLeft();
     } else if (id == kPropShow && code == Notify::Clicked && valid) {
         work[c].hidden = IsButtonChecked(kPropShow) ? 0 : 1;
         SetModified(true);

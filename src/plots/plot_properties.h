@@ -37,11 +37,14 @@ struct PlotPropertiesHost {
     // Compiles a Boolean condition over the plotted curves for the view's analysis (the
     // Go To Performance condition). 0, or the code of the failure after its report.
     std::function<int(const std::string& text, CompiledExpression* out)> compileCondition;
+    // Set: the Plot page offers the selected curve's Y expression for editing; the plot
+    // (one that builds its own curves each run) keeps the edited text for its next runs.
+    bool editsYExpressions = false;
 };
 
 // Control ids of the Plot page.
 enum PlotPropertiesPlotControl : int {
-    kPropCurveList = 20202, kPropShow = 20203, kPropPlotGroup = 20204, kPropPlotType = 1264
+    kPropCurveList = 20202, kPropShow = 20203, kPropPlotGroup = 20204, kPropPlotType = 1264, kPropYExpression = 20208
 };
 
 class CG2DPlotPage : public CPlotPage {
@@ -58,12 +61,15 @@ public:
     virtual void Refresh();
     // The Plot Type can be chosen (2-D AC plots only).
     bool PlotTypeEditable() const;
+    // The selected curve's Y expression can be typed (plots that keep it, see the host).
+    bool YExpressionEditable() const;
 
 protected:
     CG2DPropSheet& sheet_;
 
 private:
     void ShowSelected();
+    void YExpressionLeft();
     void ApplyGraphs(const std::vector<GraphRecord>& graphs);
 };
 

@@ -27,8 +27,10 @@ constexpr int kIdOpenDefinition = 3039, kIdPlot = 3022, kIdPlotType = 3021, kIdS
 constexpr int kIdBrowse = 3059, kIdHelp = 9, kIdHelpText = 3060;
 constexpr int kChangeTemplate = 138;
 constexpr size_t kListTextLimit = 300, kModelNameLimit = 49;
-// The parameter grid: eight rows of three pairs under the list.
+// The parameter grid: eight rows of three pairs under the list; a transmission line's
+// Ideal and Lossy buttons push it down by a row of their own.
 const platform::Rect kGridArea{6, 176, 446, 288};
+constexpr int kLineButtonsHeight = 14;
 
 // Bits of an attribute's display flags the dialog leaves out of its list.
 constexpr uint16_t kAttrUnlisted = 0x100;
@@ -77,6 +79,8 @@ platform::DialogTemplate AttributeTemplate()
         {ControlKind::ComboList, kIdPlotType, "", Rect{284, 140, 444, 154}, platform::kCtlDisabled},
         {ControlKind::Static, kIdSource, "", Rect{246, 160, 444, 170}},
         {ControlKind::MultiLineEdit, kIdOpenDefinition, "", Rect{6, 176, 446, 288}, platform::kCtlHidden},
+        {ControlKind::RadioButton, kIdIdealLine, "Ideal", Rect{12, 178, 60, 188}, platform::kCtlGroup | platform::kCtlHidden},
+        {ControlKind::RadioButton, kIdLossyLine, "Lossy", Rect{64, 178, 112, 188}, platform::kCtlHidden},
         {ControlKind::Static, kIdHelpText, "", Rect{6, 292, 446, 304}, platform::kCtlHidden},
     }};
     CAttributeDlg::AddSourceControls(t);
@@ -104,6 +108,8 @@ const char* ControlHelp(int id)
     case kIdShowValue: return "Displays the value of the attribute on the schematic.";
     case kIdModelList: return "Available model names. Click to select.";
     case kIdPinNames: return "Shows the pin names for the part on the schematic.";
+    case kIdIdealLine: return "Selects an ideal transmission line.";
+    case kIdLossyLine: return "Selects an lossy transmission line.";
     case kIdPriorPart: return "Displays the prior part of the current electrical type.";
     case kIdNextPart: return "Displays the next part of the current electrical type.";
     case kIdSource: return "Shows the source location of the model statement or subckt.";
@@ -317,6 +323,13 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
     });
     for (int id : {kIdShowName, kIdShowValue})
         OnCommand(id, [this, id](int) { ShowBoxClicked(id); });
+    // Ideal or Lossy: only that group of the line's parameters is typed in, and the model
+    // is written with the other group left out.
+    for (int id : {kIdIdealLine, kIdLossyLine})
+        OnCommand(id, [this](int) {
+            modified_ = true;
+            EnableGrid();
+        });
     for (int id : {kIdPinNumbers, kIdPinMarkers, kIdPinNames, kIdCurrents, kIdPowers, kIdCondition})
         OnCommand(id, [this, id](int) { DisplayBoxClicked(id); });
 }
@@ -324,7 +337,9 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
 bool CAttributeDlg::OnInitDialog()
 {
     CDialog2::OnInitDialog();
+    grid_.SetColumns(3);
     grid_.CreateIn(*this, MapDialogRect(kGridArea));
+    grid_.editable = [this](int index) { return !IsLine() || (LineIsLossy() ? index >= 4 : index < 4); };
     grid_.substituteDefines = [this](const std::string& text) { return SubstituteText(text); };
     grid_.onModified = [this] { ParameterEdited(); };
     grid_.onPrompt = [this](const std::string& prompt) {
@@ -366,6 +381,7 @@ void CAttributeDlg::LoadPart()
     CheckButton(kIdCondition, copy_.showCondition ? 1 : 0);
     --filling_;
     PrepareModels();
+    ShowLineKind();
     ShowSourceControls();
     UpdateMacroParameters();
     ShowSubcktText();
@@ -382,14 +398,21 @@ void CAttributeDlg::LoadPart()
 
 // The dialog ends below its lowest shown control: a part without parameters or
 // waveform fields gets a short dialog.
+platform::Rect CAttributeDlg::GridArea() const
+{
+    const int down = IsLine() ? kLineButtonsHeight : 0;
+    return {kGridArea.left, kGridArea.top + down, kGridArea.right, kGridArea.bottom + down};
+}
+
 int CAttributeDlg::ContentBottom()
 {
     int bottom = 0;
     for (const platform::ControlSpec& c : Template().controls)
         if (IsItemVisible(c.id))
             bottom = std::max(bottom, ItemRect(c.id).bottom);
+    // The grid ends below its last row of pairs.
     if (grid_.IsCreated() && grid_.IsVisible())
-        bottom = std::max(bottom, MapDialogRect(kGridArea).bottom);
+        bottom = std::max(bottom, MapDialogRect(GridArea()).top + grid_.UsedHeight());
     return bottom;
 }
 
@@ -816,6 +839,7 @@ void CAttributeDlg::ChangeForSeveralParts()
 bool CAttributeDlg::WriteBack()
 {
     FocusItem(1);
+    AddOpampSupplies();
     if (!CheckModelName())
         return false;
     WriteModelEdits();

@@ -24,7 +24,7 @@ struct CircuitDocument;
 enum AttributeDialogIds : int {
     kAttrDlgTemplate = 3001,
     kIdAttrName = 3002, kIdAttrValue = 3003, kIdShowName = 3004, kIdShowValue = 3005,
-    kIdModelList = 3007, kIdAttrList = 3008, kIdPinNames = 3009,
+    kIdModelList = 3007, kIdAttrList = 3008, kIdPinNames = 3009, kIdIdealLine = 3011, kIdLossyLine = 3012,
     kIdPriorPart = 3013, kIdNextPart = 3014, kIdSource = 3015,
     kIdAddAttr = 3016, kIdDeleteAttr = 3017, kIdAttrFont = 3018, kIdExpand = 3019,
     kIdCurrents = 3023, kIdPowers = 3024, kIdCondition = 3025,
@@ -39,8 +39,13 @@ void RunAttributeDisplay(CCirDraw& view);
 // The view's commands of this file and attribute_display.cpp.
 void InstallAttributeCommands(CCirDraw& view);
 
-// Messages of the dialog's model checks.
-constexpr int kMsgNoModelName = 14061, kMsgLevelLosesModel = 14064;
+// Messages of the dialog's model checks, and the note that an opamp got its supplies.
+constexpr int kMsgNoModelName = 14061, kMsgLevelLosesModel = 14064, kMsgOpampSuppliesAdded = 809;
+
+// The preferences "Automatically Add Opamp Power Supplies" and "Opamp Power Warning"
+// (whose "Don't warn me anymore." box clears it), owned by the application shell; set at
+// start-up. Without them no supplies are added.
+void SetOpampSupplyPreferences(const int* addSupplies, int* powerWarning);
 
 // The ".MODEL" statement of the parameter texts (those not "undefined"): one line, or
 // wrapped before 80 characters with "+ " continuation lines.
@@ -209,6 +214,16 @@ private:
     // values are lost. False when the user kept the old level.
     bool LevelEdited(const std::string& before);
     void WriteModelEdits();
+    // A transmission line's model is ideal (ZO, TD, F, NL) or lossy (R, L, G, C, LEN): the
+    // buttons show which, and the grid lets only that group be typed in.
+    bool IsLine() const { return modelType_ == kModelTrn; }
+    bool LineIsLossy() const;
+    void ShowLineKind();
+    // The area of the parameter grid (below the line's buttons when they show).
+    platform::Rect GridArea() const;
+    // On OK and before a move: a level-3 opamp whose supply pins are free gets batteries
+    // of its VCC and VEE on the page "Power Supplies", joined to its pins by labels.
+    void AddOpampSupplies();
     // The statement into the text: over the model's lines, else at the end.
     void WriteTextArea(std::string& text, const std::string& eol, const std::string& statement);
     bool CheckModelName();

@@ -220,8 +220,25 @@ bool CAttributeDlg::LoadModelParameters()
     SetItemText(kIdSource, fromLibrary_ ? "Source:Global library located at " + sourceName_
                                         : "Source:Local text area of " + title);
     ShowModelTexts(t, std::move(texts));
+    // A line whose model gives any of R, L, G, C and LEN is a lossy one.
+    if (IsLine()) {
+        const bool lossy = std::any_of(gridTexts_.begin() + std::min<size_t>(4, gridTexts_.size()), gridTexts_.end(),
+                                       [](const std::string& s) { return s != ModelParameterPanel::kUndefined; });
+        CheckRadioButton(kIdIdealLine, kIdLossyLine, lossy ? kIdLossyLine : kIdIdealLine);
+    }
     EnableGrid();
     return true;
+}
+
+bool CAttributeDlg::LineIsLossy() const { return IsButtonChecked(kIdLossyLine) == 1; }
+
+void CAttributeDlg::ShowLineKind()
+{
+    ShowItem(kIdIdealLine, IsLine());
+    ShowItem(kIdLossyLine, IsLine());
+    CheckRadioButton(kIdIdealLine, kIdLossyLine, kIdIdealLine);
+    if (grid_.IsCreated())
+        grid_.Place(MapDialogRect(GridArea()));
 }
 
 void CAttributeDlg::NewModelName()
@@ -268,8 +285,11 @@ void CAttributeDlg::ShowGrid()
 void CAttributeDlg::EnableGrid()
 {
     const AttrNode* a = selected_ >= 0 ? &copy_.attrs[static_cast<size_t>(selected_)] : nullptr;
+    const bool enabled = SelectedIsModelAttr() && a && !a->value.empty();
     if (grid_.IsCreated())
-        grid_.EnableCells(SelectedIsModelAttr() && a && !a->value.empty());
+        grid_.EnableCells(enabled);
+    EnableItem(kIdIdealLine, enabled);
+    EnableItem(kIdLossyLine, enabled);
 }
 
 void CAttributeDlg::ParameterEdited()
@@ -323,6 +343,11 @@ void CAttributeDlg::WriteModelEdits()
     CircuitDocument& doc = *view_.document;
     modified_ = false;
     wrote_ = true;
+    // A line is written with the group of its kind alone.
+    if (gridType_ == kModelTrn)
+        for (size_t i = 0; i < gridTexts_.size(); ++i)
+            if (LineIsLossy() == (i < 4))
+                gridTexts_[i] = ModelParameterPanel::kUndefined;
     for (auto& t : doc.gridTexts)
         if (!fromLibrary_ && ModelNameOfText(t->text) == modelName_) {
             t->text = ComposeModelStatement(modelName_, gridType_, gridTexts_, false);

@@ -108,6 +108,16 @@ protected:
         ASSERT_NE(view, nullptr);
         SelectMode();
     }
+    // Saves the drawing in the test folder and opens it with File/Open.
+    void OpenDrawn(CircuitDocument& doc, const std::string& name) {
+        const fs::path path = folder / "samples" / name;
+        ASSERT_EQ(SaveCircuitDocument(doc, path.string()), 0);
+        window = OpenWithFileOpen(path);
+        ASSERT_NE(window, nullptr);
+        view = dynamic_cast<CCirDraw*>(window->draw);
+        ASSERT_NE(view, nullptr);
+        SelectMode();
+    }
     CMDIFrame* window = nullptr;
     // The operating-point voltage of a labelled node after a run, NaN without one.
     double NodeVolts(const char* label) {
@@ -820,4 +830,212 @@ TEST_F(AttributeDialog, StimulusDefineTextIsShownAndWrittenBack) {
         EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_stimulus.png")));
         return 2;
     }));
+}
+
+namespace {
+
+using schematic_test::Place;
+
+// A transient curve of the node over the run, in plot group 1.
+CurveRowRecord CurveOf(const char* y) {
+    CurveRowRecord row;
+    row.alias = -1;
+    row.plotGroup = '1';
+    row.options = 0xc0;
+    row.xExpression = "T";
+    row.yExpression = y;
+    row.xRange = "Auto";
+    row.yRange = "Auto";
+    return row;
+}
+
+// A 10 V source behind RS = 50 ohm drives the transmission line T1 (model TL1, given
+// ideal in the text area) into RL = 100 ohm: IN at the line's input, OUT at its output.
+void DrawLineCircuit(CircuitDocument& doc) {
+    Place(doc, "Voltage Source", 10, 10, "V1", "10");  // (10,10) (10,16)
+    Place(doc, "Ground", 10, 16);
+    Place(doc, "Resistor", 10, 10, "RS", "50");  // (10,10) (16,10)
+    Place(doc, "Tline", 16, 10, "T1").SetAttr(ATTR_MODEL, "TL1");  // (16,10) (16,12) (22,10) (22,12)
+    Place(doc, "Ground", 16, 12);
+    Place(doc, "Ground", 22, 12);
+    Place(doc, "Resistor", 22, 10, "RL", "100");  // (22,10) (28,10)
+    Place(doc, "Ground", 28, 10);
+    doc.AddGridText("IN", 16, 10);
+    doc.AddGridText("OUT", 22, 10);
+    doc.analyses[0].limits[0] = "20n";
+    doc.analyses[0].limits[1] = "0.1n";
+    doc.analyses[0].options |= 0x40;  // the operating point first
+    doc.analyses[0].rows = {CurveOf("V(OUT)")};
+    doc.text = ".MODEL TL1 TRN (ZO=50 TD=1n)\n";
+}
+
+// An opamp follower: V1 = 2 V at the plus input, the output fed back to the minus input
+// and loaded by RL; the supply pins VCC and VEE are left free. Its model OPF is of level 3.
+void DrawFollower(CircuitDocument& doc) {
+    Place(doc, "Voltage Source", 10, 10, "V1", "2");  // (10,10) (10,16)
+    Place(doc, "Ground", 10, 16);
+    doc.AddWire(10, 10, 20, 10);
+    // Pins: plus (20,10), minus (20,8), VEE (23,13), output (27,9), VCC (23,5).
+    Place(doc, "Opamp", 20, 6, "X1").SetAttr(ATTR_MODEL, "OPF");
+    doc.AddWire(27, 9, 29, 9);
+    doc.AddWire(29, 9, 29, 3);
+    doc.AddWire(29, 3, 18, 3);
+    doc.AddWire(18, 3, 18, 8);
+    doc.AddWire(18, 8, 20, 8);
+    Place(doc, "Resistor", 29, 9, "RL", "10k");  // (29,9) (35,9)
+    Place(doc, "Ground", 35, 9);
+    doc.AddGridText("OUT", 29, 9);
+    doc.analyses[0].limits[0] = "1u";
+    doc.analyses[0].limits[1] = "10n";
+    doc.analyses[0].options |= 0x40;
+    doc.analyses[0].rows = {CurveOf("V(OUT)")};
+    doc.text = ".MODEL OPF OPA (LEVEL=3 TYPE=1 A=100K GBW=50MEG SRP=200MEG SRN=200MEG PM=55 VOFF=0 VCC=12 VEE=-12 "
+               "VPS=11 VNS=-11 PD=0.5)\n";
+}
+
+int CountParts(const CircuitDocument& doc, int type) {
+    return static_cast<int>(std::count_if(doc.objects.begin(), doc.objects.end(), [&](const auto& o) {
+        return o->kind == OK_COMPONENT && o->def && o->def->type == type;
+    }));
+}
+
+}  // namespace
+
+// The transmission line's model opens as ideal: ZO, TD, F and NL can be typed in, R, L,
+// G, C and LEN are greyed. Lossy turns that round; OK writes a statement of the lossy
+// group alone, and the run gives the DC drop of the line's resistance, R x LEN = 20 ohm:
+// OUT = 10 x 100 / (50 + 20 + 100) = 5.882353 V (ngspice 39 gives the same for the deck
+// with the LTRA line). Opened again the model shows as lossy; Ideal and ZO, TD typed
+// write the lossless statement back, and OUT is 10 x 100 / 150 again.
+TEST_F(AttributeDialog, TransmissionLineIdealOrLossyWritesThatGroupOfTheModel) {
+    CircuitDocument doc;
+    DrawLineCircuit(doc);
+    ASSERT_NO_FATAL_FAILURE(OpenDrawn(doc, "tline.cir"));
+    ASSERT_TRUE(DoubleClickPart("T1", [&](platform::Dialog& d) {
+        EXPECT_TRUE(d.IsItemVisible(kIdIdealLine));
+        EXPECT_TRUE(d.IsItemVisible(kIdLossyLine));
+        ChooseLine(d, "MODEL=");
+        EXPECT_EQ(d.IsButtonChecked(kIdIdealLine), 1);
+        EXPECT_TRUE(d.IsItemEnabled(kIdLossyLine));
+        EXPECT_EQ(Grid(d).ItemText(ParamEdit(d, "ZO")), "50");
+        for (const char* name : {"ZO", "TD", "F", "NL"}) EXPECT_TRUE(Grid(d).IsItemEnabled(ParamEdit(d, name))) << name;
+        for (const char* name : {"R", "L", "G", "C", "LEN"}) EXPECT_FALSE(Grid(d).IsItemEnabled(ParamEdit(d, name))) << name;
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_tline_ideal.png")));
+        automation::ClickItem(d, kIdLossyLine);
+        EXPECT_EQ(d.IsButtonChecked(kIdLossyLine), 1);
+        for (const char* name : {"ZO", "TD", "F", "NL"}) EXPECT_FALSE(Grid(d).IsItemEnabled(ParamEdit(d, name))) << name;
+        for (const char* name : {"R", "L", "G", "C", "LEN"}) EXPECT_TRUE(Grid(d).IsItemEnabled(ParamEdit(d, name))) << name;
+        TypeParam(d, "R", "10");
+        TypeParam(d, "L", "250n");
+        TypeParam(d, "C", "100p");
+        TypeParam(d, "LEN", "2");
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_tline_lossy.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    std::string text = Save();
+    EXPECT_NE(text.find(".MODEL TL1 TRN (R=10 L=250n C=100p LEN=2)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ZO="), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_NEAR(NodeVolts("OUT"), 1000.0 / 170, 1e-6);
+    EndCircuitAnalysis();
+
+    ASSERT_TRUE(DoubleClickPart("T1", [&](platform::Dialog& d) {
+        ChooseLine(d, "MODEL=");
+        EXPECT_EQ(d.IsButtonChecked(kIdLossyLine), 1);
+        EXPECT_EQ(Grid(d).ItemText(ParamEdit(d, "LEN")), "2");
+        automation::ClickItem(d, kIdIdealLine);
+        TypeParam(d, "ZO", "75");
+        TypeParam(d, "TD", "2n");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    text = Save();
+    // The lossy group is gone; the ideal one keeps what the grid showed (NL's default).
+    EXPECT_NE(text.find(".MODEL TL1 TRN (ZO=75 TD=2n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("LEN="), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_NEAR(NodeVolts("OUT"), 1000.0 / 150, 1e-6);
+}
+
+// OK on a level-3 opamp whose supply pins reach nothing: the page "Power Supplies" gets
+// a battery of VCC and one of VEE, each grounded and labelled (VC, VE), the labels stand
+// on the opamp's supply pins too, and the note says so. The follower then runs: OUT =
+// 2 x A / (1 + A) with A = 100k. A second OK adds nothing: the pins reach the batteries.
+TEST_F(AttributeDialog, LevelThreeOpampGetsItsPowerSuppliesOnOk) {
+    CircuitDocument doc;
+    DrawFollower(doc);
+    ASSERT_NO_FATAL_FAILURE(OpenDrawn(doc, "follower.cir"));
+    ASSERT_TRUE(DoubleClickPart("X1", [&](platform::Dialog& d) {
+        EXPECT_EQ(Grid(d).ItemText(ParamEdit(d, "LEVEL")), "3");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_NE(reports.texts[0].find("Opamp power supplies added."), std::string::npos) << reports.texts[0];
+    reports.texts.clear();
+    CircuitDocument& drawn = *view->document;
+    const int page = view->FindPage("Power Supplies");
+    ASSERT_GE(page, 0);
+    EXPECT_EQ(CountParts(drawn, CT_BATTERY), 2);
+    std::vector<std::string> values;
+    for (const auto& o : drawn.objects)
+        if (o->kind == OK_COMPONENT && o->def->type == CT_BATTERY) {
+            EXPECT_EQ(o->page, page);
+            values.push_back(Value(o.get()));
+        }
+    EXPECT_EQ(values, (std::vector<std::string>{"12", "-12"}));
+    int labels = 0;
+    for (const auto& t : drawn.gridTexts)
+        if (t->text == "VC" || t->text == "VE") ++labels;
+    EXPECT_EQ(labels, 4);
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_NEAR(NodeVolts("OUT"), 2 * 1e5 / (1 + 1e5), 1e-4);
+    // VCC on the battery of 12 V, VEE on that of -12 V, each at its plus pin.
+    NumberSchematicNodes(drawn, true);
+    const CircuitObject* opamp = Part("X1");
+    ASSERT_EQ(opamp->pinNodes.size(), 5u);
+    for (const auto& o : drawn.objects)
+        if (o->kind == OK_COMPONENT && o->def->type == CT_BATTERY)
+            EXPECT_EQ(o->pinNodes.at(0), opamp->pinNodes[Value(o.get()) == "12" ? 4 : 2]) << Value(o.get());
+    EndCircuitAnalysis();
+
+    ASSERT_TRUE(DoubleClickPart("X1", [&](platform::Dialog& d) {
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_TRUE(reports.texts.empty());
+    EXPECT_EQ(CountParts(drawn, CT_BATTERY), 2);
+    // The file keeps the page and its batteries.
+    const std::string text = Save();
+    EXPECT_NE(text.find("Power Supplies"), std::string::npos);
+}
+
+// Batteries of the model's VCC and VEE labelled "VC" and "VE" are there already: OK only
+// puts those labels on the opamp's supply pins (no page, no battery is added).
+TEST_F(AttributeDialog, OpampSupplyPinsJoinBatteriesAlreadyLabelled) {
+    CircuitDocument doc;
+    DrawFollower(doc);
+    Place(doc, "Battery", 50, 10, "VP", "12");  // (50,10) (50,14)
+    Place(doc, "Ground", 50, 14);
+    doc.AddGridText("VC", 50, 10);
+    Place(doc, "Battery", 56, 10, "VN", "-12");
+    Place(doc, "Ground", 56, 14);
+    doc.AddGridText("VE", 56, 10);
+    ASSERT_NO_FATAL_FAILURE(OpenDrawn(doc, "labelled.cir"));
+    ASSERT_TRUE(DoubleClickPart("X1", [&](platform::Dialog& d) {
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    CircuitDocument& drawn = *view->document;
+    EXPECT_EQ(view->FindPage("Power Supplies"), -1);
+    EXPECT_EQ(CountParts(drawn, CT_BATTERY), 2);
+    NumberSchematicNodes(drawn, true);
+    const CircuitObject* opamp = Part("X1");
+    ASSERT_EQ(opamp->pinNodes.size(), 5u);
+    EXPECT_EQ(opamp->pinNodes[4], Part("VP")->pinNodes.at(0));
+    EXPECT_EQ(opamp->pinNodes[2], Part("VN")->pinNodes.at(0));
 }

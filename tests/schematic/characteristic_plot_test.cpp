@@ -402,6 +402,58 @@ TEST_F(CharacteristicPlotRoad, CurveLooksGivenInPropertiesStayThroughRuns) {
     }));
 }
 
+// Q1's collector current given as "Ic(Q1)*2" on the Plot page of Properties: the plot
+// runs again with the doubled current, and the plot type keeps the expression: after
+// "DC Current Gain" and back, "Ic vs. Vce" plots the doubled current again.
+TEST_F(CharacteristicPlotRoad, YExpressionTypedInPropertiesStaysWithItsPlotType) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(OnPart("Q1", [&](CAttributeDlg& d) {
+        CCharPlotDlg* plot = Plot(d);
+        if (!plot) return 2;
+        const std::vector<Points> before = Runs(plot->view);
+        EXPECT_FALSE(before.empty());
+        if (before.empty()) return 2;
+        const double vce = 2.5, ic = YAt(before.back(), vce);
+        EXPECT_GT(ic, 1e-3);
+        bool shown = false;
+        automation::QueueModalScript([&](platform::Dialog& dialog) {
+            auto* sheet = dynamic_cast<CG2DPropSheet*>(&dialog);
+            shown = sheet != nullptr;
+            if (!sheet) return 2;
+            CG2DPlotPage& page = *sheet->plotPage;
+            EXPECT_TRUE(page.IsItemVisible(kPropYExpression));
+            EXPECT_EQ(page.ItemText(kPropYExpression), "IC(Q1)");
+            page.SetItemText(kPropYExpression, "");
+            automation::SendTextToItem(page, kPropYExpression, "Ic(Q1)*2");
+            page.OnControlNotify(kPropYExpression, platform::Notify::KillFocus);
+            EXPECT_EQ(page.ItemString(kPropCurveList, 0), "Ic(Q1)*2");  // as typed until the run
+            EXPECT_TRUE(sheet->Grab().SavePng(PngPath("characteristic_plot_y_expression.png")));
+            automation::ClickItem(*sheet, 1);
+            return 1;
+        });
+        automation::QueuePopupMenuAnswer(kCmdProperties);
+        const platform::Point middle{plot->view.ClientRect().Width() / 2, plot->view.ClientRect().Height() / 2};
+        automation::SendMouse(plot->view, platform::MouseAction::RightDown, middle, platform::kRightButton);
+        automation::SendMouse(plot->view, platform::MouseAction::RightUp, middle, 0);
+        EXPECT_TRUE(shown);
+        const auto doubled = [&] {
+            const std::vector<Points> runs = Runs(plot->view);
+            EXPECT_EQ(runs.size(), before.size());
+            EXPECT_EQ(plot->view.data.curves.at(0).caption, "IC(Q1)*2");
+            if (!runs.empty()) EXPECT_NEAR(YAt(runs.back(), vce), 2 * ic, 1e-9 + 1e-6 * ic);
+        };
+        doubled();
+        d.SetCurSel(kIdPlotType, 1);
+        d.OnControlNotify(kIdPlotType, platform::Notify::SelChange);
+        EXPECT_EQ(plot->view.data.curves.at(0).caption, "IC(Q1)/IB(Q1)");
+        d.SetCurSel(kIdPlotType, 0);
+        d.OnControlNotify(kIdPlotType, platform::Notify::SelChange);
+        doubled();
+        return 2;
+    }));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
 // The quick limits of an AC characteristic (a transistor's beta against frequency), from
 // Limits of the plot's right-button menu, show four fields; a narrower frequency range typed there is the one plotted.
 TEST_F(CharacteristicPlotRoad, QuickLimitsOfAnAcPlot) {
@@ -557,9 +609,11 @@ TEST_F(CharacteristicPlotRoad, LaplaceSourceBodeAndStepResponse) {
         const double tau = 1 / 6.2832e6;
         for (double t : {150e-9, 300e-9, 450e-9})
             EXPECT_NEAR(YAt(output, t), 1 - std::exp(-(t - 100e-9) / tau), 0.02) << t;
-        // The picture as the window shows it once its paint has come.
+        // The window grabbed at once shows what it shows once its paint has come.
+        const platform::Image atOnce = plot->Grab();
         plot->view.Invalidate();
         platform::Application::PumpMessages();
+        EXPECT_TRUE(atOnce == plot->Grab());
         SavePair(d, *plot, "characteristic_plot_laplace_step.png");
         return 2;
     }));

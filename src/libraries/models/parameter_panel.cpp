@@ -102,17 +102,18 @@ void ModelParameterPanel::SetType(int modelType) {
     Invalidate();
 }
 
-// Cells fill row by row in as many columns (1 to 4) as the width holds, as many rows as
-// the height holds; the scroll bar stands right of the last column.
+// Cells fill row by row in as many columns (1 to 4) as the width holds, or in the fixed
+// number of columns spread over the width; as many rows as the height holds. The scroll
+// bar stands right of the last column.
 void ModelParameterPanel::Layout() {
     const Rect client = ClientRect();
     const int cw = charWidth_, e = editHeight_;
     const int top = lineHeight_ + lineHeight_ / 2;
     const int lx = 8;
     const int ex = lx + cw * 19 / 2;
-    const int ew = 7 * cw;
+    int ew = 7 * cw;
     const int labelWidth = std::max(0, ex - lx - 8);
-    const int pitch = 2 * cw + (ex - lx) + ew;
+    int pitch = 2 * cw + (ex - lx) + ew;
     const int w = client.Width();
     int columns = 1;
     for (int k = 3; k >= 1; --k)
@@ -120,6 +121,17 @@ void ModelParameterPanel::Layout() {
             columns = k + 1;
             break;
         }
+    if (fixedColumns_ > 0) {
+        // The room the width leaves goes to the edits, up to twice their width; the pairs
+        // keep their spacing.
+        columns = fixedColumns_;
+        const int gap = pitch - ew;
+        const int spread = (w - ex + gap - kScrollWidth - 8) / columns;
+        if (spread > pitch) {
+            ew = std::min(spread - gap, 14 * cw);
+            pitch = ew + gap;
+        }
+    }
     columns_ = columns;
     for (int c = 0; c < kCells; ++c) {
         const int y = top + (c / columns) * (e + 4);
@@ -133,11 +145,18 @@ void ModelParameterPanel::Layout() {
     const int rows = CeilDiv(visible_, columns);
     const int barX = ex + (columns - 1) * pitch + ew + 4;
     MoveItem(kScrollBar, Rect{barX, top, barX + kScrollWidth, top + std::max(rows * (e + 4) - 4, e)});
-    MoveItem(kGroupBox, Rect{0, 0, barX + kScrollWidth + 4, top + std::max(rows, 1) * (e + 4)});
+    usedHeight_ = top + std::max(rows, 1) * (e + 4);
+    MoveItem(kGroupBox, Rect{0, 0, barX + kScrollWidth + 4, usedHeight_});
     scroll_ = std::min(scroll_, MaxScroll());
     UpdateScrollBar();
     ShowRows();
     FillRows(true);
+    ApplyEnabling();
+}
+
+void ModelParameterPanel::SetColumns(int columns) {
+    fixedColumns_ = std::clamp(columns, 0, 4);
+    if (IsCreated()) Layout();
 }
 
 int ModelParameterPanel::MaxScroll() const {
@@ -192,11 +211,18 @@ int ModelParameterPanel::EditIdOfParameter(int index) const {
 }
 
 void ModelParameterPanel::EnableCells(bool enabled) {
+    enabled_ = enabled;
+    ApplyEnabling();
+}
+
+void ModelParameterPanel::ApplyEnabling() {
+    if (!IsCreated()) return;
     for (int c = 0; c < kCells; ++c) {
-        EnableItem(kFirstLabel + c, enabled);
-        EnableItem(kFirstEdit + c, enabled);
+        const int index = ParameterIndexFromId(kFirstEdit + c);
+        EnableItem(kFirstLabel + c, enabled_);
+        EnableItem(kFirstEdit + c, enabled_ && (!editable || (index < paramCount_ && editable(index))));
     }
-    EnableItem(kScrollBar, enabled);
+    EnableItem(kScrollBar, enabled_);
 }
 
 void ModelParameterPanel::CommitFocused() {
@@ -306,6 +332,7 @@ void ModelParameterPanel::Scroll(platform::ScrollCode code, int position) {
     filling_ = false;
     ShowRows();
     FillRows(true);
+    ApplyEnabling();
     // A focused cell left without a parameter hands the focus one row up.
     if (focused >= kFirstEdit && focused < kFirstEdit + kCells && ParameterIndexFromId(focused) >= paramCount_) {
         int cell = focused - kFirstEdit;

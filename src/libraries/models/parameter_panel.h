@@ -10,7 +10,7 @@
 //   panel.onModified = [..] { .. };            // a value or text changed
 //
 // The grid is a fixed pool of 110 cells created once; scrolling rewrites their texts.
-// Cells fill row by row; Up, Down, Page Up and Page Down in a cell move and scroll.
+// Cells fill row by row (as many pairs a row as the width holds, or a fixed number); Up, Down, Page Up and Page Down in a cell move and scroll.
 
 #include <functional>
 #include <string>
@@ -52,6 +52,11 @@ public:
 
     // Enables or disables every label and edit and the scroll bar.
     void EnableCells(bool enabled);
+    // While the cells are enabled, the edits of the parameters it refuses stay greyed
+    // (every edit is typed in when it is unset). EnableCells applies a change of it.
+    std::function<bool(int index)> editable;
+    // A fixed number of pairs in a row (1 to 4); 0 fits as many as the width holds.
+    void SetColumns(int columns);
     // Shows the stored texts or values again (after the caller changed them).
     void Refill() { FillRows(false); }
 
@@ -64,6 +69,8 @@ public:
     void Scroll(platform::ScrollCode code, int position = 0);
 
     int ModelType() const { return modelType_; }
+    // The height the rows shown take (with the group box's caption), in pixels.
+    int UsedHeight() const { return usedHeight_; }
     int Columns() const { return columns_; }
     int VisibleCells() const { return visible_; }
     int ScrollPosition() const { return scroll_; }
@@ -89,6 +96,7 @@ private:
     void CommitCell(int id);
     void Navigate(int id, int command);
     void FocusCell(int cell);
+    void ApplyEnabling();
     int MaxScroll() const;
     bool Fill() const { return values_ || texts_; }
 
@@ -98,6 +106,9 @@ private:
     std::vector<std::string>* texts_ = nullptr;
     int charWidth_ = 6, lineHeight_ = 13, editHeight_ = 19;
     int columns_ = 0, visible_ = 0, scroll_ = 0;
+    int fixedColumns_ = 0;
+    int usedHeight_ = 0;
+    bool enabled_ = true;
     bool filling_ = false;
 };
 

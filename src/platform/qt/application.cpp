@@ -177,6 +177,8 @@ public:
     void Beep(int) override { QApplication::beep(); }
 
     int PollKey() override {
+        // Inside a paint nothing is dispatched; the key waits for the next poll.
+        if (InsideToolkitPaint()) return 0;
         polling = true;
         polledKey = 0;
         QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -71,6 +71,11 @@ struct WindowPeer {
     QWidget* ChildParent() const;  // where child windows go
 };
 
+// Whether the toolkit is inside a paint event of a client widget (its own, or one it
+// renders for a grab). Events must not be dispatched then: an update request handled
+// inside the paint would start a second paint of the same window.
+bool InsideToolkitPaint();
+
 // The client area of a window: backing image, paint, input, caret, drops.
 class ClientWidget : public QWidget {
 public:

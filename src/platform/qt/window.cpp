@@ -261,7 +261,19 @@ bool ClientWidget::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+namespace {
+int toolkitPaintDepth = 0;
+}  // namespace
+
+bool InsideToolkitPaint() { return toolkitPaintDepth > 0; }
+
 void ClientWidget::paintEvent(QPaintEvent*) {
+    // The program's paint handler may poll the keyboard (Esc stops a long drawing):
+    // that poll dispatches nothing while the toolkit paints.
+    struct Depth {
+        Depth() { ++toolkitPaintDepth; }
+        ~Depth() { --toolkitPaintDepth; }
+    } depth;
     EnsureBacking();
     PaintBacking();
     QPainter p(this);
