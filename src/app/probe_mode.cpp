@@ -353,7 +353,10 @@ void StartProbe(int kind) {
     Probe.options = setup->options;
     Shell.activeViewProbeMode = true;
     if (TextCircuitAnalysis* circuit = ActiveAnalysisCircuit()) circuit->probeSaveType = SaveTypeOfSettings();
-    if (platform::Menu* bar = MainFrame->GetMenu()) AppendProbeMenu(*bar);
+    if (platform::Menu* bar = MainFrame->GetMenu()) {
+        AppendProbeMenu(*bar);
+        MainFrame->SetMenu(bar);  // the bar on screen shows the model as it is now
+    }
     // The one simulation of probe mode: its results go into the data file. A file that a
     // run of the unchanged circuit left behind serves as it is.
     CircuitDocument& doc = *circuitView->document;
