@@ -1,7 +1,7 @@
 // The simulation data file reader: the input is a data file of a small compiled circuit
 // (a resistor, a capacitor, a diode, a voltage source, and 0 to 9 digital nodes); byte 0
-// picks the analysis kind the Retrieve run expects, the digital node count and the check
-// value. The header checks, the record reads and
+// picks the analysis kind the Retrieve run expects, the digital node count, the check
+// value and (bit 7) a probe run's reading. The header checks, the record reads and
 // the unpacking into the engine must hold for any bytes.
 #include <cstdint>
 #include <fstream>
@@ -76,7 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AnalysisKind = kind;
         if (kind == 1) AllocateAcVectors();
         SimulationDataFile f;
-        if (OpenSimulationDataFile(f, path, RunOption::Retrieve, kind, kSaveAll, data[0] >> 4) == 0) {
+        // Probe runs read the save type first and replay V and I only files too (bit 7).
+        const int saveType = SimulationDataFileSaveType(path, kind);
+        const bool probe = (data[0] & 0x80) != 0;
+        if (OpenSimulationDataFile(f, path, RunOption::Retrieve, kind, saveType ? saveType : kSaveAll, data[0] >> 4,
+                                   probe) == 0) {
             CountingSink points;
             ReplaySimulationDataFile(f, points);
         }

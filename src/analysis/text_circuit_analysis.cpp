@@ -544,11 +544,13 @@ int TextCircuitAnalysis::OpenDataFile(int kind, int checkValue) {
     // The record's layout follows the compiled circuit's equations.
     EquationCount = NumberBranchEquations();
     const std::string name = SimulationDataFileName(path_, kind, false);
-    int code = OpenSimulationDataFile(dataFile_, name, option, kind, kSaveAll, checkValue);
+    const bool probe = probeSaveType != 0;
+    const int saveType = probe ? probeSaveType : kSaveAll;
+    int code = OpenSimulationDataFile(dataFile_, name, option, kind, saveType, checkValue, probe);
     if (code == kMsgReported && option == RunOption::Retrieve) {
         // A file that does not fit: this run saves a new one.
         setup_.options = (setup_.options & ~(3 << kRunOptionShift)) | (1 << kRunOptionShift);
-        code = OpenSimulationDataFile(dataFile_, name, RunOption::Save, kind, kSaveAll, checkValue);
+        code = OpenSimulationDataFile(dataFile_, name, RunOption::Save, kind, saveType, checkValue, probe);
     }
     // A saved run keeps every device's terminal currents, not only those its curves read:
     // a replay may plot any of them.

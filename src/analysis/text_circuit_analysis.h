@@ -73,6 +73,10 @@ public:
     // simulation data file beside the circuit, Retrieve replays that file instead of
     // solving (a file that does not fit the circuit is reported and the run saves anew).
     int commandLineDataMode = 0;
+    // Probe mode's runs: what a Save run keeps (1 voltages, currents and digital states,
+    // 2 everything); a Retrieve run then replays either kind. 0 outside probe mode, where
+    // Save runs keep everything and a V and I only file is refused.
+    int probeSaveType = 0;
 
     // Reads and compiles the circuit for the analysis without running it, then calls
     // `use` with the circuit's options in force (the transfer-function and sensitivity

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,7 @@ struct ProbeMode {
     // The set-up as the analysis read it: probe runs replace its curves and run option.
     std::vector<CurveRowRecord> rows;
     int32_t options = 0;
+    int savedType = 0;  // what the data file holds: 1 voltages and currents, 2 everything
 };
 ProbeMode Probe;
 
@@ -208,7 +210,19 @@ void BuildProbeGraphs(AnalysisSetup& setup) {
     }
 }
 
+// Whether a curve text reads the AC noise (INOISE, ONOISE), which the saved records do
+// not hold.
+bool ReadsNoise(const std::string& text) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t i = 0; i + 6 <= text.size(); ++i)
+        if ((strncasecmp(text.c_str() + i, "INOISE", 6) == 0 || strncasecmp(text.c_str() + i, "ONOISE", 6) == 0) &&
+            (i == 0 || !word(text[i - 1])) && (i + 6 == text.size() || !word(text[i + 6])))
+            return true;
+    return false;
+}
+
 // Plots the picked curves from the saved data without simulating: 0 or the run's code.
+// AC noise is not in the data: a plot that reads it simulates again.
 int ReplotProbeCurves() {
     AnalysisSetup* setup = ActiveAnalysisSetup();
     CAPDraw* view = ActiveAnalysisView();
@@ -219,7 +233,10 @@ int ReplotProbeCurves() {
         view->Invalidate();
         return 0;
     }
-    SetRunOption(*setup, 2);
+    const bool noise = Probe.kind == 1 && std::any_of(Probe.curves.begin(), Probe.curves.end(), [](const ProbeCurve& c) {
+        return ReadsNoise(c.yText) || ReadsNoise(c.xText);
+    });
+    SetRunOption(*setup, noise ? 0 : 2);
     return RunActiveAnalysis();
 }
 
@@ -238,6 +255,14 @@ int FinishProbeAdd(size_t oldCount) {
 // table. Picking a plotted quantity again removes it instead.
 // A new curve of the current choices: its group, its scales, and the X of its pick when
 // the X quantity is not the analysis's own.
+// A curve a pick or a dialog chose: its Y text, and its X text when the X quantity is
+// one of the pick's own (empty: the analysis's X).
+struct ChosenCurve {
+    std::string y;
+    bool digital = false;
+    std::string x;
+};
+
 ProbeCurve NewProbeCurve(const std::string& yText, bool digital, const std::string& xText = {}) {
     return {yText, Settings().group, digital, xText, LinearScale(1), LinearScale(0)};
 }
@@ -267,13 +292,21 @@ std::string ProbeDataFileName() {
     return circuit ? SimulationDataFileName(circuit->Path(), Probe.kind, false) : std::string();
 }
 
+// What the next run keeps in the data file: everything, or voltages, currents and
+// digital states only (a smaller file, enough for the quantities the menus leave on).
+int SaveTypeOfSettings() { return Settings().save == kProbeSaveAll ? kSaveAll : kSaveVAndI; }
+
 // New Run: simulates again into the data file, then replays the curves from it.
 int NewProbeRun() {
     AnalysisSetup* setup = ActiveAnalysisSetup();
-    if (!setup) return kMsgRunStopped;
+    TextCircuitAnalysis* circuit = ActiveAnalysisCircuit();
+    if (!setup || !circuit) return kMsgRunStopped;
     setup->rows = Probe.rows;
     SetRunOption(*setup, 1);
+    circuit->probeSaveType = SaveTypeOfSettings();
+    Probe.savedType = 0;
     if (int code = RunActiveAnalysis()) return code;
+    Probe.savedType = circuit->probeSaveType;
     if (CCTDraw* view = ActiveAnalysisCircuitView(); view && view->document) view->document->changedSinceRun[Probe.kind] = 0;
     return ReplotProbeCurves();
 }
@@ -319,13 +352,23 @@ void StartProbe(int kind) {
     Probe.rows = setup->rows;
     Probe.options = setup->options;
     Shell.activeViewProbeMode = true;
-    if (platform::Menu* bar = MainFrame->GetMenu()) AppendProbeMenu(*bar);
+    if (TextCircuitAnalysis* circuit = ActiveAnalysisCircuit()) circuit->probeSaveType = SaveTypeOfSettings();
+    if (platform::Menu* bar = MainFrame->GetMenu()) {
+        AppendProbeMenu(*bar);
+        MainFrame->SetMenu(bar);  // the bar on screen shows the model as it is now
+    }
     // The one simulation of probe mode: its results go into the data file. A file that a
     // run of the unchanged circuit left behind serves as it is.
     CircuitDocument& doc = *circuitView->document;
     const bool changed = doc.changedSinceRun[kind] != 0 || doc.modified || !std::filesystem::exists(doc.path);
-    const bool stale = IsDataFileStale(doc.path, ProbeDataFileName(), changed);
-    if (stale && NewProbeRun() != 0) {
+    // A kept file decides what is saved: the choice follows what it holds.
+    const int kept = IsDataFileStale(doc.path, ProbeDataFileName(), changed)
+                         ? 0 : SimulationDataFileSaveType(ProbeDataFileName(), kind);
+    if (kept) {
+        Settings().save = kept == kSaveAll ? kProbeSaveAll : kProbeSaveVAndI;
+        Probe.savedType = kept;
+        ActiveAnalysisCircuit()->probeSaveType = kept;
+    } else if (NewProbeRun() != 0) {
         EndCircuitAnalysis();
         return;
     }
@@ -358,11 +401,11 @@ std::string PartNameOf(const NetlistPart& part) {
 }
 
 // Adds one curve per chosen text (the first replacing in One Curve mode) and plots them.
-void AddChosenCurves(const std::vector<std::pair<std::string, bool>>& chosen, int keys) {
+void AddChosenCurves(const std::vector<ChosenCurve>& chosen, int keys) {
     if (chosen.empty()) return;
     if (Settings().trace == kProbeOneCurve && !(keys & platform::kMouseCtrl)) Probe.curves.clear();
     const size_t oldCount = Probe.curves.size();
-    for (const auto& [text, digital] : chosen) Probe.curves.push_back(NewProbeCurve(text, digital));
+    for (const auto& [text, digital, x] : chosen) Probe.curves.push_back(NewProbeCurve(text, digital, x));
     FinishProbeAdd(oldCount);
 }
 
@@ -376,11 +419,11 @@ void SelectPinVariables(const NetlistPart& part, int keys) {
     const char letter = QuantityLetter(0);
     const int32_t mask = FunctionDeviceMask(std::string(1, letter));
     std::vector<std::string> items;
-    std::vector<std::pair<std::string, bool>> texts;  // the curve of each item
+    std::vector<ChosenCurve> texts;  // the curve of each item
     auto add = [&](std::string item, std::string text, bool digital) {
         if (items.size() >= kMaxVariableItems) return;
         items.push_back(std::move(item));
-        texts.emplace_back(std::move(text), digital);
+        texts.push_back({std::move(text), digital});
     };
     if (letter == 'V')
         for (size_t pin = 0; pin < part.pinNodes.size(); ++pin) {
@@ -413,7 +456,7 @@ void SelectPinVariables(const NetlistPart& part, int keys) {
     dialog.items = items;
     dialog.listFlags = 0x2;
     if (dialog.DoModal() != 1) return;
-    std::vector<std::pair<std::string, bool>> chosen;
+    std::vector<ChosenCurve> chosen;
     for (int k : dialog.results)
         if (k >= 0 && k < static_cast<int>(texts.size())) chosen.push_back(texts[static_cast<size_t>(k)]);
     AddChosenCurves(chosen, keys);
@@ -431,9 +474,9 @@ void SelectDeviceFunction(const NetlistPart& part, int keys) {
     ListDeviceFunctionNames(kinds, part.scopedName.empty() ? PartNameOf(part) : part.scopedName, QuantityLetter(0),
                             kAcFormNames[std::max(0, Selected(0, 1) - 16037) % 6], Probe.kind == 1, &names);
     if (names.empty()) return;
-    std::vector<std::pair<std::string, bool>> chosen;
+    std::vector<ChosenCurve> chosen;
     if (names.size() == 1) {
-        chosen.emplace_back(names.front(), false);
+        chosen.push_back({names.front()});
     } else {
         CListChoiceDlg dialog(kSelectFunctionTemplate, MainFrame);
         dialog.caption = "Select Variables";
@@ -441,7 +484,7 @@ void SelectDeviceFunction(const NetlistPart& part, int keys) {
         dialog.initialSelection = 0;
         if (dialog.DoModal() != 1) return;
         for (int k : dialog.results)
-            if (k >= 0 && k < static_cast<int>(names.size())) chosen.emplace_back(names[static_cast<size_t>(k)], false);
+            if (k >= 0 && k < static_cast<int>(names.size())) chosen.push_back({names[static_cast<size_t>(k)]});
     }
     AddChosenCurves(chosen, keys);
 }
@@ -451,10 +494,32 @@ bool IsWholePartType(int type) {
 }
 
 
-// The power (or energy) of a part, or with none the circuit's totals: a part with one
-// kind of power gives its curve at once, otherwise the user picks from the candidates
-// (stored, dissipated, generated). 0, or 15055 when no curve was made.
-int PowerEnergyDialog(const std::string& partName, bool power, int keys) {
+// The power dialog: the candidate powers (or energies) of a click, listed for the user
+// to choose from. It opens at the click, moved left when it would pass the right edge of
+// the circuit window.
+class CPowerDlg : public CListChoiceDlg {
+public:
+    CPowerDlg(platform::Point at, int rightEdge) : CListChoiceDlg(kPowerTemplate, MainFrame), at_(at), right_(rightEdge) {}
+    bool OnInitDialog() override {
+        CListChoiceDlg::OnInitDialog();
+        const platform::Rect r = WindowRect();
+        const int x = at_.x + r.Width() > right_ ? std::max(0, right_ - r.Width()) : at_.x;
+        Move(platform::Rect{x, at_.y, x + r.Width(), at_.y + r.Height()});
+        return true;
+    }
+
+private:
+    platform::Point at_;
+    int right_;
+};
+
+// The power (or energy) texts of a click for one axis (0 Y, 1 X): of a part, or with
+// none the circuit's totals. A part with one kind of power gives its text at once,
+// otherwise the user picks from the candidates (stored, dissipated, generated) in the
+// power dialog, opened at `at` (screen) within `rightEdge`. 0, or 15055 when nothing
+// was chosen.
+int PowerEnergyTexts(int axis, const std::string& partName, bool power, platform::Point at, int rightEdge,
+                     std::vector<std::string>& chosen) {
     const char letter = power ? 'P' : 'E';
     const bool transient = Probe.kind == 0;
     constexpr int32_t kDissipating = 0xF9, kGenerating = 0x25D00;
@@ -463,6 +528,7 @@ int PowerEnergyDialog(const std::string& partName, bool power, int keys) {
     auto text = [&](const char* kind, const std::string& name) {
         return name.empty() ? std::string(1, letter) + kind + "T" : std::string(1, letter) + kind + "(" + name + ")";
     };
+    chosen.clear();
     if (!partName.empty()) {
         CircuitExpressionContext* context = ActiveAnalysisContext();
         PartRef ref;
@@ -479,20 +545,17 @@ int PowerEnergyDialog(const std::string& partName, bool power, int keys) {
         candidates.push_back(text("D", {}));
         candidates.push_back(text("G", {}));
     }
-    std::vector<std::pair<std::string, bool>> chosen;
     if (candidates.size() == 1) {
-        chosen.emplace_back(candidates.front(), false);
-    } else {
-        CListChoiceDlg dialog(kPowerTemplate, MainFrame);
-        dialog.caption = std::string(power ? "Power" : "Energy") + " Vertical";
-        dialog.items = candidates;
-        if (dialog.DoModal() != 1) return kMsgReported;
-        for (int k : dialog.results)
-            if (k >= 0 && k < static_cast<int>(candidates.size())) chosen.emplace_back(candidates[static_cast<size_t>(k)], false);
+        chosen = candidates;
+        return 0;
     }
-    if (chosen.empty()) return kMsgReported;
-    AddChosenCurves(chosen, keys);
-    return 0;
+    CPowerDlg dialog(at, rightEdge);
+    dialog.caption = std::string(power ? "Power" : "Energy") + (axis == 0 ? " Vertical" : " Horizontal");
+    dialog.items = candidates;
+    if (dialog.DoModal() != 1) return kMsgReported;
+    for (int k : dialog.results)
+        if (k >= 0 && k < static_cast<int>(candidates.size())) chosen.push_back(candidates[static_cast<size_t>(k)]);
+    return chosen.empty() ? kMsgReported : 0;
 }
 
 // The topmost part drawn under a world point of a page, or null.
@@ -504,6 +567,42 @@ const CircuitObject* PartAt(const CircuitDocument& doc, int page, int worldX, in
             return &o;
     }
     return nullptr;
+}
+
+bool IsPowerLetter(char letter) { return letter == 'P' || letter == 'E'; }
+bool IsNoiseLetter(char letter) { return Probe.kind == 1 && (letter == '1' || letter == '2'); }
+
+// A click while the Vertical or the Horizontal quantity is a power or an energy: that
+// axis takes the power of the part clicked (or the circuit's totals), chosen in the
+// power dialog when there are several; the other axis takes the click's ordinary pick.
+// Every chosen Y goes with every chosen X.
+void ProbePowerClick(CCirDraw& view, int pane, platform::Point grid, platform::Point world,
+                     const platform::MouseEvent& event) {
+    Probe.firstNode = -1;
+    const char yLetter = QuantityLetter(0), xLetter = QuantityLetter(1);
+    const CircuitObject* part = PartAt(*view.document, view.panePage[pane], world.x, world.y);
+    const AttrNode* attr = part ? const_cast<CircuitObject*>(part)->FindAttr(ATTR_PART) : nullptr;
+    const std::string name = attr ? attr->value : std::string();
+    const platform::Point at = view.ClientToScreen(event.point);
+    const int rightEdge = view.ScreenRect().right;
+    std::vector<std::string> ys, xs{std::string()};
+    if (!IsPowerLetter(yLetter)) {
+        int firstNode = -1;
+        std::string y = std::strchr("12TF", yLetter)
+                            ? AxisText(0, {})
+                            : ProbeExpressionAt(view, pane, grid.x, grid.y, world.x, world.y, yLetter, false, firstNode);
+        if (y.empty()) {
+            MainFrame->SetPromptText(kProbePrompt);
+            return;
+        }
+        ys.push_back(std::strchr("12TF", yLetter) ? y : AxisText(0, y));
+    }
+    if (IsPowerLetter(xLetter) && PowerEnergyTexts(1, name, xLetter == 'P', at, rightEdge, xs)) return;
+    if (IsPowerLetter(yLetter) && PowerEnergyTexts(0, name, yLetter == 'P', at, rightEdge, ys)) return;
+    std::vector<ChosenCurve> chosen;
+    for (const std::string& y : ys)
+        for (const std::string& x : xs) chosen.push_back({y, false, x});
+    AddChosenCurves(chosen, event.flags);
 }
 
 // A left click on the schematic of the probed circuit.
@@ -519,12 +618,9 @@ bool ProbeClick(CCirDraw& view, const platform::MouseEvent& event) {
     const int worldX = static_cast<int>(std::lround(pixel.x * s + record->scrollX[pane]));
     const int worldY = static_cast<int>(std::lround(pixel.y * s + record->scrollY[pane]));
     const bool shift = (event.flags & platform::kMouseShift) != 0;
-    const char letter = QuantityLetter(0);
-    if (letter == 'P' || letter == 'E') {
-        Probe.firstNode = -1;
-        const CircuitObject* part = PartAt(*view.document, view.panePage[pane], worldX, worldY);
-        const AttrNode* name = part ? const_cast<CircuitObject*>(part)->FindAttr(ATTR_PART) : nullptr;
-        PowerEnergyDialog(name ? name->value : std::string(), letter == 'P', event.flags);
+    const char letter = QuantityLetter(0), xLetter = QuantityLetter(1);
+    if (IsPowerLetter(letter) || IsPowerLetter(xLetter)) {
+        ProbePowerClick(view, pane, grid, {worldX, worldY}, event);
         return true;
     }
     // The noises and the analysis's own X plot without a pick.
@@ -632,7 +728,9 @@ void ProbeTextClick(CTxtEdit& editor, int flags) {
     if (!view || view != ActiveAnalysisCircuitView()) return;
     std::string statement, word;
     bool wholePart = false;
-    if (ProbeWordAtCaret(editor, statement, word, wholePart)) ProbePartPin(statement, word, wholePart, flags);
+    // The noises belong to no part: any click plots them.
+    if (IsNoiseLetter(QuantityLetter(0)) || ProbeWordAtCaret(editor, statement, word, wholePart))
+        ProbePartPin(statement, word, wholePart, flags);
 }
 
 }  // namespace
@@ -757,6 +855,11 @@ std::string ProbeExpressionAt(CCirDraw& view, int pane, int gridX, int gridY, in
 void ProbePartPin(const std::string& statement, const std::string& word, bool wholePart, int keys) {
     NetlistCircuit* c = ActiveAnalysisCircuit() ? ActiveAnalysisCircuit()->Circuit() : nullptr;
     if (!Probe.on || !c) return;
+    if (IsNoiseLetter(QuantityLetter(0))) {
+        Probe.firstNode = -1;
+        AddProbeCurveText(AxisText(0, {}), false, keys);
+        return;
+    }
     const int index = FindPartByName(*c, statement, 1);
     if (index < 0) {
         Probe.firstNode = -1;
@@ -836,6 +939,7 @@ void EndProbeMode() {
         setup->rows = Probe.rows;
         setup->options = Probe.options;
     }
+    if (TextCircuitAnalysis* circuit = ActiveAnalysisCircuit()) circuit->probeSaveType = 0;
     Probe = ProbeMode{};
     Shell.activeViewProbeMode = false;
     if (platform::Menu* bar = MainFrame ? MainFrame->GetMenu() : nullptr)
@@ -870,8 +974,12 @@ void InstallProbeCommands(CMainFrame& frame) {
     frame.SetHandler(kProbeManyCurves, [](int) { Settings().trace = kProbeManyCurves; });
     for (int g = 1; g <= 9; ++g)
         frame.SetHandler(kCmdPlotGroup1 + g - 1, [g](int) { Settings().group = g; });
-    frame.SetHandler(kProbeSaveAll, [](int) { Settings().save = kProbeSaveAll; });
-    frame.SetHandler(kProbeSaveVAndI, [](int) { Settings().save = kProbeSaveVAndI; });
+    // A data file that holds other than the choice is simulated again at once.
+    for (int choice : {kProbeSaveAll, kProbeSaveVAndI})
+        frame.SetHandler(choice, [choice](int) {
+            Settings().save = choice;
+            if (Probe.on && Probe.savedType != SaveTypeOfSettings()) NewProbeRun();
+        });
     // A quantity item becomes the choice of its group for the curves picked from now on.
     for (int kind = 0; kind < 3; ++kind)
         for (int axis = 0; axis < 2; ++axis)

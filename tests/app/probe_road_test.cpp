@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -603,6 +604,200 @@ TEST_F(ProbeRoad, UnchangedCircuitReusesItsDataFile) {
     EXPECT_NE(std::filesystem::last_write_time(data), stamp);  // simulated again
 }
 
+
+// Save V and I Only (the default) keeps a smaller file of voltages, currents and states:
+// the clicks replay it as they do a Save All file, and equal the plain run. Choosing
+// Save All simulates again at once into a complete file; choosing back does too.
+TEST_F(ProbeRoad, SaveVAndIOnlyKeepsVoltagesAndCurrents) {
+    CCirDraw* view = OpenExample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun();
+    ASSERT_TRUE(plain.count("V(OUT)") && plain.count("I(R1)"));
+    const std::string data = SimulationDataFileName((folder / "rc_filter.cir").string(), 0, false);
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    EXPECT_TRUE(MenuFlags(16007) & platform::kMenuChecked);
+    EXPECT_EQ(SimulationDataFileSaveType(data, 0), kSaveVAndI);
+    const auto smallSize = std::filesystem::file_size(data);
+
+    ClickWireOf(*view, "OUT");
+    Command(16009);  // Current
+    for (const char* name : {"R1", "C1"}) {
+        const CircuitObject* part = Part(*view, name);
+        ASSERT_NE(part, nullptr);
+        int32_t ax = 0, ay = 0, bx = 0, by = 0;
+        GetPinPosition(*part, 0, ax, ay);
+        GetPinPosition(*part, 1, bx, by);
+        ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2);
+    }
+    ASSERT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"V(OUT)", "I(R1)", "I(C1)"}));
+    std::map<std::string, Curve> probed = Curves();
+    ExpectSame(probed["V(OUT)"], plain["V(OUT)"], "V(OUT) from V and I");
+    ExpectSame(probed["I(R1)"], plain["I(R1)"], "I(R1) from V and I");
+    // Nothing else loads OUT: the capacitor takes the resistor's current.
+    ExpectSame(probed["I(C1)"], plain["I(R1)"], "I(C1) from V and I");
+
+    Command(16006);  // Save All: the file is made again, complete
+    EXPECT_EQ(SimulationDataFileSaveType(data, 0), kSaveAll);
+    EXPECT_GT(std::filesystem::file_size(data), smallSize);
+    EXPECT_FALSE(MenuFlags(16011) & platform::kMenuGrayed);  // Power can be plotted now
+    ExpectSame(Curves()["I(C1)"], plain["I(R1)"], "I(C1) from Save All");
+    Command(16007);
+    EXPECT_EQ(SimulationDataFileSaveType(data, 0), kSaveVAndI);
+    EXPECT_EQ(std::filesystem::file_size(data), smallSize);
+    EXPECT_TRUE(MenuFlags(16011) & platform::kMenuGrayed);
+    ExpectSame(Curves()["V(OUT)"], plain["V(OUT)"], "V(OUT) after the choice came back");
+    EndCircuitAnalysis();
+
+    // A kept V and I file serves the next probe run as it is, and the choice follows it.
+    ProbeSettingsTable[0].save = kProbeSaveAll;
+    const auto stamp = std::filesystem::last_write_time(folder / "rc_filter.cir") + std::chrono::seconds(5);
+    std::filesystem::last_write_time(data, stamp);
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    EXPECT_EQ(std::filesystem::last_write_time(data), stamp);
+    EXPECT_TRUE(MenuFlags(16007) & platform::kMenuChecked);
+    Command(16008);  // Voltage again: the choices outlive the run
+    ClickWireOf(*view, "OUT");
+    ExpectSame(Curves()["V(OUT)"], plain["V(OUT)"], "V(OUT) from the kept V and I file");
+}
+
+// Probe DC on the diode rectifier replays its V and I only file: the OUT wire and the
+// diode's current over the swept source equal the Limits dialog's V(OUT) and I(D1).
+TEST_F(ProbeRoad, DcSweepFromVAndIOnlyFile) {
+    CCirDraw* view = OpenExample("diode_rectifier.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun(17602);
+    ASSERT_TRUE(plain.count("V(OUT)") && plain.count("I(D1)"));
+    ASSERT_TRUE(frame.ExecuteCommand(17605));  // Probe DC
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    EXPECT_EQ(SimulationDataFileSaveType(SimulationDataFileName((folder / "diode_rectifier.cir").string(), 2, false), 2),
+              kSaveVAndI);
+    EXPECT_TRUE(MenuFlags(16056) & platform::kMenuGrayed);  // Power needs Save All
+    ClickWireOf(*view, "OUT");
+    Command(16055);  // Current
+    const CircuitObject* d1 = Part(*view, "D1");
+    ASSERT_NE(d1, nullptr);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    GetPinPosition(*d1, 0, ax, ay);
+    GetPinPosition(*d1, 1, bx, by);
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2);
+    ASSERT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"V(OUT)", "I(D1)"}));
+    std::map<std::string, Curve> probed = Curves();
+    ExpectSame(probed["V(OUT)"], plain["V(OUT)"], "DC V(OUT)");
+    ExpectSame(probed["I(D1)"], plain["I(D1)"], "DC I(D1)");
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng(PngPath("probe_dc_v_and_i.png")));
+}
+
+// Horizontal Power: a click on R1 plots its voltage over its dissipated power, each point
+// (i R, i^2 R) of the Limits dialog's I(R1). Horizontal Energy with Vertical Power on
+// empty space asks twice, the X then the Y, each dialog at the click: the dissipated
+// total (i^2 R again) over the dissipated energy, in the plot group chosen.
+TEST_F(ProbeRoad, HorizontalPowerAndEnergyPicks) {
+    CCirDraw* view = OpenExample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    std::map<std::string, Curve> plain = PlainRun();
+    const Curve& current = plain["I(R1)"];
+    ASSERT_GT(current.size(), 20u);
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    EXPECT_TRUE(MenuFlags(16023) & platform::kMenuGrayed);  // not in a V and I only file
+    Command(16006);                                         // Save All
+    Command(16023);                                         // Horizontal/Power
+    EXPECT_TRUE(MenuFlags(16023) & platform::kMenuChecked);
+    const CircuitObject* r1 = Part(*view, "R1");
+    ASSERT_NE(r1, nullptr);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    GetPinPosition(*r1, 0, ax, ay);
+    GetPinPosition(*r1, 1, bx, by);
+    ClickGrid(*view, (ax + bx) / 2, (ay + by) / 2);  // only dissipates: no dialog
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"V(R1)"});
+    const Curve vr = Curves()["V(R1)"];
+    ASSERT_EQ(vr.size(), current.size());
+    for (size_t i = 0; i < vr.size(); ++i) {
+        const double c = current[i].second;
+        EXPECT_NEAR(vr[i].first, c * c * 1e3, 1e-12 + 1e-9 * c * c * 1e3) << i;
+        EXPECT_NEAR(vr[i].second, c * 1e3, 1e-9 + 1e-9 * std::fabs(c) * 1e3) << i;
+    }
+
+    Command(16078);  // Plot Group/2: a group of its own X
+    Command(16022);  // Horizontal/Energy
+    Command(16011);  // Vertical/Power
+    const int gx = (ax + bx) / 2, gy = (ay + by) / 2 + 2;  // below R1: no part there
+    const platform::Point p = view->GridToPixel(CCirDraw::kMainPane, gx, gy);
+    const platform::Rect pane = view->PaneRect(CCirDraw::kMainPane);
+    const platform::Point at = view->ClientToScreen({p.x + pane.left, p.y + pane.top});
+    const int rightEdge = view->ScreenRect().right;
+    std::vector<ListAnswer> seen(2);
+    for (int k = 0; k < 2; ++k)
+        automation::QueueModalScript([&seen, k, at, rightEdge](platform::Dialog& d) {
+            seen[k].caption = d.Text();
+            for (int i = 0; i < d.ItemCount(kIdChoiceList); ++i) seen[k].items.push_back(d.ItemString(kIdChoiceList, i));
+            const platform::Rect r = d.WindowRect();
+            EXPECT_EQ(r.top, at.y);
+            EXPECT_TRUE(r.left == at.x || (r.left < at.x && r.right <= rightEdge)) << r.left << " " << at.x;
+            for (int i = 0; i < d.ItemCount(kIdChoiceList); ++i)
+                d.SetSel(kIdChoiceList, i, seen[k].items[static_cast<size_t>(i)] == (k == 0 ? "EDT" : "PDT"));
+            if (k == 0) EXPECT_TRUE(d.Grab().SavePng(PngPath("probe_energy_horizontal.png")));
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+    ClickGrid(*view, gx, gy);
+    EXPECT_EQ(seen[0].caption, "Energy Horizontal");
+    EXPECT_EQ(seen[0].items, (std::vector<std::string>{"EST", "EDT", "EGT"}));
+    EXPECT_EQ(seen[1].caption, "Power Vertical");
+    ASSERT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"V(R1)", "PDT"}));
+    EXPECT_EQ(Groups()["PDT"], 2);
+    const Curve pdt = Curves()["PDT"];
+    ASSERT_EQ(pdt.size(), current.size());
+    for (size_t i = 0; i < current.size(); ++i) {
+        const double p1 = current[i].second * current[i].second * 1e3;
+        EXPECT_NEAR(pdt[i].second, p1, 1e-12 + 1e-9 * p1) << i;
+    }
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng(PngPath("probe_horizontal_power.png")));
+}
+
+// Probe AC on a SPICE text with a noise analysis: with Onoise or Inoise chosen, a click
+// on any word plots the noise, which needs no part; its magnitude equals ngspice's
+// spectral densities of the same deck.
+TEST_F(ProbeRoad, TextWindowNoisePicks) {
+    CTxtFrame* deck = OpenDeck("noise.cir",
+                               "Output and input noise of a common-emitter stage\r\nVCC vcc 0 DC 10\r\n"
+                               "VIN in 0 DC 0 AC 1\r\nRSRC in b0 600\r\nCIN b0 b 10u\r\nR1 vcc b 82k\r\n"
+                               "R2 b 0 18k\r\nRC vcc c 5.6k\r\nRE e 0 1k\r\nCE e 0 100u\r\nQ1 c b e QN\r\n"
+                               ".MODEL QN NPN(IS=2e-15 BF=180 VAF=90 RB=50 KF=1e-16 AF=1 CJE=5p CJC=2p TF=0.5n)\r\n"
+                               ".NOISE V(c) VIN 10\r\n.AC DEC 10 10 10MEG\r\n.PLOT NOISE ONOISE INOISE\r\n.END\r\n");
+    ASSERT_NE(deck, nullptr);
+    deck->Activate();
+    CTxtEdit& edit = deck->view.textArea;
+    const platform::Point word = PointOfChar(edit, static_cast<int>(edit.GetText().find("RSRC")) + 1);
+    // ngspice 39's densities of this deck: frequency, input noise, output noise.
+    std::ifstream raw(std::string(OB7_SOURCE_DIR) + "/tests/engine/data/noise_amp.noise.raw");
+    std::string line;
+    while (std::getline(raw, line) && line != "Values:") {}
+    std::vector<std::array<double, 3>> reference;
+    int index = 0;
+    std::array<double, 3> row{};
+    while (raw >> index >> row[0] >> row[1] >> row[2]) reference.push_back(row);
+    ASSERT_EQ(reference.size(), 61u);
+
+    ASSERT_TRUE(frame.ExecuteCommand(17604));  // Probe AC
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    Command(16037);  // Vertical/Magnitude
+    Command(16035);  // Vertical/Onoise
+    Click(edit, word);
+    Command(16034);  // Vertical/Inoise
+    Click(edit, word);
+    ASSERT_EQ(ProbeCurveTexts(), (std::vector<std::string>{"MAG(ONOISE)", "MAG(INOISE)"}));
+    std::map<std::string, Curve> probed = Curves();
+    for (const auto& [name, column] : {std::pair{"MAG(INOISE)", 1}, {"MAG(ONOISE)", 2}}) {
+        const Curve& curve = probed[name];
+        ASSERT_EQ(curve.size(), reference.size()) << name;
+        for (size_t i = 0; i < curve.size(); ++i) {
+            EXPECT_NEAR(curve[i].first, reference[i][0], 1e-9 * reference[i][0]) << name << i;
+            EXPECT_NEAR(curve[i].second, reference[i][column], 1e-4 * reference[i][column]) << name << i;
+        }
+    }
+}
 
 // Power: the resistor only dissipates, so a click on it plots its dissipated power at
 // once, I(R1)^2 R of the Limits dialog's current; a click on empty space offers the

@@ -207,7 +207,7 @@ int PackSimulationRecord(SimulationDataFile& f, RecordWalk mode, double time, do
 }
 
 int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOption option, int analysis_kind,
-                           int save_type, int check_value) {
+                           int save_type, int check_value, bool probe_run) {
     f.open = false;
     f.option = option;
     f.analysis_kind = analysis_kind;
@@ -232,12 +232,12 @@ int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOp
         const int32_t check = f.stream.ReadInt();
         if (f.stream.error || version != kDataFileVersion || (f.save_type != kSaveVAndI && f.save_type != kSaveAll) ||
             count != equations || check != check_value) {
-            ReportMessage("E", kMsgObsoleteDataFile);
+            if (!probe_run) ReportMessage("E", kMsgObsoleteDataFile);
             f.end_of_data = 1;
             CloseSimulationDataFile(f);
             return kMsgReported;
         }
-        if (f.save_type == kSaveVAndI && analysis_kind != 1) {
+        if (f.save_type == kSaveVAndI && analysis_kind != 1 && !probe_run) {
             ReportMessage("E", kMsgVAndIOnlyDataFile);
             CloseSimulationDataFile(f);
             return kMsgReported;
@@ -257,7 +257,7 @@ int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOp
     f.digital_states = true;
     f.record_length = PackSimulationRecord(f, RecordWalk::Count, 0, nullptr);
     if (option == RunOption::Retrieve && !FitRecordLayout(f)) {
-        ReportMessage("E", kMsgObsoleteDataFile);
+        if (!probe_run) ReportMessage("E", kMsgObsoleteDataFile);
         f.end_of_data = 1;
         CloseSimulationDataFile(f);
         return kMsgReported;
@@ -269,6 +269,16 @@ int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOp
         return kMsgInsufficientMemory;
     }
     return 0;
+}
+
+int SimulationDataFileSaveType(const std::string& name, int analysis_kind) {
+    BinFile stream;
+    int32_t version = 0;
+    if (stream.OpenRead(name.c_str()) || stream.ReadHeader(Tag(analysis_kind).c_str(), version)) return 0;
+    const int32_t type = stream.ReadInt();
+    const bool fits = !stream.error && version == kDataFileVersion && (type == kSaveVAndI || type == kSaveAll);
+    stream.Close();
+    return fits ? type : 0;
 }
 
 int WriteDataFilePoint(SimulationDataFile& f, double time, const double* solution, bool force) {

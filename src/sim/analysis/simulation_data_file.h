@@ -55,9 +55,14 @@ std::string SimulationDataFileName(const std::string& circuit_path, int analysis
 
 // Opens for the run option (Normal: nothing). Retrieve checks the header against the
 // circuit (equation count, check value) and reports 5360 or, for a V and I only file in a
-// transient or DC run, 5361, returning 15055. 0, 15002, 15055 or a file error.
+// transient or DC run, 5361, returning 15055. Probe runs (`probe_run`) replay V and I only
+// files too, and a file that does not fit is quietly refused (they simulate again).
+// 0, 15002, 15055 or a file error.
 int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOption option, int analysis_kind,
-                           int save_type, int check_value);
+                           int save_type, int check_value, bool probe_run = false);
+// The save type (1 V and I only, 2 Save All) a file of the analysis holds, 0 when it
+// is no readable data file of that analysis.
+int SimulationDataFileSaveType(const std::string& name, int analysis_kind);
 // Save runs: writes the point's record (every `reduction`-th point, digital points and
 // forced writes always); a skipped point waits as pending. 0 or 16028.
 int WriteDataFilePoint(SimulationDataFile& f, double time, const double* solution, bool force = false);

@@ -642,6 +642,9 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
         if ((result = BeginDigitalCase(true, T.read_state && ReadStateVariablesFile)) != 0) break;
         OperatingPointPhase = T.operating_point ? 1 : 0;
         if (T.data_file && T.data_file->open && T.data_file->option == RunOption::Retrieve) {
+            // The records are time points: the quantities read them as such (a
+            // capacitor's current is its charge's derivative, not an open circuit).
+            AnalysisMode = kModeTransient;
             result = ReplaySimulationDataFile(*T.data_file, sink);
             break;
         }
