@@ -499,20 +499,19 @@ TEST_F(PrintLayoutRoad, HistogramAnd3DWindowsShareTheSheet) {
     const platform::Image sheet = RenderFirstPage(pdf, "print_layout_histogram_3d_sheet");
     if (sheet.IsNull()) GTEST_SKIP() << "no Ghostscript to look at the sheet";
     for (int k = 0; k < 3; ++k) EXPECT_GT(InkIn(sheet, 0.1, (k + 0.2) / 3, 0.9, (k + 0.8) / 3), 100) << k;
-    // The plot keeps its texts beside the others: the header between the frame of its
-    // rectangle and the frame of its graph (the first two rows of its third dark across
-    // most of the middle), its scales left of the graph.
+    // The plot keeps its texts beside the others: the header in the top eighth of its
+    // rectangle (under the frame that is the first row dark across the middle of its
+    // third), the Y scale's numbers left of the graph.
     const int w = sheet.Width(), h = sheet.Height();
-    const int bandTop = std::max(0, static_cast<int>((plot[1] - 0.03) * h)), bandBottom = static_cast<int>(plot[3] * h);
-    std::vector<int> frames;
-    for (int y = bandTop; y < bandBottom && frames.size() < 2; ++y) {
+    const int bandTop = static_cast<int>(plot[1] * h), band = static_cast<int>((plot[3] - plot[1]) * h);
+    int frameTop = -1;
+    for (int y = bandTop; y < bandTop + band / 4 && frameTop < 0; ++y) {
         int dark = 0;
         for (int x = w * 3 / 10; x < w * 7 / 10; ++x) dark += Dark(sheet.Pixel(x, y));
-        if (dark > w * 3 / 10 && (frames.empty() || y > frames.back() + 3)) frames.push_back(y);
+        if (dark > w * 3 / 10) frameTop = y;
     }
-    ASSERT_EQ(frames.size(), 2u);
-    const int frameTop = frames[1];
-    EXPECT_GT(InkIn(sheet, 0.3, (frames[0] + 3.0) / h, 0.7, (frameTop - 2.0) / h), 40) << "no header";
-    EXPECT_GT(InkIn(sheet, 0.0, static_cast<double>(frameTop) / h, 0.08, plot[3] - 0.05), 40) << "no scale";
+    ASSERT_GE(frameTop, bandTop);
+    EXPECT_GT(InkIn(sheet, 0.3, (frameTop + 3.0) / h, 0.7, (frameTop + band * 0.13) / h), 40) << "no header";
+    EXPECT_GT(InkIn(sheet, 0.03, (frameTop + band * 0.2) / h, 0.085, plot[3] - 0.05), 40) << "no scale";
     for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
 }
