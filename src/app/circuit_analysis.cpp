@@ -18,6 +18,7 @@
 #include "expression/operator_table.h"
 #include "analysis/curve_rows.h"
 #include "analysis/numeric_output.h"
+#include "analysis/schematic_operating_point.h"
 #include "analysis/text_circuit_analysis.h"
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "analysis_ui/circuit_choices.h"
@@ -38,6 +39,7 @@
 #include "app/settings_profile.h"
 #include "circuit/circuit_document.h"
 #include "circuit/document_files.h"
+#include "circuit/file_values.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/text_window.h"
 #include "foundation/message_codes.h"
@@ -168,6 +170,16 @@ void ShowSchematicValues(ActiveAnalysis& a) {
     EvalTextDefinitions(*schematic, a.circuit.Circuit());
 }
 
+// Between animated points: the schematic shows the values and digital levels of the
+// point the run waits at, painted before the wait begins.
+void ShowAnimatedValues(ActiveAnalysis& a) {
+    auto* schematic = dynamic_cast<CCirDraw*>(a.circuitView);
+    if (!schematic || !CircuitViewOpen(schematic) || !a.circuit.Circuit()) return;
+    schematic->CollectOperatingPointValues(CollectSchematicOperatingPoint(*a.circuit.Circuit()));
+    EvalTextDefinitions(*schematic, a.circuit.Circuit());
+    if (schematic->IsCreated()) schematic->Update();
+}
+
 // Polled between points: Esc or the window's Stop ends the run; while Pause holds it,
 // the program stays responsive until Resume or Stop.
 // The message loop is drained every few milliseconds, not at every point; a run starts
@@ -276,6 +288,59 @@ bool GiveBackViewSettings(ActiveAnalysis& a, AnalysisWindowLook& look) {
     return changed;
 }
 
+// The analysis window's places on the print layout sheets of the three analyses are
+// "T.PrintPreview", "A.PrintPreview" and "D.PrintPreview" of the circuit's [Analysis]
+// section, which the document keeps as its lines.
+KeptSection* AnalysisWindowSection(CircuitDocument& document, bool make) {
+    for (KeptSection& k : document.keptSections)
+        if (k.slot == KEPT_ANALYSIS_WINDOW && EqualNoCase(k.header, "Analysis")) return &k;
+    if (!make) return nullptr;
+    KeptSection& k = document.keptSections.emplace_back();
+    k.header = "Analysis";
+    k.slot = KEPT_ANALYSIS_WINDOW;
+    return &k;
+}
+std::string LayoutPlaceKey(int kind) { return std::string(1, "TAD"[kind]) + ".PrintPreview"; }
+
+void TakeLayoutPlaces(ActiveAnalysis& a, CircuitDocument& document) {
+    const KeptSection* section = AnalysisWindowSection(document, false);
+    if (!section) return;
+    for (const std::string& line : section->lines) {
+        const size_t eq = line.find('=');
+        const std::string key = file_values::Trim(line.substr(0, eq));
+        for (int k = 0; k < 3 && eq != std::string::npos; ++k) {
+            if (!EqualNoCase(key, LayoutPlaceKey(k))) continue;
+            PrintPreviewSetting place;
+            file_values::ParsePrintPreview(line.substr(eq + 1), place);
+            a.view.printLayoutSelected[k] = place.on;
+            std::copy_n(place.place, 4, a.view.printLayoutPlace[k]);
+        }
+    }
+}
+bool GiveBackLayoutPlaces(ActiveAnalysis& a, CircuitDocument& document) {
+    bool changed = false;
+    for (int k = 0; k < 3; ++k) {
+        PrintPreviewSetting place;
+        place.on = a.view.printLayoutSelected[k];
+        std::copy_n(a.view.printLayoutPlace[k], 4, place.place);
+        KeptSection* section = AnalysisWindowSection(document, file_values::PrintPreviewWritten(place));
+        if (!section) continue;
+        const std::string key = LayoutPlaceKey(k);
+        auto at = std::find_if(section->lines.begin(), section->lines.end(), [&](const std::string& line) {
+            return EqualNoCase(file_values::Trim(line.substr(0, line.find('='))), key);
+        });
+        const std::string line = key + "=" + file_values::PrintPreviewText(place);
+        if (!file_values::PrintPreviewWritten(place)) {
+            if (at != section->lines.end()) section->lines.erase(at), changed = true;
+        } else if (at == section->lines.end()) {
+            section->lines.push_back(line), changed = true;
+        } else if (*at != line) {
+            *at = line, changed = true;
+        }
+    }
+    return changed;
+}
+
 // A start that failed ends the analysis; its schematic shows no values any more.
 void EndFailedStart(ActiveAnalysis& a) {
     EndAnalysisState(a);
@@ -366,7 +431,10 @@ void InstallAnimateViewHooks() {
         AnalysisRun* run = a && !a->ended ? a->circuit.LastRun() : nullptr;
         return run && run->runInProgress && run->BreakpointHolds();
     };
-    AnimateView.refresh_circuit = [] { RefreshWatchWindow(true); };
+    AnimateView.refresh_circuit = [] {
+        if (ActiveAnalysis* a = Active().get(); a && !a->ended) ShowAnimatedValues(*a);
+        RefreshWatchWindow(true);
+    };
     AnimateView.update_mode_indicator = [] {
         if (MainFrame && Shell.runInProgress) MainFrame->SetModeText(kMsgWait);
     };
@@ -562,6 +630,7 @@ bool StartCircuitAnalysis(int kind) {
     // back into its document, which saves them.
     const AnalysisWindowLook& look = circuitView->document->analysisLook;
     TakeViewSettings(a, look);
+    TakeLayoutPlaces(a, *circuitView->document);
     a.view.numericOutputHeader.texts = look.numericOutputHeader;
     a.view.numericOutputDelimiter = static_cast<char>(look.numericOutputDelimiter);
     a.view.propertiesHost.changed = [&a, circuitView] {
@@ -623,6 +692,7 @@ bool StartCircuitAnalysis(int kind) {
                 circuitView->OnDocumentChanged();
             }
             if (GiveBackViewSettings(a, circuitView->document->analysisLook)) circuitView->OnDocumentChanged();
+            if (GiveBackLayoutPlaces(a, *circuitView->document)) circuitView->OnDocumentChanged();
             // Back to the drawing, shown as it was before the analysis window covered it.
             if (auto* frame = dynamic_cast<CMDIFrame*>(circuitView->frame); frame && frame->IsCreated())
                 frame->Activate();

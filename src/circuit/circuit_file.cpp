@@ -325,6 +325,25 @@ int CircuitFile::MainSection()
     return typeOk ? 0 : kMsgBadFormat;
 }
 
+bool file_values::PrintPreviewWritten(const PrintPreviewSetting& setting)
+{
+    return setting.on || setting.place[0] || setting.place[1] || setting.place[2] || setting.place[3];
+}
+
+std::string file_values::PrintPreviewText(const PrintPreviewSetting& setting)
+{
+    return Fmt("%s,%.16g,%.16g,%.16g,%.16g", setting.on ? "On" : "Off", setting.place[0], setting.place[1],
+               setting.place[2], setting.place[3]);
+}
+
+void file_values::ParsePrintPreview(const std::string& text, PrintPreviewSetting& setting)
+{
+    const std::vector<std::string> f = SplitCommas(text);
+    setting.on = !f.empty() && IsOn(f[0].c_str()) ? 1 : 0;
+    for (size_t i = 0; i < 4; ++i)
+        setting.place[i] = i + 1 < f.size() ? ToDouble(f[i + 1]) : 0;
+}
+
 // ---- [Circuit], [FontAndColor], [Window Placement] ----
 
 namespace {
@@ -1199,13 +1218,9 @@ int CircuitFile::PageSection()
             Header("Page");
             EntryInt("Index", static_cast<long>(index));
             Entry("Name", p.name);
-            for (int a = 0; a < 3; ++a) {
-                const PrintPreviewSetting& pp = p.preview[a];
-                if (pp.on || pp.place[0] || pp.place[1] || pp.place[2] || pp.place[3])
-                    Entry(Fmt("%c.PrintPreview", kAnalysisLetters[a]).c_str(),
-                          Fmt("%s,%.16g,%.16g,%.16g,%.16g", pp.on ? "On" : "Off", pp.place[0], pp.place[1],
-                              pp.place[2], pp.place[3]));
-            }
+            for (int a = 0; a < 3; ++a)
+                if (PrintPreviewWritten(p.preview[a]))
+                    Entry(Fmt("%c.PrintPreview", kAnalysisLetters[a]).c_str(), PrintPreviewText(p.preview[a]));
             for (int pane = 0; pane < 4; ++pane) {
                 if (!p.hasView[pane])
                     continue;
@@ -1249,11 +1264,7 @@ int CircuitFile::PageSection()
             const char* letter = std::find(kAnalysisLetters, kAnalysisLetters + 3, key[0]);
             if (letter == kAnalysisLetters + 3)
                 continue;
-            PrintPreviewSetting& pp = pages[target].preview[letter - kAnalysisLetters];
-            auto f = SplitCommas(value);
-            pp.on = IsOn(f[0].c_str()) ? 1 : 0;
-            for (size_t i = 0; i < 4; ++i)
-                pp.place[i] = i + 1 < f.size() ? ToDouble(f[i + 1]) : 0;
+            ParsePrintPreview(value, pages[target].preview[letter - kAnalysisLetters]);
         }
     }
     return 0;

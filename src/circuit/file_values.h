@@ -1,6 +1,7 @@
 #pragma once
 // The value forms of sectioned circuit file entries: trimmed texts, upper-cased keys,
-// integers and doubles as the C library reads them, comma lists, printf texts.
+// integers and doubles as the C library reads them, comma lists, printf texts, print
+// layout places.
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "libraries/library_text.h"
+
+namespace ob7 {
+struct PrintPreviewSetting;
+}
 
 namespace ob7::file_values {
 
@@ -76,5 +81,12 @@ inline std::string Fmt(const char* format, ...)
     va_end(args);
     return buffer;
 }
+
+// A print layout place ("%c.PrintPreview" of [Page] and [Analysis], "PrintPreview" of the
+// plot window sections): "On" or "Off" and the four fractions of the sheet. A place that
+// is off and all zero is not written.
+bool PrintPreviewWritten(const PrintPreviewSetting& setting);
+std::string PrintPreviewText(const PrintPreviewSetting& setting);
+void ParsePrintPreview(const std::string& text, PrintPreviewSetting& setting);
 
 }  // namespace ob7::file_values

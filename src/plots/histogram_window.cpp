@@ -1,5 +1,6 @@
 #include "plots/histogram_window.h"
 
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "plots/histogram_sheet.h"
 #include "plots/performance_curves.h"
 #include "ui/framework/fonts.h"
+#include "ui/framework/print_layout.h"
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
@@ -59,6 +61,7 @@ int HistogramScaleTenths(int largest, int count) {
 
 CMCDraw::CMCDraw() {
     drawType = kDrawHistogram;
+    flags |= kDrawPreviewable;
     font.face = "Sans Serif";
     format.Set("3");
     CDraw::backgroundColour = 15;
@@ -161,6 +164,12 @@ int CMCDraw::WriteMonteCarloStatistics(const std::string& path, const std::strin
 // --- Painting ---------------------------------------------------------------------------
 
 void CMCDraw::OnPaint(platform::DrawContext& dc) { PaintWindow(dc, ClientRect()); }
+
+void CMCDraw::DrawPrintLayoutItem(CDrawContext& context, const Rect& rect, int) {
+    DrawAtScreenSize(context, rect, [this](platform::DrawContext& dc, const Rect& area) { PaintWindow(dc, area); });
+}
+
+void CMCDraw::Print() { PrintWindowLayout(*this); }
 
 void CMCDraw::PaintWindow(platform::DrawContext& dc, const Rect& client) {
     CDrawContext context(&dc);

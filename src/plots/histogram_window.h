@@ -72,6 +72,11 @@ public:
     void PaintWindow(platform::DrawContext& dc, const platform::Rect& client);
     void OnEraseBackground(platform::DrawContext&) override {}
     void PaintHistogram(CDrawContext& context, platform::Rect area);
+    // On the print layout's sheet: the window's chart, list and statistics in the
+    // rectangle, as the window shows them.
+    void DrawPrintLayoutItem(CDrawContext& context, const platform::Rect& rect, int item) override;
+    // File/Print: the analysis' print layout with the window on it.
+    void Print() override;
 };
 
 class CMCFrame : public CANFrame {

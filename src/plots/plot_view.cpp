@@ -72,6 +72,16 @@ void DrawToken(platform::DrawContext& dc, const GraphRecord& g, Point p, platfor
 constexpr int kLeastLabelHeight = 10;
 constexpr int kScreenFrameHeight = 40;
 
+// The label font for a page of the resolution given: the screen's type size in points,
+// whatever the size of the window and the resolution of the page. The height keeps its
+// sign (a cell or a character height).
+platform::Font PrintLabelFont(platform::Font font, double pixelsPerInch) {
+    if (std::abs(font.height) < kLeastLabelHeight) font.height = -kLeastLabelHeight;
+    const long scaled = std::lround(font.height * pixelsPerInch / std::max(ScreenPixelsPerInch, 1));
+    font.height = scaled != 0 ? static_cast<int>(scaled) : -1;
+    return font;
+}
+
 // The pane rectangle as a clip: its right and bottom edges belong to it.
 Rect PaneClip(const Rect& r) { return Rect{r.left, r.top, r.right + 1, r.bottom + 1}; }
 
@@ -319,15 +329,9 @@ void CAPDraw::ClearPlotData() {
 
 void CAPDraw::Print() {
     // The window prints the layout of the analysis's windows; it is on the sheet itself.
-    BuildPrintLayoutList(nullptr);
-    bool others = false;
-    for (PrintLayoutItem& item : PrintLayoutList) {
-        if (item.view == this) *item.selected = 1;
-        else others = others || *item.selected;
-    }
     // Alone on the sheet (a batch run's plot, or a layout of this window only) it fills
     // the page as its own print.
-    if (!others) PrintAlone();
+    if (!BuildPrintLayoutFor(*this)) PrintAlone();
     else PrintLayout(this);
     PrintLayoutList.clear();
 }
@@ -349,11 +353,7 @@ void CAPDraw::PrintAlone() {
     int margin = run.Job().Dpi() / 4;
     Rect area{margin, margin, page.cx - margin, page.cy - margin};
     platform::Font saved = labelFont;
-    // The page keeps the screen's type size in points, whatever the size of the window
-    // and the resolution of the page.
-    if (std::abs(labelFont.height) < kLeastLabelHeight) labelFont.height = -kLeastLabelHeight;
-    const double scale = static_cast<double>(run.Job().Dpi()) / std::max(ScreenPixelsPerInch, 1);
-    labelFont.height = static_cast<int>(std::lround(labelFont.height * scale));
+    labelFont = PrintLabelFont(labelFont, run.Job().Dpi());
     PaintInto(context, area);
     labelFont = saved;
     run.EndPage();
@@ -368,11 +368,8 @@ void CAPDraw::DrawPrintLayoutItem(CDrawContext& context, const Rect& rect, int) 
     const int margin = std::min({static_cast<int>(PrintLayoutPixelsPerInch / 4), rect.Width() / 8, rect.Height() / 8});
     const Rect area{rect.left + margin, rect.top + margin, rect.right - margin, rect.bottom - margin};
     platform::Font saved = labelFont;
-    // The sheet keeps the screen's type size in points, whatever the size of the window
-    // and the resolution of the sheet.
-    if (std::abs(labelFont.height) < kLeastLabelHeight) labelFont.height = -kLeastLabelHeight;
-    const double scale = PrintLayoutPixelsPerInch / std::max(ScreenPixelsPerInch, 1);
-    labelFont.height = std::min(-1, static_cast<int>(std::lround(labelFont.height * scale)));
+    // A plot shares the sheet with others: its texts are those of a page of its own.
+    labelFont = PrintLabelFont(labelFont, PrintLayoutPixelsPerInch);
     PaintInto(context, area);
     labelFont = saved;
 }

@@ -16,6 +16,9 @@
 
 namespace ob7 {
 
+using file_values::ParsePrintPreview;
+using file_values::PrintPreviewText;
+using file_values::PrintPreviewWritten;
 using file_values::ToDouble;
 using file_values::ToLong;
 using file_values::Trim;
@@ -85,10 +88,23 @@ void WriteWindow(Writer& w, const CANDraw& v, int analysisKind) {
     w.Text("Analysis", AnalysisName(analysisKind));
     w.Text("Title", v.title);
     w.YesNo("AutoTitle", v.autoTitle != 0);
+    // Where the window goes on its analysis' print layout sheet.
+    const int kind = std::clamp(analysisKind, 0, 2);
+    PrintPreviewSetting place;
+    place.on = v.printLayoutSelected[kind];
+    std::copy_n(v.printLayoutPlace[kind], 4, place.place);
+    if (PrintPreviewWritten(place)) w.Text("PrintPreview", PrintPreviewText(place));
 }
 
-bool ReadWindowKey(CANDraw& v, const std::string& key, const std::string& value) {
-    if (key == "TITLE") v.title = value;
+// The window keys; the print layout place goes to the analysis of the section's lines.
+bool ReadWindowKey(CANDraw& v, const std::vector<std::string>& lines, const std::string& key, const std::string& value) {
+    if (key == "PRINTPREVIEW") {
+        const int kind = std::clamp(SectionAnalysis(lines), 0, 2);
+        PrintPreviewSetting place;
+        ParsePrintPreview(value, place);
+        v.printLayoutSelected[kind] = place.on;
+        std::copy_n(place.place, 4, v.printLayoutPlace[kind]);
+    } else if (key == "TITLE") v.title = value;
     else if (key == "AUTOTITLE") v.autoTitle = Truth(value) ? 1 : 0;
     else if (key == "SELECT COLOR") v.selectionColour = static_cast<int>(ToLong(value));
     else return false;
@@ -160,7 +176,7 @@ void ReadSurfaceSection(CG3DDraw& v, const std::vector<std::string>& lines) {
         else if (key == "YROT") v.yRot = ToDouble(value);
         else if (key == "ZROT") v.zRot = ToDouble(value);
         else if (key == "EXPRESSION") v.expression = value;
-        else if (!ReadWindowKey(v, key, value)) ReadSelectionKey(v.selection, key, value);
+        else if (!ReadWindowKey(v, lines, key, value)) ReadSelectionKey(v.selection, key, value);
     });
     // A damaged count never asks for a grid beyond reason.
     v.patchesX = v.patchesX < 1 ? 2 : std::min(v.patchesX, 1000);
@@ -202,7 +218,7 @@ void ReadHistogramSection(CMCDraw& v, const std::vector<std::string>& lines) {
         else if (key == "WINBACKGROUND COLOR") window.backgroundColour = n;
         else if (key == "INTERVALS") v.intervals = n >= 2 && n <= 200 ? n : 11;
         else if (key == "FORMAT") v.format.Set(value.c_str());
-        else if (!ReadWindowKey(v, key, value)) ReadSelectionKey(s, key, value);
+        else if (!ReadWindowKey(v, lines, key, value)) ReadSelectionKey(s, key, value);
     });
     v.expression = s.expression;
     v.temperatureCase = s.temperatureCase == kAllCases ? 0 : s.temperatureCase;
@@ -230,7 +246,7 @@ void ReadPerformanceSection(CPMDraw& v, const std::vector<std::string>& lines) {
         else if (key == "GRAPH BACKGROUND") v.colours.graphBackground = n;
         else if (key == "WINBACKGROUND COLOR") window.backgroundColour = n;
         else if (key == "SAME Y SCALES") v.data.sameYScales = Truth(value) ? 1 : 0;
-        else ReadWindowKey(v, key, value);
+        else ReadWindowKey(v, lines, key, value);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "plots/surface_window.h"
 
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "platform/accelerator.h"
 #include "platform/dialog.h"
 #include "platform/input.h"
+#include "ui/framework/print_layout.h"
 #include "expression/compiler.h"
 #include "expression/expression.h"
 #include "plots/performance_curves.h"
@@ -86,6 +88,7 @@ platform::Color PatchRgb(int colour, double mean, double yLow, double yHigh, boo
 
 CG3DDraw::CG3DDraw() {
     drawType = kDraw3DPlot;
+    flags |= kDrawPreviewable;
     RegisterSurfaceAccelerators();
     const platform::AcceleratorTable* drawKeys = Accelerators();
     SetAccelerators(platform::FindAccelerators(kSurfaceAccelerators));
@@ -545,6 +548,17 @@ void CG3DDraw::DrawCursorTable(platform::DrawContext& dc, CDrawContext& context,
 }
 
 void CG3DDraw::OnPaint(platform::DrawContext& dc) { PaintSurface(dc, ClientRect()); }
+
+void CG3DDraw::PrintPage(CDrawContext& context, const Rect& rect) {
+    context.Dc()->FillRect(rect, platform::Brush::Solid(GetColourFromSlot(context, CDraw::backgroundColour)));
+    DrawAtScreenSize(context, rect, [this](platform::DrawContext& dc, const Rect& area) { PaintSurface(dc, area); });
+    // The window's own paint lays the plot out for the screen again.
+    Invalidate();
+}
+
+void CG3DDraw::DrawPrintLayoutItem(CDrawContext& context, const Rect& rect, int) { PrintPage(context, rect); }
+
+void CG3DDraw::Print() { PrintWindowLayout(*this); }
 
 void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
     CDrawContext context(&dc);

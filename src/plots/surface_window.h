@@ -98,6 +98,12 @@ public:
     void PaintSurface(platform::DrawContext& dc, const platform::Rect& client);
     void OnEraseBackground(platform::DrawContext&) override {}
     void OnMouse(const platform::MouseEvent& event) override;
+    // The plot on a printed sheet or the print layout's preview: the window's background
+    // and the plot as the window shows it, in the rectangle.
+    void PrintPage(CDrawContext& context, const platform::Rect& rect);
+    void DrawPrintLayoutItem(CDrawContext& context, const platform::Rect& rect, int item) override;
+    // File/Print: the analysis' print layout with the window on it.
+    void Print() override;
 
 private:
     void SetupView(const platform::Rect& area, bool contourView);

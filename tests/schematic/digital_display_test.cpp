@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "netlist/netlist_circuit.h"
 #include "platform/application.h"
+#include "platform/automation.h"
+#include "plots/analysis_window.h"
+#include "plots/animate_options_dialog.h"
 #include "platform/image.h"
 #include "schematic/part_painting.h"
 #include "schematic/schematic_view.h"
@@ -17,6 +22,7 @@
 #include "schematic_editor.h"
 #include "sim/digital/digital_state.h"
 #include "ui/framework/colour_slots.h"
+#include "ui/framework/shell_state.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -183,4 +189,85 @@ TEST_F(DigitalDisplay, SwitchLedAndSevenSegmentFollowTheRun) {
     EXPECT_EQ(image.Pixel(led.x, led.y), LevelColour(doc, closed));
     EXPECT_EQ(image.Pixel(segmentG.x, segmentG.y), DefaultPaletteColor(lit));
     EXPECT_EQ(image.Pixel(segmentA.x, segmentA.y), DefaultPaletteColor(dark));
+}
+
+// Animation, as a user steps through a run: with "Wait for Key Press" the transient of the
+// mixed-signal sample stops at every point and the schematic shows that point. The wire
+// between the inverters takes the colour of its node's level at that point, which follows
+// the sine at the input: near the sine's top (the input above 4 V) the middle node is 0,
+// near its bottom (below 0.5 V) it is 1. Ctrl+SPACE goes on from point to point; Stop
+// ends the run once both were seen.
+TEST_F(DigitalDisplay, LevelsFollowTheAnimatedPoint) {
+    fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / "mixed_signal.cir", folder / "mixed_signal.cir");
+    CMDIFrame* window = OpenWithFileOpen(folder / "mixed_signal.cir");
+    ASSERT_NE(window, nullptr);
+    view = dynamic_cast<CCirDraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    if (view->viewOptions & kViewNodeVoltages) ASSERT_TRUE(frame.ExecuteCommand(kCmdViewNodeVoltages));
+    const CircuitObject *input = nullptr, *middle = nullptr;
+    for (const auto& o : view->document->objects) {
+        if (o->kind != OK_WIRE) continue;
+        if (o->coords[0] == 8 && o->coords[1] == 12 && o->coords[2] == 12) input = o.get();
+        if (o->coords[0] == 23 && o->coords[1] == 12 && o->coords[2] == 27) middle = o.get();
+    }
+    ASSERT_TRUE(input && middle);
+
+    ASSERT_TRUE(frame.ExecuteCommand(17600));  // Analysis/Transient
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        platform::automation::ClickItem(d, CAnimateOptionsDlg::kWaitForKeyPress);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(17177));  // Animate Options...
+    ASSERT_EQ(Animate.mode, AnimateMode::WaitForKeyPress);
+
+    struct Sample {
+        double input = 0;
+        int state = -1;
+        bool colourShown = false;
+    };
+    std::vector<Sample> samples;
+    bool top = false, bottom = false;
+    bool started = false;
+    // Posted again after each pass of the message loop until the run is over: it acts at
+    // the run's waits as the user does.
+    std::function<void()> step = [&] {
+        if (Shell.runInProgress) started = true;
+        else if (started) return;
+        if (Shell.runInProgress && Shell.runPaused) {
+            // The point the run waits at, as the schematic shows it.
+            Sample s;
+            for (const NodeTableEntry& n : view->document->nodeTable)
+                if (n.node == input->pinNodes.at(0)) s.input = n.value;
+            s.state = view->DigitalNodeState(middle->pinNodes.at(0));
+            const bool atTop = s.input > 4 && !top, atBottom = s.input < 0.5 && !bottom;
+            if (atTop || atBottom) {
+                const platform::Image image = view->Grab();
+                const platform::Point a = Pixel(*view, 23 * 8, 12 * 8), b = Pixel(*view, 27 * 8, 12 * 8);
+                const platform::Point mid{(a.x + b.x) / 2, a.y};
+                for (int d = -1; d <= 1 && s.state >= 0; ++d)
+                    s.colourShown = s.colourShown || image.Pixel(mid.x, mid.y + d) == LevelColour(*view->document, s.state);
+                EXPECT_TRUE(image.SavePng(PngPath(atTop ? "schematic_animation_top.png" : "schematic_animation_bottom.png")));
+                top = top || atTop;
+                bottom = bottom || atBottom;
+                samples.push_back(s);
+            }
+            if (top && bottom) {
+                ActiveAnalysisWindow()->ExecuteCommand(kCmdStopRun);
+                return;
+            }
+            frame.ExecuteCommand(kCmdResumeRun);  // Ctrl+SPACE
+        }
+        platform::Application::Instance()->Post(step);
+    };
+    platform::Application::Instance()->Post(step);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    Animate = {};
+    ASSERT_TRUE(top && bottom) << samples.size();
+    for (const Sample& s : samples) {
+        EXPECT_EQ(DigitalStateLevel(s.state), s.input > 4 ? kLvl0 : kLvl1) << s.input;
+        EXPECT_TRUE(s.colourShown) << s.input;
+    }
 }

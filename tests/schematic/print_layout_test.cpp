@@ -4,19 +4,27 @@
 // restacks the items, Print sends the sheet to a PDF (pages turned into pictures here).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "analysis/text_circuit_analysis.h"
 #include "analysis_road.h"
+#include "analysis_ui/monte_carlo_options_dialog.h"
 #include "app/circuit_analysis.h"
+#include "circuit/document_files.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/dialog.h"
 #include "platform/image.h"
 #include "platform/printing.h"
+#include "plots/histogram_sheet.h"
+#include "plots/histogram_window.h"
+#include "plots/surface_window.h"
 #include "schematic/schematic_view.h"
 #include "ui/framework/print_layout.h"
 #include "ui/framework/print_services.h"
@@ -68,7 +76,10 @@ struct PrintLayoutRoad : SchematicAnalysisRoad {
     CCirDraw* OpenAndRun(const char* name) {
         const fs::path from = fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / name;
         fs::copy_file(from, folder / name, fs::copy_options::overwrite_existing);
-        automation::QueueFileDialogAnswer({(folder / name).string()});
+        return OpenPathAndRun(folder / name);
+    }
+    CCirDraw* OpenPathAndRun(const fs::path& path) {
+        automation::QueueFileDialogAnswer({path.string()});
         EXPECT_TRUE(frame.ExecuteCommand(kCmdOpen));
         platform::Application::PumpMessages();
         auto* child = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
@@ -254,5 +265,253 @@ TEST_F(PrintLayoutRoad, PlotWindowPrintsTheLayoutWithItself) {
     };
     EXPECT_GT(ink(sheet.Width() / 20, sheet.Width() * 9 / 20), 20);
     EXPECT_GT(ink(sheet.Width() * 6 / 10, sheet.Width() * 9 / 10), 20);
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+}
+
+namespace {
+
+// The first item of the layout whose view is a V, -1 when none is.
+template <class V>
+int ItemOf() {
+    for (size_t i = 0; i < PrintLayoutList.size(); ++i)
+        if (dynamic_cast<V*>(PrintLayoutList[i].view)) return static_cast<int>(i);
+    return -1;
+}
+
+std::array<double, 4> PlaceOf(int item) {
+    const double* q = PrintLayoutList[static_cast<size_t>(item)].place;
+    return {q[0], q[1], q[2], q[3]};
+}
+
+// Dark pixels of the picture inside the part of it given as fractions.
+int InkIn(const platform::Image& picture, double l, double t, double r, double b) {
+    int n = 0;
+    for (int y = static_cast<int>(t * picture.Height()); y < static_cast<int>(b * picture.Height()); ++y)
+        for (int x = static_cast<int>(l * picture.Width()); x < static_cast<int>(r * picture.Width()); ++x)
+            n += Dark(picture.Pixel(x, y));
+    return n;
+}
+
+// An RC low-pass run at three temperatures (its resistor has a temperature coefficient):
+// the runs vary, so that a 3-D window can show them.
+fs::path DrawRcOverTemperatures(const fs::path& folder) {
+    const char deckText[] = "RC over temperature\nV1 IN 0 PULSE(0 1 0 1u 1u 5m 10m)\nR1 IN OUT 1k TC=0.01\n"
+                            "C1 OUT 0 1u\n.TRAN 10u 3m\n.TEMP 0 50 100\n.PRINT TRAN V(OUT)\n.END\n";
+    const fs::path deckPath = folder / "rc_temperatures.cir", drawnPath = folder / "rc_layout.cir";
+    std::ofstream(deckPath) << deckText;
+    CircuitDocument doc;
+    schematic_test::Place(doc, "Voltage Source", 10, 10, "V1", "PULSE(0 1 0 1u 1u 5m 10m)");  // (10,10) (10,16)
+    schematic_test::Place(doc, "Ground", 10, 16, "G1");
+    schematic_test::Place(doc, "Resistor", 10, 10, "R1", "1k");   // (10,10) (16,10)
+    schematic_test::Place(doc, "Capacitor", 16, 10, "C1", "1u");  // (16,10) (20,10)
+    doc.AddWire(20, 10, 20, 16);
+    schematic_test::Place(doc, "Ground", 20, 16, "G2");
+    doc.AddGridText("OUT", 16, 10);
+    TextCircuitAnalysis deck;
+    deck.OpenText(deckPath.string(), deckText);
+    EXPECT_EQ(deck.Compile(kTransient), 0);
+    doc.analyses[kTransient] = deck.Setup();
+    deck.Close();
+    EXPECT_EQ(SaveCircuitDocument(doc, drawnPath.string()), 0);
+    return drawnPath;
+}
+
+}  // namespace
+
+// The user's layout belongs to the circuit. The page, the plot window and a 3-D window
+// are arranged with the mouse in the preview; the analysis ends and the circuit is saved
+// and closed. Opened and run again, the three come back in their places (the 3-D window
+// with the circuit's result windows), and Print puts them there on the sheet: the 3-D
+// plot in its box, the plot with its header above its graph.
+TEST_F(PrintLayoutRoad, ArrangedLayoutIsSavedWithTheCircuit) {
+    const fs::path path = DrawRcOverTemperatures(folder);
+    CCirDraw* view = OpenPathAndRun(path);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(ActiveAnalysisView(), nullptr);
+    ASSERT_EQ(ActiveAnalysisView()->data.runs.runCount, 3);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAdd3DWindow));
+    platform::Application::PumpMessages();
+    PrinterChoice.outputFile = (folder / "sheet.pdf").string();
+
+    std::array<double, 4> page{}, plot{}, surface{};
+    bool ran = false;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        ran = true;
+        EXPECT_EQ(d.ItemCount(kIdList), 3);
+        const int p = ItemOf<CCirDraw>(), g = ItemOf<CAPDraw>(), s = ItemOf<CG3DDraw>();
+        EXPECT_TRUE(p >= 0 && g >= 0 && s >= 0);
+        if (p < 0 || g < 0 || s < 0) return kIdClose;
+        // The command came from the 3-D window: it alone is on the sheet.
+        EXPECT_EQ(d.SelectedItems(kIdList).size(), 1u);
+        EXPECT_EQ(*PrintLayoutList[static_cast<size_t>(s)].selected, 1);
+        automation::ClickItem(d, kIdAll);
+        automation::ClickItem(d, kIdTile);
+        platform::Application::PumpMessages();
+        // The 3-D window's bottom right handle to the middle of the sheet's width, then
+        // the window dragged right by a quarter of the sheet.
+        const platform::Rect r = PrintLayoutList[static_cast<size_t>(s)].pixels;
+        const int sheetWidth = r.Width();  // tiled in one column: the sheet's width
+        const platform::Point handle{r.right, r.bottom};
+        const platform::Point half{r.left + sheetWidth / 2, r.bottom - r.Height() / 4};
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::LeftDown, handle, platform::kLeftButton);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::Move, half, platform::kLeftButton);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::LeftUp, half);
+        platform::Application::PumpMessages();
+        const platform::Point grip = At(PrintLayoutList[static_cast<size_t>(s)], 0.5, 0.5);
+        const platform::Point to{grip.x + sheetWidth / 4, grip.y};
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::LeftDown, grip, platform::kLeftButton);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::Move, to, platform::kLeftButton);
+        automation::SendMouseToItem(d, kIdArea, platform::MouseAction::LeftUp, to);
+        platform::Application::PumpMessages();
+        page = PlaceOf(p), plot = PlaceOf(g), surface = PlaceOf(s);
+        EXPECT_NEAR(surface[2] - surface[0], 0.5, 0.02);
+        EXPECT_NEAR(surface[0], 0.25, 0.02);
+        fs::create_directories(fs::current_path() / "png");
+        EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "print_layout_arranged.png").string()));
+        automation::ClickItem(d, kIdClose);
+        return kIdClose;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdPreview));
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(frame.ExecuteCommand(57603));  // Save
+    const std::string saved = schematic_test::ReadAll(path);
+    for (const char* key : {"T.PrintPreview=On,", "\nPrintPreview=On,"})
+        EXPECT_NE(saved.find(key), std::string::npos) << key;
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+    platform::Application::PumpMessages();
+
+    view = OpenPathAndRun(path);
+    ASSERT_NE(view, nullptr);
+    const fs::path pdf = folder / "arranged.pdf";
+    ran = false;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        ran = true;
+        const int p = ItemOf<CCirDraw>(), g = ItemOf<CAPDraw>(), s = ItemOf<CG3DDraw>();
+        EXPECT_TRUE(p >= 0 && g >= 0 && s >= 0);
+        if (p < 0 || g < 0 || s < 0) return kIdClose;
+        EXPECT_EQ(d.SelectedItems(kIdList).size(), 3u);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(PlaceOf(p)[k], page[k], 1e-12) << k;
+            EXPECT_NEAR(PlaceOf(g)[k], plot[k], 1e-12) << k;
+            EXPECT_NEAR(PlaceOf(s)[k], surface[k], 1e-12) << k;
+        }
+        platform::Application::PumpMessages();
+        fs::create_directories(fs::current_path() / "png");
+        EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "print_layout_reopened.png").string()));
+        automation::QueuePrintDialogAnswer([&](platform::PrintSettings& settings) {
+            settings.outputFile = pdf.string();
+            return true;
+        });
+        automation::ClickItem(d, kIdPrint);
+        automation::ClickItem(d, kIdClose);
+        return kIdClose;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdPreview));
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(PdfPages(pdf), 1);
+    const platform::Image sheet = RenderFirstPage(pdf, "print_layout_arranged_sheet");
+    if (sheet.IsNull()) GTEST_SKIP() << "no Ghostscript to look at the sheet";
+    // The 3-D plot inside its box; the quarters of the band beside it stay empty.
+    const double top = surface[1], bottom = surface[3];
+    const double band = bottom - top;
+    EXPECT_GT(InkIn(sheet, 0.35, top + band * 0.2, 0.65, bottom - band * 0.2), 50);
+    EXPECT_EQ(InkIn(sheet, 0.04, top + band * 0.2, 0.2, bottom - band * 0.2), 0);
+    EXPECT_EQ(InkIn(sheet, 0.8, top + band * 0.2, 0.96, bottom - band * 0.2), 0);
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+}
+
+// A Monte Carlo histogram and a 3-D window over the cases share the sheet with the plot:
+// the preview lists and draws them, and File/Print of the histogram prints the three,
+// each in its third of the sheet, the plot with its header.
+TEST_F(PrintLayoutRoad, HistogramAnd3DWindowsShareTheSheet) {
+    const fs::path path = folder / "mc_layout.cir";
+    std::ofstream(path) << "histogram layout\nV1 IN 0 AC 1\nR1 IN OUT RMOD 1K\nC1 OUT 0 1U\n"
+                           ".MODEL RMOD RES (R=1 LOT=5%)\n.AC DEC 20 1 100K\n.PLOT AC DB(V(OUT))\n.END\n";
+    automation::QueueFileDialogAnswer({path.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(frame.ExecuteCommand(17601));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        d.SetItemText(kMcoRuns, "20");
+        automation::ClickItem(d, kMcoGauss);
+        automation::ClickItem(d, kMcoOn);
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdMonteCarloOptionsDialog));
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    ASSERT_EQ(ActiveAnalysisView()->data.runs.runCount, 20);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        dynamic_cast<CMCGetSheet&>(d).plotPage.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddHistogram));
+    auto* histogram = dynamic_cast<CMCFrame*>(frame.ActiveChild());
+    ASSERT_NE(histogram, nullptr);
+    ASSERT_EQ(histogram->view.values.size(), 20u);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAdd3DWindow));
+    ASSERT_NE(dynamic_cast<CG3DFrame*>(frame.ActiveChild()), nullptr);
+    PrinterChoice.outputFile = (folder / "sheet.pdf").string();
+
+    bool ran = false;
+    std::array<double, 4> plot{};
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        ran = true;
+        // The deck's text window is not on the sheet.
+        EXPECT_EQ(d.ItemCount(kIdList), 3);
+        EXPECT_GE(ItemOf<CMCDraw>(), 0);
+        EXPECT_GE(ItemOf<CG3DDraw>(), 0);
+        EXPECT_GE(ItemOf<CAPDraw>(), 0);
+        automation::ClickItem(d, kIdAll);
+        automation::ClickItem(d, kIdTile);
+        if (ItemOf<CAPDraw>() >= 0) plot = PlaceOf(ItemOf<CAPDraw>());
+        platform::Application::PumpMessages();
+        fs::create_directories(fs::current_path() / "png");
+        EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "print_layout_histogram_3d.png").string()));
+        automation::ClickItem(d, kIdClose);
+        return kIdClose;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdPreview));
+    ASSERT_TRUE(ran);
+
+    histogram->Activate();
+    const fs::path pdf = folder / "histogram_layout.pdf";
+    automation::QueuePrintDialogAnswer([&](platform::PrintSettings& settings) {
+        settings.outputFile = pdf.string();
+        return true;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(57607));
+    platform::Application::PumpMessages();
+    ASSERT_EQ(PdfPages(pdf), 1);
+    const platform::Image sheet = RenderFirstPage(pdf, "print_layout_histogram_3d_sheet");
+    if (sheet.IsNull()) GTEST_SKIP() << "no Ghostscript to look at the sheet";
+    for (int k = 0; k < 3; ++k) EXPECT_GT(InkIn(sheet, 0.1, (k + 0.2) / 3, 0.9, (k + 0.8) / 3), 100) << k;
+    // The plot keeps its texts beside the others: the header in the top eighth of its
+    // rectangle (under the frame that is the first row dark across the middle of its
+    // third), the Y scale's numbers left of the graph.
+    const int w = sheet.Width(), h = sheet.Height();
+    const int bandTop = static_cast<int>(plot[1] * h), band = static_cast<int>((plot[3] - plot[1]) * h);
+    int frameTop = -1;
+    for (int y = bandTop; y < bandTop + band / 4 && frameTop < 0; ++y) {
+        int dark = 0;
+        for (int x = w * 3 / 10; x < w * 7 / 10; ++x) dark += Dark(sheet.Pixel(x, y));
+        if (dark > w * 3 / 10) frameTop = y;
+    }
+    ASSERT_GE(frameTop, bandTop);
+    EXPECT_GT(InkIn(sheet, 0.3, (frameTop + 3.0) / h, 0.7, (frameTop + band * 0.13) / h), 40) << "no header";
+    EXPECT_GT(InkIn(sheet, 0.03, (frameTop + band * 0.2) / h, 0.085, plot[3] - 0.05), 40) << "no scale";
     for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
 }

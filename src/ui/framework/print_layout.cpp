@@ -547,4 +547,42 @@ void ShowPrinterPreview(CDraw* owner)
             view->Invalidate();
 }
 
+bool BuildPrintLayoutFor(CDraw& view)
+{
+    BuildPrintLayoutList(nullptr);
+    bool others = false;
+    for (PrintLayoutItem& item : PrintLayoutList) {
+        if (item.view == &view)
+            *item.selected = 1;
+        else
+            others = others || *item.selected;
+    }
+    return others;
+}
+
+void PrintWindowLayout(CDraw& view)
+{
+    BuildPrintLayoutFor(view);
+    PrintLayout(&view);
+    PrintLayoutList.clear();
+}
+
+void DrawAtScreenSize(CDrawContext& context, const Rect& rect,
+                      const std::function<void(platform::DrawContext&, const Rect&)>& paint)
+{
+    if (rect.IsEmpty() || !context.Dc())
+        return;
+    platform::DrawContext& dc = *context.Dc();
+    const double ratio = std::max(ScreenPixelsPerInch, 1) / std::max(PrintLayoutPixelsPerInch, 1.0);
+    const platform::Size logical{std::max(1, static_cast<int>(std::lround(rect.Width() * ratio))),
+                                 std::max(1, static_cast<int>(std::lround(rect.Height() * ratio)))};
+    dc.Save();
+    dc.SetWindowOrg({0, 0});
+    dc.SetWindowExt(logical);
+    dc.SetViewportOrg({rect.left, rect.top});
+    dc.SetViewportExt({rect.Width(), rect.Height()});
+    paint(dc, Rect{0, 0, logical.cx, logical.cy});
+    dc.Restore();
+}
+
 }  // namespace ob7

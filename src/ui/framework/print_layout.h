@@ -6,12 +6,14 @@
 // prints the same layout without the dialog.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/geometry.h"
 
 namespace platform {
 class Dialog;
+class DrawContext;
 class Region;
 class Window;
 }
@@ -54,5 +56,16 @@ void BuildClipRegion(platform::Region& region, const CDraw& view, int page);
 // File/Print Preview of the drawing windows during an analysis: the "Printer Preview"
 // dialog; every view is repainted afterwards.
 void ShowPrinterPreview(CDraw* owner);
+// A plot window's own print: the layout built with the window selected on it. Whether
+// other items are selected too.
+bool BuildPrintLayoutFor(CDraw& view);
+// File/Print of a plot window: the layout with the window on it, printed; the list is
+// freed.
+void PrintWindowLayout(CDraw& view);
+// Draws into a rectangle of the sheet what `paint` draws into a window of the same size
+// in inches on the screen, scaled down (or up) to the rectangle, so that the window's
+// texts keep their type size on paper.
+void DrawAtScreenSize(CDrawContext& context, const platform::Rect& rect,
+                      const std::function<void(platform::DrawContext&, const platform::Rect&)>& paint);
 
 }  // namespace ob7
