@@ -103,8 +103,6 @@ TextHelpTopics ParseTextHelpTopics(const std::string& text) {
 
 void SetHelpFileName(const std::string& name) { helpFileName = name; }
 
-const std::string& HelpFileName() { return helpFileName; }
-
 const TextHelpTopic* FindTextHelpTopic(int context) {
     const TextHelpTopics& topics = HelpTopics();
     const auto it = topics.find(context);

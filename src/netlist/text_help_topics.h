@@ -26,7 +26,6 @@ TextHelpTopics ParseTextHelpTopics(const std::string& text);
 
 // The application's help file: a name in the program folder (start-up sets it).
 void SetHelpFileName(const std::string& name);
-const std::string& HelpFileName();
 
 // The topic of a help context from the help file (read once per name); null when the
 // file or the topic is missing.

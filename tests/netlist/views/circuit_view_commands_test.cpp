@@ -156,23 +156,24 @@ TEST_F(CircuitViewCommandsTest, ContextHelpOfTheLineAtTheCaret) {
 // Alt+F1 typed in the text page with a word selected: a word the help file knows as a
 // keyword shows its topic; any other selection falls back to the line's help.
 TEST_F(CircuitViewCommandsTest, AltF1OnASelectedWordShowsItsKeywordTopic) {
-    const std::string deck = "T\r\n.MODEL QN NPN(BF=100)\r\nM1 1 2 0 0 NM\r\n.tran 1u 10m\r\n";
+    const std::string deck = "T\r\nQ1 3 2 0 QN ; transient\r\n.tran 1u 10m\r\n.MODEL QN NPN(BF=100)\r\n";
     CTxtDraw& view = Open(deck);
     struct Case {
         const char* selected;  // the selection, in the deck
         const char* title;     // the topic shown
     } cases[] = {
-        {"NPN", "Q: bipolar transistor"},                   // an extra keyword of its topic
-        {"QN", ".MODEL: device model"},                     // no keyword: the line's topic
-        {"BF=100", ".MODEL: device model"},                 // not a name: the line's topic
-        {"tran", ".TRAN: transient analysis"},              // the title's command word
-        {"M1", "M: MOSFET"},                                // the line's device letter
-        {"NPN(BF=100)\r\nM1", ".MODEL: device model"},     // two lines: the first line's topic
+        {"transient", ".TRAN: transient analysis"},     // an extra keyword, on a Q line
+        {"NPN", "Q: bipolar transistor"},                // an extra keyword of its topic
+        {"tran", ".TRAN: transient analysis"},          // the title's command word
+        {"1u", ".TRAN: transient analysis"},            // no keyword: the line's topic
+        {"0 QN", "Q: bipolar transistor"},               // not a name: the line's topic
+        {"transient\r\n.tran", "Q: bipolar transistor"},  // two lines: the first line's topic
     };
     for (const Case& c : cases) {
         const size_t at = deck.find(c.selected);
         if (at == std::string::npos) continue;
         platform::help::Close();
+        platform::Application::PumpMessages();
         view.textArea.SetFocus();
         view.textArea.SetSel(static_cast<int>(at), static_cast<int>(at + std::string(c.selected).size()));
         automation::SendKey(view.textArea, platform::key::F(1), platform::kAltDown);
