@@ -701,6 +701,7 @@ int CircuitFile::CompSection()
     current_ = nullptr;
     int32_t outlineRect[4] = {};
     bool outlineRectRead = false;
+    int outlinePinEntry = 0;
     std::string key, value;
     while (NextEntry(key, value)) {
         if (key == "GRID") {
@@ -757,7 +758,12 @@ int CircuitFile::CompSection()
                 continue;
             std::string rest = value, name;
             ParseQuotedField(name, rest);
-            const int pin = FindPinByName(*part->def, name);
+            // The pin of the entry's place when its name agrees (pins may share a name),
+            // else the first pin of that name.
+            const int entry = outlinePinEntry++;
+            const int pin = entry < part->def->PinCount() && EqualNoCase(GetPinName(*part->def, entry), name)
+                                ? entry
+                                : FindPinByName(*part->def, name);
             if (pin < 0 || pin >= static_cast<int>(outline->pins.size()))
                 continue;
             auto f = SplitCommas(rest);
