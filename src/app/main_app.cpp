@@ -32,6 +32,7 @@
 #include "foundation/messages.h"
 #include "foundation/time_stamp.h"
 #include "netlist/export/spice_export.h"
+#include "netlist/text_help_topics.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "foundation/paths.h"
 #include "foundation/recent_list.h"
@@ -178,6 +179,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     frame_->CreateStatusBar(Preferences.statusBar != 0);
     frame_->PlacePalettesByDefault();
     frame_->RestoreBarLayout();
+    SetHelpFileName(kHelpFileName);
     if (Preferences.placement.length != 0) {
         frame_->SetPlacement({static_cast<platform::ShowState>(Preferences.placement.showCommand),
                               Preferences.placement.normal});

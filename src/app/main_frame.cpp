@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "app/help_search.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -417,6 +418,7 @@ void CMainFrame::MapCommands() {
     SetHandler(11400, [](int) { RunFileNew(); });
     SetHandler(11100, [](int) { RunPathsDialog(); });
     SetHandler(17803, [](int) { RunTipOfTheDay(); });
+    SetHandler(17801, [](int) { RunHelpSearch(); });
     SetHandler(18419, [](int) { RunDefaultProperties(); });
     SetHandler(1021, [](int) {
         CStatisticsDlg statistics;

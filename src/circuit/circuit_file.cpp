@@ -3,6 +3,7 @@
 
 #include "circuit/document_files.h"
 #include "circuit/file_values.h"
+#include "circuit/part_outline.h"
 #include "circuit/plot_sections.h"
 #include "circuit/protected_file.h"
 #include "foundation/message_codes.h"
@@ -699,6 +700,17 @@ int CircuitFile::CompSection()
             EntryInt("Rot", part.rotation);
         if (part.page)
             EntryInt("Page", part.page);
+        PartOutline outline;
+        if (version >= kCircuitVersion60 && GetPartOutline(part, outline)) {
+            const int32_t* b = outline.box;
+            Entry("AutoMacroRect", Fmt("%d,%d,%d,%d", b[0], b[1], b[2], b[3]));
+            EntryInt("AutoMacroPinCnt", static_cast<int>(outline.pins.size()));
+            for (size_t i = 0; i < outline.pins.size(); ++i) {
+                const PartOutline::Pin& p = outline.pins[i];
+                const std::string name = i < part.def->pins.size() ? GetPinName(*part.def, static_cast<int>(i)) : "";
+                Entry("AutoMacroPin", Fmt("\"%s\",%d,%d,%d,%d", name.c_str(), p.x, p.y, p.nameDx, p.nameDy));
+            }
+        }
         WriteAttrs(part);
         return 0;
     }
@@ -706,6 +718,9 @@ int CircuitFile::CompSection()
     part->kind = OK_COMPONENT;
     part->style.colour = static_cast<uint8_t>(doc_->appearance.objectDefault.color);
     current_ = nullptr;
+    int32_t outlineRect[4] = {};
+    bool outlineRectRead = false;
+    int outlinePinEntry = 0;
     std::string key, value;
     while (NextEntry(key, value)) {
         if (key == "GRID") {
@@ -748,11 +763,41 @@ int CircuitFile::CompSection()
             part->showPackagePins = IsTrue(value.c_str()) ? 1 : 0;
         } else if (key == "SHOWPINMARKERS") {
             part->showPinMarkers = IsTrue(value.c_str()) ? 1 : 0;
+        } else if (key == "AUTOMACRORECT") {
+            auto f = SplitCommas(value);
+            for (size_t i = 0; i < 4; ++i)
+                outlineRect[i] = i < f.size() ? static_cast<int32_t>(ToLong(f[i])) : 0;
+            // A box without width or height is damage: the definition's box stays.
+            outlineRectRead = outlineRect[0] != outlineRect[2] && outlineRect[1] != outlineRect[3];
+        } else if (key == "AUTOMACROPIN") {
+            // The part's own box and pin points; pins are found by name, so that a pin the
+            // definition no longer has changes nothing.
+            PartOutline* outline = EnsurePartOutline(*part);
+            if (!outline)
+                continue;
+            std::string rest = value, name;
+            ParseQuotedField(name, rest);
+            // The pin of the entry's place when its name agrees (pins may share a name),
+            // else the first pin of that name.
+            const int entry = outlinePinEntry++;
+            const int pin = entry < part->def->PinCount() && EqualNoCase(GetPinName(*part->def, entry), name)
+                                ? entry
+                                : FindPinByName(*part->def, name);
+            if (pin < 0 || pin >= static_cast<int>(outline->pins.size()))
+                continue;
+            auto f = SplitCommas(rest);
+            auto field = [&](size_t i) { return i < f.size() ? static_cast<int16_t>(ToLong(f[i])) : int16_t{0}; };
+            outline->pins[static_cast<size_t>(pin)] = {field(0), field(1), field(2), field(3)};
         }
     }
     ClampGridPoint(part->coords[0], part->coords[1], loadFlags, &illegalCoordinates);
     if (!part->def)
         return 0;
+    if (PartOutline* outline = EnsurePartOutline(*part)) {
+        if (outlineRectRead)
+            std::copy(outlineRect, outlineRect + 4, outline->box);
+        ComputeOutlineBounds(*outline);
+    }
     doc_->objects.push_back(std::move(part));
     current_ = doc_->objects.back().get();
     return 0;

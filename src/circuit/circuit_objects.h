@@ -16,6 +16,26 @@
 namespace ob7 {
 
 struct ComponentDef;
+struct PartOutline;
+
+// A part's own outline (parts drawn with the automatic macro shape): its box and pin
+// points, which a copy of the part duplicates. Empty for every other object.
+class OwnedOutline {
+public:
+    OwnedOutline();
+    OwnedOutline(const OwnedOutline& o);
+    OwnedOutline(OwnedOutline&&) noexcept;
+    OwnedOutline& operator=(const OwnedOutline& o);
+    OwnedOutline& operator=(OwnedOutline&&) noexcept;
+    ~OwnedOutline();
+    PartOutline* get() const { return outline_.get(); }
+    explicit operator bool() const { return outline_ != nullptr; }
+    // Keeps a copy of the outline.
+    void Set(const PartOutline& outline);
+
+private:
+    std::unique_ptr<PartOutline> outline_;
+};
 
 enum ObjectKind : int16_t { OK_COMPONENT = 0, OK_WIRE = 1, OK_GRAPHIC = 2 };
 
@@ -124,6 +144,7 @@ struct CircuitObject {
     // Node numbers: one per pin of a part (its PinNodeArray; coords[3] holds the count);
     // a wire keeps the node of its ends in entry 0. Filled by node numbering.
     std::vector<int32_t> pinNodes;
+    OwnedOutline outline;        // automatic macro shapes: the part's own box and pins
     std::vector<AttrNode> attrs; // in display order
 
     AttrNode* FindAttr(int id);

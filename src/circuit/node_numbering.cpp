@@ -1,5 +1,7 @@
 #include "circuit/node_numbering.h"
 
+#include "circuit/part_outline.h"
+
 #include "foundation/message_codes.h"
 #include "libraries/component_types.h"
 #include "libraries/library_text.h"
@@ -351,7 +353,12 @@ bool TypeHasNodeNumbers(int type)
 void GetPinPosition(const CircuitObject& part, int pin, int32_t& x, int32_t& y)
 {
     int32_t dx = 0, dy = 0;
-    if (part.def && pin >= 0 && pin < part.def->PinCount()) {
+    // A part drawn as a box keeps its own pin points: its box may have been resized.
+    const PartOutline* own = part.def && part.def->shape == AutoMacroShape ? part.outline.get() : nullptr;
+    if (own && pin >= 0 && pin < static_cast<int>(own->pins.size())) {
+        dx = own->pins[static_cast<size_t>(pin)].x;
+        dy = own->pins[static_cast<size_t>(pin)].y;
+    } else if (part.def && pin >= 0 && pin < part.def->PinCount()) {
         dx = part.def->pins[pin].x;
         dy = part.def->pins[pin].y;
     }

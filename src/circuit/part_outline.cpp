@@ -7,6 +7,20 @@
 
 namespace ob7 {
 
+OwnedOutline::OwnedOutline() = default;
+OwnedOutline::OwnedOutline(const OwnedOutline& o)
+    : outline_(o.outline_ ? std::make_unique<PartOutline>(*o.outline_) : nullptr) {}
+OwnedOutline::OwnedOutline(OwnedOutline&&) noexcept = default;
+OwnedOutline& OwnedOutline::operator=(const OwnedOutline& o)
+{
+    if (this != &o)
+        outline_ = o.outline_ ? std::make_unique<PartOutline>(*o.outline_) : nullptr;
+    return *this;
+}
+OwnedOutline& OwnedOutline::operator=(OwnedOutline&&) noexcept = default;
+OwnedOutline::~OwnedOutline() = default;
+void OwnedOutline::Set(const PartOutline& outline) { outline_ = std::make_unique<PartOutline>(outline); }
+
 bool AllocPartOutline(PartOutline& outline, int pins)
 {
     outline = PartOutline{};
@@ -25,7 +39,7 @@ bool BuildPartOutline(const CircuitObject& part, PartOutline& outline)
         return false;
     std::copy(std::begin(def.macroBox), std::end(def.macroBox), outline.box);
     for (size_t i = 0; i < outline.pins.size(); ++i)
-        outline.pins[i] = {def.pins[i].x, def.pins[i].y};
+        outline.pins[i] = {def.pins[i].x, def.pins[i].y, def.pins[i].nameDx, def.pins[i].nameDy};
     // A definition that keeps no box gets one a grid step around its origin and pins.
     int32_t* b = outline.box;
     if (b[0] == b[2] || b[1] == b[3]) {
@@ -38,6 +52,30 @@ bool BuildPartOutline(const CircuitObject& part, PartOutline& outline)
     }
     ComputeOutlineBounds(outline);
     return true;
+}
+
+bool GetPartOutline(const CircuitObject& part, PartOutline& outline)
+{
+    if (part.kind != OK_COMPONENT || !part.def || part.def->shape != AutoMacroShape)
+        return false;
+    if (const PartOutline* own = part.outline.get()) {
+        outline = *own;
+        return true;
+    }
+    return BuildPartOutline(part, outline);
+}
+
+PartOutline* EnsurePartOutline(CircuitObject& part)
+{
+    if (part.kind != OK_COMPONENT || !part.def || part.def->shape != AutoMacroShape)
+        return nullptr;
+    if (!part.outline) {
+        PartOutline outline;
+        if (!BuildPartOutline(part, outline))
+            return nullptr;
+        part.outline.Set(outline);
+    }
+    return part.outline.get();
 }
 
 Rect32 ComputeOutlineBounds(PartOutline& outline)

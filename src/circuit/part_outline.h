@@ -1,7 +1,8 @@
 #pragma once
 // The outline of a part drawn with the automatic macro shape: its box and pin points,
-// taken from the part's definition, and the stub from each pin to the box. Painting,
-// bounds and hit tests of such parts measure it through these routines.
+// first taken from the part's definition and then the part's own (a drag of the box or
+// of a pin resizes one part), and the stub from each pin to the box. Painting, bounds,
+// pin positions and hit tests of such parts measure it through these routines.
 
 #include "circuit/circuit_objects.h"
 #include "libraries/shape.h"
@@ -14,7 +15,8 @@ struct PartOutline {
     int32_t box[4] = {};     // left, top, right, bottom: grid units from the part's origin
     int32_t bounds[4] = {};  // the box and every pin point, drawing units (times 8)
     struct Pin {
-        int16_t x = 0, y = 0;  // grid units from the part's origin
+        int16_t x = 0, y = 0;            // grid units from the part's origin
+        int16_t nameDx = 0, nameDy = 0;  // the pin name's offset, as the definition keeps it
     };
     std::vector<Pin> pins;
 };
@@ -24,6 +26,12 @@ bool AllocPartOutline(PartOutline& outline, int pins);
 // The outline of a part whose definition uses the automatic macro shape: the
 // definition's box and pin points, with its bounds computed. False for any other part.
 bool BuildPartOutline(const CircuitObject& part, PartOutline& outline);
+// The part's outline: its own when it has one, else built from its definition. False
+// for a part that is not drawn with the automatic macro shape.
+bool GetPartOutline(const CircuitObject& part, PartOutline& outline);
+// The part's own outline, made from its definition when it has none yet; null for a
+// part not drawn with the automatic macro shape.
+PartOutline* EnsurePartOutline(CircuitObject& part);
 // Stores and returns the rectangle holding the box and every pin point, times 8.
 Rect32 ComputeOutlineBounds(PartOutline& outline);
 // The outline's box turned by the part's orientation and moved to its position,

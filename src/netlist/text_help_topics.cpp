@@ -1,5 +1,6 @@
 #include "netlist/text_help_topics.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,50 @@ void TrimTrailingLines(std::string& text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
 }
 
+// Blank-separated words of a text, each cut at the separator characters given.
+void AddWords(std::vector<std::string>& out, const std::string& text, const char* separators) {
+    size_t at = 0;
+    while ((at = text.find_first_not_of(separators, at)) != std::string::npos) {
+        const size_t end = text.find_first_of(separators, at);
+        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+}
+
+// The command or device words of a title: before its ":", without a leading ".".
+std::vector<std::string> TitleKeywords(const std::string& title) {
+    std::vector<std::string> words;
+    const size_t colon = title.find(':');
+    if (colon == std::string::npos) return words;
+    AddWords(words, title.substr(0, colon), ", ");
+    for (std::string& w : words)
+        if (w.size() > 1 && w[0] == '.') w.erase(0, 1);
+    return words;
+}
+
+bool SameWord(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string helpFileName = kHelpFileName;
+
+// The help file's topics, read again when its path changed or while none were read.
+const TextHelpTopics& HelpTopics() {
+    static std::string readPath;
+    static TextHelpTopics topics;
+    const std::string path = JoinProgramFolder(helpFileName);
+    if (topics.empty() || readPath != path) {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        topics = ParseTextHelpTopics(text.str());
+        readPath = path;
+    }
+    return topics;
+}
+
 }  // namespace
 
 TextHelpTopics ParseTextHelpTopics(const std::string& text) {
@@ -41,10 +86,14 @@ TextHelpTopics ParseTextHelpTopics(const std::string& text) {
         if (context >= 0) {
             if (current) TrimTrailingLines(current->text);
             current = &topics[context];
-            *current = TextHelpTopic{title, {}};
+            *current = TextHelpTopic{title, {}, TitleKeywords(title)};
             continue;
         }
         if (!current) continue;  // comments before the first topic
+        if (line.rfind("@keywords", 0) == 0 && (line.size() == 9 || line[9] == ' ')) {
+            AddWords(current->keywords, line.substr(9), " ");
+            continue;
+        }
         current->text += line;
         current->text += '\n';
     }
@@ -52,15 +101,33 @@ TextHelpTopics ParseTextHelpTopics(const std::string& text) {
     return topics;
 }
 
+void SetHelpFileName(const std::string& name) { helpFileName = name; }
+
 const TextHelpTopic* FindTextHelpTopic(int context) {
-    static const TextHelpTopics topics = [] {
-        std::ifstream file(JoinProgramFolder("TextHelp.txt"), std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return ParseTextHelpTopics(text.str());
-    }();
+    const TextHelpTopics& topics = HelpTopics();
     const auto it = topics.find(context);
     return it == topics.end() ? nullptr : &it->second;
+}
+
+const TextHelpTopic* FindHelpKeyword(const std::string& word) {
+    for (const auto& [context, topic] : HelpTopics())
+        for (const std::string& keyword : topic.keywords)
+            if (SameWord(keyword, word)) return &topic;
+    return nullptr;
+}
+
+std::vector<std::pair<std::string, const TextHelpTopic*>> HelpKeywords() {
+    std::vector<std::pair<std::string, const TextHelpTopic*>> list;
+    for (const auto& [context, topic] : HelpTopics())
+        for (const std::string& keyword : topic.keywords) list.emplace_back(keyword, &topic);
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+                                            [](char x, char y) {
+                                                return std::tolower(static_cast<unsigned char>(x)) <
+                                                       std::tolower(static_cast<unsigned char>(y));
+                                            });
+    });
+    return list;
 }
 
 }  // namespace ob7

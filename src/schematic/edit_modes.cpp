@@ -98,17 +98,20 @@ HitRecord CCirDraw::HitTest(platform::Point p, int hitMode)
             hit.state = &(*it)->state;
             return hit;
         }
-    for (auto it = document->objects.rbegin(); it != document->objects.rend(); ++it) {
-        CircuitObject& o = **it;
-        if (o.page != page || !ObjectHitTest(o, at))
-            continue;
-        hit.family = kHitSchematicObject;
-        hit.object = &o;
-        hit.state = &o.state;
-        hit.objectKind = o.kind == OK_COMPONENT ? kHitComponent : o.kind == OK_WIRE ? kHitWire : kHitDrawing;
-        hit.graphicKind = o.GraphicKind();
-        return hit;
-    }
+    // Selected objects first: a press on a selected part's edge finds the part, not the
+    // wire that ends there.
+    for (const bool selectedOnly : {true, false})
+        for (auto it = document->objects.rbegin(); it != document->objects.rend(); ++it) {
+            CircuitObject& o = **it;
+            if (o.page != page || (selectedOnly && !(o.state & 1)) || !ObjectHitTest(o, at))
+                continue;
+            hit.family = kHitSchematicObject;
+            hit.object = &o;
+            hit.state = &o.state;
+            hit.objectKind = o.kind == OK_COMPONENT ? kHitComponent : o.kind == OK_WIRE ? kHitWire : kHitDrawing;
+            hit.graphicKind = o.GraphicKind();
+            return hit;
+        }
     return hit;
 }
 

@@ -5,6 +5,7 @@
 #include "schematic/schematic_view.h"
 
 #include "circuit/node_numbering.h"
+#include "circuit/part_outline.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "platform/draw_context.h"
@@ -52,16 +53,21 @@ Rect32 HandleRect(const CircuitObject& o)
 
 }  // namespace
 
-int CCirDraw::HitTestSelectedHandles(const CircuitObject& o, Point32 p) const
+int CCirDraw::HandleTolerance() const
 {
-    if (!(o.state & 1) || !HasHandles(o))
-        return 0;
     const int pane = GetActivePane();
     const PageRecord* record = pane >= 0 && document && panePage[pane] < static_cast<int>(document->pages.size())
                                    ? &document->pages[static_cast<size_t>(panePage[pane])]
                                    : nullptr;
     const double zoom = record && record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
-    return ob7::HitTestHandles(HandleRect(o), p, static_cast<int>(kHandleTolerance * zoom), HandleMaskOf(o));
+    return static_cast<int>(kHandleTolerance * zoom);
+}
+
+int CCirDraw::HitTestSelectedHandles(const CircuitObject& o, Point32 p) const
+{
+    if (!(o.state & 1) || !HasHandles(o))
+        return 0;
+    return ob7::HitTestHandles(HandleRect(o), p, HandleTolerance(), HandleMaskOf(o));
 }
 
 HitRecord CCirDraw::HitTestHandles(platform::Point pagePoint)
@@ -83,6 +89,15 @@ HitRecord CCirDraw::HitTestHandles(platform::Point pagePoint)
             hit.objectKind = o.kind == OK_WIRE ? kHitWire : kHitDrawing;
             hit.graphicKind = o.GraphicKind();
             hit.closed = o.kind == OK_GRAPHIC && GraphicKindIsClosed(o.GraphicKind());
+            return hit;
+        }
+        if (const int code = o.kind == OK_COMPONENT ? HitTestPartOutline(o, p) : 0) {
+            hit.family = kHitSchematicObject;
+            hit.object = &o;
+            hit.state = &o.state;
+            hit.handleFlags = code;
+            hit.objectKind = kHitComponent;
+            hit.resizableComponent = true;
             return hit;
         }
     }
@@ -139,6 +154,19 @@ void CCirDraw::EndObjectTrack(const Rect32& grid, int state)
     resizing = nullptr;
     if (!o)
         return;
+    if (o->kind == OK_COMPONENT) {
+        if (!EndOutlineDrag(*o, grid)) {
+            DropCurrentUndo(false);
+            Invalidate();
+            return;
+        }
+        ++document->changeCount;
+        document->needsNumbering = true;
+        OnDocumentChanged();
+        NumberSchematicNodes(*document, false);
+        Invalidate();
+        return;
+    }
     const int32_t now[4] = {grid.left, grid.top, grid.right, grid.bottom};
     if (std::equal(now, now + 4, o->coords))
         return;
@@ -215,9 +243,12 @@ void CCirDraw::PaintSelectionMarks(platform::DrawContext& dc)
                 }
         };
         const int page = panePage[pane];
+        PartOutline outline;
         for (const auto& o : document->objects)
             if (o->page == page && (o->state & 1) && HasHandles(*o))
                 handles(HandleRect(*o), HandleMaskOf(*o));
+            else if (o->page == page && (o->state & 1) && GetPartOutline(*o, outline))
+                handles(GetOutlineScreenRect(*o, outline, false), kHandleAll);
         if (HasSelectionBox() && pane == GetActivePane()) {
             const platform::Point a = pixel(selectionBox.left, selectionBox.top), b = pixel(selectionBox.right, selectionBox.bottom);
             platform::Pen pen = SlotPen(context, selectSlot);

@@ -120,7 +120,7 @@ Rect32 ObjectBounds(const CircuitObject& o)
         // A macro drawn as a box covers its box.
         const int32_t x = o.coords[0] * 8, y = o.coords[1] * 8;
         PartOutline outline;
-        if (shape == AutoMacroShape && BuildPartOutline(o, outline)) {
+        if (shape == AutoMacroShape && GetPartOutline(o, outline)) {
             r = GetOutlineScreenRect(o, outline, false);
         } else {
             const Rect32 box = shape == AutoMacroShape ? Rect32{} : shape->box;

@@ -462,7 +462,7 @@ Rect32 MacroOutlineBox(const ComponentDef& def)
 void DrawPartOutline(ShapeDrawContext& c, const CircuitObject& part)
 {
     PartOutline outline;
-    if (!c.target || !c.target->Dc() || !BuildPartOutline(part, outline))
+    if (!c.target || !c.target->Dc() || !GetPartOutline(part, outline))
         return;
     const int slot = c.colour >= 0 ? c.colour : c.document ? c.document->appearance.componentColour : 0;
     platform::DrawContext& dc = *c.target->Dc();

@@ -570,8 +570,22 @@ public:
     bool BeginObjectTrack(const TrackRequest& request);
     // The end of a drawing-tool or handle drag.
     void EndObjectTrack(const Rect32& grid, int state);
-    // The box, with its handles, and the handles of the selected drawings and wires.
+    // The box, with its handles, and the handles of the selected drawings, wires and
+    // parts drawn as a box.
     void PaintSelectionMarks(platform::DrawContext& dc);
+    // How near a handle a press must land, world units of the active pane.
+    int HandleTolerance() const;
+    // Parts drawn as a box (part_outline_drag.cpp). The outline handle of a selected part
+    // under a page point (world units): a drag mode of its box's handles, else 0x10000000
+    // plus the index of the pin there; 0 for none.
+    int HitTestPartOutline(const CircuitObject& part, Point32 p) const;
+    // A drag from an outline handle: one "Resize" undo step, then the tracker on the box
+    // (or on the pin) of the part.
+    void BeginComponentResize(const HitRecord& hit) override;
+    void BeginOutlineDrag(CircuitObject& part, int code, int pane);
+    // The end of that drag (grid units): the part's box or pin moved, the pins on moved
+    // edges and the wire ends on moved pins with it; false when nothing changed.
+    bool EndOutlineDrag(CircuitObject& part, const Rect32& grid);
     // The Change Object dialog of a graphic object (change_object_dialog.cpp), the picture
     // dialog for a picture; 1 when the object changed, as one undo step.
     int EditObjectDialog(CircuitObject& object);
@@ -594,6 +608,7 @@ protected:
     bool TextAreaHasOwnScrollBars() const override { return false; }
 
 private:
+    int outlineDragCode_ = 0;  // the outline hit an outline drag started from
     // One zoom step of a pane, about the pixel given (else about the middle of what it shows).
     void ZoomPane(int pane, int command, std::optional<platform::Point> pixel);
     // Hover texts: a part's memo, name, component, logic function and run values; the

@@ -26,8 +26,20 @@ TEST(TextHelpTopics, HeadersTitlesAndTexts) {
     EXPECT_TRUE(ParseTextHelpTopics("no topic at all\n").empty());
 }
 
+TEST(TextHelpTopics, KeywordsOfTitlesAndKeywordLines) {
+    const TextHelpTopics t = ParseTextHelpTopics(
+        "@7015 .LIB, .LIBRARY: model library\n@keywords  models  NOM\ntext\n@keywordsX stays text\n"
+        "@6002 R: resistor\n@keywords\n@7 no colon in this title\n@keywords only\n");
+    EXPECT_EQ(t.at(7015).keywords, (std::vector<std::string>{"LIB", "LIBRARY", "models", "NOM"}));
+    // A keyword line is not text; a line that only begins like one is.
+    EXPECT_EQ(t.at(7015).text, "text\n@keywordsX stays text");
+    EXPECT_EQ(t.at(6002).keywords, (std::vector<std::string>{"R"}));
+    EXPECT_EQ(t.at(6002).text, "");
+    EXPECT_EQ(t.at(7).keywords, (std::vector<std::string>{"only"}));
+}
+
 TEST(TextHelpTopics, ShippedFileHasEveryDotCommand) {
-    std::ifstream file(ShippedDataDir() + "/TextHelp.txt", std::ios::binary);
+    std::ifstream file(ShippedDataDir() + "/ob7.hlp", std::ios::binary);
     ASSERT_TRUE(file) << ShippedDataDir();
     std::ostringstream text;
     text << file.rdbuf();

@@ -33,7 +33,7 @@ protected:
         SchematicEditor::SetUp();
         fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
         // The program's help topics, shown through the help the program installs at start-up.
-        fs::copy_file(fs::path(OB7_SHIPPED_DATA) / "TextHelp.txt", folder / "TextHelp.txt",
+        fs::copy_file(fs::path(OB7_SHIPPED_DATA) / "ob7.hlp", folder / "ob7.hlp",
                       fs::copy_options::overwrite_existing);
         InstallMessageHelp();
     }

@@ -2,6 +2,7 @@
 
 #include "circuit/views/cct_draw.h"
 #include "netlist/analysis_statements.h"
+#include "netlist/name_tries.h"
 #include "netlist/netlist_text_page.h"
 #include "netlist/param_statements.h"
 #include "netlist/text_help_topics.h"
@@ -131,10 +132,22 @@ int WriteViewAnalysisStatements(CCTDraw& view, int kind, const AnalysisSetup& se
     return code;
 }
 
+int ShowHelpKey(CCTDraw&, const std::string& topic) {
+    const TextHelpTopic* found = FindHelpKeyword(topic);
+    if (!found) return 0;
+    platform::help::ShowTopic(found->title, found->text);
+    return 1;
+}
+
 void OnTextContextHelp(CCTDraw& view) {
     if (!view.textArea.IsCreated()) return;
     int start = 0, end = 0;
     view.textArea.GetSel(start, end);
+    // A selected word on one line that names something is looked up as a keyword first.
+    if (end > start && view.textArea.LineFromChar(start) == view.textArea.LineFromChar(end)) {
+        const std::string word = view.textArea.GetSelText();
+        if (!HasIllegalNameChar(word, false) && ShowHelpKey(view, word)) return;
+    }
     std::string line = view.textArea.GetLine(view.textArea.LineFromChar(start));
     if (line.size() > 2048) line.resize(2048);
     ShowDotCommandHelp(view, line);

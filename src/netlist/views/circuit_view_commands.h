@@ -48,8 +48,13 @@ int RefreshViewModels(CCTDraw& view);
 int WriteViewAnalysisStatements(CCTDraw& view, int kind, const AnalysisSetup& setup,
                                 const AnalysisSetup* asRead = nullptr);
 
-// F1 of a text page: the line of the selection start goes to ShowDotCommandHelp.
+// F1 of a text page: a selected word on one line that is a valid name goes to the
+// keyword help first; when that shows nothing, the line of the selection start goes to
+// ShowDotCommandHelp.
 void OnTextContextHelp(CCTDraw& view);
+// The window's keyword help: the help file's topic with that keyword, shown; 1 when one
+// was shown, else 0.
+int ShowHelpKey(CCTDraw& view, const std::string& topic);
 // Shows the help topic of a statement or card line in the help window; nothing when the
 // line has no topic.
 void ShowDotCommandHelp(CCTDraw& view, const std::string& text);

@@ -66,8 +66,8 @@ void CDraw::MouseSelect(bool extend, platform::Point point, bool dragging, int k
             return;
         }
         if (hit.family == kHitSchematicObject) {
+            // The view opens the part's "Resize" step: what is wired to it changes too.
             if (hit.objectKind == kHitComponent && hit.resizableComponent) {
-                BeginObjectUndo(hit.object, "Resize");
                 trackState = 256;
                 BeginComponentResize(hit);
                 return;

@@ -9,6 +9,7 @@
 #include "circuit/views/text_window.h"
 #include "netlist/text_circuit_fixture.h"
 #include "netlist/views/circuit_view_commands.h"
+#include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/command.h"
 #include "platform/frame.h"
@@ -37,7 +38,7 @@ protected:
             return true;
         }();
         (void)ready;
-        std::filesystem::copy_file(std::filesystem::path(ShippedDataDir()) / "TextHelp.txt", home / "TextHelp.txt");
+        std::filesystem::copy_file(std::filesystem::path(ShippedDataDir()) / "ob7.hlp", home / "ob7.hlp");
     }
     void TearDown() override {
         automation::ClearAnswers();
@@ -150,6 +151,41 @@ TEST_F(CircuitViewCommandsTest, ContextHelpOfTheLineAtTheCaret) {
     view.textArea.SetSel(static_cast<int>(deck.find(".tran")), static_cast<int>(deck.find(".tran")));
     ShowDotCommandHelp(view, ".TRAN 1u 10m");
     EXPECT_NE(platform::help::CurrentText().find(".TRAN <print step> <final time>"), std::string::npos);
+}
+
+// Alt+F1 typed in the text page with a word selected: a word the help file knows as a
+// keyword shows its topic; any other selection falls back to the line's help.
+TEST_F(CircuitViewCommandsTest, AltF1OnASelectedWordShowsItsKeywordTopic) {
+    const std::string deck = "T\r\nQ1 3 2 0 QN ; transient\r\n.tran 1u 10m\r\n.MODEL QN NPN(BF=100)\r\n";
+    CTxtDraw& view = Open(deck);
+    struct Case {
+        const char* selected;  // the selection, in the deck
+        const char* title;     // the topic shown
+    } cases[] = {
+        {"transient", ".TRAN: transient analysis"},     // an extra keyword, on a Q line
+        {"NPN", "Q: bipolar transistor"},                // an extra keyword of its topic
+        {"tran", ".TRAN: transient analysis"},          // the title's command word
+        {"1u", ".TRAN: transient analysis"},            // no keyword: the line's topic
+        {"0 QN", "Q: bipolar transistor"},               // not a name: the line's topic
+        {"transient\r\n.tran", "Q: bipolar transistor"},  // two lines: the first line's topic
+    };
+    for (const Case& c : cases) {
+        const size_t at = deck.find(c.selected);
+        if (at == std::string::npos) continue;
+        platform::help::Close();
+        platform::Application::PumpMessages();
+        view.textArea.SetFocus();
+        view.textArea.SetSel(static_cast<int>(at), static_cast<int>(at + std::string(c.selected).size()));
+        automation::SendKey(view.textArea, platform::key::F(1), platform::kAltDown);
+        platform::Application::PumpMessages();
+        ASSERT_TRUE(platform::help::IsOpen()) << c.selected;
+        EXPECT_EQ(platform::help::CurrentTitle(), c.title) << c.selected;
+    }
+    // The keyword help on its own: 1 when it showed a topic, case ignored.
+    platform::help::Close();
+    EXPECT_EQ(ShowHelpKey(view, "pnp"), 1);
+    EXPECT_EQ(platform::help::CurrentTitle(), "Q: bipolar transistor");
+    EXPECT_EQ(ShowHelpKey(view, "QN"), 0);
 }
 
 }  // namespace
