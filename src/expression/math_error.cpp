@@ -83,7 +83,9 @@ int CheckMathError() {
 }
 
 int CheckEngineMathError() {
-    std::feclearexcept(FE_UNDERFLOW);
+    // Testing is cheap, clearing is not (it rewrites the whole floating-point
+    // environment): clear only what is raised.
+    if (std::fetestexcept(FE_UNDERFLOW)) std::feclearexcept(FE_UNDERFLOW);
     return CheckMathError();
 }
 

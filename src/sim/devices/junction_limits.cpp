@@ -28,9 +28,10 @@ void LimitFetVoltageInPlace(double& v, double v_old, double vto) { v = LimitFetV
 
 double DepletionChargeFactor(double x, double m) {
     // From x = 1 on (a knee at or past PB) 1 - x is taken as 1e-100, as the capacitance's is.
+    // The common grading of one half needs no logarithm: tested before one is taken.
+    if (m == 0.5 && x < 1) return 2 * x / (1 + std::sqrt(1 - x));
     const double log_arg = x < 1 ? std::log1p(-x) : std::log(1e-100);
     if (m == 1) return -log_arg;
-    if (m == 0.5 && x < 1) return 2 * x / (1 + std::sqrt(1 - x));
     return -std::expm1((1 - m) * log_arg) / (1 - m);
 }
 

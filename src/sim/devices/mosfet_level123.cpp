@@ -298,24 +298,27 @@ template <MosStamps Kind>
 
 // The load of one device. Kind is the integration formula's kind when the pass is an
 // ordinary transient iteration (voltages from the solution, bypass tried, charges and
-// gate companions integrated, gate capacitances from the present and previous halves):
-// its modes are then constants. kAnyPass reads them all.
+// gate companions integrated, gate capacitances from the present and previous halves)
+// or, with Predict, the first pass of a transient time point (voltages extrapolated, no
+// bypass, the rest as an iteration): its modes are then constants. kAnyPass reads them all.
 constexpr int kAnyPass = -1;
-template <int Kind>
+template <int Kind, bool Predict = false>
 [[gnu::always_inline]] inline void LoadMosfet(MosfetInstance& m, int s, MosPass& pass) {
-    constexpr bool kIteration = Kind != kAnyPass;
-    const int init_mode = kIteration ? kInitFloat : pass.init_mode;
-    const bool new_time_point = !kIteration && pass.new_time_point;
-    const bool op_phase = !kIteration && pass.op_phase;
-    const bool try_bypass = kIteration || pass.try_bypass;
-    const bool transient = kIteration || pass.transient;
-    const bool charges = kIteration || pass.charges;
-    const bool bypass_capacitances = kIteration || pass.bypass_capacitances;
-    const bool doubled_halves = !kIteration && pass.doubled_halves;
-    const bool integrate_junctions = kIteration || pass.integrate_junctions;
-    const bool gate_companions = kIteration || pass.gate_companions;
+    constexpr bool kFixed = Kind != kAnyPass;
+    constexpr bool kIteration = kFixed && !Predict;
+    static_assert(!Predict || kFixed);
+    const int init_mode = kIteration ? kInitFloat : Predict ? kInitPredict : pass.init_mode;
+    const bool new_time_point = Predict || (!kFixed && pass.new_time_point);
+    const bool op_phase = !kFixed && pass.op_phase;
+    const bool try_bypass = kIteration || (!Predict && pass.try_bypass);
+    const bool transient = kFixed || pass.transient;
+    const bool charges = kFixed || pass.charges;
+    const bool bypass_capacitances = kFixed || pass.bypass_capacitances;
+    const bool doubled_halves = !kFixed && pass.doubled_halves;
+    const bool integrate_junctions = kFixed || pass.integrate_junctions;
+    const bool gate_companions = kFixed || pass.gate_companions;
     const ChargeFormula& f = pass.integration;
-    const bool usable = kIteration || f.Usable();
+    const bool usable = kFixed || f.Usable();
     const auto derivative = [&f](const double* q, const double* i) {
         if constexpr (Kind == ChargeFormula::kTrapezoidal1) return f.ag[0] * q[0] + f.ag[1] * q[1];
         else if constexpr (Kind == ChargeFormula::kTrapezoidal2) return f.ag[0] * (q[0] - q[1]) - f.ag[1] * i[1];
@@ -592,11 +595,11 @@ template <int Kind>
     pass.power_stored += m.power_stored;
 }
 
-template <int Kind>
+template <int Kind, bool Predict = false>
 void LoadMosfetList(MosPass& pass) {
     int s = FirstStateIndex(kMosfetStates);
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
-        if (m->level <= 3) LoadMosfet<Kind>(*m, s, pass);
+        if (m->level <= 3) LoadMosfet<Kind, Predict>(*m, s, pass);
         s += kMosfetBlockGroups * kHistorySlots;
     }
 }
@@ -606,12 +609,15 @@ void LoadMosfetList(MosPass& pass) {
 int LoadMosfets() {
     if (level123_count == 0) return 0;
     MosPass pass = ReadMosPass();
-    const bool iteration = pass.init_mode == kInitFloat && !pass.new_time_point && !pass.op_phase && pass.try_bypass &&
-                           pass.transient && pass.charges && pass.bypass_capacitances && !pass.doubled_halves &&
-                           pass.integrate_junctions && pass.gate_companions;
+    const bool transient_step = !pass.op_phase && pass.transient && pass.charges && pass.bypass_capacitances &&
+                                !pass.doubled_halves && pass.integrate_junctions && pass.gate_companions;
+    const bool iteration = transient_step && pass.init_mode == kInitFloat && !pass.new_time_point && pass.try_bypass;
+    const bool predict = transient_step && pass.init_mode == kInitPredict && pass.new_time_point && !pass.try_bypass;
     const int kind = pass.integration.kind;
     if (iteration && kind == ChargeFormula::kTrapezoidal2) LoadMosfetList<ChargeFormula::kTrapezoidal2>(pass);
     else if (iteration && kind == ChargeFormula::kTrapezoidal1) LoadMosfetList<ChargeFormula::kTrapezoidal1>(pass);
+    else if (predict && kind == ChargeFormula::kTrapezoidal2) LoadMosfetList<ChargeFormula::kTrapezoidal2, true>(pass);
+    else if (predict && kind == ChargeFormula::kTrapezoidal1) LoadMosfetList<ChargeFormula::kTrapezoidal1, true>(pass);
     else LoadMosfetList<kAnyPass>(pass);
     Run.power_dissipated = pass.power_dissipated;
     Run.power_stored = pass.power_stored;

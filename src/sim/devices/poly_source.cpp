@@ -173,15 +173,34 @@ int SetupPolySources() {
     return 0;
 }
 
+namespace {
+
+// y and its derivatives of an affine polynomial: the sums of PolyTermSum in the same
+// order, without walking the exponent tuples (every linear E, F, G and H loads here).
+double AffineValue(const PolySource& s) {
+    const size_t terms = std::min(s.coefficients.size(), s.controls.size() + 1);
+    double sum = terms ? s.coefficients[0] : 0.0;
+    for (size_t i = 1; i < terms; ++i)
+        if (const double p = s.coefficients[i]; p != 0) sum += p * PolyPower(1, s.controls[i - 1].value);
+    return HoldMagnitude(sum);
+}
+
+double AffineDerivative(size_t j, const PolySource& s) {
+    return j + 1 < s.coefficients.size() ? HoldMagnitude(s.coefficients[j + 1]) : 0.0;
+}
+
+}  // namespace
+
 int LoadPolySources() {
     for (auto* s : DevicesOf<PolySource>(kPolySourceList)) {
         bool limited = false;
         for (PolyControl& c : s->controls) c.value = PolyControlValue(c.a, c.b, c.initial_condition, &limited);
-        const double ynew = PolyTermSum(0, *s);
+        const bool affine = IsAffine(*s);
+        const double ynew = affine ? AffineValue(*s) : PolyTermSum(0, *s);
 
         // An affine polynomial (every linear E, F, G and H) stamps the same whatever its
         // controls: it has nothing to converge, and no iteration waits for it.
-        if (!IsAffine(*s)) {
+        if (!affine) {
             if (limited || InitMode == kInitPredict) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(s, kNcPolyInput, 0);
@@ -200,7 +219,7 @@ int LoadPolySources() {
         double rhs = ynew;
         for (size_t j = 0; j < s->controls.size(); ++j) {
             PolyControl& c = s->controls[j];
-            const double d = c.derivative = PolyTermSum(static_cast<int>(j) + 1, *s);
+            const double d = c.derivative = affine ? AffineDerivative(j, *s) : PolyTermSum(static_cast<int>(j) + 1, *s);
             rhs -= d * c.value;
             switch (s->form) {
             case kPolyG: StampNext(d), StampNext(-d), StampNext(-d), StampNext(d); break;
