@@ -499,7 +499,7 @@ void NumericOutputWriter::WriteOperatingPoint() {
 int NumericOutputWriter::DeviceValueWidth(const OperatingPointReport& op) const {
     size_t V = 10;
     for (const DeviceTable& table : op.tables) {
-        for (const DeviceColumn& d : table.devices) V = std::max({V, d.part.size(), d.model.size()});
+        for (const DeviceColumn& d : table.devices) V = std::max({V, size_t{d.part_size}, size_t{d.model_size}});
         for (double v : table.values) V = std::max(V, FormatOperatingValue(v).size());
     }
     return static_cast<int>(V);
@@ -515,16 +515,18 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
     const auto& devices = table.devices;
     for (size_t start = 0; start < devices.size(); start += C) {
         const size_t end = std::min(devices.size(), start + C);
-        for (size_t d = start; d < end; ++d)
-            file_.Printf("%c%*.*s", d == start ? ' ' : S, d == start ? V + 9 : V + 3, d == start ? V + 9 : V + 3,
-                         devices[d].part.c_str());
+        // A name is printed in at most its field's width: the precision both cuts it there
+        // and keeps the printing inside the table's text.
+        const auto cell = [&](size_t d, int w, std::string_view name) {
+            file_.Printf("%c%*.*s", d == start ? ' ' : S, w, std::min(w, static_cast<int>(name.size())), name.data());
+        };
+        for (size_t d = start; d < end; ++d) cell(d, d == start ? V + 9 : V + 3, table.Part(d));
         bool anyModel = false;
-        for (size_t d = start; d < end; ++d) anyModel = anyModel || !devices[d].model.empty();
+        for (size_t d = start; d < end; ++d) anyModel = anyModel || devices[d].model_size != 0;
         if (layout.hasModels && anyModel) {
             file_.WriteText("\nModel ");
             for (size_t d = start; d < end; ++d)
-                file_.Printf("%c%*.*s", d == start ? ' ' : S, V + 3, V + 3,
-                             devices[d].model.empty() ? "N\\A" : devices[d].model.c_str());
+                cell(d, V + 3, devices[d].model_size ? table.Model(d) : std::string_view("N\\A"));
         }
         size_t row = 0;
         auto valueRow = [&](const char* label) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "circuit/analysis_setup.h"
@@ -34,15 +35,21 @@ struct DeviceTableLayout {
 };
 // One device of a table. Its values (the layout's values, power and pin rows in order)
 // lie in the table's one array: a column of its own each cost a block per device.
+// Its part and model names lie in the table's one text (a string each cost a large
+// circuit's report more than its values).
 struct DeviceColumn {
-    std::string part, model;  // model empty: the device has none
-    const char* state = "";   // region name
-    uint32_t first = 0, count = 0;  // its values: table.values[first .. first + count)
+    uint32_t part_first = 0, part_size = 0;    // table.names[part_first .. + part_size)
+    uint32_t model_first = 0, model_size = 0;  // size 0: the device has no model
+    const char* state = "";                    // region name
+    uint32_t first = 0, count = 0;             // its values: table.values[first .. first + count)
 };
 struct DeviceTable {
     const DeviceTableLayout* layout = nullptr;
     std::vector<DeviceColumn> devices;
     std::vector<double> values;
+    std::string names;
+    std::string_view Part(size_t d) const { return {names.data() + devices[d].part_first, devices[d].part_size}; }
+    std::string_view Model(size_t d) const { return {names.data() + devices[d].model_first, devices[d].model_size}; }
     // Row `row` of device `d`; 0 past its values.
     double Value(size_t d, size_t row) const {
         return row < devices[d].count ? values[devices[d].first + row] : 0.0;

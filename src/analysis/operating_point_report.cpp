@@ -64,6 +64,7 @@ void AddTable(OperatingPointReport& op, const NetlistCircuit& circuit, const cha
     // Sized once: growing by doubling held up to three times the columns at its peak.
     const size_t count = static_cast<size_t>(DeviceListTable[list].count);
     table.devices.reserve(count);
+    table.names.reserve(count * 8);
     ColumnFill filled;
     for (T* d : DevicesOf<T>(list)) {
         filled.model.clear();
@@ -73,8 +74,20 @@ void AddTable(OperatingPointReport& op, const NetlistCircuit& circuit, const cha
         // A table's devices all give as many values: the first one sizes the array.
         if (table.values.empty()) table.values.reserve(count * filled.values.size());
         DeviceColumn column;
-        column.part = PartName(circuit, d);
-        column.model = std::move(filled.model);
+        const std::string part = PartName(circuit, d);
+        column.part_first = static_cast<uint32_t>(table.names.size());
+        column.part_size = static_cast<uint32_t>(part.size());
+        table.names += part;
+        // Devices of one model in a row share its name.
+        const DeviceColumn* before = table.devices.empty() ? nullptr : &table.devices.back();
+        if (before && before->model_size == filled.model.size() &&
+            table.names.compare(before->model_first, before->model_size, filled.model) == 0) {
+            column.model_first = before->model_first;
+        } else {
+            column.model_first = static_cast<uint32_t>(table.names.size());
+            table.names += filled.model;
+        }
+        column.model_size = static_cast<uint32_t>(filled.model.size());
         column.state = filled.state;
         column.first = static_cast<uint32_t>(table.values.size());
         column.count = static_cast<uint32_t>(filled.values.size());
