@@ -232,6 +232,7 @@ void AnalysisRun::CheckReportWhen() {
     bool holds = false;
     if (CompileReportWhen(&e) == 0) {
         if (plot.refreshValues) plot.refreshValues();
+        e.ResetState(1);  // measured once per case: running functions start from nothing
         holds = EvaluateExpression(&e, &value) == 0 && value.re != 0;
     }
     FreeExpression(&e);

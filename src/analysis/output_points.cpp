@@ -8,6 +8,7 @@
 
 #include "expression/compiler.h"
 #include "expression/expression_context.h"
+#include "analysis/plot_run_expressions.h"
 #include "expression/waveform_run_hooks.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
@@ -315,12 +316,25 @@ int AnalysisPlot::AddExpressionBreakpoints() {
     return 0;
 }
 
+void AnalysisPlot::ResetCurveStates(int code) {
+    PlotRunExpressions owners(*this);
+    ResetExpressionStates(owners, code);
+}
+
 int AnalysisPlot::EvaluateRunPoint() {
     ++evaluationCounter;
     if (refreshValues) refreshValues();
     for (AnalysisCurve& c : curves)
         for (auto& specs : c.imports)
             if (!specs.empty()) InterpolateImportWaveform(specs, pointSweep, c.digital);
+    // Reset at the run's first point, with its values in place: a running integral then
+    // starts from this point's sweep value, not from where the last run ended.
+    if (runStartPending_) {
+        runStartPending_ = false;
+        ResetCurveStates(1);
+        Run.point_index = -1;
+    }
+    ++Run.point_index;
     for (int axis = 0; axis < 2; ++axis) {
         for (AnalysisCurve& c : curves) {
             CompiledExpression* e = c.expression[axis].get();
@@ -338,6 +352,7 @@ int AnalysisPlot::EvaluateRunPoint() {
             Clamp(c, axis);
         }
     }
+    ResetCurveStates(0);  // the point is accepted: the running functions keep it
     for (AnalysisCurve& c : curves) {
         if (c.chartKind != 0) {
             c.plotted = {c.value[kAxisY].re, c.value[kAxisY].im};
@@ -409,7 +424,10 @@ void AnalysisPlot::ResetPointStore() {
     store.Reset();
 }
 
-void AnalysisPlot::BeginRun(const RunStartValues& values) { ob7::BeginRun(storeCurves, runs, values); }
+void AnalysisPlot::BeginRun(const RunStartValues& values) {
+    ob7::BeginRun(storeCurves, runs, values);
+    runStartPending_ = true;
+}
 
 void AnalysisPlot::ClearPlotData() {
     curves.clear();

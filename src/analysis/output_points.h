@@ -125,8 +125,9 @@ public:
     // Reads the grid steps and ranges of the row into the curve. 0 or a message code.
     int SetCurveRanges(AnalysisCurve& curve, CurveRowRecord& row);
 
-    // Per accepted output point: evaluates every curve's X, then every curve's Y. 0 or
-    // 15055 after the report.
+    // Per accepted output point: evaluates every curve's X, then every curve's Y, and
+    // then has the running functions (SUM, AVG, RMS, PH, DEL ...) keep the point. The
+    // first point of a run starts their history afresh. 0 or 15055 after the report.
     int EvaluateRunPoint();
     // Then stores the evaluated point of every curve; sweep is the time, frequency or
     // first DC sweep value of the point.
@@ -145,7 +146,8 @@ public:
 
     // Empties the store for a new run.
     void ResetPointStore();
-    // Opens the next run in every curve with its record.
+    // Opens the next run in every curve with its record; its first point starts the
+    // running functions afresh.
     void BeginRun(const RunStartValues& values);
     // Frees the curves' points, the runs and the store.
     void ClearPlotData();
@@ -159,7 +161,9 @@ public:
 
 private:
     int Clamp(AnalysisCurve& c, int axis);
+    void ResetCurveStates(int code);
     double sweep_ = 0.0;
+    bool runStartPending_ = true;  // the next evaluated point is the first of a run
 };
 
 }  // namespace ob7

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -38,6 +39,32 @@ inline std::vector<std::vector<double>> Rows(const std::string& text) {
         if (numbers && row.size() >= 2) rows.push_back(row);
     }
     return rows;
+}
+
+// Which columns of the numeric output's first table are phases, by their headings (PH,
+// PHASE or P of a value); column 0 is the sweep.
+inline std::vector<bool> PhaseColumns(const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<bool> phases;
+        bool any = false;
+        for (std::string word; words >> word;) {
+            const bool phase = word.rfind("PH(", 0) == 0 || word.rfind("PHASE(", 0) == 0 || word.rfind("P(", 0) == 0;
+            any = any || phase;
+            phases.push_back(phase);
+        }
+        if (any) return phases;
+    }
+    return {};
+}
+
+// How far a printed value lies from a reference simulator's. A phase differs by whole
+// turns where this program unwraps it through the sweep and the reference folds it into
+// +-180 degrees: only the rest counts.
+inline double FromReference(double value, double reference, bool phase) {
+    const double d = value - reference;
+    return phase ? std::remainder(d, 360.0) : d;
 }
 
 struct SchematicAnalysisRoad : SchematicFrame {

@@ -181,6 +181,8 @@ TEST_F(NetlistExportRoad, ThirdDialectExportsGiveNgspiceTheNumbersOfOurRuns) {
             const std::string output = RunFromMenu(run.kind, path);
             std::vector<std::vector<double>> rows = Rows(output.substr(std::min(output.size(), output.find("Temperature="))));
             ASSERT_FALSE(rows.empty()) << output;
+            std::vector<bool> phase = PhaseColumns(output.substr(std::min(output.size(), output.find("Temperature="))));
+            phase.resize(rows.front().size());
             for (const Reference& ref : run.ngspice) {
                 const auto row = std::find_if(rows.begin(), rows.end(), [&](const std::vector<double>& r) {
                     return std::abs(r[0] - ref.x) <= 1e-3 * std::abs(ref.x) + 1e-15;
@@ -191,7 +193,8 @@ TEST_F(NetlistExportRoad, ThirdDialectExportsGiveNgspiceTheNumbersOfOurRuns) {
                     for (const auto& r : rows) low = std::min(low, r[c + 1]), high = std::max(high, r[c + 1]);
                     const double span = high - low;
                     const double tolerance = run.kind == kTransient ? 1e-2 * span : 1e-3 * std::abs(ref.y[c]) + 1e-4 * span;
-                    EXPECT_NEAR((*row)[c + 1], ref.y[c], tolerance) << "x " << ref.x << ", column " << c + 1;
+                    EXPECT_NEAR(FromReference((*row)[c + 1], ref.y[c], phase[c + 1]), 0.0, tolerance)
+                        << "x " << ref.x << ", column " << c + 1 << ": " << (*row)[c + 1] << " against " << ref.y[c];
                 }
             }
         }

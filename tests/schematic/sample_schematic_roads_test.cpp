@@ -277,6 +277,8 @@ TEST_F(SchematicAnalysisRoad, EverySampleRunsFromTheAnalysisMenuAsItsDeckAndAgre
             const std::string text = RunFromMenu(a.kind, (folder / deckName).string());
             const auto rows = Rows(Results(drawn[i]));
             ASSERT_FALSE(rows.empty()) << drawn[i];
+            std::vector<bool> phase = PhaseColumns(Results(drawn[i]));
+            phase.resize(rows.front().size());
             EXPECT_EQ(Results(drawn[i]), AsDrawn(Results(text)));
 
             for (const Reference& ref : a.ngspice) {
@@ -291,7 +293,8 @@ TEST_F(SchematicAnalysisRoad, EverySampleRunsFromTheAnalysisMenuAsItsDeckAndAgre
                     const double span = high - low;
                     const double tolerance =
                         a.kind == kTransient ? 1e-2 * span : 1e-3 * std::abs(ref.y[c]) + 1e-4 * span;
-                    EXPECT_NEAR((*row)[c + 1], ref.y[c], tolerance) << "x " << ref.x << ", column " << c + 1;
+                    EXPECT_NEAR(FromReference((*row)[c + 1], ref.y[c], phase[c + 1]), 0.0, tolerance)
+                        << "x " << ref.x << ", column " << c + 1 << ": " << (*row)[c + 1] << " against " << ref.y[c];
                 }
             }
         }
