@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "netlist/text_help_topics.h"
 #include "platform/help_viewer.h"
 
 namespace ob7 {
@@ -12,10 +11,15 @@ namespace {
 
 constexpr int kTyped = 100, kKeywords = 101, kDisplay = 102;
 
-platform::DialogTemplate SearchTemplate() {
+platform::DialogTemplate SearchTemplate(CHelpSearchDlg::List list) {
     using platform::ControlKind;
-    platform::DialogTemplate t{kHelpSearchTemplate, "Search for Help On", {220, 170}, {}};
-    t.controls.push_back({ControlKind::Static, 103, "&Type a word, or select one from the list:", {7, 7, 213, 17}});
+    const bool contents = list == CHelpSearchDlg::List::Contents;
+    platform::DialogTemplate t{contents ? kHelpContentsTemplate : kHelpSearchTemplate,
+                               contents ? "Help Topics" : "Search for Help On", {220, 170}, {}};
+    t.controls.push_back({ControlKind::Static, 103,
+                          contents ? "&Type part of a title, or select a topic from the list:"
+                                   : "&Type a word, or select one from the list:",
+                          {7, 7, 213, 17}});
     t.controls.push_back({ControlKind::Edit, kTyped, "", {7, 19, 155, 31}});
     t.controls.push_back({ControlKind::ListBox, kKeywords, "", {7, 36, 155, 163}});
     t.controls.push_back({ControlKind::DefPushButton, kDisplay, "&Display", {162, 19, 213, 33}});
@@ -23,18 +27,24 @@ platform::DialogTemplate SearchTemplate() {
     return t;
 }
 
-RememberedPosition searchPosition;
+RememberedPosition searchPosition, contentsPosition;
+
+bool SameLetter(char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
 
 bool BeginsWith(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), SameLetter);
+}
+
+bool Holds(const std::string& text, const std::string& part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), SameLetter) != text.end();
 }
 
 }  // namespace
 
-CHelpSearchDlg::CHelpSearchDlg() : CDialog2(SearchTemplate(), &searchPosition) {
+CHelpSearchDlg::CHelpSearchDlg(List list)
+    : CDialog2(SearchTemplate(list), list == List::Contents ? &contentsPosition : &searchPosition), list_(list) {
     OnCommand(kDisplay, [this](int) { Display(); });
 }
 
@@ -54,12 +64,15 @@ void CHelpSearchDlg::OnControlNotify(int id, platform::Notify code) {
 void CHelpSearchDlg::FillList() {
     const std::string typed = ItemText(kTyped);
     ResetContent(kKeywords);
+    lineTopics_.clear();
     std::string last;
-    for (const auto& [keyword, topic] : HelpKeywords()) {
+    for (const auto& [line, topic] : list_ == List::Contents ? HelpContents() : HelpKeywords()) {
+        if (list_ == List::Contents ? !Holds(line, typed) : !BeginsWith(line, typed)) continue;
         // One line per keyword: the first topic that has it is the one shown.
-        if (!BeginsWith(keyword, typed) || (BeginsWith(keyword, last) && keyword.size() == last.size())) continue;
-        AddString(kKeywords, keyword);
-        last = keyword;
+        if (list_ == List::Keywords && BeginsWith(line, last) && line.size() == last.size()) continue;
+        AddString(kKeywords, line);
+        lineTopics_.push_back(topic);
+        last = line;
     }
     SetCurSel(kKeywords, ItemCount(kKeywords) > 0 ? 0 : -1);
     EnableItem(kDisplay, ItemCount(kKeywords) > 0);
@@ -67,14 +80,18 @@ void CHelpSearchDlg::FillList() {
 
 void CHelpSearchDlg::Display() {
     const int line = CurSel(kKeywords);
-    if (line < 0) return;
-    if (const TextHelpTopic* topic = FindHelpKeyword(ItemString(kKeywords, line)))
-        platform::help::ShowTopic(topic->title, topic->text);
+    if (line < 0 || line >= static_cast<int>(lineTopics_.size())) return;
+    platform::help::ShowTopic(lineTopics_[line]->title, lineTopics_[line]->text);
 }
 
 void RunHelpSearch() {
     CHelpSearchDlg search;
     search.DoModal();
+}
+
+void RunHelpContents() {
+    CHelpSearchDlg contents(CHelpSearchDlg::List::Contents);
+    contents.DoModal();
 }
 
 }  // namespace ob7

@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 #include "app/help_search.h"
+#include "app/message_help.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -418,7 +419,9 @@ void CMainFrame::MapCommands() {
     SetHandler(11400, [](int) { RunFileNew(); });
     SetHandler(11100, [](int) { RunPathsDialog(); });
     SetHandler(17803, [](int) { RunTipOfTheDay(); });
+    SetHandler(17800, [](int) { RunHelpContents(); });
     SetHandler(17801, [](int) { RunHelpSearch(); });
+    SetHandler(17802, [](int) { ShowSyntaxTopic(kProductSupportTopic); });
     SetHandler(18419, [](int) { RunDefaultProperties(); });
     SetHandler(1021, [](int) {
         CStatisticsDlg statistics;

@@ -8,7 +8,7 @@ namespace ob7 {
 
 void InstallMessageHelp();
 
-// Shows the help topic of a message's Syntax... button.
+// Shows a topic of the help file (a message's Syntax... button, Help/Product Support).
 void ShowSyntaxTopic(int topic);
 
 }  // namespace ob7

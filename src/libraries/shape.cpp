@@ -179,6 +179,9 @@ int LoadShapeLibraries()
 
 Shape* FindShapeByName(const std::string& name)
 {
+    // An empty name names no shape, even where a library holds a shape without one.
+    if (name.empty())
+        return nullptr;
     if (EqualNoCase(name, kAutoMacroName))
         return AutoMacroShape;
     if (EqualNoCase(name, kDefaultShapeName))

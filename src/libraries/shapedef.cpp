@@ -307,7 +307,9 @@ Shape* ShapeDefReader::End()
 {
     FlushPending();
     Shape* result = nullptr;
-    if (FindShapeByName(name_)) {
+    if (name_.empty()) {
+        // No part can name it: a section without a name adds nothing to the import library.
+    } else if (FindShapeByName(name_)) {
         if (importIndex < 0)
             FindOrOpenImportLibrary();
         result = FindShapeByName(name_);

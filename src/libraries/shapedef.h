@@ -26,7 +26,7 @@ public:
     void Begin();
     void Entry(const std::string& key, const std::string& value);
     // Stores the section's shape: the known shape of that name, or a new shape of the
-    // import library; null when it could not be stored.
+    // import library; null when it could not be stored or has no name.
     Shape* End();
     // Ends the section without the import rules: the shape as read (its included
     // shapes not yet linked).

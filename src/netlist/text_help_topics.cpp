@@ -116,6 +116,12 @@ const TextHelpTopic* FindHelpKeyword(const std::string& word) {
     return nullptr;
 }
 
+std::vector<std::pair<std::string, const TextHelpTopic*>> HelpContents() {
+    std::vector<std::pair<std::string, const TextHelpTopic*>> list;
+    for (const auto& [context, topic] : HelpTopics()) list.emplace_back(topic.title, &topic);
+    return list;
+}
+
 std::vector<std::pair<std::string, const TextHelpTopic*>> HelpKeywords() {
     std::vector<std::pair<std::string, const TextHelpTopic*>> list;
     for (const auto& [context, topic] : HelpTopics())

@@ -33,6 +33,8 @@ const TextHelpTopic* FindTextHelpTopic(int context);
 // The first topic (in context order) one of whose keywords is the word, case ignored;
 // null when none is.
 const TextHelpTopic* FindHelpKeyword(const std::string& word);
+// Every topic's title with its topic, in context order.
+std::vector<std::pair<std::string, const TextHelpTopic*>> HelpContents();
 // Every keyword of the help file with its topic, sorted without regard to case.
 std::vector<std::pair<std::string, const TextHelpTopic*>> HelpKeywords();
 

@@ -1,13 +1,19 @@
-// Help/Search for Help On from the main frame: the keywords of the program's help file,
-// narrowed as the user types; Display shows the chosen keyword's topic.
+// The Help menu of the main frame over the program's help file: Search for Help On (the
+// keywords, narrowed as the user types), Contents (the topics' titles; F1) and Product
+// Support (the topic on reporting problems). Display, a double click or Return shows the
+// chosen line's topic.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/help_search.h"
+#include "app/program_accelerators.h"
+#include "platform/input.h"
 #include "netlist/text_help_topics.h"
 #include "platform/automation.h"
 #include "platform/help_viewer.h"
@@ -20,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCmdSearchForHelpOn = 17801, kTyped = 100, kKeywords = 101, kDisplay = 102;
+constexpr int kCmdContents = 17800, kCmdSearchForHelpOn = 17801, kCmdProductSupport = 17802;
+constexpr int kTyped = 100, kKeywords = 101, kDisplay = 102;
 
 class HelpSearch : public TextCircuitFrame {
 protected:
@@ -28,8 +35,13 @@ protected:
         OpenFrame("ob7help", platform::Rect{0, 0, 900, 640});
         fs::copy_file(fs::path(OB7_SHIPPED_DATA) / kHelpFileName, folder / kHelpFileName,
                       fs::copy_options::overwrite_existing);
+        // The program's accelerator step ahead of the windows, as the program has it.
+        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
+            return ExecuteProgramAccelerator(frame, event);
+        };
     }
     void TearDown() override {
+        TestApp().preTranslate = nullptr;
         automation::ClearAnswers();
         platform::help::Close();
         CloseFrame();
@@ -39,6 +51,12 @@ protected:
         for (int i = 0; i < d.ItemCount(kKeywords); ++i) lines.push_back(d.ItemString(kKeywords, i));
         return lines;
     }
+    bool Enabled(int id) {
+        platform::CommandUI ui(id);
+        return frame.RouteUpdate(ui) && ui.Enabled();
+    }
+    // The title of the topic the help window shows, empty while it is closed.
+    static std::string Shown() { return platform::help::IsOpen() ? platform::help::CurrentTitle() : ""; }
 };
 
 TEST_F(HelpSearch, TypingNarrowsTheKeywordsAndDisplayShowsTheTopic) {
@@ -72,6 +90,64 @@ TEST_F(HelpSearch, TypingNarrowsTheKeywordsAndDisplayShowsTheTopic) {
     EXPECT_EQ(shown, ".TRAN: transient analysis");
     EXPECT_TRUE(none.empty());
     EXPECT_FALSE(displayWithNone);
+}
+
+TEST_F(HelpSearch, ReturnShowsTheTopicFromTheWordAndFromTheList) {
+    std::string fromWord, fromList;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        d.SetCurSel(kKeywords, d.FindStringExact(kKeywords, "MODEL"));
+        automation::SendKeyToItem(d, kKeywords, platform::key::kReturn);
+        fromList = Shown();
+        platform::help::Close();
+        automation::SendTextToItem(d, kTyped, "transient");
+        automation::SendKeyToItem(d, kTyped, platform::key::kReturn);
+        fromWord = Shown();
+        automation::ClickItem(d, 2);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSearchForHelpOn));
+    EXPECT_EQ(fromWord, ".TRAN: transient analysis");
+    EXPECT_EQ(fromList, ".MODEL: device model");
+}
+
+TEST_F(HelpSearch, ContentsListsTheTopicsAndF1OpensIt) {
+    EXPECT_TRUE(Enabled(kCmdContents));
+    bool opened = false;
+    std::string caption, shown;
+    std::vector<std::string> all, narrowed;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        opened = d.Template().id == kHelpContentsTemplate;
+        caption = d.Template().caption;
+        all = Listed(d);
+        automation::SendTextToItem(d, kTyped, "ANALYSIS");
+        narrowed = Listed(d);
+        d.SetCurSel(kKeywords, d.FindStringExact(kKeywords, ".AC: AC analysis"));
+        fs::create_directories("png");
+        EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "help_contents.png").string()));
+        automation::SendKeyToItem(d, kKeywords, platform::key::kReturn);
+        shown = Shown();
+        automation::ClickItem(d, 2);
+        return 2;
+    });
+    automation::SendKey(frame, platform::key::F(1));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(caption, "Help Topics");
+    // Every topic of the file once, in the file's context order: the support topic first.
+    std::ifstream in(folder / kHelpFileName, std::ios::binary);
+    const TextHelpTopics file = ParseTextHelpTopics(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(all.size(), file.size());
+    EXPECT_EQ(all.front(), file.begin()->second.title);
+    EXPECT_EQ(all.front(), "Support: reporting problems");
+    EXPECT_EQ(narrowed,
+              (std::vector<std::string>{".AC: AC analysis", ".NOISE: noise analysis", ".TRAN: transient analysis"}));
+    EXPECT_EQ(shown, ".AC: AC analysis");
+}
+
+TEST_F(HelpSearch, ProductSupportShowsWhereToReportProblems) {
+    EXPECT_TRUE(Enabled(kCmdProductSupport));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdProductSupport));
+    EXPECT_EQ(Shown(), "Support: reporting problems");
+    EXPECT_NE(platform::help::CurrentText().find("issue tracker"), std::string::npos);
 }
 
 }  // namespace

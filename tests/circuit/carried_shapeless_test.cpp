@@ -1,11 +1,14 @@
 // A carried component definition whose shape no shape library holds: the first open adds
 // it to the import library under a numbered name; opening the circuit again, or its saved
-// copy, uses that entry instead of adding one more copy on every open.
+// copy, uses that entry instead of adding one more copy on every open. And what one open
+// leaves in the import libraries does not change how another circuit saves.
 
 #include "circuit/circuit_file.h"
 #include "circuit/document_files.h"
 #include "foundation/paths.h"
 #include "libraries/component_library.h"
+#include "libraries/shape.h"
+#include "libraries/shapedef.h"
 #include "circuit_fixture.h"
 #include "report_capture.h"
 
@@ -19,9 +22,49 @@ using namespace ob7::test;
 
 namespace {
 
+// The program and user folders moved to a scratch folder while it lives (the import
+// libraries are the user's); the libraries the opens added are dropped at the end.
+struct ScratchHome {
+    ScratchFolder folder;
+    std::string savedHome, savedConfig;
+    ScratchHome()
+    {
+        const char* home = std::getenv("OB7_HOME");
+        savedHome = home ? home : "";
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        savedConfig = config ? config : "";
+        setenv("OB7_HOME", folder.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", folder.path.c_str(), 1);
+        GetModuleFolder();
+    }
+    ~ScratchHome()
+    {
+        if (const int shapes = FindShapeLibraryByName(ImportShapeLibraryPath()); shapes >= 0)
+            RemoveShapeLibrary(shapes);
+        if (const int library = FindComponentLibraryByName(UserFilePath(kImportComponentLibrary)); library >= 0)
+            RemoveComponentLibrary(library);
+        if (savedConfig.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+        if (savedHome.empty())
+            unsetenv("OB7_HOME");
+        else
+            setenv("OB7_HOME", savedHome.c_str(), 1);
+        GetModuleFolder();
+    }
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(CarriedDefinitions, ShapelessDefinitionIsImportedOnce)
 {
-    ScratchFolder folder;
+    ScratchHome home;
+    ScratchFolder& folder = home.folder;
     const TestDefs& d = Defs();
     CircuitDocument doc;
     doc.AddPart(d.resistor, 10, 10).SetAttr(ATTR_PART, "R1");
@@ -34,13 +77,6 @@ TEST(CarriedDefinitions, ShapelessDefinitionIsImportedOnce)
     const std::string path = folder.File("shapeless.cir");
     std::ofstream(path, std::ios::binary) << text;
 
-    const char* home = std::getenv("OB7_HOME");
-    const std::string savedHome = home ? home : "";
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedConfig = config ? config : "";
-    setenv("OB7_HOME", folder.path.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", folder.path.c_str(), 1);  // the import library is the user's
-    GetModuleFolder();
     ReportCapture capture;
     {
         CircuitDocument first;
@@ -60,16 +96,38 @@ TEST(CarriedDefinitions, ShapelessDefinitionIsImportedOnce)
     const int library = FindComponentLibraryByName(UserFilePath(kImportComponentLibrary));
     ASSERT_GE(library, 0);
     EXPECT_EQ(ComponentLibraryTable()[static_cast<size_t>(library)].FindByName("Resistor2", nullptr, false), nullptr);
-    RemoveComponentLibrary(library);
-    if (savedConfig.empty())
-        unsetenv("XDG_CONFIG_HOME");
-    else
-        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
-    if (savedHome.empty())
-        unsetenv("OB7_HOME");
-    else
-        setenv("OB7_HOME", savedHome.c_str(), 1);
-    GetModuleFolder();
+}
+
+// A circuit carrying a shape without a name, then one whose carried definition names no
+// shape: the second saves the same bytes as when it was opened first.
+TEST(CarriedDefinitions, CircuitsOpenedInTurnSaveIndependently)
+{
+    ScratchHome home;
+    const std::string nameless = home.folder.File("nameless.cir");
+    std::ofstream(nameless, std::ios::binary) << "[Main]\nFileType=CIR\nVersion=7.00\n\n"
+                                                 "[shapedef]\nLine=0,0,0,8\n\n[Circuit]\n";
+    CircuitDocument doc;
+    doc.AddPart(Defs().resistor, 10, 10).SetAttr(ATTR_PART, "R1");
+    std::string text;
+    CircuitFile writer;
+    writer.Compose(doc, kCircuitVersion70, text);
+    const size_t shape = text.find("\nShape=");
+    ASSERT_NE(shape, std::string::npos);
+    text.erase(shape + 7, text.find('\n', shape + 1) - shape - 7);
+    const std::string shapeless = home.folder.File("shapeless.cir");
+    std::ofstream(shapeless, std::ios::binary) << text;
+
+    ReportCapture capture;
+    auto openAndSave = [&](const std::string& path, const std::string& saved) {
+        CircuitDocument opened;
+        EXPECT_EQ(LoadCircuitDocument(opened, path, kLoadQuiet), 0) << path;
+        EXPECT_EQ(SaveCircuitDocument(opened, saved), 0) << saved;
+        return ReadAll(saved);
+    };
+    const std::string alone = openAndSave(shapeless, home.folder.File("alone.cir"));
+    ASSERT_NE(alone.find("\nShape=\n"), std::string::npos);
+    openAndSave(nameless, home.folder.File("nameless-saved.cir"));
+    EXPECT_EQ(openAndSave(shapeless, home.folder.File("after.cir")), alone);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QWindow>
 
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -148,6 +149,17 @@ void ShowTopic(const std::string& topicTitle, const std::string& text) {
     title = ToQString(topicTitle);
     viewer->setWindowTitle(title);
     viewer->setPlainText(ToQString(text));
+    if (!viewer->isVisible()) {
+        // Owned by the window the user works in (a modal dialog, such as the keyword
+        // search, or the frame): a window manager stacks a new window that does not take
+        // the focus below the focused one, and a modal dialog would block a window it
+        // does not own.
+        QWidget* owner = QApplication::activeModalWidget();
+        if (!owner) owner = QApplication::activeWindow();
+        viewer->setWindowFlag(Qt::Dialog, owner != nullptr);
+        viewer->winId();
+        if (owner && owner != viewer) viewer->windowHandle()->setTransientParent(owner->windowHandle());
+    }
     viewer->show();
     viewer->raise();
 }
