@@ -233,6 +233,7 @@ CCirDraw::CCirDraw()
     InstallViewOptionCommands();
     InstallEditCommands();
     InstallRenameCommands();
+    InstallDigitalPathCommands();
     InstallTextStyleCommands();
     InstallAttributeCommands(*this);
     InstallBoxCommands();
