@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "netlist/netlist_circuit.h"
 #include "platform/application.h"
 #include "platform/image.h"
 #include "schematic/schematic_view.h"
