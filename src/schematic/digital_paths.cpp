@@ -47,6 +47,7 @@ public:
             return kMsgReported;
         // The marks find pins by the drawing's node numbers: the same numbering the
         // compile's copy of the drawing gets.
+        compiled_ = true;
         NumberSchematicNodes(*view_.document, false);
         highlightColour = static_cast<uint8_t>(view_.document->appearance.digitalPathColour);
         return CCirDraw::compileDigitalPaths(view_, drawnNodes_);
@@ -54,6 +55,7 @@ public:
 
     void ReleasePathCircuit() override
     {
+        compiled_ = false;
         ClearMarks();
         drawnNodes_.clear();
         if (CCirDraw::releaseDigitalPaths)
@@ -79,6 +81,8 @@ public:
     }
 
     std::string PathCircuitTitle() override { return view_.document ? view_.document->displayName : ""; }
+    // The open dialog shows this view's circuit.
+    bool Compiled() const { return compiled_; }
 
 private:
     CircuitObject* FindPart(const std::string& name)
@@ -153,6 +157,7 @@ private:
     }
 
     CCirDraw& view_;
+    bool compiled_ = false;
     std::vector<int> drawnNodes_;
     std::vector<uint8_t> visited_;
 };
@@ -166,6 +171,14 @@ void CCirDraw::ShowDigitalPaths(const std::string& startPart, const std::string&
     if (!pathHost_)
         pathHost_ = std::make_shared<SchematicPathHost>(*this);
     ShowDigitalPathDialog(*pathHost_, startPart, endPart);
+}
+
+void CCirDraw::CloseDigitalPaths()
+{
+    const auto* host = static_cast<const SchematicPathHost*>(pathHost_.get());
+    if (host && host->Compiled())
+        if (CDigitalPathDlg* dialog = OpenDigitalPathDialog())
+            dialog->Close();
 }
 
 void CCirDraw::DigitalPathClick(const HitRecord& hit)

@@ -257,7 +257,10 @@ CCirDraw::CCirDraw()
     });
 }
 
-CCirDraw::~CCirDraw() = default;
+CCirDraw::~CCirDraw()
+{
+    CloseDigitalPaths();
+}
 
 bool CCirDraw::PreTranslateKey(const platform::KeyEvent& event)
 {

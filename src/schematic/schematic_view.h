@@ -648,6 +648,8 @@ private:
     void InstallEditCommands();
     void InstallRenameCommands();
     void InstallDigitalPathCommands();
+    // Closes the Path dialog when it shows this view's circuit: it must not outlive the view.
+    void CloseDigitalPaths();
     std::shared_ptr<DigitalPathHost> pathHost_;  // lent to the Path dialog
     void InstallTextStyleCommands();
     bool* ViewOptionSwitch(int command);

@@ -193,4 +193,14 @@ TEST_F(DigitalPaths, GreyedWhileAnAnalysisIsActive) {
     EXPECT_EQ(OpenDigitalPathDialog(), nullptr);
 }
 
+// A window that goes while the dialog shows its circuit takes the dialog with it.
+TEST_F(DigitalPaths, TheDialogGoesWithItsWindow) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdShowAllPaths));
+    ASSERT_NE(OpenDigitalPathDialog(), nullptr);
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+    platform::Application::PumpMessages();
+    EXPECT_EQ(OpenDigitalPathDialog(), nullptr);
+    EXPECT_FALSE(Shell.digitalPathDialogOpen);
+}
+
 }  // namespace
