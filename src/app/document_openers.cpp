@@ -8,6 +8,7 @@
 #include "app/display_fonts.h"
 #include "app/grid_text_values.h"
 #include "app/main_frame.h"
+#include "app/digital_path_compile.h"
 #include "app/part_info.h"
 #include "circuit/views/circuit_window.h"
 #include "circuit/views/text_window.h"
@@ -127,6 +128,7 @@ CCTFrame* OpenDocumentForError(const std::string& path) {
 void InstallDocumentOpeners() {
     InstallSchematicView();
     InstallPartInfo();
+    InstallDigitalPathCompile();
     CCirDraw::textDefinitions = [](CCirDraw& view) { EvalTextDefinitions(view); };
     Shell.operationalOptions = &Preferences.operationalOptions;
     Shell.componentCursor = &Preferences.componentCursor;

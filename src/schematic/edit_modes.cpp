@@ -55,6 +55,8 @@ void CCirDraw::SetMode(int mode)
 {
     DrawPlacementGhost(false);
     CommitInPlaceEdit();
+    // A Point to Point start belongs to the mode it was clicked in.
+    pathStartPart.clear();
     CCTDraw::SetMode(mode);
 }
 
@@ -234,6 +236,11 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
                 ShowComponentHelp(hit);
             else if (Shell.analysisKind == -1 && infoClick)
                 infoClick(*this, hit);
+            return true;
+        }
+        if (currentMode == kModePointToEnd || currentMode == kModePointToPoint) {
+            ReleaseCapture();
+            DigitalPathClick(HitTest(PagePointAt(p), 1));
             return true;
         }
         if (!EditingAllowed())

@@ -369,7 +369,9 @@ platform::Cursor CCirDraw::CursorForPoint(platform::Point p, int keyFlags) const
         return platform::Cursor::Arrow;
     switch (currentMode) {
     case kModeText: return platform::Cursor::IBeam;
-    case kModeComponentHelp: return platform::Cursor::Hand;
+    case kModeComponentHelp:
+    case kModePointToEnd:
+    case kModePointToPoint: return platform::Cursor::Hand;
     case kModeSelect:
     case 0: return platform::Cursor::Arrow;
     default: return platform::Cursor::Cross;

@@ -311,8 +311,10 @@ private:
                 continue;
             // A wire of a digital node shows the node's level while a run's states are shown.
             const int state = o->pinNodes.empty() ? -1 : view_.DigitalNodeState(o->pinNodes[0]);
-            const int slot = state >= 0 ? DigitalColourSlot(doc_, state)
-                             : Selected(o->state) ? look_.selectColour : look_.wireColour;
+            const int slot = state >= 0                      ? DigitalColourSlot(doc_, state)
+                             : Selected(o->state)            ? look_.selectColour
+                             : (o->state & kPathHighlight)   ? look_.digitalPathColour
+                                                             : look_.wireColour;
             LinePen(Colour(slot), o->style.weight);
             // Straight wires stay on whole pixels; slanted ones are smoothed.
             dc_.SetSmoothing(world.left != world.right && world.top != world.bottom);
@@ -354,7 +356,9 @@ private:
                 continue;
             // The attribute texts may stand far from the part; they test themselves.
             if (Visible(PartBox(*o))) {
-                const int colour = Selected(o->state) ? look_.selectColour : look_.componentColour;
+                const int colour = Selected(o->state)            ? look_.selectColour
+                                   : (o->state & kPathHighlight) ? look_.digitalPathColour
+                                                                 : look_.componentColour;
                 painter_.colour = colour;
                 if (!PartPainter::SetPart(painter_, *o))
                     MissingShape(*o);

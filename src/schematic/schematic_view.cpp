@@ -233,6 +233,7 @@ CCirDraw::CCirDraw()
     InstallViewOptionCommands();
     InstallEditCommands();
     InstallRenameCommands();
+    InstallDigitalPathCommands();
     InstallTextStyleCommands();
     InstallAttributeCommands(*this);
     InstallBoxCommands();
@@ -256,7 +257,10 @@ CCirDraw::CCirDraw()
     });
 }
 
-CCirDraw::~CCirDraw() = default;
+CCirDraw::~CCirDraw()
+{
+    CloseDigitalPaths();
+}
 
 bool CCirDraw::PreTranslateKey(const platform::KeyEvent& event)
 {

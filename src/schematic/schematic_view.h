@@ -28,6 +28,10 @@
 namespace ob7 {
 
 class CPageTabBar;
+class DigitalPathHost;
+
+// The state bit of a part or wire that shows the chain chosen in the Path dialog.
+constexpr uint8_t kPathHighlight = 0x40;
 
 // Commands of the schematic's panes and pages.
 constexpr int kCmdRemoveSplits = 17501, kCmdSplitVertical = 17503, kCmdSplitHorizontal = 17507;
@@ -601,6 +605,19 @@ public:
     static std::function<void(CCirDraw& view, const HitRecord& hit)> infoClick;
     // Help mode: the help topic of a part's component type, or of a dot-command grid text.
     void ShowComponentHelp(const HitRecord& hit);
+    // The Path dialog over this circuit (digital_paths.cpp): every chain (no parts), the
+    // chains from the start part, or those from the start part to the end part.
+    void ShowDigitalPaths(const std::string& startPart, const std::string& endPart);
+    // A press in Point to End or Point to Point Paths mode on what the hit names.
+    void DigitalPathClick(const HitRecord& hit);
+    // Point to Point Paths: the part the first click chose, until the second.
+    std::string pathStartPart;
+    // Compiles a view's circuit for the Path dialog without running it and makes it the
+    // active circuit (the application installs it): 0, or the code of the reported error.
+    // drawnNodes receives for each digital node the drawing's node number (0 none).
+    static std::function<int(CCirDraw& view, std::vector<int>& drawnNodes)> compileDigitalPaths;
+    // Frees what compileDigitalPaths made and clears the active circuit.
+    static std::function<void()> releaseDigitalPaths;
     void InstallBoxCommands();
 
 protected:
@@ -630,6 +647,10 @@ private:
     // Rubberbanding (Ctrl+Shift+R).
     void InstallEditCommands();
     void InstallRenameCommands();
+    void InstallDigitalPathCommands();
+    // Closes the Path dialog when it shows this view's circuit: it must not outlive the view.
+    void CloseDigitalPaths();
+    std::shared_ptr<DigitalPathHost> pathHost_;  // lent to the Path dialog
     void InstallTextStyleCommands();
     bool* ViewOptionSwitch(int command);
     int32_t* TitleBlockOption(int command);

@@ -41,6 +41,7 @@
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
 #include "schematic/schematic_view.h"
+#include "sim/digital/ui/digital_path_dialog.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
@@ -134,6 +135,8 @@ struct CommandTable : TextCircuitFrame {
         EndCircuitAnalysis();
         StopDynamicDC();
         CloseAnalysisLimits();
+        if (CDigitalPathDlg* paths = OpenDigitalPathDialog()) paths->Close();
+        platform::Application::PumpMessages();
         for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
         if (CCalculatorDlg* calculator = OpenCalculatorWindow()) calculator->Destroy();
         if (!frame.AnyToolBarVisible()) frame.OnMainToolBarCommand();
@@ -258,7 +261,7 @@ struct CommandTable : TextCircuitFrame {
         platform::Application::PumpMessages();
         std::ostringstream o;
         o << "analysis " << Shell.analysisKind << " run " << Shell.runInProgress << Shell.runPaused << Shell.dynamicDC
-          << "\n";
+          << " paths " << Shell.digitalPathDialogOpen << "\n";
         const platform::MdiChildFrame* active = frame.ActiveChild();
         for (platform::MdiChildFrame* child : frame.Children()) {
             auto* f = dynamic_cast<CMDIFrame*>(child);

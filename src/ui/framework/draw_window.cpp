@@ -285,7 +285,7 @@ void CDraw::UpdateModeCommand(CommandUI& ui) {
         enabled = false;
     } else if ((drawType == kDrawSchematic || drawType == kDrawText) && AnalysisActive()) {
         enabled = (drawType == kDrawSchematic && Shell.dynamicDC) || id == kModeSelect || id == kModeComponentHelp;
-        if (id == kModeInfo) enabled = false;
+        if (id == kModeInfo || id == kModePointToEnd || id == kModePointToPoint) enabled = false;
     } else if (RunActive()) {
         enabled = false;
     } else if (IsPlotType(drawType) && !HasGraphs() && id != kModeSelect) {
