@@ -40,6 +40,8 @@ protected:
         CreateColourSlots();
         SetReportContext(&reports);
         folder = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+        // A folder of this name is a leftover of an earlier process with the same id.
+        std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file(std::filesystem::path(OB7_SHIPPED_DATA) / "NOM.LIB", folder / "NOM.LIB",
                                    std::filesystem::copy_options::overwrite_existing);
