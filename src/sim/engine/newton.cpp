@@ -170,14 +170,6 @@ int FactorAndSolveReal(double* solution, double gmin) {
     return result;
 }
 
-int FactorAndSolveComplex(double* solution) {
-    if (!CurrentMatrix) return 0;
-    const int result = FactorComplexLU(CurrentMatrix);
-    if (result == 0) SolveMatrix(CurrentMatrix, RightHandSide.data(), solution);
-    solution[0] = solution[1] = 0;
-    return result;
-}
-
 // --- Convergence tests -------------------------------------------------------------
 
 bool CurrentConverged(double a, double b) {
@@ -222,9 +214,6 @@ void AvoidZero(double& x) {
     if (std::fabs(x) < 1e-20) x = (x < 0) ? -1e-20 : 1e-20;
 }
 
-double MaxDouble(double a, double b) { return a > b ? a : b; }
-double MinDouble(double a, double b) { return a < b ? a : b; }
-double MaxAbsDouble(double a, double b) { return std::max(std::fabs(a), std::fabs(b)); }
 
 // --- Non-convergence list ------------------------------------------------------------
 

@@ -27,7 +27,6 @@ int NewtonSolve(void* poll_window, int iteration_limit, double gmin);
 // Factors the current matrix and solves into `solution`; the ground entry becomes 0.
 // Without a matrix, 0.
 int FactorAndSolveReal(double* solution, double gmin);
-int FactorAndSolveComplex(double* solution);
 
 // Convergence of a new value a against an old value b.
 bool CurrentConverged(double a, double b);
@@ -51,9 +50,6 @@ inline void ClampToRmin(double& x, double rmin) {
     if (std::fabs(x) < rmin) x = (x < 0) ? -rmin : rmin;
 }
 inline void ClampToRmin(double& x) { ClampToRmin(x, Options.rmin); }
-double MaxDouble(double a, double b);
-double MinDouble(double a, double b);
-double MaxAbsDouble(double a, double b);
 
 // --- Non-convergence list -----------------------------------------------------------
 inline constexpr int kMaxNonConvergence = 20;
