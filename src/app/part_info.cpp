@@ -223,7 +223,7 @@ void ShowDefine(CCTDraw& view, InfoCircuit& info, const std::string& symbol)
 
 std::string AttrText(const CircuitObject& part, int id)
 {
-    const AttrNode* a = const_cast<CircuitObject&>(part).FindAttr(id);
+    const AttrNode* a = part.FindAttr(id);
     return a ? a->value : std::string();
 }
 

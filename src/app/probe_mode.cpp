@@ -396,7 +396,7 @@ std::string CompiledNodeName(const NetlistCircuit& c, int number, int scope, boo
 }
 
 std::string PartNameOf(const NetlistPart& part) {
-    const AttrNode* name = const_cast<CircuitObject&>(part.object).FindAttr(ATTR_PART);
+    const AttrNode* name = part.object.FindAttr(ATTR_PART);
     return name ? name->value : std::string();
 }
 
@@ -581,7 +581,7 @@ void ProbePowerClick(CCirDraw& view, int pane, platform::Point grid, platform::P
     Probe.firstNode = -1;
     const char yLetter = QuantityLetter(0), xLetter = QuantityLetter(1);
     const CircuitObject* part = PartAt(*view.document, view.panePage[pane], world.x, world.y);
-    const AttrNode* attr = part ? const_cast<CircuitObject*>(part)->FindAttr(ATTR_PART) : nullptr;
+    const AttrNode* attr = part ? part->FindAttr(ATTR_PART) : nullptr;
     const std::string name = attr ? attr->value : std::string();
     const platform::Point at = view.ClientToScreen(event.point);
     const int rightEdge = view.ScreenRect().right;
@@ -641,7 +641,7 @@ bool ProbeClick(CCirDraw& view, const platform::MouseEvent& event) {
                                       &wholePart);
     if (wholePart) {
         NetlistCircuit* c = ActiveAnalysisCircuit() ? ActiveAnalysisCircuit()->Circuit() : nullptr;
-        const AttrNode* name = const_cast<CircuitObject*>(wholePart)->FindAttr(ATTR_PART);
+        const AttrNode* name = wholePart->FindAttr(ATTR_PART);
         const int index = c && name ? FindPartByName(*c, name->value, 1) : -1;
         if (index >= 0) SelectPinVariables(c->parts[static_cast<size_t>(index)], event.flags);
         return true;
@@ -715,7 +715,7 @@ void DeleteProbeCurves() {
 char PinLetter(const CircuitObject& part, int pin) {
     const std::string& text = part.def->pins[static_cast<size_t>(pin)].text;
     if (text.size() > 1) return static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
-    const AttrNode* name = const_cast<CircuitObject&>(part).FindAttr(ATTR_PART);
+    const AttrNode* name = part.FindAttr(ATTR_PART);
     const char kind = name && !name->value.empty() ? static_cast<char>(std::toupper(static_cast<unsigned char>(name->value[0]))) : 0;
     const char* order = kind == 'Q' ? "CBE" : (kind == 'M' || kind == 'J' || kind == 'Z') ? "DGS" : nullptr;
     return order && pin < 3 ? order[pin] : ' ';
@@ -835,7 +835,7 @@ std::string ProbeExpressionAt(CCirDraw& view, int pane, int gridX, int gridY, in
         *wholePart = part;
         return {};
     }
-    const AttrNode* name = const_cast<CircuitObject*>(part)->FindAttr(ATTR_PART);
+    const AttrNode* name = part->FindAttr(ATTR_PART);
     if (!name || name->value.empty()) return {};
     int a = -1, b = -1;
     if (part->def->PinCount() >= 3 && NearestPinPair(*part, gridX, gridY, a, b)) {

@@ -1155,7 +1155,7 @@ int CircuitFile::NodeOffsetsSection()
 int CircuitFile::ConditionOffsetsSection()
 {
     auto partName = [](const CircuitObject& o) {
-        const AttrNode* a = const_cast<CircuitObject&>(o).FindAttr(ATTR_PART);
+        const AttrNode* a = o.FindAttr(ATTR_PART);
         return a ? a->value : std::string();
     };
     if (writing_) {

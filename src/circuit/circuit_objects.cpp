@@ -87,6 +87,14 @@ AttrNode* CircuitObject::FindAttr(int wanted)
     return nullptr;
 }
 
+const AttrNode* CircuitObject::FindAttr(int wanted) const
+{
+    for (const auto& a : attrs)
+        if (a.id != 0 && a.id == wanted)
+            return &a;
+    return nullptr;
+}
+
 AttrNode* CircuitObject::FindAttrByName(const std::string& name)
 {
     for (auto& a : attrs)

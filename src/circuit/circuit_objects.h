@@ -148,6 +148,7 @@ struct CircuitObject {
     std::vector<AttrNode> attrs; // in display order
 
     AttrNode* FindAttr(int id);
+    const AttrNode* FindAttr(int id) const;
     AttrNode* FindAttrByName(const std::string& name);
     // Sets an attribute by id or name, adding the node when it is missing.
     AttrNode& SetAttr(int id, const std::string& value);

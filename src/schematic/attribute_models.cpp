@@ -112,7 +112,7 @@ CAttributeDlg::~CAttributeDlg() = default;
 
 int CAttributeDlg::ModelAttrId() const
 {
-    if (!TypeHasModel(type_) && const_cast<CircuitObject&>(copy_).FindAttr(ATTR_IO_MODEL))
+    if (!TypeHasModel(type_) && copy_.FindAttr(ATTR_IO_MODEL))
         return ATTR_IO_MODEL;
     return ComponentTypeTable[type_].domain == 1 && modelType_ != kModelDOutput && modelType_ != kModelDInput
                ? ATTR_TIMING_MODEL

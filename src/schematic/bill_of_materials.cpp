@@ -46,7 +46,7 @@ bool SameNoCase(const std::string& a, const std::string& b)
 
 std::string Attr(const CircuitObject& part, int id)
 {
-    const AttrNode* a = const_cast<CircuitObject&>(part).FindAttr(id);
+    const AttrNode* a = part.FindAttr(id);
     return a ? a->value : std::string();
 }
 
@@ -173,7 +173,7 @@ int BomGroupAttribute(const CircuitObject& part, int type)
         id = ATTR_VALUE;
     else if (ComponentTypeTable[type].domain == 1)
         id = ATTR_TIMING_MODEL;
-    if (!const_cast<CircuitObject&>(part).FindAttr(id) && IsValidComponentType(type)) {
+    if (!part.FindAttr(id) && IsValidComponentType(type)) {
         const int32_t* defaults = ComponentTypeTable[type].defaultAttrs;
         id = defaults[0] ? defaults[0] : defaults[1];
     }

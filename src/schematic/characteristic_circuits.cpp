@@ -19,7 +19,7 @@ constexpr int kTransient = 0, kAc = 1, kDc = 2;
 // Curve option bits: linear X, linear Y.
 constexpr int kLinX = 0x40, kLinY = 0x80;
 
-const AttrNode* Attr(const CircuitObject& part, int id) { return const_cast<CircuitObject&>(part).FindAttr(id); }
+const AttrNode* Attr(const CircuitObject& part, int id) { return part.FindAttr(id); }
 
 // The PART of the dialog's part, as the curves name it.
 std::string NameOf(const CircuitObject& part)

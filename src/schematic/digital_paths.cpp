@@ -31,7 +31,7 @@ bool IsDigitalPrimitivePart(const CircuitObject& o)
 
 std::string PartName(const CircuitObject& o)
 {
-    const AttrNode* a = const_cast<CircuitObject&>(o).FindAttr(ATTR_PART);
+    const AttrNode* a = o.FindAttr(ATTR_PART);
     return a ? a->value : std::string();
 }
 

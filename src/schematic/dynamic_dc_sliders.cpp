@@ -33,7 +33,7 @@ std::string G(double v)
 
 double Eval(const CircuitObject& part, int id, bool* ok = nullptr)
 {
-    const AttrNode* a = const_cast<CircuitObject&>(part).FindAttr(id);
+    const AttrNode* a = part.FindAttr(id);
     if (!a || a->value.empty()) {
         if (ok)
             *ok = a != nullptr;
@@ -242,7 +242,7 @@ bool CCirDraw::ClickSlider(platform::Point client)
         v = std::clamp(v, min, max);
         if (const double step = SliderStep(range))
             v = std::floor(v / step + 1e-9) * step;
-        if (G(v) == const_cast<CircuitObject&>(part).FindAttr(ATTR_VALUE)->value)
+        if (G(v) == part.FindAttr(ATTR_VALUE)->value)
             continue;
         if (SetSliderValue(*this, part, v)) {
             ClearSelection();

@@ -37,7 +37,7 @@ std::string Upper(std::string s)
 const std::string& PartName(const CircuitObject& o)
 {
     static const std::string none;
-    const AttrNode* a = const_cast<CircuitObject&>(o).FindAttr(ATTR_PART);
+    const AttrNode* a = o.FindAttr(ATTR_PART);
     return a ? a->value : none;
 }
 

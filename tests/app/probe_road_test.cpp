@@ -737,7 +737,7 @@ TEST_F(ProbeRoad, HorizontalPowerAndEnergyPicks) {
             EXPECT_TRUE(r.left == at.x || (r.left < at.x && r.right <= rightEdge)) << r.left << " " << at.x;
             for (int i = 0; i < d.ItemCount(kIdChoiceList); ++i)
                 d.SetSel(kIdChoiceList, i, seen[k].items[static_cast<size_t>(i)] == (k == 0 ? "EDT" : "PDT"));
-            if (k == 0) EXPECT_TRUE(d.Grab().SavePng(PngPath("probe_energy_horizontal.png")));
+            if (k == 0) { EXPECT_TRUE(d.Grab().SavePng(PngPath("probe_energy_horizontal.png"))); }
             automation::ClickItem(d, 1);
             return 1;
         });

@@ -203,7 +203,7 @@ TEST_F(DigitalDisplay, LevelsFollowTheAnimatedPoint) {
     ASSERT_NE(window, nullptr);
     view = dynamic_cast<CCirDraw*>(window->draw);
     ASSERT_NE(view, nullptr);
-    if (view->viewOptions & kViewNodeVoltages) ASSERT_TRUE(frame.ExecuteCommand(kCmdViewNodeVoltages));
+    if (view->viewOptions & kViewNodeVoltages) { ASSERT_TRUE(frame.ExecuteCommand(kCmdViewNodeVoltages)); }
     const CircuitObject *input = nullptr, *middle = nullptr;
     for (const auto& o : view->document->objects) {
         if (o->kind != OK_WIRE) continue;

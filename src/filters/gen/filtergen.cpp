@@ -90,14 +90,14 @@ void AddTemplateFromDocument(FilterTemplateFile& file, const std::string& name, 
             r.x = o->coords[0];
             r.y = o->coords[1];
             r.orientation = o->rotation;
-            if (const AttrNode* part = const_cast<CircuitObject&>(*o).FindAttr(ATTR_PART)) {
+            if (const AttrNode* part = o->FindAttr(ATTR_PART)) {
                 std::strncpy(r.text, part->value.c_str(), sizeof r.text - 1);
                 r.partDx = part->dx;
                 r.partDy = part->dy;
             }
             // The value's place, or for a part shown by its model (an op-amp) the model's.
-            const AttrNode* value = const_cast<CircuitObject&>(*o).FindAttr(ATTR_VALUE);
-            if (!value) value = const_cast<CircuitObject&>(*o).FindAttr(ATTR_MODEL);
+            const AttrNode* value = o->FindAttr(ATTR_VALUE);
+            if (!value) value = o->FindAttr(ATTR_MODEL);
             if (value) {
                 r.valueDx = value->dx;
                 r.valueDy = value->dy;

@@ -54,7 +54,7 @@ std::string SchematicStatementText(const CircuitDocument& doc) {
 int PrepareSchematicParts(CircuitDocument& doc, NetlistCircuit& c) {
     if (int code = NumberSchematicNodes(doc, true)) return code;
     if (!doc.unresolvedPinName.empty()) {
-        const AttrNode* part = doc.unresolvedPart ? const_cast<CircuitObject*>(doc.unresolvedPart)->FindAttr(ATTR_PART)
+        const AttrNode* part = doc.unresolvedPart ? doc.unresolvedPart->FindAttr(ATTR_PART)
                                                   : nullptr;
         ReportMessage("dME", c.tables.services->ReportOwner(), "Part:", part ? part->value.c_str() : "",
                       kMsgHiddenNodeMissing, doc.unresolvedPinName.c_str());
