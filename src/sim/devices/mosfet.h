@@ -59,6 +59,11 @@ struct Mos123Values {
     JunctionMemo source_power, drain_power;  // the junction charges below tDepCap
 };
 
+// Which of the 32 stamps of levels 1 to 3 can be nonzero: all; the intrinsic device's
+// sixteen when there are no series or shunt conductances; of those, the four of gate and
+// drain when source and bulk are ground as well.
+enum class MosStamps : uint8_t { kAll, kPlain, kPlainGrounded };
+
 struct MosfetInstance : DeviceInstance {
     int NonConvergenceValues(int kind, double* values) const override;
 
@@ -78,6 +83,11 @@ struct MosfetInstance : DeviceInstance {
     double CGSOVL = 0, CGDOVL = 0, CGBOVL = 0;
     double gdrain = 0, gsource = 0, ggate = 0, gbulk = 0;
     double power_dissipated = 0, power_stored = 0;
+    // Levels 1 to 3: the model values every load reads, copied by the temperature update,
+    // and what that update found of the device's stamps and junction capacitances.
+    double polarity = 1, gamma = 0, lambda = 0, grds = 0;
+    MosStamps stamps = MosStamps::kAll;
+    bool junction_charges = true;  // a bulk junction has a zero-bias capacitance
     Mos123Values m123;
     // Then what the evaluation of a device that is not bypassed reads and writes.
     double vdsat = 0, von = 0;

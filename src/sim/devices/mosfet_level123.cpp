@@ -3,7 +3,6 @@
 // Meyer gate capacitances and junction charges, then 32 fixed stamps.
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
@@ -184,19 +183,20 @@ MosPass ReadMosPass() {
 }
 
 // Level 1: the square law with channel-length modulation.
-[[gnu::always_inline]] inline double EvaluateMos1Current(MosfetInstance& m, const MosVoltages& v, const double* x) {
+[[gnu::always_inline]] inline double EvaluateMos1Current(MosfetInstance& m, const MosVoltages& v) {
     const Mos123Values& e = m.m123;
-    const double p = x[kMosPolarity], gamma = x[kMosGamma], lambda = x[kMosLambda];
+    const double p = m.polarity, gamma = m.gamma, lambda = m.lambda;
+    const auto device_kelvin = [&m] { return ModelReals(*m.model)[kMosDeviceTemp] + kKelvin; };
     const bool normal = m.mode > 0;
     const double vbx = normal ? v.vbs : v.vbd;
     double sarg;
     if (vbx > 0) {
         const double sqphi =
-            e.tPhi > 0 ? e.sqrtPhi : GuardedSqrt(m.model, e.tPhi, x[kMosDeviceTemp] + kKelvin);
+            e.tPhi > 0 ? e.sqrtPhi : GuardedSqrt(m.model, e.tPhi, device_kelvin());
         sarg = std::max(sqphi - vbx / (2 * sqphi), 0.0);
     } else {
         const double phibs = e.tPhi - vbx;
-        sarg = phibs > 0 ? std::sqrt(phibs) : GuardedSqrt(m.model, phibs, x[kMosDeviceTemp] + kKelvin);
+        sarg = phibs > 0 ? std::sqrt(phibs) : GuardedSqrt(m.model, phibs, device_kelvin());
     }
     const double von = p * e.tVbi + gamma * sarg;
     const double vgst = (normal ? v.vgs : v.vgd) - von;
@@ -270,7 +270,6 @@ struct MosStampInputs {
     double grds, gdrain, gsource, ggate, gbulk;
     double xnrm, xrev;
 };
-enum class MosStamps { kAll, kPlain, kPlainGrounded };
 template <MosStamps Kind>
 [[gnu::always_inline]] inline void StampMosfet(const MosStampInputs& in) {
     const auto [gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, grds, gdrain, gsource, ggate, gbulk, xnrm, xrev] = in;
@@ -325,9 +324,8 @@ template <int Kind, bool Predict = false>
         else return f.Derivative(q, i);
     };
 
-    const double* x = ModelReals(*m.model);
     Mos123Values& e = m.m123;
-    const double p = x[kMosPolarity];
+    const double p = m.polarity;
     double* sv = pass.q;
     double* sd = pass.dq;
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
@@ -448,15 +446,21 @@ template <int Kind, bool Predict = false>
         const int level = m.level;
         cdrain = level == 2   ? EvaluateMos2Current(m, v)
                  : level == 3 ? EvaluateMos3Current(m, v)
-                              : EvaluateMos1Current(m, v, x);
+                              : EvaluateMos1Current(m, v);
         m.cd = m.mode * cdrain - m.cbd;
 
         if (charges) {
-            const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
-            JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, e.f2d, e.f3d, e.f4d, e.tDepCap, pb, mj, mjsw, tt, m.cbd, m.gbd,
-                               e.drain_power, sv[s + 12], m.capbd);
-            JunctionSideCharge(vbs, m.Cbs, m.Cbssw, e.f2s, e.f3s, e.f4s, e.tDepCap, pb, mj, mjsw, tt, m.cbs, m.gbs,
-                               e.source_power, sv[s + 16], m.capbs);
+            if (m.junction_charges) {
+                const double* x = ModelReals(*m.model);
+                const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
+                JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, e.f2d, e.f3d, e.f4d, e.tDepCap, pb, mj, mjsw, tt, m.cbd,
+                                   m.gbd, e.drain_power, sv[s + 12], m.capbd);
+                JunctionSideCharge(vbs, m.Cbs, m.Cbssw, e.f2s, e.f3s, e.f4s, e.tDepCap, pb, mj, mjsw, tt, m.cbs,
+                                   m.gbs, e.source_power, sv[s + 16], m.capbs);
+            } else {
+                sv[s + 12] = sv[s + 16] = 0;
+                m.capbd = m.capbs = 0;
+            }
             if (integrate_junctions) {
                 if (init_mode == kInitTransient)
                     for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 12], sv[s + 16 + k] = sv[s + 16];
@@ -469,8 +473,11 @@ template <int Kind, bool Predict = false>
                 if (usable) sd[s + 16] = derivative(sv + s + 16, sd + s + 16), geq = f.ag[0] * m.capbs;
                 m.gbs += geq;
                 m.cbs += sd[s + 16];
-                rounding_bd = ChargeRoundingCurrent(sv[s + 12]);
-                rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
+                // Charges without capacitance are zeros, whose rounding is none.
+                if (m.junction_charges) {
+                    rounding_bd = ChargeRoundingCurrent(sv[s + 12]);
+                    rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
+                }
             }
 
             if (e.OxideCap <= 0) {
@@ -544,16 +551,13 @@ template <int Kind, bool Predict = false>
     rhs[D] += ceqbd - cdreq + p * ceqgd;
     if (!grounded) rhs[S] += cdreq + ceqbs + p * ceqgs;
 
-    const double grds = x[kMosRds], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
+    const double grds = m.grds, gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
     const MosStampInputs in = {gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, grds, gdrain, gsource, ggate, gbulk, xnrm, xrev};
-    // All five are zeros when their bits are, the sign bit aside.
-    const auto bits = [](double g) { return std::bit_cast<uint64_t>(g); };
-    if (((bits(grds) | bits(gdrain) | bits(gsource) | bits(ggate) | bits(gbulk)) << 1) != 0)
-        StampMosfet<MosStamps::kAll>(in);
-    else if (grounded)
-        StampMosfet<MosStamps::kPlainGrounded>(in);
-    else
-        StampMosfet<MosStamps::kPlain>(in);
+    switch (m.stamps) {
+    case MosStamps::kPlainGrounded: StampMosfet<MosStamps::kPlainGrounded>(in); break;
+    case MosStamps::kPlain: StampMosfet<MosStamps::kPlain>(in); break;
+    default: StampMosfet<MosStamps::kAll>(in); break;
+    }
 
     if (!bypassed) {
         // Convergence: a device set without prediction has nothing to compare with.
