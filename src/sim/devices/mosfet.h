@@ -43,6 +43,13 @@ struct JunctionMemo {
     double value = 0, value_sw = 0;
 };
 
+// A bulk junction's terms at the last forward argument x = v / NVt: Is * e^x / NVt and
+// Is * (e^x - 1). Valid for one temperature update's Is and NVt, which clears it.
+struct BulkJunctionMemo {
+    double x = std::numeric_limits<double>::quiet_NaN();
+    double g = 0, i = 0;
+};
+
 // Values of levels 1 to 3 beside the common record.
 struct Mos123Values {
     double capgs = 0, capgs_prev = 0;  // halves of the Meyer gate capacitances
@@ -55,7 +62,8 @@ struct Mos123Values {
     double sqrtPhi = 0;  // sqrt(tPhi) when tPhi > 0
     double OxideCap = 0;
     double Beta = 0;
-    JunctionMemo source_exp, drain_exp;      // the bulk junction currents
+    double source_g0 = 0, drain_g0 = 0;      // Is / NVt of each bulk junction
+    BulkJunctionMemo source_exp, drain_exp;  // the bulk junction currents
     JunctionMemo source_power, drain_power;  // the junction charges below tDepCap
 };
 

@@ -3,6 +3,8 @@
 // Meyer gate capacitances and junction charges, then 32 fixed stamps.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
@@ -112,7 +114,9 @@ bool MosfetBypassAllowed = true;
 namespace {
 
 double GuardRange(double v) {
-    if (std::fabs(v) >= 1e-10 && std::fabs(v) <= 1e10) return v;
+    // |v| within [1e-10, 1e10], from its bits: one unsigned comparison.
+    constexpr uint64_t kLow = std::bit_cast<uint64_t>(1e-10), kHigh = std::bit_cast<uint64_t>(1e10);
+    if ((std::bit_cast<uint64_t>(v) & ~(uint64_t(1) << 63)) - kLow <= kHigh - kLow) return v;
     if (std::fabs(v) > 1e10) return v > 0 ? 1e10 : -1e10;
     if (v == 0) return 1e-10;
     if (std::fabs(v) < 1e-10) return v > 0 ? 1e-10 : -1e-10;
@@ -166,17 +170,20 @@ MosPass ReadMosPass() {
     return pass;
 }
 
-// Bulk junction current and conductance, GMIN included; the exponential of the last
-// argument is kept.
-[[gnu::always_inline]] inline void BulkJunction(double v, double is, double nvt, double gmin, JunctionMemo& memo, double& i, double& g) {
+// Bulk junction current and conductance, GMIN included; g0 is Is / NVt. The terms of the
+// last forward argument are kept.
+[[gnu::always_inline]] inline void BulkJunction(double v, double is, double nvt, double g0, double gmin,
+                                                BulkJunctionMemo& memo, double& i, double& g) {
     if (v > 0) {
         const double x = std::clamp(v / nvt, -350.0, 300.0);
-        if (x != memo.x) memo.x = x, memo.value = std::exp(x);
-        const double ev = memo.value;
-        g = is * ev / nvt + gmin;
-        i = is * (ev - 1) + gmin * v;
+        if (x != memo.x) {
+            const double ev = std::exp(x);
+            memo.x = x, memo.g = is * ev / nvt, memo.i = is * (ev - 1);
+        }
+        g = memo.g + gmin;
+        i = memo.i + gmin * v;
     } else {
-        g = is / nvt + gmin;
+        g = g0 + gmin;
         i = g * v;
     }
     if (std::fabs(i) <= 1e-100) i = i < 0 ? -1e-100 : 1e-100;
@@ -421,7 +428,7 @@ template <int Kind, bool Predict = false>
                 vbd = LimitJunctionVoltage(vbd, m.vbd, m.NVt, m.vcritD, &limited);
                 vbs = vbd + vds;
             }
-            m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
+            m.limited = limited | (vgs == vgs_in && vds == vds_in ? 0 : FetLimitingMoved(vgs, vgs_in, vds, vds_in));
         }
     }
 
@@ -439,8 +446,8 @@ template <int Kind, bool Predict = false>
         }
     } else {
         vbd = vbs - vds, vgd = vgs - vds, vgb = vgs - vbs;
-        BulkJunction(vbs, m.IsS, m.NVt, pass.gmin, e.source_exp, m.cbs, m.gbs);
-        BulkJunction(vbd, m.IsD, m.NVt, pass.gmin, e.drain_exp, m.cbd, m.gbd);
+        BulkJunction(vbs, m.IsS, m.NVt, e.source_g0, pass.gmin, e.source_exp, m.cbs, m.gbs);
+        BulkJunction(vbd, m.IsD, m.NVt, e.drain_g0, pass.gmin, e.drain_exp, m.cbd, m.gbd);
         m.mode = vds >= 0 ? 1 : -1;
         const MosVoltages v = {vgs, vgd, vbs, vbd, vds * m.mode};
         const int level = m.level;
@@ -461,7 +468,13 @@ template <int Kind, bool Predict = false>
                 sv[s + 12] = sv[s + 16] = 0;
                 m.capbd = m.capbs = 0;
             }
-            if (integrate_junctions) {
+            if (integrate_junctions && !m.junction_charges) {
+                // Charges that are zeros at every level have derivatives of zero: the
+                // junctions' conductances and currents stay as they are.
+                if (init_mode == kInitTransient)
+                    for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 16 + k] = 0;
+                if (usable) sd[s + 12] = sd[s + 16] = 0;
+            } else if (integrate_junctions) {
                 if (init_mode == kInitTransient)
                     for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 12], sv[s + 16 + k] = sv[s + 16];
                 double geq = 0;
@@ -473,11 +486,8 @@ template <int Kind, bool Predict = false>
                 if (usable) sd[s + 16] = derivative(sv + s + 16, sd + s + 16), geq = f.ag[0] * m.capbs;
                 m.gbs += geq;
                 m.cbs += sd[s + 16];
-                // Charges without capacitance are zeros, whose rounding is none.
-                if (m.junction_charges) {
-                    rounding_bd = ChargeRoundingCurrent(sv[s + 12]);
-                    rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
-                }
+                rounding_bd = ChargeRoundingCurrent(sv[s + 12]);
+                rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
             }
 
             if (e.OxideCap <= 0) {

@@ -287,6 +287,8 @@ int UpdateMos123InstanceTemperatures(double t) {
             m->stamps = MosStamps::kAll;
         else
             m->stamps = m->source_i == 0 && m->bulk_i == 0 ? MosStamps::kPlainGrounded : MosStamps::kPlain;
+        e.source_g0 = m->IsS / m->NVt, e.drain_g0 = m->IsD / m->NVt;
+        e.source_exp = e.drain_exp = BulkJunctionMemo{};
         m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
         e.OxideCap = m->Leff * x[kMosTox] * m->Weff;
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
