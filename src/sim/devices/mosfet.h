@@ -43,11 +43,19 @@ struct JunctionMemo {
     double value = 0, value_sw = 0;
 };
 
-// A bulk junction's terms at the last forward argument x = v / NVt: Is * e^x / NVt and
-// Is * (e^x - 1). Valid for one temperature update's Is and NVt, which clears it.
+// A bulk junction's terms at the last forward voltage v, with x = v / NVt clamped:
+// Is * e^x / NVt and Is * (e^x - 1). Valid for one temperature update's Is and NVt, which
+// clears it.
 struct BulkJunctionMemo {
-    double x = std::numeric_limits<double>::quiet_NaN();
+    double v = std::numeric_limits<double>::quiet_NaN();
     double g = 0, i = 0;
+};
+
+// The level-1 body effect at the last bulk voltage vbx: sqrt(tPhi - vbx) (or its linear
+// continuation above 0) and GAMMA over twice it. Cleared by the temperature update.
+struct BodyEffectMemo {
+    double vbx = std::numeric_limits<double>::quiet_NaN();
+    double sarg = 0, arg = 0;
 };
 
 // Values of levels 1 to 3 beside the common record.
@@ -64,6 +72,7 @@ struct Mos123Values {
     double Beta = 0;
     double source_g0 = 0, drain_g0 = 0;      // Is / NVt of each bulk junction
     BulkJunctionMemo source_exp, drain_exp;  // the bulk junction currents
+    BodyEffectMemo body;
     JunctionMemo source_power, drain_power;  // the junction charges below tDepCap
 };
 

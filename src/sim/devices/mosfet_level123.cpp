@@ -171,14 +171,13 @@ MosPass ReadMosPass() {
 }
 
 // Bulk junction current and conductance, GMIN included; g0 is Is / NVt. The terms of the
-// last forward argument are kept.
+// last forward voltage are kept.
 [[gnu::always_inline]] inline void BulkJunction(double v, double is, double nvt, double g0, double gmin,
                                                 BulkJunctionMemo& memo, double& i, double& g) {
     if (v > 0) {
-        const double x = std::clamp(v / nvt, -350.0, 300.0);
-        if (x != memo.x) {
-            const double ev = std::exp(x);
-            memo.x = x, memo.g = is * ev / nvt, memo.i = is * (ev - 1);
+        if (v != memo.v) {
+            const double ev = std::exp(std::clamp(v / nvt, -350.0, 300.0));
+            memo.v = v, memo.g = is * ev / nvt, memo.i = is * (ev - 1);
         }
         g = memo.g + gmin;
         i = memo.i + gmin * v;
@@ -191,24 +190,32 @@ MosPass ReadMosPass() {
 
 // Level 1: the square law with channel-length modulation.
 [[gnu::always_inline]] inline double EvaluateMos1Current(MosfetInstance& m, const MosVoltages& v) {
-    const Mos123Values& e = m.m123;
+    Mos123Values& e = m.m123;
     const double p = m.polarity, gamma = m.gamma, lambda = m.lambda;
     const auto device_kelvin = [&m] { return ModelReals(*m.model)[kMosDeviceTemp] + kKelvin; };
     const bool normal = m.mode > 0;
     const double vbx = normal ? v.vbs : v.vbd;
-    double sarg;
-    if (vbx > 0) {
-        const double sqphi =
-            e.tPhi > 0 ? e.sqrtPhi : GuardedSqrt(m.model, e.tPhi, device_kelvin());
-        sarg = std::max(sqphi - vbx / (2 * sqphi), 0.0);
+    double sarg, arg;
+    if (vbx == e.body.vbx) {
+        sarg = e.body.sarg, arg = e.body.arg;
     } else {
-        const double phibs = e.tPhi - vbx;
-        sarg = phibs > 0 ? std::sqrt(phibs) : GuardedSqrt(m.model, phibs, device_kelvin());
+        // A guarded square root warns: its results are not kept, so it warns every time.
+        bool keep = true;
+        if (vbx > 0) {
+            keep = e.tPhi > 0;
+            const double sqphi = keep ? e.sqrtPhi : GuardedSqrt(m.model, e.tPhi, device_kelvin());
+            sarg = std::max(sqphi - vbx / (2 * sqphi), 0.0);
+        } else {
+            const double phibs = e.tPhi - vbx;
+            keep = phibs > 0;
+            sarg = keep ? std::sqrt(phibs) : GuardedSqrt(m.model, phibs, device_kelvin());
+        }
+        arg = sarg > 0 ? gamma / (2 * sarg) : 0.0;
+        if (keep) e.body = {vbx, sarg, arg};
     }
     const double von = p * e.tVbi + gamma * sarg;
     const double vgst = (normal ? v.vgs : v.vgd) - von;
     const double vdsat = std::max(vgst, 0.0);
-    const double arg = sarg > 0 ? gamma / (2 * sarg) : 0.0;
     double current;
     if (vgst <= 0) {
         current = m.gm = m.gds = 0;

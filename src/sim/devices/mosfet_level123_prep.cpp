@@ -289,6 +289,7 @@ int UpdateMos123InstanceTemperatures(double t) {
             m->stamps = m->source_i == 0 && m->bulk_i == 0 ? MosStamps::kPlainGrounded : MosStamps::kPlain;
         e.source_g0 = m->IsS / m->NVt, e.drain_g0 = m->IsD / m->NVt;
         e.source_exp = e.drain_exp = BulkJunctionMemo{};
+        e.body = BodyEffectMemo{};
         m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
         e.OxideCap = m->Leff * x[kMosTox] * m->Weff;
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
