@@ -186,6 +186,37 @@ TEST_F(MosfetDevices, TemperatureScalesTransconductanceAndThreshold) {
     EXPECT_LT(m->tVto, 1);
 }
 
+// The load keeps a forward junction's terms and the body effect with the voltage they came
+// from; a new temperature must not find them at the same voltages: the bulk current and
+// the threshold follow the instance's values at 127 degrees.
+TEST_F(MosfetDevices, TemperatureUpdateRenewsTheKeptJunctionTerms) {
+    ModelParams* model = Model(kModelNmos, {{"VTO", 1}, {"KP", 2e-5}, {"PHI", 0.6}, {"GAMMA", 0.5}});
+    MosfetInstance* m = AddMosfet(model, 1, 2, 0, 3, 10e-6, 10e-6);
+    MosfetBypassAllowed = false;  // same voltages again: the bypass would keep everything
+    const double vbs = 0.5;
+    const auto expect_at_bias = [&] {
+        ASSERT_EQ(LoadCircuit(), 0);
+        EXPECT_DOUBLE_EQ(m->vbs, vbs);
+        const double is = m->IsS, nvt = m->NVt, phi = m->m123.tPhi;
+        EXPECT_NEAR(m->cbs, is * (std::exp(vbs / nvt) - 1) + Options.gmin * vbs, 1e-12 * std::fabs(m->cbs));
+        const double sarg = std::sqrt(phi) - vbs / (2 * std::sqrt(phi));
+        EXPECT_NEAR(m->von, m->m123.tVbi + 0.5 * sarg, 1e-12);
+    };
+    ASSERT_EQ(Temperatures(27), 0);
+    ASSERT_EQ(Prepare(3), 0);
+    AnalysisMode = kModeDc;
+    InitMode = kInitFloat;
+    Solution[1] = 2, Solution[2] = 2, Solution[3] = vbs;
+    ASSERT_EQ(LoadCircuit(), 0);
+    expect_at_bias();
+    const double cbs27 = m->cbs;
+    model->values.CopyFrom(*model->nominal, model->nominal->Size());  // the values as given again
+    ASSERT_EQ(Temperatures(127), 0);
+    expect_at_bias();
+    EXPECT_GT(m->cbs, 100 * cbs27);
+    MosfetBypassAllowed = true;
+}
+
 TEST_F(MosfetDevices, BadModelValuesEndThePreparation) {
     Model(kModelNmos, {{"NSUB", 1e10}, {"TOX", 1e-7}});
     EXPECT_EQ(UpdateModelTemperatures(27), kMsgReported);

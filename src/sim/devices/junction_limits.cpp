@@ -7,10 +7,7 @@
 
 namespace ob7 {
 
-double LimitJunctionVoltage(double v_new, double v_old, double vt, double vcrit, int* limited) {
-    *limited = 0;
-    if (v_new <= vcrit || std::fabs(v_new - v_old) <= 2 * vt) return v_new;
-    *limited = 1;
+double LimitJunctionStep(double v_new, double v_old, double vt, double vcrit) {
     if (v_old > 0) {
         const double arg = 1 + (v_new - v_old) / vt;
         return arg > 0 ? v_old + vt * std::log(arg) : vcrit;

@@ -7,8 +7,20 @@
 
 namespace ob7 {
 
+// The limiting of a junction step that the test below lets through.
+double LimitJunctionStep(double v_new, double v_old, double vt, double vcrit);
+
 // The new junction voltage limited against the old one; *limited is 1 when it was.
-double LimitJunctionVoltage(double v_new, double v_old, double vt, double vcrit, int* limited);
+// (Inline: most steps are below vcrit or small, and every junction load asks at every
+// iteration.)
+inline double LimitJunctionVoltage(double v_new, double v_old, double vt, double vcrit, int* limited) {
+    if (v_new <= vcrit || std::fabs(v_new - v_old) <= 2 * vt) {
+        *limited = 0;
+        return v_new;
+    }
+    *limited = 1;
+    return LimitJunctionStep(v_new, v_old, vt, vcrit);
+}
 // The same in place: *limited (preset to 1 by the caller) is cleared when nothing was
 // limited and left as it was otherwise.
 void LimitJunctionVoltageInPlace(double& v, int& limited, double v_old, double vt, double vcrit);

@@ -43,6 +43,21 @@ struct JunctionMemo {
     double value = 0, value_sw = 0;
 };
 
+// A bulk junction's terms at the last forward voltage v, with x = v / NVt clamped:
+// Is * e^x / NVt and Is * (e^x - 1). Valid for one temperature update's Is and NVt, which
+// clears it.
+struct BulkJunctionMemo {
+    double v = std::numeric_limits<double>::quiet_NaN();
+    double g = 0, i = 0;
+};
+
+// The level-1 body effect at the last bulk voltage vbx: sqrt(tPhi - vbx) (or its linear
+// continuation above 0) and GAMMA over twice it. Cleared by the temperature update.
+struct BodyEffectMemo {
+    double vbx = std::numeric_limits<double>::quiet_NaN();
+    double sarg = 0, arg = 0;
+};
+
 // Values of levels 1 to 3 beside the common record.
 struct Mos123Values {
     double capgs = 0, capgs_prev = 0;  // halves of the Meyer gate capacitances
@@ -55,9 +70,16 @@ struct Mos123Values {
     double sqrtPhi = 0;  // sqrt(tPhi) when tPhi > 0
     double OxideCap = 0;
     double Beta = 0;
-    JunctionMemo source_exp, drain_exp;      // the bulk junction currents
+    double source_g0 = 0, drain_g0 = 0;      // Is / NVt of each bulk junction
+    BulkJunctionMemo source_exp, drain_exp;  // the bulk junction currents
+    BodyEffectMemo body;
     JunctionMemo source_power, drain_power;  // the junction charges below tDepCap
 };
+
+// Which of the 32 stamps of levels 1 to 3 can be nonzero: all; the intrinsic device's
+// sixteen when there are no series or shunt conductances; of those, the four of gate and
+// drain when source and bulk are ground as well.
+enum class MosStamps : uint8_t { kAll, kPlain, kPlainGrounded };
 
 struct MosfetInstance : DeviceInstance {
     int NonConvergenceValues(int kind, double* values) const override;
@@ -78,6 +100,11 @@ struct MosfetInstance : DeviceInstance {
     double CGSOVL = 0, CGDOVL = 0, CGBOVL = 0;
     double gdrain = 0, gsource = 0, ggate = 0, gbulk = 0;
     double power_dissipated = 0, power_stored = 0;
+    // Levels 1 to 3: the model values every load reads, copied by the temperature update,
+    // and what that update found of the device's stamps and junction capacitances.
+    double polarity = 1, gamma = 0, lambda = 0, grds = 0;
+    MosStamps stamps = MosStamps::kAll;
+    bool junction_charges = true;  // a bulk junction has a zero-bias capacitance
     Mos123Values m123;
     // Then what the evaluation of a device that is not bypassed reads and writes.
     double vdsat = 0, von = 0;

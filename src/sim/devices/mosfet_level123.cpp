@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
@@ -113,7 +114,9 @@ bool MosfetBypassAllowed = true;
 namespace {
 
 double GuardRange(double v) {
-    if (std::fabs(v) >= 1e-10 && std::fabs(v) <= 1e10) return v;
+    // |v| within [1e-10, 1e10], from its bits: one unsigned comparison.
+    constexpr uint64_t kLow = std::bit_cast<uint64_t>(1e-10), kHigh = std::bit_cast<uint64_t>(1e10);
+    if ((std::bit_cast<uint64_t>(v) & ~(uint64_t(1) << 63)) - kLow <= kHigh - kLow) return v;
     if (std::fabs(v) > 1e10) return v > 0 ? 1e10 : -1e10;
     if (v == 0) return 1e-10;
     if (std::fabs(v) < 1e-10) return v > 0 ? 1e-10 : -1e-10;
@@ -167,41 +170,52 @@ MosPass ReadMosPass() {
     return pass;
 }
 
-// Bulk junction current and conductance, GMIN included; the exponential of the last
-// argument is kept.
-[[gnu::always_inline]] inline void BulkJunction(double v, double is, double nvt, double gmin, JunctionMemo& memo, double& i, double& g) {
+// Bulk junction current and conductance, GMIN included; g0 is Is / NVt. The terms of the
+// last forward voltage are kept.
+[[gnu::always_inline]] inline void BulkJunction(double v, double is, double nvt, double g0, double gmin,
+                                                BulkJunctionMemo& memo, double& i, double& g) {
     if (v > 0) {
-        const double x = std::clamp(v / nvt, -350.0, 300.0);
-        if (x != memo.x) memo.x = x, memo.value = std::exp(x);
-        const double ev = memo.value;
-        g = is * ev / nvt + gmin;
-        i = is * (ev - 1) + gmin * v;
+        if (v != memo.v) {
+            const double ev = std::exp(std::clamp(v / nvt, -350.0, 300.0));
+            memo.v = v, memo.g = is * ev / nvt, memo.i = is * (ev - 1);
+        }
+        g = memo.g + gmin;
+        i = memo.i + gmin * v;
     } else {
-        g = is / nvt + gmin;
+        g = g0 + gmin;
         i = g * v;
     }
     if (std::fabs(i) <= 1e-100) i = i < 0 ? -1e-100 : 1e-100;
 }
 
 // Level 1: the square law with channel-length modulation.
-[[gnu::always_inline]] inline double EvaluateMos1Current(MosfetInstance& m, const MosVoltages& v, const double* x) {
-    const Mos123Values& e = m.m123;
-    const double p = x[kMosPolarity], gamma = x[kMosGamma], lambda = x[kMosLambda];
+[[gnu::always_inline]] inline double EvaluateMos1Current(MosfetInstance& m, const MosVoltages& v) {
+    Mos123Values& e = m.m123;
+    const double p = m.polarity, gamma = m.gamma, lambda = m.lambda;
+    const auto device_kelvin = [&m] { return ModelReals(*m.model)[kMosDeviceTemp] + kKelvin; };
     const bool normal = m.mode > 0;
     const double vbx = normal ? v.vbs : v.vbd;
-    double sarg;
-    if (vbx > 0) {
-        const double sqphi =
-            e.tPhi > 0 ? e.sqrtPhi : GuardedSqrt(m.model, e.tPhi, x[kMosDeviceTemp] + kKelvin);
-        sarg = std::max(sqphi - vbx / (2 * sqphi), 0.0);
+    double sarg, arg;
+    if (vbx == e.body.vbx) {
+        sarg = e.body.sarg, arg = e.body.arg;
     } else {
-        const double phibs = e.tPhi - vbx;
-        sarg = phibs > 0 ? std::sqrt(phibs) : GuardedSqrt(m.model, phibs, x[kMosDeviceTemp] + kKelvin);
+        // A guarded square root warns: its results are not kept, so it warns every time.
+        bool keep = true;
+        if (vbx > 0) {
+            keep = e.tPhi > 0;
+            const double sqphi = keep ? e.sqrtPhi : GuardedSqrt(m.model, e.tPhi, device_kelvin());
+            sarg = std::max(sqphi - vbx / (2 * sqphi), 0.0);
+        } else {
+            const double phibs = e.tPhi - vbx;
+            keep = phibs > 0;
+            sarg = keep ? std::sqrt(phibs) : GuardedSqrt(m.model, phibs, device_kelvin());
+        }
+        arg = sarg > 0 ? gamma / (2 * sarg) : 0.0;
+        if (keep) e.body = {vbx, sarg, arg};
     }
     const double von = p * e.tVbi + gamma * sarg;
     const double vgst = (normal ? v.vgs : v.vgd) - von;
     const double vdsat = std::max(vgst, 0.0);
-    const double arg = sarg > 0 ? gamma / (2 * sarg) : 0.0;
     double current;
     if (vgst <= 0) {
         current = m.gm = m.gds = 0;
@@ -270,7 +284,6 @@ struct MosStampInputs {
     double grds, gdrain, gsource, ggate, gbulk;
     double xnrm, xrev;
 };
-enum class MosStamps { kAll, kPlain, kPlainGrounded };
 template <MosStamps Kind>
 [[gnu::always_inline]] inline void StampMosfet(const MosStampInputs& in) {
     const auto [gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, grds, gdrain, gsource, ggate, gbulk, xnrm, xrev] = in;
@@ -325,9 +338,8 @@ template <int Kind, bool Predict = false>
         else return f.Derivative(q, i);
     };
 
-    const double* x = ModelReals(*m.model);
     Mos123Values& e = m.m123;
-    const double p = x[kMosPolarity];
+    const double p = m.polarity;
     double* sv = pass.q;
     double* sd = pass.dq;
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
@@ -423,7 +435,7 @@ template <int Kind, bool Predict = false>
                 vbd = LimitJunctionVoltage(vbd, m.vbd, m.NVt, m.vcritD, &limited);
                 vbs = vbd + vds;
             }
-            m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
+            m.limited = limited | (vgs == vgs_in && vds == vds_in ? 0 : FetLimitingMoved(vgs, vgs_in, vds, vds_in));
         }
     }
 
@@ -441,23 +453,35 @@ template <int Kind, bool Predict = false>
         }
     } else {
         vbd = vbs - vds, vgd = vgs - vds, vgb = vgs - vbs;
-        BulkJunction(vbs, m.IsS, m.NVt, pass.gmin, e.source_exp, m.cbs, m.gbs);
-        BulkJunction(vbd, m.IsD, m.NVt, pass.gmin, e.drain_exp, m.cbd, m.gbd);
+        BulkJunction(vbs, m.IsS, m.NVt, e.source_g0, pass.gmin, e.source_exp, m.cbs, m.gbs);
+        BulkJunction(vbd, m.IsD, m.NVt, e.drain_g0, pass.gmin, e.drain_exp, m.cbd, m.gbd);
         m.mode = vds >= 0 ? 1 : -1;
         const MosVoltages v = {vgs, vgd, vbs, vbd, vds * m.mode};
         const int level = m.level;
         cdrain = level == 2   ? EvaluateMos2Current(m, v)
                  : level == 3 ? EvaluateMos3Current(m, v)
-                              : EvaluateMos1Current(m, v, x);
+                              : EvaluateMos1Current(m, v);
         m.cd = m.mode * cdrain - m.cbd;
 
         if (charges) {
-            const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
-            JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, e.f2d, e.f3d, e.f4d, e.tDepCap, pb, mj, mjsw, tt, m.cbd, m.gbd,
-                               e.drain_power, sv[s + 12], m.capbd);
-            JunctionSideCharge(vbs, m.Cbs, m.Cbssw, e.f2s, e.f3s, e.f4s, e.tDepCap, pb, mj, mjsw, tt, m.cbs, m.gbs,
-                               e.source_power, sv[s + 16], m.capbs);
-            if (integrate_junctions) {
+            if (m.junction_charges) {
+                const double* x = ModelReals(*m.model);
+                const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
+                JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, e.f2d, e.f3d, e.f4d, e.tDepCap, pb, mj, mjsw, tt, m.cbd,
+                                   m.gbd, e.drain_power, sv[s + 12], m.capbd);
+                JunctionSideCharge(vbs, m.Cbs, m.Cbssw, e.f2s, e.f3s, e.f4s, e.tDepCap, pb, mj, mjsw, tt, m.cbs,
+                                   m.gbs, e.source_power, sv[s + 16], m.capbs);
+            } else {
+                sv[s + 12] = sv[s + 16] = 0;
+                m.capbd = m.capbs = 0;
+            }
+            if (integrate_junctions && !m.junction_charges) {
+                // Charges that are zeros at every level have derivatives of zero: the
+                // junctions' conductances and currents stay as they are.
+                if (init_mode == kInitTransient)
+                    for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 16 + k] = 0;
+                if (usable) sd[s + 12] = sd[s + 16] = 0;
+            } else if (integrate_junctions) {
                 if (init_mode == kInitTransient)
                     for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 12], sv[s + 16 + k] = sv[s + 16];
                 double geq = 0;
@@ -544,16 +568,13 @@ template <int Kind, bool Predict = false>
     rhs[D] += ceqbd - cdreq + p * ceqgd;
     if (!grounded) rhs[S] += cdreq + ceqbs + p * ceqgs;
 
-    const double grds = x[kMosRds], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
+    const double grds = m.grds, gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
     const MosStampInputs in = {gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, grds, gdrain, gsource, ggate, gbulk, xnrm, xrev};
-    // All five are zeros when their bits are, the sign bit aside.
-    const auto bits = [](double g) { return std::bit_cast<uint64_t>(g); };
-    if (((bits(grds) | bits(gdrain) | bits(gsource) | bits(ggate) | bits(gbulk)) << 1) != 0)
-        StampMosfet<MosStamps::kAll>(in);
-    else if (grounded)
-        StampMosfet<MosStamps::kPlainGrounded>(in);
-    else
-        StampMosfet<MosStamps::kPlain>(in);
+    switch (m.stamps) {
+    case MosStamps::kPlainGrounded: StampMosfet<MosStamps::kPlainGrounded>(in); break;
+    case MosStamps::kPlain: StampMosfet<MosStamps::kPlain>(in); break;
+    default: StampMosfet<MosStamps::kAll>(in); break;
+    }
 
     if (!bypassed) {
         // Convergence: a device set without prediction has nothing to compare with.

@@ -2,6 +2,7 @@
 // conversions, geometry defaults and the values at the device temperature.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -279,6 +280,17 @@ int UpdateMos123InstanceTemperatures(double t) {
         m->CGSOVL = x[kMosCgso] * m->Weff;
         m->CGDOVL = x[kMosCgdo] * m->Weff;
         m->CGBOVL = x[kMosCgbo] * m->Leff;
+        m->polarity = polarity, m->gamma = x[kMosGamma], m->lambda = x[kMosLambda], m->grds = x[kMosRds];
+        // Conductances that are zeros, the sign bit aside, leave their stamps out.
+        const auto bits = [](double g) { return std::bit_cast<uint64_t>(g); };
+        if (((bits(m->grds) | bits(m->gdrain) | bits(m->gsource) | bits(m->ggate) | bits(m->gbulk)) << 1) != 0)
+            m->stamps = MosStamps::kAll;
+        else
+            m->stamps = m->source_i == 0 && m->bulk_i == 0 ? MosStamps::kPlainGrounded : MosStamps::kPlain;
+        e.source_g0 = m->IsS / m->NVt, e.drain_g0 = m->IsD / m->NVt;
+        e.source_exp = e.drain_exp = BulkJunctionMemo{};
+        e.body = BodyEffectMemo{};
+        m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
         e.OxideCap = m->Leff * x[kMosTox] * m->Weff;
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
 
