@@ -217,12 +217,6 @@ void AvoidZero(double& x) {
 
 // --- Non-convergence list ------------------------------------------------------------
 
-void RecordNonConvergentDevice(const DeviceInstance* device, int kind, double value) {
-    if (NonConvergence.entries.size() >= kMaxNonConvergence) return;
-    NonConvergence.entries.push_back({device, 0, kind, value});
-    NonConvergence.failure_time = Run.time;
-}
-
 void RecordNonConvergentNode(int node, double previous_value) {
     if (NonConvergence.entries.size() >= kMaxNonConvergence) return;
     NonConvergence.entries.push_back({nullptr, node, kNonConvergentNode, previous_value});

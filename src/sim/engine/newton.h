@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/engine/simulation_options.h"
+#include "sim/engine/solver_state.h"
 
 namespace ob7 {
 
@@ -62,12 +63,19 @@ struct NonConvergenceEntry {
     double value = 0;    // the value the device predicted
 };
 struct NonConvergenceList {
+    // Room for the most it holds from the start: recording never allocates.
+    NonConvergenceList() { entries.reserve(kMaxNonConvergence); }
     std::vector<NonConvergenceEntry> entries;
     double failure_time = 0;
 };
 extern NonConvergenceList NonConvergence;
 
-void RecordNonConvergentDevice(const DeviceInstance* device, int kind, double value);
+// Inline: a device load records itself on every iteration that it has not settled.
+inline void RecordNonConvergentDevice(const DeviceInstance* device, int kind, double value) {
+    if (NonConvergence.entries.size() >= kMaxNonConvergence) return;
+    NonConvergence.entries.push_back({device, 0, kind, value});
+    NonConvergence.failure_time = Run.time;
+}
 void RecordNonConvergentNode(int node, double previous_value);
 
 // Names of parts (with their scope) and nodes for the report; installed by the
