@@ -188,10 +188,6 @@ int CurrentNotConverged(double a, double b, double floor) {
     return 0;
 }
 
-double ChargeRoundingCurrent(double charge) {
-    return 8 * std::numeric_limits<double>::epsilon() * std::fabs(Ag0 * charge);
-}
-
 int IsNotConverged(double a, double b) {
     if (std::fabs(a - b) > Options.vntol + Options.reltol * std::max(std::fabs(a), std::fabs(b))) {
         ++NonConvergedCount;
