@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -241,70 +240,21 @@ template <int Order>
     if (!SurelyNotBelow<Order>(rule, q, i, bound)) bound = TruncationStepOf<Order>(rule, q, i, bound);
 }
 
-// The screen of two states at once, lane by lane the same operations as SurelyNotBelow
-// (std::max's choice on a tie or a NaN included): bit 0 set when the first state passes,
-// bit 1 when the second does.
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = long long __attribute__((vector_size(16)));
-
-[[gnu::always_inline]] inline Pair PairAbs(Pair x) {
-    constexpr long long kMagnitude = 0x7fffffffffffffffLL;
-    return reinterpret_cast<Pair>(reinterpret_cast<PairMask>(x) & PairMask{kMagnitude, kMagnitude});
-}
-[[gnu::always_inline]] inline Pair PairMax(Pair a, Pair b) { return a < b ? b : a; }
-[[gnu::always_inline]] inline Pair Both(double x) { return Pair{x, x}; }
-
-template <int Order>
-[[gnu::always_inline]] inline int PairSurelyNotBelow(const TruncationRule& rule, const double* qa, const double* ia,
-                                                     const double* qb, const double* ib, double bound) {
-    const Pair current_tol =
-        Both(rule.abstol) + Both(rule.reltol) * PairMax(PairAbs(Pair{ia[0], ib[0]}), PairAbs(Pair{ia[1], ib[1]}));
-    const Pair largest_charge =
-        PairMax(PairMax(PairAbs(Pair{qa[0], qb[0]}), PairAbs(Pair{qa[1], qb[1]})), Both(rule.chgtol));
-    const Pair charge_tol = Both(rule.reltol) * largest_charge * Both(rule.inverse_h) * Both(1 - 1e-12);
-    const Pair tol = PairMax(current_tol, charge_tol);
-
-    Pair difference = Both(0), magnitude = Both(0);
-#pragma GCC unroll 4
-    for (int j = 0; j <= Order + 1; ++j) {
-        const Pair qj{qa[j], qb[j]};
-        difference += Both(rule.signed_weight[j]) * qj;
-        magnitude += Both(rule.weight[j]) * PairAbs(qj);
-    }
-    const Pair d0 = PairAbs(difference) + Both(1e-12) * magnitude + Both(1e-300);
-    const Pair n = Both(rule.trtol) * tol, den = PairMax(Both(rule.abstol), Both(rule.factor) * d0);
-    const Pair lhs = Order == 1 ? n * n : n;
-    const Pair rhs = Order == 1 ? Both(bound) * den * den : Both(bound) * den;
-    const PairMask pass = (lhs >= Both(1e-280)) & (lhs > rhs * Both(1 + 1e-9));
-    return (pass[0] ? 1 : 0) | (pass[1] ? 2 : 0);
-}
-
-// The bound over every charge state, the states screened two at a time and the kernels
-// inlined into the loops. Each state's own proposal only lowers the bound, so a pair
-// screened against the bound before it stays screened when its first state lowers it.
+// The bound over every charge state, one loop a block of states with the kernels inlined
+// into it: the rule's values stay in registers from state to state.
 template <int Order>
 double BoundOverStates(const TruncationRule& rule) {
     const double* q = StateValues.data();
     const double* i = StateDerivatives.data();
     double bound = 1e20;
-    int pending = -1;
-    const auto visit = [&](int s) __attribute__((always_inline)) {
-        if (pending < 0) {
-            pending = s;
-            return;
-        }
-        const int passed = PairSurelyNotBelow<Order>(rule, q + pending, i + pending, q + s, i + s, bound);
-        if (!(passed & 1)) bound = TruncationStepOf<Order>(rule, q + pending, i + pending, bound);
-        if (!(passed & 2)) bound = TruncationStepOf<Order>(rule, q + s, i + s, bound);
-        pending = -1;
-    };
-    for (int s = 0; s < SimpleChargeSlots; s += kHistorySlots) visit(s);
+    for (int s = 0; s < SimpleChargeSlots; s += kHistorySlots) TightenBound<Order>(rule, q + s, i + s, bound);
     int block = SimpleChargeSlots;
     for (int b = 0; b < BjtBlockCount; ++b, block += kBjtBlockGroups * kHistorySlots)
-        for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots) visit(s);
+        for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots)
+            TightenBound<Order>(rule, q + s, i + s, bound);
     for (int m = 0; m < MosfetBlockCount; ++m, block += kMosfetBlockGroups * kHistorySlots)
-        for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots) visit(s);
-    if (pending >= 0) TightenBound<Order>(rule, q + pending, i + pending, bound);
+        for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots)
+            TightenBound<Order>(rule, q + s, i + s, bound);
     return bound;
 }
 
@@ -325,13 +275,11 @@ double TruncationStepLimited() { return std::min(TruncationStep(), 2.0 * StepHis
 void ShiftChargeHistory() {
     for (std::vector<double>* v : {&StateValues, &StateDerivatives}) {
         double* x = v->data();
-        // Three values a group move up one slot: read as a pair and a single, both before
-        // either is written, and stored the same way.
+        // Read the group whole before writing it: the copies then need no reloads.
         ForEveryGroup([x](int s) {
-            double pair[2];
-            std::memcpy(pair, x + s, sizeof pair);
-            const double q2 = x[s + 2];
-            std::memcpy(x + s + 1, pair, sizeof pair);
+            const double q0 = x[s], q1 = x[s + 1], q2 = x[s + 2];
+            x[s + 1] = q0;
+            x[s + 2] = q1;
             x[s + 3] = q2;
         });
     }
