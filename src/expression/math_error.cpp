@@ -84,8 +84,11 @@ int CheckMathError() {
 
 int CheckEngineMathError() {
     // Testing is cheap, clearing is not (it rewrites the whole floating-point
-    // environment): clear only what is raised.
-    if (std::fetestexcept(FE_UNDERFLOW)) std::feclearexcept(FE_UNDERFLOW);
+    // environment): clear only what is raised. One test serves both: the engine runs
+    // this after every load pass.
+    const int raised = std::fetestexcept(kFaultFlags);
+    if (raised & FE_UNDERFLOW) std::feclearexcept(FE_UNDERFLOW);
+    if (!g_state.pending_code && !(raised & ~FE_UNDERFLOW)) return 0;
     return CheckMathError();
 }
 

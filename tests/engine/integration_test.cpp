@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "sim/engine/integration.h"
 #include "sim/engine/simulation_options.h"
@@ -190,10 +191,17 @@ TEST_F(Integration, BlocksCountOnlyTheirFirstThreeCharges) {
 }
 
 // The pass over all states screens out those that cannot lower the step before it
-// divides; the result must be exactly the state-by-state one, whatever the charges.
+// divides; the result must be exactly the state-by-state one, whatever the charges. An
+// odd count of charge states (63 simple ones, three of a bipolar block, three of a MOSFET
+// block) leaves one over when they are screened in pairs.
 TEST_F(Integration, ScreenedPassEqualsStateByStateSteps) {
-    SimpleChargeSlots = 64 * kHistorySlots;
+    SimpleChargeSlots = 63 * kHistorySlots;
+    BjtBlockCount = MosfetBlockCount = 1;
     AllocateChargeStates();
+    std::vector<int> charges;
+    for (int s = 0; s < SimpleChargeSlots; s += kHistorySlots) charges.push_back(s);
+    for (int g = 0; g < 3; ++g) charges.push_back(SimpleChargeSlots + g * kHistorySlots);
+    for (int g = 0; g < 3; ++g) charges.push_back(SimpleChargeSlots + (kBjtBlockGroups + g) * kHistorySlots);
     std::mt19937_64 random(17);
     std::uniform_real_distribution<double> unit(-1, 1);
     std::uniform_int_distribution<int> pick(0, 5);
@@ -215,7 +223,7 @@ TEST_F(Integration, ScreenedPassEqualsStateByStateSteps) {
             StateDerivatives[k] = scale / h * unit(random);
         }
         double expected = 1e20;
-        for (int s = 0; s < SimpleChargeSlots; s += kHistorySlots) expected = ChargeTruncationStep(s, expected);
+        for (int s : charges) expected = ChargeTruncationStep(s, expected);
         MaxTimeStep = 1e30;
         ASSERT_EQ(TruncationStep(), std::sqrt(expected)) << trial;
         if (expected < 1e20) ++screened_cases;

@@ -65,6 +65,50 @@ TEST_F(EngineCircuit, LateKindsKeepTheCursorInStepBeforeSetUpIsDone) {
     late_enabled = false;
 }
 
+// A kind that names its record list: a conductance from node 1 to ground for each record
+// of the sample-and-hold list, counted each time it loads.
+bool listed_enabled = false;
+int listed_loads = 0;
+int SetupListed() {
+    if (!listed_enabled) return 0;
+    for (DeviceInstance* d = DeviceListTable[kSampleHoldList].first; d; d = d->next)
+        if (int error = AllocMatrixEntry(1, 1)) return error;
+    return 0;
+}
+int LoadListed() {
+    if (!listed_enabled) return 0;
+    ++listed_loads;
+    for (DeviceInstance* d = DeviceListTable[kSampleHoldList].first; d; d = d->next) StampNext(1e-3);
+    return 0;
+}
+const DeviceKindHandler kListedKind{LoadStage::SampleHolds, 7, SetupListed, LoadListed};
+
+// The passes leave out a kind whose record list the set-up found empty, and load it as
+// soon as a set-up finds records there.
+TEST_F(EngineCircuit, KindWithoutRecordsIsLeftOutOfTheLoadPasses) {
+    RegisterDeviceKind(&kListedKind);
+    SetKindRecordList(&kListedKind, kSampleHoldList);
+    listed_enabled = true;
+    AddSource(kCurrentSource, 0, 1, 1e-3);
+    AddConductance(1, 0, 1e-3);
+    listed_loads = 0;
+    ASSERT_EQ(Prepare(1), 0);
+    ASSERT_EQ(SolveOperatingPoint(nullptr, false, nullptr), 0);
+    EXPECT_EQ(listed_loads, 0);
+    EXPECT_DOUBLE_EQ(Solution[1], 1.0);
+    FreeSimulationState();
+
+    AddSource(kCurrentSource, 0, 1, 1e-3);
+    AddConductance(1, 0, 1e-3);
+    AddDevice(kSampleHoldList, new DeviceInstance);
+    ASSERT_EQ(Prepare(1), 0);
+    ASSERT_EQ(SolveOperatingPoint(nullptr, false, nullptr), 0);
+    EXPECT_GT(listed_loads, 0);
+    EXPECT_DOUBLE_EQ(Solution[1], 0.5);  // its conductance is in the matrix
+    FreeSimulationState();
+    listed_enabled = false;
+}
+
 TEST_F(EngineCircuit, NodeSetHoldsOnlyInTheFirstModesOfTheOperatingPoint) {
     AddSource(kCurrentSource, 0, 1, 1e-3);
     AddConductance(1, 0, 1e-3);

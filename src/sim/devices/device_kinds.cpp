@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "sim/devices/bipolar.h"
 #include "sim/devices/bsim12.h"
 #include "sim/devices/bsim3.h"
@@ -65,6 +67,38 @@ void RegisterDeviceKinds() {
     RegisterGaasfetKind();
     RegisterBsim3Kind();
     RegisterMosfetLevel45Kind();
+
+    // Kinds whose load walks the records of one list and does nothing else: the load
+    // pass steps over them while that list is empty. (Inductors reset the core step
+    // limit and the digital interfaces their flags in every pass: they are not here.)
+    const std::pair<const DeviceKindHandler*, DeviceListKind> record_lists[] = {
+        {&kDiodeKind, kDiodeList},
+        {&kLossyLineKind, kLossyLineList},
+        {&kDependentSourceKind, kLinearDependentSourceList},
+        {&kPolySourceKind, kPolySourceList},
+        {&kLaplaceSourceKind, kLaplaceSourceList},
+        {&kFreqTableSourceKind, kLaplaceTableSourceList},
+        {&kFunctionSourceKind, kFunctionSourceList},
+        {&kSampleHoldKind, kSampleHoldList},
+        {&kTableSourceKind, kTableSourceList},
+        {&kBjtKind, kBjtList},
+        {&kOpampKind, kOpampList},
+        {&kMosfetKind, kMosfetList},
+        {&kMosfetLevel45Kind, kMosfetList},
+        {&kBsim3Kind, kMosfetList},
+        {&kJfetKind, kJfetList},
+        {&kGaasfetKind, kGaasfetList},
+        {&kTLineKind, kLosslessLineList},
+        {&kTLinePortKind, kLosslessLineList},
+        {&kSineSourceKind, kSineSourceList},
+        {&kPulseSourceKind, kPulseSourceList},
+        {&kUserSourceKind, kUserSourceList},
+        {&kResistorKind, kResistorList},
+        {&kVSwitchKind, kVSwitchList},
+        {&kISwitchKind, kISwitchList},
+        {&kSwitchComponentKind, kSwitchList},
+    };
+    for (const auto& [kind, list] : record_lists) SetKindRecordList(kind, list);
 }
 
 }  // namespace ob7

@@ -125,8 +125,12 @@ struct TruncationRule {
     double factor = 0, h = 0;
     double abstol = 0, reltol = 0, chgtol = 0, trtol = 0;
     double divisor[kHistorySlots][kHistorySlots] = {};  // [m][j] of the pass m, m = order .. 0
-    double reciprocal[kHistorySlots][kHistorySlots] = {};  // 1 / divisor, for the screen
     double inverse_h = 0;
+    // For the screen: the last divided difference is a fixed combination of the charges,
+    // q[j] weighted (-1)^j weight[j] (signed_weight[j]); the same recursion on the charges'
+    // magnitudes gives weight[j] |q[j]|.
+    double weight[kHistorySlots] = {};
+    double signed_weight[kHistorySlots] = {};
 };
 
 TruncationRule PresentTruncationRule() {
@@ -144,10 +148,21 @@ TruncationRule PresentTruncationRule() {
     rule.abstol = Options.abstol, rule.reltol = Options.reltol, rule.chgtol = Options.chgtol;
     rule.trtol = Options.trtol;
     double step_sum[kHistorySlots];
+    double reciprocal[kHistorySlots][kHistorySlots] = {};
     for (int j = 0; j <= order; ++j) step_sum[j] = StepHistory[j];
     for (int m = order; m >= 0; --m) {
-        for (int j = 0; j <= m; ++j) rule.divisor[m][j] = step_sum[j], rule.reciprocal[m][j] = 1 / step_sum[j];
+        for (int j = 0; j <= m; ++j) rule.divisor[m][j] = step_sum[j], reciprocal[m][j] = 1 / step_sum[j];
         for (int j = 0; j < m; ++j) step_sum[j] = step_sum[j + 1] + StepHistory[j];
+    }
+    // Every path of the recursion from q[k] to d[0] takes k differences against the right
+    // neighbour: the sign of q[k]'s weight is (-1)^k, its size that of the sum recursion.
+    for (int k = 0; k <= order + 1; ++k) {
+        double a[kHistorySlots] = {};
+        a[k] = 1;
+        for (int m = order; m >= 0; --m)
+            for (int j = 0; j <= m; ++j) a[j] = (a[j] + a[j + 1]) * reciprocal[m][j];
+        rule.weight[k] = a[0];
+        rule.signed_weight[k] = k % 2 ? -a[0] : a[0];
     }
     return rule;
 }
@@ -176,10 +191,10 @@ template <int Order>
 
 // The screen: true only when the state's own proposal is surely no smaller than bound,
 // so that the kernel above would return bound. It estimates the proposal without a
-// division: the divided differences by reciprocals, widened by the same recursion on the
-// magnitudes (rounding moves either calculation by a few 1e-16 of that, the widening is
-// 1e-12 of it), the charge tolerance shrunk by 1e-12, the comparison made on products
-// with a margin of 1e-9. Non-finite or vanishing values never pass.
+// division: the last divided difference as its combination of the charges, widened by the
+// combination of their magnitudes (rounding moves either calculation by a few 1e-16 of
+// that, the widening is 1e-12 of it), the charge tolerance shrunk by 1e-12, the comparison
+// made on products with a margin of 1e-9. Non-finite or vanishing values never pass.
 template <int Order>
 [[gnu::always_inline]] inline bool SurelyNotBelow(const TruncationRule& rule, const double* q, const double* i,
                                                   double bound) {
@@ -188,17 +203,13 @@ template <int Order>
         rule.reltol * std::max({std::fabs(q[0]), std::fabs(q[1]), rule.chgtol}) * rule.inverse_h * (1 - 1e-12);
     const double tol = std::max(current_tol, charge_tol);
 
-    double d[Order + 2], a[Order + 2];
+    double difference = 0, magnitude = 0;
 #pragma GCC unroll 4
-    for (int j = 0; j <= Order + 1; ++j) d[j] = q[j], a[j] = std::fabs(q[j]);
-#pragma GCC unroll 4
-    for (int m = Order; m >= 0; --m)
-#pragma GCC unroll 4
-        for (int j = 0; j <= m; ++j) {
-            d[j] = (d[j] - d[j + 1]) * rule.reciprocal[m][j];
-            a[j] = (a[j] + a[j + 1]) * rule.reciprocal[m][j];
-        }
-    const double d0 = std::fabs(d[0]) + 1e-12 * a[0] + 1e-300;
+    for (int j = 0; j <= Order + 1; ++j) {
+        difference += rule.signed_weight[j] * q[j];
+        magnitude += rule.weight[j] * std::fabs(q[j]);
+    }
+    const double d0 = std::fabs(difference) + 1e-12 * magnitude + 1e-300;
     const double n = rule.trtol * tol, den = std::max(rule.abstol, rule.factor * d0);
     // The proposal is (n / den) squared at order 1 and n / den at order 2.
     const double lhs = Order == 1 ? n * n : n;
@@ -222,25 +233,35 @@ double ChargeTruncationStep(int s, double bound) {
 }
 
 namespace {
+
+template <int Order>
+[[gnu::always_inline]] inline void TightenBound(const TruncationRule& rule, const double* q, const double* i,
+                                                double& bound) {
+    if (!SurelyNotBelow<Order>(rule, q, i, bound)) bound = TruncationStepOf<Order>(rule, q, i, bound);
+}
+
+// The bound over every charge state, one loop a block of states with the kernels inlined
+// into it: the rule's values stay in registers from state to state.
+template <int Order>
+double BoundOverStates(const TruncationRule& rule) {
+    const double* q = StateValues.data();
+    const double* i = StateDerivatives.data();
+    double bound = 1e20;
+    for (int s = 0; s < SimpleChargeSlots; s += kHistorySlots) TightenBound<Order>(rule, q + s, i + s, bound);
+    int block = SimpleChargeSlots;
+    for (int b = 0; b < BjtBlockCount; ++b, block += kBjtBlockGroups * kHistorySlots)
+        for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots)
+            TightenBound<Order>(rule, q + s, i + s, bound);
+    for (int m = 0; m < MosfetBlockCount; ++m, block += kMosfetBlockGroups * kHistorySlots)
+        for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots)
+            TightenBound<Order>(rule, q + s, i + s, bound);
+    return bound;
+}
+
 double TruncationBound() {
     const TruncationRule rule = PresentTruncationRule();
     if (!rule.usable) return 1e20;
-    const double* q = StateValues.data();
-    const double* i = StateDerivatives.data();
-    return ForOrder(rule.order, [&](auto order) {
-        double bound = 1e20;
-        const auto apply = [&](int s) {
-            if (!SurelyNotBelow<order()>(rule, q + s, i + s, bound))
-                bound = TruncationStepOf<order()>(rule, q + s, i + s, bound);
-        };
-        for (int s = 0; s < SimpleChargeSlots; s += kHistorySlots) apply(s);
-        int block = SimpleChargeSlots;
-        for (int b = 0; b < BjtBlockCount; ++b, block += kBjtBlockGroups * kHistorySlots)
-            for (int g = 0; g < 3; ++g) apply(block + g * kHistorySlots);
-        for (int m = 0; m < MosfetBlockCount; ++m, block += kMosfetBlockGroups * kHistorySlots)
-            for (int g = 0; g < 3; ++g) apply(block + g * kHistorySlots);
-        return bound;
-    });
+    return rule.order == 1 ? BoundOverStates<1>(rule) : BoundOverStates<2>(rule);
 }
 }  // namespace
 

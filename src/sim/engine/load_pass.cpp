@@ -42,6 +42,21 @@ std::vector<const DeviceKindHandler*>& Handlers() {
     return handlers;
 }
 
+struct KindRecords {
+    const DeviceKindHandler* handler;
+    int device_list;
+};
+std::vector<KindRecords>& RecordLists() {
+    static std::vector<KindRecords> lists;
+    return lists;
+}
+
+int RecordListOf(const DeviceKindHandler* handler) {
+    for (const KindRecords& k : RecordLists())
+        if (k.handler == handler) return k.device_list;
+    return -1;
+}
+
 constexpr double kTieConductance = 1e6;     // a node set or .IC holds its node with this
 constexpr double kIdleTieConductance = 1e-20;
 constexpr uint16_t kFullStrength = 0x1F8;
@@ -77,6 +92,15 @@ void RegisterDeviceKind(const DeviceKindHandler* handler) {
                                       return a->order_in_stage < b->order_in_stage;
                                   });
     handlers.insert(place, handler);
+}
+
+void SetKindRecordList(const DeviceKindHandler* handler, int device_list) {
+    for (KindRecords& k : RecordLists())
+        if (k.handler == handler) {
+            k.device_list = device_list;
+            return;
+        }
+    RecordLists().push_back({handler, device_list});
 }
 
 void DeriveLoadFlags() {
@@ -137,13 +161,20 @@ void ClearCircuitMatrix(bool keep_matrix) {
 
 int SetupMatrix() {
     ClearCircuitMatrix(true);
-    CurrentTrail->elements.clear();
-    CurrentTrail->stretches.clear();
+    MatrixElementTrail& trail = *CurrentTrail;
+    trail.elements.clear();
+    trail.stretches.clear();
+    trail.loads.clear();
     for (const DeviceKindHandler* handler : Handlers()) {
         BeginStretch(handler);
         const int error = handler->setup ? handler->setup() : 0;
         EndStretch();
         if (error) return error;
+        const int records = RecordListOf(handler);
+        if (handler->load && (records < 0 || !DeviceListTable[records].empty())) {
+            const MatrixElementTrail::Stretch& stretch = trail.stretches.back();
+            trail.loads.push_back({handler->load, handler->stage, stretch.begin, stretch.end});
+        }
     }
     BeginStretch(nullptr);
     for (const InitialCondition& ic : InitialConditionTable) {
@@ -214,20 +245,18 @@ int LoadCircuit() {
 
     MatrixElement** const trail = CurrentTrail->elements.data();
     bool abort_tested = false;
-    for (const MatrixElementTrail::Stretch& stretch : CurrentTrail->stretches) {
-        if (!stretch.handler) continue;  // the ties come last, below
-        const DeviceKindHandler& kind = *stretch.handler;
-        if (!abort_tested && kind.stage > LoadStage::Bjts) {
+    for (const MatrixElementTrail::LoadStep& step : CurrentTrail->loads) {
+        if (!abort_tested && step.stage > LoadStage::Bjts) {
             abort_tested = true;
             if (LoadAbort) return kMsgReported;
         }
-        if (!kind.load || (!MatrixSetUp && !LoadedBeforeSetUpDone(kind.stage))) continue;
-        TrailCursor = trail + stretch.begin;
-        const int error = kind.load();
+        if (!MatrixSetUp && !LoadedBeforeSetUpDone(step.stage)) continue;
+        TrailCursor = trail + step.begin;
+        const int error = step.load();
         if (error) return error;  // a load that fails leaves its stretch unfinished
-        if (TrailCursor != trail + stretch.end)
-            return TrailMismatch("", static_cast<int>(kind.stage), TrailCursor - trail - stretch.begin,
-                                 stretch.end - stretch.begin);
+        if (TrailCursor != trail + step.end)
+            return TrailMismatch("", static_cast<int>(step.stage), TrailCursor - trail - step.begin,
+                                 step.end - step.begin);
     }
     if (!abort_tested && LoadAbort) return kMsgReported;
     if (OperatingPointPhase && Digital.update_events) {

@@ -88,6 +88,11 @@ struct DeviceKindHandler {
 
 // Adds a device kind to both passes; registering the same handler again does nothing.
 void RegisterDeviceKind(const DeviceKindHandler* handler);
+// Names the device list whose records are all that the kind's load walks: a set-up pass
+// that finds that list empty leaves the kind out of the load passes on its trail. A
+// circuit uses a few kinds of the thirty; calling each of the others on every Newton
+// iteration costs a small circuit a few percent of its run.
+void SetKindRecordList(const DeviceKindHandler* handler, int device_list);
 
 // The element trail: the element pointers requested by the set-up pass, in order,
 // with each kind's stretch of it.
@@ -98,6 +103,14 @@ struct MatrixElementTrail {
         std::size_t begin, end;
     };
     std::vector<Stretch> stretches;
+    // What a load pass calls, in order: the stretches of the kinds that have a load and,
+    // at the set-up pass, records to load.
+    struct LoadStep {
+        int (*load)();
+        LoadStage stage;
+        std::size_t begin, end;
+    };
+    std::vector<LoadStep> loads;
 };
 
 // A saved (matrix, trail) pair: one for the operating point, one for transient and AC.

@@ -188,10 +188,6 @@ int CurrentNotConverged(double a, double b, double floor) {
     return 0;
 }
 
-double ChargeRoundingCurrent(double charge) {
-    return 8 * std::numeric_limits<double>::epsilon() * std::fabs(Ag0 * charge);
-}
-
 int IsNotConverged(double a, double b) {
     if (std::fabs(a - b) > Options.vntol + Options.reltol * std::max(std::fabs(a), std::fabs(b))) {
         ++NonConvergedCount;
@@ -216,12 +212,6 @@ void AvoidZero(double& x) {
 
 
 // --- Non-convergence list ------------------------------------------------------------
-
-void RecordNonConvergentDevice(const DeviceInstance* device, int kind, double value) {
-    if (NonConvergence.entries.size() >= kMaxNonConvergence) return;
-    NonConvergence.entries.push_back({device, 0, kind, value});
-    NonConvergence.failure_time = Run.time;
-}
 
 void RecordNonConvergentNode(int node, double previous_value) {
     if (NonConvergence.entries.size() >= kMaxNonConvergence) return;

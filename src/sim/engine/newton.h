@@ -3,10 +3,13 @@
 // every device load, and the list of what failed to converge.
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "sim/engine/integration.h"
 #include "sim/engine/simulation_options.h"
+#include "sim/engine/solver_state.h"
 
 namespace ob7 {
 
@@ -37,8 +40,11 @@ int CurrentNotConverged(double a, double b, double floor = 0);
 // What rounding leaves in the current of a charge of this size at the present step: the
 // integration takes differences of charges, each good to a few units in its last place,
 // and scales them by 1/h. After a breakpoint the step can be short enough that this
-// exceeds a tight ABSTOL, and no iteration could then meet the test.
-double ChargeRoundingCurrent(double charge);
+// exceeds a tight ABSTOL, and no iteration could then meet the test. (Inline: the
+// junction loads take it for every device on every iteration.)
+inline double ChargeRoundingCurrent(double charge) {
+    return 8 * std::numeric_limits<double>::epsilon() * std::fabs(Ag0 * charge);
+}
 int IsNotConverged(double a, double b);
 // Compares with the value in the slot, then stores the new one there.
 int StoreAndCheckChange(double& slot, double value);
@@ -62,12 +68,19 @@ struct NonConvergenceEntry {
     double value = 0;    // the value the device predicted
 };
 struct NonConvergenceList {
+    // Room for the most it holds from the start: recording never allocates.
+    NonConvergenceList() { entries.reserve(kMaxNonConvergence); }
     std::vector<NonConvergenceEntry> entries;
     double failure_time = 0;
 };
 extern NonConvergenceList NonConvergence;
 
-void RecordNonConvergentDevice(const DeviceInstance* device, int kind, double value);
+// Inline: a device load records itself on every iteration that it has not settled.
+inline void RecordNonConvergentDevice(const DeviceInstance* device, int kind, double value) {
+    if (NonConvergence.entries.size() >= kMaxNonConvergence) return;
+    NonConvergence.entries.push_back({device, 0, kind, value});
+    NonConvergence.failure_time = Run.time;
+}
 void RecordNonConvergentNode(int node, double previous_value);
 
 // Names of parts (with their scope) and nodes for the report; installed by the
