@@ -1670,6 +1670,7 @@ int RefactorComplex(SparseMatrix* m) {
     const int* rowOf = f.rowOf.data();
     int* at = f.scatter.data();
     MatrixElement* const* element = f.element.data();
+    double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
     for (int k = 1; k <= m->size; ++k) {
         const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
         const bool direct = m->directComplex[k];
@@ -1689,8 +1690,10 @@ int RefactorComplex(SparseMatrix* m) {
             const int j = rowOf[p];
             const int dj = f.diagPos[j];
             double* src = direct ? &x[2 * j] : &v[2 * p];
-            const double ur = src[0] * v[2 * dj] - src[1] * v[2 * dj + 1];
-            const double ui = src[0] * v[2 * dj + 1] + src[1] * v[2 * dj];
+            // The last pivot's reciprocal comes in registers: the steps form a chain.
+            const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
+            const double ur = src[0] * jr - src[1] * ji;
+            const double ui = src[0] * ji + src[1] * jr;
             v[2 * p] = ur;
             v[2 * p + 1] = ui;
             for (int q = dj + 1, qe = f.colStart[j + 1]; q < qe; ++q) {
@@ -1718,6 +1721,8 @@ int RefactorComplex(SparseMatrix* m) {
         }
         v[2 * d] = rr;
         v[2 * d + 1] = ri;
+        lastR = rr;
+        lastI = ri;
     }
     return 0;
 }
