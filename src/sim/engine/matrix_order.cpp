@@ -69,6 +69,20 @@ void ComplexReciprocal(double re, double im, double* outRe, double* outIm) {
     }
 }
 
+// The same reciprocal as (re - j im) / (re^2 + im^2): one division where ComplexReciprocal
+// has two in a row, which every step of a refactorisation waits for. Only where neither
+// square can overflow, nor the larger underflow; elsewhere the scaled division.
+inline void ChainComplexReciprocal(double re, double im, double* outRe, double* outIm) {
+    const double larger = std::max(std::fabs(re), std::fabs(im));
+    if (larger > 1e-150 && larger < 1e150) {
+        const double inv = 1.0 / (re * re + im * im);
+        *outRe = re * inv;
+        *outIm = -im * inv;
+    } else {
+        ComplexReciprocal(re, im, outRe, outIm);
+    }
+}
+
 // The reciprocal of a real pivot; false (and 0) for a pivot that is zero, too small for a
 // finite reciprocal, or not finite. Tested before dividing: a division by zero would leave
 // the floating-point flag that a run reports as its failure, though the caller recovers
@@ -1714,7 +1728,7 @@ int RefactorComplex(SparseMatrix* m) {
             MarkMatrixSingular(m, k);
             return m->error;
         }
-        ComplexReciprocal(pr, pi, &rr, &ri);
+        ChainComplexReciprocal(pr, pi, &rr, &ri);
         if (!std::isfinite(rr) || !std::isfinite(ri)) {
             MarkMatrixSingular(m, k);
             return m->error;
