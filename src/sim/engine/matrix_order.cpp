@@ -1700,17 +1700,32 @@ int RefactorComplex(SparseMatrix* m) {
                 at[rowOf[p]] = p;
             }
         }
+        // The pivot as the last update leaves it, when that update is kept in registers.
+        bool pivotHeld = false;
+        double pr = 0.0, pi = 0.0;
         for (int p = s; p < d; ++p) {
             const int j = rowOf[p];
             const int dj = f.diagPos[j];
             double* src = direct ? &x[2 * j] : &v[2 * p];
             // The last pivot's reciprocal comes in registers: the steps form a chain.
             const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
+            int q = dj + 1;
+            const int qe = f.colStart[j + 1];
+            if (!direct && j == k - 1 && p == d - 1 && q < qe && rowOf[q] == k) {
+                // Step k - 1's update of this pivot, the chain's link, as (entry x lower
+                // factor) x reciprocal: the first product does not wait for the reciprocal.
+                const double wr = src[0] * v[2 * q] - src[1] * v[2 * q + 1];
+                const double wi = src[0] * v[2 * q + 1] + src[1] * v[2 * q];
+                pr = v[2 * d] - (wr * jr - wi * ji);
+                pi = v[2 * d + 1] - (wr * ji + wi * jr);
+                pivotHeld = true;
+                ++q;
+            }
             const double ur = src[0] * jr - src[1] * ji;
             const double ui = src[0] * ji + src[1] * jr;
             v[2 * p] = ur;
             v[2 * p + 1] = ui;
-            for (int q = dj + 1, qe = f.colStart[j + 1]; q < qe; ++q) {
+            for (; q < qe; ++q) {
                 double* t = direct ? &x[2 * rowOf[q]] : &v[2 * at[rowOf[q]]];
                 t[0] -= ur * v[2 * q] - ui * v[2 * q + 1];
                 t[1] -= ur * v[2 * q + 1] + ui * v[2 * q];
@@ -1722,7 +1737,10 @@ int RefactorComplex(SparseMatrix* m) {
                 v[2 * p + 1] = x[2 * rowOf[p] + 1];
             }
         }
-        const double pr = v[2 * d], pi = v[2 * d + 1];
+        if (!pivotHeld) {
+            pr = v[2 * d];
+            pi = v[2 * d + 1];
+        }
         double rr, ri;
         if ((pr == 0.0 && pi == 0.0) || !std::isfinite(pr) || !std::isfinite(pi)) {
             MarkMatrixSingular(m, k);
@@ -1844,15 +1862,27 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     return 0;
 }
 
+namespace {
+// A complex refactorisation groups its products otherwise than the ordering's elimination
+// (see RefactorComplex), so the numbers of a complex ordering are computed again in the
+// new order: every frequency's factors then come from the same arithmetic, and a run
+// repeated on a kept matrix gives the same bits.
+int FactorAfterOrdering(SparseMatrix* m, int ordered) {
+    if (ordered != 0 || !m->complex) return ordered;
+    if (!m->lu.planned && !PlanRefactor(m)) return m->error;
+    return Refactor(m);
+}
+}  // namespace
+
 int FactorMatrix(SparseMatrix* m) {
     if (m->needsOrdering && m->partialPivoting) {
         m->partialPivoting = false;
         const double kept = m->relThreshold;
         const int result = OrderAndFactorMatrix(m, 1.0, 0.0);
         m->relThreshold = kept;
-        return result;
+        return FactorAfterOrdering(m, result);
     }
-    if (m->needsOrdering) return OrderAndFactorMatrix(m, 0.0, 0.0);
+    if (m->needsOrdering) return FactorAfterOrdering(m, OrderAndFactorMatrix(m, 0.0, 0.0));
     if (!m->lu.built) {
         if (!LinkFromFactors(m)) return m->error;
         try {
