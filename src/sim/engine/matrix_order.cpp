@@ -1714,12 +1714,17 @@ int RefactorComplex(SparseMatrix* m) {
             if (!direct && j == k - 1 && p == d - 1 && q < qe && rowOf[q] == k) {
                 // Step k - 1's update of this pivot, the chain's link, as (entry x lower
                 // factor) x reciprocal: the first product does not wait for the reciprocal.
+                // Only where that product of two entries neither overflows nor underflows;
+                // else in the usual order below.
                 const double wr = src[0] * v[2 * q] - src[1] * v[2 * q + 1];
                 const double wi = src[0] * v[2 * q + 1] + src[1] * v[2 * q];
-                pr = v[2 * d] - (wr * jr - wi * ji);
-                pi = v[2 * d + 1] - (wr * ji + wi * jr);
-                pivotHeld = true;
-                ++q;
+                const double w = std::fabs(wr) + std::fabs(wi);
+                if (w > 1e-290 && w < 1e290) {
+                    pr = v[2 * d] - (wr * jr - wi * ji);
+                    pi = v[2 * d + 1] - (wr * ji + wi * jr);
+                    pivotHeld = true;
+                    ++q;
+                }
             }
             const double ur = src[0] * jr - src[1] * ji;
             const double ui = src[0] * ji + src[1] * jr;
