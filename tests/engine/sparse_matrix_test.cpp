@@ -406,6 +406,32 @@ TEST(SparseMatrixRefactor, RingOfStagesAgreesWithDenseSolve) {
     }
 }
 
+// A complex ladder: each pivot waits on the step before, a link the refactorisation keeps
+// in registers. Loaded at magnitudes whose squares would overflow or underflow, the pivots'
+// reciprocals need the scaled division; at every scale the solution is the dense solve's.
+TEST(SparseMatrixRefactor, ComplexLadderAtEveryScale) {
+    const int n = 40;
+    MnaSystem s;
+    s.size = n;
+    s.rhs.assign(n + 1, 0.0);
+    for (int k = 1; k < n; ++k) AddAdmittance(s, k, k + 1, Complex(1.0 + 0.1 * k, 0.0));
+    for (int k = 1; k <= n; ++k) AddAdmittance(s, k, 0, Complex(1e-3, 0.05 * k));
+    s.rhs[1] = Complex(1.0, 0.5);
+    StampedMatrix m(s);
+    int error = 0;
+    FactorAndSolve(m, s, true, &error);
+    ASSERT_EQ(error, 0);
+    for (double scale : {1.0, 1e-170, 1e170, 1e-300}) {
+        m.Load(s, scale);
+        const std::vector<Complex> x = FactorAndSolve(m, s, true, &error);
+        ASSERT_EQ(error, 0) << scale;
+        EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+        const auto a = Dense(s, scale);
+        EXPECT_LT(RelativeResidual(a, x, s.rhs), 1e-12) << scale;
+        EXPECT_LT(RelativeDifference(x, DenseSolve(a, s.rhs)), 1e-10) << scale;
+    }
+}
+
 // A fully coupled structure, ordered on dense values and refactored on values that are
 // mostly zero: inside the nested blocks of the factors the multipliers are then zero in
 // every pattern (alone, in pairs, in runs), and each must be skipped without losing the rest.

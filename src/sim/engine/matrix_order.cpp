@@ -69,6 +69,20 @@ void ComplexReciprocal(double re, double im, double* outRe, double* outIm) {
     }
 }
 
+// The same reciprocal as (re - j im) / (re^2 + im^2): one division where ComplexReciprocal
+// has two in a row, which every step of a refactorisation waits for. Only where neither
+// square can overflow, nor the larger underflow; elsewhere the scaled division.
+inline void ChainComplexReciprocal(double re, double im, double* outRe, double* outIm) {
+    const double larger = std::max(std::fabs(re), std::fabs(im));
+    if (larger > 1e-150 && larger < 1e150) {
+        const double inv = 1.0 / (re * re + im * im);
+        *outRe = re * inv;
+        *outIm = -im * inv;
+    } else {
+        ComplexReciprocal(re, im, outRe, outIm);
+    }
+}
+
 // The reciprocal of a real pivot; false (and 0) for a pivot that is zero, too small for a
 // finite reciprocal, or not finite. Tested before dividing: a division by zero would leave
 // the floating-point flag that a run reports as its failure, though the caller recovers
@@ -1670,6 +1684,7 @@ int RefactorComplex(SparseMatrix* m) {
     const int* rowOf = f.rowOf.data();
     int* at = f.scatter.data();
     MatrixElement* const* element = f.element.data();
+    double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
     for (int k = 1; k <= m->size; ++k) {
         const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
         const bool direct = m->directComplex[k];
@@ -1685,15 +1700,37 @@ int RefactorComplex(SparseMatrix* m) {
                 at[rowOf[p]] = p;
             }
         }
+        // The pivot as the last update leaves it, when that update is kept in registers.
+        bool pivotHeld = false;
+        double pr = 0.0, pi = 0.0;
         for (int p = s; p < d; ++p) {
             const int j = rowOf[p];
             const int dj = f.diagPos[j];
             double* src = direct ? &x[2 * j] : &v[2 * p];
-            const double ur = src[0] * v[2 * dj] - src[1] * v[2 * dj + 1];
-            const double ui = src[0] * v[2 * dj + 1] + src[1] * v[2 * dj];
+            // The last pivot's reciprocal comes in registers: the steps form a chain.
+            const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
+            int q = dj + 1;
+            const int qe = f.colStart[j + 1];
+            if (!direct && j == k - 1 && p == d - 1 && q < qe && rowOf[q] == k) {
+                // Step k - 1's update of this pivot, the chain's link, as (entry x lower
+                // factor) x reciprocal: the first product does not wait for the reciprocal.
+                // Only where that product of two entries neither overflows nor underflows;
+                // else in the usual order below.
+                const double wr = src[0] * v[2 * q] - src[1] * v[2 * q + 1];
+                const double wi = src[0] * v[2 * q + 1] + src[1] * v[2 * q];
+                const double w = std::fabs(wr) + std::fabs(wi);
+                if (w > 1e-290 && w < 1e290) {
+                    pr = v[2 * d] - (wr * jr - wi * ji);
+                    pi = v[2 * d + 1] - (wr * ji + wi * jr);
+                    pivotHeld = true;
+                    ++q;
+                }
+            }
+            const double ur = src[0] * jr - src[1] * ji;
+            const double ui = src[0] * ji + src[1] * jr;
             v[2 * p] = ur;
             v[2 * p + 1] = ui;
-            for (int q = dj + 1, qe = f.colStart[j + 1]; q < qe; ++q) {
+            for (; q < qe; ++q) {
                 double* t = direct ? &x[2 * rowOf[q]] : &v[2 * at[rowOf[q]]];
                 t[0] -= ur * v[2 * q] - ui * v[2 * q + 1];
                 t[1] -= ur * v[2 * q + 1] + ui * v[2 * q];
@@ -1705,19 +1742,24 @@ int RefactorComplex(SparseMatrix* m) {
                 v[2 * p + 1] = x[2 * rowOf[p] + 1];
             }
         }
-        const double pr = v[2 * d], pi = v[2 * d + 1];
+        if (!pivotHeld) {
+            pr = v[2 * d];
+            pi = v[2 * d + 1];
+        }
         double rr, ri;
         if ((pr == 0.0 && pi == 0.0) || !std::isfinite(pr) || !std::isfinite(pi)) {
             MarkMatrixSingular(m, k);
             return m->error;
         }
-        ComplexReciprocal(pr, pi, &rr, &ri);
+        ChainComplexReciprocal(pr, pi, &rr, &ri);
         if (!std::isfinite(rr) || !std::isfinite(ri)) {
             MarkMatrixSingular(m, k);
             return m->error;
         }
         v[2 * d] = rr;
         v[2 * d + 1] = ri;
+        lastR = rr;
+        lastI = ri;
     }
     return 0;
 }
@@ -1825,15 +1867,27 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     return 0;
 }
 
+namespace {
+// A complex refactorisation groups its products otherwise than the ordering's elimination
+// (see RefactorComplex), so the numbers of a complex ordering are computed again in the
+// new order: every frequency's factors then come from the same arithmetic, and a run
+// repeated on a kept matrix gives the same bits.
+int FactorAfterOrdering(SparseMatrix* m, int ordered) {
+    if (ordered != 0 || !m->complex) return ordered;
+    if (!m->lu.planned && !PlanRefactor(m)) return m->error;
+    return Refactor(m);
+}
+}  // namespace
+
 int FactorMatrix(SparseMatrix* m) {
     if (m->needsOrdering && m->partialPivoting) {
         m->partialPivoting = false;
         const double kept = m->relThreshold;
         const int result = OrderAndFactorMatrix(m, 1.0, 0.0);
         m->relThreshold = kept;
-        return result;
+        return FactorAfterOrdering(m, result);
     }
-    if (m->needsOrdering) return OrderAndFactorMatrix(m, 0.0, 0.0);
+    if (m->needsOrdering) return FactorAfterOrdering(m, OrderAndFactorMatrix(m, 0.0, 0.0));
     if (!m->lu.built) {
         if (!LinkFromFactors(m)) return m->error;
         try {

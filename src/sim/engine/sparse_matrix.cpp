@@ -448,38 +448,65 @@ void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
     for (int i = 1; i <= n; ++i) solution[m->intToExtCol[i]] = b[i];
 }
 
+// As SolveReal: the entry of the next step (forward) or of the step before (back), where
+// a column updates it, is handed on in registers rather than read back from memory.
 void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
     const PackedFactors& f = m->lu;
     const int n = m->size;
-    double* b = m->intermediate.data();
-    const double* v = f.complex.data();
-    const int* rowOf = f.rowOf.data();
+    double* __restrict b = m->intermediate.data();
+    const double* __restrict v = f.complex.data();
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict colStart = f.colStart.data();
+    const int* __restrict diagPos = f.diagPos.data();
     for (int i = n; i >= 1; --i) {
         int ext = m->intToExtRow[i];
         b[2 * i] = rhs[2 * ext];
         b[2 * i + 1] = rhs[2 * ext + 1];
     }
+    bool handedOn = false;
+    double nextR = 0.0, nextI = 0.0;
     for (int k = 1; k <= n; ++k) {
-        double xr = b[2 * k], xi = b[2 * k + 1];
+        const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
+        handedOn = false;
         if (xr == 0.0 && xi == 0.0) continue;
-        int d = f.diagPos[k];
-        double rr = v[2 * d], ri = v[2 * d + 1];
-        double yr = xr * rr - xi * ri, yi = xr * ri + xi * rr;
+        const int d = diagPos[k], e = colStart[k + 1];
+        const double rr = v[2 * d], ri = v[2 * d + 1];
+        const double yr = xr * rr - xi * ri, yi = xr * ri + xi * rr;
         b[2 * k] = yr;
         b[2 * k + 1] = yi;
-        for (int p = d + 1, e = f.colStart[k + 1]; p < e; ++p) {
-            int r = rowOf[p];
+        int p = d + 1;
+        if (p < e && rowOf[p] == k + 1) {
+            nextR = b[2 * k + 2] - (yr * v[2 * p] - yi * v[2 * p + 1]);
+            nextI = b[2 * k + 3] - (yr * v[2 * p + 1] + yi * v[2 * p]);
+            b[2 * k + 2] = nextR;
+            b[2 * k + 3] = nextI;
+            handedOn = true;
+            ++p;
+        }
+        for (; p < e; ++p) {
+            const int r = rowOf[p];
             b[2 * r] -= yr * v[2 * p] - yi * v[2 * p + 1];
             b[2 * r + 1] -= yr * v[2 * p + 1] + yi * v[2 * p];
         }
     }
+    handedOn = false;
     for (int k = n; k >= 1; --k) {
-        double xr = b[2 * k], xi = b[2 * k + 1];
+        const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
+        handedOn = false;
         if (xr == 0.0 && xi == 0.0) continue;
-        for (int p = f.colStart[k], e = f.diagPos[k]; p < e; ++p) {
-            int r = rowOf[p];
+        const int s = colStart[k], d = diagPos[k];
+        const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
+        for (int p = s; p < last; ++p) {
+            const int r = rowOf[p];
             b[2 * r] -= v[2 * p] * xr - v[2 * p + 1] * xi;
             b[2 * r + 1] -= v[2 * p] * xi + v[2 * p + 1] * xr;
+        }
+        if (last < d) {
+            nextR = b[2 * k - 2] - (v[2 * last] * xr - v[2 * last + 1] * xi);
+            nextI = b[2 * k - 1] - (v[2 * last] * xi + v[2 * last + 1] * xr);
+            b[2 * k - 2] = nextR;
+            b[2 * k - 1] = nextI;
+            handedOn = true;
         }
     }
     for (int i = 1; i <= n; ++i) {
