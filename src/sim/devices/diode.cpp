@@ -217,16 +217,36 @@ void AddDiodePower(Diode& d, int s, double bv, double gspr, bool evaluated) {
     d.region = d.vd > 0.5 ? kRegionOn : (bv != 0 && d.vd < -bv ? kRegionZener : kRegionOff);
 }
 
-void LoadDiode(Diode& d, int s) {
-    const double* x = ModelReals(*d.model);
+// What every diode of a load pass reads from the modes and options, taken once a pass.
+struct DiodePass {
+    int init_mode;
+    bool bypass_allowed;
+    bool charges;        // charges and capacitances wanted (not a plain DC pass)
+    bool tran_op_with_ic;
+    bool may_bypass_or_limit;  // a pass whose voltages come from a solution or a prediction
+    ChargeFormula formula;
+};
+
+DiodePass PresentDiodePass() {
+    const int init_mode = InitMode;
+    return {init_mode,
+            BypassAllowed != 0,
+            !InDcAnalysis() || TranOpWithIc() || init_mode == kInitSmallSignal,
+            TranOpWithIc(),
+            init_mode == kInitFloat || init_mode == kInitPredict || init_mode == kInitFix,
+            PresentChargeFormula()};
+}
+
+void LoadDiode(Diode& d, const double* x, int s, const DiodePass& pass) {
     // A level that truncates to neither 1 nor 2 is taken as 2.
     const int level = static_cast<int>(x[kDLevel]) == 1 ? 1 : 2;
     const double gspr = x[kDRs] != 0 ? d.area / x[kDRs] : 0.0;
     const double bv = x[kDBv];
+    const int init_mode = pass.init_mode;
 
     double vd;
-    switch (InitMode) {
-    case kInitJunction: vd = TranOpWithIc() ? d.ic : (d.off ? 0.0 : x[kDVcrit]); break;
+    switch (init_mode) {
+    case kInitJunction: vd = pass.tran_op_with_ic ? d.ic : (d.off ? 0.0 : x[kDVcrit]); break;
     case kInitSmallSignal:
     case kInitTransient: vd = d.vd; break;
     case kInitPredict: {
@@ -236,15 +256,15 @@ void LoadDiode(Diode& d, int s) {
         vd = (1 + PredictorRatio) * last - PredictorRatio * earlier;
         break;
     }
-    default: vd = (InitMode == kInitFix && d.off) ? 0.0 : Solution[d.internal_anode] - Solution[d.cathode]; break;
+    default: vd = (init_mode == kInitFix && d.off) ? 0.0 : Solution[d.internal_anode] - Solution[d.cathode]; break;
     }
 
     int limited = 1;
     double cdhat = 0;
-    const bool off_fixed = InitMode == kInitFix && d.off;
-    if ((InitMode == kInitFloat || InitMode == kInitPredict || InitMode == kInitFix) && !off_fixed) {
+    const bool off_fixed = init_mode == kInitFix && d.off;
+    if (pass.may_bypass_or_limit && !off_fixed) {
         cdhat = d.cd + d.gd * (vd - d.vd);
-        if (BypassAllowed && VoltageConverged(vd, d.vd) && CurrentConverged(cdhat, d.cd)) {
+        if (pass.bypass_allowed && VoltageConverged(vd, d.vd) && CurrentConverged(cdhat, d.cd)) {
             // Nothing moved: the kept linearisation serves again.
             StampDiode(d, d.vd, d.cd, d.gd, gspr);
             AddDiodePower(d, s, bv, gspr, false);
@@ -257,21 +277,24 @@ void LoadDiode(Diode& d, int s) {
     DiodeCurrent(x, level, d.area, vd, cd, gd);
 
     bool small_signal_only = false;
-    if (!InDcAnalysis() || TranOpWithIc() || InitMode == kInitSmallSignal) {
+    if (pass.charges) {
         double capacitance = 0;
         JunctionChargeAndCapacitance(x, kDFc, kDDepletion0, s, vd, x[kDVj], x[kDM], x[kDTt], cd, x[kDCjo] * d.area,
                                      gd, &capacitance, 0);
-        if (!TranOpWithIc()) {
+        if (!pass.tran_op_with_ic) {
             d.capacitance = capacitance;
-            small_signal_only = InitMode == kInitSmallSignal;
+            small_signal_only = init_mode == kInitSmallSignal;
         }
         if (!small_signal_only) {
-            if (InitMode == kInitTransient) StateValues[s + 1] = StateValues[s];
-            double geq = 0;
-            IntegrateChargeGeqOnly(geq, capacitance, s);
-            gd += geq;
-            cd += StateDerivatives[s];
-            if (InitMode == kInitTransient) StateDerivatives[s + 1] = StateDerivatives[s];
+            double* q = StateValues.data();
+            double* dq = StateDerivatives.data();
+            if (init_mode == kInitTransient) q[s + 1] = q[s];
+            if (pass.formula.Usable()) {
+                dq[s] = pass.formula.Derivative(q + s, dq + s);
+                gd += pass.formula.ag[0] * capacitance;
+            }
+            cd += dq[s];
+            if (init_mode == kInitTransient) dq[s + 1] = dq[s];
         }
     }
 
@@ -304,9 +327,22 @@ void LoadDiode(Diode& d, int s) {
 }  // namespace
 
 int LoadDiodes() {
+    static DeviceArray<Diode> diodes(kDiodeList);
+    const std::vector<Diode*>& records = diodes.Records();
+    const std::size_t count = records.size();
+    const DiodePass pass = PresentDiodePass();
     int s = FirstStateIndex(kDiodeStates);
-    for (Diode* d : DevicesOf<Diode>(kDiodeList)) {
-        LoadDiode(*d, s);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Each diode may have a model record of its own, away from the others: the model
+        // records of the diodes ahead are fetched while this one evaluates, the record
+        // four ahead (where its values lie) and the values two ahead.
+        if (i + 4 < count) __builtin_prefetch(&records[i + 4]->model->values);
+        if (i + 2 < count) {
+            const char* x = reinterpret_cast<const char*>(ModelReals(*records[i + 2]->model));
+            for (int line = 0; line < kDiodeSlotCount * 8; line += 64) __builtin_prefetch(x + line);
+        }
+        Diode& d = *records[i];
+        LoadDiode(d, ModelReals(*d.model), s, pass);
         s += kHistorySlots;
     }
     return 0;

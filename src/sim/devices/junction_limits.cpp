@@ -43,11 +43,19 @@ void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int 
     if (cj0 > 0) {
         const double fc = coefficients[fc_index];
         if (v < fc) {
-            double arg = 1 - v / pb;
-            if (arg <= 0) arg = 1e-100;
-            const double s = mj == 0 ? 1 : mj == 0.5 ? 1 / std::sqrt(arg) : std::pow(arg, -mj);
-            q += cj0 * pb * DepletionChargeFactor(std::min(v / pb, 1.0), mj);
-            c += cj0 * s;
+            const double x = v / pb;
+            double arg = 1 - x;
+            if (mj == 0.5 && arg > 0) {
+                // The common grading of one half: one root serves the capacitance and the charge.
+                const double root = std::sqrt(arg);
+                q += cj0 * pb * (2 * x / (1 + root));
+                c += cj0 * (1 / root);
+            } else {
+                if (arg <= 0) arg = 1e-100;
+                const double s = mj == 0 ? 1 : mj == 0.5 ? 1 / std::sqrt(arg) : std::pow(arg, -mj);
+                q += cj0 * pb * DepletionChargeFactor(std::min(x, 1.0), mj);
+                c += cj0 * s;
+            }
         } else {
             const double c0 = coefficients[forward_index];
             const double c1 = coefficients[forward_index + 1];

@@ -192,7 +192,17 @@ double AffineDerivative(size_t j, const PolySource& s) {
 }  // namespace
 
 int LoadPolySources() {
-    for (auto* s : DevicesOf<PolySource>(kPolySourceList)) {
+    static DeviceArray<PolySource> sources(kPolySourceList);
+    const std::vector<PolySource*>& records = sources.Records();
+    const std::size_t count = records.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // A source's controls and coefficients lie in blocks of their own, away from the
+        // record: those of the source two ahead are fetched while this one loads.
+        if (i + 2 < count) {
+            __builtin_prefetch(records[i + 2]->controls.data());
+            __builtin_prefetch(records[i + 2]->coefficients.data());
+        }
+        PolySource* s = records[i];
         bool limited = false;
         for (PolyControl& c : s->controls) c.value = PolyControlValue(c.a, c.b, c.initial_condition, &limited);
         const bool affine = IsAffine(*s);
