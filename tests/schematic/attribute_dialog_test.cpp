@@ -28,6 +28,7 @@
 #include "schematic/source_value_text.h"
 #include "schematic_editor.h"
 #include "ui/framework/dialog_templates.h"
+#include "ui/framework/fonts.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -372,6 +373,12 @@ TEST_F(AttributeDialog, DoubleClickOnAShownTextEditsItInPlace) {
     ASSERT_NE(view->InPlaceEditor(), nullptr);
     ASSERT_TRUE(view->InPlaceEditor()->Active());
     EXPECT_EQ(view->InPlaceEditor()->Text(), "47k");
+    // The text is edited at the size the schematic shows it: the attribute's font height
+    // (cell or character height, by its sign) over the pane's zoom.
+    const platform::Font shownFont = CreateFontFromRecord(ToFontRecord(value->font));
+    const int editHeight = view->InPlaceEditor()->TextFont().height;
+    EXPECT_EQ(editHeight > 0, shownFont.height > 0) << editHeight;
+    EXPECT_NEAR(std::abs(editHeight), std::max(12.0, std::abs(shownFont.height) / zoom), 1.0) << shownFont.height;
     Key(platform::key::kBack);
     Type("0");
     Key(platform::key::kReturn);
