@@ -63,6 +63,10 @@ void LayoutChangedAttrTexts(CircuitObject& part, const std::vector<AttrNode>& be
 // A value as the attribute keeps it: model names at most 49 characters, a GATE one
 // letter "A" to "Z" (any other character becomes "A").
 std::string ClipAttrValue(int id, std::string value);
+// The dialog's source line: the words followed by the file or window, whose folders are cut
+// from the front ("...") so that the line stays within the width the dialog gives it and
+// the file's own name stays whole.
+std::string SourceLineText(const std::string& words, const std::string& where);
 // The text of an attribute line of the dialog's list: "name=value", at most 300 characters.
 std::string AttrListText(const AttrNode& node);
 // Whether the user may rename and delete the part's attribute at that index: another
@@ -150,6 +154,7 @@ private:
     void ShowSelectedAttr();
     void FillValueDropDown(const AttrNode& node);
     void UpdateButtons();
+    void ShowSource(const std::string& words, const std::string& where);
     void NameTyped();
     void NameLeft();
     void ApplyValue(const std::string& text);

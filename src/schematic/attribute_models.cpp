@@ -217,8 +217,10 @@ bool CAttributeDlg::LoadModelParameters()
     const std::string title = view_.GetFrameTitle();
     sourceName_ = index >= 0 ? tables.models[static_cast<size_t>(index)].sourceName : std::string();
     fromLibrary_ = index >= 0 && !sourceName_.empty() && Upper(sourceName_) != Upper(title);
-    SetItemText(kIdSource, fromLibrary_ ? "Source:Global library located at " + sourceName_
-                                        : "Source:Local text area of " + title);
+    if (fromLibrary_)
+        ShowSource("Source:Global library located at ", sourceName_);
+    else
+        ShowSource("Source:Local text area of ", title);
     ShowModelTexts(t, std::move(texts));
     // A line whose model gives any of R, L, G, C and LEN is a lossy one.
     if (IsLine()) {
@@ -295,7 +297,7 @@ void CAttributeDlg::EnableGrid()
 void CAttributeDlg::ParameterEdited()
 {
     modified_ = true;
-    SetItemText(kIdSource, "Source:Local text area of " + view_.GetFrameTitle());
+    ShowSource("Source:Local text area of ", view_.GetFrameTitle());
     const std::string before = levelText_;
     levelText_ = gridTexts_.empty() ? std::string() : gridTexts_[0];
     if (IsMosfetRow(modelType_) && !gridTexts_.empty() && gridTexts_[0] != before && !LevelEdited(before))

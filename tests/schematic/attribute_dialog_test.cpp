@@ -399,6 +399,10 @@ TEST_F(AttributeDialog, ModelParameterEditIsWrittenAsAModelStatement) {
         EXPECT_EQ(d.ItemText(kIdAttrValue), "QN");
         EXPECT_EQ(d.FindStringExact(kIdModelList, "QN"), d.CurSel(kIdModelList));
         EXPECT_EQ(d.ItemText(kIdSource).rfind("Source:Local text area of ", 0), 0u);
+        // The window's file name is not cut off by the line's end.
+        const std::string source = d.ItemText(kIdSource);
+        EXPECT_EQ(source.substr(source.size() - 17), "bjt_amplifier.cir");
+        EXPECT_LE(source.size(), 52u) << source;
         const int is = ParamEdit(d, "IS"), bf = ParamEdit(d, "BF");
         EXPECT_NE(is, 0);
         EXPECT_TRUE(Grid(d).IsItemEnabled(bf));
@@ -575,7 +579,16 @@ TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
         TypeValue(d, "pdiv");
         d.OnControlNotify(kIdAttrValue, platform::Notify::KillFocus);
         withParams = ListLines(d);
-        EXPECT_EQ(d.ItemText(kIdSource), "Source:Global library located at " + (folder / "samples" / "pdiv.mac").string());
+        // The file stands whole on the source line, as much of its folder as there is room for.
+        const std::string source = d.ItemText(kIdSource), path = (folder / "samples" / "pdiv.mac").string();
+        if (source.find("...") == std::string::npos) {
+            EXPECT_EQ(source, "Source:Global library located at " + path);
+        } else {
+            EXPECT_EQ(source.rfind("Source:Global library located at ...", 0), 0u) << source;
+            const std::string tail = source.substr(source.find("...") + 3);
+            EXPECT_EQ(path.substr(path.size() - tail.size()), tail);
+            EXPECT_EQ(tail.substr(tail.size() - 9), "/pdiv.mac") << source;
+        }
         // The help bar tells what each parameter is: the file's ".HELP" text, or how to
         // give one.
         automation::ClickItem(d, kIdHelpBar);
@@ -701,6 +714,18 @@ TEST_F(AttributeDialog, BillOfMaterialsOfTheAmplifierMatchesTheHandWorkedFile) {
     auto* shown = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->draw->GetFrameTitle(), bom.string());
+}
+
+// The source line keeps the file's name whole and cuts folders from the front.
+TEST(SourceLine, LongPathsLoseTheirFirstFolders) {
+    const std::string words = "Source:Local text area of ";  // 26 characters
+    const struct { std::string where, shown; } cases[] = {
+        {"/tmp/a/amp.cir", "Source:Local text area of /tmp/a/amp.cir"},
+        {"/home/someone/designs/2026/amplifier.cir", "Source:Local text area of .../2026/amplifier.cir"},
+        {"/x/" + std::string(40, 'n') + ".cir", "Source:Local text area of ..." + std::string(40, 'n') + ".cir"},
+        {"Circuit1", "Source:Local text area of Circuit1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SourceLineText(words, c.where), c.shown) << c.where;
 }
 
 // The grouping and layout rules on parts made here: equal values and costs join, a
