@@ -515,6 +515,14 @@ void CAttributeDlg::ShowSelectedAttr()
         CheckButton(kIdShowName, (a.flags & AF_SHOW_NAME) ? 1 : 0);
         CheckButton(kIdShowValue, (a.flags & AF_SHOW_VALUE) ? 1 : 0);
         EnableItem(kIdModelList, IsModelAttr(a.id));
+        // A model attribute of another kind (a digital part's I/O MODEL beside its TIMING
+        // MODEL) brings its own names into the list and its model into the grid.
+        if (IsModelAttr(a.id) && !a.value.empty() && modelType_ >= 0 && a.id != gridAttrId_) {
+            WriteModelEdits();
+            gridAttrId_ = a.id;
+            modelName_.clear();
+            FillModelList();
+        }
         if (IsModelAttr(a.id) && !a.value.empty() && modelType_ >= 0 && !SameNoCase(a.value.substr(0, kModelNameLimit), modelName_))
             LoadModelParameters();
     } else {

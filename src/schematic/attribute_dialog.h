@@ -198,6 +198,8 @@ private:
     // Model parameters (attribute_models.cpp).
     struct ModelLookup;
     int ModelAttrId() const;
+    // The model type of the grid's attribute: "UIO" for I/O MODEL, else the part's.
+    int GridModelType() const;
     bool SelectedIsModelAttr() const;
     void PrepareModels();
     void FillModelList();
@@ -245,6 +247,7 @@ private:
     std::shared_ptr<ModelLookup> models_;
     int modelType_ = -1;          // the part's row of the model type table
     std::string modelName_;       // the name whose parameters the grid shows
+    int gridAttrId_ = 0;          // the model attribute whose model the grid and list show
     int statementType_ = -1;      // the row its statement stands for (a MOSFET's level row)
     bool modified_ = false;       // a parameter was edited
     bool fromLibrary_ = false;

@@ -482,6 +482,29 @@ TEST_F(AttributeDialog, PickingAModelFromTheListShowsItsParameters) {
     EXPECT_DOUBLE_EQ(ModelValues("NM", kModelNmos).at("KP"), 110e-6);
 }
 
+// A digital part's I/O MODEL line shows the I/O models and IO_STD's parameters (NOM.LIB:
+// DRVH=96 DRVL=104); back on TIMING MODEL the gate's own come again.
+TEST_F(AttributeDialog, IoModelLineShowsTheIoModel) {
+    OpenSample("mixed_signal");
+    ASSERT_TRUE(DoubleClickPart("U1", [&](platform::Dialog& d) {
+        EXPECT_NE(ParamEdit(d, "TPLHMN"), 0);
+        ChooseLine(d, "I/O MODEL=");
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "IO_STD");
+        EXPECT_GE(d.CurSel(kIdModelList), 0);
+        if (d.CurSel(kIdModelList) >= 0) EXPECT_EQ(d.ItemString(kIdModelList, d.CurSel(kIdModelList)), "IO_STD");
+        EXPECT_LT(d.FindStringExact(kIdModelList, "D0GATE"), 0);
+        EXPECT_EQ(ParamEdit(d, "TPLHMN"), 0);
+        const int drvh = ParamEdit(d, "DRVH"), drvl = ParamEdit(d, "DRVL");
+        EXPECT_NE(drvh, 0);
+        if (drvh) EXPECT_EQ(Grid(d).ItemText(drvh), "96");
+        if (drvl) EXPECT_EQ(Grid(d).ItemText(drvl), "104");
+        ChooseLine(d, "TIMING MODEL=");
+        EXPECT_NE(ParamEdit(d, "TPLHMN"), 0);
+        EXPECT_GE(d.FindStringExact(kIdModelList, "D0GATE"), 0);
+        return 2;
+    }));
+}
+
 // OK with the model name taken away: "No Model Name Given." and the dialog stays open.
 TEST_F(AttributeDialog, OkWithoutAModelNameKeepsTheDialogOpen) {
     OpenSample("bjt_amplifier");
