@@ -9,6 +9,7 @@
 #include "plots/analysis_window.h"
 #include "plots/run_plot_feed.h"
 #include "schematic/quick_limits_dialog.h"
+#include "sim/engine/run_control.h"
 #include "ui/framework/shell_state.h"
 
 #include <algorithm>
@@ -198,6 +199,7 @@ void CCharPlotDlg::Run()
             feed.Attach(run);
         };
         circuit_.RunAnalysis(kind);
+        ShowPrompt(std::string());  // the run's "Running ..." is over
         circuit_.prepareRun = nullptr;
         if (AnalysisRun* run = circuit_.LastRun())
             feed.Finish(run->plot);
