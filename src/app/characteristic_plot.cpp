@@ -9,6 +9,7 @@
 #include "plots/analysis_window.h"
 #include "plots/run_plot_feed.h"
 #include "schematic/quick_limits_dialog.h"
+#include "sim/engine/run_control.h"
 #include "ui/framework/shell_state.h"
 
 #include <algorithm>
@@ -42,6 +43,25 @@ platform::DialogTemplate PlotTemplate() { return platform::DialogTemplate{16453,
 std::unique_ptr<CharacteristicPlot> MakePlot(CAttributeDlg& dialog) { return std::make_unique<CCharPlotDlg>(dialog); }
 
 }  // namespace
+
+Rect PlotPlaceBeside(const Rect& work, const Rect& owner)
+{
+    const int side = owner.Height();
+    const int roomLeft = owner.left - work.left, roomRight = work.right - owner.right;
+    int left = 0, width = side;
+    if (roomRight < roomLeft) {
+        left = work.left;
+        width = std::min(roomLeft, side);
+    } else {
+        left = owner.right;
+    }
+    const int right = std::min(left + width, work.right);
+    if (right - left < width / 2)
+        left = work.right - width;
+    else
+        width = right - left;
+    return Rect{left, owner.top, left + width, owner.top + side};
+}
 
 void InstallCharacteristicPlots()
 {
@@ -179,6 +199,7 @@ void CCharPlotDlg::Run()
             feed.Attach(run);
         };
         circuit_.RunAnalysis(kind);
+        ShowPrompt(std::string());  // the run's "Running ..." is over
         circuit_.prepareRun = nullptr;
         if (AnalysisRun* run = circuit_.LastRun())
             feed.Finish(run->plot);
@@ -225,16 +246,13 @@ void CCharPlotDlg::Close()
 }
 
 // First opened: beside the dialog, on the side with more room, as wide as the dialog is
-// high.
+// high but never over the dialog (its OK and Cancel stay in sight) unless that would
+// leave less than half of that width.
 void CCharPlotDlg::PlaceBesideOwner()
 {
     if (PlotPlace.x != -1 || PlotPlace.y != -1)
         return;
-    const Rect work = platform::desktop::WorkArea(), owner = owner_.WindowRect();
-    const int side = owner.Height();
-    const int left = owner.left - work.left >= work.right - owner.right ? std::max(work.left, owner.left - side)
-                                                                        : std::min(owner.right, work.right - side);
-    Move(Rect{left, owner.top, left + side, owner.top + side});
+    Move(PlotPlaceBeside(platform::desktop::WorkArea(), owner_.WindowRect()));
 }
 
 }  // namespace ob7

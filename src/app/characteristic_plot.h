@@ -77,6 +77,12 @@ private:
     QuickLimitsDlg* quick_ = nullptr;
 };
 
+// Where the plot window first opens beside the attribute dialog `owner` (screen
+// coordinates) within the work area: on the side with more room, at the work area's left
+// edge on the left side, as high as the dialog and at most as wide; a width cut below half
+// of that by the work area's right edge is taken at its right end instead.
+platform::Rect PlotPlaceBeside(const platform::Rect& work, const platform::Rect& owner);
+
 // Gives the attribute dialogs their plot window and the opamp-supply preferences they
 // follow (called at start-up).
 void InstallCharacteristicPlots();

@@ -10,6 +10,7 @@
 #include "foundation/numbers.h"
 #include "schematic/schematic_view.h"
 #include "sim/analysis/transient.h"
+#include "sim/engine/run_control.h"
 #include "ui/framework/shell_state.h"
 
 #include <tuple>
@@ -105,6 +106,7 @@ void RunDynamicDC()
             op = CollectSchematicOperatingPoint(*deck.Circuit());
         return result;
     });
+    ShowPrompt(std::string());  // the solve's "Calculating operating point" is over
     if (code == 0) {
         view.CollectOperatingPointValues(op);
         EvalTextDefinitions(view, deck.Circuit());

@@ -16,7 +16,7 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kIdDefinition = 3039, kIdSourceLine = 3015;
+constexpr int kIdDefinition = 3039;
 constexpr size_t kDefineTextLimit = 199;
 
 std::string Trimmed(const std::string& s)
@@ -88,7 +88,6 @@ void CAttributeDlg::ShowDefineText()
     const AttrNode* command = copy_.FindAttr(ATTR_COMMAND);
     const std::string name = StimDefineName(command ? command->value : std::string());
     std::string shown;
-    const std::string local = "Source:Local text area of " + view_.GetFrameTitle();
     if (view_.document) {
         const auto& texts = view_.document->gridTexts;
         for (size_t k = 0; k < texts.size() && shown.empty(); ++k)
@@ -106,7 +105,7 @@ void CAttributeDlg::ShowDefineText()
     }
     if (shown.empty())
         shown = (".define " + name).substr(0, kDefineTextLimit);
-    SetItemText(kIdSourceLine, local);
+    ShowSource("Source:Local text area of ", view_.GetFrameTitle());
     ++filling_;
     SetItemText(kIdDefinition, shown);
     --filling_;
@@ -136,7 +135,7 @@ void CAttributeDlg::DefineTyped()
             SetItemText(kIdAttrValue, name);
         --filling_;
     }
-    SetItemText(kIdSourceLine, "Source:Local text area of " + view_.GetFrameTitle());
+    ShowSource("Source:Local text area of ", view_.GetFrameTitle());
 }
 
 // An edited statement replaces the define where it stands, or is added at the end of the

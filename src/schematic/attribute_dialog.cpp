@@ -87,6 +87,9 @@ platform::DialogTemplate AttributeTemplate()
     return t;
 }
 
+// The source line's room, in characters of the dialog's font.
+constexpr size_t kSourceLineChars = 52;
+
 // The large editor of "Expand...": the value on several lines.
 platform::DialogTemplate ExpandTemplate(const std::string& label)
 {
@@ -204,6 +207,25 @@ std::string ClipAttrValue(int id, std::string value)
         value = std::string(1, c >= 'A' && c <= 'Z' ? c : 'A');
     }
     return value;
+}
+
+std::string SourceLineText(const std::string& words, const std::string& where)
+{
+    if (words.size() + where.size() <= kSourceLineChars)
+        return words + where;
+    const size_t slash = where.find_last_of("/\\");
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t room = kSourceLineChars > words.size() + 3 ? kSourceLineChars - words.size() - 3 : 0;
+    size_t start = where.size() - std::min(std::max(room, where.size() - nameStart), where.size());
+    // Whole folders only: the kept part starts at a separator.
+    if (start > 0 && start < nameStart)
+        start = where.find_first_of("/\\", start);
+    return words + "..." + where.substr(start);
+}
+
+void CAttributeDlg::ShowSource(const std::string& words, const std::string& where)
+{
+    SetItemText(kIdSource, SourceLineText(words, where));
 }
 
 std::string AttrListText(const AttrNode& node)
@@ -493,6 +515,14 @@ void CAttributeDlg::ShowSelectedAttr()
         CheckButton(kIdShowName, (a.flags & AF_SHOW_NAME) ? 1 : 0);
         CheckButton(kIdShowValue, (a.flags & AF_SHOW_VALUE) ? 1 : 0);
         EnableItem(kIdModelList, IsModelAttr(a.id));
+        // A model attribute of another kind (a digital part's I/O MODEL beside its TIMING
+        // MODEL) brings its own names into the list and its model into the grid.
+        if (IsModelAttr(a.id) && !a.value.empty() && modelType_ >= 0 && a.id != gridAttrId_) {
+            WriteModelEdits();
+            gridAttrId_ = a.id;
+            modelName_.clear();
+            FillModelList();
+        }
         if (IsModelAttr(a.id) && !a.value.empty() && modelType_ >= 0 && !SameNoCase(a.value.substr(0, kModelNameLimit), modelName_))
             LoadModelParameters();
     } else {

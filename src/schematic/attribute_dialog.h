@@ -63,6 +63,10 @@ void LayoutChangedAttrTexts(CircuitObject& part, const std::vector<AttrNode>& be
 // A value as the attribute keeps it: model names at most 49 characters, a GATE one
 // letter "A" to "Z" (any other character becomes "A").
 std::string ClipAttrValue(int id, std::string value);
+// The dialog's source line: the words followed by the file or window, whose folders are cut
+// from the front ("...") so that the line stays within the width the dialog gives it and
+// the file's own name stays whole.
+std::string SourceLineText(const std::string& words, const std::string& where);
 // The text of an attribute line of the dialog's list: "name=value", at most 300 characters.
 std::string AttrListText(const AttrNode& node);
 // Whether the user may rename and delete the part's attribute at that index: another
@@ -150,6 +154,7 @@ private:
     void ShowSelectedAttr();
     void FillValueDropDown(const AttrNode& node);
     void UpdateButtons();
+    void ShowSource(const std::string& words, const std::string& where);
     void NameTyped();
     void NameLeft();
     void ApplyValue(const std::string& text);
@@ -193,6 +198,8 @@ private:
     // Model parameters (attribute_models.cpp).
     struct ModelLookup;
     int ModelAttrId() const;
+    // The model type of the grid's attribute: "UIO" for I/O MODEL, else the part's.
+    int GridModelType() const;
     bool SelectedIsModelAttr() const;
     void PrepareModels();
     void FillModelList();
@@ -240,6 +247,7 @@ private:
     std::shared_ptr<ModelLookup> models_;
     int modelType_ = -1;          // the part's row of the model type table
     std::string modelName_;       // the name whose parameters the grid shows
+    int gridAttrId_ = 0;          // the model attribute whose model the grid and list show
     int statementType_ = -1;      // the row its statement stands for (a MOSFET's level row)
     bool modified_ = false;       // a parameter was edited
     bool fromLibrary_ = false;

@@ -119,6 +119,8 @@ int CAttributeDlg::ModelAttrId() const
                : ATTR_MODEL;
 }
 
+int CAttributeDlg::GridModelType() const { return gridAttrId_ == ATTR_IO_MODEL ? kModelUio : modelType_; }
+
 bool CAttributeDlg::SelectedIsModelAttr() const
 {
     if (selected_ < 0)
@@ -133,6 +135,7 @@ void CAttributeDlg::PrepareModels()
     if (modelType_ < 0 && copy_.FindAttr(ATTR_IO_MODEL))
         modelType_ = kModelUio;
     modelName_.clear();
+    gridAttrId_ = ModelAttrId();
     statementType_ = -1;
     modified_ = fromLibrary_ = false;
     ShowModelTexts(-1, {});
@@ -150,18 +153,19 @@ void CAttributeDlg::FillModelList()
     ResetContent(kIdModelListBox);
     if (models_ && models_->ready) {
         NetlistCircuitTables& tables = models_->circuit.tables;
+        const int kind = GridModelType();
         std::set<std::string> names;
         for (const ModelStatement& m : tables.models)
-            if (m.modelType == modelType_ || (IsMosfetRow(modelType_) && IsMosfetRow(m.modelType) &&
-                                              ModelTypeRow(m.modelType).componentType == ModelTypeRow(modelType_).componentType))
+            if (m.modelType == kind || (IsMosfetRow(kind) && IsMosfetRow(m.modelType) &&
+                                        ModelTypeRow(m.modelType).componentType == ModelTypeRow(kind).componentType))
                 names.insert(m.name);
         int error = 0;
         LibrarySearchResult listed;
-        if (FindModelOrSubckt(tables, modelType_, "", kListModels, &error, &listed) >= 0)
+        if (FindModelOrSubckt(tables, kind, "", kListModels, &error, &listed) >= 0)
             names.insert(listed.names.begin(), listed.names.end());
         for (const std::string& n : names)
             AddString(kIdModelListBox, n);
-        if (const AttrNode* a = copy_.FindAttr(ModelAttrId()); a && !a->value.empty())
+        if (const AttrNode* a = copy_.FindAttr(gridAttrId_); a && !a->value.empty())
             SelectString(kIdModelListBox, a->value);
     }
     --filling_;
@@ -192,10 +196,10 @@ bool CAttributeDlg::LoadModelParameters()
     if (!models_->ready)
         return false;
     // The model may be named through a symbol of the circuit.
-    const std::string name = Upper(GetPartTextExpanded(ModelAttrId()));
+    const std::string name = Upper(GetPartTextExpanded(gridAttrId_));
     NetlistCircuitTables& tables = models_->circuit.tables;
     int error = 0;
-    const int kind = ModelAttrId() == ATTR_IO_MODEL ? kModelUio : modelType_;
+    const int kind = GridModelType();
     const int index = name.empty() ? -1 : FindModelStatement(tables, kind, kCircuitScope, name, &error);
     int t = kind;
     if (index >= 0 && IsMosfetRow(t)) {
@@ -217,8 +221,10 @@ bool CAttributeDlg::LoadModelParameters()
     const std::string title = view_.GetFrameTitle();
     sourceName_ = index >= 0 ? tables.models[static_cast<size_t>(index)].sourceName : std::string();
     fromLibrary_ = index >= 0 && !sourceName_.empty() && Upper(sourceName_) != Upper(title);
-    SetItemText(kIdSource, fromLibrary_ ? "Source:Global library located at " + sourceName_
-                                        : "Source:Local text area of " + title);
+    if (fromLibrary_)
+        ShowSource("Source:Global library located at ", sourceName_);
+    else
+        ShowSource("Source:Local text area of ", title);
     ShowModelTexts(t, std::move(texts));
     // A line whose model gives any of R, L, G, C and LEN is a lossy one.
     if (IsLine()) {
@@ -295,7 +301,7 @@ void CAttributeDlg::EnableGrid()
 void CAttributeDlg::ParameterEdited()
 {
     modified_ = true;
-    SetItemText(kIdSource, "Source:Local text area of " + view_.GetFrameTitle());
+    ShowSource("Source:Local text area of ", view_.GetFrameTitle());
     const std::string before = levelText_;
     levelText_ = gridTexts_.empty() ? std::string() : gridTexts_[0];
     if (IsMosfetRow(modelType_) && !gridTexts_.empty() && gridTexts_[0] != before && !LevelEdited(before))

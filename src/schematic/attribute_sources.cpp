@@ -158,9 +158,9 @@ void CAttributeDlg::UpdateMacroParameters()
         const std::string path = ResolveMacroFileName(file->value, folder);
         macroHelp_ = ReadMacroHelpTexts(path);
         if (path.empty()) {
-            SetItemText(kIdSource, "Source:Global library located at File not found.");
+            ShowSource("Source:Global library located at ", "File not found.");
         } else {
-            SetItemText(kIdSource, "Source:Global library located at " + path);
+            ShowSource("Source:Global library located at ", path);
             for (const std::string& declared : ReadMacroParameterList(path)) {
                 const size_t eq = declared.find('=');
                 const std::string name = kParamPrefix + declared.substr(0, eq);
@@ -301,7 +301,7 @@ void CAttributeDlg::ShowSubcktText()
         block = text.substr(begin, end - begin);
         while (!block.empty() && (block.back() == '\n' || block.back() == '\r'))
             block.pop_back();
-        SetItemText(kIdSource, "Source:Local text area of " + view_.GetFrameTitle());
+        ShowSource("Source:Local text area of ", view_.GetFrameTitle());
     } else {
         block = ".SUBCKT " + name;
         if (copy_.def)
@@ -326,7 +326,7 @@ void CAttributeDlg::DefinitionTyped()
         file->value.clear();
         FillAttrList(true);
     }
-    SetItemText(kIdSource, "Source:Local text area of " + view_.GetFrameTitle());
+    ShowSource("Source:Local text area of ", view_.GetFrameTitle());
 }
 
 // An edited block replaces the part's block in the circuit's text area, or is added

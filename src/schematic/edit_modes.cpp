@@ -27,6 +27,7 @@
 #include "ui/framework/shell_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ob7 {
 
@@ -449,8 +450,10 @@ void CCirDraw::StartInPlaceEdit(CircuitObject& part, int attrId)
     const int x = r.left + static_cast<int>((part.coords[0] * 8 + at.dx - record->scrollX[pane]) / s);
     const int y = r.top + static_cast<int>((part.coords[1] * 8 + at.dy - record->scrollY[pane]) / s);
     platform::Font font = CreateFontFromRecord(ToFontRecord(at.font));
-    // Scaled with the pane, but never too small to read what is typed.
-    font.height = std::min(static_cast<int>(font.height / s), -kSmallestEditPixels);
+    // Scaled with the pane, but never too small to read what is typed. The height keeps its
+    // sign: a positive one is the cell height, a negative one the character height.
+    const int pixels = std::max(static_cast<int>(std::lround(std::abs(font.height) / s)), kSmallestEditPixels);
+    font.height = font.height < 0 ? -pixels : pixels;
     const int h = std::abs(font.height) + 8;
     if (!inPlace_)
         inPlace_ = std::make_unique<CInPlaceAttrEdit>(*this);

@@ -22,6 +22,7 @@ public:
     void Commit();
     bool Active() const { return part_ != nullptr; }
     const std::string& Text() const { return text_; }
+    const platform::Font& TextFont() const { return font_; }
 
     void OnPaint(platform::DrawContext& dc) override;
     void OnKeyDown(const platform::KeyEvent& event) override;

@@ -28,6 +28,7 @@
 #include "schematic/source_value_text.h"
 #include "schematic_editor.h"
 #include "ui/framework/dialog_templates.h"
+#include "ui/framework/fonts.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -372,6 +373,12 @@ TEST_F(AttributeDialog, DoubleClickOnAShownTextEditsItInPlace) {
     ASSERT_NE(view->InPlaceEditor(), nullptr);
     ASSERT_TRUE(view->InPlaceEditor()->Active());
     EXPECT_EQ(view->InPlaceEditor()->Text(), "47k");
+    // The text is edited at the size the schematic shows it: the attribute's font height
+    // (cell or character height, by its sign) over the pane's zoom.
+    const platform::Font shownFont = CreateFontFromRecord(ToFontRecord(value->font));
+    const int editHeight = view->InPlaceEditor()->TextFont().height;
+    EXPECT_EQ(editHeight > 0, shownFont.height > 0) << editHeight;
+    EXPECT_NEAR(std::abs(editHeight), std::max(12.0, std::abs(shownFont.height) / zoom), 1.0) << shownFont.height;
     Key(platform::key::kBack);
     Type("0");
     Key(platform::key::kReturn);
@@ -392,6 +399,10 @@ TEST_F(AttributeDialog, ModelParameterEditIsWrittenAsAModelStatement) {
         EXPECT_EQ(d.ItemText(kIdAttrValue), "QN");
         EXPECT_EQ(d.FindStringExact(kIdModelList, "QN"), d.CurSel(kIdModelList));
         EXPECT_EQ(d.ItemText(kIdSource).rfind("Source:Local text area of ", 0), 0u);
+        // The window's file name is not cut off by the line's end.
+        const std::string source = d.ItemText(kIdSource);
+        EXPECT_EQ(source.substr(source.size() - 17), "bjt_amplifier.cir");
+        EXPECT_LE(source.size(), 52u) << source;
         const int is = ParamEdit(d, "IS"), bf = ParamEdit(d, "BF");
         EXPECT_NE(is, 0);
         EXPECT_TRUE(Grid(d).IsItemEnabled(bf));
@@ -469,6 +480,29 @@ TEST_F(AttributeDialog, PickingAModelFromTheListShowsItsParameters) {
         return 2;
     }));
     EXPECT_DOUBLE_EQ(ModelValues("NM", kModelNmos).at("KP"), 110e-6);
+}
+
+// A digital part's I/O MODEL line shows the I/O models and IO_STD's parameters (NOM.LIB:
+// DRVH=96 DRVL=104); back on TIMING MODEL the gate's own come again.
+TEST_F(AttributeDialog, IoModelLineShowsTheIoModel) {
+    OpenSample("mixed_signal");
+    ASSERT_TRUE(DoubleClickPart("U1", [&](platform::Dialog& d) {
+        EXPECT_NE(ParamEdit(d, "TPLHMN"), 0);
+        ChooseLine(d, "I/O MODEL=");
+        EXPECT_EQ(d.ItemText(kIdAttrValue), "IO_STD");
+        EXPECT_GE(d.CurSel(kIdModelList), 0);
+        if (d.CurSel(kIdModelList) >= 0) EXPECT_EQ(d.ItemString(kIdModelList, d.CurSel(kIdModelList)), "IO_STD");
+        EXPECT_LT(d.FindStringExact(kIdModelList, "D0GATE"), 0);
+        EXPECT_EQ(ParamEdit(d, "TPLHMN"), 0);
+        const int drvh = ParamEdit(d, "DRVH"), drvl = ParamEdit(d, "DRVL");
+        EXPECT_NE(drvh, 0);
+        if (drvh) EXPECT_EQ(Grid(d).ItemText(drvh), "96");
+        if (drvl) EXPECT_EQ(Grid(d).ItemText(drvl), "104");
+        ChooseLine(d, "TIMING MODEL=");
+        EXPECT_NE(ParamEdit(d, "TPLHMN"), 0);
+        EXPECT_GE(d.FindStringExact(kIdModelList, "D0GATE"), 0);
+        return 2;
+    }));
 }
 
 // OK with the model name taken away: "No Model Name Given." and the dialog stays open.
@@ -568,7 +602,16 @@ TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
         TypeValue(d, "pdiv");
         d.OnControlNotify(kIdAttrValue, platform::Notify::KillFocus);
         withParams = ListLines(d);
-        EXPECT_EQ(d.ItemText(kIdSource), "Source:Global library located at " + (folder / "samples" / "pdiv.mac").string());
+        // The file stands whole on the source line, as much of its folder as there is room for.
+        const std::string source = d.ItemText(kIdSource), path = (folder / "samples" / "pdiv.mac").string();
+        if (source.find("...") == std::string::npos) {
+            EXPECT_EQ(source, "Source:Global library located at " + path);
+        } else {
+            EXPECT_EQ(source.rfind("Source:Global library located at ...", 0), 0u) << source;
+            const std::string tail = source.substr(source.find("...") + 3);
+            EXPECT_EQ(path.substr(path.size() - tail.size()), tail);
+            EXPECT_EQ(tail.substr(tail.size() - 9), "/pdiv.mac") << source;
+        }
         // The help bar tells what each parameter is: the file's ".HELP" text, or how to
         // give one.
         automation::ClickItem(d, kIdHelpBar);
@@ -694,6 +737,18 @@ TEST_F(AttributeDialog, BillOfMaterialsOfTheAmplifierMatchesTheHandWorkedFile) {
     auto* shown = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->draw->GetFrameTitle(), bom.string());
+}
+
+// The source line keeps the file's name whole and cuts folders from the front.
+TEST(SourceLine, LongPathsLoseTheirFirstFolders) {
+    const std::string words = "Source:Local text area of ";  // 26 characters
+    const struct { std::string where, shown; } cases[] = {
+        {"/tmp/a/amp.cir", "Source:Local text area of /tmp/a/amp.cir"},
+        {"/home/someone/designs/2026/amplifier.cir", "Source:Local text area of .../2026/amplifier.cir"},
+        {"/x/" + std::string(40, 'n') + ".cir", "Source:Local text area of ..." + std::string(40, 'n') + ".cir"},
+        {"Circuit1", "Source:Local text area of Circuit1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SourceLineText(words, c.where), c.shown) << c.where;
 }
 
 // The grouping and layout rules on parts made here: equal values and costs join, a

@@ -185,6 +185,12 @@ TEST_F(CharacteristicPlotRoad, DiodeForwardCurveAgreesWithNgspiceAndFollowsAnEdi
         EXPECT_NE(plot, nullptr);
         if (!plot) return 2;
         EXPECT_TRUE(plot->IsVisible());
+        // The plot opens beside the dialog, leaving its OK and Cancel in sight (window
+        // frames may overlap by their borders).
+        const platform::Rect dialogRect = d.WindowRect(), plotRect = plot->WindowRect();
+        constexpr int kFrame = 8;
+        EXPECT_TRUE(plotRect.left >= dialogRect.right - kFrame || plotRect.right <= dialogRect.left + kFrame)
+            << plotRect.left << ".." << plotRect.right << " over " << dialogRect.left << ".." << dialogRect.right;
         std::vector<Points> runs = Runs(plot->view);
         EXPECT_EQ(runs.size(), 1u);
         if (runs.empty()) return 2;
@@ -705,6 +711,26 @@ TEST_F(CharacteristicPlotRoad, FunctionSourceCoreAndStimulusPlots) {
 }
 
 // The time a source's waveform is shown over, from its value.
+// Where the plot first opens, for a 400-pixel high dialog in a 1600 x 1000 work area.
+TEST(CharacteristicPlotPlace, BesideTheDialogOnTheRoomierSideNeverOverItUnlessCramped) {
+    using platform::Rect;
+    const Rect work{0, 0, 1600, 1000};
+    const struct { Rect dialog, plot; } cases[] = {
+        {{100, 50, 700, 450}, {700, 50, 1100, 450}},    // room on the right: square, touching it
+        {{900, 50, 1500, 450}, {0, 50, 400, 450}},      // room on the left: at the work area's edge
+        {{250, 50, 1300, 450}, {1300, 50, 1600, 450}},  // 300 of 400 on the right: narrower, not over it
+        {{200, 50, 1450, 450}, {0, 50, 200, 450}},      // 200 on the left, 150 on the right: narrower
+        {{50, 50, 1500, 450}, {1200, 50, 1600, 450}},   // 100 at most: square at the right end
+    };
+    for (const auto& c : cases) {
+        const Rect got = PlotPlaceBeside(work, c.dialog);
+        EXPECT_EQ(got.left, c.plot.left) << c.dialog.left;
+        EXPECT_EQ(got.top, c.plot.top) << c.dialog.left;
+        EXPECT_EQ(got.right, c.plot.right) << c.dialog.left;
+        EXPECT_EQ(got.bottom, c.plot.bottom) << c.dialog.left;
+    }
+}
+
 TEST(CharacteristicCircuits, SourceTimeRanges) {
     EXPECT_DOUBLE_EQ(SourcePlotTimeRange("DC 5"), 100);
     EXPECT_DOUBLE_EQ(SourcePlotTimeRange("PULSE 0 5 1u 1u 1u 10u 20u"), 40e-6);
