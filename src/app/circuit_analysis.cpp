@@ -227,6 +227,8 @@ void EndAnalysisState(ActiveAnalysis& a) {
     a.circuit.Close();
     CloseViewsWithFlag(kDrawCloseOnAnalysisEnd);
     Shell.analysisKind = -1;
+    // The engine too: the options that cannot change during an analysis are free again.
+    AnalysisKind = -1;
     if (Shell.activeCircuitView == a.circuitView) {
         Shell.activeCircuitView = nullptr;
         ClearActiveCircuit();
@@ -576,6 +578,7 @@ bool StartCircuitAnalysis(int kind) {
     };
     CloseViewsWithFlag(kDrawCloseOnAnalysisStart);
     Shell.analysisKind = kind;
+    AnalysisKind = kind;
     Shell.activeCircuitView = circuitView;
     MakeActiveCircuit(*circuitView->document);
     MainFrame->DisableComponentPalettes(0);
