@@ -829,6 +829,12 @@ struct RestoreOptions {
 
 int TextCircuitAnalysis::CompileAndUse(int kind, bool smallSignal, const std::function<int()>& use) {
     RestoreOptions restore;
+    // A solve borrowed outside the analysis' own runs (Dynamic DC, transfer function,
+    // sensitivity) leaves the engine's analysis kind as it found it.
+    struct KeepAnalysisKind {
+        int32_t kind = AnalysisKind;
+        ~KeepAnalysisKind() { AnalysisKind = kind; }
+    } keepKind;
     FreeCircuit();
     struct Request {
         bool& flag;

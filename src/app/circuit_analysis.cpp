@@ -69,7 +69,7 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kCmdTransient = 17600;
+constexpr int kCmdTransient = 17600, kCmdOverlap = 17304;
 
 // The active analysis: the compiled circuit, its window and the window's plot view. The
 // window and view outlive their closing until the next analysis starts, because the
@@ -227,6 +227,8 @@ void EndAnalysisState(ActiveAnalysis& a) {
     a.circuit.Close();
     CloseViewsWithFlag(kDrawCloseOnAnalysisEnd);
     Shell.analysisKind = -1;
+    // The engine too: the options that cannot change during an analysis are free again.
+    AnalysisKind = -1;
     if (Shell.activeCircuitView == a.circuitView) {
         Shell.activeCircuitView = nullptr;
         ClearActiveCircuit();
@@ -440,6 +442,30 @@ void InstallAnimateViewHooks() {
     };
 }
 
+namespace {
+
+// Windows/Overlap: the circuit and the analysis window share the client area, the one
+// on top ("Analysis On Top") in the top-right quarter over the other, which fills it.
+// In probe mode the windows keep their show states and their order.
+void OverlapAnalysisWindows() {
+    ActiveAnalysis* a = Active().get();
+    if (!IsAnalysisActive() || !a || a->ended || !CircuitViewOpen(a->circuitView) || !a->circuitView->frame) return;
+    CMDIFrame& circuit = *a->circuitView->frame;
+    CMDIFrame& analysis = a->frame;
+    const bool probe = Shell.activeViewProbeMode;
+    if (!probe) {
+        circuit.ShowAs(platform::ShowState::Normal);
+        analysis.ShowAs(platform::ShowState::Normal);
+    }
+    CMDIFrame& top = Preferences.analysisOnTop ? analysis : circuit;
+    CMDIFrame& under = Preferences.analysisOnTop ? circuit : analysis;
+    if (!probe) top.BringToFront();
+    under.FillMDIClient();
+    top.MoveToTopRightQuarter();
+}
+
+}  // namespace
+
 void InstallAnalysisCommands(CMainFrame& frame) {
     InstallCharacteristicPlots();
     InstallDynamicDC(frame);
@@ -459,6 +485,7 @@ void InstallAnalysisCommands(CMainFrame& frame) {
     frame.OnUpdate(kCmdExitAnalysis, [](platform::CommandUI& ui) {
         ui.Enable(ActiveAnalysisWindow() != nullptr && Shell.analysisKind != -1);
     });
+    frame.SetHandler(kCmdOverlap, [](int) { OverlapAnalysisWindows(); });
     InstallAnimateViewHooks();
     InstallResultWindowCommands(frame);
     InstallWatchCommands(frame);
@@ -576,6 +603,7 @@ bool StartCircuitAnalysis(int kind) {
     };
     CloseViewsWithFlag(kDrawCloseOnAnalysisStart);
     Shell.analysisKind = kind;
+    AnalysisKind = kind;
     Shell.activeCircuitView = circuitView;
     MakeActiveCircuit(*circuitView->document);
     MainFrame->DisableComponentPalettes(0);

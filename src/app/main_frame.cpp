@@ -17,6 +17,7 @@
 #include "app/display_fonts.h"
 #include "app/document_openers.h"
 #include "app/file_new_dialog.h"
+#include "app/global_settings_dialog.h"
 #include "app/select_window_dialog.h"
 #include "app/paths_dialog.h"
 #include "app/tip_of_day.h"
@@ -418,6 +419,7 @@ void CMainFrame::MapCommands() {
     });
     SetHandler(17330, [](int) { OpenCalculator(); });
     SetHandler(18410, [](int) { RunPreferences(); });
+    SetHandler(18408, [](int) { ShowGlobalSettings(); });
     SetHandler(11400, [](int) { RunFileNew(); });
     SetHandler(11100, [](int) { RunPathsDialog(); });
     SetHandler(17803, [](int) { RunTipOfTheDay(); });

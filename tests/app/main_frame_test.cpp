@@ -61,10 +61,10 @@ struct StateGuard {
 int circuitStandIn;
 
 // Exit, Status Bar, About, Calculator, Preferences, New, Paths, Tip of the Day, Default
-// Properties, User Definitions, Statistics and the demos.
+// Properties, User Definitions, Global Settings, Statistics and the demos.
 // (The demos are greyed here: the program folder has no demo file.)
-const std::set<int> kEnabledWhenIdle = {12513, 18432, 18431, 17302, 17804, 17330, 18410, 11400,
-                                        11100, 17800, 17801, 17802, 17803, 18419, 18411, 1021,  57601, 57606};
+const std::set<int> kEnabledWhenIdle = {12513, 18432, 18431, 17302, 17804, 17330, 18410, 11400, 11100, 17800,
+                                        17801, 17802, 17803, 18419, 18411, 1021,  57601, 57606, 18408};
 
 }  // namespace
 
