@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 #include "app/help_search.h"
+#include "app/result_windows.h"
 #include "app/message_help.h"
 
 #include <algorithm>
@@ -564,6 +565,7 @@ void CMainFrame::OnInitMenuPopup(Menu& popup, int position) {
     if (&popup == PopupTitled("&Windows")) RebuildWindowList(popup);
     if (&popup == PopupTitled("&File")) RebuildRecentFiles(popup);
     if (&popup == PopupTitled("&Component")) BuildComponentMenu(popup);
+    RebuildResultWindowItems(popup);
 }
 
 void CMainFrame::RebuildRecentFiles(Menu& file) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "plots/plot_window_sections.h"
 #include "plots/surface_sheet.h"
 #include "plots/surface_window.h"
+#include "ui/framework/dialogs.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -41,6 +43,13 @@ std::vector<std::unique_ptr<CPMFrame>>& PerformanceWindows() {
 std::vector<std::unique_ptr<CMCFrame>>& HistogramWindows() {
     static std::vector<std::unique_ptr<CMCFrame>> windows;
     return windows;
+}
+
+// A new window whose first sheet was cancelled is not kept in its list.
+template <class Frame>
+void DropLast(std::vector<std::unique_ptr<Frame>>& list) {
+    if (list.back()->IsCreated()) list.back()->Destroy();
+    list.pop_back();
 }
 
 // The window's drawing hooks on the active analysis.
@@ -75,7 +84,7 @@ void AddHistogram() {
     HistogramWindows().push_back(std::move(owned));
     view.PrepareDataPoints();
     frame.Activate();
-    if (RunHistogramSheet(view, 2) != 1) frame.Destroy();
+    if (RunHistogramSheet(view, 2) != 1) DropLast(HistogramWindows());
 }
 
 // The histogram of the active window, if that is one.
@@ -143,7 +152,7 @@ void Add3DWindow() {
     SurfaceWindows().push_back(std::move(owned));
     view.PrepareSurface();
     frame.Activate();
-    if (Run3DPlotSheet(view, 2) != 1) frame.Destroy();
+    if (Run3DPlotSheet(view, 2) != 1) DropLast(SurfaceWindows());
 }
 
 bool RunsVary() {
@@ -189,18 +198,152 @@ void AddPerformanceWindow() {
     view.PreparePerformance();
     frame.Activate();
     // A window whose first plot the user does not confirm is not kept.
-    if (RunPerformanceSheet(view, 2) != 1) frame.Destroy();
+    if (RunPerformanceSheet(view, 2) != 1) DropLast(PerformanceWindows());
+}
+
+// The three lists of result windows as the analysis menus show them: Add, Delete and one
+// Show/Hide item per window.
+struct ResultWindowList {
+    int add, remove, firstItem;
+    const char* deleteTitle;
+    std::function<std::vector<CANFrame*>()> frames;
+    std::function<bool(CANFrame&)> reopen;  // creates the closed window again
+    std::function<void(size_t)> erase;
+};
+
+constexpr int kMaxResultWindows = 10;
+constexpr int kDeleteChoiceTemplate = 12201;
+
+template <class Frame>
+std::vector<CANFrame*> FramesOf(std::vector<std::unique_ptr<Frame>>& list) {
+    std::vector<CANFrame*> frames;
+    for (auto& w : list) frames.push_back(w.get());
+    return frames;
+}
+
+template <class Frame>
+void EraseAt(std::vector<std::unique_ptr<Frame>>& list, size_t n) {
+    if (list[n]->IsCreated()) list[n]->Destroy();
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+const std::vector<ResultWindowList>& ResultWindowLists() {
+    static const std::vector<ResultWindowList> lists = {
+        {kCmdAdd3DWindow, kCmdDelete3DWindow, kCmdFirst3DWindowItem, "Delete 3D Window",
+         [] { return FramesOf(SurfaceWindows()); },
+         [](CANFrame& f) {
+             auto& frame = static_cast<CG3DFrame&>(f);
+             if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return false;
+             frame.view.PrepareSurface();
+             return true;
+         },
+         [](size_t n) { EraseAt(SurfaceWindows(), n); }},
+        {kCmdAddPerformanceWindow, kCmdDeletePerformanceWindow, kCmdFirstPerformanceWindowItem,
+         "Delete Performance Window", [] { return FramesOf(PerformanceWindows()); },
+         [](CANFrame& f) {
+             auto& frame = static_cast<CPMFrame&>(f);
+             if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return false;
+             frame.view.PreparePerformance();
+             return true;
+         },
+         [](size_t n) { EraseAt(PerformanceWindows(), n); }},
+        {kCmdAddHistogram, kCmdDeleteHistogram, kCmdFirstHistogramItem, "Delete Monte Carlo Window",
+         [] { return FramesOf(HistogramWindows()); },
+         [](CANFrame& f) {
+             auto& frame = static_cast<CMCFrame&>(f);
+             if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return false;
+             frame.view.PrepareDataPoints();
+             return true;
+         },
+         [](size_t n) { EraseAt(HistogramWindows(), n); }},
+    };
+    return lists;
+}
+
+// The name a window is listed by: its title, kept from when it was last open.
+std::string WindowName(CANFrame& frame) {
+    std::string name = frame.IsCreated() ? frame.GetTitle() : frame.closedTitle;
+    if (name.size() > 40) name = name.substr(0, 35) + "...";
+    return name;
+}
+
+bool ListCommandsAllowed() { return IsAnalysisActive() && !Shell.runInProgress && !Shell.runPaused; }
+
+// Window item n: an open window is hidden (closed, its frame kept in the list); a closed
+// one is made again where it was and brought to the front.
+void ShowNthPlotWindow(const ResultWindowList& list, size_t n) {
+    std::vector<CANFrame*> frames = list.frames();
+    if (n >= frames.size() || !MainFrame) return;
+    CANFrame& frame = *frames[n];
+    if (frame.IsCreated()) {
+        frame.CloseKeepFrame();
+        return;
+    }
+    frame.closed = 0;
+    if (!list.reopen(frame)) return;
+    if (frame.placementSet) frame.RestorePlacement(frame.placement);
+    frame.BringToFront();
+}
+
+void ChoosePlotWindowsToDelete(const ResultWindowList& list) {
+    std::vector<CANFrame*> frames = list.frames();
+    if (frames.empty()) return;
+    CListChoiceDlg dialog(kDeleteChoiceTemplate, MainFrame);
+    dialog.caption = list.deleteTitle;
+    for (CANFrame* f : frames) dialog.items.push_back(WindowName(*f));
+    if (dialog.DoModal() != 1 || dialog.results.empty()) return;
+    std::vector<int> chosen = dialog.results;
+    std::sort(chosen.rbegin(), chosen.rend());
+    for (int k : chosen)
+        if (k >= 0 && k < static_cast<int>(frames.size())) list.erase(static_cast<size_t>(k));
 }
 
 }  // namespace
 
+void RebuildResultWindowItems(platform::Menu& popup) {
+    for (const ResultWindowList& list : ResultWindowLists()) {
+        if (popup.FindPosition(list.add) < 0) continue;
+        const int last = list.firstItem + kMaxResultWindows - 1;
+        bool removed = false;
+        for (int i = popup.Count() - 1; i >= 2; --i)
+            if (popup.At(i).id >= list.firstItem && popup.At(i).id <= last) {
+                popup.Remove(i);
+                removed = true;
+            }
+        if (removed && (popup.At(popup.Count() - 1).flags & platform::kMenuSeparator)) popup.Remove(popup.Count() - 1);
+        std::vector<CANFrame*> frames = list.frames();
+        if (frames.empty()) continue;
+        popup.AppendSeparator();
+        for (size_t n = 0; n < frames.size() && n < kMaxResultWindows; ++n)
+            popup.Append(list.firstItem + static_cast<int>(n),
+                         (frames[n]->IsCreated() ? "Hide " : "Show ") + WindowName(*frames[n]));
+    }
+}
+
 void InstallResultWindowCommands(CMainFrame& frame) {
     frame.SetHandler(kCmdAddPerformanceWindow, [](int) { AddPerformanceWindow(); });
-    frame.OnUpdate(kCmdAddPerformanceWindow, [](platform::CommandUI& ui) { ui.Enable(RunsVary()); });
+    frame.OnUpdate(kCmdAddPerformanceWindow, [](platform::CommandUI& ui) { ui.Enable(RunsVary() && PerformanceWindows().size() < kMaxResultWindows); });
     frame.SetHandler(kCmdAdd3DWindow, [](int) { Add3DWindow(); });
-    frame.OnUpdate(kCmdAdd3DWindow, [](platform::CommandUI& ui) { ui.Enable(RunsVary()); });
+    frame.OnUpdate(kCmdAdd3DWindow, [](platform::CommandUI& ui) { ui.Enable(RunsVary() && SurfaceWindows().size() < kMaxResultWindows); });
     frame.SetHandler(kCmdAddHistogram, [](int) { AddHistogram(); });
-    frame.OnUpdate(kCmdAddHistogram, [](platform::CommandUI& ui) { ui.Enable(MonteCarloRan()); });
+    frame.OnUpdate(kCmdAddHistogram, [](platform::CommandUI& ui) {
+        ui.Enable(MonteCarloRan() && HistogramWindows().size() < kMaxResultWindows);
+    });
+    for (const ResultWindowList& list : ResultWindowLists()) {
+        frame.SetHandler(list.remove, [&list](int) { ChoosePlotWindowsToDelete(list); });
+        frame.OnUpdate(list.remove, [&list](platform::CommandUI& ui) {
+            ui.Enable(ListCommandsAllowed() && !list.frames().empty());
+        });
+        const int last = list.firstItem + kMaxResultWindows - 1;
+        for (int id = list.firstItem; id <= last; ++id)
+            frame.SetHandler(id, [&list](int id) { ShowNthPlotWindow(list, static_cast<size_t>(id - list.firstItem)); });
+        frame.OnUpdateRange(list.firstItem, last, [&list](platform::CommandUI& ui) {
+            const std::vector<CANFrame*> frames = list.frames();
+            const size_t n = static_cast<size_t>(ui.Id() - list.firstItem);
+            ui.Enable(ListCommandsAllowed() && n < frames.size());
+            ui.SetCheck(n < frames.size() && frames[n]->IsCreated() ? 1 : 0);
+        });
+    }
     frame.SetHandler(kCmdMonteCarloStatistics, [](int) { WriteStatistics(); });
     frame.OnUpdate(kCmdMonteCarloStatistics, [](platform::CommandUI& ui) {
         ui.Enable(ActiveHistogram() != nullptr && !Shell.runInProgress);

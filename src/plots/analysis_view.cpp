@@ -20,6 +20,7 @@ int AnalysisHorizontalCursor[3] = {0, 0, 0};
 
 void CANFrame::CloseKeepFrame() {
     closed = 1;
+    closedTitle = GetTitle();
     placement = GetTopFramePlacement(*this);
     placementSet = true;
     Destroy();

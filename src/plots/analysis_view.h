@@ -33,6 +33,7 @@ class CANFrame : public CMDIFrame {
 public:
     CANFrame* next = nullptr;  // next frame of its kind in the circuit's window list
     int closed = 0;
+    std::string closedTitle;  // the title it had when last closed, for the window lists
     // Closes the window but keeps the frame and its placement for showing it again.
     void CloseKeepFrame();
 

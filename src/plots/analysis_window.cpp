@@ -93,8 +93,12 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     m.Append(kCmdStateVariablesEditor, "State &Variables Editor...\tF12");
     m.Append(kCmdNumericOutput, "&Numeric Output\tF5");
     m.Append(kCmdReduceDataPoints, "R&educe Data Points...");
-    m.AppendPopup("&Performance Windows").Append(kCmdAddPerformanceWindow, "&Add Performance Window...");
-    m.AppendPopup("3&D Windows").Append(kCmdAdd3DWindow, "&Add 3D Window...");
+    platform::Menu& performance = m.AppendPopup("&Performance Windows");
+    performance.Append(kCmdAddPerformanceWindow, "&Add Performance Window...");
+    performance.Append(kCmdDeletePerformanceWindow, "&Delete Performance Window...");
+    platform::Menu& surfaces = m.AppendPopup("3&D Windows");
+    surfaces.Append(kCmdAdd3DWindow, "&Add 3D Window...");
+    surfaces.Append(kCmdDelete3DWindow, "&Delete 3D Window...");
     m.AppendSeparator();
     // The main frame's watch window and breakpoints.
     m.Append(17176, "&Watch\tCtrl+W");
@@ -108,6 +112,7 @@ void BuildMonteCarloMenu(platform::Menu& m) {
     m.Clear();
     m.Append(kCmdMonteCarloOptionsDialog, "&Options...");
     m.Append(kCmdAddHistogram, "&Add Histogram...");
+    m.Append(kCmdDeleteHistogram, "&Delete Histogram...");
     m.Append(kCmdMonteCarloStatistics, "&Statistics");
 }
 

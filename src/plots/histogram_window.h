@@ -21,6 +21,8 @@ class CAPDraw;
 struct AnalysisSetup;
 
 constexpr int kCmdAddHistogram = 17144;
+constexpr int kCmdDeleteHistogram = 17181;
+constexpr int kCmdFirstHistogramItem = 17371;  // to 17380, one per window
 constexpr int kCmdMonteCarloStatistics = 17160;
 
 struct HistogramStatistics {

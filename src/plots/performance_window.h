@@ -19,6 +19,8 @@ class PlotPerformanceCurves;
 struct AnalysisSetup;
 
 constexpr int kCmdAddPerformanceWindow = 14570;
+constexpr int kCmdDeletePerformanceWindow = 14572;
+constexpr int kCmdFirstPerformanceWindowItem = 14573;  // to 14582, one per window
 constexpr int kCmdPerformanceNumericOutput = 17140;  // F5
 
 struct PerfPlotDef {

@@ -20,6 +20,8 @@ class PlotPerformanceCurves;
 struct AnalysisSetup;
 
 constexpr int kCmdAdd3DWindow = 14600;
+constexpr int kCmdDelete3DWindow = 14602;
+constexpr int kCmdFirst3DWindowItem = 14603;  // to 14612, one per window
 enum Surface3DCommand : int {
     kCmd3DContour = 6300, kCmd3DViewX = 6301, kCmd3DViewY = 6302, kCmd3DViewZ = 6303, kCmd3DXRotUp = 6304,
     kCmd3DYRotUp = 6305, kCmd3DZRotUp = 6306, kCmd3DXRotDown = 6307, kCmd3DYRotDown = 6308, kCmd3DZRotDown = 6309,

@@ -15,6 +15,7 @@
 #include "analysis_ui/stepping_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/monte_carlo_file.h"
+#include "ui/framework/dialog_templates.h"
 #include "platform/file_dialog.h"
 #include "platform/application.h"
 #include "platform/automation.h"
@@ -490,6 +491,90 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
     s->SetMode(kModeSelect);
     platform::Application::PumpMessages();
     EXPECT_TRUE(window->Grab().SavePng("png/surface_contour.png"));
+}
+
+// The pop-up of the menu bar (searched through sub-menus) whose title is given.
+platform::Menu* PopupTitled(platform::Menu& menu, const std::string& title) {
+    for (int i = 0; i < menu.Count(); ++i) {
+        platform::Menu* sub = menu.SubMenu(i);
+        if (!sub) continue;
+        if (menu.At(i).text == title) return sub;
+        if (platform::Menu* found = PopupTitled(*sub, title)) return found;
+    }
+    return nullptr;
+}
+
+// The 3D Windows pop-up lists the windows: a closed one is shown again where it was, an
+// open one hidden; Delete removes the chosen ones from the list.
+TEST_F(SurfaceRoad, TheWindowListShowsHidesAndDeletesWindows) {
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    ASSERT_NE(Run(), nullptr);
+    EXPECT_FALSE(Enabled(kCmdDelete3DWindow));
+    CG3DDraw* first = Add3DWindow([](CG3DGetSheet&) {});
+    ASSERT_NE(first, nullptr);
+    // A window whose sheet is cancelled is not listed.
+    platform::automation::QueueModalScript([](platform::Dialog&) { return 2; });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAdd3DWindow));
+    platform::Application::PumpMessages();
+    CG3DDraw* second = Add3DWindow([](CG3DGetSheet& sheet) { sheet.plotPage.SetCurSel(k3DXAxis, 0); });
+    ASSERT_NE(second, nullptr);
+    auto* firstFrame = dynamic_cast<CG3DFrame*>(first->frame);
+    const std::string title = firstFrame->GetTitle();
+
+    platform::Menu* popup = PopupTitled(frame.MainMenu(), "3&D Windows");
+    ASSERT_NE(popup, nullptr);
+    frame.OnInitMenuPopup(*popup, 0);
+    frame.OnInitMenuPopup(*popup, 0);  // opened twice: still one list
+    ASSERT_EQ(popup->Count(), 5);
+    EXPECT_TRUE(popup->At(2).flags & platform::kMenuSeparator);
+    EXPECT_EQ(popup->At(3).id, kCmdFirst3DWindowItem);
+    EXPECT_EQ(popup->At(3).text, "Hide " + title);
+    EXPECT_EQ(popup->At(4).id, kCmdFirst3DWindowItem + 1);
+    platform::CommandUI item(kCmdFirst3DWindowItem);
+    ASSERT_TRUE(frame.RouteUpdate(item));
+    EXPECT_TRUE(item.Enabled());
+    EXPECT_EQ(item.Checked(), 1);
+
+    // The close box keeps the window in the list; its item shows it again where it was.
+    dynamic_cast<CG3DFrame*>(second->frame)->ShowAs(platform::ShowState::Normal);
+    firstFrame->ShowAs(platform::ShowState::Normal);
+    firstFrame->Move(platform::Rect{40, 30, 540, 430});
+    platform::Application::PumpMessages();
+    const platform::Rect before = firstFrame->WindowRect();
+    firstFrame->OnClose();
+    platform::Application::PumpMessages();
+    EXPECT_FALSE(firstFrame->IsCreated());
+    frame.OnInitMenuPopup(*popup, 0);
+    EXPECT_EQ(popup->At(3).text, "Show " + title);
+    platform::CommandUI closed(kCmdFirst3DWindowItem);
+    ASSERT_TRUE(frame.RouteUpdate(closed));
+    EXPECT_EQ(closed.Checked(), 0);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdFirst3DWindowItem));
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(firstFrame->IsCreated());
+    EXPECT_EQ(firstFrame->WindowRect(), before);
+    EXPECT_EQ(firstFrame->GetTitle(), title);
+    EXPECT_TRUE(first->dataReady);
+    EXPECT_EQ(frame.ActiveChild(), firstFrame);
+    // Hide closes it again.
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdFirst3DWindowItem));
+    EXPECT_FALSE(firstFrame->IsCreated());
+
+    // Delete: the list-choice dialog names both; choosing the first leaves the second.
+    ASSERT_TRUE(Enabled(kCmdDelete3DWindow));
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.Text(), "Delete 3D Window");
+        EXPECT_EQ(d.ItemCount(kIdChoiceList), 2);
+        EXPECT_EQ(d.ItemString(kIdChoiceList, 0), title);
+        EXPECT_TRUE(d.Grab().SavePng("png/delete_3d_window.png"));
+        d.SetSel(kIdChoiceList, 0, true);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDelete3DWindow));
+    frame.OnInitMenuPopup(*popup, 0);
+    ASSERT_EQ(popup->Count(), 4);
+    EXPECT_EQ(popup->At(3).text, "Hide " + second->frame->GetTitle());
 }
 
 // Where the window puts a data point for given view angles, worked from the projection's
