@@ -396,7 +396,7 @@ int CCirDraw::PrintPages()
         return 0;
     const int pages = static_cast<int>(document->pages.size());
     int from = 1, to = pages;
-    if (!RunPrintRangeDialog(this, from, to, pages))
+    if (!RunPrintRangeDialog(this, from, to, pages, DocumentPath()))
         return 0;
     if (from < 0) {
         // The selection: the page the user works on.

@@ -133,6 +133,23 @@ TEST_F(SchematicPrinting, EverySamplePrintsItsPagesIntoAPdf) {
     for (const std::string& text : reports.texts) EXPECT_EQ(text.find("print"), std::string::npos) << text;
 }
 
+// With no printer, the print dialog proposes a PDF named after the circuit beside it;
+// taking the proposal prints there.
+TEST_F(SchematicPrinting, WithoutAPrinterTheDialogProposesAPdfBesideTheCircuit) {
+    if (platform::PrinterAvailable()) GTEST_SKIP() << "a printer is installed";
+    CCirDraw* view = OpenSample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    std::string proposed;
+    automation::QueuePrintDialogAnswer([&](platform::PrintSettings& s) {
+        proposed = s.outputFile;
+        return true;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdFilePrint));
+    platform::Application::PumpMessages();
+    EXPECT_EQ(fs::path(proposed), folder / "rc_filter.pdf");
+    EXPECT_EQ(PdfPages(folder / "rc_filter.pdf"), 1);
+}
+
 // A page one and a half sheets wide at 100% prints two sheets, left then right: the wire
 // runs off the first sheet's right edge and ends on the second. At 50% it fits on one,
 // and Auto always fits the largest page on one sheet.
