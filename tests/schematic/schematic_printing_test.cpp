@@ -303,3 +303,29 @@ TEST_F(SchematicPrinting, PreviewPicturesTheSheetsOfAPage) {
     ASSERT_TRUE(frame.ExecuteCommand(kCmdFilePreview));
     EXPECT_DOUBLE_EQ(view->PrintScaleSetting(), 0.5);
 }
+
+// With no printer and nothing printed yet, the preview still pictures the page on the sheet
+// of the PDF that printing would write, and Auto names the scale it computed.
+TEST_F(SchematicPrinting, WithoutAPrinterThePreviewStillShowsThePage) {
+    if (platform::PrinterAvailable()) GTEST_SKIP() << "a printer is installed";
+    CCirDraw* view = OpenSample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PrinterChoice.outputFile.empty());
+    int inked = 0;
+    std::string autoPercent;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        automation::ClickItem(d, kIdAuto);
+        platform::Application::PumpMessages();
+        const platform::Image image = d.Grab();
+        const platform::Rect area = d.ItemRect(160);
+        for (int y = area.top + 4; y < area.bottom - 4; y += 2) inked += InkBetween(image, y, area.left + 4, area.right - 4);
+        autoPercent = d.ItemText(101);
+        fs::create_directories(fs::current_path() / "png");
+        EXPECT_TRUE(image.SavePng((fs::current_path() / "png" / "schematic_print_preview_no_printer.png").string()));
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdFilePreview));
+    EXPECT_GT(inked, 10);
+    EXPECT_FALSE(autoPercent.empty());
+    EXPECT_TRUE(PrinterChoice.outputFile.empty());
+}
