@@ -101,9 +101,24 @@ int CircuitExpressionContext::AddTimeBreakpoint(long long tick) {
     return RequestTimeBreakpoint ? RequestTimeBreakpoint(ob7::Run.tmin + tick * ob7::Run.tick_length) : 0;
 }
 
+// Analog and digital nodes are numbered apart, so a name must be looked up by kind: the
+// number of a node of the other kind would read an unrelated node.
 int CircuitExpressionContext::FindNode(std::string_view name, int scope) const {
     if (name == "0") return 0;
+    const int e = FindNodeEntry(circuit_, std::string(name), scope);
+    if (e >= 0 && circuit_.nodes.entries[e].kind == 1) return -1;
     return FindNodeByName(circuit_, std::string(name), scope);
+}
+
+// A node that joins analog and digital parts was split in two: its name stays with the
+// analog side and the digital side is named with the interface's direction after it.
+int CircuitExpressionContext::FindDigitalNode(std::string_view name, int scope) const {
+    const std::string text(name);
+    for (const char* suffix : {"", "$DTOA", "$ATOD"}) {
+        const int e = FindNodeEntry(circuit_, text + suffix, scope);
+        if (e >= 0 && circuit_.nodes.entries[e].kind == 1) return circuit_.nodes.entries[e].number;
+    }
+    return -1;
 }
 
 int CircuitExpressionContext::AnalogNodeCount() const { return circuit_.analogNodeCount; }

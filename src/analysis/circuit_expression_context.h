@@ -38,6 +38,7 @@ public:
 
     const RunValues& Run() const override;
     int FindNode(std::string_view name, int scope) const override;
+    int FindDigitalNode(std::string_view name, int scope) const override;
     int AnalogNodeCount() const override;
     const double* NodeVoltage(int node) const override;
     bool IsSolutionEntry(const double* p) const override;

@@ -105,6 +105,7 @@ const MenuRow kMenuRows[] = {
     {1, 57643, "&Undo\tCtrl+Z"}, {1, 57644, "&Redo\tCtrl+Y"}, {1, 0, ""},
     {1, 57635, "Cu&t\tCtrl+X"}, {1, 57634, "&Copy\tCtrl+C"}, {1, 57637, "&Paste\tCtrl+V"},
     {1, 57632, "&Delete\tDel"}, {1, 57642, "Select &All\tCtrl+A"}, {1, 0, ""},
+    {1, 17213, "F&ind...\tCtrl+F"}, {1, 17217, "Repeat Fi&nd"}, {1, 0, ""},
     {1, 12913, "Refresh &Models..."}, {1, 0, ""},
     {1, 12200, "Add Pa&ge"}, {1, 12201, "De&lete Page..."}, {1, 17317, "Go To &Flag..."}, {1, 0, ""},
     {1, 17215, "Cl&ear Cut Wire\tCtrl+Del"}, {1, 0, ""},

@@ -27,6 +27,7 @@ void RegisterProgramAccelerators() {
             {Digit(4), kAlt, 17607}, {Digit(5), kAlt, 17230}, {Digit(6), kAlt, 17250},
             {Digit(1), kCtrl | kAlt, 17603}, {Digit(2), kCtrl | kAlt, 17604}, {Digit(3), kCtrl | kAlt, 17605},
             {'N', kCtrl, 11400},
+            {F(3), 0, 17216},  // outside an analysis F3 repeats the last find
         };
         for (int n = 1; n <= 9; ++n) noAnalysis.push_back({Digit(n), kCtrl, 17540 + n});  // component palettes
         platform::RegisterAccelerators(AcceleratorTable(kNoAnalysisTable, noAnalysis));

@@ -363,7 +363,7 @@ int Parser::ScanNodeOrPart() {
     // Device quantities are emitted at their ')'; digital node functions read the node.
     const bool quantity = (row.syntax & kSynQuantity) && !cx.digital;
     if (cx.accepts & (kSynNode | kSynPin)) {
-        int node = c_.context->FindNode(name, c_.scope);
+        int node = cx.digital ? c_.context->FindDigitalNode(name, c_.scope) : c_.context->FindNode(name, c_.scope);
         if (node >= 0) {
             int limit = cx.digital ? c_.context->DigitalNodeCount() : c_.context->AnalogNodeCount();
             if (node > limit) return CompileError(c_, 10408, start, name.c_str(), Source());

@@ -50,6 +50,9 @@ public:
 
     // Nodes: the node number (0 ground) of a name in a scope, or -1 when there is none.
     virtual int FindNode(std::string_view name, int scope) const = 0;
+    // The digital node of a name: a circuit whose nodes of the two kinds are numbered
+    // apart, and whose mixed nodes are split in two, looks it up by kind.
+    virtual int FindDigitalNode(std::string_view name, int scope) const { return FindNode(name, scope); }
     virtual int AnalogNodeCount() const = 0;
     virtual int DigitalNodeCount() const = 0;
     // The node's entry of the real solution vector; null for ground.

@@ -36,13 +36,14 @@ constexpr double kAutoFill = 0.98;
 
 int ScreenDpi() { return std::max(ScreenPixelsPerInch, 1); }
 
-// The printer's sheet as the print settings name it (its PDF output when there is no
-// printer); empty when neither can be used.
+// The printer's sheet as the print settings name it; with no printer and no file chosen
+// yet, the sheet of the PDF file that printing proposes, so the preview still shows the page.
 platform::PageGeometry ChosenSheet()
 {
-    if (PrinterChoice.outputFile.empty() && !platform::PrinterAvailable())
-        return {};
-    return platform::QueryPageGeometry(PrinterChoice);
+    platform::PrintSettings settings = PrinterChoice;
+    if (settings.outputFile.empty() && !platform::PrinterAvailable())
+        settings.outputFile = "preview.pdf";  // names the format only: nothing is written
+    return platform::QueryPageGeometry(settings);
 }
 
 bool UsableSheet(const platform::PageGeometry& sheet)
@@ -396,7 +397,7 @@ int CCirDraw::PrintPages()
         return 0;
     const int pages = static_cast<int>(document->pages.size());
     int from = 1, to = pages;
-    if (!RunPrintRangeDialog(this, from, to, pages))
+    if (!RunPrintRangeDialog(this, from, to, pages, DocumentPath()))
         return 0;
     if (from < 0) {
         // The selection: the page the user works on.

@@ -241,6 +241,45 @@ TEST_F(MixedDeckRun, ADigitalCurveKeepsEachChangeAtItsInstant) {
 }
 
 
+// Analog and digital nodes are numbered apart. A stimulus drives an inverter (2 ns up,
+// 3 ns down) into a resistor: OUT is split into its analog node and the inverter's
+// digital output. D(OUT) reads that digital output, inverted and delayed (the default
+// I/O level 2 has no switching time to take off), never the stimulus whose digital
+// number equals OUT's analog one; V(IN) of the all-digital IN names no analog node.
+TEST_F(MixedDeckRun, NodeFunctionsReadTheirOwnKindOfNode) {
+    const std::string body =
+        "U1 STIM(1,1) $G_DPWR $G_DGND IN IO_STD TIMESTEP=10NS 0S 0 100NS 1 300NS 0\n"
+        "U2 INV $G_DPWR $G_DGND IN OUT DLY IO_STD\n"
+        "R1 OUT 0 1K\n"
+        ".MODEL DLY UGATE (TPLHTY=2NS TPHLTY=3NS)\n"
+        ".TRAN 1N 500N\n";
+    deck_.OpenText((home / "split.cir").string(), "Split node\n" + body + ".PRINT TRAN D(IN) D(OUT)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 2u);
+    for (int curve : {0, 1}) {
+        SCOPED_TRACE(plot.curves[curve].text[kAxisY]);
+        std::string levels;
+        std::vector<double> edges;
+        int last = -1;
+        for (int i = 0; i < plot.RunPointCount(curve, 0); ++i) {
+            const int level = static_cast<int>(plot.RunPointValue(curve, 0, i, kAxisY)) & 7;
+            if (level == last) continue;
+            if (last >= 0) edges.push_back(plot.RunPointValue(curve, 0, i, -1));
+            levels += std::to_string(level);
+            last = level;
+        }
+        // Level codes: 0 low, 3 high.
+        EXPECT_EQ(levels, curve == 0 ? "030" : "303");
+        ASSERT_EQ(edges.size(), 2u);
+        EXPECT_NEAR(edges[0], curve == 0 ? 100e-9 : 103e-9, 1e-15);
+        EXPECT_NEAR(edges[1], curve == 0 ? 300e-9 : 302e-9, 1e-15);
+    }
+    deck_.Close();
+    deck_.OpenText((home / "split.cir").string(), "Split node\n" + body + ".PRINT TRAN V(IN)\n.END\n");
+    EXPECT_NE(deck_.RunAnalysis(kTransient), 0);
+}
+
 // A flip-flop whose data changes 2 ns before the clock edge breaks its 5 ns set-up time:
 // the warning reaches the numeric output whether or not the circuit has analog nodes.
 TEST_F(MixedDeckRun, TimingChecksOfADigitalCircuit) {

@@ -11,6 +11,9 @@
 #include "platform/automation.h"
 #include "platform/dialog.h"
 #include "platform/image.h"
+#include "platform/input.h"
+#include "platform/menu.h"
+#include "app/program_accelerators.h"
 #include "schematic/schematic_find.h"
 #include "schematic/schematic_view.h"
 #include "schematic_frame.h"
@@ -96,6 +99,37 @@ TEST_F(SchematicFind, PartNamesInTurnAndRoundAgainExactOnlyTheOne) {
     ASSERT_TRUE(frame.ExecuteCommand(kCmdRepeatLastFind));
     EXPECT_EQ(Selected(*view->document), std::vector<std::string>{"R1"});
     EXPECT_TRUE(reports.texts.empty());
+}
+
+// The Edit menu holds Find and Repeat Find, both enabled over a schematic; F3 pressed in
+// the drawing repeats the last find (outside an analysis).
+TEST_F(SchematicFind, TheEditMenuAndF3ReachFind) {
+    CCirDraw* view = OpenSample("bjt_amplifier.cir");
+    ASSERT_NE(view, nullptr);
+    platform::Menu& bar = frame.MainMenu();
+    platform::Menu* edit = nullptr;
+    for (int i = 0; i < bar.Count(); ++i)
+        if (bar.At(i).text == "&Edit" && bar.At(i).popup) {
+            edit = bar.At(i).popup.get();
+            frame.OnInitMenuPopup(*edit, i);
+            frame.UpdateMenuItems(*edit);
+        }
+    ASSERT_NE(edit, nullptr);
+    for (int id : {kCmdFindCommand, kCmdRepeatLastFind}) {
+        platform::Menu::Item* item = edit->FindItem(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_FALSE(item->flags & platform::kMenuGrayed) << id;
+    }
+    EXPECT_EQ(edit->FindItem(kCmdFindCommand)->text, "F&ind...\tCtrl+F");
+    FindWithDialog("R", kFindPartName);
+    const std::vector<std::string> first = Selected(*view->document);
+    ASSERT_EQ(first.size(), 1u);
+    // F3 as the program's key handler takes it before any window.
+    ASSERT_TRUE(ExecuteProgramAccelerator(frame, platform::KeyEvent{platform::key::F(3)}));
+    const std::vector<std::string> next = Selected(*view->document);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_NE(next, first);
+    EXPECT_EQ(next[0][0], 'R');
 }
 
 // Each kind of search finds what it names: an attribute's value, a component, a grid text,

@@ -133,6 +133,23 @@ TEST_F(SchematicPrinting, EverySamplePrintsItsPagesIntoAPdf) {
     for (const std::string& text : reports.texts) EXPECT_EQ(text.find("print"), std::string::npos) << text;
 }
 
+// With no printer, the print dialog proposes a PDF named after the circuit beside it;
+// taking the proposal prints there.
+TEST_F(SchematicPrinting, WithoutAPrinterTheDialogProposesAPdfBesideTheCircuit) {
+    if (platform::PrinterAvailable()) GTEST_SKIP() << "a printer is installed";
+    CCirDraw* view = OpenSample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    std::string proposed;
+    automation::QueuePrintDialogAnswer([&](platform::PrintSettings& s) {
+        proposed = s.outputFile;
+        return true;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdFilePrint));
+    platform::Application::PumpMessages();
+    EXPECT_EQ(fs::path(proposed), folder / "rc_filter.pdf");
+    EXPECT_EQ(PdfPages(folder / "rc_filter.pdf"), 1);
+}
+
 // A page one and a half sheets wide at 100% prints two sheets, left then right: the wire
 // runs off the first sheet's right edge and ends on the second. At 50% it fits on one,
 // and Auto always fits the largest page on one sheet.
@@ -285,4 +302,30 @@ TEST_F(SchematicPrinting, PreviewPicturesTheSheetsOfAPage) {
     });
     ASSERT_TRUE(frame.ExecuteCommand(kCmdFilePreview));
     EXPECT_DOUBLE_EQ(view->PrintScaleSetting(), 0.5);
+}
+
+// With no printer and nothing printed yet, the preview still pictures the page on the sheet
+// of the PDF that printing would write, and Auto names the scale it computed.
+TEST_F(SchematicPrinting, WithoutAPrinterThePreviewStillShowsThePage) {
+    if (platform::PrinterAvailable()) GTEST_SKIP() << "a printer is installed";
+    CCirDraw* view = OpenSample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PrinterChoice.outputFile.empty());
+    int inked = 0;
+    std::string autoPercent;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        automation::ClickItem(d, kIdAuto);
+        platform::Application::PumpMessages();
+        const platform::Image image = d.Grab();
+        const platform::Rect area = d.ItemRect(160);
+        for (int y = area.top + 4; y < area.bottom - 4; y += 2) inked += InkBetween(image, y, area.left + 4, area.right - 4);
+        autoPercent = d.ItemText(101);
+        fs::create_directories(fs::current_path() / "png");
+        EXPECT_TRUE(image.SavePng((fs::current_path() / "png" / "schematic_print_preview_no_printer.png").string()));
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdFilePreview));
+    EXPECT_GT(inked, 10);
+    EXPECT_FALSE(autoPercent.empty());
+    EXPECT_TRUE(PrinterChoice.outputFile.empty());
 }

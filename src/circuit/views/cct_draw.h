@@ -79,6 +79,7 @@ public:
     // Edit/Change/Properties (F10): the "Properties" sheet of the text's font, its colour
     // and the window's tool bar.
     void Properties() override;
+    std::string DocumentPath() const override { return document ? document->path : std::string(); }
     // Not while a run goes on (unless paused or in Dynamic DC) or the digital path
     // dialog is open.
     void OnUpdateProperties(platform::CommandUI& ui) override;

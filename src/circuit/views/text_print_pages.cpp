@@ -139,7 +139,7 @@ int PrintTextPages(platform::Window* owner, const std::string& title, const std:
         return 0;
     }
     int from = 1, to = layout.pages;
-    if (!RunPrintRangeDialog(owner, from, to, layout.pages))
+    if (!RunPrintRangeDialog(owner, from, to, layout.pages, title))
         return 0;
     if (from < 1 || to < from || to > layout.pages)  // the selection: the whole text
         from = 1, to = layout.pages;

@@ -227,6 +227,8 @@ public:
     // switches, one per analysis, and is marked modified when its layout changes.
     virtual int32_t* PrintLayoutSwitches(bool blackBorder) { return nullptr; }
     virtual void PrintLayoutEdited() {}
+    // The file the view shows, where printing without a printer puts its PDF; empty for none.
+    virtual std::string DocumentPath() const { return {}; }
     // While the window draws into its rectangle of the sheet: its drawing keeps to that
     // rectangle less the items stacked on it.
     void ClipToPrintArea(CDrawContext& context);

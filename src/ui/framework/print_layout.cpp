@@ -471,7 +471,8 @@ bool PrintLayout(platform::Window* owner)
                      [](const PrintLayoutItem& item) { return *item.selected != 0; }))
         return false;
     int from = 1, to = 1;
-    if (!RunPrintRangeDialog(owner, from, to, 1))
+    const CDraw* circuit = ActiveCircuitDraw();
+    if (!RunPrintRangeDialog(owner, from, to, 1, circuit ? circuit->DocumentPath() : std::string()))
         return false;
     const PrintLayoutItem& first = *std::find_if(PrintLayoutList.begin(), PrintLayoutList.end(),
                                                  [](const PrintLayoutItem& item) { return *item.selected != 0; });

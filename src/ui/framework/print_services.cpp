@@ -1,6 +1,7 @@
 #include "ui/framework/print_services.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "foundation/messages.h"
 #include "platform/desktop.h"
@@ -64,8 +65,15 @@ void LayoutPrintPreview(platform::Dialog& dialog, bool withList) {
 
 void InvalidatePreviewArea(platform::Dialog& dialog) { dialog.InvalidateItem(kPreviewArea); }
 
-bool RunPrintRangeDialog(platform::Window* parent, int& from, int& to, int pageCount) {
+bool RunPrintRangeDialog(platform::Window* parent, int& from, int& to, int pageCount, const std::string& document) {
     platform::PrintSettings settings = PrinterChoice;
+    // An untitled document has no folder: the dialog keeps its own proposal.
+    if (Shell.batchMode == 0 && std::filesystem::path(document).is_absolute() && !platform::PrinterAvailable()) {
+        std::filesystem::path pdf(document);
+        pdf.replace_extension(".pdf");
+        settings.outputFile = pdf.string();
+        settings.printer.clear();
+    }
     settings.minPage = 1;
     settings.maxPage = std::max(1, pageCount);
     settings.fromPage = 1;

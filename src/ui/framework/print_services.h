@@ -22,8 +22,10 @@ constexpr int kCmdPrintSetup = 57606, kCmdPrintSnapshot = 1022;
 // File/Print Setup; on OK every open view is repainted.
 bool DoPrintSetup(platform::Window* parent);
 // The print dialog with a page range: from and to (to -1 for the selection); in batch
-// runs the whole range without a dialog. False on Cancel.
-bool RunPrintRangeDialog(platform::Window* parent, int& from, int& to, int pageCount);
+// runs the whole range without a dialog. False on Cancel. With no printer the dialog
+// proposes a PDF file named after the document beside it (when a document is given).
+bool RunPrintRangeDialog(platform::Window* parent, int& from, int& to, int pageCount,
+                         const std::string& document = {});
 
 // The "Printing" dialog of a running job.
 class CPrintCancelDlg : public CDialog2 {
