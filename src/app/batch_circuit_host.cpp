@@ -33,8 +33,10 @@ namespace {
 
 constexpr int kMsgPrintedToFile = 14100, kMsgNotPrinted = 14118;
 // Heap a run takes at least, a byte of its circuit's text: beyond the start-up's, the
-// analysis bench's decks take 32 (the mixed gates) to 170 times their text.
-constexpr std::size_t kHeapBytesPerTextByte = 32;
+// analysis bench's decks take 30 (the AC ladder, the mixed gates) to 210 times their text.
+// What is made present beyond the run's own heap stays so to its end and raises its peak,
+// so the figure stays below the least of them.
+constexpr std::size_t kHeapBytesPerTextByte = 24;
 
 // Prints with the batch's printer choice and says in the log where a PDF went; a file
 // that was not written (or a job that printed nothing) is reported, never passed over.

@@ -223,6 +223,9 @@ int ParseModelParams(NetlistCircuitTables& tables, ModelParams& R) {
                 R.display[previous] += " " + name + "=" + value;
                 continue;
             }
+            // The table is made at the first tolerance: most models have none.
+            if (R.tolerances->size() < static_cast<size_t>(row.valueCount))
+                R.tolerances = std::make_shared<std::vector<ModelTolerance>>(row.valueCount);
             ModelTolerance& tol = (*R.tolerances)[previous];
             if (int r = SetModelTolerance(tol, R.values[previous].real, value.c_str(), lot, digits, distribution)) {
                 const std::string file = ScopeFileName(tables, st.scope);
@@ -314,6 +317,16 @@ int CheckGaAsFetValues(NetlistCircuitTables& tables, const ModelParams& R) {
     return kMsgReported;
 }
 
+namespace {
+// The tolerance table of an analog model without LOT or DEV: empty, one for all of them (a
+// circuit of many subcircuit calls has a model statement for each). Its first tolerance
+// gives a model a table of its own (ParseModelParams).
+const std::shared_ptr<std::vector<ModelTolerance>>& NoTolerances() {
+    static const auto none = std::make_shared<std::vector<ModelTolerance>>();
+    return none;
+}
+}  // namespace
+
 ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, bool display, bool defaultsOnly) {
     const bool byStatement = !defaultsOnly && (T == -2 || T == -1 || T == kModelCore || T == kModelUio);
     if (byStatement && (S < 0 || S >= static_cast<int>(tables.models.size()))) return nullptr;
@@ -365,7 +378,7 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
         R->nominal = std::make_shared<ModelValueArray>(T, row.valueCount);
         if (byStatement) {
             tables.models[S].given.assign(row.valueCount, 0);
-            if (analog) R->tolerances = std::make_shared<std::vector<ModelTolerance>>(row.valueCount);
+            if (analog) R->tolerances = NoTolerances();
         }
     }
     if (byStatement) R->scopedName = MakeScopedName(tables, tables.models[S].name, tables.models[S].scope);

@@ -68,6 +68,30 @@ TEST_F(CompiledCases, DevVariesEachDeviceOnItsOwn) {
     EXPECT_EQ(circuit_.LastRun()->plot.runs.records[39].caseNumber, 40);
 }
 
+// Models without tolerances share one empty table: a model written before the one with a
+// DEV (and one after it) keeps its value in every case. Worst case, R1 at 0.9k or 1.1k.
+TEST_F(CompiledCases, OnlyTheModelWithAToleranceVaries) {
+    std::ofstream(home / "mixed.cir") << "Mixed\nV1 1 0 DC 1\nR1 1 2 RTOL 1k\nR2 2 3 RFIX 500\nR3 3 0 RLAST 500\n"
+                                         ".MODEL RFIX RES(R=1)\n.MODEL RTOL RES(R=1 DEV=10%)\n.MODEL RLAST RES(R=1)\n"
+                                         ".DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
+    ASSERT_EQ(circuit_.Open((home / "mixed.cir").string()), 0);
+    circuit_.prepareRun = [](AnalysisRun& run) {
+        run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
+        run.setup.monteCarloRuns = "20";
+    };
+    ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+    AnalysisPlot& plot = circuit_.LastRun()->plot;
+    ASSERT_EQ(plot.runs.runCount, 20);
+    std::set<long> seen;
+    for (int r = 0; r < plot.runs.runCount; ++r) {
+        const double x = plot.RunPointValue(0, r, 0, kAxisY);
+        const bool known = std::fabs(x - 1 / 1.9) < 1e-9 || std::fabs(x - 1 / 2.1) < 1e-9 || std::fabs(x - 0.5) < 1e-9;
+        EXPECT_TRUE(known) << x;
+        seen.insert(std::lround(x * 1000));
+    }
+    EXPECT_TRUE(seen.count(476) && seen.count(526)) << seen.size();
+}
+
 }  // namespace
 }  // namespace ob7
 

@@ -1,6 +1,6 @@
 // Blocks for the sparse matrix's large arrays: usable in full at every size, a freed small
-// block handed out again for the next block of its size, large ones and everything kept
-// given back.
+// block handed out again (cut or grown to the size asked for), large ones and everything
+// kept given back.
 
 #include <gtest/gtest.h>
 
@@ -40,25 +40,51 @@ TEST(LargeBlocks, EverySizeIsUsableAndFreedBlocksAreReused) {
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }
 
-// Blocks of another size are not handed out, and when the store is full the blocks kept
-// longest go back first, so the blocks of the matrix in use stay kept.
+// When the store is full the blocks kept longest go back first, so the blocks of the
+// matrix in use stay kept; blocks are handed out newest first.
 TEST(LargeBlocks, TheOldestKeptBlocksGoFirstWhenTheStoreIsFull) {
     ReleaseLargeBlocks();
-    const std::size_t big = std::size_t(256) << 10, small = std::size_t(64) << 10;
+    const std::size_t big = std::size_t(256) << 10;
     std::vector<void*> bigs;
-    for (int i = 0; i < 8; ++i) bigs.push_back(AllocateLargeBlock(big));
+    for (int i = 0; i < 9; ++i) bigs.push_back(AllocateLargeBlock(big));
     for (void* b : bigs) FreeLargeBlock(b, big);
+    // 2 MiB hold eight: the ninth made room by giving back the first.
     ASSERT_EQ(KeptLargeBlockBytes(), 8 * big);
-    void* block = AllocateLargeBlock(small);
-    EXPECT_EQ(KeptLargeBlockBytes(), 8 * big);  // a block of 64 KiB is not cut from 256 KiB
-    FreeLargeBlock(block, small);
-    // The first big block made room; the newer ones are still kept.
-    EXPECT_EQ(KeptLargeBlockBytes(), 7 * big + small);
-    EXPECT_EQ(AllocateLargeBlock(small), block);
-    EXPECT_EQ(AllocateLargeBlock(big), bigs.back());
-    EXPECT_EQ(KeptLargeBlockBytes(), 6 * big);
-    FreeLargeBlock(block, small);
-    FreeLargeBlock(bigs.back(), big);
+    for (int i = 8; i >= 1; --i) EXPECT_EQ(AllocateLargeBlock(big), bigs[i]) << i;
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    for (int i = 1; i < 9; ++i) FreeLargeBlock(bigs[i], big);
+    ReleaseLargeBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+}
+
+// A size with no kept block of its own takes the smallest kept block that holds it, cut to
+// size, else the largest kept block grown; either is usable in full.
+TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
+    ReleaseLargeBlocks();
+    const std::size_t page = 4096;
+    void* a = AllocateLargeBlock(4 * page);
+    void* b = AllocateLargeBlock(16 * page);
+    void* c = AllocateLargeBlock(64 * page);
+    FreeLargeBlock(a, 4 * page);
+    FreeLargeBlock(b, 16 * page);
+    FreeLargeBlock(c, 64 * page);
+    ASSERT_EQ(KeptLargeBlockBytes(), 84 * page);
+    // 10 pages: cut from the 16-page block, the smallest that holds it.
+    auto* cut = static_cast<unsigned char*>(AllocateLargeBlock(10 * page - 100));
+    EXPECT_EQ(cut, b);
+    EXPECT_EQ(KeptLargeBlockBytes(), 68 * page);
+    std::memset(cut, 0x5A, 10 * page - 100);
+    // 100 pages: none holds it, so the largest (64 pages) grows.
+    auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(100 * page));
+    EXPECT_EQ(KeptLargeBlockBytes(), 4 * page);
+    std::memset(grown, 0xA5, 100 * page);
+    EXPECT_EQ(grown[100 * page - 1], 0xA5);
+    FreeLargeBlock(grown, 100 * page);  // larger than any kept block: back at once
+    FreeLargeBlock(cut, 10 * page - 100);
+    EXPECT_EQ(KeptLargeBlockBytes(), 14 * page);
+    // A size kept exactly is taken as it is.
+    EXPECT_EQ(AllocateLargeBlock(10 * page), cut);
+    FreeLargeBlock(cut, 10 * page);
     ReleaseLargeBlocks();
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }

@@ -357,6 +357,7 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
         // The frequencies are solved in a matrix of their own; the operating point's, with
         // its factors, would hold as much memory again (a later case builds it anew).
         DestroyMatrixAndTrail(OperatingPointSlot);
+        ReleaseOperatingPointVectors();
         if ((result = BuildAcMatrix()) != 0 || (result = AllocNoiseTables()) != 0) {
             AbandonAcRun();
             return result;

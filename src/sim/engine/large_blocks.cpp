@@ -61,6 +61,37 @@ void Unlink(Kept& kept, KeptHeader* h) {
     kept.bytes -= h->size;
 }
 
+// A kept block for a block of `size`, or null when none is kept. A block of that size is
+// taken as it is. Otherwise the smallest kept block that holds it is cut to size, else the
+// largest is grown: its resident pages serve again, where a fresh mapping beside it would
+// leave them idle until the run gives the kept blocks back. Orderings free their work
+// arrays before they lay out the factors, and matrices grow their arrays by steps, so the
+// sizes asked for next seldom equal those just freed.
+void* TakeKept(std::size_t size) {
+    Kept& kept = KeptBlocks();
+    KeptHeader* h = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (!kept.newest) return nullptr;
+        const std::size_t want = size / kPage;
+        for (std::size_t k = want; k < kKeptSizes && !h; ++k) h = kept.first[k];
+        for (std::size_t k = std::min(want, kKeptSizes); k-- > 0 && !h;) h = kept.first[k];
+        Unlink(kept, h);
+    }
+    if (h->size == size) return h;
+    const std::size_t had = h->size;
+    void* block = mremap(h, had, size, MREMAP_MAYMOVE);
+    if (block == MAP_FAILED) {
+        munmap(h, had);
+        return nullptr;
+    }
+#if defined(MADV_POPULATE_WRITE)
+    if (size > had && size < kFilledBelow)
+        madvise(static_cast<char*>(block) + had, size - had, MADV_POPULATE_WRITE);
+#endif
+    return block;
+}
+
 void* MapAligned(std::size_t size, std::size_t alignment) {
     const std::size_t extra = alignment > kPage ? alignment : 0;
     void* mapped = mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -79,15 +110,9 @@ void* AllocateLargeBlock(std::size_t bytes) {
     if (bytes < kPage) return ::operator new(bytes == 0 ? 1 : bytes);
     if (bytes > std::size_t(-1) / 2) throw std::bad_alloc();
     const std::size_t size = MappedSize(bytes);
-    if (size <= kLargestKept) {
-        Kept& kept = KeptBlocks();
-        std::lock_guard<std::mutex> guard(kept.lock);
-        if (KeptHeader* h = kept.first[size / kPage]) {
-            Unlink(kept, h);
-            return h;
-        }
-    }
     const bool large_pages = size >= kLargePagesFrom;
+    if (!large_pages)
+        if (void* block = TakeKept(size)) return block;
     void* block = MapAligned(size, large_pages ? kLargePage : kPage);
     if (!block) {
         ReleaseLargeBlocks();

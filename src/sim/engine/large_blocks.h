@@ -4,8 +4,10 @@
 // more than the elimination itself. Blocks of 4 KiB and more are therefore mapped in whole
 // pages of their own size: from 8 MiB on in large pages where the system offers them,
 // small ones filled in by one call rather than a fault per page. A freed block of up to
-// 256 KiB is kept for the next ordering to reuse with its pages in place, up to 2 MiB in all,
-// the blocks kept longest going back to the system first; larger ones go back at once.
+// 256 KiB is kept for the next block to reuse with its pages in place, up to 2 MiB in all,
+// the blocks kept longest going back to the system first; larger ones go back at once. A
+// block of another size is cut or grown to the size asked for, so that no kept block lies
+// idle beside a fresh one.
 // Orderings never give the kept blocks back themselves: the run does, once it has its first
 // point, and the engine when an analysis ends.
 // Smaller blocks come from the ordinary heap.

@@ -78,7 +78,8 @@ bool LoadedBeforeSetUpDone(LoadStage stage) {
 
 void EnsureRunVectors() {
     const size_t needed = static_cast<size_t>(EquationCount + 1) * 2;
-    if (Solution.size() < needed || RightHandSide.size() < needed) AllocateRunVectors();
+    for (const std::vector<double>* v : {&Solution, &RightHandSide, &PreviousIterate, &BackupSolution})
+        if (v->size() < needed) return AllocateRunVectors();
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ void AllocateRunVectors() {
     Run.solution_available = 1;
 }
 
+void ReleaseOperatingPointVectors() {
+    for (std::vector<double>* v : {&PreviousIterate, &BackupSolution}) std::vector<double>().swap(*v);
+}
+
 void FreeRunVectors() {
     for (std::vector<double>* v : {&Solution, &RightHandSide, &PreviousIterate, &LastAcceptedSolution,
                                    &EarlierAcceptedSolution, &BackupSolution})

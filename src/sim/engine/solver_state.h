@@ -68,6 +68,10 @@ extern std::vector<double> BackupSolution;  // last good point of source steppin
 // Sizes the run vectors for the present equation count (complex storage for AC).
 void AllocateRunVectors();
 void FreeRunVectors();
+// Frees the previous iterate and the backup solution, which only the real iterations read:
+// an AC run lets them go once its operating point is solved. The next set-up makes them
+// again.
+void ReleaseOperatingPointVectors();
 
 // --- Run values ------------------------------------------------------------------
 // The run values that expressions read (time, GMIN, the power totals PGT, PDT, PST ...).
