@@ -325,6 +325,12 @@ const std::shared_ptr<std::vector<ModelTolerance>>& NoTolerances() {
     static const auto none = std::make_shared<std::vector<ModelTolerance>>();
     return none;
 }
+
+// Diodes, level 1 to 3 MOSFETs and BSIM3 MOSFETs only read their model record.
+bool DevicesLeaveModelAlone(int type) {
+    return type == kModelDiode || type == kModelNmos || type == kModelPmos || type == kModelNmos8 ||
+           type == kModelPmos8;
+}
 }  // namespace
 
 ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, bool display, bool defaultsOnly) {
@@ -359,11 +365,12 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
             for (const ModelTolerance& tol : *found->tolerances)
                 if (tol.dev != -1.0) privateCopy = true;
         }
-        // BSIM3 devices write nothing of their own into their record, so their copies
-        // would stay equal to it: they share it, unless tolerances or a sensitivity run
-        // set its values per device.
-        const bool bsim3 = T == kModelNmos8 || T == kModelPmos8;
-        if (found && privateCopy && bsim3 && !found->hasTolerances && !circuit.SensitivityOrTransferRunning())
+        // Devices of these types write nothing of their own into their record (the model
+        // and temperature passes work on each record once), so their copies would stay
+        // equal to it: they share it, unless tolerances or a sensitivity run set its
+        // values per device.
+        if (found && privateCopy && DevicesLeaveModelAlone(T) && !found->hasTolerances &&
+            !circuit.SensitivityOrTransferRunning())
             privateCopy = false;
         if (found && !privateCopy) return found;
     }

@@ -626,16 +626,25 @@ TEST_F(CompiledCases, ToleranceOfASymbolIsSampled) {
 namespace ob7 {
 namespace {
 
-// Two equal branches, each an NMOS of level 8 pulling a resistor down from VDD, both of
-// model N8: its devices share one model record unless a tolerance varies it per device.
-class Bsim3ModelCases : public CompiledCases {
+// Two equal branches, each an NMOS pulling a resistor down from VDD, both of model N8:
+// their devices share one model record unless a tolerance varies it per device. The same
+// for level 1 (threshold VTO) and level 8 (threshold VTH0).
+struct MosLevel {
+    const char* level;
+    const char* threshold;
+};
+constexpr MosLevel kSharedMosLevels[] = {{"1", "VTO"}, {"8", "VTH0"}};
+
+class SharedMosModelCases : public CompiledCases {
 protected:
-    void Deck(const std::string& model) {
+    void Deck(const MosLevel& mos, const std::string& model) {
         std::ofstream(home / "pair.cir") << "Pair\nVDD 1 0 DC 3\nVG 3 0 DC 1\nR1 1 2 10k\nM1 2 3 0 0 N8 L=1u W=2u\n"
-                                            "R2 1 4 10k\nM2 4 3 0 0 N8 L=1u W=2u\n.MODEL N8 NMOS(LEVEL=8 "
-                                         << model << ")\n.DC VG 1 1 1\n.PRINT DC V(2) V(4)\n.END\n";
+                                            "R2 1 4 10k\nM2 4 3 0 0 N8 L=1u W=2u\n.MODEL N8 NMOS(LEVEL="
+                                         << mos.level << " " << model
+                                         << ")\n.DC VG 1 1 1\n.PRINT DC V(2) V(4)\n.END\n";
         ASSERT_EQ(circuit_.Open((home / "pair.cir").string()), 0);
     }
+    std::string Threshold(const MosLevel& mos, const char* value) { return std::string(mos.threshold) + "=" + value; }
     // V(2) and V(4) of each run.
     std::vector<std::pair<double, double>> Runs() {
         AnalysisPlot& plot = circuit_.LastRun()->plot;
@@ -646,51 +655,53 @@ protected:
     }
 };
 
-// A stepped VTH0 reaches both devices, as decks with the value written give.
-TEST_F(Bsim3ModelCases, SteppedParameterReachesEveryDevice) {
-    std::vector<double> written;
-    for (const char* vth0 : {"VTH0=0.4", "VTH0=0.7"}) {
-        Deck(vth0);
+// A stepped threshold reaches both devices, as decks with the value written give.
+TEST_F(SharedMosModelCases, SteppedParameterReachesEveryDevice) {
+    for (const MosLevel& mos : kSharedMosLevels) {
+        std::vector<double> written;
+        for (const char* vth : {"0.4", "0.7"}) {
+            Deck(mos, Threshold(mos, vth));
+            ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+            written.push_back(Runs().at(0).first);
+        }
+        ASSERT_GT(std::fabs(written[0] - written[1]), 0.01) << mos.level;  // the threshold matters
+        Deck(mos, Threshold(mos, "0.5"));
+        circuit_.prepareRun = [&mos](AnalysisRun& run) {
+            StepList(run.setup.steps[0], "N8", mos.threshold, "0.4, 0.7");
+            run.setup.steps[0].flags = SF_ENABLED | SF_MODEL | SF_LIST;
+        };
         ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
-        written.push_back(Runs().at(0).first);
-    }
-    ASSERT_GT(std::fabs(written[0] - written[1]), 0.01);  // the threshold matters
-    Deck("VTH0=0.5");
-    circuit_.prepareRun = [](AnalysisRun& run) {
-        StepList(run.setup.steps[0], "N8", "VTH0", "0.4, 0.7");
-        run.setup.steps[0].flags = SF_ENABLED | SF_MODEL | SF_LIST;
-    };
-    ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
-    const auto runs = Runs();
-    ASSERT_EQ(runs.size(), 2u);
-    for (size_t r = 0; r < 2; ++r) {
-        EXPECT_NEAR(runs[r].first, written[r], 1e-9) << r;
-        EXPECT_EQ(runs[r].first, runs[r].second) << r;
+        circuit_.prepareRun = nullptr;
+        const auto runs = Runs();
+        ASSERT_EQ(runs.size(), 2u);
+        for (size_t r = 0; r < 2; ++r) {
+            EXPECT_EQ(runs[r].first, written[r]) << mos.level << " " << r;
+            EXPECT_EQ(runs[r].first, runs[r].second) << mos.level << " " << r;
+        }
     }
 }
 
 // Monte Carlo, worst case: a LOT moves both devices together, a DEV each on its own.
-TEST_F(Bsim3ModelCases, ToleranceVariesTheModelOrEachDevice) {
-    const struct {
-        const char* model;
-        bool apart;  // some run gives the two branches different voltages
-    } cases[] = {{"VTH0=0.5 LOT=20%", false}, {"VTH0=0.5 DEV=20%", true}};
-    for (const auto& c : cases) {
-        Deck(c.model);
-        circuit_.prepareRun = [](AnalysisRun& run) {
-            run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
-            run.setup.monteCarloRuns = "12";
-        };
-        ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
-        std::set<long> levels;
-        bool apart = false;
-        for (auto [v2, v4] : Runs()) {
-            levels.insert(std::lround(v2 * 1e6));
-            apart = apart || v2 != v4;
+TEST_F(SharedMosModelCases, ToleranceVariesTheModelOrEachDevice) {
+    for (const MosLevel& mos : kSharedMosLevels)
+        for (const auto& [tolerance, apart_expected] : {std::pair{" LOT=20%", false}, std::pair{" DEV=20%", true}}) {
+            const std::string model = Threshold(mos, "0.5") + tolerance;
+            Deck(mos, model);
+            circuit_.prepareRun = [](AnalysisRun& run) {
+                run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
+                run.setup.monteCarloRuns = "12";
+            };
+            ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+            circuit_.prepareRun = nullptr;
+            std::set<long> levels;
+            bool apart = false;
+            for (auto [v2, v4] : Runs()) {
+                levels.insert(std::lround(v2 * 1e6));
+                apart = apart || v2 != v4;
+            }
+            EXPECT_EQ(apart, apart_expected) << mos.level << model;
+            EXPECT_GE(levels.size(), 2u) << mos.level << model;  // the tolerance was applied
         }
-        EXPECT_EQ(apart, c.apart) << c.model;
-        EXPECT_GE(levels.size(), 2u) << c.model;  // the tolerance was applied
-    }
 }
 
 }  // namespace

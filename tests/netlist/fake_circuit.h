@@ -17,6 +17,7 @@ struct FakeCircuit : ob7::NetlistCircuitServices {
     int analysisKind = -1;
     bool privateAnalog = false;
     bool runInProgress = false;
+    bool sensitivityRunning = false;
     int limitChecks = 0;
     std::vector<std::string> paramLines;
 
@@ -26,6 +27,7 @@ struct FakeCircuit : ob7::NetlistCircuitServices {
     int AnalysisKind() const override { return analysisKind; }
     bool PrivateAnalog() const override { return privateAnalog; }
     bool RunInProgress() const override { return runInProgress; }
+    bool SensitivityOrTransferRunning() const override { return sensitivityRunning; }
 
     int ApplyParamStatement(ob7::NetlistCircuitTables& tables, const std::string& text, int scope,
                             const std::string& file, int line) override {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "fake_circuit.h"
 #include "netlist/circuit_tables.h"
 #include "report_capture.h"
@@ -106,11 +108,11 @@ TEST_F(ModelValuesTest, DisplayRecordsKeepTheTextsAsWritten) {
 }
 
 TEST_F(ModelValuesTest, AkoInheritsAllButTheTemperatures) {
-    ASSERT_EQ(Add(".MODEL DBASE D (IS=1E-12 N=1.5 T_ABS=50)"), 0);
-    const ModelParams* d = Resolve(".MODEL DCHILD AKO:DBASE D (N=2)");
+    ASSERT_EQ(Add(".MODEL DBASE NPN (IS=1E-12 NF=1.5 T_ABS=50)"), 0);
+    const ModelParams* d = Resolve(".MODEL DCHILD AKO:DBASE NPN (NF=2)");
     ASSERT_NE(d, nullptr);
     EXPECT_DOUBLE_EQ(Value(d, "IS"), 1e-12);
-    EXPECT_DOUBLE_EQ(Value(d, "N"), 2.0);
+    EXPECT_DOUBLE_EQ(Value(d, "NF"), 2.0);
     EXPECT_EQ(Value(d, "T_ABS"), ParamNotGiven);
     EXPECT_EQ(tables.models[1].akoIndex, 0);
     // The devices walk the AKO bases for T_REL_LOCAL: the record and its private copies
@@ -145,6 +147,43 @@ TEST_F(ModelValuesTest, RecordsAreSharedUnlessPrivateOrDeviceToleranced) {
     ModelParams* third = FindModel(tables, -1, 0);
     EXPECT_NE(third, FindModel(tables, -1, 0));
     EXPECT_DOUBLE_EQ(third->values[0].real, 2.0);
+}
+
+// Private analog records: diodes and MOSFETs of levels 1 to 3 and 8 only read their
+// record, so their devices share it unless a tolerance or a sensitivity run varies it per
+// device; other types (a bipolar here) still get a copy per device.
+TEST_F(ModelValuesTest, PrivateRecordsOfReadOnlyTypesAreShared) {
+    circuit.privateAnalog = true;
+    const struct {
+        const char* text;
+        bool sensitivity;
+        bool shared;
+    } cases[] = {
+        {".MODEL D1 D (IS=2E-14)", false, true},
+        {".MODEL N1 NMOS (LEVEL=1 VTO=0.7)", false, true},
+        {".MODEL P3 PMOS (LEVEL=3 VTO=-0.7)", false, true},
+        {".MODEL N8 NMOS (LEVEL=8 VTH0=0.5)", false, true},
+        {".MODEL D2 D (IS=2E-14 DEV=5%)", false, false},
+        {".MODEL D3 D (IS=2E-14 LOT=5%)", false, false},
+        {".MODEL N2 NMOS (LEVEL=1 VTO=0.7 LOT/1=10%)", false, false},
+        {".MODEL D4 D (IS=2E-14)", true, false},
+        {".MODEL Q1 NPN (BF=50)", false, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Add(c.text), 0) << c.text;
+        const int statement = static_cast<int>(tables.models.size()) - 1;
+        circuit.sensitivityRunning = c.sensitivity;
+        ModelParams* first = FindModel(tables, -1, statement);
+        ModelParams* second = FindModel(tables, -1, statement);
+        ASSERT_NE(first, nullptr) << c.text;
+        EXPECT_EQ(first == second, c.shared) << c.text;
+        if (!c.shared) {
+            EXPECT_EQ(second->parent, first) << c.text;
+            EXPECT_EQ(std::memcmp(first->values.data(), second->values.data(), first->values.Size() * 8), 0)
+                << c.text;
+        }
+    }
+    circuit.sensitivityRunning = false;
 }
 
 TEST(ModelParamsOutsideACircuit, DefaultsAndParametersByName) {
