@@ -7,6 +7,8 @@
 #include "app/main_frame.h"
 #include "app/settings_profile.h"
 #include "circuit/document_files.h"
+#include "foundation/message_codes.h"
+#include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "schematic/schematic_view.h"
 #include "sim/analysis/transient.h"
@@ -110,6 +112,9 @@ void RunDynamicDC()
     if (code == 0) {
         view.CollectOperatingPointValues(op);
         EvalTextDefinitions(view, deck.Circuit());
+    } else if (!IsSilentCode(code)) {
+        // A solve that fails says why; the drawing is not left to look solved.
+        ReportMessage("E", code);
     }
     if (view.document->nodeCount == nodeCount && view.document->nodeTable.size() == labelOffsets.size())
         for (size_t i = 0; i < labelOffsets.size(); ++i)

@@ -6,6 +6,7 @@
 // EMIT QN; RC VCC COLL 4.7k; RE EMIT 0 1k; .op").
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -168,6 +169,23 @@ TEST_F(DynamicDC, LabelsKeepTheirPlacesAndLeavingClearsEverySchematic) {
         EXPECT_FALSE(v->viewOptions & kViewNodeVoltages);
     }
     EXPECT_TRUE(library->IsEnabled());
+}
+
+// On a desktop the windowing and font libraries leave floating-point status flags raised
+// (an invalid operation of their own arithmetic) while schematics are opened and drawn.
+// The first solve of Dynamic DC after that is the circuit's alone: the amplifier, opened
+// after the inverters, shows its own bias point at once, with no message.
+TEST_F(DynamicDC, FirstSolveIgnoresFaultsLeftByTheDesktop) {
+    ASSERT_NE(OpenWithFileOpen(folder / "samples" / "cmos_inverters.cir"), nullptr);
+    std::feraiseexcept(FE_INVALID);  // what the desktop leaves behind between the opens
+    CMDIFrame* amplifier = OpenWithFileOpen(folder / "samples" / "bjt_amplifier.cir");
+    ASSERT_EQ(amplifier, view->frame);
+    std::feraiseexcept(FE_INVALID);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    ExpectBias(kR1At47k, "first solve");
+    EXPECT_FALSE(view->Values().empty());
 }
 
 // With Show Slider on, V2 (12 V, no limits: 0..12) carries a vertical slider; a click in

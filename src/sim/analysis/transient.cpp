@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "expression/math_error.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "sim/analysis/animate.h"
@@ -479,6 +480,10 @@ int RunOperatingPointOnly(double temperature, bool gmin_stepping) {
     Run.time = 0;
     RunControl.pending_key = 0;
     RunControl.abort = 0;
+    // The passes check the floating-point status word for faults of the circuit's own
+    // arithmetic; flags raised before (by the windowing and font libraries on a desktop,
+    // by the reading) are not the solve's.
+    ResetMathError();
     int result = UpdateModelTemperatures(temperature);
     if (!result) result = UpdateDeviceTemperatures(temperature);
     if (result) return result;
