@@ -461,13 +461,19 @@ void NumericOutputWriter::WriteOperatingPoint() {
         const int CD = std::max(1, width / (D + 8));
         file_.PrintCentered(width, "DC Operating Point Digital States");
         const int heading = std::min(static_cast<int>(op.digital.size()), CD);
-        for (int i = 0; i < heading; ++i) file_.Printf("%-*.*s%c%*.*s", D, D, "Node", S, 5, 5, "State");
+        // Cells after the first of a line are preceded by the separator, so that "State"
+        // stands apart from the next "Node" and the rows keep under their headings.
+        for (int i = 0; i < heading; ++i) {
+            if (i) file_.Printf("%c", S);
+            file_.Printf("%-*.*s%c%*.*s", D, D, "Node", S, 5, 5, "State");
+        }
         file_.WriteText("\n");
         // Each row made whole, as "%-*.*s%c%-*.*s" with D and 5 makes its cells, and written
         // at once: a large network has thousands of nodes, and a formatted write a cell took
         // most of a millisecond.
         std::string row;
         for (size_t i = 0; S != 0 && i < op.digital.size(); ++i) {
+            if (i % CD) row += S;
             const char* name = op.digital[i].first.c_str();
             const size_t shown = strnlen(name, static_cast<size_t>(D));
             row.append(name, shown);
@@ -486,6 +492,7 @@ void NumericOutputWriter::WriteOperatingPoint() {
         // A NUL separator (the text writes above end at it) takes the formatted cells.
         for (size_t i = 0; S == 0 && i < op.digital.size(); ++i) {
             const char state[2] = {op.digital[i].second, 0};
+            if (i % CD) file_.Printf("%c", S);
             file_.Printf("%-*.*s%c%-*.*s", D, D, op.digital[i].first.c_str(), S, 5, 5, state);
             if ((i + 1) % CD == 0) file_.WriteText("\n");
         }

@@ -426,7 +426,7 @@ int HandleDotPrint(NetlistCircuit& c, const std::string&) {
     if (kindName == "DISTO") {
         MarkErrorLine(c, CurrentReadFile(c), CurrentReadLine(c));
         ReportMessage("dMME", c.tables.services->ReportOwner(), "File:", CurrentReadFile(c).c_str(), "Line:",
-                      std::to_string(CurrentReadLine(c) + 1).c_str(), 10911);
+                      std::to_string(ShownReadLine(c)).c_str(), 10911);
         return 0;
     }
     const int kind = AnalysisTypeFromName(kindName);
@@ -583,7 +583,7 @@ int DispatchDotCommand(NetlistCircuit& c, const std::string& line) {
     }
     MarkErrorLine(c, CurrentReadFile(c), CurrentReadLine(c));
     ReportMessage("dMMtE", c.tables.services->ReportOwner(), "File:", CurrentReadFile(c).c_str(), "Line:",
-                  std::to_string(CurrentReadLine(c) + 1).c_str(), t0.c_str(), 10905);
+                  std::to_string(ShownReadLine(c)).c_str(), t0.c_str(), 10905);
     return kMsgReported;
 }
 

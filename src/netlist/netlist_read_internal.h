@@ -14,6 +14,9 @@ namespace ob7 {
 // The file name of the include entry being read.
 std::string CurrentReadFile(const NetlistCircuit& c);
 int CurrentReadLine(const NetlistCircuit& c);
+// The line being read as its reader numbers it, from 1. A schematic's statements start
+// with a title line that its text area does not show: their numbers are the text area's.
+int ShownReadLine(const NetlistCircuit& c);
 
 // Reports a message about the line being read ("File:" and "Line:" lines, the part
 // being made as "Part:") and marks the line as the error place; returns 15055.
@@ -22,7 +25,7 @@ int ReportReadError(NetlistCircuit& c, int code, Args... args) {
     const std::string file = CurrentReadFile(c);
     const int line = CurrentReadLine(c);
     MarkErrorLine(c, file, line);
-    const std::string lineText = std::to_string(line + 1);
+    const std::string lineText = std::to_string(ShownReadLine(c));
     std::string part;
     if (c.currentPart >= 0) part = PartAttr(c.parts[c.currentPart], 1);
     if (!part.empty())

@@ -142,6 +142,11 @@ int CurrentReadLine(const NetlistCircuit& c) {
     return c.includes.entries[d].logicalStart;
 }
 
+int ShownReadLine(const NetlistCircuit& c) {
+    const bool schematicStatements = c.schematic && c.includes.depth <= 0 && c.includes.entries[0].window == c.page;
+    return CurrentReadLine(c) + (schematicStatements ? 0 : 1);
+}
+
 void MarkErrorLine(NetlistCircuit& c, const std::string& file, int line) {
     c.errorFile = file;
     c.errorLine = line;
@@ -193,7 +198,7 @@ int DispatchSpiceLine(NetlistCircuit& c, const std::string& line) {
     }
     const std::string file = ScopeFileName(c.tables, c.currentScope);
     MarkErrorLine(c, CurrentReadFile(c), CurrentReadLine(c));
-    const std::string lineText = std::to_string(CurrentReadLine(c) + 1);
+    const std::string lineText = std::to_string(ShownReadLine(c));
     ReportMessage("dMMtE", c.tables.services->ReportOwner(), "File:", CurrentReadFile(c).c_str(), "Line:",
                   lineText.c_str(), t0.c_str(), 10905);
     return kMsgReported;

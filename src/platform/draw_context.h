@@ -225,6 +225,10 @@ public:
     // kDtCalcRect nothing is drawn and the rectangle is widened or heightened to fit.
     int DrawText(const std::string& text, Rect& rect, int format);
     Size TextExtent(const std::string& text) const;
+    // Where each byte of the text starts, measured from the text's left end as TextOut
+    // sets the run, with the end of the text last (text.size() + 1 values). The bytes
+    // inside a character take its start.
+    std::vector<int> TextPositions(const std::string& text) const;
     TextMetrics GetTextMetrics() const;
 
     // Clipping: SetClip takes a region in device units, ClipToRect a logical

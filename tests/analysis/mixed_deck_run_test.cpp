@@ -66,7 +66,8 @@ TEST_F(MixedDeckRun, TransientOfAMixedDeck) {
 
 // Two inverters behind a 5 V source: IN$ATOD reads 1 (above 2 V), MID is 0, OUT$DTOA is
 // 1 and drives OUT high. Digital nodes are numbered apart from analog ones; both
-// sections list all of theirs. Names are 8 wide here, so a cell takes 8 + 8 of the width.
+// sections list all of theirs. Names are 8 wide here, so a cell takes 8 + 8 of the width;
+// a blank parts the cells of a line, headings and rows alike.
 TEST_F(MixedDeckRun, OperatingPointListsTheDigitalStates) {
     const std::string voltages =
         "Node         Voltage  Node         Voltage  Node         Voltage \n"
@@ -78,13 +79,13 @@ TEST_F(MixedDeckRun, OperatingPointListsTheDigitalStates) {
     } cases[] = {
         {"",
          std::string(23, ' ') + "DC Operating Point Digital States\n"
-                                "Node     StateNode     StateNode     State\n"
-                                "MID      0    IN$ATOD  1    OUT$DTOA 1    \n"},
+                                "Node     State Node     State Node     State\n"
+                                "MID      0     IN$ATOD  1     OUT$DTOA 1    \n"},
         // Two cells a line: the third starts a line of its own, which is ended.
         {".OPTIONS WIDTH=40\n",
          std::string(3, ' ') + "DC Operating Point Digital States\n"
-                               "Node     StateNode     State\n"
-                               "MID      0    IN$ATOD  1    \n"
+                               "Node     State Node     State\n"
+                               "MID      0     IN$ATOD  1    \n"
                                "OUT$DTOA 1    \n"},
     };
     for (const auto& c : cases) {

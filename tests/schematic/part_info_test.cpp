@@ -236,6 +236,42 @@ TEST_F(PartInfo, InfoDoubleClickOpensWhatTheLineNames) {
     EXPECT_EQ(FrontPath(), "lines.cir");
 }
 
+// A double click on an include line whose file is not there: the report numbers the line
+// as the user sees it, in a deck's text and in a schematic's text area (whose statements
+// the reader takes after a title line of its own).
+TEST_F(PartInfo, InfoDoubleClickOnAMissingIncludeReportsItsLine) {
+    auto reportedLine = [&](CTxtEdit& edit, int line) {
+        reports.texts.clear();
+        reports.lines.clear();
+        DoubleClickLine(edit, line);
+        std::string shown;
+        EXPECT_EQ(reports.texts.size(), 1u);
+        if (!reports.texts.empty()) EXPECT_NE(reports.texts[0].find("NOTHERE.INC"), std::string::npos) << reports.texts[0];
+        for (const auto& lines : reports.lines)
+            for (const ReportLine& l : lines)
+                if (l.label == "Line:") shown = l.value;
+        return shown;
+    };
+    const fs::path deck = folder / "missing.cir";
+    Write(deck, "* missing include\nV1 1 0 1\n.INC nothere.inc\nR1 1 0 1k\n.END\n");
+    CMDIFrame* window = OpenWithFileOpen(deck);
+    ASSERT_NE(window, nullptr);
+    auto* text = dynamic_cast<CCTDraw*>(window->draw);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->ExecuteCommand(kCmdModeInfo));
+    EXPECT_EQ(reportedLine(text->textArea, 2), "3");
+
+    ASSERT_NE(Open("bjt_amplifier.cir"), nullptr);
+    view->ShowTab(CCirDraw::kMainPane, -1);
+    CTxtEdit& edit = view->textArea;
+    edit.SetFocus();
+    edit.SetSel(0, 0);
+    automation::SendText(edit, "* one\r* two\r.INC nothere.inc\r");
+    ASSERT_EQ(edit.GetLine(2), ".INC nothere.inc");
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdModeInfo));
+    EXPECT_EQ(reportedLine(edit, 2), "3");
+}
+
 // A .MACRO line of a schematic's text area whose file is not there: the message names
 // the file.
 TEST_F(PartInfo, InfoDoubleClickOnAMissingMacroFileReportsIt) {

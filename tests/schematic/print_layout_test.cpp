@@ -19,6 +19,7 @@
 #include "circuit/document_files.h"
 #include "platform/application.h"
 #include "platform/automation.h"
+#include "platform/desktop.h"
 #include "platform/dialog.h"
 #include "platform/image.h"
 #include "platform/printing.h"
@@ -125,6 +126,11 @@ TEST_F(PrintLayoutRoad, PagesAndPlotShareOneSheetTiledMovedAndPrinted) {
     automation::QueueModalScript([&](platform::Dialog& d) {
         ran = true;
         EXPECT_EQ(d.Template().caption, "Printer Preview");
+        // It fills the work area below its caption, which stays on the screen.
+        const platform::Rect work = platform::desktop::WorkArea();
+        const platform::Point client = d.ClientToScreen({0, 0});
+        EXPECT_GE(client.y - platform::desktop::CaptionHeight(), work.top);
+        EXPECT_LE(client.y + d.ClientRect().Height(), work.bottom);
         EXPECT_EQ(d.ItemCount(kIdList), 3);
         EXPECT_EQ(d.ItemString(kIdList, 0), "two_pages.cir:" + view->document->pages[0].name);
         EXPECT_EQ(d.ItemString(kIdList, 1), "two_pages.cir:" + view->document->pages[1].name);

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QTextLayout>
 #include <QPainterPath>
 #include <QTransform>
 
@@ -754,6 +755,26 @@ Size DrawContext::TextExtent(const std::string& text) const {
     // Measured for the device drawn on: a printed page sets its text by its own metrics.
     QFontMetrics fm = impl_->device ? QFontMetrics(ToQFont(impl_->font), impl_->device) : QFontMetrics(ToQFont(impl_->font));
     return Size{fm.horizontalAdvance(ToQString(text)), fm.height()};
+}
+
+std::vector<int> DrawContext::TextPositions(const std::string& text) const {
+    QFont font = impl_->device ? QFont(ToQFont(impl_->font), impl_->device) : ToQFont(impl_->font);
+    QTextLayout layout(ToQString(text), font, impl_->device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::vector<int> positions(text.size() + 1, 0);
+    int unit = 0;  // the UTF-16 index of the character the byte belongs to
+    for (size_t i = 0; i <= text.size(); ++i) {
+        unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+        if ((c & 0xC0) == 0x80) {
+            positions[i] = positions[i - 1];
+            continue;
+        }
+        positions[i] = line.isValid() ? static_cast<int>(std::lround(line.cursorToX(unit))) : 0;
+        unit += c >= 0xF0 ? 2 : 1;  // a character beyond the basic plane is two units
+    }
+    return positions;
 }
 
 TextMetrics DrawContext::GetTextMetrics() const {

@@ -182,7 +182,9 @@ public:
     bool OnInitDialog() override
     {
         CDialog2::OnInitDialog();
-        Move(platform::desktop::WorkArea());
+        // As large as the work area allows, its caption kept on the screen.
+        const Rect work = platform::desktop::WorkArea();
+        Move(Rect{work.left, work.top + platform::desktop::CaptionHeight(), work.right, work.bottom});
         BuildPrintLayoutList(this);
         // The window the user works in is on the sheet.
         for (int i = 0; i < ItemCount(kIdList); ++i) {

@@ -873,13 +873,40 @@ void CTxtEdit::UpdateScrollBars() {
     BarPos(platform::ScrollBarKind::Horizontal, hoffset_);
 }
 
-void CTxtEdit::CaretFromCell(int row, int column) {
+int CTxtEdit::RowStart(int row) const {
     int pos = top_;
     for (int i = 0; i < row && pos < length_; ++i) {
         int next = NextLineStart(pos);
         if (next > length_) break;
         pos = next;
     }
+    return pos;
+}
+
+std::string CTxtEdit::CellsOf(int pos, std::vector<int>* source) const {
+    std::string cells;
+    int end = LineEnd(pos);
+    for (int i = pos; i < end; ++i) {
+        if (text_[i] == '\t') {
+            size_t next = (cells.size() / kTabWidth + 1) * kTabWidth;
+            while (cells.size() < next) {
+                cells += ' ';
+                if (source) source->push_back(i);
+            }
+        } else {
+            cells += text_[i];
+            if (source) source->push_back(i);
+        }
+    }
+    return cells;
+}
+
+std::vector<int> CTxtEdit::CellEdges(const platform::DrawContext& dc, const std::string& cells) const {
+    return dc.TextPositions(cells.substr(std::min(static_cast<size_t>(hoffset_), cells.size())));
+}
+
+void CTxtEdit::CaretFromCell(int row, int column) {
+    int pos = RowStart(row);
     int target = column + hoffset_;
     int col = 0;
     while (pos < length_ && text_[pos] != '\r') {
@@ -902,7 +929,15 @@ void CTxtEdit::PlaceCaret() {
     else if (row >= rows_) ScrollDown(row - rows_ + 1);
     if (IsCreated() && HasFocus()) {
         int r = caret_ >= top_ ? static_cast<int>(std::count(text_.begin() + top_, text_.begin() + caret_, '\n')) : 0;
-        SetCaretPos(Point{kLeftMargin + (ColumnOf(caret_) - hoffset_) * charWidth_, r * lineHeight_});
+        // The caret stands at the left edge of its cell as the face sets the line.
+        int x = kLeftMargin + (ColumnOf(caret_) - hoffset_) * charWidth_;
+        if (auto dc = GetDC()) {
+            dc->SetFont(EditorFont(font_));
+            std::vector<int> edges = CellEdges(*dc, CellsOf(LineStart(caret_), nullptr));
+            int column = ColumnOf(caret_) - hoffset_;
+            if (column >= 0 && column < static_cast<int>(edges.size())) x = kLeftMargin + edges[column];
+        }
+        SetCaretPos(Point{x, r * lineHeight_});
     }
 }
 
@@ -1049,9 +1084,16 @@ bool CTxtEdit::PreTranslateKey(const platform::KeyEvent& event) {
     return Window::PreTranslateKey(event);
 }
 
-Point CTxtEdit::CellAt(Point p) const {
+Point CTxtEdit::CellAt(Point p) {
     int row = std::clamp(p.y / lineHeight_, 0, rows_ - 1);
     int col = std::clamp((p.x - kLeftMargin + charWidth_ / 2) / charWidth_, 0, columns_ - 1);
+    if (auto dc = GetDC()) {
+        dc->SetFont(EditorFont(font_));
+        std::vector<int> edges = CellEdges(*dc, CellsOf(RowStart(row), nullptr));
+        int x = p.x - kLeftMargin;
+        col = 0;
+        while (col + 1 < static_cast<int>(edges.size()) && x >= (edges[col] + edges[col + 1]) / 2) ++col;
+    }
     return Point{col, row};
 }
 
@@ -1235,18 +1277,8 @@ void CTxtEdit::OnPaint(platform::DrawContext& dc) {
     }
     dc.SetFont(EditorFont(font_));
     dc.SetBkOpaque(false);
-    // The caret, clicks and the selection work on cells one "M" wide: a face whose
-    // glyphs all have that width draws a run at once, any other glyph by glyph, each in
-    // its cell, so that the text stands where they put it.
-    const bool oneCellGlyphs =
-        dc.TextExtent("iiiiiiiiii").cx == 10 * charWidth_ && dc.TextExtent("MMMMMMMMMM").cx == 10 * charWidth_;
-    auto DrawOnCells = [&](platform::DrawContext& to, int column, int top, const std::string& text) {
-        if (oneCellGlyphs) return to.TextOut(Point{kLeftMargin + column * charWidth_, top}, text);
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] != ' ')
-                to.TextOut(Point{kLeftMargin + (column + static_cast<int>(i)) * charWidth_, top}, std::string(1, text[i]));
-    };
     Rect clip = dc.ClipBox();
+    Rect client = ClientRect();
     int selStart, selEnd;
     GetSel(selStart, selEnd);
     platform::Color highlight = platform::Rgb(51, 102, 204);
@@ -1255,57 +1287,50 @@ void CTxtEdit::OnPaint(platform::DrawContext& dc) {
         int y = row * lineHeight_;
         int end = LineEnd(pos);
         if (y + lineHeight_ >= clip.top && y < clip.bottom) {
-            // Expand the line into cells.
-            std::string cells;
             std::vector<int> source;  // text position of each cell
-            int col = 0;
-            for (int i = pos; i < end; ++i) {
-                if (text_[i] == '\t') {
-                    int next = (col / kTabWidth + 1) * kTabWidth;
-                    for (; col < next; ++col) { cells += ' '; source.push_back(i); }
-                } else {
-                    cells += text_[i];
-                    source.push_back(i);
-                    ++col;
-                }
-            }
+            std::string cells = CellsOf(pos, &source);
             int first = std::min(hoffset_, static_cast<int>(cells.size()));
-            int last = std::min(static_cast<int>(cells.size()), hoffset_ + columns_ + 1);
+            // The line is set as the face sets it; the caret and clicks use the same edges.
+            std::vector<int> edges = CellEdges(dc, cells);
+            int shown = 0;
+            while (shown + 1 < static_cast<int>(edges.size()) && kLeftMargin + edges[shown] < client.right) ++shown;
+            int last = first + shown;
             std::string visible = cells.substr(first, last - first);
             size_t semicolon = visible.find(';');
+            auto drawRun = [&](size_t from, const std::string& run) {
+                dc.TextOut(Point{kLeftMargin + edges[from], y}, run);
+            };
             // Selected cells.
-            if (!watchOnly_ && selShown_ && selEnd > pos && selStart <= end) {
-                int a = -1, b = -1;
+            int a = -1, b = -1;
+            if (!watchOnly_ && selShown_ && selEnd > pos && selStart <= end)
                 for (int c = first; c < last; ++c)
                     if (source[c] >= selStart && source[c] < selEnd) {
                         if (a < 0) a = c;
                         b = c + 1;
                     }
-                if (a >= 0)
-                    dc.FillRect(Rect{kLeftMargin + (a - hoffset_) * charWidth_, y,
-                                     kLeftMargin + (b - hoffset_) * charWidth_, y + lineHeight_},
-                                platform::Brush::Solid(highlight));
-            }
+            if (a >= 0)
+                dc.FillRect(Rect{kLeftMargin + edges[a - first], y, kLeftMargin + edges[b - first], y + lineHeight_},
+                            platform::Brush::Solid(highlight));
             auto drawPart = [&](size_t from, size_t to, int slot) {
                 if (to <= from) return;
                 dc.SetTextColor(GetColourFromSlot(context, slot));
-                DrawOnCells(dc, static_cast<int>(from), y, visible.substr(from, to - from));
+                drawRun(from, visible.substr(from, to - from));
             };
             std::vector<WatchPiece> pieces;
             bool watches = semicolon != std::string::npos && ExpandWatchComment(visible.substr(semicolon), pieces);
             if (watches) {
                 // The watch painter draws the comment itself, values in red; a watch-only
                 // repaint draws nothing else.
-                int x = static_cast<int>(semicolon);
+                int x = kLeftMargin + edges[semicolon];
                 for (const WatchPiece& piece : pieces) {
                     dc.SetTextColor(GetColourFromSlot(context, piece.value ? 9 : commentColour));
                     if (watchOnly_ && piece.value) {
                         dc.SetBkOpaque(true);
                         dc.SetBkColor(GetColourFromSlot(context, background));
                     }
-                    if (!watchOnly_ || piece.value) DrawOnCells(dc, x, y, piece.text);
+                    if (!watchOnly_ || piece.value) dc.TextOut(Point{x, y}, piece.text);
                     dc.SetBkOpaque(false);
-                    x += static_cast<int>(piece.text.size());
+                    x += dc.TextExtent(piece.text).cx;
                 }
                 if (!watchOnly_) drawPart(0, semicolon, textColour);
             } else if (!watchOnly_) {
@@ -1316,13 +1341,10 @@ void CTxtEdit::OnPaint(platform::DrawContext& dc) {
                     drawPart(semicolon, visible.size(), commentColour);
                 }
             }
-            if (!watchOnly_ && selShown_ && selEnd > pos && selStart <= end) {
+            if (a >= 0) {
                 // Selected text in the highlight text colour over the highlight.
-                for (int c = first; c < last; ++c)
-                    if (source[c] >= selStart && source[c] < selEnd) {
-                        dc.SetTextColor(platform::Rgb(255, 255, 255));
-                        DrawOnCells(dc, c - hoffset_, y, std::string(1, cells[c]));
-                    }
+                dc.SetTextColor(platform::Rgb(255, 255, 255));
+                drawRun(static_cast<size_t>(a - first), cells.substr(a, b - a));
             }
         }
         if (end >= length_) break;

@@ -189,7 +189,15 @@ private:
     int NextLineStart(int pos) const;
     int WordRight(int pos) const;
     int WordLeft(int pos) const;
-    platform::Point CellAt(platform::Point p) const;
+    // Where the row's cell under p is: tabs are expanded into blank cells, and a click
+    // takes the cell whose nearer half it falls in.
+    platform::Point CellAt(platform::Point p);
+    // The line from pos expanded into cells, with the text position of each cell.
+    std::string CellsOf(int pos, std::vector<int>* source) const;
+    // The left edges of the cells shown from the horizontal offset on, as the face sets
+    // them, with the right end of the last one after (from the left margin).
+    std::vector<int> CellEdges(const platform::DrawContext& dc, const std::string& cells) const;
+    int RowStart(int row) const;
     void Measure();
     void Repaint();
     void BarRange(platform::ScrollBarKind kind, int minimum, int maximum, int page);

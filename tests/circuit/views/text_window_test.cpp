@@ -187,6 +187,89 @@ TEST_F(TextWindows, PictureOfATextWindowWithANetlist)
     frame->Close();
 }
 
+namespace {
+
+// The first and last column of a row band where something other than the background was
+// drawn, or {-1, -1}.
+std::pair<int, int> InkSpan(const platform::Image& shot, int right, int top, int bottom, platform::Color background)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < right && x < shot.Width(); ++x)
+        for (int y = top; y < bottom && y < shot.Height(); ++y)
+            if (shot.Pixel(x, y) != background) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+}  // namespace
+
+// A deck in the window's own proportional face is set with the face's spacing: twenty
+// narrow letters take less room than ten wide ones. A click between two letters puts the
+// caret there, and a selected line is highlighted as far as its letters reach.
+TEST_F(TextWindows, ProportionalTextKeepsItsNaturalSpacing)
+{
+    const std::string path = Write("spacing.cir", "llllllllllllllllllll\r\nMMMMMMMMMM\r\n.END\r\n");
+    int code = 0;
+    CTxtFrame* frame = OpenTextWindow(path, 0, code);
+    ASSERT_NE(frame, nullptr);
+    frame->Activate();
+    // Format/Font: Arial.
+    automation::QueueFontDialogAnswer([](platform::Font& f) {
+        f.face = "Arial";
+        return true;
+    });
+    ASSERT_TRUE(frame->view.ExecuteCommand(kCmdTextFont));
+    ASSERT_STREQ(FaceName(frame->view.document->textFont.face), "Arial");
+    CTxtEdit& edit = frame->view.textArea;
+    edit.SetFocus();
+    edit.SetSel(edit.LineIndex(2), edit.LineIndex(2));  // the caret off the lines measured
+    platform::Application::PumpMessages();
+    const platform::Image plain = edit.Grab();
+    ASSERT_FALSE(plain.IsNull());
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(plain.SavePng((std::filesystem::current_path() / "png" / "text_window_spacing.png").string()));
+    const platform::Color background = plain.Pixel(plain.Width() / 2, plain.Height() / 2);
+    const int row = edit.ClientRect().Height() / std::max(1, edit.Rows());
+    const int right = edit.ClientRect().right;
+    const auto narrow = InkSpan(plain, right, 0, row, background);
+    const auto wide = InkSpan(plain, right, row, 2 * row, background);
+    ASSERT_GE(narrow.first, 0);
+    ASSERT_GE(wide.first, 0);
+    EXPECT_LT(narrow.second - narrow.first, wide.second - wide.first);
+
+    // The fifth 'l' is the fifth run of ink; a click just after it and a typed '#' land
+    // between the fifth and the sixth letter.
+    int runs = 0, afterFifth = -1;
+    for (int x = narrow.first; x <= narrow.second && runs <= 5; ++x) {
+        bool ink = false, inkBefore = false;
+        for (int y = 0; y < row; ++y) {
+            ink = ink || plain.Pixel(x, y) != background;
+            inkBefore = inkBefore || plain.Pixel(x - 1, y) != background;
+        }
+        if (ink && !inkBefore) ++runs;
+        if (runs == 5 && !ink && afterFifth < 0) afterFifth = x;
+    }
+    ASSERT_GT(afterFifth, 0);
+    automation::SendMouse(edit, platform::MouseAction::LeftDown, {afterFifth, row / 2}, platform::kLeftButton);
+    automation::SendMouse(edit, platform::MouseAction::LeftUp, {afterFifth, row / 2}, 0);
+    automation::SendText(edit, "#");
+    EXPECT_EQ(edit.GetLine(0), "lllll#lllllllllllllll");
+
+    // The selected line of capitals: the highlight ends where the letters end.
+    edit.SetSel(edit.LineIndex(1), edit.LineIndex(1) + 10);
+    platform::Application::PumpMessages();
+    const platform::Image selected = edit.Grab();
+    int highlightEnd = -1;
+    for (int x = 0; x < selected.Width(); ++x)
+        if (selected.Pixel(x, row + row / 2) == platform::Rgb(51, 102, 204)) highlightEnd = x;
+    EXPECT_NEAR(highlightEnd, wide.second, 3);
+    frame->view.modified = 0;
+    frame->Close();
+}
+
 TEST_F(TextWindows, GeneratedTextFileIsShown)
 {
     const std::string path = (folder / "amp.TNO").string();
