@@ -227,35 +227,29 @@ void EraseAt(std::vector<std::unique_ptr<Frame>>& list, size_t n) {
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
+// One list's entry: its windows, how a closed one is made again (its data prepared anew)
+// and how one is removed.
+template <class Frame, class Prepare>
+ResultWindowList ListOf(int add, int remove, int firstItem, const char* deleteTitle,
+                        std::vector<std::unique_ptr<Frame>>& (*windows)(), Prepare prepare) {
+    return {add, remove, firstItem, deleteTitle, [windows] { return FramesOf(windows()); },
+            [prepare](CANFrame& f) {
+                auto& frame = static_cast<Frame&>(f);
+                if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return false;
+                (frame.view.*prepare)();
+                return true;
+            },
+            [windows](size_t n) { EraseAt(windows(), n); }};
+}
+
 const std::vector<ResultWindowList>& ResultWindowLists() {
     static const std::vector<ResultWindowList> lists = {
-        {kCmdAdd3DWindow, kCmdDelete3DWindow, kCmdFirst3DWindowItem, "Delete 3D Window",
-         [] { return FramesOf(SurfaceWindows()); },
-         [](CANFrame& f) {
-             auto& frame = static_cast<CG3DFrame&>(f);
-             if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return false;
-             frame.view.PrepareSurface();
-             return true;
-         },
-         [](size_t n) { EraseAt(SurfaceWindows(), n); }},
-        {kCmdAddPerformanceWindow, kCmdDeletePerformanceWindow, kCmdFirstPerformanceWindowItem,
-         "Delete Performance Window", [] { return FramesOf(PerformanceWindows()); },
-         [](CANFrame& f) {
-             auto& frame = static_cast<CPMFrame&>(f);
-             if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return false;
-             frame.view.PreparePerformance();
-             return true;
-         },
-         [](size_t n) { EraseAt(PerformanceWindows(), n); }},
-        {kCmdAddHistogram, kCmdDeleteHistogram, kCmdFirstHistogramItem, "Delete Monte Carlo Window",
-         [] { return FramesOf(HistogramWindows()); },
-         [](CANFrame& f) {
-             auto& frame = static_cast<CMCFrame&>(f);
-             if (!frame.Open(*MainFrame, ActiveAnalysisKind())) return false;
-             frame.view.PrepareDataPoints();
-             return true;
-         },
-         [](size_t n) { EraseAt(HistogramWindows(), n); }},
+        ListOf(kCmdAdd3DWindow, kCmdDelete3DWindow, kCmdFirst3DWindowItem, "Delete 3D Window", &SurfaceWindows,
+               &CG3DDraw::PrepareSurface),
+        ListOf(kCmdAddPerformanceWindow, kCmdDeletePerformanceWindow, kCmdFirstPerformanceWindowItem,
+               "Delete Performance Window", &PerformanceWindows, &CPMDraw::PreparePerformance),
+        ListOf(kCmdAddHistogram, kCmdDeleteHistogram, kCmdFirstHistogramItem, "Delete Monte Carlo Window",
+               &HistogramWindows, &CMCDraw::PrepareDataPoints),
     };
     return lists;
 }
