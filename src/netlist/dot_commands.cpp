@@ -550,12 +550,6 @@ const DotCommandInfo* DotCommandAt(int index) {
     return index >= 0 && index < kDotCommandCount ? &kDotCommands[index].info : nullptr;
 }
 
-const DotCommandInfo* FindDotCommand(const std::string& name) {
-    for (const DotCommand& d : kDotCommands)
-        if (name == d.info.name) return &d.info;
-    return nullptr;
-}
-
 int AnalysisTypeFromName(const std::string& name) {
     std::string n = name;
     for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

@@ -94,8 +94,6 @@ struct DotCommandInfo {
     int code;
     int flags;
 };
-// The record of that name (upper case, without the dot), or null.
-const DotCommandInfo* FindDotCommand(const std::string& name);
 const DotCommandInfo* DotCommandAt(int index);
 inline constexpr int kDotCommandCount = 36;
 
