@@ -153,15 +153,6 @@ bool CircuitViewOpen(const CCTDraw* view) {
     return false;
 }
 
-CMDIFrame* FirstCircuitWindow() {
-    if (!MainFrame) return nullptr;
-    for (platform::MdiChildFrame* child : MainFrame->Children()) {
-        auto* frame = dynamic_cast<CMDIFrame*>(child);
-        if (frame && (frame->kind == kDrawSchematic || frame->kind == kDrawText)) return frame;
-    }
-    return nullptr;
-}
-
 // The schematic the analysis runs on shows the operating point of its run.
 void ShowSchematicValues(ActiveAnalysis& a) {
     auto* schematic = dynamic_cast<CCirDraw*>(a.circuitView);
@@ -245,7 +236,7 @@ WatchSettings* WatchedCircuitSettings() {
     ActiveAnalysis* a = Active().get();
     if (a && !a->ended && CircuitViewOpen(a->circuitView) && a->circuitView->document)
         return &a->circuitView->document->watch;
-    CMDIFrame* window = FirstCircuitWindow();
+    CMDIFrame* window = FindCircuitWindow();
     auto* view = window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;
     return view && view->document ? &view->document->watch : nullptr;
 }
@@ -514,7 +505,7 @@ void InstallWatchCommands(CMainFrame& frame) {
         ActiveAnalysis* a = Active().get();
         CCTDraw* view = a && !a->ended ? a->circuitView : nullptr;
         if (!view) {
-            CMDIFrame* window = FirstCircuitWindow();
+            CMDIFrame* window = FindCircuitWindow();
             view = window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;
         }
         // A text page keeps no window settings in its file.
@@ -581,7 +572,7 @@ void SetAnalysisOpenedHook(std::function<void(const CircuitDocument&, int kind, 
 bool StartCircuitAnalysis(int kind) {
     StopDynamicDC();  // an analysis of its own ends Dynamic DC
     if (Shell.analysisKind != -1 || !MainFrame) return false;
-    CMDIFrame* window = FirstCircuitWindow();
+    CMDIFrame* window = FindCircuitWindow();
     auto* circuitView = window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;
     if (!circuitView || !circuitView->document) return false;
     // With the "AutoSave" preference the documents are saved before the analysis.
