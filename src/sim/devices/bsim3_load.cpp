@@ -117,10 +117,14 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
         return (1 + 3 * t) / (3 + 8 * t);
     };
     const BulkDual lt1 = factor1 * T3 * length_factor(p[k.DVT2]);
-    const BulkDual ltw = factor1 * T3 * length_factor(p[k.DVT2W]);
     const BulkDual Theta0 = ShortChannelFactor(s.dvt1_arg / lt1);
     const BulkDual Delt_vth = p[k.DVT0] * Theta0 * V0;
-    const BulkDual narrow = p[k.DVT0W] * ShortChannelFactor(s.dvt1w_arg / ltw) * V0;
+    // Most cards leave the narrow-width term out with DVT0W = 0.
+    BulkDual narrow;
+    if (const double dvt0w = p[k.DVT0W]; dvt0w != 0) {
+        const BulkDual ltw = factor1 * T3 * length_factor(p[k.DVT2W]);
+        narrow = dvt0w * ShortChannelFactor(s.dvt1w_arg / ltw) * V0;
+    }
     const BulkDual temp_terms = s.nlx_term + (s.kt1_term + p[k.KT2] * Vbseff) * s.temp_ratio;
     const double tmp2 = s.k3_width;
     BulkDual eta = p[k.ETA0] + p[k.ETAB] * Vbseff;
@@ -311,6 +315,29 @@ void ByNode(const MosDual& c, double out[4]) {
     out[2] = -(c.d[0] + c.d[1] + c.d[2]);
 }
 
+// The 32 matrix values of an instance with series resistances or the RDS shunt. Most
+// of them are zero all the same, and the rest land on few elements: the zeros are skipped.
+void StampWithSeries(double grds, double gdrain, double gsource, double ggate, double gbulk, const double gG[4],
+                     const double gD[4], const double gS[4], const double gB[4]) {
+    enum { g = 0, d = 1, sp = 2, b = 3 };
+    const double values[] = {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
+                             ggate, gsource, gB[b] + gbulk, -gbulk, -gbulk, gbulk, gdrain + gD[d], gsource + gS[sp],
+                             -gdrain, gG[b], gG[d], gG[sp], -gsource, gB[g], gB[d], gB[sp],
+                             -gdrain, gD[g], gD[b], gD[sp], gS[g], -gsource, gS[b], gS[d]};
+    StampValues(values);
+}
+
+// The intrinsic values alone at their places among the 32 set-up entries: (G',G'),
+// (B',B'), (D',D'), (S',S') and the twelve off-diagonal positions. A zero value is skipped
+// as the full stamp skips it, so the elements come out the same.
+void StampIntrinsic(const double (&values)[16]) {
+    static constexpr int kPlace[16] = {5, 10, 14, 15, 17, 18, 19, 21, 22, 23, 25, 26, 27, 28, 30, 31};
+    MatrixElement* const* cursor = TrailCursor;
+    for (int k = 0; k < 16; ++k)
+        if (values[k] != 0.0) cursor[kPlace[k]]->real += values[k];
+    TrailCursor += 32;
+}
+
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
 void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
@@ -342,13 +369,15 @@ void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, 
 
     const double grds = x[k.RDS], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
     enum { g = 0, d = 1, sp = 2, b = 3 };
-    // Without series resistances most of these are zero, and the rest land on few
-    // elements: the zeros are skipped.
-    const double values[] = {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
-                             ggate, gsource, gB[b] + gbulk, -gbulk, -gbulk, gbulk, gdrain + gD[d], gsource + gS[sp],
-                             -gdrain, gG[b], gG[d], gG[sp], -gsource, gB[g], gB[d], gB[sp],
-                             -gdrain, gD[g], gD[b], gD[sp], gS[g], -gsource, gS[b], gS[d]};
-    StampValues(values);
+    if (grds == 0 && gdrain == 0 && gsource == 0 && ggate == 0 && gbulk == 0) {
+        // Without series resistances or shunt only the intrinsic positions of the 32
+        // carry values: the others would add zeros.
+        const double intrinsic[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
+                                    gB[d], gB[sp], gD[g], gD[b], gD[sp], gS[g], gS[b], gS[d]};
+        StampIntrinsic(intrinsic);
+    } else {
+        StampWithSeries(grds, gdrain, gsource, ggate, gbulk, gG, gD, gS, gB);
+    }
     if (!nqs) return;
     const double gqq = s.gqdef + s.gtau.v;
     rhs[m.charge_node] -= equivalent(iq, gqq);
@@ -618,16 +647,32 @@ int SetupBsim3Mosfets() {
     return 0;
 }
 
+namespace {
+
+// A pass's records outgrow the cache: the record and charge states of the device two
+// ahead, and the kept values of the next one (found through the record fetched a device
+// earlier), are fetched while this one evaluates.
+void PrefetchRecord(const MosfetInstance* m, int state) {
+    const char* record = reinterpret_cast<const char*>(m);
+    for (std::size_t line = 0; line < sizeof(MosfetInstance); line += 64) __builtin_prefetch(record + line);
+    if (static_cast<std::size_t>(state) + 10 <= StateValues.size()) {
+        __builtin_prefetch(&StateValues[state]), __builtin_prefetch(&StateValues[state + 9]);
+        __builtin_prefetch(&StateDerivatives[state]), __builtin_prefetch(&StateDerivatives[state + 9]);
+    }
+}
+void PrefetchValues(const Bsim3Values* v) {
+    const char* values = reinterpret_cast<const char*>(v);
+    for (std::size_t line = 0; line < sizeof(Bsim3Values); line += 64) __builtin_prefetch(values + line);
+}
+
+}  // namespace
+
 int LoadBsim3Mosfets() {
     const std::size_t count = Bsim3Devices.size();
     for (std::size_t i = 0; i < count; ++i) {
-        // A pass's records outgrow the cache: the next device's kept values are fetched
-        // while this one evaluates.
+        if (i + 2 < count) PrefetchRecord(Bsim3Devices[i + 2].first, Bsim3Devices[i + 2].second);
         if (i + 1 < count)
-            if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3.get()) {
-                __builtin_prefetch(&next->id);
-                __builtin_prefetch(&next->ib);
-            }
+            if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3.get()) PrefetchValues(next);
         auto [m, state] = Bsim3Devices[i];
         if (m->bsim3) LoadBsim3(*m, state);
     }
