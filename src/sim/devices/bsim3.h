@@ -80,6 +80,10 @@ struct Bsim3Values {
     // bypassed load: the right-hand side terms of G', D', S' and B', the 16 intrinsic matrix
     // values, and the voltages it was linearised at.
     Bsim3BulkCache bulk;
+    // The source junction's current, kept likewise with the size record, the bias and GMIN.
+    MosDual cbs_kept;
+    const Bsim3SizeParams* cbs_size = nullptr;
+    std::uint64_t cbs_vbs_bits = 0, cbs_gmin_bits = 0;
     bool stamp_kept = false;
     std::array<double, 20> kept_stamp{};
     double kept_vgs = 0, kept_vds = 0, kept_vbs = 0;

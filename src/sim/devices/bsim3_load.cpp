@@ -623,7 +623,16 @@ void LoadBsim3(MosfetInstance& m, int state) {
     const MosDual Vgs = MosDual::Variable(vgs, 0), Vds = MosDual::Variable(vds, 1), Vbs = MosDual::Variable(vbs, 2);
     const MosDual Vbd = Vbs - Vds;
     const double ijth = x[k.IJTH];
-    const MosDual cbs = Junction(Vbs, m.IsS, nvtm, s.vjsm, s.IsEvjsm, ijth);
+    // The source junction's current is kept with the bias and GMIN it was evaluated at,
+    // when its exponential stayed well inside the double range (an evaluation that raises
+    // floating-point flags is repeated, as the solver reads them).
+    const auto vbs_bits = std::bit_cast<std::uint64_t>(vbs), gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
+    if (s.cbs_size != s.size.get() || s.cbs_vbs_bits != vbs_bits || s.cbs_gmin_bits != gmin_bits) {
+        s.cbs_kept = Junction(Vbs, m.IsS, nvtm, s.vjsm, s.IsEvjsm, ijth);
+        const bool quiet = std::fabs(vbs) <= 300 * nvtm;
+        s.cbs_size = quiet ? s.size.get() : nullptr, s.cbs_vbs_bits = vbs_bits, s.cbs_gmin_bits = gmin_bits;
+    }
+    const MosDual cbs = s.cbs_kept;
     const MosDual cbd = Junction(Vbd, m.IsD, nvtm, s.vjdm, s.IsEvjdm, ijth);
     m.mode = vds >= 0 ? 1 : -1;
     const bool normal = m.mode > 0;

@@ -463,6 +463,7 @@ int UpdateBsim3Instances(double temperature) {
         // The series resistances and the size-dependent values may change with the values.
         m->bsim3->stamp_kept = false;
         m->bsim3->bulk.size = nullptr;
+        m->bsim3->cbs_size = nullptr;
         // Worked out from the last values: after an AC operating point the overlap
         // capacitances stay as they were.
         Bsim3SizeParams s = m->bsim3->size ? *m->bsim3->size : Bsim3SizeParams();
