@@ -50,7 +50,7 @@ struct Bsim3SizeParams {
 struct Bsim3BulkCache {
     const Bsim3SizeParams* size = nullptr;
     std::uint64_t vbs_bits = 0;
-    alignas(16) unsigned char storage[26 * sizeof(double)];
+    alignas(16) unsigned char storage[24 * sizeof(double)];
 };
 
 // What one level-8 instance keeps of its own: its size-dependent values (shared), the
@@ -76,14 +76,14 @@ struct Bsim3Values {
     // are the integrated currents of qcheq and of the scaled deficit.
     double qdef = 0, cqdef = 0, gqdef = 0;
     MosDual qcheq, cqcheq, gtau, dxpart = MosDual(0.5);
-    // The last stamp of an instance without series resistances or charge node, for a
-    // bypassed load: the right-hand side terms of G', D', S' and B', the 16 intrinsic matrix
-    // values, and the voltages it was linearised at.
     Bsim3BulkCache bulk;
     // The source junction's current, kept likewise with the size record, the bias and GMIN.
     MosDual cbs_kept;
     const Bsim3SizeParams* cbs_size = nullptr;
     std::uint64_t cbs_vbs_bits = 0, cbs_gmin_bits = 0;
+    // The last stamp of an instance without series resistances or charge node, for a
+    // bypassed load: the right-hand side terms of G', D', S' and B', the 16 intrinsic matrix
+    // values, and the voltages it was linearised at.
     bool stamp_kept = false;
     std::array<double, 20> kept_stamp{};
     double kept_vgs = 0, kept_vds = 0, kept_vbs = 0;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <new>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -79,7 +79,7 @@ BulkDual ShortChannelFactor(const BulkDual& arg) {
 
 // The channel's terms that depend on the bulk bias alone, with their slopes by it.
 struct BulkTerms {
-    BulkDual vbseff, phis, sqrt_phis, theta0;
+    BulkDual vbseff, phis, theta0;
     BulkDual vth;      // the threshold voltage without the DIBL shift
     BulkDual dibl;     // the DIBL shift's factor of Vds
     BulkDual cdsc;     // CDSC + CDSCB Vbseff
@@ -159,7 +159,7 @@ BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const double* x, const Bsi
     const BulkDual keta = p[k.KETA] * Vbseff;
     t.ketaf = keta.v >= -0.9 ? 1 / (1 + keta) : (17 + 20 * keta) / (0.8 + keta);
     t.pdiblcb = p[k.PDIBLCB] * Vbseff;
-    t.vbseff = Vbseff, t.phis = Phis, t.sqrt_phis = sqrtPhis, t.theta0 = Theta0;
+    t.vbseff = Vbseff, t.phis = Phis, t.theta0 = Theta0;
     return t;
 }
 
