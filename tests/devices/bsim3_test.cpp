@@ -106,6 +106,25 @@ TEST_F(Bsim3Devices, DrainCurrentsMatchTheReference) {
     }
 }
 
+// The same instances at a second temperature: what the load keeps between its
+// evaluations (the bulk-bias terms and the source junction, which hold while the bulk
+// stays tied to the source) is worked out again, so the currents are those at 85 C.
+TEST_F(Bsim3Devices, ASecondTemperatureReplacesTheKeptTerms) {
+    for (const Card& card : kCards) {
+        SCOPED_TRACE(card.name);
+        const double p = card.type == kModelPmos8 ? -1.0 : 1.0;
+        AddMosfet(Model(card.type, *card.params), 1, 2, 0, 0, kSizes[0].w, kSizes[0].l);
+        ASSERT_EQ(Temperatures(27), 0);
+        ASSERT_EQ(Prepare(2), 0);
+        const std::vector<double> x = {0, p * 1.8, p * 1.8};
+        EXPECT_NEAR(SettledDrainCurrent(kBsim3Kind, x), card.current[0][0], 1e-3 * std::fabs(card.current[0][0]));
+        ASSERT_EQ(Temperatures(85), 0);
+        EXPECT_NEAR(SettledDrainCurrent(kBsim3Kind, x), card.hot[0][0], 1e-3 * std::fabs(card.hot[0][0]));
+        FreeSimulationState();
+        ClearCircuitModels();
+    }
+}
+
 // An inverter of the two cards (N 1u/0.18u, P 3u/0.18u, VDD 1.8 V) solved by Newton
 // from its initial guess at each input, against ngspice's transfer curve (deck
 // data/bsim3_inverter.cir): within 2%, or 1 mV near the rails where the output rests

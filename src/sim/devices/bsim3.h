@@ -5,6 +5,7 @@
 // (bsim3_ac.cpp) and noise sources (bsim3_noise.cpp).
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "sim/devices/mosfet.h"
@@ -42,6 +43,16 @@ struct Bsim3SizeParams {
     double poly_scale = 0, pscbe1_litl = 0, alpha_term = 0;
 };
 
+// The channel's terms that depend on the bulk bias alone (the load's own record, built in
+// the storage), kept by each instance with the size record and the bias (as bits) they
+// were evaluated at: an instance whose bulk bias does not move (a bulk tied to its
+// source) evaluates them once. No size record: nothing kept.
+struct Bsim3BulkCache {
+    const Bsim3SizeParams* size = nullptr;
+    std::uint64_t vbs_bits = 0;
+    alignas(16) unsigned char storage[24 * sizeof(double)];
+};
+
 // What one level-8 instance keeps of its own: its size-dependent values (shared), the
 // junction values that follow from its areas and perimeters, and the load's results.
 struct Bsim3Values {
@@ -65,6 +76,17 @@ struct Bsim3Values {
     // are the integrated currents of qcheq and of the scaled deficit.
     double qdef = 0, cqdef = 0, gqdef = 0;
     MosDual qcheq, cqcheq, gtau, dxpart = MosDual(0.5);
+    Bsim3BulkCache bulk;
+    // The source junction's current, kept likewise with the size record, the bias and GMIN.
+    MosDual cbs_kept;
+    const Bsim3SizeParams* cbs_size = nullptr;
+    std::uint64_t cbs_vbs_bits = 0, cbs_gmin_bits = 0;
+    // The last stamp of an instance without series resistances or charge node, for a
+    // bypassed load: the right-hand side terms of G', D', S' and B', the 16 intrinsic matrix
+    // values, and the voltages it was linearised at.
+    bool stamp_kept = false;
+    std::array<double, 20> kept_stamp{};
+    double kept_vgs = 0, kept_vds = 0, kept_vbs = 0;
 };
 inline constexpr double kBsim3NqsScale = 1e-9;
 

@@ -3,7 +3,10 @@
 // returned, in every branch of the smoothing functions.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -74,24 +77,29 @@ BulkDual ShortChannelFactor(const BulkDual& arg) {
     return BulkDual(kMinExp * (1 + 2 * kMinExp));
 }
 
-struct ChannelResult {
-    MosDual ids, isub;
-    double vth = 0, vdsat = 0, ueff = 0;
-    Bsim3ChargeBias cv;
+// The channel's terms that depend on the bulk bias alone, with their slopes by it.
+struct BulkTerms {
+    BulkDual vbseff, phis, theta0;
+    BulkDual vth;      // the threshold voltage without the DIBL shift
+    BulkDual dibl;     // the DIBL shift's factor of Vds
+    BulkDual cdsc;     // CDSC + CDSCB Vbseff
+    BulkDual nfactor;  // NFACTOR epsSi / Xdep
+    BulkDual t9w;      // sqrtPhis - sqrtPhi, of the bias-dependent width and resistance
+    BulkDual abulk0;   // the bulk charge factor at zero drive, before its lower bound
+    BulkDual ags;      // its drive slope's factor
+    BulkDual ketaf;    // the KETA factor
+    BulkDual pdiblcb;  // PDIBLCB Vbseff
 };
+static_assert(sizeof(BulkTerms) <= sizeof(Bsim3BulkCache::storage) && alignof(BulkTerms) <= 16);
 
-// The drain current and the substrate current of the intrinsic device at (Vgs, Vds,
-// Vbs) of the present mode (Vds >= 0).
-ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
-                           const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
+BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k, double vbs_value) {
     const auto& p = s.p;
     const double type = x[kBsim3TypeSlot] < 0 ? -1.0 : 1.0;
-    const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot], factor1 = x[kBsim3Factor1Slot], tox = x[k.TOX];
-    const double Leff = s.Leff, M = m.M, weff = s.Weff / M;
+    const double factor1 = x[kBsim3Factor1Slot];
+    BulkTerms t;
 
     // Effective bulk bias.
-    const BulkDual vbs(Vbs.v, 1);
-    const auto spread = [&](const BulkDual& a) { return Spread(a, Vbs); };
+    const BulkDual vbs(vbs_value, 1);
     BulkDual T0 = vbs - s.vbsc - 0.001;
     BulkDual T1 = sqrt(T0 * T0 - 0.004 * s.vbsc);
     BulkDual Vbseff = s.vbsc + 0.5 * (T0 + T1);
@@ -106,7 +114,6 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
         sqrtPhis = sqrt(Phis);
     }
     const BulkDual Xdep = s.Xdep0 * sqrtPhis / s.sqrtPhi;
-    const MosDual VbseffM = spread(Vbseff);
 
     // Threshold voltage.
     const double V0 = s.v0;
@@ -117,22 +124,80 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
         return (1 + 3 * t) / (3 + 8 * t);
     };
     const BulkDual lt1 = factor1 * T3 * length_factor(p[k.DVT2]);
-    const BulkDual ltw = factor1 * T3 * length_factor(p[k.DVT2W]);
     const BulkDual Theta0 = ShortChannelFactor(s.dvt1_arg / lt1);
     const BulkDual Delt_vth = p[k.DVT0] * Theta0 * V0;
-    const BulkDual narrow = p[k.DVT0W] * ShortChannelFactor(s.dvt1w_arg / ltw) * V0;
+    // Most cards leave the narrow-width term out with DVT0W = 0.
+    BulkDual narrow;
+    if (const double dvt0w = p[k.DVT0W]; dvt0w != 0) {
+        const BulkDual ltw = factor1 * T3 * length_factor(p[k.DVT2W]);
+        narrow = dvt0w * ShortChannelFactor(s.dvt1w_arg / ltw) * V0;
+    }
     const BulkDual temp_terms = s.nlx_term + (s.kt1_term + p[k.KT2] * Vbseff) * s.temp_ratio;
     const double tmp2 = s.k3_width;
     BulkDual eta = p[k.ETA0] + p[k.ETAB] * Vbseff;
     if (eta.v < 1e-4) eta = (2e-4 - eta) / (3 - 2e4 * eta);
-    const MosDual DIBL_Sft = spread(eta * s.theta0vb0) * Vds;
-    const MosDual Vth = spread(type * s.vth0 - s.k1 * s.sqrtPhi + s.k1ox * sqrtPhis - s.k2ox * Vbseff - Delt_vth -
-                               narrow + (p[k.K3] + p[k.K3B] * Vbseff) * tmp2 + temp_terms) -
-                        DIBL_Sft;
+    t.dibl = eta * s.theta0vb0;
+    t.vth = type * s.vth0 - s.k1 * s.sqrtPhi + s.k1ox * sqrtPhis - s.k2ox * Vbseff - Delt_vth - narrow +
+            (p[k.K3] + p[k.K3B] * Vbseff) * tmp2 + temp_terms;
 
     // Subthreshold swing.
-    const MosDual tmp3 = spread(p[k.CDSC] + p[k.CDSCB] * Vbseff) + p[k.CDSCD] * Vds;
-    const MosDual tmp4 = (spread(p[k.NFACTOR] * kEpsSi / Xdep) + tmp3 * spread(Theta0) + p[k.CIT]) / cox;
+    t.cdsc = p[k.CDSC] + p[k.CDSCB] * Vbseff;
+    t.nfactor = p[k.NFACTOR] * kEpsSi / Xdep;
+
+    // Bias-dependent width and source-drain resistance.
+    t.t9w = sqrtPhis - s.sqrtPhi;
+
+    // Bulk charge factor.
+    const BulkDual t1a = 0.5 * s.k1ox / sqrtPhis;
+    const double xj = p[k.XJ];
+    const BulkDual T9 = sqrt(xj * Xdep);
+    const BulkDual T5 = s.Leff / (s.Leff + 2 * T9);
+    const BulkDual T2 = p[k.A0] * T5 + s.b0_term;
+    const BulkDual T7 = T5 * T5 * T5;
+    t.abulk0 = 1 + t1a * T2;
+    t.ags = t1a * p[k.AGS] * p[k.A0] * T7;
+    const BulkDual keta = p[k.KETA] * Vbseff;
+    t.ketaf = keta.v >= -0.9 ? 1 / (1 + keta) : (17 + 20 * keta) / (0.8 + keta);
+    t.pdiblcb = p[k.PDIBLCB] * Vbseff;
+    t.vbseff = Vbseff, t.phis = Phis, t.theta0 = Theta0;
+    return t;
+}
+
+// The bulk terms at vbs: the kept ones when they were evaluated at the same bias (a bulk
+// tied to its source stays at 0), else evaluated and kept.
+const BulkTerms& BulkTermsAt(Bsim3BulkCache& cache, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+                             double vbs) {
+    const auto bits = std::bit_cast<std::uint64_t>(vbs);
+    if (cache.size != &s || cache.vbs_bits != bits) {
+        new (cache.storage) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
+        cache.size = &s, cache.vbs_bits = bits;
+    }
+    return *std::launder(reinterpret_cast<const BulkTerms*>(cache.storage));
+}
+
+struct ChannelResult {
+    MosDual ids, isub;
+    double vth = 0, vdsat = 0, ueff = 0;
+    Bsim3ChargeBias cv;
+};
+
+// The drain current and the substrate current of the intrinsic device at (Vgs, Vds,
+// Vbs) of the present mode (Vds >= 0).
+ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+                           Bsim3BulkCache& bulk, const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
+    const auto& p = s.p;
+    const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot], tox = x[k.TOX];
+    const double Leff = s.Leff, M = m.M, weff = s.Weff / M;
+
+    const BulkTerms& t = BulkTermsAt(bulk, s, x, k, Vbs.v);
+    const auto spread = [&](const BulkDual& a) { return Spread(a, Vbs); };
+    const MosDual VbseffM = spread(t.vbseff);
+    const MosDual DIBL_Sft = spread(t.dibl) * Vds;
+    const MosDual Vth = spread(t.vth) - DIBL_Sft;
+
+    // Subthreshold swing.
+    const MosDual tmp3 = spread(t.cdsc) + p[k.CDSCD] * Vds;
+    const MosDual tmp4 = (spread(t.nfactor) + tmp3 * spread(t.theta0) + p[k.CIT]) / cox;
     const MosDual n = tmp4.v >= -0.5 ? 1 + tmp4 : (1 + 3 * tmp4) / (3 + 8 * tmp4);
 
     // Poly-gate depletion.
@@ -167,30 +232,21 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     }
 
     // Bias-dependent width, per device, then of all M.
-    const BulkDual T9w = sqrtPhis - s.sqrtPhi;
-    MosDual Weff = weff - 2 * (p[k.DWG] * Vgsteff + spread(p[k.DWB] * T9w));
+    MosDual Weff = weff - 2 * (p[k.DWG] * Vgsteff + spread(p[k.DWB] * t.t9w));
     if (Weff.v < 2e-8) Weff = 2e-8 * (4e-8 - Weff) / (6e-8 - 2 * Weff);
     Weff = Weff * M;
 
     // Source-drain resistance.
-    const MosDual tr = p[k.PRWG] * Vgsteff + spread(p[k.PRWB] * T9w);
+    const MosDual tr = p[k.PRWG] * Vgsteff + spread(p[k.PRWB] * t.t9w);
     const MosDual Rds = tr.v >= -0.9 ? s.rds0 * (1 + tr) : s.rds0 * (0.8 + tr) / (17 + 20 * tr);
 
     // Bulk charge factor.
-    const BulkDual t1a = 0.5 * s.k1ox / sqrtPhis;
-    const double xj = p[k.XJ];
-    const BulkDual T9 = sqrt(xj * Xdep);
-    const BulkDual T5 = Leff / (Leff + 2 * T9);
-    const BulkDual T2 = p[k.A0] * T5 + s.b0_term;
-    const BulkDual T7 = T5 * T5 * T5;
-    BulkDual Abulk0 = 1 + t1a * T2;
-    MosDual Abulk = spread(Abulk0) - spread(t1a * p[k.AGS] * p[k.A0] * T7) * Vgsteff;
+    BulkDual Abulk0 = t.abulk0;
+    MosDual Abulk = spread(Abulk0) - spread(t.ags) * Vgsteff;
     if (Abulk0.v < 0.1) Abulk0 = (0.2 - Abulk0) / (3 - 20 * Abulk0);
     if (Abulk.v < 0.1) Abulk = (0.2 - Abulk) / (3 - 20 * Abulk);
-    const BulkDual keta = p[k.KETA] * Vbseff;
-    const BulkDual ketaf = keta.v >= -0.9 ? 1 / (1 + keta) : (17 + 20 * keta) / (0.8 + keta);
-    Abulk = Abulk * spread(ketaf);
-    Abulk0 = Abulk0 * ketaf;
+    Abulk = Abulk * spread(t.ketaf);
+    Abulk0 = Abulk0 * t.ketaf;
 
     // Mobility.
     const int mobmod = static_cast<int>(x[k.MOBMOD]);
@@ -254,7 +310,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     if (s.thetaRout > 0) {
         const MosDual t8 = Abulk * Vdsat;
         VADIBL = (Vgst2Vtm - Vgst2Vtm * t8 / (Vgst2Vtm + t8)) / s.thetaRout;
-        const MosDual t7 = spread(p[k.PDIBLCB] * Vbseff);
+        const MosDual t7 = spread(t.pdiblcb);
         VADIBL = t7.v >= -0.9 ? VADIBL / (1 + t7) : VADIBL * (17 + 20 * t7) / (0.8 + t7);
     }
     const MosDual t9v = p[k.PVAG] / EsatL * Vgsteff;
@@ -287,7 +343,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
         isub = t1 * Idsa;
     }
     // Built whole, not cleared first and filled in.
-    return {ids, isub, Vth.v, Vdsat.v, ueff.v, {Vgs_eff, VbseffM, spread(Phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs}};
+    return {ids, isub, Vth.v, Vdsat.v, ueff.v, {Vgs_eff, VbseffM, spread(t.phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs}};
 }
 
 // Junction current with the IJTH linearisation, GMIN included.
@@ -311,9 +367,44 @@ void ByNode(const MosDual& c, double out[4]) {
     out[2] = -(c.d[0] + c.d[1] + c.d[2]);
 }
 
+// The 32 matrix values of an instance with series resistances or the RDS shunt. Most
+// of them are zero all the same, and the rest land on few elements: the zeros are skipped.
+void StampWithSeries(double grds, double gdrain, double gsource, double ggate, double gbulk, const double gG[4],
+                     const double gD[4], const double gS[4], const double gB[4]) {
+    enum { g = 0, d = 1, sp = 2, b = 3 };
+    const double values[] = {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
+                             ggate, gsource, gB[b] + gbulk, -gbulk, -gbulk, gbulk, gdrain + gD[d], gsource + gS[sp],
+                             -gdrain, gG[b], gG[d], gG[sp], -gsource, gB[g], gB[d], gB[sp],
+                             -gdrain, gD[g], gD[b], gD[sp], gS[g], -gsource, gS[b], gS[d]};
+    StampValues(values);
+}
+
+// The intrinsic values alone at their places among the 32 set-up entries: (G',G'),
+// (B',B'), (D',D'), (S',S') and the twelve off-diagonal positions, in set-up order.
+void StampIntrinsic(const double* values) {
+    static constexpr int kPlace[16] = {5, 10, 14, 15, 17, 18, 19, 21, 22, 23, 25, 26, 27, 28, 30, 31};
+    MatrixElement* const* cursor = TrailCursor;
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; ++k) cursor[kPlace[k]]->real += values[k];
+    TrailCursor += 32;
+}
+
+// The stamp of a bypassed instance is its last one again, when that was kept at the same
+// voltages (only for instances without series resistances or a charge node).
+bool RestampKept(const MosfetInstance& m, const Bsim3Values& s) {
+    if (!s.stamp_kept || s.kept_vgs != m.vgs || s.kept_vds != m.vds || s.kept_vbs != m.vbs) return false;
+    double* rhs = RightHandSide.data();
+    rhs[m.gate_i] -= s.kept_stamp[0];
+    rhs[m.drain_i] -= s.kept_stamp[1];
+    rhs[m.source_i] -= s.kept_stamp[2];
+    rhs[m.bulk_i] -= s.kept_stamp[3];
+    StampIntrinsic(s.kept_stamp.data() + 4);
+    return true;
+}
+
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
-void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
+void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
                 double vgs, double vds, double vbs) {
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
     MosDual ig = s.cqg, id = s.id + s.cqd, ib = s.ib + s.cqb;
@@ -334,21 +425,32 @@ void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, 
     const auto equivalent = [&](const MosDual& c, double dq) {
         return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs - dq * s.qdef);
     };
+    const double rhs_terms[4] = {equivalent(ig, by_qdef[0]), equivalent(id, by_qdef[1]), equivalent(is, by_qdef[2]),
+                                 equivalent(ib, 0)};
     double* rhs = RightHandSide.data();
-    rhs[G] -= equivalent(ig, by_qdef[0]);
-    rhs[D] -= equivalent(id, by_qdef[1]);
-    rhs[S] -= equivalent(is, by_qdef[2]);
-    rhs[B] -= equivalent(ib, 0);
+    rhs[G] -= rhs_terms[0];
+    rhs[D] -= rhs_terms[1];
+    rhs[S] -= rhs_terms[2];
+    rhs[B] -= rhs_terms[3];
 
     const double grds = x[k.RDS], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
     enum { g = 0, d = 1, sp = 2, b = 3 };
-    // Without series resistances most of these are zero, and the rest land on few
-    // elements: the zeros are skipped.
-    const double values[] = {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
-                             ggate, gsource, gB[b] + gbulk, -gbulk, -gbulk, gbulk, gdrain + gD[d], gsource + gS[sp],
-                             -gdrain, gG[b], gG[d], gG[sp], -gsource, gB[g], gB[d], gB[sp],
-                             -gdrain, gD[g], gD[b], gD[sp], gS[g], -gsource, gS[b], gS[d]};
-    StampValues(values);
+    s.stamp_kept = false;
+    if (grds == 0 && gdrain == 0 && gsource == 0 && ggate == 0 && gbulk == 0) {
+        // Without series resistances or shunt only the intrinsic positions of the 32
+        // carry values: the others would add zeros.
+        const double intrinsic[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
+                                    gB[d], gB[sp], gD[g], gD[b], gD[sp], gS[g], gS[b], gS[d]};
+        StampIntrinsic(intrinsic);
+        if (!nqs) {
+            std::copy(rhs_terms, rhs_terms + 4, s.kept_stamp.begin());
+            std::copy(intrinsic, intrinsic + 16, s.kept_stamp.begin() + 4);
+            s.kept_vgs = vgs, s.kept_vds = vds, s.kept_vbs = vbs;
+            s.stamp_kept = true;
+        }
+    } else {
+        StampWithSeries(grds, gdrain, gsource, ggate, gbulk, gG, gD, gS, gB);
+    }
     if (!nqs) return;
     const double gqq = s.gqdef + s.gtau.v;
     rhs[m.charge_node] -= equivalent(iq, gqq);
@@ -491,7 +593,7 @@ void LoadBsim3(MosfetInstance& m, int state) {
                    std::fabs(cbhat - s.ib.v) < rb * (std::max(std::fabs(cbhat), std::fabs(s.ib.v)) + abstol);
     }
     if (bypassed) {
-        StampBsim3(m, s, x, k, type, m.vgs, m.vds, m.vbs);
+        if (!RestampKept(m, s)) StampBsim3(m, s, x, k, type, m.vgs, m.vds, m.vbs);
         return;
     }
 
@@ -521,12 +623,21 @@ void LoadBsim3(MosfetInstance& m, int state) {
     const MosDual Vgs = MosDual::Variable(vgs, 0), Vds = MosDual::Variable(vds, 1), Vbs = MosDual::Variable(vbs, 2);
     const MosDual Vbd = Vbs - Vds;
     const double ijth = x[k.IJTH];
-    const MosDual cbs = Junction(Vbs, m.IsS, nvtm, s.vjsm, s.IsEvjsm, ijth);
+    // The source junction's current is kept with the bias and GMIN it was evaluated at,
+    // when its exponential stayed well inside the double range (an evaluation that raises
+    // floating-point flags is repeated, as the solver reads them).
+    const auto vbs_bits = std::bit_cast<std::uint64_t>(vbs), gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
+    if (s.cbs_size != s.size.get() || s.cbs_vbs_bits != vbs_bits || s.cbs_gmin_bits != gmin_bits) {
+        s.cbs_kept = Junction(Vbs, m.IsS, nvtm, s.vjsm, s.IsEvjsm, ijth);
+        const bool quiet = std::fabs(vbs) <= 300 * nvtm;
+        s.cbs_size = quiet ? s.size.get() : nullptr, s.cbs_vbs_bits = vbs_bits, s.cbs_gmin_bits = gmin_bits;
+    }
+    const MosDual cbs = s.cbs_kept;
     const MosDual cbd = Junction(Vbd, m.IsD, nvtm, s.vjdm, s.IsEvjdm, ijth);
     m.mode = vds >= 0 ? 1 : -1;
     const bool normal = m.mode > 0;
-    const ChannelResult ch = normal ? Bsim3Channel(m, z, x, k, Vgs, Vds, Vbs)
-                                    : Bsim3Channel(m, z, x, k, Vgs - Vds, -Vds, Vbd);
+    const ChannelResult ch = normal ? Bsim3Channel(m, z, x, k, s.bulk, Vgs, Vds, Vbs)
+                                    : Bsim3Channel(m, z, x, k, s.bulk, Vgs - Vds, -Vds, Vbd);
     const MosDual id = normal ? ch.ids + ch.isub - cbd : -ch.ids - cbd;
     const MosDual ib = cbs + cbd - ch.isub;
 
@@ -618,16 +729,32 @@ int SetupBsim3Mosfets() {
     return 0;
 }
 
+namespace {
+
+// A pass's records outgrow the cache: the record and charge states of the device two
+// ahead, and the kept values of the next one (found through the record fetched a device
+// earlier), are fetched while this one evaluates.
+void PrefetchRecord(const MosfetInstance* m, int state) {
+    const char* record = reinterpret_cast<const char*>(m);
+    for (std::size_t line = 0; line < sizeof(MosfetInstance); line += 64) __builtin_prefetch(record + line);
+    if (static_cast<std::size_t>(state) + 10 <= StateValues.size()) {
+        __builtin_prefetch(&StateValues[state]), __builtin_prefetch(&StateValues[state + 9]);
+        __builtin_prefetch(&StateDerivatives[state]), __builtin_prefetch(&StateDerivatives[state + 9]);
+    }
+}
+void PrefetchValues(const Bsim3Values* v) {
+    const char* values = reinterpret_cast<const char*>(v);
+    for (std::size_t line = 0; line < sizeof(Bsim3Values); line += 64) __builtin_prefetch(values + line);
+}
+
+}  // namespace
+
 int LoadBsim3Mosfets() {
     const std::size_t count = Bsim3Devices.size();
     for (std::size_t i = 0; i < count; ++i) {
-        // A pass's records outgrow the cache: the next device's kept values are fetched
-        // while this one evaluates.
+        if (i + 2 < count) PrefetchRecord(Bsim3Devices[i + 2].first, Bsim3Devices[i + 2].second);
         if (i + 1 < count)
-            if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3.get()) {
-                __builtin_prefetch(&next->id);
-                __builtin_prefetch(&next->ib);
-            }
+            if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3.get()) PrefetchValues(next);
         auto [m, state] = Bsim3Devices[i];
         if (m->bsim3) LoadBsim3(*m, state);
     }

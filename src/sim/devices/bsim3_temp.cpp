@@ -460,6 +460,10 @@ int UpdateBsim3Instances(double temperature) {
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (m->level != 8) continue;
         if (!m->bsim3) m->bsim3 = std::make_shared<Bsim3Values>();
+        // The series resistances and the size-dependent values may change with the values.
+        m->bsim3->stamp_kept = false;
+        m->bsim3->bulk.size = nullptr;
+        m->bsim3->cbs_size = nullptr;
         // Worked out from the last values: after an AC operating point the overlap
         // capacitances stay as they were.
         Bsim3SizeParams s = m->bsim3->size ? *m->bsim3->size : Bsim3SizeParams();
