@@ -731,7 +731,9 @@ TEST(SparseMatrixValues, RestoreGivesBackTheSavedValues) {
     EXPECT_EQ(fresh->real, 0.0);
     ASSERT_EQ(FactorComplexLU(m), 0);
     SolveMatrix(m, rhs.data(), after.data());
-    for (int i = 2; i < 10; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    // The new element orders the matrix again, in another order here, so the sums of the
+    // substitution may round differently: equal to rounding.
+    for (int i = 2; i < 10; ++i) EXPECT_NEAR(after[i], before[i], 1e-15 * std::fabs(before[i])) << i;
     DestroyCircuitMatrix(m);
 }
 
