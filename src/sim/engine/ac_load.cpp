@@ -265,6 +265,15 @@ struct AcLoadPartsState {
     MatrixElementTrail varying;
     // By stretch of `varying`: the capacitances of a kind stamping nothing else there.
     std::vector<std::vector<double>> capacitances;
+    // The elements the varying part stamps (ground sinks aside), each with its constant
+    // value. No other element is written between loads of the parts, so once every element
+    // has been restored, a load restores only these.
+    struct KeptValue {
+        MatrixElement* element;
+        double real, imag;
+    };
+    std::vector<KeptValue> varying_constants;
+    bool constants_in_place = false;  // every other element holds its constant value
 };
 AcLoadPartsState Parts;
 
@@ -335,6 +344,24 @@ int LoadKinds(AcPart part, MatrixElementTrail& trail) {
 
 void ReleaseAcLoadParts() { Parts = {}; }
 
+void RestoreAllAcConstants() { Parts.constants_in_place = false; }
+
+namespace {
+// The constant values of the elements the varying part stamps, from a matrix that holds
+// the constant part alone.
+void KeepVaryingConstants() {
+    std::vector<MatrixElement*> stamped(Parts.varying.elements.begin(), Parts.varying.elements.end());
+    std::sort(stamped.begin(), stamped.end());
+    stamped.erase(std::unique(stamped.begin(), stamped.end()), stamped.end());
+    const auto sink = [](const MatrixElement* e) {
+        return e >= GroundSinks && e < GroundSinks + kGroundSinkCount;
+    };
+    for (MatrixElement* e : stamped)
+        if (!sink(e)) Parts.varying_constants.push_back({e, e->real, e->imag});
+    Parts.varying_constants.shrink_to_fit();
+}
+}  // namespace
+
 int PrepareAcLoadParts() {
     ReleaseAcLoadParts();
     MatrixElementTrail* const whole = AcTrail;
@@ -353,6 +380,11 @@ int PrepareAcLoadParts() {
         AcTrail = &Parts.varying;
         error = LoadKinds(AcPart::Varying, Parts.varying);
         Parts.varying.elements.shrink_to_fit();
+    }
+    if (!error) {
+        RestoreMatrixValues(AcMatrix, Parts.constant_values);
+        KeepVaryingConstants();
+        Parts.constants_in_place = true;
     }
     AcFirstLoad = 0;
     AcTrail = whole;
@@ -383,11 +415,19 @@ int AcLoad() {
         AcTrail->stretches.clear();
     }
     std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
-    if (parts) {
+    if (parts && Parts.constants_in_place) {
+        for (const auto& kept : Parts.varying_constants) {
+            kept.element->real = kept.real;
+            kept.element->imag = kept.imag;
+        }
+        for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
+    } else if (parts) {
         RestoreMatrixValues(AcMatrix, Parts.constant_values);
+        Parts.constants_in_place = true;
         for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
     } else if (!AcFirstLoad || record_again) {
         ClearMatrix(AcMatrix);
+        Parts.constants_in_place = false;
     }
     const int load_error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail);
     if (record_again) AcFirstLoad = 0;
