@@ -345,13 +345,13 @@ int LoadKinds(AcPart part, MatrixElementTrail& trail) {
             MatrixElement** const elements = trail.elements.data();
             const size_t own_stretch = stretch++;
             const MatrixElementTrail::Stretch& own = trail.stretches[own_stretch];
-            // A split kind with nothing varying has nothing to do at this frequency; one
-            // with capacitances alone needs no load.
-            if (split_varying && own.begin == own.end) continue;
+            // A split kind with capacitances alone needs no load; one with nothing varying
+            // has nothing to do at this frequency.
             if (split_varying && Parts.replays[own_stretch].replayed) {
                 ReplayCapacitances(Parts.replays[own_stretch]);
                 continue;
             }
+            if (split_varying && own.begin == own.end) continue;
             AcCursor = elements + own.begin;
             error = kind->load();
             if (!error && AcCursor != elements + own.end)
@@ -381,6 +381,22 @@ void KeepVaryingConstants() {
         if (!IsGroundSink(e)) Parts.varying_constants.push_back({e, e->real, e->imag});
     Parts.varying_constants.shrink_to_fit();
 }
+
+// The stretches replayed from their capacitances keep no elements in the trail.
+void DropReplayedStamps() {
+    MatrixElementTrail& trail = Parts.varying;
+    size_t out = 0;
+    for (size_t i = 0; i < trail.stretches.size(); ++i) {
+        MatrixElementTrail::Stretch& stretch = trail.stretches[i];
+        const size_t begin = out;
+        if (!Parts.replays[i].replayed)
+            for (size_t k = stretch.begin; k < stretch.end; ++k) trail.elements[out++] = trail.elements[k];
+        stretch.begin = begin;
+        stretch.end = out;
+    }
+    trail.elements.resize(out);
+    trail.elements.shrink_to_fit();
+}
 }  // namespace
 
 int PrepareAcLoadParts() {
@@ -400,11 +416,11 @@ int PrepareAcLoadParts() {
                 Parts.constant_excitation.push_back({i, AcRightHandSide[i]});
         AcTrail = &Parts.varying;
         error = LoadKinds(AcPart::Varying, Parts.varying);
-        Parts.varying.elements.shrink_to_fit();
     }
     if (!error) {
         RestoreMatrixValues(AcMatrix, Parts.constant_values);
         KeepVaryingConstants();
+        DropReplayedStamps();
         Parts.constants_in_place = true;
     }
     AcFirstLoad = 0;
