@@ -131,6 +131,32 @@ TEST_F(AcLoadTest, SplitLoadGivesTheWholeLoadsSolutions) {
     }
 }
 
+// Between loads of the parts only the elements the varying part stamps are put back: an
+// element of the constant part that something else wrote keeps that value until a run
+// taking up the kept matrix asks for every element back.
+TEST_F(AcLoadTest, KeptMatrixTakenUpRestoresEveryElement) {
+    ScriptedSplitLoad = [] {
+        int e = 0;
+        if (AcStampsPart(false)) e = AcStampVoltageSource(3, 1, 0, 1.0, 0.0);
+        if (!e && AcStampsPart(false)) e = AcStampConductance(1, 2, 1e-3);
+        if (!e && AcStampsPart(true)) e = AcStampCapacitance(2, 0, 1e-6);
+        return e;
+    };
+    Build(3);
+    ASSERT_EQ(PrepareAcLoadParts(), 0);
+    LoadAndSolve(100.0);
+    const std::vector<double> first = AcSolution;
+    MatrixElement* conductance = GetMatrixElement(AcMatrix, 1, 2);
+    const double kept = conductance->real;
+    conductance->real = 5.0;
+    LoadAndSolve(100.0);
+    EXPECT_EQ(conductance->real, 5.0);
+    RestoreAllAcConstants();
+    LoadAndSolve(100.0);
+    EXPECT_EQ(conductance->real, kept);
+    for (size_t k = 2; k < first.size(); ++k) EXPECT_EQ(AcSolution[k], first[k]) << k;
+}
+
 // A 1 V source into R = 1 kohm and C = 1 uF to ground: the low-pass response
 // 1 / (1 + j w R C), magnitude and phase, after a first load at another frequency.
 TEST_F(AcLoadTest, RcLowPassMatchesClosedForm) {

@@ -432,6 +432,37 @@ TEST(SparseMatrixRefactor, ComplexLadderAtEveryScale) {
     }
 }
 
+// Refactored on admittances near the bottom of the range, the second pivot's reciprocal is
+// near the top: the entry handed on to it, scaled by that reciprocal, overflows before the
+// update cancels it, and is then updated unscaled. The solution is the dense solve's.
+TEST(SparseMatrixSolve, ComplexEntryOverflowingItsScaleIsUpdatedUnscaled) {
+    MnaSystem ordinary;
+    ordinary.size = 2;
+    ordinary.rhs.assign(3, 0.0);
+    AddAdmittance(ordinary, 1, 2, 1.0);
+    AddAdmittance(ordinary, 1, 0, 1.0);
+    AddAdmittance(ordinary, 2, 0, 1.0);
+    StampedMatrix m(ordinary);
+    int error = 0;
+    FactorAndSolve(m, ordinary, true, &error);
+    ASSERT_EQ(error, 0);
+    MnaSystem tiny = ordinary;
+    tiny.stamps.clear();
+    AddAdmittance(tiny, 1, 2, std::ldexp(1.0, -960));
+    AddAdmittance(tiny, 1, 0, std::ldexp(1.0, -1010));
+    AddAdmittance(tiny, 2, 0, std::ldexp(1.0, -1010));
+    tiny.rhs[1] = -std::ldexp(1.0, 20);
+    tiny.rhs[2] = std::ldexp(1.0, 20);
+    m.Load(tiny, 1.0);
+    const std::vector<Complex> x = FactorAndSolve(m, tiny, true, &error);
+    ASSERT_EQ(error, 0);
+    EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+    const std::vector<Complex> reference = DenseSolve(Dense(tiny, 1.0), tiny.rhs);
+    ASSERT_TRUE(std::isfinite(reference[1].real()));
+    for (int i = 1; i <= 2; ++i) EXPECT_TRUE(std::isfinite(x[i].real()) && std::isfinite(x[i].imag())) << i;
+    EXPECT_LT(RelativeDifference(x, reference), 1e-10);
+}
+
 // A fully coupled structure, ordered on dense values and refactored on values that are
 // mostly zero: inside the nested blocks of the factors the multipliers are then zero in
 // every pattern (alone, in pairs, in runs), and each must be skipped without losing the rest.
@@ -731,7 +762,9 @@ TEST(SparseMatrixValues, RestoreGivesBackTheSavedValues) {
     EXPECT_EQ(fresh->real, 0.0);
     ASSERT_EQ(FactorComplexLU(m), 0);
     SolveMatrix(m, rhs.data(), after.data());
-    for (int i = 2; i < 10; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    // The new element orders the matrix again, in another order here, so the sums of the
+    // substitution may round differently: equal to rounding.
+    for (int i = 2; i < 10; ++i) EXPECT_NEAR(after[i], before[i], 1e-15 * std::fabs(before[i])) << i;
     DestroyCircuitMatrix(m);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <utility>
 
@@ -263,22 +264,52 @@ struct AcLoadPartsState {
     std::vector<std::pair<size_t, double>> constant_excitation;  // the entries not +0
     size_t excitation_size = 0;
     MatrixElementTrail varying;
-    // By stretch of `varying`: the capacitances of a kind stamping nothing else there.
-    std::vector<std::vector<double>> capacitances;
+    // By stretch of `varying`: for a kind whose stamps there are capacitances alone, each
+    // stamp's element and signed capacitance, in stamp order, ground sinks left out.
+    struct Susceptance {
+        MatrixElement* element;
+        double capacitance;
+    };
+    struct Replay {
+        bool replayed = false;
+        std::vector<Susceptance> stamps;
+    };
+    std::vector<Replay> replays;
+    // The elements the varying part stamps (ground sinks aside), each with its constant
+    // value. No other element is written between loads of the parts, so once every element
+    // has been restored, a load restores only these.
+    struct KeptValue {
+        MatrixElement* element;
+        double real, imag;
+    };
+    std::vector<KeptValue> varying_constants;
+    bool constants_in_place = false;  // every other element holds its constant value
 };
 AcLoadPartsState Parts;
 
-// omega C of each kept capacitance through its four recorded elements, as
-// AcStampSusceptance adds it.
-void ReplayCapacitances(MatrixElement** elements, const std::vector<double>& capacitances) {
+bool IsGroundSink(const MatrixElement* e) {
+    const std::less<const MatrixElement*> before;
+    return !before(e, GroundSinks) && before(e, GroundSinks + kGroundSinkCount);
+}
+
+// The replay of a stretch that is four stamps a capacitance (+C, +C, -C, -C, as
+// AcStampSusceptance adds them), ground sinks left out: nothing reads those.
+AcLoadPartsState::Replay CapacitanceReplay(MatrixElement* const* elements, const std::vector<double>& capacitances) {
+    AcLoadPartsState::Replay replay;
+    replay.replayed = true;
     for (const double c : capacitances) {
-        const double b = AcOmega * c;
-        elements[0]->imag += b;
-        elements[1]->imag += b;
-        elements[2]->imag += -b;
-        elements[3]->imag += -b;
+        const double signed_c[4] = {c, c, -c, -c};
+        for (int i = 0; i < 4; ++i)
+            if (!IsGroundSink(elements[i])) replay.stamps.push_back({elements[i], signed_c[i]});
         elements += 4;
     }
+    replay.stamps.shrink_to_fit();
+    return replay;
+}
+
+// omega C through each kept element, in stamp order: the sums of a whole load to the bit.
+void ReplayCapacitances(const AcLoadPartsState::Replay& replay) {
+    for (const auto& stamp : replay.stamps) stamp.element->imag += AcOmega * stamp.capacitance;
 }
 
 // Runs the kinds' loads for one part, recording into *AcTrail on a first load, else
@@ -305,20 +336,22 @@ int LoadKinds(AcPart part, MatrixElementTrail& trail) {
             // One entry for every stretch of the varying part, kinds that do not split
             // included: the later loads look them up by stretch.
             if (part == AcPart::Varying) {
-                if (4 * capacitances.size() != trail.elements.size() - begin) capacitances.clear();
-                Parts.capacitances.push_back(std::move(capacitances));
+                const bool replayed =
+                    !capacitances.empty() && 4 * capacitances.size() == trail.elements.size() - begin;
+                Parts.replays.push_back(replayed ? CapacitanceReplay(trail.elements.data() + begin, capacitances)
+                                                 : AcLoadPartsState::Replay{});
             }
         } else {
             MatrixElement** const elements = trail.elements.data();
             const size_t own_stretch = stretch++;
             const MatrixElementTrail::Stretch& own = trail.stretches[own_stretch];
-            // A split kind with nothing varying has nothing to do at this frequency; one
-            // with capacitances alone needs no load.
-            if (split_varying && own.begin == own.end) continue;
-            if (split_varying && !Parts.capacitances[own_stretch].empty()) {
-                ReplayCapacitances(elements + own.begin, Parts.capacitances[own_stretch]);
+            // A split kind with capacitances alone needs no load; one with nothing varying
+            // has nothing to do at this frequency.
+            if (split_varying && Parts.replays[own_stretch].replayed) {
+                ReplayCapacitances(Parts.replays[own_stretch]);
                 continue;
             }
+            if (split_varying && own.begin == own.end) continue;
             AcCursor = elements + own.begin;
             error = kind->load();
             if (!error && AcCursor != elements + own.end)
@@ -334,6 +367,37 @@ int LoadKinds(AcPart part, MatrixElementTrail& trail) {
 }  // namespace
 
 void ReleaseAcLoadParts() { Parts = {}; }
+
+void RestoreAllAcConstants() { Parts.constants_in_place = false; }
+
+namespace {
+// The constant values of the elements the varying part stamps, from a matrix that holds
+// the constant part alone.
+void KeepVaryingConstants() {
+    std::vector<MatrixElement*> stamped(Parts.varying.elements.begin(), Parts.varying.elements.end());
+    std::sort(stamped.begin(), stamped.end());
+    stamped.erase(std::unique(stamped.begin(), stamped.end()), stamped.end());
+    for (MatrixElement* e : stamped)
+        if (!IsGroundSink(e)) Parts.varying_constants.push_back({e, e->real, e->imag});
+    Parts.varying_constants.shrink_to_fit();
+}
+
+// The stretches replayed from their capacitances keep no elements in the trail.
+void DropReplayedStamps() {
+    MatrixElementTrail& trail = Parts.varying;
+    size_t out = 0;
+    for (size_t i = 0; i < trail.stretches.size(); ++i) {
+        MatrixElementTrail::Stretch& stretch = trail.stretches[i];
+        const size_t begin = out;
+        if (!Parts.replays[i].replayed)
+            for (size_t k = stretch.begin; k < stretch.end; ++k) trail.elements[out++] = trail.elements[k];
+        stretch.begin = begin;
+        stretch.end = out;
+    }
+    trail.elements.resize(out);
+    trail.elements.shrink_to_fit();
+}
+}  // namespace
 
 int PrepareAcLoadParts() {
     ReleaseAcLoadParts();
@@ -352,7 +416,12 @@ int PrepareAcLoadParts() {
                 Parts.constant_excitation.push_back({i, AcRightHandSide[i]});
         AcTrail = &Parts.varying;
         error = LoadKinds(AcPart::Varying, Parts.varying);
-        Parts.varying.elements.shrink_to_fit();
+    }
+    if (!error) {
+        RestoreMatrixValues(AcMatrix, Parts.constant_values);
+        KeepVaryingConstants();
+        DropReplayedStamps();
+        Parts.constants_in_place = true;
     }
     AcFirstLoad = 0;
     AcTrail = whole;
@@ -383,11 +452,19 @@ int AcLoad() {
         AcTrail->stretches.clear();
     }
     std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
-    if (parts) {
+    if (parts && Parts.constants_in_place) {
+        for (const auto& kept : Parts.varying_constants) {
+            kept.element->real = kept.real;
+            kept.element->imag = kept.imag;
+        }
+        for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
+    } else if (parts) {
         RestoreMatrixValues(AcMatrix, Parts.constant_values);
+        Parts.constants_in_place = true;
         for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
     } else if (!AcFirstLoad || record_again) {
         ClearMatrix(AcMatrix);
+        Parts.constants_in_place = false;
     }
     const int load_error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail);
     if (record_again) AcFirstLoad = 0;

@@ -230,6 +230,10 @@ int AcLoad();
 // of AcMatrix take the short road until ReleaseAcLoadParts or another first load.
 int PrepareAcLoadParts();
 void ReleaseAcLoadParts();
+// Between loads of the parts only the elements the varying part stamps are restored to
+// their constant values, as nothing else writes the others. A run that takes up a kept
+// matrix calls this first: its next load restores every element.
+void RestoreAllAcConstants();
 // The current-mode pass; nothing in noise mode.
 int ComputeAcBranchCurrents();
 // Calls every noisy kind's add_noise_sources in noise order (after the table is emptied).

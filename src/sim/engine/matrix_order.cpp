@@ -1671,6 +1671,36 @@ int RefactorReal(SparseMatrix* m) {
     return 0;
 }
 
+// Column k as a link of a chain: its one entry above the diagonal lies in row k - 1, and
+// column k - 1 has row k alone below its pivot, so only the pivot is updated. Read straight
+// from the elements, with no scattering; the operations and their order are those of the
+// general column in RefactorComplex. Gives the updated pivot.
+inline void RefactorChainLink(PackedFactors& f, int s, int d, int e, double lastR, double lastI,
+                              double* pr, double* pi) {
+    double* __restrict v = f.complex.data();
+    MatrixElement* const* element = f.element.data();
+    const double ar = element[d]->real, ai = element[d]->imag;
+    const double er = element[s]->real, ei = element[s]->imag;
+    const double lr = v[2 * s - 2], li = v[2 * s - 1];
+    const double ur = er * lastR - ei * lastI, ui = er * lastI + ei * lastR;
+    v[2 * s] = ur;
+    v[2 * s + 1] = ui;
+    // The link formed ahead of the reciprocal where that product stays in range, as below.
+    const double wr = er * lr - ei * li, wi = er * li + ei * lr;
+    const double w = std::fabs(wr) + std::fabs(wi);
+    if (w > 1e-290 && w < 1e290) {
+        *pr = ar - (wr * lastR - wi * lastI);
+        *pi = ai - (wr * lastI + wi * lastR);
+    } else {
+        *pr = ar - (ur * lr - ui * li);
+        *pi = ai - (ur * li + ui * lr);
+    }
+    for (int p = d + 1; p < e; ++p) {
+        v[2 * p] = element[p]->real;
+        v[2 * p + 1] = element[p]->imag;
+    }
+}
+
 int RefactorComplex(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     try {
@@ -1682,79 +1712,93 @@ int RefactorComplex(SparseMatrix* m) {
     double* x = m->intermediate.data();
     double* v = f.complex.data();
     const int* rowOf = f.rowOf.data();
+    const int* diagPos = f.diagPos.data();
     int* at = f.scatter.data();
     MatrixElement* const* element = f.element.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
     for (int k = 1; k <= m->size; ++k) {
-        const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
+        const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
         const bool direct = m->directComplex[k];
-        if (direct) {
-            for (int p = s; p < e; ++p) {
-                x[2 * rowOf[p]] = element[p]->real;
-                x[2 * rowOf[p] + 1] = element[p]->imag;
-            }
-        } else {
-            for (int p = s; p < e; ++p) {
-                v[2 * p] = element[p]->real;
-                v[2 * p + 1] = element[p]->imag;
-                at[rowOf[p]] = p;
-            }
-        }
-        // The pivot as the last update leaves it, when that update is kept in registers.
-        bool pivotHeld = false;
         double pr = 0.0, pi = 0.0;
-        for (int p = s; p < d; ++p) {
-            const int j = rowOf[p];
-            const int dj = f.diagPos[j];
-            double* src = direct ? &x[2 * j] : &v[2 * p];
-            // The last pivot's reciprocal comes in registers: the steps form a chain.
-            const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
-            int q = dj + 1;
-            const int qe = f.colStart[j + 1];
-            if (!direct && j == k - 1 && p == d - 1 && q < qe && rowOf[q] == k) {
-                // Step k - 1's update of this pivot, the chain's link, as (entry x lower
-                // factor) x reciprocal: the first product does not wait for the reciprocal.
-                // Only where that product of two entries neither overflows nor underflows;
-                // else in the usual order below.
-                const double wr = src[0] * v[2 * q] - src[1] * v[2 * q + 1];
-                const double wi = src[0] * v[2 * q + 1] + src[1] * v[2 * q];
-                const double w = std::fabs(wr) + std::fabs(wi);
-                if (w > 1e-290 && w < 1e290) {
-                    pr = v[2 * d] - (wr * jr - wi * ji);
-                    pi = v[2 * d + 1] - (wr * ji + wi * jr);
-                    pivotHeld = true;
-                    ++q;
+        if (!direct && d == s + 1 && rowOf[s] == k - 1 && diagPos[k - 1] + 2 == s && rowOf[s - 1] == k) {
+            RefactorChainLink(f, s, d, e, lastR, lastI, &pr, &pi);
+        } else {
+            if (direct) {
+                for (int p = s; p < e; ++p) {
+                    x[2 * rowOf[p]] = element[p]->real;
+                    x[2 * rowOf[p] + 1] = element[p]->imag;
+                }
+            } else {
+                for (int p = s; p < e; ++p) {
+                    v[2 * p] = element[p]->real;
+                    v[2 * p + 1] = element[p]->imag;
+                    at[rowOf[p]] = p;
                 }
             }
-            const double ur = src[0] * jr - src[1] * ji;
-            const double ui = src[0] * ji + src[1] * jr;
-            v[2 * p] = ur;
-            v[2 * p + 1] = ui;
-            for (; q < qe; ++q) {
-                double* t = direct ? &x[2 * rowOf[q]] : &v[2 * at[rowOf[q]]];
-                t[0] -= ur * v[2 * q] - ui * v[2 * q + 1];
-                t[1] -= ur * v[2 * q + 1] + ui * v[2 * q];
+            // The pivot as the last update leaves it, when that update is kept in registers.
+            bool pivotHeld = false;
+            for (int p = s; p < d; ++p) {
+                const int j = rowOf[p];
+                const int dj = diagPos[j];
+                double* src = direct ? &x[2 * j] : &v[2 * p];
+                // The last pivot's reciprocal comes in registers: the steps form a chain.
+                const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
+                int q = dj + 1;
+                const int qe = f.colStart[j + 1];
+                if (!direct && j == k - 1 && p == d - 1 && q < qe && rowOf[q] == k) {
+                    // Step k - 1's update of this pivot, the chain's link, as (entry x lower
+                    // factor) x reciprocal: the first product does not wait for the
+                    // reciprocal. Only where that product of two entries neither overflows
+                    // nor underflows; else in the usual order below.
+                    const double wr = src[0] * v[2 * q] - src[1] * v[2 * q + 1];
+                    const double wi = src[0] * v[2 * q + 1] + src[1] * v[2 * q];
+                    const double w = std::fabs(wr) + std::fabs(wi);
+                    if (w > 1e-290 && w < 1e290) {
+                        pr = v[2 * d] - (wr * jr - wi * ji);
+                        pi = v[2 * d + 1] - (wr * ji + wi * jr);
+                        pivotHeld = true;
+                        ++q;
+                    }
+                }
+                const double ur = src[0] * jr - src[1] * ji;
+                const double ui = src[0] * ji + src[1] * jr;
+                v[2 * p] = ur;
+                v[2 * p + 1] = ui;
+                for (; q < qe; ++q) {
+                    double* t = direct ? &x[2 * rowOf[q]] : &v[2 * at[rowOf[q]]];
+                    t[0] -= ur * v[2 * q] - ui * v[2 * q + 1];
+                    t[1] -= ur * v[2 * q + 1] + ui * v[2 * q];
+                }
             }
-        }
-        if (direct) {
-            for (int p = d; p < e; ++p) {
-                v[2 * p] = x[2 * rowOf[p]];
-                v[2 * p + 1] = x[2 * rowOf[p] + 1];
+            if (direct) {
+                for (int p = d; p < e; ++p) {
+                    v[2 * p] = x[2 * rowOf[p]];
+                    v[2 * p + 1] = x[2 * rowOf[p] + 1];
+                }
             }
-        }
-        if (!pivotHeld) {
-            pr = v[2 * d];
-            pi = v[2 * d + 1];
+            if (!pivotHeld) {
+                pr = v[2 * d];
+                pi = v[2 * d + 1];
+            }
         }
         double rr, ri;
-        if ((pr == 0.0 && pi == 0.0) || !std::isfinite(pr) || !std::isfinite(pi)) {
-            MarkMatrixSingular(m, k);
-            return m->error;
-        }
-        ChainComplexReciprocal(pr, pi, &rr, &ri);
-        if (!std::isfinite(rr) || !std::isfinite(ri)) {
-            MarkMatrixSingular(m, k);
-            return m->error;
+        const double apr = std::fabs(pr), api = std::fabs(pi);
+        if (apr < 1e150 && api < 1e150 && (apr > 1e-150 || api > 1e-150)) {
+            // The usual pivot, finite and far from zero: ChainComplexReciprocal's one
+            // division, with no test of its result.
+            const double inv = 1.0 / (pr * pr + pi * pi);
+            rr = pr * inv;
+            ri = -pi * inv;
+        } else {
+            if ((pr == 0.0 && pi == 0.0) || !std::isfinite(pr) || !std::isfinite(pi)) {
+                MarkMatrixSingular(m, k);
+                return m->error;
+            }
+            ChainComplexReciprocal(pr, pi, &rr, &ri);
+            if (!std::isfinite(rr) || !std::isfinite(ri)) {
+                MarkMatrixSingular(m, k);
+                return m->error;
+            }
         }
         v[2 * d] = rr;
         v[2 * d + 1] = ri;

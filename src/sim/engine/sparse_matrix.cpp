@@ -449,7 +449,12 @@ void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
 }
 
 // As SolveReal: the entry of the next step (forward) or of the step before (back), where
-// a column updates it, is handed on in registers rather than read back from memory.
+// a column updates it, is handed on in registers rather than read back from memory. Going
+// forward, the step handed on is finished at once: its entry b (final but for this update)
+// and the lower factor l come to it already scaled by its pivot's reciprocal r, so that
+// (b - y l) r is formed as b r - y (l r) and the chain from step to step waits on one
+// product instead of two (unless a scaled term overflows). That rounds otherwise than the
+// other rows of a column, so a structure with that entry rounds otherwise than one without.
 void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
     const PackedFactors& f = m->lu;
     const int n = m->size;
@@ -466,21 +471,39 @@ void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
     bool handedOn = false;
     double nextR = 0.0, nextI = 0.0;
     for (int k = 1; k <= n; ++k) {
-        const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
-        handedOn = false;
-        if (xr == 0.0 && xi == 0.0) continue;
         const int d = diagPos[k], e = colStart[k + 1];
-        const double rr = v[2 * d], ri = v[2 * d + 1];
-        const double yr = xr * rr - xi * ri, yi = xr * ri + xi * rr;
-        b[2 * k] = yr;
-        b[2 * k + 1] = yi;
+        double yr, yi;
+        if (handedOn) {
+            yr = nextR;
+            yi = nextI;
+            handedOn = false;
+            b[2 * k] = yr;
+            b[2 * k + 1] = yi;
+            if (yr == 0.0 && yi == 0.0) continue;
+        } else {
+            const double xr = b[2 * k], xi = b[2 * k + 1];
+            if (xr == 0.0 && xi == 0.0) continue;
+            const double rr = v[2 * d], ri = v[2 * d + 1];
+            yr = xr * rr - xi * ri;
+            yi = xr * ri + xi * rr;
+            b[2 * k] = yr;
+            b[2 * k + 1] = yi;
+        }
         int p = d + 1;
         if (p < e && rowOf[p] == k + 1) {
-            nextR = b[2 * k + 2] - (yr * v[2 * p] - yi * v[2 * p + 1]);
-            nextI = b[2 * k + 3] - (yr * v[2 * p + 1] + yi * v[2 * p]);
-            b[2 * k + 2] = nextR;
-            b[2 * k + 3] = nextI;
-            handedOn = true;
+            const int dn = diagPos[k + 1];
+            const double rr = v[2 * dn], ri = v[2 * dn + 1];
+            const double br = b[2 * k + 2], bi = b[2 * k + 3];
+            const double sr = br * rr - bi * ri, si = br * ri + bi * rr;
+            const double lr = v[2 * p] * rr - v[2 * p + 1] * ri, li = v[2 * p] * ri + v[2 * p + 1] * rr;
+            nextR = sr - (yr * lr - yi * li);
+            nextI = si - (yr * li + yi * lr);
+            handedOn = std::isfinite(nextR) && std::isfinite(nextI);
+            if (!handedOn) {
+                // A scaled term overflowed: the entry is updated as the other rows are.
+                b[2 * k + 2] = br - (yr * v[2 * p] - yi * v[2 * p + 1]);
+                b[2 * k + 3] = bi - (yr * v[2 * p + 1] + yi * v[2 * p]);
+            }
             ++p;
         }
         for (; p < e; ++p) {
