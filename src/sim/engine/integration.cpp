@@ -300,8 +300,8 @@ int ClearChargeStates() {
 
 void SaveAcceptedPoint() {
     std::swap(LastAcceptedSolution, EarlierAcceptedSolution);
-    LastAcceptedSolution = Solution;
-    PreviousIterate = Solution;
+    CopyLiveEquations(Solution, LastAcceptedSolution);
+    CopyLiveEquations(Solution, PreviousIterate);
     if (Digital.save_accepted_states) Digital.save_accepted_states();
 }
 
