@@ -66,17 +66,19 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
         if (StopRequested(poll_window)) return kMsgStopped;
         laps.Restart();
         int result = LoadCircuit();
-        laps.Lap(&RunAccountingRecord::load_seconds);
         if (result) return result;
         if (OperatingPointPhase) {
             if (!SuppressPrompt && AnalysisKind != 2) {
+                laps.Lap(&RunAccountingRecord::load_seconds);  // the prompt is not the load's
                 char text[64];
                 std::snprintf(text, sizeof text, "Calculating operating point, iteration %d", IterationCount);
                 ShowPrompt(text);
+                laps.Restart();
             }
+            // The digital side settles on the loaded values: its time counts with the load.
             if (Digital.settle_states && (result = Digital.settle_states()) != 0) return result;
-            laps.Restart();  // the prompt and the digital side are neither load nor factor
         }
+        laps.Lap(&RunAccountingRecord::load_seconds);
         if (AnalysisMode == kModeDc && AnalysisSubMode == kSubModeTransient && UseInitialConditions) return 0;
 
         ++IterationCount;
