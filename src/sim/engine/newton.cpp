@@ -28,20 +28,6 @@ namespace {
 
 constexpr int kPollInterval = 6;
 
-// Factors and solves with the stretches timed on `laps` (started by the caller).
-int FactorAndSolveTimed(double* solution, double gmin, AccountedLaps& laps) {
-    if (!CurrentMatrix) return 0;
-    if (RunAccounting.enabled) ++RunAccounting.real_solves;
-    const int result = FactorRealLU(CurrentMatrix, gmin);
-    laps.Lap(&RunAccountingRecord::factor_seconds);
-    if (result == 0) {
-        SolveMatrix(CurrentMatrix, RightHandSide.data(), solution);
-        laps.Lap(&RunAccountingRecord::solve_seconds);
-    }
-    solution[0] = 0;
-    return result;
-}
-
 bool StopRequested(void* poll_window) {
     PollRunKeys(poll_window, kPollInterval);
     if (RunControl.pending_key == kKeyEscape || RunControl.abort) {
@@ -113,7 +99,7 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
             RequestMatrixOrdering(CurrentMatrix);
             return AnalysisMode == kModeDc ? kMsgIterationLimit : 0;
         }
-        result = FactorAndSolveTimed(Solution.data(), gmin, laps);
+        result = FactorAndSolveReal(Solution.data(), gmin, laps);
         // Pivots chosen at other values lose every digit where gain builds up around a
         // loop (a ring of inverters), until the matrix looks singular or the factors leave
         // the double range: order afresh once from the present values (gmin is on the
@@ -125,7 +111,7 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
             reordered = true;
             std::feclearexcept(kFactorFaults);
             RequestMatrixOrdering(CurrentMatrix);
-            result = FactorAndSolveTimed(Solution.data(), 0.0, laps);
+            result = FactorAndSolveReal(Solution.data(), 0.0, laps);
         }
         if (result == kMsgMatrixSingular) std::feclearexcept(kFactorFaults);  // the result says it
         if (result) return result;
@@ -170,10 +156,17 @@ int NewtonSolve(void* poll_window, int iteration_limit, double gmin) {
     return result;
 }
 
-int FactorAndSolveReal(double* solution, double gmin) {
-    AccountedLaps laps;
-    laps.Restart();
-    return FactorAndSolveTimed(solution, gmin, laps);
+int FactorAndSolveReal(double* solution, double gmin, AccountedLaps& laps) {
+    if (!CurrentMatrix) return 0;
+    if (RunAccounting.enabled) ++RunAccounting.real_solves;
+    const int result = FactorRealLU(CurrentMatrix, gmin);
+    laps.Lap(&RunAccountingRecord::factor_seconds);
+    if (result == 0) {
+        SolveMatrix(CurrentMatrix, RightHandSide.data(), solution);
+        laps.Lap(&RunAccountingRecord::solve_seconds);
+    }
+    solution[0] = 0;
+    return result;
 }
 
 // --- Non-convergence list ------------------------------------------------------------

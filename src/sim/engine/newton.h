@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/engine/integration.h"
+#include "sim/engine/run_accounting.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 
@@ -29,8 +30,9 @@ enum : int {
 int NewtonSolve(void* poll_window, int iteration_limit, double gmin);
 
 // Factors the current matrix and solves into `solution`; the ground entry becomes 0.
-// Without a matrix, 0.
-int FactorAndSolveReal(double* solution, double gmin);
+// Without a matrix, 0. The factorisation and the solve each end a lap of `laps`, which the
+// caller has started.
+int FactorAndSolveReal(double* solution, double gmin, AccountedLaps& laps);
 
 // Convergence of a new value a against an old value b. (Inline, as are the tests below:
 // every junction load calls them for every device on every iteration.)
