@@ -143,8 +143,8 @@ void AlignStepToBreakpoint(double& h) {
 
 // The reverse of the copies of an accepted point.
 void RestorePreviousSolution() {
-    Solution = LastAcceptedSolution;
-    PreviousIterate = LastAcceptedSolution;
+    CopyLiveEquations(LastAcceptedSolution, Solution);
+    CopyLiveEquations(LastAcceptedSolution, PreviousIterate);
 }
 
 // The accepted point becomes the previous one of the next step.

@@ -125,12 +125,15 @@ struct TruncationRule {
     double factor = 0, h = 0;
     double abstol = 0, reltol = 0, chgtol = 0, trtol = 0;
     double divisor[kHistorySlots][kHistorySlots] = {};  // [m][j] of the pass m, m = order .. 0
-    double inverse_h = 0;
-    // For the screen: the last divided difference is a fixed combination of the charges,
-    // q[j] weighted (-1)^j weight[j] (signed_weight[j]); the same recursion on the charges'
-    // magnitudes gives weight[j] |q[j]|.
-    double weight[kHistorySlots] = {};
-    double signed_weight[kHistorySlots] = {};
+    // The screen's constants, with TRTOL and the error constant folded in: TRTOL times the
+    // current tolerance's terms, TRTOL times the charge tolerance's factor (shrunk by
+    // 1e-12), the error constant times the charges' weights in the last divided difference
+    // (q[j] weighs (-1)^j weight[j]), and the widening: the error constant times 1e-12 of
+    // the weights' sum (the sum times the largest charge bounds the same recursion on the
+    // charges' magnitudes, the sum of weight[j] |q[j]|).
+    double screen_abstol = 0, screen_reltol = 0, screen_charge = 0;
+    double screen_weight[kHistorySlots] = {};
+    double screen_widening = 0, screen_floor = 0;
 };
 
 TruncationRule PresentTruncationRule() {
@@ -144,7 +147,6 @@ TruncationRule PresentTruncationRule() {
     rule.usable = true;
     rule.order = order;
     rule.h = StepHistory[0];
-    rule.inverse_h = 1 / rule.h;
     rule.abstol = Options.abstol, rule.reltol = Options.reltol, rule.chgtol = Options.chgtol;
     rule.trtol = Options.trtol;
     double step_sum[kHistorySlots];
@@ -156,14 +158,20 @@ TruncationRule PresentTruncationRule() {
     }
     // Every path of the recursion from q[k] to d[0] takes k differences against the right
     // neighbour: the sign of q[k]'s weight is (-1)^k, its size that of the sum recursion.
+    double weight_sum = 0;
     for (int k = 0; k <= order + 1; ++k) {
         double a[kHistorySlots] = {};
         a[k] = 1;
         for (int m = order; m >= 0; --m)
             for (int j = 0; j <= m; ++j) a[j] = (a[j] + a[j + 1]) * reciprocal[m][j];
-        rule.weight[k] = a[0];
-        rule.signed_weight[k] = k % 2 ? -a[0] : a[0];
+        rule.screen_weight[k] = rule.factor * (k % 2 ? -a[0] : a[0]);
+        weight_sum += a[0];
     }
+    rule.screen_abstol = rule.trtol * rule.abstol;
+    rule.screen_reltol = rule.trtol * rule.reltol;
+    rule.screen_charge = rule.trtol * rule.reltol / rule.h * (1 - 1e-12);
+    rule.screen_widening = rule.factor * 1e-12 * weight_sum;
+    rule.screen_floor = rule.factor * 1e-300;
     return rule;
 }
 
@@ -191,30 +199,32 @@ template <int Order>
 
 // The screen: true only when the state's own proposal is surely no smaller than bound,
 // so that the kernel above would return bound. It estimates the proposal without a
-// division: the last divided difference as its combination of the charges, widened by the
-// combination of their magnitudes (rounding moves either calculation by a few 1e-16 of
-// that, the widening is 1e-12 of it), the charge tolerance shrunk by 1e-12, the comparison
-// made on products with a margin of 1e-9. Non-finite or vanishing values never pass.
+// division: the last divided difference as its combination of the charges, widened by a
+// bound of the combination of their magnitudes (rounding moves either calculation by a
+// few 1e-16 of that, the widening is 1e-12 of it), the charge tolerance shrunk by 1e-12,
+// the comparison made on products against the bound raised by 1e-9 (`threshold`). Those
+// margins also cover the rounding of the constants folded together in the rule.
+// Non-finite or vanishing values never pass.
 template <int Order>
 [[gnu::always_inline]] inline bool SurelyNotBelow(const TruncationRule& rule, const double* q, const double* i,
-                                                  double bound) {
-    const double current_tol = rule.abstol + rule.reltol * std::max(std::fabs(i[0]), std::fabs(i[1]));
-    const double charge_tol =
-        rule.reltol * std::max({std::fabs(q[0]), std::fabs(q[1]), rule.chgtol}) * rule.inverse_h * (1 - 1e-12);
-    const double tol = std::max(current_tol, charge_tol);
+                                                  double threshold) {
+    const double q0 = std::fabs(q[0]), q1 = std::fabs(q[1]);
+    const double current_tol = rule.screen_abstol + rule.screen_reltol * std::max(std::fabs(i[0]), std::fabs(i[1]));
+    const double charge_tol = rule.screen_charge * std::max({q0, q1, rule.chgtol});
+    const double n = std::max(current_tol, charge_tol);  // TRTOL times the tolerance
 
-    double difference = 0, magnitude = 0;
+    double difference = 0, largest = std::max(q0, q1);
 #pragma GCC unroll 4
-    for (int j = 0; j <= Order + 1; ++j) {
-        difference += rule.signed_weight[j] * q[j];
-        magnitude += rule.weight[j] * std::fabs(q[j]);
-    }
-    const double d0 = std::fabs(difference) + 1e-12 * magnitude + 1e-300;
-    const double n = rule.trtol * tol, den = std::max(rule.abstol, rule.factor * d0);
+    for (int j = 0; j <= Order + 1; ++j) difference += rule.screen_weight[j] * q[j];
+#pragma GCC unroll 4
+    for (int j = 2; j <= Order + 1; ++j) largest = std::max(largest, std::fabs(q[j]));
+    // The error constant times the last divided difference, widened.
+    const double d0 = std::fabs(difference) + rule.screen_widening * largest + rule.screen_floor;
+    const double den = std::max(rule.abstol, d0);
     // The proposal is (n / den) squared at order 1 and n / den at order 2.
     const double lhs = Order == 1 ? n * n : n;
-    const double rhs = Order == 1 ? bound * den * den : bound * den;
-    return lhs >= 1e-280 && lhs > rhs * (1 + 1e-9);
+    const double rhs = Order == 1 ? threshold * den * den : threshold * den;
+    return lhs >= 1e-280 && lhs > rhs;
 }
 
 template <class F>
@@ -234,10 +244,13 @@ double ChargeTruncationStep(int s, double bound) {
 
 namespace {
 
+// threshold: bound raised by the screen's margin, kept with it.
 template <int Order>
 [[gnu::always_inline]] inline void TightenBound(const TruncationRule& rule, const double* q, const double* i,
-                                                double& bound) {
-    if (!SurelyNotBelow<Order>(rule, q, i, bound)) bound = TruncationStepOf<Order>(rule, q, i, bound);
+                                                double& bound, double& threshold) {
+    if (SurelyNotBelow<Order>(rule, q, i, threshold)) return;
+    bound = TruncationStepOf<Order>(rule, q, i, bound);
+    threshold = bound * (1 + 1e-9);
 }
 
 // The bound over every charge state, one loop a block of states with the kernels inlined
@@ -246,15 +259,16 @@ template <int Order>
 double BoundOverStates(const TruncationRule& rule) {
     const double* q = StateValues.data();
     const double* i = StateDerivatives.data();
-    double bound = 1e20;
-    for (int s = 0; s < SimpleChargeSlots; s += kHistorySlots) TightenBound<Order>(rule, q + s, i + s, bound);
+    double bound = 1e20, threshold = bound * (1 + 1e-9);
+    for (int s = 0; s < SimpleChargeSlots; s += kHistorySlots)
+        TightenBound<Order>(rule, q + s, i + s, bound, threshold);
     int block = SimpleChargeSlots;
     for (int b = 0; b < BjtBlockCount; ++b, block += kBjtBlockGroups * kHistorySlots)
         for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots)
-            TightenBound<Order>(rule, q + s, i + s, bound);
+            TightenBound<Order>(rule, q + s, i + s, bound, threshold);
     for (int m = 0; m < MosfetBlockCount; ++m, block += kMosfetBlockGroups * kHistorySlots)
         for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots)
-            TightenBound<Order>(rule, q + s, i + s, bound);
+            TightenBound<Order>(rule, q + s, i + s, bound, threshold);
     return bound;
 }
 
@@ -300,8 +314,8 @@ int ClearChargeStates() {
 
 void SaveAcceptedPoint() {
     std::swap(LastAcceptedSolution, EarlierAcceptedSolution);
-    LastAcceptedSolution = Solution;
-    PreviousIterate = Solution;
+    CopyLiveEquations(Solution, LastAcceptedSolution);
+    CopyLiveEquations(Solution, PreviousIterate);
     if (Digital.save_accepted_states) Digital.save_accepted_states();
 }
 

@@ -152,7 +152,10 @@ int AllocConductanceEntries(int a, int b) {
 
 void ClearCircuitMatrix(bool keep_matrix) {
     if (!CurrentMatrix) return;
-    std::fill(RightHandSide.begin(), RightHandSide.end(), 0.0);
+    // The live equations only: the vector has room for complex pairs, which a real pass
+    // never writes.
+    const size_t live = std::min(RightHandSide.size(), static_cast<size_t>(EquationCount) + 1);
+    std::fill_n(RightHandSide.begin(), live, 0.0);
     TrailCursor = CurrentTrail->elements.data();
     if (!keep_matrix) {
         ClearMatrix(CurrentMatrix);

@@ -45,24 +45,26 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
     bool node_set_phase = false;
     bool reordered = false;
     const size_t n = static_cast<size_t>(EquationCount) + 1;
+    AccountedLaps laps;
 
     for (;;) {
         NonConvergence.entries.clear();
         if (StopRequested(poll_window)) return kMsgStopped;
-        int result;
-        {
-            AccountedScope timed(&RunAccountingRecord::load_seconds);
-            result = LoadCircuit();
-        }
+        laps.Restart();
+        int result = LoadCircuit();
         if (result) return result;
         if (OperatingPointPhase) {
             if (!SuppressPrompt && AnalysisKind != 2) {
+                laps.Lap(&RunAccountingRecord::load_seconds);  // the prompt is not the load's
                 char text[64];
                 std::snprintf(text, sizeof text, "Calculating operating point, iteration %d", IterationCount);
                 ShowPrompt(text);
+                laps.Restart();
             }
+            // The digital side settles on the loaded values: its time counts with the load.
             if (Digital.settle_states && (result = Digital.settle_states()) != 0) return result;
         }
+        laps.Lap(&RunAccountingRecord::load_seconds);
         if (AnalysisMode == kModeDc && AnalysisSubMode == kSubModeTransient && UseInitialConditions) return 0;
 
         ++IterationCount;
@@ -97,7 +99,7 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
             RequestMatrixOrdering(CurrentMatrix);
             return AnalysisMode == kModeDc ? kMsgIterationLimit : 0;
         }
-        result = FactorAndSolveReal(Solution.data(), gmin);
+        result = FactorAndSolveReal(Solution.data(), gmin, laps);
         // Pivots chosen at other values lose every digit where gain builds up around a
         // loop (a ring of inverters), until the matrix looks singular or the factors leave
         // the double range: order afresh once from the present values (gmin is on the
@@ -109,7 +111,7 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
             reordered = true;
             std::feclearexcept(kFactorFaults);
             RequestMatrixOrdering(CurrentMatrix);
-            result = FactorAndSolveReal(Solution.data(), 0.0);
+            result = FactorAndSolveReal(Solution.data(), 0.0, laps);
         }
         if (result == kMsgMatrixSingular) std::feclearexcept(kFactorFaults);  // the result says it
         if (result) return result;
@@ -154,62 +156,18 @@ int NewtonSolve(void* poll_window, int iteration_limit, double gmin) {
     return result;
 }
 
-int FactorAndSolveReal(double* solution, double gmin) {
+int FactorAndSolveReal(double* solution, double gmin, AccountedLaps& laps) {
     if (!CurrentMatrix) return 0;
     if (RunAccounting.enabled) ++RunAccounting.real_solves;
-    int result;
-    {
-        AccountedScope timed(&RunAccountingRecord::factor_seconds);
-        result = FactorRealLU(CurrentMatrix, gmin);
-    }
+    const int result = FactorRealLU(CurrentMatrix, gmin);
+    laps.Lap(&RunAccountingRecord::factor_seconds);
     if (result == 0) {
-        AccountedScope timed(&RunAccountingRecord::solve_seconds);
         SolveMatrix(CurrentMatrix, RightHandSide.data(), solution);
+        laps.Lap(&RunAccountingRecord::solve_seconds);
     }
     solution[0] = 0;
     return result;
 }
-
-// --- Convergence tests -------------------------------------------------------------
-
-bool CurrentConverged(double a, double b) {
-    return std::fabs(a - b) < Options.abstol + Options.reltol * std::max(std::fabs(a), std::fabs(b));
-}
-
-bool VoltageConverged(double a, double b) {
-    return std::fabs(a - b) < Options.vntol + Options.reltol * std::max(std::fabs(a), std::fabs(b));
-}
-
-int CurrentNotConverged(double a, double b, double floor) {
-    if (std::fabs(a - b) > Options.abstol + floor + Options.reltol * std::max(std::fabs(a), std::fabs(b))) {
-        ++NonConvergedCount;
-        return 1;
-    }
-    return 0;
-}
-
-int IsNotConverged(double a, double b) {
-    if (std::fabs(a - b) > Options.vntol + Options.reltol * std::max(std::fabs(a), std::fabs(b))) {
-        ++NonConvergedCount;
-        return 1;
-    }
-    return 0;
-}
-
-int StoreAndCheckChange(double& slot, double value) {
-    int moved = 0;
-    if (std::fabs(value - slot) > Options.reltol * std::max(std::fabs(value), std::fabs(slot)) + 1e-20) {
-        ++NonConvergedCount;
-        moved = 1;
-    }
-    slot = value;
-    return moved;
-}
-
-void AvoidZero(double& x) {
-    if (std::fabs(x) < 1e-20) x = (x < 0) ? -1e-20 : 1e-20;
-}
-
 
 // --- Non-convergence list ------------------------------------------------------------
 

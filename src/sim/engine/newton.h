@@ -2,12 +2,14 @@
 // Newton-Raphson iteration of the circuit equations, the convergence tests shared by
 // every device load, and the list of what failed to converge.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "sim/engine/integration.h"
+#include "sim/engine/run_accounting.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 
@@ -28,27 +30,54 @@ enum : int {
 int NewtonSolve(void* poll_window, int iteration_limit, double gmin);
 
 // Factors the current matrix and solves into `solution`; the ground entry becomes 0.
-// Without a matrix, 0.
-int FactorAndSolveReal(double* solution, double gmin);
+// Without a matrix, 0. The factorisation and the solve each end a lap of `laps`, which the
+// caller has started.
+int FactorAndSolveReal(double* solution, double gmin, AccountedLaps& laps);
 
-// Convergence of a new value a against an old value b.
-bool CurrentConverged(double a, double b);
-bool VoltageConverged(double a, double b);
+// Convergence of a new value a against an old value b. (Inline, as are the tests below:
+// every junction load calls them for every device on every iteration.)
+inline bool CurrentConverged(double a, double b) {
+    return std::fabs(a - b) < Options.abstol + Options.reltol * std::max(std::fabs(a), std::fabs(b));
+}
+inline bool VoltageConverged(double a, double b) {
+    return std::fabs(a - b) < Options.vntol + Options.reltol * std::max(std::fabs(a), std::fabs(b));
+}
 // The same, raising NonConvergedCount when the value still moves. A current that
 // carries integrated charges passes `floor`, their rounding (ChargeRoundingCurrent).
-int CurrentNotConverged(double a, double b, double floor = 0);
+inline int CurrentNotConverged(double a, double b, double floor = 0) {
+    if (std::fabs(a - b) > Options.abstol + floor + Options.reltol * std::max(std::fabs(a), std::fabs(b))) {
+        ++NonConvergedCount;
+        return 1;
+    }
+    return 0;
+}
 // What rounding leaves in the current of a charge of this size at the present step: the
 // integration takes differences of charges, each good to a few units in its last place,
 // and scales them by 1/h. After a breakpoint the step can be short enough that this
-// exceeds a tight ABSTOL, and no iteration could then meet the test. (Inline: the
-// junction loads take it for every device on every iteration.)
+// exceeds a tight ABSTOL, and no iteration could then meet the test.
 inline double ChargeRoundingCurrent(double charge) {
     return 8 * std::numeric_limits<double>::epsilon() * std::fabs(Ag0 * charge);
 }
-int IsNotConverged(double a, double b);
+inline int IsNotConverged(double a, double b) {
+    if (std::fabs(a - b) > Options.vntol + Options.reltol * std::max(std::fabs(a), std::fabs(b))) {
+        ++NonConvergedCount;
+        return 1;
+    }
+    return 0;
+}
 // Compares with the value in the slot, then stores the new one there.
-int StoreAndCheckChange(double& slot, double value);
-void AvoidZero(double& x);
+inline int StoreAndCheckChange(double& slot, double value) {
+    int moved = 0;
+    if (std::fabs(value - slot) > Options.reltol * std::max(std::fabs(value), std::fabs(slot)) + 1e-20) {
+        ++NonConvergedCount;
+        moved = 1;
+    }
+    slot = value;
+    return moved;
+}
+inline void AvoidZero(double& x) {
+    if (std::fabs(x) < 1e-20) x = (x < 0) ? -1e-20 : 1e-20;
+}
 // Inline: the resistor load calls it twice a resistor on every pass, with rmin read once
 // before (a store to a double in the pass could alias the option, so it is read again
 // after each otherwise).

@@ -42,4 +42,29 @@ private:
     std::chrono::steady_clock::time_point start_{};
 };
 
+// Consecutive stretches timed with one clock read at each boundary: Lap adds the time
+// since the last boundary to *slot. A Newton iteration's load, factorisation and solve
+// take four reads this way, against six for a scope each.
+class AccountedLaps {
+public:
+    AccountedLaps() : enabled_(RunAccounting.enabled) {}
+    // Starts a stretch here (the first one too): what ran since the last boundary is not
+    // accounted.
+    void Restart() {
+        if (enabled_) last_ = std::chrono::steady_clock::now();
+    }
+    void Lap(double RunAccountingRecord::*slot) {
+        if (!enabled_) return;
+        const auto now = std::chrono::steady_clock::now();
+        RunAccounting.*slot += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+    AccountedLaps(const AccountedLaps&) = delete;
+    AccountedLaps& operator=(const AccountedLaps&) = delete;
+
+private:
+    bool enabled_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
 }  // namespace ob7

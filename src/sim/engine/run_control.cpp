@@ -12,7 +12,10 @@ RunViewHooks RunView;
 
 int PollRunKeys(void* plot_window, int n) {
     if (n < 1) n = 1;
-    RunControl.poll_counter = (RunControl.poll_counter + 1) % n;
+    // (counter + 1) mod n, dividing only when the counter has passed n: Newton calls this
+    // on every iteration, and a division costs more than the rest of the test.
+    const int next = RunControl.poll_counter + 1;
+    RunControl.poll_counter = next < n ? next : next % n;
     if (RunControl.poll_counter != 0 || RunControl.pending_key) return RunControl.pending_key;
     if (RunView.dynamic_dc_mode && RunView.dynamic_dc_mode()) return RunControl.pending_key;
     if (RunView.run_state && RunView.run_state() == 3) return RunControl.pending_key;

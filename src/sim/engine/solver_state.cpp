@@ -49,6 +49,15 @@ double BypassTolerance = 1e-6;
 double CoreRelTol = 1e-6;
 double CoreTolerance = 0.0;
 
+void CopyLiveEquations(const std::vector<double>& from, std::vector<double>& to) {
+    if (to.size() != from.size()) {
+        to = from;
+        return;
+    }
+    const size_t live = std::min(from.size(), static_cast<size_t>(EquationCount) + 1);
+    std::copy_n(from.begin(), live, to.begin());
+}
+
 void AllocateRunVectors() {
     // AC keeps a (real, imaginary) pair per equation.
     const size_t n = static_cast<size_t>(EquationCount + 1) * 2;
