@@ -70,6 +70,9 @@ struct Mos123Values {
     double sqrtPhi = 0;  // sqrt(tPhi) when tPhi > 0
     double OxideCap = 0;
     double Beta = 0;
+    // The Meyer capacitances' constants of this temperature: phi / 2, 2 phi, 1.5 phi,
+    // OxideCap / 2 and OxideCap / 3.
+    double half_phi = 0, two_phi = 0, one_and_half_phi = 0, cox_half = 0, cox_third = 0;
     double source_g0 = 0, drain_g0 = 0;      // Is / NVt of each bulk junction
     BulkJunctionMemo source_exp, drain_exp;  // the bulk junction currents
     BodyEffectMemo body;
@@ -105,6 +108,9 @@ struct MosfetInstance : DeviceInstance {
     double polarity = 1, gamma = 0, lambda = 0, grds = 0;
     MosStamps stamps = MosStamps::kAll;
     bool junction_charges = true;  // a bulk junction has a zero-bias capacitance
+    // Level 1: GAMMA is +0 and tPhi positive, so the body effect adds nothing to the
+    // threshold and gives no gmbs, and no square root can warn.
+    bool no_body_effect = false;
     Mos123Values m123;
     // Then what the evaluation of a device that is not bypassed reads and writes.
     double vdsat = 0, von = 0;
@@ -191,6 +197,8 @@ void ShiftMosfetVoltageHistory();
 // Half Meyer gate capacitances of the intrinsic device.
 void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi, double cox, double* capgs,
                        double* capgd, double* capgb);
+// Keeps the fractions of tPhi and OxideCap that the load's Meyer halves read.
+void KeepMeyerConstants(Mos123Values& e);
 
 // Channel kernels of levels 2 and 3: they read vgs, vbs (normal mode) or vgd, vbd
 // (reverse mode) and vds * mode; they return the channel current and write gm, gds,

@@ -35,21 +35,32 @@ int MosfetInstance::NonConvergenceValues(int kind, double* values) const {
 }
 
 namespace {
-[[gnu::always_inline]] inline void MeyerHalves(double vgs, double vgd, double von, double vdsat, double phi,
-                                               double cox, double* capgs, double* capgd, double* capgb) {
+// What the Meyer halves take from phi and cox: the fractions are exact functions of them,
+// so keeping them from a temperature update gives the same halves as taking them here.
+struct MeyerConstants {
+    double phi, half_phi, two_phi, one_and_half_phi, cox, cox_half, cox_third;
+};
+MeyerConstants MakeMeyerConstants(double phi, double cox) {
+    return {phi, phi / 2, 2 * phi, 1.5 * phi, cox, cox / 2, cox / 3};
+}
+
+[[gnu::always_inline]] inline void MeyerHalves(double vgs, double vgd, double von, double vdsat,
+                                               const MeyerConstants& k, double* capgs, double* capgd,
+                                               double* capgb) {
     const double vgst = vgs - von;
+    const double cox = k.cox;
     *capgs = *capgd = *capgb = 0;
-    if (vgst <= -phi) {
-        *capgb = cox / 2;
-    } else if (vgst <= -phi / 2) {
-        *capgb = -vgst * cox / (2 * phi);
+    if (vgst <= -k.phi) {
+        *capgb = k.cox_half;
+    } else if (vgst <= -k.half_phi) {
+        *capgb = -vgst * cox / k.two_phi;
     } else if (vgst <= 0) {
-        *capgb = -vgst * cox / (2 * phi);
-        *capgs = vgst * cox / (1.5 * phi) + cox / 3;
+        *capgb = -vgst * cox / k.two_phi;
+        *capgs = vgst * cox / k.one_and_half_phi + k.cox_third;
     } else {
         const double vds = vgs - vgd;
         if (vdsat <= vds) {
-            *capgs = cox / 3;
+            *capgs = k.cox_third;
         } else {
             const double d = 2 * vdsat - vds;
             *capgd = cox * (1 - vdsat * vdsat / (d * d)) / 3;
@@ -61,7 +72,13 @@ namespace {
 
 void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi, double cox, double* capgs,
                        double* capgd, double* capgb) {
-    MeyerHalves(vgs, vgd, von, vdsat, phi, cox, capgs, capgd, capgb);
+    MeyerHalves(vgs, vgd, von, vdsat, MakeMeyerConstants(phi, cox), capgs, capgd, capgb);
+}
+
+void KeepMeyerConstants(Mos123Values& e) {
+    const MeyerConstants k = MakeMeyerConstants(e.tPhi, e.OxideCap);
+    e.half_phi = k.half_phi, e.two_phi = k.two_phi, e.one_and_half_phi = k.one_and_half_phi;
+    e.cox_half = k.cox_half, e.cox_third = k.cox_third;
 }
 
 // --- Set-up ------------------------------------------------------------------------------
@@ -117,8 +134,8 @@ double GuardRange(double v) {
     // |v| within [1e-10, 1e10], from its bits: one unsigned comparison.
     constexpr uint64_t kLow = std::bit_cast<uint64_t>(1e-10), kHigh = std::bit_cast<uint64_t>(1e10);
     if ((std::bit_cast<uint64_t>(v) & ~(uint64_t(1) << 63)) - kLow <= kHigh - kLow) return v;
+    if (v == 0) return 1e-10;  // a bulk tied to its source, at every load
     if (std::fabs(v) > 1e10) return v > 0 ? 1e10 : -1e10;
-    if (v == 0) return 1e-10;
     if (std::fabs(v) < 1e-10) return v > 0 ? 1e-10 : -1e-10;
     return v;
 }
@@ -196,7 +213,10 @@ MosPass ReadMosPass() {
     const bool normal = m.mode > 0;
     const double vbx = normal ? v.vbs : v.vbd;
     double sarg, arg;
-    if (vbx == e.body.vbx) {
+    if (m.no_body_effect) {
+        // GAMMA * sarg and GAMMA / (2 sarg) are +0 whatever sarg is.
+        sarg = arg = 0;
+    } else if (vbx == e.body.vbx) {
         sarg = e.body.sarg, arg = e.body.arg;
     } else {
         // A guarded square root warns: its results are not kept, so it warns every time.
@@ -288,25 +308,34 @@ template <MosStamps Kind>
 [[gnu::always_inline]] inline void StampMosfet(const MosStampInputs& in) {
     const auto [gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, grds, gdrain, gsource, ggate, gbulk, xnrm, xrev] = in;
     const double xd = xnrm - xrev;
-    const double v[] = {-grds, -grds, grds, grds, gdrain, ggate + gcgb + gcgs + gcgd, -ggate, -ggate, ggate,
-                        gsource, gbs + gbulk + gcgb + gbd, -gbulk, -gbulk, gbulk,
-                        xrev * (gm + gmbs) + gds + gdrain + gcgd + gbd,
-                        xnrm * (gm + gmbs) + gbs + gds + gcgs + gsource, -gdrain, -gcgb, -gcgd, -gcgs,
-                        -gsource, -gbd, -gbs, -gds - xnrm * (gm + gmbs), -gdrain, -gcgb, xd * gm - gcgd,
-                        -xd * gm - gcgs, -gsource, xd * gmbs - gbd, -gbs - xd * gmbs,
-                        -gds - xrev * (gm + gmbs)};
     MatrixElement* const* c = TrailCursor;
-    if constexpr (Kind == MosStamps::kPlain) {
-        static constexpr int kLive[] = {5, 10, 14, 15, 17, 18, 19, 21, 22, 23, 25, 26, 27, 29, 30, 31};
-#pragma GCC unroll 16
-        for (int k : kLive) c[k]->real += v[k];
-        TrailCursor += 32;
-    } else if constexpr (Kind == MosStamps::kPlainGrounded) {
-        for (int k : {5, 14, 18, 26}) c[k]->real += v[k];
-        TrailCursor += 32;
-    } else {
+    if constexpr (Kind == MosStamps::kAll) {
+        const double v[] = {-grds, -grds, grds, grds, gdrain, ggate + gcgb + gcgs + gcgd, -ggate, -ggate, ggate,
+                            gsource, gbs + gbulk + gcgb + gbd, -gbulk, -gbulk, gbulk,
+                            xrev * (gm + gmbs) + gds + gdrain + gcgd + gbd,
+                            xnrm * (gm + gmbs) + gbs + gds + gcgs + gsource, -gdrain, -gcgb, -gcgd, -gcgs,
+                            -gsource, -gbd, -gbs, -gds - xnrm * (gm + gmbs), -gdrain, -gcgb, xd * gm - gcgd,
+                            -xd * gm - gcgs, -gsource, xd * gmbs - gbd, -gbs - xd * gmbs,
+                            -gds - xrev * (gm + gmbs)};
         StampValues(v);
+        return;
     }
+    // The series and shunt conductances are zeros here, and adding a zero to the others
+    // leaves them as they are: they are left out.
+    const double v5 = gcgb + gcgs + gcgd, v14 = xrev * (gm + gmbs) + gds + gcgd + gbd, v18 = -gcgd,
+                 v26 = xd * gm - gcgd;
+    if constexpr (Kind == MosStamps::kPlain) {
+        const double v10 = gbs + gcgb + gbd, v15 = xnrm * (gm + gmbs) + gbs + gds + gcgs, v17 = -gcgb, v19 = -gcgs,
+                     v21 = -gbd, v22 = -gbs, v23 = -gds - xnrm * (gm + gmbs), v25 = -gcgb, v27 = -xd * gm - gcgs,
+                     v29 = xd * gmbs - gbd, v30 = -gbs - xd * gmbs, v31 = -gds - xrev * (gm + gmbs);
+        c[5]->real += v5, c[10]->real += v10, c[14]->real += v14, c[15]->real += v15;
+        c[17]->real += v17, c[18]->real += v18, c[19]->real += v19, c[21]->real += v21;
+        c[22]->real += v22, c[23]->real += v23, c[25]->real += v25, c[26]->real += v26;
+        c[27]->real += v27, c[29]->real += v29, c[30]->real += v30, c[31]->real += v31;
+    } else {
+        c[5]->real += v5, c[14]->real += v14, c[18]->real += v18, c[26]->real += v26;
+    }
+    TrailCursor += 32;
 }
 
 // The load of one device. Kind is the integration formula's kind when the pass is an
@@ -501,10 +530,12 @@ template <int Kind, bool Predict = false>
                 e.capgs = e.capgd = e.capgb = 0;
             } else {
                 const double von = p * m.von, vdsat = p * m.vdsat;
+                const MeyerConstants k = {e.tPhi,    e.half_phi, e.two_phi,  e.one_and_half_phi,
+                                          e.OxideCap, e.cox_half, e.cox_third};
                 if (m.mode > 0)
-                    MeyerHalves(vgs, vgd, von, vdsat, e.tPhi, e.OxideCap, &e.capgs, &e.capgd, &e.capgb);
+                    MeyerHalves(vgs, vgd, von, vdsat, k, &e.capgs, &e.capgd, &e.capgb);
                 else
-                    MeyerHalves(vgd, vgs, von, vdsat, e.tPhi, e.OxideCap, &e.capgd, &e.capgs, &e.capgb);
+                    MeyerHalves(vgd, vgs, von, vdsat, k, &e.capgd, &e.capgs, &e.capgb);
             }
             if (doubled_halves) {
                 m.capgs = 2 * e.capgs + m.CGSOVL;
@@ -602,12 +633,17 @@ template <int Kind, bool Predict = false>
         m.ID = m.Id;
         m.Ib = p * (m.cbd + m.cbs - cqgb);
         m.Is = -m.Ig - m.Id - m.Ib;
-        double pd = grds * vds * vds + std::fabs(vds * cdrain) + std::fabs((m.cbs - cqbs) * vbs) +
+        // Without series or shunt conductances their terms are zeros, which leave this sum
+        // of magnitudes as it is.
+        const bool series = m.stamps == MosStamps::kAll;
+        double pd = (series ? grds * vds * vds : 0.0) + std::fabs(vds * cdrain) + std::fabs((m.cbs - cqbs) * vbs) +
                     std::fabs((m.cbd - cqbd) * vbd);
-        if (gdrain != 0) pd += m.Id * m.Id / gdrain;
-        if (gsource != 0) pd += m.Is * m.Is / gsource;
-        if (ggate != 0) pd += m.Ig * m.Ig / ggate;
-        if (gbulk != 0) pd += m.Ib * m.Ib / gbulk;
+        if (series) {
+            if (gdrain != 0) pd += m.Id * m.Id / gdrain;
+            if (gsource != 0) pd += m.Is * m.Is / gsource;
+            if (ggate != 0) pd += m.Ig * m.Ig / ggate;
+            if (gbulk != 0) pd += m.Ib * m.Ib / gbulk;
+        }
         m.power_dissipated = pd;
         m.power_stored = vgs * cqgs + vgd * cqgd + vgb * cqgb + vbs * cqbs + vbd * cqbd;
         if (pd > 0.1) m.region = kRegionHot;

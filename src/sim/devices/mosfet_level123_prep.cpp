@@ -293,6 +293,8 @@ int UpdateMos123InstanceTemperatures(double t) {
         m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
         e.OxideCap = m->Leff * x[kMosTox] * m->Weff;
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
+        KeepMeyerConstants(e);
+        m->no_body_effect = std::bit_cast<uint64_t>(m->gamma) == 0 && e.tPhi > 0;
 
         if (!OperatingPointSolved) m->mode = 1;
         m->vbs1 = m->vgs1 = m->vds1 = m->vbs2 = m->vgs2 = m->vds2 = 0;
