@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <utility>
 
 #include "sim/devices/bsim12.h"
 #include "sim/devices/circuit_models.h"
@@ -192,12 +193,17 @@ MosPass ReadMosPass() {
 [[gnu::always_inline]] inline void BulkJunction(double v, double is, double nvt, double g0, double gmin,
                                                 BulkJunctionMemo& memo, double& i, double& g) {
     if (v > 0) {
-        if (v != memo.v) {
-            const double ev = std::exp(std::clamp(v / nvt, -350.0, 300.0));
-            memo.v = v, memo.g = is * ev / nvt, memo.i = is * (ev - 1);
+        if (v != memo.last.v) {
+            if (v == memo.before.v) {
+                std::swap(memo.last, memo.before);
+            } else {
+                const double ev = std::exp(std::clamp(v / nvt, -350.0, 300.0));
+                memo.before = memo.last;
+                memo.last = {v, is * ev / nvt, is * (ev - 1)};
+            }
         }
-        g = memo.g + gmin;
-        i = memo.i + gmin * v;
+        g = memo.last.g + gmin;
+        i = memo.last.i + gmin * v;
     } else {
         g = g0 + gmin;
         i = g * v;
@@ -395,7 +401,8 @@ template <int Kind, bool Predict = false>
         vds = (1 + r) * m.vds1 - r * m.vds2;
     } else if (init_mode == kInitFloat || (init_mode == kInitFix && !m.off)) {
         const double* solution = pass.solution;
-        vbs = p * (solution[B] - solution[S]);
+        // A bulk on its source has vbs = p * 0, a zero: the range guard makes it 1e-10.
+        vbs = B == S ? 0.0 : p * (solution[B] - solution[S]);
         vgs = p * (solution[G] - solution[S]);
         vds = p * (solution[D] - solution[S]);
         if (!op_phase) {
@@ -496,10 +503,11 @@ template <int Kind, bool Predict = false>
             if (m.junction_charges) {
                 const double* x = ModelReals(*m.model);
                 const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
-                JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, e.f2d, e.f3d, e.f4d, e.tDepCap, pb, mj, mjsw, tt, m.cbd,
-                                   m.gbd, e.drain_power, sv[s + 12], m.capbd);
-                JunctionSideCharge(vbs, m.Cbs, m.Cbssw, e.f2s, e.f3s, e.f4s, e.tDepCap, pb, mj, mjsw, tt, m.cbs,
-                                   m.gbs, e.source_power, sv[s + 16], m.capbs);
+                Mos123JunctionCharges& j = m.j123;
+                JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, j.f2d, j.f3d, j.f4d, j.tDepCap, pb, mj, mjsw, tt, m.cbd,
+                                   m.gbd, j.drain_power, sv[s + 12], m.capbd);
+                JunctionSideCharge(vbs, m.Cbs, m.Cbssw, j.f2s, j.f3s, j.f4s, j.tDepCap, pb, mj, mjsw, tt, m.cbs,
+                                   m.gbs, j.source_power, sv[s + 16], m.capbs);
             } else {
                 sv[s + 12] = sv[s + 16] = 0;
                 m.capbd = m.capbs = 0;
@@ -565,14 +573,16 @@ template <int Kind, bool Predict = false>
     if (gate_companions) {
         const double ag0 = f.ag[0];
         const auto companion = [&](double cap, double v, int k, double& g, double& ceq) {
+            const double q = sv[s + k];
             if (usable) {
-                sd[s + k] = derivative(sv + s + k, sd + s + k);
+                const double i = derivative(sv + s + k, sd + s + k);
+                sd[s + k] = i;
                 g = ag0 * cap;
-                ceq = sd[s + k] - ag0 * sv[s + k];
+                ceq = i - ag0 * q;
             } else if (cap == 0) {
                 sd[s + k] = 0;
             }
-            ceq = ceq - g * v + ag0 * sv[s + k];
+            ceq = ceq - g * v + ag0 * q;
         };
         companion(m.capgs, vgs, 0, gcgs, ceqgs);
         companion(m.capgd, vgd, 4, gcgd, ceqgd);
@@ -599,12 +609,19 @@ template <int Kind, bool Predict = false>
     rhs[D] += ceqbd - cdreq + p * ceqgd;
     if (!grounded) rhs[S] += cdreq + ceqbs + p * ceqgs;
 
-    const double grds = m.grds, gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
-    const MosStampInputs in = {gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, grds, gdrain, gsource, ggate, gbulk, xnrm, xrev};
+    // The series and shunt conductances are read only by a device that has them.
+    const bool series = m.stamps == MosStamps::kAll;
     switch (m.stamps) {
-    case MosStamps::kPlainGrounded: StampMosfet<MosStamps::kPlainGrounded>(in); break;
-    case MosStamps::kPlain: StampMosfet<MosStamps::kPlain>(in); break;
-    default: StampMosfet<MosStamps::kAll>(in); break;
+    case MosStamps::kPlainGrounded:
+        StampMosfet<MosStamps::kPlainGrounded>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
+        break;
+    case MosStamps::kPlain:
+        StampMosfet<MosStamps::kPlain>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
+        break;
+    default:
+        StampMosfet<MosStamps::kAll>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, m.grds, m.gdrain, m.gsource, m.ggate,
+                                      m.gbulk, xnrm, xrev});
+        break;
     }
 
     if (!bypassed) {
@@ -627,22 +644,22 @@ template <int Kind, bool Predict = false>
         }
         m.vbs = vbs, m.vgs = vgs, m.vds = vds, m.vbd = vbd;
 
+        // Without series or shunt conductances their terms below are zeros, which leave
+        // the sums as they are.
+        const double grds = series ? m.grds : 0.0;
         const double cqgs = sd[s], cqgd = sd[s + 4], cqgb = sd[s + 8], cqbd = sd[s + 12], cqbs = sd[s + 16];
-        m.Ig = p * (cqgs + cqgb + cqgd);
-        m.Id = p * (m.cd - cqgd + grds * vds);
-        m.ID = m.Id;
-        m.Ib = p * (m.cbd + m.cbs - cqgb);
-        m.Is = -m.Ig - m.Id - m.Ib;
-        // Without series or shunt conductances their terms are zeros, which leave this sum
-        // of magnitudes as it is.
-        const bool series = m.stamps == MosStamps::kAll;
-        double pd = (series ? grds * vds * vds : 0.0) + std::fabs(vds * cdrain) + std::fabs((m.cbs - cqbs) * vbs) +
+        const double ig = p * (cqgs + cqgb + cqgd);
+        const double id = p * (series ? m.cd - cqgd + grds * vds : m.cd - cqgd);
+        const double ib = p * (m.cbd + m.cbs - cqgb);
+        const double is = -ig - id - ib;
+        m.Ig = ig, m.Id = m.ID = id, m.Ib = ib, m.Is = is;
+        double pd = grds * vds * vds + std::fabs(vds * cdrain) + std::fabs((m.cbs - cqbs) * vbs) +
                     std::fabs((m.cbd - cqbd) * vbd);
         if (series) {
-            if (gdrain != 0) pd += m.Id * m.Id / gdrain;
-            if (gsource != 0) pd += m.Is * m.Is / gsource;
-            if (ggate != 0) pd += m.Ig * m.Ig / ggate;
-            if (gbulk != 0) pd += m.Ib * m.Ib / gbulk;
+            if (m.gdrain != 0) pd += id * id / m.gdrain;
+            if (m.gsource != 0) pd += is * is / m.gsource;
+            if (m.ggate != 0) pd += ig * ig / m.ggate;
+            if (m.gbulk != 0) pd += ib * ib / m.gbulk;
         }
         m.power_dissipated = pd;
         m.power_stored = vgs * cqgs + vgd * cqgd + vgb * cqgb + vbs * cqbs + vbd * cqbd;
