@@ -131,14 +131,23 @@ bool MosfetBypassAllowed = true;
 
 namespace {
 
+// |v| within [1e-10, 1e10], from its bits: one unsigned comparison.
+constexpr uint64_t kGuardLow = std::bit_cast<uint64_t>(1e-10), kGuardHigh = std::bit_cast<uint64_t>(1e10);
+inline uint64_t GuardOffset(double v) { return (std::bit_cast<uint64_t>(v) & ~(uint64_t(1) << 63)) - kGuardLow; }
+
 double GuardRange(double v) {
-    // |v| within [1e-10, 1e10], from its bits: one unsigned comparison.
-    constexpr uint64_t kLow = std::bit_cast<uint64_t>(1e-10), kHigh = std::bit_cast<uint64_t>(1e10);
-    if ((std::bit_cast<uint64_t>(v) & ~(uint64_t(1) << 63)) - kLow <= kHigh - kLow) return v;
-    if (v == 0) return 1e-10;  // a bulk tied to its source, at every load
+    if (GuardOffset(v) <= kGuardHigh - kGuardLow) return v;
+    if (v == 0) return 1e-10;
     if (std::fabs(v) > 1e10) return v > 0 ? 1e10 : -1e10;
     if (std::fabs(v) < 1e-10) return v > 0 ? 1e-10 : -1e-10;
     return v;
+}
+
+// The three voltages guarded; nearly always all three are within range, which one test
+// finds.
+[[gnu::always_inline]] inline void GuardRanges(double& vbs, double& vgs, double& vds) {
+    if (std::max({GuardOffset(vbs), GuardOffset(vgs), GuardOffset(vds)}) <= kGuardHigh - kGuardLow) return;
+    vbs = GuardRange(vbs), vgs = GuardRange(vgs), vds = GuardRange(vds);
 }
 
 // What every device of one load pass reads from the engine's modes and options, taken
@@ -401,8 +410,8 @@ template <int Kind, bool Predict = false>
         vds = (1 + r) * m.vds1 - r * m.vds2;
     } else if (init_mode == kInitFloat || (init_mode == kInitFix && !m.off)) {
         const double* solution = pass.solution;
-        // A bulk on its source has vbs = p * 0, a zero: the range guard makes it 1e-10.
-        vbs = B == S ? 0.0 : p * (solution[B] - solution[S]);
+        // A bulk on its source has vbs = p * 0, a zero, which the range guard makes 1e-10.
+        vbs = B == S ? 1e-10 : p * (solution[B] - solution[S]);
         vgs = p * (solution[G] - solution[S]);
         vds = p * (solution[D] - solution[S]);
         if (!op_phase) {
@@ -432,7 +441,7 @@ template <int Kind, bool Predict = false>
     double cdhat = 0, cbhat = 0;
     double rounding_bd = 0, rounding_bs = 0;  // of the integrated junction charges' currents
     if (predicted_path) {
-        vbs = GuardRange(vbs), vgs = GuardRange(vgs), vds = GuardRange(vds);
+        GuardRanges(vbs, vgs, vds);
         double vbd = vbs - vds, vgd = vgs - vds;
         const double stored_vgd = m.vgs - m.vds;
         const double delvbs = vbs - m.vbs, delvbd = vbd - m.vbd, delvgs = vgs - m.vgs, delvds = vds - m.vds;
