@@ -122,6 +122,69 @@ TEST_F(MosfetDevices, Level1FollowsTheSquareLaw) {
     }
 }
 
+// The stage above at its operating point: the drain current is the resistor's, the
+// source gives it back, and the power is the channel's, vds times the current, plus that
+// of the series resistances RSH * NRD and RSH * NRS (one square each when not given)
+// when the model has a sheet resistance.
+TEST_F(MosfetDevices, OperatingPointPowerAndTerminalCurrents) {
+    Options.reltol = 1e-9, Options.vntol = 1e-12, Options.abstol = 1e-18;
+    for (double rsh : {0.0, 20.0}) {
+        SCOPED_TRACE(rsh);
+        ModelParams* model = Model(kModelNmos, {{"VTO", 1}, {"KP", 2e-5}, {"RSH", rsh}});
+        AddSpiceSource(1, 0, kSpiceVoltageSource, 3);
+        AddSpiceSource(2, 0, kSpiceVoltageSource, 5);
+        AddResistor(2, 3, 1e4);
+        MosfetInstance* m = AddMosfet(model, 3, 1, 0, 0, 10e-6, 10e-6);
+        m->NRD = 2;
+        ASSERT_EQ(Temperatures(27), 0);
+        ASSERT_EQ(Prepare(3), 0);
+        ASSERT_EQ(SolveOperatingPoint(), 0);
+        const double id = (5 - V(3)) / 1e4;
+        EXPECT_NEAR(m->Id, id, 1e-9 * id);
+        EXPECT_EQ(m->ID, m->Id);
+        EXPECT_EQ(m->Ig, 0);
+        // The bulk takes the drain junction's leakage, (Is / NVt + GMIN) * vbd.
+        const double leak = (m->IsD / m->NVt + Options.gmin) * -V(3);
+        EXPECT_NEAR(m->Ib, leak, 1e-6 * std::fabs(leak));
+        EXPECT_NEAR(m->Is, -id - leak, 1e-9 * id);
+        const double pd = V(3) * id + id * id * (2 * rsh + rsh);
+        EXPECT_NEAR(m->power_dissipated, pd, 1e-9 * pd);
+        EXPECT_EQ(ob7::Run.power_dissipated, m->power_dissipated);  // the circuit's only power
+        EXPECT_EQ(m->power_stored, 0);
+        FreeSimulationState();
+        ClearCircuitModels();
+    }
+}
+
+// GAMMA 0 (the default): no body effect, whatever the bulk does, in either mode, and for
+// either polarity: the threshold is the built-in one and gmbs is zero.
+TEST_F(MosfetDevices, NoBodyEffectWithoutGamma) {
+    for (int type : {kModelNmos, kModelPmos}) {
+        const double p = type == kModelNmos ? 1 : -1;
+        MosfetInstance* m = AddMosfet(Model(type, {{"VTO", p}, {"KP", 2e-5}, {"PHI", 0.6}}), 1, 2, 3, 4, 1e-5, 1e-5);
+        MosfetBypassAllowed = false;
+        ASSERT_EQ(Temperatures(27), 0);
+        ASSERT_EQ(Prepare(4), 0);
+        AnalysisMode = kModeDc;
+        OperatingPointPhase = 1;  // no reversal hold
+        InitMode = kInitFloat;
+        // (drain, source, bulk) in the n-type sense; the gate at 3 V. Normal and
+        // exchanged channel, bulk reverse and forward biased against the source side.
+        const double cases[][3] = {{2, 0, -1}, {2, 0, 0.3}, {0, 2, -1}, {0, 2, 0.3}, {0, 2, 2.3}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << type << " " << c[0] << " " << c[1] << " " << c[2]);
+            Solution[1] = p * c[0], Solution[2] = p * 3, Solution[3] = p * c[1], Solution[4] = p * c[2];
+            ASSERT_EQ(LoadCircuit(), 0);
+            EXPECT_EQ(m->von, p * (p * m->m123.tVbi));
+            EXPECT_EQ(m->gmbs, 0);
+            EXPECT_GT(m->gm, 0);
+        }
+        MosfetBypassAllowed = true;
+        FreeSimulationState();
+        ClearCircuitModels();
+    }
+}
+
 TEST_F(MosfetDevices, ModelPassDefaultsAndConversions) {
     ModelParams* plain = Model(kModelNmos, {});
     ModelParams* level2 = Model(kModelNmos, {{"LEVEL", 2}});
@@ -214,6 +277,30 @@ TEST_F(MosfetDevices, TemperatureUpdateRenewsTheKeptJunctionTerms) {
     ASSERT_EQ(Temperatures(127), 0);
     expect_at_bias();
     EXPECT_GT(m->cbs, 100 * cbs27);
+    MosfetBypassAllowed = true;
+}
+
+// A forward bulk voltage that returns after another (as a time point's extrapolated one
+// and the iterations' own do) gives the junction's terms of that voltage, not the other's.
+TEST_F(MosfetDevices, BulkJunctionTermsFollowReturningVoltages) {
+    ModelParams* model = Model(kModelNmos, {{"VTO", 1}, {"KP", 2e-5}});
+    MosfetInstance* m = AddMosfet(model, 1, 2, 0, 3, 10e-6, 10e-6);
+    MosfetBypassAllowed = false;
+    ASSERT_EQ(Temperatures(27), 0);
+    ASSERT_EQ(Prepare(3), 0);
+    AnalysisMode = kModeDc;
+    InitMode = kInitFloat;
+    Solution[1] = 2, Solution[2] = 2;
+    for (double vbs : {0.30, 0.35, 0.30, 0.35, 0.32, 0.30, -0.2, 0.32}) {
+        SCOPED_TRACE(vbs);
+        Solution[3] = vbs;
+        ASSERT_EQ(LoadCircuit(), 0);
+        ASSERT_DOUBLE_EQ(m->vbs, vbs);
+        const double is = m->IsS, nvt = m->NVt, gmin = Options.gmin;
+        const double ev = vbs > 0 ? std::exp(vbs / nvt) : 1;
+        EXPECT_NEAR(m->cbs, vbs > 0 ? is * (ev - 1) + gmin * vbs : (is / nvt + gmin) * vbs, 1e-12 * std::fabs(m->cbs));
+        EXPECT_NEAR(m->gbs, is * ev / nvt + gmin, 1e-12 * m->gbs);
+    }
     MosfetBypassAllowed = true;
 }
 

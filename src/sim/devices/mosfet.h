@@ -43,12 +43,17 @@ struct JunctionMemo {
     double value = 0, value_sw = 0;
 };
 
-// A bulk junction's terms at the last forward voltage v, with x = v / NVt clamped:
-// Is * e^x / NVt and Is * (e^x - 1). Valid for one temperature update's Is and NVt, which
-// clears it.
+// A bulk junction's terms at the last two forward voltages v, with x = v / NVt clamped:
+// Is * e^x / NVt and Is * (e^x - 1). Two, because a bulk tied to its source sits at the
+// range guard's 1e-10 V in every iteration but the first of a time point, whose
+// extrapolated voltage differs from it in the last bits. Valid for one temperature
+// update's Is and NVt, which clears it.
 struct BulkJunctionMemo {
-    double v = std::numeric_limits<double>::quiet_NaN();
-    double g = 0, i = 0;
+    struct Entry {
+        double v = std::numeric_limits<double>::quiet_NaN();
+        double g = 0, i = 0;
+    };
+    Entry last, before;
 };
 
 // The level-1 body effect at the last bulk voltage vbx: sqrt(tPhi - vbx) (or its linear
@@ -58,21 +63,28 @@ struct BodyEffectMemo {
     double sarg = 0, arg = 0;
 };
 
-// Values of levels 1 to 3 beside the common record.
+// Values of levels 1 to 3 beside the common record that every evaluation reads.
 struct Mos123Values {
     double capgs = 0, capgs_prev = 0;  // halves of the Meyer gate capacitances
     double capgd = 0, capgd_prev = 0;
     double capgb = 0, capgb_prev = 0;
-    double f2d = 0, f3d = 0, f4d = 0;  // drain junction charge above tDepCap
-    double f2s = 0, f3s = 0, f4s = 0;  // source junction
-    double tDepCap = 0;
     double tVbi = 0, tPhi = 0;
     double sqrtPhi = 0;  // sqrt(tPhi) when tPhi > 0
     double OxideCap = 0;
     double Beta = 0;
+    // The Meyer capacitances' constants of this temperature: phi / 2, 2 phi, 1.5 phi,
+    // OxideCap / 2 and OxideCap / 3.
+    double half_phi = 0, two_phi = 0, one_and_half_phi = 0, cox_half = 0, cox_third = 0;
     double source_g0 = 0, drain_g0 = 0;      // Is / NVt of each bulk junction
     BulkJunctionMemo source_exp, drain_exp;  // the bulk junction currents
     BodyEffectMemo body;
+};
+
+// Values of levels 1 to 3 that only a device with junction capacitances reads.
+struct Mos123JunctionCharges {
+    double f2d = 0, f3d = 0, f4d = 0;  // drain junction charge above tDepCap
+    double f2s = 0, f3s = 0, f4s = 0;  // source junction
+    double tDepCap = 0;
     JunctionMemo source_power, drain_power;  // the junction charges below tDepCap
 };
 
@@ -105,10 +117,14 @@ struct MosfetInstance : DeviceInstance {
     double polarity = 1, gamma = 0, lambda = 0, grds = 0;
     MosStamps stamps = MosStamps::kAll;
     bool junction_charges = true;  // a bulk junction has a zero-bias capacitance
+    // Level 1: GAMMA is +0 and tPhi positive, so the body effect adds nothing to the
+    // threshold and gives no gmbs, and no square root can warn.
+    bool no_body_effect = false;
     Mos123Values m123;
     // Then what the evaluation of a device that is not bypassed reads and writes.
     double vdsat = 0, von = 0;
     double vgs1 = 0, vbs1 = 0, vds1 = 0;
+    double vbs2 = 0, vgs2 = 0, vds2 = 0;
     double NVt = 0;
     double vcritS = 0, vcritD = 0;
     double IsS = 0, IsD = 0;
@@ -138,7 +154,7 @@ struct MosfetInstance : DeviceInstance {
     int bulk = 0;
     double NRB = 0;
     double tVto = 0;
-    double vbs2 = 0, vgs2 = 0, vds2 = 0;
+    Mos123JunctionCharges j123;
     double Leff = 0, Weff = 0;
     // AC currents into the drain, gate, source and bulk terminals.
     std::complex<double> ac_currents[4];
@@ -191,6 +207,8 @@ void ShiftMosfetVoltageHistory();
 // Half Meyer gate capacitances of the intrinsic device.
 void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi, double cox, double* capgs,
                        double* capgd, double* capgb);
+// Keeps the fractions of tPhi and OxideCap that the load's Meyer halves read.
+void KeepMeyerConstants(Mos123Values& e);
 
 // Channel kernels of levels 2 and 3: they read vgs, vbs (normal mode) or vgd, vbd
 // (reverse mode) and vds * mode; they return the channel current and write gm, gds,

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <utility>
 
 #include "sim/devices/bsim12.h"
 #include "sim/devices/circuit_models.h"
@@ -35,21 +36,32 @@ int MosfetInstance::NonConvergenceValues(int kind, double* values) const {
 }
 
 namespace {
-[[gnu::always_inline]] inline void MeyerHalves(double vgs, double vgd, double von, double vdsat, double phi,
-                                               double cox, double* capgs, double* capgd, double* capgb) {
+// What the Meyer halves take from phi and cox: the fractions are exact functions of them,
+// so keeping them from a temperature update gives the same halves as taking them here.
+struct MeyerConstants {
+    double phi, half_phi, two_phi, one_and_half_phi, cox, cox_half, cox_third;
+};
+MeyerConstants MakeMeyerConstants(double phi, double cox) {
+    return {phi, phi / 2, 2 * phi, 1.5 * phi, cox, cox / 2, cox / 3};
+}
+
+[[gnu::always_inline]] inline void MeyerHalves(double vgs, double vgd, double von, double vdsat,
+                                               const MeyerConstants& k, double* capgs, double* capgd,
+                                               double* capgb) {
     const double vgst = vgs - von;
+    const double cox = k.cox;
     *capgs = *capgd = *capgb = 0;
-    if (vgst <= -phi) {
-        *capgb = cox / 2;
-    } else if (vgst <= -phi / 2) {
-        *capgb = -vgst * cox / (2 * phi);
+    if (vgst <= -k.phi) {
+        *capgb = k.cox_half;
+    } else if (vgst <= -k.half_phi) {
+        *capgb = -vgst * cox / k.two_phi;
     } else if (vgst <= 0) {
-        *capgb = -vgst * cox / (2 * phi);
-        *capgs = vgst * cox / (1.5 * phi) + cox / 3;
+        *capgb = -vgst * cox / k.two_phi;
+        *capgs = vgst * cox / k.one_and_half_phi + k.cox_third;
     } else {
         const double vds = vgs - vgd;
         if (vdsat <= vds) {
-            *capgs = cox / 3;
+            *capgs = k.cox_third;
         } else {
             const double d = 2 * vdsat - vds;
             *capgd = cox * (1 - vdsat * vdsat / (d * d)) / 3;
@@ -61,7 +73,13 @@ namespace {
 
 void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi, double cox, double* capgs,
                        double* capgd, double* capgb) {
-    MeyerHalves(vgs, vgd, von, vdsat, phi, cox, capgs, capgd, capgb);
+    MeyerHalves(vgs, vgd, von, vdsat, MakeMeyerConstants(phi, cox), capgs, capgd, capgb);
+}
+
+void KeepMeyerConstants(Mos123Values& e) {
+    const MeyerConstants k = MakeMeyerConstants(e.tPhi, e.OxideCap);
+    e.half_phi = k.half_phi, e.two_phi = k.two_phi, e.one_and_half_phi = k.one_and_half_phi;
+    e.cox_half = k.cox_half, e.cox_third = k.cox_third;
 }
 
 // --- Set-up ------------------------------------------------------------------------------
@@ -113,14 +131,23 @@ bool MosfetBypassAllowed = true;
 
 namespace {
 
+// |v| within [1e-10, 1e10], from its bits: one unsigned comparison.
+constexpr uint64_t kGuardLow = std::bit_cast<uint64_t>(1e-10), kGuardHigh = std::bit_cast<uint64_t>(1e10);
+inline uint64_t GuardOffset(double v) { return (std::bit_cast<uint64_t>(v) & ~(uint64_t(1) << 63)) - kGuardLow; }
+
 double GuardRange(double v) {
-    // |v| within [1e-10, 1e10], from its bits: one unsigned comparison.
-    constexpr uint64_t kLow = std::bit_cast<uint64_t>(1e-10), kHigh = std::bit_cast<uint64_t>(1e10);
-    if ((std::bit_cast<uint64_t>(v) & ~(uint64_t(1) << 63)) - kLow <= kHigh - kLow) return v;
-    if (std::fabs(v) > 1e10) return v > 0 ? 1e10 : -1e10;
+    if (GuardOffset(v) <= kGuardHigh - kGuardLow) return v;
     if (v == 0) return 1e-10;
+    if (std::fabs(v) > 1e10) return v > 0 ? 1e10 : -1e10;
     if (std::fabs(v) < 1e-10) return v > 0 ? 1e-10 : -1e-10;
     return v;
+}
+
+// The three voltages guarded; nearly always all three are within range, which one test
+// finds.
+[[gnu::always_inline]] inline void GuardRanges(double& vbs, double& vgs, double& vds) {
+    if (std::max({GuardOffset(vbs), GuardOffset(vgs), GuardOffset(vds)}) <= kGuardHigh - kGuardLow) return;
+    vbs = GuardRange(vbs), vgs = GuardRange(vgs), vds = GuardRange(vds);
 }
 
 // What every device of one load pass reads from the engine's modes and options, taken
@@ -175,12 +202,17 @@ MosPass ReadMosPass() {
 [[gnu::always_inline]] inline void BulkJunction(double v, double is, double nvt, double g0, double gmin,
                                                 BulkJunctionMemo& memo, double& i, double& g) {
     if (v > 0) {
-        if (v != memo.v) {
-            const double ev = std::exp(std::clamp(v / nvt, -350.0, 300.0));
-            memo.v = v, memo.g = is * ev / nvt, memo.i = is * (ev - 1);
+        if (v != memo.last.v) {
+            if (v == memo.before.v) {
+                std::swap(memo.last, memo.before);
+            } else {
+                const double ev = std::exp(std::clamp(v / nvt, -350.0, 300.0));
+                memo.before = memo.last;
+                memo.last = {v, is * ev / nvt, is * (ev - 1)};
+            }
         }
-        g = memo.g + gmin;
-        i = memo.i + gmin * v;
+        g = memo.last.g + gmin;
+        i = memo.last.i + gmin * v;
     } else {
         g = g0 + gmin;
         i = g * v;
@@ -196,7 +228,10 @@ MosPass ReadMosPass() {
     const bool normal = m.mode > 0;
     const double vbx = normal ? v.vbs : v.vbd;
     double sarg, arg;
-    if (vbx == e.body.vbx) {
+    if (m.no_body_effect) {
+        // GAMMA * sarg and GAMMA / (2 sarg) are +0 whatever sarg is.
+        sarg = arg = 0;
+    } else if (vbx == e.body.vbx) {
         sarg = e.body.sarg, arg = e.body.arg;
     } else {
         // A guarded square root warns: its results are not kept, so it warns every time.
@@ -288,25 +323,34 @@ template <MosStamps Kind>
 [[gnu::always_inline]] inline void StampMosfet(const MosStampInputs& in) {
     const auto [gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, grds, gdrain, gsource, ggate, gbulk, xnrm, xrev] = in;
     const double xd = xnrm - xrev;
-    const double v[] = {-grds, -grds, grds, grds, gdrain, ggate + gcgb + gcgs + gcgd, -ggate, -ggate, ggate,
-                        gsource, gbs + gbulk + gcgb + gbd, -gbulk, -gbulk, gbulk,
-                        xrev * (gm + gmbs) + gds + gdrain + gcgd + gbd,
-                        xnrm * (gm + gmbs) + gbs + gds + gcgs + gsource, -gdrain, -gcgb, -gcgd, -gcgs,
-                        -gsource, -gbd, -gbs, -gds - xnrm * (gm + gmbs), -gdrain, -gcgb, xd * gm - gcgd,
-                        -xd * gm - gcgs, -gsource, xd * gmbs - gbd, -gbs - xd * gmbs,
-                        -gds - xrev * (gm + gmbs)};
     MatrixElement* const* c = TrailCursor;
-    if constexpr (Kind == MosStamps::kPlain) {
-        static constexpr int kLive[] = {5, 10, 14, 15, 17, 18, 19, 21, 22, 23, 25, 26, 27, 29, 30, 31};
-#pragma GCC unroll 16
-        for (int k : kLive) c[k]->real += v[k];
-        TrailCursor += 32;
-    } else if constexpr (Kind == MosStamps::kPlainGrounded) {
-        for (int k : {5, 14, 18, 26}) c[k]->real += v[k];
-        TrailCursor += 32;
-    } else {
+    if constexpr (Kind == MosStamps::kAll) {
+        const double v[] = {-grds, -grds, grds, grds, gdrain, ggate + gcgb + gcgs + gcgd, -ggate, -ggate, ggate,
+                            gsource, gbs + gbulk + gcgb + gbd, -gbulk, -gbulk, gbulk,
+                            xrev * (gm + gmbs) + gds + gdrain + gcgd + gbd,
+                            xnrm * (gm + gmbs) + gbs + gds + gcgs + gsource, -gdrain, -gcgb, -gcgd, -gcgs,
+                            -gsource, -gbd, -gbs, -gds - xnrm * (gm + gmbs), -gdrain, -gcgb, xd * gm - gcgd,
+                            -xd * gm - gcgs, -gsource, xd * gmbs - gbd, -gbs - xd * gmbs,
+                            -gds - xrev * (gm + gmbs)};
         StampValues(v);
+        return;
     }
+    // The series and shunt conductances are zeros here, and adding a zero to the others
+    // leaves them as they are: they are left out.
+    const double v5 = gcgb + gcgs + gcgd, v14 = xrev * (gm + gmbs) + gds + gcgd + gbd, v18 = -gcgd,
+                 v26 = xd * gm - gcgd;
+    if constexpr (Kind == MosStamps::kPlain) {
+        const double v10 = gbs + gcgb + gbd, v15 = xnrm * (gm + gmbs) + gbs + gds + gcgs, v17 = -gcgb, v19 = -gcgs,
+                     v21 = -gbd, v22 = -gbs, v23 = -gds - xnrm * (gm + gmbs), v25 = -gcgb, v27 = -xd * gm - gcgs,
+                     v29 = xd * gmbs - gbd, v30 = -gbs - xd * gmbs, v31 = -gds - xrev * (gm + gmbs);
+        c[5]->real += v5, c[10]->real += v10, c[14]->real += v14, c[15]->real += v15;
+        c[17]->real += v17, c[18]->real += v18, c[19]->real += v19, c[21]->real += v21;
+        c[22]->real += v22, c[23]->real += v23, c[25]->real += v25, c[26]->real += v26;
+        c[27]->real += v27, c[29]->real += v29, c[30]->real += v30, c[31]->real += v31;
+    } else {
+        c[5]->real += v5, c[14]->real += v14, c[18]->real += v18, c[26]->real += v26;
+    }
+    TrailCursor += 32;
 }
 
 // The load of one device. Kind is the integration formula's kind when the pass is an
@@ -366,7 +410,8 @@ template <int Kind, bool Predict = false>
         vds = (1 + r) * m.vds1 - r * m.vds2;
     } else if (init_mode == kInitFloat || (init_mode == kInitFix && !m.off)) {
         const double* solution = pass.solution;
-        vbs = p * (solution[B] - solution[S]);
+        // A bulk on its source has vbs = p * 0, a zero, which the range guard makes 1e-10.
+        vbs = B == S ? 1e-10 : p * (solution[B] - solution[S]);
         vgs = p * (solution[G] - solution[S]);
         vds = p * (solution[D] - solution[S]);
         if (!op_phase) {
@@ -396,7 +441,7 @@ template <int Kind, bool Predict = false>
     double cdhat = 0, cbhat = 0;
     double rounding_bd = 0, rounding_bs = 0;  // of the integrated junction charges' currents
     if (predicted_path) {
-        vbs = GuardRange(vbs), vgs = GuardRange(vgs), vds = GuardRange(vds);
+        GuardRanges(vbs, vgs, vds);
         double vbd = vbs - vds, vgd = vgs - vds;
         const double stored_vgd = m.vgs - m.vds;
         const double delvbs = vbs - m.vbs, delvbd = vbd - m.vbd, delvgs = vgs - m.vgs, delvds = vds - m.vds;
@@ -467,10 +512,11 @@ template <int Kind, bool Predict = false>
             if (m.junction_charges) {
                 const double* x = ModelReals(*m.model);
                 const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
-                JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, e.f2d, e.f3d, e.f4d, e.tDepCap, pb, mj, mjsw, tt, m.cbd,
-                                   m.gbd, e.drain_power, sv[s + 12], m.capbd);
-                JunctionSideCharge(vbs, m.Cbs, m.Cbssw, e.f2s, e.f3s, e.f4s, e.tDepCap, pb, mj, mjsw, tt, m.cbs,
-                                   m.gbs, e.source_power, sv[s + 16], m.capbs);
+                Mos123JunctionCharges& j = m.j123;
+                JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, j.f2d, j.f3d, j.f4d, j.tDepCap, pb, mj, mjsw, tt, m.cbd,
+                                   m.gbd, j.drain_power, sv[s + 12], m.capbd);
+                JunctionSideCharge(vbs, m.Cbs, m.Cbssw, j.f2s, j.f3s, j.f4s, j.tDepCap, pb, mj, mjsw, tt, m.cbs,
+                                   m.gbs, j.source_power, sv[s + 16], m.capbs);
             } else {
                 sv[s + 12] = sv[s + 16] = 0;
                 m.capbd = m.capbs = 0;
@@ -501,10 +547,12 @@ template <int Kind, bool Predict = false>
                 e.capgs = e.capgd = e.capgb = 0;
             } else {
                 const double von = p * m.von, vdsat = p * m.vdsat;
+                const MeyerConstants k = {e.tPhi,    e.half_phi, e.two_phi,  e.one_and_half_phi,
+                                          e.OxideCap, e.cox_half, e.cox_third};
                 if (m.mode > 0)
-                    MeyerHalves(vgs, vgd, von, vdsat, e.tPhi, e.OxideCap, &e.capgs, &e.capgd, &e.capgb);
+                    MeyerHalves(vgs, vgd, von, vdsat, k, &e.capgs, &e.capgd, &e.capgb);
                 else
-                    MeyerHalves(vgd, vgs, von, vdsat, e.tPhi, e.OxideCap, &e.capgd, &e.capgs, &e.capgb);
+                    MeyerHalves(vgd, vgs, von, vdsat, k, &e.capgd, &e.capgs, &e.capgb);
             }
             if (doubled_halves) {
                 m.capgs = 2 * e.capgs + m.CGSOVL;
@@ -534,14 +582,16 @@ template <int Kind, bool Predict = false>
     if (gate_companions) {
         const double ag0 = f.ag[0];
         const auto companion = [&](double cap, double v, int k, double& g, double& ceq) {
+            const double q = sv[s + k];
             if (usable) {
-                sd[s + k] = derivative(sv + s + k, sd + s + k);
+                const double i = derivative(sv + s + k, sd + s + k);
+                sd[s + k] = i;
                 g = ag0 * cap;
-                ceq = sd[s + k] - ag0 * sv[s + k];
+                ceq = i - ag0 * q;
             } else if (cap == 0) {
                 sd[s + k] = 0;
             }
-            ceq = ceq - g * v + ag0 * sv[s + k];
+            ceq = ceq - g * v + ag0 * q;
         };
         companion(m.capgs, vgs, 0, gcgs, ceqgs);
         companion(m.capgd, vgd, 4, gcgd, ceqgd);
@@ -568,12 +618,19 @@ template <int Kind, bool Predict = false>
     rhs[D] += ceqbd - cdreq + p * ceqgd;
     if (!grounded) rhs[S] += cdreq + ceqbs + p * ceqgs;
 
-    const double grds = m.grds, gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
-    const MosStampInputs in = {gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, grds, gdrain, gsource, ggate, gbulk, xnrm, xrev};
+    // The series and shunt conductances are read only by a device that has them.
+    const bool series = m.stamps == MosStamps::kAll;
     switch (m.stamps) {
-    case MosStamps::kPlainGrounded: StampMosfet<MosStamps::kPlainGrounded>(in); break;
-    case MosStamps::kPlain: StampMosfet<MosStamps::kPlain>(in); break;
-    default: StampMosfet<MosStamps::kAll>(in); break;
+    case MosStamps::kPlainGrounded:
+        StampMosfet<MosStamps::kPlainGrounded>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
+        break;
+    case MosStamps::kPlain:
+        StampMosfet<MosStamps::kPlain>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
+        break;
+    default:
+        StampMosfet<MosStamps::kAll>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, m.grds, m.gdrain, m.gsource, m.ggate,
+                                      m.gbulk, xnrm, xrev});
+        break;
     }
 
     if (!bypassed) {
@@ -596,18 +653,23 @@ template <int Kind, bool Predict = false>
         }
         m.vbs = vbs, m.vgs = vgs, m.vds = vds, m.vbd = vbd;
 
+        // Without series or shunt conductances their terms below are zeros, which leave
+        // the sums as they are.
+        const double grds = series ? m.grds : 0.0;
         const double cqgs = sd[s], cqgd = sd[s + 4], cqgb = sd[s + 8], cqbd = sd[s + 12], cqbs = sd[s + 16];
-        m.Ig = p * (cqgs + cqgb + cqgd);
-        m.Id = p * (m.cd - cqgd + grds * vds);
-        m.ID = m.Id;
-        m.Ib = p * (m.cbd + m.cbs - cqgb);
-        m.Is = -m.Ig - m.Id - m.Ib;
+        const double ig = p * (cqgs + cqgb + cqgd);
+        const double id = p * (series ? m.cd - cqgd + grds * vds : m.cd - cqgd);
+        const double ib = p * (m.cbd + m.cbs - cqgb);
+        const double is = -ig - id - ib;
+        m.Ig = ig, m.Id = m.ID = id, m.Ib = ib, m.Is = is;
         double pd = grds * vds * vds + std::fabs(vds * cdrain) + std::fabs((m.cbs - cqbs) * vbs) +
                     std::fabs((m.cbd - cqbd) * vbd);
-        if (gdrain != 0) pd += m.Id * m.Id / gdrain;
-        if (gsource != 0) pd += m.Is * m.Is / gsource;
-        if (ggate != 0) pd += m.Ig * m.Ig / ggate;
-        if (gbulk != 0) pd += m.Ib * m.Ib / gbulk;
+        if (series) {
+            if (m.gdrain != 0) pd += id * id / m.gdrain;
+            if (m.gsource != 0) pd += is * is / m.gsource;
+            if (m.ggate != 0) pd += ig * ig / m.ggate;
+            if (m.gbulk != 0) pd += ib * ib / m.gbulk;
+        }
         m.power_dissipated = pd;
         m.power_stored = vgs * cqgs + vgd * cqgd + vgb * cqgb + vbs * cqbs + vbd * cqbd;
         if (pd > 0.1) m.region = kRegionHot;

@@ -248,7 +248,8 @@ int UpdateMos123InstanceTemperatures(double t) {
         e.tVbi = mt.tVbi;
         m->tVto = mt.tVbi + polarity * x[kMosGamma] * GuardedSqrt(m->model, mt.tPhi, x[kMosDeviceTemp] + kKelvin);
         m->NVt = x[kMosN] * vt;
-        e.tDepCap = x[kMosPb] * x[kMosFc];
+        Mos123JunctionCharges& j = m->j123;
+        j.tDepCap = x[kMosPb] * x[kMosFc];
 
         const double js = x[kMosJs];
         if (js != 0 && m->AD != 0 && m->AS != 0) {
@@ -269,8 +270,8 @@ int UpdateMos123InstanceTemperatures(double t) {
         m->Cbs = x[kMosCbs] != 0 ? x[kMosCbs] : mt.cj * m->AS;
         m->Cbssw = mt.cjsw * m->PS;
         const double pb = x[kMosPb], fc = x[kMosFc], mj = x[kMosMj], mjsw = x[kMosMjsw];
-        ForwardCoefficients(m->Cbd, m->Cbdsw, pb, fc, mj, mjsw, e.tDepCap, e.f2d, e.f3d, e.f4d);
-        ForwardCoefficients(m->Cbs, m->Cbssw, pb, fc, mj, mjsw, e.tDepCap, e.f2s, e.f3s, e.f4s);
+        ForwardCoefficients(m->Cbd, m->Cbdsw, pb, fc, mj, mjsw, j.tDepCap, j.f2d, j.f3d, j.f4d);
+        ForwardCoefficients(m->Cbs, m->Cbssw, pb, fc, mj, mjsw, j.tDepCap, j.f2s, j.f3s, j.f4s);
 
         m->Leff = m->L - 2 * x[kMosLd];
         m->Weff = m->W - 2 * x[kMosWd] * m->M;
@@ -293,6 +294,8 @@ int UpdateMos123InstanceTemperatures(double t) {
         m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
         e.OxideCap = m->Leff * x[kMosTox] * m->Weff;
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
+        KeepMeyerConstants(e);
+        m->no_body_effect = std::bit_cast<uint64_t>(m->gamma) == 0 && e.tPhi > 0;
 
         if (!OperatingPointSolved) m->mode = 1;
         m->vbs1 = m->vgs1 = m->vds1 = m->vbs2 = m->vgs2 = m->vds2 = 0;
