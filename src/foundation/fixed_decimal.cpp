@@ -49,15 +49,14 @@ char* WriteFixedDecimal(char* first, char* last, double value, int digits) {
     const auto exact = [&] { return std::to_chars(first, last, value, std::chars_format::fixed, digits).ptr; };
     if (digits < 0 || digits > 16 || !std::isfinite(value)) return exact();
     // The scaled magnitude carries one rounding of at most half its last place; unless it
-    // lies that close to a half, its nearest integer is the exact value's rounding. Near a
+    // lies within a few places of a half, its nearest integer is the exact value's rounding. Near a
     // half (ties included), and from 2^52 on where the places are whole, the exact printing
     // decides.
     const double scaled = std::fabs(value) * kPowersOfTen[digits];
     if (!(scaled < 4503599627370496.0)) return exact();  // 2^52
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole;
-    const double margin = 4 * (std::nextafter(scaled, INFINITY) - scaled);
-    if (std::fabs(fraction - 0.5) <= margin) return exact();
+    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-50) return exact();  // 4 places at least
     const std::uint64_t rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
     const std::uint64_t integer = rounded / kIntegerPowers[digits];
     const int integerDigits = DigitCount(integer);
