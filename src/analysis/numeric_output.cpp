@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string_view>
 
@@ -51,6 +52,23 @@ std::string TrimTrailing(std::string s) {
     return s;
 }
 
+// floor(log10(a)) of a > 0, as the library's log10 gives it: found by comparisons with the
+// powers of ten, the logarithm deciding only close to them, where its rounding could tell.
+int DecimalExponent(double a) {
+    static constexpr double kPowers[] = {1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+                                         1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
+                                         1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,
+                                         1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16};
+    constexpr int kLowest = -20, kLast = static_cast<int>(std::size(kPowers)) - 1;
+    const auto logarithm = [a] { return static_cast<int>(std::floor(std::log10(a))); };
+    if (!(a >= kPowers[0] && a < kPowers[kLast])) return logarithm();
+    int i = std::clamp(static_cast<int>(std::ilogb(a) * 0.30103) - kLowest, 0, kLast - 1);
+    while (a < kPowers[i]) --i;
+    while (a >= kPowers[i + 1]) ++i;
+    if (a < kPowers[i] * (1 + 1e-9) || a > kPowers[i + 1] * (1 - 1e-9)) return logarithm();
+    return i + kLowest;
+}
+
 // A value of a curve table: the column's precision and style, padded with zeros. The
 // engineering style writes its step as an exponent instead of a suffix letter, so that
 // 0.5m reads 500.000E-3 and not 0.001: the table keeps its digits and stays plain numbers.
@@ -71,7 +89,7 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
     static constexpr double kPowers[] = {1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 1, 1e3, 1e6, 1e9, 1e12};
     int step = 5;
     if (a != 0 && a >= EngineeringScaleFloor) {
-        const int leading = static_cast<int>(std::floor(std::log10(a)));
+        const int leading = DecimalExponent(a);
         step = std::clamp((leading >= 0 ? leading / 3 : (leading - 2) / 3) + 5, 0, 9);
     }
     char* end = WriteFixedDecimal(out, out + kCellSize - 8, step == 5 ? value : value / kPowers[step], digits);
@@ -83,10 +101,8 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
     return static_cast<int>(end - out);
 }
 
-// A table keeps its sampled values up to this many (8 bytes each) between its two passes.
-constexpr size_t kKeptTableValues = size_t{1} << 17;
 // The text a table gathers before it is written.
-constexpr size_t kTableWriteSize = size_t{1} << 16;
+constexpr size_t kTableWriteSize = size_t{1} << 14;
 
 // printf's "%-*.*s" (left) and "%*.*s" (right) of `text` cut to `precision`, appended.
 void AppendField(std::string& out, std::string_view text, int width, int precision, bool left) {
@@ -415,7 +431,7 @@ std::string_view NumericOutputWriter::OperatingText(double value, std::string& s
         return scratch = FormatNumberText(value, spec.digits, spec.style, kNumLeadingBlank | kNumPadZeros);
     int step = 5;
     if (a != 0) {
-        const int leading = static_cast<int>(std::floor(std::log10(a)));
+        const int leading = DecimalExponent(a);
         step = std::clamp((leading >= 0 ? leading / 3 : (leading - 2) / 3) + 5, 0, 9);
     }
     char text[kCellSize];
@@ -687,13 +703,11 @@ int NumericOutputWriter::FormatTableCell(const TableColumn& col, double value, c
 
 bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows,
                                      const std::function<double(TableColumn&, int)>& sample) {
-    // Each cell is formatted twice, first for the column widths, then for its line: kept
-    // from the first pass, a long table's texts took more memory than the run's stored
-    // points. Its sampled value is kept when the table is small; a large one samples
-    // again, each column's sampling moving forward through it in both passes.
+    // Each cell is sampled and formatted twice, first for the column widths, then for its
+    // line: kept from the first pass, a long table's texts (or even its values) took more
+    // memory than the run's stored points. Each column's sampling moves forward through it
+    // in both passes.
     const size_t count = columns.size();
-    const bool keep = static_cast<size_t>(rows) * count <= kKeptTableValues;
-    std::vector<double> kept(keep ? static_cast<size_t>(rows) * count : 0);
     char cell[kCellSize];
     for (size_t c = 0; c < count; ++c) {
         TableColumn& col = columns[c];
@@ -702,9 +716,7 @@ bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows
         const int available = std::min(col.available, rows);
         if (available < rows) col.width = std::max<size_t>(col.width, 3);  // "N/A"
         for (int k = 0; k < available; ++k) {
-            const double value = sample(col, k);
-            if (keep) kept[static_cast<size_t>(k) * count + c] = value;
-            col.width = std::max(col.width, static_cast<size_t>(FormatTableCell(col, value, cell)));
+            col.width = std::max(col.width, static_cast<size_t>(FormatTableCell(col, sample(col, k), cell)));
         }
         col.width += 1;
         col.position = 0;
@@ -736,8 +748,7 @@ bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows
                 put(c, "N/A");
                 continue;
             }
-            const double value = keep ? kept[static_cast<size_t>(k) * count + c] : sample(col, k);
-            put(c, std::string_view(cell, static_cast<size_t>(FormatTableCell(col, value, cell))));
+            put(c, std::string_view(cell, static_cast<size_t>(FormatTableCell(col, sample(col, k), cell))));
         }
         text += '\n';
         if (text.size() >= kTableWriteSize && flush()) {

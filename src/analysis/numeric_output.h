@@ -138,7 +138,7 @@ private:
     const int kind_;
     const AnalysisSetup& setup_;
     AnalysisPlot& plot_;
-    static constexpr size_t kWriteBufferSize = size_t{1} << 16;
+    static constexpr size_t kWriteBufferSize = size_t{1} << 14;
     std::unique_ptr<char[]> writeBuffer_;  // the stream's buffer; declared before it, it outlives it
     TextFile file_;
     std::string path_;
