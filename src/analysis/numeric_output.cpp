@@ -422,7 +422,7 @@ void NumericOutputWriter::WriteLimits() {
 
 // An operating-point value: a leading blank, the engineering form padded to its digits with
 // its suffix (a blank for unity); large circuits print thousands, so it avoids printf. The
-// text is in `scratch` (or a literal), until the next call with it.
+// text is in `scratch`, until the next call with it.
 std::string_view NumericOutputWriter::OperatingText(double value, std::string& scratch) const {
     const NumberFormatSpec& spec = operatingPointFormat;
     const double a = std::fabs(value);
@@ -458,8 +458,8 @@ void NumericOutputWriter::WriteOperatingPoint() {
         }
     if (V <= 10) V = 11;
     const int C = std::max(1, width / (N + V + 3));
-    // Each list is made whole as its cells' formats ("%-*.*s%c%*s " and the like) would
-    // make it, and written at once.
+    // Each list is made as its cells' formats ("%-*.*s%c%*s " and the like) would make it,
+    // and written a large piece at a time.
     auto writeList = [&](const std::vector<NamedValue>& list, const char* title, std::string_view nameHeading,
                          bool nameLeft, std::string_view valueHeading) {
         if (list.empty()) return;
@@ -481,6 +481,10 @@ void NumericOutputWriter::WriteOperatingPoint() {
             AppendField(text, OperatingText(list[i].value, scratch), V, -1, false);
             text += ' ';
             if ((i + 1) % C == 0) text += '\n';
+            if (text.size() >= kTableWriteSize) {
+                file_.PutText(text.data(), text.size());
+                text.clear();
+            }
         }
         if (list.size() % C) text += '\n';
         file_.PutText(text.data(), text.size());
