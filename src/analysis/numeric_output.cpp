@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string_view>
 
 #include "analysis/curve_rows.h"
 #include "analysis/output_points.h"
 #include "circuit/active_circuit.h"
+#include "foundation/fixed_decimal.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
 #include "sim/devices/mosfet_preparation.h"
@@ -50,6 +52,23 @@ std::string TrimTrailing(std::string s) {
     return s;
 }
 
+// floor(log10(a)) of a > 0, as the library's log10 gives it: found by comparisons with the
+// powers of ten, the logarithm deciding only close to them, where its rounding could tell.
+int DecimalExponent(double a) {
+    static constexpr double kPowers[] = {1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+                                         1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
+                                         1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,
+                                         1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16};
+    constexpr int kLowest = -20, kLast = static_cast<int>(std::size(kPowers)) - 1;
+    const auto logarithm = [a] { return static_cast<int>(std::floor(std::log10(a))); };
+    if (!(a >= kPowers[0] && a < kPowers[kLast])) return logarithm();
+    int i = std::clamp(static_cast<int>(std::ilogb(a) * 0.30103) - kLowest, 0, kLast - 1);
+    while (a < kPowers[i]) --i;
+    while (a >= kPowers[i + 1]) ++i;
+    if (a < kPowers[i] * (1 + 1e-9) || a > kPowers[i + 1] * (1 - 1e-9)) return logarithm();
+    return i + kLowest;
+}
+
 // A value of a curve table: the column's precision and style, padded with zeros. The
 // engineering style writes its step as an exponent instead of a suffix letter, so that
 // 0.5m reads 500.000E-3 and not 0.001: the table keeps its digits and stays plain numbers.
@@ -58,30 +77,40 @@ constexpr int kCellSize = 40;
 int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
     const int digits = std::clamp<int>(spec.digits, 0, 16);
     if (spec.style == 'G' || spec.style == 'g') return std::snprintf(out, kCellSize, "%.*G", digits, value);
-    char* const limit = out + kCellSize - 8;
-    auto write = [&](double v, std::chars_format format) {
-        char* end = std::to_chars(out, limit, v, format, digits).ptr;
+    const double a = std::fabs(value);
+    if (spec.style == 'E' || spec.style == 'e' || (value != 0 && (a < 1e-15 || a >= 1e15))) {
+        char* end = std::to_chars(out, out + kCellSize - 8, value, std::chars_format::scientific, digits).ptr;
         for (char* p = out; p < end; ++p)
             if (*p == 'e') *p = 'E';
         *end = 0;
-        return end;
-    };
-    const double a = std::fabs(value);
-    if (spec.style == 'E' || spec.style == 'e' || (value != 0 && (a < 1e-15 || a >= 1e15)))
-        return static_cast<int>(write(value, std::chars_format::scientific) - out);
+        return static_cast<int>(end - out);
+    }
     // The engineering step: the exponent, a multiple of 3, of the number's leading digit.
     static constexpr double kPowers[] = {1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 1, 1e3, 1e6, 1e9, 1e12};
     int step = 5;
     if (a != 0 && a >= EngineeringScaleFloor) {
-        const int leading = static_cast<int>(std::floor(std::log10(a)));
+        const int leading = DecimalExponent(a);
         step = std::clamp((leading >= 0 ? leading / 3 : (leading - 2) / 3) + 5, 0, 9);
     }
-    if (step == 5) return static_cast<int>(write(value, std::chars_format::fixed) - out);
-    char* end = write(value / kPowers[step], std::chars_format::fixed);
-    *end++ = 'E';
-    end = std::to_chars(end, out + kCellSize - 1, 3 * (step - 5)).ptr;
+    char* end = WriteFixedDecimal(out, out + kCellSize - 8, step == 5 ? value : value / kPowers[step], digits);
+    if (step != 5) {
+        *end++ = 'E';
+        end = std::to_chars(end, out + kCellSize - 1, 3 * (step - 5)).ptr;
+    }
     *end = 0;
     return static_cast<int>(end - out);
+}
+
+// The text a table gathers before it is written.
+constexpr size_t kTableWriteSize = size_t{1} << 14;
+
+// printf's "%-*.*s" (left) and "%*.*s" (right) of `text` cut to `precision`, appended.
+void AppendField(std::string& out, std::string_view text, int width, int precision, bool left) {
+    if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text = text.substr(0, static_cast<size_t>(precision));
+    const size_t pad = width > 0 && text.size() < static_cast<size_t>(width) ? static_cast<size_t>(width) - text.size() : 0;
+    if (!left) out.append(pad, ' ');
+    out.append(text);
+    if (left) out.append(pad, ' ');
 }
 
 }  // namespace
@@ -120,6 +149,8 @@ struct TableColumn {
     bool digital = false;  // a digital curve's column: X shows the row's x, Y the state text
     size_t width = 0;
     int position = 0;  // where the sampling searches next
+    int points = 0;     // the run's stored points of its curve
+    int available = 0;  // rows from the first on that have a value; the others show "N/A"
     StoredPointMemo xs, ys;  // of the run being written (ordinary tables)
 };
 
@@ -254,6 +285,9 @@ int NumericOutputWriter::Open(const std::string& path) {
         file_.Close();
         return code;
     }
+    // Long reports go out in large writes.
+    if (!writeBuffer_) writeBuffer_ = std::make_unique<char[]>(kWriteBufferSize);
+    std::setvbuf(file_.file, writeBuffer_.get(), _IOFBF, kWriteBufferSize);
     // Model checks during the run write their warnings into this report.
     NumericOutput = &file_;
     return 0;
@@ -387,25 +421,25 @@ void NumericOutputWriter::WriteLimits() {
 }
 
 // An operating-point value: a leading blank, the engineering form padded to its digits with
-// its suffix (a blank for unity); large circuits print thousands, so it avoids printf.
-std::string NumericOutputWriter::FormatOperatingValue(double value) const {
+// its suffix (a blank for unity); large circuits print thousands, so it avoids printf. The
+// text is in `scratch`, until the next call with it.
+std::string_view NumericOutputWriter::OperatingText(double value, std::string& scratch) const {
     const NumberFormatSpec& spec = operatingPointFormat;
     const double a = std::fabs(value);
     const bool plain = value == 0 || (a >= EngineeringScaleFloor && a < 1e15);
     if (spec.style || !plain || spec.digits < 0 || spec.digits > 15)
-        return FormatNumberText(value, spec.digits, spec.style, kNumLeadingBlank | kNumPadZeros);
+        return scratch = FormatNumberText(value, spec.digits, spec.style, kNumLeadingBlank | kNumPadZeros);
     int step = 5;
     if (a != 0) {
-        const int leading = static_cast<int>(std::floor(std::log10(a)));
+        const int leading = DecimalExponent(a);
         step = std::clamp((leading >= 0 ? leading / 3 : (leading - 2) / 3) + 5, 0, 9);
     }
     char text[kCellSize];
     text[0] = ' ';
-    char* end = std::to_chars(text + 1, text + kCellSize - 4, value / EngineeringSuffixTable[step].factor,
-                              std::chars_format::fixed, spec.digits)
-                    .ptr;
-    *end = 0;
-    return std::string(text, end) + EngineeringSuffixTable[step].upper;
+    char* end = WriteFixedDecimal(text + 1, text + kCellSize - 4, value / EngineeringSuffixTable[step].factor, spec.digits);
+    scratch.assign(text, end);
+    scratch += EngineeringSuffixTable[step].upper;
+    return scratch;
 }
 
 void NumericOutputWriter::WriteOperatingPoint() {
@@ -415,46 +449,48 @@ void NumericOutputWriter::WriteOperatingPoint() {
     file_.PrintCentered(width, "DC Operating Point Values");
     file_.WriteText("\n");
     // Node voltages and inductor currents share one layout.
+    std::string scratch;
     int N = 8, V = 0;
     for (const auto* list : {&op.nodes, &op.inductors})
         for (const NamedValue& v : *list) {
             N = std::max(N, static_cast<int>(v.name.size()));
-            V = std::max(V, static_cast<int>(FormatOperatingValue(v.value).size()));
+            V = std::max(V, static_cast<int>(OperatingText(v.value, scratch).size()));
         }
     if (V <= 10) V = 11;
     const int C = std::max(1, width / (N + V + 3));
-    if (!op.nodes.empty()) {
-        file_.PrintCentered(width, "DC Operating Point Voltages");
-        const int heading = std::min(static_cast<int>(op.nodes.size()), C);
+    // Each list is made as its cells' formats ("%-*.*s%c%*s " and the like) would make it,
+    // and written a large piece at a time.
+    auto writeList = [&](const std::vector<NamedValue>& list, const char* title, std::string_view nameHeading,
+                         bool nameLeft, std::string_view valueHeading) {
+        if (list.empty()) return;
+        file_.PrintCentered(width, "%s", title);
+        std::string text;
+        const int heading = std::min(static_cast<int>(list.size()), C);
         for (int i = 0; i < heading; ++i) {
-            if (i) file_.Printf("%c", S);
-            file_.Printf("%-*.*s%c%*.*s ", N, N, "Node", S, V, V, "Voltage");
+            if (i) text += S;
+            AppendField(text, nameHeading, N, N, nameLeft);
+            text += S;
+            AppendField(text, valueHeading, V, V, false);
+            text += ' ';
         }
-        file_.WriteText("\n");
-        for (size_t i = 0; i < op.nodes.size(); ++i) {
-            if (i % C) file_.Printf("%c", S);
-            file_.Printf("%-*.*s%c%*s ", N, N, op.nodes[i].name.c_str(), S, V,
-                         FormatOperatingValue(op.nodes[i].value).c_str());
-            if ((i + 1) % C == 0) file_.WriteText("\n");
+        text += '\n';
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i % C) text += S;
+            AppendField(text, list[i].name, N, N, true);
+            text += S;
+            AppendField(text, OperatingText(list[i].value, scratch), V, -1, false);
+            text += ' ';
+            if ((i + 1) % C == 0) text += '\n';
+            if (text.size() >= kTableWriteSize) {
+                file_.PutText(text.data(), text.size());
+                text.clear();
+            }
         }
-        if (op.nodes.size() % C) file_.WriteText("\n");
-    }
-    if (!op.inductors.empty()) {
-        file_.PrintCentered(width, "DC Operating Point Inductor Current");
-        const int heading = std::min(static_cast<int>(op.inductors.size()), C);
-        for (int i = 0; i < heading; ++i) {
-            if (i) file_.Printf("%c", S);
-            file_.Printf("%*.*s%c%*.*s ", N, N, "Inductor", S, V, V, "Current");
-        }
-        file_.WriteText("\n");
-        for (size_t i = 0; i < op.inductors.size(); ++i) {
-            if (i % C) file_.Printf("%c", S);
-            file_.Printf("%-*.*s%c%*.*s ", N, N, op.inductors[i].name.c_str(), S, V, V,
-                         FormatOperatingValue(op.inductors[i].value).c_str());
-            if ((i + 1) % C == 0) file_.WriteText("\n");
-        }
-        if (op.inductors.size() % C) file_.WriteText("\n");
-    }
+        if (list.size() % C) text += '\n';
+        file_.PutText(text.data(), text.size());
+    };
+    writeList(op.nodes, "DC Operating Point Voltages", "Node", true, "Voltage");
+    writeList(op.inductors, "DC Operating Point Inductor Current", "Inductor", false, "Current");
     if (!op.digital.empty()) {
         int D = 8;
         for (const auto& d : op.digital) D = std::max(D, static_cast<int>(d.first.size()));
@@ -504,10 +540,11 @@ void NumericOutputWriter::WriteOperatingPoint() {
 }
 
 int NumericOutputWriter::DeviceValueWidth(const OperatingPointReport& op) const {
+    std::string scratch;
     size_t V = 10;
     for (const DeviceTable& table : op.tables) {
         for (const DeviceColumn& d : table.devices) V = std::max({V, size_t{d.part_size}, size_t{d.model_size}});
-        for (double v : table.values) V = std::max(V, FormatOperatingValue(v).size());
+        for (double v : table.values) V = std::max(V, OperatingText(v, scratch).size());
     }
     return static_cast<int>(V);
 }
@@ -520,46 +557,62 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
     file_.WriteText("\n");
     file_.PrintCentered(width, "%s", layout.title);
     const auto& devices = table.devices;
+    // The blocks are made as their cells' formats ("%c%*.*s", "  %c%*s " and the like) would
+    // make them, and written a large piece at a time.
+    std::string text, scratch;
     for (size_t start = 0; start < devices.size(); start += C) {
         const size_t end = std::min(devices.size(), start + C);
-        // A name is printed in at most its field's width: the precision both cuts it there
-        // and keeps the printing inside the table's text.
+        // A name is printed in at most its field's width.
         const auto cell = [&](size_t d, int w, std::string_view name) {
-            file_.Printf("%c%*.*s", d == start ? ' ' : S, w, std::min(w, static_cast<int>(name.size())), name.data());
+            text += d == start ? ' ' : S;
+            AppendField(text, name, w, w, false);
         };
         for (size_t d = start; d < end; ++d) cell(d, d == start ? V + 9 : V + 3, table.Part(d));
         bool anyModel = false;
         for (size_t d = start; d < end; ++d) anyModel = anyModel || devices[d].model_size != 0;
         if (layout.hasModels && anyModel) {
-            file_.WriteText("\nModel ");
+            text += "\nModel ";
             for (size_t d = start; d < end; ++d)
                 cell(d, V + 3, devices[d].model_size ? table.Model(d) : std::string_view("N\\A"));
         }
         size_t row = 0;
         auto valueRow = [&](const char* label) {
-            file_.Printf("\n%-7s", label);
+            text += '\n';
+            AppendField(text, label, 7, -1, true);
             for (size_t d = start; d < end; ++d) {
-                file_.Printf("  %c%*s ", S, V, FormatOperatingValue(table.Value(d, row)).c_str());
+                text += "  ";
+                text += S;
+                AppendField(text, OperatingText(table.Value(d, row), scratch), V, -1, false);
+                text += ' ';
             }
             ++row;
         };
         for (const char* label : layout.values) valueRow(label);
         if (!layout.power.empty()) {
-            file_.WriteText(earlyTable ? "\n\nPower Terms:" : "\nPower Terms:");
+            text += earlyTable ? "\n\nPower Terms:" : "\nPower Terms:";
             for (const char* label : layout.power) valueRow(label);
         }
         if (!layout.pins.empty()) {
-            file_.WriteText("\n\nPin Currents:");
+            text += "\n\nPin Currents:";
             for (const char* label : layout.pins) valueRow(label);
         }
         if (layout.stateRow) {
-            if (layout.stateRow == 1) file_.WriteText("\n");
-            file_.WriteText("\nCondition:\nState  ");
-            for (size_t d = start; d < end; ++d)
-                file_.Printf("  %c%*.*s ", S, V, V, devices[d].state);
+            if (layout.stateRow == 1) text += '\n';
+            text += "\nCondition:\nState  ";
+            for (size_t d = start; d < end; ++d) {
+                text += "  ";
+                text += S;
+                AppendField(text, devices[d].state, V, V, false);
+                text += ' ';
+            }
         }
-        file_.WriteText("\n\n");
+        text += "\n\n";
+        if (text.size() >= kTableWriteSize) {
+            file_.PutText(text.data(), text.size());
+            text.clear();
+        }
     }
+    file_.PutText(text.data(), text.size());
 }
 
 void NumericOutputWriter::WriteNumericTables(int n, int run) {
@@ -615,14 +668,13 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
             const double from = downward ? high : low;
             if (downward) step = -step;
             const int flagsLog = acLog ? kSampleLogX : 0;
-            auto sampled = [&](TableColumn& col, int k, char* out) {
-                const int count = plot_.RunPointCount(col.curve, run);
-                if (count <= 0) {
-                    std::memcpy(out, "N/A", 4);
-                    return 3;
-                }
+            for (TableColumn& col : ordinary) {
+                col.points = plot_.RunPointCount(col.curve, run);
+                col.available = col.points > 0 ? n : 0;
+            }
+            auto sampled = [&](TableColumn& col, int k) {
                 const double x = acLog ? low * std::pow(step, k) : from + k * step;
-                if (col.digital && col.axis == kAxisX) return FormatTableValue(x, col.format, out);
+                if (col.digital && col.axis == kAxisX) return x;
                 double value = 0;
                 const int found = FindValueAt(
                     x,
@@ -632,10 +684,9 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
                     [&](int i) {
                         return col.ys.Get(i, [&](int j) { return plot_.RunPointValue(col.curve, run, j, col.axis); });
                     },
-                    count, col.position, flagsLog | (col.digital ? kSampleDigital : 0), &value);
+                    col.points, col.position, flagsLog | (col.digital ? kSampleDigital : 0), &value);
                 col.position = std::max(0, found - 1);
-                if (col.digital) return FormatStateCell(plot_.curves[col.curve], value, out);
-                return FormatTableValue(value, col.format, out);
+                return value;
             };
             if (rows && !WriteTable(ordinary, n, sampled)) return;
         }
@@ -643,56 +694,76 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
     // The transformed table prints the stored points of the run as they are.
     if (!transformed.empty() && plot_.RunPointCount(transformed.front().curve, run) >= 2) {
         const int rows = std::min(n, plot_.RunPointCount(transformed.front().curve, run));
-        auto stored = [&](TableColumn& col, int k, char* out) {
-            if (k >= plot_.RunPointCount(col.curve, run)) {
-                std::memcpy(out, "N/A", 4);
-                return 3;
-            }
-            const double value = plot_.RunPointValue(col.curve, run, k, col.axis);
-            if (col.digital && col.axis == kAxisY) return FormatStateCell(plot_.curves[col.curve], value, out);
-            return FormatTableValue(value, col.format, out);
-        };
+        for (TableColumn& col : transformed) col.available = std::min(rows, plot_.RunPointCount(col.curve, run));
+        auto stored = [&](TableColumn& col, int k) { return plot_.RunPointValue(col.curve, run, k, col.axis); };
         WriteTable(transformed, rows, stored);
     }
 }
 
+int NumericOutputWriter::FormatTableCell(const TableColumn& col, double value, char* out) const {
+    if (col.digital && col.axis == kAxisY) return FormatStateCell(plot_.curves[col.curve], value, out);
+    return FormatTableValue(value, col.format, out);
+}
+
 bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows,
-                                     const std::function<int(TableColumn&, int, char*)>& cellText) {
+                                     const std::function<double(TableColumn&, int)>& sample) {
     // Each cell is sampled and formatted twice, first for the column widths, then for its
-    // line: kept from the first pass, a long table's texts took more memory than the run's
-    // stored points. Each column's sampling moves forward through it in both passes.
+    // line: kept from the first pass, a long table's texts (or even its values) took more
+    // memory than the run's stored points. Each column's sampling moves forward through it
+    // in both passes.
+    const size_t count = columns.size();
     char cell[kCellSize];
-    for (TableColumn& col : columns) {
+    for (size_t c = 0; c < count; ++c) {
+        TableColumn& col = columns[c];
         col.width = col.heading.size();
         col.position = 0;
-        for (int k = 0; k < rows; ++k) col.width = std::max(col.width, static_cast<size_t>(cellText(col, k, cell)));
+        const int available = std::min(col.available, rows);
+        if (available < rows) col.width = std::max<size_t>(col.width, 3);  // "N/A"
+        for (int k = 0; k < available; ++k) {
+            col.width = std::max(col.width, static_cast<size_t>(FormatTableCell(col, sample(col, k), cell)));
+        }
         col.width += 1;
         col.position = 0;
     }
-    // Each line is built whole and written at once.
+    // Lines are built into one text, written a large piece at a time.
     const char S = separator;
-    std::string line;
-    auto writeLine = [&](auto text) {
-        line.assign(" ");
-        for (size_t c = 0; c < columns.size(); ++c) {
-            const std::string_view t = text(c);
-            line += c == 0 ? ' ' : S;
-            if (t.size() < columns[c].width) line.append(columns[c].width - t.size(), ' ');
-            line.append(t);
-        }
-        line += '\n';
-        return file_.WriteText(line.c_str());
+    std::string text;
+    text.reserve(kTableWriteSize + 1024);
+    auto put = [&](size_t c, std::string_view t) {
+        text += c == 0 ? ' ' : S;
+        if (t.size() < columns[c].width) text.append(columns[c].width - t.size(), ' ');
+        text.append(t);
     };
-    writeLine([&](size_t c) { return std::string_view(columns[c].heading); });
-    writeLine([](size_t) { return std::string_view(); });
-    for (int k = 0; k < rows; ++k)
-        if (writeLine([&](size_t c) {
-                cellText(columns[c], k, cell);
-                return std::string_view(cell);
-            })) {
+    auto flush = [&] {
+        const bool failed = file_.PutText(text.data(), text.size()) != 0;
+        text.clear();
+        return failed;
+    };
+    text += ' ';
+    for (size_t c = 0; c < count; ++c) put(c, columns[c].heading);
+    text += "\n ";
+    for (size_t c = 0; c < count; ++c) put(c, {});
+    text += '\n';
+    for (int k = 0; k < rows; ++k) {
+        text += ' ';
+        for (size_t c = 0; c < count; ++c) {
+            TableColumn& col = columns[c];
+            if (k >= col.available) {
+                put(c, "N/A");
+                continue;
+            }
+            put(c, std::string_view(cell, static_cast<size_t>(FormatTableCell(col, sample(col, k), cell))));
+        }
+        text += '\n';
+        if (text.size() >= kTableWriteSize && flush()) {
             outputFlag_ = false;
             return false;
         }
+    }
+    if (flush() && rows > 0) {
+        outputFlag_ = false;
+        return false;
+    }
     return true;
 }
 

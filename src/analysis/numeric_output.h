@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,16 +126,20 @@ private:
     void WriteLimits();
     void WriteOperatingPoint();
     void WriteDeviceTable(const DeviceTable& table, int valueWidth);
-    // Formats the cells once, measuring the columns, then writes the heading and the rows. False
-    // when a row could not be written (the output flag is then cleared).
-    bool WriteTable(std::vector<TableColumn>& columns, int rows,
-                    const std::function<int(TableColumn&, int, char*)>& cellText);
+    // Measures the columns, then writes the heading and the rows; `sample` gives a column's
+    // value at a row that has one. False when a row could not be written (the output flag
+    // is then cleared).
+    bool WriteTable(std::vector<TableColumn>& columns, int rows, const std::function<double(TableColumn&, int)>& sample);
+    // A cell's text (a digital curve's state, else the column's number format); its length.
+    int FormatTableCell(const TableColumn& col, double value, char* out) const;
     int DeviceValueWidth(const OperatingPointReport& op) const;
-    std::string FormatOperatingValue(double value) const;
+    std::string_view OperatingText(double value, std::string& scratch) const;
 
     const int kind_;
     const AnalysisSetup& setup_;
     AnalysisPlot& plot_;
+    static constexpr size_t kWriteBufferSize = size_t{1} << 14;
+    std::unique_ptr<char[]> writeBuffer_;  // the stream's buffer; declared before it, it outlives it
     TextFile file_;
     std::string path_;
     bool outputFlag_ = false;

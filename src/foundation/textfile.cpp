@@ -283,15 +283,9 @@ int TextFile::PutText(const char* text, std::size_t length) {
     if (error) return error;
     if (!file || mode != 1) return error = kMsgWriteFailed;
     errno = 0;
-    const char* end = text + length;
-    while (text < end) {
-        const char* nl = std::find(text, end, '\n');
-        std::size_t part = static_cast<std::size_t>(nl - text);
-        bool ok = std::fwrite(text, 1, part, file) == part;
-        if (ok && nl < end) ok = std::fputs(kLineEnd, file) >= 0;
-        if (!ok) return error = FailureCode(kMsgWriteFailed);
-        text = nl < end ? nl + 1 : end;
-    }
+    // The text's line ends are the file's own: it goes out in one write.
+    static_assert(kLineEnd[0] == '\n' && kLineEnd[1] == 0);
+    if (std::fwrite(text, 1, length, file) != length) return error = FailureCode(kMsgWriteFailed);
     return error;
 }
 

@@ -91,6 +91,8 @@ public:
 
     // Writing; each returns the stream's error. A failed write stores its code.
     int WriteText(const char* text);
+    // `length` bytes of text, NUL bytes included.
+    int PutText(const char* text, std::size_t length);
     int WriteText2(const char* text) { return WriteText(text); }
     int Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The formatted text (at most 1999 characters) centred in a line of `width`.
@@ -134,8 +136,6 @@ public:
     int wrongPassword = 0;    // set by the protected-file reader
 
 private:
-    int PutText(const char* text, std::size_t length);
-
     std::string ownedText_;  // the buffer when the stream loaded it
     std::string liveText_;   // a copy of an open document's text
     SafeSave save_;          // a write in progress, put in place at Close

@@ -158,6 +158,7 @@ int BuildComponentDevices(CompileContext& cc) {
     BuildProgress progress(cc.c);
     // Builders and name checks find parts by name in one step per character.
     InsertPartNames(cc.c);
+    cc.partIndex.reserve(cc.c.parts.size());
     for (size_t i = 0; i < cc.c.parts.size(); ++i) {
         progress.Count(i + 1);
         const NetlistPart& p = cc.c.parts[i];

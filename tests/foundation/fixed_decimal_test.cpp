@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "foundation/fixed_decimal.h"
+
+using namespace ob7;
+
+namespace {
+
+std::string Fixed(double value, int digits, int room = 40) {
+    char text[64];
+    return std::string(text, WriteFixedDecimal(text, text + room, value, digits));
+}
+
+std::string Exact(double value, int digits, int room = 40) {
+    char text[64];
+    return std::string(text, std::to_chars(text, text + room, value, std::chars_format::fixed, digits).ptr);
+}
+
+}  // namespace
+
+// Hand-worked texts: ties of the exact binary value go to the even digit, values just
+// below a tie round down, the sign stays on values that print as zero.
+TEST(FixedDecimal, WritesTheExactValueRounded) {
+    struct Case { double value; int digits; const char* text; };
+    const Case cases[] = {
+        {0.125, 2, "0.12"},         {0.375, 2, "0.38"},       {2.5, 0, "2"},          {3.5, 0, "4"},
+        {1.005, 2, "1.00"},         {9.9996, 3, "10.000"},    {-0.0001, 3, "-0.000"}, {-0.0, 3, "-0.000"},
+        {0.0, 0, "0"},              {1e-300, 16, "0.0000000000000000"},               {123456.789, 1, "123456.8"},
+        {2.049, 3, "2.049"},        {-1000.0, 3, "-1000.000"}, {4503599627370497.0, 0, "4503599627370497"},
+        {0.1, 16, "0.1000000000000000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Fixed(c.value, c.digits), c.text) << c.value << " digits " << c.digits;
+}
+
+// Against the exact printing over magnitudes from 1e-20 to 1e17, near ties and the
+// special values, and when the room is too small.
+TEST(FixedDecimal, AgreesWithTheExactPrinting) {
+    std::mt19937_64 random(62);
+    std::uniform_real_distribution<double> exponent(-20, 17);
+    for (int i = 0; i < 200000; ++i) {
+        const double v = std::pow(10.0, exponent(random)) * ((random() & 1) ? -1 : 1);
+        const int digits = static_cast<int>(random() % 17);
+        ASSERT_EQ(Fixed(v, digits), Exact(v, digits)) << v << " digits " << digits;
+    }
+    for (int digits = 0; digits <= 16; ++digits)
+        for (int k = -300; k <= 300; ++k) {
+            const double tie = (k + 0.5) / std::pow(10.0, digits);
+            for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1.0e300), k * 0.001})
+                ASSERT_EQ(Fixed(v, digits), Exact(v, digits)) << v << " digits " << digits;
+        }
+    for (double v : {double{INFINITY}, -double{INFINITY}, double{NAN}, 1e300}) EXPECT_EQ(Fixed(v, 3), Exact(v, 3));
+    EXPECT_EQ(Fixed(-123.456, 3, 7), Exact(-123.456, 3, 7));  // "-123.456" needs 8
+    EXPECT_EQ(Fixed(-123.456, 3, 8), "-123.456");
+}
