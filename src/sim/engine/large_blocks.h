@@ -3,11 +3,11 @@
 // fills tens of megabytes of fresh memory; the faults on first touch of fresh pages cost
 // more than the elimination itself. Blocks of 4 KiB and more are therefore mapped in whole
 // pages of their own size: from 8 MiB on in large pages where the system offers them,
-// small ones filled in by one call rather than a fault per page. A freed block of up to
-// 256 KiB is kept for the next block to reuse with its pages in place, up to 2 MiB in all,
-// the blocks kept longest going back to the system first; larger ones go back at once. A
-// block of another size is cut or grown to the size asked for, so that no kept block lies
-// idle beside a fresh one.
+// small ones filled in by one call rather than a fault per page. A freed block is kept for
+// the next block to reuse with its pages in place (an ordering asks for the sizes the last
+// one freed, and lays out its factors in the room its work arrays leave), up to 256 MiB in
+// all, the blocks kept longest going back to the system first. A block of another size is
+// cut or grown to the size asked for, so that no kept block lies idle beside a fresh one.
 // Orderings never give the kept blocks back themselves: the run does, once it has its first
 // point, and the engine when an analysis ends.
 // Smaller blocks come from the ordinary heap.
