@@ -54,7 +54,9 @@ TEST(LargeBlocks, TheOldestKeptBlocksGoFirstWhenTheStoreIsFull) {
     for (int i = 8; i >= 1; --i) EXPECT_EQ(AllocateLargeBlock(big), bigs[i]) << i;
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
     for (int i = 1; i < 9; ++i) FreeLargeBlock(bigs[i], big);
-    // A block larger than the store goes back at once.
+    // A block larger than the store goes back at once (the blocks kept before the epoch
+    // are spared when it is mapped).
+    StartLargeBlockEpoch();
     void* huge = AllocateLargeBlock(std::size_t(257) << 20);
     FreeLargeBlock(huge, std::size_t(257) << 20);
     EXPECT_EQ(KeptLargeBlockBytes(), 8 * big);
@@ -88,7 +90,8 @@ TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     std::memset(grown, 0xA5, 100 * page);
     EXPECT_EQ(grown[100 * page - 1], 0xA5);
     // 2 pages: the 4-page block is twice that and is cut; 1,000 pages: none lies near, so
-    // a fresh block is mapped and the 256-page block stays kept.
+    // a fresh block is mapped, and the 256-page block, kept from before the epoch, stays.
+    StartLargeBlockEpoch();
     EXPECT_EQ(AllocateLargeBlock(2 * page), a);
     void* fresh = AllocateLargeBlock(1000 * page);
     EXPECT_NE(fresh, d);
@@ -101,6 +104,38 @@ TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     // A size kept exactly is taken as it is.
     EXPECT_EQ(AllocateLargeBlock(10 * page), cut);
     FreeLargeBlock(cut, 10 * page);
+    ReleaseLargeBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+}
+
+// A fresh block gives back the blocks kept since the epoch began, the newest first, as they
+// would lie idle beside it; blocks kept from before stay for the sizes they serve.
+TEST(LargeBlocks, AFreshBlockGivesBackTheEpochsIdleBlocks) {
+    ReleaseLargeBlocks();
+    const std::size_t page = 4096;
+    void* before = AllocateLargeBlock(8 * page);
+    FreeLargeBlock(before, 8 * page);
+    StartLargeBlockEpoch();
+    void* x = AllocateLargeBlock(64 * page);
+    void* y = AllocateLargeBlock(400 * page);
+    void* z = AllocateLargeBlock(64 * page);
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);  // none lay near, none kept in the epoch
+    FreeLargeBlock(x, 64 * page);
+    FreeLargeBlock(y, 400 * page);
+    FreeLargeBlock(z, 64 * page);
+    ASSERT_EQ(KeptLargeBlockBytes(), 536 * page);
+    // 3,000 pages: nothing near; the 64 + 400 pages kept last are not enough, so both go,
+    // then the first 64 pages; the block from before the epoch stays.
+    void* fresh = AllocateLargeBlock(3000 * page);
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
+    FreeLargeBlock(fresh, 3000 * page);
+    // 300 pages: the 3,000-page block is more than twice that; the 8-page one less than
+    // half. The fresh block gives back what the epoch kept, the 3,000 pages.
+    void* another = AllocateLargeBlock(300 * page);
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
+    FreeLargeBlock(another, 300 * page);
+    EXPECT_EQ(AllocateLargeBlock(8 * page), before);
+    FreeLargeBlock(before, 8 * page);
     ReleaseLargeBlocks();
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }

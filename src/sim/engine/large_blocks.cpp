@@ -42,6 +42,7 @@ struct KeptHeader {
     KeptHeader* newer;
     KeptHeader* older;
     std::size_t size;
+    unsigned epoch;  // the epoch it was freed in
 };
 // By page count; the last list holds every larger block.
 constexpr std::size_t kKeptSizes = kLargestBySize / kPage + 2;
@@ -52,6 +53,7 @@ struct Kept {
     KeptHeader* newest = nullptr;
     KeptHeader* oldest = nullptr;
     std::size_t bytes = 0;
+    unsigned epoch = 0;
 };
 Kept& KeptBlocks() {
     static Kept kept;
@@ -117,6 +119,20 @@ void* TakeKept(std::size_t size) {
     return block;
 }
 
+// Gives back blocks kept since the epoch began, the newest first, until `bytes` have gone
+// back or none is left.
+void GiveBackKept(std::size_t bytes) {
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    std::size_t freed = 0;
+    while (freed < bytes && kept.newest && kept.newest->epoch == kept.epoch) {
+        KeptHeader* h = kept.newest;
+        Unlink(kept, h);
+        freed += h->size;
+        munmap(h, h->size);
+    }
+}
+
 void* MapAligned(std::size_t size, std::size_t alignment) {
     const std::size_t extra = alignment > kPage ? alignment : 0;
     void* mapped = mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -137,6 +153,10 @@ void* AllocateLargeBlock(std::size_t bytes) {
     const std::size_t size = MappedSize(bytes);
     const bool large_pages = size >= kLargePagesFrom;
     if (void* block = TakeKept(size)) return block;
+    // A fresh block takes the place of blocks of at least its size kept since the epoch
+    // began: they would otherwise lie idle beside it and add to the peak. Blocks kept from
+    // before are what the work now under way asks for again (see StartLargeBlockEpoch).
+    GiveBackKept(size);
     void* block = MapAligned(size, large_pages ? kLargePage : kPage);
     if (!block) {
         ReleaseLargeBlocks();
@@ -176,7 +196,7 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
     }
     auto* h = static_cast<KeptHeader*>(block);
     const std::size_t k = SizeList(size);
-    *h = KeptHeader{kept.first[k], nullptr, nullptr, kept.newest, size};
+    *h = KeptHeader{kept.first[k], nullptr, nullptr, kept.newest, size, kept.epoch};
     if (h->sizeNext) h->sizeNext->sizePrev = h;
     kept.first[k] = h;
     (kept.newest ? kept.newest->newer : kept.oldest) = h;
@@ -193,6 +213,12 @@ void ReleaseLargeBlocks() {
     }
 }
 
+void StartLargeBlockEpoch() {
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    ++kept.epoch;
+}
+
 std::size_t KeptLargeBlockBytes() {
     Kept& kept = KeptBlocks();
     std::lock_guard<std::mutex> guard(kept.lock);
@@ -202,6 +228,7 @@ std::size_t KeptLargeBlockBytes() {
 void* AllocateLargeBlock(std::size_t bytes) { return ::operator new(bytes == 0 ? 1 : bytes); }
 void FreeLargeBlock(void* block, std::size_t) noexcept { ::operator delete(block); }
 void ReleaseLargeBlocks() {}
+void StartLargeBlockEpoch() {}
 std::size_t KeptLargeBlockBytes() { return 0; }
 #endif
 

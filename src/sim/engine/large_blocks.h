@@ -26,6 +26,10 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends, the
 // run cycle once a case has its first point).
 void ReleaseLargeBlocks();
+// Spares the blocks kept so far when a fresh block makes room (blocks kept afterwards go back
+// as fresh ones are mapped). An ordering starts one: the blocks a matrix or an earlier
+// ordering left are what it asks for again, its own leftovers only add to its peak.
+void StartLargeBlockEpoch();
 // The bytes of the blocks kept for reuse.
 std::size_t KeptLargeBlockBytes();
 
