@@ -108,32 +108,34 @@ TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }
 
-// A fresh block gives back the blocks kept since the epoch began, the newest first, as they
-// would lie idle beside it; blocks kept from before stay for the sizes they serve.
-TEST(LargeBlocks, AFreshBlockGivesBackTheEpochsIdleBlocks) {
+// Failing a block near the size, the block kept last is taken whatever its size when the
+// work under way left it (freed since the epoch began); blocks kept from before serve only
+// sizes near their own, and otherwise a fresh block is mapped.
+TEST(LargeBlocks, TheEpochsLeftoversServeAnySize) {
     ReleaseLargeBlocks();
     const std::size_t page = 4096;
     void* before = AllocateLargeBlock(8 * page);
     FreeLargeBlock(before, 8 * page);
     StartLargeBlockEpoch();
     void* x = AllocateLargeBlock(64 * page);
-    void* y = AllocateLargeBlock(400 * page);
-    void* z = AllocateLargeBlock(64 * page);
-    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);  // none lay near, none kept in the epoch
+    EXPECT_NE(x, before);
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
     FreeLargeBlock(x, 64 * page);
-    FreeLargeBlock(y, 400 * page);
-    FreeLargeBlock(z, 64 * page);
-    ASSERT_EQ(KeptLargeBlockBytes(), 536 * page);
-    // 3,000 pages: nothing near; the 64 + 400 pages kept last are not enough, so both go,
-    // then the first 64 pages; the block from before the epoch stays.
-    void* fresh = AllocateLargeBlock(3000 * page);
+    // 1,000 pages: nothing near; the 64 pages left in this epoch grow to it.
+    auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(1000 * page));
     EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
-    FreeLargeBlock(fresh, 3000 * page);
-    // 300 pages: the 3,000-page block is more than twice that; the 8-page one less than
-    // half. The fresh block gives back what the epoch kept, the 3,000 pages.
-    void* another = AllocateLargeBlock(300 * page);
+    std::memset(grown, 0x5A, 1000 * page);
+    EXPECT_EQ(grown[1000 * page - 1], 0x5A);
+    FreeLargeBlock(grown, 1000 * page);
+    // 3 pages: the 8-page block is more than twice that; the 1,000 pages are cut to it.
+    void* small = AllocateLargeBlock(3 * page);
     EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
-    FreeLargeBlock(another, 300 * page);
+    FreeLargeBlock(small, 3 * page);
+    // In a new epoch nothing kept is left by the work under way: 100 pages are mapped afresh.
+    StartLargeBlockEpoch();
+    void* fresh = AllocateLargeBlock(100 * page);
+    EXPECT_EQ(KeptLargeBlockBytes(), 11 * page);
+    FreeLargeBlock(fresh, 100 * page);
     EXPECT_EQ(AllocateLargeBlock(8 * page), before);
     FreeLargeBlock(before, 8 * page);
     ReleaseLargeBlocks();

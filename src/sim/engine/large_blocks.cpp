@@ -69,14 +69,16 @@ void Unlink(Kept& kept, KeptHeader* h) {
     kept.bytes -= h->size;
 }
 
-// A kept block for a block of `size`, or null when none is kept near that size. A block of
-// that size is taken as it is. Otherwise the smallest kept block that holds it is cut to
-// size, else the largest smaller one is grown: its resident pages serve again, where a fresh
-// mapping beside it would leave them idle until the run gives the kept blocks back.
-// Orderings free their work arrays before they lay out the factors, and matrices grow their
-// arrays by steps, so the sizes asked for next seldom equal those just freed. Only a block
-// of half to twice the size is taken: cutting a large block for a small one, or growing a
-// small one far, would spend the pages that the next ordering asks for in their own size.
+// A kept block for a block of `size`, or null. A block of that size is taken as it is.
+// Otherwise the smallest kept block that holds it is cut to size, else the largest smaller
+// one is grown, as long as it is half to twice the size: cutting a large block for a small
+// one, or growing a small one far, would spend the pages that the next ordering asks for
+// in their own size. Failing those, the block kept last is taken whatever its size when it
+// was freed in this epoch (see StartLargeBlockEpoch): it is what the work under way has
+// left, and its resident pages serve again, where a fresh mapping beside it would leave them
+// idle and add to the peak. Orderings free their work arrays before they lay out the
+// factors, and matrices grow their arrays by steps, so the sizes asked for next seldom
+// equal those just freed.
 void* TakeKept(std::size_t size) {
     Kept& kept = KeptBlocks();
     KeptHeader* h = nullptr;
@@ -101,7 +103,9 @@ void* TakeKept(std::size_t size) {
         if (h && h->size / 2 > size) h = nullptr;
         if (!h) h = below;
         for (std::size_t k = std::min(want, kKeptSizes - 1); k-- > 0 && !h;) h = kept.first[k];
-        if (!h || h->size < size / 2) return nullptr;
+        if (h && h->size < size / 2) h = nullptr;
+        if (!h && kept.newest->epoch == kept.epoch) h = kept.newest;
+        if (!h) return nullptr;
         Unlink(kept, h);
     }
     if (h->size == size) return h;
@@ -117,20 +121,6 @@ void* TakeKept(std::size_t size) {
         madvise(static_cast<char*>(block) + had, size - had, MADV_POPULATE_WRITE);
 #endif
     return block;
-}
-
-// Gives back blocks kept since the epoch began, the newest first, until `bytes` have gone
-// back or none is left.
-void GiveBackKept(std::size_t bytes) {
-    Kept& kept = KeptBlocks();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    std::size_t freed = 0;
-    while (freed < bytes && kept.newest && kept.newest->epoch == kept.epoch) {
-        KeptHeader* h = kept.newest;
-        Unlink(kept, h);
-        freed += h->size;
-        munmap(h, h->size);
-    }
 }
 
 void* MapAligned(std::size_t size, std::size_t alignment) {
@@ -153,10 +143,6 @@ void* AllocateLargeBlock(std::size_t bytes) {
     const std::size_t size = MappedSize(bytes);
     const bool large_pages = size >= kLargePagesFrom;
     if (void* block = TakeKept(size)) return block;
-    // A fresh block takes the place of blocks of at least its size kept since the epoch
-    // began: they would otherwise lie idle beside it and add to the peak. Blocks kept from
-    // before are what the work now under way asks for again (see StartLargeBlockEpoch).
-    GiveBackKept(size);
     void* block = MapAligned(size, large_pages ? kLargePage : kPage);
     if (!block) {
         ReleaseLargeBlocks();
