@@ -1,6 +1,5 @@
-// Blocks for the sparse matrix's large arrays: usable in full at every size, a freed small
-// block handed out again (cut or grown to the size asked for), large ones and everything
-// kept given back.
+// Blocks for the sparse matrix's large arrays: usable in full at every size, a freed block
+// handed out again (cut or grown to the size asked for), everything kept given back.
 
 #include <gtest/gtest.h>
 
@@ -22,8 +21,9 @@ TEST(LargeBlocks, EverySizeIsUsableAndFreedBlocksAreReused) {
         std::memset(block, 0xA5, bytes);
         EXPECT_EQ(block[bytes - 1], 0xA5) << bytes;
         FreeLargeBlock(block, bytes);
-        // A block of up to 256 KiB is kept for the next of its size; a larger one went back.
-        const bool kept = bytes >= 4096 && bytes <= (std::size_t(256) << 10);
+        // A block from 4 KiB on is kept for the next of its size; a smaller one went back to
+        // the heap.
+        const bool kept = bytes >= 4096;
         EXPECT_EQ(KeptLargeBlockBytes(), kept ? (bytes + 4095) / 4096 * 4096 : 0u) << bytes;
         if (kept) {
             void* again = AllocateLargeBlock(bytes);
@@ -41,50 +41,103 @@ TEST(LargeBlocks, EverySizeIsUsableAndFreedBlocksAreReused) {
 }
 
 // When the store is full the blocks kept longest go back first, so the blocks of the
-// matrix in use stay kept; blocks are handed out newest first.
+// matrix in use stay kept; blocks are handed out newest first. (Blocks never written take
+// no memory, so the test may keep hundreds of megabytes.)
 TEST(LargeBlocks, TheOldestKeptBlocksGoFirstWhenTheStoreIsFull) {
     ReleaseLargeBlocks();
-    const std::size_t big = std::size_t(256) << 10;
+    const std::size_t big = std::size_t(32) << 20;
     std::vector<void*> bigs;
     for (int i = 0; i < 9; ++i) bigs.push_back(AllocateLargeBlock(big));
     for (void* b : bigs) FreeLargeBlock(b, big);
-    // 2 MiB hold eight: the ninth made room by giving back the first.
+    // 256 MiB hold eight: the ninth made room by giving back the first.
     ASSERT_EQ(KeptLargeBlockBytes(), 8 * big);
     for (int i = 8; i >= 1; --i) EXPECT_EQ(AllocateLargeBlock(big), bigs[i]) << i;
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
     for (int i = 1; i < 9; ++i) FreeLargeBlock(bigs[i], big);
+    // A block larger than the store goes back at once (the blocks kept before the epoch
+    // are spared when it is mapped).
+    StartLargeBlockEpoch();
+    void* huge = AllocateLargeBlock(std::size_t(257) << 20);
+    FreeLargeBlock(huge, std::size_t(257) << 20);
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * big);
     ReleaseLargeBlocks();
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }
 
 // A size with no kept block of its own takes the smallest kept block that holds it, cut to
-// size, else the largest kept block grown; either is usable in full.
+// size, else the largest smaller one grown; either is usable in full. Only blocks of half to
+// twice the size are taken, so that the blocks kept for other sizes stay whole.
 TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     ReleaseLargeBlocks();
     const std::size_t page = 4096;
     void* a = AllocateLargeBlock(4 * page);
     void* b = AllocateLargeBlock(16 * page);
     void* c = AllocateLargeBlock(64 * page);
+    void* d = AllocateLargeBlock(256 * page);
     FreeLargeBlock(a, 4 * page);
     FreeLargeBlock(b, 16 * page);
     FreeLargeBlock(c, 64 * page);
-    ASSERT_EQ(KeptLargeBlockBytes(), 84 * page);
+    FreeLargeBlock(d, 256 * page);
+    ASSERT_EQ(KeptLargeBlockBytes(), 340 * page);
     // 10 pages: cut from the 16-page block, the smallest that holds it.
     auto* cut = static_cast<unsigned char*>(AllocateLargeBlock(10 * page - 100));
     EXPECT_EQ(cut, b);
-    EXPECT_EQ(KeptLargeBlockBytes(), 68 * page);
+    EXPECT_EQ(KeptLargeBlockBytes(), 324 * page);
     std::memset(cut, 0x5A, 10 * page - 100);
-    // 100 pages: none holds it, so the largest (64 pages) grows.
+    // 100 pages: the 256-page block is more than twice that, so the 64-page one grows.
     auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(100 * page));
-    EXPECT_EQ(KeptLargeBlockBytes(), 4 * page);
+    EXPECT_EQ(KeptLargeBlockBytes(), 260 * page);
     std::memset(grown, 0xA5, 100 * page);
     EXPECT_EQ(grown[100 * page - 1], 0xA5);
-    FreeLargeBlock(grown, 100 * page);  // larger than any kept block: back at once
+    // 2 pages: the 4-page block is twice that and is cut; 1,000 pages: none lies near, so
+    // a fresh block is mapped, and the 256-page block, kept from before the epoch, stays.
+    StartLargeBlockEpoch();
+    EXPECT_EQ(AllocateLargeBlock(2 * page), a);
+    void* fresh = AllocateLargeBlock(1000 * page);
+    EXPECT_NE(fresh, d);
+    EXPECT_EQ(KeptLargeBlockBytes(), 256 * page);
+    FreeLargeBlock(fresh, 1000 * page);
+    FreeLargeBlock(a, 2 * page);
+    FreeLargeBlock(grown, 100 * page);
     FreeLargeBlock(cut, 10 * page - 100);
-    EXPECT_EQ(KeptLargeBlockBytes(), 14 * page);
+    EXPECT_EQ(KeptLargeBlockBytes(), 1368 * page);
     // A size kept exactly is taken as it is.
     EXPECT_EQ(AllocateLargeBlock(10 * page), cut);
     FreeLargeBlock(cut, 10 * page);
+    ReleaseLargeBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+}
+
+// Failing a block near the size, the block kept last is taken whatever its size when the
+// work under way left it (freed since the epoch began); blocks kept from before serve only
+// sizes near their own, and otherwise a fresh block is mapped.
+TEST(LargeBlocks, TheEpochsLeftoversServeAnySize) {
+    ReleaseLargeBlocks();
+    const std::size_t page = 4096;
+    void* before = AllocateLargeBlock(8 * page);
+    FreeLargeBlock(before, 8 * page);
+    StartLargeBlockEpoch();
+    void* x = AllocateLargeBlock(64 * page);
+    EXPECT_NE(x, before);
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
+    FreeLargeBlock(x, 64 * page);
+    // 1,000 pages: nothing near; the 64 pages left in this epoch grow to it.
+    auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(1000 * page));
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
+    std::memset(grown, 0x5A, 1000 * page);
+    EXPECT_EQ(grown[1000 * page - 1], 0x5A);
+    FreeLargeBlock(grown, 1000 * page);
+    // 3 pages: the 8-page block is more than twice that; the 1,000 pages are cut to it.
+    void* small = AllocateLargeBlock(3 * page);
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
+    FreeLargeBlock(small, 3 * page);
+    // In a new epoch nothing kept is left by the work under way: 100 pages are mapped afresh.
+    StartLargeBlockEpoch();
+    void* fresh = AllocateLargeBlock(100 * page);
+    EXPECT_EQ(KeptLargeBlockBytes(), 11 * page);
+    FreeLargeBlock(fresh, 100 * page);
+    EXPECT_EQ(AllocateLargeBlock(8 * page), before);
+    FreeLargeBlock(before, 8 * page);
     ReleaseLargeBlocks();
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }

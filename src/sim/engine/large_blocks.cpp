@@ -1,5 +1,6 @@
 #include "sim/engine/large_blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -18,34 +19,41 @@ constexpr std::size_t kLargePagesFrom = std::size_t(8) << 20;
 // Filled in by one call below this size: such blocks are used whole soon after. A larger
 // one may be room a growing array reserves ahead, resident only where it is written.
 constexpr std::size_t kFilledBelow = std::size_t(64) << 10;
-constexpr std::size_t kLargestKept = std::size_t(256) << 10;
-constexpr std::size_t kMostKept = std::size_t(2) << 20;
-// Freeing makes room by giving back the oldest kept blocks, so any kept block must fit.
-static_assert(kLargestKept <= kMostKept);
+// Kept blocks up to this size are found by their size at once; larger ones, few, by a walk.
+constexpr std::size_t kLargestBySize = std::size_t(256) << 10;
+// A kept block stays resident until the run or the engine gives the kept blocks back, which
+// they do once the orderings of a case are done; the limit only bounds a caller that never
+// does.
+constexpr std::size_t kMostKept = std::size_t(256) << 20;
 
 // The mapped size of a block: its size rounded up to whole pages.
 std::size_t MappedSize(std::size_t bytes) { return (bytes + kPage - 1) & ~(kPage - 1); }
 
-// Freed blocks kept for the next ordering, which asks for the same sizes again. Each is
-// on two lists, linked through its first bytes: the blocks of its size, newest first,
-// which allocation takes from; and all kept blocks by age, from which the oldest go back
-// to the system when a newly freed block would pass the limit. Only small blocks are
-// kept, and few: a kept block stays resident, and growing arrays free blocks that no
-// later request has the size of.
+// Freed blocks kept for the next request, which an ordering makes in the same sizes as the
+// last one, and for the arrays an ordering lays out after freeing its work arrays: taking
+// pages in place costs nothing, where a fresh mapping faults on every page and unmapping
+// clears them all. Each block is on two lists, linked through its first bytes: the blocks
+// of its size (larger ones all on one list), newest first, which allocation takes from;
+// and all kept blocks by age, from which the oldest go back to the system when a newly
+// freed block would pass the limit.
 struct KeptHeader {
     KeptHeader* sizeNext;
     KeptHeader* sizePrev;
     KeptHeader* newer;
     KeptHeader* older;
     std::size_t size;
+    unsigned epoch;  // the epoch it was freed in
 };
-constexpr std::size_t kKeptSizes = kLargestKept / kPage + 1;  // by page count
+// By page count; the last list holds every larger block.
+constexpr std::size_t kKeptSizes = kLargestBySize / kPage + 2;
+std::size_t SizeList(std::size_t size) { return std::min(size / kPage, kKeptSizes - 1); }
 struct Kept {
     std::mutex lock;
     KeptHeader* first[kKeptSizes] = {};  // newest of each size
     KeptHeader* newest = nullptr;
     KeptHeader* oldest = nullptr;
     std::size_t bytes = 0;
+    unsigned epoch = 0;
 };
 Kept& KeptBlocks() {
     static Kept kept;
@@ -54,28 +62,50 @@ Kept& KeptBlocks() {
 
 // Takes a block off both lists (the lock held).
 void Unlink(Kept& kept, KeptHeader* h) {
-    (h->sizePrev ? h->sizePrev->sizeNext : kept.first[h->size / kPage]) = h->sizeNext;
+    (h->sizePrev ? h->sizePrev->sizeNext : kept.first[SizeList(h->size)]) = h->sizeNext;
     if (h->sizeNext) h->sizeNext->sizePrev = h->sizePrev;
     (h->newer ? h->newer->older : kept.newest) = h->older;
     (h->older ? h->older->newer : kept.oldest) = h->newer;
     kept.bytes -= h->size;
 }
 
-// A kept block for a block of `size`, or null when none is kept. A block of that size is
-// taken as it is. Otherwise the smallest kept block that holds it is cut to size, else the
-// largest is grown: its resident pages serve again, where a fresh mapping beside it would
-// leave them idle until the run gives the kept blocks back. Orderings free their work
-// arrays before they lay out the factors, and matrices grow their arrays by steps, so the
-// sizes asked for next seldom equal those just freed.
+// A kept block for a block of `size`, or null. A block of that size is taken as it is.
+// Otherwise the smallest kept block that holds it is cut to size, else the largest smaller
+// one is grown, as long as it is half to twice the size: cutting a large block for a small
+// one, or growing a small one far, would spend the pages that the next ordering asks for
+// in their own size. Failing those, the block kept last is taken whatever its size when it
+// was freed in this epoch (see StartLargeBlockEpoch): it is what the work under way has
+// left, and its resident pages serve again, where a fresh mapping beside it would leave them
+// idle and add to the peak. Orderings free their work arrays before they lay out the
+// factors, and matrices grow their arrays by steps, so the sizes asked for next seldom
+// equal those just freed.
 void* TakeKept(std::size_t size) {
     Kept& kept = KeptBlocks();
     KeptHeader* h = nullptr;
     {
         std::lock_guard<std::mutex> guard(kept.lock);
         if (!kept.newest) return nullptr;
-        const std::size_t want = size / kPage;
-        for (std::size_t k = want; k < kKeptSizes && !h; ++k) h = kept.first[k];
-        for (std::size_t k = std::min(want, kKeptSizes); k-- > 0 && !h;) h = kept.first[k];
+        const std::size_t want = SizeList(size);
+        // The list of larger blocks: the smallest that holds the size, the largest that does
+        // not.
+        KeptHeader* holds = nullptr;
+        KeptHeader* below = nullptr;
+        for (KeptHeader* k = kept.first[kKeptSizes - 1]; k; k = k->sizeNext) {
+            if (k->size >= size) {
+                if (!holds || k->size < holds->size) holds = k;
+            } else if (!below || k->size > below->size) {
+                below = k;
+            }
+        }
+        if (want < kKeptSizes - 1)
+            for (std::size_t k = want; k < kKeptSizes - 1 && !h; ++k) h = kept.first[k];
+        if (!h) h = holds;
+        if (h && h->size / 2 > size) h = nullptr;
+        if (!h) h = below;
+        for (std::size_t k = std::min(want, kKeptSizes - 1); k-- > 0 && !h;) h = kept.first[k];
+        if (h && h->size < size / 2) h = nullptr;
+        if (!h && kept.newest->epoch == kept.epoch) h = kept.newest;
+        if (!h) return nullptr;
         Unlink(kept, h);
     }
     if (h->size == size) return h;
@@ -85,6 +115,7 @@ void* TakeKept(std::size_t size) {
         munmap(h, had);
         return nullptr;
     }
+    if (size >= kLargePagesFrom) madvise(block, size, MADV_HUGEPAGE);
 #if defined(MADV_POPULATE_WRITE)
     if (size > had && size < kFilledBelow)
         madvise(static_cast<char*>(block) + had, size - had, MADV_POPULATE_WRITE);
@@ -111,8 +142,7 @@ void* AllocateLargeBlock(std::size_t bytes) {
     if (bytes > std::size_t(-1) / 2) throw std::bad_alloc();
     const std::size_t size = MappedSize(bytes);
     const bool large_pages = size >= kLargePagesFrom;
-    if (!large_pages)
-        if (void* block = TakeKept(size)) return block;
+    if (void* block = TakeKept(size)) return block;
     void* block = MapAligned(size, large_pages ? kLargePage : kPage);
     if (!block) {
         ReleaseLargeBlocks();
@@ -139,7 +169,7 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
         return;
     }
     const std::size_t size = MappedSize(bytes);
-    if (size > kLargestKept) {
+    if (size > kMostKept) {
         munmap(block, size);
         return;
     }
@@ -151,8 +181,8 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
         munmap(old, old->size);
     }
     auto* h = static_cast<KeptHeader*>(block);
-    const std::size_t k = size / kPage;
-    *h = KeptHeader{kept.first[k], nullptr, nullptr, kept.newest, size};
+    const std::size_t k = SizeList(size);
+    *h = KeptHeader{kept.first[k], nullptr, nullptr, kept.newest, size, kept.epoch};
     if (h->sizeNext) h->sizeNext->sizePrev = h;
     kept.first[k] = h;
     (kept.newest ? kept.newest->newer : kept.oldest) = h;
@@ -169,6 +199,12 @@ void ReleaseLargeBlocks() {
     }
 }
 
+void StartLargeBlockEpoch() {
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    ++kept.epoch;
+}
+
 std::size_t KeptLargeBlockBytes() {
     Kept& kept = KeptBlocks();
     std::lock_guard<std::mutex> guard(kept.lock);
@@ -178,6 +214,7 @@ std::size_t KeptLargeBlockBytes() {
 void* AllocateLargeBlock(std::size_t bytes) { return ::operator new(bytes == 0 ? 1 : bytes); }
 void FreeLargeBlock(void* block, std::size_t) noexcept { ::operator delete(block); }
 void ReleaseLargeBlocks() {}
+void StartLargeBlockEpoch() {}
 std::size_t KeptLargeBlockBytes() { return 0; }
 #endif
 

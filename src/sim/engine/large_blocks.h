@@ -3,11 +3,12 @@
 // fills tens of megabytes of fresh memory; the faults on first touch of fresh pages cost
 // more than the elimination itself. Blocks of 4 KiB and more are therefore mapped in whole
 // pages of their own size: from 8 MiB on in large pages where the system offers them,
-// small ones filled in by one call rather than a fault per page. A freed block of up to
-// 256 KiB is kept for the next block to reuse with its pages in place, up to 2 MiB in all,
-// the blocks kept longest going back to the system first; larger ones go back at once. A
-// block of another size is cut or grown to the size asked for, so that no kept block lies
-// idle beside a fresh one.
+// small ones filled in by one call rather than a fault per page. A freed block is kept for
+// the next block to reuse with its pages in place (an ordering asks for the sizes the last
+// one freed, and lays out its factors in the room its work arrays leave), up to 256 MiB in
+// all, the blocks kept longest going back to the system first. A kept block of half to twice
+// the size asked for is cut or grown to it, and one the work under way left serves any size
+// (StartLargeBlockEpoch), so that no kept block lies idle beside a fresh one.
 // Orderings never give the kept blocks back themselves: the run does, once it has its first
 // point, and the engine when an analysis ends.
 // Smaller blocks come from the ordinary heap.
@@ -26,6 +27,11 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends, the
 // run cycle once a case has its first point).
 void ReleaseLargeBlocks();
+// Starts an epoch: blocks kept so far serve from now on only requests near their own size,
+// while blocks freed afterwards serve any request that finds none near. An ordering starts
+// one: the blocks a matrix or an earlier ordering left are what it asks for again in their
+// sizes, its own leftovers would only lie idle and add to its peak.
+void StartLargeBlockEpoch();
 // The bytes of the blocks kept for reuse.
 std::size_t KeptLargeBlockBytes();
 

@@ -1869,6 +1869,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->relThreshold = relThreshold;
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
+    StartLargeBlockEpoch();
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
