@@ -133,12 +133,16 @@ Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, co
 
     // The effective drive of the charges, with its own offset and slope.
     const MosDual vgst = in.vgs_eff - in.vth;
-    const MosDual t0n = vtm * s.p[k.NOFF] * in.n;
-    const MosDual vgstNVt = (vgst - s.p[k.VOFFCV]) / t0n;
+    const double noff = s.p[k.NOFF], voffcv = s.p[k.VOFFCV];
+    const MosDual t0n = vtm * noff * in.n;
+    // Without an offset and a slope of its own, the ratio is twice the current's and its
+    // exponential the square of the current's.
+    const bool shared = noff == 1 && voffcv == 0;
+    const MosDual vgstNVt = shared ? 2 * in.drive_ratio : (vgst - voffcv) / t0n;
     MosDual vgsteff;
-    if (vgstNVt.v > kExpThreshold) vgsteff = vgst - s.p[k.VOFFCV];
+    if (vgstNVt.v > kExpThreshold) vgsteff = vgst - voffcv;
     else if (vgstNVt.v < -kExpThreshold) vgsteff = t0n * std::log(1 + kMinExp);
-    else vgsteff = t0n * log(1 + exp(vgstNVt));
+    else vgsteff = t0n * log(1 + (shared && in.drive_exp.v != 0 ? in.drive_exp * in.drive_exp : exp(vgstNVt)));
 
     const MosDual abulk = in.abulk0 * s.abulkCVfactor;
     Bsim3Charges q;
@@ -193,7 +197,8 @@ Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, co
     // charge centroid's layer, and so does the inversion charge, less the surface
     // potential it takes to invert.
     const double tox = x[k.TOX];
-    const auto with_centroid = [&](const MosDual& tcen) { return CoxWL * (kEpsSi / tcen) / (cox + kEpsSi / tcen); };
+    // CoxWL (epsSi / tcen) / (cox + epsSi / tcen), with one division.
+    const auto with_centroid = [&](const MosDual& tcen) { return CoxWL * kEpsSi / (cox * tcen + kEpsSi); };
     const MosDual acc_arg = (in.vgs_eff - vbseff - s.vfbzb) / (1e8 * tox) * s.p[k.ACDE];
     MosDual tcen;
     if (acc_arg.v <= -kExpThreshold) tcen = MosDual(s.ldeb * kMinExp);
@@ -219,7 +224,9 @@ Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, co
 
     const MosDual t3v = 4 * (in.vth - s.vfbzb - s.phi);
     const MosDual inv_arg = (t3v.v >= 0 ? vgsteff + t3v : vgsteff + 1e-20) / (2e8 * tox);
-    const MosDual coxwl_inv = with_centroid(1.9e-9 / (1 + pow(inv_arg, 0.7)));
+    // inv_arg is positive: the power as exp(0.7 log), which takes less than the library's pow.
+    const double pow07 = std::exp(0.7 * std::log(inv_arg.v));
+    const MosDual coxwl_inv = with_centroid(1.9e-9 / (1 + ChainRule(inv_arg, pow07, 0.7 * pow07 / inv_arg.v)));
 
     const MosDual vdsat = (vgsteff - delta_phi) / abulk;
     const MosDual vdseff = SmoothedVdseff(vdsat, in.vds);

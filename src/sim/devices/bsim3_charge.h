@@ -19,6 +19,10 @@ struct Bsim3ChargeBias {
     MosDual vgsteff;  // effective gate drive of the drain current
     MosDual vds;      // of the present mode (>= 0)
     MosDual vbs;      // of the present mode
+    // The current's drive ratio (Vgs_eff - Vth) / (2 n Vtm) and its exponential, which
+    // the charges' drive shares where it has no offset of its own (zero where the
+    // current's drive did not take it).
+    MosDual drive_ratio, drive_exp;
 };
 
 // Intrinsic charges of the present mode: gate, bulk, and the drain side's share.
