@@ -29,9 +29,8 @@ Partition PartitionOf(double xpart) {
 }
 
 // CAPMOD 0: accumulation, depletion, then the inversion charge by region.
-Bsim3Charges LongChannelCharges(const Bsim3SizeParams& s, const double* x, const Bsim3ChargeBias& in,
-                                const MosDual& sqrtphis, const MosDual& vbs) {
-    const Bsim3Slots& k = Bsim3Slot();
+Bsim3Charges LongChannelCharges(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+                                const Bsim3ChargeBias& in, const MosDual& sqrtphis, const MosDual& vbs) {
     const double cox = x[kBsim3CoxSlot];
     const double CoxWL = cox * s.WeffCV * s.LeffCV;
     const MosDual vbseff = in.vbseff.v < 0 ? vbs : s.phi - in.phis;
@@ -119,12 +118,12 @@ MosDual SmoothedVdseff(const MosDual& vdsat, const MosDual& vds) {
 
 }  // namespace
 
-Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3ChargeBias& in) {
-    const Bsim3Slots& k = Bsim3Slot();
+Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+                                   const Bsim3ChargeBias& in) {
     const int capmod = static_cast<int>(x[k.CAPMOD]);
     const MosDual sqrtphis =
         in.vbseff.v > 0 ? s.phis3 / (s.phi + 0.5 * in.vbseff) : sqrt(in.phis);
-    if (capmod == 0) return LongChannelCharges(s, x, in, sqrtphis, in.vbs);
+    if (capmod == 0) return LongChannelCharges(s, x, k, in, sqrtphis, in.vbs);
 
     const double cox = x[kBsim3CoxSlot], vtm = x[kBsim3VtmSlot];
     const double CoxWL = cox * s.WeffCV * s.LeffCV;

@@ -4,6 +4,7 @@
 // a MosDual of the load's variables, so that its partials are the capacitances.
 
 #include "sim/devices/bsim3.h"
+#include "sim/devices/bsim3_slots.h"
 #include "sim/devices/mosfet_dual.h"
 
 namespace ob7 {
@@ -29,7 +30,8 @@ struct Bsim3ChargeBias {
 struct Bsim3Charges {
     MosDual qg, qb, qd;
 };
-Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3ChargeBias& in);
+Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+                                   const Bsim3ChargeBias& in);
 
 // Overlap charge of one gate edge at the gate-to-side voltage v (capmod 0 linear,
 // capmod 1 and above with the bias-dependent lightly doped part cgl).

@@ -359,12 +359,9 @@ MosDual Junction(const MosDual& v, double is, double nvtm, double vjm, double is
     const double gmin = Options.gmin;
     if (!(is > 0)) return gmin * v;
     if (ijth == 0 || v.v < vjm) {
-        const MosDual e = exp(v / nvtm);
-        if (std::fabs(v.v / nvtm) > 350) {
-            const double ev = std::exp(std::clamp(v.v / nvtm, -350.0, 350.0));
-            return ChainRule(v, is * (ev - 1), is * ev / nvtm) + gmin * v;
-        }
-        return is * (e - 1) + gmin * v;
+        // A function of v alone: its value and slope, then the chain rule once.
+        const double ev = std::exp(std::clamp(v.v / nvtm, -350.0, 350.0));
+        return ChainRule(v, is * (ev - 1) + gmin * v.v, is * ev / nvtm + gmin);
     }
     return isevjm - is + (v - vjm) * isevjm / nvtm + gmin * v;
 }
@@ -485,7 +482,7 @@ void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, co
                           const MosDual& cbs, const MosDual& cbd) {
     const Bsim3SizeParams& s = *v.size;
     const int capmod = static_cast<int>(x[k.CAPMOD]);
-    const Bsim3Charges in = Bsim3IntrinsicCharges(s, x, ch.cv);
+    const Bsim3Charges in = Bsim3IntrinsicCharges(s, x, k, ch.cv);
     const MosDual qd_int = m.mode > 0 ? in.qd : -(in.qg + in.qb + in.qd);
     const auto& p = s.p;
     const MosDual Vgd = Vgs - Vds, Vbd = Vbs - Vds;
@@ -533,11 +530,10 @@ void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     if (nqs) s.cqdef = sd[state + 12], s.gqdef = kBsim3NqsScale * ag0, s.cqcheq = current(s.qcheq, state + 16);
 }
 
-void LoadBsim3(MosfetInstance& m, int state) {
+void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
     const double* x = ModelReals(*m.model);
     Bsim3Values& s = *m.bsim3;
     const Bsim3SizeParams& z = *s.size;
-    const Bsim3Slots& k = Bsim3Slot();
     const double type = x[kBsim3TypeSlot] < 0 ? -1.0 : 1.0;
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
     const double nvtm = x[k.N] * x[kBsim3VtmSlot];
@@ -758,13 +754,14 @@ void PrefetchValues(const Bsim3Values* v) {
 }  // namespace
 
 int LoadBsim3Mosfets() {
+    const Bsim3Slots& k = Bsim3Slot();
     const std::size_t count = Bsim3Devices.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 2 < count) PrefetchRecord(Bsim3Devices[i + 2].first, Bsim3Devices[i + 2].second);
         if (i + 1 < count)
             if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3.get()) PrefetchValues(next);
         auto [m, state] = Bsim3Devices[i];
-        if (m->bsim3) LoadBsim3(*m, state);
+        if (m->bsim3) LoadBsim3(*m, state, k);
     }
     return 0;
 }
