@@ -29,9 +29,8 @@ Partition PartitionOf(double xpart) {
 }
 
 // CAPMOD 0: accumulation, depletion, then the inversion charge by region.
-Bsim3Charges LongChannelCharges(const Bsim3SizeParams& s, const double* x, const Bsim3ChargeBias& in,
-                                const MosDual& sqrtphis, const MosDual& vbs) {
-    const Bsim3Slots& k = Bsim3Slot();
+Bsim3Charges LongChannelCharges(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+                                const Bsim3ChargeBias& in, const MosDual& sqrtphis, const MosDual& vbs) {
     const double cox = x[kBsim3CoxSlot];
     const double CoxWL = cox * s.WeffCV * s.LeffCV;
     const MosDual vbseff = in.vbseff.v < 0 ? vbs : s.phi - in.phis;
@@ -119,12 +118,12 @@ MosDual SmoothedVdseff(const MosDual& vdsat, const MosDual& vds) {
 
 }  // namespace
 
-Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3ChargeBias& in) {
-    const Bsim3Slots& k = Bsim3Slot();
+Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+                                   const Bsim3ChargeBias& in) {
     const int capmod = static_cast<int>(x[k.CAPMOD]);
     const MosDual sqrtphis =
         in.vbseff.v > 0 ? s.phis3 / (s.phi + 0.5 * in.vbseff) : sqrt(in.phis);
-    if (capmod == 0) return LongChannelCharges(s, x, in, sqrtphis, in.vbs);
+    if (capmod == 0) return LongChannelCharges(s, x, k, in, sqrtphis, in.vbs);
 
     const double cox = x[kBsim3CoxSlot], vtm = x[kBsim3VtmSlot];
     const double CoxWL = cox * s.WeffCV * s.LeffCV;
@@ -133,12 +132,16 @@ Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, co
 
     // The effective drive of the charges, with its own offset and slope.
     const MosDual vgst = in.vgs_eff - in.vth;
-    const MosDual t0n = vtm * s.p[k.NOFF] * in.n;
-    const MosDual vgstNVt = (vgst - s.p[k.VOFFCV]) / t0n;
+    const double noff = s.p[k.NOFF], voffcv = s.p[k.VOFFCV];
+    const MosDual t0n = vtm * noff * in.n;
+    // Without an offset and a slope of its own, the ratio is twice the current's and its
+    // exponential the square of the current's.
+    const bool shared = noff == 1 && voffcv == 0;
+    const MosDual vgstNVt = shared ? 2 * in.drive_ratio : (vgst - voffcv) / t0n;
     MosDual vgsteff;
-    if (vgstNVt.v > kExpThreshold) vgsteff = vgst - s.p[k.VOFFCV];
+    if (vgstNVt.v > kExpThreshold) vgsteff = vgst - voffcv;
     else if (vgstNVt.v < -kExpThreshold) vgsteff = t0n * std::log(1 + kMinExp);
-    else vgsteff = t0n * log(1 + exp(vgstNVt));
+    else vgsteff = t0n * log(1 + (shared && in.drive_exp.v != 0 ? in.drive_exp * in.drive_exp : exp(vgstNVt)));
 
     const MosDual abulk = in.abulk0 * s.abulkCVfactor;
     Bsim3Charges q;
@@ -193,7 +196,8 @@ Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, co
     // charge centroid's layer, and so does the inversion charge, less the surface
     // potential it takes to invert.
     const double tox = x[k.TOX];
-    const auto with_centroid = [&](const MosDual& tcen) { return CoxWL * (kEpsSi / tcen) / (cox + kEpsSi / tcen); };
+    // CoxWL (epsSi / tcen) / (cox + epsSi / tcen), with one division.
+    const auto with_centroid = [&](const MosDual& tcen) { return CoxWL * kEpsSi / (cox * tcen + kEpsSi); };
     const MosDual acc_arg = (in.vgs_eff - vbseff - s.vfbzb) / (1e8 * tox) * s.p[k.ACDE];
     MosDual tcen;
     if (acc_arg.v <= -kExpThreshold) tcen = MosDual(s.ldeb * kMinExp);
@@ -219,7 +223,9 @@ Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, co
 
     const MosDual t3v = 4 * (in.vth - s.vfbzb - s.phi);
     const MosDual inv_arg = (t3v.v >= 0 ? vgsteff + t3v : vgsteff + 1e-20) / (2e8 * tox);
-    const MosDual coxwl_inv = with_centroid(1.9e-9 / (1 + pow(inv_arg, 0.7)));
+    // inv_arg is positive: the power as exp(0.7 log), which takes less than the library's pow.
+    const double pow07 = std::exp(0.7 * std::log(inv_arg.v));
+    const MosDual coxwl_inv = with_centroid(1.9e-9 / (1 + ChainRule(inv_arg, pow07, 0.7 * pow07 / inv_arg.v)));
 
     const MosDual vdsat = (vgsteff - delta_phi) / abulk;
     const MosDual vdseff = SmoothedVdseff(vdsat, in.vds);

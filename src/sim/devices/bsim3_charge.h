@@ -4,6 +4,7 @@
 // a MosDual of the load's variables, so that its partials are the capacitances.
 
 #include "sim/devices/bsim3.h"
+#include "sim/devices/bsim3_slots.h"
 #include "sim/devices/mosfet_dual.h"
 
 namespace ob7 {
@@ -19,13 +20,18 @@ struct Bsim3ChargeBias {
     MosDual vgsteff;  // effective gate drive of the drain current
     MosDual vds;      // of the present mode (>= 0)
     MosDual vbs;      // of the present mode
+    // The current's drive ratio (Vgs_eff - Vth) / (2 n Vtm) and its exponential, which
+    // the charges' drive shares where it has no offset of its own (zero where the
+    // current's drive did not take it).
+    MosDual drive_ratio, drive_exp;
 };
 
 // Intrinsic charges of the present mode: gate, bulk, and the drain side's share.
 struct Bsim3Charges {
     MosDual qg, qb, qd;
 };
-Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3ChargeBias& in);
+Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+                                   const Bsim3ChargeBias& in);
 
 // Overlap charge of one gate edge at the gate-to-side voltage v (capmod 0 linear,
 // capmod 1 and above with the bias-dependent lightly doped part cgl).

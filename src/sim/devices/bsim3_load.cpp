@@ -46,7 +46,8 @@ inline BulkDual operator+(const BulkDual& a, const BulkDual& b) { return BulkDua
 inline BulkDual operator-(const BulkDual& a, const BulkDual& b) { return BulkDual(a.v - b.v, a.d - b.d); }
 inline BulkDual operator*(const BulkDual& a, const BulkDual& b) { return BulkDual(a.v * b.v, a.d * b.v + a.v * b.d); }
 inline BulkDual operator/(const BulkDual& a, const BulkDual& b) {
-    return BulkDual(a.v / b.v, (a.d * b.v - a.v * b.d) / (b.v * b.v));
+    const double r = 1.0 / b.v, q = a.v * r;
+    return BulkDual(q, (a.d - q * b.d) * r);
 }
 inline BulkDual operator+(const BulkDual& a, double b) { return BulkDual(a.v + b, a.d); }
 inline BulkDual operator+(double a, const BulkDual& b) { return b + a; }
@@ -54,8 +55,11 @@ inline BulkDual operator-(const BulkDual& a, double b) { return BulkDual(a.v - b
 inline BulkDual operator-(double a, const BulkDual& b) { return BulkDual(a - b.v, -b.d); }
 inline BulkDual operator*(const BulkDual& a, double b) { return BulkDual(a.v * b, a.d * b); }
 inline BulkDual operator*(double a, const BulkDual& b) { return BulkDual(a * b.v, a * b.d); }
-inline BulkDual operator/(const BulkDual& a, double b) { return BulkDual(a.v / b, a.d * b / (b * b)); }
-inline BulkDual operator/(double a, const BulkDual& b) { return BulkDual(a / b.v, -(a * b.d) / (b.v * b.v)); }
+inline BulkDual operator/(const BulkDual& a, double b) { return a * (1.0 / b); }
+inline BulkDual operator/(double a, const BulkDual& b) {
+    const double r = 1.0 / b.v, q = a * r;
+    return BulkDual(q, -(q * r) * b.d);
+}
 inline BulkDual sqrt(const BulkDual& x) {
     const double s = std::sqrt(x.v);
     return BulkDual(s, (s > 0 ? 0.5 / s : 0.0) * x.d);
@@ -218,14 +222,14 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     const MosDual T10 = 2 * n * Vtm;
     const MosDual VgstNVt = Vgst / T10;
     const MosDual ExpArg = (2 * p[k.VOFF] - Vgst) / T10;
-    MosDual Vgsteff;
+    MosDual Vgsteff, drive_exp;
     if (VgstNVt.v > kExpThreshold) {
         Vgsteff = Vgst;
     } else if (ExpArg.v > kExpThreshold) {
         Vgsteff = Vtm * s.cdep0 / cox * exp((Vgst - p[k.VOFF]) / (n * Vtm));
         if (std::fabs(Vgsteff.v) < 1e-50) Vgsteff = MosDual(Vgsteff.v < 0 ? -1e-50 : 1e-50);
     } else {
-        const MosDual e = exp(VgstNVt);
+        const MosDual& e = drive_exp = exp(VgstNVt);
         const MosDual t1 = T10 * log(1 + e);
         const MosDual dT2_dVg = -cox / (Vtm * s.cdep0) * exp(ExpArg);
         Vgsteff = t1 / (1 - T10 * dT2_dVg);
@@ -264,7 +268,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
     // Saturation voltage.
     const MosDual WVCox = Weff * s.vsattemp * cox;
     const MosDual WVCoxRds = WVCox * Rds;
-    const MosDual Esat = 2 * s.vsattemp / ueff;
+    const MosDual Esat = 2 * s.vsattemp / s.u0temp * Denomi;
     const MosDual EsatL = Esat * Leff;
     const double a1 = p[k.A1], a2 = p[k.A2];
     MosDual Lambda;
@@ -278,6 +282,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
         const MosDual t1 = a2 + a1 * Vgsteff - 0.0001;
         Lambda = 0.5 * (t1 + sqrt(t1 * t1 + 0.0004 * a2));
     }
+    const MosDual inv_lambda = 1 / Lambda;
     const MosDual Vgst2Vtm = Vgsteff + 2 * Vtm;
     MosDual Vdsat;
     if (s.rds0 == 0 && Lambda.v == 1) {
@@ -286,8 +291,8 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
         const MosDual t9 = Abulk * WVCoxRds;
         const MosDual t7 = Vgst2Vtm * t9;
         const MosDual t6 = Vgst2Vtm * WVCoxRds;
-        const MosDual t0 = 2 * Abulk * (t9 - 1 + 1 / Lambda);
-        const MosDual t1 = Vgst2Vtm * (2 / Lambda - 1) + Abulk * EsatL + 3 * t7;
+        const MosDual t0 = 2 * Abulk * (t9 - 1 + inv_lambda);
+        const MosDual t1 = Vgst2Vtm * (2 * inv_lambda - 1) + Abulk * EsatL + 3 * t7;
         const MosDual t2 = Vgst2Vtm * (EsatL + 2 * t6);
         Vdsat = (t1 - sqrt(t1 * t1 - 2 * t0 * t2)) / t0;
     }
@@ -302,7 +307,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
 
     // Early voltages.
     const MosDual tmp4s = 1 - 0.5 * Abulk * Vdsat / Vgst2Vtm;
-    const MosDual Vasat = (EsatL + Vdsat + 2 * WVCoxRds * Vgsteff * tmp4s) / (2 / Lambda - 1 + WVCoxRds * Abulk);
+    const MosDual Vasat = (EsatL + Vdsat + 2 * WVCoxRds * Vgsteff * tmp4s) / (2 * inv_lambda - 1 + WVCoxRds * Abulk);
     MosDual VACLM(kMaxExp);
     if (p[k.PCLM] > 0 && diffVds.v > 1e-10)
         VACLM = Leff * (Abulk + Vgsteff / EsatL) / (p[k.PCLM] * Abulk * s.litl) * diffVds;
@@ -313,9 +318,12 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
         const MosDual t7 = spread(t.pdiblcb);
         VADIBL = t7.v >= -0.9 ? VADIBL / (1 + t7) : VADIBL * (17 + 20 * t7) / (0.8 + t7);
     }
-    const MosDual t9v = p[k.PVAG] / EsatL * Vgsteff;
-    const MosDual pvag = t9v.v > -0.9 ? 1 + t9v : (0.8 + t9v) / (17 + 20 * t9v);
-    const MosDual Va = Vasat + pvag * VACLM * VADIBL / (VACLM + VADIBL);
+    MosDual Va = VACLM * VADIBL / (VACLM + VADIBL);
+    if (const double pvag = p[k.PVAG]; pvag != 0) {
+        const MosDual t9v = pvag / EsatL * Vgsteff;
+        Va = (t9v.v > -0.9 ? 1 + t9v : (0.8 + t9v) / (17 + 20 * t9v)) * Va;
+    }
+    Va = Vasat + Va;
     MosDual VASCBE(kMaxExp);
     if (p[k.PSCBE2] > 0) {
         if (diffVds.v > s.pscbe1_litl / kExpThreshold)
@@ -343,7 +351,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
         isub = t1 * Idsa;
     }
     // Built whole, not cleared first and filled in.
-    return {ids, isub, Vth.v, Vdsat.v, ueff.v, {Vgs_eff, VbseffM, spread(t.phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs}};
+    return {ids, isub, Vth.v, Vdsat.v, ueff.v, {Vgs_eff, VbseffM, spread(t.phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs, VgstNVt, drive_exp}};
 }
 
 // Junction current with the IJTH linearisation, GMIN included.
@@ -351,12 +359,9 @@ MosDual Junction(const MosDual& v, double is, double nvtm, double vjm, double is
     const double gmin = Options.gmin;
     if (!(is > 0)) return gmin * v;
     if (ijth == 0 || v.v < vjm) {
-        const MosDual e = exp(v / nvtm);
-        if (std::fabs(v.v / nvtm) > 350) {
-            const double ev = std::exp(std::clamp(v.v / nvtm, -350.0, 350.0));
-            return ChainRule(v, is * (ev - 1), is * ev / nvtm) + gmin * v;
-        }
-        return is * (e - 1) + gmin * v;
+        // A function of v alone: its value and slope, then the chain rule once.
+        const double ev = std::exp(std::clamp(v.v / nvtm, -350.0, 350.0));
+        return ChainRule(v, is * (ev - 1) + gmin * v.v, is * ev / nvtm + gmin);
     }
     return isevjm - is + (v - vjm) * isevjm / nvtm + gmin * v;
 }
@@ -477,7 +482,7 @@ void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, co
                           const MosDual& cbs, const MosDual& cbd) {
     const Bsim3SizeParams& s = *v.size;
     const int capmod = static_cast<int>(x[k.CAPMOD]);
-    const Bsim3Charges in = Bsim3IntrinsicCharges(s, x, ch.cv);
+    const Bsim3Charges in = Bsim3IntrinsicCharges(s, x, k, ch.cv);
     const MosDual qd_int = m.mode > 0 ? in.qd : -(in.qg + in.qb + in.qd);
     const auto& p = s.p;
     const MosDual Vgd = Vgs - Vds, Vbd = Vbs - Vds;
@@ -525,11 +530,10 @@ void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     if (nqs) s.cqdef = sd[state + 12], s.gqdef = kBsim3NqsScale * ag0, s.cqcheq = current(s.qcheq, state + 16);
 }
 
-void LoadBsim3(MosfetInstance& m, int state) {
+void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
     const double* x = ModelReals(*m.model);
     Bsim3Values& s = *m.bsim3;
     const Bsim3SizeParams& z = *s.size;
-    const Bsim3Slots& k = Bsim3Slot();
     const double type = x[kBsim3TypeSlot] < 0 ? -1.0 : 1.0;
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
     const double nvtm = x[k.N] * x[kBsim3VtmSlot];
@@ -750,13 +754,14 @@ void PrefetchValues(const Bsim3Values* v) {
 }  // namespace
 
 int LoadBsim3Mosfets() {
+    const Bsim3Slots& k = Bsim3Slot();
     const std::size_t count = Bsim3Devices.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 2 < count) PrefetchRecord(Bsim3Devices[i + 2].first, Bsim3Devices[i + 2].second);
         if (i + 1 < count)
             if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3.get()) PrefetchValues(next);
         auto [m, state] = Bsim3Devices[i];
-        if (m->bsim3) LoadBsim3(*m, state);
+        if (m->bsim3) LoadBsim3(*m, state, k);
     }
     return 0;
 }

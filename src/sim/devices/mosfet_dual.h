@@ -72,6 +72,50 @@ OB7_DUAL_INLINE MosDual operator*(const MosDual& a, const MosDual& b) {
     cross[0] = -0.0;
     return Join(Low(a) * bv + cross, High(a) * bv + av * High(b));
 }
+// With a constant operand: the same arithmetic as above with the constant's zero
+// partials left out, so the results are those of the general forms.
+OB7_DUAL_INLINE MosDual operator+(const MosDual& a, double b) { return Join(Low(a) + DualPair{b, -0.0}, High(a)); }
+OB7_DUAL_INLINE MosDual operator+(double a, const MosDual& b) { return b + a; }
+OB7_DUAL_INLINE MosDual operator-(const MosDual& a, double b) { return Join(Low(a) - DualPair{b, 0.0}, High(a)); }
+OB7_DUAL_INLINE MosDual operator-(double a, const MosDual& b) { return Join(DualPair{a, -0.0} - Low(b), -High(b)); }
+OB7_DUAL_INLINE MosDual operator*(const MosDual& a, double b) { return Join(Low(a) * Splat(b), High(a) * Splat(b)); }
+OB7_DUAL_INLINE MosDual operator*(double a, const MosDual& b) { return Join(Splat(a) * Low(b), Splat(a) * High(b)); }
+OB7_DUAL_INLINE MosDual& operator+=(MosDual& a, const MosDual& b) { return a = a + b; }
+OB7_DUAL_INLINE MosDual& operator-=(MosDual& a, const MosDual& b) { return a = a - b; }
+OB7_DUAL_INLINE MosDual& operator*=(MosDual& a, const MosDual& b) { return a = a * b; }
+
+// The quotients come in two forms, each in its own inline namespace so that a file's
+// choice never mixes with another's. The exact form divides each partial as the plain
+// per-partial formula does; the one-reciprocal form (a file compiled with
+// OB7_DUAL_ONE_RECIPROCAL) multiplies by the divisor's reciprocal: one division instead
+// of four, the results moving in their last bits. Level 2 and 3 and BSIM1/2 keep the
+// exact form, which their reference comparisons were settled with.
+#ifdef OB7_DUAL_ONE_RECIPROCAL
+#define OB7_DUAL_QUOTIENTS dual_one_reciprocal
+#else
+#define OB7_DUAL_QUOTIENTS dual_exact
+#endif
+inline namespace OB7_DUAL_QUOTIENTS {
+#ifdef OB7_DUAL_ONE_RECIPROCAL
+// v = a.v / b.v; d = (a.d - v b.d) / b.v.
+OB7_DUAL_INLINE MosDual operator/(const MosDual& a, const MosDual& b) {
+    const double r = 1.0 / b.v, q = a.v * r;
+    DualPair b_low = Low(b);
+    b_low[0] = 1.0;
+    DualPair cross = Splat(q) * b_low;
+    cross[0] = 0.0;
+    return Join((Low(a) - cross) * Splat(r), (High(a) - Splat(q) * High(b)) * Splat(r));
+}
+// v = a.v / b; d = a.d / b.
+OB7_DUAL_INLINE MosDual operator/(const MosDual& a, double b) { return a * (1.0 / b); }
+// v = a / b.v; d = -v b.d / b.v.
+OB7_DUAL_INLINE MosDual operator/(double a, const MosDual& b) {
+    const double r = 1.0 / b.v, q = a * r, slope = -(q * r);
+    DualPair low = Splat(slope) * Low(b);
+    low[0] = q;
+    return Join(low, Splat(slope) * High(b));
+}
+#else
 // v = a.v / b.v; d = (a.d b.v - a.v b.d) / b.v^2.
 OB7_DUAL_INLINE MosDual operator/(const MosDual& a, const MosDual& b) {
     const DualPair av = Splat(a.v), bv = Splat(b.v);
@@ -83,14 +127,6 @@ OB7_DUAL_INLINE MosDual operator/(const MosDual& a, const MosDual& b) {
     const DualPair low = (Low(a) * DualPair{1.0, b.v} - cross) / DualPair{b.v, b2};
     return Join(low, (High(a) * bv - av * High(b)) / Splat(b2));
 }
-// With a constant operand: the same arithmetic as above with the constant's zero
-// partials left out, so the results are those of the general forms.
-OB7_DUAL_INLINE MosDual operator+(const MosDual& a, double b) { return Join(Low(a) + DualPair{b, -0.0}, High(a)); }
-OB7_DUAL_INLINE MosDual operator+(double a, const MosDual& b) { return b + a; }
-OB7_DUAL_INLINE MosDual operator-(const MosDual& a, double b) { return Join(Low(a) - DualPair{b, 0.0}, High(a)); }
-OB7_DUAL_INLINE MosDual operator-(double a, const MosDual& b) { return Join(DualPair{a, -0.0} - Low(b), -High(b)); }
-OB7_DUAL_INLINE MosDual operator*(const MosDual& a, double b) { return Join(Low(a) * Splat(b), High(a) * Splat(b)); }
-OB7_DUAL_INLINE MosDual operator*(double a, const MosDual& b) { return Join(Splat(a) * Low(b), Splat(a) * High(b)); }
 // v = a.v / b; d = a.d b / b^2.
 OB7_DUAL_INLINE MosDual operator/(const MosDual& a, double b) {
     const double b2 = b * b;
@@ -105,10 +141,9 @@ OB7_DUAL_INLINE MosDual operator/(double a, const MosDual& b) {
     low[1] = -low[1];
     return Join(low / DualPair{b.v, b2}, -(Splat(a) * High(b)) / Splat(b2));
 }
-OB7_DUAL_INLINE MosDual& operator+=(MosDual& a, const MosDual& b) { return a = a + b; }
-OB7_DUAL_INLINE MosDual& operator-=(MosDual& a, const MosDual& b) { return a = a - b; }
-OB7_DUAL_INLINE MosDual& operator*=(MosDual& a, const MosDual& b) { return a = a * b; }
+#endif
 OB7_DUAL_INLINE MosDual& operator/=(MosDual& a, const MosDual& b) { return a = a / b; }
+}  // inline namespace
 
 OB7_DUAL_INLINE MosDual sqrt(const MosDual& x) {
     const double s = std::sqrt(x.v);
@@ -138,7 +173,8 @@ inline MosKernelBias KernelBias(const MosfetInstance& m, const MosVoltages& volt
 }
 
 // The surface potential under the bulk bias, phi - vbs, and its square root, continued
-// smoothly into forward bias.
+// smoothly into forward bias (with the file's quotients, so in their namespace).
+inline namespace OB7_DUAL_QUOTIENTS {
 inline void SurfacePotential(double phi, const MosDual& vbs, MosDual* phibs, MosDual* sqphibs) {
     if (vbs.v <= 0) {
         *phibs = phi - vbs;
@@ -148,6 +184,7 @@ inline void SurfacePotential(double phi, const MosDual& vbs, MosDual* phibs, Mos
         *phibs = *sqphibs * *sqphibs;
     }
 }
+}  // inline namespace
 
 // A channel that is off: no current and no conductances.
 inline double ChannelOff(MosfetInstance& m) {
