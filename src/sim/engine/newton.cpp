@@ -107,7 +107,7 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
         // The faults of the failed attempt (a division by a zero pivot among them) are its
         // own: the solve that recovers is judged by its own.
         constexpr int kFactorFaults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
-        if ((result == kMsgMatrixSingular || (result == 0 && std::fetestexcept(kFactorFaults))) && !reordered) {
+        if ((result == kMsgMatrixSingular || (result == 0 && (RaisedDoubleFaults() & kFactorFaults))) && !reordered) {
             reordered = true;
             std::feclearexcept(kFactorFaults);
             RequestMatrixOrdering(CurrentMatrix);
