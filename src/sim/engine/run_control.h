@@ -11,6 +11,11 @@ struct RunControlFlags {
     int abort = 0;
     int poll_counter = 0;
     std::chrono::steady_clock::time_point last_poll{};  // when the keys were last read
+    // Polls due that pass without reading the clock: while the clock reads come quickly
+    // one after the other, more of them are left out.
+    std::chrono::steady_clock::time_point last_clock{};  // the last clock read
+    int clock_skip = 0;
+    int clock_skip_left = 0;
     int error_shown = 0;      // a run error has been shown in this run
     int run_in_progress = 0;
     int pause = 0;
