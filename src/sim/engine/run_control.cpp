@@ -1,6 +1,5 @@
 #include "sim/engine/run_control.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "foundation/numbers.h"
@@ -20,21 +19,7 @@ int PollRunKeys(void* plot_window, int n) {
     if (RunControl.poll_counter != 0 || RunControl.pending_key) return RunControl.pending_key;
     if (RunView.dynamic_dc_mode && RunView.dynamic_dc_mode()) return RunControl.pending_key;
     if (RunView.run_state && RunView.run_state() == 3) return RunControl.pending_key;
-    // Draining the message queue costs far more than a Newton iteration or a point; a
-    // clock read does not, but a small sweep point costs little more than one. 10 ms keeps
-    // the keys prompt; the clock is read on fewer polls (up to one in 64) while its reads
-    // come less than 1 ms apart, so that the keys are read at most about 1 ms late.
-    if (RunControl.clock_skip_left > 0) {
-        --RunControl.clock_skip_left;
-        return RunControl.pending_key;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    const bool quick = now - RunControl.last_clock < std::chrono::milliseconds(1);
-    RunControl.clock_skip = quick ? std::min(2 * RunControl.clock_skip + 1, 63) : RunControl.clock_skip / 2;
-    RunControl.clock_skip_left = RunControl.clock_skip;
-    RunControl.last_clock = now;
-    if (now - RunControl.last_poll < std::chrono::milliseconds(10)) return RunControl.pending_key;
-    RunControl.last_poll = now;
+    if (!RunControl.key_clock.Due()) return RunControl.pending_key;
 
     int key;
     {
