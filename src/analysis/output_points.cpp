@@ -8,7 +8,6 @@
 
 #include "expression/compiler.h"
 #include "expression/expression_context.h"
-#include "analysis/plot_run_expressions.h"
 #include "expression/waveform_run_hooks.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
@@ -317,8 +316,11 @@ int AnalysisPlot::AddExpressionBreakpoints() {
 }
 
 void AnalysisPlot::ResetCurveStates(int code) {
-    PlotRunExpressions owners(*this);
-    ResetExpressionStates(owners, code);
+    // The curves' own expressions: a plot offers no device expressions to reset. Run
+    // after every point, so without the walk through the run-expression hooks.
+    for (AnalysisCurve& c : curves)
+        for (auto& e : c.expression)
+            if (e) e->ResetState(code);
 }
 
 int AnalysisPlot::EvaluateRunPoint() {

@@ -15,8 +15,6 @@
 namespace ob7 {
 
 namespace {
-constexpr int kWrite = 1;
-constexpr int kRead = 2;
 constexpr long kBlockBytes = kPageValues * sizeof(double);
 }  // namespace
 
@@ -213,16 +211,6 @@ double* PointStore::Locate(int column, int index, int mode) {
     if (currentPage_ != -1 && currentPage_ < pageCount_ && pageTable_[currentPage_].blocks)
         return &pageTable_[currentPage_].blocks[column][slot];
     return nullptr;
-}
-
-double PointStore::GetPointValue(int column, int index) {
-    double* p = Locate(column, index, kRead);
-    return p ? *p : 0.0;
-}
-
-void PointStore::SetPointValue(int column, int index, double value) {
-    if (double* p = Locate(column, index, kWrite))
-        *p = value;
 }
 
 void PointStore::Free() {

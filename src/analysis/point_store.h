@@ -50,8 +50,17 @@ public:
 
     // Empties the store for a new run and makes page 0 current.
     void Reset();
-    double GetPointValue(int column, int index);
-    void SetPointValue(int column, int index, double value);
+    double GetPointValue(int column, int index) {
+        const double* p = Current(column, index);
+        if (!p) p = Locate(column, index, kRead);
+        return p ? *p : 0.0;
+    }
+    void SetPointValue(int column, int index, double value) {
+        double* p = Current(column, index);
+        if (p) dirty_ = 1;
+        else p = Locate(column, index, kWrite);
+        if (p) *p = value;
+    }
     // Frees the pages, the page table and the shared page.
     void Free();
     // Closes the swap file, which frees it.
@@ -67,6 +76,18 @@ public:
     const PageEntry& Page(int p) const { return pageTable_[p]; }
 
 private:
+    static constexpr int kWrite = 1;
+    static constexpr int kRead = 2;
+
+    // The value's place when it lies on the current page, which is resident: every point
+    // of a run but one in 1024 is stored and read there, without the page bookkeeping.
+    double* Current(int column, int index) const {
+        if (index < 0 || column < 0 || column >= columnCount_ || (index >> kPageShift) != currentPage_ ||
+            currentPage_ >= pageCount_)
+            return nullptr;
+        double** blocks = pageTable_[currentPage_].blocks;
+        return blocks ? &blocks[column][index & (kPageValues - 1)] : nullptr;
+    }
     int MakePageResident();
     double** AllocatePageBlocks();
     void FreeBlocks(double** blocks, int count);

@@ -204,6 +204,10 @@ int EvaluateExpression(CompiledExpression* e, ComplexValue* result, VectorEvalCo
             *result = ComplexValue{*t.value.real, 0.0};
             return 0;
         }
+        if (t.opcode == kOpComplexPointer) {  // a device's value (a source's voltage)
+            *result = *t.value.complex;
+            return 0;
+        }
         if (t.opcode == kOpDigitalNode) {
             *result = ComplexValue{double(*t.value.state), 0.0};
             return 0;

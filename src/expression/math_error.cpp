@@ -11,9 +11,11 @@
 
 namespace ob7 {
 
+MathErrorState g_math_error_state;
+
 namespace {
 
-MathErrorState g_state;
+MathErrorState& g_state = g_math_error_state;
 
 const char* const kLibraryErrorTexts[] = {
     "",
@@ -28,8 +30,6 @@ const char* const kLibraryErrorTexts[] = {
 constexpr int kFaultFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID;
 
 }  // namespace
-
-MathErrorState& MathError() { return g_state; }
 
 int MathErrorHook(int kind, const char* function, double arg1, double arg2, double* return_value) {
     const char* what = (kind >= 1 && kind <= 6) ? kLibraryErrorTexts[kind] : "";

@@ -4,6 +4,11 @@
 // (NoteMathFault) and the floating-point status word all end here, and CheckMathError
 // turns the first fault into the pending message "Floating point '%s'." and code 15060.
 
+#include <cfenv>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace ob7 {
 
 enum : int {
@@ -22,7 +27,8 @@ struct MathErrorState {
     int fault_code = 0;
 };
 
-MathErrorState& MathError();
+extern MathErrorState g_math_error_state;
+inline MathErrorState& MathError() { return g_math_error_state; }
 
 // Math library error kinds.
 enum MathLibraryError : int {
@@ -47,7 +53,28 @@ int CheckMathError();
 // The simulation engine's check after its passes: as CheckMathError, except that results
 // which underflowed towards zero are no fault of the circuit (a junction or subthreshold
 // exponential far below its knee); overflow, invalid operations and divisions by zero are.
+// Reads the whole floating-point status (x87 as well as SSE).
 int CheckEngineMathError();
+
+// The fault flags (FE_DIVBYZERO, FE_OVERFLOW, FE_UNDERFLOW, FE_INVALID) that the
+// arithmetic of doubles has raised. On x86-64 that is the SSE status register alone,
+// read in a cycle or two; the x87 unit computes no double there.
+inline int RaisedDoubleFaults() {
+#if defined(__SSE2__)
+    static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08 && FE_UNDERFLOW == 0x10);
+    return static_cast<int>(_mm_getcsr() & 0x1d);
+#else
+    return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID);
+#endif
+}
+
+// CheckEngineMathError after each load pass of an iteration: the common case, nothing
+// raised and nothing pending, costs a register read. The iteration's caller ends the
+// point with CheckEngineMathError, which reads the x87 status too.
+inline int CheckLoadPassMathError() {
+    if (!MathError().pending_code && !RaisedDoubleFaults()) return 0;
+    return CheckEngineMathError();
+}
 int ResetMathError();
 
 // pow() with its domain error routed through MathErrorHook (a negative base with a

@@ -157,5 +157,21 @@ TEST_F(DcSweepKinds, FailedPointsAreReported) {
         EXPECT_NE(AllReports().find(value), std::string::npos) << AllReports();
 }
 
+// A fault in a device load ends the sweep at its point with the fault's name; the points
+// before it are kept. E1 = 1e300 V(1)^2: 1e308 at V1 = 10 kV, beyond the double range
+// (overflow) at 20 kV, where the POLY load computes it.
+TEST_F(DcSweepKinds, AFloatingPointFaultInALoadStopsTheSweep) {
+    std::ofstream(home / "sweep.cir") << "sweep\nV1 1 0 DC 0\nR1 1 0 1k\nE1 2 0 POLY(1) 1 0 0 0 1e300\nR2 2 0 1k\n"
+                                         ".DC V1 0 40k 10k\n.PRINT DC V(2)\n.END\n";
+    ASSERT_EQ(deck_.Open((home / "sweep.cir").string()), 0);
+    EXPECT_NE(deck_.RunAnalysis(2), 0);
+    ASSERT_EQ(reports.size(), 1u) << AllReports();
+    EXPECT_EQ(reports[0].find("Floating point 'overflow'."), 0u) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.RunPointCount(0, 0), 2);
+    EXPECT_EQ(plot.RunPointValue(0, 0, 0, -1), 0.0);
+    EXPECT_EQ(plot.RunPointValue(0, 0, 1, -1), 1e4);
+}
+
 }  // namespace
 }  // namespace ob7

@@ -69,8 +69,9 @@ void RegisterDeviceKinds() {
     RegisterMosfetLevel45Kind();
 
     // Kinds whose load walks the records of one list and does nothing else: the load
-    // pass steps over them while that list is empty. (Inductors reset the core step
-    // limit and the digital interfaces their flags in every pass: they are not here.)
+    // pass steps over them while that list is empty. (The inductors' load also resets
+    // the core step factor, which their set-up does as well; the A/D interfaces reset
+    // their step flags in every pass and are not here.)
     const std::pair<const DeviceKindHandler*, DeviceListKind> record_lists[] = {
         {&kDiodeKind, kDiodeList},
         {&kLossyLineKind, kLossyLineList},
@@ -91,12 +92,15 @@ void RegisterDeviceKinds() {
         {&kTLineKind, kLosslessLineList},
         {&kTLinePortKind, kLosslessLineList},
         {&kSineSourceKind, kSineSourceList},
+        {&kSpiceSourceKind, kSpiceSourceList},
         {&kPulseSourceKind, kPulseSourceList},
         {&kUserSourceKind, kUserSourceList},
         {&kResistorKind, kResistorList},
         {&kVSwitchKind, kVSwitchList},
         {&kISwitchKind, kISwitchList},
         {&kSwitchComponentKind, kSwitchList},
+        {&kInductorKind, kInductorList},
+        {&kCapacitorKind, kCapacitorList},
     };
     for (const auto& [kind, list] : record_lists) SetKindRecordList(kind, list);
 }

@@ -63,6 +63,9 @@ Coupling* AddCoupling(Inductor* first, Inductor* second, double k) {
 }
 
 int SetupInductors() {
+    // Only a core lowers the step factor, and a circuit without inductors has no core: its
+    // load passes leave the inductors out, so the factor of an earlier circuit goes here.
+    CoreStepFactor = 1e30;
     for (auto* l : DevicesOf<Inductor>(kInductorList)) {
         const int k = l->Branch();
         for (auto [r, c] : {std::pair{k, k}, {l->a, k}, {k, l->a}, {k, l->b}, {l->b, k}})

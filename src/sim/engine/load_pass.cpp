@@ -269,7 +269,7 @@ int LoadCircuit() {
     }
     TrailCursor = trail + CurrentTrail->stretches.back().begin;
     LoadInitialConditions();
-    return CheckEngineMathError();
+    return CheckLoadPassMathError();
 }
 
 int NumberBranchEquations() {

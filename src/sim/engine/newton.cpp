@@ -37,8 +37,11 @@ bool StopRequested(void* poll_window) {
     return false;
 }
 
-// The analog iteration of one call. Returns 0 when the point is solved.
-int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
+// The analog iteration of one call. Returns 0 when the point is solved; *status_read
+// then says that it ended on a load pass, whose floating-point check saw no fault, with
+// no arithmetic after it.
+int IterateAnalog(void* poll_window, int iteration_limit, double gmin, bool* status_read) {
+    *status_read = false;
     IterationCount = 0;
     IterationLimitReached = 0;
     NonConvergedCount = 0;
@@ -53,6 +56,7 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
         laps.Restart();
         int result = LoadCircuit();
         if (result) return result;
+        bool only_load = true;
         if (OperatingPointPhase) {
             if (!SuppressPrompt && AnalysisKind != 2) {
                 laps.Lap(&RunAccountingRecord::load_seconds);  // the prompt is not the load's
@@ -60,9 +64,13 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
                 std::snprintf(text, sizeof text, "Calculating operating point, iteration %d", IterationCount);
                 ShowPrompt(text);
                 laps.Restart();
+                only_load = false;
             }
             // The digital side settles on the loaded values: its time counts with the load.
-            if (Digital.settle_states && (result = Digital.settle_states()) != 0) return result;
+            if (Digital.settle_states) {
+                if ((result = Digital.settle_states()) != 0) return result;
+                only_load = false;
+            }
         }
         laps.Lap(&RunAccountingRecord::load_seconds);
         if (AnalysisMode == kModeDc && AnalysisSubMode == kSubModeTransient && UseInitialConditions) return 0;
@@ -75,8 +83,10 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
                 NonConvergedCount = 1;  // one more iteration without the node sets
             }
             if (NonConvergedCount == 0 &&
-                (AnalysisMode == kModeTransient || AnalysisSubMode == kSubModeDcSweep || IterationCount > 2))
+                (AnalysisMode == kModeTransient || AnalysisSubMode == kSubModeDcSweep || IterationCount > 2)) {
+                *status_read = only_load;
                 return 0;
+            }
             break;
         case kInitJunction:
             node_set_phase = true;
@@ -107,7 +117,7 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin) {
         // The faults of the failed attempt (a division by a zero pivot among them) are its
         // own: the solve that recovers is judged by its own.
         constexpr int kFactorFaults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
-        if ((result == kMsgMatrixSingular || (result == 0 && std::fetestexcept(kFactorFaults))) && !reordered) {
+        if ((result == kMsgMatrixSingular || (result == 0 && (RaisedDoubleFaults() & kFactorFaults))) && !reordered) {
             reordered = true;
             std::feclearexcept(kFactorFaults);
             RequestMatrixOrdering(CurrentMatrix);
@@ -136,23 +146,27 @@ int NewtonSolve(void* poll_window, int iteration_limit, double gmin) {
     // IterationCount still holds the previous solve's count here.
     BypassAllowed = (InitMode == kInitPredict || (!OperatingPointPhase && IterationCount < 2)) ? 0 : 1;
     int result = 0;
+    bool status_read = false;
     for (;;) {
+        status_read = false;
         if (NoAnalogNodes) {
             if (DigitalSettle && Digital.settle_states && (result = Digital.settle_states()) != 0) return result;
             if (StopRequested(poll_window)) return kMsgStopped;
         } else if (OperatingPointPhase || DigitalPhase == 0 || DigitalPhase == 2) {
-            result = IterateAnalog(poll_window, iteration_limit, gmin);
+            result = IterateAnalog(poll_window, iteration_limit, gmin, &status_read);
         }
         // A failed analog solve keeps its own result: the digital side does not run on it.
         if (result || DigitalPhase != 1 || !Digital.apply_events_now) break;
         bool changed = false;
+        status_read = false;
         result = Digital.apply_events_now(&changed);
         if (result || !changed) break;
         StepHistory[0] = std::min(StepHistory[0], Run.time - LastAcceptedTime);
         ComputeIntegrationCoefficients();
         DigitalPhase = 2;
     }
-    if (result == 0) result = CheckEngineMathError();
+    // A point that converged on a load pass was checked by it: the status holds no more.
+    if (result == 0 && !status_read) result = CheckEngineMathError();
     return result;
 }
 

@@ -19,11 +19,7 @@ int PollRunKeys(void* plot_window, int n) {
     if (RunControl.poll_counter != 0 || RunControl.pending_key) return RunControl.pending_key;
     if (RunView.dynamic_dc_mode && RunView.dynamic_dc_mode()) return RunControl.pending_key;
     if (RunView.run_state && RunView.run_state() == 3) return RunControl.pending_key;
-    // Draining the message queue costs far more than a Newton iteration or a point; a
-    // clock read does not. 10 ms keeps the keys prompt.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - RunControl.last_poll < std::chrono::milliseconds(10)) return RunControl.pending_key;
-    RunControl.last_poll = now;
+    if (!RunControl.key_clock.Due()) return RunControl.pending_key;
 
     int key;
     {

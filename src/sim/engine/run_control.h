@@ -6,11 +6,40 @@
 
 namespace ob7 {
 
+// Says when a poll of the keys is due: at most once in 10 ms, the first call at once.
+// Draining the message queue costs far more than a Newton iteration or a point; a clock
+// read does not, but a small sweep point costs little more than one. So the clock is read
+// on fewer calls (down to one in 64) while its reads come less than 1 ms apart: a poll
+// comes at most about 1 ms late.
+class PollClock {
+public:
+    bool Due() {
+        if (skip_left_ > 0) {
+            --skip_left_;
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const bool quick = now - last_read_ < std::chrono::milliseconds(1);
+        skip_ = quick ? (skip_ < 32 ? 2 * skip_ + 1 : 63) : skip_ / 2;
+        skip_left_ = skip_;
+        last_read_ = now;
+        if (now - last_due_ < std::chrono::milliseconds(10)) return false;
+        last_due_ = now;
+        return true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_due_{};
+    std::chrono::steady_clock::time_point last_read_{};
+    int skip_ = 0;       // calls left out after each clock read
+    int skip_left_ = 0;  // of them, still to come
+};
+
 struct RunControlFlags {
     int pending_key = 0;      // 27 once Esc was pressed; cleared when a run starts
     int abort = 0;
     int poll_counter = 0;
-    std::chrono::steady_clock::time_point last_poll{};  // when the keys were last read
+    PollClock key_clock;      // when the keys are read next
     int error_shown = 0;      // a run error has been shown in this run
     int run_in_progress = 0;
     int pause = 0;
