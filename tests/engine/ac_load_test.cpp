@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "foundation/message_codes.h"
 #include "sim/engine/ac_load.h"
 #include "sim/engine/noise_sources.h"
 #include "sim/engine/solver_state.h"
@@ -155,6 +156,29 @@ TEST_F(AcLoadTest, KeptMatrixTakenUpRestoresEveryElement) {
     LoadAndSolve(100.0);
     EXPECT_EQ(conductance->real, kept);
     for (size_t k = 2; k < first.size(); ++k) EXPECT_EQ(AcSolution[k], first[k]) << k;
+}
+
+// A varying part that fails while the parts are recorded leaves whole loads: they record
+// the trail again (the parts' preparation let it go) and give the whole loads' solutions.
+TEST_F(AcLoadTest, FailedPartsLeaveWholeLoadsThatRecordAgain) {
+    bool fail = false;
+    ScriptedSplitLoad = [&fail] {
+        int e = 0;
+        if (AcStampsPart(false)) e = AcStampVoltageSource(3, 1, 0, 1.0, 0.0);
+        if (!e && AcStampsPart(false)) e = AcStampConductance(1, 2, 1e-3);
+        if (!e && AcStampsPart(true)) e = fail && AcFirstLoad ? kMsgInsufficientMemory : AcStampCapacitance(2, 0, 1e-6);
+        return e;
+    };
+    const auto whole = Sweep(3, {100.0, 1e4}, false);
+    Build(3);
+    fail = true;
+    EXPECT_EQ(PrepareAcLoadParts(), kMsgInsufficientMemory);
+    fail = false;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        LoadAndSolve(i == 0 ? 100.0 : 1e4);
+        EXPECT_FALSE(trail_.elements.empty());
+        for (size_t k = 2; k < whole[i].size(); ++k) EXPECT_EQ(AcSolution[k], whole[i][k]) << i << " " << k;
+    }
 }
 
 // A 1 V source into R = 1 kohm and C = 1 uF to ground: the low-pass response

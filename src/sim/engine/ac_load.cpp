@@ -377,9 +377,11 @@ void KeepVaryingConstants() {
     std::vector<MatrixElement*> stamped(Parts.varying.elements.begin(), Parts.varying.elements.end());
     std::sort(stamped.begin(), stamped.end());
     stamped.erase(std::unique(stamped.begin(), stamped.end()), stamped.end());
+    // Counted first: grown by doubling, the list would pass through twice its size.
+    Parts.varying_constants.reserve(
+        static_cast<size_t>(std::count_if(stamped.begin(), stamped.end(), [](const MatrixElement* e) { return !IsGroundSink(e); })));
     for (MatrixElement* e : stamped)
         if (!IsGroundSink(e)) Parts.varying_constants.push_back({e, e->real, e->imag});
-    Parts.varying_constants.shrink_to_fit();
 }
 
 // The stretches replayed from their capacitances keep no elements in the trail.
@@ -402,7 +404,13 @@ void DropReplayedStamps() {
 int PrepareAcLoadParts() {
     ReleaseAcLoadParts();
     MatrixElementTrail* const whole = AcTrail;
+    // The parts stamp what a whole load stamps: its count bounds each part's trail, so
+    // neither grows by doubling. The whole trail goes first, so that it never lies beside
+    // them (a whole load after a failure here records it again).
+    const size_t stamps = whole->elements.size();
+    *whole = {};
     MatrixElementTrail constant;
+    constant.elements.reserve(stamps);
     AcFirstLoad = 1;
     ClearMatrix(AcMatrix);
     std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
@@ -414,6 +422,10 @@ int PrepareAcLoadParts() {
         for (size_t i = 0; i < AcRightHandSide.size(); ++i)
             if (AcRightHandSide[i] != 0 || std::signbit(AcRightHandSide[i]))
                 Parts.constant_excitation.push_back({i, AcRightHandSide[i]});
+        // Nothing reads the constant part's trail again.
+        const size_t constant_stamps = constant.elements.size();
+        constant = {};
+        Parts.varying.elements.reserve(stamps > constant_stamps ? stamps - constant_stamps : 0);
         AcTrail = &Parts.varying;
         error = LoadKinds(AcPart::Varying, Parts.varying);
     }
@@ -431,9 +443,6 @@ int PrepareAcLoadParts() {
         return error;
     }
     Parts.matrix = AcMatrix;
-    // The parts load every frequency from here on: the whole trail (a pointer for every
-    // stamp) would only hold memory through the run. A whole load records it again.
-    *whole = {};
     return 0;
 }
 
