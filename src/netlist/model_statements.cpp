@@ -188,13 +188,11 @@ int AddModelStatement(NetlistCircuitTables& tables, const char* cText, int scope
 
 int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
     kind = SameKind(kind);
-    // Each step moves to an enclosing scope; the bound guards a damaged parent chain.
+    // The scope and its enclosing scopes, nearest first; the bound guards a damaged parent chain.
+    std::vector<int> chain;
     for (size_t guard = 0; guard <= tables.scopes.size() + 1; ++guard) {
-        for (size_t i = 0; i < tables.models.size(); ++i) {
-            const ModelStatement& m = tables.models[i];
-            if (m.modelType == kind && m.scope == scope && m.name == name) return static_cast<int>(i);
-        }
-        if (scope <= 0) return -1;
+        chain.push_back(scope);
+        if (scope <= 0) break;
         if (scope == 1) {
             scope = 0;
             continue;
@@ -202,7 +200,20 @@ int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, co
         const int parent = scope < static_cast<int>(tables.scopes.size()) ? tables.scopes[scope].parentScope : 1;
         scope = parent >= 0 && parent != scope ? parent : 1;
     }
-    return -1;
+    // One walk over the statements: the nearest scope wins, then the first statement in it.
+    int found = -1;
+    size_t foundDepth = chain.size();
+    for (size_t i = 0; i < tables.models.size() && foundDepth > 0; ++i) {
+        const ModelStatement& m = tables.models[i];
+        if (m.modelType != kind) continue;
+        size_t depth = 0;
+        while (depth < foundDepth && chain[depth] != m.scope) ++depth;
+        if (depth < foundDepth && m.name == name) {
+            found = static_cast<int>(i);
+            foundDepth = depth;
+        }
+    }
+    return found;
 }
 
 int FindModelOfOtherKind(const NetlistCircuitTables& tables, std::initializer_list<int> kinds, int scope,

@@ -88,6 +88,10 @@ TEST_F(ModelStatementTest, LookUpThroughScopesAndBipolarKinds) {
     EXPECT_EQ(FindModelInScope(tables, kModelDiode, 3, "DS"), 1);
     EXPECT_EQ(FindModelInScope(tables, kModelDiode, 1, "DS"), -1);
     EXPECT_EQ(FindModelInScope(tables, kModelNmos4, 1, "MB"), 3);
+    // The nearest scope wins over an earlier statement further out.
+    ASSERT_EQ(Add(".MODEL DG D", 2), 0);
+    EXPECT_EQ(FindModelInScope(tables, kModelDiode, 3, "DG"), 4);
+    EXPECT_EQ(FindModelInScope(tables, kModelDiode, 1, "DG"), 0);
     int error = 0;
     // A PNP part finds an LPNP statement of the circuit.
     EXPECT_EQ(FindModelStatement(tables, kModelPnp, 1, "QL", &error), 2);
