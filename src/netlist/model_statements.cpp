@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -186,12 +187,14 @@ int AddModelStatement(NetlistCircuitTables& tables, const char* cText, int scope
     return 0;
 }
 
-int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
-    kind = SameKind(kind);
-    // The scope and its enclosing scopes, nearest first; the bound guards a damaged parent chain.
-    std::vector<int> chain;
-    for (size_t guard = 0; guard <= tables.scopes.size() + 1; ++guard) {
-        chain.push_back(scope);
+namespace {
+
+// How many steps out from scope the scope target lies (0: the scope itself), or limit when
+// it is not among the first limit ones; the bound guards a damaged parent chain.
+size_t ScopeDepth(const NetlistCircuitTables& tables, int scope, int target, size_t limit) {
+    const size_t steps = std::min(limit, tables.scopes.size() + 2);
+    for (size_t depth = 0; depth < steps; ++depth) {
+        if (scope == target) return depth;
         if (scope <= 0) break;
         if (scope == 1) {
             scope = 0;
@@ -200,15 +203,21 @@ int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, co
         const int parent = scope < static_cast<int>(tables.scopes.size()) ? tables.scopes[scope].parentScope : 1;
         scope = parent >= 0 && parent != scope ? parent : 1;
     }
-    // One walk over the statements: the nearest scope wins, then the first statement in it.
+    return limit;
+}
+
+}  // namespace
+
+int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
+    kind = SameKind(kind);
+    // One walk over the statements: the nearest enclosing scope wins, then the first
+    // statement in it.
     int found = -1;
-    size_t foundDepth = chain.size();
+    size_t foundDepth = SIZE_MAX;
     for (size_t i = 0; i < tables.models.size() && foundDepth > 0; ++i) {
         const ModelStatement& m = tables.models[i];
-        if (m.modelType != kind) continue;
-        size_t depth = 0;
-        while (depth < foundDepth && chain[depth] != m.scope) ++depth;
-        if (depth < foundDepth && m.name == name) {
+        if (m.modelType != kind || m.name != name) continue;
+        if (const size_t depth = ScopeDepth(tables, scope, m.scope, foundDepth); depth < foundDepth) {
             found = static_cast<int>(i);
             foundDepth = depth;
         }
