@@ -189,35 +189,55 @@ int AddModelStatement(NetlistCircuitTables& tables, const char* cText, int scope
 
 namespace {
 
-// How many steps out from scope the scope target lies (0: the scope itself), or limit when
-// it is not among the first limit ones; the bound guards a damaged parent chain.
-size_t ScopeDepth(const NetlistCircuitTables& tables, int scope, int target, size_t limit) {
-    const size_t steps = std::min(limit, tables.scopes.size() + 2);
-    for (size_t depth = 0; depth < steps; ++depth) {
-        if (scope == target) return depth;
-        if (scope <= 0) break;
-        if (scope == 1) {
-            scope = 0;
-            continue;
-        }
-        const int parent = scope < static_cast<int>(tables.scopes.size()) ? tables.scopes[scope].parentScope : 1;
-        scope = parent >= 0 && parent != scope ? parent : 1;
-    }
-    return limit;
+// The next scope out from scope (scope 0 for the circuit's scope 1, scope 1 for a damaged
+// parent link); none past scope 0.
+int EnclosingScope(const NetlistCircuitTables& tables, int scope) {
+    if (scope == 1) return 0;
+    const int parent = scope < static_cast<int>(tables.scopes.size()) ? tables.scopes[scope].parentScope : 1;
+    return parent >= 0 && parent != scope ? parent : 1;
 }
 
 }  // namespace
 
 int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
     kind = SameKind(kind);
-    // One walk over the statements: the nearest enclosing scope wins, then the first
-    // statement in it.
+    // The scope and the scopes around it, nearest first, as far as the inline list holds
+    // them; the bound guards a damaged parent chain.
+    constexpr size_t kInline = 8;
+    int chain[kInline];
+    const size_t steps = tables.scopes.size() + 2;
+    size_t length = 0;
+    int next = scope;
+    bool more = true;
+    while (length < kInline && length < steps) {
+        chain[length++] = next;
+        if (next <= 0) {
+            more = false;
+            break;
+        }
+        next = EnclosingScope(tables, next);
+    }
+    more = more && length < steps;
+    // Where a scope lies on the chain, or limit when not before it.
+    auto depthOf = [&](int target, size_t limit) {
+        size_t depth = 0;
+        for (; depth < length && depth < limit; ++depth)
+            if (chain[depth] == target) return depth;
+        if (!more) return limit;
+        for (int s = next; depth < limit && depth < steps; ++depth) {
+            if (s == target) return depth;
+            if (s <= 0) break;
+            s = EnclosingScope(tables, s);
+        }
+        return limit;
+    };
+    // One walk over the statements: the nearest scope wins, then the first statement in it.
     int found = -1;
     size_t foundDepth = SIZE_MAX;
     for (size_t i = 0; i < tables.models.size() && foundDepth > 0; ++i) {
         const ModelStatement& m = tables.models[i];
-        if (m.modelType != kind || m.name != name) continue;
-        if (const size_t depth = ScopeDepth(tables, scope, m.scope, foundDepth); depth < foundDepth) {
+        if (m.modelType != kind) continue;
+        if (const size_t depth = depthOf(m.scope, foundDepth); depth < foundDepth && m.name == name) {
             found = static_cast<int>(i);
             foundDepth = depth;
         }
