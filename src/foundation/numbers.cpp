@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,67 @@ char* TrimNumberText(char* text) {
     return text;
 }
 
+namespace {
+
+// A scanned decimal ([sign] digits [. digits] [E [sign] digits]) times 10^scale, when it
+// converts exactly without the C library: a significand of at most 2^53 and a power of ten
+// of at most 22 are both exact doubles, so one multiplication or division rounds the true
+// value once, as strtod does. False sends the caller to strtod.
+bool ExactDecimal(const char* p, const char* end, int scale, double* value) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kMaxExactPower = 22;
+    constexpr int kMaxDigits = 19;  // still below 2^64
+    constexpr std::uint64_t kMaxExactSignificand = std::uint64_t{1} << 53;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    std::uint64_t significand = 0;
+    int digits = 0;
+    long exponent = scale;
+    bool fraction = false;
+    for (; p < end && *p != 'E' && *p != 'e'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (digits == kMaxDigits)
+            return false;
+        significand = significand * 10 + static_cast<unsigned>(*p - '0');
+        if (significand != 0)
+            ++digits;  // leading zeros are no significant digits
+        if (fraction)
+            --exponent;
+    }
+    if (p < end) {
+        ++p;
+        bool negativeExponent = false;
+        if (*p == '+' || *p == '-')
+            negativeExponent = *p++ == '-';
+        long written = 0;
+        for (; p < end; ++p) {
+            written = written * 10 + (*p - '0');
+            if (written > kMaxExponent)
+                return false;
+        }
+        exponent += negativeExponent ? -written : written;
+    }
+    if (significand > kMaxExactSignificand)
+        return false;
+    double result = 0;
+    if (significand != 0) {
+        if (exponent < -kMaxExactPower || exponent > kMaxExactPower)
+            return false;
+        const double m = static_cast<double>(significand);
+        result = exponent >= 0 ? m * kPowersOfTen[exponent] : m / kPowersOfTen[-exponent];
+    }
+    *value = negative ? -result : result;
+    return true;
+}
+
+}  // namespace
+
 double ParseNumber(const char* text, int* error) {
     int dummy = 0;
     if (!error)
@@ -236,8 +298,7 @@ double ParseNumber(const char* text, int* error) {
         *error = 1;
         return 0;
     }
-    // Only the scanned text is converted (the C library would also take hex and "inf").
-    std::string number(start, p);
+    const char* numberEnd = p;
 
     int scale = 0;  // the suffix as a power of ten
     bool consumed = false;
@@ -269,25 +330,31 @@ double ParseNumber(const char* text, int* error) {
         }
     }
     // 4K7, 2R2, 1MEG5: the suffix stands for the decimal point.
-    if (consumed && suffix - text < kSuffixPointLimit && IsDigit(*p)) {
-        const char* digitsEnd = p;
-        while (IsDigit(*digitsEnd))
-            ++digitsEnd;
-        number.assign(start, suffix);
-        number += '.';
-        number.append(p, digitsEnd);
-        p = digitsEnd;
-    }
-    // The scale joins the decimal exponent, so that 1.5N reads as exactly 1.5E-9.
-    if (scale != 0) {
-        long exponent = scale;
-        if (std::string::size_type e = number.find_first_of("Ee"); e != std::string::npos) {
-            exponent += std::strtol(number.c_str() + e + 1, nullptr, 10);
-            number.erase(e);
+    const bool suffixPoint = consumed && suffix - text < kSuffixPointLimit && IsDigit(*p);
+    double value = 0;
+    if (suffixPoint || !ExactDecimal(start, numberEnd, scale, &value)) {
+        // Only the scanned text is converted (the C library would also take hex and "inf").
+        std::string number(start, numberEnd);
+        if (suffixPoint) {
+            const char* digitsEnd = p;
+            while (IsDigit(*digitsEnd))
+                ++digitsEnd;
+            number.assign(start, suffix);
+            number += '.';
+            number.append(p, digitsEnd);
+            p = digitsEnd;
         }
-        number += 'E' + std::to_string(exponent);
+        // The scale joins the decimal exponent, so that 1.5N reads as exactly 1.5E-9.
+        if (scale != 0) {
+            long exponent = scale;
+            if (std::string::size_type e = number.find_first_of("Ee"); e != std::string::npos) {
+                exponent += std::strtol(number.c_str() + e + 1, nullptr, 10);
+                number.erase(e);
+            }
+            number += 'E' + std::to_string(exponent);
+        }
+        value = std::strtod(number.c_str(), nullptr);
     }
-    const double value = std::strtod(number.c_str(), nullptr);
     if (*p == 'C' || *p == 'c')
         NumberClockFlag = 1;
     while (HasClass(*p, kCcIdentStart))

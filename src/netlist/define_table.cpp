@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,25 @@ std::string Collapse(const std::string& text) {
         out += c;
     }
     return out;
+}
+
+// Upper(text), and Collapse() of it when collapse is set, in one pass into out.
+void UpperCollapsed(std::string& out, const std::string& text, bool collapse) {
+    if (&out == &text) {
+        const std::string copy = text;
+        UpperCollapsed(out, copy, collapse);
+        return;
+    }
+    out.clear();
+    out.reserve(text.size());
+    for (char c : text) {
+        c = ToUpperMap(c);
+        if (collapse) {
+            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+            if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+        }
+        out += c;
+    }
 }
 
 std::string Trim(const std::string& text) {
@@ -240,9 +260,8 @@ int LoadLibraryParamsFor(NetlistCircuitTables& tables, const std::string& text, 
 }
 
 int Substitution::Run(std::string& out, const std::string& text, bool braces) {
-    out = Upper(text);
-    if (!NetlistTranslateMode) out = Collapse(out);
-    if (table_.Total() == 0 && out.find('{') == std::string::npos) return 0;
+    UpperCollapsed(out, text, !NetlistTranslateMode);
+    if (table_.Empty() && out.find('{') == std::string::npos) return 0;
     if (int r = LoadLibraryParamsFor(tables_, out, braces)) return r;
     if (out.empty()) return 0;
     if (!IsIdentStart(out[0])) {
@@ -353,10 +372,8 @@ int ParseDefineTolerance(NetlistCircuitTables& tables, DefineEntry& e, const std
 
 }  // namespace
 
-int DefineTable::Total() const {
-    int n = 0;
-    for (const auto& row : rows) n += static_cast<int>(row.size());
-    return n;
+bool DefineTable::Empty() const {
+    return std::all_of(rows.begin(), rows.end(), [](const std::vector<DefineEntry>& row) { return row.empty(); });
 }
 
 void DefineTable::EnsureRows(int row) {

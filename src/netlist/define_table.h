@@ -63,7 +63,7 @@ struct DefineTable {
     bool bracesOnly = false;       // only symbols inside { } are substituted
     bool noLibraryParams = false;  // the .PARAM statements of libraries are not loaded
 
-    int Total() const;
+    bool Empty() const;  // no entry in any row
     void Clear() { rows.clear(); }
     void EnsureRows(int row);
 };

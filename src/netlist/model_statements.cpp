@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -186,23 +187,62 @@ int AddModelStatement(NetlistCircuitTables& tables, const char* cText, int scope
     return 0;
 }
 
+namespace {
+
+// The next scope out from scope (scope 0 for the circuit's scope 1, scope 1 for a damaged
+// parent link); none past scope 0.
+int EnclosingScope(const NetlistCircuitTables& tables, int scope) {
+    if (scope == 1) return 0;
+    const int parent = scope < static_cast<int>(tables.scopes.size()) ? tables.scopes[scope].parentScope : 1;
+    return parent >= 0 && parent != scope ? parent : 1;
+}
+
+}  // namespace
+
 int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
     kind = SameKind(kind);
-    // Each step moves to an enclosing scope; the bound guards a damaged parent chain.
-    for (size_t guard = 0; guard <= tables.scopes.size() + 1; ++guard) {
-        for (size_t i = 0; i < tables.models.size(); ++i) {
-            const ModelStatement& m = tables.models[i];
-            if (m.modelType == kind && m.scope == scope && m.name == name) return static_cast<int>(i);
+    // The scope and the scopes around it, nearest first, as far as the inline list holds
+    // them; the bound guards a damaged parent chain.
+    constexpr size_t kInline = 8;
+    int chain[kInline];
+    const size_t steps = tables.scopes.size() + 2;
+    size_t length = 0;
+    int next = scope;
+    bool more = true;
+    while (length < kInline && length < steps) {
+        chain[length++] = next;
+        if (next <= 0) {
+            more = false;
+            break;
         }
-        if (scope <= 0) return -1;
-        if (scope == 1) {
-            scope = 0;
-            continue;
-        }
-        const int parent = scope < static_cast<int>(tables.scopes.size()) ? tables.scopes[scope].parentScope : 1;
-        scope = parent >= 0 && parent != scope ? parent : 1;
+        next = EnclosingScope(tables, next);
     }
-    return -1;
+    more = more && length < steps;
+    // Where a scope lies on the chain, or limit when not before it.
+    auto depthOf = [&](int target, size_t limit) {
+        size_t depth = 0;
+        for (; depth < length && depth < limit; ++depth)
+            if (chain[depth] == target) return depth;
+        if (!more) return limit;
+        for (int s = next; depth < limit && depth < steps; ++depth) {
+            if (s == target) return depth;
+            if (s <= 0) break;
+            s = EnclosingScope(tables, s);
+        }
+        return limit;
+    };
+    // One walk over the statements: the nearest scope wins, then the first statement in it.
+    int found = -1;
+    size_t foundDepth = SIZE_MAX;
+    for (size_t i = 0; i < tables.models.size() && foundDepth > 0; ++i) {
+        const ModelStatement& m = tables.models[i];
+        if (m.modelType != kind) continue;
+        if (const size_t depth = depthOf(m.scope, foundDepth); depth < foundDepth && m.name == name) {
+            found = static_cast<int>(i);
+            foundDepth = depth;
+        }
+    }
+    return found;
 }
 
 int FindModelOfOtherKind(const NetlistCircuitTables& tables, std::initializer_list<int> kinds, int scope,

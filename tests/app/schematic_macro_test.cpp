@@ -425,7 +425,7 @@ TEST_F(SchematicMacros, CompiledCircuitClearsByFlag) {
         EXPECT_EQ(!cc.nodes.entries.empty(), k.nodes);
         EXPECT_EQ(cc.tables.scopes.size() > 2, k.macroScope);
         EXPECT_EQ(!cc.macroDocuments.empty(), k.documents);
-        EXPECT_EQ(cc.tables.defines.Total() > 0, k.defines);
+        EXPECT_EQ(!cc.tables.defines.Empty(), k.defines);
         EXPECT_EQ(!cc.tables.models.empty(), k.models);
         analysis.Close();
     }

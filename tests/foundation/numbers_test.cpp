@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,52 @@ TEST(ParseNumber, ReadsSuffixesInAnyCase) {
         EXPECT_EQ(ParseNumber(c.text, &error), c.value) << c.text;  // exactly the double of the decimal
         EXPECT_EQ(error, 0) << c.text;
         EXPECT_EQ(NumberClockFlag, c.clock) << c.text;
+    }
+}
+
+// Every number read equals, bit for bit, the C library's conversion of the same value
+// written with an exponent: near the edges of the quick exact conversion (17-20 digits,
+// significands about 2^53, powers of ten about 22, zeros, signs) and past them.
+TEST(ParseNumber, BitIdenticalToTheCLibrary) {
+    struct Suffix { const char* text; int power; };
+    const Suffix suffixes[] = {{"", 0}, {"K", 3}, {"meg", 6}, {"n", -9}, {"p", -12}, {"f", -15}, {"G", 9}, {"T", 12}};
+    const char* significands[] = {
+        "0", "-0", "1", "+7", "-2.5", "0.1", ".3", "5.", "10", "4.7", "1.000000000000000000001",
+        "9007199254740992", "9007199254740993", "-9007199254740991", "123456789012345678",
+        "1234567890123456789", "12345678901234567890", "0.000000000000000000000123", "3.14159265358979323846",
+        "99999999999999999", "0.30000000000000004", "2.2250738585072014"};
+    const char* exponents[] = {"", "E0", "e22", "E-22", "E23", "e-23", "E+15", "E-300", "E300", "e7", "E00010"};
+    for (const char* s : significands)
+        for (const char* e : exponents)
+            for (const Suffix& x : suffixes) {
+                const std::string text = std::string(s) + e + x.text;
+                int error = 0;
+                const double read = ParseNumber(text.c_str(), &error);
+                const long written = *e ? std::strtol(e + 1, nullptr, 10) : 0;
+                const std::string plain = std::string(s) + "E" + std::to_string(written + x.power);
+                const double expected = std::strtod(plain.c_str(), nullptr);
+                if (!std::isfinite(expected)) {
+                    EXPECT_EQ(error, 1) << text;
+                    continue;
+                }
+                EXPECT_EQ(error, 0) << text;
+                EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text << " " << read << " " << expected;
+            }
+    // Random significands of up to 17 digits with every suffix and exponents across the range.
+    unsigned long long state = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const unsigned long long digits = (state >> 11) % 100000000000000000ULL;
+        const int point = static_cast<int>((state >> 3) % 18);
+        std::string mantissa = std::to_string(digits);
+        if (point < static_cast<int>(mantissa.size())) mantissa.insert(mantissa.size() - point, ".");
+        const int power = static_cast<int>((state >> 40) % 61) - 30;
+        const Suffix& x = suffixes[(state >> 56) % std::size(suffixes)];
+        const std::string text = mantissa + "E" + std::to_string(power) + x.text;
+        const std::string plain = mantissa + "E" + std::to_string(power + x.power);
+        const double read = ParseNumber(text.c_str(), nullptr);
+        const double expected = std::strtod(plain.c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << text << " " << read << " " << expected;
     }
 }
 

@@ -88,6 +88,18 @@ TEST_F(ModelStatementTest, LookUpThroughScopesAndBipolarKinds) {
     EXPECT_EQ(FindModelInScope(tables, kModelDiode, 3, "DS"), 1);
     EXPECT_EQ(FindModelInScope(tables, kModelDiode, 1, "DS"), -1);
     EXPECT_EQ(FindModelInScope(tables, kModelNmos4, 1, "MB"), 3);
+    // The nearest scope wins over an earlier statement further out.
+    ASSERT_EQ(Add(".MODEL DG D", 2), 0);
+    EXPECT_EQ(FindModelInScope(tables, kModelDiode, 3, "DG"), 4);
+    EXPECT_EQ(FindModelInScope(tables, kModelDiode, 1, "DG"), 0);
+    // Subcircuits nested twelve deep: the scope nine steps out still beats the circuit's.
+    GrowScopeTable(tables, 14);
+    for (int s = 4; s <= 14; ++s) tables.scopes[s].parentScope = s - 1;
+    ASSERT_EQ(Add(".MODEL DN D", 1), 0);
+    ASSERT_EQ(Add(".MODEL DN D", 5), 0);
+    EXPECT_EQ(FindModelInScope(tables, kModelDiode, 14, "DN"), 6);
+    EXPECT_EQ(FindModelInScope(tables, kModelDiode, 4, "DN"), 5);
+    EXPECT_EQ(FindModelInScope(tables, kModelDiode, 14, "DG"), 4);
     int error = 0;
     // A PNP part finds an LPNP statement of the circuit.
     EXPECT_EQ(FindModelStatement(tables, kModelPnp, 1, "QL", &error), 2);

@@ -330,7 +330,7 @@ std::string TranslateValueExpression(SpiceExport& ex, const std::string& textIn,
     std::string text = textIn;
     bool hasSeparator = false;
     for (char ch : text) hasSeparator = hasSeparator || IsSeparator(ch);
-    if (ex.c.tables.defines.Total() > 0 && (IsIdentStart(text.empty() ? 0 : text[0]) || hasSeparator)) {
+    if (!ex.c.tables.defines.Empty() && (IsIdentStart(text.empty() ? 0 : text[0]) || hasSeparator)) {
         std::string out;
         for (size_t i = 0; i < text.size();) {
             const char ch = text[i];
