@@ -104,6 +104,7 @@ struct MosfetInstance : DeviceInstance {
     int level = 1;
     int32_t flipCount = 0;
     int32_t limited = 0;
+    int32_t region = 0;
     double mode = 1;
     double vbs = 0, vgs = 0, vds = 0, vbd = 0;
     double cd = 0, cbs = 0, cbd = 0;
@@ -132,26 +133,23 @@ struct MosfetInstance : DeviceInstance {
     double Cbdsw = 0, Cbssw = 0;
     double capbd = 0, capbs = 0;
     double Ig = 0, Id = 0, Is = 0, Ib = 0, ID = 0;
-    int32_t region = 0;
-    int32_t off = 0;
 
-    int gate = 0, drain = 0, source = 0;
+    // The four-byte fields side by side, leaving no padding between doubles.
+    int32_t off = 0;
+    int gate = 0, drain = 0, source = 0, bulk = 0;
     int charge_node = 0;  // level 8 with NQSMOD 1: the node whose voltage is the charge deficit
+    int32_t L_given = 0, W_given = 0;
+    int32_t parsed_W_given = 0, parsed_L_given = 0;  // as parsed, with parsed_W and parsed_L
     double L = 0;
-    int32_t L_given = 0;
     double W = 0;
-    int32_t W_given = 0;
     double AD = 0, AS = 0, PD = 0, PS = 0;
     double NRD = -1, NRS = -1, NRG = 0;
     double M = 1;
     // As parsed; the working geometry is restored from them before every preparation.
     double parsed_W = 0;
-    int32_t parsed_W_given = 0;
     double parsed_L = 0;
-    int32_t parsed_L_given = 0;
     double parsed_AD = 0, parsed_AS = 0, parsed_PD = 0, parsed_PS = 0;
     double ic_vds = 0, ic_vgs = 0, ic_vbs = 0;
-    int bulk = 0;
     double NRB = 0;
     double tVto = 0;
     Mos123JunctionCharges j123;
