@@ -4,6 +4,8 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "foundation/fixed_decimal.h"
 
@@ -19,6 +21,17 @@ std::string Fixed(double value, int digits, int room = 40) {
 std::string Exact(double value, int digits, int room = 40) {
     char text[64];
     return std::string(text, std::to_chars(text, text + room, value, std::chars_format::fixed, digits).ptr);
+}
+
+// A text that does not fit leaves the room's contents unspecified: only where it ends counts.
+bool FixedFitsNot(double value, int digits, int room) {
+    char text[64];
+    return WriteFixedDecimal(text, text + room, value, digits) == text + room;
+}
+
+bool ExactFitsNot(double value, int digits, int room) {
+    char text[64];
+    return std::to_chars(text, text + room, value, std::chars_format::fixed, digits).ec == std::errc::value_too_large;
 }
 
 }  // namespace
@@ -53,7 +66,10 @@ TEST(FixedDecimal, AgreesWithTheExactPrinting) {
             for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1.0e300), k * 0.001})
                 ASSERT_EQ(Fixed(v, digits), Exact(v, digits)) << v << " digits " << digits;
         }
-    for (double v : {double{INFINITY}, -double{INFINITY}, double{NAN}, 1e300}) EXPECT_EQ(Fixed(v, 3), Exact(v, 3));
-    EXPECT_EQ(Fixed(-123.456, 3, 7), Exact(-123.456, 3, 7));  // "-123.456" needs 8
+    for (double v : {double{INFINITY}, -double{INFINITY}, double{NAN}}) EXPECT_EQ(Fixed(v, 3), Exact(v, 3));
+    for (auto [v, room] : {std::pair{1e300, 40}, std::pair{-123.456, 7}}) {  // "-123.456" needs 8
+        EXPECT_TRUE(ExactFitsNot(v, 3, room)) << v;
+        EXPECT_TRUE(FixedFitsNot(v, 3, room)) << v;
+    }
     EXPECT_EQ(Fixed(-123.456, 3, 8), "-123.456");
 }
