@@ -15,8 +15,6 @@ MathErrorState g_math_error_state;
 
 namespace {
 
-MathErrorState& g_state = g_math_error_state;
-
 const char* const kLibraryErrorTexts[] = {
     "",
     "Domain error",
@@ -41,38 +39,38 @@ int MathErrorHook(int kind, const char* function, double arg1, double arg2, doub
     text[50] = '\0';  // the text is limited to 50 characters
     SetPendingMessage(kMsgFloatingPoint, text);
     if (return_value) *return_value = 1.0;
-    g_state.pending_code = kMsgPending;
+    g_math_error_state.pending_code = kMsgPending;
     return 1;
 }
 
 void NoteMathFault(int fault_code) {
-    g_state.fault_code = fault_code;
-    g_state.pending_code = kMathPendingKnown;
+    g_math_error_state.fault_code = fault_code;
+    g_math_error_state.pending_code = kMathPendingKnown;
 }
 
 int CheckFpStatus() {
-    if (g_state.pending_code) return 0;
+    if (g_math_error_state.pending_code) return 0;
     int flags = std::fetestexcept(kFaultFlags);
     if (!flags) return 0;
     int code = (flags & FE_DIVBYZERO)  ? kFaultZeroDivide
                : (flags & FE_OVERFLOW) ? kFaultOverflow
                : (flags & FE_UNDERFLOW) ? kFaultUnderflow
                                         : kFaultInvalid;
-    g_state.fault_code = code;
-    g_state.pending_code = kMathPendingKnown;
+    g_math_error_state.fault_code = code;
+    g_math_error_state.pending_code = kMathPendingKnown;
     return code;
 }
 
 int CheckMathError() {
-    if (!g_state.pending_code) CheckFpStatus();
-    int code = g_state.pending_code;
+    if (!g_math_error_state.pending_code) CheckFpStatus();
+    int code = g_math_error_state.pending_code;
     if (code != kMathPendingKnown) {
-        g_state.pending_code = 0;
+        g_math_error_state.pending_code = 0;
         return code;
     }
     std::feclearexcept(FE_ALL_EXCEPT);
     char text[100] = "math error";
-    int fault = g_state.fault_code;
+    int fault = g_math_error_state.fault_code;
     if (fault >= 129 && fault <= 139) {
         char loaded[100];
         if (LoadResString(loaded, kFaultTextBase + fault, sizeof loaded) > 0) std::strcpy(text, loaded);
@@ -88,14 +86,14 @@ int CheckEngineMathError() {
     // this after every load pass.
     const int raised = std::fetestexcept(kFaultFlags);
     if (raised & FE_UNDERFLOW) std::feclearexcept(FE_UNDERFLOW);
-    if (!g_state.pending_code && !(raised & ~FE_UNDERFLOW)) return 0;
+    if (!g_math_error_state.pending_code && !(raised & ~FE_UNDERFLOW)) return 0;
     return CheckMathError();
 }
 
 int ResetMathError() {
     std::feclearexcept(FE_ALL_EXCEPT);
-    g_state.pending_code = 0;
-    g_state.fault_code = 0;
+    g_math_error_state.pending_code = 0;
+    g_math_error_state.fault_code = 0;
     return 0;
 }
 
