@@ -163,4 +163,5 @@ TEST(Printing, SnapshotOfAViewToPdf) {
     EXPECT_EQ(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()), 1);
     PrinterChoice = platform::PrintSettings{};
     f.Destroy();
+    std::filesystem::remove(pdf);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,8 +23,11 @@ class TextCircuitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        home = fs::temp_directory_path() / ("ob7_text_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a slash: one folder level, so that TearDown's
+        // removal leaves nothing behind.
+        std::string test_name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test_name.begin(), test_name.end(), '/', '_');
+        home = fs::temp_directory_path() / ("ob7_text_" + std::to_string(::getpid()) + "_" + test_name);
         fs::remove_all(home);
         fs::create_directories(home);
         fs::copy_file(fs::path(ShippedDataDir()) / "NOM.LIB", home / "NOM.LIB");
