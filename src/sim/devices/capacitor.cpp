@@ -113,12 +113,14 @@ int LoadCapacitor(Capacitor* c, int s, const CapacitorPass& p) {
 bool IsPlain(const Capacitor* c) { return c->linear && !c->flag_byte1 && !HasTokens(c->value_expression); }
 
 // The iterations of a time point after the transient's first step (Predict: the first
-// iteration of a point, which takes the last accepted charge): what LoadCapacitor does
-// for a plain capacitor in these modes, with the cursor in a local; other capacitors go
-// through LoadCapacitor.
-template <bool Predict>
+// iteration of a point, which takes the last accepted charge), integrated by the formula
+// of kind K: what LoadCapacitor does for a plain capacitor in these modes, with the
+// formula's kind fixed and the cursor in a local; other capacitors go through
+// LoadCapacitor.
+template <bool Predict, ChargeFormula::Kind K>
 int LoadTimePointCapacitors(const std::vector<Capacitor*>& records, int s, const CapacitorPass& p) {
-    const ChargeFormula f = p.f;
+    ChargeFormula f = p.f;
+    f.kind = K;  // as it was: known here, so that no capacitor tests it
     const double ag0 = f.ag[0];
     const double* solution = p.solution;
     double* q = p.q;
@@ -165,10 +167,21 @@ int LoadCapacitors() {
     const int first_state = FirstStateIndex(kCapacitorStates);
     static DeviceArray<Capacitor> capacitors(kCapacitorList);
     const std::vector<Capacitor*>& records = capacitors.Records();
-    // Nearly every load of a transient is one of these two.
-    if (p.transient && p.from_solution && p.f.Usable()) {
-        if (p.init_mode == kInitFloat) return LoadTimePointCapacitors<false>(records, first_state, p);
-        if (p.init_mode == kInitPredict) return LoadTimePointCapacitors<true>(records, first_state, p);
+    // Nearly every load of a transient is one of these.
+    if (p.transient && p.from_solution && p.f.Usable() &&
+        (p.init_mode == kInitFloat || p.init_mode == kInitPredict)) {
+        const bool predict = p.init_mode == kInitPredict;
+        switch (p.f.kind) {
+        case ChargeFormula::kTrapezoidal1:
+            return predict ? LoadTimePointCapacitors<true, ChargeFormula::kTrapezoidal1>(records, first_state, p)
+                           : LoadTimePointCapacitors<false, ChargeFormula::kTrapezoidal1>(records, first_state, p);
+        case ChargeFormula::kTrapezoidal2:
+            return predict ? LoadTimePointCapacitors<true, ChargeFormula::kTrapezoidal2>(records, first_state, p)
+                           : LoadTimePointCapacitors<false, ChargeFormula::kTrapezoidal2>(records, first_state, p);
+        default:
+            return predict ? LoadTimePointCapacitors<true, ChargeFormula::kGearK>(records, first_state, p)
+                           : LoadTimePointCapacitors<false, ChargeFormula::kGearK>(records, first_state, p);
+        }
     }
     int s = first_state;
     for (Capacitor* c : records) {
