@@ -194,6 +194,25 @@ TEST_F(DeckRuns, OptionsOfTheDeckHoldForItsRun) {
     }
 }
 
+// A resistor keeps its conductance from load to load while its value and temperature
+// hold: the second temperature's transient must load the resistance of its own
+// temperature (R1 = 1k · (1 + 0.01 · 50) at 77 degrees), not the first run's.
+TEST_F(DeckRuns, EachTemperatureLoadsItsOwnResistance) {
+    std::ofstream(home / "tc_tran.cir") << "TC divider in time\nV1 1 0 DC 1\nR1 1 2 1k TC=0.01\nR2 2 0 1k\n"
+                                           "C1 2 0 1n\n.TEMP 27 77\n.TRAN 1u 20u\n.PRINT TRAN V(2)\n.END\n";
+    ASSERT_EQ(deck_.Open((home / "tc_tran.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.runs.runCount, 2);
+    const double expected[2] = {0.5, 1e3 / (1e3 + 1.5e3)};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const std::vector<double> v = Column(plot, 0, run, kAxisY);
+        ASSERT_GT(v.size(), 2u);
+        for (double x : v) EXPECT_NEAR(x, expected[run], 1e-9);
+    }
+}
+
 // A deck without devices has no equations: its AC run hands over its frequencies and
 // ends normally instead of reaching for a matrix it never built.
 TEST_F(DeckRuns, AcRunOfACircuitWithoutEquations) {

@@ -33,73 +33,159 @@ int SetupCapacitors() {
     return 0;
 }
 
-int LoadCapacitors() {
-    // What every capacitor of the pass reads from the modes, taken once.
-    const int init_mode = InitMode;
-    const bool from_solution = TakeVoltageFromSolution();
-    const bool transient = InTransient();
-    const bool ic_start = init_mode == kInitTransient && UseInitialConditions;
-    const ChargeFormula f = PresentChargeFormula();
-    const double ag0 = Ag0;
-    const double* solution = Solution.data();
-    double* q = StateValues.data();
-    double* dq = StateDerivatives.data();
-    int s = FirstStateIndex(kCapacitorStates);
-    static DeviceArray<Capacitor> capacitors(kCapacitorList);
-    for (Capacitor* c : capacitors.Records()) {
-        const bool has_expression = HasTokens(c->value_expression);
-        if (has_expression && !IsStepped(&c->working_value)) {
-            ComplexValue value{};
-            if (int error = EvaluateExpression(c->value_expression.get(), &value)) return error;
-            double v = value.re;
-            AvoidZero(v);
-            c->base_value = c->working_value = v;
+namespace {
+// What every capacitor of a pass reads from the modes, taken once.
+struct CapacitorPass {
+    int init_mode;
+    bool from_solution;
+    bool transient;
+    bool ic_start;
+    ChargeFormula f;
+    double ag0;
+    const double* solution;
+    double* q;
+    double* dq;
+};
+
+// One capacitor of any kind in any mode, its charge in state s; stamps at TrailCursor.
+int LoadCapacitor(Capacitor* c, int s, const CapacitorPass& p) {
+    double* q = p.q;
+    double* dq = p.dq;
+    const int init_mode = p.init_mode;
+    const bool has_expression = HasTokens(c->value_expression);
+    if (has_expression && !IsStepped(&c->working_value)) {
+        ComplexValue value{};
+        if (int error = EvaluateExpression(c->value_expression.get(), &value)) return error;
+        double v = value.re;
+        AvoidZero(v);
+        c->base_value = c->working_value = v;
+    }
+    const double model_scale = c->model ? c->model->Real(kCapC) : 1.0;
+    const double k = c->working_value * c->temperature_factor * model_scale;
+    double cap = k;
+    const double v = p.from_solution ? GuardVoltage(p.solution[c->a] - p.solution[c->b]) : c->initial_condition;
+    const bool linear = c->linear;
+    double vc1 = 0, vc2 = 0;
+    if (!linear) {
+        vc1 = c->model->Real(kCapVc1);
+        vc2 = c->model->Real(kCapVc2);
+        cap = k * (1 + vc1 * v + vc2 * v * v);
+    }
+    c->effective_capacitance = cap;
+
+    if (init_mode == kInitPredict) {
+        q[s] = q[s + 1];
+    } else if (linear) {
+        if (init_mode == kInitTransient) {
+            // Without initial conditions the first charge is the operating point's.
+            if (UseInitialConditions) q[s] = c->initial_condition * cap;
+            q[s + 1] = q[s];
+        } else {
+            q[s] = v * cap;
+        }
+    } else {
+        const double x = p.ic_start ? c->initial_condition : v;
+        q[s] = k * x * (1 + vc1 * x / 2 + vc2 * x * x / 3);
+        if (init_mode == kInitTransient) q[s + 1] = q[s];
+    }
+
+    // Open at an operating point: only a time point integrates the charge.
+    double geq = 0, ceq = 0;
+    if (p.transient) {
+        if (p.f.Usable()) p.f.Integrate(q + s, dq + s, cap, geq, ceq);
+        if (!linear) ceq = ceq - geq * v + p.ag0 * q[s];
+        ceq = LimitCompanionCurrent(ceq);
+        if (init_mode == kInitTransient) dq[s + 1] = dq[s];
+    }
+    AddBranchCurrent(c->a, c->b, ceq);
+    if (has_expression && StoreAndCheckChange(c->convergence_slot, cap))
+        RecordNonConvergentDevice(c, kNcCapacitorValue, c->convergence_slot);
+    StampConductance(geq);
+    if (c->flag_byte1) {
+        c->stored_power = v * dq[s];
+        Run.power_stored += c->stored_power;
+    }
+    return 0;
+}
+
+// Whether a capacitor takes the short road of LoadTimePointCapacitors: a linear value
+// without an expression, and no power wanted.
+bool IsPlain(const Capacitor* c) { return c->linear && !c->flag_byte1 && !HasTokens(c->value_expression); }
+
+// The iterations of a time point after the transient's first step (Predict: the first
+// iteration of a point, which takes the last accepted charge), integrated by the formula
+// of kind K: what LoadCapacitor does for a plain capacitor in these modes, with the
+// formula's kind fixed and the cursor in a local; other capacitors go through
+// LoadCapacitor.
+template <bool Predict, ChargeFormula::Kind K>
+int LoadTimePointCapacitors(const std::vector<Capacitor*>& records, int s, const CapacitorPass& p) {
+    ChargeFormula f = p.f;
+    f.kind = K;  // as it was: known here, so that no capacitor tests it
+    const double ag0 = f.ag[0];
+    const double* solution = p.solution;
+    double* q = p.q;
+    double* dq = p.dq;
+    double* rhs = RightHandSide.data();
+    MatrixElement** cursor = TrailCursor;
+    for (Capacitor* c : records) {
+        if (!IsPlain(c)) {
+            TrailCursor = cursor;
+            if (int error = LoadCapacitor(c, s, p)) return error;
+            cursor = TrailCursor;
+            s += kHistorySlots;
+            continue;
         }
         const double model_scale = c->model ? c->model->Real(kCapC) : 1.0;
-        const double k = c->working_value * c->temperature_factor * model_scale;
-        double cap = k;
-        const double v = from_solution ? GuardVoltage(solution[c->a] - solution[c->b]) : c->initial_condition;
-        const bool linear = c->linear;
-        double vc1 = 0, vc2 = 0;
-        if (!linear) {
-            vc1 = c->model->Real(kCapVc1);
-            vc2 = c->model->Real(kCapVc2);
-            cap = k * (1 + vc1 * v + vc2 * v * v);
-        }
+        const double cap = c->working_value * c->temperature_factor * model_scale;
         c->effective_capacitance = cap;
+        if (Predict) q[s] = q[s + 1];
+        else q[s] = GuardVoltage(solution[c->a] - solution[c->b]) * cap;
+        dq[s] = f.Derivative(q + s, dq + s);
+        const double geq = ag0 * cap;
+        const double ceq = LimitCompanionCurrent(dq[s] - ag0 * q[s]);
+        rhs[c->a] -= ceq;
+        rhs[c->b] += ceq;
+        cursor = StampConductanceAt(cursor, geq);
+        s += kHistorySlots;
+    }
+    TrailCursor = cursor;
+    return 0;
+}
+}  // namespace
 
-        if (init_mode == kInitPredict) {
-            q[s] = q[s + 1];
-        } else if (linear) {
-            if (init_mode == kInitTransient) {
-                // Without initial conditions the first charge is the operating point's.
-                if (UseInitialConditions) q[s] = c->initial_condition * cap;
-                q[s + 1] = q[s];
-            } else {
-                q[s] = v * cap;
-            }
-        } else {
-            const double x = ic_start ? c->initial_condition : v;
-            q[s] = k * x * (1 + vc1 * x / 2 + vc2 * x * x / 3);
-            if (init_mode == kInitTransient) q[s + 1] = q[s];
+int LoadCapacitors() {
+    CapacitorPass p;
+    p.init_mode = InitMode;
+    p.from_solution = TakeVoltageFromSolution();
+    p.transient = InTransient();
+    p.ic_start = p.init_mode == kInitTransient && UseInitialConditions;
+    p.f = PresentChargeFormula();
+    p.ag0 = Ag0;
+    p.solution = Solution.data();
+    p.q = StateValues.data();
+    p.dq = StateDerivatives.data();
+    const int first_state = FirstStateIndex(kCapacitorStates);
+    static DeviceArray<Capacitor> capacitors(kCapacitorList);
+    const std::vector<Capacitor*>& records = capacitors.Records();
+    // Nearly every load of a transient is one of these.
+    if (p.transient && p.from_solution && p.f.Usable() &&
+        (p.init_mode == kInitFloat || p.init_mode == kInitPredict)) {
+        const bool predict = p.init_mode == kInitPredict;
+        switch (p.f.kind) {
+        case ChargeFormula::kTrapezoidal1:
+            return predict ? LoadTimePointCapacitors<true, ChargeFormula::kTrapezoidal1>(records, first_state, p)
+                           : LoadTimePointCapacitors<false, ChargeFormula::kTrapezoidal1>(records, first_state, p);
+        case ChargeFormula::kTrapezoidal2:
+            return predict ? LoadTimePointCapacitors<true, ChargeFormula::kTrapezoidal2>(records, first_state, p)
+                           : LoadTimePointCapacitors<false, ChargeFormula::kTrapezoidal2>(records, first_state, p);
+        default:
+            return predict ? LoadTimePointCapacitors<true, ChargeFormula::kGearK>(records, first_state, p)
+                           : LoadTimePointCapacitors<false, ChargeFormula::kGearK>(records, first_state, p);
         }
-
-        // Open at an operating point: only a time point integrates the charge.
-        double geq = 0, ceq = 0;
-        if (transient) {
-            if (f.Usable()) f.Integrate(q + s, dq + s, cap, geq, ceq);
-            if (!linear) ceq = ceq - geq * v + ag0 * q[s];
-            ceq = LimitCompanionCurrent(ceq);
-            if (init_mode == kInitTransient) dq[s + 1] = dq[s];
-        }
-        AddBranchCurrent(c->a, c->b, ceq);
-        if (has_expression && StoreAndCheckChange(c->convergence_slot, cap))
-            RecordNonConvergentDevice(c, kNcCapacitorValue, c->convergence_slot);
-        StampConductance(geq);
-        if (c->flag_byte1) {
-            c->stored_power = v * dq[s];
-            Run.power_stored += c->stored_power;
-        }
+    }
+    int s = first_state;
+    for (Capacitor* c : records) {
+        if (int error = LoadCapacitor(c, s, p)) return error;
         s += kHistorySlots;
     }
     return 0;

@@ -1,6 +1,8 @@
 #include "sim/devices/resistor.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
@@ -35,40 +37,82 @@ int SetupResistors() {
     return 0;
 }
 
+namespace {
+// The resistance of a resistor whose value is an expression or scaled by a model, or
+// whose temperature factor is not positive: the expression evaluated when the value is
+// not being stepped (its change counted against the last load's), the model's scale,
+// and a factor of 0 or below replaced by the smallest resistance of the value's sign.
+int ScaledResistance(Resistor* r, double rmin, double* resistance) {
+    const bool has_expression = HasTokens(r->value_expression);
+    if (has_expression && !IsStepped(&r->working_value)) {
+        ComplexValue value{};
+        if (int error = EvaluateExpression(r->value_expression.get(), &value)) return error;
+        double v = value.re;
+        ClampToRmin(v, rmin);
+        r->base_value = r->working_value = v;
+    } else {
+        ClampToRmin(r->working_value, rmin);
+    }
+    double R = r->temperature_factor * r->working_value;
+    if (r->model) R *= r->model->Real(kResR);
+    // A temperature factor of 0 or below would leave no resistance at all, or one of
+    // the other sign: the smallest resistance of the value's own sign instead.
+    if (r->temperature_factor <= 0) {
+        const double scaled = r->model ? r->working_value * r->model->Real(kResR) : r->working_value;
+        R = scaled < 0 ? -rmin : rmin;
+    }
+    ClampToRmin(R, rmin);
+    if (has_expression && StoreAndCheckChange(r->convergence_slot, R))
+        RecordNonConvergentDevice(r, kNcResistorValue, r->convergence_slot);
+    *resistance = R;
+    return 0;
+}
+}  // namespace
+
+namespace {
+bool SameBits(double x, double y) { return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y); }
+}  // namespace
+
 int LoadResistors() {
     static DeviceArray<Resistor> resistors(kResistorList);
     const double rmin = Options.rmin;
+    // What the plain resistors kept was clamped to this RMIN: another one (a new run's
+    // options) makes every resistor compute its value again.
+    static double rmin_of_kept = std::numeric_limits<double>::quiet_NaN();
+    const bool kept_usable = SameBits(rmin, rmin_of_kept);
+    rmin_of_kept = rmin;
+    // Stamped through a local cursor: the global one would be stored and read back for
+    // every resistor.
+    MatrixElement** cursor = TrailCursor;
     for (Resistor* r : resistors.Records()) {
-        const bool has_expression = HasTokens(r->value_expression);
-        if (has_expression && !IsStepped(&r->working_value)) {
-            ComplexValue value{};
-            if (int error = EvaluateExpression(r->value_expression.get(), &value)) return error;
-            double v = value.re;
-            ClampToRmin(v, rmin);
-            r->base_value = r->working_value = v;
+        if (kept_usable && SameBits(r->working_value, r->loaded_value) &&
+            SameBits(r->temperature_factor, r->loaded_factor)) {
+            // A plain resistor whose value and temperature have not changed.
+            r->effective_resistance = r->loaded_resistance;
+        } else if (HasTokens(r->value_expression) || r->model || r->temperature_factor <= 0) {
+            double R = 0;
+            if (int error = ScaledResistance(r, rmin, &R)) return error;
+            r->effective_resistance = R;
+            r->conductance = 1 / R;
         } else {
             ClampToRmin(r->working_value, rmin);
+            double R = r->temperature_factor * r->working_value;
+            ClampToRmin(R, rmin);
+            r->effective_resistance = r->loaded_resistance = R;
+            r->conductance = 1 / R;
+            r->loaded_value = r->working_value;
+            r->loaded_factor = r->temperature_factor;
         }
-        double R = r->temperature_factor * r->working_value;
-        if (r->model) R *= r->model->Real(kResR);
-        // A temperature factor of 0 or below would leave no resistance at all, or one of
-        // the other sign: the smallest resistance of the value's own sign instead.
-        if (r->temperature_factor <= 0) {
-            const double scaled = r->model ? r->working_value * r->model->Real(kResR) : r->working_value;
-            R = scaled < 0 ? -rmin : rmin;
-        }
-        ClampToRmin(R, rmin);
-        r->effective_resistance = R;
-        StampConductance(1 / R);
-        if (has_expression && StoreAndCheckChange(r->convergence_slot, R))
-            RecordNonConvergentDevice(r, kNcResistorValue, r->convergence_slot);
+        cursor = StampConductanceAt(cursor, r->conductance);
         if (r->flag_byte0 || r->flag_byte1) {
+            const double R = r->effective_resistance;
             const double v = GuardVoltage(Solution[r->a] - Solution[r->b]);
             r->current = v / R;
             r->power = v * v / R;
             Run.power_dissipated += r->power;
         }
     }
+    TrailCursor = cursor;
     return 0;
 }
 

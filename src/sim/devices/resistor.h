@@ -2,6 +2,8 @@
 // Resistors (device list 3): a value, an expression evaluated at every load, or a RES
 // model that scales it and gives temperature coefficients.
 
+#include <limits>
+
 #include "expression/expression.h"
 #include "sim/engine/device_lists.h"
 
@@ -21,6 +23,13 @@ struct Resistor : DeviceInstance {
     double temperature_factor = 1;
     ModelParams* model = nullptr;
     double effective_resistance = 0;  // as used by the last load
+    // A plain resistor (no expression, no model) as its last load found it: the working
+    // value and temperature factor it read and the resistance and conductance they gave.
+    // While both read the same, a load reuses the two (NaN until the first load).
+    double loaded_value = std::numeric_limits<double>::quiet_NaN();
+    double loaded_factor = std::numeric_limits<double>::quiet_NaN();
+    double loaded_resistance = 0;
+    double conductance = 0;
     OptionalExpression value_expression;     // null for a plain number
     double base_value = 0;
     double convergence_slot = 0;      // effective resistance of the previous load

@@ -164,6 +164,15 @@ inline void StampConductance(double g) {
     StampNext(g);
     StampNext(g);
 }
+// The same through a cursor the caller keeps in a local (a load of many small devices
+// keeps it out of memory); returns the cursor past the four entries.
+inline MatrixElement** StampConductanceAt(MatrixElement** cursor, double g) {
+    cursor[0]->real -= g;
+    cursor[1]->real -= g;
+    cursor[2]->real += g;
+    cursor[3]->real += g;
+    return cursor + 4;
+}
 
 // --- Initial conditions and node sets -------------------------------------------------
 struct InitialCondition {
