@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "sim/engine/list_store.h"
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
@@ -113,108 +114,6 @@ struct PlacedElement {
     MatrixElement* element;
 };
 
-// Lists of varying length in one store, so that growing and dropping lists does not go
-// through the heap each time. A list that outgrows its room moves to the end with twice
-// the room; the store is packed again when it is full and the room left behind outweighs
-// the room in use. The lists are chained in the order they lie (a moved list goes to the
-// end of the chain), so packing needs no sort.
-template <class T>
-class ListStore {
-  public:
-    // Lists 1..count with the given lengths (index 0 unused); their items are to be set.
-    void Reset(const LargeVector<int>& lengths) {
-        const size_t count = lengths.size();
-        start_.assign(count, 0);
-        length_.assign(lengths.begin(), lengths.end());
-        room_.assign(lengths.begin(), lengths.end());
-        size_t at = 0;
-        for (size_t i = 0; i < count; ++i) {
-            start_[i] = at;
-            at += size_t(room_[i]);
-        }
-        // Room for growing lists to move into before the store itself must move. A small
-        // store's room is resident from the start (large_blocks.h), so it stays modest.
-        store_.reserve(2 * at);
-        store_.resize(at);
-        inUse_ = at;
-        // The chain's ends are the extra slot `count`.
-        next_.resize(count + 1);
-        prev_.resize(count + 1);
-        for (size_t i = 0; i <= count; ++i) {
-            next_[i] = int(i == count ? 0 : i + 1);
-            prev_[i] = int(i == 0 ? count : i - 1);
-        }
-    }
-    T* Data(int list) { return store_.data() + start_[list]; }
-    int Size(int list) const { return length_[list]; }
-    void Shrink(int list, int length) { length_[list] = length; }
-    void Append(int list, const T& item) {
-        if (length_[list] == room_[list]) Grow(list, 1);
-        store_[start_[list] + size_t(length_[list]++)] = item;
-    }
-    // Lengthens a list by `count` items, to be set through the pointer returned.
-    T* Extend(int list, int count) {
-        if (room_[list] - length_[list] < count) Grow(list, count);
-        T* added = store_.data() + start_[list] + length_[list];
-        length_[list] += count;
-        return added;
-    }
-    void Release(int list) {
-        inUse_ -= size_t(room_[list]);
-        length_[list] = room_[list] = 0;
-    }
-    void Free() {
-        LargeVector<T>().swap(store_);
-        start_.clear();
-        length_.clear();
-        room_.clear();
-        next_.clear();
-        prev_.clear();
-        inUse_ = 0;
-    }
-
-  private:
-    // Moves a list to the end with room for `more` items beyond its length. Packing copies
-    // every list, so it waits until the store would otherwise have to move.
-    void Grow(int list, int more) {
-        const int room = std::max(2 * room_[list] + 4, length_[list] + more);
-        if (store_.size() + size_t(room) > store_.capacity() && store_.size() > 2 * inUse_)
-            Pack();
-        const size_t at = store_.size();
-        store_.resize(at + size_t(room));
-        std::copy_n(store_.begin() + start_[list], length_[list], store_.begin() + at);
-        inUse_ += size_t(room - room_[list]);
-        start_[list] = at;
-        room_[list] = room;
-        // Now the last in the store.
-        const int end = int(next_.size()) - 1;
-        next_[prev_[list]] = next_[list];
-        prev_[next_[list]] = prev_[list];
-        prev_[list] = prev_[end];
-        next_[list] = end;
-        next_[prev_[end]] = list;
-        prev_[end] = list;
-    }
-    // Packs in place, lists in the order they lie, so the memory is reused.
-    void Pack() {
-        const int end = int(next_.size()) - 1;
-        size_t at = 0;
-        for (int i = next_[end]; i != end; i = next_[i]) {
-            if (room_[i] == 0) continue;
-            std::copy_n(store_.begin() + start_[i], length_[i], store_.begin() + at);
-            start_[i] = at;
-            at += size_t(room_[i]);
-        }
-        store_.resize(at);
-    }
-
-    LargeVector<T> store_;
-    LargeVector<size_t> start_;
-    LargeVector<int> length_, room_;
-    LargeVector<int> next_, prev_;  // the chain in store order
-    size_t inUse_ = 0;  // room of the lists
-};
-
 // An entry of the active part while ordering: its row (by identity), an id by which the
 // ordering keeps its element and imaginary part apart (so a walk reads 16 bytes an entry),
 // and its real part as the elimination leaves it.
@@ -282,28 +181,36 @@ class Ordering {
             colPos_.resize(n + 1);
             rowState_.assign(n + 1, RowState{0.0, 0});
             pivotOut_.resize(n + 1);
-            pivotImag_.resize(n + 1);
             upperEnd_.assign(n + 1, 0);
             lowerEnd_.assign(n + 1, 0);
-            diagReal_.assign(n + 1, 0.0);
-            diagImag_.assign(n + 1, 0.0);
             diag_.assign(n + 1, kNoEntry);
-            for (int i = 1; i <= n; ++i) {
-                if (MatrixElement* d = m_->diag[i]) {
-                    diagReal_[i] = d->real;
-                    diagImag_[i] = d->imag;
-                }
-            }
+            // One walk of the linked columns, which far outweighs a pass over an array: it
+            // gathers the elements in id order (each column's list from its last element
+            // up), their counts by row and column, and the diagonals' values.
             LargeVector<int> colLength(n + 1, 0), rowLength(n + 1, 0);
+            elementOf_.reserve(size_t(std::max(m_->elementCount, 0)));
+            diagReal_.assign(n + 1, 0.0);
             for (int c = 1; c <= n; ++c) {
+                const size_t first = elementOf_.size();
                 for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) {
-                    ++colLength[c];
+                    elementOf_.push_back(e);
                     ++rowLength[e->row];
                     withImag_ = withImag_ || e->imag != 0.0;
                 }
+                if (elementOf_.size() > size_t(INT_MAX)) throw std::bad_alloc();
+                colLength[c] = int(elementOf_.size() - first);
+                std::reverse(elementOf_.begin() + first, elementOf_.end());
+                if (const MatrixElement* d = m_->diag[c]) diagReal_[c] = d->real;
             }
             withImag_ = withImag_ || m_->complex;
-            const size_t count = std::accumulate(colLength.begin(), colLength.end(), size_t(0));
+            // Imaginary parts only where there are any.
+            if (withImag_) {
+                pivotImag_.resize(n + 1);
+                diagImag_.assign(n + 1, 0.0);
+                for (int c = 1; c <= n; ++c)
+                    if (const MatrixElement* d = m_->diag[c]) diagImag_[c] = d->imag;
+            }
+            const size_t count = elementOf_.size();
             storedCount_ = count;
             // Room for fill-ins, so that the arrays by id seldom grow (NewIds).
             idCount_ = count;
@@ -315,21 +222,24 @@ class Ordering {
             cols_.Reset(colLength);
             rows_.Reset(rowLength);
             std::fill(rowLength.begin(), rowLength.end(), 0);
-            int base = 0;
+            MatrixElement* const* element = elementOf_.data();
+            constexpr int kAhead = 8;  // elements asked for ahead of their use
+            const int stored = int(count);
+            int id = 0;
             for (int c = 1; c <= n; ++c) {
                 ActiveEntry* col = cols_.Data(c);
-                int at = colLength[c];
-                for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) {
-                    const int id = base + --at;
+                const MatrixElement* diagonal = m_->diag[c];
+                for (int at = 0, length = colLength[c]; at < length; ++at, ++id) {
+                    if (id + kAhead < stored) __builtin_prefetch(element[id + kAhead]);
+                    const MatrixElement* e = element[id];
                     rowOf_[id] = e->row;
                     colOf_[id] = c;
-                    if (e == m_->diag[c]) diag_[c] = id;
+                    if (e == diagonal) diag_[c] = id;
                     if (withImag_) imag_[id] = e->imag;
                     col[at] = {e->row, id, e->real};
                     placeOf_[id] = at;
                     rows_.Data(e->row)[rowLength[e->row]++] = {c, id};
                 }
-                base += colLength[c];
             }
         } catch (const std::bad_alloc&) {
             return false;
@@ -350,7 +260,12 @@ class Ordering {
                 }
                 MovePivotToStep(pivot);
                 if (!Eliminate()) return;
-                upperEnd_[step_] = int64_t(upperOut_.size());
+                // The ends below and the packed factors count their entries by int.
+                if (!PackedFactorsFit(m_->size, upperOut_.size(), lowerOut_.size())) {
+                    m_->error = kMatrixNoMemory;
+                    return;
+                }
+                upperEnd_[step_] = int(upperOut_.size());
                 UpdateMarkowitzCounts();
                 // The pivot row and column take no further part.
                 cols_.Release(colOf_[pivot]);
@@ -378,8 +293,8 @@ class Ordering {
         // next ordering: mapping them afresh at every ordering cost a small matrix more
         // than its elimination. The run gives them back once it has its first point.
         FreeEliminationArrays();
+        if (!PackedFactorsFit(n, upperOut_.size(), lowerOut_.size())) return false;
         const size_t count = size_t(n) + upperOut_.size() + lowerOut_.size();
-        if (count > size_t(INT_MAX)) return false;
         PackedFactors& f = m_->lu;
         LargeVector<int> next, rowStart;
         struct Placed {
@@ -387,7 +302,6 @@ class Ordering {
         };
         LargeVector<Placed> byRow;
         try {
-            MapStoredElements();
             f.colStart.assign(n + 2, 0);
             f.diagPos.assign(n + 1, 0);
             // Every place is written below.
@@ -412,7 +326,7 @@ class Ordering {
         for (const FactorEntry& u : upperOut_) ++next[colPos_[u.index]];
         for (int k = 1; k <= n; ++k) {
             f.diagPos[k] = f.colStart[k] + next[k];
-            f.colStart[k + 1] = f.diagPos[k] + 1 + int(lowerEnd_[k] - lowerEnd_[k - 1]);
+            f.colStart[k + 1] = f.diagPos[k] + 1 + (lowerEnd_[k] - lowerEnd_[k - 1]);
             next[k] = f.colStart[k];
         }
         const int stored = int(storedCount_);
@@ -428,14 +342,14 @@ class Ordering {
         };
         singularStep_ = 0;
         for (int k = 1; k <= n; ++k) {
-            for (int64_t i = upperEnd_[k - 1]; i < upperEnd_[k]; ++i) {
+            for (int i = upperEnd_[k - 1]; i < upperEnd_[k]; ++i) {
                 const int p = next[colPos_[upperOut_[i].index]]++;
                 f.rowOf[p] = k;
                 write(p, upperOut_[i], complex ? upperImag_[i] : 0.0);
             }
             const int d = f.diagPos[k];
             const FactorEntry& pivot = pivotOut_[k];
-            const double pivotImag = pivotImag_[k];
+            const double pivotImag = complex ? pivotImag_[k] : 0.0;
             f.rowOf[d] = k;
             f.element[d] = pivot.id < stored ? elementOf_[pivot.id] : FillInElement(pivot.id);
             if (!f.element[d]) return false;
@@ -461,8 +375,8 @@ class Ordering {
         for (const FactorEntry& l : lowerOut_) ++rowStart[rowPos_[l.index] + 1];
         for (int r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
         for (int k = 1; k <= n; ++k) {
-            for (int64_t i = lowerEnd_[k - 1]; i < lowerEnd_[k]; ++i)
-                byRow[rowStart[rowPos_[lowerOut_[i].index]]++] = {k, int(i)};
+            for (int i = lowerEnd_[k - 1]; i < lowerEnd_[k]; ++i)
+                byRow[rowStart[rowPos_[lowerOut_[i].index]]++] = {k, i};
             next[k] = f.diagPos[k] + 1;
         }
         for (const Placed& placed : byRow) {
@@ -528,21 +442,6 @@ class Ordering {
         drop(rowAt_), drop(colAt_), drop(rowState_), drop(met_), drop(byId_);
         drop(diagReal_), drop(diagImag_), drop(blockLow_), drop(lower_), drop(lowerById_);
         drop(missing_), drop(placeOf_), drop(diag_), drop(imag_), drop(upper_), drop(upperAt_);
-    }
-
-    // The element of each stored id, numbered as Allocate numbers them: column by column,
-    // each column's list from its last element up. The lists stay as they are through the
-    // elimination, so the map waits for Pack rather than adding to the elimination's peak.
-    void MapStoredElements() {
-        elementOf_.resize(storedCount_);
-        size_t base = 0;
-        for (int c = 1; c <= m_->size; ++c) {
-            size_t length = 0;
-            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) ++length;
-            size_t at = base + length;
-            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) elementOf_[--at] = e;
-            base += length;
-        }
     }
 
     // The element of a fill-in (by id), made on first need with its identities for indices;
@@ -689,7 +588,7 @@ class Ordering {
     void SetDiagonal(int i, int d, const ActiveEntry* value) {
         diag_[i] = d;
         diagReal_[i] = value ? value->real : 0.0;
-        diagImag_[i] = value && withImag_ ? imag_[value->id] : 0.0;
+        if (withImag_) diagImag_[i] = value ? imag_[value->id] : 0.0;
     }
 
     // By index: the largest magnitude in the column at or below the step, the diagonal's row
@@ -986,7 +885,7 @@ class Ordering {
             LowerBlock(row);
             std::swap(diag_[step_], diag_[row]);
             std::swap(diagReal_[step_], diagReal_[row]);
-            std::swap(diagImag_[step_], diagImag_[row]);
+            if (withImag_) std::swap(diagImag_[step_], diagImag_[row]);
             return;
         }
         if (row != step_) {
@@ -1053,6 +952,7 @@ class Ordering {
     // (idCount_) and grow by doubling, so a column's fill-ins cost no resize.
     int NewIds(int count) {
         const size_t first = idCount_;
+        if (idCount_ + size_t(count) > size_t(INT_MAX)) throw std::bad_alloc();
         idCount_ += size_t(count);
         if (idCount_ > rowOf_.size()) GrowIdArrays(std::max(idCount_, 2 * rowOf_.size()));
         // A fill-in's imaginary part starts at 0.
@@ -1125,14 +1025,15 @@ class Ordering {
         else
             pr = 1.0 / p->real;
         pivotOut_[step_] = {0, p->id, p->real};
-        pivotImag_[step_] = withImag_ ? imag_[p->id] : 0.0;
+        if (withImag_) pivotImag_[step_] = imag_[p->id];
         const size_t lowerFrom = lowerOut_.size();
         lowerOut_.resize(lowerFrom + lower_.size());
         for (size_t k = 0; k < lower_.size(); ++k)
             lowerOut_[lowerFrom + k] = {lower_[k].row, lower_[k].id, lower_[k].real};
         if (complex)
             for (const LowerEntry& l : lower_) lowerImag_.push_back(l.imag);
-        lowerEnd_[step_] = int64_t(lowerOut_.size());
+        // Checked by Run once the step ends: a count past INT_MAX fails the ordering.
+        lowerEnd_[step_] = int(lowerOut_.size());
         const int lowerCount = int(lower_.size());
         // Real arithmetic skips a product when either factor is at most 1e-100: the pivot
         // column's such values count as 0, the pivot row's are tested column by column.
@@ -1343,7 +1244,7 @@ class Ordering {
     LargeVector<int> lowerById_;     // places in lower_, ids highest first
     LargeVector<int> missing_;       // places in lower_ a column takes fill-ins for
     // By entry id: the element (stored elements only: fill-ins have ids from
-    // storedCount_ on; mapped by Pack) and the row and column identities.
+    // storedCount_ on; gathered by Allocate) and the row and column identities.
     size_t storedCount_ = 0;
     LargeVector<MatrixElement*> elementOf_;
     LargeVector<int> rowOf_, colOf_;
@@ -1365,7 +1266,7 @@ class Ordering {
     // of it (scaled) and the pivot column below it; ends by step.
     LargeVector<FactorEntry> pivotOut_, upperOut_, lowerOut_;
     LargeVector<double> pivotImag_, upperImag_, lowerImag_;
-    LargeVector<int64_t> upperEnd_, lowerEnd_;
+    LargeVector<int> upperEnd_, lowerEnd_;
     int singularStep_ = 0;
 };
 
