@@ -297,10 +297,6 @@ class Ordering {
         const size_t count = size_t(n) + upperOut_.size() + lowerOut_.size();
         PackedFactors& f = m_->lu;
         LargeVector<int> next, rowStart;
-        struct Placed {
-            int step, entry;
-        };
-        LargeVector<Placed> byRow;
         try {
             f.colStart.assign(n + 2, 0);
             f.diagPos.assign(n + 1, 0);
@@ -318,7 +314,6 @@ class Ordering {
             f.scatter.assign(n + 1, 0);
             next.assign(n + 2, 0);
             rowStart.assign(n + 2, 0);
-            byRow.resize(lowerOut_.size());
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -372,18 +367,37 @@ class Ordering {
                 f.real[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
             }
         }
+        // The lower entries go by row (a count by row), each with its step and number, so
+        // that laying them out in their columns reads them in order. The upper entries are
+        // laid out: their room serves.
+        LargeVector<FactorEntry>().swap(upperOut_);
+        LargeVector<double>().swap(upperImag_);
+        LargeVector<FactorEntry> byRow;
+        LargeVector<double> byRowImag;
+        try {
+            byRow.resize(lowerOut_.size());
+            if (complex) byRowImag.resize(lowerOut_.size());
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         for (const FactorEntry& l : lowerOut_) ++rowStart[rowPos_[l.index] + 1];
         for (int r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
         for (int k = 1; k <= n; ++k) {
-            for (int i = lowerEnd_[k - 1]; i < lowerEnd_[k]; ++i)
-                byRow[rowStart[rowPos_[lowerOut_[i].index]]++] = {k, i};
+            for (int i = lowerEnd_[k - 1]; i < lowerEnd_[k]; ++i) {
+                const FactorEntry& l = lowerOut_[i];
+                const int at = rowStart[rowPos_[l.index]]++;
+                byRow[at] = {k, l.id, l.real};
+                if (complex) byRowImag[at] = lowerImag_[i];
+            }
             next[k] = f.diagPos[k] + 1;
         }
-        for (const Placed& placed : byRow) {
-            const FactorEntry& l = lowerOut_[placed.entry];
-            const int p = next[placed.step]++;
-            f.rowOf[p] = rowPos_[l.index];
-            write(p, l, complex ? lowerImag_[placed.entry] : 0.0);
+        // Row r's entries now end at rowStart[r].
+        for (int r = 1, at = 0; r <= n; ++r) {
+            for (; at < rowStart[r]; ++at) {
+                const int p = next[byRow[at].index]++;
+                f.rowOf[p] = r;
+                write(p, byRow[at], complex ? byRowImag[at] : 0.0);
+            }
         }
         m_->linksPending = true;
         return true;
