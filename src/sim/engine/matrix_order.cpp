@@ -185,32 +185,17 @@ class Ordering {
             lowerEnd_.assign(n + 1, 0);
             diag_.assign(n + 1, kNoEntry);
             // One walk of the linked columns, which far outweighs a pass over an array: it
-            // gathers the elements in id order (each column's list from its last element
-            // up), their counts by row and column, and the diagonals' values.
+            // gathers the elements in id order and their counts by row and column.
             LargeVector<int> colLength(n + 1, 0), rowLength(n + 1, 0);
-            elementOf_.reserve(size_t(std::max(m_->elementCount, 0)));
-            diagReal_.assign(n + 1, 0.0);
-            for (int c = 1; c <= n; ++c) {
-                const size_t first = elementOf_.size();
-                for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) {
-                    elementOf_.push_back(e);
-                    ++rowLength[e->row];
-                    withImag_ = withImag_ || e->imag != 0.0;
-                }
-                if (elementOf_.size() > size_t(INT_MAX)) throw std::bad_alloc();
-                colLength[c] = int(elementOf_.size() - first);
-                std::reverse(elementOf_.begin() + first, elementOf_.end());
-                if (const MatrixElement* d = m_->diag[c]) diagReal_[c] = d->real;
-            }
+            LargeVector<MatrixElement*> gathered;
+            const size_t count = GatherStoredElements(&gathered, &colLength, &rowLength);
             withImag_ = withImag_ || m_->complex;
+            diagReal_.assign(n + 1, 0.0);
             // Imaginary parts only where there are any.
             if (withImag_) {
                 pivotImag_.resize(n + 1);
                 diagImag_.assign(n + 1, 0.0);
-                for (int c = 1; c <= n; ++c)
-                    if (const MatrixElement* d = m_->diag[c]) diagImag_[c] = d->imag;
             }
-            const size_t count = elementOf_.size();
             storedCount_ = count;
             // Room for fill-ins, so that the arrays by id seldom grow (NewIds).
             idCount_ = count;
@@ -222,7 +207,7 @@ class Ordering {
             cols_.Reset(colLength);
             rows_.Reset(rowLength);
             std::fill(rowLength.begin(), rowLength.end(), 0);
-            MatrixElement* const* element = elementOf_.data();
+            MatrixElement* const* element = gathered.data();
             constexpr int kAhead = 8;  // elements asked for ahead of their use
             const int stored = int(count);
             int id = 0;
@@ -234,7 +219,11 @@ class Ordering {
                     const MatrixElement* e = element[id];
                     rowOf_[id] = e->row;
                     colOf_[id] = c;
-                    if (e == diagonal) diag_[c] = id;
+                    if (e == diagonal) {
+                        diag_[c] = id;
+                        diagReal_[c] = e->real;
+                        if (withImag_) diagImag_[c] = e->imag;
+                    }
                     if (withImag_) imag_[id] = e->imag;
                     col[at] = {e->row, id, e->real};
                     placeOf_[id] = at;
@@ -261,11 +250,11 @@ class Ordering {
                 MovePivotToStep(pivot);
                 if (!Eliminate()) return;
                 // The ends below and the packed factors count their entries by int.
-                if (!PackedFactorsFit(m_->size, upperOut_.size(), lowerOut_.size())) {
+                if (!PackedFactorsFit(m_->size, upperOutCount_, lowerOutCount_)) {
                     m_->error = kMatrixNoMemory;
                     return;
                 }
-                upperEnd_[step_] = int(upperOut_.size());
+                upperEnd_[step_] = int(upperOutCount_);
                 UpdateMarkowitzCounts();
                 // The pivot row and column take no further part.
                 cols_.Release(colOf_[pivot]);
@@ -293,11 +282,14 @@ class Ordering {
         // next ordering: mapping them afresh at every ordering cost a small matrix more
         // than its elimination. The run gives them back once it has its first point.
         FreeEliminationArrays();
-        if (!PackedFactorsFit(n, upperOut_.size(), lowerOut_.size())) return false;
-        const size_t count = size_t(n) + upperOut_.size() + lowerOut_.size();
+        if (!PackedFactorsFit(n, upperOutCount_, lowerOutCount_)) return false;
+        const size_t count = size_t(n) + upperOutCount_ + lowerOutCount_;
         PackedFactors& f = m_->lu;
         LargeVector<int> next, rowStart;
         try {
+            // The elements by id once more: kept through the elimination, they would add to
+            // its peak.
+            GatherStoredElements(&elementOf_, nullptr, nullptr);
             f.colStart.assign(n + 2, 0);
             f.diagPos.assign(n + 1, 0);
             // Every place is written below.
@@ -318,7 +310,7 @@ class Ordering {
             return false;
         }
         // Column k: the entries of earlier pivot rows, the pivot, then its own lower entries.
-        for (const FactorEntry& u : upperOut_) ++next[colPos_[u.index]];
+        for (size_t i = 0; i < upperOutCount_; ++i) ++next[colPos_[upperOut_[i].index]];
         for (int k = 1; k <= n; ++k) {
             f.diagPos[k] = f.colStart[k] + next[k];
             f.colStart[k + 1] = f.diagPos[k] + 1 + (lowerEnd_[k] - lowerEnd_[k - 1]);
@@ -375,12 +367,12 @@ class Ordering {
         LargeVector<FactorEntry> byRow;
         LargeVector<double> byRowImag;
         try {
-            byRow.resize(lowerOut_.size());
-            if (complex) byRowImag.resize(lowerOut_.size());
+            byRow.resize(lowerOutCount_);
+            if (complex) byRowImag.resize(lowerOutCount_);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        for (const FactorEntry& l : lowerOut_) ++rowStart[rowPos_[l.index] + 1];
+        for (size_t i = 0; i < lowerOutCount_; ++i) ++rowStart[rowPos_[lowerOut_[i].index] + 1];
         for (int r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
         for (int k = 1; k <= n; ++k) {
             for (int i = lowerEnd_[k - 1]; i < lowerEnd_[k]; ++i) {
@@ -449,6 +441,43 @@ class Ordering {
     }
 
   private:
+    // The stored elements in id order, as Allocate numbers them: column by column, each
+    // column's list from its last element up. With `colLength` and `rowLength` (zeroed, by
+    // index) it counts the elements of each column and row, and notes whether any has an
+    // imaginary part. The elements' count.
+    size_t GatherStoredElements(LargeVector<MatrixElement*>* out, LargeVector<int>* colLength,
+                                LargeVector<int>* rowLength) {
+        // Written through a pointer into room sized by the element count, which a matrix
+        // keeps exact; the room doubles should it not be.
+        out->resize(size_t(std::max(m_->elementCount, 1)));
+        MatrixElement** at = out->data();
+        MatrixElement** end = at + out->size();
+        for (int c = 1; c <= m_->size; ++c) {
+            MatrixElement** first = at;
+            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) {
+                if (at == end) {
+                    const size_t done = size_t(at - out->data()), from = size_t(first - out->data());
+                    if (done >= size_t(INT_MAX)) throw std::bad_alloc();
+                    out->resize(2 * out->size());
+                    at = out->data() + done;
+                    first = out->data() + from;
+                    end = out->data() + out->size();
+                }
+                *at++ = e;
+                if (rowLength) {
+                    ++(*rowLength)[e->row];
+                    withImag_ = withImag_ || e->imag != 0.0;
+                }
+            }
+            if (colLength) (*colLength)[c] = int(at - first);
+            std::reverse(first, at);
+        }
+        const size_t count = size_t(at - out->data());
+        if (count > size_t(INT_MAX)) throw std::bad_alloc();
+        out->resize(count);
+        return count;
+    }
+
     // What only the elimination reads goes before the factors are laid out, so that the
     // two do not add up.
     void FreeEliminationArrays() {
@@ -920,13 +949,12 @@ class Ordering {
     }
 
     // Zero entries in column `colId` (at index `at`) for the rows of the pivot column at the
-    // places `missing_` lists, added to the active part in that order and given the step's
+    // `count` places `missing_` lists, added to the active part in that order and given the step's
     // update. Their elements are made once the order is known, and only where something
     // needs them (see Pack). A column's fill-ins are made together, so its list grows once;
     // the products of the step's rows and columns are made again once it ends
     // (UpdateMarkowitzCounts) and nothing reads them before, so only the counts move here.
-    void AddFillIns(int colId, int at, double ur, double ui, bool complex) {
-        const int count = int(missing_.size());
+    void AddFillIns(int colId, int at, int count, double ur, double ui, bool complex) {
         const int first = NewIds(count);
         const int place = cols_.Size(colId);
         ActiveEntry* added = cols_.Extend(colId, count);
@@ -1002,9 +1030,9 @@ class Ordering {
         const ActiveEntry* p = nullptr;
         // The pivot column as it lies; its order by id is sorted only once a column of the
         // step takes fill-ins (SortLowerById).
-        // The step's arrays are sized for the most they can hold and written through
-        // pointers: a push_back's stored end costs more than the write itself.
-        lower_.resize(cols_.Size(pivotCol));
+        // The step's arrays only grow, with their counts kept apart, and are written through
+        // pointers: a push_back's stored end, or a resize's call, costs more than the write.
+        Room(lower_, cols_.Size(pivotCol));
         LowerEntry* lowerEnd = lower_.data();
         ForEachInColumn(pivotCol, [&](ActiveEntry& e) {
             if (e.row == pivotRow)
@@ -1012,14 +1040,14 @@ class Ordering {
             else
                 *lowerEnd++ = {e.row, e.id, e.real, withImag_ ? imag_[e.id] : 0.0};
         });
-        lower_.resize(size_t(lowerEnd - lower_.data()));
+        lowerCount_ = int(lowerEnd - lower_.data());
         bool byIdSorted = false;
         if (Magnitude(*p) == 0.0) {
             MarkMatrixSingular(m_, step_);
             return false;
         }
-        upper_.resize(rows_.Size(pivotRow));
-        upperAt_.resize(upper_.size());
+        Room(upper_, rows_.Size(pivotRow));
+        Room(upperAt_, rows_.Size(pivotRow));
         int upperCount = 0;
         ForEachInRow(pivotRow, [&](const RowEntry& entry) {
             const int c = entry.col;
@@ -1028,11 +1056,10 @@ class Ordering {
                 upperAt_[upperCount++] = entry.id;
             }
         });
-        upper_.resize(upperCount);
-        upperAt_.resize(upperCount);
+        upperCount_ = upperCount;
         // The places by id in a loop of their own: the look-ups, which mostly miss the
         // cache, then overlap.
-        for (int& at : upperAt_) at = placeOf_[at];
+        for (int j = 0; j < upperCount; ++j) upperAt_[j] = placeOf_[upperAt_[j]];
         double pr, pi = 0.0;
         if (complex)
             ComplexReciprocal(p->real, imag_[p->id], &pr, &pi);
@@ -1040,15 +1067,16 @@ class Ordering {
             pr = 1.0 / p->real;
         pivotOut_[step_] = {0, p->id, p->real};
         if (withImag_) pivotImag_[step_] = imag_[p->id];
-        const size_t lowerFrom = lowerOut_.size();
-        lowerOut_.resize(lowerFrom + lower_.size());
-        for (size_t k = 0; k < lower_.size(); ++k)
+        const size_t lowerFrom = lowerOutCount_;
+        lowerOutCount_ += size_t(lowerCount_);
+        Room(lowerOut_, lowerOutCount_);
+        for (int k = 0; k < lowerCount_; ++k)
             lowerOut_[lowerFrom + k] = {lower_[k].row, lower_[k].id, lower_[k].real};
         if (complex)
-            for (const LowerEntry& l : lower_) lowerImag_.push_back(l.imag);
+            for (int k = 0; k < lowerCount_; ++k) lowerImag_.push_back(lower_[k].imag);
         // Checked by Run once the step ends: a count past INT_MAX fails the ordering.
-        lowerEnd_[step_] = int(lowerOut_.size());
-        const int lowerCount = int(lower_.size());
+        lowerEnd_[step_] = int(lowerOutCount_);
+        const int lowerCount = lowerCount_;
         // Real arithmetic skips a product when either factor is at most 1e-100: the pivot
         // column's such values count as 0, the pivot row's are tested column by column.
         for (int k = 0; k < lowerCount; ++k) {
@@ -1059,11 +1087,12 @@ class Ordering {
         // so the states met add up to it only when the column holds every one of them.
         const int64_t allMet = int64_t(lowerCount) * (lowerCount + 1) / 2;
         if (met_.size() < size_t(lowerCount) + 1) met_.resize(lowerCount + 1, 0);
-        const size_t upperFrom = upperOut_.size();
-        upperOut_.resize(upperFrom + upper_.size());
+        const size_t upperFrom = upperOutCount_;
+        upperOutCount_ += size_t(upperCount);
+        Room(upperOut_, upperOutCount_);
         FactorEntry* upperOut = upperOut_.data() + upperFrom;
-        for (size_t j = 0; j < upper_.size(); ++j) {
-            if (j + kColumnsAhead < upper_.size()) {
+        for (int j = 0; j < upperCount; ++j) {
+            if (j + int(kColumnsAhead) < upperCount) {
                 const int a = upper_[j + kColumnsAhead];
                 const ActiveEntry* ahead = cols_.Data(a);
                 __builtin_prefetch(ahead);
@@ -1151,14 +1180,15 @@ class Ordering {
             }
             // The fill-ins are made whatever the values, so the structure never depends on
             // them.
-            missing_.resize(lowerCount);
+            Room(missing_, lowerCount);
             int missingCount = 0;
-            for (const int k : lowerById_)
+            for (int i = 0; i < lowerCount; ++i) {
+                const int k = lowerById_[i];
                 if (met_[k + 1] != stamp_) missing_[missingCount++] = k;
-            missing_.resize(missingCount);
-            AddFillIns(c, at, ur, ui, complex);
+            }
+            AddFillIns(c, at, missingCount, ur, ui, complex);
         }
-        for (const LowerEntry& l : lower_) rowState_[l.row] = {0.0, 0};
+        for (int k = 0; k < lowerCount; ++k) rowState_[lower_[k].row] = {0.0, 0};
         return true;
     }
 
@@ -1204,8 +1234,8 @@ class Ordering {
     // appended; a leaving entry's place takes the last), so taken backwards an insertion
     // sort has few moves to make.
     void SortLowerById() {
-        const int count = int(lower_.size());
-        lowerById_.resize(count);
+        const int count = lowerCount_;
+        Room(lowerById_, count);
         for (int j = 0; j < count; ++j) {
             const int k = count - 1 - j, id = lower_[k].id;
             int at = j;
@@ -1216,15 +1246,15 @@ class Ordering {
     }
 
     void UpdateMarkowitzCounts() {
-        for (const LowerEntry& l : lower_) {
-            const int row = rowPos_[l.row];
+        for (int k = 0; k < lowerCount_; ++k) {
+            const int row = rowPos_[lower_[k].row];
             --m_->markowitzRow[row];
             m_->markowitzProd[row] = Product(m_->markowitzRow[row], m_->markowitzCol[row]);
             LowerBlock(row);
             if (m_->markowitzRow[row] == 0) ++m_->singletons;
         }
-        for (int c : upper_) {
-            const int col = colPos_[c];
+        for (int j = 0; j < upperCount_; ++j) {
+            const int col = colPos_[upper_[j]];
             knownLargest_[col] = kUnknown;
             --m_->markowitzCol[col];
             m_->markowitzProd[col] = Product(m_->markowitzRow[col], m_->markowitzCol[col]);
@@ -1254,11 +1284,17 @@ class Ordering {
     LargeVector<ActiveEntry> byId_;  // a column in the searches' order
     LargeVector<double> diagReal_, diagImag_;     // by index: the diagonal's present value
     LargeVector<int32_t> blockLow_;               // by block of indices: bound of the products
+    // At least as long as the step's counts, which say how much of them is in use.
+    template <class V>
+    static void Room(V& v, size_t count) {
+        if (v.size() < count) v.resize(std::max(count, 2 * v.size()));
+    }
     LargeVector<LowerEntry> lower_;  // the pivot column as it lies, pivot excluded
+    int lowerCount_ = 0;
     LargeVector<int> lowerById_;     // places in lower_, ids highest first
     LargeVector<int> missing_;       // places in lower_ a column takes fill-ins for
     // By entry id: the element (stored elements only: fill-ins have ids from
-    // storedCount_ on; gathered by Allocate) and the row and column identities.
+    // storedCount_ on; gathered by Pack) and the row and column identities.
     size_t storedCount_ = 0;
     LargeVector<MatrixElement*> elementOf_;
     LargeVector<int> rowOf_, colOf_;
@@ -1275,10 +1311,12 @@ class Ordering {
         return re + (im < 0 ? -im : im);
     }
     LargeVector<int> upper_;                 // the pivot row's columns, pivot excluded
+    int upperCount_ = 0;
     LargeVector<int> upperAt_;               // where each one's entry lies in its column
     // The factors by step, as the elimination computed them: the pivot, the pivot row right
     // of it (scaled) and the pivot column below it; ends by step.
     LargeVector<FactorEntry> pivotOut_, upperOut_, lowerOut_;
+    size_t upperOutCount_ = 0, lowerOutCount_ = 0;  // the entries of upperOut_, lowerOut_ in use
     LargeVector<double> pivotImag_, upperImag_, lowerImag_;
     LargeVector<int> upperEnd_, lowerEnd_;
     int singularStep_ = 0;
