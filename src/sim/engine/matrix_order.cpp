@@ -188,7 +188,8 @@ class Ordering {
             // gathers the elements in id order and their counts by row and column.
             LargeVector<int> colLength(n + 1, 0), rowLength(n + 1, 0);
             LargeVector<MatrixElement*> gathered;
-            const size_t count = GatherStoredElements(&gathered, &colLength, &rowLength);
+            const size_t count = GatherStoredElements(
+                &gathered, size_t(std::max(m_->elementCount, 0)), &colLength, &rowLength);
             withImag_ = withImag_ || m_->complex;
             diagReal_.assign(n + 1, 0.0);
             // Imaginary parts only where there are any.
@@ -289,7 +290,7 @@ class Ordering {
         try {
             // The elements by id once more: kept through the elimination, they would add to
             // its peak.
-            GatherStoredElements(&elementOf_, nullptr, nullptr);
+            GatherStoredElements(&elementOf_, storedCount_, nullptr, nullptr);
             f.colStart.assign(n + 2, 0);
             f.diagPos.assign(n + 1, 0);
             // Every place is written below.
@@ -442,14 +443,14 @@ class Ordering {
 
   private:
     // The stored elements in id order, as Allocate numbers them: column by column, each
-    // column's list from its last element up. With `colLength` and `rowLength` (zeroed, by
-    // index) it counts the elements of each column and row, and notes whether any has an
-    // imaginary part. The elements' count.
-    size_t GatherStoredElements(LargeVector<MatrixElement*>* out, LargeVector<int>* colLength,
-                                LargeVector<int>* rowLength) {
-        // Written through a pointer into room sized by the element count, which a matrix
+    // column's list from its last element up; `expected` of them. With `colLength` and
+    // `rowLength` (zeroed, by index) it counts the elements of each column and row, and
+    // notes whether any has an imaginary part. The elements' count.
+    size_t GatherStoredElements(LargeVector<MatrixElement*>* out, size_t expected,
+                                LargeVector<int>* colLength, LargeVector<int>* rowLength) {
+        // Written through a pointer into room for the count expected, which the matrix
         // keeps exact; the room doubles should it not be.
-        out->resize(size_t(std::max(m_->elementCount, 1)));
+        out->resize(std::max<size_t>(expected, 1));
         MatrixElement** at = out->data();
         MatrixElement** end = at + out->size();
         for (int c = 1; c <= m_->size; ++c) {
@@ -1284,10 +1285,12 @@ class Ordering {
     LargeVector<ActiveEntry> byId_;  // a column in the searches' order
     LargeVector<double> diagReal_, diagImag_;     // by index: the diagonal's present value
     LargeVector<int32_t> blockLow_;               // by block of indices: bound of the products
-    // At least as long as the step's counts, which say how much of them is in use.
+    // At least `count` long, the counts kept apart saying how much is in use. It takes the
+    // room reserved first, then grows as a vector grows, to twice its size.
     template <class V>
     static void Room(V& v, size_t count) {
-        if (v.size() < count) v.resize(std::max(count, 2 * v.size()));
+        if (v.size() < count)
+            v.resize(count <= v.capacity() ? v.capacity() : std::max(count, 2 * v.size()));
     }
     LargeVector<LowerEntry> lower_;  // the pivot column as it lies, pivot excluded
     int lowerCount_ = 0;
