@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "sim/engine/list_store.h"
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
@@ -113,108 +114,6 @@ struct PlacedElement {
     MatrixElement* element;
 };
 
-// Lists of varying length in one store, so that growing and dropping lists does not go
-// through the heap each time. A list that outgrows its room moves to the end with twice
-// the room; the store is packed again when it is full and the room left behind outweighs
-// the room in use. The lists are chained in the order they lie (a moved list goes to the
-// end of the chain), so packing needs no sort.
-template <class T>
-class ListStore {
-  public:
-    // Lists 1..count with the given lengths (index 0 unused); their items are to be set.
-    void Reset(const LargeVector<int>& lengths) {
-        const size_t count = lengths.size();
-        start_.assign(count, 0);
-        length_.assign(lengths.begin(), lengths.end());
-        room_.assign(lengths.begin(), lengths.end());
-        size_t at = 0;
-        for (size_t i = 0; i < count; ++i) {
-            start_[i] = at;
-            at += size_t(room_[i]);
-        }
-        // Room for growing lists to move into before the store itself must move. A small
-        // store's room is resident from the start (large_blocks.h), so it stays modest.
-        store_.reserve(2 * at);
-        store_.resize(at);
-        inUse_ = at;
-        // The chain's ends are the extra slot `count`.
-        next_.resize(count + 1);
-        prev_.resize(count + 1);
-        for (size_t i = 0; i <= count; ++i) {
-            next_[i] = int(i == count ? 0 : i + 1);
-            prev_[i] = int(i == 0 ? count : i - 1);
-        }
-    }
-    T* Data(int list) { return store_.data() + start_[list]; }
-    int Size(int list) const { return length_[list]; }
-    void Shrink(int list, int length) { length_[list] = length; }
-    void Append(int list, const T& item) {
-        if (length_[list] == room_[list]) Grow(list, 1);
-        store_[start_[list] + size_t(length_[list]++)] = item;
-    }
-    // Lengthens a list by `count` items, to be set through the pointer returned.
-    T* Extend(int list, int count) {
-        if (room_[list] - length_[list] < count) Grow(list, count);
-        T* added = store_.data() + start_[list] + length_[list];
-        length_[list] += count;
-        return added;
-    }
-    void Release(int list) {
-        inUse_ -= size_t(room_[list]);
-        length_[list] = room_[list] = 0;
-    }
-    void Free() {
-        LargeVector<T>().swap(store_);
-        start_.clear();
-        length_.clear();
-        room_.clear();
-        next_.clear();
-        prev_.clear();
-        inUse_ = 0;
-    }
-
-  private:
-    // Moves a list to the end with room for `more` items beyond its length. Packing copies
-    // every list, so it waits until the store would otherwise have to move.
-    void Grow(int list, int more) {
-        const int room = std::max(2 * room_[list] + 4, length_[list] + more);
-        if (store_.size() + size_t(room) > store_.capacity() && store_.size() > 2 * inUse_)
-            Pack();
-        const size_t at = store_.size();
-        store_.resize(at + size_t(room));
-        std::copy_n(store_.begin() + start_[list], length_[list], store_.begin() + at);
-        inUse_ += size_t(room - room_[list]);
-        start_[list] = at;
-        room_[list] = room;
-        // Now the last in the store.
-        const int end = int(next_.size()) - 1;
-        next_[prev_[list]] = next_[list];
-        prev_[next_[list]] = prev_[list];
-        prev_[list] = prev_[end];
-        next_[list] = end;
-        next_[prev_[end]] = list;
-        prev_[end] = list;
-    }
-    // Packs in place, lists in the order they lie, so the memory is reused.
-    void Pack() {
-        const int end = int(next_.size()) - 1;
-        size_t at = 0;
-        for (int i = next_[end]; i != end; i = next_[i]) {
-            if (room_[i] == 0) continue;
-            std::copy_n(store_.begin() + start_[i], length_[i], store_.begin() + at);
-            start_[i] = at;
-            at += size_t(room_[i]);
-        }
-        store_.resize(at);
-    }
-
-    LargeVector<T> store_;
-    LargeVector<size_t> start_;
-    LargeVector<int> length_, room_;
-    LargeVector<int> next_, prev_;  // the chain in store order
-    size_t inUse_ = 0;  // room of the lists
-};
-
 // An entry of the active part while ordering: its row (by identity), an id by which the
 // ordering keeps its element and imaginary part apart (so a walk reads 16 bytes an entry),
 // and its real part as the elimination leaves it.
@@ -282,28 +181,22 @@ class Ordering {
             colPos_.resize(n + 1);
             rowState_.assign(n + 1, RowState{0.0, 0});
             pivotOut_.resize(n + 1);
-            pivotImag_.resize(n + 1);
             upperEnd_.assign(n + 1, 0);
             lowerEnd_.assign(n + 1, 0);
-            diagReal_.assign(n + 1, 0.0);
-            diagImag_.assign(n + 1, 0.0);
             diag_.assign(n + 1, kNoEntry);
-            for (int i = 1; i <= n; ++i) {
-                if (MatrixElement* d = m_->diag[i]) {
-                    diagReal_[i] = d->real;
-                    diagImag_[i] = d->imag;
-                }
-            }
+            // One walk of the linked columns, which far outweighs a pass over an array: it
+            // gathers the elements in id order and their counts by row and column.
             LargeVector<int> colLength(n + 1, 0), rowLength(n + 1, 0);
-            for (int c = 1; c <= n; ++c) {
-                for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) {
-                    ++colLength[c];
-                    ++rowLength[e->row];
-                    withImag_ = withImag_ || e->imag != 0.0;
-                }
-            }
+            LargeVector<MatrixElement*> gathered;
+            const size_t count = GatherStoredElements(
+                &gathered, size_t(std::max(m_->elementCount, 0)), &colLength, &rowLength);
             withImag_ = withImag_ || m_->complex;
-            const size_t count = std::accumulate(colLength.begin(), colLength.end(), size_t(0));
+            diagReal_.assign(n + 1, 0.0);
+            // Imaginary parts only where there are any.
+            if (withImag_) {
+                pivotImag_.resize(n + 1);
+                diagImag_.assign(n + 1, 0.0);
+            }
             storedCount_ = count;
             // Room for fill-ins, so that the arrays by id seldom grow (NewIds).
             idCount_ = count;
@@ -315,21 +208,28 @@ class Ordering {
             cols_.Reset(colLength);
             rows_.Reset(rowLength);
             std::fill(rowLength.begin(), rowLength.end(), 0);
-            int base = 0;
+            MatrixElement* const* element = gathered.data();
+            constexpr int kAhead = 8;  // elements asked for ahead of their use
+            const int stored = int(count);
+            int id = 0;
             for (int c = 1; c <= n; ++c) {
                 ActiveEntry* col = cols_.Data(c);
-                int at = colLength[c];
-                for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) {
-                    const int id = base + --at;
+                const MatrixElement* diagonal = m_->diag[c];
+                for (int at = 0, length = colLength[c]; at < length; ++at, ++id) {
+                    if (id + kAhead < stored) __builtin_prefetch(element[id + kAhead]);
+                    const MatrixElement* e = element[id];
                     rowOf_[id] = e->row;
                     colOf_[id] = c;
-                    if (e == m_->diag[c]) diag_[c] = id;
+                    if (e == diagonal) {
+                        diag_[c] = id;
+                        diagReal_[c] = e->real;
+                        if (withImag_) diagImag_[c] = e->imag;
+                    }
                     if (withImag_) imag_[id] = e->imag;
                     col[at] = {e->row, id, e->real};
                     placeOf_[id] = at;
                     rows_.Data(e->row)[rowLength[e->row]++] = {c, id};
                 }
-                base += colLength[c];
             }
         } catch (const std::bad_alloc&) {
             return false;
@@ -350,7 +250,12 @@ class Ordering {
                 }
                 MovePivotToStep(pivot);
                 if (!Eliminate()) return;
-                upperEnd_[step_] = int64_t(upperOut_.size());
+                // The ends below and the packed factors count their entries by int.
+                if (!PackedFactorsFit(m_->size, upperOutCount_, lowerOutCount_)) {
+                    m_->error = kMatrixNoMemory;
+                    return;
+                }
+                upperEnd_[step_] = int(upperOutCount_);
                 UpdateMarkowitzCounts();
                 // The pivot row and column take no further part.
                 cols_.Release(colOf_[pivot]);
@@ -378,16 +283,14 @@ class Ordering {
         // next ordering: mapping them afresh at every ordering cost a small matrix more
         // than its elimination. The run gives them back once it has its first point.
         FreeEliminationArrays();
-        const size_t count = size_t(n) + upperOut_.size() + lowerOut_.size();
-        if (count > size_t(INT_MAX)) return false;
+        if (!PackedFactorsFit(n, upperOutCount_, lowerOutCount_)) return false;
+        const size_t count = size_t(n) + upperOutCount_ + lowerOutCount_;
         PackedFactors& f = m_->lu;
         LargeVector<int> next, rowStart;
-        struct Placed {
-            int step, entry;
-        };
-        LargeVector<Placed> byRow;
         try {
-            MapStoredElements();
+            // The elements by id once more: kept through the elimination, they would add to
+            // its peak.
+            GatherStoredElements(&elementOf_, storedCount_, nullptr, nullptr);
             f.colStart.assign(n + 2, 0);
             f.diagPos.assign(n + 1, 0);
             // Every place is written below.
@@ -404,15 +307,14 @@ class Ordering {
             f.scatter.assign(n + 1, 0);
             next.assign(n + 2, 0);
             rowStart.assign(n + 2, 0);
-            byRow.resize(lowerOut_.size());
         } catch (const std::bad_alloc&) {
             return false;
         }
         // Column k: the entries of earlier pivot rows, the pivot, then its own lower entries.
-        for (const FactorEntry& u : upperOut_) ++next[colPos_[u.index]];
+        for (size_t i = 0; i < upperOutCount_; ++i) ++next[colPos_[upperOut_[i].index]];
         for (int k = 1; k <= n; ++k) {
             f.diagPos[k] = f.colStart[k] + next[k];
-            f.colStart[k + 1] = f.diagPos[k] + 1 + int(lowerEnd_[k] - lowerEnd_[k - 1]);
+            f.colStart[k + 1] = f.diagPos[k] + 1 + (lowerEnd_[k] - lowerEnd_[k - 1]);
             next[k] = f.colStart[k];
         }
         const int stored = int(storedCount_);
@@ -428,14 +330,14 @@ class Ordering {
         };
         singularStep_ = 0;
         for (int k = 1; k <= n; ++k) {
-            for (int64_t i = upperEnd_[k - 1]; i < upperEnd_[k]; ++i) {
+            for (int i = upperEnd_[k - 1]; i < upperEnd_[k]; ++i) {
                 const int p = next[colPos_[upperOut_[i].index]]++;
                 f.rowOf[p] = k;
                 write(p, upperOut_[i], complex ? upperImag_[i] : 0.0);
             }
             const int d = f.diagPos[k];
             const FactorEntry& pivot = pivotOut_[k];
-            const double pivotImag = pivotImag_[k];
+            const double pivotImag = complex ? pivotImag_[k] : 0.0;
             f.rowOf[d] = k;
             f.element[d] = pivot.id < stored ? elementOf_[pivot.id] : FillInElement(pivot.id);
             if (!f.element[d]) return false;
@@ -458,18 +360,37 @@ class Ordering {
                 f.real[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
             }
         }
-        for (const FactorEntry& l : lowerOut_) ++rowStart[rowPos_[l.index] + 1];
+        // The lower entries go by row (a count by row), each with its step and number, so
+        // that laying them out in their columns reads them in order. The upper entries are
+        // laid out: their room serves.
+        LargeVector<FactorEntry>().swap(upperOut_);
+        LargeVector<double>().swap(upperImag_);
+        LargeVector<FactorEntry> byRow;
+        LargeVector<double> byRowImag;
+        try {
+            byRow.resize(lowerOutCount_);
+            if (complex) byRowImag.resize(lowerOutCount_);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (size_t i = 0; i < lowerOutCount_; ++i) ++rowStart[rowPos_[lowerOut_[i].index] + 1];
         for (int r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
         for (int k = 1; k <= n; ++k) {
-            for (int64_t i = lowerEnd_[k - 1]; i < lowerEnd_[k]; ++i)
-                byRow[rowStart[rowPos_[lowerOut_[i].index]]++] = {k, int(i)};
+            for (int i = lowerEnd_[k - 1]; i < lowerEnd_[k]; ++i) {
+                const FactorEntry& l = lowerOut_[i];
+                const int at = rowStart[rowPos_[l.index]]++;
+                byRow[at] = {k, l.id, l.real};
+                if (complex) byRowImag[at] = lowerImag_[i];
+            }
             next[k] = f.diagPos[k] + 1;
         }
-        for (const Placed& placed : byRow) {
-            const FactorEntry& l = lowerOut_[placed.entry];
-            const int p = next[placed.step]++;
-            f.rowOf[p] = rowPos_[l.index];
-            write(p, l, complex ? lowerImag_[placed.entry] : 0.0);
+        // Row r's entries now end at rowStart[r].
+        for (int r = 1, at = 0; r <= n; ++r) {
+            for (; at < rowStart[r]; ++at) {
+                const int p = next[byRow[at].index]++;
+                f.rowOf[p] = r;
+                write(p, byRow[at], complex ? byRowImag[at] : 0.0);
+            }
         }
         m_->linksPending = true;
         return true;
@@ -521,6 +442,43 @@ class Ordering {
     }
 
   private:
+    // The stored elements in id order, as Allocate numbers them: column by column, each
+    // column's list from its last element up; `expected` of them. With `colLength` and
+    // `rowLength` (zeroed, by index) it counts the elements of each column and row, and
+    // notes whether any has an imaginary part. The elements' count.
+    size_t GatherStoredElements(LargeVector<MatrixElement*>* out, size_t expected,
+                                LargeVector<int>* colLength, LargeVector<int>* rowLength) {
+        // Written through a pointer into room for the count expected, which the matrix
+        // keeps exact; the room doubles should it not be.
+        out->resize(std::max<size_t>(expected, 1));
+        MatrixElement** at = out->data();
+        MatrixElement** end = at + out->size();
+        for (int c = 1; c <= m_->size; ++c) {
+            MatrixElement** first = at;
+            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) {
+                if (at == end) {
+                    const size_t done = size_t(at - out->data()), from = size_t(first - out->data());
+                    if (done >= size_t(INT_MAX)) throw std::bad_alloc();
+                    out->resize(2 * out->size());
+                    at = out->data() + done;
+                    first = out->data() + from;
+                    end = out->data() + out->size();
+                }
+                *at++ = e;
+                if (rowLength) {
+                    ++(*rowLength)[e->row];
+                    withImag_ = withImag_ || e->imag != 0.0;
+                }
+            }
+            if (colLength) (*colLength)[c] = int(at - first);
+            std::reverse(first, at);
+        }
+        const size_t count = size_t(at - out->data());
+        if (count > size_t(INT_MAX)) throw std::bad_alloc();
+        out->resize(count);
+        return count;
+    }
+
     // What only the elimination reads goes before the factors are laid out, so that the
     // two do not add up.
     void FreeEliminationArrays() {
@@ -528,21 +486,6 @@ class Ordering {
         drop(rowAt_), drop(colAt_), drop(rowState_), drop(met_), drop(byId_);
         drop(diagReal_), drop(diagImag_), drop(blockLow_), drop(lower_), drop(lowerById_);
         drop(missing_), drop(placeOf_), drop(diag_), drop(imag_), drop(upper_), drop(upperAt_);
-    }
-
-    // The element of each stored id, numbered as Allocate numbers them: column by column,
-    // each column's list from its last element up. The lists stay as they are through the
-    // elimination, so the map waits for Pack rather than adding to the elimination's peak.
-    void MapStoredElements() {
-        elementOf_.resize(storedCount_);
-        size_t base = 0;
-        for (int c = 1; c <= m_->size; ++c) {
-            size_t length = 0;
-            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) ++length;
-            size_t at = base + length;
-            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) elementOf_[--at] = e;
-            base += length;
-        }
     }
 
     // The element of a fill-in (by id), made on first need with its identities for indices;
@@ -689,7 +632,7 @@ class Ordering {
     void SetDiagonal(int i, int d, const ActiveEntry* value) {
         diag_[i] = d;
         diagReal_[i] = value ? value->real : 0.0;
-        diagImag_[i] = value && withImag_ ? imag_[value->id] : 0.0;
+        if (withImag_) diagImag_[i] = value ? imag_[value->id] : 0.0;
     }
 
     // By index: the largest magnitude in the column at or below the step, the diagonal's row
@@ -986,7 +929,7 @@ class Ordering {
             LowerBlock(row);
             std::swap(diag_[step_], diag_[row]);
             std::swap(diagReal_[step_], diagReal_[row]);
-            std::swap(diagImag_[step_], diagImag_[row]);
+            if (withImag_) std::swap(diagImag_[step_], diagImag_[row]);
             return;
         }
         if (row != step_) {
@@ -1007,13 +950,12 @@ class Ordering {
     }
 
     // Zero entries in column `colId` (at index `at`) for the rows of the pivot column at the
-    // places `missing_` lists, added to the active part in that order and given the step's
+    // `count` places `missing_` lists, added to the active part in that order and given the step's
     // update. Their elements are made once the order is known, and only where something
     // needs them (see Pack). A column's fill-ins are made together, so its list grows once;
     // the products of the step's rows and columns are made again once it ends
     // (UpdateMarkowitzCounts) and nothing reads them before, so only the counts move here.
-    void AddFillIns(int colId, int at, double ur, double ui, bool complex) {
-        const int count = int(missing_.size());
+    void AddFillIns(int colId, int at, int count, double ur, double ui, bool complex) {
         const int first = NewIds(count);
         const int place = cols_.Size(colId);
         ActiveEntry* added = cols_.Extend(colId, count);
@@ -1053,6 +995,7 @@ class Ordering {
     // (idCount_) and grow by doubling, so a column's fill-ins cost no resize.
     int NewIds(int count) {
         const size_t first = idCount_;
+        if (idCount_ + size_t(count) > size_t(INT_MAX)) throw std::bad_alloc();
         idCount_ += size_t(count);
         if (idCount_ > rowOf_.size()) GrowIdArrays(std::max(idCount_, 2 * rowOf_.size()));
         // A fill-in's imaginary part starts at 0.
@@ -1088,9 +1031,9 @@ class Ordering {
         const ActiveEntry* p = nullptr;
         // The pivot column as it lies; its order by id is sorted only once a column of the
         // step takes fill-ins (SortLowerById).
-        // The step's arrays are sized for the most they can hold and written through
-        // pointers: a push_back's stored end costs more than the write itself.
-        lower_.resize(cols_.Size(pivotCol));
+        // The step's arrays only grow, with their counts kept apart, and are written through
+        // pointers: a push_back's stored end, or a resize's call, costs more than the write.
+        Room(lower_, cols_.Size(pivotCol));
         LowerEntry* lowerEnd = lower_.data();
         ForEachInColumn(pivotCol, [&](ActiveEntry& e) {
             if (e.row == pivotRow)
@@ -1098,14 +1041,14 @@ class Ordering {
             else
                 *lowerEnd++ = {e.row, e.id, e.real, withImag_ ? imag_[e.id] : 0.0};
         });
-        lower_.resize(size_t(lowerEnd - lower_.data()));
+        lowerCount_ = int(lowerEnd - lower_.data());
         bool byIdSorted = false;
         if (Magnitude(*p) == 0.0) {
             MarkMatrixSingular(m_, step_);
             return false;
         }
-        upper_.resize(rows_.Size(pivotRow));
-        upperAt_.resize(upper_.size());
+        Room(upper_, rows_.Size(pivotRow));
+        Room(upperAt_, rows_.Size(pivotRow));
         int upperCount = 0;
         ForEachInRow(pivotRow, [&](const RowEntry& entry) {
             const int c = entry.col;
@@ -1114,26 +1057,27 @@ class Ordering {
                 upperAt_[upperCount++] = entry.id;
             }
         });
-        upper_.resize(upperCount);
-        upperAt_.resize(upperCount);
+        upperCount_ = upperCount;
         // The places by id in a loop of their own: the look-ups, which mostly miss the
         // cache, then overlap.
-        for (int& at : upperAt_) at = placeOf_[at];
+        for (int j = 0; j < upperCount; ++j) upperAt_[j] = placeOf_[upperAt_[j]];
         double pr, pi = 0.0;
         if (complex)
             ComplexReciprocal(p->real, imag_[p->id], &pr, &pi);
         else
             pr = 1.0 / p->real;
         pivotOut_[step_] = {0, p->id, p->real};
-        pivotImag_[step_] = withImag_ ? imag_[p->id] : 0.0;
-        const size_t lowerFrom = lowerOut_.size();
-        lowerOut_.resize(lowerFrom + lower_.size());
-        for (size_t k = 0; k < lower_.size(); ++k)
+        if (withImag_) pivotImag_[step_] = imag_[p->id];
+        const size_t lowerFrom = lowerOutCount_;
+        lowerOutCount_ += size_t(lowerCount_);
+        Room(lowerOut_, lowerOutCount_);
+        for (int k = 0; k < lowerCount_; ++k)
             lowerOut_[lowerFrom + k] = {lower_[k].row, lower_[k].id, lower_[k].real};
         if (complex)
-            for (const LowerEntry& l : lower_) lowerImag_.push_back(l.imag);
-        lowerEnd_[step_] = int64_t(lowerOut_.size());
-        const int lowerCount = int(lower_.size());
+            for (int k = 0; k < lowerCount_; ++k) lowerImag_.push_back(lower_[k].imag);
+        // Checked by Run once the step ends: a count past INT_MAX fails the ordering.
+        lowerEnd_[step_] = int(lowerOutCount_);
+        const int lowerCount = lowerCount_;
         // Real arithmetic skips a product when either factor is at most 1e-100: the pivot
         // column's such values count as 0, the pivot row's are tested column by column.
         for (int k = 0; k < lowerCount; ++k) {
@@ -1144,11 +1088,12 @@ class Ordering {
         // so the states met add up to it only when the column holds every one of them.
         const int64_t allMet = int64_t(lowerCount) * (lowerCount + 1) / 2;
         if (met_.size() < size_t(lowerCount) + 1) met_.resize(lowerCount + 1, 0);
-        const size_t upperFrom = upperOut_.size();
-        upperOut_.resize(upperFrom + upper_.size());
+        const size_t upperFrom = upperOutCount_;
+        upperOutCount_ += size_t(upperCount);
+        Room(upperOut_, upperOutCount_);
         FactorEntry* upperOut = upperOut_.data() + upperFrom;
-        for (size_t j = 0; j < upper_.size(); ++j) {
-            if (j + kColumnsAhead < upper_.size()) {
+        for (int j = 0; j < upperCount; ++j) {
+            if (j + int(kColumnsAhead) < upperCount) {
                 const int a = upper_[j + kColumnsAhead];
                 const ActiveEntry* ahead = cols_.Data(a);
                 __builtin_prefetch(ahead);
@@ -1236,14 +1181,15 @@ class Ordering {
             }
             // The fill-ins are made whatever the values, so the structure never depends on
             // them.
-            missing_.resize(lowerCount);
+            Room(missing_, lowerCount);
             int missingCount = 0;
-            for (const int k : lowerById_)
+            for (int i = 0; i < lowerCount; ++i) {
+                const int k = lowerById_[i];
                 if (met_[k + 1] != stamp_) missing_[missingCount++] = k;
-            missing_.resize(missingCount);
-            AddFillIns(c, at, ur, ui, complex);
+            }
+            AddFillIns(c, at, missingCount, ur, ui, complex);
         }
-        for (const LowerEntry& l : lower_) rowState_[l.row] = {0.0, 0};
+        for (int k = 0; k < lowerCount; ++k) rowState_[lower_[k].row] = {0.0, 0};
         return true;
     }
 
@@ -1289,8 +1235,8 @@ class Ordering {
     // appended; a leaving entry's place takes the last), so taken backwards an insertion
     // sort has few moves to make.
     void SortLowerById() {
-        const int count = int(lower_.size());
-        lowerById_.resize(count);
+        const int count = lowerCount_;
+        Room(lowerById_, count);
         for (int j = 0; j < count; ++j) {
             const int k = count - 1 - j, id = lower_[k].id;
             int at = j;
@@ -1301,15 +1247,15 @@ class Ordering {
     }
 
     void UpdateMarkowitzCounts() {
-        for (const LowerEntry& l : lower_) {
-            const int row = rowPos_[l.row];
+        for (int k = 0; k < lowerCount_; ++k) {
+            const int row = rowPos_[lower_[k].row];
             --m_->markowitzRow[row];
             m_->markowitzProd[row] = Product(m_->markowitzRow[row], m_->markowitzCol[row]);
             LowerBlock(row);
             if (m_->markowitzRow[row] == 0) ++m_->singletons;
         }
-        for (int c : upper_) {
-            const int col = colPos_[c];
+        for (int j = 0; j < upperCount_; ++j) {
+            const int col = colPos_[upper_[j]];
             knownLargest_[col] = kUnknown;
             --m_->markowitzCol[col];
             m_->markowitzProd[col] = Product(m_->markowitzRow[col], m_->markowitzCol[col]);
@@ -1339,11 +1285,19 @@ class Ordering {
     LargeVector<ActiveEntry> byId_;  // a column in the searches' order
     LargeVector<double> diagReal_, diagImag_;     // by index: the diagonal's present value
     LargeVector<int32_t> blockLow_;               // by block of indices: bound of the products
+    // At least `count` long, the counts kept apart saying how much is in use. It takes the
+    // room reserved first, then grows as a vector grows, to twice its size.
+    template <class V>
+    static void Room(V& v, size_t count) {
+        if (v.size() < count)
+            v.resize(count <= v.capacity() ? v.capacity() : std::max(count, 2 * v.size()));
+    }
     LargeVector<LowerEntry> lower_;  // the pivot column as it lies, pivot excluded
+    int lowerCount_ = 0;
     LargeVector<int> lowerById_;     // places in lower_, ids highest first
     LargeVector<int> missing_;       // places in lower_ a column takes fill-ins for
     // By entry id: the element (stored elements only: fill-ins have ids from
-    // storedCount_ on; mapped by Pack) and the row and column identities.
+    // storedCount_ on; gathered by Pack) and the row and column identities.
     size_t storedCount_ = 0;
     LargeVector<MatrixElement*> elementOf_;
     LargeVector<int> rowOf_, colOf_;
@@ -1360,12 +1314,14 @@ class Ordering {
         return re + (im < 0 ? -im : im);
     }
     LargeVector<int> upper_;                 // the pivot row's columns, pivot excluded
+    int upperCount_ = 0;
     LargeVector<int> upperAt_;               // where each one's entry lies in its column
     // The factors by step, as the elimination computed them: the pivot, the pivot row right
     // of it (scaled) and the pivot column below it; ends by step.
     LargeVector<FactorEntry> pivotOut_, upperOut_, lowerOut_;
+    size_t upperOutCount_ = 0, lowerOutCount_ = 0;  // the entries of upperOut_, lowerOut_ in use
     LargeVector<double> pivotImag_, upperImag_, lowerImag_;
-    LargeVector<int64_t> upperEnd_, lowerEnd_;
+    LargeVector<int> upperEnd_, lowerEnd_;
     int singularStep_ = 0;
 };
 

@@ -38,6 +38,14 @@ struct ElementPool {
     }
 };
 
+// Whether factors of `size` pivots with `upper` and `lower` entries beside them can be
+// packed: positions and the ordering's ends by step are ints. An ordering whose factors
+// would not fit runs out of room (error 15002) rather than wrap.
+constexpr bool PackedFactorsFit(int64_t size, uint64_t upper, uint64_t lower) {
+    return upper <= uint64_t(INT32_MAX) && lower <= uint64_t(INT32_MAX) &&
+           uint64_t(size) + upper + lower <= uint64_t(INT32_MAX);
+}
+
 // The factors in the kept pivot order, packed by column: for column k, the entries of
 // rows above the diagonal (the upper factor, scaled by the pivots), then the diagonal
 // (held as its reciprocal), then the rows below (the lower factor). The loaded values are

@@ -1,0 +1,127 @@
+#pragma once
+// Lists of varying length in one store, for the ordering's active rows and columns.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "sim/engine/large_blocks.h"
+
+namespace ob7 {
+
+// Lists of varying length in one store, so that growing and dropping lists does not go
+// through the heap each time. A list that outgrows its room moves to the end with twice
+// the room; the store is packed again when it is full and the room left behind outweighs
+// the room in use. The lists are chained in the order they lie (a moved list goes to the
+// end of the chain), so packing needs no sort.
+// A list's start is kept as a `Place`, four bytes an equation where a size_t takes eight:
+// a store that would reach past the largest place throws std::bad_alloc, as when memory
+// runs out, rather than wrap.
+template <class T, class Place = uint32_t>
+class ListStore {
+  public:
+    static constexpr size_t kMostItems = std::numeric_limits<Place>::max();
+
+    // Lists 1..count with the given lengths (index 0 unused); their items are to be set.
+    void Reset(const LargeVector<int>& lengths) {
+        const size_t count = lengths.size();
+        start_.assign(count, 0);
+        length_.assign(lengths.begin(), lengths.end());
+        room_.assign(lengths.begin(), lengths.end());
+        size_t at = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (at > kMostItems) throw std::bad_alloc();
+            start_[i] = Place(at);
+            at += size_t(room_[i]);
+        }
+        if (at > kMostItems) throw std::bad_alloc();
+        // Room for growing lists to move into before the store itself must move. A small
+        // store's room is resident from the start (large_blocks.h), so it stays modest.
+        store_.reserve(std::min(2 * at, kMostItems));
+        store_.resize(at);
+        inUse_ = at;
+        // The chain's ends are the extra slot `count`.
+        next_.resize(count + 1);
+        prev_.resize(count + 1);
+        for (size_t i = 0; i <= count; ++i) {
+            next_[i] = int(i == count ? 0 : i + 1);
+            prev_[i] = int(i == 0 ? count : i - 1);
+        }
+    }
+    T* Data(int list) { return store_.data() + start_[list]; }
+    int Size(int list) const { return length_[list]; }
+    void Shrink(int list, int length) { length_[list] = length; }
+    void Append(int list, const T& item) {
+        if (length_[list] == room_[list]) Grow(list, 1);
+        store_[start_[list] + size_t(length_[list]++)] = item;
+    }
+    // Lengthens a list by `count` items, to be set through the pointer returned.
+    T* Extend(int list, int count) {
+        if (room_[list] - length_[list] < count) Grow(list, count);
+        T* added = store_.data() + start_[list] + length_[list];
+        length_[list] += count;
+        return added;
+    }
+    void Release(int list) {
+        inUse_ -= size_t(room_[list]);
+        length_[list] = room_[list] = 0;
+    }
+    void Free() {
+        LargeVector<T>().swap(store_);
+        start_.clear();
+        length_.clear();
+        room_.clear();
+        next_.clear();
+        prev_.clear();
+        inUse_ = 0;
+    }
+
+  private:
+    // Moves a list to the end with room for `more` items beyond its length. Packing copies
+    // every list, so it waits until the store would otherwise have to move, or pass the
+    // largest place.
+    void Grow(int list, int more) {
+        const int room = std::max(2 * room_[list] + 4, length_[list] + more);
+        const size_t after = store_.size() + size_t(room);
+        if ((after > store_.capacity() && store_.size() > 2 * inUse_) ||
+            (after > kMostItems && store_.size() > inUse_))
+            Pack();
+        const size_t at = store_.size();
+        if (at + size_t(room) > kMostItems) throw std::bad_alloc();
+        store_.resize(at + size_t(room));
+        std::copy_n(store_.begin() + start_[list], length_[list], store_.begin() + at);
+        inUse_ += size_t(room - room_[list]);
+        start_[list] = Place(at);
+        room_[list] = room;
+        // Now the last in the store.
+        const int end = int(next_.size()) - 1;
+        next_[prev_[list]] = next_[list];
+        prev_[next_[list]] = prev_[list];
+        prev_[list] = prev_[end];
+        next_[list] = end;
+        next_[prev_[end]] = list;
+        prev_[end] = list;
+    }
+    // Packs in place, lists in the order they lie, so the memory is reused.
+    void Pack() {
+        const int end = int(next_.size()) - 1;
+        size_t at = 0;
+        for (int i = next_[end]; i != end; i = next_[i]) {
+            if (room_[i] == 0) continue;
+            std::copy_n(store_.begin() + start_[i], length_[i], store_.begin() + at);
+            start_[i] = Place(at);
+            at += size_t(room_[i]);
+        }
+        store_.resize(at);
+    }
+
+    LargeVector<T> store_;
+    LargeVector<Place> start_;
+    LargeVector<int> length_, room_;
+    LargeVector<int> next_, prev_;  // the chain in store order
+    size_t inUse_ = 0;  // room of the lists
+};
+
+}  // namespace ob7
