@@ -121,9 +121,10 @@ MosDual SmoothedVdseff(const MosDual& vdsat, const MosDual& vds) {
 Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
                                    const Bsim3ChargeBias& in) {
     const int capmod = static_cast<int>(x[k.CAPMOD]);
-    const MosDual sqrtphis =
-        in.vbseff.v > 0 ? s.phis3 / (s.phi + 0.5 * in.vbseff) : sqrt(in.phis);
-    if (capmod == 0) return LongChannelCharges(s, x, k, in, sqrtphis, in.vbs);
+    if (capmod == 0) {
+        const MosDual sqrtphis = in.vbseff.v > 0 ? s.phis3 / (s.phi + 0.5 * in.vbseff) : sqrt(in.phis);
+        return LongChannelCharges(s, x, k, in, sqrtphis, in.vbs);
+    }
 
     const double cox = x[kBsim3CoxSlot], vtm = x[kBsim3VtmSlot];
     const double CoxWL = cox * s.WeffCV * s.LeffCV;

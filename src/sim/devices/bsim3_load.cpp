@@ -360,7 +360,13 @@ MosDual Junction(const MosDual& v, double is, double nvtm, double vjm, double is
     if (!(is > 0)) return gmin * v;
     if (ijth == 0 || v.v < vjm) {
         // A function of v alone: its value and slope, then the chain rule once.
-        const double ev = std::exp(std::clamp(v.v / nvtm, -350.0, 350.0));
+        const double arg = v.v / nvtm;
+        // Far in reverse bias (the exponential below e^-50) the exponential takes no
+        // part: ev - 1 rounds to -1, and while Is/Nvtm stays below 1e5 GMIN, Is ev / Nvtm
+        // stays below a third of GMIN's last bit, so the slope rounds to GMIN. The
+        // values are the full evaluation's, without its exponential.
+        if (arg < -50 && is < 1e5 * gmin * nvtm) return ChainRule(v, is * -1.0 + gmin * v.v, gmin);
+        const double ev = std::exp(std::clamp(arg, -350.0, 350.0));
         return ChainRule(v, is * (ev - 1) + gmin * v.v, is * ev / nvtm + gmin);
     }
     return isevjm - is + (v - vjm) * isevjm / nvtm + gmin * v;
@@ -430,8 +436,20 @@ void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const double* x, const 
     const auto equivalent = [&](const MosDual& c, double dq) {
         return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs - dq * s.qdef);
     };
-    const double rhs_terms[4] = {equivalent(ig, by_qdef[0]), equivalent(id, by_qdef[1]), equivalent(is, by_qdef[2]),
-                                 equivalent(ib, 0)};
+    // The right-hand side terms and the intrinsic values are built where a bypassed load
+    // finds them (kept only when the instance qualifies). Without a charge node the
+    // deficit's terms are zero and left out.
+    double* const rhs_terms = s.kept_stamp.data();
+    if (nqs) {
+        rhs_terms[0] = equivalent(ig, by_qdef[0]), rhs_terms[1] = equivalent(id, by_qdef[1]);
+        rhs_terms[2] = equivalent(is, by_qdef[2]), rhs_terms[3] = equivalent(ib, 0);
+    } else {
+        const auto quasi_static = [&](const MosDual& c) {
+            return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs);
+        };
+        rhs_terms[0] = quasi_static(ig), rhs_terms[1] = quasi_static(id);
+        rhs_terms[2] = quasi_static(is), rhs_terms[3] = quasi_static(ib);
+    }
     double* rhs = RightHandSide.data();
     rhs[G] -= rhs_terms[0];
     rhs[D] -= rhs_terms[1];
@@ -444,12 +462,12 @@ void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const double* x, const 
     if (grds == 0 && gdrain == 0 && gsource == 0 && ggate == 0 && gbulk == 0) {
         // Without series resistances or shunt only the intrinsic positions of the 32
         // carry values: the others would add zeros.
-        const double intrinsic[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
-                                    gB[d], gB[sp], gD[g], gD[b], gD[sp], gS[g], gS[b], gS[d]};
+        double* const intrinsic = s.kept_stamp.data() + 4;
+        const double values[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
+                                 gB[d], gB[sp], gD[g], gD[b], gD[sp], gS[g], gS[b], gS[d]};
+        std::copy(values, values + 16, intrinsic);
         StampIntrinsic(intrinsic);
         if (!nqs) {
-            std::copy(rhs_terms, rhs_terms + 4, s.kept_stamp.begin());
-            std::copy(intrinsic, intrinsic + 16, s.kept_stamp.begin() + 4);
             s.kept_vgs = vgs, s.kept_vds = vds, s.kept_vbs = vbs;
             s.stamp_kept = true;
         }
@@ -494,7 +512,7 @@ void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, co
     MosDual qbd = Bsim3JunctionCharge({m.Cbd, m.Cbdsw, v.cbdswg, s.pb, s.pbsw, s.pbswg, mj, mjsw, mjswg}, Vbd);
     if (tt > 0) qbs += tt * cbs, qbd += tt * cbd;
     m.capbs = qbs.d[2], m.capbd = -qbd.d[1];
-    v.qinv = (in.qg + in.qb).v;
+    v.qinv = in.qg.v + in.qb.v;
     v.qg = qgdo + qgso + qgb;
     v.qb = qbs + qbd - qgb;
     v.qd = -qgdo - qbd;
