@@ -251,10 +251,9 @@ Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, co
     return q;
 }
 
-MosDual Bsim3OverlapCharge(int capmod, double cgo, double cgl, double ckappa, const MosDual& v) {
+MosDual Bsim3BiasedOverlapCharge(int capmod, double cgo, double cgl, double ckappa, const MosDual& v) {
     // Without a positive CKAPPA the lightly doped part has no depletion to follow: it
     // stays a fixed capacitance (the published forms divide by CKAPPA).
-    if (capmod == 0 || cgl == 0) return cgo * v;
     if (!(ckappa > 0)) return (cgo + cgl) * v;
     if (capmod == 1) {
         if (v.v < 0) return cgo * v - 0.5 * cgl * ckappa * (sqrt(1 - 4 * v / ckappa) - 1);
@@ -266,8 +265,7 @@ MosDual Bsim3OverlapCharge(int capmod, double cgo, double cgl, double ckappa, co
     return (cgo + cgl) * v - cgl * (t2 + 0.5 * ckappa * (t4 - 1));
 }
 
-MosDual Bsim3JunctionCharge(const Bsim3JunctionSide& j, const MosDual& v) {
-    if (v.v == 0) return (j.cj + j.cjsw + j.cjswg) * v;
+MosDual Bsim3BiasedJunctionCharge(const Bsim3JunctionSide& j, const MosDual& v) {
     if (v.v > 0) {
         const double t0 = j.cj + j.cjsw + j.cjswg;
         const double t1 = j.cj * j.mj / j.pb + j.cjsw * j.mjsw / j.pbsw + j.cjswg * j.mjswg / j.pbswg;
