@@ -108,7 +108,7 @@ MosDual DepletionCharge(double k1ox, double coxwl, const MosDual& arg) {
     return coxwl * k1ox * (t1 - t0);
 }
 
-MosDual SmoothedVdseff(const MosDual& vdsat, const MosDual& vds) {
+[[gnu::always_inline]] inline MosDual SmoothedVdseff(const MosDual& vdsat, const MosDual& vds) {
     const MosDual v4 = vdsat - vds - kSmooth;
     const MosDual t0 = sqrt(v4 * v4 + 4 * kSmooth * vdsat);
     MosDual vdseff = vdsat - 0.5 * (v4 + t0);

@@ -355,7 +355,7 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
 }
 
 // Junction current with the IJTH linearisation, GMIN included.
-MosDual Junction(const MosDual& v, double is, double nvtm, double vjm, double isevjm, double ijth) {
+[[gnu::always_inline]] inline MosDual Junction(const MosDual& v, double is, double nvtm, double vjm, double isevjm, double ijth) {
     const double gmin = Options.gmin;
     if (!(is > 0)) return gmin * v;
     if (ijth == 0 || v.v < vjm) {
