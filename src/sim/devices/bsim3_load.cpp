@@ -187,7 +187,8 @@ struct ChannelResult {
 
 // The drain current and the substrate current of the intrinsic device at (Vgs, Vds,
 // Vbs) of the present mode (Vds >= 0).
-ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+[[gnu::always_inline]] inline ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s,
+                                                         const double* x, const Bsim3Slots& k,
                            Bsim3BulkCache& bulk, const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
     const auto& p = s.p;
     const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot], tox = x[k.TOX];
@@ -658,8 +659,9 @@ void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
     const MosDual cbd = Junction(Vbd, m.IsD, nvtm, s.vjdm, s.IsEvjdm, ijth);
     m.mode = vds >= 0 ? 1 : -1;
     const bool normal = m.mode > 0;
-    const ChannelResult ch = normal ? Bsim3Channel(m, z, x, k, s.bulk, Vgs, Vds, Vbs)
-                                    : Bsim3Channel(m, z, x, k, s.bulk, Vgs - Vds, -Vds, Vbd);
+    // One evaluation in the frame of the mode (inlined once).
+    const ChannelResult ch = Bsim3Channel(m, z, x, k, s.bulk, normal ? Vgs : Vgs - Vds, normal ? Vds : -Vds,
+                                          normal ? Vbs : Vbd);
     const MosDual id = normal ? ch.ids + ch.isub - cbd : -ch.ids - cbd;
     const MosDual ib = cbs + cbd - ch.isub;
 
