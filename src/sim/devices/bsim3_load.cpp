@@ -188,8 +188,8 @@ struct ChannelResult {
 // The drain current and the substrate current of the intrinsic device at (Vgs, Vds,
 // Vbs) of the present mode (Vds >= 0).
 [[gnu::always_inline]] inline ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s,
-                                                         const double* x, const Bsim3Slots& k,
-                           Bsim3BulkCache& bulk, const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
+                                                         const double* x, const Bsim3Slots& k, Bsim3BulkCache& bulk,
+                                                         const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
     const auto& p = s.p;
     const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot], tox = x[k.TOX];
     const double Leff = s.Leff, M = m.M, weff = s.Weff / M;
