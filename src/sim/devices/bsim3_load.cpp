@@ -356,7 +356,8 @@ struct ChannelResult {
 }
 
 // Junction current with the IJTH linearisation, GMIN included.
-[[gnu::always_inline]] inline MosDual Junction(const MosDual& v, double is, double nvtm, double vjm, double isevjm, double ijth) {
+[[gnu::always_inline]] inline MosDual Junction(const MosDual& v, double is, double nvtm, double vjm, double isevjm,
+                                               double ijth) {
     const double gmin = Options.gmin;
     if (!(is > 0)) return gmin * v;
     if (ijth == 0 || v.v < vjm) {
@@ -364,7 +365,7 @@ struct ChannelResult {
         const double arg = v.v / nvtm;
         // Far in reverse bias (the exponential below e^-50) the exponential takes no
         // part: ev - 1 rounds to -1, and while Is/Nvtm stays below 1e5 GMIN, Is ev / Nvtm
-        // stays below a third of GMIN's last bit, so the slope rounds to GMIN. The
+        // stays below a third of half GMIN's last bit, so the slope rounds to GMIN. The
         // values are the full evaluation's, without its exponential.
         if (arg < -50 && is < 1e5 * gmin * nvtm) return ChainRule(v, is * -1.0 + gmin * v.v, gmin);
         const double ev = std::exp(std::clamp(arg, -350.0, 350.0));
