@@ -53,6 +53,17 @@ struct Bsim3BulkCache {
     alignas(16) unsigned char storage[24 * sizeof(double)];
 };
 
+// NQSMOD 1: the charge deficit qdef (the Q node's type-signed voltage, in units of
+// kBsim3NqsScale coulomb) relaxes towards the quasi-static channel charge qcheq at the
+// rate gtau (scaled as qdef); the relaxation current gtau * qdef charges the channel
+// from the drain (share dxpart) and the source and leaves the gate. cqcheq and cqdef
+// are the integrated currents of qcheq and of the scaled deficit. Kept apart from the
+// instance's other values, which most instances (without a charge node) need alone.
+struct Bsim3NqsValues {
+    double qdef = 0, cqdef = 0, gqdef = 0;
+    MosDual qcheq, cqcheq, gtau, dxpart = MosDual(0.5);
+};
+
 // What one level-8 instance keeps of its own: its size-dependent values (shared), the
 // junction values that follow from its areas and perimeters, and the load's results.
 struct Bsim3Values {
@@ -69,13 +80,8 @@ struct Bsim3Values {
     MosDual cqg, cqb, cqd;
     // For the noise: the effective mobility and the inversion charge of the channel.
     double ueff = 0, qinv = 0;
-    // NQSMOD 1: the charge deficit qdef (the Q node's type-signed voltage, in units of
-    // kBsim3NqsScale coulomb) relaxes towards the quasi-static channel charge qcheq at the
-    // rate gtau (scaled as qdef); the relaxation current gtau * qdef charges the channel
-    // from the drain (share dxpart) and the source and leaves the gate. cqcheq and cqdef
-    // are the integrated currents of qcheq and of the scaled deficit.
-    double qdef = 0, cqdef = 0, gqdef = 0;
-    MosDual qcheq, cqcheq, gtau, dxpart = MosDual(0.5);
+    // The charge deficit's values, for an instance with a charge node only.
+    std::unique_ptr<Bsim3NqsValues> nqs;
     Bsim3BulkCache bulk;
     // The source junction's current, kept likewise with the size record, the bias and GMIN.
     MosDual cbs_kept;

@@ -41,12 +41,13 @@ int AcStampBsim3(void* device) {
     // charge; the relaxation current enters the channel from drain and source and leaves
     // the gate.
     if (const int q = m.charge_node) {
-        const double gtau = s.gtau.v;
+        const Bsim3NqsValues& n = *s.nqs;
+        const double gtau = n.gtau.v;
         double cq[4];
-        ByNode(s.qcheq, cq);
+        ByNode(n.qcheq, cq);
         if (int error = AcAddReal(q, q, gtau)) return error;
         if (int error = AcAddImag(q, q, AcOmega * kBsim3NqsScale)) return error;
-        const double share[3] = {-1, s.dxpart.v, 1 - s.dxpart.v};
+        const double share[3] = {-1, n.dxpart.v, 1 - n.dxpart.v};
         for (int r = 0; r < 3; ++r)
             if (int error = AcAddReal(nodes[r], q, share[r] * gtau)) return error;
         for (int col = 0; col < 4; ++col)

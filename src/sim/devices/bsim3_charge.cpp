@@ -108,7 +108,7 @@ MosDual DepletionCharge(double k1ox, double coxwl, const MosDual& arg) {
     return coxwl * k1ox * (t1 - t0);
 }
 
-MosDual SmoothedVdseff(const MosDual& vdsat, const MosDual& vds) {
+[[gnu::always_inline]] inline MosDual SmoothedVdseff(const MosDual& vdsat, const MosDual& vds) {
     const MosDual v4 = vdsat - vds - kSmooth;
     const MosDual t0 = sqrt(v4 * v4 + 4 * kSmooth * vdsat);
     MosDual vdseff = vdsat - 0.5 * (v4 + t0);
@@ -121,9 +121,10 @@ MosDual SmoothedVdseff(const MosDual& vdsat, const MosDual& vds) {
 Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
                                    const Bsim3ChargeBias& in) {
     const int capmod = static_cast<int>(x[k.CAPMOD]);
-    const MosDual sqrtphis =
-        in.vbseff.v > 0 ? s.phis3 / (s.phi + 0.5 * in.vbseff) : sqrt(in.phis);
-    if (capmod == 0) return LongChannelCharges(s, x, k, in, sqrtphis, in.vbs);
+    if (capmod == 0) {
+        const MosDual sqrtphis = in.vbseff.v > 0 ? s.phis3 / (s.phi + 0.5 * in.vbseff) : sqrt(in.phis);
+        return LongChannelCharges(s, x, k, in, sqrtphis, in.vbs);
+    }
 
     const double cox = x[kBsim3CoxSlot], vtm = x[kBsim3VtmSlot];
     const double CoxWL = cox * s.WeffCV * s.LeffCV;
@@ -250,10 +251,9 @@ Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, co
     return q;
 }
 
-MosDual Bsim3OverlapCharge(int capmod, double cgo, double cgl, double ckappa, const MosDual& v) {
+MosDual Bsim3BiasedOverlapCharge(int capmod, double cgo, double cgl, double ckappa, const MosDual& v) {
     // Without a positive CKAPPA the lightly doped part has no depletion to follow: it
     // stays a fixed capacitance (the published forms divide by CKAPPA).
-    if (capmod == 0 || cgl == 0) return cgo * v;
     if (!(ckappa > 0)) return (cgo + cgl) * v;
     if (capmod == 1) {
         if (v.v < 0) return cgo * v - 0.5 * cgl * ckappa * (sqrt(1 - 4 * v / ckappa) - 1);
@@ -265,8 +265,7 @@ MosDual Bsim3OverlapCharge(int capmod, double cgo, double cgl, double ckappa, co
     return (cgo + cgl) * v - cgl * (t2 + 0.5 * ckappa * (t4 - 1));
 }
 
-MosDual Bsim3JunctionCharge(const Bsim3JunctionSide& j, const MosDual& v) {
-    if (v.v == 0) return (j.cj + j.cjsw + j.cjswg) * v;
+MosDual Bsim3BiasedJunctionCharge(const Bsim3JunctionSide& j, const MosDual& v) {
     if (v.v > 0) {
         const double t0 = j.cj + j.cjsw + j.cjswg;
         const double t1 = j.cj * j.mj / j.pb + j.cjsw * j.mjsw / j.pbsw + j.cjswg * j.mjswg / j.pbswg;

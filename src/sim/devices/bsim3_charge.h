@@ -34,15 +34,27 @@ Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, co
                                    const Bsim3ChargeBias& in);
 
 // Overlap charge of one gate edge at the gate-to-side voltage v (capmod 0 linear,
-// capmod 1 and above with the bias-dependent lightly doped part cgl).
-MosDual Bsim3OverlapCharge(int capmod, double cgo, double cgl, double ckappa, const MosDual& v);
+// capmod 1 and above with the bias-dependent lightly doped part cgl). The linear case,
+// the common one, is worked out where it is called.
+MosDual Bsim3BiasedOverlapCharge(int capmod, double cgo, double cgl, double ckappa, const MosDual& v);
+inline MosDual Bsim3OverlapCharge(int capmod, double cgo, double cgl, double ckappa, const MosDual& v) {
+    if (capmod == 0 || cgl == 0) return cgo * v;
+    return Bsim3BiasedOverlapCharge(capmod, cgo, cgl, ckappa, v);
+}
 
-// Depletion charge of one junction side at v: bottom, sidewall and gate-edge parts.
+// Depletion charge of one junction side at v: bottom, sidewall and gate-edge parts. At
+// zero bias, and for a side without capacitance under reverse bias (no junction area or
+// perimeter given), the charge is worked out where it is called.
 struct Bsim3JunctionSide {
     double cj, cjsw, cjswg;  // zero-bias capacitances
     double pb, pbsw, pbswg;  // potentials
     double mj, mjsw, mjswg;  // grading coefficients
 };
-MosDual Bsim3JunctionCharge(const Bsim3JunctionSide& side, const MosDual& v);
+MosDual Bsim3BiasedJunctionCharge(const Bsim3JunctionSide& side, const MosDual& v);
+inline MosDual Bsim3JunctionCharge(const Bsim3JunctionSide& side, const MosDual& v) {
+    if (v.v == 0) return (side.cj + side.cjsw + side.cjswg) * v;
+    if (v.v < 0 && !(side.cj > 0) && !(side.cjsw > 0) && !(side.cjswg > 0)) return MosDual(0.0);
+    return Bsim3BiasedJunctionCharge(side, v);
+}
 
 }  // namespace ob7

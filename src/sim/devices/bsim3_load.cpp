@@ -187,8 +187,9 @@ struct ChannelResult {
 
 // The drain current and the substrate current of the intrinsic device at (Vgs, Vds,
 // Vbs) of the present mode (Vds >= 0).
-ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
-                           Bsim3BulkCache& bulk, const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
+[[gnu::always_inline]] inline ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s,
+                                                         const double* x, const Bsim3Slots& k, Bsim3BulkCache& bulk,
+                                                         const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
     const auto& p = s.p;
     const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot], tox = x[k.TOX];
     const double Leff = s.Leff, M = m.M, weff = s.Weff / M;
@@ -355,12 +356,19 @@ ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s, co
 }
 
 // Junction current with the IJTH linearisation, GMIN included.
-MosDual Junction(const MosDual& v, double is, double nvtm, double vjm, double isevjm, double ijth) {
+[[gnu::always_inline]] inline MosDual Junction(const MosDual& v, double is, double nvtm, double vjm, double isevjm,
+                                               double ijth) {
     const double gmin = Options.gmin;
     if (!(is > 0)) return gmin * v;
     if (ijth == 0 || v.v < vjm) {
         // A function of v alone: its value and slope, then the chain rule once.
-        const double ev = std::exp(std::clamp(v.v / nvtm, -350.0, 350.0));
+        const double arg = v.v / nvtm;
+        // Far in reverse bias (the exponential below e^-50) the exponential takes no
+        // part: ev - 1 rounds to -1, and while Is/Nvtm stays below 1e5 GMIN, Is ev / Nvtm
+        // stays below a third of half GMIN's last bit, so the slope rounds to GMIN. The
+        // values are the full evaluation's, without its exponential.
+        if (arg < -50 && is < 1e5 * gmin * nvtm) return ChainRule(v, is * -1.0 + gmin * v.v, gmin);
+        const double ev = std::exp(std::clamp(arg, -350.0, 350.0));
         return ChainRule(v, is * (ev - 1) + gmin * v.v, is * ev / nvtm + gmin);
     }
     return isevjm - is + (v - vjm) * isevjm / nvtm + gmin * v;
@@ -420,18 +428,31 @@ void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const double* x, const 
     double by_qdef[4] = {};
     MosDual iq;
     if (nqs) {
-        const MosDual relax = s.gtau * s.qdef;
-        ig -= relax, id += s.dxpart * relax, is += (1 - s.dxpart) * relax;
-        by_qdef[0] = -s.gtau.v, by_qdef[1] = s.dxpart.v * s.gtau.v, by_qdef[2] = (1 - s.dxpart.v) * s.gtau.v;
-        iq = relax + s.cqdef - s.cqcheq;
+        const Bsim3NqsValues& n = *s.nqs;
+        const MosDual relax = n.gtau * n.qdef;
+        ig -= relax, id += n.dxpart * relax, is += (1 - n.dxpart) * relax;
+        by_qdef[0] = -n.gtau.v, by_qdef[1] = n.dxpart.v * n.gtau.v, by_qdef[2] = (1 - n.dxpart.v) * n.gtau.v;
+        iq = relax + n.cqdef - n.cqcheq;
     }
     double gG[4], gD[4], gS[4], gB[4];
     ByNode(ig, gG), ByNode(id, gD), ByNode(is, gS), ByNode(ib, gB);
     const auto equivalent = [&](const MosDual& c, double dq) {
-        return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs - dq * s.qdef);
+        return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs - dq * s.nqs->qdef);
     };
-    const double rhs_terms[4] = {equivalent(ig, by_qdef[0]), equivalent(id, by_qdef[1]), equivalent(is, by_qdef[2]),
-                                 equivalent(ib, 0)};
+    // The right-hand side terms and the intrinsic values are built where a bypassed load
+    // finds them (kept only when the instance qualifies). Without a charge node the
+    // deficit's terms are zero and left out.
+    double* const rhs_terms = s.kept_stamp.data();
+    if (nqs) {
+        rhs_terms[0] = equivalent(ig, by_qdef[0]), rhs_terms[1] = equivalent(id, by_qdef[1]);
+        rhs_terms[2] = equivalent(is, by_qdef[2]), rhs_terms[3] = equivalent(ib, 0);
+    } else {
+        const auto quasi_static = [&](const MosDual& c) {
+            return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs);
+        };
+        rhs_terms[0] = quasi_static(ig), rhs_terms[1] = quasi_static(id);
+        rhs_terms[2] = quasi_static(is), rhs_terms[3] = quasi_static(ib);
+    }
     double* rhs = RightHandSide.data();
     rhs[G] -= rhs_terms[0];
     rhs[D] -= rhs_terms[1];
@@ -444,12 +465,12 @@ void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const double* x, const 
     if (grds == 0 && gdrain == 0 && gsource == 0 && ggate == 0 && gbulk == 0) {
         // Without series resistances or shunt only the intrinsic positions of the 32
         // carry values: the others would add zeros.
-        const double intrinsic[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
-                                    gB[d], gB[sp], gD[g], gD[b], gD[sp], gS[g], gS[b], gS[d]};
+        double* const intrinsic = s.kept_stamp.data() + 4;
+        const double values[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
+                                 gB[d], gB[sp], gD[g], gD[b], gD[sp], gS[g], gS[b], gS[d]};
+        std::copy(values, values + 16, intrinsic);
         StampIntrinsic(intrinsic);
         if (!nqs) {
-            std::copy(rhs_terms, rhs_terms + 4, s.kept_stamp.begin());
-            std::copy(intrinsic, intrinsic + 16, s.kept_stamp.begin() + 4);
             s.kept_vgs = vgs, s.kept_vds = vds, s.kept_vbs = vbs;
             s.stamp_kept = true;
         }
@@ -457,7 +478,7 @@ void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const double* x, const 
         StampWithSeries(grds, gdrain, gsource, ggate, gbulk, gG, gD, gS, gB);
     }
     if (!nqs) return;
-    const double gqq = s.gqdef + s.gtau.v;
+    const double gqq = s.nqs->gqdef + s.nqs->gtau.v;
     rhs[m.charge_node] -= equivalent(iq, gqq);
     double gQ[4];
     ByNode(iq, gQ);
@@ -494,7 +515,7 @@ void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, co
     MosDual qbd = Bsim3JunctionCharge({m.Cbd, m.Cbdsw, v.cbdswg, s.pb, s.pbsw, s.pbswg, mj, mjsw, mjswg}, Vbd);
     if (tt > 0) qbs += tt * cbs, qbd += tt * cbd;
     m.capbs = qbs.d[2], m.capbd = -qbd.d[1];
-    v.qinv = (in.qg + in.qb).v;
+    v.qinv = in.qg.v + in.qb.v;
     v.qg = qgdo + qgso + qgb;
     v.qb = qbs + qbd - qgb;
     v.qd = -qgdo - qbd;
@@ -505,9 +526,10 @@ void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, co
     // Non-quasi-static: the intrinsic charges reach the terminals only through the
     // charge deficit; the drain's share of the relaxation current is its share of the
     // quasi-static channel charge.
-    v.qcheq = -(in.qg + in.qb);
-    v.dxpart = v.qcheq.v != 0 ? qd_int / v.qcheq : MosDual(0.5);
-    v.gtau = NqsRelaxationRate(s, x, v.qcheq);
+    Bsim3NqsValues& n = *v.nqs;
+    n.qcheq = -(in.qg + in.qb);
+    n.dxpart = n.qcheq.v != 0 ? qd_int / n.qcheq : MosDual(0.5);
+    n.gtau = NqsRelaxationRate(s, x, n.qcheq);
 }
 
 // The charge states 0 to 2 (with NQS also the scaled deficit, 3, and qcheq, 4) and their
@@ -516,7 +538,7 @@ void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     double* sv = StateValues.data();
     double* sd = StateDerivatives.data();
     sv[state] = s.qg.v, sv[state + 4] = s.qb.v, sv[state + 8] = s.qd.v;
-    if (nqs) sv[state + 12] = kBsim3NqsScale * s.qdef, sv[state + 16] = s.qcheq.v;
+    if (nqs) sv[state + 12] = kBsim3NqsScale * s.nqs->qdef, sv[state + 16] = s.nqs->qcheq.v;
     const int count = nqs ? 5 : 3;
     constexpr int kOrder[5] = {4, 0, 8, 12, 16};
     if (InitMode == kInitTransient)
@@ -527,7 +549,10 @@ void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     const double ag0 = IntegrationCoefficients[0];
     const auto current = [&](const MosDual& q, int at) { return ChainRule(q, sd[at], ag0); };
     s.cqg = current(s.qg, state), s.cqb = current(s.qb, state + 4), s.cqd = current(s.qd, state + 8);
-    if (nqs) s.cqdef = sd[state + 12], s.gqdef = kBsim3NqsScale * ag0, s.cqcheq = current(s.qcheq, state + 16);
+    if (nqs) {
+        Bsim3NqsValues& n = *s.nqs;
+        n.cqdef = sd[state + 12], n.gqdef = kBsim3NqsScale * ag0, n.cqcheq = current(n.qcheq, state + 16);
+    }
 }
 
 void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
@@ -545,7 +570,8 @@ void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
     double vbs, vgs, vds, qdef = 0;
     bool from_solution = true;
     if (InitMode == kInitSmallSignal) {
-        vbs = m.vbs, vgs = m.vgs, vds = m.vds, qdef = s.qdef;
+        vbs = m.vbs, vgs = m.vgs, vds = m.vds;
+        if (nqs) qdef = s.nqs->qdef;
         from_solution = false;
     } else if (InitMode == kInitTransient) {
         vbs = m.vbs1, vgs = m.vgs1, vds = m.vds1;
@@ -640,8 +666,9 @@ void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
     const MosDual cbd = Junction(Vbd, m.IsD, nvtm, s.vjdm, s.IsEvjdm, ijth);
     m.mode = vds >= 0 ? 1 : -1;
     const bool normal = m.mode > 0;
-    const ChannelResult ch = normal ? Bsim3Channel(m, z, x, k, s.bulk, Vgs, Vds, Vbs)
-                                    : Bsim3Channel(m, z, x, k, s.bulk, Vgs - Vds, -Vds, Vbd);
+    // One evaluation in the frame of the mode (inlined once).
+    const ChannelResult ch = Bsim3Channel(m, z, x, k, s.bulk, normal ? Vgs : Vgs - Vds, normal ? Vds : -Vds,
+                                          normal ? Vbs : Vbd);
     const MosDual id = normal ? ch.ids + ch.isub - cbd : -ch.ids - cbd;
     const MosDual ib = cbs + cbd - ch.isub;
 
@@ -667,14 +694,18 @@ void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
         }
     }
     m.vbs = vbs, m.vgs = vgs, m.vds = vds, m.vbd = vbs - vds;
-    s.qdef = qdef;
     s.id = id, s.ib = ib;
     s.is = normal ? -ch.ids - cbs : ch.ids + ch.isub - cbs;
 
-    s.cqg = s.cqb = s.cqd = s.cqcheq = MosDual(0.0);
-    s.cqdef = s.gqdef = 0;
-    // Without charges the deficit still relaxes (to zero, at the last channel charge's rate).
-    if (nqs) s.gtau = NqsRelaxationRate(z, x, MosDual(s.qcheq.v)), s.dxpart = MosDual(s.dxpart.v);
+    s.cqg = s.cqb = s.cqd = MosDual(0.0);
+    if (nqs) {
+        // Without charges the deficit still relaxes (to zero, at the last channel charge's rate).
+        Bsim3NqsValues& n = *s.nqs;
+        n.qdef = qdef;
+        n.cqcheq = MosDual(0.0);
+        n.cqdef = n.gqdef = 0;
+        n.gtau = NqsRelaxationRate(z, x, MosDual(n.qcheq.v)), n.dxpart = MosDual(n.dxpart.v);
+    }
     // The small-signal load keeps the charges for the AC stamp and integrates nothing,
     // but still stamps every entry its set-up requested.
     if (CapacitancesNeeded()) {
@@ -685,9 +716,11 @@ void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
     StampBsim3(m, s, x, k, type, vgs, vds, vbs);
 
     const double grds = x[k.RDS];
-    const double relax = nqs ? s.gtau.v * qdef : 0;
+    const double relax = nqs ? s.nqs->gtau.v * qdef : 0;
+    // The drain's share of it (zero without a charge node).
+    const double drain_relax = nqs ? s.nqs->dxpart.v * relax : 0.0;
     m.Ig = type * (s.cqg.v - relax);
-    m.Id = type * (id.v + s.cqd.v + s.dxpart.v * relax + grds * vds);
+    m.Id = type * (id.v + s.cqd.v + drain_relax + grds * vds);
     m.ID = m.Id;
     m.Ib = type * (ib.v + s.cqb.v);
     m.Is = -(m.Ig + m.Id + m.Ib);
@@ -696,7 +729,7 @@ void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
     if (m.gsource != 0) pd += m.Is * m.Is / m.gsource;
     if (m.gbulk != 0) pd += m.Ib * m.Ib / m.gbulk;
     m.power_dissipated = pd;
-    m.power_stored = vgs * (s.cqg.v - relax) + vds * (s.cqd.v + s.dxpart.v * relax) + vbs * s.cqb.v;
+    m.power_stored = vgs * (s.cqg.v - relax) + vds * (s.cqd.v + drain_relax) + vbs * s.cqb.v;
     if (pd > 0.1) m.region = kRegionHot;
     Run.power_dissipated += pd;
     Run.power_stored += m.power_stored;
