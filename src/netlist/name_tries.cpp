@@ -40,7 +40,11 @@ int NameTrie::FindEdge(int node, int slot) const {
     return -1;
 }
 
-int NameTrie::Insert(const std::string& name, int value) {
+int NameTrie::Insert(const std::string& name, int value) { return Store(name, value, true); }
+
+int NameTrie::InsertIfAbsent(const std::string& name, int value) { return Store(name, value, false); }
+
+int NameTrie::Store(const std::string& name, int value, bool replace) {
     int node = 0;
     for (size_t i = 0; i < name.size(); ++i) {
         const int s = kSlots.slot[static_cast<unsigned char>(name[i])];
@@ -55,7 +59,7 @@ int NameTrie::Insert(const std::string& name, int value) {
             firstEdge_[node] = e;
         }
         if (i + 1 == name.size()) {
-            edges_[e].value = value;
+            if (replace || edges_[e].value < 0) edges_[e].value = value;
             return 0;
         }
         int child = edges_[e].child;

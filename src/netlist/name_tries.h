@@ -22,6 +22,8 @@ public:
     NameTrie() { Clear(); }
     // 0; an empty name stores nothing.
     int Insert(const std::string& name, int value);
+    // As Insert, but a name that already has a value keeps it.
+    int InsertIfAbsent(const std::string& name, int value);
     int Lookup(const std::string& name) const;
     int InnerNodeCount() const { return static_cast<int>(firstEdge_.size()) - 1; }
     void Clear();
@@ -38,6 +40,7 @@ private:
         int32_t next = -1;   // the node's next edge
         uint8_t slot = 0;
     };
+    int Store(const std::string& name, int value, bool replace);
     // The edge of a slot under a node, -1 when the slot is unused.
     int FindEdge(int node, int slot) const;
     std::vector<int32_t> firstEdge_;  // per node, -1 for none
