@@ -46,6 +46,7 @@ struct NoiseSourceTable {
     double output_noise = 0;
     bool output_noise_known = false;
     int count() const { return used; }
+    const NoiseSource& Source(int i) const { return room[static_cast<size_t>(i)]; }
 };
 extern NoiseSourceTable NoiseSources;
 
