@@ -1,6 +1,5 @@
 #include "sim/engine/noise_sources.h"
 
-#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <new>
@@ -15,9 +14,7 @@ namespace ob7 {
 NoiseSelection Noise;
 NoiseSourceTable NoiseSources;
 
-void GrowNoiseSources() {
-    NoiseSources.room.resize(std::max<size_t>(16, 2 * NoiseSources.room.size()));
-}
+void SizeNoiseRoom(size_t size) { NoiseSources.room.resize(size); }
 
 void AddShotFlickerNoise(int a, int b, double s0, double kf, double x, double f, double ef) {
     const double flicker = ef == 1.0 ? kf * x / f : kf * x / std::pow(f, ef);
@@ -42,8 +39,9 @@ int AllocNoiseTables() {
         3 * (lists[kDiodeList].count + lists[kJfetList].count + lists[kGaasfetList].count) +
         5 * (lists[kBjtList].count + lists[kMosfetList].count);
     try {
-        NoiseSources.room.assign(capacity, NoiseSource{});
         NoiseSources.used = 0;
+        NoiseSources.room.clear();
+        SizeNoiseRoom(capacity);
     } catch (const std::bad_alloc&) {
         FreeNoiseTables();
         return kMsgInsufficientMemory;

@@ -8,7 +8,9 @@
 // current densities (A/sqrt(Hz)) between node pairs; the output noise is then
 // sqrt(sum |Z(a) - Z(b)|^2 density^2).
 
+#include <algorithm>
 #include <complex>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -50,14 +52,15 @@ struct NoiseSourceTable {
 };
 extern NoiseSourceTable NoiseSources;
 
-// More sources than the room holds (a kind that adds beyond its share): twice the room.
-[[gnu::noinline]] void GrowNoiseSources();
+// Room for `size` sources, the present ones kept (the table's allocation, and twice the
+// room when a kind adds beyond its share).
+[[gnu::noinline]] void SizeNoiseRoom(size_t size);
 // A source of the given density between a and b; nothing when a == b. Inline: a large
 // circuit adds hundreds of thousands in a run.
 inline void AddNoiseSource(int a, int b, double density) {
     if (a == b) return;
     NoiseSourceTable& t = NoiseSources;
-    if (static_cast<size_t>(t.used) == t.room.size()) GrowNoiseSources();
+    if (static_cast<size_t>(t.used) == t.room.size()) SizeNoiseRoom(std::max<size_t>(16, 2 * t.room.size()));
     t.room[static_cast<size_t>(t.used++)] = {a > 0 ? a : 0, b > 0 ? b : 0, density};
 }
 // A source of density sqrt(s0 + kf x / f^ef) (ef exactly 1: kf x / f).
