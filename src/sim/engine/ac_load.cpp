@@ -75,7 +75,6 @@ void FreeAcVectors() {
     for (std::vector<double>* v : {&AcRightHandSide, &AcSolution, &AcPreviousIterate, &SavedExcitation})
         std::vector<double>().swap(*v);
     ReleaseAcLoadParts();
-    ForgetOutputNoise();
 }
 
 namespace {
