@@ -420,6 +420,17 @@ void NumericOutputWriter::WriteLimits() {
     }
 }
 
+namespace {
+
+// The engineering suffix step (0 femto to 9 tera, 5 unity) of a magnitude.
+int EngineeringStepOf(double a) {
+    if (a == 0) return 5;
+    const int leading = DecimalExponent(a);
+    return std::clamp((leading >= 0 ? leading / 3 : (leading - 2) / 3) + 5, 0, 9);
+}
+
+}  // namespace
+
 // An operating-point value: a leading blank, the engineering form padded to its digits with
 // its suffix (a blank for unity); large circuits print thousands, so it avoids printf. The
 // text is in `scratch`, until the next call with it.
@@ -429,17 +440,25 @@ std::string_view NumericOutputWriter::OperatingText(double value, std::string& s
     const bool plain = value == 0 || (a >= EngineeringScaleFloor && a < 1e15);
     if (spec.style || !plain || spec.digits < 0 || spec.digits > 15)
         return scratch = FormatNumberText(value, spec.digits, spec.style, kNumLeadingBlank | kNumPadZeros);
-    int step = 5;
-    if (a != 0) {
-        const int leading = DecimalExponent(a);
-        step = std::clamp((leading >= 0 ? leading / 3 : (leading - 2) / 3) + 5, 0, 9);
-    }
+    const int step = EngineeringStepOf(a);
     char text[kCellSize];
     text[0] = ' ';
     char* end = WriteFixedDecimal(text + 1, text + kCellSize - 4, value / EngineeringSuffixTable[step].factor, spec.digits);
+    // The suffix (at most "MEG") fits in the room kept behind the digits.
+    for (const char* u = EngineeringSuffixTable[step].upper; *u; ++u) *end++ = *u;
     scratch.assign(text, end);
-    scratch += EngineeringSuffixTable[step].upper;
     return scratch;
+}
+
+size_t NumericOutputWriter::OperatingTextWidthBound(double value) const {
+    const NumberFormatSpec& spec = operatingPointFormat;
+    const double a = std::fabs(value);
+    const bool plain = value == 0 || (a >= EngineeringScaleFloor && a < 1e15);
+    if (spec.style || !plain || spec.digits < 0 || spec.digits > 15) return SIZE_MAX;
+    const int step = EngineeringStepOf(a);
+    // The scaled value lies below 1000, so it rounds to at most four whole digits.
+    return 1 + (std::signbit(value) ? 1 : 0) + 4 + 1 + static_cast<size_t>(spec.digits) +
+           std::strlen(EngineeringSuffixTable[step].upper);
 }
 
 void NumericOutputWriter::WriteOperatingPoint() {
@@ -454,7 +473,8 @@ void NumericOutputWriter::WriteOperatingPoint() {
     for (const auto* list : {&op.nodes, &op.inductors})
         for (const NamedValue& v : *list) {
             N = std::max(N, static_cast<int>(v.name.size()));
-            V = std::max(V, static_cast<int>(OperatingText(v.value, scratch).size()));
+            if (OperatingTextWidthBound(v.value) > static_cast<size_t>(V))
+                V = std::max(V, static_cast<int>(OperatingText(v.value, scratch).size()));
         }
     if (V <= 10) V = 11;
     const int C = std::max(1, width / (N + V + 3));
@@ -544,7 +564,8 @@ int NumericOutputWriter::DeviceValueWidth(const OperatingPointReport& op) const 
     size_t V = 10;
     for (const DeviceTable& table : op.tables) {
         for (const DeviceColumn& d : table.devices) V = std::max({V, size_t{d.part_size}, size_t{d.model_size}});
-        for (double v : table.values) V = std::max(V, OperatingText(v, scratch).size());
+        for (double v : table.values)
+            if (OperatingTextWidthBound(v) > V) V = std::max(V, OperatingText(v, scratch).size());
     }
     return static_cast<int>(V);
 }

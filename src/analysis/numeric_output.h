@@ -134,6 +134,9 @@ private:
     int FormatTableCell(const TableColumn& col, double value, char* out) const;
     int DeviceValueWidth(const OperatingPointReport& op) const;
     std::string_view OperatingText(double value, std::string& scratch) const;
+    // A width that OperatingText's text of the value cannot exceed (without writing it);
+    // SIZE_MAX when only the text tells.
+    size_t OperatingTextWidthBound(double value) const;
 
     const int kind_;
     const AnalysisSetup& setup_;

@@ -32,30 +32,54 @@ int TrieSlot(unsigned char c) { return kSlots.slot[c]; }
 void NameTrie::Clear() {
     firstEdge_.assign(1, -1);
     edges_.clear();
+    slotTables_.clear();
 }
 
 int NameTrie::FindEdge(int node, int slot) const {
-    for (int e = firstEdge_[node]; e >= 0; e = edges_[e].next)
+    const int first = firstEdge_[node];
+    if (first <= -2) return slotTables_[static_cast<size_t>(-2 - first) * kTrieSlots + slot];
+    for (int e = first; e >= 0; e = edges_[e].next)
         if (edges_[e].slot == slot) return e;
     return -1;
 }
 
-int NameTrie::Insert(const std::string& name, int value) {
+int NameTrie::AddEdge(int node, int slot) {
+    const int e = static_cast<int>(edges_.size());
+    Edge edge;
+    edge.slot = static_cast<uint8_t>(slot);
+    const int first = firstEdge_[node];
+    if (first <= -2) {
+        edges_.push_back(edge);
+        slotTables_[static_cast<size_t>(-2 - first) * kTrieSlots + slot] = e;
+        return e;
+    }
+    int listed = 0;
+    for (int x = first; x >= 0; x = edges_[x].next) ++listed;
+    edge.next = first;
+    edges_.push_back(edge);
+    firstEdge_[node] = e;
+    if (listed + 1 < kListedEdges) return e;
+    // Branching wide: the node's edges go into a slot table of their own.
+    const size_t table = slotTables_.size() / kTrieSlots;
+    slotTables_.resize(slotTables_.size() + kTrieSlots, -1);
+    for (int x = e; x >= 0; x = edges_[x].next) slotTables_[table * kTrieSlots + edges_[x].slot] = x;
+    firstEdge_[node] = -2 - static_cast<int32_t>(table);
+    return e;
+}
+
+int NameTrie::Insert(const std::string& name, int value) { return Store(name, value, true); }
+
+int NameTrie::InsertIfAbsent(const std::string& name, int value) { return Store(name, value, false); }
+
+int NameTrie::Store(const std::string& name, int value, bool replace) {
     int node = 0;
     for (size_t i = 0; i < name.size(); ++i) {
         const int s = kSlots.slot[static_cast<unsigned char>(name[i])];
         if (s == 255) return 0;
         int e = FindEdge(node, s);
-        if (e < 0) {
-            e = static_cast<int>(edges_.size());
-            Edge edge;
-            edge.slot = static_cast<uint8_t>(s);
-            edge.next = firstEdge_[node];
-            edges_.push_back(edge);
-            firstEdge_[node] = e;
-        }
+        if (e < 0) e = AddEdge(node, s);
         if (i + 1 == name.size()) {
-            edges_[e].value = value;
+            if (replace || edges_[e].value < 0) edges_[e].value = value;
             return 0;
         }
         int child = edges_[e].child;

@@ -16,12 +16,16 @@ int TrieSlot(unsigned char c);
 // A 44-way trie from names to int values (-1 none). A name is stored in the slot of its
 // last character; a character outside the trie set ends the walk (nothing stored,
 // nothing found). A node keeps only the slots in use, as a list of edges: a node of 44
-// slots would cost 352 bytes for every character of a name that shares no prefix.
+// slots would cost 352 bytes for every character of a name that shares no prefix. A node
+// that comes to branch many ways (numbered names: R1 to R2000) gets a table of its 44
+// slots instead, so that a walk does not search a long list at every character.
 class NameTrie {
 public:
     NameTrie() { Clear(); }
     // 0; an empty name stores nothing.
     int Insert(const std::string& name, int value);
+    // As Insert, but a name that already has a value keeps it.
+    int InsertIfAbsent(const std::string& name, int value);
     int Lookup(const std::string& name) const;
     int InnerNodeCount() const { return static_cast<int>(firstEdge_.size()) - 1; }
     void Clear();
@@ -29,6 +33,7 @@ public:
     void ShrinkToFit() {
         firstEdge_.shrink_to_fit();
         edges_.shrink_to_fit();
+        slotTables_.shrink_to_fit();
     }
 
 private:
@@ -38,10 +43,17 @@ private:
         int32_t next = -1;   // the node's next edge
         uint8_t slot = 0;
     };
+    // Edges a node lists before it takes a slot table.
+    static constexpr int kListedEdges = 8;
+    int Store(const std::string& name, int value, bool replace);
     // The edge of a slot under a node, -1 when the slot is unused.
     int FindEdge(int node, int slot) const;
-    std::vector<int32_t> firstEdge_;  // per node, -1 for none
+    // A new edge under a node; the node takes a slot table at kListedEdges edges.
+    int AddEdge(int node, int slot);
+    // Per node: -1 for no edge, the first listed edge, or -2 - t for slot table t.
+    std::vector<int32_t> firstEdge_;
     std::vector<Edge> edges_;
+    std::vector<int32_t> slotTables_;  // kTrieSlots edges (-1 none) a table
 };
 
 // 1 when the name is empty or holds a character that is not a name character (letters,

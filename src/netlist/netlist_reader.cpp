@@ -561,9 +561,10 @@ int FindNodeEntry(NetlistCircuit& c, const std::string& name, int scope) {
     std::string n = name;
     if (n.size() >= 2 && n.front() == '[' && n.back() == ']') n = n.substr(1, n.size() - 2);
     for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    int e = LookupNode(c.nodes, IsGlobalNodeName(n) ? n : MakeScopedName(c.tables, n, scope));
-    if (e < 0 && StartsWith(n, "$G_")) e = LookupNode(c.nodes, n);
-    return e;
+    // A global name, or any name at the top level, is its own key: it is upper case already.
+    const bool topLevel = scope == 1 || scope < 0 || scope >= static_cast<int>(c.tables.scopes.size());
+    if (topLevel || IsGlobalNodeName(n)) return LookupNode(c.nodes, n);
+    return LookupNode(c.nodes, MakeScopedName(c.tables, n, scope));
 }
 
 int FindNodeByName(NetlistCircuit& c, const std::string& name, int scope) {
@@ -683,7 +684,7 @@ int InsertPartNames(NetlistCircuit& c) {
         NetlistPart& p = c.parts[i];
         p.scopedName = GetScopedPartName(c.tables, p);
         // A name used twice finds its first part, as the walk of the list does.
-        if (c.partTrie.Lookup(p.scopedName) < 0) c.partTrie.Insert(p.scopedName, static_cast<int>(i));
+        c.partTrie.InsertIfAbsent(p.scopedName, static_cast<int>(i));
     }
     return 0;
 }
@@ -691,7 +692,9 @@ int InsertPartNames(NetlistCircuit& c) {
 int FindPartByName(NetlistCircuit& c, const std::string& nameIn, int scope) {
     std::string name = nameIn.substr(0, 100);
     for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    const std::string key = scope < 0 || scope == 1 ? name : MakeScopedName(c.tables, name, scope);
+    const bool topLevel = scope < 0 || scope == 1;
+    if (topLevel && c.partTrie.InnerNodeCount() > 0) return c.partTrie.Lookup(name);
+    const std::string key = topLevel ? name : MakeScopedName(c.tables, name, scope);
     if (c.partTrie.InnerNodeCount() > 0) return c.partTrie.Lookup(key);
     for (size_t i = 0; i < c.parts.size(); ++i) {
         const NetlistPart& p = c.parts[i];

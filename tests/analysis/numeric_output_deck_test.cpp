@@ -57,6 +57,28 @@ TEST_F(NumericOutputDecks, DigitsFollowNumdgtAndThePreference) {
     EXPECT_NE(Read("op.TNO").find("666.6666667M"), std::string::npos) << Read("op.TNO");
 }
 
+// The operating point's value columns are as wide as their widest text, wherever it
+// stands: here the last node's negative mega-volt value (12 characters with its blank)
+// and the mega-watt powers of the device tables (11), each after narrower values.
+TEST_F(NumericOutputDecks, OperatingPointColumnsFitTheirWidestValue) {
+    ASSERT_EQ(Run("widths.cir",
+                  "widths\nV2 a 0 DC 3\nR2 a b 1k\nR3 b 0 1k\nI1 c 0 DC 1\nR1 c 0 200MEG\n.TRAN 1u 2u\n"
+                  ".PRINT TRAN V(a)\n.END\n",
+                  0),
+              0)
+        << AllReports();
+    const std::string out = Read("widths.TNO");
+    EXPECT_NE(out.find("Node          Voltage  Node          Voltage  Node          Voltage \n"
+                       "A              3.000   B              1.500   C         -200.000MEG \n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("                   R2             R3             R1\nPower Terms:\n"
+                       "PD             2.250M         2.250M     200.000MEG \n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Ir             1.500M         1.500M        -1.000  \n"), std::string::npos) << out;
+}
+
 // The same bias point twice: the second run's base current is the first's, not the first
 // run's charging currents added to it. The reference gives IB = 38.725 uA, IC = 3.9266 mA;
 // the physical constants of our models put VBE, and so IB, 3e-4 apart from it.

@@ -371,8 +371,8 @@ TEST_F(Bsim1Devices, ChannelNoiseFollowsTheLevelsNoiseParameters) {
                                          : 1e-30 * std::pow(std::fabs(m->cd), 1.2) / (cox * area * f);
         double channel = 0, drain = 0;
         for (int i = 0; i < NoiseSources.count(); ++i) {
-            if (NoiseSources.node_a[i] == 4 && NoiseSources.node_b[i] <= 0) channel = NoiseSources.density[i];
-            if (NoiseSources.node_a[i] == 4 && NoiseSources.node_b[i] == 1) drain = NoiseSources.density[i];
+            if (NoiseSources.Source(i).node_a == 4 && NoiseSources.Source(i).node_b <= 0) channel = NoiseSources.Source(i).density;
+            if (NoiseSources.Source(i).node_a == 4 && NoiseSources.Source(i).node_b == 1) drain = NoiseSources.Source(i).density;
         }
         EXPECT_GT(flicker, 0.1 * 8.0 / 3.0 * kt * m->gm);  // both terms weigh
         EXPECT_NEAR(channel * channel, 8.0 / 3.0 * kt * m->gm + flicker, 1e-9 * channel * channel);

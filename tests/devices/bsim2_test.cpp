@@ -303,7 +303,7 @@ TEST_F(Bsim2Devices, ChannelNoiseReadsTheLevelsNoiseParameters) {
     const double flicker = 1e-30 * std::pow(std::fabs(m->cd), 1.2) / (cox * area * f);
     double channel = 0;
     for (int i = 0; i < NoiseSources.count(); ++i)
-        if (NoiseSources.node_a[i] == 1 && NoiseSources.node_b[i] <= 0) channel = NoiseSources.density[i];
+        if (NoiseSources.Source(i).node_a == 1 && NoiseSources.Source(i).node_b <= 0) channel = NoiseSources.Source(i).density;
     EXPECT_NEAR(channel * channel, 8.0 / 3.0 * kt * m->gm + flicker, 1e-9 * channel * channel);
 }
 

@@ -347,9 +347,9 @@ TEST_F(Bsim3Devices, ChannelNoiseMatchesTheReference) {
             NoiseSources = {};
             ASSERT_EQ(AddBsim3NoiseSources(f), 0);
             ASSERT_EQ(NoiseSources.count(), 1);
-            EXPECT_EQ(NoiseSources.node_a[0], d);
-            EXPECT_EQ(NoiseSources.node_b[0], 0);
-            EXPECT_NEAR(NoiseSources.density[0], c.onoise[i] / z, c.tolerance * c.onoise[i] / z) << f;
+            EXPECT_EQ(NoiseSources.Source(0).node_a, d);
+            EXPECT_EQ(NoiseSources.Source(0).node_b, 0);
+            EXPECT_NEAR(NoiseSources.Source(0).density, c.onoise[i] / z, c.tolerance * c.onoise[i] / z) << f;
         }
         FreeSimulationState();
         ClearCircuitModels();

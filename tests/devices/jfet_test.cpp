@@ -306,10 +306,10 @@ TEST_F(Jfets, NoiseSources) {
     ASSERT_EQ(AddJfetNoiseSources(1e3), 0);
     ASSERT_EQ(NoiseSources.count(), 3);
     const double kt4 = 4 * 1.3806226e-23 * 300.15;
-    EXPECT_NEAR(NoiseSources.density[0], std::sqrt(kt4 / 100), 1e-15);
-    EXPECT_NEAR(NoiseSources.density[1], std::sqrt(kt4 / 50), 1e-15);
+    EXPECT_NEAR(NoiseSources.Source(0).density, std::sqrt(kt4 / 100), 1e-15);
+    EXPECT_NEAR(NoiseSources.Source(1).density, std::sqrt(kt4 / 50), 1e-15);
     Jfet* j = static_cast<Jfet*>(DeviceListTable[kJfetList].first);
-    EXPECT_NEAR(NoiseSources.density[2], std::sqrt(2.0 / 3.0 * kt4 * std::fabs(j->gm)), 1e-15);
+    EXPECT_NEAR(NoiseSources.Source(2).density, std::sqrt(2.0 / 3.0 * kt4 * std::fabs(j->gm)), 1e-15);
 }
 
 // At 127 degrees: VTO moves by VTOTC per degree, BETA by 1.01^(BETATCE dT), and the

@@ -128,8 +128,8 @@ TEST_F(Switches, NoiseOfThePresentResistance) {
     NoiseSources = {};
     ASSERT_EQ(AddSwitchNoiseSources(1e3), 0);
     ASSERT_EQ(NoiseSources.count(), 1);
-    EXPECT_NEAR(NoiseSources.density[0], std::sqrt(4 * 1.3806226e-23 * 300.15 / 10), 1e-22);
-    EXPECT_EQ(NoiseSources.node_a[0], 2);
+    EXPECT_NEAR(NoiseSources.Source(0).density, std::sqrt(4 * 1.3806226e-23 * 300.15 / 10), 1e-22);
+    EXPECT_EQ(NoiseSources.Source(0).node_a, 2);
 }
 
 // A switch whose on resistance is given as 0 conducts with RMIN, not with an infinite

@@ -308,12 +308,12 @@ TEST(NoiseSourceHelpers, DensitiesAndShotFlicker) {
     AddNoiseSource(3, 3, 1.0);  // a source across one node adds nothing
     AddNoiseSource(-1, 2, 1.0);
     ASSERT_EQ(NoiseSources.count(), 1);
-    EXPECT_EQ(NoiseSources.node_a[0], 0);
+    EXPECT_EQ(NoiseSources.Source(0).node_a, 0);
     EXPECT_DOUBLE_EQ(NoiseDensity(1, -1e-3, 0), 3.2043836e-22);
     EXPECT_DOUBLE_EQ(NoiseDensity(3, 5, 5), 1.0);
     // sqrt(S0 + KF X / f^EF): 1e-20 + 1e-16 * 1e-4 / 100^1.5 = 1e-20 + 1e-23
     AddShotFlickerNoise(1, 0, 1e-20, 1e-16, 1e-4, 100.0, 1.5);
-    EXPECT_NEAR(NoiseSources.density[1], std::sqrt(1e-20 + 1e-23), 1e-25);
+    EXPECT_NEAR(NoiseSources.Source(1).density, std::sqrt(1e-20 + 1e-23), 1e-25);
     NoiseSources = {};
 }
 

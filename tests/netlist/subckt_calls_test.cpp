@@ -211,6 +211,25 @@ TEST(NameTries, SharedPathsAndRules) {
     EXPECT_EQ(trie.Lookup("R1"), -1);
     EXPECT_EQ(trie.InnerNodeCount(), 0);
 
+    // Numbered names branch ten ways a character: the wide nodes find every name, a
+    // second insert replaces and InsertIfAbsent keeps the first value.
+    for (int i = 1; i <= 2000; ++i) trie.Insert("R" + std::to_string(i), i);
+    for (int i = 1; i <= 2000; ++i) trie.InsertIfAbsent("R" + std::to_string(i), -i);
+    trie.Insert("R_X", 7);
+    trie.InsertIfAbsent("R$", 8);
+    trie.Insert("R1", 11);
+    int found = 0;
+    for (int i = 2; i <= 2000; ++i) found += trie.Lookup("R" + std::to_string(i)) == i;
+    EXPECT_EQ(found, 1999);
+    EXPECT_EQ(trie.Lookup("R1"), 11);
+    EXPECT_EQ(trie.Lookup("R_X"), 7);
+    EXPECT_EQ(trie.Lookup("R$"), 8);
+    EXPECT_EQ(trie.Lookup("R2001"), -1);
+    EXPECT_EQ(trie.Lookup("R0"), -1);
+    EXPECT_EQ(trie.Lookup("R20000"), -1);
+    trie.Clear();
+    EXPECT_EQ(trie.Lookup("R5"), -1);
+
     EXPECT_EQ(HasIllegalNameChar("R$1+", false), 0);
     EXPECT_EQ(HasIllegalNameChar("R.1", false), 1);
     EXPECT_EQ(HasIllegalNameChar("R.1", true), 0);

@@ -160,6 +160,7 @@ int SolveAcPoint() {
             SolveMatrix(AcMatrix, AcRightHandSide.data(), AcSolution.data());
         }
         AcSolution[0] = AcSolution[1] = 0;
+        ForgetOutputNoise();
         if (DeviceMarkUnion)
             if (int error = ComputeAcBranchCurrents()) return error;
         if (!AcIterationNeeded) return 0;

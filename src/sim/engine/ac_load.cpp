@@ -61,12 +61,14 @@ void SetAcFrequency(double f) {
     AcFrequency = f;
     AcOmega = 2 * std::numbers::pi * (f > 0 ? f : 1e-6);
     Run.frequency = f;
+    ForgetOutputNoise();  // a new point's solution follows
 }
 
 void AllocateAcVectors() {
     const size_t n = static_cast<size_t>(EquationCount + 1) * 2;
     for (std::vector<double>* v : {&AcRightHandSide, &AcSolution}) v->assign(n, 0.0);
     for (std::vector<double>* v : {&AcPreviousIterate, &SavedExcitation}) std::vector<double>().swap(*v);
+    ForgetOutputNoise();
 }
 
 void FreeAcVectors() {

@@ -14,12 +14,7 @@ namespace ob7 {
 NoiseSelection Noise;
 NoiseSourceTable NoiseSources;
 
-void AddNoiseSource(int a, int b, double density) {
-    if (a == b) return;
-    NoiseSources.density.push_back(density);
-    NoiseSources.node_a.push_back(a > 0 ? a : 0);
-    NoiseSources.node_b.push_back(b > 0 ? b : 0);
-}
+void SizeNoiseRoom(size_t size) { NoiseSources.room.resize(size); }
 
 void AddShotFlickerNoise(int a, int b, double s0, double kf, double x, double f, double ef) {
     const double flicker = ef == 1.0 ? kf * x / f : kf * x / std::pow(f, ef);
@@ -44,9 +39,9 @@ int AllocNoiseTables() {
         3 * (lists[kDiodeList].count + lists[kJfetList].count + lists[kGaasfetList].count) +
         5 * (lists[kBjtList].count + lists[kMosfetList].count);
     try {
-        NoiseSources.density.reserve(capacity);
-        NoiseSources.node_a.reserve(capacity);
-        NoiseSources.node_b.reserve(capacity);
+        NoiseSources.used = 0;
+        NoiseSources.room.clear();
+        SizeNoiseRoom(capacity);
     } catch (const std::bad_alloc&) {
         FreeNoiseTables();
         return kMsgInsufficientMemory;
@@ -55,17 +50,16 @@ int AllocNoiseTables() {
 }
 
 void FreeNoiseTables() {
-    std::vector<double>().swap(NoiseSources.density);
-    std::vector<int>().swap(NoiseSources.node_a);
-    std::vector<int>().swap(NoiseSources.node_b);
+    std::vector<NoiseSource>().swap(NoiseSources.room);
+    NoiseSources.used = 0;
+    ForgetOutputNoise();
 }
 
 int AssembleNoiseSources(double f) {
     if (!(f > 0)) f = 1e-6;
     if (!Noise.flag) return 0;
-    NoiseSources.density.clear();
-    NoiseSources.node_a.clear();
-    NoiseSources.node_b.clear();
+    NoiseSources.used = 0;
+    ForgetOutputNoise();
     return AddDeviceNoiseSources(f);
 }
 
@@ -91,15 +85,19 @@ private:
 }  // namespace
 
 double OutputNoise() {
+    if (NoiseSources.output_noise_known) return NoiseSources.output_noise;
     const UnderflowForgiven forgiven;
+    const double* z = AcSolution.data();
     double sum = 0;
-    for (int i = 0; i < NoiseSources.count(); ++i) {
-        const std::complex<double> z = AcNodeValue(NoiseSources.node_a[i]) - AcNodeValue(NoiseSources.node_b[i]);
-        const double d = NoiseSources.density[i];
-        sum += std::norm(z) * d * d;
+    for (int i = 0; i < NoiseSources.used; ++i) {
+        const NoiseSource& s = NoiseSources.room[static_cast<size_t>(i)];
+        const std::complex<double> v{z[2 * s.node_a] - z[2 * s.node_b], z[2 * s.node_a + 1] - z[2 * s.node_b + 1]};
+        sum += std::norm(v) * s.density * s.density;
     }
     if (!(sum > 0)) sum = 1e-50;
-    return std::sqrt(sum);
+    NoiseSources.output_noise = std::sqrt(sum);
+    NoiseSources.output_noise_known = true;
+    return NoiseSources.output_noise;
 }
 
 void NoteNoiseInputSource(int positive, int negative, int branch, bool voltage, std::complex<double> x) {

@@ -8,7 +8,9 @@
 // current densities (A/sqrt(Hz)) between node pairs; the output noise is then
 // sqrt(sum |Z(a) - Z(b)|^2 density^2).
 
+#include <algorithm>
 #include <complex>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -32,21 +34,44 @@ struct NoiseSelection {
 };
 extern NoiseSelection Noise;
 
+struct NoiseSource {
+    int node_a;      // a node <= 0 is ground (0)
+    int node_b;
+    double density;  // A/sqrt(Hz)
+};
 struct NoiseSourceTable {
-    std::vector<double> density;  // A/sqrt(Hz)
-    std::vector<int> node_a;      // a node <= 0 is ground (0)
-    std::vector<int> node_b;
-    int count() const { return static_cast<int>(density.size()); }
+    // Room for every source one point can add; the first `used` are the present point's.
+    std::vector<NoiseSource> room;
+    int used = 0;
+    // The output noise of the present point, once worked out (ONOISE and INOISE both ask
+    // for it); forgotten when the table is filled again or the frequency moves.
+    double output_noise = 0;
+    bool output_noise_known = false;
+    int count() const { return used; }
+    const NoiseSource& Source(int i) const { return room[static_cast<size_t>(i)]; }
 };
 extern NoiseSourceTable NoiseSources;
 
-// A source of the given density between a and b; nothing when a == b.
-void AddNoiseSource(int a, int b, double density);
+// Room for `size` sources, the present ones kept (the table's allocation, and twice the
+// room when a kind adds beyond its share).
+[[gnu::noinline]] void SizeNoiseRoom(size_t size);
+// A source of the given density between a and b; nothing when a == b. Inline: a large
+// circuit adds hundreds of thousands in a run.
+inline void AddNoiseSource(int a, int b, double density) {
+    if (a == b) return;
+    NoiseSourceTable& t = NoiseSources;
+    if (static_cast<size_t>(t.used) == t.room.size()) SizeNoiseRoom(std::max<size_t>(16, 2 * t.room.size()));
+    t.room[static_cast<size_t>(t.used++)] = {a > 0 ? a : 0, b > 0 ? b : 0, density};
+}
 // A source of density sqrt(s0 + kf x / f^ef) (ef exactly 1: kf x / f).
 void AddShotFlickerNoise(int a, int b, double s0, double kf, double x, double f, double ef);
 // Spectral densities (A^2/Hz): kind 1 shot 2q|x|, kind 2 thermal 4kxT (x a conductance,
 // t in kelvin), kind 3: 1.0. Any other kind: 0.
 double NoiseDensity(int kind, double x, double t);
+
+// The AC solution is about to change (a new frequency point): the output noise kept for
+// the last one no longer holds.
+inline void ForgetOutputNoise() { NoiseSources.output_noise_known = false; }
 
 // Reserves the table for a run (with the noise flag set); 0 or 15002.
 int AllocNoiseTables();
