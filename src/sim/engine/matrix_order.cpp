@@ -1689,9 +1689,10 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
     const double* __restrict pivotRecip = f.recip.data();
     for (int p = s; p < d; ++p) {
         const int j = rowOf[p];
+        // A reciprocal pivot is finite, and 0 where its magnitude was at most 1e-100.
         const double value = v[p], recip = pivotRecip[j];
         const double u = value * recip;
-        if (!(std::fabs(recip) > kNegligible && std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
+        if (recip == 0.0 || !(std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
             v[p] = 0.0;
             continue;
         }
@@ -1718,11 +1719,22 @@ int RefactorReal(SparseMatrix* m) {
     const int* __restrict rowOf = f.rowOf.data();
     int* __restrict at = f.scatter.data();
     MatrixElement* const* element = f.element.data();
+    // The listed columns take their values in one pass: a column's refactoring writes only
+    // its own positions, and the other columns load theirs again.
     const uint8_t* listed = f.listed.empty() ? nullptr : f.listed.data();
+    if (listed) {
+        const int count = f.colStart[m->size + 1];
+        int p = 0;
+        for (; p + 4 <= count; p += 4) {
+            const double a = element[p]->real, b = element[p + 1]->real;
+            const double c = element[p + 2]->real, d = element[p + 3]->real;
+            v[p] = a, v[p + 1] = b, v[p + 2] = c, v[p + 3] = d;
+        }
+        for (; p < count; ++p) v[p] = element[p]->real;
+    }
     for (int k = 1; k <= m->size; ++k) {
         const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
         if (listed && listed[k]) {
-            for (int p = s; p < e; ++p) v[p] = element[p]->real;
             UpdateListedColumnReal(f, s, d);
         } else if (m->directReal[k]) {
             UpdateDirectColumnReal(f, k, x);
