@@ -344,16 +344,23 @@ double TruncationStep() {
 double TruncationStepLimited() { return std::min(TruncationStep(), 2.0 * StepHistory[0]); }
 
 void ShiftChargeHistory() {
-    for (std::vector<double>* v : {&StateValues, &StateDerivatives}) {
-        double* x = v->data();
-        // Read the group whole before writing it: the copies then need no reloads.
-        ForEveryGroup([x](int s) {
-            const double q0 = x[s], q1 = x[s + 1], q2 = x[s + 2];
-            x[s + 1] = q0;
-            x[s + 2] = q1;
-            x[s + 3] = q2;
-        });
+    // Read a group whole before writing it: the copies then need no reloads. The charges
+    // and their currents have the same groups: one loop moves both.
+    auto shift = [](double* x) {
+        const double q0 = x[0], q1 = x[1], q2 = x[2];
+        x[1] = q0;
+        x[2] = q1;
+        x[3] = q2;
+    };
+    double* q = StateValues.data();
+    double* i = StateDerivatives.data();
+    const size_t groups = std::min(StateValues.size(), StateDerivatives.size()) / kHistorySlots;
+    for (size_t g = 0; g < groups; ++g) {
+        shift(q + g * kHistorySlots);
+        shift(i + g * kHistorySlots);
     }
+    for (std::vector<double>* v : {&StateValues, &StateDerivatives})
+        for (size_t g = groups; g < v->size() / kHistorySlots; ++g) shift(v->data() + g * kHistorySlots);
 }
 
 void RepeatLastAccepted() {
