@@ -492,6 +492,91 @@ TEST(SparseMatrixRefactor, ZeroMultipliersInsideNestedBlocks) {
     EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(sparse, 1.0), sparse.rhs)), 1e-12);
 }
 
+// A small matrix refactors its columns in place, each update's position worked out once;
+// a larger one finds the positions as it goes or scatters a column into the dense vector.
+// Both must give the same bits: the factors of circuits with nested blocks, dense closing
+// columns, multipliers that vanish and entries at the 1e-100 flush, refactored on values
+// unlike those the order was chosen on, against the general path on the same layout.
+TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
+    auto tinyPart = [](MnaSystem s) {  // every third stamp just around the flush threshold
+        for (size_t i = 0; i < s.stamps.size(); i += 3) s.stamps[i].value *= (i % 2 ? 1e-101 : 3e-100);
+        return s;
+    };
+    auto real = [](MnaSystem s) {
+        for (Stamp& st : s.stamps) st.value = st.value.real();
+        for (Complex& b : s.rhs) b = b.real();
+        return s;
+    };
+    std::vector<std::pair<MnaSystem, MnaSystem>> cases;
+    {
+        MnaSystem dense, sparse;  // ordered dense, refactored mostly zero
+        const int n = 24;
+        dense.size = sparse.size = n;
+        dense.rhs.assign(n + 1, 1.0);
+        sparse.rhs = dense.rhs;
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= n; ++j) {
+                dense.stamps.push_back({i, j, i == j ? 2.0 * n + i : 1.0 / (i + 2 * j)});
+                sparse.stamps.push_back({i, j, i == j || (3 * i + 7 * j) % 5 == 0 ? dense.stamps.back().value : 0.0});
+            }
+        cases.push_back({dense, sparse});
+        cases.push_back({dense, tinyPart(dense)});
+    }
+    {
+        const int n = 11, supply = n + 1, branch = n + 2;  // a ring of inverting stages
+        auto ring = [&](double gm, double cap) {
+            MnaSystem s;
+            s.size = branch;
+            s.rhs.assign(s.size + 1, 0.0);
+            for (int k = 1; k <= n; ++k) {
+                const int in = k, out = k % n + 1;
+                AddAdmittance(s, out, supply, 1e-5 * (1 + k % 3));
+                AddAdmittance(s, out, 0, 2e-5);
+                s.stamps.push_back({out, in, gm * (1 + k % 5)});
+                s.stamps.push_back({out, out, -gm * (1 + k % 5)});
+                AddAdmittance(s, in, out, cap);
+                AddAdmittance(s, in, supply, 0.5 * cap);
+                s.rhs[out] = 1e-6 * ((k * 7) % 11 - 5);
+            }
+            AddVoltageSource(s, supply, 0, branch, 5.0);
+            return s;
+        };
+        cases.push_back({ring(1e-4, 1e-3), ring(3e-3, 2e-6)});
+        cases.push_back({ring(1e-4, 1e-3), tinyPart(ring(3e-3, 2e-6))});
+    }
+    std::mt19937 rng(2718);
+    for (int trial = 0; trial < 60; ++trial) {
+        MnaSystem s = RandomMna(rng, false), later = s;
+        for (Stamp& st : later.stamps) st.value *= 0.5 + (&st - later.stamps.data()) % 7;
+        cases.push_back({s, trial % 3 ? later : tinyPart(later)});
+    }
+    int listedColumns = 0;
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const MnaSystem first = real(cases[c].first), later = real(cases[c].second);
+        StampedMatrix m(first);
+        int error = 0;
+        FactorAndSolve(m, first, false, &error);
+        ASSERT_EQ(error, 0) << "case " << c;
+        m.Load(later, 1.0);
+        const std::vector<Complex> listed = FactorAndSolve(m, later, false, &error);
+        const int listedError = error;
+        const std::vector<double> listedFactors(m.matrix->lu.real.begin(), m.matrix->lu.real.end());
+        ASSERT_FALSE(m.matrix->lu.listed.empty()) << "case " << c;
+        listedColumns += static_cast<int>(std::count(m.matrix->lu.listed.begin(), m.matrix->lu.listed.end(), 1));
+        m.matrix->lu.listed.clear();  // as a larger matrix has it
+        m.Load(later, 1.0);
+        const std::vector<Complex> general = FactorAndSolve(m, later, false, &error);
+        EXPECT_EQ(error, listedError) << "case " << c;
+        if (error) continue;
+        const std::vector<double> generalFactors(m.matrix->lu.real.begin(), m.matrix->lu.real.end());
+        ASSERT_EQ(listedFactors.size(), generalFactors.size());
+        EXPECT_EQ(0, std::memcmp(listedFactors.data(), generalFactors.data(), 8 * listedFactors.size())) << "case " << c;
+        for (size_t i = 1; i < listed.size(); ++i)
+            EXPECT_EQ(0, std::memcmp(&listed[i], &general[i], sizeof(Complex))) << "case " << c << " x" << i;
+    }
+    EXPECT_GT(listedColumns, 1000);
+}
+
 // A chain of voltage sources: the inner nodes have no conductance, so neither their rows
 // nor the branch rows have a diagonal until the preorder swaps the twin columns.
 TEST(SparseMatrixPreorder, VoltageSourceLadderWithZeroDiagonals) {

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "sim/engine/load_pass.h"
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/simulation_options.h"
@@ -253,22 +255,77 @@ template <int Order>
     threshold = bound * (1 + 1e-9);
 }
 
-// The bound over every charge state, one loop a block of states with the kernels inlined
-// into it: the rule's values stay in registers from state to state.
+// Where the charge states lie, in the order the bound visits them: the simple ones, then
+// the first three groups of every bipolar and every MOSFET block.
+const std::vector<int>& ChargeStateIndices() {
+    static std::vector<int> indices;
+    static int simple = -1, bjts = -1, mosfets = -1;
+    if (simple == SimpleChargeSlots && bjts == BjtBlockCount && mosfets == MosfetBlockCount) return indices;
+    simple = SimpleChargeSlots, bjts = BjtBlockCount, mosfets = MosfetBlockCount;
+    indices.clear();
+    for (int s = 0; s < SimpleChargeSlots; s += kHistorySlots) indices.push_back(s);
+    int block = SimpleChargeSlots;
+    for (int b = 0; b < BjtBlockCount; ++b, block += kBjtBlockGroups * kHistorySlots)
+        for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots) indices.push_back(s);
+    for (int m = 0; m < MosfetBlockCount; ++m, block += kMosfetBlockGroups * kHistorySlots)
+        for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots) indices.push_back(s);
+    return indices;
+}
+
+// SurelyNotBelow for two states at once, a state a lane, with the same operations in the
+// same order (std::max(a, b) is _mm_max_pd(b, a), NaNs included). Bit 0 is set when the
+// first passes, bit 1 when the second does.
+template <int Order>
+[[gnu::always_inline]] inline int SurelyNotBelowPair(const TruncationRule& rule, const double* qa, const double* qb,
+                                                     const double* ia, const double* ib, double threshold) {
+    const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    auto load = [](const double* a, const double* b) { return _mm_loadh_pd(_mm_load_sd(a), b); };
+    const __m128d q0 = _mm_and_pd(load(qa, qb), sign), q1 = _mm_and_pd(load(qa + 1, qb + 1), sign);
+    const __m128d i0 = _mm_and_pd(load(ia, ib), sign), i1 = _mm_and_pd(load(ia + 1, ib + 1), sign);
+    const __m128d current_tol =
+        _mm_add_pd(_mm_set1_pd(rule.screen_abstol), _mm_mul_pd(_mm_set1_pd(rule.screen_reltol), _mm_max_pd(i1, i0)));
+    __m128d largest = _mm_max_pd(q1, q0);
+    const __m128d charge_tol =
+        _mm_mul_pd(_mm_set1_pd(rule.screen_charge), _mm_max_pd(_mm_set1_pd(rule.chgtol), largest));
+    const __m128d n = _mm_max_pd(charge_tol, current_tol);
+
+    __m128d difference = _mm_setzero_pd();
+#pragma GCC unroll 4
+    for (int j = 0; j <= Order + 1; ++j)
+        difference = _mm_add_pd(difference, _mm_mul_pd(_mm_set1_pd(rule.screen_weight[j]), load(qa + j, qb + j)));
+#pragma GCC unroll 4
+    for (int j = 2; j <= Order + 1; ++j) largest = _mm_max_pd(_mm_and_pd(load(qa + j, qb + j), sign), largest);
+    const __m128d d0 = _mm_add_pd(
+        _mm_add_pd(_mm_and_pd(difference, sign), _mm_mul_pd(_mm_set1_pd(rule.screen_widening), largest)),
+        _mm_set1_pd(rule.screen_floor));
+    const __m128d den = _mm_max_pd(d0, _mm_set1_pd(rule.abstol));
+    const __m128d t = _mm_set1_pd(threshold);
+    const __m128d lhs = Order == 1 ? _mm_mul_pd(n, n) : n;
+    const __m128d rhs = Order == 1 ? _mm_mul_pd(_mm_mul_pd(t, den), den) : _mm_mul_pd(t, den);
+    return _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(lhs, _mm_set1_pd(1e-280)), _mm_cmpgt_pd(lhs, rhs)));
+}
+
+// The bound over every charge state, the kernels inlined into one loop: the rule's values
+// stay in registers from state to state. The states are screened two at a time: a state
+// that passes against a bound passes against any lower one, so a pair's second state that
+// passed needs no second look after its first lowered the bound; every other state goes
+// through TightenBound in turn, as if screened alone.
 template <int Order>
 double BoundOverStates(const TruncationRule& rule) {
     const double* q = StateValues.data();
     const double* i = StateDerivatives.data();
+    const std::vector<int>& states = ChargeStateIndices();
+    const int count = static_cast<int>(states.size());
     double bound = 1e20, threshold = bound * (1 + 1e-9);
-    for (int s = 0; s < SimpleChargeSlots; s += kHistorySlots)
-        TightenBound<Order>(rule, q + s, i + s, bound, threshold);
-    int block = SimpleChargeSlots;
-    for (int b = 0; b < BjtBlockCount; ++b, block += kBjtBlockGroups * kHistorySlots)
-        for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots)
-            TightenBound<Order>(rule, q + s, i + s, bound, threshold);
-    for (int m = 0; m < MosfetBlockCount; ++m, block += kMosfetBlockGroups * kHistorySlots)
-        for (int s = block; s < block + 3 * kHistorySlots; s += kHistorySlots)
-            TightenBound<Order>(rule, q + s, i + s, bound, threshold);
+    int k = 0;
+    for (; k + 2 <= count; k += 2) {
+        const int a = states[k], b = states[k + 1];
+        const int passed = SurelyNotBelowPair<Order>(rule, q + a, q + b, i + a, i + b, threshold);
+        if (passed == 3) continue;
+        if (!(passed & 1)) TightenBound<Order>(rule, q + a, i + a, bound, threshold);
+        if (!(passed & 2)) TightenBound<Order>(rule, q + b, i + b, bound, threshold);
+    }
+    if (k < count) TightenBound<Order>(rule, q + states[k], i + states[k], bound, threshold);
     return bound;
 }
 
@@ -287,16 +344,23 @@ double TruncationStep() {
 double TruncationStepLimited() { return std::min(TruncationStep(), 2.0 * StepHistory[0]); }
 
 void ShiftChargeHistory() {
-    for (std::vector<double>* v : {&StateValues, &StateDerivatives}) {
-        double* x = v->data();
-        // Read the group whole before writing it: the copies then need no reloads.
-        ForEveryGroup([x](int s) {
-            const double q0 = x[s], q1 = x[s + 1], q2 = x[s + 2];
-            x[s + 1] = q0;
-            x[s + 2] = q1;
-            x[s + 3] = q2;
-        });
+    // Read a group whole before writing it: the copies then need no reloads. The charges
+    // and their currents have the same groups: one loop moves both.
+    auto shift = [](double* x) {
+        const double q0 = x[0], q1 = x[1], q2 = x[2];
+        x[1] = q0;
+        x[2] = q1;
+        x[3] = q2;
+    };
+    double* q = StateValues.data();
+    double* i = StateDerivatives.data();
+    const size_t groups = std::min(StateValues.size(), StateDerivatives.size()) / kHistorySlots;
+    for (size_t g = 0; g < groups; ++g) {
+        shift(q + g * kHistorySlots);
+        shift(i + g * kHistorySlots);
     }
+    for (std::vector<double>* v : {&StateValues, &StateDerivatives})
+        for (size_t g = groups; g < v->size() / kHistorySlots; ++g) shift(v->data() + g * kHistorySlots);
 }
 
 void RepeatLastAccepted() {

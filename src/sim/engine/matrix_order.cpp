@@ -1343,6 +1343,8 @@ LargeVector<PlacedElement> ElementsByColumn(SparseMatrix* m) {
     return byColumn;
 }
 
+bool PlanListedUpdates(SparseMatrix* m);
+
 // Chooses, for the packed layout, each step's addressing for refactoring (a dense scatter
 // vector where the updates outweigh the column, positions elsewhere) and the blocks of
 // nested columns. Done on the first refactorisation of a layout: the first factorisation
@@ -1380,7 +1382,7 @@ bool PlanRefactor(SparseMatrix* m) {
         f.superEnd[j] = nests ? f.superEnd[j + 1] : j;
     }
     f.planned = true;
-    return true;
+    return PlanListedUpdates(m);
 }
 
 // Packs the kept order by column (`byColumn` as ElementsByColumn gives it), for
@@ -1587,6 +1589,77 @@ void UpdateColumnReal(PackedFactors& f, int k, int s, int d, double* __restrict 
     for (int p = d; p < e; ++p) v[p] = x[rowOf[p]];
 }
 
+// Where each update of the listed columns lands (see PackedFactors). A small matrix's
+// columns are short: looking up every target through the scatter vector at every
+// refactorisation costs more than the updates. A column is listed when it is refactored
+// through positions, none of its rows above the diagonal starts a block, and every row
+// its updates reach is present in it.
+bool PlanListedUpdates(SparseMatrix* m) {
+    constexpr int kLargestListed = 256;
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    f.listed.clear();
+    f.updateFirst.clear();
+    f.updateTarget.clear();
+    if (n > kLargestListed) return true;
+    try {
+        const int count = f.colStart[n + 1];
+        f.listed.assign(n + 1, 0);
+        f.updateFirst.assign(count + 1, 0);
+        std::vector<int> at(n + 1, -1);
+        for (int k = 1; k <= n; ++k) {
+            const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
+            const size_t start = f.updateTarget.size();
+            bool listed = !m->directReal[k];
+            for (int p = s; p < e; ++p) at[f.rowOf[p]] = p;
+            for (int p = s; p < d && listed; ++p) {
+                const int j = f.rowOf[p];
+                f.updateFirst[p] = int(f.updateTarget.size());
+                listed = std::min(f.superEnd[j], k - 1) == j;
+                for (int q = f.diagPos[j] + 1; q < f.colStart[j + 1] && listed; ++q) {
+                    const int target = at[f.rowOf[q]];
+                    listed = target >= s && target < e;
+                    f.updateTarget.push_back(target);
+                }
+            }
+            if (!listed) f.updateTarget.resize(start);
+            for (int p = listed ? d : s; p <= e; ++p) f.updateFirst[p] = int(f.updateTarget.size());
+            f.listed[k] = listed;
+        }
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    return true;
+}
+
+// A listed column: its updates in the order UpdateColumnReal<false> makes them, each at its
+// listed place.
+inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
+    double* __restrict v = f.real.data();
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict colStart = f.colStart.data();
+    const int* __restrict diagPos = f.diagPos.data();
+    const int* __restrict first = f.updateFirst.data();
+    const int* __restrict target = f.updateTarget.data();
+    const double* __restrict pivotRecip = f.recip.data();
+    for (int p = s; p < d; ++p) {
+        const int j = rowOf[p];
+        // A reciprocal pivot is finite, and 0 where its magnitude was at most 1e-100.
+        const double value = v[p], recip = pivotRecip[j];
+        const double u = value * recip;
+        if (recip == 0.0 || !(std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
+            v[p] = 0.0;
+            continue;
+        }
+        v[p] = u;
+        const double* from = v + diagPos[j] + 1;
+        const int* to = target + first[p];
+        const int count = colStart[j + 1] - diagPos[j] - 1;
+        for (int i = 0; i < count; ++i) v[to[i]] -= u * from[i];
+    }
+}
+
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     // A layout packed in complex arithmetic has no real factors yet.
@@ -1602,9 +1675,24 @@ int RefactorReal(SparseMatrix* m) {
     const int* __restrict rowOf = f.rowOf.data();
     int* __restrict at = f.scatter.data();
     MatrixElement* const* element = f.element.data();
+    // The listed columns take their values in one pass: a column's refactoring writes only
+    // its own positions, and the other columns load theirs again.
+    const uint8_t* listed = f.listed.empty() ? nullptr : f.listed.data();
+    if (listed) {
+        const int count = f.colStart[m->size + 1];
+        int p = 0;
+        for (; p + 4 <= count; p += 4) {
+            const double a = element[p]->real, b = element[p + 1]->real;
+            const double c = element[p + 2]->real, d = element[p + 3]->real;
+            v[p] = a, v[p + 1] = b, v[p + 2] = c, v[p + 3] = d;
+        }
+        for (; p < count; ++p) v[p] = element[p]->real;
+    }
     for (int k = 1; k <= m->size; ++k) {
         const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
-        if (m->directReal[k]) {
+        if (listed && listed[k]) {
+            UpdateListedColumnReal(f, s, d);
+        } else if (m->directReal[k]) {
             UpdateDirectColumnReal(f, k, x);
         } else {
             for (int p = s; p < e; ++p) {
@@ -1613,7 +1701,8 @@ int RefactorReal(SparseMatrix* m) {
             }
             UpdateColumnReal<false>(f, k, s, d, x);
         }
-        for (int p = d + 1; p < e; ++p) v[p] = std::fabs(v[p]) <= kNegligible ? 0.0 : v[p];
+        for (int p = d + 1; p < e; ++p)
+            if (std::fabs(v[p]) <= kNegligible) v[p] = 0.0;
         // A zero pivot, or one that overflowed or came from a NaN, ends the factorisation.
         double recip = 0.0;
         if (!RealPivotReciprocal(v[d], &recip)) {

@@ -65,6 +65,13 @@ struct PackedFactors {
     LargeVector<int> superEnd;
     LargeVector<double> block;
     LargeVector<double> recip;  // the real pivots' reciprocals by column, as in `real`
+    // Small matrices: the columns refactored through positions with no block (`listed`)
+    // have each update's place worked out once. The updates of the entry at position p,
+    // one per lower factor of column rowOf[p] in order, land at the positions
+    // updateTarget[updateFirst[p] ..]. Empty for larger matrices.
+    LargeVector<uint8_t> listed;
+    LargeVector<int> updateFirst;
+    LargeVector<int> updateTarget;
     bool built = false;  // the layout matches the kept pivot order
     bool planned = false;  // PlanRefactor has run on the layout
 };
