@@ -89,9 +89,10 @@ struct Mos123JunctionCharges {
 };
 
 // Which of the 32 stamps of levels 1 to 3 can be nonzero: all; the intrinsic device's
-// sixteen when there are no series or shunt conductances; of those, the four of gate and
-// drain when source and bulk are ground as well.
-enum class MosStamps : uint8_t { kAll, kPlain, kPlainGrounded };
+// sixteen when there are no series or shunt conductances; those sixteen on nine elements
+// when bulk is on source (not ground) and gate, drain and source are three nodes; the
+// four of gate and drain when source and bulk are ground.
+enum class MosStamps : uint8_t { kAll, kPlain, kPlainBulkOnSource, kPlainGrounded };
 
 struct MosfetInstance : DeviceInstance {
     int NonConvergenceValues(int kind, double* values) const override;
@@ -118,6 +119,9 @@ struct MosfetInstance : DeviceInstance {
     double polarity = 1, gamma = 0, lambda = 0, grds = 0;
     MosStamps stamps = MosStamps::kAll;
     bool junction_charges = true;  // a bulk junction has a zero-bias capacitance
+    // Without junction capacitances: their charges, derivatives and capacitances are
+    // zeros, written since the last temperature update.
+    bool junction_states_zero = false;
     // Level 1: GAMMA is +0 and tPhi positive, so the body effect adds nothing to the
     // threshold and gives no gmbs, and no square root can warn.
     bool no_body_effect = false;

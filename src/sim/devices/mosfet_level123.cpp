@@ -146,7 +146,8 @@ double GuardRange(double v) {
 // The three voltages guarded; nearly always all three are within range, which one test
 // finds.
 [[gnu::always_inline]] inline void GuardRanges(double& vbs, double& vgs, double& vds) {
-    if (std::max({GuardOffset(vbs), GuardOffset(vgs), GuardOffset(vds)}) <= kGuardHigh - kGuardLow) return;
+    constexpr uint64_t kSpan = kGuardHigh - kGuardLow;
+    if (!((GuardOffset(vbs) > kSpan) | (GuardOffset(vgs) > kSpan) | (GuardOffset(vds) > kSpan))) return;
     vbs = GuardRange(vbs), vgs = GuardRange(vgs), vds = GuardRange(vds);
 }
 
@@ -347,6 +348,20 @@ template <MosStamps Kind>
         c[17]->real += v17, c[18]->real += v18, c[19]->real += v19, c[21]->real += v21;
         c[22]->real += v22, c[23]->real += v23, c[25]->real += v25, c[26]->real += v26;
         c[27]->real += v27, c[29]->real += v29, c[30]->real += v30, c[31]->real += v31;
+    } else if constexpr (Kind == MosStamps::kPlainBulkOnSource) {
+        // Bulk' is source': entries 10, 15, 22 and 30 are one element, and so are 17 and
+        // 19, 21 and 31, 23 and 29, 25 and 27. Each element takes its values in the
+        // order of the trail, as the plain stamps would add them, but in one load and
+        // one store.
+        const double v10 = gbs + gcgb + gbd, v15 = xnrm * (gm + gmbs) + gbs + gds + gcgs, v17 = -gcgb, v19 = -gcgs,
+                     v21 = -gbd, v22 = -gbs, v23 = -gds - xnrm * (gm + gmbs), v25 = -gcgb, v27 = -xd * gm - gcgs,
+                     v29 = xd * gmbs - gbd, v30 = -gbs - xd * gmbs, v31 = -gds - xrev * (gm + gmbs);
+        c[5]->real += v5, c[14]->real += v14, c[18]->real += v18, c[26]->real += v26;
+        c[10]->real = c[10]->real + v10 + v15 + v22 + v30;
+        c[17]->real = c[17]->real + v17 + v19;
+        c[21]->real = c[21]->real + v21 + v31;
+        c[23]->real = c[23]->real + v23 + v29;
+        c[25]->real = c[25]->real + v25 + v27;
     } else {
         c[5]->real += v5, c[14]->real += v14, c[18]->real += v18, c[26]->real += v26;
     }
@@ -517,16 +532,21 @@ template <int Kind, bool Predict = false>
                                    m.gbd, j.drain_power, sv[s + 12], m.capbd);
                 JunctionSideCharge(vbs, m.Cbs, m.Cbssw, j.f2s, j.f3s, j.f4s, j.tDepCap, pb, mj, mjsw, tt, m.cbs,
                                    m.gbs, j.source_power, sv[s + 16], m.capbs);
-            } else {
+            } else if (!kFixed || !m.junction_states_zero) {
+                // Without junction capacitances these stay zeros until the next
+                // temperature update: a transient step writes them once.
                 sv[s + 12] = sv[s + 16] = 0;
                 m.capbd = m.capbs = 0;
+                if constexpr (kFixed) sd[s + 12] = sd[s + 16] = 0, m.junction_states_zero = true;
             }
             if (integrate_junctions && !m.junction_charges) {
                 // Charges that are zeros at every level have derivatives of zero: the
                 // junctions' conductances and currents stay as they are.
-                if (init_mode == kInitTransient)
-                    for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 16 + k] = 0;
-                if (usable) sd[s + 12] = sd[s + 16] = 0;
+                if constexpr (!kFixed) {
+                    if (init_mode == kInitTransient)
+                        for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 16 + k] = 0;
+                    if (usable) sd[s + 12] = sd[s + 16] = 0;
+                }
             } else if (integrate_junctions) {
                 if (init_mode == kInitTransient)
                     for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 12], sv[s + 16 + k] = sv[s + 16];
@@ -627,6 +647,10 @@ template <int Kind, bool Predict = false>
     case MosStamps::kPlain:
         StampMosfet<MosStamps::kPlain>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
         break;
+    case MosStamps::kPlainBulkOnSource:
+        StampMosfet<MosStamps::kPlainBulkOnSource>(
+            {gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
+        break;
     default:
         StampMosfet<MosStamps::kAll>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, m.grds, m.gdrain, m.gsource, m.ggate,
                                       m.gbulk, xnrm, xrev});
@@ -656,7 +680,10 @@ template <int Kind, bool Predict = false>
         // Without series or shunt conductances their terms below are zeros, which leave
         // the sums as they are.
         const double grds = series ? m.grds : 0.0;
-        const double cqgs = sd[s], cqgd = sd[s + 4], cqgb = sd[s + 8], cqbd = sd[s + 12], cqbs = sd[s + 16];
+        const double cqgs = sd[s], cqgd = sd[s + 4], cqgb = sd[s + 8];
+        // A transient step without junction capacitances has left their derivatives zeros.
+        const bool junction_zeros = kFixed && !m.junction_charges;
+        const double cqbd = junction_zeros ? 0.0 : sd[s + 12], cqbs = junction_zeros ? 0.0 : sd[s + 16];
         const double ig = p * (cqgs + cqgb + cqgd);
         const double id = p * (series ? m.cd - cqgd + grds * vds : m.cd - cqgd);
         const double ib = p * (m.cbd + m.cbs - cqgb);

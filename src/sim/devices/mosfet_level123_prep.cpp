@@ -286,12 +286,18 @@ int UpdateMos123InstanceTemperatures(double t) {
         const auto bits = [](double g) { return std::bit_cast<uint64_t>(g); };
         if (((bits(m->grds) | bits(m->gdrain) | bits(m->gsource) | bits(m->ggate) | bits(m->gbulk)) << 1) != 0)
             m->stamps = MosStamps::kAll;
+        else if (m->source_i == 0 && m->bulk_i == 0)
+            m->stamps = MosStamps::kPlainGrounded;
+        else if (m->bulk_i == m->source_i && m->gate_i != m->source_i && m->drain_i != m->source_i &&
+                 m->gate_i != m->drain_i)
+            m->stamps = MosStamps::kPlainBulkOnSource;
         else
-            m->stamps = m->source_i == 0 && m->bulk_i == 0 ? MosStamps::kPlainGrounded : MosStamps::kPlain;
+            m->stamps = MosStamps::kPlain;
         e.source_g0 = m->IsS / m->NVt, e.drain_g0 = m->IsD / m->NVt;
         e.source_exp = e.drain_exp = BulkJunctionMemo{};
         e.body = BodyEffectMemo{};
         m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
+        m->junction_states_zero = false;
         e.OxideCap = m->Leff * x[kMosTox] * m->Weff;
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
         KeepMeyerConstants(e);
