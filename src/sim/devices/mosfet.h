@@ -125,6 +125,10 @@ struct MosfetInstance : DeviceInstance {
     // Level 1: GAMMA is +0 and tPhi positive, so the body effect adds nothing to the
     // threshold and gives no gmbs, and no square root can warn.
     bool no_body_effect = false;
+    // Level 1 with no body effect, no junction capacitance, no series or shunt
+    // conductance and a positive OxideCap: the load's commonest device, which it takes
+    // without testing these.
+    bool simple = false;
     Mos123Values m123;
     // Then what the evaluation of a device that is not bypassed reads and writes.
     double vdsat = 0, von = 0;

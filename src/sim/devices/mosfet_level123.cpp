@@ -222,6 +222,7 @@ MosPass ReadMosPass() {
 }
 
 // Level 1: the square law with channel-length modulation.
+template <bool Simple>
 [[gnu::always_inline]] inline double EvaluateMos1Current(MosfetInstance& m, const MosVoltages& v) {
     Mos123Values& e = m.m123;
     const double p = m.polarity, gamma = m.gamma, lambda = m.lambda;
@@ -229,7 +230,7 @@ MosPass ReadMosPass() {
     const bool normal = m.mode > 0;
     const double vbx = normal ? v.vbs : v.vbd;
     double sarg, arg;
-    if (m.no_body_effect) {
+    if (Simple || m.no_body_effect) {
         // GAMMA * sarg and GAMMA / (2 sarg) are +0 whatever sarg is.
         sarg = arg = 0;
     } else if (vbx == e.body.vbx) {
@@ -374,7 +375,11 @@ template <MosStamps Kind>
 // or, with Predict, the first pass of a transient time point (voltages extrapolated, no
 // bypass, the rest as an iteration): its modes are then constants. kAnyPass reads them all.
 constexpr int kAnyPass = -1;
-template <int Kind, bool Predict = false>
+//
+// Simple is a device of level 1 without body effect, junction capacitances, series or
+// shunt conductances, with a gate capacitance (MosfetInstance::simple): those tests are
+// then constants.
+template <int Kind, bool Predict, bool Simple>
 [[gnu::always_inline]] inline void LoadMosfet(MosfetInstance& m, int s, MosPass& pass) {
     constexpr bool kFixed = Kind != kAnyPass;
     constexpr bool kIteration = kFixed && !Predict;
@@ -398,6 +403,7 @@ template <int Kind, bool Predict = false>
     };
 
     Mos123Values& e = m.m123;
+    const bool junction_charges = !Simple && m.junction_charges;
     const double p = m.polarity;
     double* sv = pass.q;
     double* sd = pass.dq;
@@ -517,14 +523,14 @@ template <int Kind, bool Predict = false>
         BulkJunction(vbd, m.IsD, m.NVt, e.drain_g0, pass.gmin, e.drain_exp, m.cbd, m.gbd);
         m.mode = vds >= 0 ? 1 : -1;
         const MosVoltages v = {vgs, vgd, vbs, vbd, vds * m.mode};
-        const int level = m.level;
+        const int level = Simple ? 1 : m.level;
         cdrain = level == 2   ? EvaluateMos2Current(m, v)
                  : level == 3 ? EvaluateMos3Current(m, v)
-                              : EvaluateMos1Current(m, v);
+                              : EvaluateMos1Current<Simple>(m, v);
         m.cd = m.mode * cdrain - m.cbd;
 
         if (charges) {
-            if (m.junction_charges) {
+            if (junction_charges) {
                 const double* x = ModelReals(*m.model);
                 const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
                 Mos123JunctionCharges& j = m.j123;
@@ -539,7 +545,7 @@ template <int Kind, bool Predict = false>
                 m.capbd = m.capbs = 0;
                 if constexpr (kFixed) sd[s + 12] = sd[s + 16] = 0, m.junction_states_zero = true;
             }
-            if (integrate_junctions && !m.junction_charges) {
+            if (integrate_junctions && !junction_charges) {
                 // Charges that are zeros at every level have derivatives of zero: the
                 // junctions' conductances and currents stay as they are.
                 if constexpr (!kFixed) {
@@ -563,7 +569,7 @@ template <int Kind, bool Predict = false>
                 rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
             }
 
-            if (e.OxideCap <= 0) {
+            if (!Simple && e.OxideCap <= 0) {
                 e.capgs = e.capgd = e.capgb = 0;
             } else {
                 const double von = p * m.von, vdsat = p * m.vdsat;
@@ -639,7 +645,7 @@ template <int Kind, bool Predict = false>
     if (!grounded) rhs[S] += cdreq + ceqbs + p * ceqgs;
 
     // The series and shunt conductances are read only by a device that has them.
-    const bool series = m.stamps == MosStamps::kAll;
+    const bool series = !Simple && m.stamps == MosStamps::kAll;
     switch (m.stamps) {
     case MosStamps::kPlainGrounded:
         StampMosfet<MosStamps::kPlainGrounded>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
@@ -652,6 +658,7 @@ template <int Kind, bool Predict = false>
             {gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
         break;
     default:
+        if constexpr (Simple) break;
         StampMosfet<MosStamps::kAll>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, m.grds, m.gdrain, m.gsource, m.ggate,
                                       m.gbulk, xnrm, xrev});
         break;
@@ -682,7 +689,7 @@ template <int Kind, bool Predict = false>
         const double grds = series ? m.grds : 0.0;
         const double cqgs = sd[s], cqgd = sd[s + 4], cqgb = sd[s + 8];
         // A transient step without junction capacitances has left their derivatives zeros.
-        const bool junction_zeros = kFixed && !m.junction_charges;
+        const bool junction_zeros = kFixed && !junction_charges;
         const double cqbd = junction_zeros ? 0.0 : sd[s + 12], cqbs = junction_zeros ? 0.0 : sd[s + 16];
         const double ig = p * (cqgs + cqgb + cqgd);
         const double id = p * (series ? m.cd - cqgd + grds * vds : m.cd - cqgd);
@@ -709,7 +716,8 @@ template <int Kind, bool Predict = false>
 void LoadMosfetList(MosPass& pass) {
     int s = FirstStateIndex(kMosfetStates);
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
-        if (m->level <= 3) LoadMosfet<Kind, Predict>(*m, s, pass);
+        if (m->simple) LoadMosfet<Kind, Predict, true>(*m, s, pass);
+        else if (m->level <= 3) LoadMosfet<Kind, Predict, false>(*m, s, pass);
         s += kMosfetBlockGroups * kHistorySlots;
     }
 }

@@ -302,6 +302,8 @@ int UpdateMos123InstanceTemperatures(double t) {
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
         KeepMeyerConstants(e);
         m->no_body_effect = std::bit_cast<uint64_t>(m->gamma) == 0 && e.tPhi > 0;
+        m->simple = m->level == 1 && m->no_body_effect && !m->junction_charges && m->stamps != MosStamps::kAll &&
+                    e.OxideCap > 0;
 
         if (!OperatingPointSolved) m->mode = 1;
         m->vbs1 = m->vgs1 = m->vds1 = m->vbs2 = m->vgs2 = m->vds2 = 0;
