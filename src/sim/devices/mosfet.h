@@ -160,7 +160,9 @@ struct MosfetInstance : DeviceInstance {
     double ic_vds = 0, ic_vgs = 0, ic_vbs = 0;
     double NRB = 0;
     double tVto = 0;
-    Mos123JunctionCharges j123;
+    // Levels 1 to 3 with a junction capacitance only (junction_charges), made by the
+    // temperature update: most circuits' devices have none, and their records stay smaller.
+    std::unique_ptr<Mos123JunctionCharges> j123;
     double Leff = 0, Weff = 0;
     // AC currents into the drain, gate, source and bulk terminals.
     std::complex<double> ac_currents[4];

@@ -533,7 +533,7 @@ template <int Kind, bool Predict, bool Simple>
             if (junction_charges) {
                 const double* x = ModelReals(*m.model);
                 const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
-                Mos123JunctionCharges& j = m.j123;
+                Mos123JunctionCharges& j = *m.j123;
                 JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, j.f2d, j.f3d, j.f4d, j.tDepCap, pb, mj, mjsw, tt, m.cbd,
                                    m.gbd, j.drain_power, sv[s + 12], m.capbd);
                 JunctionSideCharge(vbs, m.Cbs, m.Cbssw, j.f2s, j.f3s, j.f4s, j.tDepCap, pb, mj, mjsw, tt, m.cbs,

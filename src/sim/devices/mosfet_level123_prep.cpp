@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -248,9 +249,6 @@ int UpdateMos123InstanceTemperatures(double t) {
         e.tVbi = mt.tVbi;
         m->tVto = mt.tVbi + polarity * x[kMosGamma] * GuardedSqrt(m->model, mt.tPhi, x[kMosDeviceTemp] + kKelvin);
         m->NVt = x[kMosN] * vt;
-        Mos123JunctionCharges& j = m->j123;
-        j.tDepCap = x[kMosPb] * x[kMosFc];
-
         const double js = x[kMosJs];
         if (js != 0 && m->AD != 0 && m->AS != 0) {
             m->vcritD = vt * std::log(vt / (js * m->AD * M_SQRT2));
@@ -269,9 +267,18 @@ int UpdateMos123InstanceTemperatures(double t) {
         m->Cbdsw = mt.cjsw * m->PD;
         m->Cbs = x[kMosCbs] != 0 ? x[kMosCbs] : mt.cj * m->AS;
         m->Cbssw = mt.cjsw * m->PS;
-        const double pb = x[kMosPb], fc = x[kMosFc], mj = x[kMosMj], mjsw = x[kMosMjsw];
-        ForwardCoefficients(m->Cbd, m->Cbdsw, pb, fc, mj, mjsw, j.tDepCap, j.f2d, j.f3d, j.f4d);
-        ForwardCoefficients(m->Cbs, m->Cbssw, pb, fc, mj, mjsw, j.tDepCap, j.f2s, j.f3s, j.f4s);
+        m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
+        m->junction_states_zero = false;
+        if (m->junction_charges) {
+            if (!m->j123) m->j123 = std::make_unique<Mos123JunctionCharges>();
+            Mos123JunctionCharges& j = *m->j123;
+            j.tDepCap = x[kMosPb] * x[kMosFc];
+            const double pb = x[kMosPb], fc = x[kMosFc], mj = x[kMosMj], mjsw = x[kMosMjsw];
+            ForwardCoefficients(m->Cbd, m->Cbdsw, pb, fc, mj, mjsw, j.tDepCap, j.f2d, j.f3d, j.f4d);
+            ForwardCoefficients(m->Cbs, m->Cbssw, pb, fc, mj, mjsw, j.tDepCap, j.f2s, j.f3s, j.f4s);
+        } else {
+            m->j123.reset();
+        }
 
         m->Leff = m->L - 2 * x[kMosLd];
         m->Weff = m->W - 2 * x[kMosWd] * m->M;
@@ -296,8 +303,6 @@ int UpdateMos123InstanceTemperatures(double t) {
         e.source_g0 = m->IsS / m->NVt, e.drain_g0 = m->IsD / m->NVt;
         e.source_exp = e.drain_exp = BulkJunctionMemo{};
         e.body = BodyEffectMemo{};
-        m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
-        m->junction_states_zero = false;
         e.OxideCap = m->Leff * x[kMosTox] * m->Weff;
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
         KeepMeyerConstants(e);
