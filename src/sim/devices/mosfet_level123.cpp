@@ -146,8 +146,12 @@ double GuardRange(double v) {
 // The three voltages guarded; nearly always all three are within range, which one test
 // finds.
 [[gnu::always_inline]] inline void GuardRanges(double& vbs, double& vgs, double& vds) {
-    constexpr uint64_t kSpan = kGuardHigh - kGuardLow;
-    if (!((GuardOffset(vbs) > kSpan) | (GuardOffset(vgs) > kSpan) | (GuardOffset(vds) > kSpan))) return;
+    // A NaN fails both comparisons, as it fails the guard's own test.
+    const auto in_range = [](double v) {
+        const double a = std::fabs(v);
+        return a >= 1e-10 && a <= 1e10;
+    };
+    if (in_range(vbs) && in_range(vgs) && in_range(vds)) return;
     vbs = GuardRange(vbs), vgs = GuardRange(vgs), vds = GuardRange(vds);
 }
 
