@@ -354,10 +354,10 @@ template <MosStamps Kind>
         c[22]->real += v22, c[23]->real += v23, c[25]->real += v25, c[26]->real += v26;
         c[27]->real += v27, c[29]->real += v29, c[30]->real += v30, c[31]->real += v31;
     } else if constexpr (Kind == MosStamps::kPlainBulkOnSource) {
-        // Bulk' is source': entries 10, 15, 22 and 30 are one element, and so are 17 and
-        // 19, 21 and 31, 23 and 29, 25 and 27. Each element takes its values in the
-        // order of the trail, as the plain stamps would add them, but in one load and
-        // one store.
+        // Bulk' is source': c[10], c[15], c[22] and c[30] are one element, and so are
+        // c[17] and c[19], c[21] and c[31], c[23] and c[29], c[25] and c[27]. Each element
+        // takes its values in the order of the trail, as the plain stamps would add them,
+        // but in one load and one store.
         const double v10 = gbs + gcgb + gbd, v15 = xnrm * (gm + gmbs) + gbs + gds + gcgs, v17 = -gcgb, v19 = -gcgs,
                      v21 = -gbd, v22 = -gbs, v23 = -gds - xnrm * (gm + gmbs), v25 = -gcgb, v27 = -xd * gm - gcgs,
                      v29 = xd * gmbs - gbd, v30 = -gbs - xd * gmbs, v31 = -gds - xrev * (gm + gmbs);
