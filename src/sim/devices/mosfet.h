@@ -89,9 +89,10 @@ struct Mos123JunctionCharges {
 };
 
 // Which of the 32 stamps of levels 1 to 3 can be nonzero: all; the intrinsic device's
-// sixteen when there are no series or shunt conductances; of those, the four of gate and
-// drain when source and bulk are ground as well.
-enum class MosStamps : uint8_t { kAll, kPlain, kPlainGrounded };
+// sixteen when there are no series or shunt conductances; those sixteen on nine elements
+// when bulk is on source (not ground) and gate, drain and source are three nodes; the
+// four of gate and drain when source and bulk are ground.
+enum class MosStamps : uint8_t { kAll, kPlain, kPlainBulkOnSource, kPlainGrounded };
 
 struct MosfetInstance : DeviceInstance {
     int NonConvergenceValues(int kind, double* values) const override;
@@ -118,9 +119,16 @@ struct MosfetInstance : DeviceInstance {
     double polarity = 1, gamma = 0, lambda = 0, grds = 0;
     MosStamps stamps = MosStamps::kAll;
     bool junction_charges = true;  // a bulk junction has a zero-bias capacitance
+    // Without junction capacitances: their charges, derivatives and capacitances are
+    // zeros, written since the last temperature update.
+    bool junction_states_zero = false;
     // Level 1: GAMMA is +0 and tPhi positive, so the body effect adds nothing to the
     // threshold and gives no gmbs, and no square root can warn.
     bool no_body_effect = false;
+    // Level 1 with no body effect, no junction capacitance, no series or shunt
+    // conductance and a positive OxideCap: the load's commonest device, which it takes
+    // without testing these.
+    bool simple = false;
     Mos123Values m123;
     // Then what the evaluation of a device that is not bypassed reads and writes.
     double vdsat = 0, von = 0;
@@ -152,7 +160,9 @@ struct MosfetInstance : DeviceInstance {
     double ic_vds = 0, ic_vgs = 0, ic_vbs = 0;
     double NRB = 0;
     double tVto = 0;
-    Mos123JunctionCharges j123;
+    // Levels 1 to 3 with a junction capacitance only (junction_charges), made by the
+    // temperature update: most circuits' devices have none, and their records stay smaller.
+    std::unique_ptr<Mos123JunctionCharges> j123;
     double Leff = 0, Weff = 0;
     // AC currents into the drain, gate, source and bulk terminals.
     std::complex<double> ac_currents[4];

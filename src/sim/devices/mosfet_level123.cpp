@@ -146,7 +146,12 @@ double GuardRange(double v) {
 // The three voltages guarded; nearly always all three are within range, which one test
 // finds.
 [[gnu::always_inline]] inline void GuardRanges(double& vbs, double& vgs, double& vds) {
-    if (std::max({GuardOffset(vbs), GuardOffset(vgs), GuardOffset(vds)}) <= kGuardHigh - kGuardLow) return;
+    // A NaN fails both comparisons, as it fails the guard's own test.
+    const auto in_range = [](double v) {
+        const double a = std::fabs(v);
+        return a >= 1e-10 && a <= 1e10;
+    };
+    if (in_range(vbs) && in_range(vgs) && in_range(vds)) return;
     vbs = GuardRange(vbs), vgs = GuardRange(vgs), vds = GuardRange(vds);
 }
 
@@ -221,6 +226,7 @@ MosPass ReadMosPass() {
 }
 
 // Level 1: the square law with channel-length modulation.
+template <bool Simple>
 [[gnu::always_inline]] inline double EvaluateMos1Current(MosfetInstance& m, const MosVoltages& v) {
     Mos123Values& e = m.m123;
     const double p = m.polarity, gamma = m.gamma, lambda = m.lambda;
@@ -228,7 +234,7 @@ MosPass ReadMosPass() {
     const bool normal = m.mode > 0;
     const double vbx = normal ? v.vbs : v.vbd;
     double sarg, arg;
-    if (m.no_body_effect) {
+    if (Simple || m.no_body_effect) {
         // GAMMA * sarg and GAMMA / (2 sarg) are +0 whatever sarg is.
         sarg = arg = 0;
     } else if (vbx == e.body.vbx) {
@@ -347,6 +353,20 @@ template <MosStamps Kind>
         c[17]->real += v17, c[18]->real += v18, c[19]->real += v19, c[21]->real += v21;
         c[22]->real += v22, c[23]->real += v23, c[25]->real += v25, c[26]->real += v26;
         c[27]->real += v27, c[29]->real += v29, c[30]->real += v30, c[31]->real += v31;
+    } else if constexpr (Kind == MosStamps::kPlainBulkOnSource) {
+        // Bulk' is source': c[10], c[15], c[22] and c[30] are one element, and so are
+        // c[17] and c[19], c[21] and c[31], c[23] and c[29], c[25] and c[27]. Each element
+        // takes its values in the order of the trail, as the plain stamps would add them,
+        // but in one load and one store.
+        const double v10 = gbs + gcgb + gbd, v15 = xnrm * (gm + gmbs) + gbs + gds + gcgs, v17 = -gcgb, v19 = -gcgs,
+                     v21 = -gbd, v22 = -gbs, v23 = -gds - xnrm * (gm + gmbs), v25 = -gcgb, v27 = -xd * gm - gcgs,
+                     v29 = xd * gmbs - gbd, v30 = -gbs - xd * gmbs, v31 = -gds - xrev * (gm + gmbs);
+        c[5]->real += v5, c[14]->real += v14, c[18]->real += v18, c[26]->real += v26;
+        c[10]->real = c[10]->real + v10 + v15 + v22 + v30;
+        c[17]->real = c[17]->real + v17 + v19;
+        c[21]->real = c[21]->real + v21 + v31;
+        c[23]->real = c[23]->real + v23 + v29;
+        c[25]->real = c[25]->real + v25 + v27;
     } else {
         c[5]->real += v5, c[14]->real += v14, c[18]->real += v18, c[26]->real += v26;
     }
@@ -359,7 +379,11 @@ template <MosStamps Kind>
 // or, with Predict, the first pass of a transient time point (voltages extrapolated, no
 // bypass, the rest as an iteration): its modes are then constants. kAnyPass reads them all.
 constexpr int kAnyPass = -1;
-template <int Kind, bool Predict = false>
+//
+// Simple is a device of level 1 without body effect, junction capacitances, series or
+// shunt conductances, with a gate capacitance (MosfetInstance::simple): those tests are
+// then constants.
+template <int Kind, bool Predict, bool Simple>
 [[gnu::always_inline]] inline void LoadMosfet(MosfetInstance& m, int s, MosPass& pass) {
     constexpr bool kFixed = Kind != kAnyPass;
     constexpr bool kIteration = kFixed && !Predict;
@@ -383,6 +407,7 @@ template <int Kind, bool Predict = false>
     };
 
     Mos123Values& e = m.m123;
+    const bool junction_charges = !Simple && m.junction_charges;
     const double p = m.polarity;
     double* sv = pass.q;
     double* sd = pass.dq;
@@ -502,31 +527,36 @@ template <int Kind, bool Predict = false>
         BulkJunction(vbd, m.IsD, m.NVt, e.drain_g0, pass.gmin, e.drain_exp, m.cbd, m.gbd);
         m.mode = vds >= 0 ? 1 : -1;
         const MosVoltages v = {vgs, vgd, vbs, vbd, vds * m.mode};
-        const int level = m.level;
+        const int level = Simple ? 1 : m.level;
         cdrain = level == 2   ? EvaluateMos2Current(m, v)
                  : level == 3 ? EvaluateMos3Current(m, v)
-                              : EvaluateMos1Current(m, v);
+                              : EvaluateMos1Current<Simple>(m, v);
         m.cd = m.mode * cdrain - m.cbd;
 
         if (charges) {
-            if (m.junction_charges) {
+            if (junction_charges) {
                 const double* x = ModelReals(*m.model);
                 const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
-                Mos123JunctionCharges& j = m.j123;
+                Mos123JunctionCharges& j = *m.j123;
                 JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, j.f2d, j.f3d, j.f4d, j.tDepCap, pb, mj, mjsw, tt, m.cbd,
                                    m.gbd, j.drain_power, sv[s + 12], m.capbd);
                 JunctionSideCharge(vbs, m.Cbs, m.Cbssw, j.f2s, j.f3s, j.f4s, j.tDepCap, pb, mj, mjsw, tt, m.cbs,
                                    m.gbs, j.source_power, sv[s + 16], m.capbs);
-            } else {
+            } else if (!kFixed || !m.junction_states_zero) {
+                // Without junction capacitances these stay zeros until the next
+                // temperature update: a transient step writes them once.
                 sv[s + 12] = sv[s + 16] = 0;
                 m.capbd = m.capbs = 0;
+                if constexpr (kFixed) sd[s + 12] = sd[s + 16] = 0, m.junction_states_zero = true;
             }
-            if (integrate_junctions && !m.junction_charges) {
+            if (integrate_junctions && !junction_charges) {
                 // Charges that are zeros at every level have derivatives of zero: the
                 // junctions' conductances and currents stay as they are.
-                if (init_mode == kInitTransient)
-                    for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 16 + k] = 0;
-                if (usable) sd[s + 12] = sd[s + 16] = 0;
+                if constexpr (!kFixed) {
+                    if (init_mode == kInitTransient)
+                        for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 16 + k] = 0;
+                    if (usable) sd[s + 12] = sd[s + 16] = 0;
+                }
             } else if (integrate_junctions) {
                 if (init_mode == kInitTransient)
                     for (int k = 1; k <= 3; ++k) sv[s + 12 + k] = sv[s + 12], sv[s + 16 + k] = sv[s + 16];
@@ -543,7 +573,7 @@ template <int Kind, bool Predict = false>
                 rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
             }
 
-            if (e.OxideCap <= 0) {
+            if (!Simple && e.OxideCap <= 0) {
                 e.capgs = e.capgd = e.capgb = 0;
             } else {
                 const double von = p * m.von, vdsat = p * m.vdsat;
@@ -619,7 +649,7 @@ template <int Kind, bool Predict = false>
     if (!grounded) rhs[S] += cdreq + ceqbs + p * ceqgs;
 
     // The series and shunt conductances are read only by a device that has them.
-    const bool series = m.stamps == MosStamps::kAll;
+    const bool series = !Simple && m.stamps == MosStamps::kAll;
     switch (m.stamps) {
     case MosStamps::kPlainGrounded:
         StampMosfet<MosStamps::kPlainGrounded>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
@@ -627,7 +657,12 @@ template <int Kind, bool Predict = false>
     case MosStamps::kPlain:
         StampMosfet<MosStamps::kPlain>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
         break;
+    case MosStamps::kPlainBulkOnSource:
+        StampMosfet<MosStamps::kPlainBulkOnSource>(
+            {gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
+        break;
     default:
+        if constexpr (Simple) break;
         StampMosfet<MosStamps::kAll>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, m.grds, m.gdrain, m.gsource, m.ggate,
                                       m.gbulk, xnrm, xrev});
         break;
@@ -656,7 +691,10 @@ template <int Kind, bool Predict = false>
         // Without series or shunt conductances their terms below are zeros, which leave
         // the sums as they are.
         const double grds = series ? m.grds : 0.0;
-        const double cqgs = sd[s], cqgd = sd[s + 4], cqgb = sd[s + 8], cqbd = sd[s + 12], cqbs = sd[s + 16];
+        const double cqgs = sd[s], cqgd = sd[s + 4], cqgb = sd[s + 8];
+        // A transient step without junction capacitances has left their derivatives zeros.
+        const bool junction_zeros = kFixed && !junction_charges;
+        const double cqbd = junction_zeros ? 0.0 : sd[s + 12], cqbs = junction_zeros ? 0.0 : sd[s + 16];
         const double ig = p * (cqgs + cqgb + cqgd);
         const double id = p * (series ? m.cd - cqgd + grds * vds : m.cd - cqgd);
         const double ib = p * (m.cbd + m.cbs - cqgb);
@@ -682,7 +720,8 @@ template <int Kind, bool Predict = false>
 void LoadMosfetList(MosPass& pass) {
     int s = FirstStateIndex(kMosfetStates);
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
-        if (m->level <= 3) LoadMosfet<Kind, Predict>(*m, s, pass);
+        if (m->simple) LoadMosfet<Kind, Predict, true>(*m, s, pass);
+        else if (m->level <= 3) LoadMosfet<Kind, Predict, false>(*m, s, pass);
         s += kMosfetBlockGroups * kHistorySlots;
     }
 }

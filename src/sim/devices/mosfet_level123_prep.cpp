@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -248,9 +249,6 @@ int UpdateMos123InstanceTemperatures(double t) {
         e.tVbi = mt.tVbi;
         m->tVto = mt.tVbi + polarity * x[kMosGamma] * GuardedSqrt(m->model, mt.tPhi, x[kMosDeviceTemp] + kKelvin);
         m->NVt = x[kMosN] * vt;
-        Mos123JunctionCharges& j = m->j123;
-        j.tDepCap = x[kMosPb] * x[kMosFc];
-
         const double js = x[kMosJs];
         if (js != 0 && m->AD != 0 && m->AS != 0) {
             m->vcritD = vt * std::log(vt / (js * m->AD * M_SQRT2));
@@ -269,9 +267,18 @@ int UpdateMos123InstanceTemperatures(double t) {
         m->Cbdsw = mt.cjsw * m->PD;
         m->Cbs = x[kMosCbs] != 0 ? x[kMosCbs] : mt.cj * m->AS;
         m->Cbssw = mt.cjsw * m->PS;
-        const double pb = x[kMosPb], fc = x[kMosFc], mj = x[kMosMj], mjsw = x[kMosMjsw];
-        ForwardCoefficients(m->Cbd, m->Cbdsw, pb, fc, mj, mjsw, j.tDepCap, j.f2d, j.f3d, j.f4d);
-        ForwardCoefficients(m->Cbs, m->Cbssw, pb, fc, mj, mjsw, j.tDepCap, j.f2s, j.f3s, j.f4s);
+        m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
+        m->junction_states_zero = false;
+        if (m->junction_charges) {
+            if (!m->j123) m->j123 = std::make_unique<Mos123JunctionCharges>();
+            Mos123JunctionCharges& j = *m->j123;
+            j.tDepCap = x[kMosPb] * x[kMosFc];
+            const double pb = x[kMosPb], fc = x[kMosFc], mj = x[kMosMj], mjsw = x[kMosMjsw];
+            ForwardCoefficients(m->Cbd, m->Cbdsw, pb, fc, mj, mjsw, j.tDepCap, j.f2d, j.f3d, j.f4d);
+            ForwardCoefficients(m->Cbs, m->Cbssw, pb, fc, mj, mjsw, j.tDepCap, j.f2s, j.f3s, j.f4s);
+        } else {
+            m->j123.reset();
+        }
 
         m->Leff = m->L - 2 * x[kMosLd];
         m->Weff = m->W - 2 * x[kMosWd] * m->M;
@@ -286,16 +293,22 @@ int UpdateMos123InstanceTemperatures(double t) {
         const auto bits = [](double g) { return std::bit_cast<uint64_t>(g); };
         if (((bits(m->grds) | bits(m->gdrain) | bits(m->gsource) | bits(m->ggate) | bits(m->gbulk)) << 1) != 0)
             m->stamps = MosStamps::kAll;
+        else if (m->source_i == 0 && m->bulk_i == 0)
+            m->stamps = MosStamps::kPlainGrounded;
+        else if (m->bulk_i == m->source_i && m->gate_i != m->source_i && m->drain_i != m->source_i &&
+                 m->gate_i != m->drain_i)
+            m->stamps = MosStamps::kPlainBulkOnSource;
         else
-            m->stamps = m->source_i == 0 && m->bulk_i == 0 ? MosStamps::kPlainGrounded : MosStamps::kPlain;
+            m->stamps = MosStamps::kPlain;
         e.source_g0 = m->IsS / m->NVt, e.drain_g0 = m->IsD / m->NVt;
         e.source_exp = e.drain_exp = BulkJunctionMemo{};
         e.body = BodyEffectMemo{};
-        m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
         e.OxideCap = m->Leff * x[kMosTox] * m->Weff;
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
         KeepMeyerConstants(e);
         m->no_body_effect = std::bit_cast<uint64_t>(m->gamma) == 0 && e.tPhi > 0;
+        m->simple = m->level == 1 && m->no_body_effect && !m->junction_charges && m->stamps != MosStamps::kAll &&
+                    e.OxideCap > 0;
 
         if (!OperatingPointSolved) m->mode = 1;
         m->vbs1 = m->vgs1 = m->vds1 = m->vbs2 = m->vgs2 = m->vds2 = 0;
