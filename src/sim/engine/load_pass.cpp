@@ -135,11 +135,6 @@ int TrailMismatch(const char* pass, int stage, std::ptrdiff_t stamped, std::size
 
 TrailElements::~TrailElements() { std::free(data_); }
 
-TrailElements::TrailElements(TrailElements&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
-
 TrailElements& TrailElements::operator=(TrailElements&& other) noexcept {
     if (this != &other) {
         std::free(data_);

@@ -102,7 +102,6 @@ class TrailElements {
 public:
     TrailElements() = default;
     ~TrailElements();
-    TrailElements(TrailElements&& other) noexcept;
     TrailElements& operator=(TrailElements&& other) noexcept;
     TrailElements(const TrailElements&) = delete;
     TrailElements& operator=(const TrailElements&) = delete;
