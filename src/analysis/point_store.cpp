@@ -46,22 +46,27 @@ void PointStore::FreeBlocks(double** blocks, int count) {
 int PointStore::SetColumnCount(int columns) {
     Free();
     columnCount_ = std::max(columns, 1);
+    // The shared page serves only once pages go to the swap file, which most runs never
+    // need. It is taken now, while memory is there, as one zeroed block for all columns:
+    // a large one is mapped fresh, and its pages cost memory only once they are used.
     sharedPage_ = static_cast<double**>(MemAllocZero(sizeof(double*) * columnCount_));
     if (sharedPage_) {
-        for (int c = 0; c < columnCount_; ++c) {
-            sharedPage_[c] = static_cast<double*>(MemAllocZero(kBlockBytes));
-            if (!sharedPage_[c]) {
-                FreeBlocks(sharedPage_, c);
-                sharedPage_ = nullptr;
-                break;
-            }
+        auto* values = static_cast<double*>(std::calloc(columnCount_, kBlockBytes));
+        if (!values) {
+            FreeMemoryReserves();
+            values = static_cast<double*>(std::calloc(columnCount_, kBlockBytes));
+        }
+        if (values) {
+            for (int c = 0; c < columnCount_; ++c) sharedPage_[c] = values + std::size_t(c) * kPageValues;
+        } else {
+            std::free(sharedPage_);
+            sharedPage_ = nullptr;
         }
     }
     if (!sharedPage_) {
         ReportOutOfMemoryDuringRun();
         return kMsgInsufficientMemory;
     }
-    sharedColumnCount_ = columnCount_;
     dirty_ = 0;
     return 0;
 }
@@ -220,9 +225,11 @@ void PointStore::Free() {
     std::free(pageTable_);
     pageTable_ = nullptr;
     pageCount_ = pageCapacity_ = 0;
-    FreeBlocks(sharedPage_, sharedColumnCount_);
+    if (sharedPage_) {
+        std::free(sharedPage_[0]);  // the block of all its columns
+        std::free(sharedPage_);
+    }
     sharedPage_ = nullptr;
-    sharedColumnCount_ = 0;
     currentPage_ = -1;
     dirty_ = 0;
 }

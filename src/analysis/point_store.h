@@ -100,7 +100,6 @@ private:
     std::string swapFileName_;
     double** sharedPage_ = nullptr;
     std::int32_t columnCount_ = 0;
-    std::int32_t sharedColumnCount_ = 0;
     std::int32_t highestFilePage_ = -1;
     std::int32_t currentPage_ = -1;
     std::int32_t failed_ = 0;

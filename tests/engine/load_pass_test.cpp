@@ -44,6 +44,21 @@ TEST_F(EngineCircuit, KindsStampThroughTheTrailInStageOrder) {
     EXPECT_NEAR(Solution[3], -(2.0 - Solution[2]) / 1000, 1e-15);  // the branch current
 }
 
+// A trail of megabytes grows in place many times over, from the heap into mapped pages:
+// every element pointer must come through, or the ladder's voltages would be wrong.
+TEST_F(EngineCircuit, LongTrailKeepsEveryElementAsItGrows) {
+    constexpr int kNodes = 40000;  // 160,004 trail entries, 1.25 MB of pointers
+    AddSource(kVoltageSource, 1, 0, 1.0);
+    for (int k = 1; k < kNodes; ++k) AddConductance(k, k + 1, 1e-3);
+    AddConductance(kNodes, 0, 1e-3);
+    ASSERT_EQ(Prepare(kNodes), 0);
+    ASSERT_EQ(OperatingPointSlot.trail.elements.size(), 4u + 4u * kNodes);
+    ASSERT_EQ(SolveOperatingPoint(nullptr, false, nullptr), 0);
+    // A chain of equal resistors divides the source evenly: node k holds 1 - (k - 1) / N.
+    for (int k : {1, 2, kNodes / 2, kNodes - 1, kNodes})
+        EXPECT_NEAR(Solution[k], 1.0 - static_cast<double>(k - 1) / kNodes, 1e-9) << k;
+}
+
 TEST_F(EngineCircuit, LateKindsKeepTheCursorInStepBeforeSetUpIsDone) {
     RegisterDeviceKind(&kLateKind);
     late_enabled = true;

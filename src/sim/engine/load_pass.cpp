@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <utility>
 
 #include "expression/math_error.h"
 #include "foundation/message_codes.h"
@@ -130,6 +133,52 @@ int TrailMismatch(const char* pass, int stage, std::ptrdiff_t stamped, std::size
     return kMsgPending;
 }
 
+TrailElements::~TrailElements() { std::free(data_); }
+
+TrailElements& TrailElements::operator=(TrailElements&& other) noexcept {
+    if (this != &other) {
+        std::free(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+bool TrailElements::Resize(std::size_t capacity) {
+    if (capacity > std::size_t(-1) / sizeof(MatrixElement*)) return false;
+    if (capacity == 0) {
+        std::free(data_);
+        data_ = nullptr;
+        capacity_ = 0;
+        return true;
+    }
+    // The pointers are plain values: realloc may move them, and moves a large block by
+    // remapping its pages rather than copying them into fresh ones.
+    void* grown = std::realloc(data_, capacity * sizeof(MatrixElement*));
+    if (!grown) return false;
+    data_ = static_cast<MatrixElement**>(grown);
+    capacity_ = capacity;
+    return true;
+}
+
+bool TrailElements::Grow(std::size_t needed) {
+    constexpr std::size_t kFirstCapacity = 64;
+    return Resize(std::max({needed, 2 * capacity_, kFirstCapacity}));
+}
+
+void TrailElements::push_back(MatrixElement* element) {
+    if (!TryPush(element)) throw std::bad_alloc();
+}
+
+void TrailElements::reserve(std::size_t n) {
+    if (n > capacity_ && !Resize(n)) throw std::bad_alloc();
+}
+
+void TrailElements::shrink_to_fit() {
+    if (size_ < capacity_) Resize(size_);  // a failed shrink keeps the larger block
+}
+
 int AllocMatrixEntry(int row, int column) {
     MatrixElement* element = GetMatrixElement(CurrentMatrix, row, column);
     if (!element) return kMsgInsufficientMemory;
@@ -137,7 +186,7 @@ int AllocMatrixEntry(int row, int column) {
         element = &GroundSinks[NextGroundSink];
         NextGroundSink = (NextGroundSink + 1) % kGroundSinkCount;
     }
-    CurrentTrail->elements.push_back(element);
+    if (!CurrentTrail->elements.TryPush(element)) return kMsgInsufficientMemory;
     TrailCursor = CurrentTrail->elements.data() + CurrentTrail->elements.size();
     return 0;
 }

@@ -94,10 +94,55 @@ void RegisterDeviceKind(const DeviceKindHandler* handler);
 // iteration costs a small circuit a few percent of its run.
 void SetKindRecordList(const DeviceKindHandler* handler, int device_list);
 
+// The element pointers of a trail. A large circuit's trail holds megabytes, taken at the
+// set-up pass beside everything else the run has built; grown as a vector, it would hold
+// its old and its new copy at once each time it doubles. This block grows in place
+// instead (a large block by remapping its pages), so that its size is the whole cost.
+class TrailElements {
+public:
+    TrailElements() = default;
+    ~TrailElements();
+    TrailElements& operator=(TrailElements&& other) noexcept;
+    TrailElements(const TrailElements&) = delete;
+    TrailElements& operator=(const TrailElements&) = delete;
+
+    // Appends one pointer; false, with nothing changed, when memory runs out.
+    bool TryPush(MatrixElement* element) {
+        if (size_ == capacity_ && !Grow(size_ + 1)) return false;
+        data_[size_++] = element;
+        return true;
+    }
+    // The same, throwing std::bad_alloc when memory runs out.
+    void push_back(MatrixElement* element);
+    // Room for n pointers in all; throws std::bad_alloc when memory runs out.
+    void reserve(std::size_t n);
+    // Shortens the trail to n pointers (n no more than its size).
+    void resize(std::size_t n) { size_ = n < size_ ? n : size_; }
+    void shrink_to_fit();
+    void clear() { size_ = 0; }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    MatrixElement** data() { return data_; }
+    MatrixElement* const* data() const { return data_; }
+    MatrixElement*& operator[](std::size_t i) { return data_[i]; }
+    MatrixElement* operator[](std::size_t i) const { return data_[i]; }
+    MatrixElement** begin() { return data_; }
+    MatrixElement** end() { return data_ + size_; }
+    MatrixElement* const* begin() const { return data_; }
+    MatrixElement* const* end() const { return data_ + size_; }
+
+private:
+    bool Grow(std::size_t needed);
+    bool Resize(std::size_t capacity);
+    MatrixElement** data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
 // The element trail: the element pointers requested by the set-up pass, in order,
 // with each kind's stretch of it.
 struct MatrixElementTrail {
-    std::vector<MatrixElement*> elements;
+    TrailElements elements;
     struct Stretch {
         const DeviceKindHandler* handler;  // null for the initial-condition ties
         std::size_t begin, end;
