@@ -358,31 +358,34 @@ TEST(SparseMatrixRefactor, DenseAndPositionAddressingAgree) {
     }
 }
 
-// The structure of a ring oscillator: a cycle of inverting stages, each tied to one supply
-// node (a voltage source's branch) and to ground. Its factors are long chains (each step
-// waits for the one before, in the refactorisation's dense last column and in both passes
-// of the solution), so the values handed on from step to step are checked against a dense
-// solve, on a refactorisation with values unlike those the order was chosen on.
+// The structure of a ring oscillator: a cycle of n inverting stages, each tied to one
+// supply node (a voltage source's branch) and to ground, with complex admittances (a real
+// use takes their real parts).
+MnaSystem RingOfStages(int n, double gm, double cap) {
+    const int supply = n + 1, branch = n + 2;
+    MnaSystem s;
+    s.size = branch;
+    s.rhs.assign(s.size + 1, 0.0);
+    for (int k = 1; k <= n; ++k) {
+        const int in = k, out = k % n + 1;
+        AddAdmittance(s, out, supply, Complex(1e-5 * (1 + k % 3), 1e-6 * k));
+        AddAdmittance(s, out, 0, Complex(2e-5, 0.0));
+        s.stamps.push_back({out, in, Complex(gm * (1 + k % 5), 0.0)});
+        s.stamps.push_back({out, out, Complex(-gm * (1 + k % 5), 0.0)});
+        AddAdmittance(s, in, out, Complex(cap, cap * k));
+        AddAdmittance(s, in, supply, Complex(0.5 * cap, 0.0));
+        s.rhs[out] = Complex(1e-6 * ((k * 7) % 11 - 5), 1e-7);
+    }
+    AddVoltageSource(s, supply, 0, branch, 5.0);
+    return s;
+}
+
+// Its factors are long chains (each step waits for the one before, in the
+// refactorisation's dense last column and in both passes of the solution), so the values
+// handed on from step to step are checked against a dense solve, on a refactorisation with
+// values unlike those the order was chosen on.
 TEST(SparseMatrixRefactor, RingOfStagesAgreesWithDenseSolve) {
-    const int n = 61, supply = n + 1, branch = n + 2;
-    auto ring = [&](double gm, double cap) {
-        MnaSystem s;
-        s.size = branch;
-        s.rhs.assign(s.size + 1, 0.0);
-        for (int k = 1; k <= n; ++k) {
-            const int in = k, out = k % n + 1;
-            AddAdmittance(s, out, supply, Complex(1e-5 * (1 + k % 3), 1e-6 * k));
-            AddAdmittance(s, out, 0, Complex(2e-5, 0.0));
-            s.stamps.push_back({out, in, Complex(gm * (1 + k % 5), 0.0)});
-            s.stamps.push_back({out, out, Complex(-gm * (1 + k % 5), 0.0)});
-            AddAdmittance(s, in, out, Complex(cap, cap * k));
-            AddAdmittance(s, in, supply, Complex(0.5 * cap, 0.0));
-            s.rhs[out] = Complex(1e-6 * ((k * 7) % 11 - 5), 1e-7);
-        }
-        AddVoltageSource(s, supply, 0, branch, 5.0);
-        return s;
-    };
-    const MnaSystem first = ring(1e-4, 1e-3), later = ring(3e-3, 2e-6);
+    const MnaSystem first = RingOfStages(61, 1e-4, 1e-3), later = RingOfStages(61, 3e-3, 2e-6);
     for (bool complex : {false, true}) {
         StampedMatrix m(first);
         int error = 0;
@@ -522,28 +525,8 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
         cases.push_back({dense, sparse});
         cases.push_back({dense, tinyPart(dense)});
     }
-    {
-        const int n = 11, supply = n + 1, branch = n + 2;  // a ring of inverting stages
-        auto ring = [&](double gm, double cap) {
-            MnaSystem s;
-            s.size = branch;
-            s.rhs.assign(s.size + 1, 0.0);
-            for (int k = 1; k <= n; ++k) {
-                const int in = k, out = k % n + 1;
-                AddAdmittance(s, out, supply, 1e-5 * (1 + k % 3));
-                AddAdmittance(s, out, 0, 2e-5);
-                s.stamps.push_back({out, in, gm * (1 + k % 5)});
-                s.stamps.push_back({out, out, -gm * (1 + k % 5)});
-                AddAdmittance(s, in, out, cap);
-                AddAdmittance(s, in, supply, 0.5 * cap);
-                s.rhs[out] = 1e-6 * ((k * 7) % 11 - 5);
-            }
-            AddVoltageSource(s, supply, 0, branch, 5.0);
-            return s;
-        };
-        cases.push_back({ring(1e-4, 1e-3), ring(3e-3, 2e-6)});
-        cases.push_back({ring(1e-4, 1e-3), tinyPart(ring(3e-3, 2e-6))});
-    }
+    cases.push_back({RingOfStages(11, 1e-4, 1e-3), RingOfStages(11, 3e-3, 2e-6)});
+    cases.push_back({RingOfStages(11, 1e-4, 1e-3), tinyPart(RingOfStages(11, 3e-3, 2e-6))});
     std::mt19937 rng(2718);
     for (int trial = 0; trial < 60; ++trial) {
         MnaSystem s = RandomMna(rng, false), later = s;
