@@ -787,8 +787,10 @@ void PrefetchValues(const Bsim3Values* v) {
 }  // namespace
 
 int LoadBsim3Mosfets() {
-    const Bsim3Slots& k = Bsim3Slot();
+    // A circuit of other levels alone never reads the parameter table: it is not built.
     const std::size_t count = Bsim3Devices.size();
+    if (count == 0) return 0;
+    const Bsim3Slots& k = Bsim3Slot();
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 2 < count) PrefetchRecord(Bsim3Devices[i + 2].first, Bsim3Devices[i + 2].second);
         if (i + 1 < count)

@@ -210,7 +210,10 @@ int AcLoadMosfets();
 int ComputeMosfetAcCurrents();
 int AddMosfetNoiseSources(double frequency);
 // After an accepted time point: the voltage history and the capacitance halves move on.
+// Records all of levels 1 to 3 leave the shift to the next load; anything else that
+// reads or writes their history first makes a shift still pending.
 void ShiftMosfetVoltageHistory();
+void FlushMosfetHistoryShift();
 
 // Half Meyer gate capacitances of the intrinsic device.
 void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi, double cox, double* capgs,

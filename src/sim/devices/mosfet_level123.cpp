@@ -115,7 +115,49 @@ int AllocMosfetEntries(const MosfetInstance& m) {
 // no list walk to make at every load.
 int level123_count = 0;
 
+namespace {
+// An accepted point's shift of the history of records all of levels 1 to 3, left to the
+// next load, which makes it device by device while it has the record in hand: a walk of
+// its own just before would fetch every record twice. Transient also moves the gate
+// capacitance halves.
+enum class PendingShift : uint8_t { kNone, kVoltages, kTransient };
+PendingShift pending_shift = PendingShift::kNone;
+
+[[gnu::always_inline]] inline void ShiftVoltages(MosfetInstance& m) {
+    m.vbs2 = m.vbs1, m.vgs2 = m.vgs1, m.vds2 = m.vds1;
+    m.vbs1 = m.vbs, m.vgs1 = m.vgs, m.vds1 = m.vds;
+}
+
+// A record of levels 1 to 3: the voltages, and in a transient the gate capacitance halves.
+[[gnu::always_inline]] inline void ShiftLevel123History(MosfetInstance& m, bool transient) {
+    ShiftVoltages(m);
+    if (transient) {
+        Mos123Values& e = m.m123;
+        e.capgs_prev = e.capgs, e.capgd_prev = e.capgd, e.capgb_prev = e.capgb;
+    }
+}
+
+void ShiftHistory(MosfetInstance& m, bool transient) {
+    if (m.level <= 3) return ShiftLevel123History(m, transient);
+    ShiftVoltages(m);
+    if (transient && (m.level == 4 || m.level == 5)) AcceptBsim12Point(m);
+}
+
+void ShiftEveryRecord(bool transient) {
+    for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) ShiftHistory(*m, transient);
+}
+}  // namespace
+
+// Makes a shift left pending, before anything but a load reads or writes the history.
+void FlushMosfetHistoryShift() {
+    if (pending_shift == PendingShift::kNone) return;
+    const bool transient = pending_shift == PendingShift::kTransient;
+    pending_shift = PendingShift::kNone;
+    ShiftEveryRecord(transient);
+}
+
 int SetupMosfets() {
+    FlushMosfetHistoryShift();
     level123_count = 0;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList))
         if (m->level <= 3) {
@@ -717,9 +759,11 @@ template <int Kind, bool Predict, bool Simple>
 }
 
 template <int Kind, bool Predict = false>
-void LoadMosfetList(MosPass& pass) {
+void LoadMosfetList(MosPass& pass, PendingShift shift = PendingShift::kNone) {
+    constexpr bool kIteration = Kind != kAnyPass && !Predict;
     int s = FirstStateIndex(kMosfetStates);
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
+        if (!kIteration && shift != PendingShift::kNone) ShiftLevel123History(*m, shift == PendingShift::kTransient);
         if (m->simple) LoadMosfet<Kind, Predict, true>(*m, s, pass);
         else if (m->level <= 3) LoadMosfet<Kind, Predict, false>(*m, s, pass);
         s += kMosfetBlockGroups * kHistorySlots;
@@ -736,11 +780,16 @@ int LoadMosfets() {
     const bool iteration = transient_step && pass.init_mode == kInitFloat && !pass.new_time_point && pass.try_bypass;
     const bool predict = transient_step && pass.init_mode == kInitPredict && pass.new_time_point && !pass.try_bypass;
     const int kind = pass.integration.kind;
-    if (iteration && kind == ChargeFormula::kTrapezoidal2) LoadMosfetList<ChargeFormula::kTrapezoidal2>(pass);
-    else if (iteration && kind == ChargeFormula::kTrapezoidal1) LoadMosfetList<ChargeFormula::kTrapezoidal1>(pass);
-    else if (predict && kind == ChargeFormula::kTrapezoidal2) LoadMosfetList<ChargeFormula::kTrapezoidal2, true>(pass);
-    else if (predict && kind == ChargeFormula::kTrapezoidal1) LoadMosfetList<ChargeFormula::kTrapezoidal1, true>(pass);
-    else LoadMosfetList<kAnyPass>(pass);
+    const bool trap2 = kind == ChargeFormula::kTrapezoidal2, trap1 = kind == ChargeFormula::kTrapezoidal1;
+    // An iteration's own list walk has no shift to make: one left pending (never the
+    // case after a new point's first load) is made first.
+    if (iteration && (trap1 || trap2)) FlushMosfetHistoryShift();
+    const PendingShift shift = std::exchange(pending_shift, PendingShift::kNone);
+    if (iteration && trap2) LoadMosfetList<ChargeFormula::kTrapezoidal2>(pass);
+    else if (iteration && trap1) LoadMosfetList<ChargeFormula::kTrapezoidal1>(pass);
+    else if (predict && trap2) LoadMosfetList<ChargeFormula::kTrapezoidal2, true>(pass, shift);
+    else if (predict && trap1) LoadMosfetList<ChargeFormula::kTrapezoidal1, true>(pass, shift);
+    else LoadMosfetList<kAnyPass>(pass, shift);
     Run.power_dissipated = pass.power_dissipated;
     Run.power_stored = pass.power_stored;
     return 0;
@@ -748,15 +797,14 @@ int LoadMosfets() {
 
 void ShiftMosfetVoltageHistory() {
     const bool transient = AnalysisKind == 0;
-    for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
-        m->vbs2 = m->vbs1, m->vgs2 = m->vgs1, m->vds2 = m->vds1;
-        m->vbs1 = m->vbs, m->vgs1 = m->vgs, m->vds1 = m->vds;
-        if (transient && m->level <= 3) {
-            Mos123Values& e = m->m123;
-            e.capgs_prev = e.capgs, e.capgd_prev = e.capgd, e.capgb_prev = e.capgb;
-        }
-        if (transient && (m->level == 4 || m->level == 5)) AcceptBsim12Point(*m);
+    // A shift already pending comes first: the two do not fold into one.
+    FlushMosfetHistoryShift();
+    // Other levels read their history in their own loads: their records shift now.
+    if (level123_count == 0 || level123_count != DeviceListTable[kMosfetList].count) {
+        ShiftEveryRecord(transient);
+        return;
     }
+    pending_shift = transient ? PendingShift::kTransient : PendingShift::kVoltages;
 }
 
 const DeviceKindHandler kMosfetKind = {LoadStage::Mosfets, 0, SetupMosfets, LoadMosfets};

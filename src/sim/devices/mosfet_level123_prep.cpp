@@ -231,6 +231,7 @@ void ForwardCoefficients(double cj, double cjsw, double pb, double fc, double mj
 }  // namespace
 
 int UpdateMos123InstanceTemperatures(double t) {
+    FlushMosfetHistoryShift();  // the history is reset below
     std::vector<std::pair<const ModelParams*, ModelAtTemperature>> done;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (m->level > 3) continue;

@@ -354,10 +354,29 @@ void ShiftChargeHistory() {
     };
     double* q = StateValues.data();
     double* i = StateDerivatives.data();
+    const auto shift_groups = [&](size_t first, size_t last) {
+        for (size_t g = first; g < last; ++g) {
+            shift(q + g * kHistorySlots);
+            shift(i + g * kHistorySlots);
+        }
+    };
     const size_t groups = std::min(StateValues.size(), StateDerivatives.size()) / kHistorySlots;
-    for (size_t g = 0; g < groups; ++g) {
-        shift(q + g * kHistorySlots);
-        shift(i + g * kHistorySlots);
+    // The last two groups of a MOSFET block are written by no level: they stay zeros,
+    // which need no moving.
+    constexpr size_t kMosfetChargeGroups = 5;
+    const size_t mosfets_first =
+        static_cast<size_t>(SimpleChargeSlots) / kHistorySlots + size_t{kBjtBlockGroups} * BjtBlockCount;
+    const size_t mosfets_end = mosfets_first + size_t{kMosfetBlockGroups} * MosfetBlockCount;
+    if (mosfets_end <= groups) {
+        shift_groups(0, mosfets_first);
+        for (size_t g = mosfets_first; g < mosfets_end; g += kMosfetBlockGroups)
+            for (size_t k = 0; k < kMosfetChargeGroups; ++k) {
+                shift(q + (g + k) * kHistorySlots);
+                shift(i + (g + k) * kHistorySlots);
+            }
+        shift_groups(mosfets_end, groups);
+    } else {
+        shift_groups(0, groups);
     }
     for (std::vector<double>* v : {&StateValues, &StateDerivatives})
         for (size_t g = groups; g < v->size() / kHistorySlots; ++g) shift(v->data() + g * kHistorySlots);
