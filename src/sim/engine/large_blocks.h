@@ -1,17 +1,17 @@
 #pragma once
 // Memory for the sparse matrix's large arrays. A first factorisation of a big circuit
 // fills tens of megabytes of fresh memory; the faults on first touch of fresh pages cost
-// more than the elimination itself. Blocks of 64 KiB and more are therefore mapped in whole
-// pages of their own size, from 8 MiB on in large pages where the system offers them;
-// smaller ones come from the ordinary heap, whose pages are mostly resident already. A
-// freed mapped block is kept for the next block to reuse with its pages in place (an
-// ordering asks for the sizes the last one freed, and lays out its factors in the room its
-// work arrays leave), up to 256 MiB in all, the blocks kept longest going back to the
-// system first. A kept block of half to twice the size asked for is cut or grown to it, and
-// one the work under way left serves any size (StartLargeBlockEpoch), so that no kept block
-// lies idle beside a fresh one.
+// more than the elimination itself. Blocks of 4 KiB and more are therefore mapped in whole
+// pages of their own size: from 8 MiB on in large pages where the system offers them,
+// small ones filled in by one call rather than a fault per page. A freed block is kept for
+// the next block to reuse with its pages in place (an ordering asks for the sizes the last
+// one freed, and lays out its factors in the room its work arrays leave), up to 256 MiB in
+// all, the blocks kept longest going back to the system first. A kept block of half to twice
+// the size asked for is cut or grown to it, and one the work under way left serves any size
+// (StartLargeBlockEpoch), so that no kept block lies idle beside a fresh one.
 // Orderings never give the kept blocks back themselves: the run does, once it has its first
 // point, and the engine when an analysis ends.
+// Smaller blocks come from the ordinary heap.
 
 #include <cstddef>
 #include <new>
@@ -22,7 +22,7 @@ namespace ob7 {
 
 // A block of `bytes` (at least 1); throws std::bad_alloc when memory runs out.
 void* AllocateLargeBlock(std::size_t bytes);
-// Frees a block from AllocateLargeBlock of the same size (a mapped one is kept for reuse).
+// Frees a block from AllocateLargeBlock of the same size (a small one is kept for reuse).
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends, the
 // run cycle once a case has its first point).
