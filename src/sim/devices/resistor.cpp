@@ -174,6 +174,7 @@ int AcLoadResistors() {
 }
 
 int AddResistorNoiseSources(double) {
+    NoiseSource* out = BeginNoiseSources(static_cast<size_t>(DeviceListTable[kResistorList].count));
     for (auto* r : DevicesOf<Resistor>(kResistorList)) {
         if (r->kind == 0) continue;  // internal resistors of other devices are noiseless
         double t = Run.temp, nm = 1.0;
@@ -185,9 +186,11 @@ int AddResistorNoiseSources(double) {
             nm = IsGiven(x[kResNm]) ? x[kResNm] : 1.0;
         }
         const double R = r->effective_resistance;
-        if (nm == 0 || !(R > 0)) continue;
-        AddNoiseSource(r->a, r->b, nm * std::sqrt(4 * kNoiseBoltzmann * (t + kZeroCelsius) / R));
+        if (nm == 0 || !(R > 0) || r->a == r->b) continue;
+        *out++ = {r->a > 0 ? r->a : 0, r->b > 0 ? r->b : 0,
+                  nm * std::sqrt(4 * kNoiseBoltzmann * (t + kZeroCelsius) / R)};
     }
+    EndNoiseSources(out);
     return 0;
 }
 

@@ -65,6 +65,19 @@ inline void AddNoiseSource(int a, int b, double density) {
 }
 // A source of density sqrt(s0 + kf x / f^ef) (ef exactly 1: kf x / f).
 void AddShotFlickerNoise(int a, int b, double s0, double kf, double x, double f, double ef);
+// Room for `count` more sources at once, for a kind that adds many in one loop: the next
+// free entry, which the kind writes on from and then hands to EndNoiseSources. Writing
+// through a local pointer spares the loop a reload of the table at every source.
+inline NoiseSource* BeginNoiseSources(size_t count) {
+    NoiseSourceTable& t = NoiseSources;
+    const size_t used = static_cast<size_t>(t.used);
+    if (t.room.size() - used < count) SizeNoiseRoom(std::max(used + count, 2 * t.room.size()));
+    return t.room.data() + used;
+}
+// The end of the sources written from BeginNoiseSources.
+inline void EndNoiseSources(const NoiseSource* end) {
+    NoiseSources.used = static_cast<int>(end - NoiseSources.room.data());
+}
 // Spectral densities (A^2/Hz): kind 1 shot 2q|x|, kind 2 thermal 4kxT (x a conductance,
 // t in kelvin), kind 3: 1.0. Any other kind: 0.
 double NoiseDensity(int kind, double x, double t);
