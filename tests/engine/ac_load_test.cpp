@@ -272,7 +272,7 @@ TEST_F(AcLoadTest, ResistorThermalNoiseAtTheOutput) {
     constexpr double R = 1e3;
     ScriptedLoad = [] { return AcStampConductance(1, 0, 1 / R); };
     ScriptedNoise = [](double) {
-        AddNoiseSource(1, 0, std::sqrt(NoiseDensity(2, 1 / R, 27 + kZeroCelsius)));
+        AddNoiseSource(1, 0, std::sqrt(4 * kNoiseBoltzmann * (27 + kZeroCelsius) / R));
         return 0;
     };
     Noise.flag = 1;
@@ -303,14 +303,12 @@ TEST_F(AcLoadTest, Fet3CommonSourceGain) {
     EXPECT_NEAR(AcNodeValue(4).real(), i * rs, 1e-12);
 }
 
-TEST(NoiseSourceHelpers, DensitiesAndShotFlicker) {
+TEST(NoiseSourceHelpers, SourcesAndShotFlicker) {
     NoiseSources = {};
     AddNoiseSource(3, 3, 1.0);  // a source across one node adds nothing
     AddNoiseSource(-1, 2, 1.0);
     ASSERT_EQ(NoiseSources.count(), 1);
     EXPECT_EQ(NoiseSources.Source(0).node_a, 0);
-    EXPECT_DOUBLE_EQ(NoiseDensity(1, -1e-3, 0), 3.2043836e-22);
-    EXPECT_DOUBLE_EQ(NoiseDensity(3, 5, 5), 1.0);
     // sqrt(S0 + KF X / f^EF): 1e-20 + 1e-16 * 1e-4 / 100^1.5 = 1e-20 + 1e-23
     AddShotFlickerNoise(1, 0, 1e-20, 1e-16, 1e-4, 100.0, 1.5);
     EXPECT_NEAR(NoiseSources.Source(1).density, std::sqrt(1e-20 + 1e-23), 1e-25);

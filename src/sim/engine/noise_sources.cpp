@@ -21,15 +21,6 @@ void AddShotFlickerNoise(int a, int b, double s0, double kf, double x, double f,
     AddNoiseSource(a, b, std::sqrt(s0 + flicker));
 }
 
-double NoiseDensity(int kind, double x, double t) {
-    switch (kind) {
-        case 1: return kNoiseTwoQ * std::fabs(x);
-        case 2: return 4 * kNoiseBoltzmann * x * t;
-        case 3: return 1.0;
-        default: return 0.0;
-    }
-}
-
 int AllocNoiseTables() {
     if (!Noise.flag) return 0;
     const DeviceList* lists = DeviceListTable;

@@ -78,9 +78,6 @@ inline NoiseSource* BeginNoiseSources(size_t count) {
 inline void EndNoiseSources(const NoiseSource* end) {
     NoiseSources.used = static_cast<int>(end - NoiseSources.room.data());
 }
-// Spectral densities (A^2/Hz): kind 1 shot 2q|x|, kind 2 thermal 4kxT (x a conductance,
-// t in kelvin), kind 3: 1.0. Any other kind: 0.
-double NoiseDensity(int kind, double x, double t);
 
 // The AC solution is about to change (a new frequency point): the output noise kept for
 // the last one no longer holds.
