@@ -406,10 +406,14 @@ void InitGlobalScope(NetlistCircuitTables& tables) {
     circuit.scopeName.clear();
 }
 
+bool IsTopLevelScope(const NetlistCircuitTables& tables, int scope) {
+    return scope == 1 || scope < 0 || scope >= static_cast<int>(tables.scopes.size());
+}
+
 std::string MakeScopedName(const NetlistCircuitTables& tables, const std::string& name, int scope) {
     std::string out;
     if (scope == 0) out = "'OMBRINC'." + name;
-    else if (scope == 1 || scope < 0 || scope >= static_cast<int>(tables.scopes.size())) out = name;
+    else if (IsTopLevelScope(tables, scope)) out = name;
     else out = tables.scopes[scope].scopeName + "." + name;
     for (char& ch : out) ch = ToUpperMap(ch);
     return out;

@@ -81,6 +81,8 @@ void GrowScopeTable(NetlistCircuitTables& tables, int lastIndex);
 // "'OMBRINC'.NAME" for scope 0, NAME for scope 1 or below 0, "<scope name>.NAME" else;
 // upper case.
 std::string MakeScopedName(const NetlistCircuitTables& tables, const std::string& name, int scope);
+// Whether a scope is the top level, where a name is its own scoped name (besides upper case).
+bool IsTopLevelScope(const NetlistCircuitTables& tables, int scope);
 
 // Parses ".DEFINE [{LOT=..}] NAME[(args)] value" (kKeywordDefine) or ".FUNC NAME(args)
 // value" (kKeywordFunc) and files the entry. A text without the keyword adds nothing.

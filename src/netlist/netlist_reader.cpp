@@ -562,8 +562,7 @@ int FindNodeEntry(NetlistCircuit& c, const std::string& name, int scope) {
     if (n.size() >= 2 && n.front() == '[' && n.back() == ']') n = n.substr(1, n.size() - 2);
     for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     // A global name, or any name at the top level, is its own key: it is upper case already.
-    const bool topLevel = scope == 1 || scope < 0 || scope >= static_cast<int>(c.tables.scopes.size());
-    if (topLevel || IsGlobalNodeName(n)) return LookupNode(c.nodes, n);
+    if (IsTopLevelScope(c.tables, scope) || IsGlobalNodeName(n)) return LookupNode(c.nodes, n);
     return LookupNode(c.nodes, MakeScopedName(c.tables, n, scope));
 }
 
@@ -692,9 +691,7 @@ int InsertPartNames(NetlistCircuit& c) {
 int FindPartByName(NetlistCircuit& c, const std::string& nameIn, int scope) {
     std::string name = nameIn.substr(0, 100);
     for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    const bool topLevel = scope < 0 || scope == 1;
-    if (topLevel && c.partTrie.InnerNodeCount() > 0) return c.partTrie.Lookup(name);
-    const std::string key = topLevel ? name : MakeScopedName(c.tables, name, scope);
+    const std::string key = scope < 0 || scope == 1 ? name : MakeScopedName(c.tables, name, scope);
     if (c.partTrie.InnerNodeCount() > 0) return c.partTrie.Lookup(key);
     for (size_t i = 0; i < c.parts.size(); ++i) {
         const NetlistPart& p = c.parts[i];

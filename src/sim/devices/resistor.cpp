@@ -67,9 +67,7 @@ int ScaledResistance(Resistor* r, double rmin, double* resistance) {
     *resistance = R;
     return 0;
 }
-}  // namespace
 
-namespace {
 bool SameBits(double x, double y) { return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y); }
 }  // namespace
 

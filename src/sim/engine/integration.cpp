@@ -369,11 +369,7 @@ void ShiftChargeHistory() {
     const size_t mosfets_end = mosfets_first + size_t{kMosfetBlockGroups} * MosfetBlockCount;
     if (mosfets_end <= groups) {
         shift_groups(0, mosfets_first);
-        for (size_t g = mosfets_first; g < mosfets_end; g += kMosfetBlockGroups)
-            for (size_t k = 0; k < kMosfetChargeGroups; ++k) {
-                shift(q + (g + k) * kHistorySlots);
-                shift(i + (g + k) * kHistorySlots);
-            }
+        for (size_t g = mosfets_first; g < mosfets_end; g += kMosfetBlockGroups) shift_groups(g, g + kMosfetChargeGroups);
         shift_groups(mosfets_end, groups);
     } else {
         shift_groups(0, groups);
