@@ -94,7 +94,7 @@ struct BulkTerms {
     BulkDual ketaf;    // the KETA factor
     BulkDual pdiblcb;  // PDIBLCB Vbseff
 };
-static_assert(sizeof(BulkTerms) <= sizeof(Bsim3BulkCache::storage) && alignof(BulkTerms) <= 16);
+static_assert(sizeof(BulkTerms) <= sizeof(Bsim3BulkCache::Entry::storage) && alignof(BulkTerms) <= 16);
 
 OB7_DUAL_KERNEL BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k, double vbs_value) {
     const auto& p = s.p;
@@ -168,15 +168,21 @@ OB7_DUAL_KERNEL BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const doub
 }
 
 // The bulk terms at vbs: the kept ones when they were evaluated at the same bias (a bulk
-// tied to its source stays at 0), else evaluated and kept.
+// tied to its source stays at 0), else evaluated and kept in place of the older entry.
 const BulkTerms& BulkTermsAt(Bsim3BulkCache& cache, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
                              double vbs) {
     const auto bits = std::bit_cast<std::uint64_t>(vbs);
-    if (cache.size != &s || cache.vbs_bits != bits) {
-        new (cache.storage) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
-        cache.size = &s, cache.vbs_bits = bits;
+    Bsim3BulkCache::Entry* entry = cache.entries;
+    if (entry->size != &s || entry->vbs_bits != bits) {
+        ++entry;
+        if (entry->size != &s || entry->vbs_bits != bits) {
+            entry = cache.entries + cache.replace;
+            cache.replace ^= 1;
+            new (entry->storage) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
+            entry->size = &s, entry->vbs_bits = bits;
+        }
     }
-    return *std::launder(reinterpret_cast<const BulkTerms*>(cache.storage));
+    return *std::launder(reinterpret_cast<const BulkTerms*>(entry->storage));
 }
 
 struct ChannelResult {
