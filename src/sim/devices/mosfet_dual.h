@@ -165,10 +165,10 @@ OB7_DUAL_INLINE MosDual atan(const MosDual& x) { return ChainRule(x, std::atan(x
 
 // A kernel that spends its time in this arithmetic is built twice on x86-64, the second
 // time for AVX2, and the program picks the one its processor runs when it loads: the
-// three-operand forms and the broadcasts take a tenth of the BSIM3 load's instructions.
-// The operations stay the same ones, so the results too: without FMA (not asked for) no
-// product and sum are fused into one rounding. A helper a kernel calls is inlined into
-// it (a call would reach the plain build).
+// three-operand forms and the broadcasts save a tenth of the BSIM3 load's instructions.
+// The operations stay the same ones, so the results too: no product and sum are fused
+// into one rounding (FMA is not asked for, and the BSIM3 files forbid the contraction).
+// A helper a kernel calls is inlined into it (a call would reach the plain build).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define OB7_DUAL_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
