@@ -46,11 +46,17 @@ struct Bsim3SizeParams {
 // The channel's terms that depend on the bulk bias alone (the load's own record, built in
 // the storage), kept by each instance with the size record and the bias (as bits) they
 // were evaluated at: an instance whose bulk bias does not move (a bulk tied to its
-// source) evaluates them once. No size record: nothing kept.
+// source) evaluates them once. No size record: nothing kept. Two entries: a P-channel
+// bulk tied to its source sits at -0 in the solution's iterations and at +0 where a time
+// point's prediction starts, and the two zeros may give terms of different signs.
 struct Bsim3BulkCache {
-    const Bsim3SizeParams* size = nullptr;
-    std::uint64_t vbs_bits = 0;
-    alignas(16) unsigned char storage[24 * sizeof(double)];
+    struct Entry {
+        const Bsim3SizeParams* size = nullptr;
+        std::uint64_t vbs_bits = 0;
+        alignas(16) unsigned char storage[24 * sizeof(double)];
+    };
+    Entry entries[2];
+    int replace = 0;  // the entry the next evaluation goes to
 };
 
 // NQSMOD 1: the charge deficit qdef (the Q node's type-signed voltage, in units of

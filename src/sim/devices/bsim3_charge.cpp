@@ -83,7 +83,7 @@ Bsim3Charges LongChannelCharges(const Bsim3SizeParams& s, const double* x, const
 
 // The source share of the inversion charge of a drive vg and drain voltage t0 =
 // AbulkCV * VdseffCV, by partition; qinv is the whole (positive) inversion charge.
-MosDual SourceShare(Partition part, double coxwl, const MosDual& vg, const MosDual& t0, const MosDual& qinv) {
+[[gnu::always_inline]] inline MosDual SourceShare(Partition part, double coxwl, const MosDual& vg, const MosDual& t0, const MosDual& qinv) {
     const MosDual d = vg - 0.5 * t0 + 1e-20;
     if (part == Partition::None) return -coxwl * (0.5 * vg + 0.25 * t0 - t0 * t0 / (24 * d));
     if (part == Partition::FortySixty) {
@@ -94,14 +94,14 @@ MosDual SourceShare(Partition part, double coxwl, const MosDual& vg, const MosDu
 }
 
 // The smoothed flat-band voltage of the accumulation charge.
-MosDual EffectiveFlatBand(double vfbzb, const MosDual& vgs_eff, const MosDual& vbseff) {
+[[gnu::always_inline]] inline MosDual EffectiveFlatBand(double vfbzb, const MosDual& vgs_eff, const MosDual& vbseff) {
     const MosDual v3 = vfbzb - vgs_eff + vbseff - kSmooth;
     const MosDual t0 = sqrt(v3 * v3 + (vfbzb <= 0 ? -4.0 : 4.0) * kSmooth * vfbzb);
     return vfbzb - 0.5 * (v3 + t0);
 }
 
 // The depletion charge under the gate, below the inversion drive vg.
-MosDual DepletionCharge(double k1ox, double coxwl, const MosDual& arg) {
+[[gnu::always_inline]] inline MosDual DepletionCharge(double k1ox, double coxwl, const MosDual& arg) {
     if (k1ox == 0) return MosDual(0.0);
     const double t0 = 0.5 * k1ox;
     const MosDual t1 = arg.v < 0 ? t0 + arg / k1ox : sqrt(t0 * t0 + arg);
@@ -118,7 +118,7 @@ MosDual DepletionCharge(double k1ox, double coxwl, const MosDual& arg) {
 
 }  // namespace
 
-Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
+OB7_DUAL_KERNEL Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
                                    const Bsim3ChargeBias& in) {
     const int capmod = static_cast<int>(x[k.CAPMOD]);
     if (capmod == 0) {
@@ -251,7 +251,7 @@ Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, const double* x, co
     return q;
 }
 
-MosDual Bsim3BiasedOverlapCharge(int capmod, double cgo, double cgl, double ckappa, const MosDual& v) {
+OB7_DUAL_KERNEL MosDual Bsim3BiasedOverlapCharge(int capmod, double cgo, double cgl, double ckappa, const MosDual& v) {
     // Without a positive CKAPPA the lightly doped part has no depletion to follow: it
     // stays a fixed capacitance (the published forms divide by CKAPPA).
     if (!(ckappa > 0)) return (cgo + cgl) * v;
@@ -265,7 +265,7 @@ MosDual Bsim3BiasedOverlapCharge(int capmod, double cgo, double cgl, double ckap
     return (cgo + cgl) * v - cgl * (t2 + 0.5 * ckappa * (t4 - 1));
 }
 
-MosDual Bsim3BiasedJunctionCharge(const Bsim3JunctionSide& j, const MosDual& v) {
+OB7_DUAL_KERNEL MosDual Bsim3BiasedJunctionCharge(const Bsim3JunctionSide& j, const MosDual& v) {
     if (v.v > 0) {
         const double t0 = j.cj + j.cjsw + j.cjswg;
         const double t1 = j.cj * j.mj / j.pb + j.cjsw * j.mjsw / j.pbsw + j.cjswg * j.mjswg / j.pbswg;

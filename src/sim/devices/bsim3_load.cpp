@@ -94,9 +94,9 @@ struct BulkTerms {
     BulkDual ketaf;    // the KETA factor
     BulkDual pdiblcb;  // PDIBLCB Vbseff
 };
-static_assert(sizeof(BulkTerms) <= sizeof(Bsim3BulkCache::storage) && alignof(BulkTerms) <= 16);
+static_assert(sizeof(BulkTerms) <= sizeof(Bsim3BulkCache::Entry::storage) && alignof(BulkTerms) <= 16);
 
-BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k, double vbs_value) {
+OB7_DUAL_KERNEL BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k, double vbs_value) {
     const auto& p = s.p;
     const double type = x[kBsim3TypeSlot] < 0 ? -1.0 : 1.0;
     const double factor1 = x[kBsim3Factor1Slot];
@@ -168,15 +168,21 @@ BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const double* x, const Bsi
 }
 
 // The bulk terms at vbs: the kept ones when they were evaluated at the same bias (a bulk
-// tied to its source stays at 0), else evaluated and kept.
+// tied to its source stays at 0), else evaluated and kept in place of the older entry.
 const BulkTerms& BulkTermsAt(Bsim3BulkCache& cache, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
                              double vbs) {
     const auto bits = std::bit_cast<std::uint64_t>(vbs);
-    if (cache.size != &s || cache.vbs_bits != bits) {
-        new (cache.storage) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
-        cache.size = &s, cache.vbs_bits = bits;
+    Bsim3BulkCache::Entry* entry = cache.entries;
+    if (entry->size != &s || entry->vbs_bits != bits) {
+        ++entry;
+        if (entry->size != &s || entry->vbs_bits != bits) {
+            entry = cache.entries + cache.replace;
+            cache.replace ^= 1;
+            new (entry->storage) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
+            entry->size = &s, entry->vbs_bits = bits;
+        }
     }
-    return *std::launder(reinterpret_cast<const BulkTerms*>(cache.storage));
+    return *std::launder(reinterpret_cast<const BulkTerms*>(entry->storage));
 }
 
 struct ChannelResult {
@@ -375,14 +381,14 @@ struct ChannelResult {
 }
 
 // Partials of a terminal quantity by the node voltages G', D', S', B'.
-void ByNode(const MosDual& c, double out[4]) {
+[[gnu::always_inline]] inline void ByNode(const MosDual& c, double out[4]) {
     out[0] = c.d[0], out[1] = c.d[1], out[3] = c.d[2];
     out[2] = -(c.d[0] + c.d[1] + c.d[2]);
 }
 
 // The 32 matrix values of an instance with series resistances or the RDS shunt. Most
 // of them are zero all the same, and the rest land on few elements: the zeros are skipped.
-void StampWithSeries(double grds, double gdrain, double gsource, double ggate, double gbulk, const double gG[4],
+[[gnu::always_inline]] inline void StampWithSeries(double grds, double gdrain, double gsource, double ggate, double gbulk, const double gG[4],
                      const double gD[4], const double gS[4], const double gB[4]) {
     enum { g = 0, d = 1, sp = 2, b = 3 };
     const double values[] = {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
@@ -394,7 +400,7 @@ void StampWithSeries(double grds, double gdrain, double gsource, double ggate, d
 
 // The intrinsic values alone at their places among the 32 set-up entries: (G',G'),
 // (B',B'), (D',D'), (S',S') and the twelve off-diagonal positions, in set-up order.
-void StampIntrinsic(const double* values) {
+[[gnu::always_inline]] inline void StampIntrinsic(const double* values) {
     static constexpr int kPlace[16] = {5, 10, 14, 15, 17, 18, 19, 21, 22, 23, 25, 26, 27, 28, 30, 31};
     MatrixElement* const* cursor = TrailCursor;
 #pragma GCC unroll 16
@@ -404,7 +410,7 @@ void StampIntrinsic(const double* values) {
 
 // The stamp of a bypassed instance is its last one again, when that was kept at the same
 // voltages (only for instances without series resistances or a charge node).
-bool RestampKept(const MosfetInstance& m, const Bsim3Values& s) {
+[[gnu::always_inline]] inline bool RestampKept(const MosfetInstance& m, const Bsim3Values& s) {
     if (!s.stamp_kept || s.kept_vgs != m.vgs || s.kept_vds != m.vds || s.kept_vbs != m.vbs) return false;
     double* rhs = RightHandSide.data();
     rhs[m.gate_i] -= s.kept_stamp[0];
@@ -417,7 +423,7 @@ bool RestampKept(const MosfetInstance& m, const Bsim3Values& s) {
 
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
-void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
+OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
                 double vgs, double vds, double vbs) {
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
     MosDual ig = s.cqg, id = s.id + s.cqd, ib = s.ib + s.cqb;
@@ -498,7 +504,7 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
 // The charges at the present bias: intrinsic by CAPMOD and XPART (the drain's share is
 // the source's of the mode frame when drain and source are exchanged), overlaps and
 // junctions, as (gate, bulk, drain) of the type-signed device.
-void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, const Bsim3Slots& k,
+[[gnu::always_inline]] inline void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, const Bsim3Slots& k,
                           const ChannelResult& ch, const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs,
                           const MosDual& cbs, const MosDual& cbd) {
     const Bsim3SizeParams& s = *v.size;
@@ -534,7 +540,7 @@ void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, co
 
 // The charge states 0 to 2 (with NQS also the scaled deficit, 3, and qcheq, 4) and their
 // currents: dq/dt with the partials ag0 * dq/dv.
-void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
+[[gnu::always_inline]] inline void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     double* sv = StateValues.data();
     double* sd = StateDerivatives.data();
     sv[state] = s.qg.v, sv[state + 4] = s.qb.v, sv[state + 8] = s.qd.v;
@@ -555,7 +561,7 @@ void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     }
 }
 
-void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
+OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
     const double* x = ModelReals(*m.model);
     Bsim3Values& s = *m.bsim3;
     const Bsim3SizeParams& z = *s.size;

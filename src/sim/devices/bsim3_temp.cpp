@@ -462,7 +462,7 @@ int UpdateBsim3Instances(double temperature) {
         if (!m->bsim3) m->bsim3 = std::make_shared<Bsim3Values>();
         // The series resistances and the size-dependent values may change with the values.
         m->bsim3->stamp_kept = false;
-        m->bsim3->bulk.size = nullptr;
+        m->bsim3->bulk = Bsim3BulkCache();
         m->bsim3->cbs_size = nullptr;
         if (m->charge_node != 0 && !m->bsim3->nqs) m->bsim3->nqs = std::make_unique<Bsim3NqsValues>();
         // Worked out from the last values: after an AC operating point the overlap

@@ -76,7 +76,9 @@ OB7_DUAL_INLINE MosDual operator*(const MosDual& a, const MosDual& b) {
 // partials left out, so the results are those of the general forms.
 OB7_DUAL_INLINE MosDual operator+(const MosDual& a, double b) { return Join(Low(a) + DualPair{b, -0.0}, High(a)); }
 OB7_DUAL_INLINE MosDual operator+(double a, const MosDual& b) { return b + a; }
-OB7_DUAL_INLINE MosDual operator-(const MosDual& a, double b) { return Join(Low(a) - DualPair{b, 0.0}, High(a)); }
+// (a - b is a + (-b) exactly; built as {b, +0} the pair may take a register-to-register
+// VMOVQ form that valgrind 3.19 cannot decode.)
+OB7_DUAL_INLINE MosDual operator-(const MosDual& a, double b) { return Join(Low(a) + DualPair{-b, -0.0}, High(a)); }
 OB7_DUAL_INLINE MosDual operator-(double a, const MosDual& b) { return Join(DualPair{a, -0.0} - Low(b), -High(b)); }
 OB7_DUAL_INLINE MosDual operator*(const MosDual& a, double b) { return Join(Low(a) * Splat(b), High(a) * Splat(b)); }
 OB7_DUAL_INLINE MosDual operator*(double a, const MosDual& b) { return Join(Splat(a) * Low(b), Splat(a) * High(b)); }
@@ -160,6 +162,18 @@ OB7_DUAL_INLINE MosDual pow(const MosDual& x, double p) {
 }
 OB7_DUAL_INLINE MosDual atan(const MosDual& x) { return ChainRule(x, std::atan(x.v), 1 / (1 + x.v * x.v)); }
 #undef OB7_DUAL_INLINE
+
+// A kernel that spends its time in this arithmetic is built twice on x86-64, the second
+// time for AVX2, and the program picks the one its processor runs when it loads: the
+// three-operand forms and the broadcasts save a tenth of the BSIM3 load's instructions.
+// The operations stay the same ones, so the results too: no product and sum are fused
+// into one rounding (FMA is not asked for, and the BSIM3 files forbid the contraction).
+// A helper a kernel calls is inlined into it (a call would reach the plain build).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define OB7_DUAL_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define OB7_DUAL_KERNEL
+#endif
 
 // --- Steps shared by the level-2 and level-3 kernels ------------------------------------
 // The kernel's variables: vgs, vds and vbs of the present mode.
