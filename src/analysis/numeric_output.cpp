@@ -109,9 +109,11 @@ constexpr size_t kTableWriteSize = size_t{1} << 14;
 void AppendField(std::string& out, std::string_view text, int width, int precision, bool left) {
     if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text = text.substr(0, static_cast<size_t>(precision));
     const size_t pad = width > 0 && text.size() < static_cast<size_t>(width) ? static_cast<size_t>(width) - text.size() : 0;
-    if (!left) out.append(pad, ' ');
-    out.append(text);
-    if (left) out.append(pad, ' ');
+    // One growth filled with blanks, the text copied into its place: a table has thousands
+    // of cells.
+    const size_t at = out.size();
+    out.resize(at + pad + text.size(), ' ');
+    if (!text.empty()) std::memcpy(out.data() + at + (left ? 0 : pad), text.data(), text.size());
 }
 
 }  // namespace
