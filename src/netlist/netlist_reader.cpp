@@ -495,7 +495,7 @@ int NewNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int fo
         e.number = forced;
         t.highest = std::max(t.highest, forced);
     }
-    t.entries.push_back(e);  // grows geometrically: fixed steps made big decks quadratic
+    t.entries.push_back(std::move(e));  // grows geometrically: fixed steps made big decks quadratic
     const int index = static_cast<int>(t.entries.size()) - 1;
     InsertNode(t, name, index);
     return index;
