@@ -261,7 +261,7 @@ const std::vector<DeviceTableLayout>& DeviceTableLayouts() {
 int DeviceTableIndex(const char* title) {
     const auto& layouts = DeviceTableLayouts();
     for (size_t i = 0; i < layouts.size(); ++i)
-        if (std::string(layouts[i].title) == title) return static_cast<int>(i);
+        if (std::strcmp(layouts[i].title, title) == 0) return static_cast<int>(i);
     return -1;
 }
 

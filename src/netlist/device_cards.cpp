@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "circuit/attribute_ids.h"
+#include "foundation/char_classes.h"
 #include "libraries/component_types.h"
 #include "netlist/netlist_read_internal.h"
 
@@ -363,7 +364,21 @@ void SubstituteOptionalNode(NetlistCircuit& c, std::string& token) {
     if (c.currentScope <= 1 || c.currentScope >= static_cast<int>(c.scopeInfo.size())) return;
     const int owner = c.scopeInfo[c.currentScope].ownerPart;
     if (owner < 0) return;
-    if (const AttrNode* a = c.parts[owner].object.FindAttrByName("$.O " + token)) token = a->value;
+    // The call's optional nodes are user attributes named "$.O " and the node: found without
+    // making the name, as every node of every card in the body asks.
+    constexpr size_t kPrefix = 4;
+    for (const AttrNode& a : c.parts[owner].object.attrs) {
+        if (AttributeIdName(a.id) || a.userName.empty()) continue;
+        const std::string& name = a.userName.str();
+        if (name.size() != kPrefix + token.size()) continue;
+        bool same = true;
+        for (size_t i = 0; same && i < name.size(); ++i)
+            same = ToUpperMap(name[i]) == ToUpperMap(i < kPrefix ? "$.O "[i] : token[i - kPrefix]);
+        if (same) {
+            token = a.value;
+            return;
+        }
+    }
 }
 
 int NewCardPart(NetlistCircuit& c, int type, int* nodeCount) {
