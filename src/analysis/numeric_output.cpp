@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -108,9 +109,11 @@ constexpr size_t kTableWriteSize = size_t{1} << 14;
 void AppendField(std::string& out, std::string_view text, int width, int precision, bool left) {
     if (precision >= 0 && text.size() > static_cast<size_t>(precision)) text = text.substr(0, static_cast<size_t>(precision));
     const size_t pad = width > 0 && text.size() < static_cast<size_t>(width) ? static_cast<size_t>(width) - text.size() : 0;
-    if (!left) out.append(pad, ' ');
-    out.append(text);
-    if (left) out.append(pad, ' ');
+    // One growth filled with blanks, the text copied into its place: a table has thousands
+    // of cells.
+    const size_t at = out.size();
+    out.resize(at + pad + text.size(), ' ');
+    if (!text.empty()) std::memcpy(out.data() + at + (left ? 0 : pad), text.data(), text.size());
 }
 
 }  // namespace
@@ -258,7 +261,7 @@ const std::vector<DeviceTableLayout>& DeviceTableLayouts() {
 int DeviceTableIndex(const char* title) {
     const auto& layouts = DeviceTableLayouts();
     for (size_t i = 0; i < layouts.size(); ++i)
-        if (std::string(layouts[i].title) == title) return static_cast<int>(i);
+        if (std::strcmp(layouts[i].title, title) == 0) return static_cast<int>(i);
     return -1;
 }
 
@@ -433,21 +436,25 @@ int EngineeringStepOf(double a) {
 
 // An operating-point value: a leading blank, the engineering form padded to its digits with
 // its suffix (a blank for unity); large circuits print thousands, so it avoids printf. The
-// text is in `scratch`, until the next call with it.
-std::string_view NumericOutputWriter::OperatingText(double value, std::string& scratch) const {
+// text is in `memo`, until the next call with it.
+std::string_view NumericOutputWriter::OperatingText(double value, OperatingTextMemo& memo) const {
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    if (memo.set && memo.bits == bits) return memo.text;
+    memo.set = true;
+    memo.bits = bits;
     const NumberFormatSpec& spec = operatingPointFormat;
     const double a = std::fabs(value);
     const bool plain = value == 0 || (a >= EngineeringScaleFloor && a < 1e15);
     if (spec.style || !plain || spec.digits < 0 || spec.digits > 15)
-        return scratch = FormatNumberText(value, spec.digits, spec.style, kNumLeadingBlank | kNumPadZeros);
+        return memo.text = FormatNumberText(value, spec.digits, spec.style, kNumLeadingBlank | kNumPadZeros);
     const int step = EngineeringStepOf(a);
     char text[kCellSize];
     text[0] = ' ';
     char* end = WriteFixedDecimal(text + 1, text + kCellSize - 4, value / EngineeringSuffixTable[step].factor, spec.digits);
     // The suffix (at most "MEG") fits in the room kept behind the digits.
     for (const char* u = EngineeringSuffixTable[step].upper; *u; ++u) *end++ = *u;
-    scratch.assign(text, end);
-    return scratch;
+    memo.text.assign(text, end);
+    return memo.text;
 }
 
 size_t NumericOutputWriter::OperatingTextWidthBound(double value) const {
@@ -468,7 +475,7 @@ void NumericOutputWriter::WriteOperatingPoint() {
     file_.PrintCentered(width, "DC Operating Point Values");
     file_.WriteText("\n");
     // Node voltages and inductor currents share one layout.
-    std::string scratch;
+    OperatingTextMemo scratch;
     int N = 8, V = 0;
     for (const auto* list : {&op.nodes, &op.inductors})
         for (const NamedValue& v : *list) {
@@ -560,7 +567,7 @@ void NumericOutputWriter::WriteOperatingPoint() {
 }
 
 int NumericOutputWriter::DeviceValueWidth(const OperatingPointReport& op) const {
-    std::string scratch;
+    OperatingTextMemo scratch;
     size_t V = 10;
     for (const DeviceTable& table : op.tables) {
         for (const DeviceColumn& d : table.devices) V = std::max({V, size_t{d.part_size}, size_t{d.model_size}});
@@ -580,7 +587,8 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
     const auto& devices = table.devices;
     // The blocks are made as their cells' formats ("%c%*.*s", "  %c%*s " and the like) would
     // make them, and written a large piece at a time.
-    std::string text, scratch;
+    std::string text;
+    OperatingTextMemo scratch;
     for (size_t start = 0; start < devices.size(); start += C) {
         const size_t end = std::min(devices.size(), start + C);
         // A name is printed in at most its field's width.

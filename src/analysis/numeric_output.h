@@ -133,7 +133,14 @@ private:
     // A cell's text (a digital curve's state, else the column's number format); its length.
     int FormatTableCell(const TableColumn& col, double value, char* out) const;
     int DeviceValueWidth(const OperatingPointReport& op) const;
-    std::string_view OperatingText(double value, std::string& scratch) const;
+    // The last operating-point text made: tables repeat values (zeros most of all), and a
+    // repeat takes the text already made.
+    struct OperatingTextMemo {
+        uint64_t bits = 0;
+        bool set = false;
+        std::string text;
+    };
+    std::string_view OperatingText(double value, OperatingTextMemo& memo) const;
     // A width that OperatingText's text of the value cannot exceed (without writing it);
     // SIZE_MAX when only the text tells.
     size_t OperatingTextWidthBound(double value) const;

@@ -263,10 +263,9 @@ OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {
     AddTable<TableSource>(op, circuit, "Table Source Devices", kTableSourceList, [&](TableSource& v, ColumnFill& c) {
         c.values = {v.power, sourceCurrent(v.branch, v.output)};
     });
-    // The report's order is the layouts' order.
-    std::sort(op.tables.begin(), op.tables.end(), [](const DeviceTable& a, const DeviceTable& b) {
-        return DeviceTableIndex(a.layout->title) < DeviceTableIndex(b.layout->title);
-    });
+    // The report's order is the layouts' order: each table points into that one array.
+    std::sort(op.tables.begin(), op.tables.end(),
+              [](const DeviceTable& a, const DeviceTable& b) { return a.layout < b.layout; });
     return op;
 }
 

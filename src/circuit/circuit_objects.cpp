@@ -1,8 +1,10 @@
 #include "circuit/circuit_objects.h"
 
+#include "foundation/char_classes.h"
 #include "libraries/library_text.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace ob7 {
 
@@ -95,11 +97,24 @@ const AttrNode* CircuitObject::FindAttr(int wanted) const
     return nullptr;
 }
 
+// The case-blind equality of EqualNoCase, without making a name string per attribute.
+static bool SameNameNoCase(std::string_view a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ToUpperMap(a[i]) != ToUpperMap(b[i]))
+            return false;
+    return true;
+}
+
 AttrNode* CircuitObject::FindAttrByName(const std::string& name)
 {
-    for (auto& a : attrs)
-        if (EqualNoCase(a.Name(), name))
+    for (auto& a : attrs) {
+        const char* tableName = AttributeIdName(a.id);
+        if (SameNameNoCase(tableName ? std::string_view(tableName) : std::string_view(a.userName.str()), name))
             return &a;
+    }
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "circuit/attribute_ids.h"
+#include "foundation/char_classes.h"
 #include "libraries/component_types.h"
 #include "netlist/netlist_read_internal.h"
 
@@ -64,8 +65,8 @@ int ParseSimpleCard(NetlistCircuit& c, int type, int nodeCount) {
 int ParseValueFirstCard(NetlistCircuit& c, int type) {
     int index = 0;
     if (int code = CreateCardPart(c, type, &index, 2)) return code;
-    const std::string t = c.Token(index);
-    if (!t.empty() && t[0] != '{' && !c.Token(index + 1).empty() && c.Token(index + 2) != "=") {
+    const char* t = c.tokens.Field(index);
+    if (*t && *t != '{' && *c.tokens.Field(index + 1) && std::strcmp(c.tokens.Field(index + 2), "=") != 0) {
         SetAttr(c, ATTR_MODEL, t);
         ++index;
     }
@@ -344,17 +345,17 @@ ComponentDef* FindOrMakeComponentDef(NetlistCircuit& c, int type) {
 
 std::string JoinValueTokens(const NetlistCircuit& c, int index) {
     std::string out;
-    std::string previous;
+    char previous = 0;  // the first character of the token before
     for (int i = index;; ++i) {
-        std::string t = c.Token(i);
-        if (t.empty()) break;
-        if (t == "LOG") t = "LN";
+        const char* t = c.tokens.Field(i);
+        if (!*t) break;
+        if (std::strcmp(t, "LOG") == 0) t = "LN";
         if (i > index) {
-            const char p = previous[0], n = t[0];
-            if (p != '(' && p != '=' && p != ',' && n != ')' && n != '=' && n != ',') out += ' ';
+            const char n = t[0];
+            if (previous != '(' && previous != '=' && previous != ',' && n != ')' && n != '=' && n != ',') out += ' ';
         }
         out += t;
-        previous = t;
+        previous = t[0];
     }
     return out;
 }
@@ -363,7 +364,21 @@ void SubstituteOptionalNode(NetlistCircuit& c, std::string& token) {
     if (c.currentScope <= 1 || c.currentScope >= static_cast<int>(c.scopeInfo.size())) return;
     const int owner = c.scopeInfo[c.currentScope].ownerPart;
     if (owner < 0) return;
-    if (const AttrNode* a = c.parts[owner].object.FindAttrByName("$.O " + token)) token = a->value;
+    // The call's optional nodes are user attributes named "$.O " and the node: found without
+    // making the name, as every node of every card in the body asks.
+    constexpr size_t kPrefix = 4;
+    for (const AttrNode& a : c.parts[owner].object.attrs) {
+        if (AttributeIdName(a.id) || a.userName.empty()) continue;
+        const std::string& name = a.userName.str();
+        if (name.size() != kPrefix + token.size()) continue;
+        bool same = true;
+        for (size_t i = 0; same && i < name.size(); ++i)
+            same = ToUpperMap(name[i]) == ToUpperMap(i < kPrefix ? "$.O "[i] : token[i - kPrefix]);
+        if (same) {
+            token = a.value;
+            return;
+        }
+    }
 }
 
 int NewCardPart(NetlistCircuit& c, int type, int* nodeCount) {
@@ -378,17 +393,19 @@ int NewCardPart(NetlistCircuit& c, int type, int* nodeCount) {
         }
         if (type == CT_NPN4) *nodeCount = 4;
     }
-    NetlistPart part;
+    const int includeFile = c.includes.depth > 0 ? IncludeFileIndex(c, CurrentReadFile(c)) : -1;
+    ComponentDef* def = FindOrMakeComponentDef(c, type);
+    // Made in its place: a deck has thousands of cards.
+    NetlistPart& part = c.parts.emplace_back();
     part.type = type;
     part.scope = c.currentScope;
     part.line = CurrentReadLine(c);
-    if (c.includes.depth > 0) part.includeFile = IncludeFileIndex(c, CurrentReadFile(c));
+    part.includeFile = includeFile;
     part.object.page = -1;
-    part.object.def = FindOrMakeComponentDef(c, type);
+    part.object.def = def;
     // Most cards set two: the name and a value (a model makes three).
     part.object.attrs.reserve(2);
     part.object.SetAttr(ATTR_PART, c.Token(0));
-    c.parts.push_back(std::move(part));
     c.currentPart = static_cast<int>(c.parts.size()) - 1;
     return 0;
 }

@@ -73,11 +73,13 @@ public:
             }
         }
         for (size_t e = 0; e < c_.nodes.entries.size(); ++e) {
-            const NodeEntry entry = c_.nodes.entries[e];
+            // Read before the split below, which may add entries.
+            const NodeEntry& entry = c_.nodes.entries[e];
             const int n = entry.number;
             if (n < 0 || static_cast<size_t>(n) >= size) continue;
-            const bool constant = entry.name == "$D_HI" || entry.name == "$D_LO" || entry.name == "$D_X" ||
-                                  entry.name == "$D_NC";
+            const bool constant = !entry.name.empty() && entry.name[0] == '$' &&
+                                  (entry.name == "$D_HI" || entry.name == "$D_LO" || entry.name == "$D_X" ||
+                                   entry.name == "$D_NC");
             if (constant && kind_[n] == 1) {
                 ReportMessage("dE", c_.tables.services->ReportOwner(), 10912, entry.name.c_str());
                 return kMsgReported;

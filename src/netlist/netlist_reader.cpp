@@ -2,12 +2,12 @@
 #include "netlist/mixed_signal_interfaces.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
 #include "circuit/attribute_ids.h"
+#include "foundation/char_classes.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -121,12 +121,13 @@ std::string GetPartText(NetlistCircuit& c, const NetlistPart& part, int id, int*
 
 std::string GetPartNameUpper(const NetlistPart& part) {
     std::string name = PartAttr(part, ATTR_PART);
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : name) ch = ToUpperMap(ch);
     return name;
 }
 
 std::string GetScopedPartName(const NetlistCircuitTables& tables, const NetlistPart& part) {
-    const std::string name = GetPartNameUpper(part);
+    // MakeScopedName writes the name in upper case itself.
+    const std::string name = PartAttr(part, ATTR_PART);
     return name.empty() ? std::string() : MakeScopedName(tables, name, part.scope);
 }
 
@@ -494,7 +495,7 @@ int NewNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int fo
         e.number = forced;
         t.highest = std::max(t.highest, forced);
     }
-    t.entries.push_back(e);  // grows geometrically: fixed steps made big decks quadratic
+    t.entries.push_back(std::move(e));  // grows geometrically: fixed steps made big decks quadratic
     const int index = static_cast<int>(t.entries.size()) - 1;
     InsertNode(t, name, index);
     return index;
@@ -560,7 +561,7 @@ int ResolveNodeName(NetlistCircuit& c, const std::string& nameIn, int* index, in
 int FindNodeEntry(NetlistCircuit& c, const std::string& name, int scope) {
     std::string n = name;
     if (n.size() >= 2 && n.front() == '[' && n.back() == ']') n = n.substr(1, n.size() - 2);
-    for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : n) ch = ToUpperMap(ch);
     // A global name, or any name at the top level, is its own key: it is upper case already.
     if (IsTopLevelScope(c.tables, scope) || IsGlobalNodeName(n)) return LookupNode(c.nodes, n);
     return LookupNode(c.nodes, MakeScopedName(c.tables, n, scope));
@@ -571,7 +572,7 @@ int FindNodeByName(NetlistCircuit& c, const std::string& name, int scope) {
     if (e >= 0) return c.nodes.entries[e].number;
     if (c.nodes.internal.empty()) return -1;
     std::string n = name;
-    for (char& ch : n) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : n) ch = ToUpperMap(ch);
     const auto it = c.nodes.internal.find(MakeScopedName(c.tables, n, scope));
     return it == c.nodes.internal.end() ? -1 : it->second;
 }
@@ -690,7 +691,7 @@ int InsertPartNames(NetlistCircuit& c) {
 
 int FindPartByName(NetlistCircuit& c, const std::string& nameIn, int scope) {
     std::string name = nameIn.substr(0, 100);
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : name) ch = ToUpperMap(ch);
     const std::string key = scope < 0 || scope == 1 ? name : MakeScopedName(c.tables, name, scope);
     if (c.partTrie.InnerNodeCount() > 0) return c.partTrie.Lookup(key);
     for (size_t i = 0; i < c.parts.size(); ++i) {

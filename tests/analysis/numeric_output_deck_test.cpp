@@ -79,6 +79,28 @@ TEST_F(NumericOutputDecks, OperatingPointColumnsFitTheirWidestValue) {
     EXPECT_NE(out.find("Ir             1.500M         1.500M        -1.000  \n"), std::string::npos) << out;
 }
 
+// Operating-point cells repeat values (zeros above all) and the writer reuses the text of a
+// value met again: a changed value after a run of equal ones, and a negative zero beside a
+// zero, must each keep their own text. Hand-worked: 1.5 mA through R3, 4.5 mW given by
+// V1, 2.25 mW taken by V2, V3 and V4 carry no current (V3's power is a negative zero).
+TEST_F(NumericOutputDecks, RepeatedOperatingPointValuesKeepTheirOwnTexts) {
+    ASSERT_EQ(Run("repeats.cir",
+                  "repeats\nV1 a 0 DC 3\nV2 b 0 DC 1.5\nV3 c 0 DC 1.5\nR1 d 0 1k\nR2 e 0 1k\nV4 f 0 DC -1.5\n"
+                  "R3 a b 1k\n.TRAN 1u 2u\n.PRINT TRAN V(a)\n.END\n",
+                  0),
+              0)
+        << AllReports();
+    const std::string out = Read("repeats.TNO");
+    for (const char* text : {
+             "A             3.000   B             1.500   C             1.500  \n"
+             "D             0.000   E             0.000   F            -1.500  \n",
+             "PD            0.000         0.000         2.250M \n\nPin Currents:\n"
+             "Ir            0.000         0.000         1.500M \n",
+             "PG            4.500M       -2.250M       -0.000         0.000  \n",
+         })
+        EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+}
+
 // The same bias point twice: the second run's base current is the first's, not the first
 // run's charging currents added to it. The reference gives IB = 38.725 uA, IC = 3.9266 mA;
 // the physical constants of our models put VBE, and so IB, 3e-4 apart from it.
