@@ -362,7 +362,7 @@ void ShiftChargeHistory() {
         }
     };
     const size_t groups = std::min(StateValues.size(), StateDerivatives.size()) / kHistorySlots;
-    // Groups of a MOSFET block past the shifted ones hold zeros or values nothing reads.
+    // The groups of a MOSFET block past the shifted ones hold zeros.
     const auto shift_blocks = [&](size_t first, size_t end, auto shifted) {
         for (size_t g = first; g < end; g += kMosfetBlockGroups) shift_groups(g, g + shifted());
     };
