@@ -45,35 +45,28 @@ MeyerConstants MakeMeyerConstants(double phi, double cox) {
     return {phi, phi / 2, 2 * phi, 1.5 * phi, cox, cox / 2, cox / 3};
 }
 
-[[gnu::always_inline]] inline void MeyerHalves(double vgs, double vgd, double von, double vdsat,
-                                               const MeyerConstants& k, double* capgs, double* capgd,
-                                               double* capgb) {
+struct MeyerHalfValues {
+    double capgs, capgd, capgb;
+};
+[[gnu::always_inline]] inline MeyerHalfValues MeyerHalvesOf(double vgs, double vgd, double von, double vdsat,
+                                                             const MeyerConstants& k) {
     const double vgst = vgs - von;
     const double cox = k.cox;
-    *capgs = *capgd = *capgb = 0;
-    if (vgst <= -k.phi) {
-        *capgb = k.cox_half;
-    } else if (vgst <= -k.half_phi) {
-        *capgb = -vgst * cox / k.two_phi;
-    } else if (vgst <= 0) {
-        *capgb = -vgst * cox / k.two_phi;
-        *capgs = vgst * cox / k.one_and_half_phi + k.cox_third;
-    } else {
-        const double vds = vgs - vgd;
-        if (vdsat <= vds) {
-            *capgs = k.cox_third;
-        } else {
-            const double d = 2 * vdsat - vds;
-            *capgd = cox * (1 - vdsat * vdsat / (d * d)) / 3;
-            *capgs = cox * (1 - (vdsat - vds) * (vdsat - vds) / (d * d)) / 3;
-        }
-    }
+    if (vgst <= -k.phi) return {0, 0, k.cox_half};
+    if (vgst <= -k.half_phi) return {0, 0, -vgst * cox / k.two_phi};
+    if (vgst <= 0) return {vgst * cox / k.one_and_half_phi + k.cox_third, 0, -vgst * cox / k.two_phi};
+    const double vds = vgs - vgd;
+    if (vdsat <= vds) return {k.cox_third, 0, 0};
+    const double d = 2 * vdsat - vds;
+    return {cox * (1 - (vdsat - vds) * (vdsat - vds) / (d * d)) / 3, cox * (1 - vdsat * vdsat / (d * d)) / 3, 0};
 }
+
 }  // namespace
 
 void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi, double cox, double* capgs,
                        double* capgd, double* capgb) {
-    MeyerHalves(vgs, vgd, von, vdsat, MakeMeyerConstants(phi, cox), capgs, capgd, capgb);
+    const MeyerHalfValues h = MeyerHalvesOf(vgs, vgd, von, vdsat, MakeMeyerConstants(phi, cox));
+    *capgs = h.capgs, *capgd = h.capgd, *capgb = h.capgb;
 }
 
 void KeepMeyerConstants(Mos123Values& e) {
@@ -615,36 +608,33 @@ template <int Kind, bool Predict, bool Simple>
                 rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
             }
 
-            if (!Simple && e.OxideCap <= 0) {
-                e.capgs = e.capgd = e.capgb = 0;
-            } else {
+            MeyerHalfValues h = {0, 0, 0};
+            if (Simple || e.OxideCap > 0) {
                 const double von = p * m.von, vdsat = p * m.vdsat;
                 const MeyerConstants k = {e.tPhi,    e.half_phi, e.two_phi,  e.one_and_half_phi,
                                           e.OxideCap, e.cox_half, e.cox_third};
-                if (m.mode > 0)
-                    MeyerHalves(vgs, vgd, von, vdsat, k, &e.capgs, &e.capgd, &e.capgb);
-                else
-                    MeyerHalves(vgd, vgs, von, vdsat, k, &e.capgd, &e.capgs, &e.capgb);
+                if (m.mode > 0) {
+                    h = MeyerHalvesOf(vgs, vgd, von, vdsat, k);
+                } else {
+                    h = MeyerHalvesOf(vgd, vgs, von, vdsat, k);
+                    std::swap(h.capgs, h.capgd);
+                }
             }
-            if (doubled_halves) {
-                m.capgs = 2 * e.capgs + m.CGSOVL;
-                m.capgd = 2 * e.capgd + m.CGDOVL;
-                m.capgb = 2 * e.capgb + m.CGBOVL;
-            } else {
-                m.capgs = e.capgs + e.capgs_prev + m.CGSOVL;
-                m.capgd = e.capgd + e.capgd_prev + m.CGDOVL;
-                m.capgb = e.capgb + e.capgb_prev + m.CGBOVL;
-            }
+            e.capgs = h.capgs, e.capgd = h.capgd, e.capgb = h.capgb;
+            const double capgs = doubled_halves ? 2 * h.capgs + m.CGSOVL : h.capgs + e.capgs_prev + m.CGSOVL;
+            const double capgd = doubled_halves ? 2 * h.capgd + m.CGDOVL : h.capgd + e.capgd_prev + m.CGDOVL;
+            const double capgb = doubled_halves ? 2 * h.capgb + m.CGBOVL : h.capgb + e.capgb_prev + m.CGBOVL;
+            m.capgs = capgs, m.capgd = capgd, m.capgb = capgb;
             if (new_time_point) {
                 for (int k : {0, 4, 8}) sv[s + k] = (1 + r) * sv[s + k + 1] - r * sv[s + k + 2];
             } else if (transient) {
-                sv[s] = (vgs - m.vgs1) * m.capgs + sv[s + 1];
-                sv[s + 4] = (vgd - (m.vgs1 - m.vds1)) * m.capgd + sv[s + 5];
-                sv[s + 8] = (vgb - (m.vgs1 - m.vbs1)) * m.capgb + sv[s + 9];
+                sv[s] = (vgs - m.vgs1) * capgs + sv[s + 1];
+                sv[s + 4] = (vgd - (m.vgs1 - m.vds1)) * capgd + sv[s + 5];
+                sv[s + 8] = (vgb - (m.vgs1 - m.vbs1)) * capgb + sv[s + 9];
             } else {
-                sv[s] = vgs * m.capgs;
-                sv[s + 4] = vgd * m.capgd;
-                sv[s + 8] = vgb * m.capgb;
+                sv[s] = vgs * capgs;
+                sv[s + 4] = vgd * capgd;
+                sv[s + 8] = vgb * capgb;
             }
         }
     }
@@ -742,7 +732,9 @@ template <int Kind, bool Predict, bool Simple>
         const double ib = p * (m.cbd + m.cbs - cqgb);
         const double is = -ig - id - ib;
         m.Ig = ig, m.Id = m.ID = id, m.Ib = ib, m.Is = is;
-        double pd = grds * vds * vds + std::fabs(vds * cdrain) + std::fabs((m.cbs - cqbs) * vbs) +
+        // Zero times the guarded (finite) vds squared adds nothing to the channel's term.
+        const double channel_pd = std::fabs(vds * cdrain);
+        double pd = (series ? grds * vds * vds + channel_pd : channel_pd) + std::fabs((m.cbs - cqbs) * vbs) +
                     std::fabs((m.cbd - cqbd) * vbd);
         if (series) {
             if (m.gdrain != 0) pd += id * id / m.gdrain;

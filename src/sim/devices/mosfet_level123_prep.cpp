@@ -15,6 +15,7 @@
 #include "sim/devices/mosfet.h"
 #include "sim/devices/mosfet_preparation.h"
 #include "sim/devices/temperature_update.h"
+#include "sim/engine/integration.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 
@@ -232,9 +233,16 @@ void ForwardCoefficients(double cj, double cjsw, double pb, double fc, double mj
 
 int UpdateMos123InstanceTemperatures(double t) {
     FlushMosfetHistoryShift();  // the history is reset below
+    // Other levels write their junction groups; so may a level-1-3 record with a junction
+    // capacitance. Until every record is known to have none, the shift moves them all.
+    MosfetShiftedGroups = kMosfetChargeGroups;
+    bool junction_groups_unread = true;
     std::vector<std::pair<const ModelParams*, ModelAtTemperature>> done;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
-        if (m->level > 3) continue;
+        if (m->level > 3) {
+            junction_groups_unread = false;
+            continue;
+        }
         auto found = std::find_if(done.begin(), done.end(), [&](const auto& d) { return d.first == m->model; });
         if (found == done.end()) {
             done.emplace_back(m->model, UpdateModelTemperature(*m->model, t));
@@ -269,6 +277,7 @@ int UpdateMos123InstanceTemperatures(double t) {
         m->Cbs = x[kMosCbs] != 0 ? x[kMosCbs] : mt.cj * m->AS;
         m->Cbssw = mt.cjsw * m->PS;
         m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
+        if (m->junction_charges) junction_groups_unread = false;
         m->junction_states_zero = false;
         if (m->junction_charges) {
             if (!m->j123) m->j123 = std::make_unique<Mos123JunctionCharges>();
@@ -316,6 +325,7 @@ int UpdateMos123InstanceTemperatures(double t) {
         if (AnalysisKind != 1)
             e.capgs = e.capgs_prev = e.capgd = e.capgd_prev = e.capgb = e.capgb_prev = 1e-12;
     }
+    if (junction_groups_unread) MosfetShiftedGroups = kMosfetGateChargeGroups;
     return 0;
 }
 

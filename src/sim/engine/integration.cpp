@@ -26,6 +26,7 @@ std::vector<double> StateDerivatives;
 int SimpleChargeSlots = 0;
 int BjtBlockCount = 0;
 int MosfetBlockCount = 0;
+int MosfetShiftedGroups = kMosfetChargeGroups;
 
 namespace {
 
@@ -361,15 +362,19 @@ void ShiftChargeHistory() {
         }
     };
     const size_t groups = std::min(StateValues.size(), StateDerivatives.size()) / kHistorySlots;
-    // The last two groups of a MOSFET block are written by no level: they stay zeros,
-    // which need no moving.
-    constexpr size_t kMosfetChargeGroups = 5;
+    // The groups of a MOSFET block past the shifted ones hold zeros.
+    const auto shift_blocks = [&](size_t first, size_t end, auto shifted) {
+        for (size_t g = first; g < end; g += kMosfetBlockGroups) shift_groups(g, g + shifted());
+    };
     const size_t mosfets_first =
         static_cast<size_t>(SimpleChargeSlots) / kHistorySlots + size_t{kBjtBlockGroups} * BjtBlockCount;
     const size_t mosfets_end = mosfets_first + size_t{kMosfetBlockGroups} * MosfetBlockCount;
     if (mosfets_end <= groups) {
         shift_groups(0, mosfets_first);
-        for (size_t g = mosfets_first; g < mosfets_end; g += kMosfetBlockGroups) shift_groups(g, g + kMosfetChargeGroups);
+        if (MosfetShiftedGroups == kMosfetGateChargeGroups)
+            shift_blocks(mosfets_first, mosfets_end, std::integral_constant<size_t, kMosfetGateChargeGroups>());
+        else
+            shift_blocks(mosfets_first, mosfets_end, std::integral_constant<size_t, kMosfetChargeGroups>());
         shift_groups(mosfets_end, groups);
     } else {
         shift_groups(0, groups);

@@ -29,6 +29,12 @@ extern int BjtBlockCount;
 extern int MosfetBlockCount;
 inline constexpr int kBjtBlockGroups = 5;
 inline constexpr int kMosfetBlockGroups = 7;
+// The groups of every MOSFET block that the history shift moves: the five charges (the
+// last two groups are written by no level), or the three gate charges while no MOSFET has
+// a junction capacitance (the junction groups then hold zeros throughout, which a shift
+// leaves as they are). Set by the MOSFETs' temperature update.
+inline constexpr int kMosfetChargeGroups = 5, kMosfetGateChargeGroups = 3;
+extern int MosfetShiftedGroups;
 
 // Sizes both state arrays for the layout above, zeroed.
 void AllocateChargeStates();

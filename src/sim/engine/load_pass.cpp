@@ -431,6 +431,7 @@ void FreeSimulationState() {
     FreeRunVectors();
     std::vector<double>().swap(StateValues);
     std::vector<double>().swap(StateDerivatives);
+    MosfetShiftedGroups = kMosfetChargeGroups;  // the next circuit's update decides again
     InitialConditionTable.clear();
     HasNodeSets = HasInitialConditions = 0;
     MatrixSetUp = 0;
