@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "sim/engine/large_blocks.h"
 
@@ -39,8 +41,8 @@ class ListStore {
         if (at > kMostItems) throw std::bad_alloc();
         // Room for growing lists to move into before the store itself must move. A small
         // store's room is resident from the start (large_blocks.h), so it stays modest.
-        store_.reserve(std::min(2 * at, kMostItems));
-        store_.resize(at);
+        LargeVector<T>(std::min(2 * at, kMostItems)).swap(store_);
+        end_ = at;
         inUse_ = at;
         // The chain's ends are the extra slot `count`.
         next_.resize(count + 1);
@@ -70,6 +72,7 @@ class ListStore {
     }
     void Free() {
         LargeVector<T>().swap(store_);
+        end_ = 0;
         start_.clear();
         length_.clear();
         room_.clear();
@@ -84,13 +87,14 @@ class ListStore {
     // largest place.
     void Grow(int list, int more) {
         const int room = std::max(2 * room_[list] + 4, length_[list] + more);
-        const size_t after = store_.size() + size_t(room);
-        if ((after > store_.capacity() && store_.size() > 2 * inUse_) ||
-            (after > kMostItems && store_.size() > inUse_))
+        const size_t after = end_ + size_t(room);
+        if ((after > store_.size() && end_ > 2 * inUse_) || (after > kMostItems && end_ > inUse_))
             Pack();
-        const size_t at = store_.size();
+        const size_t at = end_;
         if (at + size_t(room) > kMostItems) throw std::bad_alloc();
-        store_.resize(at + size_t(room));
+        if (at + size_t(room) > store_.size())
+            Enlarge(std::min(at + std::max(at, size_t(room)), kMostItems));
+        end_ = at + size_t(room);
         std::copy_n(store_.begin() + start_[list], length_[list], store_.begin() + at);
         inUse_ += size_t(room - room_[list]);
         start_[list] = Place(at);
@@ -114,10 +118,19 @@ class ListStore {
             start_[i] = Place(at);
             at += size_t(room_[i]);
         }
-        store_.resize(at);
+        end_ = at;
+    }
+    // A larger store with the lists in place, copied as bytes: a vector's own growth copies
+    // item by item through the allocator.
+    void Enlarge(size_t size) {
+        LargeVector<T> larger(size);
+        std::memcpy(static_cast<void*>(larger.data()), store_.data(), end_ * sizeof(T));
+        store_.swap(larger);
     }
 
-    LargeVector<T> store_;
+    static_assert(std::is_trivially_copyable_v<T>);
+    LargeVector<T> store_;  // its items beyond end_ are room not yet given to a list
+    size_t end_ = 0;
     LargeVector<Place> start_;
     LargeVector<int> length_, room_;
     LargeVector<int> next_, prev_;  // the chain in store order

@@ -9,8 +9,10 @@
 #include <cfenv>
 #include <limits>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <numeric>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -156,6 +158,20 @@ struct FactorEntry {
     double real;
 };
 
+// Lengthens an array of trivial items to `size`, the new items unset, the old copied as
+// bytes: a vector's own growth copies item by item through its allocator.
+template <class T>
+void GrowKeeping(LargeVector<T>& v, size_t size) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (size <= v.capacity()) {
+        v.resize(size);
+        return;
+    }
+    LargeVector<T> larger(size);
+    if (!v.empty()) std::memcpy(static_cast<void*>(larger.data()), v.data(), v.size() * sizeof(T));
+    v.swap(larger);
+}
+
 // One ordering: Markowitz pivot choice with threshold pivoting, elimination and fill-ins.
 // While it runs, rows and columns are known by identity (their index when it began), so
 // that an exchange of two indices only swaps map entries, and the elements' row and column
@@ -203,8 +219,8 @@ class Ordering {
             GrowIdArrays(count + count / 2);
             // The factors hold the stored elements off the diagonal, split between the
             // two, and the fill-ins.
-            upperOut_.reserve(count);
-            lowerOut_.reserve(count);
+            upperOut_.resize(count);
+            lowerOut_.resize(count);
             cols_.Reset(colLength);
             rows_.Reset(rowLength);
             std::fill(rowLength.begin(), rowLength.end(), 0);
@@ -1004,10 +1020,10 @@ class Ordering {
     }
     // The room beyond the ids in use is left unset (its pages untouched).
     void GrowIdArrays(size_t size) {
-        rowOf_.resize(size);
-        colOf_.resize(size);
-        placeOf_.resize(size);
-        if (withImag_) imag_.resize(size);
+        GrowKeeping(rowOf_, size);
+        GrowKeeping(colOf_, size);
+        GrowKeeping(placeOf_, size);
+        if (withImag_) GrowKeeping(imag_, size);
     }
 
     void Subtract(ActiveEntry& target, double ur, double ui, const LowerEntry& l, bool complex) {
@@ -1287,10 +1303,9 @@ class Ordering {
     LargeVector<int32_t> blockLow_;               // by block of indices: bound of the products
     // At least `count` long, the counts kept apart saying how much is in use. It takes the
     // room reserved first, then grows as a vector grows, to twice its size.
-    template <class V>
-    static void Room(V& v, size_t count) {
-        if (v.size() < count)
-            v.resize(count <= v.capacity() ? v.capacity() : std::max(count, 2 * v.size()));
+    template <class T>
+    static void Room(LargeVector<T>& v, size_t count) {
+        if (v.size() < count) GrowKeeping(v, std::max(count, 2 * v.size()));
     }
     LargeVector<LowerEntry> lower_;  // the pivot column as it lies, pivot excluded
     int lowerCount_ = 0;
