@@ -90,10 +90,10 @@ class ListStore {
         const size_t after = end_ + size_t(room);
         if ((after > store_.size() && end_ > 2 * inUse_) || (after > kMostItems && end_ > inUse_))
             Pack();
+        if (end_ + size_t(room) > kMostItems) throw std::bad_alloc();
+        if (end_ + size_t(room) > store_.size())
+            Enlarge(std::min(end_ + std::max(end_, size_t(room)), kMostItems));
         const size_t at = end_;
-        if (at + size_t(room) > kMostItems) throw std::bad_alloc();
-        if (at + size_t(room) > store_.size())
-            Enlarge(std::min(at + std::max(at, size_t(room)), kMostItems));
         end_ = at + size_t(room);
         std::copy_n(store_.begin() + l.start, l.length, store_.begin() + at);
         inUse_ += size_t(room - l.room);
@@ -109,24 +109,28 @@ class ListStore {
         prev_[end] = list;
     }
     // Packs in place, lists in the order they lie, so the memory is reused.
-    void Pack() {
+    void Pack() { PackInto(store_.data()); }
+    // A larger store, the lists packed into it: only their items are copied, not the room
+    // left behind by lists that moved, and as bytes, where a vector's own growth copies
+    // item by item through the allocator.
+    void Enlarge(size_t size) {
+        LargeVector<T> larger(size);
+        PackInto(larger.data());
+        store_.swap(larger);
+    }
+    // Copies the lists to `to` in the order they lie, each with its room.
+    void PackInto(T* to) {
         const int end = int(next_.size()) - 1;
         size_t at = 0;
         for (int i = next_[end]; i != end; i = next_[i]) {
             List& l = lists_[i];
             if (l.room == 0) continue;
-            std::copy_n(store_.begin() + l.start, l.length, store_.begin() + at);
+            std::memmove(static_cast<void*>(to + at), store_.data() + l.start,
+                         size_t(l.length) * sizeof(T));
             l.start = Place(at);
             at += size_t(l.room);
         }
         end_ = at;
-    }
-    // A larger store with the lists in place, copied as bytes: a vector's own growth copies
-    // item by item through the allocator.
-    void Enlarge(size_t size) {
-        LargeVector<T> larger(size);
-        std::memcpy(static_cast<void*>(larger.data()), store_.data(), end_ * sizeof(T));
-        store_.swap(larger);
     }
 
     static_assert(std::is_trivially_copyable_v<T>);
