@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <new>
+#include <random>
+#include <vector>
 
 #include "sim/engine/list_store.h"
 #include "sim/engine/sparse_matrix_internal.h"
@@ -41,6 +43,45 @@ TEST(ListStore, GrowsUpToTheLargestPlaceThenFailsAsOutOfMemory) {
     EXPECT_NO_THROW(full.Reset(LargeVector<int>{0, 200, 55}));
     ByteStore over;
     EXPECT_THROW(over.Reset(LargeVector<int>{0, 200, 56}), std::bad_alloc);
+}
+
+// Lists growing one by one and many at a time, in no order, while others are released: the
+// store moves them, packs them in place and packs them into larger blocks as it grows, and
+// every list keeps its items throughout, as a plain list of lists does.
+TEST(ListStore, ListsKeepTheirItemsThroughMovesPackingAndGrowth) {
+    std::mt19937 rng(62);
+    const int count = 300;
+    LargeVector<int> lengths(count + 1, 0);
+    std::vector<std::vector<int>> expected(count + 1);
+    for (int i = 1; i <= count; ++i) lengths[i] = int(rng() % 4);
+    ListStore<int> store;
+    store.Reset(lengths);
+    int next = 0;
+    for (int i = 1; i <= count; ++i)
+        for (int k = 0; k < lengths[i]; ++k) expected[i].push_back(store.Data(i)[k] = next++);
+    std::vector<bool> released(count + 1, false);
+    for (int round = 0; round < 20000; ++round) {
+        const int list = 1 + int(rng() % count);
+        if (released[list]) continue;
+        const int kind = int(rng() % 100);
+        if (kind == 0) {
+            store.Release(list);
+            released[list] = true;
+            expected[list].clear();
+        } else if (kind < 70) {
+            store.Append(list, next);
+            expected[list].push_back(next++);
+        } else {
+            const int more = 1 + int(rng() % 9);
+            int* added = store.Extend(list, more);
+            for (int k = 0; k < more; ++k) expected[list].push_back(added[k] = next++);
+        }
+    }
+    for (int i = 1; i <= count; ++i) {
+        if (released[i]) continue;
+        ASSERT_EQ(store.Size(i), int(expected[i].size())) << i;
+        for (size_t k = 0; k < expected[i].size(); ++k) EXPECT_EQ(store.Data(i)[k], expected[i][k]) << i;
+    }
 }
 
 TEST(ListStore, PackedFactorsFitAnIntAndNoMore) {

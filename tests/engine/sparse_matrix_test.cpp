@@ -326,6 +326,96 @@ TEST(SparseMatrixOrder, ChoicesOnFixedSystemsArePinned) {
     EXPECT_EQ(h, 1882810939760348285ull);
 }
 
+// The numbers of the first factorisation, bit for bit: the factors and the solution on
+// grids whose remaining part turns dense, random circuits, entries around the 1e-100 flush
+// and a matrix without diagonals, folded into one fingerprint. However the elimination is
+// arranged, it must do the same operations in the same order.
+uint64_t FoldFactors(uint64_t h, const SparseMatrix* m, const std::vector<Complex>& x, int error) {
+    h = FoldOrder(h, m, error);
+    if (error) return h;
+    for (double v : m->complex ? m->lu.complex : m->lu.real) {
+        int64_t bits;
+        std::memcpy(&bits, &v, 8);
+        h = Fold(h, bits);
+    }
+    for (size_t i = 1; i < x.size(); ++i) {
+        int64_t bits[2];
+        std::memcpy(bits, &x[i], 16);
+        h = Fold(Fold(h, bits[0]), bits[1]);
+    }
+    return h;
+}
+
+TEST(SparseMatrixOrder, FirstFactorNumbersArePinned) {
+    uint64_t h = 14695981039346656037ull;
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> decade(-2.0, 2.0);
+    for (int n : {12, 45, 80}) {
+        MnaSystem s;
+        s.size = n * n + 1;
+        s.rhs.assign(s.size + 1, 0.0);
+        for (int i = 1; i < s.size; ++i) s.rhs[i] = Complex(1.0 / i, 0.5);
+        auto node = [n](int x, int y) { return y * n + x + 1; };
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                if (x + 1 < n)
+                    AddAdmittance(s, node(x, y), node(x + 1, y),
+                                  Complex(std::pow(10.0, decade(rng)), 1e-3 * (x % 3)));
+                if (y + 1 < n)
+                    AddAdmittance(s, node(x, y), node(x, y + 1), std::pow(10.0, decade(rng)));
+                // Entries near the flush: products of them are skipped in real arithmetic.
+                if ((x * 7 + y) % 29 == 0 && x + 1 < n && y + 1 < n)
+                    AddAdmittance(s, node(x, y), node(x + 1, y + 1), 2e-100 * (1 + x % 3));
+            }
+        AddAdmittance(s, node(n - 1, n - 1), 0, 1e-2);
+        AddVoltageSource(s, node(0, 0), 0, s.size, 1.0);
+        for (bool complex : {false, true}) {
+            StampedMatrix m(s);
+            int error = 0;
+            const std::vector<Complex> x = FactorAndSolve(m, s, complex, &error);
+            h = FoldFactors(h, m.matrix, x, error);
+        }
+    }
+    for (bool complex : {false, true}) {
+        for (int trial = 0; trial < 80; ++trial) {
+            MnaSystem s = RandomMna(rng, complex);
+            if (trial % 4 == 0)
+                for (size_t i = 0; i < s.stamps.size(); i += 5) s.stamps[i].value *= 1e-100;
+            StampedMatrix m(s);
+            int error = 0;
+            const std::vector<Complex> x = FactorAndSolve(m, s, complex, &error);
+            h = FoldFactors(h, m.matrix, x, error);
+        }
+        for (int trial = 0; trial < 30; ++trial) {  // no diagonals: the whole-matrix search
+            const int n = 40;
+            int error = 0;
+            SparseMatrix* m = CreateSparseMatrix(n, complex, &error, 1e-3, 0.0);
+            ASSERT_NE(m, nullptr);
+            std::uniform_int_distribution<int> index(1, n);
+            for (int i = 1; i <= n; ++i) {
+                if (rng() % 3 == 0) GetMatrixElement(m, i, i)->real = std::pow(10.0, decade(rng));
+                for (int k = 0; k < 4; ++k) {
+                    MatrixElement* e = GetMatrixElement(m, i, index(rng));
+                    e->real += std::pow(10.0, decade(rng)) * (rng() % 2 ? 1 : -1);
+                    if (complex) e->imag += std::pow(10.0, decade(rng));
+                }
+            }
+            error = complex ? FactorComplexLU(m) : FactorRealLU(m, 0.0);
+            std::vector<Complex> x(n + 1);
+            if (error == 0) {
+                std::vector<double> io(2 * (n + 1), 0.0);
+                for (int i = 1; i <= n; ++i) io[complex ? 2 * i : i] = 1.0 + i % 3;
+                SolveMatrix(m, io.data(), io.data());
+                for (int i = 1; i <= n; ++i)
+                    x[i] = complex ? Complex(io[2 * i], io[2 * i + 1]) : Complex(io[i], 0.0);
+            }
+            h = FoldFactors(h, m, x, error);
+            DestroyCircuitMatrix(m);
+        }
+    }
+    EXPECT_EQ(h, 8057024403864264494ull);
+}
+
 // A denser circuit, whose trailing block is refactored with the dense scatter vector while
 // the sparse columns use positions: both ways must give the same factors.
 TEST(SparseMatrixRefactor, DenseAndPositionAddressingAgree) {

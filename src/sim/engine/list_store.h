@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "sim/engine/large_blocks.h"
 
@@ -27,20 +29,18 @@ class ListStore {
     // Lists 1..count with the given lengths (index 0 unused); their items are to be set.
     void Reset(const LargeVector<int>& lengths) {
         const size_t count = lengths.size();
-        start_.assign(count, 0);
-        length_.assign(lengths.begin(), lengths.end());
-        room_.assign(lengths.begin(), lengths.end());
+        lists_.resize(count);
         size_t at = 0;
         for (size_t i = 0; i < count; ++i) {
             if (at > kMostItems) throw std::bad_alloc();
-            start_[i] = Place(at);
-            at += size_t(room_[i]);
+            lists_[i] = {Place(at), lengths[i], lengths[i]};
+            at += size_t(lengths[i]);
         }
         if (at > kMostItems) throw std::bad_alloc();
         // Room for growing lists to move into before the store itself must move. A small
         // store's room is resident from the start (large_blocks.h), so it stays modest.
-        store_.reserve(std::min(2 * at, kMostItems));
-        store_.resize(at);
+        LargeVector<T>(std::min(2 * at, kMostItems)).swap(store_);
+        end_ = at;
         inUse_ = at;
         // The chain's ends are the extra slot `count`.
         next_.resize(count + 1);
@@ -50,29 +50,31 @@ class ListStore {
             prev_[i] = int(i == 0 ? count : i - 1);
         }
     }
-    T* Data(int list) { return store_.data() + start_[list]; }
-    int Size(int list) const { return length_[list]; }
-    void Shrink(int list, int length) { length_[list] = length; }
+    T* Data(int list) { return store_.data() + lists_[list].start; }
+    int Size(int list) const { return lists_[list].length; }
+    void Shrink(int list, int length) { lists_[list].length = length; }
     void Append(int list, const T& item) {
-        if (length_[list] == room_[list]) Grow(list, 1);
-        store_[start_[list] + size_t(length_[list]++)] = item;
+        List& l = lists_[list];
+        if (l.length == l.room) Grow(list, 1);
+        store_[l.start + size_t(l.length++)] = item;
     }
     // Lengthens a list by `count` items, to be set through the pointer returned.
     T* Extend(int list, int count) {
-        if (room_[list] - length_[list] < count) Grow(list, count);
-        T* added = store_.data() + start_[list] + length_[list];
-        length_[list] += count;
+        List& l = lists_[list];
+        if (l.room - l.length < count) Grow(list, count);
+        T* added = store_.data() + l.start + l.length;
+        l.length += count;
         return added;
     }
     void Release(int list) {
-        inUse_ -= size_t(room_[list]);
-        length_[list] = room_[list] = 0;
+        List& l = lists_[list];
+        inUse_ -= size_t(l.room);
+        l.length = l.room = 0;
     }
     void Free() {
         LargeVector<T>().swap(store_);
-        start_.clear();
-        length_.clear();
-        room_.clear();
+        end_ = 0;
+        lists_.clear();
         next_.clear();
         prev_.clear();
         inUse_ = 0;
@@ -83,18 +85,20 @@ class ListStore {
     // every list, so it waits until the store would otherwise have to move, or pass the
     // largest place.
     void Grow(int list, int more) {
-        const int room = std::max(2 * room_[list] + 4, length_[list] + more);
-        const size_t after = store_.size() + size_t(room);
-        if ((after > store_.capacity() && store_.size() > 2 * inUse_) ||
-            (after > kMostItems && store_.size() > inUse_))
+        List& l = lists_[list];
+        const int room = std::max(2 * l.room + 4, l.length + more);
+        const size_t after = end_ + size_t(room);
+        if ((after > store_.size() && end_ > 2 * inUse_) || (after > kMostItems && end_ > inUse_))
             Pack();
-        const size_t at = store_.size();
-        if (at + size_t(room) > kMostItems) throw std::bad_alloc();
-        store_.resize(at + size_t(room));
-        std::copy_n(store_.begin() + start_[list], length_[list], store_.begin() + at);
-        inUse_ += size_t(room - room_[list]);
-        start_[list] = Place(at);
-        room_[list] = room;
+        if (end_ + size_t(room) > kMostItems) throw std::bad_alloc();
+        if (end_ + size_t(room) > store_.size())
+            Enlarge(std::min(end_ + std::max(end_, size_t(room)), kMostItems));
+        const size_t at = end_;
+        end_ = at + size_t(room);
+        std::copy_n(store_.begin() + l.start, l.length, store_.begin() + at);
+        inUse_ += size_t(room - l.room);
+        l.start = Place(at);
+        l.room = room;
         // Now the last in the store.
         const int end = int(next_.size()) - 1;
         next_[prev_[list]] = next_[list];
@@ -105,21 +109,41 @@ class ListStore {
         prev_[end] = list;
     }
     // Packs in place, lists in the order they lie, so the memory is reused.
-    void Pack() {
+    void Pack() { PackInto(store_.data()); }
+    // A larger store, the lists packed into it: only their items are copied, not the room
+    // left behind by lists that moved, and as bytes, where a vector's own growth copies
+    // item by item through the allocator.
+    void Enlarge(size_t size) {
+        LargeVector<T> larger(size);
+        PackInto(larger.data());
+        store_.swap(larger);
+    }
+    // Copies the lists to `to` in the order they lie, each with its room.
+    void PackInto(T* to) {
         const int end = int(next_.size()) - 1;
         size_t at = 0;
         for (int i = next_[end]; i != end; i = next_[i]) {
-            if (room_[i] == 0) continue;
-            std::copy_n(store_.begin() + start_[i], length_[i], store_.begin() + at);
-            start_[i] = Place(at);
-            at += size_t(room_[i]);
+            List& l = lists_[i];
+            if (l.room == 0) continue;
+            std::memmove(static_cast<void*>(to + at), store_.data() + l.start,
+                         size_t(l.length) * sizeof(T));
+            l.start = Place(at);
+            at += size_t(l.room);
         }
-        store_.resize(at);
+        end_ = at;
     }
 
-    LargeVector<T> store_;
-    LargeVector<Place> start_;
-    LargeVector<int> length_, room_;
+    static_assert(std::is_trivially_copyable_v<T>);
+    LargeVector<T> store_;  // its items beyond end_ are room not yet given to a list
+    size_t end_ = 0;
+    // A list's place, length and room side by side: the elimination reaches lists in no
+    // order, and one line of the cache then serves all three.
+    struct List {
+        Place start;
+        int length;
+        int room;
+    };
+    LargeVector<List> lists_;
     LargeVector<int> next_, prev_;  // the chain in store order
     size_t inUse_ = 0;  // room of the lists
 };

@@ -9,8 +9,10 @@
 #include <cfenv>
 #include <limits>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <numeric>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -156,6 +158,99 @@ struct FactorEntry {
     double real;
 };
 
+// Lengthens an array of trivial items to `size`, the new items unset, the old copied as
+// bytes: a vector's own growth copies item by item through its allocator.
+template <class T>
+void GrowKeeping(LargeVector<T>& v, size_t size) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (size <= v.capacity()) {
+        v.resize(size);
+        return;
+    }
+    LargeVector<T> larger(size);
+    if (!v.empty()) std::memcpy(static_cast<void*>(larger.data()), v.data(), v.size() * sizeof(T));
+    v.swap(larger);
+}
+
+// Entries appended step by step and read back in order once the ordering ends. They lie in
+// blocks that never move: one growing array would copy everything before at each growth,
+// which for a grid's factors is megabytes of traffic.
+template <class T>
+class AppendLog {
+  public:
+    // The first block takes `count` entries.
+    void Start(size_t count) { nextBlock_ = std::max<size_t>(count, 1); }
+    // `count` entries at the end, together in one block, to be set through the pointer.
+    T* Extend(size_t count) {
+        if (size_t(end_ - at_) < count) NewBlock(count);
+        T* added = at_;
+        at_ += count;
+        size_ += count;
+        return added;
+    }
+    size_t Size() const { return size_; }
+    // Hands out the entries one by one in the order they were appended.
+    class Reader {
+      public:
+        explicit Reader(AppendLog& log) : log_(log) { log.Close(); }
+        const T& Next() {
+            while (at_ == end_) {
+                const Block& b = log_.blocks_[block_++];
+                at_ = b.items.get();
+                end_ = at_ + b.used;
+            }
+            return *at_++;
+        }
+
+      private:
+        const AppendLog& log_;
+        size_t block_ = 0;
+        const T* at_ = nullptr;
+        const T* end_ = nullptr;
+    };
+    // Visits the entries in the order they were appended.
+    template <class F>
+    void ForEach(F&& f) {
+        Close();
+        for (const Block& b : blocks_)
+            for (size_t i = 0; i < b.used; ++i) f(b.items[i]);
+    }
+    void Free() {
+        std::vector<Block>().swap(blocks_);
+        at_ = end_ = nullptr;
+        size_ = 0;
+    }
+
+  private:
+    struct Block {
+        std::unique_ptr<T[], LargeBlockDeleter<T>> items;
+        size_t size;
+        size_t used;  // set when the block is closed
+    };
+    // Notes how much of the last block is in use.
+    void Close() {
+        if (!blocks_.empty()) blocks_.back().used = size_t(at_ - blocks_.back().items.get());
+    }
+    void NewBlock(size_t count) {
+        Close();
+        const size_t size = std::max(count, nextBlock_);
+        std::unique_ptr<T[], LargeBlockDeleter<T>> items(
+            static_cast<T*>(AllocateLargeBlock(size * sizeof(T))), LargeBlockDeleter<T>{size});
+        blocks_.push_back({std::move(items), size, 0});
+        at_ = blocks_.back().items.get();
+        end_ = at_ + size;
+        allocated_ += size;
+        // As a growing array's room doubles, without the copy.
+        nextBlock_ = allocated_;
+    }
+    std::vector<Block> blocks_;
+    T* at_ = nullptr;  // the free room of the last block
+    T* end_ = nullptr;
+    size_t size_ = 0;
+    size_t allocated_ = 0;
+    size_t nextBlock_ = 1;
+};
+
 // One ordering: Markowitz pivot choice with threshold pivoting, elimination and fill-ins.
 // While it runs, rows and columns are known by identity (their index when it began), so
 // that an exchange of two indices only swaps map entries, and the elements' row and column
@@ -203,8 +298,8 @@ class Ordering {
             GrowIdArrays(count + count / 2);
             // The factors hold the stored elements off the diagonal, split between the
             // two, and the fill-ins.
-            upperOut_.reserve(count);
-            lowerOut_.reserve(count);
+            upperOut_.Start(count);
+            lowerOut_.Start(count);
             cols_.Reset(colLength);
             rows_.Reset(rowLength);
             std::fill(rowLength.begin(), rowLength.end(), 0);
@@ -251,11 +346,11 @@ class Ordering {
                 MovePivotToStep(pivot);
                 if (!Eliminate()) return;
                 // The ends below and the packed factors count their entries by int.
-                if (!PackedFactorsFit(m_->size, upperOutCount_, lowerOutCount_)) {
+                if (!PackedFactorsFit(m_->size, upperOut_.Size(), lowerOut_.Size())) {
                     m_->error = kMatrixNoMemory;
                     return;
                 }
-                upperEnd_[step_] = int(upperOutCount_);
+                upperEnd_[step_] = int(upperOut_.Size());
                 UpdateMarkowitzCounts();
                 // The pivot row and column take no further part.
                 cols_.Release(colOf_[pivot]);
@@ -283,8 +378,9 @@ class Ordering {
         // next ordering: mapping them afresh at every ordering cost a small matrix more
         // than its elimination. The run gives them back once it has its first point.
         FreeEliminationArrays();
-        if (!PackedFactorsFit(n, upperOutCount_, lowerOutCount_)) return false;
-        const size_t count = size_t(n) + upperOutCount_ + lowerOutCount_;
+        const size_t upperCount = upperOut_.Size(), lowerCount = lowerOut_.Size();
+        if (!PackedFactorsFit(n, upperCount, lowerCount)) return false;
+        const size_t count = size_t(n) + upperCount + lowerCount;
         PackedFactors& f = m_->lu;
         LargeVector<int> next, rowStart;
         try {
@@ -311,7 +407,7 @@ class Ordering {
             return false;
         }
         // Column k: the entries of earlier pivot rows, the pivot, then its own lower entries.
-        for (size_t i = 0; i < upperOutCount_; ++i) ++next[colPos_[upperOut_[i].index]];
+        upperOut_.ForEach([&](const FactorEntry& u) { ++next[colPos_[u.index]]; });
         for (int k = 1; k <= n; ++k) {
             f.diagPos[k] = f.colStart[k] + next[k];
             f.colStart[k + 1] = f.diagPos[k] + 1 + (lowerEnd_[k] - lowerEnd_[k - 1]);
@@ -329,11 +425,13 @@ class Ordering {
             }
         };
         singularStep_ = 0;
+        typename AppendLog<FactorEntry>::Reader upper(upperOut_);
         for (int k = 1; k <= n; ++k) {
             for (int i = upperEnd_[k - 1]; i < upperEnd_[k]; ++i) {
-                const int p = next[colPos_[upperOut_[i].index]]++;
+                const FactorEntry& u = upper.Next();
+                const int p = next[colPos_[u.index]]++;
                 f.rowOf[p] = k;
-                write(p, upperOut_[i], complex ? upperImag_[i] : 0.0);
+                write(p, u, complex ? upperImag_[i] : 0.0);
             }
             const int d = f.diagPos[k];
             const FactorEntry& pivot = pivotOut_[k];
@@ -363,21 +461,22 @@ class Ordering {
         // The lower entries go by row (a count by row), each with its step and number, so
         // that laying them out in their columns reads them in order. The upper entries are
         // laid out: their room serves.
-        LargeVector<FactorEntry>().swap(upperOut_);
+        upperOut_.Free();
         LargeVector<double>().swap(upperImag_);
         LargeVector<FactorEntry> byRow;
         LargeVector<double> byRowImag;
         try {
-            byRow.resize(lowerOutCount_);
-            if (complex) byRowImag.resize(lowerOutCount_);
+            byRow.resize(lowerCount);
+            if (complex) byRowImag.resize(lowerCount);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        for (size_t i = 0; i < lowerOutCount_; ++i) ++rowStart[rowPos_[lowerOut_[i].index] + 1];
+        lowerOut_.ForEach([&](const FactorEntry& l) { ++rowStart[rowPos_[l.index] + 1]; });
         for (int r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
+        typename AppendLog<FactorEntry>::Reader lower(lowerOut_);
         for (int k = 1; k <= n; ++k) {
             for (int i = lowerEnd_[k - 1]; i < lowerEnd_[k]; ++i) {
-                const FactorEntry& l = lowerOut_[i];
+                const FactorEntry& l = lower.Next();
                 const int at = rowStart[rowPos_[l.index]]++;
                 byRow[at] = {k, l.id, l.real};
                 if (complex) byRowImag[at] = lowerImag_[i];
@@ -1004,10 +1103,10 @@ class Ordering {
     }
     // The room beyond the ids in use is left unset (its pages untouched).
     void GrowIdArrays(size_t size) {
-        rowOf_.resize(size);
-        colOf_.resize(size);
-        placeOf_.resize(size);
-        if (withImag_) imag_.resize(size);
+        GrowKeeping(rowOf_, size);
+        GrowKeeping(colOf_, size);
+        GrowKeeping(placeOf_, size);
+        if (withImag_) GrowKeeping(imag_, size);
     }
 
     void Subtract(ActiveEntry& target, double ur, double ui, const LowerEntry& l, bool complex) {
@@ -1068,15 +1167,13 @@ class Ordering {
             pr = 1.0 / p->real;
         pivotOut_[step_] = {0, p->id, p->real};
         if (withImag_) pivotImag_[step_] = imag_[p->id];
-        const size_t lowerFrom = lowerOutCount_;
-        lowerOutCount_ += size_t(lowerCount_);
-        Room(lowerOut_, lowerOutCount_);
+        FactorEntry* lowerOut = lowerOut_.Extend(size_t(lowerCount_));
         for (int k = 0; k < lowerCount_; ++k)
-            lowerOut_[lowerFrom + k] = {lower_[k].row, lower_[k].id, lower_[k].real};
+            lowerOut[k] = {lower_[k].row, lower_[k].id, lower_[k].real};
         if (complex)
             for (int k = 0; k < lowerCount_; ++k) lowerImag_.push_back(lower_[k].imag);
         // Checked by Run once the step ends: a count past INT_MAX fails the ordering.
-        lowerEnd_[step_] = int(lowerOutCount_);
+        lowerEnd_[step_] = int(lowerOut_.Size());
         const int lowerCount = lowerCount_;
         // Real arithmetic skips a product when either factor is at most 1e-100: the pivot
         // column's such values count as 0, the pivot row's are tested column by column.
@@ -1088,10 +1185,7 @@ class Ordering {
         // so the states met add up to it only when the column holds every one of them.
         const int64_t allMet = int64_t(lowerCount) * (lowerCount + 1) / 2;
         if (met_.size() < size_t(lowerCount) + 1) met_.resize(lowerCount + 1, 0);
-        const size_t upperFrom = upperOutCount_;
-        upperOutCount_ += size_t(upperCount);
-        Room(upperOut_, upperOutCount_);
-        FactorEntry* upperOut = upperOut_.data() + upperFrom;
+        FactorEntry* upperOut = upperOut_.Extend(size_t(upperCount));
         for (int j = 0; j < upperCount; ++j) {
             if (j + int(kColumnsAhead) < upperCount) {
                 const int a = upper_[j + kColumnsAhead];
@@ -1287,10 +1381,9 @@ class Ordering {
     LargeVector<int32_t> blockLow_;               // by block of indices: bound of the products
     // At least `count` long, the counts kept apart saying how much is in use. It takes the
     // room reserved first, then grows as a vector grows, to twice its size.
-    template <class V>
-    static void Room(V& v, size_t count) {
-        if (v.size() < count)
-            v.resize(count <= v.capacity() ? v.capacity() : std::max(count, 2 * v.size()));
+    template <class T>
+    static void Room(LargeVector<T>& v, size_t count) {
+        if (v.size() < count) GrowKeeping(v, std::max(count, 2 * v.size()));
     }
     LargeVector<LowerEntry> lower_;  // the pivot column as it lies, pivot excluded
     int lowerCount_ = 0;
@@ -1318,8 +1411,8 @@ class Ordering {
     LargeVector<int> upperAt_;               // where each one's entry lies in its column
     // The factors by step, as the elimination computed them: the pivot, the pivot row right
     // of it (scaled) and the pivot column below it; ends by step.
-    LargeVector<FactorEntry> pivotOut_, upperOut_, lowerOut_;
-    size_t upperOutCount_ = 0, lowerOutCount_ = 0;  // the entries of upperOut_, lowerOut_ in use
+    LargeVector<FactorEntry> pivotOut_;
+    AppendLog<FactorEntry> upperOut_, lowerOut_;
     LargeVector<double> pivotImag_, upperImag_, lowerImag_;
     LargeVector<int> upperEnd_, lowerEnd_;
     int singularStep_ = 0;
