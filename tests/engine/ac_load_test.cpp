@@ -134,7 +134,7 @@ TEST_F(AcLoadTest, SplitLoadGivesTheWholeLoadsSolutions) {
 
 // Between loads of the parts only the elements the varying part stamps are put back: an
 // element of the constant part that something else wrote keeps that value until a run
-// taking up the kept matrix asks for every element back.
+// taking up the kept matrix prepares the parts again.
 TEST_F(AcLoadTest, KeptMatrixTakenUpRestoresEveryElement) {
     ScriptedSplitLoad = [] {
         int e = 0;
@@ -152,7 +152,7 @@ TEST_F(AcLoadTest, KeptMatrixTakenUpRestoresEveryElement) {
     conductance->real = 5.0;
     LoadAndSolve(100.0);
     EXPECT_EQ(conductance->real, 5.0);
-    RestoreAllAcConstants();
+    ASSERT_EQ(PrepareAcLoadParts(), 0);
     LoadAndSolve(100.0);
     EXPECT_EQ(conductance->real, kept);
     for (size_t k = 2; k < first.size(); ++k) EXPECT_EQ(AcSolution[k], first[k]) << k;

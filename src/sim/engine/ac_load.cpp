@@ -262,7 +262,6 @@ namespace {
 // part, for the loads of one matrix.
 struct AcLoadPartsState {
     SparseMatrix* matrix = nullptr;  // null: every load is whole
-    std::vector<double> constant_values;
     std::vector<std::pair<size_t, double>> constant_excitation;  // the entries not +0
     size_t excitation_size = 0;
     MatrixElementTrail varying;
@@ -278,14 +277,13 @@ struct AcLoadPartsState {
     };
     std::vector<Replay> replays;
     // The elements the varying part stamps (ground sinks aside), each with its constant
-    // value. No other element is written between loads of the parts, so once every element
-    // has been restored, a load restores only these.
+    // value. No other element is written between loads of the parts, so every other one
+    // keeps the constant value the preparation left in it, and a load restores only these.
     struct KeptValue {
         MatrixElement* element;
         double real, imag;
     };
     std::vector<KeptValue> varying_constants;
-    bool constants_in_place = false;  // every other element holds its constant value
 };
 AcLoadPartsState Parts;
 
@@ -370,8 +368,6 @@ int LoadKinds(AcPart part, MatrixElementTrail& trail) {
 
 void ReleaseAcLoadParts() { Parts = {}; }
 
-void RestoreAllAcConstants() { Parts.constants_in_place = false; }
-
 namespace {
 // The constant values of the elements the varying part stamps, from a matrix that holds
 // the constant part alone.
@@ -413,13 +409,16 @@ int PrepareAcLoadParts() {
     *whole = {};
     MatrixElementTrail constant;
     constant.elements.reserve(stamps);
+    // The constant part's values, kept only while the varying part is recorded: a copy of
+    // every element would stay as large as the matrix itself for the whole run.
+    std::vector<double> constant_values;
     AcFirstLoad = 1;
     ClearMatrix(AcMatrix);
     std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
     AcTrail = &constant;
     int error = LoadKinds(AcPart::Constant, constant);
     if (!error) {
-        SaveMatrixValues(AcMatrix, &Parts.constant_values);
+        SaveMatrixValues(AcMatrix, &constant_values);
         Parts.excitation_size = AcRightHandSide.size();
         for (size_t i = 0; i < AcRightHandSide.size(); ++i)
             if (AcRightHandSide[i] != 0 || std::signbit(AcRightHandSide[i]))
@@ -432,10 +431,9 @@ int PrepareAcLoadParts() {
         error = LoadKinds(AcPart::Varying, Parts.varying);
     }
     if (!error) {
-        RestoreMatrixValues(AcMatrix, Parts.constant_values);
+        RestoreMatrixValues(AcMatrix, constant_values);
         KeepVaryingConstants();
         DropReplayedStamps();
-        Parts.constants_in_place = true;
     }
     AcFirstLoad = 0;
     AcTrail = whole;
@@ -463,19 +461,14 @@ int AcLoad() {
         AcTrail->stretches.clear();
     }
     std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
-    if (parts && Parts.constants_in_place) {
+    if (parts) {
         for (const auto& kept : Parts.varying_constants) {
             kept.element->real = kept.real;
             kept.element->imag = kept.imag;
         }
         for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
-    } else if (parts) {
-        RestoreMatrixValues(AcMatrix, Parts.constant_values);
-        Parts.constants_in_place = true;
-        for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
     } else if (!AcFirstLoad || record_again) {
         ClearMatrix(AcMatrix);
-        Parts.constants_in_place = false;
     }
     const int load_error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail);
     if (record_again) AcFirstLoad = 0;
