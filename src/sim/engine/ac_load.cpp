@@ -266,19 +266,29 @@ struct AcLoadPartsState {
     size_t excitation_size = 0;
     MatrixElementTrail varying;
     // By stretch of `varying`: for a kind whose stamps there are capacitances alone, each
-    // stamp's element and signed capacitance, in stamp order, ground sinks left out.
+    // stamp's element and signed capacitance, in stamp order, ground sinks left out. An
+    // element that only these stamps write is not restored before the load: its first
+    // stamp sets its imaginary part to the constant one plus omega C (the same sum), the
+    // others add to it. Its real part the varying part never writes.
     struct Susceptance {
         MatrixElement* element;
         double capacitance;
     };
+    struct FirstSusceptance {
+        MatrixElement* element;
+        double capacitance;
+        double constant_imag;
+    };
     struct Replay {
         bool replayed = false;
+        std::vector<FirstSusceptance> firsts;  // set before the stretch's others add
         std::vector<Susceptance> stamps;
     };
     std::vector<Replay> replays;
-    // The elements the varying part stamps (ground sinks aside), each with its constant
-    // value. No other element is written between loads of the parts, so every other one
-    // keeps the constant value the preparation left in it, and a load restores only these.
+    // The other elements the varying part stamps (ground sinks aside), each with its
+    // constant value. No other element is written between loads of the parts, so every
+    // other one keeps the constant value the preparation left in it, and a load restores
+    // only these.
     struct KeptValue {
         MatrixElement* element;
         double real, imag;
@@ -308,7 +318,9 @@ AcLoadPartsState::Replay CapacitanceReplay(MatrixElement* const* elements, const
 }
 
 // omega C through each kept element, in stamp order: the sums of a whole load to the bit.
+// An element's first stamp comes before its others, so the firsts may all go first.
 void ReplayCapacitances(const AcLoadPartsState::Replay& replay) {
+    for (const auto& first : replay.firsts) first.element->imag = first.constant_imag + AcOmega * first.capacitance;
     for (const auto& stamp : replay.stamps) stamp.element->imag += AcOmega * stamp.capacitance;
 }
 
@@ -370,11 +382,39 @@ void ReleaseAcLoadParts() { Parts = {}; }
 
 namespace {
 // The constant values of the elements the varying part stamps, from a matrix that holds
-// the constant part alone.
+// the constant part alone: kept whole for the elements that stretches not replayed
+// stamp, in the first replayed stamp of each other one.
 void KeepVaryingConstants() {
-    std::vector<MatrixElement*> stamped(Parts.varying.elements.begin(), Parts.varying.elements.end());
+    const MatrixElementTrail& trail = Parts.varying;
+    std::vector<MatrixElement*> stamped;
+    for (size_t i = 0; i < trail.stretches.size(); ++i)
+        if (!Parts.replays[i].replayed)
+            stamped.insert(stamped.end(), trail.elements.begin() + trail.stretches[i].begin,
+                           trail.elements.begin() + trail.stretches[i].end);
     std::sort(stamped.begin(), stamped.end());
     stamped.erase(std::unique(stamped.begin(), stamped.end()), stamped.end());
+    // Every replayed stamp by its element, then by its place in the load: the first of
+    // each element not restored whole becomes a first.
+    std::vector<std::pair<MatrixElement*, size_t>> order;
+    for (const auto& replay : Parts.replays)
+        for (const auto& stamp : replay.stamps) order.push_back({stamp.element, order.size()});
+    std::sort(order.begin(), order.end());
+    std::vector<bool> first(order.size(), false);
+    for (size_t k = 0; k < order.size(); ++k)
+        if ((k == 0 || order[k].first != order[k - 1].first) &&
+            !std::binary_search(stamped.begin(), stamped.end(), order[k].first))
+            first[order[k].second] = true;
+    size_t place = 0;
+    for (auto& replay : Parts.replays) {
+        std::vector<AcLoadPartsState::Susceptance> others;
+        for (const auto& stamp : replay.stamps) {
+            if (first[place++]) replay.firsts.push_back({stamp.element, stamp.capacitance, stamp.element->imag});
+            else others.push_back(stamp);
+        }
+        others.shrink_to_fit();
+        replay.firsts.shrink_to_fit();
+        replay.stamps = std::move(others);
+    }
     // Counted first: grown by doubling, the list would pass through twice its size.
     Parts.varying_constants.reserve(
         static_cast<size_t>(std::count_if(stamped.begin(), stamped.end(), [](const MatrixElement* e) { return !IsGroundSink(e); })));
