@@ -29,15 +29,22 @@ std::function<int()> ScriptedSplitLoad;
 int LoadScriptedSplit() { return ScriptedSplitLoad ? ScriptedSplitLoad() : 0; }
 const AcKindHandler kScriptedSplitKind{AcStage::Capacitors, 0, LoadScriptedSplit, AcCurrentRank::None, nullptr,
                                        NoiseRank::None, nullptr, true};
+// One that splits and loads after the scripted whole kind.
+std::function<int()> ScriptedLateSplitLoad;
+int LoadScriptedLateSplit() { return ScriptedLateSplitLoad ? ScriptedLateSplitLoad() : 0; }
+const AcKindHandler kScriptedLateSplitKind{AcStage::Switches, 0, LoadScriptedLateSplit, AcCurrentRank::None, nullptr,
+                                           NoiseRank::None, nullptr, true};
 
 class AcLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAcKind(&kScriptedKind);
         RegisterAcKind(&kScriptedSplitKind);
+        RegisterAcKind(&kScriptedLateSplitKind);
         Noise = {};
         ScriptedLoad = nullptr;
         ScriptedSplitLoad = nullptr;
+        ScriptedLateSplitLoad = nullptr;
         ScriptedNoise = nullptr;
     }
     void TearDown() override {
@@ -49,6 +56,7 @@ protected:
         Noise = {};
         ScriptedLoad = nullptr;
         ScriptedSplitLoad = nullptr;
+        ScriptedLateSplitLoad = nullptr;
         ScriptedNoise = nullptr;
     }
     // Builds the AC matrix with a first load at 1 kHz and preorders it.
@@ -96,15 +104,24 @@ protected:
 // capacitors varying: loaded once and restored, the solutions are those of whole loads
 // to the bit, and the first section at its corner matches 1 / (1 + j w R C) when the
 // second is left off. The varying part is capacitances alone (replayed from the kept
-// values) or has another susceptance beside them (loaded at each frequency).
+// values) or has another susceptance beside them (loaded at each frequency); a kind that
+// does not split may write an element of the replayed capacitances too.
 TEST_F(AcLoadTest, SplitLoadGivesTheWholeLoadsSolutions) {
     constexpr double R = 1e3, C = 1e-6;
     const std::vector<double> frequencies{1.0, 159.15494309189535, 1e4, 3e5};
     struct Case {
         bool second_section;
         bool other_susceptance;
+        // A kind that loads whole writes an element (the source node's) that only the
+        // capacitances of a kind loaded after it write again.
+        bool whole_kind_susceptance;
     };
-    for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+    for (const Case c : {Case{false, false, false}, Case{true, false, false}, Case{true, true, false},
+                         Case{true, false, true}}) {
+        ScriptedLoad = [c] { return c.whole_kind_susceptance ? AcStampSusceptance(1, 0, 0.3 * AcOmega * C) : 0; };
+        ScriptedLateSplitLoad = [c] {
+            return c.whole_kind_susceptance && AcStampsPart(true) ? AcStampCapacitance(1, 0, 0.7 * C) : 0;
+        };
         ScriptedSplitLoad = [c] {
             int e = 0;
             if (AcStampsPart(false)) e = AcStampVoltageSource(4, 1, 0, 1.0, 0.0);
@@ -134,7 +151,7 @@ TEST_F(AcLoadTest, SplitLoadGivesTheWholeLoadsSolutions) {
 
 // Between loads of the parts only the elements the varying part stamps are put back: an
 // element of the constant part that something else wrote keeps that value until a run
-// taking up the kept matrix asks for every element back.
+// taking up the kept matrix prepares the parts again.
 TEST_F(AcLoadTest, KeptMatrixTakenUpRestoresEveryElement) {
     ScriptedSplitLoad = [] {
         int e = 0;
@@ -152,7 +169,7 @@ TEST_F(AcLoadTest, KeptMatrixTakenUpRestoresEveryElement) {
     conductance->real = 5.0;
     LoadAndSolve(100.0);
     EXPECT_EQ(conductance->real, 5.0);
-    RestoreAllAcConstants();
+    ASSERT_EQ(PrepareAcLoadParts(), 0);
     LoadAndSolve(100.0);
     EXPECT_EQ(conductance->real, kept);
     for (size_t k = 2; k < first.size(); ++k) EXPECT_EQ(AcSolution[k], first[k]) << k;

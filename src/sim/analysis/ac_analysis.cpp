@@ -346,8 +346,7 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
         AcMatrix = TransientSlot.matrix;
         AcTrail = &TransientSlot.trail;
         AcFirstLoad = 0;
-        RestoreAllAcConstants();
-        if ((result = AllocNoiseTables()) != 0) {
+        if ((result = PrepareAcLoadParts()) != 0 || (result = AllocNoiseTables()) != 0) {
             AbandonAcRun();
             return result;
         }

@@ -196,7 +196,6 @@ int UpdateCapacitorTemperatures(double t) {
         ModelParams* m = c->model;
         if (!m) {
             c->temperature_factor = 1;
-            c->tc1 = c->tc2 = 0;
             c->linear = 1;
             continue;
         }
@@ -204,10 +203,8 @@ int UpdateCapacitorTemperatures(double t) {
         double* x = ModelReals(*m);
         for (int slot : {kCapTc1, kCapTc2, kCapVc1, kCapVc2})
             if (!IsGiven(x[slot])) x[slot] = 0;
-        if (!c->tc1_given) c->tc1 = x[kCapTc1];
-        if (!c->tc2_given) c->tc2 = x[kCapTc2];
         const double dt = td - x[kCapTMeasured];
-        c->temperature_factor = 1 + c->tc1 * dt + c->tc2 * dt * dt;
+        c->temperature_factor = 1 + x[kCapTc1] * dt + x[kCapTc2] * dt * dt;
         c->linear = (x[kCapVc1] == 0 && x[kCapVc2] == 0) ? 1 : 0;
     }
     return 0;

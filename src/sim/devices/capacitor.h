@@ -31,10 +31,6 @@ struct Capacitor : DeviceInstance {
     double base_value = 0;
     double convergence_slot = 0;
     double stored_power = 0;
-    double tc1 = 0;
-    double tc2 = 0;
-    int tc1_given = 0;
-    int tc2_given = 0;
     int list_position = 0;         // 1-based
     OptionalExpression ac_value_expression;
     std::complex<double> ac_current;  // a -> b, from the AC solution

@@ -85,18 +85,20 @@ int LoadResistors() {
     for (Resistor* r : resistors.Records()) {
         if (kept_usable && SameBits(r->working_value, r->loaded_value) &&
             SameBits(r->temperature_factor, r->loaded_factor)) {
-            // A plain resistor whose value and temperature have not changed.
-            r->effective_resistance = r->loaded_resistance;
+            // A plain resistor whose value and temperature have not changed: its
+            // resistance and conductance stand.
         } else if (HasTokens(r->value_expression) || r->model || r->temperature_factor <= 0) {
             double R = 0;
             if (int error = ScaledResistance(r, rmin, &R)) return error;
             r->effective_resistance = R;
             r->conductance = 1 / R;
+            // What a plain load kept no longer stands (a factor of 0 or below comes here).
+            r->loaded_value = std::numeric_limits<double>::quiet_NaN();
         } else {
             ClampToRmin(r->working_value, rmin);
             double R = r->temperature_factor * r->working_value;
             ClampToRmin(R, rmin);
-            r->effective_resistance = r->loaded_resistance = R;
+            r->effective_resistance = R;
             r->conductance = 1 / R;
             r->loaded_value = r->working_value;
             r->loaded_factor = r->temperature_factor;
@@ -154,6 +156,7 @@ int AcResistance(Resistor* r, double* resistance) {
         if (r->model) R *= r->model->Real(kResR);
         ClampToRmin(R);
         r->effective_resistance = R;
+        r->loaded_value = std::numeric_limits<double>::quiet_NaN();  // the next load works it out again
     }
     *resistance = r->effective_resistance;
     return 0;

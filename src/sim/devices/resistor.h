@@ -24,11 +24,11 @@ struct Resistor : DeviceInstance {
     ModelParams* model = nullptr;
     double effective_resistance = 0;  // as used by the last load
     // A plain resistor (no expression, no model) as its last load found it: the working
-    // value and temperature factor it read and the resistance and conductance they gave.
-    // While both read the same, a load reuses the two (NaN until the first load).
+    // value and temperature factor it read, which gave effective_resistance and the
+    // conductance. While both read the same, a load reuses the two (NaN until the first
+    // load, and again once anything else sets the resistance).
     double loaded_value = std::numeric_limits<double>::quiet_NaN();
     double loaded_factor = std::numeric_limits<double>::quiet_NaN();
-    double loaded_resistance = 0;
     double conductance = 0;
     OptionalExpression value_expression;     // null for a plain number
     double base_value = 0;

@@ -262,30 +262,38 @@ namespace {
 // part, for the loads of one matrix.
 struct AcLoadPartsState {
     SparseMatrix* matrix = nullptr;  // null: every load is whole
-    std::vector<double> constant_values;
     std::vector<std::pair<size_t, double>> constant_excitation;  // the entries not +0
     size_t excitation_size = 0;
     MatrixElementTrail varying;
     // By stretch of `varying`: for a kind whose stamps there are capacitances alone, each
-    // stamp's element and signed capacitance, in stamp order, ground sinks left out.
+    // stamp's element and signed capacitance, in stamp order, ground sinks left out. An
+    // element that only these stamps write is not restored before the load: its first
+    // stamp sets its imaginary part to the constant one plus omega C (the same sum), the
+    // others add to it. Its real part the varying part never writes.
     struct Susceptance {
         MatrixElement* element;
         double capacitance;
     };
+    struct FirstSusceptance {
+        MatrixElement* element;
+        double capacitance;
+        double constant_imag;
+    };
     struct Replay {
         bool replayed = false;
+        std::vector<FirstSusceptance> firsts;  // set before the stretch's others add
         std::vector<Susceptance> stamps;
     };
     std::vector<Replay> replays;
-    // The elements the varying part stamps (ground sinks aside), each with its constant
-    // value. No other element is written between loads of the parts, so once every element
-    // has been restored, a load restores only these.
+    // The other elements the varying part stamps (ground sinks aside), each with its
+    // constant value. No other element is written between loads of the parts, so every
+    // other one keeps the constant value the preparation left in it, and a load restores
+    // only these.
     struct KeptValue {
         MatrixElement* element;
         double real, imag;
     };
     std::vector<KeptValue> varying_constants;
-    bool constants_in_place = false;  // every other element holds its constant value
 };
 AcLoadPartsState Parts;
 
@@ -310,7 +318,9 @@ AcLoadPartsState::Replay CapacitanceReplay(MatrixElement* const* elements, const
 }
 
 // omega C through each kept element, in stamp order: the sums of a whole load to the bit.
+// An element's first stamp comes before its others, so the firsts may all go first.
 void ReplayCapacitances(const AcLoadPartsState::Replay& replay) {
+    for (const auto& first : replay.firsts) first.element->imag = first.constant_imag + AcOmega * first.capacitance;
     for (const auto& stamp : replay.stamps) stamp.element->imag += AcOmega * stamp.capacitance;
 }
 
@@ -370,15 +380,41 @@ int LoadKinds(AcPart part, MatrixElementTrail& trail) {
 
 void ReleaseAcLoadParts() { Parts = {}; }
 
-void RestoreAllAcConstants() { Parts.constants_in_place = false; }
-
 namespace {
 // The constant values of the elements the varying part stamps, from a matrix that holds
-// the constant part alone.
+// the constant part alone: kept whole for the elements that stretches not replayed
+// stamp, in the first replayed stamp of each other one.
 void KeepVaryingConstants() {
-    std::vector<MatrixElement*> stamped(Parts.varying.elements.begin(), Parts.varying.elements.end());
+    const MatrixElementTrail& trail = Parts.varying;
+    std::vector<MatrixElement*> stamped;
+    for (size_t i = 0; i < trail.stretches.size(); ++i)
+        if (!Parts.replays[i].replayed)
+            stamped.insert(stamped.end(), trail.elements.begin() + trail.stretches[i].begin,
+                           trail.elements.begin() + trail.stretches[i].end);
     std::sort(stamped.begin(), stamped.end());
     stamped.erase(std::unique(stamped.begin(), stamped.end()), stamped.end());
+    // Every replayed stamp by its element, then by its place in the load: the first of
+    // each element not restored whole becomes a first.
+    std::vector<std::pair<MatrixElement*, size_t>> order;
+    for (const auto& replay : Parts.replays)
+        for (const auto& stamp : replay.stamps) order.push_back({stamp.element, order.size()});
+    std::sort(order.begin(), order.end());
+    std::vector<bool> first(order.size(), false);
+    for (size_t k = 0; k < order.size(); ++k)
+        if ((k == 0 || order[k].first != order[k - 1].first) &&
+            !std::binary_search(stamped.begin(), stamped.end(), order[k].first))
+            first[order[k].second] = true;
+    size_t place = 0;
+    for (auto& replay : Parts.replays) {
+        std::vector<AcLoadPartsState::Susceptance> others;
+        for (const auto& stamp : replay.stamps) {
+            if (first[place++]) replay.firsts.push_back({stamp.element, stamp.capacitance, stamp.element->imag});
+            else others.push_back(stamp);
+        }
+        others.shrink_to_fit();
+        replay.firsts.shrink_to_fit();
+        replay.stamps = std::move(others);
+    }
     // Counted first: grown by doubling, the list would pass through twice its size.
     Parts.varying_constants.reserve(
         static_cast<size_t>(std::count_if(stamped.begin(), stamped.end(), [](const MatrixElement* e) { return !IsGroundSink(e); })));
@@ -413,13 +449,16 @@ int PrepareAcLoadParts() {
     *whole = {};
     MatrixElementTrail constant;
     constant.elements.reserve(stamps);
+    // The constant part's values, kept only while the varying part is recorded: a copy of
+    // every element would stay as large as the matrix itself for the whole run.
+    std::vector<double> constant_values;
     AcFirstLoad = 1;
     ClearMatrix(AcMatrix);
     std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
     AcTrail = &constant;
     int error = LoadKinds(AcPart::Constant, constant);
     if (!error) {
-        SaveMatrixValues(AcMatrix, &Parts.constant_values);
+        SaveMatrixValues(AcMatrix, &constant_values);
         Parts.excitation_size = AcRightHandSide.size();
         for (size_t i = 0; i < AcRightHandSide.size(); ++i)
             if (AcRightHandSide[i] != 0 || std::signbit(AcRightHandSide[i]))
@@ -432,10 +471,9 @@ int PrepareAcLoadParts() {
         error = LoadKinds(AcPart::Varying, Parts.varying);
     }
     if (!error) {
-        RestoreMatrixValues(AcMatrix, Parts.constant_values);
+        RestoreMatrixValues(AcMatrix, constant_values);
         KeepVaryingConstants();
         DropReplayedStamps();
-        Parts.constants_in_place = true;
     }
     AcFirstLoad = 0;
     AcTrail = whole;
@@ -463,19 +501,14 @@ int AcLoad() {
         AcTrail->stretches.clear();
     }
     std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
-    if (parts && Parts.constants_in_place) {
+    if (parts) {
         for (const auto& kept : Parts.varying_constants) {
             kept.element->real = kept.real;
             kept.element->imag = kept.imag;
         }
         for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
-    } else if (parts) {
-        RestoreMatrixValues(AcMatrix, Parts.constant_values);
-        Parts.constants_in_place = true;
-        for (const auto& [i, value] : Parts.constant_excitation) AcRightHandSide[i] = value;
     } else if (!AcFirstLoad || record_again) {
         ClearMatrix(AcMatrix);
-        Parts.constants_in_place = false;
     }
     const int load_error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail);
     if (record_again) AcFirstLoad = 0;

@@ -226,14 +226,13 @@ int CaptureAcRowCurrents(int (*stamp)(void* device), void* device, const int* ro
 // only. 0 or the first error.
 int AcLoad();
 // After the first load (and the preorder, which reads its values): loads the constant
-// part once and keeps its values, and records the trail of the varying part. Later loads
-// of AcMatrix take the short road until ReleaseAcLoadParts or another first load.
+// part once, leaving its values in the matrix, and records the trail of the varying part.
+// Later loads of AcMatrix take the short road until ReleaseAcLoadParts or another first
+// load. Between them only the elements the varying part stamps are restored to their
+// constant values, as nothing else writes the others: a run that takes up a kept matrix,
+// whose elements anything may have written since, prepares the parts again.
 int PrepareAcLoadParts();
 void ReleaseAcLoadParts();
-// Between loads of the parts only the elements the varying part stamps are restored to
-// their constant values, as nothing else writes the others. A run that takes up a kept
-// matrix calls this first: its next load restores every element.
-void RestoreAllAcConstants();
 // The current-mode pass; nothing in noise mode.
 int ComputeAcBranchCurrents();
 // Calls every noisy kind's add_noise_sources in noise order (after the table is emptied).

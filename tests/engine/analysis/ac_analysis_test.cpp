@@ -349,6 +349,25 @@ TEST_F(AcRun, AcValueExpressionIsIterated) {
     EXPECT_NEAR(dc, 0.5, 1e-9);
     for (const auto& v : sink.values) EXPECT_NEAR(v[0], 0.75, 1e-12);
     EXPECT_EQ(r->effective_resistance, 3e3);
+
+    // The next case starts from the nominal value again (as every case of a run does): its
+    // loads give the resistor its own 1k back, although the value read is the one the
+    // last plain load saw, and the operating point divides by 2 again.
+    SaveNominalRLCValues();
+    DcSweepSettings sweep;
+    static double unused = 0;
+    sweep.variable1 = {&unused, false, SweepMethod::Linear, 0, 0, 1, {}};
+    sweep.variable2.method = SweepMethod::None;
+    RecordingSink dc_sink;
+    std::vector<double> seen;
+    dc_sink.probe = [&] {
+        seen.push_back(r->effective_resistance);
+        return std::vector<double>{V(2)};
+    };
+    ASSERT_EQ(RunDcSweep(sweep, dc_sink), 0);
+    ASSERT_FALSE(seen.empty());
+    for (double R : seen) EXPECT_EQ(R, 1e3);
+    for (const auto& v : dc_sink.values) EXPECT_NEAR(v[0], 0.5, 1e-9);
 }
 
 // Esc during AC and DC runs: 15056, the points so far handed over, no hang.
