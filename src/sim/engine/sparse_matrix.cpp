@@ -448,21 +448,23 @@ void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
         }
         for (; p < e; ++p) b[rowOf[p]] -= x * v[p];
     }
+    // Going back, step k's entry is final once reached (the steps after it update rows
+    // above): it goes to the solution there and then.
+    const int* __restrict colExt = m->intToExtCol.data();
     handedOn = false;
     for (int k = n; k >= 1; --k) {
         const double x = handedOn ? next : b[k];
         handedOn = false;
+        solution[colExt[k]] = x;
         if (std::fabs(x) <= kNegligible) continue;
         const int s = colStart[k], d = diagPos[k];
         const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
         for (int p = s; p < last; ++p) b[rowOf[p]] -= v[p] * x;
         if (last < d) {
             next = b[k - 1] - v[last] * x;
-            b[k - 1] = next;
             handedOn = true;
         }
     }
-    for (int i = 1; i <= n; ++i) solution[m->intToExtCol[i]] = b[i];
 }
 
 // As SolveReal: the entry of the next step (forward) or of the step before (back), where
