@@ -890,6 +890,31 @@ TEST(SparseMatrixElements, IndicesGroundGrowthAndErrors) {
     DestroyCircuitMatrix(nullptr);
 }
 
+// A clear reaches every element of every block of both pools, however many a block holds
+// (not a multiple of the clear's stride), fill-ins included: the real parts after a real
+// factorisation, both parts after a complex one.
+TEST(SparseMatrixValues, ClearZeroesEveryElementOfEveryBlock) {
+    std::mt19937 rng(161);
+    for (const bool complex : {false, true}) {
+        for (int trial = 0; trial < 8; ++trial) {
+            const MnaSystem s = RandomMna(rng, complex);
+            StampedMatrix m(s);
+            ASSERT_EQ(complex ? FactorComplexLU(m.matrix) : FactorRealLU(m.matrix, 0.0), 0);
+            for (const Stamp& st : s.stamps) GetMatrixElement(m.matrix, st.row, st.col);  // links the fill-ins
+            ASSERT_GT(m.matrix->elements.blocks.size() + m.matrix->fillIns.blocks.size(), 1u);
+            auto fill = [](MatrixElement& e) { e.real = e.imag = 3.0; };
+            m.matrix->elements.ForEach(fill);
+            m.matrix->fillIns.ForEach(fill);
+            ClearMatrix(m.matrix);
+            int left = 0;
+            auto check = [&](MatrixElement& e) { left += e.real != 0.0 || (complex && e.imag != 0.0); };
+            m.matrix->elements.ForEach(check);
+            m.matrix->fillIns.ForEach(check);
+            EXPECT_EQ(left, 0) << (complex ? "complex " : "real ") << trial;
+        }
+    }
+}
+
 // Saved values come back after a factorisation and a clear and other stamps, and solve as
 // before; an element made after the save comes back zero.
 TEST(SparseMatrixValues, RestoreGivesBackTheSavedValues) {

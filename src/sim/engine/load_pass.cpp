@@ -208,6 +208,9 @@ void ClearCircuitMatrix(bool keep_matrix) {
     TrailCursor = CurrentTrail->elements.data();
     if (!keep_matrix) {
         ClearMatrix(CurrentMatrix);
+        // Unrolled: a clear comes before every load, and the loop's own steps outweigh the
+        // stores.
+#pragma GCC unroll 16
         for (MatrixElement& sink : GroundSinks) sink.real = sink.imag = 0.0;
     }
 }

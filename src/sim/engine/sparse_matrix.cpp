@@ -245,18 +245,35 @@ void ClearMatrixState(SparseMatrix* m) {
     m->singularRow = m->singularCol = 0;
     m->previousClearComplex = m->complex;
 }
+
+// Zeroes the real parts (and the imaginary ones when `both`) of every element handed out
+// from a pool. A clear comes before every load, so on a small matrix the loop's own
+// overhead weighs: four elements a turn.
+template <bool Both>
+void ZeroPool(ElementPool& pool) {
+    for (size_t b = 0; b < pool.blocks.size(); ++b) {
+        MatrixElement* e = pool.blocks[b].get();
+        MatrixElement* const end = e + pool.blockUsed[b];
+        for (; end - e >= 4; e += 4) {
+            e[0].real = e[1].real = e[2].real = e[3].real = 0.0;
+            if constexpr (Both) e[0].imag = e[1].imag = e[2].imag = e[3].imag = 0.0;
+        }
+        for (; e < end; ++e) {
+            e->real = 0.0;
+            if constexpr (Both) e->imag = 0.0;
+        }
+    }
+}
 }  // namespace
 
 void ClearMatrix(SparseMatrix* m) {
     if (!m) return;
     if (m->complex || m->previousClearComplex) {
-        auto zero = [](MatrixElement& e) { e.real = e.imag = 0.0; };
-        m->elements.ForEach(zero);
-        m->fillIns.ForEach(zero);
+        ZeroPool<true>(m->elements);
+        ZeroPool<true>(m->fillIns);
     } else {
-        auto zero = [](MatrixElement& e) { e.real = 0.0; };
-        m->elements.ForEach(zero);
-        m->fillIns.ForEach(zero);
+        ZeroPool<false>(m->elements);
+        ZeroPool<false>(m->fillIns);
     }
     ClearMatrixState(m);
 }
@@ -431,21 +448,23 @@ void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
         }
         for (; p < e; ++p) b[rowOf[p]] -= x * v[p];
     }
+    // Going back, step k's entry is final once reached (the steps after it update rows
+    // above): it goes to the solution there and then.
+    const int* __restrict colExt = m->intToExtCol.data();
     handedOn = false;
     for (int k = n; k >= 1; --k) {
         const double x = handedOn ? next : b[k];
         handedOn = false;
+        solution[colExt[k]] = x;
         if (std::fabs(x) <= kNegligible) continue;
         const int s = colStart[k], d = diagPos[k];
         const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
         for (int p = s; p < last; ++p) b[rowOf[p]] -= v[p] * x;
         if (last < d) {
             next = b[k - 1] - v[last] * x;
-            b[k - 1] = next;
             handedOn = true;
         }
     }
-    for (int i = 1; i <= n; ++i) solution[m->intToExtCol[i]] = b[i];
 }
 
 // As SolveReal: the entry of the next step (forward) or of the step before (back), where
