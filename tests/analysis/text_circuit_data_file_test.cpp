@@ -158,5 +158,44 @@ TEST_F(TextCircuitDataFile, FilesWithoutDigitalStatesStillReplay) {
     EXPECT_NE(reports[0].find("Obsolete data file"), std::string::npos) << reports[0];
 }
 
+// A level-1 inverter's file keeps the layout stored files have: 68 doubles a record (the
+// time, the phase, 5 equations, 15 groups of current and charge: the capacitor's, then
+// seven for each MOSFET, the last two of which no level writes, 3 powers, 28 device
+// values), those two groups zeros, and the Retrieve run shows the saved curve.
+TEST_F(TextCircuitDataFile, MosfetChargeGroupsKeepTheFileLayout) {
+    const std::string deck =
+        "inverter\nVDD vdd 0 5\nVIN in 0 PULSE(0 5 1N 1N 1N 5N 10N)\n"
+        "M1 out in vdd vdd PM L=1U W=20U AD=20P AS=20P\nM2 out in 0 0 NM L=1U W=10U AD=10P AS=10P\n"
+        "C1 out 0 10F\n.MODEL NM NMOS (LEVEL=1 VTO=0.8 KP=50U CJ=1E-4 CGSO=1E-10)\n"
+        ".MODEL PM PMOS (LEVEL=1 VTO=-0.8 KP=20U CJ=1E-4 CGSO=1E-10)\n.TRAN 0.1N 20N\n.PRINT TRAN V(out)\n.END\n";
+    const auto saved = RunDeck("inv.cir", deck, 0, 2);
+    ASSERT_GT(saved[0].size(), 10u);
+    const std::string name = SimulationDataFileName((home / "inv.cir").string(), 0, false);
+    std::string bytes;
+    {
+        std::ifstream in(name, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    constexpr size_t kRecord = 68;
+    ASSERT_GT(bytes.size(), 36u);
+    ASSERT_EQ((bytes.size() - 36) % (8 * kRecord), 0u);
+    const size_t records = (bytes.size() - 36) / (8 * kRecord);
+    ASSERT_GT(records, 10u);
+    bool gate_charge_seen = false;
+    for (size_t r = 0; r < records; ++r) {
+        double x[kRecord];
+        std::memcpy(x, bytes.data() + 36 + r * 8 * kRecord, sizeof x);
+        // Group g's current and charge at 7 + 2g and 8 + 2g; M1 has groups 1-7, M2 8-14.
+        for (size_t g : {6, 7, 13, 14}) {
+            EXPECT_EQ(x[7 + 2 * g], 0.0) << r << ' ' << g;
+            EXPECT_EQ(x[8 + 2 * g], 0.0) << r << ' ' << g;
+        }
+        gate_charge_seen = gate_charge_seen || (x[8 + 2 * 1] != 0 && x[8 + 2 * 8] != 0);
+    }
+    EXPECT_TRUE(gate_charge_seen);
+    EXPECT_EQ(RunDeck("inv.cir", deck, 0, 1), saved);
+    EXPECT_TRUE(reports.empty() || reports[0].find("same name") != std::string::npos) << AllReports();
+}
+
 }  // namespace
 }  // namespace ob7

@@ -178,7 +178,7 @@ TEST_F(Integration, BlocksCountOnlyTheirFirstThreeCharges) {
     BjtBlockCount = 1;
     MosfetBlockCount = 1;
     AllocateChargeStates();
-    ASSERT_EQ(StateValues.size(), size_t(kHistorySlots * (5 + 7)));
+    ASSERT_EQ(StateValues.size(), size_t(kHistorySlots * (kBjtBlockGroups + kMosfetBlockGroups)));
     SetSteps({1e-6, 1e-6, 1e-6});
     Use(kGear, 1);
     MaxTimeStep = 1.0;

@@ -184,18 +184,31 @@ int PackSimulationRecord(SimulationDataFile& f, RecordWalk mode, double time, do
         w.Bytes(sized && nodes ? &DigitalNet.present[1] : nullptr, nodes * sizeof(DigitalState));
     }
     // The groups of the compiled circuit, whether or not the run has sized the arrays yet.
+    // The file gives a MOSFET seven groups, the last two of which the engine does not keep.
     const DeviceList* lists = DeviceListTable;
-    const size_t groups = lists[kDiodeList].count + 3 * lists[kGaasfetList].count + 2 * lists[kJfetList].count +
-                          lists[kInductorList].count + lists[kCapacitorList].count +
-                          kBjtBlockGroups * lists[kBjtList].count + kMosfetBlockGroups * lists[kMosfetList].count;
+    const size_t before_mosfets = lists[kDiodeList].count + 3 * lists[kGaasfetList].count +
+                                  2 * lists[kJfetList].count + lists[kInductorList].count +
+                                  lists[kCapacitorList].count + kBjtBlockGroups * lists[kBjtList].count;
+    const size_t mosfets = lists[kMosfetList].count;
+    const size_t groups = before_mosfets + kMosfetBlockGroups * mosfets;
     const bool sized = std::min(StateValues.size(), StateDerivatives.size()) >= groups * kHistorySlots;
-    for (size_t g = 0; g < groups; ++g) {
+    const auto walk_group = [&](size_t g) {
         if (sized) w.Value(StateDerivatives[g * kHistorySlots]);
         else w.Skip();
         if (all) {
             if (sized) w.Value(StateValues[g * kHistorySlots]);
             else w.Skip();
         }
+    };
+    const auto skip_group = [&] {
+        w.Skip();
+        if (all) w.Skip();
+    };
+    for (size_t g = 0; g < before_mosfets; ++g) walk_group(g);
+    for (size_t m = 0; m < mosfets; ++m) {
+        const size_t first = before_mosfets + m * kMosfetBlockGroups;
+        for (size_t g = first; g < first + kMosfetBlockGroups; ++g) walk_group(g);
+        for (int g = kMosfetBlockGroups; g < kMosfetFileGroups; ++g) skip_group();
     }
     if (all) {
         w.Value(Run.power_generated);

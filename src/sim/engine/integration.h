@@ -23,17 +23,20 @@ extern double Ag0, Ag1;              // ag[0] and ag[1] kept apart for the devic
 extern std::vector<double> StateValues;
 extern std::vector<double> StateDerivatives;
 // Layout of the groups: simple states first (slots), then the bipolar blocks of five
-// groups and the MOSFET blocks of seven, each block's first three groups charges.
+// groups and the MOSFET blocks of five, each block's first three groups charges.
 extern int SimpleChargeSlots;
 extern int BjtBlockCount;
 extern int MosfetBlockCount;
 inline constexpr int kBjtBlockGroups = 5;
-inline constexpr int kMosfetBlockGroups = 7;
-// The groups of every MOSFET block that the history shift moves: the five charges (the
-// last two groups are written by no level), or the three gate charges while no MOSFET has
-// a junction capacitance (the junction groups then hold zeros throughout, which a shift
-// leaves as they are). Set by the MOSFETs' temperature update.
-inline constexpr int kMosfetChargeGroups = 5, kMosfetGateChargeGroups = 3;
+inline constexpr int kMosfetBlockGroups = 5;
+// A MOSFET's states in the simulation data file: its five groups and two more that no
+// level writes, kept as zeros for the files' sake.
+inline constexpr int kMosfetFileGroups = 7;
+// The groups of every MOSFET block that the history shift moves: all five, or the three
+// gate charges while no MOSFET has a junction capacitance (the junction groups then hold
+// zeros throughout, which a shift leaves as they are). Set by the MOSFETs' temperature
+// update.
+inline constexpr int kMosfetChargeGroups = kMosfetBlockGroups, kMosfetGateChargeGroups = 3;
 extern int MosfetShiftedGroups;
 
 // Sizes both state arrays for the layout above, zeroed.
