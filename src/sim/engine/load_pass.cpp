@@ -181,7 +181,7 @@ void TrailElements::shrink_to_fit() {
 
 int AllocMatrixEntry(int row, int column) {
     MatrixElement* element = GetMatrixElement(CurrentMatrix, row, column);
-    if (!element) return kMsgInsufficientMemory;
+    if (!element) return MatrixError(CurrentMatrix);  // out of memory
     if (row == 0 || column == 0) {
         element = &GroundSinks[NextGroundSink];
         NextGroundSink = (NextGroundSink + 1) % kGroundSinkCount;
