@@ -67,7 +67,6 @@ void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
         InitGlobalScope(c.tables);
         c.scopeInfo.assign(c.tables.scopes.size(), {});
         c.positionedScopes.clear();
-        c.subcktBodies.clear();
         c.nodes.Clear();
         c.drawnNodeEntries.clear();
         c.analogNodeCount = c.digitalNodeCount = 0;

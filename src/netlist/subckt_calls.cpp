@@ -228,8 +228,12 @@ int RestoreFields(CStrArray& tokens, const std::vector<std::string>& fields) {
     if (int code = tokens.Reset()) return code;
     const int n = static_cast<int>(fields.size());
     if (int code = tokens.GrowFor(n + 10)) return code;
-    for (int i = 0; i < n; ++i)
-        if (!tokens.entries[i].Set(fields[static_cast<size_t>(i)].c_str())) return kMsgInsufficientMemory;
+    for (int i = 0; i < n; ++i) {
+        const std::string& field = fields[static_cast<size_t>(i)];
+        CStrBuf& entry = tokens.entries[i];
+        if (int code = entry.Reserve(static_cast<int32_t>(field.size()) + 1)) return code;
+        std::memcpy(entry.data, field.c_str(), field.size() + 1);
+    }
     return tokens.entries[n].Set("") ? 0 : kMsgInsufficientMemory;
 }
 
@@ -489,8 +493,13 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
 int ExpandSubcktCalls(NetlistCircuit& c) {
     for (size_t i = 0; i < c.parts.size(); ++i) {
         if (c.parts[i].type != CT_SUBCKT || c.parts[i].openedScope >= 0) continue;
-        if (int code = ExpandSubcktCall(c, static_cast<int>(i))) return code;
+        if (int code = ExpandSubcktCall(c, static_cast<int>(i))) {
+            c.subcktBodies = {};
+            return code;
+        }
     }
+    // The recorded bodies serve this expansion only.
+    c.subcktBodies = {};
     return 0;
 }
 
