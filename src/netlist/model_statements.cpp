@@ -219,9 +219,12 @@ int FindIndexedModel(const NetlistCircuitTables& tables, int kind, int scope, co
         index.first.emplace(IndexKey(m.modelType, m.scope, m.name), static_cast<int>(index.indexed));
     }
     const size_t steps = tables.scopes.size() + 2;
+    std::string key = IndexKey(kind, scope, name);
     int s = scope;
     for (size_t depth = 0; depth < steps; ++depth) {
-        const auto it = index.first.find(IndexKey(kind, s, name));
+        key[2] = static_cast<char>(s & 0xFF);
+        key[3] = static_cast<char>((s >> 8) & 0xFF);
+        const auto it = index.first.find(key);
         if (it != index.first.end()) return it->second;
         if (s <= 0) break;
         s = EnclosingScope(tables, s);
@@ -233,7 +236,10 @@ int FindIndexedModel(const NetlistCircuitTables& tables, int kind, int scope, co
 
 int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
     kind = SameKind(kind);
-    if (tables.modelIndex.active) return FindIndexedModel(tables, kind, scope, name);
+    // A few statements are found sooner by the walk below.
+    constexpr size_t kIndexedFrom = 16;
+    if (tables.modelIndex.active && tables.models.size() >= kIndexedFrom)
+        return FindIndexedModel(tables, kind, scope, name);
     // The scope and the scopes around it, nearest first, as far as the inline list holds
     // them; the bound guards a damaged parent chain.
     constexpr size_t kInline = 8;
