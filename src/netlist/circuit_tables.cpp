@@ -21,6 +21,8 @@ void NetlistCircuitTables::Clear(int bits) {
     if (bits & kClearDefines) defines.Clear();
     if (bits & kClearModels) {
         models.clear();
+        modelIndex.first.clear();
+        modelIndex.indexed = 0;
         for (auto& list : modelValues) list.clear();
         warnings.clear();
     }

@@ -28,6 +28,7 @@ struct NetlistCircuitTables {
     std::vector<ScopeEntry> scopes;
     DefineTable defines;
     std::vector<ModelStatement> models;
+    mutable ModelStatementIndex modelIndex;  // while devices are built
     std::vector<std::unique_ptr<ModelParams>> modelValues[ModelTypeCount];
     std::vector<CompileWarning> warnings;
     std::vector<LibraryEntry> libraries[2];

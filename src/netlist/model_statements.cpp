@@ -197,10 +197,49 @@ int EnclosingScope(const NetlistCircuitTables& tables, int scope) {
     return parent >= 0 && parent != scope ? parent : 1;
 }
 
+std::string IndexKey(int type, int scope, const std::string& name) {
+    std::string key(4, '\0');
+    key[0] = static_cast<char>(type & 0xFF);
+    key[1] = static_cast<char>((type >> 8) & 0xFF);
+    key[2] = static_cast<char>(scope & 0xFF);
+    key[3] = static_cast<char>((scope >> 8) & 0xFF);
+    return key + name;
+}
+
+// The index's answer: the first statement of the kind and name in the nearest scope of
+// the chain that has one.
+int FindIndexedModel(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
+    ModelStatementIndex& index = tables.modelIndex;
+    if (index.indexed > tables.models.size()) {
+        index.first.clear();
+        index.indexed = 0;
+    }
+    for (; index.indexed < tables.models.size(); ++index.indexed) {
+        const ModelStatement& m = tables.models[index.indexed];
+        index.first.emplace(IndexKey(m.modelType, m.scope, m.name), static_cast<int>(index.indexed));
+    }
+    const size_t steps = tables.scopes.size() + 2;
+    std::string key = IndexKey(kind, scope, name);
+    int s = scope;
+    for (size_t depth = 0; depth < steps; ++depth) {
+        key[2] = static_cast<char>(s & 0xFF);
+        key[3] = static_cast<char>((s >> 8) & 0xFF);
+        const auto it = index.first.find(key);
+        if (it != index.first.end()) return it->second;
+        if (s <= 0) break;
+        s = EnclosingScope(tables, s);
+    }
+    return -1;
+}
+
 }  // namespace
 
 int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
     kind = SameKind(kind);
+    // A few statements are found sooner by the walk below.
+    constexpr size_t kIndexedFrom = 16;
+    if (tables.modelIndex.active && tables.models.size() >= kIndexedFrom)
+        return FindIndexedModel(tables, kind, scope, name);
     // The scope and the scopes around it, nearest first, as far as the inline list holds
     // them; the bound guards a damaged parent chain.
     constexpr size_t kInline = 8;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "netlist/define_table.h"
@@ -64,6 +65,32 @@ int ParseModelLevel(const char* paramText, int modelType);
 
 // The model type named by the word after the first blank of "name TYPE ...", or -1.
 int ModelTypeOfStatement(const char* text);
+
+// The first statement of each model type, scope and name, for device building, where
+// hundreds of parts look up models among hundreds of subcircuit statements. It is used
+// only while active (statements are not renamed or moved between scopes then); it takes
+// in statements appended since its last use and starts again when the list shrank.
+struct ModelStatementIndex {
+    bool active = false;
+    size_t indexed = 0;
+    std::unordered_map<std::string, int> first;
+};
+
+// Keeps a table's model index active for a block's lifetime.
+class ActiveModelIndex {
+public:
+    explicit ActiveModelIndex(ModelStatementIndex& index) : index_(index) { index_.active = true; }
+    ~ActiveModelIndex() {
+        index_.active = false;
+        index_.first.clear();
+        index_.indexed = 0;
+    }
+    ActiveModelIndex(const ActiveModelIndex&) = delete;
+    ActiveModelIndex& operator=(const ActiveModelIndex&) = delete;
+
+private:
+    ModelStatementIndex& index_;
+};
 
 // The statement of that kind and name in the scope or its parents, or -1.
 int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name);

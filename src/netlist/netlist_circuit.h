@@ -122,6 +122,22 @@ struct SubcktScopeInfo {
     std::vector<int> pinMap;
 };
 
+// The lines of a subcircuit body after its header as one read met them, replayed by the
+// later calls that read the same range: each logical line with the reader's place after
+// it and its fields.
+struct SubcktBodyLine {
+    std::string text;
+    std::vector<std::string> fields;  // none when the line was not split
+    size_t pos = 0, logicalPosition = 0;
+    int line = 0, logicalStart = 0;
+};
+struct SubcktBodyLines {
+    std::string source;  // the text the lines were read from, header excluded
+    size_t begin = 0;    // where that text lies
+    int firstLine = 0;
+    std::vector<SubcktBodyLine> lines;
+};
+
 struct InitialConditionStatement {
     int scope = 1;
     std::string text;
@@ -183,6 +199,8 @@ struct NetlistCircuit {
     std::vector<SubcktScopeInfo> scopeInfo;  // one per scope table row
     // The scopes whose definition range is known, by subcircuit name (first found first).
     std::unordered_map<std::string, std::vector<int>> positionedScopes;
+    // The body lines read by the first later call of each positioned scope, by that scope.
+    std::unordered_map<int, SubcktBodyLines> subcktBodies;
     // The schematics that macro parts of the compile opened: their parts' definitions
     // stay in use while the compiled circuit lives.
     std::vector<std::shared_ptr<CircuitDocument>> macroDocuments;

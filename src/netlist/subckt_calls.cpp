@@ -223,6 +223,30 @@ int OpenScopeText(NetlistCircuit& c, int scope, NetlistLineSource& src, size_t b
     return src.OpenFile(file, begin, end, line);
 }
 
+// Puts a recorded line's fields in the token list as splitting the line would.
+int RestoreFields(CStrArray& tokens, const std::vector<std::string>& fields) {
+    if (int code = tokens.Reset()) return code;
+    const int n = static_cast<int>(fields.size());
+    if (int code = tokens.GrowFor(n + 10)) return code;
+    for (int i = 0; i < n; ++i) {
+        const std::string& field = fields[static_cast<size_t>(i)];
+        CStrBuf& entry = tokens.entries[i];
+        if (int code = entry.Reserve(static_cast<int32_t>(field.size()) + 1)) return code;
+        std::memcpy(entry.data, field.c_str(), field.size() + 1);
+    }
+    return tokens.entries[n].Set("") ? 0 : kMsgInsufficientMemory;
+}
+
+// The recorded body of a range when the text after the header is still what it was.
+const SubcktBodyLines* RecordedBody(const NetlistCircuit& c, int textScope, const NetlistLineSource& src) {
+    const auto it = c.subcktBodies.find(textScope);
+    if (it == c.subcktBodies.end()) return nullptr;
+    const SubcktBodyLines& body = it->second;
+    if (src.pos != body.begin || src.line != body.firstLine || !src.text) return nullptr;
+    if (src.text->compare(body.begin, body.source.size(), body.source) != 0) return nullptr;
+    return &body;
+}
+
 }  // namespace
 
 int ExpandSubcktCall(NetlistCircuit& c, int part) {
@@ -264,6 +288,7 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
     size_t begin = 0, end = std::string::npos;
     int firstLine = 0;
     int textScope = callerScope;
+    bool knownRange = false;
     const SubcktScopeInfo& caller = c.scopeInfo[callerScope];
     bool nested = false;
     for (const std::string& n : caller.nestedNames)
@@ -283,6 +308,7 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
                 firstLine = other.startLine;
                 entry.filePath = c.tables.scopes[s].filePath;
                 textScope = s;
+                knownRange = true;
                 break;
             }
         }
@@ -301,8 +327,22 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
     bool found = false;
     bool triedFile = false, triedLibrary = false;
     std::string line;
+    // A body read from a known range is recorded by its first such call and replayed by
+    // the later ones: its lines and fields are the same, only their dispatch is per call.
+    const SubcktBodyLines* replay = nullptr;
+    size_t replayed = 0;
+    SubcktBodyLines record;
+    bool recording = false;
     for (;;) {
-        if (!c.includes.NextLineOrPopInclude()) {
+        const bool recorded = replay && replayed < replay->lines.size();
+        if (recorded) {
+            const SubcktBodyLine& r = replay->lines[replayed++];
+            src.pos = r.pos;
+            src.line = r.line;
+            src.logicalStart = r.logicalStart;
+            src.logicalPosition = r.logicalPosition;
+            line = r.text;
+        } else if (!c.includes.NextLineOrPopInclude()) {
             if (found) {
                 c.errorFile = entry.filePath;
                 c.errorLine = info.startLine;
@@ -362,17 +402,42 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
             code = ReportPartError(c, part, 10903, name.c_str());
             break;
         }
-        // Until the definition is found only dot lines matter: the others are passed unread
-        // (a call in a large deck would read the whole deck).
-        code = ReadNetlistLine(c, line, found ? 0 : kLineDotOnly);
-        if (code == 15007) {
-            code = 0;
-            continue;
+        if (!recorded) {
+            // Until the definition is found only dot lines matter: the others are passed
+            // unread (a call in a large deck would read the whole deck).
+            code = ReadNetlistLine(c, line, found ? 0 : kLineDotOnly);
+            if (code == 15007) {
+                recording = false;
+                code = 0;
+                continue;
+            }
+            if (code) break;
+            if (recording) {
+                SubcktBodyLine r;
+                r.text = line;
+                r.pos = src.pos;
+                r.line = src.line;
+                r.logicalStart = src.logicalStart;
+                r.logicalPosition = src.logicalPosition;
+                record.lines.push_back(std::move(r));
+            }
         }
-        if (code) break;
+        auto split = [&]() {
+            if (recorded) return RestoreFields(c.tokens, replay->lines[replayed - 1].fields);
+            const int result = TokenizeLine(&c.tokens, line.c_str(), 1);
+            if (recording && !result) {
+                SubcktBodyLine& r = record.lines.back();
+                for (int i = 0; c.tokens.Field(i)[0]; ++i) r.fields.emplace_back(c.tokens.Field(i));
+            }
+            return result;
+        };
         if (StartsWith(line, ".SUBCKT ")) {
             ++level;
-            if ((code = TokenizeLine(&c.tokens, line.c_str(), 1)) != 0) break;
+            if (found) {
+                if ((code = split()) != 0) break;
+            } else if ((code = TokenizeLine(&c.tokens, line.c_str(), 1)) != 0) {
+                break;
+            }
             if (found && level == 2) info.nestedNames.push_back(c.Token(1));
             if (!found && level == 1 && c.Token(1) == name) {
                 found = true;
@@ -382,6 +447,12 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
                 if (c.includes.depth > 0) entry.filePath = CurrentReadFile(c);
                 c.currentPart = part;
                 if ((code = BindSubcktCall(c, part, scope, name)) != 0) break;
+                if (knownRange && c.includes.depth == 0) {
+                    replay = RecordedBody(c, textScope, src);
+                    recording = !replay && !c.subcktBodies.count(textScope);
+                    record.begin = src.pos;
+                    record.firstLine = src.line;
+                }
                 continue;
             }
             continue;
@@ -396,14 +467,20 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
                 info.end = c.includes.Top().pos;
                 auto& list = c.positionedScopes[name];
                 if (list.size() < 4) list.push_back(scope);
+                if (recording && c.includes.depth == 0 && src.text) {
+                    record.source = src.text->substr(record.begin, src.pos - record.begin);
+                    c.subcktBodies[textScope] = std::move(record);
+                }
                 break;
             }
             continue;
         }
         const bool dispatch = found ? level == 1 : (level == 0 && StartsWith(line, ".INC"));
         if (!dispatch || line.empty()) continue;
-        if ((code = TokenizeLine(&c.tokens, line.c_str(), 1)) != 0) break;
+        if ((code = split()) != 0) break;
         if ((code = DispatchSpiceLine(c, line)) != 0) break;
+        // A body that opens an include file reads on from it: it is not replayed.
+        if (c.includes.depth != 0) recording = false;
     }
     c.includes.PopAll();
     c.currentScope = savedScope;
@@ -416,8 +493,13 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
 int ExpandSubcktCalls(NetlistCircuit& c) {
     for (size_t i = 0; i < c.parts.size(); ++i) {
         if (c.parts[i].type != CT_SUBCKT || c.parts[i].openedScope >= 0) continue;
-        if (int code = ExpandSubcktCall(c, static_cast<int>(i))) return code;
+        if (int code = ExpandSubcktCall(c, static_cast<int>(i))) {
+            c.subcktBodies = {};
+            return code;
+        }
     }
+    // The recorded bodies serve this expansion only.
+    c.subcktBodies = {};
     return 0;
 }
 

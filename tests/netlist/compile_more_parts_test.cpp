@@ -492,6 +492,31 @@ TEST_F(CompileMoreParts, InternalNodesAreNamedAfterTheirParts) {
     EXPECT_EQ(Node("D1_PSIDE"), d->internal_anode);
 }
 
+// A part inside a body takes its own scope's model before an outer one of that name,
+// the first of the scope when another call left one behind; a body without one takes the
+// circuit's.
+TEST_F(CompileMoreParts, BodyPartsTakeTheNearestScopesModel) {
+    // Enough calls that the look-ups go through the index of statements.
+    std::string deck = "t\nV1 1 0 DC 1\nR1 1 2 100\n";
+    std::vector<int> expected;
+    for (int k = 1; k <= 18; ++k) {
+        deck += "X" + std::to_string(k) + " 2 0 " + (k == 17 ? "OUTER\n" : "LOCAL\n");
+        expected.push_back(k == 17 ? 1 : k + 1);
+    }
+    deck += ".MODEL DX D(RS=7)\n.SUBCKT LOCAL A B\nD1 A B DX\n.MODEL DX D(RS=11)\n.ENDS\n"
+            ".SUBCKT OUTER A B\nD1 A B DX\n.ENDS\n.END\n";
+    ASSERT_EQ(Read(deck, kDc), 0);
+    ASSERT_EQ(Compile(), 0) << FirstReport();
+    std::vector<int> scopes;
+    for (auto* d = First<Diode>(kDiodeList); d; d = static_cast<Diode*>(d->next)) {
+        ASSERT_NE(d->model, nullptr);
+        const ModelStatement& m = circuit->tables.models[static_cast<size_t>(d->model->statement)];
+        EXPECT_EQ(m.paramText.find(m.scope == 1 ? "RS=7" : "RS=11"), 0u) << m.scope;
+        scopes.push_back(m.scope);
+    }
+    EXPECT_EQ(scopes, expected);
+}
+
 // A part named like a node gets one warning naming it (the first of several); while a run
 // compiles again, none; nor when the user compiles the circuit again.
 TEST_F(CompileMoreParts, PartAndNodeOfTheSameNameAreWarnedAboutOnce) {

@@ -122,6 +122,44 @@ TEST_F(SubcktTest, NestedDefinitionsAndCallsFromBodies) {
     EXPECT_EQ(circuit->analogNodeCount, 2);
 }
 
+TEST_F(SubcktTest, LaterCallsOfOneDefinitionKeepTheirOwnValuesAndLines) {
+    // The first call finds the definition, the second reads its range, the later ones
+    // reuse that read: each call still takes its own parameters, nodes and model.
+    ASSERT_EQ(Read("T\nX1 1 0 AMP\nX2 2 0 AMP PARAMS: RA=2K\nX3 3 0 AMP PARAMS: RA=3K ISV=3E-14\n"
+                   "X4 4 0 AMP PARAMS: ISV=4E-14\n"
+                   ".SUBCKT AMP A B PARAMS: RA=1K ISV=1E-14\nR1 A M {RA}\n+ ; continued\n"
+                   "D1 M B DX\n.MODEL DX D(IS={ISV} CJO=1P)\n.ENDS\n"),
+              0)
+        << FirstReport();
+    const char* ra[] = {"{1K}", "{2K}", "{3K}", "{1K}"};
+    const char* is[] = {"{1E-14}", "{1E-14}", "{3E-14}", "{4E-14}"};
+    int models = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int scope = 2 + k;
+        SCOPED_TRACE(scope);
+        std::string value;
+        ASSERT_EQ(SubstituteDefines(circuit->tables, value, scope, "{RA}", false), 0);
+        EXPECT_EQ(value, ra[k]);
+        ASSERT_EQ(SubstituteDefines(circuit->tables, value, scope, "{ISV}", false), 0);
+        EXPECT_EQ(value, is[k]);
+        const NetlistPart* r1 = ScopedPart(scope, "R1");
+        const NetlistPart* d1 = ScopedPart(scope, "D1");
+        ASSERT_NE(r1, nullptr);
+        ASSERT_NE(d1, nullptr);
+        EXPECT_EQ(r1->pinNodes[0], Node(std::to_string(k + 1)));
+        EXPECT_EQ(r1->pinNodes[1], d1->pinNodes[0]);
+        EXPECT_EQ(d1->pinNodes[0], Node("M", scope));
+        // Each call has its own statement, at the statement's line of the text.
+        const int m = FindModelInScope(circuit->tables, kModelDiode, scope, "DX");
+        ASSERT_GE(m, 0);
+        EXPECT_EQ(circuit->tables.models[m].scope, scope);
+        EXPECT_EQ(circuit->tables.models[m].origin.line, 9);  // counted from 0
+        EXPECT_EQ(circuit->tables.models[m].paramText, "IS={ISV} CJO=1P ");
+        ++models;
+    }
+    EXPECT_EQ(models, 4);
+}
+
 TEST_F(SubcktTest, DefinitionInAnIncludeFileAndPolarityInBodies) {
     Write("amp.inc", ".SUBCKT PAIR C B E\nQ1 C B E QP\n.MODEL QP PNP\n.ENDS\n");
     ASSERT_EQ(Read("T\n.INC amp.inc\nX1 1 2 0 PAIR\n"), 0) << FirstReport();

@@ -215,7 +215,10 @@ int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, Com
     DigitalRun.inertial_cancellation = settings.inertialCancellation;
     int code = CheckDefineValueFaults(circuit.tables);
     if (!code) code = CheckPinConnections(cc, settings.floatingNodesCheck);
-    if (!code) code = BuildComponentDevices(cc);
+    if (!code) {
+        const ActiveModelIndex modelIndex(circuit.tables.modelIndex);
+        code = BuildComponentDevices(cc);
+    }
     if (!code && !cc.hasGround && cc.circuitNodes > 0) {
         ReportMessage("dE", circuit.tables.services->ReportOwner(), circuit.schematic ? 10831 : 10838);
         code = kMsgReported;
