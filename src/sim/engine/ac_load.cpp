@@ -102,7 +102,6 @@ void AllocateAcVectors() {
 void FreeAcVectors() {
     for (std::vector<double>* v : {&AcRightHandSide, &AcSolution, &AcPreviousIterate, &SavedExcitation})
         std::vector<double>().swap(*v);
-    ForgetExcitationStretches();
     ReleaseAcLoadParts();
 }
 
