@@ -175,6 +175,65 @@ TEST_F(AcLoadTest, KeptMatrixTakenUpRestoresEveryElement) {
     for (size_t k = 2; k < first.size(); ++k) EXPECT_EQ(AcSolution[k], first[k]) << k;
 }
 
+// Each load clears only the right-hand side entries written since the last one: across a
+// sweep, with a constant excitation (branch 5), a varying one (node 2), a current source
+// to ground (node 3) and an entry excited at the first point alone (node 4), the right-
+// hand side holds exactly the present point's excitation, in the ordinary AC problem and,
+// in noise mode, in the saved excitation beside the unit excitation of the output (node 1).
+TEST_F(AcLoadTest, EachLoadLeavesOnlyItsOwnExcitation) {
+    const std::vector<double> frequencies{10.0, 1e3, 1e5};
+    for (const int noise : {0, 1}) {
+        SCOPED_TRACE(noise);
+        Noise = {};
+        Noise.flag = noise;
+        Noise.output_plus = 1;
+        ScriptedSplitLoad = [] {
+            int e = 0;
+            if (AcStampsPart(false)) e = AcStampVoltageSource(5, 1, 0, 2.0, -1.0);
+            for (int n = 1; n <= 3 && !e && AcStampsPart(false); ++n) e = AcStampConductance(n, n + 1, 1e-3);
+            if (!e && AcStampsPart(false)) e = AcStampConductance(4, 0, 1e-3);
+            if (!e && AcStampsPart(true)) {
+                e = AcStampSusceptance(2, 0, 1e-9 * AcOmega);
+                AcAddExcitation(2, 0.0, AcFrequency);
+            }
+            return e;
+        };
+        bool first_point = true;
+        ScriptedLoad = [&first_point] {
+            AcAddExcitation(3, 1e-3, 0.0);
+            AcAddExcitation(0, -1e-3, 0.0);
+            if (first_point) AcAddExcitation(4, 7.0, 7.0);
+            return 0;
+        };
+        Build(5);
+        ASSERT_EQ(PrepareAcLoadParts(), 0);
+        for (const double f : frequencies) {
+            SCOPED_TRACE(f);
+            first_point = f == frequencies.front();
+            SetAcFrequency(f);
+            ASSERT_EQ(AcLoad(), 0);
+            std::vector<double> excitation(12, 0.0);
+            excitation[10] = 2.0, excitation[11] = -1.0;
+            excitation[5] = f;
+            excitation[6] = 1e-3;
+            excitation[0] = -1e-3;
+            if (first_point) excitation[8] = excitation[9] = 7.0;
+            std::vector<double> unit(12, 0.0);
+            unit[2] = -1.0;
+            if (noise) {
+                EXPECT_EQ(SavedExcitation, excitation);
+                EXPECT_EQ(AcRightHandSide, unit);
+            } else {
+                excitation[0] = 0;  // ground's entry is dropped
+                EXPECT_EQ(AcRightHandSide, excitation);
+            }
+        }
+        DestroyCircuitMatrix(AcMatrix);
+        AcMatrix = nullptr;
+        FreeAcVectors();
+    }
+}
+
 // A varying part that fails while the parts are recorded leaves whole loads: they record
 // the trail again (the parts' preparation let it go) and give the whole loads' solutions.
 TEST_F(AcLoadTest, FailedPartsLeaveWholeLoadsThatRecordAgain) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -25,8 +26,34 @@ SparseMatrix* AcMatrix = nullptr;
 MatrixElementTrail* AcTrail = nullptr;
 MatrixElement** AcCursor = nullptr;
 AcPart AcLoadPart = AcPart::Whole;
+int AcExcitationLow = std::numeric_limits<int>::max();
+int AcExcitationHigh = -1;
 
 namespace {
+
+// The stretch of SavedExcitation that may hold other than +0, as AcExcitationLow/High are
+// the right-hand side's.
+int SavedExcitationLow = std::numeric_limits<int>::max();
+int SavedExcitationHigh = -1;
+
+void ForgetExcitationStretches() {
+    AcExcitationLow = SavedExcitationLow = std::numeric_limits<int>::max();
+    AcExcitationHigh = SavedExcitationHigh = -1;
+}
+
+// Sets the right-hand side to +0 by clearing ground and the stretch written since it last
+// was: a frequency point excites a few equations of thousands.
+void ClearRightHandSide() {
+    if (AcRightHandSide.size() >= 2) AcRightHandSide[0] = AcRightHandSide[1] = 0;
+    if (AcExcitationLow <= AcExcitationHigh) {
+        const size_t end = std::min(AcRightHandSide.size(), 2 * static_cast<size_t>(AcExcitationHigh) + 2);
+        const size_t begin = std::min(end, 2 * static_cast<size_t>(AcExcitationLow));
+        std::fill(AcRightHandSide.begin() + static_cast<std::ptrdiff_t>(begin),
+                  AcRightHandSide.begin() + static_cast<std::ptrdiff_t>(end), 0.0);
+    }
+    AcExcitationLow = std::numeric_limits<int>::max();
+    AcExcitationHigh = -1;
+}
 
 std::vector<const AcKindHandler*>& AcHandlers() {
     static std::vector<const AcKindHandler*> handlers;
@@ -68,6 +95,7 @@ void AllocateAcVectors() {
     const size_t n = static_cast<size_t>(EquationCount + 1) * 2;
     for (std::vector<double>* v : {&AcRightHandSide, &AcSolution}) v->assign(n, 0.0);
     for (std::vector<double>* v : {&AcPreviousIterate, &SavedExcitation}) std::vector<double>().swap(*v);
+    ForgetExcitationStretches();
     ForgetOutputNoise();
 }
 
@@ -263,6 +291,8 @@ namespace {
 struct AcLoadPartsState {
     SparseMatrix* matrix = nullptr;  // null: every load is whole
     std::vector<std::pair<size_t, double>> constant_excitation;  // the entries not +0
+    int excitation_low = std::numeric_limits<int>::max();  // their equations' stretch
+    int excitation_high = -1;
     size_t excitation_size = 0;
     MatrixElementTrail varying;
     // By stretch of `varying`: for a kind whose stamps there are capacitances alone, each
@@ -454,15 +484,19 @@ int PrepareAcLoadParts() {
     std::vector<double> constant_values;
     AcFirstLoad = 1;
     ClearMatrix(AcMatrix);
-    std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
+    ClearRightHandSide();
     AcTrail = &constant;
     int error = LoadKinds(AcPart::Constant, constant);
     if (!error) {
         SaveMatrixValues(AcMatrix, &constant_values);
         Parts.excitation_size = AcRightHandSide.size();
         for (size_t i = 0; i < AcRightHandSide.size(); ++i)
-            if (AcRightHandSide[i] != 0 || std::signbit(AcRightHandSide[i]))
+            if (AcRightHandSide[i] != 0 || std::signbit(AcRightHandSide[i])) {
                 Parts.constant_excitation.push_back({i, AcRightHandSide[i]});
+                const int k = static_cast<int>(i / 2);
+                if (k > 0) Parts.excitation_low = std::min(Parts.excitation_low, k);
+                Parts.excitation_high = k;
+            }
         // Nothing reads the constant part's trail again.
         const size_t constant_stamps = constant.elements.size();
         constant = {};
@@ -500,7 +534,11 @@ int AcLoad() {
         AcTrail->elements.clear();
         AcTrail->stretches.clear();
     }
-    std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
+    ClearRightHandSide();
+    if (parts && Parts.excitation_low <= Parts.excitation_high) {
+        NoteAcExcitation(Parts.excitation_low);
+        NoteAcExcitation(Parts.excitation_high);
+    }
     if (parts) {
         for (const auto& kept : Parts.varying_constants) {
             kept.element->real = kept.real;
@@ -514,10 +552,21 @@ int AcLoad() {
     if (record_again) AcFirstLoad = 0;
     if (load_error) return load_error;
     if (Noise.flag) {
-        SavedExcitation = AcRightHandSide;
-        std::fill(AcRightHandSide.begin(), AcRightHandSide.end(), 0.0);
+        // The excitation is kept by trading vectors; the one given back holds the last
+        // point's, cleared by its stretch.
+        if (SavedExcitation.size() != AcRightHandSide.size()) {
+            SavedExcitation.assign(AcRightHandSide.size(), 0.0);
+            SavedExcitationLow = std::numeric_limits<int>::max();
+            SavedExcitationHigh = -1;
+        }
+        AcRightHandSide.swap(SavedExcitation);
+        std::swap(AcExcitationLow, SavedExcitationLow);
+        std::swap(AcExcitationHigh, SavedExcitationHigh);
+        ClearRightHandSide();
         AcRightHandSide[2 * Noise.output_plus] -= 1.0;
         AcRightHandSide[2 * Noise.output_minus] += 1.0;
+        NoteAcExcitation(Noise.output_plus);
+        NoteAcExcitation(Noise.output_minus);
     }
     AcRightHandSide[0] = AcRightHandSide[1] = 0;
     return CheckEngineMathError();

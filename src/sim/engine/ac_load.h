@@ -161,10 +161,22 @@ inline int AcAddImag(int row, int column, double value) {
     return 0;
 }
 
+// The equations besides ground whose right-hand side entries may be other than +0: every
+// entry outside [AcExcitationLow, AcExcitationHigh] and ground's is +0, so a load clears
+// that stretch alone rather than the whole vector (empty when low > high). Ground stays
+// out, as a source to ground would stretch it over every node below the source.
+extern int AcExcitationLow;
+extern int AcExcitationHigh;
+inline void NoteAcExcitation(int k) {
+    AcExcitationLow = k > 0 && k < AcExcitationLow ? k : AcExcitationLow;
+    AcExcitationHigh = k > AcExcitationHigh ? k : AcExcitationHigh;
+}
+
 // Adds (re, im) to the right-hand side of equation k.
 inline void AcAddExcitation(int k, double re, double im) {
     AcRightHandSide[2 * k] += re;
     AcRightHandSide[2 * k + 1] += im;
+    NoteAcExcitation(k);
 }
 
 // G at (a, a) and (b, b), -G at (a, b) and (b, a).
