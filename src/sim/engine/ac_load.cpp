@@ -128,7 +128,7 @@ int AcRecordEntry(int row, int column, double value, bool imaginary) {
     }
     if (Noise.flag) std::swap(row, column);
     MatrixElement* element = GetMatrixElement(AcMatrix, row, column);
-    if (!element) return kMsgInsufficientMemory;
+    if (!element) return MatrixError(AcMatrix);  // out of memory
     // Ground entries go round the sinks, as in the real load: adds into one element
     // would wait on each other.
     if (row == 0 || column == 0) {
