@@ -751,7 +751,7 @@ template <int Kind, bool Predict, bool Simple>
 }
 
 template <int Kind, bool Predict = false>
-void LoadMosfetList(MosPass& pass, PendingShift shift = PendingShift::kNone) {
+[[gnu::always_inline]] inline void LoadMosfetList(MosPass& pass, PendingShift shift = PendingShift::kNone) {
     constexpr bool kIteration = Kind != kAnyPass && !Predict;
     int s = FirstStateIndex(kMosfetStates);
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
@@ -762,9 +762,20 @@ void LoadMosfetList(MosPass& pass, PendingShift shift = PendingShift::kNone) {
     }
 }
 
+// An AVX2 build of the load beside the plain one, picked when the program starts: its
+// three-operand forms save the register copies of the plain build, about a tenth of the
+// load's instructions. The operations are the same ones, so are the results: nothing is
+// fused into a multiply-add (the AVX2 target has none, and the file forbids contraction).
+// Everything the load calls on its ordinary paths is inlined into it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define OB7_LOAD_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OB7_LOAD_CLONES
+#endif
+
 }  // namespace
 
-int LoadMosfets() {
+OB7_LOAD_CLONES int LoadMosfets() {
     if (level123_count == 0) return 0;
     MosPass pass = ReadMosPass();
     const bool transient_step = !pass.op_phase && pass.transient && pass.charges && pass.bypass_capacitances &&
