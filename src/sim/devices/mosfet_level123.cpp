@@ -107,6 +107,9 @@ int AllocMosfetEntries(const MosfetInstance& m) {
 // Level 1-3 records of the list at its last set-up: a circuit of other levels alone has
 // no list walk to make at every load.
 int level123_count = 0;
+// The list's first charge state at its last set-up (the device counts before it are
+// those of the set-up's circuit).
+static int first_mosfet_state = 0;
 
 namespace {
 // An accepted point's shift of the history of records all of levels 1 to 3, left to the
@@ -152,6 +155,7 @@ void FlushMosfetHistoryShift() {
 int SetupMosfets() {
     FlushMosfetHistoryShift();
     level123_count = 0;
+    first_mosfet_state = FirstStateIndex(kMosfetStates);
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList))
         if (m->level <= 3) {
             if (int error = AllocMosfetEntries(*m)) return error;
@@ -753,7 +757,7 @@ template <int Kind, bool Predict, bool Simple>
 template <int Kind, bool Predict = false>
 [[gnu::always_inline]] inline void LoadMosfetList(MosPass& pass, PendingShift shift = PendingShift::kNone) {
     constexpr bool kIteration = Kind != kAnyPass && !Predict;
-    int s = FirstStateIndex(kMosfetStates);
+    int s = first_mosfet_state;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (!kIteration && shift != PendingShift::kNone) ShiftLevel123History(*m, shift == PendingShift::kTransient);
         if (m->simple) LoadMosfet<Kind, Predict, true>(*m, s, pass);
