@@ -213,7 +213,7 @@ struct MosPass {
     double power_dissipated, power_stored;  // the running sums of the pass
 };
 
-MosPass ReadMosPass() {
+[[gnu::always_inline]] inline MosPass ReadMosPass() {
     MosPass pass;
     pass.init_mode = InitMode;
     pass.new_time_point = NewTimePoint();
