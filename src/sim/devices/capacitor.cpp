@@ -118,7 +118,7 @@ bool IsPlain(const Capacitor* c) { return c->linear && !c->flag_byte1 && !HasTok
 // formula's kind fixed and the cursor in a local; other capacitors go through
 // LoadCapacitor.
 template <bool Predict, ChargeFormula::Kind K>
-int LoadTimePointCapacitors(const std::vector<Capacitor*>& records, int s, const CapacitorPass& p) {
+[[gnu::always_inline]] inline int LoadTimePointCapacitors(const std::vector<Capacitor*>& records, int s, const CapacitorPass& p) {
     ChargeFormula f = p.f;
     f.kind = K;  // as it was: known here, so that no capacitor tests it
     const double ag0 = f.ag[0];
@@ -151,9 +151,16 @@ int LoadTimePointCapacitors(const std::vector<Capacitor*>& records, int s, const
     TrailCursor = cursor;
     return 0;
 }
+// An AVX2 build beside the plain one, picked when the program starts, as the MOSFET
+// load has: the same operations and roundings in three-operand forms.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define OB7_LOAD_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OB7_LOAD_CLONES
+#endif
 }  // namespace
 
-int LoadCapacitors() {
+OB7_LOAD_CLONES int LoadCapacitors() {
     CapacitorPass p;
     p.init_mode = InitMode;
     p.from_solution = TakeVoltageFromSolution();

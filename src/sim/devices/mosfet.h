@@ -112,11 +112,10 @@ struct MosfetInstance : DeviceInstance {
     double gm = 0, gds = 0, gmbs = 0, gbd = 0, gbs = 0;
     double capgb = 0, capgd = 0, capgs = 0;
     double CGSOVL = 0, CGDOVL = 0, CGBOVL = 0;
-    double gdrain = 0, gsource = 0, ggate = 0, gbulk = 0;
     double power_dissipated = 0, power_stored = 0;
     // Levels 1 to 3: the model values every load reads, copied by the temperature update,
     // and what that update found of the device's stamps and junction capacitances.
-    double polarity = 1, gamma = 0, lambda = 0, grds = 0;
+    double polarity = 1, gamma = 0, lambda = 0;
     MosStamps stamps = MosStamps::kAll;
     bool junction_charges = true;  // a bulk junction has a zero-bias capacitance
     // Without junction capacitances: their charges, derivatives and capacitances are
@@ -137,10 +136,13 @@ struct MosfetInstance : DeviceInstance {
     double NVt = 0;
     double vcritS = 0, vcritD = 0;
     double IsS = 0, IsD = 0;
+    double Ig = 0, Id = 0, Is = 0, Ib = 0, ID = 0;
+    // What only a device with series or shunt conductances or junction capacitances
+    // reads at every load: the commonest devices' loads never fetch these lines.
+    double gdrain = 0, gsource = 0, ggate = 0, gbulk = 0, grds = 0;
     double Cbd = 0, Cbs = 0;
     double Cbdsw = 0, Cbssw = 0;
     double capbd = 0, capbs = 0;
-    double Ig = 0, Id = 0, Is = 0, Ib = 0, ID = 0;
 
     // The four-byte fields side by side, leaving no padding between doubles.
     int32_t off = 0;

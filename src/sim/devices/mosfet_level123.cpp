@@ -107,6 +107,9 @@ int AllocMosfetEntries(const MosfetInstance& m) {
 // Level 1-3 records of the list at its last set-up: a circuit of other levels alone has
 // no list walk to make at every load.
 int level123_count = 0;
+// The list's first charge state at its last set-up (the device counts before it are
+// those of the set-up's circuit).
+static int first_mosfet_state = 0;
 
 namespace {
 // An accepted point's shift of the history of records all of levels 1 to 3, left to the
@@ -152,6 +155,7 @@ void FlushMosfetHistoryShift() {
 int SetupMosfets() {
     FlushMosfetHistoryShift();
     level123_count = 0;
+    first_mosfet_state = FirstStateIndex(kMosfetStates);
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList))
         if (m->level <= 3) {
             if (int error = AllocMosfetEntries(*m)) return error;
@@ -209,7 +213,7 @@ struct MosPass {
     double power_dissipated, power_stored;  // the running sums of the pass
 };
 
-MosPass ReadMosPass() {
+[[gnu::always_inline]] inline MosPass ReadMosPass() {
     MosPass pass;
     pass.init_mode = InitMode;
     pass.new_time_point = NewTimePoint();
@@ -751,9 +755,9 @@ template <int Kind, bool Predict, bool Simple>
 }
 
 template <int Kind, bool Predict = false>
-void LoadMosfetList(MosPass& pass, PendingShift shift = PendingShift::kNone) {
+[[gnu::always_inline]] inline void LoadMosfetList(MosPass& pass, PendingShift shift = PendingShift::kNone) {
     constexpr bool kIteration = Kind != kAnyPass && !Predict;
-    int s = FirstStateIndex(kMosfetStates);
+    int s = first_mosfet_state;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (!kIteration && shift != PendingShift::kNone) ShiftLevel123History(*m, shift == PendingShift::kTransient);
         if (m->simple) LoadMosfet<Kind, Predict, true>(*m, s, pass);
@@ -762,9 +766,20 @@ void LoadMosfetList(MosPass& pass, PendingShift shift = PendingShift::kNone) {
     }
 }
 
+// An AVX2 build of the load beside the plain one, picked when the program starts: its
+// three-operand forms save the register copies of the plain build, about a tenth of the
+// load's instructions. The operations are the same ones, so are the results: nothing is
+// fused into a multiply-add (the AVX2 target has none, and the file forbids contraction).
+// Everything the load calls on its ordinary paths is inlined into it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define OB7_LOAD_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OB7_LOAD_CLONES
+#endif
+
 }  // namespace
 
-int LoadMosfets() {
+OB7_LOAD_CLONES int LoadMosfets() {
     if (level123_count == 0) return 0;
     MosPass pass = ReadMosPass();
     const bool transient_step = !pass.op_phase && pass.transient && pass.charges && pass.bypass_capacitances &&

@@ -312,7 +312,7 @@ template <int Order>
 // passed needs no second look after its first lowered the bound; every other state goes
 // through TightenBound in turn, as if screened alone.
 template <int Order>
-double BoundOverStates(const TruncationRule& rule) {
+[[gnu::always_inline]] inline double BoundOverStates(const TruncationRule& rule) {
     const double* q = StateValues.data();
     const double* i = StateDerivatives.data();
     const std::vector<int>& states = ChargeStateIndices();
@@ -330,7 +330,15 @@ double BoundOverStates(const TruncationRule& rule) {
     return bound;
 }
 
-double TruncationBound() {
+// An AVX2 build beside the plain one, picked when the program starts: the same operations
+// and roundings in three-operand forms (nothing fused into a multiply-add).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define OB7_STATE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OB7_STATE_CLONES
+#endif
+
+OB7_STATE_CLONES double TruncationBound() {
     const TruncationRule rule = PresentTruncationRule();
     if (!rule.usable) return 1e20;
     return rule.order == 1 ? BoundOverStates<1>(rule) : BoundOverStates<2>(rule);
@@ -344,7 +352,7 @@ double TruncationStep() {
 
 double TruncationStepLimited() { return std::min(TruncationStep(), 2.0 * StepHistory[0]); }
 
-void ShiftChargeHistory() {
+OB7_STATE_CLONES void ShiftChargeHistory() {
     // Read a group whole before writing it: the copies then need no reloads. The charges
     // and their currents have the same groups: one loop moves both.
     auto shift = [](double* x) {
