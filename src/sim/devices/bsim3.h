@@ -49,7 +49,7 @@ struct Bsim3SizeParams {
     // 1e8 TOX, 2e8 TOX and the inversion potential's denominator. A zero divisor leaves 0.
     double weff_device = 0, inv_cox = 0, inv_tox = 0, inv_leff = 0, inv_theta_rout = 0, inv_pscbe2 = 0;
     double esat_factor = 0, drive_slope = 0, pscbe1_bound = 0, beta0_bound = 0;
-    double inv_acc_tox = 0, inv_inv_tox = 0, inv_delta_phi_denominator = 0;
+    double inv_1e8_tox = 0, inv_2e8_tox = 0, inv_delta_phi_denominator = 0;
 };
 
 // The channel's terms that depend on the bulk bias alone (the load's own record, built in

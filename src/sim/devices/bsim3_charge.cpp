@@ -199,7 +199,7 @@ OB7_DUAL_KERNEL Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, con
     const double tox = x[k.TOX];
     // CoxWL (epsSi / tcen) / (cox + epsSi / tcen), with one division.
     const auto with_centroid = [&](const MosDual& tcen) { return CoxWL * kEpsSi / (cox * tcen + kEpsSi); };
-    const MosDual acc_arg = (in.vgs_eff - vbseff - s.vfbzb) * s.inv_acc_tox * s.p[k.ACDE];
+    const MosDual acc_arg = (in.vgs_eff - vbseff - s.vfbzb) * s.inv_1e8_tox * s.p[k.ACDE];
     MosDual tcen;
     if (acc_arg.v <= -kExpThreshold) tcen = MosDual(s.ldeb * kMinExp);
     else if (acc_arg.v >= kExpThreshold) tcen = MosDual(s.ldeb * kMaxExp);
@@ -221,7 +221,7 @@ OB7_DUAL_KERNEL Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, con
     const MosDual delta_phi = vtm * log(1 + (2 * t0p + vgsteff) * vgsteff * s.inv_delta_phi_denominator);
 
     const MosDual t3v = 4 * (in.vth - s.vfbzb - s.phi);
-    const MosDual inv_arg = (t3v.v >= 0 ? vgsteff + t3v : vgsteff + 1e-20) * s.inv_inv_tox;
+    const MosDual inv_arg = (t3v.v >= 0 ? vgsteff + t3v : vgsteff + 1e-20) * s.inv_2e8_tox;
     // inv_arg is positive: the power as exp(0.7 log), which takes less than the library's pow.
     const double pow07 = std::exp(0.7 * std::log(inv_arg.v));
     const MosDual coxwl_inv = with_centroid(1.9e-9 / (1 + ChainRule(inv_arg, pow07, 0.7 * pow07 / inv_arg.v)));

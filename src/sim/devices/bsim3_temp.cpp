@@ -345,7 +345,7 @@ int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, doubl
     s.esat_factor = s.u0temp != 0 ? 2 * s.vsattemp / s.u0temp : 0.0;
     s.drive_slope = Vtm * s.cdep0 != 0 ? -cox / (Vtm * s.cdep0) : 0.0;
     s.pscbe1_bound = s.pscbe1_litl / kExpThreshold, s.beta0_bound = p[k.BETA0] / kExpThreshold;
-    s.inv_acc_tox = reciprocal(1e8 * tox), s.inv_inv_tox = reciprocal(2e8 * tox);
+    s.inv_1e8_tox = reciprocal(1e8 * tox), s.inv_2e8_tox = reciprocal(2e8 * tox);
     const double moin = p[k.MOIN];
     s.inv_delta_phi_denominator = reciprocal(s.k1ox <= 0 ? 0.25 * moin * Vtm : moin * Vtm * s.k1ox * s.k1ox);
     return 0;
