@@ -41,6 +41,15 @@ struct Bsim3SizeParams {
     // poly depletion's scale, PSCBE1 * litl and the substrate factor (ALPHA0 + ALPHA1 L) / L.
     double dvt1_arg = 0, dvt1w_arg = 0, v0 = 0, nlx_term = 0, kt1_term = 0, k3_width = 0, b0_term = 0;
     double poly_scale = 0, pscbe1_litl = 0, alpha_term = 0;
+    // The load's quotients of bias-independent operands, divided once here (the same
+    // divisions, so the same values): the width per device Weff / M, the reciprocals of
+    // Cox, TOX, Leff, thetaRout and PSCBE2, the saturation field's factor 2 vsat / u0, the
+    // subthreshold drive's slope factor -Cox / (Vtm cdep0), the bounds PSCBE1 litl / 34
+    // and BETA0 / 34 of the exponentials' arguments, and the charges' reciprocals of
+    // 1e8 TOX, 2e8 TOX and the inversion potential's denominator. A zero divisor leaves 0.
+    double weff_device = 0, inv_cox = 0, inv_tox = 0, inv_leff = 0, inv_theta_rout = 0, inv_pscbe2 = 0;
+    double esat_factor = 0, drive_slope = 0, pscbe1_bound = 0, beta0_bound = 0;
+    double inv_1e8_tox = 0, inv_2e8_tox = 0, inv_delta_phi_denominator = 0;
 };
 
 // The channel's terms that depend on the bulk bias alone (the load's own record, built in

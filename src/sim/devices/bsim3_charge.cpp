@@ -199,7 +199,7 @@ OB7_DUAL_KERNEL Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, con
     const double tox = x[k.TOX];
     // CoxWL (epsSi / tcen) / (cox + epsSi / tcen), with one division.
     const auto with_centroid = [&](const MosDual& tcen) { return CoxWL * kEpsSi / (cox * tcen + kEpsSi); };
-    const MosDual acc_arg = (in.vgs_eff - vbseff - s.vfbzb) / (1e8 * tox) * s.p[k.ACDE];
+    const MosDual acc_arg = (in.vgs_eff - vbseff - s.vfbzb) * s.inv_1e8_tox * s.p[k.ACDE];
     MosDual tcen;
     if (acc_arg.v <= -kExpThreshold) tcen = MosDual(s.ldeb * kMinExp);
     else if (acc_arg.v >= kExpThreshold) tcen = MosDual(s.ldeb * kMaxExp);
@@ -217,13 +217,11 @@ OB7_DUAL_KERNEL Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, con
         qsub0 = coxwl_acc * s.k1ox * (t1 - t0);
     }
 
-    const double moin = s.p[k.MOIN];
-    const double denomi = s.k1ox <= 0 ? 0.25 * moin * vtm : moin * vtm * s.k1ox * s.k1ox;
     const double t0p = s.k1ox <= 0 ? 0.5 * s.sqrtPhi : s.k1ox * s.sqrtPhi;
-    const MosDual delta_phi = vtm * log(1 + (2 * t0p + vgsteff) * vgsteff / denomi);
+    const MosDual delta_phi = vtm * log(1 + (2 * t0p + vgsteff) * vgsteff * s.inv_delta_phi_denominator);
 
     const MosDual t3v = 4 * (in.vth - s.vfbzb - s.phi);
-    const MosDual inv_arg = (t3v.v >= 0 ? vgsteff + t3v : vgsteff + 1e-20) / (2e8 * tox);
+    const MosDual inv_arg = (t3v.v >= 0 ? vgsteff + t3v : vgsteff + 1e-20) * s.inv_2e8_tox;
     // inv_arg is positive: the power as exp(0.7 log), which takes less than the library's pow.
     const double pow07 = std::exp(0.7 * std::log(inv_arg.v));
     const MosDual coxwl_inv = with_centroid(1.9e-9 / (1 + ChainRule(inv_arg, pow07, 0.7 * pow07 / inv_arg.v)));

@@ -197,8 +197,8 @@ struct ChannelResult {
                                                          const double* x, const Bsim3Slots& k, Bsim3BulkCache& bulk,
                                                          const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
     const auto& p = s.p;
-    const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot], tox = x[k.TOX];
-    const double Leff = s.Leff, M = m.M, weff = s.Weff / M;
+    const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot];
+    const double Leff = s.Leff, M = m.M, weff = s.weff_device;
 
     const BulkTerms& t = BulkTermsAt(bulk, s, x, k, Vbs.v);
     const auto spread = [&](const BulkDual& a) { return Spread(a, Vbs); };
@@ -208,7 +208,7 @@ struct ChannelResult {
 
     // Subthreshold swing.
     const MosDual tmp3 = spread(t.cdsc) + p[k.CDSCD] * Vds;
-    const MosDual tmp4 = (spread(t.nfactor) + tmp3 * spread(t.theta0) + p[k.CIT]) / cox;
+    const MosDual tmp4 = (spread(t.nfactor) + tmp3 * spread(t.theta0) + p[k.CIT]) * s.inv_cox;
     const MosDual n = tmp4.v >= -0.5 ? 1 + tmp4 : (1 + 3 * tmp4) / (3 + 8 * tmp4);
 
     // Poly-gate depletion.
@@ -238,7 +238,7 @@ struct ChannelResult {
     } else {
         const MosDual& e = drive_exp = exp(VgstNVt);
         const MosDual t1 = T10 * log(1 + e);
-        const MosDual dT2_dVg = -cox / (Vtm * s.cdep0) * exp(ExpArg);
+        const MosDual dT2_dVg = s.drive_slope * exp(ExpArg);
         Vgsteff = t1 / (1 - T10 * dT2_dVg);
     }
 
@@ -263,9 +263,9 @@ struct ChannelResult {
     const int mobmod = static_cast<int>(x[k.MOBMOD]);
     MosDual Tm;
     if (mobmod == 2) {
-        Tm = Vgsteff / tox * (p[k.UA] + p[k.UC] * VbseffM + p[k.UB] * Vgsteff / tox);
+        Tm = Vgsteff * s.inv_tox * (p[k.UA] + p[k.UC] * VbseffM + p[k.UB] * Vgsteff * s.inv_tox);
     } else {
-        const MosDual t3 = (Vgsteff + Vth + Vth) / tox;
+        const MosDual t3 = (Vgsteff + Vth + Vth) * s.inv_tox;
         Tm = mobmod == 3 ? t3 * (p[k.UA] + p[k.UB] * t3) * (1 + p[k.UC] * VbseffM)
                          : t3 * (p[k.UA] + p[k.UC] * VbseffM + p[k.UB] * t3);
     }
@@ -275,7 +275,7 @@ struct ChannelResult {
     // Saturation voltage.
     const MosDual WVCox = Weff * s.vsattemp * cox;
     const MosDual WVCoxRds = WVCox * Rds;
-    const MosDual Esat = 2 * s.vsattemp / s.u0temp * Denomi;
+    const MosDual Esat = s.esat_factor * Denomi;
     const MosDual EsatL = Esat * Leff;
     const double a1 = p[k.A1], a2 = p[k.A2];
     MosDual Lambda;
@@ -321,7 +321,7 @@ struct ChannelResult {
     MosDual VADIBL(kMaxExp);
     if (s.thetaRout > 0) {
         const MosDual t8 = Abulk * Vdsat;
-        VADIBL = (Vgst2Vtm - Vgst2Vtm * t8 / (Vgst2Vtm + t8)) / s.thetaRout;
+        VADIBL = (Vgst2Vtm - Vgst2Vtm * t8 / (Vgst2Vtm + t8)) * s.inv_theta_rout;
         const MosDual t7 = spread(t.pdiblcb);
         VADIBL = t7.v >= -0.9 ? VADIBL / (1 + t7) : VADIBL * (17 + 20 * t7) / (0.8 + t7);
     }
@@ -333,14 +333,14 @@ struct ChannelResult {
     Va = Vasat + Va;
     MosDual VASCBE(kMaxExp);
     if (p[k.PSCBE2] > 0) {
-        if (diffVds.v > s.pscbe1_litl / kExpThreshold)
-            VASCBE = Leff * exp(s.pscbe1_litl / diffVds) / p[k.PSCBE2];
+        if (diffVds.v > s.pscbe1_bound)
+            VASCBE = Leff * exp(s.pscbe1_litl / diffVds) * s.inv_pscbe2;
         else
             VASCBE = MosDual(kMaxExp * Leff / p[k.PSCBE2]);
     }
 
     // Drain current.
-    const MosDual beta = ueff * cox * Weff / Leff;
+    const MosDual beta = ueff * cox * Weff * s.inv_leff;
     const MosDual fgche1 = Vgsteff * (1 - 0.5 * Vdseff * Abulk / Vgst2Vtm);
     const MosDual fgche2 = 1 + Vdseff / EsatL;
     const MosDual gche = beta * fgche1 / fgche2;
@@ -353,7 +353,7 @@ struct ChannelResult {
     const double beta0 = p[k.BETA0];
     if (s.alpha_term > 0 && beta0 > 0) {
         const double t2 = s.alpha_term;
-        const MosDual t1 = diffVds.v > beta0 / kExpThreshold ? t2 * diffVds * exp(-beta0 / diffVds)
+        const MosDual t1 = diffVds.v > s.beta0_bound ? t2 * diffVds * exp(-beta0 / diffVds)
                                                               : t2 * kMinExp * diffVds;
         isub = t1 * Idsa;
     }

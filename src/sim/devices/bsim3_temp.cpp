@@ -338,6 +338,16 @@ int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, doubl
     s.poly_scale = 1e6 * kCharge * kEpsSi * p[k.NGATE] / (cox * cox);
     s.pscbe1_litl = p[k.PSCBE1] * s.litl;
     s.alpha_term = (p[k.ALPHA0] + p[k.ALPHA1] * Leff) / Leff;
+    const auto reciprocal = [](double d) { return d != 0 ? 1.0 / d : 0.0; };
+    s.weff_device = weff;
+    s.inv_cox = reciprocal(cox), s.inv_tox = reciprocal(tox), s.inv_leff = reciprocal(Leff);
+    s.inv_theta_rout = reciprocal(s.thetaRout), s.inv_pscbe2 = reciprocal(p[k.PSCBE2]);
+    s.esat_factor = s.u0temp != 0 ? 2 * s.vsattemp / s.u0temp : 0.0;
+    s.drive_slope = Vtm * s.cdep0 != 0 ? -cox / (Vtm * s.cdep0) : 0.0;
+    s.pscbe1_bound = s.pscbe1_litl / kExpThreshold, s.beta0_bound = p[k.BETA0] / kExpThreshold;
+    s.inv_1e8_tox = reciprocal(1e8 * tox), s.inv_2e8_tox = reciprocal(2e8 * tox);
+    const double moin = p[k.MOIN];
+    s.inv_delta_phi_denominator = reciprocal(s.k1ox <= 0 ? 0.25 * moin * Vtm : moin * Vtm * s.k1ox * s.k1ox);
     return 0;
 }
 
