@@ -1,5 +1,6 @@
 #include "sim/devices/capacitor.h"
 
+#include "foundation/avx2_clones.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/junction_temperature.h"
@@ -151,16 +152,10 @@ template <bool Predict, ChargeFormula::Kind K>
     TrailCursor = cursor;
     return 0;
 }
-// An AVX2 build beside the plain one, picked when the program starts, as the MOSFET
-// load has: the same operations and roundings in three-operand forms.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define OB7_LOAD_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define OB7_LOAD_CLONES
-#endif
 }  // namespace
 
-OB7_LOAD_CLONES int LoadCapacitors() {
+// An AVX2 build beside the plain one, as the MOSFET load has.
+OB7_AVX2_CLONES int LoadCapacitors() {
     CapacitorPass p;
     p.init_mode = InitMode;
     p.from_solution = TakeVoltageFromSolution();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/avx2_clones.h"
 #include "sim/devices/mosfet.h"
 
 namespace ob7 {
@@ -163,17 +164,10 @@ OB7_DUAL_INLINE MosDual pow(const MosDual& x, double p) {
 OB7_DUAL_INLINE MosDual atan(const MosDual& x) { return ChainRule(x, std::atan(x.v), 1 / (1 + x.v * x.v)); }
 #undef OB7_DUAL_INLINE
 
-// A kernel that spends its time in this arithmetic is built twice on x86-64, the second
-// time for AVX2, and the program picks the one its processor runs when it loads: the
-// three-operand forms and the broadcasts save a tenth of the BSIM3 load's instructions.
-// The operations stay the same ones, so the results too: no product and sum are fused
-// into one rounding (FMA is not asked for, and the BSIM3 files forbid the contraction).
-// A helper a kernel calls is inlined into it (a call would reach the plain build).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define OB7_DUAL_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define OB7_DUAL_KERNEL
-#endif
+// A kernel that spends its time in this arithmetic is built twice (OB7_AVX2_CLONES): the
+// AVX2 copy's three-operand forms and broadcasts save a tenth of the BSIM3 load's
+// instructions, with the same results.
+#define OB7_DUAL_KERNEL OB7_AVX2_CLONES
 
 // --- Steps shared by the level-2 and level-3 kernels ------------------------------------
 // The kernel's variables: vgs, vds and vbs of the present mode.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "foundation/avx2_clones.h"
 #include "sim/devices/bsim12.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
@@ -766,20 +767,12 @@ template <int Kind, bool Predict = false>
     }
 }
 
-// An AVX2 build of the load beside the plain one, picked when the program starts: its
-// three-operand forms save the register copies of the plain build, about a tenth of the
-// load's instructions. The operations are the same ones, so are the results: nothing is
-// fused into a multiply-add (the AVX2 target has none, and the file forbids contraction).
-// Everything the load calls on its ordinary paths is inlined into it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define OB7_LOAD_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define OB7_LOAD_CLONES
-#endif
-
 }  // namespace
 
-OB7_LOAD_CLONES int LoadMosfets() {
+// An AVX2 build of the load beside the plain one: its three-operand forms save about a
+// tenth of the load's instructions. Everything the load calls on its ordinary paths is
+// inlined into it.
+OB7_AVX2_CLONES int LoadMosfets() {
     if (level123_count == 0) return 0;
     MosPass pass = ReadMosPass();
     const bool transient_step = !pass.op_phase && pass.transient && pass.charges && pass.bypass_capacitances &&

@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 
+#include "foundation/avx2_clones.h"
 #include "sim/engine/load_pass.h"
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/simulation_options.h"
@@ -330,15 +331,9 @@ template <int Order>
     return bound;
 }
 
-// An AVX2 build beside the plain one, picked when the program starts: the same operations
-// and roundings in three-operand forms (nothing fused into a multiply-add).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define OB7_STATE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define OB7_STATE_CLONES
-#endif
-
-OB7_STATE_CLONES double TruncationBound() {
+// The bound and the shift run over every charge state at every point: AVX2 builds
+// beside the plain ones.
+OB7_AVX2_CLONES double TruncationBound() {
     const TruncationRule rule = PresentTruncationRule();
     if (!rule.usable) return 1e20;
     return rule.order == 1 ? BoundOverStates<1>(rule) : BoundOverStates<2>(rule);
@@ -352,7 +347,7 @@ double TruncationStep() {
 
 double TruncationStepLimited() { return std::min(TruncationStep(), 2.0 * StepHistory[0]); }
 
-OB7_STATE_CLONES void ShiftChargeHistory() {
+OB7_AVX2_CLONES void ShiftChargeHistory() {
     // Read a group whole before writing it: the copies then need no reloads. The charges
     // and their currents have the same groups: one loop moves both.
     auto shift = [](double* x) {

@@ -1,0 +1,13 @@
+#pragma once
+// OB7_AVX2_CLONES before a function builds it twice on x86-64: once plain and once for
+// AVX2, and the program picks the copy its processor runs when it loads. The AVX2 copy's
+// three-operand forms and broadcasts save the plain copy's register moves. A file that
+// uses it is compiled with -ffp-contract=off and AVX2 alone has no fused multiply-add, so
+// both copies do the same operations with the same roundings and give the same results.
+// What such a function calls on its hot paths should be inlined into it: a call reaches
+// the plain build.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define OB7_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OB7_AVX2_CLONES
+#endif
