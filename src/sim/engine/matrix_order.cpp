@@ -820,6 +820,10 @@ class Ordering {
         return pivot;
     }
 
+    // The scan of ScanSlots written out for this search, which runs at every step and on a
+    // grid judges dozens of tied diagonals each time: the bound kept in a register and
+    // updated only when a candidate changes it, and a missing diagonal refused by its kept
+    // value of 0 where the absolute threshold is not negative.
     int QuickSearchDiagonalPivot() {
         const int n = m_->size;
         int32_t* prod = m_->markowitzProd.data();
@@ -829,33 +833,64 @@ class Ordering {
         double tieMagnitude[kMaxMarkowitzTies];
         int lastTie = -1;
         int64_t smallest = INT64_MAX;
-        int lone = kNoEntry;
         // With the ties full only a smaller product can change the choice.
-        auto bound = [&] { return lastTie == kMaxMarkowitzTies - 1 ? smallest - 1 : smallest; };
-        ScanSlots(bound, [&](int slot) {
-            int i = slot;
-            if (i < step_) return false;
-            if (i > n) i = step_;
-            const int d = diag_[i];
-            if (d == kNoEntry) return true;
-            double mag = DiagonalMagnitude(i);
-            if (!(mag > m_->absThreshold)) return true;  // also refuses a NaN
-            if (prod[slot] == 1 && TakeLoneDiagonal(d, i, mag)) {
-                lone = d;
+        int64_t limit = INT64_MAX;
+        int lone = kNoEntry;
+        const double absThreshold = m_->absThreshold;
+        // A missing diagonal's kept value is 0 (SetDiagonal), which only a negative threshold
+        // lets through.
+        const bool checkMissing = !(absThreshold >= 0.0);
+        const int* diag = diag_.data();
+        // False when the scan ends: a lone diagonal taken, or ties enough.
+        auto visit = [&](int slot, int i) __attribute__((always_inline)) {
+            const double mag = DiagonalMagnitude(i);
+            if (!(mag > absThreshold)) return true;  // also refuses a NaN
+            if (checkMissing && diag[i] == kNoEntry) return true;
+            const int32_t product = prod[slot];
+            if (product == 1 && TakeLoneDiagonal(diag[i], i, mag)) {
+                lone = diag[i];
                 return false;
             }
-            if (prod[slot] < smallest) {
-                smallest = prod[slot];
+            if (product < smallest) {
+                smallest = product;
+                limit = product;
                 lastTie = 0;
                 ties[0] = i;
                 tieMagnitude[0] = mag;
-            } else if (lastTie < kMaxMarkowitzTies - 1) {
+            } else {
+                // Equal: a larger product is above the limit, and full ties lower it.
                 ties[++lastTie] = i;
                 tieMagnitude[lastTie] = mag;
                 if (lastTie >= smallest * kTiesMultiplier) return false;
+                if (lastTie == kMaxMarkowitzTies - 1) limit = smallest - 1;
             }
             return true;
-        });
+        };
+        // Slot size+1 stands for the step; then the slots from the size down to the step
+        // (which is thus judged twice, as the order always has), full blocks by their masks.
+        bool going = prod[n + 1] > limit || visit(n + 1, step_);
+        for (int slot = n; going && slot >= step_;) {
+            const int base = slot & ~kBlockLast;
+            if (base < step_ || base + kBlockLast > n) {
+                if (prod[slot] <= limit) going = visit(slot, slot);
+                --slot;
+                continue;
+            }
+            slot = base - 1;
+            int32_t& low = blockLow_[base >> kBlockShift];
+            if (low > limit) continue;
+            uint64_t bits = BlockMask(prod + base, limit);
+            if (bits == 0) low = int32_t(std::max<int64_t>(low, limit + 1));
+            while (bits) {
+                const int b = kBlockLast - __builtin_clzll(bits);
+                bits &= ~(uint64_t(1) << b);
+                if (prod[base + b] > limit) continue;
+                if (!visit(base + b, base + b)) {
+                    going = false;
+                    break;
+                }
+            }
+        }
         if (lone != kNoEntry) return lone;
         int chosen = kNoEntry;
         double bestRatio = 1.0 / m_->relThreshold;
@@ -872,7 +907,7 @@ class Ordering {
     // A diagonal of product 1 has one other entry in its row and one in its column. It is
     // taken at once when they lie symmetric and it is the largest of the three. The others
     // are looked at right of and below the diagonal, or anywhere when neither is there.
-    bool TakeLoneDiagonal(int d, int i, double mag) {
+    [[gnu::noinline]] bool TakeLoneDiagonal(int d, int i, double mag) {
         const int rowId = rowOf_[d], colId = colOf_[d];
         int otherCol = 0;  // identities; 0 for none
         int otherRow = 0;
