@@ -330,6 +330,12 @@ class Ordering {
             return false;
         }
         for (int i = 0; i <= n; ++i) rowAt_[i] = colAt_[i] = rowPos_[i] = colPos_[i] = i;
+        try {
+            extOfRow_.assign(m_->intToExtRow.begin(), m_->intToExtRow.begin() + n + 1);
+            extOfCol_.assign(m_->intToExtCol.begin(), m_->intToExtCol.begin() + n + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         return true;
     }
 
@@ -340,6 +346,7 @@ class Ordering {
             for (step_ = 1; step_ <= m_->size; ++step_) {
                 const int pivot = SelectPivot();
                 if (pivot == kNoEntry) {
+                    SyncExternalMaps();
                     MarkMatrixSingular(m_, step_);
                     return;
                 }
@@ -359,6 +366,7 @@ class Ordering {
         } catch (const std::bad_alloc&) {
             m_->error = kMatrixNoMemory;
         }
+        SyncExternalMaps();
     }
 
     // Writes the factors the elimination computed into the packed layout, so the numbers
@@ -582,7 +590,8 @@ class Ordering {
     // two do not add up.
     void FreeEliminationArrays() {
         auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
-        drop(rowAt_), drop(colAt_), drop(rowState_), drop(met_), drop(byId_);
+        drop(rowAt_), drop(colAt_), drop(rowState_), drop(met_), drop(byId_), drop(extOfRow_);
+        drop(extOfCol_);
         drop(diagReal_), drop(diagImag_), drop(blockLow_), drop(lower_), drop(lowerById_);
         drop(missing_), drop(placeOf_), drop(diag_), drop(imag_), drop(upper_), drop(upperAt_);
     }
@@ -1032,9 +1041,6 @@ class Ordering {
         rowPos_[rowAt_[a]] = a;
         rowPos_[rowAt_[b]] = b;
         std::swap(m_->markowitzRow[a], m_->markowitzRow[b]);
-        std::swap(m_->intToExtRow[a], m_->intToExtRow[b]);
-        m_->extToIntRow[m_->intToExtRow[a]] = a;
-        m_->extToIntRow[m_->intToExtRow[b]] = b;
     }
 
     void ExchangeColumns(int a, int b) {
@@ -1043,9 +1049,20 @@ class Ordering {
         colPos_[colAt_[a]] = a;
         colPos_[colAt_[b]] = b;
         std::swap(m_->markowitzCol[a], m_->markowitzCol[b]);
-        std::swap(m_->intToExtCol[a], m_->intToExtCol[b]);
-        m_->extToIntCol[m_->intToExtCol[a]] = a;
-        m_->extToIntCol[m_->intToExtCol[b]] = b;
+    }
+
+    // The matrix's maps between external and internal indices, from the identities at each
+    // index. An exchange leaves them alone: at the rows' and columns' first places, which
+    // follow no order, they cost a miss or two per exchange, where setting them all once
+    // the ordering ends (or fails) reads them in order.
+    void SyncExternalMaps() {
+        for (int i = 1; i <= m_->size; ++i) {
+            const int row = extOfRow_[rowAt_[i]], col = extOfCol_[colAt_[i]];
+            m_->intToExtRow[i] = row;
+            m_->extToIntRow[row] = i;
+            m_->intToExtCol[i] = col;
+            m_->extToIntCol[col] = i;
+        }
     }
 
     void MovePivotToStep(int pivot) {
@@ -1178,6 +1195,7 @@ class Ordering {
         lowerCount_ = int(lowerEnd - lower_.data());
         bool byIdSorted = false;
         if (Magnitude(*p) == 0.0) {
+            SyncExternalMaps();
             MarkMatrixSingular(m_, step_);
             return false;
         }
@@ -1312,9 +1330,15 @@ class Ordering {
             // them.
             Room(missing_, lowerCount);
             int missingCount = 0;
-            for (int i = 0; i < lowerCount; ++i) {
-                const int k = lowerById_[i];
-                if (met_[k + 1] != stamp_) missing_[missingCount++] = k;
+            {
+                const int* __restrict byId = lowerById_.data();
+                const int* __restrict met = met_.data();
+                int* __restrict missing = missing_.data();
+                const int stamp = stamp_;
+                for (int i = 0; i < lowerCount; ++i) {
+                    const int k = byId[i];
+                    if (met[k + 1] != stamp) missing[missingCount++] = k;
+                }
             }
             AddFillIns(c, at, missingCount, ur, ui, complex);
         }
@@ -1397,6 +1421,7 @@ class Ordering {
     int step_ = 1;
     LargeVector<int> rowAt_, colAt_;    // identity at each index
     LargeVector<int> rowPos_, colPos_;  // index of each identity
+    LargeVector<int> extOfRow_, extOfCol_;  // external index of each identity
     ListStore<ActiveEntry> cols_;  // by column identity
     ListStore<RowEntry> rows_;     // by row identity
     static constexpr int kNoEntry = -1;
