@@ -853,6 +853,42 @@ TEST(SparseMatrixSingular, ReportsTheFailingRowAndPassesNoNaN) {
     EXPECT_STREQ(text, "%EMatrix is singular.");
 }
 
+// An ordering that fails after many exchanges (a node whose every stamp is zero): the
+// index maps it leaves must still be each other's inverse and match the elements, so that
+// the next ordering, with the node connected again, solves the system.
+TEST(SparseMatrixSingular, OrderingFailedLateLeavesMapsTheNextOrderingUses) {
+    for (bool complex : {false, true}) {
+        std::mt19937 rng(complex ? 91 : 19);
+        int late = 0;
+        for (int trial = 0; trial < 60; ++trial) {
+            MnaSystem s = RandomMna(rng, complex);
+            const int floating = 1 + int(rng() % 2);  // a node: 1 and 2 always are
+            MnaSystem cut = s;
+            for (Stamp& st : cut.stamps)
+                if (st.row == floating || st.col == floating) st.value = 0.0;
+            StampedMatrix m(s);
+            m.Load(cut, 1.0);
+            int error = 0;
+            FactorAndSolve(m, cut, complex, &error);
+            ASSERT_EQ(error, kMatrixSingular) << "trial " << trial;
+            EXPECT_TRUE(MatrixNeedsOrdering(m.matrix));
+            const int n = MatrixSize(m.matrix);
+            bool moved = false;
+            for (int i = 1; i <= n; ++i) {
+                EXPECT_EQ(m.matrix->extToIntRow[m.matrix->intToExtRow[i]], i) << "trial " << trial;
+                EXPECT_EQ(m.matrix->extToIntCol[m.matrix->intToExtCol[i]], i) << "trial " << trial;
+                moved = moved || m.matrix->intToExtRow[i] != i;
+            }
+            late += moved;
+            m.Load(s, 1.0);
+            const std::vector<Complex> x = FactorAndSolve(m, s, complex, &error);
+            ASSERT_EQ(error, 0) << "trial " << trial;
+            EXPECT_LT(RelativeResidual(Dense(s, 1.0), x, s.rhs), 1e-12) << "trial " << trial;
+        }
+        EXPECT_GT(late, 30);  // most failures come after rows have moved
+    }
+}
+
 TEST(SparseMatrixElements, IndicesGroundGrowthAndErrors) {
     SparseMatrix* m = nullptr;
     ASSERT_EQ(CreateCircuitMatrix(&m, 1e-3, 1e-13), 0);

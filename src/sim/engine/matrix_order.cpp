@@ -330,6 +330,12 @@ class Ordering {
             return false;
         }
         for (int i = 0; i <= n; ++i) rowAt_[i] = colAt_[i] = rowPos_[i] = colPos_[i] = i;
+        try {
+            extOfRow_.assign(m_->intToExtRow.begin(), m_->intToExtRow.begin() + n + 1);
+            extOfCol_.assign(m_->intToExtCol.begin(), m_->intToExtCol.begin() + n + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         return true;
     }
 
@@ -340,6 +346,7 @@ class Ordering {
             for (step_ = 1; step_ <= m_->size; ++step_) {
                 const int pivot = SelectPivot();
                 if (pivot == kNoEntry) {
+                    SyncExternalMaps();
                     MarkMatrixSingular(m_, step_);
                     return;
                 }
@@ -359,6 +366,7 @@ class Ordering {
         } catch (const std::bad_alloc&) {
             m_->error = kMatrixNoMemory;
         }
+        SyncExternalMaps();
     }
 
     // Writes the factors the elimination computed into the packed layout, so the numbers
@@ -582,7 +590,8 @@ class Ordering {
     // two do not add up.
     void FreeEliminationArrays() {
         auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
-        drop(rowAt_), drop(colAt_), drop(rowState_), drop(met_), drop(byId_);
+        drop(rowAt_), drop(colAt_), drop(rowState_), drop(met_), drop(byId_), drop(extOfRow_);
+        drop(extOfCol_);
         drop(diagReal_), drop(diagImag_), drop(blockLow_), drop(lower_), drop(lowerById_);
         drop(missing_), drop(placeOf_), drop(diag_), drop(imag_), drop(upper_), drop(upperAt_);
     }
@@ -820,6 +829,10 @@ class Ordering {
         return pivot;
     }
 
+    // The scan of ScanSlots written out for this search, which runs at every step and on a
+    // grid judges dozens of tied diagonals each time: the bound kept in a register and
+    // updated only when a candidate changes it, and a missing diagonal refused by its kept
+    // value of 0 where the absolute threshold is not negative.
     int QuickSearchDiagonalPivot() {
         const int n = m_->size;
         int32_t* prod = m_->markowitzProd.data();
@@ -829,33 +842,64 @@ class Ordering {
         double tieMagnitude[kMaxMarkowitzTies];
         int lastTie = -1;
         int64_t smallest = INT64_MAX;
-        int lone = kNoEntry;
         // With the ties full only a smaller product can change the choice.
-        auto bound = [&] { return lastTie == kMaxMarkowitzTies - 1 ? smallest - 1 : smallest; };
-        ScanSlots(bound, [&](int slot) {
-            int i = slot;
-            if (i < step_) return false;
-            if (i > n) i = step_;
-            const int d = diag_[i];
-            if (d == kNoEntry) return true;
-            double mag = DiagonalMagnitude(i);
-            if (!(mag > m_->absThreshold)) return true;  // also refuses a NaN
-            if (prod[slot] == 1 && TakeLoneDiagonal(d, i, mag)) {
-                lone = d;
+        int64_t limit = INT64_MAX;
+        int lone = kNoEntry;
+        const double absThreshold = m_->absThreshold;
+        // A missing diagonal's kept value is 0 (SetDiagonal), which only a negative threshold
+        // lets through.
+        const bool checkMissing = !(absThreshold >= 0.0);
+        const int* diag = diag_.data();
+        // False when the scan ends: a lone diagonal taken, or ties enough.
+        auto visit = [&](int slot, int i) __attribute__((always_inline)) {
+            const double mag = DiagonalMagnitude(i);
+            if (!(mag > absThreshold)) return true;  // also refuses a NaN
+            if (checkMissing && diag[i] == kNoEntry) return true;
+            const int32_t product = prod[slot];
+            if (product == 1 && TakeLoneDiagonal(diag[i], i, mag)) {
+                lone = diag[i];
                 return false;
             }
-            if (prod[slot] < smallest) {
-                smallest = prod[slot];
+            if (product < smallest) {
+                smallest = product;
+                limit = product;
                 lastTie = 0;
                 ties[0] = i;
                 tieMagnitude[0] = mag;
-            } else if (lastTie < kMaxMarkowitzTies - 1) {
+            } else {
+                // Equal: a larger product is above the limit, and full ties lower it.
                 ties[++lastTie] = i;
                 tieMagnitude[lastTie] = mag;
                 if (lastTie >= smallest * kTiesMultiplier) return false;
+                if (lastTie == kMaxMarkowitzTies - 1) limit = smallest - 1;
             }
             return true;
-        });
+        };
+        // Slot size+1 stands for the step; then the slots from the size down to the step
+        // (which is thus judged twice, as the order always has), full blocks by their masks.
+        bool going = prod[n + 1] > limit || visit(n + 1, step_);
+        for (int slot = n; going && slot >= step_;) {
+            const int base = slot & ~kBlockLast;
+            if (base < step_ || base + kBlockLast > n) {
+                if (prod[slot] <= limit) going = visit(slot, slot);
+                --slot;
+                continue;
+            }
+            slot = base - 1;
+            int32_t& low = blockLow_[base >> kBlockShift];
+            if (low > limit) continue;
+            uint64_t bits = BlockMask(prod + base, limit);
+            if (bits == 0) low = int32_t(std::max<int64_t>(low, limit + 1));
+            while (bits) {
+                const int b = kBlockLast - __builtin_clzll(bits);
+                bits &= ~(uint64_t(1) << b);
+                if (prod[base + b] > limit) continue;
+                if (!visit(base + b, base + b)) {
+                    going = false;
+                    break;
+                }
+            }
+        }
         if (lone != kNoEntry) return lone;
         int chosen = kNoEntry;
         double bestRatio = 1.0 / m_->relThreshold;
@@ -872,7 +916,7 @@ class Ordering {
     // A diagonal of product 1 has one other entry in its row and one in its column. It is
     // taken at once when they lie symmetric and it is the largest of the three. The others
     // are looked at right of and below the diagonal, or anywhere when neither is there.
-    bool TakeLoneDiagonal(int d, int i, double mag) {
+    [[gnu::noinline]] bool TakeLoneDiagonal(int d, int i, double mag) {
         const int rowId = rowOf_[d], colId = colOf_[d];
         int otherCol = 0;  // identities; 0 for none
         int otherRow = 0;
@@ -997,9 +1041,6 @@ class Ordering {
         rowPos_[rowAt_[a]] = a;
         rowPos_[rowAt_[b]] = b;
         std::swap(m_->markowitzRow[a], m_->markowitzRow[b]);
-        std::swap(m_->intToExtRow[a], m_->intToExtRow[b]);
-        m_->extToIntRow[m_->intToExtRow[a]] = a;
-        m_->extToIntRow[m_->intToExtRow[b]] = b;
     }
 
     void ExchangeColumns(int a, int b) {
@@ -1008,9 +1049,20 @@ class Ordering {
         colPos_[colAt_[a]] = a;
         colPos_[colAt_[b]] = b;
         std::swap(m_->markowitzCol[a], m_->markowitzCol[b]);
-        std::swap(m_->intToExtCol[a], m_->intToExtCol[b]);
-        m_->extToIntCol[m_->intToExtCol[a]] = a;
-        m_->extToIntCol[m_->intToExtCol[b]] = b;
+    }
+
+    // The matrix's maps between external and internal indices, from the identities at each
+    // index. An exchange leaves them alone: at the rows' and columns' first places, which
+    // follow no order, they cost a miss or two per exchange, where setting them all once
+    // the ordering ends (or fails) reads them in order.
+    void SyncExternalMaps() {
+        for (int i = 1; i <= m_->size; ++i) {
+            const int row = extOfRow_[rowAt_[i]], col = extOfCol_[colAt_[i]];
+            m_->intToExtRow[i] = row;
+            m_->extToIntRow[row] = i;
+            m_->intToExtCol[i] = col;
+            m_->extToIntCol[col] = i;
+        }
     }
 
     void MovePivotToStep(int pivot) {
@@ -1143,6 +1195,7 @@ class Ordering {
         lowerCount_ = int(lowerEnd - lower_.data());
         bool byIdSorted = false;
         if (Magnitude(*p) == 0.0) {
+            SyncExternalMaps();
             MarkMatrixSingular(m_, step_);
             return false;
         }
@@ -1277,9 +1330,15 @@ class Ordering {
             // them.
             Room(missing_, lowerCount);
             int missingCount = 0;
-            for (int i = 0; i < lowerCount; ++i) {
-                const int k = lowerById_[i];
-                if (met_[k + 1] != stamp_) missing_[missingCount++] = k;
+            {
+                const int* __restrict byId = lowerById_.data();
+                const int* __restrict met = met_.data();
+                int* __restrict missing = missing_.data();
+                const int stamp = stamp_;
+                for (int i = 0; i < lowerCount; ++i) {
+                    const int k = byId[i];
+                    if (met[k + 1] != stamp) missing[missingCount++] = k;
+                }
             }
             AddFillIns(c, at, missingCount, ur, ui, complex);
         }
@@ -1362,6 +1421,7 @@ class Ordering {
     int step_ = 1;
     LargeVector<int> rowAt_, colAt_;    // identity at each index
     LargeVector<int> rowPos_, colPos_;  // index of each identity
+    LargeVector<int> extOfRow_, extOfCol_;  // external index of each identity
     ListStore<ActiveEntry> cols_;  // by column identity
     ListStore<RowEntry> rows_;     // by row identity
     static constexpr int kNoEntry = -1;
