@@ -12,17 +12,13 @@ namespace ob7 {
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 namespace {
-constexpr std::size_t kPage = 4096;
-// Below it the heap serves: a matrix of a few thousand nodes grows its arrays by steps
-// through this range, and a mapping, a remapping and an unmapping a step cost more than
-// the heap's reuse of its own freed room. The heap's own bound for mappings is the same
-// (MapLargeHeapBlocksApart).
-constexpr std::size_t kHeapBelow = std::size_t(128) << 10;
-// Cache-line alignment for the blocks from the heap, as the mapped ones have.
-constexpr std::align_val_t kHeapAlignment{64};
+constexpr std::size_t kPage = 4096;  // below it the heap serves
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 // Large pages only where their rounding is small beside the block.
 constexpr std::size_t kLargePagesFrom = std::size_t(8) << 20;
+// Filled in by one call below this size: such blocks are used whole soon after. A larger
+// one may be room a growing array reserves ahead, resident only where it is written.
+constexpr std::size_t kFilledBelow = std::size_t(64) << 10;
 // Kept blocks up to this size are found by their size at once; larger ones, few, by a walk.
 constexpr std::size_t kLargestBySize = std::size_t(256) << 10;
 // A kept block stays resident until the run or the engine gives the kept blocks back, which
@@ -120,6 +116,10 @@ void* TakeKept(std::size_t size) {
         return nullptr;
     }
     if (size >= kLargePagesFrom) madvise(block, size, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    if (size > had && size < kFilledBelow)
+        madvise(static_cast<char*>(block) + had, size - had, MADV_POPULATE_WRITE);
+#endif
     return block;
 }
 
@@ -138,7 +138,7 @@ void* MapAligned(std::size_t size, std::size_t alignment) {
 }  // namespace
 
 void* AllocateLargeBlock(std::size_t bytes) {
-    if (bytes < kHeapBelow) return ::operator new(bytes == 0 ? 1 : bytes, kHeapAlignment);
+    if (bytes < kPage) return ::operator new(bytes == 0 ? 1 : bytes);
     if (bytes > std::size_t(-1) / 2) throw std::bad_alloc();
     const std::size_t size = MappedSize(bytes);
     const bool large_pages = size >= kLargePagesFrom;
@@ -149,16 +149,23 @@ void* AllocateLargeBlock(std::size_t bytes) {
         block = MapAligned(size, large_pages ? kLargePage : kPage);
         if (!block) throw std::bad_alloc();
     }
-    // Advice only: large pages fault 512 times less often. Smaller blocks are faulted in as
-    // they are used: growing arrays reserve room they may never fill.
-    if (large_pages) madvise(block, size, MADV_HUGEPAGE);
+    // Advice only. Large pages fault 512 times less often; a small block is filled in by
+    // one call, where page by page each first touch would fault. Blocks between are
+    // faulted in as they are used: growing arrays reserve room they may never fill.
+    if (large_pages) {
+        madvise(block, size, MADV_HUGEPAGE);
+    } else if (size < kFilledBelow) {
+#if defined(MADV_POPULATE_WRITE)
+        madvise(block, size, MADV_POPULATE_WRITE);
+#endif
+    }
     return block;
 }
 
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
     if (!block) return;
-    if (bytes < kHeapBelow) {
-        ::operator delete(block, kHeapAlignment);
+    if (bytes < kPage) {
+        ::operator delete(block);
         return;
     }
     const std::size_t size = MappedSize(bytes);
