@@ -172,7 +172,6 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
         failed = true;
         haveFile = false;
     }
-    bool closePending = false;
     while (haveFile && !abort) {
         std::string line, rest;
         if (ReadBatchLine(commands, line) != 0) break;
@@ -186,10 +185,6 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
         }
         BatchLineOptions options = ParseBatchLineOptions(line);
         if (!options.RunsAnything()) continue;
-        if (closePending) {
-            host.CloseCircuit();
-            closePending = false;
-        }
 
         std::string path = options.name;
         // A relative name is looked for beside the command file first.
@@ -240,13 +235,10 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
             ReportMessage("E", kMsgInsufficientMemory);
             failed = true;
         }
-        // The circuit is closed when the next line runs; the last one of a batch that ends
-        // the process stays open.
-        closePending = true;
+        host.CloseCircuit();
         log.activeCircuitPath.clear();
         if (host.PollEscape()) abort = true;
     }
-    if (closePending && !settings.endsProcess) host.CloseCircuit();
     commands.Close();
     log.WriteTotals(totalRun, GetSeconds() - started);
     SetBatchLogSink(nullptr);

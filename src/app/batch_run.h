@@ -84,9 +84,6 @@ struct BatchSettings {
     int batchMode = 8;        // 1, 2 or 8
     bool printCircuit = false;
     bool printAnalysis = false;
-    // The process ends with the batch: the last circuit is left open, its memory going
-    // with the process instead of being freed piece by piece.
-    bool endsProcess = false;
 };
 int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host);
 

@@ -145,14 +145,8 @@ int CMainApp::InitInstance(const std::string& commandLine) {
         batch.batchMode = options_.batchMode;
         batch.printCircuit = options_.printCircuit;
         batch.printAnalysis = options_.printAnalysis;
-        batch.endsProcess = true;
         DocumentBatchHost host;
-        const int code = RunBatchFile(batch, host);
-        // The log and the run files are written and closed: the process ends here, and the
-        // memory it holds, the last circuit's among it, goes with it at once rather than
-        // block by block.
-        std::fflush(nullptr);
-        std::_Exit(code);
+        return RunBatchFile(batch, host);
     }
 
     frame_ = std::make_unique<CMainFrame>();

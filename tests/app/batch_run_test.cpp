@@ -51,12 +51,11 @@ struct BatchFixture : ::testing::Test {
         std::ofstream(dir / "rc.cir") << "circuit\n";
     }
     void TearDown() override { fs::remove_all(dir); }
-    int Run(const std::string& text, BatchCircuitHost& host, int mode = 8, bool endsProcess = false) {
+    int Run(const std::string& text, BatchCircuitHost& host, int mode = 8) {
         std::ofstream(dir / "run.cmd") << text;
         BatchSettings s;
         s.commandFile = (dir / "run.cmd").string();
         s.batchMode = mode;
-        s.endsProcess = endsProcess;
         return RunBatchFile(s, host);
     }
     std::vector<std::string> LogLines() {
@@ -102,26 +101,6 @@ TEST_F(BatchFixture, LogColumnsLabelsCommentsAndFailures) {
     const std::vector<std::string> events = {"open rc.cir", "run T mode 8", "run A mode 8", "close",
                                              "open rc.cir", "close", "open rc.cir", "run D mode 8", "close"};
     EXPECT_EQ(host.events, events);
-}
-
-// A batch that ends the process leaves only its last circuit open (the process frees it
-// by ending); every earlier one is closed before the next line runs, and the log is whole.
-TEST_F(BatchFixture, ABatchEndingTheProcessLeavesOnlyItsLastCircuitOpen) {
-    for (const char* text : {"rc.cir /T\nrc.cir /A\n", "rc.cir /T\nrc.cir /A\n; trailing comment\n*\n"}) {
-        FakeHost host;
-        EXPECT_EQ(Run(text, host, 8, true), 0);
-        const std::vector<std::string> events = {"open rc.cir", "run T mode 8", "close", "open rc.cir", "run A mode 8"};
-        EXPECT_EQ(host.events, events) << text;
-        EXPECT_EQ(host.open, (dir / "rc.cir").string());
-        std::vector<std::string> log = LogLines();
-        ASSERT_EQ(log.size(), 7u);
-        EXPECT_EQ(log[5], "Total run time     0.5");
-    }
-    // Escape after the first run ends the batch there, with that circuit left open too.
-    FakeHost host;
-    host.pollsBeforeEscape = 1;
-    EXPECT_EQ(Run("rc.cir /T\nrc.cir /A\n", host, 8, true), 0);
-    EXPECT_EQ(host.events, (std::vector<std::string>{"open rc.cir", "run T mode 8"}));
 }
 
 TEST_F(BatchFixture, MissingLabelEndsTheBatch) {
