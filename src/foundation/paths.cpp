@@ -77,6 +77,16 @@ std::string FindExistingPathNoCase(const std::string& path) {
     std::string p = NormalizeSeparators(path);
     if (p.empty()) return {};
     if (Exists(p)) return p;
+    // Most misses are a file absent from a folder that is there (settings and indexes not
+    // made yet, at every start): then only that folder is read.
+    if (const auto slash = p.rfind('/'); slash != std::string::npos && slash + 1 < p.size()) {
+        const std::string folder = p.substr(0, slash + 1);
+        struct stat st;
+        if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            const std::string match = MatchInFolder(folder, p.substr(slash + 1));
+            return !match.empty() && Exists(folder + match) ? folder + match : std::string();
+        }
+    }
     // Walk the components, matching each one that is missing without regard to case.
     std::string built = p[0] == '/' ? "/" : "";
     std::string::size_type pos = p[0] == '/' ? 1 : 0;

@@ -13,17 +13,18 @@ namespace {
 
 TEST(LargeBlocks, EverySizeIsUsableAndFreedBlocksAreReused) {
     ReleaseLargeBlocks();
-    for (std::size_t bytes : {std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(70000),
-                              std::size_t(256) << 10, std::size_t(1) << 20, std::size_t(3) << 20,
-                              (std::size_t(8) << 20) + 1}) {
+    for (std::size_t bytes : {std::size_t(1), std::size_t(4096), (std::size_t(32) << 10) - 1, std::size_t(32) << 10,
+                              std::size_t(70000), std::size_t(256) << 10,
+                              std::size_t(1) << 20, std::size_t(3) << 20, (std::size_t(8) << 20) + 1}) {
         auto* block = static_cast<unsigned char*>(AllocateLargeBlock(bytes));
         ASSERT_NE(block, nullptr) << bytes;
         std::memset(block, 0xA5, bytes);
         EXPECT_EQ(block[bytes - 1], 0xA5) << bytes;
         FreeLargeBlock(block, bytes);
-        // A block from 4 KiB on is kept for the next of its size; a smaller one went back to
-        // the heap.
-        const bool kept = bytes >= 4096;
+        // A block from 32 KiB on is kept for the next of its size; a smaller one, from the
+        // heap and aligned to cache lines, went back to it.
+        const bool kept = bytes >= (std::size_t(32) << 10);
+        if (!kept) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u) << bytes;
         EXPECT_EQ(KeptLargeBlockBytes(), kept ? (bytes + 4095) / 4096 * 4096 : 0u) << bytes;
         if (kept) {
             void* again = AllocateLargeBlock(bytes);
@@ -69,41 +70,41 @@ TEST(LargeBlocks, TheOldestKeptBlocksGoFirstWhenTheStoreIsFull) {
 // twice the size are taken, so that the blocks kept for other sizes stay whole.
 TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     ReleaseLargeBlocks();
-    const std::size_t page = 4096;
-    void* a = AllocateLargeBlock(4 * page);
-    void* b = AllocateLargeBlock(16 * page);
-    void* c = AllocateLargeBlock(64 * page);
-    void* d = AllocateLargeBlock(256 * page);
-    FreeLargeBlock(a, 4 * page);
-    FreeLargeBlock(b, 16 * page);
-    FreeLargeBlock(c, 64 * page);
-    FreeLargeBlock(d, 256 * page);
-    ASSERT_EQ(KeptLargeBlockBytes(), 340 * page);
-    // 10 pages: cut from the 16-page block, the smallest that holds it.
-    auto* cut = static_cast<unsigned char*>(AllocateLargeBlock(10 * page - 100));
+    const std::size_t unit = 4 * 4096;  // blocks from two units on are mapped
+    void* a = AllocateLargeBlock(4 * unit);
+    void* b = AllocateLargeBlock(16 * unit);
+    void* c = AllocateLargeBlock(64 * unit);
+    void* d = AllocateLargeBlock(256 * unit);
+    FreeLargeBlock(a, 4 * unit);
+    FreeLargeBlock(b, 16 * unit);
+    FreeLargeBlock(c, 64 * unit);
+    FreeLargeBlock(d, 256 * unit);
+    ASSERT_EQ(KeptLargeBlockBytes(), 340 * unit);
+    // 10 units: cut from the 16-unit block, the smallest that holds it.
+    auto* cut = static_cast<unsigned char*>(AllocateLargeBlock(10 * unit - 100));
     EXPECT_EQ(cut, b);
-    EXPECT_EQ(KeptLargeBlockBytes(), 324 * page);
-    std::memset(cut, 0x5A, 10 * page - 100);
-    // 100 pages: the 256-page block is more than twice that, so the 64-page one grows.
-    auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(100 * page));
-    EXPECT_EQ(KeptLargeBlockBytes(), 260 * page);
-    std::memset(grown, 0xA5, 100 * page);
-    EXPECT_EQ(grown[100 * page - 1], 0xA5);
-    // 2 pages: the 4-page block is twice that and is cut; 1,000 pages: none lies near, so
-    // a fresh block is mapped, and the 256-page block, kept from before the epoch, stays.
+    EXPECT_EQ(KeptLargeBlockBytes(), 324 * unit);
+    std::memset(cut, 0x5A, 10 * unit - 100);
+    // 100 units: the 256-unit block is more than twice that, so the 64-unit one grows.
+    auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(100 * unit));
+    EXPECT_EQ(KeptLargeBlockBytes(), 260 * unit);
+    std::memset(grown, 0xA5, 100 * unit);
+    EXPECT_EQ(grown[100 * unit - 1], 0xA5);
+    // 2 units: the 4-unit block is twice that and is cut; 1,000 units: none lies near, so
+    // a fresh block is mapped, and the 256-unit block, kept from before the epoch, stays.
     StartLargeBlockEpoch();
-    EXPECT_EQ(AllocateLargeBlock(2 * page), a);
-    void* fresh = AllocateLargeBlock(1000 * page);
+    EXPECT_EQ(AllocateLargeBlock(2 * unit), a);
+    void* fresh = AllocateLargeBlock(1000 * unit);
     EXPECT_NE(fresh, d);
-    EXPECT_EQ(KeptLargeBlockBytes(), 256 * page);
-    FreeLargeBlock(fresh, 1000 * page);
-    FreeLargeBlock(a, 2 * page);
-    FreeLargeBlock(grown, 100 * page);
-    FreeLargeBlock(cut, 10 * page - 100);
-    EXPECT_EQ(KeptLargeBlockBytes(), 1368 * page);
+    EXPECT_EQ(KeptLargeBlockBytes(), 256 * unit);
+    FreeLargeBlock(fresh, 1000 * unit);
+    FreeLargeBlock(a, 2 * unit);
+    FreeLargeBlock(grown, 100 * unit);
+    FreeLargeBlock(cut, 10 * unit - 100);
+    EXPECT_EQ(KeptLargeBlockBytes(), 1368 * unit);
     // A size kept exactly is taken as it is.
-    EXPECT_EQ(AllocateLargeBlock(10 * page), cut);
-    FreeLargeBlock(cut, 10 * page);
+    EXPECT_EQ(AllocateLargeBlock(10 * unit), cut);
+    FreeLargeBlock(cut, 10 * unit);
     ReleaseLargeBlocks();
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }
@@ -113,31 +114,31 @@ TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
 // sizes near their own, and otherwise a fresh block is mapped.
 TEST(LargeBlocks, TheEpochsLeftoversServeAnySize) {
     ReleaseLargeBlocks();
-    const std::size_t page = 4096;
-    void* before = AllocateLargeBlock(8 * page);
-    FreeLargeBlock(before, 8 * page);
+    const std::size_t unit = 4 * 4096;  // blocks from two units on are mapped
+    void* before = AllocateLargeBlock(8 * unit);
+    FreeLargeBlock(before, 8 * unit);
     StartLargeBlockEpoch();
-    void* x = AllocateLargeBlock(64 * page);
+    void* x = AllocateLargeBlock(64 * unit);
     EXPECT_NE(x, before);
-    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
-    FreeLargeBlock(x, 64 * page);
-    // 1,000 pages: nothing near; the 64 pages left in this epoch grow to it.
-    auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(1000 * page));
-    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
-    std::memset(grown, 0x5A, 1000 * page);
-    EXPECT_EQ(grown[1000 * page - 1], 0x5A);
-    FreeLargeBlock(grown, 1000 * page);
-    // 3 pages: the 8-page block is more than twice that; the 1,000 pages are cut to it.
-    void* small = AllocateLargeBlock(3 * page);
-    EXPECT_EQ(KeptLargeBlockBytes(), 8 * page);
-    FreeLargeBlock(small, 3 * page);
-    // In a new epoch nothing kept is left by the work under way: 100 pages are mapped afresh.
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * unit);
+    FreeLargeBlock(x, 64 * unit);
+    // 1,000 units: nothing near; the 64 units left in this epoch grow to it.
+    auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(1000 * unit));
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * unit);
+    std::memset(grown, 0x5A, 1000 * unit);
+    EXPECT_EQ(grown[1000 * unit - 1], 0x5A);
+    FreeLargeBlock(grown, 1000 * unit);
+    // 3 units: the 8-unit block is more than twice that; the 1,000 units are cut to it.
+    void* small = AllocateLargeBlock(3 * unit);
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * unit);
+    FreeLargeBlock(small, 3 * unit);
+    // In a new epoch nothing kept is left by the work under way: 100 units are mapped afresh.
     StartLargeBlockEpoch();
-    void* fresh = AllocateLargeBlock(100 * page);
-    EXPECT_EQ(KeptLargeBlockBytes(), 11 * page);
-    FreeLargeBlock(fresh, 100 * page);
-    EXPECT_EQ(AllocateLargeBlock(8 * page), before);
-    FreeLargeBlock(before, 8 * page);
+    void* fresh = AllocateLargeBlock(100 * unit);
+    EXPECT_EQ(KeptLargeBlockBytes(), 11 * unit);
+    FreeLargeBlock(fresh, 100 * unit);
+    EXPECT_EQ(AllocateLargeBlock(8 * unit), before);
+    FreeLargeBlock(before, 8 * unit);
     ReleaseLargeBlocks();
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }

@@ -103,6 +103,23 @@ TEST_F(PathsTest, UserFilesStartAsCopiesOfTheProgramFolderFiles) {
     EXPECT_EQ(UserFolder(), home / "user/.config/ob7");
 }
 
+// A path is found whatever the case of its folders and its name; a name found nowhere, or
+// only as a link to nothing, is not.
+TEST_F(PathsTest, ExistingPathsAreFoundWithoutRegardToCase) {
+    home.Write("Deck/Sub/Run.CIR", "");
+    std::filesystem::create_symlink(home / "nowhere", home / "Deck/Sub/Lost.cir");
+    const std::string found = home / "Deck/Sub/Run.CIR";
+    const struct {
+        std::string path, expected;
+    } cases[] = {
+        {home / "Deck/Sub/Run.CIR", found},    {home / "Deck/Sub/run.cir", found},
+        {home / "deck/SUB/RUN.cir", found},    {home / "Deck\\Sub\\RUN.CIR", found},
+        {home / "Deck/Sub/Other.cir", ""},     {home / "deck/sub/other.cir", ""},
+        {home / "Deck/Sub/lost.CIR", ""},      {home / "Nowhere/Run.CIR", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindExistingPathNoCase(c.path), c.expected) << c.path;
+}
+
 TEST_F(PathsTest, SearchAlongTheDataList) {
     std::string a = home / "A", b = home / "B";
     std::filesystem::create_directories(a);

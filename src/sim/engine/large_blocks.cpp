@@ -12,7 +12,14 @@ namespace ob7 {
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 namespace {
-constexpr std::size_t kPage = 4096;  // below it the heap serves
+constexpr std::size_t kPage = 4096;
+// Below it the heap serves: a matrix of a few thousand nodes grows its arrays by steps
+// through this range, and a mapping, a prefault, a remapping and an unmapping a step cost
+// more than the heap's reuse of its own freed room. Above it those steps would leave freed
+// room in the heap that later, larger steps cannot use, and raise the peak.
+constexpr std::size_t kHeapBelow = std::size_t(32) << 10;
+// Cache-line alignment for the blocks from the heap, as the mapped ones have.
+constexpr std::align_val_t kHeapAlignment{64};
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 // Large pages only where their rounding is small beside the block.
 constexpr std::size_t kLargePagesFrom = std::size_t(8) << 20;
@@ -138,7 +145,7 @@ void* MapAligned(std::size_t size, std::size_t alignment) {
 }  // namespace
 
 void* AllocateLargeBlock(std::size_t bytes) {
-    if (bytes < kPage) return ::operator new(bytes == 0 ? 1 : bytes);
+    if (bytes < kHeapBelow) return ::operator new(bytes == 0 ? 1 : bytes, kHeapAlignment);
     if (bytes > std::size_t(-1) / 2) throw std::bad_alloc();
     const std::size_t size = MappedSize(bytes);
     const bool large_pages = size >= kLargePagesFrom;
@@ -164,8 +171,8 @@ void* AllocateLargeBlock(std::size_t bytes) {
 
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
     if (!block) return;
-    if (bytes < kPage) {
-        ::operator delete(block);
+    if (bytes < kHeapBelow) {
+        ::operator delete(block, kHeapAlignment);
         return;
     }
     const std::size_t size = MappedSize(bytes);

@@ -1,17 +1,18 @@
 #pragma once
 // Memory for the sparse matrix's large arrays. A first factorisation of a big circuit
 // fills tens of megabytes of fresh memory; the faults on first touch of fresh pages cost
-// more than the elimination itself. Blocks of 4 KiB and more are therefore mapped in whole
-// pages of their own size: from 8 MiB on in large pages where the system offers them,
-// small ones filled in by one call rather than a fault per page. A freed block is kept for
-// the next block to reuse with its pages in place (an ordering asks for the sizes the last
-// one freed, and lays out its factors in the room its work arrays leave), up to 256 MiB in
-// all, the blocks kept longest going back to the system first. A kept block of half to twice
-// the size asked for is cut or grown to it, and one the work under way left serves any size
-// (StartLargeBlockEpoch), so that no kept block lies idle beside a fresh one.
+// more than the elimination itself. Blocks of 32 KiB and more are therefore mapped in
+// whole pages of their own size, from 8 MiB on in large pages where the system offers
+// them, small ones filled in by one call rather than a fault per page. A freed block is
+// kept for the next block to reuse with its pages in place (an ordering asks for the sizes
+// the last one freed, and lays out its factors in the room its work arrays leave), up to
+// 256 MiB in all, the blocks kept longest going back to the system first. A kept block of
+// half to twice the size asked for is cut or grown to it, and one the work under way left
+// serves any size (StartLargeBlockEpoch), so that no kept block lies idle beside a fresh
+// one.
 // Orderings never give the kept blocks back themselves: the run does, once it has its first
 // point, and the engine when an analysis ends.
-// Smaller blocks come from the ordinary heap.
+// Smaller blocks come from the ordinary heap, aligned to cache lines.
 
 #include <cstddef>
 #include <new>
