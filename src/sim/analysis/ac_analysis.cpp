@@ -128,7 +128,7 @@ int BuildAcMatrix() {
     EquationCount = NumberBranchEquations();
     AllocateAcVectors();
     if (EquationCount <= 0) return 0;
-    if (int error = CreateCircuitMatrix(&TransientSlot.matrix, Options.pivrel, Options.pivtol)) return error;
+    if (int error = CreateCircuitMatrix(&TransientSlot.matrix, Options.pivrel, Options.pivtol, EquationCount)) return error;
     AcMatrix = TransientSlot.matrix;
     AcTrail = &TransientSlot.trail;
     AcOmega = 1000.0;

@@ -382,7 +382,7 @@ int InitSimulationState(bool clear_vectors, MatrixSlot& slot) {
         return 0;
     }
     if (!CurrentMatrix) {
-        const int error = CreateCircuitMatrix(&CurrentMatrix, Options.pivrel, Options.pivtol);
+        const int error = CreateCircuitMatrix(&CurrentMatrix, Options.pivrel, Options.pivtol, EquationCount);
         if (error) return error;
         slot.matrix = CurrentMatrix;
     }

@@ -63,22 +63,27 @@ bool GrowExternal(SparseMatrix* m, int index) {
     return true;
 }
 
+// Grows the internal arrays so that `index` fits.
+bool GrowInternalArrays(SparseMatrix* m, int index) {
+    if (index <= m->allocInternal) return true;
+    int n = GrownSize(index, m->allocInternal);
+    try {
+        m->diag.resize(n + 1, nullptr);
+        m->firstInCol.resize(n + 1, nullptr);
+        m->firstInRow.resize(n + 1, nullptr);
+        m->intToExtRow.resize(n + 1, 0);
+        m->intToExtCol.resize(n + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m->allocInternal = n;
+    return true;
+}
+
 // Makes internal index `index` exist. The ordering arrays are dropped, so the next
 // ordering sizes them again.
 bool GrowInternal(SparseMatrix* m, int index) {
-    if (index > m->allocInternal) {
-        int n = GrownSize(index, m->allocInternal);
-        try {
-            m->diag.resize(n + 1, nullptr);
-            m->firstInCol.resize(n + 1, nullptr);
-            m->firstInRow.resize(n + 1, nullptr);
-            m->intToExtRow.resize(n + 1, 0);
-            m->intToExtCol.resize(n + 1, 0);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        m->allocInternal = n;
-    }
+    if (!GrowInternalArrays(m, index)) return false;
     if (index > m->size) {
         m->size = index;
         m->markowitzRow.clear();
@@ -205,9 +210,17 @@ SparseMatrix* CreateSparseMatrix(int size, bool complex, int* error, double relT
     return m;
 }
 
-int CreateCircuitMatrix(SparseMatrix** out, double relThreshold, double absThreshold) {
+int CreateCircuitMatrix(SparseMatrix** out, double relThreshold, double absThreshold, int expectedSize) {
     int error = 0;
-    *out = CreateSparseMatrix(0, true, &error, relThreshold, absThreshold);
+    SparseMatrix* m = CreateSparseMatrix(0, true, &error, relThreshold, absThreshold);
+    // The index arrays made as large as the circuit needs at once: set-up's requests then
+    // never grow them a step at a time, each step a new block and a copy.
+    if (m && expectedSize > 0 && !(GrowExternal(m, expectedSize) && GrowInternalArrays(m, expectedSize))) {
+        delete m;
+        m = nullptr;
+        error = kMatrixNoMemory;
+    }
+    *out = m;
     return error;
 }
 

@@ -48,9 +48,10 @@ struct SparseMatrix;
 extern bool GminSteppingActive;
 
 // An empty complex-capable matrix of size 0 that grows as entries are requested.
-// `relThreshold` and `absThreshold` are the pivot thresholds (the PIVREL and PIVTOL options).
+// `relThreshold` and `absThreshold` are the pivot thresholds (the PIVREL and PIVTOL options);
+// `expectedSize`, when known, is the circuit's equation count, for which room is made at once.
 // Returns 0 or the error code; *out is null on failure.
-int CreateCircuitMatrix(SparseMatrix** out, double relThreshold, double absThreshold);
+int CreateCircuitMatrix(SparseMatrix** out, double relThreshold, double absThreshold, int expectedSize = 0);
 
 // A matrix with room for `size` equations. A negative size gives error 101 and no matrix;
 // a failed allocation gives 15002 and no matrix.
