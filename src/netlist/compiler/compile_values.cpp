@@ -78,7 +78,7 @@ int EvalPartValue(CompileContext& cc, int part, const std::string& text, double*
 
 int FindPartModelStatement(CompileContext& cc, int part, std::initializer_list<int> modelTypes) {
     NetlistPart& p = cc.Part(part);
-    const std::string text = PartAttr(p, ATTR_MODEL);
+    const std::string& text = PartAttrText(p, ATTR_MODEL);
     std::string name;
     if (SubstituteDefines(cc.c.tables, name, p.scope, text, false)) {
         MarkPartErrorSource(cc.c, part);
