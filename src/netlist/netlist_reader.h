@@ -111,5 +111,9 @@ enum PartNameCheckFlags : int {
 // question is asked only with a `renamePending` to set (a caller that can rename).
 int CheckPartName(NetlistCircuit& c, const std::string& name, int scope, int flags, int part, bool compiling,
                   bool* renamePending);
+// As CheckPartName, with the duplicate look-up's answer given: `found` is the part that
+// the name finds (-1 none), used when the flags ask for kCheckDuplicate.
+int CheckFoundPartName(NetlistCircuit& c, const std::string& name, int found, int flags, int part, bool compiling,
+                       bool* renamePending);
 
 }  // namespace ob7

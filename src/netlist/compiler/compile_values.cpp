@@ -24,7 +24,16 @@ int AttachDeviceToPart(CompileContext& cc, int part, DeviceInstance* device) {
     // Curves, stepping and couplings find a part by its name: it must be a label, once.
     const NetlistPart& p = cc.Part(part);
     const int flags = kCheckDuplicate | kCheckLabel | kCheckReport | kCheckNoReserved;
-    if (CheckPartName(cc.c, GetPartNameUpper(p), p.scope, flags, part, true, nullptr)) {
+    const std::string name = GetPartNameUpper(p);
+    // The part's own scoped name, kept when the names went into the part trie, is the key
+    // the name look-up would form (for names within its 100 characters).
+    const std::string& key = p.scopedName;
+    const size_t prefix = key.size() - name.size();
+    const bool keyKept = !name.empty() && name.size() <= 100 && key.size() >= name.size() &&
+                         key.compare(prefix, std::string::npos, name) == 0 && (prefix == 0 || key[prefix - 1] == '.') &&
+                         cc.c.partTrie.InnerNodeCount() > 0;
+    const int found = keyKept ? cc.c.partTrie.Lookup(key) : FindPartByName(cc.c, name, p.scope);
+    if (CheckFoundPartName(cc.c, name, found, flags, part, true, nullptr)) {
         MarkPartErrorSource(cc.c, part);
         return kMsgReported;
     }
