@@ -97,7 +97,11 @@ void SwapValueAndModelName(CompileContext& cc, int part, int modelType) {
     const std::string model = PartAttr(p, ATTR_MODEL);
     int error = 0;
     if (!model.empty() && FindModelStatement(cc.c.tables, modelType, p.scope, model, &error) >= 0) return;
-    if (FindModelStatement(cc.c.tables, modelType, p.scope, value, &error) < 0) return;
+    if (cc.KnownNotAModel(modelType, p.scope, value)) return;
+    if (FindModelStatement(cc.c.tables, modelType, p.scope, value, &error) < 0) {
+        if (!error) cc.NoteNotAModel(modelType, p.scope, value);
+        return;
+    }
     p.object.SetAttr(ATTR_VALUE, model);
     p.object.SetAttr(ATTR_MODEL, value);
 }
