@@ -93,15 +93,16 @@ void SwapValueAndModelName(CompileContext& cc, int part, int modelType) {
     if (!p.fromSpiceCard) return;
     const std::string& valueText = PartAttrText(p, ATTR_VALUE);
     if (valueText.empty() || valueText[0] == '{' || valueText.find_first_of(" \t") != std::string::npos) return;
-    const std::string value = valueText;
-    const std::string model = PartAttr(p, ATTR_MODEL);
+    const std::string& modelText = PartAttrText(p, ATTR_MODEL);
     int error = 0;
-    if (!model.empty() && FindModelStatement(cc.c.tables, modelType, p.scope, model, &error) >= 0) return;
-    if (cc.KnownNotAModel(modelType, p.scope, value)) return;
-    if (FindModelStatement(cc.c.tables, modelType, p.scope, value, &error) < 0) {
-        if (!error) cc.NoteNotAModel(modelType, p.scope, value);
+    if (!modelText.empty() && FindModelStatement(cc.c.tables, modelType, p.scope, modelText, &error) >= 0) return;
+    if (cc.KnownNotAModel(modelType, p.scope, valueText)) return;
+    if (FindModelStatement(cc.c.tables, modelType, p.scope, valueText, &error) < 0) {
+        if (!error) cc.NoteNotAModel(modelType, p.scope, valueText);
         return;
     }
+    // Copies: each attribute is written over by the other's text.
+    const std::string value = valueText, model = modelText;
     p.object.SetAttr(ATTR_VALUE, model);
     p.object.SetAttr(ATTR_MODEL, value);
 }
