@@ -28,16 +28,13 @@ int Report(NetlistCircuit& c, int part, int code, const std::string& name, int s
 }  // namespace
 
 int CheckPartName(NetlistCircuit& c, const std::string& name, int scope, int flags, int part, bool compiling,
-                  bool* renamePending) {
-    const int found = flags & kCheckDuplicate ? FindPartByName(c, name, scope) : -1;
-    return CheckFoundPartName(c, name, found, flags, part, compiling, renamePending);
-}
-
-int CheckFoundPartName(NetlistCircuit& c, const std::string& name, int found, int flags, int part, bool compiling,
-                       bool* renamePending) {
+                  bool* renamePending, const std::string* partTrieKey) {
     const bool report = flags & kCheckReport;
     bool duplicate = false, bad = false, reported = false;
-    if (flags & kCheckDuplicate) duplicate = found >= 0 && found != part;
+    if (flags & kCheckDuplicate) {
+        const int found = partTrieKey ? c.partTrie.Lookup(*partTrieKey) : FindPartByName(c, name, scope);
+        duplicate = found >= 0 && found != part;
+    }
     if (flags & (kCheckCharacters | kCheckLabel)) {
         if (!(flags & kCheckNoReserved) && IsReservedName(name, true)) {
             if (report) Report(c, part, 10889, name);
