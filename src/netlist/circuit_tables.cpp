@@ -33,6 +33,21 @@ std::string ScopeFileName(const NetlistCircuitTables& tables, int scope) {
     return tables.services->Title();
 }
 
-bool IsReservedName(const std::string& name, bool allRows) { return IsKnownFunctionChar(name, allRows); }
+bool IsReservedName(const std::string& name, bool allRows) {
+    // The answer for the last name asked, by row set: the operator table is searched row by
+    // row, and a subcircuit's model statements ask the same name once per call.
+    struct Last {
+        std::string name;
+        bool known = false, reserved = false;
+    };
+    thread_local Last last[2];
+    Last& l = last[allRows ? 1 : 0];
+    if (!l.known || l.name != name) {
+        l.reserved = IsKnownFunctionChar(name, allRows);
+        l.name = name;
+        l.known = true;
+    }
+    return l.reserved;
+}
 
 }  // namespace ob7

@@ -28,6 +28,9 @@ struct NetlistCircuitTables {
     std::vector<ScopeEntry> scopes;
     DefineTable defines;
     std::vector<ModelStatement> models;
+    // Some statement of `models` may carry its resolving mark (the resolution clears them
+    // all before it starts only then).
+    bool modelsMarked = false;
     mutable ModelStatementIndex modelIndex;  // while devices are built
     std::vector<std::unique_ptr<ModelParams>> modelValues[ModelTypeCount];
     std::vector<CompileWarning> warnings;

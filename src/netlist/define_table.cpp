@@ -411,11 +411,19 @@ bool IsTopLevelScope(const NetlistCircuitTables& tables, int scope) {
 }
 
 std::string MakeScopedName(const NetlistCircuitTables& tables, const std::string& name, int scope) {
+    // Written once, in upper case as it goes: every node of every card asks.
+    static const std::string kIncludeScope = "'OMBRINC'";
+    const std::string* prefix = nullptr;
+    if (scope == 0) prefix = &kIncludeScope;
+    else if (!IsTopLevelScope(tables, scope)) prefix = &tables.scopes[scope].scopeName;
     std::string out;
-    if (scope == 0) out = "'OMBRINC'." + name;
-    else if (IsTopLevelScope(tables, scope)) out = name;
-    else out = tables.scopes[scope].scopeName + "." + name;
-    for (char& ch : out) ch = ToUpperMap(ch);
+    out.resize((prefix ? prefix->size() + 1 : 0) + name.size());
+    char* at = out.data();
+    if (prefix) {
+        for (char ch : *prefix) *at++ = ToUpperMap(ch);
+        *at++ = ToUpperMap('.');
+    }
+    for (char ch : name) *at++ = ToUpperMap(ch);
     return out;
 }
 

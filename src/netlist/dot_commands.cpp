@@ -722,7 +722,7 @@ int ResolveInitialConditions(NetlistCircuit& c) {
     for (size_t k = 0; k < c.parts.size(); ++k) {
         const NetlistPart& p = c.parts[k];
         if ((p.type != 3 && p.type != 4) || p.pinNodes.size() < 2) continue;  // Inductor, Capacitor
-        const std::string value = PartAttr(p, 2);
+        const std::string& value = PartAttrText(p, 2);
         size_t at = value.find("IC=");
         while (at != std::string::npos && at > 0 && value[at - 1] != ' ') at = value.find("IC=", at + 1);
         if (at == std::string::npos) continue;

@@ -337,12 +337,15 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
     const bool byStatement = !defaultsOnly && (T == -2 || T == -1 || T == kModelCore || T == kModelUio);
     if (byStatement && (S < 0 || S >= static_cast<int>(tables.models.size()))) return nullptr;
     if (!byStatement && (T < 0 || T >= ModelTypeCount)) return nullptr;
-    if (T != -2)
+    if (T != -2 && tables.modelsMarked) {
         for (ModelStatement& m : tables.models) m.resolving = false;
+        tables.modelsMarked = false;
+    }
     NetlistCircuitServices& circuit = *tables.services;
     bool privateCopy = false;
     if (byStatement) {
         tables.models[S].resolving = true;
+        tables.modelsMarked = true;
         T = tables.models[S].modelType;
         if (T != kModelTrn) {
             const int cls = ClassOf(T);

@@ -28,11 +28,11 @@ int Report(NetlistCircuit& c, int part, int code, const std::string& name, int s
 }  // namespace
 
 int CheckPartName(NetlistCircuit& c, const std::string& name, int scope, int flags, int part, bool compiling,
-                  bool* renamePending) {
+                  bool* renamePending, const std::string* partTrieKey) {
     const bool report = flags & kCheckReport;
     bool duplicate = false, bad = false, reported = false;
     if (flags & kCheckDuplicate) {
-        const int found = FindPartByName(c, name, scope);
+        const int found = partTrieKey ? c.partTrie.Lookup(*partTrieKey) : FindPartByName(c, name, scope);
         duplicate = found >= 0 && found != part;
     }
     if (flags & (kCheckCharacters | kCheckLabel)) {

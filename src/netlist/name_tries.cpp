@@ -6,15 +6,13 @@ namespace ob7 {
 
 namespace {
 
-struct SlotMap {
-    uint8_t slot[256];
-    SlotMap() {
-        for (unsigned char& s : slot) s = 255;
-        const char* set = "$%*+-./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
-        for (int i = 0; set[i]; ++i) slot[static_cast<unsigned char>(set[i])] = static_cast<uint8_t>(i);
-    }
-};
-const SlotMap kSlots;
+constexpr std::array<uint8_t, 256> MakeTrieSlots() {
+    std::array<uint8_t, 256> slot{};
+    for (uint8_t& s : slot) s = 255;
+    const char* set = "$%*+-./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+    for (int i = 0; set[i]; ++i) slot[static_cast<unsigned char>(set[i])] = static_cast<uint8_t>(i);
+    return slot;
+}
 
 bool IsNameChar(char c, bool allowDot) {
     if (std::isalnum(static_cast<unsigned char>(c))) return true;
@@ -27,20 +25,12 @@ bool IsNameChar(char c, bool allowDot) {
 
 }  // namespace
 
-int TrieSlot(unsigned char c) { return kSlots.slot[c]; }
+constinit const std::array<uint8_t, 256> TrieSlots = MakeTrieSlots();
 
 void NameTrie::Clear() {
     firstEdge_.assign(1, -1);
     edges_.clear();
     slotTables_.clear();
-}
-
-int NameTrie::FindEdge(int node, int slot) const {
-    const int first = firstEdge_[node];
-    if (first <= -2) return slotTables_[static_cast<size_t>(-2 - first) * kTrieSlots + slot];
-    for (int e = first; e >= 0; e = edges_[e].next)
-        if (edges_[e].slot == slot) return e;
-    return -1;
 }
 
 int NameTrie::AddEdge(int node, int slot) {
@@ -74,7 +64,7 @@ int NameTrie::InsertIfAbsent(const std::string& name, int value) { return Store(
 int NameTrie::Store(const std::string& name, int value, bool replace) {
     int node = 0;
     for (size_t i = 0; i < name.size(); ++i) {
-        const int s = kSlots.slot[static_cast<unsigned char>(name[i])];
+        const int s = TrieSlots[static_cast<unsigned char>(name[i])];
         if (s == 255) return 0;
         int e = FindEdge(node, s);
         if (e < 0) e = AddEdge(node, s);
@@ -97,7 +87,7 @@ int NameTrie::Lookup(const std::string& name) const {
     if (name.empty()) return -1;
     int node = 0;
     for (size_t i = 0; i < name.size(); ++i) {
-        const int s = kSlots.slot[static_cast<unsigned char>(name[i])];
+        const int s = TrieSlots[static_cast<unsigned char>(name[i])];
         if (s == 255) return -1;
         const int e = FindEdge(node, s);
         if (e < 0) return -1;

@@ -2,6 +2,7 @@
 // The character tries that find a part or a node by its scoped upper-case name in one
 // step per character, and the rules a part or label name must follow.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,8 +11,9 @@ namespace ob7 {
 
 // 44 trie characters: "$%*+-./", digits, upper-case letters and "_".
 inline constexpr int kTrieSlots = 44;
-// The slot of a character, 255 for one that is no trie character.
-int TrieSlot(unsigned char c);
+// The slot of each character, 255 for one that is no trie character.
+extern const std::array<uint8_t, 256> TrieSlots;
+inline int TrieSlot(unsigned char c) { return TrieSlots[c]; }
 
 // A 44-way trie from names to int values (-1 none). A name is stored in the slot of its
 // last character; a character outside the trie set ends the walk (nothing stored,
@@ -47,7 +49,13 @@ private:
     static constexpr int kListedEdges = 8;
     int Store(const std::string& name, int value, bool replace);
     // The edge of a slot under a node, -1 when the slot is unused.
-    int FindEdge(int node, int slot) const;
+    int FindEdge(int node, int slot) const {
+        const int first = firstEdge_[static_cast<size_t>(node)];
+        if (first <= -2) return slotTables_[static_cast<size_t>(-2 - first) * kTrieSlots + static_cast<size_t>(slot)];
+        for (int e = first; e >= 0; e = edges_[static_cast<size_t>(e)].next)
+            if (edges_[static_cast<size_t>(e)].slot == slot) return e;
+        return -1;
+    }
     // A new edge under a node; the node takes a slot table at kListedEdges edges.
     int AddEdge(int node, int slot);
     // Per node: -1 for no edge, the first listed edge, or -2 - t for slot table t.

@@ -266,6 +266,9 @@ const std::string& PartIncludeFile(const NetlistCircuit& c, const NetlistPart& p
 
 // The value of a part's attribute by id, empty when absent.
 std::string PartAttr(const NetlistPart& part, int id);
+// The same text in place (empty when the part has no such attribute), for readers that
+// only look at it.
+const std::string& PartAttrText(const NetlistPart& part, int id);
 std::string PartAttrByName(NetlistPart& part, const std::string& name);
 // A part's attribute text with the defines substituted in the part's scope (upper case);
 // empty for an empty attribute. *error receives 0, or the substitution's code (reported).

@@ -98,10 +98,13 @@ const std::string& PartIncludeFile(const NetlistCircuit& c, const NetlistPart& p
     return part.includeFile >= 0 ? c.includeFiles[static_cast<size_t>(part.includeFile)] : none;
 }
 
-std::string PartAttr(const NetlistPart& part, int id) {
+std::string PartAttr(const NetlistPart& part, int id) { return PartAttrText(part, id); }
+
+const std::string& PartAttrText(const NetlistPart& part, int id) {
+    static const std::string none;
     for (const AttrNode& a : part.object.attrs)
         if (a.id == id) return a.value;
-    return {};
+    return none;
 }
 
 std::string PartAttrByName(NetlistPart& part, const std::string& name) {
@@ -111,7 +114,7 @@ std::string PartAttrByName(NetlistPart& part, const std::string& name) {
 
 std::string GetPartTextExpanded(NetlistCircuitTables& tables, const NetlistPart& part, int id, int* error) {
     std::string out;
-    *error = SubstituteDefines(tables, out, part.scope, PartAttr(part, id), false);
+    *error = SubstituteDefines(tables, out, part.scope, PartAttrText(part, id), false);
     return out;
 }
 
@@ -127,7 +130,7 @@ std::string GetPartNameUpper(const NetlistPart& part) {
 
 std::string GetScopedPartName(const NetlistCircuitTables& tables, const NetlistPart& part) {
     // MakeScopedName writes the name in upper case itself.
-    const std::string name = PartAttr(part, ATTR_PART);
+    const std::string& name = PartAttrText(part, ATTR_PART);
     return name.empty() ? std::string() : MakeScopedName(tables, name, part.scope);
 }
 

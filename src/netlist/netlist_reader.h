@@ -108,8 +108,11 @@ enum PartNameCheckFlags : int {
 };
 // Non-zero when the name is bad (reported as the flags say); `part` (or -1) is the part
 // the name belongs to, `compiling` false while a circuit is only expanded. The rename
-// question is asked only with a `renamePending` to set (a caller that can rename).
+// question is asked only with a `renamePending` to set (a caller that can rename). A
+// caller that holds the key the duplicate look-up would form (the part's scoped name,
+// with the part names in their trie) passes it as `partTrieKey` and spares the look-up
+// forming it again.
 int CheckPartName(NetlistCircuit& c, const std::string& name, int scope, int flags, int part, bool compiling,
-                  bool* renamePending);
+                  bool* renamePending, const std::string* partTrieKey = nullptr);
 
 }  // namespace ob7

@@ -322,6 +322,16 @@ TEST_F(CompileMoreParts, SpiceValueThatNamesAModelChangesPlaces) {
     ASSERT_TRUE(r->model);
     ASSERT_EQ(SolveCompiledOperatingPoint(compiled), 0);
     EXPECT_NEAR(V("2"), 0.5, 1e-9);  // 2k scaled by R=0.5 against 1k
+
+    // A text that names no model in one scope may name one in another: R5's value 2K is a
+    // number at the top, inside the body 2K is the body's own model.
+    ASSERT_EQ(Read("t\nV1 1 0 DC 1\nR5 1 2 2K\nX1 2 0 S\nX2 2 0 S\n"
+                   ".SUBCKT S A B\nR1 A B 4K 2K\n.MODEL 2K RES(R=0.5)\n.ENDS\n.END\n",
+                   kDc),
+              0);
+    ASSERT_EQ(Compile(), 0) << FirstReport();
+    ASSERT_EQ(SolveCompiledOperatingPoint(compiled), 0);
+    EXPECT_NEAR(V("2"), 1.0 / 3, 1e-9);  // 2k against two of 4k scaled by 0.5
 }
 
 // A part of a schematic with fewer pins than its kind needs is named, not read past.

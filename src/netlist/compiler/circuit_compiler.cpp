@@ -174,7 +174,7 @@ int BuildComponentDevices(CompileContext& cc) {
             return ReportCompileError(cc, static_cast<int>(i), 10847, PartAttr(p, 1).c_str());
         }
         // Parts are found by name (couplings, switches, curves): a device needs one.
-        if (PartAttr(p, ATTR_PART).find_first_not_of(' ') == std::string::npos)
+        if (PartAttrText(p, ATTR_PART).find_first_not_of(' ') == std::string::npos)
             return ReportCompileError(cc, static_cast<int>(i), 10841);
         if (int code = build(cc, static_cast<int>(i))) return code;
     }

@@ -24,7 +24,15 @@ int AttachDeviceToPart(CompileContext& cc, int part, DeviceInstance* device) {
     // Curves, stepping and couplings find a part by its name: it must be a label, once.
     const NetlistPart& p = cc.Part(part);
     const int flags = kCheckDuplicate | kCheckLabel | kCheckReport | kCheckNoReserved;
-    if (CheckPartName(cc.c, GetPartNameUpper(p), p.scope, flags, part, true, nullptr)) {
+    const std::string name = GetPartNameUpper(p);
+    // The part's own scoped name, kept when the names went into the part trie, is the key
+    // the name look-up would form (for names within its 100 characters).
+    const std::string& key = p.scopedName;
+    const size_t prefix = key.size() - name.size();
+    const bool keyKept = !name.empty() && name.size() <= 100 && key.size() >= name.size() &&
+                         key.compare(prefix, std::string::npos, name) == 0 && (prefix == 0 || key[prefix - 1] == '.') &&
+                         cc.c.partTrie.InnerNodeCount() > 0;
+    if (CheckPartName(cc.c, name, p.scope, flags, part, true, nullptr, keyKept ? &key : nullptr)) {
         MarkPartErrorSource(cc.c, part);
         return kMsgReported;
     }
@@ -78,7 +86,7 @@ int EvalPartValue(CompileContext& cc, int part, const std::string& text, double*
 
 int FindPartModelStatement(CompileContext& cc, int part, std::initializer_list<int> modelTypes) {
     NetlistPart& p = cc.Part(part);
-    const std::string text = PartAttr(p, ATTR_MODEL);
+    const std::string& text = PartAttrText(p, ATTR_MODEL);
     std::string name;
     if (SubstituteDefines(cc.c.tables, name, p.scope, text, false)) {
         MarkPartErrorSource(cc.c, part);

@@ -10,6 +10,7 @@
 #include "foundation/messages.h"
 #include "netlist/compiler/circuit_compiler.h"
 #include "netlist/compiler/compile_error_source.h"
+#include "netlist/model_types.h"
 #include "netlist/netlist_read_internal.h"
 #include "sim/engine/device_lists.h"
 
@@ -35,6 +36,26 @@ struct CompileContext {
     // Names of internal nodes that formulas may read (upper case), such as the nodes of
     // the circuits that stand for SDT and DDT.
     std::unordered_map<std::string, int> internalNodeNames;
+
+    // Per model kind, the last text that named no model of that kind (value-first cards
+    // ask with their value, mostly the same one): the answer stands while no model
+    // statement and no library came in since.
+    struct NotAModel {
+        std::string name;
+        int scope = -1;
+        size_t models = 0, libraries = 0;
+    };
+    NotAModel notAModel[ModelTypeCount];
+    bool KnownNotAModel(int kind, int scope, const std::string& name) const {
+        if (kind < 0 || kind >= ModelTypeCount) return false;
+        const NotAModel& n = notAModel[kind];
+        return n.scope == scope && n.models == c.tables.models.size() &&
+               n.libraries == c.tables.libraries[0].size() && n.name == name;
+    }
+    void NoteNotAModel(int kind, int scope, const std::string& name) {
+        if (kind < 0 || kind >= ModelTypeCount) return;
+        notAModel[kind] = {name, scope, c.tables.models.size(), c.tables.libraries[0].size()};
+    }
 
     int NewInternalNode() { return ++nextNode; }
     NetlistPart& Part(int i) { return c.parts[static_cast<size_t>(i)]; }

@@ -90,14 +90,19 @@ int ParsePassiveValue(CompileContext& cc, int part, int type, PassiveValue* out)
 // places.
 void SwapValueAndModelName(CompileContext& cc, int part, int modelType) {
     NetlistPart& p = cc.Part(part);
-    const std::string value = PartAttr(p, ATTR_VALUE);
-    if (!p.fromSpiceCard || value.empty() || value[0] == '{' ||
-        value.find_first_of(" \t") != std::string::npos)
-        return;
-    const std::string model = PartAttr(p, ATTR_MODEL);
+    if (!p.fromSpiceCard) return;
+    const std::string& valueText = PartAttrText(p, ATTR_VALUE);
+    if (valueText.empty() || valueText[0] == '{' || valueText.find_first_of(" \t") != std::string::npos) return;
+    const std::string& modelText = PartAttrText(p, ATTR_MODEL);
     int error = 0;
-    if (!model.empty() && FindModelStatement(cc.c.tables, modelType, p.scope, model, &error) >= 0) return;
-    if (FindModelStatement(cc.c.tables, modelType, p.scope, value, &error) < 0) return;
+    if (!modelText.empty() && FindModelStatement(cc.c.tables, modelType, p.scope, modelText, &error) >= 0) return;
+    if (cc.KnownNotAModel(modelType, p.scope, valueText)) return;
+    if (FindModelStatement(cc.c.tables, modelType, p.scope, valueText, &error) < 0) {
+        if (!error) cc.NoteNotAModel(modelType, p.scope, valueText);
+        return;
+    }
+    // Copies: each attribute is written over by the other's text.
+    const std::string value = valueText, model = modelText;
     p.object.SetAttr(ATTR_VALUE, model);
     p.object.SetAttr(ATTR_MODEL, value);
 }
@@ -105,7 +110,7 @@ void SwapValueAndModelName(CompileContext& cc, int part, int modelType) {
 ModelParams* OptionalModel(CompileContext& cc, int part, int modelType, int* code) {
     *code = 0;
     SwapValueAndModelName(cc, part, modelType);
-    if (PartAttr(cc.Part(part), ATTR_MODEL).empty()) return nullptr;
+    if (PartAttrText(cc.Part(part), ATTR_MODEL).empty()) return nullptr;
     ModelParams* model = FindPartModel(cc, part, {modelType});
     if (!model) *code = kMsgReported;
     return model;
@@ -120,7 +125,7 @@ int CheckTwoPins(CompileContext& cc, int part) {
 
 namespace {
 bool HasFrequencyText(CompileContext& cc, int part) {
-    return cc.c.analysisKind == kAc && !PartAttr(cc.Part(part), ATTR_FREQ).empty();
+    return cc.c.analysisKind == kAc && !PartAttrText(cc.Part(part), ATTR_FREQ).empty();
 }
 }  // namespace
 
@@ -129,7 +134,7 @@ int SetFrequencyExpression(CompileContext& cc, int part, CompiledExpression* e) 
     if (!HasFrequencyText(cc, part)) return 0;
     const NetlistPart& p = cc.Part(part);
     std::string text;
-    if (SubstituteDefines(cc.c.tables, text, p.scope, PartAttr(p, ATTR_FREQ), false)) {
+    if (SubstituteDefines(cc.c.tables, text, p.scope, PartAttrText(p, ATTR_FREQ), false)) {
         MarkPartErrorSource(cc.c, part);
         return kMsgReported;
     }

@@ -174,9 +174,15 @@ int AcLoadResistors() {
     return 0;
 }
 
+// Resistor noise is white, and within one run the resistances stay (unless an AC value
+// expression moves them): the sources of the first point stand at the others.
 int AddResistorNoiseSources(double) {
+    if (TakeKeptNoiseSources()) return 0;
+    const bool at_head = NoiseSources.count() == 0;
+    bool varying = false;
     NoiseSource* out = BeginNoiseSources(static_cast<size_t>(DeviceListTable[kResistorList].count));
     for (auto* r : DevicesOf<Resistor>(kResistorList)) {
+        varying = varying || (HasTokens(r->ac_value_expression) && !IsStepped(&r->working_value));
         if (r->kind == 0) continue;  // internal resistors of other devices are noiseless
         double t = Run.temp, nm = 1.0;
         if (r->model) {
@@ -192,6 +198,7 @@ int AddResistorNoiseSources(double) {
                   nm * std::sqrt(4 * kNoiseBoltzmann * (t + kZeroCelsius) / R)};
     }
     EndNoiseSources(out);
+    if (at_head && !varying) KeepNoiseSources();
     return 0;
 }
 

@@ -31,6 +31,7 @@ int AllocNoiseTables() {
         5 * (lists[kBjtList].count + lists[kMosfetList].count);
     try {
         NoiseSources.used = 0;
+        NoiseSources.kept = -1;
         NoiseSources.room.clear();
         SizeNoiseRoom(capacity);
     } catch (const std::bad_alloc&) {
@@ -43,6 +44,7 @@ int AllocNoiseTables() {
 void FreeNoiseTables() {
     std::vector<NoiseSource>().swap(NoiseSources.room);
     NoiseSources.used = 0;
+    NoiseSources.kept = -1;
     ForgetOutputNoise();
 }
 

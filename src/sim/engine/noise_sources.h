@@ -47,6 +47,10 @@ struct NoiseSourceTable {
     // for it); forgotten when the table is filled again or the frequency moves.
     double output_noise = 0;
     bool output_noise_known = false;
+    // The count of sources at the head of the table that stand at every point of the run
+    // (white densities of elements whose values do not move with the frequency), kept from
+    // its first point; -1 none.
+    int kept = -1;
     int count() const { return used; }
     const NoiseSource& Source(int i) const { return room[static_cast<size_t>(i)]; }
 };
@@ -78,6 +82,18 @@ inline NoiseSource* BeginNoiseSources(size_t count) {
 inline void EndNoiseSources(const NoiseSource* end) {
     NoiseSources.used = static_cast<int>(end - NoiseSources.room.data());
 }
+
+// The first kind to add (its densities the same at every frequency of a run) calls this
+// before adding: true when the sources it added at the run's first point still stand at
+// the table's head, taken again instead of worked out.
+inline bool TakeKeptNoiseSources() {
+    NoiseSourceTable& t = NoiseSources;
+    if (t.used != 0 || t.kept < 0) return false;
+    t.used = t.kept;
+    return true;
+}
+// ... and this after adding, when its sources hold for the rest of the run.
+inline void KeepNoiseSources() { NoiseSources.kept = NoiseSources.used; }
 
 // The AC solution is about to change (a new frequency point): the output noise kept for
 // the last one no longer holds.

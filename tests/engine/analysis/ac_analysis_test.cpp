@@ -213,6 +213,55 @@ TEST_F(AcRun, InputNoiseUsesTheNamedSourceOnly) {
     }
 }
 
+// Resistor noise is white, and a run keeps its sources from point to point: a run at
+// another temperature, and a resistor whose AC value moves from one point to the next,
+// still give the density of the moment (sqrt(4kTR) for a resistor alone at the output).
+TEST_F(AcRun, ResistorNoiseFollowsTemperatureAndValue) {
+    static double r_ac = 1e3;
+    AddSpiceSource(0, 1, 11, 0)->ac_magnitude = 1;
+    Resistor* r = AddResistor(1, 0, 1e3);
+    r->kind = 1;
+    NodeCount = 1;
+    AcSettings s;
+    s.frequency_range = "1e3,1";
+    s.points = 5;
+    s.noise = true;
+    s.noise_output_plus = 1;
+    s.noise_input_plus = 0;
+    s.noise_input_minus = 1;
+    for (double celsius : {27.0, 127.0, 27.0}) {
+        RecordingSink sink;
+        sink.probe = [] { return std::vector<double>{OutputNoise()}; };
+        s.temperature = celsius;
+        ASSERT_EQ(RunAcAnalysis(s, sink), 0);
+        const double expected = std::sqrt(4 * 1.3806226e-23 * (celsius + 273.15) * 1e3);
+        ASSERT_EQ(sink.values.size(), 5u);
+        for (const auto& v : sink.values) EXPECT_NEAR(v[0], expected, 1e-9 * expected) << celsius;
+    }
+
+    ExpressionToken token;
+    token.opcode = kOpRealPointer;
+    token.pushes = 1;
+    token.value.real = &r_ac;
+    MakeExpression(r->ac_value_expression)->tokens = {token};
+    RecordingSink sink;
+    std::vector<double> values;
+    sink.probe = [&] {
+        values.push_back(r_ac);
+        const double noise = OutputNoise();
+        r_ac *= 4;  // the next point's resistance
+        return std::vector<double>{noise};
+    };
+    s.temperature = 27;
+    s.circuit_changed = true;
+    ASSERT_EQ(RunAcAnalysis(s, sink), 0);
+    ASSERT_EQ(sink.values.size(), 5u);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double expected = std::sqrt(4 * 1.3806226e-23 * 300.15 * values[i]);
+        EXPECT_NEAR(sink.values[i][0], expected, 1e-9 * expected) << i;
+    }
+}
+
 // The current-mode pass: the capacitor's current equals the resistor's (jwC V(2) = (V(1) -
 // V(2)) / R), and a transistor's four terminal currents sum to nothing.
 TEST_F(AcRun, CurrentModeFollowsKirchhoff) {
