@@ -24,7 +24,9 @@ TEST(LargeBlocks, EverySizeIsUsableAndFreedBlocksAreReused) {
         // A block from 32 KiB on is kept for the next of its size; a smaller one, from the
         // heap and aligned to cache lines, went back to it.
         const bool kept = bytes >= (std::size_t(32) << 10);
-        if (!kept) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u) << bytes;
+        if (!kept) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 64, 0u) << bytes;
+        }
         EXPECT_EQ(KeptLargeBlockBytes(), kept ? (bytes + 4095) / 4096 * 4096 : 0u) << bytes;
         if (kept) {
             void* again = AllocateLargeBlock(bytes);
