@@ -544,7 +544,7 @@ template <int Kind, bool Predict, bool Simple>
                 vbd = LimitJunctionVoltage(vbd, m.vbd, m.NVt, m.vcritD, &limited);
                 vbs = vbd + vds;
             }
-            m.limited = limited | (vgs == vgs_in && vds == vds_in ? 0 : FetLimitingMoved(vgs, vgs_in, vds, vds_in));
+            m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
         }
     }
 
