@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "expression/math_error.h"
 #include "sim/devices/circuit_models.h"
@@ -58,6 +61,61 @@ TEST(JunctionLimits, FetAndDrainSource) {
     double v = 10;
     LimitFetVoltageInPlace(v, vto, vto);
     EXPECT_EQ(v, vto + 4);
+}
+
+// The limits merge the rules' cases to avoid testing the step's sign: read as the rules
+// state them, case by case, they must give the same bits, signed zeros, infinities and
+// NaNs included.
+double FetRule(double v_new, double v_old, double vto) {
+    const double delta = v_new - v_old, high = std::fabs(2 * (v_old - vto)) + 2, low = high / 2 + 2;
+    const double vtox = vto + 3.5;
+    if (v_old >= vto) {
+        if (v_old >= vtox) {
+            if (delta > 0 && delta >= high) return v_old + high;
+            if (delta <= 0 && v_new < vtox) return std::max(v_new, vto + 2);
+        } else {
+            return delta <= 0 ? std::max(v_new, vto - 0.5) : std::min(v_new, vto + 4);
+        }
+    } else if (delta <= 0) {
+        if (-delta > high) return v_old - high;
+    } else {
+        if (v_new > vto + 0.5) return vto + 0.5;
+        if (delta > low) return v_old + low;
+    }
+    return v_new;
+}
+double VdsRule(double v_new, double v_old) {
+    if (v_old >= 3.5) {
+        if (v_new > v_old) return std::min(v_new, 3 * v_old + 2);
+        if (v_new < 3.5) return std::max(v_new, 2.0);
+        return v_new;
+    }
+    return v_new > v_old ? std::min(v_new, 4.0) : std::max(v_new, -0.5);
+}
+
+TEST(JunctionLimits, MergedCasesGiveTheRulesBits) {
+    const double inf = HUGE_VAL, nan = std::nan("");
+    // Values at and beside every boundary of the rules for vto = 0.7 and -0.7, and far ones.
+    std::vector<double> values = {0, -0.0, inf, -inf, nan, 1e300, -1e300, 3.5, 2, -0.5, 4, 3.4999999999999996,
+                                  3.5000000000000004};
+    for (double vto : {0.7, -0.7})
+        for (double d : {0.0, 0.5, -0.5, 2.0, 3.5, 4.0, 1e-16, -1e-16})
+            for (double e : {0.0, 1e-15, -1e-15}) values.push_back(vto + d + e);
+    uint64_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    for (int k = 0; k < 200; ++k) values.push_back((next() - 0.5) * 30);
+    const auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
+    int mismatches = 0;
+    for (double a : values)
+        for (double b : values) {
+            mismatches += bits(LimitVds(a, b)) != bits(VdsRule(a, b));
+            for (double vto : {0.7, -0.7, 0.0, nan})
+                mismatches += bits(LimitFetVoltage(a, b, vto)) != bits(FetRule(a, b, vto));
+        }
+    EXPECT_EQ(mismatches, 0);
 }
 
 class JunctionCharge : public ::testing::Test {

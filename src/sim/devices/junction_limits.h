@@ -26,36 +26,38 @@ inline double LimitJunctionVoltage(double v_new, double v_old, double vt, double
 void LimitJunctionVoltageInPlace(double& v, int& limited, double v_old, double vt, double vcrit);
 
 // The gate voltage of a FET limited against the old one, around the threshold vto.
-// (Inline, as LimitVds: every FET load calls them at every iteration.)
+// (Inline, as LimitVds: every FET load calls them at every iteration.) Written without a
+// test of the step's sign, which is chance from one iteration to the next and so a
+// mispredicted jump: between vto and vtox the two clamps of the rising and the falling
+// step combine (a rise cannot fall below vto - 0.5, a fall from below vtox cannot pass
+// vto + 4); fully on, a rise of at least high and a fall below vtox are each a rise or a
+// fall by themselves; off, a fall beyond high, a rise past vto + 0.5 or beyond low too.
 inline double LimitFetVoltage(double v_new, double v_old, double vto) {
     const double delta = v_new - v_old;
     const double high = std::fabs(2 * (v_old - vto)) + 2;
     const double low = high / 2 + 2;
     const double vtox = vto + 3.5;
     if (v_old >= vto) {
-        if (v_old >= vtox) {
-            if (delta > 0 && delta >= high) return v_old + high;
-            if (delta <= 0 && v_new < vtox) return std::max(v_new, vto + 2);
-        } else {
-            return delta <= 0 ? std::max(v_new, vto - 0.5) : std::min(v_new, vto + 4);
-        }
-    } else if (delta <= 0) {
-        if (-delta > high) return v_old - high;
-    } else {
-        if (v_new > vto + 0.5) return vto + 0.5;
-        if (delta > low) return v_old + low;
+        if (v_old < vtox) return std::min(std::max(v_new, vto - 0.5), vto + 4);
+        if (delta >= high) return v_old + high;
+        if (v_new < vtox) return std::max(v_new, vto + 2);
+        return v_new;
     }
+    if (-delta > high) return v_old - high;
+    if (v_new > vto + 0.5) return vto + 0.5;
+    if (delta > low) return v_old + low;
     return v_new;
 }
 void LimitFetVoltageInPlace(double& v, double v_old, double vto);
 
-// The drain-source voltage limited against the old one.
+// The drain-source voltage limited against the old one: from an old voltage of 3.5 on, a
+// rise stops at 3 v_old + 2 and a fall below 3.5 at 2; below it, a rise stops at 4 and a
+// fall at -0.5. As above without a test of the step's sign: a fall stays below the cap
+// and a rise above the floor, so the two clamps combine (below 3.5 while the old voltage
+// is at least -0.5).
 inline double LimitVds(double v_new, double v_old) {
-    if (v_old >= 3.5) {
-        if (v_new > v_old) return std::min(v_new, 3 * v_old + 2);
-        if (v_new < 3.5) return std::max(v_new, 2.0);
-        return v_new;
-    }
+    if (v_old >= 3.5) return std::max(std::min(v_new, 3 * v_old + 2), 2.0);
+    if (v_old >= -0.5) return std::max(std::min(v_new, 4.0), -0.5);
     return v_new > v_old ? std::min(v_new, 4.0) : std::max(v_new, -0.5);
 }
 
@@ -66,7 +68,8 @@ inline int FetLimitingMoved(double vgs, double vgs_in, double vds, double vds_in
     const auto moved = [](double a, double b) {
         return std::fabs(a - b) > 1e-12 + 1e-9 * std::max(std::fabs(a), std::fabs(b));
     };
-    return moved(vgs, vgs_in) || moved(vds, vds_in) ? 1 : 0;
+    // Both tested, without a jump between: whether rounding moved them is chance.
+    return moved(vgs, vgs_in) | moved(vds, vds_in) ? 1 : 0;
 }
 
 // The depletion charge of a junction below its knee over cj0 * pb, for x = v / pb below 1

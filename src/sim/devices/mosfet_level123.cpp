@@ -3,6 +3,7 @@
 // Meyer gate capacitances and junction charges, then 32 fixed stamps.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "sim/engine/newton.h"
 #include "sim/engine/noise_sources.h"
 #include "sim/engine/simulation_options.h"
+#include "sim/engine/sparse_matrix.h"
 
 namespace ob7 {
 
@@ -93,14 +95,44 @@ MosfetInstance* AddMosfet(ModelParams* model, int drain, int gate, int source, i
     return m;
 }
 
-int AllocMosfetEntries(const MosfetInstance& m) {
+namespace {
+// The 32 entries of a MOSFET in the order the matrix is asked for them.
+std::array<std::pair<int, int>, 32> MosfetEntries(const MosfetInstance& m) {
     const int G = m.gate, D = m.drain, S = m.source, B = m.bulk;
     const int Gp = m.gate_i, Dp = m.drain_i, Sp = m.source_i, Bp = m.bulk_i;
-    for (auto [row, column] :
-         {std::pair{Dp, Sp}, {Sp, Dp}, {Dp, Dp}, {Sp, Sp}, {D, D},   {Gp, Gp}, {Gp, G},   {G, Gp},
-          {G, G},            {S, S},   {Bp, Bp}, {Bp, B},  {B, Bp},  {B, B},   {Dp, Dp},  {Sp, Sp},
-          {D, Dp},           {Gp, Bp}, {Gp, Dp}, {Gp, Sp}, {S, Sp},  {Bp, Dp}, {Bp, Sp},  {Dp, Sp},
-          {Dp, D},           {Bp, Gp}, {Dp, Gp}, {Sp, Gp}, {Sp, S},  {Dp, Bp}, {Sp, Bp},  {Sp, Dp}})
+    return {{{Dp, Sp}, {Sp, Dp}, {Dp, Dp}, {Sp, Sp}, {D, D},   {Gp, Gp}, {Gp, G},   {G, Gp},
+             {G, G},   {S, S},   {Bp, Bp}, {Bp, B},  {B, Bp},  {B, B},   {Dp, Dp},  {Sp, Sp},
+             {D, Dp},  {Gp, Bp}, {Gp, Dp}, {Gp, Sp}, {S, Sp},  {Bp, Dp}, {Bp, Sp},  {Dp, Sp},
+             {Dp, D},  {Bp, Gp}, {Dp, Gp}, {Sp, Gp}, {Sp, S},  {Dp, Bp}, {Sp, Bp},  {Sp, Dp}}};
+}
+
+// Where a level 1-3 device's trail keeps each of those entries: first the four stamps of
+// a device with source and bulk at ground, then the other twelve of a device without
+// series or shunt conductances, then the rest. A load then reads one or two cache lines
+// of the trail, not four. (Indexed by the entry's place in MosfetEntries.)
+constexpr int kTrailOrder[32] = {5, 14, 18, 26, 10, 15, 17, 19, 21, 22, 23, 25, 27, 29, 30, 31,
+                                 0, 1,  2,  3,  4,  6,  7,  8,  9,  11, 12, 13, 16, 20, 24, 28};
+constexpr std::array<int, 32> kTrailSlot = [] {
+    std::array<int, 32> slot{};
+    for (int k = 0; k < 32; ++k) slot[kTrailOrder[k]] = k;
+    return slot;
+}();
+
+// The elements are made in the common order first: the matrix numbers its rows and
+// columns as they are first asked for, and that numbering (with it the pivots) stays the
+// one of every other way of asking. The trail then takes them in its own order.
+int AllocMos123Entries(const MosfetInstance& m) {
+    const auto entries = MosfetEntries(m);
+    for (auto [row, column] : entries)
+        if (!GetMatrixElement(CurrentMatrix, row, column)) return MatrixError(CurrentMatrix);
+    for (int k : kTrailOrder)
+        if (int error = AllocMatrixEntry(entries[k].first, entries[k].second)) return error;
+    return 0;
+}
+}  // namespace
+
+int AllocMosfetEntries(const MosfetInstance& m) {
+    for (auto [row, column] : MosfetEntries(m))
         if (int error = AllocMatrixEntry(row, column)) return error;
     return 0;
 }
@@ -159,7 +191,7 @@ int SetupMosfets() {
     first_mosfet_state = FirstStateIndex(kMosfetStates);
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList))
         if (m->level <= 3) {
-            if (int error = AllocMosfetEntries(*m)) return error;
+            if (int error = AllocMos123Entries(*m)) return error;
             ++level123_count;
         }
     return 0;
@@ -369,7 +401,9 @@ template <MosStamps Kind>
 [[gnu::always_inline]] inline void StampMosfet(const MosStampInputs& in) {
     const auto [gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, grds, gdrain, gsource, ggate, gbulk, xnrm, xrev] = in;
     const double xd = xnrm - xrev;
-    MatrixElement* const* c = TrailCursor;
+    // The entry at place k of MosfetEntries, through its slot in the trail.
+    MatrixElement* const* const trail = TrailCursor;
+    const auto c = [trail](int k) { return trail[kTrailSlot[k]]; };
     if constexpr (Kind == MosStamps::kAll) {
         const double v[] = {-grds, -grds, grds, grds, gdrain, ggate + gcgb + gcgs + gcgd, -ggate, -ggate, ggate,
                             gsource, gbs + gbulk + gcgb + gbd, -gbulk, -gbulk, gbulk,
@@ -378,7 +412,10 @@ template <MosStamps Kind>
                             -gsource, -gbd, -gbs, -gds - xnrm * (gm + gmbs), -gdrain, -gcgb, xd * gm - gcgd,
                             -xd * gm - gcgs, -gsource, xd * gmbs - gbd, -gbs - xd * gmbs,
                             -gds - xrev * (gm + gmbs)};
-        StampValues(v);
+        // In the entries' order: where two are one element, its sums come out the same.
+        for (int k = 0; k < 32; ++k)
+            if (v[k] != 0.0) c(k)->real += v[k];
+        TrailCursor += 32;
         return;
     }
     // The series and shunt conductances are zeros here, and adding a zero to the others
@@ -389,26 +426,26 @@ template <MosStamps Kind>
         const double v10 = gbs + gcgb + gbd, v15 = xnrm * (gm + gmbs) + gbs + gds + gcgs, v17 = -gcgb, v19 = -gcgs,
                      v21 = -gbd, v22 = -gbs, v23 = -gds - xnrm * (gm + gmbs), v25 = -gcgb, v27 = -xd * gm - gcgs,
                      v29 = xd * gmbs - gbd, v30 = -gbs - xd * gmbs, v31 = -gds - xrev * (gm + gmbs);
-        c[5]->real += v5, c[10]->real += v10, c[14]->real += v14, c[15]->real += v15;
-        c[17]->real += v17, c[18]->real += v18, c[19]->real += v19, c[21]->real += v21;
-        c[22]->real += v22, c[23]->real += v23, c[25]->real += v25, c[26]->real += v26;
-        c[27]->real += v27, c[29]->real += v29, c[30]->real += v30, c[31]->real += v31;
+        c(5)->real += v5, c(10)->real += v10, c(14)->real += v14, c(15)->real += v15;
+        c(17)->real += v17, c(18)->real += v18, c(19)->real += v19, c(21)->real += v21;
+        c(22)->real += v22, c(23)->real += v23, c(25)->real += v25, c(26)->real += v26;
+        c(27)->real += v27, c(29)->real += v29, c(30)->real += v30, c(31)->real += v31;
     } else if constexpr (Kind == MosStamps::kPlainBulkOnSource) {
-        // Bulk' is source': c[10], c[15], c[22] and c[30] are one element, and so are
-        // c[17] and c[19], c[21] and c[31], c[23] and c[29], c[25] and c[27]. Each element
+        // Bulk' is source': c(10), c(15), c(22) and c(30) are one element, and so are
+        // c(17) and c(19), c(21) and c(31), c(23) and c(29), c(25) and c(27). Each element
         // takes its values in the order of the trail, as the plain stamps would add them,
         // but in one load and one store.
         const double v10 = gbs + gcgb + gbd, v15 = xnrm * (gm + gmbs) + gbs + gds + gcgs, v17 = -gcgb, v19 = -gcgs,
                      v21 = -gbd, v22 = -gbs, v23 = -gds - xnrm * (gm + gmbs), v25 = -gcgb, v27 = -xd * gm - gcgs,
                      v29 = xd * gmbs - gbd, v30 = -gbs - xd * gmbs, v31 = -gds - xrev * (gm + gmbs);
-        c[5]->real += v5, c[14]->real += v14, c[18]->real += v18, c[26]->real += v26;
-        c[10]->real = c[10]->real + v10 + v15 + v22 + v30;
-        c[17]->real = c[17]->real + v17 + v19;
-        c[21]->real = c[21]->real + v21 + v31;
-        c[23]->real = c[23]->real + v23 + v29;
-        c[25]->real = c[25]->real + v25 + v27;
+        c(5)->real += v5, c(14)->real += v14, c(18)->real += v18, c(26)->real += v26;
+        c(10)->real = c(10)->real + v10 + v15 + v22 + v30;
+        c(17)->real = c(17)->real + v17 + v19;
+        c(21)->real = c(21)->real + v21 + v31;
+        c(23)->real = c(23)->real + v23 + v29;
+        c(25)->real = c(25)->real + v25 + v27;
     } else {
-        c[5]->real += v5, c[14]->real += v14, c[18]->real += v18, c[26]->real += v26;
+        c(5)->real += v5, c(14)->real += v14, c(18)->real += v18, c(26)->real += v26;
     }
     TrailCursor += 32;
 }
@@ -545,7 +582,7 @@ template <int Kind, bool Predict, bool Simple>
                 vbd = LimitJunctionVoltage(vbd, m.vbd, m.NVt, m.vcritD, &limited);
                 vbs = vbd + vds;
             }
-            m.limited = limited | (vgs == vgs_in && vds == vds_in ? 0 : FetLimitingMoved(vgs, vgs_in, vds, vds_in));
+            m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
         }
     }
 
