@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -554,6 +555,47 @@ TEST(SparseMatrixSolve, ComplexEntryOverflowingItsScaleIsUpdatedUnscaled) {
     ASSERT_TRUE(std::isfinite(reference[1].real()));
     for (int i = 1; i <= 2; ++i) EXPECT_TRUE(std::isfinite(x[i].real()) && std::isfinite(x[i].imag())) << i;
     EXPECT_LT(RelativeDifference(x, reference), 1e-10);
+}
+
+// A long complex ladder driven at one end: its response falls by about a decade a stage,
+// through the range below the smallest normal (2.2e-308) to 0. Above that range the
+// solution is the dense solve's; in it, it is 0 or as small. The caller's modes come back,
+// a flag the caller had raised stays raised and the underflow the solution met is raised.
+TEST(SparseMatrixSolve, ComplexResponseDecayingPastTheSmallestNormal) {
+    const int n = 400;
+    MnaSystem s;
+    s.size = n;
+    s.rhs.assign(n + 1, 0.0);
+    for (int k = 1; k < n; ++k) AddAdmittance(s, k, k + 1, 1.0);
+    for (int k = 1; k <= n; ++k) AddAdmittance(s, k, 0, Complex(0.0, 8.0));
+    s.rhs[1] = 1.0;
+    StampedMatrix m(s);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_OVERFLOW);
+    int error = 0;
+    const std::vector<Complex> x = FactorAndSolve(m, s, true, &error);
+    ASSERT_EQ(error, 0);
+    EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW));
+    EXPECT_TRUE(std::fetestexcept(FE_UNDERFLOW));
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    const volatile double smallest = std::ldexp(1.0, -1074);
+    EXPECT_GT(smallest * 0.75, 0.0) << "subnormal results are flushed after the solution";
+
+    const std::vector<Complex> reference = DenseSolve(Dense(s, 1.0), s.rhs);
+    ASSERT_EQ(reference[n], 0.0) << "the ladder should decay to 0";
+    int normals = 0, tiny = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (std::abs(reference[i]) > 1e-290) {
+            ++normals;
+            EXPECT_LT(std::abs(x[i] - reference[i]), 1e-10 * std::abs(reference[i])) << i;
+        } else if (std::abs(reference[i]) < 2.2e-308) {
+            ++tiny;
+            EXPECT_LT(std::abs(x[i]), 2.3e-308) << i;
+        }
+    }
+    EXPECT_GT(normals, 250);
+    EXPECT_GT(tiny, 20);
 }
 
 // A fully coupled structure, ordered on dense values and refactored on values that are

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <new>
 #include <utility>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "sim/engine/sparse_matrix_internal.h"
 
@@ -573,12 +576,38 @@ void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
 
 }  // namespace
 
+namespace {
+
+// Gradual underflow is exact but slow: every product or sum that yields, or on some
+// processors reads, a magnitude below 2.2e-308 costs a microcode assist of some hundred
+// cycles. A long RC ladder's AC response decays through that range along the chain, once
+// going forward and once going back, and made its complex solution four to five times
+// slower than with the range flushed. While a complex solution runs, such results become
+// 0 and such inputs read as 0; the real solution never meets them (its 1e-100 guards).
+// The caller's modes come back as they were; the exception flags the solution raised
+// stay raised for the callers that test them.
+class SubnormalsFlushed {
+public:
+#if defined(__SSE2__)
+    SubnormalsFlushed() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
+    ~SubnormalsFlushed() { _mm_setcsr(saved_ | (_mm_getcsr() & kExceptionFlags)); }
+
+private:
+    static constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040, kExceptionFlags = 0x003f;
+    unsigned saved_;
+#endif
+};
+
+}  // namespace
+
 void SolveMatrix(SparseMatrix* m, const double* rhs, double* solution) {
     if (!m || !m->factored || m->size == 0) return;
-    if (m->complex)
+    if (m->complex) {
+        SubnormalsFlushed flushed;
         SolveComplex(m, rhs, solution);
-    else
+    } else {
         SolveReal(m, rhs, solution);
+    }
 }
 
 int MatrixError(const SparseMatrix* m) { return m ? m->error : kMatrixNoMemory; }
