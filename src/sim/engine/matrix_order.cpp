@@ -1813,6 +1813,32 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
     }
 }
 
+// Column k is a link of a chain when its one entry above the diagonal lies in row k - 1
+// and column k - 1 has row k alone below its pivot: a ladder's columns, for instance.
+inline bool IsChainLink(const int* rowOf, const int* diagPos, int k, int s, int d) {
+    return d == s + 1 && rowOf[s] == k - 1 && diagPos[k - 1] + 2 == s && rowOf[s - 1] == k;
+}
+
+// A chain link's column: step k - 1 updates only its pivot. Read straight from the
+// elements, with no scattering; the operations, their order and the tests of magnitude are
+// those of UpdateColumnReal<false>, which on such a column spends most of its time on its
+// loops' bounds.
+inline void RefactorRealChainLink(PackedFactors& f, int s, int d, int e) {
+    double* __restrict v = f.real.data();
+    MatrixElement* const* element = f.element.data();
+    const double value = element[s]->real, recip = f.recip[f.rowOf[s]];
+    double pivot = element[d]->real;
+    const double u = value * recip;
+    if (!(std::fabs(recip) > kNegligible && std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
+        v[s] = 0.0;
+    } else {
+        v[s] = u;
+        pivot -= u * v[s - 1];
+    }
+    v[d] = pivot;
+    for (int p = d + 1; p < e; ++p) v[p] = element[p]->real;
+}
+
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     // A layout packed in complex arithmetic has no real factors yet.
@@ -1841,10 +1867,13 @@ int RefactorReal(SparseMatrix* m) {
         }
         for (; p < count; ++p) v[p] = element[p]->real;
     }
+    const int* __restrict diagPos = f.diagPos.data();
     for (int k = 1; k <= m->size; ++k) {
-        const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
+        const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
         if (listed && listed[k]) {
             UpdateListedColumnReal(f, s, d);
+        } else if (IsChainLink(rowOf, diagPos, k, s, d) && !m->directReal[k]) {
+            RefactorRealChainLink(f, s, d, e);
         } else if (m->directReal[k]) {
             UpdateDirectColumnReal(f, k, x);
         } else {
@@ -1869,11 +1898,10 @@ int RefactorReal(SparseMatrix* m) {
     return 0;
 }
 
-// Column k as a link of a chain: its one entry above the diagonal lies in row k - 1, and
-// column k - 1 has row k alone below its pivot, so only the pivot is updated. Read straight
-// from the elements, with no scattering; the operations and their order are those of the
-// general column in RefactorComplex. Gives the updated pivot.
-inline void RefactorChainLink(PackedFactors& f, int s, int d, int e, double lastR, double lastI,
+// A chain link's column (see IsChainLink) in complex arithmetic: only the pivot is
+// updated. Read straight from the elements, with no scattering; the operations and their
+// order are those of the general column in RefactorComplex. Gives the updated pivot.
+inline void RefactorComplexChainLink(PackedFactors& f, int s, int d, int e, double lastR, double lastI,
                               double* pr, double* pi) {
     double* __restrict v = f.complex.data();
     MatrixElement* const* element = f.element.data();
@@ -1918,8 +1946,8 @@ int RefactorComplex(SparseMatrix* m) {
         const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
         const bool direct = m->directComplex[k];
         double pr = 0.0, pi = 0.0;
-        if (!direct && d == s + 1 && rowOf[s] == k - 1 && diagPos[k - 1] + 2 == s && rowOf[s - 1] == k) {
-            RefactorChainLink(f, s, d, e, lastR, lastI, &pr, &pi);
+        if (!direct && IsChainLink(rowOf, diagPos, k, s, d)) {
+            RefactorComplexChainLink(f, s, d, e, lastR, lastI, &pr, &pi);
         } else {
             if (direct) {
                 for (int p = s; p < e; ++p) {
