@@ -526,6 +526,38 @@ TEST(SparseMatrixRefactor, ComplexLadderAtEveryScale) {
     }
 }
 
+// A real ladder too long for listed updates: its columns are chain links, refactored from
+// the elements with only the pivot updated. With one link's admittance below 1e-100 the
+// multiplier is 0 and the far end is cut off. Both times the solution is the dense solve's.
+TEST(SparseMatrixRefactor, RealLadderLinks) {
+    const int n = 300;
+    MnaSystem s;
+    s.size = n;
+    s.rhs.assign(n + 1, 0.0);
+    for (int k = 1; k < n; ++k) AddAdmittance(s, k, k + 1, 1.0 + 0.01 * k);
+    for (int k = 1; k <= n; ++k) AddAdmittance(s, k, 0, 0.02);
+    s.rhs[1] = 1.0;
+    s.rhs[n / 2] = 0.5;
+    StampedMatrix m(s);
+    int error = 0;
+    FactorAndSolve(m, s, false, &error);
+    ASSERT_EQ(error, 0);
+    MnaSystem cut = s;
+    cut.stamps.clear();
+    for (int k = 1; k < n; ++k) AddAdmittance(cut, k, k + 1, k == 200 ? 1e-120 : 2.0 + 0.01 * k);
+    for (int k = 1; k <= n; ++k) AddAdmittance(cut, k, 0, 0.03);
+    for (const MnaSystem* system : {&s, &cut}) {
+        m.Load(*system, 1.0);
+        const std::vector<Complex> x = FactorAndSolve(m, *system, false, &error);
+        ASSERT_EQ(error, 0);
+        EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+        EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(*system, 1.0), system->rhs)), 1e-12);
+        if (system == &cut) {
+            EXPECT_EQ(x[n], 0.0);
+        }
+    }
+}
+
 // Refactored on admittances near the bottom of the range, the second pivot's reciprocal is
 // near the top: the entry handed on to it, scaled by that reciprocal, overflows before the
 // update cancels it, and is then updated unscaled. The solution is the dense solve's.
