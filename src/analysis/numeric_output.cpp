@@ -98,10 +98,13 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
     }
     // The engineering step: the exponent, a multiple of 3, of the number's leading digit.
     static constexpr double kPowers[] = {1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 1, 1e3, 1e6, 1e9, 1e12};
-    static constexpr const char* kExponents[] = {"E-15", "E-12", "E-9", "E-6", "E-3", "", "E3", "E6", "E9", "E12"};
+    static constexpr char kExponents[][5] = {"E-15", "E-12", "E-9", "E-6", "E-3", "", "E3", "E6", "E9", "E12"};
+    static constexpr int kExponentSizes[] = {4, 4, 3, 3, 3, 0, 2, 2, 2, 3};
     const int step = a >= EngineeringScaleFloor ? EngineeringStepOf(a) : 5;
     char* end = WriteFixedDecimal(out, out + kCellSize - 8, step == 5 ? value : value / kPowers[step], digits);
-    for (const char* e = kExponents[step]; *e; ++e) *end++ = *e;
+    // Four bytes copied whole, the room behind the digits holds them.
+    std::memcpy(end, kExponents[step], 4);
+    end += kExponentSizes[step];
     *end = 0;
     return static_cast<int>(end - out);
 }
