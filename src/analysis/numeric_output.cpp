@@ -123,6 +123,17 @@ void AppendField(std::string& out, std::string_view text, int width, int precisi
     if (!text.empty()) std::memcpy(out.data() + at + (left ? 0 : pad), text.data(), text.size());
 }
 
+// A device table's value cell, "  %c%*s " of the separator and `text` in `width`, appended
+// in one growth: a large circuit's tables have thousands.
+void AppendValueCell(std::string& out, char separator, std::string_view text, size_t width) {
+    const size_t pad = text.size() < width ? width - text.size() : 0;
+    const size_t at = out.size();
+    out.resize(at + 3 + pad + text.size() + 1, ' ');
+    char* cell = out.data() + at;
+    cell[2] = separator;
+    std::memcpy(cell + 3 + pad, text.data(), text.size());
+}
+
 }  // namespace
 
 // The stored values of a column's points the sampling read last, by point (direct-mapped,
@@ -460,10 +471,11 @@ size_t NumericOutputWriter::OperatingTextWidthBound(double value) const {
     const double a = std::fabs(value);
     const bool plain = value == 0 || (a >= EngineeringScaleFloor && a < 1e15);
     if (spec.style || !plain || spec.digits < 0 || spec.digits > 15) return SIZE_MAX;
-    const int step = EngineeringStepOf(a);
-    // The scaled value lies below 1000, so it rounds to at most four whole digits.
-    return 1 + (std::signbit(value) ? 1 : 0) + 4 + 1 + static_cast<size_t>(spec.digits) +
-           std::strlen(EngineeringSuffixTable[step].upper);
+    // The scaled value lies below 1000, so it rounds to at most four whole digits. The
+    // suffix is one letter (unity a blank) but MEG's three; close to the ends of MEG's
+    // range the step's logarithm decides, so they count as MEG.
+    const bool mega = a >= 1e6 * (1 - 1e-9) && a < 1e9 * (1 + 1e-9);
+    return 1 + (std::signbit(value) ? 1 : 0) + 4 + 1 + static_cast<size_t>(spec.digits) + (mega ? 3 : 1);
 }
 
 void NumericOutputWriter::WriteOperatingPoint() {
@@ -606,12 +618,7 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
         auto valueRow = [&](const char* label) {
             text += '\n';
             AppendField(text, label, 7, -1, true);
-            for (size_t d = start; d < end; ++d) {
-                text += "  ";
-                text += S;
-                AppendField(text, OperatingText(table.Value(d, row), scratch), V, -1, false);
-                text += ' ';
-            }
+            for (size_t d = start; d < end; ++d) AppendValueCell(text, S, OperatingText(table.Value(d, row), scratch), V);
             ++row;
         };
         for (const char* label : layout.values) valueRow(label);
