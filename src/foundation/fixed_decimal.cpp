@@ -67,6 +67,7 @@ int DigitCount(std::uint64_t v) {
     return lower + (v >= kIntegerPowers[lower] ? 1 : 0);
 }
 
+// Out of line: the common road then keeps fewer registers.
 [[gnu::noinline]] char* WriteExactly(char* first, char* last, double value, int digits) {
     return std::to_chars(first, last, value, std::chars_format::fixed, digits).ptr;
 }
