@@ -63,11 +63,21 @@ int DecimalExponent(double a) {
     constexpr int kLowest = -20, kLast = static_cast<int>(std::size(kPowers)) - 1;
     const auto logarithm = [a] { return static_cast<int>(std::floor(std::log10(a))); };
     if (!(a >= kPowers[0] && a < kPowers[kLast])) return logarithm();
-    int i = std::clamp(static_cast<int>(std::ilogb(a) * 0.30103) - kLowest, 0, kLast - 1);
+    // The binary exponent of the (normal) number times log10(2), rounded down, is the
+    // decimal one or one less.
+    const int binary = static_cast<int>(std::bit_cast<std::uint64_t>(a) >> 52) - 1023;
+    int i = std::clamp(((binary * 1233) >> 12) - kLowest, 0, kLast - 1);
     while (a < kPowers[i]) --i;
     while (a >= kPowers[i + 1]) ++i;
     if (a < kPowers[i] * (1 + 1e-9) || a > kPowers[i + 1] * (1 - 1e-9)) return logarithm();
     return i + kLowest;
+}
+
+// The engineering suffix step (0 femto to 9 tera, 5 unity) of a magnitude.
+int EngineeringStepOf(double a) {
+    if (a == 0) return 5;
+    const int leading = DecimalExponent(a);
+    return std::clamp((leading >= 0 ? leading / 3 : (leading - 2) / 3) + 5, 0, 9);
 }
 
 // A value of a curve table: the column's precision and style, padded with zeros. The
@@ -88,16 +98,13 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
     }
     // The engineering step: the exponent, a multiple of 3, of the number's leading digit.
     static constexpr double kPowers[] = {1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 1, 1e3, 1e6, 1e9, 1e12};
-    int step = 5;
-    if (a != 0 && a >= EngineeringScaleFloor) {
-        const int leading = DecimalExponent(a);
-        step = std::clamp((leading >= 0 ? leading / 3 : (leading - 2) / 3) + 5, 0, 9);
-    }
+    static constexpr char kExponents[][5] = {"E-15", "E-12", "E-9", "E-6", "E-3", "", "E3", "E6", "E9", "E12"};
+    static constexpr int kExponentSizes[] = {4, 4, 3, 3, 3, 0, 2, 2, 2, 3};
+    const int step = a >= EngineeringScaleFloor ? EngineeringStepOf(a) : 5;
     char* end = WriteFixedDecimal(out, out + kCellSize - 8, step == 5 ? value : value / kPowers[step], digits);
-    if (step != 5) {
-        *end++ = 'E';
-        end = std::to_chars(end, out + kCellSize - 1, 3 * (step - 5)).ptr;
-    }
+    // Four bytes copied whole, the room behind the digits holds them.
+    std::memcpy(end, kExponents[step], 4);
+    end += kExponentSizes[step];
     *end = 0;
     return static_cast<int>(end - out);
 }
@@ -114,6 +121,17 @@ void AppendField(std::string& out, std::string_view text, int width, int precisi
     const size_t at = out.size();
     out.resize(at + pad + text.size(), ' ');
     if (!text.empty()) std::memcpy(out.data() + at + (left ? 0 : pad), text.data(), text.size());
+}
+
+// A device table's value cell, "  %c%*s " of the separator and `text` in `width`, appended
+// in one growth: a large circuit's tables have thousands.
+void AppendValueCell(std::string& out, char separator, std::string_view text, size_t width) {
+    const size_t pad = text.size() < width ? width - text.size() : 0;
+    const size_t at = out.size();
+    out.resize(at + 3 + pad + text.size() + 1, ' ');
+    char* cell = out.data() + at;
+    cell[2] = separator;
+    std::memcpy(cell + 3 + pad, text.data(), text.size());
 }
 
 }  // namespace
@@ -154,7 +172,8 @@ struct TableColumn {
     int position = 0;  // where the sampling searches next
     int points = 0;     // the run's stored points of its curve
     int available = 0;  // rows from the first on that have a value; the others show "N/A"
-    StoredPointMemo xs, ys;  // of the run being written (ordinary tables)
+    AnalysisPlot::RunPoints xPoints, yPoints;  // of the run being written
+    StoredPointMemo xs, ys;                    // their values read last (ordinary tables)
 };
 
 namespace {
@@ -190,15 +209,16 @@ int FindValueAt(double x, XAt xAt, YAt yAt, int count, int start, int flags, dou
     const double first = xAt(0), second = xAt(1);
     const bool below = second >= first ? x < first : x > first;
     int i = below ? 0 : start;
-    for (; !below && i < count - 1; ++i) {
-        const double a = xAt(i), b = xAt(i + 1);
-        if ((x >= a && x <= b) || (x <= a && x >= b)) break;
+    // Each point's X is read once: the search moves on to the next pair.
+    double x0 = below ? first : xAt(i), x1 = below ? second : xAt(i + 1);
+    while (!below && !((x >= x0 && x <= x1) || (x <= x0 && x >= x1))) {
+        if (++i == count - 1) {
+            *value = yAt(count - 1);
+            return count - 1;
+        }
+        x0 = x1;
+        x1 = xAt(i + 1);
     }
-    if (i == count - 1) {
-        *value = yAt(count - 1);
-        return count - 1;
-    }
-    const double x0 = xAt(i), x1 = xAt(i + 1);
     const double y0 = yAt(i), y1 = yAt(i + 1);
     if (x == x1) {
         *value = y1;
@@ -423,17 +443,6 @@ void NumericOutputWriter::WriteLimits() {
     }
 }
 
-namespace {
-
-// The engineering suffix step (0 femto to 9 tera, 5 unity) of a magnitude.
-int EngineeringStepOf(double a) {
-    if (a == 0) return 5;
-    const int leading = DecimalExponent(a);
-    return std::clamp((leading >= 0 ? leading / 3 : (leading - 2) / 3) + 5, 0, 9);
-}
-
-}  // namespace
-
 // An operating-point value: a leading blank, the engineering form padded to its digits with
 // its suffix (a blank for unity); large circuits print thousands, so it avoids printf. The
 // text is in `memo`, until the next call with it.
@@ -462,10 +471,11 @@ size_t NumericOutputWriter::OperatingTextWidthBound(double value) const {
     const double a = std::fabs(value);
     const bool plain = value == 0 || (a >= EngineeringScaleFloor && a < 1e15);
     if (spec.style || !plain || spec.digits < 0 || spec.digits > 15) return SIZE_MAX;
-    const int step = EngineeringStepOf(a);
-    // The scaled value lies below 1000, so it rounds to at most four whole digits.
-    return 1 + (std::signbit(value) ? 1 : 0) + 4 + 1 + static_cast<size_t>(spec.digits) +
-           std::strlen(EngineeringSuffixTable[step].upper);
+    // The scaled value lies below 1000, so it rounds to at most four whole digits. The
+    // suffix is one letter (unity a blank) but MEG's three; close to the ends of MEG's
+    // range the step's logarithm decides, so they count as MEG.
+    const bool mega = a >= 1e6 * (1 - 1e-9) && a < 1e9 * (1 + 1e-9);
+    return 1 + (std::signbit(value) ? 1 : 0) + 4 + 1 + static_cast<size_t>(spec.digits) + (mega ? 3 : 1);
 }
 
 void NumericOutputWriter::WriteOperatingPoint() {
@@ -608,12 +618,7 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
         auto valueRow = [&](const char* label) {
             text += '\n';
             AppendField(text, label, 7, -1, true);
-            for (size_t d = start; d < end; ++d) {
-                text += "  ";
-                text += S;
-                AppendField(text, OperatingText(table.Value(d, row), scratch), V, -1, false);
-                text += ' ';
-            }
+            for (size_t d = start; d < end; ++d) AppendValueCell(text, S, OperatingText(table.Value(d, row), scratch), V);
             ++row;
         };
         for (const char* label : layout.values) valueRow(label);
@@ -700,20 +705,17 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
             for (TableColumn& col : ordinary) {
                 col.points = plot_.RunPointCount(col.curve, run);
                 col.available = col.points > 0 ? n : 0;
+                col.xPoints = plot_.RunPointsOf(col.curve, run, -1);
+                col.yPoints = plot_.RunPointsOf(col.curve, run, col.axis);
             }
             auto sampled = [&](TableColumn& col, int k) {
                 const double x = acLog ? low * std::pow(step, k) : from + k * step;
                 if (col.digital && col.axis == kAxisX) return x;
                 double value = 0;
                 const int found = FindValueAt(
-                    x,
-                    [&](int i) {
-                        return col.xs.Get(i, [&](int j) { return plot_.RunPointValue(col.curve, run, j, -1); });
-                    },
-                    [&](int i) {
-                        return col.ys.Get(i, [&](int j) { return plot_.RunPointValue(col.curve, run, j, col.axis); });
-                    },
-                    col.points, col.position, flagsLog | (col.digital ? kSampleDigital : 0), &value);
+                    x, [&](int i) { return col.xs.Get(i, [&](int j) { return col.xPoints[j]; }); },
+                    [&](int i) { return col.ys.Get(i, [&](int j) { return col.yPoints[j]; }); }, col.points,
+                    col.position, flagsLog | (col.digital ? kSampleDigital : 0), &value);
                 col.position = std::max(0, found - 1);
                 return value;
             };
@@ -723,8 +725,11 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
     // The transformed table prints the stored points of the run as they are.
     if (!transformed.empty() && plot_.RunPointCount(transformed.front().curve, run) >= 2) {
         const int rows = std::min(n, plot_.RunPointCount(transformed.front().curve, run));
-        for (TableColumn& col : transformed) col.available = std::min(rows, plot_.RunPointCount(col.curve, run));
-        auto stored = [&](TableColumn& col, int k) { return plot_.RunPointValue(col.curve, run, k, col.axis); };
+        for (TableColumn& col : transformed) {
+            col.available = std::min(rows, plot_.RunPointCount(col.curve, run));
+            col.yPoints = plot_.RunPointsOf(col.curve, run, col.axis);
+        }
+        auto stored = [](TableColumn& col, int k) { return col.yPoints[k]; };
         WriteTable(transformed, rows, stored);
     }
 }
@@ -734,8 +739,8 @@ int NumericOutputWriter::FormatTableCell(const TableColumn& col, double value, c
     return FormatTableValue(value, col.format, out);
 }
 
-bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows,
-                                     const std::function<double(TableColumn&, int)>& sample) {
+template <class Sample>
+bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows, Sample& sample) {
     // Each cell is sampled and formatted twice, first for the column widths, then for its
     // line: kept from the first pass, a long table's texts (or even its values) took more
     // memory than the run's stored points. Each column's sampling moves forward through it
@@ -754,36 +759,38 @@ bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows
         col.width += 1;
         col.position = 0;
     }
-    // Lines are built into one text, written a large piece at a time.
+    // Every line is as long: a blank, each cell's separator and width, the line end. A line
+    // starts as blanks, and each cell's text goes to the right end of its place.
+    size_t lineSize = 2;
+    for (const TableColumn& col : columns) lineSize += 1 + col.width;
     const char S = separator;
     std::string text;
-    text.reserve(kTableWriteSize + 1024);
-    auto put = [&](size_t c, std::string_view t) {
-        text += c == 0 ? ' ' : S;
-        if (t.size() < columns[c].width) text.append(columns[c].width - t.size(), ' ');
-        text.append(t);
+    text.reserve(kTableWriteSize + lineSize);
+    auto line = [&](auto cellText) {
+        const size_t at = text.size();
+        text.resize(at + lineSize, ' ');
+        char* p = text.data() + at + 1;
+        for (size_t c = 0; c < count; ++c) {
+            *p = c == 0 ? ' ' : S;
+            p += 1 + columns[c].width;
+            const std::string_view t = cellText(c);
+            std::memcpy(p - t.size(), t.data(), t.size());
+        }
+        *p = '\n';
     };
     auto flush = [&] {
         const bool failed = file_.PutText(text.data(), text.size()) != 0;
         text.clear();
         return failed;
     };
-    text += ' ';
-    for (size_t c = 0; c < count; ++c) put(c, columns[c].heading);
-    text += "\n ";
-    for (size_t c = 0; c < count; ++c) put(c, {});
-    text += '\n';
+    line([&](size_t c) { return std::string_view(columns[c].heading); });
+    line([](size_t) { return std::string_view(""); });
     for (int k = 0; k < rows; ++k) {
-        text += ' ';
-        for (size_t c = 0; c < count; ++c) {
+        line([&](size_t c) {
             TableColumn& col = columns[c];
-            if (k >= col.available) {
-                put(c, "N/A");
-                continue;
-            }
-            put(c, std::string_view(cell, static_cast<size_t>(FormatTableCell(col, sample(col, k), cell))));
-        }
-        text += '\n';
+            if (k >= col.available) return std::string_view("N/A");
+            return std::string_view(cell, static_cast<size_t>(FormatTableCell(col, sample(col, k), cell)));
+        });
         if (text.size() >= kTableWriteSize && flush()) {
             outputFlag_ = false;
             return false;

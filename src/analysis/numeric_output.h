@@ -129,7 +129,8 @@ private:
     // Measures the columns, then writes the heading and the rows; `sample` gives a column's
     // value at a row that has one. False when a row could not be written (the output flag
     // is then cleared).
-    bool WriteTable(std::vector<TableColumn>& columns, int rows, const std::function<double(TableColumn&, int)>& sample);
+    template <class Sample>
+    bool WriteTable(std::vector<TableColumn>& columns, int rows, Sample& sample);
     // A cell's text (a digital curve's state, else the column's number format); its length.
     int FormatTableCell(const TableColumn& col, double value, char* out) const;
     int DeviceValueWidth(const OperatingPointReport& op) const;

@@ -439,12 +439,18 @@ void AnalysisPlot::ClearPlotData() {
     store.CloseSwapFile();
 }
 
-double AnalysisPlot::RunPointValue(int curve, int run, int i, int axis) {
+double AnalysisPlot::RunPointValue(int curve, int run, int i, int axis) { return RunPointsOf(curve, run, axis)[i]; }
+
+AnalysisPlot::RunPoints AnalysisPlot::RunPointsOf(int curve, int run, int axis) {
     const StoreCurve& s = storeCurves[curve];
+    RunPoints points;
+    if (run < 0 || run >= static_cast<int>(s.runFirst.size())) return points;
+    points.store_ = &store;
     // A digital curve keeps only the points where its state changes, so the shared sweep
     // column's entries belong to other curves' points: its own X column holds its times.
-    const int column = axis < 0 ? (curves[curve].digital ? s.columns[kAxisX] : 0) : s.columns[axis];
-    return GetRunPointValue(store, column, s, i, run);
+    points.column_ = axis < 0 ? (curves[curve].digital ? s.columns[kAxisX] : 0) : s.columns[axis];
+    points.first_ = s.runFirst[run];
+    return points;
 }
 
 int AnalysisPlot::RunPointCount(int curve, int run) const {

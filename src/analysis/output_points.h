@@ -156,6 +156,18 @@ public:
     double GetPointValue(int column, int index) { return store.GetPointValue(column, index); }
     // Stored point i of run r of a curve on an axis (the sweep column for axis -1).
     double RunPointValue(int curve, int run, int i, int axis);
+    // The same points, the curve's run and column found once: a long reader's.
+    class RunPoints {
+    public:
+        double operator[](int i) const { return store_ ? store_->GetPointValue(column_, first_ + i) : 0.0; }
+
+    private:
+        friend class AnalysisPlot;
+        PointStore* store_ = nullptr;  // null: no such run
+        int column_ = 0;
+        std::int32_t first_ = 0;
+    };
+    RunPoints RunPointsOf(int curve, int run, int axis);
     // Points of run r of a curve.
     int RunPointCount(int curve, int run) const;
 

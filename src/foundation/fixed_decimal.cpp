@@ -1,5 +1,7 @@
 #include "foundation/fixed_decimal.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -29,49 +31,73 @@ constexpr std::uint64_t kIntegerPowers[] = {1ULL,
                                             1000000000000000ULL,
                                             10000000000000000ULL};
 
-// `count` digits of v, zero-padded, ending at `end`.
-void WriteDigits(char* end, std::uint64_t v, int count) {
-    while (count-- > 0) {
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The `count` lowest decimal digits of v, zero-padded, ending at `end`, two at a time;
+// returns v without them. Most texts fit 32 bits, whose arithmetic is the cheaper.
+template <class Unsigned>
+Unsigned WriteLowDigits(char* end, Unsigned v, int count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (count) {
         *--end = static_cast<char>('0' + v % 10);
         v /= 10;
     }
+    return v;
 }
 
+// `rounded` with the point before its last `digits` digits, ending at `end`; the whole
+// part has `integerDigits` digits.
+template <class Unsigned>
+void WriteScaled(char* end, Unsigned rounded, int digits, int integerDigits) {
+    const Unsigned integer = WriteLowDigits(end, rounded, digits);
+    if (digits > 0) end[-digits - 1] = '.';
+    WriteLowDigits(end - (digits > 0 ? digits + 1 : 0), integer, integerDigits);
+}
+
+// Decimal digits of v < 2^53 (0 for 0): from its bit width, which leaves two counts.
 int DigitCount(std::uint64_t v) {
-    int n = 1;
-    while (v >= 10) v /= 10, ++n;
-    return n;
+    const int lower = (std::bit_width(v) * 1233) >> 12;  // 1233 / 4096 just above log10(2)
+    return lower + (v >= kIntegerPowers[lower] ? 1 : 0);
+}
+
+// Out of line: the common road then keeps fewer registers.
+[[gnu::noinline]] char* WriteExactly(char* first, char* last, double value, int digits) {
+    return std::to_chars(first, last, value, std::chars_format::fixed, digits).ptr;
 }
 
 }  // namespace
 
 char* WriteFixedDecimal(char* first, char* last, double value, int digits) {
-    const auto exact = [&] { return std::to_chars(first, last, value, std::chars_format::fixed, digits).ptr; };
-    if (digits < 0 || digits > 16 || !std::isfinite(value)) return exact();
+    if (digits < 0 || digits > 16 || !std::isfinite(value)) return WriteExactly(first, last, value, digits);
     // The scaled magnitude carries one rounding of at most half its last place; unless it
     // lies within a few places of a half, its nearest integer is the exact value's rounding. Near a
     // half (ties included), and from 2^52 on where the places are whole, the exact printing
     // decides.
     const double scaled = std::fabs(value) * kPowersOfTen[digits];
-    if (!(scaled < 4503599627370496.0)) return exact();  // 2^52
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-50) return exact();  // 4 places at least
-    const std::uint64_t rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    const std::uint64_t integer = rounded / kIntegerPowers[digits];
-    const int integerDigits = DigitCount(integer);
+    if (!(scaled < 4503599627370496.0)) return WriteExactly(first, last, value, digits);  // 2^52
+    const auto whole = static_cast<std::int64_t>(scaled);  // the floor: scaled is not negative
+    const double fraction = scaled - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) <= scaled * 0x1p-50)  // 4 places at least
+        return WriteExactly(first, last, value, digits);
+    const auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    const int integerDigits = std::max(DigitCount(rounded) - digits, 1);
     const bool negative = std::signbit(value);
-    if (last - first < negative + integerDigits + (digits > 0 ? digits + 1 : 0)) return exact();
-    char* p = first;
-    if (negative) *p++ = '-';
-    p += integerDigits;
-    WriteDigits(p, integer, integerDigits);
-    if (digits > 0) {
-        *p++ = '.';
-        p += digits;
-        WriteDigits(p, rounded % kIntegerPowers[digits], digits);
-    }
-    return p;
+    const int length = negative + integerDigits + (digits > 0 ? digits + 1 : 0);
+    if (last - first < length) return WriteExactly(first, last, value, digits);
+    char* const end = first + length;
+    if (rounded <= UINT32_MAX)
+        WriteScaled(end, static_cast<std::uint32_t>(rounded), digits, integerDigits);
+    else
+        WriteScaled(end, rounded, digits, integerDigits);
+    if (negative) *first = '-';
+    return end;
 }
 
 }  // namespace ob7

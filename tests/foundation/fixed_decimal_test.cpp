@@ -46,6 +46,8 @@ TEST(FixedDecimal, WritesTheExactValueRounded) {
         {0.0, 0, "0"},              {1e-300, 16, "0.0000000000000000"},               {123456.789, 1, "123456.8"},
         {2.049, 3, "2.049"},        {-1000.0, 3, "-1000.000"}, {4503599627370497.0, 0, "4503599627370497"},
         {0.1, 16, "0.1000000000000000"},
+        // Either side of 2^32 digits apart, written in 32 or 64 bits.
+        {4294967295.0, 0, "4294967295"}, {4294967296.0, 0, "4294967296"}, {-42949.67296, 5, "-42949.67296"},
     };
     for (const Case& c : cases) EXPECT_EQ(Fixed(c.value, c.digits), c.text) << c.value << " digits " << c.digits;
 }
