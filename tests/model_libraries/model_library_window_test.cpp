@@ -41,11 +41,6 @@ std::string PngPath(const std::string& name) {
     return (fs::current_path() / "png" / name).string();
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 struct LibraryWindow : TextCircuitFrame {
     void SetUp() override {
         OpenFrame("ob7lbrwin", platform::Rect{0, 0, 1100, 760});

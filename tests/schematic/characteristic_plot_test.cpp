@@ -446,7 +446,9 @@ TEST_F(CharacteristicPlotRoad, YExpressionTypedInPropertiesStaysWithItsPlotType)
             const std::vector<Points> runs = Runs(plot->view);
             EXPECT_EQ(runs.size(), before.size());
             EXPECT_EQ(plot->view.data.curves.at(0).caption, "IC(Q1)*2");
-            if (!runs.empty()) EXPECT_NEAR(YAt(runs.back(), vce), 2 * ic, 1e-9 + 1e-6 * ic);
+            if (!runs.empty()) {
+                EXPECT_NEAR(YAt(runs.back(), vce), 2 * ic, 1e-9 + 1e-6 * ic);
+            }
         };
         doubled();
         d.SetCurSel(kIdPlotType, 1);
