@@ -19,6 +19,7 @@
 #include "netlist/circuit_tables.h"
 #include "netlist/name_tries.h"
 #include "netlist/netlist_line_source.h"
+#include "netlist/netlist_part_list.h"
 #include "netlist/netlist_text_page.h"
 #include "netlist/pin_node_list.h"
 
@@ -181,7 +182,7 @@ struct NetlistCircuit {
 
     NetlistTextPage* page;
     NetlistCircuitTables tables;
-    std::deque<NetlistPart> parts;
+    StablePartList<NetlistPart> parts;
     std::vector<std::string> includeFiles;  // the files parts were read from, each once
     std::deque<ComponentDef> defs;  // the definitions made for cards
     std::unordered_map<int, ComponentDef*> sharedDefs;  // by type: the one definition cards share

@@ -100,9 +100,9 @@ bool GrowInternal(SparseMatrix* m, int index) {
     return true;
 }
 
-// External to internal: a new external index gets the next internal index, which then
-// serves as its row and its column.
-int InternalIndex(SparseMatrix* m, int ext, bool row) {
+// A new external index gets the next internal index, which then serves as its row and
+// its column.
+int NewInternalIndex(SparseMatrix* m, int ext, bool row) {
     if (!GrowExternal(m, ext)) return -1;
     if (m->extToIntRow[ext] == -1) {
         int in = m->currentSize + 1;
@@ -114,6 +114,12 @@ int InternalIndex(SparseMatrix* m, int ext, bool row) {
         m->intToExtCol[in] = ext;
     }
     return row ? m->extToIntRow[ext] : m->extToIntCol[ext];
+}
+
+// External to internal. Most requests name an index met before: that look-up stays inline.
+inline int InternalIndex(SparseMatrix* m, int ext, bool row) {
+    if (ext <= m->allocExternal && m->extToIntRow[ext] != -1) return row ? m->extToIntRow[ext] : m->extToIntCol[ext];
+    return NewInternalIndex(m, ext, row);
 }
 
 MatrixElement* FindInColumn(const SparseMatrix* m, int row, int col) {
