@@ -491,13 +491,19 @@ TEST_F(AttributeDialog, IoModelLineShowsTheIoModel) {
         ChooseLine(d, "I/O MODEL=");
         EXPECT_EQ(d.ItemText(kIdAttrValue), "IO_STD");
         EXPECT_GE(d.CurSel(kIdModelList), 0);
-        if (d.CurSel(kIdModelList) >= 0) EXPECT_EQ(d.ItemString(kIdModelList, d.CurSel(kIdModelList)), "IO_STD");
+        if (d.CurSel(kIdModelList) >= 0) {
+            EXPECT_EQ(d.ItemString(kIdModelList, d.CurSel(kIdModelList)), "IO_STD");
+        }
         EXPECT_LT(d.FindStringExact(kIdModelList, "D0GATE"), 0);
         EXPECT_EQ(ParamEdit(d, "TPLHMN"), 0);
         const int drvh = ParamEdit(d, "DRVH"), drvl = ParamEdit(d, "DRVL");
         EXPECT_NE(drvh, 0);
-        if (drvh) EXPECT_EQ(Grid(d).ItemText(drvh), "96");
-        if (drvl) EXPECT_EQ(Grid(d).ItemText(drvl), "104");
+        if (drvh) {
+            EXPECT_EQ(Grid(d).ItemText(drvh), "96");
+        }
+        if (drvl) {
+            EXPECT_EQ(Grid(d).ItemText(drvl), "104");
+        }
         ChooseLine(d, "TIMING MODEL=");
         EXPECT_NE(ParamEdit(d, "TPLHMN"), 0);
         EXPECT_GE(d.FindStringExact(kIdModelList, "D0GATE"), 0);
@@ -1053,9 +1059,11 @@ TEST_F(AttributeDialog, LevelThreeOpampGetsItsPowerSuppliesOnOk) {
     NumberSchematicNodes(drawn, true);
     const CircuitObject* opamp = Part("X1");
     ASSERT_EQ(opamp->pinNodes.size(), 5u);
-    for (const auto& o : drawn.objects)
-        if (o->kind == OK_COMPONENT && o->def->type == CT_BATTERY)
+    for (const auto& o : drawn.objects) {
+        if (o->kind == OK_COMPONENT && o->def->type == CT_BATTERY) {
             EXPECT_EQ(o->pinNodes.at(0), opamp->pinNodes[Value(o.get()) == "12" ? 4 : 2]) << Value(o.get());
+        }
+    }
     EndCircuitAnalysis();
 
     ASSERT_TRUE(DoubleClickPart("X1", [&](platform::Dialog& d) {
