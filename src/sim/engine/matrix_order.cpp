@@ -1682,7 +1682,7 @@ template <bool Direct>
 // Real arithmetic treats magnitudes of at most 1e-100 as zero: the factors are flushed to 0
 // where they are that small, so the products need no test.
 template <bool Direct>
-void UpdateColumnReal(PackedFactors& f, int k, int s, int d, double* __restrict x) {
+[[gnu::always_inline]] inline void UpdateColumnReal(PackedFactors& f, int k, int s, int d, double* __restrict x) {
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
@@ -1839,6 +1839,82 @@ inline void RefactorRealChainLink(PackedFactors& f, int s, int d, int e) {
     for (int p = d + 1; p < e; ++p) v[p] = element[p]->real;
 }
 
+// Column k's lower factors flushed to 0 where at most 1e-100, and its pivot replaced by its
+// reciprocal (0 where that is at most 1e-100). False for a pivot that ends the
+// factorisation: zero, one that overflowed or came from a NaN.
+inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
+    double* __restrict v = f.real.data();
+    for (int p = d + 1; p < e; ++p)
+        if (std::fabs(v[p]) <= kNegligible) v[p] = 0.0;
+    double recip = 0.0;
+    if (!RealPivotReciprocal(v[d], &recip)) return false;
+    v[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
+    f.recip[k] = v[d];
+    return true;
+}
+
+// Column k's updates when it is not listed: as a chain link, through the dense vector or
+// through positions. Inlined in both its callers, so that the loop over a large matrix's
+// columns keeps every path in line.
+[[gnu::always_inline]] inline void UpdateUnlistedColumnReal(SparseMatrix* m, int k, double* __restrict x) {
+    PackedFactors& f = m->lu;
+    double* __restrict v = f.real.data();
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict diagPos = f.diagPos.data();
+    int* __restrict at = f.scatter.data();
+    MatrixElement* const* element = f.element.data();
+    const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
+    if (IsChainLink(rowOf, diagPos, k, s, d) && !m->directReal[k]) {
+        RefactorRealChainLink(f, s, d, e);
+    } else if (m->directReal[k]) {
+        UpdateDirectColumnReal(f, k, x);
+    } else {
+        for (int p = s; p < e; ++p) {
+            v[p] = element[p]->real;
+            at[rowOf[p]] = p;
+        }
+        UpdateColumnReal<false>(f, k, s, d, x);
+    }
+}
+
+// A small matrix's column that is not listed, out of line: the loop over the listed columns
+// keeps its registers.
+[[gnu::noinline]] void UpdateRareColumnReal(SparseMatrix* m, int k, double* __restrict x) {
+    UpdateUnlistedColumnReal(m, k, x);
+}
+
+// The refactorisation of a small matrix, whose columns are listed but for a few. The listed
+// columns take their values in one pass: a column's refactoring writes only its own
+// positions, and the other columns load theirs again. Gives the step whose pivot ends the
+// factorisation, 0 when none does.
+[[gnu::noinline]] int RefactorListedReal(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    double* __restrict x = m->intermediate.data();
+    double* __restrict v = f.real.data();
+    MatrixElement* const* element = f.element.data();
+    const int* __restrict colStart = f.colStart.data();
+    const int* __restrict diagPos = f.diagPos.data();
+    const uint8_t* __restrict listed = f.listed.data();
+    const int n = m->size;
+    const int count = colStart[n + 1];
+    int p = 0;
+    for (; p + 4 <= count; p += 4) {
+        const double a = element[p]->real, b = element[p + 1]->real;
+        const double c = element[p + 2]->real, d = element[p + 3]->real;
+        v[p] = a, v[p + 1] = b, v[p + 2] = c, v[p + 3] = d;
+    }
+    for (; p < count; ++p) v[p] = element[p]->real;
+    for (int k = 1; k <= n; ++k) {
+        const int d = diagPos[k];
+        if (listed[k])
+            UpdateListedColumnReal(f, colStart[k], d);
+        else
+            UpdateRareColumnReal(m, k, x);
+        if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
+    }
+    return 0;
+}
+
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     // A layout packed in complex arithmetic has no real factors yet.
@@ -1849,51 +1925,22 @@ int RefactorReal(SparseMatrix* m) {
         return m->error;
     }
     const PivotFlagGuard flags;
-    double* __restrict x = m->intermediate.data();
-    double* __restrict v = f.real.data();
-    const int* __restrict rowOf = f.rowOf.data();
-    int* __restrict at = f.scatter.data();
-    MatrixElement* const* element = f.element.data();
-    // The listed columns take their values in one pass: a column's refactoring writes only
-    // its own positions, and the other columns load theirs again.
-    const uint8_t* listed = f.listed.empty() ? nullptr : f.listed.data();
-    if (listed) {
-        const int count = f.colStart[m->size + 1];
-        int p = 0;
-        for (; p + 4 <= count; p += 4) {
-            const double a = element[p]->real, b = element[p + 1]->real;
-            const double c = element[p + 2]->real, d = element[p + 3]->real;
-            v[p] = a, v[p + 1] = b, v[p + 2] = c, v[p + 3] = d;
+    int singular = 0;
+    if (!f.listed.empty()) {
+        singular = RefactorListedReal(m);
+    } else {
+        double* __restrict x = m->intermediate.data();
+        const int* __restrict diagPos = f.diagPos.data();
+        for (int k = 1; k <= m->size && !singular; ++k) {
+            UpdateUnlistedColumnReal(m, k, x);
+            if (!FinishColumnReal(f, k, diagPos[k], f.colStart[k + 1])) singular = k;
         }
-        for (; p < count; ++p) v[p] = element[p]->real;
     }
-    const int* __restrict diagPos = f.diagPos.data();
-    for (int k = 1; k <= m->size; ++k) {
-        const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
-        if (listed && listed[k]) {
-            UpdateListedColumnReal(f, s, d);
-        } else if (IsChainLink(rowOf, diagPos, k, s, d) && !m->directReal[k]) {
-            RefactorRealChainLink(f, s, d, e);
-        } else if (m->directReal[k]) {
-            UpdateDirectColumnReal(f, k, x);
-        } else {
-            for (int p = s; p < e; ++p) {
-                v[p] = element[p]->real;
-                at[rowOf[p]] = p;
-            }
-            UpdateColumnReal<false>(f, k, s, d, x);
-        }
-        for (int p = d + 1; p < e; ++p)
-            if (std::fabs(v[p]) <= kNegligible) v[p] = 0.0;
+    if (singular) {
         // A zero pivot, or one that overflowed or came from a NaN, ends the factorisation.
-        double recip = 0.0;
-        if (!RealPivotReciprocal(v[d], &recip)) {
-            flags.Singular();
-            MarkMatrixSingular(m, k);
-            return m->error;
-        }
-        v[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
-        f.recip[k] = v[d];
+        flags.Singular();
+        MarkMatrixSingular(m, singular);
+        return m->error;
     }
     return 0;
 }
