@@ -1839,6 +1839,10 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
     const int* __restrict first = f.updateFirst.data();
     const int* __restrict target = f.updateTarget.data();
     const double* __restrict pivotRecip = f.recip.data();
+    // As through the dense vector, an update of the next entry that comes first hands the
+    // new value on in a register (the entries form a chain, each waiting for the last).
+    int handedAt = -1;
+    double handed = 0.0;
     for (int p = s; p < d;) {
         const int j = rowOf[p];
         const int last = std::min(superEnd[j], k - 1);
@@ -1847,16 +1851,24 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
                                                      target + first[p + last - j]);
             continue;
         }
-        const double u = v[p] * pivotRecip[j];
+        const double u = (p == handedAt ? handed : v[p]) * pivotRecip[j];
         if (std::fabs(u) <= kNegligible) {
             v[p++] = 0.0;
             continue;
         }
         v[p] = u;
         const double* from = v + diagPos[j] + 1;
-        const int* to = target + first[p++];
+        const int* to = target + first[p];
         const int count = colStart[j + 1] - diagPos[j] - 1;
-        for (int i = 0; i < count; ++i) v[to[i]] -= u * from[i];
+        int i = 0;
+        if (count > 0 && to[0] == p + 1) {
+            handed = v[p + 1] - u * from[0];
+            v[p + 1] = handed;
+            handedAt = p + 1;
+            i = 1;
+        }
+        for (; i < count; ++i) v[to[i]] -= u * from[i];
+        ++p;
     }
 }
 
