@@ -1903,8 +1903,8 @@ inline void RefactorRealChainLink(PackedFactors& f, int s, int d, int e) {
 // factorisation: zero, one that overflowed or came from a NaN.
 inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     double* __restrict v = f.real.data();
-    for (int p = d + 1; p < e; ++p)
-        if (std::fabs(v[p]) <= kNegligible) v[p] = 0.0;
+    for (double *q = v + d + 1, *end = v + e; q < end; ++q)
+        if (std::fabs(*q) <= kNegligible) *q = 0.0;
     double recip = 0.0;
     if (!RealPivotReciprocal(v[d], &recip)) return false;
     v[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
