@@ -659,8 +659,10 @@ TEST(SparseMatrixRefactor, ZeroMultipliersInsideNestedBlocks) {
     EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(sparse, 1.0), sparse.rhs)), 1e-12);
 }
 
-// A small matrix refactors its columns in place, each update's position worked out once;
-// a larger one finds the positions as it goes or scatters a column into the dense vector.
+// A small matrix refactors its columns in place, each update's position worked out once,
+// the columns a larger one would scatter into the dense vector too (with that vector's test
+// of the multipliers and its blocks); a larger one finds the positions as it goes or
+// scatters a column into the dense vector.
 // Both must give the same bits: the factors of circuits with nested blocks, dense closing
 // columns, multipliers that vanish and entries at the 1e-100 flush, refactored on values
 // unlike those the order was chosen on, against the general path on the same layout.
@@ -697,7 +699,7 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
         for (Stamp& st : later.stamps) st.value *= 0.5 + (&st - later.stamps.data()) % 7;
         cases.push_back({s, trial % 3 ? later : tinyPart(later)});
     }
-    int listedColumns = 0;
+    int listedColumns = 0, listedDirectColumns = 0;
     for (size_t c = 0; c < cases.size(); ++c) {
         const MnaSystem first = real(cases[c].first), later = real(cases[c].second);
         StampedMatrix m(first);
@@ -709,7 +711,9 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
         const int listedError = error;
         const std::vector<double> listedFactors(m.matrix->lu.real.begin(), m.matrix->lu.real.end());
         ASSERT_FALSE(m.matrix->lu.listed.empty()) << "case " << c;
-        listedColumns += static_cast<int>(std::count(m.matrix->lu.listed.begin(), m.matrix->lu.listed.end(), 1));
+        const auto& kinds = m.matrix->lu.listed;
+        listedColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedByPositions));
+        listedDirectColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedDirect));
         m.matrix->lu.listed.clear();  // as a larger matrix has it
         m.Load(later, 1.0);
         const std::vector<Complex> general = FactorAndSolve(m, later, false, &error);
@@ -722,6 +726,7 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
             EXPECT_EQ(0, std::memcmp(&listed[i], &general[i], sizeof(Complex))) << "case " << c << " x" << i;
     }
     EXPECT_GT(listedColumns, 1000);
+    EXPECT_GT(listedDirectColumns, 100);
 }
 
 // A chain of voltage sources: the inner nodes have no conductance, so neither their rows

@@ -1624,15 +1624,22 @@ inline double Multiplier(double value, double recip) {
     return std::fabs(u) <= kNegligible ? 0.0 : u;
 }
 
+// How a column is addressed while it is refactored: through the dense vector, through its
+// positions found by row in the scatter vector, or through its positions with each update's
+// place listed. The dense vector and the listed places of a direct column test the
+// multipliers as the dense vector does (see Multiplier).
+enum class Addressing { kDense, kScattered, kListed };
+
 // The updates of column k from the block of nested columns j..last, whose rows lie at
 // positions p.. of the column (the fill-ins make them all present). Rows t + 1..last of the
 // block lie together in both the column and the scatter vector; the rows below `last` that
-// all those columns share are updated through the dense accumulator, once. Returns the
-// position after the block's rows. Out of line: inlined, it costs the lone rows' loop its
-// registers.
-template <bool Direct>
+// all those columns share are updated through the dense accumulator, once. Listed, the
+// shared rows' places are `sharedAt`. Returns the position after the block's rows. Out of
+// line: inlined, it costs the lone rows' loop its registers.
+template <Addressing A>
 [[gnu::noinline]] int UpdateFromBlock(PackedFactors& f, int p, int j, int last,
-                                     double* __restrict x) {
+                                     double* __restrict x, const int* __restrict sharedAt) {
+    constexpr bool Dense = A == Addressing::kDense;
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
@@ -1642,10 +1649,11 @@ template <bool Direct>
     const double* __restrict pivotRecip = f.recip.data();
     const int shared = colStart[last + 1] - diagPos[last] - 1;
     for (int t = j; t <= last; ++t, ++p) {
-        const double u = Multiplier<Direct>(Direct ? x[t] : v[p], pivotRecip[t]);
+        const double u =
+            Multiplier<A != Addressing::kScattered>(Dense ? x[t] : v[p], pivotRecip[t]);
         v[p] = u;
         if (u == 0.0) continue;
-        double* __restrict own = Direct ? x + t + 1 : v + p + 1;
+        double* __restrict own = Dense ? x + t + 1 : v + p + 1;
         const double* __restrict from = v + diagPos[t] + 1;
         for (int i = 0, count = last - t; i < count; ++i) own[i] -= u * from[i];
     }
@@ -1666,8 +1674,10 @@ template <bool Direct>
     }
     const int* rows = rowOf + colStart[last + 1] - shared;
     for (int i = 0; i < shared; ++i) {
-        if constexpr (Direct)
+        if constexpr (Dense)
             x[rows[i]] -= block[i];
+        else if constexpr (A == Addressing::kListed)
+            v[sharedAt[i]] -= block[i];
         else
             v[at[rows[i]]] -= block[i];
         block[i] = 0.0;
@@ -1682,7 +1692,7 @@ template <bool Direct>
 // Real arithmetic treats magnitudes of at most 1e-100 as zero: the factors are flushed to 0
 // where they are that small, so the products need no test.
 template <bool Direct>
-void UpdateColumnReal(PackedFactors& f, int k, int s, int d, double* __restrict x) {
+[[gnu::always_inline]] inline void UpdateColumnReal(PackedFactors& f, int k, int s, int d, double* __restrict x) {
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
@@ -1698,7 +1708,8 @@ void UpdateColumnReal(PackedFactors& f, int k, int s, int d, double* __restrict 
         const int j = rowOf[p];
         const int last = std::min(superEnd[j], k - 1);
         if (last != j) {
-            p = UpdateFromBlock<Direct>(f, p, j, last, x);
+            p = UpdateFromBlock<Direct ? Addressing::kDense : Addressing::kScattered>(f, p, j, last,
+                                                                                     x, nullptr);
             handedRow = 0;
             continue;
         }
@@ -1744,9 +1755,11 @@ void UpdateColumnReal(PackedFactors& f, int k, int s, int d, double* __restrict 
 
 // Where each update of the listed columns lands (see PackedFactors). A small matrix's
 // columns are short: looking up every target through the scatter vector at every
-// refactorisation costs more than the updates. A column is listed when it is refactored
-// through positions, none of its rows above the diagonal starts a block, and every row
-// its updates reach is present in it.
+// refactorisation, or scattering a column into the dense vector and back, costs more than
+// the updates. A column is listed when every row its updates reach is present in it; one
+// refactored through positions also when none of its rows above the diagonal starts a
+// block. A direct column keeps its blocks, its shared rows' places listed as the last
+// column of the block lists them.
 bool PlanListedUpdates(SparseMatrix* m) {
     constexpr int kLargestListed = 256;
     PackedFactors& f = m->lu;
@@ -1763,12 +1776,13 @@ bool PlanListedUpdates(SparseMatrix* m) {
         for (int k = 1; k <= n; ++k) {
             const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
             const size_t start = f.updateTarget.size();
-            bool listed = !m->directReal[k];
+            const bool direct = m->directReal[k];
+            bool listed = true;
             for (int p = s; p < e; ++p) at[f.rowOf[p]] = p;
             for (int p = s; p < d && listed; ++p) {
                 const int j = f.rowOf[p];
                 f.updateFirst[p] = int(f.updateTarget.size());
-                listed = std::min(f.superEnd[j], k - 1) == j;
+                listed = direct || std::min(f.superEnd[j], k - 1) == j;
                 for (int q = f.diagPos[j] + 1; q < f.colStart[j + 1] && listed; ++q) {
                     const int target = at[f.rowOf[q]];
                     listed = target >= s && target < e;
@@ -1777,7 +1791,7 @@ bool PlanListedUpdates(SparseMatrix* m) {
             }
             if (!listed) f.updateTarget.resize(start);
             for (int p = listed ? d : s; p <= e; ++p) f.updateFirst[p] = int(f.updateTarget.size());
-            f.listed[k] = listed;
+            f.listed[k] = !listed ? kNotListed : direct ? kListedDirect : kListedByPositions;
         }
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
@@ -1813,6 +1827,51 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
     }
 }
 
+// A listed direct column: its updates and their tests of magnitude those of
+// UpdateColumnReal<true>, in its order, each at its listed place; its blocks update the
+// shared rows through the accumulator as there. Out of line, as the dense vector's column.
+[[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int k, int s, int d) {
+    double* __restrict v = f.real.data();
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict colStart = f.colStart.data();
+    const int* __restrict diagPos = f.diagPos.data();
+    const int* __restrict superEnd = f.superEnd.data();
+    const int* __restrict first = f.updateFirst.data();
+    const int* __restrict target = f.updateTarget.data();
+    const double* __restrict pivotRecip = f.recip.data();
+    // As through the dense vector, an update of the next entry that comes first hands the
+    // new value on in a register (the entries form a chain, each waiting for the last).
+    int handedAt = -1;
+    double handed = 0.0;
+    for (int p = s; p < d;) {
+        const int j = rowOf[p];
+        const int last = std::min(superEnd[j], k - 1);
+        if (last != j) {
+            p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr,
+                                                     target + first[p + last - j]);
+            continue;
+        }
+        const double u = (p == handedAt ? handed : v[p]) * pivotRecip[j];
+        if (std::fabs(u) <= kNegligible) {
+            v[p++] = 0.0;
+            continue;
+        }
+        v[p] = u;
+        const double* from = v + diagPos[j] + 1;
+        const int* to = target + first[p];
+        const int count = colStart[j + 1] - diagPos[j] - 1;
+        int i = 0;
+        if (count > 0 && to[0] == p + 1) {
+            handed = v[p + 1] - u * from[0];
+            v[p + 1] = handed;
+            handedAt = p + 1;
+            i = 1;
+        }
+        for (; i < count; ++i) v[to[i]] -= u * from[i];
+        ++p;
+    }
+}
+
 // Column k is a link of a chain when its one entry above the diagonal lies in row k - 1
 // and column k - 1 has row k alone below its pivot: a ladder's columns, for instance.
 inline bool IsChainLink(const int* rowOf, const int* diagPos, int k, int s, int d) {
@@ -1839,6 +1898,84 @@ inline void RefactorRealChainLink(PackedFactors& f, int s, int d, int e) {
     for (int p = d + 1; p < e; ++p) v[p] = element[p]->real;
 }
 
+// Column k's lower factors flushed to 0 where at most 1e-100, and its pivot replaced by its
+// reciprocal (0 where that is at most 1e-100). False for a pivot that ends the
+// factorisation: zero, one that overflowed or came from a NaN.
+inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
+    double* __restrict v = f.real.data();
+    for (double *q = v + d + 1, *end = v + e; q < end; ++q)
+        if (std::fabs(*q) <= kNegligible) *q = 0.0;
+    double recip = 0.0;
+    if (!RealPivotReciprocal(v[d], &recip)) return false;
+    v[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
+    f.recip[k] = v[d];
+    return true;
+}
+
+// Column k's updates when it is not listed: as a chain link, through the dense vector or
+// through positions. Inlined in both its callers, so that the loop over a large matrix's
+// columns keeps every path in line.
+[[gnu::always_inline]] inline void UpdateUnlistedColumnReal(SparseMatrix* m, int k, double* __restrict x) {
+    PackedFactors& f = m->lu;
+    double* __restrict v = f.real.data();
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict diagPos = f.diagPos.data();
+    int* __restrict at = f.scatter.data();
+    MatrixElement* const* element = f.element.data();
+    const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
+    if (IsChainLink(rowOf, diagPos, k, s, d) && !m->directReal[k]) {
+        RefactorRealChainLink(f, s, d, e);
+    } else if (m->directReal[k]) {
+        UpdateDirectColumnReal(f, k, x);
+    } else {
+        for (int p = s; p < e; ++p) {
+            v[p] = element[p]->real;
+            at[rowOf[p]] = p;
+        }
+        UpdateColumnReal<false>(f, k, s, d, x);
+    }
+}
+
+// A small matrix's column that is not listed, out of line: the loop over the listed columns
+// keeps its registers.
+[[gnu::noinline]] void UpdateRareColumnReal(SparseMatrix* m, int k, double* __restrict x) {
+    UpdateUnlistedColumnReal(m, k, x);
+}
+
+// The refactorisation of a small matrix, whose columns are listed but for a few. The listed
+// columns take their values in one pass: a column's refactoring writes only its own
+// positions, and the other columns load theirs again. Gives the step whose pivot ends the
+// factorisation, 0 when none does.
+[[gnu::noinline]] int RefactorListedReal(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    double* __restrict x = m->intermediate.data();
+    double* __restrict v = f.real.data();
+    MatrixElement* const* element = f.element.data();
+    const int* __restrict colStart = f.colStart.data();
+    const int* __restrict diagPos = f.diagPos.data();
+    const uint8_t* __restrict listed = f.listed.data();
+    const int n = m->size;
+    const int count = colStart[n + 1];
+    int p = 0;
+    for (; p + 4 <= count; p += 4) {
+        const double a = element[p]->real, b = element[p + 1]->real;
+        const double c = element[p + 2]->real, d = element[p + 3]->real;
+        v[p] = a, v[p + 1] = b, v[p + 2] = c, v[p + 3] = d;
+    }
+    for (; p < count; ++p) v[p] = element[p]->real;
+    for (int k = 1; k <= n; ++k) {
+        const int d = diagPos[k];
+        if (listed[k] == kListedByPositions)
+            UpdateListedColumnReal(f, colStart[k], d);
+        else if (listed[k] == kListedDirect)
+            UpdateListedDirectColumnReal(f, k, colStart[k], d);
+        else
+            UpdateRareColumnReal(m, k, x);
+        if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
+    }
+    return 0;
+}
+
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     // A layout packed in complex arithmetic has no real factors yet.
@@ -1849,51 +1986,22 @@ int RefactorReal(SparseMatrix* m) {
         return m->error;
     }
     const PivotFlagGuard flags;
-    double* __restrict x = m->intermediate.data();
-    double* __restrict v = f.real.data();
-    const int* __restrict rowOf = f.rowOf.data();
-    int* __restrict at = f.scatter.data();
-    MatrixElement* const* element = f.element.data();
-    // The listed columns take their values in one pass: a column's refactoring writes only
-    // its own positions, and the other columns load theirs again.
-    const uint8_t* listed = f.listed.empty() ? nullptr : f.listed.data();
-    if (listed) {
-        const int count = f.colStart[m->size + 1];
-        int p = 0;
-        for (; p + 4 <= count; p += 4) {
-            const double a = element[p]->real, b = element[p + 1]->real;
-            const double c = element[p + 2]->real, d = element[p + 3]->real;
-            v[p] = a, v[p + 1] = b, v[p + 2] = c, v[p + 3] = d;
+    int singular = 0;
+    if (!f.listed.empty()) {
+        singular = RefactorListedReal(m);
+    } else {
+        double* __restrict x = m->intermediate.data();
+        const int* __restrict diagPos = f.diagPos.data();
+        for (int k = 1; k <= m->size && !singular; ++k) {
+            UpdateUnlistedColumnReal(m, k, x);
+            if (!FinishColumnReal(f, k, diagPos[k], f.colStart[k + 1])) singular = k;
         }
-        for (; p < count; ++p) v[p] = element[p]->real;
     }
-    const int* __restrict diagPos = f.diagPos.data();
-    for (int k = 1; k <= m->size; ++k) {
-        const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
-        if (listed && listed[k]) {
-            UpdateListedColumnReal(f, s, d);
-        } else if (IsChainLink(rowOf, diagPos, k, s, d) && !m->directReal[k]) {
-            RefactorRealChainLink(f, s, d, e);
-        } else if (m->directReal[k]) {
-            UpdateDirectColumnReal(f, k, x);
-        } else {
-            for (int p = s; p < e; ++p) {
-                v[p] = element[p]->real;
-                at[rowOf[p]] = p;
-            }
-            UpdateColumnReal<false>(f, k, s, d, x);
-        }
-        for (int p = d + 1; p < e; ++p)
-            if (std::fabs(v[p]) <= kNegligible) v[p] = 0.0;
+    if (singular) {
         // A zero pivot, or one that overflowed or came from a NaN, ends the factorisation.
-        double recip = 0.0;
-        if (!RealPivotReciprocal(v[d], &recip)) {
-            flags.Singular();
-            MarkMatrixSingular(m, k);
-            return m->error;
-        }
-        v[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
-        f.recip[k] = v[d];
+        flags.Singular();
+        MarkMatrixSingular(m, singular);
+        return m->error;
     }
     return 0;
 }

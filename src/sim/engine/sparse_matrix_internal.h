@@ -46,6 +46,10 @@ constexpr bool PackedFactorsFit(int64_t size, uint64_t upper, uint64_t lower) {
            uint64_t(size) + upper + lower <= uint64_t(INT32_MAX);
 }
 
+// How a small matrix's column is refactored: as a larger matrix's (not listed), or at
+// listed places, tested as through positions or as through the dense vector.
+enum ListedColumn : uint8_t { kNotListed, kListedByPositions, kListedDirect };
+
 // The factors in the kept pivot order, packed by column: for column k, the entries of
 // rows above the diagonal (the upper factor, scaled by the pivots), then the diagonal
 // (held as its reciprocal), then the rows below (the lower factor). The loaded values are
@@ -65,10 +69,11 @@ struct PackedFactors {
     LargeVector<int> superEnd;
     LargeVector<double> block;
     LargeVector<double> recip;  // the real pivots' reciprocals by column, as in `real`
-    // Small matrices: the columns refactored through positions with no block (`listed`)
-    // have each update's place worked out once. The updates of the entry at position p,
-    // one per lower factor of column rowOf[p] in order, land at the positions
-    // updateTarget[updateFirst[p] ..]. Empty for larger matrices.
+    // Small matrices: the columns refactored through positions with no block, and the
+    // direct ones, have each update's place worked out once (`listed`, by column: a
+    // ListedColumn). The updates of the entry at position p, one per lower factor of column
+    // rowOf[p] in order, land at the positions updateTarget[updateFirst[p] ..]. Empty for
+    // larger matrices.
     LargeVector<uint8_t> listed;
     LargeVector<int> updateFirst;
     LargeVector<int> updateTarget;
