@@ -1923,10 +1923,10 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     int* __restrict at = f.scatter.data();
     MatrixElement* const* element = f.element.data();
     const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
-    if (IsChainLink(rowOf, diagPos, k, s, d) && !m->directReal[k]) {
-        RefactorRealChainLink(f, s, d, e);
-    } else if (m->directReal[k]) {
+    if (m->directReal[k]) {
         UpdateDirectColumnReal(f, k, x);
+    } else if (IsChainLink(rowOf, diagPos, k, s, d)) {
+        RefactorRealChainLink(f, s, d, e);
     } else {
         for (int p = s; p < e; ++p) {
             v[p] = element[p]->real;
