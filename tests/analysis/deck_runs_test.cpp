@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
@@ -288,10 +289,6 @@ TEST_F(DeckRuns, TheLtraTableShowsItsPortCurrents) {
     EXPECT_EQ(row("\nPG     "), 0.0) << rest;
 }
 
-
-namespace ob7 {
-namespace {
-
 // The RLC line of the device's reference run (ngspice 39 LTRA: R=10, L=250n, C=100p,
 // LEN=1 between 50 ohm and 100 ohm) written as a model per half length, a bare length
 // of 0.5 and the line's own R: the same line, so the same port voltages.
@@ -356,9 +353,6 @@ TEST_F(DeckRuns, LaplaceLowPassFollowsTheRcCircuit) {
     }
 }
 
-}  // namespace
-}  // namespace ob7
-
 // The noise at the far end of 400 RC sections: at 1 MHz the gain from the first sections
 // lies below the smallest double. The run goes on and the output noise, which the last
 // sections make, matches ngspice's.
@@ -380,6 +374,45 @@ TEST_F(DeckRuns, NoiseOfADeepLadderGoesOnPastUnderflow) {
     EXPECT_NEAR(plot.RunPointValue(k, 0, last, -1), 1e6, 1e-3);
     EXPECT_NEAR(plot.RunPointValue(k, 0, 0, kAxisY), 1.181935e-08, 1e-4 * 1.181935e-08);
     EXPECT_NEAR(plot.RunPointValue(k, 0, last, kAxisY), 6.129691e-10, 1e-4 * 6.129691e-10);
+}
+
+// A gate charged through a resistor and then held: once the source stands still, so must
+// the gate, and no current flows (ngspice 39: V(G) exact, |I(VIN)| about 5e-14 A). A
+// device bypassed in the pass after a time point's first, extrapolated one kept the
+// extrapolation as its history: V(G) then wandered by 3e-4 V and I(VIN) grew to 2e-8 A.
+TEST_F(DeckRuns, GateHeldThroughAResistorStaysAtItsSource) {
+    const struct {
+        const char* model;
+        double high;
+    } cases[] = {
+        {"NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CJ=0.2m)", 5},
+        {"NMOS(LEVEL=8 VERSION=3.3 TOX=4.1e-9 VTH0=0.37 U0=260)", 1.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        std::ofstream(home / "held_gate.cir") << "Held gate\nVIN in 0 PULSE(0 " << c.high
+                                              << " 0.1n 1n 1n 30n 60n)\nR1 in g 10k\n"
+                                                 "MN1 0 g 0 0 N1 L=1u W=2u\n.MODEL N1 "
+                                              << c.model << "\n.TRAN 1p 20n 0 10p\n.PRINT TRAN V(G) I(VIN)\n.END\n";
+        ASSERT_EQ(deck_.Open((home / "held_gate.cir").string()), 0);
+        ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        const int g = Curve(plot, "V(G)"), i = Curve(plot, "I(VIN)");
+        ASSERT_GE(g, 0);
+        ASSERT_GE(i, 0);
+        const std::vector<double> t = Column(plot, g, 0, -1), vg = Column(plot, g, 0, kAxisY),
+                                  iv = Column(plot, i, 0, kAxisY);
+        ASSERT_GT(t.size(), 1000u);
+        double worst_v = 0, worst_i = 0;
+        for (size_t k = 0; k < t.size(); ++k) {
+            if (t[k] < 12e-9) continue;  // ten time constants after the edge
+            worst_v = std::max(worst_v, std::fabs(vg[k] - c.high));
+            worst_i = std::max(worst_i, std::fabs(iv[k]));
+        }
+        EXPECT_LT(worst_v, 1e-8);
+        EXPECT_LT(worst_i, 1e-12);
+        deck_.Close();
+    }
 }
 
 }  // namespace

@@ -202,6 +202,11 @@ MosfetInstance* AddMosfet(ModelParams* model, int drain, int gate, int source, i
 // Whether a device whose voltages and currents have not moved may keep its last
 // evaluation (on by default; the model checks turn it off to evaluate every load).
 extern bool MosfetBypassAllowed;
+// Whether bypass may be tried in this load pass. Never in a time point's first pass, nor
+// in the one after it: the first works from extrapolated voltages and charges, and a
+// device bypassed next would keep those extrapolations as the point's history, so a node
+// held still would wander from point to point.
+bool MosfetBypassInThisPass();
 
 // The 32 matrix entries of one device of levels 1 to 5, in the order their loads stamp them.
 int AllocMosfetEntries(const MosfetInstance& m);

@@ -201,6 +201,10 @@ int SetupMosfets() {
 
 bool MosfetBypassAllowed = true;
 
+bool MosfetBypassInThisPass() {
+    return MosfetBypassAllowed && InitMode != kInitPredict && !(InTransient() && IterationCount == 1);
+}
+
 namespace {
 
 // |v| within [1e-10, 1e10], from its bits: one unsigned comparison.
@@ -253,7 +257,7 @@ struct MosPass {
     pass.transient = InTransient();
     pass.charges = ChargesNeeded();
     pass.op_phase = OperatingPointPhase != 0;
-    pass.try_bypass = MosfetBypassAllowed && !pass.new_time_point && InitMode != kInitSmallSignal;
+    pass.try_bypass = MosfetBypassInThisPass() && !pass.new_time_point && InitMode != kInitSmallSignal;
     pass.bypass_capacitances = pass.transient || AnalysisSubMode == kSubModeTransient;
     // The transient's operating point has no previous time point: its halves count twice.
     // The time steps keep the sub-mode, so the analysis mode tells them apart.
@@ -451,7 +455,7 @@ template <MosStamps Kind>
 }
 
 // The load of one device. Kind is the integration formula's kind when the pass is an
-// ordinary transient iteration (voltages from the solution, bypass tried, charges and
+// ordinary transient iteration (voltages from the solution, bypass as the pass allows, charges and
 // gate companions integrated, gate capacitances from the present and previous halves)
 // or, with Predict, the first pass of a transient time point (voltages extrapolated, no
 // bypass, the rest as an iteration): its modes are then constants. kAnyPass reads them all.
@@ -468,7 +472,7 @@ template <int Kind, bool Predict, bool Simple>
     const int init_mode = kIteration ? kInitFloat : Predict ? kInitPredict : pass.init_mode;
     const bool new_time_point = Predict || (!kFixed && pass.new_time_point);
     const bool op_phase = !kFixed && pass.op_phase;
-    const bool try_bypass = kIteration || (!Predict && pass.try_bypass);
+    const bool try_bypass = !Predict && pass.try_bypass;
     const bool transient = kFixed || pass.transient;
     const bool charges = kFixed || pass.charges;
     const bool bypass_capacitances = kFixed || pass.bypass_capacitances;
@@ -814,7 +818,7 @@ OB7_AVX2_CLONES int LoadMosfets() {
     MosPass pass = ReadMosPass();
     const bool transient_step = !pass.op_phase && pass.transient && pass.charges && pass.bypass_capacitances &&
                                 !pass.doubled_halves && pass.integrate_junctions && pass.gate_companions;
-    const bool iteration = transient_step && pass.init_mode == kInitFloat && !pass.new_time_point && pass.try_bypass;
+    const bool iteration = transient_step && pass.init_mode == kInitFloat && !pass.new_time_point;
     const bool predict = transient_step && pass.init_mode == kInitPredict && pass.new_time_point && !pass.try_bypass;
     const int kind = pass.integration.kind;
     const bool trap2 = kind == ChargeFormula::kTrapezoidal2, trap1 = kind == ChargeFormula::kTrapezoidal1;
