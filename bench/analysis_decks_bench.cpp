@@ -59,7 +59,9 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         const double points = static_cast<double>(circuit.AcceptedPoints());
         state.counters["points"] = points;
         state.counters["iterations"] = static_cast<double>(circuit.Iterations());
-        state.counters["it_per_point"] = points > 0 ? circuit.Iterations() / points : 0;
+        // The time steps' iterations over the accepted points (the operating point left
+        // out), beside ngspice's "Transient iterations" over "Accepted timepoints".
+        state.counters["it_per_point"] = points > 0 ? circuit.TransientIterations() / points : 0;
         // Rejected steps and the iterations of every attempted step, beside ngspice's
         // "Rejected timepoints" and its iterations over "Transient timepoints".
         const double steps = points + static_cast<double>(circuit.RejectedSteps());
