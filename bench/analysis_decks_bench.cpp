@@ -21,6 +21,7 @@
 #include "analysis_decks.h"
 #include "foundation/paths.h"
 #include "foundation/report_sink.h"
+#include "sim/analysis/transient.h"
 #include "sim/digital/digital_network.h"
 #include "sim/engine/run_accounting.h"
 
@@ -60,8 +61,10 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         state.counters["points"] = points;
         state.counters["iterations"] = static_cast<double>(circuit.Iterations());
         // The time steps' iterations over the accepted points (the operating point left
-        // out), beside ngspice's "Transient iterations" over "Accepted timepoints".
-        state.counters["it_per_point"] = points > 0 ? circuit.TransientIterations() / points : 0;
+        // out), beside ngspice's "Transient iterations" over "Accepted timepoints". A deck
+        // of this bench runs one transient case, whose counts the engine keeps.
+        const double tran_iterations = deck.analysis == 'T' ? static_cast<double>(ob7::Transient.iterations) : 0;
+        state.counters["it_per_point"] = points > 0 ? tran_iterations / points : 0;
         // Rejected steps and the iterations of every attempted step, beside ngspice's
         // "Rejected timepoints" and its iterations over "Transient timepoints".
         const double steps = points + static_cast<double>(circuit.RejectedSteps());

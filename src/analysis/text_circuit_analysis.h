@@ -113,7 +113,6 @@ public:
     int ResolveStepTarget(StepVariable& v);
     // Counters of the last run, for the batch log.
     long Iterations() const { return iterations_; }
-    long TransientIterations() const { return transientIterations_; }  // the time steps' own
     long RejectedSteps() const { return rejected_; }
     long AcceptedPoints() const { return accepted_; }
 

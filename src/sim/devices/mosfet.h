@@ -202,11 +202,18 @@ MosfetInstance* AddMosfet(ModelParams* model, int drain, int gate, int source, i
 // Whether a device whose voltages and currents have not moved may keep its last
 // evaluation (on by default; the model checks turn it off to evaluate every load).
 extern bool MosfetBypassAllowed;
-// Whether bypass may be tried in this load pass. Never in a time point's first pass, nor
-// in the one after it: the first works from extrapolated voltages and charges, and a
-// device bypassed next would keep those extrapolations as the point's history, so a node
-// held still would wander from point to point.
-bool MosfetBypassInThisPass();
+// Whether bypass may be tried in this load pass: never in a time point's first pass, and
+// in the pass after it only for a device the first pass's extrapolation did not move. A
+// device bypassed there keeps the extrapolated voltages and charges as the point's
+// history; had they moved, a node held still would wander from point to point.
+enum class MosfetBypass { kNever, kAlways, kIfPredictionStill };
+MosfetBypass MosfetBypassInThisPass();
+// Whether bypass may be tried for m in a pass of that kind. A device not moved by the
+// extrapolation stands exactly where the last accepted point left it.
+inline bool MosfetMayBypass(MosfetBypass pass, const MosfetInstance& m) {
+    return pass == MosfetBypass::kAlways ||
+           (pass == MosfetBypass::kIfPredictionStill && m.vgs == m.vgs1 && m.vds == m.vds1 && m.vbs == m.vbs1);
+}
 
 // The 32 matrix entries of one device of levels 1 to 5, in the order their loads stamp them.
 int AllocMosfetEntries(const MosfetInstance& m);

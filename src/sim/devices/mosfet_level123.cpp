@@ -201,8 +201,9 @@ int SetupMosfets() {
 
 bool MosfetBypassAllowed = true;
 
-bool MosfetBypassInThisPass() {
-    return MosfetBypassAllowed && InitMode != kInitPredict && !(InTransient() && IterationCount == 1);
+MosfetBypass MosfetBypassInThisPass() {
+    if (!MosfetBypassAllowed || InitMode == kInitPredict) return MosfetBypass::kNever;
+    return InTransient() && IterationCount == 1 ? MosfetBypass::kIfPredictionStill : MosfetBypass::kAlways;
 }
 
 namespace {
@@ -236,7 +237,7 @@ double GuardRange(double v) {
 struct MosPass {
     int init_mode;
     bool new_time_point, transient, charges, op_phase;
-    bool try_bypass;            // bypass may be tried at all
+    MosfetBypass bypass;        // whether bypass may be tried
     bool bypass_capacitances;   // a bypassed device rebuilds its gate capacitances
     bool doubled_halves;        // gate capacitances from the present halves alone
     bool integrate_junctions;   // the junction charges are integrated
@@ -257,7 +258,7 @@ struct MosPass {
     pass.transient = InTransient();
     pass.charges = ChargesNeeded();
     pass.op_phase = OperatingPointPhase != 0;
-    pass.try_bypass = MosfetBypassInThisPass() && !pass.new_time_point && InitMode != kInitSmallSignal;
+    pass.bypass = pass.new_time_point || InitMode == kInitSmallSignal ? MosfetBypass::kNever : MosfetBypassInThisPass();
     pass.bypass_capacitances = pass.transient || AnalysisSubMode == kSubModeTransient;
     // The transient's operating point has no previous time point: its halves count twice.
     // The time steps keep the sub-mode, so the analysis mode tells them apart.
@@ -472,7 +473,7 @@ template <int Kind, bool Predict, bool Simple>
     const int init_mode = kIteration ? kInitFloat : Predict ? kInitPredict : pass.init_mode;
     const bool new_time_point = Predict || (!kFixed && pass.new_time_point);
     const bool op_phase = !kFixed && pass.op_phase;
-    const bool try_bypass = !Predict && pass.try_bypass;
+    const bool try_bypass = !Predict && MosfetMayBypass(pass.bypass, m);
     const bool transient = kFixed || pass.transient;
     const bool charges = kFixed || pass.charges;
     const bool bypass_capacitances = kFixed || pass.bypass_capacitances;
@@ -819,7 +820,7 @@ OB7_AVX2_CLONES int LoadMosfets() {
     const bool transient_step = !pass.op_phase && pass.transient && pass.charges && pass.bypass_capacitances &&
                                 !pass.doubled_halves && pass.integrate_junctions && pass.gate_companions;
     const bool iteration = transient_step && pass.init_mode == kInitFloat && !pass.new_time_point;
-    const bool predict = transient_step && pass.init_mode == kInitPredict && pass.new_time_point && !pass.try_bypass;
+    const bool predict = transient_step && pass.init_mode == kInitPredict && pass.new_time_point && pass.bypass == MosfetBypass::kNever;
     const int kind = pass.integration.kind;
     const bool trap2 = kind == ChargeFormula::kTrapezoidal2, trap1 = kind == ChargeFormula::kTrapezoidal1;
     // An iteration's own list walk has no shift to make: one left pending (never the

@@ -124,7 +124,7 @@ void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
         cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
 
         // 2. Bypass: nothing moved, so the kept linearisation stands.
-        if (MosfetBypassInThisPass()) {
+        if (MosfetMayBypass(MosfetBypassInThisPass(), m)) {
             const double t = BypassTolerance, vntol = Options.vntol, abstol = Options.abstol;
             const auto still = [&](double d, double now, double before) {
                 return std::fabs(d) < t * std::max(std::fabs(now), std::fabs(before)) + vntol;
