@@ -197,6 +197,19 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
     kept.bytes += size;
 }
 
+void FillInPages(void* block, std::size_t bytes) noexcept {
+#if defined(MADV_POPULATE_WRITE)
+    // Smaller blocks are filled in when mapped, heap blocks by the heap.
+    if (bytes < kFilledBelow) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + kPage - 1) & ~std::uintptr_t(kPage - 1);
+    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t(kPage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)block, (void)bytes;
+#endif
+}
+
 void ReleaseLargeBlocks() {
     Kept& kept = KeptBlocks();
     std::lock_guard<std::mutex> guard(kept.lock);
@@ -220,6 +233,7 @@ std::size_t KeptLargeBlockBytes() {
 #else
 void* AllocateLargeBlock(std::size_t bytes) { return ::operator new(bytes == 0 ? 1 : bytes); }
 void FreeLargeBlock(void* block, std::size_t) noexcept { ::operator delete(block); }
+void FillInPages(void*, std::size_t) noexcept {}
 void ReleaseLargeBlocks() {}
 void StartLargeBlockEpoch() {}
 std::size_t KeptLargeBlockBytes() { return 0; }

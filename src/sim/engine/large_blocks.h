@@ -25,6 +25,11 @@ namespace ob7 {
 void* AllocateLargeBlock(std::size_t bytes);
 // Frees a block from AllocateLargeBlock of the same size (a small one is kept for reuse).
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
+// Faults in the pages of the first `bytes` of a block in one call, for an array about to
+// be written whole: mapped blocks of 64 KiB and more are otherwise faulted in page by
+// page as they are used, and on a virtual machine each such fault costs about ten times
+// the call's work for the page.
+void FillInPages(void* block, std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends, the
 // run cycle once a case has its first point).
 void ReleaseLargeBlocks();

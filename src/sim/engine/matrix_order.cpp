@@ -414,6 +414,11 @@ class Ordering {
         } catch (const std::bad_alloc&) {
             return false;
         }
+        // Every place of these is written below.
+        FillInPages(f.rowOf.data(), count * sizeof(int));
+        FillInPages(f.element.data(), count * sizeof(MatrixElement*));
+        if (complex) FillInPages(f.complex.data(), 2 * count * sizeof(double));
+        else FillInPages(f.real.data(), count * sizeof(double));
         // Column k: the entries of earlier pivot rows, the pivot, then its own lower entries.
         upperOut_.ForEach([&](const FactorEntry& u) { ++next[colPos_[u.index]]; });
         for (int k = 1; k <= n; ++k) {
@@ -479,6 +484,8 @@ class Ordering {
         } catch (const std::bad_alloc&) {
             return false;
         }
+        FillInPages(byRow.data(), lowerCount * sizeof(FactorEntry));
+        if (complex) FillInPages(byRowImag.data(), lowerCount * sizeof(double));
         lowerOut_.ForEach([&](const FactorEntry& l) { ++rowStart[rowPos_[l.index] + 1]; });
         for (int r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
         typename AppendLog<FactorEntry>::Reader lower(lowerOut_);
