@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "deck_text_runs.h"
+#include "sim/engine/run_accounting.h"
 
 namespace ob7 {
 namespace {
@@ -75,7 +76,16 @@ TEST_F(RingOscillatorPeriod, RingWithoutGateOxide) {
 }
 
 TEST_F(RingOscillatorPeriod, StaysNearTheTightReferenceForTheWholeRun) {
-    ASSERT_EQ(Run(RingDeck(), 0), 0) << AllReports();
+    RunAccounting.enabled = true;
+    ResetRunAccounting();
+    const int result = Run(RingDeck(), 0);
+    const long orderings = RunAccounting.orderings;
+    RunAccounting.enabled = false;
+    ASSERT_EQ(result, 0) << AllReports();
+    // A time step near 346 ns runs out of iterations and tries again, shorter, from the
+    // last accepted point in the order the first factorisation chose: no pivot fails, so
+    // the whole run orders once.
+    EXPECT_EQ(orderings, 1);
     const int v1 = Curve("V(1)");
     ASSERT_GE(v1, 0);
     const std::vector<double> t = Column(v1, -1), v = Column(v1, kAxisY);

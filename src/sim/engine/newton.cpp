@@ -105,8 +105,11 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin, bool* sta
 
         if (IterationCount >= iteration_limit) {
             IterationLimitReached = 1;
-            // The next attempt starts from other values: its pivots are chosen from them.
-            RequestMatrixOrdering(CurrentMatrix);
+            // The operating point's next attempt starts from other values (GMIN or source
+            // stepping): its pivots are chosen from them. A time step tries again, shorter,
+            // from the last accepted point, where the order still serves; a pivot that
+            // fails there orders afresh below.
+            if (AnalysisMode == kModeDc) RequestMatrixOrdering(CurrentMatrix);
             return AnalysisMode == kModeDc ? kMsgIterationLimit : 0;
         }
         result = FactorAndSolveReal(Solution.data(), gmin, laps);
