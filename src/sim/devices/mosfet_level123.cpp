@@ -456,10 +456,11 @@ template <MosStamps Kind>
 }
 
 // The load of one device. Kind is the integration formula's kind when the pass is an
-// ordinary transient iteration (voltages from the solution, bypass as the pass allows, charges and
-// gate companions integrated, gate capacitances from the present and previous halves)
-// or, with Predict, the first pass of a transient time point (voltages extrapolated, no
-// bypass, the rest as an iteration): its modes are then constants. kAnyPass reads them all.
+// ordinary transient iteration (voltages from the solution, bypass as the pass allows,
+// charges and gate companions integrated, gate capacitances from the present and previous
+// halves) or, with Predict, the first pass of a transient time point (voltages
+// extrapolated, no bypass, the rest as an iteration): its modes are then constants.
+// kAnyPass reads them all.
 constexpr int kAnyPass = -1;
 //
 // Simple is a device of level 1 without body effect, junction capacitances, series or
