@@ -1,14 +1,19 @@
 // Device records: a list's records side by side in creation order whatever other lists
 // build in between, their memory used again once they are all freed, records of any size,
-// and the load's array of a list following every change of the list.
+// and the load's array of a list following every change of the list; a chunk's pages
+// made present a step ahead of its records, never the whole chunk for a few records.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "foundation/memory.h"
 #include "foundation/pool_list.h"
 #include "sim/engine/device_lists.h"
 
@@ -112,6 +117,50 @@ TEST_F(DeviceArena, LoadArrayFollowsTheList) {
     AddDevice(kResistorList, fresh);
     ASSERT_EQ(array.Records().size(), 1u);
     EXPECT_EQ(array.Records()[0], fresh);
+}
+
+// Whether each page of [begin, begin + bytes) is resident; empty where the system cannot
+// make a range present in one call (the arena then leaves its pages to fault in).
+std::vector<bool> Residency(std::uintptr_t begin, std::size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t page = 4096;
+    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool can = probe != MAP_FAILED && madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    if (probe != MAP_FAILED) munmap(probe, page);
+    if (!can) return {};
+    begin &= ~(page - 1);
+    std::vector<unsigned char> resident(bytes / page);
+    if (mincore(reinterpret_cast<void*>(begin), bytes, resident.data()) != 0) return {};
+    std::vector<bool> result;
+    for (unsigned char r : resident) result.push_back(r & 1);
+    return result;
+#else
+    (void)begin, (void)bytes;
+    return {};
+#endif
+}
+
+TEST_F(DeviceArena, PagesArePresentAStepAheadOfTheRecords) {
+    // As the program runs: chunks are mappings of their own, fresh when made. Earlier
+    // tests' freed heap room is given back, so that a chunk made in it starts unresident.
+    MapLargeHeapBlocksApart();
+    ReleaseDeviceChunks();
+    malloc_trim(0);
+    auto* first = new (kResistorList) SmallRecord;
+    AddDevice(kResistorList, first);
+    // A fresh chunk: the first record's step is resident, the room far beyond it is not.
+    const std::vector<bool> near = Residency(Address(first), 16 << 10);
+    if (near.empty()) GTEST_SKIP() << "no way to make a range present here";
+    EXPECT_EQ(std::count(near.begin(), near.end(), false), 0);
+    const std::vector<bool> far = Residency(Address(first) + (128 << 10), 64 << 10);
+    EXPECT_EQ(std::count(far.begin(), far.end(), true), 0);
+    // Records of 100 KiB in all reach past the first steps: those are resident too.
+    for (DeviceInstance* r = first; Address(r) < Address(first) + (100 << 10);) {
+        r = new (kResistorList) SmallRecord;
+        AddDevice(kResistorList, r);
+    }
+    const std::vector<bool> filled = Residency(Address(first), 100 << 10);
+    EXPECT_EQ(std::count(filled.begin(), filled.end(), false), 0);
 }
 
 }  // namespace

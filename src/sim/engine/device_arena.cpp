@@ -1,8 +1,12 @@
 #include "sim/engine/device_arena.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "sim/engine/device_lists.h"
 
@@ -19,6 +23,7 @@ struct Chunk {
     std::size_t live;   // records not yet freed
     std::size_t bytes;  // of the whole block
     char* next;         // first free byte
+    char* present;      // end of the pages made present (see FillAhead)
     int list;           // its arena; -1 for a block of one large record
 };
 constexpr std::size_t kHeaderBytes = (sizeof(Chunk) + kAlignment - 1) & ~(kAlignment - 1);
@@ -31,7 +36,25 @@ std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * 
 Chunk* NewChunk(std::size_t bytes, int list) {
     void* block = std::aligned_alloc(kChunkBytes, bytes);
     if (!block) throw std::bad_alloc();
-    return new (block) Chunk{0, bytes, static_cast<char*>(block) + kHeaderBytes, list};
+    char* start = static_cast<char*>(block);
+    return new (block) Chunk{0, bytes, start + kHeaderBytes, start, list};
+}
+
+// A chunk is a mapping of its own, whose pages the records fill one after another. They
+// are made present a step at a time, ahead of the records, in one call a step: page by
+// page each first write would fault, and on a virtual machine a fault costs some ten times
+// the call's work for its page. A circuit with a few records of a kind keeps one step.
+constexpr std::size_t kFillStep = std::size_t(32) << 10;
+
+void FillAhead(Chunk* chunk) noexcept {
+    if (chunk->next <= chunk->present) return;
+    char* const start = reinterpret_cast<char*>(chunk);
+    const std::size_t want = RoundUp(static_cast<std::size_t>(chunk->next - start), kFillStep);
+    char* const end = start + std::min(want, chunk->bytes);
+#if defined(MADV_POPULATE_WRITE)
+    madvise(chunk->present, static_cast<std::size_t>(end - chunk->present), MADV_POPULATE_WRITE);
+#endif
+    chunk->present = end;
 }
 
 void FreeChunk(Chunk* chunk) { std::free(chunk); }
@@ -54,6 +77,7 @@ void* AllocateDeviceRecord(std::size_t bytes, int list) {
     void* record = chunk->next;
     chunk->next += bytes;
     ++chunk->live;
+    FillAhead(chunk);
     return record;
 }
 

@@ -1,0 +1,59 @@
+// The heap's growth is made present at once by the program's operator new: room the heap
+// gains is resident before anything writes to it.
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::uintptr_t kPage = 4096;
+
+// Whether the system can make a range present in one call.
+bool CanFillIn() {
+#if defined(MADV_POPULATE_WRITE)
+    void* probe = mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED) return false;
+    const bool ok = madvise(probe, kPage, MADV_POPULATE_WRITE) == 0;
+    munmap(probe, kPage);
+    return ok;
+#else
+    return false;
+#endif
+}
+
+// The pages of [begin, end) not resident.
+int MissingPages(std::uintptr_t begin, std::uintptr_t end) {
+    begin = (begin + kPage - 1) & ~(kPage - 1);
+    end &= ~(kPage - 1);
+    if (end <= begin) return 0;
+    std::vector<unsigned char> resident((end - begin) / kPage);
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0) return -1;
+    int missing = 0;
+    for (unsigned char r : resident) missing += (r & 1) ? 0 : 1;
+    return missing;
+}
+
+TEST(HeapGrowth, RoomTheHeapGainsIsPresentBeforeItIsWritten) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer keeps its own operator new";
+#endif
+    if (!CanFillIn()) GTEST_SKIP() << "no way to make a range present here";
+    // Blocks of 16 KiB, left unwritten, come from the heap: taken until the break has
+    // moved by 1 MiB, each growth on the way is made present by the allocation itself.
+    const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::uintptr_t end = start;
+    for (int k = 0; k < 4096 && end < start + (std::uintptr_t(1) << 20); ++k) {
+        blocks.emplace_back(new char[16 << 10]);
+        end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    }
+    ASSERT_GE(end, start + (std::uintptr_t(1) << 20)) << "the heap did not grow";
+    EXPECT_EQ(MissingPages(start, end), 0);
+}
+
+}  // namespace
