@@ -32,26 +32,19 @@ void PrefaultHeap(std::size_t bytes) {
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargestPrefault));
     bytes = std::min(bytes, kLargestPrefault - kPage);
     if (bytes < 4 * kPage) return;
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
-    // From a large page on, the range made present ends on a large-page boundary, so that
-    // it holds whole large pages up to its end: the process meets those a large page at a
-    // time, not 512 small ones (each first touch of a small page costs a fault, and under a
-    // hypervisor a second one in the host, though the page was made present here). What that
-    // adds stays below the heap a run takes beyond the figure it was given (see
-    // kHeapBytesPerTextByte), which the range would otherwise leave to fault in.
-    const bool reachLargePage = bytes > kLargePage;
     // Taken from the heap and given back: the freed block joins the heap's top, which the
     // next small blocks are carved from. Large blocks stay mappings of their own.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestPrefault));
-    void* block = std::malloc(reachLargePage ? bytes + kLargePage : bytes);
+    void* block = std::malloc(bytes);
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeHeapBlock));
     if (!block) return;
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t begin = (at + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t end = reachLargePage ? (at + bytes + kLargePage - 1) & ~(kLargePage - 1)
-                                              : (at + bytes) & ~(kPage - 1);
+    const std::uintptr_t begin = (at + kPage - 1) & ~(kPage - 1), end = (at + bytes) & ~(kPage - 1);
 #if defined(MADV_HUGEPAGE)
-    // The whole large pages inside it as such.
+    // The whole large pages inside it as such: the process then meets them a large page at
+    // a time, not 512 small ones (each first touch of a page has its cost, under a
+    // hypervisor a high one); the peak stays what the small pages would have made it.
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
     const std::uintptr_t large_begin = (begin + kLargePage - 1) & ~(kLargePage - 1);
     const std::uintptr_t large_end = end & ~(kLargePage - 1);
     if (large_end > large_begin)

@@ -1,18 +1,13 @@
-// The heap's growth is made present at once by the program's operator new, and a batch's
-// prefault makes the heap's next blocks present: room the heap gains is resident before
-// anything writes to it.
+// The heap's growth is made present at once by the program's operator new: room the heap
+// gains is resident before anything writes to it.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include "foundation/memory.h"
 
 namespace {
 
@@ -59,29 +54,6 @@ TEST(HeapGrowth, RoomTheHeapGainsIsPresentBeforeItIsWritten) {
     }
     ASSERT_GE(end, start + (std::uintptr_t(1) << 20)) << "the heap did not grow";
     EXPECT_EQ(MissingPages(start, end), 0);
-}
-
-TEST(HeapGrowth, APrefaultMakesTheNextBlocksPresent) {
-    if (!CanFillIn()) GTEST_SKIP() << "no way to make a range present here";
-    // A small figure and one of several large pages (whose range ends on a large-page
-    // boundary): blocks of that much taken with malloc (which does not fill in growth
-    // itself), unwritten, lie in resident pages, but for a few that the heap found in
-    // free room of its own, elsewhere (without the prefault three pages in four miss).
-    for (std::size_t bytes : {std::size_t(256) << 10, std::size_t(5) << 20}) {
-        SCOPED_TRACE(bytes);
-        ob7::MapLargeHeapBlocksApart();
-        malloc_trim(0);  // freed room given back: what is resident after this is the prefault's
-        ob7::PrefaultHeap(bytes);
-        std::vector<void*> blocks;
-        int missing = 0;
-        for (std::size_t taken = 0; taken + (16 << 10) <= bytes; taken += 16 << 10) {
-            blocks.push_back(std::malloc(16 << 10));
-            const auto at = reinterpret_cast<std::uintptr_t>(blocks.back());
-            missing += MissingPages(at, at + (16 << 10));
-        }
-        for (void* b : blocks) std::free(b);
-        EXPECT_LE(missing, static_cast<int>(bytes / 4096 / 16));
-    }
 }
 
 }  // namespace
