@@ -1,8 +1,9 @@
 // The program's operator new: the C library's malloc, and when that call grew the heap, the
-// new room made present in one call. A page first written costs a fault of its own (on a
-// virtual machine some ten times the call's work for the page), and a run fills the heap's
-// new room soon after each growth: the reader, the compiler and the matrix take their
-// small blocks from it. Only the heap's own growth is made present, a step of the C
+// new room made present in one call. A page first written costs a fault of its own, on a
+// virtual machine 10-15 microseconds; made present beforehand it costs about half of that
+// (the call's share, and the host's own first-touch fault, which no call avoids). A run
+// fills the heap's new room soon after each growth: the reader, the compiler and the
+// matrix take their small blocks from it. Only the heap's own growth is made present, a step of the C
 // library's size (its top pad, about 128 KiB beyond the block asked for); blocks large
 // enough to be mappings of their own (MapLargeHeapBlocksApart) keep faulting in where they
 // are used, as room reserved ahead may never be.

@@ -42,8 +42,9 @@ Chunk* NewChunk(std::size_t bytes, int list) {
 
 // A chunk is a mapping of its own, whose pages the records fill one after another. They
 // are made present a step at a time, ahead of the records, in one call a step: page by
-// page each first write would fault, and on a virtual machine a fault costs some ten times
-// the call's work for its page. A circuit with a few records of a kind keeps one step.
+// page each first write would fault, and on a virtual machine that costs about twice what
+// a page made present in advance costs on first touch. A circuit with a few records of a
+// kind keeps one step.
 constexpr std::size_t kFillStep = std::size_t(32) << 10;
 
 void FillAhead(Chunk* chunk) noexcept {
