@@ -43,7 +43,7 @@ void FillInHeapGrowth() noexcept {
     if (from == 0 || end < from) return;
     constexpr std::uintptr_t kPage = 4096;
     from &= ~(kPage - 1);
-    if (end > from) madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
+    madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
 }
 
 void* Allocate(std::size_t size) {
