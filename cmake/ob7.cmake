@@ -11,6 +11,15 @@ function(ob7_library name)
   endif()
 endfunction()
 
+# ob7_program_runtime(<target>): a program carries the C++ runtime it uses. Loading the
+# shared one costs a start-up more than a small run's analysis (mapping and binding
+# libstdc++); a batch that never draws then loads no C++ library at all. The Qt module,
+# when a program loads it, brings the shared runtime for Qt: the two meet only in
+# ob7_platform's plain calls and records, with malloc beneath both.
+function(ob7_program_runtime target)
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+endfunction()
+
 # ob7_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...])
 # A GoogleTest executable whose tests carry the subsystem's CTest label. Tests run
 # with a temporary program folder and the offscreen Qt platform, never a display, and

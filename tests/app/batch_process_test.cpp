@@ -141,16 +141,17 @@ int PdfPages(const fs::path& file) {
 }  // namespace
 
 // A batch that prints nothing never loads the window system: no Qt library is mapped
-// (the dynamic loader lists every file it loads); one that prints loads it for the
-// printing, and prints.
+// (the dynamic loader lists every file it loads), nor the shared C++ runtime, which the
+// program carries itself; one that prints loads them for the printing, and prints.
 TEST_F(ProcessFixture, OnlyAPrintingBatchLoadsTheWindowSystem) {
     std::ofstream(folder / "quiet.cmd") << "rc.cir /T\n";
     std::ofstream(folder / "print.cmd") << "rc.cir /T /PC\n";
     const std::string environment = "QT_QPA_PLATFORM=offscreen LD_DEBUG=files CUPS_SERVER=/nonexistent/cups.sock";
     ProcessResult quiet = RunProgram(folder, "@quiet.cmd", OB7_SHIPPED_DATA, environment);
     EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
-    ASSERT_NE(quiet.output.find("file=libob7_platform.so"), std::string::npos) << quiet.output;
+    ASSERT_NE(quiet.output.find("file=libc.so"), std::string::npos) << quiet.output;
     EXPECT_EQ(quiet.output.find("libQt6"), std::string::npos) << quiet.output;
+    EXPECT_EQ(quiet.output.find("libstdc++"), std::string::npos) << quiet.output;
     EXPECT_EQ(quiet.output.find("libob7_platform_qt"), std::string::npos) << quiet.output;
     EXPECT_TRUE(fs::exists(folder / "rc.TNO"));
 
@@ -158,6 +159,7 @@ TEST_F(ProcessFixture, OnlyAPrintingBatchLoadsTheWindowSystem) {
     EXPECT_EQ(printing.exitCode, 0) << printing.output;
     EXPECT_NE(printing.output.find("libob7_platform_qt.so"), std::string::npos) << printing.output;
     EXPECT_NE(printing.output.find("file=libQt6Widgets"), std::string::npos) << printing.output;
+    EXPECT_NE(printing.output.find("file=libstdc++"), std::string::npos) << printing.output;
     EXPECT_EQ(PdfPages(folder / "rc.pdf"), 1) << printing.output;
 }
 
