@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/pool_list.h"
+#include "engine/residency.h"
 #include "sim/engine/device_lists.h"
 
 namespace ob7 {
@@ -117,27 +117,6 @@ TEST_F(DeviceArena, LoadArrayFollowsTheList) {
     AddDevice(kResistorList, fresh);
     ASSERT_EQ(array.Records().size(), 1u);
     EXPECT_EQ(array.Records()[0], fresh);
-}
-
-// Whether each page of [begin, begin + bytes) is resident; empty where the system cannot
-// make a range present in one call (the arena then leaves its pages to fault in).
-std::vector<bool> Residency(std::uintptr_t begin, std::size_t bytes) {
-#if defined(MADV_POPULATE_WRITE)
-    constexpr std::uintptr_t page = 4096;
-    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    const bool can = probe != MAP_FAILED && madvise(probe, page, MADV_POPULATE_WRITE) == 0;
-    if (probe != MAP_FAILED) munmap(probe, page);
-    if (!can) return {};
-    begin &= ~(page - 1);
-    std::vector<unsigned char> resident(bytes / page);
-    if (mincore(reinterpret_cast<void*>(begin), bytes, resident.data()) != 0) return {};
-    std::vector<bool> result;
-    for (unsigned char r : resident) result.push_back(r & 1);
-    return result;
-#else
-    (void)begin, (void)bytes;
-    return {};
-#endif
 }
 
 TEST_F(DeviceArena, PagesArePresentAStepAheadOfTheRecords) {

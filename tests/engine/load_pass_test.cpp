@@ -1,7 +1,14 @@
-// The set-up and load passes: the element trail, the fixed order, node sets and
-// initial conditions, equation numbering and the device lists under them.
+// The set-up and load passes: the element trail (its pages made present ahead of the
+// pushes), the fixed order, node sets and initial conditions, equation numbering and the
+// device lists under them.
+
+#include <malloc.h>
+
+#include <algorithm>
 
 #include "engine/engine_fixture.h"
+#include "engine/residency.h"
+#include "foundation/memory.h"
 #include "foundation/pool_list.h"
 #include "sim/engine/newton.h"
 #include "sim/engine/operating_point.h"
@@ -57,6 +64,25 @@ TEST_F(EngineCircuit, LongTrailKeepsEveryElementAsItGrows) {
     // A chain of equal resistors divides the source evenly: node k holds 1 - (k - 1) / N.
     for (int k : {1, 2, kNodes / 2, kNodes - 1, kNodes})
         EXPECT_NEAR(Solution[k], 1.0 - static_cast<double>(k - 1) / kNodes, 1e-9) << k;
+}
+
+// A trail that outgrows the heap is a mapping of its own, which doubles: its pages are made
+// present a step ahead of the pushes, not the whole room it reserves.
+TEST(TrailPages, ArePresentAStepAheadOfThePushes) {
+    MapLargeHeapBlocksApart();  // as the program runs
+    malloc_trim(0);
+    TrailElements trail;
+    constexpr std::size_t kPushed = 40000;  // 320,000 bytes of pointers, in room for 65,536
+    for (std::size_t i = 0; i < kPushed; ++i) ASSERT_TRUE(trail.TryPush(nullptr));
+    const auto end = reinterpret_cast<std::uintptr_t>(trail.data() + trail.size());
+    // The page after the last pointer's is not written yet, and resident.
+    const std::vector<bool> ahead = Residency(end + 4096, 4096);
+    if (ahead.empty()) GTEST_SKIP() << "no way to make a range present here";
+    EXPECT_EQ(std::count(ahead.begin(), ahead.end(), false), 0);
+    // The room past 448 KiB is far beyond the step: none of it resident.
+    const auto start = reinterpret_cast<std::uintptr_t>(trail.data());
+    const std::vector<bool> far = Residency(start + (448 << 10), 60 << 10);
+    EXPECT_EQ(std::count(far.begin(), far.end(), true), 0);
 }
 
 TEST_F(EngineCircuit, LateKindsKeepTheCursorInStepBeforeSetUpIsDone) {

@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "sim/engine/device_lists.h"
+#include "sim/engine/large_blocks.h"
 
 namespace ob7 {
 
@@ -40,22 +38,13 @@ Chunk* NewChunk(std::size_t bytes, int list) {
     return new (block) Chunk{0, bytes, start + kHeaderBytes, start, list};
 }
 
-// A chunk is a mapping of its own, whose pages the records fill one after another. They
-// are made present a step at a time, ahead of the records, in one call a step: page by
-// page each first write would fault, and on a virtual machine that costs about twice what
-// a page made present in advance costs on first touch. A circuit with a few records of a
-// kind keeps one step.
-constexpr std::size_t kFillStep = std::size_t(32) << 10;
-
+// A chunk is a mapping of its own, whose pages the records fill one after another: they
+// are made present a step at a time, ahead of the records (see FillAhead). A circuit with
+// a few records of a kind keeps one step.
 void FillAhead(Chunk* chunk) noexcept {
-    if (chunk->next <= chunk->present) return;
     char* const start = reinterpret_cast<char*>(chunk);
-    const std::size_t want = RoundUp(static_cast<std::size_t>(chunk->next - start), kFillStep);
-    char* const end = start + std::min(want, chunk->bytes);
-#if defined(MADV_POPULATE_WRITE)
-    madvise(chunk->present, static_cast<std::size_t>(end - chunk->present), MADV_POPULATE_WRITE);
-#endif
-    chunk->present = end;
+    chunk->present = start + ob7::FillAhead(start, static_cast<std::size_t>(chunk->next - start),
+                                            static_cast<std::size_t>(chunk->present - start), chunk->bytes);
 }
 
 void FreeChunk(Chunk* chunk) { std::free(chunk); }

@@ -210,6 +210,21 @@ void FillInPages(void* block, std::size_t bytes) noexcept {
 #endif
 }
 
+std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::size_t bytes) noexcept {
+    constexpr std::size_t kStep = std::size_t(32) << 10;
+    if (used <= present) return present;
+    const std::size_t end = std::min((used + kStep - 1) / kStep * kStep, bytes);
+#if defined(MADV_POPULATE_WRITE)
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + present + kPage - 1) & ~std::uintptr_t(kPage - 1);
+    const std::uintptr_t last = (start + end) & ~std::uintptr_t(kPage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+#endif
+    return end;
+}
+
 void ReleaseLargeBlocks() {
     Kept& kept = KeptBlocks();
     std::lock_guard<std::mutex> guard(kept.lock);
@@ -234,6 +249,9 @@ std::size_t KeptLargeBlockBytes() {
 void* AllocateLargeBlock(std::size_t bytes) { return ::operator new(bytes == 0 ? 1 : bytes); }
 void FreeLargeBlock(void* block, std::size_t) noexcept { ::operator delete(block); }
 void FillInPages(void*, std::size_t) noexcept {}
+std::size_t FillAhead(void*, std::size_t used, std::size_t present, std::size_t bytes) noexcept {
+    return std::max(present, std::min(used, bytes));
+}
 void ReleaseLargeBlocks() {}
 void StartLargeBlockEpoch() {}
 std::size_t KeptLargeBlockBytes() { return 0; }

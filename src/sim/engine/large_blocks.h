@@ -30,6 +30,12 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 // page as they are used, and on a virtual machine each such fault costs about ten times
 // the call's work for the page.
 void FillInPages(void* block, std::size_t bytes) noexcept;
+// For an array written from its start on (a matrix trail, an arena's records): makes the
+// block's pages from `present` bytes on up to `used` rounded up to a 32 KiB step (never past
+// `bytes`) present in one call, ahead of the writes, and returns the new end of the present
+// part. Page by page each first write would fault, on a virtual machine at about twice the
+// cost of a page made present in advance. Only pages wholly inside the block are asked for.
+std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends, the
 // run cycle once a case has its first point).
 void ReleaseLargeBlocks();

@@ -40,6 +40,8 @@ class ListStore {
         // Room for growing lists to move into before the store itself must move. A small
         // store's room is resident from the start (large_blocks.h), so it stays modest.
         LargeVector<T>(std::min(2 * at, kMostItems)).swap(store_);
+        // The lists' items are set next, all of them: their pages in one call.
+        FillInPages(store_.data(), at * sizeof(T));
         end_ = at;
         inUse_ = at;
         // The chain's ends are the extra slot `count`.

@@ -141,6 +141,7 @@ TrailElements& TrailElements::operator=(TrailElements&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
+        present_ = std::exchange(other.present_, 0);
     }
     return *this;
 }
@@ -150,16 +151,24 @@ bool TrailElements::Resize(std::size_t capacity) {
     if (capacity == 0) {
         std::free(data_);
         data_ = nullptr;
-        capacity_ = 0;
+        capacity_ = present_ = 0;
         return true;
     }
     // The pointers are plain values: realloc may move them, and moves a large block by
     // remapping its pages rather than copying them into fresh ones.
     void* grown = std::realloc(data_, capacity * sizeof(MatrixElement*));
     if (!grown) return false;
+    // Moved, only the pointers copied are surely present.
+    if (grown != data_) present_ = size_;
     data_ = static_cast<MatrixElement**>(grown);
     capacity_ = capacity;
+    present_ = std::min(present_, capacity_);
     return true;
+}
+
+void TrailElements::FillPagesAhead() noexcept {
+    constexpr std::size_t kBytes = sizeof(MatrixElement*);
+    present_ = FillAhead(data_, (size_ + 1) * kBytes, present_ * kBytes, capacity_ * kBytes) / kBytes;
 }
 
 bool TrailElements::Grow(std::size_t needed) {

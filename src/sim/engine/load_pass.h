@@ -109,6 +109,7 @@ public:
     // Appends one pointer; false, with nothing changed, when memory runs out.
     bool TryPush(MatrixElement* element) {
         if (size_ == capacity_ && !Grow(size_ + 1)) return false;
+        if (size_ == present_) FillPagesAhead();
         data_[size_++] = element;
         return true;
     }
@@ -135,8 +136,12 @@ public:
 private:
     bool Grow(std::size_t needed);
     bool Resize(std::size_t capacity);
+    // A large trail is a mapping of its own that pushes fill page by page: its pages are
+    // made present a step ahead of them (see FillAhead in large_blocks.h).
+    void FillPagesAhead() noexcept;
     MatrixElement** data_ = nullptr;
     std::size_t size_ = 0, capacity_ = 0;
+    std::size_t present_ = 0;  // pointers from the start whose pages are present
 };
 
 // The element trail: the element pointers requested by the set-up pass, in order,

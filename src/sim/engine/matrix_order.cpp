@@ -186,6 +186,7 @@ class AppendLog {
         T* added = at_;
         at_ += count;
         size_ += count;
+        if (at_ > present_) FillPagesAhead();
         return added;
     }
     size_t Size() const { return size_; }
@@ -217,7 +218,7 @@ class AppendLog {
     }
     void Free() {
         std::vector<Block>().swap(blocks_);
-        at_ = end_ = nullptr;
+        at_ = end_ = present_ = nullptr;
         size_ = 0;
     }
 
@@ -239,13 +240,23 @@ class AppendLog {
         blocks_.push_back({std::move(items), size, 0});
         at_ = blocks_.back().items.get();
         end_ = at_ + size;
+        present_ = at_;
         allocated_ += size;
         // As a growing array's room doubles, without the copy.
         nextBlock_ = allocated_;
     }
+    // The last block's pages are made present a step ahead of the entries (FillAhead):
+    // written one after another, they would otherwise fault page by page.
+    void FillPagesAhead() noexcept {
+        T* const start = blocks_.back().items.get();
+        const size_t bytes = ob7::FillAhead(start, size_t(at_ - start) * sizeof(T),
+                                            size_t(present_ - start) * sizeof(T), blocks_.back().size * sizeof(T));
+        present_ = start + bytes / sizeof(T);
+    }
     std::vector<Block> blocks_;
     T* at_ = nullptr;  // the free room of the last block
     T* end_ = nullptr;
+    T* present_ = nullptr;  // the end of the last block's present pages
     size_t size_ = 0;
     size_t allocated_ = 0;
     size_t nextBlock_ = 1;
@@ -296,6 +307,11 @@ class Ordering {
             // Room for fill-ins, so that the arrays by id seldom grow (NewIds).
             idCount_ = count;
             GrowIdArrays(count + count / 2);
+            // The stored elements' ids are set next, all of them: their pages in one call.
+            FillInPages(rowOf_.data(), count * sizeof(int));
+            FillInPages(colOf_.data(), count * sizeof(int));
+            FillInPages(placeOf_.data(), count * sizeof(int));
+            if (withImag_) FillInPages(imag_.data(), count * sizeof(double));
             // The factors hold the stored elements off the diagonal, split between the
             // two, and the fill-ins.
             upperOut_.Start(count);
