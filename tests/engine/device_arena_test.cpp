@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/residency.h"
 #include "foundation/memory.h"
 #include "foundation/pool_list.h"
-#include "engine/residency.h"
 #include "sim/engine/device_lists.h"
 
 namespace ob7 {

@@ -1,6 +1,5 @@
 #include "sim/engine/device_arena.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -42,6 +41,7 @@ Chunk* NewChunk(std::size_t bytes, int list) {
 // are made present a step at a time, ahead of the records (see FillAhead). A circuit with
 // a few records of a kind keeps one step.
 void FillAhead(Chunk* chunk) noexcept {
+    if (chunk->next <= chunk->present) return;
     char* const start = reinterpret_cast<char*>(chunk);
     chunk->present = start + ob7::FillAhead(start, static_cast<std::size_t>(chunk->next - start),
                                             static_cast<std::size_t>(chunk->present - start), chunk->bytes);

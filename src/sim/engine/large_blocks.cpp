@@ -197,14 +197,23 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
     kept.bytes += size;
 }
 
+#if defined(MADV_POPULATE_WRITE)
+namespace {
+// Makes the whole pages within [from, to) present in one call.
+void MakePagesPresent(std::uintptr_t from, std::uintptr_t to) noexcept {
+    const std::uintptr_t first = (from + kPage - 1) & ~std::uintptr_t(kPage - 1);
+    const std::uintptr_t last = to & ~std::uintptr_t(kPage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+}  // namespace
+#endif
+
 void FillInPages(void* block, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
     // Smaller blocks are filled in when mapped, heap blocks by the heap.
     if (bytes < kFilledBelow) return;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + kPage - 1) & ~std::uintptr_t(kPage - 1);
-    const std::uintptr_t end = (start + bytes) & ~std::uintptr_t(kPage - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    MakePagesPresent(start, start + bytes);
 #else
     (void)block, (void)bytes;
 #endif
@@ -216,9 +225,7 @@ std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::s
     const std::size_t end = std::min((used + kStep - 1) / kStep * kStep, bytes);
 #if defined(MADV_POPULATE_WRITE)
     const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + present + kPage - 1) & ~std::uintptr_t(kPage - 1);
-    const std::uintptr_t last = (start + end) & ~std::uintptr_t(kPage - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    MakePagesPresent(start + present, start + end);
 #else
     (void)block;
 #endif
