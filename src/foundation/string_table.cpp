@@ -1,9 +1,11 @@
 #include "foundation/string_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/string_table_data.h"
 
@@ -11,19 +13,28 @@ namespace ob7 {
 namespace {
 
 // Where each id's line is, found once: the texts are resolved one by one as they are asked
-// for (a batch run asks for a handful of the table's hundreds).
+// for (a batch run asks for a handful of the table's hundreds). The index is one sorted
+// array, built with one allocation: a node per line cost a short batch run more than the
+// lookups it serves.
 struct RawLine {
+    int id;
     const char* text;
     std::size_t length;
 };
-const std::unordered_map<int, RawLine>& Lines() {
-    static const std::unordered_map<int, RawLine> lines = [] {
-        std::unordered_map<int, RawLine> t;
+const std::vector<RawLine>& Lines() {
+    static const std::vector<RawLine> lines = [] {
+        std::size_t count = 0;
+        for (int i = 0; i < kStringTableSourceCount; ++i)
+            for (const char* p = kStringTableSources[i].text; (p = std::strchr(p, '\n')); ++p) ++count;
+        std::vector<RawLine> t;
+        t.reserve(count + kStringTableSourceCount);
         for (int i = 0; i < kStringTableSourceCount; ++i)
             ForEachRawLine(kStringTableSources[i].text, [&](const char* line, std::size_t length) {
                 int id = 0;
-                if (StringTableLineId(line, length, &id)) t.emplace(id, RawLine{line, length});  // first wins
+                if (StringTableLineId(line, length, &id)) t.push_back({id, line, length});
             });
+        // Stable, so that of lines with one id the first stays first.
+        std::stable_sort(t.begin(), t.end(), [](const RawLine& a, const RawLine& b) { return a.id < b.id; });
         return t;
     }();
     return lines;
@@ -75,10 +86,11 @@ const char* FindResString(int id) {
     const std::lock_guard<std::mutex> lock(mutex);
     if (auto it = resolved.find(id); it != resolved.end()) return it->second.c_str();
     const auto& lines = Lines();
-    auto line = lines.find(id);
-    if (line == lines.end()) return nullptr;
+    auto line = std::lower_bound(lines.begin(), lines.end(), id,
+                                 [](const RawLine& l, int wanted) { return l.id < wanted; });
+    if (line == lines.end() || line->id != id) return nullptr;
     std::string text;
-    ParseStringTableLine(line->second.text, line->second.length, &id, &text);
+    ParseStringTableLine(line->text, line->length, &id, &text);
     return resolved.emplace(id, std::move(text)).first->second.c_str();
 }
 
