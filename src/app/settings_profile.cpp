@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 
 #include "app/probe_mode.h"
 #include "foundation/paths.h"
@@ -422,7 +423,20 @@ void SetProfileDefaults(bool withFolders) {
                           DefaultButtonMask(ProfileFile.screenWidth));
 }
 
-std::string FrameworkProfilePath() { return UserFilePath("OB7DEMO.INI"); }
+// Every read and write of a window setting asks for the profile's path. The user folder's
+// file is made once for each user folder (the shipped copy taken in at the first use): made
+// again for every setting, it listed two folders a time while the file was still missing.
+std::string FrameworkProfilePath() {
+    static std::mutex mutex;
+    static std::string folder, path;
+    const std::string now = UserFolder();
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (path.empty() || now != folder) {
+        path = UserFilePath("OB7DEMO.INI");
+        folder = now;
+    }
+    return path;
+}
 
 std::string ReadFrameworkProfileString(const char* section, const char* key) {
     std::ifstream in(FrameworkProfilePath());
