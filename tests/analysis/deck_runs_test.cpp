@@ -355,12 +355,14 @@ TEST_F(DeckRuns, LaplaceLowPassFollowsTheRcCircuit) {
 
 // The noise at the far end of 400 RC sections: at 1 MHz the gain from the first sections
 // lies below the smallest double. The run goes on and the output noise, which the last
-// sections make, matches ngspice's.
+// sections make, matches ngspice's. The input noise is the output noise over the gain, the
+// gain taken as at least 1e-30: the same bound where the gain is tiny and where it is zero
+// (ngspice bounds it otherwise, at 1e-10, so only the first point compares).
 TEST_F(DeckRuns, NoiseOfADeepLadderGoesOnPastUnderflow) {
     std::ostringstream deck;
     deck << "Deep ladder noise\nV1 1 0 DC 0 AC 1\n";
     for (int k = 1; k <= 400; ++k) deck << "R" << k << " " << k << " " << k + 1 << " 1k\nC" << k << " " << k + 1 << " 0 1n\n";
-    deck << ".NOISE V(401) V1 1\n.AC DEC 1 1k 1meg\n.PRINT NOISE ONOISE\n.END\n";
+    deck << ".NOISE V(401) V1 1\n.AC DEC 1 1k 1meg\n.PRINT NOISE ONOISE INOISE\n.END\n";
     std::ofstream(home / "deep_noise.cir") << deck.str();
     ASSERT_EQ(deck_.Open((home / "deep_noise.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(1), 0) << AllReports();
@@ -374,6 +376,14 @@ TEST_F(DeckRuns, NoiseOfADeepLadderGoesOnPastUnderflow) {
     EXPECT_NEAR(plot.RunPointValue(k, 0, last, -1), 1e6, 1e-3);
     EXPECT_NEAR(plot.RunPointValue(k, 0, 0, kAxisY), 1.181935e-08, 1e-4 * 1.181935e-08);
     EXPECT_NEAR(plot.RunPointValue(k, 0, last, kAxisY), 6.129691e-10, 1e-4 * 6.129691e-10);
+    const int in = Curve(plot, "INOISE");
+    ASSERT_GE(in, 0);
+    EXPECT_NEAR(plot.RunPointValue(in, 0, 0, kAxisY), 33.35430, 1e-4 * 33.35430);
+    for (int i = 0; i <= last; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(plot.RunPointValue(in, 0, i, kAxisY), plot.RunPointValue(k, 0, i, kAxisY) * 1e30 * (1 + 1e-12));
+    }
+    EXPECT_NEAR(plot.RunPointValue(in, 0, last, kAxisY), plot.RunPointValue(k, 0, last, kAxisY) * 1e30, 1e-9 * 6.13e20);
 }
 
 // A gate charged through a resistor and then held: once the source stands still, so must

@@ -120,7 +120,10 @@ double InputNoise() {
     }
     const double magnitude = Noise.input_magnitude != 0 ? Noise.input_magnitude : 1.0;
     gain /= magnitude;
-    if (gain == 0) gain = 1e-30;
+    // The gain counts as at least 1e-30. Held to that only where it reached zero, the input
+    // noise of a deep ladder leapt by hundreds of decades as the gain fell towards the
+    // smallest double, then dropped back by as many where it underflowed.
+    if (gain < 1e-30) gain = 1e-30;
     return OutputNoise() / gain;
 }
 
