@@ -3,10 +3,10 @@
 // virtual machine 10-15 microseconds; made present beforehand it costs about half of that
 // (the call's share, and the host's own first-touch fault, which no call avoids). A run
 // fills the heap's new room soon after each growth: the reader, the compiler and the
-// matrix take their small blocks from it. Only the heap's own growth is made present, a step of the C
-// library's size (its top pad, about 128 KiB beyond the block asked for); blocks large
-// enough to be mappings of their own (MapLargeHeapBlocksApart) keep faulting in where they
-// are used, as room reserved ahead may never be.
+// matrix take their small blocks from it. Only the heap's own growth is made present, a
+// step of the C library's size (its top pad, about 128 KiB beyond the block asked for);
+// blocks large enough to be mappings of their own (MapLargeHeapBlocksApart) keep faulting
+// in where they are used, as room reserved ahead may never be.
 // Builds with a sanitizer keep the sanitizer's own operators, which check their pairs.
 #include <malloc.h>
 #include <sys/mman.h>

@@ -222,6 +222,8 @@ void FillInPages(void* block, std::size_t bytes) noexcept {
 std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::size_t bytes) noexcept {
     constexpr std::size_t kStep = std::size_t(32) << 10;
     if (used <= present) return present;
+    // As for FillInPages: smaller blocks are filled in when mapped, heap blocks by the heap.
+    if (bytes < kFilledBelow) return bytes;
     const std::size_t end = std::min((used + kStep - 1) / kStep * kStep, bytes);
 #if defined(MADV_POPULATE_WRITE)
     const auto start = reinterpret_cast<std::uintptr_t>(block);

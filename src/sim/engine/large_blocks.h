@@ -34,7 +34,8 @@ void FillInPages(void* block, std::size_t bytes) noexcept;
 // block's pages from `present` bytes on up to `used` rounded up to a 32 KiB step (never past
 // `bytes`) present in one call, ahead of the writes, and returns the new end of the present
 // part. Page by page each first write would fault, on a virtual machine at about twice the
-// cost of a page made present in advance. Only pages wholly inside the block are asked for.
+// cost of a page made present in advance. Only pages wholly inside the block are asked for;
+// a block small enough for FillInPages to pass over counts as present whole.
 std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends, the
 // run cycle once a case has its first point).
