@@ -719,7 +719,16 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
                 col.position = std::max(0, found - 1);
                 return value;
             };
-            if (rows && !WriteTable(ordinary, n, sampled)) return;
+            // Frequencies past the last one computed (a run stopped early, or fewer
+            // frequencies than rows) get no rows: sampled, they would all repeat the last
+            // point under its frequency.
+            int rowCount = n;
+            if (acLog && step > 1) {
+                const double last = high * (1 + 1e-9);
+                rowCount = 0;
+                while (rowCount < n && low * std::pow(step, rowCount) <= last) ++rowCount;
+            }
+            if (rows && !WriteTable(ordinary, rowCount, sampled)) return;
         }
     }
     // The transformed table prints the stored points of the run as they are.

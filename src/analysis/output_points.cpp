@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "expression/complex_math.h"
 #include "expression/compiler.h"
 #include "expression/expression_context.h"
 #include "expression/waveform_run_hooks.h"
@@ -275,7 +276,7 @@ int AnalysisPlot::Clamp(AnalysisCurve& c, int axis) {
         c.clamped[axis] = x;
         return 0;
     }
-    if (v.im != 0) x = std::sqrt(v.re * v.re + v.im * v.im);
+    if (v.im != 0) x = ComplexAbs(v);
     if (std::isnan(x) || x < -kPlotClamp) x = -kPlotClamp;
     if (x > kPlotClamp) x = kPlotClamp;
     if (!c.linear[axis] && !(x > 0)) x = kLogAxisFloor;

@@ -200,7 +200,13 @@ double Factorial(int n) {
 }
 
 double ComplexAbs(const ComplexValue& z) {
-    return z.im == 0.0 ? std::fabs(z.re) : std::sqrt(z.re * z.re + z.im * z.im);
+    if (z.im == 0.0) return std::fabs(z.re);
+    // The squares overflow from about 1.3e154 on, and lose digits (or underflow) below about
+    // 1e-154: a magnitude out there, say a long amplifier chain's gain, is taken scaled.
+    const double largest = std::max(std::fabs(z.re), std::fabs(z.im));
+    if ((largest > 1e150 && largest < HUGE_VAL) || (largest < 1e-150 && largest > 0.0))
+        return std::hypot(z.re, z.im);
+    return std::sqrt(z.re * z.re + z.im * z.im);
 }
 
 double ComplexArg(const ComplexValue& z) {

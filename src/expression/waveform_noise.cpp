@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "expression/complex_math.h"
+
 namespace ob7 {
 
 double NoiseValue(const AcNoiseView& noise, bool input_referred) {
@@ -21,7 +23,7 @@ double NoiseValue(const AcNoiseView& noise, bool input_referred) {
     for (int i = 0; i < noise.input_pair_count; ++i) {
         double re = noise.input_first[i].re - noise.input_second[i].re;
         double im = noise.input_first[i].im + noise.input_second[i].im;
-        gain += std::sqrt(re * re + im * im);
+        gain += ComplexAbs(ComplexValue{re, im});
     }
     gain /= noise.input_norm != 0.0 ? noise.input_norm : 1.0;
     if (gain == 0.0) gain = 1e-30;

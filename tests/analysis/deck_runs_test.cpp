@@ -386,6 +386,50 @@ TEST_F(DeckRuns, NoiseOfADeepLadderGoesOnPastUnderflow) {
     EXPECT_NEAR(plot.RunPointValue(in, 0, last, kAxisY), plot.RunPointValue(k, 0, last, kAxisY) * 1e30, 1e-9 * 6.13e20);
 }
 
+// Twenty stages of gain 1e10 and an RC low pass: 4000 dB, and a phasor whose squared parts
+// lie far past the double range. Its magnitude and decibels are still numbers (the
+// magnitude's output clamped at 1e50); squared as they stood, they overflowed and the
+// run ended at its first frequency.
+TEST_F(DeckRuns, AcOfAGainPastTheSquaresRangeRunsToTheEnd) {
+    std::ostringstream deck;
+    deck << "Gain chain\nVIN n0 0 AC 1\n";
+    for (int k = 0; k < 20; ++k) deck << "E" << k << " n" << k + 1 << " 0 n" << k << " 0 1e10\nR" << k << " n" << k + 1 << " 0 1k\n";
+    deck << "RX n20 out 1k\nC1 out 0 1u\n.AC DEC 5 1 1MEG\n.PRINT AC VDB(out) VM(out)\n.END\n";
+    std::ofstream(home / "gain.cir") << deck.str();
+    ASSERT_EQ(deck_.Open((home / "gain.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(1), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    const int db = Curve(plot, "DB(V(OUT))"), mag = Curve(plot, "MAG(V(OUT))");
+    ASSERT_GE(db, 0);
+    ASSERT_GE(mag, 0);
+    ASSERT_EQ(plot.RunPointCount(db, 0), 31);
+    for (int i = 0; i < 31; ++i) {
+        SCOPED_TRACE(i);
+        const double f = plot.RunPointValue(db, 0, i, -1), wrc = 2 * M_PI * f * 1e-3;
+        EXPECT_NEAR(plot.RunPointValue(db, 0, i, kAxisY), 4000 - 10 * std::log10(1 + wrc * wrc), 1e-9);
+        EXPECT_EQ(plot.RunPointValue(mag, 0, i, kAxisY), 1e50);
+    }
+}
+
+// An AC run that stops on an expression's overflow (F^60 past 135 kHz) lists the
+// frequencies it reached, 1 Hz to 100 kHz: no rows repeating its last point beyond them.
+TEST_F(DeckRuns, AcTableEndsWhereTheRunStopped) {
+    std::ofstream(home / "stopped.cir") << "Stopped\nV1 1 0 AC 1\nR1 1 2 1k\nC1 2 0 1u\n.AC DEC 5 1 1MEG\n"
+                                           ".PRINT AC VDB(2) PWR(F,60)\n.END\n";
+    ASSERT_EQ(deck_.Open((home / "stopped.cir").string()), 0);
+    EXPECT_NE(deck_.RunAnalysis(1), 0);
+    std::ifstream in(home / "stopped.ANO");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t table = text.find("DB(V(2))");
+    ASSERT_NE(table, std::string::npos) << text;
+    std::istringstream rows(text.substr(text.find('\n', text.find('\n', table) + 1) + 1));
+    std::vector<double> frequencies;
+    for (std::string line; std::getline(rows, line) && !line.empty();)
+        frequencies.push_back(ParseNumber(SplitWord(line, 0).c_str(), nullptr));
+    ASSERT_EQ(frequencies.size(), 26u) << text.substr(table);
+    EXPECT_NEAR(frequencies.back(), 100e3, 1e-6);
+}
+
 // A gate charged through a resistor and then held: once the source stands still, so must
 // the gate, and no current flows (ngspice 39: V(G) exact, |I(VIN)| about 5e-14 A). A
 // device bypassed in the pass after a time point's first, extrapolated one kept the
