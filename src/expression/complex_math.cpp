@@ -145,17 +145,11 @@ ComplexValue Atanh(const ComplexValue& z) {
 
 double Log10Floored(double x) { return std::log10(std::max(x, LogFloor)); }
 
-double LogFlooredBase(int natural, double x) {
-    return natural ? std::log(std::max(x, LogFloor)) : std::log10(std::max(x, LogFloor));
-}
-
 double Exp10Clamped(double x) { return std::exp(Clamp(x * kLn10, -ExpClamp, ExpClamp)); }
 
 double ExpClamped(double x) { return std::exp(Clamp(x, -ExpClamp, ExpClamp)); }
 
 int RoundToInt(double x) { return x >= 0.0 ? static_cast<int>(x + 0.5) : static_cast<int>(x - 0.5); }
-
-double Ceil(double x) { return std::ceil(x); }
 
 double SignNonNegative(double x) { return x >= 0.0 ? 1.0 : -1.0; }
 
@@ -246,13 +240,6 @@ void ComplexDivAssign(ComplexValue& a, const ComplexValue& b) {
     }
     a = DivFloored(a, b);
 }
-
-void ComplexDivReal(ComplexValue& out, const ComplexValue& z, double x) {
-    out.re = z.re / x;
-    out.im = z.im == 0.0 ? 0.0 : z.im / x;
-}
-
-void ComplexDivRealAssign(ComplexValue& z, double x) { ComplexDivReal(z, z, x); }
 
 void ComplexReciprocal(ComplexValue& z) {
     ComplexValue one{1.0, 0.0};

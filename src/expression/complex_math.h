@@ -19,11 +19,9 @@ constexpr double GammaFloor = 1e-20;
 
 // Real functions.
 double Log10Floored(double x);
-double LogFlooredBase(int natural, double x);
 double Exp10Clamped(double x);
 double ExpClamped(double x);
 int RoundToInt(double x);
-double Ceil(double x);
 double SignNonNegative(double x);
 double SignOf(double x);
 double ACoshReal(double x);
@@ -41,8 +39,6 @@ void ComplexSubAssign(ComplexValue& a, const ComplexValue& b);
 void ComplexMulAssign(ComplexValue& a, const ComplexValue& b);
 void ComplexScaleAssign(ComplexValue& z, double d);
 void ComplexDivAssign(ComplexValue& a, const ComplexValue& b);
-void ComplexDivReal(ComplexValue& out, const ComplexValue& z, double x);
-void ComplexDivRealAssign(ComplexValue& z, double x);
 void ComplexReciprocal(ComplexValue& z);
 void ComplexRecipScaled(ComplexValue& out, const ComplexValue& z, double x);
 void ComplexExp(ComplexValue& out, const ComplexValue& z);

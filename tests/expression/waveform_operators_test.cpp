@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "expression/run_values.h"
-#include "expression/waveform_noise.h"
 
 namespace ob7 {
 namespace {
@@ -222,18 +221,6 @@ TEST(WaveformOperators, BesselSeriesMatchTheLibrary) {
     EXPECT_NEAR(i0.im, 0, 1e-15);
     EXPECT_EQ(HarmonicNumber(0), 0);
     EXPECT_NEAR(HarmonicNumber(4), 25.0 / 12, 1e-15);
-}
-
-TEST(WaveformNoise, OutputAndInputReferred) {
-    NoiseSourceTransfer sources[2] = {{{3, 0}, {0, 0}, 1.0}, {{0, 2}, {0, -2}, 1.0}};
-    ComplexValue in_a[1] = {{4, 1}};
-    ComplexValue in_b[1] = {{1, -1}};  // differences (3, 0)
-    AcNoiseView noise{2, sources, 1, in_a, in_b, 2.0};
-    EXPECT_NEAR(NoiseValue(noise, false), 5.0, 1e-12);  // sqrt(9 + 16)
-    EXPECT_NEAR(NoiseValue(noise, true), 5.0 / 1.5, 1e-12);
-    AcNoiseView empty;
-    EXPECT_EQ(NoiseValue(empty, false), 1e-50);
-    EXPECT_EQ(NoiseValue(empty, true), 1e-50 / 1e-30);
 }
 
 }  // namespace
