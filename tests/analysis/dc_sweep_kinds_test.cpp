@@ -90,6 +90,40 @@ TEST_F(DcSweepKinds, ADownwardSweepEndsOnItsLastValue) {
 }
 
 
+// A swept source takes each swept value whatever transient waveform it also has: at time
+// 0 a PWL table, a pulse or exponential delayed before 0 and a phased sine all stand
+// elsewhere. R1 from V1 and R2 from V3 meet at node 2, so V(2) = (V1 + V3) / 2, or
+// 500 Ohm times a current swept into it; ngspice 39 sweeps each of these so.
+TEST_F(DcSweepKinds, ASweptSourceIgnoresItsWaveform) {
+    const char* divider = "R1 1 2 1k\nR2 2 3 1k\n";
+    const struct {
+        const char* lines;
+        double step, gain;
+        std::vector<double> outer;  // the values of V3
+    } cases[] = {
+        {"V1 1 0 DC 0 PWL(0 0 1m 5)\nV3 3 0 0\n.DC V1 0 4 1\n", 1, 0.5, {0}},
+        {"V1 1 0 DC 0 PULSE(0 3 -1u 1n 1n 1m 2m)\nV3 3 0 0\n.DC V1 0 4 1\n", 1, 0.5, {0}},
+        {"V1 1 0 DC 0 SIN(0 1 1k 0 0 90)\nV3 3 0 0\n.DC V1 0 4 1\n", 1, 0.5, {0}},
+        {"V1 1 0 DC 0 EXP(0 2 -1m 1m 5m 1m)\nV3 3 0 0\n.DC V1 0 4 1\n", 1, 0.5, {0}},
+        {"I1 0 2 DC 0 PWL(0 0 1m 5m)\nV1 1 0 0\nV3 3 0 0\n.DC I1 0 4m 1m\n", 1e-3, 500, {0}},
+        {"V1 1 0 DC 0\nV3 3 0 DC 0 PWL(0 1 1m 5)\n.DC V1 0 4 1 V3 0 2 2\n", 1, 0.5, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        AnalysisPlot* plot = Sweep(std::string(divider) + c.lines);
+        ASSERT_TRUE(plot);
+        ASSERT_EQ(plot->runs.runCount, static_cast<int>(c.outer.size()));
+        for (size_t r = 0; r < c.outer.size(); ++r) {
+            ASSERT_EQ(plot->RunPointCount(0, r), 5);
+            for (int i = 0; i < 5; ++i) {
+                const double x = i * c.step;
+                EXPECT_NEAR(plot->RunPointValue(0, r, i, -1), x, 1e-9 * c.step);
+                EXPECT_NEAR(plot->RunPointValue(0, r, i, kAxisY), c.gain * x + c.outer[r] / 2, 1e-9) << r << " " << x;
+            }
+        }
+    }
+}
+
 // A temperature sweep of junctions: each point takes the junctions' temperature update
 // from the model as given, never from the last point's converted values. 1 mA into a
 // diode (IS 1e-14, N 1.2, RS 5) and into a diode-connected NPN (IS 1e-16, VAF 80);

@@ -70,6 +70,13 @@ int ApplySweepValue(const SweepVariable& v, const SweepVariable& other, ModelVal
     return result;
 }
 
+// A swept source stands at the swept value whatever its waveform: at time 0 a PWL
+// table, or a pulse, sine or exponential with a negative delay or a phase, gives another.
+void HoldSweptSources(const SweepVariable& v1, const SweepVariable& v2) {
+    for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList))
+        if (&s->dc_value == v1.target || &s->dc_value == v2.target) s->value = s->dc_value;
+}
+
 // The circuit was compiled again for a swept value: the engine state is built for its
 // new devices, and the iteration starts from the last point's solution.
 int RebuildEngineState() {
@@ -273,6 +280,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             if ((result = ApplySweepValue(v1, v2, kept, &rebuilt)) != 0) break;
             if (rebuilt && (result = RebuildEngineState()) != 0) break;
             if ((result = EvaluateSources()) != 0) break;
+            HoldSweptSources(v1, v2);
             if (InitMode != kInitJunction) InitMode = kInitPredict;
             if (StepHistory[1] == 0) StepHistory[1] = StepHistory[0];
             PredictorRatio = StepHistory[0] / StepHistory[1];
