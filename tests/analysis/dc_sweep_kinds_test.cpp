@@ -107,6 +107,8 @@ TEST_F(DcSweepKinds, ASweptSourceIgnoresItsWaveform) {
         {"V1 1 0 DC 0 EXP(0 2 -1m 1m 5m 1m)\nV3 3 0 0\n.DC V1 0 4 1\n", 1, 0.5, {0}},
         {"I1 0 2 DC 0 PWL(0 0 1m 5m)\nV1 1 0 0\nV3 3 0 0\n.DC I1 0 4m 1m\n", 1e-3, 500, {0}},
         {"V1 1 0 DC 0\nV3 3 0 DC 0 PWL(0 1 1m 5)\n.DC V1 0 4 1 V3 0 2 2\n", 1, 0.5, {0, 2}},
+        // Not swept, a PWL source stands at its value at time 0, as at any operating point.
+        {"V1 1 0 DC 0\nV3 3 0 PWL(0 1 1m 5)\n.DC V1 0 4 1\n", 1, 0.5, {1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);

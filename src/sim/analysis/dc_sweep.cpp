@@ -83,6 +83,7 @@ int RebuildEngineState() {
     const std::vector<double> solution = Solution, accepted = LastAcceptedSolution;
     MatrixSetUp = 0;
     if (int result = InitSimulationState(true, OperatingPointSlot)) return result;
+    if (int result = PreparePwlSources()) return result;
     MatrixSetUp = 1;
     if (Solution.size() == solution.size()) {
         Solution = PreviousIterate = solution;
@@ -227,6 +228,8 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
 
     // The convolution sources hold no operating point of an earlier run.
     ResetSampledSourceHistory(0);
+    // A PWL source stands at its value at time 0, as at any other operating point.
+    if ((result = PreparePwlSources()) != 0) return result;
     AnalysisMode = kModeDc;
     AnalysisSubMode = kSubModeDcSweep;
     // The sweep solves operating points: no device holds back a change of its voltages'
