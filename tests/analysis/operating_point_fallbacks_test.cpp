@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "deck_text_runs.h"
 #include "netlist/netlist_circuit.h"
 #include "sim/engine/solver_state.h"
 #include "text_circuit_test_home.h"
@@ -85,6 +86,55 @@ TEST_F(OperatingPointFallBacks, GminSteppingFollowsItsPreference) {
     deck_.runPreferences.convergenceAssist = false;
     EXPECT_NE(deck_.RunAnalysis(0), 0);
     EXPECT_FALSE(reports.empty());
+}
+
+// 21 resistor-transistor inverters in a ring, n0 held at 0 V by .IC for the operating
+// point. Newton from the junctions' critical voltages runs away through the ring's gain;
+// at 1/32 of the sources its iterates grow until the matrix is singular, and stepping on
+// from them overflowed. ngspice 39: V(n1) = 4.62378, V(n2) = 0.127934 at the operating
+// point, and rises of V(n0) through 2.5 V at 0.859 and 1.714 us.
+std::string BjtRingDeck() {
+    std::ostringstream d;
+    d << "BJT RTL ring\n"
+         ".model qn npn IS=1e-16 BF=100 BR=1 RB=100 RC=10 RE=1 CJE=1p CJC=0.5p TF=0.3n TR=10n VAF=50\n"
+         "VCC vcc 0 5\n";
+    for (int i = 0; i < 21; ++i) {
+        const int out = (i + 1) % 21;
+        d << "RB" << i << " n" << i << " b" << i << " 10k\n"
+          << "Q" << i << " n" << out << " b" << i << " 0 qn\n"
+          << "RC" << i << " vcc n" << out << " 1k\n"
+          << "C" << i << " n" << out << " 0 2p\n";
+    }
+    d << ".IC V(n0)=0\n.TRAN 1n 2u\n.PRINT TRAN V(n0)\n.END\n";
+    return d.str();
+}
+
+class BjtRingFallBacks : public DeckTextRuns {};
+
+TEST_F(BjtRingFallBacks, SteppingGoesBackFromARunawayAttempt) {
+    std::vector<double> op;
+    deck_.prepareRun = [&](AnalysisRun& run) {
+        run.operatingPoint = [&](const RunCase&) {
+            for (const char* name : {"N1", "N2"})
+                for (const NodeEntry& e : deck_.Circuit()->nodes.entries)
+                    if (e.scope == 1 && e.name == name) op.push_back(Solution[e.number]);
+        };
+    };
+    ASSERT_EQ(Run(BjtRingDeck(), 0, "bjt_ring"), 0) << AllReports();
+    ASSERT_EQ(op.size(), 2u);
+    EXPECT_NEAR(op[0], 4.62378, 1e-3);
+    EXPECT_NEAR(op[1], 0.127934, 1e-3);
+
+    const int v0 = Curve("V(N0)");
+    ASSERT_GE(v0, 0);
+    const std::vector<double> t = Column(v0, -1), v = Column(v0, kAxisY);
+    std::vector<double> rising;
+    for (size_t i = 1; i < t.size(); ++i)
+        if (v[i - 1] < 2.5 && v[i] >= 2.5)
+            rising.push_back(t[i - 1] + (2.5 - v[i - 1]) / (v[i] - v[i - 1]) * (t[i] - t[i - 1]));
+    ASSERT_EQ(rising.size(), 3u);
+    EXPECT_NEAR(rising[1], 0.859e-6, 0.02 * 0.859e-6);
+    EXPECT_NEAR(rising[2] - rising[1], 0.855e-6, 0.02 * 0.855e-6);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/message_codes.h"
+#include "foundation/messages.h"
 #include "sim/engine/newton.h"
 #include "sim/engine/run_control.h"
 #include "sim/engine/simulation_options.h"
@@ -36,8 +37,18 @@ int Solve(void* poll_window, int iteration_limit, double gmin) {
 
 bool NeedsFallBack(int result) { return result == kMsgIterationLimit || result == kMsgMatrixSingular; }
 
+// An attempt whose iterates ran away until the matrix looked singular or the arithmetic
+// overflowed failed like one out of iterations: its solution is nothing to step from.
+// A floating-point message it left is dropped, since the next attempt replaces it.
+bool DivergedAndDropped(int result) {
+    if (result == kMsgMatrixSingular) return true;
+    if (result != kMsgPending || PendingMessage.id != kMsgFloatingPoint) return false;
+    ClearPendingMessage();
+    return true;
+}
+
 // The raising phase; returns 0 on full sources or the failure.
-int RaiseSources(void* poll_window, int iteration_limit) {
+int RaiseSources(void* poll_window, int iteration_limit, bool from_solved_point) {
     double multiplier = kFirstRaisingMultiplier;
     double good_factor = SourceFactor;
     BackupSolution = Solution;
@@ -54,7 +65,8 @@ int RaiseSources(void* poll_window, int iteration_limit) {
             if (result == kMsgInsufficientMemory) return result;
             TotalIterations += IterationCount;
             ++attempts;
-            if (attempts > Options.itl1 || IterationLimitReached) {
+            if (attempts > Options.itl1 || IterationLimitReached ||
+                (from_solved_point && result != 0 && DivergedAndDropped(result))) {
                 retreat = true;
             } else if (std::fabs(SourceFactor - 1.0) < kFullSourceTolerance) {
                 SourceFactor = 1.0;
@@ -88,6 +100,7 @@ int SourceStepping(void* poll_window, int iteration_limit) {
 
     int result = 0;
     bool failed = false;
+    bool solved = false;
     if (IterationLimitReached) {
         int attempts = 0;
         for (;;) {
@@ -100,11 +113,15 @@ int SourceStepping(void* poll_window, int iteration_limit) {
             ShowPercentPrompt("   Lowering sources to %g%%.", SourceFactor);
             result = Solve(poll_window, iteration_limit, Options.gmin);
             ++attempts;
-            if (!(result == kMsgIterationLimit && IterationLimitReached && attempts <= Options.itl1)) break;
+            if (attempts > Options.itl1) break;
+            if (!(result == kMsgIterationLimit && IterationLimitReached) && !DivergedAndDropped(result)) break;
         }
+        solved = result == 0;
     }
     if (!failed) {
-        result = RaiseSources(poll_window, iteration_limit);
+        // Only from a solved point does a raising step that runs away go back to it; a
+        // circuit singular from the start keeps raising to full sources and says so there.
+        result = RaiseSources(poll_window, iteration_limit, solved);
         failed = result == kMsgIterationLimit;
     }
     if (failed) {
