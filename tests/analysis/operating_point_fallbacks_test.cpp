@@ -93,7 +93,7 @@ TEST_F(OperatingPointFallBacks, GminSteppingFollowsItsPreference) {
 // at 1/32 of the sources its iterates grow until the matrix is singular, and stepping on
 // from them overflowed. ngspice 39: V(n1) = 4.62378, V(n2) = 0.127934 at the operating
 // point, and rises of V(n0) through 2.5 V at 0.859 and 1.714 us.
-std::string BjtRingDeck() {
+std::string BjtRingDeck(bool held = true) {
     std::ostringstream d;
     d << "BJT RTL ring\n"
          ".model qn npn IS=1e-16 BF=100 BR=1 RB=100 RC=10 RE=1 CJE=1p CJC=0.5p TF=0.3n TR=10n VAF=50\n"
@@ -105,7 +105,8 @@ std::string BjtRingDeck() {
           << "RC" << i << " vcc n" << out << " 1k\n"
           << "C" << i << " n" << out << " 0 2p\n";
     }
-    d << ".IC V(n0)=0\n.TRAN 1n 2u\n.PRINT TRAN V(n0)\n.END\n";
+    if (held) d << ".IC V(n0)=0\n";
+    d << ".TRAN 1n 2u\n.PRINT TRAN V(n0)\n.END\n";
     return d.str();
 }
 
@@ -135,6 +136,24 @@ TEST_F(BjtRingFallBacks, SteppingGoesBackFromARunawayAttempt) {
     ASSERT_EQ(rising.size(), 3u);
     EXPECT_NEAR(rising[1], 0.859e-6, 0.02 * 0.859e-6);
     EXPECT_NEAR(rising[2] - rising[1], 0.855e-6, 0.02 * 0.855e-6);
+}
+
+// Not held, the ring starts balanced at its operating point, every stage halfway. As it
+// leaves that point a time step's iterates ran away until the matrix looked singular,
+// which ended the run; cut like a step out of iterations, the ring settles into its
+// oscillation (ngspice 39: period 0.855 us).
+TEST_F(BjtRingFallBacks, ATimeStepThatRunsAwayIsCut) {
+    ASSERT_EQ(Run(BjtRingDeck(false), 0, "bjt_ring_free"), 0) << AllReports();
+    const int v0 = Curve("V(N0)");
+    ASSERT_GE(v0, 0);
+    const std::vector<double> t = Column(v0, -1), v = Column(v0, kAxisY);
+    EXPECT_NEAR(t.back(), 2e-6, 1e-12);
+    std::vector<double> rising;
+    for (size_t i = 1; i < t.size(); ++i)
+        if (v[i - 1] < 2.5 && v[i] >= 2.5)
+            rising.push_back(t[i - 1] + (2.5 - v[i - 1]) / (v[i] - v[i - 1]) * (t[i] - t[i - 1]));
+    ASSERT_GE(rising.size(), 2u);
+    EXPECT_NEAR(rising.back() - rising[rising.size() - 2], 0.855e-6, 0.02 * 0.855e-6);
 }
 
 }  // namespace

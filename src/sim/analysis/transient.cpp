@@ -368,8 +368,13 @@ int TimeStepping(PointSink& sink) {
             ComputeIntegrationCoefficients();
             if (InitMode != kInitTransient) InitMode = kInitPredict;
             const int limit = (T.steps == 0 && !T.operating_point) ? Options.itl1 : Options.itl4;
-            const int result = NewtonSolve(nullptr, limit, Options.gmin);
+            int result = NewtonSolve(nullptr, limit, Options.gmin);
             if (result == kMsgStopped) return result;
+            // Iterates that ran away from the last accepted point until the matrix looked
+            // singular failed like those out of iterations: the step is cut and tried again
+            // (a matrix singular for good ends the run as a step too small).
+            const bool ranAway = result == kMsgMatrixSingular && T.steps > 0 && DigitalPhase != 1;
+            if (ranAway) result = 0;
             if (result) return result;
             if (DigitalPhase == 1) {
                 // Nothing analog moved: no point here. The analog step starts again from
@@ -393,7 +398,7 @@ int TimeStepping(PointSink& sink) {
             retrying = true;
 
             bool accept = false;
-            if (IterationLimitReached) {
+            if (IterationLimitReached || ranAway) {
                 IntegrationOrder = 1;
                 IterationLimitReached = 0;
                 Run.time = T.last_accepted_time;
