@@ -649,7 +649,7 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
     file_.PutText(text.data(), text.size());
 }
 
-void NumericOutputWriter::WriteNumericTables(int n, int run) {
+void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
     if (quiet || !file_.IsOpen() || !outputFlag_ || file_.error) return;
     AccountedScope timed(&RunAccountingRecord::output_seconds);
     if (run < 0 || run >= plot_.runs.runCount) return;
@@ -687,6 +687,10 @@ void NumericOutputWriter::WriteNumericTables(int n, int run) {
                 const double x = plot_.RunPointValue(firstCurve, run, i, -1);
                 low = std::min(low, x), high = std::max(high, x);
             }
+            // A transient without an operating point keeps no point at its start time: its
+            // rows still fall on the print times from there, the first sampled from the
+            // first step.
+            if (kind_ == kCurvesTransient && start < low) low = start;
             const bool acLog = kind_ == kCurvesAc && ((setup_.options >> 12) & 3) == 2;
             double step = 0;
             bool rows = true;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,8 +108,9 @@ public:
     const std::string& Path() const { return path_; }
     // The head at the first case, then the case's caption and (opFlag) the operating point.
     void WriteNumericOutput(bool opFlag, int run);
-    // The curve tables of one run with n rows.
-    void WriteNumericTables(int n, int run);
+    // The curve tables of one run with n rows; `start`, when a number, is where a
+    // transient's rows begin (its start time) should its first point lie after it.
+    void WriteNumericTables(int n, int run, double start = std::numeric_limits<double>::quiet_NaN());
     // The temperature warnings, at the end of the run.
     void WriteTemperatureWarnings();
     // Lines the case wrote as it ran (the digital warnings), as they are.

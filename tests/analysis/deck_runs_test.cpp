@@ -430,6 +430,30 @@ TEST_F(DeckRuns, AcTableEndsWhereTheRunStopped) {
     EXPECT_NEAR(frequencies.back(), 100e3, 1e-6);
 }
 
+// With UIC a transient keeps no point at its start, its first at the end of the first
+// step: its table's rows still fall on the print times from 0 on. A 1 V step through
+// 1 nF into 1 kOhm decays as e^(-t / 1 us) (ngspice 39: 0.904831 at 100 ns).
+TEST_F(DeckRuns, UicTableRowsFallOnThePrintTimes) {
+    std::ofstream(home / "uic.cir") << "UIC\nV1 in 0 DC 1\nC1 in out 1n\nR1 out 0 1k\n"
+                                       ".TRAN 0.1u 5u 0 0.1u UIC\n.PRINT TRAN V(out)\n.END\n";
+    ASSERT_EQ(deck_.Open((home / "uic.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+    std::ifstream in(home / "uic.TNO");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t table = text.find("V(OUT)");
+    ASSERT_NE(table, std::string::npos) << text;
+    std::istringstream rows(text.substr(text.find('\n', text.find('\n', table) + 1) + 1));
+    std::vector<double> times, values;
+    for (std::string line; std::getline(rows, line) && !line.empty();) {
+        times.push_back(ParseNumber(SplitWord(line, 0).c_str(), nullptr));
+        values.push_back(ParseNumber(SplitWord(line, line.find_first_not_of(' ') + SplitWord(line, 0).size()).c_str(), nullptr));
+    }
+    ASSERT_EQ(times.size(), 51u) << text.substr(table);
+    for (size_t k = 0; k < times.size(); ++k) EXPECT_NEAR(times[k], 0.1e-6 * k, 1e-12) << k;
+    EXPECT_NEAR(values[1], 0.904831, 1e-3);
+    EXPECT_NEAR(values[0], 1.0, 1e-3);
+}
+
 // A gate charged through a resistor and then held: once the source stands still, so must
 // the gate, and no current flows (ngspice 39: V(G) exact, |I(VIN)| about 5e-14 A). A
 // device bypassed in the pass after a time point's first, extrapolated one kept the
