@@ -110,9 +110,9 @@ std::string BjtRingDeck(bool held = true) {
     return d.str();
 }
 
-class BjtRingFallBacks : public DeckTextRuns {};
+class RunawayFallBacks : public DeckTextRuns {};
 
-TEST_F(BjtRingFallBacks, SteppingGoesBackFromARunawayAttempt) {
+TEST_F(RunawayFallBacks, SteppingGoesBackFromARunawayAttempt) {
     std::vector<double> op;
     deck_.prepareRun = [&](AnalysisRun& run) {
         run.operatingPoint = [&](const RunCase&) {
@@ -142,7 +142,7 @@ TEST_F(BjtRingFallBacks, SteppingGoesBackFromARunawayAttempt) {
 // leaves that point a time step's iterates ran away until the matrix looked singular,
 // which ended the run; cut like a step out of iterations, the ring settles into its
 // oscillation (ngspice 39: period 0.855 us).
-TEST_F(BjtRingFallBacks, ATimeStepThatRunsAwayIsCut) {
+TEST_F(RunawayFallBacks, ATimeStepThatRunsAwayIsCut) {
     ASSERT_EQ(Run(BjtRingDeck(false), 0, "bjt_ring_free"), 0) << AllReports();
     const int v0 = Curve("V(N0)");
     ASSERT_GE(v0, 0);
@@ -154,6 +154,24 @@ TEST_F(BjtRingFallBacks, ATimeStepThatRunsAwayIsCut) {
             rising.push_back(t[i - 1] + (2.5 - v[i - 1]) / (v[i] - v[i - 1]) * (t[i] - t[i - 1]));
     ASSERT_GE(rising.size(), 2u);
     EXPECT_NEAR(rising.back() - rising[rising.size() - 2], 0.855e-6, 0.02 * 0.855e-6);
+}
+
+// 181 CMOS inverters in a chain from 0 V: Newton from the start runs through the chain's
+// gain, about ten a stage, until its iterates overflow. That ended the run with the
+// floating-point message; it is a failure like running out of iterations, and the
+// fall-backs find the levels (ngspice 39 likewise, by GMIN stepping).
+TEST_F(RunawayFallBacks, ALongChainWhoseIteratesOverflowFallsBack) {
+    std::ostringstream d;
+    d << "Inverter chain\n.MODEL NM NMOS(LEVEL=1 VTO=0.6 KP=120u LAMBDA=0.05 GAMMA=0.4 PHI=0.7)\n"
+         ".MODEL PM PMOS(LEVEL=1 VTO=-0.7 KP=50u LAMBDA=0.07 GAMMA=0.45 PHI=0.7)\n"
+         "VDD vdd 0 DC 3.3\nVIN x0 0 DC 0\n";
+    for (int i = 0; i < 181; ++i)
+        d << "MN" << i << " x" << i + 1 << " x" << i << " 0 0 NM W=2u L=0.5u\nMP" << i << " x" << i + 1 << " x" << i
+          << " vdd vdd PM W=4u L=0.5u\n";
+    d << ".TRAN 1n 2n\n.PRINT TRAN V(x181) V(x180)\n.END\n";
+    ASSERT_EQ(Run(d.str(), 0, "chain"), 0) << AllReports();
+    EXPECT_NEAR(Column(Curve("V(X181)"), kAxisY).front(), 3.3, 1e-6);
+    EXPECT_NEAR(Column(Curve("V(X180)"), kAxisY).front(), 0.0, 1e-6);
 }
 
 }  // namespace

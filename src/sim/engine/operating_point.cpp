@@ -163,6 +163,12 @@ int GminSteppingSolve(void* poll_window, int (*prepare)()) {
 
 int SolveOperatingPoint(void* poll_window, bool gmin_stepping, int (*prepare)()) {
     int result = Solve(poll_window, Options.itl1, Options.gmin);
+    // Iterates that ran away until the arithmetic overflowed failed as those out of
+    // iterations do, and the fall-backs take over (a long chain's gain takes them there).
+    if (result != kMsgMatrixSingular && DivergedAndDropped(result)) {
+        result = kMsgIterationLimit;
+        IterationLimitReached = 1;
+    }
     if (NeedsFallBack(result)) {
         if (prepare && (result = prepare()) != 0) return result;
         InitMode = kInitJunction;
