@@ -151,8 +151,6 @@ double ExpClamped(double x) { return std::exp(Clamp(x, -ExpClamp, ExpClamp)); }
 
 int RoundToInt(double x) { return x >= 0.0 ? static_cast<int>(x + 0.5) : static_cast<int>(x - 0.5); }
 
-double SignNonNegative(double x) { return x >= 0.0 ? 1.0 : -1.0; }
-
 double SignOf(double x) { return x == 0.0 ? 0.0 : (x > 0.0 ? 1.0 : -1.0); }
 
 double ACoshReal(double x) {

@@ -22,7 +22,6 @@ double Log10Floored(double x);
 double Exp10Clamped(double x);
 double ExpClamped(double x);
 int RoundToInt(double x);
-double SignNonNegative(double x);
 double SignOf(double x);
 double ACoshReal(double x);
 double SafeReciprocal(double x);

@@ -51,7 +51,6 @@ TEST(ComplexMath, RealHelpers) {
     EXPECT_EQ(ACoshReal(0.5), 0.0);
     EXPECT_EQ(Log10Floored(0.0), -50.0);
     EXPECT_EQ(SignOf(0.0), 0.0);
-    EXPECT_EQ(SignNonNegative(0.0), 1.0);
     EXPECT_EQ(Factorial(-3), 1.0);
 }
 
