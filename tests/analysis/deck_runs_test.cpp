@@ -38,6 +38,23 @@ protected:
         for (int i = 0; i < plot.RunPointCount(curve, run); ++i) v.push_back(plot.RunPointValue(curve, run, i, axis));
         return v;
     }
+    // The rows of the numeric output table headed by `heading` in the output file `name`
+    // beside the deck, each as its cells' numbers; none when there is no such table.
+    std::vector<std::vector<double>> TableRows(const std::string& name, const std::string& heading) {
+        std::ifstream in(home / name);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::vector<double>> rows;
+        const size_t at = text.find(heading);
+        if (at == std::string::npos) return rows;
+        std::istringstream lines(text.substr(text.find('\n', text.find('\n', at) + 1) + 1));
+        for (std::string line; std::getline(lines, line) && !line.empty();) {
+            std::istringstream cells(line);
+            std::vector<double> row;
+            for (std::string cell; cells >> cell;) row.push_back(ParseNumber(cell.c_str(), nullptr));
+            rows.push_back(row);
+        }
+        return rows;
+    }
     void TearDown() override {
         deck_.Close();
         TextCircuitHome::TearDown();
@@ -418,16 +435,9 @@ TEST_F(DeckRuns, AcTableEndsWhereTheRunStopped) {
                                            ".PRINT AC VDB(2) PWR(F,60)\n.END\n";
     ASSERT_EQ(deck_.Open((home / "stopped.cir").string()), 0);
     EXPECT_NE(deck_.RunAnalysis(1), 0);
-    std::ifstream in(home / "stopped.ANO");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t table = text.find("DB(V(2))");
-    ASSERT_NE(table, std::string::npos) << text;
-    std::istringstream rows(text.substr(text.find('\n', text.find('\n', table) + 1) + 1));
-    std::vector<double> frequencies;
-    for (std::string line; std::getline(rows, line) && !line.empty();)
-        frequencies.push_back(ParseNumber(SplitWord(line, 0).c_str(), nullptr));
-    ASSERT_EQ(frequencies.size(), 26u) << text.substr(table);
-    EXPECT_NEAR(frequencies.back(), 100e3, 1e-6);
+    const auto rows = TableRows("stopped.ANO", "DB(V(2))");
+    ASSERT_EQ(rows.size(), 26u);
+    EXPECT_NEAR(rows.back().at(0), 100e3, 1e-6);
 }
 
 // With UIC a transient keeps no point at its start, its first at the end of the first
@@ -438,20 +448,11 @@ TEST_F(DeckRuns, UicTableRowsFallOnThePrintTimes) {
                                        ".TRAN 0.1u 5u 0 0.1u UIC\n.PRINT TRAN V(out)\n.END\n";
     ASSERT_EQ(deck_.Open((home / "uic.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
-    std::ifstream in(home / "uic.TNO");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t table = text.find("V(OUT)");
-    ASSERT_NE(table, std::string::npos) << text;
-    std::istringstream rows(text.substr(text.find('\n', text.find('\n', table) + 1) + 1));
-    std::vector<double> times, values;
-    for (std::string line; std::getline(rows, line) && !line.empty();) {
-        times.push_back(ParseNumber(SplitWord(line, 0).c_str(), nullptr));
-        values.push_back(ParseNumber(SplitWord(line, line.find_first_not_of(' ') + SplitWord(line, 0).size()).c_str(), nullptr));
-    }
-    ASSERT_EQ(times.size(), 51u) << text.substr(table);
-    for (size_t k = 0; k < times.size(); ++k) EXPECT_NEAR(times[k], 0.1e-6 * k, 1e-12) << k;
-    EXPECT_NEAR(values[1], 0.904831, 1e-3);
-    EXPECT_NEAR(values[0], 1.0, 1e-3);
+    const auto rows = TableRows("uic.TNO", "V(OUT)");
+    ASSERT_EQ(rows.size(), 51u);
+    for (size_t k = 0; k < rows.size(); ++k) EXPECT_NEAR(rows[k].at(0), 0.1e-6 * k, 1e-12) << k;
+    EXPECT_NEAR(rows[0].at(1), 1.0, 1e-3);
+    EXPECT_NEAR(rows[1].at(1), 0.904831, 1e-3);
 }
 
 // A gate charged through a resistor and then held: once the source stands still, so must
