@@ -371,8 +371,7 @@ int TimeStepping(PointSink& sink) {
             int result = NewtonSolve(nullptr, limit, Options.gmin);
             if (result == kMsgStopped) return result;
             // Iterates that ran away from the last accepted point until the matrix looked
-            // singular failed like those out of iterations: the step is cut and tried again
-            // (a matrix singular for good ends the run as a step too small).
+            // singular failed like those out of iterations: the step is cut and tried again.
             const bool ranAway = result == kMsgMatrixSingular && T.steps > 0 && DigitalPhase != 1;
             if (ranAway) result = 0;
             if (result) return result;
@@ -442,6 +441,8 @@ int TimeStepping(PointSink& sink) {
             AlignStepToBreakpoint(h);
             saved = h;
             if (h < T.min_step) {
+                // Cut down to nothing, a step whose matrix stayed singular says so.
+                if (ranAway) return kMsgMatrixSingular;
                 Run.time += h;
                 T.last_accepted_time = Run.time;
                 if (T.convergence_assist && !T.step_too_small) {
