@@ -126,6 +126,28 @@ TEST_F(DcSweepKinds, ASweptSourceIgnoresItsWaveform) {
     }
 }
 
+// A GaAsFET between two sources, curves of VD at two VG. The second point of each curve
+// extrapolated from the first and from what came before the curve (the set-up, or the last
+// curve's end): the device stood at voltages Newton never corrected, the sources holding
+// every node, and the point kept its stale zero current. I(VD) (as V(2)) from ngspice 39.
+TEST_F(DcSweepKinds, EachCurvesSecondPointIsSolved) {
+    AnalysisPlot* plot = Sweep(
+        "VD d 0 DC 3\nVG g 0 DC -1.2\nZ1 d g 0 GF\nH1 2 0 VD 1\nR2 2 0 1k\n"
+        ".MODEL GF GASFET(LEVEL=2 VTO=-1.8 ALPHA=2.5 BETA=0.05 B=0.4 LAMBDA=0.05 IS=1e-14 N=1 VBI=0.8)\n"
+        ".DC VD 0 0.3 0.05 VG -1.2 -0.8 0.4\n");
+    ASSERT_TRUE(plot);
+    const double expected[2][7] = {
+        {-1.21e-12, -1.74431e-03, -3.35169e-03, -4.82739e-03, -6.17675e-03, -7.40514e-03, -8.51802e-03},
+        {-8.1e-13, -4.29156e-03, -8.24622e-03, -1.18769e-02, -1.51968e-02, -1.82190e-02, -2.09570e-02}};
+    ASSERT_EQ(plot->runs.runCount, 2);
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_EQ(plot->RunPointCount(0, r), 7);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_NEAR(plot->RunPointValue(0, r, i, kAxisY), expected[r][i], 1e-5 * std::fabs(expected[r][i]) + 1e-14)
+                << r << " " << i;
+    }
+}
+
 // A temperature sweep of junctions: each point takes the junctions' temperature update
 // from the model as given, never from the last point's converted values. 1 mA into a
 // diode (IS 1e-14, N 1.2, RS 5) and into a diode-connected NPN (IS 1e-16, VAF 80);

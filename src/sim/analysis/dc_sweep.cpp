@@ -269,7 +269,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
         const double present = v1.current_step != 0 ? v1.current_step : 1.0;
         std::fill(StepHistory, StepHistory + kMaxGearOrder + 1, present);
 
-        int accepted = 0, reductions = 0;
+        int accepted = 0, reductions = 0, saved = 0;
         double previous_y = 0;
         bool retry = false;
         do {
@@ -335,6 +335,12 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             if (!retry) {
                 reductions = 0;
                 SaveAcceptedPoint();
+                // The sweep's first point has none before it: the second extrapolates from
+                // it alone, not from what the set-up or the last sweep left. Extrapolated
+                // from those, a device whose terminals the sources hold could stand at
+                // voltages Newton never corrects, and the point be taken with its stale
+                // currents.
+                if (saved++ == 0) EarlierAcceptedSolution = LastAcceptedSolution;
                 ShiftMosfetVoltageHistory();
                 if (!failed) {
                     // A temperature swept next keeps the MOSFETs' modes of this point.
