@@ -205,9 +205,9 @@ int HandleDotAc(NetlistCircuit& c, const std::string&) {
         else if (fstart != 0 && fstop / fstart > 0)
             ac.numberOfPoints = Fmt("%g", n * std::log10(fstop / fstart) / std::log10(base) + 1);
     } else {
-        // LIN counts the frequencies themselves, both ends included.
-        if (!expression) ac.numberOfPoints = Fmt("%g", kind == "LIN" ? n : n + 1);
-        else ac.numberOfPoints = kind == "LIN" ? count : "(" + count + ")+1";
+        // N intervals: N + 1 frequencies, both ends included.
+        if (!expression) ac.numberOfPoints = Fmt("%g", n + 1);
+        else ac.numberOfPoints = "(" + count + ")+1";
     }
     ac.frequencyRange = stop;
     if (!start.empty()) ac.frequencyRange += "," + start;

@@ -149,7 +149,7 @@ TEST_F(DspCurves, AnAcResponseTransformsIntoTime) {
         "dsp ac\n"
         "V1 1 0 AC 1\n"
         "R1 1 0 1k\n"
-        ".AC LIN 101 1 1k\n"
+        ".AC LIN 100 1 1k\n"
         ".PRINT AC V(1)\n"
         ".END\n";
     ASSERT_EQ(Run(flat, {{"T", "IFT(V(1))", true}, {"F", "V(1)", false, '2'}}, nullptr, 1), 0) << AllReports();

@@ -64,7 +64,7 @@ TEST_F(LimitFields, SweepValuesEvaluate) {
         {1, ".PARAM N=5 FSTOP=1MEG\n.AC DEC {N*2} {FSTOP/1MEG} {FSTOP}\n", 61, 1e6, -1},
         {1, ".AC OCT 10 1 1024\n", 101, 1024, -1},
         {1, ".PARAM FSTOP=1024\n.AC OCT 10 1 {FSTOP}\n", 101, 1024, -1},
-        {1, ".PARAM N=10 FSTOP=1k\n.AC LIN {N} 100 {FSTOP}\n", 10, 1e3, -1},
+        {1, ".PARAM N=10 FSTOP=1k\n.AC LIN {N} 100 {FSTOP}\n", 11, 1e3, -1},
         {2, ".PARAM VMAX=2\n.DC V1 0 {VMAX} {VMAX/10}\n", 11, 2, 2},
         {2, ".PARAM VMAX=2 VMIN=0.5\n.DC V1 {VMIN} {VMAX} 0.25\n", 7, 2, 2},
         {2, ".PARAM N=5\n.DC DEC V1 1 {N*20} {N}\n", 11, 100, 100},

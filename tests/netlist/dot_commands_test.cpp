@@ -45,7 +45,7 @@ TEST_F(DotCommandTest, AcAndDcStatements) {
     } ac[] = {
         {".AC DEC 10 1 1MEG", "61", "1MEG,1", kStepLog},
         {".AC OCT 10 1K 1MEG", "100.658", "1MEG,1K", kStepLog},  // 10 x log2(1000) + 1
-        {".AC LIN 100 1 1K", "100", "1K,1", kStepLinear},  // as the reference simulator sweeps
+        {".AC LIN 100 1 1K", "101", "1K,1", kStepLinear},  // 100 intervals
         {".AC 20 1 1K", "21", "1K,1", kStepLog},
     };
     for (const AcCase& c : ac) {
