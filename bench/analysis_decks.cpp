@@ -27,6 +27,10 @@ std::string NgspiceDeck(const std::string& body, const std::string& saved, const
     return body + ".options acct\n.save " + saved + "\n" + print + "\n.end\n";
 }
 
+// 1,001 frequencies from 1 kHz to 1 MHz: ours counts LIN's intervals, ngspice its points.
+constexpr const char* kAcLinOurs = ".AC LIN 1000 1k 1meg";
+constexpr const char* kAcLinNgspice = ".AC LIN 1001 1k 1meg";
+
 BenchDeck Trivial() {
     const std::string body = "Trivial divider\nV1 1 0 PULSE(0 1 0 1n 1n 5n 10n)\nR1 1 2 1k\nR2 2 0 1k\n"
                              ".TRAN 1n 10n\n";
@@ -49,13 +53,13 @@ BenchDeck Ladder(const char* name, int n) {
             NgspiceDeck(body, "v(2) v(" + mid + ")", ".print tran v(2) v(" + mid + ")")};
 }
 
-// 1,001 frequencies from 1 kHz to 1 MHz.
 BenchDeck LadderAc(const char* name, int n) {
-    const std::string body = LadderBody("RC ladder AC", n, "DC 0 AC 1", ".AC LIN 1001 1k 1meg");
+    const std::string body = LadderBody("RC ladder AC", n, "DC 0 AC 1", kAcLinOurs);
     // Deeper in, the voltage at 1 MHz lies below the smallest double.
     const std::string mid = "11";
     return {name, 'A', body + ".PRINT AC VM(2) VM(" + mid + ")\n.END\n",
-            NgspiceDeck(body, "v(2) v(" + mid + ")", ".print ac vm(2) vm(" + mid + ")")};
+            NgspiceDeck(LadderBody("RC ladder AC", n, "DC 0 AC 1", kAcLinNgspice), "v(2) v(" + mid + ")",
+                        ".print ac vm(2) vm(" + mid + ")")};
 }
 
 // Level-1 CMOS inverters in a ring started from rest with a current kick.
@@ -188,11 +192,12 @@ BenchDeck ShallowLadderAc(const char* name, int n) {
     std::ostringstream deck;
     deck << "RC ladder AC, shallow sections " << n << "\nV1 1 0 DC 0 AC 1\n";
     for (int k = 1; k <= n; ++k) deck << "R" << k << " " << k << " " << k + 1 << " 10\nC" << k << " " << k + 1 << " 0 10p\n";
-    deck << ".AC LIN 1001 1k 1meg\n";
-    const std::string body = deck.str();
+    const std::string circuit = deck.str();
+    const std::string body = circuit + kAcLinOurs + "\n";
     const std::string mid = std::to_string(n / 2 + 1), last = std::to_string(n + 1);
     return {name, 'A', body + ".PRINT AC VM(" + mid + ") VM(" + last + ")\n.END\n",
-            NgspiceDeck(body, "v(" + mid + ") v(" + last + ")", ".print ac vm(" + mid + ") vm(" + last + ")")};
+            NgspiceDeck(circuit + kAcLinNgspice + "\n", "v(" + mid + ") v(" + last + ")",
+                        ".print ac vm(" + mid + ") vm(" + last + ")")};
 }
 
 // The noise at the far end of n 1 kohm / 1 nF sections: past a few kHz the far end's gain
