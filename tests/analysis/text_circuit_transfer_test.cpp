@@ -64,6 +64,17 @@ TEST_F(TextCircuitTransfer, DividerAndCurrentSource) {
     EXPECT_EQ(r.input_impedance_text, "");
 }
 
+// An input with a PWL waveform is raised at its value at time 0, as any other source.
+TEST_F(TextCircuitHome, APwlInputIsRaised) {
+    TextCircuitAnalysis deck;
+    deck.OpenText("pwl.cir", "pwl\nV1 1 0 PWL(0 10 1m 20)\nR1 1 2 2k\nR2 2 0 3k\n.END\n");
+    TfResult r;
+    ASSERT_EQ(TextCircuitTransferFunction(deck, "V(2)", "V1", &r), 0) << AllReports();
+    EXPECT_NEAR(r.transfer_function, 0.6, 1e-9);
+    EXPECT_NEAR(r.input_impedance, 5e3, 1e-3);
+    deck.Close();
+}
+
 // The transfer-function and sensitivity compiles are small-signal requests: no voltage-loop
 // or DC-path check. Node 5 between two capacitors fails the DC-path check of a run; here
 // the compile passes and the operating point itself reports the singular matrix.

@@ -94,7 +94,7 @@ int BuildPwlTables(PwlSpec& spec, double stop_time, bool plot_limit) {
         WalkPwlEntries(spec, plot_limit ? 3 : 0, [&](const PwlEntry& e, double time) {
             const double scaled = time * spec.time_scale;
             spec.times.push_back(scaled);
-            spec.values.push_back(EvalNumberOrExpressionNoErr(e.value_text.c_str()) * spec.value_scale);
+            spec.values.push_back(EvalNumberOrExpressionNoErr(e.value_text.c_str()) * spec.value_scale + spec.value_offset);
             if (scaled > stop_time) return false;
             return !(plot_limit && spec.times.size() > 2000);
         });

@@ -26,6 +26,7 @@ struct PwlSpec {
     std::vector<PwlEntry> entries;
     double time_scale = 1;   // TIME_SCALE_FACTOR
     double value_scale = 1;  // VALUE_SCALE_FACTOR
+    double value_offset = 0;  // added to every value: a transfer function raises the source so
     std::vector<double> times, values;  // the table built from the entries
 };
 
