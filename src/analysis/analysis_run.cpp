@@ -330,9 +330,9 @@ void AnalysisRun::WriteCaseTables(const RunCase& c) {
     DigitalWarningText.clear();
     int code = 0;
     const int points = LimitCount(LimitText(kPointCountField[kind]).c_str(), &code);
+    // A transient's rows start at its start time (see WriteNumericTables).
     double tmax = 0.0, start = std::numeric_limits<double>::quiet_NaN();
-    int count = 0;
-    if (kind == 0 && ParseLimitNumbers(LimitText(0).c_str(), &tmax, &start, nullptr, &count) != 0)
+    if (kind == 0 && ParseLimitNumbers(LimitText(0).c_str(), &tmax, &start, nullptr, nullptr) != 0)
         start = std::numeric_limits<double>::quiet_NaN();
     // A DC sweep with a second variable ends one inner sweep per run of the case.
     for (int r = c.runIndex; r < plot.runs.runCount; ++r) {

@@ -368,13 +368,12 @@ int TimeStepping(PointSink& sink) {
             ComputeIntegrationCoefficients();
             if (InitMode != kInitTransient) InitMode = kInitPredict;
             const int limit = (T.steps == 0 && !T.operating_point) ? Options.itl1 : Options.itl4;
-            int result = NewtonSolve(nullptr, limit, Options.gmin);
+            const int result = NewtonSolve(nullptr, limit, Options.gmin);
             if (result == kMsgStopped) return result;
             // Iterates that ran away from the last accepted point until the matrix looked
             // singular failed like those out of iterations: the step is cut and tried again.
             const bool ranAway = result == kMsgMatrixSingular && T.steps > 0 && DigitalPhase != 1;
-            if (ranAway) result = 0;
-            if (result) return result;
+            if (result && !ranAway) return result;
             if (DigitalPhase == 1) {
                 // Nothing analog moved: no point here. The analog step starts again from
                 // the last accepted point; the applied events stay queued for it, so that

@@ -37,15 +37,17 @@ int Solve(void* poll_window, int iteration_limit, double gmin) {
 
 bool NeedsFallBack(int result) { return result == kMsgIterationLimit || result == kMsgMatrixSingular; }
 
-// An attempt whose iterates ran away until the matrix looked singular or the arithmetic
-// overflowed failed like one out of iterations: its solution is nothing to step from.
-// A floating-point message it left is dropped, since the next attempt replaces it.
-bool DivergedAndDropped(int result) {
-    if (result == kMsgMatrixSingular) return true;
+// Whether an attempt ended on a floating-point fault; its message is dropped, since the
+// next attempt replaces it.
+bool DroppedFloatingPointFault(int result) {
     if (result != kMsgPending || PendingMessage.id != kMsgFloatingPoint) return false;
     ClearPendingMessage();
     return true;
 }
+
+// An attempt whose iterates ran away until the matrix looked singular or the arithmetic
+// overflowed failed like one out of iterations: its solution is nothing to step from.
+bool DivergedAndDropped(int result) { return result == kMsgMatrixSingular || DroppedFloatingPointFault(result); }
 
 // The raising phase; returns 0 on full sources or the failure.
 int RaiseSources(void* poll_window, int iteration_limit, bool from_solved_point) {
@@ -165,7 +167,7 @@ int SolveOperatingPoint(void* poll_window, bool gmin_stepping, int (*prepare)())
     int result = Solve(poll_window, Options.itl1, Options.gmin);
     // Iterates that ran away until the arithmetic overflowed failed as those out of
     // iterations do, and the fall-backs take over (a long chain's gain takes them there).
-    if (result != kMsgMatrixSingular && DivergedAndDropped(result)) {
+    if (DroppedFloatingPointFault(result)) {
         result = kMsgIterationLimit;
         IterationLimitReached = 1;
     }
