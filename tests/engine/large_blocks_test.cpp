@@ -68,8 +68,9 @@ TEST(LargeBlocks, TheOldestKeptBlocksGoFirstWhenTheStoreIsFull) {
 }
 
 // A size with no kept block of its own takes the smallest kept block that holds it, cut to
-// size, else the largest smaller one grown; either is usable in full. Only blocks of half to
-// twice the size are taken, so that the blocks kept for other sizes stay whole.
+// size (the rest kept), else the largest smaller one grown; either is usable in full. Only
+// blocks of half to twice the size are taken, so that the blocks kept for other sizes stay
+// whole.
 TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     ReleaseLargeBlocks();
     const std::size_t unit = 4 * 4096;  // blocks from two units on are mapped
@@ -85,11 +86,17 @@ TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     // 10 units: cut from the 16-unit block, the smallest that holds it.
     auto* cut = static_cast<unsigned char*>(AllocateLargeBlock(10 * unit - 100));
     EXPECT_EQ(cut, b);
-    EXPECT_EQ(KeptLargeBlockBytes(), 324 * unit);
     std::memset(cut, 0x5A, 10 * unit - 100);
+    // The other 6 units stay kept, a block of their own.
+    EXPECT_EQ(KeptLargeBlockBytes(), 330 * unit);
+    auto* rest = static_cast<unsigned char*>(AllocateLargeBlock(6 * unit));
+    EXPECT_EQ(rest, cut + 10 * unit);
+    std::memset(rest, 0xA5, 6 * unit);
+    EXPECT_EQ(cut[10 * unit - 101], 0x5A);
+    FreeLargeBlock(rest, 6 * unit);
     // 100 units: the 256-unit block is more than twice that, so the 64-unit one grows.
     auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(100 * unit));
-    EXPECT_EQ(KeptLargeBlockBytes(), 260 * unit);
+    EXPECT_EQ(KeptLargeBlockBytes(), 266 * unit);
     std::memset(grown, 0xA5, 100 * unit);
     EXPECT_EQ(grown[100 * unit - 1], 0xA5);
     // 2 units: the 4-unit block is twice that and is cut; 1,000 units: none lies near, so
@@ -98,12 +105,12 @@ TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     EXPECT_EQ(AllocateLargeBlock(2 * unit), a);
     void* fresh = AllocateLargeBlock(1000 * unit);
     EXPECT_NE(fresh, d);
-    EXPECT_EQ(KeptLargeBlockBytes(), 256 * unit);
+    EXPECT_EQ(KeptLargeBlockBytes(), (256 + 6 + 2) * unit);
     FreeLargeBlock(fresh, 1000 * unit);
     FreeLargeBlock(a, 2 * unit);
     FreeLargeBlock(grown, 100 * unit);
     FreeLargeBlock(cut, 10 * unit - 100);
-    EXPECT_EQ(KeptLargeBlockBytes(), 1368 * unit);
+    EXPECT_EQ(KeptLargeBlockBytes(), 1376 * unit);
     // A size kept exactly is taken as it is.
     EXPECT_EQ(AllocateLargeBlock(10 * unit), cut);
     FreeLargeBlock(cut, 10 * unit);

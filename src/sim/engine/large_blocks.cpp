@@ -76,6 +76,18 @@ void Unlink(Kept& kept, KeptHeader* h) {
     kept.bytes -= h->size;
 }
 
+// Puts a block on both lists as the newest (the lock held).
+void Keep(Kept& kept, void* block, std::size_t size, unsigned epoch) {
+    auto* h = static_cast<KeptHeader*>(block);
+    const std::size_t k = SizeList(size);
+    *h = KeptHeader{kept.first[k], nullptr, nullptr, kept.newest, size, epoch};
+    if (h->sizeNext) h->sizeNext->sizePrev = h;
+    kept.first[k] = h;
+    (kept.newest ? kept.newest->newer : kept.oldest) = h;
+    kept.newest = h;
+    kept.bytes += size;
+}
+
 // A kept block for a block of `size`, or null. A block of that size is taken as it is.
 // Otherwise the smallest kept block that holds it is cut to size, else the largest smaller
 // one is grown, as long as it is half to twice the size: cutting a large block for a small
@@ -114,6 +126,14 @@ void* TakeKept(std::size_t size) {
         if (!h && kept.newest->epoch == kept.epoch) h = kept.newest;
         if (!h) return nullptr;
         Unlink(kept, h);
+        // A block up to twice the size is cut in place, its tail kept as a block of its own:
+        // giving the tail back would clear its present pages and flush the address
+        // translations, which on a virtual machine costs more than an ordering's own work.
+        // A tail larger than the part taken goes back (below), or it would lie idle.
+        if (h->size > size && h->size / 2 <= size) {
+            Keep(kept, reinterpret_cast<char*>(h) + size, h->size - size, h->epoch);
+            return h;
+        }
     }
     if (h->size == size) return h;
     const std::size_t had = h->size;
@@ -187,14 +207,7 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
         Unlink(kept, old);
         munmap(old, old->size);
     }
-    auto* h = static_cast<KeptHeader*>(block);
-    const std::size_t k = SizeList(size);
-    *h = KeptHeader{kept.first[k], nullptr, nullptr, kept.newest, size, kept.epoch};
-    if (h->sizeNext) h->sizeNext->sizePrev = h;
-    kept.first[k] = h;
-    (kept.newest ? kept.newest->newer : kept.oldest) = h;
-    kept.newest = h;
-    kept.bytes += size;
+    Keep(kept, block, size, kept.epoch);
 }
 
 #if defined(MADV_POPULATE_WRITE)

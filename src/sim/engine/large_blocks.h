@@ -7,9 +7,9 @@
 // kept for the next block to reuse with its pages in place (an ordering asks for the sizes
 // the last one freed, and lays out its factors in the room its work arrays leave), up to
 // 256 MiB in all, the blocks kept longest going back to the system first. A kept block of
-// half to twice the size asked for is cut or grown to it, and one the work under way left
-// serves any size (StartLargeBlockEpoch), so that no kept block lies idle beside a fresh
-// one.
+// half to twice the size asked for is cut (the rest kept) or grown to it, and one the work
+// under way left serves any size (StartLargeBlockEpoch), so that no kept block lies idle
+// beside a fresh one.
 // Orderings never give the kept blocks back themselves: the run does, once it has its first
 // point, and the engine when an analysis ends.
 // Smaller blocks come from the ordinary heap, aligned to cache lines.
