@@ -168,8 +168,12 @@ int HandleDotTran(NetlistCircuit& c, const std::string&) {
     c.tranSeen = true;
     auto& tr = c.analysis.transient;
     double step = 0, stop = 0;
-    // The count of points needs both as numbers; expressions leave it as it was.
-    if (PlainNumber(v[0], &step) && PlainNumber(v[1], &stop) && step != 0) tr.numberOfPoints = Fmt("%g", stop / step + 1);
+    const bool numbers = PlainNumber(v[0], &step) && PlainNumber(v[1], &stop);
+    if (numbers && step != 0) tr.numberOfPoints = Fmt("%g", stop / step + 1);
+    // With an expression among them the count is one too, for the run to evaluate, so the
+    // rows keep the deck's print step.
+    else if (!numbers && !(PlainNumber(v[0], &step) && step == 0))
+        tr.numberOfPoints = "(" + v[1] + ")/(" + v[0] + ")+1";
     tr.timeRange = v[1];
     const std::string& t3 = v[2];
     const std::string& t4 = v[3];

@@ -455,6 +455,33 @@ TEST_F(DeckRuns, UicTableRowsFallOnThePrintTimes) {
     EXPECT_NEAR(rows[1].at(1), 0.904831, 1e-3);
 }
 
+// A .TRAN whose step or stop time is a .PARAM expression keeps its print step: the rows
+// fall on multiples of TSTEP up to TSTOP, with V(out) = e^(-t / 1 us) of the UIC step above.
+TEST_F(DeckRuns, TransientRowsKeepTheStepOfParameterLimits) {
+    const struct {
+        const char* lines;
+        double step, stop;
+    } cases[] = {
+        {".PARAM TSTOP=2u\n.TRAN 0.1u {TSTOP} 0 0.1u UIC\n", 0.1e-6, 2e-6},
+        {".PARAM TS=0.05u\n.TRAN {TS} 2u 0 0.05u UIC\n", 0.05e-6, 2e-6},
+        {".PARAM T1=1u\n.TRAN {T1/100} {T1*3} 0 10n UIC\n", 0.01e-6, 3e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        deck_.Close();
+        std::ofstream(home / "limits.cir") << "limits\nV1 in 0 DC 1\nC1 in out 1n\nR1 out 0 1k\n"
+                                           << c.lines << ".PRINT TRAN V(out)\n.END\n";
+        ASSERT_EQ(deck_.Open((home / "limits.cir").string()), 0);
+        ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+        const auto rows = TableRows("limits.TNO", "V(OUT)");
+        ASSERT_EQ(rows.size(), static_cast<size_t>(std::lround(c.stop / c.step)) + 1);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_NEAR(rows[k].at(0), c.step * k, 1e-12) << k;
+            EXPECT_NEAR(rows[k].at(1), std::exp(-c.step * k / 1e-6), 2e-3) << k;
+        }
+    }
+}
+
 // A gate charged through a resistor and then held: once the source stands still, so must
 // the gate, and no current flows (ngspice 39: V(G) exact, |I(VIN)| about 5e-14 A). A
 // device bypassed in the pass after a time point's first, extrapolated one kept the

@@ -90,6 +90,7 @@ void WalkPwlEntries(const PwlSpec& spec, int max_forever_loops,
 int BuildPwlTables(PwlSpec& spec, double stop_time, bool plot_limit) {
     spec.times.clear();
     spec.values.clear();
+    spec.checked_points = 1;
     try {
         WalkPwlEntries(spec, plot_limit ? 3 : 0, [&](const PwlEntry& e, double time) {
             const double scaled = time * spec.time_scale;
@@ -113,17 +114,24 @@ double PwlTableValue(const PwlSpec& spec, double x, bool* ascending) {
     const size_t n = t.size();
     if (n == 0) return 0;
     if (x <= t[0]) return v[0];
-    for (size_t i = 1; i < n; ++i) {
+    auto at = [&](size_t i) {
+        // Two points at one time: their mean exactly at that time.
+        if (x == t[i] && i + 1 < n && t[i + 1] == t[i]) return (v[i] + v[i + 1]) / 2;
+        if (t[i] == t[i - 1]) return (v[i] + v[i - 1]) / 2;
+        return v[i - 1] + (v[i] - v[i - 1]) * (x - t[i - 1]) / (t[i] - t[i - 1]);
+    };
+    size_t& checked = spec.checked_points;
+    checked = std::clamp<size_t>(checked, 1, n);
+    // Within the checked points the first time at or past x is the one a walk from the
+    // start would stop at.
+    if (x <= t[checked - 1]) return at(std::lower_bound(t.begin() + 1, t.begin() + checked, x) - t.begin());
+    for (size_t i = checked; i < n; ++i) {
         if (t[i] < t[i - 1]) {
             *ascending = false;
             return 0;
         }
-        if (x <= t[i]) {
-            // Two points at one time: their mean exactly at that time.
-            if (x == t[i] && i + 1 < n && t[i + 1] == t[i]) return (v[i] + v[i + 1]) / 2;
-            if (t[i] == t[i - 1]) return (v[i] + v[i - 1]) / 2;
-            return v[i - 1] + (v[i] - v[i - 1]) * (x - t[i - 1]) / (t[i] - t[i - 1]);
-        }
+        checked = i + 1;
+        if (x <= t[i]) return at(i);
     }
     return v[n - 1];
 }

@@ -28,6 +28,9 @@ struct PwlSpec {
     double value_scale = 1;  // VALUE_SCALE_FACTOR
     double value_offset = 0;  // added to every value: a transfer function raises the source so
     std::vector<double> times, values;  // the table built from the entries
+    // Leading points of the table whose times are known not to fall back: look-ups search
+    // them by halving and walk on only past them, so a long table costs no scan per step.
+    mutable size_t checked_points = 1;
 };
 
 // The points of the entries in order, repetitions unrolled, with their unscaled times,
