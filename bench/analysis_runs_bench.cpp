@@ -5,7 +5,8 @@
 // points go nowhere (store=0); the difference is what curves and point store add; and the
 // same run with its numeric output (output=1: operating point, device tables, curve
 // table) against one without. A 100,000-point run with and without its numeric output of
-// 100,001 rows.
+// 100,001 rows. A PWL clock repeated for ever over 10,000 and 100,000 periods, whose
+// time per point should not grow with the length of its table.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -142,6 +143,21 @@ void LongRunNumericOutput(benchmark::State& state) {
     std::filesystem::remove_all(home);
 }
 BENCHMARK(LongRunNumericOutput)->Arg(0)->Arg(1)->ArgNames({"output"})->Unit(benchmark::kMillisecond);
+
+void PwlClockForEver(benchmark::State& state) {
+    const std::filesystem::path home = BenchHome("ob7_bench_pwl_clock");
+    const long periods = state.range(0);
+    const std::string deck = "PWL clock\nV1 a 0 PWL REPEAT FOREVER (0,0) (1n,1) (5n,1) (6n,0) (10n,0) ENDREPEAT\n"
+                             "R1 a 0 1k\n.TRAN 1u " + std::to_string(periods * 10) + "n 0 1u\n.PRINT TRAN V(a)\n.END\n";
+    const long points = RunDeck(state, home, deck, true, false);
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["time/point"] = benchmark::Counter(static_cast<double>(points),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+    ob7::SetBatchLogSink(nullptr);
+    std::filesystem::remove_all(home);
+}
+BENCHMARK(PwlClockForEver)->Arg(10000)->Arg(100000)->ArgNames({"periods"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
