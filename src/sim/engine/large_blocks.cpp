@@ -250,10 +250,27 @@ std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::s
 void ReleaseLargeBlocks() {
     Kept& kept = KeptBlocks();
     std::lock_guard<std::mutex> guard(kept.lock);
+    // Blocks that lie end to end (a cut block and its rest) go back in one call: each call
+    // flushes the address translations, which costs more than the pages themselves.
+    std::vector<std::pair<char*, std::size_t>> ranges;
+    try {
+        for (KeptHeader* h = kept.oldest; h; h = h->newer) ranges.emplace_back(reinterpret_cast<char*>(h), h->size);
+    } catch (const std::bad_alloc&) {
+        ranges.clear();
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::size_t runs = 0;
+    for (const auto& [start, size] : ranges) {
+        if (runs > 0 && ranges[runs - 1].first + ranges[runs - 1].second == start)
+            ranges[runs - 1].second += size;
+        else
+            ranges[runs++] = {start, size};
+    }
     while (KeptHeader* h = kept.oldest) {
         Unlink(kept, h);
-        munmap(h, h->size);
+        if (ranges.empty()) munmap(h, h->size);
     }
+    for (std::size_t i = 0; i < runs; ++i) munmap(ranges[i].first, ranges[i].second);
 }
 
 void StartLargeBlockEpoch() {
