@@ -409,5 +409,36 @@ TEST_F(OtherSimulatorDecks, DialectLineForms) {
     }
 }
 
+// OFF holds a MOSFET at zero volts until the solution first settles, so it picks the state
+// of a cross-coupled latch: the OFF side's drain sits at the supply and the other's low.
+// Without OFF the symmetric latch would rest balanced; ngspice 39 gives these values. The
+// level-1 low side solves (3 - v)/20k = 200u (2.3 v - v^2/2) in closed form.
+TEST_F(OtherSimulatorDecks, OffPicksTheStateOfAMosfetLatch) {
+    const struct {
+        std::string model;
+        const char *name, *supply;
+        const char *off1, *off2;
+        double d1, d2;
+    } cases[] = {
+        {".MODEL MN NMOS(LEVEL=1 VTO=0.7 KP=100u)", "MN", "3", " OFF", "", 3.0, 0.3133731},
+        {".MODEL MN NMOS(LEVEL=1 VTO=0.7 KP=100u)", "MN", "3", "", " OFF", 0.3133731, 3.0},
+        {kBsim3Nmos + ")", "BN", "1.8", " OFF", "", 1.79999, 0.1376105},
+        {kBsim3Nmos + ")", "BN", "1.8", "", " OFF", 0.1376105, 1.79999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.substr(0, 22) + (*c.off1 ? " M1 OFF" : " M2 OFF"));
+        const std::string deck = std::string("latch\nVDD vdd 0 DC ") + c.supply +
+                                 "\nR1 vdd d1 20k\nR2 vdd d2 20k\nM1 d1 d2 0 0 " + c.name + " L=1u W=2u" +
+                                 c.off1 + "\nM2 d2 d1 0 0 " + c.name + " L=1u W=2u" + c.off2 + "\n" + c.model + "\n.DC VDD " + c.supply +
+                                 " " + c.supply + " 1\n.PRINT DC V(d1) V(d2)\n.END\n";
+        ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+        const int k1 = Curve("V(D1)"), k2 = Curve("V(D2)");
+        ASSERT_GE(k1, 0);
+        ASSERT_GE(k2, 0);
+        EXPECT_NEAR(Column(k1, kAxisY).at(0), c.d1, 1e-3 * c.d1);
+        EXPECT_NEAR(Column(k2, kAxisY).at(0), c.d2, 1e-3 * c.d2);
+    }
+}
+
 }  // namespace
 }  // namespace ob7
