@@ -440,5 +440,35 @@ TEST_F(OtherSimulatorDecks, OffPicksTheStateOfAMosfetLatch) {
     }
 }
 
+// Level 2 under a forward-biased bulk (0.3 V): the charge terms take phi - vbs, the
+// depletion roots at both channel ends are continued past zero bias, against ngspice 39
+// (at the temperature of the same thermal voltage). At 0.1 V the drain end is forward
+// biased too (linear region), at 1 V and 3 V the channel is saturated; the weak case sits
+// below threshold with fast surface states.
+TEST_F(OtherSimulatorDecks, Level2UnderForwardBulkBias) {
+    const struct {
+        const char *extra, *gate;
+        double tolerance;
+        std::array<double, 3> at;  // I(VD) at 0.1 V, 1 V and 3 V
+    } cases[] = {
+        {"LAMBDA=0.03", "2", 1e-5, {-9.394769084702776e-05, -4.810151493324258e-04, -5.128842921443585e-04}},
+        {"NFS=1e11", "0.7", 1e-4, {-1.027662500301533e-06, -1.047656278689895e-06, -1.098451462375403e-06}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const std::string deck = std::string("level 2 forward bulk\nVD d 0 DC 0\nVG g 0 DC ") + c.gate +
+                                 "\nVB b 0 DC 0.3\nM1 d g 0 b MM L=3u W=30u\n"
+                                 ".MODEL MM NMOS(LEVEL=2 VTO=0.8 KP=60u GAMMA=0.5 PHI=0.65 TOX=25n LD=0.2u "
+                                 "NSUB=1e16 UO=600 " +
+                                 c.extra + ")\n.DC VD 0 3 0.1\n.PRINT DC I(VD)\n.END\n";
+        ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+        const int k = Curve("I(VD)");
+        ASSERT_GE(k, 0);
+        const double vd[] = {0.1, 1, 3};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(At(k, vd[i]), c.at[i], c.tolerance * std::fabs(c.at[i])) << "at " << vd[i];
+    }
+}
+
 }  // namespace
 }  // namespace ob7
