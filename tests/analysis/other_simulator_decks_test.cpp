@@ -470,5 +470,26 @@ TEST_F(OtherSimulatorDecks, Level2UnderForwardBulkBias) {
     }
 }
 
+// Level 4 (BSIM1) leaves its depletion term at the zero-bias value once the bulk is
+// forward biased: with no bulk-bias coefficients the drain current stays at its value
+// for vbs = 0 (ngspice 39, at the temperature of the same thermal voltage).
+TEST_F(OtherSimulatorDecks, Bsim1UnderForwardBulkBias) {
+    const std::string deck =
+        "bsim1 bulk bias\nVD d 0 DC 2\nVG g 0 DC 2.5\nVB b 0 DC 0\nM1 d g 0 b N4 L=2u W=20u\n"
+        ".MODEL N4 NMOS(LEVEL=4 VFB=-0.85 PHI=0.78 K1=1.05 K2=0.06 ETA=0.01 MUZ=580 DL=0.2 DW=0.3 U0=0.07 "
+        "U1=0.3 MUS=650 TOX=0.02 VDD=5 XPART=1 N0=1.2)\n.DC VB -0.2 0.4 0.1\n.PRINT DC I(VD)\n.END\n";
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+    const int k = Curve("I(VD)");
+    ASSERT_GE(k, 0);
+    const struct {
+        double vbs, id;
+    } cases[] = {{-0.2, -8.728023243827453e-04},
+                 {-0.1, -9.127683930360809e-04},
+                 {0, -9.550470211932762e-04},
+                 {0.2, -9.550470207855437e-04},
+                 {0.4, -9.550470203778111e-04}};
+    for (const auto& c : cases) EXPECT_NEAR(At(k, c.vbs), c.id, 1e-5 * std::fabs(c.id)) << "at " << c.vbs;
+}
+
 }  // namespace
 }  // namespace ob7
