@@ -409,5 +409,87 @@ TEST_F(OtherSimulatorDecks, DialectLineForms) {
     }
 }
 
+// OFF holds a MOSFET at zero volts until the solution first settles, so it picks the state
+// of a cross-coupled latch: the OFF side's drain sits at the supply and the other's low.
+// Without OFF the symmetric latch would rest balanced; ngspice 39 gives these values. The
+// level-1 low side solves (3 - v)/20k = 200u (2.3 v - v^2/2) in closed form.
+TEST_F(OtherSimulatorDecks, OffPicksTheStateOfAMosfetLatch) {
+    const struct {
+        std::string model;
+        const char *name, *supply;
+        const char *off1, *off2;
+        double d1, d2;
+    } cases[] = {
+        {".MODEL MN NMOS(LEVEL=1 VTO=0.7 KP=100u)", "MN", "3", " OFF", "", 3.0, 0.3133731},
+        {".MODEL MN NMOS(LEVEL=1 VTO=0.7 KP=100u)", "MN", "3", "", " OFF", 0.3133731, 3.0},
+        {kBsim3Nmos + ")", "BN", "1.8", " OFF", "", 1.79999, 0.1376105},
+        {kBsim3Nmos + ")", "BN", "1.8", "", " OFF", 0.1376105, 1.79999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.substr(0, 22) + (*c.off1 ? " M1 OFF" : " M2 OFF"));
+        const std::string deck = std::string("latch\nVDD vdd 0 DC ") + c.supply +
+                                 "\nR1 vdd d1 20k\nR2 vdd d2 20k\nM1 d1 d2 0 0 " + c.name + " L=1u W=2u" +
+                                 c.off1 + "\nM2 d2 d1 0 0 " + c.name + " L=1u W=2u" + c.off2 + "\n" + c.model + "\n.DC VDD " + c.supply +
+                                 " " + c.supply + " 1\n.PRINT DC V(d1) V(d2)\n.END\n";
+        ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+        const int k1 = Curve("V(D1)"), k2 = Curve("V(D2)");
+        ASSERT_GE(k1, 0);
+        ASSERT_GE(k2, 0);
+        EXPECT_NEAR(Column(k1, kAxisY).at(0), c.d1, 1e-3 * c.d1);
+        EXPECT_NEAR(Column(k2, kAxisY).at(0), c.d2, 1e-3 * c.d2);
+    }
+}
+
+// Level 2 under a forward-biased bulk (0.3 V): the charge terms take phi - vbs, the
+// depletion roots at both channel ends are continued past zero bias, against ngspice 39
+// (at the temperature of the same thermal voltage). At 0.1 V the drain end is forward
+// biased too (linear region), at 1 V and 3 V the channel is saturated; the weak case sits
+// below threshold with fast surface states.
+TEST_F(OtherSimulatorDecks, Level2UnderForwardBulkBias) {
+    const struct {
+        const char *extra, *gate;
+        double tolerance;
+        std::array<double, 3> at;  // I(VD) at 0.1 V, 1 V and 3 V
+    } cases[] = {
+        {"LAMBDA=0.03", "2", 1e-5, {-9.394769084702776e-05, -4.810151493324258e-04, -5.128842921443585e-04}},
+        {"NFS=1e11", "0.7", 1e-4, {-1.027662500301533e-06, -1.047656278689895e-06, -1.098451462375403e-06}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        const std::string deck = std::string("level 2 forward bulk\nVD d 0 DC 0\nVG g 0 DC ") + c.gate +
+                                 "\nVB b 0 DC 0.3\nM1 d g 0 b MM L=3u W=30u\n"
+                                 ".MODEL MM NMOS(LEVEL=2 VTO=0.8 KP=60u GAMMA=0.5 PHI=0.65 TOX=25n LD=0.2u "
+                                 "NSUB=1e16 UO=600 " +
+                                 c.extra + ")\n.DC VD 0 3 0.1\n.PRINT DC I(VD)\n.END\n";
+        ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+        const int k = Curve("I(VD)");
+        ASSERT_GE(k, 0);
+        const double vd[] = {0.1, 1, 3};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(At(k, vd[i]), c.at[i], c.tolerance * std::fabs(c.at[i])) << "at " << vd[i];
+    }
+}
+
+// Level 4 (BSIM1) leaves its depletion term at the zero-bias value once the bulk is
+// forward biased: with no bulk-bias coefficients the drain current stays at its value
+// for vbs = 0 (ngspice 39, at the temperature of the same thermal voltage).
+TEST_F(OtherSimulatorDecks, Bsim1UnderForwardBulkBias) {
+    const std::string deck =
+        "bsim1 bulk bias\nVD d 0 DC 2\nVG g 0 DC 2.5\nVB b 0 DC 0\nM1 d g 0 b N4 L=2u W=20u\n"
+        ".MODEL N4 NMOS(LEVEL=4 VFB=-0.85 PHI=0.78 K1=1.05 K2=0.06 ETA=0.01 MUZ=580 DL=0.2 DW=0.3 U0=0.07 "
+        "U1=0.3 MUS=650 TOX=0.02 VDD=5 XPART=1 N0=1.2)\n.DC VB -0.2 0.4 0.1\n.PRINT DC I(VD)\n.END\n";
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+    const int k = Curve("I(VD)");
+    ASSERT_GE(k, 0);
+    const struct {
+        double vbs, id;
+    } cases[] = {{-0.2, -8.728023243827453e-04},
+                 {-0.1, -9.127683930360809e-04},
+                 {0, -9.550470211932762e-04},
+                 {0.2, -9.550470207855437e-04},
+                 {0.4, -9.550470203778111e-04}};
+    for (const auto& c : cases) EXPECT_NEAR(At(k, c.vbs), c.id, 1e-5 * std::fabs(c.id)) << "at " << c.vbs;
+}
+
 }  // namespace
 }  // namespace ob7

@@ -198,7 +198,9 @@ TEST_F(Bsim1Devices, ConductancesMatchCurrentsInEveryRegion) {
     }
     ASSERT_EQ(Temperatures(27), 0);
     ASSERT_EQ(Prepare(node), 0);
-    const TerminalBias biases[] = {{-2, 1, 0}, {0.3, 1, 0}, {0.7, 2, -0.5}, {3, 0.2, -1}, {2, 4, -2},
+    // The depletion term stops at zero bulk bias, a kink that a difference quotient
+    // straddles: the points near it take a slightly reverse-biased bulk.
+    const TerminalBias biases[] = {{-2, 1, -0.05}, {0.3, 1, -0.05}, {0.7, 2, -0.5}, {3, 0.2, -1}, {2, 4, -2},
                                    {3, 6.5, -0.5}, {1.5, 1, 0.4}, {2, -1.5, -1}, {0.5, -3, -3.5}};
     ExpectRegionsConsistent(kMosfetLevel45Kind, devices, biases, 1e-11, /*small_signal=*/false);
 }

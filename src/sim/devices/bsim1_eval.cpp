@@ -79,8 +79,9 @@ Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, const MosDual& vds, const MosD
     const Bsim1SizeParams& s = *m.bsim1;
     Bsim12Evaluation r;
 
-    // Threshold with drain-induced barrier lowering (eta never below 0).
-    const MosDual vpb = s.phi - vbs;
+    // Threshold with drain-induced barrier lowering (eta never below 0). A forward-biased
+    // bulk leaves the depletion term at its zero-bias value.
+    const MosDual vpb = vbs.v < 0 ? s.phi - vbs : MosDual(s.phi);
     const MosDual sqrt_vpb = sqrt(Max(vpb, 1e-12));
     MosDual eta = s.eta + s.etaB * vbs + s.etaD * (vds - s.vdd);
     eta = Max(eta, 0);

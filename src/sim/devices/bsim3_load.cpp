@@ -685,8 +685,13 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     m.vdsat = type * ch.vdsat;
     s.ueff = ch.ueff;
 
-    // Convergence, against the prediction from the last evaluation.
-    if (from_solution && !(m.off && InitMode == kInitFix)) {
+    // Convergence, against the prediction from the last evaluation. An instance set from
+    // its starting values has not settled, OFF or not: the engine then goes on with the
+    // pass that holds OFF instances at zero, so that OFF can pick a circuit's state.
+    if (InitMode == kInitJunction) {
+        ++NonConvergedCount;
+        RecordNonConvergentDevice(&m, kNcMosfetPn, 0);
+    } else if (from_solution && !(m.off && InitMode == kInitFix)) {
         const double reltol = Options.reltol, abstol = Options.abstol;
         if (m.limited) {
             ++NonConvergedCount;

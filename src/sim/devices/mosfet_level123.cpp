@@ -749,8 +749,13 @@ template <int Kind, bool Predict, bool Simple>
     }
 
     if (!bypassed) {
-        // Convergence: a device set without prediction has nothing to compare with.
-        if (predicted_path && !(m.off && (init_mode == kInitFix || init_mode == kInitSmallSignal))) {
+        // Convergence: a device set without prediction has nothing to compare with. One set
+        // from its starting values has not settled, OFF or not: the engine then goes on with
+        // the pass that holds OFF devices at zero, so that OFF can pick a circuit's state.
+        if (init_mode == kInitJunction) {
+            ++NonConvergedCount;
+            RecordNonConvergentDevice(&m, kNcMosfetPn, 0);
+        } else if (predicted_path && !(m.off && (init_mode == kInitFix || init_mode == kInitSmallSignal))) {
             const double reltol = pass.reltol, abstol = pass.abstol;
             const double cb = m.cbs + m.cbd;
             if (m.limited) {

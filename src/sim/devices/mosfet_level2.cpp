@@ -30,9 +30,9 @@ void RootWithSlope(double phi, const MosDual& v, MosDual* root, MosDual* slope) 
     else *slope = -0.5 * *root * *root / (phi * std::sqrt(phi));
 }
 
-// Current of the charge model at drain voltage vdsx (below saturation), per beta.
-MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx) {
-    const MosDual sbarg = sqrt(t.phibs + vdsx);
+// Current of the charge model at drain voltage vdsx (below saturation), per beta, with
+// sbarg the depletion root at the drain end.
+MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
     return (vgsx - t.vbin - t.eta * vdsx / 2) * vdsx -
            2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg * t.sarg * t.sarg);
 }
@@ -59,7 +59,7 @@ MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, con
     const auto residual = [&](double v) {
         const MosDual sbarg = sqrt(t.phibs + v);
         const MosDual charge = vgsx - t.vbin - t.eta * v - t.gamasd * sbarg;
-        return ChargeModelCurrent(t, vgsx, MosDual(v)) - xv * charge;
+        return ChargeModelCurrent(t, vgsx, MosDual(v), sbarg) - xv * charge;
     };
     const auto slope_at = [&](double v) {
         const double h = 1e-7 * std::max(1.0, std::fabs(v));
@@ -130,7 +130,10 @@ double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     MosDual dsarg, barg, dbarg;  // slopes by vbs at fixed vds
     RootWithSlope(phi, vbs, &t.sarg, &dsarg);
     RootWithSlope(phi, vbs - vds, &barg, &dbarg);
-    t.phibs = t.sarg * t.sarg;
+    // The charge terms take phi - vbs itself, also under forward bias, where only the
+    // depletion root is continued; kept above zero where the bulk is driven past phi.
+    t.phibs = phi - vbs;
+    if (t.phibs.v < 1e-6) t.phibs = 1e-6;
     // Narrow channel: a fringe of depletion charge along the width.
     const double factor = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
     t.eta = 1 + factor;
@@ -173,7 +176,11 @@ double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
 
     const MosDual beta = e.Beta * ufact / LengthFactor(x, t, vgsx, vds, vdsat, ueff, leff);
     const bool saturated = vds.v > vdsat.v;
-    MosDual current = beta * ChargeModelCurrent(t, vgsx, saturated ? vdsat : vds);
+    // The drain end's root is continued like the source's where the bulk is forward
+    // biased against that end, so that the current vanishes with vds.
+    MosDual bsarg = barg, dbsarg;
+    if (saturated) RootWithSlope(phi, vbs - vdsat, &bsarg, &dbsarg);
+    MosDual current = beta * ChargeModelCurrent(t, vgsx, saturated ? vdsat : vds, bsarg);
     if (weak) current = current * exp((vgs - von) / (vt * xn));
     m.region = saturated ? kRegionSat : kRegionLin;
     return ChannelCurrent(m, current);
