@@ -17,28 +17,29 @@
 
 namespace ob7 {
 
-SweepRanges SweepRangesFromSetup(int kind, const AnalysisSetup& setup) {
+SweepRanges SweepRangesFromSetup(int kind, const AnalysisSetup& setup, const LimitTextReader& limitText) {
     SweepRanges s;
     s.analysisKind = kind;
+    auto limit = [&](int field) { return limitText ? limitText(field) : setup.limits[field]; };
     double high = 0, low = 0, step = 0;  // the step only ends the second value
     switch (kind) {
     case 0:
-        if (ParseLimitNumbers(setup.limits[0].c_str(), &high, &low, &step, nullptr) == 0)
+        if (ParseLimitNumbers(limit(0).c_str(), &high, &low, &step, nullptr) == 0)
             s.transientStart = low, s.transientStop = high;
         break;
     case 1:
         if ((setup.options & kStepMask) == kStepList) {
             int error = 0;
-            s.acList = ParseNumberArray(setup.limits[0].c_str(), &error);
+            s.acList = ParseNumberArray(limit(0).c_str(), &error);
             if (error) s.acList.clear();
-        } else if (ParseLimitNumbers(setup.limits[0].c_str(), &high, &low, &step, nullptr) == 0) {
+        } else if (ParseLimitNumbers(limit(0).c_str(), &high, &low, &step, nullptr) == 0) {
             s.acStart = low, s.acStop = high;
         }
         break;
     case 2:
         s.dcSweepName = setup.limits[3];
         if ((setup.sweep[0] & kStepMask) != kStepList &&
-            ParseLimitNumbers(setup.limits[2].c_str(), &high, &low, &step, nullptr) == 0)
+            ParseLimitNumbers(limit(2).c_str(), &high, &low, &step, nullptr) == 0)
             s.dcInitial = low, s.dcFinal = high;
         break;
     default: break;
@@ -58,12 +59,16 @@ void RunPlotFeed::Attach(AnalysisRun& run) {
     view_.ClearPointCounts();
     if (!quiet) view_.RepaintAll();
     run.pointStored = [this, &run] { Update(run.plot); };
+    // Limits written with the circuit's symbols ({TSTOP}) give the axes their range only
+    // as the run reads them.
+    limitText_ = [&run](int field) { return run.LimitText(field); };
 }
 
-std::vector<int> BuildViewGraphs(CAPDraw& view, const AnalysisPlot& plot, const AnalysisSetup& setup, int kind) {
+std::vector<int> BuildViewGraphs(CAPDraw& view, const AnalysisPlot& plot, const AnalysisSetup& setup, int kind,
+                                 const LimitTextReader& limitText) {
     PlotData& data = view.data;
     // The limits as the run reads them.
-    data.sweep = SweepRangesFromSetup(kind, setup);
+    data.sweep = SweepRangesFromSetup(kind, setup, limitText);
     data.curves.clear();
     data.storeCurves.clear();
     data.xRangeTexts.clear();
@@ -129,7 +134,7 @@ void RunPlotFeed::Prepare(AnalysisPlot& plot) {
     const int method = kind_ == 1 ? (setup_.options & kStepMask) : kind_ == 2 ? (setup_.sweep[0] & kStepMask) : 0;
     // An AC sweep goes by decades unless it is linear; a DC sweep only when asked.
     logSweep_ = (kind_ == 1 && method != kStepLinear) || (kind_ == 2 && method == kStepLog);
-    shown_ = BuildViewGraphs(view_, plot, setup_, kind_);
+    shown_ = BuildViewGraphs(view_, plot, setup_, kind_, limitText_);
     view_.PrepareCurves(std::max(1, static_cast<int>(plot.runs.RunCapacity())));
     // The empty axes are drawn now; the curves grow over them.
     if (quiet) return;

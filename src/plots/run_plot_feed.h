@@ -21,13 +21,16 @@ struct AnalysisSetup;
 
 // The sweep of an analysis as its limit texts give it: transient stop and start times,
 // AC stop and start frequencies, the first DC sweep variable with its final and initial
-// values. Texts that do not read leave zeros.
-SweepRanges SweepRangesFromSetup(int kind, const AnalysisSetup& setup);
+// values. Texts that do not read leave zeros. `limitText`, where given, reads a limit
+// field as the run does (the circuit's symbols substituted); otherwise as written.
+using LimitTextReader = std::function<std::string(int field)>;
+SweepRanges SweepRangesFromSetup(int kind, const AnalysisSetup& setup, const LimitTextReader& limitText = {});
 
 // The view's curves from the plot's plotted curves, with the ranges, colours, groups
 // and formats of their rows; "Auto" axes are marked to scale themselves. The curves hold
 // no points yet. Returns the plot's curve of each view curve.
-std::vector<int> BuildViewGraphs(CAPDraw& view, const AnalysisPlot& plot, const AnalysisSetup& setup, int kind);
+std::vector<int> BuildViewGraphs(CAPDraw& view, const AnalysisPlot& plot, const AnalysisSetup& setup, int kind,
+                                 const LimitTextReader& limitText = {});
 
 class RunPlotFeed {
 public:
@@ -61,6 +64,7 @@ private:
     CAPDraw& view_;
     const AnalysisSetup& setup_;
     int kind_;
+    LimitTextReader limitText_;  // the attached run's
     bool logSweep_ = false;
     bool prepared_ = false;
     int viewRuns_ = 0;     // runs opened in the view

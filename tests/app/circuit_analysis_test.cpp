@@ -149,6 +149,26 @@ TEST_F(CircuitAnalysis, TransientCommandOpensTheWindowAndRunDrawsTheCurves) {
     EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
 }
 
+// Limits written with the deck's parameters: the time axis spans the run as it reads them,
+// where the limit text alone gave no range and the curve stood on a placeholder axis.
+TEST_F(CircuitAnalysis, AParameterStopTimeGivesTheTimeAxisItsRange) {
+    ASSERT_NE(OpenDeck("rc.cir", "RC step\r\n.PARAM TSTOP=2m\r\nV1 in 0 1\r\nR1 in out 1k\r\nC1 out 0 1u\r\n"
+                                 ".TRAN 10u {TSTOP}\r\n.PLOT TRAN V(OUT)\r\n.END\r\n"),
+              nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->data.plottedCount, 1);
+    const AxisScaleRecord& x = view->data.curves[0].axis[kXAxis];
+    EXPECT_DOUBLE_EQ(std::min(x.min, x.max), 0.0);
+    EXPECT_DOUBLE_EQ(std::max(x.min, x.max), 2e-3);
+    EXPECT_NEAR(view->data.X(0, view->data.PointCount(0)), 2e-3, 1e-12);
+}
+
 // Esc during the run stops it: the points computed so far stay drawn, and the status bar
 // gives back its prompt and mode panes.
 // With "Analysis Progress Bar" chosen in Preferences the status bar's progress pane comes
