@@ -159,6 +159,19 @@ int ReadValues(NetlistCircuit& c, int i, size_t n, std::vector<std::string>* val
     return 0;
 }
 
+// A value as an operand of a quotient: a number or one parenthesised group as it is,
+// anything else in parentheses.
+std::string Operand(const std::string& value) {
+    double number = 0;
+    if (PlainNumber(value, &number)) return value;
+    int depth = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        depth += value[i] == '(' ? 1 : value[i] == ')' ? -1 : 0;
+        if (depth == 0 && !(value[0] == '(' && i + 1 == value.size())) return "(" + value + ")";
+    }
+    return value;
+}
+
 int HandleDotTran(NetlistCircuit& c, const std::string&) {
     if (c.runRecompile) return 0;
     std::vector<std::string> v;
@@ -173,7 +186,7 @@ int HandleDotTran(NetlistCircuit& c, const std::string&) {
     // With an expression among them the count is one too, for the run to evaluate, so the
     // rows keep the deck's print step.
     else if (!numbers && !(PlainNumber(v[0], &step) && step == 0))
-        tr.numberOfPoints = "(" + v[1] + ")/(" + v[0] + ")+1";
+        tr.numberOfPoints = Operand(v[1]) + "/" + Operand(v[0]) + "+1";
     tr.timeRange = v[1];
     const std::string& t3 = v[2];
     const std::string& t4 = v[3];

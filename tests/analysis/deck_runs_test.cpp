@@ -461,10 +461,11 @@ TEST_F(DeckRuns, TransientRowsKeepTheStepOfParameterLimits) {
     const struct {
         const char* lines;
         double step, stop;
+        const char* count;
     } cases[] = {
-        {".PARAM TSTOP=2u\n.TRAN 0.1u {TSTOP} 0 0.1u UIC\n", 0.1e-6, 2e-6},
-        {".PARAM TS=0.05u\n.TRAN {TS} 2u 0 0.05u UIC\n", 0.05e-6, 2e-6},
-        {".PARAM T1=1u\n.TRAN {T1/100} {T1*3} 0 10n UIC\n", 0.01e-6, 3e-6},
+        {".PARAM TSTOP=2u\n.TRAN 0.1u {TSTOP} 0 0.1u UIC\n", 0.1e-6, 2e-6, "(TSTOP)/0.1U+1"},
+        {".PARAM TS=0.05u\n.TRAN {TS} 2u 0 0.05u UIC\n", 0.05e-6, 2e-6, "2U/(TS)+1"},
+        {".PARAM T1=1u\n.TRAN {T1/100} {T1*3} 0 10n UIC\n", 0.01e-6, 3e-6, "(T1*3)/(T1/100)+1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -473,6 +474,7 @@ TEST_F(DeckRuns, TransientRowsKeepTheStepOfParameterLimits) {
                                            << c.lines << ".PRINT TRAN V(out)\n.END\n";
         ASSERT_EQ(deck_.Open((home / "limits.cir").string()), 0);
         ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+        EXPECT_EQ(deck_.Setup().limits[2], c.count);  // as the Limits dialog shows it
         const auto rows = TableRows("limits.TNO", "V(OUT)");
         ASSERT_EQ(rows.size(), static_cast<size_t>(std::lround(c.stop / c.step)) + 1);
         for (size_t k = 0; k < rows.size(); ++k) {
