@@ -74,6 +74,20 @@ protected:
         platform::Application::PumpMessages();
         return ActiveAnalysisView();
     }
+    // Types a model name into the MODEL attribute of the part at (gx, gy), then OK.
+    void TypeModelName(int gx, int gy, const char* name) {
+        automation::QueueModalScript([name](platform::Dialog& d) {
+            for (int line = 0; line < d.ItemCount(kIdAttrList); ++line)
+                if (d.ItemString(kIdAttrList, line).rfind("MODEL=", 0) == 0) {
+                    d.SetCurSel(kIdAttrList, line);
+                    d.OnControlNotify(kIdAttrList, platform::Notify::SelChange);
+                }
+            automation::SendTextToItem(d, kIdAttrValue, name);
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        DoubleClick(gx, gy);
+    }
     void Exit() {
         EXPECT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
         platform::Application::PumpMessages();
@@ -128,4 +142,39 @@ TEST_F(NewCircuitAnalysis, ASourceWithoutAModelNameIsNamedAsSuchByTheRun) {
     EXPECT_EQ(reports.texts.back(),
               "30102: The selected part has no model name. Double-click it and choose or type a model name in its "
               "attribute dialog.\n");
+}
+
+// A new model name typed into a source's dialog and left with OK, its parameters as
+// shown, becomes a model of the circuit: the transient runs with it.
+TEST_F(NewCircuitAnalysis, ATypedModelNameBecomesAModelOfTheCircuit) {
+    DrawRc("Sine Source");
+    ASSERT_FALSE(HasFailure());
+    TypeModelName(10, 13, "SIN1");
+    view->SyncTextToDocument();
+    EXPECT_NE(view->document->text.find(".MODEL SIN1 SIN"), std::string::npos) << view->document->text;
+    const size_t reported = reports.texts.size();
+    CAPDraw* plot = Run(kCurvesTransient);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(reports.texts.size(), reported) << reports.texts.back();
+    EXPECT_GT(plot->data.PointCount(0), 2);
+    Exit();
+}
+
+// A sine source is offered as the DC sweep's variable, and the sweep moves it: with the
+// capacitor open, OUT follows the source up from 0 V.
+TEST_F(NewCircuitAnalysis, DcSweepOfASineSourceMovesTheSource) {
+    DrawRc("Sine Source");
+    ASSERT_FALSE(HasFailure());
+    TypeModelName(10, 13, "SIN1");
+    const size_t reported = reports.texts.size();
+    CAPDraw* plot = Run(kCurvesDc);
+    ASSERT_NE(plot, nullptr);
+    ASSERT_EQ(reports.texts.size(), reported) << reports.texts.back();
+    ASSERT_FALSE(plot->data.curves.empty());
+    const int n = plot->data.PointCount(0);
+    ASSERT_GT(n, 2);
+    EXPECT_EQ(plot->data.X(0, 0), 0);
+    EXPECT_GT(plot->data.X(0, n - 1), 5);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(plot->data.Y(0, i), plot->data.X(0, i), 1e-6) << i;
+    Exit();
 }
