@@ -161,7 +161,7 @@ TEST_F(NewCircuitAnalysis, ATypedModelNameBecomesAModelOfTheCircuit) {
 }
 
 // A sine source is offered as the DC sweep's variable, and the sweep moves it: with the
-// capacitor open, OUT follows the source up from 0 V.
+// capacitor open, OUT follows the source from 0 V to 10 V.
 TEST_F(NewCircuitAnalysis, DcSweepOfASineSourceMovesTheSource) {
     DrawRc("Sine Source");
     ASSERT_FALSE(HasFailure());
@@ -171,10 +171,10 @@ TEST_F(NewCircuitAnalysis, DcSweepOfASineSourceMovesTheSource) {
     ASSERT_NE(plot, nullptr);
     ASSERT_EQ(reports.texts.size(), reported) << reports.texts.back();
     ASSERT_FALSE(plot->data.curves.empty());
-    const int n = plot->data.PointCount(0);
-    ASSERT_GT(n, 2);
-    EXPECT_EQ(plot->data.X(0, 0), 0);
-    EXPECT_GT(plot->data.X(0, n - 1), 5);
-    for (int i = 0; i < n; ++i) EXPECT_NEAR(plot->data.Y(0, i), plot->data.X(0, i), 1e-6) << i;
+    const int last = plot->data.PointCount(0);
+    ASSERT_GT(last, 2);
+    EXPECT_NEAR(plot->data.X(0, 0), 0, 1e-9);
+    EXPECT_NEAR(plot->data.X(0, last), 10, 1e-9);
+    for (int i = 0; i <= last; ++i) EXPECT_NEAR(plot->data.Y(0, i), plot->data.X(0, i), 1e-6) << i;
     Exit();
 }
