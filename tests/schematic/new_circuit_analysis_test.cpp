@@ -178,3 +178,36 @@ TEST_F(NewCircuitAnalysis, DcSweepOfASineSourceMovesTheSource) {
     for (int i = 0; i <= last; ++i) EXPECT_NEAR(plot->data.Y(0, i), plot->data.X(0, i), 1e-6) << i;
     Exit();
 }
+
+// A sine source named as the AC run's noise input: the run refers the output noise to it
+// with a gain of one, where it said "Source not found".
+TEST_F(NewCircuitAnalysis, NoiseInputMayBeASineSource) {
+    DrawRc("Sine Source");
+    ASSERT_FALSE(HasFailure());
+    TypeModelName(10, 13, "SIN1");
+    ASSERT_TRUE(frame.ExecuteCommand(17600 + kCurvesAc));
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    CAnalysisLimitsDlg* d = AnalysisLimitsDialog;
+    ASSERT_NE(d, nullptr);
+    auto enter = [d](int id, const char* text) {
+        d->FocusItem(id);
+        d->SetItemText(id, text);
+        automation::SendKeyToItem(*d, id, platform::key::kReturn);
+    };
+    enter(kLimField0 + 4, "V1");
+    enter(kLimField0 + 5, "OUT");
+    enter(CAnalysisLimitsDlg::CellId(0, kColYExpression), "inoise");
+    const size_t reported = reports.texts.size();
+    ASSERT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    ASSERT_EQ(reports.texts.size(), reported) << reports.texts.back();
+    CAPDraw* plot = ActiveAnalysisView();
+    ASSERT_NE(plot, nullptr);
+    const int last = plot->data.PointCount(0);
+    ASSERT_GT(last, 2);
+    // The resistor's noise reaches OUT through the same divider as the input: referred to
+    // the input it is sqrt(4kTR) = 4.07 nV/rtHz at every frequency.
+    EXPECT_NEAR(plot->data.Y(0, 0), 4.07e-9, 0.05e-9);
+    Exit();
+}
