@@ -435,12 +435,26 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
         return 0;
     }
     const int part = FindPartByName(*circuit_, name, 1);
-    if (part >= 0)
+    if (part >= 0) {
+        const void* p = &circuit_->parts[part];
         for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList))
-            if (s->owning_part == &circuit_->parts[part]) {
+            if (s->owning_part == p) {
                 v.target = &s->dc_value;
                 return 0;
             }
+        // The waveform sources stand at the swept value in place of their waveform.
+        auto hold = [&](auto* s) {
+            if (s->owning_part != p) return false;
+            v.target = &s->value;
+            return true;
+        };
+        for (auto* s : DevicesOf<SineSource>(kSineSourceList))
+            if (hold(s)) return 0;
+        for (auto* s : DevicesOf<PulseSource>(kPulseSourceList))
+            if (hold(s)) return 0;
+        for (auto* s : DevicesOf<UserSource>(kUserSourceList))
+            if (hold(s)) return 0;
+    }
     ReportRunError(kLimitFieldKind, field, -1, name.c_str(), kMsgSourceNotFound);
     return kMsgReported;
 }
@@ -491,13 +505,28 @@ int TextCircuitAnalysis::PrepareNoise(AcSettings& s) {
     s.noise_output_plus = plus;
     s.noise_output_minus = minus;
     const int part = FindPartByName(*circuit_, setup_.limits[4], 1);
+    const void* p = part >= 0 ? static_cast<const void*>(&circuit_->parts[part]) : nullptr;
     for (auto* source : DevicesOf<SpiceSource>(kSpiceSourceList))
-        if (part >= 0 && source->owning_part == &circuit_->parts[part]) {
+        if (p && source->owning_part == p) {
             s.noise_input_plus = source->positive;
             s.noise_input_minus = source->negative;
             s.noise_input_magnitude = source->ac_magnitude != 0 ? source->ac_magnitude : 1.0;
             return 0;
         }
+    // The waveform sources excite the AC run with 1.
+    auto input = [&](auto* source) {
+        if (!p || source->owning_part != p) return false;
+        s.noise_input_plus = source->positive;
+        s.noise_input_minus = source->negative;
+        s.noise_input_magnitude = 1.0;
+        return true;
+    };
+    for (auto* source : DevicesOf<SineSource>(kSineSourceList))
+        if (input(source)) return 0;
+    for (auto* source : DevicesOf<PulseSource>(kPulseSourceList))
+        if (input(source)) return 0;
+    for (auto* source : DevicesOf<UserSource>(kUserSourceList))
+        if (input(source)) return 0;
     ReportRunError(kLimitFieldKind, 4, -1, setup_.limits[4].c_str(), kMsgSourceNotFound);
     return kMsgReported;
 }

@@ -696,6 +696,7 @@ void CAttributeDlg::ApplyValue(const std::string& typed)
     if (renamed && modelType_ >= 0 && !a.value.empty()) {
         WriteModelEdits();
         LoadModelParameters();
+        nameTyped_ = true;
     }
 }
 
@@ -872,7 +873,12 @@ bool CAttributeDlg::WriteBack()
     AddOpampSupplies();
     if (!CheckModelName())
         return false;
+    // A model name that names no model yet gets a statement with the defaults shown,
+    // else the run stops at the missing model.
+    if (nameTyped_ && !hasStatement_ && !modelName_.empty())
+        modified_ = true;
     WriteModelEdits();
+    nameTyped_ = false;
     WriteSubcktText();
     WriteDefineText();
     view_.NotePartName(copy_);

@@ -250,6 +250,8 @@ private:
     int gridAttrId_ = 0;          // the model attribute whose model the grid and list show
     int statementType_ = -1;      // the row its statement stands for (a MOSFET's level row)
     bool modified_ = false;       // a parameter was edited
+    bool hasStatement_ = false;   // the grid's model has a statement in the circuit
+    bool nameTyped_ = false;      // the model name was changed in this dialog
     bool fromLibrary_ = false;
     std::string sourceName_;
     CircuitObject copy_;

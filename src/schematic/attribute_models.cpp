@@ -137,7 +137,7 @@ void CAttributeDlg::PrepareModels()
     modelName_.clear();
     gridAttrId_ = ModelAttrId();
     statementType_ = -1;
-    modified_ = fromLibrary_ = false;
+    modified_ = fromLibrary_ = hasStatement_ = nameTyped_ = false;
     ShowModelTexts(-1, {});
     models_.reset();
     if (modelType_ >= 0)
@@ -218,6 +218,7 @@ bool CAttributeDlg::LoadModelParameters()
     modelName_ = name.substr(0, 49);
     statementType_ = t;
     modified_ = false;
+    hasStatement_ = index >= 0;
     const std::string title = view_.GetFrameTitle();
     sourceName_ = index >= 0 ? tables.models[static_cast<size_t>(index)].sourceName : std::string();
     fromLibrary_ = index >= 0 && !sourceName_.empty() && Upper(sourceName_) != Upper(title);

@@ -1102,3 +1102,36 @@ TEST_F(AttributeDialog, OpampSupplyPinsJoinBatteriesAlreadyLabelled) {
     EXPECT_EQ(opamp->pinNodes[4], Part("VP")->pinNodes.at(0));
     EXPECT_EQ(opamp->pinNodes[2], Part("VN")->pinNodes.at(0));
 }
+
+// The resistor's model grid: the longest parameter name, T_REL_GLOBAL, stands whole in
+// its label, clear of the label's right edge, where its last letter was cut off.
+TEST_F(AttributeDialog, TheModelGridShowsItsLongestNameWhole) {
+    OpenSample("bjt_amplifier");
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        const int edit = ParamEdit(d, "T_REL_GLOBAL");
+        EXPECT_NE(edit, 0);
+        if (!edit) return 2;
+        ModelParameterPanel& g = Grid(d);
+        const int label = edit - ModelParameterPanel::kFirstEdit + ModelParameterPanel::kFirstLabel;
+        const platform::Rect r = g.ItemRect(label);
+        const platform::Image image = g.Grab();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_resistor_grid.png")));
+        // Text (grey, as the grid is read-only here) against the background of the panel.
+        const platform::Color background = image.Pixel(r.left - 2, (r.top + r.bottom) / 2);
+        auto ink = [&](platform::Color c) {
+            return std::abs(platform::RedOf(c) - platform::RedOf(background)) > 40 ||
+                   std::abs(platform::GreenOf(c) - platform::GreenOf(background)) > 40 ||
+                   std::abs(platform::BlueOf(c) - platform::BlueOf(background)) > 40;
+        };
+        int inked = 0, text = 0;
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom; ++y)
+                if (ink(image.Pixel(x, y))) {
+                    ++text;
+                    if (x >= r.right - 3) ++inked;
+                }
+        EXPECT_GT(text, 20);
+        EXPECT_EQ(inked, 0);
+        return 2;
+    }));
+}

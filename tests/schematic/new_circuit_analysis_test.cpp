@@ -74,6 +74,20 @@ protected:
         platform::Application::PumpMessages();
         return ActiveAnalysisView();
     }
+    // Types a model name into the MODEL attribute of the part at (gx, gy), then OK.
+    void TypeModelName(int gx, int gy, const char* name) {
+        automation::QueueModalScript([name](platform::Dialog& d) {
+            for (int line = 0; line < d.ItemCount(kIdAttrList); ++line)
+                if (d.ItemString(kIdAttrList, line).rfind("MODEL=", 0) == 0) {
+                    d.SetCurSel(kIdAttrList, line);
+                    d.OnControlNotify(kIdAttrList, platform::Notify::SelChange);
+                }
+            automation::SendTextToItem(d, kIdAttrValue, name);
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        DoubleClick(gx, gy);
+    }
     void Exit() {
         EXPECT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
         platform::Application::PumpMessages();
@@ -128,4 +142,72 @@ TEST_F(NewCircuitAnalysis, ASourceWithoutAModelNameIsNamedAsSuchByTheRun) {
     EXPECT_EQ(reports.texts.back(),
               "30102: The selected part has no model name. Double-click it and choose or type a model name in its "
               "attribute dialog.\n");
+}
+
+// A new model name typed into a source's dialog and left with OK, its parameters as
+// shown, becomes a model of the circuit: the transient runs with it.
+TEST_F(NewCircuitAnalysis, ATypedModelNameBecomesAModelOfTheCircuit) {
+    DrawRc("Sine Source");
+    ASSERT_FALSE(HasFailure());
+    TypeModelName(10, 13, "SIN1");
+    view->SyncTextToDocument();
+    EXPECT_NE(view->document->text.find(".MODEL SIN1 SIN"), std::string::npos) << view->document->text;
+    const size_t reported = reports.texts.size();
+    CAPDraw* plot = Run(kCurvesTransient);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(reports.texts.size(), reported) << reports.texts.back();
+    EXPECT_GT(plot->data.PointCount(0), 2);
+    Exit();
+}
+
+// A sine source is offered as the DC sweep's variable, and the sweep moves it: with the
+// capacitor open, OUT follows the source from 0 V to 10 V.
+TEST_F(NewCircuitAnalysis, DcSweepOfASineSourceMovesTheSource) {
+    DrawRc("Sine Source");
+    ASSERT_FALSE(HasFailure());
+    TypeModelName(10, 13, "SIN1");
+    const size_t reported = reports.texts.size();
+    CAPDraw* plot = Run(kCurvesDc);
+    ASSERT_NE(plot, nullptr);
+    ASSERT_EQ(reports.texts.size(), reported) << reports.texts.back();
+    ASSERT_FALSE(plot->data.curves.empty());
+    const int last = plot->data.PointCount(0);
+    ASSERT_GT(last, 2);
+    EXPECT_NEAR(plot->data.X(0, 0), 0, 1e-9);
+    EXPECT_NEAR(plot->data.X(0, last), 10, 1e-9);
+    for (int i = 0; i <= last; ++i) EXPECT_NEAR(plot->data.Y(0, i), plot->data.X(0, i), 1e-6) << i;
+    Exit();
+}
+
+// A sine source named as the AC run's noise input: the run refers the output noise to it
+// with a gain of one, where it said "Source not found".
+TEST_F(NewCircuitAnalysis, NoiseInputMayBeASineSource) {
+    DrawRc("Sine Source");
+    ASSERT_FALSE(HasFailure());
+    TypeModelName(10, 13, "SIN1");
+    ASSERT_TRUE(frame.ExecuteCommand(17600 + kCurvesAc));
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    CAnalysisLimitsDlg* d = AnalysisLimitsDialog;
+    ASSERT_NE(d, nullptr);
+    auto enter = [d](int id, const char* text) {
+        d->FocusItem(id);
+        d->SetItemText(id, text);
+        automation::SendKeyToItem(*d, id, platform::key::kReturn);
+    };
+    enter(kLimField0 + 4, "V1");
+    enter(kLimField0 + 5, "OUT");
+    enter(CAnalysisLimitsDlg::CellId(0, kColYExpression), "inoise");
+    const size_t reported = reports.texts.size();
+    ASSERT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    ASSERT_EQ(reports.texts.size(), reported) << reports.texts.back();
+    CAPDraw* plot = ActiveAnalysisView();
+    ASSERT_NE(plot, nullptr);
+    const int last = plot->data.PointCount(0);
+    ASSERT_GT(last, 2);
+    // The resistor's noise reaches OUT through the same divider as the input: referred to
+    // the input it is sqrt(4kTR) = 4.07 nV/rtHz at every frequency.
+    EXPECT_NEAR(plot->data.Y(0, 0), 4.07e-9, 0.05e-9);
+    Exit();
 }

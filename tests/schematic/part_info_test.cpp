@@ -172,7 +172,6 @@ TEST_F(PartInfo, InfoModeOpensTheLibraryOfALibraryModel) {
     const CircuitObject* q1 = Part("Q1");
     ASSERT_NE(q1, nullptr);
     const Rect32 b = ObjectBounds(*q1);
-    SetValue((b.left + b.right) / 16, (b.top + b.bottom) / 16, "QLIB");
     ASSERT_TRUE(view->ExecuteCommand(kModeText));
     automation::QueueModalScript([&](platform::Dialog& d) {
         TextSheetPage(d).SetItemText(10, ".LIB \"" + library.string() + "\"");
@@ -180,6 +179,8 @@ TEST_F(PartInfo, InfoModeOpensTheLibraryOfALibraryModel) {
         return 1;
     });
     Click(4, 30);
+    SelectMode();
+    SetValue((b.left + b.right) / 16, (b.top + b.bottom) / 16, "QLIB");
     ASSERT_TRUE(frame.ExecuteCommand(kCmdModeInfo));
     ClickPart("Q1");
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();

@@ -110,7 +110,13 @@ void ModelParameterPanel::Layout() {
     const int cw = charWidth_, e = editHeight_;
     const int top = lineHeight_ + lineHeight_ / 2;
     const int lx = 8;
-    const int ex = lx + cw * 19 / 2;
+    // The name column holds the type's longest name; capitals run about 5/6 of a wide
+    // character.
+    size_t longest = 0;
+    if (modelType_ >= 0 && modelType_ < ModelTypeCount)
+        for (int i = 0; i < paramCount_; ++i)
+            longest = std::max(longest, std::strlen(ModelTypeRow(modelType_).params[i].name));
+    const int ex = lx + std::max(cw * 19 / 2, static_cast<int>(longest) * cw * 5 / 6 + 8);
     int ew = 7 * cw;
     const int labelWidth = std::max(0, ex - lx - 8);
     int pitch = 2 * cw + (ex - lx) + ew;

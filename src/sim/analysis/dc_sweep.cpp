@@ -75,6 +75,10 @@ int ApplySweepValue(const SweepVariable& v, const SweepVariable& other, ModelVal
 void HoldSweptSources(const SweepVariable& v1, const SweepVariable& v2) {
     for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList))
         if (&s->dc_value == v1.target || &s->dc_value == v2.target) s->value = s->dc_value;
+    // A sine, pulse or user source's target is its present value, which the evaluation
+    // has just put back on its waveform.
+    for (const SweepVariable* v : {&v1, &v2})
+        if (v->target) *v->target = v->value;
 }
 
 // The circuit was compiled again for a swept value: the engine state is built for its
