@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "sim/engine/large_blocks.h"
+
+#include <sys/mman.h>
 
 namespace ob7 {
 namespace {
@@ -116,6 +119,13 @@ TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     FreeLargeBlock(cut, 10 * unit);
     ReleaseLargeBlocks();
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    // The cut block and its rest, kept side by side, went back whole: no page of the 16
+    // units is mapped any more.
+    unsigned char present[16 * 4] = {};
+    for (unsigned char* part : {cut, cut + 10 * unit}) {
+        EXPECT_EQ(mincore(part, 4096, present), -1);
+        EXPECT_EQ(errno, ENOMEM);
+    }
 }
 
 // Failing a block near the size, the block kept last is taken whatever its size when the
