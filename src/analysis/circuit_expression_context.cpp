@@ -14,6 +14,7 @@
 #include "sim/devices/capacitor.h"
 #include "sim/devices/dependent_source.h"
 #include "sim/devices/diode.h"
+#include "sim/devices/function_source.h"
 #include "sim/devices/gaasfet.h"
 #include "sim/devices/jfet.h"
 #include "sim/devices/magnetic_core.h"
@@ -53,7 +54,8 @@ constexpr ListKind kPartLists[] = {
     {kDiodeList, kDevDiode | kDevTwoTerminal},         {kBjtList, kDevBipolar},
     {kMosfetList, kDevMosfet},                         {kJfetList, kDevJfet},
     {kGaasfetList, kDevGaAsFet},                       {kPolySourceList, kDevDependent},
-    {kLinearDependentSourceList, kDevDependent},       {kSineSourceList, kDevSine | kDevTwoTerminal},
+    {kLinearDependentSourceList, kDevDependent},       {kFunctionSourceList, kDevDependent | kDevTwoTerminal},
+    {kSineSourceList, kDevSine | kDevTwoTerminal},
     {kPulseSourceList, kDevPulse | kDevTwoTerminal},   {kUserSourceList, kDevUserSource | kDevTwoTerminal},
     {kLosslessLineList, kDevTransmissionLine},         {kOpampList, kDevOpAmp},
 };
@@ -298,6 +300,11 @@ Reader CurrentReader(DeviceListKind list, DeviceInstance* device, char pin) {
             if (s->form == kPolyE || s->form == kPolyH) return EntryReader(s->branch);
             return RecordValue(&s->y, &s->ac_current);
         }
+        case kFunctionSourceList: {
+            auto* s = static_cast<FunctionSource*>(device);
+            if (s->form == kFunctionVoltage) return EntryReader(s->branch);
+            return RecordValue(&s->value, &s->ac_current);
+        }
         default: return nullptr;
         }
     }
@@ -447,6 +454,7 @@ const double* PowerField(DeviceListKind list, DeviceInstance* d, char which) {
     case kUserSourceList: return which == 'g' ? &static_cast<UserSource*>(d)->power : nullptr;
     case kLinearDependentSourceList: return which == 'g' ? &static_cast<DependentSource*>(d)->power : nullptr;
     case kPolySourceList: return which == 'g' ? &static_cast<PolySource*>(d)->power : nullptr;
+    case kFunctionSourceList: return which == 'g' ? &static_cast<FunctionSource*>(d)->power : nullptr;
     default: break;
     }
     auto pick = [which](double* dissipated, double* stored) {

@@ -491,5 +491,41 @@ TEST_F(OtherSimulatorDecks, Bsim1UnderForwardBulkBias) {
     for (const auto& c : cases) EXPECT_NEAR(At(k, c.vbs), c.id, 1e-5 * std::fabs(c.id)) << "at " << c.vbs;
 }
 
+// The currents of sources given by a VALUE expression: an E form's is its branch current,
+// a G form's its output current, into the first node (so -V(e)/RE for E1 driving RE).
+// With V(a) = x/2: E1 = 2a + a^2, G1 = 1m*a + 0.5m*a^2. In AC about V1 = 0.5 (a = 0.25)
+// the gains are dE1/da = 2.5 and dG1/da = 1.25m, and V(a) = 0.5 at 30 degrees; the
+// gains are those of the operating point's last iterate, hence 1e-6.
+TEST_F(OtherSimulatorDecks, CurrentsOfValueSources) {
+    const std::string circuit =
+        "value source currents\nV1 in 0 DC 0.5 AC 1 30\nR1 in a 1k\nR2 a 0 1k\n"
+        "E1 e 0 VALUE={2*V(a)+V(a)*V(a)}\nRE e 0 1k\nG1 0 g VALUE={1m*V(a)+0.5m*V(a)*V(a)}\nRG g 0 2k\n";
+    const struct {
+        int kind;
+        const char *analysis, *curve;
+        double (*expected)(double x);
+    } cases[] = {
+        {2, ".DC V1 0 2 0.5\n.PRINT DC I(E1) I(G1)\n", "I(E1)",
+         [](double x) { return -(x + x * x / 4) / 1000; }},
+        {2, ".DC V1 0 2 0.5\n.PRINT DC I(E1) I(G1)\n", "I(G1)", [](double x) { return 0.5e-3 * x + 0.125e-3 * x * x; }},
+        {1, ".AC DEC 2 100 1k\n.PRINT AC IM(E1) IP(E1) IM(G1) IP(G1)\n", "MAG(I(E1))", [](double) { return 1.25e-3; }},
+        {1, ".AC DEC 2 100 1k\n.PRINT AC IM(E1) IP(E1) IM(G1) IP(G1)\n", "PH(I(E1))", [](double) { return -150.0; }},
+        {1, ".AC DEC 2 100 1k\n.PRINT AC IM(E1) IP(E1) IM(G1) IP(G1)\n", "MAG(I(G1))", [](double) { return 0.625e-3; }},
+        {1, ".AC DEC 2 100 1k\n.PRINT AC IM(E1) IP(E1) IM(G1) IP(G1)\n", "PH(I(G1))", [](double) { return 30.0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curve);
+        ASSERT_EQ(Run(circuit + c.analysis + ".END\n", c.kind), 0) << AllReports();
+        const int k = Curve(c.curve);
+        ASSERT_GE(k, 0);
+        const std::vector<double> x = Column(k, -1), y = Column(k, kAxisY);
+        ASSERT_GE(y.size(), 3u);
+        for (size_t i = 0; i < y.size(); ++i) {
+            const double want = c.expected(x[i]);
+            EXPECT_NEAR(y[i], want, 1e-6 * std::fabs(want) + 1e-12) << "at " << x[i];
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ob7
