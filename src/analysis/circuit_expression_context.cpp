@@ -561,7 +561,8 @@ int CircuitExpressionContext::FindDeviceBetweenNodes(int n1, int n2, int32_t mas
     // The kinds in the order they are searched.
     static constexpr DeviceListKind kOrder[] = {kDiodeList,       kCapacitorList,  kInductorList,
                                                 kResistorList,    kSpiceSourceList, kSineSourceList,
-                                                kPulseSourceList, kUserSourceList,  kPolySourceList};
+                                                kPulseSourceList, kUserSourceList,  kPolySourceList,
+                                                kFunctionSourceList};
     int found = 0;
     for (DeviceListKind list : kOrder) {
         int32_t kind = 0;
