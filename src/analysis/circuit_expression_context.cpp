@@ -14,8 +14,11 @@
 #include "sim/devices/capacitor.h"
 #include "sim/devices/dependent_source.h"
 #include "sim/devices/diode.h"
+#include "sim/devices/freq_table_source.h"
+#include "sim/devices/function_source.h"
 #include "sim/devices/gaasfet.h"
 #include "sim/devices/jfet.h"
+#include "sim/devices/laplace_source.h"
 #include "sim/devices/magnetic_core.h"
 #include "sim/devices/mosfet.h"
 #include "sim/devices/poly_source.h"
@@ -24,6 +27,7 @@
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/inductor.h"
 #include "sim/devices/resistor.h"
+#include "sim/devices/table_source.h"
 #include "sim/devices/time_breakpoints.h"
 #include "sim/digital/digital_network.h"
 #include "sim/engine/ac_load.h"
@@ -53,7 +57,9 @@ constexpr ListKind kPartLists[] = {
     {kDiodeList, kDevDiode | kDevTwoTerminal},         {kBjtList, kDevBipolar},
     {kMosfetList, kDevMosfet},                         {kJfetList, kDevJfet},
     {kGaasfetList, kDevGaAsFet},                       {kPolySourceList, kDevDependent},
-    {kLinearDependentSourceList, kDevDependent},       {kSineSourceList, kDevSine | kDevTwoTerminal},
+    {kLinearDependentSourceList, kDevDependent},       {kFunctionSourceList, kDevDependent | kDevTwoTerminal},
+    {kLaplaceSourceList, kDevDependent},               {kTableSourceList, kDevDependent},
+    {kLaplaceTableSourceList, kDevDependent},          {kSineSourceList, kDevSine | kDevTwoTerminal},
     {kPulseSourceList, kDevPulse | kDevTwoTerminal},   {kUserSourceList, kDevUserSource | kDevTwoTerminal},
     {kLosslessLineList, kDevTransmissionLine},         {kOpampList, kDevOpAmp},
 };
@@ -298,6 +304,29 @@ Reader CurrentReader(DeviceListKind list, DeviceInstance* device, char pin) {
             if (s->form == kPolyE || s->form == kPolyH) return EntryReader(s->branch);
             return RecordValue(&s->y, &s->ac_current);
         }
+        case kFunctionSourceList: {
+            auto* s = static_cast<FunctionSource*>(device);
+            if (s->form == kFunctionVoltage) return EntryReader(s->branch);
+            return RecordValue(&s->value, &s->ac_current);
+        }
+        // Laplace, table and frequency-table sources: E the branch, H the second of its
+        // two, G and F the output current of the last load.
+        case kLaplaceSourceList: {
+            auto* s = static_cast<LaplaceSource*>(device);
+            if (s->form == kLaplaceE || s->form == kLaplaceH) return EntryReader(s->branch + (s->form == kLaplaceH));
+            return RecordValue(&s->output, &s->ac_current);
+        }
+        case kTableSourceList: {
+            auto* s = static_cast<TableSource*>(device);
+            if (s->form == kTableE || s->form == kTableH) return EntryReader(s->branch + (s->form == kTableH));
+            return RecordValue(&s->output, &s->ac_current);
+        }
+        case kLaplaceTableSourceList: {
+            auto* s = static_cast<FreqTableSource*>(device);
+            if (s->form == kFreqTableE || s->form == kFreqTableH)
+                return EntryReader(s->branch + (s->form == kFreqTableH));
+            return RecordValue(&s->output, &s->ac_current);
+        }
         default: return nullptr;
         }
     }
@@ -447,6 +476,10 @@ const double* PowerField(DeviceListKind list, DeviceInstance* d, char which) {
     case kUserSourceList: return which == 'g' ? &static_cast<UserSource*>(d)->power : nullptr;
     case kLinearDependentSourceList: return which == 'g' ? &static_cast<DependentSource*>(d)->power : nullptr;
     case kPolySourceList: return which == 'g' ? &static_cast<PolySource*>(d)->power : nullptr;
+    case kFunctionSourceList: return which == 'g' ? &static_cast<FunctionSource*>(d)->power : nullptr;
+    case kLaplaceSourceList: return which == 'g' ? &static_cast<LaplaceSource*>(d)->power : nullptr;
+    case kTableSourceList: return which == 'g' ? &static_cast<TableSource*>(d)->power : nullptr;
+    case kLaplaceTableSourceList: return which == 'g' ? &static_cast<FreqTableSource*>(d)->power : nullptr;
     default: break;
     }
     auto pick = [which](double* dissipated, double* stored) {
@@ -528,7 +561,8 @@ int CircuitExpressionContext::FindDeviceBetweenNodes(int n1, int n2, int32_t mas
     // The kinds in the order they are searched.
     static constexpr DeviceListKind kOrder[] = {kDiodeList,       kCapacitorList,  kInductorList,
                                                 kResistorList,    kSpiceSourceList, kSineSourceList,
-                                                kPulseSourceList, kUserSourceList,  kPolySourceList};
+                                                kPulseSourceList, kUserSourceList,  kPolySourceList,
+                                                kFunctionSourceList};
     int found = 0;
     for (DeviceListKind list : kOrder) {
         int32_t kind = 0;

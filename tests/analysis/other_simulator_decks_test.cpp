@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <string>
 
 #include "deck_text_runs.h"
@@ -489,6 +490,57 @@ TEST_F(OtherSimulatorDecks, Bsim1UnderForwardBulkBias) {
                  {0.2, -9.550470207855437e-04},
                  {0.4, -9.550470203778111e-04}};
     for (const auto& c : cases) EXPECT_NEAR(At(k, c.vbs), c.id, 1e-5 * std::fabs(c.id)) << "at " << c.vbs;
+}
+
+// The currents of sources given by an expression, a table or a Laplace transfer: an E
+// form's is its branch current, a G form's its output current, into the first node (so
+// -V(e)/RE for E1 driving RE). With V(a) = x/2: E1 = 2a + a^2, G1 = 1m*a + 0.5m*a^2,
+// E2 = 3a and G2 = 1m*a on their tables' segments for a in [0, 1], E3 = a at DC, and G3,
+// the one device between 0 and w, 2m*a from 0 towards w. In
+// AC about V1 = 0.5 (a = 0.25), V(a) = 0.5 at 30 degrees and the gains are dE1/da = 2.5,
+// dG1/da = 1.25m and 1/(1 + j*2*pi*f*0.1m) for E3. The gains are those of the operating
+// point's last iterate, hence 1e-6.
+TEST_F(OtherSimulatorDecks, CurrentsOfExpressionTableAndLaplaceSources) {
+    const std::string circuit =
+        "controlled source currents\nV1 in 0 DC 0.5 AC 1 30\nR1 in a 1k\nR2 a 0 1k\n"
+        "E1 e 0 VALUE={2*V(a)+V(a)*V(a)}\nRE e 0 1k\nG1 0 g VALUE={1m*V(a)+0.5m*V(a)*V(a)}\nRG g 0 2k\n"
+        "E2 t 0 TABLE {V(a)} = (-1,-2) (0,0) (1,3)\nRT t 0 1k\nG2 0 u TABLE {V(a)} = (-1,-1m) (1,1m)\nRU u 0 2k\n"
+        "E3 l 0 LAPLACE {V(a)} = {1/(1+s*1e-4)}\nRL l 0 1k\nG3 0 w VALUE={2m*V(a)}\nRW w y 1k\nVY y 0 0\n";
+    const std::string dc = ".DC V1 0 2 0.5\n.PRINT DC I(E1) I(G1) I(E2) I(G2) I(E3) I(0,w) I(w,0)\n";
+    const std::string ac = ".AC DEC 2 100 10k\n.PRINT AC IM(E1) IP(E1) IM(G1) IP(G1) IM(E3) IP(E3)\n";
+    auto lag = [](double f) { return 1.0 / std::complex<double>(1, 2 * M_PI * f * 1e-4); };
+    const struct {
+        int kind;
+        const std::string* analysis;
+        const char* curve;
+        std::function<double(double)> expected;
+    } cases[] = {
+        {2, &dc, "I(E1)", [](double x) { return -(x + x * x / 4) / 1000; }},
+        {2, &dc, "I(G1)", [](double x) { return 0.5e-3 * x + 0.125e-3 * x * x; }},
+        {2, &dc, "I(E2)", [](double x) { return -1.5e-3 * x; }},
+        {2, &dc, "I(G2)", [](double x) { return 0.5e-3 * x; }},
+        {2, &dc, "I(E3)", [](double x) { return -0.5e-3 * x; }},
+        {2, &dc, "I(0,W)", [](double x) { return 1e-3 * x; }},
+        {2, &dc, "I(W,0)", [](double x) { return -1e-3 * x; }},
+        {1, &ac, "MAG(I(E1))", [](double) { return 1.25e-3; }},
+        {1, &ac, "PH(I(E1))", [](double) { return -150.0; }},
+        {1, &ac, "MAG(I(G1))", [](double) { return 0.625e-3; }},
+        {1, &ac, "PH(I(G1))", [](double) { return 30.0; }},
+        {1, &ac, "MAG(I(E3))", [&](double f) { return 0.5e-3 * std::abs(lag(f)); }},
+        {1, &ac, "PH(I(E3))", [&](double f) { return -150.0 + std::arg(lag(f)) * 180 / M_PI; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curve);
+        ASSERT_EQ(Run(circuit + *c.analysis + ".END\n", c.kind), 0) << AllReports();
+        const int k = Curve(c.curve);
+        ASSERT_GE(k, 0);
+        const std::vector<double> x = Column(k, -1), y = Column(k, kAxisY);
+        ASSERT_GE(y.size(), 3u);
+        for (size_t i = 0; i < y.size(); ++i) {
+            const double want = c.expected(x[i]);
+            EXPECT_NEAR(y[i], want, 1e-6 * std::fabs(want) + 1e-12) << "at " << x[i];
+        }
+    }
 }
 
 }  // namespace
