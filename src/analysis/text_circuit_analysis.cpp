@@ -59,6 +59,18 @@ namespace ob7 {
 
 namespace {
 
+// Calls `found` on the sine, pulse and user sources in turn until it returns true.
+template <class F>
+bool FindWaveformSource(F found) {
+    for (auto* s : DevicesOf<SineSource>(kSineSourceList))
+        if (found(s)) return true;
+    for (auto* s : DevicesOf<PulseSource>(kPulseSourceList))
+        if (found(s)) return true;
+    for (auto* s : DevicesOf<UserSource>(kUserSourceList))
+        if (found(s)) return true;
+    return false;
+}
+
 constexpr int kLimitFieldKind = 1;
 constexpr int kMsgSourceNotFound = 13530;  // "%ESource not found."
 constexpr int kMsgSpiceStepping = 13278;  // "%EError in SPICE stepping."
@@ -448,12 +460,7 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
             v.target = &s->value;
             return true;
         };
-        for (auto* s : DevicesOf<SineSource>(kSineSourceList))
-            if (hold(s)) return 0;
-        for (auto* s : DevicesOf<PulseSource>(kPulseSourceList))
-            if (hold(s)) return 0;
-        for (auto* s : DevicesOf<UserSource>(kUserSourceList))
-            if (hold(s)) return 0;
+        if (FindWaveformSource(hold)) return 0;
     }
     ReportRunError(kLimitFieldKind, field, -1, name.c_str(), kMsgSourceNotFound);
     return kMsgReported;
@@ -521,12 +528,7 @@ int TextCircuitAnalysis::PrepareNoise(AcSettings& s) {
         s.noise_input_magnitude = 1.0;
         return true;
     };
-    for (auto* source : DevicesOf<SineSource>(kSineSourceList))
-        if (input(source)) return 0;
-    for (auto* source : DevicesOf<PulseSource>(kPulseSourceList))
-        if (input(source)) return 0;
-    for (auto* source : DevicesOf<UserSource>(kUserSourceList))
-        if (input(source)) return 0;
+    if (FindWaveformSource(input)) return 0;
     ReportRunError(kLimitFieldKind, 4, -1, setup_.limits[4].c_str(), kMsgSourceNotFound);
     return kMsgReported;
 }
