@@ -26,7 +26,7 @@ struct PwlSpec {
     std::vector<PwlEntry> entries;
     double time_scale = 1;   // TIME_SCALE_FACTOR
     double value_scale = 1;  // VALUE_SCALE_FACTOR
-    double value_offset = 0;  // added to every value: a transfer function raises the source so
+    double value_offset = 0;  // added to every value: how a transfer function raises the source
     std::vector<double> times, values;  // the table built from the entries
     // Leading points of the table whose times are known not to fall back: look-ups search
     // them by halving and walk on only past them, so a long table costs no scan per step.
