@@ -714,7 +714,10 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
             }
             auto sampled = [&](TableColumn& col, int k) {
                 const double x = acLog ? low * std::pow(step, k) : from + k * step;
-                if (col.digital && col.axis == kAxisX) return x;
+                // A time column is the row's own time: sampled, the start row of a run
+                // without an operating point would be extrapolated from the first two
+                // steps, with its rounding.
+                if (col.axis == kAxisX && (col.digital || plot_.storeCurves[col.curve].xIsSweep)) return x;
                 double value = 0;
                 const int found = FindValueAt(
                     x, [&](int i) { return col.xs.Get(i, [&](int j) { return col.xPoints[j]; }); },

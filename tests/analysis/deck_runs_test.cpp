@@ -455,6 +455,22 @@ TEST_F(DeckRuns, UicTableRowsFallOnThePrintTimes) {
     EXPECT_NEAR(rows[1].at(1), 0.904831, 1e-3);
 }
 
+// The start row of a UIC run is at the start time itself. Its time was sampled like a
+// value, on the line through the first two steps (12 us and 24 us here) carried back to
+// 0, and the rounding printed it as -1.694E-21. V(out) = e^(-t / 10 ms).
+TEST_F(DeckRuns, UicStartRowIsAtTimeZero) {
+    std::ofstream(home / "uic0.cir") << "UIC start\nV1 in 0 DC 1\nC1 in out 10u\nR1 out 0 1k\n"
+                                        ".TRAN 50u 60m UIC\n.PRINT TRAN V(out)\n.END\n";
+    ASSERT_EQ(deck_.Open((home / "uic0.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+    const auto rows = TableRows("uic0.TNO", "V(OUT)");
+    ASSERT_EQ(rows.size(), 1201u);
+    EXPECT_EQ(rows[0].at(0), 0.0);
+    EXPECT_NEAR(rows[0].at(1), 1.0, 1e-3);
+    EXPECT_NEAR(rows[1].at(0), 50e-6, 1e-12);
+    EXPECT_NEAR(rows[1].at(1), std::exp(-50e-6 / 10e-3), 1e-4);
+}
+
 // A .TRAN whose step or stop time is a .PARAM expression keeps its print step: the rows
 // fall on multiples of TSTEP up to TSTOP, with V(out) = e^(-t / 1 us) of the UIC step above.
 TEST_F(DeckRuns, TransientRowsKeepTheStepOfParameterLimits) {
