@@ -192,9 +192,25 @@ void CMCRangeEdits::OnControlNotify(int id, platform::Notify code) {
     if (code == platform::Notify::KillFocus) owner_.ApplyRangeEdit(id, ItemText(id));
 }
 
+bool CMCRangeEdits::OnControlKey(int id, const platform::KeyEvent& event) {
+    namespace key = platform::key;
+    int step = 0;
+    if (event.key == key::kTab) step = (event.modifiers & platform::kShiftDown) ? -1 : 1;
+    else if (event.key == key::kDown) step = 1;
+    else if (event.key == key::kUp) step = -1;
+    if (!step || id < kHistIntervals || id > kHistHigh) return false;
+    const int next = kHistIntervals + (id - kHistIntervals + step + 3) % 3;
+    FocusItem(next);
+    SetEditSel(next, 0, -1);
+    return true;
+}
+
 void CMCDraw::ApplyRangeEdit(int id, const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    const std::string trimmed = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    const auto trim = [](const std::string& t) {
+        const size_t first = t.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : t.substr(first, t.find_last_not_of(' ') - first + 1);
+    };
+    const std::string trimmed = trim(text);
     if (id == kHistIntervals) {
         const int n = std::atoi(trimmed.c_str());
         if (n >= 2 && n <= 200 && n != intervals) {
@@ -205,7 +221,8 @@ void CMCDraw::ApplyRangeEdit(int id, const std::string& text) {
         double& end = id == kHistLow ? low : high;
         int error = 0;
         const double typed = ParseNumber(trimmed.c_str(), &error);
-        if (strcasecmp(trimmed.c_str(), Format(end).c_str()) != 0 && !error) {
+        // The formatted number ends in a blank where a unit letter would stand.
+        if (strcasecmp(trimmed.c_str(), trim(Format(end)).c_str()) != 0 && !error) {
             end = typed;
             if (low > high) std::swap(low, high);
             const HistogramStatistics st = ComputeStatistics(values);

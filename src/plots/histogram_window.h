@@ -11,6 +11,7 @@
 #include "foundation/number_format.h"
 #include "platform/dialog.h"
 #include "platform/draw_context.h"
+#include "platform/input.h"
 #include "plots/analysis_view.h"
 #include "plots/case_selection.h"
 
@@ -45,6 +46,9 @@ class CMCRangeEdits : public platform::Dialog {
 public:
     explicit CMCRangeEdits(CMCDraw& owner);
     void OnControlNotify(int id, platform::Notify code) override;
+    // Tab and Down go to the next edit, Shift+Tab and Up to the one before, round the
+    // three, with its text selected.
+    bool OnControlKey(int id, const platform::KeyEvent& event) override;
 
 private:
     CMCDraw& owner_;

@@ -17,6 +17,7 @@
 #include "app/monte_carlo_file.h"
 #include "ui/framework/dialog_templates.h"
 #include "platform/file_dialog.h"
+#include "platform/input.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
@@ -935,10 +936,13 @@ TEST_F(HistogramRoad, TheWindowsEditsSetIntervalsAndTheDisplayedRange) {
     EXPECT_EQ(edits.ItemText(kHistIntervals), "11");
     EXPECT_EQ(edits.ItemText(kHistLow), h.Format(st.low));
     EXPECT_EQ(edits.ItemText(kHistHigh), h.Format(st.high));
+    // Typed over the edit's text, then Tab to the next edit.
     const auto type = [&edits](int id, const std::string& text) {
         edits.FocusItem(id);
-        edits.SetItemText(id, text);
-        edits.OnControlNotify(id, platform::Notify::KillFocus);
+        edits.SetEditSel(id, 0, -1);
+        platform::automation::SendTextToItem(edits, id, text);
+        platform::automation::SendKeyToItem(edits, id, platform::key::kTab);
+        EXPECT_EQ(edits.FocusedItem(), id == kHistHigh ? kHistIntervals : id + 1);
     };
     type(kHistIntervals, "5");
     EXPECT_EQ(h.intervals, 5);
@@ -947,6 +951,9 @@ TEST_F(HistogramRoad, TheWindowsEditsSetIntervalsAndTheDisplayedRange) {
         EXPECT_EQ(h.intervals, 5) << refused;
         EXPECT_EQ(edits.ItemText(kHistIntervals), "5") << refused;
     }
+    // Passing through an edit without changing its text leaves the range as it was.
+    EXPECT_DOUBLE_EQ(h.low, st.low);
+    EXPECT_DOUBLE_EQ(h.high, st.high);
     // A low end a quarter up the data; a high end beyond the data is held at its largest.
     const double low = st.low + (st.high - st.low) / 4;
     char text[32];
