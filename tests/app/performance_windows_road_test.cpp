@@ -913,6 +913,29 @@ TEST_F(SheetRoad, PerformancePlotsOverTheResistorForEachTemperature) {
     EXPECT_EQ(perf->data.plottedCount, 2);
 }
 
+// With the histogram window on top, the analysis menu's set-up dialogs open as from the
+// analysis window.
+TEST_F(HistogramRoad, TheAnalysisDialogsOpenFromTheHistogramWindow) {
+    ASSERT_NE(RunMonteCarlo("20", "", 1, kMonteCarloDeck), nullptr);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        dynamic_cast<CMCGetSheet&>(d).plotPage.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddHistogram));
+    ASSERT_NE(dynamic_cast<CMCFrame*>(frame.ActiveChild()), nullptr);
+    for (int id : {kCmdMonteCarloOptionsDialog, kCmdSteppingDialog, kCmdOptimizeDialog}) {
+        EXPECT_TRUE(Enabled(id)) << id;
+        int opened = 0;
+        platform::automation::QueueModalScript([&opened](platform::Dialog& d) {
+            opened = d.Template().id;
+            return 2;
+        });
+        ASSERT_TRUE(frame.ExecuteCommand(id));
+        EXPECT_EQ(opened, id == kCmdOptimizeDialog ? 18900 : id);
+    }
+}
+
 // The window's own edits beside the statistics: intervals and the displayed range typed
 // there take effect when the edit loses the focus; refused numbers give way to the
 // present ones.
