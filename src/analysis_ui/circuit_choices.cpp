@@ -8,8 +8,10 @@
 #include "analysis/mosfet_stepping.h"
 #include "analysis/source_stepping.h"
 #include "analysis/tline_stepping.h"
+#include "circuit/attribute_ids.h"
 #include "foundation/numbers.h"
 #include "netlist/compiler/circuit_compiler.h"
+#include "netlist/define_table.h"
 #include "netlist/model_types.h"
 #include "netlist/netlist_circuit.h"
 #include "sim/devices/capacitor.h"
@@ -36,6 +38,21 @@ std::string Upper(std::string s) {
     return s;
 }
 
+// The type name of the model record a part names, or null when the circuit holds none.
+const char* PartModelType(NetlistCircuit& circuit, const NetlistPart& part) {
+    std::string model = PartAttr(part, ATTR_MODEL);
+    const size_t first = model.find_first_not_of(' ');
+    if (first == std::string::npos) return nullptr;
+    model = model.substr(first, model.find_last_not_of(' ') - first + 1);
+    const std::string scoped = MakeScopedName(circuit.tables, Upper(model), part.scope);
+    for (int t = 0; t < ModelTypeCount; ++t)
+        for (const ModelParams* m : CircuitModels[t]) {
+            const ModelParams* named = m->parent ? m->parent : m;
+            if (strcasecmp(named->scopedName.c_str(), scoped.c_str()) == 0) return ModelTypeRow(t).typeName;
+        }
+    return nullptr;
+}
+
 }  // namespace
 
 CircuitChoices ReadCircuitChoices(NetlistCircuit& circuit) {
@@ -51,8 +68,13 @@ CircuitChoices ReadCircuitChoices(NetlistCircuit& circuit) {
         const bool sweeps = Contains(swept, &part), mosfet = Contains(mosfets, &part);
         LineOwnValues line;
         const bool isLine = FindLineOwnValues(static_cast<int>(i), &line);
-        if (!sweeps && !mosfet && !isLine && !Contains(stored, &part)) continue;
+        const bool valued = sweeps || mosfet || isLine || Contains(stored, &part);
+        const char* modelType = PartModelType(circuit, part);
+        if (!valued && !modelType) continue;
         const std::string name = part.scopedName.empty() ? GetScopedPartName(circuit.tables, part) : part.scopedName;
+        out.stepParts.push_back(name);
+        if (modelType) out.partModels.push_back({name, modelType});
+        if (!valued) continue;
         out.valueParts.push_back(name);
         if (sweeps) out.sweepParts.push_back(name);
         for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList))

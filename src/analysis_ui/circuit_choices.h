@@ -24,6 +24,11 @@ struct CircuitChoices {
     // The SPICE sources and MOSFETs among them with the instance parameters stepping
     // reaches (offered in place of "Value").
     std::vector<std::pair<std::string, std::vector<std::string>>> sourceParameters;
+    // What the Stepping dialog offers as components, in circuit order: the parts above and
+    // every part whose model the circuit holds, whose model parameters step the part.
+    std::vector<std::string> stepParts;
+    // (part, model type name) of each part of stepParts that has a model.
+    std::vector<std::pair<std::string, std::string>> partModels;
     // (type name, model name) of every named model record, by model type, each once.
     std::vector<std::pair<std::string, std::string>> models;
     // .DEFINE and .PARAM symbols of the circuit without arguments whose value reads as a number.

@@ -298,7 +298,7 @@ StepChoices MakeStepChoices(CircuitChoices choices) {
     StepChoices out;
     out.names = [shared](int type) {
         std::vector<std::string> names;
-        if (type & SF_COMPONENT) names = shared->valueParts;
+        if (type & SF_COMPONENT) names = shared->stepParts;
         else if (type & SF_MODEL)
             for (const auto& [t, name] : shared->models) names.push_back(t + " " + name);
         else if (type & SF_SYMBOLIC) names = shared->symbols;
@@ -307,10 +307,16 @@ StepChoices MakeStepChoices(CircuitChoices choices) {
     out.parameters = [shared](int type, const std::string& name) {
         std::vector<std::string> params;
         if (type & SF_COMPONENT) {
-            // A SPICE source or MOSFET offers its own parameters in place of "Value".
-            for (const auto& [part, names] : shared->sourceParameters)
-                if (strcasecmp(part.c_str(), name.c_str()) == 0) return names;
-            params.push_back("Value");
+            const auto same = [&name](const auto& entry) { return strcasecmp(entry.first.c_str(), name.c_str()) == 0; };
+            // A SPICE source, MOSFET or line offers its own parameters in place of "Value".
+            const auto own = std::find_if(shared->sourceParameters.begin(), shared->sourceParameters.end(), same);
+            if (own != shared->sourceParameters.end()) params = own->second;
+            else if (std::any_of(shared->valueParts.begin(), shared->valueParts.end(),
+                                 [&name](const std::string& p) { return strcasecmp(p.c_str(), name.c_str()) == 0; }))
+                params.push_back("Value");
+            // A part with a model steps the parameters of its model after its own.
+            const auto model = std::find_if(shared->partModels.begin(), shared->partModels.end(), same);
+            if (model != shared->partModels.end()) ModelStepParameters(model->second, true, params);
         }
         else if (type & SF_MODEL) ModelStepParameters(name.substr(0, name.find(' ')), false, params);
         return params;

@@ -520,8 +520,10 @@ void InstallWatchCommands(CMainFrame& frame) {
         GiveBackBreakpointBoxes(*a);
     };
     // Run, Pause, Stop and Ctrl+SPACE reach the analysis window from the watch window
-    // (and any other window on top) as from the analysis window itself.
-    for (int id : {kCmdRunAnalysis, kCmdPauseRun, kCmdStopRun, kCmdResumeRun}) {
+    // (and any other window on top) as from the analysis window itself; so do the
+    // analysis' set-up dialogs from its performance, 3-D and histogram windows.
+    for (int id : {kCmdRunAnalysis, kCmdPauseRun, kCmdStopRun, kCmdResumeRun, kCmdAnalysisLimits, kCmdSteppingDialog,
+                   kCmdDspParametersDialog, kCmdMonteCarloOptionsDialog, kCmdOptimizeDialog, kCmdStateVariablesEditor}) {
         frame.SetHandler(id, [id](int) {
             if (CG2DFrame* window = ActiveAnalysisWindow()) window->ExecuteCommand(id);
         });

@@ -1,5 +1,6 @@
 #include "plots/histogram_window.h"
 
+#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +137,7 @@ void CMCDraw::PrepareDataPoints() {
     FreeExpression(&e);
     const HistogramStatistics st = ComputeStatistics(values);
     low = st.low, high = st.high;
+    ShowRangeEdits();
     Invalidate();
 }
 
@@ -161,9 +163,110 @@ int CMCDraw::WriteMonteCarloStatistics(const std::string& path, const std::strin
     return file.Close();
 }
 
+// --- The range edits --------------------------------------------------------------------
+
+namespace {
+
+platform::DialogTemplate RangeEditsTemplate() {
+    using platform::ControlKind;
+    platform::DialogTemplate t{0, "", {60, 30}, {}};
+    for (int id : {kHistIntervals, kHistLow, kHistHigh})
+        t.controls.push_back({ControlKind::Edit, id, "", Rect{0, 0, 60, 10}});
+    return t;
+}
+
+// The statistics' font: the window font's face at a fixed size.
+platform::Font StatisticsFont(const CMCDraw& v) {
+    platform::Font f = v.ChartFont();
+    f.height = -12;
+    return f;
+}
+
+constexpr int kEditLeft = 297, kEditWidth = 120, kListWidth = 120;
+
+}  // namespace
+
+CMCRangeEdits::CMCRangeEdits(CMCDraw& owner) : platform::Dialog(RangeEditsTemplate()), owner_(owner) {}
+
+void CMCRangeEdits::OnControlNotify(int id, platform::Notify code) {
+    if (code == platform::Notify::KillFocus) owner_.ApplyRangeEdit(id, ItemText(id));
+}
+
+bool CMCRangeEdits::OnControlKey(int id, const platform::KeyEvent& event) {
+    namespace key = platform::key;
+    int step = 0;
+    if (event.key == key::kTab) step = (event.modifiers & platform::kShiftDown) ? -1 : 1;
+    else if (event.key == key::kDown) step = 1;
+    else if (event.key == key::kUp) step = -1;
+    if (!step || id < kHistIntervals || id > kHistHigh) return false;
+    const int next = kHistIntervals + (id - kHistIntervals + step + 3) % 3;
+    FocusItem(next);
+    SetEditSel(next, 0, -1);
+    return true;
+}
+
+void CMCDraw::ApplyRangeEdit(int id, const std::string& text) {
+    const auto trim = [](const std::string& t) {
+        const size_t first = t.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : t.substr(first, t.find_last_not_of(' ') - first + 1);
+    };
+    const std::string trimmed = trim(text);
+    if (id == kHistIntervals) {
+        const int n = std::atoi(trimmed.c_str());
+        if (n >= 2 && n <= 200 && n != intervals) {
+            intervals = n;
+            Invalidate();
+        }
+    } else if ((id == kHistLow || id == kHistHigh) && HasGraphs() && !values.empty()) {
+        double& end = id == kHistLow ? low : high;
+        int error = 0;
+        const double typed = ParseNumber(trimmed.c_str(), &error);
+        // The formatted number ends in a blank where a unit letter would stand.
+        if (strcasecmp(trimmed.c_str(), trim(Format(end)).c_str()) != 0 && !error) {
+            end = typed;
+            if (low > high) std::swap(low, high);
+            const HistogramStatistics st = ComputeStatistics(values);
+            low = std::clamp(low, st.low, st.high);
+            high = std::clamp(high, st.low, st.high);
+            Invalidate();
+        }
+    }
+    ShowRangeEdits();
+}
+
+void CMCDraw::ShowRangeEdits() {
+    if (!rangeEdits.IsCreated()) return;
+    rangeEdits.SetItemText(kHistIntervals, std::to_string(intervals));
+    rangeEdits.SetItemText(kHistLow, values.empty() ? "" : Format(low));
+    rangeEdits.SetItemText(kHistHigh, values.empty() ? "" : Format(high));
+}
+
+void CMCDraw::OnCreate() {
+    rangeEdits.CreateAsChild(*this, Rect{0, 0, kEditWidth, 60});
+    ShowRangeEdits();
+}
+
+// The edits stand in three rows above the bottom, beside their painted labels.
+void CMCDraw::OnSize(int, int height) {
+    if (!rangeEdits.IsCreated()) return;
+    int a = 16;
+    if (std::unique_ptr<platform::DrawContext> dc = GetDC()) {
+        dc->SetFont(StatisticsFont(*this));
+        a = dc->TextExtent("Xg").cy + 2;
+    }
+    const int top = height - 3 * (a + 2) - a;
+    rangeEdits.Move(Rect{kEditLeft, top, kEditLeft + kEditWidth, top + 3 * (a + 2)});
+    for (int k = 0; k < 3; ++k)
+        rangeEdits.MoveItem(kHistIntervals + k, Rect{0, k * (a + 2), kEditWidth, (k + 1) * (a + 2)});
+}
+
 // --- Painting ---------------------------------------------------------------------------
 
-void CMCDraw::OnPaint(platform::DrawContext& dc) { PaintWindow(dc, ClientRect()); }
+void CMCDraw::OnPaint(platform::DrawContext& dc) {
+    // Values typed and not yet taken stay in the edit that has the focus.
+    if (rangeEdits.IsCreated() && !rangeEdits.FocusedItem()) ShowRangeEdits();
+    PaintWindow(dc, ClientRect(), !rangeEdits.IsCreated());
+}
 
 void CMCDraw::DrawPrintLayoutItem(CDrawContext& context, const Rect& rect, int) {
     DrawAtScreenSize(context, rect, [this](platform::DrawContext& dc, const Rect& area) { PaintWindow(dc, area); });
@@ -171,17 +274,15 @@ void CMCDraw::DrawPrintLayoutItem(CDrawContext& context, const Rect& rect, int) 
 
 void CMCDraw::Print() { PrintWindowLayout(*this); }
 
-void CMCDraw::PaintWindow(platform::DrawContext& dc, const Rect& client) {
+void CMCDraw::PaintWindow(platform::DrawContext& dc, const Rect& client, bool editTexts) {
     CDrawContext context(&dc);
     dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, CDraw::backgroundColour)));
-    platform::Font small = ChartFont();
-    small.height = -12;
+    const platform::Font small = StatisticsFont(*this);
     dc.SetFont(small);
     dc.SetBkOpaque(false);
     dc.SetTextColor(GetColourFromSlot(context, windowFont.color));
     const int lineHeight = dc.TextExtent("Xg").cy;
     const int a = lineHeight + 2;
-    constexpr int kListWidth = 120;
     const Rect chart{a, a, std::max(a + 1, client.right - 3 * a - kListWidth), std::max(a + 1, client.bottom - 6 * a)};
     if (!values.empty()) PaintHistogram(context, chart);
     dc.SetFont(small);
@@ -216,8 +317,8 @@ void CMCDraw::PaintWindow(platform::DrawContext& dc, const Rect& client) {
         {"Intervals", std::to_string(intervals)}, {"Low", Format(low)}, {"High", Format(high)}};
     for (int k = 0; k < 3; ++k) {
         const int y = client.bottom - (3 - k) * (a + 2) - a;
-        dc.TextOut({215, y}, edits[k][0]);
-        dc.TextOut({297, y}, edits[k][1]);
+        dc.TextOut({215, y + 1}, edits[k][0]);
+        if (editTexts) dc.TextOut({kEditLeft + 2, y + 1}, edits[k][1]);
     }
 }
 

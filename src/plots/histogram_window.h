@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "foundation/number_format.h"
+#include "platform/dialog.h"
 #include "platform/draw_context.h"
+#include "platform/input.h"
 #include "plots/analysis_view.h"
 #include "plots/case_selection.h"
 
@@ -35,6 +37,22 @@ HistogramStatistics ComputeStatistics(const std::vector<double>& values);
 std::vector<int> CountHistogramBins(const std::vector<double>& values, double low, double high, int intervals);
 // The percent scale's top in tenths: the integer nearest to (largest / count + 0.09) * 10.
 int HistogramScaleTenths(int largest, int count);
+
+class CMCDraw;
+
+// The window's edits of the number of intervals and of the displayed range, beside the
+// statistics; each takes effect when it loses the focus.
+class CMCRangeEdits : public platform::Dialog {
+public:
+    explicit CMCRangeEdits(CMCDraw& owner);
+    void OnControlNotify(int id, platform::Notify code) override;
+    // Tab and Down go to the next edit, Shift+Tab and Up to the one before, round the
+    // three, with its text selected.
+    bool OnControlKey(int id, const platform::KeyEvent& event) override;
+
+private:
+    CMCDraw& owner_;
+};
 
 class CMCDraw : public CANDraw {
 public:
@@ -69,9 +87,19 @@ public:
     // error.
     int WriteMonteCarloStatistics(const std::string& path, const std::string& header);
 
+    CMCRangeEdits rangeEdits{*this};
+    // An edit's text taken: intervals from 2 to 200 (anything else keeps the present
+    // number); a changed low or high end parsed, put in order and kept within the data.
+    void ApplyRangeEdit(int id, const std::string& text);
+    // The edits show the present intervals and range.
+    void ShowRangeEdits();
+
+    void OnCreate() override;
+    void OnSize(int width, int height) override;
     void OnPaint(platform::DrawContext& dc) override;
-    // The chart, the list and the statistics laid out for a rectangle.
-    void PaintWindow(platform::DrawContext& dc, const platform::Rect& client);
+    // The chart, the list and the statistics laid out for a rectangle; the numbers of the
+    // range edits as texts unless the edits show them.
+    void PaintWindow(platform::DrawContext& dc, const platform::Rect& client, bool editTexts = true);
     void OnEraseBackground(platform::DrawContext&) override {}
     void PaintHistogram(CDrawContext& context, platform::Rect area);
     // On the print layout's sheet: the window's chart, list and statistics in the

@@ -26,6 +26,7 @@
 #include "platform/qt_app.h"
 #include "text_circuit_frame.h"
 #include "plots/analysis_window.h"
+#include "plots/performance_functions.h"
 #include "plots/plot_properties.h"
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
@@ -338,7 +339,7 @@ TEST_F(CircuitAnalysis, SteppingListsTheCircuitAndStepsAModel) {
         return 1;
     });
     ASSERT_TRUE(window->ExecuteCommand(18100));
-    EXPECT_EQ(parts, (std::vector<std::string>{"V1", "R1", "C1"}));
+    EXPECT_EQ(parts, (std::vector<std::string>{"V1", "R1", "C1", "D1"}));
     EXPECT_EQ(sourceParameters, (std::vector<std::string>{"dc.value", "ac.magval", "ac.phaseval", "pulse.v1", "pulse.v2",
                                                           "pulse.td", "pulse.tr", "pulse.tf", "pulse.pw", "pulse.per"}));
     EXPECT_EQ(resistorParameters, (std::vector<std::string>{"Value"}));
@@ -370,8 +371,59 @@ TEST_F(CircuitAnalysis, SteppingListsTheInstanceParametersOfAMosfet) {
     });
     ASSERT_TRUE(window->ExecuteCommand(18100));
     EXPECT_EQ(parts, (std::vector<std::string>{"VDD", "RD", "M1"}));
-    EXPECT_EQ(parameters, (std::vector<std::string>{"value.m", "value.l", "value.w", "value.ad", "value.as", "value.pd",
-                                                    "value.ps", "value.nrd", "value.nrs", "value.nrb", "value.nrg"}));
+    ASSERT_GT(parameters.size(), 11u);
+    EXPECT_EQ(std::vector<std::string>(parameters.begin(), parameters.begin() + 11),
+              (std::vector<std::string>{"value.m", "value.l", "value.w", "value.ad", "value.as", "value.pd", "value.ps",
+                                        "value.nrd", "value.nrs", "value.nrb", "value.nrg"}));
+    // Its model's parameters follow.
+    EXPECT_NE(std::find(parameters.begin() + 11, parameters.end(), "VTO"), parameters.end());
+}
+
+// A part that has only a model (a bipolar transistor) is listed as a component with its
+// model's parameters; stepping its BF gives the gains ngspice finds for BF = 100 and 300
+// (altermod QN BF, ac lin 1 1k 1k: 47.0997 and 47.5467 dB).
+TEST_F(CircuitAnalysis, SteppingListsAPartByItsModelAndStepsItsParameter) {
+    ASSERT_NE(OpenDeck("ce.cir", "ce stage\r\nVCC VCC 0 12\r\nR1 VCC B 47k\r\nR2 B 0 10k\r\nRC VCC C 4.7k\r\n"
+                                 "RE E 0 1k\r\nCE E 0 100u\r\nQ1 C B E QN\r\nV1 IN 0 AC 1\r\nC1 IN B 10u\r\n"
+                                 ".MODEL QN NPN(IS=1e-14 BF=200 VAF=100)\r\n.AC LIN 1 1K 1K\r\n.PLOT AC DB(V(C))\r\n"
+                                 ".END\r\n"),
+              nullptr);
+    ASSERT_TRUE(StartCircuitAnalysis(1)) << (reports.texts.empty() ? "" : reports.texts.front());
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> parts, parameters;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        for (int i = 0; i < d.ItemCount(kStepName); ++i) parts.push_back(d.ItemString(kStepName, i));
+        d.SetItemText(kStepName, "q1");
+        d.OnControlNotify(kStepName, platform::Notify::KillFocus);
+        for (int i = 0; i < d.ItemCount(kStepParam); ++i) parameters.push_back(d.ItemString(kStepParam, i));
+        d.SetItemText(kStepParam, "BF");
+        d.OnControlNotify(kStepParam, platform::Notify::KillFocus);
+        platform::automation::ClickItem(d, kStepListButton);
+        d.SetItemText(kStepFrom, "100,300");
+        platform::automation::ClickItem(d, kStepYes);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(window->ExecuteCommand(18100));
+    EXPECT_EQ(parts, (std::vector<std::string>{"VCC", "R1", "R2", "RC", "RE", "CE", "Q1", "V1", "C1"}));
+    EXPECT_NE(std::find(parameters.begin(), parameters.end(), "BF"), parameters.end());
+    EXPECT_EQ(std::find(parameters.begin(), parameters.end(), "Value"), parameters.end());
+    EXPECT_EQ(std::find(parameters.begin(), parameters.end(), "T_MEASURED"), parameters.end());
+    EXPECT_EQ(RunActiveAnalysis(), 0) << (reports.texts.empty() ? "" : reports.texts.front());
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->data.runs.runCount, 2);
+    const double gains[2] = {47.0997, 47.5467};
+    for (int run = 0; run < 2; ++run) {
+        CPerfCalc calc;
+        calc.data = &view->data;
+        calc.curve = 0;
+        calc.run = run;
+        const double args[3] = {0, 0, 0};
+        ASSERT_EQ(calc.Evaluate(kPerfHighY, args), 0);
+        EXPECT_NEAR(calc.value, gains[run], 0.01) << "BF run " << run;
+    }
 }
 
 TEST_F(CircuitAnalysis, SteppingListsTheInstanceParametersOfTransmissionLines) {

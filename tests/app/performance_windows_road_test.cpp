@@ -17,6 +17,7 @@
 #include "app/monte_carlo_file.h"
 #include "ui/framework/dialog_templates.h"
 #include "platform/file_dialog.h"
+#include "platform/input.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
@@ -910,6 +911,89 @@ TEST_F(SheetRoad, PerformancePlotsOverTheResistorForEachTemperature) {
     ASSERT_TRUE(perf->ExecuteCommand(kCmdProperties));
     EXPECT_EQ(perf->plots.size(), 2u);
     EXPECT_EQ(perf->data.plottedCount, 2);
+}
+
+// With the histogram window on top, the analysis menu's set-up dialogs open as from the
+// analysis window.
+TEST_F(HistogramRoad, TheAnalysisDialogsOpenFromTheHistogramWindow) {
+    ASSERT_NE(RunMonteCarlo("20", "", 1, kMonteCarloDeck), nullptr);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        dynamic_cast<CMCGetSheet&>(d).plotPage.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddHistogram));
+    ASSERT_NE(dynamic_cast<CMCFrame*>(frame.ActiveChild()), nullptr);
+    for (int id : {kCmdMonteCarloOptionsDialog, kCmdSteppingDialog, kCmdOptimizeDialog}) {
+        EXPECT_TRUE(Enabled(id)) << id;
+        int opened = 0;
+        platform::automation::QueueModalScript([&opened](platform::Dialog& d) {
+            opened = d.Template().id;
+            return 2;
+        });
+        ASSERT_TRUE(frame.ExecuteCommand(id));
+        EXPECT_EQ(opened, id == kCmdOptimizeDialog ? 18900 : id);
+    }
+}
+
+// The window's own edits beside the statistics: intervals and the displayed range typed
+// there take effect when the edit loses the focus; refused numbers give way to the
+// present ones.
+TEST_F(HistogramRoad, TheWindowsEditsSetIntervalsAndTheDisplayedRange) {
+    ASSERT_NE(RunMonteCarlo("50", "", 1, kMonteCarloDeck), nullptr);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        dynamic_cast<CMCGetSheet&>(d).plotPage.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddHistogram));
+    auto* window = dynamic_cast<CMCFrame*>(frame.ActiveChild());
+    ASSERT_NE(window, nullptr);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    CMCDraw& h = window->view;
+    platform::Dialog& edits = h.rangeEdits;
+    ASSERT_TRUE(edits.IsCreated());
+    ASSERT_EQ(h.values.size(), 50u);
+    const HistogramStatistics st = ComputeStatistics(h.values);
+    EXPECT_EQ(edits.ItemText(kHistIntervals), "11");
+    EXPECT_EQ(edits.ItemText(kHistLow), h.Format(st.low));
+    EXPECT_EQ(edits.ItemText(kHistHigh), h.Format(st.high));
+    // Typed over the edit's text, then Tab to the next edit.
+    const auto type = [&edits](int id, const std::string& text) {
+        edits.FocusItem(id);
+        edits.SetEditSel(id, 0, -1);
+        platform::automation::SendTextToItem(edits, id, text);
+        platform::automation::SendKeyToItem(edits, id, platform::key::kTab);
+        EXPECT_EQ(edits.FocusedItem(), id == kHistHigh ? kHistIntervals : id + 1);
+    };
+    type(kHistIntervals, "5");
+    EXPECT_EQ(h.intervals, 5);
+    for (const char* refused : {"1", "201", "many"}) {
+        type(kHistIntervals, refused);
+        EXPECT_EQ(h.intervals, 5) << refused;
+        EXPECT_EQ(edits.ItemText(kHistIntervals), "5") << refused;
+    }
+    // Passing through an edit without changing its text leaves the range as it was.
+    EXPECT_DOUBLE_EQ(h.low, st.low);
+    EXPECT_DOUBLE_EQ(h.high, st.high);
+    // A low end a quarter up the data; a high end beyond the data is held at its largest.
+    const double low = st.low + (st.high - st.low) / 4;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", low);
+    type(kHistLow, text);
+    EXPECT_NEAR(h.low, low, std::fabs(low) * 1e-8);
+    EXPECT_EQ(edits.ItemText(kHistLow), h.Format(h.low));
+    type(kHistHigh, "1MEG");
+    EXPECT_DOUBLE_EQ(h.high, st.high);
+    EXPECT_EQ(edits.ItemText(kHistHigh), h.Format(st.high));
+    const std::vector<int> bins = CountHistogramBins(h.values, h.low, h.high, h.intervals);
+    int shown = 0;
+    for (int c : bins) shown += c;
+    EXPECT_LT(shown, 50);
+    h.Invalidate();
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/histogram_window_edits.png"));
 }
 
 // The histogram's sheet: intervals and a displayed range typed on its Plot page stay
