@@ -381,6 +381,40 @@ TEST_F(FilterDesigner, CancelWritesNoSettings) {
     EXPECT_EQ(frame.Children().size(), windows);  // the preview window went with the sheet
 }
 
+// The sheet's button row has no Apply: Default, Plot, OK and Cancel stand one step apart up
+// to the right edge. A ripple longer than its edit shows from its first digit when the
+// response turns to Chebyshev, not from wherever the caret's end scrolled it.
+TEST_F(FilterDesigner, ButtonRowWithoutApplyAndLongFieldsShownFromTheirStart) {
+    for (int command : {kCmdActiveFilters, kCmdPassiveFilters}) {
+        SCOPED_TRACE(command);
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            auto& sheet = dynamic_cast<CFilterSheet&>(d);
+            platform::Application::PumpMessages();
+            EXPECT_FALSE(sheet.IsItemVisible(platform::PropertySheet::kApply));
+            const platform::Rect def = sheet.ItemRect(kIdDefaultButton), plot = sheet.ItemRect(kIdPlotButton),
+                                 ok = sheet.ItemRect(1), cancel = sheet.ItemRect(2);
+            const int step = cancel.left - ok.left;
+            EXPECT_GT(step, ok.Width());
+            EXPECT_NEAR(ok.left - plot.left, step, 1);  // dialog units round to a pixel either way
+            EXPECT_NEAR(plot.left - def.left, step, 1);
+            EXPECT_LT(sheet.ClientRect().right - cancel.right, step - ok.Width() + 12);
+            automation::ClickItem(sheet.designPage, 16206);  // Chebyshev
+            platform::Application::PumpMessages();
+            EXPECT_EQ(sheet.designPage.ItemText(16241), "3.010299956639812");
+            int start = -1, end = -1;
+            EXPECT_TRUE(sheet.designPage.EditSel(16241, start, end));
+            EXPECT_EQ(start, 0);
+            EXPECT_EQ(end, 0);
+            EXPECT_TRUE(sheet.Grab().SavePng(
+                PngPath(command == kCmdActiveFilters ? "active_sheet_buttons.png" : "passive_sheet_buttons.png")));
+            automation::ClickItem(sheet, 2);
+            return 2;
+        });
+        ASSERT_TRUE(frame.ExecuteCommand(command));
+        platform::Application::PumpMessages();
+    }
+}
+
 // Every stage circuit the designer offers draws a stage whose simulated response is the
 // designed one: the circuit is chosen on the Implementation page, OK draws the filter, and
 // the program's AC analysis of it follows |H| within 0.1 dB (and an all-pass's phase).
