@@ -589,6 +589,48 @@ TEST_F(FilterDesigner, StageLabelsStayClearOfOpamps) {
   }
 }
 
+// A passive ladder's series parts show their names and values clear of what hangs from
+// their right ends (the next section's shunt part, the load and its texts), and the source
+// resistor's clear of the first section.
+TEST_F(FilterDesigner, LadderLabelsStayClearOfTheNextSection) {
+  for (int response : {16205, 16206}) {  // Butterworth: four sections; Chebyshev: three and the load
+    SCOPED_TRACE(response);
+    Design(kCmdPassiveFilters, [response](CFilterSheet& sheet) {
+        automation::ClickItem(sheet.designPage, 16200);
+        automation::ClickItem(sheet.designPage, response);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr);
+    // Drawing units, 8 to a grid step; a text line about 10 high and 6 a character; a
+    // two-pin part's body 4 either side of the line between its pins.
+    struct Box { int left, top, right, bottom; const CircuitObject* owner; };
+    auto meets = [](const Box& a, const Box& b) {
+        return a.owner != b.owner && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    std::vector<Box> bodies, texts;
+    for (const auto& o : window->view.document->objects) {
+        if (o->kind != OK_COMPONENT || !o->def || o->def->pins.size() != 2) continue;
+        const int type = o->def->type;
+        if (type != CT_RESISTOR && type != CT_CAPACITOR && type != CT_INDUCTOR) continue;
+        const int x = o->coords[0] * 8, y = o->coords[1] * 8;
+        const int length = (o->def->pins[1].x - o->def->pins[0].x + o->def->pins[1].y - o->def->pins[0].y) * 8;
+        bodies.push_back(o->rotation & 1 ? Box{x - 4, y + 8, x + 4, y + length - 8, o.get()}
+                                         : Box{x + 8, y - 4, x + length - 8, y + 4, o.get()});
+        for (const AttrNode& a : o->attrs)
+            if (a.flags & AF_SHOW_VALUE)
+                texts.push_back({x + a.dx, y + a.dy, x + a.dx + 6 * static_cast<int>(a.value.size()), y + a.dy + 10, o.get()});
+    }
+    ASSERT_GE(bodies.size(), 5u);
+    for (const Box& t : texts) {
+        for (const Box& b : bodies) EXPECT_FALSE(meets(t, b)) << "text at " << t.left << "," << t.top;
+        for (const Box& u : texts) EXPECT_FALSE(meets(t, u)) << "text at " << t.left << "," << t.top;
+    }
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath(response == 16205 ? "ladder_labels_butterworth.png" : "ladder_labels_chebyshev.png")));
+  }
+}
+
 // A right click on a stage's F0 offers the other stages; choosing one swaps the pole
 // pairs (F0 and Q0 together), and the next design and the generated filter use that order.
 TEST_F(FilterDesigner, SwapMenuExchangesTwoStagesPolePairs) {
