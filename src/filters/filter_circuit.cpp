@@ -196,6 +196,8 @@ bool LabelMeetsNextPart(const OpenedTemplate& t, const TemplateRecord& part) {
     if (part.orientation != 0 || !IsTwoPinPart(part.kind)) return false;
     constexpr int kLabelSteps = 9, kLabelRows = 3;
     const int32_t right = part.x + PartLength(part.kind);
+    // The next stage, or a ladder's load, starts at the stage's output.
+    if (part.y == t.out.y && t.out.x >= right && t.out.x < right + kLabelSteps) return true;
     for (const TemplateRecord& r : t.records) {
         if (&r == &part || r.x < right || r.x >= right + kLabelSteps) continue;
         // A wire down or up across the texts' rows.
@@ -547,8 +549,12 @@ int Builder::Run(const FilterTemplateFile& templates, int n, int order) {
     if (!active) {
         RoundResult r = d_.resistorFile.Round(d_.spec.sourceLoad * d_.spec.impedanceScale);
         loadValue = d_.FormatCompValue(r.value);
-        if (CircuitObject* rl = Place(target_, CT_RESISTOR, firstIn.x - 6, firstIn.y, 0))
+        if (CircuitObject* rl = Place(target_, CT_RESISTOR, firstIn.x - 6, firstIn.y, 0)) {
             NameAndValue(target_, *rl, "RL", ATTR_VALUE, loadValue);
+            // The first section hangs from its right end: its texts stand centred above it.
+            for (auto [id, dy] : {std::pair{ATTR_PART, -30}, std::pair{ATTR_VALUE, -18}})
+                if (AttrNode* a = rl->FindAttr(id)) a->SetOffset(CentredTextOffset(PartLength(CT_RESISTOR), a->value.size()), dy);
+        }
     }
     Label(target_, "Out", lastOut.x, lastOut.y);
     Label(target_, "In", firstIn.x - (active ? 0 : 6), firstIn.y);
@@ -613,7 +619,11 @@ int Builder::Run(const FilterTemplateFile& templates, int n, int order) {
     // The passive ladder's load.
     if (!active) {
         if (GridText* out = NewLabel("Out")) {
-            int32_t x = out->x, y = out->y;
+            // Wired out past the name and value of a shunt part that ends the ladder.
+            constexpr int32_t kLoadSteps = 10;
+            const int32_t x = out->x + kLoadSteps, y = out->y;
+            target_.AddWire(out->x, y, x, y);
+            out->x = x;
             if (CircuitObject* rs = Place(target_, CT_RESISTOR, x, y, 1))
                 NameAndValue(target_, *rs, "RS", ATTR_VALUE, loadValue);
             Place(target_, CT_GROUND, x, y + 6, 0);

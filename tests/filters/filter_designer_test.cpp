@@ -381,6 +381,40 @@ TEST_F(FilterDesigner, CancelWritesNoSettings) {
     EXPECT_EQ(frame.Children().size(), windows);  // the preview window went with the sheet
 }
 
+// The sheet's button row has no Apply: Default, Plot, OK and Cancel stand one step apart up
+// to the right edge. A ripple longer than its edit shows from its first digit when the
+// response turns to Chebyshev, not from wherever the caret's end scrolled it.
+TEST_F(FilterDesigner, ButtonRowWithoutApplyAndLongFieldsShownFromTheirStart) {
+    for (int command : {kCmdActiveFilters, kCmdPassiveFilters}) {
+        SCOPED_TRACE(command);
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            auto& sheet = dynamic_cast<CFilterSheet&>(d);
+            platform::Application::PumpMessages();
+            EXPECT_FALSE(sheet.IsItemVisible(platform::PropertySheet::kApply));
+            const platform::Rect def = sheet.ItemRect(kIdDefaultButton), plot = sheet.ItemRect(kIdPlotButton),
+                                 ok = sheet.ItemRect(1), cancel = sheet.ItemRect(2);
+            const int step = cancel.left - ok.left;
+            EXPECT_GT(step, ok.Width());
+            EXPECT_NEAR(ok.left - plot.left, step, 1);  // dialog units round to a pixel either way
+            EXPECT_NEAR(plot.left - def.left, step, 1);
+            EXPECT_LT(sheet.ClientRect().right - cancel.right, step - ok.Width() + 12);
+            automation::ClickItem(sheet.designPage, 16206);  // Chebyshev
+            platform::Application::PumpMessages();
+            EXPECT_EQ(sheet.designPage.ItemText(16241), "3.010299956639812");
+            int start = -1, end = -1;
+            EXPECT_TRUE(sheet.designPage.EditSel(16241, start, end));
+            EXPECT_EQ(start, 0);
+            EXPECT_EQ(end, 0);
+            EXPECT_TRUE(sheet.Grab().SavePng(
+                PngPath(command == kCmdActiveFilters ? "active_sheet_buttons.png" : "passive_sheet_buttons.png")));
+            automation::ClickItem(sheet, 2);
+            return 2;
+        });
+        ASSERT_TRUE(frame.ExecuteCommand(command));
+        platform::Application::PumpMessages();
+    }
+}
+
 // Every stage circuit the designer offers draws a stage whose simulated response is the
 // designed one: the circuit is chosen on the Implementation page, OK draws the filter, and
 // the program's AC analysis of it follows |H| within 0.1 dB (and an all-pass's phase).
@@ -552,6 +586,48 @@ TEST_F(FilterDesigner, StageLabelsStayClearOfOpamps) {
     for (const Box& t : texts)
         for (const Box& o : opamps) EXPECT_FALSE(meets(t, o)) << "text at " << t.left << "," << t.top;
     EXPECT_TRUE(frame.Grab().SavePng(PngPath(std::string("labels_") + circuit + ".png")));
+  }
+}
+
+// A passive ladder's series parts show their names and values clear of what hangs from
+// their right ends (the next section's shunt part, the load and its texts), and the source
+// resistor's clear of the first section.
+TEST_F(FilterDesigner, LadderLabelsStayClearOfTheNextSection) {
+  for (int response : {16205, 16206}) {  // Butterworth: four sections; Chebyshev: three and the load
+    SCOPED_TRACE(response);
+    Design(kCmdPassiveFilters, [response](CFilterSheet& sheet) {
+        automation::ClickItem(sheet.designPage, 16200);
+        automation::ClickItem(sheet.designPage, response);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);
+    });
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr);
+    // Drawing units, 8 to a grid step; a text line about 10 high and 6 a character; a
+    // two-pin part's body 4 either side of the line between its pins.
+    struct Box { int left, top, right, bottom; const CircuitObject* owner; };
+    auto meets = [](const Box& a, const Box& b) {
+        return a.owner != b.owner && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    std::vector<Box> bodies, texts;
+    for (const auto& o : window->view.document->objects) {
+        if (o->kind != OK_COMPONENT || !o->def || o->def->pins.size() != 2) continue;
+        const int type = o->def->type;
+        if (type != CT_RESISTOR && type != CT_CAPACITOR && type != CT_INDUCTOR) continue;
+        const int x = o->coords[0] * 8, y = o->coords[1] * 8;
+        const int length = (o->def->pins[1].x - o->def->pins[0].x + o->def->pins[1].y - o->def->pins[0].y) * 8;
+        bodies.push_back(o->rotation & 1 ? Box{x - 4, y + 8, x + 4, y + length - 8, o.get()}
+                                         : Box{x + 8, y - 4, x + length - 8, y + 4, o.get()});
+        for (const AttrNode& a : o->attrs)
+            if (a.flags & AF_SHOW_VALUE)
+                texts.push_back({x + a.dx, y + a.dy, x + a.dx + 6 * static_cast<int>(a.value.size()), y + a.dy + 10, o.get()});
+    }
+    ASSERT_GE(bodies.size(), 5u);
+    for (const Box& t : texts) {
+        for (const Box& b : bodies) EXPECT_FALSE(meets(t, b)) << "text at " << t.left << "," << t.top;
+        for (const Box& u : texts) EXPECT_FALSE(meets(t, u)) << "text at " << t.left << "," << t.top;
+    }
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath(response == 16205 ? "ladder_labels_butterworth.png" : "ladder_labels_chebyshev.png")));
   }
 }
 

@@ -224,11 +224,14 @@ bool CFilterSheet::OnInitDialog() {
     ReadFilterTemplates(JoinProgramFolder("FILTER.BIN").c_str(), templates);
     lastGoodSpec = spec;
     CPropertySheet2::OnInitDialog();
-    // "Plot" one button step left of OK, "Default" two.
+    // The designer keeps no Apply: OK and Cancel close up to the right edge in its place.
     platform::Rect ok = ItemRect(1), cancel = ItemRect(2);
     const int step = cancel.left - ok.left;
-    const platform::Rect units = {0, 0, 1, 1};
-    (void)units;
+    ShowItem(kApply, false);
+    ok = cancel;
+    MoveItem(2, ItemRect(kApply));
+    MoveItem(1, ok);
+    // "Plot" one button step left of OK, "Default" two.
     auto place = [&](int id, const char* text, int steps) {
         platform::ControlSpec spec{platform::ControlKind::PushButton, id, text, {}, 0};
         AddControl(spec);

@@ -189,6 +189,21 @@ ModelFrame::ModelFrame() {
                             doc->GraphShown[doc->CurrentPart->DeviceType][ui.Id() - kCommandFirstGraphItem]
                         ? 1 : 0);
     });
+    // An item of the window list brings its document to the top.
+    auto listed = [this](int id) -> DocumentWindow* {
+        PruneClosedDocuments();
+        const size_t k = static_cast<size_t>(id - kCommandFirstWindow);
+        return k < documents_.size() ? documents_[k].get() : nullptr;
+    };
+    const int lastWindow = kCommandFirstWindow + kWindowListLength - 1;
+    OnCommandRange(kCommandFirstWindow, lastWindow, [listed](int id) {
+        if (DocumentWindow* window = listed(id)) window->Activate();
+    });
+    OnUpdateRange(kCommandFirstWindow, lastWindow, [listed](platform::CommandUI& ui) {
+        DocumentWindow* window = listed(ui.Id());
+        ui.Enable(window != nullptr);
+        ui.SetCheck(window && window->IsActive() ? 1 : 0);
+    });
     // The global dialogs; like every Options command they need an active document.
     OnCommand(kCommandModelDefaults, [this](int) {
         // The editor opens on the current part's device type.
@@ -363,6 +378,7 @@ void ModelFrame::OnInitMenuPopup(platform::Menu& popup, int position) {
         AppendRecentFilesAndExit(popup);
         return;
     }
+    if (position == 2) return ListDocumentWindows(popup);
     if (position != 4) return;
     for (int i = popup.Count() - 1; i >= 0; --i)
         if (popup.At(i).id >= kCommandFirstGraphItem && popup.At(i).id < kCommandFirstGraphItem + GraphSlots)
@@ -378,6 +394,20 @@ void ModelFrame::OnInitMenuPopup(platform::Menu& popup, int position) {
                                  : info.title && *info.title ? info.title : "Can't plot model values";
         popup.Append(kCommandFirstGraphItem + g, text, doc.GraphShown[type][g] ? platform::kMenuChecked : 0);
     }
+}
+
+void ModelFrame::ListDocumentWindows(platform::Menu& windows) {
+    // The list, and the separator in front of it, end the pop-up.
+    for (int i = windows.Count() - 1; i >= 0; --i)
+        if (windows.At(i).id >= kCommandFirstWindow && windows.At(i).id < kCommandFirstWindow + kWindowListLength)
+            windows.Remove(i);
+    if (windows.Count() > 0 && (windows.At(windows.Count() - 1).flags & platform::kMenuSeparator))
+        windows.Remove(windows.Count() - 1);
+    PruneClosedDocuments();
+    if (!documents_.empty()) windows.AppendSeparator();
+    for (size_t k = 0; k < documents_.size() && k < kWindowListLength; ++k)
+        windows.Append(kCommandFirstWindow + static_cast<int>(k), "&" + std::to_string(k + 1) + " " + documents_[k]->Text(),
+                       documents_[k]->IsActive() ? platform::kMenuChecked : 0);
 }
 
 void ModelFrame::OnDropFiles(const std::vector<std::string>& paths) {

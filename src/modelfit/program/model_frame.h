@@ -22,6 +22,8 @@ constexpr int kCommandFirstRecent = 3892;
 constexpr int kCommandDeleteData = 10307;
 constexpr int kCommandUndo = 10300, kCommandSelectAll = 10305, kCommandCopyWindow = 10306;
 constexpr int kCommandCascade = 10401, kCommandTileVertical = 10402, kCommandTileHorizontal = 10403;
+// The Windows menu lists the open documents under these ids, the first nine of them.
+constexpr int kCommandFirstWindow = 10, kWindowListLength = 9;
 // Previous, Next, First, Last Part; Previous, Next, First, Last Graph; All Graphs; One
 // Graph at a Time; the graph items of the View menu.
 constexpr int kCommandPreviousPart = 10502, kCommandLastPart = 10505;
@@ -45,7 +47,8 @@ public:
     void OnDestroy() override;
     // Each dropped file opens (a missing one after asking).
     void OnDropFiles(const std::vector<std::string>& paths) override;
-    // The View menu gets one item per graph of the shown part's device type.
+    // The View menu gets one item per graph of the shown part's device type; the Windows
+    // menu one item per open document.
     void OnInitMenuPopup(platform::Menu& popup, int position) override;
     // The help bar shows the line of the menu item under the mouse (not while busy).
     void OnMenuSelect(int id) override;
@@ -100,6 +103,7 @@ private:
     void RunPartListCommand(int id);
     // The Parts List follows the documents and their parts after a command.
     void SyncPartsList();
+    void ListDocumentWindows(platform::Menu& windows);
 
     bool helpBarShown_ = false;
     bool helpBarBusy_ = false;

@@ -761,8 +761,14 @@ bool Dialog::HasItem(int id) const { return PeerOf(*this) && PeerOf(*this)->item
 
 void Dialog::SetItemText(int id, const std::string& text) {
     QString s = ToQString(text);
-    if (auto* e = Item<QLineEdit>(*this, id)) e->setText(s);
-    else if (auto* m = Item<QPlainTextEdit>(*this, id)) m->setPlainText(s);
+    if (auto* e = Item<QLineEdit>(*this, id)) {
+        e->setText(s);
+        // A field the user is not typing in shows the start of a text longer than it,
+        // not the tail that the caret at the end would scroll to; a text that fits keeps
+        // the caret at its end, where typing goes on.
+        const int room = e->contentsRect().width() - 4;  // less the edit's inner margins
+        if (!e->hasFocus() && e->fontMetrics().horizontalAdvance(s) > room) e->setCursorPosition(0);
+    } else if (auto* m = Item<QPlainTextEdit>(*this, id)) m->setPlainText(s);
     else if (auto* l = Item<QLabel>(*this, id)) l->setText(s);
     else if (auto* b = Item<QAbstractButton>(*this, id)) b->setText(s);
     else if (auto* g = Item<QGroupBox>(*this, id)) g->setTitle(s);

@@ -1,6 +1,7 @@
 // Moving between the document window's fields with the keyboard, offscreen: Tab goes
 // from group to group (T1..T4, each shown data field, the model parameters, the
-// conditions), Up and Down stay in a group, Ctrl+Up and Ctrl+Down change the part.
+// conditions), Up and Down stay in a group, Ctrl+Up and Ctrl+Down change the part; the
+// Windows menu lists the open documents and brings the chosen one to the top.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "modelfit/modelfit_test_files.h"
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/model_frame.h"
+#include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/qt_app.h"
 #include "program_fixture.h"
@@ -65,6 +67,39 @@ TEST_F(DocumentNavigationTest, TabMovesByGroupsAndArrowsWithinOne) {
     EXPECT_EQ(doc.CurrentPart, &doc.Parts.front());
     doc.Modified = false;
     LastAddPartChoice = 0;
+}
+
+TEST_F(DocumentNavigationTest, WindowsMenuListsTheDocumentsAndActivatesOne) {
+    ASSERT_TRUE(NewDocument());
+    DocumentWindow* first = frame.ActiveDocument();
+    ASSERT_TRUE(NewDocument());
+    DocumentWindow* second = frame.ActiveDocument();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    platform::Menu& windows = *frame.menu.SubMenu(2);
+    const int commands = windows.Count();  // Cascade, the two Tiles, Arrange Icons
+    for (int opening = 0; opening < 2; ++opening) {  // a second opening lists them once
+        frame.OnInitMenuPopup(windows, 2);
+        ASSERT_EQ(windows.Count(), commands + 3);
+        EXPECT_TRUE(windows.At(commands).flags & platform::kMenuSeparator);
+        EXPECT_EQ(windows.At(commands + 1).id, kCommandFirstWindow);
+        EXPECT_EQ(windows.At(commands + 1).text, "&1 " + folder + "/NEW1.MDL");
+        EXPECT_EQ(windows.At(commands + 2).text, "&2 " + folder + "/NEW2.MDL");
+    }
+    platform::CommandUI ui(kCommandFirstWindow + 1);
+    frame.RouteUpdate(ui);
+    EXPECT_TRUE(ui.Enabled());
+    EXPECT_EQ(ui.Checked(), 1);  // the active document
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstWindow));
+    platform::Application::PumpMessages();
+    EXPECT_EQ(frame.ActiveDocument(), first);
+    // A closed document leaves the list.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
+    platform::Application::PumpMessages();
+    frame.OnInitMenuPopup(windows, 2);
+    ASSERT_EQ(windows.Count(), commands + 2);
+    EXPECT_EQ(windows.At(commands + 1).text, "&1 " + folder + "/NEW2.MDL");
 }
 
 }  // namespace
