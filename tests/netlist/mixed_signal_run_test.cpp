@@ -14,6 +14,7 @@
 #include "sim/digital/digital_network.h"
 #include "sim/digital/interfaces.h"
 #include "sim/engine/device_lists.h"
+#include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 #include "text_circuit_fixture.h"
@@ -30,6 +31,8 @@ protected:
         ParseSimulationOptions(true);
     }
     void TearDown() override {
+        // As the program does after every run: the next circuit starts from nothing.
+        FreeSimulationState();
         ClearCompiledDevices();
         TextCircuitTest::TearDown();
     }
@@ -154,6 +157,36 @@ TEST_F(MixedSignalRun, GateDrivingAnInterfaceLosesTheSwitchingTime) {
     const double at = r.Crossing(150e-9, 0.5 * (one + x), true);
     EXPECT_GE(at, 178e-9 - 0.2e-9);
     EXPECT_LE(at, 180e-9);
+}
+
+// An RC charging through the A-to-D interface into a gate chain that ends digital: the
+// gates' changes (10 ns after the input passed 0.8 V and 2 V) move nothing analog, so the
+// analog step runs past them, yet every point, those of the changes included, carries the
+// capacitor voltage of its own time: 5 (1 - exp(-(t - 0.5 ns) / 1 us)).
+TEST_F(MixedSignalRun, PointsOfDigitalChangesCarryTheAnalogValuesOfTheirTime) {
+    const std::string deck =
+        "RC into gates\n"
+        "V1 IN 0 PULSE(0 5 0 1N 1N 10U 20U)\n"
+        "R1 IN X 1K\nC1 X 0 1N\n"
+        "U1 INV $G_DPWR $G_DGND X Y DLY IO_STD\n"
+        "U2 INV $G_DPWR $G_DGND Y Z DLY IO_STD\n"
+        ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=10N)\n.END\n";
+    ASSERT_EQ(Compile(deck), 0) << FirstReport();
+    Recorder r;
+    r.b = Node("X");
+    r.d = DigitalNode("Z");
+    TransientSettings s;
+    s.tmax = 2e-6;
+    ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
+    std::string changes(1, r.letters[0]);
+    for (size_t i = 1; i < r.t.size(); ++i)
+        if (r.letters[i] != r.letters[i - 1]) changes += r.letters[i];
+    EXPECT_EQ(changes, "0X1");
+    for (size_t i = 0; i < r.t.size(); ++i) {
+        if (r.t[i] < 2e-9) continue;
+        const double v = 5.0 * (1.0 - std::exp(-(r.t[i] - 0.5e-9) / 1e-6));
+        EXPECT_NEAR(r.vb[i], v, 0.01) << "t = " << r.t[i];
+    }
 }
 
 // Converters: the first three pins (input or output, reference, ground) stay analog
