@@ -13,6 +13,7 @@
 #include "sim/analysis/transient.h"
 #include "sim/digital/digital_network.h"
 #include "sim/digital/interfaces.h"
+#include "sim/digital/timing_checks.h"
 #include "sim/engine/device_lists.h"
 #include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
@@ -187,6 +188,32 @@ TEST_F(MixedSignalRun, PointsOfDigitalChangesCarryTheAnalogValuesOfTheirTime) {
         const double v = 5.0 * (1.0 - std::exp(-(r.t[i] - 0.5e-9) / 1e-6));
         EXPECT_NEAR(r.vb[i], v, 0.01) << "t = " << r.t[i];
     }
+}
+
+// The warnings name a part inside a subcircuit by its path, and the analog node of an
+// A-to-D hazard by its name: two instances of one cell, each with a D flip-flop whose D
+// changes 1 ns before the clock (setup 5 ns), and a ramp that passes through the band
+// between the interface's 0 and 1 states.
+TEST_F(MixedSignalRun, DigitalWarningsNameTheirPartsAndNodes) {
+    const std::string deck =
+        "Warnings in subcircuits\n"
+        "V1 RAMP 0 PULSE(0 5 0 1U 1U 5U 20U)\n"
+        "U1 INV $G_DPWR $G_DGND RAMP RO D0GATE IO_STD\n"
+        "X1 CK DD Q1 CELL\nX2 CK DD Q2 CELL\n"
+        "U0 STIM(2,11) $G_DPWR $G_DGND CK DD IO_STD 0 00 100ns 01 101ns 11\n"
+        ".SUBCKT CELL C D Q\nU1 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI C D Q QB DM IO_STD\n.ENDS\n"
+        ".MODEL DM UEFF (TPCLKQLHTY=2N TPCLKQHLTY=2N TSUDCLKTY=5N)\n.END\n";
+    ASSERT_EQ(Compile(deck), 0) << FirstReport();
+    DigitalWarningText.clear();
+    Recorder r;
+    TransientSettings s;
+    s.tmax = 300e-9;
+    ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
+    const std::string& text = DigitalWarningText;
+    EXPECT_NE(text.find("Device X1.U1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Device X2.U1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Input voltage hazard on ATOD interface device "), std::string::npos) << text;
+    EXPECT_NE(text.find("Analog input node RAMP is at 8.0"), std::string::npos) << text;
 }
 
 // Converters: the first three pins (input or output, reference, ground) stay analog

@@ -18,6 +18,7 @@
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
+#include "netlist/compiler/node_names.h"
 #include "netlist/define_table.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_values.h"
@@ -171,6 +172,7 @@ private:
         d->type = t;
         d->name = Trimmed(PartAttr(p, ATTR_PART));
         if (d->name.empty()) return ReportCompileError(cc_, index, 10841);
+        d->shown_name = GetScopedPartName(cc_.c.tables, p);
         const PinNodeList& n = p.pinNodes;
         auto pin = [&n](size_t k) { return k < n.size() ? n[k] : 0; };
         // The analog pins of interfaces and converters stay with the engine's nodes.
@@ -180,6 +182,7 @@ private:
             first = 3;
         } else if (t == CT_DOUTPUT) {
             d->analog_node = pin(0), d->reference_node = pin(1);
+            d->analog_node_name = GetNodeNameAtPin2(cc_.c, d->analog_node, 0, -1, true);
             first = 2;
         } else if (t == CT_ADC) {
             d->adc_in = pin(0), d->adc_ref = pin(1), d->adc_gnd = pin(2);
