@@ -216,6 +216,32 @@ TEST_F(MixedSignalRun, DigitalWarningsNameTheirPartsAndNodes) {
     EXPECT_NE(text.find("Analog input node RAMP is at 8.0"), std::string::npos) << text;
 }
 
+// A flip-flop inside a subcircuit clocked from an analog source: its interface takes the
+// global digital supply, as the flip-flop's own card does. The toggle divides the 10 MHz
+// clock by two: Q changes 2 ns after the clock passes 2 V (2 ns into each 5 ns rise).
+TEST_F(MixedSignalRun, InterfaceInsideASubcircuitUsesTheGlobalSupply) {
+    const std::string deck =
+        "Toggle in a subcircuit\n"
+        "V1 CK 0 PULSE(0 5 0 5N 5N 45N 100N)\n"
+        "X1 CK Q QB TFF\n"
+        ".SUBCKT TFF C Q QB\nU1 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI C QB Q QB DM IO_STD\n.ENDS\n"
+        ".MODEL DM UEFF (TPCLKQLHTY=2N TPCLKQHLTY=2N)\n.END\n";
+    ASSERT_EQ(Compile(deck), 0) << FirstReport();
+    Recorder r;
+    r.d = DigitalNode("X1.Q");
+    ASSERT_GT(r.d, 0);
+    TransientSettings s;
+    s.tmax = 450e-9;
+    ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
+    std::vector<double> edges;
+    std::string changes(1, r.letters[0]);
+    for (size_t i = 1; i < r.t.size(); ++i)
+        if (r.letters[i] != r.letters[i - 1]) edges.push_back(r.t[i]), changes += r.letters[i];
+    EXPECT_EQ(changes, "010101");
+    ASSERT_EQ(edges.size(), 5u);
+    for (size_t k = 0; k < edges.size(); ++k) EXPECT_NEAR(edges[k], 4e-9 + 100e-9 * k, 0.1e-9) << k;
+}
+
 // Converters: the first three pins (input or output, reference, ground) stay analog
 // nodes of the engine, the rest are digital nodes.
 TEST_F(MixedSignalRun, ConvertersKeepTheirAnalogPins) {
