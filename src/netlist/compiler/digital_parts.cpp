@@ -166,6 +166,18 @@ private:
         return model;
     }
 
+    // The name the output gives an analog node: its first name in the main circuit that is
+    // not a drawn node's number, else its first name.
+    std::string AnalogNodeName(int node) const {
+        const std::string* found = nullptr;
+        for (const NodeEntry& e : cc_.c.nodes.entries) {
+            if (e.number != node || e.kind == 1 || e.scope != 1 || e.name.empty()) continue;
+            if (!std::isdigit(static_cast<unsigned char>(e.name[0]))) return e.name;
+            if (!found) found = &e.name;
+        }
+        return found ? *found : GetNodeNameAtPin2(cc_.c, node, 0, -1, true);
+    }
+
     int Describe(int index, DigitalPartDesc* d) {
         NetlistPart& p = cc_.Part(index);
         const int t = p.type;
@@ -182,7 +194,7 @@ private:
             first = 3;
         } else if (t == CT_DOUTPUT) {
             d->analog_node = pin(0), d->reference_node = pin(1);
-            d->analog_node_name = GetNodeNameAtPin2(cc_.c, d->analog_node, 0, -1, true);
+            d->analog_node_name = AnalogNodeName(d->analog_node);
             first = 2;
         } else if (t == CT_ADC) {
             d->adc_in = pin(0), d->adc_ref = pin(1), d->adc_gnd = pin(2);
