@@ -140,9 +140,11 @@ private:
         return 0;
     }
 
+    // A supply node as the part's own cards name it: a "$G_" name inside a subcircuit is
+    // the global node, not a new one of the subcircuit.
     int NodeOf(const std::string& name, int scope, int* node) {
         int index = 0;
-        if (int code = ResolveNodeName(c_, name, &index, scope, -1, true, false)) return code;
+        if (int code = ResolveNodeName(c_, name, &index, scope, -1, false, false)) return code;
         *node = c_.nodes.entries[static_cast<size_t>(index)].number;
         return 0;
     }

@@ -13,7 +13,9 @@
 #include "sim/analysis/transient.h"
 #include "sim/digital/digital_network.h"
 #include "sim/digital/interfaces.h"
+#include "sim/digital/timing_checks.h"
 #include "sim/engine/device_lists.h"
+#include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 #include "text_circuit_fixture.h"
@@ -30,6 +32,8 @@ protected:
         ParseSimulationOptions(true);
     }
     void TearDown() override {
+        // As the program does after every run: the next circuit starts from nothing.
+        FreeSimulationState();
         ClearCompiledDevices();
         TextCircuitTest::TearDown();
     }
@@ -154,6 +158,88 @@ TEST_F(MixedSignalRun, GateDrivingAnInterfaceLosesTheSwitchingTime) {
     const double at = r.Crossing(150e-9, 0.5 * (one + x), true);
     EXPECT_GE(at, 178e-9 - 0.2e-9);
     EXPECT_LE(at, 180e-9);
+}
+
+// An RC charging through the A-to-D interface into a gate chain that ends digital: the
+// gates' changes (10 ns after the input passed 0.8 V and 2 V) move nothing analog, so the
+// analog step runs past them, yet every point, those of the changes included, carries the
+// capacitor voltage of its own time: 5 (1 - exp(-(t - 0.5 ns) / 1 us)).
+TEST_F(MixedSignalRun, PointsOfDigitalChangesCarryTheAnalogValuesOfTheirTime) {
+    const std::string deck =
+        "RC into gates\n"
+        "V1 IN 0 PULSE(0 5 0 1N 1N 10U 20U)\n"
+        "R1 IN X 1K\nC1 X 0 1N\n"
+        "U1 INV $G_DPWR $G_DGND X Y DLY IO_STD\n"
+        "U2 INV $G_DPWR $G_DGND Y Z DLY IO_STD\n"
+        ".MODEL DLY UGATE (TPLHTY=10N TPHLTY=10N)\n.END\n";
+    ASSERT_EQ(Compile(deck), 0) << FirstReport();
+    Recorder r;
+    r.b = Node("X");
+    r.d = DigitalNode("Z");
+    TransientSettings s;
+    s.tmax = 2e-6;
+    ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
+    std::string changes(1, r.letters[0]);
+    for (size_t i = 1; i < r.t.size(); ++i)
+        if (r.letters[i] != r.letters[i - 1]) changes += r.letters[i];
+    EXPECT_EQ(changes, "0X1");
+    for (size_t i = 0; i < r.t.size(); ++i) {
+        if (r.t[i] < 2e-9) continue;
+        const double v = 5.0 * (1.0 - std::exp(-(r.t[i] - 0.5e-9) / 1e-6));
+        EXPECT_NEAR(r.vb[i], v, 0.01) << "t = " << r.t[i];
+    }
+}
+
+// The warnings name a part inside a subcircuit by its path, and the analog node of an
+// A-to-D hazard by its name: two instances of one cell, each with a D flip-flop whose D
+// changes 1 ns before the clock (setup 5 ns), and a ramp that passes through the band
+// between the interface's 0 and 1 states.
+TEST_F(MixedSignalRun, DigitalWarningsNameTheirPartsAndNodes) {
+    const std::string deck =
+        "Warnings in subcircuits\n"
+        "V1 RAMP 0 PULSE(0 5 0 1U 1U 5U 20U)\n"
+        "U1 INV $G_DPWR $G_DGND RAMP RO D0GATE IO_STD\n"
+        "X1 CK DD Q1 CELL\nX2 CK DD Q2 CELL\n"
+        "U0 STIM(2,11) $G_DPWR $G_DGND CK DD IO_STD 0 00 100ns 01 101ns 11\n"
+        ".SUBCKT CELL C D Q\nU1 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI C D Q QB DM IO_STD\n.ENDS\n"
+        ".MODEL DM UEFF (TPCLKQLHTY=2N TPCLKQHLTY=2N TSUDCLKTY=5N)\n.END\n";
+    ASSERT_EQ(Compile(deck), 0) << FirstReport();
+    DigitalWarningText.clear();
+    Recorder r;
+    TransientSettings s;
+    s.tmax = 300e-9;
+    ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
+    const std::string& text = DigitalWarningText;
+    EXPECT_NE(text.find("Device X1.U1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Device X2.U1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Input voltage hazard on ATOD interface device "), std::string::npos) << text;
+    EXPECT_NE(text.find("Analog input node RAMP is at 8.0"), std::string::npos) << text;
+}
+
+// A flip-flop inside a subcircuit clocked from an analog source: its interface takes the
+// global digital supply, as the flip-flop's own card does. The toggle divides the 10 MHz
+// clock by two: Q changes 2 ns after the clock passes 2 V (2 ns into each 5 ns rise).
+TEST_F(MixedSignalRun, InterfaceInsideASubcircuitUsesTheGlobalSupply) {
+    const std::string deck =
+        "Toggle in a subcircuit\n"
+        "V1 CK 0 PULSE(0 5 0 5N 5N 45N 100N)\n"
+        "X1 CK Q QB TFF\n"
+        ".SUBCKT TFF C Q QB\nU1 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI C QB Q QB DM IO_STD\n.ENDS\n"
+        ".MODEL DM UEFF (TPCLKQLHTY=2N TPCLKQHLTY=2N)\n.END\n";
+    ASSERT_EQ(Compile(deck), 0) << FirstReport();
+    Recorder r;
+    r.d = DigitalNode("X1.Q");
+    ASSERT_GT(r.d, 0);
+    TransientSettings s;
+    s.tmax = 450e-9;
+    ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
+    std::vector<double> edges;
+    std::string changes(1, r.letters[0]);
+    for (size_t i = 1; i < r.t.size(); ++i)
+        if (r.letters[i] != r.letters[i - 1]) edges.push_back(r.t[i]), changes += r.letters[i];
+    EXPECT_EQ(changes, "010101");
+    ASSERT_EQ(edges.size(), 5u);
+    for (size_t k = 0; k < edges.size(); ++k) EXPECT_NEAR(edges[k], 4e-9 + 100e-9 * k, 0.1e-9) << k;
 }
 
 // Converters: the first three pins (input or output, reference, ground) stay analog

@@ -18,6 +18,7 @@
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
+#include "netlist/compiler/node_names.h"
 #include "netlist/define_table.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_values.h"
@@ -165,12 +166,25 @@ private:
         return model;
     }
 
+    // The name the output gives an analog node: its first name in the main circuit that is
+    // not a drawn node's number, else its first name.
+    std::string AnalogNodeName(int node) const {
+        const std::string* found = nullptr;
+        for (const NodeEntry& e : cc_.c.nodes.entries) {
+            if (e.number != node || e.kind == 1 || e.scope != 1 || e.name.empty()) continue;
+            if (!std::isdigit(static_cast<unsigned char>(e.name[0]))) return e.name;
+            if (!found) found = &e.name;
+        }
+        return found ? *found : GetNodeNameAtPin2(cc_.c, node, 0, -1, true);
+    }
+
     int Describe(int index, DigitalPartDesc* d) {
         NetlistPart& p = cc_.Part(index);
         const int t = p.type;
         d->type = t;
         d->name = Trimmed(PartAttr(p, ATTR_PART));
         if (d->name.empty()) return ReportCompileError(cc_, index, 10841);
+        d->shown_name = GetScopedPartName(cc_.c.tables, p);
         const PinNodeList& n = p.pinNodes;
         auto pin = [&n](size_t k) { return k < n.size() ? n[k] : 0; };
         // The analog pins of interfaces and converters stay with the engine's nodes.
@@ -180,6 +194,7 @@ private:
             first = 3;
         } else if (t == CT_DOUTPUT) {
             d->analog_node = pin(0), d->reference_node = pin(1);
+            d->analog_node_name = AnalogNodeName(d->analog_node);
             first = 2;
         } else if (t == CT_ADC) {
             d->adc_in = pin(0), d->adc_ref = pin(1), d->adc_gnd = pin(2);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "expression/math_error.h"
 #include "foundation/message_codes.h"
@@ -180,11 +181,24 @@ int AcceptTimePoint(PointSink& sink) {
 int AcceptDigitalChangePoint(PointSink& sink, double time) {
     const double now = Run.time;
     const int phase = DigitalPhase;
+    // Events that moved nothing analog do not end the analog step, so their instant may
+    // lie inside the step just accepted: the analog values there are those of the step's
+    // line, not of its end.
+    const double t0 = Transient.last_accepted_time;
+    const bool inside = NodeCount > 0 && time < now && time > t0 && LastAcceptedSolution.size() == Solution.size();
+    std::vector<double> end;
+    if (inside) {
+        end = Solution;
+        const double w = (time - t0) / (now - t0);
+        const size_t live = std::min(Solution.size(), static_cast<size_t>(EquationCount) + 1);
+        for (size_t i = 0; i < live; ++i) Solution[i] = LastAcceptedSolution[i] + w * (end[i] - LastAcceptedSolution[i]);
+    }
     Run.time = time;
     DigitalPhase = 1;
     const int result = AcceptTimePoint(sink);
     Run.time = now;
     DigitalPhase = phase;
+    if (inside) Solution.swap(end);
     return result;
 }
 

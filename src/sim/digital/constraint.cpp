@@ -449,7 +449,7 @@ int EvaluateConstraint(int changed_node, int primitive, uint32_t tick) {
 
 void RunConstraintChecks(ConstraintRecord& r, int changed_node, int primitive, uint32_t tick) {
     const Primitive& p = DigitalNet.prims[primitive];
-    const std::string& part = InfoOf(primitive).part;
+    const std::string& part = InfoOf(primitive).shown;
     const int32_t* pins = PinsOf(primitive);
     const int inputs = p.pin_count - p.outputs;
     for (int i = 0; i < inputs && i < static_cast<int>(r.levels.size()); ++i) {

@@ -169,6 +169,7 @@ struct PrimitiveInfo {
     bool drives_dtoa = false;
     IoModelValues io;
     std::string part;             // the part's name
+    std::string shown;            // the name digital warnings give it
 };
 
 struct DigitalNetwork {

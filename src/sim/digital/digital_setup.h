@@ -60,6 +60,8 @@ struct IoModelValues {
 struct DigitalPartDesc {
     int type = 0;                          // DigitalComponentType
     std::string name;                      // the PART attribute ("" when none)
+    std::string shown_name;                // the name digital warnings give: the part's name
+                                           // with its subcircuit path ("": the name)
     std::vector<int> pins;                 // digital node of every pin, in pin order
     std::vector<std::string> pin_names;    // from the component definition (read by LOGICEXP,
                                            // PINDLY and CONSTRAINT parts only)
@@ -77,6 +79,7 @@ struct DigitalPartDesc {
                                                     // DATA, VALUE, LOGIC, TIMESTEP
     // Interfaces and converters: their analog nodes (equation numbers).
     int analog_node = 0, reference_node = 0;        // A-to-D: V(analog) - V(reference)
+    std::string analog_node_name;                   // A-to-D: named in its hazard warning
     int low_node = 0, high_node = 0;                // D-to-A: the level supplies
     int adc_in = 0, adc_ref = 0, adc_gnd = 0;       // ADC
     int dac_out = 0, dac_ref = 0, dac_gnd = 0;      // DAC

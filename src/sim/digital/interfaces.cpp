@@ -55,6 +55,8 @@ char AtoDName(const AtoDInterface& r, int s) {
 int NewAtoDInterface(const DigitalPartDesc& part, int primitive) {
     auto* r = new (kAtoDInterfaceList) AtoDInterface;
     r->part = part.name;
+    r->shown = part.shown_name.empty() ? part.name : part.shown_name;
+    r->analog_name = part.analog_node_name.empty() ? std::to_string(part.analog_node) : part.analog_node_name;
     r->primitive = primitive;
     r->digital_node = part.pins.empty() ? 0 : part.pins[0];
     r->analog_node = part.analog_node;
@@ -169,7 +171,7 @@ int FindAtoDState(AtoDInterface& r, bool report) {
     }
     if (report && !r.hazard_reported) {
         r.hazard_reported = true;
-        WriteAtoDHazard(r.part, std::to_string(r.analog_node), v, Interfaces.present_time);
+        WriteAtoDHazard(r.shown, r.analog_name, v, Interfaces.present_time);
     }
     r.current = result;
     return result;

@@ -21,6 +21,7 @@ struct InterfaceState {
 
 struct AtoDInterface : DeviceInstance {
     std::string part;
+    std::string shown, analog_name;       // the part and the analog node as its warning names them
     int primitive = 0, digital_node = 0, analog_node = 0, reference_node = 0;
     std::vector<InterfaceState> states;   // the states in use
     InterfaceState between;               // SX; name 0 when not given

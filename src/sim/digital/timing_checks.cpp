@@ -43,7 +43,7 @@ bool BeginWarning() {
 }
 
 void DeviceLine(int primitive) {
-    const std::string& part = DigitalNet.info[primitive].part;
+    const std::string& part = DigitalNet.info[primitive].shown;
     if (!part.empty()) Write("Device %s\n", part.c_str());
 }
 
