@@ -12,10 +12,6 @@
 namespace ob7 {
 
 namespace {
-const char* const kTransientDefaults[] = {"1u", "0", "51", "27"};
-const char* const kAcDefaults[] = {"1E8,1Meg", "51", "27", "5", "NONE", "2"};
-const char* const kDcDefaults[] = {"", "", "10,0,.5", "", "51", "27", "5"};
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
@@ -67,27 +63,6 @@ int NextFreeAliasId(const std::vector<CurveRowRecord>& rows) {
     while (used.count(id))
         ++id;
     return id;
-}
-
-const char* DefaultLimitText(int kind, int field) {
-    switch (kind) {
-    case kCurvesTransient: return field >= 0 && field < 4 ? kTransientDefaults[field] : "";
-    case kCurvesAc: return field >= 0 && field < 6 ? kAcDefaults[field] : "";
-    case kCurvesDc: return field >= 0 && field < 7 ? kDcDefaults[field] : "";
-    default: return "";
-    }
-}
-
-bool FillDefaultLimits(int kind, AnalysisSetup& setup) {
-    bool changed = false;
-    for (int i = 0; i < 7; ++i) {
-        const char* d = DefaultLimitText(kind, i);
-        if (setup.limits[i].empty() && *d) {
-            setup.limits[i] = d;
-            changed = true;
-        }
-    }
-    return changed;
 }
 
 int ParseLimitNumbers(const char* text, double* a, double* b, double* c, int* count) {

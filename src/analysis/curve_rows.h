@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "circuit/analysis_setup.h"
+#include "netlist/analysis_statements.h"
 
 namespace ob7 {
 
@@ -44,11 +45,6 @@ void SetNewCircuitCurveRows(AnalysisSetup (&analyses)[3]);
 
 // The smallest id from 1 upward that no row uses.
 int NextFreeAliasId(const std::vector<CurveRowRecord>& rows);
-
-// The default text of limit field i of an analysis kind; empty when it has none.
-const char* DefaultLimitText(int kind, int field);
-// Fills the empty limit texts of the analysis with their defaults. True when any changed.
-bool FillDefaultLimits(int kind, AnalysisSetup& setup);
 
 // Up to three values separated by commas outside parentheses, each a number with
 // engineering suffix or an expression. b, c and count may be null. An empty part gives 0

@@ -265,6 +265,33 @@ std::string BuildOutputStatement(NetlistCircuit& c, int analysis, bool substitut
     return s;
 }
 
+namespace {
+const char* const kTransientDefaults[] = {"1u", "0", "51", "27"};
+const char* const kAcDefaults[] = {"1E8,1Meg", "51", "27", "5", "NONE", "2"};
+const char* const kDcDefaults[] = {"", "", "10,0,.5", "", "51", "27", "5"};
+}  // namespace
+
+const char* DefaultLimitText(int kind, int field) {
+    switch (kind) {
+    case kTransient: return field >= 0 && field < 4 ? kTransientDefaults[field] : "";
+    case kAc: return field >= 0 && field < 6 ? kAcDefaults[field] : "";
+    case kDc: return field >= 0 && field < 7 ? kDcDefaults[field] : "";
+    default: return "";
+    }
+}
+
+bool FillDefaultLimits(int kind, AnalysisSetup& setup) {
+    bool changed = false;
+    for (int i = 0; i < 7; ++i) {
+        const char* d = DefaultLimitText(kind, i);
+        if (setup.limits[i].empty() && *d) {
+            setup.limits[i] = d;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void SetNetlistAnalysis(NetlistAnalysisSetup& out, int kind, const AnalysisSetup& s) {
     if (kind < 0 || kind > 2) return;
     const std::string* l = s.limits;

@@ -11,6 +11,11 @@ namespace ob7 {
 
 struct AnalysisSetup;
 
+// The default text of limit field i of an analysis kind; empty when it has none.
+const char* DefaultLimitText(int kind, int field);
+// Fills the empty limit texts of the analysis with their defaults. True when any changed.
+bool FillDefaultLimits(int kind, AnalysisSetup& setup);
+
 // One analysis's limits, flags and curves as the analysis window edits them, put into the
 // set-up that the statement builders read.
 void SetNetlistAnalysis(NetlistAnalysisSetup& out, int kind, const AnalysisSetup& setup);

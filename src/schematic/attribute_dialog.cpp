@@ -37,6 +37,13 @@ constexpr uint16_t kAttrUnlisted = 0x100;
 
 bool IsModelAttr(int id) { return id == ATTR_MODEL || id == ATTR_TIMING_MODEL || id == ATTR_IO_MODEL; }
 
+// The value box takes the focus with its whole text selected, so that typing replaces the
+// value shown rather than adding to it.
+void FocusValueBox(platform::Dialog& d) {
+    d.FocusItem(kIdAttrValue);
+    d.SetEditSel(kIdAttrValue, 0, -1);
+}
+
 platform::DialogTemplate AttributeTemplate()
 {
     constexpr int W = 452, BW = 46, BH = 14;
@@ -370,7 +377,7 @@ bool CAttributeDlg::OnInitDialog()
     };
     ShowGrid();
     LoadPart();
-    FocusItem(kIdAttrValue);
+    FocusValueBox(*this);
     return false;
 }
 
@@ -578,7 +585,7 @@ void CAttributeDlg::OnControlNotify(int id, platform::Notify code)
         return;
     if (id == kIdAttrList && code == Notify::SelChange) {
         ShowSelectedAttr();
-        FocusItem(kIdAttrValue);
+        FocusValueBox(*this);
     } else if (id == kIdAttrList && code == Notify::DoubleClick) {
         ExpandValue();
     } else if (id == kIdAttrName && code == Notify::Changed) {

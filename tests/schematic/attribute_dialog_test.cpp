@@ -353,6 +353,41 @@ TEST_F(AttributeDialog, PlacingAPartAsksItsAttributes) {
     EXPECT_EQ(view->CurrentUndo()->label, "Add");
 }
 
+// The value box opens, and follows a line chosen in the list, with its whole text
+// selected: what the user types replaces the value shown (a second resistor offers the
+// first one's value, a part opened again shows its own) instead of being added to it.
+TEST_F(AttributeDialog, TypingInTheValueBoxReplacesTheValueShown) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    const auto typeOk = [](const std::string& text, std::string* shown) {
+        automation::QueueModalScript([text, shown](platform::Dialog& d) {
+            *shown = d.ItemText(kIdAttrValue);
+            automation::SendTextToItem(d, kIdAttrValue, text);
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+    };
+    std::string shown;
+    Choose("Resistor");
+    typeOk("4.7k", &shown);
+    Click(10, 10);
+    EXPECT_EQ(shown, "");
+    typeOk("1k", &shown);
+    Click(30, 10);
+    EXPECT_EQ(shown, "4.7k");
+    EXPECT_EQ(Value(Part("R1")), "4.7k");
+    EXPECT_EQ(Value(Part("R2")), "1k");
+
+    SelectMode();
+    ASSERT_TRUE(DoubleClickPart("R1", [](platform::Dialog& d) {
+        ChooseLine(d, "PART=");
+        ChooseLine(d, "VALUE=");
+        automation::SendTextToItem(d, kIdAttrValue, "22k");
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(Value(Part("R1")), "22k");
+}
+
 // A double click on a shown attribute text edits it in place; a GATE typed as "x7"
 // keeps "X".
 TEST_F(AttributeDialog, DoubleClickOnAShownTextEditsItInPlace) {

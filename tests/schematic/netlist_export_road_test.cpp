@@ -542,3 +542,22 @@ TEST_F(NetlistExportRoad, AZDomainSourceIsWrittenInTheSDomainOfItsClock) {
     EXPECT_NE(reports.texts.back().find("Missing value for 'CLOCK FREQUENCY'."), std::string::npos) << reports.texts.back();
     reports.texts.clear();
 }
+
+// A drawing never analysed is written with the limits its analyses start from (Time Range
+// 1u and 51 points; 1Meg to 1E8 Hz at 51 points), not with a stop time of 0.
+TEST_F(NetlistExportRoad, ACircuitNeverAnalysedIsWrittenWithTheDefaultLimits) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Voltage Source", 10, 10, "V1", "DC 1 AC 1");  // pins (10,10) (10,16)
+        schematic_test::Place(doc, "Ground", 10, 16, "G1");
+        schematic_test::Place(doc, "Resistor", 10, 10, "R1", "1k");  // pins (10,10) (16,10)
+        schematic_test::Place(doc, "Resistor", 16, 10, "R2", "3k");  // pins (16,10) (22,10)
+        doc.AddWire(22, 10, 22, 16);
+        schematic_test::Place(doc, "Ground", 22, 16, "G2");
+    };
+    ASSERT_NE(SaveAndOpen("never_run.cir", draw, &window), nullptr);
+    const std::string text = ExportSpice(window, "never_run", kIdSpice3, {kIdExportTransient, kIdExportAc});
+    // Step 1u / 50; 50 points over two decades.
+    EXPECT_NE(text.find("\n.TRAN 2e-08 1e-06 0 UIC\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n.AC DEC 25 1e+06 1e+08\n"), std::string::npos) << text;
+}

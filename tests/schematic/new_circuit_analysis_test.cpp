@@ -16,6 +16,7 @@
 #include "analysis_ui/curve_cells.h"
 #include "app/circuit_analysis.h"
 #include "platform/image.h"
+#include "platform/qt_app.h"
 #include "schematic_editor.h"
 
 using namespace ob7;
@@ -210,4 +211,29 @@ TEST_F(NewCircuitAnalysis, NoiseInputMayBeASineSource) {
     // the input it is sqrt(4kTR) = 4.07 nV/rtHz at every frequency.
     EXPECT_NEAR(plot->data.Y(0, 0), 4.07e-9, 0.05e-9);
     Exit();
+}
+
+// Exit Analysis gives the schematic its tool buttons back at once: the idle update of the
+// tool bars runs after the analysis window has gone, not only at the user's next input.
+TEST_F(NewCircuitAnalysis, ExitAnalysisGivesTheToolButtonsBackWithoutFurtherInput) {
+    DrawRc("Voltage Source");
+    ASSERT_FALSE(HasFailure());
+    CCirDraw* schematic = view;
+    ASSERT_TRUE(schematic->mainToolBar);
+    int idles = 0;
+    TestApp().idle = [&](int count) {
+        if (count == 0) {
+            ++idles;
+            UpdateDrawToolBars();
+        }
+        return false;
+    };
+    const auto wireEnabled = [&] { return schematic->mainToolBar->ButtonState(kModeOrthoWire).enabled; };
+    ASSERT_NE(Run(kCurvesTransient), nullptr);
+    const int before = idles;
+    ASSERT_TRUE(platform::Application::PumpUntil([&] { return idles > before; }, 2000));
+    EXPECT_FALSE(wireEnabled());
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
+    EXPECT_TRUE(platform::Application::PumpUntil([&] { return !ActiveAnalysisWindow() && wireEnabled(); }, 2000));
+    TestApp().idle = nullptr;
 }

@@ -402,7 +402,12 @@ int ExportSchematicToSpice(CircuitDocument& doc, const std::string& title, const
         ClearCompiledCircuit(c, kClearWholeCompile);
         return kMsgReported;
     }
-    for (int kind = 0; kind < 3; ++kind) SetNetlistAnalysis(c.analysis, kind, doc.analyses[kind]);
+    for (int kind = 0; kind < 3; ++kind) {
+        // A circuit never analysed is written with the limits its analysis starts from.
+        AnalysisSetup setup = doc.analyses[kind];
+        FillDefaultLimits(kind, setup);
+        SetNetlistAnalysis(c.analysis, kind, setup);
+    }
     SpiceExport ex(c, settings);
     ex.frameTitle = title;
     AssignSpiceNames(ex);

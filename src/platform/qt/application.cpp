@@ -291,8 +291,12 @@ void Application::PostCommand(int id) {
 }
 
 void Application::Post(std::function<void()> work) {
-    idlePending = true;
-    QTimer::singleShot(0, impl_->native.get(), std::move(work));
+    // Idle work follows the posted work: the loop may wait once before the work runs,
+    // and what it changes (a window closed, an analysis ended) must reach the tool bars.
+    QTimer::singleShot(0, impl_->native.get(), [work = std::move(work)] {
+        work();
+        idlePending = true;
+    });
 }
 
 int Application::ModalLoopDepth() { return modalDepth; }

@@ -900,8 +900,17 @@ int Dialog::FocusedItem() const {
     return 0;
 }
 
+namespace {
+// The one-line text of an edit or of a combo box that takes typing.
+QLineEdit* LineEditItem(const Dialog& d, int id) {
+    if (auto* e = Item<QLineEdit>(d, id)) return e;
+    auto* c = Item<QComboBox>(d, id);
+    return c ? c->lineEdit() : nullptr;
+}
+}  // namespace
+
 void Dialog::SetEditSel(int id, int start, int end) {
-    if (auto* e = Item<QLineEdit>(*this, id)) {
+    if (auto* e = LineEditItem(*this, id)) {
         int n = static_cast<int>(e->text().size());
         start = std::clamp(start, 0, n);
         end = end < 0 ? n : std::clamp(end, 0, n);
@@ -916,7 +925,7 @@ void Dialog::SetEditSel(int id, int start, int end) {
 }
 
 bool Dialog::EditSel(int id, int& start, int& end) const {
-    if (auto* e = Item<QLineEdit>(*this, id)) {
+    if (auto* e = LineEditItem(*this, id)) {
         start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
         end = e->hasSelectedText() ? e->selectionEnd() : e->cursorPosition();
         return true;
@@ -930,7 +939,7 @@ bool Dialog::EditSel(int id, int& start, int& end) const {
 }
 
 void Dialog::ReplaceEditSel(int id, const std::string& text) {
-    if (auto* e = Item<QLineEdit>(*this, id)) e->insert(ToQString(text));
+    if (auto* e = LineEditItem(*this, id)) e->insert(ToQString(text));
     else if (auto* m = Item<QPlainTextEdit>(*this, id)) m->insertPlainText(ToQString(text));
 }
 
