@@ -167,15 +167,25 @@ private:
     }
 
     // The name the output gives an analog node: its first name in the main circuit that is
-    // not a drawn node's number, else its first name.
-    std::string AnalogNodeName(int node) const {
-        const std::string* found = nullptr;
-        for (const NodeEntry& e : cc_.c.nodes.entries) {
-            if (e.number != node || e.kind == 1 || e.scope != 1 || e.name.empty()) continue;
-            if (!std::isdigit(static_cast<unsigned char>(e.name[0]))) return e.name;
-            if (!found) found = &e.name;
+    // not a drawn node's number, else its first name. The names of all nodes are gathered
+    // in one walk of the node entries, at the first interface that asks.
+    std::string AnalogNodeName(int node) {
+        if (!analogNamesGathered_) {
+            analogNamesGathered_ = true;
+            const std::vector<NodeEntry>& entries = cc_.c.nodes.entries;
+            const auto drawn = [&entries](int k) { return std::isdigit(static_cast<unsigned char>(entries[k].name[0])) != 0; };
+            for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
+                const NodeEntry& e = entries[k];
+                if (e.number < 0 || e.kind == 1 || e.scope != 1 || e.name.empty()) continue;
+                const size_t n = static_cast<size_t>(e.number);
+                if (n >= analogNames_.size()) analogNames_.resize(n + 1, -1);
+                int& kept = analogNames_[n];
+                if (kept < 0 || (drawn(kept) && !drawn(k))) kept = k;
+            }
         }
-        return found ? *found : GetNodeNameAtPin2(cc_.c, node, 0, -1, true);
+        const size_t n = static_cast<size_t>(node);
+        if (node >= 0 && n < analogNames_.size() && analogNames_[n] >= 0) return cc_.c.nodes.entries[analogNames_[n]].name;
+        return GetNodeNameAtPin2(cc_.c, node, 0, -1, true);
     }
 
     int Describe(int index, DigitalPartDesc* d) {
@@ -288,6 +298,10 @@ private:
     }
 
     CompileContext& cc_;
+    // Per node number, the node entry that names it for the output (see AnalogNodeName),
+    // -1 for none; filled once.
+    std::vector<int> analogNames_;
+    bool analogNamesGathered_ = false;
     std::unordered_map<const ModelParams*, DigitalModelValues> timingValues_;
     const ModelParams* heldTiming_ = nullptr;  // whose values the description being built holds
     std::map<std::tuple<int, int, int, std::string>, int> statements_;
