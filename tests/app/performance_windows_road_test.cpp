@@ -232,6 +232,16 @@ struct HistogramRoad : PerformanceRoad {
         if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdMonteCarloOptionsDialog)) return nullptr;
         return Run();
     }
+    // Add Histogram of the gain at 1 kHz; its window, on top.
+    CMCFrame* AddGainHistogram() {
+        platform::automation::QueueModalScript([](platform::Dialog& d) {
+            dynamic_cast<CMCGetSheet&>(d).plotPage.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        if (!frame.ExecuteCommand(kCmdAddHistogram)) return nullptr;
+        return dynamic_cast<CMCFrame*>(frame.ActiveChild());
+    }
 };
 
 TEST_F(HistogramRoad, CornerFrequencyOverTwoHundredCases) {
@@ -917,13 +927,7 @@ TEST_F(SheetRoad, PerformancePlotsOverTheResistorForEachTemperature) {
 // analysis window.
 TEST_F(HistogramRoad, TheAnalysisDialogsOpenFromTheHistogramWindow) {
     ASSERT_NE(RunMonteCarlo("20", "", 1, kMonteCarloDeck), nullptr);
-    platform::automation::QueueModalScript([](platform::Dialog& d) {
-        dynamic_cast<CMCGetSheet&>(d).plotPage.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
-        platform::automation::ClickItem(d, 1);
-        return 1;
-    });
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddHistogram));
-    ASSERT_NE(dynamic_cast<CMCFrame*>(frame.ActiveChild()), nullptr);
+    ASSERT_NE(AddGainHistogram(), nullptr);
     for (int id : {kCmdMonteCarloOptionsDialog, kCmdSteppingDialog, kCmdOptimizeDialog}) {
         EXPECT_TRUE(Enabled(id)) << id;
         int opened = 0;
@@ -941,13 +945,7 @@ TEST_F(HistogramRoad, TheAnalysisDialogsOpenFromTheHistogramWindow) {
 // present ones.
 TEST_F(HistogramRoad, TheWindowsEditsSetIntervalsAndTheDisplayedRange) {
     ASSERT_NE(RunMonteCarlo("50", "", 1, kMonteCarloDeck), nullptr);
-    platform::automation::QueueModalScript([](platform::Dialog& d) {
-        dynamic_cast<CMCGetSheet&>(d).plotPage.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
-        platform::automation::ClickItem(d, 1);
-        return 1;
-    });
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddHistogram));
-    auto* window = dynamic_cast<CMCFrame*>(frame.ActiveChild());
+    CMCFrame* window = AddGainHistogram();
     ASSERT_NE(window, nullptr);
     window->ShowAs(platform::ShowState::Maximized);
     platform::Application::PumpMessages();
@@ -1000,13 +998,7 @@ TEST_F(HistogramRoad, TheWindowsEditsSetIntervalsAndTheDisplayedRange) {
 // while the data do not change; Cancel puts back what was there.
 TEST_F(HistogramRoad, TheSheetSetsIntervalsAndTheDisplayedRange) {
     ASSERT_NE(RunMonteCarlo("50", "", 1, kMonteCarloDeck), nullptr);
-    platform::automation::QueueModalScript([](platform::Dialog& d) {
-        dynamic_cast<CMCGetSheet&>(d).plotPage.SetItemText(kHistExpression, "X_Level(DB(V(OUT)),1,1,-3)");
-        platform::automation::ClickItem(d, 1);
-        return 1;
-    });
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdAddHistogram));
-    auto* window = dynamic_cast<CMCFrame*>(frame.ActiveChild());
+    CMCFrame* window = AddGainHistogram();
     ASSERT_NE(window, nullptr);
     CMCDraw& h = window->view;
     const HistogramStatistics st = ComputeStatistics(h.values);
