@@ -247,7 +247,9 @@ TEST_F(PartInfo, InfoDoubleClickOnAMissingIncludeReportsItsLine) {
         DoubleClickLine(edit, line);
         std::string shown;
         EXPECT_EQ(reports.texts.size(), 1u);
-        if (!reports.texts.empty()) EXPECT_NE(reports.texts[0].find("NOTHERE.INC"), std::string::npos) << reports.texts[0];
+        if (!reports.texts.empty()) {
+            EXPECT_NE(reports.texts[0].find("NOTHERE.INC"), std::string::npos) << reports.texts[0];
+        }
         for (const auto& lines : reports.lines)
             for (const ReportLine& l : lines)
                 if (l.label == "Line:") shown = l.value;
