@@ -123,7 +123,7 @@ int AddPrimitive(const DigitalPartDesc& part, const std::vector<int>& pins, int 
     p.type = static_cast<int16_t>(part.type);
     p.model_type = static_cast<int8_t>(ModelTypeOfComponent(part.type));
     info.part = part.name;
-    info.shown = part.shown_name.empty() ? part.name : part.shown_name;
+    info.shown = part.ShownName();
     info.io = part.io;
     p.timing_mode = static_cast<int8_t>(GetPartTimingMode(part));
     info.io_level = GetPartIoLevel(part);

@@ -62,6 +62,7 @@ struct DigitalPartDesc {
     std::string name;                      // the PART attribute ("" when none)
     std::string shown_name;                // the name digital warnings give: the part's name
                                            // with its subcircuit path ("": the name)
+    const std::string& ShownName() const { return shown_name.empty() ? name : shown_name; }
     std::vector<int> pins;                 // digital node of every pin, in pin order
     std::vector<std::string> pin_names;    // from the component definition (read by LOGICEXP,
                                            // PINDLY and CONSTRAINT parts only)

@@ -55,7 +55,7 @@ char AtoDName(const AtoDInterface& r, int s) {
 int NewAtoDInterface(const DigitalPartDesc& part, int primitive) {
     auto* r = new (kAtoDInterfaceList) AtoDInterface;
     r->part = part.name;
-    r->shown = part.shown_name.empty() ? part.name : part.shown_name;
+    r->shown = part.ShownName();
     r->analog_name = part.analog_node_name.empty() ? std::to_string(part.analog_node) : part.analog_node_name;
     r->primitive = primitive;
     r->digital_node = part.pins.empty() ? 0 : part.pins[0];
