@@ -66,6 +66,17 @@ protected:
                 if (t[i] >= from && (falling ? vb[i] <= level : vb[i] >= level)) return t[i];
             return -1;
         }
+        // The recorded digital node's states, each change once (the first state leading),
+        // and the times of the changes.
+        std::string Changes(std::vector<double>* edges = nullptr) const {
+            std::string changes(1, letters[0]);
+            for (size_t i = 1; i < t.size(); ++i)
+                if (letters[i] != letters[i - 1]) {
+                    changes += letters[i];
+                    if (edges) edges->push_back(t[i]);
+                }
+            return changes;
+        }
         double ValueAt(double time) const {
             for (size_t i = 0; i < t.size(); ++i)
                 if (t[i] >= time) return vb[i];
@@ -179,9 +190,7 @@ TEST_F(MixedSignalRun, PointsOfDigitalChangesCarryTheAnalogValuesOfTheirTime) {
     TransientSettings s;
     s.tmax = 2e-6;
     ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
-    std::string changes(1, r.letters[0]);
-    for (size_t i = 1; i < r.t.size(); ++i)
-        if (r.letters[i] != r.letters[i - 1]) changes += r.letters[i];
+    const std::string changes = r.Changes();
     EXPECT_EQ(changes, "0X1");
     for (size_t i = 0; i < r.t.size(); ++i) {
         if (r.t[i] < 2e-9) continue;
@@ -234,9 +243,7 @@ TEST_F(MixedSignalRun, InterfaceInsideASubcircuitUsesTheGlobalSupply) {
     s.tmax = 450e-9;
     ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
     std::vector<double> edges;
-    std::string changes(1, r.letters[0]);
-    for (size_t i = 1; i < r.t.size(); ++i)
-        if (r.letters[i] != r.letters[i - 1]) edges.push_back(r.t[i]), changes += r.letters[i];
+    const std::string changes = r.Changes(&edges);
     EXPECT_EQ(changes, "010101");
     ASSERT_EQ(edges.size(), 5u);
     for (size_t k = 0; k < edges.size(); ++k) EXPECT_NEAR(edges[k], 4e-9 + 100e-9 * k, 0.1e-9) << k;
@@ -294,9 +301,7 @@ TEST_F(MixedSignalRun, DigitalOnlyCircuitFollowsItsStimulus) {
         s.tmax = 500e-9;
         ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
         std::vector<double> edges;
-        std::string changes(1, r.letters[0]);
-        for (size_t i = 1; i < r.t.size(); ++i)
-            if (r.letters[i] != r.letters[i - 1]) edges.push_back(r.t[i]), changes += r.letters[i];
+        const std::string changes = r.Changes(&edges);
         EXPECT_EQ(changes, "101") << c.mode;
         ASSERT_EQ(edges.size(), 2u) << c.mode;
         EXPECT_NEAR(edges[0], c.down, 1e-15) << c.mode;
@@ -324,10 +329,8 @@ TEST_F(MixedSignalRun, InertialCancellationFollowsTheSetting) {
         TransientSettings s;
         s.tmax = 300e-9;
         ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
-        std::string changes(1, r.letters[0]);
         std::vector<double> edges;
-        for (size_t i = 1; i < r.t.size(); ++i)
-            if (r.letters[i] != r.letters[i - 1]) edges.push_back(r.t[i]), changes += r.letters[i];
+        const std::string changes = r.Changes(&edges);
         if (inertial) {
             EXPECT_EQ(changes, "1");
         } else {
