@@ -404,6 +404,46 @@ TEST_F(ComponentEditorRoad, BoxPartsFollowTheirComponentsPinsByName) {
     EXPECT_FALSE(part.outline);
 }
 
+// The count fields take the counts the definition allows and refuse the rest with their
+// message, keeping the count before; a number too large for the field is refused too,
+// not taken as the count it would wrap to.
+TEST_F(ComponentEditorRoad, CountFieldsRefuseWhatTheDefinitionDoesNotAllow) {
+    struct Case {
+        const char* definition;
+        int field;
+        const char* typed;
+        int pins;             // the component's pins afterwards
+        const char* message;  // the refusal, or none
+    } cases[] = {
+        {"AND", kCeData1, "3", 4, nullptr},       {"AND", kCeData1, "0", 4, "13627: "},
+        {"AND", kCeData1, "65539", 4, "13627: "}, {"AND", kCeData1, "-2", 4, "13627: "},
+        {"STIM", kCeData2, "4", 4, nullptr},      {"STIM", kCeData2, "33", 4, "13624: "},
+        {"STIM", kCeData2, "65540", 4, "13624: "},
+    };
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Passive Components");
+        automation::ClickItem(d, kCeAddPart);
+        ComponentDef* def = d.SelectedComponent();
+        ASSERT_NE(def, nullptr);
+        for (const Case& c : cases) {
+            if (def->type != ComponentTypeFromDefinitionName(c.definition)) Choose(d, kCeDefinition, c.definition);
+            Type(d, c.field, c.typed);
+            EXPECT_EQ(def->PinCount(), c.pins) << c.definition << " " << c.typed;
+            if (c.message) {
+                ASSERT_EQ(reports.texts.size(), 1u) << c.typed;
+                EXPECT_EQ(reports.texts[0].rfind(c.message, 0), 0u) << reports.texts[0];
+            } else {
+                EXPECT_TRUE(reports.texts.empty()) << c.typed;
+            }
+            reports.texts.clear();
+            EXPECT_EQ(d.ItemText(c.field), std::to_string(c.field == kCeData1 ? def->data1 : def->data2));
+        }
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+}
+
 // Info on a macro: its circuit file, its parameter statement and the node names its pins
 // can bind to.
 TEST_F(ComponentEditorRoad, InfoShowsAMacrosFileParametersAndPins) {

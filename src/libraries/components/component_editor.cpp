@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "circuit/attribute_ids.h"
 #include "circuit/part_outline.h"
@@ -745,11 +746,12 @@ void CComponentEditorDlg::CommitData(int id) {
     ComponentDef& d = *selected_;
     if (d.type == CT_LOGICEXP || d.type == CT_PINDLY || d.type == CT_CONSTRAINT) return;
     int16_t& field = id == kCeData1 ? d.data1 : d.data2;
-    const int value = std::atoi(Trimmed(ItemText(id)).c_str());
+    const long value = std::strtol(Trimmed(ItemText(id)).c_str(), nullptr, 10);
     if (value == field) return;
     ComponentDef before = d;
     field = static_cast<int16_t>(value);
-    if (SetPinCountFromType(d, false) != 0) {
+    // A number the field cannot hold is no count, not the count it wraps to.
+    if (value != field || SetPinCountFromType(d, false) != 0) {
         d = before;
         SetItemText(id, std::to_string(field));
         ReportMessage("PE", static_cast<platform::Window*>(this),
