@@ -15,6 +15,8 @@
 #include "app/component_editor_link.h"
 #include "app/shape_editor_link.h"
 #include "circuit/document_files.h"
+#include "circuit/node_numbering.h"
+#include "circuit/part_outline.h"
 #include "foundation/message_codes.h"
 #include "foundation/paths.h"
 #include "libraries/components/component_info.h"
@@ -316,6 +318,126 @@ TEST_F(ComponentEditorRoad, AutoMacroBoxSidesDragged) {
         automation::ClickItem(d, kCeUndo);
         EXPECT_EQ(std::vector<int16_t>(def->macroBox, def->macroBox + 4), (std::vector<int16_t>{0, 0, 6, 6}));
         EXPECT_EQ(def->pins[1].x, 8);
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+}
+
+// A part drawn as a box keeps the box its circuit gave it when the editor changes its
+// component's pins: a pin deleted takes its place with it, so the others stay where they
+// were and where the wires meet them; a pin added comes where the component has it.
+TEST_F(ComponentEditorRoad, BoxPartsFollowTheirComponentsPinsByName) {
+    auto pinDialog = [](const std::string& name, bool remove) {
+        automation::QueueModalScript([=](platform::Dialog& pin) {
+            if (remove) {
+                automation::ClickItem(pin, 25);
+                return 25;
+            }
+            pin.SetItemText(10, name);
+            automation::ClickItem(pin, 1);
+            return 1;
+        });
+    };
+    auto click = [](CComponentEditorDlg& d, int gx, int gy, MouseAction action) {
+        const platform::Point p = PanePixel(d, kCePinPane, gx * 8, gy * 8);
+        Press(d, kCePinPane, p, action);
+        Release(d, kCePinPane, p);
+    };
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Passive Components");
+        automation::ClickItem(d, kCeAddPart);
+        Type(d, kCeName, "BOXED");
+        Choose(d, kCeDefinition, "Subckt");
+        Choose(d, kCeShape, "AutoMacro");
+        d.SelectedComponent()->pins.clear();
+        AddPin(d, -2, 2, "IN");
+        AddPin(d, 8, 3, "OUT");
+        reports.answer = kButtonYes;
+        automation::ClickItem(d, kCeClose);
+    });
+    // A circuit whose part's box was widened by 4 grid steps, its OUT pin moved along.
+    CCirDraw* view = SaveAndOpen("boxed.cir", [](CircuitDocument& doc) {
+        CircuitObject& part = doc.AddPart(FindComponentByName("BOXED", nullptr, true), 10, 10);
+        PartOutline* outline = EnsurePartOutline(part);
+        ASSERT_NE(outline, nullptr);
+        outline->box[2] += 4;
+        outline->pins[1].x += 4;
+    });
+    ASSERT_NE(view, nullptr);
+    const CircuitObject& part = *view->document->objects.front();
+    auto at = [&part](int pin) {
+        int32_t x = 0, y = 0;
+        GetPinPosition(part, pin, x, y);
+        return std::make_pair(x, y);
+    };
+    ASSERT_EQ(at(1), std::make_pair(22, 13));
+
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "BOXED");
+        pinDialog("", true);
+        click(d, -2, 2, MouseAction::LeftDouble);
+        pinDialog("EN", false);
+        click(d, 3, -2, MouseAction::LeftDown);
+        ASSERT_EQ(d.SelectedComponent()->PinCount(), 2);
+        EXPECT_EQ(GetPinName(*d.SelectedComponent(), 0), "OUT");
+        reports.answer = kButtonYes;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+    ASSERT_EQ(part.def, FindComponentByName("BOXED", nullptr, true));
+    PartOutline outline;
+    ASSERT_TRUE(GetPartOutline(part, outline));
+    ASSERT_EQ(outline.pins.size(), 2u);
+    EXPECT_EQ(outline.box[2], 10);
+    EXPECT_EQ(at(0), std::make_pair(22, 13));  // OUT where the widened box had it
+    EXPECT_EQ(at(1), std::make_pair(13, 8));   // EN where the component has it
+
+    // Drawn with a shape again, the part loses its own box.
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "BOXED");
+        Choose(d, kCeShape, "Opamp");
+        reports.answer = kButtonYes;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+    EXPECT_FALSE(part.outline);
+}
+
+// The count fields take the counts the definition allows and refuse the rest with their
+// message, keeping the count before; a number too large for the field is refused too,
+// not taken as the count it would wrap to.
+TEST_F(ComponentEditorRoad, CountFieldsRefuseWhatTheDefinitionDoesNotAllow) {
+    struct Case {
+        const char* definition;
+        int field;
+        const char* typed;
+        int pins;             // the component's pins afterwards
+        const char* message;  // the refusal, or none
+    } cases[] = {
+        {"AND", kCeData1, "3", 4, nullptr},       {"AND", kCeData1, "0", 4, "13627: "},
+        {"AND", kCeData1, "65539", 4, "13627: "}, {"AND", kCeData1, "-2", 4, "13627: "},
+        {"STIM", kCeData2, "4", 4, nullptr},      {"STIM", kCeData2, "33", 4, "13624: "},
+        {"STIM", kCeData2, "65540", 4, "13624: "},
+    };
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Passive Components");
+        automation::ClickItem(d, kCeAddPart);
+        ComponentDef* def = d.SelectedComponent();
+        ASSERT_NE(def, nullptr);
+        for (const Case& c : cases) {
+            if (def->type != ComponentTypeFromDefinitionName(c.definition)) Choose(d, kCeDefinition, c.definition);
+            Type(d, c.field, c.typed);
+            EXPECT_EQ(def->PinCount(), c.pins) << c.definition << " " << c.typed;
+            if (c.message) {
+                ASSERT_EQ(reports.texts.size(), 1u) << c.typed;
+                EXPECT_EQ(reports.texts[0].rfind(c.message, 0), 0u) << reports.texts[0];
+            } else {
+                EXPECT_TRUE(reports.texts.empty()) << c.typed;
+            }
+            reports.texts.clear();
+            EXPECT_EQ(d.ItemText(c.field), std::to_string(c.field == kCeData1 ? def->data1 : def->data2));
+        }
         reports.answer = kButtonNo;
         automation::ClickItem(d, kCeClose);
     });

@@ -226,6 +226,22 @@ TEST_F(LibrarySearch, LibraryCheckReportsEveryParameterOutOfItsLimits) {
     EXPECT_TRUE(shown->Grab().SavePng(PngPath("library_check_report.png")));
 }
 
+// A library that the default library names but that is not found is noted in the report
+// as a file that could not be opened; the check goes on with the next one.
+TEST_F(LibrarySearch, LibraryCheckNotesALibraryThatIsNotFound) {
+    std::ofstream(folder / "default.san") << "[Diode]\nIS=0,1E-3\n";
+    LoadAllParameterLimits();
+    std::ofstream(folder / "NOM.LIB") << ".LIB gone.lib\n.LIB here.lib\n";
+    std::ofstream(folder / "here.lib") << ".MODEL DHERE D (IS=-1)\n";
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdCheckLibrary));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    const std::string report = ReadAll(UserFilePath("Sanity.doc"));
+    EXPECT_NE(report.find("File:gone.lib\n\tError opening file gone.lib\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("File:" + (folder / "here.lib").string() + "\n\tParameter IS=-1 is too small"),
+              std::string::npos)
+        << report;
+}
+
 // The limits file: "none" in any case is no limit, a parameter with neither limit is
 // written as a comment and reads back without limits; "user.san" replaces the defaults.
 TEST_F(LibrarySearch, LimitFilesReadAndWrite) {

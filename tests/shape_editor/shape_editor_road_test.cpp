@@ -510,4 +510,40 @@ TEST_F(ShapeEditorRoad, PolygonsAndIncludedShapesByTheMouse) {
     EXPECT_EQ(Standard().FindShape("POLYS"), nullptr);  // the changes were not kept
 }
 
+// Files that cannot be read or written: Open File on a missing file says so and adds no
+// library; Save File As into a folder that does not exist says so, and the library keeps
+// its own file, which Close and Yes then write with the edits.
+TEST_F(ShapeEditorRoad, AFileThatCannotBeOpenedOrWrittenChangesNoLibrary) {
+    const std::string standard = Standard().fileName;
+    RunEditor([&](CShapeEditorDlg& ed) {
+        automation::QueueFileDialogAnswer({(folder / "missing.shp").string()});
+        Tool(ed, kCmdOpenShapeFile);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(reports.texts[0].find("missing.shp"), std::string::npos) << reports.texts[0];
+        reports.texts.clear();
+        EXPECT_EQ(ShapeLibraryTable().size(), 1u);
+        EXPECT_EQ(ed.CurrentLibrary(), 0);
+
+        AddShape(ed, "KEPT");
+        ZoomTo(ed, 1);
+        Tool(ed, kCmdRectangleMode);
+        Drag(ed, {64, 64}, {128, 96});
+        automation::QueueFileDialogAnswer({(folder / "no folder" / "copy.shp").string()});
+        Tool(ed, kCmdSaveShapeFileAs);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(reports.texts[0].find("copy.shp"), std::string::npos) << reports.texts[0];
+        reports.texts.clear();
+        EXPECT_EQ(Standard().fileName, standard);
+        reports.answer = kButtonYes;  // Save Shape Editor changes?
+        automation::ClickItem(ed, kShapeCloseButton);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(reports.texts[0].find(standard), std::string::npos) << reports.texts[0];
+    });
+    ShapeLibrary written;
+    ASSERT_EQ(written.Read(standard, false), 0);
+    const Shape* kept = written.FindShape("KEPT");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->ObjectCount(), 1);
+}
+
 }  // namespace

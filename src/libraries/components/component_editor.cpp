@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "circuit/attribute_ids.h"
+#include "circuit/part_outline.h"
 #include "circuit/views/cct_draw.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
@@ -744,11 +746,12 @@ void CComponentEditorDlg::CommitData(int id) {
     ComponentDef& d = *selected_;
     if (d.type == CT_LOGICEXP || d.type == CT_PINDLY || d.type == CT_CONSTRAINT) return;
     int16_t& field = id == kCeData1 ? d.data1 : d.data2;
-    const int value = std::atoi(Trimmed(ItemText(id)).c_str());
+    const long value = std::strtol(Trimmed(ItemText(id)).c_str(), nullptr, 10);
     if (value == field) return;
     ComponentDef before = d;
     field = static_cast<int16_t>(value);
-    if (SetPinCountFromType(d, false) != 0) {
+    // A number the field cannot hold is no count, not the count it wraps to.
+    if (value != field || SetPinCountFromType(d, false) != 0) {
         d = before;
         SetItemText(id, std::to_string(field));
         ReportMessage("PE", static_cast<platform::Window*>(this),
@@ -1671,10 +1674,15 @@ void CComponentEditorDlg::ShowInfo() {
 // ---- closing ----
 
 void CComponentEditorDlg::MarkPlacedParts(int step) {
-    ForEachPlacedPart([step](CircuitObject& o) {
+    ForEachPlacedPart([this, step](CircuitObject& o) {
         if (step == 1) {
             AttrNode& a = o.SetAttr(ATTR_COMPTEMPNAME, o.def->name);
             a.flags = static_cast<uint16_t>(AF_HIDDEN | kAttrTemporary);
+            if (const PartOutline* own = o.outline.get()) {
+                std::vector<std::string>& names = boxPinNames_[&o];
+                for (int pin = 0; pin < static_cast<int>(own->pins.size()) && pin < o.def->PinCount(); ++pin)
+                    names.push_back(GetPinName(*o.def, pin));
+            }
             return;
         }
         if (step == 3) {
@@ -1686,7 +1694,34 @@ void CComponentEditorDlg::MarkPlacedParts(int step) {
         ComponentDef* def = a ? FindComponentByName(a->value, nullptr, true) : nullptr;
         o.def = def ? def : CurrentComponent ? CurrentComponent : &MissingComponentPlaceholder();
         o.attrsChanged = 1;
+        RebindBoxPins(o);
     });
+    if (step == 3) boxPinNames_.clear();
+}
+
+// A part with its own box takes the pins of its definition as they are now: a pin it had
+// before keeps its point (found by name, as the circuit file reader finds it), a new pin
+// comes where the definition has it; the box stays. Drawn with a shape, it has no box.
+void CComponentEditorDlg::RebindBoxPins(CircuitObject& o) {
+    const PartOutline* own = o.outline.get();
+    if (!own) return;
+    if (o.def->shape != AutoMacroShape) {
+        o.outline = OwnedOutline();
+        return;
+    }
+    PartOutline outline;
+    if (!BuildPartOutline(o, outline)) return;
+    const std::vector<std::string>& names = boxPinNames_[&o];
+    std::copy(std::begin(own->box), std::end(own->box), outline.box);
+    for (int pin = 0; pin < static_cast<int>(outline.pins.size()); ++pin) {
+        const std::string name = GetPinName(*o.def, pin);
+        int was = pin < static_cast<int>(names.size()) && EqualNoCase(names[static_cast<size_t>(pin)], name) ? pin : -1;
+        for (int i = 0; was < 0 && i < static_cast<int>(names.size()); ++i)
+            if (EqualNoCase(names[static_cast<size_t>(i)], name)) was = i;
+        if (was >= 0) outline.pins[static_cast<size_t>(pin)] = own->pins[static_cast<size_t>(was)];
+    }
+    ComputeOutlineBounds(outline);
+    o.outline.Set(outline);
 }
 
 void CComponentEditorDlg::EnsureCurrentComponent() {

@@ -6,6 +6,7 @@
 // records; closing saves every library or reloads every library from its file, and the
 // parts placed in open schematics are bound again to the definitions by name.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,6 +173,7 @@ private:
 
     // Closing.
     void MarkPlacedParts(int step);
+    void RebindBoxPins(CircuitObject& part);
     void EnsureCurrentComponent();
 
     ComponentDef* selected_ = nullptr;
@@ -182,6 +184,9 @@ private:
     bool closing_ = false;
     int comboGuard_ = 0;
     std::string rememberedName_;
+    // The pin names of each placed part drawn as a box, when the editor opened: its own pin
+    // points follow the pins by name when the component's pins change.
+    std::map<const CircuitObject*, std::vector<std::string>> boxPinNames_;
     std::vector<TreeEntry> entries_;
     std::vector<int> entryItems_;
 

@@ -213,9 +213,12 @@ std::vector<std::string> DefaultLibraryFiles() {
     while (!pending.empty()) {
         std::string name = pending.front();
         pending.erase(pending.begin());
-        if (NormalizeLibraryName(name) != 0 || !seen.insert(name).second) continue;
+        // A library that is not found is listed too: the report notes that it could not
+        // be opened.
+        const bool found = NormalizeLibraryName(name) == 0;
+        if (!seen.insert(name).second) continue;
         files.push_back(name);
-        if (strcasecmp(GetFileExtension(name).c_str(), ".lbr") == 0) continue;
+        if (!found || strcasecmp(GetFileExtension(name).c_str(), ".lbr") == 0) continue;
         std::ifstream in(name);
         std::string line;
         while (std::getline(in, line)) {

@@ -860,8 +860,10 @@ void CShapeEditorDlg::AddLibrary(const std::string& path, int command)
         if (index < 0)
             return;
         if (index == before) {
-            if (LoadShapeLibrary(index) != 0) {
+            if (const int code = LoadShapeLibrary(index)) {
                 table.erase(table.begin() + index);
+                if (code != MSG_REPORTED)
+                    ReportLibraryMessage(code, path);
                 return;
             }
             table[static_cast<size_t>(index)].savedFileName = table[static_cast<size_t>(index)].fileName;
@@ -965,12 +967,19 @@ void CShapeEditorDlg::SaveFileAs()
     if (shapeChanged_) {
         StoreCurrent();
         shapeChanged_ = false;
+        listChanged_ = true;
     }
+    // A write that fails leaves the library with the file it came from, still to be saved.
+    const std::string kept = lib->fileName;
+    const int64_t keptTime = lib->fileTime;
     lib->fileName = path;
     lib->fileTime = 0;
     if (lib->Write() == 0) {
         lib->savedFileName = path;
         listChanged_ = false;
+    } else {
+        lib->fileName = kept;
+        lib->fileTime = keptTime;
     }
     FillLibraryList();
 }
