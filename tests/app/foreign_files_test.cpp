@@ -151,6 +151,17 @@ TEST_F(Batch, ANumericOutputThatWasNotWrittenFailsTheLine) {
     EXPECT_EQ(Run("rc.cir /T\n"), 0) << output;
 }
 
+// A /S data file that cannot take its name fails its line too: a later /R must not replay
+// an older file, or none, as if this run had been saved.
+TEST_F(Batch, ASimulationDataFileThatWasNotSavedFailsTheLine) {
+    fs::create_directories(folder / "rc_cir.TSA");
+    EXPECT_EQ(Run("rc.cir /T /S\n"), 1) << output;
+    EXPECT_NE(Log().find("Error in writing file " + (folder / "rc_cir.TSA").string()), std::string::npos) << Log();
+    fs::remove(folder / "rc_cir.TSA");
+    EXPECT_EQ(Run("rc.cir /T /S\n"), 0) << output;
+    EXPECT_GT(fs::file_size(folder / "rc_cir.TSA"), 36u);
+}
+
 // Beyond a file-size limit the write fails with its message naming the file instead of the
 // signal ending the program; no temporary file stays and the next circuit runs.
 TEST_F(Batch, AFileSizeLimitFailsTheWriteAndTheBatchGoesOn) {
