@@ -943,11 +943,17 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     NonConvergenceNodeName = NonConvergentNodeName;
     // .LOADOP and the state variables "Read" start from the state file beside the circuit.
     ReadStateVariablesFile = [this] { return SerializeStateVariables(0, StateVariablesPath(path_)); };
-    const int result = run.RunAnalysisCore();
+    int result = run.RunAnalysisCore();
     ReadStateVariablesFile = nullptr;
     SetPartPlaceFunction(nullptr);
     NamingCircuit = nullptr;
-    CloseSimulationDataFile(dataFile_);
+    // A Save run whose file could not take its name has saved nothing: a later Retrieve
+    // would replay an older file, or none.
+    if (const int closed = CloseSimulationDataFile(dataFile_)) {
+        SetPendingMessageText(SimulationDataFileName(path_, kind, false).c_str());
+        ReportMessage("E", closed);
+        if (!result) result = kMsgReported;
+    }
     DeleteEmptyNumericOutput(run.numericOutputPath);
     iterations_ = TotalIterations - iterationsBefore + transientIterations_;
     return result;

@@ -10,6 +10,7 @@
 #include "app/settings_profile.h"
 #include "circuit/document_files.h"
 #include "circuit/node_numbering.h"
+#include "circuit/protected_file.h"
 #include "circuit/views/text_print_pages.h"
 #include "foundation/file_safety.h"
 #include "foundation/message_codes.h"
@@ -142,9 +143,13 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
     std::string head(512, '\0');
     head.resize(std::fread(head.data(), 1, head.size(), in));
     std::fclose(in);
-    if (IsSchematicCircuitText(head)) {
+    // A protected circuit opens only with its password, which a batch never asks for: the
+    // reader refuses it as it refuses a window's open without one.
+    const bool isProtected = IsProtectedCircuitFile(path);
+    if (isProtected || IsSchematicCircuitText(head)) {
         // A schematic opens as a hidden document and compiles through its drawing.
-        std::unique_ptr<CircuitDocument> doc = OpenCircuitDocument(path, DOC_SCHEMATIC, kLoadHidden, &code);
+        std::unique_ptr<CircuitDocument> doc =
+            OpenCircuitDocument(path, DOC_SCHEMATIC, isProtected ? 0 : kLoadHidden, &code);
         if (!doc) return code;
         textFont_ = doc->textFont;
         schematic_ = true;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "circuit/circuit_file.h"
@@ -39,6 +40,18 @@ constexpr long kMaxLibraryTextBytes = 512L << 20;
 bool clockWarningShown = false;
 
 int32_t FileTime(const std::string& path) { return static_cast<int32_t>(FileModTimeByName(path.c_str())); }
+
+// Whether a file of the library set changed after the index was written. The index keeps
+// whole seconds; a library rewritten within the second its index was made is told by the
+// times to the nanosecond, so that its models are not looked for where they were. A file
+// dated in the future is left to the comparison of seconds, as it was indexed.
+bool ChangedSinceIndexed(const std::string& file, const std::string& indexPath) {
+    const FileStamp changed = StampOfFile(file), indexed = StampOfFile(indexPath);
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return !changed.Empty() && !indexed.Empty() && changed.time > indexed.time &&
+           changed.time <= std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 bool SameFile(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
@@ -270,8 +283,8 @@ int LoadEntryIndex(NetlistCircuitTables& tables, LibraryEntry& entry, bool* rebu
     const bool edited = tables.services->LibraryEditedSinceIndexed(entry.name);
     entry.index.Clear();
     entry.filesChecked = false;
-    if (edited || FileTime(indexPath) < FileTime(entry.name) || ReadLibraryIndex(indexPath, entry.index) != 0 ||
-        !IndexIsOf(entry.index, entry.name)) {
+    if (edited || FileTime(indexPath) < FileTime(entry.name) || ChangedSinceIndexed(entry.name, indexPath) ||
+        ReadLibraryIndex(indexPath, entry.index) != 0 || !IndexIsOf(entry.index, entry.name)) {
         if (BuildLibraryIndex(tables, entry.name)) return kMsgReported;
         *rebuilt = true;
         if (ReadLibraryIndex(indexPath, entry.index) != 0) {
@@ -296,7 +309,8 @@ bool FilesUnchanged(NetlistCircuitTables& tables, LibraryEntry& entry, int* erro
         if (r.kind != kIndexCircuitFile && r.kind != kIndexTextFile && r.kind != kIndexBinaryFile) continue;
         if (!r.checked) {
             if ((*error = CheckLibrarySaved(tables, r.name)) != 0) return false;
-            if (FileTime(r.name) != r.time) return false;
+            if (FileTime(r.name) != r.time || ChangedSinceIndexed(r.name, MakeIndexFileName(entry.name)))
+                return false;
             r.checked = true;
         }
     }
@@ -628,8 +642,12 @@ int BuildLibraryIndex(NetlistCircuitTables& tables, const std::string& library) 
         ReportMessage("dsE", owner, 'W', kMsgClockIncorrect);
     }
     // A library dated in the future would look newer than its index at every search:
-    // give it the present time.
-    if (FileTime(indexPath) < FileTime(library)) utimensat(AT_FDCWD, library.c_str(), nullptr, 0);
+    // give it the index's time.
+    struct stat indexed {};
+    if (FileTime(indexPath) < FileTime(library) && ::stat(indexPath.c_str(), &indexed) == 0) {
+        const timespec times[2] = {{0, UTIME_OMIT}, indexed.st_mtim};
+        utimensat(AT_FDCWD, library.c_str(), times, 0);
+    }
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // names that must be unique.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <iterator>
 
 #include "analysis/text_circuit_analysis.h"
+#include "netlist/library_index.h"
 #include "netlist/netlist_circuit.h"
 #include "text_circuit_test_home.h"
 
@@ -213,6 +216,30 @@ TEST_F(DeckStatements, ALibraryBesideTheDeckIsFound) {
         << AllReports();
     const double vt = 1.3806226e-23 * 300.15 / 1.6021918e-19;
     EXPECT_NEAR(Plot().RunPointValue(0, 0, 0, kAxisY), vt * std::log(1e-3 / 1e-14 + 1), 1e-4);
+}
+
+// A library rewritten within the second its index was made (a script that edits it and
+// runs at once) is indexed again: the deck takes the new model where it moved, and
+// R1 = 1k x 3 over R2 = 1k leaves a quarter of the source where R = 1 left a half.
+TEST_F(DeckStatements, ALibraryRewrittenWithinTheSecondOfItsIndexIsIndexedAgain) {
+    const std::filesystem::path lib = home / "res.lib";
+    std::ofstream(lib) << ".MODEL RM RES (R=1)\n";
+    const std::string deck =
+        "res\nV1 in 0 DC 1\nR1 in out RM 1k\nR2 out 0 1k\n.LIB res.lib\n.DC V1 0 1 1\n.PRINT DC V(out)\n.END\n";
+    ASSERT_EQ(Run("res.cir", deck, kDc), 0) << AllReports();
+    EXPECT_NEAR(Plot().RunPointValue(0, 0, 1, kAxisY), 0.5, 1e-9);
+    struct stat written {};
+    ASSERT_EQ(::stat(lib.c_str(), &written), 0);
+    std::ofstream(lib) << "* the resistor model, its factor raised to three\n.MODEL RM RES (R=3)\n";
+    // Within the second the index recorded: the index written at its start, the library
+    // a nanosecond later.
+    const timespec indexed[2] = {{0, UTIME_OMIT}, {written.st_mtim.tv_sec, 0}};
+    const timespec edited[2] = {{0, UTIME_OMIT}, {written.st_mtim.tv_sec, 1}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, MakeIndexFileName(lib.string()).c_str(), indexed, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, lib.c_str(), edited, 0), 0);
+    deck_.Close();
+    ASSERT_EQ(Run("res.cir", deck, kDc), 0) << AllReports();
+    EXPECT_NEAR(Plot().RunPointValue(0, 0, 1, kAxisY), 0.25, 1e-9);
 }
 
 }  // namespace

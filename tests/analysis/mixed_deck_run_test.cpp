@@ -206,6 +206,26 @@ TEST_F(MixedDeckRun, StimulusAndFuseFilesAreFoundBesideTheDeck) {
     }
 }
 
+// A stimulus file or fuse map that is not there stops the run with the system's reason
+// and the file's name, not with a complaint about the card's syntax.
+TEST_F(MixedDeckRun, AMissingStimulusOrFuseFileIsReportedAsMissing) {
+    const char* const cards[] = {"U1 FSTIM(2) $G_DPWR $G_DGND A B IO_STD FILE=gone.stm\n",
+                                 "U1 PLAND(2,1) $G_DPWR $G_DGND A B Y DPLA IO_STD FILE=gone.jed\n"};
+    for (const char* card : cards) {
+        SCOPED_TRACE(card);
+        reports.clear();
+        deck_.OpenText((home / "gone.cir").string(), std::string("Gone\n") + card +
+                                                         ".MODEL DPLA UPLD (TPLHTY=5N TPHLTY=5N)\n"
+                                                         ".TRAN 10N 300N\n.PRINT TRAN D(A)\n.END\n");
+        EXPECT_NE(deck_.RunAnalysis(kTransient), 0);
+        const std::string all = AllReports();
+        EXPECT_NE(all.find("No such file or directory '"), std::string::npos) << all;
+        EXPECT_NE(all.find("GONE."), std::string::npos) << all;
+        EXPECT_EQ(all.find("Expecting"), std::string::npos) << all;
+        deck_.Close();
+    }
+}
+
 // A stimulus edge fanning out to three inverters changes three nodes at one tick: each
 // digital curve keeps that change at its instant, 105 ns (the level before it ends at
 // the point before; the level after it runs to 300 ns), and the plot takes one point at

@@ -14,6 +14,8 @@
 #include <functional>
 #include <sstream>
 
+#include "circuit/protected_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -149,6 +151,30 @@ TEST_F(Batch, ANumericOutputThatWasNotWrittenFailsTheLine) {
     EXPECT_NE(Log().find("Error in writing file " + (folder / "rc.TNO").string()), std::string::npos) << Log();
     fs::remove(folder / "rc.TNO");
     EXPECT_EQ(Run("rc.cir /T\n"), 0) << output;
+}
+
+// A /S data file that cannot take its name fails its line too: a later /R must not replay
+// an older file, or none, as if this run had been saved.
+TEST_F(Batch, ASimulationDataFileThatWasNotSavedFailsTheLine) {
+    fs::create_directories(folder / "rc_cir.TSA");
+    EXPECT_EQ(Run("rc.cir /T /S\n"), 1) << output;
+    EXPECT_NE(Log().find("Error in writing file " + (folder / "rc_cir.TSA").string()), std::string::npos) << Log();
+    fs::remove(folder / "rc_cir.TSA");
+    EXPECT_EQ(Run("rc.cir /T /S\n"), 0) << output;
+    EXPECT_GT(fs::file_size(folder / "rc_cir.TSA"), 36u);
+}
+
+// A password-protected circuit named in a batch is refused as an open without its password
+// is, never read as a deck of its enciphered bytes; the next circuit runs.
+TEST_F(Batch, AProtectedCircuitIsRefusedWithoutItsPassword) {
+    const std::string plain = ReadAll(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / "rc_filter.cir");
+    std::ofstream(folder / "locked.cir", std::ios::binary) << ob7::ProtectCircuitBytes(plain, "secret");
+    EXPECT_EQ(Run("locked.cir /T\nrc.cir /T\n"), 1) << output;
+    const std::string log = Log();
+    EXPECT_NE(log.find("\tIncorrect password. Access denied.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Unknown command"), std::string::npos) << log;
+    EXPECT_NE(log.find("rc.cir             /T"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(folder / "locked.TNO"));
 }
 
 // Beyond a file-size limit the write fails with its message naming the file instead of the

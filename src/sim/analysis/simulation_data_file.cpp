@@ -346,11 +346,13 @@ int ReadDataFilePoint(SimulationDataFile& f, double* time, double* step, double*
     return 0;
 }
 
-void CloseSimulationDataFile(SimulationDataFile& f) {
-    if (f.stream.file) f.stream.Close();
+int CloseSimulationDataFile(SimulationDataFile& f) {
+    const bool saving = f.open && f.option == RunOption::Save;
+    const int code = f.stream.file ? f.stream.Close() : 0;
     f.stream.error = 0;
     f.open = false;
     std::vector<double>().swap(f.record);
+    return saving ? code : 0;
 }
 
 int ReplaySimulationDataFile(SimulationDataFile& f, PointSink& sink) {

@@ -72,7 +72,9 @@ int WriteDataRecordIfSaving(SimulationDataFile& f);
 // Sets the end-of-data flag at the end of the file. 0, or 15055 after the report of a
 // record this program cannot have written (an obsolete data file).
 int ReadDataFilePoint(SimulationDataFile& f, double* time, double* step, double* solution);
-void CloseSimulationDataFile(SimulationDataFile& f);
+// Closes the file and frees the record buffer. A file being saved is put in place only
+// now: 0, or the error that kept it from its name (the run's data are then not saved).
+int CloseSimulationDataFile(SimulationDataFile& f);
 
 // The record walker: mode 2 counts, 1 packs from the engine into f.record, 0 unpacks
 // f.record into the engine. Returns the record length.

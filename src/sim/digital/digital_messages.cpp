@@ -2,7 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
+#include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/string_table.h"
 #include "sim/digital/digital_network.h"
@@ -18,7 +20,11 @@ int DigitalSetupFail(int code, const std::string& part, const std::string& file,
     if (f[0] == '#' && (f[1] == 'E' || f[1] == 'W')) f += 2;
     va_list args;
     va_start(args, line);
-    std::vsnprintf(text, sizeof text, f, args);
+    // A file that would not open says why, in the C library's words.
+    if (code > kMsgErrnoBase && code < kMsgErrnoBase + 1000)
+        std::snprintf(text, sizeof text, "%s '%s'.", std::strerror(code - kMsgErrnoBase), file.c_str());
+    else
+        std::vsnprintf(text, sizeof text, f, args);
     va_end(args);
     LastDigitalSetupError = {code, part, text, file, line};
     char where[40];

@@ -167,11 +167,8 @@ int LoadPlaProgram(const DigitalPartDesc& part, PlaFuseRecord* record) {
     file.erase(std::remove(file.begin(), file.end(), '"'), file.end());
     if (!file.empty()) {
         std::string text;
-        if (const int read = ReadTextFileWhole(file, text)) {
-            if (read == kMsgNotRegularFile || read == kMsgTextFileTooLarge)
-                return DigitalSetupFail(read, part.name, file, 0, file.c_str());
-            return DigitalSetupFail(11902, part.name, file, 0, "file", file.c_str());
-        }
+        if (const int read = ReadTextFileWhole(file, text))
+            return DigitalSetupFail(read, part.name, file, 0, file.c_str());
         int line = 0, arg = 0;
         const int code = ParseJedecText(text, record, &line, &arg);
         if (code == 13235) return DigitalSetupFail(code, part.name, file, line, static_cast<char>(arg));

@@ -180,11 +180,8 @@ int ReadStimFile(const DigitalPartDesc& part, int primitive, const std::string& 
     if (std::string live; OpenDocumentTextOf(file_name, live))
         return ReadStimText(part, primitive, live, file_name, signal_names);
     std::string text;
-    if (const int code = ReadTextFileWhole(file_name, text)) {
-        if (code == kMsgNotRegularFile || code == kMsgTextFileTooLarge)
-            return DigitalSetupFail(code, part.name, file_name, 0, file_name.c_str());
-        return DigitalSetupFail(11902, part.name, file_name, 0, "file", file_name.c_str());
-    }
+    if (const int code = ReadTextFileWhole(file_name, text))
+        return DigitalSetupFail(code, part.name, file_name, 0, file_name.c_str());
     return ReadStimText(part, primitive, text, file_name, signal_names);
 }
 
