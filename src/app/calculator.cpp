@@ -5,15 +5,18 @@
 #include "expression/compiler.h"
 #include "expression/derivative.h"
 #include "expression/expression.h"
+#include "expression/expression_context.h"
 #include "expression/math_error.h"
 #include "foundation/messages.h"
 #include "foundation/number_format.h"
 #include "foundation/numbers.h"
 #include "foundation/profile.h"
+#include "sim/engine/run_helpers.h"
 
 namespace ob7 {
 
 std::string CalculatorFormat = "16e";
+std::function<CalculatorCircuit()> CalculatorCircuitSource;
 
 CRecentList& CalculatorHistory() {
     static CRecentList history(10, "EXPRESSION_", "DERIVATIVE_", true);
@@ -25,6 +28,7 @@ int SerializeCalculatorHistory(Profile& profile) { return CalculatorHistory().Se
 namespace {
 
 constexpr int kAnalysisMaskNumeric = 8;
+constexpr int kMainScope = 1;
 
 std::string MessageText(int code) {
     char buffer[2000];
@@ -43,6 +47,16 @@ int EvaluateCalculatorText(const std::string& formula, const std::string* variab
     std::string text = formula.substr(0, 200);
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     ResetMathError();
+    // After a run the formula reads the circuit's symbols and its solution.
+    const CalculatorCircuit circuit = CalculatorCircuitSource ? CalculatorCircuitSource() : CalculatorCircuit{};
+    if (circuit.context) {
+        std::string substituted;
+        if (int code = circuit.context->SubstituteDefines(text, kMainScope, &substituted)) {
+            out = code == kMsgSilent ? std::string() : MessageText(code);
+            return code;
+        }
+        text = substituted;
+    }
     if (variable) {
         std::string name = *variable;
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -54,7 +68,11 @@ int EvaluateCalculatorText(const std::string& formula, const std::string* variab
     CompiledExpression compiled;
     InitCompiledExpression(&compiled);
     ExpressionCompiler compiler;
-    InitExpressionCompiler(&compiler, text, &compiled, kAnalysisMaskNumeric, kKindFlagsAnalog);
+    const bool digital = circuit.context && circuit.context->DigitalNodeCount() > 0;
+    InitExpressionCompiler(&compiler, text, &compiled,
+                           circuit.context ? 1 << circuit.analysisKind : kAnalysisMaskNumeric,
+                           digital ? kKindFlagsWithBusFunctions : kKindFlagsAnalog);
+    compiler.context = circuit.context;
     compiler.pending_mode = 1;
     int code = CompileExpression(&compiler);
     if (code) {
@@ -62,12 +80,19 @@ int EvaluateCalculatorText(const std::string& formula, const std::string* variab
         FreeExpression(&compiled);
         return code;
     }
+    if (circuit.refresh) circuit.refresh();
     ComplexValue value;
     code = EvaluateExpression(&compiled, &value);
+    const bool digitalResult = !compiled.tokens.empty() && compiled.tokens.back().digital != 0;
+    const int width = digitalResult ? MaxCoreIndex(compiled) : 0;
     FreeExpression(&compiled);
     if (code) {
         out = MessageText(code);
         return code;
+    }
+    if (digitalResult) {
+        out = FormatDigitalValue(0, static_cast<uint32_t>(value.re), width);
+        return 0;
     }
     NumberFormatSpec format;
     format.Set(CalculatorFormat.c_str());

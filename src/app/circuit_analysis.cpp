@@ -1,4 +1,6 @@
 #include "app/circuit_analysis.h"
+
+#include "app/calculator.h"
 #include "app/probe_mode.h"
 
 #include "circuit/active_circuit.h"
@@ -500,6 +502,17 @@ void InstallWatchCommands(CMainFrame& frame) {
                                  [context] {
                                      if (context) context->Refresh();
                                  });
+    };
+    // The calculator reads the same: the symbols and the solution of the last run.
+    CalculatorCircuitSource = [] {
+        ActiveAnalysis* a = Active().get();
+        CalculatorCircuit circuit;
+        if (!a || a->ended || !a->circuit.LastRun() || !a->circuit.Context()) return circuit;
+        CircuitExpressionContext* context = a->circuit.Context();
+        circuit.context = context;
+        circuit.analysisKind = a->kind;
+        circuit.refresh = [context] { context->Refresh(); };
+        return circuit;
     };
     WatchWindowHost.modified = [] {
         ActiveAnalysis* a = Active().get();

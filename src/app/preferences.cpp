@@ -216,7 +216,8 @@ bool CCommonOptionsPage::ApplyPage() {
     }
     p.nodeRecalc = static_cast<int>(std::strtoul(ItemText(kThreshold).c_str(), nullptr, 10));
     int size = std::atoi(ItemText(kFileListSize).c_str());
-    if (size > 0 && size <= 16) FileMru().SetSize(size);
+    // The list keeps at most 16 files: a larger size gives 16.
+    if (size > 0) FileMru().SetSize(size);
     // Values out of range are not kept; the field shows the kept one again.
     controls.ReadDoubleInRange(kWarningTime, p.warningTime, 0, 20);
     controls.ReadIntInRange(kGrids, p.numberOfGrids, 2, 100);

@@ -2,8 +2,12 @@
 
 #include "app/calculator.h"
 #include "app/calculator_dialog.h"
+#include "app/circuit_analysis.h"
+#include "platform/application.h"
 #include "platform/image.h"
 #include "platform/qt_app.h"
+#include "plots/analysis_window.h"
+#include "text_circuit_frame.h"
 
 #include <filesystem>
 
@@ -87,4 +91,46 @@ TEST(Calculator, WindowCalculatesDifferentiatesAndKeepsItsHistory) {
     calc->RouteCommand(23);
     platform::Application::PumpMessages();
     EXPECT_EQ(OpenCalculatorWindow(), nullptr);
+}
+
+// After a run the calculator reads the solution the run left, as the watch window does.
+// The divider holds OUT at 2 V x 3k / (1k + 3k) = 1.5 V, and 0.5 mA flows through R1.
+struct CalculatorAfterRun : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7calcrun", platform::Rect{0, 0, 1000, 700});
+        InstallAnalysisCommands(frame);
+        frame.Show(true);
+    }
+    void TearDown() override {
+        if (CCalculatorDlg* calc = OpenCalculatorWindow()) calc->RouteCommand(23);
+        platform::Application::PumpMessages();
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
+};
+
+TEST_F(CalculatorAfterRun, FormulasReadTheSolutionOfTheRun) {
+    ASSERT_NE(OpenDeck("calc.cir", "calculator\r\nV1 IN 0 DC 2\r\nR1 IN OUT 1K\r\nR2 OUT 0 3K\r\n"
+                                   ".TRAN 1u 10u\r\n.PRINT TRAN V(OUT)\r\n.END\r\n"),
+              nullptr);
+    ASSERT_TRUE(StartCircuitAnalysis(0)) << (reports.texts.empty() ? "" : reports.texts.front());
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(reports.texts.empty()) << reports.texts.front();
+    CalculatorFormat = "16e";
+    CCalculatorDlg* calc = OpenCalculator();
+    ASSERT_NE(calc, nullptr);
+    const struct {
+        const char* formula;
+        const char* result;
+    } cases[] = {
+        {"v(out)*2", "3.0000000000000000E+00"},
+        {"v(in)-v(out)", "5.0000000000000000E-01"},
+        {"i(r1)*1k", "5.0000000000000000E-01"},
+    };
+    for (const auto& c : cases) {
+        calc->SetItemText(10, c.formula);
+        ASSERT_TRUE(calc->RouteCommand(17332));
+        EXPECT_EQ(calc->ItemText(101), c.result) << c.formula;
+    }
 }

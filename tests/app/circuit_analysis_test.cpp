@@ -64,6 +64,23 @@ struct CircuitAnalysis : TextCircuitFrame {
     }
 };
 
+// A time range the transient cannot run (here a start after the stop) is shown at its
+// field: the Limits dialog puts the focus back into the Time Range.
+TEST_F(CircuitAnalysis, IllegalTimeRangeFocusesItsField) {
+    ASSERT_NE(OpenDeck("range.cir", "range\r\nV1 in 0 DC 1\r\nR1 in 0 1k\r\n.TRAN 10u 1m\r\n.END\r\n"), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    AnalysisLimitsDialog->SetItemText(kLimField0, "1m,2m");
+    platform::automation::SendKeyToItem(*AnalysisLimitsDialog, kLimField0, platform::key::kReturn);
+    ASSERT_EQ(AnalysisLimitsDialog->FocusedItem(), kLimField0 + 1);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_EQ(reports.texts[0].rfind("13545: Illegal time range.", 0), 0u) << reports.texts[0];
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    EXPECT_EQ(AnalysisLimitsDialog->FocusedItem(), kLimField0);
+}
+
 TEST_F(CircuitAnalysis, TransientCommandOpensTheWindowAndRunDrawsTheCurves) {
     EXPECT_FALSE(StartCircuitAnalysis(0));  // no circuit window yet
     CTxtFrame* deck = OpenDeck("rc.cir", kDeck);

@@ -131,6 +131,26 @@ TEST_F(PrefsFixture, CommonOptionsRangesDefaultAndDcPathPair) {
     EXPECT_STREQ(Preferences.tagFormat.text, "6E");
 }
 
+// "File List Size" sets the size of the recent-file list, which keeps at most 16 files:
+// a larger size gives 16; a size that is no positive number leaves the list as it was.
+TEST_F(PrefsFixture, FileListSizeAboveTheMostGivesTheMost) {
+    const struct {
+        const char* typed;
+        int count;
+    } cases[] = {{"12", 12}, {"99", 16}, {"0", 8}, {"many", 8}};
+    for (const auto& c : cases) {
+        FileMru().SetSize(8);
+        platform::automation::QueueModalScript([&c](platform::Dialog& d) {
+            auto& sheet = static_cast<CPreferencesSheet&>(d);
+            sheet.common.SetItemText(19725, c.typed);
+            sheet.OnOK();
+            return 1;
+        });
+        RunPreferences();
+        EXPECT_EQ(FileMru().Count(), c.count) << c.typed;
+    }
+}
+
 // The status bar page switches the clock and track panes of the frame at once, and
 // Cancel puts them back.
 TEST_F(PrefsFixture, StatusBarPageDrivesThePanes) {

@@ -89,4 +89,30 @@ TEST_F(TextSearchHistory, FindAndReplaceTextsAreSavedAndOfferedAfterReading) {
     EXPECT_EQ(offeredReplacements, (std::vector<std::string>{"R3"}));
 }
 
+// Replace is on the Edit menu, enabled in a text window: the menu item opens the Replace
+// dialog, whose Replace All changes every match of the deck.
+TEST_F(TextSearchHistory, EditMenuReplacesInTheTextWindow) {
+    deck = OpenDeck("r.cir", "Replace\r\nR1 a 0 1k\r\nR2 a b 2k\r\n.END\r\n");
+    ASSERT_NE(deck, nullptr);
+    deck->Activate();
+    platform::Menu& edit = *frame.MainMenu().SubMenu(1);
+    const int position = edit.FindPosition(kCmdReplace);
+    ASSERT_GE(position, 0);
+    EXPECT_EQ(edit.At(position).text, "R&eplace...");
+    platform::CommandUI ui(kCmdReplace);
+    ASSERT_TRUE(frame.RouteUpdate(ui));
+    EXPECT_TRUE(ui.Enabled());
+    std::string status;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        d.SetItemText(kIdField, "a");
+        d.SetItemText(kIdField2, "n1");
+        automation::ClickItem(d, kIdReplaceAll);
+        status = d.ItemText(kIdFindStatus);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(edit.At(position).id));
+    EXPECT_EQ(status, "3 occurrences changed.");
+    EXPECT_EQ(deck->view.textArea.GetText(), "Repln1ce\r\nR1 n1 0 1k\r\nR2 n1 b 2k\r\n.END\r\n");
+}
+
 }  // namespace

@@ -461,3 +461,32 @@ TEST_F(Editor, ProportionalFaceClicksTypingAndSelectionAgreeWithTheDrawing) {
     for (int x = firstInk; x <= lastI + 3 && x <= lastInk; ++x)
         EXPECT_EQ(ink[static_cast<size_t>(x)], inkSelected[static_cast<size_t>(x)]) << "column " << x;
 }
+
+// Ctrl+L on a selected line of wide capitals in a proportional face: the caret at the
+// selection's end stands at the end of the narrower letters, not where the capitals ended.
+TEST_F(Editor, CaseChangeInAProportionalFaceKeepsTheCaretAtTheSelectionEnd) {
+    FontRecord font;
+    font.face = static_cast<uint16_t>(FontFaceIndex("DejaVu Sans"));
+    font.height = 12;
+    edit.SetFont(font, true);
+    edit.SetText("WWWWWWWWWW\r\n");
+    edit.SetSel(0, 0);
+    platform::Application::PumpMessages();
+    edit.RedrawNow();
+    const platform::Color background = edit.Grab().Pixel(edit.Grab().Width() / 2, edit.Grab().Height() / 2);
+    edit.SetSel(0, 10);
+    Key('L', platform::kCtrlDown);
+    ASSERT_EQ(edit.GetText(), "wwwwwwwwww\r\n");
+    platform::Application::PumpMessages();
+    edit.RedrawNow();
+    const platform::Image shot = edit.Grab();
+    EXPECT_TRUE(shot.SavePng("png/editor_lower_case.png"));
+    // The highlight and the caret after it form one run of ink: no background between them
+    // (the left half of the window holds the line; the scroll bar is at the right).
+    const std::vector<bool> ink = InkColumns(shot, 14, background);
+    int first = -1, last = -1;
+    for (int x = 0; x < static_cast<int>(ink.size()) / 2; ++x)
+        if (ink[static_cast<size_t>(x)]) last = x, first = first < 0 ? x : first;
+    ASSERT_GE(first, 0);
+    for (int x = first; x <= last; ++x) EXPECT_TRUE(ink[static_cast<size_t>(x)]) << "column " << x;
+}

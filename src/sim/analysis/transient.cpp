@@ -45,6 +45,8 @@ int WarnAboutManySteps = 1;
 namespace {
 
 constexpr int kHistoryEntries = kMaxGearOrder + 1;
+// ReportRunError's field kind for a limit text, and the transient's limit fields.
+constexpr int kLimitFieldKind = 1, kTimeRangeField = 0, kTemperatureField = 3;
 
 // Set at a run's start and by Convergence Assist; the next full state preparation
 // clears it.
@@ -590,17 +592,18 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
     RunControl.abort = 0;
     ResetDigitalSnapshot();
 
+    // These limits are wrong in their fields of the Analysis Limits dialog, which shows them.
     // The digital simulator counts its ticks from time 0.
     if (settings.tmin > 0 && DigitalNet.node_count > 0) {
-        ReportMessage("E", kMsgTminWithDigital);
+        ReportRunError(kLimitFieldKind, kTimeRangeField, -1, nullptr, kMsgTminWithDigital);
         return kMsgReported;
     }
     if (settings.tmax <= 0 || settings.tmin < 0 || settings.tmin >= settings.tmax) {
-        ReportMessage("E", kMsgIllegalTimeRange);
+        ReportRunError(kLimitFieldKind, kTimeRangeField, -1, nullptr, kMsgIllegalTimeRange);
         return kMsgReported;
     }
     if (settings.temperature < -10000 || settings.temperature > 10000) {
-        ReportMessage("E", kMsgIllegalTemperature);
+        ReportRunError(kLimitFieldKind, kTemperatureField, -1, nullptr, kMsgIllegalTemperature);
         return kMsgReported;
     }
     T.tmax = settings.tmax;

@@ -594,6 +594,8 @@ void CTxtEdit::ChangeCase(bool upper) {
         --owner_->undoLock;
         owner_->OnDocumentChanged();
     }
+    // In a proportional face the changed letters are narrower or wider: the caret moves along.
+    PlaceCaret();
     Repaint();
 }
 

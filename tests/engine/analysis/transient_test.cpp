@@ -381,8 +381,9 @@ TEST_F(TransientRun, BadInputEndsWithTheMessage) {
     EXPECT_EQ(reported.ids, std::vector<int>{13545});
     EXPECT_TRUE(sink.x.empty());
 
-    // A start time above 0 with digital nodes.
+    // A start time above 0 with digital nodes, in a run of its own (a run shows one error).
     reported.ids.clear();
+    RunControl.error_shown = 0;
     DigitalNet.node_count = 1;
     s.tmin = 0.5;
     EXPECT_EQ(RunTransientAnalysis(s, sink), 15055);
