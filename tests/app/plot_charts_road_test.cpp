@@ -204,3 +204,38 @@ TEST_F(ChartRoad, PolarChartOfALowPassWithItsGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cursors placed on the Bode plot stay on their frequencies when the plot becomes a
+// polar chart, and show the response there as its real and imaginary parts; back on
+// rectangular axes they show the frequency and the magnitude again.
+TEST_F(ChartRoad, CursorsKeepTheirPointsWhenThePlotTypeChanges) {
+    CAPDraw* view = RunAc("polar.cir", kPolarDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_TRUE(view->ExecuteCommand(kModeCursor));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(view->ExecuteCommand(kCursorRight));  // 10 Hz to 1 kHz
+    const double fc = 1 / (2 * kPi * 1e3 * 1e-6);
+    auto response = [fc](double f) { return 1.0 / std::complex<double>(1, f / fc); };
+    const GraphRecord& g = view->data.curves[0];
+    ASSERT_NEAR(g.cursor[0].x, 1000, 1e-6);
+    ASSERT_NEAR(g.cursor[1].x, 1e5, 1e-3);
+
+    ChoosePlotType(*view, kChartPolar);
+    for (auto [c, f] : {std::pair{0, 1e3}, std::pair{1, 1e5}}) {
+        EXPECT_NEAR(g.cursor[c].x, response(f).real(), 1e-9) << c;
+        EXPECT_NEAR(g.cursor[c].y, response(f).imag(), 1e-9) << c;
+    }
+    platform::Application::PumpMessages();
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_polar_cursors.png"));
+
+    ChoosePlotType(*view, kChartRectangular);
+    for (auto [c, f] : {std::pair{0, 1e3}, std::pair{1, 1e5}}) {
+        EXPECT_NEAR(g.cursor[c].x, f, 1e-6 * f) << c;
+        EXPECT_NEAR(g.cursor[c].y, std::abs(response(f)), 1e-9) << c;
+    }
+}
+
+}  // namespace
