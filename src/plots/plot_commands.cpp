@@ -13,6 +13,7 @@
 #include "plots/axis_transform.h"
 #include "plots/data_cursors.h"
 #include "plots/plot_view.h"
+#include "plots/polar_charts.h"
 #include "plots/thumbnail_window.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
@@ -450,7 +451,17 @@ void CAPDraw::TagCursor(int command) {
 
 std::string CAPDraw::OnToolTip(Point p) { return trackMouse ? ToolTipText(p) : std::string(); }
 
-std::string CAPDraw::ToolTipText(Point p) { return ValuesAtPoint(p, ","); }
+std::string CAPDraw::ToolTipText(Point p) {
+    // On a chart the point under the mouse reads as a magnitude and angle (polar) or the
+    // impedance its reflection stands for (Smith).
+    const int c = HasGraphs() ? GraphIndexAtPoint(p) : -1;
+    if (c >= 0 && !data.curves[c].IsRectangular()) {
+        const GraphRecord& g = data.curves[c];
+        const double re = ob7::PixelToValue(g, kXAxis, p.x), im = ob7::PixelToValue(g, kYAxis, p.y);
+        return g.chartKind == kChartSmith ? ImpedanceText(g, re, im) : MagnitudeAngleText(g, re, im);
+    }
+    return ValuesAtPoint(p, ",");
+}
 
 std::string CAPDraw::TrackText(Point p) {
     std::string text = ValuesAtPoint(p, " , ");

@@ -114,6 +114,22 @@ void ShowValuesForChart(PlotData& data, int curve) {
     UpdateAxisScale(g, kYAxis);
 }
 
+std::string ReflectionText(const GraphRecord& g, double re, double im) {
+    return FormatAxisValue(g, kYAxis, re) + (im >= 0 ? "+" : "") + FormatAxisValue(g, kYAxis, im) + "j";
+}
+
+std::string ImpedanceText(const GraphRecord& g, double re, double im) {
+    ComplexValue z;
+    ComplexGammaToZ(z, ComplexValue{re, im});
+    return ReflectionText(g, z.re, z.im);
+}
+
+std::string MagnitudeAngleText(const GraphRecord& g, double re, double im) {
+    char degrees[32];
+    std::snprintf(degrees, sizeof degrees, "%.4g", std::atan2(im, re) * 57.29577951308232);
+    return FormatAxisValue(g, kYAxis, std::hypot(re, im)) + " " + degrees + "\u00b0";
+}
+
 void DrawChartLabel(platform::DrawContext& dc, int x, int y, int lineHeight, const std::string& text, int placement) {
     const int width = dc.TextExtent(text).cx;
     Rect r{placement & 2 ? x : x - width, placement & 8 ? y : y - lineHeight, 0, 0};
