@@ -464,6 +464,16 @@ std::string CAPDraw::ToolTipText(Point p) {
 }
 
 std::string CAPDraw::TrackText(Point p) {
+    const int chart = HasGraphs() ? GraphIndexAtPoint(p) : -1;
+    if (chart >= 0 && !data.curves[chart].IsRectangular()) {
+        // The reflection under the mouse with its polar reading, or on a Smith chart the
+        // impedance it stands for.
+        const GraphRecord& g = data.curves[chart];
+        const double re = ob7::PixelToValue(g, kXAxis, p.x), im = ob7::PixelToValue(g, kYAxis, p.y);
+        return "Reflection=" + ReflectionText(g, re, im) +
+               (g.chartKind == kChartSmith ? " Z=" + ImpedanceText(g, re, im) : " Mag/Angle=" + MagnitudeAngleText(g, re, im)) +
+               " ";
+    }
     std::string text = ValuesAtPoint(p, " , ");
     // The curve nearest to the mouse is named, unless the curves are too long to search.
     if (text.empty() || data.storeCurves[0].pointCount >= 10000) return text;
