@@ -17,6 +17,10 @@ constexpr double kChangeFloor = 1e-30;
 
 double SafeLog10(double v) { return std::log10(std::max(std::fabs(v), 1e-50)); }
 
+// v times 10^p; a power of ten up to 1e22 is exact, so a table entry scaled to its decade
+// is the nearest double to the round step.
+double ScaleByDecades(double v, int p) { return p >= 0 ? v * std::pow(10.0, p) : v / std::pow(10.0, -p); }
+
 bool IsMarked(const AxisScaleRecord& a) { return a.autoMark == kAutoScaleByRange || a.autoMark == kAutoScaleCommand; }
 
 }  // namespace
@@ -45,14 +49,15 @@ int NiceScale(int divisions, double* highOut, double high, double low, double* l
     for (int attempt = 0, used = n; attempt < 3; ++attempt, used *= 2) {
         double raw = (high - low) / used;
         if (!(raw > 0) || !std::isfinite(raw)) return -1;
-        double e = raw;
-        double power = 1;
-        while (e * power < 10) power *= 10;
-        while (e * power > 100) power /= 10;
-        e *= power;
+        // raw * 10^p lies in [10, 100]. The step is the entry over 10^p itself, not
+        // scaled through raw: curves whose data differ must get the same round step.
+        int p = 0;
+        while (ScaleByDecades(raw, p) < 10) ++p;
+        while (ScaleByDecades(raw, p) > 100) --p;
+        double e = ScaleByDecades(raw, p);
         for (double m : kMantissas) {
             if (m < e) continue;
-            double s = m * raw / e;
+            double s = ScaleByDecades(m, -p);
             double start = std::floor(low / s) * s;
             double end = start + used * s;
             if (end >= high) {

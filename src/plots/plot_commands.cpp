@@ -13,6 +13,7 @@
 #include "plots/axis_transform.h"
 #include "plots/data_cursors.h"
 #include "plots/plot_view.h"
+#include "plots/polar_charts.h"
 #include "plots/thumbnail_window.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
@@ -450,9 +451,29 @@ void CAPDraw::TagCursor(int command) {
 
 std::string CAPDraw::OnToolTip(Point p) { return trackMouse ? ToolTipText(p) : std::string(); }
 
-std::string CAPDraw::ToolTipText(Point p) { return ValuesAtPoint(p, ","); }
+std::string CAPDraw::ToolTipText(Point p) {
+    // On a chart the point under the mouse reads as a magnitude and angle (polar) or the
+    // impedance its reflection stands for (Smith).
+    const int c = HasGraphs() ? GraphIndexAtPoint(p) : -1;
+    if (c >= 0 && !data.curves[c].IsRectangular()) {
+        const GraphRecord& g = data.curves[c];
+        const double re = ob7::PixelToValue(g, kXAxis, p.x), im = ob7::PixelToValue(g, kYAxis, p.y);
+        return g.chartKind == kChartSmith ? ImpedanceText(g, re, im) : MagnitudeAngleText(g, re, im);
+    }
+    return ValuesAtPoint(p, ",");
+}
 
 std::string CAPDraw::TrackText(Point p) {
+    const int chart = HasGraphs() ? GraphIndexAtPoint(p) : -1;
+    if (chart >= 0 && !data.curves[chart].IsRectangular()) {
+        // The reflection under the mouse with its polar reading, or on a Smith chart the
+        // impedance it stands for.
+        const GraphRecord& g = data.curves[chart];
+        const double re = ob7::PixelToValue(g, kXAxis, p.x), im = ob7::PixelToValue(g, kYAxis, p.y);
+        return "Reflection=" + ReflectionText(g, re, im) +
+               (g.chartKind == kChartSmith ? " Z=" + ImpedanceText(g, re, im) : " Mag/Angle=" + MagnitudeAngleText(g, re, im)) +
+               " ";
+    }
     std::string text = ValuesAtPoint(p, " , ");
     // The curve nearest to the mouse is named, unless the curves are too long to search.
     if (text.empty() || data.storeCurves[0].pointCount >= 10000) return text;

@@ -1074,7 +1074,7 @@ void CAPDraw::RedrawGraphGroup(CDrawContext& context, int group) {
 }
 
 // The lines below a pane: the curves' captions in their colours and the X caption; in
-// Cursor mode the table of cursor values (Left, Right, Delta, Slope) of each curve.
+// Cursor mode the table of cursor values (CursorReadouts).
 void CAPDraw::DrawReadouts(CDrawContext& context, int group) {
     platform::DrawContext& dc = *context.Dc();
     int first = -1;
@@ -1094,7 +1094,6 @@ void CAPDraw::DrawReadouts(CDrawContext& context, int group) {
     dc.SetFont(layoutFont);
     dc.SetSmoothing(true);
     dc.SetBkOpaque(false);
-    std::string xCaption = g0.xCaption;
     if (!cursorMode) {
         int x = g0.plot.left;
         dc.SetTextAlign(platform::kAlignLeft);
@@ -1112,42 +1111,72 @@ void CAPDraw::DrawReadouts(CDrawContext& context, int group) {
         }
         dc.SetTextColor(GetColourFromSlot(context, colours.text));
         dc.SetTextAlign(platform::kAlignRight);
-        dc.TextOut({g0.plot.right, top}, xCaption);
+        dc.TextOut({g0.plot.right, top}, g0.xCaption);
         return;
     }
-    int column = std::max(g0.plotWidth / 5, 1);
-    auto cell = [&](int row, int col, const std::string& text) {
-        int x = g0.plot.left + column * col;
-        DrawFittedText(context, text, Rect{x, top + row * lineHeight, x + column, top + (row + 1) * lineHeight},
-                       platform::kDtRight);
-    };
-    dc.SetTextColor(GetColourFromSlot(context, colours.text));
+    const std::vector<ReadoutRow> table = CursorReadouts(group);
+    const int columns = table.empty() ? 5 : static_cast<int>(table[0].cells.size());
+    const int column = std::max(g0.plotWidth / columns, 1);
     dc.SetTextAlign(platform::kAlignRight);
-    cell(0, 1, "Left");
-    cell(0, 2, "Right");
-    cell(0, 3, "Delta");
-    cell(0, 4, "Slope");
-    int row = 1;
-    const GraphRecord& cur = data.curves[currentCurve < data.plottedCount && data.curves[currentCurve].plotGroup == group ? currentCurve : first];
-    cell(row, 0, xCaption);
-    cell(row, 1, FormatAxisValue(cur, kXAxis, cur.cursor[0].x));
-    cell(row, 2, FormatAxisValue(cur, kXAxis, cur.cursor[1].x));
-    cell(row, 3, FormatAxisValue(cur, kXAxis, cur.cursor[1].x - cur.cursor[0].x));
-    ++row;
+    for (size_t row = 0; row < table.size(); ++row) {
+        dc.SetTextColor(table[row].curve < 0 ? GetColourFromSlot(context, colours.text)
+                                             : SlotColour(context, data.curves[table[row].curve].style.textColour));
+        for (size_t col = 0; col < table[row].cells.size(); ++col) {
+            const int x = g0.plot.left + column * static_cast<int>(col);
+            const int y = top + static_cast<int>(row) * lineHeight;
+            DrawFittedText(context, table[row].cells[col], Rect{x, y, x + column, y + lineHeight}, platform::kDtRight);
+        }
+    }
+}
+
+std::vector<CAPDraw::ReadoutRow> CAPDraw::CursorReadouts(int group) {
+    std::vector<ReadoutRow> table;
+    int first = -1;
+    for (int c = 0; c < data.plottedCount && first < 0; ++c)
+        if (data.curves[c].plotGroup == group) first = c;
+    if (first < 0) return table;
+    const GraphRecord& g0 = data.curves[first];
+    if (!g0.IsRectangular()) {
+        // Each cursor's point: the frequency it was computed at (the curve's own X on
+        // rectangular axes) and its complex value.
+        const bool smith = g0.chartKind == kChartSmith;
+        table.push_back({-1, {"", "F Left", "Refl. Left", smith ? "Z Left" : "Mag/Ang Left", "F Right", "Refl. Right",
+                              smith ? "Z Right" : "Mag/Ang Right"}});
+        for (int c = 0; c < data.plottedCount; ++c) {
+            const GraphRecord& g = data.curves[c];
+            const StoreCurve& sc = data.storeCurves[c];
+            if (g.plotGroup != group || g.hidden) continue;
+            ReadoutRow row{c, {g.caption}};
+            for (int cursor = 0; cursor < 2; ++cursor) {
+                const CursorRecord& k = g.cursor[cursor];
+                const bool placed = k.run >= 0 && sc.pointCount >= 0 && sc.columns[3];
+                const int i = placed ? std::min(CursorPointIndex(data, c, cursor), sc.pointCount) : 0;
+                row.cells.push_back(placed ? FormatAxisValue(g, kXAxis, data.store.GetPointValue(sc.columns[3], i)) : "");
+                row.cells.push_back(ReflectionText(g, k.x, k.y));
+                row.cells.push_back(smith ? ImpedanceText(g, k.x, k.y) : MagnitudeAngleText(g, k.x, k.y));
+            }
+            table.push_back(std::move(row));
+        }
+        return table;
+    }
+    table.push_back({-1, {"", "Left", "Right", "Delta", "Slope"}});
+    const GraphRecord& cur =
+        data.curves[currentCurve < data.plottedCount && data.curves[currentCurve].plotGroup == group ? currentCurve : first];
+    table.push_back({-1, {g0.xCaption, FormatAxisValue(cur, kXAxis, cur.cursor[0].x),
+                          FormatAxisValue(cur, kXAxis, cur.cursor[1].x),
+                          FormatAxisValue(cur, kXAxis, cur.cursor[1].x - cur.cursor[0].x)}});
     for (int c = 0; c < data.plottedCount; ++c) {
         const GraphRecord& g = data.curves[c];
         if (g.plotGroup != group || g.hidden) continue;
-        dc.SetTextColor(SlotColour(context, g.style.textColour));
-        cell(row, 0, g.caption);
-        cell(row, 1, FormatAxisValue(g, kYAxis, g.cursor[0].y));
-        cell(row, 2, FormatAxisValue(g, kYAxis, g.cursor[1].y));
+        ReadoutRow row{c, {g.caption, FormatAxisValue(g, kYAxis, g.cursor[0].y), FormatAxisValue(g, kYAxis, g.cursor[1].y)}};
         // A digital curve shows its states; a difference of states means nothing.
         if (!g.digital) {
-            cell(row, 3, FormatAxisValue(g, kYAxis, g.cursor[1].y - g.cursor[0].y));
-            cell(row, 4, SlopeText(g.cursor[0].x, g.cursor[1].x, g.cursor[0].y, g.cursor[1].y, false, g.slope));
+            row.cells.push_back(FormatAxisValue(g, kYAxis, g.cursor[1].y - g.cursor[0].y));
+            row.cells.push_back(SlopeText(g.cursor[0].x, g.cursor[1].x, g.cursor[0].y, g.cursor[1].y, false, g.slope));
         }
-        ++row;
+        table.push_back(std::move(row));
     }
+    return table;
 }
 
 bool CAPDraw::HitTestGraph(int curve, Point p, int inflate) const {

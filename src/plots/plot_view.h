@@ -221,6 +221,16 @@ public:
     std::string TrackText(platform::Point p);
     // The X and Y values of a point of a rectangular graph; empty off the graphs.
     std::string ValuesAtPoint(platform::Point p, const char* separator);
+    // The table of cursor values under a pane in Cursor mode, row by row: the column
+    // titles, on rectangular axes the X row, then each shown curve (curve -1 for the
+    // rows in the text colour). A rectangular pane has Left, Right, Delta and Slope; a
+    // polar or Smith pane shows each cursor's frequency, reflection and magnitude and
+    // angle (polar) or impedance (Smith).
+    struct ReadoutRow {
+        int curve = -1;
+        std::vector<std::string> cells;
+    };
+    std::vector<ReadoutRow> CursorReadouts(int group);
     // Tag Left/Right Cursor: a point tag at the cursor; Tag Horizontal/Vertical: a
     // measure tag from the left to the right cursor.
     void TagCursor(int command);

@@ -98,6 +98,13 @@ void ShowValuesForChart(PlotData& data, int curve) {
         g.axis[kXAxis].dataMax = std::max(g.axis[kXAxis].dataMax, x), g.axis[kXAxis].dataMin = std::min(g.axis[kXAxis].dataMin, x);
         g.axis[kYAxis].dataMax = std::max(g.axis[kYAxis].dataMax, y), g.axis[kYAxis].dataMin = std::min(g.axis[kYAxis].dataMin, y);
     }
+    // The cursors stay on their points and show what those points now hold.
+    for (CursorRecord& c : g.cursor) {
+        if (c.run < 0 || c.run >= static_cast<int>(sc.runFirst.size())) continue;
+        const int i = std::min(sc.runFirst[c.run] + c.offset, sc.pointCount);
+        c.x = data.store.GetPointValue(sc.columns[0], i);
+        c.y = data.store.GetPointValue(sc.columns[1], i);
+    }
     if (chart) g.axis[kXAxis].linear = g.axis[kYAxis].linear = 1;
     // Back on rectangular axes the curve shows all its points.
     for (int axis = kXAxis; axis <= kYAxis && !chart; ++axis)
@@ -105,6 +112,22 @@ void ShowValuesForChart(PlotData& data, int curve) {
     g.rimMagnitude = 0;
     UpdateAxisScale(g, kXAxis);
     UpdateAxisScale(g, kYAxis);
+}
+
+std::string ReflectionText(const GraphRecord& g, double re, double im) {
+    return FormatAxisValue(g, kYAxis, re) + (im >= 0 ? "+" : "") + FormatAxisValue(g, kYAxis, im) + "j";
+}
+
+std::string ImpedanceText(const GraphRecord& g, double re, double im) {
+    ComplexValue z;
+    ComplexGammaToZ(z, ComplexValue{re, im});
+    return ReflectionText(g, z.re, z.im);
+}
+
+std::string MagnitudeAngleText(const GraphRecord& g, double re, double im) {
+    char degrees[32];
+    std::snprintf(degrees, sizeof degrees, "%.4g", std::atan2(im, re) * 57.29577951308232);
+    return FormatAxisValue(g, kYAxis, std::hypot(re, im)) + " " + degrees + "\u00b0";
 }
 
 void DrawChartLabel(platform::DrawContext& dc, int x, int y, int lineHeight, const std::string& text, int placement) {

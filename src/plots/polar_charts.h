@@ -41,6 +41,13 @@ void SetChartTransform(GraphRecord& g, double rimMagnitude);
 // data extremes and scales; the polar rim is taken from the points again.
 void ShowValuesForChart(PlotData& data, int curve);
 
+// A point of a chart (its real and imaginary parts) as the user reads it, in the curve's
+// Y value format: "re+imj" (a Smith chart's reflection), "r+xj" (the normalised impedance
+// the reflection stands for), and "magnitude angle°" (the polar reading).
+std::string ReflectionText(const GraphRecord& g, double re, double im);
+std::string ImpedanceText(const GraphRecord& g, double re, double im);
+std::string MagnitudeAngleText(const GraphRecord& g, double re, double im);
+
 // Draws a text beside a point: left of x unless placement has bit 2, above y unless it
 // has bit 8.
 void DrawChartLabel(platform::DrawContext& dc, int x, int y, int lineHeight, const std::string& text, int placement);

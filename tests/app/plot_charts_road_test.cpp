@@ -11,6 +11,7 @@
 
 #include "app/circuit_analysis.h"
 #include "app/main_frame.h"
+#include "foundation/numbers.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/image.h"
@@ -164,6 +165,21 @@ TEST_F(ChartRoad, SmithChartPutsKnownImpedancesWhereTheReflectionCoefficientSays
     EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_smith_chart.png"));
     EXPECT_TRUE(Marked(image, static_cast<int>(std::lround(k.first)), static_cast<int>(std::lround(k.second))));
 
+    // In Cursor mode the table reads the left cursor, moved to 1 kHz, as the load's
+    // normalised impedance 1 + 1j.
+    ASSERT_TRUE(view->ExecuteCommand(kModeCursor));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(view->ExecuteCommand(kCursorRight));
+    const auto table = view->CursorReadouts(1);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].cells[3], "Z Left");
+    const std::string z = table[1].cells[3];
+    const size_t plus = z.find('+');
+    ASSERT_NE(plus, std::string::npos) << z;
+    ASSERT_EQ(z.back(), 'j') << z;
+    EXPECT_NEAR(EvalNumberOrExpressionNoErr(z.substr(0, plus).c_str()), 1, 1e-3) << z;
+    EXPECT_NEAR(EvalNumberOrExpressionNoErr(z.substr(plus + 1, z.size() - plus - 2).c_str()), 1, 1e-3) << z;
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_smith_cursors.png"));
+
     // Back to Rectangular: the curve shows its frequencies and magnitudes again.
     ChoosePlotType(*view, kChartRectangular);
     EXPECT_NEAR(view->data.X(0, 20), 1000, 1e-6);
@@ -201,6 +217,59 @@ TEST_F(ChartRoad, PolarChartOfALowPassWithItsGrid) {
     view->RepaintAll();
     platform::Application::PumpMessages();
     EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_polar_chart.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The cursors placed on the Bode plot stay on their frequencies when the plot becomes a
+// polar chart, and show the response there as its real and imaginary parts; back on
+// rectangular axes they show the frequency and the magnitude again.
+TEST_F(ChartRoad, CursorsKeepTheirPointsWhenThePlotTypeChanges) {
+    CAPDraw* view = RunAc("polar.cir", kPolarDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_TRUE(view->ExecuteCommand(kModeCursor));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(view->ExecuteCommand(kCursorRight));  // 10 Hz to 1 kHz
+    const double fc = 1 / (2 * kPi * 1e3 * 1e-6);
+    auto response = [fc](double f) { return 1.0 / std::complex<double>(1, f / fc); };
+    const GraphRecord& g = view->data.curves[0];
+    ASSERT_NEAR(g.cursor[0].x, 1000, 1e-6);
+    ASSERT_NEAR(g.cursor[1].x, 1e5, 1e-3);
+
+    ChoosePlotType(*view, kChartPolar);
+    for (auto [c, f] : {std::pair{0, 1e3}, std::pair{1, 1e5}}) {
+        EXPECT_NEAR(g.cursor[c].x, response(f).real(), 1e-9) << c;
+        EXPECT_NEAR(g.cursor[c].y, response(f).imag(), 1e-9) << c;
+    }
+    // The cursor table names each cursor's frequency, its point and the point's
+    // magnitude and angle: 1 / (1 + j 6.283) at 1 kHz is 0.1572 at -80.96 degrees.
+    const auto table = view->CursorReadouts(1);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].cells, (std::vector<std::string>{"", "F Left", "Refl. Left", "Mag/Ang Left", "F Right",
+                                                        "Refl. Right", "Mag/Ang Right"}));
+    ASSERT_EQ(table[1].cells.size(), 7u);
+    EXPECT_EQ(table[1].cells[0], "V(OUT)");
+    EXPECT_EQ(table[1].cells[1], FormatAxisValue(g, kXAxis, 1000));
+    EXPECT_EQ(table[1].cells[4], FormatAxisValue(g, kXAxis, 1e5));
+    const std::complex<double> h = response(1e3);
+    EXPECT_EQ(table[1].cells[2], FormatAxisValue(g, kYAxis, h.real()) + FormatAxisValue(g, kYAxis, h.imag()) + "j");
+    EXPECT_EQ(table[1].cells[3], FormatAxisValue(g, kYAxis, std::abs(h)) + " -80.96\u00b0");
+    // So does the tooltip at the left cursor's point.
+    platform::Application::PumpMessages();
+    const std::string tip = view->ToolTipText(
+        {static_cast<int>(std::lround(ValueToPixelDouble(g, kXAxis, h.real()))),
+         static_cast<int>(std::lround(ValueToPixelDouble(g, kYAxis, h.imag())))});
+    EXPECT_NEAR(std::stod(tip.substr(tip.find(' ') + 1)), -80.96, 1.0) << tip;
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_polar_cursors.png"));
+
+    ChoosePlotType(*view, kChartRectangular);
+    for (auto [c, f] : {std::pair{0, 1e3}, std::pair{1, 1e5}}) {
+        EXPECT_NEAR(g.cursor[c].x, f, 1e-6 * f) << c;
+        EXPECT_NEAR(g.cursor[c].y, std::abs(response(f)), 1e-9) << c;
+    }
 }
 
 }  // namespace

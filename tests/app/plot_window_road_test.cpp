@@ -144,6 +144,28 @@ TEST_F(PlotWindowRoad, HeaderDigitalStatesAndTrackers) {
     EXPECT_TRUE(window->Grab().SavePng("png/plot_window_header_digital_harm.png"));
 }
 
+// Sines of 5 V and 6 V in one pane: both auto-scale to -6 .. 9 in steps of 1.5 (the
+// first step of the table that covers the data with one division to spare), so one Y
+// scale serves both, and the bounds are the round numbers themselves.
+TEST_F(PlotWindowRoad, CurvesScaledToTheSameRangeShareOneYScale) {
+    ASSERT_NE(OpenDeck("sines.cir", "sines\r\nV1 A 0 SIN(0 5 1K)\r\nR1 A 0 1K\r\nV2 B 0 SIN(0 6 1K)\r\nR2 B 0 1K\r\n"
+                                    ".TRAN 10U 2M\r\n.PLOT TRAN V(A) V(B)\r\n.END\r\n"),
+              nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CAPDraw* view = ActiveAnalysisView();
+    const int a = CurveNamed(*view, "V(A)"), b = CurveNamed(*view, "V(B)");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    for (int c : {a, b}) {
+        EXPECT_EQ(view->data.curves[c].axis[kYAxis].min, -6) << c;
+        EXPECT_EQ(view->data.curves[c].axis[kYAxis].max, 9) << c;
+        EXPECT_EQ(view->data.curves[c].axis[kYAxis].gridStep, 1.5) << c;
+    }
+    EXPECT_EQ(view->data.curves[a].showsYScale + view->data.curves[b].showsYScale, 1);
+}
+
 TEST_F(PlotWindowRoad, AnAcPlotNamesItsCircuitAndKeepsItsFrequencies) {
     ASSERT_NE(OpenDeck("lowpass.cir", kAcDeck), nullptr);
     ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();

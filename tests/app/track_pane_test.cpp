@@ -2,8 +2,14 @@
 // line and column in a text window, the data values under the mouse in a plot.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/circuit_analysis.h"
 #include "app/track_pane.h"
+#include "foundation/numbers.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "plots/plot_properties.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
 #include "text_circuit_frame.h"
@@ -90,6 +96,50 @@ TEST_F(TrackPane, ShowsTheDataValuesUnderTheMouseInAPlot) {
     platform::Window::SetCursorPos(view->ClientToScreen({graph.left - 20, graph.bottom + 200}));
     UpdateTrackPane(frame);
     EXPECT_EQ(frame.PaneText(kPaneTrack), "");
+}
+
+// On a Smith chart the pane reads the point under the mouse as a reflection and the
+// impedance it stands for: 50 ohm in series with 50 ohm of reactance, seen from 50 ohm,
+// reflects 0.2 + 0.4j and is z = 1 + 1j.
+TEST_F(TrackPane, ReadsReflectionAndImpedanceOnASmithChart) {
+    InstallAnalysisCommands(frame);
+    ASSERT_NE(OpenDeck("smith.cir", "smith\r\nV1 S 0 AC 2\r\nR0 S IN 50\r\nRL IN A 50\r\nLL A 0 7.957747M\r\n"
+                                    "E1 X 0 IN 0 1\r\nV2 G X AC 1 180\r\n.AC DEC 10 10 1MEG\r\n.PLOT AC V(G)\r\n.END\r\n"),
+              nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601));
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        CG2DPlotPage& page = *dynamic_cast<CG2DPropSheet&>(d).plotPage;
+        page.SetCurSel(kPropPlotType, kChartSmith);
+        page.OnControlNotify(kPropPlotType, platform::Notify::SelChange);
+        platform::automation::ClickItem(d, 1);  // OK
+        return 1;
+    });
+    ASSERT_TRUE(view->ExecuteCommand(kCmdProperties));
+    platform::Application::PumpMessages();
+    ASSERT_EQ(view->data.curves[0].chartKind, kChartSmith);
+    const platform::Point at{static_cast<int>(std::lround(view->ValueToPixel(0, kXAxis, 0.2))),
+                             static_cast<int>(std::lround(view->ValueToPixel(0, kYAxis, 0.4)))};
+    platform::Window::SetCursorPos(view->ClientToScreen(at));
+    UpdateTrackPane(frame);
+    const std::string text = frame.PaneText(kPaneTrack);
+    // "Reflection=<re>+<im>j Z=<r>+<x>j "
+    auto complexAt = [&](const std::string& key) {
+        const size_t from = text.find(key);
+        EXPECT_NE(from, std::string::npos) << text;
+        const std::string value = text.substr(from + key.size(), text.find('j', from) - from - key.size());
+        const size_t plus = value.find('+', 1);
+        EXPECT_NE(plus, std::string::npos) << text;
+        return std::pair{EvalNumberOrExpressionNoErr(value.substr(0, plus).c_str()),
+                         EvalNumberOrExpressionNoErr(value.substr(plus + 1).c_str())};
+    };
+    const auto reflection = complexAt("Reflection="), z = complexAt(" Z=");
+    EXPECT_NEAR(reflection.first, 0.2, 0.01) << text;
+    EXPECT_NEAR(reflection.second, 0.4, 0.01) << text;
+    EXPECT_NEAR(z.first, 1, 0.05) << text;
+    EXPECT_NEAR(z.second, 1, 0.05) << text;
 }
 
 }  // namespace
