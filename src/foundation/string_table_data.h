@@ -1,48 +1,17 @@
 #pragma once
-// The raw message files embedded at build time (generated string_table_data.cpp), and
-// the reader of their lines.
-
-#include <cstddef>
-#include <string>
+// The string table as the program carries it: every text once, in one block, and an index
+// by id. Written at build time from src/resources/strings/*.txt (gen/stringgen.cpp), so
+// that a look-up reads a few entries and its own text, and nothing is parsed at run time.
 
 namespace ob7 {
 
-struct StringTableSource {
-    const char* fileName;  // e.g. "foundation.txt"
-    const char* text;      // the file's whole content
+struct StringTableEntry {
+    int id;
+    int offset;  // of the text, ended by a zero, in kStringTableText
 };
 
-extern const StringTableSource kStringTableSources[];
-extern const int kStringTableSourceCount;
-
-// The id of one line "<id><TAB><text>" (without its line end); false for comments, blank
-// and malformed lines.
-bool StringTableLineId(const char* line, std::size_t length, int* id);
-// The line's id and its text with the escapes \n \t \\ resolved; false as above.
-bool ParseStringTableLine(const char* line, std::size_t length, int* id, std::string* text);
-
-// Calls add(line, length) for every line of a whole file's text (CR LF or LF), without
-// its line end.
-template <class Add>
-void ForEachRawLine(const char* fileText, Add add) {
-    for (const char* p = fileText; *p;) {
-        std::size_t length = 0;
-        while (p[length] && p[length] != '\n')
-            ++length;
-        add(p, length > 0 && p[length - 1] == '\r' ? length - 1 : length);
-        p += length + (p[length] ? 1 : 0);
-    }
-}
-
-// Calls add(id, text) for every message line of a whole file's text.
-template <class Add>
-void ForEachStringTableLine(const char* fileText, Add add) {
-    ForEachRawLine(fileText, [&](const char* line, std::size_t length) {
-        int id = 0;
-        std::string text;
-        if (ParseStringTableLine(line, length, &id, &text))
-            add(id, text);
-    });
-}
+extern const char kStringTableText[];
+extern const StringTableEntry kStringTableIndex[];  // ascending ids, each once
+extern const int kStringTableEntryCount;
 
 }  // namespace ob7

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "foundation/string_table.h"
-#include "foundation/string_table_data.h"
+#include "foundation/string_table_lines.h"
 
 using namespace ob7;
 
@@ -25,17 +29,50 @@ TEST(StringTable, ParsesIdsTabsAndEscapes) {
     EXPECT_EQ(found, (std::map<int, std::string>{{1, "one"}, {2, "two"}, {3, "three"}}));
 }
 
-TEST(StringTable, NoIdHasTwoDifferentTexts) {
-    struct Owner { std::string file, text; };
-    std::map<int, Owner> owners;
-    for (int i = 0; i < kStringTableSourceCount; ++i) {
-        const char* file = kStringTableSources[i].fileName;
-        ForEachStringTableLine(kStringTableSources[i].text, [&](int id, const std::string& text) {
-            auto [it, fresh] = owners.emplace(id, Owner{file, text});
-            EXPECT_TRUE(fresh || it->second.text == text)
-                << "id " << id << " differs in " << file << " and " << it->second.file;
+// Every line of the message files is found by its id, with its escapes resolved and
+// nothing cut, as the generator compiled it into the program.
+TEST(StringTable, EveryLineOfTheMessageFilesIsFoundByItsId) {
+    int lines = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(OB7_SOURCE_DIR "/resources/strings")) {
+        if (entry.path().extension() != ".txt") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream whole;
+        whole << in.rdbuf();
+        ForEachStringTableLine(whole.str().c_str(), [&](int id, const std::string& text) {
+            ++lines;
+            const char* found = FindResString(id);
+            ASSERT_NE(found, nullptr) << id << " in " << entry.path().filename();
+            EXPECT_EQ(found, text) << id << " in " << entry.path().filename();
         });
     }
+    EXPECT_GT(lines, 1000);
+}
+
+// An id given two texts stops the build, naming both files; one text given twice is kept.
+TEST(StringTable, GeneratorRefusesAnIdWithTwoTexts) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ob7_stringgen_test";
+    std::filesystem::create_directories(dir);
+    auto write = [&](const char* name, const char* text) { std::ofstream(dir / name) << text; };
+    write("a.txt", "# comment\n7\tSeven\n9\tNine\n");
+    write("b.txt", "7\tSeven\n");
+    write("c.txt", "7\tSept\n");
+    auto run = [&](const std::string& files) {
+        const std::string command = std::string(OB7_STRINGGEN) + " " + (dir / "out.cpp").string() + " " + files +
+                                    " 2> " + (dir / "err.txt").string();
+        return std::system(command.c_str());
+    };
+    ASSERT_EQ(run((dir / "a.txt").string() + " " + (dir / "b.txt").string()), 0);
+    std::ifstream out(dir / "out.cpp");
+    std::ostringstream generated;
+    generated << out.rdbuf();
+    EXPECT_NE(generated.str().find("kStringTableEntryCount = 2;"), std::string::npos) << generated.str();
+
+    EXPECT_NE(run((dir / "a.txt").string() + " " + (dir / "c.txt").string()), 0);
+    std::ifstream err(dir / "err.txt");
+    std::string message;
+    std::getline(err, message);
+    EXPECT_EQ(message, "stringgen: id 7 has one text in a.txt and another in c.txt");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(StringTable, LoadsMessagesAsFormats) {
