@@ -30,6 +30,17 @@ struct Editor : ::testing::Test {
     void Type(const std::string& text) { automation::SendText(edit, text); }
     void Key(int k, int modifiers = 0) { automation::SendKey(edit, k, modifiers); }
     UndoEntry* Current() { return frame.view.CurrentUndo(); }
+    // One line of text in a proportional face, caret at its start, drawn.
+    void ShowInProportionalFace(const char* text) {
+        FontRecord font;
+        font.face = static_cast<uint16_t>(FontFaceIndex("DejaVu Sans"));
+        font.height = 12;
+        edit.SetFont(font, true);
+        edit.SetText(text);
+        edit.SetSel(0, 0);
+        platform::Application::PumpMessages();
+        edit.RedrawNow();
+    }
 };
 
 }  // namespace
@@ -421,14 +432,7 @@ std::vector<bool> InkColumns(const platform::Image& shot, int rows, platform::Co
 // lands where the user pointed; a selected line is drawn where the same line unselected
 // is, only in other colours.
 TEST_F(Editor, ProportionalFaceClicksTypingAndSelectionAgreeWithTheDrawing) {
-    FontRecord font;
-    font.face = static_cast<uint16_t>(FontFaceIndex("DejaVu Sans"));
-    font.height = 12;
-    edit.SetFont(font, true);
-    edit.SetText("iiiiiiiiiiMM\r\n");
-    edit.SetSel(0, 0);
-    platform::Application::PumpMessages();
-    edit.RedrawNow();
+    ShowInProportionalFace("iiiiiiiiiiMM\r\n");
     const platform::Image plain = edit.Grab();
     std::filesystem::create_directories("png");
     EXPECT_TRUE(plain.SavePng("png/editor_proportional.png"));
@@ -465,14 +469,7 @@ TEST_F(Editor, ProportionalFaceClicksTypingAndSelectionAgreeWithTheDrawing) {
 // Ctrl+L on a selected line of wide capitals in a proportional face: the caret at the
 // selection's end stands at the end of the narrower letters, not where the capitals ended.
 TEST_F(Editor, CaseChangeInAProportionalFaceKeepsTheCaretAtTheSelectionEnd) {
-    FontRecord font;
-    font.face = static_cast<uint16_t>(FontFaceIndex("DejaVu Sans"));
-    font.height = 12;
-    edit.SetFont(font, true);
-    edit.SetText("WWWWWWWWWW\r\n");
-    edit.SetSel(0, 0);
-    platform::Application::PumpMessages();
-    edit.RedrawNow();
+    ShowInProportionalFace("WWWWWWWWWW\r\n");
     const platform::Color background = edit.Grab().Pixel(edit.Grab().Width() / 2, edit.Grab().Height() / 2);
     edit.SetSel(0, 10);
     Key('L', platform::kCtrlDown);
