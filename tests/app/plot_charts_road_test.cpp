@@ -273,3 +273,47 @@ TEST_F(ChartRoad, CursorsKeepTheirPointsWhenThePlotTypeChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two curves on one Smith pane: the left cursor moved along the current curve takes the
+// other curve's cursor to the same frequency, and each sits on its own reflection there
+// ((Z - 50) / (Z + 50) of the series R-L port and of the capacitor).
+TEST_F(ChartRoad, CursorsOnASmithPaneMoveByFrequency) {
+    CAPDraw* view = RunAc("smith.cir", kSmithDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ChoosePlotType(*view, kChartSmith);
+    ASSERT_TRUE(view->ExecuteCommand(kModeCursor));
+    auto gamma = [](std::complex<double> z) { return (z - 50.0) / (z + 50.0); };
+    auto reflection = [&](int curve, double f) {
+        const double w = 2 * kPi * f;
+        return curve == 0 ? gamma({50.0, w * 7.957747e-3}) : gamma(1.0 / std::complex<double>(0, w * 1e-6));
+    };
+    auto expectAt = [&](int cursor, double f) {
+        for (int curve = 0; curve < 2; ++curve) {
+            const CursorRecord& k = view->data.curves[curve].cursor[cursor];
+            const std::complex<double> r = reflection(curve, f);
+            EXPECT_NEAR(k.sweep, f, 1e-9 * f) << curve << " " << cursor;
+            EXPECT_NEAR(k.x, r.real(), 1e-6) << curve << " " << cursor << " at " << f;
+            EXPECT_NEAR(k.y, r.imag(), 1e-6) << curve << " " << cursor << " at " << f;
+        }
+        const auto table = view->CursorReadouts(1);
+        ASSERT_EQ(table.size(), 3u);
+        for (int row = 1; row <= 2; ++row)
+            EXPECT_EQ(table[row].cells[1 + 3 * cursor], FormatAxisValue(view->data.curves[0], kXAxis, f)) << row;
+    };
+    // Placed after the run: left on 10 Hz, right on 1 MHz.
+    expectAt(0, 10);
+    expectAt(1, 1e6);
+    // Twenty points right is 1 kHz, five back 316.2 Hz; the right cursor steps the other
+    // way to 100 kHz.
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(view->ExecuteCommand(kCursorRight));
+    expectAt(0, 1e3);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(view->ExecuteCommand(kCursorLeft));
+    expectAt(0, Frequency(15, 10));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(view->ExecuteCommand(764));  // Shift+Left
+    expectAt(1, 1e5);
+}
+
+}  // namespace
