@@ -317,3 +317,58 @@ TEST_F(ChartRoad, CursorsOnASmithPaneMoveByFrequency) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Bode pane of the R-L port's |reflection| beside a Smith pane of the capacitor's, with
+// Align Cursors on: a cursor moved on the Bode plot takes the Smith curve's cursor to the
+// same frequency, also between the stored points (Next Interpolated, minor log grids:
+// 1 kHz to 2 kHz), where it lies on the straight line between the neighbouring points.
+TEST_F(ChartRoad, AlignedCursorsCarryTheFrequencyFromABodePaneToASmithPane) {
+    CAPDraw* view = RunAc("smith.cir", kSmithDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        CG2DPlotPage& page = *dynamic_cast<CG2DPropSheet&>(d).plotPage;
+        page.SetCurSel(kPropCurveList, 1);
+        page.OnControlNotify(kPropCurveList, platform::Notify::SelChange);
+        page.SetCurSel(kPropPlotGroup, 1);
+        page.OnControlNotify(kPropPlotGroup, platform::Notify::SelChange);
+        page.SetCurSel(kPropPlotType, kChartSmith);
+        page.OnControlNotify(kPropPlotType, platform::Notify::SelChange);
+        platform::automation::ClickItem(d, 1);  // OK
+        return 1;
+    });
+    ASSERT_TRUE(view->ExecuteCommand(kCmdProperties));
+    const PlotData& data = view->data;
+    ASSERT_EQ(data.curves[0].chartKind, kChartRectangular);
+    ASSERT_EQ(data.curves[1].chartKind, kChartSmith);
+    ASSERT_NE(data.curves[0].plotGroup, data.curves[1].plotGroup);
+    ASSERT_EQ(view->currentCurve, 0);
+    struct MinorGrids {
+        int saved = AnalysisFlags[1];
+        ~MinorGrids() { AnalysisFlags[1] = saved; }
+    } keep;
+    AnalysisFlags[1] |= kViewMinorLogGrids;
+    ASSERT_TRUE(view->ExecuteCommand(kModeCursor));
+    ASSERT_TRUE(view->ExecuteCommand(kCmdAlignCursors));
+    auto capacitor = [](double f) {
+        const std::complex<double> z = 1.0 / std::complex<double>(0, 2 * kPi * f * 1e-6);
+        return (z - 50.0) / (z + 50.0);
+    };
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(view->ExecuteCommand(kCursorRight));
+    const CursorRecord& k = data.curves[1].cursor[0];
+    EXPECT_NEAR(data.curves[0].cursor[0].x, 1e3, 1e-6);
+    EXPECT_NEAR(k.sweep, 1e3, 1e-6);
+    EXPECT_NEAR(k.x, capacitor(1e3).real(), 1e-6);
+    EXPECT_NEAR(k.y, capacitor(1e3).imag(), 1e-6);
+    ASSERT_TRUE(view->ExecuteCommand(kCursorNextInterpolated));
+    EXPECT_NEAR(data.curves[0].cursor[0].x, 2e3, 1e-6);
+    EXPECT_NEAR(k.sweep, 2e3, 1e-6);
+    const double f0 = Frequency(23, 10), f1 = Frequency(24, 10), t = (2e3 - f0) / (f1 - f0);
+    const std::complex<double> between = capacitor(f0) + t * (capacitor(f1) - capacitor(f0));
+    EXPECT_NEAR(k.x, between.real(), 1e-6);
+    EXPECT_NEAR(k.y, between.imag(), 1e-6);
+}
+
+}  // namespace
