@@ -15,14 +15,64 @@ int RunLastOf(const PlotData& data, int curve, int run) {
     return std::min(data.storeCurves[curve].runLast[run], data.storeCurves[curve].pointCount);
 }
 
+// A polar or Smith curve keeps the point's real and imaginary parts as its X and Y; its
+// cursors go by the sweep (column 3, the frequency) and the Y expression's value
+// (column 4) instead.
+bool BySweep(const PlotData& data, int curve) {
+    return !data.curves[curve].IsRectangular() && data.storeCurves[curve].columns[3] != 0;
+}
+double SearchX(PlotData& data, int curve, int i) {
+    return BySweep(data, curve) ? data.store.GetPointValue(data.storeCurves[curve].columns[3], i) : data.X(curve, i);
+}
+double SearchY(PlotData& data, int curve, int i) {
+    return BySweep(data, curve) ? data.store.GetPointValue(data.storeCurves[curve].columns[4], i) : data.Y(curve, i);
+}
+
+// Where the searched X of the run that holds start reaches x: points i and j = i + 1 with
+// the fraction f of the way from i to j (log on a log axis); outside the run its end on
+// the side of x, with j = i.
+struct Bracket {
+    int i = 0, j = 0;
+    double f = 0;
+};
+Bracket FindBracket(PlotData& data, int curve, double x, int start) {
+    const StoreCurve& sc = data.storeCurves[curve];
+    const GraphRecord& g = data.curves[curve];
+    int run = FindRunOfIndex(sc, data.runs, start);
+    if (run < 0) run = std::max(data.runs.runCount - 1, 0);
+    int first = sc.runFirst.empty() ? 0 : sc.runFirst[run];
+    int last = sc.runFirst.empty() ? sc.pointCount : RunLastOf(data, curve, run);
+    bool xLog = !g.axis[kXAxis].linear;
+    for (int i = first; i < last; ++i) {
+        double a = SearchX(data, curve, i), b = SearchX(data, curve, i + 1);
+        if ((x >= a && x <= b) || (x <= a && x >= b)) {
+            if (g.digital || a == b) return x == b && a != b ? Bracket{i + 1, i + 1, 0} : Bracket{i, i, 0};
+            return {i, i + 1, xLog ? (Safe(x) - Safe(a)) / (Safe(b) - Safe(a)) : (x - a) / (b - a)};
+        }
+    }
+    bool ascending = SearchX(data, curve, last) >= SearchX(data, curve, first);
+    int at = (x < SearchX(data, curve, first)) == ascending ? first : last;
+    return {at, at, 0};
+}
+
+// Curve `to`'s searched X where curve g's is x, across their columns at the same point
+// indexes (every curve of a view is stored at every index): a chart's frequency from a
+// rectangular curve's X, or the other way round.
+double AcrossCharts(PlotData& data, int g, int to, double x, int start) {
+    const Bracket b = FindBracket(data, g, x, start);
+    const double a = SearchX(data, g, b.i), c = SearchX(data, g, b.j);
+    const double f = c == a ? 0 : (x - a) / (c - a);
+    return SearchX(data, to, b.i) + f * (SearchX(data, to, b.j) - SearchX(data, to, b.i));
+}
+
 // The search of Peak, Valley and Inflection from a along the run in direction h.
 int SearchExtremum(PlotData& data, int a, int h, int g, int kind, int d) {
     const StoreCurve& sc = data.storeCurves[g];
     int first = sc.runFirst[d], last = RunLastOf(data, g, d);
     auto figure = [&](int t, int previous) {
-        if (kind != kCursorInflection) return data.Y(g, t);
-        double dx = data.X(g, previous) - data.X(g, t);
-        return dx == 0 ? 0.0 : std::fabs((data.Y(g, previous) - data.Y(g, t)) / dx);
+        if (kind != kCursorInflection) return SearchY(data, g, t);
+        double dx = SearchX(data, g, previous) - SearchX(data, g, t);
+        return dx == 0 ? 0.0 : std::fabs((SearchY(data, g, previous) - SearchY(data, g, t)) / dx);
     };
     enum { kUndecided, kRising, kFalling } trend = kUndecided;
     bool wrapped = false;
@@ -100,14 +150,14 @@ int FindNextCursorPoint(PlotData& data, int a, int direction, int g, int kind) {
     case kCursorNextPoint:
         if (v != 0) {
             int e = ((d + v) % runs + runs) % runs;
-            double x0 = data.X(g, a);
+            double x0 = SearchX(data, g, a);
             int first = sc.runFirst[e], last = RunLastOf(data, g, e);
             for (int i = first; i < last; ++i) {
-                double xi = data.X(g, i), xj = data.X(g, i + 1);
+                double xi = SearchX(data, g, i), xj = SearchX(data, g, i + 1);
                 if ((x0 >= xi && x0 <= xj) || (x0 <= xi && x0 >= xj))
                     return std::fabs(xj - x0) < std::fabs(xi - x0) ? i + 1 : i;
             }
-            return x0 < data.X(g, first) ? first : last;
+            return x0 < SearchX(data, g, first) ? first : last;
         } else {
             int n = a + h;
             int low = sc.runFirst[d] + data.curves[g].firstDrawnPoint;
@@ -132,17 +182,17 @@ int FindNextCursorPoint(PlotData& data, int a, int direction, int g, int kind) {
         double best = kind == kCursorHigh ? -1e38 : 1e38;
         int at = sc.runFirst[run];
         for (int i = sc.runFirst[run]; i <= RunLastOf(data, g, run); ++i) {
-            double y = data.Y(g, i);
+            double y = SearchY(data, g, i);
             if (kind == kCursorHigh ? y > best : y < best) best = y, at = i;
         }
         return at;
     }
     case kCursorGlobalHigh:
     case kCursorGlobalLow: {
-        double hi = data.Y(g, 0), lo = hi;
+        double hi = SearchY(data, g, 0), lo = hi;
         int atHi = 0, atLo = 0;
         for (int i = data.curves[g].firstDrawnPoint; i <= sc.pointCount; ++i) {
-            double y = data.Y(g, i);
+            double y = SearchY(data, g, i);
             if (y > hi) hi = y, atHi = i;
             if (y < lo) lo = y, atLo = i;
         }
@@ -154,38 +204,22 @@ int FindNextCursorPoint(PlotData& data, int a, int direction, int g, int kind) {
 }
 
 int CurveValueAtX(PlotData& data, int curve, double x, int start, double* y) {
-    const StoreCurve& sc = data.storeCurves[curve];
-    const GraphRecord& g = data.curves[curve];
-    int run = FindRunOfIndex(sc, data.runs, start);
-    if (run < 0) run = std::max(data.runs.runCount - 1, 0);
-    int first = sc.runFirst.empty() ? 0 : sc.runFirst[run];
-    int last = sc.runFirst.empty() ? sc.pointCount : RunLastOf(data, curve, run);
-    bool xLog = !g.axis[kXAxis].linear, yLog = !g.axis[kYAxis].linear;
-    for (int i = first; i < last; ++i) {
-        double a = data.X(curve, i), b = data.X(curve, i + 1);
-        if ((x >= a && x <= b) || (x <= a && x >= b)) {
-            double ya = data.Y(curve, i), yb = data.Y(curve, i + 1);
-            if (g.digital || a == b) {
-                *y = x == b && a != b ? yb : ya;
-                return x == b && a != b ? i + 1 : i;
-            }
-            double f = xLog ? (Safe(x) - Safe(a)) / (Safe(b) - Safe(a)) : (x - a) / (b - a);
-            *y = yLog && ya > 0 && yb > 0 ? std::pow(10.0, Safe(ya) + f * (Safe(yb) - Safe(ya))) : ya + f * (yb - ya);
-            return f > 0.5 ? i + 1 : i;
-        }
+    const Bracket b = FindBracket(data, curve, x, start);
+    const double ya = SearchY(data, curve, b.i), yb = SearchY(data, curve, b.j);
+    if (b.j == b.i) {
+        *y = ya;
+        return b.i;
     }
-    // Outside the run: the end on the side of x.
-    bool ascending = data.X(curve, last) >= data.X(curve, first);
-    int at = (x < data.X(curve, first)) == ascending ? first : last;
-    *y = data.Y(curve, at);
-    return at;
+    const bool yLog = !data.curves[curve].axis[kYAxis].linear;
+    *y = yLog && ya > 0 && yb > 0 ? std::pow(10.0, Safe(ya) + b.f * (Safe(yb) - Safe(ya))) : ya + b.f * (yb - ya);
+    return b.f > 0.5 ? b.j : b.i;
 }
 
 int FindValueCrossing(PlotData& data, int curve, double value, int column, int offset, int run, double* xOut) {
     const StoreCurve& sc = data.storeCurves[curve];
     if (run < 0 || run >= data.runs.runCount) return -1;
     int first = sc.runFirst[run], last = RunLastOf(data, curve, run);
-    auto read = [&](int i) { return column == 0 ? data.X(curve, i) : data.Y(curve, i); };
+    auto read = [&](int i) { return column == 0 ? SearchX(data, curve, i) : SearchY(data, curve, i); };
     auto test = [&](int i) -> bool {
         double a = read(i), b = read(i + 1);
         return (a > value && value >= b) || (a <= value && value <= b);
@@ -195,7 +229,7 @@ int FindValueCrossing(PlotData& data, int curve, double value, int column, int o
             *xOut = value;
         } else {
             double a = read(i), b = read(i + 1);
-            double xa = data.X(curve, i), xb = data.X(curve, i + 1);
+            double xa = SearchX(data, curve, i), xb = SearchX(data, curve, i + 1);
             *xOut = b == a ? xa : xa + (value - a) / (b - a) * (xb - xa);
         }
         return i;
@@ -207,30 +241,50 @@ int FindValueCrossing(PlotData& data, int curve, double value, int column, int o
     return -1;
 }
 
+double CursorPlaceValue(PlotData& data, int curve, int cursor) {
+    const CursorRecord& k = data.curves[curve].cursor[cursor];
+    return BySweep(data, curve) ? k.sweep : k.x;
+}
+
 int PlaceCursor(PlotData& data, int g, int c, int n, const double* value, bool alignAll) {
-    double x = value ? *value : data.X(g, n);
+    double x = value ? *value : SearchX(data, g, n);
     SetCursorRun(data, g, c, n);
     int last = n;
     for (int i = 0; i < data.plottedCount; ++i) {
         GraphRecord& gi = data.curves[i];
         if (!alignAll && gi.plotGroup != data.curves[g].plotGroup) continue;
         const StoreCurve& sc = data.storeCurves[i];
-        gi.cursor[c].x = x;
+        const bool chart = BySweep(data, i);
+        // A chart's frequency and a rectangular curve's X meet at the same point index.
+        const double xi = chart != BySweep(data, g) && data.PointCount(g) >= 1 ? AcrossCharts(data, g, i, x, n) : x;
+        if (chart) {
+            // The point at that frequency, its real and imaginary parts interpolated; off
+            // the run's frequencies the run's end.
+            const Bracket b = sc.pointCount >= 1 ? FindBracket(data, i, xi, i == g ? n : RunFirstIndexOf(sc, data.runs, n))
+                                                 : Bracket{};
+            gi.cursor[c].sweep = b.j == b.i ? SearchX(data, i, b.i) : xi;
+            gi.cursor[c].x = data.X(i, b.i) + b.f * (data.X(i, b.j) - data.X(i, b.i));
+            gi.cursor[c].y = data.Y(i, b.i) + b.f * (data.Y(i, b.j) - data.Y(i, b.i));
+            last = b.f > 0.5 ? b.j : b.i;
+            SetCursorRun(data, i, c, last);
+            continue;
+        }
+        gi.cursor[c].x = xi;
         int index = 0;
         double y;
         if (sc.pointCount >= 1) {
             int start = (i == g && !gi.digital) ? n : RunFirstIndexOf(sc, data.runs, n);
-            index = CurveValueAtX(data, i, x, start, &y);
+            index = CurveValueAtX(data, i, xi, start, &y);
         } else {
             y = data.Y(i, 0);
         }
         if (!gi.digital) gi.cursor[c].y = y;
         if (sc.pointCount >= 0) {
-            if (x > gi.axis[kXAxis].dataMax && gi.axis[kXAxis].dataMax > -1e200) {
+            if (xi > gi.axis[kXAxis].dataMax && gi.axis[kXAxis].dataMax > -1e200) {
                 gi.cursor[c].x = gi.axis[kXAxis].dataMax;
                 index = std::min(index, sc.pointCount);
                 gi.cursor[c].y = data.Y(i, index);
-            } else if (x < gi.axis[kXAxis].dataMin && gi.axis[kXAxis].dataMin < 1e200) {
+            } else if (xi < gi.axis[kXAxis].dataMin && gi.axis[kXAxis].dataMin < 1e200) {
                 gi.cursor[c].x = gi.axis[kXAxis].dataMin;
                 gi.cursor[c].y = data.Y(i, index);
             }

@@ -17,16 +17,23 @@ int SetCursorRun(PlotData& data, int curve, int cursor, int index);
 // low; direction 760..763 or 0). -1 when a lies in no run.
 int FindNextCursorPoint(PlotData& data, int a, int direction, int curve, int kind);
 
-// The curve's Y at X within the run that holds start: the index of the point at or
+// The curve's Y at X (on a polar or Smith chart: the Y expression's value at a frequency)
+// within the run that holds start: the index of the point at or
 // before X and the Y interpolated between it and the next point (on the axes' scales).
 int CurveValueAtX(PlotData& data, int curve, double x, int start, double* y);
 
-// Where the curve's column (0 X, 1 Y) crosses value in run r, searching from offset o and
+// Where the curve's column (0 X, 1 Y; on a polar or Smith chart the frequency and the Y
+// expression's value) crosses value in run r, searching from offset o and
 // wrapping: the point index (-1 none) and the X there.
 int FindValueCrossing(PlotData& data, int curve, double value, int column, int offset, int run, double* xOut);
 
-// Sets cursor c of curve g to point n (at X *value when given) and carries it to every
-// curve of g's group (of the view with alignAll). Returns the last index computed.
+// The value cursor c of the curve is placed by: its X on rectangular axes, its sweep
+// value (the frequency) on a polar or Smith chart.
+double CursorPlaceValue(PlotData& data, int curve, int cursor);
+
+// Sets cursor c of curve g to point n (at *value when given: an X on rectangular axes, a
+// frequency on a polar or Smith chart) and carries it to every curve of g's group (of the
+// view with alignAll), each at the same X or frequency. Returns the last index computed.
 int PlaceCursor(PlotData& data, int g, int c, int n, const double* value, bool alignAll);
 // Left cursor on each group's first curve's first plotted point, right cursor on the
 // last point of the first run.

@@ -10,6 +10,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
+#include "plots/data_cursors.h"
 #include "plots/performance_functions.h"
 #include "plots/plot_view.h"
 #include "sim/digital/digital_state.h"
@@ -303,7 +304,7 @@ bool GoToSheet::Press(int c) {
         if (hasCases && casesPage.created) run = casesPage.ChosenRun();
         return PressPerformance(c, run);
     }
-    double value = curve.cursor[c].x;
+    double value = CursorPlaceValue(data, g, c);
     if (command_ != kCmdGoToBranch) {
         std::string text = valuePage.created ? valuePage.ItemText(kGoToValueEdit) : valuePage.text;
         text.erase(0, text.find_first_not_of(" \t"));

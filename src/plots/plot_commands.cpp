@@ -150,7 +150,7 @@ void CAPDraw::NormalizeAtCursor() {
         }
     }
     for (int c = 0; c < 2; ++c) {
-        double x = g.cursor[c].x;
+        double x = CursorPlaceValue(data, currentCurve, c);
         if (g.cursor[c].run >= 0) SetCursorPosition(currentCurve, c, CursorPointIndex(data, currentCurve, c), &x);
     }
     AutoScale(false);
@@ -628,7 +628,7 @@ void CAPDraw::RegisterCommands() {
         // Turned on: both cursors of every group go where the current curve's are.
         if (alignCursors && HasGraphs() && data.GroupCount() > 1) {
             for (int c = 0; c < 2; ++c) {
-                double x = data.curves[currentCurve].cursor[c].x;
+                double x = CursorPlaceValue(data, currentCurve, c);
                 if (data.curves[currentCurve].cursor[c].run >= 0)
                     PlaceCursor(data, currentCurve, c, CursorPointIndex(data, currentCurve, c), &x, true);
             }

@@ -222,7 +222,7 @@ void CAPDraw::StepCursor(int direction, int cursor) {
         int g = currentCurve;
         GraphRecord& gr = data.curves[g];
         if (kind == kCursorTop || kind == kCursorBottom) {
-            double x0 = gr.cursor[cursor].x;
+            double x0 = CursorPlaceValue(data, g, cursor);
             int bestRun = -1, bestIndex = 0;
             double best = 0;
             for (int r = 0; r < data.runs.runCount; ++r) {
@@ -236,7 +236,7 @@ void CAPDraw::StepCursor(int direction, int cursor) {
             return;
         }
         if (kind == kCursorNextInterpolated) {
-            double x0 = gr.cursor[cursor].x;
+            double x0 = CursorPlaceValue(data, g, cursor);
             int r = std::max(gr.cursor[cursor].run, 0);
             int runs = std::max(data.runs.runCount, 1);
             if (direction == kCursorUp) r = (r + 1) % runs;

@@ -1149,9 +1149,7 @@ std::vector<CAPDraw::ReadoutRow> CAPDraw::CursorReadouts(int group) {
             ReadoutRow row{c, {g.caption}};
             for (int cursor = 0; cursor < 2; ++cursor) {
                 const CursorRecord& k = g.cursor[cursor];
-                const bool placed = k.run >= 0 && sc.pointCount >= 0 && sc.columns[3];
-                const int i = placed ? std::min(CursorPointIndex(data, c, cursor), sc.pointCount) : 0;
-                row.cells.push_back(placed ? FormatAxisValue(g, kXAxis, data.store.GetPointValue(sc.columns[3], i)) : "");
+                row.cells.push_back(k.run >= 0 && sc.pointCount >= 0 ? FormatAxisValue(g, kXAxis, k.sweep) : "");
                 row.cells.push_back(ReflectionText(g, k.x, k.y));
                 row.cells.push_back(smith ? ImpedanceText(g, k.x, k.y) : MagnitudeAngleText(g, k.x, k.y));
             }

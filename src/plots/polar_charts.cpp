@@ -104,6 +104,7 @@ void ShowValuesForChart(PlotData& data, int curve) {
         const int i = std::min(sc.runFirst[c.run] + c.offset, sc.pointCount);
         c.x = data.store.GetPointValue(sc.columns[0], i);
         c.y = data.store.GetPointValue(sc.columns[1], i);
+        c.sweep = data.store.GetPointValue(sc.columns[3], i);
     }
     if (chart) g.axis[kXAxis].linear = g.axis[kYAxis].linear = 1;
     // Back on rectangular axes the curve shows all its points.

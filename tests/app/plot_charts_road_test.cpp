@@ -273,3 +273,102 @@ TEST_F(ChartRoad, CursorsKeepTheirPointsWhenThePlotTypeChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two curves on one Smith pane: the left cursor moved along the current curve takes the
+// other curve's cursor to the same frequency, and each sits on its own reflection there
+// ((Z - 50) / (Z + 50) of the series R-L port and of the capacitor).
+TEST_F(ChartRoad, CursorsOnASmithPaneMoveByFrequency) {
+    CAPDraw* view = RunAc("smith.cir", kSmithDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ChoosePlotType(*view, kChartSmith);
+    ASSERT_TRUE(view->ExecuteCommand(kModeCursor));
+    auto gamma = [](std::complex<double> z) { return (z - 50.0) / (z + 50.0); };
+    auto reflection = [&](int curve, double f) {
+        const double w = 2 * kPi * f;
+        return curve == 0 ? gamma({50.0, w * 7.957747e-3}) : gamma(1.0 / std::complex<double>(0, w * 1e-6));
+    };
+    auto expectAt = [&](int cursor, double f) {
+        for (int curve = 0; curve < 2; ++curve) {
+            const CursorRecord& k = view->data.curves[curve].cursor[cursor];
+            const std::complex<double> r = reflection(curve, f);
+            EXPECT_NEAR(k.sweep, f, 1e-9 * f) << curve << " " << cursor;
+            EXPECT_NEAR(k.x, r.real(), 1e-6) << curve << " " << cursor << " at " << f;
+            EXPECT_NEAR(k.y, r.imag(), 1e-6) << curve << " " << cursor << " at " << f;
+        }
+        const auto table = view->CursorReadouts(1);
+        ASSERT_EQ(table.size(), 3u);
+        for (int row = 1; row <= 2; ++row)
+            EXPECT_EQ(table[row].cells[1 + 3 * cursor], FormatAxisValue(view->data.curves[0], kXAxis, f)) << row;
+    };
+    // Placed after the run: left on 10 Hz, right on 1 MHz.
+    expectAt(0, 10);
+    expectAt(1, 1e6);
+    // Twenty points right is 1 kHz, five back 316.2 Hz; the right cursor steps the other
+    // way to 100 kHz.
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(view->ExecuteCommand(kCursorRight));
+    expectAt(0, 1e3);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(view->ExecuteCommand(kCursorLeft));
+    expectAt(0, Frequency(15, 10));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(view->ExecuteCommand(764));  // Shift+Left
+    expectAt(1, 1e5);
+}
+
+}  // namespace
+
+namespace {
+
+// A Bode pane of the R-L port's |reflection| beside a Smith pane of the capacitor's, with
+// Align Cursors on: a cursor moved on the Bode plot takes the Smith curve's cursor to the
+// same frequency, also between the stored points (Next Interpolated, minor log grids:
+// 1 kHz to 2 kHz), where it lies on the straight line between the neighbouring points.
+TEST_F(ChartRoad, AlignedCursorsCarryTheFrequencyFromABodePaneToASmithPane) {
+    CAPDraw* view = RunAc("smith.cir", kSmithDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        CG2DPlotPage& page = *dynamic_cast<CG2DPropSheet&>(d).plotPage;
+        page.SetCurSel(kPropCurveList, 1);
+        page.OnControlNotify(kPropCurveList, platform::Notify::SelChange);
+        page.SetCurSel(kPropPlotGroup, 1);
+        page.OnControlNotify(kPropPlotGroup, platform::Notify::SelChange);
+        page.SetCurSel(kPropPlotType, kChartSmith);
+        page.OnControlNotify(kPropPlotType, platform::Notify::SelChange);
+        platform::automation::ClickItem(d, 1);  // OK
+        return 1;
+    });
+    ASSERT_TRUE(view->ExecuteCommand(kCmdProperties));
+    const PlotData& data = view->data;
+    ASSERT_EQ(data.curves[0].chartKind, kChartRectangular);
+    ASSERT_EQ(data.curves[1].chartKind, kChartSmith);
+    ASSERT_NE(data.curves[0].plotGroup, data.curves[1].plotGroup);
+    ASSERT_EQ(view->currentCurve, 0);
+    struct MinorGrids {
+        int saved = AnalysisFlags[1];
+        ~MinorGrids() { AnalysisFlags[1] = saved; }
+    } keep;
+    AnalysisFlags[1] |= kViewMinorLogGrids;
+    ASSERT_TRUE(view->ExecuteCommand(kModeCursor));
+    ASSERT_TRUE(view->ExecuteCommand(kCmdAlignCursors));
+    auto capacitor = [](double f) {
+        const std::complex<double> z = 1.0 / std::complex<double>(0, 2 * kPi * f * 1e-6);
+        return (z - 50.0) / (z + 50.0);
+    };
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(view->ExecuteCommand(kCursorRight));
+    const CursorRecord& k = data.curves[1].cursor[0];
+    EXPECT_NEAR(data.curves[0].cursor[0].x, 1e3, 1e-6);
+    EXPECT_NEAR(k.sweep, 1e3, 1e-6);
+    EXPECT_NEAR(k.x, capacitor(1e3).real(), 1e-6);
+    EXPECT_NEAR(k.y, capacitor(1e3).imag(), 1e-6);
+    ASSERT_TRUE(view->ExecuteCommand(kCursorNextInterpolated));
+    EXPECT_NEAR(data.curves[0].cursor[0].x, 2e3, 1e-6);
+    EXPECT_NEAR(k.sweep, 2e3, 1e-6);
+    const double f0 = Frequency(23, 10), f1 = Frequency(24, 10), t = (2e3 - f0) / (f1 - f0);
+    const std::complex<double> between = capacitor(f0) + t * (capacitor(f1) - capacitor(f0));
+    EXPECT_NEAR(k.x, between.real(), 1e-6);
+    EXPECT_NEAR(k.y, between.imag(), 1e-6);
+}
+
+}  // namespace
