@@ -240,6 +240,27 @@ TEST(Dialog, DestroyedDialogHearsNothingFromItsControls) {
     app.SetMainWindow(nullptr);
 }
 
+// Alt with a letter no label or button claims types nothing into a field (the field's
+// text stays), while the letter alone and with Shift is typed.
+TEST(Dialog, AnUnclaimedAltLetterTypesNothingIntoAField) {
+    TestApp();
+    PropertiesDialog dlg;
+    std::string afterAlt, afterLetters;
+    automation::QueueModalScript([&](Dialog& d) {
+        automation::SendKeyToItem(d, kName, key::kEnd);
+        automation::SendKeyToItem(d, kName, 'Q', kAltDown);
+        automation::SendKeyToItem(d, kName, 'Q', kAltDown | kShiftDown);
+        afterAlt = d.ItemText(kName);
+        automation::SendKeyToItem(d, kName, 'Q');
+        automation::SendKeyToItem(d, kName, 'Q', kShiftDown);
+        afterLetters = d.ItemText(kName);
+        return 2;
+    });
+    dlg.DoModal();
+    EXPECT_EQ(afterAlt, "R1");
+    EXPECT_EQ(afterLetters, "R1qQ");
+}
+
 TEST(Dialog, EscapeCancelsAndScriptResultEndsAnOpenDialog) {
     TestApp();
     PropertiesDialog esc;

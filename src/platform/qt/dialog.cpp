@@ -86,6 +86,18 @@ QLineEdit* InPlaceEditorOf(QWidget* control) {
     return nullptr;
 }
 
+// An Alt+letter that no label or button of the dialog claims (those went to their
+// shortcut first) types nothing: the toolkit's fields would put the letter in place of
+// their selected text, and the user meant a command, not a character.
+bool IsUnclaimedAltLetter(const QKeyEvent& k, QWidget* control) {
+    const Qt::KeyboardModifiers mods = k.modifiers();
+    if (!(mods & Qt::AltModifier) || (mods & Qt::ControlModifier) || k.text().isEmpty() || !k.text().at(0).isPrint())
+        return false;
+    auto* combo = qobject_cast<QComboBox*>(control);
+    return qobject_cast<QLineEdit*>(control) || (combo && combo->isEditable()) ||
+           qobject_cast<QPlainTextEdit*>(control);
+}
+
 class FocusWatcher final : public QObject {
 public:
     FocusWatcher(QObject* parent, std::function<void(bool)> onFocus, std::function<void(int)> onMouse,
@@ -670,7 +682,8 @@ void Dialog::CreateControl(const ControlSpec& spec) {
                 if (InPlaceEditorOf(w)) return false;
                 KeyEvent ev{VirtualKeyFromQt(k->key(), k->modifiers()), ModifiersFromQt(k->modifiers()),
                             k->isAutoRepeat()};
-                return d && ev.key && d->OnControlKey(id, ev);
+                if (d && ev.key && d->OnControlKey(id, ev)) return true;
+                return IsUnclaimedAltLetter(*k, w);
             },
             [owner, id](const MouseEvent& event) {
                 if (Dialog* d = *owner) d->OnControlMouse(id, event);
@@ -1579,7 +1592,8 @@ void SendKeyToItem(Dialog& dialog, int id, int key, int modifiers) {
     QWidget* target = InputTargetOf(w);
     Qt::KeyboardModifiers mods = QtModifiers(modifiers);
     QString text;
-    if (!(modifiers & (kCtrlDown | kAltDown))) {
+    // As the keyboard gives them: a character with Shift or Alt, none with Ctrl.
+    if (!(modifiers & kCtrlDown)) {
         if (key >= 'A' && key <= 'Z') text = QString(QChar((modifiers & kShiftDown) ? key : key + 32));
         else if ((key >= '0' && key <= '9') || key == key::kSpace) text = QString(QChar(key));
     }
