@@ -24,6 +24,7 @@
 using namespace ob7;
 using platform::MouseAction;
 namespace fs = std::filesystem;
+namespace automation = platform::automation;
 
 namespace {
 
@@ -140,6 +141,38 @@ TEST_F(DynamicDC, TheTransistorShowsItsCurrentsPowerAndRegion) {
     EXPECT_EQ(power.substr(power.find("\r\n") + 2), "LIN") << power;
     EXPECT_TRUE(view->Grab().SavePng(PngPath("dynamic_dc_transistor_values.png")));
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
+// R1's current hidden with the Current box of its attribute dialog comes back at once
+// with Edit/Change/Reset Node Positions, which shows every part's values again:
+// (12 - 2.050235) / 47k = 211.697u.
+TEST_F(DynamicDC, ResetNodePositionsShowsAHiddenCurrentAgain) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    ASSERT_TRUE(frame.ExecuteCommand(219));  // Options/View/Current
+    platform::Application::PumpMessages();
+    auto r1Current = [&] {
+        for (const OperatingPointEntry& e : view->Values())
+            if (view->ValueTextPart(e) == Part("R1") && (e.flags & VE_CURRENT))
+                return ValueEntryText(e, true, true, true, view->valueDigits, view->valueStyle);
+        return std::string("<none>");
+    };
+    EXPECT_NEAR(ParseNumber(r1Current().c_str(), nullptr), 211.697e-6, 1e-3 * 211.697e-6) << r1Current();
+    bool opened = false;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        opened = d.Template().id == kAttrDlgTemplate;
+        EXPECT_EQ(d.IsButtonChecked(kIdCurrents), 1);
+        automation::ClickItem(d, kIdCurrents);
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    DoubleClick(26, 8);
+    ASSERT_TRUE(opened);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(r1Current(), "");
+    ASSERT_TRUE(frame.ExecuteCommand(17456));  // Edit/Change/Reset Node Positions
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(Part("R1")->showCurrent);
+    EXPECT_NEAR(ParseNumber(r1Current().c_str(), nullptr), 211.697e-6, 1e-3 * 211.697e-6) << r1Current();
 }
 
 // A node label dragged aside keeps its place through the solves that follow each edit;
