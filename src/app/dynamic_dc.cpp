@@ -12,6 +12,7 @@
 #include "foundation/numbers.h"
 #include "schematic/schematic_view.h"
 #include "sim/analysis/transient.h"
+#include "sim/engine/device_lists.h"
 #include "sim/engine/run_control.h"
 #include "ui/framework/shell_state.h"
 
@@ -103,6 +104,9 @@ void RunDynamicDC()
     const double temperature = BiasTemperature(*view.document);
     SchematicOperatingPoint op;
     const int code = deck.WithCompiledCircuit(0, [&] {
+        // The loads keep their currents, powers and regions only when asked: the drawing
+        // shows them for every device, not just those a curve names.
+        SetDeviceListFlags(1);
         const int result = RunOperatingPointOnly(temperature);
         if (!result)
             op = CollectSchematicOperatingPoint(*deck.Circuit());

@@ -194,11 +194,12 @@ struct MacroPin {
     const GridText* label = nullptr;  // the source label whose text names it
 };
 
-// The ".MODEL" and ".DEFINE" lines of a text outside ".SUBCKT" ... ".ENDS" blocks.
+// The ".MODEL" and ".DEFINE" lines of a text outside ".SUBCKT" ... ".ENDS" blocks, each
+// with the "+" lines that continue it (without them the statement is cut short).
 std::vector<std::string> ModelAndDefineLines(const std::string& text)
 {
     std::vector<std::string> lines;
-    bool inSubckt = false;
+    bool inSubckt = false, copying = false;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
@@ -208,12 +209,20 @@ std::vector<std::string> ModelAndDefineLines(const std::string& text)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const std::string upper = Upper(line);
-        if (upper.rfind(".SUBCKT ", 0) == 0)
-            inSubckt = true;
-        else if (upper == ".ENDS" || upper.rfind(".ENDS ", 0) == 0)
-            inSubckt = false;
-        else if (!inSubckt && (upper.rfind(".MODEL", 0) == 0 || upper.rfind(".DEFINE", 0) == 0))
-            lines.push_back(line);
+        if (Trimmed(line).rfind('+', 0) == 0) {
+            if (copying)
+                lines.push_back(line);
+        } else {
+            copying = false;
+            if (upper.rfind(".SUBCKT ", 0) == 0)
+                inSubckt = true;
+            else if (upper == ".ENDS" || upper.rfind(".ENDS ", 0) == 0)
+                inSubckt = false;
+            else if (!inSubckt && (upper.rfind(".MODEL", 0) == 0 || upper.rfind(".DEFINE", 0) == 0)) {
+                lines.push_back(line);
+                copying = true;
+            }
+        }
         start = end + 1;
     }
     return lines;

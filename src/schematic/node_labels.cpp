@@ -46,8 +46,13 @@ void CCirDraw::ResetNodePositions()
     };
     for (NodeTableEntry& e : document->nodeTable)
         reset(e.dx, e.dy);
-    for (OperatingPointEntry& e : Values())
+    // Every part shows all its values again: the texts its show flags hid come back now,
+    // not only after the next solve.
+    for (OperatingPointEntry& e : Values()) {
         reset(e.dx, e.dy);
+        changed |= (e.flags & (VE_POWER_OFF | VE_CURRENT_OFF | VE_REGION_OFF)) != 0;
+        e.flags &= ~(VE_POWER_OFF | VE_CURRENT_OFF | VE_REGION_OFF);
+    }
     changed |= !document->conditionOffsets.empty();
     document->conditionOffsets.clear();
     for (auto& o : document->objects) {

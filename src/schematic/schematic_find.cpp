@@ -153,13 +153,15 @@ void ClearSelection(CCirDraw& view)
         t->state &= ~1;
 }
 
-// The hit on its page in the active pane, selected alone; a node by its wires.
+// The hit on its page in the active pane, selected alone; a node by its wires. A pane
+// that shows the text area gives it up for the drawing (ShowTab): with split panes the
+// main pane may be hidden, and a hit shown there would not be seen.
 void ShowHit(CCirDraw& view, const FindItem& hit)
 {
     CircuitDocument& doc = *view.document;
     ClearSelection(view);
     int pane = view.GetActivePane();
-    if (pane < 0 || view.IsTextPane(pane))
+    if (pane < 0)
         pane = CCirDraw::kMainPane;
     int page = 0;
     int32_t x = 0, y = 0;

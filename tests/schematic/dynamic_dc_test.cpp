@@ -15,13 +15,16 @@
 #include "circuit/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "platform/image.h"
+#include "foundation/numbers.h"
 #include "schematic/object_bounds.h"
+#include "schematic/value_texts.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
 
 using namespace ob7;
 using platform::MouseAction;
 namespace fs = std::filesystem;
+namespace automation = platform::automation;
 
 namespace {
 
@@ -110,6 +113,66 @@ TEST_F(DynamicDC, MenuShowsTheBiasPointAndEveryEditSolvesAgain) {
     Click(26, 8);
     Key(platform::key::kUp);
     EXPECT_EQ(Value("R1"), "33k");
+}
+
+// With Current, Power and Condition switched on in Dynamic DC, the transistor shows its
+// three pin currents, the power it dissipates and its region, as after a run. ngspice 39
+// (the deck above with R1 47k, .op): @q1[ib] = 6.676665u, @q1[ic] = 1.381531m,
+// @q1[ie] = -1.38821m, @q1[p] = 5.699387m; Vbe 0.66 V and Vbc -3.46 V: forward active.
+TEST_F(DynamicDC, TheTransistorShowsItsCurrentsPowerAndRegion) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    platform::Application::PumpMessages();
+    for (int option : {219, 220, 222}) ASSERT_TRUE(frame.ExecuteCommand(option)) << option;  // Options/View
+    platform::Application::PumpMessages();
+    const CircuitObject* q1 = Part("Q1");
+    ASSERT_NE(q1, nullptr);
+    std::vector<std::string> texts;
+    for (const OperatingPointEntry& e : view->Values())
+        if (view->ValueTextPart(e) == q1)
+            texts.push_back(ValueEntryText(e, true, true, true, view->valueDigits, view->valueStyle));
+    ASSERT_EQ(texts.size(), 4u);
+    const double currents[] = {6.676665e-6, 1.381531e-3, 1.38821e-3};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(ParseNumber(texts[static_cast<size_t>(k)].c_str(), nullptr), currents[k], 2e-3 * currents[k])
+            << texts[static_cast<size_t>(k)];
+    const std::string& power = texts[3];
+    ASSERT_EQ(power.rfind("pd=", 0), 0u) << power;
+    EXPECT_NEAR(ParseNumber(power.c_str() + 3, nullptr), 5.699387e-3, 2e-3 * 5.699387e-3) << power;
+    EXPECT_EQ(power.substr(power.find("\r\n") + 2), "LIN") << power;
+    EXPECT_TRUE(view->Grab().SavePng(PngPath("dynamic_dc_transistor_values.png")));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
+// R1's current hidden with the Current box of its attribute dialog comes back at once
+// with Edit/Change/Reset Node Positions, which shows every part's values again:
+// (12 - 2.050235) / 47k = 211.697u.
+TEST_F(DynamicDC, ResetNodePositionsShowsAHiddenCurrentAgain) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    ASSERT_TRUE(frame.ExecuteCommand(219));  // Options/View/Current
+    platform::Application::PumpMessages();
+    auto r1Current = [&] {
+        for (const OperatingPointEntry& e : view->Values())
+            if (view->ValueTextPart(e) == Part("R1") && (e.flags & VE_CURRENT))
+                return ValueEntryText(e, true, true, true, view->valueDigits, view->valueStyle);
+        return std::string("<none>");
+    };
+    EXPECT_NEAR(ParseNumber(r1Current().c_str(), nullptr), 211.697e-6, 1e-3 * 211.697e-6) << r1Current();
+    bool opened = false;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        opened = d.Template().id == kAttrDlgTemplate;
+        EXPECT_EQ(d.IsButtonChecked(kIdCurrents), 1);
+        automation::ClickItem(d, kIdCurrents);
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    DoubleClick(26, 8);
+    ASSERT_TRUE(opened);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(r1Current(), "");
+    ASSERT_TRUE(frame.ExecuteCommand(17456));  // Edit/Change/Reset Node Positions
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(Part("R1")->showCurrent);
+    EXPECT_NEAR(ParseNumber(r1Current().c_str(), nullptr), 211.697e-6, 1e-3 * 211.697e-6) << r1Current();
 }
 
 // A node label dragged aside keeps its place through the solves that follow each edit;

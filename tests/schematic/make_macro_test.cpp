@@ -187,6 +187,28 @@ TEST_F(MakeMacro, TheAmplifierStageBecomesAMacroWithTheSameNumbers) {
     EXPECT_EQ(Save(), original);
 }
 
+// The amplifier's model written over two lines, the second continuing the first with
+// "+": the macro's text area takes the statement whole, and the stage through the macro
+// prints the numbers it printed before.
+TEST_F(MakeMacro, AModelContinuedOnAPlusLineGoesIntoTheMacroWhole) {
+    view->textArea.SetFocus();
+    view->textArea.SetSel(0, -1);
+    automation::SendText(view->textArea, ".MODEL QN NPN(IS=1e-14 BF=200 VAF=100 RB=10\r\n+ CJE=8p CJC=4p TF=0.4n TR=50n)\r\n");
+    view->SetFocus();
+    Save();
+    const auto before = Run(0);
+    ASSERT_FALSE(before.empty());
+    Box(28, 13, 45, 27);
+    const fs::path macroPath = folder / "samples" / "AMP.MAC";
+    ASSERT_TRUE(MakeMacroNamed(macroPath.string()));
+    EXPECT_NE(schematic_test::ReadAll(macroPath).find("+ CJE=8p CJC=4p TF=0.4n TR=50n)"), std::string::npos);
+    window->Activate();
+    platform::Application::PumpMessages();
+    Save();
+    ExpectSameRows(before, Run(0));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
 // Names and boxes the command refuses, each with its message, leaving the file as it was.
 TEST_F(MakeMacro, RefusedNamesAndBoxesChangeNothing) {
     const std::string original = Save();

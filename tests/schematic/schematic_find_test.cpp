@@ -67,12 +67,13 @@ struct SchematicFind : SchematicFrame {
         for (const auto& o : doc.objects) n += (o->state & 1) && o->kind == OK_WIRE;
         return n;
     }
-    // The grid point lies inside the active pane as it shows its page.
+    // The grid point lies inside the active pane as it shows its page (GridToPixel
+    // counts from the pane's corner).
     static bool InView(CCirDraw& view, int32_t x, int32_t y) {
         const int pane = view.GetActivePane();
         const platform::Point p = view.GridToPixel(pane, x, y);
         const platform::Rect r = view.PaneRect(pane);
-        return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+        return p.x >= 0 && p.x < r.Width() && p.y >= 0 && p.y < r.Height();
     }
 };
 
@@ -205,4 +206,29 @@ TEST_F(SchematicFind, NothingFoundIsSaidAndTheDialogKeepsItsHistory) {
     });
     ASSERT_TRUE(frame.ExecuteCommand(kCmdFindCommand));
     EXPECT_EQ(reports.texts.size(), 2u);
+}
+
+
+// Windows/Split Vertical leaves the text area in the right pane, which the window then
+// counts as its active pane. A part found from the drawing on the other page is shown
+// there, the text area giving way to the drawing, not in the main pane the split hid.
+TEST_F(SchematicFind, AfterSplitVerticalTheHitShowsInAPaneOnScreen) {
+    CCirDraw* two = OpenSample("two_pages.cir");
+    ASSERT_NE(two, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17503));  // Windows/Split Vertical
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(two->IsTextPane(two->GetActivePane()));
+    FindWithDialog("L1", kFindPartName, true);
+    EXPECT_EQ(Selected(*two->document), std::vector<std::string>{"L1"});
+    const CircuitObject* l1 = PartNamed(*two->document, "L1");
+    ASSERT_NE(l1, nullptr);
+    const int pane = two->GetActivePane();
+    ASSERT_GE(pane, 0);
+    EXPECT_FALSE(two->IsTextPane(pane));
+    EXPECT_GT(two->PaneRect(pane).Width(), 0);
+    EXPECT_EQ(two->panePage[pane], l1->page);
+    EXPECT_TRUE(InView(*two, l1->coords[0], l1->coords[1]));
+    fs::create_directories(fs::current_path() / "png");
+    EXPECT_TRUE(two->Grab().SavePng((fs::current_path() / "png" / "schematic_find_split.png").string()));
+    EXPECT_TRUE(reports.texts.empty());
 }
