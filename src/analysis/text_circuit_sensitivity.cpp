@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "analysis/circuit_expression_context.h"
+#include "analysis/source_stepping.h"
 #include "analysis/stepping.h"
 #include "analysis/text_circuit_analysis.h"
 #include "expression/compiler.h"
@@ -19,7 +20,10 @@
 #include "netlist/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_circuit.h"
+#include "netlist/netlist_reader.h"
 #include "sim/devices/circuit_models.h"
+#include "sim/devices/independent_sources.h"
+#include "sim/engine/device_lists.h"
 
 namespace ob7 {
 
@@ -108,7 +112,27 @@ std::vector<std::string> TextCircuitSensitivityNames(TextCircuitAnalysis& deck, 
 std::vector<std::string> TextCircuitSensitivityParameters(TextCircuitAnalysis& deck, int32_t kind,
                                                           const std::string& name, bool all) {
     std::vector<std::string> parameters;
-    if (kind == kComponent || kind == kSymbolic) return {"Value"};
+    if (kind == kComponent) {
+        // A SPICE source offers its own parameters, as for stepping: its "Value" is the DC
+        // value, which the operating point does not use when the source has a waveform.
+        // The default is the one that sets its level at the operating point.
+        parameters = {"Value"};
+        deck.WithCompiledCircuit(kTransientKind, [&] {
+            const int part = FindPartByName(*deck.Circuit(), name, 1);
+            if (part < 0) return 0;
+            for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList)) {
+                if (s->owning_part != &deck.Circuit()->parts[static_cast<size_t>(part)]) continue;
+                parameters = SpiceSourceStepNames(*s);
+                constexpr size_t kFirstWaveformName = 3;  // after dc.value, ac.magval, ac.phaseval
+                if (!all)
+                    parameters = {parameters.size() > kFirstWaveformName ? parameters[kFirstWaveformName]
+                                                                         : parameters.front()};
+            }
+            return 0;
+        });
+        return parameters;
+    }
+    if (kind == kSymbolic) return {"Value"};
     if (kind != kModel) return parameters;
     deck.WithCompiledCircuit(kTransientKind, [&] {
         int type = 0;

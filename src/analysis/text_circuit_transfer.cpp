@@ -13,6 +13,7 @@
 #include "foundation/message_codes.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
+#include "sim/devices/function_source.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/engine/device_lists.h"
 
@@ -32,6 +33,10 @@ TfInputSource SourceOfPart(const NetlistPart* part) {
         if (s->owning_part == part) return {s, 13};
     for (auto* s : DevicesOf<SineSource>(kSineSourceList))
         if (s->owning_part == part) return {s, 17};
+    // The function sources of NFI and NFV parts (a G or E card with VALUE).
+    if (part->type == kFunctionCurrent || part->type == kFunctionVoltage)
+        for (auto* s : DevicesOf<FunctionSource>(kFunctionSourceList))
+            if (s->owning_part == part) return {s, s->form};
     return {};
 }
 
@@ -47,7 +52,7 @@ std::string Trim(const std::string& s) {
 }
 
 // The output's form for the output impedance: V(a) / V(a,b) of existing nodes, or I()
-// of a voltage source; anything else has none.
+// of a voltage source of an input kind; anything else has none.
 void ReadOutputForm(NetlistCircuit& c, const CircuitExpressionContext& context, const std::string& text, TfOutput* out) {
     const std::string t = Trim(text);
     if (t.size() < 4 || t[1] != '(' || t.back() != ')') return;
@@ -63,9 +68,9 @@ void ReadOutputForm(NetlistCircuit& c, const CircuitExpressionContext& context, 
         out->node_minus = b;
     } else if (toupper(static_cast<unsigned char>(t[0])) == 'I') {
         const TfInputSource s = SourceOfPart(FindPart(c, Trim(inside)));
-        if (s.type != kSpiceVoltageSource) return;
+        if (!s.type || s.type == 11 || s.type == 35) return;  // no current source
         out->form = TfOutput::Form::SourceCurrent;
-        out->source = s.device;
+        out->source = s;
     }
 }
 

@@ -100,6 +100,33 @@ TEST_F(TextCircuitSensitivityTest, ModelParameterAndFailures) {
     EXPECT_NE(TextCircuitSensitivity(deck_, {{"R1", "Value", 0x19}}, bad, &rows), 0);
 }
 
+// SPICE sources offer their own parameters: the one that sets the operating point's level
+// by default (a waveform's first value; the DC value of a source without one), all of
+// them for All On. The sensitivities of V(2) = 0.75 V1 + 750 I1 follow from them.
+TEST_F(TextCircuitSensitivityTest, SourcesOfferTheParametersThatSetTheirLevel) {
+    deck_.OpenText("sources.cir",
+                   "sources\nV1 1 0 DC 9 PULSE(2 5 1m 1u 1u 1m 2m)\nR1 1 2 1k\nR2 2 0 3k\nI1 0 2 SIN(1m 1m 1k)\n"
+                   "V3 3 0 4\nR3 3 0 1k\n.END\n");
+    EXPECT_EQ(TextCircuitSensitivityParameters(deck_, 8, "V1", false), std::vector<std::string>{"pulse.v1"});
+    EXPECT_EQ(TextCircuitSensitivityParameters(deck_, 8, "I1", false), std::vector<std::string>{"sin.io"});
+    EXPECT_EQ(TextCircuitSensitivityParameters(deck_, 8, "V3", false), std::vector<std::string>{"dc.value"});
+    EXPECT_EQ(TextCircuitSensitivityParameters(deck_, 8, "v1", true),
+              (std::vector<std::string>{"dc.value", "ac.magval", "ac.phaseval", "pulse.v1", "pulse.v2", "pulse.td",
+                                        "pulse.tr", "pulse.tf", "pulse.pw", "pulse.per"}));
+    EXPECT_EQ(TextCircuitSensitivityParameters(deck_, 8, "R1", true), std::vector<std::string>{"Value"});
+
+    const std::string outputs[kSensitivityOutputs] = {"V(2)"};
+    std::vector<SensitivityRow> rows;
+    ASSERT_EQ(TextCircuitSensitivity(deck_, {{"V1", "pulse.v1", 0x19}, {"I1", "sin.io", 0x19}}, outputs, &rows), 0)
+        << AllReports();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows[0].nominal_value, 2);
+    EXPECT_NEAR(rows[0].cells[0].sensitivity, 0.75, 1e-6);
+    EXPECT_NEAR(rows[0].cells[0].relative, 2 * 0.75 / 2.25, 1e-6);
+    EXPECT_DOUBLE_EQ(rows[1].nominal_value, 1e-3);
+    EXPECT_NEAR(rows[1].cells[0].sensitivity, 750, 1e-3);
+}
+
 // The operating-point voltage of a node of a deck, solved on its own: the reference the
 // forward differences are taken from.
 double NodeVoltage(const std::string& text, const char* node) {

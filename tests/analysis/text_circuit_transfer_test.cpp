@@ -64,6 +64,36 @@ TEST_F(TextCircuitTransfer, DividerAndCurrentSource) {
     EXPECT_EQ(r.input_impedance_text, "");
 }
 
+// Function sources of constant value (E and G cards with VALUE) are input sources as the
+// SPICE ones are: offered, raised, and measured (current through the voltage form,
+// voltage across the current form); the current of the voltage form is an output with an
+// output impedance. The same circuits with V and I cards in ngspice 39 (.tf) give these.
+TEST_F(TextCircuitHome, FunctionSourcesAreInputsAndCurrentOutputs) {
+    TextCircuitAnalysis deck;
+    deck.OpenText("nf.cir",
+                  "function sources\nE1 1 0 VALUE={10}\nR1 1 2 2k\nR2 2 0 3k\nG1 0 3 VALUE={1m}\nR3 3 0 1k\n"
+                  "V2 4 0 2\nR4 4 2 1k\n.END\n");
+    EXPECT_EQ(TextCircuitSourceNames(deck), (std::vector<std::string>{"E1", "G1", "V2"}));
+    const struct {
+        const char *output, *source;
+        double tf, zin, zout;
+    } cases[] = {
+        {"V(2)", "E1", 0.2727273, 2750, 545.4545},
+        {"V(3)", "G1", 1000, 1000, 1000},
+        // I(E1) with E1 raised: 1e-6 over the change of its current.
+        {"I(E1)", "V2", 2.727273e-4, 2200, 2750},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        TfResult r;
+        ASSERT_EQ(TextCircuitTransferFunction(deck, c.output, c.source, &r), 0) << AllReports();
+        EXPECT_NEAR(r.transfer_function / c.tf, 1, 1e-5) << r.transfer_function_text;
+        EXPECT_NEAR(r.input_impedance / c.zin, 1, 1e-5) << r.input_impedance_text;
+        EXPECT_NEAR(r.output_impedance / c.zout, 1, 1e-5) << r.output_impedance_text;
+    }
+    deck.Close();
+}
+
 // An input with a PWL waveform is raised at its value at time 0, as any other source.
 TEST_F(TextCircuitHome, APwlInputIsRaised) {
     TextCircuitAnalysis deck;

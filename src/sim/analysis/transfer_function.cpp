@@ -6,6 +6,7 @@
 #include "foundation/messages.h"
 #include "sim/analysis/transient.h"
 #include "sim/devices/circuit_models.h"
+#include "sim/devices/function_source.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/engine/device_lists.h"
 #include "sim/engine/load_pass.h"
@@ -41,6 +42,10 @@ double InputMeasure(const TfInputSource& input) {
     if (input.type == 17) {
         auto* s = static_cast<SineSource*>(input.device);
         return Solution[s->branch];
+    }
+    if (input.type == 35 || input.type == 37) {
+        auto* s = static_cast<FunctionSource*>(input.device);
+        return input.type == 35 ? Solution[s->a] - Solution[s->b] : Solution[s->branch];
     }
     auto* s = static_cast<SpiceSource*>(input.device);
     if (IsCurrentSource(input.type)) return Solution[s->positive] - Solution[s->negative];
@@ -99,6 +104,8 @@ bool PerturbSourceValue(const TfInputSource& source, double delta) {
         ModelReals(*s->model)[kSinDc] += delta;
         return true;
     }
+    case 35:
+    case 37: static_cast<FunctionSource*>(source.device)->transfer_offset += delta; return true;
     default:
         return false;
     }
@@ -106,7 +113,8 @@ bool PerturbSourceValue(const TfInputSource& source, double delta) {
 
 int RunTransferFunction(const TfInputSource& input, const TfOutput& output, double temperature, TfResult* r) {
     *r = {};
-    const bool valid_source = input.device && (input.type == 11 || input.type == 13 || input.type == 17 || input.type == 30);
+    const bool valid_source = input.device && (input.type == 11 || input.type == 13 || input.type == 17 ||
+                                               input.type == 30 || input.type == 35 || input.type == 37);
     int first_error = 0;
 
     KeptModels = SnapshotModelValues();
@@ -166,10 +174,9 @@ int RunTransferFunction(const TfInputSource& input, const TfOutput& output, doub
                 break;
             }
         } else {
-            TfInputSource held{output.source, 30};
-            if (k == 1) PerturbSourceValue(held, kTfStep);
+            if (k == 1) PerturbSourceValue(output.source, kTfStep);
             code = SolvePoint(temperature);
-            if (k == 1) PerturbSourceValue(held, -kTfStep);
+            if (k == 1) PerturbSourceValue(output.source, -kTfStep);
             if (!code) m[k] = output.value();
         }
     }

@@ -13,8 +13,10 @@ struct DeviceInstance;
 
 // The input source and how its DC level is raised (device type codes of the builders).
 struct TfInputSource {
-    DeviceInstance* device = nullptr;  // a SPICE, pulse or sine source record
-    int type = 0;  // 11 SPICE current source, 13 pulse, 17 sine, 30 SPICE voltage source
+    DeviceInstance* device = nullptr;  // a SPICE, pulse, sine or function source record
+    // 11 SPICE current source, 13 pulse, 17 sine, 30 SPICE voltage source, 35 and 37 the
+    // current and voltage function sources (NFI, NFV)
+    int type = 0;
 };
 
 // The output: an expression of the solution, and, for the output impedance, its form:
@@ -23,7 +25,7 @@ struct TfOutput {
     std::function<double()> value;
     enum class Form { None, Voltage, SourceCurrent } form = Form::None;
     int node_plus = 0, node_minus = 0;     // voltage form
-    DeviceInstance* source = nullptr;      // current form: a SPICE voltage source
+    TfInputSource source;                  // current form: a voltage source of an input kind
 };
 
 // The three fields as the dialog shows them: a number with "%g", "inf", "0" (the output

@@ -100,7 +100,7 @@ int LoadFunctionSources() {
             ReportMessage("EN", error, s->owning_part);
             return kMsgReported;
         }
-        if (s->transfer_input) f += 1e-6;
+        f += s->transfer_offset;
         s->value = f;
         const bool voltage = s->form == kFunctionVoltage;
         if (voltage) StampNext(1), StampNext(-1), StampNext(1), StampNext(-1);

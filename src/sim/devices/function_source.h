@@ -34,9 +34,9 @@ struct FunctionSource : DeviceInstance {
     std::vector<FunctionVariable> variables;
     double previous_value = 0;
     double power = 0;
-    // Set while the transfer-function analysis names this source as its input: the
-    // value is raised by 1e-6.
-    bool transfer_input = false;
+    // Added to the value while the transfer-function analysis raises this source (as its
+    // input, or as the source whose current is its output).
+    double transfer_offset = 0;
     CompiledExpression noise_expression;  // a noise current density; empty: noiseless
     // The small-signal form (AC analysis): the function of AC quantities that stands for
     // the source in the AC load, with the equations it reads; empty: the operating
