@@ -166,6 +166,8 @@ int ParseControlledSourceCard(NetlistCircuit& c, const ControlledTypes& types) {
             keywords += k + " ";
         }
         if (!keywords.empty()) SetAttr(c, ATTR_KEYWORD, keywords);
+        // The keywords may also stand before the '=' that opens the table.
+        if (!keywords.empty() && c.Token(index) == "=") ++index;
     }
     std::string value = JoinValueTokens(c, index);
     SetAttr(c, attr, value);
