@@ -310,6 +310,49 @@ TEST_F(MixedSignalRun, DigitalOnlyCircuitFollowsItsStimulus) {
     }
 }
 
+// Timing mode 4 (minimum and maximum) on outputs whose minimum and maximum delays are
+// equal: the change is one edge at that time, with no R or F of its own. With zero delays
+// the output settles at the input's tick; with DIGMNTYMX=4 a circuit of delay-free parts
+// no longer fails to converge. A rises at 100 ns and falls at 300 ns.
+TEST_F(MixedSignalRun, WorstCaseTimingOfEqualMinimumAndMaximumDelays) {
+    const std::string stim = "U1 STIM(1,1) $G_DPWR $G_DGND A IO_STD 0S 0 100NS 1 300NS 0\n";
+    const struct {
+        const char* parts;
+        const char* node;
+        const char* changes;
+        std::vector<double> edges;
+    } cases[] = {
+        // Every part in mode 4 by the option: B = not A without delay.
+        {".OPTIONS DIGMNTYMX=4\nU2 BUF $G_DPWR $G_DGND A Y D0 IO_STD\nU3 INV $G_DPWR $G_DGND Y B D0 IO_STD\n"
+         ".MODEL D0 UGATE ()\n",
+         "B", "101", {100e-9, 300e-9}},
+        // Q rises over 3..9 ns after the clock; QB falls with no delay.
+        {"U2 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI A $D_HI Q QB DF IO_STD MNTYMXDLY=4\n"
+         ".MODEL DF UEFF (TPCLKQLHMN=3N TPCLKQLHMX=9N)\n",
+         "QB", "10", {100e-9}},
+        {"U2 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI A $D_HI Q QB DF IO_STD MNTYMXDLY=4\n"
+         ".MODEL DF UEFF (TPCLKQLHMN=3N TPCLKQLHMX=9N)\n",
+         "Q", "0R1", {103e-9, 109e-9}},
+        {"U2 PINDLY(1,0,0) $G_DPWR $G_DGND A Y IO_STD MNTYMXDLY=4\n+ PINDLY: Y = { DELAY(0,0,0) }\n", "Y", "010",
+         {100e-9, 300e-9}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Compile(std::string("Worst case\n") + stim + c.parts + ".END\n"), 0) << c.parts << FirstReport();
+        Recorder r;
+        r.d = DigitalNode(c.node);
+        ASSERT_GT(r.d, 0) << c.node;
+        TransientSettings s;
+        s.tmax = 400e-9;
+        ASSERT_EQ(RunTransientAnalysis(s, r), 0) << c.parts << FirstReport();
+        std::vector<double> edges;
+        EXPECT_EQ(r.Changes(&edges), c.changes) << c.parts;
+        ASSERT_EQ(edges.size(), c.edges.size()) << c.parts;
+        for (size_t k = 0; k < edges.size(); ++k) EXPECT_NEAR(edges[k], c.edges[k], 1e-15) << c.parts << k;
+        FreeSimulationState();
+        ClearCompiledDevices();
+    }
+}
+
 // A pulse of A (100 ns to 105 ns) shorter than the inverter's delay: with inertial
 // cancellation (the default) B never moves; without, B repeats the pulse inverted, both
 // edges 20 ns later (the return edge is timed from the pending 0, not the present 1).
