@@ -310,6 +310,38 @@ TEST_F(MixedSignalRun, DigitalOnlyCircuitFollowsItsStimulus) {
     }
 }
 
+// A D-to-A interface switching from 0 (10 ohm down, 1 kohm up) to 1 (1 kohm down, 20 ohm
+// up to 5 V) over 6 ns into 1 kohm || 10 pF: each time point is solved with the
+// resistances of its own time along the ramp. The references integrate
+// C dV/dt = -V/1k - V/Rlo(t) + (5 - V)/Rhi(t) with fine Runge-Kutta steps.
+TEST_F(MixedSignalRun, DtoASwitchingFollowsTheRampAtEachPoint) {
+    const std::string deck =
+        "D to A ramp\n"
+        "U1 STIM(1,1) $G_DPWR $G_DGND D IO_STD 0S 0 100NS 1\n"
+        "N1 A 0 HI DRAMP DGTLNET=D IO_STD\n"
+        "VHI HI 0 5\nR1 A 0 1K\nC1 A 0 10P\n"
+        ".MODEL DRAMP DINPUT (S0NAME=\"0\" S0TSW=4N S0RLO=10 S0RHI=1K S1NAME=\"1\" S1TSW=6N S1RLO=1K S1RHI=20\n"
+        "+ S2NAME=\"X\" S2TSW=2N S2RLO=200 S2RHI=200)\n"
+        ".END\n";
+    ASSERT_EQ(Compile(deck), 0) << FirstReport();
+    Recorder r;
+    r.b = Node("A");
+    TransientSettings s;
+    s.tmax = 110e-9;
+    s.max_step = 0.01e-9;
+    ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
+    auto at = [&r](double time) {
+        for (size_t i = 1; i < r.t.size(); ++i)
+            if (r.t[i] >= time && r.t[i] > r.t[i - 1])
+                return r.vb[i - 1] + (r.vb[i] - r.vb[i - 1]) * (time - r.t[i - 1]) / (r.t[i] - r.t[i - 1]);
+        return r.vb.back();
+    };
+    const struct {
+        double time, volts;
+    } points[] = {{99e-9, 0.0490196}, {101e-9, 0.3418101}, {103e-9, 1.0900957}, {106e-9, 4.0308677}, {110e-9, 4.8076923}};
+    for (const auto& p : points) EXPECT_NEAR(at(p.time), p.volts, 2e-3) << p.time;
+}
+
 // Timing mode 4 (minimum and maximum) on outputs whose minimum and maximum delays are
 // equal: the change is one edge at that time, with no R or F of its own. With zero delays
 // the output settles at the input's tick; with DIGMNTYMX=4 a circuit of delay-free parts

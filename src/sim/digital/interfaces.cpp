@@ -346,8 +346,7 @@ int UpdateDtoAInterfaces() {
     return 0;
 }
 
-void LoadDtoAResistances() {
-    const double now = Interfaces.present_time;
+void LoadDtoAResistances(double now) {
     for (auto* r : DevicesOf<DtoAInterface>(kDtoAInterfaceList)) {
         const double a = !DigitalRun.transient ? 0.0 : std::clamp(1 - (now - r->start) / r->tsw, 0.0, 1.0);
         const double rlo = r->rlo_new + a * (r->rlo_old - r->rlo_new);
