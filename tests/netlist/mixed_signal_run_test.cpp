@@ -342,6 +342,34 @@ TEST_F(MixedSignalRun, DtoASwitchingFollowsTheRampAtEachPoint) {
     for (const auto& p : points) EXPECT_NEAR(at(p.time), p.volts, 2e-3) << p.time;
 }
 
+// An A-to-D model with a gap between its bands and no between state: inside the gap the
+// state of the nearer band centre holds, so a ramp 0 -> 5 V over 1 us turns the node
+// from 0 (band -1..1 V, centre 0) to 1 (band 3..6 V, centre 4.5) at 2.25 V, 450 ns.
+// The run ends; its points stay few (it used to cut its steps below the resolution of
+// the time there and never get past).
+TEST_F(MixedSignalRun, AtoDGapWithoutBetweenStateChangesHalfWayBetweenTheBands) {
+    const std::string deck =
+        "A to D gap\n"
+        "V1 IN 0 PWL(0 0 1U 5)\n"
+        "O1 IN 0 DGAP DGTLNET=D IO_STD\n"
+        "U1 BUF $G_DPWR $G_DGND D Y D0GATE IO_STD\n"
+        ".MODEL DGAP DOUTPUT (S0NAME=\"0\" S0VLO=-1 S0VHI=1 S1NAME=\"1\" S1VLO=3 S1VHI=6)\n"
+        ".END\n";
+    ASSERT_EQ(Compile(deck), 0) << FirstReport();
+    struct Bounded : Recorder {
+        int AcceptPoint(double time) override { return t.size() > 100000 ? -1 : Recorder::AcceptPoint(time); }
+    } r;
+    r.d = DigitalNode("Y");
+    ASSERT_GT(r.d, 0);
+    TransientSettings s;
+    s.tmax = 1e-6;
+    ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
+    std::vector<double> edges;
+    EXPECT_EQ(r.Changes(&edges), "01");
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_NEAR(edges[0], 450e-9, 0.5e-9);
+}
+
 // Timing mode 4 (minimum and maximum) on outputs whose minimum and maximum delays are
 // equal: the change is one edge at that time, with no R or F of its own. With zero delays
 // the output settles at the input's tick; with DIGMNTYMX=4 a circuit of delay-free parts
