@@ -310,6 +310,109 @@ TEST_F(MixedSignalRun, DigitalOnlyCircuitFollowsItsStimulus) {
     }
 }
 
+// A D-to-A interface switching from 0 (10 ohm down, 1 kohm up) to 1 (1 kohm down, 20 ohm
+// up to 5 V) over 6 ns into 1 kohm || 10 pF: each time point is solved with the
+// resistances of its own time along the ramp. The references integrate
+// C dV/dt = -V/1k - V/Rlo(t) + (5 - V)/Rhi(t) with fine Runge-Kutta steps.
+TEST_F(MixedSignalRun, DtoASwitchingFollowsTheRampAtEachPoint) {
+    const std::string deck =
+        "D to A ramp\n"
+        "U1 STIM(1,1) $G_DPWR $G_DGND D IO_STD 0S 0 100NS 1\n"
+        "N1 A 0 HI DRAMP DGTLNET=D IO_STD\n"
+        "VHI HI 0 5\nR1 A 0 1K\nC1 A 0 10P\n"
+        ".MODEL DRAMP DINPUT (S0NAME=\"0\" S0TSW=4N S0RLO=10 S0RHI=1K S1NAME=\"1\" S1TSW=6N S1RLO=1K S1RHI=20\n"
+        "+ S2NAME=\"X\" S2TSW=2N S2RLO=200 S2RHI=200)\n"
+        ".END\n";
+    ASSERT_EQ(Compile(deck), 0) << FirstReport();
+    Recorder r;
+    r.b = Node("A");
+    TransientSettings s;
+    s.tmax = 110e-9;
+    s.max_step = 0.01e-9;
+    ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
+    auto at = [&r](double time) {
+        for (size_t i = 1; i < r.t.size(); ++i)
+            if (r.t[i] >= time && r.t[i] > r.t[i - 1])
+                return r.vb[i - 1] + (r.vb[i] - r.vb[i - 1]) * (time - r.t[i - 1]) / (r.t[i] - r.t[i - 1]);
+        return r.vb.back();
+    };
+    const struct {
+        double time, volts;
+    } points[] = {{99e-9, 0.0490196}, {101e-9, 0.3418101}, {103e-9, 1.0900957}, {106e-9, 4.0308677}, {110e-9, 4.8076923}};
+    for (const auto& p : points) EXPECT_NEAR(at(p.time), p.volts, 2e-3) << p.time;
+}
+
+// An A-to-D model with a gap between its bands and no between state: inside the gap the
+// state of the nearer band centre holds, so a ramp 0 -> 5 V over 1 us turns the node
+// from 0 (band -1..1 V, centre 0) to 1 (band 3..6 V, centre 4.5) at 2.25 V, 450 ns.
+// The run ends; its points stay few (it used to cut its steps below the resolution of
+// the time there and never get past).
+TEST_F(MixedSignalRun, AtoDGapWithoutBetweenStateChangesHalfWayBetweenTheBands) {
+    const std::string deck =
+        "A to D gap\n"
+        "V1 IN 0 PWL(0 0 1U 5)\n"
+        "O1 IN 0 DGAP DGTLNET=D IO_STD\n"
+        "U1 BUF $G_DPWR $G_DGND D Y D0GATE IO_STD\n"
+        ".MODEL DGAP DOUTPUT (S0NAME=\"0\" S0VLO=-1 S0VHI=1 S1NAME=\"1\" S1VLO=3 S1VHI=6)\n"
+        ".END\n";
+    ASSERT_EQ(Compile(deck), 0) << FirstReport();
+    struct Bounded : Recorder {
+        int AcceptPoint(double time) override { return t.size() > 100000 ? -1 : Recorder::AcceptPoint(time); }
+    } r;
+    r.d = DigitalNode("Y");
+    ASSERT_GT(r.d, 0);
+    TransientSettings s;
+    s.tmax = 1e-6;
+    ASSERT_EQ(RunTransientAnalysis(s, r), 0) << FirstReport();
+    std::vector<double> edges;
+    EXPECT_EQ(r.Changes(&edges), "01");
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_NEAR(edges[0], 450e-9, 0.5e-9);
+}
+
+// Timing mode 4 (minimum and maximum) on outputs whose minimum and maximum delays are
+// equal: the change is one edge at that time, with no R or F of its own. With zero delays
+// the output settles at the input's tick; with DIGMNTYMX=4 a circuit of delay-free parts
+// no longer fails to converge. A rises at 100 ns and falls at 300 ns.
+TEST_F(MixedSignalRun, WorstCaseTimingOfEqualMinimumAndMaximumDelays) {
+    const std::string stim = "U1 STIM(1,1) $G_DPWR $G_DGND A IO_STD 0S 0 100NS 1 300NS 0\n";
+    const struct {
+        const char* parts;
+        const char* node;
+        const char* changes;
+        std::vector<double> edges;
+    } cases[] = {
+        // Every part in mode 4 by the option: B = not A without delay.
+        {".OPTIONS DIGMNTYMX=4\nU2 BUF $G_DPWR $G_DGND A Y D0 IO_STD\nU3 INV $G_DPWR $G_DGND Y B D0 IO_STD\n"
+         ".MODEL D0 UGATE ()\n",
+         "B", "101", {100e-9, 300e-9}},
+        // Q rises over 3..9 ns after the clock; QB falls with no delay.
+        {"U2 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI A $D_HI Q QB DF IO_STD MNTYMXDLY=4\n"
+         ".MODEL DF UEFF (TPCLKQLHMN=3N TPCLKQLHMX=9N)\n",
+         "QB", "10", {100e-9}},
+        {"U2 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI A $D_HI Q QB DF IO_STD MNTYMXDLY=4\n"
+         ".MODEL DF UEFF (TPCLKQLHMN=3N TPCLKQLHMX=9N)\n",
+         "Q", "0R1", {103e-9, 109e-9}},
+        {"U2 PINDLY(1,0,0) $G_DPWR $G_DGND A Y IO_STD MNTYMXDLY=4\n+ PINDLY: Y = { DELAY(0,0,0) }\n", "Y", "010",
+         {100e-9, 300e-9}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Compile(std::string("Worst case\n") + stim + c.parts + ".END\n"), 0) << c.parts << FirstReport();
+        Recorder r;
+        r.d = DigitalNode(c.node);
+        ASSERT_GT(r.d, 0) << c.node;
+        TransientSettings s;
+        s.tmax = 400e-9;
+        ASSERT_EQ(RunTransientAnalysis(s, r), 0) << c.parts << FirstReport();
+        std::vector<double> edges;
+        EXPECT_EQ(r.Changes(&edges), c.changes) << c.parts;
+        ASSERT_EQ(edges.size(), c.edges.size()) << c.parts;
+        for (size_t k = 0; k < edges.size(); ++k) EXPECT_NEAR(edges[k], c.edges[k], 1e-15) << c.parts << k;
+        FreeSimulationState();
+        ClearCompiledDevices();
+    }
+}
+
 // A pulse of A (100 ns to 105 ns) shorter than the inverter's delay: with inertial
 // cancellation (the default) B never moves; without, B repeats the pulse inverted, both
 // edges 20 ns later (the return edge is timed from the pending 0, not the present 1).

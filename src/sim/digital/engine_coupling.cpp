@@ -50,7 +50,8 @@ int SetupDtoAResistors() {
 }
 
 int LoadDtoAResistors() {
-    LoadDtoAResistances();
+    // The resistances of the time being solved, not of the point accepted before it.
+    LoadDtoAResistances(Run.time);
     for (auto* r : DevicesOf<DtoAInterface>(kDtoAInterfaceList)) {
         StampConductance(1.0 / r->rlo);
         StampConductance(1.0 / r->rhi);

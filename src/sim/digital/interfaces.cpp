@@ -214,6 +214,12 @@ int LoadAtoDInterfaces() {
         if (r->previous < bands) l = dv > 0 ? r->states[r->previous].vhi : r->states[r->previous].vlo;
         else if (s < bands) l = dv > 0 ? r->states[s].vlo : r->states[s].vhi;
         else continue;
+        // Between two bands of a model without a between state the nearer band centre
+        // holds: the edge of the band left is behind the previous point, and the state
+        // changes half way between the centres. Cutting towards the edge left could never
+        // land past it; the steps shrank below the resolution of the time.
+        if ((l - u) * dv <= 0 && r->previous < bands && s < bands)
+            l = 0.25 * (r->states[r->previous].vlo + r->states[r->previous].vhi + r->states[s].vlo + r->states[s].vhi);
         const double h = std::max(0.01, (1 + 2 * Options.reltol) * (l - u) / dv);
         const double over = dv > 0 ? v - l : l - v;
         if (h < 1 - Options.reltol && over / std::max(1.0, std::fabs(l)) > Options.reltol) {
@@ -346,8 +352,7 @@ int UpdateDtoAInterfaces() {
     return 0;
 }
 
-void LoadDtoAResistances() {
-    const double now = Interfaces.present_time;
+void LoadDtoAResistances(double now) {
     for (auto* r : DevicesOf<DtoAInterface>(kDtoAInterfaceList)) {
         const double a = !DigitalRun.transient ? 0.0 : std::clamp(1 - (now - r->start) / r->tsw, 0.0, 1.0);
         const double rlo = r->rlo_new + a * (r->rlo_old - r->rlo_new);

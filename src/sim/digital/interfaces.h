@@ -84,7 +84,7 @@ int LoadAtoDInterfaces();
 int UpdateAtoDInterfaces();
 int UpdateDtoAForNode(int node);
 int UpdateDtoAInterfaces();
-void LoadDtoAResistances();    // the two resistors of every D-to-A interface now
+void LoadDtoAResistances(double now);  // the two resistors of every D-to-A interface at `now`
 int DigitalUpdateEvents();     // the A/D converters
 void EvaluateDacInputs();
 void ScheduleDacOutputs();

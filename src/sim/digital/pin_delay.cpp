@@ -322,7 +322,8 @@ uint32_t SchedulePinDelayOutput(uint32_t tick, int low, int high, int node, int 
     if (level == kLvl1 || level == kLvl0) {
         const bool hazard = level == kLvl1 ? (m == kLvlF || m == kLvlX) : (m == kLvlR || m == kLvlX);
         if (hazard) AmbiguityHazard(node, primitive);
-        else schedule(tick + d.min, level == kLvl1 ? kLvlR : kLvlF, changed);
+        // A ramp without duration is no change of its own (see ScheduleGateOutputInSlot).
+        else if (d.min != d.max) schedule(tick + d.min, level == kLvl1 ? kLvlR : kLvlF, changed);
         schedule(tick + d.max, level, true);
         return tick + d.max;
     }

@@ -565,7 +565,9 @@ uint32_t ScheduleGateOutputInSlot(int slot, uint32_t tick, int low, int high, in
         const int ramp = level == kLvl1 ? kLvlR : kLvlF;
         const bool hazard = level == kLvl1 ? (m == kLvlF || m == kLvlX) : (m == kLvlR || m == kLvlX);
         if (hazard) AmbiguityHazard(node, primitive);
-        else Schedule(slot, min_to(ramp), low, high, node, primitive, ramp, changed);
+        // A ramp that ends where it starts is no change of its own: applied at once it
+        // would take an output already at its level back to R or F on every pass.
+        else if (min_to(ramp) != max_to(level)) Schedule(slot, min_to(ramp), low, high, node, primitive, ramp, changed);
         Schedule(slot, max_to(level), low, high, node, primitive, level, true);
         return max_to(level);
     }
@@ -630,7 +632,7 @@ uint32_t ScheduleFlipFlopOutputInSlot(int slot, uint32_t tick, int low, int high
     case kLvl0: {
         const bool hazard = level == kLvl1 ? (m == kLvlF || m == kLvlX) : (m == kLvlR || m == kLvlX);
         if (hazard) AmbiguityHazard(node, primitive);
-        else Schedule(slot, at(1), low, high, node, primitive, level == kLvl1 ? kLvlR : kLvlF, changed);
+        else if (at(1) != at(3)) Schedule(slot, at(1), low, high, node, primitive, level == kLvl1 ? kLvlR : kLvlF, changed);
         Schedule(slot, at(3), low, high, node, primitive, level, true);
         return at(3);
     }
