@@ -353,7 +353,8 @@ struct NewSchematicPrinting : SchematicEditor {
 }  // namespace
 
 // The title block set in Default Properties For New Circuits goes on the next new
-// schematic: its fields, border and block are printed on the sheet.
+// schematic: its fields, border and block are printed on the sheet. A text still
+// selected from its placing prints in its own colour.
 TEST_F(NewSchematicPrinting, NewSchematicTakesTheDefaultTitleBlock) {
     automation::QueueModalScript([](platform::Dialog& d) {
         auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
@@ -381,6 +382,7 @@ TEST_F(NewSchematicPrinting, NewSchematicTakesTheDefaultTitleBlock) {
         return 1;
     });
     Click(30, 20);
+    ASSERT_EQ(view->CountSelected(3), 1);  // the new text stays selected
     const fs::path sheetPicture = folder / "new.png";
     PrintInto(sheetPicture);
     Menu(kCmdFilePrint);
@@ -399,4 +401,15 @@ TEST_F(NewSchematicPrinting, NewSchematicTakesTheDefaultTitleBlock) {
     };
     EXPECT_EQ(inked(w - w / 20, h / 4, w, h / 2), h / 2 - h / 4);
     EXPECT_GT(inked(w / 2, h * 9 / 10, w - w / 40, h - h / 100), h / 20);
+    // The text in its own dark red, nothing in the bright red of the selection.
+    int bright = 0, dark = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const platform::Color c = printed.Pixel(x, y);
+            const bool red = platform::GreenOf(c) < 80 && platform::BlueOf(c) < 80;
+            bright += red && platform::RedOf(c) > 200;
+            dark += red && platform::RedOf(c) > 60 && platform::RedOf(c) < 180;
+        }
+    EXPECT_EQ(bright, 0);
+    EXPECT_GT(dark, 20);
 }
