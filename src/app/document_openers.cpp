@@ -21,6 +21,7 @@
 #include "analysis/curve_rows.h"
 #include "app/settings_profile.h"
 #include "ui/framework/shell_state.h"
+#include "ui/framework/title_block.h"
 
 namespace ob7 {
 
@@ -88,6 +89,12 @@ CMDIFrame* CreateEmptySchematic(const std::string& name) {
     if (!frame) return nullptr;
     if (CircuitDocument* doc = frame->view.document.get()) {
         TakeNewCircuitLooks(doc->appearance);
+        // The title block, border and title switches set for new circuits.
+        const TitleBlockSettings& title = PrinterSettings.title;
+        for (int i = 0; i < 5; ++i) doc->titleBlock.fields[i] = title.fields[static_cast<size_t>(i)];
+        doc->titleBlock.oneTitle = title.oneTitle;
+        doc->titleBlock.border = title.border;
+        doc->titleBlock.show = title.titleBlock;
         doc->optimizer.format = Preferences.optimizeFormat;
         // A new schematic has one page, "Page 1".
         doc->pages.assign(1, PageRecord{});

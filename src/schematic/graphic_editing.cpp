@@ -213,6 +213,27 @@ int CCirDraw::CreateObjectFromTrack(int, int typeWord, const platform::Rect& tra
     return 1;
 }
 
+platform::Rect CCirDraw::SelectionBoxPixels()
+{
+    // The box is kept in page units; the active pane shows it at its scroll and zoom.
+    const int pane = GetActivePane();
+    const PageRecord* record = PanePageRecord(pane);
+    if (!record || !HasSelectionBox())
+        return {};
+    const platform::Rect paneRect = PaneRect(pane);
+    const double zoom = record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
+    auto pixel = [&](int32_t wx, int32_t wy) {
+        return platform::Point{paneRect.left + static_cast<int>((wx - record->scrollX[pane]) / zoom),
+                               paneRect.top + static_cast<int>((wy - record->scrollY[pane]) / zoom)};
+    };
+    const platform::Point a = pixel(std::min(selectionBox.left, selectionBox.right),
+                                    std::min(selectionBox.top, selectionBox.bottom));
+    const platform::Point b = pixel(std::max(selectionBox.left, selectionBox.right),
+                                    std::max(selectionBox.top, selectionBox.bottom));
+    return {std::max(a.x, paneRect.left), std::max(a.y, paneRect.top), std::min(b.x, paneRect.right - 1),
+            std::min(b.y, paneRect.bottom - 1)};
+}
+
 void CCirDraw::PaintSelectionMarks(platform::DrawContext& dc)
 {
     if (!document)

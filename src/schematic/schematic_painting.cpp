@@ -153,7 +153,8 @@ private:
         return font;
     }
     static bool Readable(const platform::Font& font) { return std::abs(font.height) >= kSmallestTextPixels; }
-    bool Selected(uint8_t state) const { return state & 1; }
+    // Paper and copies show no selection: every object in its own colours.
+    bool Selected(uint8_t state) const { return (state & 1) && sheet_.sheets == 0 && !view_.ignoreObjectFlags; }
 
     // A line pen of a weight in world units.
     void LinePen(platform::Color c, int weight, int pattern = 0)

@@ -674,7 +674,8 @@ void CCirDraw::OnPaint(platform::DrawContext& dc)
     }
     PaintPaneFrames(dc);
     PaintCrosshair(dc);
-    PaintSelectionMarks(dc);
+    if (!ignoreObjectFlags)
+        PaintSelectionMarks(dc);
     PaintTransientMarks(dc);
 }
 

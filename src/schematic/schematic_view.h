@@ -435,6 +435,7 @@ public:
     bool EditingAllowed() const;
     platform::Point GridAt(int pane, platform::Point client);
     platform::Point PagePointAt(platform::Point p) override;
+    platform::Rect SelectionBoxPixels() override;
     HitRecord HitTest(platform::Point p, int hitMode) override;
     void Refresh(int refreshFlags) override;
     void StartSelectionDrag(int mode, int keyFlags) override;

@@ -321,6 +321,43 @@ TEST_F(SchematicEditCommands, BoxSelectionShowsItsHandles) {
     EXPECT_NE(shot.Pixel(corner.x, corner.y), shot.Pixel(corner.x + 20, corner.y + 20));
 }
 
+// Edit/Copy to Clipboard of a zoomed drawing: the select-box bitmap is the part of the
+// window inside the box and the visible-portion bitmap the whole window, both as they
+// look with nothing selected.
+TEST_F(SchematicEditCommands, BitmapCopiesShowTheBoxedPartWithoutSelection) {
+    DrawSample();
+    ASSERT_FALSE(HasFailure());
+    Menu(kCmdZoomIn);
+    const auto unselected = [&] {
+        Click(3, 20);  // empty space: no selection, no box
+        EXPECT_EQ(view->CountSelected(3), 0);
+        platform::Application::PumpMessages();
+        return view->Grab();
+    };
+    const auto sameAs = [](const platform::Image& part, const platform::Image& whole, platform::Point at) {
+        int differing = 0;
+        for (int y = 0; y < part.Height(); ++y)
+            for (int x = 0; x < part.Width(); ++x) differing += part.Pixel(x, y) != whole.Pixel(at.x + x, at.y + y);
+        return differing;
+    };
+    Box(8, 4, 30, 13);
+    ASSERT_EQ(view->CountSelected(3), 4);
+    Menu(kCmdCopySelectBoxBmp);
+    const platform::Image boxed = platform::clipboard::GetImage();
+    EXPECT_TRUE(boxed.SavePng(PngPath("schematic_box_bitmap.png")));
+    const platform::Point a = At(8, 4), b = At(30, 13);
+    ASSERT_EQ(boxed.Width(), b.x - a.x + 1);
+    ASSERT_EQ(boxed.Height(), b.y - a.y + 1);
+    EXPECT_EQ(sameAs(boxed, unselected(), a), 0);
+
+    Menu(kCmdSelectAllMenu);
+    Menu(kCmdCopyVisibleBmp);
+    const platform::Image visible = platform::clipboard::GetImage();
+    const platform::Image plain = unselected();
+    ASSERT_EQ(visible.Width(), plain.Width());
+    EXPECT_EQ(sameAs(visible, plain, {0, 0}), 0);
+}
+
 // Clear Cut Wire cuts the selected wire where it crosses the box: the pieces outside stay,
 // the piece inside goes with the rest of the selection.
 TEST_F(SchematicEditCommands, ClearCutWireKeepsThePiecesOutsideTheBox) {

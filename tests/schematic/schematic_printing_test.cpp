@@ -17,7 +17,11 @@
 #include "platform/image.h"
 #include "platform/printing.h"
 #include "schematic/schematic_view.h"
+#include "app/default_properties.h"
+#include "schematic_drawing.h"
+#include "schematic_editor.h"
 #include "schematic_frame.h"
+#include "ui/framework/title_block.h"
 #include "ui/framework/print_services.h"
 
 using namespace ob7;
@@ -328,4 +332,84 @@ TEST_F(SchematicPrinting, WithoutAPrinterThePreviewStillShowsThePage) {
     EXPECT_GT(inked, 10);
     EXPECT_FALSE(autoPercent.empty());
     EXPECT_TRUE(PrinterChoice.outputFile.empty());
+}
+
+namespace {
+
+struct NewSchematicPrinting : SchematicEditor {
+    void SetUp() override {
+        SchematicEditor::SetUp();
+        savedTitle = PrinterSettings.title;
+        PrinterChoice = platform::PrintSettings{};
+    }
+    void TearDown() override {
+        PrinterSettings.title = savedTitle;
+        PrinterChoice = platform::PrintSettings{};
+        SchematicEditor::TearDown();
+    }
+    TitleBlockSettings savedTitle;
+};
+
+}  // namespace
+
+// The title block set in Default Properties For New Circuits goes on the next new
+// schematic: its fields, border and block are printed on the sheet. A text still
+// selected from its placing prints in its own colour.
+TEST_F(NewSchematicPrinting, NewSchematicTakesTheDefaultTitleBlock) {
+    automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
+        platform::Application::PumpMessages();
+        TitleBlockPage& page = sheet.titleBlock;
+        page.SetItemText(12802, "AMPLIFIER");
+        page.SetItemText(12804, "Rev B $nameext");
+        automation::ClickItem(page, 12807);  // Border
+        automation::ClickItem(page, 12808);  // Title Block
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Menu(18419);  // Options/Default Properties For New Circuits...
+    ASSERT_NE(NewSchematic(), nullptr);
+    const CircuitTitleBlock& title = view->document->titleBlock;
+    EXPECT_EQ(title.fields[0], "AMPLIFIER");
+    EXPECT_EQ(title.fields[2], "Rev B $nameext");
+    EXPECT_EQ(title.border, 1);
+    EXPECT_EQ(title.show, 1);
+
+    ASSERT_TRUE(view->ExecuteCommand(kModeText));
+    automation::QueueModalScript([](platform::Dialog& d) {
+        TextSheetPage(d).SetItemText(10, "IN");
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Click(30, 20);
+    ASSERT_EQ(view->CountSelected(3), 1);  // the new text stays selected
+    const fs::path sheetPicture = folder / "new.png";
+    PrintInto(sheetPicture);
+    Menu(kCmdFilePrint);
+    const platform::Image printed = platform::Image::Load(sheetPicture.string());
+    ASSERT_FALSE(printed.IsNull());
+    fs::create_directories("png");
+    fs::copy_file(sheetPicture, fs::current_path() / "png" / "new_schematic_title_block.png",
+                  fs::copy_options::overwrite_existing);
+    // Ink along the sheet's right edge (the border) and in its bottom-right corner (the
+    // block with its rules and texts).
+    const int w = printed.Width(), h = printed.Height();
+    const auto inked = [&](int x0, int y0, int x1, int y1) {
+        int rows = 0;
+        for (int y = y0; y < y1; ++y) rows += InkBetween(printed, y, x0, x1);
+        return rows;
+    };
+    EXPECT_EQ(inked(w - w / 20, h / 4, w, h / 2), h / 2 - h / 4);
+    EXPECT_GT(inked(w / 2, h * 9 / 10, w - w / 40, h - h / 100), h / 20);
+    // The text in its own dark red, nothing in the bright red of the selection.
+    int bright = 0, dark = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const platform::Color c = printed.Pixel(x, y);
+            const bool red = platform::GreenOf(c) < 80 && platform::BlueOf(c) < 80;
+            bright += red && platform::RedOf(c) > 200;
+            dark += red && platform::RedOf(c) > 60 && platform::RedOf(c) < 180;
+        }
+    EXPECT_EQ(bright, 0);
+    EXPECT_GT(dark, 20);
 }

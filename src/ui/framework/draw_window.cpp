@@ -134,9 +134,19 @@ CDraw::CDraw() {
         int mask = ArrangeMask();
         ui.Enable(mask != 0 && CountSelected(mask) != 0);
     });
-    OnCommand(kCmdCopySelectBoxBmp, [this](int) { CopyWindowBitmapToClipboard(*this, selectionBox); });
+    // The bitmap is of the window repainted at once without selection marks, which come
+    // back afterwards.
+    const auto copyBitmap = [this](const platform::Rect& box) {
+        {
+            UnselectedPainting unselected(*this);
+            Invalidate();
+            CopyWindowBitmapToClipboard(*this, box);
+        }
+        Invalidate();
+    };
+    OnCommand(kCmdCopySelectBoxBmp, [this, copyBitmap](int) { copyBitmap(SelectionBoxPixels()); });
     OnUpdate(kCmdCopySelectBoxBmp, [this](CommandUI& ui) { ui.Enable(HasSelectionBox()); });
-    OnCommand(kCmdCopyVisibleBmp, [this](int) { CopyWindowBitmapToClipboard(*this); });
+    OnCommand(kCmdCopyVisibleBmp, [copyBitmap](int) { copyBitmap(platform::Rect{}); });
     OnUpdate(kCmdCopyVisibleBmp, [](CommandUI& ui) { ui.Enable(true); });
     for (int id : {kCmdCopyPicture, kCmdCopyEnhancedPicture})
         OnCommand(id, [this](int) {
@@ -575,21 +585,30 @@ void CDraw::InvalidateAll() {
     if (IsCreated()) Invalidate();
 }
 
+CDraw::UnselectedPainting::UnselectedPainting(CDraw& view)
+    : view_(view), mask_(view.filterMask), value_(view.filterValue), ignore_(view.ignoreObjectFlags),
+      frame_(view.selectionFrameShown) {
+    view_.SetSelectionFlags(23);
+}
+
+CDraw::UnselectedPainting::~UnselectedPainting() {
+    view_.filterMask = mask_;
+    view_.filterValue = value_;
+    view_.ignoreObjectFlags = ignore_;
+    view_.selectionFrameShown = frame_;
+}
+
 platform::Picture CDraw::RecordPicture() {
     platform::Picture picture;
     {
         platform::DrawContext dc(picture);
         // Painted as for a copy: the background follows the preference, no selection marks.
         ++copyPainting;
-        int keepMask = filterMask, keepValue = filterValue, keepIgnore = ignoreObjectFlags,
-            keepFrame = selectionFrameShown;
-        SetSelectionFlags(23);
-        OnEraseBackground(dc);
-        OnPaint(dc);
-        filterMask = keepMask;
-        filterValue = keepValue;
-        ignoreObjectFlags = keepIgnore;
-        selectionFrameShown = keepFrame;
+        {
+            UnselectedPainting unselected(*this);
+            OnEraseBackground(dc);
+            OnPaint(dc);
+        }
         --copyPainting;
     }
     return picture;

@@ -261,6 +261,8 @@ public:
     virtual int GraphAtPoint(platform::Point p) { return -1; }
     // The schematic tests points on the page of the pane under them.
     virtual platform::Point PagePointAt(platform::Point p) { return p; }
+    // The selection box in client pixels, as a bitmap copy of it takes it.
+    virtual platform::Rect SelectionBoxPixels() { return selectionBox; }
     // A click on a component during a transient run toggles its digital switch.
     virtual void ToggleDigitalSwitch(const HitRecord& hit) {}
     // Highlights the whole node of a wire.
@@ -341,6 +343,20 @@ public:
     void CloseFrame();
     void InvalidateAll();
     int SetSelectionFlags(int word);
+
+    // While it lives the window paints every object as unselected and no selection
+    // marks (flags word 23), for copies of its picture.
+    class UnselectedPainting {
+    public:
+        explicit UnselectedPainting(CDraw& view);
+        ~UnselectedPainting();
+        UnselectedPainting(const UnselectedPainting&) = delete;
+        UnselectedPainting& operator=(const UnselectedPainting&) = delete;
+
+    private:
+        CDraw& view_;
+        int mask_, value_, ignore_, frame_;
+    };
 
     // The whole window painted into a recorded picture (for the clipboard and picture
     // files), without selection marks.
