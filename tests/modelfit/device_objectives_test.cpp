@@ -289,5 +289,33 @@ TEST_F(Curves, ReportAveragesOverEveryPartAndOneRowGraphsWeighNothing) {
     std::remove(ReportPathFor(data).c_str());
 }
 
+// Output characteristics no level-1 curve meets (the current falls as Vds rises) leave
+// graph 2 at 50 % or more, so the MOSFET's graphs run once more from graph 0: its line
+// still holds one cell per graph, and the averages count each graph once.
+TEST_F(Curves, AMosfetThatStartsItsGraphsAgainReportsEachGraphOnce) {
+    Add(kMosfet).Texts[0] = "M1";
+    Rows(0, {1, 2, 5}, {2, 3, 4.5});
+    Rows(1, {1, 2, 5}, {0.1, 0.11, 0.13});
+    doc_.CurrentPart->Cond1[1] = 10;
+    Rows(2, {1, 2, 4}, {100, 1, 0.01}, {10, 10, 10});
+    const std::string data = testing::TempDir() + "mosfet_again.mdl";
+    ASSERT_EQ(OptimizeAllParts(doc_, true, data), 0);
+    std::ifstream in(ReportPathFor(data));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 6u);
+    const auto cell = [&](int line, int slot) { return lines[line].substr(10 + 7 * slot, 7); };
+    // Seven graphs and the All column.
+    EXPECT_EQ(lines[4].size(), 10u + 7 * 8) << lines[4];
+    EXPECT_GE(std::stod(cell(4, 2)), 50);
+    for (int g = 3; g < 7; ++g) EXPECT_EQ(cell(4, g), "    ...") << g;
+    // One part: each average is that part's cell; All weighs each graph by its rows less one.
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(cell(5, g), cell(4, g)) << g;
+    const double all = (std::stod(cell(4, 0)) + std::stod(cell(4, 1)) + std::stod(cell(4, 2))) / 3;
+    EXPECT_NEAR(std::stod(cell(4, 7)), all, 0.051);
+    EXPECT_EQ(cell(5, 10), cell(4, 7));
+    std::remove(ReportPathFor(data).c_str());
+}
+
 }  // namespace
 }  // namespace ob7::modelfit
