@@ -17,6 +17,7 @@
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_eval.h"
 #include "modelfit/model_math.h"
+#include "modelfit/model_output.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/opamp_checks.h"
 #include "modelfit/percent_error.h"
@@ -91,6 +92,32 @@ TEST_F(Curves, SingleRowsGiveTheirStartingValues) {
         Rows(c.graph, {c.x}, {c.y});
         Initialize(doc_);
         EXPECT_NEAR(Get(c.param) / c.expected, 1, 1e-9);
+    }
+}
+
+// A single capacitance row biased forward past the junction potential the estimate
+// assumes (0.5 V, or PB) gives no zero-bias estimate: the capacitance keeps its starting
+// value, and neither the fit nor the model text gets a value that is no number.
+TEST_F(Curves, AForwardBiasedCapacitanceRowGivesNoEstimate) {
+    const struct {
+        int type, polarity, graph;
+        const char* name;
+        double x;
+    } cases[] = {
+        {kDiode, kNType, 1, "CJO", -0.8},  {kBjt, kNType, 4, "CJC", -0.8}, {kBjt, kPType, 5, "CJE", -2},
+        {kJfet, kNType, 3, "CGS", -1.5},   {kJfet, kPType, 3, "CGS", -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_.Parts.clear();
+        Add(c.type, c.polarity).Texts[0] = "C1";
+        Rows(c.graph, {c.x}, {5e-12});
+        Initialize(doc_);
+        EXPECT_EQ(Get(c.name), ModelDefaults[c.type][ParamIndex(*doc_.CurrentPart, c.name)].Initial);
+        OptimizeCommand(doc_);
+        for (double v : doc_.CurrentPart->Params) EXPECT_TRUE(std::isfinite(v));
+        const std::string text = SpiceLibraryText(doc_.Parts, "C1.LIB");
+        EXPECT_EQ(text.find("NAN"), std::string::npos) << text;
     }
 }
 
