@@ -98,11 +98,11 @@ double BjtCurve(MdlDocument& doc, double* p, int last, int graph) {
                 break;
             }
             case 4:
-                if (init) p[3] = 0.5, p[2] = 0.5, p[1] = SafePow(2 * x0 + 1, 0.5) * y0;
+                if (init) p[3] = 0.5, p[2] = 0.5, p[1] = ZeroBiasCapacitance(x0, y0, p[1]);
                 StoreModelY(i, JunctionCapacitance(-x, p[1], p[3], p[2], p[4]));
                 break;
             case 5:
-                if (init) p[3] = 0.5, p[2] = 0.5, p[1] = SafePow(2 * x0 + 1, 0.5) * y0;
+                if (init) p[3] = 0.5, p[2] = 0.5, p[1] = ZeroBiasCapacitance(x0, y0, p[1]);
                 StoreModelY(i, JunctionCapacitance(-x, p[1], p[3], p[2], m.FC));
                 break;
             case 6: {

@@ -41,7 +41,7 @@ double DiodeCurve(MdlDocument& doc, double* p, int last) {
                     p[1] = d > 0 ? y0 / d : 1e-14;
                     break;
                 }
-                case 1: p[2] = 0.5, p[3] = 0.5, p[1] = std::sqrt(2 * x0 + 1) * y0; break;
+                case 1: p[2] = 0.5, p[3] = 0.5, p[1] = ZeroBiasCapacitance(x0, y0, p[1]); break;
                 case 2:
                     if (y0 > 0) p[1] = x0 / y0;
                     break;

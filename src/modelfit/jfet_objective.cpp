@@ -72,7 +72,8 @@ double JfetObjective(MdlDocument& doc, double* p) {
                 if (v == 0) v = -1e-30;
                 const double pb = P[ix.PB] > 0 ? P[ix.PB] : 1;
                 const double crss = JunctionCapacitance(-std::fabs(part.Cond1[3]) - x, P[ix.CGD], pb, P[ix.M], P[ix.FC]);
-                if (init) {
+                // A row biased forward past the junction potential gives no estimate.
+                if (init && 1 - v / pb >= 0) {
                     const double scale = std::pow(1 - v / pb, P[ix.M]);
                     p[1] = y0 - crss < 0 ? scale * y0 : scale * (y0 - crss);
                 }

@@ -15,6 +15,10 @@ double SafePow(double x, double y) {
     return std::pow(x, y);
 }
 double SignOf(double x) { return x < 0 ? -1 : 1; }
+double ZeroBiasCapacitance(double reverseVoltage, double capacitance, double kept) {
+    const double base = 2 * reverseVoltage + 1;
+    return base >= 0 ? SafePow(base, 0.5) * capacitance : kept;
+}
 void ZeroIfTiny(double& v) {
     if (std::fabs(v) <= 0.001) v = 0;
 }

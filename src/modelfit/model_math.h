@@ -17,6 +17,10 @@ double SafePow(double x, double y);      // x^y; 1 for 0^0, 1e50 for 0^negative
 double SignOf(double x);                 // -1 for x < 0, else 1
 void ZeroIfTiny(double& v);              // v = 0 when |v| <= 0.001
 
+// The zero-bias estimate C(V)·(1 + V/0.5)^0.5 of a one-row capacitance graph at the
+// reverse voltage V; `kept` where V lies forward past the 0.5 V the estimate takes.
+double ZeroBiasCapacitance(double reverseVoltage, double capacitance, double kept);
+
 // Depletion capacitance at junction voltage V (forward positive), linear beyond FC*PB.
 double JunctionCapacitance(double V, double C0, double PB, double M, double FC);
 

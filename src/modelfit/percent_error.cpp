@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "foundation/file_safety.h"
 #include "modelfit/fit.h"
@@ -103,6 +104,10 @@ int OptimizeAllParts(MdlDocument& doc, bool initialize, const std::string& dataF
             CheckOpamp(doc, report);
         else if (initialize)
             ResetToInitialValues(part);
+        // The part's cells wait in its line until its graphs are done: a MOSFET that starts
+        // its graphs again takes back the cells and sums of its first pass.
+        std::string cells;
+        double partColumns[GraphSlots] = {};
         double partSum = 0, partWeight = 0;
         bool restarted = false;
         bool ended = false;
@@ -115,38 +120,41 @@ int OptimizeAllParts(MdlDocument& doc, bool initialize, const std::string& dataF
                 if (result != 0) ended = true;
             }
             if (TheFitHooks.redraw) TheFitHooks.redraw(doc);
-            if (ended) {
-                std::fprintf(report, "\n");
-                break;
-            }
+            if (ended) break;
             const int rows = part.PointCount[g];
             const double percent = rows == 0 ? 0 : type == kOpamp ? 0 : ComputePercentError(doc);
             if (type == kMosfet && g == 2 && !restarted && percent >= 50) {
                 restarted = true;
+                cells.clear();
+                for (double& sum : partColumns) sum = 0;
+                partSum = partWeight = 0;
                 g = -1;  // the graphs once more from graph 0
                 continue;
             }
-            if (rows == 0)
-                std::fprintf(report, "    ...");
-            else
-                std::fprintf(report, "% 7.1f", percent);
+            char cell[32];
+            std::snprintf(cell, sizeof cell, rows == 0 ? "    ..." : "% 7.1f", percent);
+            cells += cell;
             if (rows >= 1) {
-                columnSum[g] += percent;
+                partColumns[g] += percent;
                 partSum += percent * (rows - 1);
                 partWeight += rows - 1;
-                fileSum += percent * (rows - 1);
-                fileWeight += rows - 1;
                 doc.PercentError = percent * (rows - 1);
             }
             if (EscapeDown()) {
-                std::fprintf(report, "\n");
                 doc.NeedsRedraw = true;
                 result = kFitStoppedCode;
                 ended = true;
             }
         }
         doc.CurrentGraph[type] = keptGraph;
-        if (ended) break;
+        std::fputs(cells.c_str(), report);
+        for (int g = 0; g < GraphSlots; ++g) columnSum[g] += partColumns[g];
+        fileSum += partSum;
+        fileWeight += partWeight;
+        if (ended) {
+            std::fprintf(report, "\n");
+            break;
+        }
         if (partWeight > 0)
             std::fprintf(report, "% 7.1f\n", partSum / partWeight);
         else

@@ -17,6 +17,7 @@
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_eval.h"
 #include "modelfit/model_math.h"
+#include "modelfit/model_output.h"
 #include "modelfit/model_settings.h"
 #include "modelfit/opamp_checks.h"
 #include "modelfit/percent_error.h"
@@ -91,6 +92,32 @@ TEST_F(Curves, SingleRowsGiveTheirStartingValues) {
         Rows(c.graph, {c.x}, {c.y});
         Initialize(doc_);
         EXPECT_NEAR(Get(c.param) / c.expected, 1, 1e-9);
+    }
+}
+
+// A single capacitance row biased forward past the junction potential the estimate
+// assumes (0.5 V, or PB) gives no zero-bias estimate: the capacitance keeps its starting
+// value, and neither the fit nor the model text gets a value that is no number.
+TEST_F(Curves, AForwardBiasedCapacitanceRowGivesNoEstimate) {
+    const struct {
+        int type, polarity, graph;
+        const char* name;
+        double x;
+    } cases[] = {
+        {kDiode, kNType, 1, "CJO", -0.8},  {kBjt, kNType, 4, "CJC", -0.8}, {kBjt, kPType, 5, "CJE", -2},
+        {kJfet, kNType, 3, "CGS", -1.5},   {kJfet, kPType, 3, "CGS", -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_.Parts.clear();
+        Add(c.type, c.polarity).Texts[0] = "C1";
+        Rows(c.graph, {c.x}, {5e-12});
+        Initialize(doc_);
+        EXPECT_EQ(Get(c.name), ModelDefaults[c.type][ParamIndex(*doc_.CurrentPart, c.name)].Initial);
+        OptimizeCommand(doc_);
+        for (double v : doc_.CurrentPart->Params) EXPECT_TRUE(std::isfinite(v));
+        const std::string text = SpiceLibraryText(doc_.Parts, "C1.LIB");
+        EXPECT_EQ(text.find("NAN"), std::string::npos) << text;
     }
 }
 
@@ -286,6 +313,34 @@ TEST_F(Curves, ReportAveragesOverEveryPartAndOneRowGraphsWeighNothing) {
     // Graph 0's average counts both parts; the file's average only B's weighted rows.
     EXPECT_NEAR(std::stod(cell(6, 0)), b / 2, 0.051);
     EXPECT_NEAR(std::stod(cell(6, 10)), b, 0.051);
+    std::remove(ReportPathFor(data).c_str());
+}
+
+// Output characteristics no level-1 curve meets (the current falls as Vds rises) leave
+// graph 2 at 50 % or more, so the MOSFET's graphs run once more from graph 0: its line
+// still holds one cell per graph, and the averages count each graph once.
+TEST_F(Curves, AMosfetThatStartsItsGraphsAgainReportsEachGraphOnce) {
+    Add(kMosfet).Texts[0] = "M1";
+    Rows(0, {1, 2, 5}, {2, 3, 4.5});
+    Rows(1, {1, 2, 5}, {0.1, 0.11, 0.13});
+    doc_.CurrentPart->Cond1[1] = 10;
+    Rows(2, {1, 2, 4}, {100, 1, 0.01}, {10, 10, 10});
+    const std::string data = testing::TempDir() + "mosfet_again.mdl";
+    ASSERT_EQ(OptimizeAllParts(doc_, true, data), 0);
+    std::ifstream in(ReportPathFor(data));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 6u);
+    const auto cell = [&](int line, int slot) { return lines[line].substr(10 + 7 * slot, 7); };
+    // Seven graphs and the All column.
+    EXPECT_EQ(lines[4].size(), 10u + 7 * 8) << lines[4];
+    EXPECT_GE(std::stod(cell(4, 2)), 50);
+    for (int g = 3; g < 7; ++g) EXPECT_EQ(cell(4, g), "    ...") << g;
+    // One part: each average is that part's cell; All weighs each graph by its rows less one.
+    for (int g = 0; g < 3; ++g) EXPECT_EQ(cell(5, g), cell(4, g)) << g;
+    const double all = (std::stod(cell(4, 0)) + std::stod(cell(4, 1)) + std::stod(cell(4, 2))) / 3;
+    EXPECT_NEAR(std::stod(cell(4, 7)), all, 0.051);
+    EXPECT_EQ(cell(5, 10), cell(4, 7));
     std::remove(ReportPathFor(data).c_str());
 }
 

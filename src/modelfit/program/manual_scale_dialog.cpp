@@ -5,6 +5,7 @@
 #include "foundation/messages.h"
 #include "modelfit/model_numbers.h"
 #include "modelfit/program/dialog_position.h"
+#include "modelfit/program/document_window.h"
 #include "modelfit/program/model_help.h"
 
 namespace ob7::modelfit {
@@ -54,9 +55,10 @@ void ManualScaleDialog::OnOK() {
 
 void ManualScaleDialog::OnCancel() { EndDialogRemember(*this, 2, ManualScalePosition); }
 
-bool ValidScaleRanges(const ScaleEntry& entry, int logAxes) {
+bool ValidScaleRanges(const ScaleEntry& entry, int logAxes, int signX, int signY) {
+    // The texts are the axes as shown; the graph draws them times the axis sign.
     double v[4];
-    for (int k = 0; k < 4; ++k) v[k] = ParseNumberText(entry.texts[k].c_str());
+    for (int k = 0; k < 4; ++k) v[k] = ParseNumberText(entry.texts[k].c_str()) * (k < 2 ? signX : signY);
     const bool x = v[0] != v[1] && (!(logAxes & kLogX) || (v[0] > 0 && v[1] > 0));
     const bool y = v[2] != v[3] && (!(logAxes & kLogY) || (v[2] > 0 && v[3] > 0));
     return x && y;
@@ -65,10 +67,12 @@ bool ValidScaleRanges(const ScaleEntry& entry, int logAxes) {
 int ManualScaleCommand(platform::Window& owner, MdlDocument& doc) {
     if (!doc.CurrentPart) return 1;
     const int type = doc.CurrentPart->DeviceType, graph = doc.CurrentGraph[type];
+    const int polarity = doc.CurrentPart->Polarity;
     ScaleEntry& entry = ScaleTexts[type][graph];
     for (;;) {
         if (ManualScaleDialog(entry).DoModal(&owner) != 1) return 1;
-        if (ValidScaleRanges(entry, LogAxes(type, graph))) {
+        if (ValidScaleRanges(entry, LogAxes(type, graph), AxisSign(type, polarity, graph, 0),
+                             AxisSign(type, polarity, graph, 1))) {
             entry.manual = true;
             return 0;
         }

@@ -24,8 +24,9 @@ private:
 };
 
 // Whether the texts give drawable ranges: low and high differ on both axes, and are
-// above 0 on a logarithmic axis.
-bool ValidScaleRanges(const ScaleEntry& entry, int logAxes);
+// above 0 on a logarithmic axis once multiplied by that axis's sign (a P-channel JFET
+// shows its currents negative).
+bool ValidScaleRanges(const ScaleEntry& entry, int logAxes, int signX, int signY);
 
 // Runs the dialog for the current graph until its ranges are valid (the graph then uses
 // them: 0) or the user cancels (1). Invalid ranges are reported and the dialog comes back.

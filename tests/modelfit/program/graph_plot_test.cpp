@@ -64,7 +64,7 @@ TEST(AxisRounding, NiceLimitsAndRoundedDecades) {
 }
 
 TEST(ManualRanges, EqualOrNonPositiveLogBoundsAreRefused) {
-    struct Case { const char* texts[4]; int logAxes; bool valid; };
+    struct Case { const char* texts[4]; int logAxes; bool valid; int signX = 1; };
     const Case cases[] = {
         {{"0", "10", "1", "2"}, kLogX, false},    // 0 on a logarithmic axis
         {{"0.1", "10", "1", "2"}, kLogX, true},
@@ -74,11 +74,15 @@ TEST(ManualRanges, EqualOrNonPositiveLogBoundsAreRefused) {
         {{"2", "2", "0", "1"}, 0, false},
         {{"1", "2", "1", "1.0"}, 0, false},
         {{"1", "2", "-1", "1"}, kLogY, false},
+        // An axis shown negative (a P-channel JFET's currents) takes its negative values.
+        {{"-100u", "-10m", "1u", "1m"}, kLogX | kLogY, true, -1},
+        {{"100u", "10m", "1u", "1m"}, kLogX | kLogY, false, -1},
     };
     for (const Case& c : cases) {
         ScaleEntry entry;
         for (int k = 0; k < 4; ++k) entry.texts[k] = c.texts[k];
-        EXPECT_EQ(ValidScaleRanges(entry, c.logAxes), c.valid) << c.texts[0] << " " << c.texts[1] << " " << c.texts[2];
+        EXPECT_EQ(ValidScaleRanges(entry, c.logAxes, c.signX, 1), c.valid)
+            << c.texts[0] << " " << c.texts[1] << " " << c.texts[2];
     }
 }
 
@@ -280,6 +284,43 @@ TEST_F(GraphPlotTest, ManualScaleKeepsTypedRangesUntilAutoScale) {
     ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart));
     ASSERT_TRUE(frame.ExecuteCommand(10504));  // First Part
     EXPECT_FALSE(ScaleTexts[kDiode][0].manual);
+}
+
+// A P-channel JFET shows the drain currents of its "Gos vs. Id" graph negative, on a
+// logarithmic axis: the ranges its Manual Scale dialog shows are taken back as they are,
+// and the graph draws the typed range.
+TEST_F(GraphPlotTest, ManualScaleOfANegativeLogarithmicAxis) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 6));  // PJFET
+    ASSERT_TRUE(frame.ExecuteCommand(10507));                     // Next Graph: Gos vs. Id
+    ASSERT_EQ(Doc().CurrentGraph[kJfet], 1);
+    TypeRows({{-1e-3, 1e-6}, {-3e-3, 3e-6}, {-1e-2, 1e-5}});
+    EXPECT_EQ(Doc().CurrentPart->ColumnX[1][0], 1e-3);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandInitialize));
+    bool showedNegative = false;
+    const size_t messages = platform::automation::MessageBoxTexts().size();
+    QueueModalScript([&](platform::Dialog& d) {
+        showedNegative = ParseNumberText(d.ItemText(kLowXEdit).c_str()) < 0;
+        d.SetItemText(kLowXEdit, "-100u");
+        d.SetItemText(kHighXEdit, "-100m");
+        ClickItem(d, 1);
+        return 1;
+    });
+    // Refused ranges would be reported and bring the dialog back: Cancel it.
+    QueueMessageBoxAnswer(kButtonOk);
+    QueueModalScript([](platform::Dialog& d) {
+        ClickItem(d, 2);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandManualScale));
+    EXPECT_TRUE(showedNegative);
+    EXPECT_EQ(platform::automation::MessageBoxTexts().size(), messages);
+    ASSERT_TRUE(ScaleTexts[kJfet][1].manual);
+    const GraphPlot& plot = View().Plot(1);
+    EXPECT_NEAR(plot.xMin, -4, 1e-12);
+    EXPECT_NEAR(plot.xMax, -1, 1e-12);
+    ASSERT_FALSE(plot.runs.empty());
+    EXPECT_NEAR(plot.runs[0].front().x, -4, 1e-9);
+    EXPECT_NEAR(plot.runs[0].back().x, -1, 1e-9);
 }
 
 TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter) {
