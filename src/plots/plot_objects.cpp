@@ -274,6 +274,12 @@ void CAPDraw::ClosePolygon() {
     ReleaseCapture();
     OnDocumentChanged();
     RepaintAll();
+    RevertToSelectMode();
+}
+
+void CAPDraw::RevertToSelectMode() {
+    if (currentMode != kModeSelect && Shell.operationalOptions && (*Shell.operationalOptions & kOptionSelectMode))
+        SetMode(kModeSelect);
 }
 
 void CAPDraw::DrawObjectBand(bool show) {
@@ -371,6 +377,7 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
         if (mode == kModeText) {
             SetFocus();
             PlaceTextObject(p, GraphIndexAtPoint(p));
+            RevertToSelectMode();
             return true;
         }
         if (mode == kModeSelect) {
@@ -459,7 +466,7 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
             OnDocumentChanged();
             RepaintAll();
         }
-        if (Shell.operationalOptions && (*Shell.operationalOptions & kOptionSelectMode)) SetMode(kModeSelect);
+        RevertToSelectMode();
         return true;
     }
     case MouseAction::RightDown:

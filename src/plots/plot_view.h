@@ -310,6 +310,7 @@ public:
     GraphicObject* ObjectAt(platform::Point p);
     int CountSelected(int mask) override;
     int SetSelection(int mask, int select) override;
+    void SelectAll() override { SetSelection(4, 1); }
     void ArrangeSelected(int where) override;
     void Cut(int flag) override;
     void Copy() override;
@@ -328,6 +329,8 @@ protected:
     void DrawObjectBand(bool show);
     // Moves the selected objects by a pixel offset, converting back to data coordinates.
     void MoveSelectedObjects(int dx, int dy);
+    // After an object was placed: Select mode again when the preference asks for it.
+    void RevertToSelectMode();
     enum class ObjectGesture { None, Shape, Tag, Polygon, Move };
     ObjectGesture gesture_ = ObjectGesture::None;
     int gestureKind_ = 0, gestureGraph_ = -1;

@@ -10,6 +10,7 @@
 #include "plot_fixture.h"
 #include "plots/histogram_window.h"
 #include "plots/surface_window.h"
+#include "ui/framework/shell_state.h"
 
 namespace {
 
@@ -435,6 +436,28 @@ TEST_F(PlotObjects, SelectMovesDeletesAndCopies) {
     EXPECT_EQ(Pixel(copy.graph, copy.x1, copy.y1), (Point{origin.x + 10, origin.y + 10}));
     ASSERT_TRUE(view.ExecuteCommand(kCmdCut));
     EXPECT_EQ(Count(), 3);
+    // Select All takes every object of the window.
+    ASSERT_TRUE(view.ExecuteCommand(kCmdSelectAll));
+    EXPECT_EQ(view.CountSelected(4), 3);
+}
+
+// With the "Select Mode" preference an object placed returns the window to Select mode.
+TEST_F(PlotObjects, SelectModePreferenceEndsTheTool) {
+    int options = kOptionSelectMode;
+    struct Restore {
+        ~Restore() { Shell.operationalOptions = nullptr; }
+    } restore;
+    Shell.operationalOptions = &options;
+    Mode(kModeDiamond);
+    Drag(At(0, 0.2, 0.2), At(0, 0.4, 0.5));
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(view.currentMode, kModeSelect);
+    Mode(kModePolygon);
+    Click(At(0, 0.5, 0.2));
+    Click(At(0, 0.6, 0.5));
+    SendMouse(view, MouseAction::RightDown, At(0, 0.6, 0.5), platform::kRightButton);
+    EXPECT_EQ(Newest().vertices.size(), 3u);
+    EXPECT_EQ(view.currentMode, kModeSelect);
 }
 
 // Windows that keep no graphic objects offer none of the tools: their buttons are grey.
