@@ -392,7 +392,13 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
                 if (hit) hit->state |= 1;
                 RepaintAll();
             }
-            if (hit) {
+            if (!hit) {
+                // A drag over empty ground selects what its box takes in.
+                gesture_ = ObjectGesture::Box;
+                gestureKind_ = 0;
+                gestureFrom_ = gestureTo_ = p;
+                SetCapture();
+            } else {
                 moveBounds_ = Rect{30000, 30000, -30000, -30000};
                 for (const GraphicObject& o : objects.Objects()) {
                     if (!IsOwnObject(o) || !o.Selected()) continue;
@@ -450,6 +456,18 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
         Point to = p;
         if (gestureKind_ == kGraphicMeasureH) to.y = gestureFrom_.y;
         if (gestureKind_ == kGraphicMeasureV) to.x = gestureFrom_.x;
+        if (gesture == ObjectGesture::Box) {
+            const Rect box{std::min(gestureFrom_.x, to.x), std::min(gestureFrom_.y, to.y), std::max(gestureFrom_.x, to.x),
+                           std::max(gestureFrom_.y, to.y)};
+            if (box.Width() == 0 && box.Height() == 0) return true;
+            for (GraphicObject& o : objects.Objects()) {
+                if (!IsOwnObject(o)) continue;
+                const Rect b = objects.GetObjectBoundingRect(none, o);
+                if (b.left >= box.left && b.right <= box.right && b.top >= box.top && b.bottom <= box.bottom) o.state |= 1;
+            }
+            RepaintAll();
+            return true;
+        }
         if (gesture == ObjectGesture::Move) {
             if (to != gestureFrom_) {
                 BeginEditUndo("Move");
@@ -506,6 +524,8 @@ void CAPDraw::RegisterObjectCommands() {
         ClosePolygon();
         SetMode(id);
     });
+    // Pictures are not placed on plots.
+    OnUpdate(kModePicture, [](CommandUI& ui) { ui.Enable(false); });
 }
 
 }  // namespace ob7

@@ -331,7 +331,7 @@ protected:
     void MoveSelectedObjects(int dx, int dy);
     // After an object was placed: Select mode again when the preference asks for it.
     void RevertToSelectMode();
-    enum class ObjectGesture { None, Shape, Tag, Polygon, Move };
+    enum class ObjectGesture { None, Shape, Tag, Polygon, Move, Box };
     ObjectGesture gesture_ = ObjectGesture::None;
     int gestureKind_ = 0, gestureGraph_ = -1;
     platform::Point gestureFrom_, gestureTo_;

@@ -436,6 +436,13 @@ TEST_F(PlotObjects, SelectMovesDeletesAndCopies) {
     EXPECT_EQ(Pixel(copy.graph, copy.x1, copy.y1), (Point{origin.x + 10, origin.y + 10}));
     ASSERT_TRUE(view.ExecuteCommand(kCmdCut));
     EXPECT_EQ(Count(), 3);
+    // A box dragged over empty ground selects what lies wholly inside it; with Shift it adds.
+    Drag(At(0, 0.72, 0.55), At(0, 0.95, 0.95));
+    EXPECT_EQ(view.CountSelected(4), 1);
+    EXPECT_TRUE(back.Selected());
+    Drag(At(0, 0.02, 0.02), At(0, 0.35, 0.45), platform::kMouseShift);
+    EXPECT_EQ(view.CountSelected(4), 2);
+    for (const GraphicObject& o : view.objects.Objects()) EXPECT_EQ(o.Selected(), o.Kind() != kGraphicLine);
     // Select All takes every object of the window.
     ASSERT_TRUE(view.ExecuteCommand(kCmdSelectAll));
     EXPECT_EQ(view.CountSelected(4), 3);
