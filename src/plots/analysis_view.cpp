@@ -118,6 +118,15 @@ void CANDraw::OnMouse(const platform::MouseEvent& event) {
     }
 }
 
+void CANDraw::DisableObjectModes() {
+    for (int id : {kModeText, kModeLine, kModeEllipse, kModeRectangle, kModeDiamond, kModeArc, kModePie,
+                   kModeHorizontalTag, kModeVerticalTag, kModePointTag, kModeGraphics, kModePicture, kModePolygon})
+        OnUpdate(id, [](platform::CommandUI& ui) {
+            ui.Enable(false);
+            ui.SetCheck(0);
+        });
+}
+
 void CANDraw::DrawZoomBand(platform::Point to) {
     EraseZoomBand();
     const platform::Rect limits = ZoomBoxLimits(scaleCurve);

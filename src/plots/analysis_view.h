@@ -106,6 +106,9 @@ public:
     static std::string DrawFittedText(CDrawContext& dc, const std::string& text, platform::Rect rect, int format);
 
 protected:
+    // For views that keep no graphic objects: their drawing tools, Text and tag modes
+    // are greyed, as a press in them would draw nothing.
+    void DisableObjectModes();
     // The zoom box while a Scale drag runs, drawn in XOR: drawn again, it is gone.
     void DrawZoomBand(platform::Point to);
     void EraseZoomBand();

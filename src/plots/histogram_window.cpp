@@ -66,6 +66,7 @@ CMCDraw::CMCDraw() {
     font.face = "Sans Serif";
     format.Set("3");
     CDraw::backgroundColour = 15;
+    DisableObjectModes();
 }
 
 RunQuantities CMCDraw::Quantities() const {

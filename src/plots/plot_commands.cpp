@@ -365,6 +365,7 @@ void CAPDraw::SelectCurve(int curve) {
 }
 
 void CAPDraw::SetMode(int mode) {
+    ClosePolygon();
     bool entering = mode == kModeCursor && currentMode != kModeCursor;
     CANDraw::SetMode(mode);
     if (entering && currentMode == kModeCursor && data.curves[0].cursor[0].run < 0) PlaceAllCursors();
@@ -378,6 +379,7 @@ void CAPDraw::OnMouse(const platform::MouseEvent& event) {
         else ZoomOut();
         return;
     }
+    if (ObjectMouse(event)) return;
     CANDraw::OnMouse(event);
 }
 
@@ -400,20 +402,16 @@ double CAPDraw::PixelToValue(int graph, int axis, double pixel) const {
 }
 
 std::vector<std::vector<CurvePoint>> CAPDraw::Curves(int graph) const {
-    // Reading moves the store's current page: the data are the same, the store is not.
-    PlotData& d = const_cast<PlotData&>(data);
-    std::vector<std::vector<CurvePoint>> out;
-    int group = d.curves[graph].plotGroup;
-    for (int c = 0; c < d.plottedCount; ++c) {
-        const StoreCurve& sc = d.storeCurves[c];
-        if (d.curves[c].plotGroup != group || d.curves[c].hidden || sc.pointCount < 0 || d.runs.runCount == 0) continue;
-        int run = std::clamp(d.curves[c].cursor[0].run, 0, d.runs.runCount - 1);
-        std::vector<CurvePoint> points;
-        for (int i = sc.runFirst[run]; i <= std::min(sc.runLast[run], sc.pointCount); ++i)
-            points.push_back({d.X(c, i), d.Y(c, i)});
-        out.push_back(std::move(points));
-    }
-    return out;
+    // A graph of the plot is one curve: its own points only, which its own axes place
+    // (the curves sharing its pane have scales of their own).
+    PlotData& d = const_cast<PlotData&>(data);  // reading moves the store's current page
+    const StoreCurve& sc = d.storeCurves[graph];
+    if (d.curves[graph].hidden || sc.pointCount < 0 || d.runs.runCount == 0) return {};
+    const int run = std::clamp(d.curves[graph].cursor[0].run, 0, d.runs.runCount - 1);
+    std::vector<CurvePoint> points;
+    for (int i = sc.runFirst[run]; i <= std::min(sc.runLast[run], sc.pointCount); ++i)
+        points.push_back({d.X(graph, i), d.Y(graph, i)});
+    return {std::move(points)};
 }
 
 int CAPDraw::GraphAt(Point p) const { return const_cast<CAPDraw*>(this)->GraphIndexAtPoint(p); }
@@ -525,6 +523,7 @@ void CAPDraw::RegisterCommands() {
     auto withCurves = [this](CommandUI& ui) { ui.Enable(HasGraphs()); };
     RegisterGoToCommands();
     RegisterLabelCommands();
+    RegisterObjectCommands();
     OnCommand(kCmdThumbNailPlot, [this](int) { ToggleThumbnail(*this); });
     OnUpdate(kCmdThumbNailPlot, [this](CommandUI& ui) {
         ui.Enable(HasGraphs() || ThumbnailWindow());

@@ -101,7 +101,7 @@ private:
 
 CAPDraw::CAPDraw() {
     drawType = kDraw2DPlot;
-    flags |= kDrawPreviewable;
+    flags |= kDrawPreviewable | kDrawObjectMode;
     TakeStyles(CurrentPlotStyles(drawType));
     for (int i = 0; i < 6; ++i) markers[i].kind = i % 3, markers[i].cursor = i / 3;
     RegisterPlotAccelerators();

@@ -4,6 +4,7 @@
 // draws axes, grids, scale labels, curves, the header and the data cursors, and carries
 // the zoom, pan, scale-undo and tooltip commands.
 
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ constexpr int kUndoScale = 13;
 // The saved bounds of a scale undo entry: one value per plotted curve.
 struct ScaleUndoEntry : UndoEntry {
     std::vector<double> xMin, yMin, xMax, yMax;
+    // Edit steps of the graphic objects: the whole list as it was before the step.
+    std::list<GraphicObject> objects;
 };
 
 // A value tag of a cursor: kind 0 its X at the plot's bottom, kind 1 its Y at the plot's
@@ -292,7 +295,51 @@ public:
 
     void RepaintAll();
 
+    // Graphic objects by mouse (plot_objects.cpp): the drawing tools, Text, the tag modes
+    // and Select with its moves, edits and the Edit menu.
+    // True when the event belonged to an object gesture.
+    bool ObjectMouse(const platform::MouseEvent& event);
+    // The text sheet for a new text at a point; nothing is added for Cancel or an empty
+    // text.
+    void PlaceTextObject(platform::Point p, int graph);
+    // The "Analysis Text" sheet on a text; true for OK.
+    bool RunTextObjectSheet(GraphicObject& object, bool isNew);
+    // Closes the polygon being drawn, if any.
+    void ClosePolygon() override;
+    // The newest object of the window's analysis under a pixel; null for none.
+    GraphicObject* ObjectAt(platform::Point p);
+    int CountSelected(int mask) override;
+    int SetSelection(int mask, int select) override;
+    void SelectAll() override { SetSelection(4, 1); }
+    void ArrangeSelected(int where) override;
+    void Cut(int flag) override;
+    void Copy() override;
+    void Paste() override;
+    void Clear() override;
+    bool InternalClipboardHasObjects() override;
+    UndoEntry* BeginEditUndo(const std::string& label) override;
+    void RestoreEditState() override;
+    void OnKeyDown(const platform::KeyEvent& event) override;
+
 protected:
+    void RegisterObjectCommands();
+    // Whether an object belongs to the analysis shown and is not hidden.
+    bool IsOwnObject(const GraphicObject& o) const;
+    // The rubber band of a gesture, drawn in XOR: drawn again, it is gone.
+    void DrawObjectBand(bool show);
+    // Moves the selected objects by a pixel offset, converting back to data coordinates.
+    void MoveSelectedObjects(int dx, int dy);
+    // After an object was placed: Select mode again when the preference asks for it.
+    void RevertToSelectMode();
+    enum class ObjectGesture { None, Shape, Tag, Polygon, Move, Box };
+    ObjectGesture gesture_ = ObjectGesture::None;
+    int gestureKind_ = 0, gestureGraph_ = -1;
+    platform::Point gestureFrom_, gestureTo_;
+    bool bandShown_ = false;
+    platform::Point bandFrom_, bandTo_;
+    platform::Rect moveBounds_;  // the selection's bounds when a move began
+    ObjectGesture bandGesture_ = ObjectGesture::None;
+
     void RegisterCommands();
     // Go To X, Go To Y and Go To Branch.
     void RegisterGoToCommands();

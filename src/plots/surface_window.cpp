@@ -93,6 +93,7 @@ CG3DDraw::CG3DDraw() {
     const platform::AcceleratorTable* drawKeys = Accelerators();
     SetAccelerators(platform::FindAccelerators(kSurfaceAccelerators));
     AddAccelerators(drawKeys);
+    DisableObjectModes();
     OnCommandRange(kCmd3DContour, kCmd3DZRotDown, [this](int id) { ViewCommand(id); });
     OnCommand(kCmd3DResetView, [this](int) {
         ResetView();

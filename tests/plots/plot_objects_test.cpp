@@ -1,0 +1,484 @@
+// Graphic objects drawn on a plot window with the mouse after a run, as a person does it:
+// the drawing tools and polygons, texts through the "Analysis Text" sheet, measuring and
+// point tags that snap to the curves, and Select mode with moves, edits and the Edit menu.
+
+#include <cmath>
+#include <limits>
+
+#include "platform/automation.h"
+#include "platform/input.h"
+#include "plot_fixture.h"
+#include "plots/histogram_window.h"
+#include "plots/surface_window.h"
+#include "ui/framework/shell_state.h"
+
+namespace {
+
+using namespace ob7;
+using platform::MouseAction;
+using platform::Point;
+using platform::automation::ClickItem;
+using platform::automation::QueueModalScript;
+using platform::automation::SendKey;
+using platform::automation::SendMouse;
+using platform::automation::SendTextToItem;
+
+constexpr const char* kRcDeck =
+    "RC low-pass driven by a pulse train\n"
+    "V1 in 0 PULSE(0 5 0 10n 10n 2u 5u)\n"
+    "R1 in out 1k\n"
+    "C1 out 0 1n\n"
+    ".END\n";
+
+// Sheet controls: the text, Absolute, Relative and the graph list.
+constexpr int kText = 10, kAbsolute = 201, kRelative = 202, kOk = 1, kCancel = 2;
+
+class PlotObjects : public PlotRun {
+public:
+    void SetUp() override {
+        PlotRun::SetUp();
+        Compile(kRcDeck, 0);
+        view.data.curves = {MakeCurve("V(IN)", "T", 1, 12, 'T'), MakeCurve("V(OUT)", "T", 1, 9, 'T'),
+                            MakeCurve("I(R1)", "T", 2, 2, 'T')};
+        view.data.sweep.analysisKind = 0;
+        view.data.sweep.transientStop = 10e-6;
+        OpenView(view, 800, 600, 0);
+        ViewSink sink(view, {[this] { return NodeVoltage("IN"); }, [this] { return NodeVoltage("OUT"); },
+                             [this] { return (NodeVoltage("IN") - NodeVoltage("OUT")) / 1e3; }});
+        TransientSettings s;
+        s.tmax = 10e-6;
+        s.max_step = 20e-9;
+        s.points = 501;
+        ASSERT_EQ(RunTransientAnalysis(s, sink), 0);
+        view.EndRun();
+        // The buttons of the 2-D window's own tool bar.
+        view.toolButtons = {kModeSelect,     kModeGraphics, kModeLine,         kModeEllipse,     kModeRectangle,
+                            kModeDiamond,    kModeArc,      kModePie,          kModePolygon,     kModeScale,
+                            kModeCursor,     kModeHorizontalTag, kModeVerticalTag, kModePointTag, kModeText};
+        view.Invalidate();
+        view.Update();
+    }
+    const GraphRecord& Pane(int c) const { return view.data.curves[c]; }
+    // A point of the upper pane (fractions of its width and height).
+    Point At(int curve, double fx, double fy) const {
+        const platform::Rect& r = Pane(curve).plot;
+        return Point{r.left + static_cast<int>(r.Width() * fx), r.top + static_cast<int>(r.Height() * fy)};
+    }
+    void Click(Point p, int flags = 0) {
+        SendMouse(view, MouseAction::LeftDown, p, platform::kLeftButton | flags);
+        SendMouse(view, MouseAction::LeftUp, p, flags);
+    }
+    void Drag(Point a, Point b, int flags = 0) {
+        SendMouse(view, MouseAction::LeftDown, a, platform::kLeftButton | flags);
+        SendMouse(view, MouseAction::Move, b, platform::kLeftButton | flags);
+        SendMouse(view, MouseAction::LeftUp, b, flags);
+    }
+    void Mode(int mode) {
+        platform::CommandUI ui(mode);
+        ASSERT_TRUE(view.RouteUpdate(ui));
+        ASSERT_TRUE(ui.Enabled()) << mode;
+        ASSERT_TRUE(view.ExecuteCommand(mode));
+        ASSERT_EQ(view.currentMode, mode);
+    }
+    int Count() { return static_cast<int>(view.objects.Objects().size()); }
+    GraphicObject& Newest() { return view.objects.Objects().front(); }
+    // Where a data point of a graph lies on the screen.
+    Point Pixel(int graph, double x, double y) const {
+        return Point{static_cast<int>(std::lround(ValueToPixelDouble(Pane(graph), kXAxis, x))),
+                     static_cast<int>(std::lround(ValueToPixelDouble(Pane(graph), kYAxis, y)))};
+    }
+    // The stored point of the curves of a pane nearest to a pixel, by brute force: its
+    // squared pixel distance.
+    double NearestStoredDistance(int group, Point p) {
+        double best = std::numeric_limits<double>::max();
+        for (int c = 0; c < view.data.plottedCount; ++c) {
+            if (Pane(c).plotGroup != group) continue;
+            for (int i = 0; i <= view.data.storeCurves[c].pointCount; ++i) {
+                const double dx = ValueToPixelDouble(Pane(c), kXAxis, view.data.X(c, i)) - p.x;
+                const double dy = ValueToPixelDouble(Pane(c), kYAxis, view.data.Y(c, i)) - p.y;
+                best = std::min(best, dx * dx + dy * dy);
+            }
+        }
+        return best;
+    }
+    // The pixel distance from a point to the nearest segment of the curves of a pane.
+    double DistanceToCurves(int group, double px, double py) {
+        double best = std::numeric_limits<double>::max();
+        for (int c = 0; c < view.data.plottedCount; ++c) {
+            if (Pane(c).plotGroup != group) continue;
+            for (int i = 1; i <= view.data.storeCurves[c].pointCount; ++i) {
+                const double ax = ValueToPixelDouble(Pane(c), kXAxis, view.data.X(c, i - 1));
+                const double ay = ValueToPixelDouble(Pane(c), kYAxis, view.data.Y(c, i - 1));
+                const double bx = ValueToPixelDouble(Pane(c), kXAxis, view.data.X(c, i));
+                const double by = ValueToPixelDouble(Pane(c), kYAxis, view.data.Y(c, i));
+                const double len = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+                double t = len > 0 ? ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / len : 0;
+                t = std::clamp(t, 0.0, 1.0);
+                best = std::min(best, std::hypot(ax + t * (bx - ax) - px, ay + t * (by - ay) - py));
+            }
+        }
+        return best;
+    }
+    CAPDraw view;
+};
+
+// Each drawing tool: a band shows while the button is held, the object is made on release
+// over the press and release points of the graph under the press, with its "Add" undo.
+TEST_F(PlotObjects, DrawingToolsMakeTheirObjectOnRelease) {
+    struct Tool {
+        int mode, kind;
+        const char* undo;
+        double fx, fy;  // where the drag starts in the upper pane
+    } const tools[] = {
+        {kModeLine, kGraphicLine, "Add Line", 0.05, 0.10},       {kModeEllipse, kGraphicEllipse, "Add Ellipse", 0.20, 0.10},
+        {kModeRectangle, kGraphicRectangle, "Add Rectangle", 0.35, 0.10},
+        {kModeDiamond, kGraphicDiamond, "Add Diamond", 0.50, 0.10}, {kModeArc, kGraphicArc, "Add Arc", 0.65, 0.10},
+        {kModePie, kGraphicPie, "Add Pie", 0.80, 0.10},
+    };
+    const platform::Image blank = view.Grab();
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.undo);
+        Mode(t.mode);
+        const Point a = At(0, t.fx, t.fy), b = At(0, t.fx + 0.12, t.fy + 0.3);
+        const int before = Count();
+        SendMouse(view, MouseAction::LeftDown, a, platform::kLeftButton);
+        const platform::Image plain = view.Grab();
+        SendMouse(view, MouseAction::Move, b, platform::kLeftButton);
+        const platform::Image band = view.Grab();
+        int changed = 0;
+        for (int x = a.x; x <= b.x; ++x)
+            for (int y = a.y; y <= b.y; ++y) changed += band.Pixel(x, y) != plain.Pixel(x, y);
+        EXPECT_GT(changed, 20);  // the band shows
+        EXPECT_EQ(Count(), before);  // nothing yet
+        SendMouse(view, MouseAction::LeftUp, b, 0);
+        ASSERT_EQ(Count(), before + 1);
+        const GraphicObject& o = Newest();
+        EXPECT_EQ(o.Kind(), t.kind);
+        EXPECT_EQ(o.graph, view.GraphIndexAtPoint(a));
+        EXPECT_EQ(Pane(o.graph).plotGroup, 1);
+        EXPECT_EQ(o.analysis, 1);  // the transient's
+        // Attached to the graph: its corners are the data values under the press and release.
+        EXPECT_EQ(Pixel(o.graph, o.x1, o.y1), a);
+        EXPECT_EQ(Pixel(o.graph, o.x2, o.y2), b);
+        ASSERT_NE(view.CurrentUndo(), nullptr);
+        EXPECT_EQ(view.CurrentUndo()->label, t.undo);
+    }
+    view.Invalidate();
+    view.Update();
+    const platform::Image drawn = view.Grab();
+    EXPECT_TRUE(drawn.SavePng(PngPath("plot_objects_tools.png")));
+    // The rectangle's top edge is drawn over the graph.
+    const GraphicObject& rect = *std::next(view.objects.Objects().begin(), 3);
+    ASSERT_EQ(rect.Kind(), kGraphicRectangle);
+    const Point corner = Pixel(rect.graph, rect.x1, rect.y1);
+    int onEdge = 0;
+    for (int x = corner.x + 2; x < corner.x + 30; ++x) onEdge += drawn.Pixel(x, corner.y) != blank.Pixel(x, corner.y);
+    EXPECT_GT(onEdge, 20);
+    // A click without a drag makes nothing.
+    Mode(kModeEllipse);
+    Click(At(0, 0.5, 0.8));
+    EXPECT_EQ(Count(), 6);
+    // Undo takes the newest away; redo brings it back.
+    ASSERT_TRUE(view.ExecuteCommand(kCmdUndo));
+    EXPECT_EQ(Count(), 5);
+    EXPECT_EQ(Newest().Kind(), kGraphicArc);
+    ASSERT_TRUE(view.ExecuteCommand(kCmdRedo));
+    EXPECT_EQ(Count(), 6);
+    EXPECT_EQ(Newest().Kind(), kGraphicPie);
+}
+
+// A polygon takes a vertex per click and is closed by the right button, a double click,
+// Esc or another mode; the next press starts a new one.
+TEST_F(PlotObjects, PolygonClicksAddVerticesUntilClosed) {
+    struct Closer {
+        const char* name;
+        std::function<void(PlotObjects&, Point)> close;
+    } const closers[] = {
+        {"right button", [](PlotObjects& t, Point p) { SendMouse(t.view, MouseAction::RightDown, p, platform::kRightButton);
+                                                        SendMouse(t.view, MouseAction::RightUp, p, 0); }},
+        {"double click", [](PlotObjects& t, Point p) {
+             t.Click(p);
+             SendMouse(t.view, MouseAction::LeftDouble, p, platform::kLeftButton);
+             SendMouse(t.view, MouseAction::LeftUp, p, 0);
+         }},
+        {"Esc", [](PlotObjects& t, Point) { SendKey(t.view, platform::key::kEscape); }},
+        {"mode change", [](PlotObjects& t, Point) { t.Mode(kModeSelect); }},
+    };
+    int made = 0;
+    double fx = 0.1;
+    for (const Closer& c : closers) {
+        SCOPED_TRACE(c.name);
+        Mode(kModePolygon);
+        const Point p[] = {At(0, fx, 0.2), At(0, fx + 0.15, 0.3), At(0, fx + 0.05, 0.6)};
+        for (Point q : p) Click(q);
+        ASSERT_EQ(Count(), made + 1);  // one polygon, growing
+        EXPECT_TRUE(view.objects.IsPolygonInProgress());
+        c.close(*this, p[2]);
+        EXPECT_FALSE(view.objects.IsPolygonInProgress());
+        const GraphicObject& o = Newest();
+        ASSERT_EQ(o.Kind(), kGraphicPolygon);
+        EXPECT_EQ(view.CurrentUndo()->label, "Add Poly");
+        // Its three vertices, and the first again to close it.
+        ASSERT_EQ(o.vertices.size(), 4u);
+        const CDrawContext none;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(view.objects.GetVertexPixel(none, o, i), p[i]);
+        EXPECT_EQ(view.objects.GetVertexPixel(none, o, 3), p[0]);
+        ++made;
+        fx += 0.2;
+    }
+    // A press after closing starts another polygon instead of growing the last.
+    Mode(kModePolygon);
+    Click(At(0, 0.9, 0.5));
+    EXPECT_EQ(Count(), made + 1);
+    EXPECT_EQ(Newest().vertices.size(), 1u);
+    SendKey(view, platform::key::kEscape);
+    view.Invalidate();
+    view.Update();
+    EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_objects_polygons.png")));
+}
+
+// Text mode: the sheet's text becomes a text object on the graph under the click
+// (Relative) or on the window (Absolute); an empty text or Cancel adds nothing. A double
+// click in Select mode edits it again, with its undo.
+TEST_F(PlotObjects, TextModePlacesAndEditsTexts) {
+    struct Case {
+        const char* text;
+        int placement, button;
+        bool added;
+    } const cases[] = {
+        {"Rise", kRelative, kOk, true}, {"Title note", kAbsolute, kOk, true}, {"", kRelative, kOk, false},
+        {"Dropped", kRelative, kCancel, false},
+    };
+    Mode(kModeText);
+    double fy = 0.2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Point at = At(0, 0.3, fy);
+        fy += 0.15;
+        const int before = Count();
+        bool shown = false;
+        QueueModalScript([&](platform::Dialog& d) {
+            shown = d.ItemText(kText).empty() && d.IsButtonChecked(kRelative);
+            SendTextToItem(d, kText, c.text);
+            ClickItem(d, c.placement);
+            ClickItem(d, c.button);
+            return 0;
+        });
+        Click(at);
+        EXPECT_TRUE(shown);
+        ASSERT_EQ(Count(), before + (c.added ? 1 : 0));
+        if (!c.added) continue;
+        const GraphicObject& o = Newest();
+        EXPECT_EQ(o.Kind(), kGraphicText);
+        EXPECT_EQ(o.text, c.text);
+        const CDrawContext none;
+        EXPECT_EQ(view.objects.MapPointToPixels(none, o.graph, o.x1, o.y1), at);
+        EXPECT_EQ(o.graph, c.placement == kRelative ? view.GraphIndexAtPoint(at) : -1);
+    }
+    view.Invalidate();
+    view.Update();
+    EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_objects_texts.png")));
+
+    // Double click on the relative text in Select mode: the sheet shows it; OK with a new text.
+    Mode(kModeSelect);
+    GraphicObject* rise = nullptr;
+    for (GraphicObject& o : view.objects.Objects())
+        if (o.text == "Rise") rise = &o;
+    ASSERT_NE(rise, nullptr);
+    const CDrawContext none;
+    const platform::Rect box = view.objects.GetObjectBoundingRect(none, *rise);
+    const Point inside{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    std::string seen;
+    QueueModalScript([&](platform::Dialog& d) {
+        seen = d.ItemText(kText);
+        d.SetItemText(kText, "Rise time");
+        ClickItem(d, kOk);
+        return 0;
+    });
+    Click(inside);
+    SendMouse(view, MouseAction::LeftDouble, inside, platform::kLeftButton);
+    SendMouse(view, MouseAction::LeftUp, inside, 0);
+    EXPECT_EQ(seen, "Rise");
+    rise = nullptr;
+    for (GraphicObject& o : view.objects.Objects())
+        if (o.text == "Rise time") rise = &o;
+    ASSERT_NE(rise, nullptr);
+    EXPECT_EQ(view.CurrentUndo()->label, "Text change");
+    ASSERT_TRUE(view.ExecuteCommand(kCmdUndo));
+    int old = 0;
+    for (GraphicObject& o : view.objects.Objects()) old += o.text == "Rise";
+    EXPECT_EQ(old, 1);
+}
+
+// The tag modes: a drag over a pane makes a measuring tag (along one line for the two
+// measuring kinds) or a point tag; on release its points snap to the nearest curve points
+// of the pane. A press outside the panes makes none.
+TEST_F(PlotObjects, TagModesSnapToTheCurves) {
+    struct Case {
+        int mode, kind;
+    } const cases[] = {{kModeHorizontalTag, kGraphicMeasureH}, {kModeVerticalTag, kGraphicMeasureV},
+                       {kModePointTag, kGraphicTag}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Mode(c.mode);
+        const Point a = At(0, 0.25, 0.45), b = At(0, 0.6, 0.7);
+        SendMouse(view, MouseAction::LeftDown, a, platform::kLeftButton);
+        const platform::Image plain = view.Grab();
+        SendMouse(view, MouseAction::Move, b, platform::kLeftButton);
+        const platform::Image band = view.Grab();
+        int changed = 0;
+        for (int x = 0; x < band.Width(); ++x)
+            for (int y = 0; y < band.Height(); ++y) changed += band.Pixel(x, y) != plain.Pixel(x, y);
+        EXPECT_GT(changed, 10);
+        SendMouse(view, MouseAction::LeftUp, b, 0);
+        const GraphicObject& o = Newest();
+        ASSERT_EQ(o.Kind(), c.kind);
+        EXPECT_EQ(view.CurrentUndo()->label, std::string("Add ") + GraphicKindLabel(c.kind));
+        const int group = Pane(o.graph).plotGroup;
+        EXPECT_EQ(group, 1);
+        // The first point lies on a curve of the pane, as near to the press as any stored point.
+        const double px = ValueToPixelDouble(Pane(o.graph), kXAxis, o.x1);
+        const double py = ValueToPixelDouble(Pane(o.graph), kYAxis, o.y1);
+        EXPECT_LT(DistanceToCurves(group, px, py), 1.0);
+        const double snapped = (px - a.x) * (px - a.x) + (py - a.y) * (py - a.y);
+        EXPECT_LE(snapped, NearestStoredDistance(group, a) + 1.0);
+        if (c.kind != kGraphicTag) {
+            // The second end too, from where the band ended: across for the horizontal
+            // tag, down for the vertical one.
+            const Point end = c.kind == kGraphicMeasureH ? Point{b.x, a.y} : Point{a.x, b.y};
+            const double qx = ValueToPixelDouble(Pane(o.graph2), kXAxis, o.x2);
+            const double qy = ValueToPixelDouble(Pane(o.graph2), kYAxis, o.y2);
+            EXPECT_LT(DistanceToCurves(group, qx, qy), 1.0);
+            EXPECT_LE((qx - end.x) * (qx - end.x) + (qy - end.y) * (qy - end.y),
+                      NearestStoredDistance(group, end) + 1.0);
+        } else {
+            EXPECT_EQ(Pixel(o.graph, o.x2, o.y2), b);  // the label stays where it was put
+        }
+    }
+    const int before = Count();
+    Mode(kModePointTag);
+    Drag(Point{2, 2}, Point{40, 40});  // off the panes
+    EXPECT_EQ(Count(), before);
+    view.Invalidate();
+    view.Update();
+    EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_objects_tags.png")));
+}
+
+// Select mode: a click selects the object under it, Shift adds another, a drag moves both;
+// Delete removes them and undo brings them back; Copy and Paste make offset copies, Cut
+// takes them away again.
+TEST_F(PlotObjects, SelectMovesDeletesAndCopies) {
+    Mode(kModeRectangle);
+    Drag(At(0, 0.1, 0.1), At(0, 0.25, 0.3));
+    Mode(kModeLine);
+    Drag(At(0, 0.5, 0.1), At(0, 0.7, 0.4));
+    Mode(kModeEllipse);
+    Drag(At(0, 0.75, 0.6), At(0, 0.9, 0.9));
+    ASSERT_EQ(Count(), 3);
+    GraphicObject& ellipse = *std::next(view.objects.Objects().begin(), 0);
+    GraphicObject& line = *std::next(view.objects.Objects().begin(), 1);
+    GraphicObject& rect = *std::next(view.objects.Objects().begin(), 2);
+
+    Mode(kModeSelect);
+    platform::CommandUI clear(kCmdClear);
+    view.RouteUpdate(clear);
+    EXPECT_FALSE(clear.Enabled());  // nothing selected
+    const Point onRect = At(0, 0.175, 0.2);
+    Click(onRect);
+    EXPECT_TRUE(rect.Selected());
+    EXPECT_FALSE(line.Selected());
+    const Point onLine = Pixel(line.graph, (line.x1 + line.x2) / 2, (line.y1 + line.y2) / 2);
+    Click(onLine, platform::kMouseShift);
+    EXPECT_TRUE(rect.Selected());
+    EXPECT_TRUE(line.Selected());
+    EXPECT_FALSE(ellipse.Selected());
+    // A drag from one of them moves both by the mouse's offset.
+    const Point rectCorner = Pixel(rect.graph, rect.x1, rect.y1), lineEnd = Pixel(line.graph, line.x2, line.y2);
+    const Point ellipseCorner = Pixel(ellipse.graph, ellipse.x1, ellipse.y1);
+    Drag(onRect, Point{onRect.x + 30, onRect.y + 20});
+    EXPECT_EQ(Pixel(rect.graph, rect.x1, rect.y1), (Point{rectCorner.x + 30, rectCorner.y + 20}));
+    EXPECT_EQ(Pixel(line.graph, line.x2, line.y2), (Point{lineEnd.x + 30, lineEnd.y + 20}));
+    EXPECT_EQ(Pixel(ellipse.graph, ellipse.x1, ellipse.y1), ellipseCorner);
+    EXPECT_EQ(view.CurrentUndo()->label, "Move");
+    view.Invalidate();
+    view.Update();
+    EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_objects_selected.png")));
+
+    // A click on empty graph deselects; a click on the ellipse selects it alone.
+    Click(At(0, 0.4, 0.9));
+    EXPECT_FALSE(rect.Selected());
+    Click(Pixel(ellipse.graph, ellipse.x1, (ellipse.y1 + ellipse.y2) / 2));
+    EXPECT_TRUE(ellipse.Selected());
+    view.RouteUpdate(clear);
+    EXPECT_TRUE(clear.Enabled());
+    SendKey(view, platform::key::kDelete);
+    ASSERT_EQ(Count(), 2);
+    for (const GraphicObject& o : view.objects.Objects()) EXPECT_NE(o.Kind(), kGraphicEllipse);
+    ASSERT_TRUE(view.ExecuteCommand(kCmdUndo));
+    ASSERT_EQ(Count(), 3);
+
+    // Copy and Paste: copies of the selection, offset, selected in place of the originals.
+    GraphicObject& back = *std::find_if(view.objects.Objects().begin(), view.objects.Objects().end(),
+                                        [](const GraphicObject& o) { return o.Kind() == kGraphicEllipse; });
+    for (GraphicObject& o : view.objects.Objects()) o.state &= ~1;
+    back.state |= 1;
+    const Point origin = Pixel(back.graph, back.x1, back.y1);
+    ASSERT_TRUE(view.ExecuteCommand(kCmdCopy));
+    platform::CommandUI paste(kCmdPaste);
+    view.RouteUpdate(paste);
+    EXPECT_TRUE(paste.Enabled());
+    ASSERT_TRUE(view.ExecuteCommand(kCmdPaste));
+    ASSERT_EQ(Count(), 4);
+    const GraphicObject& copy = Newest();
+    EXPECT_EQ(copy.Kind(), kGraphicEllipse);
+    EXPECT_TRUE(copy.Selected());
+    EXPECT_FALSE(back.Selected());
+    EXPECT_EQ(Pixel(copy.graph, copy.x1, copy.y1), (Point{origin.x + 10, origin.y + 10}));
+    ASSERT_TRUE(view.ExecuteCommand(kCmdCut));
+    EXPECT_EQ(Count(), 3);
+    // A box dragged over empty ground selects what lies wholly inside it; with Shift it adds.
+    Drag(At(0, 0.72, 0.55), At(0, 0.95, 0.95));
+    EXPECT_EQ(view.CountSelected(4), 1);
+    EXPECT_TRUE(back.Selected());
+    Drag(At(0, 0.02, 0.02), At(0, 0.35, 0.45), platform::kMouseShift);
+    EXPECT_EQ(view.CountSelected(4), 2);
+    for (const GraphicObject& o : view.objects.Objects()) EXPECT_EQ(o.Selected(), o.Kind() != kGraphicLine);
+    // Select All takes every object of the window.
+    ASSERT_TRUE(view.ExecuteCommand(kCmdSelectAll));
+    EXPECT_EQ(view.CountSelected(4), 3);
+}
+
+// With the "Select Mode" preference an object placed returns the window to Select mode.
+TEST_F(PlotObjects, SelectModePreferenceEndsTheTool) {
+    int options = kOptionSelectMode;
+    struct Restore {
+        ~Restore() { Shell.operationalOptions = nullptr; }
+    } restore;
+    Shell.operationalOptions = &options;
+    Mode(kModeDiamond);
+    Drag(At(0, 0.2, 0.2), At(0, 0.4, 0.5));
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(view.currentMode, kModeSelect);
+    Mode(kModePolygon);
+    Click(At(0, 0.5, 0.2));
+    Click(At(0, 0.6, 0.5));
+    SendMouse(view, MouseAction::RightDown, At(0, 0.6, 0.5), platform::kRightButton);
+    EXPECT_EQ(Newest().vertices.size(), 3u);
+    EXPECT_EQ(view.currentMode, kModeSelect);
+}
+
+// Windows that keep no graphic objects offer none of the tools: their buttons are grey.
+TEST(PlotObjectTools, GreyWhereNoObjectsAreKept) {
+    PlotTestApp();
+    CMCDraw histogram;
+    CG3DDraw surface;
+    for (CDraw* view : {static_cast<CDraw*>(&histogram), static_cast<CDraw*>(&surface)})
+        for (int id : {kModeText, kModeLine, kModePolygon, kModeGraphics, kModeHorizontalTag, kModePointTag}) {
+            view->toolButtons = {id};
+            platform::CommandUI ui(id);
+            view->RouteUpdate(ui);
+            EXPECT_FALSE(ui.Enabled()) << view->drawType << " " << id;
+        }
+}
+
+}  // namespace
