@@ -52,7 +52,8 @@ constexpr int kPasteOffset = 10;
 // on a graph (Relative, the graph from the list).
 class CAnalysisTextSheet : public CDialog2 {
 public:
-    enum : int { kText = 10, kAbsolute = 201, kRelative = 202, kGraphList = 1146 };
+    // The label has an id of its own: its mnemonic finds the field through it.
+    enum : int { kTextLabel = 9, kText = 10, kAbsolute = 201, kRelative = 202, kGraphList = 1146 };
 
     CAnalysisTextSheet(CAPDraw& view, GraphicObject& object)
         : CDialog2(Template(), &Position(), &view), view_(view), object_(object) {}
@@ -110,12 +111,12 @@ private:
     static platform::DialogTemplate Template() {
         using platform::ControlKind;
         return platform::DialogTemplate{3200, "Analysis Text", {236, 118}, {
-            {ControlKind::Static, -1, "&Text:", Rect{8, 8, 60, 18}},
+            {ControlKind::Static, kTextLabel, "&Text:", Rect{8, 8, 60, 18}},
             {ControlKind::MultiLineEdit, kText, "", Rect{8, 20, 176, 60}},
             {ControlKind::GroupBox, -1, "Placement", Rect{8, 66, 176, 110}},
             {ControlKind::RadioButton, kAbsolute, "&Absolute", Rect{14, 78, 80, 88}, platform::kCtlGroup},
             {ControlKind::RadioButton, kRelative, "&Relative", Rect{14, 92, 80, 102}},
-            {ControlKind::ComboList, kGraphList, "", Rect{84, 90, 172, 150}},
+            {ControlKind::ComboList, kGraphList, "", Rect{84, 90, 172, 103}},
             {ControlKind::DefPushButton, 1, "OK", Rect{184, 8, 228, 22}},
             {ControlKind::PushButton, 2, "Cancel", Rect{184, 26, 228, 40}},
         }};

@@ -247,6 +247,7 @@ public:
     double PixelToValue(int graph, int axis, double pixel) const override;
     std::vector<std::vector<CurvePoint>> Curves(int graph) const override;
     bool IsDigital(int graph) const override { return data.curves[graph].digital != 0; }
+    std::string GraphName(int graph) const override { return data.curves[graph].caption; }
     int GraphAt(platform::Point p) const override;
     int ObjectCount() override { return static_cast<int>(objects.Objects().size()); }
     std::vector<GraphMarker> GraphMarkers(int graph) const override;

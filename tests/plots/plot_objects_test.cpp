@@ -31,7 +31,7 @@ constexpr const char* kRcDeck =
     ".END\n";
 
 // Sheet controls: the text, Absolute, Relative and the graph list.
-constexpr int kText = 10, kAbsolute = 201, kRelative = 202, kOk = 1, kCancel = 2;
+constexpr int kText = 10, kAbsolute = 201, kRelative = 202, kGraphList = 1146, kOk = 1, kCancel = 2;
 
 class PlotObjects : public PlotRun {
 public:
@@ -258,9 +258,12 @@ TEST_F(PlotObjects, TextModePlacesAndEditsTexts) {
         const int before = Count();
         bool shown = false;
         QueueModalScript([&](platform::Dialog& d) {
-            shown = d.ItemText(kText).empty() && d.IsButtonChecked(kRelative);
+            // The list names the curves of the pane under the click, that one chosen.
+            shown = d.ItemText(kText).empty() && d.IsButtonChecked(kRelative) &&
+                    d.ItemText(kGraphList) == view.data.curves[view.GraphIndexAtPoint(at)].caption;
             SendTextToItem(d, kText, c.text);
             ClickItem(d, c.placement);
+            if (&c == &cases[0]) EXPECT_TRUE(d.Grab().SavePng(PngPath("analysis_text_sheet.png")));
             ClickItem(d, c.button);
             return 0;
         });
