@@ -123,5 +123,28 @@ protected:
         start.temperature = 27;
         view.BeginRun(start);
     }
+    // The RC low-pass driven by a pulse train, run as a transient into the view: its
+    // curves read V(IN), V(OUT) and the resistor's current, in that order.
+    void RunRcPulse(ob7::CAPDraw& view, double stop, int points, int width, int height) {
+        Compile("RC low-pass driven by a pulse train\n"
+                "V1 in 0 PULSE(0 5 0 10n 10n 2u 5u)\n"
+                "R1 in out 1k\n"
+                "C1 out 0 1n\n"
+                ".END\n",
+                0);
+        view.data.sweep.analysisKind = 0;
+        view.data.sweep.transientStart = 0;
+        view.data.sweep.transientStop = stop;
+        OpenView(view, width, height, 0);
+        ViewSink sink(view, {[this] { return NodeVoltage("IN"); }, [this] { return NodeVoltage("OUT"); },
+                             [this] { return (NodeVoltage("IN") - NodeVoltage("OUT")) / 1e3; }});
+        ob7::TransientSettings s;
+        s.tmax = stop;
+        s.max_step = 20e-9;
+        s.points = points;
+        ASSERT_EQ(ob7::RunTransientAnalysis(s, sink), 0);
+        ASSERT_GT(sink.points, points / 2);
+        view.EndRun();
+    }
     ob7::CompileResult compiled;
 };

@@ -23,13 +23,6 @@ using platform::automation::SendKey;
 using platform::automation::SendMouse;
 using platform::automation::SendTextToItem;
 
-constexpr const char* kRcDeck =
-    "RC low-pass driven by a pulse train\n"
-    "V1 in 0 PULSE(0 5 0 10n 10n 2u 5u)\n"
-    "R1 in out 1k\n"
-    "C1 out 0 1n\n"
-    ".END\n";
-
 // Sheet controls: the text, Absolute, Relative and the graph list.
 constexpr int kText = 10, kAbsolute = 201, kRelative = 202, kGraphList = 1146, kOk = 1, kCancel = 2;
 
@@ -37,20 +30,9 @@ class PlotObjects : public PlotRun {
 public:
     void SetUp() override {
         PlotRun::SetUp();
-        Compile(kRcDeck, 0);
         view.data.curves = {MakeCurve("V(IN)", "T", 1, 12, 'T'), MakeCurve("V(OUT)", "T", 1, 9, 'T'),
                             MakeCurve("I(R1)", "T", 2, 2, 'T')};
-        view.data.sweep.analysisKind = 0;
-        view.data.sweep.transientStop = 10e-6;
-        OpenView(view, 800, 600, 0);
-        ViewSink sink(view, {[this] { return NodeVoltage("IN"); }, [this] { return NodeVoltage("OUT"); },
-                             [this] { return (NodeVoltage("IN") - NodeVoltage("OUT")) / 1e3; }});
-        TransientSettings s;
-        s.tmax = 10e-6;
-        s.max_step = 20e-9;
-        s.points = 501;
-        ASSERT_EQ(RunTransientAnalysis(s, sink), 0);
-        view.EndRun();
+        RunRcPulse(view, 10e-6, 501, 800, 600);
         // The buttons of the 2-D window's own tool bar.
         view.toolButtons = {kModeSelect,     kModeGraphics, kModeLine,         kModeEllipse,     kModeRectangle,
                             kModeDiamond,    kModeArc,      kModePie,          kModePolygon,     kModeScale,
@@ -263,7 +245,9 @@ TEST_F(PlotObjects, TextModePlacesAndEditsTexts) {
                     d.ItemText(kGraphList) == view.data.curves[view.GraphIndexAtPoint(at)].caption;
             SendTextToItem(d, kText, c.text);
             ClickItem(d, c.placement);
-            if (&c == &cases[0]) EXPECT_TRUE(d.Grab().SavePng(PngPath("analysis_text_sheet.png")));
+            if (&c == &cases[0]) {
+                EXPECT_TRUE(d.Grab().SavePng(PngPath("analysis_text_sheet.png")));
+            }
             ClickItem(d, c.button);
             return 0;
         });

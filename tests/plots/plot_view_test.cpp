@@ -28,13 +28,6 @@ namespace {
 using namespace ob7;
 using platform::Point;
 
-constexpr const char* kRcDeck =
-    "RC low-pass driven by a pulse train\n"
-    "V1 in 0 PULSE(0 5 0 10n 10n 2u 5u)\n"
-    "R1 in out 1k\n"
-    "C1 out 0 1n\n"
-    ".END\n";
-
 constexpr const char* kBandPassDeck =
     "Series RLC band-pass\n"
     "V1 in 0 AC 1\n"
@@ -48,23 +41,10 @@ class PlotViewRun : public PlotRun {
 protected:
     // The RC transient in two panes: V(in) and V(out) above, the resistor current below.
     void RunRcTransient(CAPDraw& view, int width = 900, int height = 640) {
-        Compile(kRcDeck, 0);
         view.data.curves = {MakeCurve("V(IN)", "T", 1, 12, 'T'), MakeCurve("V(OUT)", "T", 1, 9, 'T'),
                             MakeCurve("I(R1)", "T", 2, 2, 'T')};
-        view.data.sweep.analysisKind = 0;
-        view.data.sweep.transientStart = 0;
-        view.data.sweep.transientStop = 20e-6;
         view.title = "RC low-pass, pulse response";
-        OpenView(view, width, height, 0);
-        ViewSink sink(view, {[this] { return NodeVoltage("IN"); }, [this] { return NodeVoltage("OUT"); },
-                             [this] { return (NodeVoltage("IN") - NodeVoltage("OUT")) / 1e3; }});
-        TransientSettings s;
-        s.tmax = 20e-6;
-        s.max_step = 20e-9;
-        s.points = 1001;
-        ASSERT_EQ(RunTransientAnalysis(s, sink), 0);
-        ASSERT_GT(sink.points, 500);
-        view.EndRun();
+        RunRcPulse(view, 20e-6, 1001, width, height);
     }
 };
 
