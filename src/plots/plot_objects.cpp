@@ -199,21 +199,20 @@ void CAPDraw::Copy() {
         if (IsOwnObject(o) && o.Selected()) clip.push_back(o);
 }
 
-void CAPDraw::Clear() {
+void CAPDraw::DeleteSelectedObjects(const std::string& undoLabel) {
     if (!CountSelected(4)) return;
-    BeginEditUndo("Clear");
+    BeginEditUndo(undoLabel);
     objects.Objects().remove_if([this](const GraphicObject& o) { return IsOwnObject(o) && o.Selected(); });
     OnDocumentChanged();
     RepaintAll();
 }
 
+void CAPDraw::Clear() { DeleteSelectedObjects("Clear"); }
+
 void CAPDraw::Cut(int) {
     if (!CountSelected(4)) return;
     Copy();
-    BeginEditUndo("Cut");
-    objects.Objects().remove_if([this](const GraphicObject& o) { return IsOwnObject(o) && o.Selected(); });
-    OnDocumentChanged();
-    RepaintAll();
+    DeleteSelectedObjects("Cut");
 }
 
 bool CAPDraw::InternalClipboardHasObjects() { return !PlotClipboard().empty(); }
@@ -284,7 +283,7 @@ void CAPDraw::RevertToSelectMode() {
 }
 
 void CAPDraw::DrawObjectBand(bool show) {
-    if (bandShown_ == show && !show) return;
+    if (!show && !bandShown_) return;
     std::unique_ptr<platform::DrawContext> dc = IsCreated() ? GetDC() : nullptr;
     if (!dc) return;
     auto draw = [&](Point from, Point to, ObjectGesture gesture) {
@@ -351,6 +350,13 @@ bool CAPDraw::RunTextObjectSheet(GraphicObject& object, bool isNew) {
     object = edited;
     if (!isNew) RepaintAll();
     return true;
+}
+
+Point CAPDraw::AlongTagLine(Point p) const {
+    // The measuring tags run along one line: a horizontal one across, a vertical one down.
+    if (gestureKind_ == kGraphicMeasureH) p.y = gestureFrom_.y;
+    if (gestureKind_ == kGraphicMeasureV) p.x = gestureFrom_.x;
+    return p;
 }
 
 bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
@@ -439,11 +445,7 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
     case MouseAction::Move: {
         if (gesture_ == ObjectGesture::None) return false;
         if (gesture_ != ObjectGesture::Polygon && !(event.flags & platform::kLeftButton)) return true;
-        Point to = p;
-        // The measuring tags run along one line: a horizontal one across, a vertical one down.
-        if (gestureKind_ == kGraphicMeasureH) to.y = gestureFrom_.y;
-        if (gestureKind_ == kGraphicMeasureV) to.x = gestureFrom_.x;
-        gestureTo_ = to;
+        gestureTo_ = AlongTagLine(p);
         DrawObjectBand(true);
         return true;
     }
@@ -454,9 +456,7 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
         const ObjectGesture gesture = gesture_;
         gesture_ = ObjectGesture::None;
         ReleaseCapture();
-        Point to = p;
-        if (gestureKind_ == kGraphicMeasureH) to.y = gestureFrom_.y;
-        if (gestureKind_ == kGraphicMeasureV) to.x = gestureFrom_.x;
+        const Point to = AlongTagLine(p);
         if (gesture == ObjectGesture::Box) {
             const Rect box{std::min(gestureFrom_.x, to.x), std::min(gestureFrom_.y, to.y), std::max(gestureFrom_.x, to.x),
                            std::max(gestureFrom_.y, to.y)};

@@ -328,6 +328,10 @@ protected:
     bool IsOwnObject(const GraphicObject& o) const;
     // The rubber band of a gesture, drawn in XOR: drawn again, it is gone.
     void DrawObjectBand(bool show);
+    // A point of the gesture, kept on the measuring tag's line from where it began.
+    platform::Point AlongTagLine(platform::Point p) const;
+    // Deletes the selected objects of the window's analysis as one undo step.
+    void DeleteSelectedObjects(const std::string& undoLabel);
     // Moves the selected objects by a pixel offset, converting back to data coordinates.
     void MoveSelectedObjects(int dx, int dy);
     // After an object was placed: Select mode again when the preference asks for it.
