@@ -138,6 +138,7 @@ void InstallDocumentOpeners() {
     InstallDigitalPathCompile();
     CCirDraw::textDefinitions = [](CCirDraw& view) { EvalTextDefinitions(view); };
     Shell.operationalOptions = &Preferences.operationalOptions;
+    Shell.tagFormat = &Preferences.tagFormat;
     Shell.componentCursor = &Preferences.componentCursor;
     DocumentOpeners& o = Openers();
     o.openCircuit = OpenCircuitOrText;

@@ -461,6 +461,24 @@ std::string CAPDraw::ToolTipText(Point p) {
     return ValuesAtPoint(p, ",");
 }
 
+std::string CAPDraw::PointTagText(int graph, double x, double y) const {
+    if (graph < 0 || graph >= data.plottedCount) return GraphHost::PointTagText(graph, x, y);
+    const GraphRecord& g = data.curves[graph];
+    // A chart's point reads as the data tooltip reads it.
+    if (!g.IsRectangular()) return g.chartKind == kChartSmith ? ImpedanceText(g, x, y) : MagnitudeAngleText(g, x, y);
+    if (!g.digital) return GraphHost::PointTagText(graph, x, y);
+    // A digital trace: its state at x, from the run the cursor is on.
+    const StoreCurve& sc = data.storeCurves[graph];
+    std::string state;
+    if (sc.pointCount >= 0 && data.runs.runCount > 0) {
+        const int run = std::clamp(g.cursor[0].run, 0, data.runs.runCount - 1);
+        double value = y;
+        if (CurveValueAtX(const_cast<PlotData&>(data), graph, x, sc.runFirst[run], &value) >= 0)
+            state = FormatAxisValue(g, kYAxis, value);
+    }
+    return FormatTagValue(x) + "," + state;
+}
+
 std::string CAPDraw::TrackText(Point p) {
     const int chart = HasGraphs() ? GraphIndexAtPoint(p) : -1;
     if (chart >= 0 && !data.curves[chart].IsRectangular()) {

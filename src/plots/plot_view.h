@@ -249,6 +249,7 @@ public:
     bool IsDigital(int graph) const override { return data.curves[graph].digital != 0; }
     std::string GraphName(int graph) const override { return data.curves[graph].caption; }
     int GraphAt(platform::Point p) const override;
+    std::string PointTagText(int graph, double x, double y) const override;
     int ObjectCount() override { return static_cast<int>(objects.Objects().size()); }
     std::vector<GraphMarker> GraphMarkers(int graph) const override;
     FontRecord MarkerFont() const override { return pointLabelFont; }

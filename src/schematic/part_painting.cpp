@@ -8,7 +8,7 @@
 #include "libraries/component_types.h"
 #include "libraries/shape_edit.h"
 #include "platform/draw_context.h"
-#include "schematic/arrow_head.h"
+#include "ui/framework/arrow_head.h"
 #include "sim/digital/digital_state.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"

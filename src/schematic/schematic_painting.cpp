@@ -11,7 +11,7 @@
 #include "libraries/shape_edit.h"
 #include "platform/desktop.h"
 #include "platform/draw_context.h"
-#include "schematic/arrow_head.h"
+#include "ui/framework/arrow_head.h"
 #include "schematic/attribute_layout.h"
 #include "schematic/object_bounds.h"
 #include "schematic/part_painting.h"

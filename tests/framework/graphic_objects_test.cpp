@@ -143,6 +143,7 @@ TEST_F(Objects, PolygonsRemovalAndTheVisibleColourRule) {
 }
 
 TEST_F(Objects, GraphLookupsLayersAndLabelPoints) {
+    TestApp();  // a tag's bounds hold its value's text
     EXPECT_EQ(list.FindGraphIndexByKey(202), 1);
     EXPECT_EQ(list.FindGraphIndexByKey(999), -1);
     EXPECT_EQ(list.FindGraphIndexByKey(-1), -1);

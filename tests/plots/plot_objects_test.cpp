@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
+#include "foundation/numbers.h"
 #include "platform/automation.h"
 #include "platform/input.h"
 #include "plot_fixture.h"
@@ -349,6 +351,58 @@ TEST_F(PlotObjects, TagModesSnapToTheCurves) {
     view.Invalidate();
     view.Update();
     EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_objects_tags.png")));
+}
+
+// The tags show what they measure: a measuring tag the difference between its two
+// snapped ends (x for the horizontal tag, y for the vertical one), a point tag its point.
+// The value is drawn on the window, and a click on it in Select mode selects the tag.
+TEST_F(PlotObjects, TagsShowTheirValuesAndAClickOnTheValueSelectsThem) {
+    struct Case {
+        int mode;
+        double fx1, fy1, fx2, fy2;
+    } const cases[] = {{kModeHorizontalTag, 0.15, 0.5, 0.75, 0.5},
+                       {kModeVerticalTag, 0.3, 0.1, 0.3, 0.9},
+                       {kModePointTag, 0.6, 0.6, 0.8, 0.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        view.Invalidate();
+        view.Update();
+        const platform::Image before = view.Grab();
+        Mode(c.mode);
+        Drag(At(0, c.fx1, c.fy1), At(0, c.fx2, c.fy2));
+        GraphicObject& o = Newest();
+        auto dcp = view.GetDC();
+        const CDrawContext context(dcp.get());
+        const TagLayout t = view.objects.LayOutTag(context, o);
+        int bad = 0;
+        if (o.Kind() == kGraphicTag) {
+            const size_t comma = t.text.find(',');
+            ASSERT_NE(comma, std::string::npos) << t.text;
+            EXPECT_NEAR(ParseNumber(t.text.substr(0, comma).c_str(), &bad), o.x1, 1e-3 * std::fabs(o.x1)) << t.text;
+            EXPECT_NEAR(ParseNumber(t.text.substr(comma + 1).c_str(), &bad), o.y1, 1e-3 * std::fabs(o.y1)) << t.text;
+        } else {
+            const double measured = o.Kind() == kGraphicMeasureH ? std::fabs(o.x1 - o.x2) : std::fabs(o.y1 - o.y2);
+            EXPECT_GT(measured, 0);
+            EXPECT_NEAR(ParseNumber(t.text.c_str(), &bad), measured, 1e-3 * measured) << t.text;
+        }
+        EXPECT_EQ(bad, 0) << t.text;
+        // The text is painted in its box: changed pixels on several rows of it, where a
+        // line through the box changes one or two.
+        view.Invalidate();
+        view.Update();
+        const platform::Image after = view.Grab();
+        std::set<int> rows;
+        for (int y = t.textBox.top; y < t.textBox.bottom; ++y)
+            for (int x = t.textBox.left; x < t.textBox.right; ++x)
+                if (after.Pixel(x, y) != before.Pixel(x, y)) rows.insert(y);
+        EXPECT_GE(rows.size(), 5u) << t.text;
+        Mode(kModeSelect);
+        Click(Point{(t.textBox.left + t.textBox.right) / 2, (t.textBox.top + t.textBox.bottom) / 2});
+        EXPECT_TRUE(o.Selected());
+        Click(At(1, 0.95, 0.95));  // the lower pane: nothing there
+        EXPECT_FALSE(o.Selected());
+    }
+    EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_objects_tag_values.png")));
 }
 
 // Select mode: a click selects the object under it, Shift adds another, a drag moves both;

@@ -9,6 +9,7 @@
 #include "platform/dialog.h"
 #include "platform/draw_context.h"
 #include "platform/image.h"
+#include "ui/framework/arrow_head.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/draw_window.h"
@@ -234,6 +235,7 @@ Rect GraphicObjectList::GetObjectBounds(const CDrawContext& dc, const GraphicObj
 
 Rect GraphicObjectList::GetObjectBoundingRect(const CDrawContext& dc, const GraphicObject& o) const {
     if (o.Kind() == 0) return Rect{-1, -1, -1, -1};
+    if (IsTag(o.Kind()) && o.graph >= 0 && o.graph < host_.GraphCount()) return GetTagRegion(dc, o).Bounds();
     return Normalised(GetObjectBounds(dc, o));
 }
 
@@ -243,6 +245,7 @@ bool GraphicObjectList::HitTestGraphicObject(const CDrawContext& dc, const Graph
         for (size_t i = 0; i < o.vertices.size(); ++i) points.push_back(GetVertexPixel(dc, o, static_cast<int>(i)));
         return points.size() > 2 && platform::Region::FromPolygon(points).Contains(p);
     }
+    if (IsTag(o.Kind()) && o.graph >= 0 && o.graph < host_.GraphCount()) return GetTagRegion(dc, o).Contains(p);
     Rect r = GetObjectBoundingRect(dc, o);
     if (r.Width() < 4 || r.Height() < 4) {
         r = Rect{r.left - 4, r.top - 4, r.right + 4, r.bottom + 4};
@@ -448,11 +451,17 @@ void GraphicObjectList::DrawOne(CDrawContext& dc, GraphicObject& o, bool monochr
     Rect r = GetObjectBounds(dc, o);
     switch (o.Kind()) {
     case kGraphicLine:
+        d.MoveTo(Point{r.left, r.top});
+        d.LineTo(Point{r.right, r.bottom});
+        if (o.typeWord & 3) {
+            d.SetBrush(SlotBrush(dc, (o.typeWord & 1) && pen != kNoColor ? pen : kNoColor));
+            DrawArrowHead(d, Point{r.left, r.top}, Point{r.right, r.bottom}, (o.typeWord & 1) != 0, 4);
+        }
+        break;
     case kGraphicMeasureV:
     case kGraphicMeasureH:
     case kGraphicTag:
-        d.MoveTo(Point{r.left, r.top});
-        d.LineTo(Point{r.right, r.bottom});
+        if (o.graph >= 0) DrawTag(dc, o, pen, textColour);
         break;
     case kGraphicEllipse: d.Ellipse(Normalised(r)); break;
     case kGraphicRectangle: d.Rectangle(Normalised(r)); break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/font_record.h"
+#include "platform/draw_context.h"
 #include "platform/geometry.h"
 #include "platform/image.h"
 
@@ -63,6 +64,18 @@ struct GraphicObject {
     bool Hidden() const { return state & 2; }
 };
 
+// The value texts of measuring and point tags, in the "Analysis Plot Tags" number format.
+std::string FormatTagValue(double value);
+
+// Where the parts of a measuring or point tag lie, in pixels: its painter draws them and
+// its hit region is made of them.
+struct TagLayout {
+    std::string text;
+    platform::Rect textBox;
+    std::vector<std::pair<platform::Point, platform::Point>> dotted, solid;  // extension lines; leaders
+    std::vector<std::pair<platform::Point, platform::Point>> arrows;         // (from, tip)
+};
+
 // A data point of a curve.
 struct CurvePoint {
     double x = 0, y = 0;
@@ -98,6 +111,8 @@ public:
     virtual FontRecord MarkerFont() const { return {}; }
     virtual int MarkerFill() const { return 15; }
     virtual int GraphAt(platform::Point p) const { return -1; }
+    // The label of a point tag at a data point of a graph: "x,y" in the tag format.
+    virtual std::string PointTagText(int graph, double x, double y) const;
 };
 
 // The graphic objects of one analysis window, newest first.
@@ -130,6 +145,9 @@ public:
     platform::Rect GetObjectBounds(const CDrawContext& dc, const GraphicObject& object) const;
     platform::Rect GetObjectBoundingRect(const CDrawContext& dc, const GraphicObject& object) const;
     bool HitTestGraphicObject(const CDrawContext& dc, const GraphicObject& object, platform::Point p) const;
+    // Measuring and point tags: where their parts lie, and the region that hits them.
+    TagLayout LayOutTag(const CDrawContext& dc, const GraphicObject& object) const;
+    platform::Region GetTagRegion(const CDrawContext& dc, const GraphicObject& object) const;
 
     // The nearest stored curve point to a pixel (squared pixel distance); false when
     // there is no curve.
@@ -175,6 +193,7 @@ public:
 private:
     void DrawOne(CDrawContext& dc, GraphicObject& object, bool monochrome);
     void DrawPictureObject(CDrawContext& dc, const GraphicObject& object, const platform::Rect& r);
+    void DrawTag(CDrawContext& dc, const GraphicObject& object, int pen, int textColour);
     CDraw& view_;
     GraphHost& host_;
     std::list<GraphicObject> objects_;

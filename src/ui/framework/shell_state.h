@@ -5,6 +5,8 @@
 
 namespace ob7 {
 
+struct NumberFormatSpec;
+
 struct ShellState {
     int analysisKind = -1;        // -1 none, 0 transient, 1 AC, 2 DC
     bool runInProgress = false;   // a run of the active analysis is going on
@@ -23,6 +25,8 @@ struct ShellState {
     // Increment) and the "Component Cursor" switch. Null until the shell gives them.
     int* operationalOptions = nullptr;
     int* componentCursor = nullptr;
+    // The "Analysis Plot Tags" number format of the tags' values; null: the default.
+    const NumberFormatSpec* tagFormat = nullptr;
 };
 
 extern ShellState Shell;

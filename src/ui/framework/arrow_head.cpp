@@ -1,4 +1,4 @@
-#include "schematic/arrow_head.h"
+#include "ui/framework/arrow_head.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 #pragma once
-// The arrow heads of schematic lines and of the current arrows of parts.
+// The arrow heads of lines and measuring tags, on schematics and plots, and of the
+// current arrows of parts.
 
 #include "platform/draw_context.h"
 
