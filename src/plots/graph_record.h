@@ -64,6 +64,7 @@ struct GraphRecord {
     std::string caption;       // the curve's name (its Y expression)
     std::string xCaption;      // its X expression
     int rowIndex = -1;         // its CurveRow, -1 without one
+    int alias = -1;            // that row's alias id: the key graphic objects find the curve by
     int plotGroup = 1;         // 1..9
     int chartKind = kChartRectangular;
     int indexInGroup = 0;      // 0 first of its group, 10 and up only listed

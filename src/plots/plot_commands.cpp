@@ -384,8 +384,10 @@ void CAPDraw::OnMouse(const platform::MouseEvent& event) {
 }
 
 int CAPDraw::GraphKey(int graph) const {
+    // A curve of a row is known by the row's alias id, which stays when rows come and
+    // go; other curves have no key, and their objects keep to the index.
     const GraphRecord& g = data.curves[graph];
-    return g.rowIndex >= 0 ? g.rowIndex : graph;
+    return g.rowIndex >= 0 && g.alias > 0 ? g.alias : -1;
 }
 
 platform::Rect CAPDraw::GraphRect(int graph) const {

@@ -89,6 +89,7 @@ std::vector<int> BuildViewGraphs(CAPDraw& view, const AnalysisPlot& plot, const 
         if (curve.row >= 0 && curve.row < static_cast<int>(setup.rows.size())) {
             const CurveRowRecord& row = setup.rows[curve.row];
             g.rowIndex = curve.row;
+            g.alias = row.alias;
             g.style.lineColour = row.lineColour;
             g.style.textColour = row.textColour;
             g.style.lineWidth = std::max(1, static_cast<int>(row.lineWidth));
@@ -125,6 +126,10 @@ std::vector<int> BuildViewGraphs(CAPDraw& view, const AnalysisPlot& plot, const 
     data.storeCurves.assign(data.curves.size(), StoreCurve{});  // no points yet
     RenumberPlotGroups(data);
     UpdateGroupDigitalStatus(data);
+    // The graphic objects find their curves again, whose places may have changed with
+    // the rows; those whose curve is gone hide until it returns.
+    view.objects.analysisKind = kind;
+    view.objects.RelinkObjectsToGraphs();
     return shown;
 }
 

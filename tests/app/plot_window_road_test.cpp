@@ -7,15 +7,22 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "app/circuit_analysis.h"
+#include "analysis_ui/analysis_limits_dialog.h"
+#include "analysis_ui/curve_cells.h"
+#include "app/document_openers.h"
 #include "app/main_frame.h"
+#include "app/tool_buttons.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/image.h"
+#include "circuit/views/circuit_window.h"
 #include "plots/analysis_window.h"
 #include "plots/axis_transform.h"
 #include "plots/plot_view.h"
+#include "schematic_drawing.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/shell_state.h"
 
@@ -193,3 +200,74 @@ TEST_F(PlotWindowRoad, AnAcPlotNamesItsCircuitAndKeepsItsFrequencies) {
 }
 
 }  // namespace
+
+// A drawing stays with its curve when the curve rows change: deleting a row above moves the
+// curve to another place and the drawing follows it; deleting the curve's own row hides it.
+TEST_F(PlotWindowRoad, DrawingsFollowTheirCurveWhenRowsAreDeleted) {
+    InstallToolBarTables();  // the plot window's tools, as the program starts with them
+    InstallDocumentOpeners();
+    // The RC filter example with its current in a pane of its own, below V(OUT).
+    std::string text = schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    const std::string current = "Plt=1\nYExp=I(R1)";
+    const size_t at = text.find(current);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, current.size(), "Plt=2\nYExp=I(R1)");
+    const std::filesystem::path path = folder / "panes.cir";
+    std::ofstream(path, std::ios::binary) << text;
+    int code = 0;
+    ASSERT_NE(OpenCircuitFile(path.string(), 1, 0, code), nullptr);
+    reports.texts.clear();  // the note of the shapes the file brought
+    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_EQ(CurveNamed(*view, "V(OUT)"), 0);
+    ASSERT_EQ(CurveNamed(*view, "I(R1)"), 1);
+    // A rectangle drawn with the mouse in the current's pane.
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kModeRectangle));
+    ASSERT_EQ(view->currentMode, kModeRectangle);
+    const platform::Rect pane = view->data.curves[1].plot;
+    auto point = [&](double fx, double fy) {
+        return platform::Point{pane.left + static_cast<int>(pane.Width() * fx), pane.top + static_cast<int>(pane.Height() * fy)};
+    };
+    using platform::MouseAction;
+    platform::automation::SendMouse(*view, MouseAction::LeftDown, point(0.3, 0.3), platform::kLeftButton);
+    platform::automation::SendMouse(*view, MouseAction::Move, point(0.6, 0.7), platform::kLeftButton);
+    platform::automation::SendMouse(*view, MouseAction::LeftUp, point(0.6, 0.7), 0);
+    ASSERT_EQ(view->objects.Objects().size(), 1u);
+    const GraphicObject& drawn = view->objects.Objects().front();
+    ASSERT_EQ(drawn.graph, 1);
+    const double x1 = drawn.x1, y1 = drawn.y1;
+
+    // The V(OUT) row goes; after the run the current is the first curve, and so is the
+    // rectangle's, at the same data point.
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    // The user clicks into a row's Y expression: the dialog comes to the front with the
+    // cell focused.
+    auto ClickCell = [](int row) {
+        AnalysisLimitsDialog->SetFocus();
+        AnalysisLimitsDialog->FocusItem(CAnalysisLimitsDlg::CellId(row, kColYExpression));
+    };
+    ClickCell(0);
+    platform::automation::ClickItem(*AnalysisLimitsDialog, kLimDelete);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    view = ActiveAnalysisView();
+    ASSERT_EQ(CurveNamed(*view, "I(R1)"), 0);
+    ASSERT_EQ(view->objects.Objects().size(), 1u);
+    const GraphicObject& moved = view->objects.Objects().front();
+    EXPECT_EQ(moved.graph, 0);
+    EXPECT_FALSE(moved.Hidden());
+    EXPECT_EQ(moved.x1, x1);
+    EXPECT_EQ(moved.y1, y1);
+
+    // A new row takes the current's place and the current's row goes: the rectangle is
+    // hidden, not put on the new curve.
+    platform::automation::ClickItem(*AnalysisLimitsDialog, kLimAdd);
+    ClickCell(0);
+    platform::automation::ClickItem(*AnalysisLimitsDialog, kLimDelete);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    view = ActiveAnalysisView();
+    ASSERT_EQ(view->data.plottedCount, 1);
+    ASSERT_EQ(view->objects.Objects().size(), 1u);
+    EXPECT_TRUE(view->objects.Objects().front().Hidden());
+}

@@ -178,11 +178,7 @@ int GraphicObjectList::RemoveAnalysisObjects(int analysis) {
 }
 
 void GraphicObjectList::RelinkObjectsToGraphs() {
-    auto find = [&](int key) {
-        for (int g = 0; g < host_.GraphCount(); ++g)
-            if (host_.GraphKey(g) == key) return g;
-        return -1;
-    };
+    auto find = [&](int key) { return FindGraphIndexByKey(key); };
     for (GraphicObject& o : objects_) {
         if (o.analysis != analysisKind + 1) continue;
         if (o.graphKey != -1) {
