@@ -9,6 +9,7 @@
 #include "platform/draw_context.h"
 #include "platform/input.h"
 #include "plots/plot_view.h"
+#include "ui/framework/change_object_dialog.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
@@ -352,6 +353,24 @@ bool CAPDraw::RunTextObjectSheet(GraphicObject& object, bool isNew) {
     return true;
 }
 
+bool CAPDraw::EditObjectLook(GraphicObject& object) {
+    const uint16_t ends = object.Kind() == kGraphicArc || object.Kind() == kGraphicPolygon ? 0 : object.typeWord & 3;
+    const ObjectLook before{object.lineWidth, object.linePattern, object.penColour, object.fillColour,
+                            object.fillPattern, ends};
+    ObjectLook look = before;
+    if (!RunChangeObjectDialog(object.Kind(), look, this, true) || look == before) return false;
+    BeginEditUndo("Change Object");
+    object.lineWidth = std::max<uint8_t>(1, look.weight);
+    object.linePattern = look.pattern;
+    object.penColour = look.colour;
+    object.fillColour = look.fillColour;
+    object.fillPattern = look.fillPattern;
+    object.typeWord = (object.typeWord & ~3) | look.endBits;
+    OnDocumentChanged();
+    RepaintAll();
+    return true;
+}
+
 Point CAPDraw::AlongTagLine(Point p) const {
     // The measuring tags run along one line: a horizontal one across, a vertical one down.
     if (gestureKind_ == kGraphicMeasureH) p.y = gestureFrom_.y;
@@ -479,8 +498,10 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
             return true;
         }
         if (to == gestureFrom_) return true;  // a click draws nothing
-        GraphicObject* o = objects.AddGraphicObject(none, gestureKind_ | 1, gestureGraph_, gestureFrom_.x,
-                                                    gestureFrom_.y, to.x, to.y);
+        // Tags carry filled arrows; the drawing tools' shapes start plain.
+        const int typeWord = IsTagKind(gestureKind_) ? gestureKind_ | kLookFilledArrow : gestureKind_;
+        GraphicObject* o = objects.AddGraphicObject(none, typeWord, gestureGraph_, gestureFrom_.x, gestureFrom_.y,
+                                                    to.x, to.y);
         if (o) {
             OnDocumentChanged();
             RepaintAll();
@@ -495,11 +516,12 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
             const int mode = ModeForKeys(event.flags);
             if (mode != kModeSelect) return false;
             GraphicObject* hit = ObjectAt(p);
-            if (!hit || hit->Kind() != kGraphicText) return hit != nullptr;
+            if (!hit) return false;
             for (GraphicObject& o : objects.Objects()) o.state &= ~1;
             hit->state |= 1;
             RepaintAll();
-            RunTextObjectSheet(*hit, false);
+            if (hit->Kind() == kGraphicText) RunTextObjectSheet(*hit, false);
+            else EditObjectLook(*hit);
             return true;
         }
         ClosePolygon();

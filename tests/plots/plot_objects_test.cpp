@@ -7,6 +7,7 @@
 #include <set>
 
 #include "foundation/numbers.h"
+#include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/input.h"
 #include "plot_fixture.h"
@@ -51,6 +52,11 @@ public:
     void Click(Point p, int flags = 0) {
         SendMouse(view, MouseAction::LeftDown, p, platform::kLeftButton | flags);
         SendMouse(view, MouseAction::LeftUp, p, flags);
+    }
+    void DoubleClick(Point p) {
+        Click(p);
+        SendMouse(view, MouseAction::LeftDouble, p, platform::kLeftButton);
+        SendMouse(view, MouseAction::LeftUp, p, 0);
     }
     void Drag(Point a, Point b, int flags = 0) {
         SendMouse(view, MouseAction::LeftDown, a, platform::kLeftButton | flags);
@@ -403,6 +409,91 @@ TEST_F(PlotObjects, TagsShowTheirValuesAndAClickOnTheValueSelectsThem) {
         EXPECT_FALSE(o.Selected());
     }
     EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_objects_tag_values.png")));
+}
+
+// A double click on a drawing in Select mode opens Change Object: a heavier dashed border,
+// a hatched fill and round corners in one "Change Object" step, which undo takes back;
+// the next rectangle drawn takes that look. Lines are drawn without arrows until the
+// dialog gives them one, and a tag's arrows can be taken away.
+TEST_F(PlotObjects, ChangeObjectEditsTheLookOfDrawingsAndTags) {
+    Mode(kModeRectangle);
+    Drag(At(0, 0.1, 0.1), At(0, 0.3, 0.4));
+    Mode(kModeLine);
+    Drag(At(0, 0.5, 0.1), At(0, 0.7, 0.4));
+    GraphicObject& line = Newest();
+    EXPECT_EQ(line.typeWord & 3, 0);  // a plain line
+    GraphicObject& rect = *std::next(view.objects.Objects().begin());
+    ASSERT_EQ(rect.Kind(), kGraphicRectangle);
+    Mode(kModeSelect);
+    QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.Template().id, 18819);
+        EXPECT_EQ(d.Template().caption, "Rectangle");
+        d.SetCurSel(18811, 2);                // weight 3
+        d.SetCurSel(18810, 1);                // dashed
+        ClickItem(d, 19865 + 9);              // fill colour 9
+        d.SetCurSel(18809, 4);                // cross hatch
+        ClickItem(d, 18804);                  // round corners
+        d.Invalidate();
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("plot_change_object_dialog.png")));
+        ClickItem(d, kOk);
+        return 1;
+    });
+    const platform::Image plain = view.Grab();
+    DoubleClick(At(0, 0.2, 0.25));
+    EXPECT_EQ(rect.lineWidth, 3);
+    EXPECT_EQ(rect.linePattern, 1);
+    EXPECT_EQ(rect.fillColour, 9);
+    EXPECT_EQ(rect.fillPattern, 4);
+    EXPECT_EQ(rect.typeWord & 2, 2);
+    EXPECT_EQ(view.CurrentUndo()->label, "Change Object");
+    view.Invalidate();
+    view.Update();
+    // The hatch shows inside the rectangle.
+    const platform::Image hatched = view.Grab();
+    int changed = 0;
+    const Point inside = At(0, 0.2, 0.25);
+    for (int x = inside.x - 10; x < inside.x + 10; ++x)
+        for (int y = inside.y - 10; y < inside.y + 10; ++y) changed += hatched.Pixel(x, y) != plain.Pixel(x, y);
+    EXPECT_GT(changed, 20);
+    EXPECT_TRUE(hatched.SavePng(PngPath("plot_objects_changed_look.png")));
+    ASSERT_TRUE(view.ExecuteCommand(kCmdUndo));
+    EXPECT_EQ(Newest().Kind(), kGraphicLine);
+    const GraphicObject& restored = *std::next(view.objects.Objects().begin());
+    EXPECT_EQ(restored.lineWidth, 1);
+    EXPECT_EQ(restored.fillColour, 74);
+
+    // The next rectangle takes the look; Cancel changes nothing.
+    Mode(kModeRectangle);
+    Drag(At(0, 0.75, 0.6), At(0, 0.9, 0.9));
+    EXPECT_EQ(Newest().lineWidth, 3);
+    EXPECT_EQ(Newest().fillPattern, 4);
+    Mode(kModeSelect);
+    QueueModalScript([](platform::Dialog& d) {
+        d.SetCurSel(18811, 7);
+        ClickItem(d, kCancel);
+        return 2;
+    });
+    DoubleClick(At(0, 0.8, 0.75));
+    EXPECT_EQ(Newest().lineWidth, 3);
+
+    // A point tag's filled arrow taken away through its Style.
+    Mode(kModePointTag);
+    Drag(At(0, 0.6, 0.6), At(0, 0.8, 0.3));
+    GraphicObject& tag = Newest();
+    ASSERT_EQ(tag.Kind(), kGraphicTag);
+    EXPECT_EQ(tag.typeWord & 3, 1);
+    Mode(kModeSelect);
+    auto dcp = view.GetDC();
+    const TagLayout layout = view.objects.LayOutTag(CDrawContext(dcp.get()), tag);
+    QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.Template().id, 18815);
+        d.SetCurSel(18812, 0);  // no arrow
+        ClickItem(d, kOk);
+        return 1;
+    });
+    DoubleClick(Point{(layout.textBox.left + layout.textBox.right) / 2, (layout.textBox.top + layout.textBox.bottom) / 2});
+    EXPECT_EQ(tag.typeWord & 3, 0);
 }
 
 // Select mode: a click selects the object under it, Shift adds another, a drag moves both;

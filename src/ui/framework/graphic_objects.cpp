@@ -10,6 +10,7 @@
 #include "platform/draw_context.h"
 #include "platform/image.h"
 #include "ui/framework/arrow_head.h"
+#include "ui/framework/change_object_dialog.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/draw_window.h"
@@ -117,6 +118,15 @@ GraphicObject* GraphicObjectList::AddGraphicObject(const CDrawContext& dc, int t
     o->analysis = analysisKind + 1;
     o->graph = o->graph2 = graph;
     o->lineWidth = 1;
+    // The look the Change Object dialog last gave this shape, line ends included.
+    if (const auto& look = LastShapeLook(o->Kind())) {
+        o->penColour = look->colour;
+        o->fillColour = look->fillColour;
+        o->fillPattern = look->fillPattern;
+        o->lineWidth = std::max<uint8_t>(1, look->weight);
+        if (o->Kind() == kGraphicLine || o->Kind() == kGraphicRectangle || IsTag(o->Kind()))
+            o->typeWord = (o->typeWord & ~3) | look->endBits;
+    }
     SetObjectFromPixels(dc, Rect{x1, y1, x2, y2}, *o);
     if (o->Kind() == kGraphicMeasureH) o->anchor = (o->y1 + o->y2) / 2;
     if (o->Kind() == kGraphicMeasureV) o->anchor = (o->x1 + o->x2) / 2;
@@ -441,9 +451,13 @@ void GraphicObjectList::DrawOne(CDrawContext& dc, GraphicObject& o, bool monochr
     if (p.style != platform::PenStyle::Null) {
         p.width = o.lineWidth;
         p.geometric = o.lineWidth > 1;
+        if (o.linePattern >= 1 && o.linePattern <= 4) p.style = static_cast<platform::PenStyle>(o.linePattern);
     }
     d.SetPen(p);
-    d.SetBrush(SlotBrush(dc, fill));
+    if (fill != kNoColor && o.fillPattern <= 5)
+        d.SetBrush(platform::Brush::Hatched(o.fillPattern, GetColourFromSlot(dc, fill)));
+    else
+        d.SetBrush(SlotBrush(dc, fill));
     Rect r = GetObjectBounds(dc, o);
     switch (o.Kind()) {
     case kGraphicLine:
@@ -460,7 +474,10 @@ void GraphicObjectList::DrawOne(CDrawContext& dc, GraphicObject& o, bool monochr
         if (o.graph >= 0) DrawTag(dc, o, pen, textColour);
         break;
     case kGraphicEllipse: d.Ellipse(Normalised(r)); break;
-    case kGraphicRectangle: d.Rectangle(Normalised(r)); break;
+    case kGraphicRectangle:
+        if (o.typeWord & 2) d.RoundRect(Normalised(r), platform::Size{24, 24});  // round corners
+        else d.Rectangle(Normalised(r));
+        break;
     case kGraphicPicture: DrawPictureObject(dc, o, Normalised(r)); break;
     case kGraphicDiamond: {
         Rect n = Normalised(r);

@@ -46,7 +46,7 @@ struct GraphicObject {
     uint8_t linePattern = 0;
     uint8_t penColour = 0;
     uint8_t fillColour = 74;
-    uint8_t styleFlags = 0;
+    uint8_t fillPattern = 10;  // 10 solid, else a hatch style 0 to 5
     uint8_t state = 0;  // bit 0 selected, bit 1 hidden (its graph is gone)
     std::string text;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
