@@ -26,16 +26,31 @@ const char* MonteCarloDistributionName(int distribution) {
     }
 }
 
+namespace {
+// The runs text as an integer before limiting; *failed when it does not read.
+long ReadRunsText(const char* text, bool* failed) {
+    int code = 0;
+    double value = EvalNumberOrExpression(text, &code);
+    *failed = code != 0;
+    return code || !std::isfinite(value) ? 1 : static_cast<long>(std::max(-1.0, std::min(value, 1e9)));
+}
+}  // namespace
+
 int ValidateMonteCarloRuns(MonteCarloSettings& settings) {
     if (!settings.On())
         return 1;
-    int code = 0;
-    double value = EvalNumberOrExpression(settings.runs, &code);
-    long runs = code || !std::isfinite(value) ? 1 : static_cast<long>(std::max(-1.0, std::min(value, 1e9)));
+    bool failed = false;
+    long runs = ReadRunsText(settings.runs, &failed);
     long limited = std::clamp(runs, 1L, long(kMonteCarloMaxRuns));
-    if (limited != runs || code)
+    if (limited != runs || failed)
         std::snprintf(settings.runs, sizeof settings.runs, "%ld", limited);
     return static_cast<int>(limited);
+}
+
+int MonteCarloRunCount(const std::string& runs) {
+    bool failed = false;
+    const long n = ReadRunsText(runs.empty() ? "10" : runs.c_str(), &failed);
+    return static_cast<int>(std::clamp(n, 1L, long(kMonteCarloMaxRuns)));
 }
 
 int CheckMonteCarloOptions(MonteCarloSettings& settings, int caseTotal, bool steppingOn, bool firstTemperature,

@@ -38,6 +38,10 @@ const char* MonteCarloDistributionName(int distribution);
 // integer limited to 1..30000, the text rewritten when it was limited.
 int ValidateMonteCarloRuns(MonteCarloSettings& settings);
 
+// The number of cases a runs text gives (an expression or a number with a suffix), as a
+// run reads it: limited to 1..30000; an empty text is the run's default of 10.
+int MonteCarloRunCount(const std::string& runs);
+
 // Before the first run of each temperature: *active tells whether Monte Carlo runs (more
 // than one case, stepping off, switched on). Switched on together with stepping at the
 // first temperature, it is switched off after the 15004 warning and 15055 is returned.

@@ -902,6 +902,8 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     ApplyCommandLineDataMode();
     run_ = std::make_unique<AnalysisRun>(kind, setup_, context_.get());
     AnalysisRun& run = *run_;
+    // A Gauss tolerance stands for SD deviations: the option as this deck sets it.
+    run.toleranceDeviations = Options.sd;
     run.plot.refreshValues = [this] { context_->Refresh(); };
     run.plot.importFolder = std::filesystem::path(path_).parent_path().string();
     run.limitText = [this, kind](int field) { return LimitFieldText(kind, field); };

@@ -430,7 +430,8 @@ void COptimizeDlg::RunSearch() {
             ReportMessage("EM", optimizer.failedCode ? optimizer.failedCode : 15060, optimizer.failedLabel.c_str(),
                           text.c_str());
             ScrollTo(goal ? 1 : 0, optimizer.failedRow);
-            FocusItem(kFields[optimizer.failedField] + optimizer.failedRow - (goal ? goalTop_ : paramTop_));
+            // Focused once the fields are enabled again below.
+            focus = kFields[optimizer.failedField] + optimizer.failedRow - (goal ? goalTop_ : paramTop_);
             searched_ = false;
         }
         if (RunControl.pending_key == platform::key::kEscape) RunControl.pending_key = 0;

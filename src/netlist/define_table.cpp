@@ -532,10 +532,8 @@ int ParseDefineStatement(NetlistCircuitTables& tables, const char* cText, int sc
                      keyword == kKeywordFunc ? 1 : 0, tolerance);
 }
 
-int CompleteScopeDefines(NetlistCircuitTables& tables, int scope) {
+int ReadScopeDefineTolerances(NetlistCircuitTables& tables, int scope) {
     if (scope < 0 || scope >= static_cast<int>(tables.defines.rows.size())) return 0;
-    for (const DefineEntry& e : tables.defines.rows[scope])
-        if (int r = LoadLibraryParamsFor(tables, e.value + e.rawValue, false)) return r;
     auto& row = tables.defines.rows[scope];
     for (size_t i = 0; i < row.size(); ++i) {
         DefineEntry& e = row[i];
@@ -543,7 +541,16 @@ int CompleteScopeDefines(NetlistCircuitTables& tables, int scope) {
         const std::string message = ".define {" + e.toleranceText + "} " + e.displayName + " " + e.rawValue;
         if (int r = ParseDefineTolerance(tables, e, message)) return r;
     }
+    return 0;
+}
+
+int CompleteScopeDefines(NetlistCircuitTables& tables, int scope) {
+    if (scope < 0 || scope >= static_cast<int>(tables.defines.rows.size())) return 0;
+    for (const DefineEntry& e : tables.defines.rows[scope])
+        if (int r = LoadLibraryParamsFor(tables, e.value + e.rawValue, false)) return r;
+    if (int r = ReadScopeDefineTolerances(tables, scope)) return r;
     if (Exporting(tables)) return 0;
+    auto& row = tables.defines.rows[scope];
     for (size_t i = 0; i < row.size(); ++i) {
         DefineEntry& e = row[i];
         if (e.functionLike) continue;

@@ -103,6 +103,9 @@ int CheckDefineName(const std::string& name, bool functionLike);
 // After a scope is read: parses the tolerances of its defines and substitutes their
 // values. 0 or 15055 (reported).
 int CompleteScopeDefines(NetlistCircuitTables& tables, int scope);
+// The tolerances alone ("{LOT=10%}") of a scope's defines, for the circuit's own scope,
+// whose values are substituted where they are used. 0 or 15055 (reported).
+int ReadScopeDefineTolerances(NetlistCircuitTables& tables, int scope);
 // Evaluates every entry that is not function-like into `evaluated`.
 void EvaluateDefineValues(NetlistCircuitTables& tables);
 // A value whose evaluation is a floating-point fault (a division by zero) is reported at its

@@ -280,6 +280,8 @@ int ReadSpiceNetlist(NetlistCircuit& c) {
     }
     if (progress) c.statusPrompt(std::string());
     c.includes.PopAll();
+    // The circuit's own defines are all read: a Monte Carlo run samples their tolerances.
+    if (!code) code = ReadScopeDefineTolerances(c.tables, 1);
     if (code) return code;
     if (c.analysisKind != -1) {
         if (c.opSeen && !c.tranSeen) c.analysis.flags[kTransient] |= kFlagOperatingPointOnly;

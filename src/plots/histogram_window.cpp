@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "analysis/monte_carlo.h"
 #include "circuit/analysis_setup.h"
 #include "expression/compiler.h"
 #include "expression/expression.h"
@@ -98,7 +99,7 @@ std::string CMCDraw::Title() const {
         for (int r = 1; r < runs.runCount; ++r) varies |= runs.records[r].temperature != runs.records[0].temperature;
         if (varies) {
             const AnalysisSetup* s = setup ? setup() : nullptr;
-            const int n = s ? std::clamp(std::atoi(s->monteCarloRuns.c_str()), 1, 30000) : runs.runCount;
+            const int n = s ? MonteCarloRunCount(s->monteCarloRuns) : runs.runCount;
             const int run = std::min(n * temperatureCase, runs.runCount - 1);
             char buffer[64];
             std::snprintf(buffer, sizeof buffer, ": Temperature=%g", runs.records[run].temperature);
@@ -118,7 +119,7 @@ void CMCDraw::PrepareDataPoints() {
         return;
     }
     const int runCount = source->data.runs.runCount;
-    const int n = std::clamp(std::atoi(s->monteCarloRuns.c_str()), 1, 30000);
+    const int n = MonteCarloRunCount(s->monteCarloRuns);
     const int first = temperatureCase * n;
     const int last = std::min(first + n, runCount) - 1;
     CompiledExpression e;

@@ -170,9 +170,10 @@ int CPerfCalc::FindEvent(int n, int m, int kind, double level, int start) {
             if (found) v = InterpolateY(level, x0, xa, y0, ya);
             break;
         case kPeak: case kValley: case kPeakValley: {
-            // Strictly above (below) M neighbours on each side, all inside the run.
+            // Strictly above (below) M neighbours on each side, all inside the run: the
+            // points past its end belong to the next run, or to nothing.
             auto extreme = [&](bool peak) {
-                if (i > runLast - 1 || i - m <= first) return false;
+                if (i > runLast - 1 || i + m > runLast || i - m <= first) return false;
                 for (int k = 1; k <= m; ++k) {
                     const double a = Y(i - k), b = Y(i + k);
                     if (peak ? !(ya > a && ya > b) : !(ya < a && ya < b)) return false;

@@ -816,3 +816,41 @@ TEST_F(CompiledCases, CurveRandomValuesAreDrawnForEachCase) {
 
 }  // namespace
 }  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// A Gauss tolerance stands for the option SD's count of deviations: R1's 10 % LOT spreads
+// with a deviation of 100 ohm x 0.9866 / SD (a unit normal cut at 3 deviations) and never
+// beyond 3 x 100 / SD; R1 = 1k (1 / V(2) - 1) in the divider.
+TEST_F(CompiledCases, GaussToleranceSpreadFollowsTheOptionSd) {
+    for (const double sd : {1.0, 2.58, 5.0}) {
+        SCOPED_TRACE(sd);
+        std::ofstream(home / "sd.cir") << "SD\nV1 1 0 DC 1\nR1 1 2 RMOD 1k\nR2 2 0 1k\n.MODEL RMOD RES(R=1 LOT=10%)\n"
+                                       << (sd == 2.58 ? "" : ".OPTIONS SD=" + std::to_string(sd) + "\n")
+                                       << ".DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
+        ASSERT_EQ(circuit_.Open((home / "sd.cir").string()), 0);
+        circuit_.prepareRun = [](AnalysisRun& run) {
+            run.setup.monteCarloFlags = kMcOn | kMcGauss;
+            run.setup.monteCarloRuns = "400";
+        };
+        ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+        AnalysisPlot& plot = circuit_.LastRun()->plot;
+        ASSERT_EQ(plot.runs.runCount, 400);
+        double sum = 0, squares = 0, widest = 0;
+        for (int r = 0; r < 400; ++r) {
+            const double r1 = 1e3 * (1 / plot.RunPointValue(0, r, 0, kAxisY) - 1);
+            sum += r1;
+            squares += r1 * r1;
+            widest = std::max(widest, std::fabs(r1 - 1e3));
+        }
+        const double mean = sum / 400, spread = std::sqrt(squares / 400 - mean * mean);
+        EXPECT_NEAR(spread, 100 * 0.98658 / sd, 0.12 * 100 / sd);
+        EXPECT_LE(widest, 3 * 100 / sd + 1e-6);
+        EXPECT_GT(widest, 2 * 100 / sd);
+        circuit_.Close();
+    }
+}
+
+}  // namespace
+}  // namespace ob7

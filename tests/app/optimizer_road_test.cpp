@@ -622,3 +622,48 @@ TEST_F(OptimizerRoad, ApplyNamesAValueItCannotWrite) {
     EXPECT_NE(First().find("Apply left the value of R1 as it is"), std::string::npos) << First();
     EXPECT_NE(DeckText().find("R1 IN OUT {RV*1}"), std::string::npos) << DeckText();
 }
+
+namespace {
+
+// A Low, High, Step or To that does not read: reported with its label, nothing runs, and the
+// field itself takes the focus (the fields are disabled while a search starts).
+TEST_F(OptimizerRoad, ATextThatDoesNotReadTakesTheFocus) {
+    CAPDraw* view = Start("illegal.cir", kRcDeck, 1);
+    ASSERT_NE(view, nullptr);
+    const int runs = view->data.runs.runCount;
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "R1");
+        Type(d, kOptParam + 1, "C1");
+        Choose(d, kOptThat, kGoalEquates);
+        Type(d, kOptFunction, "X_Level(DB(V(OUT)),1,1,-3.0103)");
+        Type(d, kOptTo, "1k");
+        struct Case {
+            int field;
+            const char* text;
+            bool stepped;
+        };
+        for (const Case& c : {Case{kOptLow, "abc", false}, Case{kOptHigh + 1, "1k+", false}, Case{kOptTo, "zz", false},
+                              Case{kOptStep + 1, "q", true}}) {
+            SCOPED_TRACE(c.text);
+            Type(d, kOptLow, "100");
+            Type(d, kOptHigh, "10k");
+            Type(d, kOptLow + 1, "10n");
+            Type(d, kOptHigh + 1, "1u");
+            Type(d, kOptStep, "");
+            Type(d, kOptStep + 1, "");
+            Type(d, kOptTo, "1k");
+            ClickItem(d, c.stepped ? kOptStepping : kOptStandard);
+            Type(d, c.field, c.text);
+            reports.texts.clear();
+            ClickItem(d, kOptOptimize);
+            EXPECT_EQ(d.lastResult, 15055);
+            EXPECT_EQ(reports.texts.size(), 1u);
+            EXPECT_EQ(d.FocusedItem(), c.field);
+            EXPECT_FALSE(d.IsItemEnabled(kOptApply));
+            EXPECT_TRUE(d.IsItemEnabled(c.field));
+        }
+    });
+    EXPECT_EQ(ActiveAnalysisView()->data.runs.runCount, runs);
+}
+
+}  // namespace

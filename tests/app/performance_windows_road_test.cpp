@@ -337,6 +337,19 @@ TEST_F(HistogramRoad, CornerFrequencyOverTwoHundredCases) {
     EXPECT_EQ(window->closed, 1);
 }
 
+// The runs text is read as the run reads it: an expression or a suffixed number gives the
+// histogram every case, not the digits before the first letter or sign.
+TEST_F(HistogramRoad, RunsGivenAsAnExpressionAllReachTheHistogram) {
+    CAPDraw* view = RunMonteCarlo("2*12", "", 1, kMonteCarloDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.runs.runCount, 24);
+    CMCFrame* window = AddGainHistogram();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->view.values.size(), 24u);
+    EXPECT_EQ(window->view.valueRuns.back(), 24);
+}
+
 TEST_F(HistogramRoad, ReportWhenMeasuresEachCase) {
     // Cases whose corner lies above 159.15 Hz (R below nominal) are reported.
     CAPDraw* view = RunMonteCarlo("20", "X_Level(DB(V(OUT)),1,1,-3) > 159.15", 1, kMonteCarloDeck);

@@ -5,15 +5,18 @@
 // schematic writer, and each runs its analyses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <vector>
 
 #include <sys/wait.h>
 
+#include "analysis/monte_carlo.h"
 #include "analysis/text_circuit_analysis.h"
 #include "schematic_drawing.h"
 #include "app/startup_libraries.h"
@@ -131,6 +134,53 @@ TEST_F(SchematicBatch, DrawnCircuitsRunLikeTheirDecks) {
             ASSERT_NE(deckOutput.find("E-3"), std::string::npos) << deckOutput;  // numbers were printed
             EXPECT_EQ(OutputBody(folder / (c.name + std::string("_s") + extension)), deckOutput);
         }
+}
+
+// A toleranced define of the drawing itself, in its text area or as a grid text, takes a
+// worst-case value in each Monte Carlo case: the divider R2/(R1+R2) of two such resistors
+// gives 0.45, 0.5 or 0.55, and not 0.5 in every case.
+TEST_F(SchematicBatch, TolerancedDefinesOfTheDrawingAreSampled) {
+    const std::string deck = "Divider\nV1 IN 0 DC 1\nR1 IN OUT 1k\nR2 OUT 0 1k\n.TRAN 1u 4u\n.PRINT TRAN V(OUT)\n.END\n";
+    std::ofstream(folder / "setup.cir") << deck;
+    TextCircuitAnalysis setup;
+    setup.OpenText((folder / "setup.cir").string(), deck);
+    ASSERT_EQ(setup.Compile(kTransient), 0);
+    CircuitDocument doc;
+    doc.analyses[kTransient] = setup.Setup();
+    setup.Close();
+    doc.analyses[kTransient].monteCarloFlags = kMonteCarloOn | kMcWorstCase;
+    doc.analyses[kTransient].monteCarloRuns = "12";
+    Place(doc, "Voltage Source", 10, 10, "V1", "DC 1");
+    Place(doc, "Ground", 10, 16);
+    doc.AddWire(10, 10, 20, 10);
+    Place(doc, "Resistor", 20, 10, "R1", "{RV}");  // pins (20,10) (26,10)
+    Place(doc, "Resistor", 26, 10, "R2", "RW");    // pins (26,10) (32,10)
+    doc.AddWire(32, 10, 32, 16);
+    Place(doc, "Ground", 32, 16);
+    doc.AddGridText("OUT", 26, 10);
+    doc.AddGridText(".define {LOT=10%} RW 1k", 40, 40);
+    doc.text = ".define {LOT=10%} RV 1k\r\n";
+    ASSERT_EQ(SaveCircuitDocument(doc, (folder / "mc.cir").string()), 0);
+    std::ofstream(folder / "run.cmd") << "mc.cir /T\n";
+    ASSERT_EQ(RunBatch(folder, "run.cmd"), 0) << ReadAll(folder / "output.txt") << ReadAll(folder / "run.DOC");
+    // The last row of each case's table.
+    std::istringstream out(ReadAll(folder / "mc.TNO"));
+    std::vector<double> finals;
+    double t = 0, v = 0, lastV = NAN;
+    for (std::string line; std::getline(out, line);) {
+        if (line.find("Case=") != std::string::npos && !std::isnan(lastV)) finals.push_back(lastV), lastV = NAN;
+        std::istringstream row(line);
+        std::string rest;
+        if (row >> t >> v && !(row >> rest) && t > 3.9e-6) lastV = v;
+    }
+    if (!std::isnan(lastV)) finals.push_back(lastV);
+    ASSERT_EQ(finals.size(), 12u) << ReadAll(folder / "mc.TNO");
+    std::set<long> seen;
+    for (double f : finals) {
+        EXPECT_TRUE(std::fabs(f - 0.45) < 1e-3 || std::fabs(f - 0.5) < 1e-3 || std::fabs(f - 0.55) < 1e-3) << f;
+        seen.insert(std::lround(f * 100));
+    }
+    EXPECT_GE(seen.size(), 2u);
 }
 
 // A drawing that cannot run says why in the schematic's words, naming the drawn part

@@ -57,13 +57,29 @@ struct StoredCurves {
                 data.store.SetPointValue(data.storeCurves[c].columns[1], at, y);
             }
     }
+    // One curve over several runs, as a stepped analysis stores them one after the other.
+    void FillRuns(const std::vector<std::vector<std::pair<double, double>>>& runs) {
+        data.plottedCount = data.CurveCount();
+        data.storeCurves.assign(data.curves.size(), StoreCurve{});
+        ASSERT_EQ(PrepareDataColumns(data.store, data.storeCurves, data.runs, int(runs.size()), false), 0);
+        data.store.Reset();
+        for (const auto& points : runs) {
+            BeginRun(data.storeCurves, data.runs, RunStartValues{});
+            for (auto [x, y] : points) {
+                ASSERT_EQ(CountStoredPoint(data.store, data.storeCurves[0], data.runs), 1);
+                const int at = data.storeCurves[0].pointCount;
+                data.store.SetPointValue(data.storeCurves[0].columns[0], at, x);
+                data.store.SetPointValue(data.storeCurves[0].columns[1], at, y);
+            }
+        }
+    }
     // code(n, level1, level2) on curve c: its result code and value.
     int Measure(int code, double n, double a = 0, double b = 0, int c = 0, double* value = nullptr,
-                CompiledExpression* condition = nullptr) {
+                CompiledExpression* condition = nullptr, int run = 0) {
         CPerfCalc calc;
         calc.data = &data;
         calc.curve = c;
-        calc.run = 0;
+        calc.run = run;
         calc.condition = condition;
         const double args[3] = {n, a, b};
         const int r = calc.Evaluate(code, args);
@@ -264,6 +280,27 @@ TEST_F(PerformanceFunctions, EdgesWithoutAValue) {
     EXPECT_EQ(q.Measure(kPerfPeakX, 2, 0, 0, 0, nullptr, &zero), 15055);
     EXPECT_EQ(q.Measure(kPerfXLevel, 1, 0.5, 0, 0, nullptr, &zero), 15055);
     FreeExpression(&zero);
+}
+
+// The M neighbours after a peak must lie in its own run: the point before a run's last
+// one is no peak with M = 2, even where the next run starts lower, or nothing follows.
+TEST_F(PerformanceFunctions, PeaksNearTheEndOfARunStayInsideIt) {
+    StoredCurves s;
+    s.Add("V(Q)", "T");
+    const std::vector<std::pair<double, double>> run = {{0, 0}, {1, 0}, {2, 0}, {3, 5}, {4, 1},
+                                                        {5, 0}, {6, 0}, {7, 3}, {8, 2}};
+    s.FillRuns({run, {{0, -1}, {1, -1}, {2, -1}, {3, -1}, {4, -1}}, run});
+    for (int r : {0, 2}) {
+        SCOPED_TRACE(r);
+        double v = 0;
+        ASSERT_EQ(s.Measure(kPerfPeakX, 1, 0, 0, 0, &v, nullptr, r), 0);
+        EXPECT_DOUBLE_EQ(v, 3);
+        EXPECT_EQ(s.Measure(kPerfPeakX, 2, 0, 0, 0, nullptr, nullptr, r), 15055);
+    }
+    Options.perform_m = 1;  // one neighbour each side: now it is a peak
+    double v = 0;
+    ASSERT_EQ(s.Measure(kPerfPeakX, 2, 0, 0, 0, &v, nullptr, 0), 0);
+    EXPECT_DOUBLE_EQ(v, 7);
 }
 
 TEST_F(PerformanceFunctions, DigitalClock) {
