@@ -244,36 +244,55 @@ int CFilterDesign::Derive(NormalisedSpec& p, double& ratio, double& discriminati
         if (b.centre - b.stopband / 2 <= 0) return ShowDesignError(13689);
     }
     double pb = b.passband, sb = b.stopband;
-    if (approx == kInverseChebyshev && !orderOnly) {
-        double scale = s.type == kBandpass ? sb / pb : sb / pb;
-        pb *= scale;
-        sb *= scale;
-    }
-    double lo = b.centre - pb / 2, hi = b.centre + pb / 2;
-    double f = std::sqrt(lo * hi);
-    double widths[2];
-    const double edges[2] = {b.centre - sb / 2, b.centre + sb / 2};
-    for (int i = 0; i < 2; ++i) {
-        double e = edges[i] == 0 ? 1 : edges[i];
-        widths[i] = std::fabs(e - f * f / e);
-    }
-    p.frequency = f;
-    if (s.type == kBandpass) {
-        double sw = std::min(widths[0], widths[1]);
-        p.steepness = ratio = sw / pb;
-        p.q = f / pb;
-        p.lower = b.passband;
-        p.upper = b.stopband;
-    } else {
-        double sw = std::max(widths[0], widths[1]);
-        if (pb / sw <= 1) {
-            b.passband = 2 * sw;
-            pb = 2 * sw;
+    // The geometric width |e - F²/e| of the band an edge e and its partner about F span.
+    auto width = [](double e, double f) {
+        if (e == 0) e = 1;
+        return std::fabs(e - f * f / e);
+    };
+    if (approx == kInverseChebyshev) {
+        // The prototype has its stopband edge at ω = 1: the band is centred on the
+        // stopband edges, and the passband edge that lies farthest out of the geometric
+        // band sets the steepness.
+        const double lo = b.centre - sb / 2, hi = b.centre + sb / 2;
+        const double f = std::sqrt(lo * hi);
+        const double w[2] = {width(b.centre - pb / 2, f), width(b.centre + pb / 2, f)};
+        p.frequency = f;
+        p.q = f / sb;
+        if (s.type == kBandpass) {
+            const double pw = std::max(w[0], w[1]);
+            p.steepness = ratio = pw > 0 ? sb / pw : 1e9;
+            p.lower = pw;
+            p.upper = sb;
+        } else {
+            const double pw = std::min(w[0], w[1]);
+            p.steepness = ratio = pw / sb;
+            p.lower = sb;
+            p.upper = pw;
         }
-        p.steepness = ratio = pb / sw;
-        p.q = f / pb;
-        p.lower = sw;
-        p.upper = b.passband;
+    } else {
+        const double lo = b.centre - pb / 2, hi = b.centre + pb / 2;
+        const double f = std::sqrt(lo * hi);
+        const double w[2] = {width(b.centre - sb / 2, f), width(b.centre + sb / 2, f)};
+        p.frequency = f;
+        if (s.type == kBandpass) {
+            // The nearer stopband edge sets the steepness; the elliptic estimate takes
+            // the same geometric widths as the design.
+            double sw = std::min(w[0], w[1]);
+            p.steepness = ratio = sw / pb;
+            p.q = f / pb;
+            p.lower = pb;
+            p.upper = sw;
+        } else {
+            double sw = std::max(w[0], w[1]);
+            if (pb / sw <= 1) {
+                b.passband = 2 * sw;
+                pb = 2 * sw;
+            }
+            p.steepness = ratio = pb / sw;
+            p.q = f / pb;
+            p.lower = sw;
+            p.upper = b.passband;
+        }
     }
     b.passLow = b.centre - b.passband / 2;
     b.passHigh = b.centre + b.passband / 2;

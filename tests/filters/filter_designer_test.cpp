@@ -939,3 +939,65 @@ TEST_F(FilterDesigner, BandRequirementsShowTheirTolerancePolygon) {
     for (const GraphicObject& o : ActiveAnalysisView()->objects.Objects()) EXPECT_NE(o.Kind(), kGraphicPolygon);
     EndCircuitAnalysis();
 }
+
+// Band requirements of the wide kind, where the band's arithmetic and geometric centres
+// part: the drawn filter's simulated gain meets them. An inverse Chebyshev band-pass
+// centred on its stopband edges needs the order its farther passband edge sets (its gain
+// fell 2.4 dB at 1.2 kHz with the order of the mirrored edge), and an elliptic band-pass
+// the order of the geometric stopband (it lacked 0.7 dB with the arithmetic one). The
+// order shown beside the approximation is the order drawn.
+TEST_F(FilterDesigner, WideBandRequirementsAreMetBySimulation) {
+    struct Case {
+        int response;
+        const char *ripple, *pass, *stop, *atten;
+        double rippleDb, passHz, stopHz, attenDb;
+    };
+    for (const Case& c : {Case{16209, "1", "400", "900", "60", 1, 400, 900, 60},
+                          Case{16208, "3", "100", "200", "40", 3, 100, 200, 40}}) {
+        SCOPED_TRACE(c.response);
+        std::string shown;
+        Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+            CFilterDesignPage& page = sheet.designPage;
+            automation::ClickItem(sheet, kIdDefaultButton);
+            automation::ClickItem(page, 16202);  // Bandpass
+            automation::ClickItem(page, 16292);  // Mode 1: by bands
+            automation::ClickItem(page, c.response);
+            Type(page, 16250, "1k");
+            Type(page, 16251, "0");
+            Type(page, 16252, c.ripple);
+            Type(page, 16255, c.stop);  // first: a passband as wide as the old stopband is refused
+            Type(page, 16253, c.pass);
+            Type(page, 16254, c.atten);
+            shown = page.ItemText(16210 + (c.response - 16205));
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        });
+        ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        const CFilterDesign design = SavedDesign(1);
+        EXPECT_EQ(shown, std::to_string(design.orderUsed));
+        ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
+        CG2DFrame* analysis = ActiveAnalysisWindow();
+        ASSERT_NE(analysis, nullptr);
+        ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        CAPDraw* view = ActiveAnalysisView();
+        ASSERT_NE(view, nullptr);
+        int gain = -1;
+        for (int k = 0; k < view->data.plottedCount; ++k)
+            if (view->data.curves[k].caption == "DB(V(OUT))") gain = k;
+        ASSERT_GE(gain, 0);
+        double passTop = -1e9, passBottom = 1e9, stopTop = -1e9;
+        int inPass = 0, inStop = 0;
+        for (int i = 0; i <= view->data.PointCount(gain); ++i) {
+            const double f = view->data.X(gain, i), db = view->data.Y(gain, i);
+            if (std::fabs(f - 1000) <= c.passHz / 2) passTop = std::max(passTop, db), passBottom = std::min(passBottom, db), ++inPass;
+            if (std::fabs(f - 1000) >= c.stopHz / 2) stopTop = std::max(stopTop, db), ++inStop;
+        }
+        EXPECT_GT(inPass, 10);
+        EXPECT_GT(inStop, 10);
+        EXPECT_LE(passTop - passBottom, c.rippleDb + 0.05);
+        EXPECT_GE(passTop - stopTop, c.attenDb - 0.05);
+        EXPECT_TRUE(frame.Grab().SavePng(PngPath("wide_band_" + std::to_string(c.response) + "_ac.png")));
+        EndCircuitAnalysis();
+    }
+}
