@@ -1390,10 +1390,14 @@ int CFilterDesign::SynthesizeDelay(const NormalisedSpec& p) {
     const double rd = resistanceScale * fixedResistor, cf = fixedCapacitor;
     auto& R = components.r;
     auto& C = components.c;
+    // One frequency scale for every stage: the section (s² - b·s + w2)/(s² + b·s + w2)
+    // delays 2b/w2 at DC, so the cascade delays td in all and keeps the prototype's shape.
+    double prototypeDelay = 0;
+    for (int k = 1; k <= n / 2; ++k) prototypeDelay += 2 * poles.bw[k - 1] / poles.w0Sq[k - 1];
+    const double d = prototypeDelay / td;
     for (int k = 1; k <= n / 2; ++k) {
         int e = k - 1;
         double sigma = poles.sigma[e], omega = poles.omega[e];
-        double d = (2 * poles.bw[e] / poles.w0Sq[e]) / td;
         double w = d * std::sqrt(sigma * sigma + omega * omega);
         double qk = w / (2 * d * sigma);
         double bp = w / qk;

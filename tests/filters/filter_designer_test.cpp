@@ -1001,3 +1001,57 @@ TEST_F(FilterDesigner, WideBandRequirementsAreMetBySimulation) {
         EndCircuitAnalysis();
     }
 }
+
+// A delay filter delays what the Delay field says, and flat as its approximation makes it:
+// a 6th-order Bessel all-pass for 1 ms keeps 1 ms up to 600 Hz, on the Plot and in the
+// drawn circuit's AC analysis (each section scaled to 1 ms on its own delayed 3 ms at DC
+// and rose by a further 30 % by 600 Hz).
+TEST_F(FilterDesigner, DelayFilterDelaysTheDelayTyped) {
+    std::vector<double> plotF, plotDelay;
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16204);  // Delay
+        automation::ClickItem(page, 16207);  // Bessel
+        Type(page, 16280, "0");
+        Type(page, 16281, "6");
+        Type(page, 16282, "1m");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        automation::ClickItem(sheet.optionsPage, 16311);  // plot the group delay
+        automation::ClickItem(sheet, kIdPlotButton);
+        platform::Application::PumpMessages();
+        ASSERT_NE(sheet.plot, nullptr);
+        plotF = sheet.plot->frequency;
+        plotDelay = sheet.plot->delay;
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    ASSERT_EQ(plotF.size(), plotDelay.size());
+    int checked = 0;
+    for (size_t i = 1; i < plotF.size(); ++i)
+        if (plotF[i] <= 600) {
+            EXPECT_NEAR(plotDelay[i], 1e-3, 1e-5) << plotF[i] << " Hz";
+            ++checked;
+        }
+    EXPECT_GT(checked, 10);
+    ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
+    CG2DFrame* analysis = ActiveAnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    int delay = -1;
+    for (int c = 0; c < view->data.plottedCount; ++c)
+        if (view->data.curves[c].caption.find("GD(") == 0) delay = c;
+    ASSERT_GE(delay, 0);
+    checked = 0;
+    for (int i = 1; i <= view->data.PointCount(delay); ++i) {
+        const double f = view->data.X(delay, i);
+        if (f > 600) continue;
+        EXPECT_NEAR(view->data.Y(delay, i), 1e-3, 1e-5) << f << " Hz";
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("delay_bessel_ac.png")));
+    EndCircuitAnalysis();
+}
