@@ -1055,3 +1055,51 @@ TEST_F(FilterDesigner, DelayFilterDelaysTheDelayTyped) {
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("delay_bessel_ac.png")));
     EndCircuitAnalysis();
 }
+
+// Every response of the passive designer, in both ladder forms: the drawn ladder's
+// simulated response (twice V(OUT), the doubly terminated ladder's loss) follows the design.
+struct PassiveCase {
+    const char* name;
+    int type, response, form;  // the Design page's radios and Standard (16307) or Dual (16308)
+    std::vector<std::pair<int, std::string>> fields;
+};
+
+void PrintTo(const PassiveCase& c, std::ostream* os) { *os << c.name; }
+
+class PassiveLadders : public FilterDesigner, public ::testing::WithParamInterface<PassiveCase> {};
+
+TEST_P(PassiveLadders, SimulateAsDesigned) {
+    const PassiveCase& c = GetParam();
+    Design(kCmdPassiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, c.type);
+        automation::ClickItem(page, 16293);  // Mode 2: by order
+        automation::ClickItem(page, c.response);
+        for (const auto& [id, text] : c.fields) Type(page, id, text);
+        sheet.SetActivePage(1);
+        automation::ClickItem(*sheet.passivePage, c.form);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+    });
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath(std::string("passive_") + c.name + "_circuit.png")));
+    const CFilterDesign design = SavedDesign(0);
+    EXPECT_EQ(design.spec.passiveForm, c.form == 16308 ? 1 : 0);
+    // The polynomial texts print five digits: a narrow band's curve shows them.
+    CompareAc(design, 0.1, -80, std::string("passive_") + c.name + "_ac.png", nullptr, nullptr, false, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, PassiveLadders,
+    ::testing::Values(
+        PassiveCase{"LowButterworthDual", 16200, 16205, 16308, {{16221, "1k"}, {16223, "4"}}},
+        PassiveCase{"HighButterworth", 16201, 16205, 16307, {{16221, "1k"}, {16223, "4"}}},
+        PassiveCase{"HighChebyshevDual", 16201, 16206, 16308, {{16221, "2k"}, {16222, "0.5"}, {16223, "5"}}},
+        PassiveCase{"BandButterworth", 16202, 16205, 16307, {{16231, "10k"}, {16233, "4"}, {16234, "5"}}},
+        PassiveCase{"BandChebyshevDual", 16202, 16206, 16308,
+                    {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "4"}}},
+        PassiveCase{"NotchButterworth", 16203, 16205, 16307, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}},
+        PassiveCase{"NotchChebyshevDual", 16203, 16206, 16308,
+                    {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}}}),
+    [](const ::testing::TestParamInfo<PassiveCase>& info) { return std::string(info.param.name); });
