@@ -8,6 +8,7 @@
 
 #include "expression/math_error.h"
 #include "filters/filter_order.h"
+#include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 
@@ -426,6 +427,11 @@ int CFilterDesign::DesignFilter(int build) {
     for (std::string& t : stageText) t.clear();
     // 17.
     if (result == 0) result = mathFault();
+    // An arithmetic fault is a failure like any other: shown once, here.
+    if (result == kMsgPending) {
+        ReportMessage("AE", kMsgPending);
+        result = 15055;
+    }
     if (result == 0) lastGoodSpec = spec;
     return result;
 }

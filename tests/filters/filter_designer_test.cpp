@@ -1103,3 +1103,21 @@ INSTANTIATE_TEST_SUITE_P(
         PassiveCase{"NotchChebyshevDual", 16203, 16206, 16308,
                     {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}}}),
     [](const ::testing::TestParamInfo<PassiveCase>& info) { return std::string(info.param.name); });
+
+// Requirements the arithmetic cannot meet are refused with a message, not silently: an
+// elliptic low-pass asked for no attenuation at all divides by its zero discrimination.
+// The page then shows the last requirements that designed.
+TEST_F(FilterDesigner, ArithmeticFaultOfARequirementIsReported) {
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(sheet, kIdDefaultButton);
+        automation::ClickItem(page, 16208);  // Elliptic
+        Type(page, 16241, "1");
+        reports.texts.clear();
+        Type(page, 16243, "0");
+        ASSERT_FALSE(reports.texts.empty());
+        EXPECT_EQ(reports.texts.front().rfind("15003:", 0), 0u) << reports.texts.front();
+        EXPECT_EQ(page.ItemText(16243), "20");
+    });
+    EXPECT_NE(ActiveSchematic(frame), nullptr);
+}
