@@ -1121,3 +1121,35 @@ TEST_F(FilterDesigner, ArithmeticFaultOfARequirementIsReported) {
     });
     EXPECT_NE(ActiveSchematic(frame), nullptr);
 }
+
+// A passive settings file that names what the passive designer does not offer (an
+// elliptic response, a delay: say an active file copied over it) leaves those choices at
+// their defaults, which a ladder is drawn for, and draws no ladder of unscaled 1 F and
+// 1 H parts.
+TEST_F(FilterDesigner, PassiveSettingsOutsideItsChoicesOpenAsItsDefaults) {
+    for (const char* chosen : {"Type=Low-Pass\nResponse=Elliptic\n", "Type=Delay\nResponse=Chebyshev\n",
+                               "Type=Notch\nResponse=Inverse Chebyshev\n"}) {
+        SCOPED_TRACE(chosen);
+        std::ofstream(UserFilePath("Passive.flt")) << "[Main]\nFileType=Passive.flt\n[Data]\n" << chosen
+                                                    << "Save As=Circuit\nLow-Pass mode=2\n";
+        Design(kCmdPassiveFilters, [&](CFilterSheet& sheet) {
+            int checked = 0;
+            for (int id = 16205; id <= 16209; ++id)
+                if (sheet.designPage.IsButtonChecked(id) && sheet.designPage.IsItemVisible(id)) ++checked;
+            EXPECT_EQ(checked, 1);
+            for (int id = 16200; id <= 16204; ++id)
+                if (sheet.designPage.IsButtonChecked(id)) {
+                    EXPECT_TRUE(sheet.designPage.IsItemVisible(id)) << id;
+                }
+        });
+        ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        const CFilterDesign design = SavedDesign(0);
+        EXPECT_LE(design.spec.response, kChebyshev);
+        EXPECT_NE(design.spec.type, kDelay);
+        for (const auto& o : ActiveSchematic(frame)->view.document->objects)
+            if (o->def && (o->def->type == CT_CAPACITOR || o->def->type == CT_INDUCTOR)) {
+                const std::string value = const_cast<CircuitObject&>(*o).FindAttr(ATTR_VALUE)->value;
+                EXPECT_LT(ParseNumber(value.c_str(), nullptr), 0.5) << value;
+            }
+    }
+}
