@@ -506,6 +506,8 @@ void CFilterDesign::StageTableToPoles(int response, double x, int n, int k) {
         bool oddEntry = (response == kLowPass || response == kHighPass) && n % 2 == 1 && k == n / 2 && e == k;
         if (stages.q0[e] == 0) stages.q0[e] = 1;
         double pf = stages.f0[e] / F;
+        // A high-pass pair's table holds its own frequency F/ω0 of the prototype pair.
+        if (response == kHighPass && !oddEntry) pf = stages.f0[e] == 0 ? 0 : F / stages.f0[e];
         if (oddEntry) {
             poles.bw[e] = response == kLowPass ? 2 * pf : (pf == 0 ? 0 : 2 / pf);
         } else {
@@ -848,7 +850,8 @@ int CFilterDesign::SynthesizeLowHighPass(bool high, const NormalisedSpec& p) {
             double z2 = poles.zeroWSq[e];
             if (!high) stages.fn[e] = std::sqrt(z2) * F;
             else if (z2 != 0) stages.fn[e] = F / std::sqrt(z2);
-            stages.f0[e] = std::sqrt(poles.w0Sq[e]) * F;
+            // The frequency where the stage's poles lie: a high-pass stage's is F/ω0.
+            stages.f0[e] = high ? F / std::sqrt(poles.w0Sq[e]) : std::sqrt(poles.w0Sq[e]) * F;
         } else {
             StageTableToPoles(high ? kHighPass : kLowPass, 1, n, k);
         }

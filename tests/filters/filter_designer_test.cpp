@@ -1153,3 +1153,45 @@ TEST_F(FilterDesigner, PassiveSettingsOutsideItsChoicesOpenAsItsDefaults) {
             }
     }
 }
+
+// A high-pass stage list shows where each stage's poles lie, F/ω0 of its prototype pair
+// as the odd stage's F/σ (it showed the low-pass prototype's F·ω0, 597 Hz for a stage at
+// 1675 Hz), and a frequency typed there moves the drawn stage to it.
+TEST_F(FilterDesigner, HighPassStageListShowsAndTakesTheStagesFrequencies) {
+    // 0.5 dB Chebyshev, order 4: the prototype pairs' ω0 by the textbook formula.
+    const double eps = std::sqrt(std::pow(10.0, 0.05) - 1), a = std::asinh(1 / eps) / 4;
+    double w0[2];
+    for (int k = 1; k <= 2; ++k) {
+        const double theta = (2 * k - 1) * M_PI / 8;
+        w0[k - 1] = std::hypot(std::sinh(a) * std::sin(theta), std::cosh(a) * std::cos(theta));
+    }
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16201);  // High-Pass
+        automation::ClickItem(page, 16293);  // Mode 2
+        automation::ClickItem(page, 16206);  // Chebyshev
+        Type(page, 16220, "0");
+        Type(page, 16221, "1k");
+        Type(page, 16222, "0.5");
+        Type(page, 16223, "4");
+        ASSERT_EQ(page.RowCount(16180), 2);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_NEAR(ParseNumber(page.CellText(16180, row, 1).c_str(), nullptr), 1000 / w0[row], 0.5) << row;
+        ASSERT_TRUE(page.EditCell(16180, 1, 1, "2k"));
+        automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(page.CellText(16180, 1, 1), "2000");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    CFilterDesign saved(1);
+    ReadFilterSettings(saved, UserFilePath("Active.flt").c_str());
+    EXPECT_EQ(saved.stages.f0[1], 2000);
+    saved.options.viewCircuit = 0;
+    saved.setArrays = 0;
+    ASSERT_EQ(saved.DesignFilter(0), 0);
+    EXPECT_NEAR(std::sqrt(saved.poles.w0Sq[1]), 1000.0 / 2000, 1e-12);  // the prototype pair of a 2 kHz stage
+    EXPECT_NEAR(std::sqrt(saved.poles.w0Sq[0]), w0[0], 1e-4);
+    CompareAc(saved, 0.1, -100, "highpass_edited_ac.png", nullptr, nullptr, false, 0.05);
+}
