@@ -34,7 +34,6 @@ const double DefaultRippleDb = 10 * std::fabs(std::log10(0.5));
 
 int FilterOrder = 0;
 double NormalisingFrequency = 0;
-double BandEdgeLow = 0, BandEdgeHigh = 0;
 
 const char* ActiveTemplateCode(bool zeros, int circuit, int type) {
     static const char* const plain[kStageCircuits][5] = {

@@ -3,6 +3,7 @@
 // analysis the program runs on it follows the designed response.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -118,15 +119,27 @@ struct FilterDesigner : SchematicFrame {
                 }
             }
         }
-        // The designer's Plot shows the same curve at the same frequencies.
+        // The designer's Plot shows the same curve: each of its points lies on the simulated
+        // one (between two of its points, in log f). The sweep has more points: it steps
+        // finely past the design's band edges.
         if (plotF && plotGain) {
-            ASSERT_EQ(plotF->size(), static_cast<size_t>(view->data.PointCount(gain) + 1));
+            const int last = view->data.PointCount(gain);
+            EXPECT_GT(static_cast<size_t>(last + 1), plotF->size());
+            std::vector<std::pair<double, double>> ac;
+            for (int i = 0; i <= last; ++i) ac.emplace_back(view->data.X(gain, i), view->data.Y(gain, i));
+            std::sort(ac.begin(), ac.end());
             for (size_t i = 0; i < plotF->size(); ++i) {
-                const int at = view->data.X(gain, 0) < view->data.X(gain, 1) ? static_cast<int>(i)
-                                                                             : view->data.PointCount(gain) - static_cast<int>(i);
-                EXPECT_NEAR((*plotF)[i], view->data.X(gain, at), 1e-6 * (*plotF)[i]);
+                const double f = (*plotF)[i];
+                auto above = std::lower_bound(ac.begin(), ac.end(), std::make_pair(f * (1 - 1e-9), -1e300));
+                ASSERT_NE(above, ac.end()) << f;
+                double simulated = above->second;
+                if (above->first > f * (1 + 1e-9) && above != ac.begin()) {
+                    auto below = above - 1;
+                    const double t = std::log(f / below->first) / std::log(above->first / below->first);
+                    simulated = below->second + t * (above->second - below->second);
+                }
                 if ((*plotGain)[i] > floorDb) {
-                    EXPECT_NEAR((*plotGain)[i], view->data.Y(gain, at), toleranceDb);
+                    EXPECT_NEAR((*plotGain)[i], simulated, toleranceDb) << "at " << f << " Hz";
                 }
             }
         }
@@ -517,9 +530,11 @@ INSTANTIATE_TEST_SUITE_P(
                          {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "5"}, {16235, "1.5"}}, "Fleischer-Tow",
                          -50},
         // Elliptic notches of even order: every stage carries a zero, the pass band the gain.
+        // (The sweep's fine steps past the band edges sample the first one's printed
+        // polynomial close to a zero, at -29 dB: it is compared down to -25 dB.)
         StageCircuitCase{"RFE4", 16203, 16208,
                          {{16230, "6"}, {16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}},
-                         "Fleischer-Tow", -50, -30},
+                         "Fleischer-Tow", -50, -25},
         StageCircuitCase{"RT2E4", 16203, 16208,
                          {{16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}}, "Tow-Thomas 2",
                          -50, -30},
@@ -1194,4 +1209,53 @@ TEST_F(FilterDesigner, HighPassStageListShowsAndTakesTheStagesFrequencies) {
     EXPECT_NEAR(std::sqrt(saved.poles.w0Sq[1]), 1000.0 / 2000, 1e-12);  // the prototype pair of a 2 kHz stage
     EXPECT_NEAR(std::sqrt(saved.poles.w0Sq[0]), w0[0], 1e-4);
     CompareAc(saved, 0.1, -100, "highpass_edited_ac.png", nullptr, nullptr, false, 0.05);
+}
+
+// The AC sweep of a designed filter steps finely, by (high/low)^0.0002, within 1 % of the
+// design's band edges (a band-pass's passband edges, 9 and 11 kHz about the geometric
+// centre F: F -+ 1000 Hz), and by its own log ratio elsewhere.
+TEST_F(FilterDesigner, AcSweepStepsFinelyPastTheBandEdges) {
+    Design(kCmdActiveFilters, [](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16202);  // Bandpass
+        automation::ClickItem(page, 16293);  // Mode 2
+        automation::ClickItem(page, 16205);  // Butterworth
+        Type(page, 16231, "10k");
+        Type(page, 16233, "4");
+        Type(page, 16234, "5");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
+    CG2DFrame* analysis = ActiveAnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    std::vector<double> f;
+    for (int i = 0; i <= view->data.PointCount(0); ++i) f.push_back(view->data.X(0, i));
+    std::sort(f.begin(), f.end());
+    ASSERT_GT(f.size(), 500u);
+    const double fine = std::pow(f.back() / f.front(), 0.0002), coarse = std::pow(f.back() / f.front(), 1.0 / 499);
+    const double F = std::sqrt(9000.0 * 11000.0);
+    const double edges[2] = {F - 1000, F + 1000};
+    int fineSteps[2] = {0, 0};
+    for (size_t i = 0; i + 2 < f.size(); ++i) {
+        bool near = false;
+        for (int e = 0; e < 2; ++e)
+            if (f[i] / edges[e] > 0.99 && f[i] / edges[e] < 1.01) {
+                near = true;
+                ++fineSteps[e];
+            }
+        EXPECT_NEAR(f[i + 1] / f[i], near ? fine : coarse, 1e-9) << f[i] << " Hz";
+    }
+    // Each 2 % band holds ln(1.01/0.99)/ln(fine) = 118 points, less the part of a coarse
+    // step the sweep enters it by.
+    for (int e = 0; e < 2; ++e) {
+        EXPECT_LE(fineSteps[e], 119) << edges[e];
+        EXPECT_GE(fineSteps[e], 118 - std::log(coarse) / std::log(fine) - 1) << edges[e];
+    }
+    EndCircuitAnalysis();
 }
