@@ -162,6 +162,9 @@ int CFilterDesign::Derive(NormalisedSpec& p, double& ratio, double& discriminati
     p.order = orderUsed;
     ratio = 1;
     discrimination = 10;
+    // A ladder between equal terminations passes at 0 dB: it has no gain to give.
+    if (!activeFlag)
+        s.lowPass.gain = s.highPass.gain = s.bandpass.gain = s.notch.gain = s.lowHighOrder.gain = s.bandOrder.gain = 0;
     if (s.type == kDelay) {
         const DelaySpec& d = s.delay;
         p.gain = std::pow(10.0, d.gain / 20);

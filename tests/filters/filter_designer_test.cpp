@@ -1073,6 +1073,8 @@ TEST_F(FilterDesigner, DelayFilterDelaysTheDelayTyped) {
 
 // Every response of the passive designer, in both ladder forms: the drawn ladder's
 // simulated response (twice V(OUT), the doubly terminated ladder's loss) follows the design.
+// A gain typed before the passive sheet greys it is not designed (the ideal curve and the
+// title said +6 dB over a ladder that gives 0 dB).
 struct PassiveCase {
     const char* name;
     int type, response, form;  // the Design page's radios and Standard (16307) or Dual (16308)
@@ -1091,6 +1093,11 @@ TEST_P(PassiveLadders, SimulateAsDesigned) {
         automation::ClickItem(page, 16293);  // Mode 2: by order
         automation::ClickItem(page, c.response);
         for (const auto& [id, text] : c.fields) Type(page, id, text);
+        // A ladder has no gain to give: the gain is greyed at 0 dB.
+        for (int id : {16220, 16230}) {
+            EXPECT_FALSE(page.IsItemEnabled(id));
+            EXPECT_EQ(page.ItemText(id), "0");
+        }
         sheet.SetActivePage(1);
         automation::ClickItem(*sheet.passivePage, c.form);
         sheet.SetActivePage(2);
@@ -1109,6 +1116,7 @@ INSTANTIATE_TEST_SUITE_P(
     Responses, PassiveLadders,
     ::testing::Values(
         PassiveCase{"LowButterworthDual", 16200, 16205, 16308, {{16221, "1k"}, {16223, "4"}}},
+        PassiveCase{"LowGain", 16200, 16205, 16307, {{16220, "6"}, {16221, "1k"}, {16223, "3"}}},
         PassiveCase{"HighButterworth", 16201, 16205, 16307, {{16221, "1k"}, {16223, "4"}}},
         PassiveCase{"HighChebyshevDual", 16201, 16206, 16308, {{16221, "2k"}, {16222, "0.5"}, {16223, "5"}}},
         PassiveCase{"BandButterworth", 16202, 16205, 16307, {{16231, "10k"}, {16233, "4"}, {16234, "5"}}},

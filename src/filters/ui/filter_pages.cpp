@@ -56,6 +56,8 @@ const std::vector<FieldBlock>& Blocks() {
 }
 
 constexpr int kRippleEdits[6] = {16241, 16252, 16262, 16271, 16222, 16232};
+// The gain edits of the requirement blocks but Delay's: a passive ladder passes at 0 dB.
+constexpr int kGainEdits[6] = {16240, 16270, 16251, 16261, 16220, 16230};
 constexpr int kSteepnessEdits[3] = {16224, 16235, 16283};
 constexpr int kDesignList = 16180, kSketch = 16199, kImplList = 16455, kCircuitCombo = 16458;
 
@@ -352,6 +354,8 @@ void CFilterDesignPage::ShowFields() {
     }
     if (s.response == kButterworth)
         for (int id : kRippleEdits) SetItemText(id, kButterworthRipple);
+    if (!sheet_.activeFlag)
+        for (int id : kGainEdits) SetItemText(id, "0");
 }
 
 void CFilterDesignPage::ReadFields() {
@@ -368,6 +372,10 @@ void CFilterDesignPage::ReadFields() {
         bool ripple = std::find(std::begin(kRippleEdits), std::end(kRippleEdits), b.id) != std::end(kRippleEdits);
         if (ripple && s.response == kButterworth) {
             SetItemText(b.id, kButterworthRipple);
+            continue;
+        }
+        if (!sheet_.activeFlag && std::find(std::begin(kGainEdits), std::end(kGainEdits), b.id) != std::end(kGainEdits)) {
+            SetItemText(b.id, "0");
             continue;
         }
         if (b.value) controls.ReadDoubleInRange(b.id, *b.value, b.low, b.high);
@@ -433,6 +441,7 @@ void CFilterDesignPage::ShowGroups() {
         if (!mode1 && inverse) enabled = false;
         EnableItem(id, enabled);
     }
+    for (int id : kGainEdits) EnableItem(id, sheet_.activeFlag != 0);
     (void)s;
 }
 
