@@ -1267,3 +1267,38 @@ TEST_F(FilterDesigner, AcSweepStepsFinelyPastTheBandEdges) {
     }
     EndCircuitAnalysis();
 }
+
+// The odd first-order stage of each kind the Implementation page offers simulates as
+// designed.
+TEST_F(FilterDesigner, OddStageChoicesSimulateAsDesigned) {
+    struct Case {
+        int type, response, combo, choice;
+        const char* order;
+    };
+    for (const Case& c : {Case{16200, 16205, 16294, 1, "3"}, Case{16200, 16206, 16294, 2, "5"},
+                          Case{16201, 16205, 16295, 1, "3"}, Case{16201, 16206, 16295, 2, "5"}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.combo) + " " + std::to_string(c.choice));
+        Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+            CFilterDesignPage& page = sheet.designPage;
+            automation::ClickItem(sheet, kIdDefaultButton);
+            automation::ClickItem(page, c.type);
+            automation::ClickItem(page, 16293);  // Mode 2
+            automation::ClickItem(page, c.response);
+            Type(page, 16220, "6");
+            Type(page, 16221, "1k");
+            Type(page, 16222, "0.5");
+            Type(page, 16223, c.order);
+            sheet.SetActivePage(1);
+            CActiveImplementationPage& impl = *sheet.activePage;
+            impl.SetCurSel(c.combo, c.choice);
+            impl.OnControlNotify(c.combo, platform::Notify::SelChange);
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        });
+        ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        const CFilterDesign design = SavedDesign(1);
+        EXPECT_EQ(c.combo == 16294 ? design.spec.oddLowPassStage : design.spec.oddHighPassStage, c.choice);
+        CompareAc(design, 0.1, -100, "odd_stage_" + std::to_string(c.combo) + "_" + std::to_string(c.choice) + ".png",
+                  nullptr, nullptr, false, 0.05);
+    }
+}
