@@ -1302,3 +1302,47 @@ TEST_F(FilterDesigner, OddStageChoicesSimulateAsDesigned) {
                   nullptr, nullptr, false, 0.05);
     }
 }
+
+// The automatic macro name keeps the whole of a number with decimals: its dot is no
+// extension. Every delay (in seconds, "0.001") named its macro "D_B_M_0.MAC", so a 2 ms
+// design overwrote the 1 ms one that circuits already used.
+TEST_F(FilterDesigner, AutomaticMacroNameKeepsDecimals) {
+    const std::filesystem::path folder(FirstDefaultFolder(kLibraryPath));
+    struct Case {
+        int type, field;
+        const char* text;
+        const char* file;
+    };
+    for (const Case& c : {Case{16204, 16282, "1m", "D_B_M_0p001_3"}, Case{16204, 16282, "2m", "D_B_M_0p002_3"},
+                          Case{16200, 16221, "1234.5", "L_C_S_1234p5_4"}}) {
+        reports.answer = kButtonYes;
+        Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+            CFilterDesignPage& page = sheet.designPage;
+            automation::ClickItem(sheet, kIdDefaultButton);
+            automation::ClickItem(page, c.type);
+            automation::ClickItem(page, 16293);
+            if (c.type == 16200) {
+                automation::ClickItem(page, 16206);
+                Type(page, 16222, "1");
+                Type(page, 16223, "4");
+            } else {
+                sheet.SetActivePage(1);
+                CActiveImplementationPage& impl = *sheet.activePage;
+                impl.SetCurSel(16458, impl.FindStringExact(16458, "MFB"));
+                impl.OnControlNotify(16458, platform::Notify::SelChange);
+                sheet.SetActivePage(0);
+            }
+            Type(page, c.field, c.text);
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16319);  // Create: Macro, automatic name
+        });
+        EXPECT_TRUE(std::filesystem::exists(folder / (std::string(c.file) + ".MAC"))) << c.file;
+        CCirFrame* window = ActiveSchematic(frame);
+        ASSERT_NE(window, nullptr);
+        for (const auto& o : window->view.document->objects)
+            if (o->def && o->def->type == CT_MACRO) {
+                EXPECT_EQ(o->def->name, c.file);
+            }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "D_B_M_0.MAC"));
+}
