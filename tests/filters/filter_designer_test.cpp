@@ -1346,3 +1346,39 @@ TEST_F(FilterDesigner, AutomaticMacroNameKeepsDecimals) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "D_B_M_0.MAC"));
 }
+
+// An impedance scale factor or a source/load resistance that is not positive is refused:
+// the edit shows the stored value again, and the drawn parts stay positive (-1 drew
+// negative resistors, capacitors and inductors without a word).
+TEST_F(FilterDesigner, NonPositiveScaleAndTerminationAreRefused) {
+    for (int command : {kCmdActiveFilters, kCmdPassiveFilters}) {
+        SCOPED_TRACE(command);
+        Design(command, [&](CFilterSheet& sheet) {
+            automation::ClickItem(sheet, kIdDefaultButton);
+            sheet.SetActivePage(1);
+            platform::Dialog& impl = command == kCmdActiveFilters ? static_cast<platform::Dialog&>(*sheet.activePage)
+                                                                  : static_cast<platform::Dialog&>(*sheet.passivePage);
+            Type(impl, 16290, "0");
+            EXPECT_EQ(impl.ItemText(16290), "1");
+            Type(impl, 16290, "-1");
+            EXPECT_EQ(impl.ItemText(16290), "1");
+            if (command == kCmdPassiveFilters) {
+                Type(impl, 16306, "-50");
+                EXPECT_EQ(impl.ItemText(16306), "50");
+            }
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        });
+        CCirFrame* window = ActiveSchematic(frame);
+        ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        int parts = 0;
+        for (const auto& o : window->view.document->objects)
+            if (o->def && (o->def->type == CT_RESISTOR || o->def->type == CT_CAPACITOR || o->def->type == CT_INDUCTOR)) {
+                const std::string value = const_cast<CircuitObject&>(*o).FindAttr(ATTR_VALUE)->value;
+                EXPECT_GT(ParseNumber(value.c_str(), nullptr), 0) << value;
+                ++parts;
+            }
+        EXPECT_GT(parts, 3);
+        EXPECT_EQ(SavedDesign(command == kCmdActiveFilters ? 1 : 0).spec.impedanceScale, 1);
+    }
+}

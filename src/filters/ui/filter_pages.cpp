@@ -620,6 +620,13 @@ void CFilterValuesPage::ShowValueFiles() {
     SetItemText(16290, Number(sheet_.spec.impedanceScale));
 }
 
+void CFilterValuesPage::ReadPositive(int id, double& value) {
+    int error = 0;
+    const double typed = controls.GetDlgItemValue(id, &error);
+    if (!error && typed > 0 && std::isfinite(typed)) value = typed;
+    else SetItemText(id, Number(value));
+}
+
 void CFilterValuesPage::ValueFileChanged() {
     ShowValueFiles();
     Read();
@@ -680,9 +687,7 @@ void CActiveImplementationPage::Show() {
 }
 
 void CActiveImplementationPage::Read() {
-    int error = 0;
-    double z = controls.GetDlgItemValue(16290, &error);
-    if (!error) sheet_.spec.impedanceScale = z;
+    ReadPositive(16290, sheet_.spec.impedanceScale);
     sheet_.spec.sameCircuit = IsButtonChecked(16289);
     std::snprintf(sheet_.spec.opampModel, sizeof sheet_.spec.opampModel, "%s", ItemText(16291).substr(0, 49).c_str());
     if (CurSel(16294) >= 0) sheet_.spec.oddLowPassStage = CurSel(16294);
@@ -869,11 +874,8 @@ void CPassiveImplementationPage::Show() {
 }
 
 void CPassiveImplementationPage::Read() {
-    int error = 0;
-    double z = controls.GetDlgItemValue(16290, &error);
-    if (!error) sheet_.spec.impedanceScale = z;
-    double r = controls.GetDlgItemValue(16306, &error);
-    if (!error) sheet_.spec.sourceLoad = r;
+    ReadPositive(16290, sheet_.spec.impedanceScale);
+    ReadPositive(16306, sheet_.spec.sourceLoad);
     sheet_.spec.passiveForm = IsButtonChecked(16307) ? 0 : 1;
 }
 
