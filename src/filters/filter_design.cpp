@@ -1565,11 +1565,21 @@ std::complex<double> CFilterDesign::IdealResponse(double f) const {
     switch (spec.type) {
     case kLowPass: return G * PrototypeResponse(prototype_, n, zeros, f / F);
     case kHighPass: return G * std::conj(PrototypeResponse(prototype_, n, zeros, F / f));
-    case kBandpass: return G * PrototypeResponse(prototype_, n, zeros, current_.q * (f / F - F / f));
+    case kBandpass:
     case kNotch: {
-        double x = current_.q * (f / F - F / f);
-        if (x == 0) return zeros ? G * PrototypeResponse(prototype_, n, zeros, 1e12) : std::complex<double>(0, 0);
-        return G * PrototypeResponse(prototype_, n, zeros, -1 / x);
+        // The product of the stage factors the texts describe, so that stages typed into
+        // the stage list show: U = s/(2πF), each stage (g)·U/(U² + bU + w2), or with its
+        // zero (g)·(U² + z)/(U² + bU + w2), a notch stage's zero at the centre z = 1.
+        const bool notch = spec.type == kNotch;
+        const std::complex<double> u(0, f / F);
+        std::complex<double> h(1, 0);
+        for (int k = 1; k <= n && k < kStages; ++k) {
+            const int e = k - 1;
+            const double z2 = 4 * kPi * kPi * poles.zeroWSq[e];
+            const std::complex<double> zero = stageUsesZeros_[k] ? u * u + z2 : notch ? u * u + 1.0 : u;
+            h *= stageGainFactor[e] * zero / (u * u + poles.bw[e] * u + poles.w0Sq[e]);
+        }
+        return h;
     }
     case kDelay: {
         std::complex<double> s(0, 2 * kPi * f), h(1, 0);

@@ -1382,3 +1382,42 @@ TEST_F(FilterDesigner, NonPositiveScaleAndTerminationAreRefused) {
         EXPECT_EQ(SavedDesign(command == kCmdActiveFilters ? 1 : 0).spec.impedanceScale, 1);
     }
 }
+
+// A band-pass stage's frequency and Q typed into the stage list move the drawn stage
+// there, and the designer's ideal curve (the Plot, the comparison's reference) follows
+// them: it showed the unedited design, 2.9 dB off at 600 Hz.
+TEST_F(FilterDesigner, EditedBandStagesAreBuilt) {
+    for (int type : {16202}) {
+        SCOPED_TRACE(type);
+        Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+            CFilterDesignPage& page = sheet.designPage;
+            automation::ClickItem(sheet, kIdDefaultButton);
+            automation::ClickItem(page, type);
+            automation::ClickItem(page, 16293);  // Mode 2
+            automation::ClickItem(page, 16205);  // Butterworth
+            Type(page, 16231, "1k");
+            Type(page, 16233, "2");
+            Type(page, 16234, "5");
+            ASSERT_EQ(page.RowCount(16180), 2);
+            ASSERT_TRUE(page.EditCell(16180, 0, 1, "950"));
+            automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+            platform::Application::PumpMessages();
+            ASSERT_TRUE(page.EditCell(16180, 1, 2, "9"));
+            automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+            platform::Application::PumpMessages();
+            EXPECT_EQ(page.CellText(16180, 0, 1), "950");
+            EXPECT_EQ(page.CellText(16180, 1, 2), "9");
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        });
+        ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        CFilterDesign saved(1);
+        ReadFilterSettings(saved, UserFilePath("Active.flt").c_str());
+        EXPECT_EQ(saved.stages.f0[0], 950);
+        EXPECT_EQ(saved.stages.q0[1], 9);
+        saved.options.viewCircuit = 0;
+        saved.setArrays = 0;
+        ASSERT_EQ(saved.DesignFilter(0), 0);
+        CompareAc(saved, 0.1, -80, "edited_band_" + std::to_string(type) + ".png", nullptr, nullptr, false, 0.05);
+    }
+}
