@@ -1411,6 +1411,11 @@ int CFilterDesign::SynthesizeDelay(const NormalisedSpec& p) {
         double sigma = poles.sigma[e], omega = poles.omega[e];
         double w = d * std::sqrt(sigma * sigma + omega * omega);
         double qk = w / (2 * d * sigma);
+        // A stage typed into the stage list takes its frequency and Q from there.
+        if (!setArrays && stages.f0[e] > 0 && stages.q0[e] > 0) {
+            w = 2 * kPi * stages.f0[e];
+            qk = stages.q0[e];
+        }
         double bp = w / qk;
         double g = stages.gain[k];
         delayW_[k] = w;

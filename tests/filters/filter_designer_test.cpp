@@ -1421,3 +1421,45 @@ TEST_F(FilterDesigner, EditedBandStagesAreBuilt) {
         CompareAc(saved, 0.1, -80, "edited_band_" + std::to_string(type) + ".png", nullptr, nullptr, false, 0.05);
     }
 }
+
+// A delay stage's frequency and Q typed into the stage list are the drawn stage's: the
+// design is the all-pass of the edited stages (the edits were shown but not designed).
+TEST_F(FilterDesigner, EditedDelayStagesAreBuilt) {
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(sheet, kIdDefaultButton);
+        automation::ClickItem(page, 16204);  // Delay
+        automation::ClickItem(page, 16205);  // Butterworth
+        Type(page, 16281, "4");
+        Type(page, 16282, "1m");
+        ASSERT_EQ(page.RowCount(16180), 2);
+        ASSERT_TRUE(page.EditCell(16180, 1, 1, "300"));
+        automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+        platform::Application::PumpMessages();
+        ASSERT_TRUE(page.EditCell(16180, 1, 2, "2"));
+        automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+        platform::Application::PumpMessages();
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        automation::ClickItem(sheet.optionsPage, 16310);  // and the phase
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    CFilterDesign saved(1);
+    ReadFilterSettings(saved, UserFilePath("Active.flt").c_str());
+    EXPECT_EQ(saved.stages.f0[1], 300);
+    EXPECT_EQ(saved.stages.q0[1], 2);
+    saved.options.viewCircuit = 0;
+    saved.setArrays = 0;
+    ASSERT_EQ(saved.DesignFilter(0), 0);
+    // The all-pass of the table's two stages, (s² - (w/Q)s + w²)/(s² + (w/Q)s + w²) each.
+    for (double f : {50.0, 300.0, 1000.0}) {
+        const std::complex<double> s(0, 2 * M_PI * f);
+        std::complex<double> h(1, 0);
+        for (int e = 0; e < 2; ++e) {
+            const double w = 2 * M_PI * saved.stages.f0[e], b = w / saved.stages.q0[e];
+            h *= (s * s - b * s + w * w) / (s * s + b * s + w * w);
+        }
+        EXPECT_NEAR(std::arg(saved.IdealResponse(f) / h), 0, 1e-9) << f << " Hz";
+    }
+    CompareAc(saved, 0.1, -100, "edited_delay_ac.png", nullptr, nullptr, true, 0.05);
+}
