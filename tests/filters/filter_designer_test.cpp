@@ -1463,3 +1463,35 @@ TEST_F(FilterDesigner, EditedDelayStagesAreBuilt) {
     }
     CompareAc(saved, 0.1, -100, "edited_delay_ac.png", nullptr, nullptr, true, 0.05);
 }
+
+// The passive ladder is computed from its prototype's element values, which an edited
+// stage cannot change: the passive stage list takes no typing, and the Plot shows the
+// ladder that is drawn.
+TEST_F(FilterDesigner, PassiveStageListTakesNoEdits) {
+    std::string before;
+    Design(kCmdPassiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(sheet, kIdDefaultButton);
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16206);
+        Type(page, 16221, "1k");
+        Type(page, 16222, "0.5");
+        Type(page, 16223, "5");
+        before = page.CellText(16180, 0, 1);
+        page.EditCell(16180, 0, 1, "2k");
+        automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(page.CellText(16180, 0, 1), before);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    CFilterDesign saved(0);
+    ReadFilterSettings(saved, UserFilePath("Passive.flt").c_str());
+    EXPECT_NEAR(saved.stages.f0[0], ParseNumber(before.c_str(), nullptr), 0.01 * saved.stages.f0[0]);
+    saved.options.viewCircuit = 0;
+    saved.setArrays = 0;
+    ASSERT_EQ(saved.DesignFilter(0), 0);
+    CompareAc(saved, 0.1, -100, "passive_edit_ac.png");
+}

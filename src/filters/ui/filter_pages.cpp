@@ -528,6 +528,12 @@ void CFilterDesignPage::OnControlNotify(int id, Notify code) {
                 RecomputeGuarded();
                 return;
             }
+    if (code == Notify::ItemEdited && id == kDesignList && !FillingList && !sheet_.activeFlag) {
+        // A ladder comes from its prototype's element values: the list shows its stages
+        // but takes no edits.
+        FillStageList();
+        return;
+    }
     if (code == Notify::ItemEdited && id == kDesignList && !FillingList) {
         // A typed F0, Q0 or FN: the design uses the edited stage table.
         const int n = sheet_.GetStageCount();
@@ -551,7 +557,7 @@ void CFilterDesignPage::OnControlNotify(int id, Notify code) {
 }
 
 void CFilterDesignPage::OnCellPress(int id, int row, int column, bool right, platform::Point at) {
-    if (id == kDesignList && right && column >= 1 && column <= 3 && SwapStageValues(*this, sheet_, row, column - 1, at))
+    if (id == kDesignList && right && column >= 1 && column <= 3 && sheet_.activeFlag && SwapStageValues(*this, sheet_, row, column - 1, at))
         FillStageList();
 }
 
