@@ -1,6 +1,7 @@
 #include "filters/filter_settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -272,6 +273,9 @@ void ReadFilterSettingsFrom(CFilterDesign& d, Profile& p) {
                 }
         }
     }
+    // A scale or a termination that is not positive would draw negative parts.
+    if (!(d.spec.impedanceScale > 0) || !std::isfinite(d.spec.impedanceScale)) d.spec.impedanceScale = 1;
+    if (!(d.spec.sourceLoad > 0) || !std::isfinite(d.spec.sourceLoad)) d.spec.sourceLoad = 50;
     // The stage circuit lists, through the legend of the file.
     for (const auto& [listKey, list] : circuitLists)
         for (int t = 0; t < 5; ++t)
