@@ -521,6 +521,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "DABP", -100},
         StageCircuitCase{"LFE", 16200, 16208, {{16221, "1k"}, {16222, "0.5"}, {16223, "4"}, {16224, "1.5"}},
                          "Fleischer-Tow", -90},
+        // A high order: ten poles, the zeros close above the band.
+        StageCircuitCase{"LFE10", 16200, 16208, {{16221, "1k"}, {16222, "0.1"}, {16223, "10"}, {16224, "1.2"}},
+                         "Fleischer-Tow", -90, -30},
         StageCircuitCase{"HFE", 16201, 16208, {{16221, "1k"}, {16222, "0.5"}, {16223, "5"}, {16224, "1.5"}},
                          "Fleischer-Tow", -90},
         StageCircuitCase{"PFE", 16202, 16208,
