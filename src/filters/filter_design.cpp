@@ -8,6 +8,7 @@
 
 #include "expression/math_error.h"
 #include "filters/filter_order.h"
+#include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 
@@ -33,7 +34,6 @@ const double DefaultRippleDb = 10 * std::fabs(std::log10(0.5));
 
 int FilterOrder = 0;
 double NormalisingFrequency = 0;
-double BandEdgeLow = 0, BandEdgeHigh = 0;
 
 const char* ActiveTemplateCode(bool zeros, int circuit, int type) {
     static const char* const plain[kStageCircuits][5] = {
@@ -162,6 +162,9 @@ int CFilterDesign::Derive(NormalisedSpec& p, double& ratio, double& discriminati
     p.order = orderUsed;
     ratio = 1;
     discrimination = 10;
+    // A ladder between equal terminations passes at 0 dB: it has no gain to give.
+    if (!activeFlag)
+        s.lowPass.gain = s.highPass.gain = s.bandpass.gain = s.notch.gain = s.lowHighOrder.gain = s.bandOrder.gain = 0;
     if (s.type == kDelay) {
         const DelaySpec& d = s.delay;
         p.gain = std::pow(10.0, d.gain / 20);
@@ -244,36 +247,55 @@ int CFilterDesign::Derive(NormalisedSpec& p, double& ratio, double& discriminati
         if (b.centre - b.stopband / 2 <= 0) return ShowDesignError(13689);
     }
     double pb = b.passband, sb = b.stopband;
-    if (approx == kInverseChebyshev && !orderOnly) {
-        double scale = s.type == kBandpass ? sb / pb : sb / pb;
-        pb *= scale;
-        sb *= scale;
-    }
-    double lo = b.centre - pb / 2, hi = b.centre + pb / 2;
-    double f = std::sqrt(lo * hi);
-    double widths[2];
-    const double edges[2] = {b.centre - sb / 2, b.centre + sb / 2};
-    for (int i = 0; i < 2; ++i) {
-        double e = edges[i] == 0 ? 1 : edges[i];
-        widths[i] = std::fabs(e - f * f / e);
-    }
-    p.frequency = f;
-    if (s.type == kBandpass) {
-        double sw = std::min(widths[0], widths[1]);
-        p.steepness = ratio = sw / pb;
-        p.q = f / pb;
-        p.lower = b.passband;
-        p.upper = b.stopband;
-    } else {
-        double sw = std::max(widths[0], widths[1]);
-        if (pb / sw <= 1) {
-            b.passband = 2 * sw;
-            pb = 2 * sw;
+    // The geometric width |e - F²/e| of the band an edge e and its partner about F span.
+    auto width = [](double e, double f) {
+        if (e == 0) e = 1;
+        return std::fabs(e - f * f / e);
+    };
+    if (approx == kInverseChebyshev) {
+        // The prototype has its stopband edge at ω = 1: the band is centred on the
+        // stopband edges, and the passband edge that lies farthest out of the geometric
+        // band sets the steepness.
+        const double lo = b.centre - sb / 2, hi = b.centre + sb / 2;
+        const double f = std::sqrt(lo * hi);
+        const double w[2] = {width(b.centre - pb / 2, f), width(b.centre + pb / 2, f)};
+        p.frequency = f;
+        p.q = f / sb;
+        if (s.type == kBandpass) {
+            const double pw = std::max(w[0], w[1]);
+            p.steepness = ratio = pw > 0 ? sb / pw : 1e9;
+            p.lower = pw;
+            p.upper = sb;
+        } else {
+            const double pw = std::min(w[0], w[1]);
+            p.steepness = ratio = pw / sb;
+            p.lower = sb;
+            p.upper = pw;
         }
-        p.steepness = ratio = pb / sw;
-        p.q = f / pb;
-        p.lower = sw;
-        p.upper = b.passband;
+    } else {
+        const double lo = b.centre - pb / 2, hi = b.centre + pb / 2;
+        const double f = std::sqrt(lo * hi);
+        const double w[2] = {width(b.centre - sb / 2, f), width(b.centre + sb / 2, f)};
+        p.frequency = f;
+        if (s.type == kBandpass) {
+            // The nearer stopband edge sets the steepness; the elliptic estimate takes
+            // the same geometric widths as the design.
+            double sw = std::min(w[0], w[1]);
+            p.steepness = ratio = sw / pb;
+            p.q = f / pb;
+            p.lower = pb;
+            p.upper = sw;
+        } else {
+            double sw = std::max(w[0], w[1]);
+            if (pb / sw <= 1) {
+                b.passband = 2 * sw;
+                pb = 2 * sw;
+            }
+            p.steepness = ratio = pb / sw;
+            p.q = f / pb;
+            p.lower = sw;
+            p.upper = b.passband;
+        }
     }
     b.passLow = b.centre - b.passband / 2;
     b.passHigh = b.centre + b.passband / 2;
@@ -407,6 +429,11 @@ int CFilterDesign::DesignFilter(int build) {
     for (std::string& t : stageText) t.clear();
     // 17.
     if (result == 0) result = mathFault();
+    // An arithmetic fault is a failure like any other: shown once, here.
+    if (result == kMsgPending) {
+        ReportMessage("AE", kMsgPending);
+        result = 15055;
+    }
     if (result == 0) lastGoodSpec = spec;
     return result;
 }
@@ -481,6 +508,8 @@ void CFilterDesign::StageTableToPoles(int response, double x, int n, int k) {
         bool oddEntry = (response == kLowPass || response == kHighPass) && n % 2 == 1 && k == n / 2 && e == k;
         if (stages.q0[e] == 0) stages.q0[e] = 1;
         double pf = stages.f0[e] / F;
+        // A high-pass pair's table holds its own frequency F/ω0 of the prototype pair.
+        if (response == kHighPass && !oddEntry) pf = stages.f0[e] == 0 ? 0 : F / stages.f0[e];
         if (oddEntry) {
             poles.bw[e] = response == kLowPass ? 2 * pf : (pf == 0 ? 0 : 2 / pf);
         } else {
@@ -823,7 +852,8 @@ int CFilterDesign::SynthesizeLowHighPass(bool high, const NormalisedSpec& p) {
             double z2 = poles.zeroWSq[e];
             if (!high) stages.fn[e] = std::sqrt(z2) * F;
             else if (z2 != 0) stages.fn[e] = F / std::sqrt(z2);
-            stages.f0[e] = std::sqrt(poles.w0Sq[e]) * F;
+            // The frequency where the stage's poles lie: a high-pass stage's is F/ω0.
+            stages.f0[e] = high ? F / std::sqrt(poles.w0Sq[e]) : std::sqrt(poles.w0Sq[e]) * F;
         } else {
             StageTableToPoles(high ? kHighPass : kLowPass, 1, n, k);
         }
@@ -1371,12 +1401,21 @@ int CFilterDesign::SynthesizeDelay(const NormalisedSpec& p) {
     const double rd = resistanceScale * fixedResistor, cf = fixedCapacitor;
     auto& R = components.r;
     auto& C = components.c;
+    // One frequency scale for every stage: the section (s² - b·s + w2)/(s² + b·s + w2)
+    // delays 2b/w2 at DC, so the cascade delays td in all and keeps the prototype's shape.
+    double prototypeDelay = 0;
+    for (int k = 1; k <= n / 2; ++k) prototypeDelay += 2 * poles.bw[k - 1] / poles.w0Sq[k - 1];
+    const double d = prototypeDelay / td;
     for (int k = 1; k <= n / 2; ++k) {
         int e = k - 1;
         double sigma = poles.sigma[e], omega = poles.omega[e];
-        double d = (2 * poles.bw[e] / poles.w0Sq[e]) / td;
         double w = d * std::sqrt(sigma * sigma + omega * omega);
         double qk = w / (2 * d * sigma);
+        // A stage typed into the stage list takes its frequency and Q from there.
+        if (!setArrays && stages.f0[e] > 0 && stages.q0[e] > 0) {
+            w = 2 * kPi * stages.f0[e];
+            qk = stages.q0[e];
+        }
         double bp = w / qk;
         double g = stages.gain[k];
         delayW_[k] = w;
@@ -1531,11 +1570,21 @@ std::complex<double> CFilterDesign::IdealResponse(double f) const {
     switch (spec.type) {
     case kLowPass: return G * PrototypeResponse(prototype_, n, zeros, f / F);
     case kHighPass: return G * std::conj(PrototypeResponse(prototype_, n, zeros, F / f));
-    case kBandpass: return G * PrototypeResponse(prototype_, n, zeros, current_.q * (f / F - F / f));
+    case kBandpass:
     case kNotch: {
-        double x = current_.q * (f / F - F / f);
-        if (x == 0) return zeros ? G * PrototypeResponse(prototype_, n, zeros, 1e12) : std::complex<double>(0, 0);
-        return G * PrototypeResponse(prototype_, n, zeros, -1 / x);
+        // The product of the stage factors the texts describe, so that stages typed into
+        // the stage list show: U = s/(2πF), each stage (g)·U/(U² + bU + w2), or with its
+        // zero (g)·(U² + z)/(U² + bU + w2), a notch stage's zero at the centre z = 1.
+        const bool notch = spec.type == kNotch;
+        const std::complex<double> u(0, f / F);
+        std::complex<double> h(1, 0);
+        for (int k = 1; k <= n && k < kStages; ++k) {
+            const int e = k - 1;
+            const double z2 = 4 * kPi * kPi * poles.zeroWSq[e];
+            const std::complex<double> zero = stageUsesZeros_[k] ? u * u + z2 : notch ? u * u + 1.0 : u;
+            h *= stageGainFactor[e] * zero / (u * u + poles.bw[e] * u + poles.w0Sq[e]);
+        }
+        return h;
     }
     case kDelay: {
         std::complex<double> s(0, 2 * kPi * f), h(1, 0);

@@ -16,6 +16,7 @@
 
 #include "filters/filter_poles.h"
 #include "filters/standard_values.h"
+#include "foundation/filter_marks.h"
 #include "foundation/number_format.h"
 
 namespace ob7::filters {
@@ -230,7 +231,10 @@ private:
 // Module-level values every design sets.
 extern int FilterOrder;
 extern double NormalisingFrequency;
-extern double BandEdgeLow, BandEdgeHigh;
+// The band edges of the last design (both F, or a band's passband edges): the
+// frequencies marked for the AC analysis's sweep.
+inline double& BandEdgeLow = FilterMarkedFrequencies[0];
+inline double& BandEdgeHigh = FilterMarkedFrequencies[1];
 
 // The stage circuit table's defaults and the stage templates of both designers.
 const char* ActiveTemplateCode(bool zeros, int circuit, int type);

@@ -1,6 +1,7 @@
 #include "filters/filter_settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -220,11 +221,12 @@ void ReadFilterSettingsFrom(CFilterDesign& d, Profile& p) {
             else if (Same(key, "Inductor File")) d.inductorFile.path = Cut(value, 259);
             else if (Same(key, "Opamp Model")) std::snprintf(d.spec.opampModel, sizeof d.spec.opampModel, "%s", Cut(value, 49).c_str());
             else if (Same(key, "Type")) {
+                // The passive ladder has no delay and only the two all-pole responses.
                 int i = NameIndex(value, kResponseNames, 5);
-                if (i >= 0) d.spec.type = i;
+                if (i >= 0 && (active || i != kDelay)) d.spec.type = i;
             } else if (Same(key, "Response")) {
                 int i = NameIndex(value, kApproximationNames, 5);
-                if (i >= 0) d.spec.response = i;
+                if (i >= 0 && (active || i <= kChebyshev)) d.spec.response = i;
             } else if (Same(key, "Odd Low Pass Stage")) d.spec.oddLowPassStage = std::clamp(ParseInt(value.c_str()), 0, 2);
             else if (Same(key, "Odd High Pass Stage")) d.spec.oddHighPassStage = std::clamp(ParseInt(value.c_str()), 0, 2);
             else if (Same(key, "Gain Adjust Stage")) d.spec.gainAdjustStage = std::clamp(ParseInt(value.c_str()), 0, 1);
@@ -271,6 +273,9 @@ void ReadFilterSettingsFrom(CFilterDesign& d, Profile& p) {
                 }
         }
     }
+    // A scale or a termination that is not positive would draw negative parts.
+    if (!(d.spec.impedanceScale > 0) || !std::isfinite(d.spec.impedanceScale)) d.spec.impedanceScale = 1;
+    if (!(d.spec.sourceLoad > 0) || !std::isfinite(d.spec.sourceLoad)) d.spec.sourceLoad = 50;
     // The stage circuit lists, through the legend of the file.
     for (const auto& [listKey, list] : circuitLists)
         for (int t = 0; t < 5; ++t)

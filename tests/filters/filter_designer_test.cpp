@@ -3,6 +3,7 @@
 // analysis the program runs on it follows the designed response.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -118,15 +119,27 @@ struct FilterDesigner : SchematicFrame {
                 }
             }
         }
-        // The designer's Plot shows the same curve at the same frequencies.
+        // The designer's Plot shows the same curve: each of its points lies on the simulated
+        // one (between two of its points, in log f). The sweep has more points: it steps
+        // finely past the design's band edges.
         if (plotF && plotGain) {
-            ASSERT_EQ(plotF->size(), static_cast<size_t>(view->data.PointCount(gain) + 1));
+            const int last = view->data.PointCount(gain);
+            EXPECT_GT(static_cast<size_t>(last + 1), plotF->size());
+            std::vector<std::pair<double, double>> ac;
+            for (int i = 0; i <= last; ++i) ac.emplace_back(view->data.X(gain, i), view->data.Y(gain, i));
+            std::sort(ac.begin(), ac.end());
             for (size_t i = 0; i < plotF->size(); ++i) {
-                const int at = view->data.X(gain, 0) < view->data.X(gain, 1) ? static_cast<int>(i)
-                                                                             : view->data.PointCount(gain) - static_cast<int>(i);
-                EXPECT_NEAR((*plotF)[i], view->data.X(gain, at), 1e-6 * (*plotF)[i]);
+                const double f = (*plotF)[i];
+                auto above = std::lower_bound(ac.begin(), ac.end(), std::make_pair(f * (1 - 1e-9), -1e300));
+                ASSERT_NE(above, ac.end()) << f;
+                double simulated = above->second;
+                if (above->first > f * (1 + 1e-9) && above != ac.begin()) {
+                    auto below = above - 1;
+                    const double t = std::log(f / below->first) / std::log(above->first / below->first);
+                    simulated = below->second + t * (above->second - below->second);
+                }
                 if ((*plotGain)[i] > floorDb) {
-                    EXPECT_NEAR((*plotGain)[i], view->data.Y(gain, at), toleranceDb);
+                    EXPECT_NEAR((*plotGain)[i], simulated, toleranceDb) << "at " << f << " Hz";
                 }
             }
         }
@@ -508,6 +521,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "DABP", -100},
         StageCircuitCase{"LFE", 16200, 16208, {{16221, "1k"}, {16222, "0.5"}, {16223, "4"}, {16224, "1.5"}},
                          "Fleischer-Tow", -90},
+        // A high order: ten poles, the zeros close above the band.
+        StageCircuitCase{"LFE10", 16200, 16208, {{16221, "1k"}, {16222, "0.1"}, {16223, "10"}, {16224, "1.2"}},
+                         "Fleischer-Tow", -90, -30},
         StageCircuitCase{"HFE", 16201, 16208, {{16221, "1k"}, {16222, "0.5"}, {16223, "5"}, {16224, "1.5"}},
                          "Fleischer-Tow", -90},
         StageCircuitCase{"PFE", 16202, 16208,
@@ -517,9 +533,11 @@ INSTANTIATE_TEST_SUITE_P(
                          {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "5"}, {16235, "1.5"}}, "Fleischer-Tow",
                          -50},
         // Elliptic notches of even order: every stage carries a zero, the pass band the gain.
+        // (The sweep's fine steps past the band edges sample the first one's printed
+        // polynomial close to a zero, at -29 dB: it is compared down to -25 dB.)
         StageCircuitCase{"RFE4", 16203, 16208,
                          {{16230, "6"}, {16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}},
-                         "Fleischer-Tow", -50, -30},
+                         "Fleischer-Tow", -50, -25},
         StageCircuitCase{"RT2E4", 16203, 16208,
                          {{16231, "1k"}, {16232, "0.5"}, {16233, "4"}, {16234, "5"}, {16235, "1.5"}}, "Tow-Thomas 2",
                          -50, -30},
@@ -938,4 +956,545 @@ TEST_F(FilterDesigner, BandRequirementsShowTheirTolerancePolygon) {
     ASSERT_NE(ActiveAnalysisView(), nullptr);
     for (const GraphicObject& o : ActiveAnalysisView()->objects.Objects()) EXPECT_NE(o.Kind(), kGraphicPolygon);
     EndCircuitAnalysis();
+}
+
+// Band requirements of the wide kind, where the band's arithmetic and geometric centres
+// part: the drawn filter's simulated gain meets them. An inverse Chebyshev band-pass
+// centred on its stopband edges needs the order its farther passband edge sets (its gain
+// fell 2.4 dB at 1.2 kHz with the order of the mirrored edge), and an elliptic band-pass
+// the order of the geometric stopband (it lacked 0.7 dB with the arithmetic one). The
+// order shown beside the approximation is the order drawn.
+TEST_F(FilterDesigner, WideBandRequirementsAreMetBySimulation) {
+    struct Case {
+        int response;
+        const char *ripple, *pass, *stop, *atten;
+        double rippleDb, passHz, stopHz, attenDb;
+    };
+    for (const Case& c : {Case{16209, "1", "400", "900", "60", 1, 400, 900, 60},
+                          Case{16208, "3", "100", "200", "40", 3, 100, 200, 40}}) {
+        SCOPED_TRACE(c.response);
+        std::string shown;
+        Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+            CFilterDesignPage& page = sheet.designPage;
+            automation::ClickItem(sheet, kIdDefaultButton);
+            automation::ClickItem(page, 16202);  // Bandpass
+            automation::ClickItem(page, 16292);  // Mode 1: by bands
+            automation::ClickItem(page, c.response);
+            Type(page, 16250, "1k");
+            Type(page, 16251, "0");
+            Type(page, 16252, c.ripple);
+            Type(page, 16255, c.stop);  // first: a passband as wide as the old stopband is refused
+            Type(page, 16253, c.pass);
+            Type(page, 16254, c.atten);
+            shown = page.ItemText(16210 + (c.response - 16205));
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        });
+        ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        const CFilterDesign design = SavedDesign(1);
+        EXPECT_EQ(shown, std::to_string(design.orderUsed));
+        ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
+        CG2DFrame* analysis = ActiveAnalysisWindow();
+        ASSERT_NE(analysis, nullptr);
+        ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        CAPDraw* view = ActiveAnalysisView();
+        ASSERT_NE(view, nullptr);
+        int gain = -1;
+        for (int k = 0; k < view->data.plottedCount; ++k)
+            if (view->data.curves[k].caption == "DB(V(OUT))") gain = k;
+        ASSERT_GE(gain, 0);
+        double passTop = -1e9, passBottom = 1e9, stopTop = -1e9;
+        int inPass = 0, inStop = 0;
+        for (int i = 0; i <= view->data.PointCount(gain); ++i) {
+            const double f = view->data.X(gain, i), db = view->data.Y(gain, i);
+            if (std::fabs(f - 1000) <= c.passHz / 2) passTop = std::max(passTop, db), passBottom = std::min(passBottom, db), ++inPass;
+            if (std::fabs(f - 1000) >= c.stopHz / 2) stopTop = std::max(stopTop, db), ++inStop;
+        }
+        EXPECT_GT(inPass, 10);
+        EXPECT_GT(inStop, 10);
+        EXPECT_LE(passTop - passBottom, c.rippleDb + 0.05);
+        EXPECT_GE(passTop - stopTop, c.attenDb - 0.05);
+        EXPECT_TRUE(frame.Grab().SavePng(PngPath("wide_band_" + std::to_string(c.response) + "_ac.png")));
+        EndCircuitAnalysis();
+    }
+}
+
+// A delay filter delays what the Delay field says, and flat as its approximation makes it:
+// a 6th-order Bessel all-pass for 1 ms keeps 1 ms up to 600 Hz, on the Plot and in the
+// drawn circuit's AC analysis (each section scaled to 1 ms on its own delayed 3 ms at DC
+// and rose by a further 30 % by 600 Hz).
+TEST_F(FilterDesigner, DelayFilterDelaysTheDelayTyped) {
+    std::vector<double> plotF, plotDelay;
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16204);  // Delay
+        automation::ClickItem(page, 16207);  // Bessel
+        Type(page, 16280, "0");
+        Type(page, 16281, "6");
+        Type(page, 16282, "1m");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        automation::ClickItem(sheet.optionsPage, 16311);  // plot the group delay
+        automation::ClickItem(sheet, kIdPlotButton);
+        platform::Application::PumpMessages();
+        ASSERT_NE(sheet.plot, nullptr);
+        plotF = sheet.plot->frequency;
+        plotDelay = sheet.plot->delay;
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    ASSERT_EQ(plotF.size(), plotDelay.size());
+    int checked = 0;
+    for (size_t i = 1; i < plotF.size(); ++i)
+        if (plotF[i] <= 600) {
+            EXPECT_NEAR(plotDelay[i], 1e-3, 1e-5) << plotF[i] << " Hz";
+            ++checked;
+        }
+    EXPECT_GT(checked, 10);
+    ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
+    CG2DFrame* analysis = ActiveAnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    int delay = -1;
+    for (int c = 0; c < view->data.plottedCount; ++c)
+        if (view->data.curves[c].caption.find("GD(") == 0) delay = c;
+    ASSERT_GE(delay, 0);
+    checked = 0;
+    for (int i = 1; i <= view->data.PointCount(delay); ++i) {
+        const double f = view->data.X(delay, i);
+        if (f > 600) continue;
+        EXPECT_NEAR(view->data.Y(delay, i), 1e-3, 1e-5) << f << " Hz";
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("delay_bessel_ac.png")));
+    EndCircuitAnalysis();
+}
+
+// Every response of the passive designer, in both ladder forms: the drawn ladder's
+// simulated response (twice V(OUT), the doubly terminated ladder's loss) follows the design.
+// A gain typed before the passive sheet greys it is not designed (the ideal curve and the
+// title said +6 dB over a ladder that gives 0 dB).
+struct PassiveCase {
+    const char* name;
+    int type, response, form;  // the Design page's radios and Standard (16307) or Dual (16308)
+    std::vector<std::pair<int, std::string>> fields;
+};
+
+void PrintTo(const PassiveCase& c, std::ostream* os) { *os << c.name; }
+
+class PassiveLadders : public FilterDesigner, public ::testing::WithParamInterface<PassiveCase> {};
+
+TEST_P(PassiveLadders, SimulateAsDesigned) {
+    const PassiveCase& c = GetParam();
+    Design(kCmdPassiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, c.type);
+        automation::ClickItem(page, 16293);  // Mode 2: by order
+        automation::ClickItem(page, c.response);
+        for (const auto& [id, text] : c.fields) Type(page, id, text);
+        // A ladder has no gain to give: the gain is greyed at 0 dB.
+        for (int id : {16220, 16230}) {
+            EXPECT_FALSE(page.IsItemEnabled(id));
+            EXPECT_EQ(page.ItemText(id), "0");
+        }
+        sheet.SetActivePage(1);
+        automation::ClickItem(*sheet.passivePage, c.form);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+    });
+    CCirFrame* window = ActiveSchematic(frame);
+    ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath(std::string("passive_") + c.name + "_circuit.png")));
+    const CFilterDesign design = SavedDesign(0);
+    EXPECT_EQ(design.spec.passiveForm, c.form == 16308 ? 1 : 0);
+    // The polynomial texts print five digits: a narrow band's curve shows them.
+    CompareAc(design, 0.1, -80, std::string("passive_") + c.name + "_ac.png", nullptr, nullptr, false, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, PassiveLadders,
+    ::testing::Values(
+        PassiveCase{"LowButterworthDual", 16200, 16205, 16308, {{16221, "1k"}, {16223, "4"}}},
+        PassiveCase{"LowGain", 16200, 16205, 16307, {{16220, "6"}, {16221, "1k"}, {16223, "3"}}},
+        PassiveCase{"HighButterworth", 16201, 16205, 16307, {{16221, "1k"}, {16223, "4"}}},
+        PassiveCase{"HighChebyshevDual", 16201, 16206, 16308, {{16221, "2k"}, {16222, "0.5"}, {16223, "5"}}},
+        PassiveCase{"BandButterworth", 16202, 16205, 16307, {{16231, "10k"}, {16233, "4"}, {16234, "5"}}},
+        PassiveCase{"BandChebyshevDual", 16202, 16206, 16308,
+                    {{16231, "1k"}, {16232, "0.5"}, {16233, "3"}, {16234, "4"}}},
+        PassiveCase{"NotchButterworth", 16203, 16205, 16307, {{16231, "1k"}, {16233, "4"}, {16234, "5"}}},
+        PassiveCase{"NotchChebyshevDual", 16203, 16206, 16308,
+                    {{16231, "2k"}, {16232, "0.5"}, {16233, "3"}, {16234, "3"}}}),
+    [](const ::testing::TestParamInfo<PassiveCase>& info) { return std::string(info.param.name); });
+
+// Requirements the arithmetic cannot meet are refused with a message, not silently: an
+// elliptic low-pass asked for no attenuation at all divides by its zero discrimination.
+// The page then shows the last requirements that designed.
+TEST_F(FilterDesigner, ArithmeticFaultOfARequirementIsReported) {
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(sheet, kIdDefaultButton);
+        automation::ClickItem(page, 16208);  // Elliptic
+        Type(page, 16241, "1");
+        reports.texts.clear();
+        Type(page, 16243, "0");
+        ASSERT_FALSE(reports.texts.empty());
+        EXPECT_EQ(reports.texts.front().rfind("15003:", 0), 0u) << reports.texts.front();
+        EXPECT_EQ(page.ItemText(16243), "20");
+    });
+    EXPECT_NE(ActiveSchematic(frame), nullptr);
+}
+
+// A passive settings file that names what the passive designer does not offer (an
+// elliptic response, a delay: say an active file copied over it) leaves those choices at
+// their defaults, which a ladder is drawn for, and draws no ladder of unscaled 1 F and
+// 1 H parts.
+TEST_F(FilterDesigner, PassiveSettingsOutsideItsChoicesOpenAsItsDefaults) {
+    for (const char* chosen : {"Type=Low-Pass\nResponse=Elliptic\n", "Type=Delay\nResponse=Chebyshev\n",
+                               "Type=Notch\nResponse=Inverse Chebyshev\n"}) {
+        SCOPED_TRACE(chosen);
+        std::ofstream(UserFilePath("Passive.flt")) << "[Main]\nFileType=Passive.flt\n[Data]\n" << chosen
+                                                    << "Save As=Circuit\nLow-Pass mode=2\n";
+        Design(kCmdPassiveFilters, [&](CFilterSheet& sheet) {
+            int checked = 0;
+            for (int id = 16205; id <= 16209; ++id)
+                if (sheet.designPage.IsButtonChecked(id) && sheet.designPage.IsItemVisible(id)) ++checked;
+            EXPECT_EQ(checked, 1);
+            for (int id = 16200; id <= 16204; ++id)
+                if (sheet.designPage.IsButtonChecked(id)) {
+                    EXPECT_TRUE(sheet.designPage.IsItemVisible(id)) << id;
+                }
+        });
+        ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        const CFilterDesign design = SavedDesign(0);
+        EXPECT_LE(design.spec.response, kChebyshev);
+        EXPECT_NE(design.spec.type, kDelay);
+        for (const auto& o : ActiveSchematic(frame)->view.document->objects)
+            if (o->def && (o->def->type == CT_CAPACITOR || o->def->type == CT_INDUCTOR)) {
+                const std::string value = const_cast<CircuitObject&>(*o).FindAttr(ATTR_VALUE)->value;
+                EXPECT_LT(ParseNumber(value.c_str(), nullptr), 0.5) << value;
+            }
+    }
+}
+
+// A high-pass stage list shows where each stage's poles lie, F/ω0 of its prototype pair
+// as the odd stage's F/σ (it showed the low-pass prototype's F·ω0, 597 Hz for a stage at
+// 1675 Hz), and a frequency typed there moves the drawn stage to it.
+TEST_F(FilterDesigner, HighPassStageListShowsAndTakesTheStagesFrequencies) {
+    // 0.5 dB Chebyshev, order 4: the prototype pairs' ω0 by the textbook formula.
+    const double eps = std::sqrt(std::pow(10.0, 0.05) - 1), a = std::asinh(1 / eps) / 4;
+    double w0[2];
+    for (int k = 1; k <= 2; ++k) {
+        const double theta = (2 * k - 1) * M_PI / 8;
+        w0[k - 1] = std::hypot(std::sinh(a) * std::sin(theta), std::cosh(a) * std::cos(theta));
+    }
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16201);  // High-Pass
+        automation::ClickItem(page, 16293);  // Mode 2
+        automation::ClickItem(page, 16206);  // Chebyshev
+        Type(page, 16220, "0");
+        Type(page, 16221, "1k");
+        Type(page, 16222, "0.5");
+        Type(page, 16223, "4");
+        ASSERT_EQ(page.RowCount(16180), 2);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_NEAR(ParseNumber(page.CellText(16180, row, 1).c_str(), nullptr), 1000 / w0[row], 0.5) << row;
+        ASSERT_TRUE(page.EditCell(16180, 1, 1, "2k"));
+        automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(page.CellText(16180, 1, 1), "2000");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    CFilterDesign saved(1);
+    ReadFilterSettings(saved, UserFilePath("Active.flt").c_str());
+    EXPECT_EQ(saved.stages.f0[1], 2000);
+    saved.options.viewCircuit = 0;
+    saved.setArrays = 0;
+    ASSERT_EQ(saved.DesignFilter(0), 0);
+    EXPECT_NEAR(std::sqrt(saved.poles.w0Sq[1]), 1000.0 / 2000, 1e-12);  // the prototype pair of a 2 kHz stage
+    EXPECT_NEAR(std::sqrt(saved.poles.w0Sq[0]), w0[0], 1e-4);
+    CompareAc(saved, 0.1, -100, "highpass_edited_ac.png", nullptr, nullptr, false, 0.05);
+}
+
+// The AC sweep of a designed filter steps finely, by (high/low)^0.0002, within 1 % of the
+// design's band edges (a band-pass's passband edges, 9 and 11 kHz about the geometric
+// centre F: F -+ 1000 Hz), and by its own log ratio elsewhere.
+TEST_F(FilterDesigner, AcSweepStepsFinelyPastTheBandEdges) {
+    Design(kCmdActiveFilters, [](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(page, 16202);  // Bandpass
+        automation::ClickItem(page, 16293);  // Mode 2
+        automation::ClickItem(page, 16205);  // Butterworth
+        Type(page, 16231, "10k");
+        Type(page, 16233, "4");
+        Type(page, 16234, "5");
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
+    CG2DFrame* analysis = ActiveAnalysisWindow();
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    std::vector<double> f;
+    for (int i = 0; i <= view->data.PointCount(0); ++i) f.push_back(view->data.X(0, i));
+    std::sort(f.begin(), f.end());
+    ASSERT_GT(f.size(), 500u);
+    const double fine = std::pow(f.back() / f.front(), 0.0002), coarse = std::pow(f.back() / f.front(), 1.0 / 499);
+    const double F = std::sqrt(9000.0 * 11000.0);
+    const double edges[2] = {F - 1000, F + 1000};
+    int fineSteps[2] = {0, 0};
+    for (size_t i = 0; i + 2 < f.size(); ++i) {
+        bool near = false;
+        for (int e = 0; e < 2; ++e)
+            if (f[i] / edges[e] > 0.99 && f[i] / edges[e] < 1.01) {
+                near = true;
+                ++fineSteps[e];
+            }
+        EXPECT_NEAR(f[i + 1] / f[i], near ? fine : coarse, 1e-9) << f[i] << " Hz";
+    }
+    // Each 2 % band holds ln(1.01/0.99)/ln(fine) = 118 points, less the part of a coarse
+    // step the sweep enters it by.
+    for (int e = 0; e < 2; ++e) {
+        EXPECT_LE(fineSteps[e], 119) << edges[e];
+        EXPECT_GE(fineSteps[e], 118 - std::log(coarse) / std::log(fine) - 1) << edges[e];
+    }
+    EndCircuitAnalysis();
+}
+
+// The odd first-order stage of each kind the Implementation page offers simulates as
+// designed.
+TEST_F(FilterDesigner, OddStageChoicesSimulateAsDesigned) {
+    struct Case {
+        int type, response, combo, choice;
+        const char* order;
+    };
+    for (const Case& c : {Case{16200, 16205, 16294, 1, "3"}, Case{16200, 16206, 16294, 2, "5"},
+                          Case{16201, 16205, 16295, 1, "3"}, Case{16201, 16206, 16295, 2, "5"}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.combo) + " " + std::to_string(c.choice));
+        Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+            CFilterDesignPage& page = sheet.designPage;
+            automation::ClickItem(sheet, kIdDefaultButton);
+            automation::ClickItem(page, c.type);
+            automation::ClickItem(page, 16293);  // Mode 2
+            automation::ClickItem(page, c.response);
+            Type(page, 16220, "6");
+            Type(page, 16221, "1k");
+            Type(page, 16222, "0.5");
+            Type(page, 16223, c.order);
+            sheet.SetActivePage(1);
+            CActiveImplementationPage& impl = *sheet.activePage;
+            impl.SetCurSel(c.combo, c.choice);
+            impl.OnControlNotify(c.combo, platform::Notify::SelChange);
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        });
+        ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        const CFilterDesign design = SavedDesign(1);
+        EXPECT_EQ(c.combo == 16294 ? design.spec.oddLowPassStage : design.spec.oddHighPassStage, c.choice);
+        CompareAc(design, 0.1, -100, "odd_stage_" + std::to_string(c.combo) + "_" + std::to_string(c.choice) + ".png",
+                  nullptr, nullptr, false, 0.05);
+    }
+}
+
+// The automatic macro name keeps the whole of a number with decimals: its dot is no
+// extension. Every delay (in seconds, "0.001") named its macro "D_B_M_0.MAC", so a 2 ms
+// design overwrote the 1 ms one that circuits already used.
+TEST_F(FilterDesigner, AutomaticMacroNameKeepsDecimals) {
+    const std::filesystem::path folder(FirstDefaultFolder(kLibraryPath));
+    struct Case {
+        int type, field;
+        const char* text;
+        const char* file;
+    };
+    for (const Case& c : {Case{16204, 16282, "1m", "D_B_M_0p001_3"}, Case{16204, 16282, "2m", "D_B_M_0p002_3"},
+                          Case{16200, 16221, "1234.5", "L_C_S_1234p5_4"}}) {
+        reports.answer = kButtonYes;
+        Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+            CFilterDesignPage& page = sheet.designPage;
+            automation::ClickItem(sheet, kIdDefaultButton);
+            automation::ClickItem(page, c.type);
+            automation::ClickItem(page, 16293);
+            if (c.type == 16200) {
+                automation::ClickItem(page, 16206);
+                Type(page, 16222, "1");
+                Type(page, 16223, "4");
+            } else {
+                sheet.SetActivePage(1);
+                CActiveImplementationPage& impl = *sheet.activePage;
+                impl.SetCurSel(16458, impl.FindStringExact(16458, "MFB"));
+                impl.OnControlNotify(16458, platform::Notify::SelChange);
+                sheet.SetActivePage(0);
+            }
+            Type(page, c.field, c.text);
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16319);  // Create: Macro, automatic name
+        });
+        EXPECT_TRUE(std::filesystem::exists(folder / (std::string(c.file) + ".MAC"))) << c.file;
+        CCirFrame* window = ActiveSchematic(frame);
+        ASSERT_NE(window, nullptr);
+        for (const auto& o : window->view.document->objects)
+            if (o->def && o->def->type == CT_MACRO) {
+                EXPECT_EQ(o->def->name, c.file);
+            }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "D_B_M_0.MAC"));
+}
+
+// An impedance scale factor or a source/load resistance that is not positive is refused:
+// the edit shows the stored value again, and the drawn parts stay positive (-1 drew
+// negative resistors, capacitors and inductors without a word).
+TEST_F(FilterDesigner, NonPositiveScaleAndTerminationAreRefused) {
+    for (int command : {kCmdActiveFilters, kCmdPassiveFilters}) {
+        SCOPED_TRACE(command);
+        Design(command, [&](CFilterSheet& sheet) {
+            automation::ClickItem(sheet, kIdDefaultButton);
+            sheet.SetActivePage(1);
+            platform::Dialog& impl = command == kCmdActiveFilters ? static_cast<platform::Dialog&>(*sheet.activePage)
+                                                                  : static_cast<platform::Dialog&>(*sheet.passivePage);
+            Type(impl, 16290, "0");
+            EXPECT_EQ(impl.ItemText(16290), "1");
+            Type(impl, 16290, "-1");
+            EXPECT_EQ(impl.ItemText(16290), "1");
+            if (command == kCmdPassiveFilters) {
+                Type(impl, 16306, "-50");
+                EXPECT_EQ(impl.ItemText(16306), "50");
+            }
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        });
+        CCirFrame* window = ActiveSchematic(frame);
+        ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        int parts = 0;
+        for (const auto& o : window->view.document->objects)
+            if (o->def && (o->def->type == CT_RESISTOR || o->def->type == CT_CAPACITOR || o->def->type == CT_INDUCTOR)) {
+                const std::string value = const_cast<CircuitObject&>(*o).FindAttr(ATTR_VALUE)->value;
+                EXPECT_GT(ParseNumber(value.c_str(), nullptr), 0) << value;
+                ++parts;
+            }
+        EXPECT_GT(parts, 3);
+        EXPECT_EQ(SavedDesign(command == kCmdActiveFilters ? 1 : 0).spec.impedanceScale, 1);
+    }
+}
+
+// A band-pass stage's frequency and Q typed into the stage list move the drawn stage
+// there, and the designer's ideal curve (the Plot, the comparison's reference) follows
+// them: it showed the unedited design, 2.9 dB off at 600 Hz.
+TEST_F(FilterDesigner, EditedBandStagesAreBuilt) {
+    for (int type : {16202}) {
+        SCOPED_TRACE(type);
+        Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+            CFilterDesignPage& page = sheet.designPage;
+            automation::ClickItem(sheet, kIdDefaultButton);
+            automation::ClickItem(page, type);
+            automation::ClickItem(page, 16293);  // Mode 2
+            automation::ClickItem(page, 16205);  // Butterworth
+            Type(page, 16231, "1k");
+            Type(page, 16233, "2");
+            Type(page, 16234, "5");
+            ASSERT_EQ(page.RowCount(16180), 2);
+            ASSERT_TRUE(page.EditCell(16180, 0, 1, "950"));
+            automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+            platform::Application::PumpMessages();
+            ASSERT_TRUE(page.EditCell(16180, 1, 2, "9"));
+            automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+            platform::Application::PumpMessages();
+            EXPECT_EQ(page.CellText(16180, 0, 1), "950");
+            EXPECT_EQ(page.CellText(16180, 1, 2), "9");
+            sheet.SetActivePage(2);
+            automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        });
+        ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+        CFilterDesign saved(1);
+        ReadFilterSettings(saved, UserFilePath("Active.flt").c_str());
+        EXPECT_EQ(saved.stages.f0[0], 950);
+        EXPECT_EQ(saved.stages.q0[1], 9);
+        saved.options.viewCircuit = 0;
+        saved.setArrays = 0;
+        ASSERT_EQ(saved.DesignFilter(0), 0);
+        CompareAc(saved, 0.1, -80, "edited_band_" + std::to_string(type) + ".png", nullptr, nullptr, false, 0.05);
+    }
+}
+
+// A delay stage's frequency and Q typed into the stage list are the drawn stage's: the
+// design is the all-pass of the edited stages (the edits were shown but not designed).
+TEST_F(FilterDesigner, EditedDelayStagesAreBuilt) {
+    Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(sheet, kIdDefaultButton);
+        automation::ClickItem(page, 16204);  // Delay
+        automation::ClickItem(page, 16205);  // Butterworth
+        Type(page, 16281, "4");
+        Type(page, 16282, "1m");
+        ASSERT_EQ(page.RowCount(16180), 2);
+        ASSERT_TRUE(page.EditCell(16180, 1, 1, "300"));
+        automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+        platform::Application::PumpMessages();
+        ASSERT_TRUE(page.EditCell(16180, 1, 2, "2"));
+        automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+        platform::Application::PumpMessages();
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+        automation::ClickItem(sheet.optionsPage, 16310);  // and the phase
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
+    CFilterDesign saved(1);
+    ReadFilterSettings(saved, UserFilePath("Active.flt").c_str());
+    EXPECT_EQ(saved.stages.f0[1], 300);
+    EXPECT_EQ(saved.stages.q0[1], 2);
+    saved.options.viewCircuit = 0;
+    saved.setArrays = 0;
+    ASSERT_EQ(saved.DesignFilter(0), 0);
+    // The all-pass of the table's two stages, (s² - (w/Q)s + w²)/(s² + (w/Q)s + w²) each.
+    for (double f : {50.0, 300.0, 1000.0}) {
+        const std::complex<double> s(0, 2 * M_PI * f);
+        std::complex<double> h(1, 0);
+        for (int e = 0; e < 2; ++e) {
+            const double w = 2 * M_PI * saved.stages.f0[e], b = w / saved.stages.q0[e];
+            h *= (s * s - b * s + w * w) / (s * s + b * s + w * w);
+        }
+        EXPECT_NEAR(std::arg(saved.IdealResponse(f) / h), 0, 1e-9) << f << " Hz";
+    }
+    CompareAc(saved, 0.1, -100, "edited_delay_ac.png", nullptr, nullptr, true, 0.05);
+}
+
+// The passive ladder is computed from its prototype's element values, which an edited
+// stage cannot change: the passive stage list takes no typing, and the Plot shows the
+// ladder that is drawn.
+TEST_F(FilterDesigner, PassiveStageListTakesNoEdits) {
+    std::string before;
+    Design(kCmdPassiveFilters, [&](CFilterSheet& sheet) {
+        CFilterDesignPage& page = sheet.designPage;
+        automation::ClickItem(sheet, kIdDefaultButton);
+        automation::ClickItem(page, 16200);
+        automation::ClickItem(page, 16293);
+        automation::ClickItem(page, 16206);
+        Type(page, 16221, "1k");
+        Type(page, 16222, "0.5");
+        Type(page, 16223, "5");
+        before = page.CellText(16180, 0, 1);
+        page.EditCell(16180, 0, 1, "2k");
+        automation::SendKeyToItem(page, 16180, platform::key::kReturn);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(page.CellText(16180, 0, 1), before);
+        sheet.SetActivePage(2);
+        automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
+    });
+    ASSERT_NE(ActiveSchematic(frame), nullptr);
+    CFilterDesign saved(0);
+    ReadFilterSettings(saved, UserFilePath("Passive.flt").c_str());
+    EXPECT_NEAR(saved.stages.f0[0], ParseNumber(before.c_str(), nullptr), 0.01 * saved.stages.f0[0]);
+    saved.options.viewCircuit = 0;
+    saved.setArrays = 0;
+    ASSERT_EQ(saved.DesignFilter(0), 0);
+    CompareAc(saved, 0.1, -100, "passive_edit_ac.png");
 }

@@ -87,6 +87,8 @@ TEST(FilterSettings, PassiveFileKeepsOnlyPassiveKeys) {
     ReadFilterSettings(read, path.c_str());
     EXPECT_EQ(read.spec.passiveForm, 1);
     EXPECT_EQ(read.spec.sourceLoad, 600);
+    ReadFilterSettingsText(read, "[Data]\nSource Load Resistor=0\n");  // no termination: the default
+    EXPECT_EQ(read.spec.sourceLoad, 50);
     std::remove(path.c_str());
 }
 
@@ -95,6 +97,7 @@ TEST(FilterSettings, ClampsNamesAndLegend) {
     ReadFilterSettingsText(d,
                            "[Data]\n"
                            "Number of Data Points=50\n"
+                           "Impedance Scale Factor=-2\n"
                            "Type=Sideways\n"
                            "Response=elliptic\n"
                            "Save To=Elsewhere\n"
@@ -105,6 +108,7 @@ TEST(FilterSettings, ClampsNamesAndLegend) {
                            "[Low Pass Mode 1]\n"
                            "Stopband=5000\n");
     EXPECT_EQ(d.options.dataPoints, 200);
+    EXPECT_EQ(d.spec.impedanceScale, 1);  // -2 would draw negative parts
     EXPECT_EQ(d.spec.type, kLowPass);
     EXPECT_EQ(d.spec.response, kElliptic);
     EXPECT_EQ(d.options.saveTo, 2);

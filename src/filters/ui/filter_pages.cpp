@@ -56,6 +56,8 @@ const std::vector<FieldBlock>& Blocks() {
 }
 
 constexpr int kRippleEdits[6] = {16241, 16252, 16262, 16271, 16222, 16232};
+// The gain edits of the requirement blocks but Delay's: a passive ladder passes at 0 dB.
+constexpr int kGainEdits[6] = {16240, 16270, 16251, 16261, 16220, 16230};
 constexpr int kSteepnessEdits[3] = {16224, 16235, 16283};
 constexpr int kDesignList = 16180, kSketch = 16199, kImplList = 16455, kCircuitCombo = 16458;
 
@@ -352,6 +354,8 @@ void CFilterDesignPage::ShowFields() {
     }
     if (s.response == kButterworth)
         for (int id : kRippleEdits) SetItemText(id, kButterworthRipple);
+    if (!sheet_.activeFlag)
+        for (int id : kGainEdits) SetItemText(id, "0");
 }
 
 void CFilterDesignPage::ReadFields() {
@@ -368,6 +372,10 @@ void CFilterDesignPage::ReadFields() {
         bool ripple = std::find(std::begin(kRippleEdits), std::end(kRippleEdits), b.id) != std::end(kRippleEdits);
         if (ripple && s.response == kButterworth) {
             SetItemText(b.id, kButterworthRipple);
+            continue;
+        }
+        if (!sheet_.activeFlag && std::find(std::begin(kGainEdits), std::end(kGainEdits), b.id) != std::end(kGainEdits)) {
+            SetItemText(b.id, "0");
             continue;
         }
         if (b.value) controls.ReadDoubleInRange(b.id, *b.value, b.low, b.high);
@@ -433,6 +441,7 @@ void CFilterDesignPage::ShowGroups() {
         if (!mode1 && inverse) enabled = false;
         EnableItem(id, enabled);
     }
+    for (int id : kGainEdits) EnableItem(id, sheet_.activeFlag != 0);
     (void)s;
 }
 
@@ -519,6 +528,12 @@ void CFilterDesignPage::OnControlNotify(int id, Notify code) {
                 RecomputeGuarded();
                 return;
             }
+    if (code == Notify::ItemEdited && id == kDesignList && !FillingList && !sheet_.activeFlag) {
+        // A ladder comes from its prototype's element values: the list shows its stages
+        // but takes no edits.
+        FillStageList();
+        return;
+    }
     if (code == Notify::ItemEdited && id == kDesignList && !FillingList) {
         // A typed F0, Q0 or FN: the design uses the edited stage table.
         const int n = sheet_.GetStageCount();
@@ -542,7 +557,7 @@ void CFilterDesignPage::OnControlNotify(int id, Notify code) {
 }
 
 void CFilterDesignPage::OnCellPress(int id, int row, int column, bool right, platform::Point at) {
-    if (id == kDesignList && right && column >= 1 && column <= 3 && SwapStageValues(*this, sheet_, row, column - 1, at))
+    if (id == kDesignList && right && column >= 1 && column <= 3 && sheet_.activeFlag && SwapStageValues(*this, sheet_, row, column - 1, at))
         FillStageList();
 }
 
@@ -611,6 +626,13 @@ void CFilterValuesPage::ShowValueFiles() {
     SetItemText(16290, Number(sheet_.spec.impedanceScale));
 }
 
+void CFilterValuesPage::ReadPositive(int id, double& value) {
+    int error = 0;
+    const double typed = controls.GetDlgItemValue(id, &error);
+    if (!error && typed > 0 && std::isfinite(typed)) value = typed;
+    else SetItemText(id, Number(value));
+}
+
 void CFilterValuesPage::ValueFileChanged() {
     ShowValueFiles();
     Read();
@@ -671,9 +693,7 @@ void CActiveImplementationPage::Show() {
 }
 
 void CActiveImplementationPage::Read() {
-    int error = 0;
-    double z = controls.GetDlgItemValue(16290, &error);
-    if (!error) sheet_.spec.impedanceScale = z;
+    ReadPositive(16290, sheet_.spec.impedanceScale);
     sheet_.spec.sameCircuit = IsButtonChecked(16289);
     std::snprintf(sheet_.spec.opampModel, sizeof sheet_.spec.opampModel, "%s", ItemText(16291).substr(0, 49).c_str());
     if (CurSel(16294) >= 0) sheet_.spec.oddLowPassStage = CurSel(16294);
@@ -860,11 +880,8 @@ void CPassiveImplementationPage::Show() {
 }
 
 void CPassiveImplementationPage::Read() {
-    int error = 0;
-    double z = controls.GetDlgItemValue(16290, &error);
-    if (!error) sheet_.spec.impedanceScale = z;
-    double r = controls.GetDlgItemValue(16306, &error);
-    if (!error) sheet_.spec.sourceLoad = r;
+    ReadPositive(16290, sheet_.spec.impedanceScale);
+    ReadPositive(16306, sheet_.spec.sourceLoad);
     sheet_.spec.passiveForm = IsButtonChecked(16307) ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "filters/ui/filter_sheet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -324,9 +325,17 @@ std::string CFilterSheet::AutoMacroName() const {
     } else {
         circuit = spec.passiveForm == 1 ? "D" : "S";
     }
+    // The fields as typed, but a decimal point (read as the extension's dot) becomes "p",
+    // as in "1p5k", and any other character a file name cannot carry plainly "_".
+    auto plain = [](std::string text) {
+        for (char& ch : text)
+            if (ch == '.') ch = 'p';
+            else if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '+') ch = '_';
+        return text;
+    };
     std::string name = std::string(typeLetters[std::clamp(spec.type, 0, 4)]) + "_" +
-                       responseLetters[std::clamp(spec.response, 0, 4)] + "_" + circuit + "_" + autoNameFields[0] +
-                       "_" + autoNameFields[1];
+                       responseLetters[std::clamp(spec.response, 0, 4)] + "_" + circuit + "_" +
+                       plain(autoNameFields[0]) + "_" + plain(autoNameFields[1]);
     ReplaceFileExtension(name, "MAC");
     PrefixDefaultFolder(name, kLibraryPath);
     return name;

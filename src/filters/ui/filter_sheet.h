@@ -61,6 +61,9 @@ public:
 
 protected:
     void ValueFileChanged();
+    // Reads a scale or a resistance into `value`; a value that is not a positive number
+    // is refused, and the edit shows the stored one again.
+    void ReadPositive(int id, double& value);
     CFilterSheet& sheet_;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/filter_marks.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "sim/analysis/animate.h"
@@ -287,7 +288,15 @@ void NextAcFrequency(AcFrequencyState& s) {
     switch (s.method) {
     case AcStepMethod::Auto: s.f = s.previous + s.auto_step; break;
     case AcStepMethod::Linear: s.f = s.previous + s.linear_step; break;
-    case AcStepMethod::Log: s.f = s.previous * s.log_ratio; break;
+    case AcStepMethod::Log: {
+        // Within 1 % of a frequency the filter designer marked, the sweep steps finely.
+        double ratio = s.log_ratio;
+        for (double m : FilterMarkedFrequencies)
+            if (m > 0 && s.low != 0 && s.previous / m > 0.99 && s.previous / m < 1.01)
+                ratio = std::min(ratio, std::pow(s.high / s.low, 0.0002));
+        s.f = s.previous * ratio;
+        break;
+    }
     case AcStepMethod::List: s.f = s.list[s.point_index]; break;
     }
     if (s.method != AcStepMethod::List) s.f = std::min(s.f, s.high);
