@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "circuit/document_files.h"
 #include "foundation/time_stamp.h"
 #include "libraries/component_types.h"
+#include "libraries/shape.h"
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/export/pcb_netlist.h"
 #include "netlist/netlist_reader.h"
@@ -560,4 +564,129 @@ TEST_F(NetlistExportRoad, ACircuitNeverAnalysedIsWrittenWithTheDefaultLimits) {
     // Step 1u / 50; 50 points over two decades.
     EXPECT_NE(text.find("\n.TRAN 2e-08 1e-06 0 UIC\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n.AC DEC 25 1e+06 1e+08\n"), std::string::npos) << text;
+}
+
+// A two-port whose FILE names its data file by a bare name, in another case than the
+// file's own, beside the circuit: the export finds the file the analysis finds. A 50 ohm
+// series resistor between the ports: by hand S11 = S22 = 1/3, S21 = S12 = 2/3 against
+// 50 ohms, so Y11 = Y22 = 1/50 (-33.979 dB at 0 degrees) and Y12 = Y21 = -1/50 (at 180
+// degrees); the analysis of the schematic and of the exported deck read back both give
+// the load 1/3 of the source.
+TEST_F(NetlistExportRoad, ATwoPortFindsItsDataFileBesideTheCircuit) {
+    std::ofstream(folder / "series.s2p") << "! 50 ohms in series\n# Hz S RI R 50\n"
+                                             "1000 0.3333333333333333 0 0.6666666666666667 0 0.6666666666666667 0 "
+                                             "0.3333333333333333 0\n"
+                                             "1000000 0.3333333333333333 0 0.6666666666666667 0 0.6666666666666667 0 "
+                                             "0.3333333333333333 0\n";
+    CMDIFrame* window = nullptr;
+    auto draw = [&](CircuitDocument& doc) {
+        // The two-port the circuit carries itself, drawn as a box with its four pins.
+        auto def = std::make_unique<ComponentDef>();
+        def->name = "TWOPORT";
+        def->type = CT_S_PORT;
+        def->mask = CM_SHOW_PART | CM_SHOW_FIRST_ATTR;
+        const int16_t box[4] = {0, 0, 6, 4};
+        std::copy(box, box + 4, def->macroBox);
+        SetComponentShape(*def, AutoMacroShape);
+        SetPinCount(*def, 4);
+        const std::pair<const char*, std::pair<int, int>> pins[] = {
+            {"INA", {0, 1}}, {"INB", {0, 3}}, {"OUTA", {6, 1}}, {"OUTB", {6, 3}}};
+        for (int n = 0; n < 4; ++n) {
+            SetPinName(*def, n, 'a', pins[n].first);
+            def->pins[n].x = static_cast<int16_t>(pins[n].second.first);
+            def->pins[n].y = static_cast<int16_t>(pins[n].second.second);
+        }
+        CircuitObject& sp = doc.AddPart(def.get(), 12, 9);  // pins (12,10) (12,12) (18,10) (18,12)
+        doc.localDefinitions.push_back(std::move(def));
+        sp.SetAttr(ATTR_PART, "SP1");
+        sp.SetAttr(ATTR_FILE, "SERIES.S2P");
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "AC 1");  // pins (6,10) (6,16)
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "50");  // to (12,10)
+        doc.AddWire(12, 12, 12, 16);
+        schematic_test::Place(doc, "Ground", 12, 16);
+        doc.AddWire(18, 12, 18, 16);
+        schematic_test::Place(doc, "Ground", 18, 16);
+        schematic_test::Place(doc, "Resistor", 18, 10, "R2", "50");  // to (24,10)
+        doc.AddWire(24, 10, 24, 16);
+        schematic_test::Place(doc, "Ground", 24, 16);
+        doc.AddGridText("IN", 12, 10);
+        doc.AddGridText("OUT", 18, 10);
+        AnalysisSetup& ac = doc.analyses[kAc];
+        int count = 0;
+        const char* const* names = AnalysisLimitNames(kAc, &count);
+        for (int n = 0; n < count; ++n) {
+            const std::string name = names[n];
+            ac.limits[n] = name == "FRange" ? "1MEG,1K" : name == "NPts" ? "3" : name == "Temp" ? "27" : "";
+        }
+        ac.options = 0x40 | 0x2000;  // operating point first, logarithmic steps
+        CurveRowRecord& row = ac.rows.emplace_back();
+        row.alias = -1;
+        row.yExpression = "MAG(V(OUT))";
+        row.plotGroup = '1';
+        row.options = CO_OUTPUT | CO_LINEARY;
+    };
+    ASSERT_NE(SaveAndOpen("twoport.cir", draw, &window), nullptr);
+    reports.texts.clear();
+    const std::string text = ExportSpice(window, "twoport", kIdPSpice, {kIdExportAc});
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    // The first row of each table: 1 kHz, the magnitude in dB, the phase in degrees.
+    const struct {
+        const char* head;
+        double phase;
+    } sources[] = {{"G_Y11_XSP1 IN 0 FREQ {V(IN,0)} =DB DEG ", 0},
+                   {"G_Y12_XSP1 IN 0 FREQ {V(OUT,0)} =DB DEG ", 180},
+                   {"G_Y21_XSP1 OUT 0 FREQ {V(IN,0)} =DB DEG ", 180},
+                   {"G_Y22_XSP1 OUT 0 FREQ {V(OUT,0)} =DB DEG ", 0}};
+    for (const auto& s : sources) {
+        const size_t at = text.find(s.head);
+        ASSERT_NE(at, std::string::npos) << s.head << "\n" << text;
+        double f = 0, db = 0, phase = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at + std::strlen(s.head), "\n+(%lf,%lf,%lf)", &f, &db, &phase), 3);
+        EXPECT_DOUBLE_EQ(f, 1000);
+        EXPECT_NEAR(db, 20 * std::log10(1 / 50.0), 1e-9) << s.head;
+        EXPECT_NEAR(std::remainder(phase - s.phase, 360.0), 0, 1e-9) << s.head;
+    }
+    // The schematic's analysis and the exported deck's give the same third.
+    const fs::path deck = folder / "twoport_ps.ckt";
+    for (const fs::path& circuit : {folder / "twoport.cir", deck}) {
+        SCOPED_TRACE(circuit.string());
+        if (circuit == deck) ASSERT_NE(OpenWithFileOpen(deck), nullptr);
+        else window->Activate();
+        const std::string output = RunFromMenu(kAc, circuit.string());
+        const std::vector<std::vector<double>> rows = Rows(output.substr(std::min(output.size(), output.find("Temperature="))));
+        int points = 0;
+        for (const auto& row : rows)
+            if (row.size() == 2 && row[0] >= 1e3 && row[0] <= 1e6) {
+                EXPECT_NEAR(row[1], 1 / 3.0, 1e-6) << output;
+                ++points;
+            }
+        EXPECT_GE(points, 3) << output;
+    }
+}
+
+// A value that calls a .FUNC keeps the call whole: the function's name is not braced as a
+// .PARAM symbol is ({FX}(3) reads as a call in no dialect, this program's reader and
+// ngspice 39 both refuse it), while the symbol beside it is.
+TEST_F(NetlistExportRoad, AFunctionCallIsWrittenAsACall) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 1");  // pins (6,10) (6,16)
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "{2*RA}");  // to (12,10)
+        schematic_test::Place(doc, "Resistor", 12, 10, "R2", "{FX(3)}");  // to (18,10)
+        doc.AddWire(18, 10, 18, 16);
+        schematic_test::Place(doc, "Ground", 18, 16);
+        doc.AddGridText(".PARAM RA=500", 6, 30);
+        doc.AddGridText(".FUNC FX(x) {x*1k}", 6, 32);
+    };
+    ASSERT_NE(SaveAndOpen("func.cir", draw, &window), nullptr);
+    for (int dialect : {kIdSpice2G, kIdPSpice, kIdSpice3}) {
+        SCOPED_TRACE(dialect);
+        const std::string text = ExportSpice(window, "func", dialect, {kIdExportDc});
+        EXPECT_NE(text.find(".FUNC FX(X) {X*1K}\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" {FX(3)}\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" {2*{RA}}\n"), std::string::npos) << text;
+        EXPECT_EQ(ReadsBack("func", text), 0) << text;
+    }
 }
