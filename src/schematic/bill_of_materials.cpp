@@ -322,9 +322,12 @@ void RunBillOfMaterials(CCirDraw& view)
         circuit = std::make_unique<NetlistCircuit>(*services, *page);
         if (ReadSchematicCircuit(doc, *circuit) != 0)
             return;
+        // A part out of a macro or subcircuit goes by its name within the part that holds
+        // it (X1.R1): the plain names repeat in every copy.
         for (const NetlistPart& p : circuit->parts)
             if (p.type != CT_MACRO && p.type != CT_SUBCKT)
-                parts.push_back({&p.object, p.type, p.scopedName.empty() ? Attr(p.object, ATTR_PART) : p.scopedName});
+                parts.push_back({&p.object, p.type,
+                                 p.scope > 1 ? GetScopedPartName(circuit->tables, p) : Attr(p.object, ATTR_PART)});
     } else {
         for (const auto& o : doc.objects)
             if (o->kind == OK_COMPONENT && o->def)
