@@ -690,3 +690,16 @@ TEST_F(NetlistExportRoad, AFunctionCallIsWrittenAsACall) {
         EXPECT_EQ(ReadsBack("func", text), 0) << text;
     }
 }
+
+// The amplifier's linear DC sweep of V2: SPICE 2G, like SPICE3, knows no LIN keyword in
+// .DC (ngspice 39 took the 2G deck's LIN for a source's name and stopped); PSpice keeps it.
+TEST_F(NetlistExportRoad, TheDcSweepIsWrittenInEachDialectsForm) {
+    CMDIFrame* window = OpenSample("bjt_amplifier");
+    ASSERT_NE(window, nullptr);
+    const std::pair<int, const char*> cases[] = {
+        {kIdSpice2G, "\n.DC V2 0 12 0.25\n"}, {kIdPSpice, "\n.DC LIN V2 0 12 0.25\n"}, {kIdSpice3, "\n.DC V2 0 12 0.25\n"}};
+    for (const auto& [dialect, statement] : cases) {
+        const std::string text = ExportSpice(window, "bjt_amplifier", dialect, {kIdExportDc});
+        EXPECT_NE(text.find(statement), std::string::npos) << dialect << "\n" << text;
+    }
+}

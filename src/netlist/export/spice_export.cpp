@@ -208,8 +208,8 @@ int WriteExportAnalyses(SpiceExport& ex, const CircuitDocument& doc) {
     if (bits & kExportDc) {
         temp(kDc);
         std::string dc = BuildDcStatement(ex.c);
-        // SPICE3 sweeps linearly without a keyword, and knows no LIN.
-        if (ex.dialect == kDialectSpice3)
+        // SPICE 2G and SPICE3 sweep linearly without a keyword, and know no LIN.
+        if (ex.dialect == kDialectSpice3 || ex.Is2G())
             for (size_t at; (at = dc.find(" LIN ")) != std::string::npos;) dc.erase(at, 4);
         ex.AddLine(1, "%s\n", dc.c_str());
         WriteOutputStatements(ex, kDc);
