@@ -153,6 +153,24 @@ private:
     std::vector<std::string> userNames_;
 };
 
+// A part of a subcircuit the program calls itself (the analog/digital interfaces and
+// their supplies): no component of the board.
+bool InsideProgramCall(const NetlistCircuit& c, const NetlistPart& p)
+{
+    for (int scope = p.scope, guard = 0; scope > 1 && guard < 1000; ++guard) {
+        if (static_cast<size_t>(scope) >= c.scopeInfo.size())
+            return false;
+        const int owner = c.scopeInfo[static_cast<size_t>(scope)].ownerPart;
+        if (owner < 0 || static_cast<size_t>(owner) >= c.parts.size())
+            return false;
+        const NetlistPart& call = c.parts[static_cast<size_t>(owner)];
+        if (call.skipParamCheck)
+            return true;
+        scope = call.scope;
+    }
+    return false;
+}
+
 }  // namespace
 
 BomSettings& BomColumns()
@@ -325,7 +343,7 @@ void RunBillOfMaterials(CCirDraw& view)
         // A part out of a macro or subcircuit goes by its name within the part that holds
         // it (X1.R1): the plain names repeat in every copy.
         for (const NetlistPart& p : circuit->parts)
-            if (p.type != CT_MACRO && p.type != CT_SUBCKT)
+            if (p.type != CT_MACRO && p.type != CT_SUBCKT && !InsideProgramCall(*circuit, p))
                 parts.push_back({&p.object, p.type,
                                  p.scope > 1 ? GetScopedPartName(circuit->tables, p) : Attr(p.object, ATTR_PART)});
     } else {

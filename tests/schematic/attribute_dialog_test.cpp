@@ -802,6 +802,28 @@ TEST_F(AttributeDialog, AnExpandedBillNamesThePartsOfMacrosAndSubcircuitsByTheir
         EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
 }
 
+// The interfaces the program puts between the analog and the digital parts (their
+// converters, capacitors and supplies) are no components: the expanded bill of the mixed
+// sample lists its five parts as the plain one does.
+TEST_F(AttributeDialog, AnExpandedBillLeavesOutTheAnalogDigitalInterfaces) {
+    OpenSample("mixed_signal");
+    const fs::path bom = folder / "samples" / "mixed_signal.bom";
+    std::string bills[2];
+    for (int expand : {0, 1}) {
+        window->Activate();
+        platform::Application::PumpMessages();
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            if (d.IsButtonChecked(1445) != expand) automation::ClickItem(d, 1445);  // Expand Macros/SUBCKTs.
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        Menu(kBillOfMaterialsCommand);
+        bills[expand] = schematic_test::ReadAll(bom);
+    }
+    EXPECT_NE(bills[0].find("\nTotal                                          5 "), std::string::npos) << bills[0];
+    EXPECT_EQ(bills[1], bills[0]);
+}
+
 // The source line keeps the file's name whole and cuts folders from the front.
 TEST(SourceLine, LongPathsLoseTheirFirstFolders) {
     const std::string words = "Source:Local text area of ";  // 26 characters
