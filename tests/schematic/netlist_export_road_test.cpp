@@ -703,3 +703,85 @@ TEST_F(NetlistExportRoad, TheDcSweepIsWrittenInEachDialectsForm) {
         EXPECT_NE(text.find(statement), std::string::npos) << dialect << "\n" << text;
     }
 }
+
+// A macro with a parameter (.PARAMETERS(RX=10k)) used twice, once with its own value: the
+// export writes one subcircuit whose body keeps the symbol, its default in the header
+// and each part's value in its call. The 30k/10k divider loaded by the 10k/10k one gives
+// 0.363636 and 0.181818 of 2 V, in this program's run of the schematic, in its run of the
+// exported deck and in ngspice 39's run of it; with the first part's value written into
+// the shared body, both dividers would be 30k/10k.
+TEST_F(NetlistExportRoad, MacroParametersGoToTheSubcircuitAndItsCalls) {
+    {
+        CircuitDocument macro;
+        schematic_test::Place(macro, "Resistor", 8, 8, "R1", "{RX}");  // to (14,8)
+        schematic_test::Place(macro, "Resistor", 14, 8, "R2", "10k");  // to (20,8)
+        macro.AddWire(20, 8, 20, 12);
+        schematic_test::Place(macro, "Ground", 20, 12);
+        macro.AddGridText("IN", 8, 8);
+        macro.AddGridText("OUT", 14, 8);
+        macro.AddGridText(".PARAMETERS(RX=10k)", 8, 30);
+        ASSERT_EQ(SaveCircuitDocument(macro, (folder / "pdiv.mac").string()), 0);
+    }
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        auto def = std::make_unique<ComponentDef>();
+        def->name = "PDIV";
+        def->type = CT_MACRO;
+        def->mask = CM_SHOW_PART | CM_SHOW_FIRST_ATTR;
+        const int16_t box[4] = {0, 0, 6, 4};
+        std::copy(box, box + 4, def->macroBox);
+        SetComponentShape(*def, AutoMacroShape);
+        SetPinCount(*def, 2);
+        SetPinName(*def, 0, 'a', "IN");
+        SetPinName(*def, 1, 'a', "OUT");
+        def->pins[0].x = 0, def->pins[0].y = 2;
+        def->pins[1].x = 6, def->pins[1].y = 2;
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 2");  // pins (6,10) (6,16)
+        schematic_test::Place(doc, "Ground", 6, 16);
+        doc.AddWire(6, 10, 12, 10);
+        CircuitObject& m1 = doc.AddPart(def.get(), 12, 8);  // pins (12,10) (18,10)
+        m1.SetAttr(ATTR_PART, "M1");
+        m1.SetAttr(ATTR_FILE, "pdiv");
+        m1.SetAttrByName("Param:RX", "30k");
+        CircuitObject& m2 = doc.AddPart(def.get(), 18, 8);  // pins (18,10) (24,10)
+        m2.SetAttr(ATTR_PART, "M2");
+        m2.SetAttr(ATTR_FILE, "pdiv");
+        doc.localDefinitions.push_back(std::move(def));
+        doc.AddGridText("IN", 12, 10);
+        doc.AddGridText("HALF", 18, 10);
+        doc.AddGridText("OUT", 24, 10);
+        AnalysisSetup& dc = doc.analyses[kDc];
+        int count = 0;
+        const char* const* names = AnalysisLimitNames(kDc, &count);
+        for (int n = 0; n < count; ++n) {
+            const std::string name = names[n];
+            dc.limits[n] = name == "I1" ? "V1" : name == "I1Range" ? "2,0,1" : name == "NPts" ? "3" : name == "Temp" ? "27" : "";
+        }
+        dc.sweep[0] = kDcSweepLinear;
+        for (const char* y : {"V(HALF)", "V(OUT)"}) {
+            CurveRowRecord& row = dc.rows.emplace_back();
+            row.alias = -1;
+            row.xExpression = "DCINPUT1";
+            row.yExpression = y;
+            row.plotGroup = '1';
+            row.options = CO_OUTPUT | CO_LINEARX | CO_LINEARY;
+        }
+    };
+    ASSERT_NE(SaveAndOpen("mpar.cir", draw, &window), nullptr);
+    const std::string text = ExportSpice(window, "mpar", kIdSpice3, {kIdExportDc});
+    for (const char* line : {"XM1 IN HALF PDIV\n+PARAMS: RX=30K \n", "XM2 HALF OUT PDIV\n*",
+                             ".SUBCKT PDIV  IN OUT\n+PARAMS: RX=10K \n", "R1 IN OUT {RX}\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    const fs::path deck = folder / "mpar_s3.ckt";
+    for (const fs::path& circuit : {folder / "mpar.cir", deck}) {
+        SCOPED_TRACE(circuit.string());
+        if (circuit == deck) ASSERT_NE(OpenWithFileOpen(deck), nullptr);
+        else window->Activate();
+        const std::string output = RunFromMenu(kDc, circuit.string());
+        const std::vector<std::vector<double>> rows = Rows(output.substr(std::min(output.size(), output.find("Temperature="))));
+        const auto at2 = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.size() == 3 && r[0] == 2; });
+        ASSERT_NE(at2, rows.end()) << output;
+        EXPECT_NEAR((*at2)[1], 0.3636364, 1e-6) << output;
+        EXPECT_NEAR((*at2)[2], 0.1818182, 1e-6) << output;
+    }
+}
