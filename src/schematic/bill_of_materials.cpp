@@ -15,6 +15,7 @@
 #include "schematic/schematic_view.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/file_dialogs.h"
+#include "ui/framework/io_frame.h"
 #include "ui/framework/title_block.h"
 
 #include <algorithm>
@@ -326,7 +327,7 @@ void RunBillOfMaterials(CCirDraw& view)
     std::filesystem::path file = doc.path.empty() ? std::filesystem::path(view.GetFrameTitle()) : std::filesystem::path(doc.path);
     file.replace_extension("bom");
     CBomDlg dialog(&view, file.string(), userNames);
-    if (dialog.DoModal() != 1 || dialog.file.empty())
+    if (dialog.DoModal() != 1 || dialog.file.empty() || CheckOutputNotOpenDocument(dialog.file))
         return;
     // With expansion the parts of the macros and subcircuits are listed in their place.
     std::vector<BomPart> parts;

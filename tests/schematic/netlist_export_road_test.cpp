@@ -785,3 +785,37 @@ TEST_F(NetlistExportRoad, MacroParametersGoToTheSubcircuitAndItsCalls) {
         EXPECT_NEAR((*at2)[2], 0.1818182, 1e-6) << output;
     }
 }
+
+// A netlist or bill named like the open schematic itself would take the drawing's place
+// on the disk: each of the three commands refuses the name, the file keeps the drawing.
+// A text window of the file is no obstacle: a second export to the same netlist reloads it.
+TEST_F(PcbRoad, AnOutputNamedLikeTheOpenSchematicIsRefused) {
+    CMDIFrame* window = OpenSample("rc_filter");
+    ASSERT_NE(window, nullptr);
+    const fs::path own = folder / "samples" / "rc_filter.cir";
+    const std::string drawing = ReadFile(own);
+    auto refused = [&](int command, int fileField) {
+        window->Activate();
+        reports.texts.clear();
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            d.SetItemText(fileField, own.string());
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        EXPECT_TRUE(frame.ExecuteCommand(command));
+        platform::Application::PumpMessages();
+        EXPECT_EQ(ReadFile(own), drawing) << command;
+        ASSERT_FALSE(reports.texts.empty()) << command;
+        EXPECT_NE(reports.texts.back().find("That file name is already in use."), std::string::npos) << reports.texts.back();
+    };
+    refused(kCmdSchematicToSpice, kIdExportFile);
+    refused(kCmdTranslatePcb, kIdPcbFile);
+    refused(18519, 1380);  // File/Translate/Schematic to Bill of Materials
+    reports.texts.clear();
+
+    const std::string first = ExportSpice(window, "rc_filter", kIdSpice3, {kIdExportTransient});
+    const std::string again = ExportSpice(window, "rc_filter", kIdSpice3, {kIdExportAc});
+    EXPECT_NE(first.find(".TRAN"), std::string::npos);
+    EXPECT_NE(again.find(".AC"), std::string::npos) << again;
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
