@@ -819,3 +819,61 @@ TEST_F(PcbRoad, AnOutputNamedLikeTheOpenSchematicIsRefused) {
     EXPECT_NE(again.find(".AC"), std::string::npos) << again;
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 }
+
+// The output noise of a 10k/1n low-pass. PSpice's .NOISE names its node in brackets and
+// takes the frequencies of .AC; SPICE 2G names the node by number; SPICE3 gives .NOISE a
+// sweep of its own (ngspice 39 stopped at V([OUT]) and at a .NOISE without one). The
+// third dialect's deck, read back, gives the numbers of the schematic's run and of
+// ngspice 39's run of that deck (onoise_spectrum).
+TEST_F(NetlistExportRoad, TheNoiseStatementTakesEachDialectsForm) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 0 AC 1");  // pins (6,10) (6,16)
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "10k");  // to (12,10)
+        schematic_test::Place(doc, "Capacitor", 12, 10, "C1", "1n");  // to (16,10)
+        doc.AddWire(16, 10, 16, 16);
+        schematic_test::Place(doc, "Ground", 16, 16);
+        doc.AddGridText("OUT", 12, 10);
+        AnalysisSetup& ac = doc.analyses[kAc];
+        int count = 0;
+        const char* const* names = AnalysisLimitNames(kAc, &count);
+        for (int n = 0; n < count; ++n) {
+            const std::string name = names[n];
+            ac.limits[n] = name == "FRange" ? "1MEG,100" : name == "NPts" ? "5" : name == "Temp" ? "27"
+                         : name == "NInput" ? "V1" : name == "NOutput" ? "OUT" : "";
+        }
+        ac.options = 0x40 | 0x2000;  // operating point first, logarithmic steps
+        CurveRowRecord& row = ac.rows.emplace_back();
+        row.alias = -1;
+        row.yExpression = "ONOISE";
+        row.plotGroup = '1';
+        row.options = CO_OUTPUT | CO_LINEARY;
+    };
+    ASSERT_NE(SaveAndOpen("noise.cir", draw, &window), nullptr);
+    const std::pair<int, std::string> cases[] = {{kIdSpice2G, "\n.NOISE V(2) V1 10\n\n"},
+                                                 {kIdPSpice, "\n.NOISE V([OUT]) V1 10\n\n"},
+                                                 {kIdSpice3, "\n.NOISE V(OUT) V1 DEC 1 100 1e+06\n\n"}};
+    for (const auto& [dialect, statement] : cases) {
+        const std::string text = ExportSpice(window, "noise", dialect, {kIdExportAc});
+        EXPECT_NE(text.find(statement), std::string::npos) << dialect << "\n" << text;
+        EXPECT_NE(text.find(dialect == kIdSpice2G ? "\nR1 1 2 10K\n" : "\nR1 1 OUT 10K\n"), std::string::npos) << text;
+        EXPECT_EQ(ReadsBack("noise", text), 0) << text;
+    }
+    const double ngspice[][2] = {{100, 1.287455e-08}, {1e3, 1.284947e-08}, {1e4, 1.090152e-08}, {1e5, 2.023620e-09},
+                                 {1e6, 2.048830e-10}};
+    const fs::path deck = folder / "noise_s3.ckt";
+    for (const fs::path& circuit : {folder / "noise.cir", deck}) {
+        SCOPED_TRACE(circuit.string());
+        if (circuit == deck) ASSERT_NE(OpenWithFileOpen(deck), nullptr);
+        else window->Activate();
+        const std::string output = RunFromMenu(kAc, circuit.string());
+        const std::vector<std::vector<double>> rows = Rows(output.substr(std::min(output.size(), output.find("Temperature="))));
+        for (const auto& [f, noise] : ngspice) {
+            const auto row = std::find_if(rows.begin(), rows.end(),
+                                          [f = f](const auto& r) { return r.size() == 2 && std::abs(r[0] - f) < 1e-6 * f; });
+            ASSERT_NE(row, rows.end()) << f << "\n" << output;
+            EXPECT_NEAR((*row)[1], noise, 1e-3 * noise) << f;
+        }
+    }
+}

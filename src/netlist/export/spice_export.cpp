@@ -163,6 +163,17 @@ std::vector<std::string> LibraryFilesUsed(SpiceExport& ex) {
     return files;
 }
 
+// PSpice's .NOISE takes its frequencies from .AC and names the node in brackets. SPICE 2G
+// names nodes by number, and SPICE3 gives the noise analysis its own sweep.
+std::string NoiseStatement(SpiceExport& ex) {
+    if (ex.IsPSpice()) return BuildNoiseStatement(ex.c);
+    const std::string output = TranslateStatementText(ex, "V(" + TrimText(ex.c.analysis.ac.noiseOutput) + ")", 1, false);
+    const std::string input = UpperText(TrimText(ex.c.analysis.ac.noiseInput));
+    if (ex.Is2G()) return Fmt(".NOISE %s %s 10\n", output.c_str(), input.c_str());
+    const std::string sweep = BuildAcStatement(ex.c);
+    return Fmt(".NOISE %s %s %s\n", output.c_str(), input.c_str(), sweep.substr(std::min(sweep.size(), sweep.find(' ') + 1)).c_str());
+}
+
 void WriteOutputStatements(SpiceExport& ex, int analysis) {
     auto translate = [&](const std::string& item) { return TranslateStatementText(ex, item, 1, true); };
     for (char group = '0'; group <= '9'; ++group)
@@ -202,7 +213,7 @@ int WriteExportAnalyses(SpiceExport& ex, const CircuitDocument& doc) {
     if (bits & kExportAc) {
         temp(kAc);
         ex.AddLine(1, "%s\n", BuildAcStatement(ex.c).c_str());
-        if (HasNoiseCurve(ex.c)) ex.AddLine(1, "%s\n", BuildNoiseStatement(ex.c).c_str());
+        if (HasNoiseCurve(ex.c)) ex.AddLine(1, "%s\n", NoiseStatement(ex).c_str());
         WriteOutputStatements(ex, kAc);
     }
     if (bits & kExportDc) {
