@@ -877,3 +877,43 @@ TEST_F(NetlistExportRoad, TheNoiseStatementTakesEachDialectsForm) {
         }
     }
 }
+
+// The transfer-function and sensitivity outputs of the divider, V(OUT): SPICE 2G writes
+// the labelled node by its number, as in its element cards; the other dialects keep the
+// label.
+TEST_F(NetlistExportRoad, TransferAndSensitivityOutputsNameTheDialectsNodes) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 1");  // pins (6,10) (6,16)
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "1k");  // to (12,10)
+        schematic_test::Place(doc, "Resistor", 12, 10, "R2", "3k");  // to (18,10)
+        doc.AddWire(18, 10, 18, 16);
+        schematic_test::Place(doc, "Ground", 18, 16);
+        doc.AddGridText("OUT", 12, 10);
+        doc.transfer.outputs = {"V(OUT)"};
+        doc.transfer.inputSource = "V1";
+        doc.sensitivity.outputs[0] = "V(OUT)";
+    };
+    ASSERT_NE(SaveAndOpen("tf.cir", draw, &window), nullptr);
+    const auto exportWith = [&](int dialect) {
+        window->Activate();
+        const fs::path out = folder / ("tf" + Fmt(dialect) + ".ckt");
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            automation::ClickItem(d, dialect);
+            for (int id : {kIdExportTransient, kIdExportAc, kIdExportDc, kIdExportTf, kIdExportSens})
+                if (d.IsButtonChecked(id) != (id == kIdExportTf || id == kIdExportSens)) automation::ClickItem(d, id);
+            d.SetItemText(kIdExportFile, out.string());
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdSchematicToSpice));
+        platform::Application::PumpMessages();
+        return ReadFile(out);
+    };
+    const std::string old = exportWith(kIdSpice2G);
+    EXPECT_NE(old.find("\nR1 1 2 1K\n"), std::string::npos) << old;
+    EXPECT_NE(old.find("\n.TF V(2) V1\n.SENS V(2)\n"), std::string::npos) << old;
+    const std::string third = exportWith(kIdSpice3);
+    EXPECT_NE(third.find("\n.TF V(OUT) V1\n.SENS V(OUT)\n"), std::string::npos) << third;
+}

@@ -225,13 +225,15 @@ int WriteExportAnalyses(SpiceExport& ex, const CircuitDocument& doc) {
         ex.AddLine(1, "%s\n", dc.c_str());
         WriteOutputStatements(ex, kDc);
     }
+    // SPICE 2G knows its nodes by number only.
+    auto output = [&](const std::string& o) { return ex.Is2G() ? TranslateStatementText(ex, o, 1, false) : o; };
     if ((bits & kExportTransfer) && !doc.transfer.inputSource.empty() && !doc.transfer.outputs.empty() &&
         !doc.transfer.outputs[0].empty())
-        ex.AddLine(1, ".TF %s %s\n", doc.transfer.outputs[0].c_str(), doc.transfer.inputSource.c_str());
+        ex.AddLine(1, ".TF %s %s\n", output(doc.transfer.outputs[0]).c_str(), doc.transfer.inputSource.c_str());
     if (bits & kExportSensitivity) {
         std::string outputs;
         for (const std::string& o : doc.sensitivity.outputs)
-            if (!o.empty()) outputs += (outputs.empty() ? "" : " ") + o;
+            if (!o.empty()) outputs += (outputs.empty() ? "" : " ") + output(o);
         if (!outputs.empty()) ex.AddLine(1, ".SENS %s\n", outputs.c_str());
     }
     return 0;
