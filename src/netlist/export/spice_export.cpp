@@ -170,8 +170,9 @@ std::string NoiseStatement(SpiceExport& ex) {
     const std::string output = TranslateStatementText(ex, "V(" + TrimText(ex.c.analysis.ac.noiseOutput) + ")", 1, false);
     const std::string input = UpperText(TrimText(ex.c.analysis.ac.noiseInput));
     if (ex.Is2G()) return Fmt(".NOISE %s %s 10\n", output.c_str(), input.c_str());
-    const std::string sweep = BuildAcStatement(ex.c);
-    return Fmt(".NOISE %s %s %s\n", output.c_str(), input.c_str(), sweep.substr(std::min(sweep.size(), sweep.find(' ') + 1)).c_str());
+    const std::string ac = BuildAcStatement(ex.c);
+    const std::string sweep = ac.substr(std::min(ac.size(), ac.find(' ') + 1));
+    return Fmt(".NOISE %s %s %s\n", output.c_str(), input.c_str(), sweep.c_str());
 }
 
 void WriteOutputStatements(SpiceExport& ex, int analysis) {
