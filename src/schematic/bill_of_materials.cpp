@@ -15,6 +15,7 @@
 #include "schematic/schematic_view.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/file_dialogs.h"
+#include "ui/framework/io_frame.h"
 #include "ui/framework/title_block.h"
 
 #include <algorithm>
@@ -152,6 +153,24 @@ public:
 private:
     std::vector<std::string> userNames_;
 };
+
+// A part of a subcircuit the program calls itself (the analog/digital interfaces and
+// their supplies): no component of the board.
+bool InsideProgramCall(const NetlistCircuit& c, const NetlistPart& p)
+{
+    for (int scope = p.scope, guard = 0; scope > 1 && guard < 1000; ++guard) {
+        if (static_cast<size_t>(scope) >= c.scopeInfo.size())
+            return false;
+        const int owner = c.scopeInfo[static_cast<size_t>(scope)].ownerPart;
+        if (owner < 0 || static_cast<size_t>(owner) >= c.parts.size())
+            return false;
+        const NetlistPart& call = c.parts[static_cast<size_t>(owner)];
+        if (call.skipParamCheck)
+            return true;
+        scope = call.scope;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -308,7 +327,7 @@ void RunBillOfMaterials(CCirDraw& view)
     std::filesystem::path file = doc.path.empty() ? std::filesystem::path(view.GetFrameTitle()) : std::filesystem::path(doc.path);
     file.replace_extension("bom");
     CBomDlg dialog(&view, file.string(), userNames);
-    if (dialog.DoModal() != 1 || dialog.file.empty())
+    if (dialog.DoModal() != 1 || dialog.file.empty() || CheckOutputNotOpenDocument(dialog.file))
         return;
     // With expansion the parts of the macros and subcircuits are listed in their place.
     std::vector<BomPart> parts;
@@ -322,9 +341,12 @@ void RunBillOfMaterials(CCirDraw& view)
         circuit = std::make_unique<NetlistCircuit>(*services, *page);
         if (ReadSchematicCircuit(doc, *circuit) != 0)
             return;
+        // A part out of a macro or subcircuit goes by its name within the part that holds
+        // it (X1.R1): the plain names repeat in every copy.
         for (const NetlistPart& p : circuit->parts)
-            if (p.type != CT_MACRO && p.type != CT_SUBCKT)
-                parts.push_back({&p.object, p.type, p.scopedName.empty() ? Attr(p.object, ATTR_PART) : p.scopedName});
+            if (p.type != CT_MACRO && p.type != CT_SUBCKT && !InsideProgramCall(*circuit, p))
+                parts.push_back({&p.object, p.type,
+                                 p.scope > 1 ? GetScopedPartName(circuit->tables, p) : Attr(p.object, ATTR_PART)});
     } else {
         for (const auto& o : doc.objects)
             if (o->kind == OK_COMPONENT && o->def)

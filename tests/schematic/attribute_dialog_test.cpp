@@ -780,6 +780,50 @@ TEST_F(AttributeDialog, BillOfMaterialsOfTheAmplifierMatchesTheHandWorkedFile) {
     EXPECT_EQ(shown->draw->GetFrameTitle(), bom.string());
 }
 
+// With "Expand Macros/SUBCKTs." the macro's and the subcircuit's parts are listed in their
+// place by their names within the part that holds them: the divider macro M1 brings
+// M1.R1 and M1.R2 (10k), the RCSECT subcircuit X1 brings X1.R1 and X1.C1; plain R1 three
+// times would name no part.
+TEST_F(AttributeDialog, AnExpandedBillNamesThePartsOfMacrosAndSubcircuitsByTheirHolders) {
+    OpenSample("macro_subckt");
+    const fs::path bom = folder / "samples" / "macro_subckt.bom";
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        automation::ClickItem(d, 1445);  // Expand Macros/SUBCKTs.
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Menu(kBillOfMaterialsCommand);
+    const std::string text = schematic_test::ReadAll(bom);
+    for (const char* row : {"    1        Resistor             10k          2          0     0.0000     0.0000 M1.R1,M1.R2\n",
+                            "    2        Resistor              1K          1          0     0.0000     0.0000 X1.R1\n",
+                            "    3       Capacitor            100N          1          0     0.0000     0.0000 X1.C1\n",
+                            "    4          VSpice PULSE(0 2 0 1u           1          0     0.0000     0.0000 V1\n",
+                            "\nTotal                                          5 "})
+        EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+}
+
+// The interfaces the program puts between the analog and the digital parts (their
+// converters, capacitors and supplies) are no components: the expanded bill of the mixed
+// sample lists its five parts as the plain one does.
+TEST_F(AttributeDialog, AnExpandedBillLeavesOutTheAnalogDigitalInterfaces) {
+    OpenSample("mixed_signal");
+    const fs::path bom = folder / "samples" / "mixed_signal.bom";
+    std::string bills[2];
+    for (int expand : {0, 1}) {
+        window->Activate();
+        platform::Application::PumpMessages();
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            if (d.IsButtonChecked(1445) != expand) automation::ClickItem(d, 1445);  // Expand Macros/SUBCKTs.
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        Menu(kBillOfMaterialsCommand);
+        bills[expand] = schematic_test::ReadAll(bom);
+    }
+    EXPECT_NE(bills[0].find("\nTotal                                          5 "), std::string::npos) << bills[0];
+    EXPECT_EQ(bills[1], bills[0]);
+}
+
 // The source line keeps the file's name whole and cuts folders from the front.
 TEST(SourceLine, LongPathsLoseTheirFirstFolders) {
     const std::string words = "Source:Local text area of ";  // 26 characters

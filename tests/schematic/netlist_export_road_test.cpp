@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "circuit/document_files.h"
 #include "foundation/time_stamp.h"
 #include "libraries/component_types.h"
+#include "libraries/shape.h"
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/export/pcb_netlist.h"
 #include "netlist/netlist_reader.h"
@@ -560,4 +564,356 @@ TEST_F(NetlistExportRoad, ACircuitNeverAnalysedIsWrittenWithTheDefaultLimits) {
     // Step 1u / 50; 50 points over two decades.
     EXPECT_NE(text.find("\n.TRAN 2e-08 1e-06 0 UIC\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n.AC DEC 25 1e+06 1e+08\n"), std::string::npos) << text;
+}
+
+// A two-port whose FILE names its data file by a bare name, in another case than the
+// file's own, beside the circuit: the export finds the file the analysis finds. A 50 ohm
+// series resistor between the ports: by hand S11 = S22 = 1/3, S21 = S12 = 2/3 against
+// 50 ohms, so Y11 = Y22 = 1/50 (-33.979 dB at 0 degrees) and Y12 = Y21 = -1/50 (at 180
+// degrees); the analysis of the schematic and of the exported deck read back both give
+// the load 1/3 of the source.
+TEST_F(NetlistExportRoad, ATwoPortFindsItsDataFileBesideTheCircuit) {
+    std::ofstream(folder / "series.s2p") << "! 50 ohms in series\n# Hz S RI R 50\n"
+                                             "1000 0.3333333333333333 0 0.6666666666666667 0 0.6666666666666667 0 "
+                                             "0.3333333333333333 0\n"
+                                             "1000000 0.3333333333333333 0 0.6666666666666667 0 0.6666666666666667 0 "
+                                             "0.3333333333333333 0\n";
+    CMDIFrame* window = nullptr;
+    auto draw = [&](CircuitDocument& doc) {
+        // The two-port the circuit carries itself, drawn as a box with its four pins.
+        auto def = std::make_unique<ComponentDef>();
+        def->name = "TWOPORT";
+        def->type = CT_S_PORT;
+        def->mask = CM_SHOW_PART | CM_SHOW_FIRST_ATTR;
+        const int16_t box[4] = {0, 0, 6, 4};
+        std::copy(box, box + 4, def->macroBox);
+        SetComponentShape(*def, AutoMacroShape);
+        SetPinCount(*def, 4);
+        const std::pair<const char*, std::pair<int, int>> pins[] = {
+            {"INA", {0, 1}}, {"INB", {0, 3}}, {"OUTA", {6, 1}}, {"OUTB", {6, 3}}};
+        for (int n = 0; n < 4; ++n) {
+            SetPinName(*def, n, 'a', pins[n].first);
+            def->pins[n].x = static_cast<int16_t>(pins[n].second.first);
+            def->pins[n].y = static_cast<int16_t>(pins[n].second.second);
+        }
+        CircuitObject& sp = doc.AddPart(def.get(), 12, 9);  // pins (12,10) (12,12) (18,10) (18,12)
+        doc.localDefinitions.push_back(std::move(def));
+        sp.SetAttr(ATTR_PART, "SP1");
+        sp.SetAttr(ATTR_FILE, "SERIES.S2P");
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "AC 1");  // pins (6,10) (6,16)
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "50");  // to (12,10)
+        doc.AddWire(12, 12, 12, 16);
+        schematic_test::Place(doc, "Ground", 12, 16);
+        doc.AddWire(18, 12, 18, 16);
+        schematic_test::Place(doc, "Ground", 18, 16);
+        schematic_test::Place(doc, "Resistor", 18, 10, "R2", "50");  // to (24,10)
+        doc.AddWire(24, 10, 24, 16);
+        schematic_test::Place(doc, "Ground", 24, 16);
+        doc.AddGridText("IN", 12, 10);
+        doc.AddGridText("OUT", 18, 10);
+        AnalysisSetup& ac = doc.analyses[kAc];
+        int count = 0;
+        const char* const* names = AnalysisLimitNames(kAc, &count);
+        for (int n = 0; n < count; ++n) {
+            const std::string name = names[n];
+            ac.limits[n] = name == "FRange" ? "1MEG,1K" : name == "NPts" ? "3" : name == "Temp" ? "27" : "";
+        }
+        ac.options = 0x40 | 0x2000;  // operating point first, logarithmic steps
+        CurveRowRecord& row = ac.rows.emplace_back();
+        row.alias = -1;
+        row.yExpression = "MAG(V(OUT))";
+        row.plotGroup = '1';
+        row.options = CO_OUTPUT | CO_LINEARY;
+    };
+    ASSERT_NE(SaveAndOpen("twoport.cir", draw, &window), nullptr);
+    reports.texts.clear();
+    const std::string text = ExportSpice(window, "twoport", kIdPSpice, {kIdExportAc});
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    // The first row of each table: 1 kHz, the magnitude in dB, the phase in degrees.
+    const struct {
+        const char* head;
+        double phase;
+    } sources[] = {{"G_Y11_XSP1 IN 0 FREQ {V(IN,0)} =DB DEG ", 0},
+                   {"G_Y12_XSP1 IN 0 FREQ {V(OUT,0)} =DB DEG ", 180},
+                   {"G_Y21_XSP1 OUT 0 FREQ {V(IN,0)} =DB DEG ", 180},
+                   {"G_Y22_XSP1 OUT 0 FREQ {V(OUT,0)} =DB DEG ", 0}};
+    for (const auto& s : sources) {
+        const size_t at = text.find(s.head);
+        ASSERT_NE(at, std::string::npos) << s.head << "\n" << text;
+        double f = 0, db = 0, phase = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at + std::strlen(s.head), "\n+(%lf,%lf,%lf)", &f, &db, &phase), 3);
+        EXPECT_DOUBLE_EQ(f, 1000);
+        EXPECT_NEAR(db, 20 * std::log10(1 / 50.0), 1e-9) << s.head;
+        EXPECT_NEAR(std::remainder(phase - s.phase, 360.0), 0, 1e-9) << s.head;
+    }
+    // The schematic's analysis and the exported deck's give the same third.
+    const fs::path deck = folder / "twoport_ps.ckt";
+    for (const fs::path& circuit : {folder / "twoport.cir", deck}) {
+        SCOPED_TRACE(circuit.string());
+        if (circuit == deck) ASSERT_NE(OpenWithFileOpen(deck), nullptr);
+        else window->Activate();
+        const std::string output = RunFromMenu(kAc, circuit.string());
+        const std::vector<std::vector<double>> rows = Rows(output.substr(std::min(output.size(), output.find("Temperature="))));
+        int points = 0;
+        for (const auto& row : rows)
+            if (row.size() == 2 && row[0] >= 1e3 && row[0] <= 1e6) {
+                EXPECT_NEAR(row[1], 1 / 3.0, 1e-6) << output;
+                ++points;
+            }
+        EXPECT_GE(points, 3) << output;
+    }
+}
+
+// A value that calls a .FUNC keeps the call whole: the function's name is not braced as a
+// .PARAM symbol is ({FX}(3) reads as a call in no dialect, this program's reader and
+// ngspice 39 both refuse it), while the symbol beside it is.
+TEST_F(NetlistExportRoad, AFunctionCallIsWrittenAsACall) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 1");  // pins (6,10) (6,16)
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "{2*RA}");  // to (12,10)
+        schematic_test::Place(doc, "Resistor", 12, 10, "R2", "{FX(3)}");  // to (18,10)
+        doc.AddWire(18, 10, 18, 16);
+        schematic_test::Place(doc, "Ground", 18, 16);
+        doc.AddGridText(".PARAM RA=500", 6, 30);
+        doc.AddGridText(".FUNC FX(x) {x*1k}", 6, 32);
+    };
+    ASSERT_NE(SaveAndOpen("func.cir", draw, &window), nullptr);
+    for (int dialect : {kIdSpice2G, kIdPSpice, kIdSpice3}) {
+        SCOPED_TRACE(dialect);
+        const std::string text = ExportSpice(window, "func", dialect, {kIdExportDc});
+        EXPECT_NE(text.find(".FUNC FX(X) {X*1K}\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" {FX(3)}\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(" {2*{RA}}\n"), std::string::npos) << text;
+        EXPECT_EQ(ReadsBack("func", text), 0) << text;
+    }
+}
+
+// The amplifier's linear DC sweep of V2: SPICE 2G, like SPICE3, knows no LIN keyword in
+// .DC (ngspice 39 took the 2G deck's LIN for a source's name and stopped); PSpice keeps it.
+TEST_F(NetlistExportRoad, TheDcSweepIsWrittenInEachDialectsForm) {
+    CMDIFrame* window = OpenSample("bjt_amplifier");
+    ASSERT_NE(window, nullptr);
+    const std::pair<int, const char*> cases[] = {
+        {kIdSpice2G, "\n.DC V2 0 12 0.25\n"}, {kIdPSpice, "\n.DC LIN V2 0 12 0.25\n"}, {kIdSpice3, "\n.DC V2 0 12 0.25\n"}};
+    for (const auto& [dialect, statement] : cases) {
+        const std::string text = ExportSpice(window, "bjt_amplifier", dialect, {kIdExportDc});
+        EXPECT_NE(text.find(statement), std::string::npos) << dialect << "\n" << text;
+    }
+}
+
+// A macro with a parameter (.PARAMETERS(RX=10k)) used twice, once with its own value: the
+// export writes one subcircuit whose body keeps the symbol, its default in the header
+// and each part's value in its call. The 30k/10k divider loaded by the 10k/10k one gives
+// 0.363636 and 0.181818 of 2 V, in this program's run of the schematic, in its run of the
+// exported deck and in ngspice 39's run of it; with the first part's value written into
+// the shared body, both dividers would be 30k/10k.
+TEST_F(NetlistExportRoad, MacroParametersGoToTheSubcircuitAndItsCalls) {
+    {
+        CircuitDocument macro;
+        schematic_test::Place(macro, "Resistor", 8, 8, "R1", "{RX}");  // to (14,8)
+        schematic_test::Place(macro, "Resistor", 14, 8, "R2", "10k");  // to (20,8)
+        macro.AddWire(20, 8, 20, 12);
+        schematic_test::Place(macro, "Ground", 20, 12);
+        macro.AddGridText("IN", 8, 8);
+        macro.AddGridText("OUT", 14, 8);
+        macro.AddGridText(".PARAMETERS(RX=10k)", 8, 30);
+        ASSERT_EQ(SaveCircuitDocument(macro, (folder / "pdiv.mac").string()), 0);
+    }
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        auto def = std::make_unique<ComponentDef>();
+        def->name = "PDIV";
+        def->type = CT_MACRO;
+        def->mask = CM_SHOW_PART | CM_SHOW_FIRST_ATTR;
+        const int16_t box[4] = {0, 0, 6, 4};
+        std::copy(box, box + 4, def->macroBox);
+        SetComponentShape(*def, AutoMacroShape);
+        SetPinCount(*def, 2);
+        SetPinName(*def, 0, 'a', "IN");
+        SetPinName(*def, 1, 'a', "OUT");
+        def->pins[0].x = 0, def->pins[0].y = 2;
+        def->pins[1].x = 6, def->pins[1].y = 2;
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 2");  // pins (6,10) (6,16)
+        schematic_test::Place(doc, "Ground", 6, 16);
+        doc.AddWire(6, 10, 12, 10);
+        CircuitObject& m1 = doc.AddPart(def.get(), 12, 8);  // pins (12,10) (18,10)
+        m1.SetAttr(ATTR_PART, "M1");
+        m1.SetAttr(ATTR_FILE, "pdiv");
+        m1.SetAttrByName("Param:RX", "30k");
+        CircuitObject& m2 = doc.AddPart(def.get(), 18, 8);  // pins (18,10) (24,10)
+        m2.SetAttr(ATTR_PART, "M2");
+        m2.SetAttr(ATTR_FILE, "pdiv");
+        doc.localDefinitions.push_back(std::move(def));
+        doc.AddGridText("IN", 12, 10);
+        doc.AddGridText("HALF", 18, 10);
+        doc.AddGridText("OUT", 24, 10);
+        AnalysisSetup& dc = doc.analyses[kDc];
+        int count = 0;
+        const char* const* names = AnalysisLimitNames(kDc, &count);
+        for (int n = 0; n < count; ++n) {
+            const std::string name = names[n];
+            dc.limits[n] = name == "I1" ? "V1" : name == "I1Range" ? "2,0,1" : name == "NPts" ? "3" : name == "Temp" ? "27" : "";
+        }
+        dc.sweep[0] = kDcSweepLinear;
+        for (const char* y : {"V(HALF)", "V(OUT)"}) {
+            CurveRowRecord& row = dc.rows.emplace_back();
+            row.alias = -1;
+            row.xExpression = "DCINPUT1";
+            row.yExpression = y;
+            row.plotGroup = '1';
+            row.options = CO_OUTPUT | CO_LINEARX | CO_LINEARY;
+        }
+    };
+    ASSERT_NE(SaveAndOpen("mpar.cir", draw, &window), nullptr);
+    const std::string text = ExportSpice(window, "mpar", kIdSpice3, {kIdExportDc});
+    for (const char* line : {"XM1 IN HALF PDIV\n+PARAMS: RX=30K \n", "XM2 HALF OUT PDIV\n*",
+                             ".SUBCKT PDIV  IN OUT\n+PARAMS: RX=10K \n", "R1 IN OUT {RX}\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    const fs::path deck = folder / "mpar_s3.ckt";
+    for (const fs::path& circuit : {folder / "mpar.cir", deck}) {
+        SCOPED_TRACE(circuit.string());
+        if (circuit == deck) ASSERT_NE(OpenWithFileOpen(deck), nullptr);
+        else window->Activate();
+        const std::string output = RunFromMenu(kDc, circuit.string());
+        const std::vector<std::vector<double>> rows = Rows(output.substr(std::min(output.size(), output.find("Temperature="))));
+        const auto at2 = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.size() == 3 && r[0] == 2; });
+        ASSERT_NE(at2, rows.end()) << output;
+        EXPECT_NEAR((*at2)[1], 0.3636364, 1e-6) << output;
+        EXPECT_NEAR((*at2)[2], 0.1818182, 1e-6) << output;
+    }
+}
+
+// A netlist or bill named like the open schematic itself would take the drawing's place
+// on the disk: each of the three commands refuses the name, the file keeps the drawing.
+// A text window of the file is no obstacle: a second export to the same netlist reloads it.
+TEST_F(PcbRoad, AnOutputNamedLikeTheOpenSchematicIsRefused) {
+    CMDIFrame* window = OpenSample("rc_filter");
+    ASSERT_NE(window, nullptr);
+    const fs::path own = folder / "samples" / "rc_filter.cir";
+    const std::string drawing = ReadFile(own);
+    auto refused = [&](int command, int fileField) {
+        window->Activate();
+        reports.texts.clear();
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            d.SetItemText(fileField, own.string());
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        EXPECT_TRUE(frame.ExecuteCommand(command));
+        platform::Application::PumpMessages();
+        EXPECT_EQ(ReadFile(own), drawing) << command;
+        ASSERT_FALSE(reports.texts.empty()) << command;
+        EXPECT_NE(reports.texts.back().find("That file name is already in use."), std::string::npos) << reports.texts.back();
+    };
+    refused(kCmdSchematicToSpice, kIdExportFile);
+    refused(kCmdTranslatePcb, kIdPcbFile);
+    refused(18519, 1380);  // File/Translate/Schematic to Bill of Materials
+    reports.texts.clear();
+
+    const std::string first = ExportSpice(window, "rc_filter", kIdSpice3, {kIdExportTransient});
+    const std::string again = ExportSpice(window, "rc_filter", kIdSpice3, {kIdExportAc});
+    EXPECT_NE(first.find(".TRAN"), std::string::npos);
+    EXPECT_NE(again.find(".AC"), std::string::npos) << again;
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
+// The output noise of a 10k/1n low-pass. PSpice's .NOISE names its node in brackets and
+// takes the frequencies of .AC; SPICE 2G names the node by number; SPICE3 gives .NOISE a
+// sweep of its own (ngspice 39 stopped at V([OUT]) and at a .NOISE without one). The
+// third dialect's deck, read back, gives the numbers of the schematic's run and of
+// ngspice 39's run of that deck (onoise_spectrum).
+TEST_F(NetlistExportRoad, TheNoiseStatementTakesEachDialectsForm) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 0 AC 1");  // pins (6,10) (6,16)
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "10k");  // to (12,10)
+        schematic_test::Place(doc, "Capacitor", 12, 10, "C1", "1n");  // to (16,10)
+        doc.AddWire(16, 10, 16, 16);
+        schematic_test::Place(doc, "Ground", 16, 16);
+        doc.AddGridText("OUT", 12, 10);
+        AnalysisSetup& ac = doc.analyses[kAc];
+        int count = 0;
+        const char* const* names = AnalysisLimitNames(kAc, &count);
+        for (int n = 0; n < count; ++n) {
+            const std::string name = names[n];
+            ac.limits[n] = name == "FRange" ? "1MEG,100" : name == "NPts" ? "5" : name == "Temp" ? "27"
+                         : name == "NInput" ? "V1" : name == "NOutput" ? "OUT" : "";
+        }
+        ac.options = 0x40 | 0x2000;  // operating point first, logarithmic steps
+        CurveRowRecord& row = ac.rows.emplace_back();
+        row.alias = -1;
+        row.yExpression = "ONOISE";
+        row.plotGroup = '1';
+        row.options = CO_OUTPUT | CO_LINEARY;
+    };
+    ASSERT_NE(SaveAndOpen("noise.cir", draw, &window), nullptr);
+    const std::pair<int, std::string> cases[] = {{kIdSpice2G, "\n.NOISE V(2) V1 10\n\n"},
+                                                 {kIdPSpice, "\n.NOISE V([OUT]) V1 10\n\n"},
+                                                 {kIdSpice3, "\n.NOISE V(OUT) V1 DEC 1 100 1e+06\n\n"}};
+    for (const auto& [dialect, statement] : cases) {
+        const std::string text = ExportSpice(window, "noise", dialect, {kIdExportAc});
+        EXPECT_NE(text.find(statement), std::string::npos) << dialect << "\n" << text;
+        EXPECT_NE(text.find(dialect == kIdSpice2G ? "\nR1 1 2 10K\n" : "\nR1 1 OUT 10K\n"), std::string::npos) << text;
+        EXPECT_EQ(ReadsBack("noise", text), 0) << text;
+    }
+    const double ngspice[][2] = {{100, 1.287455e-08}, {1e3, 1.284947e-08}, {1e4, 1.090152e-08}, {1e5, 2.023620e-09},
+                                 {1e6, 2.048830e-10}};
+    const fs::path deck = folder / "noise_s3.ckt";
+    for (const fs::path& circuit : {folder / "noise.cir", deck}) {
+        SCOPED_TRACE(circuit.string());
+        if (circuit == deck) ASSERT_NE(OpenWithFileOpen(deck), nullptr);
+        else window->Activate();
+        const std::string output = RunFromMenu(kAc, circuit.string());
+        const std::vector<std::vector<double>> rows = Rows(output.substr(std::min(output.size(), output.find("Temperature="))));
+        for (const auto& [f, noise] : ngspice) {
+            const auto row = std::find_if(rows.begin(), rows.end(),
+                                          [f = f](const auto& r) { return r.size() == 2 && std::abs(r[0] - f) < 1e-6 * f; });
+            ASSERT_NE(row, rows.end()) << f << "\n" << output;
+            EXPECT_NEAR((*row)[1], noise, 1e-3 * noise) << f;
+        }
+    }
+}
+
+// The transfer-function and sensitivity outputs of the divider, V(OUT): SPICE 2G writes
+// the labelled node by its number, as in its element cards; the other dialects keep the
+// label.
+TEST_F(NetlistExportRoad, TransferAndSensitivityOutputsNameTheDialectsNodes) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 1");  // pins (6,10) (6,16)
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "1k");  // to (12,10)
+        schematic_test::Place(doc, "Resistor", 12, 10, "R2", "3k");  // to (18,10)
+        doc.AddWire(18, 10, 18, 16);
+        schematic_test::Place(doc, "Ground", 18, 16);
+        doc.AddGridText("OUT", 12, 10);
+        doc.transfer.outputs = {"V(OUT)"};
+        doc.transfer.inputSource = "V1";
+        doc.sensitivity.outputs[0] = "V(OUT)";
+    };
+    ASSERT_NE(SaveAndOpen("tf.cir", draw, &window), nullptr);
+    const auto exportWith = [&](int dialect) {
+        window->Activate();
+        const fs::path out = folder / ("tf" + Fmt(dialect) + ".ckt");
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            automation::ClickItem(d, dialect);
+            for (int id : {kIdExportTransient, kIdExportAc, kIdExportDc, kIdExportTf, kIdExportSens})
+                if (d.IsButtonChecked(id) != (id == kIdExportTf || id == kIdExportSens)) automation::ClickItem(d, id);
+            d.SetItemText(kIdExportFile, out.string());
+            automation::ClickItem(d, 1);
+            return 1;
+        });
+        EXPECT_TRUE(frame.ExecuteCommand(kCmdSchematicToSpice));
+        platform::Application::PumpMessages();
+        return ReadFile(out);
+    };
+    const std::string old = exportWith(kIdSpice2G);
+    EXPECT_NE(old.find("\nR1 1 2 1K\n"), std::string::npos) << old;
+    EXPECT_NE(old.find("\n.TF V(2) V1\n.SENS V(2)\n"), std::string::npos) << old;
+    const std::string third = exportWith(kIdSpice3);
+    EXPECT_NE(third.find("\n.TF V(OUT) V1\n.SENS V(OUT)\n"), std::string::npos) << third;
 }

@@ -152,6 +152,21 @@ int DefineMacroParameters(NetlistCircuit& c, int part, int scope, const std::str
                           const std::vector<std::string>& formals, const std::vector<std::string>& arguments,
                           bool positional) {
     int defaultsUsed = 0;
+    // An exported macro is one subcircuit for all its parts: its parameters stay symbols
+    // of the body, their defaults go to the subcircuit's header ("$.P") and each part's
+    // own values to its call ("$XP").
+    if (c.exporting) {
+        NetlistPart& p = c.parts[part];
+        for (size_t i = 0; i < formals.size(); ++i) {
+            const size_t equals = formals[i].find('=');
+            const std::string name = Upper(Trim(formals[i].substr(0, equals)));
+            const std::string fallback = equals == std::string::npos ? std::string() : Trim(formals[i].substr(equals + 1));
+            p.object.SetAttrByName("$.P " + name, fallback.empty() ? "0" : fallback).flags = 0x8000;
+            const std::string given = positional ? (i < arguments.size() ? Trim(arguments[i]) : std::string())
+                                                  : Trim(PartAttrByName(p, "Param:" + name));
+            if (!given.empty()) p.object.SetAttrByName("$XP " + name, given).flags = 0x8000;
+        }
+    }
     for (size_t i = 0; i < formals.size(); ++i) {
         const size_t equals = formals[i].find('=');
         const std::string name = Trim(formals[i].substr(0, equals));
@@ -172,7 +187,7 @@ int DefineMacroParameters(NetlistCircuit& c, int part, int scope, const std::str
         std::string substituted;
         if (SubstituteDefines(c.tables, substituted, c.parts[part].scope, value, false)) return kMsgReported;
         if (int code = AddDefine(c.tables, Upper(name), nullptr, substituted, scope, StatementOrigin{},
-                                 c.exporting ? 2 : 0, 0, std::string()))
+                                 c.exporting ? 2 : 0, c.exporting ? 1 : 0, std::string()))
             return code;
     }
     if (positional && arguments.size() + static_cast<size_t>(defaultsUsed) != formals.size())

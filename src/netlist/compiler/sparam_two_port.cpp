@@ -215,6 +215,25 @@ std::vector<std::array<double, 3>> BuildYParamTable(const std::vector<SParamPoin
     return table;
 }
 
+int ReadSParamFileText(const NetlistCircuit& c, const NetlistPart& p, SParamTwoPort& record, std::string* text,
+                       std::string* where) {
+    // The file is found as a library is: beside the file holding the part, in the working
+    // folder, along the library path; circuits saved before look in the data folders too.
+    const std::string named = Trimmed(record.path);
+    record.path = FindNamedFile(named, PartFileName(c, p));
+    if (CheckFileExists(record.path) != 0) ResolveFilePath(record.path = named, kDataPath);
+    TextFile file;
+    if (int code = file.OpenReadPreferWindow(record.path.c_str())) {
+        *where = code == kMsgErrnoBase + ENOENT ? named + " (looked in " + NamedFileFolders(PartFileName(c, p)) + ")"
+                                                : record.path;
+        return code;
+    }
+    text->clear();
+    for (std::string line; file.ReadLine(line) == 0;) *text += line + '\n';
+    file.Close();
+    return 0;
+}
+
 int BuildSParamTwoPort(CompileContext& cc, int part) {
     const NetlistPart& p = cc.Part(part);
     if (p.pinNodes.size() < 4) return ReportCompileError(cc, part, 10847, PartAttr(p, ATTR_PART).c_str());
@@ -224,22 +243,11 @@ int BuildSParamTwoPort(CompileContext& cc, int part) {
         MarkPartErrorSource(cc.c, part);
         return kMsgReported;
     }
-    // The file is found as a library is: beside the file holding the part, in the working
-    // folder, along the library path; circuits saved before look in the data folders too.
-    const std::string named = Trimmed(record->path);
-    record->path = FindNamedFile(named, PartFileName(cc.c, p));
-    if (CheckFileExists(record->path) != 0) ResolveFilePath(record->path = named, kDataPath);
-    TextFile file;
-    if (int code = file.OpenReadPreferWindow(record->path.c_str())) {
-        const std::string where = code == kMsgErrnoBase + ENOENT
-                                      ? named + " (looked in " + NamedFileFolders(PartFileName(cc.c, p)) + ")"
-                                      : record->path;
+    std::string text, where;
+    if (int code = ReadSParamFileText(cc.c, p, *record, &text, &where)) {
         SetPendingMessageText(where.c_str());
         return ReportCompileError(cc, part, code);
     }
-    std::string text, line;
-    while (file.ReadLine(line) == 0) text += line + '\n';
-    file.Close();
     std::vector<SParamPoint> points;
     std::string error;
     if (ReadSParamText(*record, text, &points, &error)) {

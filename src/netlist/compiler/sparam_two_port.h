@@ -13,6 +13,8 @@
 namespace ob7 {
 
 struct FreqTableSource;
+struct NetlistCircuit;
+struct NetlistPart;
 
 enum SParamPairFormat : int { kPairMagnitudeAngle = 0, kPairDecibelAngle = 1, kPairRealImag = 4 };
 
@@ -59,5 +61,12 @@ int ParseSParamOptionLine(SParamTwoPort& record, const std::string& line, std::s
 // message text in *error (an option-line fault, or no table).
 int ReadSParamText(SParamTwoPort& record, const std::string& text, std::vector<SParamPoint>* points,
                    std::string* error);
+
+// The text of the data file a two-port's record names (its FILE after substitution), found
+// beside the file holding the part, in the working folder or along the library path; an
+// open window of the file is read in place of the disk. The record's path becomes the file
+// found. 0, or the open error with the text naming the file in *where.
+int ReadSParamFileText(const NetlistCircuit& c, const NetlistPart& p, SParamTwoPort& record, std::string* text,
+                       std::string* where);
 
 }  // namespace ob7

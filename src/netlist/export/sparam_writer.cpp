@@ -2,9 +2,6 @@
 // the compiler does, then one frequency-table current source per Y parameter, with a
 // 1 GOhm resistor across its controlling port.
 
-#include <fstream>
-#include <sstream>
-
 #include "circuit/attribute_ids.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
@@ -19,19 +16,16 @@ int WriteSParamTwoPort(SpiceExport& ex, ExportLine& line, int part, const std::s
     const NetlistPart& p = ex.c.parts[static_cast<size_t>(part)];
     SParamTwoPort record;
     if (SubstituteDefines(ex.c.tables, record.path, p.scope, PartAttr(p, ATTR_FILE), false)) return kMsgReported;
-    record.path = TrimText(record.path);
-    ResolveFilePath(record.path, kDataPath);
-    std::ifstream in(record.path, std::ios::binary);
-    if (!in) {
-        SetPendingMessageText(record.path.c_str());
-        ReportMessage("NE", &p.object, kMsgFileNotFound);
+    // The file is the one the analysis reads.
+    std::string text, where;
+    if (int code = ReadSParamFileText(ex.c, p, record, &text, &where)) {
+        SetPendingMessageText(where.c_str());
+        ReportMessage("NE", &p.object, code);
         return kMsgReported;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<SParamPoint> points;
     std::string error;
-    if (ReadSParamText(record, text.str(), &points, &error)) {
+    if (ReadSParamText(record, text, &points, &error)) {
         SetPendingMessageText(("%E" + error).c_str());
         ReportMessage("NE", &p.object, kMsgPending);
         return kMsgReported;

@@ -163,6 +163,18 @@ std::vector<std::string> LibraryFilesUsed(SpiceExport& ex) {
     return files;
 }
 
+// PSpice's .NOISE takes its frequencies from .AC and names the node in brackets. SPICE 2G
+// names nodes by number, and SPICE3 gives the noise analysis its own sweep.
+std::string NoiseStatement(SpiceExport& ex) {
+    if (ex.IsPSpice()) return BuildNoiseStatement(ex.c);
+    const std::string output = TranslateStatementText(ex, "V(" + TrimText(ex.c.analysis.ac.noiseOutput) + ")", 1, false);
+    const std::string input = UpperText(TrimText(ex.c.analysis.ac.noiseInput));
+    if (ex.Is2G()) return Fmt(".NOISE %s %s 10\n", output.c_str(), input.c_str());
+    const std::string ac = BuildAcStatement(ex.c);
+    const std::string sweep = ac.substr(std::min(ac.size(), ac.find(' ') + 1));
+    return Fmt(".NOISE %s %s %s\n", output.c_str(), input.c_str(), sweep.c_str());
+}
+
 void WriteOutputStatements(SpiceExport& ex, int analysis) {
     auto translate = [&](const std::string& item) { return TranslateStatementText(ex, item, 1, true); };
     for (char group = '0'; group <= '9'; ++group)
@@ -202,25 +214,27 @@ int WriteExportAnalyses(SpiceExport& ex, const CircuitDocument& doc) {
     if (bits & kExportAc) {
         temp(kAc);
         ex.AddLine(1, "%s\n", BuildAcStatement(ex.c).c_str());
-        if (HasNoiseCurve(ex.c)) ex.AddLine(1, "%s\n", BuildNoiseStatement(ex.c).c_str());
+        if (HasNoiseCurve(ex.c)) ex.AddLine(1, "%s\n", NoiseStatement(ex).c_str());
         WriteOutputStatements(ex, kAc);
     }
     if (bits & kExportDc) {
         temp(kDc);
         std::string dc = BuildDcStatement(ex.c);
-        // SPICE3 sweeps linearly without a keyword, and knows no LIN.
-        if (ex.dialect == kDialectSpice3)
+        // SPICE 2G and SPICE3 sweep linearly without a keyword, and know no LIN.
+        if (ex.dialect == kDialectSpice3 || ex.Is2G())
             for (size_t at; (at = dc.find(" LIN ")) != std::string::npos;) dc.erase(at, 4);
         ex.AddLine(1, "%s\n", dc.c_str());
         WriteOutputStatements(ex, kDc);
     }
+    // SPICE 2G knows its nodes by number only.
+    auto output = [&](const std::string& o) { return ex.Is2G() ? TranslateStatementText(ex, o, 1, false) : o; };
     if ((bits & kExportTransfer) && !doc.transfer.inputSource.empty() && !doc.transfer.outputs.empty() &&
         !doc.transfer.outputs[0].empty())
-        ex.AddLine(1, ".TF %s %s\n", doc.transfer.outputs[0].c_str(), doc.transfer.inputSource.c_str());
+        ex.AddLine(1, ".TF %s %s\n", output(doc.transfer.outputs[0]).c_str(), doc.transfer.inputSource.c_str());
     if (bits & kExportSensitivity) {
         std::string outputs;
         for (const std::string& o : doc.sensitivity.outputs)
-            if (!o.empty()) outputs += (outputs.empty() ? "" : " ") + o;
+            if (!o.empty()) outputs += (outputs.empty() ? "" : " ") + output(o);
         if (!outputs.empty()) ex.AddLine(1, ".SENS %s\n", outputs.c_str());
     }
     return 0;

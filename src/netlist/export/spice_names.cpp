@@ -293,13 +293,14 @@ bool IsSeparator(char ch) { return ch && std::strchr(kSeparators, ch) != nullptr
 bool IsIdentStart(char ch) { return std::isalpha(static_cast<unsigned char>(ch)) || ch == '_'; }
 bool IsIdentChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$'; }
 
-// A .PARAM or .FUNC symbol of the section or the scopes above it.
+// A .PARAM symbol of the section or the scopes above it. A .FUNC name is not one: braced
+// apart from its argument list it no longer reads as a call.
 bool IsParamSymbol(SpiceExport& ex, const std::string& name, int section) {
     const auto& rows = ex.c.tables.defines.rows;
     for (int s = section; s >= 0;) {
         if (s < static_cast<int>(rows.size()))
             for (const DefineEntry& e : rows[static_cast<size_t>(s)])
-                if (e.braceMode == 1 && EqualNoCase(e.name, name)) return true;
+                if (e.braceMode == 1 && !e.functionLike && EqualNoCase(e.name, name)) return true;
         if (s <= 1) s = s == 1 ? 0 : -1;
         else s = ex.c.tables.scopes[static_cast<size_t>(s)].parentScope;
     }

@@ -3,7 +3,9 @@
 #include "circuit/views/cct_draw.h"
 #include "foundation/paths.h"
 #include "netlist/export/pcb_netlist.h"
+#include "foundation/message_codes.h"
 #include "ui/framework/file_dialogs.h"
+#include "ui/framework/io_frame.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -162,6 +164,9 @@ int OnSchematicToSpice(CCTDraw& view) {
     if (dialog.DoModal() != 1 || fileName.find_first_not_of(' ') == std::string::npos) return 0;
     fileName = fileName.substr(fileName.find_first_not_of(' '));
     fileName.erase(fileName.find_last_not_of(' ') + 1);
+    std::string path = fileName;
+    ResolveBareFileName(path, kDataPath);
+    if (CheckOutputNotOpenDocument(path)) return kMsgReported;
     return ExportSchematicToSpice(*view.document, title, fileName, ExportSettings());
 }
 
@@ -172,6 +177,10 @@ int OnTranslatePcb(CCTDraw& view) {
     PrefixDefaultFolder(fileName, kDataPath);
     CPcbNetlistDlg dialog(PcbSettings(), fileName, view.frame);
     if (dialog.DoModal() != 1) return 0;
+    const size_t first = fileName.find_first_not_of(' ');
+    if (first != std::string::npos &&
+        CheckOutputNotOpenDocument(fileName.substr(first, fileName.find_last_not_of(' ') + 1 - first)))
+        return kMsgReported;
     return TranslatePcbNetlist(*view.document, view.GetFrameTitle(), PcbSettings().format, fileName,
                                PcbSettings().renameParts, nullptr);
 }

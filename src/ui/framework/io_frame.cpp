@@ -156,6 +156,12 @@ int CheckNameNotOpen(CIOFrame* own, const std::string& name) {
     return kMsgReported;
 }
 
+int CheckOutputNotOpenDocument(const std::string& name) {
+    CIODraw* open = FindOpenDocumentByPath(name);
+    if (!open || open->drawType == kDrawText) return 0;
+    return CheckNameNotOpen(nullptr, name);
+}
+
 bool ReloadOpenDocumentByPath(const std::string& path) {
     CIODraw* open = FindOpenDocumentByPath(path);
     if (!open) return false;

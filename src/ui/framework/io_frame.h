@@ -75,6 +75,10 @@ void ResetUntitledCounters();
 CIODraw* FindOpenDocumentByPath(const std::string& path);
 // Refuses (13510, 15055) a name another window has open; 0 otherwise.
 int CheckNameNotOpen(CIOFrame* own, const std::string& name);
+// Refuses (13510, 15055) a name for a written netlist or list that an open schematic or
+// model library window has: the file holds that window's document. A text window of
+// the file is no obstacle, it is reloaded with what is written. 0 otherwise.
+int CheckOutputNotOpenDocument(const std::string& name);
 // A window that has the file open reloads it; false when none has.
 bool ReloadOpenDocumentByPath(const std::string& path);
 // Text streams read the live text of open documents (the text in their editor) in place
