@@ -409,6 +409,16 @@ TEST_F(PlotObjects, TagsShowTheirValuesAndAClickOnTheValueSelectsThem) {
         EXPECT_FALSE(o.Selected());
     }
     EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_objects_tag_values.png")));
+
+    // A horizontal tag pressed on V(OUT), which has a Y scale of its own in the pane: its
+    // dimension line stays at the height of the drag in the curve's scale.
+    const int i = view.data.storeCurves[1].pointCount * 3 / 10;
+    const Point on = Pixel(1, view.data.X(1, i), view.data.Y(1, i));
+    Mode(kModeHorizontalTag);
+    Drag(on, Point{on.x + 150, on.y});
+    const GraphicObject& h = Newest();
+    ASSERT_EQ(h.Kind(), kGraphicMeasureH);
+    EXPECT_NEAR(ValueToPixelDouble(Pane(h.graph), kYAxis, h.anchor), on.y, 1.0) << h.graph;
 }
 
 // A double click on a drawing in Select mode opens Change Object: a heavier dashed border,

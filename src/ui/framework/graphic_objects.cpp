@@ -132,7 +132,12 @@ GraphicObject* GraphicObjectList::AddGraphicObject(const CDrawContext& dc, int t
     if (o->Kind() == kGraphicMeasureV) o->anchor = (o->x1 + o->x2) / 2;
     if (IsTag(o->Kind())) {
         o->typeWord |= 0x10;
+        // The anchor stays where it was put on the screen when the snap takes the tag to
+        // a curve of another scale.
+        const int axis = o->Kind() == kGraphicMeasureH ? 1 : 0;
+        const int anchorPixel = Round(ObjectCoordToPixel(dc, o->graph, o->anchor, axis));
         SnapObjectToCurve(dc, *o, Rect{x1, y1, x2, y2}, false);
+        SetObjectAnchorFromPixel(dc, *o, anchorPixel);
     }
     if (view_.drawType == kDraw2DPlot || view_.drawType == kDrawPerformance) {
         o->graphKey = o->graph >= 0 && o->graph < host_.GraphCount() ? host_.GraphKey(o->graph) : -1;
