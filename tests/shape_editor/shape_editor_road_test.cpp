@@ -547,3 +547,64 @@ TEST_F(ShapeEditorRoad, AFileThatCannotBeOpenedOrWrittenChangesNoLibrary) {
 }
 
 }  // namespace
+
+// A shape renamed and saved keeps the components drawn with it and the shapes that include
+// it, in memory and after the program starts again from its files; a rename answered No
+// changes nothing.
+TEST_F(ShapeEditorRoad, RenamedShapesKeepTheirComponentsAndTheShapesThatIncludeThem) {
+    auto rename = [&](CShapeEditorDlg& ed, const std::string& shape, const std::string& added) {
+        ChooseShape(ed, shape);
+        ed.FocusItem(kShapeNameEdit);
+        automation::SendTextToItem(ed, kShapeNameEdit, added);
+        EXPECT_EQ(ed.CurrentShape()->name, shape + added);
+    };
+    // Discarded with Esc in the name field: the file and the links as they were.
+    RunEditor([&](CShapeEditorDlg& ed) {
+        rename(ed, "Resistor", "X");
+        reports.answer = kButtonNo;
+        automation::SendKeyToItem(ed, kShapeNameEdit, key::kEscape);
+    });
+    ASSERT_EQ(reports.texts.size(), 1u);  // "Save Shape Editor changes"
+    reports.texts.clear();
+    ASSERT_NE(FindComponentByName("Resistor", nullptr, false)->shape, nullptr);
+    EXPECT_EQ(FindComponentByName("Resistor", nullptr, false)->shape->name, "Resistor");
+
+    RunEditor([&](CShapeEditorDlg& ed) {
+        rename(ed, "Resistor", "X");
+        rename(ed, "Diode Body", "Z");
+        reports.answer = kButtonYes;
+        automation::ClickItem(ed, kShapeCloseButton);
+    });
+    reports.answer = 1;
+    ASSERT_EQ(reports.texts.size(), 1u) << reports.texts.back();  // no missing shapes
+    reports.texts.clear();
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const ComponentDef* resistor = FindComponentByName("Resistor", nullptr, false);
+        ASSERT_NE(resistor, nullptr);
+        ASSERT_NE(resistor->shape, nullptr);
+        EXPECT_EQ(resistor->shape->name, "ResistorX");
+        EXPECT_EQ(resistor->shapeName, "ResistorX");
+        const Shape* diode = Standard().FindShape("Diode");
+        ASSERT_NE(diode, nullptr);
+        ASSERT_EQ(diode->rootLinks.size(), 1u);
+        ASSERT_NE(diode->rootLinks[0], nullptr);
+        EXPECT_EQ(diode->rootLinks[0]->name, "Diode BodyZ");
+    };
+    check("after the editor");
+    // The file names the included shape by its new name.
+    ShapeLibrary back;
+    ASSERT_EQ(back.Read(Standard().fileName, false), 0);
+    for (const char* name : {"Diode", "Zener", "Schottky", "Varactor"}) {
+        const Shape* s = back.FindShape(name);
+        ASSERT_NE(s, nullptr) << name;
+        ASSERT_EQ(s->rootLinks.size(), 1u) << name;
+        EXPECT_NE(s->rootLinks[0], nullptr) << name;
+    }
+    // The program ends (saving its component libraries) and starts again.
+    SaveComponentLibraries();
+    FreeStartupLibraries();
+    ASSERT_EQ(LoadStartupLibraries(), StartupLibraryResult::Loaded);
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    check("after a new start");
+}

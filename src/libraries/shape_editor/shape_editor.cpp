@@ -928,6 +928,7 @@ int CShapeEditorDlg::PromptSaveLibrary(int index, bool mayCancel)
     if (shapeChanged_)
         StoreCurrent();
     if (answer == kButtonYes) {
+        TakeShapeNamesIntoComponents(*lib);
         // A write that fails has reported why; the editor goes on either way.
         if (!lib->fileName.empty())
             lib->Write();
@@ -945,6 +946,10 @@ int CShapeEditorDlg::PromptSaveLibrary(int index, bool mayCancel)
         lib->Read(lib->fileName, false);
         Shape* back = lib->FindShape(keep);
         Lasting().shape = back ? back : lib->shapes.empty() ? nullptr : lib->shapes.front().get();
+        // The name field still shows the discarded name; leaving it must not rename again.
+        renaming_ = true;
+        SetItemText(kShapeNameEdit, Lasting().shape ? Lasting().shape->name : std::string());
+        renaming_ = false;
         if (!mayCancel)
             LinkComponentShapes();
     } else {
@@ -975,6 +980,7 @@ void CShapeEditorDlg::SaveFileAs()
     lib->fileName = path;
     lib->fileTime = 0;
     if (lib->Write() == 0) {
+        TakeShapeNamesIntoComponents(*lib);
         lib->savedFileName = path;
         listChanged_ = false;
     } else {
