@@ -625,6 +625,45 @@ TEST_F(ComponentEditorRoad, DontSaveReloadsLibrariesAndRebindsParts) {
     EXPECT_EQ(cap.def->memo, "Capacitor");
 }
 
+// A component renamed while it is placed in an open schematic: the placed part keeps its
+// component under the new name when the changes are saved (whatever component is current
+// at closing), through an undone and a redone rename, and its old one when they are not.
+TEST_F(ComponentEditorRoad, PlacedPartsFollowTheirComponentsNewName) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("Resistor", 10, 10);
+    const CircuitObject& resistor = *view->document->objects[0];
+    auto close = [&](CComponentEditorDlg& d, int answer) {
+        Select(d, "Capacitor");  // the current component at closing
+        reports.answer = answer;
+        automation::ClickItem(d, kCeClose);
+    };
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Resistor");
+        Type(d, kCeName, "R_first");
+        Type(d, kCeName, "MyResistor");
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(d.SelectedComponent()->name, "R_first");
+        automation::ClickItem(d, kCeRedo);
+        EXPECT_EQ(d.SelectedComponent()->name, "MyResistor");
+        close(d, kButtonYes);
+    });
+    ASSERT_NE(resistor.def, nullptr);
+    EXPECT_EQ(resistor.def->name, "MyResistor");
+    EXPECT_EQ(resistor.def->type, CT_RESISTOR);
+    EXPECT_EQ(resistor.def, FindComponentByName("MyResistor", nullptr, true));
+    EXPECT_EQ(CurrentComponent->name, "Capacitor");
+
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "MyResistor");
+        Type(d, kCeName, "Other");
+        close(d, kButtonNo);
+    });
+    reports.answer = 1;
+    EXPECT_EQ(FindComponentByName("Other", nullptr, true), nullptr);
+    EXPECT_EQ(resistor.def, FindComponentByName("MyResistor", nullptr, true));
+    EXPECT_TRUE(resistor.FindAttr(ATTR_COMPTEMPNAME) == nullptr);
+}
+
 // Find Component by name (from the start or anywhere), memo and definition.
 TEST_F(ComponentEditorRoad, FindComponentByNameMemoAndType) {
     struct Case {

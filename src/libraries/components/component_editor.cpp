@@ -714,6 +714,7 @@ void CComponentEditorDlg::CommitName() {
         }
         PushUndo();
         d.name = text;
+        NoteRenamedParts(d);
         modified_ = true;
         rememberedName_ = text;
         RebuildTree(true);
@@ -1153,6 +1154,7 @@ void CComponentEditorDlg::ClearUndo() {
 void CComponentEditorDlg::OnUndo() {
     if (!selected_ || undoPos_ < 0) return;
     selected_->Swap(undo_[static_cast<size_t>(undoPos_)]);
+    NoteRenamedParts(*selected_);
     --undoPos_;
     modified_ = true;
     RebuildTree(true);
@@ -1163,6 +1165,7 @@ void CComponentEditorDlg::OnRedo() {
     if (!selected_ || undoPos_ >= static_cast<int>(undo_.size()) - 1) return;
     ++undoPos_;
     selected_->Swap(undo_[static_cast<size_t>(undoPos_)]);
+    NoteRenamedParts(*selected_);
     modified_ = true;
     RebuildTree(true);
     UpdateControls();
@@ -1691,12 +1694,25 @@ void CComponentEditorDlg::MarkPlacedParts(int step) {
         }
         if (o.def == &MissingComponentPlaceholder()) return;
         const AttrNode* a = o.FindAttr(ATTR_COMPTEMPNAME);
-        ComponentDef* def = a ? FindComponentByName(a->value, nullptr, true) : nullptr;
+        auto renamed = renamedParts_.find(&o);
+        const std::string* name = renamed != renamedParts_.end() ? &renamed->second : a ? &a->value : nullptr;
+        ComponentDef* def = name ? FindComponentByName(*name, nullptr, true) : nullptr;
         o.def = def ? def : CurrentComponent ? CurrentComponent : &MissingComponentPlaceholder();
         o.attrsChanged = 1;
         RebindBoxPins(o);
     });
-    if (step == 3) boxPinNames_.clear();
+    if (step == 3) {
+        boxPinNames_.clear();
+        renamedParts_.clear();
+    }
+}
+
+// Parts that show the component now carry its new name (the libraries keep the record
+// when the changes are saved; a deleted record is never renamed, so no part follows it).
+void CComponentEditorDlg::NoteRenamedParts(const ComponentDef& def) {
+    ForEachPlacedPart([this, &def](CircuitObject& o) {
+        if (o.def == &def) renamedParts_[&o] = def.name;
+    });
 }
 
 // A part with its own box takes the pins of its definition as they are now: a pin it had
@@ -1781,6 +1797,8 @@ void CComponentEditorDlg::OnClose() {
             if (!CurrentComponent) CurrentComponent = &MissingComponentPlaceholder();
         } else {
             CurrentComponent = nullptr;
+            // Reloaded: the names the files hold are those of the opening.
+            renamedParts_.clear();
             LoadComponentLibraries();
         }
         ClearComponentDefCache();
