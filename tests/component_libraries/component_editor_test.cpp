@@ -406,7 +406,9 @@ TEST_F(ComponentEditorRoad, BoxPartsFollowTheirComponentsPinsByName) {
 
 // The count fields take the counts the definition allows and refuse the rest with their
 // message, keeping the count before; a number too large for the field is refused too,
-// not taken as the count it would wrap to.
+// not taken as the count it would wrap to, and so is a count of pins that the library
+// and circuit files cannot hold. The largest gate allowed is saved, read back and placed
+// in a circuit that opens again.
 TEST_F(ComponentEditorRoad, CountFieldsRefuseWhatTheDefinitionDoesNotAllow) {
     struct Case {
         const char* definition;
@@ -419,6 +421,8 @@ TEST_F(ComponentEditorRoad, CountFieldsRefuseWhatTheDefinitionDoesNotAllow) {
         {"AND", kCeData1, "65539", 4, "13627: "}, {"AND", kCeData1, "-2", 4, "13627: "},
         {"STIM", kCeData2, "4", 4, nullptr},      {"STIM", kCeData2, "33", 4, "13624: "},
         {"STIM", kCeData2, "65540", 4, "13624: "},
+        {"AND", kCeData1, "32767", 2, "13627: "}, {"AND", kCeData1, "4096", 2, "13627: "},
+        {"AND", kCeData1, "4095", kMaxComponentPins, nullptr},
     };
     RunEditor([&](CComponentEditorDlg& d) {
         Select(d, "Passive Components");
@@ -438,10 +442,41 @@ TEST_F(ComponentEditorRoad, CountFieldsRefuseWhatTheDefinitionDoesNotAllow) {
             reports.texts.clear();
             EXPECT_EQ(d.ItemText(c.field), std::to_string(c.field == kCeData1 ? def->data1 : def->data2));
         }
-        reports.answer = kButtonNo;
+        Type(d, kCeName, "WIDE_AND");
+        reports.answer = kButtonYes;
         automation::ClickItem(d, kCeClose);
     });
     reports.answer = 1;
+    reports.texts.clear();
+    ComponentLibrary reread;
+    ASSERT_EQ(reread.Read(DefaultLibraryName(), false, nullptr, true), 0);
+    const ComponentDef* wide = reread.FindByName("WIDE_AND", nullptr, false);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->PinCount(), kMaxComponentPins);
+
+    ASSERT_NE(NewSchematic(), nullptr);
+    automation::QueueModalScript([](platform::Dialog& f) {
+        f.SetItemText(kFcText, "wide_and");
+        automation::ClickItem(f, kFcFind);
+        automation::ClickItem(f, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kFcTemplate));
+    ASSERT_EQ(CurrentComponent->name, "WIDE_AND");
+    AcceptingPlacement([&] { Click(10, 10); });
+    ASSERT_EQ(view->document->objects.size(), 1u);
+    reports.texts.clear();
+    const std::string text = SaveAs("wide.cir");
+    ASSERT_FALSE(text.empty());
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+    platform::Application::PumpMessages();
+    CMDIFrame* again = OpenWithFileOpen(folder / "wide.cir");
+    ASSERT_NE(again, nullptr);
+    auto* reopened = dynamic_cast<CCirDraw*>(again->draw);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    ASSERT_EQ(reopened->document->objects.size(), 1u);
+    EXPECT_EQ(reopened->document->objects[0]->def->PinCount(), kMaxComponentPins);
 }
 
 // Info on a macro: its circuit file, its parameter statement and the node names its pins
