@@ -608,3 +608,66 @@ TEST_F(ShapeEditorRoad, RenamedShapesKeepTheirComponentsAndTheShapesThatIncludeT
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
     check("after a new start");
 }
+
+// The undo step of a move, a rotation, a paste or a new object acts on the selection, so
+// choosing other objects (with the mouse or Next Object) drops it: Undo then never moves,
+// turns or deletes the objects chosen afterwards.
+TEST_F(ShapeEditorRoad, UndoNeverActsOnObjectsSelectedAfterTheStep) {
+    RunEditor([&](CShapeEditorDlg& ed) {
+        AddShape(ed, "TWOBOXES");
+        ZoomTo(ed, 1);
+        Tool(ed, kCmdRectangleMode);
+        Drag(ed, {96, 48}, {160, 80});
+        Drag(ed, {200, 48}, {264, 80});
+        ASSERT_EQ(ed.List().size(), 2u);
+        const Rect32 b = ed.List()[1]->rect;
+        Key(ed, 'E', platform::kCtrlDown);  // Select mode
+        // Box A is chosen by a click on its top edge, wherever it is.
+        auto chooseA = [&] {
+            const Rect32 r = ed.List()[0]->rect;
+            Click(ed, {(r.left + r.right) / 2, r.top});
+            ASSERT_TRUE(ed.List()[0]->style & SS_SELECTED);
+        };
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+        } steps[] = {
+            {"rotate", [&] {
+                 chooseA();
+                 Tool(ed, kCmdShapeRotate);
+             }},
+            {"move", [&] {
+                 chooseA();
+                 const Rect32 r = ed.List()[0]->rect;
+                 Drag(ed, {(r.left + r.right) / 2, r.top}, {(r.left + r.right) / 2, r.top + 64});
+                 EXPECT_EQ(ed.List()[0]->rect.top, r.top + 64);
+             }},
+            {"paste", [&] {
+                 chooseA();
+                 Key(ed, 'C', platform::kCtrlDown);
+                 Key(ed, 'V', platform::kCtrlDown);
+                 EXPECT_EQ(ed.List().size(), 3u);
+             }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.act();
+            const std::vector<Rect32> after = [&] {
+                std::vector<Rect32> r;
+                for (auto& n : ed.List()) r.push_back(n->rect);
+                return r;
+            }();
+            if (ed.List().size() == 2) {
+                Tool(ed, kCmdNextObject);  // from box A to the other box
+            } else {
+                Click(ed, {232, 48});  // the other box alone
+            }
+            ASSERT_TRUE(ed.List()[1]->style & SS_SELECTED);
+            EXPECT_FALSE(ed.IsToolButtonEnabled(kShapeToolBar, kCmdShapeUndo));
+            Key(ed, 'Z', platform::kCtrlDown);
+            ASSERT_EQ(ed.List().size(), after.size());
+            for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(ed.List()[i]->rect, after[i]) << i;
+            EXPECT_EQ(ed.List()[1]->rect, b);
+        }
+    });
+}

@@ -39,6 +39,15 @@ void CShapeEditorDlg::RecordUndo(int kind)
         MarkChanged();
 }
 
+// Undoing an addition, a move, a transform or a paste acts on the selected objects, which
+// are then no longer the ones the step changed.
+void CShapeEditorDlg::SelectionChanged()
+{
+    if (undoKind_ == UNDO_ADDED || undoKind_ == UNDO_MOVED || undoKind_ == UNDO_TRANSFORMED ||
+        undoKind_ == UNDO_PASTED)
+        RecordUndo(UNDO_NONE);
+}
+
 // Clear (into the undo list) and Cut (into the clipboard) of the selection.
 void CShapeEditorDlg::ClearCutPaste(int kind)
 {
@@ -246,6 +255,7 @@ void CShapeEditorDlg::SelectNextObject()
             next = i + 1 < list_.size() ? i + 1 : 0;
     SetEditNodeFlags(list_, 0);
     list_[next]->style |= SS_SELECTED;
+    SelectionChanged();
     Repaint();
 }
 
