@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/component_editor_link.h"
+#include "app/palette_bar.h"
 #include "app/shape_editor_link.h"
 #include "circuit/document_files.h"
 #include "circuit/node_numbering.h"
@@ -697,6 +698,50 @@ TEST_F(ComponentEditorRoad, PlacedPartsFollowTheirComponentsNewName) {
     EXPECT_EQ(FindComponentByName("Other", nullptr, true), nullptr);
     EXPECT_EQ(resistor.def, FindComponentByName("MyResistor", nullptr, true));
     EXPECT_TRUE(resistor.FindAttr(ATTR_COMPTEMPNAME) == nullptr);
+}
+
+// The component palettes list the components as the editor leaves them: a component
+// moved to another palette moves there when the changes are saved, and after Don't Save,
+// which reads every definition again, a choice in a palette places a component of the
+// libraries as they now are.
+TEST_F(ComponentEditorRoad, PalettesFollowTheLibrariesTheEditorLeaves) {
+    frame.noSavedPaletteLayout = true;
+    frame.PlacePalettesByDefault();  // as at start-up
+    auto names = [&](int palette) {
+        std::vector<std::string> list;
+        for (const ComponentDef* def : frame.palettes[static_cast<size_t>(palette)].Parts()) list.push_back(def->name);
+        return list;
+    };
+    auto has = [&](int palette, const std::string& name) {
+        const std::vector<std::string> list = names(palette);
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    const std::vector<std::string> analog = names(0);
+    ASSERT_TRUE(has(0, "Resistor"));
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Resistor");
+        d.SetCurSel(kCePalette, 5);
+        d.OnControlNotify(kCePalette, Notify::SelChange);
+        reports.answer = kButtonYes;
+        automation::ClickItem(d, kCeClose);
+    });
+    EXPECT_FALSE(has(0, "Resistor"));
+    EXPECT_TRUE(has(4, "Resistor"));
+
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Capacitor");
+        Type(d, kCeMemo, "changed");
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+    ASSERT_EQ(frame.palettes[4].Parts().size(), 1u);
+    frame.OnListBarSelect(CPaletteBar::kFirstId + 4, 0);
+    ASSERT_NE(CurrentComponent, nullptr);
+    EXPECT_NE(FindLibraryOfComponent(CurrentComponent), nullptr);
+    EXPECT_EQ(CurrentComponent, FindComponentByName("Resistor", nullptr, true));
+    for (size_t i = 0; i < frame.palettes[0].Parts().size(); ++i)
+        EXPECT_NE(FindLibraryOfComponent(frame.palettes[0].Parts()[i]), nullptr) << i;
 }
 
 // Find Component by name (from the start or anywhere), memo and definition.
