@@ -671,3 +671,32 @@ TEST_F(ShapeEditorRoad, UndoNeverActsOnObjectsSelectedAfterTheStep) {
         }
     });
 }
+
+// Objects copied to the clipboard outlast their library being read again (changes
+// discarded): an included shape among them is pasted as the library now holds it.
+TEST_F(ShapeEditorRoad, ClipboardIncludedShapesOutliveTheirLibraryBeingReadAgain) {
+    RunEditor([&](CShapeEditorDlg& ed) {
+        ChooseShape(ed, "Diode");
+        Key(ed, 'A', platform::kCtrlDown);
+        Key(ed, 'C', platform::kCtrlDown);
+        Key(ed, platform::key::kDelete);  // a change, discarded below
+        reports.answer = kButtonNo;
+        automation::ClickItem(ed, kShapeCloseButton);
+    });
+    const Shape* body = Standard().FindShape("Diode Body");
+    ASSERT_NE(body, nullptr);
+    RunEditor([&](CShapeEditorDlg& ed) {
+        AddShape(ed, "PASTED");
+        Key(ed, 'V', platform::kCtrlDown);
+        int roots = 0;
+        for (auto& n : ed.List())
+            if (n->code == SO_ROOT) {
+                ++roots;
+                EXPECT_EQ(n->included, body);
+                EXPECT_FALSE(n->children.empty());
+            }
+        EXPECT_EQ(roots, 1);
+        reports.answer = kButtonNo;
+        automation::ClickItem(ed, kShapeCloseButton);
+    });
+}

@@ -13,13 +13,17 @@ namespace ob7 {
 
 namespace {
 
-// Copies of every node of src, moved by the offset, appended to dst and selected.
-void CopyAllNodes(ShapeEditList& dst, const ShapeEditList& src, Point32 offset)
+// Copies of every node of src, moved by the offset, appended to dst and selected. An
+// included shape held by name only is looked up in the library.
+void CopyAllNodes(ShapeEditList& dst, const ShapeEditList& src, Point32 offset, const ShapeLibrary* library)
 {
     for (const auto& n : src) {
         std::vector<uint8_t> body = EditNodeToBody(*n);
+        Shape* link = n->included;
+        if (n->code == SO_ROOT && !link && library)
+            link = library->FindShape(n->includedName);
         ShapeEditNode* copy = CreateEditObject(dst, body.data(), static_cast<int>(body.size()), offset.x, offset.y,
-                                               n->code, n->style & ~SS_INCLUDED, EOF_KEEP_UNLINKED_ROOT, n->included);
+                                               n->code, n->style & ~SS_INCLUDED, EOF_KEEP_UNLINKED_ROOT, link);
         if (copy)
             copy->style |= SS_SELECTED;
     }
@@ -68,7 +72,11 @@ void CShapeEditorDlg::ClearCutPaste(int kind)
 void CShapeEditorDlg::PasteAt(Point32 at, int kind)
 {
     SetEditNodeFlags(list_, 0);
-    CopyAllNodes(list_, kind == UNDO_CLEARED ? undoList_ : ShapeClipboard(), at);
+    auto& table = ShapeLibraryTable();
+    const int library = CurrentLibrary();
+    const ShapeLibrary* into =
+        library >= 0 && library < static_cast<int>(table.size()) ? &table[static_cast<size_t>(library)] : nullptr;
+    CopyAllNodes(list_, kind == UNDO_CLEARED ? undoList_ : ShapeClipboard(), at, into);
     Repaint();
 }
 
