@@ -27,6 +27,7 @@
 #include "libraries/shape.h"
 #include "libraries/shape_editor/shape_editor.h"
 #include "platform/automation.h"
+#include "platform/input.h"
 #include "schematic/object_transfer.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
@@ -608,6 +609,44 @@ TEST_F(ComponentEditorRoad, EditShapeOpensTheShapeEditorAndThePanesShowTheChange
     });
     ASSERT_TRUE(frame.ExecuteCommand(kCmdShapeEditor));
     EXPECT_TRUE(opened);
+}
+
+// The template copied in one run of the editor outlasts the shape library being read
+// again by the main frame's Shape Editor (its changes discarded): Paste gives the new
+// component the shape the library now holds.
+TEST_F(ComponentEditorRoad, TemplateShapeOutlivesTheShapeLibraryBeingReadAgain) {
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Resistor");
+        automation::ClickItem(d, kCeCopy);
+        automation::ClickItem(d, kCeClose);
+    });
+    InstallShapeEditorCommand(frame);
+    bool opened = false;
+    automation::QueueModalScript([&](platform::Dialog& dialog) {
+        auto& ed = dynamic_cast<CShapeEditorDlg&>(dialog);
+        opened = true;
+        EXPECT_EQ(ed.CurrentShape()->name, "Resistor");
+        automation::SendKey(ed.Area(), 'A', platform::kCtrlDown);
+        automation::SendKey(ed.Area(), platform::key::kDelete);
+        reports.answer = kButtonNo;
+        automation::ClickItem(ed, kShapeCloseButton);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdShapeEditor));
+    ASSERT_TRUE(opened);
+    reports.texts.clear();
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Capacitor");
+        automation::ClickItem(d, kCePaste);
+        ComponentDef* pasted = d.SelectedComponent();
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->type, CT_RESISTOR);
+        EXPECT_TRUE(IsLibraryShape(pasted->shape));
+        EXPECT_EQ(pasted->shape, FindShapeByName("Resistor"));
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
 }
 
 // Edits closed with No: the library file is untouched and every definition is read

@@ -334,6 +334,7 @@ bool CComponentEditorDlg::OnInitDialog() {
         groupLibrary_ = 0;
         groupNumber_ = table.front().root.number;
     }
+    RelinkTemplateShape();
     helpLine_.CreateHelpLine(*this);
     SetEditLimit(kCeName, kNameLimit);
     FillChoices();
@@ -868,11 +869,17 @@ void CComponentEditorDlg::OnEditShape() {
     if (!selected_ || !IsLibraryShape(selected_->shape)) return;
     SetEditorShape(selected_->shape);
     RunShapeEditor(this, false);
-    ComponentDef& copied = ComponentTemplate();
-    if (copied.kind == kComponentDefKind) copied.shape = FindShapeByName(copied.shapeName);
+    RelinkTemplateShape();
     FillChoices();
     RebuildTree(true);
     UpdateControls();
+}
+
+// The template outlives the editor, but not the shapes it was linked to: the Shape Editor
+// may have read their library again or removed it. It is linked again by the shape's name.
+void CComponentEditorDlg::RelinkTemplateShape() {
+    ComponentDef& copied = ComponentTemplate();
+    if (copied.kind == kComponentDefKind) copied.shape = FindShapeByName(copied.shapeName);
 }
 
 ComponentDef* CComponentEditorDlg::AddPartCore() {

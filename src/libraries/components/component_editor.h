@@ -136,6 +136,7 @@ private:
     void OnInfo();
     void ShowInfo();
     void OnEditShape();
+    void RelinkTemplateShape();
     void OnSort();
     void OnMoveParts();
     void OnPartsList();
