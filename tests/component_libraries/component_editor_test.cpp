@@ -783,6 +783,24 @@ TEST_F(ComponentEditorRoad, PalettesFollowTheLibrariesTheEditorLeaves) {
         EXPECT_NE(FindLibraryOfComponent(frame.palettes[0].Parts()[i]), nullptr) << i;
 }
 
+// Delete is offered for components and groups, not for a library's root, where it has
+// nothing to do.
+TEST_F(ComponentEditorRoad, DeleteIsGreyedOnALibraryRoot) {
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Demo.cmp");
+        ASSERT_NE(d.SelectedGroup(), nullptr);
+        EXPECT_EQ(d.SelectedGroup()->parent, nullptr);
+        EXPECT_FALSE(d.IsItemEnabled(kCeDelete));
+        d.SetFocus();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("component_editor_library_root.png")));
+        Select(d, "Passive Components");
+        EXPECT_TRUE(d.IsItemEnabled(kCeDelete));
+        Select(d, "Resistor");
+        EXPECT_TRUE(d.IsItemEnabled(kCeDelete));
+        automation::ClickItem(d, kCeClose);
+    });
+}
+
 // Find Component by name (from the start or anywhere), memo and definition.
 TEST_F(ComponentEditorRoad, FindComponentByNameMemoAndType) {
     struct Case {

@@ -509,7 +509,8 @@ void CComponentEditorDlg::UpdateButtons() {
     const bool any = selected_ || group;
     const bool notRoot = selected_ || (group && group->parent);
     const bool holds = ComponentTemplate().kind == kComponentDefKind;
-    EnableItem(kCeDelete, any);
+    // A library is not deleted here: its root has nothing to delete.
+    EnableItem(kCeDelete, notRoot);
     EnableItem(kCeCopy, selected_ != nullptr);
     EnableItem(kCePaste, holds && notRoot);
     EnableItem(kCeReplace, holds && selected_);
