@@ -20,9 +20,11 @@ void ComponentModeInSchematic() {
 }  // namespace
 
 void InstallComponentEditorCommands(CMainFrame& frame) {
-    frame.SetHandler(kCmdComponentEditor, [](int) {
+    frame.SetHandler(kCmdComponentEditor, [&frame](int) {
         RunComponentEditor();
-        // The palette buttons name their parts again in the libraries as they now are.
+        // The palettes and the palette buttons take their components again from the
+        // libraries as they now are: the editor may have moved, deleted or reloaded them.
+        for (CPaletteBar& palette : frame.palettes) palette.Rebuild();
         ResolvePaletteParts();
     });
     frame.SetHandler(kPeTemplate, [](int) { OnPackageEditor(); });

@@ -38,7 +38,7 @@ constexpr int kMsgMustConvert = 15021;
 constexpr int kMsgWrongPassword = 13509;
 constexpr int kMsgNoShape = 13507;
 constexpr int kMsgNewerVersion = 13512;
-constexpr size_t kMaxPins = 4096;
+constexpr size_t kMaxPins = kMaxComponentPins;
 constexpr int kMaxPages = 32767;
 
 // A face name as read: control characters are no part of it (a saved name is trimmed

@@ -294,7 +294,15 @@ int CountInputPins(const ComponentDef& def)
     }
 }
 
+static int PinCountOfScheme(const ComponentDef& def);
+
 int GetPinCount(const ComponentDef& def)
+{
+    int count = PinCountOfScheme(def);
+    return count > kMaxComponentPins ? -1 : count;
+}
+
+static int PinCountOfScheme(const ComponentDef& def)
 {
     const ComponentTypeRow* r = RowOf(def);
     if (!r)

@@ -85,7 +85,11 @@ int CountPinsOfKind(const ComponentDef& def, char kind);
 std::string GetPinName(const ComponentDef& def, int n);
 int FindPinByName(const ComponentDef& def, const std::string& name);
 int CountInputPins(const ComponentDef& def);
-// Pin count by the type's rules: fixed, or from the pin scheme and data fields; -1 invalid.
+// The most pins a definition may have: what circuit files hold (library files would hold
+// up to 32767).
+constexpr int kMaxComponentPins = 4096;
+// Pin count by the type's rules: fixed, or from the pin scheme and data fields; -1 invalid,
+// as is a count above kMaxComponentPins.
 int GetPinCount(const ComponentDef& def);
 // "name" or "name:memo"; "" for a null definition or an invalid type.
 std::string GetPartDisplayName(const ComponentDef* def);

@@ -76,6 +76,26 @@ static void CutCycles(Shape* s, std::vector<int>& state, const std::vector<std::
     state[me] = 2;
 }
 
+void ShapeLibrary::NameRootObjectsByLink()
+{
+    for (auto& s : shapes) {
+        std::vector<size_t> names;  // offsets of the ROOT name fields, one per ROOT object
+        ForEachStoredObject(s->block, [&](int code, int, const uint8_t* body, int length, int) {
+            if (code == SO_ROOT)
+                names.push_back(length >= kRootBodySize ? static_cast<size_t>(body - s->block.data()) + kRootNameOffset
+                                                        : 0);
+        });
+        for (size_t i = 0; i < names.size() && i < s->rootLinks.size(); ++i) {
+            const Shape* link = s->rootLinks[i];
+            if (!link || names[i] == 0)
+                continue;
+            uint8_t* field = s->block.data() + names[i];
+            std::fill(field, field + kRootNameSize, 0);
+            std::copy_n(link->name.begin(), std::min<size_t>(link->name.size(), kRootNameSize - 1), field);
+        }
+    }
+}
+
 std::vector<std::string> ShapeLibrary::LinkRootObjects()
 {
     for (auto& s : shapes) {
@@ -207,6 +227,17 @@ void DetachShapeFromComponents(const Shape* shape)
         for (auto& def : lib.components)
             if (def->shape == shape)
                 def->shape = nullptr;
+}
+
+void TakeShapeNamesIntoComponents(const ShapeLibrary& library)
+{
+    for (auto& lib : ComponentLibraryTable())
+        for (auto& def : lib.components)
+            for (auto& s : library.shapes)
+                if (def->shape == s.get()) {
+                    def->shapeName = s->name;
+                    break;
+                }
 }
 
 std::string LinkComponentShapes()

@@ -66,6 +66,9 @@ struct ShapeLibrary {
     // inclusion that closes a cycle is left unlinked, so it is not drawn; the names of
     // the shapes that held such inclusions are returned.
     std::vector<std::string> LinkRootObjects();
+    // Writes the present name of every linked included shape into its ROOT object, so that
+    // an included shape that was renamed is found again when the file is read.
+    void NameRootObjectsByLink();
     // Reads the file; 0, the open error, or 15055 after a reported format or version error.
     int Read(const std::string& path, bool report);
     // Writes the library in version 11 to its file name; 0, or 15055 after a file error
@@ -94,6 +97,9 @@ std::string DefaultShapeLibraryPath();
 Shape* FindShapeByName(const std::string& name);
 bool IsLibraryShape(const Shape* shape);
 void DetachShapeFromComponents(const Shape* shape);
+// The components drawn with a shape of the library take its present name as their shape
+// name, so that a renamed shape keeps its components when they are linked by name again.
+void TakeShapeNamesIntoComponents(const ShapeLibrary& library);
 // Relinks every component definition by shape name; returns the warning text shown for
 // missing shapes (empty when none were missing).
 std::string LinkComponentShapes();

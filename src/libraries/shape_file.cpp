@@ -152,6 +152,7 @@ int ShapeLibrary::Write()
     int64_t onDisk = FileTimeByName(fileName);
     if (onDisk != 0 && fileTime != 0 && onDisk != fileTime && !AskOverwriteChangedFile(fileName))
         return 0;
+    NameRootObjectsByLink();
     ByteWriter w;
     w.I32(static_cast<int32_t>(shapes.size()));
     for (const auto& s : shapes) {

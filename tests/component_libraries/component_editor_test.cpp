@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/component_editor_link.h"
+#include "app/palette_bar.h"
 #include "app/shape_editor_link.h"
 #include "circuit/document_files.h"
 #include "circuit/node_numbering.h"
@@ -26,6 +27,7 @@
 #include "libraries/shape.h"
 #include "libraries/shape_editor/shape_editor.h"
 #include "platform/automation.h"
+#include "platform/input.h"
 #include "schematic/object_transfer.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
@@ -406,7 +408,9 @@ TEST_F(ComponentEditorRoad, BoxPartsFollowTheirComponentsPinsByName) {
 
 // The count fields take the counts the definition allows and refuse the rest with their
 // message, keeping the count before; a number too large for the field is refused too,
-// not taken as the count it would wrap to.
+// not taken as the count it would wrap to, and so is a count of pins that the library
+// and circuit files cannot hold. The largest gate allowed is saved, read back and placed
+// in a circuit that opens again.
 TEST_F(ComponentEditorRoad, CountFieldsRefuseWhatTheDefinitionDoesNotAllow) {
     struct Case {
         const char* definition;
@@ -419,6 +423,8 @@ TEST_F(ComponentEditorRoad, CountFieldsRefuseWhatTheDefinitionDoesNotAllow) {
         {"AND", kCeData1, "65539", 4, "13627: "}, {"AND", kCeData1, "-2", 4, "13627: "},
         {"STIM", kCeData2, "4", 4, nullptr},      {"STIM", kCeData2, "33", 4, "13624: "},
         {"STIM", kCeData2, "65540", 4, "13624: "},
+        {"AND", kCeData1, "32767", 2, "13627: "}, {"AND", kCeData1, "4096", 2, "13627: "},
+        {"AND", kCeData1, "4095", kMaxComponentPins, nullptr},
     };
     RunEditor([&](CComponentEditorDlg& d) {
         Select(d, "Passive Components");
@@ -438,10 +444,41 @@ TEST_F(ComponentEditorRoad, CountFieldsRefuseWhatTheDefinitionDoesNotAllow) {
             reports.texts.clear();
             EXPECT_EQ(d.ItemText(c.field), std::to_string(c.field == kCeData1 ? def->data1 : def->data2));
         }
-        reports.answer = kButtonNo;
+        Type(d, kCeName, "WIDE_AND");
+        reports.answer = kButtonYes;
         automation::ClickItem(d, kCeClose);
     });
     reports.answer = 1;
+    reports.texts.clear();
+    ComponentLibrary reread;
+    ASSERT_EQ(reread.Read(DefaultLibraryName(), false, nullptr, true), 0);
+    const ComponentDef* wide = reread.FindByName("WIDE_AND", nullptr, false);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->PinCount(), kMaxComponentPins);
+
+    ASSERT_NE(NewSchematic(), nullptr);
+    automation::QueueModalScript([](platform::Dialog& f) {
+        f.SetItemText(kFcText, "wide_and");
+        automation::ClickItem(f, kFcFind);
+        automation::ClickItem(f, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kFcTemplate));
+    ASSERT_EQ(CurrentComponent->name, "WIDE_AND");
+    AcceptingPlacement([&] { Click(10, 10); });
+    ASSERT_EQ(view->document->objects.size(), 1u);
+    reports.texts.clear();
+    const std::string text = SaveAs("wide.cir");
+    ASSERT_FALSE(text.empty());
+    for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+    platform::Application::PumpMessages();
+    CMDIFrame* again = OpenWithFileOpen(folder / "wide.cir");
+    ASSERT_NE(again, nullptr);
+    auto* reopened = dynamic_cast<CCirDraw*>(again->draw);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    ASSERT_EQ(reopened->document->objects.size(), 1u);
+    EXPECT_EQ(reopened->document->objects[0]->def->PinCount(), kMaxComponentPins);
 }
 
 // Info on a macro: its circuit file, its parameter statement and the node names its pins
@@ -574,6 +611,44 @@ TEST_F(ComponentEditorRoad, EditShapeOpensTheShapeEditorAndThePanesShowTheChange
     EXPECT_TRUE(opened);
 }
 
+// The template copied in one run of the editor outlasts the shape library being read
+// again by the main frame's Shape Editor (its changes discarded): Paste gives the new
+// component the shape the library now holds.
+TEST_F(ComponentEditorRoad, TemplateShapeOutlivesTheShapeLibraryBeingReadAgain) {
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Resistor");
+        automation::ClickItem(d, kCeCopy);
+        automation::ClickItem(d, kCeClose);
+    });
+    InstallShapeEditorCommand(frame);
+    bool opened = false;
+    automation::QueueModalScript([&](platform::Dialog& dialog) {
+        auto& ed = dynamic_cast<CShapeEditorDlg&>(dialog);
+        opened = true;
+        EXPECT_EQ(ed.CurrentShape()->name, "Resistor");
+        automation::SendKey(ed.Area(), 'A', platform::kCtrlDown);
+        automation::SendKey(ed.Area(), platform::key::kDelete);
+        reports.answer = kButtonNo;
+        automation::ClickItem(ed, kShapeCloseButton);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdShapeEditor));
+    ASSERT_TRUE(opened);
+    reports.texts.clear();
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Capacitor");
+        automation::ClickItem(d, kCePaste);
+        ComponentDef* pasted = d.SelectedComponent();
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->type, CT_RESISTOR);
+        EXPECT_TRUE(IsLibraryShape(pasted->shape));
+        EXPECT_EQ(pasted->shape, FindShapeByName("Resistor"));
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+}
+
 // Edits closed with No: the library file is untouched and every definition is read
 // again from it; the placed parts take the definitions of their names again.
 TEST_F(ComponentEditorRoad, DontSaveReloadsLibrariesAndRebindsParts) {
@@ -623,6 +698,107 @@ TEST_F(ComponentEditorRoad, DontSaveReloadsLibrariesAndRebindsParts) {
     const CircuitObject& cap = *view->document->objects[0];
     EXPECT_EQ(cap.def, FindComponentByName("Capacitor", nullptr, true));
     EXPECT_EQ(cap.def->memo, "Capacitor");
+}
+
+// A component renamed while it is placed in an open schematic: the placed part keeps its
+// component under the new name when the changes are saved (whatever component is current
+// at closing), through an undone and a redone rename, and its old one when they are not.
+TEST_F(ComponentEditorRoad, PlacedPartsFollowTheirComponentsNewName) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("Resistor", 10, 10);
+    const CircuitObject& resistor = *view->document->objects[0];
+    auto close = [&](CComponentEditorDlg& d, int answer) {
+        Select(d, "Capacitor");  // the current component at closing
+        reports.answer = answer;
+        automation::ClickItem(d, kCeClose);
+    };
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Resistor");
+        Type(d, kCeName, "R_first");
+        Type(d, kCeName, "MyResistor");
+        automation::ClickItem(d, kCeUndo);
+        EXPECT_EQ(d.SelectedComponent()->name, "R_first");
+        automation::ClickItem(d, kCeRedo);
+        EXPECT_EQ(d.SelectedComponent()->name, "MyResistor");
+        close(d, kButtonYes);
+    });
+    ASSERT_NE(resistor.def, nullptr);
+    EXPECT_EQ(resistor.def->name, "MyResistor");
+    EXPECT_EQ(resistor.def->type, CT_RESISTOR);
+    EXPECT_EQ(resistor.def, FindComponentByName("MyResistor", nullptr, true));
+    EXPECT_EQ(CurrentComponent->name, "Capacitor");
+
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "MyResistor");
+        Type(d, kCeName, "Other");
+        close(d, kButtonNo);
+    });
+    reports.answer = 1;
+    EXPECT_EQ(FindComponentByName("Other", nullptr, true), nullptr);
+    EXPECT_EQ(resistor.def, FindComponentByName("MyResistor", nullptr, true));
+    EXPECT_TRUE(resistor.FindAttr(ATTR_COMPTEMPNAME) == nullptr);
+}
+
+// The component palettes list the components as the editor leaves them: a component
+// moved to another palette moves there when the changes are saved, and after Don't Save,
+// which reads every definition again, a choice in a palette places a component of the
+// libraries as they now are.
+TEST_F(ComponentEditorRoad, PalettesFollowTheLibrariesTheEditorLeaves) {
+    frame.noSavedPaletteLayout = true;
+    frame.PlacePalettesByDefault();  // as at start-up
+    auto names = [&](int palette) {
+        std::vector<std::string> list;
+        for (const ComponentDef* def : frame.palettes[static_cast<size_t>(palette)].Parts()) list.push_back(def->name);
+        return list;
+    };
+    auto has = [&](int palette, const std::string& name) {
+        const std::vector<std::string> list = names(palette);
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    const std::vector<std::string> analog = names(0);
+    ASSERT_TRUE(has(0, "Resistor"));
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Resistor");
+        d.SetCurSel(kCePalette, 5);
+        d.OnControlNotify(kCePalette, Notify::SelChange);
+        reports.answer = kButtonYes;
+        automation::ClickItem(d, kCeClose);
+    });
+    EXPECT_FALSE(has(0, "Resistor"));
+    EXPECT_TRUE(has(4, "Resistor"));
+
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Capacitor");
+        Type(d, kCeMemo, "changed");
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+    ASSERT_EQ(frame.palettes[4].Parts().size(), 1u);
+    frame.OnListBarSelect(CPaletteBar::kFirstId + 4, 0);
+    ASSERT_NE(CurrentComponent, nullptr);
+    EXPECT_NE(FindLibraryOfComponent(CurrentComponent), nullptr);
+    EXPECT_EQ(CurrentComponent, FindComponentByName("Resistor", nullptr, true));
+    for (size_t i = 0; i < frame.palettes[0].Parts().size(); ++i)
+        EXPECT_NE(FindLibraryOfComponent(frame.palettes[0].Parts()[i]), nullptr) << i;
+}
+
+// Delete is offered for components and groups, not for a library's root, where it has
+// nothing to do.
+TEST_F(ComponentEditorRoad, DeleteIsGreyedOnALibraryRoot) {
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Demo.cmp");
+        ASSERT_NE(d.SelectedGroup(), nullptr);
+        EXPECT_EQ(d.SelectedGroup()->parent, nullptr);
+        EXPECT_FALSE(d.IsItemEnabled(kCeDelete));
+        d.SetFocus();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("component_editor_library_root.png")));
+        Select(d, "Passive Components");
+        EXPECT_TRUE(d.IsItemEnabled(kCeDelete));
+        Select(d, "Resistor");
+        EXPECT_TRUE(d.IsItemEnabled(kCeDelete));
+        automation::ClickItem(d, kCeClose);
+    });
 }
 
 // Find Component by name (from the start or anywhere), memo and definition.

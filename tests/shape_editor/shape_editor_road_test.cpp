@@ -547,3 +547,156 @@ TEST_F(ShapeEditorRoad, AFileThatCannotBeOpenedOrWrittenChangesNoLibrary) {
 }
 
 }  // namespace
+
+// A shape renamed and saved keeps the components drawn with it and the shapes that include
+// it, in memory and after the program starts again from its files; a rename answered No
+// changes nothing.
+TEST_F(ShapeEditorRoad, RenamedShapesKeepTheirComponentsAndTheShapesThatIncludeThem) {
+    auto rename = [&](CShapeEditorDlg& ed, const std::string& shape, const std::string& added) {
+        ChooseShape(ed, shape);
+        ed.FocusItem(kShapeNameEdit);
+        automation::SendTextToItem(ed, kShapeNameEdit, added);
+        EXPECT_EQ(ed.CurrentShape()->name, shape + added);
+    };
+    // Discarded with Esc in the name field: the file and the links as they were.
+    RunEditor([&](CShapeEditorDlg& ed) {
+        rename(ed, "Resistor", "X");
+        reports.answer = kButtonNo;
+        automation::SendKeyToItem(ed, kShapeNameEdit, key::kEscape);
+    });
+    ASSERT_EQ(reports.texts.size(), 1u);  // "Save Shape Editor changes"
+    reports.texts.clear();
+    ASSERT_NE(FindComponentByName("Resistor", nullptr, false)->shape, nullptr);
+    EXPECT_EQ(FindComponentByName("Resistor", nullptr, false)->shape->name, "Resistor");
+
+    RunEditor([&](CShapeEditorDlg& ed) {
+        rename(ed, "Resistor", "X");
+        rename(ed, "Diode Body", "Z");
+        reports.answer = kButtonYes;
+        automation::ClickItem(ed, kShapeCloseButton);
+    });
+    reports.answer = 1;
+    ASSERT_EQ(reports.texts.size(), 1u) << reports.texts.back();  // no missing shapes
+    reports.texts.clear();
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const ComponentDef* resistor = FindComponentByName("Resistor", nullptr, false);
+        ASSERT_NE(resistor, nullptr);
+        ASSERT_NE(resistor->shape, nullptr);
+        EXPECT_EQ(resistor->shape->name, "ResistorX");
+        EXPECT_EQ(resistor->shapeName, "ResistorX");
+        const Shape* diode = Standard().FindShape("Diode");
+        ASSERT_NE(diode, nullptr);
+        ASSERT_EQ(diode->rootLinks.size(), 1u);
+        ASSERT_NE(diode->rootLinks[0], nullptr);
+        EXPECT_EQ(diode->rootLinks[0]->name, "Diode BodyZ");
+    };
+    check("after the editor");
+    // The file names the included shape by its new name.
+    ShapeLibrary back;
+    ASSERT_EQ(back.Read(Standard().fileName, false), 0);
+    for (const char* name : {"Diode", "Zener", "Schottky", "Varactor"}) {
+        const Shape* s = back.FindShape(name);
+        ASSERT_NE(s, nullptr) << name;
+        ASSERT_EQ(s->rootLinks.size(), 1u) << name;
+        EXPECT_NE(s->rootLinks[0], nullptr) << name;
+    }
+    // The program ends (saving its component libraries) and starts again.
+    SaveComponentLibraries();
+    FreeStartupLibraries();
+    ASSERT_EQ(LoadStartupLibraries(), StartupLibraryResult::Loaded);
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    check("after a new start");
+}
+
+// The undo step of a move, a rotation, a paste or a new object acts on the selection, so
+// choosing other objects (with the mouse or Next Object) drops it: Undo then never moves,
+// turns or deletes the objects chosen afterwards.
+TEST_F(ShapeEditorRoad, UndoNeverActsOnObjectsSelectedAfterTheStep) {
+    RunEditor([&](CShapeEditorDlg& ed) {
+        AddShape(ed, "TWOBOXES");
+        ZoomTo(ed, 1);
+        Tool(ed, kCmdRectangleMode);
+        Drag(ed, {96, 48}, {160, 80});
+        Drag(ed, {200, 48}, {264, 80});
+        ASSERT_EQ(ed.List().size(), 2u);
+        const Rect32 b = ed.List()[1]->rect;
+        Key(ed, 'E', platform::kCtrlDown);  // Select mode
+        // Box A is chosen by a click on its top edge, wherever it is.
+        auto chooseA = [&] {
+            const Rect32 r = ed.List()[0]->rect;
+            Click(ed, {(r.left + r.right) / 2, r.top});
+            ASSERT_TRUE(ed.List()[0]->style & SS_SELECTED);
+        };
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+        } steps[] = {
+            {"rotate", [&] {
+                 chooseA();
+                 Tool(ed, kCmdShapeRotate);
+             }},
+            {"move", [&] {
+                 chooseA();
+                 const Rect32 r = ed.List()[0]->rect;
+                 Drag(ed, {(r.left + r.right) / 2, r.top}, {(r.left + r.right) / 2, r.top + 64});
+                 EXPECT_EQ(ed.List()[0]->rect.top, r.top + 64);
+             }},
+            {"paste", [&] {
+                 chooseA();
+                 Key(ed, 'C', platform::kCtrlDown);
+                 Key(ed, 'V', platform::kCtrlDown);
+                 EXPECT_EQ(ed.List().size(), 3u);
+             }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.act();
+            const std::vector<Rect32> after = [&] {
+                std::vector<Rect32> r;
+                for (auto& n : ed.List()) r.push_back(n->rect);
+                return r;
+            }();
+            if (ed.List().size() == 2) {
+                Tool(ed, kCmdNextObject);  // from box A to the other box
+            } else {
+                Click(ed, {232, 48});  // the other box alone
+            }
+            ASSERT_TRUE(ed.List()[1]->style & SS_SELECTED);
+            EXPECT_FALSE(ed.IsToolButtonEnabled(kShapeToolBar, kCmdShapeUndo));
+            Key(ed, 'Z', platform::kCtrlDown);
+            ASSERT_EQ(ed.List().size(), after.size());
+            for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(ed.List()[i]->rect, after[i]) << i;
+            EXPECT_EQ(ed.List()[1]->rect, b);
+        }
+    });
+}
+
+// Objects copied to the clipboard outlast their library being read again (changes
+// discarded): an included shape among them is pasted as the library now holds it.
+TEST_F(ShapeEditorRoad, ClipboardIncludedShapesOutliveTheirLibraryBeingReadAgain) {
+    RunEditor([&](CShapeEditorDlg& ed) {
+        ChooseShape(ed, "Diode");
+        Key(ed, 'A', platform::kCtrlDown);
+        Key(ed, 'C', platform::kCtrlDown);
+        Key(ed, platform::key::kDelete);  // a change, discarded below
+        reports.answer = kButtonNo;
+        automation::ClickItem(ed, kShapeCloseButton);
+    });
+    const Shape* body = Standard().FindShape("Diode Body");
+    ASSERT_NE(body, nullptr);
+    RunEditor([&](CShapeEditorDlg& ed) {
+        AddShape(ed, "PASTED");
+        Key(ed, 'V', platform::kCtrlDown);
+        int roots = 0;
+        for (auto& n : ed.List())
+            if (n->code == SO_ROOT) {
+                ++roots;
+                EXPECT_EQ(n->included, body);
+                EXPECT_FALSE(n->children.empty());
+            }
+        EXPECT_EQ(roots, 1);
+        reports.answer = kButtonNo;
+        automation::ClickItem(ed, kShapeCloseButton);
+    });
+}

@@ -334,6 +334,7 @@ bool CComponentEditorDlg::OnInitDialog() {
         groupLibrary_ = 0;
         groupNumber_ = table.front().root.number;
     }
+    RelinkTemplateShape();
     helpLine_.CreateHelpLine(*this);
     SetEditLimit(kCeName, kNameLimit);
     FillChoices();
@@ -508,7 +509,8 @@ void CComponentEditorDlg::UpdateButtons() {
     const bool any = selected_ || group;
     const bool notRoot = selected_ || (group && group->parent);
     const bool holds = ComponentTemplate().kind == kComponentDefKind;
-    EnableItem(kCeDelete, any);
+    // A library is not deleted here: its root has nothing to delete.
+    EnableItem(kCeDelete, notRoot);
     EnableItem(kCeCopy, selected_ != nullptr);
     EnableItem(kCePaste, holds && notRoot);
     EnableItem(kCeReplace, holds && selected_);
@@ -714,6 +716,7 @@ void CComponentEditorDlg::CommitName() {
         }
         PushUndo();
         d.name = text;
+        NoteRenamedParts(d);
         modified_ = true;
         rememberedName_ = text;
         RebuildTree(true);
@@ -867,11 +870,17 @@ void CComponentEditorDlg::OnEditShape() {
     if (!selected_ || !IsLibraryShape(selected_->shape)) return;
     SetEditorShape(selected_->shape);
     RunShapeEditor(this, false);
-    ComponentDef& copied = ComponentTemplate();
-    if (copied.kind == kComponentDefKind) copied.shape = FindShapeByName(copied.shapeName);
+    RelinkTemplateShape();
     FillChoices();
     RebuildTree(true);
     UpdateControls();
+}
+
+// The template outlives the editor, but not the shapes it was linked to: the Shape Editor
+// may have read their library again or removed it. It is linked again by the shape's name.
+void CComponentEditorDlg::RelinkTemplateShape() {
+    ComponentDef& copied = ComponentTemplate();
+    if (copied.kind == kComponentDefKind) copied.shape = FindShapeByName(copied.shapeName);
 }
 
 ComponentDef* CComponentEditorDlg::AddPartCore() {
@@ -1153,6 +1162,7 @@ void CComponentEditorDlg::ClearUndo() {
 void CComponentEditorDlg::OnUndo() {
     if (!selected_ || undoPos_ < 0) return;
     selected_->Swap(undo_[static_cast<size_t>(undoPos_)]);
+    NoteRenamedParts(*selected_);
     --undoPos_;
     modified_ = true;
     RebuildTree(true);
@@ -1163,6 +1173,7 @@ void CComponentEditorDlg::OnRedo() {
     if (!selected_ || undoPos_ >= static_cast<int>(undo_.size()) - 1) return;
     ++undoPos_;
     selected_->Swap(undo_[static_cast<size_t>(undoPos_)]);
+    NoteRenamedParts(*selected_);
     modified_ = true;
     RebuildTree(true);
     UpdateControls();
@@ -1691,12 +1702,25 @@ void CComponentEditorDlg::MarkPlacedParts(int step) {
         }
         if (o.def == &MissingComponentPlaceholder()) return;
         const AttrNode* a = o.FindAttr(ATTR_COMPTEMPNAME);
-        ComponentDef* def = a ? FindComponentByName(a->value, nullptr, true) : nullptr;
+        auto renamed = renamedParts_.find(&o);
+        const std::string* name = renamed != renamedParts_.end() ? &renamed->second : a ? &a->value : nullptr;
+        ComponentDef* def = name ? FindComponentByName(*name, nullptr, true) : nullptr;
         o.def = def ? def : CurrentComponent ? CurrentComponent : &MissingComponentPlaceholder();
         o.attrsChanged = 1;
         RebindBoxPins(o);
     });
-    if (step == 3) boxPinNames_.clear();
+    if (step == 3) {
+        boxPinNames_.clear();
+        renamedParts_.clear();
+    }
+}
+
+// Parts that show the component now carry its new name (the libraries keep the record
+// when the changes are saved; a deleted record is never renamed, so no part follows it).
+void CComponentEditorDlg::NoteRenamedParts(const ComponentDef& def) {
+    ForEachPlacedPart([this, &def](CircuitObject& o) {
+        if (o.def == &def) renamedParts_[&o] = def.name;
+    });
 }
 
 // A part with its own box takes the pins of its definition as they are now: a pin it had
@@ -1781,6 +1805,8 @@ void CComponentEditorDlg::OnClose() {
             if (!CurrentComponent) CurrentComponent = &MissingComponentPlaceholder();
         } else {
             CurrentComponent = nullptr;
+            // Reloaded: the names the files hold are those of the opening.
+            renamedParts_.clear();
             LoadComponentLibraries();
         }
         ClearComponentDefCache();

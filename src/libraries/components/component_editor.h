@@ -136,6 +136,7 @@ private:
     void OnInfo();
     void ShowInfo();
     void OnEditShape();
+    void RelinkTemplateShape();
     void OnSort();
     void OnMoveParts();
     void OnPartsList();
@@ -173,6 +174,7 @@ private:
 
     // Closing.
     void MarkPlacedParts(int step);
+    void NoteRenamedParts(const ComponentDef& def);
     void RebindBoxPins(CircuitObject& part);
     void EnsureCurrentComponent();
 
@@ -187,6 +189,9 @@ private:
     // The pin names of each placed part drawn as a box, when the editor opened: its own pin
     // points follow the pins by name when the component's pins change.
     std::map<const CircuitObject*, std::vector<std::string>> boxPinNames_;
+    // The placed parts whose component was renamed, with its new name: kept changes bind
+    // them by it, so that they keep their component.
+    std::map<const CircuitObject*, std::string> renamedParts_;
     std::vector<TreeEntry> entries_;
     std::vector<int> entryItems_;
 

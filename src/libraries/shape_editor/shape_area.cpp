@@ -501,8 +501,8 @@ void CShapeArea::MouseMove(const platform::MouseEvent& e)
         if (select)
             d.SelectAt(ToUnits(d.down_), true, d.downFlags_);
         if (!d.drag_ && select) {
-            if (!(d.downFlags_ & platform::kMouseShift))
-                SetEditNodeFlags(d.list_, 0);
+            if (!(d.downFlags_ & platform::kMouseShift) && SetEditNodeFlags(d.list_, 0))
+                d.SelectionChanged();
             d.drag_ = DRAG_BAND;
             d.tracked_ = {u0.x, u0.y, u0.x, u0.y};
             d.trackMoved_ = false;
@@ -543,6 +543,7 @@ void CShapeArea::LeftUp(const platform::MouseEvent& e)
             if (!click) {
                 r = NormalizeRect(r);
                 SelectEditNodesInRect(d.list_, r, false);
+                d.SelectionChanged();
             }
         } else if (drag & DRAG_CREATE) {
             const int code = kShapeModes[d.mode_].code;
@@ -618,6 +619,7 @@ void CShapeEditorDlg::SelectAt(Point32 point, bool dragging, int mouseFlags)
     ShapeEditNode* node = HitTestEditObjects(list_, point, &handle, tolerance);
     if (!node) {
         if (!dragging && SetEditNodeFlags(list_, 0)) {
+            SelectionChanged();
             Repaint();
             RefreshTools();
         }
@@ -640,9 +642,11 @@ void CShapeEditorDlg::SelectAt(Point32 point, bool dragging, int mouseFlags)
     }
     if (mouseFlags & platform::kMouseShift) {
         node->style ^= SS_SELECTED;
+        SelectionChanged();
     } else if (!selected) {
         SetEditNodeFlags(list_, 0);
         node->style |= SS_SELECTED;
+        SelectionChanged();
     }
     RefreshTools();
     Repaint();

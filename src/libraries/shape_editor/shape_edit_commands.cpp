@@ -13,13 +13,17 @@ namespace ob7 {
 
 namespace {
 
-// Copies of every node of src, moved by the offset, appended to dst and selected.
-void CopyAllNodes(ShapeEditList& dst, const ShapeEditList& src, Point32 offset)
+// Copies of every node of src, moved by the offset, appended to dst and selected. An
+// included shape held by name only is looked up in the library.
+void CopyAllNodes(ShapeEditList& dst, const ShapeEditList& src, Point32 offset, const ShapeLibrary* library)
 {
     for (const auto& n : src) {
         std::vector<uint8_t> body = EditNodeToBody(*n);
+        Shape* link = n->included;
+        if (n->code == SO_ROOT && !link && library)
+            link = library->FindShape(n->includedName);
         ShapeEditNode* copy = CreateEditObject(dst, body.data(), static_cast<int>(body.size()), offset.x, offset.y,
-                                               n->code, n->style & ~SS_INCLUDED, EOF_KEEP_UNLINKED_ROOT, n->included);
+                                               n->code, n->style & ~SS_INCLUDED, EOF_KEEP_UNLINKED_ROOT, link);
         if (copy)
             copy->style |= SS_SELECTED;
     }
@@ -37,6 +41,15 @@ void CShapeEditorDlg::RecordUndo(int kind)
         undoList_.clear();
     else
         MarkChanged();
+}
+
+// Undoing an addition, a move, a transform or a paste acts on the selected objects, which
+// are then no longer the ones the step changed.
+void CShapeEditorDlg::SelectionChanged()
+{
+    if (undoKind_ == UNDO_ADDED || undoKind_ == UNDO_MOVED || undoKind_ == UNDO_TRANSFORMED ||
+        undoKind_ == UNDO_PASTED)
+        RecordUndo(UNDO_NONE);
 }
 
 // Clear (into the undo list) and Cut (into the clipboard) of the selection.
@@ -59,7 +72,11 @@ void CShapeEditorDlg::ClearCutPaste(int kind)
 void CShapeEditorDlg::PasteAt(Point32 at, int kind)
 {
     SetEditNodeFlags(list_, 0);
-    CopyAllNodes(list_, kind == UNDO_CLEARED ? undoList_ : ShapeClipboard(), at);
+    auto& table = ShapeLibraryTable();
+    const int library = CurrentLibrary();
+    const ShapeLibrary* into =
+        library >= 0 && library < static_cast<int>(table.size()) ? &table[static_cast<size_t>(library)] : nullptr;
+    CopyAllNodes(list_, kind == UNDO_CLEARED ? undoList_ : ShapeClipboard(), at, into);
     Repaint();
 }
 
@@ -246,6 +263,7 @@ void CShapeEditorDlg::SelectNextObject()
             next = i + 1 < list_.size() ? i + 1 : 0;
     SetEditNodeFlags(list_, 0);
     list_[next]->style |= SS_SELECTED;
+    SelectionChanged();
     Repaint();
 }
 

@@ -172,6 +172,19 @@ platform::FileDialogOptions ShapeFileOptions(const char* title)
     return options;
 }
 
+// The included shapes of the clipboard's objects that belong to a library about to be
+// read again or removed are held by name from now on; a paste finds them again by it.
+void HoldClipboardLinksByName(const ShapeLibrary& library)
+{
+    for (auto& node : Lasting().clipboard)
+        for (const auto& shape : library.shapes)
+            if (node->included == shape.get()) {
+                node->includedName = shape->name;
+                node->included = nullptr;
+                break;
+            }
+}
+
 }  // namespace
 
 const ShapeMode kShapeModes[16] = {
@@ -902,6 +915,7 @@ void CShapeEditorDlg::RemoveLibraryFile(int index, bool ask)
     shapeChanged_ = false;
     list_.clear();
     Lasting().shape = nullptr;
+    HoldClipboardLinksByName(table[static_cast<size_t>(index)]);
     RemoveShapeLibrary(index);
     currentLibrary = 0;
     ShapeLibrary* lib = Library(0);
@@ -928,6 +942,7 @@ int CShapeEditorDlg::PromptSaveLibrary(int index, bool mayCancel)
     if (shapeChanged_)
         StoreCurrent();
     if (answer == kButtonYes) {
+        TakeShapeNamesIntoComponents(*lib);
         // A write that fails has reported why; the editor goes on either way.
         if (!lib->fileName.empty())
             lib->Write();
@@ -942,9 +957,14 @@ int CShapeEditorDlg::PromptSaveLibrary(int index, bool mayCancel)
                 for (auto& s : lib->shapes)
                     if (d->shape == s.get())
                         d->shape = nullptr;
+        HoldClipboardLinksByName(*lib);
         lib->Read(lib->fileName, false);
         Shape* back = lib->FindShape(keep);
         Lasting().shape = back ? back : lib->shapes.empty() ? nullptr : lib->shapes.front().get();
+        // The name field still shows the discarded name; leaving it must not rename again.
+        renaming_ = true;
+        SetItemText(kShapeNameEdit, Lasting().shape ? Lasting().shape->name : std::string());
+        renaming_ = false;
         if (!mayCancel)
             LinkComponentShapes();
     } else {
@@ -975,6 +995,7 @@ void CShapeEditorDlg::SaveFileAs()
     lib->fileName = path;
     lib->fileTime = 0;
     if (lib->Write() == 0) {
+        TakeShapeNamesIntoComponents(*lib);
         lib->savedFileName = path;
         listChanged_ = false;
     } else {

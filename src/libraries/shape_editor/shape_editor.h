@@ -130,6 +130,8 @@ public:
     void EditTextNode(ShapeEditNode& node);
     bool AddTextObject(Point32 at);
     void RecordUndo(int kind);
+    // Other objects were chosen: an undo step that acts on the selection is dropped.
+    void SelectionChanged();
     void MarkChanged();
     void RefreshTools();
     void Repaint();
