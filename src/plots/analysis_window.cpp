@@ -100,7 +100,9 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     surfaces.Append(kCmdAdd3DWindow, "&Add 3D Window...");
     surfaces.Append(kCmdDelete3DWindow, "&Delete 3D Window...");
     m.AppendSeparator();
-    // The main frame's watch window and breakpoints.
+    // The main frame's animation set-up, watch window and breakpoints: its Analysis menu,
+    // where the animation set-up also stands, is off the bar while an analysis is on.
+    m.Append(17177, "&Animate Options...");
     m.Append(17176, "&Watch\tCtrl+W");
     m.Append(17179, "&Breakpoints...\tAlt+F9");
     m.AppendSeparator();

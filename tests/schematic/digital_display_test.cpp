@@ -16,6 +16,7 @@
 #include "plots/analysis_window.h"
 #include "plots/animate_options_dialog.h"
 #include "platform/image.h"
+#include "platform/menu.h"
 #include "schematic/part_painting.h"
 #include "schematic/schematic_view.h"
 #include "schematic_drawing.h"
@@ -214,12 +215,25 @@ TEST_F(DigitalDisplay, LevelsFollowTheAnimatedPoint) {
 
     ASSERT_TRUE(frame.ExecuteCommand(17600));  // Analysis/Transient
     ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    // Animate Options stands in the analysis's own menu, the one on the bar now.
+    platform::Menu::Item* item = nullptr;
+    platform::Menu& bar = frame.MainMenu();
+    for (int i = 0; i < bar.Count() && !item; ++i)
+        if (bar.At(i).text == "&Transient" && bar.At(i).popup) {
+            frame.OnInitMenuPopup(*bar.At(i).popup, i);
+            frame.UpdateMenuItems(*bar.At(i).popup);
+            item = bar.At(i).popup->FindItem(17177);
+        }
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text, "&Animate Options...");
+    EXPECT_FALSE(item->flags & platform::kMenuGrayed);
     platform::automation::QueueModalScript([](platform::Dialog& d) {
         platform::automation::ClickItem(d, CAnimateOptionsDlg::kWaitForKeyPress);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("animate_options_from_the_analysis_menu.png")));
         platform::automation::ClickItem(d, 1);
         return 1;
     });
-    ASSERT_TRUE(frame.ExecuteCommand(17177));  // Animate Options...
+    ASSERT_TRUE(frame.ExecuteCommand(item->id));
     ASSERT_EQ(Animate.mode, AnimateMode::WaitForKeyPress);
 
     struct Sample {
