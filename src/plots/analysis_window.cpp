@@ -271,11 +271,10 @@ void CG2DFrame::RegisterRunCommands() {
 }
 
 void CG2DFrame::OnClose() {
-    if (Shell.runPaused) {
-        // The pause loop ends and the run with it; the window goes now.
+    if (Shell.runInProgress) {
+        // The run lies on the stack below this message, a pause too (it waits inside the
+        // run): Esc ends it, and the window goes once it has returned, not under it.
         Shell.runPaused = false;
-        RunControl.pending_key = platform::key::kEscape;
-    } else if (Shell.runInProgress) {
         RunControl.pending_key = platform::key::kEscape;
         closeAfterRun = 1;
         return;

@@ -27,6 +27,8 @@
 #include "plots/thumbnail_window.h"
 #include "plots/watch_window.h"
 #include "sim/engine/run_control.h"
+#include "plots/animate_options_dialog.h"
+#include "sim/analysis/animate.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/colour_controls.h"
 #include "ui/framework/shell_state.h"
@@ -242,6 +244,54 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
     for (size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(view->data.X(out, static_cast<int>(i)), times[i]) << i;
         EXPECT_EQ(view->data.Y(out, static_cast<int>(i)), values[i]) << i;
+    }
+}
+
+// Exit Analysis (F3) while the run waits, at a breakpoint or at an animation step that waits
+// for a key: the run stops there and the window closes once it has returned (closing it
+// under the waiting run crashed when the run went on).
+TEST_F(WatchRoad, ExitAnalysisWhileTheRunWaitsStopsTheRunFirst) {
+    for (const bool breakpoint : {true, false}) {
+        SCOPED_TRACE(breakpoint ? "breakpoint" : "animation");
+        if (!ActiveAnalysisWindow()) ASSERT_TRUE(frame.ExecuteCommand(17600));
+        if (breakpoint) {
+            automation::QueueModalScript([](platform::Dialog& d) {
+                automation::SendTextToItem(d, CBreakpointDlg::kExpression, "T>1m");
+                automation::ClickItem(d, 1);
+                return 1;
+            });
+            automation::SendKey(frame, platform::key::F(9), platform::kAltDown);
+        } else {
+            automation::QueueModalScript([](platform::Dialog& d) {
+                automation::ClickItem(d, CAnimateOptionsDlg::kWaitForKeyPress);
+                automation::ClickItem(d, 1);
+                return 1;
+            });
+            ASSERT_TRUE(frame.ExecuteCommand(17177));  // Transient/Animate Options...
+            ASSERT_EQ(Animate.mode, AnimateMode::WaitForKeyPress);
+        }
+        ASSERT_EQ(automation::PendingAnswers(), 0);
+        int pauses = 0;
+        platform::Application* app = platform::Application::Instance();
+        std::function<void()> exitWhenPaused = [&] {
+            if (!Shell.runInProgress) return;
+            if (!Shell.runPaused) {
+                app->Post(exitWhenPaused);
+                return;
+            }
+            ++pauses;
+            automation::SendKey(frame, platform::key::F(3));  // Exit Analysis
+            platform::Application::PumpMessages();
+            if (Shell.runPaused) RunControl.pending_key = platform::key::kEscape;  // never hang here
+        };
+        app->Post(exitWhenPaused);
+        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        Animate = {};
+        EXPECT_EQ(pauses, 1);
+        EXPECT_FALSE(Shell.runInProgress);
+        EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+        EXPECT_EQ(Shell.analysisKind, -1);
     }
 }
 
