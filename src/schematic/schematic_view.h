@@ -130,6 +130,8 @@ public:
     // Marks the drawing changed; in Dynamic DC the bias point is solved again once the
     // edit is over.
     void OnDocumentChanged() override;
+    // In Dynamic DC the schematic in front is the one solved and shown.
+    void OnFrameActivated() override { RequestDynamicDC(); }
     // Asks for a Dynamic DC solve after the present message (several asks, one solve).
     static void RequestDynamicDC();
     // Up (762) and Down (763) in Dynamic DC: each selected slider part's VALUE one step

@@ -251,6 +251,21 @@ TEST_F(DynamicDC, FirstSolveIgnoresFaultsLeftByTheDesktop) {
     EXPECT_FALSE(view->Values().empty());
 }
 
+// Dynamic DC solves the schematic in the front window; bringing another schematic to the
+// front solves that one, so its values show without an edit first.
+TEST_F(DynamicDC, TheSchematicBroughtToTheFrontIsSolved) {
+    CMDIFrame* filter = OpenWithFileOpen(folder / "samples" / "rc_filter.cir");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(filter, view->frame);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(view->Values().empty());  // behind: not solved yet
+    view->frame->Activate();
+    platform::Application::PumpMessages();
+    ExpectBias(kR1At47k, "brought to the front");
+    EXPECT_FALSE(view->Values().empty());
+}
+
 // With Show Slider on, V2 (12 V, no limits: 0..12) carries a vertical slider; a click in
 // the middle of its track sets about 6 V, in steps of 0.1, and the bias follows.
 TEST_F(DynamicDC, AClickOnASliderSetsTheValueFromThePoint) {
