@@ -21,7 +21,10 @@
 #include "schematic/schematic_view.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
+#include "sim/analysis/animate.h"
 #include "sim/digital/digital_state.h"
+#include "sim/analysis/transient.h"
+#include "sim/engine/solver_state.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/shell_state.h"
 
@@ -190,6 +193,80 @@ TEST_F(DigitalDisplay, SwitchLedAndSevenSegmentFollowTheRun) {
     EXPECT_EQ(image.Pixel(led.x, led.y), LevelColour(doc, closed));
     EXPECT_EQ(image.Pixel(segmentG.x, segmentG.y), DefaultPaletteColor(lit));
     EXPECT_EQ(image.Pixel(segmentA.x, segmentA.y), DefaultPaletteColor(dark));
+}
+
+// A click on the digital switch while the run waits at an animation step: the LED's node
+// takes the new level one maximum step after the time of that point, not at once, and the
+// run goes on to its end.
+TEST_F(DigitalDisplay, ASwitchClickedDuringTheRunActsOneMaximumStepLater) {
+    CMDIFrame* window = nullptr;
+    view = SaveAndOpen("switch_run.cir", [](CircuitDocument& doc) {
+        doc.pages.emplace_back();
+        doc.pages.back().name = "Page 1";
+        schematic_test::Place(doc, "Digital Switch", 10, 10, "S1").SetAttrByName("I/O MODEL", "IO_STD");
+        schematic_test::Place(doc, "Digital LED", 20, 8, "D1");
+        doc.AddWire(14, 11, 21, 11);
+        schematic_test::Place(doc, "Battery", 10, 20, "V1", "5");
+        schematic_test::Place(doc, "Resistor", 10, 20, "R1", "1k");
+        schematic_test::Place(doc, "Ground", 16, 20);
+        schematic_test::Place(doc, "Ground", 10, 24);
+        AnalysisSetup& transient = doc.analyses[kTransient];
+        transient.limits[0] = "200n";
+        CurveRowRecord& row = transient.rows.emplace_back();
+        row.xExpression = "T";
+        row.yExpression = "T";
+        row.plotGroup = '1';
+    }, &window);
+    ASSERT_NE(view, nullptr);
+    const CircuitObject* led = PartNamed(*view->document, "D1");
+    ASSERT_NE(led, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));  // Analysis/Transient
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        platform::automation::ClickItem(d, CAnimateOptionsDlg::kWaitForKeyPress);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(17177));  // Transient/Animate Options...
+
+    struct Seen {
+        double time;
+        int level;
+    };
+    std::vector<Seen> seen;
+    double clickedAt = -1, maxStep = 0;
+    bool started = false;
+    std::function<void()> step = [&] {
+        if (Shell.runInProgress) started = true;
+        else if (started) return;
+        if (Shell.runInProgress && Shell.runPaused) {
+            if (seen.size() > 1000) {  // never loop for ever
+                ActiveAnalysisWindow()->ExecuteCommand(kCmdStopRun);
+                return;
+            }
+            window->Activate();
+            seen.push_back({ob7::Run.time, DigitalStateLevel(view->DigitalNodeState(led->pinNodes.at(0)))});
+            if (clickedAt < 0 && ob7::Run.time > 50e-9) {
+                clickedAt = ob7::Run.time;
+                maxStep = Transient.max_step;
+                Click(12, 11);  // the switch closes
+            }
+            frame.ExecuteCommand(kCmdResumeRun);  // Ctrl+SPACE
+        }
+        platform::Application::Instance()->Post(step);
+    };
+    platform::Application::Instance()->Post(step);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    Animate = {};
+    ASSERT_GT(clickedAt, 0);
+    ASSERT_GT(maxStep, 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.back().time, 190e-9);  // the run went on to its end
+    for (const Seen& s : seen) {
+        if (s.time < clickedAt + maxStep - 1e-12) EXPECT_EQ(s.level, kLvl0) << s.time;
+        if (s.time > clickedAt + maxStep - 1e-12) EXPECT_EQ(s.level, kLvl1) << s.time;
+    }
 }
 
 // Animation, as a user steps through a run: with "Wait for Key Press" the transient of the
