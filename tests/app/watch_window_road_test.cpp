@@ -209,6 +209,7 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
     // While paused: the watch values, a picture, the breakpoint switched off, Ctrl+SPACE.
     int pauses = 0;
     std::string pausedTime, pausedValue;
+    double shownUpTo = -1;
     platform::Application* app = platform::Application::Instance();
     std::function<void()> watchForPause = [&] {
         if (!Shell.runPaused) {
@@ -218,6 +219,9 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
         ++pauses;
         pausedTime = Cell(0, 1);
         pausedValue = Cell(1, 1);
+        // The plot shows the curve up to the point the run waits at.
+        if (CAPDraw* view = ActiveAnalysisView(); view && out < view->data.plottedCount && view->data.PointCount(out) >= 0)
+            shownUpTo = view->data.X(out, view->data.PointCount(out));
         EXPECT_TRUE(frame.Grab().SavePng(PngPath("watch_paused_at_breakpoint.png")));
         automation::QueueModalScript([](platform::Dialog& d) {
             EXPECT_TRUE(d.ToggleItemCheck(CBreakpointDlg::kList, 0));
@@ -236,6 +240,7 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
     EXPECT_EQ(Lists().enabled[0], (std::vector<uint8_t>{0}));
     EXPECT_NEAR(NumberOf(pausedTime), times[first], 1e-3 * times[first]);
     EXPECT_NEAR(NumberOf(pausedValue), values[first], 1e-3 * values[first]);
+    EXPECT_NEAR(shownUpTo, times[first], 1e-3 * times[first]);
     EXPECT_GT(values[first], 0.5);
     EXPECT_LE(values[first - 1], 0.5);
     // The run went on to the same points as the run without the breakpoint.
