@@ -262,6 +262,9 @@ public:
     // The run's values (node voltages and the value texts) are drawn while an analysis or
     // Dynamic DC is on, as long as their View items can be switched.
     bool RunValuesShown() const;
+    // The node voltages are those of the drawing as it is: shown values, collected since
+    // the last change (an edit whose solve failed leaves none).
+    bool NodeVoltagesShown() const;
     // The state the run left at a digital node of the drawing's numbering (level in bits
     // 0..2, strength bits 0x1F8); -1 for an analog node, or when no run's states are
     // shown (no analysis, or the drawing changed since).
