@@ -23,6 +23,7 @@
 #include "ui/framework/txt_edit.h"
 #include "circuit/attribute_ids.h"
 #include "circuit/node_numbering.h"
+#include "circuit/operating_point_values.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/dialog.h"
@@ -34,6 +35,7 @@
 #include "plots/plot_view.h"
 #include "schematic/attribute_dialog.h"
 #include "schematic/schematic_view.h"
+#include "schematic/value_texts.h"
 #include "sim/analysis/simulation_data_file.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/shell_state.h"
@@ -310,6 +312,30 @@ TEST_F(ProbeRoad, BjtAmplifierNodeAndTransistorPins) {
     const auto [low, high] = std::minmax_element(ic.begin(), ic.end(), [](auto& a, auto& b) { return a.second < b.second; });
     EXPECT_GT(high->second - low->second, 0.1 * ic[ic.size() / 2].second);
     EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng(PngPath("probe_bjt_amplifier.png")));
+}
+
+// A probe click replays the saved voltages and currents without solving: the schematic
+// keeps the transistor's region from the run that wrote the file (LIN, as a plain run
+// shows it), not one worked out from junction voltages the file does not hold (it showed
+// OFF for the conducting transistor).
+TEST_F(ProbeRoad, APickKeepsTheRegionsOfTheSavedRun) {
+    CCirDraw* view = OpenExample("bjt_amplifier.cir");
+    ASSERT_NE(view, nullptr);
+    auto region = [&] {
+        const CircuitObject* q1 = Part(*view, "Q1");
+        for (const OperatingPointEntry& e : view->Values())
+            if (view->ValueTextPart(e) == q1 && (e.flags & VE_REGION)) return std::string(GetRegionName(e.region));
+        return std::string("none");
+    };
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_EQ(region(), "LIN");
+    EndCircuitAnalysis();
+    ASSERT_TRUE(frame.ExecuteCommand(17603));  // Save V and I Only, the default
+    EXPECT_EQ(region(), "LIN");
+    ClickWireOf(*view, "OUT");
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"V(OUT)"});
+    EXPECT_EQ(region(), "LIN");
 }
 
 // Probe AC on the BJT amplifier: the OUT wire plots its gain in dB over frequency, as the
