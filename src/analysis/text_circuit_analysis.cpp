@@ -936,7 +936,13 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     schematicValues_ = {};
     if (schematic_) {
         run.keepsOperatingPointValues = true;
-        run.operatingPoint = [this](const RunCase&) { schematicValues_ = CollectSchematicOperatingPoint(*circuit_); };
+        run.operatingPoint = [this](const RunCase&) {
+            // A replay of voltages and currents only restores no device state (junction
+            // voltages, powers, regions): the schematic keeps what the run that wrote the
+            // file showed.
+            if (dataFile_.open && dataFile_.option == RunOption::Retrieve && dataFile_.save_type != kSaveAll) return;
+            schematicValues_ = CollectSchematicOperatingPoint(*circuit_);
+        };
     }
     if (prepareRun) prepareRun(run);
     NamingCircuit = circuit_.get();

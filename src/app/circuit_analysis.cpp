@@ -91,6 +91,9 @@ struct ActiveAnalysis {
     std::vector<uint8_t> breakpointEnabled;
     bool ended = false;
     double setupSeconds = 0;  // the compile of the analysis' start
+    // While a run goes: draws the points it stored so far, which the plot otherwise takes
+    // in batches; a pause shows the curves up to the point it waits at.
+    std::function<void()> drawPointsSoFar;
     // The font of the numeric output windows; a closed one leaves its font here.
     FontRecord numericOutputFont = DisplayFontTable[kFontFirstText + 1];  // "Text Text"
     // What the Limits dialog takes from the circuit: the names its default curves read.
@@ -427,7 +430,10 @@ void InstallAnimateViewHooks() {
         return run && run->runInProgress && run->BreakpointHolds();
     };
     AnimateView.refresh_circuit = [] {
-        if (ActiveAnalysis* a = Active().get(); a && !a->ended) ShowAnimatedValues(*a);
+        if (ActiveAnalysis* a = Active().get(); a && !a->ended) {
+            if (a->drawPointsSoFar) a->drawPointsSoFar();
+            ShowAnimatedValues(*a);
+        }
         RefreshWatchWindow(true);
     };
     AnimateView.update_mode_indicator = [] {
@@ -820,6 +826,7 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
         a->curves->beforeEvaluate = [&feed, &run] {
             if (Shell.runInProgress) feed.Flush(run.plot);
         };
+        a->drawPointsSoFar = [&feed, &run] { feed.Flush(run.plot); };
         // The schematic's value texts follow each operating point as it is solved.
         if (dynamic_cast<CCirDraw*>(a->circuitView))
             run.operatingPoint = [keep = std::move(run.operatingPoint), a](const RunCase& c) {
@@ -840,6 +847,7 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
     const int code = a->circuit.RunAnalysis(a->kind);
     a->circuit.prepareRun = nullptr;  // it holds the feed, which ends here
     a->curves->beforeEvaluate = nullptr;
+    a->drawPointsSoFar = nullptr;
     Shell.runInProgress = false;
     if (MainFrame) {
         MainFrame->HideProgress();

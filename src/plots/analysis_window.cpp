@@ -100,7 +100,9 @@ void BuildAnalysisRunMenu(platform::Menu& m, int kind) {
     surfaces.Append(kCmdAdd3DWindow, "&Add 3D Window...");
     surfaces.Append(kCmdDelete3DWindow, "&Delete 3D Window...");
     m.AppendSeparator();
-    // The main frame's watch window and breakpoints.
+    // The main frame's animation set-up, watch window and breakpoints: its Analysis menu,
+    // where the animation set-up also stands, is off the bar while an analysis is on.
+    m.Append(17177, "&Animate Options...");
     m.Append(17176, "&Watch\tCtrl+W");
     m.Append(17179, "&Breakpoints...\tAlt+F9");
     m.AppendSeparator();
@@ -269,11 +271,10 @@ void CG2DFrame::RegisterRunCommands() {
 }
 
 void CG2DFrame::OnClose() {
-    if (Shell.runPaused) {
-        // The pause loop ends and the run with it; the window goes now.
+    if (Shell.runInProgress) {
+        // The run lies on the stack below this message, a pause too (it waits inside the
+        // run): Esc ends it, and the window goes once it has returned, not under it.
         Shell.runPaused = false;
-        RunControl.pending_key = platform::key::kEscape;
-    } else if (Shell.runInProgress) {
         RunControl.pending_key = platform::key::kEscape;
         closeAfterRun = 1;
         return;

@@ -482,7 +482,7 @@ private:
             TextLinesAt(p, text);
             // A node's name shows the node's voltage below it.
             if ((t->textFlags & GT_NODE_NAME) && t->node > 0 && (view_.viewOptions & kViewNodeVoltages) &&
-                view_.RunValuesShown()) {
+                view_.NodeVoltagesShown()) {
                 dc_.SetFont(Font(look_.nodeNumber));
                 const std::string voltage = NodeValueText(t->node, NodeVoltage(t->node));
                 const platform::Size label = dc_.TextExtent(voltage);
@@ -555,7 +555,7 @@ private:
     }
     std::string NodeVoltageText(const NodeTableEntry& e, int options) const
     {
-        return (options & kViewNodeVoltages) && view_.RunValuesShown() ? NodeValueText(e.node, e.value) : std::string();
+        return (options & kViewNodeVoltages) && view_.NodeVoltagesShown() ? NodeValueText(e.node, e.value) : std::string();
     }
     std::string NodeLabelText(const NodeTableEntry& e, int options) const
     {
@@ -754,7 +754,7 @@ private:
                 Rect32 r = measured(t->x * 8, t->y * 8, ShownGridText(*t));
                 // A node's name carries its voltage below it.
                 if ((t->textFlags & GT_NODE_NAME) && t->node > 0 && (options & kViewNodeVoltages) &&
-                    view_.RunValuesShown()) {
+                    view_.NodeVoltagesShown()) {
                     dc_.SetFont(Font(look_.nodeNumber));
                     r.bottom += static_cast<int32_t>((dc_.GetTextMetrics().height + Pixels(4)) * scale_);
                 }

@@ -130,6 +130,8 @@ public:
     // Marks the drawing changed; in Dynamic DC the bias point is solved again once the
     // edit is over.
     void OnDocumentChanged() override;
+    // In Dynamic DC the schematic in front is the one solved and shown.
+    void OnFrameActivated() override { RequestDynamicDC(); }
     // Asks for a Dynamic DC solve after the present message (several asks, one solve).
     static void RequestDynamicDC();
     // Up (762) and Down (763) in Dynamic DC: each selected slider part's VALUE one step
@@ -260,6 +262,9 @@ public:
     // The run's values (node voltages and the value texts) are drawn while an analysis or
     // Dynamic DC is on, as long as their View items can be switched.
     bool RunValuesShown() const;
+    // The node voltages are those of the drawing as it is: shown values, collected since
+    // the last change (an edit whose solve failed leaves none).
+    bool NodeVoltagesShown() const;
     // The state the run left at a digital node of the drawing's numbering (level in bits
     // 0..2, strength bits 0x1F8); -1 for an analog node, or when no run's states are
     // shown (no analysis, or the drawing changed since).

@@ -296,6 +296,10 @@ void CCirDraw::CollectOperatingPointValues(const SchematicOperatingPoint& op) {
 
 bool CCirDraw::RunValuesShown() const { return Shell.analysisKind != -1 || Shell.dynamicDC; }
 
+bool CCirDraw::NodeVoltagesShown() const {
+    return document && RunValuesShown() && document->changeCount == valuesChangeCount_;
+}
+
 bool CCirDraw::DigitalStatesShown() const {
     return document && RunValuesShown() && document->changeCount == valuesChangeCount_ && !digitalStates.empty();
 }

@@ -23,6 +23,7 @@
 #include "ui/framework/txt_edit.h"
 #include "circuit/attribute_ids.h"
 #include "circuit/node_numbering.h"
+#include "circuit/operating_point_values.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/dialog.h"
@@ -32,7 +33,9 @@
 #include "plots/analysis_window.h"
 #include "plots/axis_transform.h"
 #include "plots/plot_view.h"
+#include "schematic/attribute_dialog.h"
 #include "schematic/schematic_view.h"
+#include "schematic/value_texts.h"
 #include "sim/analysis/simulation_data_file.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/shell_state.h"
@@ -309,6 +312,30 @@ TEST_F(ProbeRoad, BjtAmplifierNodeAndTransistorPins) {
     const auto [low, high] = std::minmax_element(ic.begin(), ic.end(), [](auto& a, auto& b) { return a.second < b.second; });
     EXPECT_GT(high->second - low->second, 0.1 * ic[ic.size() / 2].second);
     EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng(PngPath("probe_bjt_amplifier.png")));
+}
+
+// A probe click replays the saved voltages and currents without solving: the schematic
+// keeps the transistor's region from the run that wrote the file (LIN, as a plain run
+// shows it), not one worked out from junction voltages the file does not hold (it showed
+// OFF for the conducting transistor).
+TEST_F(ProbeRoad, APickKeepsTheRegionsOfTheSavedRun) {
+    CCirDraw* view = OpenExample("bjt_amplifier.cir");
+    ASSERT_NE(view, nullptr);
+    auto region = [&] {
+        const CircuitObject* q1 = Part(*view, "Q1");
+        for (const OperatingPointEntry& e : view->Values())
+            if (view->ValueTextPart(e) == q1 && (e.flags & VE_REGION)) return std::string(GetRegionName(e.region));
+        return std::string("none");
+    };
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_EQ(region(), "LIN");
+    EndCircuitAnalysis();
+    ASSERT_TRUE(frame.ExecuteCommand(17603));  // Save V and I Only, the default
+    EXPECT_EQ(region(), "LIN");
+    ClickWireOf(*view, "OUT");
+    ASSERT_EQ(ProbeCurveTexts(), std::vector<std::string>{"V(OUT)"});
+    EXPECT_EQ(region(), "LIN");
 }
 
 // Probe AC on the BJT amplifier: the OUT wire plots its gain in dB over frequency, as the
@@ -604,6 +631,66 @@ TEST_F(ProbeRoad, UnchangedCircuitReusesItsDataFile) {
     EXPECT_NE(std::filesystem::last_write_time(data), stamp);  // simulated again
 }
 
+
+// The drawing is not edited while an analysis is on: the user leaves probe mode, changes
+// R1 from 1k to 10k (a double click opens its attribute dialog) and probes again. The new
+// run replaces the data file, so V(OUT) at the end of the 5 ms pulse is
+// 1 - exp(-5 ms / 10 ms) = 0.3935, no longer the 1 - exp(-5) = 0.9933 of the first run.
+TEST_F(ProbeRoad, AValueChangedBetweenProbeRunsIsSimulatedAgain) {
+    CCirDraw* view = OpenExample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    auto atPulseEnd = [](const Curve& curve) {
+        double best = 0, distance = 1e30;
+        for (const auto& [x, y] : curve)
+            if (std::fabs(x - 5e-3) < distance) distance = std::fabs(x - 5e-3), best = y;
+        return best;
+    };
+    auto probeOut = [&] {
+        EXPECT_TRUE(frame.ExecuteCommand(17603));
+        view->frame->Activate();
+        platform::Application::PumpMessages();
+        ClickWireOf(*view, "OUT");
+        EXPECT_EQ(ProbeCurveTexts(), std::vector<std::string>{"V(OUT)"});
+        const double v = atPulseEnd(Curves()["V(OUT)"]);
+        Command(17143);  // Exit Probe
+        platform::Application::PumpMessages();
+        return v;
+    };
+    EXPECT_NEAR(probeOut(), 1 - std::exp(-5.0), 2e-3);
+    ASSERT_FALSE(Shell.activeViewProbeMode);
+
+    const CircuitObject* r1 = Part(*view, "R1");
+    ASSERT_NE(r1, nullptr);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    GetPinPosition(*r1, 0, ax, ay);
+    GetPinPosition(*r1, 1, bx, by);
+    const platform::Point p = view->GridToPixel(CCirDraw::kMainPane, (ax + bx) / 2, (ay + by) / 2);
+    const platform::Rect r = view->PaneRect(CCirDraw::kMainPane);
+    const platform::Point client{p.x + r.left, p.y + r.top};
+    bool edited = false;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        for (int line = 0; line < d.ItemCount(kIdAttrList); ++line)
+            if (d.ItemString(kIdAttrList, line).rfind("VALUE=", 0) == 0) {
+                d.SetCurSel(kIdAttrList, line);
+                d.OnControlNotify(kIdAttrList, platform::Notify::SelChange);
+                d.SetItemText(kIdAttrValue, "10k");
+                edited = true;
+            }
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    automation::SendMouse(*view, platform::MouseAction::LeftDown, client, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::LeftUp, client, 0);
+    automation::SendMouse(*view, platform::MouseAction::LeftDouble, client, platform::kLeftButton);
+    automation::SendMouse(*view, platform::MouseAction::LeftUp, client, 0);
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(r1->FindAttr(ATTR_VALUE)->value, "10k");
+    EXPECT_NEAR(probeOut(), 1 - std::exp(-0.5), 2e-3);
+    // Saved as it is now, and probed once more: the file of the 10k run serves.
+    Command(57603);  // File/Save
+    EXPECT_NEAR(probeOut(), 1 - std::exp(-0.5), 2e-3);
+}
 
 // Save V and I Only (the default) keeps a smaller file of voltages, currents and states:
 // the clicks replay it as they do a Save All file, and equal the plain run. Choosing

@@ -27,6 +27,8 @@
 #include "plots/thumbnail_window.h"
 #include "plots/watch_window.h"
 #include "sim/engine/run_control.h"
+#include "plots/animate_options_dialog.h"
+#include "sim/analysis/animate.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/colour_controls.h"
 #include "ui/framework/shell_state.h"
@@ -207,6 +209,7 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
     // While paused: the watch values, a picture, the breakpoint switched off, Ctrl+SPACE.
     int pauses = 0;
     std::string pausedTime, pausedValue;
+    double shownUpTo = -1;
     platform::Application* app = platform::Application::Instance();
     std::function<void()> watchForPause = [&] {
         if (!Shell.runPaused) {
@@ -216,6 +219,9 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
         ++pauses;
         pausedTime = Cell(0, 1);
         pausedValue = Cell(1, 1);
+        // The plot shows the curve up to the point the run waits at.
+        if (CAPDraw* view = ActiveAnalysisView(); view && out < view->data.plottedCount && view->data.PointCount(out) >= 0)
+            shownUpTo = view->data.X(out, view->data.PointCount(out));
         EXPECT_TRUE(frame.Grab().SavePng(PngPath("watch_paused_at_breakpoint.png")));
         automation::QueueModalScript([](platform::Dialog& d) {
             EXPECT_TRUE(d.ToggleItemCheck(CBreakpointDlg::kList, 0));
@@ -234,6 +240,7 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
     EXPECT_EQ(Lists().enabled[0], (std::vector<uint8_t>{0}));
     EXPECT_NEAR(NumberOf(pausedTime), times[first], 1e-3 * times[first]);
     EXPECT_NEAR(NumberOf(pausedValue), values[first], 1e-3 * values[first]);
+    EXPECT_NEAR(shownUpTo, times[first], 1e-3 * times[first]);
     EXPECT_GT(values[first], 0.5);
     EXPECT_LE(values[first - 1], 0.5);
     // The run went on to the same points as the run without the breakpoint.
@@ -242,6 +249,54 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
     for (size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(view->data.X(out, static_cast<int>(i)), times[i]) << i;
         EXPECT_EQ(view->data.Y(out, static_cast<int>(i)), values[i]) << i;
+    }
+}
+
+// Exit Analysis (F3) while the run waits, at a breakpoint or at an animation step that waits
+// for a key: the run stops there and the window closes once it has returned (closing it
+// under the waiting run crashed when the run went on).
+TEST_F(WatchRoad, ExitAnalysisWhileTheRunWaitsStopsTheRunFirst) {
+    for (const bool breakpoint : {true, false}) {
+        SCOPED_TRACE(breakpoint ? "breakpoint" : "animation");
+        if (!ActiveAnalysisWindow()) ASSERT_TRUE(frame.ExecuteCommand(17600));
+        if (breakpoint) {
+            automation::QueueModalScript([](platform::Dialog& d) {
+                automation::SendTextToItem(d, CBreakpointDlg::kExpression, "T>1m");
+                automation::ClickItem(d, 1);
+                return 1;
+            });
+            automation::SendKey(frame, platform::key::F(9), platform::kAltDown);
+        } else {
+            automation::QueueModalScript([](platform::Dialog& d) {
+                automation::ClickItem(d, CAnimateOptionsDlg::kWaitForKeyPress);
+                automation::ClickItem(d, 1);
+                return 1;
+            });
+            ASSERT_TRUE(frame.ExecuteCommand(17177));  // Transient/Animate Options...
+            ASSERT_EQ(Animate.mode, AnimateMode::WaitForKeyPress);
+        }
+        ASSERT_EQ(automation::PendingAnswers(), 0);
+        int pauses = 0;
+        platform::Application* app = platform::Application::Instance();
+        std::function<void()> exitWhenPaused = [&] {
+            if (!Shell.runInProgress) return;
+            if (!Shell.runPaused) {
+                app->Post(exitWhenPaused);
+                return;
+            }
+            ++pauses;
+            automation::SendKey(frame, platform::key::F(3));  // Exit Analysis
+            platform::Application::PumpMessages();
+            if (Shell.runPaused) RunControl.pending_key = platform::key::kEscape;  // never hang here
+        };
+        app->Post(exitWhenPaused);
+        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+        platform::Application::PumpMessages();
+        Animate = {};
+        EXPECT_EQ(pauses, 1);
+        EXPECT_FALSE(Shell.runInProgress);
+        EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+        EXPECT_EQ(Shell.analysisKind, -1);
     }
 }
 

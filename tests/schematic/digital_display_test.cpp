@@ -16,11 +16,15 @@
 #include "plots/analysis_window.h"
 #include "plots/animate_options_dialog.h"
 #include "platform/image.h"
+#include "platform/menu.h"
 #include "schematic/part_painting.h"
 #include "schematic/schematic_view.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
+#include "sim/analysis/animate.h"
 #include "sim/digital/digital_state.h"
+#include "sim/analysis/transient.h"
+#include "sim/engine/solver_state.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/shell_state.h"
 
@@ -191,6 +195,80 @@ TEST_F(DigitalDisplay, SwitchLedAndSevenSegmentFollowTheRun) {
     EXPECT_EQ(image.Pixel(segmentA.x, segmentA.y), DefaultPaletteColor(dark));
 }
 
+// A click on the digital switch while the run waits at an animation step: the LED's node
+// takes the new level one maximum step after the time of that point, not at once, and the
+// run goes on to its end.
+TEST_F(DigitalDisplay, ASwitchClickedDuringTheRunActsOneMaximumStepLater) {
+    CMDIFrame* window = nullptr;
+    view = SaveAndOpen("switch_run.cir", [](CircuitDocument& doc) {
+        doc.pages.emplace_back();
+        doc.pages.back().name = "Page 1";
+        schematic_test::Place(doc, "Digital Switch", 10, 10, "S1").SetAttrByName("I/O MODEL", "IO_STD");
+        schematic_test::Place(doc, "Digital LED", 20, 8, "D1");
+        doc.AddWire(14, 11, 21, 11);
+        schematic_test::Place(doc, "Battery", 10, 20, "V1", "5");
+        schematic_test::Place(doc, "Resistor", 10, 20, "R1", "1k");
+        schematic_test::Place(doc, "Ground", 16, 20);
+        schematic_test::Place(doc, "Ground", 10, 24);
+        AnalysisSetup& transient = doc.analyses[kTransient];
+        transient.limits[0] = "200n";
+        CurveRowRecord& row = transient.rows.emplace_back();
+        row.xExpression = "T";
+        row.yExpression = "T";
+        row.plotGroup = '1';
+    }, &window);
+    ASSERT_NE(view, nullptr);
+    const CircuitObject* led = PartNamed(*view->document, "D1");
+    ASSERT_NE(led, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));  // Analysis/Transient
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        platform::automation::ClickItem(d, CAnimateOptionsDlg::kWaitForKeyPress);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(17177));  // Transient/Animate Options...
+
+    struct Seen {
+        double time;
+        int level;
+    };
+    std::vector<Seen> seen;
+    double clickedAt = -1, maxStep = 0;
+    bool started = false;
+    std::function<void()> step = [&] {
+        if (Shell.runInProgress) started = true;
+        else if (started) return;
+        if (Shell.runInProgress && Shell.runPaused) {
+            if (seen.size() > 1000) {  // never loop for ever
+                ActiveAnalysisWindow()->ExecuteCommand(kCmdStopRun);
+                return;
+            }
+            window->Activate();
+            seen.push_back({ob7::Run.time, DigitalStateLevel(view->DigitalNodeState(led->pinNodes.at(0)))});
+            if (clickedAt < 0 && ob7::Run.time > 50e-9) {
+                clickedAt = ob7::Run.time;
+                maxStep = Transient.max_step;
+                Click(12, 11);  // the switch closes
+            }
+            frame.ExecuteCommand(kCmdResumeRun);  // Ctrl+SPACE
+        }
+        platform::Application::Instance()->Post(step);
+    };
+    platform::Application::Instance()->Post(step);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    Animate = {};
+    ASSERT_GT(clickedAt, 0);
+    ASSERT_GT(maxStep, 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.back().time, 190e-9);  // the run went on to its end
+    for (const Seen& s : seen) {
+        if (s.time < clickedAt + maxStep - 1e-12) EXPECT_EQ(s.level, kLvl0) << s.time;
+        if (s.time > clickedAt + maxStep - 1e-12) EXPECT_EQ(s.level, kLvl1) << s.time;
+    }
+}
+
 // Animation, as a user steps through a run: with "Wait for Key Press" the transient of the
 // mixed-signal sample stops at every point and the schematic shows that point. The wire
 // between the inverters takes the colour of its node's level at that point, which follows
@@ -214,12 +292,25 @@ TEST_F(DigitalDisplay, LevelsFollowTheAnimatedPoint) {
 
     ASSERT_TRUE(frame.ExecuteCommand(17600));  // Analysis/Transient
     ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    // Animate Options stands in the analysis's own menu, the one on the bar now.
+    platform::Menu::Item* item = nullptr;
+    platform::Menu& bar = frame.MainMenu();
+    for (int i = 0; i < bar.Count() && !item; ++i)
+        if (bar.At(i).text == "&Transient" && bar.At(i).popup) {
+            frame.OnInitMenuPopup(*bar.At(i).popup, i);
+            frame.UpdateMenuItems(*bar.At(i).popup);
+            item = bar.At(i).popup->FindItem(17177);
+        }
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text, "&Animate Options...");
+    EXPECT_FALSE(item->flags & platform::kMenuGrayed);
     platform::automation::QueueModalScript([](platform::Dialog& d) {
         platform::automation::ClickItem(d, CAnimateOptionsDlg::kWaitForKeyPress);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("animate_options_from_the_analysis_menu.png")));
         platform::automation::ClickItem(d, 1);
         return 1;
     });
-    ASSERT_TRUE(frame.ExecuteCommand(17177));  // Animate Options...
+    ASSERT_TRUE(frame.ExecuteCommand(item->id));
     ASSERT_EQ(Animate.mode, AnimateMode::WaitForKeyPress);
 
     struct Sample {

@@ -251,6 +251,66 @@ TEST_F(DynamicDC, FirstSolveIgnoresFaultsLeftByTheDesktop) {
     EXPECT_FALSE(view->Values().empty());
 }
 
+// An edit that leaves the circuit unsolvable (R1 = "abc", an unknown name) is reported, and
+// the drawing no longer shows the voltages of the solution before it; Undo solves again.
+TEST_F(DynamicDC, AFailedSolveShowsNoOldVoltages) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    platform::Application::PumpMessages();
+    ExpectBias(kR1At47k, "on");
+    // The BASE label's voltage box, just below its name.
+    const GridText* base = nullptr;
+    for (const auto& t : view->document->gridTexts)
+        if (t->text == "BASE") base = t.get();
+    ASSERT_NE(base, nullptr);
+    auto boxedBelowBase = [&](const platform::Image& image) {
+        const PageRecord& page = view->document->pages.at(0);
+        const platform::Rect r = view->PaneRect(CCirDraw::kMainPane);
+        const int x = r.left + static_cast<int>((base->x * 8 - page.scrollX[CCirDraw::kMainPane]) / page.zoom[CCirDraw::kMainPane]);
+        const int y = r.top + static_cast<int>((base->y * 8 - page.scrollY[CCirDraw::kMainPane]) / page.zoom[CCirDraw::kMainPane]);
+        int red = 0;
+        for (int dy = 0; dy < 40; ++dy)
+            for (int dx = -10; dx < 60; ++dx) {
+                const platform::Color c = image.Pixel(x + dx, y + dy);
+                if (platform::RedOf(c) > 150 && platform::GreenOf(c) < 80 && platform::BlueOf(c) < 80) ++red;
+            }
+        return red;
+    };
+    view->Invalidate();
+    platform::Application::PumpMessages();
+    EXPECT_GT(boxedBelowBase(view->Grab()), 10);  // the red box of 2.05 V
+    SetValue(26, 8, "abc");
+    platform::Application::PumpMessages();
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.back().find("ABC"), std::string::npos) << reports.texts.back();
+    view->Invalidate();
+    platform::Application::PumpMessages();
+    const platform::Image failed = view->Grab();
+    EXPECT_TRUE(failed.SavePng(PngPath("dynamic_dc_failed_solve.png")));
+    EXPECT_EQ(boxedBelowBase(failed), 0);
+    reports.texts.clear();
+    Menu(kCmdUndoMenu);
+    platform::Application::PumpMessages();
+    ExpectBias(kR1At47k, "after Undo");
+    view->Invalidate();
+    platform::Application::PumpMessages();
+    EXPECT_GT(boxedBelowBase(view->Grab()), 10);
+}
+
+// Dynamic DC solves the schematic in the front window; bringing another schematic to the
+// front solves that one, so its values show without an edit first.
+TEST_F(DynamicDC, TheSchematicBroughtToTheFrontIsSolved) {
+    CMDIFrame* filter = OpenWithFileOpen(folder / "samples" / "rc_filter.cir");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(filter, view->frame);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(view->Values().empty());  // behind: not solved yet
+    view->frame->Activate();
+    platform::Application::PumpMessages();
+    ExpectBias(kR1At47k, "brought to the front");
+    EXPECT_FALSE(view->Values().empty());
+}
+
 // With Show Slider on, V2 (12 V, no limits: 0..12) carries a vertical slider; a click in
 // the middle of its track sets about 6 V, in steps of 0.1, and the bias follows.
 TEST_F(DynamicDC, AClickOnASliderSetsTheValueFromThePoint) {

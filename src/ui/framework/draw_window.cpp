@@ -760,7 +760,9 @@ void CMDIFrame::OnClose() {
 }
 
 void CMDIFrame::OnActivate(bool active) {
-    if (active) RefreshModeIndicator();
+    if (!active) return;
+    RefreshModeIndicator();
+    if (draw) draw->OnFrameActivated();
 }
 
 void CMDIFrame::OnSetFocus() {

@@ -192,6 +192,8 @@ public:
     // The contract of the derived views (defaults do nothing and return 0).
     virtual void SetMode(int mode);
     virtual void OnDocumentChanged() = 0;
+    // Its frame became the active window.
+    virtual void OnFrameActivated() {}
     virtual int TransferObjects(int dx, int dy, int rotation, int transferFlags, int selectionMask) { return 0; }
     virtual void Refresh(int refreshFlags) {}
     virtual int GetSelectionBounds(CDrawContext& dc, platform::Rect& bounds, platform::Rect* copy, int listFlags,
