@@ -1,5 +1,6 @@
 #include "filters/filter_order.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -58,13 +59,24 @@ int EstimateBesselOrder(double attenuationDb, double ratio) {
     return 10;
 }
 
-int EstimateEllipticOrder(double rippleDb, double f1, double attenuationDb, double f2) {
+namespace {
+
+// An estimate as an order: one that is no number (bands or losses that allow no filter)
+// leaves the order as it was; a huge one stops at a bound the design then refuses.
+int OrderOf(double estimate, int previousOrder) {
+    if (!std::isfinite(estimate)) return previousOrder;
+    return static_cast<int>(std::ceil(std::clamp(estimate, -1e6, 1e6)));
+}
+
+}  // namespace
+
+int EstimateEllipticOrder(double rippleDb, double f1, double attenuationDb, double f2, int previousOrder) {
     double k = f1 / f2;
     double d2 = (std::pow(10.0, attenuationDb / 10) - 1) / (std::pow(10.0, rippleDb / 10) - 1);
     double q1 = (1 + 1 / (2 * d2)) / (16 * d2);
     double r = std::sqrt(1 / k);
     double q2 = (r - 1) / (2 * (r + 1));
-    return static_cast<int>(std::ceil(EllipticNomeLog(q1) * EllipticNomeLog(q2)));
+    return OrderOf(EllipticNomeLog(q1) * EllipticNomeLog(q2), previousOrder);
 }
 
 int EstimateFilterOrder(int approximation, double ratio, double discrimination, double rippleDb,
@@ -72,16 +84,16 @@ int EstimateFilterOrder(int approximation, double ratio, double discrimination, 
     switch (approximation) {
     case kButterworth:
         if (ratio != 0 && discrimination != 0 && std::log(ratio) != 0)
-            return static_cast<int>(std::ceil(std::log(discrimination) / std::log(ratio)));
+            return OrderOf(std::log(discrimination) / std::log(ratio), previousOrder);
         return previousOrder;
     case kChebyshev:
     case kInverseChebyshev: {
         double d = std::acosh(ratio < 1 ? 1 : ratio);
         if (d < 0.001) d = 0.001;
-        return static_cast<int>(std::ceil(std::acosh(discrimination < 1 ? 1 : discrimination) / d));
+        return OrderOf(std::acosh(discrimination < 1 ? 1 : discrimination) / d, previousOrder);
     }
     case kBessel: return EstimateBesselOrder(attenuationDb, ratio);
-    case kElliptic: return EstimateEllipticOrder(rippleDb, lower, attenuationDb, upper);
+    case kElliptic: return EstimateEllipticOrder(rippleDb, lower, attenuationDb, upper, previousOrder);
     default: return previousOrder;
     }
 }

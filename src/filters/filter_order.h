@@ -17,8 +17,9 @@ BesselPoint BesselResponseAt(int n, double omega);
 // exceeds A; 10 when none does.
 int EstimateBesselOrder(double attenuationDb, double ratio);
 
-// The elliptic order for ripple Rp up to f1 and attenuation A from f2 on.
-int EstimateEllipticOrder(double rippleDb, double f1, double attenuationDb, double f2);
+// The elliptic order for ripple Rp up to f1 and attenuation A from f2 on; the previous
+// order where the bands allow none.
+int EstimateEllipticOrder(double rippleDb, double f1, double attenuationDb, double f2, int previousOrder);
 
 // The order the approximation needs; `previousOrder` stays when the Butterworth estimate
 // cannot be formed. `lower` and `upper` are the edges the requirements pass on

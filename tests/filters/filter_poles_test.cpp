@@ -187,6 +187,13 @@ TEST(FilterOrder, ButterworthWorkedExample) {
     EXPECT_EQ(EstimateFilterOrder(kButterworth, 1.0, d, 3.0103, 20, 1000, 1000, 7), 7);
 }
 
+// Bands that allow no filter (a settings file's negative edge, an endless discrimination)
+// leave the order as it was instead of converting no number.
+TEST(FilterOrder, BandsThatAllowNoFilterKeepThePreviousOrder) {
+    EXPECT_EQ(EstimateFilterOrder(kElliptic, 2.0, 10, 1, 40, -1000, 2000, 5), 5);
+    EXPECT_EQ(EstimateFilterOrder(kChebyshev, 2.0, INFINITY, 1, 40, 1000, 2000, 3), 3);
+}
+
 // Every estimate meets the requirements at both band edges: no more than the ripple at
 // the passband edge, at least the attenuation at the stopband edge.
 TEST(FilterOrder, EstimatesMeetTheRequirementsAtTheBandEdges) {

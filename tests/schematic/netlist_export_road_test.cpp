@@ -917,3 +917,22 @@ TEST_F(NetlistExportRoad, TransferAndSensitivityOutputsNameTheDialectsNodes) {
     const std::string third = exportWith(kIdSpice3);
     EXPECT_NE(third.find("\n.TF V(OUT) V1\n.SENS V(OUT)\n"), std::string::npos) << third;
 }
+
+// A part name with a control character (a damaged file) would break the deck's lines: the
+// export refuses the circuit, as its analysis does, and writes no file.
+TEST_F(NetlistExportRoad, ANameWithAControlCharacterIsRefused) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 1");
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R\x7f" "1", "1k");
+        doc.AddWire(12, 10, 12, 16);
+        schematic_test::Place(doc, "Ground", 12, 16);
+    };
+    ASSERT_NE(SaveAndOpen("control.cir", draw, &window), nullptr);
+    reports.texts.clear();
+    EXPECT_EQ(ExportSpice(window, "control", kIdSpice3, {kIdExportDc}), "");
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.front().find("Illegal character in label"), std::string::npos) << reports.texts.front();
+    EXPECT_FALSE(fs::exists(folder / "control_s3.ckt"));
+}

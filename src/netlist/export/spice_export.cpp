@@ -404,6 +404,15 @@ int ExportSchematicToSpice(CircuitDocument& doc, const std::string& title, const
     c.exporting = true;
     TranslateModeScope translating;
     int code = ReadSchematicCircuit(doc, c);
+    // A name with a control character would break the deck's lines: such a circuit is
+    // refused, as its analysis refuses it.
+    for (size_t i = 0; !code && i < c.parts.size(); ++i) {
+        const std::string name = PartAttr(c.parts[i], ATTR_PART);
+        if (std::any_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; })) {
+            ReportMessage("dME", nullptr, "Part:", name.c_str(), 10897, name.c_str());
+            code = kMsgReported;
+        }
+    }
     for (size_t i = 0; !code && i < c.parts.size(); ++i) {
         const NetlistPart& p = c.parts[i];
         if (!IsValidComponentType(p.type) || ComponentTypeTable[p.type].modelType < 0) continue;
