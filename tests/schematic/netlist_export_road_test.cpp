@@ -936,3 +936,21 @@ TEST_F(NetlistExportRoad, ANameWithAControlCharacterIsRefused) {
     EXPECT_NE(reports.texts.front().find("Illegal character in label"), std::string::npos) << reports.texts.front();
     EXPECT_FALSE(fs::exists(folder / "control_s3.ckt"));
 }
+
+// The same for a value with a control character in it; a tab is a blank to the deck.
+TEST_F(NetlistExportRoad, AValueWithAControlCharacterIsRefused) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC\t1");
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "1k\x7f");
+        doc.AddWire(12, 10, 12, 16);
+        schematic_test::Place(doc, "Ground", 12, 16);
+    };
+    ASSERT_NE(SaveAndOpen("value.cir", draw, &window), nullptr);
+    reports.texts.clear();
+    EXPECT_EQ(ExportSpice(window, "value", kIdSpice3, {kIdExportDc}), "");
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.front().find("Illegal character in label '1k\x7f'"), std::string::npos)
+        << reports.texts.front();
+}

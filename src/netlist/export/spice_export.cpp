@@ -404,13 +404,15 @@ int ExportSchematicToSpice(CircuitDocument& doc, const std::string& title, const
     c.exporting = true;
     TranslateModeScope translating;
     int code = ReadSchematicCircuit(doc, c);
-    // A name with a control character would break the deck's lines: such a circuit is
-    // refused, as its analysis refuses it.
+    // A name or value with a control character (a damaged file) would break the deck's
+    // lines: such a circuit is refused, as its analysis refuses it.
+    auto control = [](char ch) { return (static_cast<unsigned char>(ch) < 0x20 && ch != '\t') || ch == 0x7F; };
     for (size_t i = 0; !code && i < c.parts.size(); ++i) {
-        const std::string name = PartAttr(c.parts[i], ATTR_PART);
-        if (std::any_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; })) {
-            ReportMessage("dME", nullptr, "Part:", name.c_str(), 10897, name.c_str());
+        for (const AttrNode& a : c.parts[i].object.attrs) {
+            if (std::none_of(a.value.begin(), a.value.end(), control)) continue;
+            ReportMessage("dME", nullptr, "Part:", PartAttr(c.parts[i], ATTR_PART).c_str(), 10897, a.value.c_str());
             code = kMsgReported;
+            break;
         }
     }
     for (size_t i = 0; !code && i < c.parts.size(); ++i) {
