@@ -73,18 +73,27 @@ struct FilterDesigner : SchematicFrame {
         return d;
     }
 
+    // Analysis/AC on the active schematic and Run: the plot's view, null when either failed.
+    CAPDraw* RunAc() {
+        if (!frame.ExecuteCommand(17601) || !ActiveAnalysisWindow()) return nullptr;
+        if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis)) return nullptr;
+        platform::Application::PumpMessages();
+        return ActiveAnalysisView();
+    }
+    // The index of the plotted curve of a caption, -1 when there is none.
+    static int CurveNamed(const CAPDraw& view, const std::string& caption) {
+        for (int c = 0; c < view.data.plottedCount; ++c)
+            if (view.data.curves[c].caption == caption) return c;
+        return -1;
+    }
+
     // Runs the AC analysis of the active schematic and compares DB(V(OUT)) (twice V(OUT)
     // for a doubly terminated ladder) with the designed response down to `floorDb`.
     void CompareAc(const CFilterDesign& design, double toleranceDb, double floorDb, const std::string& png,
                    const std::vector<double>* plotF = nullptr, const std::vector<double>* plotGain = nullptr,
                    bool comparePhase = false, double polynomialDb = 1e-3, double polynomialFloorDb = -40) {
-        ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
-        CG2DFrame* analysis = ActiveAnalysisWindow();
-        ASSERT_NE(analysis, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
-        ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-        platform::Application::PumpMessages();
-        CAPDraw* view = ActiveAnalysisView();
-        ASSERT_NE(view, nullptr);
+        CAPDraw* view = RunAc();
+        ASSERT_NE(view, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
         int gain = -1;
         for (int c = 0; c < view->data.plottedCount; ++c)
             if (view->data.curves[c].caption.find("V(OUT)") != std::string::npos && view->data.curves[c].caption.find("DB") == 0)
@@ -853,16 +862,9 @@ TEST_F(FilterDesigner, RoundedToStandardValuesStaysWithinTheirTolerance) {
     }
     EXPECT_GE(rounded, 8);
     const CFilterDesign design = SavedDesign(1);
-    ASSERT_TRUE(frame.ExecuteCommand(17601));
-    CG2DFrame* analysis = ActiveAnalysisWindow();
-    ASSERT_NE(analysis, nullptr);
-    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-    platform::Application::PumpMessages();
-    CAPDraw* view = ActiveAnalysisView();
-    ASSERT_NE(view, nullptr);
-    int gain = -1;
-    for (int c = 0; c < view->data.plottedCount; ++c)
-        if (view->data.curves[c].caption == "DB(V(OUT))") gain = c;
+    CAPDraw* view = RunAc();
+    ASSERT_NE(view, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+    const int gain = CurveNamed(*view, "DB(V(OUT))");
     ASSERT_GE(gain, 0);
     int compared = 0;
     for (int i = 0; i <= view->data.PointCount(gain); ++i) {
@@ -903,13 +905,8 @@ TEST_F(FilterDesigner, BandRequirementsShowTheirTolerancePolygon) {
         EXPECT_TRUE(sheet.plot->Grab().SavePng(PngPath("polygon_plot.png")));
     });
     ASSERT_NE(ActiveSchematic(frame), nullptr);
-    ASSERT_TRUE(frame.ExecuteCommand(17601));
-    CG2DFrame* analysis = ActiveAnalysisWindow();
-    ASSERT_NE(analysis, nullptr);
-    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-    platform::Application::PumpMessages();
-    CAPDraw* view = ActiveAnalysisView();
-    ASSERT_NE(view, nullptr);
+    CAPDraw* view = RunAc();
+    ASSERT_NE(view, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
     const GraphicObject* polygon = nullptr;
     for (const GraphicObject& o : view->objects.Objects())
         if (o.Kind() == kGraphicPolygon) polygon = &o;
@@ -993,16 +990,9 @@ TEST_F(FilterDesigner, WideBandRequirementsAreMetBySimulation) {
         ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
         const CFilterDesign design = SavedDesign(1);
         EXPECT_EQ(shown, std::to_string(design.orderUsed));
-        ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
-        CG2DFrame* analysis = ActiveAnalysisWindow();
-        ASSERT_NE(analysis, nullptr);
-        ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-        platform::Application::PumpMessages();
-        CAPDraw* view = ActiveAnalysisView();
-        ASSERT_NE(view, nullptr);
-        int gain = -1;
-        for (int k = 0; k < view->data.plottedCount; ++k)
-            if (view->data.curves[k].caption == "DB(V(OUT))") gain = k;
+        CAPDraw* view = RunAc();
+        ASSERT_NE(view, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
+        const int gain = CurveNamed(*view, "DB(V(OUT))");
         ASSERT_GE(gain, 0);
         double passTop = -1e9, passBottom = 1e9, stopTop = -1e9;
         int inPass = 0, inStop = 0;
@@ -1051,13 +1041,8 @@ TEST_F(FilterDesigner, DelayFilterDelaysTheDelayTyped) {
             ++checked;
         }
     EXPECT_GT(checked, 10);
-    ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
-    CG2DFrame* analysis = ActiveAnalysisWindow();
-    ASSERT_NE(analysis, nullptr);
-    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-    platform::Application::PumpMessages();
-    CAPDraw* view = ActiveAnalysisView();
-    ASSERT_NE(view, nullptr);
+    CAPDraw* view = RunAc();
+    ASSERT_NE(view, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
     int delay = -1;
     for (int c = 0; c < view->data.plottedCount; ++c)
         if (view->data.curves[c].caption.find("GD(") == 0) delay = c;
@@ -1238,13 +1223,8 @@ TEST_F(FilterDesigner, AcSweepStepsFinelyPastTheBandEdges) {
         automation::ClickItem(sheet.optionsPage, 16318);  // Create: Circuit
     });
     ASSERT_NE(ActiveSchematic(frame), nullptr);
-    ASSERT_TRUE(frame.ExecuteCommand(17601));  // Analysis/AC
-    CG2DFrame* analysis = ActiveAnalysisWindow();
-    ASSERT_NE(analysis, nullptr);
-    ASSERT_TRUE(analysis->ExecuteCommand(kCmdRunAnalysis));
-    platform::Application::PumpMessages();
-    CAPDraw* view = ActiveAnalysisView();
-    ASSERT_NE(view, nullptr);
+    CAPDraw* view = RunAc();
+    ASSERT_NE(view, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
     std::vector<double> f;
     for (int i = 0; i <= view->data.PointCount(0); ++i) f.push_back(view->data.X(0, i));
     std::sort(f.begin(), f.end());

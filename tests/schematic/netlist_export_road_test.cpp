@@ -918,39 +918,32 @@ TEST_F(NetlistExportRoad, TransferAndSensitivityOutputsNameTheDialectsNodes) {
     EXPECT_NE(third.find("\n.TF V(OUT) V1\n.SENS V(OUT)\n"), std::string::npos) << third;
 }
 
-// A part name with a control character (a damaged file) would break the deck's lines: the
-// export refuses the circuit, as its analysis does, and writes no file.
-TEST_F(NetlistExportRoad, ANameWithAControlCharacterIsRefused) {
-    CMDIFrame* window = nullptr;
-    auto draw = [](CircuitDocument& doc) {
-        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 1");
-        schematic_test::Place(doc, "Ground", 6, 16);
-        schematic_test::Place(doc, "Resistor", 6, 10, "R\x7f" "1", "1k");
-        doc.AddWire(12, 10, 12, 16);
-        schematic_test::Place(doc, "Ground", 12, 16);
-    };
-    ASSERT_NE(SaveAndOpen("control.cir", draw, &window), nullptr);
-    reports.texts.clear();
-    EXPECT_EQ(ExportSpice(window, "control", kIdSpice3, {kIdExportDc}), "");
-    ASSERT_FALSE(reports.texts.empty());
-    EXPECT_NE(reports.texts.front().find("Illegal character in label"), std::string::npos) << reports.texts.front();
-    EXPECT_FALSE(fs::exists(folder / "control_s3.ckt"));
-}
-
-// The same for a value with a control character in it; a tab is a blank to the deck.
-TEST_F(NetlistExportRoad, AValueWithAControlCharacterIsRefused) {
-    CMDIFrame* window = nullptr;
-    auto draw = [](CircuitDocument& doc) {
-        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC\t1");
-        schematic_test::Place(doc, "Ground", 6, 16);
-        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "1k\x7f");
-        doc.AddWire(12, 10, 12, 16);
-        schematic_test::Place(doc, "Ground", 12, 16);
-    };
-    ASSERT_NE(SaveAndOpen("value.cir", draw, &window), nullptr);
-    reports.texts.clear();
-    EXPECT_EQ(ExportSpice(window, "value", kIdSpice3, {kIdExportDc}), "");
-    ASSERT_FALSE(reports.texts.empty());
-    EXPECT_NE(reports.texts.front().find("Illegal character in label '1k\x7f'"), std::string::npos)
-        << reports.texts.front();
+// A part name or value with a control character (a damaged file) would break the deck's
+// lines: the export refuses the circuit, as its analysis does, and writes no file. A tab
+// is a blank to the deck.
+TEST_F(NetlistExportRoad, ANameOrValueWithAControlCharacterIsRefused) {
+    struct Case {
+        const char *name, *value;
+    } const cases[] = {{"R\x7f" "1", "1k"}, {"R1", "1k\x7f"}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        CMDIFrame* window = nullptr;
+        auto draw = [&c](CircuitDocument& doc) {
+            schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC\t1");
+            schematic_test::Place(doc, "Ground", 6, 16);
+            schematic_test::Place(doc, "Resistor", 6, 10, c.name, c.value);
+            doc.AddWire(12, 10, 12, 16);
+            schematic_test::Place(doc, "Ground", 12, 16);
+        };
+        const std::string name = "control" + std::to_string(++made);
+        ASSERT_NE(SaveAndOpen(name + ".cir", draw, &window), nullptr);
+        reports.texts.clear();
+        EXPECT_EQ(ExportSpice(window, name, kIdSpice3, {kIdExportDc}), "");
+        ASSERT_FALSE(reports.texts.empty());
+        const std::string bad = std::strchr(c.name, 0x7f) ? c.name : c.value;
+        EXPECT_NE(reports.texts.front().find("Illegal character in label '" + bad + "'"), std::string::npos)
+            << reports.texts.front();
+        EXPECT_FALSE(fs::exists(folder / (name + "_s3.ckt")));
+    }
 }
