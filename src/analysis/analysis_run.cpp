@@ -1,6 +1,7 @@
 #include "analysis/analysis_run.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -154,8 +155,10 @@ int AnalysisRun::RunAnalysisCore() {
             setup.monteCarloFlags = monteCarlo.flags;  // switched off beside stepping
             monteCarloActive = active;
             if (!result && active && !sampler_) {
-                sampler_ = std::make_unique<MonteCarloSampler>(monteCarlo.Distribution(), toleranceDeviations,
-                                                               monteCarloSeed);
+                const std::uint64_t seed =
+                    monteCarloSeed ? monteCarloSeed
+                                   : (static_cast<std::uint64_t>(std::rand()) << 32) ^ static_cast<std::uint64_t>(std::rand());
+                sampler_ = std::make_unique<MonteCarloSampler>(monteCarlo.Distribution(), toleranceDeviations, seed);
                 result = sampler_->Prepare();
             }
         }

@@ -154,7 +154,9 @@ public:
     NumericOutputWriter numericOutput;
     StepSet steps;
     MonteCarloSettings monteCarlo;
-    std::uint64_t monteCarloSeed = 1;
+    // The samples' seed; 0 draws one from the program's generator (seeded at start-up), so
+    // that each Run samples new cases.
+    std::uint64_t monteCarloSeed = 0;
     double toleranceDeviations = kDefaultToleranceDeviations;
     bool runInProgress = false;
     bool stopRequest = false;

@@ -350,6 +350,26 @@ TEST_F(HistogramRoad, RunsGivenAsAnExpressionAllReachTheHistogram) {
     EXPECT_EQ(window->view.valueRuns.back(), 24);
 }
 
+// Each Run draws new cases, from the program's generator: the second Run's corner
+// frequencies are not the first one's.
+TEST_F(HistogramRoad, EachRunSamplesNewCases) {
+    CAPDraw* view = RunMonteCarlo("5", "", 1, kMonteCarloDeck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    auto gains = [](CAPDraw& v) {
+        std::vector<double> at;
+        for (int k = 0; k < v.data.runs.runCount; ++k) at.push_back(v.data.Y(0, v.data.storeCurves[0].runLast[k]));
+        return at;
+    };
+    const std::vector<double> first = gains(*view);
+    ASSERT_EQ(first.size(), 5u);
+    view = Run();
+    ASSERT_NE(view, nullptr);
+    const std::vector<double> second = gains(*view);
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_NE(first, second);
+}
+
 TEST_F(HistogramRoad, ReportWhenMeasuresEachCase) {
     // Cases whose corner lies above 159.15 Hz (R below nominal) are reported.
     CAPDraw* view = RunMonteCarlo("20", "X_Level(DB(V(OUT)),1,1,-3) > 159.15", 1, kMonteCarloDeck);
