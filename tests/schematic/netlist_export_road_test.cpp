@@ -918,13 +918,13 @@ TEST_F(NetlistExportRoad, TransferAndSensitivityOutputsNameTheDialectsNodes) {
     EXPECT_NE(third.find("\n.TF V(OUT) V1\n.SENS V(OUT)\n"), std::string::npos) << third;
 }
 
-// A part name or value with a control character (a damaged file) would break the deck's
-// lines: the export refuses the circuit, as its analysis does, and writes no file. A tab
-// is a blank to the deck.
-TEST_F(NetlistExportRoad, ANameOrValueWithAControlCharacterIsRefused) {
+// A part name that is no label, or a value with a control character (a damaged file),
+// would make a deck that cannot be read: the export refuses the circuit, as its analysis
+// does, and writes no file. A tab is a blank to the deck.
+TEST_F(NetlistExportRoad, ANameThatIsNoLabelOrAValueWithAControlCharacterIsRefused) {
     struct Case {
         const char *name, *value;
-    } const cases[] = {{"R\x7f" "1", "1k"}, {"R1", "1k\x7f"}};
+    } const cases[] = {{"R\x7f" "1", "1k"}, {"R1", "1k\x7f"}, {"RL[STYLE=8192", "1k"}, {"1R", "1k"}};
     int made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -941,7 +941,7 @@ TEST_F(NetlistExportRoad, ANameOrValueWithAControlCharacterIsRefused) {
         reports.texts.clear();
         EXPECT_EQ(ExportSpice(window, name, kIdSpice3, {kIdExportDc}), "");
         ASSERT_FALSE(reports.texts.empty());
-        const std::string bad = std::strchr(c.name, 0x7f) ? c.name : c.value;
+        const std::string bad = std::strchr(c.value, 0x7f) ? c.value : c.name;
         EXPECT_NE(reports.texts.front().find("Illegal character in label '" + bad + "'"), std::string::npos)
             << reports.texts.front();
         EXPECT_FALSE(fs::exists(folder / (name + "_s3.ckt")));

@@ -6,6 +6,7 @@
 #include "netlist/export/spice_export.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -24,6 +25,7 @@
 #include "netlist/analysis_statements.h"
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/export/export_context.h"
+#include "netlist/name_tries.h"
 #include "netlist/param_statements.h"
 #include "sim/engine/simulation_options.h"
 
@@ -404,13 +406,22 @@ int ExportSchematicToSpice(CircuitDocument& doc, const std::string& title, const
     c.exporting = true;
     TranslateModeScope translating;
     int code = ReadSchematicCircuit(doc, c);
-    // A name or value with a control character (a damaged file) would break the deck's
-    // lines: such a circuit is refused, as its analysis refuses it.
+    // A card's name that is no label, or a value with a control character (a damaged
+    // file), would make a deck that cannot be read: such a circuit is refused, as its
+    // analysis refuses it.
     auto control = [](char ch) { return (static_cast<unsigned char>(ch) < 0x20 && ch != '\t') || ch == 0x7F; };
     for (size_t i = 0; !code && i < c.parts.size(); ++i) {
-        for (const AttrNode& a : c.parts[i].object.attrs) {
+        const NetlistPart& p = c.parts[i];
+        const std::string name = PartAttr(p, ATTR_PART);
+        const bool label = std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_';
+        if (IsExportedPart(p) && !name.empty() && (!label || HasIllegalNameChar(name, false))) {
+            ReportMessage("dME", nullptr, "Part:", name.c_str(), 10897, name.c_str());
+            code = kMsgReported;
+            break;
+        }
+        for (const AttrNode& a : p.object.attrs) {
             if (std::none_of(a.value.begin(), a.value.end(), control)) continue;
-            ReportMessage("dME", nullptr, "Part:", PartAttr(c.parts[i], ATTR_PART).c_str(), 10897, a.value.c_str());
+            ReportMessage("dME", nullptr, "Part:", name.c_str(), 10897, a.value.c_str());
             code = kMsgReported;
             break;
         }
