@@ -193,11 +193,10 @@ int GraphicObjectList::RemoveAnalysisObjects(int analysis) {
 }
 
 void GraphicObjectList::RelinkObjectsToGraphs() {
-    auto find = [&](int key) { return FindGraphIndexByKey(key); };
     for (GraphicObject& o : objects_) {
         if (o.analysis != analysisKind + 1) continue;
         if (o.graphKey != -1) {
-            int g = find(o.graphKey);
+            int g = FindGraphIndexByKey(o.graphKey);
             if (g < 0) {
                 o.state |= 2;
             } else {
@@ -208,7 +207,7 @@ void GraphicObjectList::RelinkObjectsToGraphs() {
             o.graphKey = o.graph >= 0 && o.graph < host_.GraphCount() ? host_.GraphKey(o.graph) : -1;
         }
         if (o.graphKey2 != -1) {
-            if (int g = find(o.graphKey2); g >= 0) o.graph2 = g;
+            if (int g = FindGraphIndexByKey(o.graphKey2); g >= 0) o.graph2 = g;
         } else {
             o.graphKey2 = o.graph2 >= 0 && o.graph2 < host_.GraphCount() ? host_.GraphKey(o.graph2) : -1;
         }
