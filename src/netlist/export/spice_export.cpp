@@ -6,7 +6,6 @@
 #include "netlist/export/spice_export.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -25,7 +24,7 @@
 #include "netlist/analysis_statements.h"
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/export/export_context.h"
-#include "netlist/name_tries.h"
+#include "netlist/netlist_reader.h"
 #include "netlist/param_statements.h"
 #include "sim/engine/simulation_options.h"
 
@@ -413,15 +412,14 @@ int ExportSchematicToSpice(CircuitDocument& doc, const std::string& title, const
     for (size_t i = 0; !code && i < c.parts.size(); ++i) {
         const NetlistPart& p = c.parts[i];
         const std::string name = PartAttr(p, ATTR_PART);
-        const bool label = std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_';
-        if (IsExportedPart(p) && !name.empty() && (!label || HasIllegalNameChar(name, false))) {
-            ReportMessage("dME", nullptr, "Part:", name.c_str(), 10897, name.c_str());
+        const int label = kCheckLabel | kCheckReport | kCheckNoReserved;
+        if (IsExportedPart(p) && !name.empty() && CheckPartName(c, name, p.scope, label, static_cast<int>(i), false, nullptr)) {
             code = kMsgReported;
             break;
         }
         for (const AttrNode& a : p.object.attrs) {
             if (std::none_of(a.value.begin(), a.value.end(), control)) continue;
-            ReportMessage("dME", nullptr, "Part:", name.c_str(), 10897, a.value.c_str());
+            ReportMessage("dME", c.tables.services->ReportOwner(), "Part:", name.c_str(), 10897, a.value.c_str());
             code = kMsgReported;
             break;
         }

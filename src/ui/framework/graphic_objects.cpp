@@ -226,14 +226,7 @@ Rect GraphicObjectList::GetObjectBounds(const CDrawContext& dc, const GraphicObj
     }
     Point a = MapPointToPixels(dc, o.graph, o.x1, o.y1);
     if (o.Kind() == kGraphicText) {
-        platform::Size extent{static_cast<int>(o.text.size()) * 7, 14};
-        if (dc.Dc()) {
-            platform::Font f = CreateFontFromRecord(o.font);
-            dc.Dc()->Save();
-            dc.Dc()->SetFont(f);
-            extent = dc.Dc()->TextExtent(o.text);
-            dc.Dc()->Restore();
-        }
+        const platform::Size extent = LabelSize(dc, o.font, o.text);
         bool rotated = (o.font.style & 0x70) != 0;
         if (rotated) return Rect{a.x, a.y - extent.cx, a.x + extent.cy, a.y};
         return Rect{a.x, a.y, a.x + extent.cx, a.y + extent.cy};

@@ -194,6 +194,8 @@ private:
     void DrawOne(CDrawContext& dc, GraphicObject& object, bool monochrome);
     void DrawPictureObject(CDrawContext& dc, const GraphicObject& object, const platform::Rect& r);
     void DrawTag(CDrawContext& dc, const GraphicObject& object, int pen, int textColour);
+    // The size of a text in a font; without a device an estimate of the same order.
+    static platform::Size LabelSize(const CDrawContext& dc, const FontRecord& font, const std::string& text);
     CDraw& view_;
     GraphHost& host_;
     std::list<GraphicObject> objects_;

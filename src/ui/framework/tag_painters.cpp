@@ -25,17 +25,6 @@ constexpr int kArrowSize = 4;
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
-// The size of a label in its font; without a device an estimate of the same order.
-platform::Size LabelSize(const CDrawContext& dc, const FontRecord& font, const std::string& text) {
-    if (!dc.Dc()) return platform::Size{static_cast<int>(text.size()) * 7, 14};
-    dc.Dc()->Save();
-    dc.Dc()->SetFont(CreateFontFromRecord(font));
-    platform::Size size = dc.Dc()->TextExtent(text.empty() ? std::string("X") : text);
-    if (text.empty()) size.cx = 0;
-    dc.Dc()->Restore();
-    return size;
-}
-
 Rect Inflated(Rect r, int by) {
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
@@ -45,6 +34,16 @@ Rect Inflated(Rect r, int by) {
 Rect Segment(Point a, Point b) { return Rect{a.x, a.y, b.x, b.y}; }
 
 }  // namespace
+
+platform::Size GraphicObjectList::LabelSize(const CDrawContext& dc, const FontRecord& font, const std::string& text) {
+    if (!dc.Dc()) return platform::Size{static_cast<int>(text.size()) * 7, 14};
+    dc.Dc()->Save();
+    dc.Dc()->SetFont(CreateFontFromRecord(font));
+    platform::Size size = dc.Dc()->TextExtent(text.empty() ? std::string("X") : text);
+    if (text.empty()) size.cx = 0;
+    dc.Dc()->Restore();
+    return size;
+}
 
 std::string FormatTagValue(double value) {
     const NumberFormatSpec spec = Shell.tagFormat ? *Shell.tagFormat : NumberFormatSpec{};
