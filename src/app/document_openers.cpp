@@ -83,12 +83,22 @@ void TakeNewCircuitLooks(CircuitAppearance& a) {
 
 namespace {
 
+// The text area's font and colours of new schematics, and of every text window (whose file
+// keeps none), from the program-wide display items.
+void TakeNewTextLooks(CircuitDocument& doc, bool schematic) {
+    doc.textFont = DisplayItem(schematic ? "Circuit Text Area" : "Text Text");
+    doc.commentColour = DisplayItem(schematic ? "Circuit Text Area Comment" : "Text Comment").color;
+    doc.backgroundColour = DisplayItem(schematic ? "Circuit Text Area Background" : "Text Background").color;
+}
+
 // File/New and the start-up's untitled schematic: an empty schematic window.
 CMDIFrame* CreateEmptySchematic(const std::string& name) {
     CCirFrame* frame = CreateCircuitWindow(name);
     if (!frame) return nullptr;
     if (CircuitDocument* doc = frame->view.document.get()) {
         TakeNewCircuitLooks(doc->appearance);
+        TakeNewTextLooks(*doc, true);
+        frame->view.SetTextAreaFont(nullptr, false);
         // The title block, border and title switches set for new circuits.
         const TitleBlockSettings& title = PrinterSettings.title;
         for (int i = 0; i < 5; ++i) doc->titleBlock.fields[i] = title.fields[static_cast<size_t>(i)];
@@ -137,6 +147,7 @@ void InstallDocumentOpeners() {
     InstallPartInfo();
     InstallDigitalPathCompile();
     CCirDraw::textDefinitions = [](CCirDraw& view) { EvalTextDefinitions(view); };
+    CTxtDraw::newTextLooks = [](CircuitDocument& doc) { TakeNewTextLooks(doc, false); };
     Shell.operationalOptions = &Preferences.operationalOptions;
     Shell.tagFormat = &Preferences.tagFormat;
     Shell.componentCursor = &Preferences.componentCursor;

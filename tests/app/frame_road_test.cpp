@@ -19,13 +19,16 @@
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/command_line.h"
+#include "app/display_fonts.h"
 #include "app/document_openers.h"
+#include "app/file_new_dialog.h"
 #include "app/main_app.h"
 #include "app/preferences.h"
 #include "app/program_accelerators.h"
 #include "app/settings_profile.h"
 #include "app/startup_libraries.h"
 #include "circuit/views/cct_draw.h"
+#include "foundation/font_record.h"
 #include "platform/automation.h"
 #include "platform/desktop.h"
 #include "platform/printing.h"
@@ -448,6 +451,33 @@ TEST_F(FrameRoad, RunsKeepTheDecksStatementsInPlaceAndSaveKeepsItsLineEnds) {
     automation::SendKey(frame, 'S', platform::kCtrlDown);
     const std::string saved = ReadAll(deck);
     EXPECT_EQ(saved, changed);
+}
+
+// A deck's file keeps no font: its window takes the text defaults, a fixed-pitch face in
+// which the columns of numeric output line up; a new schematic's text area takes its own.
+TEST_F(FrameRoad, TextWindowsAndNewSchematicsStartWithTheTextDefaults) {
+    SetDefaultDisplayFonts();  // as the program's start does, before the profile is read
+    const fs::path deck = folder / "columns.cir";
+    std::ofstream(deck, std::ios::binary) << "COLUMNS\n* Node  Voltage\nR1 1 0 1k ; a comment\n.END\n";
+    CTxtFrame* window = OpenByCommand(deck);
+    ASSERT_NE(window, nullptr);
+    const CircuitDocument& text = *window->view.document;
+    EXPECT_STREQ(FaceName(text.textFont.face), "Courier New");
+    EXPECT_EQ(text.textFont.color, 4);
+    EXPECT_EQ(text.commentColour, 8);
+    EXPECT_TRUE(window->Grab().SavePng(PngPath("road_deck_text_defaults.png")));
+
+    NewDialogState.choice = 11401;  // Schematic
+    automation::QueueModalScript([](platform::Dialog& d) {
+        static_cast<CNewDlg&>(d).OnOK();
+        return 1;
+    });
+    auto* schematic = dynamic_cast<CCTFrame*>(RunFileNew());
+    ASSERT_NE(schematic, nullptr);
+    CCTDraw* view = dynamic_cast<CCTDraw*>(schematic->View());
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(FaceName(view->document->textFont.face), "Courier New");
+    EXPECT_EQ(view->document->commentColour, 8);
 }
 
 // Opening, zooming and running a schematic change nothing in it: Exit asks no question.

@@ -48,6 +48,8 @@ platform::FrameWindow* MainFrame()
 
 }  // namespace
 
+std::function<void(CircuitDocument&)> CTxtDraw::newTextLooks;
+
 CTxtDraw::CTxtDraw()
 {
     drawType = kDrawText;
@@ -173,6 +175,9 @@ CTxtFrame* CreateTextWindow(const std::string& path)
     doc->kind = DOC_TEXT;
     doc->path = path;
     doc->displayName = FileNameOfPath(path);
+    // A deck's file keeps no font: the window starts with the text defaults.
+    if (CTxtDraw::newTextLooks)
+        CTxtDraw::newTextLooks(*doc);
     if (!frame->view.InitDocument(std::move(doc)))
         return nullptr;
     frame->view.SetMode(kModeSelect);

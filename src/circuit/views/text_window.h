@@ -6,6 +6,7 @@
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/text_print_pages.h"
 
+#include <functional>
 #include <string>
 
 namespace ob7 {
@@ -32,6 +33,9 @@ public:
     // File/Translate "SPICE Text File to Binary Library...": asks for the library name
     // (the title with "LBR" proposed) and writes the text's top-level models into it.
     void TranslateSpiceToLibrary();
+    // The program-wide text defaults a new text window starts with (its font, comment
+    // and background colours), given by the application; unset, the document's own.
+    static std::function<void(CircuitDocument& doc)> newTextLooks;
 };
 
 class CTxtFrame : public CCTFrame {
