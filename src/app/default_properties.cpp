@@ -1,5 +1,7 @@
 #include "app/default_properties.h"
 
+#include "app/document_openers.h"
+
 #include "foundation/profile.h"
 #include "ui/framework/colour_controls.h"
 
@@ -149,9 +151,25 @@ void CDefaultPlotColorPage::ResetPage() {
 
 CDefaultFontPage::CDefaultFontPage(int slot) { SetFontRecord(&DisplayFontTable[slot], 0x40000); }
 
+DefaultLooksDocument::DefaultLooksDocument(int kind) {
+    looks.kind = kind;
+    TakeNewDocumentLooks(looks);
+}
+
+CDefaultColorFontPage::CDefaultColorFontPage(int windowType)
+    : DefaultLooksDocument(windowType == 1 ? DOC_SCHEMATIC : DOC_TEXT), CColorFontPage(looks) {}
+
+bool CDefaultColorFontPage::ApplyPage() {
+    CColorFontPage::ApplyPage();
+    StoreNewDocumentLooks(looks);
+    return true;
+}
+
 CPreferencesDefaultSheet::CPreferencesDefaultSheet()
     : CPropertySheet2("Default Properties For New Circuits"), titleBlock(PrinterSettings.title) {
+    schematics.sheet.AddPage(coloursSchematics);
     schematics.sheet.AddPage(titleBlock);
+    spiceFiles.sheet.AddPage(coloursText);
     analysisPlots.sheet.AddPage(formats2d);
     analysisPlots.sheet.AddPage(colours2d);
     plots3d.sheet.AddPage(font3d);

@@ -14,6 +14,7 @@
 #include "app/settings_profile.h"
 #include "app/tool_bar_pages.h"
 #include "plots/plot_colour_page.h"
+#include "schematic/circuit_properties.h"
 
 namespace ob7 {
 
@@ -68,6 +69,21 @@ public:
     explicit CDefaultFontPage(int slot);
 };
 
+// The document a default "Color/Font" page edits: it holds the display items new documents
+// of its kind take, filled before the page copies them.
+struct DefaultLooksDocument {
+    explicit DefaultLooksDocument(int kind);
+    CircuitDocument looks;
+};
+
+// "Color/Font" of new schematics (window type 1) or text windows (2): the page of a view's
+// Properties, on the display items. OK stores them; open windows keep their own.
+class CDefaultColorFontPage : private DefaultLooksDocument, public CColorFontPage {
+public:
+    explicit CDefaultColorFontPage(int windowType);
+    bool ApplyPage() override;
+};
+
 class CPreferencesDefaultSheet : public CPropertySheet2 {
 public:
     CPreferencesDefaultSheet();
@@ -78,6 +94,7 @@ public:
     CDefaultsHostPage plots3d{"3D Plots", 8};
     CDefaultsHostPage monteCarlo{"Monte Carlo Histograms", 6};
     CDefaultsHostPage performancePlots{"Performance Plots", 19};
+    CDefaultColorFontPage coloursSchematics{1}, coloursText{2};
     TitleBlockPage titleBlock;
     CPlotFormatsPage formats2d{5}, formats3d{8}, formatsPerformance{19};
     CDefaultPlotColorPage colours2d{5}, coloursPerformance{19};

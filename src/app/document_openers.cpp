@@ -56,48 +56,80 @@ CMDIFrame* OpenCircuitOrText(const std::string& path) {
     return OpenTextWindow(path, kPlaceWhenLoaded, code);
 }
 
-// The looks a new schematic takes from the program-wide display items.
-const FontRecord& DisplayItem(const char* name) {
+// The program-wide display item of that name.
+FontRecord& DisplayItem(const char* name) {
     for (int i = 0; i < kDisplayFontCount; ++i)
         if (std::strcmp(kDisplayFontNames[i], name) == 0) return DisplayFontTable[static_cast<size_t>(i)];
-    static const FontRecord none;
+    static FontRecord none;
+    none = FontRecord{};
     return none;
 }
 
+// Every look of a new document with the display item it comes from: fonts whole (with
+// their colour), colours alone as slots or bytes. One list serves both ways, new documents
+// taking the items and the default properties storing them.
+template <class Visit>
+void VisitAppearanceLooks(CircuitAppearance& a, Visit&& visit) {
+    visit("Circuit Background", a.background);
+    visit("Circuit Object", a.objectDefault);
+    visit("Select", a.selectColour);
+    visit("Block Select", a.blockSelectColour);
+    visit("Select Box", a.selectBoxColour);
+    visit("Component", a.componentColour);
+    visit("Wire", a.wireColour);
+    visit("Node Number", a.nodeNumber);
+    visit("Pin", a.pinConnection);
+    visit("Node Voltage", a.nodeVoltageColour);
+    visit("Grid Text", a.gridText);
+    visit("Digital Path", a.digitalPathColour);
+    visit("Attribute Text", a.attributeText);
+    visit("Title Block", a.titleBlock);
+    visit("CIR Current", a.current);
+    visit("CIR Power", a.powerCondition);
+    const char* const digital[6] = {"Digital 0", "Digital R", "Digital F", "Digital 1", "Digital X", "Digital Z"};
+    for (int i = 0; i < 6; ++i) visit(digital[i], a.digitalColours[i]);
+}
+
+// A text window's file keeps no font, and a schematic's text area has its own items.
+template <class Visit>
+void VisitDocumentLooks(CircuitDocument& doc, Visit&& visit) {
+    const bool schematic = doc.kind == DOC_SCHEMATIC;
+    if (schematic) VisitAppearanceLooks(doc.appearance, visit);
+    visit(schematic ? "Circuit Text Area" : "Text Text", doc.textFont);
+    visit(schematic ? "Circuit Text Area Comment" : "Text Comment", doc.commentColour);
+    visit(schematic ? "Circuit Text Area Background" : "Text Background", doc.backgroundColour);
+}
+
+struct TakeLook {
+    void operator()(const char* item, FontRecord& font) const { font = DisplayItem(item); }
+    void operator()(const char* item, int32_t& slot) const { slot = DisplayItem(item).color; }
+    void operator()(const char* item, uint8_t& colour) const { colour = DisplayItem(item).color; }
+};
+
+struct StoreLook {
+    void operator()(const char* item, const FontRecord& font) const { DisplayItem(item) = font; }
+    void operator()(const char* item, const int32_t& slot) const {
+        DisplayItem(item).color = static_cast<uint8_t>(slot);
+    }
+    void operator()(const char* item, const uint8_t& colour) const { DisplayItem(item).color = colour; }
+};
+
 }  // namespace
 
-void TakeNewCircuitLooks(CircuitAppearance& a) {
-    a.background = DisplayItem("Circuit Background").color;
-    a.objectDefault = DisplayItem("Circuit Object");
-    a.selectColour = DisplayItem("Select").color;
-    a.componentColour = DisplayItem("Component").color;
-    a.wireColour = DisplayItem("Wire").color;
-    a.pinConnection = DisplayItem("Pin");
-    a.gridText = DisplayItem("Grid Text");
-    a.attributeText = DisplayItem("Attribute Text");
-    a.nodeNumber = DisplayItem("Node Number");
-    a.current = DisplayItem("CIR Current");
-    a.powerCondition = DisplayItem("CIR Power");
-    a.titleBlock = DisplayItem("Title Block");
-}
+void TakeNewCircuitLooks(CircuitAppearance& a) { VisitAppearanceLooks(a, TakeLook{}); }
+
+void TakeNewDocumentLooks(CircuitDocument& doc) { VisitDocumentLooks(doc, TakeLook{}); }
+
+void StoreNewDocumentLooks(CircuitDocument& doc) { VisitDocumentLooks(doc, StoreLook{}); }
 
 namespace {
-
-// The text area's font and colours of new schematics, and of every text window (whose file
-// keeps none), from the program-wide display items.
-void TakeNewTextLooks(CircuitDocument& doc, bool schematic) {
-    doc.textFont = DisplayItem(schematic ? "Circuit Text Area" : "Text Text");
-    doc.commentColour = DisplayItem(schematic ? "Circuit Text Area Comment" : "Text Comment").color;
-    doc.backgroundColour = DisplayItem(schematic ? "Circuit Text Area Background" : "Text Background").color;
-}
 
 // File/New and the start-up's untitled schematic: an empty schematic window.
 CMDIFrame* CreateEmptySchematic(const std::string& name) {
     CCirFrame* frame = CreateCircuitWindow(name);
     if (!frame) return nullptr;
     if (CircuitDocument* doc = frame->view.document.get()) {
-        TakeNewCircuitLooks(doc->appearance);
-        TakeNewTextLooks(*doc, true);
+        TakeNewDocumentLooks(*doc);
         frame->view.SetTextAreaFont(nullptr, false);
         // The title block, border and title switches set for new circuits.
         const TitleBlockSettings& title = PrinterSettings.title;
@@ -147,7 +179,7 @@ void InstallDocumentOpeners() {
     InstallPartInfo();
     InstallDigitalPathCompile();
     CCirDraw::textDefinitions = [](CCirDraw& view) { EvalTextDefinitions(view); };
-    CTxtDraw::newTextLooks = [](CircuitDocument& doc) { TakeNewTextLooks(doc, false); };
+    CTxtDraw::newTextLooks = [](CircuitDocument& doc) { TakeNewDocumentLooks(doc); };
     Shell.operationalOptions = &Preferences.operationalOptions;
     Shell.tagFormat = &Preferences.tagFormat;
     Shell.componentCursor = &Preferences.componentCursor;

@@ -10,6 +10,7 @@
 #include "analysis/curve_rows.h"
 #include "app/default_properties.h"
 #include "app/display_fonts.h"
+#include "app/document_openers.h"
 #include "platform/automation.h"
 #include "platform/image.h"
 #include "platform/qt_app.h"
@@ -91,6 +92,9 @@ TEST_F(DefaultsFixture, SchematicsPageHostsTheDefaultTitleBlock) {
     platform::automation::QueueModalScript([](platform::Dialog& d) {
         auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
         platform::Application::PumpMessages();
+        EXPECT_TRUE(sheet.coloursSchematics.IsCreated());  // the first of its pages
+        sheet.schematics.sheet.SetActivePage(1);
+        platform::Application::PumpMessages();
         EXPECT_TRUE(sheet.titleBlock.IsCreated());
         std::filesystem::create_directories("png");
         EXPECT_TRUE(d.Grab().SavePng("png/default_properties_schematics.png"));
@@ -139,8 +143,63 @@ void EditPlotColours(CPreferencesDefaultSheet& sheet) {
 }
 
 constexpr int kAnalysisGrid = 31, kPerformanceSelectBox = 66;
+constexpr int kDigitalPath = 13, kTextText = 60, kColourFontObjects = 20201, kColourFontFirstButton = 19800;
+
+// Picks an entry of a "Color/Font" page by its name and clicks a colour for it.
+void ChooseColour(CColorFontPage& page, const std::string& entry, int slot) {
+    int row = -1;
+    for (int i = 0; i < page.EntryCount(); ++i)
+        if (page.ItemString(kColourFontObjects, i) == entry) row = i;
+    ASSERT_GE(row, 0) << entry;
+    page.SetCurSel(kColourFontObjects, row);
+    page.OnControlNotify(kColourFontObjects, Notify::SelChange);
+    ClickItem(page, kColourFontFirstButton + slot);
+}
 
 }  // namespace
+
+// The "Color/Font" pages of Schematics and SPICE Files are the views' own page on the
+// display items new documents take: Cancel leaves the items, OK stores them.
+TEST_F(DefaultsFixture, ColourFontPagesSetTheLooksOfNewDocuments) {
+    ASSERT_EQ(DisplayFontTable[kDigitalPath].color, 9);
+    ASSERT_EQ(DisplayFontTable[kTextText].color, 4);
+    const auto edit = [](CPreferencesDefaultSheet& sheet) {
+        ShowNested(sheet, sheet.schematics, 0);
+        ASSERT_TRUE(sheet.coloursSchematics.IsCreated());
+        ChooseColour(sheet.coloursSchematics, "Digital Path", 5);
+        ShowNested(sheet, sheet.spiceFiles, 0);
+        ASSERT_TRUE(sheet.coloursText.IsCreated());
+        EXPECT_EQ(sheet.coloursText.EntryCount(), 2);  // "Text" and "Text Background"
+        ChooseColour(sheet.coloursText, "Text", 12);
+    };
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
+        edit(sheet);
+        std::filesystem::create_directories("png");
+        EXPECT_TRUE(d.Grab().SavePng("png/default_properties_text_colour_font.png"));
+        sheet.OnCancel();
+        return 2;
+    });
+    RunDefaultProperties();
+    EXPECT_EQ(DisplayFontTable[kDigitalPath].color, 9);
+    EXPECT_EQ(DisplayFontTable[kTextText].color, 4);
+
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        edit(static_cast<CPreferencesDefaultSheet&>(d));
+        static_cast<CPreferencesDefaultSheet&>(d).OnOK();
+        return 1;
+    });
+    RunDefaultProperties();
+    EXPECT_EQ(DisplayFontTable[kDigitalPath].color, 5);
+    EXPECT_EQ(DisplayFontTable[kTextText].color, 12);
+    EXPECT_STREQ(FaceName(DisplayFontTable[kTextText].face), "Courier New");  // the font kept
+    CircuitDocument schematic, text;
+    text.kind = DOC_TEXT;
+    TakeNewDocumentLooks(schematic);
+    TakeNewDocumentLooks(text);
+    EXPECT_EQ(schematic.appearance.digitalPathColour, 5);
+    EXPECT_EQ(text.textFont.color, 12);
+}
 
 // The "Colors, Fonts, and Lines" pages edit the display table's plot items, curve
 // styles and grids that new plots take: Cancel leaves them, OK stores them, and Default
@@ -213,7 +272,8 @@ TEST_F(DefaultsFixture, PlotColourPagesAppliedCancelledAndDefaulted) {
 }
 
 // The 3-D and Monte Carlo windows' fonts have "Font" pages on their display items; the
-// SPICE files have their tool bar; the pages are in the order of the window kinds.
+// SPICE files have their colours and fonts and their tool bar; the pages are in the order
+// of the window kinds.
 TEST_F(DefaultsFixture, FontPagesOfThe3DAndHistogramWindows) {
     const FontRecord font3d = DisplayFontTable[kFont3D], fontMonteCarlo = DisplayFontTable[kFontMonteCarlo];
     auto edit = [](CPreferencesDefaultSheet& sheet) {
@@ -221,7 +281,8 @@ TEST_F(DefaultsFixture, FontPagesOfThe3DAndHistogramWindows) {
         for (int i = 0; i < sheet.PageCount(); ++i) captions.push_back(sheet.Page(i)->Template().caption);
         EXPECT_EQ(captions, (std::vector<std::string>{"Schematics", "SPICE Files", "Analysis Plots", "3D Plots",
                                                       "Monte Carlo Histograms", "Performance Plots"}));
-        EXPECT_EQ(sheet.spiceFiles.sheet.PageCount(), 1);
+        EXPECT_EQ(sheet.spiceFiles.sheet.PageCount(), 2);
+        EXPECT_EQ(sheet.spiceFiles.sheet.Page(0), &sheet.coloursText);
         ShowNested(sheet, sheet.monteCarlo, 0);
         EXPECT_EQ(sheet.monteCarlo.sheet.Page(1), &sheet.monteCarloToolBar);
         sheet.fontMonteCarlo.SetItemText(1003, "20");

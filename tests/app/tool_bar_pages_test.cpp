@@ -44,7 +44,7 @@ struct ToolBarPages : ProfileInFolder {
     static CToolBarPage& ShowSchematicsPage(CPreferencesDefaultSheet& sheet) {
         sheet.SetActivePage(0);
         platform::Application::PumpMessages();
-        sheet.schematics.sheet.SetActivePage(1);
+        sheet.schematics.sheet.SetActivePage(2);  // after Color/Font and Title Block
         platform::Application::PumpMessages();
         return sheet.schematicsToolBar;
     }

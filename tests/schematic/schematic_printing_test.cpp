@@ -359,6 +359,8 @@ TEST_F(NewSchematicPrinting, NewSchematicTakesTheDefaultTitleBlock) {
     automation::QueueModalScript([](platform::Dialog& d) {
         auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
         platform::Application::PumpMessages();
+        sheet.schematics.sheet.SetActivePage(1);  // Title Block, after Color/Font
+        platform::Application::PumpMessages();
         TitleBlockPage& page = sheet.titleBlock;
         page.SetItemText(12802, "AMPLIFIER");
         page.SetItemText(12804, "Rev B $nameext");
