@@ -104,8 +104,11 @@ void WriteEvents(BinFile& f, const std::vector<PendingEvent>& events) {
     }
 }
 
-std::vector<PendingEvent> ReadEvents(BinFile& f) {
-    std::vector<PendingEvent> events(static_cast<size_t>(std::max(f.ReadInt(), 0)));
+// The events, which the file's head counted; false when the list counts others (a damaged
+// file: its count would size the list unchecked).
+bool ReadEvents(BinFile& f, int32_t count, std::vector<PendingEvent>& events) {
+    if (f.ReadInt() != count) return false;
+    events.resize(static_cast<size_t>(count));
     for (PendingEvent& e : events) {
         e.ticks = f.ReadInt();
         e.node = f.ReadInt();
@@ -114,7 +117,7 @@ std::vector<PendingEvent> ReadEvents(BinFile& f) {
         f.Read(&e.low, 1);
         f.Read(&e.high, 1);
     }
-    return events;
+    return true;
 }
 
 // The events go on from the start of the next run, as far from it as they were from the
@@ -218,8 +221,13 @@ int Read(const std::string& path) {
     for (std::vector<DigitalState>* l : block.levels) f.Read(l->data(), l->size() * sizeof(DigitalState));
     f.Read(&Run.time_step, sizeof(double));
     f.Read(StepHistory, sizeof StepHistory);
-    const std::vector<PendingEvent> events = ReadEvents(f);
+    std::vector<PendingEvent> events;
+    const bool counted = ReadEvents(f, eventCount, events);
     if (f.error) return ReportFileError(f.error, path);
+    if (!counted) {
+        ReportMessage("E", kMsgObsoleteStateFile);
+        return kMsgReported;
+    }
     const double tickLength = ReadStimulus(f);
     if (f.error) return ReportFileError(f.error, path);
     ScheduleEvents(events, tickLength);

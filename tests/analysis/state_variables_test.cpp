@@ -128,6 +128,29 @@ TEST_F(StateVariables, CutFileIsRefused) {
     EXPECT_FALSE(reports.empty());
 }
 
+// The events' own count, unlike the head's, would size their list unchecked.
+TEST_F(StateVariables, EventsCountedUnlikeTheHeadIsRefused) {
+    double a = 0, b = 0;
+    WriteLatchedState(&a, &b);
+    const std::filesystem::path top = home / "latch.TOP";
+    // No digital parts: no events and no stimulus counters, only the two stimulus doubles
+    // after the count.
+    const auto at = static_cast<std::streamoff>(std::filesystem::file_size(top) - 2 * sizeof(double) - 4);
+    {
+        std::fstream file(top, std::ios::in | std::ios::out | std::ios::binary);
+        int32_t count = -1;
+        file.seekg(at);
+        file.read(reinterpret_cast<char*>(&count), 4);
+        ASSERT_EQ(count, 0);
+        count = 0x7fffffff;
+        file.seekp(at);
+        file.write(reinterpret_cast<const char*>(&count), 4);
+    }
+    reports.clear();
+    EXPECT_EQ(Run(".LOADOP\n.TRAN 1n 10n\n"), 15055);
+    EXPECT_NE(AllReports().find("Obsolete state variables file."), std::string::npos) << AllReports();
+}
+
 TEST_F(StateVariables, FileInAnotherFormatIsRefused) {
     std::ofstream(home / "latch.TOP") << "not a state file at all, but long enough for a header";
     EXPECT_EQ(Run(".LOADOP\n.TRAN 1n 10n\n"), 15055);
