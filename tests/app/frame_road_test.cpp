@@ -20,6 +20,7 @@
 #include "app/circuit_analysis.h"
 #include "app/command_line.h"
 #include "app/display_fonts.h"
+#include "app/default_properties.h"
 #include "app/document_openers.h"
 #include "app/file_new_dialog.h"
 #include "app/main_app.h"
@@ -37,6 +38,7 @@
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
 #include "text_circuit_frame.h"
+#include "ui/framework/colour_slots.h"
 #include "ui/framework/io_frame.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
@@ -478,6 +480,29 @@ TEST_F(FrameRoad, TextWindowsAndNewSchematicsStartWithTheTextDefaults) {
     ASSERT_NE(view, nullptr);
     EXPECT_STREQ(FaceName(view->document->textFont.face), "Courier New");
     EXPECT_EQ(view->document->commentColour, 8);
+
+    // A text background chosen for new SPICE files in the default properties is what the
+    // next deck's text area is painted on.
+    automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
+        for (int i = 0; i < sheet.PageCount(); ++i)
+            if (sheet.Page(i) == &sheet.spiceFiles) sheet.SetActivePage(i);
+        platform::Application::PumpMessages();
+        CColorFontPage& page = sheet.coloursText;
+        page.SetCurSel(20201, page.FindStringExact(20201, "Text Background"));
+        page.OnControlNotify(20201, platform::Notify::SelChange);
+        automation::ClickItem(page, 19800 + 11);
+        sheet.OnOK();
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(18419));  // Options/Default Properties For New Circuits...
+    std::ofstream(folder / "second.cir", std::ios::binary) << "SECOND\nR1 1 0 1k\n.END\n";
+    CTxtFrame* second = OpenByCommand(folder / "second.cir");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->view.document->backgroundColour, 11);
+    platform::Application::PumpMessages();
+    const platform::Image shown = second->view.textArea.Grab();
+    EXPECT_EQ(shown.Pixel(shown.Width() - 30, shown.Height() - 30), Slot(11).colour);
 }
 
 // Opening, zooming and running a schematic change nothing in it: Exit asks no question.

@@ -98,7 +98,7 @@ public:
     CIODraw* Revert() override;
     void OnDocumentChanged() override;
     // The text area draws its statements in the text font's colour and its comments in
-    // the document's comment colour.
+    // the document's comment colour, over the document's text background.
     int EditorTextColour() const override { return document ? document->textFont.color : 0; }
     void SetEditorTextColour(int slot) override
     {
@@ -106,6 +106,7 @@ public:
             document->textFont.color = static_cast<uint8_t>(slot);
     }
     int EditorCommentColour() const override { return document ? document->commentColour : 2; }
+    int EditorBackgroundColour() const override { return document ? document->backgroundColour : backgroundColour; }
     CTxtEdit* TextEditor() override { return textArea.IsCreated() ? &textArea : nullptr; }
     void Cut(int) override { textArea.Cut(); }
     void Copy() override { textArea.Copy(); }

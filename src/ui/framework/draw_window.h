@@ -245,11 +245,12 @@ public:
     virtual bool HasGraphs() { return true; }
     virtual bool InternalClipboardHasObjects() { return false; }
     virtual int ObjectCount() { return 0; }
-    // Colour slots of an embedded text editor: its text, its comments; the background is
-    // the window's. The editor stores a changed text colour back.
+    // Colour slots of an embedded text editor: its text, its comments, its background (the
+    // window's unless the owner keeps its own). The editor stores a changed text colour back.
     virtual int EditorTextColour() const { return 0; }
     virtual void SetEditorTextColour(int slot) {}
     virtual int EditorCommentColour() const { return 2; }
+    virtual int EditorBackgroundColour() const { return backgroundColour; }
     // A whole-text undo step around a change the editor does not record itself (case
     // changes); the base keeps none.
     virtual void BeginWholeTextUndo(const std::string& label) {}

@@ -1261,7 +1261,7 @@ void CTxtEdit::OnEraseBackground(platform::DrawContext& dc) {
     if (watchOnly_) return;  // the watch values go over the text as it stands
     CDrawContext context(&dc);
     SelectAndRealizePalette(context);
-    int background = owner_ ? owner_->backgroundColour : 15;
+    int background = owner_ ? owner_->EditorBackgroundColour() : 15;
     Rect r = ClientRect();
     dc.FillRect(Rect{r.left, r.top, r.right + 1, r.bottom + 1}, SlotBrush(context, background));
 }
@@ -1269,7 +1269,7 @@ void CTxtEdit::OnEraseBackground(platform::DrawContext& dc) {
 void CTxtEdit::OnPaint(platform::DrawContext& dc) {
     CDrawContext context(&dc);
     SelectAndRealizePalette(context);
-    int background = owner_ ? owner_->backgroundColour : 15;
+    int background = owner_ ? owner_->EditorBackgroundColour() : 15;
     int textColour = owner_ ? owner_->EditorTextColour() : 0;
     int commentColour = owner_ ? owner_->EditorCommentColour() : 2;
     if (Slot(textColour).colour == Slot(background).colour) {
