@@ -579,17 +579,17 @@ void DocumentView::OnDrawItem(platform::DrawContext& dc, const platform::DrawIte
     dc.DrawText(ItemText(item.controlId), r, platform::kDtCenter | platform::kDtVCenter | platform::kDtSingleLine | platform::kDtNoPrefix);
 }
 
-int DocumentView::NearestPointZ(int g, platform::Point at) const {
+// Kept whole, not truncated: gate voltages such as 4.5 V are common curve labels.
+double DocumentView::NearestPointZ(int g, platform::Point at) const {
     const ModelDataPart& part = *doc_.CurrentPart;
     const GraphPlot& plot = plots_[g];
     const platform::Rect area = PlotRect(g);
-    double best = 1e6;
-    int z = 0;
+    double best = 1e6, z = 0;
     for (size_t i = 0; i < plot.points.size() && i < part.ColumnZ[g].size(); ++i) {
         const double dx = ValueToPixel(plot, area, plot.points[i].x, 0) - at.x;
         const double dy = ValueToPixel(plot, area, plot.points[i].y, 1) - at.y;
         const double d = std::sqrt(dx * dx + dy * dy);
-        if (d < best) best = d, z = static_cast<int>(part.ColumnZ[g][i]);
+        if (d < best) best = d, z = part.ColumnZ[g][i];
     }
     return z * AxisSign(part.DeviceType, part.Polarity, g, 0);
 }

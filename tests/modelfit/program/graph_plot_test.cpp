@@ -511,5 +511,35 @@ TEST_F(GraphPlotTest, MouseAddsAndDragsPointsAndSelectsGraphs) {
     EXPECT_EQ(view.ItemText(kFirstColumnHeader + 1), "Ir/If");
 }
 
+// Data sheets draw output curves at gate voltages such as 4.5 V: a point clicked beside
+// one joins that curve with its gate voltage as typed, on either channel type.
+TEST_F(GraphPlotTest, APointClickedBesideAnOutputCurveTakesThatCurvesGateVoltage) {
+    for (int kind : {3, 4}) {  // NMOS, PMOS
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + kind));
+        ASSERT_TRUE(frame.ExecuteCommand(10507));
+        ASSERT_TRUE(frame.ExecuteCommand(10507));
+        ASSERT_EQ(Doc().CurrentGraph[kMosfet], 2);
+        const double s = kind == 3 ? 1 : -1;
+        std::vector<std::vector<double>> rows;
+        for (double vgs : {4.5, 7.5})
+            for (double vds : {1, 5, 10}) rows.push_back({s * vds, s * 2 * (vgs - 3) * (vgs - 3), s * vgs});
+        TypeRows(rows);
+        DocumentView& view = View();
+        const platform::Rect area = view.PlotRect(2);
+        const GraphPlot& plot = view.Plot(2);
+        ASSERT_EQ(plot.points.size(), 6u);
+        // Three pixels right of the 4.5 V curve's middle point.
+        const platform::Point at{ValueToPixel(plot, area, plot.points[1].x, 0) + 3,
+                                 ValueToPixel(plot, area, plot.points[1].y, 1)};
+        platform::automation::SendMouseToItem(view, kFirstGraphFrame + 2, platform::MouseAction::LeftDown, at);
+        platform::automation::SendMouseToItem(view, kFirstGraphFrame + 2, platform::MouseAction::LeftUp, at);
+        ASSERT_EQ(Doc().CurrentPart->PointCount[2], 7);
+        EXPECT_EQ(view.ItemText(kFirstDataField + 26), s > 0 ? "4.5" : "-4.5");
+        EXPECT_EQ(Doc().CurrentPart->ColumnZ[2][6], Doc().CurrentPart->ColumnZ[2][0]);
+        EXPECT_EQ(view.Plot(2).runs.size(), 2u);  // still two curves
+    }
+}
+
 }  // namespace
 }  // namespace ob7::modelfit
