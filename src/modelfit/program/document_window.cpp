@@ -260,9 +260,23 @@ void DocumentView::ToggleOneGraphMode() {
 }
 
 void DocumentView::ToggleGraphShown(int g) {
-    if (!doc_.CurrentPart || g < 0 || g >= GraphSlots) return;
-    bool& shown = doc_.GraphShown[doc_.CurrentPart->DeviceType][g];
+    if (!doc_.CurrentPart || g < 0 || g >= GraphCount[doc_.CurrentPart->DeviceType]) return;
+    const int type = doc_.CurrentPart->DeviceType;
+    bool& shown = doc_.GraphShown[type][g];
     shown = !shown;
+    // The table and the Run commands follow the current graph: it stays one that shows.
+    int& current = doc_.CurrentGraph[type];
+    const int was = current;
+    if (shown) {
+        current = g;
+    } else if (current == g) {
+        for (int k = 0; k < GraphCount[type]; ++k)
+            if (doc_.GraphShown[type][k]) {
+                current = k;
+                break;
+            }
+    }
+    if (current != was) firstRow_ = 0;
     ShowPart();
 }
 
