@@ -141,6 +141,40 @@ TEST_F(DocumentWindowTest, CloseAsksForAModifiedFileAndCancelKeepsIt) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/NEW1.MDL"));
 }
 
+// Two windows of one file would each save over the other's parts: Save As refuses the
+// name of another open document and asks again.
+TEST_F(DocumentWindowTest, SaveAsRefusesTheNameOfAnotherOpenDocument) {
+    ASSERT_TRUE(NewDocument());
+    DocumentWindow* first = frame.ActiveDocument();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSave));
+    ASSERT_TRUE(NewDocument());
+    DocumentWindow* second = frame.ActiveDocument();
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 1));  // an NPN besides the diode
+    const std::vector<unsigned char> firstFile = test::ReadBytes(folder + "/NEW1.MDL");
+
+    platform::automation::QueueFileDialogAnswer({folder + "/NEW1.MDL"});
+    platform::automation::QueueMessageBoxAnswer(kButtonOk);
+    platform::automation::QueueFileDialogAnswer({folder + "/other.MDL"});
+    const size_t shown = platform::automation::MessageBoxTexts().size();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSaveAs));
+    ASSERT_EQ(platform::automation::MessageBoxTexts().size(), shown + 1);
+    EXPECT_NE(platform::automation::MessageBoxTexts().back().find("That file name is already in use."), std::string::npos);
+    EXPECT_EQ(platform::automation::PendingAnswers(), 0);
+    EXPECT_EQ(second->Text(), folder + "/other.MDL");
+    EXPECT_EQ(first->Text(), folder + "/NEW1.MDL");
+    EXPECT_EQ(test::ReadBytes(folder + "/NEW1.MDL"), firstFile);
+    EXPECT_EQ(test::ReadBytes(folder + "/other.MDL"), MdlData(second->Document().Parts));
+
+    // Cancel at the second asking leaves the document as it was.
+    platform::automation::QueueFileDialogAnswer({folder + "/NEW1.MDL"});
+    platform::automation::QueueMessageBoxAnswer(kButtonOk);
+    platform::automation::QueueFileDialogAnswer({});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSaveAs));
+    EXPECT_EQ(second->Text(), folder + "/other.MDL");
+    EXPECT_EQ(test::ReadBytes(folder + "/NEW1.MDL"), firstFile);
+}
+
 TEST_F(DocumentWindowTest, AFileThatDoesNotReadGetsNoWindowAndStaysAsItWas) {
     test::WriteBytes(folder + "/bad.MDL", {'x', 'y', 'z'});
     platform::automation::QueueMessageBoxAnswer(kButtonOk);
