@@ -685,7 +685,11 @@ void DocumentView::OnControlMouse(int id, const platform::MouseEvent& event) {
         }
         return;
     }
-    if (event.action != MouseAction::LeftDown) return;
+    const bool graph = (id >= kFirstGraphTitle && id < kFirstGraphTitle + GraphSlots) ||
+                       (id >= kFirstGraphFrame && id < kFirstGraphFrame + GraphSlots);
+    if (event.action != MouseAction::LeftDown || !graph) return;
+    // The graphs take no focus: a field being typed commits before the click refills it.
+    CommitFields();
     if (id >= kFirstGraphTitle && id < kFirstGraphTitle + GraphSlots) {
         if (id - kFirstGraphTitle != GraphOf(doc_)) SelectGraph(id - kFirstGraphTitle);
     } else if (id >= kFirstGraphFrame && id < kFirstGraphFrame + GraphSlots) {

@@ -511,6 +511,33 @@ TEST_F(GraphPlotTest, MouseAddsAndDragsPointsAndSelectsGraphs) {
     EXPECT_EQ(view.ItemText(kFirstColumnHeader + 1), "Ir/If");
 }
 
+// A value being typed is kept when the user goes on with the mouse: a click into a
+// graph or on another graph's title commits the field first.
+TEST_F(GraphPlotTest, AFieldBeingTypedIsKeptWhenTheMouseGoesOn) {
+    TypeRows({{0.6, 1e-4}, {0.8, 1e-2}});
+    DocumentView& view = View();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandAllGraphs));
+    const ModelDataPart& part = *Doc().CurrentPart;
+    struct Step { int field; const char* text; int control; };
+    const Step steps[] = {
+        {kFirstDataField + 12, "0.7", kFirstGraphFrame},      // a third row's voltage, then a click into the graph
+        {kFirstDataField + 22, "1m", kFirstGraphTitle + 1},    // its current, then the title of Cj vs. Vr
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        view.FocusItem(step.field);
+        platform::automation::SendTextToItem(view, step.field, step.text);
+        const platform::Rect area = view.PlotRect(0);
+        const platform::Point at{(area.left + area.right) / 2, step.control == kFirstGraphFrame ? (area.top + area.bottom) / 2 : 5};
+        platform::automation::SendMouseToItem(view, step.control, platform::MouseAction::LeftDown, at);
+        platform::automation::SendMouseToItem(view, step.control, platform::MouseAction::LeftUp, at);
+    }
+    ASSERT_EQ(part.PointCount[0], 4);  // the typed row and the clicked one
+    EXPECT_DOUBLE_EQ(part.ColumnX[0][2], 0.7);
+    EXPECT_DOUBLE_EQ(part.ColumnY[0][2], 1e-3);
+    EXPECT_EQ(Doc().CurrentGraph[kDiode], 1);
+}
+
 // Data sheets draw output curves at gate voltages such as 4.5 V: a point clicked beside
 // one joins that curve with its gate voltage as typed, on either channel type.
 TEST_F(GraphPlotTest, APointClickedBesideAnOutputCurveTakesThatCurvesGateVoltage) {
