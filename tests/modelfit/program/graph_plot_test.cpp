@@ -511,6 +511,25 @@ TEST_F(GraphPlotTest, MouseAddsAndDragsPointsAndSelectsGraphs) {
     EXPECT_EQ(view.ItemText(kFirstColumnHeader + 1), "Ir/If");
 }
 
+// One data-sheet point of a JFET's transfer curve, typed as the sheet gives it, starts
+// the model on that point: ngspice 39 (J1 d g 0, VD d 0 +-15, .model NJF/PJF VTO=-2
+// BETA=2.5e-3 LAMBDA=1e-3) gives 2.5375 mA at Vgs = -1 V (N) and +1 V (P). A P-channel
+// JFET is depleted by a VTO below zero as well.
+TEST_F(GraphPlotTest, ASingleTransferPointStartsTheJfetOnThatPoint) {
+    const struct { int kind; const char* vgs; const char* id; } cases[] = {{5, "-1", "2.5375m"}, {6, "1", "-2.5375m"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + c.kind));
+        ASSERT_EQ(View().ItemText(kFirstConditionField), "15");  // Vds; LAMBDA starts at 1m
+        TypeRows({{std::stod(c.vgs), ParseNumberText(c.id)}});
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandInitialize));
+        const ModelDataPart& part = *Doc().CurrentPart;
+        EXPECT_NEAR(part.Params[FindParam(4, "VTO")], -2, 1e-12);
+        EXPECT_NEAR(part.Params[FindParam(4, "BETA")] / 2.5e-3, 1, 0.02);
+        EXPECT_LT(View().Plot(0).percentError, 1);
+    }
+}
+
 // A value being typed is kept when the user goes on with the mouse: a click into a
 // graph or on another graph's title commits the field first.
 TEST_F(GraphPlotTest, AFieldBeingTypedIsKeptWhenTheMouseGoesOn) {
