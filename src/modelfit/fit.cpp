@@ -31,10 +31,11 @@ double InitialValue(const MdlDocument& doc, int k, int graph) {
     const int index = g.FitList[k];
     if (index >= static_cast<int>(defaults.size())) return 0;
     double v = defaults[index].Initial;
+    // A P-channel MOSFET's threshold is negative; a JFET's VTO is negative for both
+    // channel types, as the transfer curve takes it (the sign of the P channel is in the
+    // table's signs).
     const bool pType = part.Polarity != kNType;
-    if (pType && ((part.DeviceType == kMosfet && ((graph == 0 && k == 4) || (graph == 2 && k == 1))) ||
-                  (part.DeviceType == kJfet && graph == 0 && k == 1)))
-        v = -v;
+    if (pType && part.DeviceType == kMosfet && ((graph == 0 && k == 4) || (graph == 2 && k == 1))) v = -v;
     return v;
 }
 

@@ -35,7 +35,8 @@ double JfetObjective(MdlDocument& doc, double* p) {
             case 0: {
                 if (init) {
                     p[2] = P[ix.VTO], p[3] = 0;
-                    const double d = (x0 - p[2]) * (x0 - p[2]);
+                    // The curve below through the row: X0 = -(sqrt(Y0 / BETA) + VTO).
+                    const double d = (x0 + p[2]) * (x0 + p[2]);
                     p[1] = d > 0 ? y0 / d : 0.002;
                 }
                 const double current = InputY(part, graph, i);

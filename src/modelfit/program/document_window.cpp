@@ -260,9 +260,23 @@ void DocumentView::ToggleOneGraphMode() {
 }
 
 void DocumentView::ToggleGraphShown(int g) {
-    if (!doc_.CurrentPart || g < 0 || g >= GraphSlots) return;
-    bool& shown = doc_.GraphShown[doc_.CurrentPart->DeviceType][g];
+    if (!doc_.CurrentPart || g < 0 || g >= GraphCount[doc_.CurrentPart->DeviceType]) return;
+    const int type = doc_.CurrentPart->DeviceType;
+    bool& shown = doc_.GraphShown[type][g];
     shown = !shown;
+    // The table and the Run commands follow the current graph: it stays one that shows.
+    int& current = doc_.CurrentGraph[type];
+    const int was = current;
+    if (shown) {
+        current = g;
+    } else if (current == g) {
+        for (int k = 0; k < GraphCount[type]; ++k)
+            if (doc_.GraphShown[type][k]) {
+                current = k;
+                break;
+            }
+    }
+    if (current != was) firstRow_ = 0;
     ShowPart();
 }
 
@@ -579,17 +593,17 @@ void DocumentView::OnDrawItem(platform::DrawContext& dc, const platform::DrawIte
     dc.DrawText(ItemText(item.controlId), r, platform::kDtCenter | platform::kDtVCenter | platform::kDtSingleLine | platform::kDtNoPrefix);
 }
 
-int DocumentView::NearestPointZ(int g, platform::Point at) const {
+// Kept whole, not truncated: gate voltages such as 4.5 V are common curve labels.
+double DocumentView::NearestPointZ(int g, platform::Point at) const {
     const ModelDataPart& part = *doc_.CurrentPart;
     const GraphPlot& plot = plots_[g];
     const platform::Rect area = PlotRect(g);
-    double best = 1e6;
-    int z = 0;
+    double best = 1e6, z = 0;
     for (size_t i = 0; i < plot.points.size() && i < part.ColumnZ[g].size(); ++i) {
         const double dx = ValueToPixel(plot, area, plot.points[i].x, 0) - at.x;
         const double dy = ValueToPixel(plot, area, plot.points[i].y, 1) - at.y;
         const double d = std::sqrt(dx * dx + dy * dy);
-        if (d < best) best = d, z = static_cast<int>(part.ColumnZ[g][i]);
+        if (d < best) best = d, z = part.ColumnZ[g][i];
     }
     return z * AxisSign(part.DeviceType, part.Polarity, g, 0);
 }
@@ -671,7 +685,11 @@ void DocumentView::OnControlMouse(int id, const platform::MouseEvent& event) {
         }
         return;
     }
-    if (event.action != MouseAction::LeftDown) return;
+    const bool graph = (id >= kFirstGraphTitle && id < kFirstGraphTitle + GraphSlots) ||
+                       (id >= kFirstGraphFrame && id < kFirstGraphFrame + GraphSlots);
+    if (event.action != MouseAction::LeftDown || !graph) return;
+    // The graphs take no focus: a field being typed commits before the click refills it.
+    CommitFields();
     if (id >= kFirstGraphTitle && id < kFirstGraphTitle + GraphSlots) {
         if (id - kFirstGraphTitle != GraphOf(doc_)) SelectGraph(id - kFirstGraphTitle);
     } else if (id >= kFirstGraphFrame && id < kFirstGraphFrame + GraphSlots) {

@@ -113,7 +113,8 @@ private:
     void SetGraphTitles();
     void ClickGraph(int g, platform::Point at);
     void DragPoint(platform::Point at);
-    int NearestPointZ(int g, platform::Point at) const;
+    // The Z (as the table shows it) of the data point nearest a pixel; 0 without points.
+    double NearestPointZ(int g, platform::Point at) const;
     MdlDocument& doc_;
     GraphPlot plots_[GraphSlots];
     int dragGraph_ = -1, dragRow_ = -1;

@@ -472,8 +472,16 @@ void ModelFrame::SaveDocument(DocumentWindow& window, int kind, bool asNew) {
     options.folder = GetFileDriveDir(path);
     options.fileName = GetFileNameAndExtension(path);
     options.defaultExtension = kExtensions[kind - 2];
-    path = platform::RunSaveFileDialog(this, options);
-    if (path.empty()) return;
+    // Two windows of one file would each save over the other's parts: asked again.
+    for (;;) {
+        path = platform::RunSaveFileDialog(this, options);
+        if (path.empty()) return;
+        const DocumentWindow* other = kind == 4 ? FindDocument(path) : nullptr;
+        if (!other || other == &window) break;
+        ReportMessage("SBF", kStyleOk | kIconHand, "", "That file name is already in use.\n%s.", path.c_str());
+        options.folder = GetFileDriveDir(path);
+        options.fileName = GetFileNameAndExtension(path);
+    }
     if (kind == 2) WriteSpiceLibrary(doc.Parts, path);
     else if (kind == 3) WriteModelLibrary(doc.Parts, path);
     else if (WriteMdlFile(doc, path) == 0) window.Retitle();

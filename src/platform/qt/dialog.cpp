@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QStylePainter>
 #include <QTextCursor>
 #include <QAbstractButton>
@@ -68,6 +69,12 @@ protected:
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::PaletteChange && owner_) owner_->OnSysColorChange();
         QDialog::changeEvent(e);
+    }
+    // A dialog placed as a window's view, or one the user resizes, lays its controls out
+    // again for its new size.
+    void resizeEvent(QResizeEvent* e) override {
+        QDialog::resizeEvent(e);
+        if (owner_) owner_->OnSize(width(), height());
     }
 
 private:
@@ -737,7 +744,8 @@ bool Dialog::CreateModeless(Window* parent) {
 bool Dialog::CreateAsChild(Window& parent, const Rect& where) {
     if (!parent.Peer() || !Build(&parent)) return false;
     DialogPeer* peer = PeerOf(*this);
-    peer->dlg->setWindowFlags(Qt::Widget);
+    // Where child windows go: a frame's client area, not over its title bar and borders.
+    peer->dlg->setParent(parent.Peer()->ChildParent(), Qt::Widget);
     peer->dlg->setGeometry(ToQRect(where));
     ended_ = false;
     peer->dlg->show();

@@ -69,6 +69,33 @@ TEST_F(DocumentNavigationTest, TabMovesByGroupsAndArrowsWithinOne) {
     LastAddPartChoice = 0;
 }
 
+// The data table and the Run commands work on the current graph, so hiding it from the
+// View menu hands that role to the first graph still shown, and a graph shown takes it.
+TEST_F(DocumentNavigationTest, HidingTheCurrentGraphMakesTheFirstShownOneCurrent) {
+    ASSERT_TRUE(NewDocument());  // a diode
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    MdlDocument& doc = window->Document();
+    DocumentView& view = window->View();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandAllGraphs));
+    automation::SendMouseToItem(view, kFirstGraphTitle + 1, platform::MouseAction::LeftDown, {5, 5});
+    ASSERT_EQ(doc.CurrentGraph[kDiode], 1);
+
+    struct Step { int graph, current; bool shown; const char* header; };
+    const Step steps[] = {
+        {0, 1, false, "Vr"},    // another graph hidden: the current one stays
+        {1, 2, false, "Vrev"},  // the current one hidden: graph 2 is the first shown
+        {0, 0, true, "Vf"},     // shown again, and current
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.graph);
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstGraphItem + step.graph));
+        EXPECT_EQ(doc.GraphShown[kDiode][step.graph], step.shown);
+        EXPECT_EQ(doc.CurrentGraph[kDiode], step.current);
+        EXPECT_EQ(view.ItemText(kFirstColumnHeader + 1), step.header);
+    }
+}
+
 TEST_F(DocumentNavigationTest, WindowsMenuListsTheDocumentsAndActivatesOne) {
     ASSERT_TRUE(NewDocument());
     DocumentWindow* first = frame.ActiveDocument();

@@ -141,6 +141,73 @@ TEST_F(DocumentWindowTest, CloseAsksForAModifiedFileAndCancelKeepsIt) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/NEW1.MDL"));
 }
 
+// Two windows of one file would each save over the other's parts: Save As refuses the
+// name of another open document and asks again.
+TEST_F(DocumentWindowTest, SaveAsRefusesTheNameOfAnotherOpenDocument) {
+    ASSERT_TRUE(NewDocument());
+    DocumentWindow* first = frame.ActiveDocument();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSave));
+    ASSERT_TRUE(NewDocument());
+    DocumentWindow* second = frame.ActiveDocument();
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 1));  // an NPN besides the diode
+    const std::vector<unsigned char> firstFile = test::ReadBytes(folder + "/NEW1.MDL");
+
+    platform::automation::QueueFileDialogAnswer({folder + "/NEW1.MDL"});
+    platform::automation::QueueMessageBoxAnswer(kButtonOk);
+    platform::automation::QueueFileDialogAnswer({folder + "/other.MDL"});
+    const size_t shown = platform::automation::MessageBoxTexts().size();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSaveAs));
+    ASSERT_EQ(platform::automation::MessageBoxTexts().size(), shown + 1);
+    EXPECT_NE(platform::automation::MessageBoxTexts().back().find("That file name is already in use."), std::string::npos);
+    EXPECT_EQ(platform::automation::PendingAnswers(), 0);
+    EXPECT_EQ(second->Text(), folder + "/other.MDL");
+    EXPECT_EQ(first->Text(), folder + "/NEW1.MDL");
+    EXPECT_EQ(test::ReadBytes(folder + "/NEW1.MDL"), firstFile);
+    EXPECT_EQ(test::ReadBytes(folder + "/other.MDL"), MdlData(second->Document().Parts));
+
+    // Cancel at the second asking leaves the document as it was.
+    platform::automation::QueueFileDialogAnswer({folder + "/NEW1.MDL"});
+    platform::automation::QueueMessageBoxAnswer(kButtonOk);
+    platform::automation::QueueFileDialogAnswer({});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSaveAs));
+    EXPECT_EQ(second->Text(), folder + "/other.MDL");
+    EXPECT_EQ(test::ReadBytes(folder + "/NEW1.MDL"), firstFile);
+}
+
+// A document window laid out again whenever its size changes: the tiled windows show
+// their graphs and fields inside them, and a maximised one fills the frame again.
+TEST_F(DocumentWindowTest, TiledWindowsLayTheirFieldsAndGraphsOutInsideThem) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(NewDocument());
+    const auto inside = [](DocumentView& view, int id) {
+        const platform::Rect r = view.ItemRect(id), client = view.ClientRect();
+        return r.left >= client.left && r.right <= client.right && r.top >= client.top && r.bottom <= client.bottom;
+    };
+    for (int command : {kCommandTileHorizontal, kCommandTileVertical}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(frame.ExecuteCommand(command));
+        platform::Application::PumpMessages();
+        for (DocumentWindow* window : frame.Documents()) {
+            DocumentView& view = window->View();
+            ASSERT_LT(view.ClientRect().Height(), frame.ClientRect().Height() / (command == kCommandTileHorizontal ? 2 : 1));
+            EXPECT_TRUE(inside(view, kFirstGraphFrame));
+            EXPECT_TRUE(inside(view, kFirstGraphTitle));
+            // The view fills the window's client area, below its title bar.
+            EXPECT_EQ(view.ClientToScreen({0, 0}), window->ClientToScreen({0, 0}));
+            EXPECT_EQ(view.ClientRect(), window->ClientRect());
+        }
+    }
+    SavePicture(frame, "model_documents_tiled.png");
+    // Maximised again, the graph reaches down to the bottom of the frame once more.
+    DocumentWindow* window = frame.ActiveDocument();
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    DocumentView& view = window->View();
+    EXPECT_TRUE(inside(view, kFirstGraphFrame));
+    EXPECT_EQ(view.ItemRect(kFirstGraphFrame).bottom, view.ClientRect().bottom);
+    EXPECT_TRUE(view.IsItemVisible(kFirstDataField + 10));
+}
+
 TEST_F(DocumentWindowTest, AFileThatDoesNotReadGetsNoWindowAndStaysAsItWas) {
     test::WriteBytes(folder + "/bad.MDL", {'x', 'y', 'z'});
     platform::automation::QueueMessageBoxAnswer(kButtonOk);

@@ -511,5 +511,81 @@ TEST_F(GraphPlotTest, MouseAddsAndDragsPointsAndSelectsGraphs) {
     EXPECT_EQ(view.ItemText(kFirstColumnHeader + 1), "Ir/If");
 }
 
+// One data-sheet point of a JFET's transfer curve, typed as the sheet gives it, starts
+// the model on that point: ngspice 39 (J1 d g 0, VD d 0 +-15, .model NJF/PJF VTO=-2
+// BETA=2.5e-3 LAMBDA=1e-3) gives 2.5375 mA at Vgs = -1 V (N) and +1 V (P). A P-channel
+// JFET is depleted by a VTO below zero as well.
+TEST_F(GraphPlotTest, ASingleTransferPointStartsTheJfetOnThatPoint) {
+    const struct { int kind; const char* vgs; const char* id; } cases[] = {{5, "-1", "2.5375m"}, {6, "1", "-2.5375m"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + c.kind));
+        ASSERT_EQ(View().ItemText(kFirstConditionField), "15");  // Vds; LAMBDA starts at 1m
+        TypeRows({{std::stod(c.vgs), ParseNumberText(c.id)}});
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandInitialize));
+        const ModelDataPart& part = *Doc().CurrentPart;
+        EXPECT_NEAR(part.Params[FindParam(4, "VTO")], -2, 1e-12);
+        EXPECT_NEAR(part.Params[FindParam(4, "BETA")] / 2.5e-3, 1, 0.02);
+        EXPECT_LT(View().Plot(0).percentError, 1);
+    }
+}
+
+// A value being typed is kept when the user goes on with the mouse: a click into a
+// graph or on another graph's title commits the field first.
+TEST_F(GraphPlotTest, AFieldBeingTypedIsKeptWhenTheMouseGoesOn) {
+    TypeRows({{0.6, 1e-4}, {0.8, 1e-2}});
+    DocumentView& view = View();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandAllGraphs));
+    const ModelDataPart& part = *Doc().CurrentPart;
+    struct Step { int field; const char* text; int control; };
+    const Step steps[] = {
+        {kFirstDataField + 12, "0.7", kFirstGraphFrame},      // a third row's voltage, then a click into the graph
+        {kFirstDataField + 22, "1m", kFirstGraphTitle + 1},    // its current, then the title of Cj vs. Vr
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        view.FocusItem(step.field);
+        platform::automation::SendTextToItem(view, step.field, step.text);
+        const platform::Rect area = view.PlotRect(0);
+        const platform::Point at{(area.left + area.right) / 2, step.control == kFirstGraphFrame ? (area.top + area.bottom) / 2 : 5};
+        platform::automation::SendMouseToItem(view, step.control, platform::MouseAction::LeftDown, at);
+        platform::automation::SendMouseToItem(view, step.control, platform::MouseAction::LeftUp, at);
+    }
+    ASSERT_EQ(part.PointCount[0], 4);  // the typed row and the clicked one
+    EXPECT_DOUBLE_EQ(part.ColumnX[0][2], 0.7);
+    EXPECT_DOUBLE_EQ(part.ColumnY[0][2], 1e-3);
+    EXPECT_EQ(Doc().CurrentGraph[kDiode], 1);
+}
+
+// Data sheets draw output curves at gate voltages such as 4.5 V: a point clicked beside
+// one joins that curve with its gate voltage as typed, on either channel type.
+TEST_F(GraphPlotTest, APointClickedBesideAnOutputCurveTakesThatCurvesGateVoltage) {
+    for (int kind : {3, 4}) {  // NMOS, PMOS
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + kind));
+        ASSERT_TRUE(frame.ExecuteCommand(10507));
+        ASSERT_TRUE(frame.ExecuteCommand(10507));
+        ASSERT_EQ(Doc().CurrentGraph[kMosfet], 2);
+        const double s = kind == 3 ? 1 : -1;
+        std::vector<std::vector<double>> rows;
+        for (double vgs : {4.5, 7.5})
+            for (double vds : {1, 5, 10}) rows.push_back({s * vds, s * 2 * (vgs - 3) * (vgs - 3), s * vgs});
+        TypeRows(rows);
+        DocumentView& view = View();
+        const platform::Rect area = view.PlotRect(2);
+        const GraphPlot& plot = view.Plot(2);
+        ASSERT_EQ(plot.points.size(), 6u);
+        // Three pixels right of the 4.5 V curve's middle point.
+        const platform::Point at{ValueToPixel(plot, area, plot.points[1].x, 0) + 3,
+                                 ValueToPixel(plot, area, plot.points[1].y, 1)};
+        platform::automation::SendMouseToItem(view, kFirstGraphFrame + 2, platform::MouseAction::LeftDown, at);
+        platform::automation::SendMouseToItem(view, kFirstGraphFrame + 2, platform::MouseAction::LeftUp, at);
+        ASSERT_EQ(Doc().CurrentPart->PointCount[2], 7);
+        EXPECT_EQ(view.ItemText(kFirstDataField + 26), s > 0 ? "4.5" : "-4.5");
+        EXPECT_EQ(Doc().CurrentPart->ColumnZ[2][6], Doc().CurrentPart->ColumnZ[2][0]);
+        EXPECT_EQ(view.Plot(2).runs.size(), 2u);  // still two curves
+    }
+}
+
 }  // namespace
 }  // namespace ob7::modelfit
