@@ -259,7 +259,11 @@ bool CG3DDraw::PrepareSurface() {
     }
     low[1] = *std::min_element(gridY.begin(), gridY.end());
     high[1] = *std::max_element(gridY.begin(), gridY.end());
-    if (low[1] == high[1]) high[1] = low[1] + 1;
+    // Values that differ only by rounding (a settled node over the steps) are equal: a
+    // flat surface at the bottom of one unit, or of a trillionth of values too large for
+    // a unit to show.
+    if (high[1] - low[1] <= 1e-12 * std::max(std::fabs(low[1]), std::fabs(high[1])))
+        high[1] = low[1] + std::max(1.0, 1e-12 * std::fabs(low[1]));
     dataReady = true;
     if (frame) frame->SetTitle(("Graph3D:" + Title()).substr(0, 500));
     Invalidate();
@@ -297,8 +301,12 @@ void CG3DDraw::SetupView(const Rect& area, bool contourView) {
     rotate(zRot, 2);
 }
 
+// Measured from the low corner: a range small beside its values (1000 V to 1000.0001 V)
+// would otherwise lose its pixels to rounding and to the clamp of the first fit.
 Point CG3DDraw::Project(double x, double y, double z) const {
-    x = Coordinate(0, x), y = Coordinate(1, y), z = Coordinate(2, z);
+    x = Coordinate(0, x) - Coordinate(0, low[0]);
+    y = Coordinate(1, y) - Coordinate(1, low[1]);
+    z = Coordinate(2, z) - Coordinate(2, low[2]);
     const double px = (fit.ox + x * view_[0][0] + y * view_[1][0] + z * view_[2][0]) * fit.kx;
     const double py = (fit.oy + x * view_[0][1] + y * view_[1][1] + z * view_[2][1]) * fit.ky;
     return {static_cast<int>(std::clamp(px, -2e9, 2e9)), static_cast<int>(std::clamp(py, -2e9, 2e9))};

@@ -623,7 +623,8 @@ TEST_F(SurfaceRoad, TheWindowListShowsHidesAndDeletesWindows) {
 
 // Where the window puts a data point for given view angles, worked from the projection's
 // definition: the scale step diag(w/span X, -h/span Y, -w/|span Z|) over the plot area,
-// then turns about X, Y and Z, then the paint's fit. Linear axes.
+// then turns about X, Y and Z, then the paint's fit, of the point measured from the low
+// corner. Linear axes.
 platform::Point ProjectAt(const CG3DDraw& s, double xRot, double yRot, double zRot, double x, double y, double z) {
     double v[3][2] = {};
     const double w = s.plotArea.Width(), h = s.plotArea.Height();
@@ -640,6 +641,7 @@ platform::Point ProjectAt(const CG3DDraw& s, double xRot, double yRot, double zR
         }
     }
     for (int r = 0; r < 3; ++r) v[r][0] = m[r][0], v[r][1] = m[r][1];
+    x -= s.low[0], y -= s.low[1], z -= s.low[2];
     return {static_cast<int>((s.fit.ox + x * v[0][0] + y * v[1][0] + z * v[2][0]) * s.fit.kx),
             static_cast<int>((s.fit.oy + x * v[0][1] + y * v[1][1] + z * v[2][1]) * s.fit.ky)};
 }
@@ -751,6 +753,83 @@ TEST_F(SurfaceRoad, DraggingAnAxisEndTurnsTheView) {
     EXPECT_EQ(window->closed, 1);
     EXPECT_TRUE(window->placementSet);
     EXPECT_EQ(window->placement.show, platform::ShowState::Maximized);
+}
+
+// Pixels of the image that are clearly coloured (patches), not grey (planes, grid, text).
+int ColouredPixels(const platform::Image& image) {
+    int n = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const platform::Color c = image.Pixel(x, y);
+            const int r = platform::RedOf(c), g = platform::GreenOf(c), b = platform::BlueOf(c);
+            n += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+        }
+    return n;
+}
+
+// Surfaces whose values hardly change over the steps: a node held at 5 V * 3k / 4k =
+// 3.75 V whatever R1 is (it only feeds the charged capacitor), and a DC sweep from 1000 V
+// to 1000.0001 V. Both are drawn: the settled node as a flat surface at the bottom of
+// [3.75, 4.75], the narrow sweep over the whole height of the box.
+constexpr const char* kSettledDeck =
+    "settled surface\r\nV1 IN 0 5\r\nR3 IN OUT 1K\r\nR2 OUT 0 3K\r\nR1 OUT C 1K\r\nC1 C 0 1U\r\n"
+    ".TRAN 10u 1m\r\n.PLOT TRAN V(OUT)\r\n.END\r\n";
+constexpr const char* kNarrowSweepDeck =
+    "narrow surface\r\nV1 IN 0 1\r\nR1 IN OUT 1K\r\nR2 OUT 0 1K\r\n.DC V1 1000 1000.0001 0.00001\r\n"
+    ".PLOT DC V(IN)\r\n.END\r\n";
+
+TEST_F(SurfaceRoad, NearlyConstantValuesStillMakeASurface) {
+    struct Case {
+        const char* deck;
+        int analysis;
+        double low, high;
+        const char* png;
+    };
+    for (const Case& c : {Case{kSettledDeck, 0, 3.75, 4.75, "png/surface_settled.png"},
+                          Case{kNarrowSweepDeck, 2, 1000, 1000.0001, "png/surface_narrow_sweep.png"}}) {
+        SCOPED_TRACE(c.png);
+        ASSERT_TRUE(OpenDeck(c.analysis ? "narrow.cir" : "settled.cir", c.deck) && StartCircuitAnalysis(c.analysis));
+        platform::automation::QueueModalScript([](platform::Dialog& d) {
+            for (int i = 0; i < d.ItemCount(kStepName); ++i)
+                if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
+            d.OnControlNotify(kStepName, platform::Notify::SelChange);
+            d.SetItemText(kStepFrom, "1k");
+            d.SetItemText(kStepTo, "3k");
+            d.SetItemText(kStepValue, "1k");
+            platform::automation::ClickItem(d, kStepLinearButton);
+            platform::automation::ClickItem(d, kStepYes);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+        CAPDraw* view = Run();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(reports.texts.empty()) << First();
+        ASSERT_EQ(view->data.runs.runCount, 3);
+        CG3DDraw* s = Add3DWindow([](CG3DGetSheet&) {});
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->dataReady);
+        EXPECT_NEAR(s->low[1], c.low, 1e-9);
+        EXPECT_NEAR(s->high[1], c.high, 1e-9);
+        auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+        window->ShowAs(platform::ShowState::Maximized);
+        platform::Application::PumpMessages();
+        const platform::Image image = window->Grab();
+        EXPECT_TRUE(image.SavePng(c.png));
+        // The Y axis stands tall in the window, and the patches cover a good part of it.
+        const platform::Point bottom = s->Project(s->low[0], s->low[1], s->low[2]);
+        const platform::Point top = s->Project(s->low[0], s->high[1], s->low[2]);
+        const platform::Rect client = s->ClientRect();
+        EXPECT_GT(bottom.y - top.y, client.Height() / 4);
+        for (platform::Point p : {bottom, top}) EXPECT_TRUE(client.Contains(p)) << p.x << "," << p.y;
+        EXPECT_GT(ColouredPixels(image), client.Width() * client.Height() / 40);
+        // The contour view of the same grid is drawn too, and comes back.
+        s->ExecuteCommand(kCmd3DContour);
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(window->Grab().SavePng(std::string(c.png).replace(std::string(c.png).size() - 4, 4, "_contour.png")));
+        for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+        EndCircuitAnalysis();
+    }
 }
 
 }  // namespace
