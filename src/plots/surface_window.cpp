@@ -47,7 +47,10 @@ void RegisterSurfaceAccelerators() {
         {'C', 0, kCmd3DContour}, {'X', 0, kCmd3DViewX}, {'Y', 0, kCmd3DViewY}, {'Z', 0, kCmd3DViewZ},
         {'Q', 0, kCmd3DXRotUp}, {'W', 0, kCmd3DYRotUp}, {'E', 0, kCmd3DZRotUp},
         {'A', 0, kCmd3DXRotDown}, {'S', 0, kCmd3DYRotDown}, {'D', 0, kCmd3DZRotDown},
-        {key::kHome, kCtrlDown, kCmd3DResetView}, {key::F(8), 0, kModeCursor}}));
+        {key::kHome, kCtrlDown, kCmd3DResetView}, {key::F(8), 0, kModeCursor},
+        {key::kLeft, 0, kCursorLeft}, {key::kRight, 0, kCursorRight}, {key::kUp, 0, kCursorUp},
+        {key::kDown, 0, kCursorDown}, {key::kLeft, kShiftDown, 764}, {key::kRight, kShiftDown, 765},
+        {key::kUp, kShiftDown, 766}, {key::kDown, kShiftDown, 767}}));
 }
 
 // A regular grid of n nodes from low to high, by equal steps or equal ratios; the last
@@ -100,6 +103,22 @@ CG3DDraw::CG3DDraw() {
         Invalidate();
     });
     OnUpdate(kCmd3DResetView, [this](platform::CommandUI& ui) { ui.Enable(dataReady); });
+    // Cursor mode (F8, the tool bar) reads the grid's nodes; it needs a surface.
+    OnCommand(kModeCursor, [this](int) { SetMode(kModeCursor); });
+    OnUpdate(kModeCursor, [this](platform::CommandUI& ui) {
+        ui.Enable(dataReady && !RunActive());
+        ui.SetCheck(currentMode == kModeCursor ? 1 : 0);
+    });
+    // Arrow keys move the left cursor, Shift+arrows the right one.
+    OnCommandRange(kCursorLeft, kCursorDown, [this](int id) {
+        cursorDirection = id;
+        StepCursor(id, 0);
+    });
+    OnCommandRange(764, 767, [this](int id) {
+        cursorDirection = id - 4;
+        StepCursor(id - 4, 1);
+    });
+    OnUpdateRange(kCursorLeft, 767, [this](platform::CommandUI& ui) { ui.Enable(dataReady && !Shell.runInProgress); });
     ResetView();
 }
 
@@ -265,9 +284,30 @@ bool CG3DDraw::PrepareSurface() {
     if (high[1] - low[1] <= 1e-12 * std::max(std::fabs(low[1]), std::fabs(high[1])))
         high[1] = low[1] + std::max(1.0, 1e-12 * std::fabs(low[1]));
     dataReady = true;
+    // The left cursor on the first node, the right one on the last node of the first row.
+    PlaceCursor(0, 0, 0);
+    PlaceCursor(1, 0, patchesX);
     if (frame) frame->SetTitle(("Graph3D:" + Title()).substr(0, 500));
     Invalidate();
     return true;
+}
+
+void CG3DDraw::PlaceCursor(int cursor, int row, int column) {
+    SurfaceCursor& c = cursors[cursor];
+    c.placed = true;
+    c.row = row, c.column = column;
+    c.x = gridX[column], c.z = gridZ[row], c.y = Node(row, column);
+    lastCursor = cursor;
+}
+
+void CG3DDraw::StepCursor(int direction, int cursor) {
+    if (currentMode != kModeCursor || !dataReady || Shell.runInProgress) return;
+    const SurfaceCursor& c = cursors[cursor];
+    // Left and right along the row, up and down from row to row.
+    const int column = std::clamp(c.column + (direction == kCursorRight) - (direction == kCursorLeft), 0, patchesX);
+    const int row = std::clamp(c.row + (direction == kCursorUp) - (direction == kCursorDown), 0, patchesZ);
+    PlaceCursor(cursor, row, column);
+    Invalidate();
 }
 
 // --- Projection -------------------------------------------------------------------------
@@ -662,10 +702,7 @@ bool CG3DDraw::CursorAtPoint(int cursor, Point p) {
                 const double d = std::hypot(double(pts[c].x - p.x), double(pts[c].y - p.y));
                 if (d < bestDistance) bestDistance = d, best = c;
             }
-            SurfaceCursor& s = cursors[cursor];
-            s.placed = true;
-            s.column = corners[best][0], s.row = corners[best][1];
-            s.x = gridX[s.column], s.z = gridZ[s.row], s.y = Node(s.row, s.column);
+            PlaceCursor(cursor, corners[best][1], corners[best][0]);
             Invalidate();
             return true;
         }

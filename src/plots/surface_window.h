@@ -82,6 +82,9 @@ public:
     // A Cursor-mode click: the nearest grid node of the patch under the point (left
     // button cursor 0, right button cursor 1). False when no patch lies there.
     bool CursorAtPoint(int cursor, platform::Point p);
+    // An arrow key in Cursor mode: the cursor to the neighbouring node of its row (left,
+    // right) or of the next or previous row (up, down).
+    void StepCursor(int direction, int cursor) override;
 
     // Projection of a data point (linear or log axes) to window pixels.
     platform::Point Project(double x, double y, double z) const;
@@ -126,6 +129,8 @@ private:
     bool RotateToPoint(const platform::MouseEvent& event);
     void DrawContours(platform::DrawContext& dc, CDrawContext& context);
     void DrawCursorTable(platform::DrawContext& dc, CDrawContext& context, const platform::Rect& client, int lineHeight);
+
+    void PlaceCursor(int cursor, int row, int column);
 
     double view_[4][4] = {};
     int dragAxis_ = -1;

@@ -15,6 +15,7 @@
 #include "analysis_ui/stepping_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/monte_carlo_file.h"
+#include "app/tool_buttons.h"
 #include "ui/framework/dialog_templates.h"
 #include "platform/file_dialog.h"
 #include "platform/input.h"
@@ -504,7 +505,7 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
     platform::Application::PumpMessages();
     EXPECT_TRUE(window->Grab().SavePng("png/surface_60_20.png"));
     // Cursor mode: a click on a node's projection puts the cursor on that node.
-    s->SetMode(kModeCursor);
+    ASSERT_TRUE(s->ExecuteCommand(kModeCursor));
     platform::Application::PumpMessages();
     window->Grab();  // a paint lays the projection out for this window size
     const platform::Point p = s->Project(s->gridX[10], s->Node(2, 10), s->gridZ[2]);
@@ -753,6 +754,63 @@ TEST_F(SurfaceRoad, DraggingAnAxisEndTurnsTheView) {
     EXPECT_EQ(window->closed, 1);
     EXPECT_TRUE(window->placementSet);
     EXPECT_EQ(window->placement.show, platform::ShowState::Maximized);
+}
+
+// Cursor mode (F8) finds the cursors on the grid: the left on the first node, the right on
+// the last node of the first row (0 degrees). The arrow keys move the left cursor from
+// node to node, Up and Down from row to row; Shift moves the right one. The values read
+// are the stored curves' and the RC charge's 1 - exp(-t / (R(T) C)), R(T) = 1k (1 + 0.01
+// (T - 27)).
+TEST_F(SurfaceRoad, ArrowKeysStepTheCursorsOverTheGrid) {
+    InstallToolBarTables();  // the window's tools, as the program starts with them
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+        sheet.SetActivePage(1);
+        sheet.optionsPage.SetItemText(k3DPatchesX, "25");
+        sheet.optionsPage.SetItemText(k3DPatchesZ, "4");
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->dataReady);
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    using platform::automation::SendKey;
+    namespace key = platform::key;
+    SendKey(*s, key::F(8));
+    ASSERT_EQ(s->currentMode, kModeCursor);
+    auto charge = [](double t, double celsius) { return 1 - std::exp(-t / (1e3 * (1 + 0.01 * (celsius - 27)) * 1e-6)); };
+    auto expectAt = [&](int cursor, int row, int column) {
+        const SurfaceCursor& c = s->cursors[cursor];
+        ASSERT_TRUE(c.placed) << cursor;
+        EXPECT_EQ(c.row, row) << cursor;
+        EXPECT_EQ(c.column, column) << cursor;
+        EXPECT_DOUBLE_EQ(c.x, 5e-3 * column / 25) << cursor;
+        EXPECT_DOUBLE_EQ(c.z, 25.0 * row) << cursor;
+        EXPECT_NEAR(c.y, StoredAtRun(*view, row, c.x), 1e-12) << cursor;
+        EXPECT_NEAR(c.y, charge(c.x, c.z), 2e-3) << cursor;
+    };
+    expectAt(0, 0, 0);
+    expectAt(1, 0, 25);
+    for (int k = 0; k < 3; ++k) SendKey(*s, key::kRight);
+    SendKey(*s, key::kUp), SendKey(*s, key::kUp);
+    expectAt(0, 2, 3);
+    // At the edges the cursor stays.
+    for (int k = 0; k < 3; ++k) SendKey(*s, key::kDown);
+    expectAt(0, 0, 3);
+    SendKey(*s, key::kRight, platform::kShiftDown);
+    SendKey(*s, key::kLeft, platform::kShiftDown);
+    for (int k = 0; k < 5; ++k) SendKey(*s, key::kUp, platform::kShiftDown);
+    expectAt(1, 4, 24);
+    expectAt(0, 0, 3);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_cursor_keys.png"));
+    // Outside Cursor mode the keys leave the cursors alone.
+    SendKey(*s, key::kEscape);
+    ASSERT_EQ(s->currentMode, kModeSelect);
+    SendKey(*s, key::kRight);
+    expectAt(0, 0, 3);
 }
 
 // Pixels of the image that are clearly coloured (patches), not grey (planes, grid, text).
