@@ -25,6 +25,7 @@
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
+#include "ui/framework/fonts.h"
 #include "ui/framework/line_styles.h"
 #include "ui/framework/shell_state.h"
 
@@ -468,7 +469,7 @@ void CG3DDraw::DrawScales(platform::DrawContext& dc, CDrawContext& context, Rect
     const bool alongAxis = testA + testB + testC == 2;
     const bool failed[3] = {alongAxis && !testA, alongAxis && !testB, alongAxis && !testC};
     const platform::Font plotFont = dc.GetFont();
-    if (!extent) dc.SetTextColor(GetColourFromSlot(context, 0)), dc.SetTextAlign(platform::kAlignLeft | platform::kAlignTop);
+    if (!extent) dc.SetTextColor(GetColourFromSlot(context, windowFont.color)), dc.SetTextAlign(platform::kAlignLeft | platform::kAlignTop);
     const int Z1 = dc.TextExtent("0").cx, Z2 = dc.TextExtent("00").cx, T = dc.TextExtent("0").cy;
     auto grow = [&](double x, double y) {
         extent->left = std::min(extent->left, static_cast<int>(x) - Z1);
@@ -577,7 +578,7 @@ void CG3DDraw::DrawContours(platform::DrawContext& dc, CDrawContext& context) {
 void CG3DDraw::DrawCursorTable(platform::DrawContext& dc, CDrawContext& context, const Rect& client, int L) {
     const int M = dc.TextExtent("W").cx;
     const int width = (client.Width() - 4 * M) / 5;
-    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextColor(GetColourFromSlot(context, windowFont.color));
     dc.SetTextAlign(platform::kAlignLeft);
     const char* heads[4] = {"Left", "Right", "Delta", "Slope"};
     for (int c = 0; c < 4; ++c) dc.TextOut({2 * M + (c + 1) * width, client.bottom - 5 * L}, heads[c]);
@@ -611,11 +612,12 @@ void CG3DDraw::Print() { PrintWindowLayout(*this); }
 
 void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
     CDrawContext context(&dc);
-    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, 15)));
+    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, GetBackgroundColor(context))));
     // While an axis end is dragged only its XOR outline shows.
     if (!dataReady || gridX.empty() || dragAxis_ >= 0) return;
-    platform::Font f;
-    f.height = -12;
+    // The window font (its sheet's Font page), at least a pixel high.
+    platform::Font f = CreateFontFromRecord(windowFont);
+    if (std::abs(f.height) < 1) f.height = -1;
     dc.SetFont(f);
     dc.SetBkOpaque(false);
     const int L = dc.TextExtent("Xg").cy;
@@ -623,7 +625,7 @@ void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
                 client.left + client.Width() * 19 / 20, client.top + client.Height() * 19 / 20 - 4 * L};
     SetupView(plotArea, contour != 0);
     FitToWindow(dc, context, client, L);
-    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextColor(GetColourFromSlot(context, windowFont.color));
     dc.SetTextAlign(platform::kAlignCenter);
     dc.TextOut({(client.left + client.right) / 2, client.top + L / 14 + L}, Title());
     if (scales) DrawScales(dc, context);

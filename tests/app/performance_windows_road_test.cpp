@@ -813,6 +813,66 @@ TEST_F(SurfaceRoad, ArrowKeysStepTheCursorsOverTheGrid) {
     expectAt(0, 0, 3);
 }
 
+// The sheet's Color and Font pages reach the plot: a yellow window background, red
+// texts, and the title taller in a 20-point font than in the 10-point one (grey patches,
+// so that the only red is the texts').
+TEST_F(SurfaceRoad, TheSheetsFontAndColoursReachThePlot) {
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    ASSERT_NE(Run(), nullptr);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet&) {});
+    ASSERT_NE(s, nullptr);
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    const std::array<platform::Color, kPaletteColours> palette = PaletteColours();
+    EXPECT_NE(window->Grab().Pixel(3, 3), palette[11]);
+    // The rows of the title band (the top eighth, the middle sixth across) holding red ink.
+    auto redTitleRows = [](const platform::Image& image) {
+        int rows = 0;
+        for (int y = 0; y < image.Height() / 8; ++y) {
+            bool red = false;
+            for (int x = image.Width() * 5 / 12; x < image.Width() * 7 / 12 && !red; ++x) {
+                const platform::Color c = image.Pixel(x, y);
+                red = platform::RedOf(c) > 150 && platform::GreenOf(c) < 100 && platform::BlueOf(c) < 100;
+            }
+            rows += red;
+        }
+        return rows;
+    };
+    auto properties = [&](const char* points, bool colours) -> platform::Image {
+        platform::automation::QueueModalScript([=](platform::Dialog& d) {
+            auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+            sheet.SetActivePage(2);
+            CG3DColorPage& page = sheet.colourPage;
+            for (auto [item, slot] : {std::pair{0, 9}, std::pair{6, 11}}) {  // text red, window yellow
+                if (!colours) break;
+                EXPECT_EQ(page.ItemString(k3DObjects, item), item ? "Window Background Color" : "Text Color");
+                page.SetCurSel(k3DObjects, item);
+                page.OnControlNotify(k3DObjects, platform::Notify::SelChange);
+                platform::automation::ClickItem(page, 19800 + slot);
+            }
+            platform::automation::ClickItem(page, k3DGray);
+            sheet.SetActivePage(3);
+            sheet.fontPage.SetItemText(1003, points);
+            sheet.fontPage.OnControlNotify(1003, platform::Notify::Changed);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        EXPECT_TRUE(s->ExecuteCommand(kCmdProperties));
+        platform::Application::PumpMessages();
+        return window->Grab();
+    };
+    const platform::Image small = properties("10", true);
+    EXPECT_EQ(s->windowFont.color, 9);
+    EXPECT_EQ(s->backgroundColour, 11);
+    EXPECT_EQ(small.Pixel(3, 3), palette[11]);
+    const int smallRows = redTitleRows(small);
+    EXPECT_GE(smallRows, 6);
+    const platform::Image large = properties("20", false);
+    EXPECT_TRUE(large.SavePng("png/surface_font_colours.png"));
+    EXPECT_GE(redTitleRows(large), smallRows + 6);
+}
+
 // Pixels of the image that are clearly coloured (patches), not grey (planes, grid, text).
 int ColouredPixels(const platform::Image& image) {
     int n = 0;
