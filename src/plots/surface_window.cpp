@@ -648,7 +648,7 @@ void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
     if (contour && isolines) DrawContours(dc, context);
     // The cursors: a cross at each placed one, the right cursor's thicker.
     for (int c = 0; c < 2; ++c) {
-        if (!cursors[c].placed || currentMode != kModeCursor) continue;
+        if (!cursors[c].placed || currentMode != kModeCursor || cursorsBlinkedOff_) continue;
         const Point p = Project(cursors[c].x, cursors[c].y, cursors[c].z);
         dc.SetPen(platform::Pen::Solid(GetColourFromSlot(context, 0), c + 1));
         dc.MoveTo({p.x - 6, p.y}), dc.LineTo({p.x + 7, p.y});
@@ -797,6 +797,21 @@ void CG3DDraw::OnMouse(const platform::MouseEvent& event) {
     CANDraw::OnMouse(event);
 }
 
+// With Flash Cursor on, Cursor mode and the focus, the cursors go out for an eighth of a
+// second every 750 ms.
+void CG3DDraw::OnTimer(int id) {
+    if (id == kBlinkOnTimer) {
+        KillTimer(kBlinkOnTimer);
+        cursorsBlinkedOff_ = false;
+        Invalidate();
+        return;
+    }
+    if (id != kBlinkTimer || !flashCursor || currentMode != kModeCursor || !dataReady || !HasFocus()) return;
+    cursorsBlinkedOff_ = true;
+    Invalidate();
+    SetTimer(kBlinkOnTimer, 125);
+}
+
 void CG3DDraw::Properties() {
     if (Shell.runInProgress) return;
     Run3DPlotSheet(*this, 1);
@@ -810,6 +825,7 @@ bool CG3DFrame::Open(platform::FrameWindow& main, int analysisKind) {
     if (!CreateChildFrame(main, "graph3d", "Graph3D:")) return false;
     if (!view.CreateInFrame(this)) return false;
     view.SetMode(kModeSelect);
+    view.SetTimer(CG3DDraw::kBlinkTimer, 750);
     return true;
 }
 

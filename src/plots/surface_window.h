@@ -103,6 +103,10 @@ public:
     void PaintSurface(platform::DrawContext& dc, const platform::Rect& client);
     void OnEraseBackground(platform::DrawContext&) override {}
     void OnMouse(const platform::MouseEvent& event) override;
+    // The cursor blink: every 750 ms the cursors go out, and an eighth of a second later
+    // come back.
+    enum : int { kBlinkTimer = 5679, kBlinkOnTimer = 5680 };
+    void OnTimer(int id) override;
     // The plot on a printed sheet or the print layout's preview: the window's background
     // and the plot as the window shows it, in the rectangle.
     void PrintPage(CDrawContext& context, const platform::Rect& rect);
@@ -134,7 +138,7 @@ private:
 
     double view_[4][4] = {};
     int dragAxis_ = -1;
-    bool firstMove_ = false, outlineShown_ = false;
+    bool firstMove_ = false, outlineShown_ = false, cursorsBlinkedOff_ = false;
 };
 
 // The direction of a screen vector in whole degrees, 0 to 359, counter-clockwise from +x

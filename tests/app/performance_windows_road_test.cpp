@@ -813,6 +813,57 @@ TEST_F(SurfaceRoad, ArrowKeysStepTheCursorsOverTheGrid) {
     expectAt(0, 0, 3);
 }
 
+// Flash Cursor, checked on the sheet's Options page: in Cursor mode each tick of the
+// window's 750 ms timer puts the cursors out, and the eighth-second timer it starts
+// brings them back. Unchecked, a tick changes nothing.
+TEST_F(SurfaceRoad, FlashCursorBlinksTheCursors) {
+    InstallToolBarTables();
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    ASSERT_NE(Run(), nullptr);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+        sheet.SetActivePage(1);
+        EXPECT_FALSE(sheet.optionsPage.IsButtonChecked(k3DFlashCursor));
+    });
+    ASSERT_NE(s, nullptr);
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    ASSERT_TRUE(s->ExecuteCommand(kModeCursor));
+    s->SetFocus();
+    platform::Application::PumpMessages();
+    auto differing = [](const platform::Image& a, const platform::Image& b) {
+        int n = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+        return n;
+    };
+    auto tick = [&](int timer) {
+        s->OnTimer(timer);
+        platform::Application::PumpMessages();
+        return window->Grab();
+    };
+    const platform::Image shown = window->Grab();
+    EXPECT_EQ(differing(tick(CG3DDraw::kBlinkTimer), shown), 0);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+        sheet.SetActivePage(1);
+        platform::automation::ClickItem(sheet.optionsPage, k3DFlashCursor);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(s->ExecuteCommand(kCmdProperties));
+    ASSERT_EQ(s->flashCursor, 1);
+    ASSERT_EQ(s->currentMode, kModeCursor);
+    s->SetFocus();
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(s->HasFocus());
+    const platform::Image lit = window->Grab();
+    const platform::Image dark = tick(CG3DDraw::kBlinkTimer);
+    EXPECT_TRUE(dark.SavePng("png/surface_cursors_blinked_off.png"));
+    // Two crosses of 13 by 13 pixels, one of them two pixels wide.
+    EXPECT_GT(differing(dark, lit), 30);
+    EXPECT_EQ(differing(tick(CG3DDraw::kBlinkOnTimer), lit), 0);
+}
+
 // The sheet's Color and Font pages reach the plot: a yellow window background, red
 // texts, and the title taller in a 20-point font than in the 10-point one (grey patches,
 // so that the only red is the texts').
