@@ -104,6 +104,11 @@ CG3DDraw::CG3DDraw() {
         Invalidate();
     });
     OnUpdate(kCmd3DResetView, [this](platform::CommandUI& ui) { ui.Enable(dataReady); });
+    // Change Font: the window font in the font dialog (the window has no graphic objects).
+    OnCommand(kCmdChangeFont, [this](int) {
+        if (RunFontDialogOnRecord(this, windowFont)) Invalidate();
+    });
+    OnUpdate(kCmdChangeFont, [this](platform::CommandUI& ui) { ui.Enable(HasGraphs() && !RunActive()); });
     // Cursor mode (F8, the tool bar) reads the grid's nodes; it needs a surface.
     OnCommand(kModeCursor, [this](int) { SetMode(kModeCursor); });
     OnUpdate(kModeCursor, [this](platform::CommandUI& ui) {

@@ -866,7 +866,7 @@ TEST_F(SurfaceRoad, FlashCursorBlinksTheCursors) {
 
 // The sheet's Color and Font pages reach the plot: a yellow window background, red
 // texts, and the title taller in a 20-point font than in the 10-point one (grey patches,
-// so that the only red is the texts').
+// so that the only red is the texts'), and taller again by the menu's Change Font.
 TEST_F(SurfaceRoad, TheSheetsFontAndColoursReachThePlot) {
     ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
     ASSERT_NE(Run(), nullptr);
@@ -877,10 +877,10 @@ TEST_F(SurfaceRoad, TheSheetsFontAndColoursReachThePlot) {
     platform::Application::PumpMessages();
     const std::array<platform::Color, kPaletteColours> palette = PaletteColours();
     EXPECT_NE(window->Grab().Pixel(3, 3), palette[11]);
-    // The rows of the title band (the top eighth, the middle sixth across) holding red ink.
+    // The rows of the title band (the top quarter, the middle sixth across) holding red ink.
     auto redTitleRows = [](const platform::Image& image) {
         int rows = 0;
-        for (int y = 0; y < image.Height() / 8; ++y) {
+        for (int y = 0; y < image.Height() / 4; ++y) {
             bool red = false;
             for (int x = image.Width() * 5 / 12; x < image.Width() * 7 / 12 && !red; ++x) {
                 const platform::Color c = image.Pixel(x, y);
@@ -921,7 +921,19 @@ TEST_F(SurfaceRoad, TheSheetsFontAndColoursReachThePlot) {
     EXPECT_GE(smallRows, 6);
     const platform::Image large = properties("20", false);
     EXPECT_TRUE(large.SavePng("png/surface_font_colours.png"));
-    EXPECT_GE(redTitleRows(large), smallRows + 6);
+    const int largeRows = redTitleRows(large);
+    EXPECT_GE(largeRows, smallRows + 6);
+    // The menu's Change Font edits the same font: twice as high again.
+    platform::automation::QueueFontDialogAnswer([](platform::Font& font) {
+        font.height *= 2;
+        return true;
+    });
+    window->Activate();
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdChangeFont));
+    platform::Application::PumpMessages();
+    const platform::Image larger = window->Grab();
+    EXPECT_TRUE(larger.SavePng("png/surface_change_font.png"));
+    EXPECT_GE(redTitleRows(larger), largeRows + 6);
 }
 
 // Pixels of the image that are clearly coloured (patches), not grey (planes, grid, text).
