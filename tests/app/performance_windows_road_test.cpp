@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -934,6 +935,61 @@ TEST_F(SurfaceRoad, TheSheetsFontAndColoursReachThePlot) {
     const platform::Image larger = window->Grab();
     EXPECT_TRUE(larger.SavePng("png/surface_change_font.png"));
     EXPECT_GE(redTitleRows(larger), largeRows + 6);
+}
+
+// A series R-L-C band-pass over frequency, R stepped by factors of two from 10 to 640: X
+// (frequency) and Z (R) are logarithmic axes. Thirty patches over three decades and six
+// over the six octaves put the nodes on the stored frequencies and runs, so each node is
+// the capacitor's voltage 1 / (1 - w^2 L C + j w R C) there.
+constexpr const char* kRlcDeck =
+    "rlc surface\r\nV1 IN 0 AC 1\r\nR1 IN OUT 100\r\nL1 OUT A 10M\r\nC1 A 0 1U\r\n"
+    ".AC DEC 10 100 100K\r\n.PLOT AC V(A)\r\n.END\r\n";
+
+TEST_F(SurfaceRoad, LogarithmicFrequencyAndSteppedResistance) {
+    ASSERT_TRUE(OpenDeck("rlc.cir", kRlcDeck) && StartCircuitAnalysis(1));
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        for (int i = 0; i < d.ItemCount(kStepName); ++i)
+            if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
+        d.OnControlNotify(kStepName, platform::Notify::SelChange);
+        d.SetItemText(kStepFrom, "10");
+        d.SetItemText(kStepTo, "640");
+        d.SetItemText(kStepValue, "2");
+        platform::automation::ClickItem(d, kStepLogButton);
+        platform::automation::ClickItem(d, kStepYes);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.runs.runCount, 7);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+        sheet.SetActivePage(1);
+        sheet.optionsPage.SetItemText(k3DPatchesX, "30");
+        sheet.optionsPage.SetItemText(k3DPatchesZ, "6");
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->dataReady);
+    EXPECT_EQ(s->linear[0], 0);
+    EXPECT_EQ(s->linear[2], 0);
+    ASSERT_EQ(s->gridX.size(), 31u);
+    ASSERT_EQ(s->gridZ.size(), 7u);
+    for (int k = 0; k <= 6; ++k) {
+        const double r = 10 * std::pow(2.0, k);
+        EXPECT_NEAR(s->gridZ[k], r, r * 1e-12);
+        for (int j = 0; j <= 30; ++j) {
+            const double f = 100 * std::pow(10.0, j / 10.0);
+            ASSERT_NEAR(s->gridX[j], f, f * 1e-9);
+            const double w = 2 * M_PI * f;
+            const double expected = 1 / std::abs(std::complex<double>(1 - w * w * 10e-3 * 1e-6, w * r * 1e-6));
+            EXPECT_NEAR(s->Node(k, j), expected, expected * 1e-6) << "R " << r << " f " << f;
+        }
+    }
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_rlc_log_axes.png"));
 }
 
 // Pixels of the image that are clearly coloured (patches), not grey (planes, grid, text).
