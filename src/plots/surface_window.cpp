@@ -243,6 +243,10 @@ bool CG3DDraw::PrepareSurface() {
         for (double x : row) low[0] = std::min(low[0], x), high[0] = std::max(high[0], x);
     low[2] = zValues.front();
     high[2] = zValues.back();
+    // A sweep of one point (one frequency, one DC value): X reaches from it to its double,
+    // and each row is flat along it.
+    if (low[0] == high[0]) high[0] = 2 * low[0];
+    if (low[0] > high[0]) std::swap(low[0], high[0]);
     if (low[0] >= high[0] || low[2] >= high[2]) return false;
     const GraphRecord& g = d.curves[curve];
     auto steppedLinear = [&](int choice) {

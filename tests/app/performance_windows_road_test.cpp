@@ -992,6 +992,61 @@ TEST_F(SurfaceRoad, LogarithmicFrequencyAndSteppedResistance) {
     EXPECT_TRUE(window->Grab().SavePng("png/surface_rlc_log_axes.png"));
 }
 
+// A DC sweep of one point (V1 = 2 V), R1 stepped 1k, 2k, 3k over R2 = 1k: X reaches from
+// the point to its double, each row is flat along it at 2 R2 / (R1 + R2), and the rows
+// between the runs are interpolated along R1. A sweep at 0 V has no range to double: the
+// window stays empty.
+TEST_F(SurfaceRoad, ASweepOfOnePointMakesRowsFlatAlongX) {
+    for (const char* at : {"2", "0"}) {
+        SCOPED_TRACE(at);
+        const std::string deck = std::string("one point\r\nV1 IN 0 1\r\nR1 IN OUT 1K\r\nR2 OUT 0 1K\r\n.DC V1 ") + at +
+                                 " " + at + " 1\r\n.PLOT DC V(OUT)\r\n.END\r\n";
+        ASSERT_TRUE(OpenDeck(*at == '0' ? "zero.cir" : "one.cir", deck) && StartCircuitAnalysis(2));
+        platform::automation::QueueModalScript([](platform::Dialog& d) {
+            for (int i = 0; i < d.ItemCount(kStepName); ++i)
+                if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
+            d.OnControlNotify(kStepName, platform::Notify::SelChange);
+            d.SetItemText(kStepFrom, "1k");
+            d.SetItemText(kStepTo, "3k");
+            d.SetItemText(kStepValue, "1k");
+            platform::automation::ClickItem(d, kStepLinearButton);
+            platform::automation::ClickItem(d, kStepYes);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+        CAPDraw* view = Run();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(reports.texts.empty()) << First();
+        ASSERT_EQ(view->data.runs.runCount, 3);
+        CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+            sheet.SetActivePage(1);
+            sheet.optionsPage.SetItemText(k3DPatchesX, "4");
+            sheet.optionsPage.SetItemText(k3DPatchesZ, "4");
+        });
+        ASSERT_NE(s, nullptr);
+        if (*at == '0') {
+            EXPECT_FALSE(s->dataReady);
+        } else {
+            ASSERT_TRUE(s->dataReady);
+            EXPECT_DOUBLE_EQ(s->low[0], 2);
+            EXPECT_DOUBLE_EQ(s->high[0], 4);
+            const double runs[3] = {2.0 / 2, 2.0 / 3, 2.0 / 4};
+            for (int k = 0; k <= 4; ++k) {
+                // Z = 1k, 1.5k, ..., 3k: on a run, or half way between two.
+                const double expected = k % 2 ? (runs[k / 2] + runs[k / 2 + 1]) / 2 : runs[k / 2];
+                for (int j = 0; j <= 4; ++j) EXPECT_NEAR(s->Node(k, j), expected, 1e-9) << k << " " << j;
+            }
+            auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+            window->ShowAs(platform::ShowState::Maximized);
+            platform::Application::PumpMessages();
+            EXPECT_TRUE(window->Grab().SavePng("png/surface_one_point.png"));
+        }
+        for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+        EndCircuitAnalysis();
+    }
+}
+
 // Pixels of the image that are clearly coloured (patches), not grey (planes, grid, text).
 int ColouredPixels(const platform::Image& image) {
     int n = 0;
