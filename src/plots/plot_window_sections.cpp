@@ -10,6 +10,8 @@
 #include "circuit/circuit_document.h"
 #include "circuit/file_values.h"
 #include "circuit/plot_sections.h"
+#include "foundation/font_record.h"
+#include "foundation/profile.h"
 #include "plots/histogram_window.h"
 #include "plots/performance_window.h"
 #include "plots/surface_window.h"
@@ -94,6 +96,13 @@ void WriteWindow(Writer& w, const CANDraw& v, int analysisKind) {
     place.on = v.printLayoutSelected[kind];
     std::copy_n(v.printLayoutPlace[kind], 4, place.place);
     if (PrintPreviewWritten(place)) w.Text("PrintPreview", PrintPreviewText(place));
+    // The window's font (its texts' colour with it) and the default of its objects.
+    for (auto [key, font] : {std::pair{"Font", &v.windowFont}, std::pair{"Object Default Font", &v.objectFont}}) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Height=%d,FStyle=%d,Color=%d,Name=%s", font->height, font->style, font->color,
+                      FaceName(font->face));
+        w.Text(key, text);
+    }
 }
 
 // The window keys; the print layout place goes to the analysis of the section's lines.
@@ -104,7 +113,9 @@ bool ReadWindowKey(CANDraw& v, const std::vector<std::string>& lines, const std:
         ParsePrintPreview(value, place);
         v.printLayoutSelected[kind] = place.on;
         std::copy_n(place.place, 4, v.printLayoutPlace[kind]);
-    } else if (key == "TITLE") v.title = value;
+    } else if (key == "FONT") ParseFont(value.c_str(), v.windowFont);
+    else if (key == "OBJECT DEFAULT FONT") ParseFont(value.c_str(), v.objectFont);
+    else if (key == "TITLE") v.title = value;
     else if (key == "AUTOTITLE") v.autoTitle = Truth(value) ? 1 : 0;
     else if (key == "SELECT COLOR") v.selectionColour = static_cast<int>(ToLong(value));
     else return false;

@@ -25,6 +25,7 @@
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
+#include "ui/framework/fonts.h"
 #include "ui/framework/line_styles.h"
 #include "ui/framework/shell_state.h"
 
@@ -47,7 +48,10 @@ void RegisterSurfaceAccelerators() {
         {'C', 0, kCmd3DContour}, {'X', 0, kCmd3DViewX}, {'Y', 0, kCmd3DViewY}, {'Z', 0, kCmd3DViewZ},
         {'Q', 0, kCmd3DXRotUp}, {'W', 0, kCmd3DYRotUp}, {'E', 0, kCmd3DZRotUp},
         {'A', 0, kCmd3DXRotDown}, {'S', 0, kCmd3DYRotDown}, {'D', 0, kCmd3DZRotDown},
-        {key::kHome, kCtrlDown, kCmd3DResetView}, {key::F(8), 0, kModeCursor}}));
+        {key::kHome, kCtrlDown, kCmd3DResetView}, {key::F(8), 0, kModeCursor},
+        {key::kLeft, 0, kCursorLeft}, {key::kRight, 0, kCursorRight}, {key::kUp, 0, kCursorUp},
+        {key::kDown, 0, kCursorDown}, {key::kLeft, kShiftDown, 764}, {key::kRight, kShiftDown, 765},
+        {key::kUp, kShiftDown, 766}, {key::kDown, kShiftDown, 767}}));
 }
 
 // A regular grid of n nodes from low to high, by equal steps or equal ratios; the last
@@ -100,6 +104,27 @@ CG3DDraw::CG3DDraw() {
         Invalidate();
     });
     OnUpdate(kCmd3DResetView, [this](platform::CommandUI& ui) { ui.Enable(dataReady); });
+    // Change Font: the window font in the font dialog (the window has no graphic objects).
+    OnCommand(kCmdChangeFont, [this](int) {
+        if (RunFontDialogOnRecord(this, windowFont)) Invalidate();
+    });
+    OnUpdate(kCmdChangeFont, [this](platform::CommandUI& ui) { ui.Enable(HasGraphs() && !RunActive()); });
+    // Cursor mode (F8, the tool bar) reads the grid's nodes; it needs a surface.
+    OnCommand(kModeCursor, [this](int) { SetMode(kModeCursor); });
+    OnUpdate(kModeCursor, [this](platform::CommandUI& ui) {
+        ui.Enable(dataReady && !RunActive());
+        ui.SetCheck(currentMode == kModeCursor ? 1 : 0);
+    });
+    // Arrow keys move the left cursor, Shift+arrows the right one.
+    OnCommandRange(kCursorLeft, kCursorDown, [this](int id) {
+        cursorDirection = id;
+        StepCursor(id, 0);
+    });
+    OnCommandRange(764, 767, [this](int id) {
+        cursorDirection = id - 4;
+        StepCursor(id - 4, 1);
+    });
+    OnUpdateRange(kCursorLeft, 767, [this](platform::CommandUI& ui) { ui.Enable(dataReady && !Shell.runInProgress); });
     ResetView();
 }
 
@@ -218,6 +243,10 @@ bool CG3DDraw::PrepareSurface() {
         for (double x : row) low[0] = std::min(low[0], x), high[0] = std::max(high[0], x);
     low[2] = zValues.front();
     high[2] = zValues.back();
+    // A sweep of one point (one frequency, one DC value): X reaches from it to its double,
+    // and each row is flat along it.
+    if (low[0] == high[0]) high[0] = 2 * low[0];
+    if (low[0] > high[0]) std::swap(low[0], high[0]);
     if (low[0] >= high[0] || low[2] >= high[2]) return false;
     const GraphRecord& g = d.curves[curve];
     auto steppedLinear = [&](int choice) {
@@ -259,11 +288,36 @@ bool CG3DDraw::PrepareSurface() {
     }
     low[1] = *std::min_element(gridY.begin(), gridY.end());
     high[1] = *std::max_element(gridY.begin(), gridY.end());
-    if (low[1] == high[1]) high[1] = low[1] + 1;
+    // Values that differ only by rounding (a settled node over the steps) are equal: a
+    // flat surface at the bottom of one unit, or of a trillionth of values too large for
+    // a unit to show.
+    if (high[1] - low[1] <= 1e-12 * std::max(std::fabs(low[1]), std::fabs(high[1])))
+        high[1] = low[1] + std::max(1.0, 1e-12 * std::fabs(low[1]));
     dataReady = true;
+    // The left cursor on the first node, the right one on the last node of the first row.
+    PlaceCursor(0, 0, 0);
+    PlaceCursor(1, 0, patchesX);
     if (frame) frame->SetTitle(("Graph3D:" + Title()).substr(0, 500));
     Invalidate();
     return true;
+}
+
+void CG3DDraw::PlaceCursor(int cursor, int row, int column) {
+    SurfaceCursor& c = cursors[cursor];
+    c.placed = true;
+    c.row = row, c.column = column;
+    c.x = gridX[column], c.z = gridZ[row], c.y = Node(row, column);
+    lastCursor = cursor;
+}
+
+void CG3DDraw::StepCursor(int direction, int cursor) {
+    if (currentMode != kModeCursor || !dataReady || Shell.runInProgress) return;
+    const SurfaceCursor& c = cursors[cursor];
+    // Left and right along the row, up and down from row to row.
+    const int column = std::clamp(c.column + (direction == kCursorRight) - (direction == kCursorLeft), 0, patchesX);
+    const int row = std::clamp(c.row + (direction == kCursorUp) - (direction == kCursorDown), 0, patchesZ);
+    PlaceCursor(cursor, row, column);
+    Invalidate();
 }
 
 // --- Projection -------------------------------------------------------------------------
@@ -297,8 +351,12 @@ void CG3DDraw::SetupView(const Rect& area, bool contourView) {
     rotate(zRot, 2);
 }
 
+// Measured from the low corner: a range small beside its values (1000 V to 1000.0001 V)
+// would otherwise lose its pixels to rounding and to the clamp of the first fit.
 Point CG3DDraw::Project(double x, double y, double z) const {
-    x = Coordinate(0, x), y = Coordinate(1, y), z = Coordinate(2, z);
+    x = Coordinate(0, x) - Coordinate(0, low[0]);
+    y = Coordinate(1, y) - Coordinate(1, low[1]);
+    z = Coordinate(2, z) - Coordinate(2, low[2]);
     const double px = (fit.ox + x * view_[0][0] + y * view_[1][0] + z * view_[2][0]) * fit.kx;
     const double py = (fit.oy + x * view_[0][1] + y * view_[1][1] + z * view_[2][1]) * fit.ky;
     return {static_cast<int>(std::clamp(px, -2e9, 2e9)), static_cast<int>(std::clamp(py, -2e9, 2e9))};
@@ -420,7 +478,7 @@ void CG3DDraw::DrawScales(platform::DrawContext& dc, CDrawContext& context, Rect
     const bool alongAxis = testA + testB + testC == 2;
     const bool failed[3] = {alongAxis && !testA, alongAxis && !testB, alongAxis && !testC};
     const platform::Font plotFont = dc.GetFont();
-    if (!extent) dc.SetTextColor(GetColourFromSlot(context, 0)), dc.SetTextAlign(platform::kAlignLeft | platform::kAlignTop);
+    if (!extent) dc.SetTextColor(GetColourFromSlot(context, windowFont.color)), dc.SetTextAlign(platform::kAlignLeft | platform::kAlignTop);
     const int Z1 = dc.TextExtent("0").cx, Z2 = dc.TextExtent("00").cx, T = dc.TextExtent("0").cy;
     auto grow = [&](double x, double y) {
         extent->left = std::min(extent->left, static_cast<int>(x) - Z1);
@@ -529,7 +587,7 @@ void CG3DDraw::DrawContours(platform::DrawContext& dc, CDrawContext& context) {
 void CG3DDraw::DrawCursorTable(platform::DrawContext& dc, CDrawContext& context, const Rect& client, int L) {
     const int M = dc.TextExtent("W").cx;
     const int width = (client.Width() - 4 * M) / 5;
-    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextColor(GetColourFromSlot(context, windowFont.color));
     dc.SetTextAlign(platform::kAlignLeft);
     const char* heads[4] = {"Left", "Right", "Delta", "Slope"};
     for (int c = 0; c < 4; ++c) dc.TextOut({2 * M + (c + 1) * width, client.bottom - 5 * L}, heads[c]);
@@ -563,11 +621,12 @@ void CG3DDraw::Print() { PrintWindowLayout(*this); }
 
 void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
     CDrawContext context(&dc);
-    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, 15)));
+    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, GetBackgroundColor(context))));
     // While an axis end is dragged only its XOR outline shows.
     if (!dataReady || gridX.empty() || dragAxis_ >= 0) return;
-    platform::Font f;
-    f.height = -12;
+    // The window font (its sheet's Font page), at least a pixel high.
+    platform::Font f = CreateFontFromRecord(windowFont);
+    if (std::abs(f.height) < 1) f.height = -1;
     dc.SetFont(f);
     dc.SetBkOpaque(false);
     const int L = dc.TextExtent("Xg").cy;
@@ -575,7 +634,7 @@ void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
                 client.left + client.Width() * 19 / 20, client.top + client.Height() * 19 / 20 - 4 * L};
     SetupView(plotArea, contour != 0);
     FitToWindow(dc, context, client, L);
-    dc.SetTextColor(GetColourFromSlot(context, 0));
+    dc.SetTextColor(GetColourFromSlot(context, windowFont.color));
     dc.SetTextAlign(platform::kAlignCenter);
     dc.TextOut({(client.left + client.right) / 2, client.top + L / 14 + L}, Title());
     if (scales) DrawScales(dc, context);
@@ -598,7 +657,7 @@ void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
     if (contour && isolines) DrawContours(dc, context);
     // The cursors: a cross at each placed one, the right cursor's thicker.
     for (int c = 0; c < 2; ++c) {
-        if (!cursors[c].placed || currentMode != kModeCursor) continue;
+        if (!cursors[c].placed || currentMode != kModeCursor || cursorsBlinkedOff_) continue;
         const Point p = Project(cursors[c].x, cursors[c].y, cursors[c].z);
         dc.SetPen(platform::Pen::Solid(GetColourFromSlot(context, 0), c + 1));
         dc.MoveTo({p.x - 6, p.y}), dc.LineTo({p.x + 7, p.y});
@@ -654,10 +713,7 @@ bool CG3DDraw::CursorAtPoint(int cursor, Point p) {
                 const double d = std::hypot(double(pts[c].x - p.x), double(pts[c].y - p.y));
                 if (d < bestDistance) bestDistance = d, best = c;
             }
-            SurfaceCursor& s = cursors[cursor];
-            s.placed = true;
-            s.column = corners[best][0], s.row = corners[best][1];
-            s.x = gridX[s.column], s.z = gridZ[s.row], s.y = Node(s.row, s.column);
+            PlaceCursor(cursor, corners[best][1], corners[best][0]);
             Invalidate();
             return true;
         }
@@ -750,6 +806,21 @@ void CG3DDraw::OnMouse(const platform::MouseEvent& event) {
     CANDraw::OnMouse(event);
 }
 
+// With Flash Cursor on, Cursor mode and the focus, the cursors go out for an eighth of a
+// second every 750 ms.
+void CG3DDraw::OnTimer(int id) {
+    if (id == kBlinkOnTimer) {
+        KillTimer(kBlinkOnTimer);
+        cursorsBlinkedOff_ = false;
+        Invalidate();
+        return;
+    }
+    if (id != kBlinkTimer || !flashCursor || currentMode != kModeCursor || !dataReady || !HasFocus()) return;
+    cursorsBlinkedOff_ = true;
+    Invalidate();
+    SetTimer(kBlinkOnTimer, 125);
+}
+
 void CG3DDraw::Properties() {
     if (Shell.runInProgress) return;
     Run3DPlotSheet(*this, 1);
@@ -763,6 +834,7 @@ bool CG3DFrame::Open(platform::FrameWindow& main, int analysisKind) {
     if (!CreateChildFrame(main, "graph3d", "Graph3D:")) return false;
     if (!view.CreateInFrame(this)) return false;
     view.SetMode(kModeSelect);
+    view.SetTimer(CG3DDraw::kBlinkTimer, 750);
     return true;
 }
 

@@ -82,6 +82,9 @@ public:
     // A Cursor-mode click: the nearest grid node of the patch under the point (left
     // button cursor 0, right button cursor 1). False when no patch lies there.
     bool CursorAtPoint(int cursor, platform::Point p);
+    // An arrow key in Cursor mode: the cursor to the neighbouring node of its row (left,
+    // right) or of the next or previous row (up, down).
+    void StepCursor(int direction, int cursor) override;
 
     // Projection of a data point (linear or log axes) to window pixels.
     platform::Point Project(double x, double y, double z) const;
@@ -100,6 +103,10 @@ public:
     void PaintSurface(platform::DrawContext& dc, const platform::Rect& client);
     void OnEraseBackground(platform::DrawContext&) override {}
     void OnMouse(const platform::MouseEvent& event) override;
+    // The cursor blink: every 750 ms the cursors go out, and an eighth of a second later
+    // come back.
+    enum : int { kBlinkTimer = 5679, kBlinkOnTimer = 5680 };
+    void OnTimer(int id) override;
     // The plot on a printed sheet or the print layout's preview: the window's background
     // and the plot as the window shows it, in the rectangle.
     void PrintPage(CDrawContext& context, const platform::Rect& rect);
@@ -127,9 +134,11 @@ private:
     void DrawContours(platform::DrawContext& dc, CDrawContext& context);
     void DrawCursorTable(platform::DrawContext& dc, CDrawContext& context, const platform::Rect& client, int lineHeight);
 
+    void PlaceCursor(int cursor, int row, int column);
+
     double view_[4][4] = {};
     int dragAxis_ = -1;
-    bool firstMove_ = false, outlineShown_ = false;
+    bool firstMove_ = false, outlineShown_ = false, cursorsBlinkedOff_ = false;
 };
 
 // The direction of a screen vector in whole degrees, 0 to 359, counter-clockwise from +x

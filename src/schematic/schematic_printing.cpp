@@ -36,16 +36,6 @@ constexpr double kAutoFill = 0.98;
 
 int ScreenDpi() { return std::max(ScreenPixelsPerInch, 1); }
 
-// The printer's sheet as the print settings name it; with no printer and no file chosen
-// yet, the sheet of the PDF file that printing proposes, so the preview still shows the page.
-platform::PageGeometry ChosenSheet()
-{
-    platform::PrintSettings settings = PrinterChoice;
-    if (settings.outputFile.empty() && !platform::PrinterAvailable())
-        settings.outputFile = "preview.pdf";  // names the format only: nothing is written
-    return platform::QueryPageGeometry(settings);
-}
-
 bool UsableSheet(const platform::PageGeometry& sheet)
 {
     return sheet.dpi > 0 && sheet.printable.cx > 0 && sheet.printable.cy > 0;
@@ -163,7 +153,7 @@ public:
                                           ? dc.ResolveColor(SlotPen(context, view_.document->appearance.background).color)
                                           : platform::Rgb(255, 255, 255);
         dc.FillRect(item.rect, platform::Brush::Solid(paper));
-        const platform::PageGeometry sheet = ChosenSheet();
+        const platform::PageGeometry sheet = ChosenPageGeometry();
         if (!UsableSheet(sheet))
             return;
         const platform::Rect inner{item.rect.left + 2, item.rect.top + 2, item.rect.right - 2, item.rect.bottom - 2};

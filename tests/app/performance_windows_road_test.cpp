@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "analysis_ui/stepping_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/monte_carlo_file.h"
+#include "app/tool_buttons.h"
 #include "ui/framework/dialog_templates.h"
 #include "platform/file_dialog.h"
 #include "platform/input.h"
@@ -504,7 +506,7 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
     platform::Application::PumpMessages();
     EXPECT_TRUE(window->Grab().SavePng("png/surface_60_20.png"));
     // Cursor mode: a click on a node's projection puts the cursor on that node.
-    s->SetMode(kModeCursor);
+    ASSERT_TRUE(s->ExecuteCommand(kModeCursor));
     platform::Application::PumpMessages();
     window->Grab();  // a paint lays the projection out for this window size
     const platform::Point p = s->Project(s->gridX[10], s->Node(2, 10), s->gridZ[2]);
@@ -623,7 +625,8 @@ TEST_F(SurfaceRoad, TheWindowListShowsHidesAndDeletesWindows) {
 
 // Where the window puts a data point for given view angles, worked from the projection's
 // definition: the scale step diag(w/span X, -h/span Y, -w/|span Z|) over the plot area,
-// then turns about X, Y and Z, then the paint's fit. Linear axes.
+// then turns about X, Y and Z, then the paint's fit, of the point measured from the low
+// corner. Linear axes.
 platform::Point ProjectAt(const CG3DDraw& s, double xRot, double yRot, double zRot, double x, double y, double z) {
     double v[3][2] = {};
     const double w = s.plotArea.Width(), h = s.plotArea.Height();
@@ -640,6 +643,7 @@ platform::Point ProjectAt(const CG3DDraw& s, double xRot, double yRot, double zR
         }
     }
     for (int r = 0; r < 3; ++r) v[r][0] = m[r][0], v[r][1] = m[r][1];
+    x -= s.low[0], y -= s.low[1], z -= s.low[2];
     return {static_cast<int>((s.fit.ox + x * v[0][0] + y * v[1][0] + z * v[2][0]) * s.fit.kx),
             static_cast<int>((s.fit.oy + x * v[0][1] + y * v[1][1] + z * v[2][1]) * s.fit.ky)};
 }
@@ -751,6 +755,373 @@ TEST_F(SurfaceRoad, DraggingAnAxisEndTurnsTheView) {
     EXPECT_EQ(window->closed, 1);
     EXPECT_TRUE(window->placementSet);
     EXPECT_EQ(window->placement.show, platform::ShowState::Maximized);
+}
+
+// Cursor mode (F8) finds the cursors on the grid: the left on the first node, the right on
+// the last node of the first row (0 degrees). The arrow keys move the left cursor from
+// node to node, Up and Down from row to row; Shift moves the right one. The values read
+// are the stored curves' and the RC charge's 1 - exp(-t / (R(T) C)), R(T) = 1k (1 + 0.01
+// (T - 27)).
+TEST_F(SurfaceRoad, ArrowKeysStepTheCursorsOverTheGrid) {
+    InstallToolBarTables();  // the window's tools, as the program starts with them
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+        sheet.SetActivePage(1);
+        sheet.optionsPage.SetItemText(k3DPatchesX, "25");
+        sheet.optionsPage.SetItemText(k3DPatchesZ, "4");
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->dataReady);
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    using platform::automation::SendKey;
+    namespace key = platform::key;
+    SendKey(*s, key::F(8));
+    ASSERT_EQ(s->currentMode, kModeCursor);
+    auto charge = [](double t, double celsius) { return 1 - std::exp(-t / (1e3 * (1 + 0.01 * (celsius - 27)) * 1e-6)); };
+    auto expectAt = [&](int cursor, int row, int column) {
+        const SurfaceCursor& c = s->cursors[cursor];
+        ASSERT_TRUE(c.placed) << cursor;
+        EXPECT_EQ(c.row, row) << cursor;
+        EXPECT_EQ(c.column, column) << cursor;
+        EXPECT_DOUBLE_EQ(c.x, 5e-3 * column / 25) << cursor;
+        EXPECT_DOUBLE_EQ(c.z, 25.0 * row) << cursor;
+        EXPECT_NEAR(c.y, StoredAtRun(*view, row, c.x), 1e-12) << cursor;
+        EXPECT_NEAR(c.y, charge(c.x, c.z), 2e-3) << cursor;
+    };
+    expectAt(0, 0, 0);
+    expectAt(1, 0, 25);
+    for (int k = 0; k < 3; ++k) SendKey(*s, key::kRight);
+    SendKey(*s, key::kUp), SendKey(*s, key::kUp);
+    expectAt(0, 2, 3);
+    // At the edges the cursor stays.
+    for (int k = 0; k < 3; ++k) SendKey(*s, key::kDown);
+    expectAt(0, 0, 3);
+    SendKey(*s, key::kRight, platform::kShiftDown);
+    SendKey(*s, key::kLeft, platform::kShiftDown);
+    for (int k = 0; k < 5; ++k) SendKey(*s, key::kUp, platform::kShiftDown);
+    expectAt(1, 4, 24);
+    expectAt(0, 0, 3);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_cursor_keys.png"));
+    // Outside Cursor mode the keys leave the cursors alone.
+    SendKey(*s, key::kEscape);
+    ASSERT_EQ(s->currentMode, kModeSelect);
+    SendKey(*s, key::kRight);
+    expectAt(0, 0, 3);
+}
+
+// Flash Cursor, checked on the sheet's Options page: in Cursor mode each tick of the
+// window's 750 ms timer puts the cursors out, and the eighth-second timer it starts
+// brings them back. Unchecked, a tick changes nothing.
+TEST_F(SurfaceRoad, FlashCursorBlinksTheCursors) {
+    InstallToolBarTables();
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    ASSERT_NE(Run(), nullptr);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+        sheet.SetActivePage(1);
+        EXPECT_FALSE(sheet.optionsPage.IsButtonChecked(k3DFlashCursor));
+    });
+    ASSERT_NE(s, nullptr);
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    ASSERT_TRUE(s->ExecuteCommand(kModeCursor));
+    s->SetFocus();
+    platform::Application::PumpMessages();
+    auto differing = [](const platform::Image& a, const platform::Image& b) {
+        int n = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+        return n;
+    };
+    auto tick = [&](int timer) {
+        s->OnTimer(timer);
+        platform::Application::PumpMessages();
+        return window->Grab();
+    };
+    const platform::Image shown = window->Grab();
+    EXPECT_EQ(differing(tick(CG3DDraw::kBlinkTimer), shown), 0);
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+        sheet.SetActivePage(1);
+        platform::automation::ClickItem(sheet.optionsPage, k3DFlashCursor);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(s->ExecuteCommand(kCmdProperties));
+    ASSERT_EQ(s->flashCursor, 1);
+    ASSERT_EQ(s->currentMode, kModeCursor);
+    s->SetFocus();
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(s->HasFocus());
+    const platform::Image lit = window->Grab();
+    const platform::Image dark = tick(CG3DDraw::kBlinkTimer);
+    EXPECT_TRUE(dark.SavePng("png/surface_cursors_blinked_off.png"));
+    // Two crosses of 13 by 13 pixels, one of them two pixels wide.
+    EXPECT_GT(differing(dark, lit), 30);
+    EXPECT_EQ(differing(tick(CG3DDraw::kBlinkOnTimer), lit), 0);
+}
+
+// The sheet's Color and Font pages reach the plot: a yellow window background, red
+// texts, and the title taller in a 20-point font than in the 10-point one (grey patches,
+// so that the only red is the texts'), and taller again by the menu's Change Font.
+TEST_F(SurfaceRoad, TheSheetsFontAndColoursReachThePlot) {
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    ASSERT_NE(Run(), nullptr);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet&) {});
+    ASSERT_NE(s, nullptr);
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    const std::array<platform::Color, kPaletteColours> palette = PaletteColours();
+    EXPECT_NE(window->Grab().Pixel(3, 3), palette[11]);
+    // The rows of the title band (the top quarter, the middle sixth across) holding red ink.
+    auto redTitleRows = [](const platform::Image& image) {
+        int rows = 0;
+        for (int y = 0; y < image.Height() / 4; ++y) {
+            bool red = false;
+            for (int x = image.Width() * 5 / 12; x < image.Width() * 7 / 12 && !red; ++x) {
+                const platform::Color c = image.Pixel(x, y);
+                red = platform::RedOf(c) > 150 && platform::GreenOf(c) < 100 && platform::BlueOf(c) < 100;
+            }
+            rows += red;
+        }
+        return rows;
+    };
+    auto properties = [&](const char* points, bool colours) -> platform::Image {
+        platform::automation::QueueModalScript([=](platform::Dialog& d) {
+            auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+            sheet.SetActivePage(2);
+            CG3DColorPage& page = sheet.colourPage;
+            for (auto [item, slot] : {std::pair{0, 9}, std::pair{6, 11}}) {  // text red, window yellow
+                if (!colours) break;
+                EXPECT_EQ(page.ItemString(k3DObjects, item), item ? "Window Background Color" : "Text Color");
+                page.SetCurSel(k3DObjects, item);
+                page.OnControlNotify(k3DObjects, platform::Notify::SelChange);
+                platform::automation::ClickItem(page, 19800 + slot);
+            }
+            platform::automation::ClickItem(page, k3DGray);
+            sheet.SetActivePage(3);
+            sheet.fontPage.SetItemText(1003, points);
+            sheet.fontPage.OnControlNotify(1003, platform::Notify::Changed);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        EXPECT_TRUE(s->ExecuteCommand(kCmdProperties));
+        platform::Application::PumpMessages();
+        return window->Grab();
+    };
+    const platform::Image small = properties("10", true);
+    EXPECT_EQ(s->windowFont.color, 9);
+    EXPECT_EQ(s->backgroundColour, 11);
+    EXPECT_EQ(small.Pixel(3, 3), palette[11]);
+    const int smallRows = redTitleRows(small);
+    EXPECT_GE(smallRows, 6);
+    const platform::Image large = properties("20", false);
+    EXPECT_TRUE(large.SavePng("png/surface_font_colours.png"));
+    const int largeRows = redTitleRows(large);
+    EXPECT_GE(largeRows, smallRows + 6);
+    // The menu's Change Font edits the same font: twice as high again.
+    platform::automation::QueueFontDialogAnswer([](platform::Font& font) {
+        font.height *= 2;
+        return true;
+    });
+    window->Activate();
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdChangeFont));
+    platform::Application::PumpMessages();
+    const platform::Image larger = window->Grab();
+    EXPECT_TRUE(larger.SavePng("png/surface_change_font.png"));
+    EXPECT_GE(redTitleRows(larger), largeRows + 6);
+}
+
+// A series R-L-C band-pass over frequency, R stepped by factors of two from 10 to 640: X
+// (frequency) and Z (R) are logarithmic axes. Thirty patches over three decades and six
+// over the six octaves put the nodes on the stored frequencies and runs, so each node is
+// the capacitor's voltage 1 / (1 - w^2 L C + j w R C) there.
+constexpr const char* kRlcDeck =
+    "rlc surface\r\nV1 IN 0 AC 1\r\nR1 IN OUT 100\r\nL1 OUT A 10M\r\nC1 A 0 1U\r\n"
+    ".AC DEC 10 100 100K\r\n.PLOT AC V(A)\r\n.END\r\n";
+
+TEST_F(SurfaceRoad, LogarithmicFrequencyAndSteppedResistance) {
+    ASSERT_TRUE(OpenDeck("rlc.cir", kRlcDeck) && StartCircuitAnalysis(1));
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        for (int i = 0; i < d.ItemCount(kStepName); ++i)
+            if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
+        d.OnControlNotify(kStepName, platform::Notify::SelChange);
+        d.SetItemText(kStepFrom, "10");
+        d.SetItemText(kStepTo, "640");
+        d.SetItemText(kStepValue, "2");
+        platform::automation::ClickItem(d, kStepLogButton);
+        platform::automation::ClickItem(d, kStepYes);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.runs.runCount, 7);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+        sheet.SetActivePage(1);
+        sheet.optionsPage.SetItemText(k3DPatchesX, "30");
+        sheet.optionsPage.SetItemText(k3DPatchesZ, "6");
+    });
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->dataReady);
+    EXPECT_EQ(s->linear[0], 0);
+    EXPECT_EQ(s->linear[2], 0);
+    ASSERT_EQ(s->gridX.size(), 31u);
+    ASSERT_EQ(s->gridZ.size(), 7u);
+    for (int k = 0; k <= 6; ++k) {
+        const double r = 10 * std::pow(2.0, k);
+        EXPECT_NEAR(s->gridZ[k], r, r * 1e-12);
+        for (int j = 0; j <= 30; ++j) {
+            const double f = 100 * std::pow(10.0, j / 10.0);
+            ASSERT_NEAR(s->gridX[j], f, f * 1e-9);
+            const double w = 2 * M_PI * f;
+            const double expected = 1 / std::abs(std::complex<double>(1 - w * w * 10e-3 * 1e-6, w * r * 1e-6));
+            EXPECT_NEAR(s->Node(k, j), expected, expected * 1e-6) << "R " << r << " f " << f;
+        }
+    }
+    auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_rlc_log_axes.png"));
+}
+
+// A DC sweep of one point (V1 = 2 V), R1 stepped 1k, 2k, 3k over R2 = 1k: X reaches from
+// the point to its double, each row is flat along it at 2 R2 / (R1 + R2), and the rows
+// between the runs are interpolated along R1. A sweep at 0 V has no range to double: the
+// window stays empty.
+TEST_F(SurfaceRoad, ASweepOfOnePointMakesRowsFlatAlongX) {
+    for (const char* at : {"2", "0"}) {
+        SCOPED_TRACE(at);
+        const std::string deck = std::string("one point\r\nV1 IN 0 1\r\nR1 IN OUT 1K\r\nR2 OUT 0 1K\r\n.DC V1 ") + at +
+                                 " " + at + " 1\r\n.PLOT DC V(OUT)\r\n.END\r\n";
+        ASSERT_TRUE(OpenDeck(*at == '0' ? "zero.cir" : "one.cir", deck) && StartCircuitAnalysis(2));
+        platform::automation::QueueModalScript([](platform::Dialog& d) {
+            for (int i = 0; i < d.ItemCount(kStepName); ++i)
+                if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
+            d.OnControlNotify(kStepName, platform::Notify::SelChange);
+            d.SetItemText(kStepFrom, "1k");
+            d.SetItemText(kStepTo, "3k");
+            d.SetItemText(kStepValue, "1k");
+            platform::automation::ClickItem(d, kStepLinearButton);
+            platform::automation::ClickItem(d, kStepYes);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+        CAPDraw* view = Run();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(reports.texts.empty()) << First();
+        ASSERT_EQ(view->data.runs.runCount, 3);
+        CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+            sheet.SetActivePage(1);
+            sheet.optionsPage.SetItemText(k3DPatchesX, "4");
+            sheet.optionsPage.SetItemText(k3DPatchesZ, "4");
+        });
+        ASSERT_NE(s, nullptr);
+        if (*at == '0') {
+            EXPECT_FALSE(s->dataReady);
+        } else {
+            ASSERT_TRUE(s->dataReady);
+            EXPECT_DOUBLE_EQ(s->low[0], 2);
+            EXPECT_DOUBLE_EQ(s->high[0], 4);
+            const double runs[3] = {2.0 / 2, 2.0 / 3, 2.0 / 4};
+            for (int k = 0; k <= 4; ++k) {
+                // Z = 1k, 1.5k, ..., 3k: on a run, or half way between two.
+                const double expected = k % 2 ? (runs[k / 2] + runs[k / 2 + 1]) / 2 : runs[k / 2];
+                for (int j = 0; j <= 4; ++j) EXPECT_NEAR(s->Node(k, j), expected, 1e-9) << k << " " << j;
+            }
+            auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+            window->ShowAs(platform::ShowState::Maximized);
+            platform::Application::PumpMessages();
+            EXPECT_TRUE(window->Grab().SavePng("png/surface_one_point.png"));
+        }
+        for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+        EndCircuitAnalysis();
+    }
+}
+
+// Pixels of the image that are clearly coloured (patches), not grey (planes, grid, text).
+int ColouredPixels(const platform::Image& image) {
+    int n = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const platform::Color c = image.Pixel(x, y);
+            const int r = platform::RedOf(c), g = platform::GreenOf(c), b = platform::BlueOf(c);
+            n += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+        }
+    return n;
+}
+
+// Surfaces whose values hardly change over the steps: a node held at 5 V * 3k / 4k =
+// 3.75 V whatever R1 is (it only feeds the charged capacitor), and a DC sweep from 1000 V
+// to 1000.0001 V. Both are drawn: the settled node as a flat surface at the bottom of
+// [3.75, 4.75], the narrow sweep over the whole height of the box.
+constexpr const char* kSettledDeck =
+    "settled surface\r\nV1 IN 0 5\r\nR3 IN OUT 1K\r\nR2 OUT 0 3K\r\nR1 OUT C 1K\r\nC1 C 0 1U\r\n"
+    ".TRAN 10u 1m\r\n.PLOT TRAN V(OUT)\r\n.END\r\n";
+constexpr const char* kNarrowSweepDeck =
+    "narrow surface\r\nV1 IN 0 1\r\nR1 IN OUT 1K\r\nR2 OUT 0 1K\r\n.DC V1 1000 1000.0001 0.00001\r\n"
+    ".PLOT DC V(IN)\r\n.END\r\n";
+
+TEST_F(SurfaceRoad, NearlyConstantValuesStillMakeASurface) {
+    struct Case {
+        const char* deck;
+        int analysis;
+        double low, high;
+        const char* png;
+    };
+    for (const Case& c : {Case{kSettledDeck, 0, 3.75, 4.75, "png/surface_settled.png"},
+                          Case{kNarrowSweepDeck, 2, 1000, 1000.0001, "png/surface_narrow_sweep.png"}}) {
+        SCOPED_TRACE(c.png);
+        ASSERT_TRUE(OpenDeck(c.analysis ? "narrow.cir" : "settled.cir", c.deck) && StartCircuitAnalysis(c.analysis));
+        platform::automation::QueueModalScript([](platform::Dialog& d) {
+            for (int i = 0; i < d.ItemCount(kStepName); ++i)
+                if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
+            d.OnControlNotify(kStepName, platform::Notify::SelChange);
+            d.SetItemText(kStepFrom, "1k");
+            d.SetItemText(kStepTo, "3k");
+            d.SetItemText(kStepValue, "1k");
+            platform::automation::ClickItem(d, kStepLinearButton);
+            platform::automation::ClickItem(d, kStepYes);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+        CAPDraw* view = Run();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(reports.texts.empty()) << First();
+        ASSERT_EQ(view->data.runs.runCount, 3);
+        CG3DDraw* s = Add3DWindow([](CG3DGetSheet&) {});
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->dataReady);
+        EXPECT_NEAR(s->low[1], c.low, 1e-9);
+        EXPECT_NEAR(s->high[1], c.high, 1e-9);
+        auto* window = dynamic_cast<CG3DFrame*>(s->frame);
+        window->ShowAs(platform::ShowState::Maximized);
+        platform::Application::PumpMessages();
+        const platform::Image image = window->Grab();
+        EXPECT_TRUE(image.SavePng(c.png));
+        // The Y axis stands tall in the window, and the patches cover a good part of it.
+        const platform::Point bottom = s->Project(s->low[0], s->low[1], s->low[2]);
+        const platform::Point top = s->Project(s->low[0], s->high[1], s->low[2]);
+        const platform::Rect client = s->ClientRect();
+        EXPECT_GT(bottom.y - top.y, client.Height() / 4);
+        for (platform::Point p : {bottom, top}) EXPECT_TRUE(client.Contains(p)) << p.x << "," << p.y;
+        EXPECT_GT(ColouredPixels(image), client.Width() * client.Height() / 40);
+        // The contour view of the same grid is drawn too, and comes back.
+        s->ExecuteCommand(kCmd3DContour);
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(window->Grab().SavePng(std::string(c.png).replace(std::string(c.png).size() - 4, 4, "_contour.png")));
+        for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+        EndCircuitAnalysis();
+    }
 }
 
 }  // namespace

@@ -435,6 +435,38 @@ TEST_F(PrintLayoutRoad, ArrangedLayoutIsSavedWithTheCircuit) {
 // A Monte Carlo histogram and a 3-D window over the cases share the sheet with the plot:
 // the preview lists and draws them, and File/Print of the histogram prints the three,
 // each in its third of the sheet, the plot with its header.
+// With no printer and no file chosen yet, the preview shows the page of the PDF file that
+// printing proposes: the area has that page's shape, the plot fills its printable part,
+// and the plots lay themselves out at the page's size in inches, as on paper.
+TEST_F(PrintLayoutRoad, WithoutAPrinterThePreviewShowsThePdfPage) {
+    if (platform::PrinterAvailable()) GTEST_SKIP() << "a printer is installed";
+    CCirDraw* view = OpenAndRun("two_pages.cir");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PrinterChoice.outputFile.empty());
+    platform::PrintSettings pdf;
+    pdf.outputFile = (folder / "two_pages.pdf").string();
+    const platform::PageGeometry page = platform::QueryPageGeometry(pdf);
+    ASSERT_GT(page.physical.cx, 0);
+    bool ran = false;
+    automation::QueueModalScript([&](platform::Dialog& d) -> int {
+        ran = true;
+        platform::Application::PumpMessages();
+        fs::create_directories(fs::current_path() / "png");
+        EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "print_layout_no_printer.png").string()));
+        const platform::Rect area = d.ItemRect(kIdArea);
+        EXPECT_NEAR(static_cast<double>(area.Height()) / area.Width(),
+                    static_cast<double>(page.physical.cy) / page.physical.cx, 0.01);
+        EXPECT_EQ(d.SelectedItems(kIdList), std::vector<int>{2});
+        const platform::Rect& plot = PrintLayoutList.back().pixels;
+        EXPECT_NEAR(plot.Width(), area.Width() * static_cast<double>(page.printable.cx) / page.physical.cx, 3);
+        EXPECT_NEAR(PrintLayoutPixelsPerInch, static_cast<double>(area.Width()) * page.dpi / page.physical.cx, 0.5);
+        automation::ClickItem(d, kIdClose);
+        return kIdClose;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdPreview));
+    ASSERT_TRUE(ran);
+}
+
 TEST_F(PrintLayoutRoad, HistogramAnd3DWindowsShareTheSheet) {
     const fs::path path = folder / "mc_layout.cir";
     std::ofstream(path) << "histogram layout\nV1 IN 0 AC 1\nR1 IN OUT RMOD 1K\nC1 OUT 0 1U\n"

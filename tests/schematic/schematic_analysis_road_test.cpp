@@ -186,8 +186,8 @@ TEST_F(SchematicAnalysisRoad, PointLabelsAreSavedWithTheCircuit) {
 }
 
 // A 3-D window and a performance window made over a temperature list are kept with the
-// schematic: saved in its file, they open again with its analysis, with their settings,
-// and the next run fills them.
+// schematic: saved in its file, they open again with its analysis, with their settings
+// (the 3-D window's font and text colour among them), and the next run fills them.
 TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
     const char deckText[] =
         "RC divider\nV1 IN 0 PULSE(0 1 0 1u 1u 5m 10m) AC 1\nR1 IN OUT 1k TC=0.01\nR2 OUT 0 3k\nC1 OUT 0 1u\n"
@@ -223,10 +223,24 @@ TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
         sheet.optionsPage.SetItemText(k3DPatchesX, "12");
         sheet.SetActivePage(2);
         automation::ClickItem(sheet.colourPage, k3DBlue);
+        // Red texts in a 14-point font.
+        sheet.colourPage.SetCurSel(k3DObjects, 0);
+        sheet.colourPage.OnControlNotify(k3DObjects, platform::Notify::SelChange);
+        automation::ClickItem(sheet.colourPage, 19800 + 9);
+        sheet.SetActivePage(3);
+        sheet.fontPage.SetItemText(1003, "14");
+        sheet.fontPage.OnControlNotify(1003, platform::Notify::Changed);
         automation::ClickItem(d, 1);
         return 1;
     });
     ASSERT_TRUE(frame.ExecuteCommand(kCmdAdd3DWindow));
+    auto* surfaceFrame = dynamic_cast<CG3DFrame*>(frame.ActiveChild());
+    ASSERT_NE(surfaceFrame, nullptr);
+    const FontRecord font = surfaceFrame->view.windowFont;
+    EXPECT_EQ(font.color, 9);
+    FontRecord tenPoints = font;
+    DefaultFontRecord(tenPoints);
+    EXPECT_NE(font.height, tenPoints.height);
     automation::QueueModalScript([](platform::Dialog& d) {
         auto& sheet = dynamic_cast<CPMPropSheet&>(d);
         sheet.plotPage->SetItemText(kPerfExpression, "X_Level(V(OUT),1,1,0.5)");
@@ -257,6 +271,7 @@ TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
     EXPECT_EQ(surface->contour, 1);
     EXPECT_EQ(surface->patchesX, 12);
     EXPECT_EQ(surface->patchColour, kPatchBlue);
+    EXPECT_EQ(FontRecordEqual(surface->windowFont, font), 0);
     EXPECT_TRUE(surface->dataReady);
     ASSERT_EQ(perf->plots.size(), 1u);
     EXPECT_EQ(perf->plots[0].selection.expression, "X_Level(V(OUT),1,1,0.5)");

@@ -295,9 +295,7 @@ private:
     // The printable part of the sheet inside the preview area.
     static Rect SheetRect(const Rect& area, double& pixelsPerInch)
     {
-        platform::PageGeometry sheet;
-        if (!PrinterChoice.outputFile.empty() || platform::PrinterAvailable())
-            sheet = platform::QueryPageGeometry(PrinterChoice);
+        const platform::PageGeometry sheet = ChosenPageGeometry();
         pixelsPerInch = std::max(ScreenPixelsPerInch, 1) * 0.2;
         if (sheet.physical.cx <= 0 || sheet.physical.cy <= 0 || sheet.dpi <= 0)
             return Rect{area.left + 1, area.top + 1, area.right - 1, area.bottom - 1};

@@ -46,6 +46,13 @@ bool QueryDefaultPrinter(platform::Window* parent) {
     return !PrinterChoice.outputFile.empty() || platform::PrinterAvailable();
 }
 
+platform::PageGeometry ChosenPageGeometry() {
+    platform::PrintSettings settings = PrinterChoice;
+    if (settings.outputFile.empty() && !platform::PrinterAvailable())
+        settings.outputFile = "preview.pdf";  // names the format only: nothing is written
+    return platform::QueryPageGeometry(settings);
+}
+
 void LayoutPrintPreview(platform::Dialog& dialog, bool withList) {
     int b = withList ? std::max(dialog.ItemRect(155).bottom, dialog.ItemRect(157).bottom)
                      : dialog.ItemRect(kCmdPrintSetup).bottom;
@@ -53,10 +60,8 @@ void LayoutPrintPreview(platform::Dialog& dialog, bool withList) {
     int width = std::max(1, client.Width() - 2 * b - client.left - 8);
     int height = std::max(1, client.Height() - client.top - b - 14);
     platform::Size page{width, height};
-    if (!PrinterChoice.outputFile.empty() || platform::PrinterAvailable()) {
-        platform::Size physical = platform::QueryPageGeometry(PrinterChoice).physical;
-        if (physical.cx > 0 && physical.cy > 0) page = physical;
-    }
+    const platform::Size physical = ChosenPageGeometry().physical;
+    if (physical.cx > 0 && physical.cy > 0) page = physical;
     double scale = std::min(width / static_cast<double>(page.cx), height / static_cast<double>(page.cy));
     int w = static_cast<int>(page.cx * scale), h = static_cast<int>(page.cy * scale);
     int x = (width - w) / 2 + b + 4, y = (height - h) / 2 + b + 4;

@@ -73,8 +73,11 @@ void SnapshotScale(int width, int height, int screenDpi, int printerDpi, platfor
 // Whether there is a printer to print on (PDF output needs none); without one, and not
 // in a batch run, the print dialog may choose one. The orientation stays as chosen.
 bool QueryDefaultPrinter(platform::Window* parent);
+// The sheet the print settings name; with no printer and no file chosen yet, the sheet of
+// the PDF file that printing proposes, so that previews still show the page.
+platform::PageGeometry ChosenPageGeometry();
 // Preview dialogs: the page area (control 160) placed under the buttons and scaled to
-// the chosen printer's sheet (the whole free area without a printer); withList measures
+// the chosen sheet (ChosenPageGeometry; the whole free area when it has none); withList measures
 // from the lists 155 and 157 instead of the Setup button.
 constexpr int kPreviewArea = 160;
 void LayoutPrintPreview(platform::Dialog& dialog, bool withList);
