@@ -143,6 +143,11 @@ private:
     void WriteStyleKeys(const LineStyle& style, int defaultColour, uint16_t styleWord);
     bool ReadStyleKey(const std::string& key, const std::string& value, LineStyle& style, uint16_t& styleWord);
     void WriteKept(int slot);
+    int AObjectSection();
+    std::vector<std::string> SectionLines();  // the entry lines up to the next header
+    // The default object colour and the background of the window whose section is kept
+    // at `window` (the 2-D window's are the document's).
+    void WindowObjectColours(const KeptSection* window, int& defaultColour, int& background) const;
     void WriteCompDefs();
     void FinishLoad();
     ComponentDef* ResolveComponent(const std::string& name);
@@ -167,6 +172,10 @@ private:
     CircuitObject* current_ = nullptr;
     const GridText* currentText_ = nullptr;
     int toolsSlot_ = KEPT_ANALYSIS_WINDOW;
+    // The window whose section was read last ([AObject] sections belong to it): its
+    // AObjectWindow kind (-1 none) and analysis.
+    int aobjectWindow_ = -1;
+    int aobjectAnalysis_ = 0;
     int analysis_ = -1;                    // the analysis of the section being read
     CurveRowRecord* row_ = nullptr;        // the curve row being read
     std::string plain_;                    // deciphered text of a protected file
