@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,7 +18,9 @@
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
+#include "plots/performance_window.h"
 #include "plots/plot_view.h"
+#include "plots/surface_window.h"
 #include "schematic_drawing.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/io_frame.h"
@@ -164,4 +167,70 @@ TEST_F(AnalysisDrawingsRoad, DrawingsComeBackWithTheSavedCircuit) {
     circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
     EndCircuitAnalysis();
     EXPECT_FALSE(circuit->IsModified());
+}
+
+// A circuit whose file holds a performance window and a 3-D window, each with its tool
+// bar and a drawing: the analysis opens them with their drawings (the performance window
+// shows its own and still reads the curve after them), and when it ends the circuit keeps
+// the sections, tool bars and drawings included, and saves them in that order.
+TEST_F(AnalysisDrawingsRoad, PlotWindowsKeepTheirToolBarsAndDrawings) {
+    std::string text = schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    text += "\n[Performance]\nAnalysis=Transient\nTitle=Peak\n"
+            "\n[Tools]\nPos=Left\n"
+            "\n[AObject]\nObject=Rectangle\nCBorder=4\nCFill=9\nPos=1000,1000,4000,4000\n"
+            "\n[Performance WaveForm]\nPMExpression=Peak_Y(V(OUT),1,1)\nXData=0\nZData=0\nEnable=1\n"
+            "\n[Graph 3D]\nAnalysis=Transient\nPMExpression=Peak_Y(V(OUT),1,1)\n"
+            "\n[Tools]\nPos=Left\n"
+            "\n[AObject]\nObject=Line\nPos=1,2,3,4\n";
+    const std::filesystem::path path = folder / "windows.cir";
+    std::ofstream(path, std::ios::binary) << text;
+    int code = 0;
+    ASSERT_NE(OpenCircuitFile(path.string(), 1, 0, code), nullptr);
+    reports.texts.clear();
+    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    CPMDraw* performance = nullptr;
+    int surfaces = 0;
+    for (CDraw* view : ViewList()) {
+        if (auto* p = dynamic_cast<CPMDraw*>(view)) performance = p;
+        if (dynamic_cast<CG3DDraw*>(view)) ++surfaces;
+    }
+    ASSERT_NE(performance, nullptr);
+    EXPECT_EQ(surfaces, 1);
+    EXPECT_EQ(performance->plots.size(), 1u);
+    ASSERT_EQ(performance->objects.Objects().size(), 1u);
+    const GraphicObject& box = performance->objects.Objects().front();
+    EXPECT_EQ(box.Kind(), kGraphicRectangle);
+    EXPECT_EQ(box.penColour, 4);
+    EXPECT_EQ(box.fillColour, 9);
+    EXPECT_EQ(box.analysis, 1);
+    EXPECT_EQ(box.x2, 4000);
+
+    CCTDraw* circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
+    ASSERT_NE(circuit, nullptr);
+    EndCircuitAnalysis();
+    const std::filesystem::path saved = folder / "windows_saved.cir";
+    FindCircuitWindow()->Activate();
+    platform::automation::QueueFileDialogAnswer({saved.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSaveAs));
+    std::ifstream in(saved, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string file = bytes.str();
+    // Each window's section is followed by its tool bar, its drawings and its curves.
+    const std::vector<std::vector<const char*>> windows = {
+        {"[Performance]\nAnalysis=Transient\n", "[Tools]\nPos=Left\n",
+         "[AObject]\nObject=Rectangle\nCFill=9\nCBorder=4\nPos=1000,1000,4000,4000\n",
+         "[Performance WaveForm]\nPMExpression=Peak_Y(V(OUT),1,1)\n", "[Limits]"},
+        {"[Graph 3D]\nAnalysis=Transient\n", "[Tools]\nPos=Left\n", "[AObject]\nObject=Line\nPos=1,2,3,4\n"}};
+    for (const auto& parts : windows) {
+        size_t at = file.find(parts[0]);
+        ASSERT_NE(at, std::string::npos) << file;
+        for (size_t i = 1; i < parts.size(); ++i) {
+            // The next section is the one expected.
+            const size_t header = file.find("\n[", at + 1) + 1;
+            EXPECT_EQ(file.compare(header, std::strlen(parts[i]), parts[i]), 0) << parts[i] << "\n" << file.substr(at, 600);
+            at = header;
+        }
+    }
+    circuit->modified = 0;
 }
