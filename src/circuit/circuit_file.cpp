@@ -1387,6 +1387,7 @@ void CircuitFile::WriteKept(int slot)
         Header(k.header.c_str());
         const bool analysis = EqualNoCase(k.header, "Analysis");
         const std::vector<Row> rows = AnalysisWindowRows(*doc_);
+        std::vector<bool> written(rows.size());
         const std::vector<std::string> lines =
             IsPlotWindowSection(k.header) ? PlotSectionForVersion(k.header, k.lines, version) : k.lines;
         for (const auto& line : lines) {
@@ -1396,8 +1397,9 @@ void CircuitFile::WriteKept(int slot)
                 const std::string key = Trim(line.substr(0, line.find('=')));
                 auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return EqualNoCase(key, r.key); });
                 if (row != rows.end()) {
-                    if (version >= kCircuitVersion60)
+                    if (version >= kCircuitVersion60 && !written[row - rows.begin()])
                         Entry(row->key, RowText(*row));
+                    written[row - rows.begin()] = true;
                     continue;
                 }
                 if (!AnalysisKeyInVersion(key, version) || IsAnalysisViewKey(key))
@@ -1406,9 +1408,15 @@ void CircuitFile::WriteKept(int slot)
             *out_ += line;
             *out_ += '\n';
         }
-        if (analysis)
+        if (analysis) {
+            // Rows the section was made without (it was made for the window's drawings
+            // or print places) are the document's as well.
+            for (size_t r = 0; r < rows.size() && version >= kCircuitVersion60; ++r)
+                if (!written[r])
+                    Entry(rows[r].key, RowText(rows[r]));
             for (const Row& row : AnalysisViewRows(*doc_, true, version))
                 Entry(row.key, RowText(row));
+        }
     }
     // A circuit without the window's section (one read from an older version) gets one
     // for the window's rows.

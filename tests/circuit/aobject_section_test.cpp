@@ -247,3 +247,30 @@ TEST(AObjectSection, OldFilesBorderAndFill)
         EXPECT_EQ(o[i].typeWord, expected[i].typeWord);
     }
 }
+
+// A circuit whose window section was made only to hold its drawings (a new circuit, or
+// one read from a file without it) still saves the window's own rows in it.
+TEST(AObjectSection, AWindowSectionMadeForDrawingsKeepsTheWindowRows)
+{
+    CircuitDocument doc;
+    doc.analysisLook.numericOutputHeader[0] = "Left text";
+    doc.analysisLook.windowBackground = 7;
+    doc.analysisLook.object.color = 3;
+    doc.keptSections.push_back(KeptSection{"Analysis", {}, KEPT_ANALYSIS_WINDOW});
+    AObjectRecord line;
+    line.typeWord = 0x100;
+    line.style.colour = 3;
+    doc.keptSections.push_back(KeptSection{"AObject", AObjectKeptLines(line, kAObjectPlot2D), KEPT_ANALYSIS_WINDOW});
+    const std::string file = Compose(doc, kCircuitVersion70);
+    CircuitDocument back;
+    ASSERT_EQ(Parse(file, back), 0);
+    EXPECT_EQ(back.analysisLook.numericOutputHeader[0], "Left text");
+    EXPECT_EQ(back.analysisLook.windowBackground, 7);
+    EXPECT_EQ(back.analysisLook.object.color, 3);
+    // The line has the window's default colour, which is not written.
+    EXPECT_NE(file.find("[AObject]\nAnalysis=Transient\nObject=Line\nPos=0,0,0,0\n"), std::string::npos) << file;
+    const std::vector<AObjectRecord> objects = Objects(back, KEPT_ANALYSIS_WINDOW);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].style.colour, 3);
+    EXPECT_EQ(Compose(back, kCircuitVersion70), file);
+}
