@@ -309,7 +309,7 @@ void TakeAnalysisObjects(ActiveAnalysis& a, const CircuitDocument& document) {
         if (IsAnalysisObject(k)) AppendKeptObject(a.view.objects, k.lines, 0);
 }
 bool GiveBackAnalysisObjects(ActiveAnalysis& a, CircuitDocument& document) {
-    std::vector<std::vector<std::string>> now = ObjectSectionLines(a.view.objects, kAObjectPlot2D), before;
+    std::vector<std::vector<std::string>> now = ObjectSectionLines(a.view.objects), before;
     for (const KeptSection& k : document.keptSections)
         if (IsAnalysisObject(k)) before.push_back(k.lines);
     if (now == before) return false;

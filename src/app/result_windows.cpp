@@ -405,7 +405,7 @@ bool KeepResultWindows(CircuitDocument& document, int kind) {
         if (!w->IsCreated()) continue;
         now.push_back(Section("Performance", PerformanceSectionLines(w->view, kind)));
         carried(w->view, "Tools");
-        for (std::vector<std::string>& lines : ObjectSectionLines(w->view.objects, kAObjectPerformance))
+        for (std::vector<std::string>& lines : ObjectSectionLines(w->view.objects))
             now.push_back(Section("AObject", std::move(lines)));
         for (std::vector<std::string>& lines : PerformanceWaveFormLines(w->view))
             now.push_back(Section("Performance WaveForm", std::move(lines)));

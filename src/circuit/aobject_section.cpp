@@ -227,9 +227,9 @@ std::vector<std::string> AObjectLines(const AObjectRecord& o, int32_t version, i
     return out;
 }
 
-std::vector<std::string> AObjectKeptLines(const AObjectRecord& object, int window)
+std::vector<std::string> AObjectKeptLines(const AObjectRecord& object)
 {
-    return AObjectLines(object, kCircuitVersion70, window, -1);
+    return AObjectLines(object, kCircuitVersion70, kAObjectPlot2D, -1);
 }
 
 AObjectRecord AObjectFromKeptLines(const std::vector<std::string>& lines, int analysis)

@@ -62,8 +62,9 @@ bool ReadAObject(const std::vector<std::string>& lines, const AObjectReadContext
 // the object (a polygon in 5.20).
 std::vector<std::string> AObjectLines(const AObjectRecord& object, int32_t version, int window, int defaultColour);
 
-// The document's own form of an object's entries.
-std::vector<std::string> AObjectKeptLines(const AObjectRecord& object, int window);
+// The document's own form of an object's entries: every key of every window, every
+// colour.
+std::vector<std::string> AObjectKeptLines(const AObjectRecord& object);
 AObjectRecord AObjectFromKeptLines(const std::vector<std::string>& lines, int analysis);
 
 // A vertex coordinate as written: "MIN", "MAX", or the number to 10 digits.

@@ -1334,42 +1334,61 @@ int CircuitFile::AObjectSection()
     // written back where no window precedes them.
     if (aobjectWindow_ < 0 || toolsSlot_ < KEPT_ANALYSIS_WINDOW)
         return 0;
-    const KeptSection* window = nullptr;
-    if (aobjectWindow_ != kAObjectPlot2D)
-        for (auto k = doc_->keptSections.rbegin(); k != doc_->keptSections.rend() && !window; ++k)
-            if (AObjectWindowOfSection(k->header) > kAObjectPlot2D)
-                window = &*k;
     AObjectReadContext context;
     context.version = version;
     context.analysis = aobjectAnalysis_;
+    KeptSection kept;
+    kept.header = "AObject";
+    kept.slot = toolsSlot_;
+    if (aobjectWindow_ == kAObjectPlot2D) {
+        kept.lines = lines;
+        pendingAObjects_.emplace_back(doc_->keptSections.size(), context);
+        doc_->keptSections.push_back(std::move(kept));
+        return 0;
+    }
+    const KeptSection* window = nullptr;
+    for (auto k = doc_->keptSections.rbegin(); k != doc_->keptSections.rend() && !window; ++k)
+        if (AObjectWindowOfSection(k->header) > kAObjectPlot2D)
+            window = &*k;
     WindowObjectColours(window, context.defaultColour, context.windowBackground);
     AObjectRecord object;
     if (!ReadAObject(lines, context, object))
         return 0;
-    KeptSection kept;
-    kept.header = "AObject";
-    kept.slot = toolsSlot_;
-    kept.lines = AObjectKeptLines(object, aobjectWindow_);
+    kept.lines = AObjectKeptLines(object);
     doc_->keptSections.push_back(std::move(kept));
     return 0;
 }
 
+void CircuitFile::ResolveAnalysisObjects()
+{
+    for (auto& [index, context] : pendingAObjects_) {
+        KeptSection& kept = doc_->keptSections[index];
+        WindowObjectColours(nullptr, context.defaultColour, context.windowBackground);
+        AObjectRecord object;
+        if (ReadAObject(kept.lines, context, object))
+            kept.lines = AObjectKeptLines(object);
+        else
+            kept.header.clear();  // never shown: dropped
+    }
+    pendingAObjects_.clear();
+    std::erase_if(doc_->keptSections, [](const KeptSection& k) { return k.header.empty(); });
+}
+
 void CircuitFile::WriteKept(int slot)
 {
-    const KeptSection* window = nullptr;  // the plot window whose section came last
-    int windowKind = kAObjectPlot2D;
     for (const KeptSection& k : doc_->keptSections) {
         if (k.slot != slot)
             continue;
         if (const int kind = AObjectWindowOfSection(k.header); kind >= 0) {
-            windowKind = kind;
-            window = kind == kAObjectPlot2D ? nullptr : &k;
+            writtenWindowKind_ = kind;
+            writtenWindow_ = kind == kAObjectPlot2D ? nullptr : &k;
         }
         if (EqualNoCase(k.header, "AObject")) {
+            // In the form and colours of the window the reader gives it to.
             int defaultColour = 0, background = 0;
-            WindowObjectColours(window, defaultColour, background);
+            WindowObjectColours(writtenWindow_, defaultColour, background);
             const std::vector<std::string> lines =
-                AObjectLines(AObjectFromKeptLines(k.lines, 0), version, windowKind, defaultColour);
+                AObjectLines(AObjectFromKeptLines(k.lines, 0), version, writtenWindowKind_, defaultColour);
             if (lines.empty())
                 continue;
             Header("AObject");
@@ -1423,6 +1442,8 @@ void CircuitFile::WriteKept(int slot)
     if (slot == KEPT_ANALYSIS_WINDOW && version >= kCircuitVersion60 &&
         std::none_of(doc_->keptSections.begin(), doc_->keptSections.end(),
                      [](const KeptSection& k) { return EqualNoCase(k.header, "Analysis"); })) {
+        writtenWindowKind_ = kAObjectPlot2D;
+        writtenWindow_ = nullptr;
         Header("Analysis");
         for (const Row& row : AnalysisWindowRows(*doc_))
             Entry(row.key, RowText(row));
@@ -1871,6 +1892,8 @@ int CircuitFile::Compose(CircuitDocument& doc, int32_t saveVersion, std::string&
     out.clear();
     version = saveVersion;
     current_ = nullptr;
+    writtenWindow_ = nullptr;
+    writtenWindowKind_ = kAObjectPlot2D;
     if (version < kCircuitVersion520) {
         WriteOldLayout();
         writing_ = false;
@@ -1927,9 +1950,12 @@ int CircuitFile::Parse(const std::string& bytes, CircuitDocument& doc, int flags
     aobjectAnalysis_ = 0;
     localMap_.clear();
     oldLayoutChanged_ = false;
+    pendingAObjects_.clear();
     int code = ReadHeader(password);
     if (!code)
         code = ReadSections();
+    if (!code)
+        ResolveAnalysisObjects();
     if (!code)
         ResolveLateDefinitions();
     in_ = nullptr;

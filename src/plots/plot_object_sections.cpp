@@ -42,11 +42,11 @@ GraphicObject GraphicObjectOf(const AObjectRecord& r) {
     return o;
 }
 
-std::vector<std::vector<std::string>> ObjectSectionLines(GraphicObjectList& objects, int window) {
+std::vector<std::vector<std::string>> ObjectSectionLines(GraphicObjectList& objects) {
     std::vector<std::vector<std::string>> out;
     for (const GraphicObject& o : objects.Objects())
         if (*GraphicKindLabel(o.Kind()) && o.analysis >= 1 && o.analysis <= 3)
-            out.push_back(AObjectKeptLines(AObjectOf(o), window));
+            out.push_back(AObjectKeptLines(AObjectOf(o)));
     return out;
 }
 

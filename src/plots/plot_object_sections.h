@@ -13,8 +13,8 @@ namespace ob7 {
 AObjectRecord AObjectOf(const GraphicObject& object);
 GraphicObject GraphicObjectOf(const AObjectRecord& record);
 
-// The entries of each object of a list (window: its AObjectWindow kind), in list order.
-std::vector<std::vector<std::string>> ObjectSectionLines(GraphicObjectList& objects, int window);
+// The kept entries of each object of a list, in list order.
+std::vector<std::vector<std::string>> ObjectSectionLines(GraphicObjectList& objects);
 // Appends the object of a kept [AObject] section to a list; `analysis` is the analysis of
 // the window's section (the 2-D window's objects name their own).
 void AppendKeptObject(GraphicObjectList& objects, const std::vector<std::string>& lines, int analysis);

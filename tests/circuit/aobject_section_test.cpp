@@ -58,7 +58,7 @@ TEST(AObjectSection, KeysOfEachVersion)
     CircuitDocument doc;
     doc.keptSections.push_back(KeptSection{"Analysis", {}, KEPT_ANALYSIS_WINDOW});
     auto keep = [&](const AObjectRecord& o) {
-        doc.keptSections.push_back(KeptSection{"AObject", AObjectKeptLines(o, kAObjectPlot2D), KEPT_ANALYSIS_WINDOW});
+        doc.keptSections.push_back(KeptSection{"AObject", AObjectKeptLines(o), KEPT_ANALYSIS_WINDOW});
     };
     const uint16_t courier = static_cast<uint16_t>(FontFaceIndex("Courier New"));
 
@@ -260,7 +260,7 @@ TEST(AObjectSection, AWindowSectionMadeForDrawingsKeepsTheWindowRows)
     AObjectRecord line;
     line.typeWord = 0x100;
     line.style.colour = 3;
-    doc.keptSections.push_back(KeptSection{"AObject", AObjectKeptLines(line, kAObjectPlot2D), KEPT_ANALYSIS_WINDOW});
+    doc.keptSections.push_back(KeptSection{"AObject", AObjectKeptLines(line), KEPT_ANALYSIS_WINDOW});
     const std::string file = Compose(doc, kCircuitVersion70);
     CircuitDocument back;
     ASSERT_EQ(Parse(file, back), 0);
@@ -273,4 +273,32 @@ TEST(AObjectSection, AWindowSectionMadeForDrawingsKeepsTheWindowRows)
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].style.colour, 3);
     EXPECT_EQ(Compose(back, kCircuitVersion70), file);
+}
+
+// Objects written back where the reader meets them after other sections read back the
+// same: one before the window's own section takes the colour that section gives; one
+// after the run sections is written as the 3-D window's that the reader gives it to.
+TEST(AObjectSection, ObjectsOutOfTheirPlaceReadBackTheSame)
+{
+    const std::string file = "[Main]\nFileType=CIR\nVersion=7.00\n"
+                             "[Transient]\nAutoTitle=Yes\n"
+                             "[AObject]\nObject=Line\nPos=1,2,3,4\n"
+                             "[Analysis]\nObject Default=Height=0,FStyle=0,Color=6,Name=Arial\n"
+                             "[Graph 3D]\nAnalysis=AC\nObject Default Font=Height=0,FStyle=0,Color=2,Name=Arial\n"
+                             "[Stepping]\nAnalysis=DC\nIndex=1\n"
+                             "[AObject]\nAnalysis=DC\nObject=Text\nw=3\nText=late\n";
+    CircuitDocument doc;
+    ASSERT_EQ(Parse(file, doc), 0);
+    const std::vector<AObjectRecord> window = Objects(doc, KEPT_ANALYSIS_WINDOW);
+    ASSERT_EQ(window.size(), 1u);
+    EXPECT_EQ(window[0].style.colour, 6);
+    const std::vector<AObjectRecord> late = Objects(doc, KEPT_RUN_TOOLS);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].analysis, 3);
+    EXPECT_EQ(late[0].graph, 3);
+    EXPECT_EQ(late[0].style.colour, 2);
+    const std::string written = Compose(doc, kCircuitVersion70);
+    CircuitDocument back;
+    ASSERT_EQ(Parse(written, back), 0);
+    EXPECT_EQ(Compose(back, kCircuitVersion70), written);
 }
