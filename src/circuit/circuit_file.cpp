@@ -1371,6 +1371,19 @@ void CircuitFile::ResolveAnalysisObjects()
             kept.header.clear();  // never shown: dropped
     }
     pendingAObjects_.clear();
+    // The writer puts the sections slot by slot: an object that would then follow no
+    // window section (or one of no analysis, which makes no window) could not be read
+    // back as any window's.
+    bool window = false;
+    for (int slot = KEPT_ANALYSIS_WINDOW; slot <= KEPT_SENSITIVITY; ++slot)
+        for (KeptSection& k : doc_->keptSections) {
+            if (k.slot != slot)
+                continue;
+            if (const int kind = AObjectWindowOfSection(k.header); kind >= 0)
+                window = kind == kAObjectPlot2D || KeptSectionAnalysis(k.lines) >= 0;
+            else if (k.header == "AObject" && !window)
+                k.header.clear();
+        }
     std::erase_if(doc_->keptSections, [](const KeptSection& k) { return k.header.empty(); });
 }
 

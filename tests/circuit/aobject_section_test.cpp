@@ -301,4 +301,12 @@ TEST(AObjectSection, ObjectsOutOfTheirPlaceReadBackTheSame)
     CircuitDocument back;
     ASSERT_EQ(Parse(written, back), 0);
     EXPECT_EQ(Compose(back, kCircuitVersion70), written);
+
+    // After a plot window and then a page: it would be written before every window.
+    CircuitDocument early;
+    ASSERT_EQ(Parse("[Main]\nFileType=CIR\nVersion=7.00\n[Performance]\nAnalysis=AC\n[Page]\nIndex=0\n"
+                    "[AObject]\nObject=Line\n",
+                    early),
+              0);
+    for (const KeptSection& k : early.keptSections) EXPECT_NE(k.header, "AObject");
 }
