@@ -53,6 +53,7 @@
 #include "platform/desktop.h"
 #include "platform/input.h"
 #include "platform/system_services.h"
+#include "plots/plot_object_sections.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
 #include "plots/performance_curves.h"
@@ -299,6 +300,35 @@ KeptSection* AnalysisWindowSection(CircuitDocument& document, bool make) {
     return &k;
 }
 std::string LayoutPlaceKey(int kind) { return std::string(1, "TAD"[kind]) + ".PrintPreview"; }
+
+// The drawings of the analysis window are the [AObject] sections that follow its
+// [Analysis] section: taken into the window when it opens, given back when it closes.
+bool IsAnalysisObject(const KeptSection& k) { return k.slot == KEPT_ANALYSIS_WINDOW && EqualNoCase(k.header, "AObject"); }
+void TakeAnalysisObjects(ActiveAnalysis& a, const CircuitDocument& document) {
+    for (const KeptSection& k : document.keptSections)
+        if (IsAnalysisObject(k)) AppendKeptObject(a.view.objects, k.lines, 0);
+}
+bool GiveBackAnalysisObjects(ActiveAnalysis& a, CircuitDocument& document) {
+    std::vector<std::vector<std::string>> now = ObjectSectionLines(a.view.objects), before;
+    for (const KeptSection& k : document.keptSections)
+        if (IsAnalysisObject(k)) before.push_back(k.lines);
+    if (now == before) return false;
+    std::erase_if(document.keptSections, IsAnalysisObject);
+    if (now.empty()) return true;
+    // After the window's section and its tool bar, where the file has them.
+    const KeptSection* window = AnalysisWindowSection(document, true);
+    auto at = document.keptSections.begin() + (window - document.keptSections.data()) + 1;
+    while (at != document.keptSections.end() && at->slot == KEPT_ANALYSIS_WINDOW && EqualNoCase(at->header, "Tools")) ++at;
+    std::vector<KeptSection> sections;
+    for (std::vector<std::string>& lines : now) {
+        KeptSection& k = sections.emplace_back();
+        k.header = "AObject";
+        k.slot = KEPT_ANALYSIS_WINDOW;
+        k.lines = std::move(lines);
+    }
+    document.keptSections.insert(at, std::make_move_iterator(sections.begin()), std::make_move_iterator(sections.end()));
+    return true;
+}
 
 void TakeLayoutPlaces(ActiveAnalysis& a, CircuitDocument& document) {
     const KeptSection* section = AnalysisWindowSection(document, false);
@@ -671,6 +701,8 @@ bool StartCircuitAnalysis(int kind) {
     const AnalysisWindowLook& look = circuitView->document->analysisLook;
     TakeViewSettings(a, look);
     TakeLayoutPlaces(a, *circuitView->document);
+    // A text page keeps no window settings, drawings included.
+    if (circuitView->document->kind == DOC_SCHEMATIC) TakeAnalysisObjects(a, *circuitView->document);
     a.view.numericOutputHeader.texts = look.numericOutputHeader;
     a.view.numericOutputDelimiter = static_cast<char>(look.numericOutputDelimiter);
     a.view.propertiesHost.changed = [&a, circuitView] {
@@ -733,6 +765,7 @@ bool StartCircuitAnalysis(int kind) {
             }
             if (GiveBackViewSettings(a, circuitView->document->analysisLook)) circuitView->OnDocumentChanged();
             if (GiveBackLayoutPlaces(a, *circuitView->document)) circuitView->OnDocumentChanged();
+            if (GiveBackAnalysisObjects(a, *circuitView->document)) circuitView->OnDocumentChanged();
             // Back to the drawing, shown as it was before the analysis window covered it.
             if (auto* frame = dynamic_cast<CMDIFrame*>(circuitView->frame); frame && frame->IsCreated())
                 frame->Activate();

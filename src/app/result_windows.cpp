@@ -25,6 +25,7 @@
 #include "plots/performance_functions.h"
 #include "plots/performance_sheet.h"
 #include "plots/performance_window.h"
+#include "plots/plot_object_sections.h"
 #include "plots/plot_window_sections.h"
 #include "plots/surface_sheet.h"
 #include "plots/surface_window.h"
@@ -383,13 +384,29 @@ KeptSection Section(const char* header, std::vector<std::string> lines) {
 
 bool KeepResultWindows(CircuitDocument& document, int kind) {
     std::vector<KeptSection> now;
-    for (auto& w : SurfaceWindows())
-        if (w->IsCreated()) now.push_back(Section("Graph 3D", SurfaceSectionLines(w->view, kind)));
-    for (auto& w : HistogramWindows())
-        if (w->IsCreated()) now.push_back(Section("Monte Carlo", HistogramSectionLines(w->view, kind)));
+    // A window's section, then what the file held for it, its drawings and curves.
+    auto carried = [&now](const CANDraw& view, const char* header) {
+        for (const auto& [name, lines] : view.carriedSections)
+            if (EqualNoCase(name, header)) now.push_back(Section(name.c_str(), lines));
+    };
+    for (auto& w : SurfaceWindows()) {
+        if (!w->IsCreated()) continue;
+        now.push_back(Section("Graph 3D", SurfaceSectionLines(w->view, kind)));
+        carried(w->view, "Tools");
+        carried(w->view, "AObject");
+    }
+    for (auto& w : HistogramWindows()) {
+        if (!w->IsCreated()) continue;
+        now.push_back(Section("Monte Carlo", HistogramSectionLines(w->view, kind)));
+        carried(w->view, "Tools");
+        carried(w->view, "AObject");
+    }
     for (auto& w : PerformanceWindows()) {
         if (!w->IsCreated()) continue;
         now.push_back(Section("Performance", PerformanceSectionLines(w->view, kind)));
+        carried(w->view, "Tools");
+        for (std::vector<std::string>& lines : ObjectSectionLines(w->view.objects))
+            now.push_back(Section("AObject", std::move(lines)));
         for (std::vector<std::string>& lines : PerformanceWaveFormLines(w->view))
             now.push_back(Section("Performance WaveForm", std::move(lines)));
     }
@@ -421,15 +438,26 @@ void ReopenResultWindows(const CircuitDocument& document, int kind) {
     for (size_t i = 0; i < sections.size(); ++i) {
         const KeptSection& k = sections[i];
         if (k.slot != KEPT_PLOT_WINDOWS || !IsWindowSection(k.header) || SectionAnalysis(k.lines) != kind) continue;
+        // The sections that follow a window's own belong to it, up to the next window's.
+        size_t end = i + 1;
+        while (end < sections.size() && sections[end].slot == KEPT_PLOT_WINDOWS && !IsWindowSection(sections[end].header))
+            ++end;
+        auto carry = [&](CANDraw& view, bool objects) {
+            for (size_t c = i + 1; c < end; ++c)
+                if (EqualNoCase(sections[c].header, "Tools") || (objects && EqualNoCase(sections[c].header, "AObject")))
+                    view.carriedSections.emplace_back(sections[c].header, sections[c].lines);
+        };
         if (EqualNoCase(k.header, "Graph 3D")) {
             auto owned = std::make_unique<CG3DFrame>();
             ConnectToAnalysis(owned->view, source);
             ReadSurfaceSection(owned->view, k.lines);
+            carry(owned->view, true);
             if (owned->Open(*MainFrame, kind)) SurfaceWindows().push_back(std::move(owned));
         } else if (EqualNoCase(k.header, "Monte Carlo")) {
             auto owned = std::make_unique<CMCFrame>();
             ConnectToAnalysis(owned->view, source);
             ReadHistogramSection(owned->view, k.lines);
+            carry(owned->view, true);
             if (owned->Open(*MainFrame, kind)) HistogramWindows().push_back(std::move(owned));
         } else {
             auto owned = std::make_unique<CPMFrame>();
@@ -437,8 +465,13 @@ void ReopenResultWindows(const CircuitDocument& document, int kind) {
             CPMDraw& view = owned->view;
             view.numericOutput = [&view] { ShowPerformanceTable(view); };
             ReadPerformanceSection(owned->view, k.lines);
-            for (size_t c = i + 1; c < sections.size() && EqualNoCase(sections[c].header, "Performance WaveForm"); ++c)
-                ReadPerformanceWaveForm(owned->view, sections[c].lines);
+            carry(view, false);
+            for (size_t c = i + 1; c < end; ++c) {
+                if (EqualNoCase(sections[c].header, "Performance WaveForm"))
+                    ReadPerformanceWaveForm(owned->view, sections[c].lines);
+                else if (EqualNoCase(sections[c].header, "AObject"))
+                    AppendKeptObject(view.objects, sections[c].lines, kind);
+            }
             if (owned->Open(*MainFrame, kind)) PerformanceWindows().push_back(std::move(owned));
         }
     }

@@ -2,7 +2,9 @@
 #include "libraries/shapedef.h"
 
 #include "circuit/document_files.h"
+#include "circuit/aobject_section.h"
 #include "circuit/file_values.h"
+#include "circuit/object_style_keys.h"
 #include "circuit/part_outline.h"
 #include "circuit/plot_sections.h"
 #include "circuit/protected_file.h"
@@ -56,11 +58,6 @@ int16_t PageValue(const std::string& value)
     return page < 0 ? 0 : page;
 }
 
-std::string ColourText(int colour)
-{
-    return colour == kNoColor ? std::string("NONE") : std::to_string(colour);
-}
-
 std::string FontText(const FontRecord& f)
 {
     return Fmt("Height=%d,FStyle=%d,Color=%d,Name=%s", f.height, f.style, f.color, FaceName(f.face));
@@ -70,43 +67,6 @@ std::string PlacementText(const WindowPlacement& p)
 {
     return Fmt("%d,%d, %d,%d, %d,%d, %d,%d,%d,%d", static_cast<int>(p.flags), static_cast<int>(p.showCommand),
                p.minX, p.minY, p.maxX, p.maxY, p.normal.left, p.normal.top, p.normal.right, p.normal.bottom);
-}
-
-bool IsLineLikeKind(int kind)
-{
-    return kind == 0x100 || kind == 0x800 || kind == 0x900 || kind == 0xa00;
-}
-
-const char* const kFillPatternNames[6] = {"Horizontal", "Vertical", "F Diagonal", "B Diagonal", "Cross",
-                                          "Diagonal Cross"};
-
-struct StyleWordRow {
-    const char* name;
-    uint16_t bit;
-};
-const StyleWordRow kStyleWordTable[] = {{"ArrowF", 1}, {"Arrow", 2},      {"Fill", 1},
-                                        {"Rounded", 2}, {"Border", 0x80}, {"ShowPinText", 0x8000}};
-
-// The 5.20 "Style" list: weight and pattern go into the style, the other words give bits.
-uint16_t ParseStyleWords(const std::string& value, LineStyle& style)
-{
-    uint16_t bits = 0;
-    for (const std::string& word : SplitCommas(value)) {
-        if (EqualNoCase(word, "Weight2")) {
-            style.weight = 2;
-        } else if (EqualNoCase(word, "Weight3")) {
-            style.weight = 3;
-        } else if (int pattern = ParsePatternName(word.c_str())) {
-            style.pattern = static_cast<uint8_t>(pattern);
-        } else {
-            for (const auto& row : kStyleWordTable)
-                if (EqualNoCase(word, row.name)) {
-                    bits |= row.bit;
-                    break;
-                }
-        }
-    }
-    return bits;
 }
 
 }  // namespace
@@ -587,61 +547,14 @@ int CircuitFile::WindowPlacementSection()
 
 void CircuitFile::WriteStyleKeys(const LineStyle& style, int defaultColour, uint16_t styleWord)
 {
-    int kind = styleWord & SW_GRAPHIC_KIND;
-    if (styleWord & SW_LOCKED)
-        Entry("Locked", "True");
-    if (kind == 0x300 && (styleWord & SW_ARROW))
-        Entry("Rounded", "True");
-    if (style.weight >= 2)
-        EntryInt("Weight", style.weight);
-    if (IsLineLikeKind(kind)) {
-        if (styleWord & SW_ARROW_F)
-            Entry("EndPoint", "ArrowF");
-        else if (styleWord & SW_ARROW)
-            Entry("EndPoint", "Arrow");
-    } else if (style.fillColour != kNoColor) {
-        Entry("CFill", ColourText(style.fillColour));
-    }
-    if (style.colour != defaultColour)
-        Entry("CBorder", ColourText(style.colour));
-    if (const char* name = PatternName(style.pattern))
-        Entry("Pattern", name);
-    if (style.fillPattern < 6)
-        Entry("Fill Pattern", kFillPatternNames[style.fillPattern]);
+    for (const auto& [key, value] : StyleKeyEntries(style, defaultColour, styleWord))
+        Entry(key.c_str(), value);
 }
 
 bool CircuitFile::ReadStyleKey(const std::string& key, const std::string& value, LineStyle& style,
                                uint16_t& styleWord)
 {
-    if (key == "LOCKED") {
-        if (EqualNoCase(value, "TRUE"))
-            styleWord |= SW_LOCKED;
-    } else if (key == "WEIGHT") {
-        style.weight = static_cast<uint8_t>(ToLong(value));
-    } else if (key == "CFILL") {
-        style.fillColour = static_cast<uint8_t>(ParseColor(value.c_str()));
-    } else if (key == "CBORDER" || (key == "COLOR" && version <= kCircuitVersion520)) {
-        style.colour = static_cast<uint8_t>(ParseColor(value.c_str()));
-    } else if (key == "PATTERN") {
-        style.pattern = static_cast<uint8_t>(ParsePatternName(value.c_str()));
-    } else if (key == "FILL PATTERN") {
-        for (int i = 0; i < 6; ++i)
-            if (EqualNoCase(value, kFillPatternNames[i]))
-                style.fillPattern = static_cast<uint8_t>(i);
-    } else if (key == "ENDPOINT") {
-        if (EqualNoCase(value, "ArrowF"))
-            styleWord |= SW_ARROW_F;
-        else if (EqualNoCase(value, "Arrow"))
-            styleWord |= SW_ARROW;
-        else
-            return false;
-    } else if (key == "ROUNDED") {
-        if (EqualNoCase(value, "TRUE"))
-            styleWord |= SW_ARROW;
-    } else {
-        return false;
-    }
-    return true;
+    return ReadObjectStyleKey(key, value, version, style, styleWord);
 }
 
 void CircuitFile::WriteObjects()
@@ -976,28 +889,7 @@ int CircuitFile::ObjectSection()
         if (*GraphicKindName(kind))
             Entry("Object", GraphicKindName(kind));
         if (version == kCircuitVersion520) {
-            std::vector<std::string> words;
-            if (kind == 0x100) {
-                if (g.styleWord & SW_ARROW_F)
-                    words.push_back("ArrowF");
-                else if (g.styleWord & SW_ARROW)
-                    words.push_back("Arrow");
-            }
-            if (g.style.colour != kNoColor)
-                words.push_back("Border");
-            if (g.style.fillColour != kNoColor)
-                words.push_back("Fill");
-            if (kind == 0x300 && (g.styleWord & SW_ARROW))
-                words.push_back("Rounded");
-            if (g.style.weight == 2)
-                words.push_back("Weight2");
-            else if (g.style.weight > 2)
-                words.push_back("Weight3");
-            if (kind != 0xf00 && PatternName(g.style.pattern))
-                words.push_back(PatternName(g.style.pattern));
-            std::string list;
-            for (const auto& w : words)
-                list += (list.empty() ? "" : ",") + w;
+            const std::string list = StyleWordList(kind, g.style, g.styleWord);
             if (!list.empty())
                 Entry("Style", list);
         } else {
@@ -1377,11 +1269,9 @@ int CircuitFile::PrinterSection()
 
 // ---- Sections kept as read ----
 
-int CircuitFile::KeepSection(int slot)
+std::vector<std::string> CircuitFile::SectionLines()
 {
-    KeptSection kept;
-    kept.header = header_.substr(1, header_.size() - 2);
-    kept.slot = slot;
+    std::vector<std::string> lines;
     while (!atEnd_) {
         std::string line;
         if (!NextLine(line)) {
@@ -1392,14 +1282,109 @@ int CircuitFile::KeepSection(int slot)
             header_ = line;
             break;
         }
-        kept.lines.push_back(line);
+        lines.push_back(line);
     }
     if (atEnd_)
         header_.clear();
+    return lines;
+}
+
+int CircuitFile::KeepSection(int slot)
+{
+    KeptSection kept;
+    kept.header = header_.substr(1, header_.size() - 2);
+    kept.slot = slot;
+    kept.lines = SectionLines();
     if (IsPlotWindowSection(kept.header))
         kept.lines = PlotSectionToCurrent(kept.header, kept.lines, version);
     doc_->keptSections.push_back(std::move(kept));
     return 0;
+}
+
+void CircuitFile::WindowObjectColours(const KeptSection* window, int& defaultColour, int& background) const
+{
+    if (!window) {
+        defaultColour = doc_->analysisLook.object.color;
+        background = doc_->analysisLook.windowBackground;
+        return;
+    }
+    defaultColour = 0;
+    background = 15;
+    for (const std::string& line : window->lines) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
+        if (EqualNoCase(key, "Object Default Font")) {
+            FontRecord font{};
+            ParseFont(FaceText(value).c_str(), font);
+            defaultColour = font.color;
+        } else if (EqualNoCase(key, "WinBackGround Color")) {
+            background = ParseColor(value.c_str());
+        }
+    }
+}
+
+// An [AObject] belongs to the window whose section came last; without one it is skipped.
+// The document keeps it in its own form, converted from the file's version.
+int CircuitFile::AObjectSection()
+{
+    const std::vector<std::string> lines = SectionLines();
+    // Objects that come before the analysis sections (after the schematic's) would be
+    // written back where no window precedes them.
+    if (aobjectWindow_ < 0 || toolsSlot_ < KEPT_ANALYSIS_WINDOW)
+        return 0;
+    AObjectReadContext context;
+    context.version = version;
+    context.analysis = aobjectAnalysis_;
+    KeptSection kept;
+    kept.header = "AObject";
+    kept.slot = toolsSlot_;
+    if (aobjectWindow_ == kAObjectPlot2D) {
+        kept.lines = lines;
+        pendingAObjects_.emplace_back(doc_->keptSections.size(), context);
+        doc_->keptSections.push_back(std::move(kept));
+        return 0;
+    }
+    const KeptSection* window = nullptr;
+    for (auto k = doc_->keptSections.rbegin(); k != doc_->keptSections.rend() && !window; ++k)
+        if (AObjectWindowOfSection(k->header) > kAObjectPlot2D)
+            window = &*k;
+    WindowObjectColours(window, context.defaultColour, context.windowBackground);
+    AObjectRecord object;
+    if (!ReadAObject(lines, context, object))
+        return 0;
+    kept.lines = AObjectKeptLines(object);
+    doc_->keptSections.push_back(std::move(kept));
+    return 0;
+}
+
+void CircuitFile::ResolveAnalysisObjects()
+{
+    for (auto& [index, context] : pendingAObjects_) {
+        KeptSection& kept = doc_->keptSections[index];
+        WindowObjectColours(nullptr, context.defaultColour, context.windowBackground);
+        AObjectRecord object;
+        if (ReadAObject(kept.lines, context, object))
+            kept.lines = AObjectKeptLines(object);
+        else
+            kept.header.clear();  // never shown: dropped
+    }
+    pendingAObjects_.clear();
+    // The writer puts the sections slot by slot: an object that would then follow no
+    // window section (or one of no analysis, which makes no window) could not be read
+    // back as any window's.
+    bool window = false;
+    for (int slot = KEPT_ANALYSIS_WINDOW; slot <= KEPT_SENSITIVITY; ++slot)
+        for (KeptSection& k : doc_->keptSections) {
+            if (k.slot != slot)
+                continue;
+            if (const int kind = AObjectWindowOfSection(k.header); kind >= 0)
+                window = kind == kAObjectPlot2D || KeptSectionAnalysis(k.lines) >= 0;
+            else if (k.header == "AObject" && !window)
+                k.header.clear();
+        }
+    std::erase_if(doc_->keptSections, [](const KeptSection& k) { return k.header.empty(); });
 }
 
 void CircuitFile::WriteKept(int slot)
@@ -1407,6 +1392,25 @@ void CircuitFile::WriteKept(int slot)
     for (const KeptSection& k : doc_->keptSections) {
         if (k.slot != slot)
             continue;
+        if (const int kind = AObjectWindowOfSection(k.header); kind >= 0) {
+            writtenWindowKind_ = kind;
+            writtenWindow_ = kind == kAObjectPlot2D ? nullptr : &k;
+        }
+        if (EqualNoCase(k.header, "AObject")) {
+            // In the form and colours of the window the reader gives it to.
+            int defaultColour = 0, background = 0;
+            WindowObjectColours(writtenWindow_, defaultColour, background);
+            const std::vector<std::string> lines =
+                AObjectLines(AObjectFromKeptLines(k.lines, 0), version, writtenWindowKind_, defaultColour);
+            if (lines.empty())
+                continue;
+            Header("AObject");
+            for (const std::string& line : lines) {
+                *out_ += line;
+                *out_ += '\n';
+            }
+            continue;
+        }
         if (version < kCircuitVersion60 && EqualNoCase(k.header, "Tools"))
             continue;
         if (version < kCircuitVersion70 &&
@@ -1415,6 +1419,7 @@ void CircuitFile::WriteKept(int slot)
         Header(k.header.c_str());
         const bool analysis = EqualNoCase(k.header, "Analysis");
         const std::vector<Row> rows = AnalysisWindowRows(*doc_);
+        std::vector<bool> written(rows.size());
         const std::vector<std::string> lines =
             IsPlotWindowSection(k.header) ? PlotSectionForVersion(k.header, k.lines, version) : k.lines;
         for (const auto& line : lines) {
@@ -1424,8 +1429,9 @@ void CircuitFile::WriteKept(int slot)
                 const std::string key = Trim(line.substr(0, line.find('=')));
                 auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return EqualNoCase(key, r.key); });
                 if (row != rows.end()) {
-                    if (version >= kCircuitVersion60)
+                    if (version >= kCircuitVersion60 && !written[row - rows.begin()])
                         Entry(row->key, RowText(*row));
+                    written[row - rows.begin()] = true;
                     continue;
                 }
                 if (!AnalysisKeyInVersion(key, version) || IsAnalysisViewKey(key))
@@ -1434,15 +1440,23 @@ void CircuitFile::WriteKept(int slot)
             *out_ += line;
             *out_ += '\n';
         }
-        if (analysis)
+        if (analysis) {
+            // Rows the section was made without (it was made for the window's drawings
+            // or print places) are the document's as well.
+            for (size_t r = 0; r < rows.size() && version >= kCircuitVersion60; ++r)
+                if (!written[r])
+                    Entry(rows[r].key, RowText(rows[r]));
             for (const Row& row : AnalysisViewRows(*doc_, true, version))
                 Entry(row.key, RowText(row));
+        }
     }
     // A circuit without the window's section (one read from an older version) gets one
     // for the window's rows.
     if (slot == KEPT_ANALYSIS_WINDOW && version >= kCircuitVersion60 &&
         std::none_of(doc_->keptSections.begin(), doc_->keptSections.end(),
                      [](const KeptSection& k) { return EqualNoCase(k.header, "Analysis"); })) {
+        writtenWindowKind_ = kAObjectPlot2D;
+        writtenWindow_ = nullptr;
         Header("Analysis");
         for (const Row& row : AnalysisWindowRows(*doc_))
             Entry(row.key, RowText(row));
@@ -1798,7 +1812,17 @@ int CircuitFile::ReadSections()
         case S_DSP: code = DSPSection(); after = KEPT_RUN_TOOLS; break;
         case S_TF: code = TFSection(); after = KEPT_SENSITIVITY; break;
         case S_SENS: code = SensitivitySection(); after = KEPT_SENSITIVITY; break;
-        case S_TOOLS: case S_AOBJECT: code = KeepSection(toolsSlot_); after = toolsSlot_; break;
+        case S_TOOLS: code = KeepSection(toolsSlot_); after = toolsSlot_; break;
+        case S_AOBJECT: code = AObjectSection(); after = toolsSlot_; break;
+        }
+        // The window that [AObject] sections after this one belong to.
+        if (row->id == S_TRANSIENT || row->id == S_AC || row->id == S_DC || row->id == S_ANALYSIS) {
+            aobjectWindow_ = kAObjectPlot2D;
+            aobjectAnalysis_ = 0;
+        } else if (row->id == S_MONTE_CARLO || row->id == S_GRAPH3D || row->id == S_PERFORMANCE) {
+            const KeptSection& window = doc_->keptSections.back();
+            aobjectAnalysis_ = KeptSectionAnalysis(window.lines);
+            aobjectWindow_ = aobjectAnalysis_ < 0 ? -1 : AObjectWindowOfSection(window.header);
         }
         // A tool bar and graphic objects belong to the window whose section they follow,
         // and go back to where the writer puts that window's sections.
@@ -1881,6 +1905,8 @@ int CircuitFile::Compose(CircuitDocument& doc, int32_t saveVersion, std::string&
     out.clear();
     version = saveVersion;
     current_ = nullptr;
+    writtenWindow_ = nullptr;
+    writtenWindowKind_ = kAObjectPlot2D;
     if (version < kCircuitVersion520) {
         WriteOldLayout();
         writing_ = false;
@@ -1933,11 +1959,16 @@ int CircuitFile::Parse(const std::string& bytes, CircuitDocument& doc, int flags
     loadFlags = flags;
     current_ = nullptr;
     toolsSlot_ = KEPT_ANALYSIS_WINDOW;
+    aobjectWindow_ = -1;
+    aobjectAnalysis_ = 0;
     localMap_.clear();
     oldLayoutChanged_ = false;
+    pendingAObjects_.clear();
     int code = ReadHeader(password);
     if (!code)
         code = ReadSections();
+    if (!code)
+        ResolveAnalysisObjects();
     if (!code)
         ResolveLateDefinitions();
     in_ = nullptr;

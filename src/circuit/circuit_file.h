@@ -6,6 +6,7 @@
 // the bytes it holds; a load fills a fresh document that replaces the target only when
 // the whole file was read.
 
+#include "circuit/aobject_section.h"
 #include "circuit/circuit_document.h"
 #include "circuit/macro_attributes.h"
 
@@ -143,6 +144,12 @@ private:
     void WriteStyleKeys(const LineStyle& style, int defaultColour, uint16_t styleWord);
     bool ReadStyleKey(const std::string& key, const std::string& value, LineStyle& style, uint16_t& styleWord);
     void WriteKept(int slot);
+    int AObjectSection();
+    void ResolveAnalysisObjects();
+    std::vector<std::string> SectionLines();  // the entry lines up to the next header
+    // The default object colour and the background of the window whose section is kept
+    // at `window` (the 2-D window's are the document's).
+    void WindowObjectColours(const KeptSection* window, int& defaultColour, int& background) const;
     void WriteCompDefs();
     void FinishLoad();
     ComponentDef* ResolveComponent(const std::string& name);
@@ -167,6 +174,16 @@ private:
     CircuitObject* current_ = nullptr;
     const GridText* currentText_ = nullptr;
     int toolsSlot_ = KEPT_ANALYSIS_WINDOW;
+    // The window whose section was read last ([AObject] sections belong to it): its
+    // AObjectWindow kind (-1 none) and analysis.
+    int aobjectWindow_ = -1;
+    int aobjectAnalysis_ = 0;
+    // The 2-D window's objects read, resolved against the window's colours once the
+    // whole file is read (its [Analysis] may follow them): kept-section index and context.
+    std::vector<std::pair<size_t, AObjectReadContext>> pendingAObjects_;
+    // Writing: the window section written last ([AObject] sections are read as its).
+    const KeptSection* writtenWindow_ = nullptr;
+    int writtenWindowKind_ = 0;
     int analysis_ = -1;                    // the analysis of the section being read
     CurveRowRecord* row_ = nullptr;        // the curve row being read
     std::string plain_;                    // deciphered text of a protected file

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/geometry.h"
 #include "plots/title_macros.h"
@@ -49,6 +51,10 @@ public:
     ~CANDraw() override;
 
     int viewKind = -1;                    // the analysis kind shown (0 transient, 1 AC, 2 DC)
+    // Sections the circuit file holds for the window that the window does not use itself
+    // (its tool bar; the drawings of windows that show none), header and entries: they
+    // go back into the circuit with the window.
+    std::vector<std::pair<std::string, std::vector<std::string>>> carriedSections;
     std::string title;                    // the plot title template
     int autoTitle = 1;
     int cursorStepKind = kCursorNextPoint;

@@ -942,6 +942,14 @@ TEST_F(FilterDesigner, BandRequirementsShowTheirTolerancePolygon) {
     }
     EXPECT_TRUE(frame.Grab().SavePng(PngPath("polygon_ac.png")));
     EndCircuitAnalysis();
+    // Analysed again, the circuit shows its polygon once: it keeps the drawings of its
+    // analysis window, and the designer's is not added a second time.
+    view = RunAc();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::count_if(view->objects.Objects().begin(), view->objects.Objects().end(),
+                            [](const GraphicObject& o) { return o.Kind() == kGraphicPolygon; }),
+              1);
+    EndCircuitAnalysis();
 
     // By order: no polygon.
     Design(kCmdActiveFilters, [&](CFilterSheet& sheet) {

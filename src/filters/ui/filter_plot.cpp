@@ -211,8 +211,29 @@ void CFilterPlotDialog::OnDrawItem(platform::DrawContext& dc, const platform::Dr
     dc.TextOut({r.left + 60, r.bottom - 14}, title);
 }
 
+namespace {
+
+// Whether a list already holds the polygon (kept with the circuit since it was added; its
+// file keeps vertices to ten digits).
+bool HoldsSpecPolygon(GraphicObjectList& objects, const std::vector<SpecVertex>& polygon) {
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); };
+    for (const GraphicObject& o : objects.Objects()) {
+        if (o.Kind() != kGraphicPolygon || o.analysis != 1 + 1 || o.vertices.size() != polygon.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < polygon.size() && same; ++i) {
+            const PolygonVertex& v = o.vertices[i];
+            same = v.xState == polygon[i].xEnd && v.yState == polygon[i].yEnd && near(v.x, polygon[i].x) &&
+                   near(v.y, polygon[i].y);
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void AddSpecPolygon(const std::vector<SpecVertex>& polygon, GraphicObjectList& objects, int gainGraph) {
-    if (polygon.empty()) return;
+    if (polygon.empty() || HoldsSpecPolygon(objects, polygon)) return;
     GraphicObject& o = objects.Objects().emplace_front();
     o.typeWord = kGraphicPolygon;
     o.analysis = 1 + 1;  // AC

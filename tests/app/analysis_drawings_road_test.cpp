@@ -1,0 +1,236 @@
+// Drawings on the analysis window stay with the circuit: a rectangle and a point tag drawn
+// with the mouse after a run are saved with the schematic (File > Save As), and when the
+// saved file is opened again and analysed, they are back with their look on their curve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/circuit_analysis.h"
+#include "app/document_openers.h"
+#include "app/main_frame.h"
+#include "app/tool_buttons.h"
+#include "circuit/views/cct_draw.h"
+#include "circuit/views/circuit_window.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "plots/analysis_window.h"
+#include "plots/performance_window.h"
+#include "plots/plot_view.h"
+#include "plots/surface_window.h"
+#include "schematic_drawing.h"
+#include "text_circuit_frame.h"
+#include "ui/framework/io_frame.h"
+
+using namespace ob7;
+using platform::MouseAction;
+using platform::automation::SendMouse;
+
+namespace {
+
+struct AnalysisDrawingsRoad : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7drawingsroad", platform::Rect{0, 0, 1100, 760});
+        InstallAnalysisCommands(frame);
+        InstallToolBarTables();
+        InstallDocumentOpeners();
+        frame.Show(true);
+    }
+    void TearDown() override {
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
+    std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
+    // Opens a schematic and runs its transient analysis; the analysis view.
+    CAPDraw* OpenAndRun(const std::filesystem::path& path) {
+        int code = 0;
+        if (!OpenCircuitFile(path.string(), 1, 0, code)) return nullptr;
+        reports.texts.clear();  // the note of the shapes the file brought
+        if (!frame.ExecuteCommand(17600) || !ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis)) return nullptr;
+        platform::Application::PumpMessages();
+        return ActiveAnalysisView();
+    }
+    static void Drag(CAPDraw& view, platform::Point a, platform::Point b) {
+        SendMouse(view, MouseAction::LeftDown, a, platform::kLeftButton);
+        SendMouse(view, MouseAction::Move, b, platform::kLeftButton);
+        SendMouse(view, MouseAction::LeftUp, b, 0);
+    }
+    static platform::Point At(const platform::Rect& pane, double fx, double fy) {
+        return {pane.left + static_cast<int>(pane.Width() * fx), pane.top + static_cast<int>(pane.Height() * fy)};
+    }
+};
+
+void ExpectSameDrawing(const GraphicObject& a, const GraphicObject& b) {
+    EXPECT_EQ(a.typeWord, b.typeWord);
+    EXPECT_EQ(a.lineWidth, b.lineWidth);
+    EXPECT_EQ(a.linePattern, b.linePattern);
+    EXPECT_EQ(a.penColour, b.penColour);
+    EXPECT_EQ(a.fillColour, b.fillColour);
+    EXPECT_EQ(a.fillPattern, b.fillPattern);
+    // The file keeps 16 digits.
+    for (auto [x, y] : {std::pair{a.x1, b.x1}, {a.y1, b.y1}, {a.x2, b.x2}, {a.y2, b.y2}})
+        EXPECT_NEAR(x, y, 1e-15 * std::fabs(x));
+    EXPECT_EQ(a.analysis, b.analysis);
+    EXPECT_EQ(a.graph, b.graph);
+    EXPECT_EQ(a.graphKey, b.graphKey);
+    EXPECT_EQ(a.graphKey2, b.graphKey2);
+    EXPECT_EQ(a.font.height, b.font.height);
+    EXPECT_EQ(a.font.face, b.font.face);
+    EXPECT_EQ(a.font.style, b.font.style);
+    EXPECT_EQ(a.font.color, b.font.color);
+    EXPECT_FALSE(b.Hidden());
+}
+
+}  // namespace
+
+TEST_F(AnalysisDrawingsRoad, DrawingsComeBackWithTheSavedCircuit) {
+    // The RC filter example with its current in a pane of its own, below V(OUT).
+    std::string text = schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    const std::string current = "Plt=1\nYExp=I(R1)";
+    const size_t at = text.find(current);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, current.size(), "Plt=2\nYExp=I(R1)");
+    const std::filesystem::path path = folder / "drawn.cir";
+    std::ofstream(path, std::ios::binary) << text;
+    CAPDraw* view = OpenAndRun(path);
+    ASSERT_NE(view, nullptr) << First();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.plottedCount, 2);
+
+    // A rectangle in the current's pane, then a point tag on V(OUT).
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kModeRectangle));
+    Drag(*view, At(view->data.curves[1].plot, 0.3, 0.3), At(view->data.curves[1].plot, 0.6, 0.7));
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kModePointTag));
+    Drag(*view, At(view->data.curves[0].plot, 0.5, 0.5), At(view->data.curves[0].plot, 0.7, 0.3));
+    ASSERT_EQ(view->objects.Objects().size(), 2u);
+    const std::vector<GraphicObject> drawn(view->objects.Objects().begin(), view->objects.Objects().end());
+    const GraphicObject& tag = drawn[0];
+    const GraphicObject& box = drawn[1];
+    ASSERT_EQ(tag.Kind(), kGraphicTag);
+    ASSERT_EQ(box.Kind(), kGraphicRectangle);
+    ASSERT_EQ(box.graph, 1);
+    ASSERT_EQ(tag.graph, 0);
+    ASSERT_GT(box.graphKey, 0);
+    ASSERT_GT(tag.graphKey, 0);
+    ASSERT_NE(box.graphKey, tag.graphKey);
+
+    // The analysis ends; File > Save As writes the circuit under a new name.
+    CCTDraw* circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
+    ASSERT_NE(circuit, nullptr);
+    EndCircuitAnalysis();
+    EXPECT_TRUE(circuit->IsModified());
+    const std::filesystem::path saved = folder / "saved.cir";
+    FindCircuitWindow()->Activate();
+    platform::automation::QueueFileDialogAnswer({saved.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSaveAs));
+    std::ifstream in(saved, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string file = bytes.str();
+    // The objects follow the analysis window's section, newest first, with the key forms
+    // of the file: the tag keeps its arrow and its snap to the curve.
+    const size_t analysis = file.find("[Analysis]\n");
+    const size_t first = file.find("[AObject]\n");
+    ASSERT_NE(first, std::string::npos) << file;
+    EXPECT_LT(analysis, first);
+    EXPECT_LT(first, file.find("[Monte Carlo Options]\n"));
+    const std::string tagSection = file.substr(first, file.find("\n[", first + 1) + 1 - first);
+    char pos[200];
+    std::snprintf(pos, sizeof pos, "Pos=%.16g,%.16g,%.16g,%.16g\n", tag.x1, tag.y1, tag.x2, tag.y2);
+    EXPECT_EQ(tagSection.rfind("[AObject]\nAnalysis=Transient\nObject=Tag\nLocked=True\nEndPoint=ArrowF\n", 0), 0u)
+        << tagSection;
+    EXPECT_NE(tagSection.find("w=0\nAliasID1=" + std::to_string(tag.graphKey) + "\n" + pos + "Font=Height="),
+              std::string::npos)
+        << tagSection;
+    const size_t second = file.find("[AObject]\n", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    const std::string boxSection = file.substr(second, file.find("\n[", second + 1) + 1 - second);
+    EXPECT_EQ(boxSection.rfind("[AObject]\nAnalysis=Transient\nObject=Rectangle\n", 0), 0u) << boxSection;
+    EXPECT_NE(boxSection.find("\nw=1\nAliasID1=" + std::to_string(box.graphKey) + "\nPos="), std::string::npos)
+        << boxSection;
+    EXPECT_EQ(boxSection.find("Font="), std::string::npos);
+
+    // Closed and opened again from the saved file, the analysis shows them again.
+    circuit->modified = 0;
+    FindCircuitWindow()->Close();
+    platform::Application::PumpMessages();
+    view = OpenAndRun(saved);
+    ASSERT_NE(view, nullptr) << First();
+    ASSERT_EQ(view->objects.Objects().size(), 2u);
+    auto back = view->objects.Objects().begin();
+    ExpectSameDrawing(tag, *back);
+    ExpectSameDrawing(box, *std::next(back));
+    // A second close changes nothing that needs saving.
+    circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
+    EndCircuitAnalysis();
+    EXPECT_FALSE(circuit->IsModified());
+}
+
+// A circuit whose file holds a performance window and a 3-D window, each with its tool
+// bar and a drawing: the analysis opens them with their drawings (the performance window
+// shows its own and still reads the curve after them), and when it ends the circuit keeps
+// the sections, tool bars and drawings included, and saves them in that order.
+TEST_F(AnalysisDrawingsRoad, PlotWindowsKeepTheirToolBarsAndDrawings) {
+    std::string text = schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    text += "\n[Performance]\nAnalysis=Transient\nTitle=Peak\n"
+            "\n[Tools]\nPos=Left\n"
+            "\n[AObject]\nObject=Rectangle\nCBorder=4\nCFill=9\nPos=1000,1000,4000,4000\n"
+            "\n[Performance WaveForm]\nPMExpression=Peak_Y(V(OUT),1,1)\nXData=0\nZData=0\nEnable=1\n"
+            "\n[Graph 3D]\nAnalysis=Transient\nPMExpression=Peak_Y(V(OUT),1,1)\n"
+            "\n[Tools]\nPos=Left\n"
+            "\n[AObject]\nObject=Line\nPos=1,2,3,4\n";
+    const std::filesystem::path path = folder / "windows.cir";
+    std::ofstream(path, std::ios::binary) << text;
+    int code = 0;
+    ASSERT_NE(OpenCircuitFile(path.string(), 1, 0, code), nullptr);
+    reports.texts.clear();
+    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    CPMDraw* performance = nullptr;
+    int surfaces = 0;
+    for (CDraw* view : ViewList()) {
+        if (auto* p = dynamic_cast<CPMDraw*>(view)) performance = p;
+        if (dynamic_cast<CG3DDraw*>(view)) ++surfaces;
+    }
+    ASSERT_NE(performance, nullptr);
+    EXPECT_EQ(surfaces, 1);
+    EXPECT_EQ(performance->plots.size(), 1u);
+    ASSERT_EQ(performance->objects.Objects().size(), 1u);
+    const GraphicObject& box = performance->objects.Objects().front();
+    EXPECT_EQ(box.Kind(), kGraphicRectangle);
+    EXPECT_EQ(box.penColour, 4);
+    EXPECT_EQ(box.fillColour, 9);
+    EXPECT_EQ(box.analysis, 1);
+    EXPECT_EQ(box.x2, 4000);
+
+    CCTDraw* circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
+    ASSERT_NE(circuit, nullptr);
+    EndCircuitAnalysis();
+    const std::filesystem::path saved = folder / "windows_saved.cir";
+    FindCircuitWindow()->Activate();
+    platform::automation::QueueFileDialogAnswer({saved.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSaveAs));
+    std::ifstream in(saved, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string file = bytes.str();
+    // Each window's section is followed by its tool bar, its drawings and its curves.
+    const std::vector<std::vector<const char*>> windows = {
+        {"[Performance]\nAnalysis=Transient\n", "[Tools]\nPos=Left\n",
+         "[AObject]\nObject=Rectangle\nCFill=9\nCBorder=4\nPos=1000,1000,4000,4000\n",
+         "[Performance WaveForm]\nPMExpression=Peak_Y(V(OUT),1,1)\n", "[Limits]"},
+        {"[Graph 3D]\nAnalysis=Transient\n", "[Tools]\nPos=Left\n", "[AObject]\nObject=Line\nPos=1,2,3,4\n"}};
+    for (const auto& parts : windows) {
+        size_t at = file.find(parts[0]);
+        ASSERT_NE(at, std::string::npos) << file;
+        for (size_t i = 1; i < parts.size(); ++i) {
+            // The next section is the one expected.
+            const size_t header = file.find("\n[", at + 1) + 1;
+            EXPECT_EQ(file.compare(header, std::strlen(parts[i]), parts[i]), 0) << parts[i] << "\n" << file.substr(at, 600);
+            at = header;
+        }
+    }
+    circuit->modified = 0;
+}
