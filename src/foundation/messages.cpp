@@ -221,6 +221,18 @@ void SetBatchLogSink(ReportSink* sink) { batchLogSink = sink; }
 void SetAnalysisLogSink(ReportSink* sink) { analysisLogSink = sink; }
 bool ReportsGoToLog() { return parameterCheckSink || batchLogSink; }
 
+namespace {
+struct HeldBackReports : ReportSink {
+    int Deliver(const ReportDelivery&) override { return 0; }
+};
+}  // namespace
+
+QuietReportsScope::QuietReportsScope() : saved_(batchLogSink) {
+    static HeldBackReports heldBack;
+    batchLogSink = &heldBack;
+}
+QuietReportsScope::~QuietReportsScope() { batchLogSink = saved_; }
+
 void SetReportContext(ReportContext* newContext) { context = newContext ? newContext : &defaultContext; }
 void SetPartPlaceFunction(PartPlaceFunction function) { partPlace = function; }
 ReportContext& CurrentReportContext() { return *context; }

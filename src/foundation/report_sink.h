@@ -44,6 +44,18 @@ void SetParameterCheckSink(ReportSink* sink);
 void SetBatchLogSink(ReportSink* sink);
 void SetAnalysisLogSink(ReportSink* sink);
 bool ReportsGoToLog();  // a batch log or the parameter-check report is open
+// While it lives, reports are held back as by a batch log (a check whose failure its
+// caller reports in its own words); the batch log open before comes back at its end.
+class QuietReportsScope {
+public:
+    QuietReportsScope();
+    ~QuietReportsScope();
+    QuietReportsScope(const QuietReportsScope&) = delete;
+    QuietReportsScope& operator=(const QuietReportsScope&) = delete;
+
+private:
+    ReportSink* saved_;
+};
 
 // What reporting needs of windows, parts and circuits. Defaults know nothing and show
 // the dialog through the platform's message box.

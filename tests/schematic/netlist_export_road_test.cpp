@@ -947,3 +947,98 @@ TEST_F(NetlistExportRoad, ANameThatIsNoLabelOrAValueWithAControlCharacterIsRefus
         EXPECT_FALSE(fs::exists(folder / (name + "_s3.ckt")));
     }
 }
+
+// A damaged attribute the export does not look at itself (a stimulus format that is no
+// format) gave a deck the reader refuses: its card read STIM(-1,...). Its analysis
+// refuses the circuit: the export refuses it too, with the message Analysis/Transient
+// gives, and writes no file.
+TEST_F(NetlistExportRoad, AnUnreadableDeckOfACircuitItsAnalysisRefusesIsNotWritten) {
+    struct Case {
+        const char *component, *name;
+        int attribute;
+        const char* text;
+    } const cases[] = {{"Stim1", "U1", ATTR_FORMAT, "1 2"}, {"Stim1", "U1", ATTR_FORMAT, "Z"}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CMDIFrame* window = nullptr;
+        auto draw = [&c](CircuitDocument& doc) {
+            schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 1");
+            schematic_test::Place(doc, "Ground", 6, 16);
+            schematic_test::Place(doc, "Resistor", 6, 10, "R1", "1k");
+            doc.AddWire(12, 10, 12, 16);
+            schematic_test::Place(doc, "Ground", 12, 16);
+            CircuitObject& part = schematic_test::Place(doc, c.component, 30, 10, c.name, "1k");
+            if (std::string(c.component) == "Stim1") {
+                part.SetAttr(ATTR_TIMING_MODEL, "D0GATE");
+                part.SetAttr(ATTR_IO_MODEL, "IO_STD");
+                part.SetAttr(ATTR_COMMAND, "0S 1");
+            }
+            part.SetAttr(c.attribute, c.text);
+        };
+        const std::string name = "refused" + std::to_string(++made);
+        ASSERT_NE(SaveAndOpen(name + ".cir", draw, &window), nullptr);
+        reports.texts.clear();
+        for (int dialect : {kIdPSpice, kIdSpice3}) EXPECT_EQ(ExportSpice(window, name, dialect, {kIdExportTransient}), "");
+        ASSERT_EQ(reports.texts.size(), 2u);
+        EXPECT_EQ(reports.texts[0], reports.texts[1]);
+        EXPECT_FALSE(fs::exists(folder / (name + "_ps.ckt")));
+        const std::string exported = reports.texts.front();
+        reports.texts.clear();
+        window->Activate();
+        ASSERT_TRUE(frame.ExecuteCommand(17600));  // Analysis/Transient
+        platform::Application::PumpMessages();
+        EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
+        ASSERT_FALSE(reports.texts.empty());
+        EXPECT_EQ(reports.texts.front(), exported);
+    }
+}
+
+// A gate whose definition in the circuit file miscounts its inputs (no Data1, or 5 for
+// its three pins) is simulated by its pins; its card follows them as well, and the deck
+// is the undamaged circuit's. It read AND(0) or AND(5), which the reader refuses.
+TEST_F(NetlistExportRoad, AGateWhoseDefinitionMiscountsItsInputsIsWrittenByItsPins) {
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Voltage Source", 6, 10, "V1", "DC 1");
+        schematic_test::Place(doc, "Ground", 6, 16);
+        schematic_test::Place(doc, "Resistor", 6, 10, "R1", "1k");
+        doc.AddWire(12, 10, 12, 16);
+        schematic_test::Place(doc, "Ground", 12, 16);
+        CircuitObject& gate = schematic_test::Place(doc, "And2", 30, 10, "U1");
+        gate.SetAttr(ATTR_TIMING_MODEL, "D0GATE");
+        gate.SetAttr(ATTR_IO_MODEL, "IO_STD");
+    };
+    std::string decks[2][3];
+    const char* const data1[] = {"Data1=2\n", "", "Data1=5\n"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::string name = "gate" + std::to_string(k);
+        {
+            CircuitDocument doc;
+            draw(doc);
+            ASSERT_EQ(SaveCircuitDocument(doc, (folder / (name + ".cir")).string()), 0);
+        }
+        std::string file = ReadFile(folder / (name + ".cir"));
+        const size_t at = file.find("Data1=2\n");
+        ASSERT_NE(at, std::string::npos);
+        file.replace(at, 8, data1[k]);
+        std::ofstream(folder / (name + ".cir"), std::ios::binary) << file;
+        CMDIFrame* window = OpenWithFileOpen(folder / (name + ".cir"));
+        ASSERT_NE(window, nullptr);
+        for (int d = 0; d < 2; ++d) {
+            std::string text = ExportSpice(window, name, d ? kIdSpice3 : kIdPSpice, {kIdExportTransient});
+            EXPECT_EQ(ReadsBack(name, text), 0) << text;
+            EXPECT_NE(text.find("\nU1 AND(2) $G_DPWR $G_DGND "), std::string::npos) << text;
+            decks[d][k] = text.substr(text.find('\n'));
+        }
+        RunTransient(*window);
+        EXPECT_EQ(reports.texts.size(), k ? 1u : 0u);  // the imported definition's note
+        reports.texts.clear();
+        for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
+        platform::Application::PumpMessages();
+    }
+    for (int d = 0; d < 2; ++d) {
+        EXPECT_EQ(decks[d][1], decks[d][0]);
+        EXPECT_EQ(decks[d][2], decks[d][0]);
+    }
+}

@@ -219,7 +219,7 @@ int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, Com
         const ActiveModelIndex modelIndex(circuit.tables.modelIndex);
         code = BuildComponentDevices(cc);
     }
-    if (!code && !cc.hasGround && cc.circuitNodes > 0) {
+    if (!code && settings.groundCheck && !cc.hasGround && cc.circuitNodes > 0) {
         ReportMessage("dE", circuit.tables.services->ReportOwner(), circuit.schematic ? 10831 : 10838);
         code = kMsgReported;
     }

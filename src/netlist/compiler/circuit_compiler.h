@@ -16,6 +16,7 @@ struct CompileSettings {
     // (the box clears it). Null: the warning is always shown, without the box.
     int* addDcPathWarning = nullptr;
     bool smallSignalRequest = false;  // a transfer-function or sensitivity run: no loop checks
+    bool groundCheck = true;          // a circuit without a ground is refused
     bool skipInductorLoops = false;   // the circuit's ".SKIP_L_LOOP": inductors may close loops
     bool inertialCancellation = true; // "Inertial Cancellation": a digital output change
                                       // cancels the same driver's pending events

@@ -33,6 +33,22 @@ struct DigitalCard {
         return NodeNameForExport(ex, p.pinNodes[pin], p.scope, IsDigitalPin(p, static_cast<int>(pin)) ? 1 : 0);
     }
     int Data1() const { return p.object.def ? p.object.def->data1 : 0; }
+    // The size a gate's or converter's card carries: the definition's Data1, unless the
+    // part's own pins, which the analysis takes, disagree with it (a damaged definition).
+    // The reader takes as many nodes as the size gives. 0 when no size gives the pins.
+    int SizeForPins() const {
+        const int pins = PinCount();
+        ComponentDef probe;
+        probe.type = p.type;
+        probe.data2 = p.object.def ? p.object.def->data2 : 0;
+        probe.data1 = static_cast<int16_t>(Data1());
+        if (probe.data1 > 0 && GetPinCount(probe) == pins) return probe.data1;
+        probe.data1 = 1;
+        const int size = pins - (GetPinCount(probe) - 1);
+        if (size < 1 || size > 4096) return 0;
+        probe.data1 = static_cast<int16_t>(size);
+        return GetPinCount(probe) == pins ? size : 0;
+    }
     int PinCount() const { return static_cast<int>(p.pinNodes.size()); }
     int CountKind(char kind) const { return p.object.def ? CountPinsOfKind(*p.object.def, kind) : 0; }
 
@@ -128,9 +144,12 @@ int WriteDigitalPart(SpiceExport& ex, ExportLine& line, int part) {
     switch (t) {
     case CT_ADC: case CT_DAC:
     case CT_AND: case CT_NAND: case CT_OR: case CT_NOR: case 80: case 81: case 82: case 83:
-        gate(Fmt("%s(%d)", primitive, d.Data1()));
-        d.Delays();
-        return 0;
+        if (const int size = d.SizeForPins()) {
+            gate(Fmt("%s(%d)", primitive, size));
+            d.Delays();
+            return 0;
+        }
+        break;
     case CT_BUF: case CT_INV: case CT_XOR: case CT_NXOR: case CT_BUF3: case 79: case 84: case CT_NXOR3: case CT_DLYLINE:
         gate(primitive);
         d.Delays();
@@ -185,7 +204,7 @@ int WriteDigitalPart(SpiceExport& ex, ExportLine& line, int part) {
         d.PinExpression(ATTR_CONSTRAINT);
         return 0;
     default:
-        if (t >= 101 && t <= 112) {
+        if (t >= 101 && t <= 112 && d.Data1() > 0 && d.Data1() < d.PinCount()) {
             gate(Fmt("%s(%d,%d)", primitive, d.Data1(), d.PinCount() - d.Data1()));
             line.text += "\n";
             d.AttrParam(ATTR_FILE, "+ FILE=", "", "\n");
@@ -194,11 +213,12 @@ int WriteDigitalPart(SpiceExport& ex, ExportLine& line, int part) {
             d.Delays();
             return 0;
         }
-        // No primitive of the dialect (the bidirectional transfer gates among them): the
-        // part's data stay in a comment.
-        WriteUnsupportedPart(ex, line, part);
-        return 0;
+        break;
     }
+    // No primitive of the dialect (the bidirectional transfer gates among them), or pins
+    // that no card of the primitive carries: the part's data stay in a comment.
+    WriteUnsupportedPart(ex, line, part);
+    return 0;
 }
 
 }  // namespace ob7

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <strings.h>
 
 #include "circuit/analysis_setup.h"
@@ -17,15 +18,18 @@
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "foundation/report_sink.h"
 #include "foundation/text_functions.h"
 #include "foundation/textfile.h"
 #include "foundation/time_stamp.h"
 #include "libraries/component_types.h"
 #include "netlist/analysis_statements.h"
+#include "netlist/compiler/circuit_compiler.h"
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/export/export_context.h"
 #include "netlist/netlist_reader.h"
 #include "netlist/param_statements.h"
+#include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
 
 namespace ob7 {
@@ -62,6 +66,102 @@ const char* AnalysisTitle(int bits) {
 }
 
 int TextWidth() { return Options.width > 0 ? Options.width : 80; }
+
+// What the compile of an analysis asks of the netlist layer: no export under way.
+class AnalysisCheckServices : public NetlistCircuitServices {
+public:
+    AnalysisCheckServices(std::string title, int kind) : title_(std::move(title)), kind_(kind) {}
+    std::string Title() const override { return title_; }
+    bool IsSchematic() const override { return true; }
+    bool IsModified() const override { return false; }
+    int AnalysisKind() const override { return kind_; }
+    int ApplyParamStatement(NetlistCircuitTables& tables, const std::string& text, int scope, const std::string&,
+                            int line) override {
+        return ob7::ApplyParamStatement(tables, text, scope, StatementOrigin{nullptr, line}, 5);
+    }
+    void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
+
+private:
+    std::string title_;
+    int kind_;
+};
+
+// Compiles the schematic as an analysis of that kind compiles it, and frees what the
+// compile built. What the deck carries its own way is not checked: the drawing's ground,
+// voltage loops and DC paths (another program may take the circuit as it is), and the
+// names of unnamed parts (the deck names them by their letter). 0, or the code of the
+// compile's reported refusal.
+int CompileAsAnalysis(CircuitDocument& doc, const std::string& title, int kind) {
+    const bool translating = NetlistTranslateMode;
+    NetlistTranslateMode = false;
+    AnalysisCheckServices services(title, kind);
+    StringTextPage page(doc.path, SchematicStatementText(doc));
+    NetlistCircuit c(services, page);
+    c.analysisKind = kind;
+    int code = ReadSchematicCircuit(doc, c);
+    for (size_t i = 0, n = 0; !code && i < c.parts.size(); ++i) {
+        NetlistPart& p = c.parts[i];
+        if (!IsExportedPart(p) || PartAttrText(p, ATTR_PART).find_first_not_of(' ') != std::string::npos) continue;
+        std::string name;
+        do name = "UNNAMED_" + std::to_string(++n);
+        while (FindPartByName(c, name, p.scope) >= 0);
+        p.object.SetAttr(ATTR_PART, name);
+    }
+    if (!code) {
+        CompileSettings settings;
+        settings.smallSignalRequest = true;
+        settings.groundCheck = false;
+        CompileResult compiled;
+        code = CompileCircuit(c, settings, &compiled);
+    }
+    FreeSimulationState();
+    ClearCompiledDevices();
+    ClearCompiledCircuit(c, kClearWholeCompile);
+    NetlistTranslateMode = translating;
+    if (code && code != kMsgReported) ReportMessage("E", code);
+    return code ? kMsgReported : 0;
+}
+
+// What the deck reader asks while it reads a written deck back.
+class ReadBackServices : public NetlistCircuitServices {
+public:
+    std::string Title() const override { return "deck"; }
+    bool IsSchematic() const override { return false; }
+    bool IsModified() const override { return false; }
+    int ApplyParamStatement(NetlistCircuitTables&, const std::string&, int, const std::string&, int) override { return 0; }
+    void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
+};
+
+// The deck reads back through this program's deck reader, without a word.
+bool DeckReadsBack(const std::string& deck, const std::string& path) {
+    const bool translating = NetlistTranslateMode;
+    NetlistTranslateMode = false;
+    int code = 0;
+    {
+        QuietReportsScope quiet;
+        ReadBackServices services;
+        StringTextPage page(path, deck);
+        NetlistCircuit c(services, page);
+        code = ReadTextCircuit(c);
+        ClearCompiledCircuit(c, kClearWholeCompile);
+        if (code) ClearPendingMessage();
+    }
+    NetlistTranslateMode = translating;
+    return code == 0;
+}
+
+// A deck that cannot be read back comes from a damaged circuit file. When the analyses
+// chosen refuse the circuit as well, so does the export, with their message; a circuit
+// they take is written as it stands. 0, or 15055 once reported.
+int RefuseUnreadableDeck(CircuitDocument& doc, const std::string& title, int analysisBits, const std::string& deck,
+                         const std::string& path) {
+    if (DeckReadsBack(deck, path)) return 0;
+    const int bits = analysisBits & (kExportTransient | kExportAc | kExportDc);
+    for (int kind : {kTransient, kAc, kDc})
+        if ((bits & (1 << kind)) || (!bits && kind == kDc))
+            if (CompileAsAnalysis(doc, title, kind)) return kMsgReported;
+    return 0;
+}
 
 }  // namespace
 
@@ -340,7 +440,8 @@ std::string WrapExportLine(const std::string& textIn, int width, bool upper) {
 
 namespace {
 
-int WriteExportFile(SpiceExport& ex, const std::string& path, std::string* written) {
+int WriteExportFile(SpiceExport& ex, const std::string& path, std::string* written,
+                    const std::function<int(const std::string&)>& refuse) {
     std::string out;
     if (ex.lines.empty()) out = "\n***";
     else out = ex.lines[0].text;
@@ -355,6 +456,7 @@ int WriteExportFile(SpiceExport& ex, const std::string& path, std::string* writt
     // Control characters that a drawing's texts may hold have no place in a netlist.
     for (char& ch : out)
         if (static_cast<unsigned char>(ch) < 0x20 && ch != '\n' && ch != '\t') ch = ' ';
+    if (int code = refuse(out)) return code;
     if (written) *written = out;
     TextFile file;
     if (int code = file.OpenWrite(path.c_str())) {
@@ -366,7 +468,7 @@ int WriteExportFile(SpiceExport& ex, const std::string& path, std::string* writt
     return CloseExportFile(file);
 }
 
-int WriteSpiceNetlist(SpiceExport& ex, const CircuitDocument& doc, const std::string& title, std::string path,
+int WriteSpiceNetlist(SpiceExport& ex, CircuitDocument& doc, const std::string& title, std::string path,
                       std::string* written) {
     ResolveBareFileName(path, kDataPath);
     ex.AddLine(1, "%s %s\n", title.c_str(), AnalysisTitle(ex.settings.analysisBits)).sortable = false;
@@ -391,7 +493,9 @@ int WriteSpiceNetlist(SpiceExport& ex, const CircuitDocument& doc, const std::st
         ex.AddLine(1, ".END\n");
     }
     SortExportLines(ex);
-    const int code = WriteExportFile(ex, path, written);
+    const int code = WriteExportFile(ex, path, written, [&](const std::string& deck) {
+        return RefuseUnreadableDeck(doc, title, ex.settings.analysisBits, deck, path);
+    });
     return result ? result : code;
 }
 
