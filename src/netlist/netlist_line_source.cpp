@@ -76,6 +76,11 @@ void NetlistLineSource::Close() {
     open = false;
 }
 
+bool IsDollarComment(const std::string& s, size_t i) {
+    const auto apart = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    return s[i] == '$' && (i == 0 || apart(s[i - 1])) && (i + 1 == s.size() || apart(s[i + 1]));
+}
+
 void BlankNetlistComments(std::string& s, bool raw) {
     bool mark = true;
     const size_t n = s.size();
@@ -101,10 +106,7 @@ void BlankNetlistComments(std::string& s, bool raw) {
         } else if (c == '*' && mark) {
             while (i < n && s[i] != '\n') s[i++] = ' ';
             --i;
-        } else if (c == '$' && !raw && (i == 0 || std::strchr(" \t\n", s[i - 1])) &&
-                   (i + 1 == n || std::strchr(" \t\r\n", s[i + 1]))) {
-            // A '$' standing alone starts a comment as in other SPICE dialects; names such
-            // as $G_DPWR keep theirs.
+        } else if (!raw && IsDollarComment(s, i)) {
             while (i < n && s[i] != '\n') s[i++] = ' ';
             --i;
         } else {

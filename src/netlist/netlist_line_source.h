@@ -47,6 +47,9 @@ int ReadLogicalLine(NetlistLineSource& source, std::string& out, int flags);
 // folding; trailing white space is removed. 0, 15007 at the end of the text, or the
 // source's stored error.
 int ReadRawLine(NetlistLineSource& source, std::string& out, bool fieldMode);
+// Whether the '$' at i starts a comment: standing alone, as other SPICE dialects write
+// it; names such as $G_DPWR keep theirs.
+bool IsDollarComment(const std::string& text, size_t i);
 // Blanks comments (and, unless raw, ';' tails, line ends and continuation marks).
 void BlankNetlistComments(std::string& text, bool raw);
 

@@ -229,6 +229,10 @@ int ReadSpiceNetlist(NetlistCircuit& c) {
     ReadNetlistLine(c, line);  // the title
     int code = 0;
     int definitionDepth = 0;
+    // Where the outermost open definition began: one left open would take every card
+    // after it out of the circuit without a word.
+    std::string openName, openFile;
+    int openLine = 0, openShownLine = 0;
     // Texts of more than 1000 lines show their progress about a hundred times.
     int lineCount = 1;
     const std::string& pageText = c.page->Text();
@@ -254,7 +258,13 @@ int ReadSpiceNetlist(NetlistCircuit& c) {
             continue;
         }
         if (code) break;
-        if (StartsWith(line, ".SUBCKT ")) ++definitionDepth;
+        if (StartsWith(line, ".SUBCKT ") && definitionDepth++ == 0) {
+            const size_t from = line.find_first_not_of(' ', 8);
+            openName = from == std::string::npos ? std::string() : line.substr(from, line.find(' ', from) - from);
+            openFile = CurrentReadFile(c);
+            openLine = CurrentReadLine(c);
+            openShownLine = ShownReadLine(c);
+        }
         if (IsEndsLine(line) && --definitionDepth < 0) {
             ReportEndsOutsideSubckt(c.tables, CurrentReadFile(c), line, CurrentReadLine(c));
             MarkErrorLine(c, CurrentReadFile(c), CurrentReadLine(c));
@@ -269,6 +279,12 @@ int ReadSpiceNetlist(NetlistCircuit& c) {
         if (definitionDepth > 0 || line.empty()) continue;
         if ((code = TokenizeLine(&c.tokens, line.c_str(), 1)) != 0) break;
         if ((code = DispatchSpiceLine(c, line)) != 0) break;
+    }
+    if (!code && definitionDepth > 0) {
+        MarkErrorLine(c, openFile, openLine);
+        ReportMessage("dMME", c.tables.services->ReportOwner(), "File:", openFile.c_str(), "Line:",
+                      std::to_string(openShownLine).c_str(), 10918, openName.c_str());
+        code = kMsgReported;
     }
     // The default library follows the ones the text named; the P-type models the
     // polarities look for may be there.

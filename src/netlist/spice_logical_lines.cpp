@@ -6,6 +6,7 @@
 #include "foundation/char_classes.h"
 #include "foundation/messages.h"
 #include "foundation/textfile.h"
+#include "netlist/netlist_line_source.h"
 
 namespace ob7 {
 
@@ -26,8 +27,11 @@ void BlankComments(std::string& s) {
                 std::fill(s.begin() + j, s.begin() + eol, ' ');
             } else {
                 if (s[j] == '+' && !first) s[j] = ' ';
-                const size_t semi = s.find(';', j);
-                if (semi < eol) std::fill(s.begin() + semi, s.begin() + eol, ' ');
+                // A ';' or a '$' standing alone ends the physical line, as the netlist
+                // reader reads it.
+                size_t tail = j;
+                while (tail < eol && s[tail] != ';' && !IsDollarComment(s, tail)) ++tail;
+                std::fill(s.begin() + tail, s.begin() + eol, ' ');
             }
         }
         first = false;

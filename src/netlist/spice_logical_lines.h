@@ -1,7 +1,7 @@
 #pragma once
 // Logical lines of SPICE text held in memory: a line and the lines after it that begin
 // with '+' (continuation), '*' or ';' (comments) or are empty form one logical line.
-// Comments and continuation marks become blanks, the text is upper-cased, white space
+// Comments (with ';' and '$' tails) and continuation marks become blanks, the text is upper-cased, white space
 // becomes blanks and the ends are trimmed. Lines end in LF or CR LF.
 
 #include <string>

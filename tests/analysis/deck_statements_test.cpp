@@ -218,6 +218,27 @@ TEST_F(DeckStatements, ALibraryBesideTheDeckIsFound) {
     EXPECT_NEAR(Plot().RunPointValue(0, 0, 0, kAxisY), vt * std::log(1e-3 / 1e-14 + 1), 1e-4);
 }
 
+// A model written over several lines with every comment form of SPICE decks ('$' and ';'
+// tails, '*' lines, an empty line, CR LF line ends) reads the same from a .LIB library as
+// from an .INCLUDE file: 1 mA into the diode gives N Vt ln(1 mA / IS + 1) with N = 1.5.
+TEST_F(DeckStatements, ModelCommentsReadAlikeFromLibrariesAndIncludes) {
+    std::ofstream(home / "forms.lib", std::ios::binary)
+        << "* every comment form\r\n.MODEL DFORM D(IS=1e-14 $ saturation current\r\n* a comment line\r\n\r\n"
+           "+ N=1.5 ; emission\r\n+\tRS=0) $ done\r\n";
+    const double vt = 1.3806226e-23 * 300.15 / 1.6021918e-19;
+    for (const char* statement : {".LIB forms.lib", ".INCLUDE forms.lib"}) {
+        SCOPED_TRACE(statement);
+        deck_.Close();
+        ASSERT_EQ(Run("forms.cir",
+                      std::string("forms\nI1 0 1 DC 1m\nD1 1 0 DFORM\n") + statement +
+                          "\n.DC I1 1m 2m 1m\n.PRINT DC V(1)\n.END\n",
+                      kDc),
+                  0)
+            << AllReports();
+        EXPECT_NEAR(Plot().RunPointValue(0, 0, 0, kAxisY), 1.5 * vt * std::log(1e-3 / 1e-14 + 1), 1e-4);
+    }
+}
+
 // A library rewritten within the second its index was made (a script that edits it and
 // runs at once) is indexed again: the deck takes the new model where it moved, and
 // R1 = 1k x 3 over R2 = 1k leaves a quarter of the source where R = 1 left a half.

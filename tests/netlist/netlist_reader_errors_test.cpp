@@ -29,6 +29,10 @@ TEST_F(ReaderErrorTest, MessagesNameTheLine) {
         {"subcircuit keyword run on", "T\n.SUBCKTX A B\n", 10905, 2},
         {"ends outside", "T\nR1 1 0 1\n.ENDS\n", 10931, 0},
         {"unterminated subcircuit", "T\nX1 1 0 AMP\n.SUBCKT AMP A B\nR1 A B 1\n", 10918, 3},
+        {"definition left open, no call", "T\nR1 1 0 1\n.SUBCKT AMP A B\nR2 A B 1\n", 10918, 3},
+        {"definition left open before .END",
+         "T\nR1 1 0 1\n.SUBCKT AMP A B\nR2 A B 1\n.ENDS AMP\n.SUBCKT BUF A B\n.SUBCKT IN P Q\n.ENDS\nR3 1 0 1\n.END\n",
+         10918, 6},
         {"recursive subcircuit", "T\nX1 1 0 LOOP\n.SUBCKT LOOP A B\nX2 A B LOOP\n.ENDS\n", 10878, 4},
         {"missing subcircuit", "T\nX1 1 0 NOWHERE\n", 10903, 2},
         {"too many nodes passed", "T\nX1 1 2 3 AMP\n.SUBCKT AMP A B\nR1 A B 1\n.ENDS\n", 10909, 0},
@@ -62,6 +66,22 @@ TEST_F(ReaderErrorTest, MessagesNameTheLine) {
             EXPECT_EQ(ReportLine("Line:"), std::to_string(c.line)) << c.name;
         }
     }
+}
+
+// A forgotten .ENDS takes the cards after it out of the circuit: the read names the
+// definition left open instead of running what came before it.
+TEST_F(ReaderErrorTest, ADefinitionLeftOpenIsNamed) {
+    EXPECT_EQ(Read("T\nV1 1 0 1\nR1 1 2 1K\nR2 2 0 1K\n.SUBCKT DIV A B\nR9 A B 1K\nR3 2 0 1K\n.DC V1 0 1 1\n"
+                   ".PRINT DC V(2)\n.END\n",
+                   kDc),
+              kMsgReported);
+    EXPECT_EQ(FirstReport(), 10918);
+    EXPECT_NE(reports.reports[0].text.find("DIV"), std::string::npos) << reports.reports[0].text;
+    EXPECT_EQ(ReportLine("Line:"), "5");
+    // Closed, the same definition reads without a word.
+    EXPECT_EQ(Read("T\nV1 1 0 1\nR1 1 2 1K\nR2 2 0 1K\n.SUBCKT DIV A B\nR9 A B 1K\n.ENDS\nR3 2 0 1K\n.END\n", kDc), 0);
+    EXPECT_TRUE(reports.reports.empty());
+    EXPECT_NE(Part("R3"), nullptr);
 }
 
 TEST_F(ReaderErrorTest, DistoIsAWarningAndReadingGoesOn) {
