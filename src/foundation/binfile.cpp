@@ -176,6 +176,4 @@ int BinFile::ReadLenString(char* buffer, std::size_t size) {
     return error;
 }
 
-// ---- FileFinder
-
 }  // namespace ob7
