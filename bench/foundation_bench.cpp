@@ -5,7 +5,6 @@
 #include <string>
 
 #include "foundation/numbers.h"
-#include "foundation/pool_list.h"
 #include "foundation/tokenizer.h"
 
 namespace {
@@ -30,24 +29,6 @@ void ParseEngineeringNumbers(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 6);
 }
 BENCHMARK(ParseEngineeringNumbers);
-
-struct Record : ob7::PoolNode {
-    double value;
-};
-
-void PooledNodes(benchmark::State& state) {
-    for (auto _ : state) {
-        ob7::CPoolList list;
-        list.Init();
-        list.nodeSize = sizeof(Record);
-        list.SetPooled(1000);
-        for (int i = 0; i < 10000; ++i)
-            benchmark::DoNotOptimize(list.NewNode(0));
-        list.RemoveAll();
-    }
-    state.SetItemsProcessed(state.iterations() * 10000);
-}
-BENCHMARK(PooledNodes);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "sim/engine/sparse_matrix.h"
+#include "sim/engine/sparse_matrix_internal.h"
 
 #ifdef OB7_WITH_KLU
 #include <klu.h>
@@ -185,12 +186,32 @@ struct StampedMatrix {
     ~StampedMatrix() { ob7::DestroyCircuitMatrix(matrix); }
 };
 
+// Bytes held by the matrix: elements, index arrays and factors.
+int64_t MatrixMemoryBytes(const ob7::SparseMatrix* m) {
+    if (!m) return 0;
+    int64_t bytes = sizeof(ob7::SparseMatrix);
+    for (const ob7::ElementPool* pool : {&m->elements, &m->fillIns})
+        for (size_t b = 0; b < pool->blocks.size(); ++b) {
+            int n = pool->blockUsed[b] + (b + 1 == pool->blocks.size() ? pool->left : 0);
+            bytes += int64_t(n) * sizeof(ob7::MatrixElement);
+        }
+    auto vec = [](const auto& v) { return int64_t(v.capacity() * sizeof(v[0])); };
+    bytes += vec(m->diag) + vec(m->firstInCol) + vec(m->firstInRow) + vec(m->extToIntCol) +
+             vec(m->extToIntRow) + vec(m->intToExtCol) + vec(m->intToExtRow) +
+             vec(m->markowitzRow) + vec(m->markowitzCol) + vec(m->markowitzProd) +
+             vec(m->intermediate) + vec(m->directReal) + vec(m->directComplex);
+    const ob7::PackedFactors& f = m->lu;
+    bytes += vec(f.colStart) + vec(f.diagPos) + vec(f.rowOf) + vec(f.element) + vec(f.real) +
+             vec(f.complex) + vec(f.scatter) + vec(f.superEnd) + vec(f.block) + vec(f.recip);
+    return bytes;
+}
+
 void Counters(benchmark::State& state, const StampedMatrix& m, int nonZerosOfA) {
-    int elements = ob7::MatrixElementCount(m.matrix);
+    int elements = m.matrix->elementCount;
     state.counters["nnzA"] = nonZerosOfA;
     state.counters["nnzLU"] = elements;
-    state.counters["fill"] = ob7::MatrixFillInCount(m.matrix);
-    state.counters["bytes/nnzLU"] = double(ob7::MatrixMemoryBytes(m.matrix)) / elements;
+    state.counters["fill"] = m.matrix->fillInCount;
+    state.counters["bytes/nnzLU"] = double(MatrixMemoryBytes(m.matrix)) / elements;
 }
 
 int NonZeros(const MnaSystem& s) {

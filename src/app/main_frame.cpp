@@ -268,8 +268,6 @@ DocumentOpeners& Openers() {
     return openers;
 }
 
-const std::vector<MainCommand>& MainCommandTable() { return kCommands; }
-
 AnalysisDialogLinks& DialogLinks() {
     static AnalysisDialogLinks links;
     return links;

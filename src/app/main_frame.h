@@ -90,8 +90,6 @@ struct MainCommand {
     int first, last;
     UpdateRule rule;
 };
-// The table of the main frame's own commands with their update rules.
-const std::vector<MainCommand>& MainCommandTable();
 
 // The status-bar prompt of a command or control id (its first line); ids of dialog
 // buttons, colour buttons, plot window lists and probe items borrow another's text.

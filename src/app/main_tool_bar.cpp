@@ -189,13 +189,6 @@ bool CMainToolBar::LoadButtons(platform::Window* parent) {
     return true;
 }
 
-void CMainToolBar::TouchButtons() {
-    for (const platform::ToolButton& button : Buttons()) {
-        const platform::ToolButtonState state = ButtonState(button.command);
-        if (state.exists) EnableButton(button.command, state.enabled);
-    }
-}
-
 void CMainToolBar::OnSysColorChange() {
     if (!IsCreated()) return;
     // The cached strips are forgotten; refilling the bar adds them again in the new colours.

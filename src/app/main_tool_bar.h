@@ -40,8 +40,6 @@ public:
     // Creates or refills the bar in its parent (nothing is made in a batch run); false
     // without a list.
     bool LoadButtons(platform::Window* parent) override;
-    // Visits every button once and changes nothing.
-    void TouchButtons();
     // The system colours changed: every strip the bar holds is drawn again on the new
     // button face.
     void OnSysColorChange();

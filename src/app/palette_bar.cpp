@@ -30,11 +30,6 @@ void SetDefaultPaletteNames() {
                       "Palette 8", "Palette 9"};
 }
 
-int GetPaletteBarName(int palette, std::string& buffer) {
-    buffer = palette >= 0 && palette < CPaletteBar::kCount ? PaletteNames()[palette] : std::string();
-    return static_cast<int>(buffer.size()) + 1;
-}
-
 int SerializePaletteNames(Profile& profile) {
     for (int k = 0; k < CPaletteBar::kCount; ++k)
         profile.WriteString(("Bar " + std::to_string(k)).c_str(), PaletteNames()[k].c_str());

@@ -56,8 +56,6 @@ const platform::Font& PaletteFont();
 // The palettes' names, kept by the settings profile.
 std::array<std::string, CPaletteBar::kCount>& PaletteNames();
 void SetDefaultPaletteNames();
-// The name of a palette into the buffer; its length + 1.
-int GetPaletteBarName(int palette, std::string& buffer);
 // Writes the nine names as the keys "Bar 0" .. "Bar 8" of the "Palettes" section.
 int SerializePaletteNames(Profile& profile);
 // The "Bar %d" keys of the "Palettes" section: a key beginning with "Bar " and a number

@@ -23,14 +23,6 @@ int SerializeReplaceHistory(Profile& profile)
     return ReplaceHistory.Serialize(profile);
 }
 
-void TakeSelectionAsSearchText(const std::string& text, const TextSelection& selection)
-{
-    size_t start = std::min({selection.start, selection.end, text.size()});
-    size_t end = std::min(std::max(selection.start, selection.end), text.size());
-    if (end > start)
-        TextSearch.search = text.substr(start, std::min(end - start, kMaxSearchText));
-}
-
 void RememberSearchTexts(const std::string& search, const std::string* replacement)
 {
     TextSearch.search = search.substr(0, kMaxSearchText);

@@ -36,10 +36,6 @@ extern CRecentList ReplaceHistory;  // keys "REPLACETEXT_"
 int SerializeSearchHistory(Profile& profile);
 int SerializeReplaceHistory(Profile& profile);
 
-// Find and Replace take the selected text, when there is one, as the search text (at
-// most 255 characters).
-void TakeSelectionAsSearchText(const std::string& text, const TextSelection& selection);
-
 // The dialogs' texts become the current ones and go to the top of their histories.
 void RememberSearchTexts(const std::string& search, const std::string* replacement);
 

@@ -1267,8 +1267,4 @@ int CompileExpression(ExpressionCompiler* c) {
     return r;
 }
 
-void ResetCompilerScopes() {
-    for (auto& pool : g_item_pool) std::vector<InfixItem>().swap(pool);
-}
-
 }  // namespace ob7

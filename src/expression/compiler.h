@@ -68,8 +68,6 @@ void InitExpressionCompiler(ExpressionCompiler* c, std::string_view source, Comp
 void SetCompilerLocals(ExpressionCompiler* c, LocalNameSet* locals);
 // 0, or 15055 after the error was shown, or 15060 in pending mode.
 int CompileExpression(ExpressionCompiler* c);
-// Frees the work buffers of the compiler pool (program exit).
-void ResetCompilerScopes();
 
 // Analysis-time expressions: .DEFINE substitution, sign simplification, compile for the
 // current analysis (mask 1 << kind | 0x20); node values, T, TEMP and F are refused.

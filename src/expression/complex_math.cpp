@@ -149,14 +149,7 @@ double Exp10Clamped(double x) { return std::exp(Clamp(x * kLn10, -ExpClamp, ExpC
 
 double ExpClamped(double x) { return std::exp(Clamp(x, -ExpClamp, ExpClamp)); }
 
-int RoundToInt(double x) { return x >= 0.0 ? static_cast<int>(x + 0.5) : static_cast<int>(x - 0.5); }
-
 double SignOf(double x) { return x == 0.0 ? 0.0 : (x > 0.0 ? 1.0 : -1.0); }
-
-double ACoshReal(double x) {
-    double y = std::max(x, 1.0);
-    return std::log(std::max(y + std::sqrt(y * y - 1.0), LogFloor));
-}
 
 double SafeReciprocal(double x) {
     double s = x >= 0.0 ? 1.0 : -1.0;

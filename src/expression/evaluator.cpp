@@ -170,8 +170,6 @@ int Series(EvalEntry* args) {
 
 }  // namespace
 
-int CurrentSeriesIndex() { return g_series_index; }
-
 bool IsIntegerValue(double x) { return x >= -2147483648.0 && x <= 2147483647.0 && x == std::trunc(x); }
 
 int DigitalLevel(uint16_t state) { return (state & kFullStrength) ? (state & 7) : X; }

@@ -20,9 +20,6 @@ struct EvalEntry {
 
 constexpr int kEvalStackSize = 1050;  // entry 0 is never pushed
 
-// The SERIES index of the innermost running SERIES sum.
-int CurrentSeriesIndex();
-
 // True when the value lies in the signed 32-bit range and equals its integer part.
 bool IsIntegerValue(double x);
 

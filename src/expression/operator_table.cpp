@@ -307,13 +307,6 @@ int FirstRowForLetter(unsigned char c) {
     return g_first_letter[std::toupper(c)];
 }
 
-bool IsFunctionName(std::string_view name) {
-    for (const OperatorRow& row : g_rows) {
-        if ((row.syntax & kSynNode) && row.name[0] && EqualNoCase(name, row.name)) return true;
-    }
-    return false;
-}
-
 bool IsCircuitVariableFunction(std::string_view name) {
     for (const OperatorRow& row : g_rows) {
         if ((row.syntax & (kSynNode | kSynPart)) && row.name[0] && EqualNoCase(name, row.name)) return true;
@@ -361,25 +354,6 @@ int FunctionDeviceMask(std::string_view name) {
 bool IsTableSymbolName(std::string_view name) {
     const OperatorRow* row = FindByName(name);
     return row && (row->min_args != 0 || (row->result_flags & kFlagImport));
-}
-
-int FunctionMinArgsByName(std::string_view name) {
-    const OperatorRow* row = FindByName(name);
-    return row ? row->min_args : 0;
-}
-
-bool IsDeviceQuantityName(std::string_view name) {
-    const OperatorRow* row = FindByName(name);
-    return row && (row->syntax & (kSynNode | kSynPart)) && row->min_args >= 1;
-}
-
-bool StartsWithFunctionName(std::string_view text) {
-    if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-    for (const OperatorRow& row : g_rows) {
-        size_t n = std::strlen(row.name);
-        if (n && row.min_args > 0 && text.size() >= n && EqualNoCase(text.substr(0, n), row.name)) return true;
-    }
-    return false;
 }
 
 bool IsKnownFunctionChar(std::string_view text, bool all_rows) {

@@ -119,11 +119,11 @@ int FirstRowForLetter(unsigned char c);
 
 inline bool RowTakesArguments(const OperatorRow& row) { return (row.syntax & kSynTakesArguments) != 0; }
 
-// Lookups by name (case-insensitive) or opcode.
-bool IsFunctionName(std::string_view name);
 // The functions whose argument is a node or part name (V, I, ... D, BIN ...): their
 // arguments are left alone by .DEFINE substitution.
 bool IsCircuitVariableFunction(std::string_view name);
+
+// Lookups by name (case-insensitive) or opcode.
 const char* OperatorNameByOpcode(int opcode);
 const char* VariableNameByPointer(const RunValues& run, const double* p);
 int MaxArgsByOpcode(int opcode);
@@ -131,9 +131,6 @@ bool MinArgsByOpcodeNonZero(int opcode);
 bool IsOperatorOpcode(int opcode);
 int FunctionDeviceMask(std::string_view name);
 bool IsTableSymbolName(std::string_view name);
-int FunctionMinArgsByName(std::string_view name);
-bool IsDeviceQuantityName(std::string_view name);
-bool StartsWithFunctionName(std::string_view text);
 bool IsKnownFunctionChar(std::string_view text, bool all_rows);
 // "%s(%s)" of every row with arguments that starts with letter and applies to the part's
 // device-kind bits; in AC analysis a wrapper (MAG, DB ...) wraps each once more. out may

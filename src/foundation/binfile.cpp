@@ -9,8 +9,6 @@
 #include "foundation/safe_save.h"
 #include "foundation/textfile.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -177,52 +175,5 @@ int BinFile::ReadLenString(char* buffer, std::size_t size) {
     if (static_cast<std::size_t>(length) > keep) std::fseek(file, static_cast<long>(length - keep), SEEK_CUR);
     return error;
 }
-
-int BinFile::ReadLenStringAlloc(char** slot) {
-    int length = ReadLength();
-    if (length < 0) return error;
-    char* text = static_cast<char*>(MemAlloc(static_cast<std::size_t>(length) + 1));
-    if (!text) return error = kMsgInsufficientMemory;
-    if (length && Read(text, static_cast<std::size_t>(length))) {
-        StrFree(&text);
-        return error;
-    }
-    text[length] = 0;
-    StrFree(slot);
-    *slot = text;
-    return error;
-}
-
-// ---- FileFinder
-
-void FileFinder::Init() {
-    names_.clear();
-    next_ = 0;
-}
-
-std::string FileFinder::First(const std::string& pattern) {
-    Init();
-    std::string p = NormalizeSeparators(pattern);
-    auto slash = p.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : p.substr(0, slash + 1);
-    std::string mask = slash == std::string::npos ? p : p.substr(slash + 1);
-    std::string realFolder = FindExistingPathNoCase(folder);
-    if (DIR* dir = realFolder.empty() ? nullptr : ::opendir(realFolder.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            if (::fnmatch(mask.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
-            struct stat st;
-            std::string full = realFolder + "/" + entry->d_name;
-            if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names_.push_back(entry->d_name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names_.begin(), names_.end(),
-              [](const std::string& a, const std::string& b) { return ::strcasecmp(a.c_str(), b.c_str()) < 0; });
-    return Next();
-}
-
-std::string FileFinder::Next() { return next_ < names_.size() ? names_[next_++] : std::string(); }
-
-void FileFinder::Close() { Init(); }
 
 }  // namespace ob7

@@ -4,7 +4,6 @@
 // int32 version major << 16 | minor, the 12-byte program name NUL-padded, int32 0.
 // Texts are an int16 length and the bytes. The stream keeps its first error as a
 // message code; later operations do nothing and return it.
-// FileFinder lists the files of a folder that match a wildcard pattern.
 
 #include <cstdint>
 #include <cstdio>
@@ -54,8 +53,6 @@ public:
     // Reads a text into a buffer of `size` bytes (terminated; a longer text is cut and its
     // rest skipped). A negative length stores 5355; a length beyond the file 15007.
     int ReadLenString(char* buffer, std::size_t size);
-    // The same into a new owned heap text (15002 when memory is exhausted).
-    int ReadLenStringAlloc(char** slot);
 
     FILE* file = nullptr;
     int error = 0;
@@ -69,21 +66,5 @@ private:
 // int16 length and the bytes on an open file (a null text: length 0; texts of 32768
 // bytes or more cut to 32767). 0, or 16028 when the write failed.
 int WriteLenString16(const char* text, FILE* file);
-
-// The files of a folder whose names match a pattern ("folder/*.cir"; '*' and '?',
-// without regard to case), in name order.
-class FileFinder {
-public:
-    void Init();
-    // Starts the search; the first name (without folder), or "" when nothing matches.
-    std::string First(const std::string& pattern);
-    // The next name, or "" when there is none.
-    std::string Next();
-    void Close();
-
-private:
-    std::vector<std::string> names_;
-    std::size_t next_ = 0;
-};
 
 }  // namespace ob7

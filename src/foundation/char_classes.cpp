@@ -75,10 +75,4 @@ constinit std::array<uint32_t, 256> CharClassTable = kInitial.flags;
 constinit std::array<unsigned char, 256> UpperCaseMap = kInitial.upper;
 constinit std::array<unsigned char, 256> LowerCaseMap = kInitial.lower;
 
-void BuildCharClasses() {
-    CharClassTable = kInitial.flags;
-    UpperCaseMap = kInitial.upper;
-    LowerCaseMap = kInitial.lower;
-}
-
 }  // namespace ob7

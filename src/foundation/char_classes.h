@@ -47,9 +47,6 @@ extern std::array<uint32_t, 256> CharClassTable;
 extern std::array<unsigned char, 256> UpperCaseMap;
 extern std::array<unsigned char, 256> LowerCaseMap;
 
-// Fills the table and the maps afresh (they are already filled at program load).
-void BuildCharClasses();
-
 inline bool HasClass(char c, uint32_t mask) { return (CharClassTable[static_cast<unsigned char>(c)] & mask) != 0; }
 inline char ToUpperMap(char c) { return static_cast<char>(UpperCaseMap[static_cast<unsigned char>(c)]); }
 inline char ToLowerMap(char c) { return static_cast<char>(LowerCaseMap[static_cast<unsigned char>(c)]); }

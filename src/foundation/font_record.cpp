@@ -23,12 +23,6 @@ std::vector<std::string>& FaceNameTable() {
 
 }  // namespace
 
-void FontRecord::Copy(const FontRecord& source) {
-    height = source.height;
-    face = source.face;
-    style = source.style;
-}
-
 int FontFaceIndex(const char* faceName) {
     std::string name(faceName ? faceName : "");
     if (name.size() > kMaxFaceName) name.resize(kMaxFaceName);
@@ -60,10 +54,6 @@ void DefaultFontRecord(FontRecord& record) {
     record.style = 0;
     record.color = 0;
     record.face = static_cast<uint16_t>(FontFaceIndex("Arial"));
-}
-
-int FontRecordEqual(const FontRecord& a, const FontRecord& b) {
-    return a.height == b.height && a.face == b.face && a.style == b.style && a.color == b.color ? 0 : 1;
 }
 
 void FontRecordToLogFont(const FontRecord& record, LogicalFont& font) {
@@ -99,55 +89,6 @@ int PointsToLogicalHeight(int points) {
 int LogicalHeightToPoints(int height) {
     if (height > 0 || ScreenPixelsPerInch <= 0) return height;
     return static_cast<int>(std::lround(-static_cast<double>(height) * 72.0 / ScreenPixelsPerInch));
-}
-
-int TextExtentX(TextMeasure& measure, const char* text) {
-    if (!text || !*text) return 0;
-    return measure.TextWidth(text, static_cast<int>(std::strlen(text)));
-}
-
-int LineHeight(TextMeasure& measure) { return measure.TextHeight() + measure.ExternalLeading(); }
-
-int MeasureMultilineText(TextMeasure& measure, const char* text, platform::Rect& rect, int lineHeight) {
-    if (!text) {
-        rect.right = rect.left;
-        rect.bottom = rect.top;
-        return 0;
-    }
-    if (lineHeight == 0) lineHeight = measure.TextHeight();
-    const char end = std::strchr(text, '\r') ? '\r' : '\n';
-    int lines = 0;
-    int width = 0;
-    const char* p = text;
-    while (*p) {
-        const char* stop = std::strchr(p, end);
-        if (!stop) stop = p + std::strlen(p);
-        width = std::max(width, measure.TextWidth(p, static_cast<int>(stop - p)));
-        ++lines;
-        if (!*stop) break;
-        p = stop + 1;
-        if (end == '\r' && *p == '\n') ++p;
-    }
-    rect.bottom = rect.top + lineHeight * lines;
-    rect.right = rect.left + width + (lines > 1 ? 5 : 0);
-    return lineHeight * lines;
-}
-
-void PlaceTextRect(TextMeasure& measure, const char* text, int flags, platform::Rect& rect) {
-    const int x = rect.left;
-    const int y = rect.top;
-    platform::Rect box{x, y, x, y};
-    int h = MeasureMultilineText(measure, text, box, 0);
-    int w = box.right - box.left;
-    if (flags & kFontRotate180) {
-        rect = {x - 1, y - h, x - 1 - w, y};
-    } else if (flags & kFontRotate90) {
-        rect = {x, y - (w + 1), x + h, y};
-    } else if (flags & kFontRotate270) {
-        rect = {x, y, x - h, y + w + 1};
-    } else {
-        rect = {x, y - h, x + w + 1, y};
-    }
 }
 
 }  // namespace ob7

@@ -20,9 +20,6 @@ struct FontRecord {
     uint16_t face = 0;   // index into FaceNameTable
     uint8_t style = 0;   // FontStyle bits
     uint8_t color = 0;   // colour slot
-
-    // Height, face and style of `source`; the colour stays.
-    void Copy(const FontRecord& source);
 };
 static_assert(sizeof(FontRecord) == 6);
 
@@ -46,9 +43,6 @@ extern int ScreenPixelsPerInch;
 // Height DefaultFontSize, style 0, colour 0, face "Arial".
 void DefaultFontRecord(FontRecord& record);
 
-// 0 when height, face, style and colour are equal, 1 when any differs.
-int FontRecordEqual(const FontRecord& a, const FontRecord& b);
-
 // The system-neutral description of a font to be created.
 struct LogicalFont {
     int32_t height = 0;
@@ -70,29 +64,5 @@ void LogFontToRecord(FontRecord& record, const LogicalFont& font);
 // returned unchanged).
 int PointsToLogicalHeight(int points);
 int LogicalHeightToPoints(int height);
-
-// Measures texts in the font selected for drawing; the drawing layer implements it.
-class TextMeasure {
-public:
-    virtual ~TextMeasure() = default;
-    virtual int TextWidth(const char* text, int length) = 0;
-    virtual int TextHeight() = 0;
-    virtual int ExternalLeading() = 0;
-};
-
-// Width of a text; 0 for a null or empty text.
-int TextExtentX(TextMeasure& measure, const char* text);
-// Text height plus external leading.
-int LineHeight(TextMeasure& measure);
-
-// Lines end at CR (CR LF counting as one) when the text holds a CR, else at LF. The
-// rectangle keeps its left and top and gets the widest line's width (+5 for several
-// lines) and lineHeight * lines (lineHeight 0: the font's text height). Returns the
-// total height; a null text gives an empty rectangle and 0.
-int MeasureMultilineText(TextMeasure& measure, const char* text, platform::Rect& rect, int lineHeight);
-
-// The rectangle whose top-left is the anchor becomes the text's box for the rotation
-// bits of `flags` (not normalised).
-void PlaceTextRect(TextMeasure& measure, const char* text, int flags, platform::Rect& rect);
 
 }  // namespace ob7

@@ -8,8 +8,6 @@
 
 namespace ob7 {
 
-class CPoolList;
-
 // Heap block or null, with the one retry.
 void* MemAlloc(std::size_t size);
 // Resized block or null (the old block then stays valid), with the one retry.
@@ -26,10 +24,6 @@ void* ArrayAllocZero(void** slot, std::size_t elementSize, std::size_t count);
 // freed). On failure the slot is unchanged and the result is null.
 void* MemRealloc(void** slot, std::size_t newSize, std::size_t oldSize);
 
-// Resizes *slot without zero-filling (EmptyString counts as null). On failure the slot
-// keeps its old block and the result is null.
-void* MemResize(void** slot, std::size_t newSize);
-
 // The same on typed slots (double* coefficients; ...).
 template <class T>
 inline T* ArrayAllocZero(T** slot, std::size_t elementSize, std::size_t count) {
@@ -39,26 +33,12 @@ template <class T>
 inline T* MemRealloc(T** slot, std::size_t newSize, std::size_t oldSize) {
     return static_cast<T*>(MemRealloc(reinterpret_cast<void**>(slot), newSize, oldSize));
 }
-template <class T>
-inline T* MemResize(T** slot, std::size_t newSize) {
-    return static_cast<T*>(MemResize(reinterpret_cast<void**>(slot), newSize));
-}
 
 // Makes every heap block of 128 KiB and more a mapping of its own, given back when freed.
 // The C library otherwise raises that bound to the size of each such block freed, and a big
 // circuit's arrays then come from the heap, where freed room stays resident. Called once,
 // first thing in main.
 void MapLargeHeapBlocksApart();
-
-// Usable size of a heap block; 2 for EmptyString, 0 for null.
-std::size_t MemSize(const void* block);
-
-// A 2-D array in one zeroed data block with a row-pointer table: (*slot)[i] is row i.
-// Frees an earlier array of the slot first. Null (and nothing kept) when memory runs out.
-void** Alloc2DArray(void*** slot, std::size_t elementSize, std::size_t rows, std::size_t columns);
-void Free2DArray(void*** slot);
-
-void SwapDoubles(double* a, double* b);
 
 // Makes `bytes` of fresh heap present in one call, for a run about to use at least that
 // much: a page first written costs a fault of its own (microseconds; several times more
@@ -68,8 +48,7 @@ void SwapDoubles(double* a, double* b);
 // offers no way, nothing.
 void PrefaultHeap(std::size_t bytes);
 
-// The release run before the one retry. The window layer installs the function that
-// cuts the undo histories (see CutUndoHistory); without one nothing is released.
+// The release run before the one retry; without one installed nothing is released.
 using MemoryReserveReleaser = void (*)();
 void SetMemoryReserveReleaser(MemoryReserveReleaser releaser);
 void FreeMemoryReserves();
@@ -79,10 +58,5 @@ void FreeMemoryReserves();
 // HoldReportReserve is called first thing in main and after each such report.
 void HoldReportReserve();
 void ReleaseReportReserve();
-
-// Cuts one undo history for FreeMemoryReserves: a list of more than 2 entries keeps only
-// its first entry; a shorter one is emptied. Returns true when the list was emptied, so
-// that the caller also clears its current-entry pointer.
-bool CutUndoHistory(CPoolList& undoList);
 
 }  // namespace ob7

@@ -593,8 +593,6 @@ void SetPendingMessageText(const char* text) {
     PendingMessage.id = 0;
 }
 
-void SetPendingMessageText2(const char* text) { SetPendingMessageText(text); }
-
 void ClearPendingMessage() {
     StrFree(&PendingMessage.text1);
     StrFree(&PendingMessage.text2);

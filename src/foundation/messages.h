@@ -92,7 +92,6 @@ void SetPendingMessage(int id, A... args) {
 }
 // Pending id 0 and pending text 1 = a copy of text.
 void SetPendingMessageText(const char* text);
-void SetPendingMessageText2(const char* text);
 void ClearPendingMessage();
 
 // The text of a code into buffer (the pending text for 15060, the runtime's text for

@@ -381,14 +381,6 @@ int32_t ClampToInt(double value) {
     return static_cast<int32_t>(value);
 }
 
-uint32_t ClampToUInt(double value) {
-    if (std::isnan(value) || value < 0)
-        return 0;
-    if (value > 4294967295.0)
-        return 4294967295u;
-    return static_cast<uint32_t>(value);
-}
-
 int32_t ParseInt(const char* text) { return ClampToInt(ParseNumber(text, nullptr)); }
 
 void SetNumericExpressionEvaluator(NumericExpressionEvaluator evaluator) { expressionEvaluator = evaluator; }
@@ -447,11 +439,6 @@ int EvalNumberOrExpressionFlag(const char* text, double* value, int* flag) {
     int code = EvaluateText(text, 0x40, value, &depends);
     *flag = code == kMsgOk && depends ? 1 : 0;
     return code;
-}
-
-char* IntToText(char* buffer, int value) {
-    std::sprintf(buffer, "%d", value);
-    return buffer;
 }
 
 char* IntToOrdinal(char* buffer, int value) {

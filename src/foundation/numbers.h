@@ -50,7 +50,6 @@ char* TrimNumberText(char* text);    // 0.50 -> .5, 007 -> 7, keeps the exponent
 double ParseNumber(const char* text, int* error);
 int32_t ParseInt(const char* text);
 int32_t ClampToInt(double value);
-uint32_t ClampToUInt(double value);
 
 // A number, else the text compiled and evaluated as an expression by the installed
 // evaluator. *code becomes 0 or a message code (15060 with a pending message for a
@@ -66,7 +65,6 @@ using NumericExpressionEvaluator = int (*)(const char* text, int analysisMask, i
                                           double* value, int* dependsOnVariables);
 void SetNumericExpressionEvaluator(NumericExpressionEvaluator evaluator);
 
-char* IntToText(char* buffer, int value);
 // 1st, 2nd, 3rd, 4th, 11th ...; 0 gives "none". The buffer holds 16 characters.
 char* IntToOrdinal(char* buffer, int value);
 

@@ -11,7 +11,7 @@ namespace {
 
 char emptyText[2] = {0, 0};
 
-enum { kFormatStackSize = 1000, kSmallFormatStackSize = 50 };
+enum { kSmallFormatStackSize = 50 };
 
 // The exact length vsnprintf will produce; -1 for a bad format.
 int MeasureFormat(const char* format, va_list args) {
@@ -28,22 +28,6 @@ char* FormatToHeap(const char* format, va_list args, int length) {
     char* block = static_cast<char*>(MemAlloc(static_cast<std::size_t>(length) + 1));
     if (block)
         std::vsnprintf(block, static_cast<std::size_t>(length) + 1, format, args);
-    return block;
-}
-
-char* VStrFormat(char** slot, const char* format, va_list args) {
-    int length = MeasureFormat(format, args);
-    if (length < 0)
-        length = 0;
-    if (length + 1 <= kFormatStackSize) {
-        char buffer[kFormatStackSize];
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        StrAssign(slot, buffer);
-        return *slot;
-    }
-    char* block = FormatToHeap(format, args, length);
-    StrFree(slot);
-    *slot = block;
     return block;
 }
 
@@ -93,122 +77,6 @@ char* StrDupN(const char* text, int n) {
         copy[length] = 0;
     }
     return copy;
-}
-
-char* StrDupNew(const char* text) {
-    std::size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
-char* StrReserve(char** slot, std::size_t n) {
-    if (!*slot || *slot == EmptyString) {
-        *slot = static_cast<char*>(MemAllocZero(n + 1));
-        return *slot;
-    }
-    std::size_t length = std::strlen(*slot);
-    char* grown = static_cast<char*>(MemReallocRetry(*slot, length + n + 1));
-    if (!grown) {
-        StrFree(slot);
-        return nullptr;
-    }
-    *slot = grown;
-    return grown;
-}
-
-char* StrAppend(char** slot, const char* text) {
-    std::size_t add = std::strlen(text);
-    // The text may live inside the slot's own block, which StrReserve may move.
-    char* copy = nullptr;
-    if (*slot && text >= *slot && text <= *slot + std::strlen(*slot)) {
-        copy = StrDup(text);
-        if (!copy) {
-            StrFree(slot);
-            return nullptr;
-        }
-        text = copy;
-    }
-    char* grown = StrReserve(slot, add);
-    if (grown)
-        std::strcat(grown, text);
-    std::free(copy);
-    return grown;
-}
-
-char* StrAppendCharGrow(char** slot, char c) {
-    char* grown = StrReserve(slot, 1);
-    if (grown)
-        StrAppendChar(grown, c);
-    return grown;
-}
-
-char* StrAppendChar(char* text, char c) {
-    std::size_t length = std::strlen(text);
-    text[length] = c;
-    text[length + 1] = 0;
-    return text;
-}
-
-char* StrInsertAt(char** slot, std::size_t position, const char* text) {
-    char* copy = StrDup(text);
-    if (!copy) {
-        StrFree(slot);
-        return nullptr;
-    }
-    std::size_t add = std::strlen(copy);
-    char* grown = StrReserve(slot, add);
-    if (grown) {
-        std::size_t length = std::strlen(grown);
-        if (position > length)
-            position = length;
-        std::memmove(grown + position + add, grown + position, length - position + 1);
-        std::memcpy(grown + position, copy, add);
-    }
-    std::free(copy);
-    return grown;
-}
-
-char* StrFormat(char** slot, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    char* result = VStrFormat(slot, format, args);
-    va_end(args);
-    return result;
-}
-
-char* StrAppendFormat(char** slot, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    int length = MeasureFormat(format, args);
-    if (length < 0)
-        length = 0;
-    char* result;
-    if (length + 1 <= kFormatStackSize) {
-        char buffer[kFormatStackSize];
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        result = StrAppend(slot, buffer);
-    } else {
-        char* block = FormatToHeap(format, args, length);
-        result = block ? StrAppend(slot, block) : *slot;
-        std::free(block);
-    }
-    va_end(args);
-    return result;
-}
-
-int VFormat(char* buffer, std::size_t size, const char* format, va_list args) {
-    return std::vsnprintf(buffer, size, format, args);
-}
-
-char* StrFormatInto(char* buffer, const char* format, ...) {
-    char temp[kFormatIntoSize];
-    va_list args;
-    va_start(args, format);
-    VFormat(temp, sizeof temp, format, args);
-    va_end(args);
-    std::strcpy(buffer, temp);
-    return buffer;
 }
 
 template <int N>
@@ -263,18 +131,5 @@ void SmallString<N>::Format(const char* format, ...) {
 
 template struct SmallString<8>;
 template struct SmallString<12>;
-
-void StringList5::Init() {
-    for (char*& t : texts)
-        t = nullptr;
-    mode = 1;
-    word1 = 0;
-    word2 = 0;
-}
-
-void FreeStringArray5(StringList5* list) {
-    for (char*& t : list->texts)
-        StrFree(&t);
-}
 
 }  // namespace ob7

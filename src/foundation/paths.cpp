@@ -366,13 +366,6 @@ std::string GetFileExtension(const std::string& path) {
     return dot == std::string::npos ? std::string() : path.substr(dot);
 }
 
-void FirstUnusedNumberedName(std::string& path) {
-    for (long i = 0;; ++i) {
-        ReplaceFileExtension(path, std::to_string(i));
-        if (FindExistingPathNoCase(path).empty()) return;
-    }
-}
-
 int CheckCircuitFileName(std::string& result, const std::string& name) {
     result = name;
     AddDefaultExtension(result);

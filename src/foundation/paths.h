@@ -114,9 +114,6 @@ std::string GetFileNameAndExtension(const std::string& path);  // name with exte
 std::string GetFileDriveDir(const std::string& path);          // folder with its trailing '/'
 std::string GetFileExtension(const std::string& path);         // ".ext", or empty
 
-// Replaces the extension by 0, 1, 2 ... until the path names no existing file.
-void FirstUnusedNumberedName(std::string& path);
-
 // Copies the name into `result`, adds "MAC" when it has no extension, accepts only
 // CIR and MAC (kMsgBadMacroExtension otherwise) and resolves it along the library
 // folders. 0 or kMsgBadMacroExtension.

@@ -178,18 +178,6 @@ void SplitKeyValue(const char* text, std::string& key, std::string& value) {
     value = Trim(t.substr(eq + 1));
 }
 
-int ParseIndexedKey(const char* key, const char* name, int& index) {
-    const char* bracket = std::strchr(key, '[');
-    if (!bracket) return -1;
-    std::string prefix(key, bracket);
-    int order = std::strcmp(prefix.c_str(), name);
-    if (order != 0) return order;
-    std::string number(bracket + 1);
-    number = number.substr(0, std::min<std::size_t>(number.find(']'), 49));
-    index = std::atoi(number.c_str());
-    return 0;
-}
-
 char* FieldCursor::NextComma() {
     while (*position == ' ') ++position;
     char* field = position;
@@ -249,10 +237,6 @@ int Profile::WriteVersion(const char* key, int32_t version) {
     return WriteString(key, FormatVersion(version).c_str());
 }
 
-int Profile::WriteRect(const char* key, const platform::Rect& r) {
-    return Printf("%s=%d,%d,%d,%d\n", key, r.left, r.top, r.right, r.bottom);
-}
-
 int Profile::WriteTrueFalse(const char* key, int flag) { return WriteString(key, flag ? "True" : "False"); }
 int Profile::WriteYesNo(const char* key, int flag) { return WriteString(key, flag ? "Yes" : "No"); }
 int Profile::WriteOnOff(const char* key, int flag) { return WriteString(key, flag ? "On" : "Off"); }
@@ -266,14 +250,6 @@ int Profile::WriteWindowPlacement(const char* key, const WindowPlacement& p) {
 int Profile::WriteFont(const char* key, const FontRecord& font) {
     return Printf("%s=Height=%d,FStyle=%d,Color=%s,Name=%s\n", key, font.height, font.style,
                   ColorText(font.color).c_str(), FaceName(font.face));
-}
-
-int Profile::WriteFontDiff(const FontRecord& font, const FontRecord& reference) {
-    if (font.height != reference.height) WriteInt("Height", font.height);
-    if (font.style != reference.style) WriteInt("FStyle", font.style);
-    if (font.color != reference.color) WriteInt("Color", font.color);
-    if (font.face != reference.face) WriteString("Font", FaceName(font.face));
-    return error;
 }
 
 int Profile::WriteLineStyle(const char* key, const LineStyleSetting& style) {
@@ -291,19 +267,6 @@ int Profile::WriteScaleName(const char* key, int index) {
 int Profile::WriteNamedPattern(const char* key, int pattern) {
     const char* name = PatternName(pattern);
     return name ? WriteString(key, name) : error;
-}
-
-int Profile::WriteAnalysisName(int index) {
-    return WriteString("Analysis", kAnalysisNames[index >= 0 && index < 3 ? index : 0]);
-}
-
-int Profile::WriteIndexedString(const char* name, int index, const char* value) {
-    std::string key = std::string(name) + "[" + std::to_string(index) + "]";
-    return WriteString(key.c_str(), value);
-}
-
-int Profile::WriteIndexedTrueFalse(const char* name, int index, int flag) {
-    return WriteIndexedString(name, index, flag ? "True" : "False");
 }
 
 int Profile::WriteFileHeader(const char* type, int32_t version) {
@@ -370,47 +333,6 @@ int Profile::NextEntry(std::string& entry) {
     return !entry.empty() && error == 0 ? 1 : 0;
 }
 
-int Profile::NextEntryErr(std::string& entry, int& errorOut) {
-    errorOut = ReadLine(entry);
-    if (!entry.empty() && entry[0] != '[' && errorOut == 0) return 1;
-    section = !entry.empty() && entry[0] == '[' ? entry : std::string();
-    return 0;
-}
-
-int Profile::NextEntryGrow() {
-    lineBuffer.clear();
-    if (error) return 0;
-    int code;
-    do {
-        code = ReadLineGrow(lineBuffer);
-        lineBuffer = Trim(lineBuffer);
-    } while (code == 0 && lineBuffer.empty());
-    if (code == kMsgLoadError) {
-        lineBuffer.clear();
-        code = 0;
-    }
-    error = code;
-    if (!lineBuffer.empty() && lineBuffer[0] == '[') {
-        section = lineBuffer;
-        return 0;
-    }
-    section.clear();
-    return !lineBuffer.empty() && error == 0 ? 1 : 0;
-}
-
-void Profile::SplitLineKeyValue(std::string& key, std::string& value) {
-    auto eq = lineBuffer.find('=');
-    key = Upper(Trim(lineBuffer.substr(0, eq)));
-    value = eq == std::string::npos ? std::string() : Trim(lineBuffer.substr(eq + 1));
-}
-
-int Profile::ReadKeyValue(std::string& key, std::string& value) {
-    std::string text;
-    int code = ReadLine(text);
-    SplitKeyValue(text.c_str(), key, value);
-    return code;
-}
-
 int Profile::ReadWholeFile(const char* name) {
     FreeBuffer();
     FILE* f = OpenBinaryRead(name);
@@ -469,24 +391,6 @@ void Profile::FreeBuffer() {
     readPosition = 0;
 }
 
-int Profile::CheckFileHeader(const char* type, int32_t& version) {
-    std::string key, value;
-    int code = 0;
-    ReadKeyValue(key, value);
-    if (key != "FILETYPE" || ::strcasecmp(value.c_str(), type) != 0) code = kMsgBadFileFormat;
-    ReadKeyValue(key, value);
-    if (key == "VERSION")
-        version = ParseVersion(value.c_str());
-    else
-        code = kMsgBadFileFormat;
-    ReadKeyValue(key, value);
-    if (key != "PROGRAM" ||
-        (::strcasecmp(value.c_str(), kProductName) != 0 &&
-         ::strcasecmp(value.c_str(), (std::string(kProductName) + " V").c_str()) != 0))
-        code = kMsgBadFileFormat;
-    return error ? error : code;
-}
-
 int Profile::ReadTypedValue(const ProfileValueRow* table, int count, const char* key, const char* value) {
     const ProfileValueRow* row = nullptr;
     for (int i = 0; i < count && !row; ++i)
@@ -512,7 +416,16 @@ int Profile::ReadTypedValue(const ProfileValueRow* table, int count, const char*
             static_cast<char*>(t)[n] = 0;
         }
         break;
-    case kValueOwnedText: StrAssign(static_cast<char**>(t), value); break;
+    case kValueOwnedText: {
+        // The writer put line ends as 0xFE (OneLine); they come back as CR LF.
+        std::string text;
+        for (const char* c = value; *c; ++c) {
+            if (*c == '\xFE') text += "\r\n";
+            else text += *c;
+        }
+        StrAssign(static_cast<char**>(t), text.c_str());
+        break;
+    }
     case kValueTrueFalse: *static_cast<int32_t*>(t) = IsTrue(value); break;
     case kValueScale: *static_cast<int32_t*>(t) = ScaleNameIndex(value); break;
     case kValueWidth: *static_cast<uint8_t*>(t) = static_cast<uint8_t>(ParseWidth1to20(value)); break;

@@ -100,10 +100,6 @@ std::string GetSubValue(const char* text, const char* name);
 // The key upper-cased and the value, both trimmed; without "=" the whole text is the key.
 void SplitKeyValue(const char* text, std::string& key, std::string& value);
 
-// -1 when the key has no "["; otherwise the strcmp of the part before "[" with the name;
-// 0 with the number in the brackets stored in `index` when they match.
-int ParseIndexedKey(const char* key, const char* name, int& index);
-
 // A cursor over a modifiable text: NextComma returns the next comma-separated field,
 // leading spaces skipped, ended in place at the comma or the end of the text.
 struct FieldCursor {
@@ -125,22 +121,15 @@ public:
     int WriteByte(const char* key, int value);
     int WriteColor(const char* key, int color);
     int WriteVersion(const char* key, int32_t version);
-    int WriteRect(const char* key, const platform::Rect& rect);
     int WriteTrueFalse(const char* key, int flag);
     int WriteYesNo(const char* key, int flag);
     int WriteOnOff(const char* key, int flag);
     int WriteWindowPlacement(const char* key, const WindowPlacement& placement);
     int WriteFont(const char* key, const FontRecord& font);
-    // One entry ("Height", "FStyle", "Color", "Font") for each part that differs.
-    int WriteFontDiff(const FontRecord& font, const FontRecord& reference);
     int WriteLineStyle(const char* key, const LineStyleSetting& style);
     int WriteScaleName(const char* key, int index);
     // The pattern's name; nothing for a pattern without one.
     int WriteNamedPattern(const char* key, int pattern);
-    // "Analysis" with "Transient", "AC" or "DC".
-    int WriteAnalysisName(int index);
-    int WriteIndexedString(const char* name, int index, const char* value);
-    int WriteIndexedTrueFalse(const char* name, int index, int flag);
     // "FileType", "Version" and "Program" entries.
     int WriteFileHeader(const char* type, int32_t version);
     // Every row of type 1 to 17 in table order; other rows are skipped.
@@ -152,34 +141,20 @@ public:
     // Unless an error is stored: ReadLine, its result stored as the error; the section
     // becomes the line when it begins with "[", else empty. 1 for an entry line.
     int NextEntry(std::string& entry);
-    // As NextEntry, the error given back in `error` and not stored; an entry leaves the
-    // section alone.
-    int NextEntryErr(std::string& entry, int& error);
-    // As NextEntry into `lineBuffer`, through ReadLineGrow (0xFE read as CR LF);
-    // ";" lines come back as entries.
-    int NextEntryGrow();
-    // Splits `lineBuffer` at its first "=": key upper-cased, key and value trimmed.
-    void SplitLineKeyValue(std::string& key, std::string& value);
-    // The next entry as key (upper-cased) and value, both trimmed; an empty key at the end.
-    int ReadKeyValue(std::string& key, std::string& value);
 
     // Reads the whole file into memory for the readers below. 0 or the error code.
     int ReadWholeFile(const char* name);
-    // As ReadKeyValue from memory; the value ends at its first white space.
+    // The next entry from memory as key (upper-cased) and value, both trimmed; the value
+    // ends at its first white space. An empty key at the end.
     int ReadKeyValueMem(std::string& key, std::string& value);
     // The next line from memory, trailing spaces cut; 15007 when nothing is left.
     int ReadLineMem(std::string& text);
     void FreeBuffer();
 
-    // Reads the three header entries: 0, or 5355 when the type, the "VERSION" key or the
-    // program differ. The version is returned through `version`.
-    int CheckFileHeader(const char* type, int32_t& version);
-
     // Stores `value` by the row whose key equals `key` (any case): 1, or 0 when no row has
     // that key.
     int ReadTypedValue(const ProfileValueRow* table, int count, const char* key, const char* value);
 
-    std::string lineBuffer;   // the line of NextEntryGrow
     int32_t fileVersion = 0;  // packed major << 16 | minor, for the owner
     std::string section;      // the last section line read, brackets included
 

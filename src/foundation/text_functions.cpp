@@ -57,75 +57,6 @@ char* StrTrimLeft(char* text) {
 
 char* StrTrim(char* text) { return StrTrimLeft(StrTrimRight(text)); }
 
-char* StrRemoveBlanks(char* text) {
-    char* out = text;
-    for (const char* in = text; *in; ++in)
-        if (!IsWhite(*in))
-            *out++ = *in;
-    *out = 0;
-    return text;
-}
-
-char* StrCollapseBlanks(char* text) {
-    if (text == EmptyString)
-        return text;
-    char* out = text;
-    for (const char* in = text; *in; ++in)
-        if (!(*in == ' ' && out > text && out[-1] == ' '))
-            *out++ = *in;
-    *out = 0;
-    return text;
-}
-
-char* StrRemoveChar(char* text, char c) {
-    char* out = text;
-    for (const char* in = text; *in; ++in)
-        if (*in != c)
-            *out++ = *in;
-    *out = 0;
-    return text;
-}
-
-char* StrReplaceChar(char* text, char oldChar, char newChar) {
-    for (char* p = text; *p; ++p)
-        if (*p == oldChar)
-            *p = newChar;
-    return text;
-}
-
-void CStringReplaceChar(std::string& text, char oldChar, char newChar) {
-    for (char& c : text)
-        if (c == oldChar)
-            c = newChar;
-}
-
-char* StrPadRight(char* text, std::size_t n) {
-    std::size_t length = strnlen(text, n);
-    while (length < n)
-        text[length++] = ' ';
-    text[n] = 0;
-    return text;
-}
-
-char* StrUpperCopy(char* destination, const char* text) {
-    char* out = destination;
-    if (text)
-        for (; *text; ++text)
-            *out++ = ToUpperMap(*text);
-    *out = 0;
-    return destination;
-}
-
-char* StrCopyUntil(char* destination, const char* text, char stop) {
-    char* out = destination;
-    while (*text && *text != stop)
-        *out++ = *text++;
-    *out = 0;
-    return destination;
-}
-
-char* StrCopyUntilBlank(char* destination, const char* text) { return StrCopyUntil(destination, text, ' '); }
-
 char* StrCopyN(char* destination, const char* text, std::size_t n) {
     if (n == 0)
         return destination;
@@ -133,14 +64,6 @@ char* StrCopyN(char* destination, const char* text, std::size_t n) {
     std::memmove(destination, text, length);
     destination[length] = 0;
     return destination;
-}
-
-char* StrSplitAt(char* text, char c) {
-    char* at = std::strchr(text, c);
-    if (!at || c == 0)
-        return nullptr;
-    *at = 0;
-    return at + 1;
 }
 
 const char* StrFindNoCase(const char* text, const char* part) {
@@ -157,46 +80,6 @@ const char* StrFindNoCase(const char* text, const char* part) {
             return text;
     }
     return nullptr;
-}
-
-char* StrFindNoCase(char* text, const char* part) {
-    return const_cast<char*>(StrFindNoCase(static_cast<const char*>(text), part));
-}
-
-const char* StrChrNoCase(const char* text, char c) {
-    const char upper = ToUpperMap(c);
-    for (; *text; ++text)
-        if (ToUpperMap(*text) == upper)
-            return text;
-    return nullptr;
-}
-
-int StrAllInClass(const char* text, uint32_t classMask) {
-    for (; *text; ++text)
-        if (!HasClass(*text, classMask))
-            return 0;
-    return 1;
-}
-
-std::size_t StrLenWithoutTrailingDigits(const char* text) {
-    std::size_t n = std::strlen(text);
-    while (n > 0 && HasClass(text[n - 1], kCcDigit))
-        --n;
-    return n;
-}
-
-void StrAddWordOnce(std::string& list, const char* word, char separator) {
-    const std::size_t wordLength = std::strlen(word);
-    for (std::size_t at = list.find(word); at != std::string::npos; at = list.find(word, at + 1)) {
-        bool startOk = at == 0 || list[at - 1] == separator;
-        std::size_t end = at + wordLength;
-        bool endOk = end == list.size() || list[end] == separator;
-        if (startOk && endOk)
-            return;
-    }
-    if (!list.empty())
-        list += separator;
-    list += word;
 }
 
 int WildcardMatchNoCase(const char* pattern, const char* text) {

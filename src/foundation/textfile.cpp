@@ -373,24 +373,6 @@ int TextFile::ReadLineTrim(std::string& text) {
     return code;
 }
 
-int TextFile::ReadLineGrow(std::string& text) {
-    text.clear();
-    if (error) return error;
-    int c = ReadChar();
-    if (c < 0) return error ? error : kMsgLoadError;
-    std::size_t keep = 0;
-    for (; c >= 0 && c != '\n'; c = ReadChar()) {
-        if (c == 0xFE)
-            text += "\r\n";
-        else
-            text += static_cast<char>(c);
-        if (c != ' ') keep = text.size();
-    }
-    text.resize(keep);
-    ++line;
-    return 0;
-}
-
 long TextFile::Tell() {
     if (buffer) return bufferBase + readPosition;
     return file ? std::ftell(file) : 0;
@@ -485,12 +467,6 @@ int Atoi(const char* text) { return std::atoi(text); }
 
 int Int(TextFile& f, int32_t& value, int flags) { return Whole(f, value, flags, Atoi); }
 
-int IntField(TextFile& f, int32_t& value, int flags) { return Int(f, value, flags); }
-
-int UInt(TextFile& f, uint32_t& value, int flags) {
-    return Whole(f, value, flags, [](const char* t) { return std::strtoul(t, nullptr, 10); });
-}
-
 int Long(TextFile& f, int32_t& value, int flags) {
     return Whole(f, value, flags, [](const char* t) { return std::strtol(t, nullptr, 10); });
 }
@@ -517,52 +493,11 @@ int Point(TextFile& f, int32_t& x, int32_t& y, int flags) {
     return code ? code : last;
 }
 
-int Rect(TextFile& f, int32_t rect[4]) {
-    int code = 0;
-    for (int i = 0; i < 4; ++i) {
-        int c = Long(f, rect[i], i == 3 ? kEndLine : 0);
-        if (!code) code = c;
-    }
-    return code;
-}
-
-int IntPair(TextFile& f, int32_t value, int32_t& target) {
-    if (!Reading(f)) target = value;
-    return Int(f, target, kEndLine);
-}
-
 int String(TextFile& f, char* buffer, int size) {
     if (!Reading(f)) return Put(f, buffer, kEndLine);
     std::string rest;
     int code = f.ReadLine(rest);
     StrCopyN(buffer, rest.c_str(), static_cast<std::size_t>(std::min(size, 1001)));
-    return code;
-}
-
-int HeapString(TextFile& f, char** slot) {
-    if (!Reading(f)) return Put(f, *slot ? *slot : "", kEndLine);
-    std::string rest;
-    int code = f.ReadLine(rest);
-    if (rest.size() > 90) rest.resize(90);
-    if (!StrAssign(slot, rest.c_str())) return kMsgInsufficientMemory;
-    return code;
-}
-
-int Text(TextFile& f, char** slot) {
-    if (!Reading(f)) {
-        std::string text;
-        for (const char* p = *slot ? *slot : ""; *p; ++p) {
-            if (*p == '\r')
-                text += '\xFE';
-            else if (*p != '\n')
-                text += *p;
-        }
-        f.WriteText(text.c_str());
-        return f.WriteText("\n");
-    }
-    std::string text;
-    int code = f.ReadLineGrow(text);
-    if (!StrAssign(slot, text.c_str())) return kMsgInsufficientMemory;
     return code;
 }
 

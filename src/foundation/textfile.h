@@ -107,9 +107,6 @@ public:
     int ReadField(std::string& field);
     // The next line without its line end and trailing spaces.
     int ReadLineTrim(std::string& line);
-    // One line; byte 0xFE becomes CR LF, trailing spaces are cut. 15007 only when the
-    // end came before any byte.
-    int ReadLineGrow(std::string& line);
     // The next byte (CR LF read as LF), or -1 at the end.
     int ReadChar();
 
@@ -168,22 +165,13 @@ long long FileModTimeByName(const char* name);
 namespace Serial {
 inline constexpr int kEndLine = 0x80;
 int Int(TextFile& f, int32_t& value, int flags = 0);
-int IntField(TextFile& f, int32_t& value, int flags = 0);
-int UInt(TextFile& f, uint32_t& value, int flags = 0);
 int Long(TextFile& f, int32_t& value, int flags = 0);
 int UShort(TextFile& f, uint16_t& value, int flags = 0);
 int Byte(TextFile& f, uint8_t& value, int flags = 0);
 int Double(TextFile& f, double& value, int flags = 0);
 int Point(TextFile& f, int32_t& x, int32_t& y, int flags = 0);
-int Rect(TextFile& f, int32_t rect[4]);
-// Writes `value` and stores it into `target`; reads into `target`. Ends the line.
-int IntPair(TextFile& f, int32_t value, int32_t& target);
 // The rest of the line (at most size - 1 bytes kept) into a fixed buffer.
 int String(TextFile& f, char* buffer, int size);
-// The rest of the line, at most 90 characters, into an owned text slot.
-int HeapString(TextFile& f, char** slot);
-// A text of several lines on one line: CR becomes 0xFE, LF is dropped.
-int Text(TextFile& f, char** slot);
 int LineEnd(TextFile& f);
 int SkipLines(TextFile& f, int count);
 // ":**** name ****" with the name in lower case; a different line reads as 15009.

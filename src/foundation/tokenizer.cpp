@@ -12,81 +12,7 @@
 
 namespace ob7 {
 
-char* TokenizerPosition = nullptr;
 int32_t LargestFieldBuffer = 0;
-
-const char* SkipCharClass(const char* text, uint32_t mask) {
-    while (*text && HasClass(*text, mask))
-        ++text;
-    return text;
-}
-
-char* SkipCharClass(char* text, uint32_t mask) {
-    return const_cast<char*>(SkipCharClass(static_cast<const char*>(text), mask));
-}
-
-const char* CopyCharClass(char* destination, const char* text, uint32_t mask, int n) {
-    if (n <= 0)
-        return text;
-    int copied = 0;
-    while (*text && HasClass(*text, mask) && copied < n - 1)
-        destination[copied++] = *text++;
-    destination[copied] = 0;
-    return text;
-}
-
-void StrCursor::SkipBlanks(const char** cursor) {
-    while (**cursor && HasClass(**cursor, kCcWhite))
-        ++*cursor;
-}
-
-void StrCursor::SkipBlanks(char** cursor) {
-    while (**cursor && HasClass(**cursor, kCcWhite))
-        ++*cursor;
-}
-
-const char* SkipBraceGroup(const char* text) {
-    int depth = 0;
-    for (; *text; ++text) {
-        if (*text == '{')
-            ++depth;
-        else if (*text == '}' && --depth == 0)
-            return text;
-    }
-    return text;
-}
-
-char* NextToken(char* text, uint32_t separatorMask) {
-    if (text)
-        TokenizerPosition = text;
-    char* p = TokenizerPosition;
-    if (!p)
-        return nullptr;
-    const bool braces = (separatorMask & kCcOpenBrace) != 0;
-    auto isSeparator = [&](char c) { return HasClass(c, separatorMask) && !(braces && c == '{'); };
-    while (*p && isSeparator(*p))
-        ++p;
-    if (!*p) {
-        TokenizerPosition = p;
-        return nullptr;
-    }
-    char* token = p;
-    while (*p && !isSeparator(*p)) {
-        if (braces && *p == '{') {
-            p = const_cast<char*>(SkipBraceGroup(p));
-            if (!*p)
-                break;
-        }
-        ++p;
-    }
-    if (*p) {
-        *p = 0;
-        TokenizerPosition = p + 1;
-    } else {
-        TokenizerPosition = p;
-    }
-    return token;
-}
 
 int CStrBuf::Reserve(int32_t n) {
     if (n < 1)
@@ -121,21 +47,6 @@ char* CStrBuf::SetN(const char* text, int n) {
         return nullptr;
     std::memcpy(data, text, static_cast<std::size_t>(n));
     data[n] = 0;
-    return data;
-}
-
-char* CStrBuf::Append(const char* text) {
-    const std::size_t oldLength = data ? std::strlen(data) : 0;
-    const std::size_t addLength = std::strlen(text);
-    char* fresh = new (std::nothrow) char[oldLength + addLength + 1];
-    if (!fresh)
-        return nullptr;
-    if (oldLength)
-        std::memcpy(fresh, data, oldLength);
-    std::memcpy(fresh + oldLength, text, addLength + 1);
-    delete[] data;
-    data = fresh;
-    capacity = static_cast<int32_t>(oldLength + addLength + 1);
     return data;
 }
 
@@ -325,16 +236,6 @@ const char* CStrArray::Field(int index) const {
     if (index < 0 || index >= count)
         return "";
     return entries[index].Text();
-}
-
-int CStrArray::IsNumberField(int index) const {
-    const char* field = Field(index);
-    if (!*field)
-        return 0;
-    for (; *field; ++field)
-        if (!HasClass(*field, kCcDigit))
-            return 0;
-    return 1;
 }
 
 int CStrArray::InsertField(int index, const char* text) {

@@ -1,33 +1,9 @@
 #pragma once
-// Scanning over character classes, a strtok-like tokenizer that can keep {...} groups
-// whole, and the field splitter of netlist and definition lines.
+// The field splitter of netlist and definition lines, over growable text buffers.
 
 #include <cstdint>
 
 namespace ob7 {
-
-// First position whose byte has none of the mask's flags.
-const char* SkipCharClass(const char* text, uint32_t mask);
-char* SkipCharClass(char* text, uint32_t mask);
-// Copies the leading run of bytes with one of the mask's flags, at most n-1 of them,
-// terminates the destination and returns the position after the copied run; n = 0
-// copies nothing and returns text.
-const char* CopyCharClass(char* destination, const char* text, uint32_t mask, int n);
-
-struct StrCursor {
-    // Advances *cursor past white bytes.
-    static void SkipBlanks(const char** cursor);
-    static void SkipBlanks(char** cursor);
-};
-
-// The continuation point of NextToken.
-extern char* TokenizerPosition;
-// Next token of text (null: continue the last text) separated by bytes of the mask;
-// the separator that ends a token is overwritten with NUL. With kCcOpenBrace in the
-// mask a {...} group stays whole. Null when no token is left.
-char* NextToken(char* text, uint32_t separatorMask);
-// Position of the } that matches the { at text (nesting counted), or of the end.
-const char* SkipBraceGroup(const char* text);
 
 // A growable text buffer (new[]/delete[]).
 struct CStrBuf {
@@ -39,7 +15,6 @@ struct CStrBuf {
     int Reserve(int32_t n);
     char* Set(const char* text);
     char* SetN(const char* text, int n);
-    char* Append(const char* text);
     const char* Text() const { return data ? data : ""; }
 };
 
@@ -63,7 +38,6 @@ struct CStrArray {
     // (file,expression) gives "(", file, ",", expression, ")". kSkipComments also skips
     // ';' comments, '*' comment lines and '+' continuations of a multi-line text.
     int Split(const char* line, int flags);
-    int IsNumberField(int index) const;
     int InsertField(int index, const char* text);
     int RemoveField(int index) { return RemoveFields(index, 1); }
     // Removes n fields from index on (fewer when the line ends first) in one move; 0.

@@ -34,13 +34,6 @@ void ComponentDef::Swap(ComponentDef& other)
     std::swap(*this, other);
 }
 
-int ComponentDef::PinTextLength(int n) const
-{
-    if (n < 0 || n >= PinCount())
-        return 0;
-    return static_cast<int>(pins[n].text.size());
-}
-
 bool ComponentDef::SamePinNames(const ComponentDef& other) const
 {
     if (PinCount() != other.PinCount())
@@ -349,11 +342,6 @@ void SetComponentShape(ComponentDef& def, Shape* shape)
     if (!shape)
         return;
     def.shapeName = shape == AutoMacroShape ? std::string(kAutoMacroName) : shape->name;
-}
-
-std::string AppendNumberToName(const std::string& text, int number)
-{
-    return text + std::to_string(number);
 }
 
 }  // namespace ob7

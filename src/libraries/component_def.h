@@ -64,7 +64,6 @@ struct ComponentDef {
     // Copies the source but keeps this definition's name and group.
     void ReplaceKeepName(const ComponentDef& source);
     void Swap(ComponentDef& other);
-    int PinTextLength(int n) const;
     // Same pin count and same pin names in any order, ignoring case.
     bool SamePinNames(const ComponentDef& other) const;
 };
@@ -95,6 +94,5 @@ int GetPinCount(const ComponentDef& def);
 std::string GetPartDisplayName(const ComponentDef* def);
 // Links the shape and stores its name ("AutoMacro" for the macro shape); null clears the link.
 void SetComponentShape(ComponentDef& def, Shape* shape);
-std::string AppendNumberToName(const std::string& text, int number);
 
 }  // namespace ob7

@@ -128,14 +128,6 @@ void ComponentGroup::RemoveChildAt(int n)
     RelinkChildren();
 }
 
-int ComponentGroup::CountGroups() const
-{
-    int n = 1;
-    for (const auto& c : children)
-        n += c.CountGroups();
-    return n;
-}
-
 void ComponentGroup::CollectNumbers(std::vector<int>& out) const
 {
     out.push_back(number);
@@ -214,13 +206,6 @@ ComponentDef* ComponentLibrary::Add()
 {
     components.push_back(std::make_unique<ComponentDef>());
     return components.back().get();
-}
-
-void ComponentLibrary::Destroy()
-{
-    FreeIndex();
-    root.children.clear();
-    components.clear();
 }
 
 void ComponentLibrary::FreeIndex()

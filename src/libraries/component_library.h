@@ -42,7 +42,6 @@ struct ComponentGroup {
     void RemoveChildAt(int n);
     // Re-points the parent links of the children (after the child array moved).
     void RelinkChildren();
-    int CountGroups() const;
     void CollectNumbers(std::vector<int>& out) const;
     int TotalCount() const;
     void ClearCounts();
@@ -71,7 +70,6 @@ struct ComponentLibrary {
     ComponentLibrary& operator=(ComponentLibrary&& other) noexcept;
 
     ComponentDef* Add();  // a new empty definition at the end of the list
-    void Destroy();
     void FreeIndex();
     ComponentDef* FindIndexed(const std::string& name) const;
     ComponentDef* FindByName(const std::string& name, const ComponentDef* excluded, bool skipShort) const;

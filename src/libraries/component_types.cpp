@@ -488,18 +488,4 @@ bool TypeHasDefaultAttr(int type, int attrId)
     return false;
 }
 
-int TypePrincipalAttrId(int type)
-{
-    const ComponentTypeRow* r = Row(type);
-    if (!r)
-        return 0;
-    if (type == CT_MACRO)
-        return ATTR_FILE;
-    if (type == CT_SUBCKT)
-        return ATTR_NAME;
-    if ((r->pinSchemeFlags & PSF_VALUE_PRINCIPAL) || r->modelType == MT_NONE)
-        return ATTR_VALUE;
-    return r->domain == 1 ? ATTR_TIMING_MODEL : ATTR_MODEL;
-}
-
 }  // namespace ob7

@@ -93,7 +93,5 @@ bool TypeCanShowPart(int type);
 bool TypeCanShowFirstAttr(int type);
 bool TypeHasModel(int type);
 bool TypeHasDefaultAttr(int type, int attrId);
-// Principal attribute: VALUE, TIMING MODEL, MODEL, FILE (Macro) or NAME (Subckt).
-int TypePrincipalAttrId(int type);
 
 }  // namespace ob7

@@ -270,15 +270,6 @@ void ClearShapeImportAliases()
             s->importAlias.clear();
 }
 
-Shape* FindShapeByImportAlias(const std::string& name)
-{
-    for (auto& lib : ShapeLibraryTable())
-        for (auto& s : lib.shapes)
-            if (!s->importAlias.empty() && EqualNoCase(s->importAlias, name))
-                return s.get();
-    return nullptr;
-}
-
 Rect32 ComputeShapeBox(const Shape& shape)
 {
     ShapeEditList list;

@@ -104,7 +104,6 @@ void TakeShapeNamesIntoComponents(const ShapeLibrary& library);
 // missing shapes (empty when none were missing).
 std::string LinkComponentShapes();
 void ClearShapeImportAliases();
-Shape* FindShapeByImportAlias(const std::string& name);
 
 // Bounding box of a shape's objects (normalised lines, empty extents widened to 1).
 Rect32 ComputeShapeBox(const Shape& shape);

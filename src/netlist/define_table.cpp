@@ -487,15 +487,6 @@ int AddDefine(NetlistCircuitTables& tables, const std::string& rawName, const ch
     return 0;
 }
 
-int AddDefineFormat(NetlistCircuitTables& tables, const std::string& name, const char* format, ...) {
-    char buffer[1000];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return AddDefine(tables, name, nullptr, Upper(buffer), 1, StatementOrigin{}, -1, 0, std::string());
-}
-
 int ParseDefineStatement(NetlistCircuitTables& tables, const char* cText, int scope, StatementOrigin origin,
                          int originKind, int keyword) {
     const std::string text = cText ? cText : "";

@@ -117,16 +117,6 @@ int ParseModelLevel(const char* text, int t) {
     }
 }
 
-int ModelTypeOfStatement(const char* text) {
-    const std::string head(text, strnlen(text, 49));
-    const size_t blank = head.find(' ');
-    if (blank == std::string::npos) return -1;
-    size_t start = head.find_first_not_of(' ', blank);
-    if (start == std::string::npos) return -1;
-    size_t end = head.find_first_of(" (\t\r\n", start);
-    return FindModelType(head.substr(start, end - start).c_str());
-}
-
 int AddModelStatement(NetlistCircuitTables& tables, const char* cText, int scope, StatementOrigin origin,
                       uint32_t kind, bool included, const std::string& sourceName) {
     if (!cText || !StartsWithModelKeyword(cText)) return 0;

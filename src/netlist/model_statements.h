@@ -63,9 +63,6 @@ const char* SplitModelHeader(const char* text, ModelHeader& header);
 // The effective type of an NMOS/PMOS statement: LEVEL 4, 5, 8 choose their rows.
 int ParseModelLevel(const char* paramText, int modelType);
 
-// The model type named by the word after the first blank of "name TYPE ...", or -1.
-int ModelTypeOfStatement(const char* text);
-
 // The first statement of each model type, scope and name, for device building, where
 // hundreds of parts look up models among hundreds of subcircuit statements. It is used
 // only while active (statements are not renamed or moved between scopes then); it takes

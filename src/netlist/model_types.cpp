@@ -207,10 +207,6 @@ Tables& GetTables() {
 
 }  // namespace
 
-void InitModelTypeDefaults() {
-    for (int t = 0; t < ModelTypeCount; ++t) ModelTypeRow(t);
-}
-
 const ModelTypeInfo& ModelTypeRow(int t) {
     Tables& tables = GetTables();
     if (tables.parsed[t].load(std::memory_order_acquire)) return tables.rows[t];

@@ -66,9 +66,6 @@ struct ModelTypeInfo {
     int defaultOff;        // digital timing values start at -1.0
 };
 
-// Parses every type's row now; each is otherwise parsed when first asked for.
-void InitModelTypeDefaults();
-
 // The row of model type t (0 <= t < ModelTypeCount).
 const ModelTypeInfo& ModelTypeRow(int t);
 

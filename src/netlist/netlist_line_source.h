@@ -43,10 +43,6 @@ struct NetlistLineSource {
 
 // Reads one logical line into `out`. 0, or 15007 at the end of the text.
 int ReadLogicalLine(NetlistLineSource& source, std::string& out, int flags);
-// Reads one physical line, or in field mode one comma-separated field, without case
-// folding; trailing white space is removed. 0, 15007 at the end of the text, or the
-// source's stored error.
-int ReadRawLine(NetlistLineSource& source, std::string& out, bool fieldMode);
 // Whether the '$' at i starts a comment: standing alone, as other SPICE dialects write
 // it; names such as $G_DPWR keep theirs.
 bool IsDollarComment(const std::string& text, size_t i);

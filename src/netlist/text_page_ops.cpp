@@ -77,32 +77,6 @@ int FindEndLine(const NetlistTextPage& page) {
     return count - 1;
 }
 
-int SkipBlanks(const char** text, bool multiLine) {
-    const char* p = *text;
-    for (;;) {
-        while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
-        if (!multiLine) break;
-        if (*p == ';') {
-            while (*p && *p != '\n') ++p;
-            continue;
-        }
-        if (*p == '\n') {
-            ++p;
-            while (*p == ' ' || *p == '\t') ++p;
-            if (*p == '*') {
-                while (*p && *p != '\n') ++p;
-            } else if (*p == '+') {
-                ++p;
-            }
-            continue;
-        }
-        break;
-    }
-    const int skipped = static_cast<int>(p - *text);
-    *text = p;
-    return skipped;
-}
-
 int DotCommandHelpContext(const std::string& lineIn, bool schematic, bool inputTarget) {
     size_t p = lineIn.find_first_not_of(" \t");
     if (p == std::string::npos) return 0;

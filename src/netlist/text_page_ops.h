@@ -26,9 +26,6 @@ void AppendToTextPage(NetlistTextPage& page, int line, const std::string& text, 
 // The ".END" line of a SPICE text (the last line beginning with ".end", any case, that
 // is not ".ends"); the last line when there is none.
 int FindEndLine(const NetlistTextPage& page);
-// Skips blanks (and with multiLine ';' comments, '*' comment lines and one '+' after a
-// line end); returns the number of characters skipped.
-int SkipBlanks(const char** text, bool multiLine);
 // The help context of a statement or card line: 7000..7029 for a dot command valid in
 // the window (schematic text: flag 1, text page: flag 2), 6000 plus the component type
 // for a device letter when the window is the input target; 0 for none.

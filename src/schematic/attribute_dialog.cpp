@@ -784,7 +784,8 @@ void CAttributeDlg::ChooseFont()
         return;
     AttrNode& a = copy_.attrs[static_cast<size_t>(selected_)];
     FontRecord record = ToFontRecord(a.font);
-    if (RunFontDialogOnRecord(this, record))
+    // The sheet edits the text's colour with its font.
+    if (RunFontSheet(this, record, kEditFont | kEditColour))
         a.font = ToFontRef(record);
 }
 

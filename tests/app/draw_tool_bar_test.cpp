@@ -128,7 +128,6 @@ TEST_F(DrawToolBarTest, ButtonsFollowTheViewAndCommandsReachIt) {
     // A disabled button cannot be pressed.
     Bar().EnableButton(kModeSelect, false);
     EXPECT_FALSE(Bar().PressButton(kModeSelect));
-    Bar().TouchButtons();
     EXPECT_FALSE(Bar().ButtonState(kModeSelect).enabled);
 
     // Outside every button the status bar names the bar.

@@ -239,6 +239,11 @@ TEST_F(GlobalSettingsRoad, DefaultButtonsAndTheSettingsFileAcrossARestart) {
     }));
     EXPECT_DOUBLE_EQ(Options.abstol, 1e-6);
     EXPECT_DOUBLE_EQ(Options.vntol, 1e-3);
+    EXPECT_DOUBLE_EQ(Options.chgtol, 1e-9);
+    EXPECT_DOUBLE_EQ(Options.gmin, 1e-9);
+    EXPECT_EQ(Options.itl1, 200);
+    EXPECT_DOUBLE_EQ(Options.reltol, 10e-3);
+    EXPECT_DOUBLE_EQ(Options.trtol, 7);  // the same in both sets
     EXPECT_EQ(Options.itl4, 40);
     EXPECT_EQ(Options.privateanalog, 0);
     EXPECT_EQ(Method, kGear);

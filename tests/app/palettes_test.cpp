@@ -102,9 +102,6 @@ TEST_F(PaletteNamesTest, NamesReadFromBarKeysAndWrittenBack) {
     EXPECT_NE(text.find("PALETTE_16=255\n"), std::string::npos);
     EXPECT_NE(text.find("Bar 0=Analog\nBar 1=Analog Models\nBar 2=Logic\nBar 3=Digital ICs\n"), std::string::npos);
     EXPECT_NE(text.find("Bar 8=Last one\n"), std::string::npos);
-    std::string name;
-    EXPECT_EQ(GetPaletteBarName(2, name), 6);
-    EXPECT_EQ(name, "Logic");
 }
 
 TEST_F(PalettesInFrame, FilledFromTheLibrariesAndHiddenUntilAskedFor) {

@@ -120,14 +120,6 @@ TEST(ActiveCircuit, AnalysisFileNames)
 
 TEST(TextFind, SearchTextsAndHistories)
 {
-    const std::string text = "R1 a b " + std::string(300, 'x');
-    TakeSelectionAsSearchText(text, {3, 4});
-    EXPECT_EQ(TextSearch.search, "a");
-    TakeSelectionAsSearchText(text, {0, text.size()});
-    EXPECT_EQ(TextSearch.search.size(), 255u);
-    TakeSelectionAsSearchText(text, {5, 5});  // an empty selection keeps the text
-    EXPECT_EQ(TextSearch.search.size(), 255u);
-
     SearchHistory.Init(10, "SEARCHTEXT_", nullptr, true);
     const std::string one = "one", two = "two";
     RememberSearchTexts("R1", &one);

@@ -21,26 +21,19 @@ double Simpson(const std::function<double(double)>& f, double a, double b, int n
     return s * h / 3;
 }
 
-TEST(LossyLineMath, BesselFunctionsMatchTheExactOnes) {
-    // I0(1), I1(1), I0(5), I1(5) from the tables, and the library's exact functions
-    // across the switch at 3.75 and far beyond it (the approximations hold to about 1e-6).
-    EXPECT_NEAR(BesselI0(1), 1.266065878, 2e-7);
-    EXPECT_NEAR(BesselI1(1), 0.565159104, 2e-7);
-    EXPECT_NEAR(BesselI0(5) / 27.23987182, 1, 5e-7);
-    EXPECT_NEAR(BesselI1(5) / 24.33564214, 1, 5e-7);
-    for (double x : {0.0, 0.3, 2.0, 3.7499, 3.75, 4.0, 12.0, 80.0}) {
-        const double i0 = std::cyl_bessel_i(0.0, x), i1 = std::cyl_bessel_i(1.0, x);
-        EXPECT_NEAR(BesselI0(x) / i0, 1, 1e-6) << x;
-        EXPECT_NEAR(BesselI0(-x) / i0, 1, 1e-6) << x;
-        if (x > 0) {
-            EXPECT_NEAR(BesselI1(x) / i1, 1, 1e-6) << x;
-            EXPECT_NEAR(BesselI1(-x) / -i1, 1, 1e-6) << x;
-            EXPECT_NEAR(BesselI1OverX(x) / (i1 / x), 1, 1e-6) << x;
-        }
-        EXPECT_NEAR(ScaledBesselI0(x) / (i0 * std::exp(-x)), 1, 1e-6) << x;
+TEST(LossyLineMath, ScaledBesselFunctionsMatchTheExactOnes) {
+    // The library's exact functions across the switch at 3.75 and far beyond it (the
+    // approximations hold to about 1e-6).
+    for (double x : {0.3, 1.0, 2.0, 3.7499, 3.75, 4.0, 5.0, 12.0, 80.0}) {
+        const double i0 = std::cyl_bessel_i(0.0, x) * std::exp(-x), i1 = std::cyl_bessel_i(1.0, x) * std::exp(-x);
+        EXPECT_NEAR(ScaledBesselI0(x) / i0, 1, 1e-6) << x;
+        EXPECT_NEAR(ScaledBesselI0(-x) / i0, 1, 1e-6) << x;
+        EXPECT_NEAR(ScaledBesselI1(x) / i1, 1, 1e-6) << x;
+        EXPECT_NEAR(ScaledBesselI1(-x) / -i1, 1, 1e-6) << x;
     }
-    EXPECT_EQ(BesselI1OverX(0), 0.5);
-    // The scaled forms stay finite where exp(x) would overflow.
+    EXPECT_EQ(ScaledBesselI0(0), 1);
+    EXPECT_EQ(ScaledBesselI1(0), 0);
+    // They stay finite where exp(x) would overflow.
     EXPECT_NEAR(ScaledBesselI0(1e6), 1 / std::sqrt(2 * std::numbers::pi * 1e6), 1e-9);
     EXPECT_TRUE(std::isfinite(ScaledBesselI1(-1e6)));
 }
@@ -70,19 +63,6 @@ TEST(LossyLineMath, Interpolation) {
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(LinearInterpCoeffs(2, 1, 1, &a, &b), 1);
-}
-
-TEST(LossyLineMath, IntegralsOfALinearHistory) {
-    // The line through (1, 2) and (3, 6) is 2t; over [0.5, 2.5] from 0.5.
-    const auto f = [](double t) { return 2 * t; };
-    const double lo = 0.5, hi = 2.5;
-    EXPECT_NEAR(IntegrateLinear(lo, hi, 2, 6, 1, 3), Simpson(f, lo, hi), 1e-12);
-    // Twice: the integral of (hi - s) f(s); three times: of (hi - s)^2 / 2 f(s).
-    EXPECT_NEAR(IntegrateLinearTwice(lo, hi, 2, 6, 1, 3), Simpson([&](double s) { return (hi - s) * f(s); }, lo, hi), 1e-12);
-    EXPECT_NEAR(IntegrateLinearThrice(lo, hi, 2, 6, 1, 3),
-                Simpson([&](double s) { return (hi - s) * (hi - s) / 2 * f(s); }, lo, hi), 1e-12);
-    // Coinciding points: the constant.
-    EXPECT_DOUBLE_EQ(IntegrateLinear(0, 2, 3, 7, 1, 1), 6);
 }
 
 TEST(LossyLineMath, RcResponsesIntegrateTheirImpulseResponses) {

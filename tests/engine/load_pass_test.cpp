@@ -239,9 +239,6 @@ TEST_F(EngineCircuit, EquationNumberingAndEmptyCircuits) {
     EXPECT_EQ(NumberBranchEquations(), 4);
     EXPECT_EQ(v1->branch, 3);
     EXPECT_EQ(v2->branch, 4);
-    AnalysisKind = 1;
-    EXPECT_EQ(GetEquationCount(), 8);
-    AnalysisKind = -1;
     FreeSimulationState();
 
     // No equations: the load pass does nothing.
@@ -255,13 +252,6 @@ TEST_F(EngineCircuit, EquationNumberingAndEmptyCircuits) {
 
 // --- Device lists -----------------------------------------------------------------
 
-int unlink_calls = 0;
-
-struct NumberedInductor : DeviceInstance {
-    int number = 0;
-    int InductorNumber() const override { return number; }
-};
-
 TEST_F(EngineCircuit, DeviceListsKeepOrderMarksAndRelease) {
     SetListInsertMode(1);
     Conductance* first = AddConductance(1, 0, 1);
@@ -270,7 +260,7 @@ TEST_F(EngineCircuit, DeviceListsKeepOrderMarksAndRelease) {
     EXPECT_EQ(DeviceListTable[kResistorList].first, second);  // built last, listed first
     EXPECT_EQ(DeviceListTable[kResistorList].count, 2);
 
-    ClearDeviceListFlags();
+    MaskDeviceListFlags(0);
     SetDeviceFlagByte1(first, kResistorList, 4);
     EXPECT_EQ(first->flag_byte1, 4);
     EXPECT_EQ(DeviceListTable[kResistorList].flag_byte1, 4);
@@ -284,22 +274,9 @@ TEST_F(EngineCircuit, DeviceListsKeepOrderMarksAndRelease) {
     EXPECT_EQ(first->flag_byte1, 0);
     EXPECT_EQ(DeviceListTable[kResistorList].flag_byte0, 0);
 
-    for (int n : {1, 2}) {
-        auto* l = new NumberedInductor;
-        l->number = n;
-        AddDevice(kInductorList, l);
-    }
-    EXPECT_EQ(static_cast<NumberedInductor*>(FindDeviceBySource(2))->number, 2);
-    EXPECT_EQ(FindDeviceBySource(3), nullptr);
-
-    unlink_calls = 0;
-    SetDeviceUnlinkHook([] { ++unlink_calls; });
     FreeDeviceLists();
     EXPECT_TRUE(DeviceListTable[kResistorList].empty());
     EXPECT_EQ(DeviceListTable[kResistorList].count, 0);
-    FreeDeviceLists();  // empty lists still unlink the circuit
-    EXPECT_EQ(unlink_calls, 2);
-    SetDeviceUnlinkHook(nullptr);
 }
 
 }  // namespace

@@ -58,23 +58,6 @@ TEST_F(SimulationOptions, ValuesBeforeParsingAreTheStandardSet) {
     }
 }
 
-TEST_F(SimulationOptions, PowerDefaults) {
-    LoadOptionDefaultSet(2);
-    ParseSimulationOptions(true);
-    EXPECT_EQ(Method, kGear);
-    EXPECT_EQ(WorkingMethod, kGear);
-    EXPECT_DOUBLE_EQ(Options.abstol, 1e-6);
-    EXPECT_DOUBLE_EQ(Options.chgtol, 1e-9);
-    EXPECT_DOUBLE_EQ(Options.gmin, 1e-9);
-    EXPECT_EQ(Options.itl1, 200);
-    EXPECT_DOUBLE_EQ(Options.reltol, 10e-3);
-    EXPECT_DOUBLE_EQ(Options.vntol, 1e-3);
-    EXPECT_DOUBLE_EQ(Options.trtol, 7);  // the same in both sets
-    LoadOptionDefaultSet(1);
-    EXPECT_EQ(Method, kTrapezoidal);
-    EXPECT_EQ(OptionTexts[FindOption("ABSTOL")], "1pA");
-}
-
 TEST_F(SimulationOptions, ValuesAreClampedAndTextsRewritten) {
     struct Case {
         const char* name;

@@ -216,19 +216,19 @@ TEST_P(RandomMnaTest, AgreesWithDenseReferenceAndRefactorsInKeptOrder) {
         int error = 0;
         std::vector<Complex> x = FactorAndSolve(m, s, complex, &error);
         ASSERT_EQ(error, 0) << "trial " << trial;
-        EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+        EXPECT_FALSE(m.matrix->needsOrdering);
         auto a = Dense(s, 1.0);
         EXPECT_LT(RelativeResidual(a, x, s.rhs), 1e-12) << "trial " << trial;
         EXPECT_LT(RelativeDifference(x, DenseSolve(a, s.rhs)), 1e-8) << "trial " << trial;
 
         const std::vector<int> rows = m.matrix->intToExtRow, cols = m.matrix->intToExtCol;
-        const int fillIns = MatrixFillInCount(m.matrix);
+        const int fillIns = m.matrix->fillInCount;
         m.Load(s, 3.5);
         x = FactorAndSolve(m, s, complex, &error);
         ASSERT_EQ(error, 0) << "trial " << trial;
         EXPECT_EQ(m.matrix->intToExtRow, rows);
         EXPECT_EQ(m.matrix->intToExtCol, cols);
-        EXPECT_EQ(MatrixFillInCount(m.matrix), fillIns);
+        EXPECT_EQ(m.matrix->fillInCount, fillIns);
         EXPECT_LT(RelativeResidual(Dense(s, 3.5), x, s.rhs), 1e-12) << "trial " << trial;
 
         // A new entry: ordered again, starting from the order kept so far.
@@ -255,8 +255,8 @@ uint64_t Fold(uint64_t h, int64_t value) {
 
 uint64_t FoldOrder(uint64_t h, const SparseMatrix* m, int error) {
     h = Fold(h, error);
-    h = Fold(h, MatrixFillInCount(m));
-    for (int i = 1; i <= MatrixSize(m); ++i)
+    h = Fold(h, m->fillInCount);
+    for (int i = 1; i <= m->size; ++i)
         h = Fold(Fold(h, m->intToExtRow[i]), m->intToExtCol[i]);
     return h;
 }
@@ -277,7 +277,7 @@ TEST(SparseMatrixOrder, ChoicesOnFixedSystemsArePinned) {
             m.Load(s, 1.0);
             FactorAndSolve(m, s, complex, &error);
             h = FoldOrder(h, m.matrix, error);
-            fillIns += MatrixFillInCount(m.matrix);
+            fillIns += m.matrix->fillInCount;
         }
     }
     std::mt19937 rng(5);
@@ -300,7 +300,7 @@ TEST(SparseMatrixOrder, ChoicesOnFixedSystemsArePinned) {
         int error = 0;
         FactorAndSolve(m, s, false, &error);
         h = FoldOrder(h, m.matrix, error);
-        fillIns += MatrixFillInCount(m.matrix);
+        fillIns += m.matrix->fillInCount;
     }
     for (bool complex : {false, true}) {
         for (int trial = 0; trial < 60; ++trial) {
@@ -319,7 +319,7 @@ TEST(SparseMatrixOrder, ChoicesOnFixedSystemsArePinned) {
             }
             error = complex ? FactorComplexLU(m) : FactorRealLU(m, 0.0);
             h = FoldOrder(h, m, error);
-            fillIns += MatrixFillInCount(m);
+            fillIns += m->fillInCount;
             DestroyCircuitMatrix(m);
         }
     }
@@ -490,7 +490,7 @@ TEST(SparseMatrixRefactor, RingOfStagesAgreesWithDenseSolve) {
         m.Load(used, 1.0);
         std::vector<Complex> x = FactorAndSolve(m, used, complex, &error);
         ASSERT_EQ(error, 0);
-        EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+        EXPECT_FALSE(m.matrix->needsOrdering);
         if (!complex) {  // the closing column goes through the dense vector
             const auto& direct = m.matrix->directReal;
             EXPECT_GT(std::count(direct.begin() + 1, direct.end(), 1), 0);
@@ -519,7 +519,7 @@ TEST(SparseMatrixRefactor, ComplexLadderAtEveryScale) {
         m.Load(s, scale);
         const std::vector<Complex> x = FactorAndSolve(m, s, true, &error);
         ASSERT_EQ(error, 0) << scale;
-        EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+        EXPECT_FALSE(m.matrix->needsOrdering);
         const auto a = Dense(s, scale);
         EXPECT_LT(RelativeResidual(a, x, s.rhs), 1e-12) << scale;
         EXPECT_LT(RelativeDifference(x, DenseSolve(a, s.rhs)), 1e-10) << scale;
@@ -550,7 +550,7 @@ TEST(SparseMatrixRefactor, RealLadderLinks) {
         m.Load(*system, 1.0);
         const std::vector<Complex> x = FactorAndSolve(m, *system, false, &error);
         ASSERT_EQ(error, 0);
-        EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+        EXPECT_FALSE(m.matrix->needsOrdering);
         EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(*system, 1.0), system->rhs)), 1e-12);
         if (system == &cut) {
             EXPECT_EQ(x[n], 0.0);
@@ -582,7 +582,7 @@ TEST(SparseMatrixSolve, ComplexEntryOverflowingItsScaleIsUpdatedUnscaled) {
     m.Load(tiny, 1.0);
     const std::vector<Complex> x = FactorAndSolve(m, tiny, true, &error);
     ASSERT_EQ(error, 0);
-    EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+    EXPECT_FALSE(m.matrix->needsOrdering);
     const std::vector<Complex> reference = DenseSolve(Dense(tiny, 1.0), tiny.rhs);
     ASSERT_TRUE(std::isfinite(reference[1].real()));
     for (int i = 1; i <= 2; ++i) EXPECT_TRUE(std::isfinite(x[i].real()) && std::isfinite(x[i].imag())) << i;
@@ -751,7 +751,7 @@ TEST(SparseMatrixPreorder, VoltageSourceLadderWithZeroDiagonals) {
         }
         for (int i = 1; i <= sections; ++i)  // one current through the whole chain
             EXPECT_NEAR(x[sections + i].real(), -volts * 1e-3, 1e-15 * volts);
-        EXPECT_EQ(MatrixFillInCount(m.matrix), 0) << sections << " sections";
+        EXPECT_EQ(m.matrix->fillInCount, 0) << sections << " sections";
     }
 }
 
@@ -772,8 +772,8 @@ TEST(SparseMatrixReuse, NewEntryOrdersAgainAndSingularRefactorKeepsOrder) {
     ClearMatrix(m.matrix);
     for (size_t i = 0; i < 8; ++i) m.slots[i]->real += s.stamps[i].value.real();
     EXPECT_EQ(FactorRealLU(m.matrix, 0.0), kMatrixSingular);
-    EXPECT_GT(MatrixSingularRow(m.matrix), 0);
-    EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+    EXPECT_GT(m.matrix->singularRow, 0);
+    EXPECT_FALSE(m.matrix->needsOrdering);
     EXPECT_EQ(m.matrix->intToExtRow, rows);
     m.Load(s, 1.0);
     std::vector<Complex> x = FactorAndSolve(m, s, false, &error);
@@ -782,9 +782,9 @@ TEST(SparseMatrixReuse, NewEntryOrdersAgainAndSingularRefactorKeepsOrder) {
 
     // An entry that did not exist forces a new ordering; an existing one does not.
     GetMatrixElement(m.matrix, 2, 2);
-    EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+    EXPECT_FALSE(m.matrix->needsOrdering);
     MatrixElement* added = GetMatrixElement(m.matrix, 1, 3);
-    EXPECT_TRUE(MatrixNeedsOrdering(m.matrix));
+    EXPECT_TRUE(m.matrix->needsOrdering);
     double rhs[5] = {0, 1, 1, 1, 1}, stale[5] = {9, 9, 9, 9, 9};
     GetMatrixElement(m.matrix, 4, 4);  // a new equation too: the old factors are void
     SolveMatrix(m.matrix, rhs, stale);
@@ -798,7 +798,7 @@ TEST(SparseMatrixReuse, NewEntryOrdersAgainAndSingularRefactorKeepsOrder) {
     s.stamps.push_back({1, 3, 0.5});
     x = FactorAndSolve(m, s, false, &error);
     ASSERT_EQ(error, 0);
-    EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+    EXPECT_FALSE(m.matrix->needsOrdering);
     EXPECT_LT(RelativeResidual(Dense(s, 1.0), x, s.rhs), 1e-14);
 }
 
@@ -816,17 +816,17 @@ TEST(SparseMatrixReuse, FillInTakesStampsWithoutNewOrder) {
     int error = 0;
     FactorAndSolve(m, s, false, &error);
     ASSERT_EQ(error, 0);
-    ASSERT_EQ(MatrixFillInCount(m.matrix), 2);
+    ASSERT_EQ(m.matrix->fillInCount, 2);
     const int first = m.matrix->intToExtRow[1];
     const int a = first % 4 + 1, b = (first + 2) % 4 + 1;  // its two neighbours
-    const int elements = MatrixElementCount(m.matrix);
+    const int elements = m.matrix->elementCount;
     MatrixElement* ab = GetMatrixElement(m.matrix, a, b);
     MatrixElement* ba = GetMatrixElement(m.matrix, b, a);
     ASSERT_NE(ab, nullptr);
     ASSERT_NE(ba, nullptr);
     EXPECT_NE(ab, ba);
-    EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
-    EXPECT_EQ(MatrixElementCount(m.matrix), elements);
+    EXPECT_FALSE(m.matrix->needsOrdering);
+    EXPECT_EQ(m.matrix->elementCount, elements);
     // A resistor across the fill-in: two stamps on existing diagonals, two on the fill-ins.
     AddAdmittance(s, a, b, 3.0);
     m.slots.push_back(GetMatrixElement(m.matrix, a, a));
@@ -836,7 +836,7 @@ TEST(SparseMatrixReuse, FillInTakesStampsWithoutNewOrder) {
     m.Load(s, 1.0);
     std::vector<Complex> x = FactorAndSolve(m, s, false, &error);
     ASSERT_EQ(error, 0);
-    EXPECT_FALSE(MatrixNeedsOrdering(m.matrix));
+    EXPECT_FALSE(m.matrix->needsOrdering);
     EXPECT_EQ(m.matrix->intToExtRow[1], first);
     EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(s, 1.0), s.rhs)), 1e-14);
 }
@@ -916,15 +916,15 @@ TEST(SparseMatrixSingular, ReportsTheFailingRowAndPassesNoNaN) {
             int error = complex ? FactorComplexLU(m.matrix) : FactorRealLU(m.matrix, 0.0);
             EXPECT_EQ(error, kMatrixSingular) << c.name;
             EXPECT_EQ(MatrixError(m.matrix), kMatrixSingular) << c.name;
-            EXPECT_GE(MatrixSingularRow(m.matrix), 1) << c.name;
-            EXPECT_LE(MatrixSingularRow(m.matrix), c.size) << c.name;
+            EXPECT_GE(m.matrix->singularRow, 1) << c.name;
+            EXPECT_LE(m.matrix->singularRow, c.size) << c.name;
             if (c.column) {
-                EXPECT_EQ(MatrixSingularColumn(m.matrix), c.column) << c.name;
+                EXPECT_EQ(m.matrix->singularCol, c.column) << c.name;
             }
             std::vector<double> x(2 * (c.size + 1), 42.0), rhs(2 * (c.size + 1), 1.0);
             SolveMatrix(m.matrix, rhs.data(), x.data());  // no factors: nothing written
             for (double v : x) EXPECT_EQ(v, 42.0) << c.name;
-            EXPECT_EQ(MatrixNeedsOrdering(m.matrix), c.ordering) << c.name;
+            EXPECT_EQ(m.matrix->needsOrdering, c.ordering) << c.name;
         }
     }
     char text[64];
@@ -950,8 +950,8 @@ TEST(SparseMatrixSingular, OrderingFailedLateLeavesMapsTheNextOrderingUses) {
             int error = 0;
             FactorAndSolve(m, cut, complex, &error);
             ASSERT_EQ(error, kMatrixSingular) << "trial " << trial;
-            EXPECT_TRUE(MatrixNeedsOrdering(m.matrix));
-            const int n = MatrixSize(m.matrix);
+            EXPECT_TRUE(m.matrix->needsOrdering);
+            const int n = m.matrix->size;
             bool moved = false;
             for (int i = 1; i <= n; ++i) {
                 EXPECT_EQ(m.matrix->extToIntRow[m.matrix->intToExtRow[i]], i) << "trial " << trial;
@@ -995,7 +995,7 @@ TEST(SparseMatrixElements, IndicesGroundGrowthAndErrors) {
     std::vector<double> rhs(501, 1.0), x(501, 0.0);
     SolveMatrix(m, rhs.data(), x.data());
     for (int i = 1; i <= 500; ++i) EXPECT_DOUBLE_EQ(x[i], 1.0 / i);
-    EXPECT_EQ(MatrixSize(m), 500);
+    EXPECT_EQ(m->size, 500);
     DestroyCircuitMatrix(m);
 
     int error = 0;

@@ -40,15 +40,12 @@ TEST(ComplexMath, SingularPointsGiveFixedValues) {
 
 TEST(ComplexMath, RealHelpers) {
     EXPECT_EQ(Exp10Clamped(200.0), std::exp(350.0));
-    EXPECT_EQ(RoundToInt(-2.5), -3);
-    EXPECT_EQ(RoundToInt(2.5), 3);
     EXPECT_EQ(SafePow(0.0, -1.0), 1e50);
     EXPECT_EQ(SafePow(0.0, 0.0), 1.0);
     EXPECT_DOUBLE_EQ(SafePow(1e150, 2.0), 1e200);
     EXPECT_EQ(SafeReciprocal(0.0), 1e50);
     EXPECT_EQ(SafeReciprocal(-1e-60), -1e50);
     EXPECT_DOUBLE_EQ(SafeReciprocal(1e60), 1e-50);
-    EXPECT_EQ(ACoshReal(0.5), 0.0);
     EXPECT_EQ(Log10Floored(0.0), -50.0);
     EXPECT_EQ(SignOf(0.0), 0.0);
     EXPECT_EQ(Factorial(-3), 1.0);

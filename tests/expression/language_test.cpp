@@ -198,17 +198,11 @@ TEST(Language, SignsSimplify) {
 }
 
 TEST(Language, TableLookups) {
-    EXPECT_TRUE(IsFunctionName("bin"));
-    EXPECT_FALSE(IsFunctionName("SIN"));
     EXPECT_STREQ(OperatorNameByOpcode(110), "-");
     EXPECT_STREQ(OperatorNameByOpcode(75), "LOG");
     EXPECT_EQ(MaxArgsByOpcode(162), 1001);
     EXPECT_TRUE(IsOperatorOpcode(68));
     EXPECT_EQ(FunctionDeviceMask("VBE"), 0x10);
-    EXPECT_EQ(FunctionMinArgsByName("RISE_TIME"), 5);
-    EXPECT_TRUE(IsDeviceQuantityName("IC"));
-    EXPECT_TRUE(StartsWithFunctionName("SIN(X)"));
-    EXPECT_FALSE(StartsWithFunctionName("1SIN"));
     EXPECT_TRUE(IsKnownFunctionChar("TEMP", false));
     EXPECT_FALSE(IsKnownFunctionChar("SIN", false));
     EXPECT_TRUE(IsKnownFunctionChar("SIN", true));

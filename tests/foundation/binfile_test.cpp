@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace ob7;
 
 TEST(BinFileHeader, BytesOfAModelLibraryHeader) {
@@ -91,18 +93,17 @@ TEST(BinFileStrings, LengthPrefixedTexts) {
 
     BinFile f;
     ASSERT_EQ(f.OpenRead(path.c_str()), 0);
-    char* text = nullptr;
-    EXPECT_EQ(f.ReadLenStringAlloc(&text), 0);
+    char text[16] = "unchanged";
+    EXPECT_EQ(f.ReadLenString(text, sizeof text), 0);
     EXPECT_STREQ(text, "");
-    EXPECT_EQ(f.ReadLenStringAlloc(&text), 0);
+    EXPECT_EQ(f.ReadLenString(text, sizeof text), 0);
     EXPECT_STREQ(text, "");
-    EXPECT_EQ(f.ReadLenStringAlloc(&text), 0);
+    EXPECT_EQ(f.ReadLenString(text, sizeof text), 0);
     EXPECT_STREQ(text, "Resistor");
     char small[5];
     EXPECT_EQ(f.ReadLenString(small, sizeof small), 0);  // cut to the buffer, rest skipped
     EXPECT_STREQ(small, "0123");
     EXPECT_EQ(f.ReadInt(), -2);
-    StrFree(&text);
 }
 
 TEST(BinFileStrings, BadLengths) {
@@ -123,11 +124,6 @@ TEST(BinFileStrings, BadLengths) {
         ASSERT_EQ(f.OpenRead(path.c_str()), 0);
         EXPECT_EQ(f.ReadLenString(buffer, sizeof buffer), c.code);
         EXPECT_STREQ(buffer, "");
-        BinFile g;
-        ASSERT_EQ(g.OpenRead(path.c_str()), 0);
-        char* text = nullptr;
-        EXPECT_EQ(g.ReadLenStringAlloc(&text), c.code);
-        EXPECT_EQ(text, nullptr);
     }
 }
 
@@ -143,26 +139,7 @@ TEST(BinFileStrings, OverlongTextIsCutToAValidLength) {
     }
     BinFile f;
     ASSERT_EQ(f.OpenRead(path.c_str()), 0);
-    char* text = nullptr;
-    EXPECT_EQ(f.ReadLenStringAlloc(&text), 0);
-    EXPECT_EQ(std::string(text).size(), 32767u);
-    StrFree(&text);
-}
-
-TEST(FileFinderSearch, PatternsWithoutAndWithMatches) {
-    TempFolder dir;
-    FileFinder finder;
-    finder.Init();
-    EXPECT_EQ(finder.First(dir / "*.cir"), "");
-    EXPECT_EQ(finder.Next(), "");
-    finder.Close();
-
-    dir.Write("b.CIR", "");
-    dir.Write("a.cir", "");
-    dir.Write("c.txt", "");
-    dir.Write("sub.cir/x", "");  // a folder is not listed
-    EXPECT_EQ(finder.First(dir.Path() + "\\*.cir"), "a.cir");
-    EXPECT_EQ(finder.Next(), "b.CIR");
-    EXPECT_EQ(finder.Next(), "");
-    finder.Close();
+    std::vector<char> text(big.size() + 1);
+    EXPECT_EQ(f.ReadLenString(text.data(), text.size()), 0);
+    EXPECT_EQ(std::string(text.data()).size(), 32767u);
 }

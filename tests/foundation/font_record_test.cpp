@@ -6,16 +6,6 @@
 
 using namespace ob7;
 
-namespace {
-// Every character 10 wide, text 16 high with 2 of leading.
-class FixedMeasure : public TextMeasure {
-public:
-    int TextWidth(const char*, int length) override { return 10 * length; }
-    int TextHeight() override { return 16; }
-    int ExternalLeading() override { return 2; }
-};
-}  // namespace
-
 TEST(FontRecords, FaceTableIgnoresCase) {
     int arial = FontFaceIndex("Arial");
     EXPECT_EQ(FontFaceIndex("arial"), arial);
@@ -62,14 +52,6 @@ TEST(FontRecords, ToAndFromLogicalFont) {
     EXPECT_EQ(back.height, -13);
     EXPECT_EQ(back.color, 9);
     EXPECT_STREQ(FaceName(back.face), "Courier");
-
-    FontRecord copy;
-    copy.color = 3;
-    copy.Copy(back);
-    EXPECT_EQ(copy.color, 3);
-    EXPECT_EQ(FontRecordEqual(copy, back), 1);
-    copy.color = 9;
-    EXPECT_EQ(FontRecordEqual(copy, back), 0);
 }
 
 TEST(FontRecords, PointsAndLogicalHeights) {
@@ -78,30 +60,4 @@ TEST(FontRecords, PointsAndLogicalHeights) {
     EXPECT_EQ(PointsToLogicalHeight(10), -13);
     EXPECT_EQ(LogicalHeightToPoints(-12), 9);
     EXPECT_EQ(LogicalHeightToPoints(20), 20);
-}
-
-TEST(TextMeasuring, MultilineAndPlacement) {
-    FixedMeasure m;
-    EXPECT_EQ(TextExtentX(m, ""), 0);
-    EXPECT_EQ(TextExtentX(m, nullptr), 0);
-    EXPECT_EQ(LineHeight(m), 18);
-
-    platform::Rect r{5, 7, 0, 0};
-    EXPECT_EQ(MeasureMultilineText(m, "A\r\nBBB", r, 10), 20);
-    EXPECT_EQ(r, (platform::Rect{5, 7, 5 + 30 + 5, 27}));
-    r = {0, 0, 0, 0};
-    EXPECT_EQ(MeasureMultilineText(m, "one\ntwo\nthree\n", r, 0), 48);
-    EXPECT_EQ(r.right, 50 + 5);
-    EXPECT_EQ(MeasureMultilineText(m, nullptr, r, 0), 0);
-    EXPECT_EQ(r.right, r.left);
-
-    r = {100, 100, 0, 0};
-    PlaceTextRect(m, "AB", 0, r);
-    EXPECT_EQ(r, (platform::Rect{100, 84, 121, 100}));
-    r = {100, 100, 0, 0};
-    PlaceTextRect(m, "AB", kFontRotate90, r);
-    EXPECT_EQ(r, (platform::Rect{100, 79, 116, 100}));
-    r = {100, 100, 0, 0};
-    PlaceTextRect(m, "AB", kFontRotate180, r);
-    EXPECT_EQ(r, (platform::Rect{99, 84, 79, 100}));
 }

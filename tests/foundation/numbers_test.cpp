@@ -205,9 +205,6 @@ TEST(IntegerHelpers, ClampsAndOrdinals) {
     EXPECT_EQ(ClampToInt(3e9), 2147483647);
     EXPECT_EQ(ClampToInt(-3e9), -2147483647 - 1);
     EXPECT_EQ(ClampToInt(-2.7), -2);
-    EXPECT_EQ(ClampToUInt(-1), 0u);
-    EXPECT_EQ(ClampToUInt(5e9), 4294967295u);
-    EXPECT_EQ(ClampToUInt(7.9), 7u);
     EXPECT_EQ(ParseInt("4K7"), 4700);
     EXPECT_EQ(ParseInt("1T"), 2147483647);
 
@@ -218,8 +215,6 @@ TEST(IntegerHelpers, ClampsAndOrdinals) {
         char buffer[16];
         EXPECT_STREQ(IntToOrdinal(buffer, n), text);
     }
-    char buffer[16];
-    EXPECT_STREQ(IntToText(buffer, -42), "-42");
 }
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include "foundation/memory.h"
 #include "foundation/owned_strings.h"
-#include "foundation/pool_list.h"
 #include "foundation/text_functions.h"
 
 using namespace ob7;
@@ -15,7 +14,6 @@ using namespace ob7;
 TEST(OwnedStrings, EmptyTextsShareEmptyString) {
     char* slot = nullptr;
     EXPECT_EQ(StrAssign(&slot, ""), EmptyString);
-    EXPECT_EQ(MemSize(EmptyString), 2u);
     StrFree(&slot);
     EXPECT_EQ(slot, nullptr);
     StrFree(&slot);  // freeing twice through the slot is harmless
@@ -27,52 +25,13 @@ TEST(OwnedStrings, EmptyTextsShareEmptyString) {
     EXPECT_EQ(slot, EmptyString);
 }
 
-TEST(OwnedStrings, GrowingFromNullAndEmpty) {
-    char* slot = nullptr;
-    EXPECT_STREQ(StrAppend(&slot, "ab"), "ab");
-    StrAppendCharGrow(&slot, 'c');
-    StrInsertAt(&slot, 1, "XY");
-    EXPECT_STREQ(slot, "aXYbc");
-    StrInsertAt(&slot, 99, "!");  // past the end: appended
-    EXPECT_STREQ(slot, "aXYbc!");
-    StrAppend(&slot, slot + 1);  // a part of itself
-    EXPECT_STREQ(slot, "aXYbc!XYbc!");
-    StrFree(&slot);
-
-    StrInitEmpty(&slot);
-    char* reserved = StrReserve(&slot, 5);
-    ASSERT_NE(reserved, EmptyString);
-    EXPECT_STREQ(reserved, "");
-    EXPECT_GE(MemSize(reserved), 6u);
-    StrFree(&slot);
-
+TEST(OwnedStrings, CopiesOfTheFirstCharacters) {
     char* dup = StrDupN("abcdef", 3);
     EXPECT_STREQ(dup, "abc");
     StrFree(&dup);
     dup = StrDupN("abc", -4);
     EXPECT_STREQ(dup, "");
     StrFree(&dup);
-}
-
-TEST(OwnedStrings, FormatUsesTheStackBelow1000AndAnExactBlockAbove) {
-    char* slot = nullptr;
-    StrFormat(&slot, "%s", "");
-    EXPECT_EQ(slot, EmptyString);
-    StrFormat(&slot, "%0999d", 7);
-    EXPECT_EQ(std::strlen(slot), 999u);
-    StrFormat(&slot, "%01000d", 7);
-    EXPECT_EQ(std::strlen(slot), 1000u);
-    EXPECT_EQ(slot[999], '7');
-    StrAppendFormat(&slot, "-%d", 42);
-    EXPECT_EQ(std::string(slot).substr(1000), "-42");
-    StrFree(&slot);
-    StrAppendFormat(&slot, "%s=%d", "n", 5);
-    EXPECT_STREQ(slot, "n=5");
-    StrFree(&slot);
-
-    char buffer[2000];
-    StrFormatInto(buffer, "%s", std::string(1500, 'x').c_str());
-    EXPECT_EQ(std::strlen(buffer), 1369u);
 }
 
 TEST(SmallStrings, ShortTextsStayInline) {
@@ -107,44 +66,17 @@ TEST(TextFunctions, InPlaceEdits) {
     const Case cases[] = {
         {StrTrimBoth, " \t ab c \n", "ab c"}, {StrTrimRightWhite, " ab\t\r\n", " ab"},
         {StrTrimRight, " ab \t ", " ab \t"},  {StrTrimLeft, "  ab ", "ab "},
-        {StrTrim, "  a b  ", "a b"},          {StrRemoveBlanks, " a\tb c\n", "abc"},
-        {StrCollapseBlanks, "a   b  c ", "a b c "},
+        {StrTrim, "  a b  ", "a b"},
     };
     for (const Case& c : cases) {
         char text[32];
         std::strcpy(text, c.in);
         EXPECT_STREQ(c.fn(text), c.out) << c.in;
     }
-    char text[32] = "ABCDEF";
-    EXPECT_STREQ(StrPadRight(text, 3), "ABC");
-    EXPECT_STREQ(StrPadRight(text, 5), "ABC  ");
-    std::strcpy(text, "a,b,c");
-    EXPECT_STREQ(StrReplaceChar(text, ',', ';'), "a;b;c");
-    EXPECT_STREQ(StrRemoveChar(text, ';'), "abc");
-    std::strcpy(text, "key=value");
-    EXPECT_STREQ(StrSplitAt(text, '='), "value");
-    EXPECT_STREQ(text, "key");
-    EXPECT_EQ(StrSplitAt(text, '='), nullptr);
-
     char out[32];
-    EXPECT_STREQ(StrUpperCopy(out, "aBc1"), "ABC1");
-    EXPECT_STREQ(StrUpperCopy(out, nullptr), "");
     EXPECT_STREQ(StrCopyN(out, "abcdef", 4), "abc");
-    EXPECT_STREQ(StrCopyUntilBlank(out, "R1 1 2"), "R1");
     EXPECT_STREQ(StrFindNoCase("Hello World", "WORLD"), "World");
     EXPECT_EQ(StrFindNoCase("Hello", "xyz"), nullptr);
-    EXPECT_STREQ(StrChrNoCase("abc", 'B'), "bc");
-    EXPECT_EQ(StrLenWithoutTrailingDigits("R12"), 1u);
-    EXPECT_EQ(StrAllInClass("", 0x800), 1);
-    EXPECT_EQ(StrAllInClass("123", 0x800), 1);
-    EXPECT_EQ(StrAllInClass("12a", 0x800), 0);
-
-    std::string words;
-    StrAddWordOnce(words, "AB", ',');
-    StrAddWordOnce(words, "A", ',');
-    StrAddWordOnce(words, "AB", ',');
-    StrAddWordOnce(words, "B", ',');
-    EXPECT_EQ(words, "AB,A,B");
 }
 
 TEST(TextFunctions, WildcardMatch) {
@@ -171,38 +103,18 @@ TEST(TextFunctions, NaturalOrder) {
 
 namespace {
 
-struct Entry : PoolNode {
-    int value;
-};
-
-CPoolList undoLists[3];
 int releaserRuns = 0;
 
-void CutAllUndoLists() {
-    ++releaserRuns;
-    for (CPoolList& list : undoLists)
-        CutUndoHistory(list);
-}
+void CountRelease() { ++releaserRuns; }
 
 }  // namespace
 
-TEST(Memory, OneRetryAfterTheUndoHistoriesAreCut) {
-    const int sizes[] = {5, 2, 0};
-    for (int i = 0; i < 3; ++i) {
-        undoLists[i].Init();
-        undoLists[i].nodeSize = sizeof(Entry);
-        for (int n = 0; n < sizes[i]; ++n)
-            undoLists[i].NewNode(1);
-    }
-    SetMemoryReserveReleaser(CutAllUndoLists);
+TEST(Memory, OneRetryAfterTheReservesAreReleased) {
+    SetMemoryReserveReleaser(CountRelease);
     releaserRuns = 0;
     // A request no heap can meet fails twice: one release, one retry.
     EXPECT_EQ(MemAlloc(SIZE_MAX / 2), nullptr);
     EXPECT_EQ(releaserRuns, 1);
-    EXPECT_EQ(undoLists[0].count, 1);
-    EXPECT_EQ(undoLists[0].head, undoLists[0].tail);
-    EXPECT_EQ(undoLists[1].count, 0);
-    EXPECT_EQ(undoLists[2].count, 0);
 
     void* block = MemAlloc(16);
     void* kept = block;
@@ -210,8 +122,6 @@ TEST(Memory, OneRetryAfterTheUndoHistoriesAreCut) {
     EXPECT_EQ(releaserRuns, 2);
     std::free(kept);  // the old block stayed valid
     SetMemoryReserveReleaser(nullptr);
-    for (CPoolList& list : undoLists)
-        list.RemoveAll();
 }
 
 TEST(Memory, ReallocZeroFillsGrowthAndKeepsTheSlotOnFailure) {
@@ -225,8 +135,6 @@ TEST(Memory, ReallocZeroFillsGrowthAndKeepsTheSlotOnFailure) {
     EXPECT_EQ(bytes[7], 0);
     void* before = slot;
     EXPECT_EQ(MemRealloc(&slot, SIZE_MAX / 2, 8), nullptr);
-    EXPECT_EQ(slot, before);
-    EXPECT_EQ(MemResize(&slot, SIZE_MAX / 2), nullptr);
     EXPECT_EQ(slot, before);
 
     void* empty = EmptyString;  // EmptyString gets a fresh zeroed block
@@ -247,33 +155,4 @@ TEST(Memory, ReallocZeroFillsGrowthAndKeepsTheSlotOnFailure) {
     EXPECT_EQ(values[3], 0.0);
     StrFree(&values);
     EXPECT_EQ(values, nullptr);
-}
-
-TEST(Memory, TwoDimensionalArrays) {
-    int** table = nullptr;
-    ASSERT_NE(Alloc2DArray(reinterpret_cast<void***>(&table), sizeof(int), 2, 3), nullptr);
-    table[1][2] = 7;
-    EXPECT_EQ(table[0][0], 0);
-    EXPECT_EQ(table[1] - table[0], 3);  // one block, rows of 3
-    EXPECT_EQ(table[0][5], 7);
-    Free2DArray(reinterpret_cast<void***>(&table));
-    EXPECT_EQ(table, nullptr);
-    EXPECT_EQ(Alloc2DArray(reinterpret_cast<void***>(&table), sizeof(int), SIZE_MAX / 4, 8), nullptr);
-    EXPECT_EQ(table, nullptr);
-
-    double a = 1, b = 2;
-    SwapDoubles(&a, &b);
-    EXPECT_EQ(a, 2);
-    EXPECT_EQ(b, 1);
-}
-
-TEST(Memory, StringList5) {
-    StringList5 list;
-    list.Init();
-    EXPECT_EQ(list.mode, 1);
-    StrAssign(&list.texts[2], "title");
-    StrAssign(&list.texts[4], "");
-    FreeStringArray5(&list);
-    for (char* t : list.texts)
-        EXPECT_EQ(t, nullptr);
 }

@@ -220,15 +220,6 @@ TEST(PathPieces, NamesAndExtensions) {
     EXPECT_EQ(AddDefaultExtension(path), 0);
 }
 
-TEST(PathPieces, FirstUnusedNumberedName) {
-    TempFolder dir;
-    dir.Write("run.0", "");
-    dir.Write("run.1", "");
-    std::string path = dir / "run.cir";
-    FirstUnusedNumberedName(path);
-    EXPECT_EQ(path, dir / "run.2");
-}
-
 namespace {
 bool recentAllowed = true;
 bool RecentAllowed() { return recentAllowed; }

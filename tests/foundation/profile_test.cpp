@@ -102,14 +102,11 @@ TEST(ProfileValueTable, EveryTypeRoundTrips) {
     auto inRows = in.Rows();
     Profile p;
     ASSERT_EQ(p.OpenRead(path.c_str()), 0);
-    int32_t version = 0;
-    ASSERT_EQ(p.CheckFileHeader("SETTINGS", version), 0);
-    EXPECT_EQ(version, 7 << 16);
     std::string entry, key, value;
     int stored = 0;
-    while (p.NextEntryGrow() || p.section == "[Options]") {
-        if (p.lineBuffer[0] == '[' || p.lineBuffer[0] == ';') continue;
-        p.SplitLineKeyValue(key, value);
+    while (p.NextEntry(entry) || p.section == "[Options]") {
+        if (entry[0] == '[') continue;
+        SplitKeyValue(entry.c_str(), key, value);
         stored += p.ReadTypedValue(inRows.data(), static_cast<int>(inRows.size()), key.c_str(), value.c_str());
     }
     EXPECT_EQ(p.error, 0);
@@ -123,7 +120,7 @@ TEST(ProfileValueTable, EveryTypeRoundTrips) {
     EXPECT_EQ(in.format.digits, 6);
     EXPECT_EQ(in.number, out.number);
     EXPECT_EQ(in.integer, -123456);
-    EXPECT_EQ(FontRecordEqual(in.font, out.font), 0);
+    EXPECT_EQ(std::memcmp(&in.font, &out.font, sizeof in.font), 0);
     EXPECT_EQ(std::memcmp(&in.lineStyle, &out.lineStyle, sizeof in.lineStyle), 0);
     EXPECT_STREQ(in.name, "R1");
     EXPECT_STREQ(in.owned, "two\r\nlines");
@@ -172,33 +169,6 @@ TEST(ProfileRead, SectionsCommentsAndLongSectionNames) {
     EXPECT_EQ(p.error, 0);
 }
 
-TEST(ProfileRead, HeaderChecks) {
-    TempFolder dir;
-    struct Case {
-        const char* text;
-        int code;
-    } cases[] = {
-        {"FileType=LIM\nVersion=7.2\nProgram=ombrelic v\n", 0},
-        {"FileType=LIM\nVersion=7.2\nProgram=Ombrelic\n", 0},
-        {"FileType=LIM\nProgram=Ombrelic\nVersion=7.2\n", kMsgBadFileFormat},
-        {"FileType=OPT\nVersion=7.2\nProgram=Ombrelic\n", kMsgBadFileFormat},
-        {"FileType=LIM\nVersion=7.2\nProgram=Other\n", kMsgBadFileFormat},
-        {"FileType=LIM\nVers", kMsgBadFileFormat},  // truncated
-        {"", kMsgBadFileFormat},
-        {"\x01\xFF\xFE garbage\n\0\0\0", kMsgBadFileFormat},
-    };
-    for (const Case& c : cases) {
-        std::string path = dir.Write("h.lim", c.text);
-        Profile p;
-        ASSERT_EQ(p.OpenRead(path.c_str()), 0);
-        int32_t version = 0;
-        EXPECT_EQ(p.CheckFileHeader("LIM", version), c.code) << c.text;
-        if (c.code == 0) {
-            EXPECT_EQ(version, 7 << 16 | 20);
-        }
-    }
-}
-
 TEST(ProfileRead, UnreadableProfile) {
     TempFolder dir;
     Profile p;
@@ -243,23 +213,12 @@ TEST(ProfileWrite, ValueForms) {
     p.WriteString("Null", nullptr);
     p.WriteDouble("D", 0.1);
     p.WriteByte("B", 0x1FF);
-    p.WriteRect("R", {1, 2, 3, 4});
     p.WriteVersion("V", 6 << 16 | 5);
-    p.WriteAnalysisName(1);
-    p.WriteIndexedString("Curve", 3, "v(1)");
-    p.WriteIndexedTrueFalse("Show", 0, 0);
     p.WriteNamedPattern("P0", 0);
     p.WriteNamedPattern("P2", 2);
-    FontRecord base{10, static_cast<uint16_t>(FontFaceIndex("Arial")), 0, 0};
-    FontRecord changed = base;
-    changed.style = 4;
-    changed.face = static_cast<uint16_t>(FontFaceIndex("Courier"));
-    p.WriteFontDiff(base, base);
-    p.WriteFontDiff(changed, base);
     ASSERT_EQ(p.Close(), 0);
     EXPECT_EQ(TempFolder::Read(path),
-              "Multi=A\xFE" "B\nEmpty\nNull\nD=0.1\nB=255\nR=1,2,3,4\nV=6.05\n"
-              "Analysis=AC\nCurve[3]=v(1)\nShow[0]=False\nP2=Dot\nFStyle=4\nFont=Courier\n");
+              "Multi=A\xFE" "B\nEmpty\nNull\nD=0.1\nB=255\nV=6.05\nP2=Dot\n");
 }
 
 TEST(ProfileParse, SingleValues) {
@@ -284,12 +243,6 @@ TEST(ProfileParse, SingleValues) {
     WindowPlacement placement;
     ParseWindowPlacement("0,1, 0,0, 0,0, 5,5,5,90", placement);
     EXPECT_EQ(placement.length, 0u);
-
-    int index = -5;
-    EXPECT_EQ(ParseIndexedKey("Curve[3]", "Curve", index), 0);
-    EXPECT_EQ(index, 3);
-    EXPECT_EQ(ParseIndexedKey("Curve", "Curve", index), -1);
-    EXPECT_NE(ParseIndexedKey("Other[1]", "Curve", index), 0);
 
     EXPECT_EQ(GetSubValue("Height=12, fstyle = 3 ,Name=Arial", "FSTYLE"), "3");
     EXPECT_EQ(GetSubValue("Height=12", "Name"), "");

@@ -34,41 +34,7 @@ TEST(CharClasses, TableAndMaps) {
     EXPECT_EQ(ToUpperMap('q'), 'Q');
     EXPECT_EQ(ToLowerMap('Q'), 'q');
     EXPECT_EQ(ToUpperMap('1'), '1');
-    BuildCharClasses();  // rebuilding gives the same table
     EXPECT_EQ(CharClassTable['{'], kCcFieldSep | kCcPrintable | kCcOpenBrace);
-}
-
-TEST(Scanning, SkipAndCopyRuns) {
-    EXPECT_STREQ(SkipCharClass("  \tab", kCcWhite), "ab");
-    char out[8];
-    EXPECT_STREQ(CopyCharClass(out, "abc123+x", kCcIdentChar, sizeof out), "+x");
-    EXPECT_STREQ(out, "abc123");
-    EXPECT_STREQ(CopyCharClass(out, "abcdefghijk", kCcIdentChar, 4), "defghijk");
-    EXPECT_STREQ(out, "abc");
-    EXPECT_STREQ(CopyCharClass(out, "abc", kCcIdentChar, 0), "abc");
-    const char* cursor = " \n x";
-    StrCursor::SkipBlanks(&cursor);
-    EXPECT_STREQ(cursor, "x");
-}
-
-TEST(NextToken, KeepsBraceGroupsWhole) {
-    char text[] = "A {B C} D";
-    std::vector<std::string> tokens;
-    for (char* t = NextToken(text, kCcSpace | kCcOpenBrace); t; t = NextToken(nullptr, kCcSpace | kCcOpenBrace))
-        tokens.push_back(t);
-    EXPECT_EQ(tokens, (std::vector<std::string>{"A", "{B C}", "D"}));
-
-    char nested[] = ",,x{a,{b,c}},y{unclosed, z";
-    tokens.clear();
-    for (char* t = NextToken(nested, kCcComma | kCcOpenBrace); t; t = NextToken(nullptr, kCcComma | kCcOpenBrace))
-        tokens.push_back(t);
-    EXPECT_EQ(tokens, (std::vector<std::string>{"x{a,{b,c}}", "y{unclosed, z"}));
-    EXPECT_EQ(NextToken(nullptr, kCcComma), nullptr);
-
-    char plain[] = "a {b";
-    EXPECT_STREQ(NextToken(plain, kCcSpace), "a");
-    EXPECT_STREQ(NextToken(nullptr, kCcSpace), "{b");
-    EXPECT_STREQ(*SkipBraceGroup("{a{b}c}d") == '}' ? "ok" : "no", "ok");
 }
 
 namespace {
@@ -132,9 +98,6 @@ TEST(Split, ALineLongerThanAnyBuffer) {
 TEST(Split, FieldEditing) {
     CStrArray array{};
     ASSERT_EQ(TokenizeLine(&array, "R1 1 2 10", 0), 0);
-    EXPECT_EQ(array.IsNumberField(1), 1);
-    EXPECT_EQ(array.IsNumberField(0), 0);
-    EXPECT_EQ(array.IsNumberField(4), 0);  // the empty terminator
     ASSERT_EQ(array.InsertField(1, "X"), 0);
     ASSERT_EQ(array.InsertField(99, "END"), 0);  // beyond: appended
     EXPECT_EQ(array.FieldCount(), 6);
@@ -156,7 +119,6 @@ TEST(Split, FieldEditing) {
 
     CStrBuf buffer{};
     EXPECT_STREQ(buffer.Set("abc"), "abc");
-    EXPECT_STREQ(buffer.Append("def"), "abcdef");
     EXPECT_STREQ(buffer.SetN("xyz", 2), "xy");
     EXPECT_STREQ(buffer.SetN(nullptr, 5), "");
     EXPECT_STREQ(buffer.SetN(buffer.data, 1), "");

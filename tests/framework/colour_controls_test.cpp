@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "framework_fixture.h"
 #include "platform/automation.h"
 #include "ui/framework/colour_controls.h"
@@ -71,7 +73,7 @@ TEST(ColourControls, FontPageShowsTheRecordsStyleAndKeepsRotation) {
     });
     CFontProp cancelled(nullptr, &record, 0, nullptr, nullptr);
     EXPECT_EQ(cancelled.DoModal(), 2);
-    EXPECT_EQ(FontRecordEqual(record, before), 0);  // rotation included
+    EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);  // rotation included
 
     automation::QueueModalScript([](platform::Dialog& d) {
         CFontPage& page = static_cast<CFontProp&>(d).fontPage;

@@ -110,48 +110,10 @@ TEST_F(Slots, PaletteEditingWorksOnACopyUntilApplied) {
     EXPECT_EQ(Slot(5).colour, Rgb(128, 0, 128));
 }
 
-TEST(LineStyles, NamesCodesAndPatterns) {
-    struct Case { const char* text; int ok; int code; } cases[] = {
-        {"Dash", 1, 1}, {"dot", 1, 2}, {"dashdot", 1, 3}, {"DASHDOTDOT", 1, 4}, {"Solid", 0, 77}, {"", 0, 77}};
-    for (const Case& c : cases) {
-        int code = 77;
-        EXPECT_EQ(ParseLineStyleName(c.text, code), c.ok) << c.text;
-        EXPECT_EQ(code, c.code) << c.text;
-    }
-    EXPECT_EQ(LineStyleName(0), nullptr);
-    EXPECT_EQ(LineStyleName(5), nullptr);
-    EXPECT_STREQ(LineStyleName(0x103), "DashDot");
-
-    EXPECT_EQ(DashPattern(0, 1, false), std::vector<int>{});
-    EXPECT_EQ(DashPattern(1, 1, false), (std::vector<int>{3, 1}));
-    EXPECT_EQ(DashPattern(1, 1, true), (std::vector<int>{2, 2}));
-    EXPECT_EQ(DashPattern(7, 2, false), (std::vector<int>{2, 4}));
-    EXPECT_EQ(DashPattern(4, 1, false), (std::vector<int>{3, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(DashPattern(5, 1, false), (std::vector<int>{3, 1, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(DashPattern(12, 1, false), (std::vector<int>{3, 2, 1, 2, 1, 2, 1, 2}));
-}
-
 TEST(LineStyles, DecadeFloor) {
     EXPECT_DOUBLE_EQ(DecadeFloor(0.0009999999), 0.001);
     EXPECT_DOUBLE_EQ(DecadeFloor(-250), 100);
     EXPECT_DOUBLE_EQ(DecadeFloor(0), 1);
     EXPECT_DOUBLE_EQ(DecadeFloor(1e6), 1e6);
     EXPECT_DOUBLE_EQ(DecadeFloor(9.99), 1);
-}
-
-TEST(LineStyles, DashedPenStepsItsPatternAcrossLines) {
-    CreateProgramPalette();
-    CreateColourSlots();
-    platform::Image image(40, 10);
-    platform::DrawContext dc(image);
-    CDrawContext context(&dc);
-    CDashPen pen;
-    pen.Reset();
-    pen.Create(context, false, 1, 1, 0);  // dash 3, gap 1
-    pen.MoveTo(0, 5);
-    pen.LineTo(10, 5);
-    pen.LineTo(20, 5);  // the phase runs on into the second line
-    std::string row;
-    for (int x = 0; x < 20; ++x) row += image.Pixel(x, 5) == Rgb(0, 0, 0) ? '#' : '.';
-    EXPECT_EQ(row, "###.###.###.###.###.");
 }

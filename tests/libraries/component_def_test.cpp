@@ -5,13 +5,12 @@
 
 using namespace ob7;
 
-TEST(ComponentDef, PinTextsAndTheirStoredLength)
+TEST(ComponentDef, PinTextsAndSecondNames)
 {
     ComponentDef d;
     d.type = CT_SUBCKT;
     SetPinCount(d, 3);
     SetPinName(d, 0, 'a', "ABCDEF");  // 1 + 6 + 1 bytes: fits inline
-    EXPECT_EQ(d.PinTextLength(0), 7);
     EXPECT_EQ(GetPinName(d, 0), "ABCDEF");
 
     std::string second = "OUT";
@@ -20,7 +19,6 @@ TEST(ComponentDef, PinTextsAndTheirStoredLength)
     EXPECT_TRUE(PinHasSecondName(d, 1));
     EXPECT_EQ(GetPinSecondName(d, 1), "OUT");
     EXPECT_EQ(GetPinName(d, 1), "IN");
-    EXPECT_EQ(d.PinTextLength(1), 7);  // "DIN", NUL, "OUT"
 
     // Without a second name an upper-case letter comes back lower-case.
     SetPinName(d, 1, 'A', "IN");

@@ -108,7 +108,6 @@ TEST_F(ComponentLibraryTest, GroupTree)
     ComponentGroup* added = lib.root.InsertChild(true, 0, &lib.root);
     EXPECT_EQ(added->name, "New Group");
     EXPECT_EQ(lib.root.children[1].children[0].parent, &lib.root.children[1]);
-    EXPECT_EQ(lib.root.CountGroups(), 5);
     lib.root.RemoveChildAt(0);
     EXPECT_EQ(lib.root.children[0].children[1].parent, &lib.root.children[0]);
 

@@ -127,12 +127,6 @@ TEST(ComponentTypeTable, DerivedQuestions)
     EXPECT_TRUE(TypeHasDefaultAttr(CT_RESISTOR, ATTR_FREQ));
     EXPECT_FALSE(TypeHasDefaultAttr(CT_RESISTOR, ATTR_LAPLACE));
     EXPECT_FALSE(TypeHasModel(137));
-    EXPECT_EQ(TypePrincipalAttrId(CT_RESISTOR), ATTR_VALUE);
-    EXPECT_EQ(TypePrincipalAttrId(CT_BATTERY), ATTR_VALUE);
-    EXPECT_EQ(TypePrincipalAttrId(CT_DFF), ATTR_TIMING_MODEL);
-    EXPECT_EQ(TypePrincipalAttrId(CT_NPN), ATTR_MODEL);
-    EXPECT_EQ(TypePrincipalAttrId(CT_MACRO), ATTR_FILE);
-    EXPECT_EQ(TypePrincipalAttrId(CT_SUBCKT), ATTR_NAME);
 }
 
 TEST(ComponentTypeTable, PinCountsAndNamesFollowThePinScheme)

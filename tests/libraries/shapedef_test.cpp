@@ -182,7 +182,6 @@ TEST_F(ShapeDefTest, ImportedShapesBringTheShapesTheyInclude)
     EXPECT_EQ(alone.FindShape("New")->rootLinks[0], alone.FindShape("Base"));
     EXPECT_EQ(alone.FindShape("Base")->rootLinks[0], alone.FindShape("Leaf"));
     ClearShapeImportAliases();
-    EXPECT_EQ(FindShapeByImportAlias("Base"), nullptr);
 }
 
 TEST_F(ShapeDefTest, CyclicInclusionsAreMarkedAndResolvedOnce)

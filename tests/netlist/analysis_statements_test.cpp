@@ -278,14 +278,6 @@ TEST(TextPageOps, LineOperations) {
     EXPECT_EQ(FindEndLine(spice), 3);
     StringTextPage none("s", "T\nR1 1 0 1\n.ends");
     EXPECT_EQ(FindEndLine(none), 2);
-
-    const char* text = "  ; c\n  * line\n+ X";
-    const char* p = text;
-    EXPECT_EQ(SkipBlanks(&p, false), 2);
-    EXPECT_EQ(*p, ';');
-    p = text;
-    SkipBlanks(&p, true);
-    EXPECT_EQ(*p, 'X');
 }
 
 TEST(TextPageOps, HelpContexts) {

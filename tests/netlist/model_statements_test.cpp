@@ -50,8 +50,6 @@ TEST_F(ModelStatementTest, HeaderAndParameterText) {
     ASSERT_NE(dx, nullptr);
     EXPECT_DOUBLE_EQ(dx->values[FindModelParam(kModelDiode, "N")].real, 2.0);
     EXPECT_TRUE(reports.reports.empty());
-    EXPECT_EQ(ModelTypeOfStatement("Q1 NPN(IS=1)"), kModelNpn);
-    EXPECT_EQ(ModelTypeOfStatement("Q1"), -1);
 }
 
 TEST_F(ModelStatementTest, ErrorsLeaveTheListUnchanged) {

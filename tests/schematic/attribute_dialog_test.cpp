@@ -27,6 +27,7 @@
 #include "schematic/object_bounds.h"
 #include "schematic/source_value_text.h"
 #include "schematic_editor.h"
+#include "ui/framework/colour_controls.h"
 #include "ui/framework/dialog_templates.h"
 #include "ui/framework/fonts.h"
 
@@ -301,6 +302,32 @@ TEST_F(AttributeDialog, AddRenameShowAndDeleteAttributes) {
     EXPECT_NE(q1->showCurrent, 1);
     // The new text is on the drawing, read back from the saved file.
     EXPECT_NE(Save().find("hand picked"), std::string::npos);
+}
+
+// "Font..." opens the font-and-colour sheet on the chosen attribute's text; the colour
+// picked there is the text's colour after OK.
+TEST_F(AttributeDialog, FontButtonEditsTheTextsFontAndColour) {
+    OpenSample("bjt_amplifier");
+    std::string caption;
+    ASSERT_TRUE(DoubleClickWith(26, 8, [&](platform::Dialog& d) {
+        EXPECT_EQ(d.CurSel(kIdAttrList), 1);  // VALUE
+        automation::QueueModalScript([&](platform::Dialog& sheetDialog) {
+            auto& sheet = static_cast<CFontProp&>(sheetDialog);
+            caption = sheet.Template().caption;
+            EXPECT_TRUE(sheet.Grab().SavePng(PngPath("attribute_font_sheet.png")));
+            sheet.SetActivePage(1);
+            automation::ClickItem(sheet.colourPage, 19812);
+            automation::ClickItem(sheetDialog, 1);
+            return 1;
+        });
+        automation::ClickItem(d, kIdAttrFont);
+        automation::ClickItem(d, 1);
+        return 1;
+    }));
+    EXPECT_EQ(caption, "Font And Color");
+    const AttrNode* value = const_cast<CircuitObject*>(Part("R1"))->FindAttr(ATTR_VALUE);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->font.colour, 12);
 }
 
 // "Change" puts the value shown into the chosen parts of the type at once.

@@ -243,16 +243,6 @@ int PrepareSpicePulses(double) {
     return 0;
 }
 
-void InitPulseShape(double pulse[7], const double* pul) {
-    pulse[0] = pul[kPulVzero];
-    pulse[1] = pul[kPulVone];
-    pulse[2] = pul[kPulP1];
-    pulse[3] = pul[kPulP2] - pul[kPulP1];
-    pulse[4] = pul[kPulP4] - pul[kPulP3];
-    pulse[5] = pul[kPulP3] - pul[kPulP2];
-    pulse[6] = pul[kPulP5];
-}
-
 std::vector<double> PulseSourceBreakpoints(const PulseSource& source, double tmax) {
     std::vector<double> times;
     const double* m = ModelReals(*source.model);

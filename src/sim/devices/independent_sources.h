@@ -85,8 +85,6 @@ double GetSourceMaxTimeStep();
 // 15055); SPICE pulses get a minimum TR and TF.
 int PreparePulseModels(double t);
 int PrepareSpicePulses(double t);
-// The SPICE pulse parameters of a PUL model (V1 V2 TD TR TF PW PER).
-void InitPulseShape(double pulse[7], const double* pul);
 // The user source's pair at the abscissa of the present analysis.
 void LookupUserSourceValue(UserSource* source, double pair[2]);
 

@@ -56,21 +56,6 @@ double LargeScaledI1(double ax) {
 
 }  // namespace
 
-double BesselI0(double x) {
-    const double ax = std::fabs(x);
-    return ax < 3.75 ? SmallI0(x) : LargeScaledI0(ax) * ClampedExp(ax);
-}
-
-double BesselI1(double x) {
-    const double ax = std::fabs(x);
-    return ax < 3.75 ? x * SmallI1OverX(x) : std::copysign(LargeScaledI1(ax) * ClampedExp(ax), x);
-}
-
-double BesselI1OverX(double x) {
-    const double ax = std::fabs(x);
-    return ax < 3.75 ? SmallI1OverX(x) : LargeScaledI1(ax) * ClampedExp(ax) / ax;
-}
-
 double ScaledBesselI0(double x) {
     const double ax = std::fabs(x);
     return ax < 3.75 ? SmallI0(x) * std::exp(-ax) : LargeScaledI0(ax);
@@ -95,37 +80,6 @@ double LossyH2Response(double t, double T, double alpha, double beta) {
     // exp(-beta t) I1(x) / x, with I1 kept scaled: x never exceeds beta t.
     const double i1_over_x = x < 3.75 ? SmallI1OverX(x) * ClampedExp(-beta * t) : LargeScaledI1(x) / x * ClampedExp(x - beta * t);
     return alpha * alpha * T * i1_over_x;
-}
-
-namespace {
-
-// The value at lo and the slope of the line through (t1, v1), (t2, v2).
-void LineAtLow(double lo, double v1, double v2, double t1, double t2, double* a, double* m) {
-    *m = t1 == t2 ? 0 : (v2 - v1) / (t2 - t1);
-    *a = v1 + *m * (lo - t1);
-}
-
-}  // namespace
-
-double IntegrateLinear(double lo, double hi, double v1, double v2, double t1, double t2) {
-    double a, m;
-    LineAtLow(lo, v1, v2, t1, t2, &a, &m);
-    const double w = hi - lo;
-    return w * (a + m * w / 2);
-}
-
-double IntegrateLinearTwice(double lo, double hi, double v1, double v2, double t1, double t2) {
-    double a, m;
-    LineAtLow(lo, v1, v2, t1, t2, &a, &m);
-    const double w = hi - lo;
-    return w * w * (a / 2 + m * w / 6);
-}
-
-double IntegrateLinearThrice(double lo, double hi, double v1, double v2, double t1, double t2) {
-    double a, m;
-    LineAtLow(lo, v1, v2, t1, t2, &a, &m);
-    const double w = hi - lo;
-    return w * w * w * (a / 6 + m * w / 24);
 }
 
 double RcH1dashTwiceInt(double t, double cbyr) {

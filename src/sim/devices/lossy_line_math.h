@@ -16,12 +16,8 @@ int QuadraticInterpCoeffs(double t, double t1, double t2, double t3, double* c1,
 // 1 - x and x with x = (t - t1) / (t2 - t1); 1 when t1 = t2.
 int LinearInterpCoeffs(double t, double t1, double t2, double* c1, double* c2);
 
-// Modified Bessel functions of the first kind (polynomial approximations switching at
-// |x| = 3.75), and I1(x)/x, which is 1/2 at 0.
-double BesselI0(double x);
-double BesselI1(double x);
-double BesselI1OverX(double x);
-// The same times exp(-|x|), which stay finite for any argument.
+// Modified Bessel functions of the first kind times exp(-|x|), which stay finite for any
+// argument (polynomial approximations switching at |x| = 3.75).
 double ScaledBesselI0(double x);
 double ScaledBesselI1(double x);
 
@@ -32,11 +28,6 @@ double ComplementaryErrorFunction(double x);
 // alpha = 0.
 double LossyH2Response(double t, double T, double alpha, double beta);
 
-// Integrals over [lo, hi] of the straight line through (t1, v1) and (t2, v2): once,
-// twice (from lo) and three times. A line with t1 = t2 is the constant v1.
-double IntegrateLinear(double lo, double hi, double v1, double v2, double t1, double t2);
-double IntegrateLinearTwice(double lo, double hi, double v1, double v2, double t1, double t2);
-double IntegrateLinearThrice(double lo, double hi, double v1, double v2, double t1, double t2);
 
 // The integrated impulse responses (all 0 at t <= 0, or before the delay T).
 // RC line, cbyr = C/R and rclsqr = R C LEN^2, each integrated twice:

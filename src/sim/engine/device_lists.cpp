@@ -14,8 +14,6 @@ uint32_t DeviceMarkUnion = 0;
 uint32_t EngineQuantityMarks = 0;
 
 namespace {
-void (*unlink_hook)() = nullptr;
-
 void EmptyList(DeviceList& list) {
     DeviceInstance* record = list.first;
     while (record) {
@@ -57,16 +55,7 @@ void AddDevice(DeviceListKind kind, DeviceInstance* device) {
 void FreeDeviceLists() {
     for (int kind : kDeviceListOrder) EmptyList(DeviceListTable[kind]);
     EmptyList(DeviceListTable[kBreakpointList]);
-    if (unlink_hook) unlink_hook();
 }
-
-DeviceInstance* FindDeviceBySource(int number) {
-    for (DeviceInstance* r = DeviceListTable[kInductorList].first; r; r = r->next)
-        if (r->InductorNumber() == number) return r;
-    return nullptr;
-}
-
-void SetDeviceUnlinkHook(void (*unlink_all)()) { unlink_hook = unlink_all; }
 
 void SetDeviceFlagByte0(DeviceInstance* device, DeviceListKind list, uint8_t bits) {
     device->flag_byte0 |= bits;
@@ -78,12 +67,6 @@ void SetDeviceFlagByte1(DeviceInstance* device, DeviceListKind list, uint8_t bit
     device->flag_byte1 |= bits;
     DeviceListTable[list].flag_byte1 |= bits;
     DeviceMarkUnion |= bits;
-}
-
-void ClearDeviceListFlags() {
-    ForEveryHeadAndRecord([](uint8_t& b0, uint8_t& b1) { b0 = b1 = 0; });
-    DeviceMarkUnion = 0;
-    EngineQuantityMarks = 0;
 }
 
 uint32_t MaskDeviceListFlags(uint32_t mask) {

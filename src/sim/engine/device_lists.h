@@ -121,18 +121,12 @@ extern uint32_t EngineQuantityMarks;
 void AddDevice(DeviceListKind list, DeviceInstance* device);
 
 // Empties the 39 device lists in the fixed order, then list 1, destroying every
-// record, and then runs the unlink hook (which clears the circuit's links to its
-// devices; installed by the circuit side).
+// record.
 void FreeDeviceLists();
-void SetDeviceUnlinkHook(void (*unlink_all)());
-
-// The inductor whose running number is `number`, or null.
-DeviceInstance* FindDeviceBySource(int number);
 
 // Reference marks. `list` is the list the device belongs to.
 void SetDeviceFlagByte0(DeviceInstance* device, DeviceListKind list, uint8_t bits);
 void SetDeviceFlagByte1(DeviceInstance* device, DeviceListKind list, uint8_t bits);
-void ClearDeviceListFlags();
 uint32_t MaskDeviceListFlags(uint32_t mask);
 uint32_t SetDeviceListFlags(uint32_t bits);
 

@@ -346,11 +346,6 @@ int NumberBranchEquations() {
     return next - 1;
 }
 
-int GetEquationCount() {
-    const int count = NumberBranchEquations();
-    return AnalysisKind == 1 ? 2 * count : count;
-}
-
 void SaveNominalRLCValues() {
     for (const DeviceKindHandler* h : Handlers())
         if (h->save_nominal_values) h->save_nominal_values();

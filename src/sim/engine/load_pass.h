@@ -260,8 +260,6 @@ void FreeSimulationState();
 // Equation numbering: nodes, then one equation per inductor, then the branches of the
 // registered kinds by rank. Returns the equation count.
 int NumberBranchEquations();
-// The count of real values a solution holds: doubled for AC.
-int GetEquationCount();
 
 // Every registered kind keeps its values as the nominal ones.
 void SaveNominalRLCValues();

@@ -135,11 +135,6 @@ int DigitalStateIndex(char c) {
     return -1;
 }
 
-uint32_t AnalysisMaskBit(int command) {
-    if (command == kStopOnSpice3Command) return 0x10000;
-    return 1u << (static_cast<unsigned>(command) % 32);
-}
-
 void ShowRunningPrompt() {
     if (!RunView.show_prompt || AnalysisKind < 0 || AnalysisKind > 2) return;
     if (RunView.update_mode_indicator) RunView.update_mode_indicator();
@@ -215,30 +210,6 @@ double NormaliseStep(bool log, double from, double to, double step) {
             s = to / from;
     }
     return s;
-}
-
-TemperatureSweep RunTemperatureSweep;
-void (*RestartSteppingCases)() = nullptr;
-
-void NextTemperatureCase(TemperatureCases& cases) {
-    if (cases.is_list) {
-        if (cases.next < cases.values.size()) Run.temp = cases.values[cases.next++];
-    } else {
-        const double next = Run.temp + RunTemperatureSweep.step;
-        Run.temp = RunTemperatureSweep.step >= 0 ? std::min(next, RunTemperatureSweep.end)
-                                                 : std::max(next, RunTemperatureSweep.end);
-    }
-    if (RestartSteppingCases) RestartSteppingCases();
-}
-
-bool EqualShortLists(const CompiledExpression& a, const CompiledExpression& b) {
-    if (a.tokens.size() != b.tokens.size()) return false;
-    for (size_t i = 0; i < a.tokens.size(); ++i) {
-        const ExpressionToken& x = a.tokens[i];
-        const ExpressionToken& y = b.tokens[i];
-        if (x.opcode != y.opcode || std::memcmp(&x.value, &y.value, sizeof x.value) != 0) return false;
-    }
-    return true;
 }
 
 int MaxCoreIndex(const CompiledExpression& e) {

@@ -134,14 +134,6 @@ void FillOptionDefaultTexts(int flags) {
     if (every) Method = kTrapezoidal;
 }
 
-void LoadOptionDefaultSet(int set) {
-    for (int row = 0; row < kOptionCount; ++row) {
-        const SimulationOptionRow& option = SimulationOptionTable[row];
-        OptionTexts[row] = set == 2 ? option.power_default : option.standard_default;
-    }
-    Method = set == 2 ? kGear : kTrapezoidal;
-}
-
 bool IsOptionEditable(int row_or_control) {
     if (row_or_control == kGearControl || row_or_control == kTrapezoidalControl) return true;
     if (AnalysisKind == -1) return true;

@@ -66,10 +66,6 @@ void ParseSimulationOptions(bool all);
 // flags is set (METHOD then becomes trapezoidal as well).
 void FillOptionDefaultTexts(int flags);
 
-// Puts the texts of one default set (1 standard, 2 power) and its METHOD in place, as
-// the dialog's default buttons do; parses nothing.
-void LoadOptionDefaultSet(int set);
-
 // A row (index 0..35) or the METHOD control can be edited now: always when no
 // analysis runs, else as the row allows.
 bool IsOptionEditable(int row_or_control);

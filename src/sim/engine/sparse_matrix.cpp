@@ -617,30 +617,5 @@ void SolveMatrix(SparseMatrix* m, const double* rhs, double* solution) {
 }
 
 int MatrixError(const SparseMatrix* m) { return m ? m->error : kMatrixNoMemory; }
-int MatrixSingularRow(const SparseMatrix* m) { return m ? m->singularRow : 0; }
-int MatrixSingularColumn(const SparseMatrix* m) { return m ? m->singularCol : 0; }
-int MatrixSize(const SparseMatrix* m) { return m ? m->size : 0; }
-int MatrixElementCount(const SparseMatrix* m) { return m ? m->elementCount : 0; }
-int MatrixFillInCount(const SparseMatrix* m) { return m ? m->fillInCount : 0; }
-bool MatrixNeedsOrdering(const SparseMatrix* m) { return m && m->needsOrdering; }
-
-int64_t MatrixMemoryBytes(const SparseMatrix* m) {
-    if (!m) return 0;
-    int64_t bytes = sizeof(SparseMatrix);
-    for (const ElementPool* pool : {&m->elements, &m->fillIns})
-        for (size_t b = 0; b < pool->blocks.size(); ++b) {
-            int n = pool->blockUsed[b] + (b + 1 == pool->blocks.size() ? pool->left : 0);
-            bytes += int64_t(n) * sizeof(MatrixElement);
-        }
-    auto vec = [](const auto& v) { return int64_t(v.capacity() * sizeof(v[0])); };
-    bytes += vec(m->diag) + vec(m->firstInCol) + vec(m->firstInRow) + vec(m->extToIntCol) +
-             vec(m->extToIntRow) + vec(m->intToExtCol) + vec(m->intToExtRow) +
-             vec(m->markowitzRow) + vec(m->markowitzCol) + vec(m->markowitzProd) +
-             vec(m->intermediate) + vec(m->directReal) + vec(m->directComplex);
-    const PackedFactors& f = m->lu;
-    bytes += vec(f.colStart) + vec(f.diagPos) + vec(f.rowOf) + vec(f.element) + vec(f.real) +
-             vec(f.complex) + vec(f.scatter) + vec(f.superEnd) + vec(f.block) + vec(f.recip);
-    return bytes;
-}
 
 }  // namespace ob7

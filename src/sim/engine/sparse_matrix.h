@@ -84,7 +84,7 @@ int PreorderCircuitMatrix(SparseMatrix* matrix);
 
 // Real factorisation. While GminSteppingActive is set, `gmin` is added to every existing
 // diagonal first. Orders on the first call and after a structural change, else refactors
-// in the kept order. Returns 0, 15051 (see MatrixSingularRow), 15002.
+// in the kept order. Returns 0, 15051, 15002.
 int FactorRealLU(SparseMatrix* matrix, double gmin);
 
 // Complex factorisation: the same in complex arithmetic (both parts of every element).
@@ -103,26 +103,11 @@ void SolveMatrix(SparseMatrix* matrix, const double* rhs, double* solution);
 // The error of the last operation, or 15002 for a null matrix.
 int MatrixError(const SparseMatrix* matrix);
 
-// External row and column of the step that was found singular, 0 when none.
-int MatrixSingularRow(const SparseMatrix* matrix);
-int MatrixSingularColumn(const SparseMatrix* matrix);
-
-// Sizes: the order of the matrix, the stored elements (fill-ins included) and the fill-ins.
-int MatrixSize(const SparseMatrix* matrix);
-int MatrixElementCount(const SparseMatrix* matrix);
-int MatrixFillInCount(const SparseMatrix* matrix);
-// Bytes held by the matrix: elements, index arrays and factors.
-int64_t MatrixMemoryBytes(const SparseMatrix* matrix);
-
 // The next factorisation chooses its pivot order afresh from the values it finds, each
 // pivot the largest of its column (relative threshold 1) for that ordering only. A solve
 // that failed asks for it: pivots kept from other values can lose every digit where gain
 // builds up around a loop of devices. While GminSteppingActive is set every real
 // factorisation orders so.
 void RequestMatrixOrdering(SparseMatrix* matrix);
-
-// Whether the next factorisation will choose a pivot order (set at creation, by a new
-// entry and by an ordering that failed).
-bool MatrixNeedsOrdering(const SparseMatrix* matrix);
 
 }  // namespace ob7

@@ -214,11 +214,6 @@ void CFontPage::SetFontRecord(FontRecord* record, int filter) {
     if (IsCreated()) ShowRecord();
 }
 
-void CFontPage::SetColorSlot(int slot) {
-    sampleColour_ = Slot(slot).colour;
-    if (IsCreated()) InvalidateItem(kSample);
-}
-
 void CFontPage::GetFontRecord(FontRecord& record) const {
     LogicalFont f = font;
     f.height = std::clamp(f.height, -96, 72);

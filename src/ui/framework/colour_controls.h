@@ -77,7 +77,6 @@ public:
     CFontPage(platform::DialogTemplate tmpl, bool effects);
     // filter: 0x40000 outline faces only, 0x4401 fixed pitch only, else all faces.
     void SetFontRecord(FontRecord* record, int filter = 0);
-    void SetColorSlot(int slot);
     void GetFontRecord(FontRecord& record) const;
     bool OnInitDialog() override;
     bool ApplyPage() override;

@@ -109,10 +109,6 @@ void CreateSystemColourSlots() {
     }
 }
 
-void DeleteColourSlots() { ColourSlotTable = {}; }
-
-void DeleteProgramPalette() { ProgramPalette = ProgramPaletteRecord{}; }
-
 const ColourSlot& Slot(int index) {
     return index >= 0 && index < kColourSlotCount ? ColourSlotTable[index] : ColourSlotTable[0];
 }

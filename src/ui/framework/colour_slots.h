@@ -50,13 +50,11 @@ struct ProgramPaletteRecord {
 };
 extern ProgramPaletteRecord ProgramPalette;
 
-// Start-up and shut-down, in this order: palette, slots ... slots, palette.
+// Start-up, in this order: the palette, then the slots.
 void CreateProgramPalette();
 void CreateColourSlots();
 void RebuildPaletteSlots();
 void CreateSystemColourSlots();
-void DeleteColourSlots();
-void DeleteProgramPalette();
 
 // The default colour of index 0 to 63 (black for any other index).
 platform::Color DefaultPaletteColor(int index);

@@ -23,25 +23,11 @@ public:
     int monochrome = 0;     // the device shows two colours
     int paletteDevice = 0;  // user colours are resolved through the program palette
 
-    void SelectSlotPen(int slot);
     void SelectSlotBrush(int slot);
-    platform::Pen GetPenEntry(int slot) const;
     platform::Brush GetBrushEntry(int slot) const;
-    // Set the text or background colour to the slot's colour; return the previous one.
-    platform::Color SetTextColorIndex(int slot);
-    platform::Color SetBkColorIndex(int slot);
-    int DrawText(const std::string& text, platform::Rect& rect, int format);
-    void ClipToRect(const platform::Rect& logical);
-    void ResetClip();
 
 private:
     platform::DrawContext* dc_ = nullptr;
-    platform::Color text_ = 0;
-    platform::Color background_ = platform::Rgb(255, 255, 255);
 };
-
-// A line (or a rectangle with these corners). Our coordinates are 32-bit throughout,
-// so nothing needs clipping to a 16-bit range.
-void DrawClippedLine(CDrawContext& context, int x1, int y1, int x2, int y2, bool isRectangle);
 
 }  // namespace ob7

@@ -463,13 +463,6 @@ void CDraw::RefreshAll() {
     Refresh(9752);
 }
 
-void CDraw::RefreshForDrag() {
-    paintMode = 4;
-    Refresh(8712);
-    paintMode = 0;
-    Refresh(16392);
-}
-
 int CDraw::ArrangeMask() const {
     if (drawType == kDrawSchematic && !AnalysisActive()) return 3;
     if ((flags & kDrawObjectMode) && AnalysisActive()) return 4;
@@ -544,11 +537,6 @@ Rect CDraw::GetDrawRect(const CDrawContext& dc) const {
         return Rect{0, 0, s.cx, s.cy};
     }
     return IsCreated() ? ClientRect() : Rect{};
-}
-
-platform::Size CDraw::GetDrawSize(const CDrawContext& dc) const {
-    Rect r = GetDrawRect(dc);
-    return platform::Size{r.Width(), r.Height()};
 }
 
 bool CDraw::IsTextFocus() const {

@@ -321,7 +321,6 @@ public:
     int ClearSelection();
     void SetAllSelected(int select);
     void RefreshAll();
-    void RefreshForDrag();
     int DeleteSelection(int mask) { return TransferObjects(0, 0, 0, 546, mask); }
     // Bring to Front (2) and Send to Back (1) of a single selected object.
     void Arrange(int where);
@@ -334,7 +333,6 @@ public:
     // 1 when the colour was mapped for a monochrome device.
     int MapOutputColor(const CDrawContext& dc, int& colour) const;
     platform::Rect GetDrawRect(const CDrawContext& dc) const;
-    platform::Size GetDrawSize(const CDrawContext& dc) const;
 
     bool IsTextFocus() const;
     bool IsEditable() const;

@@ -22,31 +22,4 @@ bool RunFontDialogOnRecord(platform::Window* parent, FontRecord& record);
 enum : int { kEditFont = 1, kEditColour = 2 };
 int RunFontSheet(platform::Window* parent, FontRecord& record, int what);
 
-// A record's font selected into a context for drawing; selecting the same height, face
-// and style again makes no new font. Restore gives the context its font back.
-class FontSelector {
-public:
-    void Select(platform::DrawContext& dc, const FontRecord& record);
-    void Restore(platform::DrawContext& dc);
-    int FontsMade() const { return made_; }
-
-private:
-    bool holding_ = false;
-    FontRecord current_{};
-    platform::Font old_;
-    int made_ = 0;
-};
-
-// Text measuring in the font selected into a context (for the record functions).
-class DrawContextMeasure : public TextMeasure {
-public:
-    explicit DrawContextMeasure(platform::DrawContext& dc) : dc_(dc) {}
-    int TextWidth(const char* text, int length) override;
-    int TextHeight() override;
-    int ExternalLeading() override;
-
-private:
-    platform::DrawContext& dc_;
-};
-
 }  // namespace ob7

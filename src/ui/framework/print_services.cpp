@@ -179,8 +179,6 @@ void DrawPageFrame(CDraw& view, CDrawContext& context, bool frame) {
     dc->Rectangle(r);
 }
 
-platform::Size GetPhysicalPageSize(const platform::PrintJob& job) { return job.PhysicalSize(); }
-
 platform::Point GetPrintMargins(const platform::PrintJob& job) {
     platform::Size physical = job.PhysicalSize(), page = job.PageSize();
     return platform::Point{(physical.cx - page.cx) / 2, (physical.cy - page.cy) / 2};

@@ -60,7 +60,6 @@ private:
 // The frame around a printed page: the background when the view paints it on this
 // context, and a black outline with the frame flag.
 void DrawPageFrame(CDraw& view, CDrawContext& context, bool frame);
-platform::Size GetPhysicalPageSize(const platform::PrintJob& job);
 platform::Point GetPrintMargins(const platform::PrintJob& job);
 // The printable part of a page inside a preview area of w x h pixels; binding adds a
 // margin of 0.7 inch on the left.

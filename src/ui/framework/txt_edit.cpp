@@ -463,14 +463,6 @@ int CTxtEdit::DeleteCharAtCaret() {
     return DeleteOneChar();
 }
 
-char CTxtEdit::ReplaceCharAtCaret(char c) {
-    char old = text_[caret_];
-    RecordUndo(5, old, {});
-    text_[caret_] = c;
-    if (owner_) owner_->OnDocumentChanged();
-    return old;
-}
-
 void CTxtEdit::DeleteSelection() {
     if (!selShown_) return;
     int s, e;

@@ -173,7 +173,6 @@ private:
     bool EnsureCapacity(int n);
     void InsertChar(char c);
     int DeleteOneChar();
-    char ReplaceCharAtCaret(char c);
     void RecordUndo(int type, char ch, const std::string& text);
     void ApplyUndoItem(TextEditUndoItem& item, bool undo);
     void ChangeCase(bool upper);
