@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -271,7 +272,7 @@ TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
     EXPECT_EQ(surface->contour, 1);
     EXPECT_EQ(surface->patchesX, 12);
     EXPECT_EQ(surface->patchColour, kPatchBlue);
-    EXPECT_EQ(FontRecordEqual(surface->windowFont, font), 0);
+    EXPECT_EQ(std::memcmp(&surface->windowFont, &font, sizeof font), 0);
     EXPECT_TRUE(surface->dataReady);
     ASSERT_EQ(perf->plots.size(), 1u);
     EXPECT_EQ(perf->plots[0].selection.expression, "X_Level(V(OUT),1,1,0.5)");
