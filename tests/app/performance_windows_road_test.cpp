@@ -67,22 +67,27 @@ struct PerformanceRoad : TextCircuitFrame {
         platform::Application::PumpMessages();
         return ActiveAnalysisView();
     }
-    // Steps R1 from 1k to 2k by 100 (11 values) in the Stepping dialog, then runs.
-    CAPDraw* RunStepped(const char* deck) {
-        if (!OpenDeck("perf.cir", deck) || !StartCircuitAnalysis(0)) return nullptr;
-        platform::automation::QueueModalScript([](platform::Dialog& d) {
+    // R1 stepped from `from` to `to` by `step` (a factor when logarithmic) in the Stepping
+    // dialog, from the analysis window's command.
+    bool StepR1(const char* from, const char* to, const char* step, bool logarithmic = false) {
+        platform::automation::QueueModalScript([=](platform::Dialog& d) {
             for (int i = 0; i < d.ItemCount(kStepName); ++i)
                 if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
             d.OnControlNotify(kStepName, platform::Notify::SelChange);
-            d.SetItemText(kStepFrom, "1k");
-            d.SetItemText(kStepTo, "2k");
-            d.SetItemText(kStepValue, "100");
-            platform::automation::ClickItem(d, kStepLinearButton);
+            d.SetItemText(kStepFrom, from);
+            d.SetItemText(kStepTo, to);
+            d.SetItemText(kStepValue, step);
+            platform::automation::ClickItem(d, logarithmic ? kStepLogButton : kStepLinearButton);
             platform::automation::ClickItem(d, kStepYes);
             platform::automation::ClickItem(d, 1);
             return 1;
         });
-        if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog)) return nullptr;
+        return ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog);
+    }
+    // Steps R1 from 1k to 2k by 100 (11 values) in the Stepping dialog, then runs.
+    CAPDraw* RunStepped(const char* deck) {
+        if (!OpenDeck("perf.cir", deck) || !StartCircuitAnalysis(0)) return nullptr;
+        if (!StepR1("1k", "2k", "100")) return nullptr;
         return Run();
     }
     // The performance window the main frame's command made, after its sheet's Plot page.
@@ -947,19 +952,7 @@ constexpr const char* kRlcDeck =
 
 TEST_F(SurfaceRoad, LogarithmicFrequencyAndSteppedResistance) {
     ASSERT_TRUE(OpenDeck("rlc.cir", kRlcDeck) && StartCircuitAnalysis(1));
-    platform::automation::QueueModalScript([](platform::Dialog& d) {
-        for (int i = 0; i < d.ItemCount(kStepName); ++i)
-            if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
-        d.OnControlNotify(kStepName, platform::Notify::SelChange);
-        d.SetItemText(kStepFrom, "10");
-        d.SetItemText(kStepTo, "640");
-        d.SetItemText(kStepValue, "2");
-        platform::automation::ClickItem(d, kStepLogButton);
-        platform::automation::ClickItem(d, kStepYes);
-        platform::automation::ClickItem(d, 1);
-        return 1;
-    });
-    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+    ASSERT_TRUE(StepR1("10", "640", "2", true));
     CAPDraw* view = Run();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(reports.texts.empty()) << First();
@@ -1002,19 +995,7 @@ TEST_F(SurfaceRoad, ASweepOfOnePointMakesRowsFlatAlongX) {
         const std::string deck = std::string("one point\r\nV1 IN 0 1\r\nR1 IN OUT 1K\r\nR2 OUT 0 1K\r\n.DC V1 ") + at +
                                  " " + at + " 1\r\n.PLOT DC V(OUT)\r\n.END\r\n";
         ASSERT_TRUE(OpenDeck(*at == '0' ? "zero.cir" : "one.cir", deck) && StartCircuitAnalysis(2));
-        platform::automation::QueueModalScript([](platform::Dialog& d) {
-            for (int i = 0; i < d.ItemCount(kStepName); ++i)
-                if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
-            d.OnControlNotify(kStepName, platform::Notify::SelChange);
-            d.SetItemText(kStepFrom, "1k");
-            d.SetItemText(kStepTo, "3k");
-            d.SetItemText(kStepValue, "1k");
-            platform::automation::ClickItem(d, kStepLinearButton);
-            platform::automation::ClickItem(d, kStepYes);
-            platform::automation::ClickItem(d, 1);
-            return 1;
-        });
-        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+        ASSERT_TRUE(StepR1("1k", "3k", "1k"));
         CAPDraw* view = Run();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(reports.texts.empty()) << First();
@@ -1081,19 +1062,7 @@ TEST_F(SurfaceRoad, NearlyConstantValuesStillMakeASurface) {
                           Case{kNarrowSweepDeck, 2, 1000, 1000.0001, "png/surface_narrow_sweep.png"}}) {
         SCOPED_TRACE(c.png);
         ASSERT_TRUE(OpenDeck(c.analysis ? "narrow.cir" : "settled.cir", c.deck) && StartCircuitAnalysis(c.analysis));
-        platform::automation::QueueModalScript([](platform::Dialog& d) {
-            for (int i = 0; i < d.ItemCount(kStepName); ++i)
-                if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
-            d.OnControlNotify(kStepName, platform::Notify::SelChange);
-            d.SetItemText(kStepFrom, "1k");
-            d.SetItemText(kStepTo, "3k");
-            d.SetItemText(kStepValue, "1k");
-            platform::automation::ClickItem(d, kStepLinearButton);
-            platform::automation::ClickItem(d, kStepYes);
-            platform::automation::ClickItem(d, 1);
-            return 1;
-        });
-        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
+        ASSERT_TRUE(StepR1("1k", "3k", "1k"));
         CAPDraw* view = Run();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(reports.texts.empty()) << First();
@@ -1138,19 +1107,7 @@ struct SheetRoad : SurfaceRoad {
     // R1 stepped 1k, 1.5k, 2k inside each of the five temperatures: 15 runs.
     CAPDraw* RunTemperaturesAndSteps() {
         if (!OpenDeck("sheets.cir", kTemperatureStepDeck) || !StartCircuitAnalysis(0)) return nullptr;
-        platform::automation::QueueModalScript([](platform::Dialog& d) {
-            for (int i = 0; i < d.ItemCount(kStepName); ++i)
-                if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
-            d.OnControlNotify(kStepName, platform::Notify::SelChange);
-            d.SetItemText(kStepFrom, "1k");
-            d.SetItemText(kStepTo, "2k");
-            d.SetItemText(kStepValue, "500");
-            platform::automation::ClickItem(d, kStepLinearButton);
-            platform::automation::ClickItem(d, kStepYes);
-            platform::automation::ClickItem(d, 1);
-            return 1;
-        });
-        if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog)) return nullptr;
+        if (!StepR1("1k", "2k", "500")) return nullptr;
         return Run();
     }
     static double RiseTime(CAPDraw& view, int run) { return Crossing(view, run, 0.9) - Crossing(view, run, 0.1); }
