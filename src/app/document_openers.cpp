@@ -116,8 +116,6 @@ struct StoreLook {
 
 }  // namespace
 
-void TakeNewCircuitLooks(CircuitAppearance& a) { VisitAppearanceLooks(a, TakeLook{}); }
-
 void TakeNewDocumentLooks(CircuitDocument& doc) { VisitDocumentLooks(doc, TakeLook{}); }
 
 void StoreNewDocumentLooks(CircuitDocument& doc) { VisitDocumentLooks(doc, StoreLook{}); }

@@ -24,11 +24,9 @@ void InstallDocumentOpeners();
 // any other file or when it cannot be opened.
 CCTFrame* OpenDocumentForError(const std::string& path);
 
-// The colours and fonts a new schematic takes from the program-wide display items.
-void TakeNewCircuitLooks(CircuitAppearance& looks);
-// The same for a new document of either kind, its text area's font and colours included
-// (a text window's from the text items); and back, the document's looks stored as the
-// items new documents of its kind take.
+// The colours and fonts a new document takes from the program-wide display items, its
+// text area's included (a text window's from the text items); and back, the document's
+// looks stored as the items new documents of its kind take.
 void TakeNewDocumentLooks(CircuitDocument& doc);
 void StoreNewDocumentLooks(CircuitDocument& doc);
 

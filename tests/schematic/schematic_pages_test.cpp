@@ -42,7 +42,7 @@ std::string PngPath(const std::string& name) {
 // Three pages: "Input" with a source, a resistor and the flag IN far to the right;
 // "Spare", empty; "Output" with a resistor, a ground and the flags OUT and END.
 void DrawThreePages(CircuitDocument& doc) {
-    TakeNewCircuitLooks(doc.appearance);
+    TakeNewDocumentLooks(doc);
     doc.pages.resize(3);
     doc.pages[0].name = "Input";
     doc.pages[1].name = "Spare";
@@ -302,7 +302,7 @@ TEST_F(SchematicPages, TheFlagMenuBreaksIntoColumnsOfTwenty) {
     const std::string path = (folder / "many_flags.cir").string();
     {
         CircuitDocument doc;
-        TakeNewCircuitLooks(doc.appearance);
+        TakeNewDocumentLooks(doc);
         doc.pages.resize(1);
         doc.pages[0].name = "Page 1";
         for (int i = 0; i < 45; ++i) doc.AddGridText("F" + std::to_string(i), 10 + i, 10, 0, true);
@@ -321,7 +321,7 @@ TEST_F(SchematicPages, GoToFlagIsGreyedWithoutFlags) {
     const std::string path = (folder / "no_flags.cir").string();
     {
         CircuitDocument doc;
-        TakeNewCircuitLooks(doc.appearance);
+        TakeNewDocumentLooks(doc);
         Place(doc, "Resistor", 10, 10, "R1", "1k");
         doc.AddGridText("a note", 20, 20);
         ASSERT_EQ(SaveCircuitDocument(doc, path), 0);

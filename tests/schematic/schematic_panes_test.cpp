@@ -58,7 +58,7 @@ CircuitObject& Place(CircuitDocument& doc, const char* component, int x, int y, 
 // Page 1: a source, R1 and C1 to ground, the output wire labelled OUT. Page 2: R2 from
 // the OUT label to ground.
 void DrawTwoPages(CircuitDocument& doc) {
-    TakeNewCircuitLooks(doc.appearance);
+    TakeNewDocumentLooks(doc);
     doc.pages.resize(2);
     doc.pages[0].name = "Page 1";
     doc.pages[1].name = "Page 2";
@@ -379,7 +379,7 @@ TEST_F(SchematicPanes, HoverTextGivesAGatesLogicFunction) {
     path = (folder / "gates.cir").string();
     {
         CircuitDocument doc;
-        TakeNewCircuitLooks(doc.appearance);
+        TakeNewDocumentLooks(doc);
         Place(doc, "Nand3", 20, 10, "U1");  // inputs (20,11) (20,12) (20,13)
         for (auto [name, y] : {std::pair{"A", 11}, {"B", 12}, {"C", 13}}) doc.AddGridText(name, 20, y);
         Place(doc, "Inverter", 20, 20, "U2");  // input (20,22)
@@ -428,7 +428,7 @@ TEST_F(SchematicPanes, HoverTextComesFromTheWindowOnTopUnderTheMouse) {
     CCirDraw* older = OpenByCommand();
     ASSERT_NE(older, nullptr);
     CircuitDocument doc;
-    TakeNewCircuitLooks(doc.appearance);
+    TakeNewDocumentLooks(doc);
     Place(doc, "Capacitor", 10, 10, "C9").SetAttr(ATTR_VALUE, "1n");
     Place(doc, "Capacitor", 40, 30, "C8").SetAttr(ATTR_VALUE, "1n");
     path = (folder / "other.cir").string();

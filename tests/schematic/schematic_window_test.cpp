@@ -120,7 +120,7 @@ struct SchematicWindow : TextCircuitFrame {
         {
             CircuitDocument doc;
             SetDefaultDisplayFonts();
-            TakeNewCircuitLooks(doc.appearance);
+            TakeNewDocumentLooks(doc);
             MakeRcFilter(doc);
             for (size_t i = 0; i < titleFields.size() && i < 5; ++i) doc.titleBlock.fields[i] = titleFields[i];
             if (SaveCircuitDocument(doc, path.string()) != 0) return nullptr;
