@@ -429,6 +429,10 @@ public:
     // Rewires around the object (all objects with null); the document changes when a
     // wire did.
     void Rewire(const CircuitObject* around, bool splitAlong);
+    // After an edit that moved, added or removed objects at once (clipboard, box
+    // commands): every wire joined and split again, and the nodes numbered afresh, so
+    // that the drawing's junctions and the circuit follow what now touches what.
+    void RewireAfterEdit();
     // The Wire dialog (double click on a wire): its width and the names of its node; new
     // names stand at the clicked grid point. One "Define Wire" undo step.
     void DefineWire(CircuitObject& wire, platform::Point grid);
