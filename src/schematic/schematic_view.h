@@ -163,6 +163,7 @@ public:
     void OnPaint(platform::DrawContext& dc) override;
     // While the text area has the focus, only the keys it shares with the drawing.
     bool PreTranslateKey(const platform::KeyEvent& event) override;
+    void OnKeyDown(const platform::KeyEvent& event) override;
 
     // The pane's rectangle in client pixels; empty when the pane does not exist. Panes
     // are 0 top-right, 1 top-left, 2 bottom-left, 3 bottom-right.

@@ -301,6 +301,32 @@ TEST_F(SchematicEditing, PartTurnedWhileDraggedKeepsItsConnections) {
     EXPECT_EQ(Save(), base);
 }
 
+// Space goes between Select mode and the mode before it; while a part is dragged it
+// turns the part, as the right button does, and the turned part keeps its connections.
+TEST_F(SchematicEditing, SpaceTogglesTheModeAndTurnsWhatIsDragged) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    WireMode();
+    SelectMode();
+    automation::SendKey(*view, platform::key::kSpace, 0);
+    EXPECT_EQ(view->currentMode, kModeOrthoWire);
+    automation::SendKey(*view, platform::key::kSpace, 0);
+    EXPECT_EQ(view->currentMode, kModeSelect);
+
+    const auto before = Netlist();
+    Key('R', platform::kCtrlDown | platform::kShiftDown);  // Rubberbanding on
+    Click(17, 6);
+    Mouse(MouseAction::LeftDown, At(17, 6), platform::kLeftButton);
+    Mouse(MouseAction::Move, At(18, 8), platform::kLeftButton);
+    automation::SendKey(*view, platform::key::kSpace, 0);
+    Mouse(MouseAction::Move, At(18, 9), platform::kLeftButton);
+    Mouse(MouseAction::LeftUp, At(18, 9), 0);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(Part("R1")->rotation, 1);
+    EXPECT_EQ(view->currentMode, kModeSelect);
+    EXPECT_EQ(Netlist(), before);
+}
+
 // New parts are named by their letter's counter; the counters follow loaded names.
 TEST_F(SchematicEditing, PlacedPartsTakeTheNextFreeNameOfTheirLetter) {
     ASSERT_NE(NewSchematic(), nullptr);
