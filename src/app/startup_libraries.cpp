@@ -8,6 +8,7 @@
 #include "libraries/shape.h"
 #include "netlist/component_def_cache.h"
 #include "schematic/object_transfer.h"
+#include "schematic/part_naming.h"
 
 namespace ob7 {
 
@@ -35,8 +36,10 @@ StartupLibraryResult LoadStartupLibraries() {
 }
 
 void FreeStartupLibraries() {
-    // Copied parts point into the component records freed below.
+    // Copied parts and the remembered placement rotations point into the component
+    // records freed below.
     EditClipboard() = {};
+    ForgetPlacementRotations();
     ClearPackageList();
     ClearComponentDefCache();
     FreeComponentLibraries();

@@ -335,6 +335,7 @@ void CCirDraw::OnStepBox()
     if (s.direction != kHorizontal)
         selectionBox.bottom += n * h * 8;
     OnDocumentChanged();
+    RewireAfterEdit();
     Invalidate();
 }
 
@@ -367,6 +368,7 @@ void CCirDraw::OnMirrorBox()
     else
         selectionBox.right += (box.right - box.left) * 8;
     OnDocumentChanged();
+    RewireAfterEdit();
     Invalidate();
 }
 
@@ -401,6 +403,7 @@ void CCirDraw::OnRotateBox()
     ShiftPageIntoRange();
     ++document->changeCount;
     OnDocumentChanged();
+    RewireAfterEdit();
     Invalidate();
 }
 
@@ -445,6 +448,7 @@ void CCirDraw::OnFlip(bool flipX)
     ShiftPageIntoRange();
     ++document->changeCount;
     OnDocumentChanged();
+    RewireAfterEdit();
     Invalidate();
 }
 
@@ -523,6 +527,7 @@ void CCirDraw::OnClearCutWire()
     ++document->changeCount;
     OnDocumentChanged();
     RecountPartNames();
+    RewireAfterEdit();
     Invalidate();
 }
 

@@ -99,6 +99,7 @@ void CCirDraw::Cut(int)
     BeginEditUndo("Cut");
     if (TransferObjects(-origin.x, -origin.y, 0, kTransferCut, 1)) {
         OnDocumentChanged();
+        RewireAfterEdit();
         Invalidate();
     }
     RecountPartNames();
@@ -117,6 +118,7 @@ void CCirDraw::Clear()
     DeleteSelection(1);
     OnDocumentChanged();
     RecountPartNames();
+    RewireAfterEdit();
     Invalidate();
 }
 
@@ -183,6 +185,7 @@ void CCirDraw::InsertClipboardAt(int x, int y, int flag)
     selectionBox = platform::Rect{-1, -1, -1, -1};
     if (TransferObjects(x, y, 0, flag ? kTransferPasteKeeping : kTransferPaste, 0)) {
         OnDocumentChanged();
+        RewireAfterEdit();
         Invalidate();
     }
 }

@@ -88,6 +88,11 @@ void RememberPlacementRotation(const ComponentDef& def, int rotation)
     PlacementRotations()[&def] = rotation & 7;
 }
 
+void ForgetPlacementRotations()
+{
+    PlacementRotations().clear();
+}
+
 AttrNode& SetPartAttr(const CircuitDocument& doc, CircuitObject& part, int id, const std::string& value)
 {
     const bool added = part.FindAttr(id) == nullptr;

@@ -22,6 +22,8 @@ struct PlacementDefaults {
 // definition, whose record the library and the circuit files carry unchanged.
 int PlacementRotation(const ComponentDef& def);
 void RememberPlacementRotation(const ComponentDef& def, int rotation);
+// Forgets every remembered rotation: the component records they belong to are freed.
+void ForgetPlacementRotations();
 
 // Sets an attribute of a part; a node it adds takes the circuit's attribute font.
 AttrNode& SetPartAttr(const CircuitDocument& doc, CircuitObject& part, int id, const std::string& value);

@@ -225,6 +225,13 @@ CCirDraw::CCirDraw()
     OnCommand(kCmdNextTab, [this](int) { StepTab(true); });
     OnUpdate(kCmdPreviousTab, always);
     OnUpdate(kCmdNextTab, always);
+    // Space turns what is being dragged; otherwise it goes between Select and the last mode.
+    OnCommand(kCmdToggleLastMode, [this](int) {
+        if (drag_.active)
+            RotateDraggedSelection();
+        else
+            ToggleLastMode();
+    });
     OnCommand(kCmdAddPage, [this](int) {
         if (document)
             AddPage(static_cast<int>(document->pages.size()), "");
@@ -273,6 +280,16 @@ bool CCirDraw::PreTranslateKey(const platform::KeyEvent& event)
         return false;
     ExecuteCommand(command);
     return true;
+}
+
+void CCirDraw::OnKeyDown(const platform::KeyEvent& event)
+{
+    // Space on the drawing itself; in the text area it is typed.
+    if (event.key == platform::key::kSpace && event.modifiers == 0) {
+        ExecuteCommand(kCmdToggleLastMode);
+        return;
+    }
+    CCTDraw::OnKeyDown(event);
 }
 
 bool* CCirDraw::ViewOptionSwitch(int command)

@@ -163,6 +163,7 @@ public:
     void OnPaint(platform::DrawContext& dc) override;
     // While the text area has the focus, only the keys it shares with the drawing.
     bool PreTranslateKey(const platform::KeyEvent& event) override;
+    void OnKeyDown(const platform::KeyEvent& event) override;
 
     // The pane's rectangle in client pixels; empty when the pane does not exist. Panes
     // are 0 top-right, 1 top-left, 2 bottom-left, 3 bottom-right.
@@ -429,6 +430,10 @@ public:
     // Rewires around the object (all objects with null); the document changes when a
     // wire did.
     void Rewire(const CircuitObject* around, bool splitAlong);
+    // After an edit that moved, added or removed objects at once (clipboard, box
+    // commands): every wire joined and split again, and the nodes numbered afresh, so
+    // that the drawing's junctions and the circuit follow what now touches what.
+    void RewireAfterEdit();
     // The Wire dialog (double click on a wire): its width and the names of its node; new
     // names stand at the clicked grid point. One "Define Wire" undo step.
     void DefineWire(CircuitObject& wire, platform::Point grid);

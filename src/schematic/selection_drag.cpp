@@ -53,7 +53,7 @@ int32_t* EndOf(CircuitObject& wire, int end) { return &wire.coords[end * 2]; }
 }  // namespace
 
 void SelectionDrag::AddPoint(const PinPointIndex& index, int32_t x, int32_t y, int page, CircuitObject* selectedWire,
-                             int wireEnd)
+                             int wireEnd, const CircuitObject* part, int pin)
 {
     for (const ConnectionPointEntry& e : table)
         if (e.x == x && e.y == y && e.page == page)
@@ -65,6 +65,8 @@ void SelectionDrag::AddPoint(const PinPointIndex& index, int32_t x, int32_t y, i
     entry.x = x;
     entry.y = y;
     entry.page = page;
+    entry.part = part;
+    entry.pin = pin;
     int items = 0;
     for (const PointItem& item : found->second) {
         if (item.end < 0 && !selectedWire) {
@@ -124,7 +126,7 @@ void SelectionDrag::BuildConnectionTable(CCirDraw& view)
             for (int pin = 0; o->def && pin < o->def->PinCount(); ++pin) {
                 int32_t x = 0, y = 0;
                 GetPinPosition(*o, pin, x, y);
-                AddPoint(index, x, y, o->page, nullptr, -1);
+                AddPoint(index, x, y, o->page, nullptr, -1, o, pin);
             }
         } else if (o->kind == OK_WIRE) {
             AddPoint(index, o->coords[0], o->coords[1], o->page, o, 0);
@@ -161,6 +163,19 @@ void SelectionDrag::StretchWires(int32_t dx, int32_t dy)
             other[0] += dx;
             other[1] += dy;
         }
+    }
+}
+
+void SelectionDrag::FollowTurnedPins()
+{
+    for (ConnectionPointEntry& e : table) {
+        if (!e.wire || !e.part)
+            continue;
+        int32_t x = 0, y = 0;
+        GetPinPosition(*e.part, e.pin, x, y);
+        int32_t* end = EndOf(*e.wire, e.end);
+        end[0] = x;
+        end[1] = y;
     }
 }
 
@@ -268,6 +283,7 @@ void CCirDraw::RotateDraggedSelection()
         return;
     DrawDragImage();
     TransferObjects(0, 0, 1, kTransferMoveInPlace, 1);
+    drag_.FollowTurnedPins();
     OnDocumentChanged();
     DrawDragImage();
 }

@@ -25,6 +25,8 @@ struct ConnectionPointEntry {
     int end = 0;              // the wire end that moves: 0 first, 1 second
     bool xFixed = false, yFixed = false;
     int otherEnd = -1;        // the wire's other end when it moves by the full step
+    const CircuitObject* part = nullptr;  // the moving part whose pin the end stays on
+    int pin = -1;
 };
 
 // What lies at each grid point of a page before the drag: unselected pins and wire ends.
@@ -49,9 +51,11 @@ struct SelectionDrag {
     // a moving pin meets more than one thing.
     void BuildConnectionTable(CCirDraw& view);
     void AddPoint(const PinPointIndex& index, int32_t x, int32_t y, int page, CircuitObject* selectedWire,
-                  int wireEnd);
+                  int wireEnd, const CircuitObject* part = nullptr, int pin = -1);
     // The table's wire ends follow a step of the selection.
     void StretchWires(int32_t dx, int32_t dy);
+    // The wire ends on the pins of the dragged parts go where a turn put the pins.
+    void FollowTurnedPins();
 };
 
 }  // namespace ob7

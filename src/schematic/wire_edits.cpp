@@ -3,6 +3,8 @@
 #include "schematic/schematic_view.h"
 #include "schematic/wires.h"
 
+#include "circuit/node_numbering.h"
+
 namespace ob7 {
 
 CircuitObject* CCirDraw::AddWire(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -19,6 +21,14 @@ void CCirDraw::Rewire(const CircuitObject* around, bool splitAlong)
 {
     if (document && RewireDocument(*document, around, splitAlong))
         OnDocumentChanged();
+}
+
+void CCirDraw::RewireAfterEdit()
+{
+    if (!document)
+        return;
+    Rewire(nullptr, false);
+    NumberSchematicNodes(*document, false);
 }
 
 }  // namespace ob7

@@ -200,8 +200,12 @@ TEST_F(SchematicEditCommands, StepBoxCopiesTheRegionSideBySideWithFreshNames) {
         for (int j = 0; j < 3; ++j) expected.insert({10 + 8 * i, 10 + 4 * j});
     EXPECT_EQ(resistors, expected);
     for (const char* name : {"R1", "R2", "R9"}) EXPECT_NE(Part(name), nullptr) << name;
-    // The wire that only ends on the box's right edge was not copied.
-    EXPECT_EQ(Count(OK_WIRE), 1);
+    // The wire that only ends on the box's right edge was not copied; the first copy's
+    // left pin, inside it, splits it.
+    std::set<std::vector<int32_t>> wires;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_WIRE) wires.insert({o->coords[0], o->coords[1], o->coords[2], o->coords[3]});
+    EXPECT_EQ(wires, (std::set<std::vector<int32_t>>{{16, 10, 18, 10}, {18, 10, 24, 10}}));
 
     const std::string before = Save();
     Box(8, 8, 16, 12);
@@ -371,4 +375,83 @@ TEST_F(SchematicEditCommands, ClearCutWireKeepsThePiecesOutsideTheBox) {
     EXPECT_EQ(wires, (std::set<std::vector<int32_t>>{{16, 10, 18, 10}, {21, 10, 24, 10}}));
     EXPECT_NE(Part("R1"), nullptr);
     EXPECT_NE(Part("C1"), nullptr);
+}
+
+// A part turned by Rotate so that its pins land inside two wires joins both: the wires
+// are split at the pins at once, as when the part is placed there, and the circuit the
+// analysis numbers has the resistor between ground and R2. Undo gives the file back.
+TEST_F(SchematicEditCommands, RotatedPartJoinsTheWiresItsPinsLandOn) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("Resistor", 20, 10);  // pins (20,10) (26,10); turned: (23,13) (23,7)
+    WireMode();
+    Drag({{10, 13}, {40, 13}});
+    Drag({{10, 7}, {40, 7}});
+    PlaceAt("Ground", 40, 13);
+    PlaceAt("Resistor", 40, 7);
+    const std::string before = SaveAs("rotated_onto_wires.cir");
+    Box(19, 8, 27, 12);
+    ASSERT_EQ(view->CountSelected(3), 1);
+    DrawingKey('R', platform::kCtrlDown);
+    ASSERT_EQ(Part("R1")->rotation, 3);
+    std::set<std::vector<int32_t>> wires;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_WIRE) wires.insert({o->coords[0], o->coords[1], o->coords[2], o->coords[3]});
+    EXPECT_EQ(wires, (std::set<std::vector<int32_t>>{{10, 7, 23, 7}, {23, 7, 40, 7}, {10, 13, 23, 13}, {23, 13, 40, 13}}));
+    const auto nodes = Netlist();
+    EXPECT_NE(nodes.at("R2")[0], 0);
+    EXPECT_EQ(nodes.at("R1"), (std::vector<int>{0, nodes.at("R2")[0]}));
+    Menu(kCmdUndoMenu);
+    EXPECT_TRUE(Save() == before);
+}
+
+// What the clipboard commands leave behind is wired at once: pasted pins inside a wire
+// split it, and deleting or cutting the branch of a T joins the two halves again, so that
+// no junction dot stays where nothing branches any more.
+TEST_F(SchematicEditCommands, ClipboardEditsRejoinTheWires) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    // A resistor cut and pasted lands with its origin at (1, 1): its pin (7,1) falls inside
+    // the wire along row 1.
+    PlaceAt("Resistor", 10, 20);
+    WireMode();
+    Drag({{4, 1}, {30, 1}});
+    PlaceAt("Ground", 30, 1);
+    SelectMode();
+    Click(13, 20);
+    DrawingKey('X', platform::kCtrlDown);
+    DrawingKey('V', platform::kCtrlDown);
+    ASSERT_EQ(Part("R1")->coords[0], 1);
+    ASSERT_EQ(Part("R1")->coords[1], 1);
+    EXPECT_EQ(Netlist().at("R1")[1], 0);
+    EXPECT_EQ(Count(OK_WIRE), 2);
+
+    // A T of wires: the dot shows at the branch; Delete and Ctrl+X of the branch each
+    // leave one straight wire and no dot.
+    WireMode();
+    Drag({{10, 30}, {30, 30}});
+    Drag({{20, 30}, {20, 40}});
+    SelectMode();
+    const auto dotAt = [&](int gx, int gy) {
+        Click(60, 45);
+        view->Invalidate();
+        platform::Application::PumpMessages();
+        const platform::Image shot = view->Grab();
+        const platform::Point p = At(gx, gy);
+        // Beside the wire, inside a dot's width, against the background further off.
+        return shot.Pixel(p.x + 2, p.y + 2) != shot.Pixel(p.x + 2, p.y + 12);
+    };
+    ASSERT_TRUE(dotAt(20, 30));
+    EXPECT_FALSE(dotAt(15, 30));
+    for (const int key : {static_cast<int>(platform::key::kDelete), static_cast<int>('X')}) {
+        SCOPED_TRACE(key);
+        Click(20, 35);
+        ASSERT_EQ(view->CountSelected(3), 1);
+        DrawingKey(key, key == 'X' ? platform::kCtrlDown : 0);
+        std::set<std::vector<int32_t>> row30;
+        for (const auto& o : view->document->objects)
+            if (o->kind == OK_WIRE && o->coords[1] == 30) row30.insert({o->coords[0], o->coords[2], o->coords[3]});
+        EXPECT_EQ(row30, (std::set<std::vector<int32_t>>{{10, 30, 30}}));
+        EXPECT_FALSE(dotAt(20, 30));
+        Menu(kCmdUndoMenu);
+        ASSERT_TRUE(dotAt(20, 30));
+    }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "analysis/numeric_output.h"
@@ -259,6 +260,71 @@ TEST_F(SchematicEditing, DragKeepsConnectionsOnlyWithRubberbanding) {
     const auto cut = Netlist();
     EXPECT_NE(cut, before);
     EXPECT_NE(cut.at("R1")[0], cut.at("V1")[0]);
+}
+
+// A part turned with the right button while it is dragged with Rubberbanding keeps its
+// connections too: the wire ends follow its pins to where the turn puts them.
+TEST_F(SchematicEditing, PartTurnedWhileDraggedKeepsItsConnections) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    const std::string base = SaveAs("turned_drag.cir");
+    const auto before = Netlist();
+    Key('R', platform::kCtrlDown | platform::kShiftDown);  // Rubberbanding on
+    ASSERT_TRUE(OptionOn(kOptionRubberbanding));
+    SelectMode();
+    Click(17, 6);
+    Mouse(MouseAction::LeftDown, At(17, 6), platform::kLeftButton);
+    Mouse(MouseAction::Move, At(18, 7), platform::kLeftButton);
+    Mouse(MouseAction::Move, At(18, 9), platform::kLeftButton);
+    Mouse(MouseAction::RightDown, At(18, 9), platform::kLeftButton | platform::kRightButton);
+    Mouse(MouseAction::RightUp, At(18, 9), platform::kLeftButton);
+    Mouse(MouseAction::Move, At(19, 10), platform::kLeftButton);
+    Mouse(MouseAction::LeftUp, At(19, 10), 0);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(Part("R1")->rotation, 1);
+    EXPECT_EQ(Netlist(), before);
+    // Every wire still ends on a pin or on another wire.
+    std::map<std::pair<int32_t, int32_t>, int> ends;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_WIRE) {
+            ++ends[{o->coords[0], o->coords[1]}];
+            ++ends[{o->coords[2], o->coords[3]}];
+        } else if (o->kind == OK_COMPONENT && o->def) {
+            for (int pin = 0; pin < o->def->PinCount(); ++pin) {
+                int32_t x = 0, y = 0;
+                GetPinPosition(*o, pin, x, y);
+                ++ends[{x, y}];
+            }
+        }
+    for (const auto& [point, count] : ends) EXPECT_GE(count, 2) << point.first << "," << point.second;
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Save(), base);
+}
+
+// Space goes between Select mode and the mode before it; while a part is dragged it
+// turns the part, as the right button does, and the turned part keeps its connections.
+TEST_F(SchematicEditing, SpaceTogglesTheModeAndTurnsWhatIsDragged) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    WireMode();
+    SelectMode();
+    automation::SendKey(*view, platform::key::kSpace, 0);
+    EXPECT_EQ(view->currentMode, kModeOrthoWire);
+    automation::SendKey(*view, platform::key::kSpace, 0);
+    EXPECT_EQ(view->currentMode, kModeSelect);
+
+    const auto before = Netlist();
+    Key('R', platform::kCtrlDown | platform::kShiftDown);  // Rubberbanding on
+    Click(17, 6);
+    Mouse(MouseAction::LeftDown, At(17, 6), platform::kLeftButton);
+    Mouse(MouseAction::Move, At(18, 8), platform::kLeftButton);
+    automation::SendKey(*view, platform::key::kSpace, 0);
+    Mouse(MouseAction::Move, At(18, 9), platform::kLeftButton);
+    Mouse(MouseAction::LeftUp, At(18, 9), 0);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(Part("R1")->rotation, 1);
+    EXPECT_EQ(view->currentMode, kModeSelect);
+    EXPECT_EQ(Netlist(), before);
 }
 
 // New parts are named by their letter's counter; the counters follow loaded names.

@@ -171,12 +171,14 @@ CDraw::CDraw() {
     });
     OnCommand(kCmdProperties, [this](int) { Properties(); });
     OnUpdate(kCmdProperties, [this](CommandUI& ui) { OnUpdateProperties(ui); });
-    OnCommand(kCmdToggleLastMode, [this](int) {
-        if (currentMode == kModeSelect) SetMode(previousMode ? previousMode : kModeSelect);
-        else SetMode(kModeSelect);
-    });
+    OnCommand(kCmdToggleLastMode, [this](int) { ToggleLastMode(); });
     OnCommandRange(kFirstMode, kLastMode, [this](int id) { OnModeCommand(id); });
     OnUpdateRange(kFirstMode, kLastMode, [this](CommandUI& ui) { UpdateModeCommand(ui); });
+}
+
+void CDraw::ToggleLastMode() {
+    if (currentMode == kModeSelect) SetMode(previousMode ? previousMode : kModeSelect);
+    else SetMode(kModeSelect);
 }
 
 CDraw::~CDraw() {

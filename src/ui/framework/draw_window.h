@@ -191,6 +191,8 @@ public:
 
     // The contract of the derived views (defaults do nothing and return 0).
     virtual void SetMode(int mode);
+    // Space: from Select mode back to the mode before it, from any other mode to Select.
+    void ToggleLastMode();
     virtual void OnDocumentChanged() = 0;
     // Its frame became the active window.
     virtual void OnFrameActivated() {}
