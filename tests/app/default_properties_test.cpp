@@ -163,6 +163,7 @@ void ChooseColour(CColorFontPage& page, const std::string& entry, int slot) {
 TEST_F(DefaultsFixture, ColourFontPagesSetTheLooksOfNewDocuments) {
     ASSERT_EQ(DisplayFontTable[kDigitalPath].color, 9);
     ASSERT_EQ(DisplayFontTable[kTextText].color, 4);
+    const FontRecord textBefore = DisplayFontTable[kTextText];
     const auto edit = [](CPreferencesDefaultSheet& sheet) {
         ShowNested(sheet, sheet.schematics, 0);
         ASSERT_TRUE(sheet.coloursSchematics.IsCreated());
@@ -193,6 +194,7 @@ TEST_F(DefaultsFixture, ColourFontPagesSetTheLooksOfNewDocuments) {
     EXPECT_EQ(DisplayFontTable[kDigitalPath].color, 5);
     EXPECT_EQ(DisplayFontTable[kTextText].color, 12);
     EXPECT_STREQ(FaceName(DisplayFontTable[kTextText].face), "Courier New");  // the font kept
+    EXPECT_EQ(DisplayFontTable[kTextText].height, textBefore.height);
     CircuitDocument schematic, text;
     text.kind = DOC_TEXT;
     TakeNewDocumentLooks(schematic);

@@ -219,7 +219,11 @@ void CFontPage::GetFontRecord(FontRecord& record) const {
     f.height = std::clamp(f.height, -96, 72);
     if (!effects_) f.underline = f.strikeOut = 0;
     uint8_t rotation = record.style & 0x70;
+    const int16_t defaultHeight = DefaultFontSize ? DefaultFontSize : 12;
+    const bool keptDefault = record_ && saved_.height == 0 && f.height == defaultHeight;
     LogFontToRecord(record, f);
+    // A record of the default size stays so while its size is not changed.
+    if (keptDefault) record.height = 0;
     record.style = static_cast<uint8_t>((record.style & ~0x70) | rotation);
 }
 
@@ -320,8 +324,10 @@ void CFontPage::OnControlNotify(int id, platform::Notify code) {
     } else if (id == kSizeCombo && (code == Notify::SelChange || code == Notify::Changed)) {
         int sel = CurSel(kSizeCombo);
         std::string text = code == Notify::SelChange && sel >= 0 ? ItemString(kSizeCombo, sel) : ItemText(kSizeCombo);
+        // Showing a record types its size into the field too: a size equal to the one shown
+        // is no change (its height may be a cell height the text cannot say).
         int h = HeightOfSizeText(text);
-        if (h && h != font.height) {
+        if (h && PointsOfHeight(h) != PointsOfHeight(font.height)) {
             font.height = h;
             RefreshModified();
         }
