@@ -1,53 +1,12 @@
 #pragma once
-// The "Properties" sheet of a circuit view: "Color/Font" (the colours and fonts of what the
-// view draws), "Title Block" (schematics only) and "Tool Bar".
+// The "Properties" sheet of a schematic: "Color/Font" (the colours and fonts of what the
+// view draws), "Title Block" and "Tool Bar".
 
-#include <string>
-#include <vector>
-
-#include "circuit/circuit_document.h"
-#include "ui/framework/colour_controls.h"
+#include "circuit/views/colour_font_page.h"
 
 namespace ob7 {
 
 class CCirDraw;
-
-// One list entry a thing the view draws: a font with its colour (flags 0x10; 0x40 the
-// full font options), or a colour slot alone (0x20).
-class CColorFontPage : public CFontPage {
-public:
-    explicit CColorFontPage(CircuitDocument& doc);
-    bool OnInitDialog() override;
-    void OnControlNotify(int id, platform::Notify code) override;
-    void OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) override;
-    // OK writes the edited copies; Cancel writes back what was there before.
-    bool ApplyPage() override;
-    void ResetPage() override;
-    int EntryCount() const { return static_cast<int>(entries_.size()); }
-
-private:
-    struct Entry {
-        std::string name;
-        int help = 0;
-        int flags = 0;
-        FontRecord* font = nullptr;
-        int32_t* slot = nullptr;
-        uint8_t* byte = nullptr;
-    };
-    static int ValueOf(const Entry& e);
-    void ShowEntry(int entry);
-    // The font controls into the selected entry's copy.
-    void KeepFontControls();
-    void Write(const std::vector<FontRecord>& fonts, const std::vector<int>& colours);
-
-    CircuitDocument& doc_;
-    std::vector<Entry> entries_;
-    std::vector<std::string> names_;
-    std::vector<FontRecord> fonts_, before_;
-    std::vector<int> colours_, beforeColours_;
-    ColourButtonSet buttons_;
-    int selected_ = 0;
-};
 
 // Runs the sheet for the view; OK marks the circuit modified, and the view is repainted
 // either way.

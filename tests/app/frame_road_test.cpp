@@ -29,10 +29,12 @@
 #include "app/settings_profile.h"
 #include "app/startup_libraries.h"
 #include "circuit/views/cct_draw.h"
+#include "circuit/views/colour_font_page.h"
 #include "foundation/font_record.h"
 #include "platform/automation.h"
 #include "platform/desktop.h"
 #include "platform/printing.h"
+#include "platform/property_sheet.h"
 #include "platform/image.h"
 #include "platform/input.h"
 #include "plots/analysis_window.h"
@@ -503,6 +505,40 @@ TEST_F(FrameRoad, TextWindowsAndNewSchematicsStartWithTheTextDefaults) {
     platform::Application::PumpMessages();
     const platform::Image shown = second->view.textArea.Grab();
     EXPECT_EQ(shown.Pixel(shown.Width() - 30, shown.Height() - 30), Slot(11).colour);
+}
+
+// Properties of a text window: the Color/Font page with the text and its background, and the
+// tool bar; no title block. The background chosen is what the text is painted on, and a
+// deck keeps no looks in its file, so it stays unchanged.
+TEST_F(FrameRoad, TextWindowPropertiesSetTheTextAndItsBackground) {
+    SetDefaultDisplayFonts();
+    const fs::path deck = folder / "looks.cir";
+    std::ofstream(deck, std::ios::binary) << "LOOKS\nR1 1 0 1k\n.END\n";
+    CTxtFrame* window = OpenByCommand(deck);
+    ASSERT_NE(window, nullptr);
+    automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<platform::PropertySheet&>(d);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(d.Template().caption, "Properties");
+        auto* page = dynamic_cast<CColorFontPage*>(sheet.Page(0));
+        EXPECT_NE(page, nullptr);
+        if (!page) return 2;
+        for (int i = 1; i < sheet.PageCount(); ++i) EXPECT_NE(sheet.Page(i)->Template().caption, "Title Block");
+        EXPECT_EQ(page->EntryCount(), 2);
+        EXPECT_EQ(page->ItemString(20201, 0), "Text");
+        page->SetCurSel(20201, 1);  // "Text Background"
+        page->OnControlNotify(20201, platform::Notify::SelChange);
+        automation::ClickItem(*page, 19800 + 14);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("road_text_window_properties.png")));
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(15678));  // Edit/Change/Properties
+    platform::Application::PumpMessages();
+    EXPECT_EQ(window->view.document->backgroundColour, 14);
+    EXPECT_FALSE(window->view.modified);
+    const platform::Image shown = window->view.textArea.Grab();
+    EXPECT_EQ(shown.Pixel(shown.Width() - 30, shown.Height() - 30), Slot(14).colour);
 }
 
 // Opening, zooming and running a schematic change nothing in it: Exit asks no question.

@@ -5,6 +5,7 @@
 #include "circuit/document_files.h"
 #include "circuit/node_numbering.h"
 #include "circuit/protected_file.h"
+#include "circuit/views/colour_font_page.h"
 #include "circuit/views/find_dialog.h"
 #include "circuit/views/password_dialogs.h"
 #include "foundation/message_codes.h"
@@ -85,12 +86,9 @@ void CCTDraw::Properties()
         return;
     static RememberedPosition position;
     CPropertySheet2 sheet("Properties", &position, nullptr, this);
-    CFontPage fontPage;
-    fontPage.SetFontRecord(&document->textFont);
-    CColorPage colourPage;
-    colourPage.SetColourByte(&document->textFont.color);
-    sheet.AddPage(fontPage);
-    sheet.AddPage(colourPage);
+    // "Text" and "Text Background".
+    CColorFontPage colours(*document);
+    sheet.AddPage(colours);
     std::unique_ptr<CPropertyPage2> toolBar = MakeWindowToolBarPage(*this);
     if (toolBar)
         sheet.AddPage(*toolBar);
@@ -101,6 +99,7 @@ void CCTDraw::Properties()
         if (document->kind != DOC_TEXT && std::memcmp(&before, &document->textFont, sizeof before) != 0)
             OnDocumentChanged();
     }
+    InvalidateAll();
     if (textArea.IsCreated())
         textArea.SetFocus();
 }
