@@ -72,6 +72,10 @@ const char* const kComponents[] = {"Resistor", "Capacitor", "Ground", "Tie", "An
 
 }  // namespace
 
+// The font library's cache, made when the first input paints text and kept for the
+// process, is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::InitOnce();
@@ -148,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     view.reset();
     host.Destroy();
+    // Windows go at the next turn of the event loop.
+    platform::Application::PumpMessages();
     std::unique_ptr<CircuitDocument> back = OpenCircuitDocument(first, DOC_SCHEMATIC, kLoadQuiet | kLoadHidden, &code);
     if (!back || SaveCircuitDocument(*back, second) != 0 || ReadFile(first) != ReadFile(second))
         std::abort();
