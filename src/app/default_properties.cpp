@@ -1,7 +1,6 @@
 #include "app/default_properties.h"
 
 #include "app/document_openers.h"
-
 #include "foundation/profile.h"
 #include "ui/framework/colour_controls.h"
 
