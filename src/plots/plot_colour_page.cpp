@@ -51,11 +51,7 @@ platform::DialogTemplate ColourPageTemplate() {
         {ControlKind::PushButton, kColDefault, "Default", Rect{6, 196, 60, 210}},
     }};
     // The font page's controls below them.
-    if (const platform::DialogTemplate* font = FindDialogTemplate(kFontTemplate))
-        for (platform::ControlSpec c : font->controls) {
-            c.rect = Rect{c.rect.left + 102, c.rect.top + 130, c.rect.right + 102, c.rect.bottom + 130};
-            t.controls.push_back(c);
-        }
+    AppendTemplateControls(t, kFontTemplate, 102, 130);
     return t;
 }
 

@@ -27,11 +27,7 @@ platform::DialogTemplate ColourFontTemplate()
         {ControlKind::OwnerDrawButton, kIdFirstColour, "", Rect{134, 18, 158, 28}},
     }};
     // The font controls under the colours.
-    if (const platform::DialogTemplate* font = FindDialogTemplate(kFontTemplate))
-        for (platform::ControlSpec c : font->controls) {
-            c.rect = Rect{c.rect.left + 120, c.rect.top + 110, c.rect.right + 120, c.rect.bottom + 110};
-            t.controls.push_back(c);
-        }
+    AppendTemplateControls(t, kFontTemplate, 120, 110);
     return t;
 }
 

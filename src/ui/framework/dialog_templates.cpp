@@ -220,4 +220,12 @@ const DialogTemplate* FindDialogTemplate(int id) {
     return nullptr;
 }
 
+void AppendTemplateControls(DialogTemplate& to, int id, int dx, int dy) {
+    if (const DialogTemplate* from = FindDialogTemplate(id))
+        for (platform::ControlSpec c : from->controls) {
+            c.rect = platform::Rect{c.rect.left + dx, c.rect.top + dy, c.rect.right + dx, c.rect.bottom + dy};
+            to.controls.push_back(c);
+        }
+}
+
 }  // namespace ob7

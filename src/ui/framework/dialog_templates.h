@@ -12,5 +12,8 @@ enum : int { kIdHelp = 9, kIdField = 10, kIdField2 = 205, kIdDelete = 25, kIdCol
 
 // The template of an id; null when the table has none.
 const platform::DialogTemplate* FindDialogTemplate(int id);
+// Appends the controls of template `id`, moved by (dx, dy), to `to`: a page that holds
+// another page's controls beside its own (the font controls of the colour pages).
+void AppendTemplateControls(platform::DialogTemplate& to, int id, int dx, int dy);
 
 }  // namespace ob7
