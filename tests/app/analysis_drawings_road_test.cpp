@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/circuit_analysis.h"
 #include "app/document_openers.h"
@@ -52,6 +51,13 @@ struct AnalysisDrawingsRoad : TextCircuitFrame {
         if (!frame.ExecuteCommand(17600) || !ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis)) return nullptr;
         platform::Application::PumpMessages();
         return ActiveAnalysisView();
+    }
+    // File > Save As of the circuit window: the text of the file written.
+    std::string SaveCircuitAs(const std::filesystem::path& saved) {
+        FindCircuitWindow()->Activate();
+        platform::automation::QueueFileDialogAnswer({saved.string()});
+        if (!frame.ExecuteCommand(kCmdSaveAs)) return {};
+        return schematic_test::ReadAll(saved);
     }
     static void Drag(CAPDraw& view, platform::Point a, platform::Point b) {
         SendMouse(view, MouseAction::LeftDown, a, platform::kLeftButton);
@@ -123,13 +129,8 @@ TEST_F(AnalysisDrawingsRoad, DrawingsComeBackWithTheSavedCircuit) {
     EndCircuitAnalysis();
     EXPECT_TRUE(circuit->IsModified());
     const std::filesystem::path saved = folder / "saved.cir";
-    FindCircuitWindow()->Activate();
-    platform::automation::QueueFileDialogAnswer({saved.string()});
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdSaveAs));
-    std::ifstream in(saved, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string file = bytes.str();
+    const std::string file = SaveCircuitAs(saved);
+    ASSERT_FALSE(file.empty());
     // The objects follow the analysis window's section, newest first, with the key forms
     // of the file: the tag keeps its arrow and its snap to the curve.
     const size_t analysis = file.find("[Analysis]\n");
@@ -209,13 +210,8 @@ TEST_F(AnalysisDrawingsRoad, PlotWindowsKeepTheirToolBarsAndDrawings) {
     ASSERT_NE(circuit, nullptr);
     EndCircuitAnalysis();
     const std::filesystem::path saved = folder / "windows_saved.cir";
-    FindCircuitWindow()->Activate();
-    platform::automation::QueueFileDialogAnswer({saved.string()});
-    ASSERT_TRUE(frame.ExecuteCommand(kCmdSaveAs));
-    std::ifstream in(saved, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string file = bytes.str();
+    const std::string file = SaveCircuitAs(saved);
+    ASSERT_FALSE(file.empty());
     // Each window's section is followed by its tool bar, its drawings and its curves.
     const std::vector<std::vector<const char*>> windows = {
         {"[Performance]\nAnalysis=Transient\n", "[Tools]\nPos=Left\n",
