@@ -20,6 +20,7 @@ struct FontRecord {
     uint16_t face = 0;   // index into FaceNameTable
     uint8_t style = 0;   // FontStyle bits
     uint8_t color = 0;   // colour slot
+    bool operator==(const FontRecord&) const = default;
 };
 static_assert(sizeof(FontRecord) == 6);
 

@@ -353,24 +353,6 @@ bool CAPDraw::RunTextObjectSheet(GraphicObject& object, bool isNew) {
     return true;
 }
 
-bool CAPDraw::EditObjectLook(GraphicObject& object) {
-    const uint16_t ends = object.Kind() == kGraphicArc || object.Kind() == kGraphicPolygon ? 0 : object.typeWord & 3;
-    const ObjectLook before{object.lineWidth, object.linePattern, object.penColour, object.fillColour,
-                            object.fillPattern, ends};
-    ObjectLook look = before;
-    if (!RunChangeObjectDialog(object.Kind(), look, this, true) || look == before) return false;
-    BeginEditUndo("Change Object");
-    object.lineWidth = std::max<uint8_t>(1, look.weight);
-    object.linePattern = look.pattern;
-    object.penColour = look.colour;
-    object.fillColour = look.fillColour;
-    object.fillPattern = look.fillPattern;
-    object.typeWord = (object.typeWord & ~3) | look.endBits;
-    OnDocumentChanged();
-    RepaintAll();
-    return true;
-}
-
 Point CAPDraw::AlongTagLine(Point p) const {
     // The measuring tags run along one line: a horizontal one across, a vertical one down.
     if (gestureKind_ == kGraphicMeasureH) p.y = gestureFrom_.y;
@@ -521,7 +503,7 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
             hit->state |= 1;
             RepaintAll();
             if (hit->Kind() == kGraphicText) RunTextObjectSheet(*hit, false);
-            else EditObjectLook(*hit);
+            else EditObjectDialog(*hit);
             return true;
         }
         ClosePolygon();

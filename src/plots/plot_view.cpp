@@ -629,15 +629,19 @@ int CAPDraw::PaintGraphs(CDrawContext& context, int curve) {
     LayoutPlotGroups(context);
     int groups = data.GroupCount();
     for (int group = 1; group <= groups; ++group) DrawGrids(context, group);
-    DrawAllCurves(context, -1);
     objects.analysisKind = viewKind < 0 ? 0 : viewKind;
-    // The objects clip themselves to their panes.
+    // The objects clip themselves to their panes. Background objects lie beneath the
+    // curves, the others over them.
+    dc.SetRasterOp(platform::RasterOp::Copy);
+    dc.ResetClip();
+    objects.DrawObjects(context, -1, 1);
+    dc.ResetClip();
+    DrawAllCurves(context, -1);
     dc.SetRasterOp(platform::RasterOp::Copy);
     dc.ResetClip();
     // The data point labels lie under the objects.
     if (drawType == kDraw2DPlot) objects.DrawGraphMarkers(context, -1);
     objects.DrawObjects(context, -1, 0);
-    objects.DrawObjects(context, -1, 1);
     for (int group = 1; group <= groups; ++group) RedrawGraphGroup(context, group);
     DrawPlotHeader(context, currentMode == kModeCursor);
     for (CursorMarker& m : markers) m.shown = false;  // the picture under them is new

@@ -307,8 +307,8 @@ public:
     // The "Analysis Text" sheet on a text; true for OK.
     bool RunTextObjectSheet(GraphicObject& object, bool isNew);
     // The Change Object dialog on a drawing or tag (a double click in Select mode), with
-    // its "Change Object" undo step; true when the look changed.
-    bool EditObjectLook(GraphicObject& object);
+    // its "Change Object" undo step; true when the object changed (plot_object_dialog.cpp).
+    bool EditObjectDialog(GraphicObject& object);
     // Closes the polygon being drawn, if any.
     void ClosePolygon() override;
     // The newest object of the window's analysis under a pixel; null for none.

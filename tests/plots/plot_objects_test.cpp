@@ -13,6 +13,7 @@
 #include "plot_fixture.h"
 #include "plots/histogram_window.h"
 #include "plots/surface_window.h"
+#include "ui/framework/colour_controls.h"
 #include "ui/framework/shell_state.h"
 
 namespace {
@@ -28,6 +29,9 @@ using platform::automation::SendTextToItem;
 
 // Sheet controls: the text, Absolute, Relative and the graph list.
 constexpr int kText = 10, kAbsolute = 201, kRelative = 202, kGraphList = 1146, kOk = 1, kCancel = 2;
+// Change Object: the graph list, the Alias lists of tags, Lock, Font, and a polygon's rows.
+constexpr int kPlacementGraph = 18813, kAlias = 18813, kAlias2 = 18814, kLock = 111, kFont = 18022,
+              kInsertPoint = 17511, kDeletePoint = 17520, kPointX = 17530, kPointY = 17550, kBackground = 17560;
 
 class PlotObjects : public PlotRun {
 public:
@@ -504,6 +508,192 @@ TEST_F(PlotObjects, ChangeObjectEditsTheLookOfDrawingsAndTags) {
     });
     DoubleClick(Point{(layout.textBox.left + layout.textBox.right) / 2, (layout.textBox.top + layout.textBox.bottom) / 2});
     EXPECT_EQ(tag.typeWord & 3, 0);
+}
+
+// Change Object on a drawing: Absolute takes it off its graph and Relative puts it on the
+// chosen one, each time where it lies on the screen; undo takes the change back.
+TEST_F(PlotObjects, ChangeObjectPlacesADrawingOnTheWindowOrAGraph) {
+    Mode(kModeLine);
+    Drag(At(0, 0.1, 0.1), At(0, 0.3, 0.4));
+    GraphicObject& line = Newest();
+    const int graph = line.graph;
+    ASSERT_GE(graph, 0);
+    const CDrawContext none;
+    const platform::Rect onGraph = view.objects.GetObjectBounds(none, line);
+    Mode(kModeSelect);
+    QueueModalScript([](platform::Dialog& d) {
+        EXPECT_TRUE(d.IsButtonChecked(kRelative));
+        ClickItem(d, kAbsolute);
+        EXPECT_FALSE(d.IsItemEnabled(kPlacementGraph));
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("plot_change_object_line.png")));
+        ClickItem(d, kOk);
+        return 1;
+    });
+    DoubleClick(At(0, 0.2, 0.25));  // on the line, halfway
+    EXPECT_EQ(line.graph, -1);
+    EXPECT_EQ(line.graphKey, -1);
+    const platform::Rect onWindow = view.objects.GetObjectBounds(none, line);
+    EXPECT_NEAR(onWindow.left, onGraph.left, 1);
+    EXPECT_NEAR(onWindow.bottom, onGraph.bottom, 1);
+    EXPECT_EQ(view.CurrentUndo()->label, "Change Object");
+
+    // Relative again, on the other curve of the pane, whose Y scale is its own.
+    QueueModalScript([](platform::Dialog& d) {
+        EXPECT_TRUE(d.IsButtonChecked(kAbsolute));
+        ClickItem(d, kRelative);
+        for (int i = 0; i < d.ItemCount(kPlacementGraph); ++i)
+            if (d.ItemData(kPlacementGraph, i) == 1) d.SetCurSel(kPlacementGraph, i);
+        ClickItem(d, kOk);
+        return 1;
+    });
+    DoubleClick(At(0, 0.2, 0.25));
+    EXPECT_EQ(line.graph, 1);
+    EXPECT_EQ(line.graphKey, view.objects.GetGraphKey(1));
+    const platform::Rect onOther = view.objects.GetObjectBounds(none, line);
+    EXPECT_NEAR(onOther.top, onGraph.top, 1);
+    EXPECT_NEAR(onOther.right, onGraph.right, 1);
+    ASSERT_TRUE(view.ExecuteCommand(kCmdUndo));
+    EXPECT_EQ(Newest().graph, -1);
+}
+
+// A measuring tag's Alias lists choose the curves its ends measure: each end moves onto
+// its curve where it was on the screen, the dimension line stays. Lock and the label's
+// font and colour are kept with the tag.
+TEST_F(PlotObjects, ChangeObjectPointsATagAtItsCurves) {
+    Mode(kModeVerticalTag);
+    Drag(At(0, 0.3, 0.1), At(0, 0.3, 0.9));
+    GraphicObject& tag = Newest();
+    ASSERT_EQ(tag.Kind(), kGraphicMeasureV);
+    EXPECT_TRUE(tag.typeWord & 0x10);  // tags start locked
+    const CDrawContext none;
+    const double anchorPixel = view.objects.ObjectCoordToPixel(none, tag.graph, tag.anchor, 0);
+    const TagLayout layout = view.objects.LayOutTag(none, tag);
+    Mode(kModeSelect);
+    QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.Template().id, 18805);
+        EXPECT_EQ(d.ItemCount(kAlias), 2);  // the curves of the upper pane
+        for (int i = 0; i < 2; ++i) {
+            if (d.ItemData(kAlias, i) == 1) d.SetCurSel(kAlias, i);
+            if (d.ItemData(kAlias2, i) == 0) d.SetCurSel(kAlias2, i);
+        }
+        ClickItem(d, kLock);
+        QueueModalScript([](platform::Dialog& sheet) {
+            EXPECT_EQ(sheet.Template().caption, "Font And Color");
+            static_cast<CFontProp&>(sheet).SetActivePage(1);
+            ClickItem(static_cast<CFontProp&>(sheet).colourPage, 19812);
+            ClickItem(sheet, kOk);
+            return 1;
+        });
+        ClickItem(d, kFont);
+        d.Invalidate();
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("plot_change_object_measure.png")));
+        ClickItem(d, kOk);
+        return 1;
+    });
+    const Point label{(layout.textBox.left + layout.textBox.right) / 2, (layout.textBox.top + layout.textBox.bottom) / 2};
+    DoubleClick(label);
+    EXPECT_EQ(tag.graph, 1);
+    EXPECT_EQ(tag.graph2, 0);
+    EXPECT_EQ(tag.graphKey2, view.objects.GetGraphKey(0));
+    EXPECT_FALSE(tag.typeWord & 0x10);
+    EXPECT_EQ(tag.font.color, 12);
+    // Each end on its own curve: V(OUT) for the first, V(IN) for the second.
+    const auto valueAt = [this](int curve, double x) {
+        for (int i = 1; i <= view.data.storeCurves[curve].pointCount; ++i) {
+            const double x0 = view.data.X(curve, i - 1), x1 = view.data.X(curve, i);
+            if (x < x0 || x > x1) continue;
+            const double t = x1 > x0 ? (x - x0) / (x1 - x0) : 0;
+            return view.data.Y(curve, i - 1) + t * (view.data.Y(curve, i) - view.data.Y(curve, i - 1));
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    };
+    EXPECT_NEAR(tag.y1, valueAt(1, tag.x1), 1e-6);
+    EXPECT_NEAR(tag.y2, valueAt(0, tag.x2), 1e-6);
+    EXPECT_NEAR(view.objects.ObjectCoordToPixel(none, tag.graph, tag.anchor, 0), anchorPixel, 1.0);
+}
+
+// A polygon's points are typed in its rows: "+" inserts a point before a row, "-" takes
+// one away, a text that is no number is named and keeps the dialog open. "Background"
+// paints the polygon beneath the curves.
+TEST_F(PlotObjects, ChangeObjectEditsAPolygonsPoints) {
+    Mode(kModePolygon);
+    for (Point q : {At(0, 0.05, 0.05), At(0, 0.6, 0.05), At(0, 0.6, 0.95)}) Click(q);
+    SendKey(view, platform::key::kEscape);
+    GraphicObject& poly = Newest();
+    ASSERT_EQ(poly.Kind(), kGraphicPolygon);
+    ASSERT_EQ(poly.vertices.size(), 4u);
+    ASSERT_GE(poly.graph, 0);
+    const std::vector<PolygonVertex> drawn = poly.vertices;
+    Mode(kModeSelect);
+    // A solid fill that hides what lies beneath it, on top of the curves first.
+    const auto fillRed = [](platform::Dialog& d) {
+        ClickItem(d, 19865 + 12);
+        d.SetCurSel(18809, 6);
+        ClickItem(d, kOk);
+        return 1;
+    };
+    QueueModalScript(fillRed);
+    DoubleClick(At(0, 0.5, 0.2));
+    ASSERT_EQ(poly.fillColour, 12);
+    const auto filled = [&] {
+        view.Invalidate();
+        view.Update();
+        const platform::Image image = view.Grab();
+        const platform::Rect box = view.objects.GetObjectBounds(CDrawContext(), poly);
+        const auto fill = image.Pixel(box.left + 4, box.top + 2);
+        int n = 0;
+        for (int y = box.top + 2; y < box.bottom - 2; ++y)
+            for (int x = box.left + 2; x < box.right - 2; ++x) n += image.Pixel(x, y) == fill;
+        return n;
+    };
+    const int onTop = filled();
+
+    const size_t reported = reports.reports.size();
+    bool refused = false;
+    QueueModalScript([&](platform::Dialog& d) {
+        EXPECT_EQ(d.Template().id, 17510);
+        // The four points, then a row that appends; three points are the least.
+        double x = 0;
+        int bad = 0;
+        x = ParseNumber(d.ItemText(kPointX).c_str(), &bad);
+        EXPECT_NEAR(x, drawn[0].x, 1e-3 * std::fabs(drawn[0].x));
+        EXPECT_EQ(bad, 0) << d.ItemText(kPointX);
+        EXPECT_TRUE(d.IsItemEnabled(kPointX + 3));
+        EXPECT_FALSE(d.IsItemEnabled(kPointX + 4));
+        EXPECT_TRUE(d.IsItemEnabled(kInsertPoint + 4));
+        EXPECT_FALSE(d.IsItemEnabled(kInsertPoint + 5));
+        ClickItem(d, kInsertPoint + 1);  // a new second point
+        SendTextToItem(d, kPointX + 1, "3u");
+        SendTextToItem(d, kPointY + 1, "abc");
+        ClickItem(d, kBackground);
+        ClickItem(d, kOk);
+        refused = d.IsModalRunning();
+        EXPECT_EQ(reports.reports.size(), reported + 1);
+        if (reports.reports.size() > reported) {
+            EXPECT_EQ(reports.reports.back().id, 10922);
+            EXPECT_EQ(reports.reports.back().text.substr(0, 21), "Illegal number 'ABC'.");
+        }
+        d.SetItemText(kPointY + 1, "");
+        SendTextToItem(d, kPointY + 1, "max");
+        ClickItem(d, kDeletePoint + 2);  // the old second point
+        d.Invalidate();
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("plot_change_object_polygon.png")));
+        ClickItem(d, kOk);
+        return 1;
+    });
+    DoubleClick(At(0, 0.5, 0.2));
+    EXPECT_TRUE(refused);
+    ASSERT_EQ(poly.vertices.size(), 4u);
+    EXPECT_NEAR(poly.vertices[1].x, 3e-6, 1e-12);
+    EXPECT_EQ(poly.vertices[1].yState, 2);  // the top of the axis
+    EXPECT_NEAR(poly.vertices[2].x, drawn[2].x, 1e-3 * std::fabs(drawn[2].x));
+    EXPECT_EQ(poly.layer, 1);
+    EXPECT_EQ(view.CurrentUndo()->label, "Change Object");
+    // Beneath the curves, less of the box shows the fill.
+    EXPECT_LT(filled(), onTop);
+    EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_objects_background_polygon.png")));
 }
 
 // Select mode: a click selects the object under it, Shift adds another, a drag moves both;

@@ -61,13 +61,18 @@ const char* CaptionOf(int shape)
     return GraphicKindLabel(shape);
 }
 
-platform::DialogTemplate ChangeObjectTemplate(int shape, bool plot)
+}  // namespace
+
+int ChangeObjectGroupsRight(int shape) { return GraphicKindClosed(KindOf(shape)) ? 240 : 126; }
+
+platform::DialogTemplate ChangeObjectTemplate(int shape, bool plot, platform::Size extra)
 {
     using platform::ControlKind;
     using platform::Rect;
-    constexpr int M = 7, bw = 12, bh = 10, gridTop = 40, groupBottom = 176, w = 240;
+    shape = KindOf(shape);
+    constexpr int M = 7, bw = 12, bh = 10, gridTop = 40, groupBottom = kChangeObjectGroupsBottom, w = 240;
     const bool closed = GraphicKindClosed(shape);
-    const int width = closed ? w : 126;
+    const int width = ChangeObjectGroupsRight(shape) + extra.cx;
     platform::DialogTemplate t{TemplateOf(shape, plot), CaptionOf(shape), {width, 0}, {
         {ControlKind::GroupBox, 101, "Border", Rect{M, 6, 118, groupBottom}},
         {ControlKind::OwnerDrawButton, kIdBorderColour, "", Rect{15, gridTop, 15 + bw, gridTop + bh}},
@@ -88,86 +93,82 @@ platform::DialogTemplate ChangeObjectTemplate(int shape, bool plot)
     }
     if (shape == kGraphicRectangle)
         t.controls.push_back({ControlKind::CheckBox, kIdRoundCorners, "&Round Corners", Rect{130, 158, w - M - 8, 170}});
-    const int y = groupBottom + 8;
+    const int y = groupBottom + extra.cy + 8;
     t.controls.push_back({ControlKind::DefPushButton, 1, "OK", Rect{width - M - 104, y, width - M - 54, y + 14}});
     t.controls.push_back({ControlKind::PushButton, 2, "Cancel", Rect{width - M - 50, y, width - M, y + 14}});
     t.size.cy = y + 14 + M;
     return t;
 }
 
-class CChangeObjectDlg : public CDialog2 {
-public:
-    CChangeObjectDlg(int shape, const ObjectLook& look, platform::Window* parent, bool plot)
-        : CDialog2(ChangeObjectTemplate(shape, plot), nullptr, parent), look(look), shape_(shape)
-    {
-        border_[0] = look.colour;
-        fill_[0] = look.fillColour;
-        OnCommandRange(kIdBorderColour, kIdBorderColour + ColourButtonSet::kButtons, [this](int id) { borderSet_.Click(id); });
-        OnCommandRange(kIdFillColour, kIdFillColour + ColourButtonSet::kButtons, [this](int id) { fillSet_.Click(id); });
-    }
-    bool OnInitDialog() override
-    {
-        CDialog2::OnInitDialog();
-        controls.ComboFillNumbers(kIdWeight, kWeights, std::clamp<int>(look.weight, 1, kWeights));
-        for (const char* p : kLinePatterns)
-            AddString(kIdLinePattern, p);
-        SetCurSel(kIdLinePattern, std::min<int>(look.pattern, 4));
-        borderSet_.AttachSimple(*this, &border_, kIdBorderColour, true);
-        if (GraphicKindClosed(shape_)) {
-            for (const char* p : kFillPatterns)
-                AddString(kIdFillPattern, p);
-            SetCurSel(kIdFillPattern, FillPatternIndex(look.fillPattern));
-            fillSet_.AttachSimple(*this, &fill_, kIdFillColour, true);
-        }
-        if (HasEndStyle(shape_)) {
-            for (const char* s : kEndStyles)
-                AddString(kIdEndStyle, s);
-            SetCurSel(kIdEndStyle, (look.endBits & kLookFilledArrow) ? 1 : (look.endBits & kLookArrow) ? 2 : 0);
-        }
-        if (shape_ == kGraphicRectangle)
-            CheckButton(kIdRoundCorners, (look.endBits & kLookArrow) ? 1 : 0);
-        return true;
-    }
-    void OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) override
-    {
-        if (!borderSet_.DrawItem(dc, item) && !fillSet_.DrawItem(dc, item))
-            CDialog2::OnDrawItem(dc, item);
-    }
-    void OnOK() override
-    {
-        look.weight = static_cast<uint8_t>(std::max(1, controls.ComboGetSel1(kIdWeight)));
-        look.pattern = static_cast<uint8_t>(std::max(0, CurSel(kIdLinePattern)));
-        look.colour = static_cast<uint8_t>(border_[0]);
-        if (GraphicKindClosed(shape_)) {
-            look.fillColour = static_cast<uint8_t>(fill_[0]);
-            look.fillPattern = static_cast<uint8_t>(FillPatternOf(CurSel(kIdFillPattern)));
-        }
-        if (HasEndStyle(shape_)) {
-            const int end = CurSel(kIdEndStyle);
-            look.endBits = end == 1 ? kLookFilledArrow : end == 2 ? kLookArrow : 0;
-        }
-        if (shape_ == kGraphicRectangle)
-            look.endBits = IsButtonChecked(kIdRoundCorners) ? kLookArrow : 0;
-        EndDialogSavePos(1);
-    }
-
-    ObjectLook look;
-
-private:
-    int shape_;
-    std::vector<int> border_{0}, fill_{0};
-    ColourButtonSet borderSet_, fillSet_;
-};
-
-}  // namespace
-
-bool RunChangeObjectDialog(int shape, ObjectLook& look, platform::Window* parent, bool plotObject)
+CChangeObjectDlg::CChangeObjectDlg(platform::DialogTemplate t, int shape, const ObjectLook& look, platform::Window* parent)
+    : CDialog2(std::move(t), nullptr, parent), look(look), shape_(KindOf(shape))
 {
-    CChangeObjectDlg dialog(KindOf(shape), look, parent, plotObject);
+    border_[0] = look.colour;
+    fill_[0] = look.fillColour;
+    OnCommandRange(kIdBorderColour, kIdBorderColour + ColourButtonSet::kButtons, [this](int id) { borderSet_.Click(id); });
+    OnCommandRange(kIdFillColour, kIdFillColour + ColourButtonSet::kButtons, [this](int id) { fillSet_.Click(id); });
+}
+
+bool CChangeObjectDlg::OnInitDialog()
+{
+    CDialog2::OnInitDialog();
+    controls.ComboFillNumbers(kIdWeight, kWeights, std::clamp<int>(look.weight, 1, kWeights));
+    for (const char* p : kLinePatterns)
+        AddString(kIdLinePattern, p);
+    SetCurSel(kIdLinePattern, std::min<int>(look.pattern, 4));
+    borderSet_.AttachSimple(*this, &border_, kIdBorderColour, true);
+    if (GraphicKindClosed(shape_)) {
+        for (const char* p : kFillPatterns)
+            AddString(kIdFillPattern, p);
+        SetCurSel(kIdFillPattern, FillPatternIndex(look.fillPattern));
+        fillSet_.AttachSimple(*this, &fill_, kIdFillColour, true);
+    }
+    if (HasEndStyle(shape_)) {
+        for (const char* s : kEndStyles)
+            AddString(kIdEndStyle, s);
+        SetCurSel(kIdEndStyle, (look.endBits & kLookFilledArrow) ? 1 : (look.endBits & kLookArrow) ? 2 : 0);
+    }
+    if (shape_ == kGraphicRectangle)
+        CheckButton(kIdRoundCorners, (look.endBits & kLookArrow) ? 1 : 0);
+    return true;
+}
+
+void CChangeObjectDlg::OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item)
+{
+    if (!borderSet_.DrawItem(dc, item) && !fillSet_.DrawItem(dc, item))
+        CDialog2::OnDrawItem(dc, item);
+}
+
+void CChangeObjectDlg::ReadLook()
+{
+    look.weight = static_cast<uint8_t>(std::max(1, controls.ComboGetSel1(kIdWeight)));
+    look.pattern = static_cast<uint8_t>(std::max(0, CurSel(kIdLinePattern)));
+    look.colour = static_cast<uint8_t>(border_[0]);
+    if (GraphicKindClosed(shape_)) {
+        look.fillColour = static_cast<uint8_t>(fill_[0]);
+        look.fillPattern = static_cast<uint8_t>(FillPatternOf(CurSel(kIdFillPattern)));
+    }
+    if (HasEndStyle(shape_)) {
+        const int end = CurSel(kIdEndStyle);
+        look.endBits = end == 1 ? kLookFilledArrow : end == 2 ? kLookArrow : 0;
+    }
+    if (shape_ == kGraphicRectangle)
+        look.endBits = IsButtonChecked(kIdRoundCorners) ? kLookArrow : 0;
+    RememberShapeLook(shape_, look);
+}
+
+void CChangeObjectDlg::OnOK()
+{
+    ReadLook();
+    EndDialogSavePos(1);
+}
+
+bool RunChangeObjectDialog(int shape, ObjectLook& look, platform::Window* parent)
+{
+    CChangeObjectDlg dialog(ChangeObjectTemplate(shape, false), shape, look, parent);
     if (dialog.DoModal() != 1)
         return false;
     look = dialog.look;
-    RememberShapeLook(shape, look);
     return true;
 }
 

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "ui/framework/colour_controls.h"
+#include "ui/framework/dialogs.h"
 
 namespace platform {
 class Window;
@@ -27,9 +31,37 @@ struct ObjectLook {
 
 constexpr uint16_t kLookFilledArrow = 0x1, kLookArrow = 0x2;
 
+// The dialog's template for a shape: the border group, the fill group of closed shapes,
+// OK and Cancel below them. extra is room in dialog units to the right of the groups and
+// between them and the buttons, for the controls a plot object adds.
+platform::DialogTemplate ChangeObjectTemplate(int shape, bool plotObject, platform::Size extra = {});
+// Where that room starts: the groups' right edge and bottom.
+int ChangeObjectGroupsRight(int shape);
+constexpr int kChangeObjectGroupsBottom = 176;
+
+// The dialog on a look; a plot object's dialog adds its own controls (plots).
+class CChangeObjectDlg : public CDialog2 {
+public:
+    CChangeObjectDlg(platform::DialogTemplate t, int shape, const ObjectLook& look, platform::Window* parent);
+    bool OnInitDialog() override;
+    void OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) override;
+    void OnOK() override;
+
+    ObjectLook look;
+
+protected:
+    // The controls' look into `look`, and that look kept for the shape's next object.
+    void ReadLook();
+    int shape_;
+
+private:
+    std::vector<int> border_{0}, fill_{0};
+    ColourButtonSet borderSet_, fillSet_;
+};
+
 // Runs the dialog for a shape (a graphic kind; tags edit as lines); true with the edited
 // look on OK, which also becomes the shape's look for new objects.
-bool RunChangeObjectDialog(int shape, ObjectLook& look, platform::Window* parent, bool plotObject = false);
+bool RunChangeObjectDialog(int shape, ObjectLook& look, platform::Window* parent);
 
 // The look the last OK gave a shape (none until then), and keeping one given elsewhere
 // (the picture dialog).

@@ -330,9 +330,10 @@ void GraphicObjectList::SnapObjectToCurve(const CDrawContext& dc, GraphicObject&
         o.x1 = p.x;
         o.y1 = p.y;
     }
+    // The second end searches from its own graph: a measure may run between two curves.
     int g2 = -1;
     int start = o.graph2 >= 0 ? o.graph2 : o.graph;
-    if (FindNearestCurvePoint(dc, pixels.right, pixels.bottom, thisGraphOnly ? g : start, thisGraphOnly, p, g2)) {
+    if (FindNearestCurvePoint(dc, pixels.right, pixels.bottom, start, thisGraphOnly, p, g2)) {
         o.graph2 = g2;
         o.x2 = p.x;
         o.y2 = p.y;
