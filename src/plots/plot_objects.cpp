@@ -295,6 +295,20 @@ void CAPDraw::DrawObjectBand(bool show) {
                                    moveBounds_.bottom + dy});
             return;
         }
+        if (gesture == ObjectGesture::Resize) {
+            // The reshaped outline: a line between the ends, else its box.
+            const Rect r = ResizedRect(to);
+            const int kind = resizeObject_ ? resizeObject_->Kind() : 0;
+            if (kind == kGraphicLine || IsTagKind(kind)) {
+                if (resizeMode_ == 0x1000) return;  // the dimension line shows on release
+                from = Point{r.left, r.top}, to = Point{r.right, r.bottom};
+                gesture = ObjectGesture::Tag;
+            } else {
+                dc->DrawFocusRect(Rect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) + 1,
+                                       std::max(r.top, r.bottom) + 1});
+                return;
+            }
+        }
         const Rect box{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
                        std::max(from.y, to.y) + 1};
         const bool asLine = gesture == ObjectGesture::Tag || gesture == ObjectGesture::Polygon ||
@@ -390,6 +404,17 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
         }
         if (mode == kModeSelect) {
             SetFocus();
+            // A handle of a selected object starts a resize.
+            GraphicObject* handled = nullptr;
+            if (!(event.flags & platform::kMouseShift) && (resizeMode_ = HandleAt(p, handled))) {
+                resizeObject_ = handled;
+                resizeRect_ = objects.GetObjectBounds(none, *handled);
+                gesture_ = ObjectGesture::Resize;
+                gestureKind_ = 0;
+                gestureFrom_ = gestureTo_ = p;
+                SetCapture();
+                return true;
+            }
             GraphicObject* hit = ObjectAt(p);
             if (event.flags & platform::kMouseShift) {
                 if (hit) hit->state ^= 1;
@@ -468,6 +493,10 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
                 if (b.left >= box.left && b.right <= box.right && b.top >= box.top && b.bottom <= box.bottom) o.state |= 1;
             }
             RepaintAll();
+            return true;
+        }
+        if (gesture == ObjectGesture::Resize) {
+            ResizeObject(to);
             return true;
         }
         if (gesture == ObjectGesture::Move) {

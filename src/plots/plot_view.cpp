@@ -642,6 +642,7 @@ int CAPDraw::PaintGraphs(CDrawContext& context, int curve) {
     // The data point labels lie under the objects.
     if (drawType == kDraw2DPlot) objects.DrawGraphMarkers(context, -1);
     objects.DrawObjects(context, -1, 0);
+    DrawObjectHandles(context);
     for (int group = 1; group <= groups; ++group) RedrawGraphGroup(context, group);
     DrawPlotHeader(context, currentMode == kModeCursor);
     for (CursorMarker& m : markers) m.shown = false;  // the picture under them is new

@@ -340,13 +340,32 @@ protected:
     void MoveSelectedObjects(int dx, int dy);
     // After an object was placed: Select mode again when the preference asks for it.
     void RevertToSelectMode();
-    enum class ObjectGesture { None, Shape, Tag, Polygon, Move, Box };
+    // Resize handles of the selected objects (plot_object_handles.cpp). A handle's mode
+    // names the edges of the object's pixel rectangle it moves (left 0x100, right 0x200,
+    // top 0x400, bottom 0x800; a line's start is left and top), or a measuring tag's
+    // dimension line (0x1000).
+    struct ObjectHandle {
+        platform::Point at;
+        int mode = 0;
+    };
+    std::vector<ObjectHandle> ObjectHandles(const GraphicObject& o) const;
+    // The mode of the handle of a selected object under a pixel (0 none) and its object.
+    int HandleAt(platform::Point p, GraphicObject*& object);
+    void DrawObjectHandles(CDrawContext& context);
+    // The object's pixel rectangle (first point, second point) as the drag to `to` leaves it.
+    platform::Rect ResizedRect(platform::Point to) const;
+    // Ends a resize drag at a pixel: the "Resize Object" undo step and the new shape.
+    void ResizeObject(platform::Point to);
+    enum class ObjectGesture { None, Shape, Tag, Polygon, Move, Box, Resize };
     ObjectGesture gesture_ = ObjectGesture::None;
     int gestureKind_ = 0, gestureGraph_ = -1;
     platform::Point gestureFrom_, gestureTo_;
     bool bandShown_ = false;
     platform::Point bandFrom_, bandTo_;
     platform::Rect moveBounds_;  // the selection's bounds when a move began
+    GraphicObject* resizeObject_ = nullptr;
+    int resizeMode_ = 0;
+    platform::Rect resizeRect_;  // the object's pixel rectangle when the resize began
     ObjectGesture bandGesture_ = ObjectGesture::None;
 
     void RegisterCommands();

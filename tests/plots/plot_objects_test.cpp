@@ -696,6 +696,83 @@ TEST_F(PlotObjects, ChangeObjectEditsAPolygonsPoints) {
     EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_objects_background_polygon.png")));
 }
 
+// A selected drawing shows its handles; dragging one reshapes it as one "Resize Object"
+// step: a rectangle's corner, a line's start, a polygon's box (its points keep their
+// places within it) and a measuring tag's dimension line.
+TEST_F(PlotObjects, HandlesOfASelectedObjectResizeIt) {
+    const CDrawContext none;
+    Mode(kModeRectangle);
+    Drag(At(0, 0.1, 0.1), At(0, 0.3, 0.4));
+    GraphicObject& rect = Newest();
+    const platform::Rect before = view.objects.GetObjectBounds(none, rect);
+    Mode(kModeSelect);
+    view.Invalidate();
+    view.Update();
+    const platform::Image plain = view.Grab();
+    Click(At(0, 0.2, 0.25));
+    ASSERT_TRUE(rect.Selected());
+    view.Invalidate();
+    view.Update();
+    const platform::Image selected = view.Grab();
+    // The handle's square reaches inside the corner, where the border does not.
+    EXPECT_NE(selected.Pixel(before.right - 2, before.bottom - 2), plain.Pixel(before.right - 2, before.bottom - 2));
+    EXPECT_TRUE(selected.SavePng(PngPath("plot_objects_handles.png")));
+    Drag(Point{before.right + 1, before.bottom - 1}, Point{before.right + 41, before.bottom + 29});
+    const platform::Rect after = view.objects.GetObjectBounds(none, rect);
+    EXPECT_NEAR(after.right, before.right + 40, 1);
+    EXPECT_NEAR(after.bottom, before.bottom + 30, 1);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(view.CurrentUndo()->label, "Resize Object");
+    ASSERT_TRUE(view.ExecuteCommand(kCmdUndo));
+    EXPECT_EQ(view.objects.GetObjectBounds(none, Newest()), before);
+
+    // A line's start.
+    Mode(kModeLine);
+    Drag(At(0, 0.5, 0.1), At(0, 0.7, 0.4));
+    GraphicObject& line = Newest();
+    Mode(kModeSelect);
+    Click(At(0, 0.6, 0.25));
+    const platform::Rect ends = view.objects.GetObjectBounds(none, line);
+    Drag(Point{ends.left, ends.top}, Point{ends.left - 20, ends.top + 10});
+    const platform::Rect moved = view.objects.GetObjectBounds(none, line);
+    EXPECT_NEAR(moved.left, ends.left - 20, 1);
+    EXPECT_NEAR(moved.top, ends.top + 10, 1);
+    EXPECT_EQ(Point(moved.right, moved.bottom), Point(ends.right, ends.bottom));
+
+    // A polygon stretched by its bottom right handle.
+    Mode(kModePolygon);
+    for (Point q : {At(1, 0.1, 0.2), At(1, 0.3, 0.2), At(1, 0.2, 0.8)}) Click(q);
+    SendKey(view, platform::key::kEscape);
+    GraphicObject& poly = Newest();
+    Mode(kModeSelect);
+    Click(At(1, 0.2, 0.3));
+    ASSERT_TRUE(poly.Selected());
+    const platform::Rect box = view.objects.GetObjectBounds(none, poly);
+    const Point first = view.objects.GetVertexPixel(none, poly, 0), apex = view.objects.GetVertexPixel(none, poly, 2);
+    Drag(Point{box.right, box.bottom}, Point{box.right + 50, box.bottom + 20});
+    EXPECT_EQ(view.objects.GetVertexPixel(none, poly, 0), first);  // at the box's fixed corner
+    const Point stretched = view.objects.GetVertexPixel(none, poly, 2);
+    EXPECT_NEAR(stretched.y, apex.y + 20, 1);
+    EXPECT_NEAR(stretched.x, apex.x + 50.0 * (apex.x - box.left) / box.Width(), 1);
+
+    // A vertical measuring tag's dimension line, dragged across; its ends stay.
+    Mode(kModeVerticalTag);
+    Drag(At(0, 0.3, 0.1), At(0, 0.3, 0.9));
+    GraphicObject& tag = Newest();
+    const GraphicObject snapped = tag;
+    Mode(kModeSelect);
+    const TagLayout layout = view.objects.LayOutTag(none, tag);
+    Click(Point{(layout.textBox.left + layout.textBox.right) / 2, (layout.textBox.top + layout.textBox.bottom) / 2});
+    ASSERT_TRUE(tag.Selected());
+    const platform::Rect span = view.objects.GetObjectBounds(none, tag);
+    const int line0 = static_cast<int>(std::lround(view.objects.ObjectCoordToPixel(none, tag.graph, tag.anchor, 0)));
+    Drag(Point{line0, (span.top + span.bottom) / 2}, Point{line0 + 30, (span.top + span.bottom) / 2});
+    EXPECT_NEAR(view.objects.ObjectCoordToPixel(none, tag.graph, tag.anchor, 0), line0 + 30, 1);
+    EXPECT_EQ(tag.x1, snapped.x1);
+    EXPECT_EQ(tag.y2, snapped.y2);
+}
+
 // Select mode: a click selects the object under it, Shift adds another, a drag moves both;
 // Delete removes them and undo brings them back; Copy and Paste make offset copies, Cut
 // takes them away again.
