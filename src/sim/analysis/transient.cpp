@@ -622,6 +622,14 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
         if (answer) return answer;
     }
     T.points = std::max(settings.points, 5);
+    // The print step sets the rows of the numeric output, and the step of a circuit
+    // without charges: a count such as 1 s in steps of 1 ns would never end.
+    if (T.points >= kManyRunPoints && !T.operating_point_only) {
+        const int answer = ConfirmLongRun(kMsgManyPrintPoints, kMsgManyPrintPointsRefused, &WarnAboutManySteps,
+                                          T.points);
+        if (answer == kMsgStopped) return 0;
+        if (answer) return answer;
+    }
     T.print_step = T.range / (T.points - 1);
     // The convolution sources sample their impulse responses over twice TMAX.
     SampledSourceCount = ConvolutionPointCount(T.range, T.max_step);
