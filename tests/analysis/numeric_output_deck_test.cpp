@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "analysis/text_circuit_analysis.h"
 #include "text_circuit_test_home.h"
@@ -34,8 +36,31 @@ protected:
         std::string cell;
         row >> cell;
         const char suffix = cell.back();
-        const double scale = suffix == 'U' ? 1e-6 : suffix == 'M' ? 1e-3 : 1;
+        const double scale = suffix == 'F'   ? 1e-15
+                             : suffix == 'P' ? 1e-12
+                             : suffix == 'N' ? 1e-9
+                             : suffix == 'U' ? 1e-6
+                             : suffix == 'M' ? 1e-3
+                                             : 1;
         return std::stod(cell) * scale;
+    }
+    // The rows of the first curve table after the heading that holds `column`, each as
+    // its numbers.
+    static std::vector<std::vector<double>> TableRows(const std::string& text, const std::string& column) {
+        std::vector<std::vector<double>> rows;
+        const size_t at = text.find(column);
+        if (at == std::string::npos) return rows;
+        std::istringstream lines(text.substr(text.find('\n', at) + 1));
+        std::string line;
+        std::getline(lines, line);  // the units line
+        while (std::getline(lines, line)) {
+            std::istringstream cells(line);
+            std::vector<double> row;
+            for (double v; cells >> v;) row.push_back(v);
+            if (row.empty()) break;
+            rows.push_back(row);
+        }
+        return rows;
     }
     void TearDown() override {
         deck_.Close();
@@ -116,6 +141,29 @@ TEST_F(NumericOutputDecks, DeviceCurrentsOfEveryRunAreTheirOperatingPoint) {
         EXPECT_NEAR(Row(out, "IB"), 38.725e-6, 0.02e-6) << out;
         EXPECT_NEAR(Row(out, "IC"), 3.9266e-3, 0.002e-3) << out;
     }
+}
+
+// The MOSFET table gives VGS, VDS and VBS as differences of the terminals' node voltages
+// (a PMOS's are negative, its grounded bulk exactly 0, not the load's 1e-10 guard, and
+// the source resistance's drop does not count), and CGS, CGD and CGB without the overlap
+// capacitances that have rows of their own. ngspice 39 (same deck): V(d) = 0.8887788,
+// cgs 54.0419f, cgd 6f, cgb 0.2f with the overlaps CGSO W = 8f, CGDO W = 6f, CGBO L = 0.2f.
+TEST_F(NumericOutputDecks, MosfetTerminalVoltagesAndGateCapacitances) {
+    ASSERT_EQ(Run("pmos.cir",
+                  "pmos bias\nVDD vdd 0 DC 5\nVG g 0 DC 2.5\nRL d 0 2k\nM1 d g vdd vdd PM L=2u W=20u\n"
+                  ".MODEL PM PMOS(LEVEL=1 VTO=-0.8 KP=30u LAMBDA=0.02 RS=100 RD=50 TOX=20n CGSO=0.4n CGDO=0.3n "
+                  "CGBO=0.1n)\n.TRAN 1u 10u\n.PRINT TRAN V(d)\n.END\n",
+                  0),
+              0)
+        << AllReports();
+    const std::string out = Read("pmos.TNO");
+    EXPECT_NEAR(Row(out, "VGS"), -2.5, 1e-3) << out;
+    EXPECT_NEAR(Row(out, "VDS"), 0.8887788 - 5, 1e-3) << out;
+    EXPECT_EQ(Row(out, "VBS"), 0.0) << out;
+    EXPECT_NEAR(Row(out, "CGSOVL"), 8e-15, 1e-18) << out;
+    EXPECT_NEAR(Row(out, "CGS"), 54.0419e-15 - 8e-15, 0.01e-15) << out;
+    EXPECT_NEAR(Row(out, "CGD"), 0.0, 1e-18) << out;
+    EXPECT_NEAR(Row(out, "CGB"), 0.0, 1e-18) << out;
 }
 
 // A ring without its fall-backs fails; the numeric output names the devices that failed.
