@@ -692,9 +692,13 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
             // first step.
             if (kind_ == kCurvesTransient && start < low) low = start;
             const bool acLog = kind_ == kCurvesAc && ((setup_.options >> 12) & 3) == 2;
+            // A decade or octave DC sweep of positive values is printed at its own ratio, as
+            // an AC log sweep is: evenly spaced rows would leave its lower decades out.
+            const bool dcLog = kind_ == kCurvesDc && setup_.sweep[0] == kDcSweepLog && low > 0;
+            const bool logRows = acLog || dcLog;
             double step = 0;
             bool rows = true;
-            if (acLog) {
+            if (logRows) {
                 const double f0 = plot_.RunPointValue(firstCurve, run, 0, -1);
                 rows = f0 > 0;
                 if (rows) step = plot_.RunPointValue(firstCurve, run, 1, -1) / f0;
@@ -704,8 +708,8 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
             // A downward DC sweep is sampled in its own order, from its high end.
             const bool downward = plot_.RunPointValue(firstCurve, run, count0 - 1, -1) < plot_.RunPointValue(firstCurve, run, 0, -1);
             const double from = downward ? high : low;
-            if (downward) step = -step;
-            const int flagsLog = acLog ? kSampleLogX : 0;
+            if (downward && !logRows) step = -step;
+            const int flagsLog = logRows ? kSampleLogX : 0;
             for (TableColumn& col : ordinary) {
                 col.points = plot_.RunPointCount(col.curve, run);
                 col.available = col.points > 0 ? n : 0;
@@ -713,7 +717,7 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 col.yPoints = plot_.RunPointsOf(col.curve, run, col.axis);
             }
             auto sampled = [&](TableColumn& col, int k) {
-                const double x = acLog ? low * std::pow(step, k) : from + k * step;
+                const double x = logRows ? from * std::pow(step, k) : from + k * step;
                 // A time column is the row's own time: sampled, the start row of a run
                 // without an operating point would be extrapolated from the first two
                 // steps, with its rounding.
@@ -726,14 +730,17 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 col.position = std::max(0, found - 1);
                 return value;
             };
-            // Frequencies past the last one computed (a run stopped early, or fewer
-            // frequencies than rows) get no rows: sampled, they would all repeat the last
-            // point under its frequency.
+            // Values past the last one computed (a run stopped early, or fewer points than
+            // rows) get no rows: sampled, they would all repeat the last point.
             int rowCount = n;
-            if (acLog && step > 1) {
+            if (logRows && step > 1) {
                 const double last = high * (1 + 1e-9);
                 rowCount = 0;
                 while (rowCount < n && low * std::pow(step, rowCount) <= last) ++rowCount;
+            } else if (logRows && step > 0 && step < 1) {
+                const double last = low * (1 - 1e-9);
+                rowCount = 0;
+                while (rowCount < n && high * std::pow(step, rowCount) >= last) ++rowCount;
             }
             if (rows && !WriteTable(ordinary, rowCount, sampled)) return;
         }

@@ -143,6 +143,33 @@ TEST_F(NumericOutputDecks, DeviceCurrentsOfEveryRunAreTheirOperatingPoint) {
     }
 }
 
+// A decade sweep prints the deck's points per decade at the sweep's own ratio: 1 uA to
+// 10 mA at 5 a decade is 21 rows, 1u, 1.585u, ... 10m. Before, the count was the range
+// over 5 (with the fewest rows, 5) and the rows evenly spaced, 1u then 2.5m: the lower
+// decades were never printed. The diode voltages at each decade against ngspice 39 (an
+// operating point at each current).
+TEST_F(NumericOutputDecks, DecadeSweepsPrintAtTheirOwnRatio) {
+    ASSERT_EQ(Run("decade.cir",
+                  "decade sweep\n.OPTIONS NUMDGT=7\nI1 0 a DC 1m\nD1 a 0 DX\nR1 a b 1k\nD2 b 0 DX 2\n"
+                  ".MODEL DX D(IS=1e-15 N=1.05 RS=5 XTI=3 EG=1.11)\n.DC DEC I1 1u 10m 5\n.PRINT DC V(a) V(b)\n.END\n",
+                  2),
+              0)
+        << AllReports();
+    const std::string out = Read("decade.DNO");
+    const std::vector<std::vector<double>> rows = TableRows(out, "V(A)");
+    ASSERT_EQ(rows.size(), 21u) << out;
+    for (size_t k = 0; k < rows.size(); ++k) EXPECT_NEAR(rows[k][0], 1e-6 * std::pow(10.0, k / 5.0), 1e-12 + 1e-6 * rows[k][0]);
+    const struct {
+        size_t row;
+        double va, vb;
+    } reference[] = {{0, 0.53341, 0.532749},  {5, 0.599463, 0.593316}, {10, 0.676331, 0.640934},
+                     {15, 0.7525, 0.665489}, {20, 0.861575, 0.684941}};
+    for (const auto& r : reference) {
+        EXPECT_NEAR(rows[r.row][1], r.va, 2e-4) << r.row;
+        EXPECT_NEAR(rows[r.row][2], r.vb, 2e-4) << r.row;
+    }
+}
+
 // The MOSFET table gives VGS, VDS and VBS as differences of the terminals' node voltages
 // (a PMOS's are negative, its grounded bulk exactly 0, not the load's 1e-10 guard, and
 // the source resistance's drop does not count), and CGS, CGD and CGB without the overlap
