@@ -692,13 +692,16 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
             // first step.
             if (kind_ == kCurvesTransient && start < low) low = start;
             const bool acLog = kind_ == kCurvesAc && ((setup_.options >> 12) & 3) == 2;
-            // A decade or octave DC sweep of positive values is printed at its own ratio, as
-            // an AC log sweep is: evenly spaced rows would leave its lower decades out.
-            const bool dcLog = kind_ == kCurvesDc && setup_.sweep[0] == kDcSweepLog && low > 0;
-            const bool logRows = acLog || dcLog;
+            // A DC sweep whose points are not evenly spaced (a LIST, a decade or octave
+            // sweep) or fewer than the rows (a short sweep raised to the fewest rows) prints
+            // its own points: evenly spaced rows would show values interpolated between
+            // them, which the circuit never had, and skip a log sweep's lower decades.
+            const int method = setup_.sweep[0];
+            const bool ownPoints =
+                kind_ == kCurvesDc && (count0 < n || method == kDcSweepList || method == kDcSweepLog);
             double step = 0;
             bool rows = true;
-            if (logRows) {
+            if (acLog) {
                 const double f0 = plot_.RunPointValue(firstCurve, run, 0, -1);
                 rows = f0 > 0;
                 if (rows) step = plot_.RunPointValue(firstCurve, run, 1, -1) / f0;
@@ -708,16 +711,18 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
             // A downward DC sweep is sampled in its own order, from its high end.
             const bool downward = plot_.RunPointValue(firstCurve, run, count0 - 1, -1) < plot_.RunPointValue(firstCurve, run, 0, -1);
             const double from = downward ? high : low;
-            if (downward && !logRows) step = -step;
-            const int flagsLog = logRows ? kSampleLogX : 0;
+            if (downward) step = -step;
+            const int flagsLog = acLog ? kSampleLogX : 0;
             for (TableColumn& col : ordinary) {
                 col.points = plot_.RunPointCount(col.curve, run);
-                col.available = col.points > 0 ? n : 0;
+                col.available = col.points > 0 ? (ownPoints ? count0 : n) : 0;
                 col.xPoints = plot_.RunPointsOf(col.curve, run, -1);
                 col.yPoints = plot_.RunPointsOf(col.curve, run, col.axis);
             }
             auto sampled = [&](TableColumn& col, int k) {
-                const double x = logRows ? from * std::pow(step, k) : from + k * step;
+                const double x = ownPoints ? plot_.RunPointValue(firstCurve, run, k, -1)
+                                 : acLog   ? low * std::pow(step, k)
+                                           : from + k * step;
                 // A time column is the row's own time: sampled, the start row of a run
                 // without an operating point would be extrapolated from the first two
                 // steps, with its rounding.
@@ -730,17 +735,16 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 col.position = std::max(0, found - 1);
                 return value;
             };
-            // Values past the last one computed (a run stopped early, or fewer points than
-            // rows) get no rows: sampled, they would all repeat the last point.
+            // Frequencies past the last one computed (a run stopped early, or fewer
+            // frequencies than rows) get no rows: sampled, they would all repeat the last
+            // point under its frequency.
             int rowCount = n;
-            if (logRows && step > 1) {
+            if (ownPoints) {
+                rowCount = count0;
+            } else if (acLog && step > 1) {
                 const double last = high * (1 + 1e-9);
                 rowCount = 0;
                 while (rowCount < n && low * std::pow(step, rowCount) <= last) ++rowCount;
-            } else if (logRows && step > 0 && step < 1) {
-                const double last = low * (1 - 1e-9);
-                rowCount = 0;
-                while (rowCount < n && high * std::pow(step, rowCount) >= last) ++rowCount;
             }
             if (rows && !WriteTable(ordinary, rowCount, sampled)) return;
         }

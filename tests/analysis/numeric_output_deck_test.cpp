@@ -170,6 +170,51 @@ TEST_F(NumericOutputDecks, DecadeSweepsPrintAtTheirOwnRatio) {
     }
 }
 
+// A DC sweep of fewer points than the fewest rows, or of a LIST, prints its own points:
+// before, 4 points were printed as 5 evenly spaced rows and a LIST as the 51 rows of the
+// default count, the rows between points interpolated, values the circuit never had
+// (10 V over R1 = 875 ohm and 1k gave 5.4167 V, the circuit 5.3333 V). An octave sweep
+// cut short at its end prints that end: 1u to 1m at 2 an octave is 21 points, 1m the last.
+TEST_F(NumericOutputDecks, ShortListAndOctaveSweepsPrintTheirOwnPoints) {
+    const struct {
+        const char* sweep;
+        std::vector<double> xs;
+    } cases[] = {
+        {".DC RES RM(R) 0.5 2 0.5\n", {0.5, 1, 1.5, 2}},
+        {".DC V1 LIST 10 2 5\n", {10, 2, 5}},
+        {".DC V1 0 20 10\n", {0, 10, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sweep);
+        ASSERT_EQ(Run("short.cir",
+                      std::string("short sweep\n.OPTIONS NUMDGT=7\nV1 a 0 DC 10\nR1 a b RM 1k\nR2 b 0 1k\n.MODEL RM RES(R=1)\n") +
+                          c.sweep + ".PRINT DC V(b)\n.END\n",
+                      2),
+                  0)
+            << AllReports();
+        const std::string out = Read("short.DNO");
+        const std::vector<std::vector<double>> rows = TableRows(out, "V(B)");
+        ASSERT_EQ(rows.size(), c.xs.size()) << out;
+        const bool resistor = c.xs[0] == 0.5;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_NEAR(rows[k][0], c.xs[k], 1e-9) << out;
+            const double v = resistor ? 10 / (1 + c.xs[k]) : c.xs[k] / 2;
+            EXPECT_NEAR(rows[k][1], v, 1e-6 * v) << out;
+        }
+    }
+    ASSERT_EQ(Run("octave.cir",
+                  "octave sweep\n.OPTIONS NUMDGT=7\nI1 0 a DC 1m\nR1 a 0 1k\n.DC OCT I1 1u 1m 2\n.PRINT DC V(a)\n.END\n",
+                  2),
+              0)
+        << AllReports();
+    const std::string out = Read("octave.DNO");
+    const std::vector<std::vector<double>> rows = TableRows(out, "V(A)");
+    ASSERT_EQ(rows.size(), 21u) << out;
+    EXPECT_NEAR(rows[1][0], 1e-6 * std::sqrt(2.0), 1e-12) << out;
+    EXPECT_NEAR(rows[20][0], 1e-3, 1e-12) << out;
+    EXPECT_NEAR(rows[20][1], 1.0, 1e-6) << out;
+}
+
 // The MOSFET table gives VGS, VDS and VBS as differences of the terminals' node voltages
 // (a PMOS's are negative, its grounded bulk exactly 0, not the load's 1e-10 guard, and
 // the source resistance's drop does not count), and CGS, CGD and CGB without the overlap
