@@ -681,7 +681,8 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
     if (!ordinary.empty()) {
         const int firstCurve = ordinary.front().curve;
         const int count0 = plot_.RunPointCount(firstCurve, run);
-        if (count0 >= 2) {
+        // A DC sweep of one point prints it; other tables need two points for their step.
+        if (count0 >= 2 || (kind_ == kCurvesDc && count0 == 1)) {
             double low = plot_.RunPointValue(firstCurve, run, 0, -1), high = low;
             for (int i = 1; i < count0; ++i) {
                 const double x = plot_.RunPointValue(firstCurve, run, i, -1);

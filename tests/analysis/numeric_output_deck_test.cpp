@@ -173,7 +173,8 @@ TEST_F(NumericOutputDecks, DecadeSweepsPrintAtTheirOwnRatio) {
 // A DC sweep of fewer points than the fewest rows, or of a LIST, prints its own points:
 // before, 4 points were printed as 5 evenly spaced rows and a LIST as the 51 rows of the
 // default count, the rows between points interpolated, values the circuit never had
-// (10 V over R1 = 875 ohm and 1k gave 5.4167 V, the circuit 5.3333 V). An octave sweep
+// (10 V over R1 = 875 ohm and 1k gave 5.4167 V, the circuit 5.3333 V), and a sweep of
+// one point printed nothing. An octave sweep
 // cut short at its end prints that end: 1u to 1m at 2 an octave is 21 points, 1m the last.
 TEST_F(NumericOutputDecks, ShortListAndOctaveSweepsPrintTheirOwnPoints) {
     const struct {
@@ -183,6 +184,7 @@ TEST_F(NumericOutputDecks, ShortListAndOctaveSweepsPrintTheirOwnPoints) {
         {".DC RES RM(R) 0.5 2 0.5\n", {0.5, 1, 1.5, 2}},
         {".DC V1 LIST 10 2 5\n", {10, 2, 5}},
         {".DC V1 0 20 10\n", {0, 10, 20}},
+        {".DC V1 6 6 1\n", {6}},  // one bias point: before, no table at all
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sweep);
