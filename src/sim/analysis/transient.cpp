@@ -612,8 +612,7 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
     SetTickTimeBase(T.tmax, T.tmin);
     BeginDigitalRun(T.tmin, T.tmax);
     T.max_step = settings.max_step;
-    // A step of 0 or below is no limit, as MAXTIMESTEP of 0 or below is none: a negative
-    // one ended the run at its first step as a step too small.
+    // A step of 0 or below is no limit, as a MAXTIMESTEP of 0 or below is none.
     if (T.max_step <= 0) T.max_step = T.range * 0.02;
     if (settings.option_max_step > 0) T.max_step = std::min(T.max_step, settings.option_max_step);
     T.first_step = T.max_step * 0.5;
