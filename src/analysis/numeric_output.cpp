@@ -681,7 +681,8 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
     if (!ordinary.empty()) {
         const int firstCurve = ordinary.front().curve;
         const int count0 = plot_.RunPointCount(firstCurve, run);
-        if (count0 >= 2) {
+        // A DC sweep of one point prints it; other tables need two points for their step.
+        if (count0 >= 2 || (kind_ == kCurvesDc && count0 == 1)) {
             double low = plot_.RunPointValue(firstCurve, run, 0, -1), high = low;
             for (int i = 1; i < count0; ++i) {
                 const double x = plot_.RunPointValue(firstCurve, run, i, -1);
@@ -692,6 +693,13 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
             // first step.
             if (kind_ == kCurvesTransient && start < low) low = start;
             const bool acLog = kind_ == kCurvesAc && ((setup_.options >> 12) & 3) == 2;
+            // A DC sweep whose points are not evenly spaced (a LIST, a decade or octave
+            // sweep) or fewer than the rows (a short sweep raised to the fewest rows) prints
+            // its own points: evenly spaced rows would show values interpolated between
+            // them, which the circuit never had, and skip a log sweep's lower decades.
+            const int method = setup_.sweep[0];
+            const bool ownPoints =
+                kind_ == kCurvesDc && (count0 < n || method == kDcSweepList || method == kDcSweepLog);
             double step = 0;
             bool rows = true;
             if (acLog) {
@@ -708,12 +716,14 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
             const int flagsLog = acLog ? kSampleLogX : 0;
             for (TableColumn& col : ordinary) {
                 col.points = plot_.RunPointCount(col.curve, run);
-                col.available = col.points > 0 ? n : 0;
+                col.available = col.points > 0 ? (ownPoints ? count0 : n) : 0;
                 col.xPoints = plot_.RunPointsOf(col.curve, run, -1);
                 col.yPoints = plot_.RunPointsOf(col.curve, run, col.axis);
             }
             auto sampled = [&](TableColumn& col, int k) {
-                const double x = acLog ? low * std::pow(step, k) : from + k * step;
+                const double x = ownPoints ? plot_.RunPointValue(firstCurve, run, k, -1)
+                                 : acLog   ? low * std::pow(step, k)
+                                           : from + k * step;
                 // A time column is the row's own time: sampled, the start row of a run
                 // without an operating point would be extrapolated from the first two
                 // steps, with its rounding.
@@ -730,7 +740,9 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
             // frequencies than rows) get no rows: sampled, they would all repeat the last
             // point under its frequency.
             int rowCount = n;
-            if (acLog && step > 1) {
+            if (ownPoints) {
+                rowCount = count0;
+            } else if (acLog && step > 1) {
                 const double last = high * (1 + 1e-9);
                 rowCount = 0;
                 while (rowCount < n && low * std::pow(step, rowCount) <= last) ++rowCount;

@@ -170,9 +170,34 @@ OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {
     });
     AddTable<MosfetInstance>(op, circuit, "MOSFET Devices", kMosfetList, [](MosfetInstance& m, ColumnFill& c) {
         c.model = ModelName(m.model);
-        c.values = {m.ID,  m.vgs,    m.vds,    m.vbs,    m.von,   m.vdsat, m.gm,  m.gds, m.gmbs,
-                    m.capbd, m.capbs, m.CGSOVL, m.CGDOVL, m.CGBOVL, m.capgs, m.capgd, m.capgb,
-                    m.power_dissipated, m.power_stored, m.Ig, m.Id, m.Is, m.Ib};
+        // The terminal voltages as the nodes have them, not the load's limited copies. The
+        // levels 1 to 3 keep gate capacitances with the overlaps, which have rows of their
+        // own; the other levels keep none here.
+        const double vs = SolutionAt(m.source);
+        const bool overlaps = m.level <= 3;
+        c.values = {m.ID,
+                    SolutionAt(m.gate) - vs,
+                    SolutionAt(m.drain) - vs,
+                    SolutionAt(m.bulk) - vs,
+                    m.von,
+                    m.vdsat,
+                    m.gm,
+                    m.gds,
+                    m.gmbs,
+                    m.capbd,
+                    m.capbs,
+                    m.CGSOVL,
+                    m.CGDOVL,
+                    m.CGBOVL,
+                    overlaps ? m.capgs - m.CGSOVL : m.capgs,
+                    overlaps ? m.capgd - m.CGDOVL : m.capgd,
+                    overlaps ? m.capgb - m.CGBOVL : m.capgb,
+                    m.power_dissipated,
+                    m.power_stored,
+                    m.Ig,
+                    m.Id,
+                    m.Is,
+                    m.Ib};
         c.state = GetRegionName(m.region);
     });
     AddTable<Resistor>(op, circuit, "Resistor Devices", kResistorList, [](Resistor& r, ColumnFill& c) {

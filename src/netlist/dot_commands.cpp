@@ -310,8 +310,15 @@ int ParseDcSweep(NetlistCircuit& c, int* index, bool first) {
         if (!base) range += "," + step;
         else if (stepNumber) range += Fmt(",%.16g", std::pow(Number(base), 1.0 / s));
         else range += Fmt(",PWR(%s,1/(%s))", base, step.c_str());
-        // Both ends are swept: 0 to 2 in steps of 0.25 is 9 points, and so is 2 to 0.
-        if (first && numbers && s != 0) dc.numberOfPoints = Fmt("%g", std::fabs((to - from) / s) + 1);
+        // Both ends are swept: 0 to 2 in steps of 0.25 is 9 points, and so is 2 to 0. A
+        // decade (octave) sweep counts its points per decade (octave) over the range, and
+        // the end it is cut short at.
+        if (first && numbers && base) {
+            if (from != 0 && to / from > 0) {
+                const double steps = std::fabs(s * std::log(to / from) / std::log(Number(base)));
+                dc.numberOfPoints = Fmt("%g", std::ceil(steps - 1e-9) + 1);
+            }
+        } else if (first && numbers && s != 0) dc.numberOfPoints = Fmt("%g", std::fabs((to - from) / s) + 1);
         else if (first && !numbers && !base && !step.empty())
             dc.numberOfPoints = Fmt("ABS(((%s)-(%s))/(%s))+1", stop.c_str(), start.c_str(), step.c_str());
     }

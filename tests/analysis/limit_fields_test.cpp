@@ -50,6 +50,19 @@ TEST_F(LimitFields, SymbolsOfTheCircuitEvaluate) {
     }
 }
 
+// A negative maximum step in .TRAN is no limit, as a MAXTIMESTEP of 0 or below is none:
+// the run charges the RC as without it. Before, its first step was negative and the run
+// ended with "Internal time step too small in transient analysis."
+TEST_F(LimitFields, ANegativeMaximumStepIsNoLimit) {
+    Write(".TRAN 0.01u 2u 0 -1n UIC\n.PRINT TRAN V(2)\n");
+    ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    const int last = plot.RunPointCount(0, 0) - 1;
+    ASSERT_GT(last, 0);
+    EXPECT_NEAR(plot.RunPointValue(0, 0, last, -1), 2e-6, 1e-15);
+    EXPECT_NEAR(plot.RunPointValue(0, 0, last, kAxisY), 1 - std::exp(-2.0), 1e-3);
+}
+
 // .AC and .DC read their values as .TRAN does, numbers or brace expressions of .PARAM
 // symbols: the run sweeps the count of points the statement asks for, up to its stop
 // (X) with V(2) there (Y; in DC the capacitor is open, so V(2) = V1).

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "analysis/text_circuit_analysis.h"
 #include "text_circuit_test_home.h"
@@ -34,8 +36,31 @@ protected:
         std::string cell;
         row >> cell;
         const char suffix = cell.back();
-        const double scale = suffix == 'U' ? 1e-6 : suffix == 'M' ? 1e-3 : 1;
+        const double scale = suffix == 'F'   ? 1e-15
+                             : suffix == 'P' ? 1e-12
+                             : suffix == 'N' ? 1e-9
+                             : suffix == 'U' ? 1e-6
+                             : suffix == 'M' ? 1e-3
+                                             : 1;
         return std::stod(cell) * scale;
+    }
+    // The rows of the first curve table after the heading that holds `column`, each as
+    // its numbers.
+    static std::vector<std::vector<double>> TableRows(const std::string& text, const std::string& column) {
+        std::vector<std::vector<double>> rows;
+        const size_t at = text.find(column);
+        if (at == std::string::npos) return rows;
+        std::istringstream lines(text.substr(text.find('\n', at) + 1));
+        std::string line;
+        std::getline(lines, line);  // the units line
+        while (std::getline(lines, line)) {
+            std::istringstream cells(line);
+            std::vector<double> row;
+            for (double v; cells >> v;) row.push_back(v);
+            if (row.empty()) break;
+            rows.push_back(row);
+        }
+        return rows;
     }
     void TearDown() override {
         deck_.Close();
@@ -116,6 +141,103 @@ TEST_F(NumericOutputDecks, DeviceCurrentsOfEveryRunAreTheirOperatingPoint) {
         EXPECT_NEAR(Row(out, "IB"), 38.725e-6, 0.02e-6) << out;
         EXPECT_NEAR(Row(out, "IC"), 3.9266e-3, 0.002e-3) << out;
     }
+}
+
+// A decade sweep prints the deck's points per decade at the sweep's own ratio: 1 uA to
+// 10 mA at 5 a decade is 21 rows, 1u, 1.585u, ... 10m. Before, the count was the range
+// over 5 (with the fewest rows, 5) and the rows evenly spaced, 1u then 2.5m: the lower
+// decades were never printed. The diode voltages at each decade against ngspice 39 (an
+// operating point at each current).
+TEST_F(NumericOutputDecks, DecadeSweepsPrintAtTheirOwnRatio) {
+    ASSERT_EQ(Run("decade.cir",
+                  "decade sweep\n.OPTIONS NUMDGT=7\nI1 0 a DC 1m\nD1 a 0 DX\nR1 a b 1k\nD2 b 0 DX 2\n"
+                  ".MODEL DX D(IS=1e-15 N=1.05 RS=5 XTI=3 EG=1.11)\n.DC DEC I1 1u 10m 5\n.PRINT DC V(a) V(b)\n.END\n",
+                  2),
+              0)
+        << AllReports();
+    const std::string out = Read("decade.DNO");
+    const std::vector<std::vector<double>> rows = TableRows(out, "V(A)");
+    ASSERT_EQ(rows.size(), 21u) << out;
+    for (size_t k = 0; k < rows.size(); ++k) EXPECT_NEAR(rows[k][0], 1e-6 * std::pow(10.0, k / 5.0), 1e-12 + 1e-6 * rows[k][0]);
+    const struct {
+        size_t row;
+        double va, vb;
+    } reference[] = {{0, 0.53341, 0.532749},  {5, 0.599463, 0.593316}, {10, 0.676331, 0.640934},
+                     {15, 0.7525, 0.665489}, {20, 0.861575, 0.684941}};
+    for (const auto& r : reference) {
+        EXPECT_NEAR(rows[r.row][1], r.va, 2e-4) << r.row;
+        EXPECT_NEAR(rows[r.row][2], r.vb, 2e-4) << r.row;
+    }
+}
+
+// A DC sweep of fewer points than the fewest rows, or of a LIST, prints its own points:
+// before, 4 points were printed as 5 evenly spaced rows and a LIST as the 51 rows of the
+// default count, the rows between points interpolated, values the circuit never had
+// (10 V over R1 = 875 ohm and 1k gave 5.4167 V, the circuit 5.3333 V), and a sweep of
+// one point printed nothing. An octave sweep
+// cut short at its end prints that end: 1u to 1m at 2 an octave is 21 points, 1m the last.
+TEST_F(NumericOutputDecks, ShortListAndOctaveSweepsPrintTheirOwnPoints) {
+    const struct {
+        const char* sweep;
+        std::vector<double> xs;
+    } cases[] = {
+        {".DC RES RM(R) 0.5 2 0.5\n", {0.5, 1, 1.5, 2}},
+        {".DC V1 LIST 10 2 5\n", {10, 2, 5}},
+        {".DC V1 0 20 10\n", {0, 10, 20}},
+        {".DC V1 6 6 1\n", {6}},  // one bias point: before, no table at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sweep);
+        ASSERT_EQ(Run("short.cir",
+                      std::string("short sweep\n.OPTIONS NUMDGT=7\nV1 a 0 DC 10\nR1 a b RM 1k\nR2 b 0 1k\n.MODEL RM RES(R=1)\n") +
+                          c.sweep + ".PRINT DC V(b)\n.END\n",
+                      2),
+                  0)
+            << AllReports();
+        const std::string out = Read("short.DNO");
+        const std::vector<std::vector<double>> rows = TableRows(out, "V(B)");
+        ASSERT_EQ(rows.size(), c.xs.size()) << out;
+        const bool resistor = c.xs[0] == 0.5;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_NEAR(rows[k][0], c.xs[k], 1e-9) << out;
+            const double v = resistor ? 10 / (1 + c.xs[k]) : c.xs[k] / 2;
+            EXPECT_NEAR(rows[k][1], v, 1e-6 * v) << out;
+        }
+    }
+    ASSERT_EQ(Run("octave.cir",
+                  "octave sweep\n.OPTIONS NUMDGT=7\nI1 0 a DC 1m\nR1 a 0 1k\n.DC OCT I1 1u 1m 2\n.PRINT DC V(a)\n.END\n",
+                  2),
+              0)
+        << AllReports();
+    const std::string out = Read("octave.DNO");
+    const std::vector<std::vector<double>> rows = TableRows(out, "V(A)");
+    ASSERT_EQ(rows.size(), 21u) << out;
+    EXPECT_NEAR(rows[1][0], 1e-6 * std::sqrt(2.0), 1e-12) << out;
+    EXPECT_NEAR(rows[20][0], 1e-3, 1e-12) << out;
+    EXPECT_NEAR(rows[20][1], 1.0, 1e-6) << out;
+}
+
+// The MOSFET table gives VGS, VDS and VBS as differences of the terminals' node voltages
+// (a PMOS's are negative, its grounded bulk exactly 0, not the load's 1e-10 guard, and
+// the source resistance's drop does not count), and CGS, CGD and CGB without the overlap
+// capacitances that have rows of their own. ngspice 39 (same deck): V(d) = 0.8887788,
+// cgs 54.0419f, cgd 6f, cgb 0.2f with the overlaps CGSO W = 8f, CGDO W = 6f, CGBO L = 0.2f.
+TEST_F(NumericOutputDecks, MosfetTerminalVoltagesAndGateCapacitances) {
+    ASSERT_EQ(Run("pmos.cir",
+                  "pmos bias\nVDD vdd 0 DC 5\nVG g 0 DC 2.5\nRL d 0 2k\nM1 d g vdd vdd PM L=2u W=20u\n"
+                  ".MODEL PM PMOS(LEVEL=1 VTO=-0.8 KP=30u LAMBDA=0.02 RS=100 RD=50 TOX=20n CGSO=0.4n CGDO=0.3n "
+                  "CGBO=0.1n)\n.TRAN 1u 10u\n.PRINT TRAN V(d)\n.END\n",
+                  0),
+              0)
+        << AllReports();
+    const std::string out = Read("pmos.TNO");
+    EXPECT_NEAR(Row(out, "VGS"), -2.5, 1e-3) << out;
+    EXPECT_NEAR(Row(out, "VDS"), 0.8887788 - 5, 1e-3) << out;
+    EXPECT_EQ(Row(out, "VBS"), 0.0) << out;
+    EXPECT_NEAR(Row(out, "CGSOVL"), 8e-15, 1e-18) << out;
+    EXPECT_NEAR(Row(out, "CGS"), 54.0419e-15 - 8e-15, 0.01e-15) << out;
+    EXPECT_NEAR(Row(out, "CGD"), 0.0, 1e-18) << out;
+    EXPECT_NEAR(Row(out, "CGB"), 0.0, 1e-18) << out;
 }
 
 // A ring without its fall-backs fails; the numeric output names the devices that failed.

@@ -144,6 +144,11 @@ TEST_F(BoundedRuns, RunsOfTooManyPointsAreRefusedInABatch) {
         {".TRAN 1n 1 0 1e-8\n", 'T', "more than 10,000,000 time steps: a batch run does not make such a run."},
         {"V2 p 0 PULSE(0 1 0 1n 1n 1n 4n)\nR2 p 0 1k\n.TRAN 1u 10m\n", 'T',
          "2.5e+06 periods of at least one Pulse source, more than 1,000,000"},
+        // A print step of 1 ns over 1 s: 50 steps of the run, but a billion rows of the
+        // numeric output table.
+        {".TRAN 1n 1\n.PRINT TRAN V(out)\n", 'T', "would require 1e+09 output points, more than 10,000,000"},
+        // A stop time far beyond the print step: the count is beyond an int.
+        {".TRAN 1n 1e100\n.PRINT TRAN V(out)\n", 'T', "output points, more than 10,000,000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);

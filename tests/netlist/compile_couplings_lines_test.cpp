@@ -110,6 +110,10 @@ TEST_F(CompileParts, LosslessLineDelays) {
         {"Z0=50 TD=1e-17", 0, 10892},
         {"TD=1n", 0, 10859},
         {"Z0=50 F=1MEG", 0, 10867},  // NL only from the model's defaults
+        // An impedance without a delay is a lossless line short of its delay, not a lossy
+        // line whose length is the unknown word Z0.
+        {"Z0=50", 0, 10859},
+        {"ZO=75", 0, 10859},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

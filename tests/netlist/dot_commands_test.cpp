@@ -62,7 +62,7 @@ TEST_F(DotCommandTest, AcAndDcStatements) {
         const char* points;
     } dc[] = {
         {".DC V1 0 5 0.1", "V1", "5,0,0.1", kStepLinear, "51"},  // both ends: the reference simulator sweeps 51
-        {".DC DEC V1 1 100 5", "V1", "100,1,1.584893192461114", kStepLog, "20.8"},
+        {".DC DEC V1 1 100 5", "V1", "100,1,1.584893192461114", kStepLog, "11"},  // 5 a decade, both ends
         {".DC V1 LIST 1 2 5", "V1", "1,2,5", kStepList, ""},
         {".DC TEMP -40 85 5", "TEMP", "85,-40,5", kStepLinear, "26"},
         {".DC PARAM RX 1 2 0.5", "PARAM RX", "2,1,0.5", kStepLinear, "3"},

@@ -198,7 +198,9 @@ int BuildTransmissionLine(CompileContext& cc, int part) {
     std::string value = PartAttr(p, ATTR_VALUE);
     for (char& ch : value) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const bool statement = model->statement >= 0;
-    bool lossless = HasAssignment(value, "F") || HasAssignment(value, "TD") || HasAssignment(value, "NL");
+    // An impedance is a lossless line's value too: a lossy line has none.
+    bool lossless = HasAssignment(value, "F") || HasAssignment(value, "TD") || HasAssignment(value, "NL") ||
+                    HasAssignment(value, "Z0") || HasAssignment(value, "ZO");
     for (int i = kZo; i <= kNl; ++i) lossless = lossless || (statement && IsModelParamGiven(cc.c.tables, *model, i));
     // Both spellings of Z0 in one text make no lossless line.
     if (value.find("ZO") != std::string::npos && value.find("Z0") != std::string::npos) lossless = false;

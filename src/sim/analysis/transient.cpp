@@ -612,7 +612,8 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
     SetTickTimeBase(T.tmax, T.tmin);
     BeginDigitalRun(T.tmin, T.tmax);
     T.max_step = settings.max_step;
-    if (T.max_step == 0) T.max_step = T.range * 0.02;
+    // A step of 0 or below is no limit, as a MAXTIMESTEP of 0 or below is none.
+    if (T.max_step <= 0) T.max_step = T.range * 0.02;
     if (settings.option_max_step > 0) T.max_step = std::min(T.max_step, settings.option_max_step);
     T.first_step = T.max_step * 0.5;
     if (T.tmax / T.max_step >= kManyRunPoints && !T.operating_point_only) {
@@ -622,6 +623,14 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
         if (answer) return answer;
     }
     T.points = std::max(settings.points, 5);
+    // The print step sets the rows of the numeric output, and the step of a circuit
+    // without charges: a count such as 1 s in steps of 1 ns would never end.
+    if (T.points >= kManyRunPoints && !T.operating_point_only) {
+        const int answer = ConfirmLongRun(kMsgManyPrintPoints, kMsgManyPrintPointsRefused, &WarnAboutManySteps,
+                                          T.points);
+        if (answer == kMsgStopped) return 0;
+        if (answer) return answer;
+    }
     T.print_step = T.range / (T.points - 1);
     // The convolution sources sample their impulse responses over twice TMAX.
     SampledSourceCount = ConvolutionPointCount(T.range, T.max_step);

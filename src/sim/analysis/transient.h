@@ -84,6 +84,8 @@ enum : int {
     kMsgIllegalTimeRange = 13545,  // "%EIllegal time range."
     kMsgManyTimeSteps = 13546,     // "%WThe time range and maximum time step ... Do you wish to continue?"
     kMsgManyTimeStepsRefused = 13550,  // "%EThe time range ... a batch run does not make such a run."
+    kMsgManyPrintPoints = 13559,  // "%WThe time range and number of points ... Do you wish to continue?"
+    kMsgManyPrintPointsRefused = 13560,  // "%EThe time range and number of points ... a batch run does not ..."
 };
 
 // Whether a run of 10,000,000 steps or more asks first; cleared by the question's "Don't
