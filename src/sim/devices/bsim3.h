@@ -102,6 +102,12 @@ struct Bsim3Values {
     MosDual cbs_kept;
     const Bsim3SizeParams* cbs_size = nullptr;
     std::uint64_t cbs_vbs_bits = 0, cbs_gmin_bits = 0;
+    // The bias, size record and GMIN of the last evaluation, whether it computed the
+    // charges, and its channel current (for the power).
+    const Bsim3SizeParams* eval_size = nullptr;
+    std::uint64_t eval_vgs_bits = 0, eval_vds_bits = 0, eval_vbs_bits = 0, eval_gmin_bits = 0;
+    bool eval_charges = false;
+    double eval_ids = 0;
     // The last stamp of an instance without series resistances or charge node, for a
     // bypassed load: the right-hand side terms of G', D', S' and B', the 16 intrinsic matrix
     // values, and the voltages it was linearised at.

@@ -584,11 +584,13 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         if (nqs) qdef = deficit_history[1] / kBsim3NqsScale;
         from_solution = false;
     } else if (InitMode == kInitPredict) {
+        // (1 + r) v1 - r v2, written so that a voltage whose last two accepted values agree
+        // is predicted exactly where it stands.
         const double r = PredictorRatio;
         m.vbs = m.vbs1, m.vgs = m.vgs1, m.vds = m.vds1, m.vbd = m.vbs1 - m.vds1;
-        vbs = (1 + r) * m.vbs1 - r * m.vbs2;
-        vgs = (1 + r) * m.vgs1 - r * m.vgs2;
-        vds = (1 + r) * m.vds1 - r * m.vds2;
+        vbs = m.vbs1 + r * (m.vbs1 - m.vbs2);
+        vgs = m.vgs1 + r * (m.vgs1 - m.vgs2);
+        vds = m.vds1 + r * (m.vds1 - m.vds2);
         if (nqs) qdef = ((1 + r) * deficit_history[1] - r * deficit_history[2]) / kBsim3NqsScale;
     } else if (InitMode == kInitFloat || (InitMode == kInitFix && !m.off)) {
         vbs = type * (Solution[B] - Solution[S]);
@@ -654,6 +656,83 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
     }
 
+    const bool charges = CapacitancesNeeded();
+    // What follows the evaluation: the convergence test, the charges (computed by
+    // terminal_charges) and their integration, the stamp and the operating values.
+    const auto finish = [&](const MosDual& id, const MosDual& ib, double ids_v, double cbs_v, double cbd_v,
+                            auto&& terminal_charges) {
+        // Convergence, against the prediction from the last evaluation. An instance set from
+        // its starting values has not settled, OFF or not: the engine then goes on with the
+        // pass that holds OFF instances at zero, so that OFF can pick a circuit's state.
+        if (InitMode == kInitJunction) {
+            ++NonConvergedCount;
+            RecordNonConvergentDevice(&m, kNcMosfetPn, 0);
+        } else if (from_solution && !(m.off && InitMode == kInitFix)) {
+            const double reltol = Options.reltol, abstol = Options.abstol;
+            if (m.limited) {
+                ++NonConvergedCount;
+                RecordNonConvergentDevice(&m, kNcMosfetPn, 0);
+            } else if (std::fabs(cdhat - id.v) >= reltol * std::max(std::fabs(cdhat), std::fabs(id.v)) + abstol) {
+                ++NonConvergedCount;
+                RecordNonConvergentDevice(&m, kNcMosfetDrain, cdhat);
+            } else if (std::fabs(cbhat - ib.v) > reltol * std::max(std::fabs(cbhat), std::fabs(ib.v)) + abstol) {
+                ++NonConvergedCount;
+                RecordNonConvergentDevice(&m, kNcMosfetIb, cbhat);
+            }
+        }
+        m.vbs = vbs, m.vgs = vgs, m.vds = vds, m.vbd = vbs - vds;
+        s.id = id, s.ib = ib;
+
+        s.cqg = s.cqb = s.cqd = MosDual(0.0);
+        if (nqs) {
+            // Without charges the deficit still relaxes (to zero, at the last channel charge's rate).
+            Bsim3NqsValues& n = *s.nqs;
+            n.qdef = qdef;
+            n.cqcheq = MosDual(0.0);
+            n.cqdef = n.gqdef = 0;
+            n.gtau = NqsRelaxationRate(z, x, MosDual(n.qcheq.v)), n.dxpart = MosDual(n.dxpart.v);
+        }
+        // The small-signal load keeps the charges for the AC stamp and integrates nothing,
+        // but still stamps every entry its set-up requested.
+        if (charges) {
+            terminal_charges();
+            if (InitMode != kInitSmallSignal && (InTransient() || InitMode == kInitTransient))
+                IntegrateBsim3Charges(s, state, nqs);
+        }
+        StampBsim3(m, s, x, k, type, vgs, vds, vbs);
+
+        const double grds = x[k.RDS];
+        const double relax = nqs ? s.nqs->gtau.v * qdef : 0;
+        // The drain's share of it (zero without a charge node).
+        const double drain_relax = nqs ? s.nqs->dxpart.v * relax : 0.0;
+        m.Ig = type * (s.cqg.v - relax);
+        m.Id = type * (id.v + s.cqd.v + drain_relax + grds * vds);
+        m.ID = m.Id;
+        m.Ib = type * (ib.v + s.cqb.v);
+        m.Is = -(m.Ig + m.Id + m.Ib);
+        double pd = std::fabs(cbs_v * vbs) + std::fabs(cbd_v * (vbs - vds)) + std::fabs(ids_v * vds) + grds * vds * vds;
+        if (m.gdrain != 0) pd += m.Id * m.Id / m.gdrain;
+        if (m.gsource != 0) pd += m.Is * m.Is / m.gsource;
+        if (m.gbulk != 0) pd += m.Ib * m.Ib / m.gbulk;
+        m.power_dissipated = pd;
+        m.power_stored = vgs * (s.cqg.v - relax) + vds * (s.cqd.v + drain_relax) + vbs * s.cqb.v;
+        if (pd > 0.1) m.region = kRegionHot;
+        Run.power_dissipated += pd;
+        Run.power_stored += m.power_stored;
+    };
+
+    // The first pass of a time point that finds an instance, bit for bit, at the bias of
+    // its last evaluation (an idle stage, whose last two accepted points agree) has its
+    // currents, conductances and charges as they were: only their integration at the new
+    // step and the stamp are new. (The same evaluation again would give the same bits.)
+    const auto vbs_bits = std::bit_cast<std::uint64_t>(vbs), gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
+    if (InitMode == kInitPredict && !nqs && s.eval_size == s.size.get() &&
+        s.eval_vgs_bits == std::bit_cast<std::uint64_t>(vgs) && s.eval_vds_bits == std::bit_cast<std::uint64_t>(vds) &&
+        s.eval_vbs_bits == vbs_bits && s.eval_gmin_bits == gmin_bits && (s.eval_charges || !charges)) {
+        finish(s.id, s.ib, s.eval_ids, m.cbs, m.cbd, [] {});
+        return;
+    }
+
     // Terminal currents into D', G', S', B' of the type-signed device, as functions of
     // the true (vgs, vds, vbs).
     const MosDual Vgs = MosDual::Variable(vgs, 0), Vds = MosDual::Variable(vds, 1), Vbs = MosDual::Variable(vbs, 2);
@@ -662,7 +741,6 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     // The source junction's current is kept with the bias and GMIN it was evaluated at,
     // when its exponential stayed well inside the double range (an evaluation that raises
     // floating-point flags is repeated, as the solver reads them).
-    const auto vbs_bits = std::bit_cast<std::uint64_t>(vbs), gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
     if (s.cbs_size != s.size.get() || s.cbs_vbs_bits != vbs_bits || s.cbs_gmin_bits != gmin_bits) {
         s.cbs_kept = Junction(Vbs, m.IsS, nvtm, s.vjsm, s.IsEvjsm, ijth);
         const bool quiet = std::fabs(vbs) <= 300 * nvtm;
@@ -684,66 +762,12 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     m.von = type * ch.vth;
     m.vdsat = type * ch.vdsat;
     s.ueff = ch.ueff;
-
-    // Convergence, against the prediction from the last evaluation. An instance set from
-    // its starting values has not settled, OFF or not: the engine then goes on with the
-    // pass that holds OFF instances at zero, so that OFF can pick a circuit's state.
-    if (InitMode == kInitJunction) {
-        ++NonConvergedCount;
-        RecordNonConvergentDevice(&m, kNcMosfetPn, 0);
-    } else if (from_solution && !(m.off && InitMode == kInitFix)) {
-        const double reltol = Options.reltol, abstol = Options.abstol;
-        if (m.limited) {
-            ++NonConvergedCount;
-            RecordNonConvergentDevice(&m, kNcMosfetPn, 0);
-        } else if (std::fabs(cdhat - id.v) >= reltol * std::max(std::fabs(cdhat), std::fabs(id.v)) + abstol) {
-            ++NonConvergedCount;
-            RecordNonConvergentDevice(&m, kNcMosfetDrain, cdhat);
-        } else if (std::fabs(cbhat - ib.v) > reltol * std::max(std::fabs(cbhat), std::fabs(ib.v)) + abstol) {
-            ++NonConvergedCount;
-            RecordNonConvergentDevice(&m, kNcMosfetIb, cbhat);
-        }
-    }
-    m.vbs = vbs, m.vgs = vgs, m.vds = vds, m.vbd = vbs - vds;
-    s.id = id, s.ib = ib;
     s.is = normal ? -ch.ids - cbs : ch.ids + ch.isub - cbs;
+    s.eval_size = s.size.get(), s.eval_gmin_bits = gmin_bits, s.eval_charges = charges;
+    s.eval_vgs_bits = std::bit_cast<std::uint64_t>(vgs), s.eval_vds_bits = std::bit_cast<std::uint64_t>(vds);
+    s.eval_vbs_bits = vbs_bits, s.eval_ids = ch.ids.v;
 
-    s.cqg = s.cqb = s.cqd = MosDual(0.0);
-    if (nqs) {
-        // Without charges the deficit still relaxes (to zero, at the last channel charge's rate).
-        Bsim3NqsValues& n = *s.nqs;
-        n.qdef = qdef;
-        n.cqcheq = MosDual(0.0);
-        n.cqdef = n.gqdef = 0;
-        n.gtau = NqsRelaxationRate(z, x, MosDual(n.qcheq.v)), n.dxpart = MosDual(n.dxpart.v);
-    }
-    // The small-signal load keeps the charges for the AC stamp and integrates nothing,
-    // but still stamps every entry its set-up requested.
-    if (CapacitancesNeeded()) {
-        Bsim3TerminalCharges(m, s, x, k, ch, Vgs, Vds, Vbs, cbs, cbd);
-        if (InitMode != kInitSmallSignal && (InTransient() || InitMode == kInitTransient))
-            IntegrateBsim3Charges(s, state, nqs);
-    }
-    StampBsim3(m, s, x, k, type, vgs, vds, vbs);
-
-    const double grds = x[k.RDS];
-    const double relax = nqs ? s.nqs->gtau.v * qdef : 0;
-    // The drain's share of it (zero without a charge node).
-    const double drain_relax = nqs ? s.nqs->dxpart.v * relax : 0.0;
-    m.Ig = type * (s.cqg.v - relax);
-    m.Id = type * (id.v + s.cqd.v + drain_relax + grds * vds);
-    m.ID = m.Id;
-    m.Ib = type * (ib.v + s.cqb.v);
-    m.Is = -(m.Ig + m.Id + m.Ib);
-    double pd = std::fabs(cbs.v * vbs) + std::fabs(cbd.v * (vbs - vds)) + std::fabs(ch.ids.v * vds) + grds * vds * vds;
-    if (m.gdrain != 0) pd += m.Id * m.Id / m.gdrain;
-    if (m.gsource != 0) pd += m.Is * m.Is / m.gsource;
-    if (m.gbulk != 0) pd += m.Ib * m.Ib / m.gbulk;
-    m.power_dissipated = pd;
-    m.power_stored = vgs * (s.cqg.v - relax) + vds * (s.cqd.v + drain_relax) + vbs * s.cqb.v;
-    if (pd > 0.1) m.region = kRegionHot;
-    Run.power_dissipated += pd;
-    Run.power_stored += m.power_stored;
+    finish(id, ib, ch.ids.v, cbs.v, cbd.v, [&] { Bsim3TerminalCharges(m, s, x, k, ch, Vgs, Vds, Vbs, cbs, cbd); });
 }
 
 

@@ -474,6 +474,7 @@ int UpdateBsim3Instances(double temperature) {
         m->bsim3->stamp_kept = false;
         m->bsim3->bulk = Bsim3BulkCache();
         m->bsim3->cbs_size = nullptr;
+        m->bsim3->eval_size = nullptr;
         if (m->charge_node != 0 && !m->bsim3->nqs) m->bsim3->nqs = std::make_unique<Bsim3NqsValues>();
         // Worked out from the last values: after an AC operating point the overlap
         // capacitances stay as they were.
