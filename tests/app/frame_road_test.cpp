@@ -496,6 +496,30 @@ TEST_F(FrameRoad, RunByKeyTakesTheTextStillBeingTyped) {
     EXPECT_NEAR(view->data.X(0, view->data.PointCount(0)), 2e-3, 1e-12);
 }
 
+// Closing the Limits dialog gives the keyboard back to the plot: F7 and F8, typed next,
+// reach the window that has the focus and change the plot's mode.
+TEST_F(FrameRoad, KeysReachThePlotAfterTheLimitsDialogCloses) {
+    const fs::path deck = folder / "keys.cir";
+    std::ofstream(deck, std::ios::binary) << "KEYS\nV1 1 0 DC 1\nR1 1 2 1k\nC1 2 0 1u\n.TRAN 10u 1m\n.END\n";
+    ASSERT_NE(OpenByCommand(deck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    PressRun();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    AnalysisLimitsDialog->FocusItem(kLimField0);
+    AnalysisLimitsDialog->Close();  // its close box
+    platform::Application::PumpMessages();
+    ASSERT_EQ(AnalysisLimitsDialog, nullptr);
+    for (const auto& [key, mode] : {std::pair{F(7), kModeScale}, {F(8), kModeCursor}}) {
+        platform::Window* focus = platform::Window::FocusWindow();
+        ASSERT_NE(focus, nullptr);
+        automation::SendKey(*focus, key);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(view->currentMode, mode);
+    }
+}
+
 // A deck's file keeps no font: its window takes the text defaults, a fixed-pitch face in
 // which the columns of numeric output line up; a new schematic's text area takes its own.
 TEST_F(FrameRoad, TextWindowsAndNewSchematicsStartWithTheTextDefaults) {
