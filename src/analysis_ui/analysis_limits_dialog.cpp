@@ -491,14 +491,18 @@ bool CAnalysisLimitsDlg::OnControlKey(int id, const platform::KeyEvent& event) {
 
 void CAnalysisLimitsDlg::OnOK() { MoveFocus(FocusedItem(), 1); }
 
+void CAnalysisLimitsDlg::StoreFocusedField() {
+    const int focused = FocusedItem();
+    if (IsCell(focused)) StoreCell(focused);
+    else if (IsLimitField(focused)) StoreLimitField(focused);
+}
+
 void CAnalysisLimitsDlg::OnCancel() { OnClose(); }
 
 void CAnalysisLimitsDlg::OnClose() {
     if (closing_) return;
     closing_ = true;
-    const int focused = FocusedItem();
-    if (IsCell(focused)) StoreCell(focused);
-    else if (IsLimitField(focused)) StoreLimitField(focused);
+    StoreFocusedField();
     if (AnalysisLimitsDialog == this) AnalysisLimitsDialog = nullptr;
     if (CurrentModelessDialog == this) CurrentModelessDialog = nullptr;
     DestroyModeless();
@@ -583,9 +587,7 @@ void CAnalysisLimitsDlg::OnControlNotify(int id, Notify code) {
         case kLimAutoScale: flip(kAutoScaleBit); break;
         case kLimRun: {
             // The field typed in last counts even when the click left the focus in it.
-            const int focused = FocusedItem();
-            if (IsCell(focused)) StoreCell(focused);
-            else if (IsLimitField(focused)) StoreLimitField(focused);
+            StoreFocusedField();
             if (!Shell.runInProgress && host_.postCommand) host_.postCommand(kCmdRunAnalysis);
             break;
         }

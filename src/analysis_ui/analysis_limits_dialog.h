@@ -84,6 +84,9 @@ public:
     void UpdateCurveRow(int row, int column);
     void RefreshCurveGrid();
     void RedrawCurveRow(int row);
+    // Stores the limit field or curve cell that has the focus, as leaving it would: a run
+    // started by a key (F2) while the user is still typing takes what was typed.
+    void StoreFocusedField();
 
     // Moves the rows: LineUp/LineDown by one, PageUp/PageDown by nine, Position to a row.
     void ScrollRows(platform::ScrollCode code, int position = 0);

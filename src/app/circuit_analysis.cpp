@@ -678,7 +678,11 @@ bool StartCircuitAnalysis(int kind) {
     if (kind == 1) OpenAcAnalysis(a.circuit.Setup());
     a.asRead = a.circuit.Setup();
     SetSteppingDialogPage(0);
-    a.frame.runAnalysis = [](int) { RunActiveAnalysis(); };
+    a.frame.runAnalysis = [](int) {
+        // F2 and the menu leave the focus where the user was typing.
+        if (AnalysisLimitsDialog) AnalysisLimitsDialog->StoreFocusedField();
+        RunActiveAnalysis();
+    };
     ConnectSteppingDialog(a.frame, [&a](int) -> AnalysisSetup& { return a.circuit.Setup(); },
                           [&a] { return a.SteppingChoices(); }, [] {});
     // The DSP parameters live with the circuit's document between analyses.

@@ -53,7 +53,9 @@ bool CNewDlg::OnInitDialog() {
     int choice = NewDialogState.choice;
     if (choice < kSchematic || choice > kLibrary) choice = kSchematic;
     CheckRadioButton(kSchematic, kLibrary, choice);
-    return true;
+    // The focus starts on the choice, not on the first picture: Enter is OK at once.
+    FocusItem(choice);
+    return false;
 }
 
 void CNewDlg::OnOK() {

@@ -262,7 +262,8 @@ protected:
 private:
     bool Build(Window* parent);
     void CreateControl(const ControlSpec& spec);
-    void FocusFirstControl();
+    // Focuses the first control that takes Tab, in a sheet the one of its page; false when none.
+    bool FocusFirstControl();
     DialogTemplate template_;
     bool running_ = false;
     bool ended_ = false;

@@ -80,6 +80,24 @@ TEST_F(FrameFixture, NewRemembersTheChoiceAndPicturesPickTheirKind) {
     EXPECT_EQ(NewDialogState.choice, 11403);
 }
 
+// The dialog opens with the focus on the remembered choice, so Enter typed at once is OK
+// (and the arrows move the choice): a text window opens for the remembered SPICE/Text.
+TEST_F(FrameFixture, NewTakesEnterTypedAtOnce) {
+    ResetUntitledCounters();
+    NewDialogState.choice = 11402;
+    int focused = 0;
+    platform::automation::QueueModalScript([&focused](platform::Dialog& d) {
+        platform::Application::PumpMessages();
+        focused = d.FocusedItem();
+        platform::automation::SendKey(d, platform::key::kReturn);
+        return 2;  // Cancel, when Enter did not end the dialog
+    });
+    CMDIFrame* window = RunFileNew();
+    EXPECT_EQ(focused, 11402);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(fs::path(window->GetTitle()).filename(), "circuit1.ckt");
+}
+
 TEST_F(FrameFixture, NewTextWindowsTakeConsecutiveUntitledNames) {
     ResetUntitledCounters();
     NewDialogState.choice = 11402;

@@ -17,6 +17,7 @@
 #include "analysis/numeric_output.h"
 #include "foundation/message_codes.h"
 #include "analysis_ui/analysis_limits_dialog.h"
+#include "analysis_ui/curve_cells.h"
 #include "app/circuit_analysis.h"
 #include "app/command_line.h"
 #include "app/display_fonts.h"
@@ -455,6 +456,68 @@ TEST_F(FrameRoad, RunsKeepTheDecksStatementsInPlaceAndSaveKeepsItsLineEnds) {
     automation::SendKey(frame, 'S', platform::kCtrlDown);
     const std::string saved = ReadAll(deck);
     EXPECT_EQ(saved, changed);
+}
+
+// F2 pressed while the user is still typing in the Limits dialog (a limit field, then a
+// curve's Y expression) runs with what was typed, as the Run button does; and so does
+// Run from the analysis window's menu.
+TEST_F(FrameRoad, RunByKeyTakesTheTextStillBeingTyped) {
+    const fs::path deck = folder / "typed.cir";
+    std::ofstream(deck, std::ios::binary)
+        << "TYPED\nV1 1 0 DC 1\nR1 1 2 1k\nC1 2 0 1u\n.TRAN 10u 3m\n.PRINT TRAN V(1)\n.END\n";
+    ASSERT_NE(OpenByCommand(deck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    const auto typeAndRun = [&](int item, const std::string& text, bool byMenu) {
+        AnalysisLimitsDialog->FocusItem(item);
+        AnalysisLimitsDialog->SetItemText(item, "");
+        automation::SendTextToItem(*AnalysisLimitsDialog, item, text);
+        if (byMenu) ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+        else automation::SendKeyToItem(*AnalysisLimitsDialog, item, F(2));
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(road.Errors().empty()) << road.Errors().front();
+    };
+    typeAndRun(kLimField0, "5m", false);
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->data.PointCount(0), 0);
+    EXPECT_NEAR(view->data.X(0, view->data.PointCount(0)), 5e-3, 1e-12);
+
+    typeAndRun(CAnalysisLimitsDlg::CellId(0, kColYExpression), "2*V(1)", false);
+    view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->data.curves.size(), 1u);
+    EXPECT_EQ(view->data.curves[0].caption, "2*V(1)");
+    EXPECT_NEAR(view->data.Y(0, view->data.PointCount(0)), 2.0, 1e-9);
+
+    typeAndRun(kLimField0, "2m", true);
+    view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_NEAR(view->data.X(0, view->data.PointCount(0)), 2e-3, 1e-12);
+}
+
+// Closing the Limits dialog gives the keyboard back to the plot: F7 and F8, typed next,
+// reach the window that has the focus and change the plot's mode.
+TEST_F(FrameRoad, KeysReachThePlotAfterTheLimitsDialogCloses) {
+    const fs::path deck = folder / "keys.cir";
+    std::ofstream(deck, std::ios::binary) << "KEYS\nV1 1 0 DC 1\nR1 1 2 1k\nC1 2 0 1u\n.TRAN 10u 1m\n.END\n";
+    ASSERT_NE(OpenByCommand(deck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    PressRun();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    AnalysisLimitsDialog->FocusItem(kLimField0);
+    AnalysisLimitsDialog->Close();  // its close box
+    platform::Application::PumpMessages();
+    ASSERT_EQ(AnalysisLimitsDialog, nullptr);
+    for (const auto& [key, mode] : {std::pair{F(7), kModeScale}, {F(8), kModeCursor}}) {
+        platform::Window* focus = platform::Window::FocusWindow();
+        ASSERT_NE(focus, nullptr);
+        automation::SendKey(*focus, key);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(view->currentMode, mode);
+    }
 }
 
 // A deck's file keeps no font: its window takes the text defaults, a fixed-pitch face in

@@ -5,6 +5,7 @@
 // refused and leaves the cursors.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -143,3 +144,30 @@ TEST_F(GoToPerformanceRoad, AConditionOnAnUnplottedVariableIsRefused) {
 }
 
 }  // namespace
+
+// Go To X as the keyboard does it: the sheet opens with the focus in its Value field, the
+// time typed there and Enter move the right cursor onto it (Enter in the page is Right),
+// Esc closes the sheet, and the next Go To X shows the value again.
+TEST_F(GoToPerformanceRoad, GoToXTakesTheValueTypedAtOnceAndEnter) {
+    CAPDraw* view = Run();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    const CursorRecord* cursors = view->data.curves[0].cursor;
+    std::string shownNextTime;
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        platform::Application::PumpMessages();
+        for (char c : std::string("2m")) platform::automation::SendKey(d, std::toupper(c));
+        platform::automation::SendKey(d, platform::key::kReturn);
+        platform::automation::SendKey(d, platform::key::kEscape);
+        return 2;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdGoToX));
+    EXPECT_NEAR(cursors[1].x, 2e-3, 1e-9);
+    platform::automation::QueueModalScript([&shownNextTime](platform::Dialog& d) {
+        shownNextTime = dynamic_cast<GoToSheet&>(d).valuePage.ItemText(kGoToValueEdit);
+        return 2;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdGoToX));
+    EXPECT_EQ(shownNextTime, "2m");
+    ASSERT_TRUE(reports.texts.empty()) << First();
+}

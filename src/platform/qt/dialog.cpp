@@ -43,6 +43,7 @@
 #include <set>
 
 #include "platform/application.h"
+#include "platform/property_sheet.h"
 #include "platform/automation.h"
 #include "platform/draw_context.h"
 #include "platform/image.h"
@@ -63,6 +64,16 @@ public:
     }
 
 protected:
+    // Enter in a page acts on its sheet, as Esc does: a page has no default button of
+    // its own, and the toolkit would swallow the key there.
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && !(e->modifiers() & ~Qt::KeypadModifier) && dynamic_cast<PropertyPage*>(owner_)) {
+            owner_->OnOK();
+            return;
+        }
+        QDialog::keyPressEvent(e);
+    }
     // The application's palette (the system colours) reaches every dialog as a change
     // of its own palette; top-level ones also hear of the application's, so that is
     // not taken.
@@ -753,14 +764,19 @@ bool Dialog::CreateAsChild(Window& parent, const Rect& where) {
     return true;
 }
 
-void Dialog::FocusFirstControl() {
+bool Dialog::FocusFirstControl() {
+    // A sheet opens with the focus in its page, where the user types first.
+    if (auto* sheet = dynamic_cast<PropertySheet*>(this))
+        if (Dialog* page = sheet->Page(sheet->ActiveIndex()); page && page->IsCreated() && page->FocusFirstControl())
+            return true;
     for (const ControlSpec& spec : template_.controls) {
         auto* w = Item<QWidget>(*this, spec.id);
         if (w && w->isEnabled() && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(Qt::TabFocusReason);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void Dialog::EndDialog(int result) {

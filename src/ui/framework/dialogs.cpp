@@ -9,6 +9,7 @@
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
+#include "platform/frame.h"
 #include "ui/framework/dialog_templates.h"
 #include "ui/framework/report_dialog.h"
 #include "ui/framework/fonts.h"
@@ -255,8 +256,15 @@ void CDialog2::DestroyModeless() {
     Destroy();
     if (CurrentModelessDialog == this) CurrentModelessDialog = nullptr;
     if (CurrentDialog == this) CurrentDialog = nullptr;
-    if (platform::Application* app = platform::Application::Instance())
-        if (platform::Window* main = app->MainWindow(); main && main->IsCreated()) main->SetFocus();
+    platform::Application* app = platform::Application::Instance();
+    platform::Window* main = app ? app->MainWindow() : nullptr;
+    if (!main || !main->IsCreated()) return;
+    // The keyboard goes back to the window the user works in, as an MDI frame passes its
+    // focus on to the active child's view: that view's keys (F7, the cursor arrows) work.
+    auto* frame = dynamic_cast<platform::FrameWindow*>(main);
+    platform::MdiChildFrame* child = frame ? frame->ActiveChild() : nullptr;
+    if (child && child->View() && child->View()->IsCreated()) child->View()->SetFocus();
+    else main->SetFocus();
 }
 
 CRunDialog::CRunDialog(platform::DialogTemplate tmpl, RememberedPosition* memory, platform::Window* parent)
