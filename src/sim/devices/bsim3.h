@@ -53,19 +53,20 @@ struct Bsim3SizeParams {
 };
 
 // The channel's terms that depend on the bulk bias alone (the load's own record, built in
-// the storage), kept by each instance with the size record and the bias (as bits) they
-// were evaluated at: an instance whose bulk bias does not move (a bulk tied to its
-// source) evaluates them once. No size record: nothing kept. Two entries: a P-channel
-// bulk tied to its source sits at -0 in the solution's iterations and at +0 where a time
-// point's prediction starts, and the two zeros may give terms of different signs.
+// the storage) at a bulk bias of zero, kept with the size record they were evaluated at:
+// an instance whose bulk is tied to its source evaluates them once. One cache serves all
+// instances of a size record and model, whose terms are the same: kept per instance they
+// took a fifth of a level-8 instance's room. A bias other than zero is evaluated each time
+// (a bulk that is not tied to its source seldom comes back to the same bits). Two entries:
+// a P-channel bulk tied to its source sits at -0 in the solution's iterations and at +0
+// where a time point's prediction starts, and the two zeros may give terms of different
+// signs.
 struct Bsim3BulkCache {
     struct Entry {
-        const Bsim3SizeParams* size = nullptr;
-        std::uint64_t vbs_bits = 0;
+        const Bsim3SizeParams* size = nullptr;  // null: nothing kept
         alignas(16) unsigned char storage[24 * sizeof(double)];
     };
-    Entry entries[2];
-    int replace = 0;  // the entry the next evaluation goes to
+    Entry entries[2];  // at +0 and at -0
 };
 
 // NQSMOD 1: the charge deficit qdef (the Q node's type-signed voltage, in units of
@@ -97,7 +98,7 @@ struct Bsim3Values {
     double ueff = 0, qinv = 0;
     // The charge deficit's values, for an instance with a charge node only.
     std::unique_ptr<Bsim3NqsValues> nqs;
-    Bsim3BulkCache bulk;
+    std::shared_ptr<Bsim3BulkCache> bulk;  // shared with the instances of its size record and model
     // The source junction's current, kept likewise with the size record, the bias and GMIN.
     MosDual cbs_kept;
     const Bsim3SizeParams* cbs_size = nullptr;

@@ -167,22 +167,18 @@ OB7_DUAL_KERNEL BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const doub
     return t;
 }
 
-// The bulk terms at vbs: the kept ones when they were evaluated at the same bias (a bulk
-// tied to its source stays at 0), else evaluated and kept in place of the older entry.
+// The bulk terms at vbs: at a bias of zero (a bulk tied to its source) the kept ones of
+// its sign, evaluated and kept at their first use; at any other bias evaluated into
+// `scratch`.
 const BulkTerms& BulkTermsAt(Bsim3BulkCache& cache, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
-                             double vbs) {
-    const auto bits = std::bit_cast<std::uint64_t>(vbs);
-    Bsim3BulkCache::Entry* entry = cache.entries;
-    if (entry->size != &s || entry->vbs_bits != bits) {
-        ++entry;
-        if (entry->size != &s || entry->vbs_bits != bits) {
-            entry = cache.entries + cache.replace;
-            cache.replace ^= 1;
-            new (entry->storage) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
-            entry->size = &s, entry->vbs_bits = bits;
-        }
+                             double vbs, BulkTerms& scratch) {
+    if (vbs != 0) return scratch = EvaluateBulkTerms(s, x, k, vbs);
+    Bsim3BulkCache::Entry& entry = cache.entries[std::signbit(vbs)];
+    if (entry.size != &s) {
+        new (entry.storage) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
+        entry.size = &s;
     }
-    return *std::launder(reinterpret_cast<const BulkTerms*>(entry->storage));
+    return *std::launder(reinterpret_cast<const BulkTerms*>(entry.storage));
 }
 
 struct ChannelResult {
@@ -200,7 +196,8 @@ struct ChannelResult {
     const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot];
     const double Leff = s.Leff, M = m.M, weff = s.weff_device;
 
-    const BulkTerms& t = BulkTermsAt(bulk, s, x, k, Vbs.v);
+    BulkTerms scratch;
+    const BulkTerms& t = BulkTermsAt(bulk, s, x, k, Vbs.v, scratch);
     const auto spread = [&](const BulkDual& a) { return Spread(a, Vbs); };
     const MosDual VbseffM = spread(t.vbseff);
     const MosDual DIBL_Sft = spread(t.dibl) * Vds;
@@ -751,7 +748,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     m.mode = vds >= 0 ? 1 : -1;
     const bool normal = m.mode > 0;
     // One evaluation in the frame of the mode (inlined once).
-    const ChannelResult ch = Bsim3Channel(m, z, x, k, s.bulk, normal ? Vgs : Vgs - Vds, normal ? Vds : -Vds,
+    const ChannelResult ch = Bsim3Channel(m, z, x, k, *s.bulk, normal ? Vgs : Vgs - Vds, normal ? Vds : -Vds,
                                           normal ? Vbs : Vbd);
     const MosDual id = normal ? ch.ids + ch.isub - cbd : -ch.ids - cbd;
     const MosDual ib = cbs + cbd - ch.isub;

@@ -467,12 +467,13 @@ std::shared_ptr<const Bsim3SizeParams> Shared(SizeRecords& records, const Mosfet
 int UpdateBsim3Instances(double temperature) {
     ModelWarningsWritten = false;
     SizeRecords records;
+    // Fresh caches, one per size record and model.
+    std::map<std::pair<const Bsim3SizeParams*, const ModelParams*>, std::shared_ptr<Bsim3BulkCache>> caches;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (m->level != 8) continue;
         if (!m->bsim3) m->bsim3 = std::make_shared<Bsim3Values>();
         // The series resistances and the size-dependent values may change with the values.
         m->bsim3->stamp_kept = false;
-        m->bsim3->bulk = Bsim3BulkCache();
         m->bsim3->cbs_size = nullptr;
         m->bsim3->eval_size = nullptr;
         if (m->charge_node != 0 && !m->bsim3->nqs) m->bsim3->nqs = std::make_unique<Bsim3NqsValues>();
@@ -481,6 +482,9 @@ int UpdateBsim3Instances(double temperature) {
         Bsim3SizeParams s = m->bsim3->size ? *m->bsim3->size : Bsim3SizeParams();
         const int e = PrepareInstance(*m, *m->bsim3, s, temperature);
         m->bsim3->size = Shared(records, *m, s);
+        std::shared_ptr<Bsim3BulkCache>& cache = caches[{m->bsim3->size.get(), m->model}];
+        if (!cache) cache = std::make_shared<Bsim3BulkCache>();
+        m->bsim3->bulk = cache;
         if (e) return e;
     }
     return 0;
