@@ -94,7 +94,7 @@ class ListStore {
             Pack();
         if (end_ + size_t(room) > kMostItems) throw std::bad_alloc();
         if (end_ + size_t(room) > store_.size())
-            Enlarge(std::min(end_ + std::max(end_, size_t(room)), kMostItems));
+            Enlarge(std::min(2 * inUse_ + size_t(room), kMostItems));
         const size_t at = end_;
         end_ = at + size_t(room);
         std::copy_n(store_.begin() + l.start, l.length, store_.begin() + at);
@@ -114,7 +114,8 @@ class ListStore {
     void Pack() { PackInto(store_.data()); }
     // A larger store, the lists packed into it: only their items are copied, not the room
     // left behind by lists that moved, and as bytes, where a vector's own growth copies
-    // item by item through the allocator.
+    // item by item through the allocator. It takes twice the lists' room (and the growing
+    // list's): sized by the store it replaces, room left behind would double with it.
     void Enlarge(size_t size) {
         LargeVector<T> larger(size);
         PackInto(larger.data());

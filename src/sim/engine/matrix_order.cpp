@@ -158,6 +158,15 @@ struct FactorEntry {
     double real;
 };
 
+// A lower factor of one column while the packed layout is written: its row's final place.
+struct LowerFactor {
+    LowerFactor() {}  // left unset, as ActiveEntry
+    LowerFactor(int r, const FactorEntry& e, double i) : row(r), entry(e), imag(i) {}
+    int row;
+    FactorEntry entry;
+    double imag;
+};
+
 // Lengthens an array of trivial items to `size`, the new items unset, the old copied as
 // bytes: a vector's own growth copies item by item through its allocator.
 template <class T>
@@ -387,9 +396,9 @@ class Ordering {
 
     // Writes the factors the elimination computed into the packed layout, so the numbers
     // are not computed a second time. The pivot rows come out step by step, so each
-    // column's upper part is in row order; the pivot columns' entries are laid out through
-    // a count by row. A fill-in gets its element here only on the diagonal (GMIN is added
-    // there); the others read the record's zero until the lists are linked from the layout
+    // column's upper part is in row order; each pivot column's entries are sorted by row.
+    // A fill-in gets its element here only on the diagonal (GMIN is added there); the
+    // others read the record's zero until the lists are linked from the layout
     // (LinkFromFactors), which waits until something needs them. False when memory runs
     // out. A pivot that is not finite, or whose reciprocal is not, is left in SingularStep:
     // the order stands, the numbers not.
@@ -406,7 +415,8 @@ class Ordering {
         if (!PackedFactorsFit(n, upperCount, lowerCount)) return false;
         const size_t count = size_t(n) + upperCount + lowerCount;
         PackedFactors& f = m_->lu;
-        LargeVector<int> next, rowStart;
+        LargeVector<int> next;
+        LargeVector<LowerFactor> column;
         try {
             // The elements by id once more: kept through the elimination, they would add to
             // its peak.
@@ -426,7 +436,10 @@ class Ordering {
             }
             f.scatter.assign(n + 1, 0);
             next.assign(n + 2, 0);
-            rowStart.assign(n + 2, 0);
+            int longest = 0;
+            for (int k = 1; k <= n; ++k)
+                longest = std::max(longest, lowerEnd_[k] - lowerEnd_[k - 1]);
+            column.resize(size_t(longest) + 1);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -487,39 +500,25 @@ class Ordering {
                 f.real[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
             }
         }
-        // The lower entries go by row (a count by row), each with its step and number, so
-        // that laying them out in their columns reads them in order. The upper entries are
-        // laid out: their room serves.
+        // Each step's lower entries go to its column below the pivot, in row order. Their rows'
+        // final places are known only now, so each column is sorted by them; a count by row
+        // over all of them would take as much room again as the entries.
         upperOut_.Free();
         LargeVector<double>().swap(upperImag_);
-        LargeVector<FactorEntry> byRow;
-        LargeVector<double> byRowImag;
-        try {
-            byRow.resize(lowerCount);
-            if (complex) byRowImag.resize(lowerCount);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        FillInPages(byRow.data(), lowerCount * sizeof(FactorEntry));
-        if (complex) FillInPages(byRowImag.data(), lowerCount * sizeof(double));
-        lowerOut_.ForEach([&](const FactorEntry& l) { ++rowStart[rowPos_[l.index] + 1]; });
-        for (int r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
         typename AppendLog<FactorEntry>::Reader lower(lowerOut_);
         for (int k = 1; k <= n; ++k) {
-            for (int i = lowerEnd_[k - 1]; i < lowerEnd_[k]; ++i) {
+            const int first = lowerEnd_[k - 1], count = lowerEnd_[k] - first;
+            LowerFactor* const c = column.data();
+            for (int i = 0; i < count; ++i) {
                 const FactorEntry& l = lower.Next();
-                const int at = rowStart[rowPos_[l.index]]++;
-                byRow[at] = {k, l.id, l.real};
-                if (complex) byRowImag[at] = lowerImag_[i];
+                c[i] = {rowPos_[l.index], l, complex ? lowerImag_[first + i] : 0.0};
             }
-            next[k] = f.diagPos[k] + 1;
-        }
-        // Row r's entries now end at rowStart[r].
-        for (int r = 1, at = 0; r <= n; ++r) {
-            for (; at < rowStart[r]; ++at) {
-                const int p = next[byRow[at].index]++;
-                f.rowOf[p] = r;
-                write(p, byRow[at], complex ? byRowImag[at] : 0.0);
+            std::sort(c, c + count,
+                      [](const LowerFactor& x, const LowerFactor& y) { return x.row < y.row; });
+            int p = f.diagPos[k] + 1;
+            for (int i = 0; i < count; ++i, ++p) {
+                f.rowOf[p] = c[i].row;
+                write(p, c[i].entry, c[i].imag);
             }
         }
         m_->linksPending = true;
