@@ -167,6 +167,12 @@ struct LowerFactor {
     double imag;
 };
 
+// A pivot by its row and column identities; 0 and 0 for none.
+struct Pivot {
+    int row = 0;
+    int col = 0;
+};
+
 // Lengthens an array of trivial items to `size`, the new items unset, the old copied as
 // bytes: a vector's own growth copies item by item through its allocator.
 template <class T>
@@ -317,8 +323,6 @@ class Ordering {
             idCount_ = count;
             GrowIdArrays(count + count / 2);
             // The stored elements' ids are set next, all of them: their pages in one call.
-            FillInPages(rowOf_.data(), count * sizeof(int));
-            FillInPages(colOf_.data(), count * sizeof(int));
             FillInPages(placeOf_.data(), count * sizeof(int));
             if (withImag_) FillInPages(imag_.data(), count * sizeof(double));
             // The factors hold the stored elements off the diagonal, split between the
@@ -338,8 +342,6 @@ class Ordering {
                 for (int at = 0, length = colLength[c]; at < length; ++at, ++id) {
                     if (id + kAhead < stored) __builtin_prefetch(element[id + kAhead]);
                     const MatrixElement* e = element[id];
-                    rowOf_[id] = e->row;
-                    colOf_[id] = c;
                     if (e == diagonal) {
                         diag_[c] = id;
                         diagReal_[c] = e->real;
@@ -369,8 +371,10 @@ class Ordering {
         CountMarkowitz();
         try {
             for (step_ = 1; step_ <= m_->size; ++step_) {
-                const int pivot = SelectPivot();
-                if (pivot == kNoEntry) {
+                // Where a failure leaves the step's upper entries (see Relink).
+                upperEnd_[step_] = upperEnd_[step_ - 1];
+                const Pivot pivot = SelectPivot();
+                if (!pivot.row) {
                     SyncExternalMaps();
                     MarkMatrixSingular(m_, step_);
                     return;
@@ -385,8 +389,8 @@ class Ordering {
                 upperEnd_[step_] = int(upperOut_.Size());
                 UpdateMarkowitzCounts();
                 // The pivot row and column take no further part.
-                cols_.Release(colOf_[pivot]);
-                rows_.Release(rowOf_[pivot]);
+                cols_.Release(colAt_[step_]);
+                rows_.Release(rowAt_[step_]);
             }
         } catch (const std::bad_alloc&) {
             m_->error = kMatrixNoMemory;
@@ -479,7 +483,8 @@ class Ordering {
             const FactorEntry& pivot = pivotOut_[k];
             const double pivotImag = complex ? pivotImag_[k] : 0.0;
             f.rowOf[d] = k;
-            f.element[d] = pivot.id < stored ? elementOf_[pivot.id] : FillInElement(pivot.id);
+            f.element[d] = pivot.id < stored ? elementOf_[pivot.id]
+                                             : FillInElement(pivot.id, rowAt_[k], colAt_[k]);
             if (!f.element[d]) return false;
             m_->diag[k] = f.element[d];
             if (complex) {
@@ -529,14 +534,9 @@ class Ordering {
     // After a failed ordering: every fill-in gets its element, the elements get their
     // indices as they stand and every row and column is linked in order again.
     void Relink() {
+        if (!MakeFillInElements()) m_->error = kMatrixNoMemory;
         cols_.Free();
         rows_.Free();
-        for (int id = int(storedCount_); id < int(idCount_); ++id) {
-            if (!FillInElement(id)) {
-                m_->error = kMatrixNoMemory;
-                break;
-            }
-        }
         auto renumber = [this](MatrixElement& e) {
             e.row = rowPos_[e.row];
             e.col = colPos_[e.col];
@@ -571,6 +571,37 @@ class Ordering {
     }
 
   private:
+    // Every fill-in made so far gets its element, found where the ordering left it: the
+    // factors of the steps done, the entries of the failed step's row that already left
+    // their columns, and the active part. A step's pivot row and column keep their
+    // identities at its index from then on. False when memory runs out.
+    bool MakeFillInElements() {
+        const int n = m_->size, stored = int(storedCount_);
+        bool made = true;
+        auto make = [&](int id, int rowId, int colId) {
+            if (made && id >= stored && !FillInElement(id, rowId, colId)) made = false;
+        };
+        // Steps before step_ are done; a failed step's pivot column is still active.
+        const int done = std::min(step_ - 1, n), rowsLogged = std::min(step_, n);
+        for (int k = 1; k <= done; ++k) make(pivotOut_[k].id, rowAt_[k], colAt_[k]);
+        int k = 1, i = 0;
+        upperOut_.ForEach([&](const FactorEntry& u) {
+            while (k <= rowsLogged && i >= upperEnd_[k]) ++k;
+            if (k <= rowsLogged) make(u.id, rowAt_[k], u.index);
+            ++i;
+        });
+        k = 1, i = 0;
+        lowerOut_.ForEach([&](const FactorEntry& l) {
+            while (k <= done && i >= lowerEnd_[k]) ++k;
+            if (k <= done) make(l.id, l.index, colAt_[k]);
+            ++i;
+        });
+        if (step_ <= n)
+            for (int c = 1; c <= n; ++c)
+                ForEachInColumn(c, [&](const ActiveEntry& e) { make(e.id, e.row, c); });
+        return made;
+    }
+
     // The stored elements in id order, as Allocate numbers them: column by column, each
     // column's list from its last element up; `expected` of them. With `colLength` and
     // `rowLength` (zeroed, by index) it counts the elements of each column and row, and
@@ -609,25 +640,25 @@ class Ordering {
     }
 
     // What only the elimination reads goes before the factors are laid out, so that the
-    // two do not add up.
+    // two do not add up. The identities at each index stay for Relink.
     void FreeEliminationArrays() {
         auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
-        drop(rowAt_), drop(colAt_), drop(rowState_), drop(met_), drop(byId_), drop(extOfRow_);
+        drop(rowState_), drop(met_), drop(byId_), drop(extOfRow_);
         drop(extOfCol_);
         drop(diagReal_), drop(diagImag_), drop(blockLow_), drop(lower_), drop(lowerById_);
         drop(missing_), drop(placeOf_), drop(diag_), drop(imag_), drop(upper_), drop(upperAt_);
     }
 
-    // The element of a fill-in (by id), made on first need with its identities for indices;
-    // null when memory runs out.
-    MatrixElement* FillInElement(int id) {
+    // The element of a fill-in (by id), made on first need with its row and column
+    // identities for indices; null when memory runs out.
+    MatrixElement* FillInElement(int id, int rowId, int colId) {
         const size_t at = size_t(id) - storedCount_;
         if (fillInElement_.size() <= at)
             fillInElement_.resize(idCount_ - storedCount_, nullptr);
         if (!fillInElement_[at]) {
             MatrixElement* e = m_->fillIns.Take();
             if (!e) return nullptr;
-            *e = MatrixElement{0.0, 0.0, rowOf_[id], colOf_[id], nullptr, nullptr};
+            *e = MatrixElement{0.0, 0.0, rowId, colId, nullptr, nullptr};
             fillInElement_[at] = e;
         }
         return fillInElement_[at];
@@ -842,7 +873,7 @@ class Ordering {
             if (d == kNoEntry) return false;  // off-diagonal singletons are left to the others
             double mag = DiagonalMagnitude(i);
             if (mag > m_->absThreshold && mag > m_->relThreshold * LargestOtherInColumn(i)) {
-                pivot = d;
+                pivot = i;
                 return false;
             }
             return --tries > 0;
@@ -878,8 +909,8 @@ class Ordering {
             if (!(mag > absThreshold)) return true;  // also refuses a NaN
             if (checkMissing && diag[i] == kNoEntry) return true;
             const int32_t product = prod[slot];
-            if (product == 1 && TakeLoneDiagonal(diag[i], i, mag)) {
-                lone = diag[i];
+            if (product == 1 && TakeLoneDiagonal(i, mag)) {
+                lone = i;
                 return false;
             }
             if (product < smallest) {
@@ -928,7 +959,7 @@ class Ordering {
         for (int t = 0; t <= lastTie; ++t) {
             double ratio = TieRatio(ties[t], tieMagnitude[t], bestRatio);
             if (ratio < bestRatio) {
-                chosen = diag_[ties[t]];
+                chosen = ties[t];
                 bestRatio = ratio;
             }
         }
@@ -938,8 +969,8 @@ class Ordering {
     // A diagonal of product 1 has one other entry in its row and one in its column. It is
     // taken at once when they lie symmetric and it is the largest of the three. The others
     // are looked at right of and below the diagonal, or anywhere when neither is there.
-    [[gnu::noinline]] bool TakeLoneDiagonal(int d, int i, double mag) {
-        const int rowId = rowOf_[d], colId = colOf_[d];
+    [[gnu::noinline]] bool TakeLoneDiagonal(int i, double mag) {
+        const int rowId = rowAt_[i], colId = colAt_[i];
         int otherCol = 0;  // identities; 0 for none
         int otherRow = 0;
         double otherInColMag = 0.0;
@@ -981,7 +1012,7 @@ class Ordering {
             double largest = LargestOtherInColumn(i);
             if (!(mag > m_->relThreshold * largest)) continue;
             if (prod[slot] < smallest) {
-                chosen = d;
+                chosen = i;
                 smallest = prod[slot];
                 acceptedRatio = largest / mag;
                 ties = 0;
@@ -989,7 +1020,7 @@ class Ordering {
                 ++ties;
                 double ratio = largest / mag;
                 if (ratio < acceptedRatio) {
-                    chosen = d;
+                    chosen = i;
                     acceptedRatio = ratio;
                 }
                 if (ties >= smallest * kTiesMultiplier) return chosen;
@@ -999,9 +1030,8 @@ class Ordering {
     }
 
 
-    int SearchWholeMatrixPivot() {
-        int chosen = kNoEntry;
-        int largestSeen = kNoEntry;
+    Pivot SearchWholeMatrixPivot() {
+        Pivot chosen, largestSeen;
         double largestMag = 0.0;
         int64_t smallest = INT64_MAX;
         double acceptedRatio = 0.0;
@@ -1019,14 +1049,14 @@ class Ordering {
             for (const ActiveEntry& e : byId_) {
                 double mag = Magnitude(e);
                 if (mag > largestMag) {
-                    largestSeen = e.id;
+                    largestSeen = {e.row, colAt_[col]};
                     largestMag = mag;
                 }
                 int32_t product = Product(m_->markowitzRow[rowPos_[e.row]], m_->markowitzCol[col]);
                 if (product > smallest) continue;
                 if (!(mag > m_->relThreshold * largestInCol && mag > m_->absThreshold)) continue;
                 if (product < smallest) {
-                    chosen = e.id;
+                    chosen = {e.row, colAt_[col]};
                     smallest = product;
                     acceptedRatio = largestInCol / mag;
                     ties = 0;
@@ -1034,27 +1064,28 @@ class Ordering {
                     ++ties;
                     double ratio = largestInCol / mag;
                     if (ratio < acceptedRatio) {
-                        chosen = e.id;
+                        chosen = {e.row, colAt_[col]};
                         acceptedRatio = ratio;
                     }
                     if (ties >= smallest * kTiesMultiplier) return chosen;
                 }
             }
         }
-        if (chosen != kNoEntry) return chosen;
+        if (chosen.row) return chosen;
         if (largestMag > 0.0) return largestSeen;
         m_->error = kMatrixSingular;
-        return kNoEntry;
+        return {};
     }
 
     // The searches in order: singletons, quick diagonal, diagonal, the whole matrix.
-    int SelectPivot() {
-        int pivot = kNoEntry;
-        if (m_->singletons > 0) pivot = SearchSingletonPivot();
-        if (pivot == kNoEntry) pivot = QuickSearchDiagonalPivot();
-        if (pivot == kNoEntry) pivot = SearchDiagonalPivot();
-        if (pivot == kNoEntry) pivot = SearchWholeMatrixPivot();
-        return pivot;
+    // The diagonal searches give the pivot's index, kNoEntry for none.
+    Pivot SelectPivot() {
+        int i = kNoEntry;
+        if (m_->singletons > 0) i = SearchSingletonPivot();
+        if (i == kNoEntry) i = QuickSearchDiagonalPivot();
+        if (i == kNoEntry) i = SearchDiagonalPivot();
+        if (i == kNoEntry) return SearchWholeMatrixPivot();
+        return {rowAt_[i], colAt_[i]};
     }
 
     void ExchangeRows(int a, int b) {
@@ -1087,9 +1118,9 @@ class Ordering {
         }
     }
 
-    void MovePivotToStep(int pivot) {
-        const int row = rowPos_[rowOf_[pivot]];
-        const int col = colPos_[colOf_[pivot]];
+    void MovePivotToStep(Pivot pivot) {
+        const int row = rowPos_[pivot.row];
+        const int col = colPos_[pivot.col];
         if (row == step_ && col == step_) return;
         if (row == col) {
             // The step's row and column move together, and what is known of them with them.
@@ -1140,13 +1171,9 @@ class Ordering {
         // In three loops, each with few values live: the entries, which are written in
         // order, the row lists, which are scattered, and the counts.
         const int diagRow = rowAt_[at];
-        int* __restrict rowOf = rowOf_.data() + first;
-        int* __restrict colOf = colOf_.data() + first;
         int* __restrict placeOf = placeOf_.data() + first;
         for (int j = 0; j < count; ++j) {
             const LowerEntry& l = lower_[missing_[j]];
-            rowOf[j] = l.row;
-            colOf[j] = colId;
             placeOf[j] = place + j;
             ActiveEntry& fill = added[j];
             fill = {l.row, first + j, 0.0};
@@ -1170,15 +1197,13 @@ class Ordering {
         const size_t first = idCount_;
         if (idCount_ + size_t(count) > size_t(INT_MAX)) throw std::bad_alloc();
         idCount_ += size_t(count);
-        if (idCount_ > rowOf_.size()) GrowIdArrays(std::max(idCount_, 2 * rowOf_.size()));
+        if (idCount_ > placeOf_.size()) GrowIdArrays(std::max(idCount_, 2 * placeOf_.size()));
         // A fill-in's imaginary part starts at 0.
         if (withImag_) std::fill(imag_.begin() + first, imag_.begin() + idCount_, 0.0);
         return int(first);
     }
     // The room beyond the ids in use is left unset (its pages untouched).
     void GrowIdArrays(size_t size) {
-        GrowKeeping(rowOf_, size);
-        GrowKeeping(colOf_, size);
         GrowKeeping(placeOf_, size);
         if (withImag_) GrowKeeping(imag_, size);
     }
@@ -1198,8 +1223,7 @@ class Ordering {
     // Right-looking elimination of the step; false when the pivot is zero. Each row's state
     // tells in one look-up whether a column walk updates its entry, and from which value.
     bool Eliminate() {
-        const int pivot = diag_[step_];
-        const int pivotRow = rowOf_[pivot], pivotCol = colOf_[pivot];
+        const int pivotRow = rowAt_[step_], pivotCol = colAt_[step_];
         const bool complex = m_->complex;
         const ActiveEntry* p = nullptr;
         // The pivot column as it lies; its order by id is sorted only once a column of the
@@ -1289,6 +1313,7 @@ class Ordering {
             col[u] = col[--length];
             placeOf_[col[u].id] = u;
             cols_.Shrink(c, length);
+            ++upperEnd_[step_];
             if (++stamp_ == INT_MAX) {
                 std::fill(met_.begin(), met_.end(), 0);
                 stamp_ = 1;
@@ -1472,10 +1497,9 @@ class Ordering {
     LargeVector<int> lowerById_;     // places in lower_, ids highest first
     LargeVector<int> missing_;       // places in lower_ a column takes fill-ins for
     // By entry id: the element (stored elements only: fill-ins have ids from
-    // storedCount_ on; gathered by Pack) and the row and column identities.
+    // storedCount_ on; gathered by Pack).
     size_t storedCount_ = 0;
     LargeVector<MatrixElement*> elementOf_;
-    LargeVector<int> rowOf_, colOf_;
     size_t idCount_ = 0;  // ids in use; the arrays by id are longer
     LargeVector<int> placeOf_;  // by entry id: its place in its column's array while active
     LargeVector<int> diag_;  // by index: the diagonal entry's id, kNoEntry when none
