@@ -147,24 +147,33 @@ struct RowEntry {
     int id;
 };
 
-// A number of the factors as the elimination leaves it: an entry of a pivot row (by column
-// identity) or of a pivot column (by row identity). Imaginary parts are kept apart, and
-// only in complex arithmetic.
-struct FactorEntry {
-    FactorEntry() {}  // left unset, as ActiveEntry
-    FactorEntry(int x, int i, double r) : index(x), id(i), real(r) {}
-    int index;
+// A pivot as the elimination leaves it: its entry id and its number.
+struct PivotFactor {
     int id;
     double real;
 };
 
+// A number of the factors as the elimination leaves it: an entry of a pivot row (by column
+// identity) or of a pivot column (by row identity), the identity negated for a fill-in.
+// The logs hold every entry of the factors, so it takes 12 bytes: the stored elements are
+// found by their places once the layout is written (see Pack). Imaginary parts are kept
+// apart, and only in complex arithmetic.
+#pragma pack(push, 4)
+struct LoggedFactor {
+    LoggedFactor() {}  // left unset, as ActiveEntry
+    LoggedFactor(int x, double r) : index(x), real(r) {}
+    int index;
+    double real;
+};
+#pragma pack(pop)
+static_assert(sizeof(LoggedFactor) == 12);
+
 // A lower factor of one column while the packed layout is written: its row's final place.
 struct LowerFactor {
     LowerFactor() {}  // left unset, as ActiveEntry
-    LowerFactor(int r, const FactorEntry& e, double i) : row(r), entry(e), imag(i) {}
+    LowerFactor(int r, double re, double im) : row(r), real(re), imag(im) {}
     int row;
-    FactorEntry entry;
-    double imag;
+    double real, imag;
 };
 
 // A pivot by its row and column identities; 0 and 0 for none.
@@ -422,9 +431,6 @@ class Ordering {
         LargeVector<int> next;
         LargeVector<LowerFactor> column;
         try {
-            // The elements by id once more: kept through the elimination, they would add to
-            // its peak.
-            GatherStoredElements(&elementOf_, storedCount_, nullptr, nullptr);
             f.colStart.assign(n + 2, 0);
             f.diagPos.assign(n + 1, 0);
             // Every place is written below.
@@ -453,40 +459,40 @@ class Ordering {
         if (complex) FillInPages(f.complex.data(), 2 * count * sizeof(double));
         else FillInPages(f.real.data(), count * sizeof(double));
         // Column k: the entries of earlier pivot rows, the pivot, then its own lower entries.
-        upperOut_.ForEach([&](const FactorEntry& u) { ++next[colPos_[u.index]]; });
+        upperOut_.ForEach([&](const LoggedFactor& u) { ++next[colPos_[std::abs(u.index)]]; });
         for (int k = 1; k <= n; ++k) {
             f.diagPos[k] = f.colStart[k] + next[k];
             f.colStart[k + 1] = f.diagPos[k] + 1 + (lowerEnd_[k] - lowerEnd_[k - 1]);
             next[k] = f.colStart[k];
         }
         const int stored = int(storedCount_);
-        // Most entries are fill-ins, whose elements wait (see above).
-        auto write = [&](int p, const FactorEntry& e, double imag) {
-            f.element[p] = e.id < stored ? elementOf_[e.id] : &m_->fillInZero;
+        // Most entries are fill-ins, whose elements wait (see above); the stored elements
+        // take their places once all are laid out.
+        auto write = [&](int p, double real, double imag) {
+            f.element[p] = &m_->fillInZero;
             if (complex) {
-                f.complex[2 * p] = e.real;
+                f.complex[2 * p] = real;
                 f.complex[2 * p + 1] = imag;
             } else {
-                f.real[p] = std::fabs(e.real) <= kNegligible ? 0.0 : e.real;
+                f.real[p] = std::fabs(real) <= kNegligible ? 0.0 : real;
             }
         };
         singularStep_ = 0;
-        typename AppendLog<FactorEntry>::Reader upper(upperOut_);
+        typename AppendLog<LoggedFactor>::Reader upper(upperOut_);
         for (int k = 1; k <= n; ++k) {
             for (int i = upperEnd_[k - 1]; i < upperEnd_[k]; ++i) {
-                const FactorEntry& u = upper.Next();
-                const int p = next[colPos_[u.index]]++;
+                const LoggedFactor& u = upper.Next();
+                const int p = next[colPos_[std::abs(u.index)]]++;
                 f.rowOf[p] = k;
-                write(p, u, complex ? upperImag_[i] : 0.0);
+                write(p, u.real, complex ? upperImag_[i] : 0.0);
             }
             const int d = f.diagPos[k];
-            const FactorEntry& pivot = pivotOut_[k];
+            const PivotFactor& pivot = pivotOut_[k];
             const double pivotImag = complex ? pivotImag_[k] : 0.0;
             f.rowOf[d] = k;
-            f.element[d] = pivot.id < stored ? elementOf_[pivot.id]
+            f.element[d] = pivot.id < stored ? &m_->fillInZero
                                              : FillInElement(pivot.id, rowAt_[k], colAt_[k]);
             if (!f.element[d]) return false;
-            m_->diag[k] = f.element[d];
             if (complex) {
                 double rr = 0.0, ri = 0.0;
                 bool usable = std::isfinite(pivot.real) && std::isfinite(pivotImag) &&
@@ -510,22 +516,32 @@ class Ordering {
         // over all of them would take as much room again as the entries.
         upperOut_.Free();
         LargeVector<double>().swap(upperImag_);
-        typename AppendLog<FactorEntry>::Reader lower(lowerOut_);
+        typename AppendLog<LoggedFactor>::Reader lower(lowerOut_);
         for (int k = 1; k <= n; ++k) {
             const int first = lowerEnd_[k - 1], count = lowerEnd_[k] - first;
             LowerFactor* const c = column.data();
             for (int i = 0; i < count; ++i) {
-                const FactorEntry& l = lower.Next();
-                c[i] = {rowPos_[l.index], l, complex ? lowerImag_[first + i] : 0.0};
+                const LoggedFactor& l = lower.Next();
+                c[i] = {rowPos_[std::abs(l.index)], l.real, complex ? lowerImag_[first + i] : 0.0};
             }
             std::sort(c, c + count,
                       [](const LowerFactor& x, const LowerFactor& y) { return x.row < y.row; });
             int p = f.diagPos[k] + 1;
             for (int i = 0; i < count; ++i, ++p) {
                 f.rowOf[p] = c[i].row;
-                write(p, c[i].entry, c[i].imag);
+                write(p, c[i].real, c[i].imag);
             }
         }
+        // The stored elements at their places: every column lies in row order. The linked
+        // columns are still those the ordering began from, by identity.
+        for (int c = 1; c <= n; ++c) {
+            const int k = colPos_[c];
+            const int* const begin = f.rowOf.data() + f.colStart[k];
+            const int* const end = f.rowOf.data() + f.colStart[k + 1];
+            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol)
+                f.element[std::lower_bound(begin, end, rowPos_[e->row]) - f.rowOf.data()] = e;
+        }
+        for (int k = 1; k <= n; ++k) m_->diag[k] = f.element[f.diagPos[k]];
         m_->linksPending = true;
         return true;
     }
@@ -574,26 +590,34 @@ class Ordering {
     // Every fill-in made so far gets its element, found where the ordering left it: the
     // factors of the steps done, the entries of the failed step's row that already left
     // their columns, and the active part. A step's pivot row and column keep their
-    // identities at its index from then on. False when memory runs out.
+    // identities at its index from then on. A logged entry is nowhere else, so it gets a
+    // new element; a pivot's may have one from Pack already. False when memory runs out.
     bool MakeFillInElements() {
         const int n = m_->size, stored = int(storedCount_);
         bool made = true;
         auto make = [&](int id, int rowId, int colId) {
             if (made && id >= stored && !FillInElement(id, rowId, colId)) made = false;
         };
+        auto makeLogged = [&](int rowId, int colId) {
+            MatrixElement* e = made ? m_->fillIns.Take() : nullptr;
+            if (e)
+                *e = MatrixElement{0.0, 0.0, rowId, colId, nullptr, nullptr};
+            else
+                made = false;
+        };
         // Steps before step_ are done; a failed step's pivot column is still active.
         const int done = std::min(step_ - 1, n), rowsLogged = std::min(step_, n);
         for (int k = 1; k <= done; ++k) make(pivotOut_[k].id, rowAt_[k], colAt_[k]);
         int k = 1, i = 0;
-        upperOut_.ForEach([&](const FactorEntry& u) {
+        upperOut_.ForEach([&](const LoggedFactor& u) {
             while (k <= rowsLogged && i >= upperEnd_[k]) ++k;
-            if (k <= rowsLogged) make(u.id, rowAt_[k], u.index);
+            if (k <= rowsLogged && u.index < 0) makeLogged(rowAt_[k], -u.index);
             ++i;
         });
         k = 1, i = 0;
-        lowerOut_.ForEach([&](const FactorEntry& l) {
+        lowerOut_.ForEach([&](const LoggedFactor& l) {
             while (k <= done && i >= lowerEnd_[k]) ++k;
-            if (k <= done) make(l.id, l.index, colAt_[k]);
+            if (k <= done && l.index < 0) makeLogged(-l.index, colAt_[k]);
             ++i;
         });
         if (step_ <= n)
@@ -1264,11 +1288,12 @@ class Ordering {
             ComplexReciprocal(p->real, imag_[p->id], &pr, &pi);
         else
             pr = 1.0 / p->real;
-        pivotOut_[step_] = {0, p->id, p->real};
+        pivotOut_[step_] = {p->id, p->real};
         if (withImag_) pivotImag_[step_] = imag_[p->id];
-        FactorEntry* lowerOut = lowerOut_.Extend(size_t(lowerCount_));
+        const int stored = int(storedCount_);
+        LoggedFactor* lowerOut = lowerOut_.Extend(size_t(lowerCount_));
         for (int k = 0; k < lowerCount_; ++k)
-            lowerOut[k] = {lower_[k].row, lower_[k].id, lower_[k].real};
+            lowerOut[k] = {lower_[k].id < stored ? lower_[k].row : -lower_[k].row, lower_[k].real};
         if (complex)
             for (int k = 0; k < lowerCount_; ++k) lowerImag_.push_back(lower_[k].imag);
         // Checked by Run once the step ends: a count past INT_MAX fails the ordering.
@@ -1284,7 +1309,7 @@ class Ordering {
         // so the states met add up to it only when the column holds every one of them.
         const int64_t allMet = int64_t(lowerCount) * (lowerCount + 1) / 2;
         if (met_.size() < size_t(lowerCount) + 1) met_.resize(lowerCount + 1, 0);
-        FactorEntry* upperOut = upperOut_.Extend(size_t(upperCount));
+        LoggedFactor* upperOut = upperOut_.Extend(size_t(upperCount));
         for (int j = 0; j < upperCount; ++j) {
             if (j + int(kColumnsAhead) < upperCount) {
                 const int a = upper_[j + kColumnsAhead];
@@ -1308,7 +1333,7 @@ class Ordering {
             } else {
                 ur = ue.real * pr;
             }
-            upperOut[j] = {c, ue.id, ur};
+            upperOut[j] = {ue.id < stored ? c : -c, ur};
             if (complex) upperImag_.push_back(ui);
             col[u] = col[--length];
             placeOf_[col[u].id] = u;
@@ -1496,10 +1521,8 @@ class Ordering {
     int lowerCount_ = 0;
     LargeVector<int> lowerById_;     // places in lower_, ids highest first
     LargeVector<int> missing_;       // places in lower_ a column takes fill-ins for
-    // By entry id: the element (stored elements only: fill-ins have ids from
-    // storedCount_ on; gathered by Pack).
+    // Entry ids below it are the stored elements', from it on fill-ins'.
     size_t storedCount_ = 0;
-    LargeVector<MatrixElement*> elementOf_;
     size_t idCount_ = 0;  // ids in use; the arrays by id are longer
     LargeVector<int> placeOf_;  // by entry id: its place in its column's array while active
     LargeVector<int> diag_;  // by index: the diagonal entry's id, kNoEntry when none
@@ -1517,8 +1540,8 @@ class Ordering {
     LargeVector<int> upperAt_;               // where each one's entry lies in its column
     // The factors by step, as the elimination computed them: the pivot, the pivot row right
     // of it (scaled) and the pivot column below it; ends by step.
-    LargeVector<FactorEntry> pivotOut_;
-    AppendLog<FactorEntry> upperOut_, lowerOut_;
+    LargeVector<PivotFactor> pivotOut_;
+    AppendLog<LoggedFactor> upperOut_, lowerOut_;
     LargeVector<double> pivotImag_, upperImag_, lowerImag_;
     LargeVector<int> upperEnd_, lowerEnd_;
     int singularStep_ = 0;
