@@ -670,7 +670,9 @@ class Ordering {
         drop(rowState_), drop(met_), drop(byId_), drop(extOfRow_);
         drop(extOfCol_);
         drop(diagReal_), drop(diagImag_), drop(blockLow_), drop(lower_), drop(lowerById_);
-        drop(missing_), drop(placeOf_), drop(diag_), drop(imag_), drop(upper_), drop(upperAt_);
+        drop(missing_), drop(diag_), drop(upper_), drop(upperAt_);
+        placeOf_.Free();
+        imag_.Free();
     }
 
     // The element of a fill-in (by id), made on first need with its row and column
@@ -1223,13 +1225,13 @@ class Ordering {
         idCount_ += size_t(count);
         if (idCount_ > placeOf_.size()) GrowIdArrays(std::max(idCount_, 2 * placeOf_.size()));
         // A fill-in's imaginary part starts at 0.
-        if (withImag_) std::fill(imag_.begin() + first, imag_.begin() + idCount_, 0.0);
+        if (withImag_) std::fill(imag_.data() + first, imag_.data() + idCount_, 0.0);
         return int(first);
     }
     // The room beyond the ids in use is left unset (its pages untouched).
     void GrowIdArrays(size_t size) {
-        GrowKeeping(placeOf_, size);
-        if (withImag_) GrowKeeping(imag_, size);
+        placeOf_.Resize(size);
+        if (withImag_) imag_.Resize(size);
     }
 
     void Subtract(ActiveEntry& target, double ur, double ui, const LowerEntry& l, bool complex) {
@@ -1524,10 +1526,10 @@ class Ordering {
     // Entry ids below it are the stored elements', from it on fill-ins'.
     size_t storedCount_ = 0;
     size_t idCount_ = 0;  // ids in use; the arrays by id are longer
-    LargeVector<int> placeOf_;  // by entry id: its place in its column's array while active
+    GrowingArray<int> placeOf_;  // by entry id: its place in its column's array while active
     LargeVector<int> diag_;  // by index: the diagonal entry's id, kNoEntry when none
     LargeVector<MatrixElement*> fillInElement_;  // by fill-in (id less the stored count)
-    LargeVector<double> imag_;  // by entry id: the imaginary part, when there is any
+    GrowingArray<double> imag_;  // by entry id: the imaginary part, when there is any
     bool withImag_ = false;  // a real matrix whose elements all have no imaginary part has none
     double Magnitude(const ActiveEntry& e) const {
         const double re = e.real < 0 ? -e.real : e.real;
