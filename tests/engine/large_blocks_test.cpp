@@ -179,12 +179,14 @@ TEST(LargeBlocks, GrowingArraysKeepTheirItemsThroughEveryResize) {
     ReleaseLargeBlocks();
     GrowingArray<int> a;
     std::size_t filled = 0;
-    for (std::size_t count : {std::size_t(10), std::size_t(5000), std::size_t(20000), std::size_t(1) << 20,
-                              (std::size_t(3) << 20) + 7, std::size_t(300000), std::size_t(100)}) {
+    for (std::size_t count : {std::size_t(10), std::size_t(5000), std::size_t(20000),
+                              std::size_t(1) << 20, (std::size_t(3) << 20) + 7, std::size_t(300000),
+                              std::size_t(100)}) {
         a.Resize(count);
         ASSERT_EQ(a.size(), count);
         bool intact = true;
-        for (std::size_t i = 0; i < std::min(filled, count); ++i) intact = intact && a[i] == int(i * 7);
+        for (std::size_t i = 0; i < std::min(filled, count); ++i)
+            intact = intact && a[i] == int(i * 7);
         EXPECT_TRUE(intact) << count;
         for (std::size_t i = 0; i < count; ++i) a[i] = int(i * 7);
         filled = count;
