@@ -172,5 +172,32 @@ TEST(LargeBlocks, VectorsGrowAcrossSizeClassesKeepingTheirItems) {
     ReleaseLargeBlocks();
 }
 
+// A growing array keeps its items through every kind of step: within the heap, from the
+// heap to a mapped block, between mapped blocks up and down (remapped, nothing kept aside),
+// back to the heap. A mapped block's growth leaves no freed block behind.
+TEST(LargeBlocks, GrowingArraysKeepTheirItemsThroughEveryResize) {
+    ReleaseLargeBlocks();
+    GrowingArray<int> a;
+    std::size_t filled = 0;
+    for (std::size_t count : {std::size_t(10), std::size_t(5000), std::size_t(20000),
+                              std::size_t(1) << 20, (std::size_t(3) << 20) + 7, std::size_t(300000),
+                              std::size_t(100)}) {
+        a.Resize(count);
+        ASSERT_EQ(a.size(), count);
+        bool intact = true;
+        for (std::size_t i = 0; i < std::min(filled, count); ++i)
+            intact = intact && a[i] == int(i * 7);
+        EXPECT_TRUE(intact) << count;
+        for (std::size_t i = 0; i < count; ++i) a[i] = int(i * 7);
+        filled = count;
+        if (count * sizeof(int) >= (std::size_t(32) << 10)) {
+            EXPECT_EQ(KeptLargeBlockBytes(), 0u) << count;
+        }
+    }
+    a.Free();
+    EXPECT_EQ(a.data(), nullptr);
+    ReleaseLargeBlocks();
+}
+
 }  // namespace
 }  // namespace ob7

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #if defined(__linux__)
@@ -210,6 +211,27 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
     Keep(kept, block, size, kept.epoch);
 }
 
+void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes) {
+    if (!block) return AllocateLargeBlock(newBytes);
+    if (bytes >= kHeapBelow && newBytes >= kHeapBelow) {
+        const std::size_t had = MappedSize(bytes), size = MappedSize(newBytes);
+        if (size == had) return block;
+        void* moved = mremap(block, had, size, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) throw std::bad_alloc();
+        if (size >= kLargePagesFrom) madvise(moved, size, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+        // As AllocateLargeBlock fills in a small block.
+        if (size > had && size < kFilledBelow)
+            madvise(static_cast<char*>(moved) + had, size - had, MADV_POPULATE_WRITE);
+#endif
+        return moved;
+    }
+    void* resized = AllocateLargeBlock(newBytes);
+    std::memcpy(resized, block, std::min(bytes, newBytes));
+    FreeLargeBlock(block, bytes);
+    return resized;
+}
+
 #if defined(MADV_POPULATE_WRITE)
 namespace {
 // Makes the whole pages within [from, to) present in one call.
@@ -287,6 +309,14 @@ std::size_t KeptLargeBlockBytes() {
 #else
 void* AllocateLargeBlock(std::size_t bytes) { return ::operator new(bytes == 0 ? 1 : bytes); }
 void FreeLargeBlock(void* block, std::size_t) noexcept { ::operator delete(block); }
+void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes) {
+    void* resized = AllocateLargeBlock(newBytes);
+    if (block) {
+        std::memcpy(resized, block, std::min(bytes, newBytes));
+        FreeLargeBlock(block, bytes);
+    }
+    return resized;
+}
 void FillInPages(void*, std::size_t) noexcept {}
 std::size_t FillAhead(void*, std::size_t used, std::size_t present, std::size_t bytes) noexcept {
     return std::max(present, std::min(used, bytes));

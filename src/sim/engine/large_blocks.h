@@ -25,6 +25,11 @@ namespace ob7 {
 void* AllocateLargeBlock(std::size_t bytes);
 // Frees a block from AllocateLargeBlock of the same size (a small one is kept for reuse).
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
+// Resizes a block from AllocateLargeBlock of `bytes` (null: none) to `newBytes`, keeping
+// its first bytes; the rest is unset. A mapped block moves by remapping its pages: nothing
+// is copied, and the old and new blocks never lie side by side. Throws std::bad_alloc when
+// memory runs out, the block then left as it was.
+void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes);
 // Faults in the pages of the first `bytes` of a block in one call, for an array about to
 // be written whole: mapped blocks of 64 KiB and more are otherwise faulted in page by
 // page as they are used, and on a virtual machine each such fault costs about ten times
@@ -84,5 +89,36 @@ struct LargeBlockDeleter {
 
 template <class T>
 using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+
+// An array of trivial items that grows in place of copying (ResizeLargeBlock), for arrays
+// that grow by large steps while they are in use; the items beyond those kept are unset.
+template <class T>
+class GrowingArray {
+  public:
+    GrowingArray() = default;
+    GrowingArray(const GrowingArray&) = delete;
+    GrowingArray& operator=(const GrowingArray&) = delete;
+    ~GrowingArray() { Free(); }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    // `count` items, the first ones kept; throws std::bad_alloc.
+    void Resize(std::size_t count) {
+        if (count > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        data_ = static_cast<T*>(ResizeLargeBlock(data_, size_ * sizeof(T), count * sizeof(T)));
+        size_ = count;
+    }
+    void Free() noexcept {
+        FreeLargeBlock(data_, size_ * sizeof(T));
+        data_ = nullptr;
+        size_ = 0;
+    }
+
+  private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 }  // namespace ob7

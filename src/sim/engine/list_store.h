@@ -39,7 +39,8 @@ class ListStore {
         if (at > kMostItems) throw std::bad_alloc();
         // Room for growing lists to move into before the store itself must move. A small
         // store's room is resident from the start (large_blocks.h), so it stays modest.
-        LargeVector<T>(std::min(2 * at, kMostItems)).swap(store_);
+        store_.Free();
+        store_.Resize(std::min(2 * at, kMostItems));
         // The lists' items are set next, all of them: their pages in one call.
         FillInPages(store_.data(), at * sizeof(T));
         end_ = at;
@@ -74,7 +75,7 @@ class ListStore {
         l.length = l.room = 0;
     }
     void Free() {
-        LargeVector<T>().swap(store_);
+        store_.Free();
         end_ = 0;
         lists_.clear();
         next_.clear();
@@ -84,7 +85,7 @@ class ListStore {
 
   private:
     // Moves a list to the end with room for `more` items beyond its length. Packing copies
-    // every list, so it waits until the store would otherwise have to move, or pass the
+    // every list, so it waits until the store would otherwise have to grow, or pass the
     // largest place.
     void Grow(int list, int more) {
         List& l = lists_[list];
@@ -94,10 +95,10 @@ class ListStore {
             Pack();
         if (end_ + size_t(room) > kMostItems) throw std::bad_alloc();
         if (end_ + size_t(room) > store_.size())
-            Enlarge(std::min(end_ + std::max(end_, size_t(room)), kMostItems));
+            Enlarge(std::min(2 * inUse_ + size_t(room), kMostItems));
         const size_t at = end_;
         end_ = at + size_t(room);
-        std::copy_n(store_.begin() + l.start, l.length, store_.begin() + at);
+        std::copy_n(store_.data() + l.start, l.length, store_.data() + at);
         inUse_ += size_t(room - l.room);
         l.start = Place(at);
         l.room = room;
@@ -110,33 +111,34 @@ class ListStore {
         next_[prev_[end]] = list;
         prev_[end] = list;
     }
-    // Packs in place, lists in the order they lie, so the memory is reused.
-    void Pack() { PackInto(store_.data()); }
-    // A larger store, the lists packed into it: only their items are copied, not the room
-    // left behind by lists that moved, and as bytes, where a vector's own growth copies
-    // item by item through the allocator.
-    void Enlarge(size_t size) {
-        LargeVector<T> larger(size);
-        PackInto(larger.data());
-        store_.swap(larger);
-    }
-    // Copies the lists to `to` in the order they lie, each with its room.
-    void PackInto(T* to) {
+    // Packs in place, lists in the order they lie, so the memory is reused: only the lists'
+    // items are copied, not the room left behind by lists that moved.
+    void Pack() {
         const int end = int(next_.size()) - 1;
+        T* const store = store_.data();
         size_t at = 0;
         for (int i = next_[end]; i != end; i = next_[i]) {
             List& l = lists_[i];
             if (l.room == 0) continue;
-            std::memmove(static_cast<void*>(to + at), store_.data() + l.start,
-                         size_t(l.length) * sizeof(T));
+            if (l.start != at)
+                std::memmove(static_cast<void*>(store + at), store + l.start,
+                             size_t(l.length) * sizeof(T));
             l.start = Place(at);
             at += size_t(l.room);
         }
         end_ = at;
     }
+    // A larger store: packed, then grown in place of a copy (GrowingArray), so that the old
+    // and the new store never lie side by side. It takes twice the lists' room (and the
+    // growing list's): sized by the store it replaces, room left behind would double with
+    // it.
+    void Enlarge(size_t size) {
+        if (end_ > inUse_) Pack();
+        store_.Resize(size);
+    }
 
     static_assert(std::is_trivially_copyable_v<T>);
-    LargeVector<T> store_;  // its items beyond end_ are room not yet given to a list
+    GrowingArray<T> store_;  // its items beyond end_ are room not yet given to a list
     size_t end_ = 0;
     // A list's place, length and room side by side: the elimination reaches lists in no
     // order, and one line of the cache then serves all three.

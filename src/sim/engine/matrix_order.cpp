@@ -147,15 +147,39 @@ struct RowEntry {
     int id;
 };
 
-// A number of the factors as the elimination leaves it: an entry of a pivot row (by column
-// identity) or of a pivot column (by row identity). Imaginary parts are kept apart, and
-// only in complex arithmetic.
-struct FactorEntry {
-    FactorEntry() {}  // left unset, as ActiveEntry
-    FactorEntry(int x, int i, double r) : index(x), id(i), real(r) {}
-    int index;
+// A pivot as the elimination leaves it: its entry id and its number.
+struct PivotFactor {
     int id;
     double real;
+};
+
+// A number of the factors as the elimination leaves it: an entry of a pivot row (by column
+// identity) or of a pivot column (by row identity), the identity negated for a fill-in.
+// The logs hold every entry of the factors, so it takes 12 bytes: the stored elements are
+// found by their places once the layout is written (see Pack). Imaginary parts are kept
+// apart, and only in complex arithmetic.
+#pragma pack(push, 4)
+struct LoggedFactor {
+    LoggedFactor() {}  // left unset, as ActiveEntry
+    LoggedFactor(int x, double r) : index(x), real(r) {}
+    int index;
+    double real;
+};
+#pragma pack(pop)
+static_assert(sizeof(LoggedFactor) == 12);
+
+// A lower factor of one column while the packed layout is written: its row's final place.
+struct LowerFactor {
+    LowerFactor() {}  // left unset, as ActiveEntry
+    LowerFactor(int r, double re, double im) : row(r), real(re), imag(im) {}
+    int row;
+    double real, imag;
+};
+
+// A pivot by its row and column identities; 0 and 0 for none.
+struct Pivot {
+    int row = 0;
+    int col = 0;
 };
 
 // Lengthens an array of trivial items to `size`, the new items unset, the old copied as
@@ -308,8 +332,6 @@ class Ordering {
             idCount_ = count;
             GrowIdArrays(count + count / 2);
             // The stored elements' ids are set next, all of them: their pages in one call.
-            FillInPages(rowOf_.data(), count * sizeof(int));
-            FillInPages(colOf_.data(), count * sizeof(int));
             FillInPages(placeOf_.data(), count * sizeof(int));
             if (withImag_) FillInPages(imag_.data(), count * sizeof(double));
             // The factors hold the stored elements off the diagonal, split between the
@@ -329,8 +351,6 @@ class Ordering {
                 for (int at = 0, length = colLength[c]; at < length; ++at, ++id) {
                     if (id + kAhead < stored) __builtin_prefetch(element[id + kAhead]);
                     const MatrixElement* e = element[id];
-                    rowOf_[id] = e->row;
-                    colOf_[id] = c;
                     if (e == diagonal) {
                         diag_[c] = id;
                         diagReal_[c] = e->real;
@@ -360,8 +380,10 @@ class Ordering {
         CountMarkowitz();
         try {
             for (step_ = 1; step_ <= m_->size; ++step_) {
-                const int pivot = SelectPivot();
-                if (pivot == kNoEntry) {
+                // Where a failure leaves the step's upper entries (see Relink).
+                upperEnd_[step_] = upperEnd_[step_ - 1];
+                const Pivot pivot = SelectPivot();
+                if (!pivot.row) {
                     SyncExternalMaps();
                     MarkMatrixSingular(m_, step_);
                     return;
@@ -376,8 +398,8 @@ class Ordering {
                 upperEnd_[step_] = int(upperOut_.Size());
                 UpdateMarkowitzCounts();
                 // The pivot row and column take no further part.
-                cols_.Release(colOf_[pivot]);
-                rows_.Release(rowOf_[pivot]);
+                cols_.Release(colAt_[step_]);
+                rows_.Release(rowAt_[step_]);
             }
         } catch (const std::bad_alloc&) {
             m_->error = kMatrixNoMemory;
@@ -387,9 +409,9 @@ class Ordering {
 
     // Writes the factors the elimination computed into the packed layout, so the numbers
     // are not computed a second time. The pivot rows come out step by step, so each
-    // column's upper part is in row order; the pivot columns' entries are laid out through
-    // a count by row. A fill-in gets its element here only on the diagonal (GMIN is added
-    // there); the others read the record's zero until the lists are linked from the layout
+    // column's upper part is in row order; each pivot column's entries are sorted by row.
+    // A fill-in gets its element here only on the diagonal (GMIN is added there); the
+    // others read the record's zero until the lists are linked from the layout
     // (LinkFromFactors), which waits until something needs them. False when memory runs
     // out. A pivot that is not finite, or whose reciprocal is not, is left in SingularStep:
     // the order stands, the numbers not.
@@ -406,11 +428,9 @@ class Ordering {
         if (!PackedFactorsFit(n, upperCount, lowerCount)) return false;
         const size_t count = size_t(n) + upperCount + lowerCount;
         PackedFactors& f = m_->lu;
-        LargeVector<int> next, rowStart;
+        LargeVector<int> next;
+        LargeVector<LowerFactor> column;
         try {
-            // The elements by id once more: kept through the elimination, they would add to
-            // its peak.
-            GatherStoredElements(&elementOf_, storedCount_, nullptr, nullptr);
             f.colStart.assign(n + 2, 0);
             f.diagPos.assign(n + 1, 0);
             // Every place is written below.
@@ -426,7 +446,10 @@ class Ordering {
             }
             f.scatter.assign(n + 1, 0);
             next.assign(n + 2, 0);
-            rowStart.assign(n + 2, 0);
+            int longest = 0;
+            for (int k = 1; k <= n; ++k)
+                longest = std::max(longest, lowerEnd_[k] - lowerEnd_[k - 1]);
+            column.resize(size_t(longest) + 1);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -436,39 +459,40 @@ class Ordering {
         if (complex) FillInPages(f.complex.data(), 2 * count * sizeof(double));
         else FillInPages(f.real.data(), count * sizeof(double));
         // Column k: the entries of earlier pivot rows, the pivot, then its own lower entries.
-        upperOut_.ForEach([&](const FactorEntry& u) { ++next[colPos_[u.index]]; });
+        upperOut_.ForEach([&](const LoggedFactor& u) { ++next[colPos_[std::abs(u.index)]]; });
         for (int k = 1; k <= n; ++k) {
             f.diagPos[k] = f.colStart[k] + next[k];
             f.colStart[k + 1] = f.diagPos[k] + 1 + (lowerEnd_[k] - lowerEnd_[k - 1]);
             next[k] = f.colStart[k];
         }
         const int stored = int(storedCount_);
-        // Most entries are fill-ins, whose elements wait (see above).
-        auto write = [&](int p, const FactorEntry& e, double imag) {
-            f.element[p] = e.id < stored ? elementOf_[e.id] : &m_->fillInZero;
+        // Most entries are fill-ins, whose elements wait (see above); the stored elements
+        // take their places once all are laid out.
+        auto write = [&](int p, double real, double imag) {
+            f.element[p] = &m_->fillInZero;
             if (complex) {
-                f.complex[2 * p] = e.real;
+                f.complex[2 * p] = real;
                 f.complex[2 * p + 1] = imag;
             } else {
-                f.real[p] = std::fabs(e.real) <= kNegligible ? 0.0 : e.real;
+                f.real[p] = std::fabs(real) <= kNegligible ? 0.0 : real;
             }
         };
         singularStep_ = 0;
-        typename AppendLog<FactorEntry>::Reader upper(upperOut_);
+        typename AppendLog<LoggedFactor>::Reader upper(upperOut_);
         for (int k = 1; k <= n; ++k) {
             for (int i = upperEnd_[k - 1]; i < upperEnd_[k]; ++i) {
-                const FactorEntry& u = upper.Next();
-                const int p = next[colPos_[u.index]]++;
+                const LoggedFactor& u = upper.Next();
+                const int p = next[colPos_[std::abs(u.index)]]++;
                 f.rowOf[p] = k;
-                write(p, u, complex ? upperImag_[i] : 0.0);
+                write(p, u.real, complex ? upperImag_[i] : 0.0);
             }
             const int d = f.diagPos[k];
-            const FactorEntry& pivot = pivotOut_[k];
+            const PivotFactor& pivot = pivotOut_[k];
             const double pivotImag = complex ? pivotImag_[k] : 0.0;
             f.rowOf[d] = k;
-            f.element[d] = pivot.id < stored ? elementOf_[pivot.id] : FillInElement(pivot.id);
+            f.element[d] = pivot.id < stored ? &m_->fillInZero
+                                             : FillInElement(pivot.id, rowAt_[k], colAt_[k]);
             if (!f.element[d]) return false;
-            m_->diag[k] = f.element[d];
             if (complex) {
                 double rr = 0.0, ri = 0.0;
                 bool usable = std::isfinite(pivot.real) && std::isfinite(pivotImag) &&
@@ -487,41 +511,37 @@ class Ordering {
                 f.real[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
             }
         }
-        // The lower entries go by row (a count by row), each with its step and number, so
-        // that laying them out in their columns reads them in order. The upper entries are
-        // laid out: their room serves.
+        // Each step's lower entries go to its column below the pivot, in row order. Their rows'
+        // final places are known only now, so each column is sorted by them; a count by row
+        // over all of them would take as much room again as the entries.
         upperOut_.Free();
         LargeVector<double>().swap(upperImag_);
-        LargeVector<FactorEntry> byRow;
-        LargeVector<double> byRowImag;
-        try {
-            byRow.resize(lowerCount);
-            if (complex) byRowImag.resize(lowerCount);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        FillInPages(byRow.data(), lowerCount * sizeof(FactorEntry));
-        if (complex) FillInPages(byRowImag.data(), lowerCount * sizeof(double));
-        lowerOut_.ForEach([&](const FactorEntry& l) { ++rowStart[rowPos_[l.index] + 1]; });
-        for (int r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
-        typename AppendLog<FactorEntry>::Reader lower(lowerOut_);
+        typename AppendLog<LoggedFactor>::Reader lower(lowerOut_);
         for (int k = 1; k <= n; ++k) {
-            for (int i = lowerEnd_[k - 1]; i < lowerEnd_[k]; ++i) {
-                const FactorEntry& l = lower.Next();
-                const int at = rowStart[rowPos_[l.index]]++;
-                byRow[at] = {k, l.id, l.real};
-                if (complex) byRowImag[at] = lowerImag_[i];
+            const int first = lowerEnd_[k - 1], count = lowerEnd_[k] - first;
+            LowerFactor* const c = column.data();
+            for (int i = 0; i < count; ++i) {
+                const LoggedFactor& l = lower.Next();
+                c[i] = {rowPos_[std::abs(l.index)], l.real, complex ? lowerImag_[first + i] : 0.0};
             }
-            next[k] = f.diagPos[k] + 1;
-        }
-        // Row r's entries now end at rowStart[r].
-        for (int r = 1, at = 0; r <= n; ++r) {
-            for (; at < rowStart[r]; ++at) {
-                const int p = next[byRow[at].index]++;
-                f.rowOf[p] = r;
-                write(p, byRow[at], complex ? byRowImag[at] : 0.0);
+            std::sort(c, c + count,
+                      [](const LowerFactor& x, const LowerFactor& y) { return x.row < y.row; });
+            int p = f.diagPos[k] + 1;
+            for (int i = 0; i < count; ++i, ++p) {
+                f.rowOf[p] = c[i].row;
+                write(p, c[i].real, c[i].imag);
             }
         }
+        // The stored elements at their places: every column lies in row order. The linked
+        // columns are still those the ordering began from, by identity.
+        for (int c = 1; c <= n; ++c) {
+            const int k = colPos_[c];
+            const int* const begin = f.rowOf.data() + f.colStart[k];
+            const int* const end = f.rowOf.data() + f.colStart[k + 1];
+            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol)
+                f.element[std::lower_bound(begin, end, rowPos_[e->row]) - f.rowOf.data()] = e;
+        }
+        for (int k = 1; k <= n; ++k) m_->diag[k] = f.element[f.diagPos[k]];
         m_->linksPending = true;
         return true;
     }
@@ -530,14 +550,9 @@ class Ordering {
     // After a failed ordering: every fill-in gets its element, the elements get their
     // indices as they stand and every row and column is linked in order again.
     void Relink() {
+        if (!MakeFillInElements()) m_->error = kMatrixNoMemory;
         cols_.Free();
         rows_.Free();
-        for (int id = int(storedCount_); id < int(idCount_); ++id) {
-            if (!FillInElement(id)) {
-                m_->error = kMatrixNoMemory;
-                break;
-            }
-        }
         auto renumber = [this](MatrixElement& e) {
             e.row = rowPos_[e.row];
             e.col = colPos_[e.col];
@@ -572,6 +587,45 @@ class Ordering {
     }
 
   private:
+    // Every fill-in made so far gets its element, found where the ordering left it: the
+    // factors of the steps done, the entries of the failed step's row that already left
+    // their columns, and the active part. A step's pivot row and column keep their
+    // identities at its index from then on. A logged entry is nowhere else, so it gets a
+    // new element; a pivot's may have one from Pack already. False when memory runs out.
+    bool MakeFillInElements() {
+        const int n = m_->size, stored = int(storedCount_);
+        bool made = true;
+        auto make = [&](int id, int rowId, int colId) {
+            if (made && id >= stored && !FillInElement(id, rowId, colId)) made = false;
+        };
+        auto makeLogged = [&](int rowId, int colId) {
+            MatrixElement* e = made ? m_->fillIns.Take() : nullptr;
+            if (e)
+                *e = MatrixElement{0.0, 0.0, rowId, colId, nullptr, nullptr};
+            else
+                made = false;
+        };
+        // Steps before step_ are done; a failed step's pivot column is still active.
+        const int done = std::min(step_ - 1, n), rowsLogged = std::min(step_, n);
+        for (int k = 1; k <= done; ++k) make(pivotOut_[k].id, rowAt_[k], colAt_[k]);
+        int k = 1, i = 0;
+        upperOut_.ForEach([&](const LoggedFactor& u) {
+            while (k <= rowsLogged && i >= upperEnd_[k]) ++k;
+            if (k <= rowsLogged && u.index < 0) makeLogged(rowAt_[k], -u.index);
+            ++i;
+        });
+        k = 1, i = 0;
+        lowerOut_.ForEach([&](const LoggedFactor& l) {
+            while (k <= done && i >= lowerEnd_[k]) ++k;
+            if (k <= done && l.index < 0) makeLogged(-l.index, colAt_[k]);
+            ++i;
+        });
+        if (step_ <= n)
+            for (int c = 1; c <= n; ++c)
+                ForEachInColumn(c, [&](const ActiveEntry& e) { make(e.id, e.row, c); });
+        return made;
+    }
+
     // The stored elements in id order, as Allocate numbers them: column by column, each
     // column's list from its last element up; `expected` of them. With `colLength` and
     // `rowLength` (zeroed, by index) it counts the elements of each column and row, and
@@ -610,25 +664,27 @@ class Ordering {
     }
 
     // What only the elimination reads goes before the factors are laid out, so that the
-    // two do not add up.
+    // two do not add up. The identities at each index stay for Relink.
     void FreeEliminationArrays() {
         auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
-        drop(rowAt_), drop(colAt_), drop(rowState_), drop(met_), drop(byId_), drop(extOfRow_);
+        drop(rowState_), drop(met_), drop(byId_), drop(extOfRow_);
         drop(extOfCol_);
         drop(diagReal_), drop(diagImag_), drop(blockLow_), drop(lower_), drop(lowerById_);
-        drop(missing_), drop(placeOf_), drop(diag_), drop(imag_), drop(upper_), drop(upperAt_);
+        drop(missing_), drop(diag_), drop(upper_), drop(upperAt_);
+        placeOf_.Free();
+        imag_.Free();
     }
 
-    // The element of a fill-in (by id), made on first need with its identities for indices;
-    // null when memory runs out.
-    MatrixElement* FillInElement(int id) {
+    // The element of a fill-in (by id), made on first need with its row and column
+    // identities for indices; null when memory runs out.
+    MatrixElement* FillInElement(int id, int rowId, int colId) {
         const size_t at = size_t(id) - storedCount_;
         if (fillInElement_.size() <= at)
             fillInElement_.resize(idCount_ - storedCount_, nullptr);
         if (!fillInElement_[at]) {
             MatrixElement* e = m_->fillIns.Take();
             if (!e) return nullptr;
-            *e = MatrixElement{0.0, 0.0, rowOf_[id], colOf_[id], nullptr, nullptr};
+            *e = MatrixElement{0.0, 0.0, rowId, colId, nullptr, nullptr};
             fillInElement_[at] = e;
         }
         return fillInElement_[at];
@@ -843,7 +899,7 @@ class Ordering {
             if (d == kNoEntry) return false;  // off-diagonal singletons are left to the others
             double mag = DiagonalMagnitude(i);
             if (mag > m_->absThreshold && mag > m_->relThreshold * LargestOtherInColumn(i)) {
-                pivot = d;
+                pivot = i;
                 return false;
             }
             return --tries > 0;
@@ -879,8 +935,8 @@ class Ordering {
             if (!(mag > absThreshold)) return true;  // also refuses a NaN
             if (checkMissing && diag[i] == kNoEntry) return true;
             const int32_t product = prod[slot];
-            if (product == 1 && TakeLoneDiagonal(diag[i], i, mag)) {
-                lone = diag[i];
+            if (product == 1 && TakeLoneDiagonal(i, mag)) {
+                lone = i;
                 return false;
             }
             if (product < smallest) {
@@ -929,7 +985,7 @@ class Ordering {
         for (int t = 0; t <= lastTie; ++t) {
             double ratio = TieRatio(ties[t], tieMagnitude[t], bestRatio);
             if (ratio < bestRatio) {
-                chosen = diag_[ties[t]];
+                chosen = ties[t];
                 bestRatio = ratio;
             }
         }
@@ -939,8 +995,8 @@ class Ordering {
     // A diagonal of product 1 has one other entry in its row and one in its column. It is
     // taken at once when they lie symmetric and it is the largest of the three. The others
     // are looked at right of and below the diagonal, or anywhere when neither is there.
-    [[gnu::noinline]] bool TakeLoneDiagonal(int d, int i, double mag) {
-        const int rowId = rowOf_[d], colId = colOf_[d];
+    [[gnu::noinline]] bool TakeLoneDiagonal(int i, double mag) {
+        const int rowId = rowAt_[i], colId = colAt_[i];
         int otherCol = 0;  // identities; 0 for none
         int otherRow = 0;
         double otherInColMag = 0.0;
@@ -982,7 +1038,7 @@ class Ordering {
             double largest = LargestOtherInColumn(i);
             if (!(mag > m_->relThreshold * largest)) continue;
             if (prod[slot] < smallest) {
-                chosen = d;
+                chosen = i;
                 smallest = prod[slot];
                 acceptedRatio = largest / mag;
                 ties = 0;
@@ -990,7 +1046,7 @@ class Ordering {
                 ++ties;
                 double ratio = largest / mag;
                 if (ratio < acceptedRatio) {
-                    chosen = d;
+                    chosen = i;
                     acceptedRatio = ratio;
                 }
                 if (ties >= smallest * kTiesMultiplier) return chosen;
@@ -1000,9 +1056,8 @@ class Ordering {
     }
 
 
-    int SearchWholeMatrixPivot() {
-        int chosen = kNoEntry;
-        int largestSeen = kNoEntry;
+    Pivot SearchWholeMatrixPivot() {
+        Pivot chosen, largestSeen;
         double largestMag = 0.0;
         int64_t smallest = INT64_MAX;
         double acceptedRatio = 0.0;
@@ -1020,14 +1075,14 @@ class Ordering {
             for (const ActiveEntry& e : byId_) {
                 double mag = Magnitude(e);
                 if (mag > largestMag) {
-                    largestSeen = e.id;
+                    largestSeen = {e.row, colAt_[col]};
                     largestMag = mag;
                 }
                 int32_t product = Product(m_->markowitzRow[rowPos_[e.row]], m_->markowitzCol[col]);
                 if (product > smallest) continue;
                 if (!(mag > m_->relThreshold * largestInCol && mag > m_->absThreshold)) continue;
                 if (product < smallest) {
-                    chosen = e.id;
+                    chosen = {e.row, colAt_[col]};
                     smallest = product;
                     acceptedRatio = largestInCol / mag;
                     ties = 0;
@@ -1035,27 +1090,28 @@ class Ordering {
                     ++ties;
                     double ratio = largestInCol / mag;
                     if (ratio < acceptedRatio) {
-                        chosen = e.id;
+                        chosen = {e.row, colAt_[col]};
                         acceptedRatio = ratio;
                     }
                     if (ties >= smallest * kTiesMultiplier) return chosen;
                 }
             }
         }
-        if (chosen != kNoEntry) return chosen;
+        if (chosen.row) return chosen;
         if (largestMag > 0.0) return largestSeen;
         m_->error = kMatrixSingular;
-        return kNoEntry;
+        return {};
     }
 
     // The searches in order: singletons, quick diagonal, diagonal, the whole matrix.
-    int SelectPivot() {
-        int pivot = kNoEntry;
-        if (m_->singletons > 0) pivot = SearchSingletonPivot();
-        if (pivot == kNoEntry) pivot = QuickSearchDiagonalPivot();
-        if (pivot == kNoEntry) pivot = SearchDiagonalPivot();
-        if (pivot == kNoEntry) pivot = SearchWholeMatrixPivot();
-        return pivot;
+    // The diagonal searches give the pivot's index, kNoEntry for none.
+    Pivot SelectPivot() {
+        int i = kNoEntry;
+        if (m_->singletons > 0) i = SearchSingletonPivot();
+        if (i == kNoEntry) i = QuickSearchDiagonalPivot();
+        if (i == kNoEntry) i = SearchDiagonalPivot();
+        if (i == kNoEntry) return SearchWholeMatrixPivot();
+        return {rowAt_[i], colAt_[i]};
     }
 
     void ExchangeRows(int a, int b) {
@@ -1088,9 +1144,9 @@ class Ordering {
         }
     }
 
-    void MovePivotToStep(int pivot) {
-        const int row = rowPos_[rowOf_[pivot]];
-        const int col = colPos_[colOf_[pivot]];
+    void MovePivotToStep(Pivot pivot) {
+        const int row = rowPos_[pivot.row];
+        const int col = colPos_[pivot.col];
         if (row == step_ && col == step_) return;
         if (row == col) {
             // The step's row and column move together, and what is known of them with them.
@@ -1141,13 +1197,9 @@ class Ordering {
         // In three loops, each with few values live: the entries, which are written in
         // order, the row lists, which are scattered, and the counts.
         const int diagRow = rowAt_[at];
-        int* __restrict rowOf = rowOf_.data() + first;
-        int* __restrict colOf = colOf_.data() + first;
         int* __restrict placeOf = placeOf_.data() + first;
         for (int j = 0; j < count; ++j) {
             const LowerEntry& l = lower_[missing_[j]];
-            rowOf[j] = l.row;
-            colOf[j] = colId;
             placeOf[j] = place + j;
             ActiveEntry& fill = added[j];
             fill = {l.row, first + j, 0.0};
@@ -1171,17 +1223,15 @@ class Ordering {
         const size_t first = idCount_;
         if (idCount_ + size_t(count) > size_t(INT_MAX)) throw std::bad_alloc();
         idCount_ += size_t(count);
-        if (idCount_ > rowOf_.size()) GrowIdArrays(std::max(idCount_, 2 * rowOf_.size()));
+        if (idCount_ > placeOf_.size()) GrowIdArrays(std::max(idCount_, 2 * placeOf_.size()));
         // A fill-in's imaginary part starts at 0.
-        if (withImag_) std::fill(imag_.begin() + first, imag_.begin() + idCount_, 0.0);
+        if (withImag_) std::fill(imag_.data() + first, imag_.data() + idCount_, 0.0);
         return int(first);
     }
     // The room beyond the ids in use is left unset (its pages untouched).
     void GrowIdArrays(size_t size) {
-        GrowKeeping(rowOf_, size);
-        GrowKeeping(colOf_, size);
-        GrowKeeping(placeOf_, size);
-        if (withImag_) GrowKeeping(imag_, size);
+        placeOf_.Resize(size);
+        if (withImag_) imag_.Resize(size);
     }
 
     void Subtract(ActiveEntry& target, double ur, double ui, const LowerEntry& l, bool complex) {
@@ -1199,8 +1249,7 @@ class Ordering {
     // Right-looking elimination of the step; false when the pivot is zero. Each row's state
     // tells in one look-up whether a column walk updates its entry, and from which value.
     bool Eliminate() {
-        const int pivot = diag_[step_];
-        const int pivotRow = rowOf_[pivot], pivotCol = colOf_[pivot];
+        const int pivotRow = rowAt_[step_], pivotCol = colAt_[step_];
         const bool complex = m_->complex;
         const ActiveEntry* p = nullptr;
         // The pivot column as it lies; its order by id is sorted only once a column of the
@@ -1241,11 +1290,12 @@ class Ordering {
             ComplexReciprocal(p->real, imag_[p->id], &pr, &pi);
         else
             pr = 1.0 / p->real;
-        pivotOut_[step_] = {0, p->id, p->real};
+        pivotOut_[step_] = {p->id, p->real};
         if (withImag_) pivotImag_[step_] = imag_[p->id];
-        FactorEntry* lowerOut = lowerOut_.Extend(size_t(lowerCount_));
+        const int stored = int(storedCount_);
+        LoggedFactor* lowerOut = lowerOut_.Extend(size_t(lowerCount_));
         for (int k = 0; k < lowerCount_; ++k)
-            lowerOut[k] = {lower_[k].row, lower_[k].id, lower_[k].real};
+            lowerOut[k] = {lower_[k].id < stored ? lower_[k].row : -lower_[k].row, lower_[k].real};
         if (complex)
             for (int k = 0; k < lowerCount_; ++k) lowerImag_.push_back(lower_[k].imag);
         // Checked by Run once the step ends: a count past INT_MAX fails the ordering.
@@ -1261,7 +1311,7 @@ class Ordering {
         // so the states met add up to it only when the column holds every one of them.
         const int64_t allMet = int64_t(lowerCount) * (lowerCount + 1) / 2;
         if (met_.size() < size_t(lowerCount) + 1) met_.resize(lowerCount + 1, 0);
-        FactorEntry* upperOut = upperOut_.Extend(size_t(upperCount));
+        LoggedFactor* upperOut = upperOut_.Extend(size_t(upperCount));
         for (int j = 0; j < upperCount; ++j) {
             if (j + int(kColumnsAhead) < upperCount) {
                 const int a = upper_[j + kColumnsAhead];
@@ -1285,11 +1335,12 @@ class Ordering {
             } else {
                 ur = ue.real * pr;
             }
-            upperOut[j] = {c, ue.id, ur};
+            upperOut[j] = {ue.id < stored ? c : -c, ur};
             if (complex) upperImag_.push_back(ui);
             col[u] = col[--length];
             placeOf_[col[u].id] = u;
             cols_.Shrink(c, length);
+            ++upperEnd_[step_];
             if (++stamp_ == INT_MAX) {
                 std::fill(met_.begin(), met_.end(), 0);
                 stamp_ = 1;
@@ -1472,16 +1523,13 @@ class Ordering {
     int lowerCount_ = 0;
     LargeVector<int> lowerById_;     // places in lower_, ids highest first
     LargeVector<int> missing_;       // places in lower_ a column takes fill-ins for
-    // By entry id: the element (stored elements only: fill-ins have ids from
-    // storedCount_ on; gathered by Pack) and the row and column identities.
+    // Entry ids below it are the stored elements', from it on fill-ins'.
     size_t storedCount_ = 0;
-    LargeVector<MatrixElement*> elementOf_;
-    LargeVector<int> rowOf_, colOf_;
     size_t idCount_ = 0;  // ids in use; the arrays by id are longer
-    LargeVector<int> placeOf_;  // by entry id: its place in its column's array while active
+    GrowingArray<int> placeOf_;  // by entry id: its place in its column's array while active
     LargeVector<int> diag_;  // by index: the diagonal entry's id, kNoEntry when none
     LargeVector<MatrixElement*> fillInElement_;  // by fill-in (id less the stored count)
-    LargeVector<double> imag_;  // by entry id: the imaginary part, when there is any
+    GrowingArray<double> imag_;  // by entry id: the imaginary part, when there is any
     bool withImag_ = false;  // a real matrix whose elements all have no imaginary part has none
     double Magnitude(const ActiveEntry& e) const {
         const double re = e.real < 0 ? -e.real : e.real;
@@ -1494,8 +1542,8 @@ class Ordering {
     LargeVector<int> upperAt_;               // where each one's entry lies in its column
     // The factors by step, as the elimination computed them: the pivot, the pivot row right
     // of it (scaled) and the pivot column below it; ends by step.
-    LargeVector<FactorEntry> pivotOut_;
-    AppendLog<FactorEntry> upperOut_, lowerOut_;
+    LargeVector<PivotFactor> pivotOut_;
+    AppendLog<LoggedFactor> upperOut_, lowerOut_;
     LargeVector<double> pivotImag_, upperImag_, lowerImag_;
     LargeVector<int> upperEnd_, lowerEnd_;
     int singularStep_ = 0;
