@@ -611,6 +611,32 @@ TEST_F(ComponentEditorRoad, EditShapeOpensTheShapeEditorAndThePanesShowTheChange
     EXPECT_TRUE(opened);
 }
 
+// A part just added after the first component of the library has a shape at once, and
+// Edit... opens the Shape Editor on it at once.
+TEST_F(ComponentEditorRoad, EditShapeWorksOnAPartJustAdded) {
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Resistor");
+        automation::ClickItem(d, kCeAddPart);
+        ComponentDef* added = d.SelectedComponent();
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->name, "new_1");
+        ASSERT_NE(added->shape, nullptr);
+        EXPECT_TRUE(d.IsItemEnabled(kCeEditShape));
+        bool ran = false;
+        automation::QueueModalScript([&](platform::Dialog& dialog) {
+            ran = true;
+            EXPECT_EQ(dynamic_cast<CShapeEditorDlg&>(dialog).CurrentShape(), added->shape);
+            automation::ClickItem(dialog, kShapeCloseButton);
+            return 1;
+        });
+        automation::ClickItem(d, kCeEditShape);
+        EXPECT_TRUE(ran);
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+}
+
 // The template copied in one run of the editor outlasts the shape library being read
 // again by the main frame's Shape Editor (its changes discarded): Paste gives the new
 // component the shape the library now holds.
