@@ -622,6 +622,8 @@ TEST_F(ComponentEditorRoad, EditShapeWorksOnAPartJustAdded) {
         EXPECT_EQ(added->name, "new_1");
         ASSERT_NE(added->shape, nullptr);
         EXPECT_TRUE(d.IsItemEnabled(kCeEditShape));
+        d.SetFocus();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("component_editor_part_added.png")));
         bool ran = false;
         automation::QueueModalScript([&](platform::Dialog& dialog) {
             ran = true;
