@@ -844,15 +844,26 @@ TEST_F(ComponentEditorRoad, FindComponentByNameMemoAndType) {
         {kFcMemo, "Capacitor", true, "Capacitor", "Resistor"},
         {kFcDefinition, "Opamp", true, "Opamp", "Resistor"},
     };
+    bool first = true;
     for (const Case& c : cases) {
         std::vector<std::string> rows;
         automation::QueueModalScript([&](platform::Dialog& f) {
+            // Before a search the dialog ends below its buttons: no empty room for the list.
+            const int buttons = f.ItemRect(2).bottom;
+            EXPECT_LT(f.ClientRect().bottom, buttons + 20);
+            EXPECT_LT(f.ClientRect().bottom, f.ItemRect(kFcList).bottom - 100);
+            if (first) { EXPECT_TRUE(f.Grab().SavePng(PngPath("find_component_opened.png"))); }
             f.SetItemText(kFcText, c.text);
             f.CheckRadioButton(kFcName, kFcAll, c.field);
             f.CheckButton(kFcFromStart, c.fromStart ? 1 : 0);
             automation::ClickItem(f, kFcFind);
             for (int i = 0; i < f.ItemCount(kFcList); ++i) rows.push_back(f.ItemString(kFcList, i));
             EXPECT_EQ(f.IsItemEnabled(1), c.expected != nullptr);
+            // The search shows the whole list.
+            EXPECT_TRUE(f.IsItemVisible(kFcList));
+            EXPECT_GE(f.ClientRect().bottom, f.ItemRect(kFcList).bottom);
+            if (first) { EXPECT_TRUE(f.Grab().SavePng(PngPath("find_component_found.png"))); }
+            first = false;
             return 2;
         });
         ASSERT_TRUE(frame.ExecuteCommand(kFcTemplate));
