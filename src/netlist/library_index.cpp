@@ -457,6 +457,12 @@ int NormalizeLibraryName(std::string& name) {
     }
     const std::string exact = FindExistingPathNoCase(path);
     name = exact.empty() ? path : exact;
+    // A library of the program folder gives way to the user's copy of it, which the
+    // wizards make when they name a library in it.
+    std::error_code error;
+    if (std::filesystem::equivalent(std::filesystem::path(name).parent_path(), GetModuleFolder(), error))
+        if (std::string copy = FindExistingPathNoCase(UserFolder() + "/" + GetFileNameAndExtension(name)); !copy.empty())
+            name = copy;
     return 0;
 }
 

@@ -414,6 +414,10 @@ void AddLibraryToNomLib(const std::string& name) {
     if (EqualNoCase(nom, wanted)) return;
     for (const std::string& named : DefaultLibraryFiles())
         if (EqualNoCase(named, wanted)) return;
+    // The program folder is not written: a default library there gets its user copy.
+    std::error_code error;
+    if (std::filesystem::equivalent(std::filesystem::path(nom).parent_path(), GetModuleFolder(), error))
+        nom = UserFilePath(GetFileNameAndExtension(nom));
     std::string text;
     ReadTextFileWhole(nom, text);
     std::ofstream out(nom, std::ios::binary | std::ios::app);
