@@ -439,7 +439,7 @@ void CopyToLibraryAndReference(const std::string& pathIn, bool copy) {
     ResolveBareFileName(destination, kLibraryPath);
     std::error_code error;
     if (std::filesystem::equivalent(std::filesystem::path(destination).parent_path(), GetModuleFolder(), error))
-        destination = LibraryCopyFolder() + bare;
+        destination = (std::filesystem::path(LibraryCopyFolder()) / bare).string();
     const bool same = EqualNoCase(destination, path);
     std::string reference = bare;
     if (copy) {
