@@ -444,9 +444,13 @@ int NormalizeLibraryName(std::string& name) {
     std::string path = s;
     int r = ResolveFilePath(path, kLibraryPath);
     if (r != 0 && GetFileDriveDir(NormalizeSeparators(s)).empty()) {
-        // The default library lies in the program folder.
+        // The default library lies in the program folder; libraries the wizards copy for
+        // the user lie in the user's folder.
         std::string inProgram = s;
-        if (ResolveFilePath(inProgram, kProgramPath) == 0) {
+        if (std::string inUser = FindExistingPathNoCase(UserFolder() + "/" + s); !inUser.empty()) {
+            path = inUser;
+            r = 0;
+        } else if (ResolveFilePath(inProgram, kProgramPath) == 0) {
             path = inProgram;
             r = 0;
         }
@@ -457,6 +461,12 @@ int NormalizeLibraryName(std::string& name) {
     }
     const std::string exact = FindExistingPathNoCase(path);
     name = exact.empty() ? path : exact;
+    // A library of the program folder gives way to the user's copy of it, which the
+    // wizards make when they name a library in it.
+    std::error_code error;
+    if (std::filesystem::equivalent(std::filesystem::path(name).parent_path(), GetModuleFolder(), error))
+        if (std::string copy = FindExistingPathNoCase(UserFolder() + "/" + GetFileNameAndExtension(name)); !copy.empty())
+            name = copy;
     return 0;
 }
 

@@ -611,6 +611,34 @@ TEST_F(ComponentEditorRoad, EditShapeOpensTheShapeEditorAndThePanesShowTheChange
     EXPECT_TRUE(opened);
 }
 
+// A part just added after the first component of the library has a shape at once, and
+// Edit... opens the Shape Editor on it at once.
+TEST_F(ComponentEditorRoad, EditShapeWorksOnAPartJustAdded) {
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Resistor");
+        automation::ClickItem(d, kCeAddPart);
+        ComponentDef* added = d.SelectedComponent();
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->name, "new_1");
+        ASSERT_NE(added->shape, nullptr);
+        EXPECT_TRUE(d.IsItemEnabled(kCeEditShape));
+        d.SetFocus();
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("component_editor_part_added.png")));
+        bool ran = false;
+        automation::QueueModalScript([&](platform::Dialog& dialog) {
+            ran = true;
+            EXPECT_EQ(dynamic_cast<CShapeEditorDlg&>(dialog).CurrentShape(), added->shape);
+            automation::ClickItem(dialog, kShapeCloseButton);
+            return 1;
+        });
+        automation::ClickItem(d, kCeEditShape);
+        EXPECT_TRUE(ran);
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+}
+
 // The template copied in one run of the editor outlasts the shape library being read
 // again by the main frame's Shape Editor (its changes discarded): Paste gives the new
 // component the shape the library now holds.
@@ -816,15 +844,26 @@ TEST_F(ComponentEditorRoad, FindComponentByNameMemoAndType) {
         {kFcMemo, "Capacitor", true, "Capacitor", "Resistor"},
         {kFcDefinition, "Opamp", true, "Opamp", "Resistor"},
     };
+    bool first = true;
     for (const Case& c : cases) {
         std::vector<std::string> rows;
         automation::QueueModalScript([&](platform::Dialog& f) {
+            // Before a search the dialog ends below its buttons: no empty room for the list.
+            const int buttons = f.ItemRect(2).bottom;
+            EXPECT_LT(f.ClientRect().bottom, buttons + 20);
+            EXPECT_LT(f.ClientRect().bottom, f.ItemRect(kFcList).bottom - 100);
+            if (first) { EXPECT_TRUE(f.Grab().SavePng(PngPath("find_component_opened.png"))); }
             f.SetItemText(kFcText, c.text);
             f.CheckRadioButton(kFcName, kFcAll, c.field);
             f.CheckButton(kFcFromStart, c.fromStart ? 1 : 0);
             automation::ClickItem(f, kFcFind);
             for (int i = 0; i < f.ItemCount(kFcList); ++i) rows.push_back(f.ItemString(kFcList, i));
             EXPECT_EQ(f.IsItemEnabled(1), c.expected != nullptr);
+            // The search shows the whole list.
+            EXPECT_TRUE(f.IsItemVisible(kFcList));
+            EXPECT_GE(f.ClientRect().bottom, f.ItemRect(kFcList).bottom);
+            if (first) { EXPECT_TRUE(f.Grab().SavePng(PngPath("find_component_found.png"))); }
+            first = false;
             return 2;
         });
         ASSERT_TRUE(frame.ExecuteCommand(kFcTemplate));

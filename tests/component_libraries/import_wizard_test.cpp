@@ -193,9 +193,12 @@ TEST_F(ImportWizardRoad, SuffixDryRunFinishCopyAndReference) {
     EXPECT_EQ(odd->pins[1].y, 2);
     EXPECT_EQ(FindComponentByName("AMPCORE_V", nullptr, true), nullptr);
 
-    // The file in the library folder, named once in the default model library.
+    // The file copied, named once in the default model library. The library folder is the
+    // program folder here, which the program does not write: the copy is the user's.
+    EXPECT_FALSE(fs::exists(folder / "vendor.lib"));
     std::string copied = "vendor.lib";
-    ASSERT_EQ(ResolveFilePath(copied, kLibraryPath), 0);
+    ASSERT_EQ(NormalizeLibraryName(copied), 0);
+    EXPECT_EQ(fs::path(copied).parent_path(), fs::path(UserFolder()));
     EXPECT_EQ(Bytes(copied), text);
     std::string nom = "NOM.LIB";
     NormalizeLibraryName(nom);

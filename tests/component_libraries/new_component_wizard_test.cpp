@@ -14,6 +14,7 @@
 #include "libraries/components/component_editor.h"
 #include "libraries/components/new_component_wizard.h"
 #include "libraries/shape.h"
+#include "netlist/library_index.h"
 #include "platform/automation.h"
 #include "platform/property_sheet.h"
 #include "schematic_frame.h"
@@ -28,6 +29,11 @@ namespace {
 std::string PngPath(const std::string& name) {
     fs::create_directories("png");
     return (fs::current_path() / "png" / name).string();
+}
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 class NewComponentWizardRoad : public SchematicFrame {
@@ -74,6 +80,7 @@ TEST_F(NewComponentWizardRoad, SubcktFromItsFileOnTheTemplateShape) {
     fs::create_directories(folder / "parts");
     const fs::path lib = folder / "parts" / "mysub.lib";
     std::ofstream(lib) << ".SUBCKT MYSUB VCC OUT IN- IN+ VEE\nR1 IN+ IN- 1MEG\n.ENDS MYSUB\n";
+    const std::string shippedBefore = Bytes(folder / "NOM.LIB");
     RunWizard([&](Sheet& s) {
         const char* names[] = {"name", "definition", "file", "shape", "memo", "palette", "display", "assign", "finish"};
         int shot = 0;
@@ -129,14 +136,15 @@ TEST_F(NewComponentWizardRoad, SubcktFromItsFileOnTheTemplateShape) {
     EXPECT_EQ(d->mask & (CM_SHOW_PART | CM_SHOW_PIN_NAMES | CM_ASSIGN_NAME),
               CM_SHOW_PART | CM_SHOW_PIN_NAMES | CM_ASSIGN_NAME);
     EXPECT_EQ(d->group, t->group);
-    // Not copied, the file is named in the default model library as it was given.
-    std::ifstream nom(folder / "user" / "ob7" / "NOM.LIB");
-    std::string text((std::istreambuf_iterator<char>(nom)), {});
-    if (text.empty()) {
-        std::ifstream shipped(folder / "NOM.LIB");
-        text.assign((std::istreambuf_iterator<char>(shipped)), {});
-    }
+    // Not copied, the file is named in the default model library as it was given: in the
+    // user's copy of it, the program folder's file is left alone.
+    const std::string text = Bytes(folder / "user" / "ob7" / "NOM.LIB");
     EXPECT_NE(text.find(".lib \"" + lib.string() + "\""), std::string::npos) << text;
+    EXPECT_EQ(text.rfind(shippedBefore, 0), 0u);
+    EXPECT_EQ(Bytes(folder / "NOM.LIB"), shippedBefore);
+    std::string named = "NOM.LIB";
+    ASSERT_EQ(NormalizeLibraryName(named), 0);
+    EXPECT_EQ(fs::path(named), folder / "user" / "ob7" / "NOM.LIB");
 }
 
 TEST_F(NewComponentWizardRoad, BatterySkipsFileAndAssignPages) {

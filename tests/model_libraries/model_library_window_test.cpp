@@ -340,6 +340,51 @@ TEST_F(LibraryWindow, GridScrollsThroughALargeParameterSet) {
     EXPECT_DOUBLE_EQ(view.CurrentModel()->values[count - 1], 0.5);
 }
 
+// The keys File/Save and Find print work in the window: Ctrl+S typed in a grid cell or in the
+// name list saves the library, and Ctrl+F still opens Find Model Name.
+TEST_F(LibraryWindow, CtrlSSavesFromTheGridAndTheList) {
+    CLBRFrame* window = Open(sample);
+    ASSERT_NE(window, nullptr);
+    CLBRDraw& view = window->view;
+    ChooseType(view.Form(), kModelDiode);
+    ASSERT_TRUE(view.SelectModelName("DSAMPLE", false));
+    ModelParameterPanel& grid = view.Parameters();
+    const int isEdit = EditOf(view, "IS");
+    ASSERT_NE(isEdit, 0);
+    struct Case {
+        const char* value;
+        bool inGrid;
+    };
+    for (const Case& c : {Case{"3e-12", true}, Case{"4e-12", false}}) {
+        TypeInto(grid, isEdit, c.value, view.Form());
+        ASSERT_TRUE(view.IsModified()) << c.value;
+        if (c.inGrid) {
+            grid.FocusItem(isEdit);
+            automation::SendKeyToItem(grid, isEdit, 'S', kCtrl);
+        } else {
+            view.Form().FocusItem(kLbrNameList);
+            automation::SendKeyToItem(view.Form(), kLbrNameList, 'S', kCtrl);
+        }
+        EXPECT_FALSE(view.IsModified()) << c.value;
+        ModelLibrary saved;
+        ASSERT_EQ(saved.Load(sample.c_str(), false), 0);
+        const LibraryModel* model = nullptr;
+        for (LibraryModel* m = saved.First(); m; m = ModelLibrary::Next(m))
+            if (std::strcmp(m->name, "DSAMPLE") == 0) model = m;
+        ASSERT_NE(model, nullptr);
+        EXPECT_DOUBLE_EQ(model->values[FindModelParam(kModelDiode, "IS")], std::stod(c.value));
+    }
+    bool found = false;
+    automation::QueueModalScript([&found](platform::Dialog&) {
+        found = true;
+        return 2;
+    });
+    grid.FocusItem(isEdit);
+    automation::SendKeyToItem(grid, isEdit, 'F', kCtrl);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(automation::PendingAnswers(), 0);
+}
+
 // Copy... into a library file that no window shows: the file gets the model under its own
 // name, then under a numbered name; the window copied from is marked modified.
 TEST_F(LibraryWindow, CopyIntoAnotherLibraryFile) {

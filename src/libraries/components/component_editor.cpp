@@ -561,6 +561,7 @@ void CComponentEditorDlg::UpdateControls() {
         d.data2 = 0;
     }
     FixComponentShape(d);
+    EnableItem(kCeEditShape, IsLibraryShape(d.shape));  // a part just added has only now got its shape
     ++comboGuard_;
     SetCurSel(kCeShape, FindStringExact(kCeShape, d.shape == AutoMacroShape ? kAutoMacroName
                                                    : d.shape ? d.shape->name : kDefaultShapeName));

@@ -62,8 +62,12 @@ public:
         CheckRadioButton(kFcName, kFcAll, SearchField);
         CheckButton(kFcFromStart, FromStart ? 1 : 0);
         SetItemText(kFcText, text_);
-        // The list shows once there is something to show.
+        // The list shows once there is something to show; until then the dialog ends
+        // below its buttons with the margin it has below the list.
         ShowItem(kFcList, false);
+        full_ = WindowRect();
+        const int hidden = ItemRect(kFcList).bottom - ItemRect(2).bottom;
+        if (hidden > 0) Move(Rect{full_.left, full_.top, full_.right, full_.bottom - hidden});
         EnableItem(1, false);
         EnableItem(kFcMakeFile, false);
         FocusItem(kFcText);
@@ -100,6 +104,8 @@ public:
             const int at = AddString(kFcList, row);
             SetItemData(kFcList, at, reinterpret_cast<long long>(def));
         }
+        const Rect now = WindowRect();
+        Move(Rect{now.left, now.top, now.left + full_.Width(), now.top + full_.Height()});
         ShowItem(kFcList, true);
         if (found.empty()) {
             AddString(kFcList, kNoItemsRow);
@@ -142,6 +148,7 @@ private:
         FromStart = IsButtonChecked(kFcFromStart) != 0;
     }
     std::vector<ComponentDef*> found_;
+    Rect full_;  // the whole dialog, list included
 };
 
 }  // namespace

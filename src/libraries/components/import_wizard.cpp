@@ -40,9 +40,7 @@ std::string ImportSuffix;
 bool ImportCopy = true;
 RememberedPosition SheetPosition;
 
-std::string CopyLabel() {
-    return "Copy the above file to the library directory " + FirstDefaultFolder(kLibraryPath);
-}
+std::string CopyLabel() { return "Copy the above file to the library directory " + LibraryCopyFolder(); }
 
 // The file as a library file: a bare name along the library folders. 0 or the code.
 int ResolveImportPath(const std::string& name, std::string& path) {
@@ -406,6 +404,13 @@ private:
 
 const std::string& ImportFileName() { return ImportName; }
 
+// The program never writes its own folder.
+std::string LibraryCopyFolder() {
+    const std::string folder = FirstDefaultFolder(kLibraryPath);
+    std::error_code error;
+    return std::filesystem::equivalent(folder, GetModuleFolder(), error) ? UserFolder() + "/" : folder;
+}
+
 void AddLibraryToNomLib(const std::string& name) {
     std::string nom = "NOM.LIB";
     std::string wanted = name;
@@ -414,6 +419,10 @@ void AddLibraryToNomLib(const std::string& name) {
     if (EqualNoCase(nom, wanted)) return;
     for (const std::string& named : DefaultLibraryFiles())
         if (EqualNoCase(named, wanted)) return;
+    // The program folder is not written: a default library there gets its user copy.
+    std::error_code error;
+    if (std::filesystem::equivalent(std::filesystem::path(nom).parent_path(), GetModuleFolder(), error))
+        nom = UserFilePath(GetFileNameAndExtension(nom));
     std::string text;
     ReadTextFileWhole(nom, text);
     std::ofstream out(nom, std::ios::binary | std::ios::app);
@@ -428,10 +437,12 @@ void CopyToLibraryAndReference(const std::string& pathIn, bool copy) {
     const std::string bare = GetFileNameAndExtension(path);
     std::string destination = bare;
     ResolveBareFileName(destination, kLibraryPath);
+    std::error_code error;
+    if (std::filesystem::equivalent(std::filesystem::path(destination).parent_path(), GetModuleFolder(), error))
+        destination = (std::filesystem::path(LibraryCopyFolder()) / bare).string();
     const bool same = EqualNoCase(destination, path);
     std::string reference = bare;
     if (copy) {
-        std::error_code error;
         if (!same && !std::filesystem::exists(destination, error)) {
             std::filesystem::create_directories(std::filesystem::path(destination).parent_path(), error);
             std::filesystem::copy_file(path, destination, error);

@@ -26,8 +26,11 @@ enum ImportWizardIds : int {
 // components were added.
 bool RunImportWizard(platform::Window* owner, int library, int group);
 
-// Copies the file into the first library folder unless it is there (never over a file of
-// that name), then names it in "nom.lib" (AddLibraryToNomLib).
+// The folder library files are copied into: the first library folder, or the user's
+// folder when that is the program folder. Ends with '/'.
+std::string LibraryCopyFolder();
+// Copies the file into LibraryCopyFolder unless it is along the library folders (never
+// over a file of that name), then names it in "nom.lib" (AddLibraryToNomLib).
 void CopyToLibraryAndReference(const std::string& path, bool copy);
 // Appends the line .lib "name" to the default model library unless the name is that
 // library or a library it already names.

@@ -8,6 +8,7 @@
 #include "foundation/text_functions.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
+#include "libraries/components/import_wizard.h"
 #include "libraries/import_scan.h"
 #include "libraries/library_text.h"
 #include "libraries/shape.h"
@@ -115,7 +116,7 @@ public:
         CNewPage::OnInitDialog();
         SetEditLimit(kNwFile, 260);
         SetItemText(kNwFile, LastWizardFile);
-        SetItemText(kNwCopy, "Copy the above file to the library directory " + FirstDefaultFolder(kLibraryPath));
+        SetItemText(kNwCopy, "Copy the above file to the library directory " + LibraryCopyFolder());
         CheckButton(kNwCopy, 1);
         return true;
     }

@@ -225,7 +225,9 @@ bool CLBRDraw::CreateInFrame(CLBRFrame* owner) {
     if (!CDraw::CreateInFrame(owner)) return false;
     flags |= kDrawOpen;
     untitled = 1;  // no file of its own until one is loaded
+    // The window's own keys first, then those of every drawing window (Ctrl+S saves).
     SetAccelerators(LibraryAccelerators());
+    AddAccelerators(platform::FindAccelerators(kDrawAccelerators));
     if (!form_->CreateAsChild(*this, ClientRect())) return false;
     ResetView();
     return true;
