@@ -406,6 +406,11 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
         v.temperature = true;
         return 0;
     }
+    // A blank name is of no accepted form; the field is pointed at, with no text to show.
+    if (name.find_first_not_of(' ') == std::string::npos) {
+        ReportRunError(kLimitFieldKind, field, -1, nullptr, kMsgSweepFormat);
+        return kMsgReported;
+    }
     std::string upper = name;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     const size_t open = upper.find('(');

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/main_frame.h"
+#include "platform/desktop.h"
 #include "app/tool_buttons.h"
 #include "libraries/component_library.h"
 #include "ui/framework/draw_window.h"
@@ -12,6 +13,25 @@
 namespace ob7 {
 
 void CMainFrame::PlacePalettesByDefault() {
+    for (CPaletteBar& palette : palettes) palette.Rebuild();
+    if (!noSavedPaletteLayout) return;
+    for (CPaletteBar& palette : palettes) {
+        palette.wanted = 0;
+        palette.Show(false);
+    }
+    FloatPalettesAtDefaultPlaces();
+    // Until the frame is shown its bars and client area have no true sizes, and a window
+    // manager may still move it: the places are taken again when a palette is first shown.
+    palettesAwaitPlaces_ = true;
+}
+
+void CMainFrame::PlacePendingPalettes() {
+    if (!palettesAwaitPlaces_) return;
+    palettesAwaitPlaces_ = false;
+    FloatPalettesAtDefaultPlaces();
+}
+
+void CMainFrame::FloatPalettesAtDefaultPlaces() {
     platform::Rect reference;
     if (CDraw* view = GetTopDraw(); view && view->IsCreated()) {
         const platform::Point origin = view->ClientToScreen({0, 0});
@@ -22,18 +42,19 @@ void CMainFrame::PlacePalettesByDefault() {
         const platform::Rect client = MdiClientRect();
         reference = {origin.x, origin.y + 28, origin.x + client.Width(), origin.y + client.Height() - 4};
     }
-    constexpr int kScroll = 16, kCaption = 20;
+    // The places are those of the palettes' outer frames; a floating palette's own area
+    // lies below its caption.
+    const int scroll = platform::desktop::ScrollBarWidth(), caption = platform::desktop::CaptionHeight();
     std::vector<platform::BarPlacement> floats;
     int x = 0;
     for (int i = 0; i < CPaletteBar::kCount; ++i) {
-        CPaletteBar& palette = palettes[i];
-        palette.Rebuild();
-        if (!noSavedPaletteLayout) continue;
         platform::BarPlacement place;
         for (const platform::BarPlacement& bar : GetBarPlacements())
-            if (bar.id == palette.Id()) place = bar;
-        const int w = place.rect.Width(), h = place.rect.Height();
-        const int right = reference.right - kScroll - w - 4, bottom = reference.bottom - kScroll - h - kCaption;
+            if (bar.id == palettes[i].Id()) place = bar;
+        // A hidden bar keeps the size it had; the size it asks for is that of its list.
+        const platform::Size size = ToolBarSize(palettes[i].Id());
+        const int w = size.cx, h = size.cy;
+        const int right = reference.right - scroll - w - 4, bottom = reference.bottom - scroll - h - caption;
         platform::Point at;
         switch (i) {
         case 0: at = {reference.left, reference.top}; x = reference.left + w + 8; break;
@@ -43,12 +64,10 @@ void CMainFrame::PlacePalettesByDefault() {
         default: at = {x, reference.top}; x += w + 8; break;
         }
         place.floating = true;
-        place.visible = false;
-        place.rect = {at.x, at.y, at.x + w, at.y + h};
-        palette.wanted = 0;
+        place.rect = {at.x, at.y + caption, at.x + w, at.y + caption + h};
         floats.push_back(place);
     }
-    if (!floats.empty()) SetBarPlacements(floats);
+    SetBarPlacements(floats);
 }
 
 void CMainFrame::TogglePalette(int k) {

@@ -41,6 +41,12 @@ bool Holds(const std::string& text, const std::string& part) {
     return std::search(text.begin(), text.end(), part.begin(), part.end(), SameLetter) != text.end();
 }
 
+// A title's name: its text before the colon, without the dot of a statement.
+bool NameBeginsWith(const std::string& title, const std::string& typed) {
+    const size_t start = title.rfind('.', 0) == 0 ? 1 : 0;
+    return BeginsWith(title.substr(start, title.find(':') - start), typed);
+}
+
 }  // namespace
 
 CHelpSearchDlg::CHelpSearchDlg(List list)
@@ -66,7 +72,13 @@ void CHelpSearchDlg::FillList() {
     ResetContent(kKeywords);
     lineTopics_.clear();
     std::string last;
-    for (const auto& [line, topic] : list_ == List::Contents ? HelpContents() : HelpKeywords()) {
+    auto entries = list_ == List::Contents ? HelpContents() : HelpKeywords();
+    // The titles whose name begins with the typed text come first, each part in the
+    // file's order: "tran" finds ".TRAN" ahead of the titles that merely hold the word.
+    if (list_ == List::Contents && !typed.empty())
+        std::stable_partition(entries.begin(), entries.end(),
+                              [&](const auto& entry) { return NameBeginsWith(entry.first, typed); });
+    for (const auto& [line, topic] : entries) {
         if (list_ == List::Contents ? !Holds(line, typed) : !BeginsWith(line, typed)) continue;
         // One line per keyword: the first topic that has it is the one shown.
         if (list_ == List::Keywords && BeginsWith(line, last) && line.size() == last.size()) continue;

@@ -830,7 +830,10 @@ void CMainFrame::OnClose() {
     }
     KillTimer(kClockTimer);
     clockRunning_ = false;
-    if (Shell.batchMode == 0) SaveBarLayout();
+    if (Shell.batchMode == 0) {
+        PlacePendingPalettes();
+        SaveBarLayout();
+    }
     SaveComponentLibraries();
     Destroy();
 }

@@ -150,6 +150,10 @@ public:
     // Fills the palettes; without a saved layout floats them, hidden, around the
     // active window (or the MDI client).
     void PlacePalettesByDefault();
+    // The default places again, on the frame as it now stands, when they were taken
+    // before the frame was shown (before a palette is first shown, and before the
+    // layout is saved).
+    void PlacePendingPalettes();
     // Palette k shown or hidden (Ctrl+1 .. Ctrl+9).
     void TogglePalette(int k);
     // Slot 0 an analysis, 1 a demo: shown palettes are greyed and floating ones hidden,
@@ -216,6 +220,10 @@ public:
 
 private:
     std::array<int, 6> toolBarWanted_{};
+    // Floats the nine palettes around the active window (or the MDI client), each shown
+    // or hidden as it is.
+    void FloatPalettesAtDefaultPlaces();
+    bool palettesAwaitPlaces_ = false;
     void InstallPaletteCommands();
     int buttonSize_ = 24;
     void BuildMenu();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/main_frame.h"
 #include "app/main_tool_bar.h"
 #include "foundation/profile.h"
 #include "libraries/component_def.h"
@@ -89,7 +90,9 @@ void CPaletteBar::OnSelect(int index) {
 bool CPaletteBar::IsVisible() const { return frame_ && frame_->IsToolBarVisible(Id()); }
 
 void CPaletteBar::Show(bool shown) {
-    if (frame_) frame_->ShowToolBar(Id(), shown);
+    if (!frame_) return;
+    if (auto* main = dynamic_cast<CMainFrame*>(frame_); main && shown) main->PlacePendingPalettes();
+    frame_->ShowToolBar(Id(), shown);
 }
 
 }  // namespace ob7

@@ -307,6 +307,8 @@ int ParseDcSweep(NetlistCircuit& c, int* index, bool first) {
         const bool numbers = stepNumber && PlainNumber(start, &from) && PlainNumber(stop, &to);
         // A log sweep steps by a ratio: the count per decade (octave) gives its root of 10 (2).
         const char* base = stepKind == "DEC" ? "10" : stepKind == "OCT" ? "2" : nullptr;
+        // A count of no points (or fewer) per decade (octave) gives no ratio to step by.
+        if (base && stepNumber && s <= 0) return ReportReadError(c, kMsgBadValue, step.c_str(), stepKind.c_str());
         if (!base) range += "," + step;
         else if (stepNumber) range += Fmt(",%.16g", std::pow(Number(base), 1.0 / s));
         else range += Fmt(",PWR(%s,1/(%s))", base, step.c_str());

@@ -18,7 +18,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kMsgBadValue = 11861;
 constexpr int kMsgTemperatureParams = 11854;
 constexpr int kMsgPulseOrder = 11851;
 constexpr int kMsgGaAsVmax = 11856;

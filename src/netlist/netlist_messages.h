@@ -7,6 +7,7 @@ enum NetlistMessage : int {
     kMsgModelOfOtherKind = 10837,       // "Model '%s' is of type %s; this part needs a model of type %s."
     kMsgMissingValues = 10941,          // "Missing values."
     kMsgIllegalUseOf = 11852,           // "Illegal use of '%s'."
+    kMsgBadValue = 11861,               // "Bad value '%s' for '%s'."
     kMsgExpecting = 11900,              // "Expecting '%s'."
     kMsgExpectingAfter = 11901,         // "Expecting '%s' to follow '%s'."
     kMsgExtraText = 11903,              // "Extra text '%s' found."

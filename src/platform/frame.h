@@ -110,13 +110,19 @@ public:
     // The caption a bar shows while it floats.
     void SetToolBarTitle(int id, const std::string& title);
     bool IsToolBarVisible(int id) const;
+    // Where a shown bar stands on the screen, a floating bar's caption and borders
+    // included; empty while it is hidden.
+    Rect ToolBarScreenRect(int id) const;
+    // The size a bar asks for where it stands now (docked or floating), shown or not.
+    Size ToolBarSize(int id) const;
     void DockToolBar(int id, DockSide side);
     DockSide ToolBarSide(int id) const;
     std::vector<unsigned char> SaveBarState() const;
     // Every bar's place, in the order the bars were added.
     std::vector<BarPlacement> GetBarPlacements() const;
     // Puts the named bars back: docked ones on their sides in rows and order by their
-    // rectangles, floating ones at theirs; shown or hidden. Other bars keep their place.
+    // rectangles, floating ones at theirs (the area inside their caption and borders);
+    // shown or hidden. Other bars keep their place.
     void SetBarPlacements(const std::vector<BarPlacement>& bars);
     bool IsToolBarFloating(int id) const;
     bool RestoreBarState(const std::vector<unsigned char>& state);

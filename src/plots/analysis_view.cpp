@@ -64,7 +64,8 @@ void CANDraw::OnMouse(const platform::MouseEvent& event) {
     switch (event.action) {
     case MouseAction::LeftDown:
     case MouseAction::RightDown: {
-        if (event.action == MouseAction::RightDown) BeginScaleUndo();
+        // A right-button drag pans, and the pan opens its own scale undo step: a click
+        // that moves nothing leaves the last step as it was.
         SetFocus();
         if (IsPlotView()) {
             int hit = GraphIndexAtPoint(event.point);

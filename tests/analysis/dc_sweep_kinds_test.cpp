@@ -201,6 +201,23 @@ TEST_F(DcSweepKinds, LogSweepsReachTheirEnd) {
 }
 
 
+// A decade or octave sweep with no points (or fewer) per decade is refused where the
+// deck says so, naming the count.
+TEST_F(DcSweepKinds, ADecadeSweepNeedsPointsPerDecade) {
+    for (const char* sweep : {".DC DEC V1 1 5 0\n", ".DC OCT V1 1 5 -2\n", ".DC V1 0 1 0.5 DEC V2 1 10 0\n"}) {
+        SCOPED_TRACE(sweep);
+        reports.clear();
+        std::ofstream(home / "sweep.cir") << "sweep\nV1 1 0 DC 1\nV2 3 0 DC 1\nR1 1 2 1k\nR2 2 3 1k\n" << sweep
+                                          << ".PRINT DC V(2)\n.END\n";
+        deck_.Open((home / "sweep.cir").string());
+        EXPECT_NE(deck_.RunAnalysis(2), 0);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports[0].find("Bad value '"), 0u) << AllReports();
+        EXPECT_EQ(AllReports().find("Unknown identifier"), std::string::npos) << AllReports();
+        deck_.Close();
+    }
+}
+
 // Points that do not converge (one Newton iteration allowed) are each named in the log,
 // and a sweep without one solved point fails.
 TEST_F(DcSweepKinds, FailedPointsAreReported) {

@@ -416,6 +416,28 @@ TEST_F(FileCommands, ChosenDcNameIsSweptByTheRun) {
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 }
 
+// Run with the Variable 1 Name emptied: the run stops with a format error on that field,
+// without an empty "Text:" line.
+TEST_F(FileCommands, AnEmptyDcNameIsAFormatError) {
+    const std::string deckText = "divider\r\nV1 in 0 DC 0\r\nR1 in out 1k\r\nR2 out 0 1k\r\n"
+                                 ".DC V1 0 1 0.5\r\n.PLOT DC V(OUT)\r\n.END\r\n";
+    automation::QueueFileDialogAnswer({Write("empty.cir", deckText)});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));
+    ASSERT_TRUE(frame.ExecuteCommand(17602));
+    CAnalysisLimitsDlg* d = AnalysisLimitsDialog;
+    ASSERT_NE(d, nullptr);
+    const int name = kLimField0 + 3;
+    d->FocusItem(name);
+    d->SetItemText(name, "");
+    reports.texts.clear();
+    reports.lines.clear();
+    automation::SendKey(frame, F(2));
+    platform::Application::PumpMessages();
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_EQ(reports.texts[0].rfind("13583: Format error.", 0), 0u) << reports.texts[0];
+    for (const ReportLine& line : reports.lines[0]) EXPECT_NE(line.label, "Text:") << line.value;
+}
+
 // A DC sweep from -0.1 to 0.1 V plotted against its source: the X axis spans the sweep
 // exactly in tenths of it, the zero lines are light grey under the curve, and a wheel
 // turn with Ctrl toward the user zooms in, away zooms out; without Ctrl it does nothing.

@@ -114,13 +114,18 @@ TEST_F(HelpSearch, ContentsListsTheTopicsAndF1OpensIt) {
     EXPECT_TRUE(Enabled(kCmdContents));
     bool opened = false;
     std::string caption, shown;
-    std::vector<std::string> all, narrowed;
+    std::vector<std::string> all, narrowed, tran;
     automation::QueueModalScript([&](platform::Dialog& d) {
         opened = d.Template().id == kHelpContentsTemplate;
         caption = d.Template().caption;
         all = Listed(d);
         automation::SendTextToItem(d, kTyped, "ANALYSIS");
         narrowed = Listed(d);
+        d.SetItemText(kTyped, "");
+        automation::SendTextToItem(d, kTyped, "tran");
+        tran = Listed(d);
+        d.SetItemText(kTyped, "");
+        automation::SendTextToItem(d, kTyped, "ANALYSIS");
         d.SetCurSel(kKeywords, d.FindStringExact(kKeywords, ".AC: AC analysis"));
         fs::create_directories("png");
         EXPECT_TRUE(d.Grab().SavePng((fs::current_path() / "png" / "help_contents.png").string()));
@@ -141,6 +146,10 @@ TEST_F(HelpSearch, ContentsListsTheTopicsAndF1OpensIt) {
     EXPECT_EQ(narrowed,
               (std::vector<std::string>{".AC: AC analysis", ".NOISE: noise analysis", ".TRAN: transient analysis"}));
     EXPECT_EQ(shown, ".AC: AC analysis");
+    // A topic whose name begins with the typed text comes before those that merely hold it.
+    ASSERT_GE(tran.size(), 2u);
+    EXPECT_EQ(tran.front(), ".TRAN: transient analysis");
+    EXPECT_NE(std::find(tran.begin(), tran.end(), "Q: bipolar transistor"), tran.end());
 }
 
 TEST_F(HelpSearch, ProductSupportShowsWhereToReportProblems) {

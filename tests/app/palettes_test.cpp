@@ -11,6 +11,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "app/document_openers.h"
 #include "app/main_frame.h"
 #include "app/palette_bar.h"
 #include "app/preferences.h"
@@ -25,6 +26,7 @@
 #include "platform/application.h"
 #include "platform/desktop.h"
 #include "profile_fixture.h"
+#include "ui/framework/draw_window.h"
 #include "ui/framework/shell_state.h"
 
 using namespace ob7;
@@ -157,6 +159,62 @@ TEST_F(PalettesAtStart, AnalogPaletteFloatsBelowTheMenuBar) {
     ASSERT_FALSE(analog.IsEmpty());
     const platform::Point client = frame.MdiClientOrigin();
     EXPECT_GE(analog.top, client.y);
+}
+
+// As at start-up: the frame maximised, then the untitled schematic maximised in it. The
+// palettes asked for float inside the client area, clear of every tool bar (the
+// schematic's own one included) and of it with the caption of their own above them; the
+// Digital palette stands at the lower right.
+TEST_F(PalettesAtStart, ShownPalettesStandClearOfTheToolBars) {
+    PrepareDrawToolBars();
+    InstallDocumentOpeners();
+    CMDIFrame* window = OpenStartupUntitledSchematic();
+    ASSERT_NE(window, nullptr);
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(window->draw && window->draw->mainToolBar && window->draw->mainToolBar->IsVisible());
+    const platform::Rect drawBar = window->draw->mainToolBar->ScreenRect();
+    std::vector<std::pair<std::string, platform::Rect>> bars{{"drawing tool bar", drawBar}};
+    for (int id = 14900; id <= 14905; ++id)
+        if (frame.IsToolBarVisible(id)) bars.emplace_back("frame tool bar " + std::to_string(id), frame.ToolBarScreenRect(id));
+    // A long Digital palette, as the libraries changed (its list grows while it is hidden).
+    for (int n = 0; n < 20; ++n) {
+        ComponentDef* def = ComponentLibraryTable()[0].Add();
+        def->name = "GATE" + std::to_string(n);
+        def->mask = 0x1803;
+        def->type = CT_AND;
+        def->shape = &DefaultShape();
+        def->group = -1;
+    }
+    for (CPaletteBar& palette : frame.palettes) palette.Rebuild();
+
+    ASSERT_TRUE(frame.ExecuteCommand(17541));
+    ASSERT_TRUE(frame.ExecuteCommand(17543));
+    platform::Application::PumpMessages();
+    const platform::Point origin = frame.MdiClientOrigin();
+    const platform::Rect client = frame.MdiClientRect();
+    const platform::Rect mdi{origin.x, origin.y, origin.x + client.Width(), origin.y + client.Height()};
+    auto overlap = [](const platform::Rect& a, const platform::Rect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (int k : {0, 2}) {
+        const int id = CPaletteBar::kFirstId + k;
+        const platform::Rect outer = frame.ToolBarScreenRect(id);
+        ASSERT_FALSE(outer.IsEmpty()) << k;
+        EXPECT_TRUE(frame.IsToolBarFloating(id));
+        for (const auto& [name, rect] : bars) EXPECT_FALSE(overlap(outer, rect)) << "palette " << k << " over the " << name;
+        platform::Rect inner;
+        for (const platform::BarPlacement& bar : frame.GetBarPlacements())
+            if (bar.id == id) inner = bar.rect;
+        EXPECT_GE(inner.left, mdi.left) << k;
+        EXPECT_LE(inner.right, mdi.right) << k;
+        EXPECT_LE(inner.bottom, mdi.bottom) << k;
+        // Room for the caption a window manager puts above the list.
+        EXPECT_GE(inner.top - platform::desktop::CaptionHeight(), drawBar.bottom) << k;
+    }
+    const platform::Rect digital = frame.ToolBarScreenRect(CPaletteBar::kFirstId + 2);
+    EXPECT_GT(digital.left, mdi.left + mdi.Width() / 2);
+    EXPECT_GT(digital.top, mdi.top + mdi.Height() / 2);
+    window->Destroy();
 }
 
 TEST_F(PalettesInFrame, ChoosingAPartAndComponentCommands) {

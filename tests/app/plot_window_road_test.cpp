@@ -173,6 +173,55 @@ TEST_F(PlotWindowRoad, CurvesScaledToTheSameRangeShareOneYScale) {
     EXPECT_EQ(view->data.curves[a].showsYScale + view->data.curves[b].showsYScale, 1);
 }
 
+// Edit/Undo after a run: a right click that moves nothing leaves nothing to undo (and
+// keeps a zoom's undo), a right-button drag pans and Undo Scale puts the ranges back.
+TEST_F(PlotWindowRoad, OnlyAChangedScaleCanBeUndone) {
+    ASSERT_NE(OpenDeck("lowpass.cir", kAcDeck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CAPDraw* view = ActiveAnalysisView();
+    platform::Application::PumpMessages();
+    constexpr int kCmdUndo = 57643;
+    auto undo = [&] {
+        platform::CommandUI ui(kCmdUndo);
+        frame.RouteUpdate(ui);
+        return std::pair{ui.Enabled(), ui.Text()};
+    };
+    const AxisScaleRecord& x = view->data.curves[0].axis[kXAxis];
+    const double low = x.min, high = x.max;
+    const platform::Rect& pane = view->data.curves[0].plot;
+    const platform::Point middle{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+    auto rightClick = [&](platform::Point from, platform::Point to) {
+        platform::automation::SendMouse(*view, platform::MouseAction::RightDown, from, platform::kRightButton);
+        if (to != from) platform::automation::SendMouse(*view, platform::MouseAction::Move, to, platform::kRightButton);
+        platform::automation::SendMouse(*view, platform::MouseAction::RightUp, to, 0);
+    };
+    EXPECT_FALSE(undo().first);
+    for (int mode : {kModeSelect, kModeCursor}) {
+        view->SetMode(mode);
+        rightClick(middle, middle);
+        EXPECT_FALSE(undo().first) << mode << " " << undo().second;
+    }
+    // A zoom, then a right click in Cursor mode: Undo still takes the zoom back.
+    view->SetMode(kModeCursor);
+    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, middle, platform::kMouseCtrl, -120);
+    ASSERT_NE(x.min, low);
+    rightClick(middle, middle);
+    EXPECT_EQ(undo(), (std::pair<bool, std::string>{true, "&Undo Scale\tCtrl+Z"}));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdUndo));
+    EXPECT_DOUBLE_EQ(x.min, low);
+    EXPECT_DOUBLE_EQ(x.max, high);
+    // A pan by the right button, undone.
+    view->SetMode(kModeSelect);
+    rightClick(middle, {middle.x + 60, middle.y});
+    ASSERT_NE(x.min, low);
+    EXPECT_EQ(undo(), (std::pair<bool, std::string>{true, "&Undo Scale\tCtrl+Z"}));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdUndo));
+    EXPECT_DOUBLE_EQ(x.min, low);
+    EXPECT_DOUBLE_EQ(x.max, high);
+}
+
 TEST_F(PlotWindowRoad, AnAcPlotNamesItsCircuitAndKeepsItsFrequencies) {
     ASSERT_NE(OpenDeck("lowpass.cir", kAcDeck), nullptr);
     ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();

@@ -613,6 +613,21 @@ void FrameWindow::SetToolBarTitle(int id, const std::string& title) {
     if (Bar* bar = FindBar(*this, id)) bar->native->setWindowTitle(ToQString(title));
 }
 
+Rect FrameWindow::ToolBarScreenRect(int id) const {
+    Bar* bar = FindBar(*this, id);
+    if (!bar || bar->native->isHidden()) return {};
+    QToolBar* native = bar->native;
+    return FromQRect(native->isWindow() ? native->frameGeometry()
+                                        : QRect(native->mapToGlobal(QPoint(0, 0)), native->size()));
+}
+
+Size FrameWindow::ToolBarSize(int id) const {
+    Bar* bar = FindBar(*this, id);
+    if (!bar) return {};
+    const QSize size = bar->native->sizeHint();
+    return {size.width(), size.height()};
+}
+
 bool FrameWindow::IsToolBarVisible(int id) const {
     Bar* bar = FindBar(*this, id);
     return bar && !bar->native->isHidden();
@@ -714,7 +729,8 @@ void FrameWindow::SetBarPlacements(const std::vector<BarPlacement>& bars) {
         if (!fp->bars.count(p.id) || !p.floating) continue;
         QToolBar* native = fp->bars.at(p.id).native;
         fp->main->removeToolBar(native);
-        native->setParent(fp->main, Qt::Tool | Qt::FramelessWindowHint);
+        // A caption of its own, by which the user moves the bar.
+        native->setParent(fp->main, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         native->setGeometry(ToQRect(p.rect));
         ShowListOrCombo(fp->bars.at(p.id));
         native->setVisible(p.visible);
