@@ -120,8 +120,6 @@ public:
         const Point centre{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
         under_ = edited.graph >= 0 ? edited.graph : view_.GraphIndexAtPoint(centre);
         const int group = under_ >= 0 ? view_.GraphGroup(under_) : -1;
-        // Histograms and 3-D plots have no graphs to attach to.
-        const bool graphs = view_.drawType != kDrawHistogram && view_.drawType != kDraw3DPlot;
         if (IsTag(shape_)) {
             view_.objects.FillGraphCombo(*this, kAlias, group);
             SelectGraph(kAlias, edited.graph);
@@ -136,14 +134,13 @@ public:
         CheckRadioButton(kAbsolute, kRelative, edited.graph >= 0 ? kRelative : kAbsolute);
         SelectGraph(kAlias, edited.graph);
         EnableItem(kAlias, edited.graph >= 0);
-        if (!graphs || under_ < 0) {
+        if (under_ < 0) {
             EnableItem(kAbsolute, false);
             EnableItem(kRelative, false);
         }
         if (shape_ != kGraphicPolygon) return true;
         CheckButton(kLock, (edited.typeWord & kLockedBit) ? 1 : 0);
         CheckButton(kBackground, edited.layer == 1 ? 1 : 0);
-        EnableItem(kBackground, graphs);
         for (const PolygonVertex& v : edited.vertices) points_.push_back({PointText(v.x, v.xState), PointText(v.y, v.yState)});
         shownGraph_ = edited.graph;
         ShowRows();
