@@ -77,6 +77,8 @@ constexpr int kMsgSpiceStepping = 13278;  // "%EError in SPICE stepping."
 constexpr int kMsgUnknownModelParameter = 13584;  // "%EUnknown model parameter."
 constexpr int kMsgMissingParenthesis = 13582;  // "%EMissing ')'."
 constexpr int kMsgSweepFormat = 13583;  // "%EFormat error."
+constexpr int kMsgIllegalNodeName = 13561;  // "%EIllegal node name."
+constexpr int kNoFieldKind = 3;
 
 // The DC sweep method of a set-up word.
 SweepMethod SweepMethodOf(int method) {
@@ -505,17 +507,26 @@ int TextCircuitAnalysis::PrepareNoise(AcSettings& s) {
     s.noise = CheckNoiseCurves(masks, &reports) != 0;
     if (reports) return kMsgReported;
     if (!s.noise) return 0;
-    // "Noise Output": a node, or two nodes "plus,minus"; "Noise Input": the input source.
+    // "Noise Input": the input source; "Noise Output": a node, or two nodes "plus,minus".
+    if (int code = ResolveNoiseInput(s)) return code;
     const std::string& output = setup_.limits[5];
     const size_t comma = output.find(',');
-    const int plus = FindNodeByName(*circuit_, output.substr(0, comma), 1);
-    const int minus = comma == std::string::npos ? 0 : FindNodeByName(*circuit_, output.substr(comma + 1), 1);
-    if (plus < 0 || minus < 0) {
-        ReportRunError(kLimitFieldKind, 5, -1, output.c_str(), kMsgSourceNotFound);
-        return kMsgReported;
-    }
+    // Each output name on its own, so that the message shows the one that is wrong.
+    auto node = [&](const std::string& name) {
+        const int n = FindNodeByName(*circuit_, name, 1);
+        if (n < 0) ReportRunError(kNoFieldKind, 0, -1, name.c_str(), kMsgIllegalNodeName);
+        return n;
+    };
+    const int plus = node(output.substr(0, comma));
+    if (plus < 0) return kMsgReported;
+    const int minus = comma == std::string::npos ? 0 : node(output.substr(comma + 1));
+    if (minus < 0) return kMsgReported;
     s.noise_output_plus = plus;
     s.noise_output_minus = minus;
+    return 0;
+}
+
+int TextCircuitAnalysis::ResolveNoiseInput(AcSettings& s) {
     const int part = FindPartByName(*circuit_, setup_.limits[4], 1);
     const void* p = part >= 0 ? static_cast<const void*>(&circuit_->parts[part]) : nullptr;
     for (auto* source : DevicesOf<SpiceSource>(kSpiceSourceList))

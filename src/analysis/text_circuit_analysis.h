@@ -126,6 +126,7 @@ private:
     int Recompile(int kind, const StepSet& steps);
     int SolveCase(int kind, const RunCase& c, PointSink& sink);
     int PrepareNoise(AcSettings& s);
+    int ResolveNoiseInput(AcSettings& s);
     void ApplyCommandLineDataMode();
     RunOption RunOptionOfSetup() const;
     int OpenDataFile(int kind, int checkValue);

@@ -435,7 +435,54 @@ TEST_F(FileCommands, AnEmptyDcNameIsAFormatError) {
     platform::Application::PumpMessages();
     ASSERT_EQ(reports.texts.size(), 1u);
     EXPECT_EQ(reports.texts[0].rfind("13583: Format error.", 0), 0u) << reports.texts[0];
-    for (const ReportLine& line : reports.lines[0]) EXPECT_NE(line.label, "Text:") << line.value;
+    // The labelled lines are in the report's text.
+    EXPECT_EQ(reports.texts[0].find("Text:"), std::string::npos) << reports.texts[0];
+}
+
+// Noise runs with a wrong Noise Input or Noise Output: a missing output node is an illegal
+// node name showing that one name, a missing input a source not found; the input is
+// looked at first.
+TEST_F(FileCommands, NoiseRunNamesTheWrongInputOrOutput) {
+    const std::string deckText = "noise\r\nVIN in 0 DC 0 AC 1\r\nR1 in out 1k\r\nR2 out 0 1k\r\n"
+                                 ".NOISE V(out) VIN 10\r\n.AC DEC 5 10 1k\r\n.PRINT NOISE ONOISE\r\n.END\r\n";
+    automation::QueueFileDialogAnswer({Write("noise.cir", deckText)});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));
+    ASSERT_TRUE(frame.ExecuteCommand(17601));
+    CAnalysisLimitsDlg* d = AnalysisLimitsDialog;
+    ASSERT_NE(d, nullptr);
+    const int input = kLimField0 + 4, output = kLimField0 + 5;
+    struct Case {
+        const char* input;
+        const char* output;
+        const char* message;  // empty: the run goes through
+        const char* text;
+    };
+    const Case cases[] = {
+        {"VIN", "out", "", ""},
+        {"VIN", "nosuch", "13561: Illegal node name.", "nosuch"},
+        {"VIN", "out,nosuch", "13561: Illegal node name.", "nosuch"},
+        {"VIN", "nosuch,out", "13561: Illegal node name.", "nosuch"},
+        {"R1", "nosuch", "13530: Source not found.", "R1"},
+        {"VX", "out", "13530: Source not found.", "VX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " / " + c.output);
+        // Typed into one field after the other, the run started from the second.
+        d->FocusItem(input);
+        d->SetItemText(input, c.input);
+        d->FocusItem(output);
+        d->SetItemText(output, c.output);
+        reports.texts.clear();
+        reports.lines.clear();
+        automation::SendKey(frame, F(2));
+        platform::Application::PumpMessages();
+        if (!*c.message) {
+            EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+            continue;
+        }
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_EQ(reports.texts[0], std::string(c.message) + "\nText:\t" + c.text);
+    }
 }
 
 // A DC sweep from -0.1 to 0.1 V plotted against its source: the X axis spans the sweep
