@@ -564,9 +564,11 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
     }
     // Label density: Y divisions closer than a text line shrink the font a step and the
     // layout starts again, down to the least legible font.
-    for (int c = 0; c < data.plottedCount; ++c) {
+    for (int group = 1; group <= groups; ++group) {
+        const int c = GridCurve(group);
+        if (c < 0) continue;
         const GraphRecord& g = data.curves[c];
-        if (g.indexInGroup != 0 || !g.IsRectangular() || g.hidden) continue;
+        if (!g.IsRectangular() || g.hidden) continue;
         const AxisScaleRecord& a = g.axis[kYAxis];
         int divisions = g.digital ? DigitalSlotCount(g.plotHeight, lineHeight, 1)
                         : a.linear && a.gridStep > 0 ? static_cast<int>(std::lround(std::fabs(a.span / a.gridStep)))
@@ -651,11 +653,22 @@ int CAPDraw::PaintGraphs(CDrawContext& context, int curve) {
     return 1;
 }
 
+int CAPDraw::GridCurve(int group) const {
+    // A hidden curve shows no Y scale, so the pane's grid follows the first curve still
+    // shown; a pane of hidden curves keeps its first curve's.
+    int first = -1;
+    for (int c = 0; c < data.plottedCount; ++c) {
+        const GraphRecord& g = data.curves[c];
+        if (g.plotGroup != group) continue;
+        if (!g.hidden) return c;
+        if (first < 0) first = c;
+    }
+    return first;
+}
+
 void CAPDraw::DrawGrids(CDrawContext& context, int group) {
     platform::DrawContext& dc = *context.Dc();
-    int first = -1;
-    for (int c = 0; c < data.plottedCount && first < 0; ++c)
-        if (data.curves[c].plotGroup == group && data.curves[c].indexInGroup == 0) first = c;
+    const int first = GridCurve(group);
     if (first < 0) return;
     const GraphRecord& g = data.curves[first];
     if (g.chartKind == kChartSmith) return DrawSmithGrid(context, first);

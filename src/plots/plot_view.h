@@ -148,6 +148,8 @@ public:
     void Properties() override;
     PlotPropertiesHost propertiesHost;
     int PaintGraphs(CDrawContext& dc, int curve = -1);
+    // The curve whose axes give the group's pane its grid.
+    int GridCurve(int group) const;
     void DrawGrids(CDrawContext& dc, int group);
     void DrawScaleLabels(CDrawContext& dc, int curve, int axis);
     // Every plotted curve of the group (-1: all); with cursor-branch colours the current

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/automation.h"
 #include "platform/image.h"
 #include "plot_fixture.h"
@@ -370,3 +372,47 @@ TEST_F(PropertiesTest, NotDuringARun) {
 }
 
 }  // namespace
+
+// Hiding the first curve of a pane and giving it another Y range: the pane's horizontal
+// grid lines follow the Y scale that is still shown (V(OUT)'s 0..5), not the hidden
+// curve's 0..8, whose scale column is gone.
+TEST_F(PropertiesTest, HiddenFirstCurveLeavesTheGridToTheShownScale) {
+    Run([&](CG2DPropSheet& sheet) {
+        ClickItem(*sheet.plotPage, kPropShow);  // hide V(IN)
+        sheet.SetActivePage(1);
+        CG2DFormatPage& page = *sheet.formatPage;
+        const std::pair<int, const char*> edits[] = {{kFmtHighY, "8"}, {kFmtGridY, "1"}};
+        for (auto [item, text] : edits) {
+            page.SetItemText(item, text);
+            page.OnControlNotify(item, Notify::KillFocus);
+        }
+        EXPECT_DOUBLE_EQ(sheet.workGraphs[0].axis[kYAxis].max, 8);
+        ClickItem(sheet, 1);  // OK
+        return 1;
+    });
+    ASSERT_EQ(view.data.curves[0].hidden, 1);
+    view.Invalidate();
+    view.Update();
+    platform::Image image = view.Grab();
+    EXPECT_TRUE(image.SavePng(PngPath("plot_hidden_first_curve.png")));
+    const GraphRecord& shown = view.data.curves[1];
+    ASSERT_TRUE(shown.showsYScale);
+    EXPECT_FALSE(view.data.curves[0].showsYScale);
+    // A row of the pane is a grid line when most of it is not the pane's background.
+    auto gridRow = [&](int y) {
+        int marked = 0;
+        for (int x = shown.plot.left + 2; x < shown.plot.right - 2; ++x)
+            marked += image.Pixel(x, y) != platform::Rgb(255, 255, 255);
+        return marked > shown.plot.Width() / 4;
+    };
+    std::vector<int> rows, expected;
+    for (int y = shown.plot.top + 2; y < shown.plot.bottom - 2; ++y)
+        if (gridRow(y)) rows.push_back(y);
+    for (double v : view.AxisLabelValues(1, kYAxis, false)) {
+        int y = ValueToPixel(shown, kYAxis, v);
+        if (y > shown.plot.top + 2 && y < shown.plot.bottom - 2) expected.push_back(y);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_GT(expected.size(), 3u);
+    EXPECT_EQ(rows, expected);
+}
