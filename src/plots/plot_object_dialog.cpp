@@ -10,6 +10,7 @@
 
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
+#include "foundation/text_functions.h"
 #include "plots/plot_view.h"
 #include "ui/framework/change_object_dialog.h"
 #include "ui/framework/draw_context.h"
@@ -30,12 +31,8 @@ enum : int {
     kBackground = 17560,
 };
 constexpr int kRows = 9, kRowPitch = 15, kRowsTop = 30, kPointsWidth = 160;
-constexpr int kLockedBit = 0x10;
 constexpr int kIllegalNumber = 10922;  // "Illegal number '%s'."
 constexpr size_t kMinPolygonPoints = 3;
-
-bool IsTag(int shape) { return shape == kGraphicMeasureV || shape == kGraphicMeasureH || shape == kGraphicTag; }
-bool IsMeasure(int shape) { return shape == kGraphicMeasureV || shape == kGraphicMeasureH; }
 
 // A point coordinate as the rows show it: beyond either end of the axis "MIN" or "MAX".
 std::string PointText(double value, int state) {
@@ -44,10 +41,14 @@ std::string PointText(double value, int state) {
     return FormatNumberText(value, -1, 0, 0);
 }
 
-bool ParsePointText(std::string text, double& value, int& state) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    text.erase(0, text.find_first_not_of(' '));
-    text.erase(text.find_last_not_of(' ') + 1);
+// Point values are kept as typed, upper-cased.
+std::string UpperCase(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ParsePointText(const std::string& typed, double& value, int& state) {
+    const std::string text = UpperCase(Trimmed(typed));
     value = 0;
     state = text == "MIN" ? 1 : text == "MAX" ? 2 : 0;
     if (state) return true;
@@ -59,21 +60,21 @@ bool ParsePointText(std::string text, double& value, int& state) {
 platform::DialogTemplate PlotObjectTemplate(int shape) {
     const bool polygon = shape == kGraphicPolygon;
     // Beside the narrow border group of open shapes the graph list takes a row of its own.
-    const bool narrow = ChangeObjectGroupsRight(shape) < 200 && !IsTag(shape);
-    const platform::Size extra{polygon ? kPointsWidth : 0, IsMeasure(shape) || narrow ? 56 : 42};
+    const bool narrow = ChangeObjectGroupsRight(shape) < 200 && !IsTagKind(shape);
+    const platform::Size extra{polygon ? kPointsWidth : 0, IsMeasureKind(shape) || narrow ? 56 : 42};
     platform::DialogTemplate t = ChangeObjectTemplate(shape, true, extra);
     const int right = ChangeObjectGroupsRight(shape) + extra.cx - 7, y = kChangeObjectGroupsBottom + 6;
     auto add = [&t](ControlKind kind, int id, const char* text, Rect r, int style = 0) {
         t.controls.push_back({kind, id, text, r, style});
     };
-    if (IsTag(shape)) {
+    if (IsTagKind(shape)) {
         add(ControlKind::Static, kAliasLabel, "&Alias:", Rect{7, y + 2, 40, y + 12});
         add(ControlKind::ComboList, kAlias, "", Rect{42, y, 118, y + 14});
-        if (IsMeasure(shape)) {
+        if (IsMeasureKind(shape)) {
             add(ControlKind::Static, kAlias2Label, "Alias&2:", Rect{7, y + 18, 40, y + 28});
             add(ControlKind::ComboList, kAlias2, "", Rect{42, y + 16, 118, y + 30});
         }
-        const int row = IsMeasure(shape) ? y + 34 : y + 18;
+        const int row = IsMeasureKind(shape) ? y + 34 : y + 18;
         add(ControlKind::CheckBox, kLock, "Lock", Rect{7, row + 2, 50, row + 12});
         add(ControlKind::PushButton, kFont, "&Font...", Rect{60, row, 118, row + 14});
         return t;
@@ -120,14 +121,14 @@ public:
         const Point centre{(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
         under_ = edited.graph >= 0 ? edited.graph : view_.GraphIndexAtPoint(centre);
         const int group = under_ >= 0 ? view_.GraphGroup(under_) : -1;
-        if (IsTag(shape_)) {
+        if (IsTagKind(shape_)) {
             view_.objects.FillGraphCombo(*this, kAlias, group);
             SelectGraph(kAlias, edited.graph);
-            if (IsMeasure(shape_)) {
+            if (IsMeasureKind(shape_)) {
                 view_.objects.FillGraphCombo(*this, kAlias2, group);
                 SelectGraph(kAlias2, edited.graph2 >= 0 ? edited.graph2 : edited.graph);
             }
-            CheckButton(kLock, (edited.typeWord & kLockedBit) ? 1 : 0);
+            CheckButton(kLock, (edited.typeWord & kGraphicLocked) ? 1 : 0);
             return true;
         }
         view_.objects.FillGraphCombo(*this, kAlias, group);
@@ -139,7 +140,7 @@ public:
             EnableItem(kRelative, false);
         }
         if (shape_ != kGraphicPolygon) return true;
-        CheckButton(kLock, (edited.typeWord & kLockedBit) ? 1 : 0);
+        CheckButton(kLock, (edited.typeWord & kGraphicLocked) ? 1 : 0);
         CheckButton(kBackground, edited.layer == 1 ? 1 : 0);
         for (const PolygonVertex& v : edited.vertices) points_.push_back({PointText(v.x, v.xState), PointText(v.y, v.yState)});
         shownGraph_ = edited.graph;
@@ -171,7 +172,7 @@ public:
             edited.vertices = std::move(vertices);
             edited.layer = IsButtonChecked(kBackground) ? 1 : 0;
             SetGraph(edited, ChosenGraph(), edited.graph2);
-        } else if (IsTag(shape_)) {
+        } else if (IsTagKind(shape_)) {
             MoveTag(dc);
         } else if (const int graph = ChosenGraph(); graph != edited.graph) {
             // The drawing stays where it is on the screen, now in the new graph's terms.
@@ -179,8 +180,8 @@ public:
             SetGraph(edited, graph, graph);
             view_.objects.SetObjectFromPixels(dc, pixels, edited);
         }
-        if (shape_ == kGraphicPolygon || IsTag(shape_))
-            edited.typeWord = IsButtonChecked(kLock) ? edited.typeWord | kLockedBit : edited.typeWord & ~kLockedBit;
+        if (shape_ == kGraphicPolygon || IsTagKind(shape_))
+            edited.typeWord = IsButtonChecked(kLock) ? edited.typeWord | kGraphicLocked : edited.typeWord & ~kGraphicLocked;
         CChangeObjectDlg::OnOK();
     }
 
@@ -211,7 +212,7 @@ private:
     // stays put.
     void MoveTag(const CDrawContext& dc) {
         const int graph = SelectedGraph(kAlias);
-        const int graph2 = IsMeasure(shape_) ? SelectedGraph(kAlias2) : graph;
+        const int graph2 = IsMeasureKind(shape_) ? SelectedGraph(kAlias2) : graph;
         if (graph < 0 || (graph == edited.graph && graph2 == edited.graph2)) return;
         const Rect pixels = view_.objects.GetObjectBounds(dc, edited);
         const int axis = shape_ == kGraphicMeasureH ? 1 : 0;
@@ -248,12 +249,8 @@ private:
         for (int r = 0; r < kRows; ++r) {
             const int i = scroll_ + r;
             if (i >= PointCount()) break;
-            points_[i] = {Upper(ItemText(kPointX + r)), Upper(ItemText(kPointY + r))};
+            points_[i] = {UpperCase(ItemText(kPointX + r)), UpperCase(ItemText(kPointY + r))};
         }
-    }
-    static std::string Upper(std::string s) {
-        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return s;
     }
     void InsertPoint(int row) {
         KeepRows();

@@ -21,11 +21,8 @@ enum : int {
     kMoveLeft = 0x100, kMoveRight = 0x200, kMoveTop = 0x400, kMoveBottom = 0x800, kMoveLabel = 0x1000,
     kMoveStart = kMoveLeft | kMoveTop, kMoveEnd = kMoveRight | kMoveBottom,
 };
-constexpr int kLockedBit = 0x10;
 constexpr int kHandleTolerance = 3;  // pixels either way
 constexpr int kHandleHalf = 2;       // a handle is 5 pixels square
-
-bool IsMeasure(int kind) { return kind == kGraphicMeasureV || kind == kGraphicMeasureH; }
 
 Rect Normalised(const Rect& r) {
     return Rect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
@@ -39,14 +36,14 @@ std::vector<CAPDraw::ObjectHandle> CAPDraw::ObjectHandles(const GraphicObject& o
     const int kind = o.Kind();
     if (kind == kGraphicText || kind == 0) return {};
     Rect r = objects.GetObjectBounds(dc, o);
-    const bool locked = (o.typeWord & kLockedBit) != 0;
+    const bool locked = (o.typeWord & kGraphicLocked) != 0;
     // Ends first: where they meet, the end is taken.
     if (kind == kGraphicLine || kind == kGraphicTag) {
         std::vector<ObjectHandle> ends{{Point{r.right, r.bottom}, kMoveEnd}};
         if (kind == kGraphicLine || !locked) ends.push_back({Point{r.left, r.top}, kMoveStart});
         return ends;
     }
-    if (IsMeasure(kind)) {
+    if (IsMeasureKind(kind)) {
         std::vector<ObjectHandle> handles;
         if (!locked) handles = {{Point{r.right, r.bottom}, kMoveEnd}, {Point{r.left, r.top}, kMoveStart}};
         const int axis = kind == kGraphicMeasureH ? 1 : 0;
@@ -106,7 +103,7 @@ void CAPDraw::ResizeObject(Point to) {
     const CDrawContext dc(nullptr);
     const Rect r = ResizedRect(to);
     const int axis = o.Kind() == kGraphicMeasureH ? 1 : 0;
-    int line = IsMeasure(o.Kind()) ? static_cast<int>(std::lround(objects.ObjectCoordToPixel(dc, o.graph, o.anchor, axis))) : 0;
+    int line = IsMeasureKind(o.Kind()) ? static_cast<int>(std::lround(objects.ObjectCoordToPixel(dc, o.graph, o.anchor, axis))) : 0;
     if (resizeMode_ == kMoveLabel) {
         line += axis ? to.y - gestureFrom_.y : to.x - gestureFrom_.x;
     } else if (o.Kind() == kGraphicPolygon) {
@@ -122,9 +119,9 @@ void CAPDraw::ResizeObject(Point to) {
         }
     } else {
         objects.SetObjectFromPixels(dc, r, o);
-        if (o.Kind() == kGraphicTag || IsMeasure(o.Kind())) objects.SnapObjectToCurve(dc, o, r, false);
+        if (o.Kind() == kGraphicTag || IsMeasureKind(o.Kind())) objects.SnapObjectToCurve(dc, o, r, false);
     }
-    if (IsMeasure(o.Kind())) objects.SetObjectAnchorFromPixel(dc, o, line);
+    if (IsMeasureKind(o.Kind())) objects.SetObjectAnchorFromPixel(dc, o, line);
     OnDocumentChanged();
     RepaintAll();
 }

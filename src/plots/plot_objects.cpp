@@ -38,8 +38,6 @@ int ToolKind(int mode) {
     }
 }
 
-bool IsTagKind(int kind) { return kind == kGraphicMeasureH || kind == kGraphicMeasureV || kind == kGraphicTag; }
-
 // Objects copied with Copy or Cut, for Paste into any plot window.
 std::list<GraphicObject>& PlotClipboard() {
     static std::list<GraphicObject> list;

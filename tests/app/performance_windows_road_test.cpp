@@ -444,6 +444,18 @@ struct SurfaceRoad : PerformanceRoad {
         auto* f = dynamic_cast<CG3DFrame*>(frame.ActiveChild());
         return f ? &f->view : nullptr;
     }
+    // A surface of 25 X and 4 Z patches in a maximised window; null when none was made.
+    CG3DDraw* AddMaximisedSurface() {
+        CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
+            sheet.SetActivePage(1);
+            sheet.optionsPage.SetItemText(k3DPatchesX, "25");
+            sheet.optionsPage.SetItemText(k3DPatchesZ, "4");
+        });
+        if (!s) return nullptr;
+        if (auto* window = dynamic_cast<CG3DFrame*>(s->frame)) window->ShowAs(platform::ShowState::Maximized);
+        platform::Application::PumpMessages();
+        return s;
+    }
 };
 
 // The stored curve of run k at x, interpolated as the surface samples it.
@@ -675,16 +687,10 @@ std::array<double, 3> ExpectedDragAngles(const CG3DDraw& s, int axis, std::array
 TEST_F(SurfaceRoad, DraggingAnAxisEndTurnsTheView) {
     ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
     ASSERT_NE(Run(), nullptr);
-    CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
-        sheet.SetActivePage(1);
-        sheet.optionsPage.SetItemText(k3DPatchesX, "25");
-        sheet.optionsPage.SetItemText(k3DPatchesZ, "4");
-    });
+    CG3DDraw* s = AddMaximisedSurface();
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->dataReady);
     auto* window = dynamic_cast<CG3DFrame*>(s->frame);
-    window->ShowAs(platform::ShowState::Maximized);
-    platform::Application::PumpMessages();
     EXPECT_TRUE(window->Grab().SavePng("png/surface_scales_30_30_0.png"));
     // The painted projection is the one the definition gives.
     EXPECT_EQ(s->Project(s->high[0], s->low[1], s->low[2]), ProjectAt(*s, 30, 30, 0, s->high[0], s->low[1], s->low[2]));
@@ -772,16 +778,10 @@ TEST_F(SurfaceRoad, ArrowKeysStepTheCursorsOverTheGrid) {
     ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
     CAPDraw* view = Run();
     ASSERT_NE(view, nullptr);
-    CG3DDraw* s = Add3DWindow([](CG3DGetSheet& sheet) {
-        sheet.SetActivePage(1);
-        sheet.optionsPage.SetItemText(k3DPatchesX, "25");
-        sheet.optionsPage.SetItemText(k3DPatchesZ, "4");
-    });
+    CG3DDraw* s = AddMaximisedSurface();
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->dataReady);
     auto* window = dynamic_cast<CG3DFrame*>(s->frame);
-    window->ShowAs(platform::ShowState::Maximized);
-    platform::Application::PumpMessages();
     using platform::automation::SendKey;
     namespace key = platform::key;
     SendKey(*s, key::F(8));

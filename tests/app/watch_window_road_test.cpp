@@ -258,7 +258,9 @@ TEST_F(WatchRoad, BreakpointPausesAtTheFirstPointWhereItHolds) {
 TEST_F(WatchRoad, ExitAnalysisWhileTheRunWaitsStopsTheRunFirst) {
     for (const bool breakpoint : {true, false}) {
         SCOPED_TRACE(breakpoint ? "breakpoint" : "animation");
-        if (!ActiveAnalysisWindow()) ASSERT_TRUE(frame.ExecuteCommand(17600));
+        if (!ActiveAnalysisWindow()) {
+            ASSERT_TRUE(frame.ExecuteCommand(17600));
+        }
         if (breakpoint) {
             automation::QueueModalScript([](platform::Dialog& d) {
                 automation::SendTextToItem(d, CBreakpointDlg::kExpression, "T>1m");

@@ -8,24 +8,13 @@
 #include "circuit/aobject_section.h"
 #include "circuit/circuit_document.h"
 #include "circuit/circuit_file.h"
+#include "circuit_text.h"
 
 using namespace ob7;
+using ob7::test::Compose;
+using ob7::test::Parse;
 
 namespace {
-
-std::string Compose(CircuitDocument& doc, int32_t version)
-{
-    std::string text;
-    CircuitFile stream;
-    stream.Compose(doc, version, text);
-    return text;
-}
-
-int Parse(const std::string& text, CircuitDocument& doc, int flags = kLoadQuiet)
-{
-    CircuitFile stream;
-    return stream.Parse(text, doc, flags);
-}
 
 // The objects a document keeps for a slot, as records (window analysis: transient).
 std::vector<AObjectRecord> Objects(const CircuitDocument& doc, int slot, int analysis = 0)

@@ -1,6 +1,7 @@
 #include "circuit/circuit_file.h"
 #include "circuit/plot_sections.h"
 #include "circuit_fixture.h"
+#include "circuit_text.h"
 #include "report_capture.h"
 
 #include <gtest/gtest.h>
@@ -118,20 +119,6 @@ void BuildCircuit(CircuitDocument& doc)
     doc.sensitivity.outputs[3] = "i(r1)";
     doc.sensitivity.multiple = 1;
     doc.sensitivity.parameterType = kSensModel;
-}
-
-std::string Compose(CircuitDocument& doc, int32_t version)
-{
-    std::string text;
-    CircuitFile stream;
-    stream.Compose(doc, version, text);
-    return text;
-}
-
-int Parse(const std::string& text, CircuitDocument& doc, int flags = kLoadQuiet)
-{
-    CircuitFile stream;
-    return stream.Parse(text, doc, flags);
 }
 
 void ExpectSameAttrs(const CircuitObject& a, const CircuitObject& b)

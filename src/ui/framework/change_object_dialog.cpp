@@ -37,9 +37,8 @@ std::array<std::optional<ObjectLook>, 16>& ShapeLooks()
     return looks;
 }
 
-bool IsTagShape(int shape) { return shape == kGraphicMeasureV || shape == kGraphicMeasureH || shape == kGraphicTag; }
 // Lines and tags choose their line ends.
-bool HasEndStyle(int shape) { return shape == kGraphicLine || IsTagShape(shape); }
+bool HasEndStyle(int shape) { return shape == kGraphicLine || IsTagKind(shape); }
 
 int TemplateOf(int shape, bool plot)
 {

@@ -35,7 +35,6 @@ constexpr KindRow kKinds[] = {
     {0xA00, "MeasureH", false}, {0xB00, "Picture", true},  {0xC00, "Poly", true},      {0xF00, "Text", false},
 };
 
-bool IsTag(int kind) { return kind == kGraphicMeasureV || kind == kGraphicTag || kind == kGraphicMeasureH; }
 
 Rect Normalised(Rect r) {
     if (r.left > r.right) std::swap(r.left, r.right);
@@ -88,7 +87,7 @@ void GraphicObjectList::SetObjectFromPixels(const CDrawContext& dc, const Rect& 
     o.x1 = PixelToObjectCoord(dc, o.graph, pixels.left, 0);
     o.y1 = PixelToObjectCoord(dc, o.graph, pixels.top, 1);
     if (o.Kind() == kGraphicText) return;
-    int second = IsTag(o.Kind()) && o.Kind() != kGraphicTag ? o.graph2 : o.graph;
+    int second = IsTagKind(o.Kind()) && o.Kind() != kGraphicTag ? o.graph2 : o.graph;
     o.x2 = PixelToObjectCoord(dc, second, pixels.right, 0);
     o.y2 = PixelToObjectCoord(dc, second, pixels.bottom, 1);
 }
@@ -124,14 +123,14 @@ GraphicObject* GraphicObjectList::AddGraphicObject(const CDrawContext& dc, int t
         o->fillColour = look->fillColour;
         o->fillPattern = look->fillPattern;
         o->lineWidth = std::max<uint8_t>(1, look->weight);
-        if (o->Kind() == kGraphicLine || o->Kind() == kGraphicRectangle || IsTag(o->Kind()))
+        if (o->Kind() == kGraphicLine || o->Kind() == kGraphicRectangle || IsTagKind(o->Kind()))
             o->typeWord = (o->typeWord & ~3) | look->endBits;
     }
     SetObjectFromPixels(dc, Rect{x1, y1, x2, y2}, *o);
     if (o->Kind() == kGraphicMeasureH) o->anchor = (o->y1 + o->y2) / 2;
     if (o->Kind() == kGraphicMeasureV) o->anchor = (o->x1 + o->x2) / 2;
-    if (IsTag(o->Kind())) {
-        o->typeWord |= 0x10;
+    if (IsTagKind(o->Kind())) {
+        o->typeWord |= kGraphicLocked;
         // The anchor stays where it was put on the screen when the snap takes the tag to
         // a curve of another scale.
         const int axis = o->Kind() == kGraphicMeasureH ? 1 : 0;
@@ -231,14 +230,14 @@ Rect GraphicObjectList::GetObjectBounds(const CDrawContext& dc, const GraphicObj
         if (rotated) return Rect{a.x, a.y - extent.cx, a.x + extent.cy, a.y};
         return Rect{a.x, a.y, a.x + extent.cx, a.y + extent.cy};
     }
-    int second = IsTag(o.Kind()) && o.Kind() != kGraphicTag ? o.graph2 : o.graph;
+    int second = IsTagKind(o.Kind()) && o.Kind() != kGraphicTag ? o.graph2 : o.graph;
     Point b = MapPointToPixels(dc, second, o.x2, o.y2);
     return Rect{a.x, a.y, b.x, b.y};
 }
 
 Rect GraphicObjectList::GetObjectBoundingRect(const CDrawContext& dc, const GraphicObject& o) const {
     if (o.Kind() == 0) return Rect{-1, -1, -1, -1};
-    if (IsTag(o.Kind()) && o.graph >= 0 && o.graph < host_.GraphCount()) return GetTagRegion(dc, o).Bounds();
+    if (IsTagKind(o.Kind()) && o.graph >= 0 && o.graph < host_.GraphCount()) return GetTagRegion(dc, o).Bounds();
     return Normalised(GetObjectBounds(dc, o));
 }
 
@@ -248,7 +247,7 @@ bool GraphicObjectList::HitTestGraphicObject(const CDrawContext& dc, const Graph
         for (size_t i = 0; i < o.vertices.size(); ++i) points.push_back(GetVertexPixel(dc, o, static_cast<int>(i)));
         return points.size() > 2 && platform::Region::FromPolygon(points).Contains(p);
     }
-    if (IsTag(o.Kind()) && o.graph >= 0 && o.graph < host_.GraphCount()) return GetTagRegion(dc, o).Contains(p);
+    if (IsTagKind(o.Kind()) && o.graph >= 0 && o.graph < host_.GraphCount()) return GetTagRegion(dc, o).Contains(p);
     Rect r = GetObjectBoundingRect(dc, o);
     if (r.Width() < 4 || r.Height() < 4) {
         r = Rect{r.left - 4, r.top - 4, r.right + 4, r.bottom + 4};

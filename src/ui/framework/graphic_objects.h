@@ -33,6 +33,11 @@ enum GraphicKind : int {
 const char* GraphicKindLabel(int kind);
 bool GraphicKindClosed(int kind);
 constexpr int KindOf(int typeWord) { return typeWord & 0xF00; }
+// Measuring tags (two ends on curves) and tags (the point tag too), by kind.
+constexpr bool IsMeasureKind(int kind) { return kind == kGraphicMeasureV || kind == kGraphicMeasureH; }
+constexpr bool IsTagKind(int kind) { return IsMeasureKind(kind) || kind == kGraphicTag; }
+// Type-word bit of a locked tag or polygon: its snapped ends or points stay put.
+constexpr int kGraphicLocked = 0x10;
 
 struct PolygonVertex {
     double x = 0;
