@@ -31,6 +31,12 @@ int PlotData::GroupCount() const {
     return n;
 }
 
+int PlotData::FirstShownCurve(int group) const {
+    for (int i = 0; i < plottedCount; ++i)
+        if (curves[i].plotGroup == group && !curves[i].hidden) return i;
+    return -1;
+}
+
 int NiceScale(int divisions, double* highOut, double high, double low, double* lowOut, double* step) {
     bool swapped = false;
     if (high < low) {

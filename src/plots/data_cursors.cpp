@@ -297,10 +297,12 @@ int PlaceCursor(PlotData& data, int g, int c, int n, const double* value, bool a
 }
 
 void PlaceAllCursors(PlotData& data) {
-    for (int g = 0; g < data.plottedCount; ++g) {
+    for (int group = 1; group <= data.GroupCount(); ++group) {
+        const int g = data.FirstShownCurve(group);
+        if (g < 0) continue;
         const GraphRecord& gr = data.curves[g];
         const StoreCurve& sc = data.storeCurves[g];
-        if (gr.indexInGroup != 0 || gr.hidden || sc.pointCount < 0 || sc.runFirst.empty()) continue;
+        if (sc.pointCount < 0 || sc.runFirst.empty()) continue;
         PlaceCursor(data, g, 0, sc.runFirst[0] + gr.firstDrawnPoint, nullptr, false);
         PlaceCursor(data, g, 1, RunLastOf(data, g, 0), nullptr, false);
     }

@@ -35,8 +35,8 @@ double CursorPlaceValue(PlotData& data, int curve, int cursor);
 // frequency on a polar or Smith chart) and carries it to every curve of g's group (of the
 // view with alignAll), each at the same X or frequency. Returns the last index computed.
 int PlaceCursor(PlotData& data, int g, int c, int n, const double* value, bool alignAll);
-// Left cursor on each group's first curve's first plotted point, right cursor on the
-// last point of the first run.
+// Left cursor on each group's first shown curve's first plotted point, right cursor on
+// the last point of the first run.
 void PlaceAllCursors(PlotData& data);
 
 }  // namespace ob7

@@ -135,6 +135,9 @@ struct PlotData {
     double X(int curve, int index) { return store.GetPointValue(storeCurves[curve].columns[0], index); }
     double Y(int curve, int index) { return store.GetPointValue(storeCurves[curve].columns[1], index); }
     int GroupCount() const;
+    // The group's first curve not hidden, which carries the pane's cursors; -1 when every
+    // curve of the group is hidden.
+    int FirstShownCurve(int group) const;
 };
 
 }  // namespace ob7

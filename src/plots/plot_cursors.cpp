@@ -64,11 +64,12 @@ void CAPDraw::MoveCursor(int curve, int cursor, int index, const double* value) 
 
 void CAPDraw::DrawCursors(CDrawContext& context, int draw, int group) {
     if (currentMode != kModeCursor || !context.Dc()) return;
-    for (int c = 0; c < data.plottedCount; ++c) {
-        const GraphRecord& g = data.curves[c];
-        if (g.indexInGroup != 0 || g.hidden) continue;
-        if (group >= 0 && !alignCursors && g.plotGroup != group) continue;
-        DrawGraphCursors(context, c);
+    // A group's cursors stand on its first shown curve: a hidden first curve leaves them
+    // to the next.
+    for (int g = 1; g <= data.GroupCount(); ++g) {
+        if (group >= 0 && !alignCursors && g != group) continue;
+        const int c = data.FirstShownCurve(g);
+        if (c >= 0) DrawGraphCursors(context, c);
     }
 }
 

@@ -172,6 +172,14 @@ void CG2DPlotPage::ApplyGraphs(const std::vector<GraphRecord>& graphs) {
         g.chartKind = graphs[c].chartKind;
         ShowValuesForChart(data, static_cast<int>(c));
     }
+    // The cursors, their tags and the arrow keys follow the current curve, so a hidden
+    // one hands that role to the first curve shown in its pane, or else in the plot.
+    int& current = sheet_.view.currentCurve;
+    if (current < data.plottedCount && data.curves[current].hidden) {
+        int shown = data.FirstShownCurve(data.curves[current].plotGroup);
+        for (int group = 1; shown < 0 && group <= data.GroupCount(); ++group) shown = data.FirstShownCurve(group);
+        if (shown >= 0) current = shown;
+    }
 }
 
 bool CG2DPlotPage::ApplyPage() {

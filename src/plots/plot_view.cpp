@@ -656,14 +656,11 @@ int CAPDraw::PaintGraphs(CDrawContext& context, int curve) {
 int CAPDraw::GridCurve(int group) const {
     // A hidden curve shows no Y scale, so the pane's grid follows the first curve still
     // shown; a pane of hidden curves keeps its first curve's.
-    int first = -1;
-    for (int c = 0; c < data.plottedCount; ++c) {
-        const GraphRecord& g = data.curves[c];
-        if (g.plotGroup != group) continue;
-        if (!g.hidden) return c;
-        if (first < 0) first = c;
-    }
-    return first;
+    const int shown = data.FirstShownCurve(group);
+    if (shown >= 0) return shown;
+    for (int c = 0; c < data.plottedCount; ++c)
+        if (data.curves[c].plotGroup == group) return c;
+    return -1;
 }
 
 void CAPDraw::DrawGrids(CDrawContext& context, int group) {

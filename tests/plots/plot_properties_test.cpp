@@ -416,3 +416,41 @@ TEST_F(PropertiesTest, HiddenFirstCurveLeavesTheGridToTheShownScale) {
     EXPECT_GT(expected.size(), 3u);
     EXPECT_EQ(rows, expected);
 }
+
+// A pane whose first curve is hidden keeps its data cursors: they stand on the next curve
+// shown, after the hiding and after the next run.
+TEST_F(PropertiesTest, HiddenFirstCurveLeavesTheCursorsToTheNextCurve) {
+    Run([&](CG2DPropSheet& sheet) {
+        ClickItem(*sheet.plotPage, kPropShow);  // hide V(IN)
+        ClickItem(sheet, 1);                    // OK
+        return 1;
+    });
+    ASSERT_EQ(view.data.curves[0].hidden, 1);
+    EXPECT_EQ(view.currentCurve, 1);  // the cursors' tags read V(OUT), not the hidden V(IN)
+    RunStartValues start;
+    view.BeginRun(start);
+    for (int i = 0; i <= 10; ++i) {
+        const double t = i * 1e-4, xy[6] = {t, 5.0, t, 5.0 * i / 10, t, 1e-3 * (10 - i) / 10};
+        view.StoreRunPoint(xy);
+    }
+    view.EndRun();
+    const GraphRecord& out = view.data.curves[1];
+    ASSERT_EQ(out.cursor[0].run, 0);
+    EXPECT_DOUBLE_EQ(out.cursor[0].x, 0);
+    EXPECT_DOUBLE_EQ(out.cursor[1].x, 1e-3);
+    view.SetMode(kModeCursor);
+    view.Invalidate();
+    view.Update();
+    platform::Image shown = view.Grab();
+    EXPECT_TRUE(shown.SavePng(PngPath("plot_hidden_first_curve_cursors.png")));
+    {
+        auto dc = view.GetDC();
+        CDrawContext context(dc.get());
+        view.DrawCursors(context, 0, 1);  // erases pane 1's cursors
+    }
+    platform::Image erased = view.Grab();
+    int changed = 0;
+    for (int y = out.plot.top; y <= out.plot.bottom; ++y)
+        for (int x = out.plot.left; x <= out.plot.right; ++x) changed += shown.Pixel(x, y) != erased.Pixel(x, y);
+    EXPECT_GT(changed, out.plot.Height());  // two cursor lines across the pane
+}
