@@ -570,5 +570,18 @@ TEST_F(OtherSimulatorDecks, BaseResistanceNoiseFollowsTheBias) {
     }
 }
 
+// A step the time can no longer take ends the run: a diode whose breakdown fit lands on
+// the forward side fails Newton once the sine turns negative, and its cut steps fell
+// below the last digit of the time (about 1e-23 s at 0.5 us), were accepted without moving
+// it and grew to fail again, for ever. ngspice 39 stops this deck with its "Timestep too
+// small" at 506 ns.
+TEST_F(OtherSimulatorDecks, AStepBelowTheTimesLastDigitIsTooSmall) {
+    const std::string deck = "diode fitted past its forward knee\nV1 in 0 SIN(0 2 1MEG)\nR1 in a 100\nD1 a 0 DX\n"
+                             ".MODEL DX D(BV=0.1 IBV=1)\n.TRAN 10n 3u\n.PRINT TRAN V(a)\n.END\n";
+    EXPECT_NE(Run(deck, 0), 0);
+    EXPECT_NE(AllReports().find("Internal time step too small in transient analysis."), std::string::npos)
+        << AllReports();
+}
+
 }  // namespace
 }  // namespace ob7
