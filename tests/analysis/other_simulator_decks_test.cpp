@@ -543,5 +543,45 @@ TEST_F(OtherSimulatorDecks, CurrentsOfExpressionTableAndLaplaceSources) {
     }
 }
 
+// The thermal noise of a bipolar base resistance is that of the resistance the stage
+// works with: with RBM, alone or with IRB, it falls from RB as the bias rises, and the
+// noise with it (the noise of RB itself came out 9 % and 12 % low). A common-emitter
+// stage against ngspice 39 at the temperature where its thermal voltage is this
+// program's; without RBM both agreed before.
+TEST_F(OtherSimulatorDecks, BaseResistanceNoiseFollowsTheBias) {
+    const struct {
+        const char* rb;
+        double onoise, inoise;
+    } cases[] = {{"RB=300 RBM=30", 1.1572139864e-07, 2.1035796253e-09},
+                 {"RB=300 RBM=30 IRB=100u", 1.1942026458e-07, 2.4296436910e-09},
+                 {"RB=300", 1.2648946033e-07, 3.6079248259e-09}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rb);
+        const std::string deck = std::string("base resistance noise\nVCC vcc 0 9\nVIN in 0 DC 0 AC 1\n") +
+                                 "RS in b1 50\nCB b1 b 10u\nRB1 vcc b 20k\nRB2 b 0 6k\nQ1 c b e QH\nRE e 0 100\n" +
+                                 "CE e 0 1m\nRC vcc c 1k\n.MODEL QH NPN(IS=1e-15 BF=120 VAF=40 IKF=2m " + c.rb +
+                                 ")\n.AC DEC 1 10k 1MEG\n.NOISE V(c) VIN\n.PRINT NOISE ONOISE INOISE\n.END\n";
+        ASSERT_EQ(Run(deck, 1), 0) << AllReports();
+        const int out = Curve("ONOISE"), in = Curve("INOISE");
+        ASSERT_GE(out, 0);
+        ASSERT_GE(in, 0);
+        EXPECT_NEAR(At(out, 1e5), c.onoise, 1e-4 * c.onoise);
+        EXPECT_NEAR(At(in, 1e5), c.inoise, 1e-4 * c.inoise);
+    }
+}
+
+// A step the time can no longer take ends the run: a diode whose breakdown fit lands on
+// the forward side fails Newton once the sine turns negative, and its cut steps fell
+// below the last digit of the time (about 1e-23 s at 0.5 us), were accepted without moving
+// it and grew to fail again, for ever. ngspice 39 stops this deck with its "Timestep too
+// small" at 506 ns.
+TEST_F(OtherSimulatorDecks, AStepBelowTheTimesLastDigitIsTooSmall) {
+    const std::string deck = "diode fitted past its forward knee\nV1 in 0 SIN(0 2 1MEG)\nR1 in a 100\nD1 a 0 DX\n"
+                             ".MODEL DX D(BV=0.1 IBV=1)\n.TRAN 10n 3u\n.PRINT TRAN V(a)\n.END\n";
+    EXPECT_NE(Run(deck, 0), 0);
+    EXPECT_NE(AllReports().find("Internal time step too small in transient analysis."), std::string::npos)
+        << AllReports();
+}
+
 }  // namespace
 }  // namespace ob7

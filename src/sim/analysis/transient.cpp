@@ -455,7 +455,9 @@ int TimeStepping(PointSink& sink) {
             RestorePreviousSolution();
             AlignStepToBreakpoint(h);
             saved = h;
-            if (h < T.min_step) {
+            // A step the time cannot take (below its last digit) is too small as well:
+            // tried again and again, it would leave the time where it is for ever.
+            if (h < T.min_step || T.last_accepted_time + h == T.last_accepted_time) {
                 // Cut down to nothing, a step whose matrix stayed singular says so.
                 if (ranAway) return kMsgMatrixSingular;
                 Run.time += h;

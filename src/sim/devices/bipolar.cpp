@@ -632,13 +632,13 @@ int ComputeBjtAcCurrents() {
 }
 
 // Thermal noise of the base, collector and emitter resistances, collector shot noise and
-// base shot and flicker noise.
+// base shot and flicker noise. The base resistance is the one the small-signal stamp uses:
+// with RBM or IRB it falls with the bias from RB, and its noise rises with it.
 int AddBjtNoiseSources(double f) {
     for (Bjt* q : DevicesOf<Bjt>(kBjtList)) {
         const double* x = ModelReals(*q->model);
         const double t = std::sqrt(4 * kNoiseBoltzmann * (x[kQDeviceTemp] + kZeroCelsius));
-        const double rb = x[kQRb] / q->area;
-        AddNoiseSource(q->base_i, q->base, rb != 0 ? std::sqrt(1 / rb) * t : 0.0);
+        AddNoiseSource(q->base_i, q->base, std::sqrt(q->gx) * t);
         AddNoiseSource(q->collector_i, q->collector, std::sqrt(q->gc) * t);
         AddNoiseSource(q->emitter_i, q->emitter, std::sqrt(q->ge) * t);
         AddNoiseSource(q->emitter_i, q->collector_i, std::sqrt(kNoiseTwoQ * std::fabs(q->cc)));
