@@ -362,6 +362,12 @@ std::string JoinValueTokens(const NetlistCircuit& c, int index) {
     return out;
 }
 
+void AppendExpressionToken(std::string& out, const std::string& token) {
+    auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+    if (!out.empty() && !token.empty() && word(out.back()) && word(token.front())) out += ' ';
+    out += token;
+}
+
 void SubstituteOptionalNode(NetlistCircuit& c, std::string& token) {
     if (c.currentScope <= 1 || c.currentScope >= static_cast<int>(c.scopeInfo.size())) return;
     const int owner = c.scopeInfo[c.currentScope].ownerPart;
@@ -493,7 +499,7 @@ int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
             continue;
         }
         const AttrNode* param = owner ? owner->object.FindAttrByName("$.P " + t) : nullptr;
-        out += param ? param->value : t;
+        AppendExpressionToken(out, param ? param->value : t);
     }
     *index = close + 1;
     return 0;

@@ -74,6 +74,10 @@ ComponentDef* CreateCardComponentDef(NetlistCircuit& c, int type);
 ComponentDef* FindOrMakeComponentDef(NetlistCircuit& c, int type);
 void SubstituteOptionalNode(NetlistCircuit& c, std::string& token);
 std::string JoinValueTokens(const NetlistCircuit& c, int index);
+// Appends an expression's next token to the text of a brace group. Tokens are joined
+// without blanks, except between two words or numbers, which would otherwise merge: the
+// word operators (5 MOD 3) stay apart from their operands.
+void AppendExpressionToken(std::string& out, const std::string& token);
 int ParseUCard(NetlistCircuit& c);
 int DispatchDeviceCard(NetlistCircuit& c, char letter, bool* known);
 // '{'..'}' group (or a single token) at *index as text: braces become parentheses.

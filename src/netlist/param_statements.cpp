@@ -4,6 +4,7 @@
 
 #include "foundation/message_codes.h"
 #include "netlist/netlist_messages.h"
+#include "netlist/netlist_read_internal.h"
 #include "netlist/netlist_report.h"
 
 namespace ob7 {
@@ -38,7 +39,7 @@ int ParseParamAssignments(NetlistCircuitTables& tables, const CStrArray& tokens,
                     ++i;
                     break;
                 }
-                value += t;
+                AppendExpressionToken(value, t);
             }
             value = "(" + value + ")";
         } else {

@@ -583,5 +583,29 @@ TEST_F(OtherSimulatorDecks, AStepBelowTheTimesLastDigitIsTooSmall) {
         << AllReports();
 }
 
+// The word operators of the expression language inside the braces of .PARAM and of a
+// subcircuit call's parameters: their tokens once merged with the operands ("5MOD3").
+// With V1 = 1 V the sources' outputs are the parameters' values.
+TEST_F(OtherSimulatorDecks, WordOperatorsInBraces) {
+    const std::string deck =
+        "word operators\n.PARAM A=7 M={A MOD 4} D={A DIV 2}\nV1 1 0 DC 1\nR1 1 0 1k\n"
+        "EM m 0 1 0 {M}\nRM m 0 1k\nED d 0 1 0 {D}\nRD d 0 1k\n"
+        ".SUBCKT AMP IN OUT PARAMS: GAIN=1\nEA OUT 0 IN 0 {GAIN}\n.ENDS\n"
+        "X1 1 x AMP PARAMS: GAIN={A MOD 5}\nRX x 0 1k\n.DC V1 1 1 1\n.PRINT DC V(m) V(d) V(x)\n.END\n";
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+    const struct {
+        const char* curve;
+        double value;
+    } cases[] = {{"V(M)", 3}, {"V(D)", 3}, {"V(X)", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.curve);
+        const int k = Curve(c.curve);
+        ASSERT_GE(k, 0);
+        const std::vector<double> y = Column(k, kAxisY);
+        ASSERT_FALSE(y.empty());
+        EXPECT_NEAR(y[0], c.value, 1e-9);
+    }
+}
+
 }  // namespace
 }  // namespace ob7
