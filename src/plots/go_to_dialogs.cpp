@@ -373,7 +373,7 @@ bool GoToSheet::PressPerformance(int c, int run) {
         }
     }
     const int g = spec.curve;
-    view_.currentCurve = g;
+    view_.SelectCurve(g);
     double args[3] = {spec.args[0], spec.args[1], spec.args[2]};
     if (data.curves[g].digital && spec.function == kPerfXLevel) {
         const std::string text = performancePage.ItemText(kPerfArgEdit + 1);

@@ -520,6 +520,38 @@ TEST_F(FrameRoad, KeysReachThePlotAfterTheLimitsDialogCloses) {
     }
 }
 
+// Two decks open, the front one maximised: Ctrl+F4 closes it and the one that comes to
+// the front is maximised in its turn, as it was shown behind the first; so is the plot
+// when the numeric output over it closes.
+TEST_F(FrameRoad, ClosingTheMaximisedWindowLeavesTheNextOneMaximised) {
+    std::ofstream(folder / "first.cir", std::ios::binary)
+        << "FIRST\nV1 1 0 PULSE(0 1 0 1u 1u 5m 10m)\nR1 1 2 1k\nC1 2 0 1u\n.TRAN 10u 10m\n.END\n";
+    std::ofstream(folder / "second.cir", std::ios::binary) << "SECOND\nR1 1 0 1k\n.END\n";
+    CTxtFrame* first = OpenByCommand(folder / "first.cir");
+    CTxtFrame* second = OpenByCommand(folder / "second.cir");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(frame.ActiveChild(), second);
+    ASSERT_EQ(second->State(), platform::ShowState::Maximized);
+
+    automation::SendKey(frame, F(4), platform::kCtrlDown);
+    platform::Application::PumpMessages();
+    ASSERT_EQ(frame.Children().size(), 1u);
+    EXPECT_EQ(frame.ActiveChild(), first);
+    EXPECT_EQ(first->State(), platform::ShowState::Maximized);
+
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    PressRun();
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    NumericOutputByF5(NumericOutputPath((folder / "first.cir").string(), 0));
+    ASSERT_NE(frame.ActiveChild(), ActiveAnalysisWindow());
+    automation::SendKey(frame, F(4), platform::kCtrlDown);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(frame.ActiveChild(), ActiveAnalysisWindow());
+    EXPECT_EQ(ActiveAnalysisWindow()->State(), platform::ShowState::Maximized);
+    EXPECT_TRUE(frame.Grab().SavePng(PngPath("road_after_closing_the_numeric_output.png")));
+}
+
 // A deck's file keeps no font: its window takes the text defaults, a fixed-pitch face in
 // which the columns of numeric output line up; a new schematic's text area takes its own.
 TEST_F(FrameRoad, TextWindowsAndNewSchematicsStartWithTheTextDefaults) {

@@ -171,3 +171,59 @@ TEST_F(GoToPerformanceRoad, GoToXTakesTheValueTypedAtOnceAndEnter) {
     EXPECT_EQ(shownNextTime, "2m");
     ASSERT_TRUE(reports.texts.empty()) << First();
 }
+
+// With the cursors on the second pane's curve, Go To Performance on the first pane's curve
+// makes that one current and moves its cursor: the boxes and tags drawn afterwards are
+// those a full repaint draws, with nothing left at the old places.
+TEST_F(GoToPerformanceRoad, ChangingTheCurveLeavesNoStaleCursors) {
+    constexpr const char* kTwoPanes =
+        "two panes\r\nV1 IN 0 PULSE(0 1 0 1n 1n 1 2)\r\nR1 IN OUT 1K\r\nC1 OUT 0 1U\r\n"
+        ".TRAN 5u 5m 0 5u\r\n.PLOT TRAN V(OUT)\r\n.PLOT TRAN I(C1)\r\n.END\r\n";
+    ASSERT_NE(OpenDeck("panes.cir", kTwoPanes), nullptr);
+    ASSERT_TRUE(StartCircuitAnalysis(0));
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ASSERT_EQ(view->data.plottedCount, 2);
+    ASSERT_NE(view->data.curves[0].plotGroup, view->data.curves[1].plotGroup);
+    view->SetMode(kModeCursor);
+    platform::Application::PumpMessages();
+
+    // The curve chosen, X_Level at the N-th crossing of the level typed, Left. The current
+    // rises to 1 mA at once: its fall through 0.2 mA is the second crossing.
+    auto level = [](GoToSheet& sheet, int curve, const char* n, const char* at) {
+        GoToPerformancePage& page = sheet.performancePage;
+        page.SetCurSel(kPerfExpressionCombo, curve);
+        page.OnControlNotify(kPerfExpressionCombo, platform::Notify::SelChange);
+        page.SetCurSel(kPerfFunctionCombo, kPerfXLevel);
+        page.OnControlNotify(kPerfFunctionCombo, platform::Notify::SelChange);
+        Type(page, kPerfArgEdit, n);
+        Type(page, kPerfArgEdit + 1, at);
+        ClickItem(sheet, kGoToLeft);
+    };
+    GoToPerformance([&](GoToSheet& sheet) { level(sheet, 1, "2", "0.2m"); });
+    ASSERT_EQ(view->currentCurve, 1);
+    EXPECT_NEAR(view->data.curves[1].cursor[0].x, Crossing(0.8), 4e-6);
+    GoToPerformance([&](GoToSheet& sheet) { level(sheet, 0, "1", "0.5"); });
+    ASSERT_EQ(view->currentCurve, 0);
+    EXPECT_NEAR(view->data.curves[0].cursor[0].x, Crossing(0.5), 4e-6);
+    platform::Application::PumpMessages();
+
+    const platform::Image drawn = view->Grab();
+    view->RepaintAll();
+    platform::Application::PumpMessages();
+    const platform::Image repainted = view->Grab();
+    EXPECT_TRUE(repainted.SavePng("png/plot_go_to_performance_other_pane.png"));
+    ASSERT_EQ(drawn.Width(), repainted.Width());
+    ASSERT_EQ(drawn.Height(), repainted.Height());
+    // A box or tag left behind differs over neighbouring pixels of a row; a dotted cursor
+    // line that the offscreen painter starts a dot out of step differs in its own column.
+    auto differs = [&](int x, int y) { return drawn.Pixel(x, y) != repainted.Pixel(x, y); };
+    int leftBehind = 0;
+    for (int y = 0; y < drawn.Height(); ++y)
+        for (int x = 1; x < drawn.Width(); ++x) leftBehind += differs(x, y) && differs(x - 1, y);
+    EXPECT_EQ(leftBehind, 0);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+}

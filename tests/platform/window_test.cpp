@@ -240,6 +240,12 @@ TEST(Application, SecondStartIsRefusedAndReported) {
     std::string name = "ob7-platform-test-" + std::to_string(getpid());
     ASSERT_TRUE(Application::AcquireSingleInstance(name));
     EXPECT_TRUE(Application::AcquireSingleInstance(name));  // this process holds it
+    Application::PumpUntil([] { return false; }, 50);       // idle work already due is done
+    int idles = 0;
+    app.idle = [&](int) {
+        ++idles;
+        return false;
+    };
     pid_t child = fork();
     // A second start hands its message over through the local socket.
     if (child == 0) _exit(Application::AcquireSingleInstance(name, "/home/x\nA.CIR B.CIR") ? 1 : 0);
@@ -248,6 +254,10 @@ TEST(Application, SecondStartIsRefusedAndReported) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(Application::PumpUntil([&] { return app.secondStarts == 1; }, 2000));
     EXPECT_EQ(app.handedOver, "/home/x\nA.CIR B.CIR");
+    // What the handed-over files changed (a window opened) reaches the tool bars and
+    // menus: an idle pass follows, with no input.
+    EXPECT_TRUE(Application::PumpUntil([&] { return idles > 0; }, 1000));
+    app.idle = nullptr;
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
     std::string base = (dir && *dir ? std::string(dir) : "/tmp/ob7-" + std::to_string(getuid())) + "/" + name;
     unlink((base + ".lock").c_str());  // the test application outlives the test

@@ -31,6 +31,7 @@
 #include "analysis_road.h"
 #include "netlist/netlist_circuit.h"
 #include "schematic/schematic_view.h"
+#include "ui/framework/io_frame.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 
@@ -266,6 +267,10 @@ TEST_F(SchematicAnalysisRoad, EverySampleRunsFromTheAnalysisMenuAsItsDeckAndAgre
         ASSERT_NE(dynamic_cast<CCirDraw*>(child->draw), nullptr);
         std::vector<std::string> drawn;
         for (const SampleAnalysis& a : sample.analyses) drawn.push_back(RunFromMenu(a.kind, drawnPath.string()));
+        // Running a sample as it comes changes nothing in it: closing it asks nothing.
+        auto* sampleView = dynamic_cast<CIODraw*>(child->draw);
+        ASSERT_NE(sampleView, nullptr);
+        EXPECT_EQ(sampleView->IsModified(), 0);
 
         const std::string deckName = std::string(sample.name) + "_deck.cir";
         CTxtFrame* deck = OpenDeck(deckName.c_str(), sample.deck);

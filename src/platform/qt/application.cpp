@@ -413,6 +413,7 @@ bool Application::AcquireSingleInstance(const std::string& name, const std::stri
                 }
                 QMetaObject::invokeMethod(d.native.get(), [message = std::move(message)] {
                     if (Application* app = Instance()) app->OnSecondInstanceMessage(message);
+                    idlePending = true;  // the files it opened must reach the tool bars
                 }, Qt::QueuedConnection);
             });
         });

@@ -171,11 +171,6 @@ struct ChildPeer final : WindowPeer {
     ~ChildPeer() override;
 };
 
-ChildPeer::~ChildPeer() {
-    if (sub) sub->Detach();
-    if (frame && frame->active == owner) frame->active = nullptr;  // no activation news for it
-}
-
 FramePeer* AsFrame(WindowPeer* p) { return static_cast<FramePeer*>(p); }
 ChildPeer* AsChild(WindowPeer* p) { return static_cast<ChildPeer*>(p); }
 
@@ -204,6 +199,29 @@ CommandTarget& ChainOf(FrameWindow& frame) {
 
 MdiChildFrame* ChildOf(QMdiSubWindow* sub) {
     return sub ? dynamic_cast<MdiChildFrame*>(WindowOfWidget(sub)) : nullptr;
+}
+
+ChildPeer::~ChildPeer() {
+    if (sub) sub->Detach();
+    if (frame && frame->active == owner) frame->active = nullptr;  // no activation news for it
+    if (!sub || !frame || !frame->mdi || frame->mdi->currentSubWindow() != sub) return;
+    // As in an MDI client, the child active before this one comes to the front, maximised
+    // when this one was. This one is hidden first, unowned, so the area picks no other.
+    const bool maximized = sub->isMaximized();
+    QMdiSubWindow* next = nullptr;
+    const QList<QMdiSubWindow*> order = frame->mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = order.rbegin(); it != order.rend() && !next; ++it)
+        if (*it != sub && (*it)->isVisible() && !(*it)->isMinimized()) next = *it;
+    if (client) client->owner = nullptr;
+    RegisterWidget(sub, nullptr);
+    sub->hide();
+    if (!next) return;
+    if (maximized && !next->isMaximized()) {
+        if (MdiChildFrame* child = ChildOf(next); child && child->Peer())
+            AsChild(child->Peer())->normalGeometry = next->geometry();
+        next->showMaximized();
+    }
+    frame->mdi->setActiveSubWindow(next);
 }
 
 }  // namespace
