@@ -18,8 +18,6 @@ struct DeviceKindHandler;
 struct AcKindHandler;
 struct ModelParams;
 struct Bsim3Values;
-struct Bsim1SizeParams;
-struct Bsim2SizeParams;
 
 // Slots of the level-1-to-3 model values: the 58 parameters, then six derived values.
 enum Mos123Slot : int {
@@ -122,10 +120,6 @@ struct MosfetInstance : DeviceInstance {
     // Level 8: its values, in its own record (Bsim3Instance), set by its first temperature
     // update.
     Bsim3Values* bsim3 = nullptr;
-    // Level 4: the size-dependent values, made by its first device pass.
-    std::shared_ptr<Bsim1SizeParams> bsim1;
-    // Level 5: the size-dependent values, made by its first device pass.
-    std::shared_ptr<Bsim2SizeParams> bsim2;
 
     // Before them, what the evaluation of a device that is not bypassed reads and writes.
     double vdsat = 0, von = 0;

@@ -86,6 +86,7 @@ namespace {
 MosfetInstance* NewMosfetRecord(int level) {
     if (level <= 3) return new (kMosfetList) Mos123Instance;
     if (level == 8) return new (kMosfetList) Bsim3Instance;
+    if (level == 4 || level == 5) return new (kMosfetList) Bsim12Instance;
     return new (kMosfetList) MosfetInstance;
 }
 }  // namespace
