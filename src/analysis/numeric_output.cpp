@@ -109,8 +109,10 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
     return static_cast<int>(end - out);
 }
 
-// The text a table gathers before it is written.
-constexpr size_t kTableWriteSize = size_t{1} << 14;
+// The text a table gathers before it is written: a few of a device table's blocks. The
+// report is written at the run's peak of memory, beside the whole circuit, so the text
+// stays small; the file's own buffer gathers the writes.
+constexpr size_t kTableWriteSize = size_t{1} << 12;
 
 // printf's "%-*.*s" (left) and "%*.*s" (right) of `text` cut to `precision`, appended.
 void AppendField(std::string& out, std::string_view text, int width, int precision, bool left) {

@@ -101,7 +101,7 @@ TEST_F(Bsim1Devices, NegativeMobilitySlopeIsTakenAsZero) {
     MosfetInstance* m = AddMosfet(model, 1, 2, 0, 3, 10e-6, 2e-6);
     ASSERT_EQ(Temperatures(27), 0);
     ASSERT_EQ(Prepare(3), 0);
-    EXPECT_EQ(m->bsim1->betaVddD, 0);
+    EXPECT_EQ(Level45(*m).bsim1->betaVddD, 0);
     const struct {
         Bias b;
         double id;

@@ -226,7 +226,7 @@ TEST_F(Bsim2Devices, DevicePass) {
             ASSERT_TRUE(SetModelParam(*model, name, value)) << name;
         MosfetInstance* m = AddMosfet(model, 1, 2, 0, 3, 10e-6, 2e-6);
         ASSERT_EQ(Temperatures(27), 0);
-        const Bsim2SizeParams& s = *m->bsim2;
+        const Bsim2SizeParams& s = *Level45(*m).bsim2;
         const double cw = 3.453e-13 / (0.02e-4) * 9.7 / 1.5;  // Cox Weff/Leff
         EXPECT_NEAR(s.beta0, 500 * cw, 1e-9 * s.beta0);
         EXPECT_NEAR(s.betas0, 505 * cw, 1e-9 * s.betas0);

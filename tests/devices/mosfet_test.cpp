@@ -175,7 +175,7 @@ TEST_F(MosfetDevices, NoBodyEffectWithoutGamma) {
             SCOPED_TRACE(testing::Message() << type << " " << c[0] << " " << c[1] << " " << c[2]);
             Solution[1] = p * c[0], Solution[2] = p * 3, Solution[3] = p * c[1], Solution[4] = p * c[2];
             ASSERT_EQ(LoadCircuit(), 0);
-            EXPECT_EQ(m->von, p * (p * m->m123.tVbi));
+            EXPECT_EQ(m->von, p * (p * Level123(*m).m123.tVbi));
             EXPECT_EQ(m->gmbs, 0);
             EXPECT_GT(m->gm, 0);
         }
@@ -239,13 +239,13 @@ TEST_F(MosfetDevices, TemperatureScalesTransconductanceAndThreshold) {
     ModelParams* model = Model(kModelNmos, {{"VTO", 1}, {"KP", 2e-5}, {"PHI", 0.6}, {"GAMMA", 0.5}});
     MosfetInstance* m = AddMosfet(model, 1, 2, 0, 0, 10e-6, 10e-6);
     ASSERT_EQ(Temperatures(27), 0);
-    EXPECT_NEAR(m->m123.tPhi, 0.6, 1e-9);
+    EXPECT_NEAR(Level123(*m).m123.tPhi, 0.6, 1e-9);
     EXPECT_NEAR(m->tVto, 1, 1e-9);
-    EXPECT_NEAR(m->m123.Beta, 2e-5, 1e-15);
+    EXPECT_NEAR(Level123(*m).m123.Beta, 2e-5, 1e-15);
     model->values.CopyFrom(*model->nominal, model->nominal->Size());  // the values as given again
     ASSERT_EQ(Temperatures(127), 0);
-    EXPECT_NEAR(m->m123.Beta, 2e-5 / std::pow(400.15 / 300.15, 1.5), 1e-15);
-    EXPECT_LT(m->m123.tPhi, 0.6);
+    EXPECT_NEAR(Level123(*m).m123.Beta, 2e-5 / std::pow(400.15 / 300.15, 1.5), 1e-15);
+    EXPECT_LT(Level123(*m).m123.tPhi, 0.6);
     EXPECT_LT(m->tVto, 1);
 }
 
@@ -260,10 +260,10 @@ TEST_F(MosfetDevices, TemperatureUpdateRenewsTheKeptJunctionTerms) {
     const auto expect_at_bias = [&] {
         ASSERT_EQ(LoadCircuit(), 0);
         EXPECT_DOUBLE_EQ(m->vbs, vbs);
-        const double is = m->IsS, nvt = m->NVt, phi = m->m123.tPhi;
+        const double is = m->IsS, nvt = m->NVt, phi = Level123(*m).m123.tPhi;
         EXPECT_NEAR(m->cbs, is * (std::exp(vbs / nvt) - 1) + Options.gmin * vbs, 1e-12 * std::fabs(m->cbs));
         const double sarg = std::sqrt(phi) - vbs / (2 * std::sqrt(phi));
-        EXPECT_NEAR(m->von, m->m123.tVbi + 0.5 * sarg, 1e-12);
+        EXPECT_NEAR(m->von, Level123(*m).m123.tVbi + 0.5 * sarg, 1e-12);
     };
     ASSERT_EQ(Temperatures(27), 0);
     ASSERT_EQ(Prepare(3), 0);

@@ -5,11 +5,24 @@
 // stamp (mosfet_level45_ac.cpp).
 
 #include <array>
+#include <memory>
 
 #include "sim/devices/mosfet.h"
 #include "sim/devices/mosfet_dual.h"
 
 namespace ob7 {
+
+struct Bsim1SizeParams;
+struct Bsim2SizeParams;
+
+// The record of a level-4 or level-5 instance: the common record and its size-dependent
+// values, made by its first device pass.
+struct Bsim12Instance final : MosfetInstance {
+    std::shared_ptr<Bsim1SizeParams> bsim1;  // level 4
+    std::shared_ptr<Bsim2SizeParams> bsim2;  // level 5
+};
+inline Bsim12Instance& Level45(MosfetInstance& m) { return static_cast<Bsim12Instance&>(m); }
+inline const Bsim12Instance& Level45(const MosfetInstance& m) { return static_cast<const Bsim12Instance&>(m); }
 
 // What the load keeps between evaluations and from the last accepted time point.
 struct Bsim12Kept {

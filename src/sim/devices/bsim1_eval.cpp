@@ -76,7 +76,7 @@ void Charges(MosfetInstance& m, const Bsim1SizeParams& s, const MosDual& vds, co
 
 Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, const MosDual& vds, const MosDual& vbs, const MosDual& vgs,
                                bool charges) {
-    const Bsim1SizeParams& s = *m.bsim1;
+    const Bsim1SizeParams& s = *Level45(m).bsim1;
     Bsim12Evaluation r;
 
     // Threshold with drain-induced barrier lowering (eta never below 0). A forward-biased

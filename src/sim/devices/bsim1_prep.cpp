@@ -35,7 +35,7 @@ constexpr SizeGroup kGroups[] = {
 double Value(const ModelParams& model, const char* name) { return Bsim12Value(model, name); }
 
 void SizeDependentValues(MosfetInstance& m, const ModelParams& model, const Bsim12ModelAtTemperature& mt) {
-    Bsim1SizeParams& s = *m.bsim1;
+    Bsim1SizeParams& s = *Level45(m).bsim1;
     const double leff = m.Leff * 1e6, weff = m.Weff * 1e6, unit_weff = weff / m.M;
     for (const SizeGroup& g : kGroups)
         s.*g.field = Value(model, g.value) + Value(model, g.by_length) / leff + Value(model, g.by_width) / unit_weff;
@@ -63,11 +63,12 @@ int UpdateBsim1Instances(double t) {
         if (m->level != 4) continue;
         ModelParams& model = *m->model;
         const Bsim12ModelAtTemperature& mt = models.Of(model, t);
-        if (!m->bsim1) m->bsim1 = std::make_shared<Bsim1SizeParams>();
+        std::shared_ptr<Bsim1SizeParams>& values = Level45(*m).bsim1;
+        if (!values) values = std::make_shared<Bsim1SizeParams>();
         if (int error = PrepareBsim12Instance(*m, model, mt)) return error;
 
         SizeDependentValues(*m, model, mt);
-        const Bsim1SizeParams& s = *m->bsim1;
+        const Bsim1SizeParams& s = *values;
         FinishBsim12Instance(*m, s.vfb + s.phi + s.k1 * GuardedSqrt(m->model, s.phi, mt.td) - s.k2 * s.phi);
     }
     return 0;

@@ -80,7 +80,7 @@ void Charges(const Bsim2SizeParams& s, const MosDual& vds, const MosDual& vbs, c
 
 Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, const MosDual& vds_in, const MosDual& vbs_in,
                                const MosDual& vgs_in, bool charges) {
-    const Bsim2SizeParams& s = *m.bsim2;
+    const Bsim2SizeParams& s = *Level45(m).bsim2;
     Bsim12Evaluation r;
     // Beyond the fitted range the voltages are held at its bounds.
     const MosDual vbs = vbs_in.v < -s.vbbLimit ? MosDual(-s.vbbLimit) : vbs_in;

@@ -71,7 +71,7 @@ void DerivedValues(ModelParams& model, const Bsim12ModelAtTemperature& mt) {
 }
 
 void SizeDependentValues(MosfetInstance& m, const ModelParams& model, const Bsim12ModelAtTemperature& mt) {
-    Bsim2SizeParams& s = *m.bsim2;
+    Bsim2SizeParams& s = *Level45(m).bsim2;
     const double leff = m.Leff * 1e6, weff = m.Weff * 1e6, unit_weff = weff / m.M;
     for (const SizeGroup& g : kGroups)
         s.*g.field = Bsim12Value(model, g.value) + Bsim12Value(model, g.by_length) / leff +
@@ -112,11 +112,12 @@ int UpdateBsim2Instances(double t) {
         ModelParams& model = *m->model;
         const Bsim12ModelAtTemperature& mt = models.Of(model, t);
         DerivedValues(model, mt);
-        if (!m->bsim2) m->bsim2 = std::make_shared<Bsim2SizeParams>();
+        std::shared_ptr<Bsim2SizeParams>& values = Level45(*m).bsim2;
+        if (!values) values = std::make_shared<Bsim2SizeParams>();
         if (int error = PrepareBsim12Instance(*m, model, mt)) return error;
 
         SizeDependentValues(*m, model, mt);
-        const Bsim2SizeParams& s = *m->bsim2;
+        const Bsim2SizeParams& s = *values;
         FinishBsim12Instance(*m, s.vfb + s.phi + s.k1 * s.sqrtPhi - s.k2 * s.phi);
     }
     return 0;

@@ -118,6 +118,12 @@ struct Bsim3Values {
 };
 inline constexpr double kBsim3NqsScale = 1e-9;
 
+// The record of a level-8 instance: the common record and its values beside it, with none
+// of the values of levels 1 to 3.
+struct Bsim3Instance final : MosfetInstance {
+    Bsim3Values values;
+};
+
 // Prepares every level-8 instance for the analysis temperature (C): 0, or 15055 after
 // a reported error.
 int UpdateBsim3Instances(double temperature);

@@ -826,7 +826,7 @@ int LoadBsim3Mosfets() {
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 2 < count) PrefetchRecord(Bsim3Devices[i + 2].first, Bsim3Devices[i + 2].second);
         if (i + 1 < count)
-            if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3.get()) PrefetchValues(next);
+            if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3) PrefetchValues(next);
         auto [m, state] = Bsim3Devices[i];
         if (m->bsim3) LoadBsim3(*m, state, k);
     }

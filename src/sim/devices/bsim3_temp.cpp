@@ -471,7 +471,7 @@ int UpdateBsim3Instances(double temperature) {
     std::map<std::pair<const Bsim3SizeParams*, const ModelParams*>, std::shared_ptr<Bsim3BulkCache>> caches;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (m->level != 8) continue;
-        if (!m->bsim3) m->bsim3 = std::make_shared<Bsim3Values>();
+        if (!m->bsim3) m->bsim3 = &static_cast<Bsim3Instance*>(m)->values;
         // The series resistances and the size-dependent values may change with the values.
         m->bsim3->stamp_kept = false;
         m->bsim3->cbs_size = nullptr;

@@ -18,8 +18,6 @@ struct DeviceKindHandler;
 struct AcKindHandler;
 struct ModelParams;
 struct Bsim3Values;
-struct Bsim1SizeParams;
-struct Bsim2SizeParams;
 
 // Slots of the level-1-to-3 model values: the 58 parameters, then six derived values.
 enum Mos123Slot : int {
@@ -97,9 +95,51 @@ enum class MosStamps : uint8_t { kAll, kPlain, kPlainBulkOnSource, kPlainGrounde
 struct MosfetInstance : DeviceInstance {
     int NonConvergenceValues(int kind, double* values) const override;
 
-    // The fields every Newton load reads, bypassed or not, come first and together: a
-    // pass walks hundreds of records, and these few cache lines are all a bypassed
-    // device needs. (The order in memory is free; nothing stores the record as bytes.)
+    // First what the loads seldom read. The four-byte fields side by side, leaving no
+    // padding between doubles.
+    int32_t off = 0;
+    int gate = 0, drain = 0, source = 0, bulk = 0;
+    int charge_node = 0;  // level 8 with NQSMOD 1: the node whose voltage is the charge deficit
+    int32_t L_given = 0, W_given = 0;
+    int32_t parsed_W_given = 0, parsed_L_given = 0;  // as parsed, with parsed_W and parsed_L
+    double L = 0;
+    double W = 0;
+    double AD = 0, AS = 0, PD = 0, PS = 0;
+    double NRD = -1, NRS = -1, NRG = 0;
+    double M = 1;
+    // As parsed; the working geometry is restored from them before every preparation.
+    double parsed_W = 0;
+    double parsed_L = 0;
+    double parsed_AD = 0, parsed_AS = 0, parsed_PD = 0, parsed_PS = 0;
+    double ic_vds = 0, ic_vgs = 0, ic_vbs = 0;
+    double NRB = 0;
+    double tVto = 0;
+    double Leff = 0, Weff = 0;
+    // AC currents into the drain, gate, source and bulk terminals.
+    std::complex<double> ac_currents[4];
+    // Level 8: its values, in its own record (Bsim3Instance), set by its first temperature
+    // update.
+    Bsim3Values* bsim3 = nullptr;
+
+    // Before them, what the evaluation of a device that is not bypassed reads and writes.
+    double vdsat = 0, von = 0;
+    double vgs1 = 0, vbs1 = 0, vds1 = 0;
+    double vbs2 = 0, vgs2 = 0, vds2 = 0;
+    double NVt = 0;
+    double vcritS = 0, vcritD = 0;
+    double IsS = 0, IsD = 0;
+    double Ig = 0, Id = 0, Is = 0, Ib = 0, ID = 0;
+    // What only a device with series or shunt conductances or junction capacitances
+    // reads at every load: the commonest devices' loads never fetch these lines.
+    double gdrain = 0, gsource = 0, ggate = 0, gbulk = 0, grds = 0;
+    double Cbd = 0, Cbs = 0;
+    double Cbdsw = 0, Cbssw = 0;
+    double capbd = 0, capbs = 0;
+
+    // The fields every Newton load reads, bypassed or not, come last and together, and
+    // the level's own values (Mos123Instance, Bsim3Instance) follow them: a pass walks
+    // hundreds of records, and these few cache lines are all a bypassed device needs.
+    // (The order in memory is free; nothing stores the record as bytes.)
     ModelParams* model = nullptr;
     int gate_i = 0, drain_i = 0, source_i = 0, bulk_i = 0;  // internal terminals
     int level = 1;
@@ -128,53 +168,19 @@ struct MosfetInstance : DeviceInstance {
     // conductance and a positive OxideCap: the load's commonest device, which it takes
     // without testing these.
     bool simple = false;
-    Mos123Values m123;
-    // Then what the evaluation of a device that is not bypassed reads and writes.
-    double vdsat = 0, von = 0;
-    double vgs1 = 0, vbs1 = 0, vds1 = 0;
-    double vbs2 = 0, vgs2 = 0, vds2 = 0;
-    double NVt = 0;
-    double vcritS = 0, vcritD = 0;
-    double IsS = 0, IsD = 0;
-    double Ig = 0, Id = 0, Is = 0, Ib = 0, ID = 0;
-    // What only a device with series or shunt conductances or junction capacitances
-    // reads at every load: the commonest devices' loads never fetch these lines.
-    double gdrain = 0, gsource = 0, ggate = 0, gbulk = 0, grds = 0;
-    double Cbd = 0, Cbs = 0;
-    double Cbdsw = 0, Cbssw = 0;
-    double capbd = 0, capbs = 0;
-
-    // The four-byte fields side by side, leaving no padding between doubles.
-    int32_t off = 0;
-    int gate = 0, drain = 0, source = 0, bulk = 0;
-    int charge_node = 0;  // level 8 with NQSMOD 1: the node whose voltage is the charge deficit
-    int32_t L_given = 0, W_given = 0;
-    int32_t parsed_W_given = 0, parsed_L_given = 0;  // as parsed, with parsed_W and parsed_L
-    double L = 0;
-    double W = 0;
-    double AD = 0, AS = 0, PD = 0, PS = 0;
-    double NRD = -1, NRS = -1, NRG = 0;
-    double M = 1;
-    // As parsed; the working geometry is restored from them before every preparation.
-    double parsed_W = 0;
-    double parsed_L = 0;
-    double parsed_AD = 0, parsed_AS = 0, parsed_PD = 0, parsed_PS = 0;
-    double ic_vds = 0, ic_vgs = 0, ic_vbs = 0;
-    double NRB = 0;
-    double tVto = 0;
-    // Levels 1 to 3 with a junction capacitance only (junction_charges), made by the
-    // temperature update: most circuits' devices have none, and their records stay smaller.
-    std::unique_ptr<Mos123JunctionCharges> j123;
-    double Leff = 0, Weff = 0;
-    // AC currents into the drain, gate, source and bulk terminals.
-    std::complex<double> ac_currents[4];
-    // Level 8: its values, made by its first temperature update.
-    std::shared_ptr<Bsim3Values> bsim3;
-    // Level 4: the size-dependent values, made by its first device pass.
-    std::shared_ptr<Bsim1SizeParams> bsim1;
-    // Level 5: the size-dependent values, made by its first device pass.
-    std::shared_ptr<Bsim2SizeParams> bsim2;
 };
+
+// The record of levels 1 to 3: the common record, then what only those levels keep. The
+// records of other levels leave these out (level 8's is a third of a kilobyte smaller).
+struct Mos123Instance final : MosfetInstance {
+    Mos123Values m123;
+    // With a junction capacitance only (junction_charges), made by the temperature update:
+    // most circuits' devices have none, and their records stay smaller.
+    std::unique_ptr<Mos123JunctionCharges> j123;
+};
+// The level-1-to-3 record of a device of those levels.
+inline Mos123Instance& Level123(MosfetInstance& m) { return static_cast<Mos123Instance&>(m); }
+inline const Mos123Instance& Level123(const MosfetInstance& m) { return static_cast<const Mos123Instance&>(m); }
 
 // --- Model and instance preparation of levels 1 to 3 ---------------------------------
 // Model pass at analysis temperature t (C), per model list of type NMOS or PMOS:

@@ -11,6 +11,7 @@
 
 #include "foundation/avx2_clones.h"
 #include "sim/devices/bsim12.h"
+#include "sim/devices/bsim3.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/junction_limits.h"
@@ -80,11 +81,22 @@ void KeepMeyerConstants(Mos123Values& e) {
 
 // --- Set-up ------------------------------------------------------------------------------
 
+namespace {
+// The record of a device of the level: each level keeps only what it reads.
+MosfetInstance* NewMosfetRecord(int level) {
+    if (level <= 3) return new (kMosfetList) Mos123Instance;
+    if (level == 8) return new (kMosfetList) Bsim3Instance;
+    if (level == 4 || level == 5) return new (kMosfetList) Bsim12Instance;
+    return new (kMosfetList) MosfetInstance;
+}
+}  // namespace
+
 MosfetInstance* AddMosfet(ModelParams* model, int drain, int gate, int source, int bulk, double w, double l) {
-    auto* m = new (kMosfetList) MosfetInstance;
+    const double given_level = model->Real(kMosLevel);
+    const int level = IsGiven(given_level) && given_level != 0 ? static_cast<int>(given_level) : 1;
+    MosfetInstance* m = NewMosfetRecord(level);
     m->model = model;
-    const double level = model->Real(kMosLevel);
-    m->level = IsGiven(level) && level != 0 ? static_cast<int>(level) : 1;
+    m->level = level;
     m->drain = m->drain_i = drain;
     m->gate = m->gate_i = gate;
     m->source = m->source_i = source;
@@ -161,7 +173,7 @@ PendingShift pending_shift = PendingShift::kNone;
 [[gnu::always_inline]] inline void ShiftLevel123History(MosfetInstance& m, bool transient) {
     ShiftVoltages(m);
     if (transient) {
-        Mos123Values& e = m.m123;
+        Mos123Values& e = Level123(m).m123;
         e.capgs_prev = e.capgs, e.capgd_prev = e.capgd, e.capgb_prev = e.capgb;
     }
 }
@@ -305,7 +317,7 @@ struct MosPass {
 // Level 1: the square law with channel-length modulation.
 template <bool Simple>
 [[gnu::always_inline]] inline double EvaluateMos1Current(MosfetInstance& m, const MosVoltages& v) {
-    Mos123Values& e = m.m123;
+    Mos123Values& e = Level123(m).m123;
     const double p = m.polarity, gamma = m.gamma, lambda = m.lambda;
     const auto device_kelvin = [&m] { return ModelReals(*m.model)[kMosDeviceTemp] + kKelvin; };
     const bool normal = m.mode > 0;
@@ -489,7 +501,7 @@ template <int Kind, bool Predict, bool Simple>
         else return f.Derivative(q, i);
     };
 
-    Mos123Values& e = m.m123;
+    Mos123Values& e = Level123(m).m123;
     const bool junction_charges = !Simple && m.junction_charges;
     const double p = m.polarity;
     double* sv = pass.q;
@@ -620,7 +632,7 @@ template <int Kind, bool Predict, bool Simple>
             if (junction_charges) {
                 const double* x = ModelReals(*m.model);
                 const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
-                Mos123JunctionCharges& j = *m.j123;
+                Mos123JunctionCharges& j = *Level123(m).j123;
                 JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, j.f2d, j.f3d, j.f4d, j.tDepCap, pb, mj, mjsw, tt, m.cbd,
                                    m.gbd, j.drain_power, sv[s + 12], m.capbd);
                 JunctionSideCharge(vbs, m.Cbs, m.Cbssw, j.f2s, j.f3s, j.f4s, j.tDepCap, pb, mj, mjsw, tt, m.cbs,
@@ -867,7 +879,7 @@ namespace {
 // Meyer capacitances and the conductances of the operating point, in their fixed order.
 int AcStampMosfet(void* device) {
     const MosfetInstance& m = *static_cast<const MosfetInstance*>(device);
-    const Mos123Values& e = m.m123;
+    const Mos123Values& e = Level123(m).m123;
     const int G = m.gate, D = m.drain, S = m.source, B = m.bulk;
     const int Gp = m.gate_i, Dp = m.drain_i, Sp = m.source_i, Bp = m.bulk_i;
     const double w = AcOmega;
@@ -939,7 +951,7 @@ int AddMosfetNoiseSources(double f) {
         if (nlev == 3) {
             const double vds = m->vds, vdsat = m->vdsat;
             const double alpha = std::fabs(vds) <= std::fabs(vdsat) && vdsat != 0 ? 1 - std::fabs(vds / vdsat) : 0;
-            thermal = std::fabs((m->vgs - m->von) * m->m123.Beta) * (1 + alpha + alpha * alpha) / (1 + alpha) *
+            thermal = std::fabs((m->vgs - m->von) * Level123(*m).m123.Beta) * (1 + alpha + alpha * alpha) / (1 + alpha) *
                       (8.0 / 3.0) * kNoiseBoltzmann * T * x[kMosGdsnoi];
         }
         const double af = x[kMosAf], id = std::fabs(m->cd);

@@ -251,7 +251,7 @@ int UpdateMos123InstanceTemperatures(double t) {
         const ModelAtTemperature& mt = found->second;
         const double* x = ModelReals(*m->model);
         const double polarity = x[kMosPolarity], vt = mt.vt;
-        Mos123Values& e = m->m123;
+        Mos123Values& e = Level123(*m).m123;
 
         e.tPhi = mt.tPhi;
         e.sqrtPhi = mt.tPhi > 0 ? std::sqrt(mt.tPhi) : 0;
@@ -280,14 +280,15 @@ int UpdateMos123InstanceTemperatures(double t) {
         if (m->junction_charges) junction_groups_unread = false;
         m->junction_states_zero = false;
         if (m->junction_charges) {
-            if (!m->j123) m->j123 = std::make_unique<Mos123JunctionCharges>();
-            Mos123JunctionCharges& j = *m->j123;
+            std::unique_ptr<Mos123JunctionCharges>& charges = Level123(*m).j123;
+            if (!charges) charges = std::make_unique<Mos123JunctionCharges>();
+            Mos123JunctionCharges& j = *charges;
             j.tDepCap = x[kMosPb] * x[kMosFc];
             const double pb = x[kMosPb], fc = x[kMosFc], mj = x[kMosMj], mjsw = x[kMosMjsw];
             ForwardCoefficients(m->Cbd, m->Cbdsw, pb, fc, mj, mjsw, j.tDepCap, j.f2d, j.f3d, j.f4d);
             ForwardCoefficients(m->Cbs, m->Cbssw, pb, fc, mj, mjsw, j.tDepCap, j.f2s, j.f3s, j.f4s);
         } else {
-            m->j123.reset();
+            Level123(*m).j123.reset();
         }
 
         m->Leff = m->L - 2 * x[kMosLd];

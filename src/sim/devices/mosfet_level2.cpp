@@ -116,7 +116,7 @@ MosDual LengthFactor(const double* x, const Level2Terms& t, const MosDual& vgsx,
 
 double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
-    const Mos123Values& e = m.m123;
+    const Mos123Values& e = Level123(m).m123;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);
 
     // A surface potential driven to zero or below by the temperature keeps the square

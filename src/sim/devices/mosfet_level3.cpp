@@ -18,7 +18,7 @@ constexpr double kDepth0 = 0.0631353, kDepth1 = 0.8013292, kDepth2 = -0.01110777
 
 double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
-    const Mos123Values& e = m.m123;
+    const Mos123Values& e = Level123(m).m123;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);
 
     // A surface potential driven to zero or below by the temperature keeps the square

@@ -314,8 +314,8 @@ Bsim12ChargeConductances Bsim12Conductances(const Bsim12Charges& q, double ag0) 
 }
 
 Bsim12Kept* Bsim12KeptOf(MosfetInstance& m) {
-    if (m.level == 4 && m.bsim1) return &m.bsim1->kept;
-    if (m.level == 5 && m.bsim2) return &m.bsim2->kept;
+    if (m.level == 4 && Level45(m).bsim1) return &Level45(m).bsim1->kept;
+    if (m.level == 5 && Level45(m).bsim2) return &Level45(m).bsim2->kept;
     return nullptr;
 }
 const Bsim12Kept* Bsim12KeptOf(const MosfetInstance& m) { return Bsim12KeptOf(const_cast<MosfetInstance&>(m)); }
