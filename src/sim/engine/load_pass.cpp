@@ -80,7 +80,7 @@ bool LoadedBeforeSetUpDone(LoadStage stage) {
 }
 
 void EnsureRunVectors() {
-    const size_t needed = static_cast<size_t>(EquationCount + 1) * 2;
+    const size_t needed = static_cast<size_t>(EquationCount) + 1;
     for (const std::vector<double>* v : {&Solution, &RightHandSide, &PreviousIterate, &BackupSolution})
         if (v->size() < needed) return AllocateRunVectors();
 }
