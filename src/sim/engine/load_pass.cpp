@@ -210,8 +210,7 @@ int AllocConductanceEntries(int a, int b) {
 
 void ClearCircuitMatrix(bool keep_matrix) {
     if (!CurrentMatrix) return;
-    // The live equations only: the vector has room for complex pairs, which a real pass
-    // never writes.
+    // The live equations only: the vector may be longer after a compile of fewer ones.
     const size_t live = std::min(RightHandSide.size(), static_cast<size_t>(EquationCount) + 1);
     std::fill_n(RightHandSide.begin(), live, 0.0);
     TrailCursor = CurrentTrail->elements.data();
