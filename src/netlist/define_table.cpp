@@ -189,7 +189,7 @@ const DefineEntry* Substitution::Find(const std::string& token, int level) const
     if (const DefineEntry* e = FindForToken(token, level, scope_)) return e;
     const auto& scopes = tables_.scopes;
     if (scope_ > 1 && scope_ < static_cast<int>(scopes.size())) {
-        if (scopes[scope_].ownerParams.count(token)) return nullptr;  // a macro parameter of the part: left for the expansion
+        if (scopes[scope_].IsOwnerParam(token)) return nullptr;  // a macro parameter of the part: left for the expansion
     }
     if (scope_ != 0) {
         if (const DefineEntry* e = FindForToken(token, level, 0)) return e;

@@ -4,8 +4,8 @@
 // Scope 0 is the global include file, scope 1 the circuit, 2 and up each expanded
 // macro, subcircuit or include file.
 
+#include <algorithm>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "netlist/model_tolerance.h"
@@ -30,8 +30,15 @@ struct ScopeEntry {
     std::string scopeName;  // "'OMBRINC'" for scope 0, empty for scope 1, else a part path
     int parentScope = -1;   // the scope of the part whose expansion opened this one
     // The macro parameters of that part (the node names of its call's header, upper
-    // case); they stay unreplaced.
-    std::unordered_set<std::string> ownerParams;
+    // case); they stay unreplaced. Sorted: a deck of many calls keeps a few for each.
+    std::vector<std::string> ownerParams;
+    void AddOwnerParam(const std::string& name) {
+        const auto at = std::lower_bound(ownerParams.begin(), ownerParams.end(), name);
+        if (at == ownerParams.end() || *at != name) ownerParams.insert(at, name);
+    }
+    bool IsOwnerParam(const std::string& name) const {
+        return std::binary_search(ownerParams.begin(), ownerParams.end(), name);
+    }
     bool libraryParamsLoaded = false;
     void* document = nullptr;
     bool refreshed = false;

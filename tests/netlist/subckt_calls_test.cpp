@@ -91,6 +91,24 @@ TEST_F(SubcktTest, ACallNamingAFileFindsTheDefinitionThere) {
     EXPECT_EQ(circuit->tables.scopes[2].filePath, Path("parts.lib"));
 }
 
+// Inside a body the header's node names stay node names in value texts, even where the
+// global include defines the same names; a name the header does not hold takes its define.
+TEST_F(SubcktTest, HeaderNodesAreNotReplacedByGlobalDefines) {
+    Write("OMBR.INC", ".DEFINE ZED 7\n.DEFINE ALPHA 8\n.DEFINE MID 9\n.DEFINE FAR 9\n");
+    ASSERT_EQ(Read("T\nX1 1 2 3 0 DIV\n"
+                   ".SUBCKT DIV ZED ALPHA MID B\nR1 ZED ALPHA 1K\nR2 MID B 1K\n.ENDS\n"),
+              0)
+        << FirstReport();
+    EXPECT_EQ(ScopedPart(2, "R1")->pinNodes[0], Node("1"));
+    EXPECT_EQ(ScopedPart(2, "R1")->pinNodes[1], Node("2"));
+    EXPECT_EQ(ScopedPart(2, "R2")->pinNodes[0], Node("3"));
+    std::string inBody, outside;
+    ASSERT_EQ(SubstituteDefines(circuit->tables, inBody, 2, "{ZED+ALPHA*MID+B*FAR}", false), 0);
+    ASSERT_EQ(SubstituteDefines(circuit->tables, outside, 1, "{ZED+ALPHA*MID}", false), 0);
+    EXPECT_EQ(inBody, "{ZED+ALPHA*MID+B*9}");
+    EXPECT_EQ(outside, "{7+8*9}");
+}
+
 TEST_F(SubcktTest, OptionalNodesAndGlobalNames) {
     const std::string defs =
         ".SUBCKT GATE IN OUT OPTIONAL: DPWR=$G_DPWR\nR1 IN OUT 1K\nR2 OUT DPWR 10K\nR3 OUT $G_X 1\n.ENDS\n";

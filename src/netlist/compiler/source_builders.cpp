@@ -92,6 +92,9 @@ struct ControlledRecord {
 std::vector<ControlledRecord> PendingControlled;
 }  // namespace
 
+// Its room too: the list would otherwise hold a record's room per source through the run.
+void ForgetControlledSources() { std::vector<ControlledRecord>().swap(PendingControlled); }
+
 // Every E, F, G, H becomes a polynomial source: the linear form is the polynomial of
 // one input with coefficients 0 and the gain, whose load is the same stamp.
 int BuildControlledSource(CompileContext& cc, int part) {
@@ -131,7 +134,8 @@ int BuildControlledSource(CompileContext& cc, int part) {
 // F and H: each controlling source's branch, once every source is built.
 int LinkControlledSources(CompileContext& cc) {
     std::vector<PolySourceRecord> records;
-    for (auto& pending : PendingControlled) records.push_back(pending.record);
+    records.reserve(PendingControlled.size());
+    for (auto& pending : PendingControlled) records.push_back(std::move(pending.record));
     int code = ResolvePolyControlSources(cc.c, records);
     for (size_t i = 0; !code && i < records.size(); ++i) {
         const PolySourceRecord& r = records[i];
@@ -147,12 +151,8 @@ int LinkControlledSources(CompileContext& cc) {
         }
     }
     if (code) MarkPartErrorSource(cc.c, PendingControlled.empty() ? -1 : PendingControlled[0].part);
-    PendingControlled.clear();
+    ForgetControlledSources();
     return code;
 }
 
-}  // namespace ob7
-
-namespace ob7 {
-void ForgetControlledSources() { PendingControlled.clear(); }
 }  // namespace ob7

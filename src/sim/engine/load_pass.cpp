@@ -80,7 +80,7 @@ bool LoadedBeforeSetUpDone(LoadStage stage) {
 }
 
 void EnsureRunVectors() {
-    const size_t needed = static_cast<size_t>(EquationCount + 1) * 2;
+    const size_t needed = static_cast<size_t>(EquationCount) + 1;
     for (const std::vector<double>* v : {&Solution, &RightHandSide, &PreviousIterate, &BackupSolution})
         if (v->size() < needed) return AllocateRunVectors();
 }
@@ -210,8 +210,7 @@ int AllocConductanceEntries(int a, int b) {
 
 void ClearCircuitMatrix(bool keep_matrix) {
     if (!CurrentMatrix) return;
-    // The live equations only: the vector has room for complex pairs, which a real pass
-    // never writes.
+    // The live equations only: the vector may be longer after a compile of fewer ones.
     const size_t live = std::min(RightHandSide.size(), static_cast<size_t>(EquationCount) + 1);
     std::fill_n(RightHandSide.begin(), live, 0.0);
     TrailCursor = CurrentTrail->elements.data();

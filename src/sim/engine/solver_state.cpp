@@ -59,8 +59,8 @@ void CopyLiveEquations(const std::vector<double>& from, std::vector<double>& to)
 }
 
 void AllocateRunVectors() {
-    // AC keeps a (real, imaginary) pair per equation.
-    const size_t n = static_cast<size_t>(EquationCount + 1) * 2;
+    // One value per equation (and ground): AC keeps its complex pairs in vectors of its own.
+    const size_t n = static_cast<size_t>(EquationCount) + 1;
     for (std::vector<double>* v : {&Solution, &RightHandSide, &PreviousIterate, &LastAcceptedSolution,
                                    &EarlierAcceptedSolution, &BackupSolution})
         v->assign(n, 0.0);

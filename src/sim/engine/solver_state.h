@@ -65,12 +65,11 @@ extern std::vector<double> LastAcceptedSolution;
 extern std::vector<double> EarlierAcceptedSolution;
 extern std::vector<double> BackupSolution;  // last good point of source stepping
 
-// to = from over the live equations 0..EquationCount, the rest of `to` left as it is (the
-// room for complex pairs, which the real iterations never write); a whole copy when the
-// sizes differ. The time loop copies solutions at every point.
+// to = from over the live equations 0..EquationCount, the rest of `to` left as it is; a
+// whole copy when the sizes differ. The time loop copies solutions at every point.
 void CopyLiveEquations(const std::vector<double>& from, std::vector<double>& to);
 
-// Sizes the run vectors for the present equation count (complex storage for AC).
+// Sizes the run vectors for the present equation count, one value each.
 void AllocateRunVectors();
 void FreeRunVectors();
 // Frees the previous iterate and the backup solution, which only the real iterations read:
