@@ -160,7 +160,10 @@ std::string DocumentView::ShownValue(int d, int row) const {
     if (row >= part.PointCount[graph]) return {};
     const std::vector<double>& col = d == 0 ? part.ColumnX[graph] : d == 1 ? part.ColumnY[graph] : part.ColumnZ[graph];
     if (row >= static_cast<int>(col.size())) return {};
-    return FormatG(col[row] * AxisSign(part.DeviceType, part.Polarity, graph, d == 1 ? 1 : 0));
+    double shown = col[row] * AxisSign(part.DeviceType, part.Polarity, graph, d == 1 ? 1 : 0);
+    // A zero shows as "0", never "-0": a digit typed behind a "-0" would turn the value's sign.
+    if (shown == 0) shown = 0;
+    return FormatG(shown);
 }
 
 void DocumentView::FillDataTable() {

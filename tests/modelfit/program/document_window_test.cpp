@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "foundation/message_codes.h"
 #include "modelfit/mdl_file.h"
@@ -444,6 +445,52 @@ TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {
     EXPECT_EQ(doc.CurrentPart->PointCount[0], 1001);
     EXPECT_FALSE(SetDataValue(doc, 1, 1001, 2));
     EXPECT_EQ(doc.CurrentPart->PointCount[0], 1001);
+}
+
+// On graphs whose table turns the sign of a column (a P-channel MOSFET's output
+// characteristics, an N-channel JFET's transfer curve), a row begun in one field shows
+// its other fields as "0"; a digit typed after a "-0" there stored the value with its
+// sign turned.
+TEST_F(DocumentWindowTest, ARowBegunInOneFieldTakesTheOthersWithTheirSigns) {
+    struct Case {
+        int addPart, graph;
+        struct Field { int column; const char *typed, *shown; };
+        std::vector<Field> fields;  // in typing order
+        double x, y, z;             // the values stored
+    };
+    const Case cases[] = {
+        // PMOS "Ids vs. Vds": Vds, Ids, Vgs typed as the data sheet's magnitudes.
+        {4, 2, {{0, "3", "3"}, {1, "2", "2"}, {2, "6", "6"}}, -3, -2, -6},
+        // NJFET "Id vs. Vgs": the current first, then the gate voltage.
+        {5, 0, {{2, "4m", "0.004"}, {1, "1.5", "1.5"}}, -1.5, 4e-3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.addPart);
+        ASSERT_TRUE(NewDocument());
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + c.addPart));
+        if (c.graph != 0) ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstGraphItem + c.graph));
+        DocumentView& view = frame.ActiveDocument()->View();
+        const ModelDataPart& part = *frame.ActiveDocument()->Document().CurrentPart;
+        ASSERT_EQ(frame.ActiveDocument()->Document().CurrentGraph[part.DeviceType], c.graph);
+        for (const Case::Field& f : c.fields) {
+            const int id = kFirstDataField + 10 * f.column;
+            // The field clicked at its right: the focus, and the caret behind what it shows.
+            view.FocusItem(id);
+            platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftDown, {60, 8},
+                                                  platform::kLeftButton);
+            platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftUp, {60, 8});
+            if (&f != &c.fields.front()) EXPECT_EQ(view.ItemText(id), "0");
+            platform::automation::SendTextToItem(view, id, f.typed);
+            // The focus leaves the field (an offscreen window gets no focus events).
+            view.OnControlNotify(id, platform::Notify::KillFocus);
+        }
+        ASSERT_EQ(part.PointCount[c.graph], 1);
+        EXPECT_DOUBLE_EQ(part.ColumnX[c.graph][0], c.x);
+        EXPECT_DOUBLE_EQ(part.ColumnY[c.graph][0], c.y);
+        if (c.graph == 2) EXPECT_DOUBLE_EQ(part.ColumnZ[c.graph][0], c.z);
+        for (const Case::Field& f : c.fields) EXPECT_EQ(view.ItemText(kFirstDataField + 10 * f.column), f.shown);
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
+    }
 }
 
 }  // namespace
