@@ -493,5 +493,29 @@ TEST_F(DocumentWindowTest, ARowBegunInOneFieldTakesTheOthersWithTheirSigns) {
     }
 }
 
+// A new MOSFET starts from the Model Defaults threshold of its channel: a P-channel part
+// was added with VTO = +3, a depletion device, and kept it in its model text through fits
+// of the graphs that only start VTO (Gfs vs. Ids optimizes W and RS).
+TEST_F(DocumentWindowTest, ANewMosfetStartsAsAnEnhancementDeviceOfItsChannel) {
+    ASSERT_TRUE(NewDocument());
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 3));  // NMOS
+    frame.ActiveDocument()->View().SetItemText(kFirstTextField, "NCH");
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 4));  // PMOS
+    DocumentView& view = frame.ActiveDocument()->View();
+    view.SetItemText(kFirstTextField, "PCH");
+    view.SetItemText(kFirstDataField + 10, "1");
+    view.SetItemText(kFirstDataField + 20, "1.2");
+    view.CommitFields();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOptimize));
+    platform::automation::QueueFileDialogAnswer({folder + "/MOS.LIB"});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandCreateSpice));
+    const std::string text = test::ReadText(folder + "/MOS.LIB");
+    const size_t n = text.find(".MODEL NCH NMOS ("), p = text.find(".MODEL PCH PMOS (");
+    ASSERT_NE(n, std::string::npos) << text;
+    ASSERT_NE(p, std::string::npos) << text;
+    EXPECT_NE(text.substr(n, p - n).find("(VTO=3 "), std::string::npos) << text;
+    EXPECT_NE(text.substr(p).find("(VTO=-3 "), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace ob7::modelfit
