@@ -517,5 +517,30 @@ TEST_F(DocumentWindowTest, ANewMosfetStartsAsAnEnhancementDeviceOfItsChannel) {
     EXPECT_NE(text.substr(p).find("(VTO=-3 "), std::string::npos) << text;
 }
 
+// The fields of a row begun in another field show "0"; a click into one selects that
+// digit, so that a negative value typed there replaces it ("0-2000" read as 0 before).
+TEST_F(DocumentWindowTest, AValueTypedIntoARowsZeroFieldReplacesTheZero) {
+    ASSERT_TRUE(NewDocument());
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 8));  // core: H, B, Region
+    DocumentView& view = frame.ActiveDocument()->View();
+    const ModelDataPart& part = *frame.ActiveDocument()->Document().CurrentPart;
+    const struct { int column; const char* typed; } fields[] = {{0, "-1"}, {1, "-2000"}, {2, "2"}};
+    for (const auto& f : fields) {
+        const int id = kFirstDataField + 10 * f.column;
+        view.FocusItem(id);
+        platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftDown, {60, 8},
+                                              platform::kLeftButton);
+        platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftUp, {60, 8});
+        if (f.column > 0) EXPECT_EQ(view.ItemText(id), "0");
+        platform::automation::SendTextToItem(view, id, f.typed);
+        // The focus leaves the field (an offscreen window gets no focus events).
+        view.OnControlNotify(id, platform::Notify::KillFocus);
+    }
+    ASSERT_EQ(part.PointCount[0], 1);
+    EXPECT_EQ(part.ColumnX[0][0], -1);
+    EXPECT_EQ(part.ColumnY[0][0], -2000);
+    EXPECT_EQ(part.ColumnZ[0][0], 2);
+}
+
 }  // namespace
 }  // namespace ob7::modelfit
