@@ -449,8 +449,8 @@ TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {
 
 // On graphs whose table turns the sign of a column (a P-channel MOSFET's output
 // characteristics, an N-channel JFET's transfer curve), a row begun in one field shows
-// its other fields as "0"; a digit typed after a "-0" there stored the value with its
-// sign turned.
+// its other fields as "0"; they showed "-0", and a value typed after it was read wrong
+// ("-0-2" as 0, "-02" as -2).
 TEST_F(DocumentWindowTest, ARowBegunInOneFieldTakesTheOthersWithTheirSigns) {
     struct Case {
         int addPart, graph;
@@ -459,10 +459,10 @@ TEST_F(DocumentWindowTest, ARowBegunInOneFieldTakesTheOthersWithTheirSigns) {
         double x, y, z;             // the values stored
     };
     const Case cases[] = {
-        // PMOS "Ids vs. Vds": Vds, Ids, Vgs typed as the data sheet's magnitudes.
-        {4, 2, {{0, "3", "3"}, {1, "2", "2"}, {2, "6", "6"}}, -3, -2, -6},
-        // NJFET "Id vs. Vgs": the current first, then the gate voltage.
-        {5, 0, {{2, "4m", "0.004"}, {1, "1.5", "1.5"}}, -1.5, 4e-3, 0},
+        // PMOS "Ids vs. Vds": Vds, Ids, Vgs as the data sheet gives them, all negative.
+        {4, 2, {{0, "-3", "-3"}, {1, "-2", "-2"}, {2, "-6", "-6"}}, 3, 2, 6},
+        // NJFET "Id vs. Vgs": the current first, then the (negative) gate voltage.
+        {5, 0, {{2, "4m", "0.004"}, {1, "-1.5", "-1.5"}}, 1.5, 4e-3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.addPart);
