@@ -18,19 +18,25 @@ void AllocateColumns(ModelDataPart& part) {
     }
 }
 
+void ApplyInitialValues(ModelDataPart& part) {
+    const std::vector<ModelDefault>& defaults = ModelDefaults[part.DeviceType];
+    for (size_t i = 0; i < part.Params.size() && i < defaults.size(); ++i) part.Params[i] = defaults[i].Initial;
+    if (part.DeviceType == kDiode) part.Params[FindParam(ModelKind(part), "RL")] = 1e9;
+    // The table holds an N-channel threshold; a P-channel one is its mirror, as Initialize
+    // starts it. Left positive, a P-channel part would be a depletion device.
+    if (part.DeviceType == kMosfet && part.Polarity != kNType) part.Params[FindParam(ModelKind(part), "VTO")] *= -1;
+}
+
 ModelDataPart NewPart(int deviceType, int polarity) {
     ModelDataPart part;
     part.DeviceType = deviceType;
     part.Polarity = polarity;
-    const int count = ModelKindTable(ModelKind(part)).ParamCount;
-    part.Params.assign(count, 0.0);
-    const std::vector<ModelDefault>& defaults = ModelDefaults[deviceType];
-    for (int i = 0; i < count && i < static_cast<int>(defaults.size()); ++i) part.Params[i] = defaults[i].Initial;
+    part.Params.assign(ModelKindTable(ModelKind(part)).ParamCount, 0.0);
+    ApplyInitialValues(part);
     for (int g = 0; g < GraphSlots; ++g) {
         part.Cond1[g] = GraphTable(deviceType, g).condDefaults[0];
         part.Cond2[g] = GraphTable(deviceType, g).condDefaults[1];
     }
-    if (deviceType == kDiode) part.Params[FindParam(ModelKind(part), "RL")] = 1e9;
     AllocateColumns(part);
     return part;
 }

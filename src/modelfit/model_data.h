@@ -126,8 +126,12 @@ extern const PartChoice AddPartChoices[9];
 // Sizes a part's columns to its point counts (at least one double; Z on kind-3 graphs).
 void AllocateColumns(ModelDataPart& part);
 
-// A new part of that type and polarity: empty texts, no rows, the Model Defaults
-// initial values and the graph table's condition defaults (a diode's RL is 1e9).
+// Sets every parameter of the part to its Model Defaults initial value (a diode's RL
+// to 1e9, a P-channel MOSFET's VTO to the negated value).
+void ApplyInitialValues(ModelDataPart& part);
+
+// A new part of that type and polarity: empty texts, no rows, the initial values above
+// and the graph table's condition defaults.
 ModelDataPart NewPart(int deviceType, int polarity);
 
 // Removes row `row` of a graph; a row outside the graph's rows is ignored.

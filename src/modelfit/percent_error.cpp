@@ -66,12 +66,6 @@ std::string ReportPathFor(const std::string& dataFile) {
 
 namespace {
 
-void ResetToInitialValues(ModelDataPart& part) {
-    const auto& defaults = ModelDefaults[part.DeviceType];
-    for (size_t i = 0; i < part.Params.size() && i < defaults.size(); ++i) part.Params[i] = defaults[i].Initial;
-    if (part.DeviceType == kDiode) part.Params[ParamIndex(part, "RL")] = 1e9;
-}
-
 bool EscapeDown() { return TheFitHooks.escapeDown && TheFitHooks.escapeDown(); }
 
 }  // namespace
@@ -103,7 +97,7 @@ int OptimizeAllParts(MdlDocument& doc, bool initialize, const std::string& dataF
         if (type == kOpamp)
             CheckOpamp(doc, report);
         else if (initialize)
-            ResetToInitialValues(part);
+            ApplyInitialValues(part);
         // The part's cells wait in its line until its graphs are done: a MOSFET that starts
         // its graphs again takes back the cells and sums of its first pass.
         std::string cells;

@@ -160,7 +160,10 @@ std::string DocumentView::ShownValue(int d, int row) const {
     if (row >= part.PointCount[graph]) return {};
     const std::vector<double>& col = d == 0 ? part.ColumnX[graph] : d == 1 ? part.ColumnY[graph] : part.ColumnZ[graph];
     if (row >= static_cast<int>(col.size())) return {};
-    return FormatG(col[row] * AxisSign(part.DeviceType, part.Polarity, graph, d == 1 ? 1 : 0));
+    double shown = col[row] * AxisSign(part.DeviceType, part.Polarity, graph, d == 1 ? 1 : 0);
+    // A zero shows as "0", never "-0": a digit typed behind a "-0" would turn the value's sign.
+    if (shown == 0) shown = 0;
+    return FormatG(shown);
 }
 
 void DocumentView::FillDataTable() {
@@ -507,6 +510,7 @@ void DocumentView::OnControlNotify(int id, Notify code) {
         if (doc_.NeedsRedraw) DrawGraphs();
     } else if (code == Notify::SetFocus && dataField) {
         lastDataRow_ = firstRow_ + (id - kFirstDataField) % 10;
+        SelectLoneZero(id);
     } else if (code == Notify::Changed && id == kDataScrollBar && doc_.CurrentPart) {
         const int row = std::max(0, Pos(kDataScrollBar));
         if (row != firstRow_) {
@@ -671,9 +675,20 @@ void DocumentView::DragPoint(platform::Point at) {
     InvalidateItem(kFirstGraphFrame + dragGraph_);
 }
 
+// The fields of a row begun in another field show "0": that digit is selected, so that
+// what the user types replaces it ("-2" typed behind it read as 0).
+void DocumentView::SelectLoneZero(int id) {
+    if (!doc_.CurrentPart || ItemText(id) != "0") return;
+    const int row = firstRow_ + (id - kFirstDataField) % 10;
+    if (row + 1 == doc_.CurrentPart->PointCount[GraphOf(doc_)]) SetEditSel(id, 0, 1);
+}
+
 void DocumentView::OnControlMouse(int id, const platform::MouseEvent& event) {
     if (!doc_.CurrentPart || doc_.CurrentPart->DeviceType == kOpamp) return;
     using platform::MouseAction;
+    // A click into a field places the caret after the focus came: the selection follows it.
+    if (id >= kFirstDataField && id < kFirstDataField + 30 && event.action == MouseAction::LeftUp && dragRow_ < 0)
+        return SelectLoneZero(id);
     if (dragRow_ >= 0 && (event.action == MouseAction::Move || event.action == MouseAction::LeftUp)) {
         const platform::Point at = event.point;
         DragPoint(at);

@@ -109,6 +109,7 @@ private:
     void FillDataTable();
     // True when the text emptied the row's last field and the row was taken out.
     bool CommitDataText(int column, int row, const std::string& text);
+    void SelectLoneZero(int id);
     std::string ShownValue(int column, int row) const;
     void SetGraphTitles();
     void ClickGraph(int g, platform::Point at);

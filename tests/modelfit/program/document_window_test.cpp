@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "foundation/message_codes.h"
 #include "modelfit/mdl_file.h"
@@ -444,6 +445,101 @@ TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {
     EXPECT_EQ(doc.CurrentPart->PointCount[0], 1001);
     EXPECT_FALSE(SetDataValue(doc, 1, 1001, 2));
     EXPECT_EQ(doc.CurrentPart->PointCount[0], 1001);
+}
+
+// On graphs whose table turns the sign of a column (a P-channel MOSFET's output
+// characteristics, an N-channel JFET's transfer curve), a row begun in one field shows
+// its other fields as "0"; they showed "-0", and a value typed after it was read wrong
+// ("-0-2" as 0, "-02" as -2).
+TEST_F(DocumentWindowTest, ARowBegunInOneFieldTakesTheOthersWithTheirSigns) {
+    struct Case {
+        int addPart, graph;
+        struct Field { int column; const char *typed, *shown; };
+        std::vector<Field> fields;  // in typing order
+        double x, y, z;             // the values stored
+    };
+    const Case cases[] = {
+        // PMOS "Ids vs. Vds": Vds, Ids, Vgs as the data sheet gives them, all negative.
+        {4, 2, {{0, "-3", "-3"}, {1, "-2", "-2"}, {2, "-6", "-6"}}, 3, 2, 6},
+        // NJFET "Id vs. Vgs": the current first, then the (negative) gate voltage.
+        {5, 0, {{2, "4m", "0.004"}, {1, "-1.5", "-1.5"}}, 1.5, 4e-3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.addPart);
+        ASSERT_TRUE(NewDocument());
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + c.addPart));
+        if (c.graph != 0) ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstGraphItem + c.graph));
+        DocumentView& view = frame.ActiveDocument()->View();
+        const ModelDataPart& part = *frame.ActiveDocument()->Document().CurrentPart;
+        ASSERT_EQ(frame.ActiveDocument()->Document().CurrentGraph[part.DeviceType], c.graph);
+        for (const Case::Field& f : c.fields) {
+            const int id = kFirstDataField + 10 * f.column;
+            // The field clicked at its right: the focus, and the caret behind what it shows.
+            view.FocusItem(id);
+            platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftDown, {60, 8},
+                                                  platform::kLeftButton);
+            platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftUp, {60, 8});
+            if (&f != &c.fields.front()) EXPECT_EQ(view.ItemText(id), "0");
+            platform::automation::SendTextToItem(view, id, f.typed);
+            // The focus leaves the field (an offscreen window gets no focus events).
+            view.OnControlNotify(id, platform::Notify::KillFocus);
+        }
+        ASSERT_EQ(part.PointCount[c.graph], 1);
+        EXPECT_DOUBLE_EQ(part.ColumnX[c.graph][0], c.x);
+        EXPECT_DOUBLE_EQ(part.ColumnY[c.graph][0], c.y);
+        if (c.graph == 2) EXPECT_DOUBLE_EQ(part.ColumnZ[c.graph][0], c.z);
+        for (const Case::Field& f : c.fields) EXPECT_EQ(view.ItemText(kFirstDataField + 10 * f.column), f.shown);
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
+    }
+}
+
+// A new MOSFET starts from the Model Defaults threshold of its channel: a P-channel part
+// was added with VTO = +3, a depletion device, and kept it in its model text through fits
+// of the graphs that only start VTO (Gfs vs. Ids optimizes W and RS).
+TEST_F(DocumentWindowTest, ANewMosfetStartsAsAnEnhancementDeviceOfItsChannel) {
+    ASSERT_TRUE(NewDocument());
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 3));  // NMOS
+    frame.ActiveDocument()->View().SetItemText(kFirstTextField, "NCH");
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 4));  // PMOS
+    DocumentView& view = frame.ActiveDocument()->View();
+    view.SetItemText(kFirstTextField, "PCH");
+    view.SetItemText(kFirstDataField + 10, "1");
+    view.SetItemText(kFirstDataField + 20, "1.2");
+    view.CommitFields();
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOptimize));
+    platform::automation::QueueFileDialogAnswer({folder + "/MOS.LIB"});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandCreateSpice));
+    const std::string text = test::ReadText(folder + "/MOS.LIB");
+    const size_t n = text.find(".MODEL NCH NMOS ("), p = text.find(".MODEL PCH PMOS (");
+    ASSERT_NE(n, std::string::npos) << text;
+    ASSERT_NE(p, std::string::npos) << text;
+    EXPECT_NE(text.substr(n, p - n).find("(VTO=3 "), std::string::npos) << text;
+    EXPECT_NE(text.substr(p).find("(VTO=-3 "), std::string::npos) << text;
+}
+
+// The fields of a row begun in another field show "0"; a click into one selects that
+// digit, so that a negative value typed there replaces it ("0-2000" read as 0 before).
+TEST_F(DocumentWindowTest, AValueTypedIntoARowsZeroFieldReplacesTheZero) {
+    ASSERT_TRUE(NewDocument());
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 8));  // core: H, B, Region
+    DocumentView& view = frame.ActiveDocument()->View();
+    const ModelDataPart& part = *frame.ActiveDocument()->Document().CurrentPart;
+    const struct { int column; const char* typed; } fields[] = {{0, "-1"}, {1, "-2000"}, {2, "2"}};
+    for (const auto& f : fields) {
+        const int id = kFirstDataField + 10 * f.column;
+        view.FocusItem(id);
+        platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftDown, {60, 8},
+                                              platform::kLeftButton);
+        platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftUp, {60, 8});
+        if (f.column > 0) EXPECT_EQ(view.ItemText(id), "0");
+        platform::automation::SendTextToItem(view, id, f.typed);
+        // The focus leaves the field (an offscreen window gets no focus events).
+        view.OnControlNotify(id, platform::Notify::KillFocus);
+    }
+    ASSERT_EQ(part.PointCount[0], 1);
+    EXPECT_EQ(part.ColumnX[0][0], -1);
+    EXPECT_EQ(part.ColumnY[0][0], -2000);
+    EXPECT_EQ(part.ColumnZ[0][0], 2);
 }
 
 }  // namespace
