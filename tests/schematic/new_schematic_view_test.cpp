@@ -3,6 +3,10 @@
 // is, so that the parts stay under the pointer where the user put them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "platform/image.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
 
@@ -11,6 +15,11 @@ using namespace ob7;
 namespace {
 
 constexpr int kCmdCascade = 57650, kCmdTileHorizontal = 57651, kCmdTileVertical = 57652;
+
+std::string PngPath(const std::string& name) {
+    std::filesystem::create_directories("png");
+    return (std::filesystem::current_path() / "png" / name).string();
+}
 
 class NewSchematicView : public SchematicEditor {};
 
@@ -38,5 +47,7 @@ TEST_F(NewSchematicView, ResizingTheWindowKeepsTheScaleAndPlaceTheUserDrewAt) {
         EXPECT_EQ(page.scrollY[pane], y);
         EXPECT_EQ(At(40, 30).x, resistor.x);
         EXPECT_EQ(At(40, 30).y, resistor.y);
+        if (command == kCmdTileVertical)
+            EXPECT_TRUE(frame.Grab().SavePng(PngPath("new_schematic_tiled.png")));
     }
 }
