@@ -209,6 +209,9 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         CommitInPlaceEdit();
         SetFocus();
         activePane = pane;
+        // From the user's first press the pane's view is theirs: a new window size no
+        // longer fits the page again, which would move the drawing from under the pointer.
+        fitted_[pane] = false;
         SetCapture();
         buttonDown = lastMove = p;
         pressMoved_ = false;

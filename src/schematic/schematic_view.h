@@ -707,9 +707,10 @@ private:
     const CircuitDocument* extentsDocument_ = nullptr;
     uint64_t extentsChangeCount_ = 0;
     uint64_t extentsSelection_ = 0;  // which grid texts were selected
-    // The pane shows its page as fitted here: until the user zooms or scrolls it or
-    // shows another page, it is fitted again whenever its size changes (the window is
-    // shown at one size, then maximised). A view the file gave stays as it was.
+    // The pane shows its page as fitted here: until the user presses a button in it,
+    // zooms or scrolls it or shows another page, it is fitted again whenever its size
+    // changes (the window is shown at one size, then maximised). A view the file gave
+    // stays as it was.
     bool fitted_[4] = {};
 };
 
