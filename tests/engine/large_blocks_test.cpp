@@ -38,10 +38,13 @@ TEST(LargeBlocks, EverySizeIsUsableAndFreedBlocksAreReused) {
             ReleaseLargeBlocks();
         }
     }
-    // Blocks from 8 MiB on start at a large-page boundary.
-    void* large = AllocateLargeBlock(std::size_t(9) << 20);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % (std::size_t(2) << 20), 0u);
-    FreeLargeBlock(large, std::size_t(9) << 20);
+    // Blocks from 2 MiB on start at a large-page boundary.
+    for (std::size_t bytes : {std::size_t(2) << 20, (std::size_t(3) << 20) + 1, std::size_t(9) << 20}) {
+        void* large = AllocateLargeBlock(bytes);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % (std::size_t(2) << 20), 0u) << bytes;
+        FreeLargeBlock(large, bytes);
+        ReleaseLargeBlocks();
+    }
     ReleaseLargeBlocks();
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }

@@ -22,8 +22,12 @@ constexpr std::size_t kHeapBelow = std::size_t(32) << 10;
 // Cache-line alignment for the blocks from the heap, as the mapped ones have.
 constexpr std::align_val_t kHeapAlignment{64};
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
-// Large pages only where their rounding is small beside the block.
-constexpr std::size_t kLargePagesFrom = std::size_t(8) << 20;
+// Large pages from one large page on: on a virtual machine a fresh small page costs over a
+// microsecond to fault or prefault, a large page some fifty times that for 512 times the
+// memory. A large page is resident whole once touched, so a block with room in reserve may
+// hold up to one large page more than it uses; blocks this size belong to matrices of tens
+// of thousands of nodes, whose peaks that leaves all but unchanged.
+constexpr std::size_t kLargePagesFrom = kLargePage;
 // Filled in by one call below this size: such blocks are used whole soon after. A larger
 // one may be room a growing array reserves ahead, resident only where it is written.
 constexpr std::size_t kFilledBelow = std::size_t(64) << 10;

@@ -2,7 +2,7 @@
 // Memory for the sparse matrix's large arrays. A first factorisation of a big circuit
 // fills tens of megabytes of fresh memory; the faults on first touch of fresh pages cost
 // more than the elimination itself. Blocks of 32 KiB and more are therefore mapped in
-// whole pages of their own size, from 8 MiB on in large pages where the system offers
+// whole pages of their own size, from 2 MiB on in large pages where the system offers
 // them, small ones filled in by one call rather than a fault per page. A freed block is
 // kept for the next block to reuse with its pages in place (an ordering asks for the sizes
 // the last one freed, and lays out its factors in the room its work arrays leave), up to
@@ -89,6 +89,24 @@ struct LargeBlockDeleter {
 
 template <class T>
 using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+
+// Sizes an empty vector to `count` items that its caller then writes whole (unset until
+// then): their pages are made present in one call (FillInPages) rather than faulted in one
+// by one as the writes reach them.
+template <class T>
+void ResizeWritten(LargeVector<T>& v, std::size_t count) {
+    v.reserve(count);
+    FillInPages(v.data(), count * sizeof(T));
+    v.resize(count);
+}
+
+// As ResizeWritten, every item set to `value`.
+template <class T>
+void AssignWritten(LargeVector<T>& v, std::size_t count, const T& value) {
+    v.reserve(count);
+    FillInPages(v.data(), count * sizeof(T));
+    v.assign(count, value);
+}
 
 // An array of trivial items that grows in place of copying (ResizeLargeBlock), for arrays
 // that grow by large steps while they are in use; the items beyond those kept are unset.

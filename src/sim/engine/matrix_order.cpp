@@ -45,12 +45,12 @@ bool AllocateOrderingArrays(SparseMatrix* m) {
     const size_t n = m->size;
     try {
         if (m->markowitzProd.size() != n + 3) {
-            m->markowitzRow.assign(n + 1, 0);
-            m->markowitzCol.assign(n + 1, 0);
-            m->markowitzProd.assign(n + 3, 0);
+            AssignWritten(m->markowitzRow, n + 1, 0);
+            AssignWritten(m->markowitzCol, n + 1, 0);
+            AssignWritten(m->markowitzProd, n + 3, 0);
             m->directReal.assign(n + 1, 1);
             m->directComplex.assign(n + 1, 1);
-            m->intermediate.assign(2 * (n + 1), 0.0);
+            AssignWritten(m->intermediate, 2 * (n + 1), 0.0);
         }
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
@@ -305,27 +305,30 @@ class Ordering {
     bool Allocate() {
         const int n = m_->size;
         try {
-            rowAt_.resize(n + 1);
-            colAt_.resize(n + 1);
-            rowPos_.resize(n + 1);
-            colPos_.resize(n + 1);
-            rowState_.assign(n + 1, RowState{0.0, 0});
-            pivotOut_.resize(n + 1);
-            upperEnd_.assign(n + 1, 0);
-            lowerEnd_.assign(n + 1, 0);
-            diag_.assign(n + 1, kNoEntry);
+            // Every array by index is written whole, in the steps if not here.
+            ResizeWritten(rowAt_, n + 1);
+            ResizeWritten(colAt_, n + 1);
+            ResizeWritten(rowPos_, n + 1);
+            ResizeWritten(colPos_, n + 1);
+            AssignWritten(rowState_, n + 1, RowState{0.0, 0});
+            ResizeWritten(pivotOut_, n + 1);
+            AssignWritten(upperEnd_, n + 1, 0);
+            AssignWritten(lowerEnd_, n + 1, 0);
+            AssignWritten(diag_, n + 1, kNoEntry);
             // One walk of the linked columns, which far outweighs a pass over an array: it
             // gathers the elements in id order and their counts by row and column.
-            LargeVector<int> colLength(n + 1, 0), rowLength(n + 1, 0);
+            LargeVector<int> colLength, rowLength;
+            AssignWritten(colLength, n + 1, 0);
+            AssignWritten(rowLength, n + 1, 0);
             LargeVector<MatrixElement*> gathered;
             const size_t count = GatherStoredElements(
                 &gathered, size_t(std::max(m_->elementCount, 0)), &colLength, &rowLength);
             withImag_ = withImag_ || m_->complex;
-            diagReal_.assign(n + 1, 0.0);
+            AssignWritten(diagReal_, n + 1, 0.0);
             // Imaginary parts only where there are any.
             if (withImag_) {
-                pivotImag_.resize(n + 1);
-                diagImag_.assign(n + 1, 0.0);
+                ResizeWritten(pivotImag_, n + 1);
+                AssignWritten(diagImag_, n + 1, 0.0);
             }
             storedCount_ = count;
             // Room for fill-ins, so that the arrays by id seldom grow (NewIds).
@@ -634,7 +637,7 @@ class Ordering {
                                 LargeVector<int>* colLength, LargeVector<int>* rowLength) {
         // Written through a pointer into room for the count expected, which the matrix
         // keeps exact; the room doubles should it not be.
-        out->resize(std::max<size_t>(expected, 1));
+        ResizeWritten(*out, std::max<size_t>(expected, 1));
         MatrixElement** at = out->data();
         MatrixElement** end = at + out->size();
         for (int c = 1; c <= m_->size; ++c) {
