@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #if defined(__linux__)
@@ -155,6 +156,26 @@ void* TakeKept(std::size_t size) {
     return block;
 }
 
+// The blocks mapped afresh lately whose pages FillInPages has not filled in: it fills in
+// only those. A block is filled in soon after it is mapped, if at all; one pushed out by
+// later mappings first is faulted in as it is used.
+struct FreshBlocks {
+    void* blocks[16] = {};
+    unsigned next = 0;
+};
+thread_local FreshBlocks fresh;
+
+void NoteFresh(void* block) { fresh.blocks[fresh.next++ % std::size(fresh.blocks)] = block; }
+
+bool TakeFresh(void* block) {
+    for (void*& b : fresh.blocks)
+        if (b == block) {
+            b = nullptr;
+            return true;
+        }
+    return false;
+}
+
 void* MapAligned(std::size_t size, std::size_t alignment) {
     const std::size_t extra = alignment > kPage ? alignment : 0;
     void* mapped = mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -182,14 +203,16 @@ void* AllocateLargeBlock(std::size_t bytes) {
         if (!block) throw std::bad_alloc();
     }
     // Advice only. Large pages fault 512 times less often; a small block is filled in by
-    // one call, where page by page each first touch would fault. Blocks between are
-    // faulted in as they are used: growing arrays reserve room they may never fill.
-    if (large_pages) {
-        madvise(block, size, MADV_HUGEPAGE);
-    } else if (size < kFilledBelow) {
+    // one call, where page by page each first touch would fault. Larger blocks are faulted
+    // in as they are used, or filled in by FillInPages: growing arrays reserve room they
+    // may never fill.
+    if (large_pages) madvise(block, size, MADV_HUGEPAGE);
+    if (size < kFilledBelow) {
 #if defined(MADV_POPULATE_WRITE)
         madvise(block, size, MADV_POPULATE_WRITE);
 #endif
+    } else {
+        NoteFresh(block);
     }
     return block;
 }
@@ -250,7 +273,7 @@ void MakePagesPresent(std::uintptr_t from, std::uintptr_t to) noexcept {
 void FillInPages(void* block, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
     // Smaller blocks are filled in when mapped, heap blocks by the heap.
-    if (bytes < kFilledBelow) return;
+    if (bytes < kFilledBelow || !TakeFresh(block)) return;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     MakePagesPresent(start, start + bytes);
 #else

@@ -30,10 +30,12 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 // is copied, and the old and new blocks never lie side by side. Throws std::bad_alloc when
 // memory runs out, the block then left as it was.
 void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes);
-// Faults in the pages of the first `bytes` of a block in one call, for an array about to
-// be written whole: mapped blocks of 64 KiB and more are otherwise faulted in page by
-// page as they are used, and on a virtual machine each such fault costs about ten times
-// the call's work for the page.
+// Faults in the pages of the first `bytes` of a block (from AllocateLargeBlock, or a
+// GrowingArray's first) in one call, for an array about to be written whole: mapped blocks
+// of 64 KiB and more are otherwise faulted in page by page as they are used, and on a
+// virtual machine each such fault costs about ten times the call's work for the page.
+// Only a block mapped afresh: a kept block handed out again has its pages in place, and
+// the call would walk them for an eighth of what faulting them in costs.
 void FillInPages(void* block, std::size_t bytes) noexcept;
 // For an array written from its start on (a matrix trail, an arena's records): makes the
 // block's pages from `present` bytes on up to `used` rounded up to a 32 KiB step (never past
