@@ -44,6 +44,13 @@ void FillInPages(void* block, std::size_t bytes) noexcept;
 // cost of a page made present in advance. Only pages wholly inside the block are asked for;
 // a block small enough for FillInPages to pass over counts as present whole.
 std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::size_t bytes) noexcept;
+// Maps `bytes` rounded down to whole large pages as one block made present at once, kept
+// for the requests of the epoch under way (StartLargeBlockEpoch), which take their blocks
+// from it cut to size before growing a smaller kept block into fresh pages: an ordering
+// about to write that much fresh memory has it a large page at a time, at about what fifty
+// small pages cost, rather than page by page. Advice only: nothing when the memory is not
+// to be had.
+void ReserveLargeBlocks(std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends, the
 // run cycle once a case has its first point).
 void ReleaseLargeBlocks();

@@ -2270,6 +2270,32 @@ void MarkMatrixSingular(SparseMatrix* m, int step) {
     m->factored = false;
 }
 
+namespace {
+// Reserves in large pages (ReserveLargeBlocks) what the ordering is about to write of fresh
+// memory beyond the blocks kept: its arrays by index, and by stored element those it
+// gathers them into (the elements, their places and imaginary parts, the active columns and
+// rows); the matrix's own arrays by index once they are sized. Sized as Ordering::Allocate
+// and AllocateOrderingArrays size them; the reserve is advice, so a difference costs time
+// only.
+void ReserveOrderingBlocks(const SparseMatrix* m) {
+    const size_t n = size_t(m->size) + 1, stored = size_t(std::max(m->elementCount, 0));
+    const bool complex = m->complex;
+    // By index: the maps both ways, the row states and pivots (16 bytes each), the step
+    // ends and diagonals, the counts, the diagonal values, the external maps, and for the
+    // two list stores their records (12 bytes) and chains.
+    size_t byIndex = 4 * sizeof(int) + 16 + sizeof(PivotFactor) + 3 * sizeof(int) + 2 * sizeof(int) +
+                     sizeof(double) + 2 * sizeof(int) + 2 * (12 + 2 * sizeof(int));
+    if (complex) byIndex += 2 * sizeof(double);
+    // The Markowitz counts and the work vector, unless the matrix has them already.
+    if (m->markowitzProd.size() != n + 2) byIndex += 3 * sizeof(int32_t) + 2 * sizeof(double);
+    // By stored element: gathered, its place, its entries in the active columns and rows.
+    size_t byEntry = sizeof(MatrixElement*) + sizeof(int) + sizeof(ActiveEntry) + sizeof(RowEntry);
+    if (complex) byEntry += sizeof(double);
+    const size_t need = n * byIndex + stored * byEntry, kept = KeptLargeBlockBytes();
+    if (need > kept) ReserveLargeBlocks(need - kept);
+}
+}  // namespace
+
 int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThreshold) {
     if (!m) return kMatrixNoMemory;
     if (relThreshold <= 0.0 || relThreshold > 1.0) relThreshold = m->relThreshold;
@@ -2278,6 +2304,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
     StartLargeBlockEpoch();
+    ReserveOrderingBlocks(m);
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
