@@ -338,9 +338,10 @@ class Ordering {
             FillInPages(placeOf_.data(), count * sizeof(int));
             if (withImag_) FillInPages(imag_.data(), count * sizeof(double));
             // The factors hold the stored elements off the diagonal, split between the
-            // two, and the fill-ins.
-            upperOut_.Start(count);
-            lowerOut_.Start(count);
+            // two, and the fill-ins: each log starts with room for half the elements, and
+            // more blocks follow as fill-ins need them.
+            upperOut_.Start(count / 2);
+            lowerOut_.Start(count / 2);
             cols_.Reset(colLength);
             rows_.Reset(rowLength);
             std::fill(rowLength.begin(), rowLength.end(), 0);
