@@ -25,8 +25,6 @@ template <class T, class Place = uint32_t>
 class ListStore {
   public:
     static constexpr size_t kMostItems = std::numeric_limits<Place>::max();
-    // Stores whose lists' items take this much take their room apart (see Reset).
-    static constexpr size_t kRoomApartFrom = size_t(64) << 10;
 
     // Lists 1..count with the given lengths (index 0 unused); their items are to be set.
     void Reset(const LargeVector<int>& lengths) {
@@ -42,16 +40,10 @@ class ListStore {
         if (at > kMostItems) throw std::bad_alloc();
         // Room for growing lists to move into before the store itself must move. A small
         // store's room is resident from the start (large_blocks.h), so it stays modest.
-        // A larger store takes its lists' items first, which are set next, all of them
-        // (their pages in one call), and then grows by the room: taken at once, a block
-        // cut from a reserve (ReserveLargeBlocks) would bring the room with it present.
         store_.Free();
-        if (at * sizeof(T) >= kRoomApartFrom) {
-            store_.Resize(at);
-            FillInPages(store_.data(), at * sizeof(T));
-        }
         store_.Resize(std::min(2 * at, kMostItems));
-        if (at * sizeof(T) < kRoomApartFrom) FillInPages(store_.data(), at * sizeof(T));
+        // The lists' items are set next, all of them: their pages in one call.
+        FillInPages(store_.data(), at * sizeof(T));
         end_ = at;
         inUse_ = at;
         // The chain's ends are the extra slot `count`.
