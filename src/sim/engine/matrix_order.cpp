@@ -2289,8 +2289,10 @@ void ReserveOrderingBlocks(const SparseMatrix* m) {
     if (complex) byIndex += 2 * sizeof(double);
     // The Markowitz counts and the work vector, unless the matrix has them already.
     if (m->markowitzProd.size() != n + 2) byIndex += 3 * sizeof(int32_t) + 2 * sizeof(double);
-    // By stored element: gathered, its place, its entries in the active columns and rows.
-    size_t byEntry = sizeof(MatrixElement*) + sizeof(int) + sizeof(ActiveEntry) + sizeof(RowEntry);
+    // By stored element: gathered, its place and its entry in the active rows. The active
+    // columns' store is left out: it takes room for twice its entries, and taken whole from
+    // the reserve it would bring that room in present.
+    size_t byEntry = sizeof(MatrixElement*) + sizeof(int) + sizeof(RowEntry);
     if (complex) byEntry += sizeof(double);
     const size_t need = n * byIndex + stored * byEntry, kept = KeptLargeBlockBytes();
     if (need > kept) ReserveLargeBlocks(need - kept);
