@@ -38,10 +38,13 @@ TEST(LargeBlocks, EverySizeIsUsableAndFreedBlocksAreReused) {
             ReleaseLargeBlocks();
         }
     }
-    // Blocks from 8 MiB on start at a large-page boundary.
-    void* large = AllocateLargeBlock(std::size_t(9) << 20);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % (std::size_t(2) << 20), 0u);
-    FreeLargeBlock(large, std::size_t(9) << 20);
+    // Blocks from 2 MiB on start at a large-page boundary.
+    for (std::size_t bytes : {std::size_t(2) << 20, (std::size_t(3) << 20) + 1, std::size_t(9) << 20}) {
+        void* large = AllocateLargeBlock(bytes);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % (std::size_t(2) << 20), 0u) << bytes;
+        FreeLargeBlock(large, bytes);
+        ReleaseLargeBlocks();
+    }
     ReleaseLargeBlocks();
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }
@@ -159,6 +162,44 @@ TEST(LargeBlocks, TheEpochsLeftoversServeAnySize) {
     EXPECT_EQ(AllocateLargeBlock(8 * unit), before);
     FreeLargeBlock(before, 8 * unit);
     ReleaseLargeBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+}
+
+// A reserve, whole large pages, serves the epoch's requests of every size cut from it one
+// after another, each usable in full, the rest kept; a block kept from before the epoch
+// still serves its own size first.
+TEST(LargeBlocks, AReserveServesTheEpochsRequestsCutToSize) {
+    ReleaseLargeBlocks();
+    void* before = AllocateLargeBlock(std::size_t(200) << 10);
+    FreeLargeBlock(before, std::size_t(200) << 10);
+    StartLargeBlockEpoch();
+    const std::size_t reserve = std::size_t(4) << 20, kept = std::size_t(200) << 10;
+    ReserveLargeBlocks(reserve + 12345);  // whole large pages only
+    ASSERT_EQ(KeptLargeBlockBytes(), kept + reserve);
+    EXPECT_EQ(AllocateLargeBlock(kept), before);
+    std::vector<std::pair<unsigned char*, std::size_t>> taken;
+    std::size_t mapped = 0;
+    for (std::size_t bytes : {std::size_t(100000), std::size_t(40000), std::size_t(1) << 20, std::size_t(300000)}) {
+        auto* block = static_cast<unsigned char*>(AllocateLargeBlock(bytes));
+        ASSERT_NE(block, nullptr) << bytes;
+        if (!taken.empty()) {
+            EXPECT_EQ(block, taken.back().first + (taken.back().second + 4095) / 4096 * 4096) << bytes;
+        }
+        std::memset(block, 0x5A, bytes);
+        taken.emplace_back(block, bytes);
+        mapped += (bytes + 4095) / 4096 * 4096;
+    }
+    EXPECT_EQ(KeptLargeBlockBytes(), reserve - mapped);
+    for (const auto& [block, bytes] : taken) {
+        EXPECT_EQ(block[0], 0x5A);
+        EXPECT_EQ(block[bytes - 1], 0x5A);
+    }
+    FreeLargeBlock(before, kept);
+    for (const auto& [block, bytes] : taken) FreeLargeBlock(block, bytes);
+    ReleaseLargeBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    // Less than a large page reserves nothing.
+    ReserveLargeBlocks((std::size_t(2) << 20) - 1);
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #if defined(__linux__)
@@ -22,8 +23,12 @@ constexpr std::size_t kHeapBelow = std::size_t(32) << 10;
 // Cache-line alignment for the blocks from the heap, as the mapped ones have.
 constexpr std::align_val_t kHeapAlignment{64};
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
-// Large pages only where their rounding is small beside the block.
-constexpr std::size_t kLargePagesFrom = std::size_t(8) << 20;
+// Large pages from one large page on: on a virtual machine a fresh small page costs over a
+// microsecond to fault or prefault, a large page some fifty times that for 512 times the
+// memory. A large page is resident whole once touched, so a block with room in reserve may
+// hold up to one large page more than it uses; blocks this size belong to matrices of tens
+// of thousands of nodes, whose peaks that leaves all but unchanged.
+constexpr std::size_t kLargePagesFrom = kLargePage;
 // Filled in by one call below this size: such blocks are used whole soon after. A larger
 // one may be room a growing array reserves ahead, resident only where it is written.
 constexpr std::size_t kFilledBelow = std::size_t(64) << 10;
@@ -51,6 +56,7 @@ struct KeptHeader {
     KeptHeader* older;
     std::size_t size;
     unsigned epoch;  // the epoch it was freed in
+    bool reserve;    // a reserve or a rest of one (ReserveLargeBlocks): every page present
 };
 // By page count; the last list holds every larger block.
 constexpr std::size_t kKeptSizes = kLargestBySize / kPage + 2;
@@ -78,10 +84,10 @@ void Unlink(Kept& kept, KeptHeader* h) {
 }
 
 // Puts a block on both lists as the newest (the lock held).
-void Keep(Kept& kept, void* block, std::size_t size, unsigned epoch) {
+void Keep(Kept& kept, void* block, std::size_t size, unsigned epoch, bool reserve) {
     auto* h = static_cast<KeptHeader*>(block);
     const std::size_t k = SizeList(size);
-    *h = KeptHeader{kept.first[k], nullptr, nullptr, kept.newest, size, epoch};
+    *h = KeptHeader{kept.first[k], nullptr, nullptr, kept.newest, size, epoch, reserve};
     if (h->sizeNext) h->sizeNext->sizePrev = h;
     kept.first[k] = h;
     (kept.newest ? kept.newest->newer : kept.oldest) = h;
@@ -110,9 +116,12 @@ void* TakeKept(std::size_t size) {
         // not.
         KeptHeader* holds = nullptr;
         KeptHeader* below = nullptr;
+        KeptHeader* reserve = nullptr;  // the largest reserve of the epoch that holds it
         for (KeptHeader* k = kept.first[kKeptSizes - 1]; k; k = k->sizeNext) {
             if (k->size >= size) {
                 if (!holds || k->size < holds->size) holds = k;
+                if (k->reserve && k->epoch == kept.epoch && (!reserve || k->size > reserve->size))
+                    reserve = k;
             } else if (!below || k->size > below->size) {
                 below = k;
             }
@@ -121,6 +130,8 @@ void* TakeKept(std::size_t size) {
             for (std::size_t k = want; k < kKeptSizes - 1 && !h; ++k) h = kept.first[k];
         if (!h) h = holds;
         if (h && h->size / 2 > size) h = nullptr;
+        // A reserve's present pages before a smaller block grown into fresh ones.
+        if (!h) h = reserve;
         if (!h) h = below;
         for (std::size_t k = std::min(want, kKeptSizes - 1); k-- > 0 && !h;) h = kept.first[k];
         if (h && h->size < size / 2) h = nullptr;
@@ -130,9 +141,10 @@ void* TakeKept(std::size_t size) {
         // A block up to twice the size is cut in place, its tail kept as a block of its own:
         // giving the tail back would clear its present pages and flush the address
         // translations, which on a virtual machine costs more than an ordering's own work.
-        // A tail larger than the part taken goes back (below), or it would lie idle.
-        if (h->size > size && h->size / 2 <= size) {
-            Keep(kept, reinterpret_cast<char*>(h) + size, h->size - size, h->epoch);
+        // A tail larger than the part taken goes back (below), or it would lie idle; a
+        // reserve's serves the next requests of its epoch.
+        if (h->size > size && (h->size / 2 <= size || h->reserve)) {
+            Keep(kept, reinterpret_cast<char*>(h) + size, h->size - size, h->epoch, h->reserve);
             return h;
         }
     }
@@ -149,6 +161,39 @@ void* TakeKept(std::size_t size) {
         madvise(static_cast<char*>(block) + had, size - had, MADV_POPULATE_WRITE);
 #endif
     return block;
+}
+
+// The blocks mapped afresh lately whose pages FillInPages has not filled in: it fills in
+// only those. A block is filled in soon after it is mapped, if at all; one pushed out by
+// later mappings first is faulted in as it is used.
+struct FreshBlocks {
+    void* blocks[16] = {};
+    unsigned next = 0;
+};
+thread_local FreshBlocks fresh;
+
+void NoteFresh(void* block) { fresh.blocks[fresh.next++ % std::size(fresh.blocks)] = block; }
+
+bool TakeFresh(void* block) {
+    for (void*& b : fresh.blocks)
+        if (b == block) {
+            b = nullptr;
+            return true;
+        }
+    return false;
+}
+
+// Keeps a block given back or reserved, the blocks kept longest going back to the system
+// first when the store would pass its limit.
+void KeepFreed(void* block, std::size_t size, bool reserve) {
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    while (kept.bytes + size > kMostKept) {
+        KeptHeader* old = kept.oldest;
+        Unlink(kept, old);
+        munmap(old, old->size);
+    }
+    Keep(kept, block, size, kept.epoch, reserve);
 }
 
 void* MapAligned(std::size_t size, std::size_t alignment) {
@@ -178,14 +223,16 @@ void* AllocateLargeBlock(std::size_t bytes) {
         if (!block) throw std::bad_alloc();
     }
     // Advice only. Large pages fault 512 times less often; a small block is filled in by
-    // one call, where page by page each first touch would fault. Blocks between are
-    // faulted in as they are used: growing arrays reserve room they may never fill.
-    if (large_pages) {
-        madvise(block, size, MADV_HUGEPAGE);
-    } else if (size < kFilledBelow) {
+    // one call, where page by page each first touch would fault. Larger blocks are faulted
+    // in as they are used, or filled in by FillInPages: growing arrays reserve room they
+    // may never fill.
+    if (large_pages) madvise(block, size, MADV_HUGEPAGE);
+    if (size < kFilledBelow) {
 #if defined(MADV_POPULATE_WRITE)
         madvise(block, size, MADV_POPULATE_WRITE);
 #endif
+    } else {
+        NoteFresh(block);
     }
     return block;
 }
@@ -201,14 +248,19 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
         munmap(block, size);
         return;
     }
-    Kept& kept = KeptBlocks();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    while (kept.bytes + size > kMostKept) {
-        KeptHeader* old = kept.oldest;
-        Unlink(kept, old);
-        munmap(old, old->size);
-    }
-    Keep(kept, block, size, kept.epoch);
+    KeepFreed(block, size, false);
+}
+
+void ReserveLargeBlocks(std::size_t bytes) noexcept {
+    const std::size_t size = bytes & ~(kLargePage - 1);
+    if (size == 0 || size > kMostKept) return;
+    void* block = MapAligned(size, kLargePage);
+    if (!block) return;
+    madvise(block, size, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    madvise(block, size, MADV_POPULATE_WRITE);
+#endif
+    KeepFreed(block, size, true);
 }
 
 void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes) {
@@ -246,7 +298,7 @@ void MakePagesPresent(std::uintptr_t from, std::uintptr_t to) noexcept {
 void FillInPages(void* block, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
     // Smaller blocks are filled in when mapped, heap blocks by the heap.
-    if (bytes < kFilledBelow) return;
+    if (bytes < kFilledBelow || !TakeFresh(block)) return;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     MakePagesPresent(start, start + bytes);
 #else
@@ -318,6 +370,7 @@ void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes) {
     return resized;
 }
 void FillInPages(void*, std::size_t) noexcept {}
+void ReserveLargeBlocks(std::size_t) noexcept {}
 std::size_t FillAhead(void*, std::size_t used, std::size_t present, std::size_t bytes) noexcept {
     return std::max(present, std::min(used, bytes));
 }

@@ -2,7 +2,7 @@
 // Memory for the sparse matrix's large arrays. A first factorisation of a big circuit
 // fills tens of megabytes of fresh memory; the faults on first touch of fresh pages cost
 // more than the elimination itself. Blocks of 32 KiB and more are therefore mapped in
-// whole pages of their own size, from 8 MiB on in large pages where the system offers
+// whole pages of their own size, from 2 MiB on in large pages where the system offers
 // them, small ones filled in by one call rather than a fault per page. A freed block is
 // kept for the next block to reuse with its pages in place (an ordering asks for the sizes
 // the last one freed, and lays out its factors in the room its work arrays leave), up to
@@ -30,10 +30,12 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 // is copied, and the old and new blocks never lie side by side. Throws std::bad_alloc when
 // memory runs out, the block then left as it was.
 void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes);
-// Faults in the pages of the first `bytes` of a block in one call, for an array about to
-// be written whole: mapped blocks of 64 KiB and more are otherwise faulted in page by
-// page as they are used, and on a virtual machine each such fault costs about ten times
-// the call's work for the page.
+// Faults in the pages of the first `bytes` of a block (from AllocateLargeBlock, or a
+// GrowingArray's first) in one call, for an array about to be written whole: mapped blocks
+// of 64 KiB and more are otherwise faulted in page by page as they are used, and on a
+// virtual machine each such fault costs about ten times the call's work for the page.
+// Only a block mapped afresh: a kept block handed out again has its pages in place, and
+// the call would walk them for an eighth of what faulting them in costs.
 void FillInPages(void* block, std::size_t bytes) noexcept;
 // For an array written from its start on (a matrix trail, an arena's records): makes the
 // block's pages from `present` bytes on up to `used` rounded up to a 32 KiB step (never past
@@ -42,6 +44,13 @@ void FillInPages(void* block, std::size_t bytes) noexcept;
 // cost of a page made present in advance. Only pages wholly inside the block are asked for;
 // a block small enough for FillInPages to pass over counts as present whole.
 std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::size_t bytes) noexcept;
+// Maps `bytes` rounded down to whole large pages as one block made present at once, kept
+// for the requests of the epoch under way (StartLargeBlockEpoch), which take their blocks
+// from it cut to size before growing a smaller kept block into fresh pages: an ordering
+// about to write that much fresh memory has it a large page at a time, at about what fifty
+// small pages cost, rather than page by page. Advice only: nothing when the memory is not
+// to be had.
+void ReserveLargeBlocks(std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends, the
 // run cycle once a case has its first point).
 void ReleaseLargeBlocks();
@@ -89,6 +98,24 @@ struct LargeBlockDeleter {
 
 template <class T>
 using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+
+// Sizes an empty vector to `count` items that its caller then writes whole (unset until
+// then): their pages are made present in one call (FillInPages) rather than faulted in one
+// by one as the writes reach them.
+template <class T>
+void ResizeWritten(LargeVector<T>& v, std::size_t count) {
+    v.reserve(count);
+    FillInPages(v.data(), count * sizeof(T));
+    v.resize(count);
+}
+
+// As ResizeWritten, every item set to `value`.
+template <class T>
+void AssignWritten(LargeVector<T>& v, std::size_t count, const T& value) {
+    v.reserve(count);
+    FillInPages(v.data(), count * sizeof(T));
+    v.assign(count, value);
+}
 
 // An array of trivial items that grows in place of copying (ResizeLargeBlock), for arrays
 // that grow by large steps while they are in use; the items beyond those kept are unset.

@@ -29,7 +29,8 @@ class ListStore {
     // Lists 1..count with the given lengths (index 0 unused); their items are to be set.
     void Reset(const LargeVector<int>& lengths) {
         const size_t count = lengths.size();
-        lists_.resize(count);
+        lists_.clear();
+        ResizeWritten(lists_, count);
         size_t at = 0;
         for (size_t i = 0; i < count; ++i) {
             if (at > kMostItems) throw std::bad_alloc();
@@ -46,8 +47,10 @@ class ListStore {
         end_ = at;
         inUse_ = at;
         // The chain's ends are the extra slot `count`.
-        next_.resize(count + 1);
-        prev_.resize(count + 1);
+        next_.clear();
+        prev_.clear();
+        ResizeWritten(next_, count + 1);
+        ResizeWritten(prev_, count + 1);
         for (size_t i = 0; i <= count; ++i) {
             next_[i] = int(i == count ? 0 : i + 1);
             prev_[i] = int(i == 0 ? count : i - 1);

@@ -45,12 +45,12 @@ bool AllocateOrderingArrays(SparseMatrix* m) {
     const size_t n = m->size;
     try {
         if (m->markowitzProd.size() != n + 3) {
-            m->markowitzRow.assign(n + 1, 0);
-            m->markowitzCol.assign(n + 1, 0);
-            m->markowitzProd.assign(n + 3, 0);
+            AssignWritten(m->markowitzRow, n + 1, 0);
+            AssignWritten(m->markowitzCol, n + 1, 0);
+            AssignWritten(m->markowitzProd, n + 3, 0);
             m->directReal.assign(n + 1, 1);
             m->directComplex.assign(n + 1, 1);
-            m->intermediate.assign(2 * (n + 1), 0.0);
+            AssignWritten(m->intermediate, 2 * (n + 1), 0.0);
         }
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
@@ -305,27 +305,30 @@ class Ordering {
     bool Allocate() {
         const int n = m_->size;
         try {
-            rowAt_.resize(n + 1);
-            colAt_.resize(n + 1);
-            rowPos_.resize(n + 1);
-            colPos_.resize(n + 1);
-            rowState_.assign(n + 1, RowState{0.0, 0});
-            pivotOut_.resize(n + 1);
-            upperEnd_.assign(n + 1, 0);
-            lowerEnd_.assign(n + 1, 0);
-            diag_.assign(n + 1, kNoEntry);
+            // Every array by index is written whole, in the steps if not here.
+            ResizeWritten(rowAt_, n + 1);
+            ResizeWritten(colAt_, n + 1);
+            ResizeWritten(rowPos_, n + 1);
+            ResizeWritten(colPos_, n + 1);
+            AssignWritten(rowState_, n + 1, RowState{0.0, 0});
+            ResizeWritten(pivotOut_, n + 1);
+            AssignWritten(upperEnd_, n + 1, 0);
+            AssignWritten(lowerEnd_, n + 1, 0);
+            AssignWritten(diag_, n + 1, kNoEntry);
             // One walk of the linked columns, which far outweighs a pass over an array: it
             // gathers the elements in id order and their counts by row and column.
-            LargeVector<int> colLength(n + 1, 0), rowLength(n + 1, 0);
+            LargeVector<int> colLength, rowLength;
+            AssignWritten(colLength, n + 1, 0);
+            AssignWritten(rowLength, n + 1, 0);
             LargeVector<MatrixElement*> gathered;
             const size_t count = GatherStoredElements(
                 &gathered, size_t(std::max(m_->elementCount, 0)), &colLength, &rowLength);
             withImag_ = withImag_ || m_->complex;
-            diagReal_.assign(n + 1, 0.0);
+            AssignWritten(diagReal_, n + 1, 0.0);
             // Imaginary parts only where there are any.
             if (withImag_) {
-                pivotImag_.resize(n + 1);
-                diagImag_.assign(n + 1, 0.0);
+                ResizeWritten(pivotImag_, n + 1);
+                AssignWritten(diagImag_, n + 1, 0.0);
             }
             storedCount_ = count;
             // Room for fill-ins, so that the arrays by id seldom grow (NewIds).
@@ -335,9 +338,10 @@ class Ordering {
             FillInPages(placeOf_.data(), count * sizeof(int));
             if (withImag_) FillInPages(imag_.data(), count * sizeof(double));
             // The factors hold the stored elements off the diagonal, split between the
-            // two, and the fill-ins.
-            upperOut_.Start(count);
-            lowerOut_.Start(count);
+            // two, and the fill-ins: each log starts with room for half the elements, and
+            // more blocks follow as fill-ins need them.
+            upperOut_.Start(count / 2);
+            lowerOut_.Start(count / 2);
             cols_.Reset(colLength);
             rows_.Reset(rowLength);
             std::fill(rowLength.begin(), rowLength.end(), 0);
@@ -634,7 +638,7 @@ class Ordering {
                                 LargeVector<int>* colLength, LargeVector<int>* rowLength) {
         // Written through a pointer into room for the count expected, which the matrix
         // keeps exact; the room doubles should it not be.
-        out->resize(std::max<size_t>(expected, 1));
+        ResizeWritten(*out, std::max<size_t>(expected, 1));
         MatrixElement** at = out->data();
         MatrixElement** end = at + out->size();
         for (int c = 1; c <= m_->size; ++c) {
@@ -2267,6 +2271,34 @@ void MarkMatrixSingular(SparseMatrix* m, int step) {
     m->factored = false;
 }
 
+namespace {
+// Reserves in large pages (ReserveLargeBlocks) what the ordering is about to write of fresh
+// memory beyond the blocks kept: its arrays by index, and by stored element those it
+// gathers them into (the elements, their places and imaginary parts, the active columns and
+// rows); the matrix's own arrays by index once they are sized. Sized as Ordering::Allocate
+// and AllocateOrderingArrays size them; the reserve is advice, so a difference costs time
+// only.
+void ReserveOrderingBlocks(const SparseMatrix* m) {
+    const size_t n = size_t(m->size) + 1, stored = size_t(std::max(m->elementCount, 0));
+    const bool complex = m->complex;
+    // By index: the maps both ways, the row states and pivots (16 bytes each), the step
+    // ends and diagonals, the counts, the diagonal values, the external maps, and for the
+    // two list stores their records (12 bytes) and chains.
+    size_t byIndex = 4 * sizeof(int) + 16 + sizeof(PivotFactor) + 3 * sizeof(int) + 2 * sizeof(int) +
+                     sizeof(double) + 2 * sizeof(int) + 2 * (12 + 2 * sizeof(int));
+    if (complex) byIndex += 2 * sizeof(double);
+    // The Markowitz counts and the work vector, unless the matrix has them already.
+    if (m->markowitzProd.size() != n + 2) byIndex += 3 * sizeof(int32_t) + 2 * sizeof(double);
+    // By stored element: gathered, its place and its entry in the active rows. The active
+    // columns' store is left out: it takes room for twice its entries, and taken whole from
+    // the reserve it would bring that room in present.
+    size_t byEntry = sizeof(MatrixElement*) + sizeof(int) + sizeof(RowEntry);
+    if (complex) byEntry += sizeof(double);
+    const size_t need = n * byIndex + stored * byEntry, kept = KeptLargeBlockBytes();
+    if (need > kept) ReserveLargeBlocks(need - kept);
+}
+}  // namespace
+
 int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThreshold) {
     if (!m) return kMatrixNoMemory;
     if (relThreshold <= 0.0 || relThreshold > 1.0) relThreshold = m->relThreshold;
@@ -2275,6 +2307,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
     StartLargeBlockEpoch();
+    ReserveOrderingBlocks(m);
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
