@@ -32,21 +32,23 @@ const std::string kBsim3Nmos =
 // Controlled-source gains and POLY coefficients given as parameters and subcircuit
 // parameters, as op-amp and transformer macro models write them. With V1 = x:
 // I(VS) = x/500, so V(2) = 2x, V(3) = x, V(5) = V(6) = 4x, V(7) = 2 + x and the
-// subcircuit's output 5x.
+// subcircuit's output 5x. Word operators in braces stay apart from their operands (their
+// tokens were once joined into "7MOD4"): V(11) = V(12) = 3x and the second call's 2x.
 TEST_F(OtherSimulatorDecks, ParametersAsControlledSourceGains) {
     const std::string deck =
-        "parameters as gains\n.PARAM RATIO=2 GM=1m\nV1 1 0 DC 1.5\nR1 1 0 1k\n"
+        "parameters as gains\n.PARAM RATIO=2 GM=1m\n.PARAM A=7 M={A MOD 4} D={A DIV 2}\nV1 1 0 DC 1.5\nR1 1 0 1k\n"
         "E1 2 0 1 0 {RATIO}\nR2 2 0 1k\nG1 0 3 1 0 {GM}\nR3 3 0 1k\nVS 1 4 DC 0\nR4 4 0 500\n"
         "F1 0 5 VS {RATIO}\nR5 5 0 1k\nH1 6 0 VS {RATIO*1k}\nR6 6 0 1k\n"
         "E2 7 0 POLY(1) 1 0 {RATIO} {GM*1k}\nR7 7 0 1k\n"
         ".SUBCKT AMP IN OUT PARAMS: GAIN=1\nEA OUT 0 IN 0 {GAIN}\n.ENDS\nX1 1 9 AMP PARAMS: GAIN=5\nR9 9 0 1k\n"
-        ".DC V1 1 2 0.5\n.PRINT DC V(2) V(3) V(5) V(6) V(7) V(9)\n.END\n";
+        "E3 11 0 1 0 {M}\nR11 11 0 1k\nE4 12 0 1 0 {D}\nR12 12 0 1k\nX2 1 13 AMP PARAMS: GAIN={A MOD 5}\nR13 13 0 1k\n"
+        ".DC V1 1 2 0.5\n.PRINT DC V(2) V(3) V(5) V(6) V(7) V(9) V(11) V(12) V(13)\n.END\n";
     ASSERT_EQ(Run(deck, 2), 0) << AllReports();
     const struct {
         const char* curve;
         double gain, offset;
-    } cases[] = {{"V(2)", 2, 0}, {"V(3)", 1, 0}, {"V(5)", 4, 0}, {"V(6)", 4, 0},
-                 {"V(7)", 1, 2}, {"V(9)", 5, 0}};
+    } cases[] = {{"V(2)", 2, 0},  {"V(3)", 1, 0},  {"V(5)", 4, 0},  {"V(6)", 4, 0},  {"V(7)", 1, 2},
+                 {"V(9)", 5, 0},  {"V(11)", 3, 0}, {"V(12)", 3, 0}, {"V(13)", 2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.curve);
         const int k = Curve(c.curve);
@@ -581,30 +583,6 @@ TEST_F(OtherSimulatorDecks, AStepBelowTheTimesLastDigitIsTooSmall) {
     EXPECT_NE(Run(deck, 0), 0);
     EXPECT_NE(AllReports().find("Internal time step too small in transient analysis."), std::string::npos)
         << AllReports();
-}
-
-// The word operators of the expression language inside the braces of .PARAM and of a
-// subcircuit call's parameters: their tokens once merged with the operands ("5MOD3").
-// With V1 = 1 V the sources' outputs are the parameters' values.
-TEST_F(OtherSimulatorDecks, WordOperatorsInBraces) {
-    const std::string deck =
-        "word operators\n.PARAM A=7 M={A MOD 4} D={A DIV 2}\nV1 1 0 DC 1\nR1 1 0 1k\n"
-        "EM m 0 1 0 {M}\nRM m 0 1k\nED d 0 1 0 {D}\nRD d 0 1k\n"
-        ".SUBCKT AMP IN OUT PARAMS: GAIN=1\nEA OUT 0 IN 0 {GAIN}\n.ENDS\n"
-        "X1 1 x AMP PARAMS: GAIN={A MOD 5}\nRX x 0 1k\n.DC V1 1 1 1\n.PRINT DC V(m) V(d) V(x)\n.END\n";
-    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
-    const struct {
-        const char* curve;
-        double value;
-    } cases[] = {{"V(M)", 3}, {"V(D)", 3}, {"V(X)", 2}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.curve);
-        const int k = Curve(c.curve);
-        ASSERT_GE(k, 0);
-        const std::vector<double> y = Column(k, kAxisY);
-        ASSERT_FALSE(y.empty());
-        EXPECT_NEAR(y[0], c.value, 1e-9);
-    }
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ struct PropertiesTest : ::testing::Test {
         view.data.plottedCount = 3;
         view.Create(nullptr, platform::Rect{0, 0, 600, 400});
         ASSERT_EQ(view.PrepareCurves(1), 0);
+        StoreRun();
+        host.curveRows = [this] { return &rows; };
+        host.changed = [this] { ++changed; };
+    }
+    // A run of 11 points: V(IN) 5 V, V(OUT) rising from 0 to 5 V, I(R1) falling to 0.
+    void StoreRun() {
         RunStartValues start;
         view.BeginRun(start);
         for (int i = 0; i <= 10; ++i) {
@@ -52,8 +58,6 @@ struct PropertiesTest : ::testing::Test {
             view.StoreRunPoint(xy);
         }
         view.EndRun();
-        host.curveRows = [this] { return &rows; };
-        host.changed = [this] { ++changed; };
     }
     // Runs the sheet; the script gets it open and returns 1 (OK) or 2 (Cancel).
     int Run(std::function<int(CG2DPropSheet&)> script) {
@@ -427,13 +431,7 @@ TEST_F(PropertiesTest, HiddenFirstCurveLeavesTheCursorsToTheNextCurve) {
     });
     ASSERT_EQ(view.data.curves[0].hidden, 1);
     EXPECT_EQ(view.currentCurve, 1);  // the cursors' tags read V(OUT), not the hidden V(IN)
-    RunStartValues start;
-    view.BeginRun(start);
-    for (int i = 0; i <= 10; ++i) {
-        const double t = i * 1e-4, xy[6] = {t, 5.0, t, 5.0 * i / 10, t, 1e-3 * (10 - i) / 10};
-        view.StoreRunPoint(xy);
-    }
-    view.EndRun();
+    StoreRun();
     const GraphRecord& out = view.data.curves[1];
     ASSERT_EQ(out.cursor[0].run, 0);
     EXPECT_DOUBLE_EQ(out.cursor[0].x, 0);
