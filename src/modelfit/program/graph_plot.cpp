@@ -309,14 +309,15 @@ using platform::Rect;
 
 double Extent(double lo, double hi) { return hi == lo ? 1 : hi - lo; }
 
-// The labels and grid values of one axis: every tick gets a grid line, some a label.
-struct Tick {
-    double at;  // axis units
-    std::string label;
-};
+// A label whose digits are all zero reads as zero: a sign-turned axis (or a tick that
+// sums to a hair below zero) would otherwise show "-0.00".
+std::string UnsignedZero(std::string text) {
+    if (!text.empty() && text[0] == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
+    return text;
+}
 
-std::vector<Tick> AxisTicks(bool log, double lo, double hi, int sign) {
-    std::vector<Tick> ticks;
+std::vector<AxisTick> TicksOf(bool log, double lo, double hi, int sign) {
+    std::vector<AxisTick> ticks;
     if (!log) {
         double factor = 1;
         const char* suffix = EngineeringScale(factor, kFormatLowerSuffix, ReferenceMagnitude(lo * sign, hi * sign));
@@ -324,7 +325,7 @@ std::vector<Tick> AxisTicks(bool log, double lo, double hi, int sign) {
             const double v = lo + k * 0.2 * (hi - lo);
             char text[40];
             std::snprintf(text, sizeof text, "%.2f%s", v * sign / factor, *suffix == ' ' ? "" : suffix);
-            ticks.push_back({v, text});
+            ticks.push_back({v, UnsignedZero(text)});
         }
         return ticks;
     }
@@ -362,6 +363,11 @@ const platform::TextMetrics& AxisFontMetrics() {
 }
 
 }  // namespace
+
+std::vector<AxisTick> AxisTicks(const GraphPlot& plot, int axis) {
+    if (axis == 0) return TicksOf(plot.logX, plot.xMin, plot.xMax, plot.signX);
+    return TicksOf(plot.logY, plot.yMin, plot.yMax, plot.signY);
+}
 
 Rect PlotArea(const Rect& cell) {
     const platform::TextMetrics& m = AxisFontMetrics();
@@ -401,9 +407,9 @@ void DrawGraphPlot(platform::DrawContext& dc, const Rect& cell, const GraphPlot&
     const platform::Pen major = platform::Pen::Solid(Colour(GridColor));
     platform::Pen minor = major;
     minor.style = platform::PenStyle::Dot;
-    const std::vector<Tick> xs = AxisTicks(plot.logX, plot.xMin, plot.xMax, plot.signX);
+    const std::vector<AxisTick> xs = AxisTicks(plot, 0);
     int lastRight = -100000;
-    for (const Tick& t : xs) {
+    for (const AxisTick& t : xs) {
         const int x = ValueToPixel(plot, area, t.at, 0);
         if (x > area.left && x < area.right - 1) {
             dc.SetPen(t.label.empty() ? minor : major);
@@ -417,9 +423,9 @@ void DrawGraphPlot(platform::DrawContext& dc, const Rect& cell, const GraphPlot&
         dc.TextOut({left, area.bottom + 3}, t.label);
         lastRight = left + size.cx;
     }
-    const std::vector<Tick> ys = AxisTicks(plot.logY, plot.yMin, plot.yMax, plot.signY);
+    const std::vector<AxisTick> ys = AxisTicks(plot, 1);
     int lastTop = 100000;
-    for (const Tick& t : ys) {
+    for (const AxisTick& t : ys) {
         const int y = ValueToPixel(plot, area, t.at, 1);
         if (y > area.top && y < area.bottom - 1) {
             dc.SetPen(t.label.empty() ? minor : major);

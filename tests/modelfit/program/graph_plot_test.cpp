@@ -323,6 +323,44 @@ TEST_F(GraphPlotTest, ManualScaleOfANegativeLogarithmicAxis) {
     EXPECT_NEAR(plot.runs[0].back().x, -1, 1e-9);
 }
 
+// Graphs whose axes show the stored values sign-turned (a P-channel MOSFET's drain
+// current, an N-channel JFET's gate voltage, a P-channel JFET's drain current) label their
+// zero "0.00", never "-0.00", and the other ticks with the turned sign.
+TEST_F(GraphPlotTest, SignTurnedLinearAxesLabelZeroWithoutASign) {
+    struct Case { int kind, graph, axis; const char* name; };
+    const Case cases[] = {
+        {4, 0, 0, "model_axis_pmos_gfs.png"},    // PMOS Gfs vs. Ids: Ids turned
+        {4, 2, 1, "model_axis_pmos_ids.png"},    // PMOS Ids vs. Vds: both turned
+        {5, 0, 0, "model_axis_njfet_id.png"},    // NJFET Id vs. Vgs: Vgs turned
+        {6, 0, 1, "model_axis_pjfet_id.png"},    // PJFET Id vs. Vgs: Id turned
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + c.kind));
+        const int type = Doc().CurrentPart->DeviceType;
+        for (int g = 0; g < c.graph; ++g) ASSERT_TRUE(frame.ExecuteCommand(10507));  // Next Graph
+        ASSERT_EQ(Doc().CurrentGraph[type], c.graph);
+        const GraphPlot& plot = View().Plot(c.graph);
+        ASSERT_TRUE(plot.hasAxes) << c.name;
+        ASSERT_EQ(c.axis == 0 ? plot.signX : plot.signY, -1) << c.name;
+        const std::vector<AxisTick> ticks = AxisTicks(plot, c.axis);
+        ASSERT_EQ(ticks.size(), 6u) << c.name;
+        int zeros = 0;
+        for (const AxisTick& t : ticks) {
+            ASSERT_FALSE(t.label.empty()) << c.name;
+            // A label without a digit other than 0 is the zero tick ("0.00" and the
+            // axis's suffix, if any).
+            if (t.label.find_first_of("123456789") == std::string::npos) {
+                EXPECT_EQ(t.label.substr(0, 4), "0.00") << c.name << " " << t.label;
+                ++zeros;
+            } else if (t.at > 0) {
+                EXPECT_EQ(t.label[0], '-') << c.name << " " << t.label;
+            }
+        }
+        EXPECT_EQ(zeros, 1) << c.name;
+        SavePicture(*window, c.name);
+    }
+}
+
 TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter) {
     TypeRows({{0.6, 1e-4}, {0.7, 1e-3}, {0.8, 1e-2}});
     ASSERT_TRUE(frame.ExecuteCommand(kCommandInitialize));
