@@ -362,6 +362,18 @@ const platform::TextMetrics& AxisFontMetrics() {
     return metrics;
 }
 
+// The width of the widest label a linear axis draws: three digits, two decimals, a minus
+// sign and a suffix.
+int WidestAxisLabel() {
+    static const int width = [] {
+        platform::Image probe(1, 1);
+        platform::DrawContext dc(probe);
+        dc.SetFont(AxisFont());
+        return dc.TextExtent("-888.88m").cx;
+    }();
+    return width;
+}
+
 }  // namespace
 
 std::vector<AxisTick> AxisTicks(const GraphPlot& plot, int axis) {
@@ -372,7 +384,8 @@ std::vector<AxisTick> AxisTicks(const GraphPlot& plot, int axis) {
 Rect PlotArea(const Rect& cell) {
     const platform::TextMetrics& m = AxisFontMetrics();
     const int cw = std::max(m.averageCharWidth, 4);
-    return {cell.left + 7 * cw, cell.top + m.height / 2 + 2, cell.right - 2 * cw, cell.bottom - m.height - 6};
+    // The vertical axis labels end 4 pixels left of the frame, clear of it.
+    return {cell.left + std::max(7 * cw, WidestAxisLabel() + 5), cell.top + m.height / 2 + 2, cell.right - 2 * cw, cell.bottom - m.height - 6};
 }
 
 int ValueToPixel(const GraphPlot& plot, const Rect& area, double value, int axis) {

@@ -18,6 +18,7 @@
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/graph_plot.h"
 #include "modelfit/program/manual_scale_dialog.h"
+#include "modelfit/program/model_preferences.h"
 #include "modelfit/program/model_frame.h"
 #include "modelfit/program/step_parameters_dialog.h"
 #include "platform/application.h"
@@ -359,6 +360,33 @@ TEST_F(GraphPlotTest, SignTurnedLinearAxesLabelZeroWithoutASign) {
         EXPECT_EQ(zeros, 1) << c.name;
         SavePicture(*window, c.name);
     }
+}
+
+// The vertical labels stand clear of the graph's frame, the widest kind too: a
+// P-channel JFET's drain current axis ends at "-100.00m". The strip just inside the frame
+// holds only background and grid.
+TEST_F(GraphPlotTest, VerticalAxisLabelsStayLeftOfTheFrame) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 6));  // PJFET
+    const GraphPlot& plot = View().Plot(0);
+    ASSERT_TRUE(plot.hasAxes);
+    EXPECT_EQ(AxisTicks(plot, 1).back().label, "-100.00m");
+    const platform::Rect frameRect = View().ItemRect(kFirstGraphFrame);
+    const platform::Rect cell{0, 0, frameRect.Width(), frameRect.Height()};
+    platform::Image image(cell.Width(), cell.Height());
+    {
+        platform::DrawContext dc(image);
+        DrawGraphPlot(dc, cell, plot);
+    }
+    const platform::Rect area = View().PlotRect(0);
+    const platform::Color background = PaletteColour(GraphBackgroundColor), grid = PaletteColour(GridColor);
+    int ink = 0;
+    for (int y = area.top + 1; y < area.bottom - 1; ++y)
+        for (int x = area.left + 1; x <= area.left + 6; ++x)
+            if (image.Pixel(x, y) != background && image.Pixel(x, y) != grid) ++ink;
+    EXPECT_EQ(ink, 0);
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(image.SavePng("png/model_axis_label_room.png"));
+    SavePicture(*window, "model_axis_label_room_window.png");
 }
 
 TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter) {
