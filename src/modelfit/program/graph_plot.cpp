@@ -99,7 +99,10 @@ int SampleInputs(const ModelDataPart& part, int graph, const double lo[2], const
     return n;
 }
 
-void SetScaleText(std::string& text, double v) { text = FormatModelNumber(v, "2", 2).substr(0, kScaleTextMax); }
+// A sign-turned zero limit is written as 0, not -0.
+void SetScaleText(std::string& text, double v) {
+    text = FormatModelNumber(v == 0 ? 0.0 : v, "2", 2).substr(0, kScaleTextMax);
+}
 
 // Degenerate spans made drawable; false when the axis never got a range.
 bool MendRange(double& lo, double& hi, bool log) {

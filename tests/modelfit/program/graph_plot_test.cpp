@@ -360,6 +360,23 @@ TEST_F(GraphPlotTest, SignTurnedLinearAxesLabelZeroWithoutASign) {
         EXPECT_EQ(zeros, 1) << c.name;
         SavePicture(*window, c.name);
     }
+    // The Manual Scale dialog shows the drawn limits the same way: the PMOS "Ids vs. Vds"
+    // drain voltage runs from 0 to -10.
+    std::string low, high;
+    QueueModalScript([&](platform::Dialog& d) {
+        low = d.ItemText(kLowXEdit);
+        high = d.ItemText(kHighXEdit);
+        SavePicture(d, "model_manual_scale_pmos.png");
+        ClickItem(d, 2);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 4));
+    ASSERT_TRUE(frame.ExecuteCommand(10507));
+    ASSERT_TRUE(frame.ExecuteCommand(10507));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandManualScale));
+    EXPECT_EQ(low.find('-'), std::string::npos) << low;
+    EXPECT_EQ(ParseNumberText(low.c_str()), 0) << low;
+    EXPECT_EQ(ParseNumberText(high.c_str()), -10) << high;
 }
 
 // The vertical labels stand clear of the graph's frame, the widest kind too: a
