@@ -99,7 +99,10 @@ int SampleInputs(const ModelDataPart& part, int graph, const double lo[2], const
     return n;
 }
 
-void SetScaleText(std::string& text, double v) { text = FormatModelNumber(v, "2", 2).substr(0, kScaleTextMax); }
+// A sign-turned zero limit is written as 0, not -0.
+void SetScaleText(std::string& text, double v) {
+    text = FormatModelNumber(v == 0 ? 0.0 : v, "2", 2).substr(0, kScaleTextMax);
+}
 
 // Degenerate spans made drawable; false when the axis never got a range.
 bool MendRange(double& lo, double& hi, bool log) {
@@ -309,14 +312,15 @@ using platform::Rect;
 
 double Extent(double lo, double hi) { return hi == lo ? 1 : hi - lo; }
 
-// The labels and grid values of one axis: every tick gets a grid line, some a label.
-struct Tick {
-    double at;  // axis units
-    std::string label;
-};
+// A label whose digits are all zero reads as zero: a sign-turned axis (or a tick that
+// sums to a hair below zero) would otherwise show "-0.00".
+std::string UnsignedZero(std::string text) {
+    if (!text.empty() && text[0] == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
+    return text;
+}
 
-std::vector<Tick> AxisTicks(bool log, double lo, double hi, int sign) {
-    std::vector<Tick> ticks;
+std::vector<AxisTick> TicksOf(bool log, double lo, double hi, int sign) {
+    std::vector<AxisTick> ticks;
     if (!log) {
         double factor = 1;
         const char* suffix = EngineeringScale(factor, kFormatLowerSuffix, ReferenceMagnitude(lo * sign, hi * sign));
@@ -324,7 +328,7 @@ std::vector<Tick> AxisTicks(bool log, double lo, double hi, int sign) {
             const double v = lo + k * 0.2 * (hi - lo);
             char text[40];
             std::snprintf(text, sizeof text, "%.2f%s", v * sign / factor, *suffix == ' ' ? "" : suffix);
-            ticks.push_back({v, text});
+            ticks.push_back({v, UnsignedZero(text)});
         }
         return ticks;
     }
@@ -361,12 +365,30 @@ const platform::TextMetrics& AxisFontMetrics() {
     return metrics;
 }
 
+// The width of the widest label a linear axis draws: three digits, two decimals, a minus
+// sign and a suffix.
+int WidestAxisLabel() {
+    static const int width = [] {
+        platform::Image probe(1, 1);
+        platform::DrawContext dc(probe);
+        dc.SetFont(AxisFont());
+        return dc.TextExtent("-888.88m").cx;
+    }();
+    return width;
+}
+
 }  // namespace
+
+std::vector<AxisTick> AxisTicks(const GraphPlot& plot, int axis) {
+    if (axis == 0) return TicksOf(plot.logX, plot.xMin, plot.xMax, plot.signX);
+    return TicksOf(plot.logY, plot.yMin, plot.yMax, plot.signY);
+}
 
 Rect PlotArea(const Rect& cell) {
     const platform::TextMetrics& m = AxisFontMetrics();
     const int cw = std::max(m.averageCharWidth, 4);
-    return {cell.left + 7 * cw, cell.top + m.height / 2 + 2, cell.right - 2 * cw, cell.bottom - m.height - 6};
+    // The vertical axis labels end 4 pixels left of the frame, clear of it.
+    return {cell.left + std::max(7 * cw, WidestAxisLabel() + 5), cell.top + m.height / 2 + 2, cell.right - 2 * cw, cell.bottom - m.height - 6};
 }
 
 int ValueToPixel(const GraphPlot& plot, const Rect& area, double value, int axis) {
@@ -401,9 +423,9 @@ void DrawGraphPlot(platform::DrawContext& dc, const Rect& cell, const GraphPlot&
     const platform::Pen major = platform::Pen::Solid(Colour(GridColor));
     platform::Pen minor = major;
     minor.style = platform::PenStyle::Dot;
-    const std::vector<Tick> xs = AxisTicks(plot.logX, plot.xMin, plot.xMax, plot.signX);
+    const std::vector<AxisTick> xs = AxisTicks(plot, 0);
     int lastRight = -100000;
-    for (const Tick& t : xs) {
+    for (const AxisTick& t : xs) {
         const int x = ValueToPixel(plot, area, t.at, 0);
         if (x > area.left && x < area.right - 1) {
             dc.SetPen(t.label.empty() ? minor : major);
@@ -417,9 +439,9 @@ void DrawGraphPlot(platform::DrawContext& dc, const Rect& cell, const GraphPlot&
         dc.TextOut({left, area.bottom + 3}, t.label);
         lastRight = left + size.cx;
     }
-    const std::vector<Tick> ys = AxisTicks(plot.logY, plot.yMin, plot.yMax, plot.signY);
+    const std::vector<AxisTick> ys = AxisTicks(plot, 1);
     int lastTop = 100000;
-    for (const Tick& t : ys) {
+    for (const AxisTick& t : ys) {
         const int y = ValueToPixel(plot, area, t.at, 1);
         if (y > area.top && y < area.bottom - 1) {
             dc.SetPen(t.label.empty() ? minor : major);

@@ -72,6 +72,14 @@ struct GraphPlot {
 // its iterations.
 GraphPlot PlotGraph(MdlDocument& doc, int graph);
 
+// The ticks of axis 0 (X) or 1 (Y) of a plot: every tick gets a grid line, those with a
+// label text also a label.
+struct AxisTick {
+    double at = 0;  // axis units
+    std::string label;
+};
+std::vector<AxisTick> AxisTicks(const GraphPlot& plot, int axis);
+
 // The plot rectangle inside a graph cell: margins for the labels left and below.
 platform::Rect PlotArea(const platform::Rect& cell);
 // Draws a plot into its cell: background, grid and labels, data markers, stepped curves

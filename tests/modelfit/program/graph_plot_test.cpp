@@ -18,6 +18,7 @@
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/graph_plot.h"
 #include "modelfit/program/manual_scale_dialog.h"
+#include "modelfit/program/model_preferences.h"
 #include "modelfit/program/model_frame.h"
 #include "modelfit/program/step_parameters_dialog.h"
 #include "platform/application.h"
@@ -321,6 +322,88 @@ TEST_F(GraphPlotTest, ManualScaleOfANegativeLogarithmicAxis) {
     ASSERT_FALSE(plot.runs.empty());
     EXPECT_NEAR(plot.runs[0].front().x, -4, 1e-9);
     EXPECT_NEAR(plot.runs[0].back().x, -1, 1e-9);
+}
+
+// Graphs whose axes show the stored values sign-turned (a P-channel MOSFET's drain
+// current, an N-channel JFET's gate voltage, a P-channel JFET's drain current) label their
+// zero "0.00", never "-0.00", and the other ticks with the turned sign.
+TEST_F(GraphPlotTest, SignTurnedLinearAxesLabelZeroWithoutASign) {
+    struct Case { int kind, graph, axis; const char* name; };
+    const Case cases[] = {
+        {4, 0, 0, "model_axis_pmos_gfs.png"},    // PMOS Gfs vs. Ids: Ids turned
+        {4, 2, 1, "model_axis_pmos_ids.png"},    // PMOS Ids vs. Vds: both turned
+        {5, 0, 0, "model_axis_njfet_id.png"},    // NJFET Id vs. Vgs: Vgs turned
+        {6, 0, 1, "model_axis_pjfet_id.png"},    // PJFET Id vs. Vgs: Id turned
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + c.kind));
+        const int type = Doc().CurrentPart->DeviceType;
+        for (int g = 0; g < c.graph; ++g) ASSERT_TRUE(frame.ExecuteCommand(10507));  // Next Graph
+        ASSERT_EQ(Doc().CurrentGraph[type], c.graph);
+        const GraphPlot& plot = View().Plot(c.graph);
+        ASSERT_TRUE(plot.hasAxes) << c.name;
+        ASSERT_EQ(c.axis == 0 ? plot.signX : plot.signY, -1) << c.name;
+        const std::vector<AxisTick> ticks = AxisTicks(plot, c.axis);
+        ASSERT_EQ(ticks.size(), 6u) << c.name;
+        int zeros = 0;
+        for (const AxisTick& t : ticks) {
+            ASSERT_FALSE(t.label.empty()) << c.name;
+            // A label without a digit other than 0 is the zero tick ("0.00" and the
+            // axis's suffix, if any).
+            if (t.label.find_first_of("123456789") == std::string::npos) {
+                EXPECT_EQ(t.label.substr(0, 4), "0.00") << c.name << " " << t.label;
+                ++zeros;
+            } else if (t.at > 0) {
+                EXPECT_EQ(t.label[0], '-') << c.name << " " << t.label;
+            }
+        }
+        EXPECT_EQ(zeros, 1) << c.name;
+        SavePicture(*window, c.name);
+    }
+    // The Manual Scale dialog shows the drawn limits the same way: the PMOS "Ids vs. Vds"
+    // drain voltage runs from 0 to -10.
+    std::string low, high;
+    QueueModalScript([&](platform::Dialog& d) {
+        low = d.ItemText(kLowXEdit);
+        high = d.ItemText(kHighXEdit);
+        SavePicture(d, "model_manual_scale_pmos.png");
+        ClickItem(d, 2);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 4));
+    ASSERT_TRUE(frame.ExecuteCommand(10507));
+    ASSERT_TRUE(frame.ExecuteCommand(10507));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandManualScale));
+    EXPECT_EQ(low.find('-'), std::string::npos) << low;
+    EXPECT_EQ(ParseNumberText(low.c_str()), 0) << low;
+    EXPECT_EQ(ParseNumberText(high.c_str()), -10) << high;
+}
+
+// The vertical labels stand clear of the graph's frame, the widest kind too: a
+// P-channel JFET's drain current axis ends at "-100.00m". The strip just inside the frame
+// holds only background and grid.
+TEST_F(GraphPlotTest, VerticalAxisLabelsStayLeftOfTheFrame) {
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + 6));  // PJFET
+    const GraphPlot& plot = View().Plot(0);
+    ASSERT_TRUE(plot.hasAxes);
+    EXPECT_EQ(AxisTicks(plot, 1).back().label, "-100.00m");
+    const platform::Rect frameRect = View().ItemRect(kFirstGraphFrame);
+    const platform::Rect cell{0, 0, frameRect.Width(), frameRect.Height()};
+    platform::Image image(cell.Width(), cell.Height());
+    {
+        platform::DrawContext dc(image);
+        DrawGraphPlot(dc, cell, plot);
+    }
+    const platform::Rect area = View().PlotRect(0);
+    const platform::Color background = PaletteColour(GraphBackgroundColor), grid = PaletteColour(GridColor);
+    int ink = 0;
+    for (int y = area.top + 1; y < area.bottom - 1; ++y)
+        for (int x = area.left + 1; x <= area.left + 6; ++x)
+            if (image.Pixel(x, y) != background && image.Pixel(x, y) != grid) ++ink;
+    EXPECT_EQ(ink, 0);
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(image.SavePng("png/model_axis_label_room.png"));
+    SavePicture(*window, "model_axis_label_room_window.png");
 }
 
 TEST_F(GraphPlotTest, StepParametersDrawsOneCurvePerValueAndRestoresTheParameter) {
