@@ -230,6 +230,12 @@ public:
     void SetPos(int id, int position);
     int Pos(int id) const;
 
+    // Tab controls: the width in pixels the tabs need to show every caption whole, and
+    // a tab's rectangle in the control's pixels as it is shown (tabs squeezed to fit show
+    // narrower; tabs scrolled away lie beyond the edges); empty for a missing tab.
+    int TabsNeededWidth(int id) const;
+    Rect TabRect(int id, int index) const;
+
     // Tab stops of a list box or multi-line edit, in dialog units from its left edge:
     // the texts' tab characters align there.
     void SetTabStops(int id, const std::vector<int>& stops);

@@ -77,12 +77,17 @@ private:
     friend class PropertyPage;
     void Layout();
     Rect PageArea() const;
+    // The pages' rectangle in pixels, widened with the sheet.
+    Rect PageRect() const;
+    // Widens a sheet of its own whose tab captions need more room than its pages give.
+    void FitTabs();
     void WizardStep(int direction);
     void UpdateWizardButtons();
     std::vector<PropertyPage*> pages_;
     int active_ = -1;
     int start_ = 0;
     bool wizard_ = false;
+    int extraWidth_ = 0;  // pixels the tabs added to the pages' width
 };
 
 }  // namespace platform

@@ -32,12 +32,14 @@
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/clipboard.h"
+#include "platform/desktop.h"
 #include "platform/dialog.h"
 #include "platform/file_dialog.h"
 #include "platform/help_viewer.h"
 #include "platform/image.h"
 #include "platform/input.h"
 #include "platform/printing.h"
+#include "platform/property_sheet.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
 #include "schematic/schematic_view.h"
@@ -446,6 +448,70 @@ TEST_F(CommandTable, DeckPropertiesSheetOpensOnF10) {
     automation::SendKey(KeyTarget(), platform::key::F(10));
     EXPECT_EQ(caption, "Properties");
     EXPECT_EQ(automation::PendingAnswers(), 0);
+}
+
+// Every tab of the program's sheets shows its whole caption at once: F10 in a deck, on a
+// plot and in a schematic, Options > Preferences and Options > Default Properties. The
+// tab bar has the room its captions need (no squeezed, elided or scrolled tabs), each
+// tab lies inside it, and the buttons inside the sheet. A sheet grows no wider than the
+// screen (800 pixels offscreen, too narrow for the eight tabs of Preferences): there it
+// takes the whole width.
+TEST_F(CommandTable, EveryPropertySheetShowsAllItsTabsWhole) {
+    struct Road {
+        const char* name;
+        Context context;
+        int command;  // 0: F10
+        int minTabs;
+    };
+    const Road roads[] = {
+        {"deck", Context::Text, 0, 2},
+        {"plot", Context::Analysis, 0, 6},
+        {"schematic", Context::Schematic, 0, 2},
+        {"preferences", Context::Main, 18410, 8},
+        {"default_properties", Context::Main, 18419, 2},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        Build(road.context);
+        bool opened = false;
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            opened = true;
+            platform::Application::PumpMessages();
+            auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
+            EXPECT_NE(sheet, nullptr);
+            if (!sheet) return 2;
+            const int tabs = platform::PropertySheet::kTabs;
+            EXPECT_GE(sheet->ItemCount(tabs), road.minTabs);
+            const platform::Rect bar = sheet->ItemRect(tabs);
+            const platform::Rect outer = sheet->ScreenRect(), work = platform::desktop::WorkArea();
+            // Never wider than the screen; tabs wider than the screen can give scroll.
+            EXPECT_LE(outer.Width(), work.Width());
+            if (sheet->TabsNeededWidth(tabs) > work.Width() - (outer.Width() - bar.Width())) {
+                EXPECT_EQ(outer.Width(), work.Width());
+            } else {
+                EXPECT_LE(sheet->TabsNeededWidth(tabs), bar.Width());
+                for (int i = 0; i < sheet->ItemCount(tabs); ++i) {
+                    const platform::Rect tab = sheet->TabRect(tabs, i);
+                    EXPECT_GE(tab.left, 0) << sheet->ItemString(tabs, i);
+                    EXPECT_LE(tab.right, bar.Width()) << sheet->ItemString(tabs, i);
+                }
+            }
+            const platform::Rect client = sheet->ClientRect();
+            for (int id : {1, 2, static_cast<int>(platform::PropertySheet::kApply)}) {
+                const platform::Rect button = sheet->ItemRect(id);
+                EXPECT_LE(button.right, client.right) << id;
+                EXPECT_GE(button.left, bar.left) << id;
+            }
+            EXPECT_LE(bar.right, client.right);
+            fs::create_directories("png");
+            EXPECT_TRUE(d.Grab().SavePng("png/sheet_tabs_" + std::string(road.name) + ".png"));
+            return 2;
+        });
+        if (road.command) ASSERT_TRUE(frame.ExecuteCommand(road.command));
+        else automation::SendKey(KeyTarget(), platform::key::F(10));
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(automation::PendingAnswers(), 0);
+    }
 }
 
 // The key a tool tip prints does what the button does, in every window that shows the

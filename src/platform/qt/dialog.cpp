@@ -1221,6 +1221,16 @@ bool Dialog::SetCurSel(int id, int index) {
     return false;
 }
 
+int Dialog::TabsNeededWidth(int id) const {
+    auto* t = Item<QTabBar>(*this, id);
+    return t ? t->sizeHint().width() : 0;
+}
+
+Rect Dialog::TabRect(int id, int index) const {
+    auto* t = Item<QTabBar>(*this, id);
+    return t && index >= 0 && index < t->count() ? FromQRect(t->tabRect(index)) : Rect{};
+}
+
 int Dialog::CurSel(int id) const {
     if (auto* l = Item<QListWidget>(*this, id)) {
         if (l->selectionMode() == QAbstractItemView::MultiSelection) return l->currentRow();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/desktop.h"
+
 namespace platform {
 namespace {
 
@@ -77,6 +79,38 @@ Rect PropertySheet::PageArea() const {
     return Rect{kMargin, top, kMargin + page.cx, top + page.cy};
 }
 
+Rect PropertySheet::PageRect() const {
+    Rect r = MapDialogRect(PageArea());
+    r.right += extraWidth_;
+    return r;
+}
+
+void PropertySheet::FitTabs() {
+    // A sheet inside a page has the page's room; a wizard shows no tabs.
+    extraWidth_ = 0;
+    if (wizard_ || !IsModalRunning()) return;
+    const Rect bar = ItemRect(kTabs);
+    const Rect r = WindowRect(), outer = ScreenRect(), work = desktop::WorkArea();
+    int extra = TabsNeededWidth(kTabs) - bar.Width();
+    // Never wider than the screen: there the tabs scroll as they must.
+    if (!work.IsEmpty()) extra = std::min(extra, work.Width() - outer.Width());
+    if (extra <= 0) return;
+    extraWidth_ = extra;
+    MoveItem(kTabs, Rect{bar.left, bar.top, bar.right + extra, bar.bottom});
+    for (int id : {1, 2, static_cast<int>(kApply)}) {
+        const Rect b = ItemRect(id);
+        MoveItem(id, Rect{b.left + extra, b.top, b.right + extra, b.bottom});
+    }
+    // Grows about its centre, where it was placed, and stays on the screen.
+    int left = r.left - extra / 2;
+    if (!work.IsEmpty()) {
+        const int frameLeft = r.left - outer.left, frameRight = outer.right - r.right;
+        left = std::min(left, work.right - frameRight - (r.Width() + extra));
+        left = std::max(left, work.left + frameLeft);
+    }
+    Move(Rect{left, r.top, left + r.Width() + extra, r.bottom});
+}
+
 void PropertySheet::Layout() {
     Rect area = PageArea();
     int width = std::max(area.right + kMargin, 3 * (kButtonWidth + kGap) + kMargin);
@@ -117,7 +151,7 @@ bool PropertySheet::SetActivePage(int index) {
         }
         current->Show(false);
     }
-    if (!next->IsCreated()) next->CreateAsChild(*this, MapDialogRect(PageArea()));
+    if (!next->IsCreated()) next->CreateAsChild(*this, PageRect());
     next->Show(true);
     active_ = index;
     SetCurSel(kTabs, index);

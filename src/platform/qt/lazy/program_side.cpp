@@ -112,6 +112,7 @@ bool PropertySheet::OnInitDialog() {
         AddString(kTabs, page->Template().caption);
         page->modified_ = false;
     }
+    FitTabs();
     active_ = -1;
     int first = start_ >= 0 && start_ < PageCount() ? start_ : 0;
     if (!pages_.empty()) SetActivePage(first);
