@@ -95,6 +95,16 @@ void Keep(Kept& kept, void* block, std::size_t size, unsigned epoch, bool reserv
     kept.bytes += size;
 }
 
+// A block remapped from `had` to `size` bytes: large pages from their threshold, and
+// the grown part of a small block filled in, as AllocateLargeBlock fills in a small block.
+void AdviseRemapped(void* block, std::size_t had, std::size_t size) {
+    if (size >= kLargePagesFrom) madvise(block, size, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    if (size > had && size < kFilledBelow)
+        madvise(static_cast<char*>(block) + had, size - had, MADV_POPULATE_WRITE);
+#endif
+}
+
 // A kept block for a block of `size`, or null. A block of that size is taken as it is.
 // Otherwise the smallest kept block that holds it is cut to size, else the largest smaller
 // one is grown, as long as it is half to twice the size: cutting a large block for a small
@@ -155,11 +165,7 @@ void* TakeKept(std::size_t size) {
         munmap(h, had);
         return nullptr;
     }
-    if (size >= kLargePagesFrom) madvise(block, size, MADV_HUGEPAGE);
-#if defined(MADV_POPULATE_WRITE)
-    if (size > had && size < kFilledBelow)
-        madvise(static_cast<char*>(block) + had, size - had, MADV_POPULATE_WRITE);
-#endif
+    AdviseRemapped(block, had, size);
     return block;
 }
 
@@ -270,12 +276,7 @@ void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes) {
         if (size == had) return block;
         void* moved = mremap(block, had, size, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED) throw std::bad_alloc();
-        if (size >= kLargePagesFrom) madvise(moved, size, MADV_HUGEPAGE);
-#if defined(MADV_POPULATE_WRITE)
-        // As AllocateLargeBlock fills in a small block.
-        if (size > had && size < kFilledBelow)
-            madvise(static_cast<char*>(moved) + had, size - had, MADV_POPULATE_WRITE);
-#endif
+        AdviseRemapped(moved, had, size);
         return moved;
     }
     void* resized = AllocateLargeBlock(newBytes);
