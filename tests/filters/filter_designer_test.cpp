@@ -1486,3 +1486,13 @@ TEST_F(FilterDesigner, PassiveStageListTakesNoEdits) {
     ASSERT_EQ(saved.DesignFilter(0), 0);
     CompareAc(saved, 0.1, -100, "passive_edit_ac.png");
 }
+
+// Drawing the designed circuit measures its texts at page scale, where the toolkit's font
+// code raises floating-point flags of its own: they are not the design's arithmetic, and
+// OK on the designer's defaults draws the circuit without an arithmetic fault.
+TEST_F(FilterDesigner, DrawingTheCircuitRaisesNoArithmeticFault) {
+    reports.texts.clear();
+    Design(kCmdActiveFilters, [](CFilterSheet&) {});
+    for (const std::string& text : reports.texts) EXPECT_NE(text.rfind("15003:", 0), 0u) << text;
+    EXPECT_NE(ActiveSchematic(frame), nullptr);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdio>
 #include <fstream>
 
@@ -270,4 +271,25 @@ TEST(Draw, PenAndBrushSurviveWhatIsDrawnBetween) {
         EXPECT_EQ(img.Pixel(30, 15), pen);  // the pen's edge
         EXPECT_EQ(img.Pixel(20, 40), kBlue);
     }
+}
+
+// The toolkit's font code raises floating-point flags of its own for very large sizes (a
+// schematic measures its texts in page units): the program reads the flags after its own
+// arithmetic, so measuring and drawing text leave them as they were.
+TEST(Draw, TextKeepsTheFloatingPointFlags) {
+    TestApp();
+    Image img(200, 100);
+    DrawContext dc(img);
+    Font huge;
+    huge.face = "Sans Serif";
+    huge.height = 26569;
+    huge.weight = 700;
+    dc.SetFont(huge);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    dc.TextExtent("L_B_S_1000_2000.MAC");
+    dc.TextOut(Point{0, 0}, "V1");
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+    std::feraiseexcept(FE_OVERFLOW);
+    dc.GetTextMetrics();
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_OVERFLOW);
 }

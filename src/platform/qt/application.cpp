@@ -96,6 +96,10 @@ public:
     NativeApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* event) override {
+        // An event may come while the program computes (a resize sent by showing a window,
+        // a paint while a run polls the keyboard): what handling it raises is not the
+        // computation's.
+        KeepFloatingPointFlags keep;
         if (IsInputEvent(event->type())) idlePending = true;
         // A key press is offered to the toolkit's shortcuts first, as this event: the
         // program's keys are taken here, so that no toolkit shortcut (the MDI child's

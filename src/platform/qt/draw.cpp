@@ -712,6 +712,7 @@ int QtTextFlags(int format) {
 }  // namespace
 
 void DrawContext::TextOut(Point p, const std::string& text) {
+    KeepFloatingPointFlags keep;
     DrawContextImpl& d = *impl_;
     PrepareText(*this);
     QString s = ToQString(text);
@@ -734,6 +735,7 @@ void DrawContext::TextOut(Point p, const std::string& text) {
 }
 
 int DrawContext::DrawText(const std::string& text, Rect& rect, int format) {
+    KeepFloatingPointFlags keep;
     DrawContextImpl& d = *impl_;
     PrepareText(*this);
     QString s = ToQString(text);
@@ -752,12 +754,14 @@ int DrawContext::DrawText(const std::string& text, Rect& rect, int format) {
 }
 
 Size DrawContext::TextExtent(const std::string& text) const {
+    KeepFloatingPointFlags keep;
     // Measured for the device drawn on: a printed page sets its text by its own metrics.
     QFontMetrics fm = impl_->device ? QFontMetrics(ToQFont(impl_->font), impl_->device) : QFontMetrics(ToQFont(impl_->font));
     return Size{fm.horizontalAdvance(ToQString(text)), fm.height()};
 }
 
 std::vector<int> DrawContext::TextPositions(const std::string& text) const {
+    KeepFloatingPointFlags keep;
     QFont font = impl_->device ? QFont(ToQFont(impl_->font), impl_->device) : ToQFont(impl_->font);
     QTextLayout layout(ToQString(text), font, impl_->device);
     layout.beginLayout();
@@ -778,6 +782,7 @@ std::vector<int> DrawContext::TextPositions(const std::string& text) const {
 }
 
 TextMetrics DrawContext::GetTextMetrics() const {
+    KeepFloatingPointFlags keep;
     QFontMetrics fm = impl_->device ? QFontMetrics(ToQFont(impl_->font), impl_->device) : QFontMetrics(ToQFont(impl_->font));
     TextMetrics m;
     m.height = fm.height();

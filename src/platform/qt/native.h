@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cfenv>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,21 @@ class QMouseEvent;
 class QScrollBar;
 
 namespace platform {
+
+// Keeps the program's floating-point status flags across a call into the toolkit. Its font
+// code raises flags of its own (a font's first metrics at a large size raise "invalid"),
+// and the program reads the flags after its own arithmetic to report a fault: what the
+// toolkit raised must not be taken for one.
+class KeepFloatingPointFlags {
+public:
+    KeepFloatingPointFlags() { std::fegetexceptflag(&flags_, FE_ALL_EXCEPT); }
+    ~KeepFloatingPointFlags() { std::fesetexceptflag(&flags_, FE_ALL_EXCEPT); }
+    KeepFloatingPointFlags(const KeepFloatingPointFlags&) = delete;
+    KeepFloatingPointFlags& operator=(const KeepFloatingPointFlags&) = delete;
+
+private:
+    std::fexcept_t flags_;
+};
 
 struct ImageData {
     QImage image;
