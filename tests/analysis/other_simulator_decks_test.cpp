@@ -616,6 +616,36 @@ TEST_F(OtherSimulatorDecks, Bsim3NoiseModels) {
     }
 }
 
+// M BSIM3 devices in one instance are as noisy as M separate ones: the trap-density
+// flicker noise of M = 2 took the summed current over one device's width and came out
+// twice the power of the same two devices side by side. A card without width-dependent
+// terms, so that the operating points are the same.
+TEST_F(OtherSimulatorDecks, Bsim3NoiseOfParallelDevices) {
+    const auto deck = [](const char* devices) {
+        return std::string("parallel devices\nVDD vdd 0 DC 1.8\nVIN in 0 DC 0 AC 1\nCG in g 1u\nRB1 vdd g 200k\n"
+                           "RB2 g 0 100k\nRD vdd out 5k\n") +
+               devices +
+               ".MODEL BN NMOS(LEVEL=8 VERSION=3.3 TOX=4.1e-9 K3=0 NOIMOD=2 EF=1)\n"
+               ".AC DEC 1 10 1e7\n.NOISE V(out) VIN\n.PRINT NOISE ONOISE INOISE\n.END\n";
+    };
+    std::vector<double> noise[2][2];
+    const char* devices[] = {"M1 out g 0 0 BN M=2 W=5u L=0.5u\n",
+                             "M1 out g 0 0 BN W=5u L=0.5u\nM2 out g 0 0 BN W=5u L=0.5u\n"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(Run(deck(devices[i]), 1), 0) << AllReports();
+        const int out = Curve("ONOISE"), in = Curve("INOISE");
+        ASSERT_GE(out, 0);
+        ASSERT_GE(in, 0);
+        noise[i][0] = Column(out, kAxisY);
+        noise[i][1] = Column(in, kAxisY);
+    }
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(noise[0][k].size(), 7u);
+        ASSERT_EQ(noise[1][k].size(), 7u);
+        for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(noise[0][k][i], noise[1][k][i], 1e-6 * noise[1][k][i]) << i;
+    }
+}
+
 // A step the time can no longer take ends the run: a diode whose breakdown fit lands on
 // the forward side fails Newton once the sine turns negative, and its cut steps fell
 // below the last digit of the time (about 1e-23 s at 0.5 us), were accepted without moving

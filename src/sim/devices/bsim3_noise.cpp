@@ -25,11 +25,13 @@ constexpr double kEvPerKelvin = 8.62e-5;
 
 // The flicker noise (A^2/Hz) of the trap-density form in strong inversion, from the
 // effective drive and Vds of the last evaluation; vds is the magnitude of the device's.
+// The current and Weff are those of all M devices together, which the sum of M devices'
+// noise powers comes to.
 double StrongInversionFlicker(const MosfetInstance& m, const Bsim3Values& v, const double* x, double vds, double f,
                               double T) {
     const Bsim3Slots& k = Bsim3Slot();
     const Bsim3SizeParams& s = *v.size;
-    const double q = kNoiseElectronCharge, cox = x[kBsim3CoxSlot], leff = s.Leff, weff = s.Weff / m.M;
+    const double q = kNoiseElectronCharge, cox = x[kBsim3CoxSlot], leff = s.Leff, weff = s.Weff;
     const double noia = x[k.NOIA], noib = x[k.NOIB], noic = x[k.NOIC];
     const double cd = std::fabs(m.cd);
     double del_clm = 0;
@@ -75,7 +77,7 @@ void AddBsim3Noise(const MosfetInstance& m, double f) {
         // The strong-inversion value in parallel with the weak-inversion one.
         const double strong = StrongInversionFlicker(m, v, x, std::fabs(m.vds), f, T);
         const double weak = x[k.NOIA] * kEvPerKelvin * T /
-                            (s.Weff / m.M * leff * std::pow(f, x[k.EF]) * 4e36) * m.cd * m.cd;
+                            (s.Weff * leff * std::pow(f, x[k.EF]) * 4e36) * m.cd * m.cd;
         flicker = weak + strong > 0 ? strong * weak / (weak + strong) : 0.0;
     } else {
         flicker = x[k.KF] * std::exp(x[k.AF] * std::log(std::max(std::fabs(m.cd), kMinLog))) /
