@@ -572,6 +572,80 @@ TEST_F(OtherSimulatorDecks, BaseResistanceNoiseFollowsTheBias) {
     }
 }
 
+// BSIM3 channel noise by NOIMOD in a common-source stage. 2 and 3 take the flicker noise
+// from the oxide trap densities (NOIA, NOIB, NOIC at their defaults) through the
+// effective drive, the bulk charge factor and the effective Vds of the last evaluation
+// (they came out 12 % low from Vgs - Vth and Vdsat); 2 and 4 take the thermal noise from
+// the inversion charge limited by the source-drain resistance in series. The output and
+// input noise against ngspice 39: flicker at 10 Hz and 10 kHz, thermal at 10 MHz.
+TEST_F(OtherSimulatorDecks, Bsim3NoiseModels) {
+    const struct {
+        const char* noise;
+        double tolerance;
+        std::array<std::array<double, 3>, 3> reference;  // frequency, ONOISE, INOISE
+    } cases[] = {
+        {"NOIMOD=2 CAPMOD=3", 5e-4,
+         {{{10, 2.2629674931e-05, 3.6052480959e-06},
+           {1e4, 7.1630568206e-07, 1.1108692412e-07},
+           {1e7, 3.8822143496e-08, 6.0207020003e-09}}}},
+        {"NOIMOD=3 CAPMOD=3", 1e-4,
+         {{{10, 2.2629678066e-05, 3.6052485954e-06},
+           {1e4, 7.1640473350e-07, 1.1110228532e-07},
+           {1e7, 4.0608729769e-08, 6.2977733461e-09}}}},
+        {"NOIMOD=4 CAPMOD=2", 1e-4,
+         {{{10, 5.9183865217e-08, 9.4288812531e-09},
+           {1e4, 3.2526745289e-08, 5.0443493361e-09},
+           {1e7, 3.2526471691e-08, 5.0443438254e-09}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noise);
+        const std::string deck = "bsim3 common source noise\nVDD vdd 0 DC 1.8\nVIN in 0 DC 0 AC 1\nRS in g1 1k\n"
+                                 "CG g1 g 1u\nRB1 vdd g 200k\nRB2 g 0 100k\nRD vdd out 5k\n"
+                                 "M1 out g 0 0 BN W=10u L=0.18u AD=5p AS=5p PD=12u PS=12u\n" +
+                                 kBsim3Nmos + " " + c.noise +
+                                 " KF=0 AF=1 EF=1 CGSO=2e-10 CGDO=2e-10 CJ=1e-3 CJSW=2e-10)\n"
+                                 ".AC DEC 2 10 1e9\n.NOISE V(out) VIN\n.PRINT NOISE ONOISE INOISE\n.END\n";
+        ASSERT_EQ(Run(deck, 1), 0) << AllReports();
+        const int out = Curve("ONOISE"), in = Curve("INOISE");
+        ASSERT_GE(out, 0);
+        ASSERT_GE(in, 0);
+        for (const auto& r : c.reference) {
+            EXPECT_NEAR(At(out, r[0]), r[1], c.tolerance * r[1]) << "at " << r[0];
+            EXPECT_NEAR(At(in, r[0]), r[2], c.tolerance * r[2]) << "at " << r[0];
+        }
+    }
+}
+
+// M BSIM3 devices in one instance are as noisy as M separate ones: the trap-density
+// flicker noise of M = 2 took the summed current over one device's width and came out
+// twice the power of the same two devices side by side. A card without width-dependent
+// terms, so that the operating points are the same.
+TEST_F(OtherSimulatorDecks, Bsim3NoiseOfParallelDevices) {
+    const auto deck = [](const char* devices) {
+        return std::string("parallel devices\nVDD vdd 0 DC 1.8\nVIN in 0 DC 0 AC 1\nCG in g 1u\nRB1 vdd g 200k\n"
+                           "RB2 g 0 100k\nRD vdd out 5k\n") +
+               devices +
+               ".MODEL BN NMOS(LEVEL=8 VERSION=3.3 TOX=4.1e-9 K3=0 NOIMOD=2 EF=1)\n"
+               ".AC DEC 1 10 1e7\n.NOISE V(out) VIN\n.PRINT NOISE ONOISE INOISE\n.END\n";
+    };
+    std::vector<double> noise[2][2];
+    const char* devices[] = {"M1 out g 0 0 BN M=2 W=5u L=0.5u\n",
+                             "M1 out g 0 0 BN W=5u L=0.5u\nM2 out g 0 0 BN W=5u L=0.5u\n"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(Run(deck(devices[i]), 1), 0) << AllReports();
+        const int out = Curve("ONOISE"), in = Curve("INOISE");
+        ASSERT_GE(out, 0);
+        ASSERT_GE(in, 0);
+        noise[i][0] = Column(out, kAxisY);
+        noise[i][1] = Column(in, kAxisY);
+    }
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(noise[0][k].size(), 7u);
+        ASSERT_EQ(noise[1][k].size(), 7u);
+        for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(noise[0][k][i], noise[1][k][i], 1e-6 * noise[1][k][i]) << i;
+    }
+}
+
 // A step the time can no longer take ends the run: a diode whose breakdown fit lands on
 // the forward side fails Newton once the sine turns negative, and its cut steps fell
 // below the last digit of the time (about 1e-23 s at 0.5 us), were accepted without moving

@@ -94,8 +94,10 @@ struct Bsim3Values {
     // (zero outside a transient).
     MosDual qg, qb, qd;
     MosDual cqg, cqb, cqd;
-    // For the noise: the effective mobility and the inversion charge of the channel.
+    // For the noise: the effective mobility and the inversion charge of the channel, the
+    // effective drive and Vds, the bulk charge factor and the source-drain resistance.
     double ueff = 0, qinv = 0;
+    double vgsteff = 0, vdseff = 0, abulk = 0, rds = 0;
     // The charge deficit's values, for an instance with a charge node only.
     std::unique_ptr<Bsim3NqsValues> nqs;
     std::shared_ptr<Bsim3BulkCache> bulk;  // shared with the instances of its size record and model

@@ -184,6 +184,9 @@ const BulkTerms& BulkTermsAt(Bsim3BulkCache& cache, const Bsim3SizeParams& s, co
 struct ChannelResult {
     MosDual ids, isub;
     double vth = 0, vdsat = 0, ueff = 0;
+    // For the noise: the effective drive, the effective Vds, the bulk charge factor and
+    // the source-drain resistance.
+    double vgsteff = 0, vdseff = 0, abulk = 0, rds = 0;
     Bsim3ChargeBias cv;
 };
 
@@ -355,7 +358,8 @@ struct ChannelResult {
         isub = t1 * Idsa;
     }
     // Built whole, not cleared first and filled in.
-    return {ids, isub, Vth.v, Vdsat.v, ueff.v, {Vgs_eff, VbseffM, spread(t.phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs, VgstNVt, drive_exp}};
+    return {ids, isub, Vth.v, Vdsat.v, ueff.v, Vgsteff.v, Vdseff.v, Abulk.v, Rds.v,
+            {Vgs_eff, VbseffM, spread(t.phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs, VgstNVt, drive_exp}};
 }
 
 // Junction current with the IJTH linearisation, GMIN included.
@@ -759,6 +763,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     m.von = type * ch.vth;
     m.vdsat = type * ch.vdsat;
     s.ueff = ch.ueff;
+    s.vgsteff = ch.vgsteff, s.vdseff = ch.vdseff, s.abulk = ch.abulk, s.rds = ch.rds;
     s.is = normal ? -ch.ids - cbs : ch.ids + ch.isub - cbs;
     s.eval_size = s.size.get(), s.eval_gmin_bits = gmin_bits, s.eval_charges = charges;
     s.eval_vgs_bits = std::bit_cast<std::uint64_t>(vgs), s.eval_vds_bits = std::bit_cast<std::uint64_t>(vds);

@@ -1,10 +1,10 @@
 // BSIM3 noise sources at the operating point: thermal noise of the series resistances
 // and of the channel, and flicker noise of the channel, by NOIMOD. NOIMOD 1 and 3 take
 // the channel's thermal noise from its conductances (8kT/3 (gm + gds + gmbs)), 2 and 4
-// from its inversion charge (4kT ueff |Qinv| / Leff^2); NOIMOD 1 and 4 take the flicker
-// noise as KF Id^AF / (f^EF Cox Leff^2), 2 and 3 from the oxide trap densities NOIA,
-// NOIB and NOIC, with the clamped channel-length modulation length in saturation and,
-// in weak inversion, in parallel with the strong-inversion value 0.1 V above threshold.
+// from its inversion charge (4kT ueff |Qinv| / (Leff^2 + ueff |Qinv| Rds)); NOIMOD 1 and
+// 4 take the flicker noise as KF Id^AF / (f^EF Cox Leff^2), 2 and 3 from the oxide trap
+// densities NOIA, NOIB and NOIC: the strong-inversion value from the effective drive and
+// Vds, in parallel with the weak-inversion one.
 
 #include <algorithm>
 #include <cmath>
@@ -23,24 +23,27 @@ namespace {
 constexpr double kMinLog = 1e-38;
 constexpr double kEvPerKelvin = 8.62e-5;
 
-// The flicker noise (A^2/Hz) of the trap-density form in strong inversion at vgs.
-double StrongInversionFlicker(const MosfetInstance& m, const Bsim3Values& v, const double* x, double vgs,
-                              double vds, double vth, double vdsat, double f, double T) {
+// The flicker noise (A^2/Hz) of the trap-density form in strong inversion, from the
+// effective drive and Vds of the last evaluation; vds is the magnitude of the device's.
+// The current and Weff are those of all M devices together, which the sum of M devices'
+// noise powers comes to.
+double StrongInversionFlicker(const MosfetInstance& m, const Bsim3Values& v, const double* x, double vds, double f,
+                              double T) {
     const Bsim3Slots& k = Bsim3Slot();
     const Bsim3SizeParams& s = *v.size;
-    const double q = kNoiseElectronCharge, cox = x[kBsim3CoxSlot], leff = s.Leff, weff = s.Weff / m.M;
+    const double q = kNoiseElectronCharge, cox = x[kBsim3CoxSlot], leff = s.Leff, weff = s.Weff;
     const double noia = x[k.NOIA], noib = x[k.NOIB], noic = x[k.NOIC];
     const double cd = std::fabs(m.cd);
     double del_clm = 0;
-    if (vds > vdsat) {
+    if (x[k.EM] > 0) {
         const double esat = 2 * s.vsattemp / v.ueff;
-        del_clm = s.litl * std::log(std::max(((vds - vdsat) / s.litl + x[k.EM]) / esat, kMinLog));
+        del_clm = s.litl * std::log(std::max(((vds - v.vdseff) / s.litl + x[k.EM]) / esat, kMinLog));
     }
     const double ef = std::pow(f, x[k.EF]);
     const double t1 = q * q * kEvPerKelvin * cd * T * v.ueff;
-    const double t2 = 1e8 * ef * cox * leff * leff;
-    const double n0 = std::max(cox * (vgs - vth) / q, 0.0);
-    const double nl = std::max(cox * (vgs - vth - std::min(vds, vdsat)) / q, 0.0);
+    const double t2 = 1e8 * ef * v.abulk * cox * leff * leff;
+    const double n0 = cox * v.vgsteff / q;
+    const double nl = cox * v.vgsteff * (1 - v.abulk / (v.vgsteff + 2 * x[kBsim3VtmSlot]) * v.vdseff) / q;
     const double t3 = noia * std::log(std::max((n0 + 2e14) / (nl + 2e14), kMinLog));
     const double t4 = noib * (n0 - nl);
     const double t5 = noic * 0.5 * (n0 * n0 - nl * nl);
@@ -64,23 +67,18 @@ void AddBsim3Noise(const MosfetInstance& m, double f) {
 
     const int noimod = static_cast<int>(x[k.NOIMOD]);
     const double leff = s.Leff, cox = x[kBsim3CoxSlot];
+    // The charge form is limited by the source-drain resistance in series.
     const double thermal = noimod == 2 || noimod == 4
-                               ? four_kt * v.ueff * std::fabs(v.qinv / (leff * leff))
+                               ? four_kt * std::fabs(v.ueff * v.qinv) /
+                                     (leff * leff + std::fabs(v.ueff) * std::fabs(v.qinv) * v.rds)
                                : four_kt * 2.0 / 3.0 * std::fabs(m.gm + m.gds + m.gmbs);
     double flicker;
     if (noimod == 2 || noimod == 3) {
-        const double type = x[kBsim3TypeSlot] < 0 ? -1.0 : 1.0;
-        const double vth = type * m.von, vdsat = type * m.vdsat;
-        double vgs = m.vgs, vds = m.vds;
-        if (vds < 0) vds = -vds, vgs += vds;
-        if (vgs >= vth + 0.1) {
-            flicker = StrongInversionFlicker(m, v, x, vgs, vds, vth, vdsat, f, T);
-        } else {
-            const double weak = x[k.NOIA] * kEvPerKelvin * T /
-                                (s.Weff / m.M * leff * std::pow(f, x[k.EF]) * 4e36) * m.cd * m.cd;
-            const double limit = StrongInversionFlicker(m, v, x, vth + 0.1, vds, vth, vdsat, f, T);
-            flicker = weak + limit > 0 ? limit * weak / (weak + limit) : 0.0;
-        }
+        // The strong-inversion value in parallel with the weak-inversion one.
+        const double strong = StrongInversionFlicker(m, v, x, std::fabs(m.vds), f, T);
+        const double weak = x[k.NOIA] * kEvPerKelvin * T /
+                            (s.Weff * leff * std::pow(f, x[k.EF]) * 4e36) * m.cd * m.cd;
+        flicker = weak + strong > 0 ? strong * weak / (weak + strong) : 0.0;
     } else {
         flicker = x[k.KF] * std::exp(x[k.AF] * std::log(std::max(std::fabs(m.cd), kMinLog))) /
                   (std::pow(f, x[k.EF]) * leff * leff * cox);
