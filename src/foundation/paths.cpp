@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -202,6 +203,25 @@ std::string FirstDefaultFolder(int kind) {
     return list.substr(0, list.find(';'));
 }
 
+bool IsInProgramFolder(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::weakly_canonical(GetModuleFolder(), error);
+    if (error || path.empty()) return false;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    if (error) return false;
+    const auto [programEnd, fullAt] = std::mismatch(program.begin(), program.end(), full.begin(), full.end());
+    return programEnd == program.end();
+}
+
+std::string NewFileFolder(int kind) {
+    const std::string first = FirstDefaultFolder(kind);
+    if (kind != kLibraryPath || !IsInProgramFolder(first)) return first;
+    const std::string user = UserFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(user, ignored);
+    return user;
+}
+
 const char* NextPathListEntry(const char* position, std::string& entry) {
     entry.clear();
     if (!position) return nullptr;
@@ -247,7 +267,7 @@ int FindMissingPathEntry(const std::string& list, std::string& missing) {
 int MakeFullPath(std::string& path, int kind) {
     std::string p = NormalizeSeparators(Trimmed(path));
     if (p.empty()) return kMsgErrnoBase + ENOENT;
-    if (!HasFolder(p)) p = JoinFolder(FirstDefaultFolder(kind), p);
+    if (!HasFolder(p)) p = JoinFolder(NewFileFolder(kind), p);
     std::string full = Absolute(p);
     if (full.empty()) return kMsgErrnoBase + ENOENT;
     path = full;
@@ -287,7 +307,7 @@ int ResolveBareFileName(std::string& path, int kind) {
 }
 
 void PrefixDefaultFolder(std::string& path, int kind) {
-    std::string folder = FirstDefaultFolder(kind);
+    std::string folder = NewFileFolder(kind);
     if (folder.empty()) return;
     path = JoinFolder(NormalizeSeparators(folder), GetFileNameAndExtension(path));
 }

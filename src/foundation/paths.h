@@ -49,6 +49,14 @@ void SetDefaultPath(int kind, const std::string& list);
 // The first entry of the kind's list (up to the first ';').
 std::string FirstDefaultFolder(int kind);
 
+// Whether the path is the program folder or lies inside it.
+bool IsInProgramFolder(const std::string& path);
+
+// The folder a new file of the kind is made in: the kind's first folder, except that for
+// the library list the user folder (made when missing) stands in for the program folder,
+// which the program never writes (it may be read-only).
+std::string NewFileFolder(int kind);
+
 // Skips leading ';', copies the next entry into `entry` and skips the ';' after it.
 // Returns the position after it, or nullptr when no entry was taken or the entry is
 // longer than kMaxPath (entry then empty).
@@ -70,8 +78,8 @@ std::string SearchPathList(const std::string& name, int kind);
 // result is 0; 1 with `missing` empty when every entry exists.
 int FindMissingPathEntry(const std::string& list, std::string& missing);
 
-// Trims spaces; a bare name is put into the kind's first folder; then the path is made
-// absolute. 16002 when that fails, else 0.
+// Trims spaces; a bare name is put into the kind's folder for new files (NewFileFolder);
+// then the path is made absolute. 16002 when that fails, else 0.
 int MakeFullPath(std::string& path, int kind);
 
 // Trims spaces; a path with a folder is made absolute and checked; a bare name is
@@ -80,10 +88,10 @@ int MakeFullPath(std::string& path, int kind);
 int ResolveFilePath(std::string& path, int kind);
 
 // As ResolveFilePath without the check: a bare name that is nowhere goes into the kind's
-// first folder. Always 0.
+// folder for new files. Always 0.
 int ResolveBareFileName(std::string& path, int kind);
 
-// When the kind's first folder is not empty, the path's own folder is replaced by it.
+// When the kind's folder for new files is not empty, the path's own folder is replaced by it.
 void PrefixDefaultFolder(std::string& path, int kind);
 
 // 0 when the file exists (in any case of its name), else 16000 + errno.

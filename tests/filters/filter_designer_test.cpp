@@ -302,7 +302,11 @@ TEST_F(FilterDesigner, MacroComponentPlacesAndSimulatesLikeTheCircuit) {
         if (o->def && o->def->type == CT_MACRO) part = o.get();
     EXPECT_EQ(part->def->name, "L_C_S_2000_4");
     EXPECT_EQ(const_cast<CircuitObject*>(part)->FindAttr(ATTR_FILE)->value, "L_C_S_2000_4.MAC");
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(FirstDefaultFolder(kLibraryPath)) / "L_C_S_2000_4.MAC"));
+    // The program folder, the first library folder here, is never written: the macro goes
+    // to the user's folder, where the AC run below finds it.
+    ASSERT_TRUE(IsInProgramFolder(FirstDefaultFolder(kLibraryPath)));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(UserFolder()) / "L_C_S_2000_4.MAC"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(FirstDefaultFolder(kLibraryPath)) / "L_C_S_2000_4.MAC"));
     EXPECT_TRUE(std::filesystem::exists(UserFilePath("Filter.cmp")));
     // The macro circuit is open in a window of its own, with the stages' op-amps.
     const CircuitDocument* macroDoc = nullptr;
@@ -1298,7 +1302,7 @@ TEST_F(FilterDesigner, OddStageChoicesSimulateAsDesigned) {
 // extension. Every delay (in seconds, "0.001") named its macro "D_B_M_0.MAC", so a 2 ms
 // design overwrote the 1 ms one that circuits already used.
 TEST_F(FilterDesigner, AutomaticMacroNameKeepsDecimals) {
-    const std::filesystem::path folder(FirstDefaultFolder(kLibraryPath));
+    const std::filesystem::path folder(NewFileFolder(kLibraryPath));
     struct Case {
         int type, field;
         const char* text;

@@ -405,11 +405,7 @@ private:
 const std::string& ImportFileName() { return ImportName; }
 
 // The program never writes its own folder.
-std::string LibraryCopyFolder() {
-    const std::string folder = FirstDefaultFolder(kLibraryPath);
-    std::error_code error;
-    return std::filesystem::equivalent(folder, GetModuleFolder(), error) ? UserFolder() + "/" : folder;
-}
+std::string LibraryCopyFolder() { return NewFileFolder(kLibraryPath) + "/"; }
 
 void AddLibraryToNomLib(const std::string& name) {
     std::string nom = "NOM.LIB";

@@ -447,7 +447,7 @@ void ModelFrame::OpenFile() {
     platform::FileDialogOptions options;
     options.title = "Open";
     options.filters = {{"Model Data Files (*.mdl)", "*.mdl;*.MDL"}, {"All Files (*.*)", "*"}};
-    options.folder = FirstDefaultFolder(kLibraryPath);
+    options.folder = NewFileFolder(kLibraryPath);
     options.defaultExtension = "MDL";
     const std::vector<std::string> paths = platform::RunOpenFileDialog(this, options);
     if (!paths.empty()) OpenDataFile(paths.front(), true);

@@ -91,7 +91,7 @@ void ModelFrame::RunPartListCommand(int id) {
             platform::FileDialogOptions options;
             options.title = "Merge";
             options.filters = {{"Model Data Files (*.mdl)", "*.mdl;*.MDL"}, {"All Files (*.*)", "*"}};
-            options.folder = FirstDefaultFolder(kLibraryPath);
+            options.folder = NewFileFolder(kLibraryPath);
             options.defaultExtension = "MDL";
             const std::vector<std::string> paths = platform::RunOpenFileDialog(window, options);
             if (paths.empty()) return;

@@ -242,6 +242,11 @@ std::string ResolveMacroFileName(const std::string& nameIn, const std::string& f
             const std::string found = SearchPathList(candidate, kind);
             if (!found.empty()) return FindExistingPathNoCase(found);
         }
+        // Where a new macro goes when the library folder is the program folder.
+        if (candidate.find('/') == std::string::npos)
+            if (std::string made = FindExistingPathNoCase(NewFileFolder(kLibraryPath) + "/" + candidate);
+                !made.empty())
+                return made;
         const std::string direct = FindExistingPathNoCase(candidate);
         if (!direct.empty() && candidate.find('/') != std::string::npos) return direct;
     }
