@@ -754,7 +754,11 @@ bool StartCircuitAnalysis(int kind) {
     a.circuit.dsp = circuitView->document->dsp;
     ConnectDspParameters(a.frame, [&a] { return &a.circuit.dsp; }, [&a] { return a.circuit.Setup().limits[0]; },
                          [&a, circuitView] {
-                             if (CircuitViewOpen(circuitView)) circuitView->document->dsp = a.circuit.dsp;
+                             if (!CircuitViewOpen(circuitView) || circuitView->document->dsp == a.circuit.dsp) return;
+                             circuitView->document->dsp = a.circuit.dsp;
+                             // A schematic saves them in its file; a text page keeps them only
+                             // while it is open.
+                             if (circuitView->document->kind == DOC_SCHEMATIC) circuitView->OnDocumentChanged();
                          });
     ConnectMonteCarloOptions(a.frame, [&a](int) { return &a.circuit.Setup(); }, [] {});
     ConnectCircuitOptimizer(a.frame);
