@@ -112,6 +112,9 @@ bool CircuitWindowTfLink(CMDIFrame* window, TfCircuitLink* link) {
     };
     link->markModified = [doc] { doc->MarkModified(); };
     if (link->schematic) {
+        link->closed = [view, opened = doc->transfer] {
+            if (view->document->transfer != opened) view->SetModified(1);
+        };
         link->placeText = [view](const std::string& text) {
             PlaceTfText(*view->document, text);
             view->OnDocumentChanged();
@@ -151,6 +154,10 @@ bool CircuitWindowSensitivityLink(CMDIFrame* window, SensitivityCircuitLink* lin
     };
     link->openReport = [window](const std::string& path) { OpenReportBeside(window, path); };
     link->markModified = [doc] { doc->MarkModified(); };
+    if (doc->kind == DOC_SCHEMATIC)
+        link->closed = [view, opened = doc->sensitivity] {
+            if (view->document->sensitivity != opened) view->SetModified(1);
+        };
     if (doc->kind == DOC_TEXT)
         link->updateStatement = [view](AnalysisStatement kind, const std::string& statement) {
             WriteStatement(*view, kind, statement);

@@ -46,6 +46,7 @@
 #include "circuit/views/text_window.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/profile.h"
 #include "foundation/string_table.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/views/circuit_view_commands.h"
@@ -91,6 +92,8 @@ struct ActiveAnalysis {
     std::vector<std::string> breakpointTexts;
     std::vector<uint8_t> breakpointEnabled;
     bool ended = false;
+    // The plot's title and grid entries as the window took them from the circuit.
+    std::vector<std::string> plotEntriesTaken;
     double setupSeconds = 0;  // the compile of the analysis' start
     // While a run goes: draws the points it stored so far, which the plot otherwise takes
     // in batches; a pause shows the curves up to the point it waits at.
@@ -327,6 +330,68 @@ bool GiveBackAnalysisObjects(ActiveAnalysis& a, CircuitDocument& document) {
         k.lines = std::move(lines);
     }
     document.keptSections.insert(at, std::make_move_iterator(sections.begin()), std::make_move_iterator(sections.end()));
+    return true;
+}
+
+// The 2-D plot's title and grid of each analysis are the circuit's [Transient], [AC] and
+// [DC] sections, kept as their lines: taken into the window when it opens, given back
+// when it closes. A 6.0 circuit has the title in its [Analysis] section.
+KeptSection* AnalysisPlotSection(CircuitDocument& document, int kind, bool make) {
+    const char* name = AnalysisName(kind);
+    for (KeptSection& k : document.keptSections)
+        if (k.slot == KEPT_ANALYSIS_WINDOW && EqualNoCase(k.header, name)) return &k;
+    if (!make) return nullptr;
+    // Ahead of the window's [Analysis] section, as the file has them.
+    auto at = std::find_if(document.keptSections.begin(), document.keptSections.end(), [](const KeptSection& k) {
+        return k.slot == KEPT_ANALYSIS_WINDOW && EqualNoCase(k.header, "Analysis");
+    });
+    KeptSection& k = *document.keptSections.insert(at, KeptSection{});
+    k.header = name;
+    k.slot = KEPT_ANALYSIS_WINDOW;
+    return &k;
+}
+bool IsPlotEntryKey(const std::string& key) {
+    for (const char* managed : {"Title", "AutoTitle", "Grid Weight", "Grid Pattern"})
+        if (EqualNoCase(key, managed)) return true;
+    return false;
+}
+std::string EntryKey(const std::string& line) { return file_values::Trim(line.substr(0, line.find('='))); }
+std::vector<std::string> PlotEntries(const CG2DDraw& view) {
+    std::vector<std::string> lines;
+    if (!view.autoTitle) lines.push_back("Title=" + view.title);
+    lines.push_back(std::string("AutoTitle=") + (view.autoTitle ? "Yes" : "No"));
+    lines.push_back("Grid Weight=" + std::to_string(view.colours.gridWidth));
+    if (const char* pattern = PatternName(view.colours.gridPattern)) lines.push_back(std::string("Grid Pattern=") + pattern);
+    return lines;
+}
+void TakePlotEntries(ActiveAnalysis& a, CircuitDocument& document) {
+    for (const KeptSection* section : {static_cast<const KeptSection*>(AnalysisWindowSection(document, false)),
+                                       static_cast<const KeptSection*>(AnalysisPlotSection(document, a.kind, false))}) {
+        if (!section) continue;
+        const bool window = EqualNoCase(section->header, "Analysis");
+        for (const std::string& line : section->lines) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = EntryKey(line), value = file_values::Trim(line.substr(eq + 1));
+            if (EqualNoCase(key, "Title")) a.view.title = value;
+            else if (EqualNoCase(key, "AutoTitle")) a.view.autoTitle = strcasecmp(value.c_str(), "Yes") == 0 ? 1 : 0;
+            else if (!window && EqualNoCase(key, "Grid Weight"))
+                a.view.colours.gridWidth = ParseWidth1to20(value.c_str());
+            else if (!window && EqualNoCase(key, "Grid Pattern"))
+                a.view.colours.gridPattern = ParsePatternName(value.c_str());
+        }
+    }
+    a.plotEntriesTaken = PlotEntries(a.view);
+}
+bool GiveBackPlotEntries(ActiveAnalysis& a, CircuitDocument& document) {
+    std::vector<std::string> lines = PlotEntries(a.view);
+    if (lines == a.plotEntriesTaken) return false;
+    // The section's other entries stay, after the window's.
+    KeptSection* section = AnalysisPlotSection(document, a.kind, true);
+    for (const std::string& line : section->lines)
+        if (!IsPlotEntryKey(EntryKey(line))) lines.push_back(line);
+    section->lines = std::move(lines);
+    a.plotEntriesTaken = PlotEntries(a.view);
     return true;
 }
 
@@ -689,7 +754,11 @@ bool StartCircuitAnalysis(int kind) {
     a.circuit.dsp = circuitView->document->dsp;
     ConnectDspParameters(a.frame, [&a] { return &a.circuit.dsp; }, [&a] { return a.circuit.Setup().limits[0]; },
                          [&a, circuitView] {
-                             if (CircuitViewOpen(circuitView)) circuitView->document->dsp = a.circuit.dsp;
+                             if (!CircuitViewOpen(circuitView) || circuitView->document->dsp == a.circuit.dsp) return;
+                             circuitView->document->dsp = a.circuit.dsp;
+                             // A schematic saves them in its file; a text page keeps them only
+                             // while it is open.
+                             if (circuitView->document->kind == DOC_SCHEMATIC) circuitView->OnDocumentChanged();
                          });
     ConnectMonteCarloOptions(a.frame, [&a](int) { return &a.circuit.Setup(); }, [] {});
     ConnectCircuitOptimizer(a.frame);
@@ -706,7 +775,10 @@ bool StartCircuitAnalysis(int kind) {
     TakeViewSettings(a, look);
     TakeLayoutPlaces(a, *circuitView->document);
     // A text page keeps no window settings, drawings included.
-    if (circuitView->document->kind == DOC_SCHEMATIC) TakeAnalysisObjects(a, *circuitView->document);
+    if (circuitView->document->kind == DOC_SCHEMATIC) {
+        TakeAnalysisObjects(a, *circuitView->document);
+        TakePlotEntries(a, *circuitView->document);
+    }
     a.view.numericOutputHeader.texts = look.numericOutputHeader;
     a.view.numericOutputDelimiter = static_cast<char>(look.numericOutputDelimiter);
     a.view.propertiesHost.changed = [&a, circuitView] {
@@ -770,6 +842,7 @@ bool StartCircuitAnalysis(int kind) {
             if (GiveBackViewSettings(a, circuitView->document->analysisLook)) circuitView->OnDocumentChanged();
             if (GiveBackLayoutPlaces(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackAnalysisObjects(a, *circuitView->document)) circuitView->OnDocumentChanged();
+            if (GiveBackPlotEntries(a, *circuitView->document)) circuitView->OnDocumentChanged();
             // Back to the drawing, shown as it was before the analysis window covered it.
             if (auto* frame = dynamic_cast<CMDIFrame*>(circuitView->frame); frame && frame->IsCreated())
                 frame->Activate();

@@ -173,7 +173,12 @@ OptimizeDialogHost MakeHost(int kind) {
     CircuitDocument* doc = view->document.get();
     host.settings = &doc->optimizer.analyses[kind];
     host.format = &doc->optimizer.format;
-    host.documentChanged = [doc] { doc->modified = true; };
+    host.documentChanged = [doc, view] {
+        doc->modified = true;
+        // A schematic saves the set-up in its file, so closing it must ask; a text page
+        // keeps it only while it is open.
+        if (doc->kind == DOC_SCHEMATIC) view->SetModified(1);
+    };
     if (NetlistCircuit* c = circuit->Circuit()) host.choices = MakeStepChoices(ReadCircuitChoices(*c));
     auto saved = std::make_shared<SavedAnalysisState>();
     host.beginSearch = [kind, setup, saved](OptimizerSettings& s) -> int {

@@ -281,6 +281,7 @@ void RunTransferFunctionCommand() {
         CTransferFunctionDlg dialog(link);
         if (dialog.DoModal() != 4) break;
     }
+    if (link.closed) link.closed();
 }
 
 void RunSensitivityCommand() {
@@ -291,6 +292,7 @@ void RunSensitivityCommand() {
         CSensitivityDlg dialog(link);
         if (dialog.DoModal() != 4) break;
     }
+    if (link.closed) link.closed();
 }
 
 namespace {

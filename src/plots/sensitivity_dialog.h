@@ -33,6 +33,9 @@ struct SensitivityCircuitLink {
     std::function<void()> markModified;
     // A circuit text window: writes the .SENS statement into the text on close.
     std::function<void(AnalysisStatement kind, const std::string& statement)> updateStatement;
+    // The dialog is closed for good: a schematic, which saves the settings in its file,
+    // becomes modified when they changed.
+    std::function<void()> closed;
 };
 
 // The report file of a circuit: its extension becomes "sen", or "OUT" for a ".SEN" file.

@@ -30,6 +30,9 @@ struct TfCircuitLink {
     std::function<void()> markModified;
     // A circuit text window: writes the .TF statement into the text on close.
     std::function<void(AnalysisStatement kind, const std::string& statement)> updateStatement;
+    // The dialog is closed for good: a schematic, which saves the settings in its file,
+    // becomes modified when they changed.
+    std::function<void()> closed;
 };
 
 // The text placed on the schematic; an empty field leaves its line out.

@@ -24,6 +24,7 @@
 #include "foundation/paths.h"
 #include "foundation/report_sink.h"
 #include "platform/qt_app.h"
+#include "schematic_drawing.h"
 #include "text_circuit_frame.h"
 #include "plots/sensitivity_dialog.h"
 #include "plots/transfer_function_dialog.h"
@@ -216,6 +217,64 @@ TEST_F(AnalysisDialogLinks, SchematicWindowsHaveBothDialogs) {
     automation::SendKey(frame, '6', platform::kAltDown);
     EXPECT_TRUE(sensitivity);
     EXPECT_EQ(automation::PendingAnswers(), 0);
+}
+
+// A schematic keeps the set-up of both dialogs in its file: a request changed in either
+// makes it modified, so that closing asks, and Save writes it; the dialogs closed as they
+// opened change nothing.
+TEST_F(AnalysisDialogLinks, SchematicSetUpChangedInTheDialogsIsSaved) {
+    namespace automation = platform::automation;
+    InstallDocumentOpeners();
+    InstallAnalysisCommands(frame);
+    const std::filesystem::path path = folder / "rc_filter.cir";
+    std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", path);
+    int code = 0;
+    CCTFrame* window = OpenCircuitFile(path.string(), 1, 0, code);
+    ASSERT_NE(window, nullptr);
+    auto& view = dynamic_cast<CCTDraw&>(*window->draw);
+    auto closeAsOpened = [&] {
+        automation::QueueModalScript([](platform::Dialog& d) {
+            automation::ClickItem(d, CTransferFunctionDlg::kClose);
+            return 0;
+        });
+        automation::SendKey(frame, '5', platform::kAltDown);
+        automation::QueueModalScript([](platform::Dialog& d) {
+            automation::ClickItem(d, CSensitivityDlg::kClose);
+            return 0;
+        });
+        automation::SendKey(frame, '6', platform::kAltDown);
+    };
+    closeAsOpened();
+    EXPECT_FALSE(view.IsModified());
+
+    // The transfer function of V(OUT) from V1, without a text on the drawing.
+    automation::QueueModalScript([](platform::Dialog& d) {
+        d.SetItemText(CTransferFunctionDlg::kOutput, "V(OUT)");
+        d.SetItemText(CTransferFunctionDlg::kSource, "V1");
+        automation::ClickItem(d, CTransferFunctionDlg::kCalculate);
+        automation::ClickItem(d, CTransferFunctionDlg::kClose);
+        return 0;
+    });
+    automation::SendKey(frame, '5', platform::kAltDown);
+    EXPECT_TRUE(view.IsModified());
+    ASSERT_TRUE(frame.ExecuteCommand(57603));  // File/Save
+    EXPECT_FALSE(view.IsModified());
+    // Sensitivity switched to several variables.
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::ClickItem(d, CSensitivityDlg::kMultiple);
+        automation::ClickItem(d, CSensitivityDlg::kClose);
+        return 0;
+    });
+    automation::SendKey(frame, '6', platform::kAltDown);
+    EXPECT_TRUE(view.IsModified());
+    ASSERT_TRUE(frame.ExecuteCommand(57603));
+    EXPECT_EQ(automation::PendingAnswers(), 0);
+
+    const std::string file = schematic_test::ReadAll(path);
+    EXPECT_NE(file.find("[TF]\nOutput=V(OUT)\nInput Source=V1\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("[SENS]\nMultiple=True\n"), std::string::npos) << file;
+    closeAsOpened();
+    EXPECT_FALSE(view.IsModified());
 }
 
 TEST_F(AnalysisDialogLinks, NoLinkForACircuitThatDoesNotCompileOrNoWindow) {

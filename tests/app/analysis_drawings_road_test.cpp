@@ -16,8 +16,11 @@
 #include "circuit/views/circuit_window.h"
 #include "platform/application.h"
 #include "platform/automation.h"
+#include "platform/property_sheet.h"
 #include "plots/analysis_window.h"
 #include "plots/performance_window.h"
+#include "plots/plot_colour_page.h"
+#include "plots/plot_page.h"
 #include "plots/plot_view.h"
 #include "plots/surface_window.h"
 #include "schematic_drawing.h"
@@ -168,6 +171,62 @@ TEST_F(AnalysisDrawingsRoad, DrawingsComeBackWithTheSavedCircuit) {
     circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
     EndCircuitAnalysis();
     EXPECT_FALSE(circuit->IsModified());
+}
+
+// A title typed on the Plot page of the analysis window's Properties, and the grid's width,
+// are the circuit's: the circuit becomes modified, saves them in its [Transient] section
+// and shows them again when opened and analysed; a window left as it was changes nothing.
+TEST_F(AnalysisDrawingsRoad, PlotTitleComesBackWithTheSavedCircuit) {
+    const std::filesystem::path path = folder / "titled.cir";
+    std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", path);
+    CAPDraw* view = OpenAndRun(path);
+    ASSERT_NE(view, nullptr) << First();
+    CCTDraw* circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
+    ASSERT_NE(circuit, nullptr);
+    ASSERT_EQ(view->autoTitle, 1);
+    bool shown = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
+        platform::Dialog* page = sheet ? sheet->Page(0) : nullptr;
+        if (!page) return 2;
+        shown = true;
+        platform::automation::ClickItem(*page, kPlotTitleAuto);
+        page->SetItemText(kPlotTitleEdit, "Pulse response");
+        // The grid three wide, on the Colors, Fonts, and Lines page.
+        sheet->SetActivePage(2);
+        platform::Dialog* colours = sheet->Page(2);
+        colours->SetCurSel(kColObjects, CG2DColorPage::kGrid);
+        colours->OnControlNotify(kColObjects, platform::Notify::SelChange);
+        colours->SetCurSel(kColWidth, 2);
+        colours->OnControlNotify(kColWidth, platform::Notify::SelChange);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdProperties));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(view->GetPlotTitle(false, false), "Pulse response");
+    EXPECT_EQ(view->colours.gridWidth, 3);
+    EndCircuitAnalysis();
+    EXPECT_TRUE(circuit->IsModified());
+    const std::filesystem::path saved = folder / "titled_saved.cir";
+    const std::string file = SaveCircuitAs(saved);
+    const size_t section = file.find("[Transient]\nTitle=Pulse response\nAutoTitle=No\nGrid Weight=3\n");
+    ASSERT_NE(section, std::string::npos) << file;
+    EXPECT_LT(section, file.find("[Analysis]\n"));
+
+    circuit->modified = 0;
+    FindCircuitWindow()->Close();
+    platform::Application::PumpMessages();
+    view = OpenAndRun(saved);
+    ASSERT_NE(view, nullptr) << First();
+    EXPECT_EQ(view->autoTitle, 0);
+    EXPECT_EQ(view->GetPlotTitle(false, false), "Pulse response");
+    EXPECT_EQ(view->colours.gridWidth, 3);
+    circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
+    EndCircuitAnalysis();
+    EXPECT_FALSE(circuit->IsModified());
+    // Saved again unchanged, the file is the same.
+    EXPECT_EQ(SaveCircuitAs(folder / "titled_again.cir"), file);
 }
 
 // A circuit whose file holds a performance window and a 3-D window, each with its tool

@@ -1,7 +1,7 @@
 // The DSP parameters of a text circuit's analysis: the window's DSP Parameters command
 // sets them, the next run's DSP curve uses their window and point count, a count that is
 // not a power of two stops the run and opens the dialog again, and the circuit keeps
-// them for its next analysis.
+// them for its next analysis; a schematic saves them in its file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +13,10 @@
 #include "app/circuit_analysis.h"
 #include "app/main_frame.h"
 #include "circuit/views/text_window.h"
+#include "circuit/views/cct_draw.h"
+#include "circuit/views/circuit_window.h"
+#include "app/document_openers.h"
+#include "ui/framework/io_frame.h"
 #include "foundation/paths.h"
 #include "foundation/report_sink.h"
 #include "platform/automation.h"
@@ -118,6 +122,48 @@ TEST_F(DspParametersRun, TheDialogSetsTheWindowAndPointsOfTheDspCurve) {
         return 2;
     });
     ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdDspParameters));
+}
+
+// A schematic's DSP parameters are its own: set in the dialog they make it modified and
+// go into its file, which gives them back; the dialog closed as it opened changes nothing.
+TEST_F(DspParametersRun, ASchematicSavesItsDspParameters) {
+    InstallDocumentOpeners();
+    const std::filesystem::path path = folder / "rc.cir";
+    std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", path);
+    int code = 0;
+    ASSERT_NE(OpenCircuitFile(path.string(), 1, 0, code), nullptr);
+    auto* circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
+    ASSERT_NE(circuit, nullptr);
+    ASSERT_TRUE(StartCircuitAnalysis(0)) << (reports.texts.empty() ? "" : reports.texts.front());
+    bool opened = false;
+    AnswerDialog("3m", "1m", "256", &opened);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdDspParameters));
+    ASSERT_TRUE(opened);
+    EndCircuitAnalysis();
+    EXPECT_TRUE(circuit->IsModified());
+
+    ASSERT_EQ(circuit->Save(), 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(file.find("[DSP]\nT.Status=On\nT.Max=3m\nT.Min=1m\nT.NPts=256\n"), std::string::npos) << file;
+
+    // Opened again, the circuit has them; OK on them as they are leaves it unmodified.
+    FindCircuitWindow()->Close();
+    ASSERT_EQ(FindCircuitWindow(), nullptr);
+    ASSERT_NE(OpenCircuitFile(path.string(), 1, 0, code), nullptr);
+    circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
+    ASSERT_TRUE(StartCircuitAnalysis(0));
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.ItemText(kDspUpper), "3m");
+        EXPECT_EQ(d.ItemText(kDspLower), "1m");
+        EXPECT_EQ(d.ItemText(kDspPoints), "256");
+        EXPECT_EQ(d.IsButtonChecked(kDspOn), 1);
+        platform::automation::ClickItem(d, 1);
+        return 0;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdDspParameters));
+    EndCircuitAnalysis();
+    EXPECT_FALSE(circuit->IsModified());
 }
 
 }  // namespace

@@ -358,6 +358,7 @@ TEST_F(OptimizerRoad, TheSetUpIsSavedWithTheCircuitAndReadBack) {
     });
     EXPECT_TRUE(circuit->document->modified);
     EndCircuitAnalysis();  // back to the schematic, which File/Save saves
+    EXPECT_TRUE(circuit->IsModified());  // so closing it would ask
     ASSERT_TRUE(frame.ExecuteCommand(57603));  // File/Save
     const std::string saved = [&] {
         std::ifstream in(path, std::ios::binary);

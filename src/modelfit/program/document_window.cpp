@@ -215,6 +215,9 @@ void DocumentView::ShowPart() {
     Layout(client.Width(), client.Height());
     for (GraphPlot& plot : plots_) plot.family.clear();
     DrawGraphs();
+    // Drawing stores the fit vector back into the part, which takes tiny series
+    // resistances as none: the fields show the values the part now holds.
+    for (int i = 0; i < paramFieldCount_; ++i) SetItemText(kFirstParamField + i, FormatG(doc_.FitVector[i + 1]));
 }
 
 void DocumentView::SelectPart(ModelDataPart& part) {

@@ -542,5 +542,44 @@ TEST_F(DocumentWindowTest, AValueTypedIntoARowsZeroFieldReplacesTheZero) {
     EXPECT_EQ(part.ColumnZ[0][0], 2);
 }
 
+// The parameter fields show what the part holds: a new diode's series resistance of 1 mOhm
+// counts as none, in the field as in the part and in its file.
+TEST_F(DocumentWindowTest, ParameterFieldsShowWhatThePartHoldsAndKeeps) {
+    ASSERT_TRUE(NewDocument());
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart));  // a second diode, shown at once
+    MdlDocument& doc = window->Document();
+    DocumentView& view = window->View();
+    auto shown = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 3; ++i) texts.push_back(view.ItemText(kFirstParamField + i));
+        return texts;
+    };
+    auto held = [&] {
+        std::vector<std::string> texts;
+        const ModelDataPart& part = *doc.CurrentPart;
+        for (const char* name : {"IS", "N", "RS"}) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%g", part.Params[FindParam(ModelKind(part), name)]);
+            texts.push_back(text);
+        }
+        return texts;
+    };
+    EXPECT_EQ(shown(), held());
+    const std::vector<std::string> before = shown();
+    EXPECT_EQ(before[2], "0");
+
+    // Saved, closed and opened again: the second part shows the same values.
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandSave));
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
+    platform::automation::QueueFileDialogAnswer({folder + "/NEW1.MDL"});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOpen));
+    DocumentWindow* again = frame.ActiveDocument();
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->Document().Parts.size(), 2u);
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandLastPart));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(again->View().ItemText(kFirstParamField + i), before[i]) << i;
+}
 }  // namespace
 }  // namespace ob7::modelfit
