@@ -64,6 +64,18 @@ struct DspParametersRun : TextCircuitFrame {
             return 0;
         });
     }
+    // Checks that the next DSP Parameters dialog opens with the parameters the tests set,
+    // then closes it with OK or Cancel.
+    void ExpectStoredParameters(bool ok) {
+        platform::automation::QueueModalScript([ok](platform::Dialog& d) {
+            EXPECT_EQ(d.ItemText(kDspUpper), "3m");
+            EXPECT_EQ(d.ItemText(kDspLower), "1m");
+            EXPECT_EQ(d.ItemText(kDspPoints), "256");
+            EXPECT_EQ(d.IsButtonChecked(kDspOn), 1);
+            if (ok) platform::automation::ClickItem(d, 1);
+            return ok ? 0 : 2;
+        });
+    }
 };
 
 TEST_F(DspParametersRun, TheDialogSetsTheWindowAndPointsOfTheDspCurve) {
@@ -114,13 +126,7 @@ TEST_F(DspParametersRun, TheDialogSetsTheWindowAndPointsOfTheDspCurve) {
     // The circuit keeps its DSP parameters for the next analysis.
     EndCircuitAnalysis();
     ASSERT_TRUE(StartCircuitAnalysis(0));
-    platform::automation::QueueModalScript([](platform::Dialog& d) {
-        EXPECT_EQ(d.ItemText(kDspUpper), "3m");
-        EXPECT_EQ(d.ItemText(kDspLower), "1m");
-        EXPECT_EQ(d.ItemText(kDspPoints), "256");
-        EXPECT_EQ(d.IsButtonChecked(kDspOn), 1);
-        return 2;
-    });
+    ExpectStoredParameters(false);
     ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdDspParameters));
 }
 
@@ -153,14 +159,7 @@ TEST_F(DspParametersRun, ASchematicSavesItsDspParameters) {
     ASSERT_NE(OpenCircuitFile(path.string(), 1, 0, code), nullptr);
     circuit = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
     ASSERT_TRUE(StartCircuitAnalysis(0));
-    platform::automation::QueueModalScript([](platform::Dialog& d) {
-        EXPECT_EQ(d.ItemText(kDspUpper), "3m");
-        EXPECT_EQ(d.ItemText(kDspLower), "1m");
-        EXPECT_EQ(d.ItemText(kDspPoints), "256");
-        EXPECT_EQ(d.IsButtonChecked(kDspOn), 1);
-        platform::automation::ClickItem(d, 1);
-        return 0;
-    });
+    ExpectStoredParameters(true);
     ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdDspParameters));
     EndCircuitAnalysis();
     EXPECT_FALSE(circuit->IsModified());
