@@ -109,12 +109,6 @@ struct Bsim3Values {
     std::uint64_t eval_vgs_bits = 0, eval_vds_bits = 0, eval_vbs_bits = 0, eval_gmin_bits = 0;
     bool eval_charges = false;
     double eval_ids = 0;
-    // The last stamp of an instance without series resistances or charge node, for a
-    // bypassed load: the right-hand side terms of G', D', S' and B', the 16 intrinsic matrix
-    // values, and the voltages it was linearised at.
-    bool stamp_kept = false;
-    std::array<double, 20> kept_stamp{};
-    double kept_vgs = 0, kept_vds = 0, kept_vbs = 0;
 };
 inline constexpr double kBsim3NqsScale = 1e-9;
 

@@ -405,22 +405,9 @@ struct ChannelResult {
     TrailCursor += 32;
 }
 
-// The stamp of a bypassed instance is its last one again, when that was kept at the same
-// voltages (only for instances without series resistances or a charge node).
-[[gnu::always_inline]] inline bool RestampKept(const MosfetInstance& m, const Bsim3Values& s) {
-    if (!s.stamp_kept || s.kept_vgs != m.vgs || s.kept_vds != m.vds || s.kept_vbs != m.vbs) return false;
-    double* rhs = RightHandSide.data();
-    rhs[m.gate_i] -= s.kept_stamp[0];
-    rhs[m.drain_i] -= s.kept_stamp[1];
-    rhs[m.source_i] -= s.kept_stamp[2];
-    rhs[m.bulk_i] -= s.kept_stamp[3];
-    StampIntrinsic(s.kept_stamp.data() + 4);
-    return true;
-}
-
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
-OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
+OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
                 double vgs, double vds, double vbs) {
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
     MosDual ig = s.cqg, id = s.id + s.cqd, ib = s.ib + s.cqb;
@@ -442,10 +429,8 @@ OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const d
     const auto equivalent = [&](const MosDual& c, double dq) {
         return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs - dq * s.nqs->qdef);
     };
-    // The right-hand side terms and the intrinsic values are built where a bypassed load
-    // finds them (kept only when the instance qualifies). Without a charge node the
-    // deficit's terms are zero and left out.
-    double* const rhs_terms = s.kept_stamp.data();
+    // Without a charge node the deficit's terms are zero and left out.
+    double rhs_terms[4];
     if (nqs) {
         rhs_terms[0] = equivalent(ig, by_qdef[0]), rhs_terms[1] = equivalent(id, by_qdef[1]);
         rhs_terms[2] = equivalent(is, by_qdef[2]), rhs_terms[3] = equivalent(ib, 0);
@@ -464,19 +449,12 @@ OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const d
 
     const double grds = x[k.RDS], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
     enum { g = 0, d = 1, sp = 2, b = 3 };
-    s.stamp_kept = false;
     if (grds == 0 && gdrain == 0 && gsource == 0 && ggate == 0 && gbulk == 0) {
         // Without series resistances or shunt only the intrinsic positions of the 32
         // carry values: the others would add zeros.
-        double* const intrinsic = s.kept_stamp.data() + 4;
         const double values[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
                                  gB[d], gB[sp], gD[g], gD[b], gD[sp], gS[g], gS[b], gS[d]};
-        std::copy(values, values + 16, intrinsic);
-        StampIntrinsic(intrinsic);
-        if (!nqs) {
-            s.kept_vgs = vgs, s.kept_vds = vds, s.kept_vbs = vbs;
-            s.stamp_kept = true;
-        }
+        StampIntrinsic(values);
     } else {
         StampWithSeries(grds, gdrain, gsource, ggate, gbulk, gG, gD, gS, gB);
     }
@@ -628,7 +606,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
                    std::fabs(cbhat - s.ib.v) < rb * (std::max(std::fabs(cbhat), std::fabs(s.ib.v)) + abstol);
     }
     if (bypassed) {
-        if (!RestampKept(m, s)) StampBsim3(m, s, x, k, type, m.vgs, m.vds, m.vbs);
+        StampBsim3(m, s, x, k, type, m.vgs, m.vds, m.vbs);
         return;
     }
 
