@@ -90,10 +90,8 @@ struct Bsim3Values {
     // vds, vbs), for the prediction and the bypass.
     MosDual id, is, ib;
     // The charges (gate, bulk, drain) of the last evaluation with their partials, the
-    // capacitances the small-signal analysis reads, and the currents of their integration
-    // (zero outside a transient).
+    // capacitances the small-signal analysis reads.
     MosDual qg, qb, qd;
-    MosDual cqg, cqb, cqd;
     // For the noise: the effective mobility and the inversion charge of the channel.
     double ueff = 0, qinv = 0;
     // The charge deficit's values, for an instance with a charge node only.
@@ -108,6 +106,9 @@ struct Bsim3Values {
     const Bsim3SizeParams* eval_size = nullptr;
     std::uint64_t eval_vgs_bits = 0, eval_vds_bits = 0, eval_vbs_bits = 0, eval_gmin_bits = 0;
     bool eval_charges = false;
+    // Whether the last evaluation integrated its charges (their currents are zero
+    // otherwise, outside a transient).
+    bool charges_integrated = false;
     double eval_ids = 0;
 };
 inline constexpr double kBsim3NqsScale = 1e-9;

@@ -405,13 +405,27 @@ struct ChannelResult {
     TrailCursor += 32;
 }
 
+// The currents of the gate, bulk and drain charges: dq/dt with the partials ag0 * dq/dv
+// when the last evaluation integrated them (the same values as then: its derivatives and
+// ag0 stand until the next evaluation), zeros otherwise.
+struct Bsim3ChargeCurrents {
+    MosDual g, b, d;
+};
+[[gnu::always_inline]] inline Bsim3ChargeCurrents ChargeCurrents(const Bsim3Values& s, int state) {
+    if (!s.charges_integrated) return {MosDual(0.0), MosDual(0.0), MosDual(0.0)};
+    const double* sd = StateDerivatives.data();
+    const double ag0 = IntegrationCoefficients[0];
+    return {ChainRule(s.qg, sd[state], ag0), ChainRule(s.qb, sd[state + 4], ag0), ChainRule(s.qd, sd[state + 8], ag0)};
+}
+
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
-OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
-                double vgs, double vds, double vbs) {
+OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, int state, const double* x,
+                const Bsim3Slots& k, double type, double vgs, double vds, double vbs) {
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
-    MosDual ig = s.cqg, id = s.id + s.cqd, ib = s.ib + s.cqb;
-    MosDual is = s.is - (s.cqg + s.cqd + s.cqb);
+    const Bsim3ChargeCurrents cq = ChargeCurrents(s, state);
+    MosDual ig = cq.g, id = s.id + cq.d, ib = s.ib + cq.b;
+    MosDual is = s.is - (cq.g + cq.d + cq.b);
     // The relaxation current of the charge deficit: gtau * qdef into the channel, from
     // the drain and the source, out of the gate. by_qdef holds each row's partial by qdef.
     const bool nqs = m.charge_node != 0;
@@ -514,7 +528,7 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
 }
 
 // The charge states 0 to 2 (with NQS also the scaled deficit, 3, and qcheq, 4) and their
-// currents: dq/dt with the partials ag0 * dq/dv.
+// derivatives (the deficit's current and qcheq's with its partials kept).
 [[gnu::always_inline]] inline void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     double* sv = StateValues.data();
     double* sd = StateDerivatives.data();
@@ -527,12 +541,11 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
     for (int q = 0; q < count; ++q) IntegrateChargeDerivative(state + kOrder[q]);
     if (InitMode == kInitTransient)
         for (int q = 0; q < count; ++q) sd[state + kOrder[q] + 1] = sd[state + kOrder[q]];
-    const double ag0 = IntegrationCoefficients[0];
-    const auto current = [&](const MosDual& q, int at) { return ChainRule(q, sd[at], ag0); };
-    s.cqg = current(s.qg, state), s.cqb = current(s.qb, state + 4), s.cqd = current(s.qd, state + 8);
+    s.charges_integrated = true;
     if (nqs) {
+        const double ag0 = IntegrationCoefficients[0];
         Bsim3NqsValues& n = *s.nqs;
-        n.cqdef = sd[state + 12], n.gqdef = kBsim3NqsScale * ag0, n.cqcheq = current(n.qcheq, state + 16);
+        n.cqdef = sd[state + 12], n.gqdef = kBsim3NqsScale * ag0, n.cqcheq = ChainRule(n.qcheq, sd[state + 16], ag0);
     }
 }
 
@@ -606,7 +619,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
                    std::fabs(cbhat - s.ib.v) < rb * (std::max(std::fabs(cbhat), std::fabs(s.ib.v)) + abstol);
     }
     if (bypassed) {
-        StampBsim3(m, s, x, k, type, m.vgs, m.vds, m.vbs);
+        StampBsim3(m, s, state, x, k, type, m.vgs, m.vds, m.vbs);
         return;
     }
 
@@ -658,7 +671,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         m.vbs = vbs, m.vgs = vgs, m.vds = vds, m.vbd = vbs - vds;
         s.id = id, s.ib = ib;
 
-        s.cqg = s.cqb = s.cqd = MosDual(0.0);
+        s.charges_integrated = false;
         if (nqs) {
             // Without charges the deficit still relaxes (to zero, at the last channel charge's rate).
             Bsim3NqsValues& n = *s.nqs;
@@ -674,23 +687,24 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
             if (InitMode != kInitSmallSignal && (InTransient() || InitMode == kInitTransient))
                 IntegrateBsim3Charges(s, state, nqs);
         }
-        StampBsim3(m, s, x, k, type, vgs, vds, vbs);
+        StampBsim3(m, s, state, x, k, type, vgs, vds, vbs);
 
+        const Bsim3ChargeCurrents cq = ChargeCurrents(s, state);
         const double grds = x[k.RDS];
         const double relax = nqs ? s.nqs->gtau.v * qdef : 0;
         // The drain's share of it (zero without a charge node).
         const double drain_relax = nqs ? s.nqs->dxpart.v * relax : 0.0;
-        m.Ig = type * (s.cqg.v - relax);
-        m.Id = type * (id.v + s.cqd.v + drain_relax + grds * vds);
+        m.Ig = type * (cq.g.v - relax);
+        m.Id = type * (id.v + cq.d.v + drain_relax + grds * vds);
         m.ID = m.Id;
-        m.Ib = type * (ib.v + s.cqb.v);
+        m.Ib = type * (ib.v + cq.b.v);
         m.Is = -(m.Ig + m.Id + m.Ib);
         double pd = std::fabs(cbs_v * vbs) + std::fabs(cbd_v * (vbs - vds)) + std::fabs(ids_v * vds) + grds * vds * vds;
         if (m.gdrain != 0) pd += m.Id * m.Id / m.gdrain;
         if (m.gsource != 0) pd += m.Is * m.Is / m.gsource;
         if (m.gbulk != 0) pd += m.Ib * m.Ib / m.gbulk;
         m.power_dissipated = pd;
-        m.power_stored = vgs * (s.cqg.v - relax) + vds * (s.cqd.v + drain_relax) + vbs * s.cqb.v;
+        m.power_stored = vgs * (cq.g.v - relax) + vds * (cq.d.v + drain_relax) + vbs * cq.b.v;
         if (pd > 0.1) m.region = kRegionHot;
         Run.power_dissipated += pd;
         Run.power_stored += m.power_stored;
