@@ -3,6 +3,7 @@
 // returned, in every branch of the smoothing functions.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -377,6 +378,40 @@ struct ChannelResult {
     return isevjm - is + (v - vjm) * isevjm / nvtm + gmin * v;
 }
 
+// The matrix entries of an instance, in set-up order, by terminal: G, D, S, B the external
+// ones and G', D', S', B' (4 to 7) the internal ones.
+struct Bsim3Entry {
+    int row, column;
+};
+enum : int { kG, kD, kS, kB, kGi, kDi, kSi, kBi };
+constexpr int kBsim3Entries = 32, kBsim3IntrinsicEntries = 16;
+constexpr Bsim3Entry kBsim3Entry[kBsim3Entries] = {
+    {kDi, kSi}, {kSi, kDi}, {kDi, kDi}, {kSi, kSi}, {kD, kD},   {kGi, kGi}, {kGi, kG},  {kG, kGi},
+    {kG, kG},   {kS, kS},   {kBi, kBi}, {kBi, kB},  {kB, kBi},  {kB, kB},   {kDi, kDi}, {kSi, kSi},
+    {kD, kDi},  {kGi, kBi}, {kGi, kDi}, {kGi, kSi}, {kS, kSi},  {kBi, kGi}, {kBi, kDi}, {kBi, kSi},
+    {kDi, kD},  {kDi, kGi}, {kDi, kBi}, {kDi, kSi}, {kSi, kGi}, {kSi, kS},  {kSi, kBi}, {kSi, kDi}};
+// The entries between internal nodes that the intrinsic device stamps.
+constexpr int kBsim3IntrinsicPlace[kBsim3IntrinsicEntries] = {5, 10, 14, 15, 17, 18, 19, 21, 22, 23, 25, 26, 27, 28, 30, 31};
+// An instance without series resistances (its terminals are its internal nodes) has the
+// intrinsic entries alone, as every entry falls on one of them: the one each stands for.
+constexpr auto kBsim3DirectEntry = [] {
+    std::array<int, kBsim3Entries> to{};
+    const auto inner = [](int t) { return t < kGi ? t + kGi : t; };
+    for (int k = 0; k < kBsim3Entries; ++k) {
+        to[k] = -1;
+        for (int j = 0; j < kBsim3IntrinsicEntries; ++j) {
+            const Bsim3Entry& e = kBsim3Entry[kBsim3IntrinsicPlace[j]];
+            if (e.row == inner(kBsim3Entry[k].row) && e.column == inner(kBsim3Entry[k].column)) to[k] = j;
+        }
+    }
+    return to;
+}();
+static_assert(std::ranges::none_of(kBsim3DirectEntry, [](int j) { return j < 0; }));
+
+bool TerminalsDirect(const MosfetInstance& m) {
+    return m.gate_i == m.gate && m.drain_i == m.drain && m.source_i == m.source && m.bulk_i == m.bulk;
+}
+
 // Partials of a terminal quantity by the node voltages G', D', S', B'.
 [[gnu::always_inline]] inline void ByNode(const MosDual& c, double out[4]) {
     out[0] = c.d[0], out[1] = c.d[1], out[3] = c.d[2];
@@ -385,24 +420,39 @@ struct ChannelResult {
 
 // The 32 matrix values of an instance with series resistances or the RDS shunt. Most
 // of them are zero all the same, and the rest land on few elements: the zeros are skipped.
-[[gnu::always_inline]] inline void StampWithSeries(double grds, double gdrain, double gsource, double ggate, double gbulk, const double gG[4],
-                     const double gD[4], const double gS[4], const double gB[4]) {
+// An instance whose terminals are its internal nodes has only the 16 intrinsic entries:
+// each value goes to the entry its position stands for, in the same order.
+[[gnu::always_inline]] inline void StampWithSeries(bool direct, double grds, double gdrain, double gsource, double ggate,
+                                                   double gbulk, const double gG[4], const double gD[4],
+                                                   const double gS[4], const double gB[4]) {
     enum { g = 0, d = 1, sp = 2, b = 3 };
     const double values[] = {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
                              ggate, gsource, gB[b] + gbulk, -gbulk, -gbulk, gbulk, gdrain + gD[d], gsource + gS[sp],
                              -gdrain, gG[b], gG[d], gG[sp], -gsource, gB[g], gB[d], gB[sp],
                              -gdrain, gD[g], gD[b], gD[sp], gS[g], -gsource, gS[b], gS[d]};
-    StampValues(values);
+    if (!direct) {
+        StampValues(values);
+        return;
+    }
+    MatrixElement* const* cursor = TrailCursor;
+    for (int k = 0; k < kBsim3Entries; ++k)
+        if (values[k] != 0.0) cursor[kBsim3DirectEntry[k]]->real += values[k];
+    TrailCursor += kBsim3IntrinsicEntries;
 }
 
-// The intrinsic values alone at their places among the 32 set-up entries: (G',G'),
+// The intrinsic values alone at their places among the set-up entries: (G',G'),
 // (B',B'), (D',D'), (S',S') and the twelve off-diagonal positions, in set-up order.
-[[gnu::always_inline]] inline void StampIntrinsic(const double* values) {
-    static constexpr int kPlace[16] = {5, 10, 14, 15, 17, 18, 19, 21, 22, 23, 25, 26, 27, 28, 30, 31};
+[[gnu::always_inline]] inline void StampIntrinsic(bool direct, const double* values) {
     MatrixElement* const* cursor = TrailCursor;
+    if (direct) {
 #pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k) cursor[kPlace[k]]->real += values[k];
-    TrailCursor += 32;
+        for (int k = 0; k < kBsim3IntrinsicEntries; ++k) cursor[k]->real += values[k];
+        TrailCursor += kBsim3IntrinsicEntries;
+        return;
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < kBsim3IntrinsicEntries; ++k) cursor[kBsim3IntrinsicPlace[k]]->real += values[k];
+    TrailCursor += kBsim3Entries;
 }
 
 // The currents of the gate, bulk and drain charges: dq/dt with the partials ag0 * dq/dv
@@ -462,15 +512,16 @@ OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, i
     rhs[B] -= rhs_terms[3];
 
     const double grds = x[k.RDS], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
+    const bool direct = TerminalsDirect(m);
     enum { g = 0, d = 1, sp = 2, b = 3 };
     if (grds == 0 && gdrain == 0 && gsource == 0 && ggate == 0 && gbulk == 0) {
         // Without series resistances or shunt only the intrinsic positions of the 32
         // carry values: the others would add zeros.
         const double values[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
                                  gB[d], gB[sp], gD[g], gD[b], gD[sp], gS[g], gS[b], gS[d]};
-        StampIntrinsic(values);
+        StampIntrinsic(direct, values);
     } else {
-        StampWithSeries(grds, gdrain, gsource, ggate, gbulk, gG, gD, gS, gB);
+        StampWithSeries(direct, grds, gdrain, gsource, ggate, gbulk, gG, gD, gS, gB);
     }
     if (!nqs) return;
     const double gqq = s.nqs->gqdef + s.nqs->gtau.v;
@@ -775,14 +826,18 @@ int SetupBsim3Mosfets() {
         state += kMosfetBlockGroups * kHistorySlots;
         if (m->level != 8) continue;
         Bsim3Devices.push_back({m, first});
-        const int G = m->gate, D = m->drain, S = m->source, B = m->bulk;
         const int Gp = m->gate_i, Dp = m->drain_i, Sp = m->source_i, Bp = m->bulk_i;
-        for (auto [row, column] :
-             {std::pair{Dp, Sp}, {Sp, Dp}, {Dp, Dp}, {Sp, Sp}, {D, D},   {Gp, Gp}, {Gp, G},   {G, Gp},
-              {G, G},            {S, S},   {Bp, Bp}, {Bp, B},  {B, Bp},  {B, B},   {Dp, Dp},  {Sp, Sp},
-              {D, Dp},           {Gp, Bp}, {Gp, Dp}, {Gp, Sp}, {S, Sp},  {Bp, Gp}, {Bp, Dp},  {Bp, Sp},
-              {Dp, D},           {Dp, Gp}, {Dp, Bp}, {Dp, Sp}, {Sp, Gp}, {Sp, S},  {Sp, Bp},  {Sp, Dp}})
-            if (int error = AllocMatrixEntry(row, column)) return error;
+        const int node[8] = {m->gate, m->drain, m->source, m->bulk, Gp, Dp, Sp, Bp};
+        if (TerminalsDirect(*m)) {
+            for (const Bsim3Entry& entry : kBsim3Entry)
+                if (int error = MakeMatrixElement(node[entry.row], node[entry.column])) return error;
+            for (int place : kBsim3IntrinsicPlace)
+                if (int error = AllocMatrixEntry(node[kBsim3Entry[place].row], node[kBsim3Entry[place].column]))
+                    return error;
+        } else {
+            for (const Bsim3Entry& entry : kBsim3Entry)
+                if (int error = AllocMatrixEntry(node[entry.row], node[entry.column])) return error;
+        }
         if (const int Q = m->charge_node)
             for (auto [row, column] : {std::pair{Q, Q}, {Dp, Q}, {Sp, Q}, {Gp, Q}, {Q, Gp}, {Q, Dp}, {Q, Sp}, {Q, Bp}})
                 if (int error = AllocMatrixEntry(row, column)) return error;
