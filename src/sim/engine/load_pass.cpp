@@ -168,21 +168,11 @@ bool TrailElements::Resize(std::size_t capacity) {
 
 void TrailElements::FillPagesAhead() noexcept {
     constexpr std::size_t kBytes = sizeof(MatrixElement*);
-    // A small circuit's trail stays within its first page, which its first pointer brings
-    // in: pages are made present ahead only beyond it.
-    constexpr std::size_t kFirstPage = 4096 / kBytes;
-    if (present_ == 0 && capacity_ > kFirstPage) {
-        present_ = kFirstPage;
-        return;
-    }
     present_ = FillAhead(data_, (size_ + 1) * kBytes, present_ * kBytes, capacity_ * kBytes) / kBytes;
 }
 
 bool TrailElements::Grow(std::size_t needed) {
-    // The first block has room for most circuits' trails: a mapping of its own (256 KB),
-    // whose pages come as the trail fills them, so that it neither copies itself as it
-    // grows nor leaves the copies it outgrew as holes in the heap.
-    constexpr std::size_t kFirstCapacity = 32768;
+    constexpr std::size_t kFirstCapacity = 64;
     return Resize(std::max({needed, 2 * capacity_, kFirstCapacity}));
 }
 
