@@ -491,8 +491,8 @@ TEST_F(Bsim3Devices, NonQuasiStaticStageMatchesTheReference) {
     }
 }
 
-// The generic checks with the charge node: its 8 entries follow the 32 in the set-up
-// order, and every column, the deficit's included, equals the central differences of the
+// The generic checks with the charge node: its 8 entries follow the device's 16 (its
+// terminals are its internal nodes) in the set-up order, and every column, the deficit's included, equals the central differences of the
 // currents, at a DC point and at a time point, for both polarities and the exchanged
 // channel, with a deficit present (the node away from 0). Below threshold the drain's
 // share is a ratio of charges near 1e-17 C, whose difference quotients carry rounding
@@ -519,7 +519,7 @@ TEST_F(Bsim3Devices, ChargeNodeEntriesMatchTheirCurrents) {
         for (const MosfetTerminals& t : devices) x[t.b + 1] = -2e-5 * t.p;  // a deficit of 20 fC
         for (int k = 0; k < 30; ++k) LoadKindAt(kBsim3Kind, x);
         const KindLoad dc = LoadKindAt(kBsim3Kind, x);
-        EXPECT_EQ(dc.recorded, 80u);
+        EXPECT_EQ(dc.recorded, 48u);
         EXPECT_TRUE(LoadWalksSetUp(kBsim3Kind, x));
         EXPECT_TRUE(LoadWalksSetUp(kBsim3Kind, x, LoadPoint::SmallSignal));
         EXPECT_TRUE(ConductancesMatchCurrents(kBsim3Kind, x, 1e-6, 1e-4, 1e-9));

@@ -90,10 +90,8 @@ struct Bsim3Values {
     // vds, vbs), for the prediction and the bypass.
     MosDual id, is, ib;
     // The charges (gate, bulk, drain) of the last evaluation with their partials, the
-    // capacitances the small-signal analysis reads, and the currents of their integration
-    // (zero outside a transient).
+    // capacitances the small-signal analysis reads.
     MosDual qg, qb, qd;
-    MosDual cqg, cqb, cqd;
     // For the noise: the effective mobility and the inversion charge of the channel, the
     // effective drive and Vds, the bulk charge factor and the source-drain resistance.
     double ueff = 0, qinv = 0;
@@ -110,13 +108,10 @@ struct Bsim3Values {
     const Bsim3SizeParams* eval_size = nullptr;
     std::uint64_t eval_vgs_bits = 0, eval_vds_bits = 0, eval_vbs_bits = 0, eval_gmin_bits = 0;
     bool eval_charges = false;
+    // Whether the last evaluation integrated its charges (their currents are zero
+    // otherwise, outside a transient).
+    bool charges_integrated = false;
     double eval_ids = 0;
-    // The last stamp of an instance without series resistances or charge node, for a
-    // bypassed load: the right-hand side terms of G', D', S' and B', the 16 intrinsic matrix
-    // values, and the voltages it was linearised at.
-    bool stamp_kept = false;
-    std::array<double, 20> kept_stamp{};
-    double kept_vgs = 0, kept_vds = 0, kept_vbs = 0;
 };
 inline constexpr double kBsim3NqsScale = 1e-9;
 

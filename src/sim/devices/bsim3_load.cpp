@@ -3,6 +3,7 @@
 // returned, in every branch of the smoothing functions.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -381,6 +382,40 @@ struct ChannelResult {
     return isevjm - is + (v - vjm) * isevjm / nvtm + gmin * v;
 }
 
+// The matrix entries of an instance, in set-up order, by terminal: G, D, S, B the external
+// ones and G', D', S', B' (4 to 7) the internal ones.
+struct Bsim3Entry {
+    int row, column;
+};
+enum : int { kG, kD, kS, kB, kGi, kDi, kSi, kBi };
+constexpr int kBsim3Entries = 32, kBsim3IntrinsicEntries = 16;
+constexpr Bsim3Entry kBsim3Entry[kBsim3Entries] = {
+    {kDi, kSi}, {kSi, kDi}, {kDi, kDi}, {kSi, kSi}, {kD, kD},   {kGi, kGi}, {kGi, kG},  {kG, kGi},
+    {kG, kG},   {kS, kS},   {kBi, kBi}, {kBi, kB},  {kB, kBi},  {kB, kB},   {kDi, kDi}, {kSi, kSi},
+    {kD, kDi},  {kGi, kBi}, {kGi, kDi}, {kGi, kSi}, {kS, kSi},  {kBi, kGi}, {kBi, kDi}, {kBi, kSi},
+    {kDi, kD},  {kDi, kGi}, {kDi, kBi}, {kDi, kSi}, {kSi, kGi}, {kSi, kS},  {kSi, kBi}, {kSi, kDi}};
+// The entries between internal nodes that the intrinsic device stamps.
+constexpr int kBsim3IntrinsicPlace[kBsim3IntrinsicEntries] = {5, 10, 14, 15, 17, 18, 19, 21, 22, 23, 25, 26, 27, 28, 30, 31};
+// An instance without series resistances (its terminals are its internal nodes) has the
+// intrinsic entries alone, as every entry falls on one of them: the one each stands for.
+constexpr auto kBsim3DirectEntry = [] {
+    std::array<int, kBsim3Entries> to{};
+    const auto inner = [](int t) { return t < kGi ? t + kGi : t; };
+    for (int k = 0; k < kBsim3Entries; ++k) {
+        to[k] = -1;
+        for (int j = 0; j < kBsim3IntrinsicEntries; ++j) {
+            const Bsim3Entry& e = kBsim3Entry[kBsim3IntrinsicPlace[j]];
+            if (e.row == inner(kBsim3Entry[k].row) && e.column == inner(kBsim3Entry[k].column)) to[k] = j;
+        }
+    }
+    return to;
+}();
+static_assert(std::ranges::none_of(kBsim3DirectEntry, [](int j) { return j < 0; }));
+
+bool TerminalsDirect(const MosfetInstance& m) {
+    return m.gate_i == m.gate && m.drain_i == m.drain && m.source_i == m.source && m.bulk_i == m.bulk;
+}
+
 // Partials of a terminal quantity by the node voltages G', D', S', B'.
 [[gnu::always_inline]] inline void ByNode(const MosDual& c, double out[4]) {
     out[0] = c.d[0], out[1] = c.d[1], out[3] = c.d[2];
@@ -389,46 +424,62 @@ struct ChannelResult {
 
 // The 32 matrix values of an instance with series resistances or the RDS shunt. Most
 // of them are zero all the same, and the rest land on few elements: the zeros are skipped.
-[[gnu::always_inline]] inline void StampWithSeries(double grds, double gdrain, double gsource, double ggate, double gbulk, const double gG[4],
-                     const double gD[4], const double gS[4], const double gB[4]) {
+// An instance whose terminals are its internal nodes has only the 16 intrinsic entries:
+// each value goes to the entry its position stands for, in the same order.
+[[gnu::always_inline]] inline void StampWithSeries(bool direct, double grds, double gdrain, double gsource, double ggate,
+                                                   double gbulk, const double gG[4], const double gD[4],
+                                                   const double gS[4], const double gB[4]) {
     enum { g = 0, d = 1, sp = 2, b = 3 };
     const double values[] = {-grds, -grds, grds, grds, gdrain, gG[g] + ggate, -ggate, -ggate,
                              ggate, gsource, gB[b] + gbulk, -gbulk, -gbulk, gbulk, gdrain + gD[d], gsource + gS[sp],
                              -gdrain, gG[b], gG[d], gG[sp], -gsource, gB[g], gB[d], gB[sp],
                              -gdrain, gD[g], gD[b], gD[sp], gS[g], -gsource, gS[b], gS[d]};
-    StampValues(values);
-}
-
-// The intrinsic values alone at their places among the 32 set-up entries: (G',G'),
-// (B',B'), (D',D'), (S',S') and the twelve off-diagonal positions, in set-up order.
-[[gnu::always_inline]] inline void StampIntrinsic(const double* values) {
-    static constexpr int kPlace[16] = {5, 10, 14, 15, 17, 18, 19, 21, 22, 23, 25, 26, 27, 28, 30, 31};
+    if (!direct) {
+        StampValues(values);
+        return;
+    }
     MatrixElement* const* cursor = TrailCursor;
-#pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k) cursor[kPlace[k]]->real += values[k];
-    TrailCursor += 32;
+    for (int k = 0; k < kBsim3Entries; ++k)
+        if (values[k] != 0.0) cursor[kBsim3DirectEntry[k]]->real += values[k];
+    TrailCursor += kBsim3IntrinsicEntries;
 }
 
-// The stamp of a bypassed instance is its last one again, when that was kept at the same
-// voltages (only for instances without series resistances or a charge node).
-[[gnu::always_inline]] inline bool RestampKept(const MosfetInstance& m, const Bsim3Values& s) {
-    if (!s.stamp_kept || s.kept_vgs != m.vgs || s.kept_vds != m.vds || s.kept_vbs != m.vbs) return false;
-    double* rhs = RightHandSide.data();
-    rhs[m.gate_i] -= s.kept_stamp[0];
-    rhs[m.drain_i] -= s.kept_stamp[1];
-    rhs[m.source_i] -= s.kept_stamp[2];
-    rhs[m.bulk_i] -= s.kept_stamp[3];
-    StampIntrinsic(s.kept_stamp.data() + 4);
-    return true;
+// The intrinsic values alone at their places among the set-up entries: (G',G'),
+// (B',B'), (D',D'), (S',S') and the twelve off-diagonal positions, in set-up order.
+[[gnu::always_inline]] inline void StampIntrinsic(bool direct, const double* values) {
+    MatrixElement* const* cursor = TrailCursor;
+    if (direct) {
+#pragma GCC unroll 16
+        for (int k = 0; k < kBsim3IntrinsicEntries; ++k) cursor[k]->real += values[k];
+        TrailCursor += kBsim3IntrinsicEntries;
+        return;
+    }
+#pragma GCC unroll 16
+    for (int k = 0; k < kBsim3IntrinsicEntries; ++k) cursor[kBsim3IntrinsicPlace[k]]->real += values[k];
+    TrailCursor += kBsim3Entries;
+}
+
+// The currents of the gate, bulk and drain charges: dq/dt with the partials ag0 * dq/dv
+// when the last evaluation integrated them (the same values as then: its derivatives and
+// ag0 stand until the next evaluation), zeros otherwise.
+struct Bsim3ChargeCurrents {
+    MosDual g, b, d;
+};
+[[gnu::always_inline]] inline Bsim3ChargeCurrents ChargeCurrents(const Bsim3Values& s, int state) {
+    if (!s.charges_integrated) return {MosDual(0.0), MosDual(0.0), MosDual(0.0)};
+    const double* sd = StateDerivatives.data();
+    const double ag0 = IntegrationCoefficients[0];
+    return {ChainRule(s.qg, sd[state], ag0), ChainRule(s.qb, sd[state + 4], ag0), ChainRule(s.qd, sd[state + 8], ag0)};
 }
 
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
-OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const double* x, const Bsim3Slots& k, double type,
-                double vgs, double vds, double vbs) {
+OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, int state, const double* x,
+                const Bsim3Slots& k, double type, double vgs, double vds, double vbs) {
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
-    MosDual ig = s.cqg, id = s.id + s.cqd, ib = s.ib + s.cqb;
-    MosDual is = s.is - (s.cqg + s.cqd + s.cqb);
+    const Bsim3ChargeCurrents cq = ChargeCurrents(s, state);
+    MosDual ig = cq.g, id = s.id + cq.d, ib = s.ib + cq.b;
+    MosDual is = s.is - (cq.g + cq.d + cq.b);
     // The relaxation current of the charge deficit: gtau * qdef into the channel, from
     // the drain and the source, out of the gate. by_qdef holds each row's partial by qdef.
     const bool nqs = m.charge_node != 0;
@@ -446,10 +497,8 @@ OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const d
     const auto equivalent = [&](const MosDual& c, double dq) {
         return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs - dq * s.nqs->qdef);
     };
-    // The right-hand side terms and the intrinsic values are built where a bypassed load
-    // finds them (kept only when the instance qualifies). Without a charge node the
-    // deficit's terms are zero and left out.
-    double* const rhs_terms = s.kept_stamp.data();
+    // Without a charge node the deficit's terms are zero and left out.
+    double rhs_terms[4];
     if (nqs) {
         rhs_terms[0] = equivalent(ig, by_qdef[0]), rhs_terms[1] = equivalent(id, by_qdef[1]);
         rhs_terms[2] = equivalent(is, by_qdef[2]), rhs_terms[3] = equivalent(ib, 0);
@@ -467,22 +516,16 @@ OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, Bsim3Values& s, const d
     rhs[B] -= rhs_terms[3];
 
     const double grds = x[k.RDS], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
+    const bool direct = TerminalsDirect(m);
     enum { g = 0, d = 1, sp = 2, b = 3 };
-    s.stamp_kept = false;
     if (grds == 0 && gdrain == 0 && gsource == 0 && ggate == 0 && gbulk == 0) {
         // Without series resistances or shunt only the intrinsic positions of the 32
         // carry values: the others would add zeros.
-        double* const intrinsic = s.kept_stamp.data() + 4;
         const double values[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
                                  gB[d], gB[sp], gD[g], gD[b], gD[sp], gS[g], gS[b], gS[d]};
-        std::copy(values, values + 16, intrinsic);
-        StampIntrinsic(intrinsic);
-        if (!nqs) {
-            s.kept_vgs = vgs, s.kept_vds = vds, s.kept_vbs = vbs;
-            s.stamp_kept = true;
-        }
+        StampIntrinsic(direct, values);
     } else {
-        StampWithSeries(grds, gdrain, gsource, ggate, gbulk, gG, gD, gS, gB);
+        StampWithSeries(direct, grds, gdrain, gsource, ggate, gbulk, gG, gD, gS, gB);
     }
     if (!nqs) return;
     const double gqq = s.nqs->gqdef + s.nqs->gtau.v;
@@ -540,7 +583,7 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
 }
 
 // The charge states 0 to 2 (with NQS also the scaled deficit, 3, and qcheq, 4) and their
-// currents: dq/dt with the partials ag0 * dq/dv.
+// derivatives (the deficit's current and qcheq's with its partials kept).
 [[gnu::always_inline]] inline void IntegrateBsim3Charges(Bsim3Values& s, int state, bool nqs) {
     double* sv = StateValues.data();
     double* sd = StateDerivatives.data();
@@ -553,12 +596,11 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
     for (int q = 0; q < count; ++q) IntegrateChargeDerivative(state + kOrder[q]);
     if (InitMode == kInitTransient)
         for (int q = 0; q < count; ++q) sd[state + kOrder[q] + 1] = sd[state + kOrder[q]];
-    const double ag0 = IntegrationCoefficients[0];
-    const auto current = [&](const MosDual& q, int at) { return ChainRule(q, sd[at], ag0); };
-    s.cqg = current(s.qg, state), s.cqb = current(s.qb, state + 4), s.cqd = current(s.qd, state + 8);
+    s.charges_integrated = true;
     if (nqs) {
+        const double ag0 = IntegrationCoefficients[0];
         Bsim3NqsValues& n = *s.nqs;
-        n.cqdef = sd[state + 12], n.gqdef = kBsim3NqsScale * ag0, n.cqcheq = current(n.qcheq, state + 16);
+        n.cqdef = sd[state + 12], n.gqdef = kBsim3NqsScale * ag0, n.cqcheq = ChainRule(n.qcheq, sd[state + 16], ag0);
     }
 }
 
@@ -632,7 +674,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
                    std::fabs(cbhat - s.ib.v) < rb * (std::max(std::fabs(cbhat), std::fabs(s.ib.v)) + abstol);
     }
     if (bypassed) {
-        if (!RestampKept(m, s)) StampBsim3(m, s, x, k, type, m.vgs, m.vds, m.vbs);
+        StampBsim3(m, s, state, x, k, type, m.vgs, m.vds, m.vbs);
         return;
     }
 
@@ -684,7 +726,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         m.vbs = vbs, m.vgs = vgs, m.vds = vds, m.vbd = vbs - vds;
         s.id = id, s.ib = ib;
 
-        s.cqg = s.cqb = s.cqd = MosDual(0.0);
+        s.charges_integrated = false;
         if (nqs) {
             // Without charges the deficit still relaxes (to zero, at the last channel charge's rate).
             Bsim3NqsValues& n = *s.nqs;
@@ -700,23 +742,24 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
             if (InitMode != kInitSmallSignal && (InTransient() || InitMode == kInitTransient))
                 IntegrateBsim3Charges(s, state, nqs);
         }
-        StampBsim3(m, s, x, k, type, vgs, vds, vbs);
+        StampBsim3(m, s, state, x, k, type, vgs, vds, vbs);
 
+        const Bsim3ChargeCurrents cq = ChargeCurrents(s, state);
         const double grds = x[k.RDS];
         const double relax = nqs ? s.nqs->gtau.v * qdef : 0;
         // The drain's share of it (zero without a charge node).
         const double drain_relax = nqs ? s.nqs->dxpart.v * relax : 0.0;
-        m.Ig = type * (s.cqg.v - relax);
-        m.Id = type * (id.v + s.cqd.v + drain_relax + grds * vds);
+        m.Ig = type * (cq.g.v - relax);
+        m.Id = type * (id.v + cq.d.v + drain_relax + grds * vds);
         m.ID = m.Id;
-        m.Ib = type * (ib.v + s.cqb.v);
+        m.Ib = type * (ib.v + cq.b.v);
         m.Is = -(m.Ig + m.Id + m.Ib);
         double pd = std::fabs(cbs_v * vbs) + std::fabs(cbd_v * (vbs - vds)) + std::fabs(ids_v * vds) + grds * vds * vds;
         if (m.gdrain != 0) pd += m.Id * m.Id / m.gdrain;
         if (m.gsource != 0) pd += m.Is * m.Is / m.gsource;
         if (m.gbulk != 0) pd += m.Ib * m.Ib / m.gbulk;
         m.power_dissipated = pd;
-        m.power_stored = vgs * (s.cqg.v - relax) + vds * (s.cqd.v + drain_relax) + vbs * s.cqb.v;
+        m.power_stored = vgs * (cq.g.v - relax) + vds * (cq.d.v + drain_relax) + vbs * cq.b.v;
         if (pd > 0.1) m.region = kRegionHot;
         Run.power_dissipated += pd;
         Run.power_stored += m.power_stored;
@@ -788,14 +831,18 @@ int SetupBsim3Mosfets() {
         state += kMosfetBlockGroups * kHistorySlots;
         if (m->level != 8) continue;
         Bsim3Devices.push_back({m, first});
-        const int G = m->gate, D = m->drain, S = m->source, B = m->bulk;
         const int Gp = m->gate_i, Dp = m->drain_i, Sp = m->source_i, Bp = m->bulk_i;
-        for (auto [row, column] :
-             {std::pair{Dp, Sp}, {Sp, Dp}, {Dp, Dp}, {Sp, Sp}, {D, D},   {Gp, Gp}, {Gp, G},   {G, Gp},
-              {G, G},            {S, S},   {Bp, Bp}, {Bp, B},  {B, Bp},  {B, B},   {Dp, Dp},  {Sp, Sp},
-              {D, Dp},           {Gp, Bp}, {Gp, Dp}, {Gp, Sp}, {S, Sp},  {Bp, Gp}, {Bp, Dp},  {Bp, Sp},
-              {Dp, D},           {Dp, Gp}, {Dp, Bp}, {Dp, Sp}, {Sp, Gp}, {Sp, S},  {Sp, Bp},  {Sp, Dp}})
-            if (int error = AllocMatrixEntry(row, column)) return error;
+        const int node[8] = {m->gate, m->drain, m->source, m->bulk, Gp, Dp, Sp, Bp};
+        if (TerminalsDirect(*m)) {
+            for (const Bsim3Entry& entry : kBsim3Entry)
+                if (int error = MakeMatrixElement(node[entry.row], node[entry.column])) return error;
+            for (int place : kBsim3IntrinsicPlace)
+                if (int error = AllocMatrixEntry(node[kBsim3Entry[place].row], node[kBsim3Entry[place].column]))
+                    return error;
+        } else {
+            for (const Bsim3Entry& entry : kBsim3Entry)
+                if (int error = AllocMatrixEntry(node[entry.row], node[entry.column])) return error;
+        }
         if (const int Q = m->charge_node)
             for (auto [row, column] : {std::pair{Q, Q}, {Dp, Q}, {Sp, Q}, {Gp, Q}, {Q, Gp}, {Q, Dp}, {Q, Sp}, {Q, Bp}})
                 if (int error = AllocMatrixEntry(row, column)) return error;

@@ -472,8 +472,7 @@ int UpdateBsim3Instances(double temperature) {
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (m->level != 8) continue;
         if (!m->bsim3) m->bsim3 = &static_cast<Bsim3Instance*>(m)->values;
-        // The series resistances and the size-dependent values may change with the values.
-        m->bsim3->stamp_kept = false;
+        // The size-dependent values may change with the values.
         m->bsim3->cbs_size = nullptr;
         m->bsim3->eval_size = nullptr;
         if (m->charge_node != 0 && !m->bsim3->nqs) m->bsim3->nqs = std::make_unique<Bsim3NqsValues>();

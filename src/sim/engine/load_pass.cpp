@@ -200,6 +200,10 @@ int AllocMatrixEntry(int row, int column) {
     return 0;
 }
 
+int MakeMatrixElement(int row, int column) {
+    return GetMatrixElement(CurrentMatrix, row, column) ? 0 : MatrixError(CurrentMatrix);  // out of memory
+}
+
 int AllocConductanceEntries(int a, int b) {
     int error = AllocMatrixEntry(a, b);
     if (!error) error = AllocMatrixEntry(b, a);

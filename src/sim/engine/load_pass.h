@@ -248,6 +248,10 @@ void DeriveLoadFlags();
 int LoadCircuit();
 int SetupMatrix();
 int AllocMatrixEntry(int row, int column);
+// Makes the element of (row, column) exist without a trail entry, for a load that stamps
+// several positions through one entry: the elements are made in the order of the
+// positions, as the ordering of the matrix follows that order.
+int MakeMatrixElement(int row, int column);
 void ClearCircuitMatrix(bool keep_matrix);
 void LoadInitialConditions();
 void ApplyInitialConditions();
