@@ -113,8 +113,9 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
 // report is written at the run's peak of memory, beside the whole circuit, so the text
 // stays small; the file's own buffer gathers the writes.
 constexpr size_t kTableWriteSize = size_t{1} << 12;
-// The devices a piece of a device table holds while the value width is measured.
-constexpr size_t kWidthPieceDevices = 256;
+// The devices a piece of a device table holds while the value width is measured: a few,
+// as the report is made at the run's peak.
+constexpr size_t kWidthPieceDevices = 16;
 
 // printf's "%-*.*s" (left) and "%*.*s" (right) of `text` cut to `precision`, appended.
 void AppendField(std::string& out, std::string_view text, int width, int precision, bool left) {
