@@ -175,7 +175,10 @@ int BeginNetlistRead(NetlistCircuit& c) {
 }
 
 void EndNetlistRead(NetlistCircuit& c) {
+    // The fields of the read's longest line (an .IC of every node makes thousands) would
+    // stay through the run: the next read starts its array again.
     c.tokens.TrimBuffers();
+    c.tokens.Free();
     c.includes.PopAll();
 }
 
