@@ -113,6 +113,9 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
 // report is written at the run's peak of memory, beside the whole circuit, so the text
 // stays small; the file's own buffer gathers the writes.
 constexpr size_t kTableWriteSize = size_t{1} << 12;
+// The devices a piece of a device table holds while the value width is measured: a few,
+// as the report is made at the run's peak.
+constexpr size_t kWidthPieceDevices = 16;
 
 // printf's "%-*.*s" (left) and "%*.*s" (right) of `text` cut to `precision`, appended.
 void AppendField(std::string& out, std::string_view text, int width, int precision, bool left) {
@@ -574,35 +577,39 @@ void NumericOutputWriter::WriteOperatingPoint() {
         if (op.digital.size() % CD) file_.WriteText("\n");
     }
     const int valueWidth = DeviceValueWidth(op);
-    for (const DeviceTable& table : op.tables)
-        if (!table.devices.empty()) WriteDeviceTable(table, valueWidth);
+    for (const DeviceTableSource& source : op.tables) WriteDeviceTable(source, valueWidth);
 }
 
 int NumericOutputWriter::DeviceValueWidth(const OperatingPointReport& op) const {
     OperatingTextMemo scratch;
     size_t V = 10;
-    for (const DeviceTable& table : op.tables) {
-        for (const DeviceColumn& d : table.devices) V = std::max({V, size_t{d.part_size}, size_t{d.model_size}});
-        for (double v : table.values)
-            if (OperatingTextWidthBound(v) > V) V = std::max(V, OperatingText(v, scratch).size());
-    }
+    for (const DeviceTableSource& source : op.tables)
+        source.make(kWidthPieceDevices, [&](const DeviceTable& table) {
+            for (const DeviceColumn& d : table.devices) V = std::max({V, size_t{d.part_size}, size_t{d.model_size}});
+            for (double v : table.values)
+                if (OperatingTextWidthBound(v) > V) V = std::max(V, OperatingText(v, scratch).size());
+        });
     return static_cast<int>(V);
 }
 
-void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
-    const DeviceTableLayout& layout = *table.layout;
+void NumericOutputWriter::WriteDeviceTable(const DeviceTableSource& source, int V) {
+    const DeviceTableLayout& layout = *source.layout;
     const char S = separator;
     const int C = std::max(1, (width - 6) / (V + 4));
     const bool earlyTable = DeviceTableIndex(layout.title) < 5;
-    file_.WriteText("\n");
-    file_.PrintCentered(width, "%s", layout.title);
-    const auto& devices = table.devices;
     // The blocks are made as their cells' formats ("%c%*.*s", "  %c%*s " and the like) would
-    // make them, and written a large piece at a time.
+    // make them, and written a large piece at a time. The table is made a block at a time.
     std::string text;
     OperatingTextMemo scratch;
-    for (size_t start = 0; start < devices.size(); start += C) {
-        const size_t end = std::min(devices.size(), start + C);
+    bool titled = false;
+    source.make(static_cast<size_t>(C), [&](const DeviceTable& table) {
+        if (!titled) {
+            file_.WriteText("\n");
+            file_.PrintCentered(width, "%s", layout.title);
+            titled = true;
+        }
+        const auto& devices = table.devices;
+        const size_t start = 0, end = devices.size();
         // A name is printed in at most its field's width.
         const auto cell = [&](size_t d, int w, std::string_view name) {
             text += d == start ? ' ' : S;
@@ -647,8 +654,8 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTable& table, int V) {
             file_.PutText(text.data(), text.size());
             text.clear();
         }
-    }
-    file_.PutText(text.data(), text.size());
+    });
+    if (titled) file_.PutText(text.data(), text.size());
 }
 
 void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {

@@ -58,11 +58,20 @@ struct DeviceTable {
     }
 };
 
+// One device table of the report, made a piece at a time as it is written: a large
+// circuit's tables are never held whole (their values once stood at the run's peak).
+struct DeviceTableSource {
+    const DeviceTableLayout* layout = nullptr;
+    // Makes the table `n` devices at a time and hands each piece (its layout set) to
+    // `piece`, in order; a table without devices hands none.
+    std::function<void(size_t n, const std::function<void(const DeviceTable&)>& piece)> make;
+};
+
 struct OperatingPointReport {
     std::vector<NamedValue> nodes;      // analog nodes from node 1 upward
     std::vector<NamedValue> inductors;  // inductor currents
     std::vector<std::pair<std::string, char>> digital;  // digital node, state letter
-    std::vector<DeviceTable> tables;    // in the report's order; empty tables are skipped
+    std::vector<DeviceTableSource> tables;  // in the report's order; they read the engine's records when made
 };
 
 // The 25 device tables in their order.
@@ -127,7 +136,7 @@ private:
     void WriteHead();
     void WriteLimits();
     void WriteOperatingPoint();
-    void WriteDeviceTable(const DeviceTable& table, int valueWidth);
+    void WriteDeviceTable(const DeviceTableSource& source, int valueWidth);
     // Measures the columns, then writes the heading and the rows; `sample` gives a column's
     // value at a row that has one. False when a row could not be written (the output flag
     // is then cleared).

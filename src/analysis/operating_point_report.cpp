@@ -43,6 +43,11 @@ double SolutionAt(int equation) {
     return equation > 0 && equation < static_cast<int>(Solution.size()) ? Solution[equation] : 0.0;
 }
 
+// A source's current: its branch current when it has a branch, else its own value.
+double SourceCurrent(int branch, double own) { return branch > 0 ? SolutionAt(branch) : own; }
+
+const char* SwitchOnOff(int state) { return state ? "ON" : "OFF"; }
+
 std::string ModelName(const ModelParams* m) {
     if (!m) return {};
     return m->parent ? m->parent->scopedName : m->scopedName;
@@ -55,46 +60,54 @@ struct ColumnFill {
     const char* state = "";
 };
 
-// Appends the devices of one list as columns of table `title`.
+// Appends table `title`, made of the devices of one list a piece at a time. What it makes
+// reads the records as they stand then, and the circuit for the part names.
 template <typename T, typename Fill>
 void AddTable(OperatingPointReport& op, const NetlistCircuit& circuit, const char* title, DeviceListKind list,
               Fill fill) {
-    DeviceTable table;
-    table.layout = &DeviceTableLayouts()[DeviceTableIndex(title)];
-    // Sized once: growing by doubling held up to three times the columns at its peak.
-    const size_t count = static_cast<size_t>(DeviceListTable[list].count);
-    table.devices.reserve(count);
-    table.names.reserve(count * 8);
-    ColumnFill filled;
-    for (T* d : DevicesOf<T>(list)) {
-        filled.model.clear();
-        filled.values.clear();
-        filled.state = "";
-        fill(*d, filled);
-        // A table's devices all give as many values: the first one sizes the array.
-        if (table.values.empty()) table.values.reserve(count * filled.values.size());
-        DeviceColumn column;
-        const std::string part = PartName(circuit, d);
-        column.part_first = static_cast<uint32_t>(table.names.size());
-        column.part_size = static_cast<uint32_t>(part.size());
-        table.names += part;
-        // Devices of one model in a row share its name.
-        const DeviceColumn* before = table.devices.empty() ? nullptr : &table.devices.back();
-        if (before && before->model_size == filled.model.size() &&
-            table.names.compare(before->model_first, before->model_size, filled.model) == 0) {
-            column.model_first = before->model_first;
-        } else {
-            column.model_first = static_cast<uint32_t>(table.names.size());
-            table.names += filled.model;
+    DeviceTableSource source;
+    source.layout = &DeviceTableLayouts()[DeviceTableIndex(title)];
+    source.make = [&circuit, layout = source.layout, list, fill](
+                      size_t n, const std::function<void(const DeviceTable&)>& piece) {
+        DeviceTable table;
+        table.layout = layout;
+        table.devices.reserve(n);
+        ColumnFill filled;
+        for (T* d : DevicesOf<T>(list)) {
+            filled.model.clear();
+            filled.values.clear();
+            filled.state = "";
+            fill(*d, filled);
+            DeviceColumn column;
+            const std::string part = PartName(circuit, d);
+            column.part_first = static_cast<uint32_t>(table.names.size());
+            column.part_size = static_cast<uint32_t>(part.size());
+            table.names += part;
+            // Devices of one model in a row share its name.
+            const DeviceColumn* before = table.devices.empty() ? nullptr : &table.devices.back();
+            if (before && before->model_size == filled.model.size() &&
+                table.names.compare(before->model_first, before->model_size, filled.model) == 0) {
+                column.model_first = before->model_first;
+            } else {
+                column.model_first = static_cast<uint32_t>(table.names.size());
+                table.names += filled.model;
+            }
+            column.model_size = static_cast<uint32_t>(filled.model.size());
+            column.state = filled.state;
+            column.first = static_cast<uint32_t>(table.values.size());
+            column.count = static_cast<uint32_t>(filled.values.size());
+            table.values.insert(table.values.end(), filled.values.begin(), filled.values.end());
+            table.devices.push_back(std::move(column));
+            if (table.devices.size() == n) {
+                piece(table);
+                table.devices.clear();
+                table.values.clear();
+                table.names.clear();
+            }
         }
-        column.model_size = static_cast<uint32_t>(filled.model.size());
-        column.state = filled.state;
-        column.first = static_cast<uint32_t>(table.values.size());
-        column.count = static_cast<uint32_t>(filled.values.size());
-        table.values.insert(table.values.end(), filled.values.begin(), filled.values.end());
-        table.devices.push_back(std::move(column));
-    }
-    op.tables.push_back(std::move(table));
+        if (!table.devices.empty()) piece(table);
+    };
+    op.tables.push_back(std::move(source));
 }
 
 }  // namespace
@@ -239,58 +252,55 @@ OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {
         c.model = ModelName(o.model);
         c.state = GetRegionName(o.output_state);
     });
-    // A source's current: its branch current when it has a branch, else its own value.
-    auto sourceCurrent = [](int branch, double own) { return branch > 0 ? SolutionAt(branch) : own; };
-    AddTable<SampleHold>(op, circuit, "Sample and Hold Devices", kSampleHoldList, [&](SampleHold& h, ColumnFill& c) {
-        c.values = {h.power, sourceCurrent(h.branch, 0.0)};
+    AddTable<SampleHold>(op, circuit, "Sample and Hold Devices", kSampleHoldList, [](SampleHold& h, ColumnFill& c) {
+        c.values = {h.power, SourceCurrent(h.branch, 0.0)};
     });
-    auto switchState = [](int state) { return state ? "ON" : "OFF"; };
-    AddTable<SwitchComponent>(op, circuit, "Switch Devices", kSwitchList, [&](SwitchComponent& w, ColumnFill& c) {
+    AddTable<SwitchComponent>(op, circuit, "Switch Devices", kSwitchList, [](SwitchComponent& w, ColumnFill& c) {
         c.values = {w.power, w.current};
-        c.state = switchState(w.state);
+        c.state = SwitchOnOff(w.state);
     });
-    AddTable<ISwitch>(op, circuit, "W Devices", kISwitchList, [&](ISwitch& w, ColumnFill& c) {
+    AddTable<ISwitch>(op, circuit, "W Devices", kISwitchList, [](ISwitch& w, ColumnFill& c) {
         c.model = ModelName(w.model);
         c.values = {w.power, w.current};
-        c.state = switchState(w.state);
+        c.state = SwitchOnOff(w.state);
     });
-    AddTable<VSwitch>(op, circuit, "S Devices", kVSwitchList, [&](VSwitch& w, ColumnFill& c) {
+    AddTable<VSwitch>(op, circuit, "S Devices", kVSwitchList, [](VSwitch& w, ColumnFill& c) {
         c.model = ModelName(w.model);
         c.values = {w.power, w.current};
-        c.state = switchState(w.state);
+        c.state = SwitchOnOff(w.state);
     });
-    AddTable<SineSource>(op, circuit, "Sine Source Devices", kSineSourceList, [&](SineSource& v, ColumnFill& c) {
+    AddTable<SineSource>(op, circuit, "Sine Source Devices", kSineSourceList, [](SineSource& v, ColumnFill& c) {
         c.model = ModelName(v.model);
-        c.values = {v.power, sourceCurrent(v.branch, 0.0)};
+        c.values = {v.power, SourceCurrent(v.branch, 0.0)};
     });
-    AddTable<PulseSource>(op, circuit, "Pulse Source Devices", kPulseSourceList, [&](PulseSource& v, ColumnFill& c) {
+    AddTable<PulseSource>(op, circuit, "Pulse Source Devices", kPulseSourceList, [](PulseSource& v, ColumnFill& c) {
         c.model = ModelName(v.model);
-        c.values = {v.power, sourceCurrent(v.branch, 0.0)};
+        c.values = {v.power, SourceCurrent(v.branch, 0.0)};
     });
-    AddTable<UserSource>(op, circuit, "User Source Devices", kUserSourceList, [&](UserSource& v, ColumnFill& c) {
-        c.values = {v.power, sourceCurrent(v.branch, v.value)};
+    AddTable<UserSource>(op, circuit, "User Source Devices", kUserSourceList, [](UserSource& v, ColumnFill& c) {
+        c.values = {v.power, SourceCurrent(v.branch, v.value)};
     });
     AddTable<DependentSource>(op, circuit, "Dependent Source Devices", kLinearDependentSourceList,
-                              [&](DependentSource& v, ColumnFill& c) {
-                                  c.values = {v.power, sourceCurrent(v.branch, v.output_current)};
+                              [](DependentSource& v, ColumnFill& c) {
+                                  c.values = {v.power, SourceCurrent(v.branch, v.output_current)};
                               });
     AddTable<FunctionSource>(op, circuit, "Function Source Devices", kFunctionSourceList,
-                             [&](FunctionSource& v, ColumnFill& c) {
-                                 c.values = {v.power, sourceCurrent(v.branch, v.value)};
+                             [](FunctionSource& v, ColumnFill& c) {
+                                 c.values = {v.power, SourceCurrent(v.branch, v.value)};
                              });
     AddTable<LaplaceSource>(op, circuit, "Laplace Source Devices", kLaplaceSourceList,
-                            [&](LaplaceSource& v, ColumnFill& c) {
-                                c.values = {v.power, sourceCurrent(v.branch, v.output)};
+                            [](LaplaceSource& v, ColumnFill& c) {
+                                c.values = {v.power, SourceCurrent(v.branch, v.output)};
                             });
-    AddTable<PolySource>(op, circuit, "SPICE Poly Devices", kPolySourceList, [&](PolySource& v, ColumnFill& c) {
-        c.values = {v.power, sourceCurrent(v.branch, v.y)};
+    AddTable<PolySource>(op, circuit, "SPICE Poly Devices", kPolySourceList, [](PolySource& v, ColumnFill& c) {
+        c.values = {v.power, SourceCurrent(v.branch, v.y)};
     });
-    AddTable<TableSource>(op, circuit, "Table Source Devices", kTableSourceList, [&](TableSource& v, ColumnFill& c) {
-        c.values = {v.power, sourceCurrent(v.branch, v.output)};
+    AddTable<TableSource>(op, circuit, "Table Source Devices", kTableSourceList, [](TableSource& v, ColumnFill& c) {
+        c.values = {v.power, SourceCurrent(v.branch, v.output)};
     });
     // The report's order is the layouts' order: each table points into that one array.
     std::sort(op.tables.begin(), op.tables.end(),
-              [](const DeviceTable& a, const DeviceTable& b) { return a.layout < b.layout; });
+              [](const DeviceTableSource& a, const DeviceTableSource& b) { return a.layout < b.layout; });
     return op;
 }
 

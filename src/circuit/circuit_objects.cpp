@@ -81,15 +81,7 @@ const std::string& OptionalName::str() const
     return text_ ? *text_ : none;
 }
 
-AttrNode* CircuitObject::FindAttr(int wanted)
-{
-    for (auto& a : attrs)
-        if (a.id != 0 && a.id == wanted)
-            return &a;
-    return nullptr;
-}
-
-const AttrNode* CircuitObject::FindAttr(int wanted) const
+const AttrNode* FindAttrIn(const std::vector<AttrNode>& attrs, int wanted)
 {
     for (const auto& a : attrs)
         if (a.id != 0 && a.id == wanted)
@@ -108,7 +100,7 @@ static bool SameNameNoCase(std::string_view a, const std::string& b)
     return true;
 }
 
-AttrNode* CircuitObject::FindAttrByName(const std::string& name)
+AttrNode* FindAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name)
 {
     for (auto& a : attrs) {
         const char* tableName = AttributeIdName(a.id);
@@ -118,33 +110,65 @@ AttrNode* CircuitObject::FindAttrByName(const std::string& name)
     return nullptr;
 }
 
-AttrNode& CircuitObject::SetAttr(int wanted, const std::string& value)
+AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int wanted, const std::string& value, uint8_t& added)
 {
-    AttrNode* a = FindAttr(wanted);
+    AttrNode* a = FindAttrIn(attrs, wanted);
     if (!a) {
         attrs.emplace_back();
         a = &attrs.back();
         a->id = static_cast<int16_t>(wanted);
-        attrsChanged = 1;
+        added = 1;
     }
     a->value = value;
     return *a;
 }
 
-AttrNode& CircuitObject::SetAttrByName(const std::string& name, const std::string& value)
+AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name, const std::string& value,
+                          uint8_t& added)
 {
     int wanted = AttributeIdFromName(name.c_str());
     if (wanted)
-        return SetAttr(wanted, value);
-    AttrNode* a = FindAttrByName(name);
+        return SetAttrIn(attrs, wanted, value, added);
+    AttrNode* a = FindAttrByNameIn(attrs, name);
     if (!a) {
         attrs.emplace_back();
         a = &attrs.back();
         a->userName = name;
-        attrsChanged = 1;
+        added = 1;
     }
     a->value = value;
     return *a;
+}
+
+AttrNode* CircuitObject::FindAttr(int wanted) { return FindAttrIn(attrs, wanted); }
+const AttrNode* CircuitObject::FindAttr(int wanted) const { return FindAttrIn(attrs, wanted); }
+AttrNode* CircuitObject::FindAttrByName(const std::string& name) { return FindAttrByNameIn(attrs, name); }
+AttrNode& CircuitObject::SetAttr(int wanted, const std::string& value)
+{
+    return SetAttrIn(attrs, wanted, value, attrsChanged);
+}
+AttrNode& CircuitObject::SetAttrByName(const std::string& name, const std::string& value)
+{
+    return SetAttrByNameIn(attrs, name, value, attrsChanged);
+}
+
+PartObject::PartObject(const CircuitObject& o)
+    : kind(o.kind), page(o.page), switchState(o.switchState), def(o.def), attrs(o.attrs)
+{
+}
+
+AttrNode* PartObject::FindAttr(int wanted) { return FindAttrIn(attrs, wanted); }
+const AttrNode* PartObject::FindAttr(int wanted) const { return FindAttrIn(attrs, wanted); }
+AttrNode* PartObject::FindAttrByName(const std::string& name) { return FindAttrByNameIn(attrs, name); }
+AttrNode& PartObject::SetAttr(int wanted, const std::string& value)
+{
+    uint8_t added = 0;
+    return SetAttrIn(attrs, wanted, value, added);
+}
+AttrNode& PartObject::SetAttrByName(const std::string& name, const std::string& value)
+{
+    uint8_t added = 0;
+    return SetAttrByNameIn(attrs, name, value, added);
 }
 
 std::string ShownGridText(const GridText& text)

@@ -156,6 +156,37 @@ struct CircuitObject {
     int GraphicKind() const { return styleWord & SW_GRAPHIC_KIND; }
 };
 
+// The attribute look-ups that drawn objects and netlist parts share. A set adds the node
+// when it is missing and then sets `added`.
+const AttrNode* FindAttrIn(const std::vector<AttrNode>& attrs, int id);
+inline AttrNode* FindAttrIn(std::vector<AttrNode>& attrs, int id)
+{
+    return const_cast<AttrNode*>(FindAttrIn(static_cast<const std::vector<AttrNode>&>(attrs), id));
+}
+AttrNode* FindAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name);
+AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int id, const std::string& value, uint8_t& added);
+AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name, const std::string& value,
+                          uint8_t& added);
+
+// What a part of a netlist keeps of its component object: kind, page (-1 for a card),
+// definition, attributes and a digital switch's state. The drawing's place, look and
+// display flags stay with the drawn object: a deck makes thousands of parts.
+struct PartObject {
+    int16_t kind = OK_COMPONENT;
+    int16_t page = 0;
+    uint8_t switchState = 0;     // bit 0: a digital switch is closed
+    ComponentDef* def = nullptr;
+    std::vector<AttrNode> attrs; // in display order
+
+    PartObject() = default;
+    explicit PartObject(const CircuitObject& o);
+    AttrNode* FindAttr(int id);
+    const AttrNode* FindAttr(int id) const;
+    AttrNode* FindAttrByName(const std::string& name);
+    AttrNode& SetAttr(int id, const std::string& value);
+    AttrNode& SetAttrByName(const std::string& name, const std::string& value);
+};
+
 // A rotated and mirrored pin offset (quarter turns, then the mirror negates y).
 void RotatePinOffset(int rotation, int32_t& dx, int32_t& dy);
 

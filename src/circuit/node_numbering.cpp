@@ -369,7 +369,12 @@ void GetPinPosition(const CircuitObject& part, int pin, int32_t& x, int32_t& y)
 
 int IsDigitalPin(const CircuitObject& part, int pin)
 {
-    int type = TypeOf(part);
+    return IsDigitalPin(part.def, pin);
+}
+
+int IsDigitalPin(const ComponentDef* def, int pin)
+{
+    int type = def ? def->type : 0;
     if (!IsValidComponentType(type))
         return 0;
     int domain = ComponentTypeTable[type].pinDomain;
@@ -378,7 +383,7 @@ int IsDigitalPin(const CircuitObject& part, int pin)
     switch (type) {
     case CT_MACRO:
     case CT_SUBCKT: {
-        const std::string& t = part.def->pins[pin].text;
+        const std::string& t = def->pins[pin].text;
         return !t.empty() && (t[0] == 'd' || t[0] == 'D') ? 1 : 0;
     }
     case CT_DINPUT: return pin == 3 ? 1 : 0;

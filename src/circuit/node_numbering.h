@@ -23,6 +23,8 @@ void GetPinPosition(const CircuitObject& part, int pin, int32_t& x, int32_t& y);
 
 // 0 analog, 1 digital, 2 neither (a mixed type's pin that takes the kind of its node).
 int IsDigitalPin(const CircuitObject& part, int pin);
+// The same by the part's definition (none: neither).
+int IsDigitalPin(const ComponentDef* def, int pin);
 
 // Parts of these types get no node numbers (ground, jumper, tie and other symbols).
 bool TypeHasNodeNumbers(int type);

@@ -29,7 +29,7 @@ struct CircuitDocument;
 
 // A component part made from a card (page -1) or an expanded subcircuit body.
 struct NetlistPart {
-    CircuitObject object;
+    PartObject object;
     int type = 0;                // component type code
     int scope = 1;
     int line = 0;                // logical-line start of the card (0-based)
@@ -215,6 +215,9 @@ struct NetlistCircuit {
     // A schematic's drawn nodes: by the drawing's node number, the node-table entry that
     // follows the node through ties and renumbering (index 0 unused).
     std::vector<int> drawnNodeEntries;
+    // The drawn parts' pin nodes as their drawing numbered them, by part index: the board
+    // netlists name nets by them. A card has none.
+    std::unordered_map<int, std::vector<int32_t>> drawnPinNodes;
     // The digital numbers of the constant nodes "$D_HI", "$D_LO" and "$D_X"; 0 when unused.
     int digitalHighNode = 0, digitalLowNode = 0, digitalUnknownNode = 0;
 
@@ -264,6 +267,9 @@ void ClearCompiledCircuit(NetlistCircuit& c, int flags);
 int IncludeFileIndex(NetlistCircuit& c, const std::string& path);
 // The include file a part was read from; empty when it is its scope's own.
 const std::string& PartIncludeFile(const NetlistCircuit& c, const NetlistPart& part);
+
+// A drawn part's pin nodes as its drawing numbered them; empty for a card.
+const std::vector<int32_t>& DrawnPinNodes(const NetlistCircuit& c, int part);
 
 // The value of a part's attribute by id, empty when absent.
 std::string PartAttr(const NetlistPart& part, int id);

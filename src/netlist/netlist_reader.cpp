@@ -74,6 +74,7 @@ void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
     }
     if (flags & kClearExpandedParts) {
         c.parts.clear();
+        c.drawnPinNodes.clear();
         c.includeFiles.clear();
         c.defs.clear();
         c.sharedDefs.clear();
@@ -96,6 +97,12 @@ int IncludeFileIndex(NetlistCircuit& c, const std::string& path) {
 const std::string& PartIncludeFile(const NetlistCircuit& c, const NetlistPart& part) {
     static const std::string none;
     return part.includeFile >= 0 ? c.includeFiles[static_cast<size_t>(part.includeFile)] : none;
+}
+
+const std::vector<int32_t>& DrawnPinNodes(const NetlistCircuit& c, int part) {
+    static const std::vector<int32_t> none;
+    const auto found = c.drawnPinNodes.find(part);
+    return found == c.drawnPinNodes.end() ? none : found->second;
 }
 
 std::string PartAttr(const NetlistPart& part, int id) { return PartAttrText(part, id); }
@@ -168,7 +175,10 @@ int BeginNetlistRead(NetlistCircuit& c) {
 }
 
 void EndNetlistRead(NetlistCircuit& c) {
+    // The fields of the read's longest line (an .IC of every node makes thousands) would
+    // stay through the run: the next read starts its array again.
     c.tokens.TrimBuffers();
+    c.tokens.Free();
     c.includes.PopAll();
 }
 

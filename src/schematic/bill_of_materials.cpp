@@ -19,6 +19,7 @@
 #include "ui/framework/title_block.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstdarg>
 #include <cctype>
 #include <cstdio>
@@ -334,6 +335,7 @@ void RunBillOfMaterials(CCirDraw& view)
     std::unique_ptr<CircuitViewServices> services;
     std::unique_ptr<StringTextPage> page;
     std::unique_ptr<NetlistCircuit> circuit;
+    std::deque<CircuitObject> expanded;
     if (dialog.expand) {
         view.SyncTextToDocument();
         services = std::make_unique<CircuitViewServices>(view);
@@ -342,11 +344,18 @@ void RunBillOfMaterials(CCirDraw& view)
         if (ReadSchematicCircuit(doc, *circuit) != 0)
             return;
         // A part out of a macro or subcircuit goes by its name within the part that holds
-        // it (X1.R1): the plain names repeat in every copy.
+        // it (X1.R1): the plain names repeat in every copy. The bill reads the expanded
+        // parts' attributes as objects of their own.
         for (const NetlistPart& p : circuit->parts)
-            if (p.type != CT_MACRO && p.type != CT_SUBCKT && !InsideProgramCall(*circuit, p))
-                parts.push_back({&p.object, p.type,
-                                 p.scope > 1 ? GetScopedPartName(circuit->tables, p) : Attr(p.object, ATTR_PART)});
+            if (p.type != CT_MACRO && p.type != CT_SUBCKT && !InsideProgramCall(*circuit, p)) {
+                CircuitObject& o = expanded.emplace_back();
+                o.kind = p.object.kind;
+                o.page = p.object.page;
+                o.def = p.object.def;
+                o.attrs = p.object.attrs;
+                parts.push_back({&o, p.type,
+                                 p.scope > 1 ? GetScopedPartName(circuit->tables, p) : Attr(o, ATTR_PART)});
+            }
     } else {
         for (const auto& o : doc.objects)
             if (o->kind == OK_COMPONENT && o->def)

@@ -714,7 +714,7 @@ TEST_F(SchematicMacros, DigitalPinsOfCallsWithASecondName) {
     CircuitObject& drawn = doc.AddPart(def, 10, 10);
     NetlistPart part;
     part.type = CT_SUBCKT;
-    part.object = drawn;
+    part.object = PartObject(drawn);
     for (int pin : {0, 1}) {
         EXPECT_TRUE(IsDigitalPin(part, pin)) << pin;
         EXPECT_EQ(IsDigitalPin(drawn, pin), 1) << pin;

@@ -363,7 +363,7 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
     const int innerCount = macro->highestNode;
     std::vector<int> nodeMap(static_cast<size_t>(innerCount) + 1, -1);
     nodeMap[0] = 0;
-    const CircuitObject& owner = c.parts[part].object;
+    const ComponentDef* owner = c.parts[part].object.def;
     for (int pin = 0; pin < pinCount && pin < static_cast<int>(outer.size()); ++pin) {
         const int v = pinMap[pin];
         if (v == 0) AddNodeTie(c, outer[pin], 0);
@@ -400,8 +400,9 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
         const CircuitObject& o = *object;
         ++objectIndex;
         if (o.kind != OK_COMPONENT || !o.def || !TypeHasNodeNumbers(o.def->type)) continue;
+        c.drawnPinNodes[static_cast<int>(c.parts.size())] = o.pinNodes;
         NetlistPart& copy = c.parts.emplace_back();
-        copy.object = o;
+        copy.object = PartObject(o);
         copy.type = o.def->type;
         copy.scope = scope;
         copy.line = objectIndex - 1;

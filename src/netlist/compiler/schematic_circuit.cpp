@@ -76,8 +76,9 @@ int PrepareSchematicParts(CircuitDocument& doc, NetlistCircuit& c) {
         const CircuitObject& o = *object;
         ++index;
         if (o.kind != OK_COMPONENT || !o.def || !TypeHasNodeNumbers(o.def->type)) continue;
+        c.drawnPinNodes[static_cast<int>(c.parts.size())] = o.pinNodes;
         NetlistPart& part = c.parts.emplace_back();
-        part.object = o;
+        part.object = PartObject(o);
         part.type = o.def->type;
         part.line = index - 1;  // the object's place in the drawing
         part.pinNodes.assign(o.pinNodes.begin(), o.pinNodes.end());

@@ -150,11 +150,12 @@ public:
                 const Package* gk = FindPackageForPart(gate);
                 if (!gk) continue;
                 const NetlistPart& p = Part(gate);
-                for (size_t pin = 0; pin < p.object.pinNodes.size(); ++pin) {
+                const size_t pins = DrawnPinNodes(c_, gate).size();
+                for (size_t pin = 0; pin < pins; ++pin) {
                     std::string board = PackagePinName(*gk, gate, static_cast<int>(pin));
                     if (board.empty()) continue;
                     if (board == "0") board = "GND";
-                    std::string net = NetName(DrawnNode(p, pin));
+                    std::string net = NetName(DrawnNode(gate, pin));
                     if (net == "0") net = "GND";
                     Out("  (" + board + " " + net + ")\n");
                 }

@@ -174,8 +174,9 @@ int PcbNetlistWriter::CheckComponents() {
     return failed ? kMsgReported : 0;
 }
 
-int PcbNetlistWriter::DrawnNode(const NetlistPart& p, size_t pin) const {
-    return pin < p.object.pinNodes.size() ? p.object.pinNodes[pin] : -1;
+int PcbNetlistWriter::DrawnNode(int part, size_t pin) const {
+    const std::vector<int32_t>& nodes = DrawnPinNodes(c_, part);
+    return pin < nodes.size() ? nodes[pin] : -1;
 }
 
 // The nets are the schematic's own nodes: a labelled node goes by its label, as the SPICE
@@ -240,8 +241,9 @@ void PcbNetlistWriter::WritePinsOnNode(int node) {
         const Package* k = FindPackageForPart(part);
         if (!k) continue;
         const NetlistPart& p = Part(part);
-        for (size_t pin = 0; pin < p.object.pinNodes.size(); ++pin)
-            if (DrawnNode(p, pin) == node) {
+        const size_t pins = DrawnPinNodes(c_, part).size();
+        for (size_t pin = 0; pin < pins; ++pin)
+            if (DrawnNode(part, pin) == node) {
                 const std::string board = PackagePinName(*k, part, static_cast<int>(pin));
                 if (!board.empty())
                     WriteNetPin(part, board, p.object.def ? GetPinName(*p.object.def, static_cast<int>(pin)) : std::string());

@@ -48,7 +48,7 @@ protected:
     std::vector<int> GatesOf(int part) const;
     void WarnNoPackage(int part);
     // The drawing's node number of a part's pin, -1 for none.
-    int DrawnNode(const NetlistPart& p, size_t pin) const;
+    int DrawnNode(int part, size_t pin) const;
     std::string NetName(int node);
     std::string OptionalNodeName(int part, const Package& k, int optional) const;
     void WriteNets();
