@@ -16,6 +16,7 @@
 #include "platform/automation.h"
 #include "platform/help_viewer.h"
 #include "platform/image.h"
+#include "platform/property_sheet.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/report_dialog.h"
 
@@ -91,6 +92,34 @@ TEST_F(DialogHelpRoad, HelpButtonsOfTheMainDialogsShowTheirTopics) {
         EXPECT_EQ(text.find(kNoHelp), std::string::npos) << text;
         EXPECT_GT(text.size(), 200u) << text;
     }
+}
+
+// A property sheet's Help shows the topic of the page in front, and follows the tabs.
+TEST_F(DialogHelpRoad, SheetHelpShowsThePageInFront) {
+    std::vector<std::string> titles;
+    bool helpShown = false;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<platform::PropertySheet&>(d);
+        helpShown = sheet.HasItem(platform::PropertySheet::kHelp) && sheet.IsItemVisible(platform::PropertySheet::kHelp);
+        for (int page : {0, sheet.PageCount() - 1}) {
+            sheet.SetActivePage(page);
+            platform::help::Close();
+            automation::ClickItem(sheet, platform::PropertySheet::kHelp);
+            titles.push_back(platform::help::CurrentTitle());
+        }
+        fs::create_directories("png");
+        EXPECT_TRUE(sheet.Grab().SavePng((fs::current_path() / "png" / "sheet_help_button.png").string()));
+        automation::ClickItem(sheet, 2);
+        return 2;
+    });
+    EXPECT_TRUE(frame.ExecuteCommand(18410));  // Options/Preferences...
+    EXPECT_EQ(automation::PendingAnswers(), 0);
+    EXPECT_TRUE(helpShown);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], "Common Options page");
+    EXPECT_FALSE(titles[1].empty());
+    EXPECT_NE(titles[1], titles[0]);
+    EXPECT_EQ(platform::help::CurrentText().find(kNoHelp), std::string::npos);
 }
 
 // The worked example of the Transfer Function topic names the dialog's own fields, and
