@@ -167,6 +167,20 @@ TEST_F(DialogHelpRoad, EveryDialogHelpContextHasItsTopic) {
     }
 }
 
+// The pages of the program's property sheets, whose help ids the sheets' Help button
+// passes: each has its topic.
+TEST_F(DialogHelpRoad, EveryPageHelpContextHasItsTopic) {
+    const int contexts[] = {9900,  10187, 10188, 10189, 12800, 14588, 14589, 14590, 14591, 14592,
+                            15681, 15682, 15684, 15685, 15686, 15687, 15690, 15700, 15712, 15713,
+                            15900, 16101, 16450, 16451, 16452, 17168, 17175, 17182, 17190, 17192,
+                            17220, 17227, 18200, 18201, 18203, 18208, 18413, 18420, 19700, 19732};
+    for (int context : contexts) {
+        const TextHelpTopic* topic = FindTextHelpTopic(context);
+        ASSERT_NE(topic, nullptr) << context;
+        EXPECT_GT(topic->text.size(), 60u) << context;
+    }
+}
+
 // Search for Help On: the words a user types for the analyses and tools list a keyword,
 // and Display shows its topic.
 TEST_F(DialogHelpRoad, SearchFindsTheAnalysesByTheirWords) {
