@@ -38,6 +38,17 @@ void AddWords(std::vector<std::string>& out, const std::string& text, const char
     }
 }
 
+// The comma-separated phrases of a text, without the blanks around them.
+void AddPhrases(std::vector<std::string>& out, const std::string& text) {
+    std::istringstream in(text);
+    std::string phrase;
+    while (std::getline(in, phrase, ',')) {
+        const size_t start = phrase.find_first_not_of(' ');
+        if (start == std::string::npos) continue;
+        out.push_back(phrase.substr(start, phrase.find_last_not_of(' ') + 1 - start));
+    }
+}
+
 // The command or device words of a title: before its ":", without a leading ".".
 std::vector<std::string> TitleKeywords(const std::string& title) {
     std::vector<std::string> words;
@@ -91,7 +102,10 @@ TextHelpTopics ParseTextHelpTopics(const std::string& text) {
         }
         if (!current) continue;  // comments before the first topic
         if (line.rfind("@keywords", 0) == 0 && (line.size() == 9 || line[9] == ' ')) {
-            AddWords(current->keywords, line.substr(9), " ");
+            // Commas let a keyword be a phrase of several words ("transfer function").
+            const std::string words = line.substr(9);
+            if (words.find(',') == std::string::npos) AddWords(current->keywords, words, " ");
+            else AddPhrases(current->keywords, words);
             continue;
         }
         current->text += line;

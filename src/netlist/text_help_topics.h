@@ -2,7 +2,8 @@
 // The program's help file ("ob7.hlp" in the program folder, plain text): the topics of
 // text pages (F1 on a dot command or a device card) and of the keyword search. A topic
 // starts with a line "@<context> <title>"; the lines up to the next topic are its text,
-// except a line "@keywords <word> ..." that gives the topic more keywords. Lines starting
+// except a line "@keywords <word> ..." that gives the topic more keywords (separated by
+// commas instead of blanks, a keyword may be a phrase of several words). Lines starting
 // with '#' outside a topic are comments.
 
 #include <map>

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/geometry.h"
+#include "platform/image.h"
 
 namespace platform::help {
 
@@ -16,5 +17,7 @@ std::string CurrentTitle();
 std::string CurrentText();
 // Where the window stands on the screen, its frame included.
 Rect WindowRect();
+// The window's contents as they are shown; empty while it is closed.
+Image Grab();
 
 }  // namespace platform::help

@@ -67,6 +67,10 @@ public:
     // OK and Apply; set before the sheet runs.
     void SetWizardMode();
     bool IsWizard() const { return wizard_; }
+    // A "Help" button (id kHelp) left of Apply, whose command the owner handles; set
+    // before the sheet runs.
+    static constexpr int kHelp = 9;
+    void SetHelpButton();
 
     bool OnInitDialog() override;
     void OnOK() override;
@@ -87,6 +91,7 @@ private:
     int active_ = -1;
     int start_ = 0;
     bool wizard_ = false;
+    bool helpButton_ = false;
     int extraWidth_ = 0;  // pixels the tabs added to the pages' width
 };
 

@@ -86,7 +86,9 @@ TEST_F(HelpSearch, TypingNarrowsTheKeywordsAndDisplayShowsTheTopic) {
     EXPECT_GT(all.size(), 60u);
     for (const char* word : {"MODEL", "TRAN", "R", "resistor", "NPN", "MOSFET"})
         EXPECT_NE(std::find(all.begin(), all.end(), word), all.end()) << word;
-    EXPECT_EQ(tr, (std::vector<std::string>{"TR", "TRAN", "transformer", "transient", "transistor", "transmission"}));
+    EXPECT_EQ(tr, (std::vector<std::string>{"TR", "TRAN", "transfer curve", "transfer function", "transformer",
+                                            "transient", "transient analysis", "transistor", "translate",
+                                            "transmission"}));
     EXPECT_EQ(shown, ".TRAN: transient analysis");
     EXPECT_TRUE(none.empty());
     EXPECT_FALSE(displayWithNone);
@@ -143,12 +145,21 @@ TEST_F(HelpSearch, ContentsListsTheTopicsAndF1OpensIt) {
     ASSERT_EQ(all.size(), file.size());
     EXPECT_EQ(all.front(), file.begin()->second.title);
     EXPECT_EQ(all.front(), "Support: reporting problems");
-    EXPECT_EQ(narrowed,
-              (std::vector<std::string>{".AC: AC analysis", ".NOISE: noise analysis", ".TRAN: transient analysis"}));
+    // Every title holding the word, in context order, case ignored.
+    for (const char* title : {".AC: AC analysis", ".NOISE: noise analysis", ".TRAN: transient analysis",
+                              "AC Analysis Limits", "Sensitivity Analysis dialog"})
+        EXPECT_NE(std::find(narrowed.begin(), narrowed.end(), title), narrowed.end()) << title;
+    for (const std::string& title : narrowed) EXPECT_NE(title.find("nalysis"), std::string::npos) << title;
     EXPECT_EQ(shown, ".AC: AC analysis");
-    // A topic whose name begins with the typed text comes before those that merely hold it.
-    ASSERT_GE(tran.size(), 2u);
-    EXPECT_EQ(tran.front(), ".TRAN: transient analysis");
+    // The topics whose name begins with the typed text come before those that merely hold it.
+    const auto begins = [](const std::string& title) {
+        return title.rfind(".TRAN", 0) == 0 || title.rfind("Trans", 0) == 0;
+    };
+    ASSERT_GE(tran.size(), 3u);
+    EXPECT_TRUE(std::is_partitioned(tran.begin(), tran.end(), begins));
+    EXPECT_NE(std::find(tran.begin(), tran.end(), ".TRAN: transient analysis"), tran.end());
+    EXPECT_NE(std::find(tran.begin(), tran.end(), "Transient Analysis Limits"), tran.end());
+    EXPECT_FALSE(begins(tran.back()));
     EXPECT_NE(std::find(tran.begin(), tran.end(), "Q: bipolar transistor"), tran.end());
 }
 

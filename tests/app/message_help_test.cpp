@@ -89,15 +89,17 @@ TEST_F(MessageHelp, HelpUnfoldsTheTextAndSyntaxShowsTheTopic) {
     EXPECT_EQ(platform::help::CurrentTitle(), "T: transmission line");
 }
 
-// A message whose topic the help does not hold says so in the help window rather than
-// doing nothing; a message without extended help has no Help... button; one with
-// neither has OK alone.
+// A file stimulus' message has Syntax... alone, which shows the part's topic; a topic the
+// help does not hold says so in the help window rather than doing nothing; a message
+// without extended help has no Help... button; one with neither has OK alone.
 TEST_F(MessageHelp, MissingTopicSaysSoAndButtonsFollowTheHelpThereIs) {
     Report(13258, {34});
     EXPECT_EQ(buttons, (std::vector<int>{1, 34}));
     ASSERT_TRUE(platform::help::IsOpen());
+    EXPECT_EQ(platform::help::CurrentTitle(), "U: file stimulus");
+    ShowHelpTopic(99999);
     EXPECT_EQ(platform::help::CurrentText(),
-              "There is no help on this subject (topic 6124) in this version of the program.");
+              "There is no help on this subject (topic 99999) in this version of the program.");
     Report(15022, {21});
     EXPECT_EQ(buttons, (std::vector<int>{1, 21}));
     EXPECT_NE(helpText.find("Paths dialog"), std::string::npos) << helpText;

@@ -38,6 +38,14 @@ TEST(TextHelpTopics, KeywordsOfTitlesAndKeywordLines) {
     EXPECT_EQ(t.at(7).keywords, (std::vector<std::string>{"only"}));
 }
 
+// A keyword line with commas holds phrases: the words a user types for a dialog.
+TEST(TextHelpTopics, KeywordPhrasesAreSeparatedByCommas) {
+    const TextHelpTopics t = ParseTextHelpTopics(
+        "@17230 Transfer Function dialog\n@keywords transfer function,  gain ,,input impedance\ntext\n");
+    EXPECT_EQ(t.at(17230).keywords, (std::vector<std::string>{"transfer function", "gain", "input impedance"}));
+    EXPECT_EQ(t.at(17230).text, "text");
+}
+
 TEST(TextHelpTopics, ShippedFileHasEveryDotCommand) {
     std::ifstream file(ShippedDataDir() + "/ob7.hlp", std::ios::binary);
     ASSERT_TRUE(file) << ShippedDataDir();

@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "app/message_help.h"
 #include "app/shape_editor_link.h"
 #include "libraries/byte_io.h"
 #include "libraries/shape_editor/shape_editor.h"
+#include "netlist/text_help_topics.h"
 #include "platform/automation.h"
+#include "platform/help_viewer.h"
 #include "platform/input.h"
 #include "schematic/schematic_frame.h"
+#include "ui/framework/report_dialog.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -699,4 +703,38 @@ TEST_F(ShapeEditorRoad, ClipboardIncludedShapesOutliveTheirLibraryBeingReadAgain
         reports.answer = kButtonNo;
         automation::ClickItem(ed, kShapeCloseButton);
     });
+}
+
+// Help... of the Shape Editor and of its Object Editor shows each one's topic of the
+// program's help file; the editors stay open, and the drawing mode stays as it was.
+TEST_F(ShapeEditorRoad, HelpButtonsShowTheEditorsTopics) {
+    fs::copy_file(fs::path(OB7_SHIPPED_DATA) / kHelpFileName, folder / kHelpFileName,
+                  fs::copy_options::overwrite_existing);
+    InstallMessageHelp();
+    std::string editorTopic, objectTopic;
+    bool objectEditorOpen = false;
+    RunEditor([&](CShapeEditorDlg& ed) {
+        // With a shape current, as without: Help is no drawing mode.
+        AddShape(ed, "HELPED");
+        const int mode = ed.CurrentModeCommand();
+        platform::help::Close();
+        automation::ClickItem(ed, kShapeHelpButton);
+        editorTopic = platform::help::CurrentTitle();
+        EXPECT_EQ(ed.CurrentModeCommand(), mode);
+        EXPECT_EQ(OpenShapeEditor(), &ed);
+        automation::QueueModalScript([&](platform::Dialog& d) {
+            platform::help::Close();
+            automation::ClickItem(d, 9);
+            objectTopic = platform::help::CurrentTitle();
+            objectEditorOpen = d.IsModalRunning();
+            automation::ClickItem(d, 23);
+            return 1;
+        });
+        automation::ClickItem(ed, kObjectEditorButton);
+    });
+    SetHelpTopicHandler(nullptr);
+    platform::help::Close();
+    EXPECT_EQ(editorTopic, "Shape Editor");
+    EXPECT_EQ(objectTopic, "Object Editor");
+    EXPECT_TRUE(objectEditorOpen);
 }

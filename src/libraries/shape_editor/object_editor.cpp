@@ -14,6 +14,7 @@
 #include "platform/input.h"
 #include "platform/menu.h"
 #include "ui/framework/draw_context.h"
+#include "ui/framework/report_dialog.h"
 
 namespace ob7 {
 
@@ -415,10 +416,7 @@ private:
             return;
         }
         case kCloseButton: Close(); return;
-        case kHelpButton:
-            ReportMessage("F", "%s", "Choose an object in the list and type its coordinates; the tool bar adds "
-                                     "objects, Delete removes the chosen one.");
-            return;
+        case kHelpButton: ShowHelpTopic(helpId); return;
         case kCmdLineMode: case kCmdEllipseMode: case kCmdRectangleMode: case kCmdDiamondMode: case kCmdCurrentMode:
             Add(MakeRectBody(5, 5, 20, 20), ObjectCodeOfCommand(id));
             return;

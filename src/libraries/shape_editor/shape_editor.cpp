@@ -17,6 +17,7 @@
 #include "platform/file_dialog.h"
 #include "platform/tool_bar.h"
 #include "ui/framework/draw_window.h"
+#include "ui/framework/report_dialog.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -200,13 +201,13 @@ int ModeIndexOfCommand(int command)
     for (int i = 0; i < 16; ++i)
         if (kShapeModes[i].command == command)
             return i;
-    return command;
+    return -1;
 }
 
 int ObjectCodeOfCommand(int command)
 {
     int index = ModeIndexOfCommand(command);
-    return index >= 0 && index < 16 ? kShapeModes[index].code : command;
+    return index >= 0 ? kShapeModes[index].code : command;
 }
 
 int ApplyFillChoice(int code, int style, int fillChoice)
@@ -367,7 +368,7 @@ void CShapeEditorDlg::BuildToolBar()
         int picture = id == kCmdNewShapeFile ? 11400 : id == kCmdOpenShapeFile ? 57601
                     : id == kCmdSaveShapeFileAs ? 57603 : id;
         buttons.push_back({id, static_cast<int>(commands.size()),
-                           (ModeIndexOfCommand(id) < 16 || id == kCmdTransparent || id == kCmdSolid ||
+                           (ModeIndexOfCommand(id) >= 0 || id == kCmdTransparent || id == kCmdSolid ||
                             id == kCmdShapeGrid || id == kCmdGridSnap) ? platform::kToolCheck : 0,
                            ToolTip(id)});
         commands.push_back(picture);
@@ -603,7 +604,7 @@ bool CShapeEditorDlg::ToolEnabled(int command, bool& checked) const
     const bool shape = CurrentShape() != nullptr;
     const int selected = SelectionCount();
     const double z = Zoom();
-    if (ModeIndexOfCommand(command) < 16) {
+    if (ModeIndexOfCommand(command) >= 0) {
         checked = command == CurrentModeCommand();
         return shape;
     }
@@ -655,10 +656,7 @@ void CShapeEditorDlg::OnEditorCommand(int id)
                 MarkChanged();
             break;
         case kShapeCloseButton: CloseEditor(); return;
-        case kShapeHelpButton:
-            ReportMessage("F", "%s", "The Shape Editor draws the shapes of components: choose a tool, "
-                                     "draw in the area, and select objects to move, resize or edit them.");
-            break;
+        case kShapeHelpButton: ShowHelpTopic(helpId); break;
         case kCmdNewShapeFile: AddLibrary(LowestFreeShapeFile(), kCmdNewShapeFile); break;
         case kCmdOpenShapeFile: {
             platform::FileDialogOptions options = ShapeFileOptions("Open Shape File");

@@ -45,7 +45,8 @@ struct ShapeMode {
     int code;
 };
 extern const ShapeMode kShapeModes[16];
-// Index of a mode command in the table; the command itself when it is not there.
+// Index of a mode command in the table; -1 when it is not there (a button such as Help,
+// whose small id must not pass for a mode).
 int ModeIndexOfCommand(int command);
 // The object code a mode or Object Editor command makes (0 for Select, Pan, included).
 int ObjectCodeOfCommand(int command);

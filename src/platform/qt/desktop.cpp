@@ -139,11 +139,18 @@ void ShowTopic(const std::string& topicTitle, const std::string& text) {
     if (!viewer) {
         viewer = new QTextBrowser;
         viewer->setAttribute(Qt::WA_DeleteOnClose);
-        viewer->resize(480, 360);
+        // The topics are plain text laid out in columns: a fixed-pitch font, lines kept
+        // whole (a narrow screen scrolls), and room for lines of up to 90 characters.
+        viewer->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        viewer->setLineWrapMode(QTextEdit::NoWrap);
+        const QFontMetrics metrics(viewer->font());
+        const Rect area = desktop::WorkArea();
+        const int width = std::min(metrics.horizontalAdvance(QString(90, QLatin1Char('x'))) + 40,
+                                   std::max(480, (area.right - area.left) * 3 / 4));
+        viewer->resize(std::max(480, width), 400);
         // At the right of the work area, below the title and menu bars of a frame that
         // covers the area, so the menus stay in reach.
-        const Rect area = desktop::WorkArea();
-        viewer->move(std::max(area.left, area.right - 480 - 2 * desktop::CaptionHeight()),
+        viewer->move(std::max(area.left, area.right - viewer->width() - 2 * desktop::CaptionHeight()),
                      area.top + 2 * desktop::CaptionHeight() + desktop::MenuHeight());
     }
     title = ToQString(topicTitle);
@@ -173,6 +180,12 @@ bool IsOpen() { return viewer && viewer->isVisible(); }
 std::string CurrentTitle() { return IsOpen() ? FromQString(title) : std::string(); }
 std::string CurrentText() { return IsOpen() ? FromQString(viewer->toPlainText()) : std::string(); }
 Rect WindowRect() { return viewer ? FromQRect(viewer->frameGeometry()) : Rect{}; }
+
+Image Grab() {
+    Image out;
+    if (IsOpen()) out.Data().image = viewer->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return out;
+}
 
 }  // namespace help
 }  // namespace platform

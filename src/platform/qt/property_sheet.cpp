@@ -41,6 +41,11 @@ void PropertySheet::SetWizardMode() {
     Layout();
 }
 
+void PropertySheet::SetHelpButton() {
+    helpButton_ = true;
+    Layout();
+}
+
 void PropertySheet::WizardStep(int direction) {
     PropertyPage* page = Page(active_);
     if (!page) return;
@@ -97,7 +102,8 @@ void PropertySheet::FitTabs() {
     if (extra <= 0) return;
     extraWidth_ = extra;
     MoveItem(kTabs, Rect{bar.left, bar.top, bar.right + extra, bar.bottom});
-    for (int id : {1, 2, static_cast<int>(kApply)}) {
+    for (int id : {1, 2, static_cast<int>(kApply), kHelp}) {
+        if (!HasItem(id)) continue;
         const Rect b = ItemRect(id);
         MoveItem(id, Rect{b.left + extra, b.top, b.right + extra, b.bottom});
     }
@@ -113,7 +119,8 @@ void PropertySheet::FitTabs() {
 
 void PropertySheet::Layout() {
     Rect area = PageArea();
-    int width = std::max(area.right + kMargin, 3 * (kButtonWidth + kGap) + kMargin);
+    const int buttons = !wizard_ && helpButton_ ? 4 : 3;
+    int width = std::max(area.right + kMargin, buttons * (kButtonWidth + kGap) + kMargin);
     int buttonsTop = area.bottom + kGap;
     DialogTemplate& t = MutableTemplate();
     t.size = Size{width, buttonsTop + kButtonHeight + kMargin};
@@ -138,6 +145,7 @@ void PropertySheet::Layout() {
         {ControlKind::PushButton, 2, "Cancel", button(1)},
         {ControlKind::PushButton, kApply, "&Apply", button(0), kCtlDisabled},
     };
+    if (helpButton_) t.controls.push_back({ControlKind::PushButton, kHelp, "&Help", button(3)});
 }
 
 bool PropertySheet::SetActivePage(int index) {

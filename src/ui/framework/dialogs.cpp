@@ -326,6 +326,16 @@ CPropertySheet2::CPropertySheet2(std::string caption, RememberedPosition* memory
       parent_(parent) {
     // The Apply button applies without the veto of OK.
     OnCommand(kApply, [this](int) { ApplyNowAll(); });
+    // Help shows the topic of the page in front: of a nested sheet's page when the page
+    // holds one.
+    SetHelpButton();
+    OnCommand(kHelp, [this](int) {
+        auto* page = dynamic_cast<CPropertyPage2*>(Page(ActiveIndex()));
+        if (page && page->nested)
+            if (auto* inner = dynamic_cast<CPropertyPage2*>(page->nested->Page(page->nested->ActiveIndex())))
+                page = inner;
+        if (page) ShowHelpTopic(page->helpId);
+    });
 }
 
 CPropertySheet2::~CPropertySheet2() {
@@ -351,7 +361,7 @@ bool CPropertySheet2::OnInitDialog() {
     PropertySheet::OnInitDialog();
     if (nestedIn_) {
         // Inside a page: no buttons and no help line of its own.
-        for (int id : {1, 2, static_cast<int>(kApply)}) ShowItem(id, false);
+        for (int id : {1, 2, static_cast<int>(kApply), kHelp}) ShowItem(id, false);
         return true;
     }
     if (HelpLinesShown()) helpLine.Show(*this, helpLines, true);
