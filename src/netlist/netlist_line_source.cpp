@@ -39,6 +39,9 @@ void NetlistLineSource::OpenOnText(const std::string& source, const std::string&
     text = &source;
     end = finish < source.size() ? finish : source.size();
     pos = begin < end ? begin : end;
+    // Editors that save UTF-8 may begin the file with a byte order mark; it would glue
+    // itself to the first card's name.
+    if (pos == 0 && source.compare(0, 3, "\xEF\xBB\xBF") == 0 && end >= 3) pos = 3;
     line = firstLine;
     logicalStart = firstLine;
     logicalPosition = pos;

@@ -1,0 +1,89 @@
+// Files as a newcomer brings them to a batch: decks and libraries saved by other editors,
+// command files with mistakes in them. The program runs as a process.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct NewcomerBatch : ::testing::Test {
+    fs::path folder = fs::temp_directory_path() / ("ob7_newcomer_" + std::to_string(::getpid()));
+    std::string output;  // standard output and standard error of the last run
+
+    void SetUp() override {
+        fs::remove_all(folder);
+        fs::create_directories(folder / "work");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(folder / "work" / name, std::ios::binary) << text;
+    }
+
+    // Runs `ob7demo <argument>` in the folder "work"; the exit code.
+    int Run(const std::string& argument) {
+        const fs::path out = folder / "output.txt";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            if (::chdir((folder / "work").c_str()) != 0) _exit(120);
+            ::setenv("HOME", (folder / "home").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+            ::unsetenv("XDG_DOCUMENTS_DIR");
+            ::setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::execl(OB7_DEMO_EXE, OB7_DEMO_EXE, argument.c_str(), static_cast<char*>(nullptr));
+            _exit(121);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        output = ReadAll(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+};
+
+// Editors that save UTF-8 often begin a file with a byte order mark. An included file, a
+// model library and a subcircuit library saved so are read as their text says: the
+// source gives 1 V to the 1k of the included resistor and the 1k of the subcircuit, 2 mA,
+// and under a microamp to the diode through 1 MEG.
+TEST_F(NewcomerBatch, FilesBeginningWithAByteOrderMarkReadAsTheirText) {
+    const std::string bom = "\xEF\xBB\xBF";
+    Write("part.inc", bom + "R7 a 0 1k\n");
+    Write("models.lib", bom + ".MODEL DBOM D(IS=1e-14)\n");
+    Write("subs.lib", bom + ".SUBCKT SBOM p n\nR1 p n 1k\n.ENDS\n");
+    Write("deck.cir", bom + "Files saved with a byte order mark\nV1 a 0 DC 1\nX1 a 0 SBOM\nR2 a b 1MEG\nD1 b 0 DBOM\n"
+                            ".INC part.inc\n.LIB models.lib\n.LIB subs.lib\n.TRAN 1u 10u\n.END\n");
+    Write("run.cmd", "deck.cir /T\n");
+    EXPECT_EQ(Run("@run.cmd"), 0) << output;
+    const std::string log = ReadAll(folder / "work" / "run.DOC");
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    const std::string numeric = ReadAll(folder / "work" / "deck.TNO");
+    const size_t sources = numeric.find("SPICE Source Devices");
+    ASSERT_NE(sources, std::string::npos) << numeric;
+    const size_t current = numeric.find("ISource", sources);
+    ASSERT_NE(current, std::string::npos) << numeric;
+    std::istringstream words(numeric.substr(current + 7));
+    std::string amps;
+    words >> amps;
+    EXPECT_EQ(amps, "-2.001M") << numeric.substr(sources, 400);
+}
+
+}  // namespace
