@@ -86,4 +86,21 @@ TEST_F(NewcomerBatch, FilesBeginningWithAByteOrderMarkReadAsTheirText) {
     EXPECT_EQ(amps, "-2.001M") << numeric.substr(sources, 400);
 }
 
+// A command file name with a typing mistake: the message names the file where the user
+// looked for it, the working folder, and the log of the run goes there too. A command
+// file kept in the documents folder is still found from anywhere.
+TEST_F(NewcomerBatch, AMissingCommandFileIsNamedInTheWorkingFolder) {
+    fs::create_directories(folder / "home");
+    EXPECT_EQ(Run("@absent.cmd"), 1) << output;
+    const std::string typed = (folder / "work" / "absent.cmd").string();
+    EXPECT_NE(output.find("No such file or directory " + typed), std::string::npos) << output;
+    EXPECT_NE(ReadAll(folder / "work" / "absent.DOC").find(typed), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "home" / "absent.DOC"));
+
+    Write("deck.cir", "Kept in the working folder\nV1 a 0 DC 1\nR1 a 0 1k\n.TRAN 1u 10u\n.END\n");
+    std::ofstream(folder / "home" / "kept.cmd") << (folder / "work" / "deck.cir").string() << " /T\n";
+    EXPECT_EQ(Run("@kept.cmd"), 0) << output;
+    EXPECT_NE(ReadAll(folder / "home" / "kept.DOC").find("deck.cir           /T"), std::string::npos);
+}
+
 }  // namespace
