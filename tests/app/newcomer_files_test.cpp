@@ -103,4 +103,18 @@ TEST_F(NewcomerBatch, AMissingCommandFileIsNamedInTheWorkingFolder) {
     EXPECT_NE(ReadAll(folder / "home" / "kept.DOC").find("deck.cir           /T"), std::string::npos);
 }
 
+// A mistyped switch leaves a line with nothing to run: the line is reported with what
+// was not understood and the batch fails, rather than ending "successfully" having run
+// nothing. A name alone, and a label, still pass quietly.
+TEST_F(NewcomerBatch, ALineWhoseSwitchIsMistypedIsReported) {
+    Write("deck.cir", "Switch mistakes\nV1 a 0 DC 1\nR1 a 0 1k\n.TRAN 1u 10u\n.END\n");
+    Write("run.cmd", "deck.cir /Q\ndeck.cir T\ndeck.cir\nLABEL END\n");
+    EXPECT_EQ(Run("@run.cmd"), 1) << output;
+    const std::string log = ReadAll(folder / "work" / "run.DOC");
+    EXPECT_NE(log.find("\tError in command line '/Q'.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tError in command line 'T'.\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("'END'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("deck.cir           /"), std::string::npos) << log;
+}
+
 }  // namespace
