@@ -117,4 +117,20 @@ TEST_F(NewcomerBatch, ALineWhoseSwitchIsMistypedIsReported) {
     EXPECT_EQ(log.find("deck.cir           /"), std::string::npos) << log;
 }
 
+// A deck with a NUL byte in it is not a text: a value "1<NUL>k" would be read as 1 ohm.
+// The batch refuses it as a window's open does, naming the file, and goes on.
+TEST_F(NewcomerBatch, ADeckHoldingANulByteIsRefused) {
+    Write("nul.cir", std::string("A stray NUL\nV1 a 0 DC 1\nR1 a 0 1") + '\0' + "k\n.TRAN 1u 10u\n.END\n");
+    Write("fine.cir", "Fine\nV1 a 0 DC 1\nR1 a 0 1k\n.TRAN 1u 10u\n.END\n");
+    Write("run.cmd", "nul.cir /T\nfine.cir /T\n");
+    EXPECT_EQ(Run("@run.cmd"), 1) << output;
+    const std::string log = ReadAll(folder / "work" / "run.DOC");
+    EXPECT_NE(log.find("\t'" + (folder / "work" / "nul.cir").string() + "' cannot be opened: it is not a text file.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("nul.cir            /T"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(folder / "work" / "nul.TNO"));
+    EXPECT_NE(log.find("fine.cir           /T"), std::string::npos) << log;
+}
+
 }  // namespace
