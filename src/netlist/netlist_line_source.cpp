@@ -62,7 +62,10 @@ int NetlistLineSource::OpenFile(const std::string& path, size_t begin, size_t fi
         }
     }
     auto content = std::make_shared<std::string>();
-    if (const int code = ReadTextFileWhole(PathForOpen(path.c_str()), *content)) {
+    int code = ReadTextFileWhole(PathForOpen(path.c_str()), *content);
+    // A NUL byte would end the card it stands in ("1<NUL>k" read as 1).
+    if (!code && content->find('\0') != std::string::npos) code = kMsgNotATextFile;
+    if (code) {
         SetPendingMessageText(path.c_str());
         return code;
     }

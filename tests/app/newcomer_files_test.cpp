@@ -133,4 +133,23 @@ TEST_F(NewcomerBatch, ADeckHoldingANulByteIsRefused) {
     EXPECT_NE(log.find("fine.cir           /T"), std::string::npos) << log;
 }
 
+// The same NUL in a file the deck includes, or in a text model library it names: the
+// file is named as no text, at the deck's line that reads it, and nothing runs.
+TEST_F(NewcomerBatch, AnIncludedFileOrLibraryHoldingANulByteIsRefused) {
+    Write("part.inc", std::string("R7 a 0 1") + '\0' + "k\n");
+    Write("models.lib", std::string(".MODEL DN D(IS=1") + '\0' + "e-14)\n");
+    Write("inc.cir", "Includes a NUL\nV1 a 0 DC 1\n.INC part.inc\n.TRAN 1u 10u\n.END\n");
+    Write("lib.cir", "Library with a NUL\nV1 a 0 DC 1\nR1 a b 1k\nD1 b 0 DN\n.LIB models.lib\n.TRAN 1u 10u\n.END\n");
+    Write("run.cmd", "inc.cir /T\nlib.cir /T\n");
+    EXPECT_EQ(Run("@run.cmd"), 1) << output;
+    const std::string log = ReadAll(folder / "work" / "run.DOC");
+    for (const char* file : {"part.inc", "models.lib"})
+        EXPECT_NE(log.find("\t'" + (folder / "work" / file).string() + "' cannot be read: it is not a text file.\n"),
+                  std::string::npos)
+            << file << "\n" << log;
+    EXPECT_NE(log.find("\tLine:\t3\n"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(folder / "work" / "inc.TNO"));
+    EXPECT_FALSE(fs::exists(folder / "work" / "lib.TNO"));
+}
+
 }  // namespace
