@@ -152,4 +152,16 @@ TEST_F(NewcomerBatch, AnIncludedFileOrLibraryHoldingANulByteIsRefused) {
     EXPECT_FALSE(fs::exists(folder / "work" / "lib.TNO"));
 }
 
+// A DC sweep of a source the deck does not have (a typing mistake) is reported as that:
+// the source is not found, and the name is shown; not as an unknown label of the X
+// curve the program made from the name.
+TEST_F(NewcomerBatch, ADcSweepOfAnUnknownSourceSaysSo) {
+    Write("dc.cir", "Sweep of a source that is not there\nV1 a 0 DC 1\nR1 a 0 1k\n.DC VX 0 1 0.1\n.END\n");
+    Write("run.cmd", "dc.cir /D\n");
+    EXPECT_EQ(Run("@run.cmd"), 1) << output;
+    const std::string log = ReadAll(folder / "work" / "run.DOC");
+    EXPECT_NE(log.find("\tSource not found.\n\tText:\tVX\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("label"), std::string::npos) << log;
+}
+
 }  // namespace
