@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -162,6 +163,25 @@ TEST_F(NewcomerBatch, ADcSweepOfAnUnknownSourceSaysSo) {
     const std::string log = ReadAll(folder / "work" / "run.DOC");
     EXPECT_NE(log.find("\tSource not found.\n\tText:\tVX\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("label"), std::string::npos) << log;
+}
+
+// A long chain of .PARAM statements, each the one before plus 1: the compile ends with
+// its message in seconds. Each symbol was looked for through its whole row and every
+// open expansion moved at each step: 2500 took over a minute, 5000 about ten.
+TEST_F(NewcomerBatch, ALongChainOfParamsEndsInSeconds) {
+    std::string deck = "A chain of parameters\n";
+    const int n = 2500;
+    for (int i = 0; i < n; ++i) deck += ".PARAM P" + std::to_string(i + 1) + "={P" + std::to_string(i) + "+1}\n";
+    deck += ".PARAM P0=1\nV1 a 0 DC 1\nR1 a 0 {P" + std::to_string(n) + "}\n.TRAN 1u 10u\n.END\n";
+    Write("chain.cir", deck);
+    Write("run.cmd", "chain.cir /T\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run("@run.cmd"), 1) << output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // 2500 nested parentheses are more than an expression may hold.
+    const std::string log = ReadAll(folder / "work" / "run.DOC");
+    EXPECT_NE(log.find("\tExpression too complex in '"), std::string::npos) << log.substr(0, 400);
+    EXPECT_NE(log.find("\tPart:\tR1\n"), std::string::npos) << log.substr(0, 400);
 }
 
 }  // namespace
