@@ -1,11 +1,12 @@
 // The application shell's readers: the command line, command-file lines and their
 // options, a whole command file run as a batch (with no circuits), the settings profile
-// and the tool-bar icon file, on one input.
+// and the tool-bar icon file, and what a file to open holds, on one input.
 #include <cctype>
 #include <fstream>
 
 #include "app/batch_run.h"
 #include "app/command_line.h"
+#include "app/document_openers.h"
 #include "app/settings_profile.h"
 #include "app/tool_icons.h"
 #include "fuzz_common.h"
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QuietHost host;
         ob7::RunBatchFile(batch, host);
     }
+    ob7::ClassifyDocumentFile(file);
     ob7::ProfileFile.path = file;
     ob7::ProfileFile.fatalStartup = true;
     ob7::LoadProfile();

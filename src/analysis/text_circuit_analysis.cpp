@@ -923,7 +923,13 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.plot.refreshValues = [this] { context_->Refresh(); };
     run.plot.importFolder = std::filesystem::path(path_).parent_path().string();
     run.limitText = [this, kind](int field) { return LimitFieldText(kind, field); };
-    run.plot.dcSweepName = setup_.limits[3];
+    // A one-word sweep name that names no part is the sweep's to report, "Source not
+    // found." at its field; read into the X curve as V(name) it would fail first, as an
+    // unknown label of a curve the user never wrote.
+    const std::string& sweepName = setup_.limits[3];
+    if (kind != kDc || sweepName.find_first_of(" (") != std::string::npos || strcasecmp(sweepName.c_str(), "TEMP") == 0 ||
+        FindPartByName(*circuit_, sweepName, 1) >= 0)
+        run.plot.dcSweepName = sweepName;
     run.plot.dcSweepIsCurrentSource = !setup_.limits[3].empty() && (setup_.limits[3][0] == 'I' || setup_.limits[3][0] == 'i');
     if (kind == kDc) run.secondSweepValue = &sweep_.variable2.value;
     // The default curves take the names of the main circuit's nodes.

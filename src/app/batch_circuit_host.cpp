@@ -7,6 +7,7 @@
 
 #include "analysis/operating_point_report.h"
 #include "analysis/text_circuit_analysis.h"
+#include "app/document_openers.h"
 #include "app/settings_profile.h"
 #include "circuit/document_files.h"
 #include "circuit/node_numbering.h"
@@ -155,6 +156,12 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
         schematic_ = true;
         circuit_->OpenSchematic(path, std::move(doc));
         return 0;
+    }
+    // A NUL byte would cut the card it stands in (a value of "1\0k" read as 1): the file is
+    // refused as a window's open refuses it.
+    if (ClassifyDocumentFile(path) == FileContent::NotText) {
+        ReportMessage("E", kMsgNotText, path.c_str());
+        return kMsgReported;
     }
     // The deck opens as a hidden text document: a window that edits it gives its text as
     // it stands, so the file is never read twice.

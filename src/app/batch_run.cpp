@@ -184,7 +184,14 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
             continue;
         }
         BatchLineOptions options = ParseBatchLineOptions(line);
-        if (!options.RunsAnything()) continue;
+        if (!options.RunsAnything()) {
+            // A mistyped switch ("/Q", "T") would otherwise leave the line silently undone.
+            if (!options.leftover.empty() && !StartsWord(line, "LABEL", rest)) {
+                ReportMessage("E", kMsgCommandLineError, options.leftover.c_str());
+                failed = true;
+            }
+            continue;
+        }
 
         std::string path = options.name;
         // A relative name is looked for beside the command file first.

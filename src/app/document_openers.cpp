@@ -27,7 +27,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kMsgNotText = 14095;
 constexpr int kMsgModelDataUnavailable = 14097;
 constexpr int kCmdCheckModelLibrary = 17313, kCmdParameterLimitsEditor = 20600;
 
@@ -160,7 +159,14 @@ FileContent ClassifyDocumentFile(const std::string& path) {
     if (head.compare(0, 4, std::string("CRP\0", 4)) == 0) return FileContent::SchematicCircuit;
     // A text never holds a NUL byte.
     if (head.find('\0') != std::string::npos) return FileContent::NotText;
-    return IsSchematicCircuitText(head) ? FileContent::SchematicCircuit : FileContent::Text;
+    if (IsSchematicCircuitText(head)) return FileContent::SchematicCircuit;
+    // Nor further on: a text window's text ends at a NUL, so the rest of the file would be
+    // out of sight and gone with the next save.
+    while (in) {
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        if (std::memchr(head.data(), '\0', static_cast<size_t>(in.gcount()))) return FileContent::NotText;
+    }
+    return FileContent::Text;
 }
 
 CCTFrame* OpenDocumentForError(const std::string& path) {

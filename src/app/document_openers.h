@@ -10,9 +10,11 @@
 
 namespace ob7 {
 
-// What a file holds, read from its first bytes.
+// What a file holds, read from its first bytes; a text is read whole for a NUL byte.
 enum class FileContent { Missing, NotText, SchematicCircuit, Text };
 FileContent ClassifyDocumentFile(const std::string& path);
+// "%E'%s' cannot be opened: it is not a text file."
+inline constexpr int kMsgNotText = 14095;
 
 // Circuit and text files open by what they hold: a schematic circuit file in a schematic
 // window, a SPICE text of any extension in a text window; a model library, model data or

@@ -1,7 +1,10 @@
 #include "app/global_settings_dialog.h"
 
+#include <cctype>
+
 #include "app/dynamic_dc.h"
 #include "app/settings_profile.h"
+#include "foundation/messages.h"
 #include "foundation/text_functions.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/simulation_options.h"
@@ -18,6 +21,8 @@ using platform::Rect;
 using Dlg = CGlobalSettingsDlg;
 
 RememberedPosition globalSettingsPosition;
+
+constexpr int kMsgBadOptionValue = 11897;  // "%EBad value following %s."
 
 // The rows stand in table order, top to bottom, in three columns of twelve: a label and
 // an edit each, a flag as one check box over both.
@@ -115,6 +120,21 @@ void CGlobalSettingsDlg::ShowDefaultSet(int set) {
 }
 
 void CGlobalSettingsDlg::OnOK() {
+    // A value must begin as a number does, as in an .OPTIONS statement: letters would read
+    // as 0 and be clamped without a word (RELTOL "abc" becoming 1e-50). An empty row takes
+    // its default.
+    for (int row = 0; row < kOptionCount; ++row) {
+        const SimulationOptionRow& option = SimulationOptionTable[row];
+        if (!IsOptionEditable(row) || option.type == kOptionFlag) continue;
+        const std::string text = Trimmed(ItemText(option.control_id));
+        if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '+' || text[0] == '-' ||
+            text[0] == '.')
+            continue;
+        ReportMessage("PE", this, kMsgBadOptionValue, option.name);
+        FocusItem(option.control_id);
+        SetEditSel(option.control_id, 0, -1);
+        return;
+    }
     for (int row = 0; row < kOptionCount; ++row) {
         if (!IsOptionEditable(row)) continue;
         const SimulationOptionRow& option = SimulationOptionTable[row];

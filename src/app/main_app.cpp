@@ -138,10 +138,17 @@ int CMainApp::InitInstance(const std::string& commandLine) {
         BatchSettings batch;
         batch.commandFile = options_.commandFile;
         // A bare name found in the working folder is taken there, else in the data folder.
-        if (std::string here = FindExistingPathNoCase(batch.commandFile); !here.empty())
+        // Found in neither, it is the working folder's name the user typed that is
+        // missing, and the log of that goes beside it.
+        if (std::string here = FindExistingPathNoCase(batch.commandFile); !here.empty()) {
             batch.commandFile = std::filesystem::absolute(here).string();
-        else
-            MakeFullPath(batch.commandFile, kDataPath);
+        } else {
+            std::string inData = batch.commandFile;
+            MakeFullPath(inData, kDataPath);
+            std::error_code error;
+            const std::string typed = std::filesystem::absolute(batch.commandFile, error).string();
+            batch.commandFile = !FindExistingPathNoCase(inData).empty() || error || batch.commandFile.empty() ? inData : typed;
+        }
         batch.batchMode = options_.batchMode;
         batch.printCircuit = options_.printCircuit;
         batch.printAnalysis = options_.printAnalysis;

@@ -12,6 +12,7 @@ namespace ob7 {
 
 inline constexpr int kMsgNotRegularFile = 14130;  // "'%s' is not a regular file."
 inline constexpr int kMsgTextFileTooLarge = 14131;  // "'%s' is larger than 256 MB, ..."
+inline constexpr int kMsgNotATextFile = 14132;      // "'%s' cannot be read: it is not a text file."
 
 // The most a text file that the program reads whole may hold.
 inline constexpr std::uint64_t kMaxTextFileBytes = std::uint64_t(256) << 20;

@@ -391,7 +391,7 @@ std::string FormatMessageArgs(const char* format, const MessageArg* args, std::s
 bool IsPendingFileCode(int code) {
     return code == 15003 || (code >= 15007 && code <= 15009) || (code >= 15015 && code <= 15023) ||
            (code >= 15027 && code <= 15029) || code == 15047 || code == 15050 || code == kMsgNotRegularFile ||
-           code == kMsgTextFileTooLarge;
+           code == kMsgTextFileTooLarge || code == kMsgNotATextFile;
 }
 
 int MessageArgumentFaults() { return argumentFaults; }

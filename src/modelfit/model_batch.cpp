@@ -124,11 +124,14 @@ MdlDocument* FileBatchHost::OpenDataFile(const std::string& path) {
     AddRecentFile(path);
     for (MdlDocument& open : documents_)
         if (open.Title == path) return &open;
-    MdlDocument& document = documents_.emplace_back();
-    if (CheckFileExists(path) != 0) {
-        NewMdlDocument(document, path);
-        return &document;
+    // A name that finds no file is a mistake in the command file: fitting a new file's
+    // default part would save a file nobody asked for and report the line as done.
+    if (const int missing = CheckFileExists(path)) {
+        SetPendingMessageText(path.c_str());
+        ReportMessage("E", missing);
+        return nullptr;
     }
+    MdlDocument& document = documents_.emplace_back();
     const int code = ReadMdlFile(document, path);
     if (code) {
         ReportMessage("E", code);

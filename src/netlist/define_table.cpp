@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "expression/operator_table.h"
 #include "foundation/char_classes.h"
@@ -161,9 +162,13 @@ private:
 };
 
 const DefineEntry* Substitution::FindInRow(int row, const char* token, size_t length, int level) const {
-    if (row < 0 || row >= static_cast<int>(table_.rows.size())) return nullptr;
-    for (const DefineEntry& e : table_.rows[row]) {
-        if (&e == hidden_ || e.name.size() != length || std::memcmp(e.name.data(), token, length) != 0) continue;
+    // By the row's name index: a scan of the row for every symbol made a chain of n
+    // .PARAM statements cost n^3 (a few thousand took minutes).
+    const std::vector<uint32_t>* named = table_.EntriesNamed(row, std::string(token, length));
+    if (!named) return nullptr;
+    for (uint32_t i : *named) {
+        const DefineEntry& e = table_.rows[row][i];
+        if (&e == hidden_) continue;
         if (e.braceMode && (level <= 0 || Exporting(tables_))) continue;
         return &e;
     }
@@ -271,16 +276,24 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
     }
     // Each replacement is rescanned; a plain define met again inside its own replacement
     // is a recursion, which ends here rather than after the substitution limit.
+    // The regions nest, the innermost last and ending first. An end is kept as its distance
+    // from the end of the text, which a replacement before it leaves alone: moving every
+    // region at every replacement made a chain of n nested .PARAM values cost n^2.
     struct Region {
         const DefineEntry* entry;
-        size_t end;
+        size_t tail;
     };
     std::vector<Region> regions;
+    std::unordered_map<const DefineEntry*, int> open;  // plain defines being expanded
+    const auto endOf = [&out](const Region& r) { return out.size() - r.tail; };
     int level = braces ? 1 : 0;
     int count = 0;
     size_t p = 0;
     while (p < out.size()) {
-        while (!regions.empty() && regions.back().end <= p) regions.pop_back();
+        while (!regions.empty() && endOf(regions.back()) <= p) {
+            --open[regions.back().entry];
+            regions.pop_back();
+        }
         const char c = out[p];
         if (c == '{' || c == '}') {
             if (!braces) level += c == '{' ? 1 : -1;
@@ -315,9 +328,7 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
             continue;
         }
         const_cast<DefineEntry*>(found)->used = true;
-        if (!found->functionLike)
-            for (const Region& r : regions)
-                if (r.entry == found) return ReportDefineError(tables_, *found, scope_, text, 10883);
+        if (!found->functionLike && open[found] > 0) return ReportDefineError(tables_, *found, scope_, text, 10883);
         if (++count > kMaxDefineSubstitutions) return ReportDefineError(tables_, *found, scope_, text, 10881);
         std::string replacement;
         size_t replaced = token.size();
@@ -330,12 +341,15 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
         // line to gigabytes; the length is bounded too.
         if (out.size() - replaced + replacement.size() > kMaxDefineExpansionLength)
             return ReportDefineError(tables_, *found, scope_, text, 10887);
+        // Every open region holds p. Those that end inside the replaced text (a call that
+        // runs past a define's text) end with the replacement; the others keep their tails.
+        size_t inside = regions.size();
+        while (inside > 0 && endOf(regions[inside - 1]) <= p + replaced) --inside;
         out.replace(p, replaced, replacement);
-        // Every open region holds p. One that ends inside the replaced text (a call that
-        // runs past a define's text) ends with the replacement; the others move.
-        for (Region& r : regions)
-            r.end = r.end <= p + replaced ? p + replacement.size() : r.end - replaced + replacement.size();
-        regions.push_back({found, p + replacement.size()});
+        const size_t tail = out.size() - (p + replacement.size());
+        for (size_t i = inside; i < regions.size(); ++i) regions[i].tail = tail;
+        regions.push_back({found, tail});
+        ++open[found];
     }
     return 0;
 }
@@ -378,6 +392,22 @@ bool DefineTable::Empty() const {
 
 void DefineTable::EnsureRows(int row) {
     if (row >= static_cast<int>(rows.size())) rows.resize(row + 1);
+}
+
+const std::vector<uint32_t>* DefineTable::EntriesNamed(int row, const std::string& name) const {
+    if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
+    if (names.size() < rows.size()) names.resize(rows.size());
+    RowNames& index = names[row];
+    const std::vector<DefineEntry>& entries = rows[row];
+    if (index.data != entries.data() || index.size > entries.size()) {
+        index.at.clear();
+        index.size = 0;
+    }
+    for (; index.size < entries.size(); ++index.size)
+        index.at[entries[index.size].name].push_back(static_cast<uint32_t>(index.size));
+    index.data = entries.data();
+    const auto found = index.at.find(name);
+    return found == index.at.end() ? nullptr : &found->second;
 }
 
 void SetExpressionSeparators(bool on) { slashSeparates = on; }

@@ -5,7 +5,9 @@
 // macro, subcircuit or include file.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "netlist/model_tolerance.h"
@@ -71,8 +73,23 @@ struct DefineTable {
     bool noLibraryParams = false;  // the .PARAM statements of libraries are not loaded
 
     bool Empty() const;  // no entry in any row
-    void Clear() { rows.clear(); }
+    void Clear() {
+        rows.clear();
+        names.clear();
+    }
     void EnsureRows(int row);
+    // The indexes of a row's entries with exactly this name, in row order; null for none.
+    const std::vector<uint32_t>* EntriesNamed(int row, const std::string& name) const;
+
+private:
+    // Each row's entries by name. Rows only grow (or all are cleared): an index follows its
+    // row's growth and is made again when the row's storage moved.
+    struct RowNames {
+        size_t size = 0;
+        const DefineEntry* data = nullptr;
+        std::unordered_map<std::string, std::vector<uint32_t>> at;
+    };
+    mutable std::vector<RowNames> names;
 };
 
 // Keyword indexes of ParseDefineStatement.

@@ -335,7 +335,12 @@ int ReadLibrarySource(const std::string& path, std::string& text, uint8_t* kind)
         }
     }
     int code = 0;
-    if (ReadWholeFile(path, text, kMaxLibraryTextBytes, &code)) return 0;
+    if (ReadWholeFile(path, text, kMaxLibraryTextBytes, &code)) {
+        // A NUL byte would end the statement it stands in ("1<NUL>0" read as 1).
+        if (text.find('\0') == std::string::npos) return 0;
+        text.clear();
+        code = kMsgNotATextFile;
+    }
     SetPendingMessageText(path.c_str());
     return code;
 }

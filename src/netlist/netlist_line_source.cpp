@@ -39,6 +39,9 @@ void NetlistLineSource::OpenOnText(const std::string& source, const std::string&
     text = &source;
     end = finish < source.size() ? finish : source.size();
     pos = begin < end ? begin : end;
+    // Editors that save UTF-8 may begin the file with a byte order mark; it would glue
+    // itself to the first card's name.
+    if (pos == 0 && source.compare(0, 3, "\xEF\xBB\xBF") == 0 && end >= 3) pos = 3;
     line = firstLine;
     logicalStart = firstLine;
     logicalPosition = pos;
@@ -59,7 +62,10 @@ int NetlistLineSource::OpenFile(const std::string& path, size_t begin, size_t fi
         }
     }
     auto content = std::make_shared<std::string>();
-    if (const int code = ReadTextFileWhole(PathForOpen(path.c_str()), *content)) {
+    int code = ReadTextFileWhole(PathForOpen(path.c_str()), *content);
+    // A NUL byte would end the card it stands in ("1<NUL>k" read as 1).
+    if (!code && content->find('\0') != std::string::npos) code = kMsgNotATextFile;
+    if (code) {
         SetPendingMessageText(path.c_str());
         return code;
     }

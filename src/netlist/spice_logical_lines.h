@@ -10,7 +10,9 @@ namespace ob7 {
 
 class SpiceLogicalLines {
 public:
-    explicit SpiceLogicalLines(const std::string& text) : text_(text) {}
+    // A byte order mark before the first line is not part of it.
+    explicit SpiceLogicalLines(const std::string& text)
+        : text_(text), pos_(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0) {}
 
     // Continues at a byte offset whose (0-based) line number is `line`.
     void Seek(size_t position, int line) {
@@ -25,7 +27,7 @@ public:
 
 private:
     const std::string& text_;
-    size_t pos_ = 0;
+    size_t pos_;
     int line_ = 0;
 };
 

@@ -256,12 +256,13 @@ TEST_F(ProcessFixture, DecksWithoutPartsLogTheirMessage) {
         lines.push_back(line);
         all += line + "\n";
     }
-    ASSERT_EQ(lines.size(), 12u) << all;
-    for (int at : {3, 6}) {
-        EXPECT_EQ(lines[at].rfind("OB7 Error ", 0), 0u) << lines[at];
-        EXPECT_EQ(lines[at + 1], "\tThe circuit has no parts to simulate.");
-    }
-    EXPECT_EQ(lines[9].substr(0, 21), "rc.cir             /T");
+    // The refused file has no run line.
+    ASSERT_EQ(lines.size(), 11u) << all;
+    for (int at : {3, 6}) EXPECT_EQ(lines[at].rfind("OB7 Error ", 0), 0u) << lines[at];
+    EXPECT_EQ(lines[4], "\tThe circuit has no parts to simulate.");
+    // UTF-16 holds NUL bytes: refused as a window's open refuses it.
+    EXPECT_EQ(lines[7], "\t'" + (folder / "utf16.cir").string() + "' cannot be opened: it is not a text file.");
+    EXPECT_EQ(lines[8].substr(0, 21), "rc.cir             /T");
     rusage children{};
     ::getrusage(RUSAGE_CHILDREN, &children);
     EXPECT_LE(children.ru_maxrss, 512L * 1024);  // KiB: the largest program run so far

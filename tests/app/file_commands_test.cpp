@@ -103,6 +103,10 @@ std::string PngPath(const std::string& name) {
 // naming the file and why.
 TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
     const std::string binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    // A deck with a stray NUL far down: a text window would end its text there and the
+    // next save would lose the rest.
+    const std::string lateNul = "Late NUL\r\n" + std::string(8000, '*').insert(0, "* ") + "\r\nR1 1 0 1" +
+                                std::string(1, '\0') + "k\r\n.END\r\n";
     struct Case {
         const char* name;
         std::string bytes;
@@ -112,7 +116,7 @@ TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
     const Case cases[] = {
         {"deck.cir", kDeck, 0},          {"deck.net", kDeck, 0},      {"deck.ckt", kDeck, 0},
         {"schem.cir", kSchematic, 0, kDrawSchematic}, {"schem.ckt", kSchematic, 0, kDrawSchematic},
-        {"picture.cir", binary, 14095},
+        {"picture.cir", binary, 14095},  {"late.cir", lateNul, 14095},
         {"models.lbr", "* library\r\n", 5355}, {"model.mdl", "* data\r\n", 14097},
     };
     struct Road {

@@ -319,6 +319,37 @@ TEST_F(GlobalSettingsRoad, ClampedTextsComeBackRewritten) {
     }));
 }
 
+// Letters where a number belongs are not taken (they would read as 0, clamped without a
+// word): OK names the row, keeps the dialog open with that row selected and changes
+// nothing; a number typed over it is taken. A negative count is a number: it is clamped.
+TEST_F(GlobalSettingsRoad, LettersInARowAreNamedAndNotTaken) {
+    const double reltol = Options.reltol;
+    for (const char* typed : {"abc", "m1"}) {
+        reports.texts.clear();
+        ASSERT_TRUE(Settings([&](CGlobalSettingsDlg& d) {
+            Type(d, kReltol, typed);
+            Type(d, kItl1, "-5");
+            Ok(d);
+            ASSERT_EQ(reports.texts.size(), 1u) << typed;
+            EXPECT_NE(reports.texts[0].find("Bad value following RELTOL."), std::string::npos) << reports.texts[0];
+            EXPECT_TRUE(d.IsVisible()) << typed;
+            EXPECT_EQ(d.FocusedItem(), kReltol);
+            automation::ClickItem(d, 2);
+        }));
+        EXPECT_EQ(Options.reltol, reltol) << typed;
+        EXPECT_EQ(Options.itl1, 100) << typed;
+    }
+    reports.texts.clear();
+    ASSERT_TRUE(Settings([](CGlobalSettingsDlg& d) {
+        Type(d, kReltol, "2m");
+        Type(d, kItl1, "-5");
+        Ok(d);
+    }));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_DOUBLE_EQ(Options.reltol, 2e-3);
+    EXPECT_EQ(Options.itl1, 1);
+}
+
 // During an analysis only the rows that may change between its runs, and METHOD, can be
 // edited; the default buttons are greyed. Once the analysis is over, every row is free
 // again. The help line shows the prompt of the row under the mouse.

@@ -134,11 +134,11 @@ using test::RunModel;
 // Bare names of a command file, and names of folders below it, are files beside it,
 // wherever the program runs from; the program folder has no folder of its own for data,
 // and a new user's data folder is the documents folder.
-TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
+TEST(ModelProgram, BatchOverDataFilesSavesThemWithoutADisplay) {
     const std::string folder = test::FreshFolder();
     std::filesystem::create_directories(folder + "/jobs");
     std::filesystem::create_directories(folder + "/Documents");
-    // One file exists (a version-1 file, converted and so saved), one is new.
+    // Two files exist (version-1 files, converted and so saved).
     AllocModelDefaults();
     test::Bytes v1;
     v1.Add<int16_t>(1);
@@ -150,6 +150,7 @@ TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
     // The third names a file in a folder below the command file's.
     std::filesystem::create_directories(folder + "/jobs/sub");
     test::WriteBytes(folder + "/jobs/sub/S1.MDL", v1.data);
+    test::WriteBytes(folder + "/jobs/TWO.MDL", v1.data);
     test::WriteText(folder + "/jobs/run.cmd", "; three files\none\n\"two\"\nsub/S1.MDL\n");
     EXPECT_EQ(RunModel(folder, "@jobs/run.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
     for (const char* name : {"/jobs/ONE.MDL", "/jobs/TWO.MDL", "/jobs/sub/S1.MDL"}) {
@@ -172,6 +173,29 @@ TEST(ModelProgram, BatchOverTwoDataFilesSavesBothWithoutADisplay) {
     EXPECT_NE(settings.find("ModelLibPath=" + folder + "/Documents\n"), std::string::npos) << settings;
     EXPECT_TRUE(std::filesystem::exists(folder + "/jobs/run.LOG"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/library"));
+}
+
+// A name that finds no data file (a typing mistake) is reported and fails the run; no
+// file is made for it and the other lines still run.
+TEST(ModelProgram, ADataFileThatIsNotThereIsReportedAndNotMade) {
+    const std::string folder = test::FreshFolder();
+    AllocModelDefaults();
+    test::Bytes v1;
+    v1.Add<int16_t>(1);
+    test::Bytes record;
+    record.Add<float>(0).Add<float>(1).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(1);
+    record.PadTo(kMdlRecordSize);
+    v1.data.insert(v1.data.end(), record.data.begin(), record.data.end());
+    test::WriteBytes(folder + "/ONE.MDL", v1.data);
+    test::WriteText(folder + "/run.cmd", "tow\none\n");
+    EXPECT_EQ(RunModel(folder, "@run.cmd"), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/TOW.MDL"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/TOW.opt"));
+    const std::string log = test::ReadText(folder + "/run.LOG");
+    EXPECT_NE(log.find("Error 16002"), std::string::npos) << log;
+    EXPECT_NE(log.find(folder + "/TOW.MDL"), std::string::npos) << log;
+    EXPECT_EQ(test::At<int16_t>(test::ReadBytes(folder + "/ONE.MDL"), 0), 3);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/ONE.opt"));
 }
 
 TEST(ModelProgram, AMissingCommandFileEndsWithAMessageAndACode) {
