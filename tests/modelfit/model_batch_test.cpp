@@ -18,6 +18,17 @@
 namespace ob7::modelfit {
 namespace {
 
+// A data file of version 1 with one record (a version the batch converts, and so saves).
+std::vector<unsigned char> VersionOneDataFile() {
+    test::Bytes v1;
+    v1.Add<int16_t>(1);
+    test::Bytes record;
+    record.Add<float>(0).Add<float>(1).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(1);
+    record.PadTo(kMdlRecordSize);
+    v1.data.insert(v1.data.end(), record.data.begin(), record.data.end());
+    return v1.data;
+}
+
 TEST(ModelBatch, NextCommandWordTakesQuotedNamesAndLeavesSwitches) {
     struct { const char* text; const char* word; const char* rest; } cases[] = {
         {"ONE.MDL", "ONE.MDL", ""},
@@ -140,17 +151,12 @@ TEST(ModelProgram, BatchOverDataFilesSavesThemWithoutADisplay) {
     std::filesystem::create_directories(folder + "/Documents");
     // Two files exist (version-1 files, converted and so saved).
     AllocModelDefaults();
-    test::Bytes v1;
-    v1.Add<int16_t>(1);
-    test::Bytes record;
-    record.Add<float>(0).Add<float>(1).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(1);
-    record.PadTo(kMdlRecordSize);
-    v1.data.insert(v1.data.end(), record.data.begin(), record.data.end());
-    test::WriteBytes(folder + "/jobs/ONE.MDL", v1.data);
+    const std::vector<unsigned char> v1 = VersionOneDataFile();
+    test::WriteBytes(folder + "/jobs/ONE.MDL", v1);
     // The third names a file in a folder below the command file's.
     std::filesystem::create_directories(folder + "/jobs/sub");
-    test::WriteBytes(folder + "/jobs/sub/S1.MDL", v1.data);
-    test::WriteBytes(folder + "/jobs/TWO.MDL", v1.data);
+    test::WriteBytes(folder + "/jobs/sub/S1.MDL", v1);
+    test::WriteBytes(folder + "/jobs/TWO.MDL", v1);
     test::WriteText(folder + "/jobs/run.cmd", "; three files\none\n\"two\"\nsub/S1.MDL\n");
     EXPECT_EQ(RunModel(folder, "@jobs/run.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
     for (const char* name : {"/jobs/ONE.MDL", "/jobs/TWO.MDL", "/jobs/sub/S1.MDL"}) {
@@ -180,13 +186,8 @@ TEST(ModelProgram, BatchOverDataFilesSavesThemWithoutADisplay) {
 TEST(ModelProgram, ADataFileThatIsNotThereIsReportedAndNotMade) {
     const std::string folder = test::FreshFolder();
     AllocModelDefaults();
-    test::Bytes v1;
-    v1.Add<int16_t>(1);
-    test::Bytes record;
-    record.Add<float>(0).Add<float>(1).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(0).Add<float>(1);
-    record.PadTo(kMdlRecordSize);
-    v1.data.insert(v1.data.end(), record.data.begin(), record.data.end());
-    test::WriteBytes(folder + "/ONE.MDL", v1.data);
+    const std::vector<unsigned char> v1 = VersionOneDataFile();
+    test::WriteBytes(folder + "/ONE.MDL", v1);
     test::WriteText(folder + "/run.cmd", "tow\none\n");
     EXPECT_EQ(RunModel(folder, "@run.cmd"), 1);
     EXPECT_FALSE(std::filesystem::exists(folder + "/TOW.MDL"));
