@@ -208,10 +208,12 @@ int ConfirmOverwriteOfChangedFile(const CircuitDocument& doc, const std::string&
 
 namespace {
 
+// Never destroyed: documents still open when the program exits unregister themselves
+// from the destructors of other statics, after this one would have gone.
 std::vector<CircuitDocument*>& OpenDocuments()
 {
-    static std::vector<CircuitDocument*> documents;
-    return documents;
+    static auto* documents = new std::vector<CircuitDocument*>;
+    return *documents;
 }
 
 std::string NormalPath(const std::string& path)

@@ -63,12 +63,14 @@ int WriteFilterMacro(CircuitDocument& main, const std::string& macroPath, int y)
         if (const AttrNode* a = o->FindAttr(ATTR_PART); a && (a->value[0] == 'X' || a->value[0] == 'x'))
             used = std::max(used, std::atoi(a->value.c_str() + 1));
     CircuitObject& part = main.AddPart(def, 10, y);
+    // Each SetAttr may move the part's attributes: a reference is used before the next one.
+    const auto font = ToFontRef(main.appearance.attributeText);
     AttrNode& partName = part.SetAttr(ATTR_PART, "X" + std::to_string(used + 1));
-    partName.font = ToFontRef(main.appearance.attributeText);
+    partName.font = font;
     partName.flags |= AF_SHOW_VALUE;
     partName.SetOffset(8 * 6, 16);
     AttrNode& file = part.SetAttr(ATTR_FILE, GetFileNameAndExtension(macroPath));
-    file.font = partName.font;
+    file.font = font;
     file.flags |= AF_SHOW_VALUE;
     file.SetOffset(8 * 4, 32);
     main.NoteDrawingChange();
