@@ -114,10 +114,14 @@ AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int wanted, const std::string&
 {
     AttrNode* a = FindAttrIn(attrs, wanted);
     if (!a) {
+        // The value may be the text of another attribute of this list, which growing it moves.
+        std::string kept = value;
         attrs.emplace_back();
         a = &attrs.back();
         a->id = static_cast<int16_t>(wanted);
+        a->value = std::move(kept);
         added = 1;
+        return *a;
     }
     a->value = value;
     return *a;
@@ -131,10 +135,14 @@ AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name,
         return SetAttrIn(attrs, wanted, value, added);
     AttrNode* a = FindAttrByNameIn(attrs, name);
     if (!a) {
+        // Name and value may be texts of this list's attributes, which growing it moves.
+        std::string keptName = name, keptValue = value;
         attrs.emplace_back();
         a = &attrs.back();
-        a->userName = name;
+        a->userName = std::move(keptName);
+        a->value = std::move(keptValue);
         added = 1;
+        return *a;
     }
     a->value = value;
     return *a;
