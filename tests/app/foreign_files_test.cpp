@@ -3,29 +3,21 @@
 // as a process; each case ends with the next circuit of the batch run.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "circuit/protected_file.h"
+#include "demo_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadAll;
 
 struct Batch : ::testing::Test {
     fs::path folder = fs::temp_directory_path() / ("ob7_foreign_" + std::to_string(::getpid()));
@@ -48,25 +40,14 @@ struct Batch : ::testing::Test {
     int Run(const std::string& lines, const std::function<void()>& limit = {}) {
         std::ofstream(folder / "run.cmd") << lines;
         const fs::path out = folder / "output.txt";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            if (::chdir(folder.c_str()) != 0) _exit(120);
+        const int code = test::RunDemoProcess(folder, "@run.cmd", out, [&] {
             for (const char* name : {"HOME", "XDG_RUNTIME_DIR"}) ::setenv(name, folder.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-            ::setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);  // no printer: prints go into PDFs
             if (limit) limit();
-            ::execl(OB7_DEMO_EXE, OB7_DEMO_EXE, "@run.cmd", static_cast<char*>(nullptr));
-            _exit(121);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        });
         output = ReadAll(out);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return code;
     }
 
     // The log of the last run's lines, one string.

@@ -2,25 +2,18 @@
 // command files with mistakes in them. The program runs as a process.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "demo_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadAll;
 
 struct NewcomerBatch : ::testing::Test {
     fs::path folder = fs::temp_directory_path() / ("ob7_newcomer_" + std::to_string(::getpid()));
@@ -39,25 +32,14 @@ struct NewcomerBatch : ::testing::Test {
     // Runs `ob7demo <argument>` in the folder "work"; the exit code.
     int Run(const std::string& argument) {
         const fs::path out = folder / "output.txt";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            if (::chdir((folder / "work").c_str()) != 0) _exit(120);
+        const int code = test::RunDemoProcess(folder / "work", argument, out, [this] {
             ::setenv("HOME", (folder / "home").c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
             ::unsetenv("XDG_DOCUMENTS_DIR");
-            ::setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::execl(OB7_DEMO_EXE, OB7_DEMO_EXE, argument.c_str(), static_cast<char*>(nullptr));
-            _exit(121);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        });
         output = ReadAll(out);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return code;
     }
 };
 
