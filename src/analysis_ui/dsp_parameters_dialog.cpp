@@ -34,7 +34,7 @@ platform::DialogTemplate DspParametersTemplate() {
 }  // namespace
 
 CDspParametersDlg::CDspParametersDlg(DspSettings& settings, int kind, std::string rangeText, platform::Window* parent)
-    : CDialog2(DspParametersTemplate(), nullptr, parent), settings_(settings), kind_(kind == 1 ? 1 : 0),
+    : CRunDialog(DspParametersTemplate(), nullptr, parent), settings_(settings), kind_(kind == 1 ? 1 : 0),
       range_(std::move(rangeText)) {}
 
 bool CDspParametersDlg::OnInitDialog() {

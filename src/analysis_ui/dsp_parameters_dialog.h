@@ -18,7 +18,7 @@ enum DspParametersControl : int {
 
 constexpr int kCmdDspParameters = 17142;
 
-class CDspParametersDlg : public CDialog2 {
+class CDspParametersDlg : public CRunDialog {
 public:
     // kind: 0 transient, 1 AC. rangeText: the analysis' range limit ("upper,lower"), the
     // default of empty limits.

@@ -37,7 +37,7 @@ platform::DialogTemplate MonteCarloOptionsTemplate() {
 }  // namespace
 
 CMonteCarloOptionsDlg::CMonteCarloOptionsDlg(AnalysisSetup& setup, platform::Window* parent)
-    : CDialog2(MonteCarloOptionsTemplate(), nullptr, parent), setup_(setup) {}
+    : CRunDialog(MonteCarloOptionsTemplate(), nullptr, parent), setup_(setup) {}
 
 bool CMonteCarloOptionsDlg::OnInitDialog() {
     CDialog2::OnInitDialog();

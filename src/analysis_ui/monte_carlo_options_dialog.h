@@ -17,7 +17,7 @@ enum MonteCarloOptionsControl : int {
 
 constexpr int kCmdMonteCarloOptions = 17145;
 
-class CMonteCarloOptionsDlg : public CDialog2 {
+class CMonteCarloOptionsDlg : public CRunDialog {
 public:
     explicit CMonteCarloOptionsDlg(AnalysisSetup& setup, platform::Window* parent = nullptr);
 

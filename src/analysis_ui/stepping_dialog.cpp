@@ -87,7 +87,7 @@ bool BeginsNoCase(const std::string& text, const std::string& prefix) {
 }  // namespace
 
 CSteppingDlg::CSteppingDlg(AnalysisSetup& setup, StepChoices choices, int firstPage, platform::Window* parent)
-    : CDialog2(SteppingTemplate(), nullptr, parent), setup_(setup), choices_(std::move(choices)),
+    : CRunDialog(SteppingTemplate(), nullptr, parent), setup_(setup), choices_(std::move(choices)),
       page_(std::clamp(firstPage, 0, kStepRecords - 1)) {}
 
 std::string CSteppingDlg::TabTitle(int page) const {

@@ -33,7 +33,7 @@ enum SteppingControl : int {
     kStepHelpLine = 59393,
 };
 
-class CSteppingDlg : public CDialog2 {
+class CSteppingDlg : public CRunDialog {
 public:
     CSteppingDlg(AnalysisSetup& setup, StepChoices choices, int firstPage = 0, platform::Window* parent = nullptr);
 

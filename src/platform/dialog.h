@@ -85,6 +85,8 @@ public:
     bool CreateAsChild(Window& parent, const Rect& where);
     void EndDialog(int result);
     bool IsModalRunning() const { return running_; }
+    // EndDialog was called since the dialog last started.
+    bool HasEnded() const { return ended_; }
     const DialogTemplate& Template() const { return template_; }
     // Adds a control at run time (colour grids, forms built from data); it appears at
     // once when the dialog is on screen.

@@ -130,6 +130,31 @@ TEST_F(DspParametersRun, TheDialogSetsTheWindowAndPointsOfTheDspCurve) {
     ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdDspParameters));
 }
 
+// F2 in the dialog takes its values as OK does and runs the analysis with them.
+TEST_F(DspParametersRun, F2InTheDialogTakesItsValuesAndRuns) {
+    const std::string path = (folder / "sine.cir").string();
+    std::ofstream(path, std::ios::binary) << kDeck;
+    int code = 0;
+    ASSERT_NE(OpenTextWindow(path, 0, code), nullptr);
+    ASSERT_TRUE(StartCircuitAnalysis(0)) << (reports.texts.empty() ? "" : reports.texts.front());
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        d.SetItemText(kDspUpper, "3m");
+        d.SetItemText(kDspLower, "1m");
+        d.SetItemText(kDspPoints, "256");
+        platform::automation::ClickItem(d, kDspOn);
+        platform::automation::SendKeyToItem(d, kDspPoints, platform::key::F(2));
+        return 2;  // not reached: F2 closed the dialog
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdDspParameters));
+    EXPECT_EQ(HarmCurve() < 0 ? 0 : ActiveAnalysisView()->data.PointCount(HarmCurve()), 0);
+    platform::Application::PumpMessages();  // the posted Run
+    const int harm = HarmCurve();
+    ASSERT_GE(harm, 0);
+    EXPECT_EQ(ActiveAnalysisView()->data.PointCount(harm) + 1, 256);
+    ExpectStoredParameters(false);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdDspParameters));
+}
+
 // A schematic's DSP parameters are its own: set in the dialog they make it modified and
 // go into its file, which gives them back; the dialog closed as it opened changes nothing.
 TEST_F(DspParametersRun, ASchematicSavesItsDspParameters) {

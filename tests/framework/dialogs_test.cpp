@@ -305,6 +305,21 @@ TEST(Dialogs, F2InARunDialogAcceptsAndPostsRun) {
         return 0;
     });
     EXPECT_EQ(dialog.DoModal(), 1);
+    EXPECT_EQ(dialog.accepted, 1);  // the dialog's own OK read its fields
+    platform::Application::PumpMessages();
+    EXPECT_EQ(runs, 1);
+
+    // An OK that refuses a field keeps the dialog open, and nothing runs.
+    struct Refusing : CRunDialog {
+        Refusing() : CRunDialog(GainTemplate()) {}
+        void OnOK() override {}
+    } refusing;
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::SendKeyToItem(d, kGain, platform::key::F(2));
+        EXPECT_FALSE(d.HasEnded());
+        return 2;
+    });
+    EXPECT_EQ(refusing.DoModal(), 2);
     platform::Application::PumpMessages();
     EXPECT_EQ(runs, 1);
 }

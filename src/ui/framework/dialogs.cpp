@@ -271,9 +271,11 @@ CRunDialog::CRunDialog(platform::DialogTemplate tmpl, RememberedPosition* memory
     : CDialog2(std::move(tmpl), memory, parent) {
     if (!platform::FindAccelerators(kRunAccelerators))
         platform::RegisterAccelerators(platform::AcceleratorTable(kRunAccelerators, {{platform::key::F(2), 0, kCmdRun}}));
+    // The dialog's own OK reads its fields; a field it refuses keeps the dialog open and
+    // no run starts on the old values.
     OnCommand(kCmdRun, [this](int) {
-        CDialog2::OnOK();
-        if (!Shell.runInProgress)
+        OnOK();
+        if (HasEnded() && !Shell.runInProgress)
             if (platform::Application* app = platform::Application::Instance()) app->PostCommand(kCmdRun);
     });
 }
