@@ -325,6 +325,41 @@ const std::shared_ptr<std::vector<ModelTolerance>>& NoTolerances() {
     return none;
 }
 
+// Equal parsed values, texts compared as texts and the other slots by their bits.
+bool SameNominalValues(const ModelValueArray& a, const ModelValueArray& b, int type) {
+    if (a.Size() != b.Size()) return false;
+    const ModelTypeInfo& row = ModelTypeRow(type);
+    for (int i = 0; i < a.Size(); ++i) {
+        if (i < row.paramCount && row.params[i].kind == kParamText) {
+            const char* x = a[i].text;
+            const char* y = b[i].text;
+            if (x != y && (!x || !y || std::strcmp(x, y) != 0)) return false;
+        } else if (std::memcmp(&a[i], &b[i], sizeof(ModelValueSlot)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each call of a subcircuit has its own statements and records, mostly with the same
+// values: a new statement record without tolerances takes the nominal array of a recent
+// record of equal values (nothing writes a statement record's nominal values after its
+// parse). The calls' records come one after another, so a short look back finds it.
+void ShareEqualNominal(NetlistCircuitTables& tables, ModelParams& record) {
+    const auto& list = tables.modelValues[record.modelType];
+    int looked = 0;
+    for (auto it = list.rbegin(); it != list.rend() && looked < 16; ++it, ++looked) {
+        const ModelParams& other = **it;
+        if (&other == &record || other.statement < 0 || other.parent || other.hasTolerances || !other.nominal ||
+            !other.display.empty())
+            continue;
+        if (SameNominalValues(*other.nominal, *record.nominal, record.modelType)) {
+            record.nominal = other.nominal;
+            return;
+        }
+    }
+}
+
 // Diodes, level 1 to 3 MOSFETs and BSIM3 MOSFETs only read their model record.
 bool DevicesLeaveModelAlone(int type) {
     return type == kModelDiode || type == kModelNmos || type == kModelPmos || type == kModelNmos8 ||
@@ -445,6 +480,7 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
             }
         }
         if (R->nominal) R->nominal->CopyFrom(R->values, row.valueCount);
+        if (byStatement && R->nominal && !R->hasTolerances && !display) ShareEqualNominal(tables, *R);
     }
     if (circuit.RunInProgress() && !R->scopedName.empty()) circuit.ApplyRunCaseToModel(tables, *R);
     return R;

@@ -854,3 +854,85 @@ TEST_F(CompiledCases, GaussToleranceSpreadFollowsTheOptionSd) {
 
 }  // namespace
 }  // namespace ob7
+
+namespace ob7 {
+namespace {
+
+// Two calls of one subcircuit, a resistor pulling a diode of the subcircuit's own model DX
+// up from 5 V: each call has its model XA.DX or XB.DX, equal in the text. A stepped
+// parameter or a DEV tolerance of one call's model must leave the other call alone.
+class SubcktModelCases : public CompiledCases {
+protected:
+    void Deck(const std::string& model) {
+        std::ofstream(home / "legs.cir") << "Legs\nVDD 1 0 DC 5\nXA 1 2 LEG\nXB 1 3 LEG\n.SUBCKT LEG top out\n"
+                                            "R1 top out 1k\nD1 out 0 DX\n.MODEL DX D("
+                                         << model << ")\n.ENDS\n.DC VDD 5 5 1\n.PRINT DC V(2) V(3)\n.END\n";
+        ASSERT_EQ(circuit_.Open((home / "legs.cir").string()), 0);
+    }
+    // V(2) and V(3) of each run.
+    std::vector<std::pair<double, double>> Runs() {
+        AnalysisPlot& plot = circuit_.LastRun()->plot;
+        std::vector<std::pair<double, double>> out;
+        for (int r = 0; r < plot.runs.runCount; ++r)
+            out.push_back({plot.RunPointValue(0, r, 0, kAxisY), plot.RunPointValue(1, r, 0, kAxisY)});
+        return out;
+    }
+    // V(2) of the deck with the model written so.
+    double Written(const std::string& model) {
+        Deck(model);
+        EXPECT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+        return Runs().at(0).first;
+    }
+};
+
+// A parameter of XB.DX stepped moves V(3) as the value written would, and V(2) not at all;
+// RS from 0 makes the compile add an inner node, the other road of a stepped model value.
+TEST_F(SubcktModelCases, SteppedParameterOfOneCallLeavesTheOtherAlone) {
+    struct Case {
+        const char* param;
+        const char* list;
+        const char* first;
+        const char* second;
+    };
+    for (const Case& c : {Case{"IS", "1e-14, 1e-12", "IS=1e-14", "IS=1e-12"},
+                          Case{"RS", "0, 2k", "IS=1e-14 RS=0", "IS=1e-14 RS=2k"}}) {
+        const double first = Written(c.first), second = Written(c.second);
+        ASSERT_GT(std::fabs(first - second), 0.01) << c.param;  // the parameter matters
+        Deck(c.first);
+        circuit_.prepareRun = [&c](AnalysisRun& run) {
+            StepList(run.setup.steps[0], "XB.DX", c.param, c.list);
+            run.setup.steps[0].flags = SF_ENABLED | SF_MODEL | SF_LIST;
+        };
+        ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+        circuit_.prepareRun = nullptr;
+        const auto runs = Runs();
+        ASSERT_EQ(runs.size(), 2u) << c.param;
+        // Equal to a few digits past the printed ones: a stepped case starts its Newton
+        // iteration from the case before.
+        EXPECT_NEAR(runs[0].first, first, 1e-9) << c.param;
+        EXPECT_NEAR(runs[1].first, first, 1e-9) << c.param;
+        EXPECT_NEAR(runs[0].second, first, 1e-9) << c.param;
+        EXPECT_NEAR(runs[1].second, second, 1e-9) << c.param;
+    }
+}
+
+// A DEV tolerance gives each call's diode a value of its own; without one both calls
+// stay equal in every run.
+TEST_F(SubcktModelCases, DevToleranceVariesEachCall) {
+    for (const auto& [model, apart_expected] :
+         {std::pair{"IS=1e-14 DEV=50%", true}, std::pair{"IS=1e-14", false}}) {
+        Deck(model);
+        circuit_.prepareRun = [](AnalysisRun& run) {
+            run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
+            run.setup.monteCarloRuns = "12";
+        };
+        ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
+        circuit_.prepareRun = nullptr;
+        bool apart = false;
+        for (auto [v2, v3] : Runs()) apart = apart || std::fabs(v2 - v3) > 1e-6;
+        EXPECT_EQ(apart, apart_expected) << model;
+    }
+}
+
+}  // namespace
+}  // namespace ob7

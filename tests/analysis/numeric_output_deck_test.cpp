@@ -126,6 +126,22 @@ TEST_F(NumericOutputDecks, RepeatedOperatingPointValuesKeepTheirOwnTexts) {
         EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
 }
 
+// Each call of a subcircuit has its own model, named after the call, even where the
+// calls' models are written alike; a model outside every call keeps its plain name.
+TEST_F(NumericOutputDecks, DiodesNameTheModelOfTheirOwnCall) {
+    ASSERT_EQ(Run("legs.cir",
+                  "legs\nVDD 1 0 DC 5\nXA 1 2 LEG\nXB 1 3 LEG\nR9 1 4 1k\nD9 4 0 DX\n.MODEL DX D(IS=1e-14)\n"
+                  ".SUBCKT LEG top out\nR1 top out 1k\nD1 out 0 DX\n.MODEL DX D(IS=1e-14)\n.ENDS\n"
+                  ".TRAN 1u 2u\n.PRINT TRAN V(2)\n.END\n",
+                  0),
+              0)
+        << AllReports();
+    const std::string out = Read("legs.TNO");
+    EXPECT_NE(out.find("                  D9         XA.D1         XB.D1\nModel             DX         XA.DX         XB.DX\n"),
+              std::string::npos)
+        << out;
+}
+
 // The same bias point twice: the second run's base current is the first's, not the first
 // run's charging currents added to it. The reference gives IB = 38.725 uA, IC = 3.9266 mA;
 // the physical constants of our models put VBE, and so IB, 3e-4 apart from it.
