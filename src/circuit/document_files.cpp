@@ -167,6 +167,18 @@ int ReloadTextFromFile(CircuitDocument& doc)
     if (failed)
         return 15007;
     doc.lineFeedsOnly = bytes.find('\n') != std::string::npos && bytes.find('\r') == std::string::npos;
+    doc.carriageReturnsOnly = bytes.find('\r') != std::string::npos && bytes.find('\n') == std::string::npos;
+    if (doc.carriageReturnsOnly) {
+        // Held as CR LF like every text: the readers of the text split lines at LF.
+        std::string pairs;
+        pairs.reserve(bytes.size() * 2);
+        for (char c : bytes) {
+            pairs += c;
+            if (c == '\r')
+                pairs += '\n';
+        }
+        bytes.swap(pairs);
+    }
     doc.text.swap(bytes);
     doc.diskStamp = StampOfFile(doc.path);
     return 0;
@@ -174,13 +186,18 @@ int ReloadTextFromFile(CircuitDocument& doc)
 
 int SaveTextToFile(const CircuitDocument& doc, const std::string& path)
 {
-    if (!doc.lineFeedsOnly)
+    if (!doc.lineFeedsOnly && !doc.carriageReturnsOnly)
         return SaveFileBytes(path, doc.text);
+    // The editor's CR LF pairs lose the half the file did not have.
+    const char dropped = doc.lineFeedsOnly ? '\r' : '\n';
+    const std::string& t = doc.text;
     std::string bytes;
-    bytes.reserve(doc.text.size());
-    for (size_t i = 0; i < doc.text.size(); ++i)
-        if (!(doc.text[i] == '\r' && i + 1 < doc.text.size() && doc.text[i + 1] == '\n'))
-            bytes += doc.text[i];
+    bytes.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        const bool pairHalf = dropped == '\r' ? i + 1 < t.size() && t[i + 1] == '\n' : i > 0 && t[i - 1] == '\r';
+        if (!(t[i] == dropped && pairHalf))
+            bytes += t[i];
+    }
     return SaveFileBytes(path, bytes);
 }
 
