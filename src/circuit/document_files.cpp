@@ -168,13 +168,14 @@ int ReloadTextFromFile(CircuitDocument& doc)
         return 15007;
     doc.lineFeedsOnly = bytes.find('\n') != std::string::npos && bytes.find('\r') == std::string::npos;
     doc.carriageReturnsOnly = bytes.find('\r') != std::string::npos && bytes.find('\n') == std::string::npos;
-    if (doc.carriageReturnsOnly) {
-        // Held as CR LF like every text: the readers of the text split lines at LF.
+    if (bytes.find('\r') != std::string::npos) {
+        // A lone CR (old Macintosh text) ends a line as the file readers take it: held as
+        // CR LF, it stays a line end in the editor and for the readers of the text.
         std::string pairs;
-        pairs.reserve(bytes.size() * 2);
-        for (char c : bytes) {
-            pairs += c;
-            if (c == '\r')
+        pairs.reserve(bytes.size() + bytes.size() / 16);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            pairs += bytes[i];
+            if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))
                 pairs += '\n';
         }
         bytes.swap(pairs);

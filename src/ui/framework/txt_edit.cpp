@@ -50,17 +50,18 @@ void RegisterEditorAccelerators() {
 
 bool IsIdent(char c) { return HasClass(c, kCcIdentChar); }
 
-// Text from files and the clipboard of this desktop ends its lines with LF alone, old
-// Macintosh text with CR alone: each such end becomes a CR LF pair, so the line survives
-// the editor's line-end rule.
+// Text from files and the clipboard of this desktop ends its lines with LF alone: each
+// such LF becomes a CR LF pair, so the line survives the editor's line-end rule.
 std::string WithCrLf(const std::string& text) {
+    size_t lone = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++lone;
+    if (!lone) return text;
     std::string out;
-    out.reserve(text.size() + text.size() / 16);
+    out.reserve(text.size() + lone);
     for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-        out += c;
-        if (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) out += '\n';
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
     }
     return out;
 }
