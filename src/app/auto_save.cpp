@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/settings_profile.h"
+#include "foundation/messages.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/io_frame.h"
 #include "ui/framework/shell_state.h"
@@ -19,8 +20,19 @@ void SaveModifiedDocuments() {
             continue;
         auto* document = dynamic_cast<CIODraw*>(view);
         if (!document || !document->IsModified()) continue;
-        if (document->untitled) document->Save();
-        else document->SaveToFile(document->GetFrameTitle());
+        if (document->untitled) {
+            document->Save();
+            continue;
+        }
+        // A failure is told once, not at every pass; the document stays modified, so
+        // nothing is lost, and a later save that succeeds makes the next failure heard.
+        const int code = document->SaveToFile(document->GetFrameTitle());
+        if (code == 0) {
+            document->saveFailureShown = false;
+        } else if (!document->saveFailureShown) {
+            document->saveFailureShown = true;
+            ReportMessage("E", code);
+        }
     }
 }
 

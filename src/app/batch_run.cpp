@@ -9,9 +9,11 @@
 
 #include "app/command_line.h"
 #include "foundation/file_safety.h"
+#include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/string_table.h"
+#include "foundation/text_functions.h"
 #include "foundation/time_stamp.h"
 #include "platform/system_services.h"
 #include "ui/framework/file_dialogs.h"
@@ -153,6 +155,11 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
     bool failed = false;
     bool abort = false;
 
+    // Without a name there is no command file, and no log to name after it.
+    if (Trimmed(settings.commandFile).empty()) {
+        ReportMessage("E", kMsgNoFileName);
+        return 1;
+    }
     BatchLog log;
     const std::string logPath = BatchLogPath(settings.commandFile);
     if (int code = log.Open(logPath, settings.commandFile)) {

@@ -4,6 +4,7 @@
 
 #include "app/circuit_analysis.h"
 #include "app/main_frame.h"
+#include "foundation/messages.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/text_window.h"
 #include "ui/framework/io_frame.h"
@@ -50,7 +51,10 @@ bool SaveDocumentsForDemo(std::vector<SavedDocument>& saved) {
         record.modified = document->IsModified();
         record.kind = document->drawType;
         record.hasFile = document->untitled ? 0 : 1;
-        if (document->SaveToFile(record.temporary) != 0) return false;
+        if (const int code = document->SaveToFile(record.temporary)) {
+            ReportMessage("E", code);
+            return false;
+        }
         saved.push_back(record);
         Close(document);
     }

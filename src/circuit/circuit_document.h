@@ -184,6 +184,8 @@ struct CircuitDocument {
     // The text's file ends its lines with a bare line feed: it is saved so again (the
     // editor works with carriage return and line feed).
     bool lineFeedsOnly = false;
+    // Likewise for a file whose lines end with a bare carriage return (old Macintosh text).
+    bool carriageReturnsOnly = false;
     FontRecord textFont;
     int32_t commentColour = 2;
     int32_t backgroundColour = 15;  // the text area's, white as in new circuits

@@ -167,6 +167,19 @@ int ReloadTextFromFile(CircuitDocument& doc)
     if (failed)
         return 15007;
     doc.lineFeedsOnly = bytes.find('\n') != std::string::npos && bytes.find('\r') == std::string::npos;
+    doc.carriageReturnsOnly = bytes.find('\r') != std::string::npos && bytes.find('\n') == std::string::npos;
+    if (bytes.find('\r') != std::string::npos) {
+        // A lone CR (old Macintosh text) ends a line as the file readers take it: held as
+        // CR LF, it stays a line end in the editor and for the readers of the text.
+        std::string pairs;
+        pairs.reserve(bytes.size() + bytes.size() / 16);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            pairs += bytes[i];
+            if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))
+                pairs += '\n';
+        }
+        bytes.swap(pairs);
+    }
     doc.text.swap(bytes);
     doc.diskStamp = StampOfFile(doc.path);
     return 0;
@@ -174,13 +187,18 @@ int ReloadTextFromFile(CircuitDocument& doc)
 
 int SaveTextToFile(const CircuitDocument& doc, const std::string& path)
 {
-    if (!doc.lineFeedsOnly)
+    if (!doc.lineFeedsOnly && !doc.carriageReturnsOnly)
         return SaveFileBytes(path, doc.text);
+    // The editor's CR LF pairs lose the half the file did not have.
+    const char dropped = doc.lineFeedsOnly ? '\r' : '\n';
+    const std::string& t = doc.text;
     std::string bytes;
-    bytes.reserve(doc.text.size());
-    for (size_t i = 0; i < doc.text.size(); ++i)
-        if (!(doc.text[i] == '\r' && i + 1 < doc.text.size() && doc.text[i + 1] == '\n'))
-            bytes += doc.text[i];
+    bytes.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        const bool pairHalf = dropped == '\r' ? i + 1 < t.size() && t[i + 1] == '\n' : i > 0 && t[i - 1] == '\r';
+        if (!(t[i] == dropped && pairHalf))
+            bytes += t[i];
+    }
     return SaveFileBytes(path, bytes);
 }
 

@@ -62,7 +62,13 @@ int ReadTextFileWhole(const std::string& path, std::string& out) {
     if (!code && std::ferror(file)) code = ErrnoCode();
     std::fclose(file);
     if (code) out.clear();
+    else FoldLoneCarriageReturns(out);
     return code;
+}
+
+void FoldLoneCarriageReturns(std::string& text) {
+    for (size_t i = text.find('\r'); i != std::string::npos; i = text.find('\r', i + 1))
+        if (i + 1 == text.size() || text[i + 1] != '\n') text[i] = '\n';
 }
 
 std::FILE* CreateRunLog(const std::string& path, int* code) {

@@ -25,7 +25,13 @@ std::FILE* OpenRegularFile(const std::string& path, int* code);
 // The whole of the regular text file `path` in `out`; a file larger than
 // kMaxTextFileBytes is refused with kMsgTextFileTooLarge. 0 or the message code, the
 // name being the pending message text.
+// Lone carriage returns (old Macintosh text) are made line feeds, so such a file's lines
+// are lines here too.
 int ReadTextFileWhole(const std::string& path, std::string& out);
+
+// Each carriage return not followed by a line feed becomes a line feed; CR LF pairs stay.
+// The text keeps its length, so byte offsets into the file stay right.
+void FoldLoneCarriageReturns(std::string& text);
 
 // A log that a run writes as it goes, new at `path` each time: whatever was at the name
 // (a link included) is replaced, never written through; a read-only file there is

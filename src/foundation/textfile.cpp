@@ -36,6 +36,14 @@ std::string VFormatString(const char* format, va_list args) {
     return text;
 }
 
+// The line ends before `length`: LF, CR LF and a lone CR each count once.
+int CountLineEnds(const char* text, long length) {
+    int count = 0;
+    for (long i = 0; i < length; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == length || text[i + 1] != '\n'))) ++count;
+    return count;
+}
+
 // The failure code of a C runtime call that may have left errno 0.
 int FailureCode(int fallback) {
     int code = ErrnoToMessageId();
@@ -235,8 +243,7 @@ int TextFile::LoadBuffer(int startLine, long startOffset, long endOffset) {
     if (!file) {
         // Text in memory: read from the start offset; a line to compute is counted.
         readPosition = std::clamp(startOffset - bufferBase, 0L, bufferLength);
-        if (line == -1 && buffer)
-            line = static_cast<int>(std::count(buffer, buffer + readPosition, '\n'));
+        if (line == -1 && buffer) line = CountLineEnds(buffer, readPosition);
         if (line < 0) line = 0;
         return 0;
     }
@@ -330,19 +337,18 @@ int TextFile::ReadChar() {
     if (buffer) {
         if (readPosition >= bufferLength) return -1;
         unsigned char c = static_cast<unsigned char>(buffer[readPosition++]);
-        if (c == '\r' && readPosition < bufferLength && buffer[readPosition] == '\n') {
-            ++readPosition;
-            return '\n';
-        }
-        return c;
+        if (c != '\r') return c;
+        // CR LF is one line end; a lone CR (old Macintosh text) is one too.
+        if (readPosition < bufferLength && buffer[readPosition] == '\n') ++readPosition;
+        return '\n';
     }
     if (!file) return -1;
     int c = std::fgetc(file);
     if (c == EOF && std::ferror(file) && !error) error = FailureCode(kMsgLoadError);
     if (c == '\r') {
         int next = std::fgetc(file);
-        if (next == '\n') return '\n';
-        if (next != EOF) std::ungetc(next, file);
+        if (next != '\n' && next != EOF) std::ungetc(next, file);
+        return '\n';
     }
     return c == EOF ? -1 : c;
 }

@@ -4,7 +4,7 @@
 // through a temporary name that replaces the old file only when everything was written.
 // It keeps the error of the stream as a message code, and the name of the file it opens
 // becomes the pending message text, so a later file message names the file.
-// Lines end in LF or CR LF when read; written line ends are kLineEnd.
+// Lines end in LF, CR LF or a lone CR when read; written line ends are kLineEnd.
 
 #include <cstdint>
 #include <cstdio>
@@ -107,7 +107,7 @@ public:
     int ReadField(std::string& field);
     // The next line without its line end and trailing spaces.
     int ReadLineTrim(std::string& line);
-    // The next byte (CR LF read as LF), or -1 at the end.
+    // The next byte (CR LF and a lone CR read as LF), or -1 at the end.
     int ReadChar();
 
     // The position of the next byte (file offset of the memory buffer + read position,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/file_safety.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -81,7 +82,9 @@ int CommandFile::Open(const std::string& path) {
 void CommandFile::SetText(const std::string& text) {
     lines_.clear();
     next_ = 0;
-    std::istringstream in(text);
+    std::string folded = text;
+    FoldLoneCarriageReturns(folded);
+    std::istringstream in(folded);
     std::string line;
     while (std::getline(in, line)) lines_.push_back(line);
 }

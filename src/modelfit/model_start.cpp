@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/paths.h"
+#include "foundation/text_functions.h"
 #include "modelfit/fit.h"
 #include "modelfit/model_batch.h"
 #include "modelfit/model_defaults.h"
@@ -17,7 +18,8 @@ namespace ob7::modelfit {
 std::string BatchCommandFile(const std::string& firstWord) {
     if (firstWord.empty() || firstWord[0] != '@') return {};
     std::string name = NormalizeSeparators(firstWord.substr(1));
-    if (name.empty()) return {};
+    // A name of blanks names nothing: the run reports the missing name and writes no log.
+    if (Trimmed(name).empty()) return {};
     if (name.find('/') == std::string::npos) {
         const std::string inProgramFolder = FindExistingPathNoCase(JoinProgramFolder(name));
         if (!inProgramFolder.empty()) return inProgramFolder;

@@ -337,7 +337,10 @@ int ReadLibrarySource(const std::string& path, std::string& text, uint8_t* kind)
     int code = 0;
     if (ReadWholeFile(path, text, kMaxLibraryTextBytes, &code)) {
         // A NUL byte would end the statement it stands in ("1<NUL>0" read as 1).
-        if (text.find('\0') == std::string::npos) return 0;
+        if (text.find('\0') == std::string::npos) {
+            FoldLoneCarriageReturns(text);
+            return 0;
+        }
         text.clear();
         code = kMsgNotATextFile;
     }

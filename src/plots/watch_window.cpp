@@ -333,8 +333,6 @@ void CBreakpointDlg::FillList(int select) {
     --busy_;
 }
 
-void CBreakpointDlg::Modified() { MarkModified(); }
-
 void CBreakpointDlg::OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) {
     if (item.controlId != kList) {
         CDialog2::OnDrawItem(dc, item);
@@ -364,7 +362,6 @@ void CBreakpointDlg::OnControlNotify(int id, Notify code) {
         const int line = CurSel(kList);
         if (line >= 0 && line < static_cast<int>(texts.size())) {
             enabled[line] = ItemCheck(kList, line) == 1 ? 1 : 0;
-            Modified();
         } else {
             SetItemCheck(kList, line, false);  // the empty line has no box to tick
         }
@@ -393,7 +390,6 @@ void CBreakpointDlg::EditChanged() {
         enabled[line] = ItemCheck(kList, line) == 1 ? 1 : 0;
     }
     FillList(line);
-    Modified();
 }
 
 void CBreakpointDlg::Remove() {
@@ -406,20 +402,25 @@ void CBreakpointDlg::Remove() {
         line = count - 1;  // on the empty line: the selection moves up
     }
     FillList(std::max(line, 0));
-    Modified();
 }
 
 void CBreakpointDlg::RemoveAll() {
     texts.clear();
     enabled.clear();
     FillList(0);
-    Modified();
 }
 
 void CBreakpointDlg::OnOK() {
     if (WatchSettings* s = Settings()) {
-        s->breakpoints[CurrentAnalysis()] = texts;
-        s->enabled[CurrentAnalysis()] = enabled;
+        // The circuit changes only here, and only when the lists did: Cancel leaves it as it was.
+        auto& storedTexts = s->breakpoints[CurrentAnalysis()];
+        auto& storedEnabled = s->enabled[CurrentAnalysis()];
+        std::vector<uint8_t> stored = storedEnabled;
+        stored.resize(storedTexts.size());
+        const bool changed = storedTexts != texts || stored != enabled;
+        storedTexts = texts;
+        storedEnabled = enabled;
+        if (changed) MarkModified();
     }
     if (WatchWindowHost.breakpointsChanged) WatchWindowHost.breakpointsChanged();
     CDialog2::OnOK();

@@ -116,7 +116,6 @@ private:
     void Remove();
     void RemoveAll();
     void EditChanged();
-    void Modified();
     int busy_ = 0;
 };
 

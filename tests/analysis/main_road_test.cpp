@@ -354,5 +354,24 @@ TEST_F(MainRoad, BatchRunsEveryDeckAndMatchesTheReferences) {
     CheckPrintedOperatingPoints();
 }
 
+// Old Macintosh text ends each line with a lone carriage return. The command file, the
+// deck, its included file and its text library are all such text, and every line counts:
+// V(OUT) = 10 V * (1k || 1k || 1k) / (1k + 1k || 1k || 1k) = 2.5 V.
+TEST_F(MainRoad, LoneCarriageReturnsEndLinesInEveryFileOfARun) {
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(home / name, std::ios::binary) << text;
+    };
+    write("oldmac.cir",
+          "Old Macintosh text\rV1 IN 0 DC 10\rR1 IN OUT 1K\r.INCLUDE \"load.inc\"\rX1 OUT 0 HALF\r"
+          ".LIB \"parts.lib\"\r.TRAN 1U 10U\r.END\r");
+    write("load.inc", "R2 OUT 0 1K\rR3 OUT 0 1K\r");
+    write("parts.lib", "* one resistor\r.SUBCKT HALF A B\rR1 A B 1K\r.ENDS\r");
+    ASSERT_EQ(RunBatch("* a command file of old text\roldmac.cir /T\r"), 0) << AllReports();
+    EXPECT_TRUE(reports.empty()) << AllReports();
+    ASSERT_EQ(results["oldmac/T"].result, 0) << AllReports();
+    EXPECT_NEAR(results["oldmac/T"].operatingPoint["out"], 2.5, 1e-9);
+    EXPECT_NEAR(results["oldmac/T"].operatingPoint["in"], 10.0, 1e-9);
+}
+
 }  // namespace
 }  // namespace ob7

@@ -10,6 +10,7 @@
 #include "app/auto_save.h"
 #include "app/main_frame.h"
 #include "app/settings_profile.h"
+#include "foundation/report_sink.h"
 #include "circuit/views/text_window.h"
 #include "platform/automation.h"
 #include "platform/qt_app.h"
@@ -83,6 +84,68 @@ TEST(AutoSave, MinutesConditionsAndWhatIsWritten) {
     untitled->Destroy();
     window->Destroy();
     frame.Destroy();
+    Preferences = FramePreferences{};
+    fs::remove_all(folder);
+}
+
+// A document whose file cannot be written is told once, however many passes fail; it
+// stays modified; a save that succeeds again makes the next failure heard again.
+TEST(AutoSave, AFailingSaveIsToldOnceAndTheDocumentStaysModified) {
+    TestApp();
+    CreateProgramPalette();
+    CreateColourSlots();
+    struct Reports : ReportContext {
+        std::vector<std::string> texts;
+        int ShowReportDialog(ReportDelivery& report) override {
+            texts.push_back(std::to_string(report.id) + ": " + report.text);
+            return 1;
+        }
+    } reports;
+    SetReportContext(&reports);
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create(platform::Rect{0, 0, 1024, 700}));
+    TestApp().SetMainWindow(&frame);
+    const fs::path folder = fs::temp_directory_path() / ("ob7_autosave_fail_" + std::to_string(::getpid()));
+    const fs::path gone = folder / "gone";
+    fs::create_directories(gone);
+    std::ofstream(gone / "deck.ckt", std::ios::binary) << "* old\r\n";
+    int code = 0;
+    CTxtFrame* window = OpenTextWindow((gone / "deck.ckt").string(), 0, code);
+    ASSERT_NE(window, nullptr);
+    CTxtEdit& text = window->view.textArea;
+    text.SetFocus();
+    text.SetSel(0, 0);
+    platform::automation::SendText(text, "* new\r");
+    ASSERT_TRUE(window->view.IsModified());
+
+    Preferences = FramePreferences{};
+    Preferences.autoSaveEvery = 1;
+    Preferences.autoSaveMin = 1;
+    AutoSaveClock clock;
+    fs::remove_all(gone);  // the folder of the file went away: every save fails
+    for (long long now : {100000LL, 100060LL, 100120LL}) EXPECT_TRUE(clock.Pass(now));
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_NE(reports.texts[0].find("deck.ckt"), std::string::npos) << reports.texts[0];
+    EXPECT_TRUE(window->view.IsModified());
+    EXPECT_NE(text.GetText().find("* new"), std::string::npos);
+
+    fs::create_directories(gone);
+    EXPECT_TRUE(clock.Pass(100180));
+    EXPECT_FALSE(window->view.IsModified());
+    EXPECT_EQ(Read(gone / "deck.ckt"), "* new\r\n* old\r\n");
+    EXPECT_EQ(reports.texts.size(), 1u);
+
+    platform::automation::SendText(text, "* again\r");
+    fs::remove_all(gone);
+    EXPECT_TRUE(clock.Pass(100240));
+    EXPECT_TRUE(clock.Pass(100300));
+    EXPECT_EQ(reports.texts.size(), 2u);
+    EXPECT_TRUE(window->view.IsModified());
+
+    window->view.SetModified(0);
+    window->Destroy();
+    frame.Destroy();
+    SetReportContext(nullptr);
     Preferences = FramePreferences{};
     fs::remove_all(folder);
 }

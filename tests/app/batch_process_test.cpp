@@ -219,6 +219,19 @@ TEST_F(ProcessFixture, WrongSwitchEndsTheStartWithItsMessage) {
     EXPECT_NE(r.output.find("Error in command line '/X'."), std::string::npos) << r.output;
 }
 
+// A command file without a name, or with a name of blanks, is reported; no log is
+// written (it once came out as ".DOC" in the working folder).
+TEST_F(ProcessFixture, CommandFileWithoutANameIsReportedAndNothingWritten) {
+    for (const char* arguments : {"@", "'@ '", "'@   '"}) {
+        SCOPED_TRACE(arguments);
+        ProcessResult r = RunProgram(folder, arguments);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.output.find("Must specify filename."), std::string::npos) << r.output;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+            EXPECT_EQ(e.path().filename().string().find(".DOC"), std::string::npos) << e.path();
+    }
+}
+
 // A component library that is installed but cannot be read ends the start with its
 // message and exit code 1, before anything runs; with no library installed at all the
 // program still runs.

@@ -346,6 +346,35 @@ TEST_F(FileCommands, SavingOverAChangeMadeOnTheDiskAsksFirst) {
     CloseDocuments();
 }
 
+// Old Macintosh text ends its lines with a lone carriage return: the window shows it line
+// by line, the run reads it so, and a save keeps its line ends.
+TEST_F(FileCommands, OldMacintoshTextOpensLineByLineRunsAndIsSavedSo) {
+    const std::string deck = "RC low-pass filter\rV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\rR1 in out 1k\r"
+                             "C1 out 0 1u\r.TRAN 10u 10m\r.END\r";
+    const std::string path = Write("oldmac.cir", deck);
+    automation::QueueFileDialogAnswer({path});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));
+    ASSERT_EQ(Documents().size(), 1u);
+    auto* window = dynamic_cast<CTxtFrame*>(Documents().front());
+    ASSERT_NE(window, nullptr);
+    CTxtEdit& text = window->view.textArea;
+    EXPECT_EQ(text.GetLineCount(), 7);  // six lines, and the empty one after the last end
+    EXPECT_EQ(text.GetLine(2), "R1 in out 1k");
+    EXPECT_EQ(text.GetLine(5), ".END");
+
+    text.SetFocus();
+    text.SetSel(text.GetTextLength(), text.GetTextLength());
+    automation::SendText(text, "* edited\r");
+    automation::SendKey(frame, 'S', kCtrl);
+    EXPECT_EQ(ReadAll(path), deck + "* edited\r");
+
+    ASSERT_TRUE(StartCircuitAnalysis(0)) << (reports.texts.empty() ? "" : reports.texts.front());
+    EXPECT_EQ(RunActiveAnalysis(), 0) << (reports.texts.empty() ? "" : reports.texts.front());
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_TRUE(fs::exists(folder / "oldmac.TNO"));
+    CloseDocuments();
+}
+
 // The Limits dialog's Run, Stepping... and Properties... act on the analysis, even with
 // the deck's window active.
 TEST_F(FileCommands, LimitsButtonsRunOpenSteppingAndProperties) {

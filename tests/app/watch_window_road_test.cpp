@@ -16,6 +16,7 @@
 #include "app/document_openers.h"
 #include "app/program_accelerators.h"
 #include "circuit/views/cct_draw.h"
+#include "circuit/views/circuit_window.h"
 #include "foundation/numbers.h"
 #include "platform/application.h"
 #include "platform/automation.h"
@@ -379,6 +380,63 @@ TEST_F(WatchRoad, ReductionFactorsAndThumbnailPlaceAreSavedWithTheCircuit) {
     EXPECT_EQ(view->saveEveryN[0], 2);
     EXPECT_EQ(view->thumbnailRect.left, moved.left);
     EXPECT_EQ(view->thumbnailRect.bottom, moved.bottom);
+}
+
+// The Breakpoints dialog of a schematic (whose file keeps the breakpoints) changes the
+// circuit only by OK with changed lists: a Cancel, or an OK after an edit that was taken
+// back, leaves it unmodified.
+struct SchematicBreakpoints : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7breakpoints", platform::Rect{0, 0, 1000, 700});
+        InstallDocumentOpeners();
+        InstallAnalysisCommands(frame);
+        frame.Show(true);
+        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
+            return ExecuteProgramAccelerator(frame, event);
+        };
+    }
+    void TearDown() override {
+        TestApp().preTranslate = nullptr;
+        EndCircuitAnalysis();
+        automation::ClearAnswers();
+        CloseFrame();
+    }
+};
+
+TEST_F(SchematicBreakpoints, DialogModifiesTheCircuitOnlyWhenOkKeepsAChange) {
+    const std::filesystem::path path = folder / "rc.cir";
+    std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir", path);
+    int code = 0;
+    CCTFrame* window = OpenCircuitFile(path.string(), 1, 0, code);
+    ASSERT_NE(window, nullptr);
+    CIODraw& circuit = dynamic_cast<CIODraw&>(*window->draw);
+    reports.texts.clear();
+    ASSERT_TRUE(frame.ExecuteCommand(17600)) << (reports.texts.empty() ? "" : reports.texts.front());
+    ASSERT_FALSE(circuit.IsModified());
+    const struct {
+        const char* what;
+        bool removeAgain;
+        int button;
+        bool modified;
+    } cases[] = {
+        {"typed, then Cancel", false, 2, false},
+        {"typed and removed, then OK", true, 1, false},
+        {"typed, then OK", false, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        automation::QueueModalScript([&c](platform::Dialog& d) {
+            automation::SendTextToItem(d, CBreakpointDlg::kExpression, "T>1m");
+            EXPECT_EQ(d.ItemCount(CBreakpointDlg::kList), 2);
+            if (c.removeAgain) automation::ClickItem(d, CBreakpointDlg::kRemove);
+            automation::ClickItem(d, c.button);
+            return c.button;
+        });
+        automation::SendKey(frame, platform::key::F(9), platform::kAltDown);
+        EXPECT_EQ(automation::PendingAnswers(), 0);
+        EXPECT_EQ(circuit.IsModified() != 0, c.modified);
+    }
+    circuit.SetModified(0);
 }
 
 }  // namespace

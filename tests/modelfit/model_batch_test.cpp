@@ -205,6 +205,33 @@ TEST(ModelProgram, AMissingCommandFileEndsWithAMessageAndACode) {
     EXPECT_NE(test::ReadText(folder + "/stderr.txt").find("absent.cmd"), std::string::npos);
 }
 
+// A command file named by nothing but blanks is a missing name: reported, and no log
+// (it once came out as " .LOG").
+TEST(ModelProgram, ACommandFileNameOfBlanksIsReportedAndNothingWritten) {
+    for (const char* words : {"@", "'@ '", "'@   '"}) {
+        SCOPED_TRACE(words);
+        const std::string folder = test::FreshFolder();
+        EXPECT_NE(RunModel(folder, words), 0);
+        EXPECT_NE(test::ReadText(folder + "/stderr.txt").find("Must specify filename."), std::string::npos)
+            << test::ReadText(folder + "/stderr.txt");
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            EXPECT_EQ(e.path().filename().string().find(".LOG"), std::string::npos) << e.path();
+    }
+}
+
+// A command file of old Macintosh text (lines ended by a lone carriage return) runs
+// every line.
+TEST(ModelProgram, CommandFileLinesMayEndWithALoneCarriageReturn) {
+    const std::string folder = test::FreshFolder();
+    AllocModelDefaults();
+    const std::vector<unsigned char> v1 = VersionOneDataFile();
+    test::WriteBytes(folder + "/ONE.MDL", v1);
+    test::WriteBytes(folder + "/TWO.MDL", v1);
+    test::WriteText(folder + "/run.cmd", "; two files\rone\rtwo\r");
+    EXPECT_EQ(RunModel(folder, "@run.cmd"), 0) << test::ReadText(folder + "/stderr.txt");
+    for (const char* name : {"/ONE.opt", "/TWO.opt"}) EXPECT_TRUE(std::filesystem::exists(folder + name)) << name;
+}
+
 TEST(ModelProgram, MissingLabelGivesANonZeroCode) {
     const std::string folder = test::FreshFolder();
     test::WriteText(folder + "/jump.cmd", "goto nowhere\n");

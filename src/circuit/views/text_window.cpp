@@ -125,11 +125,9 @@ int CTxtDraw::SaveToFile(const std::string& path)
     SyncTextToDocument();
     if (int code = ConfirmOverwriteOfChangedFile(*document, path))
         return code;
-    int code = SaveTextToFile(*document, path);
-    if (code) {
-        ReportMessage("PE", this, code);
-        return kMsgShown;
-    }
+    // A failure is the caller's to report: File/Save tells it, the auto-save tells it once.
+    if (int code = SaveTextToFile(*document, path))
+        return code;
     document->path = path;
     document->displayName = FileNameOfPath(path);
     document->modified = false;

@@ -265,9 +265,18 @@ GraphPlot PlotGraph(MdlDocument& doc, int graph) {
             plot.runs.back().push_back(pt);
             any = true;
             runZ = WorkZ[i];
-            if (!scale.manual) Widened(lo[out], hi[out], out == 0 ? pt.x : pt.y);
+            // A model value of zero or below has no place on a logarithmic axis: it would
+            // stretch the axis down to the 1e-30 that stands for it.
+            const double value = out == 0 ? WorkX[i] : WorkY[i];
+            if (!scale.manual && (!log[out] || value > 0)) Widened(lo[out], hi[out], out == 0 ? pt.x : pt.y);
         }
         if (plottable && !scale.manual) {
+            // A curve with nothing a logarithmic axis can show gets the graph's usual range.
+            if (any && lo[out] >= kEmptyLow && log[out]) {
+                const double* range = DefaultRange(type, graph);
+                lo[out] = AxisValue(range[2 * out], true);
+                hi[out] = AxisValue(range[2 * out + 1], true);
+            }
             if (!any && lo[out] >= kEmptyLow) plottable = false;
             else {
                 const AxisLimits nice = NiceScale(log[out], lo[out], hi[out], 5);

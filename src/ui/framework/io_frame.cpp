@@ -72,8 +72,10 @@ int CIODraw::SaveFile(const std::string& path) {
     if (IsCreated()) SetCursor(platform::Cursor::Arrow);
     if (code != 0) {
         ReportMessage("E", code);
+        saveFailureShown = true;
         return kMsgReported;
     }
+    saveFailureShown = false;
     return 0;
 }
 

@@ -31,9 +31,12 @@ public:
     int changedMark = 0;  // set when a schematic or text becomes modified; the netlist reader clears it
     int locked = 0;       // read from a protected file without its password
     int modified = 0;
+    // The failure of a save was told and no save has succeeded since: a repeated
+    // automatic save fails without a word.
+    bool saveFailureShown = false;
 
-    // Writes the document; 0 or a message code. Clearing the modified flag after a
-    // successful write is the view's.
+    // Writes the document; 0 or a message code (not reported). Clearing the modified flag
+    // after a successful write is the view's.
     virtual int SaveToFile(const std::string& path) { return 0; }
     // Reloads the document from its file; the view that now shows it, or null.
     virtual CIODraw* Revert() { return nullptr; }

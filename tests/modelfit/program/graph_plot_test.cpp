@@ -200,6 +200,25 @@ TEST_F(GraphPlotTest, DiodeCurveMeetsTheClosedFormAndAutoScaleRoundsTheVoltageAx
     SavePicture(*window, "model_graph_diode.png");
 }
 
+// A model whose curve is zero everywhere (a diode without junction capacitance) on a
+// logarithmic axis keeps the graph's usual decades: zero has no place on that axis, and
+// taking it as the 1e-30 that stands for it drew an axis down to 1e-60.
+TEST_F(GraphPlotTest, AnAllZeroCurveOnALogarithmicAxisKeepsTheUsualDecades) {
+    ASSERT_TRUE(frame.ExecuteCommand(10507));  // Next Graph: Cj vs. Vr
+    ASSERT_EQ(Doc().CurrentGraph[kDiode], 1);
+    TypeParameter(0, "0");  // CJO
+    const GraphPlot& plot = View().Plot(1);
+    ASSERT_TRUE(plot.hasAxes);
+    ASSERT_TRUE(plot.logY);
+    // The graph's usual 0.1 pF .. 100 pF, widened to round decades.
+    EXPECT_LE(plot.yMin, -13);
+    EXPECT_GE(plot.yMin, -15);
+    EXPECT_GE(plot.yMax, -10);
+    EXPECT_LE(plot.yMax, -9);
+    EXPECT_GE(ParseNumberText(ScaleTexts[kDiode][1].texts[2].c_str()), 1e-15);
+    SavePicture(*window, "model_graph_zero_capacitance.png");
+}
+
 TEST_F(GraphPlotTest, ManualScaleKeepsTypedRangesUntilAutoScale) {
     TypeRows({{0.6, 1e-4}, {0.7, 1e-3}, {0.8, 1e-2}});
     ASSERT_TRUE(frame.ExecuteCommand(kCommandInitialize));
