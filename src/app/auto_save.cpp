@@ -19,7 +19,7 @@ void SaveModifiedDocuments() {
         if (view->drawType != kDrawSchematic && view->drawType != kDrawText && view->drawType != kDrawModelLibrary)
             continue;
         auto* document = dynamic_cast<CIODraw*>(view);
-        if (!document || !document->IsModified()) continue;
+        if (!document || !document->IsModified() || document->overwriteDeclined) continue;
         if (document->untitled) {
             document->Save();
             continue;
@@ -29,6 +29,8 @@ void SaveModifiedDocuments() {
         const int code = document->SaveToFile(document->GetFrameTitle());
         if (code == 0) {
             document->saveFailureShown = false;
+        } else if (code == kMsgStopped) {
+            document->overwriteDeclined = true;  // answered No to overwriting the changed file
         } else if (!document->saveFailureShown) {
             document->saveFailureShown = true;
             ReportMessage("E", code);

@@ -149,3 +149,64 @@ TEST(AutoSave, AFailingSaveIsToldOnceAndTheDocumentStaysModified) {
     Preferences = FramePreferences{};
     fs::remove_all(folder);
 }
+
+// A file changed on disk since it was read: the auto-save asks before writing over it,
+// and after a No it leaves the document alone instead of asking at every pass, until the
+// user saves it by hand.
+TEST(AutoSave, ANoToOverwritingAChangedFileIsAskedOnce) {
+    TestApp();
+    CreateProgramPalette();
+    CreateColourSlots();
+    struct Reports : ReportContext {
+        int asked = 0;
+        int answer = kButtonNo;
+        int ShowReportDialog(ReportDelivery&) override {
+            ++asked;
+            return answer;
+        }
+    } reports;
+    SetReportContext(&reports);
+    CMainFrame frame;
+    ASSERT_TRUE(frame.Create(platform::Rect{0, 0, 1024, 700}));
+    TestApp().SetMainWindow(&frame);
+    const fs::path folder = fs::temp_directory_path() / ("ob7_autosave_changed_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "deck.ckt";
+    std::ofstream(file, std::ios::binary) << "* old\r\n";
+    int code = 0;
+    CTxtFrame* window = OpenTextWindow(file.string(), 0, code);
+    ASSERT_NE(window, nullptr);
+    CTxtEdit& text = window->view.textArea;
+    text.SetFocus();
+    text.SetSel(0, 0);
+    platform::automation::SendText(text, "* mine\r");
+    // Another program writes the file.
+    std::ofstream(file, std::ios::binary) << "* theirs\r\n";
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+
+    Preferences = FramePreferences{};
+    Preferences.autoSaveEvery = 1;
+    Preferences.autoSaveMin = 1;
+    AutoSaveClock clock;
+    for (long long now : {100000LL, 100060LL, 100120LL}) EXPECT_TRUE(clock.Pass(now));
+    EXPECT_EQ(reports.asked, 1);
+    EXPECT_EQ(Read(file), "* theirs\r\n");
+    EXPECT_TRUE(window->view.IsModified());
+
+    // Saved by hand with a Yes, the document is the auto-save's again.
+    reports.answer = kButtonYes;
+    ASSERT_TRUE(frame.ExecuteCommand(57603));  // File/Save
+    EXPECT_EQ(reports.asked, 2);
+    EXPECT_EQ(Read(file), "* mine\r\n* old\r\n");
+    platform::automation::SendText(text, "* more\r");
+    EXPECT_TRUE(clock.Pass(100180));
+    EXPECT_EQ(Read(file), "* mine\r\n* more\r\n* old\r\n");
+    EXPECT_EQ(reports.asked, 2);
+
+    window->view.SetModified(0);
+    window->Destroy();
+    frame.Destroy();
+    SetReportContext(nullptr);
+    Preferences = FramePreferences{};
+    fs::remove_all(folder);
+}

@@ -76,6 +76,7 @@ int CIODraw::SaveFile(const std::string& path) {
         return kMsgReported;
     }
     saveFailureShown = false;
+    overwriteDeclined = false;
     return 0;
 }
 

@@ -34,6 +34,9 @@ public:
     // The failure of a save was told and no save has succeeded since: a repeated
     // automatic save fails without a word.
     bool saveFailureShown = false;
+    // The user kept the file that changed on disk: the auto-save leaves this document
+    // alone, without asking again, until a save by hand succeeds.
+    bool overwriteDeclined = false;
 
     // Writes the document; 0 or a message code (not reported). Clearing the modified flag
     // after a successful write is the view's.
