@@ -108,7 +108,8 @@ bool ReadAObject(const std::vector<std::string>& lines, const AObjectReadContext
         const std::string key = Upper(Trim(line.substr(0, eq)));
         const std::string value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
         if (key == "OBJECT") {
-            o.typeWord |= static_cast<uint16_t>(GraphicKindFromName(value.c_str()));
+            // A second kind line replaces the first: kinds are codes, not flags.
+            o.typeWord = static_cast<uint16_t>((o.typeWord & ~SW_GRAPHIC_KIND) | GraphicKindFromName(value.c_str()));
         } else if (key == "STYLE") {
             o.typeWord |= ParseStyleWords(value, o.style);
         } else if (key == "W") {

@@ -916,7 +916,8 @@ int CircuitFile::ObjectSection()
     std::string key, value;
     while (NextEntry(key, value)) {
         if (key == "OBJECT") {
-            g->styleWord |= static_cast<uint16_t>(GraphicKindFromName(value.c_str()));
+            // A second kind line replaces the first: kinds are codes, not flags.
+            g->styleWord = static_cast<uint16_t>((g->styleWord & ~SW_GRAPHIC_KIND) | GraphicKindFromName(value.c_str()));
         } else if (key == "STYLE") {
             g->styleWord |= ParseStyleWords(value, g->style);
         } else if (key == "GRIDS") {
@@ -930,8 +931,10 @@ int CircuitFile::ObjectSection()
             g->page = PageValue(value);
         }
     }
+    // An object of no kind, or of a code no kind has (style words may set those bits),
+    // cannot be drawn or written back: it is left out.
     int kind = g->GraphicKind();
-    if (!kind)
+    if (!kind || !*GraphicKindName(kind))
         return 0;
     // Colours the file gave are kept, "NONE" for both included (an object read from 5.20
     // without border and fill), so that a save and a reload change nothing.

@@ -546,6 +546,22 @@ TEST(CircuitFile, ObjectSectionCases)
     EXPECT_EQ(part.attrs.back().userName.str(), "K12");
 }
 
+// An object's kind is one code: the last kind line of a section gives it, so what is
+// written reads back the same.
+TEST(CircuitFile, AnObjectHasOneKind)
+{
+    Defs();
+    const std::string head = "[Main]\nFileType=CIR\nVersion=7\n";
+    CircuitDocument doc;
+    ASSERT_EQ(Parse(head + "[Object]\nObject=Line\nObject=Rectangle\nGrids=1,1,5,5\n", doc), 0);
+    ASSERT_EQ(doc.objects.size(), 1u);
+    EXPECT_EQ(doc.objects[0]->GraphicKind(), GraphicKindFromName("Rectangle"));
+    const std::string written = Compose(doc, kCircuitVersion70);
+    CircuitDocument again;
+    ASSERT_EQ(Parse(written, again), 0);
+    EXPECT_EQ(Compose(again, kCircuitVersion70), written);
+}
+
 TEST(CircuitFile, MainSectionCases)
 {
     struct Case {
