@@ -1,17 +1,19 @@
-// The program's operator new: the C library's malloc, and when that call grew the heap, the
-// new room made present in one call. A page first written costs a fault of its own, on a
-// virtual machine 10-15 microseconds; made present beforehand it costs about half of that
-// (the call's share, and the host's own first-touch fault, which no call avoids). A run
-// fills the heap's new room soon after each growth: the reader, the compiler and the
-// matrix take their small blocks from it. Only the heap's own growth is made present, a
-// step of the C library's size (its top pad, about 128 KiB beyond the block asked for);
-// blocks large enough to be mappings of their own (MapLargeHeapBlocksApart) keep faulting
-// in where they are used, as room reserved ahead may never be.
+// The program's operator new: the C library's malloc, and the heap's room made present a
+// step ahead of the blocks taken from it. A page first written costs a fault of its own,
+// on a virtual machine 10-15 microseconds; made present beforehand it costs about half of
+// that (the call's share, and the host's own first-touch fault, which no call avoids). The
+// reader, the compiler and the matrix take their small blocks one after another from the
+// heap's fresh room. The step is 32 KiB, not the whole growth of the heap (the C library's
+// top pad, 128 KiB beyond the block asked for): room made present and never used stays
+// resident to the end and raises the run's peak. Blocks large enough to be mappings of
+// their own (MapLargeHeapBlocksApart) keep faulting in where they are used, as room
+// reserved ahead may never be.
 // Builds with a sanitizer keep the sanitizer's own operators, which check their pairs.
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -30,27 +32,34 @@
 
 namespace {
 
-// The heap's end as far as it is made present; a shrunk heap lowers it.
+// The heap's room is present up to here; a shrunk heap lowers it.
 std::atomic<std::uintptr_t> presentTo{0};
 
-// Makes present what the heap gained since the last call.
-void FillInHeapGrowth() noexcept {
+// Makes the heap's room present up to a step beyond the block just taken, within the
+// heap's end.
+void FillInHeapAhead(const void* block, std::size_t size) noexcept {
+    constexpr std::uintptr_t kPage = 4096, kAhead = 32 * 1024;
     const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));  // the C library's cached break, no system call
-    std::uintptr_t from = presentTo.load(std::memory_order_relaxed);
-    if (end == from) return;
-    presentTo.store(end, std::memory_order_relaxed);
+    const std::uintptr_t present = presentTo.load(std::memory_order_relaxed);
     // The first call only learns where the heap ends: what lies below was used already.
-    if (from == 0 || end < from) return;
-    constexpr std::uintptr_t kPage = 4096;
-    from &= ~(kPage - 1);
-    madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
+    if (present == 0 || end < present) {
+        presentTo.store(end, std::memory_order_relaxed);
+        return;
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    // A mapping of its own lies beyond the heap's end; a block below the mark is present.
+    if (at >= end || at + size <= present) return;
+    const std::uintptr_t to = std::min(end, (at + size + kAhead + kPage - 1) & ~(kPage - 1));
+    presentTo.store(to, std::memory_order_relaxed);
+    const std::uintptr_t from = present & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 void* Allocate(std::size_t size) {
     if (size == 0) size = 1;
     for (;;) {
         if (void* block = std::malloc(size)) {
-            FillInHeapGrowth();
+            FillInHeapAhead(block, size);
             return block;
         }
         std::new_handler handler = std::get_new_handler();
