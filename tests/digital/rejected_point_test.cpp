@@ -108,6 +108,18 @@ TEST_F(PinRecords, ARejectedPointLeavesNothingBehind) {
         {"constraint general",
          [this] { Constraint("0 00 10ns 10 20ns 11", "GENERAL: WHEN = { CLK & D } MESSAGE = \"both high\""); },
          "D", "0@0 1@20", "\nDigital Warning\nGeneral violation at t=2e-08\nDevice C1\nboth high\n\n"},
+        // Two drivers of one bus schedule changes for the same tick from different points:
+        // A's (50 ns on, from 100 ns) is accepted; undoing B's (10 ns on, from 140 ns) must
+        // take back B's change, not A's, which comes first in the tick. (Applied one after
+        // the other, the two changes pass X within the tick.)
+        {"two drivers of one tick",
+         [this] {
+             circuit.hi_node = Node("$D_HI");
+             Stim("S1", {"A", "B"}, "11", "0 00 100ns 10 140ns 11");
+             Add(kCtBuf3, "U1", {"A", "$D_HI", "W"}, {{"TPLHTY", 50e-9}, {"TPHLTY", 50e-9}});
+             Add(kCtBuf3, "U2", {"B", "$D_HI", "W"}, {{"TPLHTY", 10e-9}, {"TPHLTY", 10e-9}});
+         },
+         "W", "X@150 1@150", ""},
         // The period since the last like edge is measured from the accepted one.
         {"constraint frequency",
          [this] { Constraint("0 00 REPEAT 3 TIMES +5ns 10 +5ns 00 ENDREPEAT", "FREQ: NODE = CLK MAXFREQ = 50MEG"); },

@@ -49,6 +49,15 @@ int DriverCount(int node) { return DigitalNet.driver_begin[node + 1] - DigitalNe
 }
 
 
+// A driver's output or strengths about to change in a transient point: what a rejected
+// point gives back.
+[[gnu::always_inline]] inline void KeepDriver(int slot, const Primitive& p, int primitive, DigitalState state, int low,
+                                              int high) {
+    const DigitalState present = slot >= 0 ? DigitalNet.Slot(slot).present : state;
+    if (present != state || p.low != low || p.high != high)
+        DigitalRun.drivers.push_back({slot, primitive, present, p.low, p.high});
+}
+
 bool IsFlipFlop(int model_type) { return model_type == kMtUeff || model_type == kMtUgff; }
 
 // The value that goes into the queue: a rise onto a node already heading high (or a fall
@@ -266,6 +275,7 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
 // of a large gate circuit comes here.
 [[gnu::always_inline]] inline void DriveLeanOutput(Primitive& p, const DigitalEvent& e, uint32_t tick) {
     DigitalNetwork& n = DigitalNet;
+    KeepDriver(SlotOfOutput(p, 1), p, e.primitive, e.state, e.low, e.high);
     p.low = e.low;
     p.high = e.high;
     n.Slot(SlotOfOutput(p, 1)).present = e.state;
@@ -333,9 +343,11 @@ DigitalState SetSlotDrive(int slot, int low, int high, int node, int primitive, 
     if (node <= 0) return 0;
     DigitalNetwork& n = DigitalNet;
     Primitive& p = n.prims[primitive];
+    const bool keeps_output = slot >= 0 && p.type != kCtPullup && p.type != kCtPulldn;
+    if (DigitalRun.transient) KeepDriver(keeps_output ? slot : -1, p, primitive, state, low, high);
     p.low = static_cast<uint8_t>(low);
     p.high = static_cast<uint8_t>(high);
-    if (slot >= 0 && p.type != kCtPullup && p.type != kCtPulldn) n.Slot(slot).present = state;
+    if (keeps_output) n.Slot(slot).present = state;
 
     const DigitalState resolved = DriverCount(node) == 1
                                       ? MakeState(LevelOf(state), DriverStrength(primitive, node, state))
@@ -659,9 +671,22 @@ void SetDigitalTickLength(double tmin, double tmax) {
 int RollBackDigitalChanges() {
     DigitalNetwork& n = DigitalNet;
     DigitalRunState& r = DigitalRun;
+    // The drivers' outputs and strengths as the point found them.
+    for (auto it = r.drivers.rbegin(); it != r.drivers.rend(); ++it) {
+        Primitive& p = n.prims[it->primitive];
+        p.low = it->low;
+        p.high = it->high;
+        if (it->slot >= 0) n.Slot(it->slot).present = it->present;
+    }
+    // A driver's pending output is its first event still queued on the node, else its
+    // present output.
     auto slot_tick = [&](int node, int primitive) {
         const int slot = OutputSlot(primitive, node);
-        if (slot >= 0) n.Slot(slot).pending_tick = r.queue.FindPendingTick(node, primitive);
+        if (slot < 0) return;
+        OutputSlotState& s = n.Slot(slot);
+        const DigitalEvent* e = r.queue.FindPending(node, primitive);
+        s.pending_tick = e ? e->tick : 0;
+        s.pending = e ? e->state : s.present;
     };
     for (auto it = r.changes.rbegin(); it != r.changes.rend(); ++it) {
         const DigitalChange& c = *it;
@@ -671,7 +696,7 @@ int RollBackDigitalChanges() {
             n.pending[c.node] = c.pending;
             n.previous[c.node] = c.previous;
             const int slot = OutputSlot(c.primitive, c.node);
-            if (r.queue.Remove(c.tick, c.node) && slot >= 0 && n.Slot(slot).queued > 0) --n.Slot(slot).queued;
+            if (r.queue.Remove(c.tick, c.node, c.primitive) && slot >= 0 && n.Slot(slot).queued > 0) --n.Slot(slot).queued;
             break;
         }
         case 1: {
@@ -706,6 +731,7 @@ int RollBackDigitalChanges() {
 void ClearDigitalChangeQueue() {
     DigitalRun.changes.clear();
     DigitalRun.transitions.clear();
+    DigitalRun.drivers.clear();
     ForgetDeviceMemories();
 }
 

@@ -87,9 +87,9 @@ public:
     void PopHead();  // removes the whole head tick
     // First event of the node (and primitive, when primitive > 0) at tick; null if none.
     DigitalEvent* Find(uint32_t tick, int node, int primitive);
-    bool Remove(uint32_t tick, int node);  // disables the first event of that node at tick
+    bool Remove(uint32_t tick, int node, int primitive);  // disables the driver's event on the node at tick
     // Tick of the first event of that node and primitive, 0 when none.
-    uint32_t FindPendingTick(int node, int primitive) const;
+    const DigitalEvent* FindPending(int node, int primitive) const;  // the first one, null when none
     // The ticks at and after `from`, in order, with their events.
     Map::iterator From(uint32_t from) { return ticks_.lower_bound(from); }
     Map::iterator End() { return ticks_.end(); }
@@ -253,6 +253,12 @@ private:
     std::unique_ptr<T[]> data_;
     size_t size_ = 0, capacity_ = 0;
 };
+// A driver's output and strengths before a change of the present point.
+struct DriverUndo {
+    int32_t slot, primitive;
+    DigitalState present;
+    uint8_t low, high;
+};
 struct DigitalTransition {
     int32_t node, primitive;
     DigitalState state, old_present, old_pending;
@@ -280,6 +286,7 @@ struct DigitalRunState {
     size_t cursor = 0;
     DigitalPointLog<DigitalChange> changes;
     DigitalPointLog<DigitalTransition> transitions;
+    DigitalPointLog<DriverUndo> drivers;
     DigitalEventQueue queue;
     long long evaluations = 0;     // primitive evaluations (statistics)
     long long applied_events = 0;  // events taken from the queue (statistics)

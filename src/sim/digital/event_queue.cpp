@@ -97,11 +97,12 @@ DigitalEvent* DigitalEventQueue::Find(uint32_t tick, int node, int primitive) {
     return nullptr;
 }
 
-bool DigitalEventQueue::Remove(uint32_t tick, int node) {
+bool DigitalEventQueue::Remove(uint32_t tick, int node, int primitive) {
     auto it = Lookup(tick);
     if (it == ticks_.end()) return false;
+    // Another driver of the node may have an event at the same tick.
     for (DigitalEvent& e : it->second) {
-        if (e.node == node) {
+        if (e.node == node && e.primitive == primitive) {
             e.node = 0;
             return true;
         }
@@ -109,11 +110,11 @@ bool DigitalEventQueue::Remove(uint32_t tick, int node) {
     return false;
 }
 
-uint32_t DigitalEventQueue::FindPendingTick(int node, int primitive) const {
+const DigitalEvent* DigitalEventQueue::FindPending(int node, int primitive) const {
     for (const auto& [tick, bucket] : ticks_)
         for (const DigitalEvent& e : bucket)
-            if (e.node == node && e.primitive == primitive) return tick;
-    return 0;
+            if (e.node == node && e.primitive == primitive) return &e;
+    return nullptr;
 }
 
 size_t DigitalEventQueue::Size() const {
