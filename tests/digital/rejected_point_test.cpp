@@ -120,6 +120,13 @@ TEST_F(PinRecords, ARejectedPointLeavesNothingBehind) {
              Add(kCtBuf3, "U2", {"B", "$D_HI", "W"}, {{"TPLHTY", 10e-9}, {"TPHLTY", 10e-9}});
          },
          "W", "X@150 1@150", ""},
+        // A two-input gate alone on its node (the fast road): its output follows the node.
+        {"gate",
+         [this] {
+             Stim("S1", {"A", "B"}, "11", "0 00 10ns 10 20ns 11 30ns 01 40ns 11");
+             Add(kCtAnd, "U1", {"A", "B", "Y"}, {{"TPLHTY", 3e-9}, {"TPHLTY", 4e-9}});
+         },
+         "Y", "1@23 0@34 1@43", ""},
         // The period since the last like edge is measured from the accepted one.
         {"constraint frequency",
          [this] { Constraint("0 00 REPEAT 3 TIMES +5ns 10 +5ns 00 ENDREPEAT", "FREQ: NODE = CLK MAXFREQ = 50MEG"); },

@@ -275,7 +275,7 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
 // of a large gate circuit comes here.
 [[gnu::always_inline]] inline void DriveLeanOutput(Primitive& p, const DigitalEvent& e, uint32_t tick) {
     DigitalNetwork& n = DigitalNet;
-    KeepDriver(SlotOfOutput(p, 1), p, e.primitive, e.state, e.low, e.high);
+    // Not kept for a roll-back: the output is its node's state (see RollBackDigitalChanges).
     p.low = e.low;
     p.high = e.high;
     n.Slot(SlotOfOutput(p, 1)).present = e.state;
@@ -722,8 +722,15 @@ int RollBackDigitalChanges() {
     for (auto it = r.transitions.rbegin(); it != r.transitions.rend(); ++it) {
         n.present[it->node] = it->old_present;
         n.pending[it->node] = it->old_pending;
-        slot_tick(it->node, it->primitive);
     }
+    // A lean gate drives its node alone with the strengths of its events: its output is
+    // the node's state.
+    for (const DigitalTransition& t : r.transitions) {
+        if (t.primitive <= 0) continue;
+        const Primitive& p = n.prims[t.primitive];
+        if (p.lean && *n.prims.Pins(p.pin_begin + 2) == t.node) n.Slot(SlotOfOutput(p, 1)).present = n.present[t.node];
+    }
+    for (auto it = r.transitions.rbegin(); it != r.transitions.rend(); ++it) slot_tick(it->node, it->primitive);
     RestoreDeviceMemories();
     return 0;
 }
