@@ -301,6 +301,39 @@ TEST_F(MixedDeckRun, NodeFunctionsReadTheirOwnKindOfNode) {
     EXPECT_NE(deck_.RunAnalysis(kTransient), 0);
 }
 
+// A bus W of two tri-state buffers of equal strength, both driving 0: U1's input rises at
+// 100 ns and drives 1 from 110 ns (W is X), U2 lets go at 120 ns (W is 1). Nothing analog
+// moves with them, so the analog step runs on from its last point past those events,
+// until a ramp crossing the input band at 105 ns cuts it back: the events are undone and
+// made again. U2's output and strengths undone with them make W X again at 110 ns; kept
+// at Z, they made W 1 there.
+TEST_F(MixedDeckRun, EventsRedoneAfterARejectedStepResolveTheBusAgain) {
+    deck_.OpenText((home / "bus.cir").string(),
+                   "Bus under a redone step\n"
+                   "U0 STIM(2,11) $G_DPWR $G_DGND A EN2 IO_STD 0S 01 100NS 11 120NS 10\n"
+                   "U1 BUF3 $G_DPWR $G_DGND A $D_HI W D10 IO_STD\n"
+                   "U2 BUF3 $G_DPWR $G_DGND $D_LO EN2 W D0 IO_STD\n"
+                   "V1 R 0 PWL(0 0 300N {0.8*300/105})\n"
+                   "U3 BUF $G_DPWR $G_DGND R RD DG IO_STD\n"
+                   ".MODEL D10 UTGATE (TPLHTY=10N TPHLTY=10N)\n"
+                   ".MODEL D0 UTGATE ()\n"
+                   ".MODEL DG UGATE (TPLHTY=1N TPHLTY=1N)\n"
+                   ".TRAN 1N 300N 0 100N\n.PRINT TRAN D(W)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 1u);
+    // The level of W at t: that of its last point at or before t.
+    auto level = [&plot](double t) {
+        int l = -1;
+        for (int i = 0; i < plot.RunPointCount(0, 0) && plot.RunPointValue(0, 0, i, -1) <= t; ++i)
+            l = static_cast<int>(plot.RunPointValue(0, 0, i, kAxisY)) & 7;
+        return l;
+    };
+    EXPECT_EQ(level(109e-9), 0);
+    EXPECT_EQ(level(115e-9), 4);
+    EXPECT_EQ(level(125e-9), 3);
+}
+
 // A flip-flop whose data changes 2 ns before the clock edge breaks its 5 ns set-up time:
 // the warning reaches the numeric output whether or not the circuit has analog nodes.
 TEST_F(MixedDeckRun, TimingChecksOfADigitalCircuit) {
