@@ -334,6 +334,45 @@ TEST_F(MixedDeckRun, EventsRedoneAfterARejectedStepResolveTheBusAgain) {
     EXPECT_EQ(level(125e-9), 3);
 }
 
+// The same kind of redone step (a ramp crossing the input band at 105 ns) over a clock
+// that rises at 100 ns and falls at 120 ns: through a 1 ns buffer (CLKG) it toggles Q,
+// through a buffer without delay (CLKZ) it toggles Q2, each flip-flop 1 ns from clock to
+// output. Undone and made again, the buffer's change scheduled at 100 ns and applied at
+// 101 ns used to be lost for good, and the flip-flop behind the buffer without delay saw
+// no edge.
+TEST_F(MixedDeckRun, EventsRedoneAfterARejectedStepKeepTheirClockEdges) {
+    deck_.OpenText((home / "clocks.cir").string(),
+                   "Clocks under a redone step\n"
+                   "U0 STIM(1,1) $G_DPWR $G_DGND CLK IO_STD 0S 0 100NS 1 120NS 0\n"
+                   "U1 BUF $G_DPWR $G_DGND CLK CLKG DG IO_STD\n"
+                   "U2 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLKG QB Q QB DFF1 IO_STD\n"
+                   "U3 BUF $G_DPWR $G_DGND CLK CLKZ D0GATE IO_STD\n"
+                   "U4 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLKZ QB2 Q2 QB2 DFF1 IO_STD\n"
+                   "V1 R 0 PWL(0 0 300N {0.8*300/105})\n"
+                   "U5 BUF $G_DPWR $G_DGND R RD DG IO_STD\n"
+                   ".MODEL DG UGATE (TPLHTY=1N TPHLTY=1N)\n"
+                   ".MODEL DFF1 UEFF (TPCLKQLHTY=1N TPCLKQHLTY=1N)\n"
+                   ".TRAN 1N 300N 0 100N\n.PRINT TRAN D(CLKG) D(Q) D(Q2)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 3u);
+    // Each curve's changes as "level@ns".
+    auto changes = [&plot](int curve) {
+        std::string s;
+        int last = -1;
+        for (int i = 0; i < plot.RunPointCount(curve, 0); ++i) {
+            const int l = static_cast<int>(plot.RunPointValue(curve, 0, i, kAxisY)) & 7;
+            if (l != last && last >= 0)
+                s += std::to_string(l) + "@" + std::to_string(std::lround(plot.RunPointValue(curve, 0, i, -1) * 1e9)) + " ";
+            last = l;
+        }
+        return s;
+    };
+    EXPECT_EQ(changes(0), "3@101 0@121 ");
+    EXPECT_EQ(changes(1), "3@102 ");
+    EXPECT_EQ(changes(2), "3@101 ");
+}
+
 // A flip-flop whose data changes 2 ns before the clock edge breaks its 5 ns set-up time:
 // the warning reaches the numeric output whether or not the circuit has analog nodes.
 TEST_F(MixedDeckRun, TimingChecksOfADigitalCircuit) {

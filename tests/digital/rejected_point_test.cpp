@@ -127,6 +127,17 @@ TEST_F(PinRecords, ARejectedPointLeavesNothingBehind) {
              Add(kCtAnd, "U1", {"A", "B", "Y"}, {{"TPLHTY", 3e-9}, {"TPHLTY", 4e-9}});
          },
          "Y", "1@23 0@34 1@43", ""},
+        // A clock through a buffer without delay: the buffer's output changes within the
+        // passes of the tick, and the edge must still be seen when the point is redone.
+        {"clock through a gate without delay",
+         [this] {
+             circuit.hi_node = Node("$D_HI");
+             Stim("S1", {"CLK", "D"}, "11", "0 01 50ns 11 70ns 00 100ns 10");
+             Add(kCtBuf, "U0", {"CLK", "CLKG"});
+             Add(kCtDff, "U1", {"$D_HI", "$D_HI", "CLKG", "D", "Q", "QB"},
+                 {{"TPCLKQLHTY", 1e-9}, {"TPCLKQHLTY", 1e-9}});
+         },
+         "Q", "1@51 0@101", ""},
         // The period since the last like edge is measured from the accepted one.
         {"constraint frequency",
          [this] { Constraint("0 00 REPEAT 3 TIMES +5ns 10 +5ns 00 ENDREPEAT", "FREQ: NODE = CLK MAXFREQ = 50MEG"); },

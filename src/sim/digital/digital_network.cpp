@@ -45,7 +45,8 @@ int DriverCount(int node) { return DigitalNet.driver_begin[node + 1] - DigitalNe
         if (t.node == node && t.primitive == primitive && t.tick == tick && t.state == state) return;
     }
     DigitalNet.last_logged[node] = static_cast<int32_t>(size);
-    log.push_back({node, primitive, state, DigitalNet.present[node], DigitalNet.pending[node], tick});
+    log.push_back({node, primitive, state, DigitalNet.present[node], DigitalNet.pending[node], tick,
+                   DigitalRun.log_order++});
 }
 
 
@@ -173,7 +174,8 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
     if (!held)
         if (const uint32_t snapped = r.queue.Snap(tick); snapped > r.now) tick = snapped;
     const Primitive& p = n.prims[primitive];
-    r.changes.push_back({tick, node, primitive, 0, n.present[node], n.pending[node], n.previous[node], p.low, p.high});
+    r.changes.push_back({tick, node, primitive, 0, n.present[node], n.pending[node], n.previous[node], p.low, p.high,
+                         r.log_order++});
     const bool may_replace = slot < 0 || tick <= n.Slot(slot).last_tick;
     size_t index = 0;
     bool replaced = false;
@@ -387,7 +389,8 @@ int QueueSlotChange(int slot, uint32_t tick, int low, int high, int node, int pr
         const uint8_t old_low = p.low, old_high = p.high;
         const DigitalState resolved = SetSlotDrive(slot, low, high, node, primitive, state, tick);
         if (r.recording) {
-            r.changes.push_back({tick, node, primitive, 2, before, pending_before, n.previous[node], old_low, old_high});
+            r.changes.push_back(
+                {tick, node, primitive, 2, before, pending_before, n.previous[node], old_low, old_high, r.log_order++});
             n.pending[node] = resolved;
             if (slot >= 0) n.Slot(slot).pending = state;
         }
@@ -628,7 +631,7 @@ int ApplyDigitalEventsAt(uint32_t tick) {
                         SetSlotDrive(slot, e.low, e.high, e.node, e.primitive, e.state, tick);
                 }
                 r.changes.push_back({tick, e.node, e.primitive, 1, e.state, n.pending[e.node], n.previous[e.node],
-                                     e.low, e.high});
+                                     e.low, e.high, r.log_order++});
             }
         }
         q.PopHead();
@@ -688,8 +691,11 @@ int RollBackDigitalChanges() {
         s.pending_tick = e ? e->tick : 0;
         s.pending = e ? e->state : s.present;
     };
-    for (auto it = r.changes.rbegin(); it != r.changes.rend(); ++it) {
-        const DigitalChange& c = *it;
+    // The changes and the transitions, undone together from the last to the first: the
+    // node states that the first of them found are those of the point's start. (A point
+    // may span several ticks of events; a change scheduled in one may be applied in
+    // another.)
+    auto undo_change = [&](const DigitalChange& c) {
         switch (c.kind) {
         case 0: {
             n.present[c.node] = c.state;
@@ -717,11 +723,17 @@ int RollBackDigitalChanges() {
             n.pending[c.node] = c.pending;
             break;
         }
-        slot_tick(c.node, c.primitive);
-    }
-    for (auto it = r.transitions.rbegin(); it != r.transitions.rend(); ++it) {
-        n.present[it->node] = it->old_present;
-        n.pending[it->node] = it->old_pending;
+    };
+    // Between ticks a node's previous state is its present one; the end of a tick copied
+    // the changed ones, those changed without delay within its passes too.
+    auto undo_transition = [&](const DigitalTransition& t) {
+        n.present[t.node] = t.old_present;
+        n.pending[t.node] = t.old_pending;
+        n.previous[t.node] = t.old_present;
+    };
+    for (size_t c = r.changes.size(), t = r.transitions.size(); c > 0 || t > 0;) {
+        if (t == 0 || (c > 0 && r.changes[c - 1].order > r.transitions[t - 1].order)) undo_change(r.changes[--c]);
+        else undo_transition(r.transitions[--t]);
     }
     // A lean gate drives its node alone with the strengths of its events: its output is
     // the node's state.
@@ -730,7 +742,8 @@ int RollBackDigitalChanges() {
         const Primitive& p = n.prims[t.primitive];
         if (p.lean && *n.prims.Pins(p.pin_begin + 2) == t.node) n.Slot(SlotOfOutput(p, 1)).present = n.present[t.node];
     }
-    for (auto it = r.transitions.rbegin(); it != r.transitions.rend(); ++it) slot_tick(it->node, it->primitive);
+    for (const DigitalChange& c : r.changes) slot_tick(c.node, c.primitive);
+    for (const DigitalTransition& t : r.transitions) slot_tick(t.node, t.primitive);
     RestoreDeviceMemories();
     return 0;
 }
@@ -739,6 +752,7 @@ void ClearDigitalChangeQueue() {
     DigitalRun.changes.clear();
     DigitalRun.transitions.clear();
     DigitalRun.drivers.clear();
+    DigitalRun.log_order = 0;
     ForgetDeviceMemories();
 }
 

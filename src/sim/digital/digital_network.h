@@ -204,6 +204,7 @@ struct DigitalChange {
     int16_t kind;                  // 0 scheduled, 1 applied from the queue, 2 applied at once
     DigitalState state, pending, previous;
     uint8_t low, high;
+    uint32_t order = 0;            // place among the changes and transitions of the point
 };
 // The undo records and the transition log of the present point: an entry or two an event,
 // so the append is in line and only the growth out of line (std::vector's is not).
@@ -263,6 +264,7 @@ struct DigitalTransition {
     int32_t node, primitive;
     DigitalState state, old_present, old_pending;
     uint32_t tick;
+    uint32_t order = 0;            // place among the changes and transitions of the point
 };
 
 // Run state of the event machinery.
@@ -287,6 +289,7 @@ struct DigitalRunState {
     DigitalPointLog<DigitalChange> changes;
     DigitalPointLog<DigitalTransition> transitions;
     DigitalPointLog<DriverUndo> drivers;
+    uint32_t log_order = 0;        // the next entry's order (see DigitalChange::order)
     DigitalEventQueue queue;
     long long evaluations = 0;     // primitive evaluations (statistics)
     long long applied_events = 0;  // events taken from the queue (statistics)
