@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -371,6 +372,38 @@ TEST_F(MixedDeckRun, EventsRedoneAfterARejectedStepKeepTheirClockEdges) {
     EXPECT_EQ(changes(0), "3@101 0@121 ");
     EXPECT_EQ(changes(1), "3@102 ");
     EXPECT_EQ(changes(2), "3@101 ");
+}
+
+// A stimulus's format array is as long as its pin groups: eight single pins, or eight hex
+// digits for 32 pins. Formats of more than five digits used to be read as a number and
+// cut to 32767, which is no format.
+TEST_F(MixedDeckRun, LongStimulusFormatsDriveEveryPin) {
+    const struct {
+        int width;
+        const char* format;
+        const char* value;  // at 10 ns; pin 0 is its first digit's first bit
+    } cases[] = {{8, "11111111", "10100101"}, {32, "44444444", "C0000005"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::string pins, prints;
+        for (int i = 0; i < c.width; ++i) pins += " P" + std::to_string(i);
+        for (int i : {0, 1, c.width - 3, c.width - 1}) prints += " D(P" + std::to_string(i) + ")";
+        deck_.OpenText((home / "wide.cir").string(),
+                       "Wide stimulus\nU1 STIM(" + std::to_string(c.width) + "," + c.format + ") $G_DPWR $G_DGND" +
+                           pins + " IO_STD 0S " + std::string(std::strlen(c.format), '0') + " 10NS " + c.value +
+                           "\n.TRAN 1N 20N\n.PRINT TRAN" + prints + "\n.END\n");
+        ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        ASSERT_EQ(plot.curves.size(), 4u);
+        std::string levels;
+        for (int k = 0; k < 4; ++k) {
+            const int last = plot.RunPointCount(k, 0) - 1;
+            levels += "0RF1XZ?"[static_cast<int>(plot.RunPointValue(k, 0, last, kAxisY)) & 7];
+        }
+        // 10100101: pins 0, 1, 5, 7 are 1 0 1 1; C0000005: pins 0, 1, 29, 31 are 1 1 1 1.
+        EXPECT_EQ(levels, c.width == 8 ? "1011" : "1111");
+        deck_.Close();
+    }
 }
 
 // A flip-flop whose data changes 2 ns before the clock edge breaks its 5 ns set-up time:
