@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "sim/digital/constraint.h"
 #include "sim/digital/device_memory.h"
@@ -705,19 +707,10 @@ int RollBackDigitalChanges() {
             if (r.queue.Remove(c.tick, c.node, c.primitive) && slot >= 0 && n.Slot(slot).queued > 0) --n.Slot(slot).queued;
             break;
         }
-        case 1: {
-            size_t index = 0;
-            bool replaced = false;
-            r.queue.Add({c.tick, c.node, c.primitive, c.state, c.low, c.high}, true, &index, &replaced);
-            const int slot = OutputSlot(c.primitive, c.node);
-            if (slot >= 0) {
-                n.Slot(slot).last_tick = std::max(n.Slot(slot).last_tick, c.tick);
-                if (!replaced) ++n.Slot(slot).queued;
-            }
+        case 1:  // the event goes back into the queue below
             n.pending[c.node] = c.pending;
             n.previous[c.node] = c.previous;
             break;
-        }
         default:
             n.present[c.node] = c.state;
             n.pending[c.node] = c.pending;
@@ -734,6 +727,24 @@ int RollBackDigitalChanges() {
     for (size_t c = r.changes.size(), t = r.transitions.size(); c > 0 || t > 0;) {
         if (t == 0 || (c > 0 && r.changes[c - 1].order > r.transitions[t - 1].order)) undo_change(r.changes[--c]);
         else undo_transition(r.transitions[--t]);
+    }
+    // The events applied go back in the order they were applied, so that a tick made again
+    // applies them in the order it had (the order resolves a node that several drivers
+    // leave undriven in one tick). Those scheduled within the point are not put back: the
+    // point schedules them again.
+    std::set<std::tuple<uint32_t, int, int>> scheduled;
+    for (const DigitalChange& c : r.changes)
+        if (c.kind == 0) scheduled.emplace(c.tick, c.node, c.primitive);
+    for (const DigitalChange& c : r.changes) {
+        if (c.kind != 1 || scheduled.count({c.tick, c.node, c.primitive})) continue;
+        size_t index = 0;
+        bool replaced = false;
+        r.queue.Add({c.tick, c.node, c.primitive, c.state, c.low, c.high}, true, &index, &replaced);
+        const int slot = OutputSlot(c.primitive, c.node);
+        if (slot >= 0) {
+            n.Slot(slot).last_tick = std::max(n.Slot(slot).last_tick, c.tick);
+            if (!replaced) ++n.Slot(slot).queued;
+        }
     }
     // A lean gate drives its node alone with the strengths of its events: its output is
     // the node's state.
