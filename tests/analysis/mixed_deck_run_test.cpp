@@ -374,34 +374,55 @@ TEST_F(MixedDeckRun, EventsRedoneAfterARejectedStepKeepTheirClockEdges) {
     EXPECT_EQ(changes(2), "3@101 ");
 }
 
-// Two tri-state buffers, one driving 1 and one 0 (BUS is X), let go of BUS in the same
-// tick (110 ns enables, 1 ns to Z). Undriven, BUS keeps the level of the change applied
-// last, the 0 of U2 scheduled after U1's 1, and the flip-flop clocked by BUS sees no
-// rising edge. Under a step redone over that tick (the ramp crossing at 105 ns) the
-// events went back into the tick in reverse order: BUS kept U1's 1 and Q toggled.
+// A flip-flop's clock and data change in the same tick (110 ns): the set-up check of the
+// clock edge and the hold check of the data change both fail, and are written in the
+// order the tick applies its events. Under a step redone over that tick (the ramp crossing
+// at 105 ns) the events went back into the tick in reverse order and the warnings came
+// out the other way round.
 TEST_F(MixedDeckRun, EventsRedoneAfterARejectedStepKeepTheirOrderInATick) {
     for (const char* ramp : {"0", "PWL(0 0 300N {0.8*300/105})"}) {
         SCOPED_TRACE(ramp);
         deck_.OpenText((home / "order.cir").string(),
-                       std::string("Bus let go in one tick\n"
-                                   "U0 STIM(2,11) $G_DPWR $G_DGND E0 E1 IO_STD 0S 11 110NS 00\n"
-                                   "U1 BUF3 $G_DPWR $G_DGND $D_HI E0 BUS TG3 IO_STD\n"
-                                   "U2 BUF3 $G_DPWR $G_DGND $D_LO E1 BUS TG3 IO_STD\n"
-                                   "U3 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI BUS QB Q QB DFF1 IO_STD\n"
+                       std::string("Clock and data in one tick\n"
+                                   "U0 STIM(2,11) $G_DPWR $G_DGND CLK D IO_STD 0S 00 110NS 11\n"
+                                   "U3 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK D Q QB DFF1 IO_STD\n"
                                    "V1 R 0 ") +
                            ramp +
                            "\nU5 BUF $G_DPWR $G_DGND R RD DG IO_STD\n"
-                           ".MODEL TG3 UTGATE (TPHZTY=1N TPLZTY=1N)\n"
                            ".MODEL DG UGATE (TPLHTY=1N TPHLTY=1N)\n"
-                           ".MODEL DFF1 UEFF (TPCLKQLHTY=1N TPCLKQHLTY=1N)\n"
+                           ".MODEL DFF1 UEFF (TPCLKQLHTY=1N TPCLKQHLTY=1N TSUDCLKTY=5N THDCLKTY=5N)\n"
                            ".TRAN 1N 300N 0 100N\n.PRINT TRAN D(Q)\n.END\n");
         ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
-        AnalysisPlot& plot = deck_.LastRun()->plot;
-        ASSERT_EQ(plot.curves.size(), 1u);
-        for (int i = 0; i < plot.RunPointCount(0, 0); ++i)
-            EXPECT_EQ(static_cast<int>(plot.RunPointValue(0, 0, i, kAxisY)) & 7, 0) << plot.RunPointValue(0, 0, i, -1);
         deck_.Close();
+        std::ifstream in(home / "order.TNO");
+        std::stringstream text;
+        text << in.rdbuf();
+        const size_t setup = text.str().find("D input setup time violation at t=1.1e-07");
+        const size_t hold = text.str().find("D input hold violation at t=1.1e-07");
+        ASSERT_NE(setup, std::string::npos) << text.str();
+        ASSERT_NE(hold, std::string::npos) << text.str();
+        EXPECT_LT(setup, hold);
     }
+}
+
+// A bus whose two tri-state buffers are both disabled at the start, one holding 1 and one
+// 0 behind its enable: nothing drives it, it reads Z, and the operating point settles (it
+// failed to converge: each buffer's evaluation gave the undriven bus its own level). U1 is
+// enabled at 100 ns and drives 1.
+TEST_F(MixedDeckRun, ABusNobodyDrivesSettlesAsZ) {
+    deck_.OpenText((home / "zbus.cir").string(),
+                   "Undriven bus\n"
+                   "U0 STIM(1,1) $G_DPWR $G_DGND EN IO_STD 0S 0 100NS 1\n"
+                   "U1 BUF3 $G_DPWR $G_DGND $D_HI EN BUS D0TGATE IO_STD\n"
+                   "U2 BUF3 $G_DPWR $G_DGND $D_LO $D_LO BUS D0TGATE IO_STD\n"
+                   ".TRAN 1N 200N\n.PRINT TRAN D(BUS)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    deck_.Close();
+    std::ifstream in(home / "zbus.TNO");
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char* row : {"\n        0.000       Z\n", "\n    99.000E-9       Z\n", "\n   100.000E-9       1\n"})
+        EXPECT_NE(text.str().find(row), std::string::npos) << row << text.str();
 }
 
 // A stimulus's format array is as long as its pin groups: eight single pins, or eight hex

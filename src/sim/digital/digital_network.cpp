@@ -238,7 +238,11 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
 // line: the common node has one driver, and this loop would cost every call its registers.
 [[gnu::noinline]] DigitalState ResolveDrivers(int node, int primitive, DigitalState state) {
     DigitalNetwork& n = DigitalNet;
+    // Ties start from the first driver in list order, not from the caller: a node that no
+    // driver drives (all at strength 0) would otherwise take the level of whichever driver
+    // was evaluated last, and two drivers left with different levels would never settle.
     int s1 = 0, l1 = LevelOf(state), s2 = 0, l2 = LevelOf(state);
+    bool first = true;
     for (int d = n.driver_begin[node]; d < n.driver_begin[node + 1]; ++d) {
         const int q = n.drivers[d];
         if (q <= 0) continue;
@@ -248,6 +252,10 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
         } else {
             const int qs = OutputSlot(q, node);
             v = qs >= 0 ? n.Slot(qs).present : 0;
+        }
+        if (first) {
+            l1 = l2 = LevelOf(v);
+            first = false;
         }
         const int s = DriverStrength(q, node, v);
         if (s > s1) {
