@@ -405,6 +405,56 @@ TEST_F(MixedDeckRun, EventsRedoneAfterARejectedStepKeepTheirOrderInATick) {
     }
 }
 
+// Gates with worst-case timing (R and F between their minimum and maximum delays) feeding
+// XOR gates: run alone, and again beside a sine whose A-to-D interface makes the analog
+// steps be redone again and again. The digital waves must be the same. Undone, the gates'
+// scheduled edges must come back as they were (events taken back by inertial
+// cancellation or made X in the queue, states replaced) and each driver's pending output
+// must be that of its last event, from which its next delay is chosen.
+TEST_F(MixedDeckRun, RedoneStepsLeaveWorstCaseTimingAsItWas) {
+    const std::string body =
+        "US1 STIM(3,111) $G_DPWR $G_DGND I0 I1 I3 IO_STD 0S 000 19NS 101 33NS 001 36NS 011 50NS 001 63NS 010 "
+        "81NS 100 114NS 110 129NS 101 148NS 101 185NS 001 187NS 111 193NS 011 207NS 000 236NS 000 249NS 010 "
+        "267NS 010 301NS 010 314NS 110 320NS 011 340NS 111\n"
+        "UG0 AND(2) $G_DPWR $G_DGND I0 I1 N0 M0 IO_STD MNTYMXDLY=4\n"
+        "UG1 OR(2) $G_DPWR $G_DGND I0 N0 N1 M1 IO_STD MNTYMXDLY=4\n"
+        "UG3 OR(2) $G_DPWR $G_DGND N0 I0 N3 M3 IO_STD\n"
+        "UG4 AND(3) $G_DPWR $G_DGND I3 N0 N3 N4 M4 IO_STD MNTYMXDLY=4\n"
+        "UG10 XOR $G_DPWR $G_DGND I3 N4 N10 M10 IO_STD\n"
+        "UG12 XOR $G_DPWR $G_DGND N4 N10 N12 M12 IO_STD\n"
+        "UG13 XOR $G_DPWR $G_DGND N1 N12 N13 M13 IO_STD\n"
+        ".MODEL M0 UGATE (TPLHTY=0.5N TPHLTY=4N)\n"
+        ".MODEL M1 UGATE (TPLHTY=0.5N TPHLTY=2N)\n"
+        ".MODEL M3 UGATE (TPLHTY=0N TPHLTY=0.7N)\n"
+        ".MODEL M4 UGATE (TPLHTY=0.5N TPHLTY=6N)\n"
+        ".MODEL M10 UGATE (TPLHTY=3N TPHLTY=0.7N)\n"
+        ".MODEL M12 UGATE (TPLHTY=3N TPHLTY=9N)\n"
+        ".MODEL M13 UGATE (TPLHTY=8N TPHLTY=0N)\n"
+        ".TRAN 1N 500N 0 50N\n.PRINT TRAN D(N13) D(N12) D(N4) D(N1)\n";
+    // Each curve's changes as "level@ps".
+    auto waves = [&](const std::string& analog) {
+        deck_.OpenText((home / "worst.cir").string(), "Worst-case timing\n" + body + analog + ".END\n");
+        EXPECT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        std::string s;
+        for (size_t k = 0; k < plot.curves.size(); ++k) {
+            int last = -1;
+            for (int i = 0; i < plot.RunPointCount(static_cast<int>(k), 0); ++i) {
+                const int l = static_cast<int>(plot.RunPointValue(static_cast<int>(k), 0, i, kAxisY)) & 7;
+                if (l != last)
+                    s += std::to_string(l) + "@" +
+                         std::to_string(std::lround(plot.RunPointValue(static_cast<int>(k), 0, i, -1) * 1e12)) + " ";
+                last = l;
+            }
+            s += "| ";
+        }
+        deck_.Close();
+        return s;
+    };
+    const std::string alone = waves("");
+    EXPECT_EQ(waves("V1 R 0 SIN(1.4 1.5 7MEG)\nUA BUF $G_DPWR $G_DGND R RD D0GATE IO_STD\n"), alone);
+}
+
 // A bus whose two tri-state buffers are both disabled at the start, one holding 1 and one
 // 0 behind its enable: nothing drives it, it reads Z, and the operating point settles (it
 // failed to converge: each buffer's evaluation gave the undriven bus its own level). U1 is

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -89,7 +90,7 @@ void RefreshPending(int node, int slot, const DigitalEvent* remaining) {
 // Removes every future event of the driver on the node; with `reduce`, only from its
 // first one up to the first whose state is the node's present state, which stays and is
 // returned (null when nothing of the driver remains).
-const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce) {
+const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce, DigitalState pending_before) {
     DigitalNetwork& n = DigitalNet;
     DigitalEventQueue& q = DigitalRun.queue;
     const int slot = OutputSlot(primitive, node);
@@ -97,6 +98,7 @@ const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce) {
     if (n.Slot(slot).queued == 1 && n.Slot(slot).pending_tick > DigitalRun.now) {
         DigitalEvent* e = q.At(n.Slot(slot).pending_tick, n.Slot(slot).event_index);
         if (e && e->node == node && e->primitive == primitive) {
+            KeepQueuedEvent(3, n.Slot(slot).pending_tick, n.Slot(slot).event_index, *e, pending_before);
             e->node = 0;
             n.Slot(slot).queued = 0;
             n.Slot(slot).last_tick = 0;
@@ -107,10 +109,12 @@ const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce) {
     const uint32_t last = n.Slot(slot).last_tick;
     bool first = true;
     for (auto it = q.From(DigitalRun.now + 1); it != q.End() && it->first <= last; ++it) {
-        for (DigitalEvent& e : it->second) {
+        for (size_t i = 0; i < it->second.size(); ++i) {
+            DigitalEvent& e = it->second[i];
             if (e.node != node || e.primitive != primitive) continue;
             if (reduce && !first && e.state == present) return &e;
             first = false;
+            KeepQueuedEvent(3, it->first, i, e, pending_before);
             e.node = 0;
             if (n.Slot(slot).queued > 0) --n.Slot(slot).queued;
         }
@@ -122,8 +126,14 @@ const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce) {
 
 void MakePendingEventUnknown(int node, int primitive, int slot) {
     const uint32_t t = DigitalNet.Slot(slot).pending_tick;
-    if (DigitalEvent* e = DigitalRun.queue.Find(t, node, primitive)) {
-        e->state = static_cast<DigitalState>((e->state & kStrengthMask) | kLvlX);
+    auto it = DigitalRun.queue.From(t);
+    if (it == DigitalRun.queue.End() || it->first != t) return;
+    for (size_t i = 0; i < it->second.size(); ++i) {
+        DigitalEvent& e = it->second[i];
+        if (e.node != node || e.primitive != primitive) continue;
+        KeepQueuedEvent(4, t, i, e, DigitalNet.pending[node]);
+        e.state = static_cast<DigitalState>((e.state & kStrengthMask) | kLvlX);
+        return;
     }
 }
 
@@ -146,9 +156,10 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
                                                 (u == kLvlR && LevelOf(P) == kLvl0))) ||
                         (StrengthOf(value) == 0 && StrengthOf(P) == 0);
     if (!cancel) return;
+    const DigitalState pending_before = n.pending[node];
     n.pending[node] = n.present[node];
     if (multi) n.Slot(slot).pending = P;
-    RefreshPending(node, slot, RemovePendingEvents(node, primitive, u == LevelOf(P)));
+    RefreshPending(node, slot, RemovePendingEvents(node, primitive, u == LevelOf(P), pending_before));
     *v = HazardAdjusted(value, node);
     *changed = multi ? *v != n.Slot(slot).pending || *v != n.pending[node] : *v != n.pending[node];
 }
@@ -182,11 +193,24 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
     size_t index = 0;
     bool replaced = false;
     const DigitalEvent event{tick, node, primitive, state, static_cast<uint8_t>(low), static_cast<uint8_t>(high)};
+    // An event of the driver already at that tick takes the new state: undone, it gets its
+    // own back (kind 4) instead of going.
+    DigitalEvent former{};
+    if (may_replace)
+        if (const DigitalEvent* e = r.queue.Find(tick, node, primitive)) former = *e;
     if (held && !may_replace && tick <= r.queue.horizon) {
         index = r.queue.Append(*held, event);
     } else if (!r.queue.Add(event, may_replace, &index, &replaced)) {
         r.changes.pop_back();
         return;
+    }
+    if (replaced) {
+        DigitalChange& c = r.changes.back();
+        c.kind = 4;
+        c.state = former.state;
+        c.low = former.low;
+        c.high = former.high;
+        c.index = static_cast<uint32_t>(index);
     }
     n.pending[node] = state;
     if (slot >= 0) {
@@ -341,6 +365,14 @@ bool MetAgain(int node) {
 }  // namespace
 
 void AddChangedNode(int node) { ListChangedNode(node); }
+
+void KeepQueuedEvent(int kind, uint32_t tick, size_t index, const DigitalEvent& event, DigitalState pending) {
+    DigitalRunState& r = DigitalRun;
+    if (!r.recording || event.node <= 0) return;
+    r.changes.push_back({tick, event.node, event.primitive, static_cast<int16_t>(kind), event.state, pending, 0,
+                         event.low, event.high, r.log_order++,
+                         static_cast<uint32_t>(index)});
+}
 
 bool IsLeanGate(int primitive) {
     const Primitive& p = DigitalNet.prims[primitive];
@@ -626,7 +658,9 @@ int ApplyDigitalEventsAt(uint32_t tick) {
         if (node && n.pending[node] == n.present[node]) r.changed_nodes[i] = 0;
     }
     while (!q.Empty() && q.HeadTick() == tick) {
-        for (const DigitalEvent& e : q.HeadEvents()) {
+        const DigitalEventQueue::Bucket& events = q.HeadEvents();
+        for (size_t i = 0; i < events.size(); ++i) {
+            const DigitalEvent& e = events[i];
             if (e.node > 0) {
                 ++r.applied_events;
                 Primitive& p = n.prims[e.primitive];
@@ -641,7 +675,7 @@ int ApplyDigitalEventsAt(uint32_t tick) {
                         SetSlotDrive(slot, e.low, e.high, e.node, e.primitive, e.state, tick);
                 }
                 r.changes.push_back({tick, e.node, e.primitive, 1, e.state, n.pending[e.node], n.previous[e.node],
-                                     e.low, e.high, r.log_order++});
+                                     e.low, e.high, r.log_order++, static_cast<uint32_t>(i)});
             }
         }
         q.PopHead();
@@ -691,20 +725,26 @@ int RollBackDigitalChanges() {
         p.high = it->high;
         if (it->slot >= 0) n.Slot(it->slot).present = it->present;
     }
-    // A driver's pending output is its first event still queued on the node, else its
-    // present output.
+    // A driver's pending output is that of its last event still queued on the node (as
+    // scheduling leaves it), else its present output.
     auto slot_tick = [&](int node, int primitive) {
         const int slot = OutputSlot(primitive, node);
         if (slot < 0) return;
         OutputSlotState& s = n.Slot(slot);
-        const DigitalEvent* e = r.queue.FindPending(node, primitive);
+        size_t index = 0;
+        const DigitalEvent* e = r.queue.FindLastPending(node, primitive, &index);
         s.pending_tick = e ? e->tick : 0;
         s.pending = e ? e->state : s.present;
+        if (e) s.event_index = static_cast<uint32_t>(index);
     };
     // The changes and the transitions, undone together from the last to the first: the
     // node states that the first of them found are those of the point's start. (A point
     // may span several ticks of events; a change scheduled in one may be applied in
     // another.)
+    // Disabled events of ticks applied since, and the first states of changed events
+    // applied since.
+    std::vector<DigitalChange> popped;
+    std::map<std::tuple<uint32_t, int, int>, DigitalChange> first_state;
     auto undo_change = [&](const DigitalChange& c) {
         switch (c.kind) {
         case 0: {
@@ -719,6 +759,28 @@ int RollBackDigitalChanges() {
             n.pending[c.node] = c.pending;
             n.previous[c.node] = c.previous;
             break;
+        case 3:  // enabled again where it is; a tick applied since is rebuilt below
+        case 4: {
+            n.pending[c.node] = c.pending;
+            DigitalEvent* e = r.queue.At(c.tick, c.index);
+            const bool here = e && e->primitive == c.primitive && e->node == (c.kind == 3 ? 0 : c.node);
+            if (!here) {
+                if (c.kind == 3) popped.push_back(c);
+                else first_state[{c.tick, c.node, c.primitive}] = c;
+            } else if (c.kind == 4) {
+                e->state = c.state;
+                e->low = c.low;
+                e->high = c.high;
+            } else {
+                e->node = c.node;
+                const int slot = OutputSlot(c.primitive, c.node);
+                if (slot >= 0) {
+                    ++n.Slot(slot).queued;
+                    n.Slot(slot).last_tick = std::max(n.Slot(slot).last_tick, c.tick);
+                }
+            }
+            break;
+        }
         default:
             n.present[c.node] = c.state;
             n.pending[c.node] = c.pending;
@@ -740,14 +802,24 @@ int RollBackDigitalChanges() {
     // applies them in the order it had (the order resolves a node that several drivers
     // leave undriven in one tick). Those scheduled within the point are not put back: the
     // point schedules them again.
+    // A tick rebuilt holds its events in their former order, the disabled ones among them.
     std::set<std::tuple<uint32_t, int, int>> scheduled;
     for (const DigitalChange& c : r.changes)
         if (c.kind == 0) scheduled.emplace(c.tick, c.node, c.primitive);
-    for (const DigitalChange& c : r.changes) {
-        if (c.kind != 1 || scheduled.count({c.tick, c.node, c.primitive})) continue;
+    std::vector<DigitalChange> back;
+    for (const DigitalChange& c : r.changes)
+        if (c.kind == 1) back.push_back(c);
+    back.insert(back.end(), popped.begin(), popped.end());
+    std::stable_sort(back.begin(), back.end(), [](const DigitalChange& a, const DigitalChange& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.index < b.index;
+    });
+    for (const DigitalChange& c : back) {
+        if (scheduled.count({c.tick, c.node, c.primitive})) continue;
+        const auto first = first_state.find({c.tick, c.node, c.primitive});
+        const DigitalChange& was = first != first_state.end() ? first->second : c;
         size_t index = 0;
         bool replaced = false;
-        r.queue.Add({c.tick, c.node, c.primitive, c.state, c.low, c.high}, true, &index, &replaced);
+        r.queue.Add({c.tick, c.node, c.primitive, was.state, was.low, was.high}, true, &index, &replaced);
         const int slot = OutputSlot(c.primitive, c.node);
         if (slot >= 0) {
             n.Slot(slot).last_tick = std::max(n.Slot(slot).last_tick, c.tick);

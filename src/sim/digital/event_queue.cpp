@@ -110,11 +110,15 @@ bool DigitalEventQueue::Remove(uint32_t tick, int node, int primitive) {
     return false;
 }
 
-const DigitalEvent* DigitalEventQueue::FindPending(int node, int primitive) const {
+const DigitalEvent* DigitalEventQueue::FindLastPending(int node, int primitive, size_t* index) const {
+    const DigitalEvent* last = nullptr;
     for (const auto& [tick, bucket] : ticks_)
-        for (const DigitalEvent& e : bucket)
-            if (e.node == node && e.primitive == primitive) return &e;
-    return nullptr;
+        for (size_t i = 0; i < bucket.size(); ++i)
+            if (bucket[i].node == node && bucket[i].primitive == primitive) {
+                last = &bucket[i];
+                *index = i;
+            }
+    return last;
 }
 
 size_t DigitalEventQueue::Size() const {
