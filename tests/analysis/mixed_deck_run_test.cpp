@@ -455,6 +455,40 @@ TEST_F(MixedDeckRun, RedoneStepsLeaveWorstCaseTimingAsItWas) {
     EXPECT_EQ(waves("V1 R 0 SIN(1.4 1.5 7MEG)\nUA BUF $G_DPWR $G_DGND R RD D0GATE IO_STD\n"), alone);
 }
 
+// The same on a larger generated network (see data/README.md): a driver's pending output
+// and its tick, undone, must be what scheduling had left, so that the next change starts
+// from the same level and cancels the same events.
+TEST_F(MixedDeckRun, RedoneStepsLeaveAGeneratedNetworkAsItWas) {
+    std::ifstream in(std::string(OB7_ANALYSIS_TEST_DATA) + "/digital/worst_case_gates.cir");
+    std::string line, with_sine, alone;
+    while (std::getline(in, line)) {
+        with_sine += line + "\n";
+        if (line.rfind("V", 0) != 0 && line.rfind("UA", 0) != 0) alone += line + "\n";  // the sines go
+    }
+    ASSERT_NE(alone, with_sine);
+    auto waves = [&](const std::string& text) {
+        deck_.OpenText((home / "generated.cir").string(), text);
+        EXPECT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        std::string s;
+        for (size_t k = 0; k < plot.curves.size(); ++k) {
+            s += plot.curves[k].text[kAxisY] + ":";
+            int last = -1;
+            for (int i = 0; i < plot.RunPointCount(static_cast<int>(k), 0); ++i) {
+                const int l = static_cast<int>(plot.RunPointValue(static_cast<int>(k), 0, i, kAxisY)) & 7;
+                if (l != last)
+                    s += " " + std::to_string(l) + "@" +
+                         std::to_string(std::lround(plot.RunPointValue(static_cast<int>(k), 0, i, -1) * 1e12));
+                last = l;
+            }
+            s += "\n";
+        }
+        deck_.Close();
+        return s;
+    };
+    EXPECT_EQ(waves(with_sine), waves(alone));
+}
+
 // A bus whose two tri-state buffers are both disabled at the start, one holding 1 and one
 // 0 behind its enable: nothing drives it, it reads Z, and the operating point settles (it
 // failed to converge: each buffer's evaluation gave the undriven bus its own level). U1 is

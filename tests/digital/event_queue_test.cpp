@@ -41,11 +41,6 @@ TEST(DigitalEventQueue, ReplacesWithinATickAndSnapsToTheNearestTick) {
     EXPECT_EQ(q.At(100, 1)->node, 0);  // disabled in place: the index stays valid
     EXPECT_EQ(q.Size(), 2u);
     EXPECT_EQ(q.Stored(), 3u);
-    size_t at = 9;
-    ASSERT_NE(q.FindLastPending(7, 1, &at), nullptr);
-    EXPECT_EQ(q.FindLastPending(7, 1, &at)->tick, 120u);
-    EXPECT_EQ(at, 0u);
-    EXPECT_EQ(q.FindLastPending(6, 1, &at), nullptr);
     EXPECT_EQ(q.Find(120, 7, 0)->node, 7);
     EXPECT_EQ(q.Find(120, 5, 0), nullptr);
 }

@@ -90,7 +90,8 @@ void RefreshPending(int node, int slot, const DigitalEvent* remaining) {
 // Removes every future event of the driver on the node; with `reduce`, only from its
 // first one up to the first whose state is the node's present state, which stays and is
 // returned (null when nothing of the driver remains).
-const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce, DigitalState pending_before) {
+const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce, DigitalState pending_before,
+                                        const OutputSlotState& slot_before) {
     DigitalNetwork& n = DigitalNet;
     DigitalEventQueue& q = DigitalRun.queue;
     const int slot = OutputSlot(primitive, node);
@@ -98,7 +99,7 @@ const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce, Di
     if (n.Slot(slot).queued == 1 && n.Slot(slot).pending_tick > DigitalRun.now) {
         DigitalEvent* e = q.At(n.Slot(slot).pending_tick, n.Slot(slot).event_index);
         if (e && e->node == node && e->primitive == primitive) {
-            KeepQueuedEvent(3, n.Slot(slot).pending_tick, n.Slot(slot).event_index, *e, pending_before);
+            KeepQueuedEvent(3, n.Slot(slot).pending_tick, n.Slot(slot).event_index, *e, pending_before, slot_before);
             e->node = 0;
             n.Slot(slot).queued = 0;
             n.Slot(slot).last_tick = 0;
@@ -114,7 +115,7 @@ const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce, Di
             if (e.node != node || e.primitive != primitive) continue;
             if (reduce && !first && e.state == present) return &e;
             first = false;
-            KeepQueuedEvent(3, it->first, i, e, pending_before);
+            KeepQueuedEvent(3, it->first, i, e, pending_before, slot_before);
             e.node = 0;
             if (n.Slot(slot).queued > 0) --n.Slot(slot).queued;
         }
@@ -131,7 +132,7 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
     for (size_t i = 0; i < it->second.size(); ++i) {
         DigitalEvent& e = it->second[i];
         if (e.node != node || e.primitive != primitive) continue;
-        KeepQueuedEvent(4, t, i, e, DigitalNet.pending[node]);
+        KeepQueuedEvent(4, t, i, e, DigitalNet.pending[node], DigitalNet.Slot(slot));
         e.state = static_cast<DigitalState>((e.state & kStrengthMask) | kLvlX);
         return;
     }
@@ -157,9 +158,10 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
                         (StrengthOf(value) == 0 && StrengthOf(P) == 0);
     if (!cancel) return;
     const DigitalState pending_before = n.pending[node];
+    const OutputSlotState slot_before = n.Slot(slot);
     n.pending[node] = n.present[node];
     if (multi) n.Slot(slot).pending = P;
-    RefreshPending(node, slot, RemovePendingEvents(node, primitive, u == LevelOf(P), pending_before));
+    RefreshPending(node, slot, RemovePendingEvents(node, primitive, u == LevelOf(P), pending_before, slot_before));
     *v = HazardAdjusted(value, node);
     *changed = multi ? *v != n.Slot(slot).pending || *v != n.pending[node] : *v != n.pending[node];
 }
@@ -188,7 +190,8 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
         if (const uint32_t snapped = r.queue.Snap(tick); snapped > r.now) tick = snapped;
     const Primitive& p = n.prims[primitive];
     r.changes.push_back({tick, node, primitive, 0, n.present[node], n.pending[node], n.previous[node], p.low, p.high,
-                         r.log_order++});
+                         r.log_order++, 0, slot >= 0 ? n.Slot(slot).pending : DigitalState{0},
+                         slot >= 0 ? n.Slot(slot).pending_tick : 0});
     const bool may_replace = slot < 0 || tick <= n.Slot(slot).last_tick;
     size_t index = 0;
     bool replaced = false;
@@ -366,12 +369,13 @@ bool MetAgain(int node) {
 
 void AddChangedNode(int node) { ListChangedNode(node); }
 
-void KeepQueuedEvent(int kind, uint32_t tick, size_t index, const DigitalEvent& event, DigitalState pending) {
+void KeepQueuedEvent(int kind, uint32_t tick, size_t index, const DigitalEvent& event, DigitalState pending,
+                     const OutputSlotState& slot) {
     DigitalRunState& r = DigitalRun;
     if (!r.recording || event.node <= 0) return;
     r.changes.push_back({tick, event.node, event.primitive, static_cast<int16_t>(kind), event.state, pending, 0,
-                         event.low, event.high, r.log_order++,
-                         static_cast<uint32_t>(index)});
+                         event.low, event.high, r.log_order++, static_cast<uint32_t>(index), slot.pending,
+                         slot.pending_tick});
 }
 
 bool IsLeanGate(int primitive) {
@@ -431,8 +435,9 @@ int QueueSlotChange(int slot, uint32_t tick, int low, int high, int node, int pr
         const uint8_t old_low = p.low, old_high = p.high;
         const DigitalState resolved = SetSlotDrive(slot, low, high, node, primitive, state, tick);
         if (r.recording) {
-            r.changes.push_back(
-                {tick, node, primitive, 2, before, pending_before, n.previous[node], old_low, old_high, r.log_order++});
+            r.changes.push_back({tick, node, primitive, 2, before, pending_before, n.previous[node], old_low, old_high,
+                                 r.log_order++, 0, slot >= 0 ? n.Slot(slot).pending : DigitalState{0},
+                                 slot >= 0 ? n.Slot(slot).pending_tick : 0});
             n.pending[node] = resolved;
             if (slot >= 0) n.Slot(slot).pending = state;
         }
@@ -664,18 +669,22 @@ int ApplyDigitalEventsAt(uint32_t tick) {
             if (e.node > 0) {
                 ++r.applied_events;
                 Primitive& p = n.prims[e.primitive];
+                const OutputSlotState* es = nullptr;
                 if (LeanOutputEvent(p, e)) {
                     OutputSlotState& s = n.Slot(SlotOfOutput(p, 1));
                     if (s.queued > 0) --s.queued;
                     if (apply_again) DriveLeanOutput(p, e, tick);
+                    es = &s;
                 } else {
                     const int slot = OutputSlot(e.primitive, e.node);
                     if (slot >= 0 && n.Slot(slot).queued > 0) --n.Slot(slot).queued;
                     if (apply_again || DriverCount(e.node) != 1)
                         SetSlotDrive(slot, e.low, e.high, e.node, e.primitive, e.state, tick);
+                    if (slot >= 0) es = &n.Slot(slot);
                 }
                 r.changes.push_back({tick, e.node, e.primitive, 1, e.state, n.pending[e.node], n.previous[e.node],
-                                     e.low, e.high, r.log_order++, static_cast<uint32_t>(i)});
+                                     e.low, e.high, r.log_order++, static_cast<uint32_t>(i),
+                                     es ? es->pending : DigitalState{0}, es ? es->pending_tick : 0});
             }
         }
         q.PopHead();
@@ -725,18 +734,6 @@ int RollBackDigitalChanges() {
         p.high = it->high;
         if (it->slot >= 0) n.Slot(it->slot).present = it->present;
     }
-    // A driver's pending output is that of its last event still queued on the node (as
-    // scheduling leaves it), else its present output.
-    auto slot_tick = [&](int node, int primitive) {
-        const int slot = OutputSlot(primitive, node);
-        if (slot < 0) return;
-        OutputSlotState& s = n.Slot(slot);
-        size_t index = 0;
-        const DigitalEvent* e = r.queue.FindLastPending(node, primitive, &index);
-        s.pending_tick = e ? e->tick : 0;
-        s.pending = e ? e->state : s.present;
-        if (e) s.event_index = static_cast<uint32_t>(index);
-    };
     // The changes and the transitions, undone together from the last to the first: the
     // node states that the first of them found are those of the point's start. (A point
     // may span several ticks of events; a change scheduled in one may be applied in
@@ -746,6 +743,10 @@ int RollBackDigitalChanges() {
     std::vector<DigitalChange> popped;
     std::map<std::tuple<uint32_t, int, int>, DigitalChange> first_state;
     auto undo_change = [&](const DigitalChange& c) {
+        if (const int slot = OutputSlot(c.primitive, c.node); slot >= 0) {
+            n.Slot(slot).pending = c.slot_pending;
+            n.Slot(slot).pending_tick = c.slot_pending_tick;
+        }
         switch (c.kind) {
         case 0: {
             n.present[c.node] = c.state;
@@ -833,8 +834,6 @@ int RollBackDigitalChanges() {
         const Primitive& p = n.prims[t.primitive];
         if (p.lean && *n.prims.Pins(p.pin_begin + 2) == t.node) n.Slot(SlotOfOutput(p, 1)).present = n.present[t.node];
     }
-    for (const DigitalChange& c : r.changes) slot_tick(c.node, c.primitive);
-    for (const DigitalTransition& t : r.transitions) slot_tick(t.node, t.primitive);
     RestoreDeviceMemories();
     return 0;
 }

@@ -88,9 +88,6 @@ public:
     // First event of the node (and primitive, when primitive > 0) at tick; null if none.
     DigitalEvent* Find(uint32_t tick, int node, int primitive);
     bool Remove(uint32_t tick, int node, int primitive);  // disables the driver's event on the node at tick
-    // The last event of that node and primitive (the driver's value once its events have
-    // happened) and its place in its tick; null when none.
-    const DigitalEvent* FindLastPending(int node, int primitive, size_t* index) const;
     // The ticks at and after `from`, in order, with their events.
     Map::iterator From(uint32_t from) { return ticks_.lower_bound(from); }
     Map::iterator End() { return ticks_.end(); }
@@ -208,6 +205,8 @@ struct DigitalChange {
     uint8_t low, high;
     uint32_t order = 0;            // place among the changes and transitions of the point
     uint32_t index = 0;            // kinds 1, 3 and 4: the event's place in its tick
+    DigitalState slot_pending = 0; // the driver's pending output and its tick before the action
+    uint32_t slot_pending_tick = 0;
 };
 // The undo records and the transition log of the present point: an entry or two an event,
 // so the append is in line and only the growth out of line (std::vector's is not).
@@ -336,8 +335,10 @@ void ResetDigitalNodeDrives(bool first);
 int RunDigitalEventsUntil(uint32_t end_tick);
 // A queued event about to be disabled (kind 3) or to change its state (kind 4) while
 // recording: a rejected point puts it back as it was.
-// `pending`: the node's pending state before the action that does it.
-void KeepQueuedEvent(int kind, uint32_t tick, size_t index, const DigitalEvent& event, DigitalState pending);
+// `pending`: the node's pending state before the action that does it; `slot`: the
+// driver's output slot as it was before that action.
+void KeepQueuedEvent(int kind, uint32_t tick, size_t index, const DigitalEvent& event, DigitalState pending,
+                     const OutputSlotState& slot);
 int ScheduleOutputChange(uint32_t tick, int low, int high, int node, int primitive, DigitalState state,
                          bool changed = false);
 // The driver's drive on a node, and ScheduleOutputChange, with its output slot on the node

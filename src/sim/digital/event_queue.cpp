@@ -110,17 +110,6 @@ bool DigitalEventQueue::Remove(uint32_t tick, int node, int primitive) {
     return false;
 }
 
-const DigitalEvent* DigitalEventQueue::FindLastPending(int node, int primitive, size_t* index) const {
-    const DigitalEvent* last = nullptr;
-    for (const auto& [tick, bucket] : ticks_)
-        for (size_t i = 0; i < bucket.size(); ++i)
-            if (bucket[i].node == node && bucket[i].primitive == primitive) {
-                last = &bucket[i];
-                *index = i;
-            }
-    return last;
-}
-
 size_t DigitalEventQueue::Size() const {
     size_t n = 0;
     for (const auto& [tick, bucket] : ticks_)

@@ -486,6 +486,7 @@ DigitalState EvaluateFlipFlop(int changed_node, int primitive, int output, int* 
 void AmbiguityHazard(int node, int primitive) {
     if (!DigitalRun.recording) return;
     const int slot = OutputSlot(primitive, node);
+    const OutputSlotState slot_before = slot >= 0 ? DigitalNet.Slot(slot) : OutputSlotState{};
     if (slot >= 0) DigitalNet.Slot(slot).pending_tick = 0;
     const DigitalState pending_before = DigitalNet.pending[node];
     DigitalNet.pending[node] = DigitalNet.present[node];
@@ -494,7 +495,7 @@ void AmbiguityHazard(int node, int primitive) {
         for (size_t i = 0; i < it->second.size(); ++i) {
             DigitalEvent& e = it->second[i];
             if (e.node != node || e.primitive != primitive) continue;
-            KeepQueuedEvent(3, it->first, i, e, pending_before);
+            KeepQueuedEvent(3, it->first, i, e, pending_before, slot_before);
             e.node = 0;
         }
     if (slot >= 0) DigitalNet.Slot(slot).queued = 0;
