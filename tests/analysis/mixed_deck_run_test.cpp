@@ -489,6 +489,31 @@ TEST_F(MixedDeckRun, RedoneStepsLeaveAGeneratedNetworkAsItWas) {
     EXPECT_EQ(waves(with_sine), waves(alone));
 }
 
+// An OR gate (3 ns up, 0.7 ns down) whose inputs settle at 0 and 0 at 29 ns must end at
+// 0. B's rise at 27 ns schedules 1 at 30 ns; B's fall at 28 ns, with A rising, gives R onto
+// a pending 1, an X at 28.7 ns; A's fall at 29 ns gives 0 at 29.7 ns. The 1 scheduled
+// before the X and due after it is superseded; it used to stay and leave Y at 1.
+TEST_F(MixedDeckRun, ANewerChangeSupersedesAnOlderOneDueLater) {
+    deck_.OpenText((home / "stuck.cir").string(),
+                   "Older change due later\n"
+                   "U0 STIM(2,11) $G_DPWR $G_DGND A B IO_STD 0S 00 10NS 01 20NS 0F 24NS RF 27NS R1 28NS R0 29NS 00\n"
+                   "U1 OR(2) $G_DPWR $G_DGND A B Y M IO_STD\n"
+                   ".MODEL M UGATE (TPLHTY=3N TPHLTY=0.7N)\n"
+                   ".TRAN 0.1N 60N\n.PRINT TRAN D(Y)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 1u);
+    std::string s;
+    int last = -1;
+    for (int i = 0; i < plot.RunPointCount(0, 0); ++i) {
+        const int l = static_cast<int>(plot.RunPointValue(0, 0, i, kAxisY)) & 7;
+        if (l != last) s += std::string(1, "0RF1XZ?"[l]) + "@" + std::to_string(std::lround(plot.RunPointValue(0, 0, i, -1) * 1e10)) + " ";
+        last = l;
+    }
+    // In tenths of a nanosecond.
+    EXPECT_EQ(s, "0@0 1@130 F@207 X@287 0@297 ");
+}
+
 // A bus whose two tri-state buffers are both disabled at the start, one holding 1 and one
 // 0 behind its enable: nothing drives it, it reads Z, and the operating point settles (it
 // failed to converge: each buffer's evaluation gave the undriven bus its own level). U1 is

@@ -177,6 +177,25 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
         CancelOverridden(p, primitive, node, slot, multi, value, v, changed);
 }
 
+// A driver's change at `tick` supersedes its events on the node that lie after it (an
+// older change with a longer delay): they are taken back, else the older value would
+// follow the newer one. Out of line: a change rarely comes before the driver's last event.
+[[gnu::noinline]] void DropLaterEvents(int slot, uint32_t tick, int node, int primitive) {
+    DigitalNetwork& n = DigitalNet;
+    DigitalEventQueue& q = DigitalRun.queue;
+    OutputSlotState& s = n.Slot(slot);
+    const OutputSlotState before = s;
+    for (auto it = q.From(tick + 1); it != q.End() && it->first <= before.last_tick; ++it)
+        for (size_t i = 0; i < it->second.size(); ++i) {
+            DigitalEvent& e = it->second[i];
+            if (e.node != node || e.primitive != primitive) continue;
+            KeepQueuedEvent(3, it->first, i, e, n.pending[node], before);
+            e.node = 0;
+            if (s.queued > 0) --s.queued;
+        }
+    if (s.pending_tick > tick) s.pending_tick = 0;
+}
+
 // The end of QueueSlotChange: a change after `now`, while recording, into the queue. In
 // line: nearly every evaluation of a transient that changes an output comes here.
 [[gnu::always_inline]] inline void QueueFutureChange(int slot, uint32_t tick, int low, int high, int node,
@@ -188,6 +207,7 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
     DigitalEventQueue::Bucket* held = r.queue.HeldBucket(tick);
     if (!held)
         if (const uint32_t snapped = r.queue.Snap(tick); snapped > r.now) tick = snapped;
+    if (slot >= 0 && n.Slot(slot).last_tick > tick && n.Slot(slot).queued > 0) DropLaterEvents(slot, tick, node, primitive);
     const Primitive& p = n.prims[primitive];
     r.changes.push_back({tick, node, primitive, 0, n.present[node], n.pending[node], n.previous[node], p.low, p.high,
                          r.log_order++, 0, slot >= 0 ? n.Slot(slot).pending : DigitalState{0},
@@ -429,6 +449,8 @@ int QueueSlotChange(int slot, uint32_t tick, int low, int high, int node, int pr
     DigitalRunState& r = DigitalRun;
     if (r.path_analysis) return 0;
     if (tick <= r.now && r.transient) {
+        if (r.recording && slot >= 0 && n.Slot(slot).last_tick > tick && n.Slot(slot).queued > 0)
+            DropLaterEvents(slot, tick, node, primitive);
         const DigitalState before = n.present[node];
         const DigitalState pending_before = n.pending[node];
         const Primitive& p = n.prims[primitive];
