@@ -759,9 +759,8 @@ int RollBackDigitalChanges() {
     // The changes and the transitions, undone together from the last to the first: the
     // node states that the first of them found are those of the point's start. (A point
     // may span several ticks of events; a change scheduled in one may be applied in
-    // another.)
-    // Disabled events of ticks applied since, and the first states of changed events
-    // applied since.
+    // another.) Kept aside: events disabled in ticks applied since, and the first states
+    // of events changed in ticks applied since.
     std::vector<DigitalChange> popped;
     std::map<std::tuple<uint32_t, int, int>, DigitalChange> first_state;
     auto undo_change = [&](const DigitalChange& c) {
@@ -821,11 +820,9 @@ int RollBackDigitalChanges() {
         if (t == 0 || (c > 0 && r.changes[c - 1].order > r.transitions[t - 1].order)) undo_change(r.changes[--c]);
         else undo_transition(r.transitions[--t]);
     }
-    // The events applied go back in the order they were applied, so that a tick made again
-    // applies them in the order it had (the order resolves a node that several drivers
-    // leave undriven in one tick). Those scheduled within the point are not put back: the
-    // point schedules them again.
-    // A tick rebuilt holds its events in their former order, the disabled ones among them.
+    // The ticks applied since are rebuilt with their events in their former order (the
+    // disabled ones among them), so that a tick made again applies them as it did. Events
+    // scheduled within the point are not put back: the point schedules them again.
     std::set<std::tuple<uint32_t, int, int>> scheduled;
     for (const DigitalChange& c : r.changes)
         if (c.kind == 0) scheduled.emplace(c.tick, c.node, c.primitive);
