@@ -230,7 +230,9 @@ int FindValueAt(double x, XAt xAt, YAt yAt, int count, int start, int flags, dou
         return i + 1;
     }
     if (flags & kSampleDigital) {
-        *value = y0;
+        // A state changes at its point: a row time that misses the point by rounding alone
+        // (the rows are multiples of the step, the changes of the tick) shows the new state.
+        *value = std::fabs(x1 - x) <= 1e-12 * std::max(std::fabs(x), std::fabs(x1)) ? y1 : y0;
         return i + 1;
     }
     auto lg = [](double v) { return v == 0 ? 0.0 : std::log10(std::fabs(v)); };

@@ -62,6 +62,7 @@ int ParseUCard(NetlistCircuit& c) {
     const int flags = r.pinSchemeFlags;
     const int count = flags & PSF_THREE_SIZES ? 3 : flags & PSF_TWO_SIZES ? 2 : flags & PSF_ONE_SIZE ? 1 : 0;
     std::vector<int> params;
+    std::string formatToken;  // a STIM's second parameter as written: a digit per pin group
     int index = 2;
     if (count) {
         if (c.Token(index) != "(") return ReportReadError(c, 11900, "(");
@@ -70,6 +71,7 @@ int ParseUCard(NetlistCircuit& c) {
             const std::string t = c.Token(index);
             if (t == ")" || t.empty()) return ReportReadError(c, 11900, "value");
             if (!AllDigits(t)) return ReportReadError(c, 10922, t.c_str());
+            if (k == 1) formatToken = t;
             params.push_back(t.size() > 5 ? 32767 : std::min(std::stoi(t), 32767));
             ++index;
             if (k + 1 < count) {
@@ -154,7 +156,7 @@ int ParseUCard(NetlistCircuit& c) {
     NetlistPart& part = c.parts[first];
     // The name, power, ground and two models; a stimulus adds its format, step and command.
     part.object.attrs.reserve(base == CT_STIM ? 8 : 5);
-    if (base == CT_STIM && params.size() > 1) part.object.SetAttr(ATTR_FORMAT, std::to_string(params[1]));
+    if (base == CT_STIM && params.size() > 1) part.object.SetAttr(ATTR_FORMAT, formatToken);
 
     std::string power = c.Token(index++), ground = c.Token(index++);
     SubstituteOptionalNode(c, power);

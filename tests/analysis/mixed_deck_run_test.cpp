@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -299,6 +300,270 @@ TEST_F(MixedDeckRun, NodeFunctionsReadTheirOwnKindOfNode) {
     deck_.Close();
     deck_.OpenText((home / "split.cir").string(), "Split node\n" + body + ".PRINT TRAN V(IN)\n.END\n");
     EXPECT_NE(deck_.RunAnalysis(kTransient), 0);
+}
+
+// A bus W of two tri-state buffers of equal strength, both driving 0: U1's input rises at
+// 100 ns and drives 1 from 110 ns (W is X), U2 lets go at 120 ns (W is 1). Nothing analog
+// moves with them, so the analog step runs on from its last point past those events,
+// until a ramp crossing the input band at 105 ns cuts it back: the events are undone and
+// made again. U2's output and strengths undone with them make W X again at 110 ns; kept
+// at Z, they made W 1 there.
+TEST_F(MixedDeckRun, EventsRedoneAfterARejectedStepResolveTheBusAgain) {
+    deck_.OpenText((home / "bus.cir").string(),
+                   "Bus under a redone step\n"
+                   "U0 STIM(2,11) $G_DPWR $G_DGND A EN2 IO_STD 0S 01 100NS 11 120NS 10\n"
+                   "U1 BUF3 $G_DPWR $G_DGND A $D_HI W D10 IO_STD\n"
+                   "U2 BUF3 $G_DPWR $G_DGND $D_LO EN2 W D0 IO_STD\n"
+                   "V1 R 0 PWL(0 0 300N {0.8*300/105})\n"
+                   "U3 BUF $G_DPWR $G_DGND R RD DG IO_STD\n"
+                   ".MODEL D10 UTGATE (TPLHTY=10N TPHLTY=10N)\n"
+                   ".MODEL D0 UTGATE ()\n"
+                   ".MODEL DG UGATE (TPLHTY=1N TPHLTY=1N)\n"
+                   ".TRAN 1N 300N 0 100N\n.PRINT TRAN D(W)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 1u);
+    // The level of W at t: that of its last point at or before t.
+    auto level = [&plot](double t) {
+        int l = -1;
+        for (int i = 0; i < plot.RunPointCount(0, 0) && plot.RunPointValue(0, 0, i, -1) <= t; ++i)
+            l = static_cast<int>(plot.RunPointValue(0, 0, i, kAxisY)) & 7;
+        return l;
+    };
+    EXPECT_EQ(level(109e-9), 0);
+    EXPECT_EQ(level(115e-9), 4);
+    EXPECT_EQ(level(125e-9), 3);
+}
+
+// The same kind of redone step (a ramp crossing the input band at 105 ns) over a clock
+// that rises at 100 ns and falls at 120 ns: through a 1 ns buffer (CLKG) it toggles Q,
+// through a buffer without delay (CLKZ) it toggles Q2, each flip-flop 1 ns from clock to
+// output. Undone and made again, the buffer's change scheduled at 100 ns and applied at
+// 101 ns used to be lost for good, and the flip-flop behind the buffer without delay saw
+// no edge.
+TEST_F(MixedDeckRun, EventsRedoneAfterARejectedStepKeepTheirClockEdges) {
+    deck_.OpenText((home / "clocks.cir").string(),
+                   "Clocks under a redone step\n"
+                   "U0 STIM(1,1) $G_DPWR $G_DGND CLK IO_STD 0S 0 100NS 1 120NS 0\n"
+                   "U1 BUF $G_DPWR $G_DGND CLK CLKG DG IO_STD\n"
+                   "U2 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLKG QB Q QB DFF1 IO_STD\n"
+                   "U3 BUF $G_DPWR $G_DGND CLK CLKZ D0GATE IO_STD\n"
+                   "U4 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLKZ QB2 Q2 QB2 DFF1 IO_STD\n"
+                   "V1 R 0 PWL(0 0 300N {0.8*300/105})\n"
+                   "U5 BUF $G_DPWR $G_DGND R RD DG IO_STD\n"
+                   ".MODEL DG UGATE (TPLHTY=1N TPHLTY=1N)\n"
+                   ".MODEL DFF1 UEFF (TPCLKQLHTY=1N TPCLKQHLTY=1N)\n"
+                   ".TRAN 1N 300N 0 100N\n.PRINT TRAN D(CLKG) D(Q) D(Q2)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 3u);
+    // Each curve's changes as "level@ns".
+    auto changes = [&plot](int curve) {
+        std::string s;
+        int last = -1;
+        for (int i = 0; i < plot.RunPointCount(curve, 0); ++i) {
+            const int l = static_cast<int>(plot.RunPointValue(curve, 0, i, kAxisY)) & 7;
+            if (l != last && last >= 0)
+                s += std::to_string(l) + "@" + std::to_string(std::lround(plot.RunPointValue(curve, 0, i, -1) * 1e9)) + " ";
+            last = l;
+        }
+        return s;
+    };
+    EXPECT_EQ(changes(0), "3@101 0@121 ");
+    EXPECT_EQ(changes(1), "3@102 ");
+    EXPECT_EQ(changes(2), "3@101 ");
+}
+
+// A flip-flop's clock and data change in the same tick (110 ns): the set-up check of the
+// clock edge and the hold check of the data change both fail, and are written in the
+// order the tick applies its events. Under a step redone over that tick (the ramp crossing
+// at 105 ns) the events went back into the tick in reverse order and the warnings came
+// out the other way round.
+TEST_F(MixedDeckRun, EventsRedoneAfterARejectedStepKeepTheirOrderInATick) {
+    for (const char* ramp : {"0", "PWL(0 0 300N {0.8*300/105})"}) {
+        SCOPED_TRACE(ramp);
+        deck_.OpenText((home / "order.cir").string(),
+                       std::string("Clock and data in one tick\n"
+                                   "U0 STIM(2,11) $G_DPWR $G_DGND CLK D IO_STD 0S 00 110NS 11\n"
+                                   "U3 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI CLK D Q QB DFF1 IO_STD\n"
+                                   "V1 R 0 ") +
+                           ramp +
+                           "\nU5 BUF $G_DPWR $G_DGND R RD DG IO_STD\n"
+                           ".MODEL DG UGATE (TPLHTY=1N TPHLTY=1N)\n"
+                           ".MODEL DFF1 UEFF (TPCLKQLHTY=1N TPCLKQHLTY=1N TSUDCLKTY=5N THDCLKTY=5N)\n"
+                           ".TRAN 1N 300N 0 100N\n.PRINT TRAN D(Q)\n.END\n");
+        ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+        deck_.Close();
+        std::ifstream in(home / "order.TNO");
+        std::stringstream text;
+        text << in.rdbuf();
+        const size_t setup = text.str().find("D input setup time violation at t=1.1e-07");
+        const size_t hold = text.str().find("D input hold violation at t=1.1e-07");
+        ASSERT_NE(setup, std::string::npos) << text.str();
+        ASSERT_NE(hold, std::string::npos) << text.str();
+        EXPECT_LT(setup, hold);
+    }
+}
+
+// Gates with worst-case timing (R and F between their minimum and maximum delays) feeding
+// XOR gates: run alone, and again beside a sine whose A-to-D interface makes the analog
+// steps be redone again and again. The digital waves must be the same. Undone, the gates'
+// scheduled edges must come back as they were (events taken back by inertial
+// cancellation or made X in the queue, states replaced) and each driver's pending output
+// must be that of its last event, from which its next delay is chosen.
+TEST_F(MixedDeckRun, RedoneStepsLeaveWorstCaseTimingAsItWas) {
+    const std::string body =
+        "US1 STIM(3,111) $G_DPWR $G_DGND I0 I1 I3 IO_STD 0S 000 19NS 101 33NS 001 36NS 011 50NS 001 63NS 010 "
+        "81NS 100 114NS 110 129NS 101 148NS 101 185NS 001 187NS 111 193NS 011 207NS 000 236NS 000 249NS 010 "
+        "267NS 010 301NS 010 314NS 110 320NS 011 340NS 111\n"
+        "UG0 AND(2) $G_DPWR $G_DGND I0 I1 N0 M0 IO_STD MNTYMXDLY=4\n"
+        "UG1 OR(2) $G_DPWR $G_DGND I0 N0 N1 M1 IO_STD MNTYMXDLY=4\n"
+        "UG3 OR(2) $G_DPWR $G_DGND N0 I0 N3 M3 IO_STD\n"
+        "UG4 AND(3) $G_DPWR $G_DGND I3 N0 N3 N4 M4 IO_STD MNTYMXDLY=4\n"
+        "UG10 XOR $G_DPWR $G_DGND I3 N4 N10 M10 IO_STD\n"
+        "UG12 XOR $G_DPWR $G_DGND N4 N10 N12 M12 IO_STD\n"
+        "UG13 XOR $G_DPWR $G_DGND N1 N12 N13 M13 IO_STD\n"
+        ".MODEL M0 UGATE (TPLHTY=0.5N TPHLTY=4N)\n"
+        ".MODEL M1 UGATE (TPLHTY=0.5N TPHLTY=2N)\n"
+        ".MODEL M3 UGATE (TPLHTY=0N TPHLTY=0.7N)\n"
+        ".MODEL M4 UGATE (TPLHTY=0.5N TPHLTY=6N)\n"
+        ".MODEL M10 UGATE (TPLHTY=3N TPHLTY=0.7N)\n"
+        ".MODEL M12 UGATE (TPLHTY=3N TPHLTY=9N)\n"
+        ".MODEL M13 UGATE (TPLHTY=8N TPHLTY=0N)\n"
+        ".TRAN 1N 500N 0 50N\n.PRINT TRAN D(N13) D(N12) D(N4) D(N1)\n";
+    // Each curve's changes as "level@ps".
+    auto waves = [&](const std::string& analog) {
+        deck_.OpenText((home / "worst.cir").string(), "Worst-case timing\n" + body + analog + ".END\n");
+        EXPECT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        std::string s;
+        for (size_t k = 0; k < plot.curves.size(); ++k) {
+            int last = -1;
+            for (int i = 0; i < plot.RunPointCount(static_cast<int>(k), 0); ++i) {
+                const int l = static_cast<int>(plot.RunPointValue(static_cast<int>(k), 0, i, kAxisY)) & 7;
+                if (l != last)
+                    s += std::to_string(l) + "@" +
+                         std::to_string(std::lround(plot.RunPointValue(static_cast<int>(k), 0, i, -1) * 1e12)) + " ";
+                last = l;
+            }
+            s += "| ";
+        }
+        deck_.Close();
+        return s;
+    };
+    const std::string alone = waves("");
+    EXPECT_EQ(waves("V1 R 0 SIN(1.4 1.5 7MEG)\nUA BUF $G_DPWR $G_DGND R RD D0GATE IO_STD\n"), alone);
+}
+
+// The same on a larger generated network (see data/README.md): a driver's pending output
+// and its tick, undone, must be what scheduling had left, so that the next change starts
+// from the same level and cancels the same events.
+TEST_F(MixedDeckRun, RedoneStepsLeaveAGeneratedNetworkAsItWas) {
+    std::ifstream in(std::string(OB7_ANALYSIS_TEST_DATA) + "/digital/worst_case_gates.cir");
+    std::string line, with_sine, alone;
+    while (std::getline(in, line)) {
+        with_sine += line + "\n";
+        if (line.rfind("V", 0) != 0 && line.rfind("UA", 0) != 0) alone += line + "\n";  // the sines go
+    }
+    ASSERT_NE(alone, with_sine);
+    auto waves = [&](const std::string& text) {
+        deck_.OpenText((home / "generated.cir").string(), text);
+        EXPECT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        std::string s;
+        for (size_t k = 0; k < plot.curves.size(); ++k) {
+            s += plot.curves[k].text[kAxisY] + ":";
+            int last = -1;
+            for (int i = 0; i < plot.RunPointCount(static_cast<int>(k), 0); ++i) {
+                const int l = static_cast<int>(plot.RunPointValue(static_cast<int>(k), 0, i, kAxisY)) & 7;
+                if (l != last)
+                    s += " " + std::to_string(l) + "@" +
+                         std::to_string(std::lround(plot.RunPointValue(static_cast<int>(k), 0, i, -1) * 1e12));
+                last = l;
+            }
+            s += "\n";
+        }
+        deck_.Close();
+        return s;
+    };
+    EXPECT_EQ(waves(with_sine), waves(alone));
+}
+
+// An OR gate (3 ns up, 0.7 ns down) whose inputs settle at 0 and 0 at 29 ns must end at
+// 0. B's rise at 27 ns schedules 1 at 30 ns; B's fall at 28 ns, with A rising, gives R onto
+// a pending 1, an X at 28.7 ns; A's fall at 29 ns gives 0 at 29.7 ns. The 1 scheduled
+// before the X and due after it is superseded; it used to stay and leave Y at 1.
+TEST_F(MixedDeckRun, ANewerChangeSupersedesAnOlderOneDueLater) {
+    deck_.OpenText((home / "stuck.cir").string(),
+                   "Older change due later\n"
+                   "U0 STIM(2,11) $G_DPWR $G_DGND A B IO_STD 0S 00 10NS 01 20NS 0F 24NS RF 27NS R1 28NS R0 29NS 00\n"
+                   "U1 OR(2) $G_DPWR $G_DGND A B Y M IO_STD\n"
+                   ".MODEL M UGATE (TPLHTY=3N TPHLTY=0.7N)\n"
+                   ".TRAN 0.1N 60N\n.PRINT TRAN D(Y)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.curves.size(), 1u);
+    std::string s;
+    int last = -1;
+    for (int i = 0; i < plot.RunPointCount(0, 0); ++i) {
+        const int l = static_cast<int>(plot.RunPointValue(0, 0, i, kAxisY)) & 7;
+        if (l != last) s += std::string(1, "0RF1XZ?"[l]) + "@" + std::to_string(std::lround(plot.RunPointValue(0, 0, i, -1) * 1e10)) + " ";
+        last = l;
+    }
+    // In tenths of a nanosecond.
+    EXPECT_EQ(s, "0@0 1@130 F@207 X@287 0@297 ");
+}
+
+// A bus whose two tri-state buffers are both disabled at the start, one holding 1 and one
+// 0 behind its enable: nothing drives it, it reads Z, and the operating point settles (it
+// failed to converge: each buffer's evaluation gave the undriven bus its own level). U1 is
+// enabled at 100 ns and drives 1.
+TEST_F(MixedDeckRun, ABusNobodyDrivesSettlesAsZ) {
+    deck_.OpenText((home / "zbus.cir").string(),
+                   "Undriven bus\n"
+                   "U0 STIM(1,1) $G_DPWR $G_DGND EN IO_STD 0S 0 100NS 1\n"
+                   "U1 BUF3 $G_DPWR $G_DGND $D_HI EN BUS D0TGATE IO_STD\n"
+                   "U2 BUF3 $G_DPWR $G_DGND $D_LO $D_LO BUS D0TGATE IO_STD\n"
+                   ".TRAN 1N 200N\n.PRINT TRAN D(BUS)\n.END\n");
+    ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+    deck_.Close();
+    std::ifstream in(home / "zbus.TNO");
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const char* row : {"\n        0.000       Z\n", "\n    99.000E-9       Z\n", "\n   100.000E-9       1\n"})
+        EXPECT_NE(text.str().find(row), std::string::npos) << row << text.str();
+}
+
+// A stimulus's format array is as long as its pin groups: eight single pins, or eight hex
+// digits for 32 pins. Formats of more than five digits used to be read as a number and
+// cut to 32767, which is no format.
+TEST_F(MixedDeckRun, LongStimulusFormatsDriveEveryPin) {
+    const struct {
+        int width;
+        const char* format;
+        const char* value;  // at 10 ns; pin 0 is its first digit's first bit
+    } cases[] = {{8, "11111111", "10100101"}, {32, "44444444", "C0000005"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::string pins, prints;
+        for (int i = 0; i < c.width; ++i) pins += " P" + std::to_string(i);
+        for (int i : {0, 1, c.width - 3, c.width - 1}) prints += " D(P" + std::to_string(i) + ")";
+        deck_.OpenText((home / "wide.cir").string(),
+                       "Wide stimulus\nU1 STIM(" + std::to_string(c.width) + "," + c.format + ") $G_DPWR $G_DGND" +
+                           pins + " IO_STD 0S " + std::string(std::strlen(c.format), '0') + " 10NS " + c.value +
+                           "\n.TRAN 1N 20N\n.PRINT TRAN" + prints + "\n.END\n");
+        ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        ASSERT_EQ(plot.curves.size(), 4u);
+        std::string levels;
+        for (int k = 0; k < 4; ++k) {
+            const int last = plot.RunPointCount(k, 0) - 1;
+            levels += "0RF1XZ?"[static_cast<int>(plot.RunPointValue(k, 0, last, kAxisY)) & 7];
+        }
+        // 10100101: pins 0, 1, 5, 7 are 1 0 1 1; C0000005: pins 0, 1, 29, 31 are 1 1 1 1.
+        EXPECT_EQ(levels, c.width == 8 ? "1011" : "1111");
+        deck_.Close();
+    }
 }
 
 // A flip-flop whose data changes 2 ns before the clock edge breaks its 5 ns set-up time:

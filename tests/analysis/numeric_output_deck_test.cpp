@@ -314,5 +314,22 @@ TEST_F(NumericOutputDecks, DigitalColumnsPrintStatesAtTheirTimes) {
         EXPECT_NE(out.find(row), std::string::npos) << row << out;
 }
 
+// A state change falls on its row even when the row's time, a multiple of the print step,
+// misses the change's time by rounding alone: with 401 rows over 400 ns the step is a hair
+// under 1 ns, and the rows at 50, 100 and 205 ns used to show the state before the change.
+TEST_F(NumericOutputDecks, DigitalChangesShowOnTheirRowsDespiteRounding) {
+    ASSERT_EQ(Run("edges.cir",
+                  "Edges on rows\n"
+                  "U3 STIM(1,1) $G_DPWR $G_DGND A IO_STD 0S 0 50NS 1 100NS 0 205NS 1\n"
+                  ".TRAN 1N 400N\n.PRINT TRAN D(A)\n.END\n",
+                  0),
+              0)
+        << AllReports();
+    const std::string out = Read("edges.TNO");
+    for (const char* row : {"\n    49.000E-9     0\n", "\n    50.000E-9     1\n", "\n    99.000E-9     1\n",
+                            "\n   100.000E-9     0\n", "\n   204.000E-9     0\n", "\n   205.000E-9     1\n"})
+        EXPECT_NE(out.find(row), std::string::npos) << row << out;
+}
+
 }  // namespace
 }  // namespace ob7

@@ -36,11 +36,11 @@ TEST(DigitalEventQueue, ReplacesWithinATickAndSnapsToTheNearestTick) {
                                                    {130, 120}, {131, 131}, {90, 100}, {89, 89}, {0, 0}};
     for (auto [tick, expected] : snaps) EXPECT_EQ(q.Snap(tick), expected) << tick;
 
-    EXPECT_TRUE(q.Remove(100, 6));
+    EXPECT_FALSE(q.Remove(100, 6, 2));  // another driver's
+    EXPECT_TRUE(q.Remove(100, 6, 1));
     EXPECT_EQ(q.At(100, 1)->node, 0);  // disabled in place: the index stays valid
     EXPECT_EQ(q.Size(), 2u);
     EXPECT_EQ(q.Stored(), 3u);
-    EXPECT_EQ(q.FindPendingTick(7, 1), 120u);
     EXPECT_EQ(q.Find(120, 7, 0)->node, 7);
     EXPECT_EQ(q.Find(120, 5, 0), nullptr);
 }
@@ -54,7 +54,7 @@ TEST(DigitalEventQueue, APoppedTickIsGoneAndComesBackEmpty) {
     EXPECT_EQ(q.HeadTick(), 200u);
     EXPECT_EQ(q.At(100, 0), nullptr);
     EXPECT_EQ(q.Find(100, 5, 1), nullptr);
-    EXPECT_FALSE(q.Remove(100, 5));
+    EXPECT_FALSE(q.Remove(100, 5, 1));
     EXPECT_EQ(q.Snap(105), 105u);
     // Back again (a rolled-back tick): a fresh bucket, appended unsearched.
     size_t index = 9;
@@ -99,7 +99,7 @@ TEST(DigitalEventQueue, AMovedQueueKeepsItsEvents) {
     q.Add(Ev(100, 5));
     EXPECT_NE(q.At(100, 0), nullptr);  // remembered where it sits
     DigitalEventQueue moved = std::move(q);
-    ASSERT_TRUE(moved.Remove(100, 5));
+    ASSERT_TRUE(moved.Remove(100, 5, 1));
     EXPECT_EQ(moved.At(100, 0)->node, 0);
     moved.PopHead();
     EXPECT_EQ(moved.At(100, 0), nullptr);

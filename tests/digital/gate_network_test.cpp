@@ -70,8 +70,10 @@ TEST_F(GateNetwork, FastInputsGiveTheRecordedTrace) {
     Build(300);
     ASSERT_EQ(DigitalFixture::Build(400e-9), 0);
     long transitions = 0;
-    EXPECT_EQ(TraceHash(400e-9, &transitions), 16352297272246939009ull);
-    EXPECT_EQ(transitions, 7509);
+    // Recorded again (the same with every gate on the general evaluation) when a change
+    // came to supersede the driver's older events due after it: two transitions fewer.
+    EXPECT_EQ(TraceHash(400e-9, &transitions), 10289701353633307330ull);
+    EXPECT_EQ(transitions, 7507);
 }
 
 // Flip-flops in a chain, and gate outputs wired in pairs (two drivers on a node, each

@@ -214,7 +214,8 @@ TEST_F(Interfacing, RejectedStepsAroundAnAtoDCrossing) {
     accept(6e-9);
     apply_events_at(7e-9);
     accept(7e-9);
-    EXPECT_EQ(points, "CLK 1@5 QB 0@7 Q 1@7 ");
+    // In the order the flip-flop scheduled them, as without the rejected step.
+    EXPECT_EQ(points, "CLK 1@5 Q 1@7 QB 0@7 ");
 
     // The Convert edge at 20 ns is rejected: its request goes with it, so a point solved
     // again after a hand-over before 20 ns converts nothing.

@@ -108,6 +108,36 @@ TEST_F(PinRecords, ARejectedPointLeavesNothingBehind) {
         {"constraint general",
          [this] { Constraint("0 00 10ns 10 20ns 11", "GENERAL: WHEN = { CLK & D } MESSAGE = \"both high\""); },
          "D", "0@0 1@20", "\nDigital Warning\nGeneral violation at t=2e-08\nDevice C1\nboth high\n\n"},
+        // Two drivers of one bus schedule changes for the same tick from different points:
+        // A's (50 ns on, from 100 ns) is accepted; undoing B's (10 ns on, from 140 ns) must
+        // take back B's change, not A's, which comes first in the tick. (Applied one after
+        // the other, the two changes pass X within the tick.)
+        {"two drivers of one tick",
+         [this] {
+             circuit.hi_node = Node("$D_HI");
+             Stim("S1", {"A", "B"}, "11", "0 00 100ns 10 140ns 11");
+             Add(kCtBuf3, "U1", {"A", "$D_HI", "W"}, {{"TPLHTY", 50e-9}, {"TPHLTY", 50e-9}});
+             Add(kCtBuf3, "U2", {"B", "$D_HI", "W"}, {{"TPLHTY", 10e-9}, {"TPHLTY", 10e-9}});
+         },
+         "W", "X@150 1@150", ""},
+        // A two-input gate alone on its node (the fast road): its output follows the node.
+        {"gate",
+         [this] {
+             Stim("S1", {"A", "B"}, "11", "0 00 10ns 10 20ns 11 30ns 01 40ns 11");
+             Add(kCtAnd, "U1", {"A", "B", "Y"}, {{"TPLHTY", 3e-9}, {"TPHLTY", 4e-9}});
+         },
+         "Y", "1@23 0@34 1@43", ""},
+        // A clock through a buffer without delay: the buffer's output changes within the
+        // passes of the tick, and the edge must still be seen when the point is redone.
+        {"clock through a gate without delay",
+         [this] {
+             circuit.hi_node = Node("$D_HI");
+             Stim("S1", {"CLK", "D"}, "11", "0 01 50ns 11 70ns 00 100ns 10");
+             Add(kCtBuf, "U0", {"CLK", "CLKG"});
+             Add(kCtDff, "U1", {"$D_HI", "$D_HI", "CLKG", "D", "Q", "QB"},
+                 {{"TPCLKQLHTY", 1e-9}, {"TPCLKQHLTY", 1e-9}});
+         },
+         "Q", "1@51 0@101", ""},
         // The period since the last like edge is measured from the accepted one.
         {"constraint frequency",
          [this] { Constraint("0 00 REPEAT 3 TIMES +5ns 10 +5ns 00 ENDREPEAT", "FREQ: NODE = CLK MAXFREQ = 50MEG"); },

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "sim/digital/constraint.h"
 #include "sim/digital/device_memory.h"
@@ -45,9 +48,19 @@ int DriverCount(int node) { return DigitalNet.driver_begin[node + 1] - DigitalNe
         if (t.node == node && t.primitive == primitive && t.tick == tick && t.state == state) return;
     }
     DigitalNet.last_logged[node] = static_cast<int32_t>(size);
-    log.push_back({node, primitive, state, DigitalNet.present[node], DigitalNet.pending[node], tick});
+    log.push_back({node, primitive, state, DigitalNet.present[node], DigitalNet.pending[node], tick,
+                   DigitalRun.log_order++});
 }
 
+
+// A driver's output or strengths about to change in a transient point: what a rejected
+// point gives back.
+[[gnu::always_inline]] inline void KeepDriver(int slot, const Primitive& p, int primitive, DigitalState state, int low,
+                                              int high) {
+    const DigitalState present = slot >= 0 ? DigitalNet.Slot(slot).present : state;
+    if (present != state || p.low != low || p.high != high)
+        DigitalRun.drivers.push_back({slot, primitive, present, p.low, p.high});
+}
 
 bool IsFlipFlop(int model_type) { return model_type == kMtUeff || model_type == kMtUgff; }
 
@@ -77,7 +90,8 @@ void RefreshPending(int node, int slot, const DigitalEvent* remaining) {
 // Removes every future event of the driver on the node; with `reduce`, only from its
 // first one up to the first whose state is the node's present state, which stays and is
 // returned (null when nothing of the driver remains).
-const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce) {
+const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce, DigitalState pending_before,
+                                        const OutputSlotState& slot_before) {
     DigitalNetwork& n = DigitalNet;
     DigitalEventQueue& q = DigitalRun.queue;
     const int slot = OutputSlot(primitive, node);
@@ -85,6 +99,7 @@ const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce) {
     if (n.Slot(slot).queued == 1 && n.Slot(slot).pending_tick > DigitalRun.now) {
         DigitalEvent* e = q.At(n.Slot(slot).pending_tick, n.Slot(slot).event_index);
         if (e && e->node == node && e->primitive == primitive) {
+            KeepQueuedEvent(3, n.Slot(slot).pending_tick, n.Slot(slot).event_index, *e, pending_before, slot_before);
             e->node = 0;
             n.Slot(slot).queued = 0;
             n.Slot(slot).last_tick = 0;
@@ -95,10 +110,12 @@ const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce) {
     const uint32_t last = n.Slot(slot).last_tick;
     bool first = true;
     for (auto it = q.From(DigitalRun.now + 1); it != q.End() && it->first <= last; ++it) {
-        for (DigitalEvent& e : it->second) {
+        for (size_t i = 0; i < it->second.size(); ++i) {
+            DigitalEvent& e = it->second[i];
             if (e.node != node || e.primitive != primitive) continue;
             if (reduce && !first && e.state == present) return &e;
             first = false;
+            KeepQueuedEvent(3, it->first, i, e, pending_before, slot_before);
             e.node = 0;
             if (n.Slot(slot).queued > 0) --n.Slot(slot).queued;
         }
@@ -110,8 +127,14 @@ const DigitalEvent* RemovePendingEvents(int node, int primitive, bool reduce) {
 
 void MakePendingEventUnknown(int node, int primitive, int slot) {
     const uint32_t t = DigitalNet.Slot(slot).pending_tick;
-    if (DigitalEvent* e = DigitalRun.queue.Find(t, node, primitive)) {
-        e->state = static_cast<DigitalState>((e->state & kStrengthMask) | kLvlX);
+    auto it = DigitalRun.queue.From(t);
+    if (it == DigitalRun.queue.End() || it->first != t) return;
+    for (size_t i = 0; i < it->second.size(); ++i) {
+        DigitalEvent& e = it->second[i];
+        if (e.node != node || e.primitive != primitive) continue;
+        KeepQueuedEvent(4, t, i, e, DigitalNet.pending[node], DigitalNet.Slot(slot));
+        e.state = static_cast<DigitalState>((e.state & kStrengthMask) | kLvlX);
+        return;
     }
 }
 
@@ -134,9 +157,11 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
                                                 (u == kLvlR && LevelOf(P) == kLvl0))) ||
                         (StrengthOf(value) == 0 && StrengthOf(P) == 0);
     if (!cancel) return;
+    const DigitalState pending_before = n.pending[node];
+    const OutputSlotState slot_before = n.Slot(slot);
     n.pending[node] = n.present[node];
     if (multi) n.Slot(slot).pending = P;
-    RefreshPending(node, slot, RemovePendingEvents(node, primitive, u == LevelOf(P)));
+    RefreshPending(node, slot, RemovePendingEvents(node, primitive, u == LevelOf(P), pending_before, slot_before));
     *v = HazardAdjusted(value, node);
     *changed = multi ? *v != n.Slot(slot).pending || *v != n.pending[node] : *v != n.pending[node];
 }
@@ -152,6 +177,25 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
         CancelOverridden(p, primitive, node, slot, multi, value, v, changed);
 }
 
+// A driver's change at `tick` supersedes its events on the node that lie after it (an
+// older change with a longer delay): they are taken back, else the older value would
+// follow the newer one. Out of line: a change rarely comes before the driver's last event.
+[[gnu::noinline]] void DropLaterEvents(int slot, uint32_t tick, int node, int primitive) {
+    DigitalNetwork& n = DigitalNet;
+    DigitalEventQueue& q = DigitalRun.queue;
+    OutputSlotState& s = n.Slot(slot);
+    const OutputSlotState before = s;
+    for (auto it = q.From(tick + 1); it != q.End() && it->first <= before.last_tick; ++it)
+        for (size_t i = 0; i < it->second.size(); ++i) {
+            DigitalEvent& e = it->second[i];
+            if (e.node != node || e.primitive != primitive) continue;
+            KeepQueuedEvent(3, it->first, i, e, n.pending[node], before);
+            e.node = 0;
+            if (s.queued > 0) --s.queued;
+        }
+    if (s.pending_tick > tick) s.pending_tick = 0;
+}
+
 // The end of QueueSlotChange: a change after `now`, while recording, into the queue. In
 // line: nearly every evaluation of a transient that changes an output comes here.
 [[gnu::always_inline]] inline void QueueFutureChange(int slot, uint32_t tick, int low, int high, int node,
@@ -163,17 +207,33 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
     DigitalEventQueue::Bucket* held = r.queue.HeldBucket(tick);
     if (!held)
         if (const uint32_t snapped = r.queue.Snap(tick); snapped > r.now) tick = snapped;
+    if (slot >= 0 && n.Slot(slot).last_tick > tick && n.Slot(slot).queued > 0) DropLaterEvents(slot, tick, node, primitive);
     const Primitive& p = n.prims[primitive];
-    r.changes.push_back({tick, node, primitive, 0, n.present[node], n.pending[node], n.previous[node], p.low, p.high});
+    r.changes.push_back({tick, node, primitive, 0, n.present[node], n.pending[node], n.previous[node], p.low, p.high,
+                         r.log_order++, 0, slot >= 0 ? n.Slot(slot).pending : DigitalState{0},
+                         slot >= 0 ? n.Slot(slot).pending_tick : 0});
     const bool may_replace = slot < 0 || tick <= n.Slot(slot).last_tick;
     size_t index = 0;
     bool replaced = false;
     const DigitalEvent event{tick, node, primitive, state, static_cast<uint8_t>(low), static_cast<uint8_t>(high)};
+    // An event of the driver already at that tick takes the new state: undone, it gets its
+    // own back (kind 4) instead of going.
+    DigitalEvent former{};
+    if (may_replace)
+        if (const DigitalEvent* e = r.queue.Find(tick, node, primitive)) former = *e;
     if (held && !may_replace && tick <= r.queue.horizon) {
         index = r.queue.Append(*held, event);
     } else if (!r.queue.Add(event, may_replace, &index, &replaced)) {
         r.changes.pop_back();
         return;
+    }
+    if (replaced) {
+        DigitalChange& c = r.changes.back();
+        c.kind = 4;
+        c.state = former.state;
+        c.low = former.low;
+        c.high = former.high;
+        c.index = static_cast<uint32_t>(index);
     }
     n.pending[node] = state;
     if (slot >= 0) {
@@ -225,7 +285,11 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
 // line: the common node has one driver, and this loop would cost every call its registers.
 [[gnu::noinline]] DigitalState ResolveDrivers(int node, int primitive, DigitalState state) {
     DigitalNetwork& n = DigitalNet;
+    // Ties start from the first driver in list order, not from the caller: a node that no
+    // driver drives (all at strength 0) would otherwise take the level of whichever driver
+    // was evaluated last, and two drivers left with different levels would never settle.
     int s1 = 0, l1 = LevelOf(state), s2 = 0, l2 = LevelOf(state);
+    bool first = true;
     for (int d = n.driver_begin[node]; d < n.driver_begin[node + 1]; ++d) {
         const int q = n.drivers[d];
         if (q <= 0) continue;
@@ -235,6 +299,10 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
         } else {
             const int qs = OutputSlot(q, node);
             v = qs >= 0 ? n.Slot(qs).present : 0;
+        }
+        if (first) {
+            l1 = l2 = LevelOf(v);
+            first = false;
         }
         const int s = DriverStrength(q, node, v);
         if (s > s1) {
@@ -266,6 +334,7 @@ void MakePendingEventUnknown(int node, int primitive, int slot) {
 // of a large gate circuit comes here.
 [[gnu::always_inline]] inline void DriveLeanOutput(Primitive& p, const DigitalEvent& e, uint32_t tick) {
     DigitalNetwork& n = DigitalNet;
+    // Not kept for a roll-back: the output is its node's state (see RollBackDigitalChanges).
     p.low = e.low;
     p.high = e.high;
     n.Slot(SlotOfOutput(p, 1)).present = e.state;
@@ -320,6 +389,15 @@ bool MetAgain(int node) {
 
 void AddChangedNode(int node) { ListChangedNode(node); }
 
+void KeepQueuedEvent(int kind, uint32_t tick, size_t index, const DigitalEvent& event, DigitalState pending,
+                     const OutputSlotState& slot) {
+    DigitalRunState& r = DigitalRun;
+    if (!r.recording || event.node <= 0) return;
+    r.changes.push_back({tick, event.node, event.primitive, static_cast<int16_t>(kind), event.state, pending, 0,
+                         event.low, event.high, r.log_order++, static_cast<uint32_t>(index), slot.pending,
+                         slot.pending_tick});
+}
+
 bool IsLeanGate(int primitive) {
     const Primitive& p = DigitalNet.prims[primitive];
     if (!(static_cast<unsigned>(p.type - kCtAnd) < 6 && p.pin_count == 3 && p.outputs == 1 &&
@@ -333,9 +411,11 @@ DigitalState SetSlotDrive(int slot, int low, int high, int node, int primitive, 
     if (node <= 0) return 0;
     DigitalNetwork& n = DigitalNet;
     Primitive& p = n.prims[primitive];
+    const bool keeps_output = slot >= 0 && p.type != kCtPullup && p.type != kCtPulldn;
+    if (DigitalRun.transient) KeepDriver(keeps_output ? slot : -1, p, primitive, state, low, high);
     p.low = static_cast<uint8_t>(low);
     p.high = static_cast<uint8_t>(high);
-    if (slot >= 0 && p.type != kCtPullup && p.type != kCtPulldn) n.Slot(slot).present = state;
+    if (keeps_output) n.Slot(slot).present = state;
 
     const DigitalState resolved = DriverCount(node) == 1
                                       ? MakeState(LevelOf(state), DriverStrength(primitive, node, state))
@@ -369,13 +449,17 @@ int QueueSlotChange(int slot, uint32_t tick, int low, int high, int node, int pr
     DigitalRunState& r = DigitalRun;
     if (r.path_analysis) return 0;
     if (tick <= r.now && r.transient) {
+        if (r.recording && slot >= 0 && n.Slot(slot).last_tick > tick && n.Slot(slot).queued > 0)
+            DropLaterEvents(slot, tick, node, primitive);
         const DigitalState before = n.present[node];
         const DigitalState pending_before = n.pending[node];
         const Primitive& p = n.prims[primitive];
         const uint8_t old_low = p.low, old_high = p.high;
         const DigitalState resolved = SetSlotDrive(slot, low, high, node, primitive, state, tick);
         if (r.recording) {
-            r.changes.push_back({tick, node, primitive, 2, before, pending_before, n.previous[node], old_low, old_high});
+            r.changes.push_back({tick, node, primitive, 2, before, pending_before, n.previous[node], old_low, old_high,
+                                 r.log_order++, 0, slot >= 0 ? n.Slot(slot).pending : DigitalState{0},
+                                 slot >= 0 ? n.Slot(slot).pending_tick : 0});
             n.pending[node] = resolved;
             if (slot >= 0) n.Slot(slot).pending = state;
         }
@@ -601,22 +685,28 @@ int ApplyDigitalEventsAt(uint32_t tick) {
         if (node && n.pending[node] == n.present[node]) r.changed_nodes[i] = 0;
     }
     while (!q.Empty() && q.HeadTick() == tick) {
-        for (const DigitalEvent& e : q.HeadEvents()) {
+        const DigitalEventQueue::Bucket& events = q.HeadEvents();
+        for (size_t i = 0; i < events.size(); ++i) {
+            const DigitalEvent& e = events[i];
             if (e.node > 0) {
                 ++r.applied_events;
                 Primitive& p = n.prims[e.primitive];
+                const OutputSlotState* es = nullptr;
                 if (LeanOutputEvent(p, e)) {
                     OutputSlotState& s = n.Slot(SlotOfOutput(p, 1));
                     if (s.queued > 0) --s.queued;
                     if (apply_again) DriveLeanOutput(p, e, tick);
+                    es = &s;
                 } else {
                     const int slot = OutputSlot(e.primitive, e.node);
                     if (slot >= 0 && n.Slot(slot).queued > 0) --n.Slot(slot).queued;
                     if (apply_again || DriverCount(e.node) != 1)
                         SetSlotDrive(slot, e.low, e.high, e.node, e.primitive, e.state, tick);
+                    if (slot >= 0) es = &n.Slot(slot);
                 }
                 r.changes.push_back({tick, e.node, e.primitive, 1, e.state, n.pending[e.node], n.previous[e.node],
-                                     e.low, e.high});
+                                     e.low, e.high, r.log_order++, static_cast<uint32_t>(i),
+                                     es ? es->pending : DigitalState{0}, es ? es->pending_tick : 0});
             }
         }
         q.PopHead();
@@ -659,32 +749,58 @@ void SetDigitalTickLength(double tmin, double tmax) {
 int RollBackDigitalChanges() {
     DigitalNetwork& n = DigitalNet;
     DigitalRunState& r = DigitalRun;
-    auto slot_tick = [&](int node, int primitive) {
-        const int slot = OutputSlot(primitive, node);
-        if (slot >= 0) n.Slot(slot).pending_tick = r.queue.FindPendingTick(node, primitive);
-    };
-    for (auto it = r.changes.rbegin(); it != r.changes.rend(); ++it) {
-        const DigitalChange& c = *it;
+    // The drivers' outputs and strengths as the point found them.
+    for (auto it = r.drivers.rbegin(); it != r.drivers.rend(); ++it) {
+        Primitive& p = n.prims[it->primitive];
+        p.low = it->low;
+        p.high = it->high;
+        if (it->slot >= 0) n.Slot(it->slot).present = it->present;
+    }
+    // The changes and the transitions, undone together from the last to the first: the
+    // node states that the first of them found are those of the point's start. (A point
+    // may span several ticks of events; a change scheduled in one may be applied in
+    // another.) Kept aside: events disabled in ticks applied since, and the first states
+    // of events changed in ticks applied since.
+    std::vector<DigitalChange> popped;
+    std::map<std::tuple<uint32_t, int, int>, DigitalChange> first_state;
+    auto undo_change = [&](const DigitalChange& c) {
+        if (const int slot = OutputSlot(c.primitive, c.node); slot >= 0) {
+            n.Slot(slot).pending = c.slot_pending;
+            n.Slot(slot).pending_tick = c.slot_pending_tick;
+        }
         switch (c.kind) {
         case 0: {
             n.present[c.node] = c.state;
             n.pending[c.node] = c.pending;
             n.previous[c.node] = c.previous;
             const int slot = OutputSlot(c.primitive, c.node);
-            if (r.queue.Remove(c.tick, c.node) && slot >= 0 && n.Slot(slot).queued > 0) --n.Slot(slot).queued;
+            if (r.queue.Remove(c.tick, c.node, c.primitive) && slot >= 0 && n.Slot(slot).queued > 0) --n.Slot(slot).queued;
             break;
         }
-        case 1: {
-            size_t index = 0;
-            bool replaced = false;
-            r.queue.Add({c.tick, c.node, c.primitive, c.state, c.low, c.high}, true, &index, &replaced);
-            const int slot = OutputSlot(c.primitive, c.node);
-            if (slot >= 0) {
-                n.Slot(slot).last_tick = std::max(n.Slot(slot).last_tick, c.tick);
-                if (!replaced) ++n.Slot(slot).queued;
-            }
+        case 1:  // the event goes back into the queue below
             n.pending[c.node] = c.pending;
             n.previous[c.node] = c.previous;
+            break;
+        case 3:  // enabled again where it is; a tick applied since is rebuilt below
+        case 4: {
+            n.pending[c.node] = c.pending;
+            DigitalEvent* e = r.queue.At(c.tick, c.index);
+            const bool here = e && e->primitive == c.primitive && e->node == (c.kind == 3 ? 0 : c.node);
+            if (!here) {
+                if (c.kind == 3) popped.push_back(c);
+                else first_state[{c.tick, c.node, c.primitive}] = c;
+            } else if (c.kind == 4) {
+                e->state = c.state;
+                e->low = c.low;
+                e->high = c.high;
+            } else {
+                e->node = c.node;
+                const int slot = OutputSlot(c.primitive, c.node);
+                if (slot >= 0) {
+                    ++n.Slot(slot).queued;
+                    n.Slot(slot).last_tick = std::max(n.Slot(slot).last_tick, c.tick);
+                }
+            }
             break;
         }
         default:
@@ -692,12 +808,50 @@ int RollBackDigitalChanges() {
             n.pending[c.node] = c.pending;
             break;
         }
-        slot_tick(c.node, c.primitive);
+    };
+    // Between ticks a node's previous state is its present one; the end of a tick copied
+    // the changed ones, those changed without delay within its passes too.
+    auto undo_transition = [&](const DigitalTransition& t) {
+        n.present[t.node] = t.old_present;
+        n.pending[t.node] = t.old_pending;
+        n.previous[t.node] = t.old_present;
+    };
+    for (size_t c = r.changes.size(), t = r.transitions.size(); c > 0 || t > 0;) {
+        if (t == 0 || (c > 0 && r.changes[c - 1].order > r.transitions[t - 1].order)) undo_change(r.changes[--c]);
+        else undo_transition(r.transitions[--t]);
     }
-    for (auto it = r.transitions.rbegin(); it != r.transitions.rend(); ++it) {
-        n.present[it->node] = it->old_present;
-        n.pending[it->node] = it->old_pending;
-        slot_tick(it->node, it->primitive);
+    // The ticks applied since are rebuilt with their events in their former order (the
+    // disabled ones among them), so that a tick made again applies them as it did. Events
+    // scheduled within the point are not put back: the point schedules them again.
+    std::set<std::tuple<uint32_t, int, int>> scheduled;
+    for (const DigitalChange& c : r.changes)
+        if (c.kind == 0) scheduled.emplace(c.tick, c.node, c.primitive);
+    std::vector<DigitalChange> back;
+    for (const DigitalChange& c : r.changes)
+        if (c.kind == 1) back.push_back(c);
+    back.insert(back.end(), popped.begin(), popped.end());
+    std::stable_sort(back.begin(), back.end(), [](const DigitalChange& a, const DigitalChange& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.index < b.index;
+    });
+    for (const DigitalChange& c : back) {
+        if (scheduled.count({c.tick, c.node, c.primitive})) continue;
+        const auto first = first_state.find({c.tick, c.node, c.primitive});
+        const DigitalChange& was = first != first_state.end() ? first->second : c;
+        size_t index = 0;
+        bool replaced = false;
+        r.queue.Add({c.tick, c.node, c.primitive, was.state, was.low, was.high}, true, &index, &replaced);
+        const int slot = OutputSlot(c.primitive, c.node);
+        if (slot >= 0) {
+            n.Slot(slot).last_tick = std::max(n.Slot(slot).last_tick, c.tick);
+            if (!replaced) ++n.Slot(slot).queued;
+        }
+    }
+    // A lean gate drives its node alone with the strengths of its events: its output is
+    // the node's state.
+    for (const DigitalTransition& t : r.transitions) {
+        if (t.primitive <= 0) continue;
+        const Primitive& p = n.prims[t.primitive];
+        if (p.lean && *n.prims.Pins(p.pin_begin + 2) == t.node) n.Slot(SlotOfOutput(p, 1)).present = n.present[t.node];
     }
     RestoreDeviceMemories();
     return 0;
@@ -706,6 +860,8 @@ int RollBackDigitalChanges() {
 void ClearDigitalChangeQueue() {
     DigitalRun.changes.clear();
     DigitalRun.transitions.clear();
+    DigitalRun.drivers.clear();
+    DigitalRun.log_order = 0;
     ForgetDeviceMemories();
 }
 

@@ -87,9 +87,7 @@ public:
     void PopHead();  // removes the whole head tick
     // First event of the node (and primitive, when primitive > 0) at tick; null if none.
     DigitalEvent* Find(uint32_t tick, int node, int primitive);
-    bool Remove(uint32_t tick, int node);  // disables the first event of that node at tick
-    // Tick of the first event of that node and primitive, 0 when none.
-    uint32_t FindPendingTick(int node, int primitive) const;
+    bool Remove(uint32_t tick, int node, int primitive);  // disables the driver's event on the node at tick
     // The ticks at and after `from`, in order, with their events.
     Map::iterator From(uint32_t from) { return ticks_.lower_bound(from); }
     Map::iterator End() { return ticks_.end(); }
@@ -201,9 +199,14 @@ extern DigitalNetwork DigitalNet;
 struct DigitalChange {
     uint32_t tick;
     int32_t node, primitive;
-    int16_t kind;                  // 0 scheduled, 1 applied from the queue, 2 applied at once
+    int16_t kind;                  // 0 scheduled, 1 applied from the queue, 2 applied at once,
+                                   // 3 a queued event disabled, 4 a queued event's state changed
     DigitalState state, pending, previous;
     uint8_t low, high;
+    uint32_t order = 0;            // place among the changes and transitions of the point
+    uint32_t index = 0;            // kinds 1, 3 and 4: the event's place in its tick
+    DigitalState slot_pending = 0; // the driver's pending output and its tick before the action
+    uint32_t slot_pending_tick = 0;
 };
 // The undo records and the transition log of the present point: an entry or two an event,
 // so the append is in line and only the growth out of line (std::vector's is not).
@@ -253,10 +256,17 @@ private:
     std::unique_ptr<T[]> data_;
     size_t size_ = 0, capacity_ = 0;
 };
+// A driver's output and strengths before a change of the present point.
+struct DriverUndo {
+    int32_t slot, primitive;
+    DigitalState present;
+    uint8_t low, high;
+};
 struct DigitalTransition {
     int32_t node, primitive;
     DigitalState state, old_present, old_pending;
     uint32_t tick;
+    uint32_t order = 0;            // place among the changes and transitions of the point
 };
 
 // Run state of the event machinery.
@@ -280,6 +290,8 @@ struct DigitalRunState {
     size_t cursor = 0;
     DigitalPointLog<DigitalChange> changes;
     DigitalPointLog<DigitalTransition> transitions;
+    DigitalPointLog<DriverUndo> drivers;
+    uint32_t log_order = 0;        // the next entry's order (see DigitalChange::order)
     DigitalEventQueue queue;
     long long evaluations = 0;     // primitive evaluations (statistics)
     long long applied_events = 0;  // events taken from the queue (statistics)
@@ -321,6 +333,12 @@ void ResetPrimitiveOutputs(bool first);
 void ResetDigitalNodeDrives(bool first);
 // Runs a circuit without analog nodes: applies every event up to end_tick in order.
 int RunDigitalEventsUntil(uint32_t end_tick);
+// A queued event about to be disabled (kind 3) or to change its state (kind 4) while
+// recording: a rejected point puts it back as it was.
+// `pending`: the node's pending state before the action that does it; `slot`: the
+// driver's output slot as it was before that action.
+void KeepQueuedEvent(int kind, uint32_t tick, size_t index, const DigitalEvent& event, DigitalState pending,
+                     const OutputSlotState& slot);
 int ScheduleOutputChange(uint32_t tick, int low, int high, int node, int primitive, DigitalState state,
                          bool changed = false);
 // The driver's drive on a node, and ScheduleOutputChange, with its output slot on the node

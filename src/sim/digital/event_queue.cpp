@@ -97,23 +97,17 @@ DigitalEvent* DigitalEventQueue::Find(uint32_t tick, int node, int primitive) {
     return nullptr;
 }
 
-bool DigitalEventQueue::Remove(uint32_t tick, int node) {
+bool DigitalEventQueue::Remove(uint32_t tick, int node, int primitive) {
     auto it = Lookup(tick);
     if (it == ticks_.end()) return false;
+    // Another driver of the node may have an event at the same tick.
     for (DigitalEvent& e : it->second) {
-        if (e.node == node) {
+        if (e.node == node && e.primitive == primitive) {
             e.node = 0;
             return true;
         }
     }
     return false;
-}
-
-uint32_t DigitalEventQueue::FindPendingTick(int node, int primitive) const {
-    for (const auto& [tick, bucket] : ticks_)
-        for (const DigitalEvent& e : bucket)
-            if (e.node == node && e.primitive == primitive) return tick;
-    return 0;
 }
 
 size_t DigitalEventQueue::Size() const {

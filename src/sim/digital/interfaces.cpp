@@ -248,7 +248,8 @@ int UpdateAtoDInterfaces() {
             DriveAtoDNode(*r, s);
             // Logged like any change, so that the time loop shows it as its own point.
             if (DigitalNet.present[node] != before)
-                run.transitions.push_back({node, r->primitive, DigitalNet.present[node], before, pending, tick});
+                run.transitions.push_back({node, r->primitive, DigitalNet.present[node], before, pending, tick,
+                                           run.log_order++});
         }
         r->previous = r->current;
     }

@@ -486,12 +486,18 @@ DigitalState EvaluateFlipFlop(int changed_node, int primitive, int output, int* 
 void AmbiguityHazard(int node, int primitive) {
     if (!DigitalRun.recording) return;
     const int slot = OutputSlot(primitive, node);
+    const OutputSlotState slot_before = slot >= 0 ? DigitalNet.Slot(slot) : OutputSlotState{};
     if (slot >= 0) DigitalNet.Slot(slot).pending_tick = 0;
+    const DigitalState pending_before = DigitalNet.pending[node];
     DigitalNet.pending[node] = DigitalNet.present[node];
     const uint32_t last = slot >= 0 ? DigitalNet.Slot(slot).last_tick : 0xffffffffu;
     for (auto it = DigitalRun.queue.From(DigitalRun.now + 1); it != DigitalRun.queue.End() && it->first <= last; ++it)
-        for (DigitalEvent& e : it->second)
-            if (e.node == node && e.primitive == primitive) e.node = 0;
+        for (size_t i = 0; i < it->second.size(); ++i) {
+            DigitalEvent& e = it->second[i];
+            if (e.node != node || e.primitive != primitive) continue;
+            KeepQueuedEvent(3, it->first, i, e, pending_before, slot_before);
+            e.node = 0;
+        }
     if (slot >= 0) DigitalNet.Slot(slot).queued = 0;
 }
 
