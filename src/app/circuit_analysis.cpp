@@ -27,6 +27,7 @@
 #include "analysis_ui/dsp_parameters_dialog.h"
 #include "analysis_ui/monte_carlo_options_dialog.h"
 #include "analysis_ui/stepping_dialog.h"
+#include "app/analysis_plot_look.h"
 #include "app/auto_save.h"
 #include "app/characteristic_plot.h"
 #include "app/dynamic_dc.h"
@@ -100,6 +101,8 @@ struct ActiveAnalysis {
     std::function<void()> drawPointsSoFar;
     // The font of the numeric output windows; a closed one leaves its font here.
     FontRecord numericOutputFont = DisplayFontTable[kFontFirstText + 1];  // "Text Text"
+    // The window's colours, fonts and switches as it took them from the circuit.
+    AnalysisPlotLook lookTaken;
     // What the Limits dialog takes from the circuit: the names its default curves read.
     LimitsDialogHost DialogHost() {
         LimitsDialogHost host;
@@ -409,6 +412,17 @@ void TakeLayoutPlaces(ActiveAnalysis& a, CircuitDocument& document) {
             std::copy_n(place.place, 4, a.view.printLayoutPlace[k]);
         }
     }
+}
+void TakePlotLook(ActiveAnalysis& a, CircuitDocument& document) {
+    const KeptSection* section = AnalysisWindowSection(document, false);
+    a.lookTaken = TakeAnalysisPlotLook(a.view, a.numericOutputFont, document.analysisLook, section ? &section->lines : nullptr);
+}
+bool GiveBackPlotLook(ActiveAnalysis& a, CircuitDocument& document) {
+    const AnalysisPlotLook now = LookOfAnalysisPlot(a.view, a.numericOutputFont);
+    if (now == a.lookTaken) return false;
+    KeepAnalysisPlotLook(now, document.analysisLook, AnalysisWindowSection(document, true)->lines);
+    a.lookTaken = now;
+    return true;
 }
 bool GiveBackLayoutPlaces(ActiveAnalysis& a, CircuitDocument& document) {
     bool changed = false;
@@ -776,6 +790,7 @@ bool StartCircuitAnalysis(int kind) {
     TakeLayoutPlaces(a, *circuitView->document);
     // A text page keeps no window settings, drawings included.
     if (circuitView->document->kind == DOC_SCHEMATIC) {
+        TakePlotLook(a, *circuitView->document);
         TakeAnalysisObjects(a, *circuitView->document);
         TakePlotEntries(a, *circuitView->document);
     }
@@ -840,6 +855,7 @@ bool StartCircuitAnalysis(int kind) {
                 circuitView->OnDocumentChanged();
             }
             if (GiveBackViewSettings(a, circuitView->document->analysisLook)) circuitView->OnDocumentChanged();
+            if (GiveBackPlotLook(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackLayoutPlaces(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackAnalysisObjects(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackPlotEntries(a, *circuitView->document)) circuitView->OnDocumentChanged();

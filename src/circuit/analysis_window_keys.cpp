@@ -2,7 +2,8 @@
 
 #include <iterator>
 
-#include "libraries/library_text.h"
+#include "circuit/circuit_document.h"
+#include "circuit/file_values.h"
 
 namespace ob7 {
 
@@ -20,6 +21,8 @@ const char* const kAnalysisWindowKeys[] = {
     "D.Save_For_Future", "T.Reduce_Display", "T.Reduce_Save", "A.Reduce_Display", "A.Reduce_Save",
     "D.Reduce_Display", "D.Reduce_Save", "T.PrintPreview", "A.PrintPreview", "D.PrintPreview"};
 
+std::string KeyOf(const std::string& line) { return file_values::Trim(line.substr(0, line.find('='))); }
+
 }  // namespace
 
 int AnalysisWindowKeyOrder(const std::string& key)
@@ -28,6 +31,35 @@ int AnalysisWindowKeyOrder(const std::string& key)
         if (EqualNoCase(key, kAnalysisWindowKeys[i]))
             return static_cast<int>(i);
     return -1;
+}
+
+std::optional<std::string> FindAnalysisWindowEntry(const std::vector<std::string>& lines, const char* key)
+{
+    for (const std::string& line : lines) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && EqualNoCase(KeyOf(line), key))
+            return file_values::Trim(line.substr(eq + 1));
+    }
+    return std::nullopt;
+}
+
+void SetAnalysisWindowEntry(std::vector<std::string>& lines, const char* key, const std::string& value)
+{
+    const std::string line = std::string(key) + "=" + value;
+    for (std::string& l : lines)
+        if (EqualNoCase(KeyOf(l), key)) {
+            l = line;
+            return;
+        }
+    lines.push_back(line);
+}
+
+bool AnalysisLookUnset(const AnalysisWindowLook& look)
+{
+    const AnalysisWindowLook blank;
+    return look.text == blank.text && look.gridColour == blank.gridColour &&
+           look.graphBackground == blank.graphBackground && look.object == blank.object &&
+           look.windowBackground == blank.windowBackground && look.numericOutput == blank.numericOutput;
 }
 
 }  // namespace ob7

@@ -44,24 +44,10 @@ constexpr int kMsgNewerVersion = 13512;
 constexpr size_t kMaxPins = kMaxComponentPins;
 constexpr int kMaxPages = 32767;
 
-// A face name as read: control characters are no part of it (a saved name is trimmed
-// when read back, so they would not survive a save either).
-std::string FaceText(std::string value)
-{
-    value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
-                value.end());
-    return value;
-}
-
 int16_t PageValue(const std::string& value)
 {
     auto page = static_cast<int16_t>(ToLong(value));
     return page < 0 ? 0 : page;
-}
-
-std::string FontText(const FontRecord& f)
-{
-    return Fmt("Height=%d,FStyle=%d,Color=%d,Name=%s", f.height, f.style, f.color, FaceName(f.face));
 }
 
 std::string PlacementText(const WindowPlacement& p)
@@ -285,6 +271,18 @@ int CircuitFile::MainSection()
         }
     }
     return typeOk ? 0 : kMsgBadFormat;
+}
+
+std::string file_values::FaceText(std::string value)
+{
+    value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                value.end());
+    return value;
+}
+
+std::string file_values::FontText(const FontRecord& f)
+{
+    return Fmt("Height=%d,FStyle=%d,Color=%d,Name=%s", f.height, f.style, f.color, FaceName(f.face));
 }
 
 bool file_values::PrintPreviewWritten(const PrintPreviewSetting& setting)

@@ -1,0 +1,322 @@
+// The looks a user gives the analysis window of a schematic stay with the circuit: the
+// colours and fonts of its fixed elements set on the Colors, Fonts, and Lines page and by
+// Change Font, its trackers, Same Y Scales and Save Range Edits, and each curve's style,
+// ranges and formats. They are saved with the circuit (File > Save As), come back when
+// the saved file is opened and analysed again, and a second save writes the same bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/circuit_analysis.h"
+#include "app/document_openers.h"
+#include "app/main_frame.h"
+#include "app/tool_buttons.h"
+#include "circuit/views/cct_draw.h"
+#include "circuit/views/circuit_window.h"
+#include "foundation/font_record.h"
+#include "platform/application.h"
+#include "platform/automation.h"
+#include "platform/property_sheet.h"
+#include "plots/analysis_window.h"
+#include "plots/plot_colour_page.h"
+#include "plots/plot_format_page.h"
+#include "plots/plot_properties.h"
+#include "plots/plot_view.h"
+#include "schematic_drawing.h"
+#include "text_circuit_frame.h"
+#include "ui/framework/fonts.h"
+#include "ui/framework/io_frame.h"
+
+using namespace ob7;
+
+namespace {
+
+constexpr int kUnderlineBox = 1005;  // of the font controls on the colours page
+
+struct PlotLookRoad : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7plotlookroad", platform::Rect{0, 0, 1100, 760});
+        InstallAnalysisCommands(frame);
+        InstallToolBarTables();
+        InstallDocumentOpeners();
+        frame.Show(true);
+    }
+    void TearDown() override {
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
+    std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
+    // Opens a schematic, starts an analysis (17600 transient, 17601 AC) and runs it.
+    CAPDraw* OpenAndRun(const std::filesystem::path& path, int command = 17600) {
+        int code = 0;
+        if (!OpenCircuitFile(path.string(), 1, 0, code)) return nullptr;
+        reports.texts.clear();
+        if (!frame.ExecuteCommand(command) || !ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis)) return nullptr;
+        platform::Application::PumpMessages();
+        return ActiveAnalysisView();
+    }
+    std::string SaveCircuitAs(const std::filesystem::path& saved) {
+        FindCircuitWindow()->Activate();
+        platform::automation::QueueFileDialogAnswer({saved.string()});
+        if (!frame.ExecuteCommand(kCmdSaveAs)) return {};
+        return schematic_test::ReadAll(saved);
+    }
+    CCTDraw* Circuit() { return dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw); }
+    // Ends the analysis and closes the circuit unsaved.
+    void CloseCircuit() {
+        EndCircuitAnalysis();
+        Circuit()->modified = 0;
+        FindCircuitWindow()->Close();
+        platform::Application::PumpMessages();
+    }
+    std::filesystem::path Example(const char* name) {
+        const std::filesystem::path path = folder / name;
+        std::filesystem::copy_file(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic" / name, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return path;
+    }
+};
+
+// What the window shows of its looks.
+struct Look {
+    FontRecord text{}, tracker{}, object{}, labels{};
+    int textColour = 0, grid = 0, graphBackground = 0, baseline = 0, windowBackground = 0, select = 0, selectBox = 0;
+    int branch[2] = {}, trackerFrame = 0, trackerFill = 0, labelBackground = 0;
+    int trackers[3] = {}, sameY = 0, saveRanges[3] = {};
+    bool operator==(const Look&) const = default;
+};
+Look LookOf(const CAPDraw& v) {
+    Look l;
+    FontToRecord(v.labelFont, l.text);
+    FontToRecord(v.tagFont, l.tracker);
+    l.object = v.objects.defaultFont;
+    l.labels = v.pointLabelFont;
+    l.textColour = v.colours.text;
+    l.grid = v.colours.grid;
+    l.graphBackground = v.colours.graphBackground;
+    l.baseline = v.colours.baseline;
+    l.windowBackground = v.colours.windowBackground;
+    l.select = v.selectionColour;
+    l.selectBox = v.colours.selectBox;
+    l.branch[0] = v.colours.cursorBranch[0];
+    l.branch[1] = v.colours.cursorBranch[1];
+    l.trackerFrame = v.tagFrameColour;
+    l.trackerFill = v.tagFillColour;
+    l.labelBackground = v.pointLabelBackground;
+    l.trackers[0] = v.trackCursor;
+    l.trackers[1] = v.trackIntercept;
+    l.trackers[2] = v.trackMouse;
+    l.sameY = v.data.sameYScales;
+    for (int k = 0; k < 3; ++k) l.saveRanges[k] = v.saveRangeEdits[k];
+    return l;
+}
+
+// The section of the file that starts with the header, up to the next one.
+std::string Section(const std::string& file, const std::string& header, size_t from = 0) {
+    const size_t at = file.find(header + "\n", from);
+    if (at == std::string::npos) return {};
+    const size_t end = file.find("\n[", at + 1);
+    return file.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+std::vector<std::string> KeysOf(const std::string& section) {
+    std::vector<std::string> keys;
+    std::istringstream in(section);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line))
+        if (!line.empty()) keys.push_back(line.substr(0, line.find('=')));
+    return keys;
+}
+
+// On the colours page: selects an item and clicks a colour of its first (0) or second
+// (1) set.
+void PickColour(platform::Dialog& page, int item, int set, int colour) {
+    page.SetCurSel(kColObjects, item);
+    page.OnControlNotify(kColObjects, platform::Notify::SelChange);
+    platform::automation::ClickItem(page, (set == 0 ? kColFirstButtons : kColSecondButtons) + colour);
+}
+
+}  // namespace
+
+// A circuit saved before the window gave its look back shows the look of new plots, as it
+// did, and an analysis that changes nothing leaves the circuit unchanged.
+TEST_F(PlotLookRoad, ACircuitWithoutALookOfItsOwnShowsTheDefaults) {
+    CAPDraw* view = OpenAndRun(Example("rc_filter.cir"));
+    ASSERT_NE(view, nullptr) << First();
+    const CAPDraw fresh;
+    EXPECT_TRUE(LookOf(*view) == LookOf(fresh));
+    EXPECT_EQ(view->colours.graphBackground, CurrentPlotStyles(kDraw2DPlot).first[CG2DColorPage::kGraphBackground]);
+    CCTDraw* circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_FALSE(circuit->IsModified());
+    const std::string example =
+        schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    EXPECT_EQ(Section(SaveCircuitAs(folder / "untouched.cir"), "[Analysis]"), Section(example, "[Analysis]"));
+}
+
+TEST_F(PlotLookRoad, ColoursFontsAndSwitchesComeBackWithTheSavedCircuit) {
+    CAPDraw* view = OpenAndRun(Example("rc_filter.cir"));
+    ASSERT_NE(view, nullptr) << First();
+    ASSERT_EQ(view->data.plottedCount, 2);
+    using Item = CG2DColorPage::Item;
+    constexpr int kFirstCurve = 13;  // after the twelve items and "Plot All"
+    bool shown = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
+        if (!sheet || !sheet->Page(2)) return 2;
+        shown = true;
+        // Scales and Formats: Save Range Edits.
+        sheet->SetActivePage(1);
+        platform::automation::ClickItem(*sheet->Page(1), kFmtSaveRanges);
+        sheet->SetActivePage(2);
+        platform::Dialog& page = *sheet->Page(2);
+        PickColour(page, Item::kGrid, 0, 9);
+        PickColour(page, Item::kGraphBackground, 0, 56);
+        PickColour(page, Item::kBaseline, 0, 12);
+        PickColour(page, Item::kWindowBackground, 0, 57);
+        PickColour(page, Item::kSelect, 0, 10);
+        PickColour(page, Item::kSelectBox, 0, 13);
+        PickColour(page, Item::kSelectPrimary, 0, 5);
+        PickColour(page, Item::kSelectSecondary, 0, 6);
+        PickColour(page, Item::kTracker, 1, 14);
+        PickColour(page, Item::kDataPointLabels, 0, 3);
+        PickColour(page, Item::kDataPointLabels, 1, 40);
+        PickColour(page, Item::kInitialObject, 0, 2);
+        // The tracker's text underlined.
+        PickColour(page, Item::kTracker, 0, 1);
+        platform::automation::ClickItem(page, kUnderlineBox);
+        // The first curve's line and text.
+        PickColour(page, kFirstCurve, 1, 4);
+        PickColour(page, kFirstCurve, 0, 5);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdProperties));
+    ASSERT_TRUE(shown);
+    // The axis text by the window's Change Font, the trackers and Same Y Scales by its
+    // menu commands.
+    platform::automation::QueueFontDialogAnswer([](platform::Font& font) {
+        font.face = "Courier New";
+        font.height = -19;
+        font.weight = 700;
+        return true;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdChangeFont));
+    const CAPDraw fresh;
+    for (int command : {kCmdTrackIntercept, kCmdTrackMouse, kCmdSameYScales})
+        ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(command));
+    const Look set = LookOf(*view);
+    EXPECT_EQ(set.grid, 9);
+    EXPECT_EQ(set.trackerFill, 14);
+    EXPECT_EQ(set.text.height, -19);
+    EXPECT_NE(set.trackers[1], LookOf(fresh).trackers[1]);
+    EXPECT_EQ(set.saveRanges[0], 1);
+    EXPECT_EQ(view->data.curves[0].style.lineColour, 4);
+
+    CCTDraw* circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_TRUE(circuit->IsModified());
+    const std::string file = SaveCircuitAs(folder / "looks.cir");
+    // The window's section holds every key of its look, in the file's order.
+    const std::string analysis = Section(file, "[Analysis]");
+    const std::vector<std::string> expected = {
+        "Window Placement", "Window Placement in Probe", "Num Out Header Left", "Num Out Header Center",
+        "Num Out Header Right", "Num Out Delimiter", "Analysis Text", "Analysis Grid Color",
+        "Analysis Graph Background", "Object Default", "Analysis Window Background", "NumOut", "ScaleColor",
+        "Select Color", "Select Box Color", "Cursor Select Color Primary", "Cursor Select Color Secondary",
+        "Tracker Intercept", "Tracker Mouse", "Tracker Cursor", "Tracker Foreground", "Tracker Background",
+        "Baseline color", "Data Point Labels Color Fore", "Data Point Labels Color Back", "Same Y Scales",
+        "T.Save_For_Future", "A.Save_For_Future", "D.Save_For_Future", "T.Reduce_Display", "T.Reduce_Save",
+        "A.Reduce_Display", "A.Reduce_Save", "D.Reduce_Display", "D.Reduce_Save"};
+    EXPECT_EQ(KeysOf(analysis), expected) << analysis;
+    char text[200];
+    std::snprintf(text, sizeof text, "\nAnalysis Text=Height=-19,FStyle=4,Color=%d,Name=Courier New\n", set.textColour);
+    for (const std::string& entry :
+         {std::string(text), std::string("\nAnalysis Grid Color=9\nAnalysis Graph Background=56\n"),
+          std::string("\nAnalysis Window Background=57\n"), std::string("\nScaleColor=On\nSelect Color=10\nSelect Box Color=13\n"),
+          std::string("\nCursor Select Color Primary=5\nCursor Select Color Secondary=6\n"),
+          std::string("\nTracker Background=14\nBaseline color=12\n"), std::string("\nData Point Labels Color Back=40\n"),
+          std::string("\nSame Y Scales=") + (set.sameY ? "Yes" : "No") + "\n",
+          std::string("\nT.Save_For_Future=Yes\nA.Save_For_Future=No\nD.Save_For_Future=No\n")})
+        EXPECT_NE(analysis.find(entry), std::string::npos) << entry << analysis;
+    EXPECT_NE(analysis.find("\nObject Default=Height="), std::string::npos);
+    EXPECT_NE(analysis.find(",FStyle=1,Color=1,Name="), std::string::npos) << analysis;  // the tracker
+    const std::string curve = Section(file, "[WaveForm]");
+    EXPECT_NE(curve.find("\nLine Color=4\nText Color=5\n"), std::string::npos) << curve;
+
+    // Opened again and analysed, the window looks as it was left.
+    CloseCircuit();
+    view = OpenAndRun(folder / "looks.cir");
+    ASSERT_NE(view, nullptr) << First();
+    EXPECT_TRUE(LookOf(*view) == set);
+    EXPECT_EQ(view->data.curves[0].style.lineColour, 4);
+    EXPECT_EQ(view->data.curves[0].style.textColour, 5);
+    circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_FALSE(circuit->IsModified());
+    EXPECT_EQ(SaveCircuitAs(folder / "looks_again.cir"), file);
+}
+
+// A circuit written by another program holds the window's look in its [Analysis]
+// section: the window shows each entry, the colours and fonts the section names and the
+// defaults where it names none.
+TEST_F(PlotLookRoad, TheWindowShowsTheLookItsCircuitFileHolds) {
+    std::string text = schematic_test::ReadAll(Example("rc_filter.cir"));
+    const size_t at = text.find("Analysis Text=");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = text.find("T.Reduce_Display=", at);
+    text.replace(at, end - at,
+                 "Analysis Text=Height=-21,FStyle=2,Color=4,Name=Times New Roman\nAnalysis Grid Color=10\n"
+                 "Analysis Graph Background=59\nObject Default=Height=-13,FStyle=0,Color=9,Name=Arial\n"
+                 "Analysis Window Background=58\nNumOut=Height=-13,FStyle=0,Color=0,Name=Courier New\n"
+                 "ScaleColor=On\nSelect Color=13\nSelect Box Color=2\nCursor Select Color Primary=3\n"
+                 "Cursor Select Color Secondary=11\nTracker Intercept=True\nTracker Mouse=False\n"
+                 "Tracker Cursor=False\nTracker Foreground=Height=-15,FStyle=4,Color=12,Name=Arial\n"
+                 "Tracker Background=7\nBaseline color=1\n"
+                 "Data Point Labels Color Fore=Height=-11,FStyle=0,Color=6,Name=Arial\n"
+                 "Data Point Labels Color Back=48\nAnimateWait=0\nAnimateWaitTime=0\nSame Y Scales=Yes\n"
+                 "T.Save_For_Future=No\nA.Save_For_Future=Yes\nD.Save_For_Future=No\n");
+    const std::filesystem::path path = folder / "another.cir";
+    std::ofstream(path, std::ios::binary) << text;
+    CAPDraw* view = OpenAndRun(path);
+    ASSERT_NE(view, nullptr) << First();
+    const Look l = LookOf(*view);
+    struct Case {
+        const char* what;
+        int shown, expected;
+    };
+    for (const Case& c : std::initializer_list<Case>{{"text height", l.text.height, -21},
+                                                     {"text style", l.text.style, 2},
+                                                     {"text colour", l.textColour, 4},
+                                                     {"grid", l.grid, 10},
+                                                     {"graph background", l.graphBackground, 59},
+                                                     {"object colour", l.object.color, 9},
+                                                     {"object height", l.object.height, -13},
+                                                     {"window background", l.windowBackground, 58},
+                                                     {"select", l.select, 13},
+                                                     {"select box", l.selectBox, 2},
+                                                     {"primary", l.branch[0], 3},
+                                                     {"secondary", l.branch[1], 11},
+                                                     {"intercept", l.trackers[1], 1},
+                                                     {"mouse", l.trackers[2], 0},
+                                                     {"cursor", l.trackers[0], 0},
+                                                     {"tracker height", l.tracker.height, -15},
+                                                     {"tracker style", l.tracker.style, 4},
+                                                     {"tracker colour", l.trackerFrame, 12},
+                                                     {"tracker background", l.trackerFill, 7},
+                                                     {"baseline", l.baseline, 1},
+                                                     {"label colour", l.labels.color, 6},
+                                                     {"label height", l.labels.height, -11},
+                                                     {"label background", l.labelBackground, 48},
+                                                     {"same Y", l.sameY, 1},
+                                                     {"T ranges", l.saveRanges[0], 0},
+                                                     {"A ranges", l.saveRanges[1], 1}})
+        EXPECT_EQ(c.shown, c.expected) << c.what;
+    EXPECT_STREQ(FaceName(l.text.face), "Times New Roman");
+    CCTDraw* circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_FALSE(circuit->IsModified());
+}
