@@ -790,6 +790,9 @@ bool StartCircuitAnalysis(int kind) {
     TakeLayoutPlaces(a, *circuitView->document);
     // A text page keeps no window settings, drawings included.
     if (circuitView->document->kind == DOC_SCHEMATIC) {
+        // Plus Mark and Horizontal Cursor of the View menu are the circuit's.
+        AnalysisPlusMark[kind] = a.circuit.Setup().plusMark ? 1 : 0;
+        AnalysisHorizontalCursor[kind] = a.circuit.Setup().horizontalCursor ? 1 : 0;
         TakePlotLook(a, *circuitView->document);
         TakeAnalysisObjects(a, *circuitView->document);
         TakePlotEntries(a, *circuitView->document);
@@ -850,6 +853,10 @@ bool StartCircuitAnalysis(int kind) {
         if (!CircuitViewOpen(circuitView)) return;
         // A schematic keeps the limits in its analysis set-up, a text page in its statements.
         if (circuitView->document->kind == DOC_SCHEMATIC) {
+            if (ended >= 0 && ended < 3) {
+                a.circuit.Setup().plusMark = AnalysisPlusMark[ended];
+                a.circuit.Setup().horizontalCursor = AnalysisHorizontalCursor[ended];
+            }
             if (ended >= 0 && ended < 3 && ChangedBeyondDefaults(a.circuit.Setup(), a.asRead)) {
                 circuitView->document->analyses[ended] = a.circuit.Setup();
                 circuitView->OnDocumentChanged();

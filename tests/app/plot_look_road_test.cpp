@@ -320,3 +320,41 @@ TEST_F(PlotLookRoad, TheWindowShowsTheLookItsCircuitFileHolds) {
     EndCircuitAnalysis();
     EXPECT_FALSE(circuit->IsModified());
 }
+
+// Plus Mark and Horizontal Cursor of the View menu are the circuit's: a circuit saved
+// with them on shows them on again, beside a circuit that has them off.
+TEST_F(PlotLookRoad, PlusMarkAndHorizontalCursorStayWithTheirCircuit) {
+    CAPDraw* view = OpenAndRun(Example("rc_filter.cir"));
+    ASSERT_NE(view, nullptr) << First();
+    ASSERT_EQ(AnalysisPlusMark[0], 0);
+    ASSERT_EQ(AnalysisHorizontalCursor[0], 0);
+    for (int command : {kCmdPlusMark, kCmdHorizontalCursor}) ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(command));
+    CCTDraw* circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_TRUE(circuit->IsModified());
+    const std::string file = SaveCircuitAs(folder / "marked.cir");
+    const std::string limits = Section(file, "[Limits]");
+    EXPECT_NE(limits.find("\nOPT=64\nPLUSMARK=True\nHorizontal Cursor=True\n"), std::string::npos) << limits;
+    CloseCircuit();
+
+    // The example has them off; the saved circuit on.
+    view = OpenAndRun(Example("rc_filter.cir"));
+    ASSERT_NE(view, nullptr) << First();
+    EXPECT_EQ(AnalysisPlusMark[0], 0);
+    EXPECT_EQ(AnalysisHorizontalCursor[0], 0);
+    CloseCircuit();
+    view = OpenAndRun(folder / "marked.cir");
+    ASSERT_NE(view, nullptr) << First();
+    EXPECT_EQ(AnalysisPlusMark[0], 1);
+    EXPECT_EQ(AnalysisHorizontalCursor[0], 1);
+    circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_FALSE(circuit->IsModified());
+    EXPECT_EQ(SaveCircuitAs(folder / "marked_again.cir"), file);
+    CloseCircuit();
+    // Back to the example, they are off again.
+    view = OpenAndRun(Example("rc_filter.cir"));
+    ASSERT_NE(view, nullptr) << First();
+    EXPECT_EQ(AnalysisPlusMark[0], 0);
+    EXPECT_EQ(AnalysisHorizontalCursor[0], 0);
+}
