@@ -358,3 +358,89 @@ TEST_F(PlotLookRoad, PlusMarkAndHorizontalCursorStayWithTheirCircuit) {
     EXPECT_EQ(AnalysisPlusMark[0], 0);
     EXPECT_EQ(AnalysisHorizontalCursor[0], 0);
 }
+// A curve's ranges, grid and number format set on Scales and Formats with Save Range
+// Edits, and an AC curve's Plot Type, are its row's: saved with the circuit and shown
+// again when it is opened and analysed.
+TEST_F(PlotLookRoad, CurveScalesFormatsAndChartsComeBackWithTheSavedCircuit) {
+    CAPDraw* view = OpenAndRun(Example("rc_filter.cir"));
+    ASSERT_NE(view, nullptr) << First();
+    bool shown = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
+        if (!sheet || !sheet->Page(1)) return 2;
+        shown = true;
+        sheet->SetActivePage(1);
+        platform::Dialog& page = *sheet->Page(1);
+        platform::automation::ClickItem(page, kFmtSaveRanges);
+        page.SetCurSel(kFmtCurveList, 0);
+        page.OnControlNotify(kFmtCurveList, platform::Notify::SelChange);
+        for (auto [id, text] : {std::pair{kFmtLowY, "-0.5"}, {kFmtHighY, "1.5"}, {kFmtGridY, "0.25"}, {kFmtBoldY, "0.5"}}) {
+            page.SetItemText(id, text);
+            page.OnControlNotify(id, platform::Notify::KillFocus);
+        }
+        // The Y value format: engineering, 4 digits.
+        platform::automation::QueueModalScript([](platform::Dialog& format) {
+            format.CheckRadioButton(5801, 5803, 5802);
+            format.SetItemText(5804, "4");
+            platform::automation::ClickItem(format, 1);
+            return 1;
+        });
+        platform::automation::ClickItem(page, kFmtValueFormatY);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdProperties));
+    ASSERT_TRUE(shown);
+    const AxisScaleRecord y = view->data.curves[0].axis[kYAxis];
+    EXPECT_EQ(y.min, -0.5);
+    EXPECT_EQ(y.max, 1.5);
+    EXPECT_EQ(y.gridStep, 0.25);
+    EXPECT_STREQ(y.valueFormat.spec.text, "4");
+    CCTDraw* circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_TRUE(circuit->IsModified());
+    std::string file = SaveCircuitAs(folder / "scaled.cir");
+    const std::string row = Section(file, "[WaveForm]");
+    for (const char* entry : {"\nYRng=1.5,-0.5\n", "\nRange Grid Y=0.25\n", "\nRange Bold Y=0.5\n", "\nVFmtY=4\n"})
+        EXPECT_NE(row.find(entry), std::string::npos) << entry << row;
+    CloseCircuit();
+
+    view = OpenAndRun(folder / "scaled.cir");
+    ASSERT_NE(view, nullptr) << First();
+    const AxisScaleRecord back = view->data.curves[0].axis[kYAxis];
+    EXPECT_EQ(back.min, -0.5);
+    EXPECT_EQ(back.max, 1.5);
+    EXPECT_EQ(back.gridStep, 0.25);
+    EXPECT_EQ(back.minorStep, 0.5);
+    EXPECT_STREQ(back.valueFormat.spec.text, "4");
+    circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_FALSE(circuit->IsModified());
+    EXPECT_EQ(SaveCircuitAs(folder / "scaled_again.cir"), file);
+
+    // The AC plot as a polar chart.
+    ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    view = ActiveAnalysisView();
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CG2DPropSheet&>(d);
+        CG2DPlotPage& page = *sheet.plotPage;
+        page.SetCurSel(kPropPlotType, kChartPolar);
+        page.OnControlNotify(kPropPlotType, platform::Notify::SelChange);
+        platform::automation::ClickItem(sheet, 1);
+        return 1;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdProperties));
+    ASSERT_EQ(view->data.curves[0].chartKind, kChartPolar);
+    EndCircuitAnalysis();
+    file = SaveCircuitAs(folder / "polar.cir");
+    const size_t ac = file.find("[Limits]\nAnalysis=AC\n");
+    ASSERT_NE(ac, std::string::npos);
+    const std::string acRow = Section(file, "[WaveForm]", ac);
+    EXPECT_NE(acRow.find("\nChart Type=Polar\n"), std::string::npos) << acRow;
+    CloseCircuit();
+    view = OpenAndRun(folder / "polar.cir", 17601);
+    ASSERT_NE(view, nullptr) << First();
+    EXPECT_EQ(view->data.curves[0].chartKind, kChartPolar);
+    EXPECT_EQ(view->data.curves[1].chartKind, kChartPolar);
+}
