@@ -103,6 +103,7 @@ struct ActiveAnalysis {
     FontRecord numericOutputFont = DisplayFontTable[kFontFirstText + 1];  // "Text Text"
     // The window's colours, fonts and switches as it took them from the circuit.
     AnalysisPlotLook lookTaken;
+    int viewOptionsTaken = 0;  // the View menu's options
     // What the Limits dialog takes from the circuit: the names its default curves read.
     LimitsDialogHost DialogHost() {
         LimitsDialogHost host;
@@ -790,7 +791,12 @@ bool StartCircuitAnalysis(int kind) {
     TakeLayoutPlaces(a, *circuitView->document);
     // A text page keeps no window settings, drawings included.
     if (circuitView->document->kind == DOC_SCHEMATIC) {
-        // Plus Mark and Horizontal Cursor of the View menu are the circuit's.
+        // The View menu's options, Plus Mark and Horizontal Cursor are the circuit's. A
+        // run-option word without view options (every circuit saved before they were
+        // kept there) leaves the options there are.
+        if (const int viewOptions = a.circuit.Setup().options & kViewOptionBits)
+            AnalysisFlags[kind] = (AnalysisFlags[kind] & ~kViewOptionBits) | viewOptions;
+        a.viewOptionsTaken = AnalysisFlags[kind] & kViewOptionBits;
         AnalysisPlusMark[kind] = a.circuit.Setup().plusMark ? 1 : 0;
         AnalysisHorizontalCursor[kind] = a.circuit.Setup().horizontalCursor ? 1 : 0;
         TakePlotLook(a, *circuitView->document);
@@ -854,8 +860,11 @@ bool StartCircuitAnalysis(int kind) {
         // A schematic keeps the limits in its analysis set-up, a text page in its statements.
         if (circuitView->document->kind == DOC_SCHEMATIC) {
             if (ended >= 0 && ended < 3) {
-                a.circuit.Setup().plusMark = AnalysisPlusMark[ended];
-                a.circuit.Setup().horizontalCursor = AnalysisHorizontalCursor[ended];
+                AnalysisSetup& setup = a.circuit.Setup();
+                if (const int viewOptions = AnalysisFlags[ended] & kViewOptionBits; viewOptions != a.viewOptionsTaken)
+                    setup.options = (setup.options & ~kViewOptionBits) | viewOptions;
+                setup.plusMark = AnalysisPlusMark[ended];
+                setup.horizontalCursor = AnalysisHorizontalCursor[ended];
             }
             if (ended >= 0 && ended < 3 && ChangedBeyondDefaults(a.circuit.Setup(), a.asRead)) {
                 circuitView->document->analyses[ended] = a.circuit.Setup();

@@ -444,3 +444,45 @@ TEST_F(PlotLookRoad, CurveScalesFormatsAndChartsComeBackWithTheSavedCircuit) {
     EXPECT_EQ(view->data.curves[0].chartKind, kChartPolar);
     EXPECT_EQ(view->data.curves[1].chartKind, kChartPolar);
 }
+
+// The View menu's options (grids, data points) set in a schematic's analysis are the
+// circuit's: saved in its run-option word and shown again when it is opened, whatever
+// another circuit left. A circuit whose word holds none keeps the options there are.
+TEST_F(PlotLookRoad, ViewOptionsStayWithTheirCircuit) {
+    // The options are the program's between circuits: the next test gets them back.
+    struct Restore {
+        int saved = AnalysisFlags[0];
+        ~Restore() { AnalysisFlags[0] = saved; }
+    } restore;
+    CAPDraw* view = OpenAndRun(Example("rc_filter.cir"));
+    ASSERT_NE(view, nullptr) << First();
+    const int before = view->ViewOptions();
+    ASSERT_TRUE(before & kViewHorizontalGrids);
+    ASSERT_FALSE(before & kViewDataPoints);
+    // Horizontal Axis Grids off, Data Points on.
+    for (int command : {kCmdViewFirst + 3, kCmdViewFirst + 0}) ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(command));
+    const int set = view->ViewOptions();
+    EXPECT_EQ(set, (before & ~kViewHorizontalGrids) | kViewDataPoints);
+    CCTDraw* circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_TRUE(circuit->IsModified());
+    const std::string file = SaveCircuitAs(folder / "viewed.cir");
+    EXPECT_NE(Section(file, "[Limits]").find("\nOPT=" + std::to_string(64 | set) + "\n"), std::string::npos) << file;
+    CloseCircuit();
+
+    // The example holds no options: it shows those there are, and Data Points goes off.
+    view = OpenAndRun(Example("rc_filter.cir"));
+    ASSERT_NE(view, nullptr) << First();
+    EXPECT_EQ(view->ViewOptions(), set);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdViewFirst + 0));
+    EXPECT_FALSE(view->ViewOptions() & kViewDataPoints);
+    CloseCircuit();
+    // The saved circuit shows its own.
+    view = OpenAndRun(folder / "viewed.cir");
+    ASSERT_NE(view, nullptr) << First();
+    EXPECT_EQ(view->ViewOptions(), set);
+    circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_FALSE(circuit->IsModified());
+    EXPECT_EQ(SaveCircuitAs(folder / "viewed_again.cir"), file);
+}
