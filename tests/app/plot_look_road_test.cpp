@@ -24,6 +24,7 @@
 #include "plots/plot_colour_page.h"
 #include "plots/plot_format_page.h"
 #include "plots/plot_properties.h"
+#include "plots/performance_window.h"
 #include "plots/plot_view.h"
 #include "schematic_drawing.h"
 #include "text_circuit_frame.h"
@@ -485,4 +486,87 @@ TEST_F(PlotLookRoad, ViewOptionsStayWithTheirCircuit) {
     EndCircuitAnalysis();
     EXPECT_FALSE(circuit->IsModified());
     EXPECT_EQ(SaveCircuitAs(folder / "viewed_again.cir"), file);
+}
+
+// A performance window's look set on its colour page (its text font, grid, colours and
+// trackers) is saved in its [Performance] section and comes back with the circuit. Its
+// section as circuits held it before (a blank font, the frame's colour 64) shows the
+// look of new performance windows.
+TEST_F(PlotLookRoad, APerformanceWindowsLookComesBackWithTheSavedCircuit) {
+    std::string text = schematic_test::ReadAll(Example("rc_filter.cir"));
+    text += "\n[Performance]\nAnalysis=Transient\nTitle=Peak\nAutoTitle=No\n"
+            "Font=Height=0,FStyle=0,Color=0,Name=Arial\nObject Default Font=Height=0,FStyle=0,Color=0,Name=Arial\n"
+            "Grid Color=8\nGraph Background=15\nWinBackGround Color=64\nSelect Color=9\nSame Y Scales=No\n"
+            "\n[Performance WaveForm]\nPMExpression=Peak_Y(V(OUT),1,1)\nXData=0\nZData=0\nEnable=1\n";
+    const std::filesystem::path path = folder / "performance.cir";
+    std::ofstream(path, std::ios::binary) << text;
+    auto openPerformance = [&](const std::filesystem::path& file) -> CPMDraw* {
+        int code = 0;
+        if (!OpenCircuitFile(file.string(), 1, 0, code) || !frame.ExecuteCommand(17600)) return nullptr;
+        for (CDraw* view : ViewList())
+            if (auto* p = dynamic_cast<CPMDraw*>(view)) return p;
+        return nullptr;
+    };
+    CPMDraw* performance = openPerformance(path);
+    ASSERT_NE(performance, nullptr) << First();
+    const CPMDraw fresh;
+    EXPECT_TRUE(LookOf(*performance) == LookOf(fresh));
+
+    auto* window = dynamic_cast<CMDIFrame*>(performance->frame);
+    ASSERT_NE(window, nullptr);
+    using Item = CG2DColorPage::Item;
+    bool shown = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
+        for (int i = 0; sheet && sheet->Page(i); ++i) {
+            if (!dynamic_cast<CG2DColorPage*>(sheet->Page(i))) continue;
+            shown = true;
+            sheet->SetActivePage(i);
+            platform::Dialog& page = *sheet->Page(i);
+            PickColour(page, Item::kGrid, 0, 9);
+            page.SetCurSel(kColWidth, 2);
+            page.OnControlNotify(kColWidth, platform::Notify::SelChange);
+            PickColour(page, Item::kWindowBackground, 0, 57);
+            PickColour(page, Item::kSelectBox, 0, 13);
+            PickColour(page, Item::kBaseline, 0, 12);
+            PickColour(page, Item::kTracker, 1, 14);
+            PickColour(page, Item::kGeneralText, 0, 5);
+            platform::automation::ClickItem(page, kUnderlineBox);
+            PickColour(page, Item::kInitialObject, 0, 2);
+        }
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(window->ExecuteCommand(kCmdProperties));
+    ASSERT_TRUE(shown);
+    const Look set = LookOf(*performance);
+    EXPECT_EQ(set.grid, 9);
+    EXPECT_EQ(set.textColour, 5);
+    EXPECT_EQ(set.text.style, 1);
+    EXPECT_EQ(performance->colours.gridWidth, 3);
+
+    CCTDraw* circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_TRUE(circuit->IsModified());
+    const std::string file = SaveCircuitAs(folder / "performance_saved.cir");
+    const std::string section = Section(file, "[Performance]");
+    const std::vector<std::string> expected = {
+        "Analysis", "Title", "AutoTitle", "Font", "Grid Color", "Grid Weight", "Grid Pattern", "Graph Background",
+        "Object Default Font", "WinBackGround Color", "Select Color", "Select Box Color", "Tracker Intercept",
+        "Tracker Mouse", "Tracker Cursor", "Tracker Foreground", "Tracker Background", "Baseline color",
+        "ScaleColor", "Same Y Scales"};
+    EXPECT_EQ(KeysOf(section), expected) << section;
+    for (const char* entry : {",FStyle=1,Color=5,Name=", "\nGrid Color=9\nGrid Weight=3\n", "\nWinBackGround Color=57\n",
+                              "\nSelect Box Color=13\nTracker Intercept=", "\nTracker Background=14\nBaseline color=12\n"})
+        EXPECT_NE(section.find(entry), std::string::npos) << entry << section;
+
+    CloseCircuit();
+    performance = openPerformance(folder / "performance_saved.cir");
+    ASSERT_NE(performance, nullptr) << First();
+    EXPECT_TRUE(LookOf(*performance) == set);
+    EXPECT_EQ(performance->colours.gridWidth, 3);
+    circuit = Circuit();
+    EndCircuitAnalysis();
+    EXPECT_FALSE(circuit->IsModified());
+    EXPECT_EQ(SaveCircuitAs(folder / "performance_again.cir"), file);
 }
