@@ -379,6 +379,8 @@ TEST_F(PlotLookRoad, CurveScalesFormatsAndChartsComeBackWithTheSavedCircuit) {
             page.SetItemText(id, text);
             page.OnControlNotify(id, platform::Notify::KillFocus);
         }
+        page.SetCurSel(kFmtSlope, 2);  // dB/Decade
+        page.OnControlNotify(kFmtSlope, platform::Notify::SelChange);
         // The Y value format: engineering, 4 digits.
         platform::automation::QueueModalScript([](platform::Dialog& format) {
             format.CheckRadioButton(5801, 5803, 5802);
@@ -402,7 +404,8 @@ TEST_F(PlotLookRoad, CurveScalesFormatsAndChartsComeBackWithTheSavedCircuit) {
     EXPECT_TRUE(circuit->IsModified());
     std::string file = SaveCircuitAs(folder / "scaled.cir");
     const std::string row = Section(file, "[WaveForm]");
-    for (const char* entry : {"\nYRng=1.5,-0.5\n", "\nRange Grid Y=0.25\n", "\nRange Bold Y=0.5\n", "\nVFmtY=4\n"})
+    for (const char* entry : {"\nYRng=1.5,-0.5\n", "\nRange Grid Y=0.25\n", "\nRange Bold Y=0.5\n", "\nVFmtY=4\n",
+                              "\nSlope Calculation=dB/Decade\n"})
         EXPECT_NE(row.find(entry), std::string::npos) << entry << row;
     CloseCircuit();
 
@@ -414,6 +417,7 @@ TEST_F(PlotLookRoad, CurveScalesFormatsAndChartsComeBackWithTheSavedCircuit) {
     EXPECT_EQ(back.gridStep, 0.25);
     EXPECT_EQ(back.minorStep, 0.5);
     EXPECT_STREQ(back.valueFormat.spec.text, "4");
+    EXPECT_EQ(view->data.curves[0].slope, 2);
     circuit = Circuit();
     EndCircuitAnalysis();
     EXPECT_FALSE(circuit->IsModified());
