@@ -253,6 +253,10 @@ TEST_F(PlotLookRoad, ColoursFontsAndSwitchesComeBackWithTheSavedCircuit) {
     view = OpenAndRun(folder / "looks.cir");
     ASSERT_NE(view, nullptr) << First();
     EXPECT_TRUE(LookOf(*view) == set);
+    // The picture of the window as it came back (red grid, grey backgrounds, bold Courier).
+    platform::Application::PumpMessages();
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(view->Grab().SavePng("png/plot_look_reopened.png"));
     EXPECT_EQ(view->data.curves[0].style.lineColour, 4);
     EXPECT_EQ(view->data.curves[0].style.textColour, 5);
     circuit = Circuit();
