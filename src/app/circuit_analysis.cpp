@@ -27,6 +27,7 @@
 #include "analysis_ui/dsp_parameters_dialog.h"
 #include "analysis_ui/monte_carlo_options_dialog.h"
 #include "analysis_ui/stepping_dialog.h"
+#include "app/analysis_plot_look.h"
 #include "app/auto_save.h"
 #include "app/characteristic_plot.h"
 #include "app/dynamic_dc.h"
@@ -100,6 +101,9 @@ struct ActiveAnalysis {
     std::function<void()> drawPointsSoFar;
     // The font of the numeric output windows; a closed one leaves its font here.
     FontRecord numericOutputFont = DisplayFontTable[kFontFirstText + 1];  // "Text Text"
+    // The window's colours, fonts and switches as it took them from the circuit.
+    AnalysisPlotLook lookTaken;
+    int viewOptionsTaken = 0;  // the View menu's options
     // What the Limits dialog takes from the circuit: the names its default curves read.
     LimitsDialogHost DialogHost() {
         LimitsDialogHost host;
@@ -409,6 +413,17 @@ void TakeLayoutPlaces(ActiveAnalysis& a, CircuitDocument& document) {
             std::copy_n(place.place, 4, a.view.printLayoutPlace[k]);
         }
     }
+}
+void TakePlotLook(ActiveAnalysis& a, CircuitDocument& document) {
+    const KeptSection* section = AnalysisWindowSection(document, false);
+    a.lookTaken = TakeAnalysisPlotLook(a.view, a.numericOutputFont, document.analysisLook, section ? &section->lines : nullptr);
+}
+bool GiveBackPlotLook(ActiveAnalysis& a, CircuitDocument& document) {
+    const AnalysisPlotLook now = LookOfAnalysisPlot(a.view, a.numericOutputFont);
+    if (now == a.lookTaken) return false;
+    KeepAnalysisPlotLook(now, document.analysisLook, AnalysisWindowSection(document, true)->lines);
+    a.lookTaken = now;
+    return true;
 }
 bool GiveBackLayoutPlaces(ActiveAnalysis& a, CircuitDocument& document) {
     bool changed = false;
@@ -776,6 +791,15 @@ bool StartCircuitAnalysis(int kind) {
     TakeLayoutPlaces(a, *circuitView->document);
     // A text page keeps no window settings, drawings included.
     if (circuitView->document->kind == DOC_SCHEMATIC) {
+        // The View menu's options, Plus Mark and Horizontal Cursor are the circuit's. A
+        // run-option word without view options (every circuit saved before they were
+        // kept there) leaves the options there are.
+        if (const int viewOptions = a.circuit.Setup().options & kViewOptionBits)
+            AnalysisFlags[kind] = (AnalysisFlags[kind] & ~kViewOptionBits) | viewOptions;
+        a.viewOptionsTaken = AnalysisFlags[kind] & kViewOptionBits;
+        AnalysisPlusMark[kind] = a.circuit.Setup().plusMark ? 1 : 0;
+        AnalysisHorizontalCursor[kind] = a.circuit.Setup().horizontalCursor ? 1 : 0;
+        TakePlotLook(a, *circuitView->document);
         TakeAnalysisObjects(a, *circuitView->document);
         TakePlotEntries(a, *circuitView->document);
     }
@@ -835,11 +859,19 @@ bool StartCircuitAnalysis(int kind) {
         if (!CircuitViewOpen(circuitView)) return;
         // A schematic keeps the limits in its analysis set-up, a text page in its statements.
         if (circuitView->document->kind == DOC_SCHEMATIC) {
+            if (ended >= 0 && ended < 3) {
+                AnalysisSetup& setup = a.circuit.Setup();
+                if (const int viewOptions = AnalysisFlags[ended] & kViewOptionBits; viewOptions != a.viewOptionsTaken)
+                    setup.options = (setup.options & ~kViewOptionBits) | viewOptions;
+                setup.plusMark = AnalysisPlusMark[ended];
+                setup.horizontalCursor = AnalysisHorizontalCursor[ended];
+            }
             if (ended >= 0 && ended < 3 && ChangedBeyondDefaults(a.circuit.Setup(), a.asRead)) {
                 circuitView->document->analyses[ended] = a.circuit.Setup();
                 circuitView->OnDocumentChanged();
             }
             if (GiveBackViewSettings(a, circuitView->document->analysisLook)) circuitView->OnDocumentChanged();
+            if (GiveBackPlotLook(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackLayoutPlaces(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackAnalysisObjects(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackPlotEntries(a, *circuitView->document)) circuitView->OnDocumentChanged();

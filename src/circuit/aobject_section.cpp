@@ -29,11 +29,6 @@ bool HasFont(int kind)
     return IsMeasure(kind) || kind == kTag || kind == kText;
 }
 
-std::string FontText(const FontRecord& f)
-{
-    return Fmt("Height=%d,FStyle=%d,Color=%d,Name=%s", f.height, f.style, f.color, FaceName(f.face));
-}
-
 // A font as read: control characters are no part of a face name.
 FontRecord FontFromText(std::string value)
 {

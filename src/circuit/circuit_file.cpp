@@ -2,6 +2,7 @@
 #include "libraries/shapedef.h"
 
 #include "circuit/document_files.h"
+#include "circuit/analysis_window_keys.h"
 #include "circuit/aobject_section.h"
 #include "circuit/file_values.h"
 #include "circuit/object_style_keys.h"
@@ -43,24 +44,10 @@ constexpr int kMsgNewerVersion = 13512;
 constexpr size_t kMaxPins = kMaxComponentPins;
 constexpr int kMaxPages = 32767;
 
-// A face name as read: control characters are no part of it (a saved name is trimmed
-// when read back, so they would not survive a save either).
-std::string FaceText(std::string value)
-{
-    value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
-                value.end());
-    return value;
-}
-
 int16_t PageValue(const std::string& value)
 {
     auto page = static_cast<int16_t>(ToLong(value));
     return page < 0 ? 0 : page;
-}
-
-std::string FontText(const FontRecord& f)
-{
-    return Fmt("Height=%d,FStyle=%d,Color=%d,Name=%s", f.height, f.style, f.color, FaceName(f.face));
 }
 
 std::string PlacementText(const WindowPlacement& p)
@@ -284,6 +271,18 @@ int CircuitFile::MainSection()
         }
     }
     return typeOk ? 0 : kMsgBadFormat;
+}
+
+std::string file_values::FaceText(std::string value)
+{
+    value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                value.end());
+    return value;
+}
+
+std::string file_values::FontText(const FontRecord& f)
+{
+    return Fmt("Height=%d,FStyle=%d,Color=%d,Name=%s", f.height, f.style, f.color, FaceName(f.face));
 }
 
 bool file_values::PrintPreviewWritten(const PrintPreviewSetting& setting)
@@ -1390,6 +1389,47 @@ void CircuitFile::ResolveAnalysisObjects()
     std::erase_if(doc_->keptSections, [](const KeptSection& k) { return k.header.empty(); });
 }
 
+// The window's rows as the document holds them now, the view's rows and the section's
+// other lines, in the order of the file's layout: a line the layout does not know stays
+// after the one it followed. Keys the version lacks are left out (before 6.0 the rows go
+// to other sections).
+void CircuitFile::WriteAnalysisWindowLines(const std::vector<std::string>& lines)
+{
+    const std::vector<Row> rows = AnalysisWindowRows(*doc_);
+    std::vector<bool> written(rows.size());
+    std::vector<std::pair<int, std::string>> entries;
+    int place = -1;
+    for (const std::string& line : lines) {
+        const std::string key = Trim(line.substr(0, line.find('=')));
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return EqualNoCase(key, r.key); });
+        if (row != rows.end()) {
+            if (version >= kCircuitVersion60 && !written[row - rows.begin()]) {
+                place = AnalysisWindowKeyOrder(row->key);
+                entries.emplace_back(place, std::string(row->key) + "=" + RowText(*row));
+            }
+            written[row - rows.begin()] = true;
+            continue;
+        }
+        if (!AnalysisKeyInVersion(key, version) || IsAnalysisViewKey(key))
+            continue;
+        if (const int order = AnalysisWindowKeyOrder(key); order >= 0)
+            place = order;
+        entries.emplace_back(place, line);
+    }
+    // Rows the section was made without (it was made for the window's drawings or print
+    // places) are the document's as well.
+    for (size_t r = 0; r < rows.size() && version >= kCircuitVersion60; ++r)
+        if (!written[r])
+            entries.emplace_back(AnalysisWindowKeyOrder(rows[r].key), std::string(rows[r].key) + "=" + RowText(rows[r]));
+    for (const Row& row : AnalysisViewRows(*doc_, true, version))
+        entries.emplace_back(AnalysisWindowKeyOrder(row.key), std::string(row.key) + "=" + RowText(row));
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, line] : entries) {
+        *out_ += line;
+        *out_ += '\n';
+    }
+}
+
 void CircuitFile::WriteKept(int slot)
 {
     for (const KeptSection& k : doc_->keptSections) {
@@ -1420,37 +1460,15 @@ void CircuitFile::WriteKept(int slot)
             (EqualNoCase(k.header, "Transient") || EqualNoCase(k.header, "AC") || EqualNoCase(k.header, "DC")))
             continue;
         Header(k.header.c_str());
-        const bool analysis = EqualNoCase(k.header, "Analysis");
-        const std::vector<Row> rows = AnalysisWindowRows(*doc_);
-        std::vector<bool> written(rows.size());
         const std::vector<std::string> lines =
             IsPlotWindowSection(k.header) ? PlotSectionForVersion(k.header, k.lines, version) : k.lines;
+        if (EqualNoCase(k.header, "Analysis")) {
+            WriteAnalysisWindowLines(lines);
+            continue;
+        }
         for (const auto& line : lines) {
-            if (analysis) {
-                // The window's rows as the document holds them now; keys the version
-                // lacks are left out (before 6.0 the rows go to other sections).
-                const std::string key = Trim(line.substr(0, line.find('=')));
-                auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return EqualNoCase(key, r.key); });
-                if (row != rows.end()) {
-                    if (version >= kCircuitVersion60 && !written[row - rows.begin()])
-                        Entry(row->key, RowText(*row));
-                    written[row - rows.begin()] = true;
-                    continue;
-                }
-                if (!AnalysisKeyInVersion(key, version) || IsAnalysisViewKey(key))
-                    continue;
-            }
             *out_ += line;
             *out_ += '\n';
-        }
-        if (analysis) {
-            // Rows the section was made without (it was made for the window's drawings
-            // or print places) are the document's as well.
-            for (size_t r = 0; r < rows.size() && version >= kCircuitVersion60; ++r)
-                if (!written[r])
-                    Entry(rows[r].key, RowText(rows[r]));
-            for (const Row& row : AnalysisViewRows(*doc_, true, version))
-                Entry(row.key, RowText(row));
         }
     }
     // A circuit without the window's section (one read from an older version) gets one
@@ -1461,10 +1479,7 @@ void CircuitFile::WriteKept(int slot)
         writtenWindowKind_ = kAObjectPlot2D;
         writtenWindow_ = nullptr;
         Header("Analysis");
-        for (const Row& row : AnalysisWindowRows(*doc_))
-            Entry(row.key, RowText(row));
-        for (const Row& row : AnalysisViewRows(*doc_, true, version))
-            Entry(row.key, RowText(row));
+        WriteAnalysisWindowLines({});
     }
 }
 

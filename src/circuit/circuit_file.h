@@ -144,6 +144,8 @@ private:
     void WriteStyleKeys(const LineStyle& style, int defaultColour, uint16_t styleWord);
     bool ReadStyleKey(const std::string& key, const std::string& value, LineStyle& style, uint16_t& styleWord);
     void WriteKept(int slot);
+    // The 2-D analysis window's [Analysis] section: its kept lines with the document's rows.
+    void WriteAnalysisWindowLines(const std::vector<std::string>& lines);
     int AObjectSection();
     void ResolveAnalysisObjects();
     std::vector<std::string> SectionLines();  // the entry lines up to the next header

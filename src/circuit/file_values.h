@@ -12,6 +12,7 @@
 #include "libraries/library_text.h"
 
 namespace ob7 {
+struct FontRecord;
 struct PrintPreviewSetting;
 }
 
@@ -81,6 +82,12 @@ inline std::string Fmt(const char* format, ...)
     va_end(args);
     return buffer;
 }
+
+// A font entry: "Height=%d,FStyle=%d,Color=%d,Name=%s". A face name as read has no
+// control characters (a saved name is trimmed when read back, so they would not survive
+// a save either).
+std::string FontText(const FontRecord& font);
+std::string FaceText(std::string value);
 
 // A print layout place ("%c.PrintPreview" of [Page] and [Analysis], "PrintPreview" of the
 // plot window sections): "On" or "Off" and the four fractions of the sheet. A place that

@@ -26,6 +26,8 @@ enum PlotViewOption : int {
     kViewDataPoints = 0x1, kViewRuler = 0x2, kViewTokens = 0x4, kViewHorizontalGrids = 0x8,
     kViewVerticalGrids = 0x10, kViewMinorLogGrids = 0x20, kViewBaseline = 0x10000
 };
+constexpr int kViewOptionBits = kViewDataPoints | kViewRuler | kViewTokens | kViewHorizontalGrids |
+                                kViewVerticalGrids | kViewMinorLogGrids | kViewBaseline;
 
 // Curve flag bits.
 enum GraphFlag : int { kGraphListed = 0x1, kGraphPlotted = 0x4, kGraphFft = 0x20000 };

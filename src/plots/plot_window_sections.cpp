@@ -15,6 +15,7 @@
 #include "plots/histogram_window.h"
 #include "plots/performance_window.h"
 #include "plots/surface_window.h"
+#include "ui/framework/fonts.h"
 
 namespace ob7 {
 
@@ -86,7 +87,7 @@ bool ReadSelectionKey(CaseSelection& s, const std::string& key, const std::strin
 }
 
 // The keys every window section starts with.
-void WriteWindow(Writer& w, const CANDraw& v, int analysisKind) {
+void WriteWindowStart(Writer& w, const CANDraw& v, int analysisKind) {
     w.Text("Analysis", AnalysisName(analysisKind));
     w.Text("Title", v.title);
     w.YesNo("AutoTitle", v.autoTitle != 0);
@@ -96,13 +97,14 @@ void WriteWindow(Writer& w, const CANDraw& v, int analysisKind) {
     place.on = v.printLayoutSelected[kind];
     std::copy_n(v.printLayoutPlace[kind], 4, place.place);
     if (PrintPreviewWritten(place)) w.Text("PrintPreview", PrintPreviewText(place));
-    // The window's font (its texts' colour with it) and the default of its objects.
-    for (auto [key, font] : {std::pair{"Font", &v.windowFont}, std::pair{"Object Default Font", &v.objectFont}}) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Height=%d,FStyle=%d,Color=%d,Name=%s", font->height, font->style, font->color,
-                      FaceName(font->face));
-        w.Text(key, text);
-    }
+}
+
+// The 3-D and histogram windows' keys: the above, the window's font (its texts' colour
+// with it) and the default of its objects.
+void WriteWindow(Writer& w, const CANDraw& v, int analysisKind) {
+    WriteWindowStart(w, v, analysisKind);
+    w.Text("Font", file_values::FontText(v.windowFont));
+    w.Text("Object Default Font", file_values::FontText(v.objectFont));
 }
 
 // The window keys; the print layout place goes to the analysis of the section's lines.
@@ -237,25 +239,77 @@ void ReadHistogramSection(CMCDraw& v, const std::vector<std::string>& lines) {
 
 // ---- [Performance] and [Performance WaveForm] -------------------------------------------
 
+namespace {
+
+FontRecord RecordOf(const platform::Font& font, int colour) {
+    FontRecord r{};
+    FontToRecord(font, r);
+    r.color = static_cast<uint8_t>(colour);
+    return r;
+}
+
+// A font as read; false for the blank font that sections written before the window gave
+// its fonts back hold, which leaves the window's own.
+bool ReadFont(const std::string& value, FontRecord& font) {
+    FontRecord read{};
+    ParseFont(file_values::FaceText(value).c_str(), read);
+    if (read == FontRecord{}) return false;
+    font = read;
+    return true;
+}
+
+}  // namespace
+
+// The window's look as its colour page sets it: the text and tracker fonts, the grid, the
+// colours of its fixed elements and its trackers.
 std::vector<std::string> PerformanceSectionLines(const CPMDraw& v, int analysisKind) {
     Writer w;
-    WriteWindow(w, v, analysisKind);
-    const CDraw& window = v;
-    w.Int("Grid Color", v.colours.grid);
-    w.Int("Graph Background", v.colours.graphBackground);
-    w.Int("WinBackGround Color", window.backgroundColour);
+    WriteWindowStart(w, v, analysisKind);
+    const PlotColours& c = v.colours;
+    w.Text("Font", file_values::FontText(RecordOf(v.labelFont, c.text)));
+    w.Int("Grid Color", c.grid);
+    w.Int("Grid Weight", c.gridWidth);
+    if (const char* pattern = PatternName(c.gridPattern)) w.Text("Grid Pattern", pattern);
+    w.Int("Graph Background", c.graphBackground);
+    w.Text("Object Default Font", file_values::FontText(v.objects.defaultFont));
+    w.Int("WinBackGround Color", c.windowBackground);
     w.Int("Select Color", v.selectionColour);
+    w.Int("Select Box Color", c.selectBox);
+    w.TrueFalse("Tracker Intercept", v.trackIntercept != 0);
+    w.TrueFalse("Tracker Mouse", v.trackMouse != 0);
+    w.TrueFalse("Tracker Cursor", v.trackCursor != 0);
+    w.Text("Tracker Foreground", file_values::FontText(RecordOf(v.tagFont, v.tagFrameColour)));
+    w.Int("Tracker Background", v.tagFillColour);
+    w.Int("Baseline color", c.baseline);
+    w.Text("ScaleColor", "On");
     w.YesNo("Same Y Scales", v.data.sameYScales != 0);
     return w.lines;
 }
 
 void ReadPerformanceSection(CPMDraw& v, const std::vector<std::string>& lines) {
-    CDraw& window = v;
+    PlotColours& c = v.colours;
     ForEachEntry(lines, [&](const std::string& key, const std::string& value) {
         const int n = static_cast<int>(ToLong(value));
-        if (key == "GRID COLOR") v.colours.grid = n;
-        else if (key == "GRAPH BACKGROUND") v.colours.graphBackground = n;
-        else if (key == "WINBACKGROUND COLOR") window.backgroundColour = n;
+        FontRecord font{};
+        if (key == "FONT") {
+            if (ReadFont(value, font)) v.labelFont = CreateFontFromRecord(font), c.text = font.color;
+        } else if (key == "OBJECT DEFAULT FONT") {
+            ReadFont(value, v.objects.defaultFont);
+        } else if (key == "TRACKER FOREGROUND") {
+            if (ReadFont(value, font)) v.tagFont = CreateFontFromRecord(font), v.tagFrameColour = font.color;
+        } else if (key == "GRID COLOR") c.grid = n;
+        else if (key == "GRID WEIGHT") c.gridWidth = ParseWidth1to20(value.c_str());
+        else if (key == "GRID PATTERN") c.gridPattern = ParsePatternName(value.c_str());
+        else if (key == "GRAPH BACKGROUND") c.graphBackground = n;
+        // Sections written before hold the window frame's own colour (64) here.
+        else if (key == "WINBACKGROUND COLOR") {
+            if (n >= 0 && n < 64) c.windowBackground = n;
+        } else if (key == "SELECT BOX COLOR") c.selectBox = n;
+        else if (key == "TRACKER INTERCEPT") v.trackIntercept = Truth(value) ? 1 : 0;
+        else if (key == "TRACKER MOUSE") v.trackMouse = Truth(value) ? 1 : 0;
+        else if (key == "TRACKER CURSOR") v.trackCursor = Truth(value) ? 1 : 0;
+        else if (key == "TRACKER BACKGROUND") v.tagFillColour = n;
+        else if (key == "BASELINE COLOR") c.baseline = n;
         else if (key == "SAME Y SCALES") v.data.sameYScales = Truth(value) ? 1 : 0;
         else ReadWindowKey(v, lines, key, value);
     });

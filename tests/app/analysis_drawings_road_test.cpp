@@ -271,10 +271,12 @@ TEST_F(AnalysisDrawingsRoad, PlotWindowsKeepTheirToolBarsAndDrawings) {
     const std::filesystem::path saved = folder / "windows_saved.cir";
     const std::string file = SaveCircuitAs(saved);
     ASSERT_FALSE(file.empty());
-    // Each window's section is followed by its tool bar, its drawings and its curves.
+    // Each window's section is followed by its tool bar, its drawings and its curves. The
+    // rectangle's border is the performance window's default object colour (4), which its
+    // section names, and is left out.
     const std::vector<std::vector<const char*>> windows = {
         {"[Performance]\nAnalysis=Transient\n", "[Tools]\nPos=Left\n",
-         "[AObject]\nObject=Rectangle\nCFill=9\nCBorder=4\nPos=1000,1000,4000,4000\n",
+         "[AObject]\nObject=Rectangle\nCFill=9\nPos=1000,1000,4000,4000\n",
          "[Performance WaveForm]\nPMExpression=Peak_Y(V(OUT),1,1)\n", "[Limits]"},
         {"[Graph 3D]\nAnalysis=Transient\n", "[Tools]\nPos=Left\n", "[AObject]\nObject=Line\nPos=1,2,3,4\n"}};
     for (const auto& parts : windows) {

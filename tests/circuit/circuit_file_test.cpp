@@ -1056,3 +1056,54 @@ TEST(CircuitFile, ThumbNailAndReduceKeys)
     EXPECT_EQ(Compose(back, kCircuitVersion60).find("ThumbNail"), std::string::npos);
     EXPECT_NE(Compose(back, kCircuitVersion60).find("T.Reduce_Display=3"), std::string::npos);
 }
+
+// The 2-D analysis window's section as the file's layout orders it (the thumbnail after
+// Same Y Scales, the print layout places after the reduction factors) is written back in
+// that order; so is one the program made for the window's print places alone, its rows
+// going in ahead of the places.
+TEST(CircuitFile, AnalysisWindowSectionKeepsTheLayoutsOrder)
+{
+    CircuitDocument doc;
+    std::string text = Compose(doc, kCircuitVersion70);
+    const size_t at = text.find("[Analysis]\n");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = text.find("\n[", at) + 1;
+    const std::string section =
+        "[Analysis]\nWindow Placement=0,1, -1,-1, -1,-1, 10,20,600,400\nWindow Placement in Probe=0,0, 0,0, 0,0, 0,0,0,0\n"
+        "Num Out Header Left=Circuit: $nameext\nNum Out Header Center=$analysis\nNum Out Header Right=Date: $date\n"
+        "Num Out Delimiter=9\nAnalysis Text=Height=-13,FStyle=0,Color=12,Name=Arial\nAnalysis Grid Color=8\n"
+        "Analysis Graph Background=15\nObject Default=Height=-13,FStyle=0,Color=4,Name=Arial\n"
+        "Analysis Window Background=15\nNumOut=Height=-13,FStyle=0,Color=0,Name=Courier New\nScaleColor=On\n"
+        "Select Color=9\nSelect Box Color=4\nCursor Select Color Primary=7\nCursor Select Color Secondary=9\n"
+        "Tracker Intercept=False\nTracker Mouse=True\nTracker Cursor=True\n"
+        "Tracker Foreground=Height=-13,FStyle=0,Color=0,Name=Arial\nTracker Background=11\nBaseline color=7\n"
+        "Data Point Labels Color Fore=Height=-13,FStyle=0,Color=0,Name=Arial\nData Point Labels Color Back=11\n"
+        "AnimateWait=0\nAnimateWaitTime=0\nSame Y Scales=Yes\nThumbNail=700,10,940,190\nT.Save_For_Future=Yes\n"
+        "A.Save_For_Future=No\nD.Save_For_Future=No\nT.Reduce_Display=2\nT.Reduce_Save=1\nA.Reduce_Display=1\n"
+        "A.Reduce_Save=1\nD.Reduce_Display=1\nD.Reduce_Save=1\nT.PrintPreview=On,0,0,0.5,0.5\n\n";
+    text.replace(at, end - at, section);
+    CircuitDocument back;
+    ASSERT_EQ(Parse(text, back), 0);
+    EXPECT_EQ(Compose(back, kCircuitVersion70), text);
+
+    // A section of print places alone.
+    CircuitDocument placed;
+    KeptSection& k = placed.keptSections.emplace_back();
+    k.header = "Analysis";
+    k.slot = KEPT_ANALYSIS_WINDOW;
+    k.lines = {"A.PrintPreview=On,0,0,1,1"};
+    const std::string written = Compose(placed, kCircuitVersion70);
+    const size_t window = written.find("[Analysis]\n");
+    ASSERT_NE(window, std::string::npos);
+    EXPECT_NE(written.find("\nNumOut=Height=0,FStyle=0,Color=0,Name=Arial\nT.Reduce_Display=1\n", window), std::string::npos);
+    EXPECT_NE(written.find("\nD.Reduce_Save=1\nA.PrintPreview=On,0,0,1,1\n", window), std::string::npos) << written;
+    EXPECT_EQ(written.compare(window, 28, "[Analysis]\nWindow Placement="), 0) << written;
+    // Read back (the place first, as files written so were), it is written in order.
+    CircuitDocument old;
+    ASSERT_EQ(Parse(written.substr(0, window) + "[Analysis]\nA.PrintPreview=On,0,0,1,1\n" +
+                        written.substr(window + 11, written.find("A.PrintPreview", window) - window - 11) +
+                        written.substr(written.find("\n", written.find("A.PrintPreview", window)) + 1),
+                    old),
+              0);
+    EXPECT_EQ(Compose(old, kCircuitVersion70), written);
+}
