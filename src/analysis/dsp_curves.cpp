@@ -139,6 +139,14 @@ int DspExpression::Collect(CompiledExpression& e, double sweep) {
     return result;
 }
 
+void DspExpression::ResetState(CompiledExpression& e, int code) {
+    for (auto& tokens : operandTokens_) {
+        std::swap(e.tokens, tokens);
+        e.ResetState(code);
+        std::swap(e.tokens, tokens);
+    }
+}
+
 void DspExpression::Clear() {
     sweep_.clear();
     for (auto& v : values_) v.clear();

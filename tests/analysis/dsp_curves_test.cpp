@@ -191,6 +191,53 @@ TEST_F(DspCurves, DspParametersSetTheWindowAndTheCount) {
     EXPECT_NE(reports[0].find("power of 2"), std::string::npos) << reports[0];
 }
 
+// A square wave of +-1 V at 1 kHz with 1 us edges over four periods: HARM shows the odd
+// harmonics 4 / (k pi) in bins 4, 12, 20, 28 and nothing in the even ones. The expected
+// values are the DFT of the same trapezoid sampled at the 4096 positions, computed apart.
+TEST_F(DspCurves, HarmonicsOfASquareWave) {
+    const char* square =
+        "dsp square\n"
+        "V1 1 0 PULSE(-1 1 0 1u 1u 499u 1m)\n"
+        "R1 1 0 1k\n"
+        ".TRAN 1u 4m 0 1u\n"
+        ".PRINT TRAN V(1)\n"
+        ".END\n";
+    ASSERT_EQ(Run(square, {{"F", "HARM(V(1))"}}), 0) << AllReports();
+    ASSERT_EQ(Plot().RunPointCount(0, 0), 4096);
+    struct Bin { int k; double amplitude; };
+    const Bin bins[] = {{0, 0.0}, {4, 1.273240993514633}, {8, 0.0}, {12, 0.42441752798726534},
+                        {16, 0.0}, {20, 0.2546551531966991}, {28, 0.1819015059763598}};
+    for (const Bin& b : bins) EXPECT_NEAR(Y(0, b.k), b.amplitude, 1e-6) << b.k;
+}
+
+// Operands that hold running functions (SDT, DDT) are evaluated at every point of the run
+// as any curve is: the integral and the derivative of 2 sin(2 pi 1k t) show 2 / w and 2 w
+// in the fundamental's bin, the integral also 2 / w at 0 Hz. Stepped, each run starts
+// afresh: with amplitude 3 the bins scale by 3.
+TEST_F(DspCurves, RunningFunctionsInsideTheOperands) {
+    const double w = 2 * kPi * 1e3;
+    configure = [](AnalysisRun& run) {
+        StepRecord& r = run.setup.steps[0];
+        r.flags = SF_ENABLED | SF_COMPONENT | SF_LIST;
+        r.texts[0] = "V1";
+        r.texts[1] = "SIN.VA";
+        r.texts[2] = "2, 6";
+    };
+    ASSERT_EQ(Run(kSine, {{"F", "HARM(SDT(V(1)))"}, {"F", "HARM(DDT(V(1)))"}}), 0) << AllReports();
+    ASSERT_EQ(Plot().runs.runCount, 2);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const double a = run == 0 ? 2 : 6;
+        ASSERT_EQ(Plot().RunPointCount(0, run), 4096);
+        auto y = [&](int curve, int i) { return Plot().RunPointValue(curve, run, i, kAxisY); };
+        EXPECT_NEAR(y(0, 0), a / w, 1e-3 * a / w);
+        EXPECT_NEAR(y(0, 4), a / w, 1e-3 * a / w);
+        EXPECT_NEAR(y(0, 8), 0, 1e-3 * a / w);
+        EXPECT_NEAR(y(1, 4), a * w, 2e-3 * a * w);
+        EXPECT_NEAR(y(1, 0), 0, 2e-3 * a * w);
+    }
+}
+
 TEST_F(DspCurves, OperatorsThatNeedTheRunAreRefusedOverDspResults) {
     EXPECT_EQ(Run(kSine, {{"F", "AVG(HARM(V(1)))"}}), 15055);
     ASSERT_FALSE(reports.empty());
