@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <filesystem>
 
 #include "analysis/text_circuit_analysis.h"
@@ -44,6 +45,7 @@ protected:
         const char* y;
         bool listed = false;
         char group = '1';  // curves of one pane share their X
+        int chart = 0;     // 1 polar, 2 Smith (AC)
     };
     // Runs the analysis of the deck with the given curves (and for a transient the table
     // rows). 0 or the run's code.
@@ -61,6 +63,7 @@ protected:
             row.yExpression = c.y;
             row.xRange = row.yRange = "Auto";
             row.options = CO_LINEARX | CO_LINEARY | (c.listed ? CO_OUTPUT : 0);
+            row.chartType = c.chart;
             s.rows.push_back(row);
         }
         deck_.keepSetup = true;
@@ -165,6 +168,42 @@ TEST_F(DspCurves, AnAcResponseTransformsIntoTime) {
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].headings, (std::vector<std::string>{"T", "IFT(V(1))"}));
     EXPECT_EQ(tables[0].rows.size(), 101u);  // the AC's Number of Points, of the 128 stored
+}
+
+// A DSP curve on a polar or Smith chart is stored as the chart's curves are: its X and Y
+// are the real and imaginary parts of its value, the further AC columns the frequency and
+// the magnitude. CONJ of a low-pass response beside the response itself (both sampled at
+// the same 128 frequencies from 0 over the span) is its mirror image about the real axis.
+TEST_F(DspCurves, ChartCurvesHoldTheRealAndImaginaryParts) {
+    const char* lowPass =
+        "dsp chart\n"
+        "V1 1 0 AC 1\n"
+        "R1 1 2 1k\n"
+        "C1 2 0 1u\n"
+        ".AC LIN 101 1 1k\n"
+        ".PRINT AC V(2)\n"
+        ".END\n";
+    for (int chart : {1, 2}) {
+        SCOPED_TRACE(chart);
+        ASSERT_EQ(Run(lowPass, {{"F", "CONJ(V(2))", false, '1', chart}, {"F", "V(2)", false, '1', chart}}, nullptr, 1), 0)
+            << AllReports();
+        ASSERT_EQ(Plot().RunPointCount(0, 0), 128);
+        for (int i : {0, 1, 20, 64, 127}) {
+            SCOPED_TRACE(i);
+            auto at = [&](int curve, int column) { return Plot().RunPointValue(curve, 0, i, column); };
+            const double f = i * 999.0 / 128;
+            // The response between its sweep points, from its closed form 1 / (1 + j f / fc).
+            const std::complex<double> h = 1.0 / std::complex<double>(1, 2 * kPi * std::max(f, 1.0) * 1e-3);
+            EXPECT_NEAR(at(1, 0), h.real(), 1e-3);
+            EXPECT_NEAR(at(1, 1), h.imag(), 1e-3);
+            EXPECT_NEAR(at(0, 0), at(1, 0), 1e-12);
+            EXPECT_NEAR(at(0, 1), -at(1, 1), 1e-12);
+            EXPECT_NEAR(at(0, 3), f, 1e-9);
+            EXPECT_NEAR(at(0, 4), std::hypot(at(1, 0), at(1, 1)), 1e-12);
+            EXPECT_NEAR(at(0, 6), at(1, 6), 1e-12);
+            EXPECT_NEAR(at(0, 7), -at(1, 7), 1e-12);
+        }
+    }
 }
 
 TEST_F(DspCurves, DspParametersSetTheWindowAndTheCount) {
