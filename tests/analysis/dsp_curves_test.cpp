@@ -174,6 +174,30 @@ TEST_F(DspCurves, AnAcResponseTransformsIntoTime) {
 // are the real and imaginary parts of its value, the further AC columns the frequency and
 // the magnitude. CONJ of a low-pass response beside the response itself (both sampled at
 // the same 128 frequencies from 0 over the span) is its mirror image about the real axis.
+// An AC sweep over a list of frequencies spans its lowest to its highest: a flat response
+// over 1k .. 5k (listed out of order) gives N = 8 samples 500 Hz apart from 0, and its
+// inverse transform is a unit impulse at t = 0 with t_i = i / 4k.
+TEST_F(DspCurves, AnAcListSweepSpansItsFrequencies) {
+    const char* flat =
+        "dsp ac list\n"
+        "V1 1 0 AC 1\n"
+        "R1 1 0 1k\n"
+        ".AC LIN 100 1 1k\n"
+        ".PRINT AC V(1)\n"
+        ".END\n";
+    configure = [](AnalysisRun& run) {
+        run.setup.options = (run.setup.options & ~kStepMask) | kStepList;
+        run.setup.limits[0] = "1k, 2k, 5k, 3k, 4k";
+    };
+    ASSERT_EQ(Run(flat, {{"T", "IFT(V(1))"}}, nullptr, 1), 0);
+    ASSERT_TRUE(reports.empty()) << AllReports();
+    ASSERT_EQ(Plot().RunPointCount(0, 0), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(X(0, i), i / 4e3, 1e-15) << i;
+        EXPECT_NEAR(Y(0, i), i == 0 ? 1.0 : 0.0, 1e-12) << i;
+    }
+}
+
 TEST_F(DspCurves, ChartCurvesHoldTheRealAndImaginaryParts) {
     const char* lowPass =
         "dsp chart\n"
