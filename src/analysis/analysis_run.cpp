@@ -1,5 +1,6 @@
 #include "analysis/analysis_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "foundation/numbers.h"
 #include "foundation/time_stamp.h"
 #include "netlist/model_values.h"
+#include "netlist/netlist_circuit.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
 #include "sim/digital/timing_checks.h"
@@ -293,11 +295,18 @@ int AnalysisRun::PrepareDspWindow() {
     DspWindow& w = plot.dspWindow;
     w = DspWindow{};
     if (!plot.HasDspCurves() || kind == kDcKind) return 0;
-    // Without DSP parameters the window is the stop time, or the frequency span.
+    // Without DSP parameters the window is the stop time, or the frequency span; a list
+    // of frequencies spans its lowest to its highest.
     double high = 0, low = 0;
     int count = 0;
-    if (ParseLimitNumbers(LimitText(0).c_str(), &high, &low, nullptr, &count) == 0)
+    if (kind == kAcKind && (setup.options & kStepMask) == kStepList) {
+        int error = 0;
+        const std::vector<double> list = ParseNumberArray(LimitText(0).c_str(), &error);
+        if (!error && !list.empty())
+            w.span = *std::max_element(list.begin(), list.end()) - *std::min_element(list.begin(), list.end());
+    } else if (ParseLimitNumbers(LimitText(0).c_str(), &high, &low, nullptr, &count) == 0) {
         w.span = kind == kAcKind ? high - (count > 1 ? low : 0.0) : high;
+    }
     if (!dsp.status[kind]) return 0;
     w.on = true;
     w.points = CheckDspPointCount(dsp.points[kind].c_str());

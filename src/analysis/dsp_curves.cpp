@@ -139,6 +139,14 @@ int DspExpression::Collect(CompiledExpression& e, double sweep) {
     return result;
 }
 
+void DspExpression::ResetState(CompiledExpression& e, int code) {
+    for (auto& tokens : operandTokens_) {
+        std::swap(e.tokens, tokens);
+        e.ResetState(code);
+        std::swap(e.tokens, tokens);
+    }
+}
+
 void DspExpression::Clear() {
     sweep_.clear();
     for (auto& v : values_) v.clear();
@@ -333,12 +341,15 @@ int PrepareDspData(AnalysisPlot& plot) {
             const std::vector<double>& x = c.mark[kAxisX] == 'F' ? grid.frequency : grid.time;
             for (int i = 0; i < n; ++i) {
                 const double value = std::fabs(y.im[i]) > kImaginaryFloor ? std::hypot(y.re[i], y.im[i]) : y.re[i];
-                r[0][i] = ClampValue(x[i], c.linear[kAxisX]);
-                r[1][i] = c.chartKind != 0 ? y.re[i] : ClampValue(value, c.linear[kAxisY]);
+                const double clampedX = ClampValue(x[i], c.linear[kAxisX]);
+                const double clampedY = ClampValue(value, c.linear[kAxisY]);
+                // A polar or Smith curve draws its value's real and imaginary parts.
+                r[0][i] = c.chartKind != 0 ? y.re[i] : clampedX;
+                r[1][i] = c.chartKind != 0 ? y.im[i] : clampedY;
                 if (columnCount == 8) {
                     r[2][i] = x[i];
-                    r[3][i] = r[0][i];
-                    r[4][i] = r[1][i];
+                    r[3][i] = clampedX;
+                    r[4][i] = clampedY;
                     r[5][i] = 0;
                     r[6][i] = y.re[i];
                     r[7][i] = y.im[i];

@@ -34,6 +34,9 @@ public:
     // with the sweep value. 0 or the evaluation's code.
     int Collect(CompiledExpression& e, double sweep);
     int CollectedPoints() const { return static_cast<int>(sweep_.size()); }
+    // The running functions of the operands (SDT, DDT, AVG ...) keep their state in the
+    // operands' own tokens: code 1 starts a run, code 0 accepts the point just collected.
+    void ResetState(CompiledExpression& e, int code);
     // Samples the operands at `positions` and evaluates the expression over them. The
     // result has positions.size() values; 0, or a message code.
     int Evaluate(CompiledExpression& e, const DspGrid& grid, const std::vector<double>& positions, DspArray* out);

@@ -320,8 +320,12 @@ void AnalysisPlot::ResetCurveStates(int code) {
     // The curves' own expressions: a plot offers no device expressions to reset. Run
     // after every point, so without the walk through the run-expression hooks.
     for (AnalysisCurve& c : curves)
-        for (auto& e : c.expression)
-            if (e) e->ResetState(code);
+        for (int axis = 0; axis < 2; ++axis)
+            if (CompiledExpression* e = c.expression[axis].get()) {
+                // A DSP curve evaluates its operands, not its expression, at each point.
+                if (axis == kAxisY && c.dsp) c.dsp->ResetState(*e, code);
+                else e->ResetState(code);
+            }
 }
 
 int AnalysisPlot::EvaluateRunPoint() {

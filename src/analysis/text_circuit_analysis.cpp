@@ -328,6 +328,8 @@ void TextCircuitAnalysis::OpenText(const std::string& path, std::string text) {
 
 void TextCircuitAnalysis::OpenSchematic(const std::string& path, std::unique_ptr<CircuitDocument> schematic) {
     OpenText(path, SchematicStatementText(*schematic));
+    // A schematic keeps its DSP parameters in its file.
+    dsp = schematic->dsp;
     schematic_ = std::move(schematic);
 }
 

@@ -61,7 +61,8 @@ public:
     int Compile(int kind);
     // Set when a window's dialog edits Setup(): the runs keep it instead of the deck's.
     bool keepSetup = false;
-    // The DSP parameters the runs use (off until a window's dialog sets them).
+    // The DSP parameters the runs use: a schematic's own, else off until a window's
+    // dialog sets them.
     DspSettings dsp;
     // The preferences every compile of the circuit reads (the program sets them).
     CompileSettings compileSettings;

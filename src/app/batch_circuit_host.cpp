@@ -170,6 +170,7 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
     textFont_ = doc->textFont;
     schematic_ = false;
     circuit_->OpenText(path, std::move(doc->text));
+    circuit_->dsp = DspSettings{};  // a deck has none of its own: not those of the line before
     return 0;
 }
 

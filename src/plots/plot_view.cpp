@@ -538,6 +538,13 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
             Rect pane{left, y, right, y + height};
             if (row.size() == 2) (k == 0 ? pane.right : pane.left) = middle + (k == 0 ? -shareGap : shareGap);
             rowReadoutTop_[group] = pane.bottom + lineHeight + 2;
+            // The curves of a polar pane are read off one grid, so they share its rim: the
+            // largest magnitude of the curves shown there.
+            double rim = 0;
+            for (int c = 0; c < data.plottedCount; ++c) {
+                const GraphRecord& g = data.curves[c];
+                if (g.plotGroup == group && !g.IsRectangular() && !g.hidden) rim = std::max(rim, PolarRimMagnitude(c));
+            }
             for (int c = 0; c < data.CurveCount(); ++c) {
                 GraphRecord& g = data.curves[c];
                 if (g.plotGroup != group) continue;
@@ -546,7 +553,7 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
                 g.plotHeight = pane.Height();
                 SetAxisTransform(g, kXAxis, g.plotWidth, pane.right);
                 SetAxisTransform(g, kYAxis, g.plotHeight, pane.top);
-                if (!g.IsRectangular()) SetChartTransform(g, PolarRimMagnitude(c));
+                if (!g.IsRectangular()) SetChartTransform(g, rim);
                 g.yTitlePosition = Point{pane.left, rowReadoutTop_[group]};
             }
             // Digital curves each take a band of the pane, the first at the top.

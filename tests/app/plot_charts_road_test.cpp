@@ -372,3 +372,37 @@ TEST_F(ChartRoad, AlignedCursorsCarryTheFrequencyFromABodePaneToASmithPane) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two curves on one polar pane are read off its one grid: the response and a tenth of it
+// share the rim (the larger curve's largest magnitude), so the smaller one lies at a tenth
+// of the other's distance from the centre.
+TEST_F(ChartRoad, CurvesOfAPolarPaneShareItsRim) {
+    const char* deck = "two polar\r\nV1 IN 0 AC 1\r\nR1 IN OUT 1K\r\nC1 OUT 0 1U\r\nE1 MID 0 OUT 0 0.1\r\n"
+                       ".AC DEC 10 10 100K\r\n.PLOT AC V(MID) V(OUT)\r\n.END\r\n";
+    CAPDraw* view = RunAc("twopolar.cir", deck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    ChoosePlotType(*view, kChartPolar);
+    platform::Application::PumpMessages();
+    const PlotData& data = view->data;
+    ASSERT_EQ(data.curves[0].plotGroup, data.curves[1].plotGroup);
+    const double fc = 1 / (2 * kPi * 1e3 * 1e-6);
+    const double rim = 1 / std::sqrt(1 + (10 / fc) * (10 / fc));
+    for (int curve = 0; curve < 2; ++curve) {
+        const GraphRecord& g = data.curves[curve];
+        EXPECT_NEAR(g.rimMagnitude, rim, 1e-9) << curve;
+        const double scale = curve == 0 ? 0.1 : 1.0;
+        for (int i : {0, 10, 20, 30}) {
+            const std::complex<double> h = scale / std::complex<double>(1, Frequency(i, 10) / fc);
+            const double x = g.centre.x + g.radius / rim * h.real(), y = g.centre.y - g.radius / rim * h.imag();
+            EXPECT_NEAR(ValueToPixelDouble(g, kXAxis, view->data.X(curve, i)), x, 1e-3) << curve << " " << i;
+            EXPECT_NEAR(ValueToPixelDouble(g, kYAxis, view->data.Y(curve, i)), y, 1e-3) << curve << " " << i;
+        }
+    }
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_polar_two_curves.png"));
+}
+
+}  // namespace

@@ -374,3 +374,48 @@ TEST_F(SchematicBatch, ExamplesRunLikeTheirDecks) {
             EXPECT_EQ(OutputBody(folder / (c.example + std::string(extension))), deckOutput);
         }
 }
+
+// A schematic's DSP parameters go with its file into the batch: 256 points over 1m..3m
+// put the harmonics of 1 kHz 500 Hz apart, so its amplitude of 2 is the table's third
+// row (the whole 4 ms would put it in the fifth).
+TEST_F(SchematicBatch, DspParametersOfTheSchematicAreUsed) {
+    const std::string deck = "Sine\nV1 OUT 0 SIN(0 2 1k)\nR1 OUT 0 1k\n.TRAN 1u 4m 0 1u\n.PRINT TRAN HARM(V(OUT))\n.END\n";
+    std::ofstream(folder / "setup.cir") << deck;
+    TextCircuitAnalysis setup;
+    setup.OpenText((folder / "setup.cir").string(), deck);
+    ASSERT_EQ(setup.Compile(kTransient), 0);
+    CircuitDocument doc;
+    doc.analyses[kTransient] = setup.Setup();
+    setup.Close();
+    doc.analyses[kTransient].limits[2] = "8";
+    ASSERT_EQ(doc.analyses[kTransient].rows.size(), 1u);
+    doc.analyses[kTransient].rows[0].xExpression = "F";
+    Place(doc, "Voltage Source", 10, 10, "V1", "SIN(0 2 1k)");  // pins (10,10) (10,16)
+    Place(doc, "Ground", 10, 16);
+    doc.AddWire(10, 10, 20, 10);
+    Place(doc, "Resistor", 20, 10, "R1", "1k");  // pins (20,10) (26,10)
+    doc.AddWire(26, 10, 26, 16);
+    Place(doc, "Ground", 26, 16);
+    doc.AddGridText("OUT", 20, 10);
+    doc.dsp.status[kTransient] = 1;
+    doc.dsp.max[kTransient] = "3m";
+    doc.dsp.min[kTransient] = "1m";
+    doc.dsp.points[kTransient] = "256";
+    ASSERT_EQ(SaveCircuitDocument(doc, (folder / "dsp.cir").string()), 0);
+    std::ofstream(folder / "run.cmd") << "dsp.cir /T\n";
+    ASSERT_EQ(RunBatch(folder, "run.cmd"), 0) << ReadAll(folder / "output.txt") << ReadAll(folder / "run.DOC");
+    std::vector<std::pair<double, double>> rows;
+    std::istringstream out(ReadAll(folder / "dsp.TNO"));
+    bool table = false;
+    for (std::string line; std::getline(out, line);) {
+        if (line.find("HARM(V(OUT))") != std::string::npos) table = true;
+        std::istringstream row(line);
+        double f = 0, h = 0;
+        if (table && row >> f >> h) rows.emplace_back(f, h);
+    }
+    ASSERT_EQ(rows.size(), 8u) << ReadAll(folder / "dsp.TNO");
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NEAR(rows[i].first, 500.0 * i, 1e-3) << i;
+        EXPECT_NEAR(rows[i].second, i == 2 ? 2.0 : 0.0, 2e-3) << i;
+    }
+}
