@@ -398,6 +398,7 @@ void CDraw::UndoStep() {
     else if (entry->kind == kUndoOneObject) SwapObjectWithUndo(entry->object);
     else if (entry->kind == kUndoTextChange && TextEditor()) TextEditor()->UndoOrBeep();
     --current_;
+    CloseTextStepBeforeRedo();
 }
 
 void CDraw::RedoStep() {
@@ -407,6 +408,13 @@ void CDraw::RedoStep() {
     if (entry->kind == kUndoEditState) RestoreEditState();
     else if (entry->kind == kUndoOneObject) SwapObjectWithUndo(entry->object);
     else if (entry->kind == kUndoTextChange && TextEditor()) TextEditor()->UndoOrBeep();
+    CloseTextStepBeforeRedo();
+}
+
+void CDraw::CloseTextStepBeforeRedo() {
+    // Typing that joined the step before the undone ones would leave them redoable over
+    // the new text; closed, the next change opens a step of its own, which drops them.
+    if (CTxtEdit* editor = TextEditor(); editor && RedoEntry()) editor->CloseUndoEntry();
 }
 
 void CDraw::DropCurrentUndo(bool undoFirst) {
