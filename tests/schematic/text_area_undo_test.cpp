@@ -88,3 +88,31 @@ TEST_F(TextAreaUndo, TypingAfterUndoDropsTheUndoneSteps) {
     }
 }
 
+
+// Rename Components carries the new names into the statements of the text area and is
+// one undo step, after the steps before it: Undo gives back the names and the text, and
+// the typing before it is still there to undo.
+TEST_F(TextAreaUndo, RenameComponentsThatRewritesTheTextIsOneUndoStep) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("Resistor", 10, 10);
+    PlaceAt("Resistor", 10, 2);
+    ToText();
+    TextKey(platform::key::kEnd, platform::kCtrlDown);
+    const std::string before = Text();
+    TypeText(".PARAM A={R1*2}\r");
+    const std::string typed = Text();
+    ToDrawing();
+    Menu(kCmdRenameComponents);
+    ASSERT_EQ(Part("R1")->coords[1], 2);
+    EXPECT_EQ(Text(), before + ".PARAM A={R2*2}\r\n");
+    ASSERT_TRUE(Enabled(kCmdUndoMenu));
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Text(), typed);
+    EXPECT_EQ(Part("R1")->coords[1], 10);
+    Menu(kCmdRedoMenu);
+    EXPECT_EQ(Text(), before + ".PARAM A={R2*2}\r\n");
+    Menu(kCmdUndoMenu);
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Text(), before);
+    view->modified = 0;
+}
