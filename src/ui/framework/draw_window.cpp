@@ -105,9 +105,17 @@ CDraw::CDraw() {
     DefaultFontRecord(windowFont);
     DefaultFontRecord(objectFont);
 
-    OnCommand(kCmdUndo, [this](int) { UndoStep(); });
+    // A value being edited in place is written first, as its own step: undone, the step
+    // would take its part out of the drawing while the edit still writes to it.
+    OnCommand(kCmdUndo, [this](int) {
+        CommitInPlaceEdit();
+        UndoStep();
+    });
     OnUpdate(kCmdUndo, [this](CommandUI& ui) { UpdateUndo(ui, false); });
-    OnCommand(kCmdRedo, [this](int) { RedoStep(); });
+    OnCommand(kCmdRedo, [this](int) {
+        CommitInPlaceEdit();
+        RedoStep();
+    });
     OnUpdate(kCmdRedo, [this](CommandUI& ui) { UpdateUndo(ui, true); });
     OnCommand(kCmdCut, [this](int) { Cut(1); });
     OnCommand(kCmdCopy, [this](int) { Copy(); });
