@@ -88,7 +88,6 @@ TEST_F(TextAreaUndo, TypingAfterUndoDropsTheUndoneSteps) {
     }
 }
 
-
 // Rename Components carries the new names into the statements of the text area and is
 // one undo step, after the steps before it: Undo gives back the names and the text, and
 // the typing before it is still there to undo.
