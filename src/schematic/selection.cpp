@@ -256,7 +256,9 @@ void CCirDraw::RenameComponents()
     }
     if (text != doc.text) {
         doc.text = text;
-        ShowDocumentText();
+        // The step opened above keeps the text as it was: the undo list stays.
+        if (textArea.IsCreated())
+            textArea.SetText(text);
     }
     for (auto& o : doc.objects)
         DropHiddenAttrs(*o);

@@ -451,6 +451,41 @@ TEST_F(AttributeDialog, DoubleClickOnAShownTextEditsItInPlace) {
     EXPECT_EQ(ClipAttrValue(ATTR_MODEL, std::string(60, 'M')).size(), 49u);
 }
 
+// Edit/Undo while a value is being edited in place takes back what was typed: the edit
+// is written as its own step first, then undone; the step before it stays.
+TEST_F(AttributeDialog, UndoWhileEditingInPlaceTakesBackTheTyping) {
+    OpenSample("bjt_amplifier");
+    const CircuitObject* r1 = Part("R1");
+    const AttrNode* value = const_cast<CircuitObject*>(r1)->FindAttr(ATTR_VALUE);
+    const int32_t wx = r1->coords[0] * 8 + value->dx + 3, wy = r1->coords[1] * 8 + value->dy + 3;
+    const platform::Point p = view->GridToPixel(CCirDraw::kMainPane, 0, 0);
+    const platform::Rect pane = view->PaneRect(CCirDraw::kMainPane);
+    const double zoom = view->PanePageRecord(CCirDraw::kMainPane)->zoom[CCirDraw::kMainPane];
+    const platform::Point at{pane.left + p.x + static_cast<int>(wx / zoom), pane.top + p.y + static_cast<int>(wy / zoom)};
+    const auto editInPlace = [&](const char* typed) {
+        Mouse(platform::MouseAction::LeftDown, at, platform::kLeftButton);
+        Mouse(platform::MouseAction::LeftUp, at, 0);
+        Mouse(platform::MouseAction::LeftDouble, at, platform::kLeftButton);
+        Mouse(platform::MouseAction::LeftUp, at, 0);
+        platform::Application::PumpMessages();
+        ASSERT_TRUE(view->InPlaceEditor() && view->InPlaceEditor()->Active());
+        Type(typed);
+    };
+    editInPlace("1");
+    Key(platform::key::kReturn);
+    ASSERT_EQ(Value(Part("R1")), "47k1");
+    editInPlace("2");
+    Menu(kCmdUndoMenu);
+    EXPECT_FALSE(view->InPlaceEditor()->Active());
+    EXPECT_EQ(Value(Part("R1")), "47k1");
+    Menu(kCmdRedoMenu);
+    EXPECT_EQ(Value(Part("R1")), "47k12");
+    Menu(kCmdUndoMenu);
+    Menu(kCmdUndoMenu);
+    EXPECT_EQ(Value(Part("R1")), "47k");
+    view->modified = 0;
+}
+
 // Q1's model in the grid: BF typed, OK; the grid text of the statement holds the edit
 // and reads back, through the compiler's own look-up, with every other value as it was.
 TEST_F(AttributeDialog, ModelParameterEditIsWrittenAsAModelStatement) {

@@ -105,9 +105,17 @@ CDraw::CDraw() {
     DefaultFontRecord(windowFont);
     DefaultFontRecord(objectFont);
 
-    OnCommand(kCmdUndo, [this](int) { UndoStep(); });
+    // A value being edited in place is written first, as its own step: undone, the step
+    // would take its part out of the drawing while the edit still writes to it.
+    OnCommand(kCmdUndo, [this](int) {
+        CommitInPlaceEdit();
+        UndoStep();
+    });
     OnUpdate(kCmdUndo, [this](CommandUI& ui) { UpdateUndo(ui, false); });
-    OnCommand(kCmdRedo, [this](int) { RedoStep(); });
+    OnCommand(kCmdRedo, [this](int) {
+        CommitInPlaceEdit();
+        RedoStep();
+    });
     OnUpdate(kCmdRedo, [this](CommandUI& ui) { UpdateUndo(ui, true); });
     OnCommand(kCmdCut, [this](int) { Cut(1); });
     OnCommand(kCmdCopy, [this](int) { Copy(); });
@@ -398,6 +406,7 @@ void CDraw::UndoStep() {
     else if (entry->kind == kUndoOneObject) SwapObjectWithUndo(entry->object);
     else if (entry->kind == kUndoTextChange && TextEditor()) TextEditor()->UndoOrBeep();
     --current_;
+    CloseTextStepBeforeRedo();
 }
 
 void CDraw::RedoStep() {
@@ -407,6 +416,13 @@ void CDraw::RedoStep() {
     if (entry->kind == kUndoEditState) RestoreEditState();
     else if (entry->kind == kUndoOneObject) SwapObjectWithUndo(entry->object);
     else if (entry->kind == kUndoTextChange && TextEditor()) TextEditor()->UndoOrBeep();
+    CloseTextStepBeforeRedo();
+}
+
+void CDraw::CloseTextStepBeforeRedo() {
+    // Typing that joined the step before the undone ones would leave them redoable over
+    // the new text; closed, the next change opens a step of its own, which drops them.
+    if (CTxtEdit* editor = TextEditor(); editor && RedoEntry()) editor->CloseUndoEntry();
 }
 
 void CDraw::DropCurrentUndo(bool undoFirst) {

@@ -385,6 +385,8 @@ private:
     void OnModeCommand(int id);
     void UpdateModeCommand(platform::CommandUI& ui);
     void UpdateUndo(platform::CommandUI& ui, bool redo);
+    // After an undo or redo step with steps left to redo: the editor's changes go into a new step.
+    void CloseTextStepBeforeRedo();
     std::vector<std::unique_ptr<UndoEntry>> undo_;
     int current_ = -1;  // index of the current entry, -1 none
 };

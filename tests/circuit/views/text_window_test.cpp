@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -129,6 +130,65 @@ TEST_F(TextWindows, RevertReloadsAndEmptiesTheUndoList)
     EXPECT_EQ(view.textArea.GetText(), "R2 a b 2k\r\n");
     EXPECT_FALSE(view.IsModified());
     EXPECT_TRUE(view.UndoList().empty());
+    frame->Close();
+}
+
+// Each edit of a selection with the keys is one step that Undo takes back and Redo
+// makes again; typing after an Undo is a step of its own with nothing left to redo.
+TEST_F(TextWindows, EditsOfASelectionUndoAndRedoAsOneStep)
+{
+    const std::string original = "R1 a b 1k\r\nC1 b 0 1n\r\n";
+    const std::string path = Write("undo.cir", original);
+    int code = 0;
+    CTxtFrame* frame = OpenTextWindow(path, 0, code);
+    ASSERT_NE(frame, nullptr);
+    CTxtDraw& view = frame->view;
+    frame->Activate();
+    CTxtEdit& edit = view.textArea;
+    edit.SetFocus();
+    const auto key = [&](int k, int modifiers = 0) { automation::SendKey(edit, k, modifiers); };
+    const auto enabled = [&](int command) {
+        platform::CommandUI ui(command);
+        view.RouteUpdate(ui);
+        return ui.Enabled();
+    };
+    struct Row {
+        const char* name;
+        int start, end;  // the selection
+        std::function<void()> edit;
+        std::string edited;
+    };
+    const Row rows[] = {
+        {"cut across a line end (Ctrl+X)", 7, 14, [&] { key('X', platform::kCtrlDown); }, "R1 a b b 0 1n\r\n"},
+        {"paste over it (Ctrl+V)", 0, 2, [&] { key('V', platform::kCtrlDown); }, "1k\r\nC1  a b 1k\r\nC1 b 0 1n\r\n"},
+        {"delete (Del)", 3, 7, [&] { key(platform::key::kDelete); }, "R1 1k\r\nC1 b 0 1n\r\n"},
+        {"typed over", 3, 6, [&] { automation::SendText(edit, "x y"); }, "R1 x y 1k\r\nC1 b 0 1n\r\n"},
+        {"to the line end (Ctrl+D)", 2, 2, [&] { key('D', platform::kCtrlDown); }, "R1\r\nC1 b 0 1n\r\n"},
+        {"upper case (Ctrl+U)", 11, 21, [&] { key('U', platform::kCtrlDown); }, "R1 a b 1k\r\nC1 B 0 1N\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(edit.GetText(), original);
+        edit.SetSel(row.start, row.end);
+        if (row.start == 7)
+            key('C', platform::kCtrlDown);  // the cut text is pasted by the next row
+        row.edit();
+        EXPECT_EQ(edit.GetText(), row.edited);
+        key('Z', platform::kCtrlDown);
+        EXPECT_EQ(edit.GetText(), original);
+        key('Y', platform::kCtrlDown);
+        EXPECT_EQ(edit.GetText(), row.edited);
+        key('Z', platform::kCtrlDown);
+        EXPECT_FALSE(enabled(kCmdUndo));
+        ASSERT_TRUE(enabled(kCmdRedo));
+    }
+    edit.SetSel(11, 11);
+    automation::SendText(edit, "*");
+    EXPECT_EQ(edit.GetText(), original.substr(0, 11) + "*" + original.substr(11));
+    EXPECT_FALSE(enabled(kCmdRedo));
+    key('Z', platform::kCtrlDown);
+    EXPECT_EQ(edit.GetText(), original);
+    view.modified = 0;
     frame->Close();
 }
 
