@@ -41,17 +41,35 @@ void UpdateProduct(SparseMatrix* m, int index) {
         ++m->singletons;
 }
 
+// The Markowitz counts serve one ordering: they are made at its start and freed at its end,
+// so that they do not stay beside the factors for the whole run.
 bool AllocateOrderingArrays(SparseMatrix* m) {
     const size_t n = m->size;
     try {
-        if (m->markowitzProd.size() != n + 3) {
-            AssignWritten(m->markowitzRow, n + 1, 0);
-            AssignWritten(m->markowitzCol, n + 1, 0);
-            AssignWritten(m->markowitzProd, n + 3, 0);
-            m->directReal.assign(n + 1, 1);
-            m->directComplex.assign(n + 1, 1);
-            AssignWritten(m->intermediate, 2 * (n + 1), 0.0);
-        }
+        AssignWritten(m->markowitzRow, n + 1, 0);
+        AssignWritten(m->markowitzCol, n + 1, 0);
+        AssignWritten(m->markowitzProd, n + 3, 0);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    return true;
+}
+
+void FreeOrderingArrays(SparseMatrix* m) {
+    LargeVector<int32_t>().swap(m->markowitzRow);
+    LargeVector<int32_t>().swap(m->markowitzCol);
+    LargeVector<int32_t>().swap(m->markowitzProd);
+}
+
+// The work vector of the refactorisations and solutions, made when the matrix grew; an
+// ordering makes it only once its own arrays are gone, so the two do not add up. False
+// (error 15002) when memory runs out.
+bool AllocateWorkVector(SparseMatrix* m) {
+    const size_t size = 2 * (size_t(m->size) + 1);
+    if (m->intermediate.size() == size) return true;
+    try {
+        AssignWritten(m->intermediate, size, 0.0);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -1580,6 +1598,13 @@ bool PlanListedUpdates(SparseMatrix* m);
 bool PlanRefactor(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     const int n = m->size;
+    try {
+        ResizeWritten(m->directReal, n + 1);
+        ResizeWritten(m->directComplex, n + 1);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
     for (int k = 1; k <= n; ++k) {
         int64_t nc = f.colStart[k + 1] - f.colStart[k];
         int64_t nm = f.diagPos[k] - f.colStart[k];
@@ -2221,6 +2246,7 @@ int Refactor(SparseMatrix* m) {
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
+    if (!AllocateWorkVector(m)) return m->error;
     int result = m->complex ? RefactorComplex(m) : RefactorReal(m);
     if (result == 0) m->factored = true;
     return result;
@@ -2287,8 +2313,8 @@ void ReserveOrderingBlocks(const SparseMatrix* m) {
     size_t byIndex = 4 * sizeof(int) + 16 + sizeof(PivotFactor) + 3 * sizeof(int) + 2 * sizeof(int) +
                      sizeof(double) + 2 * sizeof(int) + 2 * (12 + 2 * sizeof(int));
     if (complex) byIndex += 2 * sizeof(double);
-    // The Markowitz counts and the work vector, unless the matrix has them already.
-    if (m->markowitzProd.size() != n + 2) byIndex += 3 * sizeof(int32_t) + 2 * sizeof(double);
+    // The Markowitz counts, which every ordering makes afresh.
+    byIndex += 3 * sizeof(int32_t);
     // By stored element: gathered, its place and its entry in the active rows. The active
     // columns' store is left out: it takes room for twice its entries, and taken whole from
     // the reserve it would bring that room in present.
@@ -2297,22 +2323,10 @@ void ReserveOrderingBlocks(const SparseMatrix* m) {
     const size_t need = n * byIndex + stored * byEntry, kept = KeptLargeBlockBytes();
     if (need > kept) ReserveLargeBlocks(need - kept);
 }
-}  // namespace
 
-int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThreshold) {
-    if (!m) return kMatrixNoMemory;
-    if (relThreshold <= 0.0 || relThreshold > 1.0) relThreshold = m->relThreshold;
-    if (absThreshold < 0.0) absThreshold = m->absThreshold;
-    m->relThreshold = relThreshold;
-    m->absThreshold = absThreshold;
-    if (RunAccounting.enabled) ++RunAccounting.orderings;
-    StartLargeBlockEpoch();
-    ReserveOrderingBlocks(m);
-    m->error = 0;
-    m->singularRow = m->singularCol = 0;
-    m->factored = false;
-    if (!LinkFromFactors(m)) return m->error;
-    m->lu.built = false;
+// Orders, eliminates and lays out the factors, from the linked columns; the ordering's own
+// arrays are gone when it returns. Returns 0 or the error.
+int OrderAndPack(SparseMatrix* m) {
     // The ordering reads the columns alone. Rows not linked yet are linked with the columns
     // once it ends (from the factors, or by Relink), so only a failure before it links them.
     auto linkRows = [m] {
@@ -2348,6 +2362,31 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     }
     m->factored = true;
     return 0;
+}
+}  // namespace
+
+int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThreshold) {
+    if (!m) return kMatrixNoMemory;
+    if (relThreshold <= 0.0 || relThreshold > 1.0) relThreshold = m->relThreshold;
+    if (absThreshold < 0.0) absThreshold = m->absThreshold;
+    m->relThreshold = relThreshold;
+    m->absThreshold = absThreshold;
+    if (RunAccounting.enabled) ++RunAccounting.orderings;
+    StartLargeBlockEpoch();
+    ReserveOrderingBlocks(m);
+    m->error = 0;
+    m->singularRow = m->singularCol = 0;
+    m->factored = false;
+    if (!LinkFromFactors(m)) return m->error;
+    m->lu.built = false;
+    const int result = OrderAndPack(m);
+    FreeOrderingArrays(m);
+    // A layout, even one with a singular pivot, is refactored from now on.
+    if (m->lu.built && !AllocateWorkVector(m)) {
+        m->factored = false;
+        return m->error;
+    }
+    return result;
 }
 
 namespace {
