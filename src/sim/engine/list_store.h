@@ -77,12 +77,13 @@ class ListStore {
         inUse_ -= size_t(l.room);
         l.length = l.room = 0;
     }
+    // Frees the store and the lists' records.
     void Free() {
         store_.Free();
         end_ = 0;
-        lists_.clear();
-        next_.clear();
-        prev_.clear();
+        LargeVector<List>().swap(lists_);
+        LargeVector<int>().swap(next_);
+        LargeVector<int>().swap(prev_);
         inUse_ = 0;
     }
 

@@ -680,6 +680,7 @@ class Ordering {
         drop(missing_), drop(upper_), drop(upperAt_);
         placeOf_.Free();
         imag_.Free();
+        FreeOrderingArrays(m_);
     }
     void FreePivots() { drop(diag_), drop(diagReal_), drop(diagImag_); }
     static constexpr auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
