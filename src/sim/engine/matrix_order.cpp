@@ -327,10 +327,10 @@ class Ordering {
             AssignWritten(lowerEnd_, n + 1, 0);
             AssignWritten(diag_, n + 1, kNoEntry);
             // One walk of the linked columns, which far outweighs a pass over an array: it
-            // gathers the elements in id order and their counts by row and column.
-            LargeVector<int> colLength, rowLength;
-            AssignWritten(colLength, n + 1, 0);
-            AssignWritten(rowLength, n + 1, 0);
+            // gathers the elements in id order and their counts by row and column. The step
+            // ends take the counts until the steps begin.
+            LargeVector<int>& colLength = lowerEnd_;
+            LargeVector<int>& rowLength = upperEnd_;
             LargeVector<MatrixElement*> gathered;
             const size_t count = GatherStoredElements(
                 &gathered, size_t(std::max(m_->elementCount, 0)), &colLength, &rowLength);
@@ -374,6 +374,8 @@ class Ordering {
                     rows_.Data(e->row)[rowLength[e->row]++] = {c, id};
                 }
             }
+            std::fill(upperEnd_.begin(), upperEnd_.end(), 0);
+            std::fill(lowerEnd_.begin(), lowerEnd_.end(), 0);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -2306,11 +2308,10 @@ namespace {
 void ReserveOrderingBlocks(const SparseMatrix* m) {
     const size_t n = size_t(m->size) + 1, stored = size_t(std::max(m->elementCount, 0));
     const bool complex = m->complex;
-    // By index: the maps both ways, the row states (16 bytes), the step ends and diagonals,
-    // the counts, the diagonal values, and for the two list stores their records (12 bytes)
-    // and chains.
-    size_t byIndex = 4 * sizeof(int) + 16 + 3 * sizeof(int) + 2 * sizeof(int) + sizeof(double) +
-                     2 * (12 + 2 * sizeof(int));
+    // By index: the maps both ways, the row states (16 bytes), the step ends (which take
+    // the counts first) and diagonals, the diagonal values, and the two list stores' records
+    // (12 bytes).
+    size_t byIndex = 4 * sizeof(int) + 16 + 3 * sizeof(int) + sizeof(double) + 2 * 12;
     if (complex) byIndex += sizeof(double);
     // The Markowitz counts, which every ordering makes afresh.
     byIndex += 3 * sizeof(int32_t);
