@@ -1152,15 +1152,14 @@ class Ordering {
     }
     // Until then the internal-to-external map is by identity (an identity is the index it
     // had when the ordering began), so it serves as the external index of each identity
-    // with no copy: the other map is set from it, then it is permuted in place, each swap
-    // putting one entry at its final place.
+    // with no copy: the other map is set from it, then it from the other, which holds
+    // exactly the external indices in use (-1 elsewhere), in one pass each.
     void SyncExternalMap(std::vector<int>& intToExt, LargeVector<int>& extToInt,
                          const LargeVector<int>& pos) {
         const int n = m_->size;
         for (int id = 1; id <= n; ++id) extToInt[intToExt[id]] = pos[id];
-        for (int i = 1; i <= n; ++i)
-            for (int at = extToInt[intToExt[i]]; at != i; at = extToInt[intToExt[i]])
-                std::swap(intToExt[i], intToExt[at]);
+        for (size_t ext = 1; ext < extToInt.size(); ++ext)
+            if (extToInt[ext] > 0) intToExt[extToInt[ext]] = int(ext);
     }
 
     void MovePivotToStep(Pivot pivot) {
