@@ -1099,7 +1099,7 @@ SECTIONS
     *(.text._ZN3ob712_GLOBAL__N_18OrderingD1Ev)
     *(.text._ZN3ob712_GLOBAL__N_18OrderingD2Ev)
     *(.text._ZN3ob712_GLOBAL__N_18Ordering15MovePivotToStepEi)
-    *(.text._ZN3ob712_GLOBAL__N_112RefactorRealEPNS_12SparseMatrixE.constprop.0)
+    *(.text._ZN3ob712_GLOBAL__N_112RefactorRealEPNS_12SparseMatrixE)
     *(.text._ZN3ob712_GLOBAL__N_19AppendLogINS0_11FactorEntryEE6ExtendEm)
     *(.text._ZN3ob715LinkFromFactorsEPNS_12SparseMatrixE)
     *(.text._ZNSt6vectorIiN3ob719LargeBlockAllocatorIiEEE6resizeEm)
@@ -1113,6 +1113,11 @@ SECTIONS
     *(.text._ZNSt6vectorIdN3ob719LargeBlockAllocatorIdEEE14_M_fill_assignEmRKd)
     *(.text._ZN3ob712_GLOBAL__N_18Ordering3RunEv)
     *(.text._ZN3ob720OrderAndFactorMatrixEPNS_12SparseMatrixEdd)
+    *(.text._ZN3ob712_GLOBAL__N_112OrderAndPackEPNS_12SparseMatrixE.constprop.0)
+    *(.text._ZN3ob712_GLOBAL__N_118FreeOrderingArraysEPNS_12SparseMatrixE)
+    *(.text._ZN3ob712_GLOBAL__N_118AllocateWorkVectorEPNS_12SparseMatrixE)
+    *(.text._ZN3ob712_GLOBAL__N_18Ordering16SyncExternalMapsEv)
+    *(.text._ZN3ob713ResizeWrittenIhEEvRSt6vectorIT_NS_19LargeBlockAllocatorIS2_EEEm)
     *(.text._ZN3ob712FactorMatrixEPNS_12SparseMatrixE)
     *(.text._ZN3ob712_GLOBAL__N_13FmtEPKcz)
     *(.text._ZN3ob717FillDefaultLimitsEiRNS_13AnalysisSetupE)
@@ -2207,6 +2212,10 @@ SECTIONS
     *(.text._ZN3ob77TrimmedERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZSt18_Rb_tree_decrementPKSt18_Rb_tree_node_base)
     *(.text._ZSt28_Rb_tree_rebalance_for_erasePSt18_Rb_tree_node_baseRS_)
+    *(.text._ZN3ob79ListStoreINS_12_GLOBAL__N_111ActiveEntryEjE4PackEv)
+    *(.text._ZN3ob79ListStoreINS_12_GLOBAL__N_18RowEntryEjE4PackEv)
+    *(.text._ZSt16__introsort_loopIN9__gnu_cxx17__normal_iteratorIPiSt6vectorIiN3ob719LargeBlockAllocatorIiEEEEElNS0_5__ops15_Iter_comp_iterIZNS4_9ListStoreINS4_12_GLOBAL__N_111ActiveEntryEjE4PackEvEUliiE_EEEvT_SH_T0_T1_)
+    *(.text._ZSt16__introsort_loopIN9__gnu_cxx17__normal_iteratorIPiSt6vectorIiN3ob719LargeBlockAllocatorIiEEEEElNS0_5__ops15_Iter_comp_iterIZNS4_9ListStoreINS4_12_GLOBAL__N_18RowEntryEjE4PackEvEUliiE_EEEvT_SH_T0_T1_)
   }
 }
 INSERT BEFORE .text;

@@ -16,8 +16,9 @@ namespace ob7 {
 // Lists of varying length in one store, so that growing and dropping lists does not go
 // through the heap each time. A list that outgrows its room moves to the end with twice
 // the room; the store is packed again when it is full and the room left behind outweighs
-// the room in use. The lists are chained in the order they lie (a moved list goes to the
-// end of the chain), so packing needs no sort.
+// the room in use. Packing sorts the lists by place: it is rare (an ordering packs a store
+// twice at most on the bench's circuits, mostly never), where a chain of the lists in the
+// order they lie would take two more ints a list for the whole ordering.
 // A list's start is kept as a `Place`, four bytes an equation where a size_t takes eight:
 // a store that would reach past the largest place throws std::bad_alloc, as when memory
 // runs out, rather than wrap.
@@ -46,15 +47,6 @@ class ListStore {
         FillInPages(store_.data(), at * sizeof(T));
         end_ = at;
         inUse_ = at;
-        // The chain's ends are the extra slot `count`.
-        next_.clear();
-        prev_.clear();
-        ResizeWritten(next_, count + 1);
-        ResizeWritten(prev_, count + 1);
-        for (size_t i = 0; i <= count; ++i) {
-            next_[i] = int(i == count ? 0 : i + 1);
-            prev_[i] = int(i == 0 ? count : i - 1);
-        }
     }
     T* Data(int list) { return store_.data() + lists_[list].start; }
     int Size(int list) const { return lists_[list].length; }
@@ -77,12 +69,11 @@ class ListStore {
         inUse_ -= size_t(l.room);
         l.length = l.room = 0;
     }
+    // Frees the store and the lists' records.
     void Free() {
         store_.Free();
         end_ = 0;
-        lists_.clear();
-        next_.clear();
-        prev_.clear();
+        LargeVector<List>().swap(lists_);
         inUse_ = 0;
     }
 
@@ -105,24 +96,21 @@ class ListStore {
         inUse_ += size_t(room - l.room);
         l.start = Place(at);
         l.room = room;
-        // Now the last in the store.
-        const int end = int(next_.size()) - 1;
-        next_[prev_[list]] = next_[list];
-        prev_[next_[list]] = prev_[list];
-        prev_[list] = prev_[end];
-        next_[list] = end;
-        next_[prev_[end]] = list;
-        prev_[end] = list;
     }
     // Packs in place, lists in the order they lie, so the memory is reused: only the lists'
-    // items are copied, not the room left behind by lists that moved.
+    // items are copied, not the room left behind by lists that moved. Lists with room lie
+    // apart, so their places order them.
     void Pack() {
-        const int end = int(next_.size()) - 1;
+        LargeVector<int> order;
+        order.reserve(lists_.size());
+        for (size_t i = 0; i < lists_.size(); ++i)
+            if (lists_[i].room != 0) order.push_back(int(i));
+        std::sort(order.begin(), order.end(),
+                  [this](int a, int b) { return lists_[a].start < lists_[b].start; });
         T* const store = store_.data();
         size_t at = 0;
-        for (int i = next_[end]; i != end; i = next_[i]) {
+        for (const int i : order) {
             List& l = lists_[i];
-            if (l.room == 0) continue;
             if (l.start != at)
                 std::memmove(static_cast<void*>(store + at), store + l.start,
                              size_t(l.length) * sizeof(T));
@@ -151,7 +139,6 @@ class ListStore {
         int room;
     };
     LargeVector<List> lists_;
-    LargeVector<int> next_, prev_;  // the chain in store order
     size_t inUse_ = 0;  // room of the lists
 };
 

@@ -41,17 +41,35 @@ void UpdateProduct(SparseMatrix* m, int index) {
         ++m->singletons;
 }
 
+// The Markowitz counts serve one ordering: they are made at its start and freed at its end,
+// so that they do not stay beside the factors for the whole run.
 bool AllocateOrderingArrays(SparseMatrix* m) {
     const size_t n = m->size;
     try {
-        if (m->markowitzProd.size() != n + 3) {
-            AssignWritten(m->markowitzRow, n + 1, 0);
-            AssignWritten(m->markowitzCol, n + 1, 0);
-            AssignWritten(m->markowitzProd, n + 3, 0);
-            m->directReal.assign(n + 1, 1);
-            m->directComplex.assign(n + 1, 1);
-            AssignWritten(m->intermediate, 2 * (n + 1), 0.0);
-        }
+        AssignWritten(m->markowitzRow, n + 1, 0);
+        AssignWritten(m->markowitzCol, n + 1, 0);
+        AssignWritten(m->markowitzProd, n + 3, 0);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    return true;
+}
+
+void FreeOrderingArrays(SparseMatrix* m) {
+    LargeVector<int32_t>().swap(m->markowitzRow);
+    LargeVector<int32_t>().swap(m->markowitzCol);
+    LargeVector<int32_t>().swap(m->markowitzProd);
+}
+
+// The work vector of the refactorisations and solutions, made when the matrix grew; an
+// ordering makes it only once its own arrays are gone, so the two do not add up. False
+// (error 15002) when memory runs out.
+bool AllocateWorkVector(SparseMatrix* m) {
+    const size_t size = 2 * (size_t(m->size) + 1);
+    if (m->intermediate.size() == size) return true;
+    try {
+        AssignWritten(m->intermediate, size, 0.0);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -145,12 +163,6 @@ struct RowEntry {
     RowEntry(int c, int i) : col(c), id(i) {}
     int col;
     int id;
-};
-
-// A pivot as the elimination leaves it: its entry id and its number.
-struct PivotFactor {
-    int id;
-    double real;
 };
 
 // A number of the factors as the elimination leaves it: an entry of a pivot row (by column
@@ -311,25 +323,21 @@ class Ordering {
             ResizeWritten(rowPos_, n + 1);
             ResizeWritten(colPos_, n + 1);
             AssignWritten(rowState_, n + 1, RowState{0.0, 0});
-            ResizeWritten(pivotOut_, n + 1);
             AssignWritten(upperEnd_, n + 1, 0);
             AssignWritten(lowerEnd_, n + 1, 0);
             AssignWritten(diag_, n + 1, kNoEntry);
             // One walk of the linked columns, which far outweighs a pass over an array: it
-            // gathers the elements in id order and their counts by row and column.
-            LargeVector<int> colLength, rowLength;
-            AssignWritten(colLength, n + 1, 0);
-            AssignWritten(rowLength, n + 1, 0);
+            // gathers the elements in id order and their counts by row and column. The step
+            // ends take the counts until the steps begin.
+            LargeVector<int>& colLength = lowerEnd_;
+            LargeVector<int>& rowLength = upperEnd_;
             LargeVector<MatrixElement*> gathered;
             const size_t count = GatherStoredElements(
                 &gathered, size_t(std::max(m_->elementCount, 0)), &colLength, &rowLength);
             withImag_ = withImag_ || m_->complex;
             AssignWritten(diagReal_, n + 1, 0.0);
             // Imaginary parts only where there are any.
-            if (withImag_) {
-                ResizeWritten(pivotImag_, n + 1);
-                AssignWritten(diagImag_, n + 1, 0.0);
-            }
+            if (withImag_) AssignWritten(diagImag_, n + 1, 0.0);
             storedCount_ = count;
             // Room for fill-ins, so that the arrays by id seldom grow (NewIds).
             idCount_ = count;
@@ -366,16 +374,12 @@ class Ordering {
                     rows_.Data(e->row)[rowLength[e->row]++] = {c, id};
                 }
             }
+            std::fill(upperEnd_.begin(), upperEnd_.end(), 0);
+            std::fill(lowerEnd_.begin(), lowerEnd_.end(), 0);
         } catch (const std::bad_alloc&) {
             return false;
         }
         for (int i = 0; i <= n; ++i) rowAt_[i] = colAt_[i] = rowPos_[i] = colPos_[i] = i;
-        try {
-            extOfRow_.assign(m_->intToExtRow.begin(), m_->intToExtRow.begin() + n + 1);
-            extOfCol_.assign(m_->intToExtCol.begin(), m_->intToExtCol.begin() + n + 1);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
         return true;
     }
 
@@ -396,6 +400,7 @@ class Ordering {
                 if (!Eliminate()) return;
                 // The ends below and the packed factors count their entries by int.
                 if (!PackedFactorsFit(m_->size, upperOut_.Size(), lowerOut_.Size())) {
+                    SyncExternalMaps();
                     m_->error = kMatrixNoMemory;
                     return;
                 }
@@ -491,18 +496,18 @@ class Ordering {
                 write(p, u.real, complex ? upperImag_[i] : 0.0);
             }
             const int d = f.diagPos[k];
-            const PivotFactor& pivot = pivotOut_[k];
-            const double pivotImag = complex ? pivotImag_[k] : 0.0;
+            const int pivotId = diag_[k];
+            const double pivotReal = diagReal_[k], pivotImag = complex ? diagImag_[k] : 0.0;
             f.rowOf[d] = k;
-            f.element[d] = pivot.id < stored ? &m_->fillInZero
-                                             : FillInElement(pivot.id, rowAt_[k], colAt_[k]);
+            f.element[d] = pivotId < stored ? &m_->fillInZero
+                                            : FillInElement(pivotId, rowAt_[k], colAt_[k]);
             if (!f.element[d]) return false;
             if (complex) {
                 double rr = 0.0, ri = 0.0;
-                bool usable = std::isfinite(pivot.real) && std::isfinite(pivotImag) &&
-                              (pivot.real != 0.0 || pivotImag != 0.0);
+                bool usable = std::isfinite(pivotReal) && std::isfinite(pivotImag) &&
+                              (pivotReal != 0.0 || pivotImag != 0.0);
                 if (usable) {
-                    ComplexReciprocal(pivot.real, pivotImag, &rr, &ri);
+                    ComplexReciprocal(pivotReal, pivotImag, &rr, &ri);
                     usable = std::isfinite(rr) && std::isfinite(ri);
                 }
                 if (!usable && !singularStep_) singularStep_ = k;
@@ -510,7 +515,7 @@ class Ordering {
                 f.complex[2 * d + 1] = ri;
             } else {
                 double recip = 0.0;
-                const bool usable = RealPivotReciprocal(pivot.real, &recip);
+                const bool usable = RealPivotReciprocal(pivotReal, &recip);
                 if (!usable && !singularStep_) singularStep_ = k;
                 f.real[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
             }
@@ -520,6 +525,7 @@ class Ordering {
         // over all of them would take as much room again as the entries.
         upperOut_.Free();
         LargeVector<double>().swap(upperImag_);
+        FreePivots();
         typename AppendLog<LoggedFactor>::Reader lower(lowerOut_);
         for (int k = 1; k <= n; ++k) {
             const int first = lowerEnd_[k - 1], count = lowerEnd_[k] - first;
@@ -611,7 +617,7 @@ class Ordering {
         };
         // Steps before step_ are done; a failed step's pivot column is still active.
         const int done = std::min(step_ - 1, n), rowsLogged = std::min(step_, n);
-        for (int k = 1; k <= done; ++k) make(pivotOut_[k].id, rowAt_[k], colAt_[k]);
+        for (int k = 1; k <= done; ++k) make(diag_[k], rowAt_[k], colAt_[k]);
         int k = 1, i = 0;
         upperOut_.ForEach([&](const LoggedFactor& u) {
             while (k <= rowsLogged && i >= upperEnd_[k]) ++k;
@@ -668,16 +674,18 @@ class Ordering {
     }
 
     // What only the elimination reads goes before the factors are laid out, so that the
-    // two do not add up. The identities at each index stay for Relink.
+    // two do not add up. The identities at each index stay for Relink, the pivots of the
+    // steps done until the factors have them (FreePivots).
     void FreeEliminationArrays() {
-        auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
-        drop(rowState_), drop(met_), drop(byId_), drop(extOfRow_);
-        drop(extOfCol_);
-        drop(diagReal_), drop(diagImag_), drop(blockLow_), drop(lower_), drop(lowerById_);
-        drop(missing_), drop(diag_), drop(upper_), drop(upperAt_);
+        drop(rowState_), drop(met_), drop(byId_), drop(knownLargest_);
+        drop(blockLow_), drop(lower_), drop(lowerById_);
+        drop(missing_), drop(upper_), drop(upperAt_);
         placeOf_.Free();
         imag_.Free();
+        FreeOrderingArrays(m_);
     }
+    void FreePivots() { drop(diag_), drop(diagReal_), drop(diagImag_); }
+    static constexpr auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
 
     // The element of a fill-in (by id), made on first need with its row and column
     // identities for indices; null when memory runs out.
@@ -1134,18 +1142,24 @@ class Ordering {
         std::swap(m_->markowitzCol[a], m_->markowitzCol[b]);
     }
 
-    // The matrix's maps between external and internal indices, from the identities at each
-    // index. An exchange leaves them alone: at the rows' and columns' first places, which
-    // follow no order, they cost a miss or two per exchange, where setting them all once
-    // the ordering ends (or fails) reads them in order.
+    // The matrix's maps between external and internal indices, from the places of the
+    // identities; once, when the ordering ends (or fails). An exchange leaves them alone: at
+    // the rows' and columns' first places, which follow no order, they cost a miss or two
+    // per exchange, where setting them all at the end reads them in order.
     void SyncExternalMaps() {
-        for (int i = 1; i <= m_->size; ++i) {
-            const int row = extOfRow_[rowAt_[i]], col = extOfCol_[colAt_[i]];
-            m_->intToExtRow[i] = row;
-            m_->extToIntRow[row] = i;
-            m_->intToExtCol[i] = col;
-            m_->extToIntCol[col] = i;
-        }
+        SyncExternalMap(m_->intToExtRow, m_->extToIntRow, rowPos_);
+        SyncExternalMap(m_->intToExtCol, m_->extToIntCol, colPos_);
+    }
+    // Until then the internal-to-external map is by identity (an identity is the index it
+    // had when the ordering began), so it serves as the external index of each identity
+    // with no copy: the other map is set from it, then it from the other, which holds
+    // exactly the external indices in use (-1 elsewhere), in one pass each.
+    void SyncExternalMap(std::vector<int>& intToExt, LargeVector<int>& extToInt,
+                         const LargeVector<int>& pos) {
+        const int n = m_->size;
+        for (int id = 1; id <= n; ++id) extToInt[intToExt[id]] = pos[id];
+        for (size_t ext = 1; ext < extToInt.size(); ++ext)
+            if (extToInt[ext] > 0) intToExt[extToInt[ext]] = int(ext);
     }
 
     void MovePivotToStep(Pivot pivot) {
@@ -1294,8 +1308,11 @@ class Ordering {
             ComplexReciprocal(p->real, imag_[p->id], &pr, &pi);
         else
             pr = 1.0 / p->real;
-        pivotOut_[step_] = {p->id, p->real};
-        if (withImag_) pivotImag_[step_] = imag_[p->id];
+        // The pivot stays at its step as its diagonal, for the factors: a step done is never
+        // searched, exchanged or updated again.
+        diag_[step_] = p->id;
+        diagReal_[step_] = p->real;
+        if (withImag_) diagImag_[step_] = imag_[p->id];
         const int stored = int(storedCount_);
         LoggedFactor* lowerOut = lowerOut_.Extend(size_t(lowerCount_));
         for (int k = 0; k < lowerCount_; ++k)
@@ -1499,7 +1516,6 @@ class Ordering {
     int step_ = 1;
     LargeVector<int> rowAt_, colAt_;    // identity at each index
     LargeVector<int> rowPos_, colPos_;  // index of each identity
-    LargeVector<int> extOfRow_, extOfCol_;  // external index of each identity
     ListStore<ActiveEntry> cols_;  // by column identity
     ListStore<RowEntry> rows_;     // by row identity
     static constexpr int kNoEntry = -1;
@@ -1515,7 +1531,8 @@ class Ordering {
     LargeVector<int> met_;
     int stamp_ = 0;
     LargeVector<ActiveEntry> byId_;  // a column in the searches' order
-    LargeVector<double> diagReal_, diagImag_;     // by index: the diagonal's present value
+    // By index: the diagonal's present value; at a step done, its pivot's.
+    LargeVector<double> diagReal_, diagImag_;
     LargeVector<int32_t> blockLow_;               // by block of indices: bound of the products
     // At least `count` long, the counts kept apart saying how much is in use. It takes the
     // room reserved first, then grows as a vector grows, to twice its size.
@@ -1531,7 +1548,8 @@ class Ordering {
     size_t storedCount_ = 0;
     size_t idCount_ = 0;  // ids in use; the arrays by id are longer
     GrowingArray<int> placeOf_;  // by entry id: its place in its column's array while active
-    LargeVector<int> diag_;  // by index: the diagonal entry's id, kNoEntry when none
+    // By index: the diagonal entry's id, kNoEntry when none; at a step done, its pivot's.
+    LargeVector<int> diag_;
     LargeVector<MatrixElement*> fillInElement_;  // by fill-in (id less the stored count)
     GrowingArray<double> imag_;  // by entry id: the imaginary part, when there is any
     bool withImag_ = false;  // a real matrix whose elements all have no imaginary part has none
@@ -1544,11 +1562,11 @@ class Ordering {
     LargeVector<int> upper_;                 // the pivot row's columns, pivot excluded
     int upperCount_ = 0;
     LargeVector<int> upperAt_;               // where each one's entry lies in its column
-    // The factors by step, as the elimination computed them: the pivot, the pivot row right
-    // of it (scaled) and the pivot column below it; ends by step.
-    LargeVector<PivotFactor> pivotOut_;
+    // The factors by step, as the elimination computed them (the pivots are kept as the
+    // steps' diagonals): the pivot row right of the pivot (scaled) and the pivot column
+    // below it; ends by step.
     AppendLog<LoggedFactor> upperOut_, lowerOut_;
-    LargeVector<double> pivotImag_, upperImag_, lowerImag_;
+    LargeVector<double> upperImag_, lowerImag_;
     LargeVector<int> upperEnd_, lowerEnd_;
     int singularStep_ = 0;
 };
@@ -1580,6 +1598,13 @@ bool PlanListedUpdates(SparseMatrix* m);
 bool PlanRefactor(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     const int n = m->size;
+    try {
+        ResizeWritten(m->directReal, n + 1);
+        ResizeWritten(m->directComplex, n + 1);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
     for (int k = 1; k <= n; ++k) {
         int64_t nc = f.colStart[k + 1] - f.colStart[k];
         int64_t nm = f.diagPos[k] - f.colStart[k];
@@ -2221,6 +2246,7 @@ int Refactor(SparseMatrix* m) {
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
+    if (!AllocateWorkVector(m)) return m->error;
     int result = m->complex ? RefactorComplex(m) : RefactorReal(m);
     if (result == 0) m->factored = true;
     return result;
@@ -2281,14 +2307,13 @@ namespace {
 void ReserveOrderingBlocks(const SparseMatrix* m) {
     const size_t n = size_t(m->size) + 1, stored = size_t(std::max(m->elementCount, 0));
     const bool complex = m->complex;
-    // By index: the maps both ways, the row states and pivots (16 bytes each), the step
-    // ends and diagonals, the counts, the diagonal values, the external maps, and for the
-    // two list stores their records (12 bytes) and chains.
-    size_t byIndex = 4 * sizeof(int) + 16 + sizeof(PivotFactor) + 3 * sizeof(int) + 2 * sizeof(int) +
-                     sizeof(double) + 2 * sizeof(int) + 2 * (12 + 2 * sizeof(int));
-    if (complex) byIndex += 2 * sizeof(double);
-    // The Markowitz counts and the work vector, unless the matrix has them already.
-    if (m->markowitzProd.size() != n + 2) byIndex += 3 * sizeof(int32_t) + 2 * sizeof(double);
+    // By index: the maps both ways, the row states (16 bytes), the step ends (which take
+    // the counts first) and diagonals, the diagonal values, and the two list stores' records
+    // (12 bytes).
+    size_t byIndex = 4 * sizeof(int) + 16 + 3 * sizeof(int) + sizeof(double) + 2 * 12;
+    if (complex) byIndex += sizeof(double);
+    // The Markowitz counts, which every ordering makes afresh.
+    byIndex += 3 * sizeof(int32_t);
     // By stored element: gathered, its place and its entry in the active rows. The active
     // columns' store is left out: it takes room for twice its entries, and taken whole from
     // the reserve it would bring that room in present.
@@ -2297,22 +2322,10 @@ void ReserveOrderingBlocks(const SparseMatrix* m) {
     const size_t need = n * byIndex + stored * byEntry, kept = KeptLargeBlockBytes();
     if (need > kept) ReserveLargeBlocks(need - kept);
 }
-}  // namespace
 
-int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThreshold) {
-    if (!m) return kMatrixNoMemory;
-    if (relThreshold <= 0.0 || relThreshold > 1.0) relThreshold = m->relThreshold;
-    if (absThreshold < 0.0) absThreshold = m->absThreshold;
-    m->relThreshold = relThreshold;
-    m->absThreshold = absThreshold;
-    if (RunAccounting.enabled) ++RunAccounting.orderings;
-    StartLargeBlockEpoch();
-    ReserveOrderingBlocks(m);
-    m->error = 0;
-    m->singularRow = m->singularCol = 0;
-    m->factored = false;
-    if (!LinkFromFactors(m)) return m->error;
-    m->lu.built = false;
+// Orders, eliminates and lays out the factors, from the linked columns; the ordering's own
+// arrays are gone when it returns. Returns 0 or the error.
+int OrderAndPack(SparseMatrix* m) {
     // The ordering reads the columns alone. Rows not linked yet are linked with the columns
     // once it ends (from the factors, or by Relink), so only a failure before it links them.
     auto linkRows = [m] {
@@ -2348,6 +2361,31 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     }
     m->factored = true;
     return 0;
+}
+}  // namespace
+
+int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThreshold) {
+    if (!m) return kMatrixNoMemory;
+    if (relThreshold <= 0.0 || relThreshold > 1.0) relThreshold = m->relThreshold;
+    if (absThreshold < 0.0) absThreshold = m->absThreshold;
+    m->relThreshold = relThreshold;
+    m->absThreshold = absThreshold;
+    if (RunAccounting.enabled) ++RunAccounting.orderings;
+    StartLargeBlockEpoch();
+    ReserveOrderingBlocks(m);
+    m->error = 0;
+    m->singularRow = m->singularCol = 0;
+    m->factored = false;
+    if (!LinkFromFactors(m)) return m->error;
+    m->lu.built = false;
+    const int result = OrderAndPack(m);
+    FreeOrderingArrays(m);
+    // A layout, even one with a singular pivot, is refactored from now on.
+    if (m->lu.built && !AllocateWorkVector(m)) {
+        m->factored = false;
+        return m->error;
+    }
+    return result;
 }
 
 namespace {

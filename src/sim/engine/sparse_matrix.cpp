@@ -83,15 +83,12 @@ bool GrowInternalArrays(SparseMatrix* m, int index) {
     return true;
 }
 
-// Makes internal index `index` exist. The ordering arrays are dropped, so the next
-// ordering sizes them again.
+// Makes internal index `index` exist. The arrays by step are dropped, so the next ordering
+// and refactorisation size them again.
 bool GrowInternal(SparseMatrix* m, int index) {
     if (!GrowInternalArrays(m, index)) return false;
     if (index > m->size) {
         m->size = index;
-        m->markowitzRow.clear();
-        m->markowitzCol.clear();
-        m->markowitzProd.clear();
         m->directReal.clear();
         m->directComplex.clear();
         m->intermediate.clear();

@@ -102,6 +102,7 @@ struct SparseMatrix {
     LargeVector<double> intermediate;  // (re, im) per index: scatter and work vector
     std::vector<int> intToExtCol;
     std::vector<int> intToExtRow;
+    // The Markowitz counts, only while an ordering runs.
     LargeVector<int32_t> markowitzRow;
     LargeVector<int32_t> markowitzCol;
     LargeVector<int32_t> markowitzProd;  // two extra slots: size + 1 and size + 2
