@@ -11,13 +11,6 @@ namespace ob7 {
 
 namespace {
 
-FontRecord RecordOf(const platform::Font& font, int colour) {
-    FontRecord r{};
-    FontToRecord(font, r);
-    r.color = static_cast<uint8_t>(colour);
-    return r;
-}
-
 // The section's keys and the look's fields they hold.
 enum Form { kColour, kFont, kTrueFalse, kYesNo };
 struct Key {
@@ -91,9 +84,9 @@ void ApplyToView(const AnalysisPlotLook& l, CAPDraw& view) {
 AnalysisPlotLook LookOfAnalysisPlot(const CAPDraw& view, const FontRecord& numericOutput) {
     const PlotColours& c = view.colours;
     AnalysisPlotLook l;
-    l.text = RecordOf(view.labelFont, c.text);
+    l.text = FontRecordOf(view.labelFont, c.text);
     l.object = view.objects.defaultFont;
-    l.tracker = RecordOf(view.tagFont, view.tagFrameColour);
+    l.tracker = FontRecordOf(view.tagFont, view.tagFrameColour);
     l.pointLabels = view.pointLabelFont;
     l.numericOutput = numericOutput;
     l.grid = c.grid;

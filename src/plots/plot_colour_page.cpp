@@ -55,13 +55,6 @@ platform::DialogTemplate ColourPageTemplate() {
     return t;
 }
 
-FontRecord RecordOf(const platform::Font& font, int colour) {
-    FontRecord r{};
-    FontToRecord(font, r);
-    r.color = static_cast<uint8_t>(colour);
-    return r;
-}
-
 }  // namespace
 
 PlotStyleDefaults DefaultPlotStyles(int kind) {
@@ -144,9 +137,9 @@ void CG2DColorPage::Load(Entries& e, const CAPDraw& v, const std::vector<GraphRe
     if (FixedCount() > kDataPointLabels) e.second[kDataPointLabels] = v.pointLabelBackground;
     e.width[kGrid] = c.gridWidth;
     e.pattern[kGrid] = c.gridPattern;
-    e.font[kGeneralText] = RecordOf(v.labelFont, c.text);
+    e.font[kGeneralText] = FontRecordOf(v.labelFont, c.text);
     e.font[kInitialObject] = v.objects.defaultFont;
-    e.font[kTracker] = RecordOf(v.tagFont, v.tagFrameColour);
+    e.font[kTracker] = FontRecordOf(v.tagFont, v.tagFrameColour);
     if (FixedCount() > kDataPointLabels) e.font[kDataPointLabels] = v.pointLabelFont;
     for (size_t k = 0; k < graphs.size(); ++k) {
         const CurveStyle& s = graphs[k].style;

@@ -241,13 +241,6 @@ void ReadHistogramSection(CMCDraw& v, const std::vector<std::string>& lines) {
 
 namespace {
 
-FontRecord RecordOf(const platform::Font& font, int colour) {
-    FontRecord r{};
-    FontToRecord(font, r);
-    r.color = static_cast<uint8_t>(colour);
-    return r;
-}
-
 // A font as read; false for the blank font that sections written before the window gave
 // its fonts back hold, which leaves the window's own.
 bool ReadFont(const std::string& value, FontRecord& font) {
@@ -266,7 +259,7 @@ std::vector<std::string> PerformanceSectionLines(const CPMDraw& v, int analysisK
     Writer w;
     WriteWindowStart(w, v, analysisKind);
     const PlotColours& c = v.colours;
-    w.Text("Font", file_values::FontText(RecordOf(v.labelFont, c.text)));
+    w.Text("Font", file_values::FontText(FontRecordOf(v.labelFont, c.text)));
     w.Int("Grid Color", c.grid);
     w.Int("Grid Weight", c.gridWidth);
     if (const char* pattern = PatternName(c.gridPattern)) w.Text("Grid Pattern", pattern);
@@ -278,7 +271,7 @@ std::vector<std::string> PerformanceSectionLines(const CPMDraw& v, int analysisK
     w.TrueFalse("Tracker Intercept", v.trackIntercept != 0);
     w.TrueFalse("Tracker Mouse", v.trackMouse != 0);
     w.TrueFalse("Tracker Cursor", v.trackCursor != 0);
-    w.Text("Tracker Foreground", file_values::FontText(RecordOf(v.tagFont, v.tagFrameColour)));
+    w.Text("Tracker Foreground", file_values::FontText(FontRecordOf(v.tagFont, v.tagFrameColour)));
     w.Int("Tracker Background", v.tagFillColour);
     w.Int("Baseline color", c.baseline);
     w.Text("ScaleColor", "On");

@@ -32,6 +32,13 @@ void FontToRecord(const platform::Font& font, FontRecord& record) {
     LogFontToRecord(record, logical);
 }
 
+FontRecord FontRecordOf(const platform::Font& font, int colour) {
+    FontRecord record{};
+    FontToRecord(font, record);
+    record.color = static_cast<uint8_t>(colour);
+    return record;
+}
+
 bool RunFontDialogOnRecord(platform::Window* parent, FontRecord& record) {
     platform::Font font = CreateFontFromRecord(record);
     if (!platform::RunFontDialog(parent, font)) return false;

@@ -14,6 +14,8 @@ namespace ob7 {
 platform::Font CreateFontFromRecord(const FontRecord& record);
 // The record of a drawing font; the colour stays.
 void FontToRecord(const platform::Font& font, FontRecord& record);
+// A new record of a drawing font with the given colour.
+FontRecord FontRecordOf(const platform::Font& font, int colour);
 // The font dialog on a record; true on OK with the record changed (colour kept).
 bool RunFontDialogOnRecord(platform::Window* parent, FontRecord& record);
 
