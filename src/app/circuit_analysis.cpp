@@ -104,6 +104,7 @@ struct ActiveAnalysis {
     // The window's colours, fonts and switches as it took them from the circuit.
     AnalysisPlotLook lookTaken;
     int viewOptionsTaken = 0;  // the View menu's options
+    int programViewOptions = 0;  // the program's, put back when the window ends
     // What the Limits dialog takes from the circuit: the names its default curves read.
     LimitsDialogHost DialogHost() {
         LimitsDialogHost host;
@@ -794,6 +795,7 @@ bool StartCircuitAnalysis(int kind) {
         // The View menu's options, Plus Mark and Horizontal Cursor are the circuit's. A
         // run-option word without view options (every circuit saved before they were
         // kept there) leaves the options there are.
+        a.programViewOptions = AnalysisFlags[kind] & kViewOptionBits;
         if (const int viewOptions = a.circuit.Setup().options & kViewOptionBits)
             AnalysisFlags[kind] = (AnalysisFlags[kind] & ~kViewOptionBits) | viewOptions;
         a.viewOptionsTaken = AnalysisFlags[kind] & kViewOptionBits;
@@ -866,6 +868,8 @@ bool StartCircuitAnalysis(int kind) {
                 setup.plusMark = AnalysisPlusMark[ended];
                 setup.horizontalCursor = AnalysisHorizontalCursor[ended];
             }
+            // What one circuit shows is not left to the next, which may hold no options.
+            AnalysisFlags[a.kind] = (AnalysisFlags[a.kind] & ~kViewOptionBits) | a.programViewOptions;
             if (ended >= 0 && ended < 3 && ChangedBeyondDefaults(a.circuit.Setup(), a.asRead)) {
                 circuitView->document->analyses[ended] = a.circuit.Setup();
                 circuitView->OnDocumentChanged();

@@ -456,7 +456,8 @@ TEST_F(PlotLookRoad, CurveScalesFormatsAndChartsComeBackWithTheSavedCircuit) {
 
 // The View menu's options (grids, data points) set in a schematic's analysis are the
 // circuit's: saved in its run-option word and shown again when it is opened, whatever
-// another circuit left. A circuit whose word holds none keeps the options there are.
+// another circuit left. A circuit whose word holds none shows the program's options, not
+// those the last circuit showed.
 TEST_F(PlotLookRoad, ViewOptionsStayWithTheirCircuit) {
     // The options are the program's between circuits: the next test gets them back.
     struct Restore {
@@ -479,12 +480,12 @@ TEST_F(PlotLookRoad, ViewOptionsStayWithTheirCircuit) {
     EXPECT_NE(Section(file, "[Limits]").find("\nOPT=" + std::to_string(64 | set) + "\n"), std::string::npos) << file;
     CloseCircuit();
 
-    // The example holds no options: it shows those there are, and Data Points goes off.
+    // The example holds no options: it shows the program's; Data Points goes on there.
     view = OpenAndRun(Example("rc_filter.cir"));
     ASSERT_NE(view, nullptr) << First();
-    EXPECT_EQ(view->ViewOptions(), set);
+    EXPECT_EQ(view->ViewOptions(), before);
     ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdViewFirst + 0));
-    EXPECT_FALSE(view->ViewOptions() & kViewDataPoints);
+    EXPECT_TRUE(view->ViewOptions() & kViewDataPoints);
     CloseCircuit();
     // The saved circuit shows its own.
     view = OpenAndRun(folder / "viewed.cir");
