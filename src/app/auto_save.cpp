@@ -19,9 +19,10 @@ void SaveModifiedDocuments() {
         if (view->drawType != kDrawSchematic && view->drawType != kDrawText && view->drawType != kDrawModelLibrary)
             continue;
         auto* document = dynamic_cast<CIODraw*>(view);
-        if (!document || !document->IsModified() || document->overwriteDeclined) continue;
+        if (!document || !document->IsModified() || document->autoSaveDeclined) continue;
         if (document->untitled) {
-            document->Save();
+            // Still untitled after the save: the user cancelled the name.
+            if (document->Save() != 0 && document->untitled) document->autoSaveDeclined = true;
             continue;
         }
         // A failure is told once, not at every pass; the document stays modified, so
@@ -30,7 +31,7 @@ void SaveModifiedDocuments() {
         if (code == 0) {
             document->saveFailureShown = false;
         } else if (code == kMsgStopped) {
-            document->overwriteDeclined = true;  // answered No to overwriting the changed file
+            document->autoSaveDeclined = true;  // answered No to overwriting the changed file
         } else if (!document->saveFailureShown) {
             document->saveFailureShown = true;
             ReportMessage("E", code);

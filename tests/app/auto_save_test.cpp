@@ -67,7 +67,8 @@ TEST(AutoSave, MinutesConditionsAndWhatIsWritten) {
     EXPECT_FALSE(clock.Pass(100000 + 119));  // one whole minute only
     EXPECT_TRUE(clock.Pass(100000 + 120));
 
-    // An untitled document asks for its name; a cancelled question saves nothing.
+    // An untitled document asks for its name; a cancelled question saves nothing and is
+    // not asked again at every pass, until the user saves it by hand.
     ResetUntitledCounters();
     std::string name;
     UntitledDocumentName(name, 2);
@@ -75,8 +76,17 @@ TEST(AutoSave, MinutesConditionsAndWhatIsWritten) {
     ASSERT_NE(untitled, nullptr);
     untitled->view.textArea.SetText("* untitled\r\n");
     untitled->view.SetModified(1);
-    platform::automation::QueueFileDialogAnswer({(folder / "named.ckt").string()});
+    const int pending = platform::automation::PendingAnswers();
+    platform::automation::QueueFileDialogAnswer({});
+    platform::automation::QueueFileDialogAnswer({});
     SaveModifiedDocuments();
+    SaveModifiedDocuments();
+    ASSERT_EQ(platform::automation::PendingAnswers(), pending + 1);  // asked once
+    EXPECT_TRUE(untitled->view.IsModified());
+    ASSERT_TRUE(frame.ExecuteCommand(57603));  // File/Save by hand, cancelled once more
+    EXPECT_FALSE(fs::exists(folder / "named.ckt"));
+    platform::automation::QueueFileDialogAnswer({(folder / "named.ckt").string()});
+    ASSERT_TRUE(frame.ExecuteCommand(57603));
     EXPECT_NE(Read(folder / "named.ckt").find("* untitled"), std::string::npos);
 
     window->view.SetModified(0);

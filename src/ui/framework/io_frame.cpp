@@ -76,7 +76,7 @@ int CIODraw::SaveFile(const std::string& path) {
         return kMsgReported;
     }
     saveFailureShown = false;
-    overwriteDeclined = false;
+    autoSaveDeclined = false;
     return 0;
 }
 

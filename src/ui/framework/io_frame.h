@@ -34,9 +34,10 @@ public:
     // The failure of a save was told and no save has succeeded since: a repeated
     // automatic save fails without a word.
     bool saveFailureShown = false;
-    // The user kept the file that changed on disk: the auto-save leaves this document
-    // alone, without asking again, until a save by hand succeeds.
-    bool overwriteDeclined = false;
+    // The user declined the auto-save (kept the file that changed on disk, or cancelled
+    // an untitled document's name): it leaves this document alone, without asking again,
+    // until a save by hand succeeds.
+    bool autoSaveDeclined = false;
 
     // Writes the document; 0 or a message code (not reported). Clearing the modified flag
     // after a successful write is the view's.
