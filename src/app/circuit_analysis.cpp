@@ -794,7 +794,7 @@ bool StartCircuitAnalysis(int kind) {
     if (circuitView->document->kind == DOC_SCHEMATIC) {
         // The View menu's options, Plus Mark and Horizontal Cursor are the circuit's. A
         // run-option word without view options (every circuit saved before they were
-        // kept there) leaves the options there are.
+        // kept there) shows the program's.
         a.programViewOptions = AnalysisFlags[kind] & kViewOptionBits;
         if (const int viewOptions = a.circuit.Setup().options & kViewOptionBits)
             AnalysisFlags[kind] = (AnalysisFlags[kind] & ~kViewOptionBits) | viewOptions;
