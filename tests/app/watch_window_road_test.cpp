@@ -50,26 +50,33 @@ std::string PngPath(const std::string& name) {
 
 double NumberOf(const std::string& text) { return ParseNumber(text.c_str(), nullptr); }
 
-struct WatchRoad : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7watchroad", platform::Rect{0, 0, 1000, 700});
+// The main frame as the program sets it up: document openers, analysis commands, and the
+// program's keys ahead of the windows.
+struct ProgramFrame : TextCircuitFrame {
+    void OpenProgramFrame(const std::string& prefix) {
+        OpenFrame(prefix, platform::Rect{0, 0, 1000, 700});
         InstallDocumentOpeners();
         InstallAnalysisCommands(frame);
         frame.Show(true);
-        // The program's keys go ahead of the windows.
         TestApp().preTranslate = [this](const platform::KeyEvent& event) {
             return ExecuteProgramAccelerator(frame, event);
         };
-        deck = OpenDeck("rc.cir", kDeck);
-        ASSERT_NE(deck, nullptr);
-        ASSERT_TRUE(frame.ExecuteCommand(17600));
-        ASSERT_NE(ActiveAnalysisWindow(), nullptr);
     }
     void TearDown() override {
         TestApp().preTranslate = nullptr;
         EndCircuitAnalysis();
         automation::ClearAnswers();
         CloseFrame();
+    }
+};
+
+struct WatchRoad : ProgramFrame {
+    void SetUp() override {
+        OpenProgramFrame("ob7watchroad");
+        deck = OpenDeck("rc.cir", kDeck);
+        ASSERT_NE(deck, nullptr);
+        ASSERT_TRUE(frame.ExecuteCommand(17600));
+        ASSERT_NE(ActiveAnalysisWindow(), nullptr);
     }
     WatchSettings& Lists() { return dynamic_cast<CCTDraw&>(*deck->draw).document->watch; }
     CWatchList& List() { return WatchWindow()->view.list; }
@@ -385,22 +392,8 @@ TEST_F(WatchRoad, ReductionFactorsAndThumbnailPlaceAreSavedWithTheCircuit) {
 // The Breakpoints dialog of a schematic (whose file keeps the breakpoints) changes the
 // circuit only by OK with changed lists: a Cancel, or an OK after an edit that was taken
 // back, leaves it unmodified.
-struct SchematicBreakpoints : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7breakpoints", platform::Rect{0, 0, 1000, 700});
-        InstallDocumentOpeners();
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
-            return ExecuteProgramAccelerator(frame, event);
-        };
-    }
-    void TearDown() override {
-        TestApp().preTranslate = nullptr;
-        EndCircuitAnalysis();
-        automation::ClearAnswers();
-        CloseFrame();
-    }
+struct SchematicBreakpoints : ProgramFrame {
+    void SetUp() override { OpenProgramFrame("ob7breakpoints"); }
 };
 
 TEST_F(SchematicBreakpoints, DialogModifiesTheCircuitOnlyWhenOkKeepsAChange) {
