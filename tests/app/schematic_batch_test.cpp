@@ -98,6 +98,16 @@ struct SchematicBatch : ::testing::Test {
         ASSERT_NE(LoadStartupLibraries(), StartupLibraryResult::Failed);
     }
     void TearDown() override { fs::remove_all(folder); }
+    // The transient set-up a deck compiles to, as a schematic's analysis holds it.
+    AnalysisSetup TransientSetupOf(const std::string& deck) {
+        std::ofstream(folder / "setup.cir") << deck;
+        TextCircuitAnalysis setup;
+        setup.OpenText((folder / "setup.cir").string(), deck);
+        EXPECT_EQ(setup.Compile(kTransient), 0);
+        AnalysisSetup result = setup.Setup();
+        setup.Close();
+        return result;
+    }
 };
 
 }  // namespace
@@ -141,13 +151,8 @@ TEST_F(SchematicBatch, DrawnCircuitsRunLikeTheirDecks) {
 // gives 0.45, 0.5 or 0.55, and not 0.5 in every case.
 TEST_F(SchematicBatch, TolerancedDefinesOfTheDrawingAreSampled) {
     const std::string deck = "Divider\nV1 IN 0 DC 1\nR1 IN OUT 1k\nR2 OUT 0 1k\n.TRAN 1u 4u\n.PRINT TRAN V(OUT)\n.END\n";
-    std::ofstream(folder / "setup.cir") << deck;
-    TextCircuitAnalysis setup;
-    setup.OpenText((folder / "setup.cir").string(), deck);
-    ASSERT_EQ(setup.Compile(kTransient), 0);
     CircuitDocument doc;
-    doc.analyses[kTransient] = setup.Setup();
-    setup.Close();
+    doc.analyses[kTransient] = TransientSetupOf(deck);
     doc.analyses[kTransient].monteCarloFlags = kMonteCarloOn | kMcWorstCase;
     doc.analyses[kTransient].monteCarloRuns = "12";
     Place(doc, "Voltage Source", 10, 10, "V1", "DC 1");
@@ -380,13 +385,8 @@ TEST_F(SchematicBatch, ExamplesRunLikeTheirDecks) {
 // row (the whole 4 ms would put it in the fifth).
 TEST_F(SchematicBatch, DspParametersOfTheSchematicAreUsed) {
     const std::string deck = "Sine\nV1 OUT 0 SIN(0 2 1k)\nR1 OUT 0 1k\n.TRAN 1u 4m 0 1u\n.PRINT TRAN HARM(V(OUT))\n.END\n";
-    std::ofstream(folder / "setup.cir") << deck;
-    TextCircuitAnalysis setup;
-    setup.OpenText((folder / "setup.cir").string(), deck);
-    ASSERT_EQ(setup.Compile(kTransient), 0);
     CircuitDocument doc;
-    doc.analyses[kTransient] = setup.Setup();
-    setup.Close();
+    doc.analyses[kTransient] = TransientSetupOf(deck);
     doc.analyses[kTransient].limits[2] = "8";
     ASSERT_EQ(doc.analyses[kTransient].rows.size(), 1u);
     doc.analyses[kTransient].rows[0].xExpression = "F";
