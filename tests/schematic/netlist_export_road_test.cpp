@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "analysis_road.h"
+#include "netlist_export_road.h"
 #include "circuit/document_files.h"
 #include "foundation/time_stamp.h"
 #include "libraries/component_types.h"
@@ -37,59 +37,6 @@ namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Golden(const std::string& name) {
-    return ReadFile(fs::path(OB7_SOURCE_DIR) / "tests" / "schematic" / "data" / name);
-}
-
-struct NetlistExportRoad : SchematicAnalysisRoad {
-    void SetUp() override {
-        SchematicAnalysisRoad::SetUp();
-        InstallCircuitViewCommands();
-        SetFixedClock(1765432100);  // a fixed stamp in the files' heads
-        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
-        ExportSettings() = SpiceExportSettings{};
-        // The option texts as the start-up leaves them without a profile.
-        FillOptionDefaultTexts(1);
-        ParseSimulationOptions(true);
-    }
-    void TearDown() override {
-        SetFixedClock(0);
-        SchematicAnalysisRoad::TearDown();
-    }
-    CMDIFrame* OpenSample(const std::string& name) { return OpenWithFileOpen(folder / "samples" / (name + ".cir")); }
-
-    // File/Translate/Schematic to SPICE Text File with the dialect and analysis boxes
-    // chosen in the dialog; the written text.
-    // The schematic's window comes to the front first: the last export's text window took it.
-    std::string ExportSpice(CMDIFrame* window, const std::string& name, int dialect, std::vector<int> boxes,
-                            bool expand = true) {
-        window->Activate();
-        const fs::path out = folder / (name + Fmt(dialect) + ".ckt");
-        automation::QueueModalScript([&](platform::Dialog& d) {
-            EXPECT_EQ(d.Template().caption, "Translate to SPICE");
-            automation::ClickItem(d, dialect);
-            for (int id : {kIdExportTransient, kIdExportAc, kIdExportDc})
-                if (d.IsButtonChecked(id) != (std::find(boxes.begin(), boxes.end(), id) != boxes.end()))
-                    automation::ClickItem(d, id);
-            if (d.IsButtonChecked(kIdExpandSubckt) != (expand ? 1 : 0)) automation::ClickItem(d, kIdExpandSubckt);
-            d.SetItemText(kIdExportFile, out.string());
-            automation::ClickItem(d, 1);
-            return 1;
-        });
-        EXPECT_TRUE(frame.ExecuteCommand(kCmdSchematicToSpice));
-        platform::Application::PumpMessages();
-        return ReadFile(out);
-    }
-    static std::string Fmt(int dialect) { return dialect == kIdSpice2G ? "_2g" : dialect == kIdPSpice ? "_ps" : "_s3"; }
-};
 
 // The deck reader reads an exported text without a message.
 int ReadsBack(const std::string& title, const std::string& text) {
@@ -137,9 +84,17 @@ TEST_F(NetlistExportRoad, EverySampleInEveryDialectReadsBackAndTheAmplifierEqual
         for (platform::MdiChildFrame* window : frame.Children()) window->Destroy();
         platform::Application::PumpMessages();
     }
-    // Only the macro sample speaks: its components join the user's import library.
-    for (const std::string& text : reports.texts)
+    // The macro sample speaks, as its components join the user's import library; and the
+    // mixed sample in SPICE 2G and SPICE3, which have no digital parts, names its gates.
+    int commented = 0;
+    for (const std::string& text : reports.texts) {
+        if (text.find("has no element for U1, U2; the file keeps their data as comments.") != std::string::npos) {
+            ++commented;
+            continue;
+        }
         EXPECT_NE(text.find("Component(s) added to import.cmp"), std::string::npos) << text;
+    }
+    EXPECT_EQ(commented, 2);
 }
 
 namespace {
@@ -367,19 +322,22 @@ TEST_F(PcbRoad, TheDialogsLookRightAndKeepTheirChoices) {
 }
 
 // The models of a drawn circuit in each dialect: a parameter the dialect knows is kept,
-// one it lacks is dropped, the SPICE 2G MOSFET's L and W move to its card, and pulse and
+// one it lacks is dropped, one that does not act at the model's level (the recombination
+// current of a level-1 diode) is dropped, the SPICE 2G MOSFET's L and W move to its card, and pulse and
 // sine models become the positional lists of PULSE and SIN sources (the sine's phase in
 // degrees where the dialect has one).
 TEST_F(NetlistExportRoad, ModelParametersFollowTheDialect) {
     CMDIFrame* window = nullptr;
     auto draw = [](CircuitDocument& doc) {
         schematic_test::Place(doc, "Diode", 10, 10, "D1").SetAttr(ATTR_MODEL, "DX");
+        schematic_test::Place(doc, "Diode", 10, 20, "D2").SetAttr(ATTR_MODEL, "DY");
         schematic_test::Place(doc, "NMOS", 20, 10, "M1").SetAttr(ATTR_MODEL, "NX");
         schematic_test::Place(doc, "Pulse Source", 30, 10, "P1").SetAttr(ATTR_MODEL, "PX");
         schematic_test::Place(doc, "Sine Source", 40, 10, "S1").SetAttr(ATTR_MODEL, "SX");
         schematic_test::Place(doc, "Resistor", 50, 10, "R1", "{2*RVAL}");
         schematic_test::Place(doc, "Resistor", 60, 10, nullptr, "1k");  // a part without a name
-        doc.text = ".MODEL DX D(IS=2e-14 ISR=1e-10 RL=1MEG)\n.MODEL NX NMOS(LEVEL=1 VTO=0.8 L=2u W=10u NSUB=0)\n"
+        doc.text = ".MODEL DX D(IS=2e-14 ISR=1e-10 RL=1MEG NR=3 IKF=1m)\n.MODEL DY D(LEVEL=2 IS=2e-14 ISR=1e-10 NR=3)\n"
+                   ".MODEL NX NMOS(LEVEL=1 VTO=0.8 L=2u W=10u NSUB=0)\n"
                    ".MODEL PX PUL(VZERO=0 VONE=5 P1=1 P2=2 P3=5 P4=6 P5=10)\n"
                    ".MODEL SX SIN(F=1K A=2 PH=1.5708)\n.PARAM RVAL=1k\n";
     };
@@ -395,10 +353,11 @@ TEST_F(NetlistExportRoad, ModelParametersFollowTheDialect) {
           "\nR "},
          {"ISR", "RL=", "NSUB", ".PROBE", ".LIB", "\n "}},
         {kIdPSpice,
-         {".MODEL DX D (IS=2E-14 ISR=1E-10)", "L=2U W=10U NSUB=0)", "PULSE (0 5 1 1 1 3 10)",
-          "SIN (0 2 1K 0 0 90.0002)", ".PROBE\n"},
+         {".MODEL DX D (IS=2E-14)", ".MODEL DY D (IS=2E-14 ISR=1E-10 NR=3)", "L=2U W=10U NSUB=0)",
+          "PULSE (0 5 1 1 1 3 10)", "SIN (0 2 1K 0 0 90.0002)", ".PROBE\n"},
          {"RL="}},
-        {kIdSpice3, {"ISR=1E-10)", "SIN (0 2 1K 0 0 90.0002)"}, {"RL="}},
+        {kIdSpice3, {".MODEL DX D (IS=2E-14)", ".MODEL DY D (IS=2E-14 ISR=1E-10 NR=3)", "SIN (0 2 1K 0 0 90.0002)"},
+         {"RL="}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dialect);
@@ -950,8 +909,9 @@ TEST_F(NetlistExportRoad, ANameThatIsNoLabelOrAValueWithAControlCharacterIsRefus
 
 // A damaged attribute the export does not look at itself (a stimulus format that is no
 // format) gave a deck the reader refuses: its card read STIM(-1,...). Its analysis
-// refuses the circuit: the export refuses it too, with the message Analysis/Transient
-// gives, and writes no file.
+// refuses the circuit: the PSpice export refuses it too, with the message
+// Analysis/Transient gives, and writes no file. SPICE3 has no digital parts: its deck
+// holds the stimulus as a comment and says so.
 TEST_F(NetlistExportRoad, AnUnreadableDeckOfACircuitItsAnalysisRefusesIsNotWritten) {
     struct Case {
         const char *component, *name;
@@ -979,9 +939,13 @@ TEST_F(NetlistExportRoad, AnUnreadableDeckOfACircuitItsAnalysisRefusesIsNotWritt
         const std::string name = "refused" + std::to_string(++made);
         ASSERT_NE(SaveAndOpen(name + ".cir", draw, &window), nullptr);
         reports.texts.clear();
-        for (int dialect : {kIdPSpice, kIdSpice3}) EXPECT_EQ(ExportSpice(window, name, dialect, {kIdExportTransient}), "");
-        ASSERT_EQ(reports.texts.size(), 2u);
-        EXPECT_EQ(reports.texts[0], reports.texts[1]);
+        EXPECT_NE(ExportSpice(window, name, kIdSpice3, {kIdExportTransient}).find("\n* Error: STIM U1 not supported by SPICE\n"),
+                  std::string::npos);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(reports.texts[0].find("The SPICE3 netlist has no element for U1;"), std::string::npos) << reports.texts[0];
+        reports.texts.clear();
+        EXPECT_EQ(ExportSpice(window, name, kIdPSpice, {kIdExportTransient}), "");
+        ASSERT_EQ(reports.texts.size(), 1u);
         EXPECT_FALSE(fs::exists(folder / (name + "_ps.ckt")));
         const std::string exported = reports.texts.front();
         reports.texts.clear();
@@ -1008,7 +972,7 @@ TEST_F(NetlistExportRoad, AGateWhoseDefinitionMiscountsItsInputsIsWrittenByItsPi
         gate.SetAttr(ATTR_TIMING_MODEL, "D0GATE");
         gate.SetAttr(ATTR_IO_MODEL, "IO_STD");
     };
-    std::string decks[2][3];
+    std::string decks[3];
     const char* const data1[] = {"Data1=2\n", "", "Data1=5\n"};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
@@ -1025,20 +989,16 @@ TEST_F(NetlistExportRoad, AGateWhoseDefinitionMiscountsItsInputsIsWrittenByItsPi
         std::ofstream(folder / (name + ".cir"), std::ios::binary) << file;
         CMDIFrame* window = OpenWithFileOpen(folder / (name + ".cir"));
         ASSERT_NE(window, nullptr);
-        for (int d = 0; d < 2; ++d) {
-            std::string text = ExportSpice(window, name, d ? kIdSpice3 : kIdPSpice, {kIdExportTransient});
-            EXPECT_EQ(ReadsBack(name, text), 0) << text;
-            EXPECT_NE(text.find("\nU1 AND(2) $G_DPWR $G_DGND "), std::string::npos) << text;
-            decks[d][k] = text.substr(text.find('\n'));
-        }
+        const std::string text = ExportSpice(window, name, kIdPSpice, {kIdExportTransient});
+        EXPECT_EQ(ReadsBack(name, text), 0) << text;
+        EXPECT_NE(text.find("\nU1 AND(2) $G_DPWR $G_DGND "), std::string::npos) << text;
+        decks[k] = text.substr(text.find('\n'));
         RunTransient(*window);
         EXPECT_EQ(reports.texts.size(), k ? 1u : 0u);  // the imported definition's note
         reports.texts.clear();
         for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
         platform::Application::PumpMessages();
     }
-    for (int d = 0; d < 2; ++d) {
-        EXPECT_EQ(decks[d][1], decks[d][0]);
-        EXPECT_EQ(decks[d][2], decks[d][0]);
-    }
+    EXPECT_EQ(decks[1], decks[0]);
+    EXPECT_EQ(decks[2], decks[0]);
 }

@@ -117,7 +117,7 @@ struct DigitalCard {
 
 int WriteDigitalPart(SpiceExport& ex, ExportLine& line, int part) {
     const NetlistPart& p = ex.c.parts[static_cast<size_t>(part)];
-    if (ex.Is2G() || p.type == CT_DIGITAL_SWITCH) {
+    if (!ex.HoldsDigital() || p.type == CT_DIGITAL_SWITCH) {
         WriteUnsupportedPart(ex, line, part);
         return 0;
     }

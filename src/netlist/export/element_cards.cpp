@@ -57,7 +57,7 @@ void WriteNameAndNodes(SpiceExport& ex, ExportLine& line, const CardPart& cp) {
 }
 
 void WriteValueField(SpiceExport& ex, ExportLine& line, const CardPart& cp, bool newline) {
-    std::string text = TrimText(TranslateExpressionTokens(ex, cp.main, cp.p.scope));
+    std::string text = TrimText(TranslateExpressionTokens(ex, DialectExpression(ex, cp.main), cp.p.scope));
     if (text.empty()) text = "0";
     size_t end = ValueTokenEnd(text, 0);
     const std::string first = text.substr(0, end);
@@ -79,10 +79,10 @@ void WriteValueField(SpiceExport& ex, ExportLine& line, const CardPart& cp, bool
     if (newline) line.text += "\n";
 }
 
-void WriteSourceValue(ExportLine& line, const CardPart& cp) {
+void WriteSourceValue(SpiceExport& ex, ExportLine& line, const CardPart& cp) {
     static const char* const kKeywords[] = {"PULSE", "SIN", "EXP", "PWL", "SFFM", "AC", "DC", "FILE", "REPEAT", "FOR",
                                             "ENDREPEAT", "FOREVER", "TIME_SCALE_FACTOR", "VALUE_SCALE_FACTOR"};
-    std::string text = cp.main.empty() ? std::string("0") : cp.main;
+    std::string text = cp.main.empty() ? std::string("0") : DialectExpression(ex, cp.main);
     const size_t start = text.find_first_not_of(' ');
     text = start == std::string::npos ? std::string("0") : text.substr(start);
     for (const char* k : kKeywords) {
@@ -228,7 +228,7 @@ int WriteAnalogCard(SpiceExport& ex, ExportLine& line, CardPart& cp) {
     switch (t) {
     case CT_BATTERY: case CT_ISPICE: case CT_ISOURCE: case CT_VSPICE:
         WriteNameAndNodes(ex, line, cp);
-        WriteSourceValue(line, cp);
+        WriteSourceValue(ex, line, cp);
         return 0;
     case CT_RESISTOR: case CT_INDUCTOR: case CT_CAPACITOR: {
         WriteNameAndNodes(ex, line, cp);
@@ -343,7 +343,8 @@ int WriteAnalogCard(SpiceExport& ex, ExportLine& line, CardPart& cp) {
             transfer = ZToLaplaceText(transfer, clock);
         }
         line.text += Fmt("%s %s %s LAPLACE {V(%s,%s)} = {%s}\n", cp.name.c_str(), cp.Node(0).c_str(), cp.Node(1).c_str(),
-                         cp.Node(2).c_str(), cp.Node(3).c_str(), TranslateStatementText(ex, transfer, section, false).c_str());
+                         cp.Node(2).c_str(), cp.Node(3).c_str(),
+                         TranslateStatementText(ex, DialectExpression(ex, transfer), section, false).c_str());
         WriteAddedResistor(ex, cp, t == 31 || t == 131 ? " " : "");
         return 0;
     }
@@ -352,7 +353,7 @@ int WriteAnalogCard(SpiceExport& ex, ExportLine& line, CardPart& cp) {
             WriteUnsupportedPart(ex, line, cp.index);
             return 0;
         }
-        const std::string value = TranslateStatementText(ex, cp.main, section, false);
+        const std::string value = TranslateStatementText(ex, DialectExpression(ex, cp.main), section, false);
         if (ex.IsPSpice())
             line.text += Fmt("%s %s %s VALUE = {%s}\n", cp.name.c_str(), cp.Node(0).c_str(), cp.Node(1).c_str(), value.c_str());
         else
@@ -366,7 +367,8 @@ int WriteAnalogCard(SpiceExport& ex, ExportLine& line, CardPart& cp) {
             WriteUnsupportedPart(ex, line, cp.index);
             return 0;
         }
-        WriteControlledSource(ex, line, cp, "TABLE", TranslateStatementText(ex, cp.main, section, false), "");
+        WriteControlledSource(ex, line, cp, "TABLE", TranslateStatementText(ex, DialectExpression(ex, cp.main), section, false),
+                              "");
         return 0;
     case 43: case 45:
         if (ex.Is2G()) {
@@ -427,6 +429,8 @@ void WriteUnsupportedPart(SpiceExport& ex, ExportLine& line, int part) {
     const NetlistPart& p = ex.c.parts[static_cast<size_t>(part)];
     line.text += Fmt("***\n* Error: %s %s not supported by SPICE\n* Nodes:", ComponentTypeTable[p.type].definitionName,
                      SpiceNameOfPart(ex, part).c_str());
+    const std::string name = PartAttr(p, ATTR_PART);
+    ex.commented.push_back(name.empty() ? SpiceNameOfPart(ex, part) : name);
     for (size_t i = 0; i < p.pinNodes.size(); ++i)
         line.text += " " + NodeNameForExport(ex, p.pinNodes[i], p.scope, IsDigitalPin(p, static_cast<int>(i)) ? 1 : 0);
     line.text += "\n* Attributes:\n";
@@ -446,6 +450,7 @@ void WriteSubcktCallParams(SpiceExport& ex, std::string& text, const NetlistPart
                 std::string substituted;
                 if (SubstituteDefines(ex.c.tables, substituted, 1, value, false) == 0) value = substituted;
             }
+            value = DialectExpression(ex, value);
             collected += n.substr(4) + "=" + TranslateValueExpression(ex, value, part.scope, true) + " ";
         }
         if (!collected.empty()) text += Fmt("\n+%s %s", keyword, collected.c_str());
@@ -456,7 +461,11 @@ int WriteElementCards(SpiceExport& ex, int section) {
     for (size_t i = 0; i < ex.c.parts.size(); ++i) {
         const NetlistPart& p = ex.c.parts[i];
         if (p.scope != section || !IsExportedPart(p)) continue;
+        // The interfaces between analog and digital nodes go with the digital parts.
+        if (IsInsertedByProgram(p) && !ex.HoldsDigital()) continue;
         CardPart cp{static_cast<int>(i), p, SpiceNameOfPart(ex, static_cast<int>(i)), {}, {}};
+        ex.ownerLabel = "Part:";
+        ex.owner = PartAttr(p, ATTR_PART).empty() ? cp.name : PartAttr(p, ATTR_PART);
         for (size_t k = 0; k < p.pinNodes.size(); ++k)
             cp.nodes.push_back(NodeNameForExport(ex, p.pinNodes[k], section, IsDigitalPin(p, static_cast<int>(k)) ? 1 : 0));
         cp.main = PartText(ex, p, ComponentTypeTable[p.type].defaultAttrs[0]);

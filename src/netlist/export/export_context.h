@@ -51,10 +51,18 @@ struct SpiceExport {
     std::vector<std::string> names;    // SPICE name by part index, empty until made
     int lastSection = 1;
     int interiorCounter = 0;
-    bool powerFunction = false;        // POW became POWER: the file defines it
+    // Whose text is being written ("Part:" and its name), for the message of a refusal;
+    // the first function or part the dialect cannot hold, with its owner.
+    std::string ownerLabel, owner;
+    struct Refusal {
+        std::string what, label, owner;
+    } refusal;
+    std::vector<std::string> commented;  // the parts written as comments, for the warning
 
     bool Is2G() const { return dialect == kDialectSpice2G; }
     bool IsPSpice() const { return dialect == kDialectPSpice; }
+    // Only PSpice has digital primitives; the other dialects get the analog circuit alone.
+    bool HoldsDigital() const { return dialect == kDialectPSpice; }
 
     ExportLine& NewLine(int section);
     ExportLine& AddLine(int section, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -70,6 +78,8 @@ std::vector<std::string> SplitTokens(const std::string& text);
 // Parts that take part in the export: components with a type, not the Short, Ground,
 // Jumper and Tie kinds.
 bool IsExportedPart(const NetlistPart& p);
+// The analog/digital interface and digital supply calls the program inserts itself.
+bool IsInsertedByProgram(const NetlistPart& p);
 
 // Names (Part of the export's naming rules).
 void AssignSpiceNames(SpiceExport& ex);
@@ -90,6 +100,11 @@ std::string TranslateValueExpression(SpiceExport& ex, const std::string& text, i
 std::string TranslateNodeReferences(SpiceExport& ex, const std::string& text, int section, bool brackets);
 // A text needs braces to be read as an expression (not a number with a suffix).
 bool NeedsBraces(const std::string& text);
+// The functions of an expression in the dialect's words; `missing` gets the first
+// function or operator the dialect has none of.
+std::string TranslateDialectFunctions(int dialect, const std::string& text, std::string* missing);
+// The same within an export: what the dialect lacks becomes its refusal, with the owner.
+std::string DialectExpression(SpiceExport& ex, const std::string& text);
 
 // Element cards.
 int WriteElementCards(SpiceExport& ex, int section);

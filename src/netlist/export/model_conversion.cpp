@@ -158,6 +158,15 @@ bool IsDigitalTimingType(int type) {
     }
 }
 
+// A level-1 diode here has no recombination current, high-injection knee or second
+// breakdown slope; other simulators apply them whatever the level, so a level-1 model
+// goes out without them.
+void DropInactiveDiodeParams(SpiceExport& ex, ModelStatement& m) {
+    if (std::trunc(EvaluateParam(ex, m, "LEVEL")) != 1) return;
+    for (const char* name : {"ISR", "NR", "IKF", "TIKF", "NBV", "IBVL", "NBVL"})
+        ConvertModelParamText(m.paramText, name, nullptr, true, nullptr);
+}
+
 // Every value of an item that is an expression (after the circuit's defines for a
 // top-level model) goes in braces.
 void BraceModelParamValues(SpiceExport& ex, ModelStatement& m) {
@@ -197,7 +206,11 @@ void BraceModelParamValues(SpiceExport& ex, ModelStatement& m) {
             if (SubstituteDefines(ex.c.tables, substituted, m.scope, v, false) == 0 && !substituted.empty()) v = substituted;
             ex.c.tables.defines.noLibraryParams = saved;
         }
-        if (NeedsBraces(v)) v = "{" + v + "}";
+        if (NeedsBraces(v)) {
+            ex.ownerLabel = "Model:";
+            ex.owner = m.name;
+            v = "{" + DialectExpression(ex, v) + "}";
+        }
         out += v;
         p = end;
     }
@@ -251,6 +264,7 @@ int ConvertModelsForExport(SpiceExport& ex) {
             ConvertSineModel(ex, m);
         }
         if (m.modelType == kModelOpamp) continue;
+        if (m.modelType == kModelDiode) DropInactiveDiodeParams(ex, m);
         const int rowType = m.effectiveType ? m.effectiveType : m.modelType;
         const ModelTypeInfo& row = ModelTypeRow(rowType);
         if (m.modelType != kModelPulse && m.modelType != kModelSin)

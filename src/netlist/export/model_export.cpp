@@ -43,7 +43,7 @@ std::string ModelParamsInParens(const ModelStatement& m, int dialect) {
 int WriteModelStatements(SpiceExport& ex, int section) {
     for (const ModelStatement& m : ex.c.tables.models) {
         if (m.scope != section || m.modelType < 0 || m.modelType >= ModelTypeCount) continue;
-        if (ex.Is2G() && ModelTypeRow(m.modelType).typeClass != 0) continue;
+        if (!ex.HoldsDigital() && ModelTypeRow(m.modelType).typeClass != 0) continue;
         if (ex.Is2G() && m.modelType == kModelGasfet) {
             ex.AddLine(section, "* Error: gaasfets are not supported by spice.\n");
             continue;
@@ -326,6 +326,7 @@ int WriteSubcircuits(SpiceExport& ex) {
         const SubcktScopeInfo& info = ex.c.scopeInfo[static_cast<size_t>(s)];
         if (info.ownerPart < 0) continue;
         const NetlistPart& owner = ex.c.parts[static_cast<size_t>(info.ownerPart)];
+        if (IsInsertedByProgram(owner) && !ex.HoldsDigital()) continue;
         const ScopeEntry& entry = ex.c.tables.scopes[static_cast<size_t>(s)];
         const std::string name = UpperText(owner.type == CT_SUBCKT ? info.subcktName : entry.title);
         bool seen = false;

@@ -164,9 +164,9 @@ public:
             for (const PackagePin& e : k->pins) {
                 const int optional = e.componentPin - pinCount;
                 if (e.componentPin < pinCount || optional >= static_cast<int>(k->otherNames.size())) continue;
-                std::string net = OptionalNodeName(part, *k, optional);
-                if (net.empty()) net = "$.O " + k->otherNames[static_cast<size_t>(optional)];
-                Out("  (" + e.boardName + " " + net + ")\n");
+                // A pin whose node the part does not name is on no net.
+                const std::string net = OptionalNodeName(part, *k, optional);
+                if (!net.empty()) Out("  (" + e.boardName + " " + OptionalNetName(net) + ")\n");
             }
             Out(" )\n");
         }

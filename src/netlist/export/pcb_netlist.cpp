@@ -30,8 +30,11 @@ const char* PcbFormatExtension(int format) { return format == kPcbPads ? "ASC" :
 PcbNetlistWriter::PcbNetlistWriter(NetlistCircuit& c, int formatCode)
     : c_(c), format_(formatCode), names_(c, SpiceExportSettings{kDialectPSpice}) {
     AssignSpiceNames(names_);
+    // The interface and supply calls the program inserts between analog and digital
+    // parts are no components on a board.
     for (size_t i = 0; i < c.parts.size(); ++i)
-        if (c.parts[i].scope == 1 && IsExportedPart(c.parts[i])) parts_.push_back(static_cast<int>(i));
+        if (c.parts[i].scope == 1 && IsExportedPart(c.parts[i]) && !IsInsertedByProgram(c.parts[i]))
+            parts_.push_back(static_cast<int>(i));
 }
 
 std::string PcbNetlistWriter::Attr(int part, int id) const { return TrimText(PartAttr(Part(part), id)); }
@@ -201,10 +204,24 @@ int PcbNetlistWriter::DrawnNodeOfName(const std::string& name) const {
     return compiled == 0 ? 0 : -1;
 }
 
+bool PcbNetlistWriter::HasOptionalNodes(int part) const {
+    const NetlistPart& p = Part(part);
+    return p.type == CT_SUBCKT || ComponentTypeTable[p.type].domain == 1;
+}
+
+// A subcircuit call names the node of each optional pin in its "$.O" attribute; a
+// digital part's supply pins, the first power and the second ground, are on the nodes
+// its POWER NODE and GROUND NODE name.
 std::string PcbNetlistWriter::OptionalNodeName(int part, const Package& k, int optional) const {
     if (optional < 0 || optional >= static_cast<int>(k.otherNames.size())) return std::string();
-    const std::string attr = "$.O " + k.otherNames[static_cast<size_t>(optional)];
-    std::string value = TrimText(PartAttrByName(const_cast<NetlistPart&>(Part(part)), attr));
+    std::string value;
+    if (Part(part).type == CT_SUBCKT) {
+        const std::string attr = "$.O " + k.otherNames[static_cast<size_t>(optional)];
+        value = TrimText(PartAttrByName(const_cast<NetlistPart&>(Part(part)), attr));
+    } else if (optional < 2) {
+        value = Attr(part, optional == 0 ? ATTR_POWER_NODE : ATTR_GROUND_NODE);
+        if (value.empty()) value = optional == 0 ? "$G_DPWR" : "$G_DGND";
+    }
     std::string substituted;
     if (!value.empty() && SubstituteDefines(c_.tables, substituted, 1, value, false) == 0) value = TrimText(substituted);
     return value;
@@ -249,6 +266,8 @@ void PcbNetlistWriter::WritePinsOnNode(int node) {
                     WriteNetPin(part, board, p.object.def ? GetPinName(*p.object.def, static_cast<int>(pin)) : std::string());
             }
     }
+    for (const OptionalPin& o : optionalPins_)
+        if (o.node == node && node >= 0) WriteNetPin(o.part, o.board, o.name);
 }
 
 void PcbNetlistWriter::WriteNet(int node, const std::string& name) {
@@ -259,11 +278,12 @@ void PcbNetlistWriter::WriteNet(int node, const std::string& name) {
     WriteNetEnd();
 }
 
-void PcbNetlistWriter::WriteOptionalNets() {
+void PcbNetlistWriter::CollectOptionalPins() {
+    optionalPins_.clear();
     for (int part : parts_) {
         const Package* k = FindPackageForPart(part);
         const ComponentDef* def = Part(part).object.def;
-        if (!k || Part(part).type != CT_SUBCKT || !def) continue;
+        if (!k || !HasOptionalNodes(part) || !def) continue;
         for (const PackagePin& e : k->pins) {
             const int optional = e.componentPin - def->PinCount();
             if (e.componentPin < def->PinCount()) continue;
@@ -271,44 +291,40 @@ void PcbNetlistWriter::WriteOptionalNets() {
                 Log("DumpOptionalNode Error %d\n", optional);
                 continue;
             }
-            const std::string name = OptionalNodeName(part, *k, optional);
-            bool written = false;
-            for (const std::string& w : optionalNets_) written = written || EqualNoCase(w, name);
-            if (name.empty() || written) continue;
-            optionalNets_.push_back(name);
-            const int node = DrawnNodeOfName(name);
-            if (node >= 0) optionalNodes_.push_back(node);
-            pinsWritten_.clear();
-            pinsOnLine_ = 0;
-            WriteNetHeader(format_ == kAccelCode ? "\"" + name + "\"" : name);
-            for (int other : parts_) {
-                const Package* ok = FindPackageForPart(other);
-                const ComponentDef* od = Part(other).object.def;
-                if (!ok || Part(other).type != CT_SUBCKT || !od) continue;
-                for (const PackagePin& oe : ok->pins) {
-                    const int n = oe.componentPin - od->PinCount();
-                    if (oe.componentPin < od->PinCount()) continue;
-                    if (n >= static_cast<int>(ok->otherNames.size())) {
-                        Log("DumpOneOptionalNode Error %d\n", n);
-                        continue;
-                    }
-                    if (EqualNoCase(OptionalNodeName(other, *ok, n), name))
-                        WriteNetPin(other, oe.boardName, ok->otherNames[static_cast<size_t>(n)]);
-                }
-            }
-            if (node >= 0) WritePinsOnNode(node);
-            WriteNetEnd();
+            const std::string net = OptionalNodeName(part, *k, optional);
+            if (!net.empty())
+                optionalPins_.push_back({part, e.boardName, k->otherNames[static_cast<size_t>(optional)], net,
+                                         DrawnNodeOfName(net)});
         }
     }
 }
 
+std::string PcbNetlistWriter::OptionalNetName(const std::string& name) {
+    const int node = DrawnNodeOfName(name);
+    if (node < 0) return name;
+    const std::string net = NetName(node);
+    return net == "0" ? std::string("GND") : net;
+}
+
+// Optional and supply pins on a node of the drawing join its net; those on a node the
+// drawing does not have make nets of their own, first.
 void PcbNetlistWriter::WriteNets() {
-    WriteOptionalNets();
-    for (int node = 0; node < std::max<int>(1, static_cast<int>(c_.drawnNodeEntries.size())); ++node) {
-        bool recorded = false;
-        for (int n : optionalNodes_) recorded = recorded || n == node;
-        if (!recorded) WriteNet(node, NetName(node));
+    CollectOptionalPins();
+    std::vector<std::string> written;
+    for (const OptionalPin& o : optionalPins_) {
+        bool done = o.node >= 0;
+        for (const std::string& w : written) done = done || EqualNoCase(w, o.net);
+        if (done) continue;
+        written.push_back(o.net);
+        pinsWritten_.clear();
+        pinsOnLine_ = 0;
+        WriteNetHeader(o.net);
+        for (const OptionalPin& q : optionalPins_)
+            if (q.node < 0 && EqualNoCase(q.net, o.net)) WriteNetPin(q.part, q.board, q.name);
+        WriteNetEnd();
     }
+    for (int node = 0; node < std::max<int>(1, static_cast<int>(c_.drawnNodeEntries.size())); ++node)
+        WriteNet(node, NetName(node));
 }
 
 namespace {

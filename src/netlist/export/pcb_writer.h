@@ -50,7 +50,13 @@ protected:
     // The drawing's node number of a part's pin, -1 for none.
     int DrawnNode(int part, size_t pin) const;
     std::string NetName(int node);
+    // Subcircuit calls and digital parts have pins beyond their definition's: optional
+    // nodes and supplies.
+    bool HasOptionalNodes(int part) const;
     std::string OptionalNodeName(int part, const Package& k, int optional) const;
+    // The net an optional pin's node name stands for: a node of the drawing by its net's
+    // name, else the name itself.
+    std::string OptionalNetName(const std::string& name);
     void WriteNets();
 
     NetlistCircuit& c_;
@@ -63,14 +69,18 @@ private:
     void WriteNetPin(int part, const std::string& packagePin, const std::string& componentPin);
     void WriteNetEnd();
     void WritePinsOnNode(int node);
-    void WriteOptionalNets();
+    void CollectOptionalPins();
     int DrawnNodeOfName(const std::string& name) const;
 
     SpiceExport names_;  // node names as the PSpice export writes them
     std::string out_, log_;
     bool logged_ = false;
-    std::vector<std::string> optionalNets_;
-    std::vector<int> optionalNodes_;
+    struct OptionalPin {
+        int part;
+        std::string board, name, net;
+        int node;  // the drawing's node of that name, -1 for none
+    };
+    std::vector<OptionalPin> optionalPins_;
     std::string pinsWritten_;
     int pinsOnLine_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "netlist/export/spice_export.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -64,6 +65,15 @@ const char* AnalysisTitle(int bits) {
     default: return "Multiple Analysis";
     }
 }
+
+const char* DialectName(int dialect) {
+    return dialect == kDialectSpice2G ? "SPICE 2G" : dialect == kDialectPSpice ? "PSpice" : "SPICE3";
+}
+
+// "The %s netlist has no equivalent of '%s'."
+constexpr int kMsgDialectLacks = 10951;
+// "The %s netlist has no element for %s; the file keeps their data as comments."
+constexpr int kMsgDialectComments = 10952;
 
 int TextWidth() { return Options.width > 0 ? Options.width : 80; }
 
@@ -197,7 +207,9 @@ void WriteExportParams(SpiceExport& ex, int section) {
         const bool boundByExpansion = e.originKind == 2 && e.origin.line < 0 && e.origin.record == nullptr;
         if (boundByExpansion || (section <= 1 && e.braceMode == 0)) continue;
         const std::string value = TrimText(e.value);
-        const std::string nodes = TranslateNodeReferences(ex, value, section, false);
+        ex.ownerLabel = e.functionLike ? ".FUNC" : ".PARAM";
+        ex.owner = e.name;
+        const std::string nodes = TranslateNodeReferences(ex, DialectExpression(ex, value), section, false);
         if (e.functionLike) {
             std::string head = e.displayName.empty() ? e.name : e.displayName;
             if (head.find('(') == std::string::npos) {
@@ -247,17 +259,18 @@ bool HasNoiseCurve(const NetlistCircuit& c) {
     return false;
 }
 
-// The library files the circuit's models and subcircuits came from, each once.
+// The files the other simulator must read for subcircuits the deck does not hold: those
+// of the subcircuit calls when "Expand SUBCKT" is off, each once. Models are always
+// written into the deck, and this program's binary libraries are no SPICE text.
 std::vector<std::string> LibraryFilesUsed(SpiceExport& ex) {
     std::vector<std::string> files;
+    if (ex.settings.expandSubckt) return files;
     auto add = [&](const std::string& f) {
         if (f.empty() || EqualNoCase(f, ex.frameTitle) || EqualNoCase(f, ex.c.page->Title())) return;
         for (const std::string& g : files)
             if (EqualNoCase(f, g)) return;
         files.push_back(f);
     };
-    for (const ModelStatement& m : ex.c.tables.models)
-        if (m.originKind == kOriginBinaryLibrary || m.originKind == kOriginTextFile) add(m.sourceName);
     for (size_t s = 2; s < ex.c.scopeInfo.size(); ++s)
         if (ex.c.scopeInfo[s].ownerPart >= 0 && ex.c.parts[static_cast<size_t>(ex.c.scopeInfo[s].ownerPart)].type == CT_SUBCKT)
             add(ex.c.tables.scopes[s].filePath);
@@ -276,12 +289,47 @@ std::string NoiseStatement(SpiceExport& ex) {
     return Fmt(".NOISE %s %s %s\n", output.c_str(), input.c_str(), sweep.c_str());
 }
 
+// SPICE3 prints a device's terminal current as the device's parameter: IC(Q1) is
+// @Q1[IC]. SPICE 2G prints node voltages and the currents of voltage sources only:
+// without `keep` the other currents are left out, and a statement left without items
+// with them.
+std::string DeviceCurrentsAsParameters(const std::string& text, bool keep) {
+    std::string out;
+    bool items = false;
+    for (size_t i = 0; i < text.size();) {
+        const bool start = i > 0 && text[i - 1] == ' ';
+        const bool terminal = i + 3 < text.size() && std::strchr("BCEGDSbcegds", text[i + 1]) && text[i + 2] == '(';
+        const bool branch = !keep && i + 2 < text.size() && text[i + 1] == '(';
+        if (start && std::toupper(static_cast<unsigned char>(text[i])) == 'I' && (terminal || branch)) {
+            const size_t open = terminal ? i + 3 : i + 2;
+            const size_t close = text.find(')', open);
+            const std::string device = close == std::string::npos ? std::string() : text.substr(open, close - open);
+            if (!device.empty() && device.find_first_of("(,") == std::string::npos &&
+                (terminal || std::toupper(static_cast<unsigned char>(device[0])) != 'V') &&
+                (close + 1 == text.size() || text[close + 1] == ' ')) {
+                if (keep) out += "@" + device + "[" + text.substr(i, 2) + "]";
+                else while (!out.empty() && out.back() == ' ') out.pop_back();
+                items = items || keep;
+                i = close + 1;
+                continue;
+            }
+        }
+        // The items follow the statement's keyword and its analysis.
+        if (start && out.find(' ') != out.rfind(' ')) items = true;
+        out += text[i++];
+    }
+    return items ? out : std::string();
+}
+
 void WriteOutputStatements(SpiceExport& ex, int analysis) {
-    auto translate = [&](const std::string& item) { return TranslateStatementText(ex, item, 1, true); };
+    // Node names go without brackets: other readers of PSpice's form take V(OUT) only.
+    auto translate = [&](const std::string& item) { return TranslateStatementText(ex, item, 1, false); };
     for (char group = '0'; group <= '9'; ++group)
         for (bool print : {true, false}) {
-            const std::string s = BuildOutputStatement(ex.c, analysis, !ex.Is2G(), true, print, nullptr, group, TextWidth(),
-                                                       translate);
+            std::string s = BuildOutputStatement(ex.c, analysis, !ex.Is2G(), true, print, nullptr, group, TextWidth(),
+                                                 translate);
+            if (ex.dialect == kDialectSpice3) s = DeviceCurrentsAsParameters(s, true);
+            if (ex.Is2G()) s = DeviceCurrentsAsParameters(s, false);
             if (!s.empty()) ex.AddLine(1, "%s\n", s.c_str());
         }
 }
@@ -445,7 +493,6 @@ int WriteExportFile(SpiceExport& ex, const std::string& path, std::string* writt
     std::string out;
     if (ex.lines.empty()) out = "\n***";
     else out = ex.lines[0].text;
-    if (ex.powerFunction) out += ".func POWER(x,y) {{x}**{y}}\n";
     const int width = TextWidth();
     for (size_t i = 1; i < ex.lines.size(); ++i) {
         const ExportLine& l = ex.lines[i];
@@ -492,10 +539,22 @@ int WriteSpiceNetlist(SpiceExport& ex, CircuitDocument& doc, const std::string& 
         if (ex.settings.report) WritePartsCount(ex);
         ex.AddLine(1, ".END\n");
     }
+    // A function or part the dialect has no equivalent of would run with another meaning
+    // or not at all: the export is refused, naming it and whose it is.
+    if (!result && !ex.refusal.what.empty()) {
+        ReportMessage("ME", ex.refusal.label.c_str(), ex.refusal.owner.c_str(), kMsgDialectLacks, DialectName(ex.dialect),
+                      ex.refusal.what.c_str());
+        return kMsgReported;
+    }
     SortExportLines(ex);
     const int code = WriteExportFile(ex, path, written, [&](const std::string& deck) {
         return RefuseUnreadableDeck(doc, title, ex.settings.analysisBits, deck, path);
     });
+    if (!result && !code && !ex.commented.empty()) {
+        std::string names;
+        for (const std::string& n : ex.commented) names += (names.empty() ? "" : ", ") + n;
+        ReportMessage("E", kMsgDialectComments, DialectName(ex.dialect), names.c_str());
+    }
     return result ? result : code;
 }
 

@@ -78,6 +78,8 @@ bool IsExportedPart(const NetlistPart& p) {
     return ComponentTypeTable[p.type].pinNameBase != PNB_PIN_LETTER;
 }
 
+bool IsInsertedByProgram(const NetlistPart& p) { return p.object.page < 0 && p.skipParamCheck; }
+
 namespace {
 
 bool StartsWithDigit(const std::string& s) { return !s.empty() && std::isdigit(static_cast<unsigned char>(s[0])); }
@@ -198,20 +200,11 @@ bool FoldMeasurement(std::vector<std::string>& t) {
     return false;
 }
 
-std::string RenameForDialect(SpiceExport& ex, const std::string& token) {
-    const bool spice3 = ex.dialect == kDialectSpice3;
+std::string RenameForDialect(const std::string& token) {
     const std::string u = UpperText(token);
-    if (u == "ATN") return "ATAN";
-    if (u == "LOG") return spice3 ? token : "LOG10";
-    if (u == "LOG10") return spice3 ? "LOG" : token;
-    if (u == "LN") return spice3 ? token : "LOG";
-    if (u == "PI") return "3.14159";
+    // Function names are the expression translator's (dialect_functions.cpp).
+    if (u == "PI") return "3.141592653589793";
     if (u == "T") return "TIME";
-    if (u == "POW") {
-        if (ex.Is2G()) return "PWR";
-        ex.powerFunction = true;
-        return "POWER";
-    }
     if (u == "VAP" || u == "VAM") return "VA";
     if (u == "VBP" || u == "VBM") return "VB";
     return token;
@@ -251,7 +244,7 @@ std::string TranslateStatementTokens(SpiceExport& ex, std::vector<std::string> t
     }
     while (FoldMeasurement(t)) {
     }
-    for (std::string& token : t) token = RenameForDialect(ex, token);
+    for (std::string& token : t) token = RenameForDialect(token);
     std::string out = t[0];
     for (size_t i = 1; i < t.size(); ++i) {
         std::string token = t[i];
