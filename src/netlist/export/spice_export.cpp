@@ -289,7 +289,7 @@ std::string NoiseStatement(SpiceExport& ex) {
     return Fmt(".NOISE %s %s %s\n", output.c_str(), input.c_str(), sweep.c_str());
 }
 
-// SPICE3 prints a device's terminal current as the device's parameter: IC(Q1) is
+// SPICE3 prints the terminal currents of devices as their parameters: IC(Q1) as
 // @Q1[IC]. SPICE 2G prints node voltages and the currents of voltage sources only:
 // without `keep` the other currents are left out, and a statement left without items
 // with them.
@@ -304,8 +304,8 @@ std::string DeviceCurrentsAsParameters(const std::string& text, bool keep) {
             const size_t open = terminal ? i + 3 : i + 2;
             const size_t close = text.find(')', open);
             const std::string device = close == std::string::npos ? std::string() : text.substr(open, close - open);
-            if (!device.empty() && device.find_first_of("(,") == std::string::npos &&
-                (terminal || std::toupper(static_cast<unsigned char>(device[0])) != 'V') &&
+            const char letter = device.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(device[0])));
+            if (!device.empty() && device.find_first_of("(,") == std::string::npos && (terminal || letter != 'V') &&
                 (close + 1 == text.size() || text[close + 1] == ' ')) {
                 if (keep) out += "@" + device + "[" + text.substr(i, 2) + "]";
                 else while (!out.empty() && out.back() == ' ') out.pop_back();
