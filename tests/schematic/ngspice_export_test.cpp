@@ -359,3 +359,60 @@ TEST_F(NetlistExportRoad, ShippedModelsAreWrittenIntoTheDeckAndALevelOneDiodeKee
     }
     if (!NgspiceInstalled()) GTEST_SKIP() << "ngspice is not installed (apt-get install ngspice): the decks are not run";
 }
+
+// Functions whose meaning differs in the dialect are written in its words: LOG is base
+// 10 here and natural in SPICE3 and PSpice, LN is PSpice's LOG. The divider of 1k*LOG(10)
+// and 2k*LN(EXP(1)) gives V(OUT) = 5 V * 2/3 in ngspice 39 as in this program. A function
+// or operator the dialect has none of refuses the export with a message that names the
+// part and the function, and no file is written.
+TEST_F(NetlistExportRoad, FunctionsAreWrittenInTheDialectsWordsOrTheExportIsRefused) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        Part(doc, "Voltage Source", 10, 10, "V1", "5", {"IN", "0"});
+        Part(doc, "Resistor", 20, 10, "R1", "{1k*LOG(10)}", {"IN", "OUT"});
+        Part(doc, "Resistor", 30, 10, "R2", "{RB}", {"OUT", "0"});
+        doc.text = ".PARAM RB={2k*LN(EXP(1))}\n";
+        PrintOutputVoltage(doc);
+    };
+    ASSERT_NE(SaveAndOpen("functions.cir", draw, &window), nullptr);
+    const std::vector<std::vector<double>> rows = Rows(RunFromMenu(kTransient, (folder / "functions.cir").string()));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(rows.front()[1], 10.0 / 3, 1e-3 * 10 / 3);
+    const std::pair<int, const char*> written[] = {{kIdPSpice, "2k*log(exp(1))"}, {kIdSpice3, "2k*ln(exp(1))"}};
+    for (const auto& [dialect, param] : written) {
+        SCOPED_TRACE(dialect);
+        const std::string deck = ExportSpice(window, "functions", dialect, {kIdExportTransient});
+        EXPECT_NE(Lower(deck).find("{1k*log10(10)}"), std::string::npos) << deck;
+        EXPECT_NE(Lower(deck).find(param), std::string::npos) << deck;
+        if (!NgspiceInstalled()) continue;
+        const NgspiceRun run = RunNgspice(folder / ("functions" + Fmt(dialect) + ".ckt"));
+        EXPECT_NEAR(NgspiceOperatingPoint(run, "out"), 10.0 / 3, 1e-4) << deck << run.text;
+    }
+
+    struct Refused {
+        const char* value;
+        int dialect;
+        const char* message;
+    } const refused[] = {
+        {"{FACT(3)*1k}", kIdSpice3, "The SPICE3 netlist has no equivalent of 'FACT', which R3 uses."},
+        {"{(2^3)*1k}", kIdPSpice, "The PSpice netlist has no equivalent of '^', which R3 uses."},
+        {"{ASINH(1)*1k}", kIdPSpice, "The PSpice netlist has no equivalent of 'ASINH', which R3 uses."},
+    };
+    int made = 0;
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.value);
+        const std::string name = "refused" + std::to_string(++made);
+        auto drawRefused = [&r](CircuitDocument& doc) {
+            Part(doc, "Voltage Source", 10, 10, "V1", "5", {"IN", "0"});
+            Part(doc, "Resistor", 20, 10, "R3", r.value, {"IN", "0"});
+        };
+        ASSERT_NE(SaveAndOpen(name + ".cir", drawRefused, &window), nullptr);
+        reports.texts.clear();
+        EXPECT_EQ(ExportSpice(window, name, r.dialect, {kIdExportTransient}), "");
+        EXPECT_FALSE(fs::exists(folder / (name + Fmt(r.dialect) + ".ckt")));
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(reports.texts[0].find(r.message), std::string::npos) << reports.texts[0];
+    }
+    reports.texts.clear();
+    if (!NgspiceInstalled()) GTEST_SKIP() << "ngspice is not installed (apt-get install ngspice): the decks are not run";
+}

@@ -70,7 +70,7 @@ const char* DialectName(int dialect) {
     return dialect == kDialectSpice2G ? "SPICE 2G" : dialect == kDialectPSpice ? "PSpice" : "SPICE3";
 }
 
-// "The %s netlist has no equivalent of '%s'."
+// "The %s netlist has no equivalent of '%s', which %s uses."
 constexpr int kMsgDialectLacks = 10951;
 // "The %s netlist has no element for %s; the file keeps their data as comments."
 constexpr int kMsgDialectComments = 10952;
@@ -542,8 +542,9 @@ int WriteSpiceNetlist(SpiceExport& ex, CircuitDocument& doc, const std::string& 
     // A function or part the dialect has no equivalent of would run with another meaning
     // or not at all: the export is refused, naming it and whose it is.
     if (!result && !ex.refusal.what.empty()) {
+        const std::string owner = ex.refusal.label == "Part:" ? ex.refusal.owner : ex.refusal.label + " " + ex.refusal.owner;
         ReportMessage("ME", ex.refusal.label.c_str(), ex.refusal.owner.c_str(), kMsgDialectLacks, DialectName(ex.dialect),
-                      ex.refusal.what.c_str());
+                      ex.refusal.what.c_str(), owner.c_str());
         return kMsgReported;
     }
     SortExportLines(ex);
