@@ -416,3 +416,45 @@ TEST_F(NetlistExportRoad, FunctionsAreWrittenInTheDialectsWordsOrTheExportIsRefu
     reports.texts.clear();
     if (!NgspiceInstalled()) GTEST_SKIP() << "ngspice is not installed (apt-get install ngspice): the decks are not run";
 }
+
+// The mixed sample: PSpice holds its digital gates, and its deck, opened in this program
+// (ngspice 39 has no digital primitives of PSpice's), gives the schematic's output
+// curve. SPICE 2G and SPICE3 have no digital parts: their decks hold the analog circuit
+// without the interfaces the program inserts between analog and digital nodes, the
+// gates as comments, and the export names them.
+TEST_F(NetlistExportRoad, TheMixedSampleIsHeldByPSpiceAndNamedWhereADialectCannotHoldIt) {
+    CMDIFrame* window = OpenSample("mixed_signal");
+    ASSERT_NE(window, nullptr);
+    const std::map<std::string, Curve> ours =
+        OurColumns(RunFromMenu(kTransient, (folder / "samples" / "mixed_signal.cir").string()));
+    ASSERT_TRUE(ours.count("v(out)"));
+    const std::string deck = ExportSpice(window, "mixed_signal", kIdPSpice, {kIdExportTransient});
+    // The interfaces' converters name models of the library: they come with them.
+    EXPECT_NE(deck.find("\nU1 INV $G_DPWR $G_DGND "), std::string::npos) << deck;
+    EXPECT_NE(deck.find("\n.MODEL DOUT_STD DOUTPUT"), std::string::npos) << deck;
+    EXPECT_NE(deck.find("\n.MODEL DIN_STD DINPUT"), std::string::npos) << deck;
+    ASSERT_NE(OpenWithFileOpen(folder / "mixed_signal_ps.ckt"), nullptr);
+    const std::map<std::string, Curve> read =
+        OurColumns(RunFromMenu(kTransient, (folder / "mixed_signal_ps.ckt").string()));
+    ASSERT_TRUE(read.count("v(out)")) << deck;
+    EXPECT_LT(Deviation(read.at("v(out)"), ours.at("v(out)"), false), 1e-3);
+
+    for (int dialect : {kIdSpice2G, kIdSpice3}) {
+        SCOPED_TRACE(dialect);
+        window->Activate();
+        reports.texts.clear();
+        const std::string analog = ExportSpice(window, "mixed_signal", dialect, {kIdExportTransient});
+        for (const char* name : {"U1", "U2"})
+            EXPECT_NE(Lower(analog).find(std::string("* error: inv ") + Lower(name) + " not supported by spice\n"),
+                      std::string::npos) << analog;
+        EXPECT_EQ(Lower(analog).find("atoddefault"), std::string::npos) << analog;
+        EXPECT_EQ(Lower(analog).find("digifpwr"), std::string::npos) << analog;
+        EXPECT_EQ(Lower(analog).find("\nx"), std::string::npos) << analog;
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(reports.texts[0].find(std::string("The ") + (dialect == kIdSpice2G ? "SPICE 2G" : "SPICE3") +
+                                        " netlist has no element for U1, U2;"),
+                  std::string::npos)
+            << reports.texts[0];
+    }
+    reports.texts.clear();
+}

@@ -3,6 +3,7 @@
 // circuit's own text copied as they stand, and one generated subcircuit for every
 // op-amp model, which the op-amp parts call.
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -98,6 +99,49 @@ std::string SubcktDefinitionText(const std::string& text, const std::string& nam
     return out;
 }
 
+// The .MODEL statements a subcircuit's text uses that neither it nor the deck defines,
+// from the file it came from, each with its continuation lines: the interfaces between
+// analog and digital nodes name the models of their converters so.
+std::string ModelsUsedBy(SpiceExport& ex, const std::string& file, const std::string& subckt,
+                         std::vector<std::string>& copied) {
+    std::vector<std::string> defined;
+    for (const ModelStatement& m : ex.c.tables.models)
+        if (m.scope <= 1) defined.push_back(UpperText(m.name));
+    std::istringstream body(subckt);
+    for (std::string line; std::getline(body, line);) {
+        const std::vector<std::string> words = SplitTokens(UpperText(line));
+        if (words.size() > 1 && words[0] == ".MODEL") defined.push_back(words[1]);
+    }
+    std::vector<std::string> used;
+    std::istringstream in(subckt);
+    for (std::string line; std::getline(in, line);) {
+        const std::vector<std::string> words = SplitTokens(UpperText(line));
+        if (words.empty() || words[0][0] == '.' || words[0][0] == '*') continue;
+        used.insert(used.end(), words.begin() + (words[0] == "+" ? 0 : 1), words.end());
+    }
+    auto listed = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    std::string out, statement;
+    bool taking = false;
+    std::istringstream lib(ReadWholeFile(file));
+    for (std::string line; std::getline(lib, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (taking && !line.empty() && line[0] == '+') {
+            out += line + "\n";
+            continue;
+        }
+        taking = false;
+        const std::vector<std::string> words = SplitTokens(UpperText(line));
+        if (words.size() < 2 || words[0] != ".MODEL" || !listed(used, words[1]) || listed(defined, words[1]) ||
+            listed(copied, words[1]))
+            continue;
+        copied.push_back(words[1]);
+        out += line + "\n";
+        taking = true;
+    }
+    return out;
+}
 
 void WritePinWarnings(SpiceExport& ex, int section, const std::vector<std::string>& written,
                       const std::vector<std::string>& pins) {
@@ -321,7 +365,7 @@ void CopyOwnSubcircuits(SpiceExport& ex) {
 int WriteSubcircuits(SpiceExport& ex) {
     int result = 0;
     const int scopes = static_cast<int>(ex.c.tables.scopes.size());
-    std::vector<std::string> done;
+    std::vector<std::string> done, copiedModels;
     for (int s = 2; s < scopes && !result; ++s) {
         const SubcktScopeInfo& info = ex.c.scopeInfo[static_cast<size_t>(s)];
         if (info.ownerPart < 0) continue;
@@ -338,7 +382,9 @@ int WriteSubcircuits(SpiceExport& ex) {
             // The circuit's own subcircuits are copied from its text below.
             if (EqualNoCase(entry.filePath, ex.c.page->Title()) || !ex.settings.expandSubckt) continue;
             ex.AddLine(s, "*** From file %s\n", entry.filePath.c_str()).sortable = false;
-            AddVerbatimLines(ex, s, SubcktDefinitionText(ReadWholeFile(entry.filePath), info.subcktName));
+            const std::string text = SubcktDefinitionText(ReadWholeFile(entry.filePath), info.subcktName);
+            AddVerbatimLines(ex, s, text);
+            AddVerbatimLines(ex, s, ModelsUsedBy(ex, entry.filePath, text, copiedModels));
             ex.AddLine(s, "\n").sortable = false;
         } else {
             const auto* macro = static_cast<const CircuitDocument*>(entry.document);
