@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "diode_divider.h"
 #include "netlist_export_road.h"
 #include "circuit/document_files.h"
 #include "foundation/time_stamp.h"
@@ -273,6 +274,58 @@ TEST_F(PcbRoad, GatesOfOneComponentShareItsPackage) {
     std::string log;
     EXPECT_EQ(ExportPcb(window, kPcbProtel1, folder / "gates2.net", &log), "");
     EXPECT_NE(log.find("'U1B' and 'U1A' can't have the same GATE 'A' for COMPNAME 'U1'\n"), std::string::npos) << log;
+}
+
+// Two gates of a quad NAND driven by a source and driving a resistor: the program puts
+// interfaces between their pins and the analog nodes, which are no parts of the board and
+// are not warned about. The package's supply pins are on the nets the gates' POWER NODE
+// and GROUND NODE name, in every format; no pin is written on the name of an attribute.
+TEST_F(PcbRoad, SupplyPinsOfAnIcAreOnTheirNetsAndInsertedInterfacesAreNoParts) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        auto label = [&doc](const CircuitObject& part, int pin, const char* node) {
+            const Point32 at = PinAt(part, pin);
+            UpdateNodeLabelFlag(doc.AddGridText(node, at.x, at.y));
+        };
+        CircuitObject& v1 = PlaceByPin(doc, "Voltage Source", {10, 10}, 0, "V1", "5");
+        label(v1, 0, "IN");
+        Ground(doc, PinAt(v1, 1));
+        for (auto [x, name, gate] : {std::tuple{30, "U1A", "A"}, {50, "U1B", "B"}}) {
+            CircuitObject& g = PlaceByPin(doc, "Nand2", {x, 10}, 0, name);
+            g.SetAttr(ATTR_PACKAGE, "DIP14");
+            g.SetAttr(ATTR_COMPNAME, "U1");
+            g.SetAttr(ATTR_GATE, gate);
+            g.SetAttr(ATTR_TIMING_MODEL, "D0GATE");
+            g.SetAttr(ATTR_IO_MODEL, "IO_STD");
+            g.SetAttr(ATTR_POWER_NODE, "$G_DPWR");
+            g.SetAttr(ATTR_GROUND_NODE, "$G_DGND");
+            label(g, 0, "IN");
+            label(g, 1, "IN");
+            label(g, 2, std::string(name) == "U1A" ? "Y1" : "Y2");
+        }
+        CircuitObject& r1 = PlaceByPin(doc, "Resistor", {70, 10}, 0, "R1", "1k");
+        r1.SetAttr(ATTR_PACKAGE, "AXIAL400");
+        label(r1, 0, "Y1");
+        label(r1, 1, "Y2");
+    };
+    ASSERT_NE(SaveAndOpen("supplies.cir", draw, &window), nullptr);
+    const std::pair<int, std::vector<std::string>> formats[] = {
+        {kPcbProtel1, {"(\n$G_DPWR\nU1-VCC\n)\n", "(\n$G_DGND\nU1-GND\n)\n"}},
+        {kPcbProtel2, {"(\n$G_DPWR\nU1-VCC ", "(\n$G_DGND\nU1-GND "}},
+        {kPcbAccel, {"  (net \"$G_DPWR\"\n    (node \"U1\" \"VCC\")\n  )\n", "  (net \"$G_DGND\"\n    (node \"U1\" \"GND\")\n  )\n"}},
+        {kPcbOrcad, {"  (VCC $G_DPWR)\n", "  (GND $G_DGND)\n"}},
+        {kPcbPads, {"*SIGNAL* $G_DPWR\nU1.VCC \n", "*SIGNAL* $G_DGND\nU1.GND \n"}},
+    };
+    for (const auto& [format, nets] : formats) {
+        SCOPED_TRACE(format);
+        std::string log;
+        const std::string text = ExportPcb(window, format, folder / ("supplies" + std::to_string(format) + ".net"), &log);
+        for (const std::string& net : nets) EXPECT_NE(text.find(net), std::string::npos) << net << "\n" << text;
+        EXPECT_EQ(text.find("$.O"), std::string::npos) << text;
+        // Only the source has no package.
+        EXPECT_EQ(log, "PCB File:" + (folder / ("supplies" + std::to_string(format) + ".net")).string() +
+                           "\nWarning 'V1' has no Package\n");
+    }
 }
 
 // The two dialogs as the user sees them, and their choices kept for the next use.
