@@ -42,6 +42,7 @@ struct NetlistExportRoad : SchematicAnalysisRoad {
         std::filesystem::copy(std::filesystem::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples",
                               std::filesystem::copy_options::recursive);
         ExportSettings() = SpiceExportSettings{};
+        PcbSettings() = PcbExportSettings{};
         // The option texts as the start-up leaves them without a profile.
         FillOptionDefaultTexts(1);
         ParseSimulationOptions(true);
