@@ -542,7 +542,10 @@ int WriteSpiceNetlist(SpiceExport& ex, CircuitDocument& doc, const std::string& 
     // A function or part the dialect has no equivalent of would run with another meaning
     // or not at all: the export is refused, naming it and whose it is.
     if (!result && !ex.refusal.what.empty()) {
-        const std::string owner = ex.refusal.label == "Part:" ? ex.refusal.owner : ex.refusal.label + " " + ex.refusal.owner;
+        const std::string& label = ex.refusal.label;
+        const std::string owner = label == "Part:" ? ex.refusal.owner
+                                  : label == "Model:" ? "the model " + ex.refusal.owner
+                                                      : label + " " + ex.refusal.owner;
         ReportMessage("ME", ex.refusal.label.c_str(), ex.refusal.owner.c_str(), kMsgDialectLacks, DialectName(ex.dialect),
                       ex.refusal.what.c_str(), owner.c_str());
         return kMsgReported;

@@ -203,7 +203,7 @@ bool FoldMeasurement(std::vector<std::string>& t) {
 std::string RenameForDialect(const std::string& token) {
     const std::string u = UpperText(token);
     // Function names are the expression translator's (dialect_functions.cpp).
-    if (u == "PI") return "3.141592653589793";
+    if (u == "PI") return "3.14159";
     if (u == "T") return "TIME";
     if (u == "VAP" || u == "VAM") return "VA";
     if (u == "VBP" || u == "VBM") return "VB";
