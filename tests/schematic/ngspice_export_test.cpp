@@ -1,8 +1,9 @@
 // Every sample schematic of examples/, exported with File/Translate in each dialect, runs
 // in ngspice 39 as written, and what ngspice prints agrees with this program's own runs of
 // the schematic from the Analysis menu: the operating point (the first transient point)
-// and the printed curves, within 0.1% of each curve's peak. Where ngspice is not
-// installed the test is skipped and says so.
+// and the printed curves. The mixed sample's digital gates are PSpice's alone, which
+// ngspice 39 does not read: its PSpice deck runs in this program instead. Where ngspice
+// is not installed the tests that run it are skipped and say so.
 #include <gtest/gtest.h>
 
 #include <cmath>
