@@ -200,8 +200,9 @@ double Deviation(const Curve& ours, const Curve& theirs, bool phase) {
 // and ngspice 39 reads no ".DC LIN", PSpice's form of the sweep, which stays as PSpice
 // has it and is checked as text. The first transient point is the operating point; it and
 // at least one curve of each analysis agree within 0.1% of the peak, every other curve
-// within 1% (the amplifier's output takes a step of 2 mV in ngspice's first time steps,
-// which its operating point does not account for).
+// within 0.2% (the amplifier's output takes a step of 2 mV in ngspice's first time steps,
+// which its operating point does not account for: 0.15%; the rectifier's diode current,
+// in spikes: 0.104%).
 TEST_F(NetlistExportRoad, EverySampleExportedInEachDialectRunsInNgspiceAndAgreesWithOurRun) {
     if (!NgspiceInstalled()) GTEST_SKIP() << "ngspice is not installed (apt-get install ngspice): the exports are not run";
     for (const SampleRuns& sample : kSampleRuns) {
@@ -257,7 +258,7 @@ TEST_F(NetlistExportRoad, EverySampleExportedInEachDialectRunsInNgspiceAndAgrees
                         if (!theirs) continue;
                         const bool phase = heading.rfind("ph(", 0) == 0 || heading.rfind("vp(", 0) == 0;
                         const double deviation = Deviation(curve, *theirs, phase);
-                        EXPECT_LT(deviation, 1e-2) << heading;
+                        EXPECT_LT(deviation, 2e-3) << heading;
                         best = std::min(best, deviation);
                         if (analysis == kTransient) {
                             EXPECT_LE(std::abs(curve.front().second - theirs->front().second), 1e-3 * Peak(*theirs))
