@@ -739,6 +739,11 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 // without an operating point would be extrapolated from the first two
                 // steps, with its rounding.
                 if (col.axis == kAxisX && (col.digital || plot_.storeCurves[col.curve].xIsSweep)) return x;
+                // So is an AC frequency column: the stored X is the plot's, which a log axis
+                // floors (0 Hz would print as 1E-50).
+                if (col.axis == kAxisX && kind_ == kCurvesAc &&
+                    (plot_.curves[col.curve].mark[kAxisX] == 'F' || plot_.curves[col.curve].mark[kAxisX] == 'T'))
+                    return x;
                 double value = 0;
                 const int found = FindValueAt(
                     x, [&](int i) { return col.xs.Get(i, [&](int j) { return col.xPoints[j]; }); },

@@ -11,6 +11,7 @@ enum NetlistMessage : int {
     kMsgExpecting = 11900,              // "Expecting '%s'."
     kMsgExpectingAfter = 11901,         // "Expecting '%s' to follow '%s'."
     kMsgExtraText = 11903,              // "Extra text '%s' found."
+    kMsgLineLengthTaken = 10865,        // "NL not given: the line is NL=%g wavelengths long at F."
     kMsgModelTypeNotInLibrary = 30100,  // a text-valued model type has no library form
     kMsgLibraryNotConverted = 30101,    // an old library could not be rewritten
     kMsgNoModelName = 30102,            // a part that needs a model names none

@@ -218,10 +218,11 @@ TEST_F(DcSweepKinds, ADecadeSweepNeedsPointsPerDecade) {
     }
 }
 
-// Points that do not converge (one Newton iteration allowed) are each named in the log,
-// and a sweep without one solved point fails.
+// Points that do not converge (one Newton iteration allowed, from the last point and
+// from the operating point's start) are each named in the log, and a sweep without one
+// solved point fails.
 TEST_F(DcSweepKinds, FailedPointsAreReported) {
-    std::ofstream(home / "sweep.cir") << "sweep\n.OPTIONS ITL2=1\nV1 1 0 DC 0\nR1 1 2 1k\nD1 2 0 DX\n"
+    std::ofstream(home / "sweep.cir") << "sweep\n.OPTIONS ITL1=1 ITL2=1\nV1 1 0 DC 0\nR1 1 2 1k\nD1 2 0 DX\n"
                                          ".MODEL DX D(IS=1e-14)\n.DC V1 1 3 1\n.PRINT DC V(2)\n.END\n";
     ASSERT_EQ(deck_.Open((home / "sweep.cir").string()), 0);
     EXPECT_NE(deck_.RunAnalysis(2), 0);
@@ -230,6 +231,48 @@ TEST_F(DcSweepKinds, FailedPointsAreReported) {
     EXPECT_EQ(failures, 3) << AllReports();
     for (const char* value : {"Value:\t1", "Value:\t2", "Value:\t3"})
         EXPECT_NE(AllReports().find(value), std::string::npos) << AllReports();
+}
+
+// A point that fails from the last one is solved again from the operating point's start.
+// An odd CMOS ring has no stable state: from all-zero nodes every transistor is off, and
+// only GMIN stepping finds where each inverter's output equals its input. Swept from 0 V
+// (all nodes at 0) the supply's next points fail from the last one, Newton and source
+// stepping alike, and converge from the start. Both transistors saturated with drain at
+// gate: 60u (v-0.8)^2 (1+0.02v) = 50u (VDD-0.8-v)^2 (1+0.02(VDD-v)); ngspice 39 gives
+// 1.229592 V at 2.5 V and 2.423798 V at 5 V.
+TEST_F(DcSweepKinds, APointThatFailsFromTheLastIsSolvedFromTheStart) {
+    std::ostringstream d;
+    d << "CMOS ring\nVSUP vdd 0 DC 5\n.MODEL NM NMOS(LEVEL=1 VTO=0.8 KP=60u LAMBDA=0.02)\n"
+         ".MODEL PM PMOS(LEVEL=1 VTO=-0.8 KP=25u LAMBDA=0.02)\n";
+    for (int i = 0; i < 11; ++i) {
+        d << "MP" << i << " n" << (i + 1) % 11 << " n" << i << " vdd vdd PM W=4u L=1u\n";
+        d << "MN" << i << " n" << (i + 1) % 11 << " n" << i << " 0 0 NM W=2u L=1u\n";
+    }
+    d << ".DC VSUP 0 5 2.5\n.PRINT DC V(N2)\n.END\n";
+    std::ofstream(home / "ring.cir") << d.str();
+    ASSERT_EQ(deck_.Open((home / "ring.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(2), 0) << AllReports();
+    EXPECT_TRUE(reports.empty()) << AllReports();
+    auto switching = [](double vdd) {
+        auto f = [vdd](double v) {
+            return 60e-6 * (v - 0.8) * (v - 0.8) * (1 + 0.02 * v) -
+                   50e-6 * (vdd - 0.8 - v) * (vdd - 0.8 - v) * (1 + 0.02 * (vdd - v));
+        };
+        double lo = 0.8, hi = vdd - 0.8;
+        for (int i = 0; i < 100; ++i) (f(0.5 * (lo + hi)) > 0 ? hi : lo) = 0.5 * (lo + hi);
+        return 0.5 * (lo + hi);
+    };
+    const struct {
+        double vdd, v2;
+    } points[] = {{0, 0}, {2.5, switching(2.5)}, {5, switching(5)}};
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.RunPointCount(0, 0), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(plot.RunPointValue(0, 0, i, -1), points[i].vdd, 1e-12);
+        EXPECT_NEAR(plot.RunPointValue(0, 0, i, kAxisY), points[i].v2, 1e-3) << points[i].vdd;
+    }
+    EXPECT_NEAR(points[1].v2, 1.229592, 1e-3);
+    EXPECT_NEAR(points[2].v2, 2.423798, 1e-3);
 }
 
 // A fault in a device load ends the sweep at its point with the fault's name; the points

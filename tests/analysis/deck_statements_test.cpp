@@ -137,6 +137,28 @@ TEST_F(DeckStatements, InitialConditionsStartCapacitorsUnderUic) {
     EXPECT_LT(worst3, 1e-3 * 2);
 }
 
+// A capacitor's own IC= applies only where the transient starts from the initial
+// conditions: without UIC the operating point takes the capacitor as open (V(2) = 1 V
+// from 0 s on, ngspice 39 alike); with UIC it starts at 5 V, V(2) = 1 + 4 e^(-t/1ms).
+TEST_F(DeckStatements, ACapacitorsIcAppliesOnlyUnderUic) {
+    for (bool uic : {false, true}) {
+        SCOPED_TRACE(uic);
+        ASSERT_EQ(Run("cic.cir",
+                      std::string("cap IC\nV1 1 0 1\nR1 1 2 1k\nC1 2 0 1u IC=5\n.TRAN 10u 2m") + (uic ? " UIC" : "") +
+                          "\n.PRINT TRAN V(2)\n.END\n",
+                      kTransient),
+                  0)
+            << AllReports();
+        AnalysisPlot& plot = Plot();
+        const int n = plot.RunPointCount(0, 0);
+        ASSERT_GT(n, 20);
+        for (int i = 0; i < n; ++i) {
+            const double t = plot.RunPointValue(0, 0, i, -1);
+            EXPECT_NEAR(plot.RunPointValue(0, 0, i, kAxisY), uic ? 1 + 4 * std::exp(-t / 1e-3) : 1.0, 5e-3) << t;
+        }
+    }
+}
+
 // State variables "Leave": each case of a stepped transient starts where the last one
 // ended. R1 charges C1 to 1 V under UIC (tau 1 ms, 1 ms long): the first case rises from
 // 0 to 1 - 1/e, the second from there, V(2) = 1 - e^-1 e^(-t/tau). R9 is stepped only to

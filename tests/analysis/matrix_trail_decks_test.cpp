@@ -1,10 +1,12 @@
 // The element trail through the decks: every device kind's load stamps what its set-up
 // requested in every analysis (a mismatch ends the run with a message), and an inductor
-// with an initial current runs its transient from that current.
+// with an initial current runs its transient from that current where the transient
+// starts from the initial conditions.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "deck_text_runs.h"
 
@@ -51,33 +53,57 @@ TEST_F(MatrixTrailDecks, EveryKindStampsWhatItRequestedInEveryAnalysis) {
     }
 }
 
-// L1 = 1 mH with IC = 5 A behind 10 ohm, driven by a 1 V pulse: the operating point holds
-// the 5 A (-50 V at the inductor), and the transient decays from it with L/R = 100 us.
-// The reference simulator's run of the same deck with UIC (its RELTOL 1e-6) starts from
-// the same current.
+// L1 = 1 mH with IC = 5 A behind 10 ohm, driven by a 1 V pulse. With UIC the transient
+// decays from the 5 A (-50 V at the inductor) with L/R = 100 us; without it the operating
+// point takes the inductor as a short (0 A at V1 = 0) and the initial current does not
+// apply. The reference simulator's runs of the same deck (its RELTOL 1e-6).
 TEST_F(MatrixTrailDecks, AnInductorWithAnInitialCurrentRunsItsTransientFromIt) {
-    const struct {
+    struct Point {
         double t, v2, il;
-    } reference[] = {
-        {0.5e-6, -48.7556211, 4.97556065}, {1.5e-6, -49.26548, 4.92655049},  {2.5e-6, -47.7802568, 4.87802933},
-        {3.5e-6, -48.2999368, 4.82998933}, {4.5e-6, -46.8242452, 4.7824284}, {5e-6, -46.5907, 4.759075},
     };
-    for (const char* uic : {"", " UIC"}) {
-        SCOPED_TRACE(uic);
+    const struct {
+        const char* uic;
+        double il0;
+        std::vector<Point> reference;
+        double vTolerance, iTolerance;
+    } cases[] = {
+        {" UIC",
+         5,
+         {{0.5e-6, -48.7556211, 4.97556065},
+          {1.5e-6, -49.26548, 4.92655049},
+          {2.5e-6, -47.7802568, 4.87802933},
+          {3.5e-6, -48.2999368, 4.82998933},
+          {4.5e-6, -46.8242452, 4.7824284},
+          {5e-6, -46.5907, 4.759075}},
+         3e-3,  // 1e-3 of the 3 V span
+         2.4e-4},
+        {"",
+         0,
+         {{0.5e-6, 0.9950175, 4.982545e-4},
+          {1.5e-6, -9.910490e-3, 9.910490e-4},
+          {2.5e-6, 0.9852055, 1.479447e-3},
+          {3.5e-6, -1.962479e-2, 1.962479e-3},
+          {4.5e-6, 0.9755879, 2.441211e-3},
+          {5e-6, 0.9707221, 2.927788e-3}},
+         1e-3,
+         1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uic);
         ASSERT_EQ(Run(std::string("inductor with IC\nV1 1 0 PULSE(0 1 0 1n 1n 1u 2u)\nR1 1 2 10\nL1 2 0 1m IC=5\n"
                                   ".TRAN 10n 5u") +
-                          uic + "\n.PRINT TRAN V(2) I(L1)\n.END\n",
+                          c.uic + "\n.PRINT TRAN V(2) I(L1)\n.END\n",
                       0),
                   0)
             << AllReports();
         const int v2 = Curve("V(2)"), il = Curve("I(L1)");
         ASSERT_GE(v2, 0);
         ASSERT_GE(il, 0);
-        EXPECT_NEAR(Column(il, kAxisY).front(), 5, 1e-6);
-        for (const auto& r : reference) {
+        EXPECT_NEAR(Column(il, kAxisY).front(), c.il0, 1e-6);
+        for (const Point& r : c.reference) {
             SCOPED_TRACE(r.t);
-            EXPECT_NEAR(At(v2, r.t), r.v2, 3e-3);  // 1e-3 of the 3 V span
-            EXPECT_NEAR(At(il, r.t), r.il, 2.4e-4);
+            EXPECT_NEAR(At(v2, r.t), r.v2, c.vTolerance);
+            EXPECT_NEAR(At(il, r.t), r.il, c.iTolerance);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <vector>
 
@@ -183,6 +184,26 @@ TEST_F(NumericOutputDecks, DecadeSweepsPrintAtTheirOwnRatio) {
     for (const auto& r : reference) {
         EXPECT_NEAR(rows[r.row][1], r.va, 2e-4) << r.row;
         EXPECT_NEAR(rows[r.row][2], r.vb, 2e-4) << r.row;
+    }
+}
+
+// An AC sweep from 0 Hz prints its first row's frequency as 0, not as the log axis' floor
+// (1E-50). RC low pass of 1 ms: |V(2)| = 1 / sqrt(1 + (2 pi f 1m)^2).
+TEST_F(NumericOutputDecks, AnAcRowAtZeroHertzPrintsZero) {
+    ASSERT_EQ(Run("zero.cir",
+                  "ac from 0\n.OPTIONS NUMDGT=7\nV1 1 0 AC 1\nR1 1 2 1k\nC1 2 0 1u\n.AC LIN 5 0 100\n"
+                  ".PRINT AC VM(2)\n.END\n",
+                  1),
+              0)
+        << AllReports();
+    const std::string out = Read("zero.ANO");
+    const std::vector<std::vector<double>> rows = TableRows(out, "MAG(V(2))");
+    ASSERT_EQ(rows.size(), 6u) << out;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        ASSERT_EQ(rows[k].size(), 2u) << out;
+        EXPECT_EQ(rows[k][0], 20.0 * k) << out;
+        const double wrc = 2 * std::numbers::pi * rows[k][0] * 1e-3;
+        EXPECT_NEAR(rows[k][1], 1 / std::sqrt(1 + wrc * wrc), 1e-6) << k;
     }
 }
 

@@ -168,35 +168,68 @@ TEST_F(OtherSimulatorDecks, FSourceOutputsConductToGround) {
     }
 }
 
-// A series R-L-C whose inductor is given an initial current: the operating point holds the
-// inductor at it, a current source, so the capacitor's node has no path to ground there.
-// The check names the node; with "Add DC Path to Ground" the path is added and the run
-// rings as the closed form of the series circuit (10 ohm, 10 uH, 1 nF) driven by the 1 V
-// ramp of 10 ns from 100 ns: v = (S(t - 100n) - S(t - 110n)) / 10n, S the integral of the
-// step response. At the reference simulator's default step limit (10 ns here) its own run
-// keeps within 6.1 mV of it.
-TEST_F(OtherSimulatorDecks, InductorInitialCurrentInTheOperatingPoint) {
-    const std::string deck =
-        "series RLC\nV1 in 0 PULSE(0 1 100n 10n 10n 20u 40u)\nR1 in a 10\nL1 a b 10u IC=0\nC1 b 0 1n\n"
-        ".TRAN 10n 10u 0 10n\n.PRINT TRAN V(b)\n.END\n";
-    EXPECT_NE(Run(deck, 0), 0);
-    ASSERT_EQ(reports.size(), 1u) << AllReports();
-    EXPECT_NE(reports[0].find("Node B has no DC path to ground."), std::string::npos) << reports[0];
-    reports.clear();
-    deck_.compileSettings.addDcPath = true;
-    ASSERT_EQ(Run(deck, 0), 0) << AllReports();
-    const int k = Curve("V(B)");
-    ASSERT_GE(k, 0);
+// A series R-L-C whose inductor is given an initial current, without UIC: the operating
+// point takes the inductor as a short and the capacitor as open, the IC does not apply,
+// and the run rings as the closed form of the series circuit (10 ohm, 10 uH, 1 nF)
+// driven by the 1 V ramp of 10 ns from 100 ns: v = (S(t - 100n) - S(t - 110n)) / 10n, S
+// the integral of the step response. ngspice 39 peaks at 1.854054 V at 422.2 ns (0.3146 us
+// after the step's middle); at its default step limit (10 ns here) it keeps within 6.1 mV
+// of the closed form. With UIC the IC of 0 is the state at 0 s as well: the same curve.
+TEST_F(OtherSimulatorDecks, InductorInitialCurrentWithoutUic) {
     const double alpha = 10 / (2 * 10e-6), w0 = 1 / std::sqrt(10e-6 * 1e-9), wd = std::sqrt(w0 * w0 - alpha * alpha);
     const auto ramp = [&](double x) {
         if (x <= 0) return 0.0;
         const double e = std::exp(-alpha * x), c = std::cos(wd * x), s = std::sin(wd * x);
         return x - (2 * alpha - e * (2 * alpha * c + (alpha * alpha / wd - wd) * s)) / (w0 * w0);
     };
-    const std::vector<double> t = Column(k, -1), v = Column(k, kAxisY);
-    ASSERT_GT(t.size(), 100u);
-    for (size_t i = 0; i < t.size(); ++i)
-        EXPECT_NEAR(v[i], (ramp(t[i] - 100e-9) - ramp(t[i] - 110e-9)) / 10e-9, 7e-3) << t[i];
+    for (const char* uic : {"", " UIC"}) {
+        SCOPED_TRACE(uic);
+        reports.clear();
+        const std::string deck =
+            std::string("series RLC\nV1 in 0 PULSE(0 1 100n 10n 10n 20u 40u)\nR1 in a 10\nL1 a b 10u IC=0\nC1 b 0 1n\n"
+                        ".TRAN 10n 10u 0 10n") +
+            uic + "\n.PRINT TRAN V(b)\n.END\n";
+        ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+        EXPECT_TRUE(reports.empty()) << AllReports();
+        const int k = Curve("V(B)");
+        ASSERT_GE(k, 0);
+        const std::vector<double> t = Column(k, -1), v = Column(k, kAxisY);
+        ASSERT_GT(t.size(), 100u);
+        size_t peak = 0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            EXPECT_NEAR(v[i], (ramp(t[i] - 100e-9) - ramp(t[i] - 110e-9)) / 10e-9, 7e-3) << t[i];
+            if (v[i] > v[peak]) peak = i;
+        }
+        EXPECT_NEAR(v[peak], 1.854054, 5e-3);
+        EXPECT_NEAR(t[peak], 422.2e-9, 10e-9);
+    }
+}
+
+// The area of a diode, a bipolar and a JFET given as AREA=value, as other SPICE readers
+// take it, or bare: 10 diodes at 1 mA, 4 transistors at VBE = 0.7 V into 1 kOhm, 3 JFETs
+// at VGS = 0 into 100 Ohm. ngspice 39 (the area 1 gives 0.655 V, 4.943 V and 4.6 V).
+TEST_F(OtherSimulatorDecks, AreaGivenAsAKeyword) {
+    for (const char* area : {"AREA=", "AREA = ", ""}) {
+        SCOPED_TRACE(area);
+        reports.clear();
+        const std::string a = area;
+        const std::string deck = "area keyword\nI1 0 d 1m\nD1 d 0 DX " + a + "10\nVB b 0 0.7\nVC cc 0 5\nRC cc c 1k\n" +
+                                 "Q1 c b 0 QX " + a + "4\nVD dd 0 5\nRD dd dj 100\nJ1 dj 0 0 JX " + a + "3 OFF\n" +
+                                 ".MODEL DX D(IS=1e-14)\n.MODEL QX NPN(IS=1e-16 BF=100)\n" +
+                                 ".MODEL JX NJF(VTO=-2 BETA=1e-3)\n.DC VB 0.7 0.7 0.1\n.PRINT DC V(D) V(C) V(DJ)\n.END\n";
+        ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+        EXPECT_TRUE(reports.empty()) << AllReports();
+        const struct {
+            const char* curve;
+            double value, tolerance;
+        } cases[] = {{"V(D)", 0.5955619, 5e-4}, {"V(C)", 4.773186, 1e-3}, {"V(DJ)", 3.8, 1e-6}};
+        for (const auto& c : cases) {
+            const int k = Curve(c.curve);
+            ASSERT_GE(k, 0) << c.curve;
+            ASSERT_EQ(Column(k, kAxisY).size(), 1u);
+            EXPECT_NEAR(Column(k, kAxisY)[0], c.value, c.tolerance) << c.curve;
+        }
+    }
 }
 
 // A PNP at 50 C whose card was measured at 25 C with XTB = 1.5: the leakage currents ISE

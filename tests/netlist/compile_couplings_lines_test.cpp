@@ -100,8 +100,8 @@ TEST_F(CompileParts, CoreWindingsTakeTheirValuesAsTurns) {
 TEST_F(CompileParts, LosslessLineDelays) {
     const struct {
         const char* value;
-        double td;  // 0: the error below
-        int code;
+        double td;    // 0: the error below
+        int code;     // the error, else the warning (0: none)
     } cases[] = {
         {"Z0=50 TD=1n", 1e-9, 0},
         {"ZO=50 TD=1n", 1e-9, 0},  // the letter O
@@ -109,7 +109,11 @@ TEST_F(CompileParts, LosslessLineDelays) {
         {"Z0=50 F=1MEG NL=0", 0, 10867},
         {"Z0=50 TD=1e-17", 0, 10892},
         {"TD=1n", 0, 10859},
-        {"Z0=50 F=1MEG", 0, 10867},  // NL only from the model's defaults
+        // F without NL: a quarter wave, as other SPICE readers take it, and a warning.
+        {"Z0=50 F=1MEG", 0.25e-6, 10865},
+        {"TQ\n.MODEL TQ TRN(Z0=50 F=2MEG)", 0.125e-6, 10865},
+        {"TQ\n.MODEL TQ TRN(Z0=50 F=2MEG NL=0.5)", 0.25e-6, 0},
+        {"TQ NL=0.5\n.MODEL TQ TRN(Z0=50 F=2MEG)", 0.25e-6, 0},
         // An impedance without a delay is a lossless line short of its delay, not a lossy
         // line whose length is the unknown word Z0.
         {"Z0=50", 0, 10859},
@@ -118,13 +122,22 @@ TEST_F(CompileParts, LosslessLineDelays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         const int code = Compile(std::string("T1 2 0 3 0 ") + c.value + "\nR3 3 0 50\n");
-        if (c.code) {
+        if (!c.td) {
             EXPECT_EQ(code, ob7::kMsgReported);
             ASSERT_FALSE(reports.reports.empty());
             EXPECT_EQ(reports.reports[0].id, c.code);
             continue;
         }
         ASSERT_EQ(code, 0) << (reports.reports.empty() ? "" : reports.reports[0].text);
+        if (c.code) {
+            ASSERT_EQ(reports.reports.size(), 1u);
+            EXPECT_EQ(reports.reports[0].id, c.code);
+            EXPECT_NE(reports.reports[0].text.find("NL not given: the line is NL=0.25 wavelengths long at F."),
+                      std::string::npos)
+                << reports.reports[0].text;
+        } else {
+            EXPECT_TRUE(reports.reports.empty()) << reports.reports[0].text;
+        }
         auto* line = static_cast<ob7::TLine*>(ob7::DeviceListTable[ob7::kLosslessLineList].first);
         ASSERT_TRUE(line);
         EXPECT_DOUBLE_EQ(line->td, c.td);

@@ -78,7 +78,12 @@ int CollectInitialConditions(CompileContext& cc) {
     if (int code = ResolveInitialConditions(cc.c)) return code;
     InitialConditionTable.clear();
     HasNodeSets = HasInitialConditions = 0;
+    // A capacitor's or an inductor's own IC= applies where a transient starts from the
+    // initial conditions; an operating point takes the capacitor as open and the inductor
+    // as a short, as other SPICE programs do.
+    const bool partValues = cc.c.analysisKind == kTransient && cc.c.useInitialConditions;
     for (const NetlistInitialCondition& ic : cc.c.initialConditions) {
+        if (ic.kind == 0 && !partValues) continue;
         InitialCondition entry;
         entry.letter = ic.letter;
         entry.value = ic.value;

@@ -138,12 +138,8 @@ int CheckVoltageLoops(CompileContext& cc, bool skipInductors) {
 int CheckDCPathsToGround(CompileContext& cc) {
     NodeSets sets(cc.nextNode);
     auto join = [&](int a, int b) { sets.Join(a, b); };
-    // An inductor given an initial current is held at it in the operating point, a current
-    // source there; only a transient that starts from the initial conditions solves none.
-    const bool operatingPoint = !(cc.c.analysisKind == kTransient && cc.c.useInitialConditions);
-    for (auto* l : DevicesOf<Inductor>(kInductorList))
-        if (!(l->ic_given && operatingPoint)) join(l->a, l->b);
-    for (const Branch& b : VoltageBranches(true)) join(b.a, b.b);
+    // Every inductor is a short at the operating point, one given an initial current too.
+    for (const Branch& b : VoltageBranches(false)) join(b.a, b.b);
     for (auto* r : DevicesOf<Resistor>(kResistorList)) join(r->a, r->b);
     for (auto* d : DevicesOf<Diode>(kDiodeList)) {
         join(d->anode, d->cathode);

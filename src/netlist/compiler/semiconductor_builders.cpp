@@ -49,8 +49,9 @@ int CheckPins(CompileContext& cc, int part, size_t count) {
 }
 
 // The instance options of the value text: area, OFF and the initial junction voltages.
-constexpr const char* kTwoTerminalOptions = "<[%g][OFF%d][IC=%g]>";
-constexpr const char* kThreeTerminalOptions = "<[%g][OFF%d][IC=%g[,%g]]>";
+// The area comes bare or as AREA=value, both into the one output.
+constexpr const char* kTwoTerminalOptions = "<[%g][AREA=%g][OFF%d][IC=%g]>";
+constexpr const char* kThreeTerminalOptions = "<[%g][AREA=%g][OFF%d][IC=%g[,%g]]>";
 constexpr const char* kMosfetOptions =
     "<[M=%g][L=%t][W=%t][AD=%g][AS=%g][PD=%g][PS=%g][NRD=%g][NRS=%g][NRB=%g][NRG=%g][OFF%d][IC=%g[,%g[,%g]]]>";
 
@@ -68,7 +69,7 @@ int BuildDiode(CompileContext& cc, int part) {
     if (!model) return kMsgReported;
     double area = 1, ic = 0;
     int off = 0;
-    if (int code = PartOptions(cc, part, kTwoTerminalOptions, {&area, &off, &ic})) return code;
+    if (int code = PartOptions(cc, part, kTwoTerminalOptions, {&area, &area, &off, &ic})) return code;
     if (!(area > 0)) return ReportCompileError(cc, part, 10840);
     const NetlistPart& p = cc.Part(part);
     const int inner = NamedInnerNode(cc, part, model, "RS", p.pinNodes[0], "_Pside");
@@ -83,7 +84,7 @@ int BuildBipolar(CompileContext& cc, int part) {
     if (!model) return kMsgReported;
     double area = 1, vbe = 0, vce = 0;
     int off = 0;
-    if (int code = PartOptions(cc, part, kThreeTerminalOptions, {&area, &off, &vbe, &vce})) return code;
+    if (int code = PartOptions(cc, part, kThreeTerminalOptions, {&area, &area, &off, &vbe, &vce})) return code;
     if (!(area > 0)) return ReportCompileError(cc, part, 10840);
     const NetlistPart& p = cc.Part(part);
     const int substrate = p.pinNodes.size() > 3 ? p.pinNodes[3] : 0;
@@ -101,7 +102,7 @@ int BuildJfet(CompileContext& cc, int part) {
     if (!model) return kMsgReported;
     double area = 1, vds = 0, vgs = 0;
     int off = 0;
-    if (int code = PartOptions(cc, part, kThreeTerminalOptions, {&area, &off, &vds, &vgs})) return code;
+    if (int code = PartOptions(cc, part, kThreeTerminalOptions, {&area, &area, &off, &vds, &vgs})) return code;
     if (!(area > 0)) return ReportCompileError(cc, part, 10840);
     const NetlistPart& p = cc.Part(part);
     const int drain = p.pinNodes[0], source = p.pinNodes[2];
@@ -119,7 +120,7 @@ int BuildGaasfet(CompileContext& cc, int part) {
     if (!model) return kMsgReported;
     double area = 1, vds = 0, vgs = 0;
     int off = 0;
-    if (int code = PartOptions(cc, part, kThreeTerminalOptions, {&area, &off, &vds, &vgs})) return code;
+    if (int code = PartOptions(cc, part, kThreeTerminalOptions, {&area, &area, &off, &vds, &vgs})) return code;
     if (!(area > 0)) return ReportCompileError(cc, part, 10840);
     const NetlistPart& p = cc.Part(part);
     const int drain = p.pinNodes[0], gate = p.pinNodes[1], source = p.pinNodes[2];

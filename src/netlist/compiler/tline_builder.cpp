@@ -16,6 +16,7 @@
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
 #include "netlist/model_values.h"
+#include "netlist/netlist_messages.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/lossy_line.h"
 #include "sim/devices/tline.h"
@@ -93,8 +94,7 @@ int ApplyLosslessLineValues(LineValues& line) {
     // A stepped TD is given and wins over NL / F.
     if (line.delayFromFrequency && !line.given[kTd].given) {
         if (!IsGiven(x[kF])) return 10859;
-        const bool nl = line.given[kNl].given || line.statementGivesNl;
-        if (!nl || x[kF] == 0 || x[kNl] == 0) return 10867;
+        if (x[kF] == 0 || x[kNl] == 0) return 10867;
         x[kTd] = x[kNl] / x[kF];
     }
     if (!(x[kTd] > 1e-16)) return 10892;
@@ -149,8 +149,12 @@ int BuildLosslessLine(CompileContext& cc, int part, LineValues& line, const std:
         code = ParseValueTemplate(cc.c, part, letterO ? "<[ZO=%t][F=%t][NL=%t]>" : "<[Z0=%t][F=%t][NL=%t]>", value,
                                   {&g[kZo], &g[kF], &g[kNl]});
     if (code) return code;
-    ModelReals(*line.model)[kLineKindSlot] = 1;
-    line.delayFromFrequency = !g[kTd].given && !IsGiven(ModelReals(*line.model)[kTd]);
+    double* x = ModelReals(*line.model);
+    x[kLineKindSlot] = 1;
+    line.delayFromFrequency = !g[kTd].given && !IsGiven(x[kTd]);
+    // F without NL: the model's NL (a quarter wave) sets the delay, and the user is told.
+    if (line.delayFromFrequency && !g[kNl].given && !line.statementGivesNl && (g[kF].given || IsGiven(x[kF])))
+        ReportPartError(cc.c, part, kMsgLineLengthTaken, x[kNl]);
     const int n1 = cc.NewInternalNode(), n2 = cc.NewInternalNode();
     line.lossless = AddTLine(line.model, p.pinNodes[0], p.pinNodes[1], p.pinNodes[2], p.pinNodes[3], n1, n2);
     if (int error = ApplyLosslessLineValues(line)) return ReportCompileError(cc, part, error);

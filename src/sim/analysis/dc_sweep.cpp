@@ -97,6 +97,33 @@ int RebuildEngineState() {
     return 0;
 }
 
+// A point that neither the last point's solution nor source stepping reaches is solved
+// as an operating point of its own: from the start state, with the operating point's
+// iteration limit and fall-backs. The sweep's history (the accepted solutions the next
+// point extrapolates from, the steps) is the last point's again afterwards.
+int SolvePointFromStart(bool gmin_stepping) {
+    const std::vector<double> last = LastAcceptedSolution, earlier = EarlierAcceptedSolution;
+    double steps[kMaxGearOrder + 1];
+    std::copy(StepHistory, StepHistory + kMaxGearOrder + 1, steps);
+    int result = PrepareTransientState();
+    if (!result) {
+        InitMode = kInitJunction;
+        IterationLimitReached = 0;
+        // As an operating point: Newton takes no point before its third iteration (a
+        // sweep's point, near the last, may converge on its first).
+        AnalysisSubMode = kSubModeOperatingPoint;
+        result = SolveOperatingPoint(nullptr, gmin_stepping, PrepareTransientState);
+        AnalysisSubMode = kSubModeDcSweep;
+    }
+    LastAcceptedSolution = last;
+    EarlierAcceptedSolution = earlier;
+    std::copy(steps, steps + kMaxGearOrder + 1, StepHistory);
+    // Iterates that ran away until the matrix looked singular failed as those out of
+    // iterations did: the point is left out like them.
+    if (result == kMsgMatrixSingular) result = kMsgIterationLimit;
+    return result;
+}
+
 }  // namespace
 
 void PrepareSweepStep(SweepVariable& v, int index) {
@@ -298,6 +325,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
                 InitMode = kInitJunction;
                 point = SourceStepping(nullptr, Options.itl2);
             }
+            if (point == kMsgIterationLimit) point = SolvePointFromStart(settings.gmin_stepping);
             if (point == kMsgStopped) {
                 aborted = true;
                 break;

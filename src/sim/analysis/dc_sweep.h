@@ -62,8 +62,10 @@ enum : int {
 // "Don't warn me anymore." box.
 extern int WarnAboutManySweepPoints;
 
-// One sweep of the compiled circuit. A point whose iteration and source stepping both
-// fail is not handed over; the sweep goes on. 0, 15055 after a reported error (a batch
+// One sweep of the compiled circuit. A point that fails from the last point (iteration,
+// then source stepping) is solved again from the operating point's start, with its
+// fall-backs (GMIN stepping when `gmin_stepping`); one that fails there too is not handed
+// over and the sweep goes on. 0, 15055 after a reported error (a batch
 // run refuses a sweep of too many points with a report), 15056 when stopped by Esc (the
 // points so far were handed over) or when the user declines a sweep of too many points,
 // or an engine code.

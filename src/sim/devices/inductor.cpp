@@ -22,11 +22,6 @@ void SaveInductorNominals() {
     for (auto* l : DevicesOf<Inductor>(kInductorList)) l->nominal = l->value;
 }
 
-// In a DC analysis the initial-condition ties carry an inductor's initial current between
-// its nodes; its branch equation only holds the current at that value. Its entries stay
-// requested all the same: the transient and AC passes replay the trail of the DC set-up.
-bool HeldAtInitialCurrent(const Inductor* l) { return InDcAnalysis() && l->ic_given; }
-
 double AtLeastTiny(double l) {
     if (std::fabs(l) >= 1e-30) return l;
     return l < 0 ? -1e-30 : 1e-30;
@@ -154,25 +149,23 @@ int LoadInductors() {
         s += kHistorySlots;
         const int k = l->Branch();
         const double i = Solution[k];
-        if (HeldAtInitialCurrent(l)) {
-            RightHandSide[k] += l->initial_current;
-            for (double value : {1.0, 0.0, 0.0, 0.0, 0.0}) StampNext(value);
-        } else {
-            double req = 0, veq = 0;
-            if (!InDcAnalysis()) {
-                if (InitMode == kInitPredict) q[state] = q[state + 1];
-                if (InitMode == kInitTransient) q[state + 1] = q[state];
-                IntegrateCharge(req, veq, l->inductance, state);
-                if (!l->linear || l->core) veq = veq - req * i + Ag0 * q[state];
-                if (InitMode == kInitTransient) dq[state + 1] = dq[state];
-            }
-            RightHandSide[k] += veq;
-            StampNext(-req);
-            StampNext(1);
-            StampNext(1);
-            StampNext(-1);
-            StampNext(-1);
+        // An operating point takes every inductor as a short, one given an initial current
+        // too: that current applies only where a transient starts from the initial
+        // conditions, through the flux above.
+        double req = 0, veq = 0;
+        if (!InDcAnalysis()) {
+            if (InitMode == kInitPredict) q[state] = q[state + 1];
+            if (InitMode == kInitTransient) q[state + 1] = q[state];
+            IntegrateCharge(req, veq, l->inductance, state);
+            if (!l->linear || l->core) veq = veq - req * i + Ag0 * q[state];
+            if (InitMode == kInitTransient) dq[state + 1] = dq[state];
         }
+        RightHandSide[k] += veq;
+        StampNext(-req);
+        StampNext(1);
+        StampNext(1);
+        StampNext(-1);
+        StampNext(-1);
         if (l->flag_byte1) {
             l->power = (Solution[l->a] - Solution[l->b]) * i;
             Run.power_stored += l->power;
