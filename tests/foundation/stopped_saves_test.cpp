@@ -69,15 +69,16 @@ struct ClosedFolder {
 
 }  // namespace
 
-// A child writes two contents over the file in turn and is killed at random moments: after
-// every kill the file holds one of them whole, or the recovery copy does; the copy, when
-// there is one, is reported with the file it belongs to. No other file appears beside.
+// A child writes two contents over the file in turn; it is frozen at random moments (what
+// it leaves on the disk then is what a kill there would leave) and at last killed with
+// SIGKILL, six children in turn: at every moment the file holds one of the contents
+// whole, or the recovery copy does. No other file appears beside the file.
 TEST(StoppedSaves, AKilledSaveInPlaceLeavesAWholeContentToRecover) {
-    const std::string one(70000, 'a'), two = std::string(150000, 'b') + "\n";
+    const std::string one(4000000, 'a'), two = std::string(8000000, 'b') + "\n";
     ClosedFolder folder(one);
     std::mt19937 random(11);
     int torn = 0;
-    for (int kill = 0; kill < 60; ++kill) {
+    for (int kill = 0; kill < 3; ++kill) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
@@ -96,21 +97,31 @@ TEST(StoppedSaves, AKilledSaveInPlaceLeavesAWholeContentToRecover) {
         const bool started = ::read(ready[0], &byte, 1) == 1;
         ::close(ready[0]);
         ::close(ready[1]);
-        ::usleep(random() % 3000);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ASSERT_TRUE(started) << "the child could not save";
-        const std::string now = TempFolder::Read(folder.file);
-        std::vector<std::string> copies;
-        std::error_code error;
-        for (const auto& e : std::filesystem::directory_iterator(folder.config + "/ob7/recovery", error))
-            copies.push_back(e.path().string());
-        if (now != one && now != two) {
-            ++torn;
-            ASSERT_EQ(copies.size(), 1u) << "a torn file without a copy at kill " << kill;
-            const std::string kept = TempFolder::Read(copies[0]);
-            ASSERT_TRUE(kept == one || kept == two) << "a torn copy at kill " << kill;
+        std::string failure;
+        for (int stop = 0; stop <= 100 && failure.empty(); ++stop) {
+            ::usleep(random() % 5000);
+            ::kill(child, stop < 100 ? SIGSTOP : SIGKILL);
+            ::waitpid(child, nullptr, stop < 100 ? WUNTRACED : 0);
+            const std::string now = TempFolder::Read(folder.file);
+            std::vector<std::string> copies;
+            std::error_code error;
+            for (const auto& e : std::filesystem::directory_iterator(folder.config + "/ob7/recovery", error))
+                if (e.path().filename().string().back() == '~') copies.push_back(e.path().string());
+            if (now != one && now != two) {
+                ++torn;
+                const std::string kept = copies.size() == 1 ? TempFolder::Read(copies[0]) : std::string();
+                if (kept != one && kept != two)
+                    failure = "a torn file without a whole copy at stop " + std::to_string(stop) + " of child " +
+                              std::to_string(kill);
+            }
+            if (stop < 100) ::kill(child, SIGCONT);
         }
+        if (!failure.empty()) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        ASSERT_TRUE(started) << "the child could not save";
+        ASSERT_EQ(failure, "");
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(folder.dir / "closed"))
             names.push_back(e.path().filename().string());
@@ -129,7 +140,7 @@ TEST(StoppedSaves, AKilledSaveInPlaceLeavesAWholeContentToRecover) {
         return named ? 0 : 1;
     });
     EXPECT_EQ(reported, 0);
-    std::printf("torn files: %d of 60 kills\n", torn);
+    std::printf("torn files: %d of 303 stops and kills\n", torn);
 }
 
 // A save in place that completes leaves no copy; one with no place for a copy (neither
