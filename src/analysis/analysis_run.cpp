@@ -622,7 +622,10 @@ int AnalysisRun::EndAnalysisRun(int result) {
         // A run that failed to converge names the devices and nodes that failed.
         if (result && result != kMsgRunStoppedByUser)
             for (const std::string& line : NonConvergenceReport(true)) numericOutput.WriteCaseText(line);
-        if (int code = numericOutput.Close(); code && !numericOutputFailed_) {
+        // A run refused or failed before it wrote a line leaves the report of the run
+        // before it as it was.
+        if (result && result != kMsgRunStoppedByUser && !numericOutput.HasWritten()) numericOutput.Discard();
+        else if (int code = numericOutput.Close(); code && !numericOutputFailed_) {
             numericOutputFailed_ = true;
             SetPendingMessageText(numericOutputPath.c_str());
             ReportMessage("E", code);

@@ -332,6 +332,15 @@ int NumericOutputWriter::Close() {
     return error ? error : closed;
 }
 
+bool NumericOutputWriter::HasWritten() const {
+    return file_.IsOpen() && file_.file && std::ftell(file_.file) > 0;
+}
+
+void NumericOutputWriter::Discard() {
+    if (NumericOutput == &file_) NumericOutput = nullptr;
+    file_.Discard();
+}
+
 std::string NumericOutputWriter::CaseCaption(int run) const {
     if (run < 0 || run >= plot_.runs.runCount) return {};
     const RunRecord& r = plot_.runs.records[run];

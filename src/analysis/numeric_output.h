@@ -126,6 +126,10 @@ public:
     void WriteCaseText(const std::string& text);
     // Closes the file. 0, or the first write error (the file then keeps what was written).
     int Close();
+    // Whether anything went into the file since Open.
+    bool HasWritten() const;
+    // Closes without putting the new report in place: the report before stays.
+    void Discard();
     // The stream's error (0 while every write went through).
     int Error() const { return file_.error; }
 

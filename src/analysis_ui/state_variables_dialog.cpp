@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
+#include "foundation/safe_save.h"
 #include "foundation/string_table.h"
 #include "foundation/text_functions.h"
 #include "platform/file_dialog.h"
@@ -170,12 +170,9 @@ void CStateVariablesDlg::PrintValues() {
     const std::string title = ItemText(kSvTitle);
     std::filesystem::path path(host_.circuitPath);
     path.replace_extension("SVV");
-    std::ofstream out(path, std::ios::binary);
-    out << StateVariablesText(names_, title);
-    out.close();
-    if (!out) {
-        SetPendingMessageText(path.string().c_str());
-        ReportMessage("E", 15055);
+    // Saved as every file is; a failure is told with the file's name.
+    if (const int code = SaveFileBytes(path.string(), StateVariablesText(names_, title))) {
+        ReportMessage("E", code);
         return;
     }
     if (host_.showFile) host_.showFile(path.string());

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "foundation/file_safety.h"
+#include "foundation/interrupt_cleanup.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -65,10 +66,18 @@ int BatchLog::Open(const std::string& path, const std::string& commandFile) {
     return 0;
 }
 
-void BatchLog::WriteRun(const std::string& circuitName, char letter, const BatchRunResult& run) {
-    std::fprintf(file_, "%-19s/%c%7u%12lu%11lu%11lu%11.3f\n", circuitName.c_str(), letter, run.analogNodes,
-                 run.totalIterations, run.rejectedSolutions, run.totalSolutions, run.runSeconds);
+void BatchLog::WriteRun(const std::string& circuitName, char letter, const BatchRunResult& run, bool failed) {
+    std::fprintf(file_, "%-19s/%c%7u%12lu%11lu%11lu%11.3f%s\n", circuitName.c_str(), letter, run.analogNodes,
+                 run.totalIterations, run.rejectedSolutions, run.totalSolutions, run.runSeconds,
+                 failed ? " failed" : "");
     std::fflush(file_);
+}
+
+void BatchLog::NoteRunInProgress(const std::string& circuitName, char letter) {
+    char line[4200];
+    if (letter) std::snprintf(line, sizeof line, "%-19s/%c interrupted\n", circuitName.c_str(), letter);
+    else std::snprintf(line, sizeof line, "%-19s interrupted\n", circuitName.c_str());
+    SetInterruptNote(file_ ? ::fileno(file_) : -1, line);
 }
 
 void BatchLog::WriteTotals(double runSeconds, double elapsedSeconds) {
@@ -86,7 +95,10 @@ void BatchLog::Close() {
 }
 
 int BatchLog::Deliver(const ReportDelivery& report) {
+    if (report.caption == "OB7 Error") ++errors_;
     std::string text = report.text;
+    // The labelled lines (the file a library message names) belong to the report.
+    for (const ReportLine& line : report.lines) text += "\n" + line.label + " " + line.value;
     for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.erase(at, 1);
     std::string block = report.caption + " " + activeCircuitPath + "\n";
     size_t start = 0;
@@ -168,12 +180,16 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
         return 1;
     }
     SetBatchLogSink(&log);
+    InstallInterruptCleanup();
     const int savedMode = Shell.batchMode;
     Shell.batchMode = settings.batchMode;
 
     TextFile commands;
     bool haveFile = true;
-    if (int code = commands.OpenRead(settings.commandFile.c_str())) {
+    if (settings.prepare && (!settings.prepare() || log.ErrorCount() > 0)) {
+        failed = true;
+        haveFile = false;
+    } else if (int code = commands.OpenRead(settings.commandFile.c_str())) {
         SetPendingMessageText(settings.commandFile.c_str());
         ReportMessage("E", code);
         failed = true;
@@ -210,6 +226,7 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
         if (std::string found = FindExistingPathNoCase(path); !found.empty()) path = std::filesystem::absolute(found).string();
         // A line that runs out of memory gives back what it held, then says so; the batch
         // goes on with the next line.
+        log.NoteRunInProgress(NameWithExtension(path), 0);
         try {
             int kind = FileKindFromName(path, 1, 0);
             if (!host.OpenCircuitPath().empty() && !path.empty() && host.OpenCircuitPath() != path)
@@ -236,10 +253,16 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
                 const int runMode = (options.runMode & 3) ? options.runMode : settings.batchMode;
                 Shell.batchMode = runMode;
                 BatchRunResult run;
-                if (host.RunAnalysis(k, runMode, run)) failed = true;
+                const std::string name = NameWithExtension(host.OpenCircuitPath());
+                log.NoteRunInProgress(name, "TAD"[k]);
+                // A run that reported an error failed, whatever it returned: the log says so.
+                const int errorsBefore = log.ErrorCount();
+                const bool runFailed = host.RunAnalysis(k, runMode, run) != 0 || log.ErrorCount() > errorsBefore;
+                failed = failed || runFailed;
                 Shell.batchMode = settings.batchMode;
                 if (settings.printAnalysis || options.printPlot) host.PrintPlot();
-                log.WriteRun(NameWithExtension(host.OpenCircuitPath()), "TAD"[k], run);
+                log.WriteRun(name, "TAD"[k], run, runFailed);
+                log.NoteRunInProgress(name, 0);
                 totalRun += run.runSeconds;
                 if (host.PollEscape()) abort = true;
             }
@@ -251,10 +274,14 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
         }
         host.CloseCircuit();
         log.activeCircuitPath.clear();
+        SetInterruptNote(-1, {});
         if (host.PollEscape()) abort = true;
     }
     commands.Close();
     log.WriteTotals(totalRun, GetSeconds() - started);
+    // The exit status says what the log says: an error in it fails the batch.
+    if (log.ErrorCount() > 0) failed = true;
+    RemoveInterruptCleanup();
     SetBatchLogSink(nullptr);
     log.Close();
     Shell.batchMode = savedMode;

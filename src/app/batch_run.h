@@ -5,6 +5,7 @@
 // error) instead of a box. Nothing ever waits for input.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "foundation/report_sink.h"
@@ -57,7 +58,12 @@ class BatchLog : public ReportSink {
 public:
     int Open(const std::string& path, const std::string& commandFile);
     bool IsOpen() const { return file_ != nullptr; }
-    void WriteRun(const std::string& circuitName, char analysisLetter, const BatchRunResult& run);
+    // A run's line; one that failed says so at its end.
+    void WriteRun(const std::string& circuitName, char analysisLetter, const BatchRunResult& run, bool failed);
+    // The line a stop by a signal writes while the run (letter 0: the line's opening) goes.
+    void NoteRunInProgress(const std::string& circuitName, char analysisLetter);
+    // Error reports delivered since the log opened.
+    int ErrorCount() const { return errors_; }
     void WriteTotals(double runSeconds, double elapsedSeconds);
     void Close();
     int Deliver(const ReportDelivery& report) override;
@@ -66,6 +72,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    int errors_ = 0;
     int argumentFaultsAtOpen_ = 0;  // messages short of an argument before this batch
 };
 
@@ -78,12 +85,17 @@ std::string BatchLogPath(const std::string& commandFile);
 int ReadBatchLine(TextFile& file, std::string& line);
 
 // One batch from its command file to the totals. Returns the process exit code: 0 when
-// every line ran, 1 when a line, the command file or the log failed.
+// every line ran, 1 when a line, the command file or the log failed, or an error was
+// reported into the log. SIGTERM, SIGINT and SIGHUP end it by the signal, its
+// temporary files removed and the line it was running written "interrupted" in the log.
 struct BatchSettings {
     std::string commandFile;  // full path
     int batchMode = 8;        // 1, 2 or 8
     bool printCircuit = false;
     bool printAnalysis = false;
+    // Runs once the log is open, before the first line, so that what it reports (the
+    // libraries the batch reads) reaches the log; false ends the batch as failed.
+    std::function<bool()> prepare;
 };
 int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host);
 

@@ -35,6 +35,8 @@
 #include "netlist/text_help_topics.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
+#include "foundation/save_recovery.h"
 #include "foundation/recent_list.h"
 #include "platform/desktop.h"
 #include "ui/framework/colour_slots.h"
@@ -55,7 +57,9 @@ constexpr int kMsgCommandLineError = 10150;
 class StderrReportContext : public ReportContext {
 public:
     int ShowReportDialog(ReportDelivery& report) override {
-        std::fprintf(stderr, "%s: %s\n", report.caption.c_str(), report.text.c_str());
+        std::string text = report.text;
+        for (const ReportLine& line : report.lines) text += "\n" + line.label + " " + line.value;
+        std::fprintf(stderr, "%s: %s\n", report.caption.c_str(), text.c_str());
         switch (report.style & 0xF) {
         case 3: case 4: return 6;  // Yes/No(/Cancel): Yes
         case 1: return 1;          // OK/Cancel: OK
@@ -63,6 +67,14 @@ public:
         }
     }
 };
+
+// What saves that a kill stopped left in the folders the program writes by itself: their
+// temporary files go, and a copy kept for a file written over in place is reported.
+void TidyAfterStoppedSaves() {
+    RemoveStaleTempFiles(UserFolder());
+    RemoveStaleTempFiles(DocumentsFolder());
+    ReportLeftoverRecoveryCopies();
+}
 
 bool HasDisplay() {
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
@@ -130,7 +142,10 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     IndexComponentButtons();
     // The shipped libraries bind the component buttons and fill the palettes. Without
     // the component library nothing can be placed or read back; its message was given.
-    if (LoadStartupLibraries() == StartupLibraryResult::Failed) return FatalStartupError(kMsgReported, {});
+    // A batch reads them with its log open, which takes their messages.
+    if (options_.batchMode == 0 && LoadStartupLibraries() == StartupLibraryResult::Failed)
+        return FatalStartupError(kMsgReported, {});
+    if (options_.batchMode == 0) TidyAfterStoppedSaves();
     // RND values and the filler of protected files differ from start to start.
     std::srand(platform::Application::TickCount());
 
@@ -152,6 +167,10 @@ int CMainApp::InitInstance(const std::string& commandLine) {
         batch.batchMode = options_.batchMode;
         batch.printCircuit = options_.printCircuit;
         batch.printAnalysis = options_.printAnalysis;
+        batch.prepare = [] {
+            TidyAfterStoppedSaves();
+            return LoadStartupLibraries() != StartupLibraryResult::Failed;
+        };
         DocumentBatchHost host;
         return RunBatchFile(batch, host);
     }

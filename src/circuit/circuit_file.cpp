@@ -1675,6 +1675,12 @@ int CircuitFile::CompDefSection()
     // anything is added to it: a definition an earlier open added there is used again.
     if ((!existing || DefinitionsDiffer(*def, *existing)) && OpenImportLibrary())
         existing = findDefinition(original);
+    // A library definition whose shape its shape library did not give (a damaged or
+    // missing library, reported when it was read) takes the shape of that name this file
+    // carries: the library's loss never renames the circuit's parts.
+    if (existing && (!existing->shape || existing->shapeStandIn) && def->shape && def->shape != AutoMacroShape &&
+        EqualNoCase(existing->shapeName, def->shapeName))
+        SetComponentShape(*existing, def->shape);
     if (existing && !DefinitionsDiffer(*def, *existing)) {
         localMap_[Upper(original)] = existing;
         return 0;

@@ -37,6 +37,11 @@ int ReadFailure() {
     return code ? code : kMsgLoadError;
 }
 
+int WriteFailure() {
+    int code = ErrnoToMessageId();
+    return code ? code : kMsgWriteFailed;
+}
+
 std::size_t LenStringLength(const char* text) {
     return text ? std::min<std::size_t>(std::strlen(text), kMaxLenString) : 0;
 }
@@ -86,9 +91,17 @@ int BinFile::Close() {
     return error;
 }
 
+void BinFile::Discard() {
+    if (save_.File()) save_.Discard();
+    else if (file) std::fclose(file);
+    file = nullptr;
+    error = 0;
+}
+
 int BinFile::Write(const void* bytes, std::size_t count) {
     if (error) return error;
-    if (!file || std::fwrite(bytes, 1, count, file) != count) error = kMsgWriteFailed;
+    // The cause: a full disk, a size limit, a failing device.
+    if (!file || std::fwrite(bytes, 1, count, file) != count) error = WriteFailure();
     return error;
 }
 
@@ -145,7 +158,7 @@ int BinFile::ReadHeader(const char* tag, int32_t& version) {
 
 int BinFile::WriteLenString(const char* text) {
     if (error) return error;
-    if (!file || WriteLenString16(text, file)) error = kMsgWriteFailed;
+    if (!file || WriteLenString16(text, file)) error = WriteFailure();
     return error;
 }
 

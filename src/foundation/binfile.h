@@ -32,6 +32,8 @@ public:
     // Closes; a written file then replaces the old one when no error was stored.
     // Returns the stored error or the close failure.
     int Close();
+    // Closes without putting a write in place: the old file stays as it was.
+    void Discard();
 
     // Block transfers: a failed write stores 16028, a short read 15007 (or 16000 + errno).
     int Write(const void* bytes, std::size_t count);

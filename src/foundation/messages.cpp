@@ -14,6 +14,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/owned_strings.h"
 #include "foundation/report_sink.h"
+#include "foundation/save_recovery.h"
 #include "foundation/string_table.h"
 #include "foundation/text_functions.h"
 #include "platform/system_services.h"
@@ -73,9 +74,6 @@ void CopyToBuffer(char* buffer, std::size_t size, const std::string& text) {
     buffer[n] = 0;
 }
 
-
-bool IsFileWriteErrno(int err) { return err == EFBIG || err == ENOSPC || err == EROFS || err == ENAMETOOLONG; }
-
 // The number of error texts of the C runtime.
 constexpr int kErrnoTexts = 134;
 
@@ -97,8 +95,8 @@ const char* LoadCodeText(char* buffer, std::size_t size, int* code, bool* final)
         if (c == 16002 || c == 16013 || c == 16024) {
             text += ' ';
             text += PendingText(PendingMessage.text1);
-        } else if (IsFileWriteErrno(c - kMsgErrnoBase) && *PendingText(PendingMessage.text1)) {
-            // A full disk, a size limit, a read-only disk or a long name: say which file.
+        } else if (*PendingText(PendingMessage.text1)) {
+            // Say which file: a full disk, a size limit, a refused removal.
             text += " '";
             text += PendingText(PendingMessage.text1);
             text += '\'';
@@ -391,7 +389,7 @@ std::string FormatMessageArgs(const char* format, const MessageArg* args, std::s
 bool IsPendingFileCode(int code) {
     return code == 15003 || (code >= 15007 && code <= 15009) || (code >= 15015 && code <= 15023) ||
            (code >= 15027 && code <= 15029) || code == 15047 || code == 15050 || code == kMsgNotRegularFile ||
-           code == kMsgTextFileTooLarge || code == kMsgNotATextFile;
+           code == kMsgTextFileTooLarge || code == kMsgNotATextFile || code == kMsgNoSafeSave;
 }
 
 int MessageArgumentFaults() { return argumentFaults; }

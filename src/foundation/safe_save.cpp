@@ -1,30 +1,52 @@
 #include "foundation/safe_save.h"
 
+#include "foundation/interrupt_cleanup.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/save_recovery.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 
 namespace ob7 {
 namespace {
 
+constexpr char kTempMark[] = "$$TEMP$$";
+// The longest name of one folder entry, in bytes.
+constexpr size_t kMaxNameBytes = 255;
+
 // The message code of the errno left by a failed call, or `fallback` when it left none.
 int ErrnoCode(int fallback) { return errno > 0 ? kMsgErrnoBase + errno : fallback; }
 
-// `path` followed by "$$TEMP$$" and six random letters: beside the file, so the final
-// rename stays within one file system, and never the name of another save's file.
+// `path` followed by "$$TEMP$$", this process's id, "_" and six random letters: beside
+// the file, so the final rename stays within one file system, and never the name of
+// another save's file. The id tells a later start whose file a kill left behind. A file
+// name that the suffix would carry past the longest name a folder takes is cut.
 std::string UniqueName(const std::string& path) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static thread_local std::mt19937_64 random(std::random_device{}() ^ (std::uint64_t(::getpid()) << 32));
-    std::string name = path + "$$TEMP$$";
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    return name;
+    std::string suffix = kTempMark + std::to_string(::getpid()) + "_";
+    for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+    const size_t slash = path.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = path.substr(start);
+    if (name.size() + suffix.size() > kMaxNameBytes) {
+        size_t keep = kMaxNameBytes - suffix.size();
+        // Not in the middle of a character.
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+        name.resize(keep);
+    }
+    return path.substr(0, start) + name + suffix;
 }
 
 // A new file under a unique name beside `path`, created exclusively (a link planted
@@ -75,17 +97,32 @@ int WriteWhole(int fd, const std::string& bytes) {
 }
 
 // Writes the content of `scratch` over the file `target` where it stands, for a folder
-// that takes no temporary file. When that write fails the old content goes back, as far
-// as the disk takes it. 0 or the failure code of the new content's write.
+// that takes no temporary file. The old content is first kept as the file's recovery
+// copy, on the disk, so that a stop in the middle leaves it to recover from; without a
+// copy the save is refused. When the write fails the old content goes back, as far as
+// the disk takes it. The copy goes once the file holds a whole content again.
+// 0 or the failure code of the new content's write.
 int WriteOverInPlace(const std::string& target, int scratch) {
     errno = 0;
     const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return ErrnoCode(kMsgWriteError);
-    std::string old, now;
+    std::string old, now, copy;
     int code = ReadWhole(fd, old) && ReadWhole(scratch, now) ? 0 : ErrnoCode(kMsgWriteError);
-    if (!code && (code = WriteWhole(fd, now)) != 0) (void)WriteWhole(fd, old);
+    if (!code && KeepRecoveryCopy(target, old, copy) != 0) code = kMsgNoSafeSave;
+    bool whole = true;
+    if (!code && (code = WriteWhole(fd, now)) != 0) whole = WriteWhole(fd, old) == 0;
     ::close(fd);
+    if (whole && !copy.empty()) (void)::unlink(copy.c_str());
     return code;
+}
+
+// The process id a temporary name carries after its mark, 0 when it carries none.
+pid_t OwnerOfTempName(const char* name) {
+    const char* mark = std::strstr(name, kTempMark);
+    if (!mark) return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(mark + sizeof kTempMark - 1, &end, 10);
+    return end && *end == '_' && pid > 0 ? static_cast<pid_t>(pid) : 0;
 }
 
 }  // namespace
@@ -111,6 +148,22 @@ bool IsReadOnlyFile(const std::string& target) {
            ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0);
 }
 
+void RemoveStaleTempFiles(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = OwnerOfTempName(entry->d_name);
+        // A process that still runs (or that this user may not signal) may still save.
+        if (owner == 0 || owner == self || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = (folder.empty() ? std::string() : folder + "/") + entry->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            (void)::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
 int SafeSave::Open(const std::string& name, SaveKind kind) {
     Discard();
     kind_ = kind;
@@ -124,6 +177,8 @@ int SafeSave::Open(const std::string& name, SaveKind kind) {
     // A new file or a run's output takes the usual mode (the umask applies); a document
     // that replaces one starts private and then takes the old file's owner and mode.
     const bool keepMode = document && exists;
+    const size_t slash = target_.rfind('/');
+    RemoveStaleTempFiles(slash == std::string::npos ? std::string() : target_.substr(0, std::max<size_t>(slash, 1)));
     errno = 0;
     const int fd = CreateUniqueFile(target_, keepMode ? 0600 : 0666, temp_);
     if (fd < 0) {
@@ -139,6 +194,7 @@ int SafeSave::Open(const std::string& name, SaveKind kind) {
         errno = err;
         return ErrnoCode(kMsgWriteError);
     }
+    slot_ = NoteTempFile(temp_);
     if (keepMode) TakeOwnerAndMode(fd, old);
     file_ = ::fdopen(fd, "w+b");
     if (!file_) {
@@ -168,6 +224,8 @@ int SafeSave::Commit(bool ok, const char* backupSuffix) {
         code = ReplaceWithTempFile(temp_, target_, backupSuffix ? target_ + backupSuffix : std::string());
         if (!code) {
             temp_.clear();
+            ForgetTempFile(slot_);
+            slot_ = -1;
             return 0;
         }
     }
@@ -191,6 +249,8 @@ void SafeSave::Discard() {
     inPlace_ = false;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    ForgetTempFile(slot_);
+    slot_ = -1;
 }
 
 int SaveFileBytes(const std::string& name, std::string_view bytes, const char* backupSuffix) {

@@ -5,8 +5,10 @@
 // old file's mode and, where the system allows, its owner and group pass to the new one;
 // a symbolic link stays a link and the file it points to gets the new content; a
 // read-only file is refused rather than replaced. Where the folder takes no new file but
-// the file itself may be written, the file is rewritten in place, and its old content is
-// put back when that write fails.
+// the file itself may be written, the file is rewritten in place, its old content kept as
+// a recovery copy (see save_recovery.h) until the new one is whole, and put back when
+// that write fails. The temporary files carry the process id, so that those a kill left
+// are known for what they are and removed by a later save in their folder.
 
 #include <cstdio>
 #include <string>
@@ -20,6 +22,11 @@ std::string SaveTargetPath(const std::string& name);
 // An existing regular file that may not be written: a save over it is refused, as an
 // editor does, rather than replacing it through a new file in its folder.
 bool IsReadOnlyFile(const std::string& target);
+
+// Removes from `folder` the temporary files that saves of processes no longer running
+// left there (a kill in the middle of a save): the user's own regular files whose names
+// carry the temporary mark and such a process's id.
+void RemoveStaleTempFiles(const std::string& folder);
 
 // What is saved. A document is the user's own file saved by name: a link at its name is
 // followed, its mode and owner pass on, and Commit waits until the content is on the
@@ -61,6 +68,7 @@ private:
     std::FILE* file_ = nullptr;
     SaveKind kind_ = SaveKind::kDocument;
     bool inPlace_ = false;  // file_ is a scratch copy, written over the target at Commit
+    int slot_ = -1;         // of temp_ among the files a signal's stop removes
     std::string target_;
     std::string temp_;
 };

@@ -265,6 +265,15 @@ int TextFile::LoadBuffer(int startLine, long startOffset, long endOffset) {
     return 0;
 }
 
+void TextFile::Discard() {
+    if (save_.File()) {
+        save_.Discard();
+        file = nullptr;
+    }
+    Close();
+    error = 0;
+}
+
 int TextFile::Close() {
     if (progressFlag && statusPromptClearer) statusPromptClearer();
     int code = 0;

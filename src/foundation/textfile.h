@@ -88,6 +88,8 @@ public:
     // Closes the file (a write is then committed under its real name), frees the buffer
     // and the name. Returns the close failure, else the stored error.
     int Close();
+    // Closes without putting a write in place: the old file stays as it was.
+    void Discard();
 
     // Writing; each returns the stream's error. A failed write stores its code.
     int WriteText(const char* text);

@@ -4,14 +4,18 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-#include "foundation/binfile.h"
+#include "foundation/file_safety.h"
+#include "foundation/message_codes.h"
+#include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/profile.h"
+#include "foundation/safe_save.h"
 #include "modelfit/model_batch.h"
 #include "modelfit/model_data.h"
 #include "modelfit/model_defaults.h"
@@ -225,6 +229,12 @@ void ConvertTolerances() {
 
 std::string SettingsFilePath() { return UserFilePath("model.dat"); }
 
+namespace {
+constexpr int kMsgSettingsUnreadable = 14143;  // "'%s' cannot be read as the model program's settings ..."
+// The settings file read at the start could not be read: the first save keeps it as "~".
+bool KeepUnreadableSettings = false;
+}  // namespace
+
 int ReadSettingsText(const std::string& text) {
     const std::vector<std::string> lines = Lines(text);
     if (lines.empty()) return 15055;
@@ -293,21 +303,22 @@ void LoadSettings() {
         if (key == "USERNAME") UserName = value.substr(0, 255);
         else if (key == "COMPANYNAME") CompanyName = value.substr(0, 255);
     }
-    std::ifstream file(SettingsFilePath(), std::ios::binary);
-    if (!file) return;
-    std::ostringstream text;
-    text << file.rdbuf();
-    ReadSettingsText(text.str());
+    KeepUnreadableSettings = false;
+    const std::string path = SettingsFilePath();
+    std::string text;
+    const int code = ReadTextFileWhole(path, text);
+    if (code == kMsgErrnoBase + ENOENT) return;
+    // A file that cannot be read is told of, and kept from the next save's overwrite.
+    if (code || ReadSettingsText(text) != 0) {
+        KeepUnreadableSettings = true;
+        ReportMessage("E", kMsgSettingsUnreadable, path.c_str(), path.c_str());
+    }
 }
 
 int SaveSettings() {
-    const std::string text = SettingsText();
-    const std::string path = SettingsFilePath();
-    BinFile file;
-    int code = file.OpenWrite(path.c_str());
-    if (!code) code = file.Write(text.data(), text.size());
-    const int closed = file.Close();
-    return code ? code : closed;
+    const int code = SaveFileBytes(SettingsFilePath(), SettingsText(), KeepUnreadableSettings ? "~" : nullptr);
+    if (!code) KeepUnreadableSettings = false;
+    return code;
 }
 
 void AddRecentFile(const std::string& name) {

@@ -46,7 +46,8 @@ int ReadSettingsText(const std::string& text);
 // The sectioned text of the settings.
 std::string SettingsText();
 
-// Defaults, the user and company names, then the settings file when it reads.
+// Defaults, the user and company names, then the settings file when it reads; one that
+// is there but does not read is reported, and the next save keeps it under "model.dat~".
 void LoadSettings();
 // Writes the settings file; 0 or the message code.
 int SaveSettings();

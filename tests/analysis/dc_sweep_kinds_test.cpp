@@ -194,10 +194,14 @@ TEST_F(DcSweepKinds, LogSweepsReachTheirEnd) {
     ASSERT_TRUE(plot);
     ASSERT_EQ(plot->RunPointCount(0, 0), 3);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(plot->RunPointValue(0, 0, i, kAxisY), 50 / std::pow(10, i), 1e-9);
-    // A step that cannot change the value: one point, then the end.
-    plot = Sweep("V1 1 0 DC 1\nR1 1 2 1k\nR2 2 0 1k\n.DC V1 1 1.0000000000000002 1e-20\n");
-    ASSERT_TRUE(plot);
-    EXPECT_LE(plot->RunPointCount(0, 0), 2);
+    // A step that cannot change the value: one point, then the end, and a report of why.
+    std::ofstream(home / "sweep.cir") << "sweep\nV1 1 0 DC 1\nR1 1 2 1k\nR2 2 0 1k\n"
+                                         ".DC V1 1 1.0000000000000002 1e-20\n.PRINT DC V(2)\n.END\n";
+    ASSERT_EQ(deck_.Open((home / "sweep.cir").string()), 0);
+    EXPECT_EQ(deck_.RunAnalysis(2), 15055);
+    EXPECT_NE(AllReports().find("Variable 1 of the sweep stopped at 1: its step of 1e-20 is too small"), std::string::npos)
+        << AllReports();
+    EXPECT_EQ(deck_.LastRun()->plot.RunPointCount(0, 0), 1);
 }
 
 

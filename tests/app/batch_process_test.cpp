@@ -232,9 +232,9 @@ TEST_F(ProcessFixture, CommandFileWithoutANameIsReportedAndNothingWritten) {
     }
 }
 
-// A component library that is installed but cannot be read ends the start with its
-// message and exit code 1, before anything runs; with no library installed at all the
-// program still runs.
+// A component library that is installed but cannot be read ends the batch with its
+// message, in the log too, and exit code 1, before any line runs; with no library
+// installed at all the program still runs.
 TEST_F(ProcessFixture, UnreadableComponentLibraryEndsTheStart) {
     const fs::path home = folder / "home";
     fs::create_directories(home);
@@ -247,7 +247,11 @@ TEST_F(ProcessFixture, UnreadableComponentLibraryEndsTheStart) {
     ProcessResult r = RunProgram(folder, "@good.cmd", home);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("This File is not a recognizable format."), std::string::npos) << r.output;
-    EXPECT_FALSE(fs::exists(folder / "good.DOC"));  // the batch never started
+    std::ifstream log(folder / "good.DOC");
+    const std::string logged(std::istreambuf_iterator<char>(log), {});
+    EXPECT_NE(logged.find("This File is not a recognizable format."), std::string::npos) << logged;
+    EXPECT_NE(logged.find((folder / "config" / "ob7" / "Demo.cmp").string()), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("RC.CIR"), std::string::npos) << logged;  // no line ran
     EXPECT_FALSE(fs::exists(home / "ombr.dat"));
     std::ifstream in(home / "Demo.cmp");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a library");

@@ -159,7 +159,8 @@ TEST_F(BatchFixture, MessagesShortOfAnArgumentAreCountedInTheLog) {
             return FakeHost::RunAnalysis(kind, runMode, r);
         }
     } host;
-    EXPECT_EQ(Run("rc.cir /T\nrc.cir /A\n", host), 0);
+    // The errors in the log fail the batch, as the log shows them.
+    EXPECT_EQ(Run("rc.cir /T\nrc.cir /A\n", host), 1);
     std::vector<std::string> log = LogLines();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().rfind("Message argument faults 2, the last: ", 0), 0u) << log.back();

@@ -109,6 +109,15 @@ TEST_F(StateVariablesRoad, EditWriteClearReadAndIcStatements) {
     std::stringstream text;
     text << printed.rdbuf();
     EXPECT_NE(text.str().find(" OUT           +2.50000e-01"), std::string::npos) << text.str();
+    // Saved as every file is: a read-only print is refused by name, and stays as it was.
+    std::ofstream(folder / "sv.SVV", std::ios::trunc) << "kept";
+    std::filesystem::permissions(folder / "sv.SVV", std::filesystem::perms::owner_read);
+    ClickItem(*d, kSvPrint);
+    ASSERT_EQ(reports.texts.size(), 1u);
+    EXPECT_NE(reports.texts[0].find((folder / "sv.SVV").string()), std::string::npos) << First();
+    std::ifstream kept(folder / "sv.SVV");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    reports.texts.clear();
 
     // .IC: the statements go into the deck before its .END.
     platform::automation::QueueMessageBoxAnswer(6);

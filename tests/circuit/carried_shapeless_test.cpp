@@ -130,4 +130,46 @@ TEST(CarriedDefinitions, CircuitsOpenedInTurnSaveIndependently)
     EXPECT_EQ(openAndSave(shapeless, home.folder.File("after.cir")), alone);
 }
 
+// A library whose shape library was damaged holds its definitions without their shapes.
+// A circuit that carries its own definition and shape under those names keeps the names
+// of its parts through open, save, open and save.
+TEST(CarriedDefinitions, ALibraryThatLostItsShapesRenamesNoPart)
+{
+    ScratchHome home;
+    // What the circuit was saved with: the definition and its shape.
+    const int ownShapes = AddShapeLibrary(home.folder.File("own.shp"));
+    auto shape = std::make_unique<Shape>(DefaultShape());
+    shape->name = "EarthShape";
+    Shape* earth = shape.get();
+    ShapeLibraryTable()[static_cast<size_t>(ownShapes)].shapes.push_back(std::move(shape));
+    const int ownParts = AddComponentLibrary(home.folder.File("own.cmp"));
+    ComponentDef* own = AddDef(ComponentLibraryTable()[static_cast<size_t>(ownParts)], "Earth", CT_GROUND, {{0, 0}});
+    SetComponentShape(*own, earth);
+    const std::string path = home.folder.File("earth.cir");
+    {
+        CircuitDocument doc;
+        doc.AddPart(own, 10, 10);
+        ASSERT_EQ(SaveCircuitDocument(doc, path), 0);
+    }
+    RemoveComponentLibrary(ownParts);
+    RemoveShapeLibrary(ownShapes);
+    // The library as a damaged shape library leaves it: the definition without its shape.
+    const int damaged = AddComponentLibrary(home.folder.File("damaged.cmp"));
+    ComponentDef* lost = AddDef(ComponentLibraryTable()[static_cast<size_t>(damaged)], "Earth", CT_GROUND, {{0, 0}});
+    lost->shape = nullptr;
+    lost->shapeName = "EarthShape";
+
+    ReportCapture capture;
+    for (int round = 0; round < 2; ++round) {
+        CircuitDocument opened;
+        ASSERT_EQ(LoadCircuitDocument(opened, path, kLoadQuiet), 0);
+        ASSERT_EQ(opened.objects.size(), 1u);
+        EXPECT_EQ(opened.objects[0]->def->name, "Earth") << "round " << round;
+        ASSERT_EQ(SaveCircuitDocument(opened, path), 0);
+    }
+    const std::string saved = ReadAll(path);
+    EXPECT_EQ(saved.find("Earth1"), std::string::npos) << saved;
+    RemoveComponentLibrary(FindComponentLibraryByName(home.folder.File("damaged.cmp")));
+}
+
 }  // namespace

@@ -264,6 +264,22 @@ TEST_F(ComponentTree, PartsListFile) {
             if (def->group == Demo().root.FindByName("Standard Gates")->number) gate = def.get();
         ASSERT_NE(gate, nullptr);
         EXPECT_NE(std::find(lines.begin(), lines.end(), gate->name + "\t" + gate->shape->name + "\t" + gate->memo), lines.end());
+
+        // Saved as every file is: a read-only list is refused by name and stays as it was.
+        std::ofstream(file, std::ios::trunc) << "kept";
+        fs::permissions(file, fs::perms::owner_read);
+        const size_t before = reports.texts.size();
+        automation::QueueModalScript([&](platform::Dialog& p) {
+            p.SetItemText(kPlFile, file.string());
+            automation::ClickItem(p, 1);
+            return 1;
+        });
+        automation::ClickItem(d, kCePartsList);
+        ASSERT_EQ(reports.texts.size(), before + 1);
+        EXPECT_NE(reports.texts.back().find(file.string()), std::string::npos) << reports.texts.back();
+        std::ifstream kept(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+        fs::permissions(file, fs::perms::owner_all);
         reports.answer = kButtonNo;
         automation::ClickItem(d, kCeClose);
     });

@@ -181,6 +181,22 @@ TEST(ModelProgram, BatchOverDataFilesSavesThemWithoutADisplay) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/library"));
 }
 
+// A settings file that cannot be read is told of by name, and the settings saved at the
+// end keep it as "model.dat~" rather than writing over it unseen.
+TEST(ModelProgram, AnUnreadableSettingsFileIsReportedAndKept) {
+    const std::string folder = test::FreshFolder();
+    std::filesystem::create_directories(folder + "/config/ob7");
+    const std::string settings = folder + "/config/ob7/model.dat";
+    test::WriteText(settings, "[Main]\nFileType=SOMETHING ELSE\n");
+    test::WriteText(folder + "/run.cmd", "; nothing to fit\n");
+    RunModel(folder, "@run.cmd");
+    const std::string errors = test::ReadText(folder + "/stderr.txt");
+    EXPECT_NE(errors.find("'" + settings + "' cannot be read as the model program's settings"), std::string::npos)
+        << errors;
+    EXPECT_EQ(test::ReadText(settings + "~"), "[Main]\nFileType=SOMETHING ELSE\n");
+    EXPECT_NE(test::ReadText(settings).find("FileType=MODEL.DAT"), std::string::npos);
+}
+
 // A name that finds no data file (a typing mistake) is reported and fails the run; no
 // file is made for it and the other lines still run.
 TEST(ModelProgram, ADataFileThatIsNotThereIsReportedAndNotMade) {

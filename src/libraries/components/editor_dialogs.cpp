@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "circuit/views/text_window.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include "foundation/text_functions.h"
 #include "libraries/component_library.h"
 #include "libraries/library_text.h"
@@ -343,12 +343,6 @@ void CPartsListDlg::WriteGroup(std::string& out, const ComponentGroup& group) co
 }
 
 bool CPartsListDlg::Write(const ComponentGroup* group, platform::Window* owner) {
-    std::ofstream file(file_, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        SetPendingMessageText(file_.c_str());
-        ReportMessage("PE", owner, kMsgFileNotFound);
-        return false;
-    }
     const PartsListSettings& s = PartsList();
     // The header row: the field names, qualified as texts are (Cost and Power are numbers).
     std::string out = Qualified("Name");
@@ -369,8 +363,11 @@ bool CPartsListDlg::Write(const ComponentGroup* group, platform::Window* owner) 
     } else {
         WriteGroup(out, *group);
     }
-    file << out;
-    file.close();
+    // Saved as every file is: a stop in the middle leaves the list before.
+    if (const int code = SaveFileBytes(file_, out)) {
+        ReportMessage("PE", owner, code);
+        return false;
+    }
     CreateTextWindow(file_);
     return true;
 }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "circuit/views/text_window.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include "foundation/text_functions.h"
 #include "libraries/component_library.h"
 #include "ui/framework/dialogs.h"
@@ -123,17 +123,15 @@ public:
     // Writes the rows found, name and memo, to "Find.txt" in the user's folder and shows it.
     void OnMakeFile() {
         const std::string path = UserFilePath(kFindFileName);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            SetPendingMessageText(path.c_str());
-            ReportMessage("PE", static_cast<platform::Window*>(this), kMsgFileNotFound);
-            return;
-        }
+        std::string out;
         for (int i = 0; i < ItemCount(kFcList); ++i) {
             auto* def = reinterpret_cast<const ComponentDef*>(ItemData(kFcList, i));
-            if (def) out << def->name << ' ' << def->memo << '\n';
+            if (def) out += def->name + ' ' + def->memo + '\n';
         }
-        out.close();
+        if (const int code = SaveFileBytes(path, out)) {
+            ReportMessage("PE", static_cast<platform::Window*>(this), code);
+            return;
+        }
         CreateTextWindow(path);
     }
 

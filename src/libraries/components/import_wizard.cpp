@@ -3,6 +3,7 @@
 
 #include "platform/desktop.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/safe_save.h"
 #include "foundation/text_functions.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
@@ -203,25 +205,9 @@ public:
         const SuffixResult result = AppendSubcktSuffix(text, ImportSuffix);
         if (!result.endsOutsideLine.empty())
             AddString(kIwStatus, "Error .Ends statement Found outside of a .Subckt. '" + result.endsOutsideLine + "'.");
-        std::string temp;
-        std::error_code error;
-        for (int n = 0; temp.empty() || std::filesystem::exists(temp, error); ++n) {
-            temp = path_;
-            ReplaceFileExtension(temp, std::to_string(n));
-        }
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out << result.text;
-            if (!out.flush()) {
-                AddString(kIwStatus, "Error: cannot write " + temp + ".");
-                std::filesystem::remove(temp, error);
-                return;
-            }
-        }
-        std::filesystem::rename(temp, path_, error);
-        if (error) {
-            AddString(kIwStatus, "Error: cannot replace " + path_ + ".");
-            std::filesystem::remove(temp, error);
+        // Saved as every file is: the library stays whole whenever the program stops.
+        if (SaveFileBytes(path_, result.text) != 0) {
+            AddString(kIwStatus, "Error: cannot write " + path_ + ".");
             return;
         }
         if (result.missingEnd) AddString(kIwStatus, "Missing .End.");
@@ -419,12 +405,17 @@ void AddLibraryToNomLib(const std::string& name) {
     std::error_code error;
     if (std::filesystem::equivalent(std::filesystem::path(nom).parent_path(), GetModuleFolder(), error))
         nom = UserFilePath(GetFileNameAndExtension(nom));
+    // The whole file is saved again with the line added, as every file is saved: a stop
+    // in the middle leaves the list before. One that cannot be read is not replaced.
     std::string text;
-    ReadTextFileWhole(nom, text);
-    std::ofstream out(nom, std::ios::binary | std::ios::app);
-    if (!out) return;
-    if (!text.empty() && text.back() != '\n') out << '\n';
-    out << ".lib \"" << name << "\"\n";
+    const int read = ReadTextFileWhole(nom, text);
+    if (read && read != kMsgErrnoBase + ENOENT) {
+        ReportMessage("E", read);
+        return;
+    }
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += ".lib \"" + name + "\"\n";
+    if (const int code = SaveFileBytes(nom, text)) ReportMessage("E", code);
 }
 
 void CopyToLibraryAndReference(const std::string& pathIn, bool copy) {
@@ -441,7 +432,12 @@ void CopyToLibraryAndReference(const std::string& pathIn, bool copy) {
     if (copy) {
         if (!same && !std::filesystem::exists(destination, error)) {
             std::filesystem::create_directories(std::filesystem::path(destination).parent_path(), error);
-            std::filesystem::copy_file(path, destination, error);
+            // A copy stopped in the middle would stand under the name as a whole library.
+            std::ifstream in(path, std::ios::binary);
+            const std::string bytes(std::istreambuf_iterator<char>(in), {});
+            SetPendingMessageText(path.c_str());
+            const int code = in.bad() ? kMsgLoadError : SaveFileBytes(destination, bytes);
+            if (code) ReportMessage("E", code);
         }
     } else if (!same) {
         reference = pathIn;

@@ -124,6 +124,17 @@ int SolvePointFromStart(bool gmin_stepping) {
     return result;
 }
 
+// A step too small for the numbers to move the value from `previous` (a list may
+// repeat a value): the sweep cannot go on, and says why. Variable `number` is 1 or 2.
+bool StepStalls(const SweepVariable& v, double previous, int number) {
+    if (v.method == SweepMethod::List || v.value != previous) return false;
+    char value[32], step[32];
+    std::snprintf(value, sizeof value, "%g", v.value);
+    std::snprintf(step, sizeof step, "%g", v.current_step);
+    ReportMessage("E", kMsgSweepStepTooSmall, number, value, step);
+    return true;
+}
+
 }  // namespace
 
 void PrepareSweepStep(SweepVariable& v, int index) {
@@ -285,7 +296,10 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             const double previous_value = v2.value;
             AdvanceSweepValue(v2);
             ClampSweepValue(v2);
-            if (v2.position > 0 && v2.value == previous_value) break;  // a step too small to move it
+            if (v2.position > 0 && StepStalls(v2, previous_value, 2)) {
+                result = kMsgReported;
+                break;
+            }
             bool rebuilt = false;
             if ((result = ApplySweepValue(v2, v1, kept, &rebuilt)) != 0) break;
             if (rebuilt && (result = RebuildEngineState()) != 0) break;
@@ -308,7 +322,10 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             AdvanceSweepValue(v1);
             ClampSweepValue(v1);
             // A step too small to change the value would give the same point for ever.
-            if (!retry && v1.position > 0 && v1.value == previous_value) break;
+            if (!retry && v1.position > 0 && StepStalls(v1, previous_value, 1)) {
+                result = kMsgReported;
+                break;
+            }
             Run.dc_input = v1.value;
             bool rebuilt = false;
             if ((result = ApplySweepValue(v1, v2, kept, &rebuilt)) != 0) break;

@@ -54,6 +54,7 @@ enum : int {
     kMsgLogSameSign = 13585,  // "%EIn log stepping, from and to must have the same sign."
     kMsgLogBadStep = 13586,   // "%EIn log stepping, step can not be 0.0 or 1.0 and must be positive."
     kMsgLogZero = 13587,      // "%EIn log stepping, from or to can not be 0.0."
+    kMsgSweepStepTooSmall = 13596,  // "%EVariable %d of the sweep stopped at %s: its step of %s ..."
     kMsgManySweepPoints = 13544,         // "%WThe sweep ranges and steps ... Do you wish to continue?"
     kMsgManySweepPointsRefused = 13552,  // "%EThe sweep ranges ... a batch run does not make such a run."
 };

@@ -149,6 +149,13 @@ bool FitRecordLayout(SimulationDataFile& f) {
     return false;
 }
 
+// No record after the header.
+bool IsEmptyDataFile(SimulationDataFile& f) {
+    struct stat st {};
+    const long start = std::ftell(f.stream.file);
+    return start >= 0 && fstat(fileno(f.stream.file), &st) == 0 && st.st_size <= start;
+}
+
 }  // namespace
 
 std::string SimulationDataFileName(const std::string& circuit_path, int analysis_kind, bool schematic) {
@@ -222,10 +229,12 @@ int PackSimulationRecord(SimulationDataFile& f, RecordWalk mode, double time, do
 int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOption option, int analysis_kind,
                            int save_type, int check_value, bool probe_run) {
     f.open = false;
+    f.path = name;
     f.option = option;
     f.analysis_kind = analysis_kind;
     f.end_of_data = 0;
     f.accepted = 0;
+    f.records = 0;
     f.pending = false;
     f.previous_time = 0;
     if (option == RunOption::Normal) return 0;
@@ -236,7 +245,9 @@ int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOp
         int error = f.stream.OpenRead(name.c_str());
         if (!error) error = f.stream.ReadHeader(Tag(analysis_kind).c_str(), version);
         if (error) {
-            ReportMessage("E", error);
+            // Another file under the name: say which one holds nothing to replay.
+            if (error == kMsgBadFileFormat || error == kMsgLoadError) ReportMessage("E", kMsgNoSimulationData, name.c_str());
+            else ReportMessage("E", error);
             CloseSimulationDataFile(f);
             return kMsgReported;
         }
@@ -245,13 +256,13 @@ int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOp
         const int32_t check = f.stream.ReadInt();
         if (f.stream.error || version != kDataFileVersion || (f.save_type != kSaveVAndI && f.save_type != kSaveAll) ||
             count != equations || check != check_value) {
-            if (!probe_run) ReportMessage("E", kMsgObsoleteDataFile);
+            if (!probe_run) ReportMessage("EM", kMsgObsoleteDataFile, "File:", name.c_str());
             f.end_of_data = 1;
             CloseSimulationDataFile(f);
             return kMsgReported;
         }
         if (f.save_type == kSaveVAndI && analysis_kind != 1 && !probe_run) {
-            ReportMessage("E", kMsgVAndIOnlyDataFile);
+            ReportMessage("EM", kMsgVAndIOnlyDataFile, "File:", name.c_str());
             CloseSimulationDataFile(f);
             return kMsgReported;
         }
@@ -270,7 +281,13 @@ int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOp
     f.digital_states = true;
     f.record_length = PackSimulationRecord(f, RecordWalk::Count, 0, nullptr);
     if (option == RunOption::Retrieve && !FitRecordLayout(f)) {
-        if (!probe_run) ReportMessage("E", kMsgObsoleteDataFile);
+        if (!probe_run) ReportMessage("EM", kMsgObsoleteDataFile, "File:", name.c_str());
+        f.end_of_data = 1;
+        CloseSimulationDataFile(f);
+        return kMsgReported;
+    }
+    if (option == RunOption::Retrieve && IsEmptyDataFile(f)) {
+        if (!probe_run) ReportMessage("E", kMsgNoSimulationData, name.c_str());
         f.end_of_data = 1;
         CloseSimulationDataFile(f);
         return kMsgReported;
@@ -310,6 +327,7 @@ int WriteDataFilePoint(SimulationDataFile& f, double time, const double* solutio
         CloseSimulationDataFile(f);
         return error ? error : kMsgWriteFailed;
     }
+    ++f.records;
     return 0;
 }
 
@@ -334,7 +352,7 @@ int ReadDataFilePoint(SimulationDataFile& f, double* time, double* step, double*
     // writes (0, 1 or 2) did not come from this program.
     const double phase = f.record[1];
     if (phase != 0 && phase != 1 && phase != 2) {
-        ReportMessage("E", kMsgObsoleteDataFile);
+        ReportMessage("EM", kMsgObsoleteDataFile, "File:", f.path.c_str());
         f.end_of_data = 1;
         return kMsgReported;
     }
@@ -348,7 +366,9 @@ int ReadDataFilePoint(SimulationDataFile& f, double* time, double* step, double*
 
 int CloseSimulationDataFile(SimulationDataFile& f) {
     const bool saving = f.open && f.option == RunOption::Save;
-    const int code = f.stream.file ? f.stream.Close() : 0;
+    int code = 0;
+    if (saving && f.records == 0) f.stream.Discard();
+    else if (f.stream.file) code = f.stream.Close();
     f.stream.error = 0;
     f.open = false;
     std::vector<double>().swap(f.record);

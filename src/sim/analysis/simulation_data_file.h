@@ -27,10 +27,12 @@ inline constexpr int kDataFileVersion = 0x70000;
 enum : int {
     kMsgObsoleteDataFile = 5360,   // "%EObsolete data file, please rerun the simulation."
     kMsgVAndIOnlyDataFile = 5361,  // "%EThe data file is a V and I only type saved from Probe. ..."
+    kMsgNoSimulationData = 5362,   // "%E'%s' holds no simulation data of this analysis ..."
 };
 
 struct SimulationDataFile {
     BinFile stream;
+    std::string path;          // named in the reports of a file that does not fit
     bool open = false;
     RunOption option = RunOption::Normal;
     int analysis_kind = 0;     // 0 transient, 1 AC, 2 DC
@@ -40,6 +42,7 @@ struct SimulationDataFile {
     int end_of_data = 0;
     int reduction = 1;         // every n-th accepted point is written
     int accepted = 0;          // points offered since the open
+    long records = 0;          // records written since the open
     bool pending = false;      // a skipped point waits for the flush
     double pending_time = 0;
     const double* pending_solution = nullptr;
@@ -55,7 +58,8 @@ std::string SimulationDataFileName(const std::string& circuit_path, int analysis
 
 // Opens for the run option (Normal: nothing). Retrieve checks the header against the
 // circuit (equation count, check value) and reports 5360 or, for a V and I only file in a
-// transient or DC run, 5361, returning 15055. Probe runs (`probe_run`) replay V and I only
+// transient or DC run, 5361, returning 15055; a file that holds no records, or that is
+// not this analysis' data file, is reported by name (5362). Probe runs (`probe_run`) replay V and I only
 // files too, and a file that does not fit is quietly refused (they simulate again).
 // 0, 15002, 15055 or a file error.
 int OpenSimulationDataFile(SimulationDataFile& f, const std::string& name, RunOption option, int analysis_kind,
@@ -73,7 +77,9 @@ int WriteDataRecordIfSaving(SimulationDataFile& f);
 // record this program cannot have written (an obsolete data file).
 int ReadDataFilePoint(SimulationDataFile& f, double* time, double* step, double* solution);
 // Closes the file and frees the record buffer. A file being saved is put in place only
-// now: 0, or the error that kept it from its name (the run's data are then not saved).
+// now, and only when it holds a record: a run that saved none (refused, or stopped before
+// its first point) leaves the earlier file as it was. 0, or the error that kept it from
+// its name (the run's data are then not saved).
 int CloseSimulationDataFile(SimulationDataFile& f);
 
 // The record walker: mode 2 counts, 1 packs from the engine into f.record, 0 unpacks
