@@ -13,6 +13,7 @@
 #include "schematic/part_painting.h"
 #include "schematic/schematic_view.h"
 #include "schematic/wires.h"
+#include "sim/engine/run_control.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
@@ -198,6 +199,15 @@ int CCirDraw::DragSelection(platform::Point client, int mouseFlags, int options,
         if (mouseFlags & platform::kMouseCtrl) {
             TransferObjects(0, 0, 0, kTransferDuplicateDrag, 1);
             d.rubber = false;
+        } else if ((options & 1) && !d.rubber) {
+            // Wires stay behind a moved part unless Rubberbanding is on: say how to
+            // take them along.
+            for (auto& o : doc.objects)
+                if ((o->state & 1) && o->kind == OK_COMPONENT) {
+                    ShowPrompt("Ctrl+Shift+R: drag with wires");
+                    d.wiresStayPrompt = true;
+                    break;
+                }
         }
         d.pane = PaneFromPoint(client);
         if (d.pane < 0 || IsTextPane(d.pane))
@@ -270,6 +280,8 @@ int CCirDraw::DragSelection(platform::Point client, int mouseFlags, int options,
             e.wire->state = e.savedState;
     const bool moved = d.last.x != d.start.x || d.last.y != d.start.y;
     const bool bridged = !d.table.empty();
+    if (d.wiresStayPrompt)
+        ShowPrompt("");
     d = SelectionDrag{};
     ShiftIntoDrawingArea();
     if (moved || bridged)

@@ -43,6 +43,7 @@ struct SelectionDrag {
     int32_t lockX = -10000, lockY = 0;
     bool constrain = false;
     bool rubber = false;
+    bool wiresStayPrompt = false;  // the status bar says how to take the wires along
     bool hasBounds = false;
     Rect32 bounds;                // of the selection, grid units
     std::vector<ConnectionPointEntry> table;
