@@ -33,31 +33,6 @@ namespace ob7 {
 
 namespace {
 
-// The preview is drawn with XOR, so that drawing it again takes it away; over the page it
-// shows as the page's colour XOR the pen's. The pen is the palette colour that shows
-// nearest the component colour on the page (blue on white rather than its XOR, yellow).
-int PlacementGhostSlot(const CircuitDocument& doc)
-{
-    const auto palette = PaletteColours();
-    const int n = static_cast<int>(palette.size());
-    if (doc.appearance.background < 0 || doc.appearance.background >= n || doc.appearance.componentColour >= n)
-        return doc.appearance.componentColour;
-    const platform::Color page = palette[doc.appearance.background];
-    const platform::Color wanted = palette[doc.appearance.componentColour];
-    int best = doc.appearance.componentColour;
-    long bestDistance = -1;
-    for (int i = 0; i < n; ++i) {
-        const platform::Color shown = (palette[i] ^ page) & 0xFFFFFF;
-        const long dr = platform::RedOf(shown) - platform::RedOf(wanted);
-        const long dg = platform::GreenOf(shown) - platform::GreenOf(wanted);
-        const long db = platform::BlueOf(shown) - platform::BlueOf(wanted);
-        const long distance = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || distance < bestDistance)
-            best = i, bestDistance = distance;
-    }
-    return best;
-}
-
 // The in-place editor's smallest character height in pixels.
 constexpr int kSmallestEditPixels = 12;
 
@@ -545,7 +520,7 @@ void CCirDraw::PaintPlacementGhost(platform::DrawContext& dc)
     painter.originX = record->scrollX[ghostPane_];
     painter.originY = record->scrollY[ghostPane_];
     painter.paneOffset = {r.left, r.top};
-    painter.colour = PlacementGhostSlot(*document);
+    painter.colour = XorSlotShowing(*document, document->appearance.componentColour);
     PartPainter::SetPart(painter, ghost);
     dc.Restore();
 }

@@ -158,6 +158,8 @@ private:
     static bool Readable(const platform::Font& font) { return std::abs(font.height) >= kSmallestTextPixels; }
     // Paper and copies show no selection: every object in its own colours.
     bool Selected(uint8_t state) const { return (state & 1) && sheet_.sheets == 0 && !view_.ignoreObjectFlags; }
+    // A dragged part or wire is drawn by the drag's moving image, over a page without it.
+    bool Dragged(uint8_t state) const { return Selected(state) && view_.DraggingSelection(); }
 
     // A line pen of a weight in world units.
     void LinePen(platform::Color c, int weight, int pattern = 0)
@@ -358,7 +360,7 @@ private:
         if (overBodies && bodies.empty())
             return;
         for (const auto& o : doc_.objects) {
-            if (o->page != page_ || o->kind != OK_WIRE)
+            if (o->page != page_ || o->kind != OK_WIRE || Dragged(o->state))
                 continue;
             const Rect32 world{o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8};
             if (!Visible(world))
@@ -409,7 +411,7 @@ private:
     {
         dc_.SetSmoothing(true);
         for (const auto& o : doc_.objects) {
-            if (o->page != page_ || o->kind != OK_COMPONENT)
+            if (o->page != page_ || o->kind != OK_COMPONENT || Dragged(o->state))
                 continue;
             // The attribute texts may stand far from the part; they test themselves.
             if (Visible(PartBox(*o))) {

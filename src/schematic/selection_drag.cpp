@@ -332,6 +332,28 @@ bool CCirDraw::ShiftIntoDrawingArea()
     return true;
 }
 
+int XorSlotShowing(const CircuitDocument& doc, int slot)
+{
+    const auto palette = PaletteColours();
+    const int n = static_cast<int>(palette.size());
+    if (doc.appearance.background < 0 || doc.appearance.background >= n || slot < 0 || slot >= n)
+        return slot;
+    const platform::Color page = palette[doc.appearance.background];
+    const platform::Color wanted = palette[slot];
+    int best = slot;
+    long bestDistance = -1;
+    for (int i = 0; i < n; ++i) {
+        const platform::Color shown = (palette[i] ^ page) & 0xFFFFFF;
+        const long dr = platform::RedOf(shown) - platform::RedOf(wanted);
+        const long dg = platform::GreenOf(shown) - platform::GreenOf(wanted);
+        const long db = platform::BlueOf(shown) - platform::BlueOf(wanted);
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance)
+            best = i, bestDistance = distance;
+    }
+    return best;
+}
+
 void CCirDraw::DrawDragImage()
 {
     if (drag_.pane < 0 || !IsCreated())
@@ -360,12 +382,13 @@ void CCirDraw::PaintDragImage(platform::DrawContext& dcRef)
     painter.originX = record->scrollX[drag_.pane];
     painter.originY = record->scrollY[drag_.pane];
     painter.paneOffset = {r.left, r.top};
-    const platform::Pen pen = SlotPen(context, document->appearance.selectColour);
+    const int slot = XorSlotShowing(*document, document->appearance.selectColour);
+    const platform::Pen pen = SlotPen(context, slot);
     for (const auto& o : document->objects) {
         if (!(o->state & 1) || o->page != drag_.page)
             continue;
         if (o->kind == OK_COMPONENT) {
-            painter.colour = document->appearance.selectColour;
+            painter.colour = slot;
             if (PartPainter::SetPart(painter, *o))
                 continue;
         }

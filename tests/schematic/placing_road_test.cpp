@@ -63,23 +63,37 @@ protected:
     CMDIFrame* window = nullptr;
 };
 
-TEST_F(PlacingRoad, PreviewReadsOnTheWhitePage) {
+TEST_F(PlacingRoad, PreviewAndDraggedPartReadOnTheWhitePage) {
+    // The pixels drawn in an empty region of the page, and how many of them hardly show
+    // on white.
+    auto check = [&](const platform::Image& shot, platform::Point from, platform::Point to) {
+        int drawn = 0, faint = 0;
+        for (int y = from.y; y <= to.y; ++y)
+            for (int x = from.x; x <= to.x; ++x) {
+                const platform::Color c = shot.Pixel(x, y) & 0xFFFFFF;
+                if (c == platform::Rgb(255, 255, 255)) continue;
+                ++drawn;
+                if (Contrast(c, platform::Rgb(255, 255, 255)) < 4.5) ++faint;
+            }
+        EXPECT_GT(drawn, 20) << "nothing drawn";
+        EXPECT_LT(faint, drawn / 10) << "of " << drawn << " pixels " << faint << " hardly show on white";
+    };
+    // Component mode: the preview follows the pointer.
     Choose("Resistor");
     PointerTo(At(40, 24));
     platform::Image shot = view->Grab();
     EXPECT_TRUE(shot.SavePng(Png("placement_preview.png")));
-    // The preview's pixels, in the empty region around the pointer.
-    const platform::Point from = At(38, 21), to = At(48, 27);
-    int drawn = 0, faint = 0;
-    for (int y = from.y; y <= to.y; ++y)
-        for (int x = from.x; x <= to.x; ++x) {
-            const platform::Color c = shot.Pixel(x, y) & 0xFFFFFF;
-            if (c == platform::Rgb(255, 255, 255)) continue;
-            ++drawn;
-            if (Contrast(c, platform::Rgb(255, 255, 255)) < 4.5) ++faint;
-        }
-    EXPECT_GT(drawn, 20) << "no preview drawn";
-    EXPECT_LT(faint, drawn / 10) << "of " << drawn << " preview pixels " << faint << " hardly show on white";
+    check(shot, At(38, 21), At(48, 27));
+
+    // Select mode: R1 pressed and dragged down to an empty place, the button still held.
+    SelectMode();
+    Mouse(platform::MouseAction::LeftDown, At(17, 8), platform::kLeftButton);
+    for (int step = 1; step <= 4; ++step)
+        Mouse(platform::MouseAction::Move, At(17 + 5 * step, 8 + 4 * step), platform::kLeftButton);
+    shot = view->Grab();
+    EXPECT_TRUE(shot.SavePng(Png("dragged_part.png")));
+    check(shot, At(33, 22), At(42, 26));
+    Mouse(platform::MouseAction::LeftUp, At(37, 24), 0);
 }
 
 TEST_F(PlacingRoad, CtrlVPastesAtThePointerAndEditPasteIntoTheView) {

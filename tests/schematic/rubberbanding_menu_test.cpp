@@ -9,6 +9,7 @@
 #include <string>
 
 #include "schematic_drawing.h"
+#include "app/track_pane.h"
 #include "schematic_editor.h"
 
 using namespace ob7;
@@ -54,8 +55,17 @@ protected:
     // R1 (pins at (14,y) and (20,y)) pressed on its body and dragged three rows up: the
     // prompts the status bar showed meanwhile.
     std::vector<std::string> DragResistorUp(int y = 8) {
+        using platform::MouseAction;
         platform::automation::RecordPaneTexts(true);
-        Drag({{17, y}, {17, y - 1}, {17, y - 2}, {17, y - 3}});
+        Mouse(MouseAction::LeftDown, At(17, y), platform::kLeftButton);
+        for (int step = 1; step <= 3; ++step) {
+            platform::Window::SetCursorPos(view->ClientToScreen(At(17, y - step)));
+            Mouse(MouseAction::Move, At(17, y - step), platform::kLeftButton);
+            UpdateTrackPane(frame);  // the program's idle turn: what lies under the mouse
+        }
+        promptWhileDragging = frame.GetPromptText();
+        Mouse(MouseAction::LeftUp, At(17, y - 3), 0);
+        platform::Application::PumpMessages();
         const std::vector<std::string> shown = platform::automation::RecordedPaneTexts();
         platform::automation::RecordPaneTexts(false);
         return shown;
@@ -70,6 +80,7 @@ protected:
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
     CMDIFrame* window = nullptr;
+    std::string promptWhileDragging;
 };
 
 TEST_F(RubberbandingMenu, OffByDefaultTheDragSaysHowToTakeTheWires) {
@@ -81,6 +92,7 @@ TEST_F(RubberbandingMenu, OffByDefaultTheDragSaysHowToTakeTheWires) {
     const auto netlist = Netlist();
     const std::vector<std::string> prompts = DragResistorUp();
     EXPECT_TRUE(Shows(prompts, kDragPrompt));
+    EXPECT_EQ(promptWhileDragging, kDragPrompt);  // what lies under the mouse waits
     EXPECT_EQ(frame.GetPromptText(), "");  // said while dragging only
     // The wires stayed where they were: the resistor is off its nets.
     EXPECT_FALSE(WireEndsAt(14, 5));
