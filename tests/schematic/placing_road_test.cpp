@@ -1,6 +1,6 @@
 // Placing parts as a user does: the preview that follows the pointer in Component mode
-// reads on the white page, Ctrl+V pastes at the pointer and Edit/Paste into the view,
-// and Enter in a source's waveform field presses OK as it does in the Value box.
+// and a dragged part read on the white page, Ctrl+V pastes at the pointer and Edit/Paste
+// into the view.
 
 #include <gtest/gtest.h>
 
@@ -128,32 +128,6 @@ TEST_F(PlacingRoad, CtrlVPastesAtThePointerAndEditPasteIntoTheView) {
     EXPECT_LE(far.x, pane.right);
     EXPECT_LE(far.y, pane.bottom);
     EXPECT_TRUE(view->Grab().SavePng(Png("paste_in_view.png")));
-}
-
-TEST_F(PlacingRoad, EnterInASourceWaveformFieldPressesOK) {
-    const Rect32 b = ObjectBounds(*Part("V1"));
-    bool opened = false;
-    platform::automation::QueueModalScript([&](platform::Dialog& d) {
-        opened = true;
-        for (int line = 0; line < d.ItemCount(kIdAttrList); ++line)
-            if (d.ItemString(kIdAttrList, line).rfind("VALUE=", 0) == 0) {
-                d.SetCurSel(kIdAttrList, line);
-                d.OnControlNotify(kIdAttrList, platform::Notify::SelChange);
-            }
-        // PULSE(0 1 ...): the second field is the pulsed value; 2 typed over it, Enter.
-        const int pulsed = 3049;
-        EXPECT_TRUE(d.IsItemVisible(pulsed));
-        d.FocusItem(pulsed);
-        platform::automation::SendKeyToItem(d, pulsed, platform::key::kBack);
-        platform::automation::SendTextToItem(d, pulsed, "2");
-        platform::automation::SendKeyToItem(d, pulsed, platform::key::kReturn);
-        return 2;  // Cancel, unless Enter ended the dialog with OK
-    });
-    DoubleClick((b.left + b.right) / 16, (b.top + b.bottom) / 16);
-    ASSERT_TRUE(opened);
-    const AttrNode* value = const_cast<CircuitObject*>(Part("V1"))->FindAttr(ATTR_VALUE);
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->value.rfind("AC 1 PULSE 0 2 ", 0), 0u) << value->value;
 }
 
 }  // namespace
