@@ -139,7 +139,7 @@ const MenuRow kMenuRows[] = {
     {2, 17403, "&Node Numbers"}, {2, 17404, "Node &Voltages / States"}, {2, 17405, "&Pin Connections"},
     {2, 17408, "Cross-&hair Cursor"}, {2, 17409, "G&rid"}, {2, 17406, "&Border"}, {2, 17407, "T&itle"},
     {2, 219, "&Current"}, {2, 220, "Po&wer"}, {2, 222, "Con&dition"},
-    {1, 17453, "&Show All Paths"},
+    {1, 17453, "&Show All Paths"}, {1, 19710, "&Rubberbanding\tCtrl+Shift+R"},
     {1, 0, ""}, {1, 18410, "&Preferences...\tCtrl+Shift+P"},
     {1, 18419, "Default Properties For &New Circuits..."},
     {1, 18408, "&Global Settings...\tCtrl+Shift+G"}, {1, 18411, "&User Definitions"},

@@ -32,6 +32,9 @@ void DropFiles(Window& window, const std::vector<std::string>& paths);
 // A request on one of the window's own scroll bars (or on a scroll-bar window), as a
 // click on it would make.
 void SendScroll(Window& window, ScrollBarKind bar, ScrollCode code);
+// A key pressed on the keyboard: it goes where the keyboard's input goes now (the open
+// menu, else the widget with the focus), whichever window that is.
+void PressKey(int key, int modifiers = 0);
 // The same, queued: delivered by the next pump (or taken by PollKey).
 void PostKey(Window& window, int key, int modifiers = 0);
 
@@ -51,6 +54,8 @@ void PressCell(Dialog& dialog, int id, int row, int column, bool right);
 // so that the column gets a width (pixels).
 void ClickColumnHeader(Dialog& dialog, int id, int column);
 void DragColumnDivider(Dialog& dialog, int id, int column, int width);
+// A click on a title of the frame's menu bar ("&Edit"): whether its menu opened.
+bool ClickMenuTitle(FrameWindow& frame, const std::string& title);
 // The pointer coming onto a frame's status bar.
 void HoverStatusBar(FrameWindow& frame);
 // The user changing a system colour (desktop settings): the dialogs on screen hear of

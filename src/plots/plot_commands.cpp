@@ -195,6 +195,31 @@ void CAPDraw::ZoomOut() {
     RepaintGroup(group);
 }
 
+void CAPDraw::ZoomAtPoint(Point p, bool in) {
+    const int hit = GraphIndexAtPoint(p);
+    if (hit < 0 || hit >= data.plottedCount || !data.curves[hit].IsRectangular()) return;
+    BeginScaleUndo();
+    const double factor = in ? 0.5 : 2.0;
+    const int group = data.curves[hit].plotGroup;
+    for (int c = 0; c < data.plottedCount; ++c) {
+        GraphRecord& g = data.curves[c];
+        if (g.plotGroup != group) continue;
+        for (int axis = kXAxis; axis <= (g.digital ? kXAxis : kYAxis); ++axis) {
+            AxisScaleRecord& a = g.axis[axis];
+            const bool ascending = Ascending(a);
+            const double at = axis == kXAxis ? p.x : p.y;
+            const double from = ValueToPixelDouble(g, axis, a.min), to = ValueToPixelDouble(g, axis, a.max);
+            const double v1 = ob7::PixelToValue(g, axis, at + (from - at) * factor);
+            const double v2 = ob7::PixelToValue(g, axis, at + (to - at) * factor);
+            if (!SetAxisRange(g, axis, std::min(v1, v2), std::max(v1, v2))) break;
+            OrderAxisRange(ascending, g, axis);
+            UpdateAxisScale(g, axis);
+        }
+    }
+    scaleUndoOpen_ = 0;
+    RepaintGroup(group);
+}
+
 void CAPDraw::ScrollGraphs(int command) {
     if (data.plottedCount == 0) return;
     BeginScaleUndo();
@@ -374,9 +399,8 @@ void CAPDraw::SetMode(int mode) {
 
 void CAPDraw::OnMouse(const platform::MouseEvent& event) {
     if (event.action == platform::MouseAction::Wheel) {
-        if (!(event.flags & platform::kMouseCtrl) || InputBlocked() || !HasGraphs()) return;
-        if (event.wheelDelta < 0) ZoomIn();
-        else ZoomOut();
+        if (InputBlocked() || !HasGraphs() || event.wheelDelta == 0) return;
+        ZoomAtPoint(event.point, event.wheelDelta < 0);
         return;
     }
     if (ObjectMouse(event)) return;

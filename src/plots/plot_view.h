@@ -207,6 +207,8 @@ public:
     // Commands.
     void ZoomIn();
     void ZoomOut();
+    // The wheel: the graph under the point zooms in or out by two, the point staying put.
+    void ZoomAtPoint(platform::Point p, bool in);
     void ScrollGraphs(int command);
     void ZoomToRectangle(int curve, platform::Point corner, platform::Point other) override;
     platform::Rect ZoomBoxLimits(int curve) const override;

@@ -149,7 +149,21 @@ void CCirDraw::PasteObjects()
     if (!document || !record || Shell.analysisKind != -1 || !InternalClipboardHasObjects())
         return;
     const Rect32 extent = ClipboardExtent(EditClipboard());
-    const int32_t x = std::max(1, record->gridX), y = std::max(1, record->gridY);
+    const platform::Rect r = PaneRect(pane);
+    const double zoom = record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
+    const int32_t visibleW = static_cast<int32_t>(zoom * r.Width() / 8), visibleH = static_cast<int32_t>(zoom * r.Height() / 8);
+    const int32_t left = record->scrollX[pane] / 8, top = record->scrollY[pane] / 8;
+    // The block goes where the pointer is over the pane; else to the paste position while
+    // that shows, else to the top left of what the pane shows.
+    int32_t x = std::max(1, record->gridX), y = std::max(1, record->gridY);
+    const platform::Point origin = ClientToScreen({0, 0}), screen = CursorPos();
+    const platform::Point pointer{screen.x - origin.x, screen.y - origin.y};
+    if (pointer.x >= r.left && pointer.x < r.right && pointer.y >= r.top && pointer.y < r.bottom) {
+        const platform::Point grid = GridAt(pane, pointer);
+        x = std::max(1, grid.x), y = std::max(1, grid.y);
+    } else if (x < left || y < top || x >= left + visibleW || y >= top + visibleH) {
+        x = std::max(1, left + 1), y = std::max(1, top + 1);
+    }
     if (x + extent.right > kGridLimit || y + extent.bottom > kGridLimit) {
         ReportMessage("PE", this, kMsgPasteOutside);
         return;
@@ -160,10 +174,6 @@ void CCirDraw::PasteObjects()
 
     // The pane follows a block pasted below what it shows; the next paste goes beside it,
     // or to the next row when the pane's width is used up.
-    const platform::Rect r = PaneRect(pane);
-    const double zoom = record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
-    const int32_t visibleW = static_cast<int32_t>(zoom * r.Width() / 8), visibleH = static_cast<int32_t>(zoom * r.Height() / 8);
-    const int32_t left = record->scrollX[pane] / 8, top = record->scrollY[pane] / 8;
     const int32_t w = extent.right, h = extent.bottom;
     if (y + h > top + visibleH)
         ScrollPane(pane, -1, h > visibleH ? (y + h / 2) * 8 : (top + y) / 2 * 8);

@@ -520,7 +520,7 @@ void CCirDraw::PaintPlacementGhost(platform::DrawContext& dc)
     painter.originX = record->scrollX[ghostPane_];
     painter.originY = record->scrollY[ghostPane_];
     painter.paneOffset = {r.left, r.top};
-    painter.colour = document->appearance.componentColour;
+    painter.colour = XorSlotShowing(*document, document->appearance.componentColour);
     PartPainter::SetPart(painter, ghost);
     dc.Restore();
 }

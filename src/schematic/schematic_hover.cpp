@@ -192,7 +192,8 @@ std::string CCirDraw::HintForCursor()
 {
     constexpr int kTextArea = 17886, kDrawingArea = 17887, kSplitter = 17889, kScrollBar = 17894;
     constexpr int kTabBar = 12363, kFirstTabButton = 19200;
-    if (!IsCreated() || !IsVisible())
+    // A drag that says how to take the wires along keeps the prompt meanwhile.
+    if (!IsCreated() || !IsVisible() || drag_.wiresStayPrompt)
         return {};
     const platform::Point mouse = platform::Window::CursorPos();
     // The mouse in a window's client pixels, when it lies on the shown window.

@@ -31,6 +31,7 @@ namespace ob7 {
 namespace {
 
 constexpr int kNoColourSlot = 74;
+constexpr int kRedSlot = 9, kMagentaSlot = 13;  // palette slots
 // A connection dot and a pin marker: 5 x 5 world units.
 constexpr int kDotSize = 5;
 // Dots this many pixels across or fewer are drawn square.
@@ -93,6 +94,8 @@ public:
         GraphicObjects();
         Wires();
         Components();
+        // A wire run over a part's body shows on it, as the short it is.
+        Wires(true);
         if (view_.viewOptions & kViewGridText)
             GridTexts();
         NodeLabelsAndDots();
@@ -155,6 +158,8 @@ private:
     static bool Readable(const platform::Font& font) { return std::abs(font.height) >= kSmallestTextPixels; }
     // Paper and copies show no selection: every object in its own colours.
     bool Selected(uint8_t state) const { return (state & 1) && sheet_.sheets == 0 && !view_.ignoreObjectFlags; }
+    // A dragged part or wire is drawn by the drag's moving image, over a page without it.
+    bool Dragged(uint8_t state) const { return Selected(state) && view_.DraggingSelection(); }
 
     // A line pen of a weight in world units.
     void LinePen(platform::Color c, int weight, int pattern = 0)
@@ -302,19 +307,72 @@ private:
         DrawArrowHead(dc_, from, tip, filled, 4.0 / scale_);
     }
 
-    void Wires()
+    // The world rectangles of the bodies of the visible parts: their boxes without the pins.
+    std::vector<Rect32> VisibleBodies() const
     {
+        std::vector<Rect32> bodies;
         for (const auto& o : doc_.objects) {
-            if (o->page != page_ || o->kind != OK_WIRE)
+            if (o->page != page_ || o->kind != OK_COMPONENT || !o->def || !o->def->shape || o->def->shape == AutoMacroShape)
+                continue;
+            const int32_t x = o->coords[0] * 8, y = o->coords[1] * 8;
+            const Rect32& b = o->def->shape->box;
+            const Point32 p = OrientAndOffsetPoint(o->rotation, b.left, b.top, x, y);
+            const Point32 q = OrientAndOffsetPoint(o->rotation, b.right, b.bottom, x, y);
+            const Rect32 body{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+            if (Visible(body))
+                bodies.push_back(body);
+        }
+        return bodies;
+    }
+
+    // Whether the wire passes inside the rectangle, not only along its edge or to it.
+    static bool CrossesInside(const Rect32& world, const Rect32& r)
+    {
+        double t0 = 0, t1 = 1;
+        const double x = world.left, y = world.top, dx = world.right - x, dy = world.bottom - y;
+        const double p[4] = {-dx, dx, -dy, dy}, q[4] = {x - r.left, r.right - x, y - r.top, r.bottom - y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0) {
+                if (q[i] <= 0)
+                    return false;
+                continue;
+            }
+            const double t = q[i] / p[i];
+            if (p[i] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+        }
+        if (t0 >= t1)
+            return false;
+        const double mx = x + dx * (t0 + t1) / 2, my = y + dy * (t0 + t1) / 2;
+        return mx > r.left && mx < r.right && my > r.top && my < r.bottom;
+    }
+
+    // A wire over a part's body is red (magenta when wires are red): drawn in the wires'
+    // colour it would vanish in a symbol's own lines.
+    int ShortColourSlot() const { return look_.wireColour == kRedSlot ? kMagentaSlot : kRedSlot; }
+
+    // Every wire, or only those over a part's body (drawn again over the parts).
+    void Wires(bool overBodies = false)
+    {
+        const std::vector<Rect32> bodies = overBodies ? VisibleBodies() : std::vector<Rect32>();
+        if (overBodies && bodies.empty())
+            return;
+        for (const auto& o : doc_.objects) {
+            if (o->page != page_ || o->kind != OK_WIRE || Dragged(o->state))
                 continue;
             const Rect32 world{o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8};
             if (!Visible(world))
+                continue;
+            if (overBodies && std::none_of(bodies.begin(), bodies.end(), [&](const Rect32& b) { return CrossesInside(world, b); }))
                 continue;
             // A wire of a digital node shows the node's level while a run's states are shown.
             const int state = o->pinNodes.empty() ? -1 : view_.DigitalNodeState(o->pinNodes[0]);
             const int slot = state >= 0                      ? DigitalColourSlot(doc_, state)
                              : Selected(o->state)            ? look_.selectColour
                              : (o->state & kPathHighlight)   ? look_.digitalPathColour
+                             : overBodies                    ? ShortColourSlot()
                                                              : look_.wireColour;
             LinePen(Colour(slot), o->style.weight);
             // Straight wires stay on whole pixels; slanted ones are smoothed.
@@ -353,7 +411,7 @@ private:
     {
         dc_.SetSmoothing(true);
         for (const auto& o : doc_.objects) {
-            if (o->page != page_ || o->kind != OK_COMPONENT)
+            if (o->page != page_ || o->kind != OK_COMPONENT || Dragged(o->state))
                 continue;
             // The attribute texts may stand far from the part; they test themselves.
             if (Visible(PartBox(*o))) {

@@ -484,6 +484,8 @@ public:
     int SetSelection(int mask, int select) override;
     // Selected objects (mask 1) and grid texts (mask 2).
     int CountSelected(int mask) override;
+    // A selection being dragged shows as its moving image only.
+    bool DraggingSelection() const { return drag_.active; }
     // The smallest first point of the selected elements of the active page; (30000,
     // 30000) when nothing is selected.
     Point32 GetSelectionOrigin() const;

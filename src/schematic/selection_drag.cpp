@@ -13,6 +13,7 @@
 #include "schematic/part_painting.h"
 #include "schematic/schematic_view.h"
 #include "schematic/wires.h"
+#include "sim/engine/run_control.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
@@ -198,6 +199,15 @@ int CCirDraw::DragSelection(platform::Point client, int mouseFlags, int options,
         if (mouseFlags & platform::kMouseCtrl) {
             TransferObjects(0, 0, 0, kTransferDuplicateDrag, 1);
             d.rubber = false;
+        } else if ((options & 1) && !d.rubber) {
+            // Wires stay behind a moved part unless Rubberbanding is on: say how to
+            // take them along.
+            for (auto& o : doc.objects)
+                if ((o->state & 1) && o->kind == OK_COMPONENT) {
+                    ShowPrompt("Ctrl+Shift+R: drag with wires");
+                    d.wiresStayPrompt = true;
+                    break;
+                }
         }
         d.pane = PaneFromPoint(client);
         if (d.pane < 0 || IsTextPane(d.pane))
@@ -270,6 +280,8 @@ int CCirDraw::DragSelection(platform::Point client, int mouseFlags, int options,
             e.wire->state = e.savedState;
     const bool moved = d.last.x != d.start.x || d.last.y != d.start.y;
     const bool bridged = !d.table.empty();
+    if (d.wiresStayPrompt)
+        ShowPrompt("");
     d = SelectionDrag{};
     ShiftIntoDrawingArea();
     if (moved || bridged)
@@ -320,6 +332,28 @@ bool CCirDraw::ShiftIntoDrawingArea()
     return true;
 }
 
+int XorSlotShowing(const CircuitDocument& doc, int slot)
+{
+    const auto palette = PaletteColours();
+    const int n = static_cast<int>(palette.size());
+    if (doc.appearance.background < 0 || doc.appearance.background >= n || slot < 0 || slot >= n)
+        return slot;
+    const platform::Color page = palette[doc.appearance.background];
+    const platform::Color wanted = palette[slot];
+    int best = slot;
+    long bestDistance = -1;
+    for (int i = 0; i < n; ++i) {
+        const platform::Color shown = (palette[i] ^ page) & 0xFFFFFF;
+        const long dr = platform::RedOf(shown) - platform::RedOf(wanted);
+        const long dg = platform::GreenOf(shown) - platform::GreenOf(wanted);
+        const long db = platform::BlueOf(shown) - platform::BlueOf(wanted);
+        const long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance)
+            best = i, bestDistance = distance;
+    }
+    return best;
+}
+
 void CCirDraw::DrawDragImage()
 {
     if (drag_.pane < 0 || !IsCreated())
@@ -348,12 +382,13 @@ void CCirDraw::PaintDragImage(platform::DrawContext& dcRef)
     painter.originX = record->scrollX[drag_.pane];
     painter.originY = record->scrollY[drag_.pane];
     painter.paneOffset = {r.left, r.top};
-    const platform::Pen pen = SlotPen(context, document->appearance.selectColour);
+    const int slot = XorSlotShowing(*document, document->appearance.selectColour);
+    const platform::Pen pen = SlotPen(context, slot);
     for (const auto& o : document->objects) {
         if (!(o->state & 1) || o->page != drag_.page)
             continue;
         if (o->kind == OK_COMPONENT) {
-            painter.colour = document->appearance.selectColour;
+            painter.colour = slot;
             if (PartPainter::SetPart(painter, *o))
                 continue;
         }

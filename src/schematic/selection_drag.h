@@ -36,6 +36,12 @@ struct PointItem {
 };
 using PinPointIndex = std::map<std::tuple<int, int32_t, int32_t>, std::vector<PointItem>>;
 
+// Moving images (a dragged selection, the preview of a part to place) are drawn with XOR,
+// so that drawing them again takes them away; over the page they show as the page's
+// colour XOR the pen's. The palette slot whose XOR shows nearest the slot's own colour on
+// the page's background (blue on white rather than its XOR, yellow).
+int XorSlotShowing(const CircuitDocument& doc, int slot);
+
 struct SelectionDrag {
     bool active = false;
     int pane = -1, page = 0;
@@ -43,6 +49,7 @@ struct SelectionDrag {
     int32_t lockX = -10000, lockY = 0;
     bool constrain = false;
     bool rubber = false;
+    bool wiresStayPrompt = false;  // the status bar says how to take the wires along
     bool hasBounds = false;
     Rect32 bounds;                // of the selection, grid units
     std::vector<ConnectionPointEntry> table;

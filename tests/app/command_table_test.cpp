@@ -374,6 +374,9 @@ void PrepareFor(int id, CMainFrame& frame) {
                 if (id == 17456 && doc.nodeTable.size() > 1) doc.nodeTable[1].dx = 16;
             }
         break;
+    case 19710:  // Rubberbanding from the preferences' default (off), whatever the last item left
+        if (Shell.operationalOptions) *Shell.operationalOptions &= ~kOptionRubberbanding;
+        break;
     case 57616:  // the recent file after its window was closed
         for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
         break;

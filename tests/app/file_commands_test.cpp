@@ -550,14 +550,18 @@ TEST_F(FileCommands, DcSweepAxisZeroLineAndWheel) {
     const int y = g.plot.top + g.plot.Height() / 4;
     EXPECT_EQ(image.Pixel(x0, y), DefaultPaletteColor(7));
 
-    // The wheel: toward the user (negative delta) with Ctrl zooms in, away zooms out.
+    // The wheel, Ctrl held or not: toward the user (negative delta) zooms in by two,
+    // away zooms out.
     const platform::Point middle{(g.plot.left + g.plot.right) / 2, (g.plot.top + g.plot.bottom) / 2};
     auto wheel = [&](int delta, int flags) {
         automation::SendMouse(*view, platform::MouseAction::Wheel, middle, flags, delta);
+        platform::Application::PumpMessages();
     };
     const double span = g.axis[kXAxis].max - g.axis[kXAxis].min;
     wheel(-120, 0);
-    EXPECT_DOUBLE_EQ(g.axis[kXAxis].max - g.axis[kXAxis].min, span);
+    EXPECT_NEAR(g.axis[kXAxis].max - g.axis[kXAxis].min, span / 2, 1e-12);
+    wheel(120, 0);
+    EXPECT_NEAR(g.axis[kXAxis].max - g.axis[kXAxis].min, span, 1e-12);
     wheel(-120, platform::kMouseCtrl);
     EXPECT_NEAR(g.axis[kXAxis].max - g.axis[kXAxis].min, span / 2, 1e-12);
     wheel(120, platform::kMouseCtrl);

@@ -86,21 +86,26 @@ TEST_F(PlotWindowRoad, ATimeCurveKeepsItsTimesBesideAHarmCurve) {
     EXPECT_NEAR(previous, 8e-6 * 8191 / 8192, 1e-12);
     EXPECT_EQ(d.PointCount(time), 8191);
 
-    // The wheel zooms the pane under the current curve with Ctrl held only: toward the
-    // user in (the middle half), away from the user out again.
+    // The wheel zooms the pane under the pointer, with Ctrl held or not, as a schematic
+    // does: toward the user in by two, away from the user out again; the time under the
+    // pointer stays under it.
     platform::Application::PumpMessages();
     const AxisScaleRecord& x = d.curves[time].axis[kXAxis];
     const double low = x.min, high = x.max, span = high - low;
-    const platform::Point middle{(d.curves[time].plot.left + d.curves[time].plot.right) / 2,
-                                 (d.curves[time].plot.top + d.curves[time].plot.bottom) / 2};
-    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, middle, 0, -120);
-    EXPECT_EQ(x.min, low);
-    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, middle, platform::kMouseCtrl, -120);
-    EXPECT_NEAR(x.min, low + span / 4, span * 1e-12);
-    EXPECT_NEAR(x.max, high - span / 4, span * 1e-12);
-    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, middle, platform::kMouseCtrl, 120);
-    EXPECT_NEAR(x.min, low, span * 1e-12);
-    EXPECT_NEAR(x.max, high, span * 1e-12);
+    const platform::Rect& plot = d.curves[time].plot;
+    const platform::Point at{plot.left + (plot.right - plot.left) / 4, (plot.top + plot.bottom) / 2};
+    const double under = PixelToValue(d.curves[time], kXAxis, at.x);
+    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, at, 0, -120);
+    platform::Application::PumpMessages();
+    EXPECT_NEAR(x.max - x.min, span / 2, span * 1e-9);
+    EXPECT_NEAR((under - x.min) / (x.max - x.min), (under - low) / span, 1e-9);
+    EXPECT_NEAR(PixelToValue(d.curves[time], kXAxis, at.x), under, span * 1e-2);
+    // Out again with Ctrl held: the whole span back, about the same time under the
+    // pointer (the scale's labels may move the pane's edge by a few pixels).
+    platform::automation::SendMouse(*view, platform::MouseAction::Wheel, at, platform::kMouseCtrl, 120);
+    platform::Application::PumpMessages();
+    EXPECT_NEAR(x.max - x.min, span, span * 1e-9);
+    EXPECT_NEAR(x.min, low, span * 1e-2);
 }
 
 TEST_F(PlotWindowRoad, HeaderDigitalStatesAndTrackers) {

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string>
 #include <tuple>
 
 #include "circuit/node_numbering.h"
+#include "libraries/component_def.h"
+#include "libraries/component_types.h"
 #include "foundation/messages.h"
+#include "circuit/attribute_ids.h"
+#include "netlist/circuit_services.h"
 #include "netlist/compiler/macro_expansion.h"
 #include "netlist/netlist_reader.h"
 
@@ -36,6 +42,42 @@ std::map<GridPoint, int> NodesAtPoints(const CircuitDocument& doc) {
     return at;
 }
 
+// Whether the grid point lies on the wire, at an end or between them.
+bool OnWire(const CircuitObject& wire, int32_t x, int32_t y) {
+    const int64_t x1 = wire.coords[0], y1 = wire.coords[1], x2 = wire.coords[2], y2 = wire.coords[3];
+    if ((x2 - x1) * (y - y1) != (y2 - y1) * (x - x1)) return false;
+    return x >= std::min(x1, x2) && x <= std::max(x1, x2) && y >= std::min(y1, y2) && y <= std::max(y1, y2);
+}
+
+// A wire drawn along a part from pin to pin shorts it, and hides under its symbol: the
+// user compiling hears of it once for each such part of a file (none while a run
+// recompiles).
+void WarnPartsShortedByOneWire(const CircuitDocument& doc, NetlistCircuit& c) {
+    if (c.tables.services->RunInProgress()) return;
+    static std::set<std::string> warned;  // file and part name
+    for (const auto& part : doc.objects) {
+        if (part->kind != OK_COMPONENT || !part->def || !TypeHasNodeNumbers(part->def->type)) continue;
+        const int pins = part->def->PinCount();
+        if (pins < 2) continue;
+        for (const auto& wire : doc.objects) {
+            if (wire->kind != OK_WIRE || wire->page != part->page) continue;
+            int joined = 0;
+            for (int pin = 0; pin < pins; ++pin) {
+                int32_t x = 0, y = 0;
+                GetPinPosition(*part, pin, x, y);
+                if (OnWire(*wire, x, y)) ++joined;
+            }
+            if (joined < 2) continue;
+            const AttrNode* name = part->FindAttr(ATTR_PART);
+            const std::string partName = name ? name->value : std::string();
+            if (warned.insert(doc.path + '\n' + partName).second)
+                ReportMessage("dMsF", c.tables.services->ReportOwner(), "Part:", partName.c_str(), 'W', "%s",
+                              "One wire joins pins of this part: it is shorted.");
+            break;
+        }
+    }
+}
+
 int NameNode(NetlistCircuit& c, const std::string& name, int node, int* entry) {
     return ResolveNodeName(c, name, entry, 1, node, true, false);
 }
@@ -61,6 +103,7 @@ int PrepareSchematicParts(CircuitDocument& doc, NetlistCircuit& c) {
         return kMsgReported;
     }
     c.schematic = true;
+    WarnPartsShortedByOneWire(doc, c);
     // Every node answers to its number; a labelled node to its label as well.
     c.drawnNodeEntries.assign(static_cast<size_t>(doc.highestNode) + 1, -1);
     for (int node = 1; node <= doc.highestNode; ++node)

@@ -20,6 +20,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -287,6 +289,45 @@ void FrameWindow::SetPlacement(const Placement& placement) {
     ShowAs(placement.show);
 }
 
+namespace {
+
+// A menu closed with Escape leaves the toolkit's menu bar holding the keyboard (or no
+// widget at all), and the program's keys (Ctrl+Z, F3, Ctrl+S) went nowhere until a click.
+// Once no menu is open the keyboard goes back to the widget that had it when the menu
+// opened; Alt alone, which opens no menu, still leaves the bar to the arrow keys.
+class MenuFocusReturn final : public QObject {
+public:
+    static constexpr const char* kName = "menuFocusReturn";
+    explicit MenuFocusReturn(QMenuBar* bar) : QObject(bar), bar_(bar) { setObjectName(kName); }
+    // The bar's one, made on first use.
+    static MenuFocusReturn& Of(QMenuBar* bar) {
+        if (QObject* made = bar->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly))
+            return *static_cast<MenuFocusReturn*>(made);
+        return *new MenuFocusReturn(bar);
+    }
+    void Watch(QMenu* menu) {
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus != bar_) before_ = focus;
+        });
+        connect(menu, &QMenu::aboutToHide, this, [this] { QTimer::singleShot(0, this, [this] { Return(); }); });
+    }
+
+private:
+    void Return() {
+        if (QApplication::activePopupWidget()) return;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != bar_) return;
+        if (!before_ || !before_->isVisible()) return;
+        if (QWidget* top = before_->window(); top != QApplication::activeWindow()) QApplication::setActiveWindow(top);
+        before_->setFocus(Qt::PopupFocusReason);
+    }
+    QMenuBar* bar_;
+    QPointer<QWidget> before_;
+};
+
+}  // namespace
+
 void FrameWindow::SetMenu(Menu* menu) {
     menu_ = menu;
     auto* fp = AsFrame(Peer());
@@ -295,6 +336,7 @@ void FrameWindow::SetMenu(Menu* menu) {
     bar->clear();
     for (QMenu* old : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
     if (!menu) return;
+    MenuFocusReturn& focusReturn = MenuFocusReturn::Of(bar);
     CommandTarget& chain = ChainOf(*this);
     auto chosen = [&chain](int id) {
         if (Application* app = Application::Instance(); app && &chain == app) app->PostCommand(id);
@@ -314,6 +356,7 @@ void FrameWindow::SetMenu(Menu* menu) {
                 FillNativeMenu(*native, *model, chain, chosen, hover, before);
             });
             QObject::connect(native, &QMenu::aboutToHide, native, [this] { OnMenuSelect(0); });
+            focusReturn.Watch(native);
             FillNativeMenu(*native, *model, chain, chosen, hover, before);
         } else {
             QAction* action = bar->addAction(ToQString(item.text));
@@ -395,6 +438,22 @@ Point FrameWindow::MdiClientOrigin() const {
 }
 
 namespace automation {
+
+bool ClickMenuTitle(FrameWindow& frame, const std::string& title) {
+    auto* fp = AsFrame(frame.Peer());
+    if (!fp) return false;
+    QMenuBar* bar = fp->main->menuBar();
+    for (QAction* action : bar->actions()) {
+        if (action->text() != ToQString(title)) continue;
+        const QPoint at = bar->actionGeometry(action).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &release);
+        return QApplication::activePopupWidget() != nullptr;
+    }
+    return false;
+}
 
 void HoverStatusBar(FrameWindow& frame) {
     auto* fp = AsFrame(frame.Peer());

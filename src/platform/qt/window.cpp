@@ -845,6 +845,15 @@ void SendKey(Window& window, int key, int modifiers) {
 
 void SendText(Window& window, const std::string& text) { SendTextTo(InputTarget(window), text); }
 
+void PressKey(int key, int modifiers) {
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target) target = QApplication::focusWidget();
+    if (!target) target = QApplication::activeWindow();
+    Qt::KeyboardModifiers mods = QtModifiers(modifiers);
+    if (key == key::kAdd || key == key::kSubtract) mods |= Qt::KeypadModifier;
+    SendKeyTo(target, QtKeyFromVirtual(key), mods, KeyText(key, modifiers));
+}
+
 void DropFiles(Window& window, const std::vector<std::string>& paths) {
     QWidget* target = DropTarget(window);
     if (!target || !target->acceptDrops()) return;
