@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "deck_text_runs.h"
@@ -150,6 +151,46 @@ TEST_F(RingOscillatorPeriod, Bsim3RingCrossesWhereNgspiceDoes) {
         if (v[i - 1] < 0.9 && v[i] >= 0.9) rising.push_back(t[i - 1] + (0.9 - v[i - 1]) / (v[i] - v[i - 1]) * (t[i] - t[i - 1]));
     ASSERT_EQ(rising.size(), std::size(ngspice) + 1);
     for (size_t k = 0; k < std::size(ngspice); ++k) EXPECT_NEAR(rising[k + 1] * 1e9, ngspice[k], 0.005) << k;
+}
+
+// Rings of 17 and 25 BSIM3 inverters closed through a 0.5 V source, started from their
+// operating point (the stages at their switching points, the last few pulled off it by
+// the source) with no kick: the rest is unstable and the ring must break out of it and
+// oscillate to the end. ngspice 39 (.TRAN 10p 20n) has V(r1) rise through 0.9 V with
+// these mean periods from its 3rd to its 11th rise: 1.36341 ns and 1.99373 ns. (The
+// operating point's pivots at the first steps solved to garbage and the run stopped with
+// "Internal time step too small"; a stage moved a little by the solution kept its last
+// evaluation, so the ring never left its rest.)
+TEST_F(RingOscillatorPeriod, Bsim3RingsLeaveTheirOperatingPoint) {
+    const struct {
+        int stages;
+        double period;
+    } cases[] = {{17, 1.36341e-9}, {25, 1.99373e-9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stages);
+        std::ostringstream deck;
+        deck << "BSIM3 ring with a source in the loop\n" << kBsim3Models << "VDD vdd 0 1.8\n";
+        for (int k = 1; k <= c.stages; ++k) {
+            const std::string out = k < c.stages ? "r" + std::to_string(k + 1) : std::string("rx");
+            deck << "MN" << k << " " << out << " r" << k << " 0 0 bn W=0.5u L=0.18u AD=0.25p AS=0.25p PD=1.5u PS=1.5u\n"
+                 << "MP" << k << " " << out << " r" << k
+                 << " vdd vdd bp W=1.2u L=0.18u AD=0.6p AS=0.6p PD=2.2u PS=2.2u\n"
+                 << "CW" << k << " " << out << " 0 2f\n";
+        }
+        deck << "VLOOP rx r1 0.5\n.TRAN 10p 20n 0 10p\n.PRINT TRAN V(r1)\n.END\n";
+        ASSERT_EQ(Run(deck.str(), 0), 0) << AllReports();
+        const int v1 = Curve("V(R1)");
+        ASSERT_GE(v1, 0);
+        const std::vector<double> t = Column(v1, -1), v = Column(v1, kAxisY);
+        EXPECT_NEAR(t.back(), 20e-9, 1e-15);
+        std::vector<double> rising;
+        for (size_t i = 1; i < t.size(); ++i)
+            if (v[i - 1] < 0.9 && v[i] >= 0.9)
+                rising.push_back(t[i - 1] + (0.9 - v[i - 1]) / (v[i] - v[i - 1]) * (t[i] - t[i - 1]));
+        // The first rise is the start-up's; then eight periods.
+        ASSERT_GE(rising.size(), 10u);
+        EXPECT_NEAR((rising[9] - rising[1]) / 8, c.period, 0.002 * c.period);
+    }
 }
 
 }  // namespace
