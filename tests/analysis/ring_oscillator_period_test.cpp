@@ -102,6 +102,52 @@ TEST_F(RingOscillatorPeriod, StaysNearTheTightReferenceForTheWholeRun) {
     EXPECT_LT(std::fabs(late - kReferencePeriod), std::fabs(early - kReferencePeriod) + 0.015 * kReferencePeriod);
 }
 
+// A ring of the level-1 inverters on a steady 5 V supply, without a kick, with .IC on
+// some of its nodes: the operating point holds those nodes (the others follow along the
+// chain of inverters) and the transient starts from there.
+std::string IcRingDeck(int stages, const std::vector<int>& ic_nodes, const char* tran) {
+    std::ostringstream deck;
+    deck << "Ring oscillator with .IC\nVDD vdd 0 5\n";
+    for (int k = 1; k <= stages; ++k) {
+        const int out = k % stages + 1;
+        deck << "MP" << k << " " << out << " " << k << " vdd vdd P1 L=1u W=4u\n"
+             << "MN" << k << " " << out << " " << k << " 0 0 N1 L=1u W=2u\n"
+             << "C" << k << " " << out << " 0 10f\n";
+    }
+    deck << kModels << ".IC";
+    for (size_t i = 0; i < ic_nodes.size(); ++i) deck << " V(" << ic_nodes[i] << ")=" << (i % 2 ? 0 : 5);
+    deck << "\n" << tran << ".PRINT TRAN V(1)\n.END\n";
+    return deck.str();
+}
+
+// Rings with .IC on a few nodes and no UIC run from their operating point, a long chain
+// of inverters that Newton alone cannot solve (its iterates overflowed, and the run
+// stopped with "Floating point 'overflow'."). 31 stages: ngspice 39 (.TRAN 0.1n 80n 0
+// 0.1n) has V(1) rise through 2.5 V for the 4th and the 8th time at 26.1494 and 55.9315 ns
+// with .IC on nodes 1 and 2, at 27.6038 and 57.3619 ns with .IC on nodes 5, 6 and 20. 301
+// stages with .IC on two nodes run to the end.
+TEST_F(RingOscillatorPeriod, RingsWithInitialConditionsOnSomeNodes) {
+    const struct {
+        int stages;
+        std::vector<int> ic_nodes;
+        double fourth, eighth;  // ngspice's rises, ns
+    } cases[] = {{31, {1, 2}, 26.1494, 55.9315}, {31, {5, 6, 20}, 27.6038, 57.3619}, {301, {1, 2}, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stages << " stages, .IC on " << c.ic_nodes.size() << " nodes");
+        const bool timed = c.fourth > 0;
+        ASSERT_EQ(Run(IcRingDeck(c.stages, c.ic_nodes, timed ? ".TRAN 0.1n 80n 0 0.1n\n" : ".TRAN 0.1n 10n\n"), 0), 0)
+            << AllReports();
+        const std::vector<double> rising = Rising();
+        const int v1 = Curve("V(1)");
+        ASSERT_GE(v1, 0);
+        EXPECT_NEAR(Column(v1, -1).back(), timed ? 80e-9 : 10e-9, 1e-15);
+        if (!timed) continue;
+        ASSERT_GE(rising.size(), 8u);
+        EXPECT_NEAR((rising[7] - rising[3]) / 4, (c.eighth - c.fourth) / 4 * 1e-9, 0.005 * (c.eighth - c.fourth) / 4 * 1e-9);
+        EXPECT_NEAR(rising[3], c.fourth * 1e-9, 0.1e-9);
+    }
+}
+
 // Eleven BSIM3 (level 8, 0.18 um) inverters started from alternate levels by .IC, run
 // for 20 ns at a 10 ps maximum step. ngspice 39 at the same step (RELTOL=1e-4) has V(r1)
 // rise through 0.9 V at these times (ns) after the start-up's crossing; ours agree
