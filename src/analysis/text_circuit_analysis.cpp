@@ -561,7 +561,6 @@ public:
         ++*count_;
         return to_.AcceptPoint(x);
     }
-    bool CurvePixels(double* x, double* y, double* plot_height) override { return to_.CurvePixels(x, y, plot_height); }
     bool CurveValue(double* y, double* y_span) override { return to_.CurveValue(y, y_span); }
 
 private:

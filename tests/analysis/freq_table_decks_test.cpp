@@ -50,5 +50,27 @@ TEST_F(FreqTableDecks, KeywordsBeforeOrAfterTheEqualsSign) {
     }
 }
 
+// A source whose input is its own output node: a flat table of 20 mS (-33.979 dB) from a
+// node to ground is a 50 ohm load, and with 50 ohms from a 1 kHz sine the node carries half
+// the sine in a transient as it does in AC. The convolution's slope by the present input
+// goes into the matrix: iterated to a fixed point without it, every step failed until the
+// run stopped with "Internal time step too small".
+TEST_F(FreqTableDecks, SourceControlledByItsOwnOutputRunsATransient) {
+    const char* tables[] = {"(0,-33.9794,0) (1G,-33.9794,0)", "(0,-33.9794,0) (1k,-33.9794,0) (100k,-33.9794,0)"};
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        const std::string deck = std::string("self-controlled frequency table\nV1 in 0 SIN(0 1 1k)\nR1 in 1 50\n"
+                                             "G1 1 0 FREQ {V(1)} = DB ") +
+                                 table + "\n.TRAN 10u 3m\n.PRINT TRAN V(1)\n.END\n";
+        ASSERT_EQ(Run(deck, 0), 0) << AllReports();
+        const int v = Curve("V(1)");
+        ASSERT_GE(v, 0);
+        const std::vector<double> t = Column(v, -1);
+        ASSERT_NEAR(t.back(), 3e-3, 1e-12);
+        for (double at : {0.25e-3, 0.75e-3, 1.4e-3, 2.25e-3, 2.75e-3})
+            EXPECT_NEAR(At(v, at), 0.5 * std::sin(2 * std::numbers::pi * 1e3 * at), 0.01) << at;
+    }
+}
+
 }  // namespace
 }  // namespace ob7

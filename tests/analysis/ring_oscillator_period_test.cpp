@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "deck_text_runs.h"
@@ -101,6 +102,52 @@ TEST_F(RingOscillatorPeriod, StaysNearTheTightReferenceForTheWholeRun) {
     EXPECT_LT(std::fabs(late - kReferencePeriod), std::fabs(early - kReferencePeriod) + 0.015 * kReferencePeriod);
 }
 
+// A ring of the level-1 inverters on a steady 5 V supply, without a kick, with .IC on
+// some of its nodes: the operating point holds those nodes (the others follow along the
+// chain of inverters) and the transient starts from there.
+std::string IcRingDeck(int stages, const std::vector<int>& ic_nodes, const char* tran) {
+    std::ostringstream deck;
+    deck << "Ring oscillator with .IC\nVDD vdd 0 5\n";
+    for (int k = 1; k <= stages; ++k) {
+        const int out = k % stages + 1;
+        deck << "MP" << k << " " << out << " " << k << " vdd vdd P1 L=1u W=4u\n"
+             << "MN" << k << " " << out << " " << k << " 0 0 N1 L=1u W=2u\n"
+             << "C" << k << " " << out << " 0 10f\n";
+    }
+    deck << kModels << ".IC";
+    for (size_t i = 0; i < ic_nodes.size(); ++i) deck << " V(" << ic_nodes[i] << ")=" << (i % 2 ? 0 : 5);
+    deck << "\n" << tran << ".PRINT TRAN V(1)\n.END\n";
+    return deck.str();
+}
+
+// Rings with .IC on a few nodes and no UIC run from their operating point, a long chain
+// of inverters that Newton alone cannot solve (its iterates overflowed, and the run
+// stopped with "Floating point 'overflow'."). 31 stages: ngspice 39 (.TRAN 0.1n 80n 0
+// 0.1n) has V(1) rise through 2.5 V for the 4th and the 8th time at 26.1494 and 55.9315 ns
+// with .IC on nodes 1 and 2, at 27.6038 and 57.3619 ns with .IC on nodes 5, 6 and 20. 301
+// stages with .IC on two nodes run to the end.
+TEST_F(RingOscillatorPeriod, RingsWithInitialConditionsOnSomeNodes) {
+    const struct {
+        int stages;
+        std::vector<int> ic_nodes;
+        double fourth, eighth;  // ngspice's rises, ns
+    } cases[] = {{31, {1, 2}, 26.1494, 55.9315}, {31, {5, 6, 20}, 27.6038, 57.3619}, {301, {1, 2}, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stages << " stages, .IC on " << c.ic_nodes.size() << " nodes");
+        const bool timed = c.fourth > 0;
+        ASSERT_EQ(Run(IcRingDeck(c.stages, c.ic_nodes, timed ? ".TRAN 0.1n 80n 0 0.1n\n" : ".TRAN 0.1n 10n\n"), 0), 0)
+            << AllReports();
+        const std::vector<double> rising = Rising();
+        const int v1 = Curve("V(1)");
+        ASSERT_GE(v1, 0);
+        EXPECT_NEAR(Column(v1, -1).back(), timed ? 80e-9 : 10e-9, 1e-15);
+        if (!timed) continue;
+        ASSERT_GE(rising.size(), 8u);
+        EXPECT_NEAR((rising[7] - rising[3]) / 4, (c.eighth - c.fourth) / 4 * 1e-9, 0.005 * (c.eighth - c.fourth) / 4 * 1e-9);
+        EXPECT_NEAR(rising[3], c.fourth * 1e-9, 0.1e-9);
+    }
+}
+
 // Eleven BSIM3 (level 8, 0.18 um) inverters started from alternate levels by .IC, run
 // for 20 ns at a 10 ps maximum step. ngspice 39 at the same step (RELTOL=1e-4) has V(r1)
 // rise through 0.9 V at these times (ns) after the start-up's crossing; ours agree
@@ -150,6 +197,46 @@ TEST_F(RingOscillatorPeriod, Bsim3RingCrossesWhereNgspiceDoes) {
         if (v[i - 1] < 0.9 && v[i] >= 0.9) rising.push_back(t[i - 1] + (0.9 - v[i - 1]) / (v[i] - v[i - 1]) * (t[i] - t[i - 1]));
     ASSERT_EQ(rising.size(), std::size(ngspice) + 1);
     for (size_t k = 0; k < std::size(ngspice); ++k) EXPECT_NEAR(rising[k + 1] * 1e9, ngspice[k], 0.005) << k;
+}
+
+// Rings of 17 and 25 BSIM3 inverters closed through a 0.5 V source, started from their
+// operating point (the stages at their switching points, the last few pulled off it by
+// the source) with no kick: the rest is unstable and the ring must break out of it and
+// oscillate to the end. ngspice 39 (.TRAN 10p 20n) has V(r1) rise through 0.9 V with
+// these mean periods from its 3rd to its 11th rise: 1.36341 ns and 1.99373 ns. (The
+// operating point's pivots at the first steps solved to garbage and the run stopped with
+// "Internal time step too small"; a stage moved a little by the solution kept its last
+// evaluation, so the ring never left its rest.)
+TEST_F(RingOscillatorPeriod, Bsim3RingsLeaveTheirOperatingPoint) {
+    const struct {
+        int stages;
+        double period;
+    } cases[] = {{17, 1.36341e-9}, {25, 1.99373e-9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stages);
+        std::ostringstream deck;
+        deck << "BSIM3 ring with a source in the loop\n" << kBsim3Models << "VDD vdd 0 1.8\n";
+        for (int k = 1; k <= c.stages; ++k) {
+            const std::string out = k < c.stages ? "r" + std::to_string(k + 1) : std::string("rx");
+            deck << "MN" << k << " " << out << " r" << k << " 0 0 bn W=0.5u L=0.18u AD=0.25p AS=0.25p PD=1.5u PS=1.5u\n"
+                 << "MP" << k << " " << out << " r" << k
+                 << " vdd vdd bp W=1.2u L=0.18u AD=0.6p AS=0.6p PD=2.2u PS=2.2u\n"
+                 << "CW" << k << " " << out << " 0 2f\n";
+        }
+        deck << "VLOOP rx r1 0.5\n.TRAN 10p 20n 0 10p\n.PRINT TRAN V(r1)\n.END\n";
+        ASSERT_EQ(Run(deck.str(), 0), 0) << AllReports();
+        const int v1 = Curve("V(R1)");
+        ASSERT_GE(v1, 0);
+        const std::vector<double> t = Column(v1, -1), v = Column(v1, kAxisY);
+        EXPECT_NEAR(t.back(), 20e-9, 1e-15);
+        std::vector<double> rising;
+        for (size_t i = 1; i < t.size(); ++i)
+            if (v[i - 1] < 0.9 && v[i] >= 0.9)
+                rising.push_back(t[i - 1] + (0.9 - v[i - 1]) / (v[i] - v[i - 1]) * (t[i] - t[i - 1]));
+        // The first rise is the start-up's; then eight periods.
+        ASSERT_GE(rising.size(), 10u);
+        EXPECT_NEAR((rising[9] - rising[1]) / 8, c.period, 0.002 * c.period);
+    }
 }
 
 }  // namespace

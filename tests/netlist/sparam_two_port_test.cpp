@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
+#include <vector>
 
 #include "libraries/component_types.h"
 #include "netlist/compiler/circuit_compiler.h"
 #include "netlist/compiler/compile_error_source.h"
 #include "netlist/compiler/sparam_two_port.h"
 #include "sim/analysis/ac_analysis.h"
+#include "sim/analysis/transient.h"
 #include "sim/analysis/point_sink.h"
 #include "sim/devices/freq_table_source.h"
 #include "sim/engine/ac_load.h"
@@ -156,9 +159,10 @@ protected:
         ob7::ClearCompiledDevices();
         TextCircuitTest::TearDown();
     }
-    // A source of 1 V into port 1 of the two-port, 50 ohms on port 2.
-    int CompileWithTwoPort(const std::string& file, int analysis = ob7::kDc) {
-        EXPECT_EQ(Read("t\nV1 1 0 DC 1 AC 1\nRL 2 0 50\n.END\n", analysis), 0);
+    // A source of 1 V (or the source given) into port 1 of the two-port, 50 ohms on port 2.
+    int CompileWithTwoPort(const std::string& file, int analysis = ob7::kDc,
+                           const std::string& source = "V1 1 0 DC 1 AC 1") {
+        EXPECT_EQ(Read("t\n" + source + "\nRL 2 0 50\n.END\n", analysis), 0);
         ob7::NetlistPart& part = circuit->parts.emplace_back();
         part.type = ob7::CT_S_PORT;
         part.object.page = -1;
@@ -196,6 +200,37 @@ TEST_F(SParamCompile, SeriesResistorTwoPortDividesWithItsLoad) {
     }
     ASSERT_EQ(ob7::SolveCompiledOperatingPoint(compiled), 0);
     EXPECT_NEAR(ob7::Solution[p2], 0.5, 1e-9);
+}
+
+// In a transient the 50 ohm series two-port and its 50 ohm load halve a 1 MHz sine, as
+// in AC: port 2's own admittance Y22 is a source controlled by its own node, which the
+// time steps solve rather than stop on "Internal time step too small".
+TEST_F(SParamCompile, SeriesResistorTwoPortRunsATransient) {
+    Write("SERIES.S2P",
+          "! 50 ohms in series\n# MHz S RI R 50\n"
+          "1 0.3333333333333333 0 0.6666666666666666 0 0.6666666666666666 0 0.3333333333333333 0\n"
+          "10 0.3333333333333333 0 0.6666666666666666 0 0.6666666666666666 0 0.3333333333333333 0\n");
+    ASSERT_EQ(CompileWithTwoPort("SERIES.S2P", ob7::kTransient, "V1 1 0 SIN(0 1 1MEG)"), 0) << FirstReport();
+    struct Recorder : ob7::PointSink {
+        int node = 0;
+        std::vector<double> t, v;
+        int AcceptPoint(double x) override {
+            t.push_back(x);
+            v.push_back(ob7::Solution[node]);
+            return 0;
+        }
+    } sink;
+    sink.node = Node("2");
+    ob7::TransientSettings settings;
+    settings.tmax = 3e-6;
+    settings.max_step = 10e-9;
+    ASSERT_EQ(ob7::RunTransientAnalysis(settings, sink), 0) << FirstReport();
+    ASSERT_FALSE(sink.t.empty());
+    EXPECT_NEAR(sink.t.back(), 3e-6, 1e-15);
+    double worst = 0;
+    for (size_t i = 0; i < sink.t.size(); ++i)
+        worst = std::max(worst, std::fabs(sink.v[i] - 0.5 * std::sin(2 * std::numbers::pi * 1e6 * sink.t[i])));
+    EXPECT_LT(worst, 0.02);
 }
 
 TEST_F(SParamCompile, FileErrorsNameThePart) {

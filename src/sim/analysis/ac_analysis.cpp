@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include "foundation/filter_marks.h"
@@ -54,25 +55,35 @@ void AbandonAcRun() {
     FreeNoiseTables();
 }
 
-// The step control of "Auto" by the curve's movement on its graph, then the hand-over.
+// The largest relative change of a node voltage since the last accepted point. Nodes
+// below a millionth of the largest voltage take no part: their digits are the rounding
+// of the others'.
+double ResponseChange(const std::vector<double>& last) {
+    const size_t count = std::min(last.size(), AcSolution.size()) / 2;
+    const size_t nodes = std::min(count, static_cast<size_t>(NodeCount) + 1);
+    auto at = [](const std::vector<double>& v, size_t k) { return std::complex<double>(v[2 * k], v[2 * k + 1]); };
+    double largest = 0;
+    for (size_t k = 1; k < nodes; ++k)
+        largest = std::max({largest, std::abs(at(AcSolution, k)), std::abs(at(last, k))});
+    double change = 0;
+    for (size_t k = 1; k < nodes; ++k) {
+        const double scale = std::max(std::abs(at(AcSolution, k)), std::abs(at(last, k)));
+        if (scale > 1e-6 * largest) change = std::max(change, std::abs(at(AcSolution, k) - at(last, k)) / scale);
+    }
+    return change;
+}
+
+// The step control of "Auto", then the hand-over. The step doubles while the response
+// moves by less than 0.4 of the maximum change from point to point, and a point that
+// moved by more than the maximum change is computed again at half the step.
 int AcceptAcPoint(AcFrequencyState& s, PointSink& sink, SimulationDataFile* file) {
     s.rejected = 0;
-    double x = 0, y = 0, height = 0;
-    const bool control = s.method == AcStepMethod::Auto && s.first_point && sink.CurvePixels(&x, &y, &height);
-    double angle = 0;
-    if (control) {
-        const double dy = y - s.last_y_pixel;
-        const double change = height > 0 ? std::fabs(dy) / height : 0;
-        double dx = x - s.last_x_pixel;
-        if (dx == 0) dx = 1.0;
-        angle = 58 * std::atan(dy / dx);
-        if (std::fabs(angle) < 0.01) angle = 0;
-        angle = std::fabs(angle);
-        const double angle_change = std::fabs(angle - s.last_angle) / 90;
-        if (change < s.doubling_threshold || angle_change < s.doubling_threshold || s.accepted_counter < 0) {
+    if (s.method == AcStepMethod::Auto && s.first_point) {
+        const double change = ResponseChange(s.last_solution);
+        if (change < s.doubling_threshold || s.accepted_counter < 0) {
             s.auto_step *= 2;
             s.halvings = 0;
-        } else if (change > s.max_change && angle_change > s.max_change) {
+        } else if (change > s.max_change) {
             if (++s.halvings > 20) {
                 s.halvings = 0;
             } else if (s.auto_step / (s.f + 1e-6) > 1e-10) {
@@ -90,9 +101,7 @@ int AcceptAcPoint(AcFrequencyState& s, PointSink& sink, SimulationDataFile* file
     if (file)
         if (int error = WriteDataFilePoint(*file, s.f, AcSolution.data())) return error;
     AnimateWait();
-    s.last_x_pixel = x;
-    s.last_y_pixel = y;
-    s.last_angle = angle;
+    if (s.method == AcStepMethod::Auto) s.last_solution = AcSolution;
     s.previous2 = s.previous;
     s.previous = s.f;
     Run.prev_frequency2 = s.previous2;
@@ -273,7 +282,6 @@ void StartAcFrequencies(AcFrequencyState& s) {
     s.accepted_counter = -2;
     s.halvings = 0;
     s.previous = 0;
-    s.last_x_pixel = 0;
     s.first_point = 0;
     s.previous2 = s.previous;
     switch (s.method) {

@@ -60,9 +60,9 @@ struct AcFrequencyState {
     double f = 0, previous = 0, previous2 = 0;
     std::vector<double> list;
     int point_index = 0;
-    // Step control.
+    // Step control: the AC solution of the last accepted point.
     int accepted_counter = -2, halvings = 0, rejected = 0, first_point = 0;
-    double last_x_pixel = 0, last_y_pixel = 0, last_angle = 0;
+    std::vector<double> last_solution;
 };
 extern AcFrequencyState AcFrequencies;
 

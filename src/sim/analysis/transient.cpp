@@ -712,6 +712,11 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
         OperatingPointPhase = 0;
         MatrixSetUp = 1;
         AnalysisMode = kModeTransient;
+        // Its pivots, though, were chosen at the operating point's values, where no charge
+        // holds a node: along a chain of gain (a ring of inverters resting at their
+        // switching points) they lose every digit once the charges' companions join the
+        // diagonal, and the first steps solve to garbage. The steps choose their own.
+        if (T.operating_point) RequestMatrixOrdering(CurrentMatrix);
         ShowRunningPrompt();
         result = TransientTimeLoop(sink);
         ClearTLineHistories();

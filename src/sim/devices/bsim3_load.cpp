@@ -663,7 +663,8 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
 
     // An instance whose voltages and currents have not moved keeps its linearisation.
     bool bypassed = false;
-    if (from_solution && MosfetMayBypass(MosfetBypassInThisPass(), m)) {
+    const MosfetBypass bypass_pass = from_solution ? MosfetBypassInThisPass() : MosfetBypass::kNever;
+    if (MosfetMayBypass(bypass_pass, m) && BypassLeavesHistory(bypass_pass, dvgs, dvds, dvbs)) {
         const double rb = BypassTolerance, vntol = Options.vntol, abstol = Options.abstol;
         const double vbd = vbs - vds;
         const auto still = [&](double now, double kept) {

@@ -144,7 +144,8 @@ int LoadFreqTableSources() {
         const int form = s->form - kFreqTableG;
         double u = InputOf(*s);
         if (u == 0) u = 1e-9;
-        double g = 1e-20, y = 0;
+        // The output is g u + offset: in a transient the convolution's value and slope.
+        double g = 1e-20, y = 0, offset = 0;
         if (OperatingPointPhase) {
             double hi = 0;
             EvalFreqTableResponse(&g, &hi, 1, 1e-20, *s);
@@ -158,16 +159,18 @@ int LoadFreqTableSources() {
                 std::vector<double>& history = Sampled.history[row];
                 history[static_cast<size_t>(k0)] = u * dt;
                 y = ConvolveHistory(Sampled.impulse[row], history, j, phi, u * dt, s->op_input_dt, s->op_output);
+                g = ConvolutionSlope(Sampled.impulse[row], k0, j, phi, dt);
+                offset = y - g * u;
             }
         }
         ++row;
         if (ControlledSourceNotConverged(form, s->output, y, u, s->input)) RecordNonConvergentDevice(s, kNcFreqTable, 0);
         switch (s->form) {
-        case kFreqTableE: RightHandSide[s->branch] = y; break;
-        case kFreqTableH: RightHandSide[s->branch + 1] = y; break;
+        case kFreqTableE: RightHandSide[s->branch] = offset; break;
+        case kFreqTableH: RightHandSide[s->branch + 1] = offset; break;
         default:
-            RightHandSide[s->c] -= y;
-            RightHandSide[s->d] += y;
+            RightHandSide[s->c] -= offset;
+            RightHandSide[s->d] += offset;
             break;
         }
         StampControlledSource(form, g);

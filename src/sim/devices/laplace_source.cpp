@@ -133,7 +133,8 @@ int LoadLaplaceSources() {
         const int form = s->form - kLaplaceG;
         double u = InputOf(*s);
         if (u == 0) u = 1e-9;
-        double g = 1e-20, y = 0;
+        // The output is g u + offset: in a transient the convolution's value and slope.
+        double g = 1e-20, y = 0, offset = 0;
         if (OperatingPointPhase) {
             // Nearly DC: the gain at 1e-9 Hz without damping.
             const double saved_frequency = Run.frequency, saved_sigma = Run.laplace_sigma;
@@ -152,16 +153,18 @@ int LoadLaplaceSources() {
                 std::vector<double>& history = Buffers.history[row];
                 history[static_cast<size_t>(k0)] = u * dt;
                 y = ConvolveHistory(h, history, j, phi, u * dt, s->op_input_dt, s->op_output);
+                g = ConvolutionSlope(h, k0, j, phi, dt);
+                offset = y - g * u;
             }
         }
         ++row;
         if (ControlledSourceNotConverged(form, s->output, y, u, s->input)) RecordNonConvergentDevice(s, kNcLaplace, 0);
         switch (s->form) {
-        case kLaplaceE: RightHandSide[s->branch] = y; break;
-        case kLaplaceH: RightHandSide[s->branch + 1] = y; break;
+        case kLaplaceE: RightHandSide[s->branch] = offset; break;
+        case kLaplaceH: RightHandSide[s->branch + 1] = offset; break;
         default:
-            RightHandSide[s->c] -= y;
-            RightHandSide[s->d] += y;
+            RightHandSide[s->c] -= offset;
+            RightHandSide[s->d] += offset;
             break;
         }
         StampControlledSource(form, g);

@@ -221,6 +221,15 @@ inline bool MosfetMayBypass(MosfetBypass pass, const MosfetInstance& m) {
            (pass == MosfetBypass::kIfPredictionStill && m.vgs == m.vgs1 && m.vds == m.vds1 && m.vbs == m.vbs1);
 }
 
+// In a time point's second pass a device keeps its evaluation only where the solution left
+// it exactly at the extrapolated voltages (d the moves of vgs, vds, vbs): one moved a
+// little would keep the extrapolated voltages and charges as the point's history, and the
+// small motion that starts an oscillation out of an unstable rest (a ring of inverters at
+// their switching points) would be wiped out at every point.
+inline bool BypassLeavesHistory(MosfetBypass pass, double dgs, double dds, double dbs) {
+    return pass != MosfetBypass::kIfPredictionStill || (dgs == 0 && dds == 0 && dbs == 0);
+}
+
 // The 32 matrix entries of one device of levels 1 to 5, in the order their loads stamp them.
 int AllocMosfetEntries(const MosfetInstance& m);
 int SetupMosfets();

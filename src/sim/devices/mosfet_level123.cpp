@@ -572,7 +572,7 @@ template <int Kind, bool Predict, bool Simple>
             cdhat = m.cd - (m.gbd - m.gmbs) * delvbd - m.gm * delvgd + m.gds * delvds;
         cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
 
-        if (try_bypass) {
+        if (try_bypass && BypassLeavesHistory(pass.bypass, delvgs, delvds, delvbs)) {
             const double t = pass.bypass_tol, abstol = pass.abstol, vntol = pass.vntol;
             const double cb = m.cbs + m.cbd;
             bypassed = std::fabs(cbhat - cb) < (std::max(std::fabs(cbhat), std::fabs(cb)) + abstol) * t &&

@@ -124,7 +124,8 @@ void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
         cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
 
         // 2. Bypass: nothing moved, so the kept linearisation stands.
-        if (MosfetMayBypass(MosfetBypassInThisPass(), m)) {
+        const MosfetBypass bypass_pass = MosfetBypassInThisPass();
+        if (MosfetMayBypass(bypass_pass, m) && BypassLeavesHistory(bypass_pass, delvgs, delvds, delvbs)) {
             const double t = BypassTolerance, vntol = Options.vntol, abstol = Options.abstol;
             const auto still = [&](double d, double now, double before) {
                 return std::fabs(d) < t * std::max(std::fabs(now), std::fabs(before)) + vntol;

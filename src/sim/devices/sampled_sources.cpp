@@ -73,4 +73,10 @@ double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& 
     return y + phi * (u_dt - op_input_dt) * h[0];
 }
 
+double ConvolutionSlope(const std::vector<double>& h, int k0, int j, double phi, double dt) {
+    double slope = phi * h[0];
+    if (k0 <= j) slope += phi * h[static_cast<size_t>(j - k0 + 1)] + (1 - phi) * h[static_cast<size_t>(j - k0)];
+    return slope * dt;
+}
+
 }  // namespace ob7

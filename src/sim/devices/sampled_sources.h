@@ -32,5 +32,9 @@ int HistorySlot(double steps);
 // value with the impulse response.
 double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& history, int j, double phi,
                        double u_dt, double op_input_dt, double op_output);
+// The slope of that output by the present input u, whose u dt stands in history slot k0:
+// the conductance or gain Newton stamps, so that a source whose input follows its own
+// output (a two-port's Y11) converges instead of being iterated to a fixed point.
+double ConvolutionSlope(const std::vector<double>& h, int k0, int j, double phi, double dt);
 
 }  // namespace ob7

@@ -22,6 +22,9 @@ constexpr double kLowestSourceFactor = 1.0 / 512;  // reaching it ends in failur
 constexpr double kFirstRaisingMultiplier = 2.0;
 constexpr double kSmallestMultiplier = 1.0001;
 constexpr double kFullSourceTolerance = 0.001;
+constexpr double kFirstGminRatio = 1e10;   // the first conductance, GMIN x this
+constexpr double kGminFactor = 10.0;       // the largest step between conductances
+constexpr double kSmallestGminFactor = 1.00005;
 
 void ShowPercentPrompt(const char* format, double factor) {
     char text[64];
@@ -136,6 +139,49 @@ int SourceStepping(void* poll_window, int iteration_limit) {
     return result;
 }
 
+namespace {
+
+// The last pass of GMIN stepping: the step from one conductance to the next adapts. It
+// grows (up to a decade) while the solves take few iterations and shrinks when they take
+// many, and a solve that fails or runs away is tried again from the last solved point at
+// a smaller step. A chain of hundreds of high-gain stages needs steps far below a decade
+// where its stages come out of their shunts.
+int AdaptiveGminSteps(void* poll_window, int (*prepare)()) {
+    if (prepare)
+        if (int error = prepare()) return error;
+    InitMode = kInitJunction;
+    double factor = kGminFactor;
+    double solved_gmin = Options.gmin * kFirstGminRatio;
+    double gmin = solved_gmin / factor;
+    bool solved_once = false;
+    BackupSolution = Solution;
+    for (;;) {
+        int result = Solve(poll_window, Options.itl1, gmin);
+        const bool failed = NeedsFallBack(result) || DroppedFloatingPointFault(result);
+        if (result && !failed) return result;
+        if (!failed) {
+            if (gmin <= Options.gmin) return 0;
+            solved_once = true;
+            BackupSolution = Solution;
+            if (IterationCount <= Options.itl1 / 4) factor = std::fmin(factor * std::sqrt(factor), kGminFactor);
+            else if (IterationCount > 3 * Options.itl1 / 4) factor = std::sqrt(factor);
+            solved_gmin = gmin;
+            gmin = std::fmax(gmin / factor, Options.gmin);
+            InitMode = kInitFloat;
+            continue;
+        }
+        if (factor < kSmallestGminFactor) return kMsgIterationLimit;
+        factor = std::sqrt(std::sqrt(factor));
+        gmin = solved_gmin / factor;
+        Solution = BackupSolution;
+        PreviousIterate = BackupSolution;
+        IterationLimitReached = 0;
+        InitMode = solved_once ? kInitFloat : kInitJunction;
+    }
+}
+
+}  // namespace
+
 int GminSteppingSolve(void* poll_window, int (*prepare)()) {
     ++FallBacksRun.gmin_stepping;
     GminSteppingActive = true;
@@ -148,6 +194,8 @@ int GminSteppingSolve(void* poll_window, int (*prepare)()) {
         bool solved = true;
         for (int k = 0; k <= steps; ++k) {
             result = Solve(poll_window, Options.itl1, gmin);
+            // Iterates that ran away failed the pass as those out of iterations do.
+            if (DroppedFloatingPointFault(result)) result = kMsgIterationLimit;
             if (result) {
                 solved = false;
                 break;
@@ -156,8 +204,14 @@ int GminSteppingSolve(void* poll_window, int (*prepare)()) {
         }
         if (solved) {
             result = Solve(poll_window, Options.itl1, 0.0);
+            if (DroppedFloatingPointFault(result)) result = kMsgIterationLimit;
             if (result != kMsgIterationLimit) break;
         }
+    }
+    if (result == kMsgIterationLimit) {
+        result = AdaptiveGminSteps(poll_window, prepare);
+        if (result == 0) result = Solve(poll_window, Options.itl1, 0.0);
+        if (DroppedFloatingPointFault(result)) result = kMsgIterationLimit;
     }
     GminSteppingActive = false;
     return result;
@@ -175,6 +229,8 @@ int SolveOperatingPoint(void* poll_window, bool gmin_stepping, int (*prepare)())
         if (prepare && (result = prepare()) != 0) return result;
         InitMode = kInitJunction;
         result = SourceStepping(poll_window, Options.itl1);
+        // Raised sources that ran away overflowed as well: GMIN stepping comes next.
+        if (DroppedFloatingPointFault(result)) result = kMsgIterationLimit;
     }
     if (NeedsFallBack(result) && gmin_stepping) result = GminSteppingSolve(poll_window, prepare);
     // From here on a device preparation keeps the modes this solution gave the MOSFETs.

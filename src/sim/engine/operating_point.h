@@ -20,7 +20,10 @@ int SourceStepping(void* poll_window, int iteration_limit);
 
 // Solves with a conductance added to every diagonal entry, lowered decade by decade from
 // GMIN x 1e10 to GMIN (ratio 100, then a second pass with ratio 10), then once without.
-// `prepare`, when given, prepares the run state again at the start of every pass.
+// When both passes run out of iterations (or their iterates overflow), a last pass lowers
+// it in adaptive steps of at most a decade, a failed step tried again smaller from the
+// last solved point. `prepare`, when given, prepares the run state again at the start of
+// every pass.
 int GminSteppingSolve(void* poll_window, int (*prepare)());
 
 // The operating point with its fall-backs in their order: Newton (ITL1, GMIN); on

@@ -421,7 +421,11 @@ int FactorRealLU(SparseMatrix* m, double gmin) {
     m->complex = false;
     if (GminSteppingActive) {
         AddGminToDiagonal(m, gmin);
-        RequestMatrixOrdering(m);
+        // Each conductance gets pivots of its own; the iterations at it keep them (a solve
+        // that fails orders afresh). Ordering at every iteration made a chain of a
+        // thousand inverters spend minutes in its orderings.
+        if (gmin != m->orderedGmin) RequestMatrixOrdering(m);
+        m->orderedGmin = gmin;
     }
     return FactorMatrix(m);
 }

@@ -83,8 +83,9 @@ void RestoreMatrixValues(SparseMatrix* matrix, const std::vector<double>& values
 int PreorderCircuitMatrix(SparseMatrix* matrix);
 
 // Real factorisation. While GminSteppingActive is set, `gmin` is added to every existing
-// diagonal first. Orders on the first call and after a structural change, else refactors
-// in the kept order. Returns 0, 15051, 15002.
+// diagonal first, and the first factorisation at each `gmin` orders afresh. Orders on the
+// first call and after a structural change, else refactors in the kept order. Returns 0,
+// 15051, 15002.
 int FactorRealLU(SparseMatrix* matrix, double gmin);
 
 // Complex factorisation: the same in complex arithmetic (both parts of every element).
@@ -106,8 +107,8 @@ int MatrixError(const SparseMatrix* matrix);
 // The next factorisation chooses its pivot order afresh from the values it finds, each
 // pivot the largest of its column (relative threshold 1) for that ordering only. A solve
 // that failed asks for it: pivots kept from other values can lose every digit where gain
-// builds up around a loop of devices. While GminSteppingActive is set every real
-// factorisation orders so.
+// builds up around a loop of devices. While GminSteppingActive is set the first real
+// factorisation at each conductance orders so.
 void RequestMatrixOrdering(SparseMatrix* matrix);
 
 }  // namespace ob7

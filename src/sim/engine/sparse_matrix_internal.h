@@ -108,6 +108,7 @@ struct SparseMatrix {
     LargeVector<int32_t> markowitzProd;  // two extra slots: size + 1 and size + 2
     bool needsOrdering = true;
     bool partialPivoting = false;  // the next ordering takes the largest of each column
+    double orderedGmin = -1;       // the conductance GMIN stepping last ordered at
     bool previousClearComplex = false;
     bool rowsLinked = false;
     int singularCol = 0;  // external

@@ -297,23 +297,15 @@ TEST_F(AcRun, CurrentModeFollowsKirchhoff) {
     }
 }
 
-// "Auto" stepping follows the curve on its graph: fine steps across a resonance, the step
-// doubled where the curve is flat.
+// "Auto" stepping follows the response: fine steps across a resonance, the step doubled
+// where the response is flat.
 TEST_F(AcRun, AutoStepsFollowTheCurve) {
     AcSource(1, 0, 0, 1);
     AddResistor(1, 2, 10);
     AddInductor(2, 3, 1e-3);
     AddCapacitor(3, 0, 1e-6);  // resonance at 5.03 kHz, Q = 3.2
     NodeCount = 3;
-    // A linear frequency axis of 1000 pixels up to 20 kHz; |V(3)| over 300 pixels.
-    struct GraphSink : RecordingSink {
-        bool CurvePixels(double* x, double* y, double* height) override {
-            *x = AcFrequencies.f / 20e3 * 1000;
-            *y = std::abs(AcNodeValue(3)) / 4 * 300;
-            *height = 300;
-            return !this->x.empty();
-        }
-    } sink;
+    RecordingSink sink;
     AcSettings s;
     s.frequency_range = "20k,100";
     s.method = AcStepMethod::Auto;
