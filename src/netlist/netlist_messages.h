@@ -12,7 +12,7 @@ enum NetlistMessage : int {
     kMsgExpectingAfter = 11901,         // "Expecting '%s' to follow '%s'."
     kMsgExtraText = 11903,              // "Extra text '%s' found."
     kMsgModelTypeNotInLibrary = 30100,  // a text-valued model type has no library form
-    kMsgLibraryNotConverted = 30101,    // an old library could not be rewritten
+    kMsgLibraryNotConverted = 30101,    // an old library could not be kept before a save
     kMsgNoModelName = 30102,            // a part that needs a model names none
 };
 
