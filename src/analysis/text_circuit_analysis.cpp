@@ -387,6 +387,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     CompileSettings settings = compileSettings;
     settings.smallSignalRequest = smallSignal_;
     if (CompileCircuit(*circuit_, settings, &compiled_)) return kMsgReported;
+    if (!circuit_->compileNote.empty()) ShowPrompt(circuit_->compileNote);
     drawsRandom_ = RandomValuesDrawn() != drawnBefore;
     CompactReadTables(*circuit_);
     if (!recompile) {
