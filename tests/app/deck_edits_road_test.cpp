@@ -73,7 +73,7 @@ TEST_F(DeckEdits, RunsLeaveTheDeckAsItWas) {
          17600},
         {"dc_none.cir", "RC\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m) AC 1\nR1 in out 1k\nC1 out 0 1u\n.TRAN 10u 10m\n.END\n",
          17602},
-        {"ac_none.cir", "DIV\nV1 in 0 DC 10\nR1 in mid 2k\nR2 mid 0 3k\n.OP\n.END\n", 17601},
+        {"ac_none.cir", "DIV\nV1 in 0 DC 10 AC 1\nR1 in mid 2k\nR2 mid 0 3k\n.OP\n.END\n", 17601},
         {"dc_own.cir", "DIV\nV1 in 0 DC 10\nR1 in mid 2k\nR2 mid 0 3k\n.DC V1 0 10 1\n.PRINT DC V(mid)\n.END\n", 17602},
     };
     for (const Case& c : cases) {
@@ -86,6 +86,9 @@ TEST_F(DeckEdits, RunsLeaveTheDeckAsItWas) {
         ASSERT_NE(AnalysisLimitsDialog, nullptr);
         automation::ClickItem(*AnalysisLimitsDialog, kLimRun);
         platform::Application::PumpMessages();
+        // A DC sweep the deck does not name sweeps its first source.
+        EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+        reports.texts.clear();
         ASSERT_NE(ActiveAnalysisWindow(), nullptr);
         ActiveAnalysisWindow()->Close();
         platform::Application::PumpMessages();
