@@ -1,6 +1,9 @@
 #include "analysis/text_circuit_analysis.h"
+
 #include "analysis/user_source_run.h"
+#include "circuit/attribute_ids.h"
 #include "foundation/file_safety.h"
+#include "libraries/component_types.h"
 #include "netlist/compiler/node_names.h"
 
 #include <strings.h>
@@ -376,6 +379,14 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
         DefaultAnalysisTemperature(*circuit_, Options.tnom);
         ApplyNumberDigits(*circuit_, options.numberDigits);
         setup_ = AnalysisSetupFromNetlist(*circuit_, kind);
+        // A deck that names no DC sweep sweeps its first voltage source: a run that
+        // starts, where an empty name only stopped with an error.
+        if (kind == kDc && setup_.limits[3].empty())
+            for (const NetlistPart& p : circuit_->parts)
+                if (p.scope == 1 && (p.type == CT_VSPICE || p.type == CT_BATTERY)) {
+                    setup_.limits[3] = PartAttr(p, ATTR_PART);
+                    break;
+                }
         // .OPTIONS MAXTIMESTEP stands in for a missing maximum time step.
         if (kind == kTransient && setup_.limits[1].empty() && options.maxTimeStep > 0) {
             char text[40];
@@ -387,6 +398,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     CompileSettings settings = compileSettings;
     settings.smallSignalRequest = smallSignal_;
     if (CompileCircuit(*circuit_, settings, &compiled_)) return kMsgReported;
+    if (!circuit_->compileNote.empty()) ShowPrompt(circuit_->compileNote);
     drawsRandom_ = RandomValuesDrawn() != drawnBefore;
     CompactReadTables(*circuit_);
     if (!recompile) {

@@ -901,6 +901,9 @@ bool StartCircuitAnalysis(int kind) {
     a.frame.ShowAs(platform::ShowState::Maximized);
     if (circuitView->document->kind == DOC_SCHEMATIC) ReopenResultWindows(*circuitView->document, kind);
     ShowAnalysisLimits(a.circuit.Setup(), kind, a.DialogHost(), true);
+    // A deck keeps its text unless the user changes the limits: what the dialog proposed
+    // for a deck that names no limits or curves is no change of the user's.
+    if (circuitView->document->kind != DOC_SCHEMATIC) a.asRead = a.circuit.Setup();
     return true;
 }
 

@@ -138,6 +138,8 @@ CMDIFrame* CreateEmptySchematic(const std::string& name) {
         // A new schematic has one page, "Page 1".
         doc->pages.assign(1, PageRecord{});
         doc->pages[0].name = "Page 1";
+        // Auto: a drawing prints whole on one sheet rather than cut across two.
+        doc->schematic.printerScale = -1.0;
         SetNewCircuitCurveRows(doc->analyses);
         frame->view.OnDocumentShown();
     }

@@ -127,7 +127,7 @@ const MenuRow kMenuRows[] = {
     {1, 17505, "Zoom-O&ut\tCtrl+Num-"},
     {1, 0, ""}, {1, 17306, "Component &Editor..."}, {1, 17309, "&Shape Editor..."},
     {1, 20498, "&Package Editor..."}, {1, 17330, "Ca&lculator..."},
-    {1, 17313, "Check &Model Library Parameters"},
+    {1, 17313, "Check Model Li&brary Parameters"},
     {0, 0, "&Options"},
     {1, 18431, "Main &Tool Bar\tCtrl+0"}, {1, 17302, "&Default Main Tool Bar"},
     {1, 18432, "&Status Bar"},

@@ -365,6 +365,7 @@ char* SanitizeModelName(char* text) {
 
 int ModelLibrary::Load(const char* fileName, bool report) {
     Clear();
+    olderLayoutFile.clear();
     BinFile f;
     int code = f.OpenRead(fileName);
     int version = 0;
@@ -387,26 +388,19 @@ int ModelLibrary::Load(const char* fileName, bool report) {
         return kMsgReported;
     }
     modified = false;
-    if (version == kModelLibraryVersion) return 0;
-
-    // An older layout: keep a copy of the original under a backup name and write the
-    // current one; the library's name holds one or the other at every moment. The load
-    // itself has succeeded whatever happens here. A library reached through a symbolic
-    // link keeps the link: the file it points to is the one kept and rewritten.
-    const std::string target = SaveTargetPath(fileName);
-    std::string backup = FreeBackupName(target);
-    int conversion = 0;
-    if (backup.empty() || KeepBackupCopy(target, backup) != 0) {
-        conversion = kMsgLibraryNotConverted;
-    } else if (Save(fileName) != 0) {
-        ::unlink(backup.c_str());  // not converted: the original alone stays
-        conversion = kMsgLibraryNotConverted;
-    }
-    if (conversion && report) ReportMessage("ME", "File", fileName, conversion);
+    // An older layout stays as it is on disk until the user saves the library.
+    olderLayoutFile = version == kModelLibraryVersion ? std::string() : SaveTargetPath(fileName);
     return 0;
 }
 
 int ModelLibrary::Save(const char* fileName) {
+    // A library reached through a symbolic link keeps the link: the file it points to is
+    // the one kept and rewritten.
+    const std::string target = SaveTargetPath(fileName);
+    if (!olderLayoutFile.empty() && olderLayoutFile == target && access(target.c_str(), F_OK) == 0) {
+        const std::string backup = FreeBackupName(target);
+        if (backup.empty() || KeepBackupCopy(target, backup) != 0) return kMsgLibraryNotConverted;
+    }
     BinFile f;
     if (int code = f.OpenWrite(fileName)) return code;
     f.WriteHeader("LBR", kModelLibraryVersion);
@@ -439,7 +433,10 @@ int ModelLibrary::Save(const char* fileName) {
         f.Write(m->values, n * sizeof(double));
     }
     int code = f.Close();
-    if (!code) modified = false;
+    if (!code) {
+        modified = false;
+        if (olderLayoutFile == target) olderLayoutFile.clear();
+    }
     return code;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Binary model libraries (".LBR"): named device models, each a model type and one value
 // per parameter of that type. The current file layout is 0x6000b; the layouts 4 and 5
-// (the fitting program writes 5) and 0x60001 are converted when they are loaded.
+// (the fitting program writes 5) and 0x60001 are read, and written in the current
+// layout when the library is saved.
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/pool_list.h"
 
@@ -26,12 +28,13 @@ public:
     ModelLibrary(const ModelLibrary&) = delete;
     ModelLibrary& operator=(const ModelLibrary&) = delete;
 
-    // Reads a library of any known version; an older one is then converted on disk: the
-    // old file is kept under the extension A (or B ... Z) and the library is written in
-    // the current layout. With `report` errors are reported and 15055 returned; without
-    // it the error code is returned. A failed load leaves the library empty.
+    // Reads a library of any known version; reading never writes the file. With `report`
+    // errors are reported and 15055 returned; without it the error code is returned. A
+    // failed load leaves the library empty.
     int Load(const char* fileName, bool report);
-    // Writes the current layout (through a temporary file). Returns 0 or a code.
+    // Writes the current layout (through a temporary file). Returns 0 or a code. The
+    // first save over a file read in an older layout keeps the old file under the
+    // extension A (or B ... Z); 30101 when it cannot, the file unchanged.
     int Save(const char* fileName);
     void Clear();
 
@@ -53,6 +56,8 @@ public:
 
     CPoolList models;
     bool modified = false;
+    // The file last read, when it holds an older layout.
+    std::string olderLayoutFile;
 };
 
 // True when the file opens and holds a model library of a known version.

@@ -233,6 +233,8 @@ struct NetlistCircuit {
     // Shows a progress text in the status bar while a long text is read; called with an
     // empty text at the end of the read to put the saved prompt back. May be empty.
     std::function<void(const std::string&)> statusPrompt;
+    // A warning the compile leaves for the status bar once it has ended (a batch logs it).
+    std::string compileNote;
     // Where the current compile error lies.
     std::string errorFile;
     int errorLine = -1;

@@ -13,7 +13,7 @@ enum NetlistMessage : int {
     kMsgExtraText = 11903,              // "Extra text '%s' found."
     kMsgLineLengthTaken = 10865,        // "NL not given: the line is NL=%g wavelengths long at F."
     kMsgModelTypeNotInLibrary = 30100,  // a text-valued model type has no library form
-    kMsgLibraryNotConverted = 30101,    // an old library could not be rewritten
+    kMsgLibraryNotConverted = 30101,    // an old library could not be kept before a save
     kMsgNoModelName = 30102,            // a part that needs a model names none
 };
 

@@ -252,6 +252,8 @@ public:
     bool IsToolButtonEnabled(int barId, int command) const;
     // Presses a button as the user would; false when the bar has no such button.
     bool PressDialogToolButton(int barId, int command);
+    // The width in pixels the bar needs to show every button; 0 when there is no bar.
+    int ToolBarWidth(int barId) const;
 
     // A control's rectangle in the dialog's client coordinates (pixels); empty when the
     // dialog has no such control.

@@ -2,6 +2,7 @@
 #include "ui/framework/print_layout.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -75,10 +76,20 @@ constexpr int kScreenFrameHeight = 40;
 // The label font for a page of the resolution given: the screen's type size in points,
 // whatever the size of the window and the resolution of the page. The height keeps its
 // sign (a cell or a character height).
+// Printed labels are read at arm's length: never under 8 points.
+constexpr double kLeastPrintedPoints = 8;
+
+int LeastPrintedHeight(double pixelsPerInch) {
+    return static_cast<int>(std::lround(kLeastPrintedPoints * pixelsPerInch / 72.0));
+}
+
 platform::Font PrintLabelFont(platform::Font font, double pixelsPerInch) {
     if (std::abs(font.height) < kLeastLabelHeight) font.height = -kLeastLabelHeight;
     const long scaled = std::lround(font.height * pixelsPerInch / std::max(ScreenPixelsPerInch, 1));
     font.height = scaled != 0 ? static_cast<int>(scaled) : -1;
+    // A cell height holds about a fifth of leading above the characters.
+    const int characters = font.height < 0 ? -font.height : font.height * 4 / 5;
+    if (characters < LeastPrintedHeight(pixelsPerInch)) font.height = -LeastPrintedHeight(pixelsPerInch);
     return font;
 }
 
@@ -339,7 +350,7 @@ void CAPDraw::Print() {
 void CAPDraw::PrintAlone() {
     // The user chooses the printer (or the file) each time, as for every printed window.
     int from = 1, to = 1;
-    if (!RunPrintRangeDialog(this, from, to, 1)) return;
+    if (!RunPrintRangeDialog(this, from, to, 1, PrintFileName())) return;
     PrintJobRun run;
     std::string name = title.empty() ? std::string("Plot") : title;
     if (!run.Start(this, name)) return;
@@ -354,9 +365,21 @@ void CAPDraw::PrintAlone() {
     Rect area{margin, margin, page.cx - margin, page.cy - margin};
     platform::Font saved = labelFont;
     labelFont = PrintLabelFont(labelFont, run.Job().Dpi());
+    printPixelsPerInch_ = run.Job().Dpi();
     PaintInto(context, area);
+    printPixelsPerInch_ = 0;
     labelFont = saved;
     run.EndPage();
+}
+
+std::string CAPDraw::PrintFileName() const {
+    for (CDraw* view : ViewList()) {
+        if (!Shell.activeCircuitView || dynamic_cast<const void*>(view) != Shell.activeCircuitView) continue;
+        const std::filesystem::path circuit = view->DocumentPath();
+        if (circuit.empty()) return {};
+        return (circuit.parent_path() / (circuit.stem().string() + " " + GetFrameTitle() + ".pdf")).string();
+    }
+    return {};
 }
 
 void CAPDraw::DrawPrintLayoutItem(CDrawContext& context, const Rect& rect, int) {
@@ -370,7 +393,9 @@ void CAPDraw::DrawPrintLayoutItem(CDrawContext& context, const Rect& rect, int) 
     platform::Font saved = labelFont;
     // A plot shares the sheet with others: its texts are those of a page of its own.
     labelFont = PrintLabelFont(labelFont, PrintLayoutPixelsPerInch);
+    printPixelsPerInch_ = PrintLayoutPixelsPerInch;
     PaintInto(context, area);
+    printPixelsPerInch_ = 0;
     labelFont = saved;
 }
 
@@ -430,6 +455,11 @@ std::vector<double> CAPDraw::AxisLabelValues(int curve, int axis, bool measuring
     return out;
 }
 
+int CAPDraw::LeastLabelHeight() const {
+    if (printPixelsPerInch_ > 0) return LeastPrintedHeight(printPixelsPerInch_);
+    return std::max<int>(kLeastLabelHeight, std::abs(DefaultFontSize));
+}
+
 int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
     platform::DrawContext& dc = *context.Dc();
     if (depth == 0) {
@@ -442,7 +472,7 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
             const double scale = static_cast<double>(ClientRect().Height()) / reference;
             if (scale > 1) layoutFont.height = static_cast<int>(layoutFont.height * scale);
         }
-        if (std::abs(layoutFont.height) < kLeastLabelHeight) layoutFont.height = -kLeastLabelHeight;
+        if (std::abs(layoutFont.height) < LeastLabelHeight()) layoutFont.height = -LeastLabelHeight();
     }
     dc.SetFont(layoutFont);
     platform::TextMetrics tm = dc.GetTextMetrics();
@@ -580,7 +610,7 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
         int divisions = g.digital ? DigitalSlotCount(g.plotHeight, lineHeight, 1)
                         : a.linear && a.gridStep > 0 ? static_cast<int>(std::lround(std::fabs(a.span / a.gridStep)))
                                                      : data.numberOfGrids;
-        if (divisions > 0 && g.plotHeight / divisions < lineHeight && std::abs(layoutFont.height) > kLeastLabelHeight) {
+        if (divisions > 0 && g.plotHeight / divisions < lineHeight && std::abs(layoutFont.height) > LeastLabelHeight()) {
             layoutFont.height += layoutFont.height < 0 ? 1 : -1;
             return LayoutPlotGroups(context, depth + 1);
         }

@@ -142,6 +142,9 @@ public:
     void Print() override;
     // The plot alone on one page: the page frame, the plot a quarter inch inside it.
     void PrintAlone();
+    // Beside its circuit, named after the circuit and the window ("rc Transient
+    // Analysis.pdf"): it replaces neither the circuit's print nor another plot's.
+    std::string PrintFileName() const override;
     // Its place on the analysis's shared sheet: the plot with a frame, a quarter inch in.
     void DrawPrintLayoutItem(CDrawContext& context, const platform::Rect& rect, int item) override;
     // F10: the properties sheet (nothing while a run goes).
@@ -386,6 +389,11 @@ protected:
     int scaleUndoOpen_ = 0;
     int autoScaledQuarter_ = 0, autoScaledHalf_ = 0;
     int firstPaneLeft_ = -1;
+    // The resolution of the page being printed into, 0 on the screen.
+    double printPixelsPerInch_ = 0;
+    // The smallest label font the layout may shrink to: the desktop's text on the screen,
+    // 8 points on paper.
+    int LeastLabelHeight() const;
     platform::Rect layoutArea_;       // where the plot is laid out; empty: the client area
     std::vector<int> rowReadoutTop_;  // per group: top of its caption lines
     int scaleColumns_[10] = {};       // per group: width of its analog Y scale columns

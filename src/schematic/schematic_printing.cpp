@@ -1,7 +1,8 @@
 // Printing a schematic: each page prints as columns and rows of printer sheets at the
 // circuit's print scale, from the grid's origin to the page's right and bottom edges.
 // The "Print Preview" dialog shows a page's sheets as they print and sets the scale,
-// User (a percentage) or Auto (the largest page fits on one sheet).
+// User (a percentage) or Auto (the largest page fits on one sheet, at 100% at most); a
+// new schematic prints at Auto.
 
 #include <algorithm>
 #include <cmath>
@@ -244,7 +245,8 @@ double CCirDraw::GetPrintScale(const platform::PageGeometry& sheet)
             continue;
         scale = std::max({scale, (e.bounds.right + 1) * sx, (e.bounds.bottom + 1) * sy});
     }
-    return scale > 0 ? scale : 1.0;
+    // A small drawing is not blown up: its parts print at their own size.
+    return scale > 0 ? std::max(scale, 1.0) : 1.0;
 }
 
 SheetGrid CCirDraw::PageSheets(int page, const platform::PageGeometry& sheet)

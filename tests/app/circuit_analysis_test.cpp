@@ -149,13 +149,14 @@ TEST_F(CircuitAnalysis, TransientCommandOpensTheWindowAndRunDrawsTheCurves) {
     auto* deckView = dynamic_cast<CCTDraw*>(deck->draw);
     ASSERT_NE(deckView, nullptr);
     deckView->SyncTextToDocument();
-    // The page takes the window's limits and curves back; the circuit's cards are kept.
+    // Limits and curves the user did not change leave the text as it was typed: the
+    // curves the window proposed are not written into the deck.
     const std::string& text = deckView->document->text;
     EXPECT_NE(text.find("V1 in 0 PULSE(0 1 0 1u 1u 5m 10m)"), std::string::npos) << text;
     EXPECT_NE(text.find("C1 out 0 1u"), std::string::npos) << text;
-    // Limits the window did not change keep the text as it was typed.
     EXPECT_NE(text.find(".TRAN 10u 10m\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(".PLOT TRAN V(IN) V(OUT)"), std::string::npos) << text;
+    EXPECT_EQ(text.find(".PLOT"), std::string::npos) << text;
+    EXPECT_FALSE(deckView->IsModified());
 
     // A new analysis starts on the same circuit after the first one ended.
     ASSERT_TRUE(frame.ExecuteCommand(17601));

@@ -214,7 +214,7 @@ TEST_F(NumericOutputWindow, ALongCircuitNameKeepsABlankBeforeTheAnalysisName) {
     EXPECT_EQ(head.rfind("Circuit: coupled_inductors_tran.cir Transient Analysis", 0), 0u) << head;
 }
 
-TEST_F(NumericOutputWindow, ADeckWithoutPlotLinesGetsItsDefaultCurvesWhenTheAnalysisEnds) {
+TEST_F(NumericOutputWindow, ADeckWithoutPlotLinesKeepsItsTextWhenTheAnalysisEnds) {
     constexpr const char* kNoPlot = "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\n"
                                     "C1 out 0 1u\r\n.TRAN 100u 10m\r\n.END\r\n";
     CTxtFrame* deck = OpenDeck("noplot.cir", kNoPlot);
@@ -225,8 +225,9 @@ TEST_F(NumericOutputWindow, ADeckWithoutPlotLinesGetsItsDefaultCurvesWhenTheAnal
     EXPECT_FALSE(deck->view.IsModified());
     ASSERT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
     platform::Application::PumpMessages();
-    // Closing the analysis window writes the curves used into the deck, which changed.
+    // Closing the analysis window leaves the deck as the user wrote it: the curves the
+    // window proposed are no change of the user's.
     const std::string text = deck->view.textArea.GetText();
-    EXPECT_NE(text.find(".PLOT TRAN"), std::string::npos) << text;
-    EXPECT_TRUE(deck->view.IsModified());
+    EXPECT_EQ(text, kNoPlot);
+    EXPECT_FALSE(deck->view.IsModified());
 }

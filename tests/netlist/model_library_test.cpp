@@ -78,7 +78,7 @@ int32_t HeaderVersion(const std::string& file) {
 
 }  // namespace
 
-TEST_F(ModelLibraryTest, Version5BipolarIsRemappedAndTheFileConverted) {
+TEST_F(ModelLibraryTest, Version5BipolarIsRemappedAndConvertedWhenSaved) {
     Bytes b;
     b.I16(5); b.I16(1); b.I16(0);
     b.I16(52 * 4); b.Text("q2n_fit", 24); b.I16(kModelNpn); b.Text("fitted", 42);
@@ -99,8 +99,14 @@ TEST_F(ModelLibraryTest, Version5BipolarIsRemappedAndTheFileConverted) {
     EXPECT_EQ(Value(m, "RE"), 1.4);        // stored 13 went to 16
     EXPECT_EQ(m->values[54], 5.2);         // T_REL_LOCAL from stored 51
 
+    // Reading writes nothing; the first save keeps the old file beside it.
+    EXPECT_EQ(HeaderVersion(File("fit.lbr")), -1);
+    EXPECT_FALSE(fs::exists(dir / "fit.A"));
+    ASSERT_EQ(lib.Save(File("fit.lbr").c_str()), 0);
     EXPECT_EQ(HeaderVersion(File("fit.lbr")), kModelLibraryVersion);
     EXPECT_TRUE(fs::exists(dir / "fit.A"));
+    ASSERT_EQ(lib.Save(File("fit.lbr").c_str()), 0);
+    EXPECT_FALSE(fs::exists(dir / "fit.B"));
     ModelLibrary again;
     ASSERT_EQ(again.Load(File("fit.lbr").c_str(), false), 0);
     EXPECT_EQ(Value(again.First(), "RE"), 1.4);
@@ -118,6 +124,8 @@ TEST_F(ModelLibraryTest, AConvertedLibraryKeepsItsSymbolicLink) {
 
     ModelLibrary lib;
     ASSERT_EQ(lib.Load(File("lib/fit.lbr").c_str(), false), 0);
+    EXPECT_FALSE(fs::exists(dir / "real" / "fit.A"));
+    ASSERT_EQ(lib.Save(File("lib/fit.lbr").c_str()), 0);
     EXPECT_TRUE(fs::is_symlink(dir / "lib" / "fit.lbr"));
     EXPECT_EQ(HeaderVersion(File("real/fit.lbr")), kModelLibraryVersion);
     EXPECT_TRUE(fs::exists(dir / "real" / "fit.A"));  // the old layout, beside the file

@@ -415,3 +415,31 @@ TEST_F(NewSchematicPrinting, NewSchematicTakesTheDefaultTitleBlock) {
     EXPECT_EQ(bright, 0);
     EXPECT_GT(dark, 20);
 }
+
+// Ten resistors drawn in a row on a new schematic, wider than a sheet at 100%: File/Print
+// puts the whole drawing on one sheet, shrunk to fit, where 100% cuts it across two.
+TEST_F(NewSchematicPrinting, ANewDrawingWiderThanASheetPrintsWholeOnOne) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    for (int i = 0; i < 10; ++i) PlaceAt("Resistor", 8 + 12 * i, 20);
+    int parts = 0;
+    for (const auto& object : view->document->objects) parts += object->kind == OK_COMPONENT;
+    ASSERT_EQ(parts, 10);
+    const fs::path whole = folder / "whole.pdf";
+    PrintInto(whole);
+    Menu(kCmdFilePrint);
+    EXPECT_EQ(PdfPages(whole), 1);
+    RenderPdf(whole, "schematic_print_new_drawing");
+    // The drawing is wider than a sheet: at 100% it takes two.
+    automation::QueueModalScript([](platform::Dialog& d) {
+        automation::ClickItem(d, kIdUser);
+        d.SetEditSel(kIdScale, 0, -1);
+        automation::SendTextToItem(d, kIdScale, "100");
+        automation::ClickItem(d, 1);
+        return 1;
+    });
+    Menu(kCmdFilePreview);
+    const fs::path cut = folder / "cut.pdf";
+    PrintInto(cut);
+    Menu(kCmdFilePrint);
+    EXPECT_EQ(PdfPages(cut), 2);
+}

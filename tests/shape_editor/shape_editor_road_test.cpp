@@ -16,7 +16,10 @@
 #include "libraries/byte_io.h"
 #include "libraries/shape_editor/shape_editor.h"
 #include "netlist/text_help_topics.h"
+#include "platform/application.h"
 #include "platform/automation.h"
+#include "platform/desktop.h"
+#include "platform/image.h"
 #include "platform/help_viewer.h"
 #include "platform/input.h"
 #include "schematic/schematic_frame.h"
@@ -737,4 +740,40 @@ TEST_F(ShapeEditorRoad, HelpButtonsShowTheEditorsTopics) {
     EXPECT_EQ(editorTopic, "Shape Editor");
     EXPECT_EQ(objectTopic, "Object Editor");
     EXPECT_TRUE(objectEditorOpen);
+}
+
+// The editor opens over the main window's work space, below its menu bar, inside the
+// screen and wide enough for its whole tool bar; every tool has a picture of its own,
+// not the one for commands without a picture.
+TEST_F(ShapeEditorRoad, OpensInsideTheScreenWithEveryToolPictured) {
+    const int tools[] = {kCmdRemoveShapeFile, kCmdShapeUndo, kCmdShapeCut, kCmdShapeCopy, kCmdShapePaste,
+                         kCmdShapeClear, kCmdShapeSelectAll, kCmdSelectMode, kCmdPanMode, kCmdRectangleMode,
+                         kCmdDiamondMode, kCmdEllipseMode, kCmdArcMode, kCmdBlockMode, kCmdLineMode,
+                         kCmdClosedPolyMode, kCmdOpenPolyMode, kCmdIncludedShapeMode, kCmdTextMode,
+                         kCmdSevenSegmentMode, kCmdLedMode, kCmdSwitchMode, kCmdCurrentMode, kCmdTransparent,
+                         kCmdSolid, kCmdShapeGrid, kCmdGridSnap, kCmdShapeZoomOut, kCmdShapeZoomIn,
+                         kCmdShapeToFront, kCmdShapeToBack, kCmdNextObject, kCmdShapeFont, kCmdShapeFlipX,
+                         kCmdShapeFlipY, kCmdShapeRotate, kCmdShapeMirror};
+    RunEditor([&](CShapeEditorDlg& ed) {
+        platform::Application::PumpMessages();
+        const platform::Rect work = platform::desktop::WorkArea();
+        const platform::Point corner = ed.ClientToScreen({0, 0});
+        const platform::Rect client = ed.ClientRect();
+        EXPECT_GE(corner.y, frame.MdiClientOrigin().y);
+        EXPECT_GE(corner.x, work.left);
+        EXPECT_LE(corner.x + client.Width(), work.right);
+        EXPECT_LE(corner.y + client.Height(), work.bottom);
+        // The whole bar shows wherever the screen is wide enough for it.
+        EXPECT_LE(std::min(ed.ToolBarWidth(kShapeToolBar), work.Width() - 16), client.Width());
+        EXPECT_TRUE(ed.Grab().SavePng(PngPath("shape_editor_opened.png")));
+        const platform::Image generic = ShapeToolStrip({0}, 16);
+        for (int command : tools) {
+            SCOPED_TRACE(command);
+            const platform::Image picture = ShapeToolStrip({command}, 16);
+            bool differs = false;
+            for (int y = 0; y < 16 && !differs; ++y)
+                for (int x = 0; x < 16 && !differs; ++x) differs = picture.Pixel(x, y) != generic.Pixel(x, y);
+            EXPECT_TRUE(differs);
+        }
+    });
 }

@@ -133,7 +133,29 @@ int CTxtDraw::SaveToFile(const std::string& path)
     document->modified = false;
     document->diskStamp = StampOfFile(path);
     modified = 0;
+    savedText = textArea.GetText();
     return 0;
+}
+
+void CTxtDraw::UndoStep()
+{
+    CCTDraw::UndoStep();
+    MarkUnmodifiedWhenSaved();
+}
+
+void CTxtDraw::RedoStep()
+{
+    CCTDraw::RedoStep();
+    MarkUnmodifiedWhenSaved();
+}
+
+void CTxtDraw::MarkUnmodifiedWhenSaved()
+{
+    if (!modified || !textArea.IsCreated() || textArea.GetText() != savedText)
+        return;
+    modified = 0;
+    if (document)
+        document->modified = false;
 }
 
 CIODraw* CTxtDraw::Revert()
@@ -196,6 +218,7 @@ int ReloadTextFromFile(CTxtDraw& view)
         return kMsgShown;
     }
     view.ShowDocumentText();
+    view.savedText = view.textArea.GetText();
     view.untitled = 0;
     return 0;
 }

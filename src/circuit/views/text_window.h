@@ -36,6 +36,14 @@ public:
     // The program-wide text defaults a new text window starts with (its font, comment
     // and background colours), given by the application; unset, the document's own.
     static std::function<void(CircuitDocument& doc)> newTextLooks;
+    // The text as its file holds it (as read or last saved): an undo or redo that brings
+    // the text back to it leaves the document unmodified.
+    std::string savedText;
+    void UndoStep() override;
+    void RedoStep() override;
+
+private:
+    void MarkUnmodifiedWhenSaved();
 };
 
 class CTxtFrame : public CCTFrame {

@@ -14,6 +14,8 @@
 #include "libraries/library_files.h"
 #include "libraries/library_text.h"
 #include "platform/desktop.h"
+#include "platform/frame.h"
+#include "platform/application.h"
 #include "platform/file_dialog.h"
 #include "platform/tool_bar.h"
 #include "ui/framework/draw_window.h"
@@ -290,13 +292,26 @@ bool CShapeEditorDlg::OnInitDialog()
     mode_ = 0;
     previousMode_ = -1;
     scrollX_ = scrollY_ = 0;
-    // Placed at the top-left corner of the work area, as large as it allows.
-    // Its caption stays on the screen.
-    const Rect work = platform::desktop::WorkArea();
-    const int caption = platform::desktop::CaptionHeight();
-    Move(Rect{work.left, work.top + caption, std::min(work.right, work.left + 1024),
-              std::min(work.bottom - caption, work.top + caption + 740)});
     BuildToolBar();
+    // Over the main window's work space, below its menu and bars, wide enough for the
+    // whole tool bar; its caption and edges stay on the screen.
+    // The frame's border lies outside the rectangle placed: a few pixels kept for it.
+    constexpr int kFrameBorder = 4;
+    Rect work = platform::desktop::WorkArea();
+    work = Rect{work.left + kFrameBorder, work.top, work.right - kFrameBorder, work.bottom - kFrameBorder};
+    const int caption = platform::desktop::CaptionHeight();
+    Rect room{work.left, work.top + caption, work.right, work.bottom};
+    platform::Application* app = platform::Application::Instance();
+    if (auto* main = app ? dynamic_cast<platform::FrameWindow*>(app->MainWindow()) : nullptr) {
+        const platform::Point origin = main->MdiClientOrigin();
+        room.left = std::clamp(origin.x, work.left, work.right);
+        room.top = std::clamp(origin.y + caption, work.top + caption, work.bottom);
+    }
+    const int width = std::min(work.Width(), std::max(1024, ToolBarWidth(kShapeToolBar) + 8));
+    const int height = std::min(work.bottom - work.top - caption, 740);
+    const int left = std::max(work.left, std::min(room.left, work.right - width));
+    const int top = std::max(work.top + caption, std::min(room.top, work.bottom - height));
+    Move(Rect{left, top, left + width, top + height});
     SetEditLimit(kShapeNameEdit, 49);
     area_.Create(this, Rect{0, 0, 10, 10}, platform::kVisible | platform::kBorder, kShapeAreaId);
     hbar_.CreateBar(this, Rect{0, 0, 10, 10}, platform::ScrollBarKind::Horizontal, kShapeHScroll);

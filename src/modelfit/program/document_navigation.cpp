@@ -8,12 +8,12 @@ namespace ob7::modelfit {
 namespace {
 
 // The groups of fields in tab order; each data field is a group of its own, so Tab steps
-// through the data table line by line.
+// through a line of the data table (a point's X, Y and Z) and then to the next line.
 std::vector<std::vector<int>> FieldGroups() {
     std::vector<std::vector<int>> groups;
     groups.push_back({kFirstTextField, kFirstTextField + 1, kFirstTextField + 2, kFirstTextField + 3});
-    for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < kDataLines; ++r) groups.push_back({kFirstDataField + 10 * c + r});
+    for (int r = 0; r < kDataLines; ++r)
+        for (int c = 0; c < 3; ++c) groups.push_back({kFirstDataField + 10 * c + r});
     std::vector<int> params;
     for (int i = 0; i < 8; ++i) params.push_back(kFirstParamField + i);
     groups.push_back(params);

@@ -615,7 +615,7 @@ double DocumentView::NearestPointZ(int g, platform::Point at) const {
     return z * AxisSign(part.DeviceType, part.Polarity, g, 0);
 }
 
-void DocumentView::ClickGraph(int g, platform::Point at) {
+void DocumentView::ClickGraph(int g, platform::Point at, bool addPoint) {
     ModelDataPart& part = *doc_.CurrentPart;
     const int type = part.DeviceType;
     const GraphPlot& plot = plots_[g];
@@ -635,7 +635,7 @@ void DocumentView::ClickGraph(int g, platform::Point at) {
         dragGraph_ = g, dragRow_ = row;
         pointUndo_ = {&part, g, row, false, part.ColumnX[g][row], part.ColumnY[g][row]};
         doc_.Modified = true;
-    } else if (editable && GraphTable(type, g).GraphKind >= kGraphXY) {
+    } else if (addPoint && editable && GraphTable(type, g).GraphKind >= kGraphXY) {
         row = part.PointCount[g];
         const double z = GraphTable(type, g).GraphKind == kGraphXYZ ? NearestPointZ(g, at) : 0;
         SetDataValue(doc_, 0, row, PixelToValue(plot, area, at.x, 0));
@@ -711,7 +711,7 @@ void DocumentView::OnControlMouse(int id, const platform::MouseEvent& event) {
     if (id >= kFirstGraphTitle && id < kFirstGraphTitle + GraphSlots) {
         if (id - kFirstGraphTitle != GraphOf(doc_)) SelectGraph(id - kFirstGraphTitle);
     } else if (id >= kFirstGraphFrame && id < kFirstGraphFrame + GraphSlots) {
-        ClickGraph(id - kFirstGraphFrame, event.point);
+        ClickGraph(id - kFirstGraphFrame, event.point, (event.flags & platform::kMouseCtrl) != 0);
     }
 }
 

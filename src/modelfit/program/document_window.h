@@ -112,7 +112,9 @@ private:
     void SelectLoneZero(int id);
     std::string ShownValue(int column, int row) const;
     void SetGraphTitles();
-    void ClickGraph(int g, platform::Point at);
+    // A click on a point's marker drags it; a click beside the points adds one only with
+    // Ctrl held, so that a click meant to pick the graph changes no data.
+    void ClickGraph(int g, platform::Point at, bool addPoint);
     void DragPoint(platform::Point at);
     // The Z (as the table shows it) of the data point nearest a pixel; 0 without points.
     double NearestPointZ(int g, platform::Point at) const;

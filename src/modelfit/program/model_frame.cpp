@@ -456,7 +456,8 @@ void ModelFrame::OpenFile() {
 void ModelFrame::SaveDocument(DocumentWindow& window, int kind, bool asNew) {
     MdlDocument& doc = window.Document();
     if (!asNew) {
-        if (!BatchFlags && doc.Modified) WriteMdlFile(doc, doc.Title);
+        // A new file saved under its name joins the File menu's list at once.
+        if (!BatchFlags && doc.Modified && WriteMdlFile(doc, doc.Title) == 0) AddRecentFile(doc.Title);
         window.Retitle();
         return;
     }
@@ -484,7 +485,10 @@ void ModelFrame::SaveDocument(DocumentWindow& window, int kind, bool asNew) {
     }
     if (kind == 2) WriteSpiceLibrary(doc.Parts, path);
     else if (kind == 3) WriteModelLibrary(doc.Parts, path);
-    else if (WriteMdlFile(doc, path) == 0) window.Retitle();
+    else if (WriteMdlFile(doc, path) == 0) {
+        window.Retitle();
+        AddRecentFile(path);
+    }
 }
 
 void ModelFrame::RunCommand(int id) {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "circuit/attribute_ids.h"
 #include "expression/math_error.h"
+#include "foundation/report_sink.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "sim/devices/circuit_models.h"
@@ -126,8 +128,16 @@ void WarnPartNodeNameClash(NetlistCircuit& circuit) {
         const std::string file = PartFileName(circuit, p);
         if (!warned.insert(file + '\n' + name).second) return;
         const std::string line = std::to_string(p.line + 1);
+        const std::string part = PartAttr(p, ATTR_PART);
+        // A box at every start stops the user for what is only a hint: it goes to the
+        // status bar, or into the batch's log.
+        if (!ReportsGoToLog()) {
+            circuit.compileNote = "Warning: part " + part + " and a node have the same name (" + std::filesystem::path(file).filename().string() +
+                                  ", line " + line + ").";
+            return;
+        }
         ReportMessage("dMMMsF", circuit.tables.services->ReportOwner(), "File:", file.c_str(), "Line:", line.c_str(),
-                      "Part:", PartAttr(p, ATTR_PART).c_str(), 'W', "%s", "Part and node have the same name.");
+                      "Part:", part.c_str(), 'W', "%s", "Part and node have the same name.");
         return;
     }
 }

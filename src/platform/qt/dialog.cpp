@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QIcon>
 #include <QAction>
+#include <QLayout>
 #include <QToolBar>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -891,6 +892,19 @@ bool Dialog::PressDialogToolButton(int barId, int command) {
     if (!a || !a->isEnabled()) return false;
     a->trigger();
     return true;
+}
+
+int Dialog::ToolBarWidth(int barId) const {
+    const DialogPeer* peer = PeerOf(*this);
+    if (!peer) return 0;
+    const auto at = peer->items.find(barId);
+    auto* bar = at == peer->items.end() ? nullptr : qobject_cast<QToolBar*>(at->second);
+    if (!bar) return 0;
+    // Each button's and separator's own width: the bar's size hint counts only what shows.
+    int width = 2 * bar->contentsMargins().left();
+    for (QAction* a : bar->actions())
+        if (QWidget* w = bar->widgetForAction(a)) width += w->sizeHint().width() + bar->layout()->spacing();
+    return width;
 }
 
 void Dialog::SetTabStops(int id, const std::vector<int>& stops) {

@@ -233,6 +233,9 @@ public:
     virtual void PrintLayoutEdited() {}
     // The file the view shows, where printing without a printer puts its PDF; empty for none.
     virtual std::string DocumentPath() const { return {}; }
+    // The name a print into a file is proposed under (with the extension .pdf): the
+    // document's own.
+    virtual std::string PrintFileName() const { return DocumentPath(); }
     // While the window draws into its rectangle of the sheet: its drawing keeps to that
     // rectangle less the items stacked on it.
     void ClipToPrintArea(CDrawContext& context);

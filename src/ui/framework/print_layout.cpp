@@ -471,8 +471,11 @@ bool PrintLayout(platform::Window* owner)
                      [](const PrintLayoutItem& item) { return *item.selected != 0; }))
         return false;
     int from = 1, to = 1;
-    const CDraw* circuit = ActiveCircuitDraw();
-    if (!RunPrintRangeDialog(owner, from, to, 1, circuit ? circuit->DocumentPath() : std::string()))
+    // A window printing its layout proposes its own name, the preview the circuit's.
+    const CDraw* named = dynamic_cast<const CDraw*>(owner);
+    if (!named)
+        named = ActiveCircuitDraw();
+    if (!RunPrintRangeDialog(owner, from, to, 1, named ? named->PrintFileName() : std::string()))
         return false;
     const PrintLayoutItem& first = *std::find_if(PrintLayoutList.begin(), PrintLayoutList.end(),
                                                  [](const PrintLayoutItem& item) { return *item.selected != 0; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "platform/desktop.h"
 #include "platform/image.h"
@@ -85,6 +86,13 @@ bool RunPrintRangeDialog(platform::Window* parent, int& from, int& to, int pageC
     settings.toPage = settings.maxPage;
     settings.selection = false;
     if (Shell.batchMode == 0 && !platform::RunPrintDialog(parent, settings)) return false;
+    // A file printed into before, of this document or another, is replaced only when
+    // the user says so.
+    std::error_code error;
+    if (Shell.batchMode == 0 && !settings.outputFile.empty() && std::filesystem::exists(settings.outputFile, error) &&
+        ReportMessage("SBF", kStyleYesNo | kIconQuestion, "Print", "%s already exists.\nDo you want to replace it?",
+                      settings.outputFile.c_str()) != kButtonYes)
+        return false;
     PrinterChoice.landscape = settings.landscape;
     PrinterChoice.printer = settings.printer;
     PrinterChoice.outputFile = settings.outputFile;

@@ -24,6 +24,7 @@ bool DoPrintSetup(platform::Window* parent);
 // The print dialog with a page range: from and to (to -1 for the selection); in batch
 // runs the whole range without a dialog. False on Cancel. With no printer the dialog
 // proposes a PDF file named after the document beside it (when a document is given).
+// A file chosen that exists is replaced only when the user answers Yes.
 bool RunPrintRangeDialog(platform::Window* parent, int& from, int& to, int pageCount,
                          const std::string& document = {});
 

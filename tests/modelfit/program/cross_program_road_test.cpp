@@ -177,8 +177,7 @@ TEST_F(CrossProgramRoad, FittedDiodeAndNpnReproduceTheDataSheetInTheSimulator) {
     test::WriteText(folder + "/run.cmd", "lbr.cir /D\nlib.cir /D\n");
     ASSERT_EQ(RunDemo(folder, "@run.cmd"), 0) << test::ReadText(folder + "/demo.txt");
     // The simulator indexes both libraries in the user's own folder and writes no index
-    // beside them; the binary library, converted to its own version, keeps the original
-    // as PARTS.A.
+    // beside them; the binary library, which nobody changed, stays as `model` wrote it.
     int indexes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         EXPECT_NE(entry.path().extension(), ".INX") << entry.path();
@@ -187,7 +186,8 @@ TEST_F(CrossProgramRoad, FittedDiodeAndNpnReproduceTheDataSheetInTheSimulator) {
     for (const auto& entry : std::filesystem::directory_iterator(folder + "/demo-config/ob7/indexes"))
         indexes += entry.path().extension() == ".INX";
     EXPECT_EQ(indexes, 2);
-    EXPECT_TRUE(std::filesystem::exists(folder + "/PARTS.A"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/PARTS.A"));
+    EXPECT_EQ(test::ReadBytes(folder + "/PARTS.LBR"), library);
 
     for (const char* deck : {"lbr", "lib"}) {
         SCOPED_TRACE(deck);

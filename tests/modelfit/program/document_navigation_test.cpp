@@ -1,5 +1,5 @@
 // Moving between the document window's fields with the keyboard, offscreen: Tab goes
-// from group to group (T1..T4, each shown data field, the model parameters, the
+// from group to group (T1..T4, each shown data field line by line, the model parameters, the
 // conditions), Up and Down stay in a group, Ctrl+Up and Ctrl+Down change the part; the
 // Windows menu lists the open documents and brings the chosen one to the top.
 
@@ -36,7 +36,9 @@ TEST_F(DocumentNavigationTest, TabMovesByGroupsAndArrowsWithinOne) {
     struct Step { int from, key, modifiers, to; };
     const Step steps[] = {
         {kFirstTextField, key::kTab, 0, firstData},                      // T1 to the data table
-        {firstData, key::kTab, 0, firstData + 1},                        // data field by data field
+        {firstData, key::kTab, 0, firstData + 10},                       // along a line of the table
+        {firstData + 10, key::kTab, 0, firstData + 1},                   // then to the next line
+        {firstData + 1, key::kTab, platform::kShiftDown, firstData + 10},
         {firstData, key::kTab, platform::kShiftDown, kFirstTextField},   // back to T1
         {lastData, key::kTab, 0, kFirstParamField},                      // on to the parameters
         {kFirstParamField, key::kTab, platform::kShiftDown, lastData},
@@ -50,6 +52,23 @@ TEST_F(DocumentNavigationTest, TabMovesByGroupsAndArrowsWithinOne) {
         automation::SendKeyToItem(view, s.from, s.key, s.modifiers);
         EXPECT_EQ(view.FocusedItem(), s.to) << s.from << " key " << s.key;
     }
+    // Pairs typed with Tab between the values land in their rows.
+    view.FocusItem(firstData);
+    platform::Application::PumpMessages();
+    for (const char* value : {"0.6", "1m", "0.7", "10m"}) {
+        const int field = view.FocusedItem();
+        automation::SendTextToItem(view, field, value);
+        automation::SendKeyToItem(view, field, key::kTab);
+        platform::Application::PumpMessages();
+    }
+    const ModelDataPart& typed = *window->Document().CurrentPart;
+    const int graph = window->Document().CurrentGraph[typed.DeviceType];
+    ASSERT_EQ(typed.PointCount[graph], 2);
+    EXPECT_EQ(view.ItemText(firstData), "0.6");
+    EXPECT_EQ(view.ItemText(firstData + 10), "0.001");
+    EXPECT_EQ(view.ItemText(firstData + 1), "0.7");
+    EXPECT_EQ(view.ItemText(firstData + 11), "0.01");
+
     // A data field keeps the focus with its text selected.
     view.SetItemText(firstData + 1, "0.7");
     view.FocusItem(firstData + 1);

@@ -111,9 +111,14 @@ TEST_F(DocumentWindowTest, NewDiodeTypedFittedSavedAndReopenedIdentical) {
     ASSERT_TRUE(frame.ExecuteCommand(kCommandCreateLibrary));
     EXPECT_FALSE(test::ReadBytes(folder + "/diodes.LBR").empty());
 
-    // Save writes the file under its name; Close and Open give the same parts back.
+    // Save writes the file under its name, and the File menu lists it at once; Close and
+    // Open give the same parts back.
     ASSERT_TRUE(frame.ExecuteCommand(kCommandSave));
     EXPECT_FALSE(doc.Modified);
+    platform::Menu& file = *frame.menu.SubMenu(0);
+    frame.OnInitMenuPopup(file, 0);
+    ASSERT_NE(file.FindItem(3892), nullptr);
+    EXPECT_EQ(file.FindItem(3892)->text, "&1 " + folder + "/NEW1.MDL");
     const std::vector<unsigned char> saved = MdlData(doc.Parts);
     EXPECT_EQ(test::ReadBytes(folder + "/NEW1.MDL"), saved);
     ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));

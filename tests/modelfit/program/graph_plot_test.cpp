@@ -572,12 +572,16 @@ TEST_F(GraphPlotTest, MouseAddsAndDragsPointsAndSelectsGraphs) {
     DocumentView& view = View();
     const platform::Rect area = view.PlotRect(0);
     const GraphPlot& plot = view.Plot(0);
-    // A click into the graph adds a row at the values under the mouse.
+    // A plain click into the graph changes no data; Ctrl+click adds a row at the values
+    // under the mouse.
     const platform::Point at{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
     const double x = PixelToValue(plot, area, at.x, 0), y = PixelToValue(plot, area, at.y, 1);
+    const ModelDataPart& part = *Doc().CurrentPart;
     platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftDown, at);
     platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftUp, at);
-    const ModelDataPart& part = *Doc().CurrentPart;
+    ASSERT_EQ(part.PointCount[0], 2);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftDown, at, platform::kMouseCtrl);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftUp, at, platform::kMouseCtrl);
     ASSERT_EQ(part.PointCount[0], 3);
     EXPECT_DOUBLE_EQ(part.ColumnX[0][2], x);
     EXPECT_DOUBLE_EQ(part.ColumnY[0][2], y);
@@ -600,8 +604,8 @@ TEST_F(GraphPlotTest, MouseAddsAndDragsPointsAndSelectsGraphs) {
     ASSERT_TRUE(frame.ExecuteCommand(kCommandUndo));
     EXPECT_DOUBLE_EQ(part.ColumnX[0][0], 0.6);
     EXPECT_DOUBLE_EQ(part.ColumnY[0][0], 1e-4);
-    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftDown, to);
-    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftUp, to);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftDown, to, platform::kMouseCtrl);
+    platform::automation::SendMouseToItem(view, kFirstGraphFrame, platform::MouseAction::LeftUp, to, platform::kMouseCtrl);
     ASSERT_EQ(part.PointCount[0], 4);
     ASSERT_TRUE(frame.ExecuteCommand(kCommandUndo));
     EXPECT_EQ(part.PointCount[0], 3);
@@ -650,8 +654,8 @@ TEST_F(GraphPlotTest, AFieldBeingTypedIsKeptWhenTheMouseGoesOn) {
         platform::automation::SendTextToItem(view, step.field, step.text);
         const platform::Rect area = view.PlotRect(0);
         const platform::Point at{(area.left + area.right) / 2, step.control == kFirstGraphFrame ? (area.top + area.bottom) / 2 : 5};
-        platform::automation::SendMouseToItem(view, step.control, platform::MouseAction::LeftDown, at);
-        platform::automation::SendMouseToItem(view, step.control, platform::MouseAction::LeftUp, at);
+        platform::automation::SendMouseToItem(view, step.control, platform::MouseAction::LeftDown, at, platform::kMouseCtrl);
+        platform::automation::SendMouseToItem(view, step.control, platform::MouseAction::LeftUp, at, platform::kMouseCtrl);
     }
     ASSERT_EQ(part.PointCount[0], 4);  // the typed row and the clicked one
     EXPECT_DOUBLE_EQ(part.ColumnX[0][2], 0.7);
@@ -680,8 +684,8 @@ TEST_F(GraphPlotTest, APointClickedBesideAnOutputCurveTakesThatCurvesGateVoltage
         // Three pixels right of the 4.5 V curve's middle point.
         const platform::Point at{ValueToPixel(plot, area, plot.points[1].x, 0) + 3,
                                  ValueToPixel(plot, area, plot.points[1].y, 1)};
-        platform::automation::SendMouseToItem(view, kFirstGraphFrame + 2, platform::MouseAction::LeftDown, at);
-        platform::automation::SendMouseToItem(view, kFirstGraphFrame + 2, platform::MouseAction::LeftUp, at);
+        platform::automation::SendMouseToItem(view, kFirstGraphFrame + 2, platform::MouseAction::LeftDown, at, platform::kMouseCtrl);
+        platform::automation::SendMouseToItem(view, kFirstGraphFrame + 2, platform::MouseAction::LeftUp, at, platform::kMouseCtrl);
         ASSERT_EQ(Doc().CurrentPart->PointCount[2], 7);
         EXPECT_EQ(view.ItemText(kFirstDataField + 26), s > 0 ? "4.5" : "-4.5");
         EXPECT_EQ(Doc().CurrentPart->ColumnZ[2][6], Doc().CurrentPart->ColumnZ[2][0]);
