@@ -8,7 +8,8 @@
 //   curve      each column within 1e-3 of its span (ngspice's)
 //   crossings  every crossing of a column's mid level within 0.1 % of its time (a column
 //              that does not switch has none)
-//   period     the settled period (rising crossings of the later half) within 0.1 %
+//   period     the settled period (rising crossings of the later half) within 0.1 %; a
+//              column without two such crossings in ngspice's run by its crossings
 //   decibels   every frequency within 0.01 dB (values below 1e-280 left out)
 // Prints "agree <worst>" or "differ <what>" and exits 0 or 1 (2: a file unread).
 #include <algorithm>
@@ -207,7 +208,8 @@ int main(int argc, char** argv) {
                     std::snprintf(note, sizeof note, "column %zu at %g: %.3g of the span", c + 1, x, d);
                 }
             }
-        } else if (check == "crossings") {
+        } else if (check == "crossings" || (check == "period" && Period(ng.axis, b) == 0)) {
+            // A period longer than the later half of the run: its crossings instead.
             // Both at ngspice's levels.
             const auto [lo, hi] = Range(b);
             const std::vector<double> ta = Crossings(ours.axis, a, lo, hi, 0), tb = Crossings(ng.axis, b, lo, hi, 0);
