@@ -4,7 +4,7 @@
 
 namespace ob7bench {
 
-std::string RingOscillatorElements(int n, int nanoseconds) {
+std::string RingOscillatorElements(int n, int nanoseconds, const char* maxStep) {
     std::ostringstream deck;
     deck << "VDD vdd 0 PULSE(0 5 0 1n 1n 1 2)\nIKICK 0 1 PULSE(0 100u 0 0.1n 0.1n 1n 1)\n";
     for (int k = 1; k <= n; ++k) {
@@ -15,7 +15,7 @@ std::string RingOscillatorElements(int n, int nanoseconds) {
     }
     deck << ".MODEL N1 NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.2m)\n"
             ".MODEL P1 PMOS(LEVEL=1 VTO=-0.7 KP=25u LAMBDA=0.03 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.3m)\n"
-            ".TRAN 0.1n " << nanoseconds << "n 0 0.1n UIC\n";
+            ".TRAN 0.1n " << nanoseconds << "n 0 " << maxStep << " UIC\n";
     return deck.str();
 }
 
@@ -33,7 +33,7 @@ constexpr const char* kAcLinNgspice = ".AC LIN 1001 1k 1meg";
 
 BenchDeck Trivial() {
     const std::string body = "Trivial divider\nV1 1 0 PULSE(0 1 0 1n 1n 5n 10n)\nR1 1 2 1k\nR2 2 0 1k\n"
-                             ".TRAN 1n 10n\n";
+                             ".TRAN 1n 10n 0 0.2n\n";
     return {"trivial", 'T', body + ".PRINT TRAN V(2)\n.END\n", NgspiceDeck(body, "v(2)", ".print tran v(2)")};
 }
 
@@ -59,15 +59,21 @@ BenchDeck LadderAc(const char* name, int n) {
     const std::string mid = "11";
     return {name, 'A', body + ".PRINT AC VM(2) VM(" + mid + ")\n.END\n",
             NgspiceDeck(LadderBody("RC ladder AC", n, "DC 0 AC 1", kAcLinNgspice), "v(2) v(" + mid + ")",
-                        ".print ac vm(2) vm(" + mid + ")")};
+                        ".print ac vm(2) vm(" + mid + ")"),
+            AnswerCheck::kDecibels};
 }
+
+// The level-1 rings' maximum step: at 0.1 ns the period still moves by 1-2 % with the step
+// in either program, and the two part by as much; at 20 ps both come within 0.1 %.
+constexpr const char* kRingMaxStep = "0.02n";
 
 // Level-1 CMOS inverters in a ring started from rest with a current kick.
 BenchDeck Ring(const char* name, int n, int nanoseconds) {
     std::ostringstream deck;
-    deck << "Ring oscillator " << n << "\n" << RingOscillatorElements(n, nanoseconds);
+    deck << "Ring oscillator " << n << "\n" << RingOscillatorElements(n, nanoseconds, kRingMaxStep);
     const std::string body = deck.str();
-    return {name, 'T', body + ".PRINT TRAN V(1)\n.END\n", NgspiceDeck(body, "v(1)", ".print tran v(1)")};
+    return {name, 'T', body + ".PRINT TRAN V(1)\n.END\n", NgspiceDeck(body, "v(1)", ".print tran v(1)"),
+            AnswerCheck::kPeriod};
 }
 
 // The 0.18 um models of the BSIM3 rows.
@@ -101,9 +107,10 @@ BenchDeck Bsim3Chain(const char* name, int n) {
     }
     deck << ".TRAN 1p 4n 0 5p\n";
     const std::string body = deck.str();
-    const std::string last = "n" + std::to_string(n);
-    return {name, 'T', body + ".PRINT TRAN V(n1) V(" + last + ")\n.END\n",
-            NgspiceDeck(body, "v(n1) v(" + last + ")", ".print tran v(n1) v(" + last + ")")};
+    // The middle stage switches within the run; the last does not.
+    const std::string mid = "n" + std::to_string(n / 2);
+    return {name, 'T', body + ".PRINT TRAN V(n1) V(" + mid + ")\n.END\n",
+            NgspiceDeck(body, "v(n1) v(" + mid + ")", ".print tran v(n1) v(" + mid + ")"), AnswerCheck::kCrossings};
 }
 
 // The ring of n level-1 inverters started from .IC values instead of a kick: the odd
@@ -121,9 +128,10 @@ BenchDeck RingWithIc(const char* name, int n, int nanoseconds) {
     for (int k = 1; k <= n; ++k) deck << " V(" << k << ")=" << (k % 2 ? 0 : 5);
     deck << "\n.MODEL N1 NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.2m)\n"
             ".MODEL P1 PMOS(LEVEL=1 VTO=-0.7 KP=25u LAMBDA=0.03 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.3m)\n"
-            ".TRAN 0.1n " << nanoseconds << "n\n";
+            ".TRAN 0.1n " << nanoseconds << "n 0 " << kRingMaxStep << "\n";
     const std::string body = deck.str();
-    return {name, 'T', body + ".PRINT TRAN V(1)\n.END\n", NgspiceDeck(body, "v(1)", ".print tran v(1)")};
+    return {name, 'T', body + ".PRINT TRAN V(1)\n.END\n", NgspiceDeck(body, "v(1)", ".print tran v(1)"),
+            AnswerCheck::kPeriod};
 }
 
 // A ring of n BSIM3 inverters with drain areas and a wire load, started from .IC values.
@@ -138,9 +146,10 @@ BenchDeck Bsim3Ring(const char* name, int n, int nanoseconds) {
     }
     deck << ".IC";
     for (int k = 1; k <= n; ++k) deck << " V(r" << k << ")=" << (k % 2 ? "0" : "1.8");
-    deck << "\n.TRAN 10p " << nanoseconds << "n\n";
+    deck << "\n.TRAN 10p " << nanoseconds << "n 0 10p\n";
     const std::string body = deck.str();
-    return {name, 'T', body + ".PRINT TRAN V(r1)\n.END\n", NgspiceDeck(body, "v(r1)", ".print tran v(r1)")};
+    return {name, 'T', body + ".PRINT TRAN V(r1)\n.END\n", NgspiceDeck(body, "v(r1)", ".print tran v(r1)"),
+            AnswerCheck::kPeriod};
 }
 
 // A chain of n BSIM3 inverters that widen by stages of four, each output with a wire
@@ -155,31 +164,35 @@ BenchDeck Bsim3TaperedChain(const char* name, int n) {
         deck << "MP" << k << " a" << k << " a" << k - 1 << " vdd vdd bp W=" << 2.5 * w << "u L=0.18u\n";
         deck << "CL" << k << " a" << k << " 0 " << 1 + k % 3 << "f\n";
     }
-    deck << ".TRAN 2p 6n\n";
+    deck << ".TRAN 2p 6n 0 2p\n";
     const std::string body = deck.str();
-    const std::string last = "a" + std::to_string(n);
-    return {name, 'T', body + ".PRINT TRAN V(a1) V(" + last + ")\n.END\n",
-            NgspiceDeck(body, "v(a1) v(" + last + ")", ".print tran v(a1) v(" + last + ")")};
+    const std::string mid = "a" + std::to_string(n / 2);
+    return {name, 'T', body + ".PRINT TRAN V(a1) V(" + mid + ")\n.END\n",
+            NgspiceDeck(body, "v(a1) v(" + mid + ")", ".print tran v(a1) v(" + mid + ")"), AnswerCheck::kCrossings};
 }
 
 // n op-amp macro models (input resistance, a transconductance into the gain node with its
 // dominant pole, diode clamps to the rails, a buffered output), each an inverting
 // amplifier of gain -1 fed by the one before: a 1 kHz sine through the whole chain.
+constexpr const char* kOpampMacro =
+    ".SUBCKT OPA inp inn out vcc vee\n"
+    "RIN inp inn 2meg\nG1 0 g inp inn 1m\nRG g 0 100meg\nCG g 0 30p\n"
+    "DP g cp DX\nVP vcc cp 1.5\nDN cn g DX\nVN cn vee 1.5\n"
+    "E1 o 0 g 0 1\nRO o out 75\n"
+    ".MODEL DX D(IS=1e-14 CJO=1p)\n"
+    ".ENDS\n"
+    "VCC vcc 0 15\nVEE vee 0 -15\n";
+
 BenchDeck OpampMacros(const char* name, int n) {
     std::ostringstream deck;
-    deck << "Op-amp macro models " << n << "\n"
-         << ".SUBCKT OPA inp inn out vcc vee\n"
-            "RIN inp inn 2meg\nG1 0 g inp inn 1m\nRG g 0 100meg\nCG g 0 30p\n"
-            "DP g cp DX\nVP vcc cp 1.5\nDN cn g DX\nVN cn vee 1.5\n"
-            "E1 o 0 g 0 1\nRO o out 75\n"
-            ".MODEL DX D(IS=1e-14 CJO=1p)\n"
-            ".ENDS\n"
-            "VCC vcc 0 15\nVEE vee 0 -15\nVIN x0 0 SIN(0 1 1k)\n";
+    deck << "Op-amp macro models " << n << "\n" << kOpampMacro << "VIN x0 0 SIN(0 1 1k)\n";
     for (int k = 1; k <= n; ++k) {
         deck << "RI" << k << " x" << k - 1 << " m" << k << " 10k\nRF" << k << " m" << k << " x" << k << " 10k\n";
         deck << "XA" << k << " 0 m" << k << " x" << k << " vcc vee OPA\n";
     }
-    deck << ".TRAN 5u 2m 0 10u\n";
+    // Printed every microsecond: the front's first microseconds through the chain bend too
+    // sharply for a coarser listing to be compared with ngspice's.
+    deck << ".TRAN 1u 2m 0 10u\n";
     const std::string body = deck.str();
     const std::string last = "x" + std::to_string(n);
     return {name, 'T', body + ".PRINT TRAN V(x1) V(" + last + ")\n.END\n",
@@ -197,17 +210,20 @@ BenchDeck ShallowLadderAc(const char* name, int n) {
     const std::string mid = std::to_string(n / 2 + 1), last = std::to_string(n + 1);
     return {name, 'A', body + ".PRINT AC VM(" + mid + ") VM(" + last + ")\n.END\n",
             NgspiceDeck(circuit + kAcLinNgspice + "\n", "v(" + mid + ") v(" + last + ")",
-                        ".print ac vm(" + mid + ") vm(" + last + ")")};
+                        ".print ac vm(" + mid + ") vm(" + last + ")"),
+            AnswerCheck::kDecibels};
 }
 
 // The noise at the far end of n 1 kohm / 1 nF sections: past a few kHz the far end's gain
-// and noise lie far below the smallest double.
+// and noise lie far below the smallest double. Only the output noise is compared: ngspice
+// refers it to the input through a gain it holds above 1e-10.
 BenchDeck DeepNoiseLadder(const char* name, int n) {
     const std::string out = "V(" + std::to_string(n + 1) + ")";
     const std::string body = LadderBody("RC ladder noise", n, "DC 0 AC 1", "");
     return {name, 'A', body + ".NOISE " + out + " V1 10\n.AC DEC 10 10 1meg\n.PRINT NOISE ONOISE INOISE\n.END\n",
             NgspiceDeck(body + ".noise " + out + " V1 dec 10 10 1meg\n", "all",
-                        ".print noise onoise_spectrum inoise_spectrum")};
+                        ".print noise onoise_spectrum inoise_spectrum"),
+            AnswerCheck::kDecibels, 1};
 }
 
 // An NPN stage with two diodes from its collector, its input swept 0 to 10 V in 1 mV
@@ -243,6 +259,132 @@ BenchDeck MixedGates(const char* name, int gates) {
     return {name, 'T', deck.str(), ""};
 }
 
+// The models of the level-1 rows.
+constexpr const char* kLevel1Models =
+    ".MODEL N1 NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.2m)\n"
+    ".MODEL P1 PMOS(LEVEL=1 VTO=-0.7 KP=25u LAMBDA=0.03 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.3m)\n";
+
+// A dynamic shift register of n level-1 stages on two non-overlapping clocks: a pass
+// transistor into a stored node and an inverter, twice a stage. The data moves one stage
+// a clock period (20 ns); 40 periods, at a maximum step of 0.1 ns (at 1 ns the clocked
+// edges come out 1 % apart between the two programs).
+BenchDeck ShiftRegister(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Dynamic shift register " << n << "\nVDD vdd 0 5\n"
+         << "VP1 p1 0 PULSE(0 5 0 1n 1n 8n 20n)\nVP2 p2 0 PULSE(0 5 10n 1n 1n 8n 20n)\n"
+         << "VIN d0 0 PULSE(0 5 11n 1n 1n 59n 120n)\n";
+    for (int k = 1; k <= n; ++k) {
+        deck << "MA" << k << " a" << k << " p1 d" << k - 1 << " 0 N1 L=1u W=2u\n"
+             << "CA" << k << " a" << k << " 0 20f\n"
+             << "MPA" << k << " b" << k << " a" << k << " vdd vdd P1 L=1u W=4u\n"
+             << "MNA" << k << " b" << k << " a" << k << " 0 0 N1 L=1u W=2u\n"
+             << "MB" << k << " c" << k << " p2 b" << k << " 0 N1 L=1u W=2u\n"
+             << "CC" << k << " c" << k << " 0 20f\n"
+             << "MPB" << k << " d" << k << " c" << k << " vdd vdd P1 L=1u W=4u\n"
+             << "MNB" << k << " d" << k << " c" << k << " 0 0 N1 L=1u W=2u\n";
+    }
+    deck << kLevel1Models << ".TRAN 0.1n 800n 0 0.1n\n";
+    const std::string body = deck.str();
+    const std::string last = "d20";
+    return {name, 'T', body + ".PRINT TRAN V(d1) V(" + last + ")\n.END\n",
+            NgspiceDeck(body, "v(d1) v(" + last + ")", ".print tran v(d1) v(" + last + ")"), AnswerCheck::kCrossings};
+}
+
+// n first-order all-pass sections of the op-amp macro (gain -1 from the input, the input
+// through 10 kohm and 1.59 nF into the other input: unity gain, the phase turning at 10 kHz;
+// a 1 kHz sine takes about 1.6 ms through 50 sections).
+std::string AllpassChain(const char* title, int n, const char* source, const std::string& analysis) {
+    std::ostringstream deck;
+    deck << title << " " << n << "\n" << kOpampMacro << "VIN x0 0 " << source << "\n";
+    for (int k = 1; k <= n; ++k) {
+        deck << "RI" << k << " x" << k - 1 << " m" << k << " 10k\nRF" << k << " m" << k << " x" << k << " 10k\n"
+             << "RP" << k << " x" << k - 1 << " p" << k << " 10k\nCP" << k << " p" << k << " 0 1.59n\n"
+             << "XA" << k << " p" << k << " m" << k << " x" << k << " vcc vee OPA\n";
+    }
+    deck << analysis << "\n";
+    return deck.str();
+}
+
+BenchDeck AllpassAc(const char* name, int n) {
+    const std::string body = AllpassChain("Op-amp all-pass chain AC", n, "DC 0 AC 1", ".AC DEC 50 10 1meg");
+    const std::string mid = "x" + std::to_string(n / 2), last = "x" + std::to_string(n);
+    return {name, 'A', body + ".PRINT AC VM(" + mid + ") VM(" + last + ")\n.END\n",
+            NgspiceDeck(body, "v(" + mid + ") v(" + last + ")", ".print ac vm(" + mid + ") vm(" + last + ")"),
+            AnswerCheck::kDecibels};
+}
+
+BenchDeck AllpassTransient(const char* name, int n) {
+    const std::string body = AllpassChain("Op-amp all-pass chain", n, "SIN(0 1 1k)", ".TRAN 5u 4m 0 5u");
+    const std::string mid = "x" + std::to_string(n / 2), last = "x" + std::to_string(n);
+    return {name, 'T', body + ".PRINT TRAN V(" + mid + ") V(" + last + ")\n.END\n",
+            NgspiceDeck(body, "v(" + mid + ") v(" + last + ")", ".print tran v(" + mid + ") v(" + last + ")")};
+}
+
+// An n x n power grid: each segment 50 mohm and 0.2 nH, 2 pF of decoupling at every node,
+// 1 V fed at the four corners through 10 mohm and 1 nH, and a switching load of 5 mA in
+// every seventh node, each starting at its own time.
+BenchDeck PowerGrid(const char* name, int n) {
+    std::ostringstream deck;
+    auto node = [n](int i, int j) { return "g" + std::to_string(i * n + j); };
+    deck << "RLC power grid " << n << "x" << n << "\nVDD vdd 0 1\n";
+    const int last = n - 1;
+    const int corners[4][2] = {{0, 0}, {0, last}, {last, 0}, {last, last}};
+    for (int c = 0; c < 4; ++c) {
+        deck << "RS" << c << " vdd s" << c << " 10m\nLS" << c << " s" << c << " " << node(corners[c][0], corners[c][1])
+             << " 1n\n";
+    }
+    int segment = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const std::string here = node(i, j);
+            deck << "CD" << i * n + j << " " << here << " 0 2p\n";
+            const std::string next[2] = {j < last ? node(i, j + 1) : "", i < last ? node(i + 1, j) : ""};
+            for (const std::string& to : next) {
+                if (to.empty()) continue;
+                deck << "R" << segment << " " << here << " q" << segment << " 50m\nL" << segment << " q" << segment << " "
+                     << to << " 0.2n\n";
+                ++segment;
+            }
+            if ((i * n + j) % 7 == 3)
+                deck << "I" << i * n + j << " " << here << " 0 PULSE(0 5m " << (i * n + j) % 11 * 0.2
+                     << "n 0.1n 0.1n 1n 3n)\n";
+        }
+    deck << ".TRAN 10p 12n 0 10p\n";
+    const std::string body = deck.str();
+    const std::string mid = node(n / 2, n / 2), edge = node(0, n / 2);
+    return {name, 'T', body + ".PRINT TRAN V(" + mid + ") V(" + edge + ")\n.END\n",
+            NgspiceDeck(body, "v(" + mid + ") v(" + edge + ")", ".print tran v(" + mid + ") v(" + edge + ")")};
+}
+
+// A lossy line of n lumped RLGC sections (0.1 ohm, 2.5 nH, 1 Mohm, 1 pF: 50 ohm, 50 ps a
+// section) between a 50 ohm driver and a 50 ohm load; edges of 5 ns, slow beside the
+// sections' ringing, so that both programs' curves are resolved at the step.
+BenchDeck LossyLine(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Lumped RLGC line " << n << "\nVIN in 0 PULSE(0 1 1n 5n 5n 20n 1)\nRD in w0 50\n";
+    for (int k = 1; k <= n; ++k) {
+        deck << "R" << k << " w" << k - 1 << " h" << k << " 0.1\nL" << k << " h" << k << " w" << k << " 2.5n\n"
+             << "RG" << k << " w" << k << " 0 1meg\nC" << k << " w" << k << " 0 1p\n";
+    }
+    deck << "RL w" << n << " 0 50\n.TRAN 0.1n " << n / 10 + 60 << "n 0 0.1n\n";
+    const std::string body = deck.str();
+    const std::string mid = "w" + std::to_string(n / 2), last = "w" + std::to_string(n);
+    return {name, 'T', body + ".PRINT TRAN V(" + mid + ") V(" + last + ")\n.END\n",
+            NgspiceDeck(body, "v(" + mid + ") v(" + last + ")", ".print tran v(" + mid + ") v(" + last + ")")};
+}
+
+// A buck converter, 12 V to about 5 V at 100 kHz: a level-1 MOSFET switch, a freewheeling
+// diode, 22 uH and 47 uF into 2 ohm, over `periods` switching periods from rest.
+BenchDeck Buck(const char* name, int periods) {
+    std::ostringstream deck;
+    deck << "Buck converter\nVIN in 0 12\nVG g 0 PULSE(0 20 0 20n 20n 4.2u 10u)\n"
+         << "M1 in g sw sw NSW L=1u W=1u\nD1 0 sw DSW\nCS sw 0 1n\nL1 sw out 22u\nC1 out 0 47u\nRL out 0 2\n"
+         << ".MODEL NSW NMOS(LEVEL=1 VTO=2 KP=20)\n.MODEL DSW D(IS=1e-9 RS=10m CJO=100p)\n"
+         << ".TRAN 0.1u " << 10 * periods << "u 0 50n\n";
+    const std::string body = deck.str();
+    return {name, 'T', body + ".PRINT TRAN V(out)\n.END\n", NgspiceDeck(body, "v(out)", ".print tran v(out)")};
+}
+
 }  // namespace
 
 std::vector<BenchDeck> AnalysisBenchDecks() {
@@ -263,7 +405,22 @@ std::vector<BenchDeck> AnalysisBenchDecks() {
             OpampMacros("opamp_200", 200),
             ShallowLadderAc("ac_shallow_10k", 10000),
             DeepNoiseLadder("noise_ladder_2k", 2000),
-            MixedGates("mixed_3000", 3000)};
+            MixedGates("mixed_3000", 3000),
+            ShiftRegister("shift_reg_200", 200),
+            AllpassAc("ac_allpass_50", 50),
+            AllpassTransient("allpass_50", 50),
+            PowerGrid("rlc_grid_30", 30),
+            LossyLine("rlgc_line_1k", 1000),
+            Buck("buck_100", 100)};
+}
+
+const char* AnswerCheckWord(AnswerCheck check) {
+    switch (check) {
+        case AnswerCheck::kCrossings: return "crossings";
+        case AnswerCheck::kPeriod: return "period";
+        case AnswerCheck::kDecibels: return "decibels";
+        default: return "curve";
+    }
 }
 
 }  // namespace ob7bench

@@ -5,7 +5,8 @@
 // iterations (loads) and iterations a point, factor-and-solves a point and orderings. The whole-process comparison (start-up and peak
 // memory included) is scripts/bench-vs-ngspice, which writes the same decks with
 //   analysis_decks_bench --write-decks DIR
-// (DIR/<row>.cir and <row>.cmd for the batch, DIR/<row>.ng.cir for ngspice).
+// (DIR/<row>.cir and <row>.cmd for the batch, DIR/<row>.ng.cir for ngspice and
+// DIR/<row>.check, how bench/answers_agree compares the two programs' answers).
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,12 @@ int WriteDecks(const std::filesystem::path& dir) {
     for (const ob7bench::BenchDeck& d : ob7bench::AnalysisBenchDecks()) {
         std::ofstream(dir / (d.name + ".cir")) << d.ours;
         std::ofstream(dir / (d.name + ".cmd")) << d.name << ".cir /" << d.analysis << "\n";
-        if (!d.ngspice.empty()) std::ofstream(dir / (d.name + ".ng.cir")) << d.ngspice;
+        if (d.ngspice.empty()) continue;
+        std::ofstream(dir / (d.name + ".ng.cir")) << d.ngspice;
+        std::ofstream check(dir / (d.name + ".check"));
+        check << ob7bench::AnswerCheckWord(d.check);
+        if (d.comparedColumns > 0) check << ":" << d.comparedColumns;
+        check << "\n";
     }
     return 0;
 }

@@ -1,5 +1,18 @@
 # Helpers shared by every subsystem's CMakeLists.txt.
 
+# Build time. Every source file parsed the same standard headers again: the subsystems'
+# files share one precompiled header of them (ob7_std_pch), the tests another with
+# GoogleTest (ob7_test_pch). -DOB7_PCH=OFF compiles without them.
+option(OB7_PCH "Precompile the standard and GoogleTest headers" ON)
+if(OB7_PCH AND NOT TARGET ob7_std_pch)
+  set(OB7_STD_HEADERS <algorithm> <array> <cctype> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+      <functional> <map> <memory> <string> <string_view> <utility> <vector>)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ob7_pch.cpp
+       CONTENT "// The translation unit that carries a precompiled header.\n")
+  add_library(ob7_std_pch OBJECT ${CMAKE_BINARY_DIR}/ob7_pch.cpp)
+  target_precompile_headers(ob7_std_pch PRIVATE ${OB7_STD_HEADERS})
+endif()
+
 # ob7_library(<name> SOURCES ... [DEPS ...])
 # One static library per subsystem; its headers are reached from src/ ("foundation/x.h").
 function(ob7_library name)
@@ -9,7 +22,23 @@ function(ob7_library name)
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
+  if(OB7_PCH)
+    target_precompile_headers(${name} REUSE_FROM ob7_std_pch)
+  endif()
 endfunction()
+
+# The tests compile their files in groups (CMake's unity build): each test file alone
+# parsed GoogleTest and the program's headers and compiled their inline code again, most
+# of a clean build. A file that cannot share a unit with others is marked in its folder's
+# CMakeLists.txt (SKIP_UNITY_BUILD_INCLUSION). -DOB7_UNITY_TESTS=OFF compiles them one by one.
+option(OB7_UNITY_TESTS "Compile each test program's files in groups" ON)
+set(OB7_UNITY_TEST_BATCH 12 CACHE STRING "Test files a unit of the tests' unity build")
+include(${CMAKE_CURRENT_LIST_DIR}/unity_solo_tests.cmake)
+# The test programs link with lld where it is installed: the default linker took seconds
+# for each program's debug information. The programs keep the default linker, whose
+# layout the hot-text order of ob7demo was measured with.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" OB7_HAVE_LLD)
 
 # ob7_program_runtime(<target>): a program carries the C++ runtime it uses. Loading the
 # shared one costs a start-up more than a small run's analysis (mapping and binding
@@ -29,6 +58,12 @@ function(ob7_test name)
   if(NOT A_SOURCES)
     return()  # a test folder whose first test file has not landed yet
   endif()
+  if(OB7_PCH AND NOT TARGET ob7_test_pch)
+    add_library(ob7_test_pch OBJECT ${CMAKE_BINARY_DIR}/ob7_pch.cpp)
+    target_link_libraries(ob7_test_pch PRIVATE GTest::gtest)
+    target_precompile_headers(ob7_test_pch PRIVATE <gtest/gtest.h> ${OB7_STD_HEADERS}
+                              <filesystem> <fstream> <sstream>)
+  endif()
   if(NOT TARGET ob7_test_environment)
     add_library(ob7_test_environment OBJECT ${CMAKE_SOURCE_DIR}/tests/test_environment.cpp)
     target_compile_definitions(ob7_test_environment PRIVATE
@@ -41,6 +76,22 @@ function(ob7_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} ob7_test_environment GTest::gtest GTest::gtest_main)
+  if(OB7_PCH)
+    target_precompile_headers(${name} REUSE_FROM ob7_test_pch)
+  endif()
+  if(OB7_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OB7_UNITY_TEST_BATCH})
+    foreach(source IN LISTS A_SOURCES)
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR}/tests ${path})
+      if(path IN_LIST OB7_UNITY_SOLO_TESTS)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
+  if(OB7_HAVE_LLD)
+    target_link_options(${name} PRIVATE -fuse-ld=lld)
+  endif()
   gtest_discover_tests(${name} PROPERTIES LABELS ${A_LABEL} DISCOVERY_TIMEOUT 60)
   # The environment is set by a script that ctest runs after the discovered tests are
   # declared: passed through gtest_discover_tests, a list value keeps only its first entry.
