@@ -11,13 +11,14 @@ namespace ob7 {
 
 namespace {
 
-constexpr double kMantissas[] = {10, 12, 15, 16, 20, 25, 30, 40, 50, 60, 75, 80, 100, 120, 150};
+// Steps are 1, 2 or 5 times a power of ten: labels read as round numbers.
+constexpr double kRoundMantissas[] = {1, 2, 5};
 // The floor of the change test: far below any plotted magnitude.
 constexpr double kChangeFloor = 1e-30;
 
 double SafeLog10(double v) { return std::log10(std::max(std::fabs(v), 1e-50)); }
 
-// v times 10^p; a power of ten up to 1e22 is exact, so a table entry scaled to its decade
+// v times 10^p; a power of ten up to 1e22 is exact, so a mantissa scaled to its decade
 // is the nearest double to the round step.
 double ScaleByDecades(double v, int p) { return p >= 0 ? v * std::pow(10.0, p) : v / std::pow(10.0, -p); }
 
@@ -50,35 +51,40 @@ int NiceScale(int divisions, double* highOut, double high, double low, double* l
         high = h, low = l;
         negated = true;
     }
-    int N = std::max(divisions, 2);
-    int n = N - 1;
-    for (int attempt = 0, used = n; attempt < 3; ++attempt, used *= 2) {
-        double raw = (high - low) / used;
-        if (!(raw > 0) || !std::isfinite(raw)) return -1;
-        // raw * 10^p lies in [10, 100]. The step is the entry over 10^p itself, not
-        // scaled through raw: curves whose data differ must get the same round step.
-        int p = 0;
-        while (ScaleByDecades(raw, p) < 10) ++p;
-        while (ScaleByDecades(raw, p) > 100) --p;
-        double e = ScaleByDecades(raw, p);
-        for (double m : kMantissas) {
-            if (m < e) continue;
-            double s = ScaleByDecades(m, -p);
-            double start = std::floor(low / s) * s;
-            double end = start + used * s;
-            if (end >= high) {
-                double st = s * (static_cast<double>(used) / (N - 1));
-                double lo = negated ? -end : start;
-                double hi = lo + N * st;
-                if (swapped) std::swap(lo, hi);
-                *lowOut = lo;
-                *highOut = hi;
-                *step = st;
-                return 0;
-            }
+    const int N = std::max(divisions, 2);
+    const double span = high - low;
+    if (!(span > 0) || !std::isfinite(span)) return -1;
+    // The finest 1-2-5 step whose divisions over the data, plus one of headroom, fit in N.
+    for (int p = static_cast<int>(std::floor(std::log10(span / N))) - 1, guard = 0; guard < 8; ++p, ++guard) {
+        for (double m : kRoundMantissas) {
+            const double s = ScaleByDecades(m, p);
+            const double start = std::floor(low / s + 1e-9) * s;
+            const int used = static_cast<int>(std::ceil((high - start) / s - 1e-9));
+            if (used + 1 > N) continue;
+            double lo = negated ? -(start + (used + 1) * s) : start;
+            double hi = lo + (used + 1) * s;
+            if (std::fabs(lo) < 1e-9 * s) lo = 0;
+            if (std::fabs(hi) < 1e-9 * s) hi = 0;
+            if (swapped) std::swap(lo, hi);
+            *lowOut = lo;
+            *highOut = hi;
+            *step = s;
+            return 0;
         }
     }
     return -1;
+}
+
+double RoundTickStep(double span, int divisions) {
+    span = std::fabs(span);
+    divisions = std::max(divisions, 1);
+    if (!(span > 0) || !std::isfinite(span)) return 0;
+    for (int p = static_cast<int>(std::floor(std::log10(span / divisions))) - 1, guard = 0; guard < 8; ++p, ++guard)
+        for (double m : kRoundMantissas) {
+            const double s = ScaleByDecades(m, p);
+            if (span / s <= divisions * (1 + 1e-9)) return s;
+        }
+    return span / divisions;
 }
 
 bool AxisSweepRange(PlotData& data, int curve, int axis) {
@@ -117,7 +123,7 @@ bool AxisSweepRange(PlotData& data, int curve, int axis) {
     if (!a.linear && !(a.min > 0)) a.min = 1e-9;
     if (data.numberOfGrids != 0) {
         a.span = a.max - a.min;
-        a.gridStep = a.span / data.numberOfGrids;
+        a.gridStep = RoundTickStep(a.span, data.numberOfGrids);
     }
     return true;
 }
@@ -254,7 +260,8 @@ bool ComputeNiceRanges(PlotData& data, bool rescale) {
                 if (a.linear) {
                     a.min = nlo, a.max = nhi, a.gridStep = step;
                 } else {
-                    a.min = std::pow(10.0, nlo), a.max = std::pow(10.0, nhi);
+                    // A log axis ends on whole decades, whatever its step.
+                    a.min = std::pow(10.0, std::floor(nlo + 1e-9)), a.max = std::pow(10.0, std::ceil(nhi - 1e-9));
                 }
             }
             if (axis == kXAxis && (g.flags & kGraphFft)) a.max *= 0.5;

@@ -7,9 +7,12 @@
 
 namespace ob7 {
 
-// Finds a range of N divisions of a simple step that holds [low, high] with one
+// Finds a range of at most N divisions of a 1-2-5 step that holds [low, high] with one
 // division of headroom. 0, or -1 when no step fits (the outputs are then untouched).
 int NiceScale(int divisions, double* highOut, double high, double low, double* lowOut, double* step);
+// The finest 1-2-5 step that cuts span into at most the given divisions (tick labels
+// of a zoomed range stay on round values).
+double RoundTickStep(double span, int divisions);
 
 // Gives the sweep range when the axis is swept by the analysis.
 bool AxisSweepRange(PlotData& data, int curve, int axis);

@@ -435,23 +435,22 @@ std::vector<double> CAPDraw::AxisLabelValues(int curve, int axis, bool measuring
         return out;
     }
     double span = hi - lo;
+    int n = axis == kXAxis ? 5 : std::min(std::max(g.plotHeight / std::max(lineHeight, 1), 1), data.numberOfGrids);
+    if (measuring) n = data.numberOfGrids;
+    n = std::max(n, 1);
+    // The grid step holds while it cuts the range into a readable number of divisions;
+    // after a zoom the labels take a round step of their own.
     double step = std::fabs(a.gridStep);
-    if (step <= 0 || span / step > 20000) {
-        int n = axis == kXAxis ? 5 : std::min(std::max(g.plotHeight / std::max(lineHeight, 1), 1), data.numberOfGrids);
-        if (measuring) n = data.numberOfGrids;
-        n = std::max(n, 1);
-        for (int k = 0; k <= n; ++k) {
-            double v = lo + span / n * k;
-            out.push_back(std::fabs(v) < 1e-10 * span ? 0.0 : v);
-        }
-        return out;
-    }
-    double first = std::ceil(lo / step - 1e-9) * step;
-    if (std::fabs(first - lo) > 1e-9 * step) out.push_back(lo);
-    int limit = measuring ? 101 : 20000;
-    for (double v = first; v <= hi + 1e-9 * step && static_cast<int>(out.size()) < limit; v += step)
+    if (step <= 0 || span / step > 4.0 * std::max(n, data.numberOfGrids) || span / step < std::max(2.0, n / 2.0))
+        step = RoundTickStep(span, n + n / 2);  // never fewer than about n / 2 divisions
+    // Labels stand on multiples of the step only: an edge that is not one is left bare.
+    const double first = std::ceil(lo / step - 1e-9);
+    const int limit = measuring ? 101 : 20000;
+    for (int k = 0; (first + k) * step <= hi + 1e-9 * step && k < limit; ++k) {
+        const double v = (first + k) * step;
         out.push_back(std::fabs(v) < 1e-10 * span ? 0.0 : v);
-    if (std::fabs(out.back() - hi) > 1e-9 * step) out.push_back(hi);
+    }
+    if (out.empty()) out.push_back(lo);
     return out;
 }
 

@@ -172,10 +172,65 @@ TEST_F(PlotWindowRoad, CurvesScaledToTheSameRangeShareOneYScale) {
     ASSERT_GE(b, 0);
     for (int c : {a, b}) {
         EXPECT_EQ(view->data.curves[c].axis[kYAxis].min, -6) << c;
-        EXPECT_EQ(view->data.curves[c].axis[kYAxis].max, 9) << c;
-        EXPECT_EQ(view->data.curves[c].axis[kYAxis].gridStep, 1.5) << c;
+        EXPECT_EQ(view->data.curves[c].axis[kYAxis].max, 8) << c;
+        EXPECT_EQ(view->data.curves[c].axis[kYAxis].gridStep, 2) << c;
     }
     EXPECT_EQ(view->data.curves[a].showsYScale + view->data.curves[b].showsYScale, 1);
+}
+
+// A step is 1, 2 or 5 times a power of ten.
+bool OneTwoFive(double step) {
+    if (!(step > 0)) return false;
+    const double m = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    return std::fabs(m - 1) < 1e-9 || std::fabs(m - 2) < 1e-9 || std::fabs(m - 5) < 1e-9;
+}
+
+// The labels of an axis stand on the multiples of one 1-2-5 step, and there are some.
+void ExpectRoundLabels(CAPDraw& view, int curve, int axis) {
+    const std::vector<double> v = view.AxisLabelValues(curve, axis, false);
+    ASSERT_GE(v.size(), 3u) << axis;
+    const double step = v[1] - v[0];
+    EXPECT_TRUE(OneTwoFive(step)) << axis << ": step " << step;
+    for (size_t i = 0; i < v.size(); ++i) {
+        EXPECT_NEAR(v[i] / step, std::round(v[i] / step), 1e-6) << axis << ": " << v[i];
+        if (i > 0) EXPECT_NEAR(v[i] - v[i - 1], step, step * 1e-6) << axis;
+    }
+}
+
+// An awkward amplitude scales to round limits and a 1-2-5 step; after a wheel zoom off
+// the middle the edges are no longer round, but the labels still are.
+TEST_F(PlotWindowRoad, TicksStayOnRoundValuesAfterAZoom) {
+    ASSERT_NE(OpenDeck("odd.cir", "odd\r\nV1 A 0 SIN(0.0123 0.577 1K)\r\nR1 A 0 1K\r\n"
+                                  ".TRAN 10U 4.003M\r\n.PLOT TRAN V(A)\r\n.END\r\n"),
+              nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    const int a = CurveNamed(*view, "V(A)");
+    ASSERT_GE(a, 0);
+    const AxisScaleRecord& y = view->data.curves[a].axis[kYAxis];
+    EXPECT_TRUE(OneTwoFive(y.gridStep)) << y.gridStep;
+    EXPECT_NEAR(y.min / y.gridStep, std::round(y.min / y.gridStep), 1e-9);
+    EXPECT_NEAR(y.max / y.gridStep, std::round(y.max / y.gridStep), 1e-9);
+    ExpectRoundLabels(*view, a, kXAxis);
+    ExpectRoundLabels(*view, a, kYAxis);
+    const platform::Rect& plot = view->data.curves[a].plot;
+    const platform::Point at{plot.left + (plot.right - plot.left) / 3, plot.top + (plot.bottom - plot.top) / 3};
+    for (int turn = 0; turn < 3; ++turn) {
+        platform::automation::SendMouse(*view, platform::MouseAction::Wheel, at, 0, -120);
+        platform::Application::PumpMessages();
+        SCOPED_TRACE(turn);
+        ExpectRoundLabels(*view, a, kXAxis);
+        ExpectRoundLabels(*view, a, kYAxis);
+    }
+    const AxisScaleRecord& x = view->data.curves[a].axis[kXAxis];
+    EXPECT_GT(std::fabs(x.min / 1e-4 - std::round(x.min / 1e-4)), 1e-3);  // an edge off the round values
+    const std::vector<double> labels = view->AxisLabelValues(a, kXAxis, false);
+    EXPECT_NE(labels.front(), std::min(x.min, x.max));
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_round_ticks_zoomed.png"));
 }
 
 // Edit/Undo after a run: a right click that moves nothing leaves nothing to undo (and

@@ -19,14 +19,18 @@ TEST(NiceScale, HandWorkedRanges) {
         double low, high;
         double lowOut, highOut, step;
     } cases[] = {
-        // 10 divisions: n = 9, raw 0.0822 scales to 82.2, the table gives 100: step 0.1.
-        {0.13, 0.87, 0.1, 1.1, 0.1},
-        // Negative data are negated (3..8), scaled (step 0.6 from 3) and negated back.
-        {-8, -3, -8.4, -2.4, 0.6},
+        // 10 divisions at most: 0.05 needs 16 over the data, 0.1 needs 8 and one of headroom.
+        {0.13, 0.87, 0.1, 1.0, 0.1},
+        // Negative data are negated (3..8), scaled (step 1 from 3) and negated back.
+        {-8, -3, -9, -3, 1},
         // Descending input comes back descending.
-        {0.87, 0.13, 1.1, 0.1, 0.1},
-        // A span of 0..95: raw 10.6 -> 12, start 0, end 108: one division of headroom.
-        {0, 95, 0, 120, 12},
+        {0.87, 0.13, 1.0, 0.1, 0.1},
+        // 0..95: 10 would take 11 divisions with the headroom, 20 takes 6.
+        {0, 95, 0, 120, 20},
+        // 0..1: 0.1 would take 11, 0.2 takes 6.
+        {0, 1, 0, 1.2, 0.2},
+        // A ripple about 1: 1e-3 steps, never 1.008-like ones.
+        {0.9962, 1.0041, 0.996, 1.006, 1e-3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.low);
@@ -34,7 +38,23 @@ TEST(NiceScale, HandWorkedRanges) {
         ASSERT_EQ(NiceScale(10, &hi, c.high, c.low, &lo, &step), 0);
         EXPECT_NEAR(lo, c.lowOut, 1e-12);
         EXPECT_NEAR(hi, c.highOut, 1e-12);
-        EXPECT_NEAR(step, c.step, 1e-12);
+        EXPECT_NEAR(step, c.step, 1e-15);
+    }
+}
+
+TEST(RoundTickStep, SpansGetOneTwoFiveSteps) {
+    struct Case {
+        double span;
+        int divisions;
+        double step;
+    } cases[] = {
+        {1, 5, 0.2},     {12, 10, 2},       {3, 10, 0.5},      {7, 7, 1},
+        {4.003e-3, 5, 1e-3}, {0.577e-3, 5, 0.2e-3}, {1.2, 4, 0.5}, {0.3, 3, 0.1},
+        {1.008, 10, 0.2}, {250e3, 5, 50e3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.span);
+        EXPECT_NEAR(RoundTickStep(c.span, c.divisions), c.step, c.step * 1e-12);
     }
 }
 
@@ -89,20 +109,21 @@ TEST(AutoScale, SweptTimeAxisKeepsTheExactRange) {
     const AxisScaleRecord& x = data.curves[0].axis[kXAxis];
     EXPECT_DOUBLE_EQ(x.min, 0);
     EXPECT_DOUBLE_EQ(x.max, 1e-3);
-    EXPECT_DOUBLE_EQ(x.gridStep, 1e-4);  // range / NumberOfGrids
+    EXPECT_DOUBLE_EQ(x.gridStep, 1e-4);  // a 1-2-5 step, range / NumberOfGrids here
     // Y: 1..3 in 10 divisions of 0.25 (raw 0.222 -> 25), one of headroom.
     EXPECT_DOUBLE_EQ(data.curves[0].axis[kYAxis].min, 1);
     EXPECT_DOUBLE_EQ(data.curves[0].axis[kYAxis].max, 3.5);
 }
 
 TEST(AutoScale, LogAxisScalesTheDecades) {
-    // Data over 10..1e4: log10 gives 1..4; raw 0.333 -> 40: step 0.4 from 0.8 to 4.8.
+    // Data over 10..1e4: log10 gives 1..4, scaled to 1..4.5 in half decades; the axis
+    // ends on whole decades.
     PlotData data;
     OneCurve(data, {{0, 10}, {1, 100}, {2, 1e4}}, true);
     ApplyDataExtremes(data);
     ComputeNiceRanges(data, true);
-    EXPECT_NEAR(data.curves[0].axis[kYAxis].min, std::pow(10.0, 0.8), 1e-9);
-    EXPECT_NEAR(data.curves[0].axis[kYAxis].max, std::pow(10.0, 4.8), 1e-6);
+    EXPECT_DOUBLE_EQ(data.curves[0].axis[kYAxis].min, 10);
+    EXPECT_DOUBLE_EQ(data.curves[0].axis[kYAxis].max, 1e5);
 }
 
 TEST(AxisTransform, DegenerateRangesAndClamps) {
