@@ -228,7 +228,7 @@ void UnifyGroupRanges(PlotData& data, int firstAxis, int lastAxis) {
     }
 }
 
-bool ComputeNiceRanges(PlotData& data, bool rescale, std::vector<std::pair<int, int>>* ranged) {
+bool ComputeNiceRanges(PlotData& data, bool rescale) {
     for (int c = 0; c < data.plottedCount; ++c)
         if (!data.curves[c].hidden && data.storeCurves[c].pointCount < 0) return false;
     bool changed = false;
@@ -278,7 +278,6 @@ bool ComputeNiceRanges(PlotData& data, bool rescale, std::vector<std::pair<int, 
             if (a.min == a.max) a.min -= 1, a.max += 1;
             a.span = a.max - a.min;
             SaveLimitScales(g);
-            if (ranged) ranged->push_back({c, axis});
         }
         if (rescale) UpdateAxisScale(g, axis);
         if (!data.runActive) a.autoMark = kNoAutoScale;

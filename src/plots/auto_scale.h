@@ -3,9 +3,6 @@
 // each run turn the data extremes into nice ranges with simple grid steps; swept axes
 // take the sweep range instead.
 
-#include <utility>
-#include <vector>
-
 #include "plots/graph_record.h"
 
 namespace ob7 {
@@ -24,9 +21,8 @@ void UpdateDataExtremes(PlotData& data, int curve);
 void ApplyDataExtremes(PlotData& data);
 // Unifies the ranges of each group over the axes first..last (0 X, 1 Y).
 void UnifyGroupRanges(PlotData& data, int firstAxis, int lastAxis);
-// Nice ranges for every marked axis. True when a range changed. `ranged` gets the axes
-// auto-scaled by their range text (curve, axis), whose ranges go back into the rows.
-bool ComputeNiceRanges(PlotData& data, bool rescale, std::vector<std::pair<int, int>>* ranged = nullptr);
+// Nice ranges for every marked axis. True when a range changed.
+bool ComputeNiceRanges(PlotData& data, bool rescale);
 // Which curves draw a Y scale column.
 void DecideYScaleOwners(PlotData& data);
 // Saves every axis' current range as its limit scales.

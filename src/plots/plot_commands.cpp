@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
-#include "analysis/curve_rows.h"
-#include "foundation/numbers.h"
 #include "platform/accelerator.h"
 #include "platform/command.h"
 #include "platform/file_dialog.h"
@@ -79,37 +76,13 @@ void CAPDraw::AutoScale(bool repaint) {
     if (repaint) RepaintAll();
 }
 
-namespace {
-
-// The ranges auto-scaling chose go back into the rows that asked for them ("Auto"), so that
-// the Limits dialog shows what the plot uses; not in probe mode, whose curves have no rows.
-void WriteBackAutoRanges(CAPDraw& view, const std::vector<std::pair<int, int>>& ranged) {
-    std::vector<CurveRowRecord>* rows = view.propertiesHost.curveRows ? view.propertiesHost.curveRows() : nullptr;
-    if (!rows || ranged.empty() || view.drawType != kDraw2DPlot || Shell.activeViewProbeMode) return;
-    for (auto [c, axis] : ranged) {
-        const GraphRecord& g = view.data.curves[c];
-        const AxisScaleRecord& a = g.axis[axis];
-        if (g.rowIndex < 0 || g.rowIndex >= static_cast<int>(rows->size()) || a.min == a.max) continue;
-        CurveRowRecord& row = (*rows)[g.rowIndex];
-        (axis == kXAxis ? row.xRange : row.yRange) = FormatCurveRange(a.max, a.min);
-        char grid[64] = "";
-        if (a.gridStep != 0) std::snprintf(grid, sizeof grid, "%g", a.gridStep), TidyExponent(grid);
-        row.rangeGrid[axis] = grid;
-    }
-    if (view.propertiesHost.refreshLimits) view.propertiesHost.refreshLimits();
-}
-
-}  // namespace
-
 bool CAPDraw::AutoScaleAfterRun(bool force) {
     for (int c = 0; c < data.plottedCount; ++c)
         if (!data.curves[c].hidden && data.storeCurves[c].pointCount < 0) return false;
     if (plotAborted) return false;
     ApplyDataExtremes(data);
     UnifyGroupRanges(data, 0, data.sameYScales);
-    std::vector<std::pair<int, int>> ranged;
-    bool changed = ComputeNiceRanges(data, true, &ranged);
-    WriteBackAutoRanges(*this, ranged);
+    bool changed = ComputeNiceRanges(data, true);
     if (!changed && !force) return false;
     RepaintAll();
     return true;

@@ -362,25 +362,3 @@ TEST_F(PlotWindowRoad, TheHeaderShowsTheDateAndTimeStamp) {
 }
 
 }  // namespace
-
-namespace {
-
-// After a run the Limits dialog's range cells show the ranges auto-scaling chose for rows
-// that said "Auto": |V(OUT)| of the low-pass peaks at 10 Hz, 1/sqrt(1 + (10/159)^2) = 0.998,
-// which ten grid steps of 0.12 hold from 0 to 1.2 ("high,low,grid").
-TEST_F(PlotWindowRoad, TheLimitsShowTheRangesARunChose) {
-    ASSERT_NE(OpenDeck("ranges.cir", kAcDeck), nullptr);
-    ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
-    ASSERT_NE(AnalysisLimitsDialog, nullptr);
-    const int yCell = CAnalysisLimitsDlg::CellId(0, kColYRange);
-    EXPECT_EQ(AnalysisLimitsDialog->ItemText(yCell), "Auto");
-    platform::automation::ClickItem(*AnalysisLimitsDialog, kLimRun);
-    platform::Application::PumpMessages();
-    ASSERT_TRUE(reports.texts.empty()) << First();
-    EXPECT_EQ(AnalysisLimitsDialog->ItemText(yCell), "1.2,0,0.12");
-    const AxisScaleRecord& y = ActiveAnalysisView()->data.curves[0].axis[kYAxis];
-    EXPECT_EQ(y.max, 1.2);
-    EXPECT_EQ(y.min, 0);
-}
-
-}  // namespace
