@@ -146,6 +146,8 @@ int Optimizer::Run() {
         g.optimised = g.current = g.error = 0;
         if (g.method == kGoalEquates && g.used && !EvalText(g.to, g.target, &code)) return fail(i, 4, "Illegal To");
     }
+    measured_.assign(s_.goals.size(), 1);
+    measuredNow_.assign(s_.goals.size(), 1);
     bestErrorSum_ = 0;
     firstRun_ = true;
     for (OptimizerParamRow& r : s_.params) r.gridValue = r.optimised = r.current = 0;
@@ -162,6 +164,7 @@ int Optimizer::Run() {
         for (OptimizerParamRow& r : s_.params)
             if (r.active) r.current = r.optimised;
         for (OptimizerGoalRow& g : s_.goals) g.current = g.optimised;
+        measuredNow_ = measured_;
     }
     if (host_.progress) host_.progress();
     return stopped ? kMsgStopped : code;
@@ -195,6 +198,15 @@ int Optimizer::RunPowell() {
     return aborted_ ? kMsgStopped : 0;
 }
 
+std::vector<int> Optimizer::Unmeasured() const {
+    std::vector<int> goals;
+    for (int i = 0; i < static_cast<int>(s_.goals.size()); ++i)
+        if (s_.goals[i].method != kGoalNone && s_.goals[i].used && i < static_cast<int>(measured_.size()) &&
+            !measured_[i])
+            goals.push_back(i);
+    return goals;
+}
+
 void Optimizer::TakeBestPoint(const std::vector<double>& p) {
     for (size_t k = 0; k < activeRows_.size() && k < p.size(); ++k) s_.params[activeRows_[k]].optimised = p[k];
     UpdateRmsError();
@@ -216,21 +228,31 @@ void Optimizer::UpdateRmsError() {
 void Optimizer::CompareSteppedRun(const std::vector<double>& p) {
     double errorSum = 0;
     bool anyEquates = false;
-    for (const OptimizerGoalRow& g : s_.goals)
-        if (g.method == kGoalEquates && g.used) errorSum += std::fabs(g.target - g.current), anyEquates = true;
+    for (size_t i = 0; i < s_.goals.size(); ++i) {
+        const OptimizerGoalRow& g = s_.goals[i];
+        if (g.method == kGoalEquates && g.used)
+            errorSum += measuredNow_[i] ? std::fabs(g.target - g.current) : kOptimizerUnmeasured, anyEquates = true;
+    }
     int vote = 0;
     if (!firstRun_) {
         // Only Equates goals have an error sum to compare; without them the Minimizes and
         // Maximizes goals decide alone.
         if (anyEquates) vote += errorSum < bestErrorSum_ ? 1 : -1;
-        for (const OptimizerGoalRow& g : s_.goals) {
+        for (size_t i = 0; i < s_.goals.size(); ++i) {
+            const OptimizerGoalRow& g = s_.goals[i];
             if (!g.used) continue;
+            // A goal measured beats one that is not, whatever the values.
+            if (measured_[i] != measuredNow_[i]) {
+                if (g.method != kGoalEquates) vote += measuredNow_[i] ? 1 : -1;
+                continue;
+            }
             if (g.method == kGoalMinimizes) vote += g.optimised >= g.current ? 1 : -1;
             else if (g.method == kGoalMaximizes) vote += g.optimised > g.current ? -1 : 1;
         }
     }
     if (vote > 0 || firstRun_) {
         for (OptimizerGoalRow& g : s_.goals) g.optimised = g.current;
+        measured_ = measuredNow_;
         bestErrorSum_ = errorSum;
         for (size_t k = 0; k < activeRows_.size() && k < p.size(); ++k) s_.params[activeRows_[k]].optimised = p[k];
         UpdateRmsError();
@@ -264,7 +286,15 @@ double Optimizer::Objective(std::vector<double>& x) {
         for (OptimizerGoalRow& g : s_.goals) {
             if (g.method == kGoalNone || !g.used) continue;
             double v = 0;
-            if (!host_.goal(static_cast<int>(&g - s_.goals.data()), v)) continue;
+            const size_t i = static_cast<size_t>(&g - s_.goals.data());
+            measuredNow_[i] = host_.goal(static_cast<int>(i), v) ? 1 : 0;
+            if (!Stepping()) measured_[i] = measuredNow_[i];
+            if (!measuredNow_[i]) {
+                // Not a perfect match: a goal without a value counts as badly missed.
+                f += kOptimizerUnmeasured;
+                if (g.method == kGoalEquates) ++m, e += kOptimizerUnmeasured;
+                continue;
+            }
             switch (g.method) {
             case kGoalMinimizes: f += v; break;
             case kGoalMaximizes: f -= v; break;

@@ -19,6 +19,9 @@
 namespace ob7 {
 
 inline constexpr double kOptimizerOutside = 1e30;  // the cost of a point outside a range or a constraint
+// The cost of a goal that cannot be evaluated at a point: far worse than any goal met, yet
+// below the bound that stops the bracketing.
+inline constexpr double kOptimizerUnmeasured = 1e20;
 
 // The program-wide tolerances: Powell's fractional tolerance and, for Equates goals, the
 // mean error in percent below which the search ends.
@@ -83,6 +86,9 @@ public:
     bool StepGrid();
     bool StepGridParam(int row);
 
+    // The goals (indices) that could not be evaluated at the best point.
+    std::vector<int> Unmeasured() const;
+
     int evaluations = 0;
     bool equatesMode = false;
     double rmsError = 0;
@@ -102,6 +108,8 @@ private:
     bool brentExhausted_ = false;
     bool firstRun_ = true;
     bool aborted_ = false;
+    // Per goal: evaluated at the best point, and at the last evaluation.
+    std::vector<char> measured_, measuredNow_;
     double lastEquatesError_ = 0;
     int lastEquatesCount_ = 0;
     double bestErrorSum_ = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/binfile.h"
+#include "foundation/message_codes.h"
 #include "netlist/netlist_circuit.h"
 #include "sim/devices/inductor.h"
 #include "sim/digital/digital_state.h"
@@ -200,13 +201,17 @@ int Read(const std::string& path) {
     BinFile f;
     if (int code = f.OpenRead(path.c_str())) return ReportFileError(code, path);
     int32_t version = 0;
-    if (f.ReadHeader(kStateTag, version) == kMsgNotRecognised) {
-        ReportMessage("EM", kMsgNotRecognised, "File", path.c_str());
-        return kMsgReported;
-    }
+    const int header = f.ReadHeader(kStateTag, version);
     const int32_t length = f.ReadInt();
     const int32_t eventCount = f.ReadInt();
     const int32_t equations = f.ReadInt();
+    // Another tag, or a file that ends before its sizes (empty or cut short), is no state
+    // file at all; only a read that failed for another reason is a file error.
+    if (header == kMsgNotRecognised || f.error == kMsgLoadError) {
+        ReportMessage("EM", kMsgNotRecognised, "File", path.c_str());
+        return kMsgReported;
+    }
+    if (f.error) return ReportFileError(f.error, path);
     // The event count sizes the block: a count the block cannot hold is refused before
     // anything is made of it.
     if (version != kStateVersion || eventCount < 0 || length < 0 ||

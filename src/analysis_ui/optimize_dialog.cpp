@@ -187,11 +187,12 @@ void COptimizeDlg::ShowResults() {
         SetText(kOptOptimized + r, shown ? Value(p.optimised) : "");
         const OptimizerGoalRow& g = s_.goals[goalTop_ + r];
         const bool goalShown = searched_ && g.used && g.method != kGoalNone;
-        SetText(kOptGoalCurrent + r, goalShown ? Value(g.current) : "");
-        SetText(kOptGoalOptimized + r, goalShown ? Value(g.optimised) : "");
-        SetText(kOptError + r, goalShown && g.method == kGoalEquates ? Value(g.error) : "");
+        const bool measured = std::find(unmeasured_.begin(), unmeasured_.end(), goalTop_ + r) == unmeasured_.end();
+        SetText(kOptGoalCurrent + r, !goalShown ? "" : measured ? Value(g.current) : "not measured");
+        SetText(kOptGoalOptimized + r, !goalShown ? "" : measured ? Value(g.optimised) : "not measured");
+        SetText(kOptError + r, goalShown && measured && g.method == kGoalEquates ? Value(g.error) : "");
     }
-    SetText(kOptRms, searched_ && equatesMode_ ? Value(rmsError_) : "");
+    SetText(kOptRms, !searched_ || !equatesMode_ ? "" : unmeasured_.empty() ? Value(rmsError_) : "not measured");
 }
 
 void COptimizeDlg::UpdateEnabling() {
@@ -316,7 +317,7 @@ void COptimizeDlg::OnControlNotify(int id, Notify code) {
     } else if (id == kOptStop) {
         Stop();
     } else if (id == kOptApply) {
-        if (!running_ && host_.apply) {
+        if (!running_ && host_.apply && ApplyUnmeasuredAllowed()) {
             if (!host_.apply(s_)) return OnOK();
             ShowParamRows();
         }
@@ -386,6 +387,7 @@ void COptimizeDlg::RunSearch() {
     running_ = true;
     stopRequested_ = false;
     rmsError_ = 0;
+    unmeasured_.clear();
     UpdateEnabling();
     int result = 0;
     const int failed = host_.beginSearch ? host_.beginSearch(s_) : 0;
@@ -417,6 +419,8 @@ void COptimizeDlg::RunSearch() {
         Optimizer optimizer(s_, std::move(h));
         running = &optimizer;
         result = optimizer.Run();
+        unmeasured_ = optimizer.failedRow < 0 ? optimizer.Unmeasured() : std::vector<int>{};
+        if (!unmeasured_.empty()) ReportMessage("sF", 'W', "%s", UnmeasuredText().c_str());
         rmsError_ = optimizer.rmsError;
         equatesMode_ = optimizer.equatesMode;
         if (optimizer.failedRow >= 0) {
@@ -444,6 +448,25 @@ void COptimizeDlg::RunSearch() {
     ShowGoalRows();
     if (focus) FocusItem(focus);
     EnableItem(kOptApply, searched_ && result != 15055);
+}
+
+// Which goals the result could not measure, for the warning after the search and the
+// question before Apply.
+std::string COptimizeDlg::UnmeasuredText() const {
+    std::string text = unmeasured_.size() == 1 ? "The goal " : "The goals ";
+    for (size_t k = 0; k < unmeasured_.size(); ++k) {
+        const OptimizerGoalRow& g = s_.goals[unmeasured_[k]];
+        text += (k ? ", " : "") + std::to_string(unmeasured_[k] + 1) + " (" + Trimmed(g.function) + ")";
+    }
+    return text + " could not be measured at the optimised values: the result does not meet " +
+           (unmeasured_.size() == 1 ? "it." : "them.");
+}
+
+bool COptimizeDlg::ApplyUnmeasuredAllowed() {
+    if (unmeasured_.empty()) return true;
+    constexpr int kYesNoQuestion = 0x24, kYes = 6;
+    const std::string question = UnmeasuredText() + " Apply the values anyway?";
+    return platform::Services().ShowMessageBox(question.c_str(), "Optimize", kYesNoQuestion) == kYes;
 }
 
 void COptimizeDlg::OnOK() {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/optimizer.h"
 #include "analysis_ui/stepping_dialog.h"
@@ -78,6 +79,8 @@ private:
     void PickPerformance(int row);
     void SetThat(int row, int method);
     void ScrollTo(int table, int row);
+    std::string UnmeasuredText() const;
+    bool ApplyUnmeasuredAllowed();
 
     OptimizeDialogHost host_;
     OptimizerSettings& s_;
@@ -88,6 +91,7 @@ private:
     bool searched_ = false;  // a search has started (the result columns mean something)
     double rmsError_ = 0;
     bool equatesMode_ = false;
+    std::vector<int> unmeasured_;  // goals the last result could not evaluate
 };
 
 // "Parameter to Optimize": a parameter row's find text; OK gives the new text.

@@ -9,12 +9,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <strings.h>
 
 #include "expression/operator_table.h"
 #include "foundation/message_codes.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "libraries/component_types.h"
 #include "netlist/library_index.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_types.h"
@@ -644,6 +648,22 @@ int DigitalStateLetter(const std::string& text) {
     return p && (t.size() == 1 || t[1] == '\'') ? static_cast<int>(p - states) : -1;
 }
 
+// The part an .IC current names: an inductor, or a transformer's winding written as its
+// name with ".LP" (the first winding) or ".LS" (the second); the winding's nodes tell the
+// two apart. -1 when neither.
+int FindInductorOrWinding(NetlistCircuit& c, const std::string& name, int scope, int& winding) {
+    winding = 0;
+    const int part = FindPartByName(c, name, scope);
+    if (part >= 0) return c.parts[part].type == CT_INDUCTOR ? part : -1;
+    if (name.size() < 4) return -1;
+    const std::string suffix = name.substr(name.size() - 3);
+    if (strcasecmp(suffix.c_str(), ".LP") != 0 && strcasecmp(suffix.c_str(), ".LS") != 0) return -1;
+    const int transformer = FindPartByName(c, name.substr(0, name.size() - 3), scope);
+    if (transformer < 0 || c.parts[transformer].type != CT_TRANSFORMER) return -1;
+    winding = std::toupper(static_cast<unsigned char>(suffix[2])) == 'S' ? 1 : 0;
+    return transformer;
+}
+
 }  // namespace
 
 int ResolveInitialConditions(NetlistCircuit& c) {
@@ -669,15 +689,19 @@ int ResolveInitialConditions(NetlistCircuit& c) {
             ic.letter = letter[0];
             ic.kind = kind;
             if (ic.letter == 'I') {
-                const int part = FindPartByName(c, tokens.Field(i), s.scope);
-                if (part < 0 || c.parts[part].type != 3 /* Inductor */) {
+                int winding = 0;
+                const int part = FindInductorOrWinding(c, tokens.Field(i), s.scope, winding);
+                if (part < 0) {
                     reported = true;
                     result = ReportStatement(c, s, 10926);
                     break;
                 }
                 ic.inductorPart = part;
-                ic.node1 = c.parts[part].pinNodes.size() > 0 ? c.parts[part].pinNodes[0] : 0;
-                ic.node2 = c.parts[part].pinNodes.size() > 1 ? c.parts[part].pinNodes[1] : 0;
+                // A transformer's first winding is on pins 3 and 4, its second on 1 and 2.
+                const auto& pins = c.parts[part].pinNodes;
+                const size_t first = c.parts[part].type == CT_TRANSFORMER && winding == 0 ? 2 : 0;
+                ic.node1 = pins.size() > first ? pins[first] : 0;
+                ic.node2 = pins.size() > first + 1 ? pins[first + 1] : 0;
                 ++i;
             } else {
                 int* slots[2] = {&ic.node1, &ic.node2};
@@ -726,7 +750,7 @@ int ResolveInitialConditions(NetlistCircuit& c) {
             bool skip = false;
             for (NetlistInitialCondition& e : c.initialConditions) {
                 const bool same = e.letter == ic.letter &&
-                                  (ic.letter == 'I' ? e.inductorPart == ic.inductorPart
+                                  (ic.letter == 'I' ? e.inductorPart == ic.inductorPart && e.node1 == ic.node1 && e.node2 == ic.node2
                                                     : e.node1 == ic.node1 && e.node2 == ic.node2);
                 if (!same) continue;
                 if (kind == 2 && e.kind == 1) skip = true;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "foundation/font_record.h"
+#include "foundation/time_stamp.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -1086,21 +1087,30 @@ void CAPDraw::DrawPlotHeader(CDrawContext& context, int full) {
     dc.SetSmoothing(true);
     dc.SetBkOpaque(false);
     dc.SetTextColor(GetColourFromSlot(context, colours.text));
+    // The date and time the print-stamp preferences ask for, right-aligned beside the title.
+    const int stampBits = Shell.operationalOptions ? *Shell.operationalOptions & (kStampDate | kStampTime) : 0;
+    const std::string stamp = FormatTimeDateStamp(stampBits, false);
+    const int stampWidth = stamp.empty() ? 0 : dc.TextExtent(stamp).cx + dc.TextExtent("X").cx;
+    const int width = area.Width() - stampWidth;
     std::string second;
-    if (dc.TextExtent(text).cx > area.Width()) {
+    if (dc.TextExtent(text).cx > width) {
         size_t t = text.find("Temperature");
         if (t != std::string::npos) text.erase(t + 4, 7);
     }
-    if (headerLines == 2 && dc.TextExtent(text).cx > area.Width()) {
+    if (headerLines == 2 && dc.TextExtent(text).cx > width) {
         size_t eq = text.find('=', text.size() / 2);
         size_t blank = eq == std::string::npos ? std::string::npos : text.find(' ', eq);
         if (blank != std::string::npos) second = text.substr(blank + 1), text.erase(blank);
     }
-    bool fits = dc.TextExtent(text).cx <= area.Width();
-    int x = fits ? (area.left + area.right) / 2 : area.left;
-    dc.SetTextAlign(fits ? platform::kAlignCenter : platform::kAlignLeft);
+    bool centred = stamp.empty() && dc.TextExtent(text).cx <= width;
+    int x = centred ? (area.left + area.right) / 2 : area.left;
+    dc.SetTextAlign(centred ? platform::kAlignCenter : platform::kAlignLeft);
     dc.TextOut({x, area.top}, text);
     if (!second.empty()) dc.TextOut({x, area.top + lineHeight}, second);
+    if (!stamp.empty()) {
+        dc.SetTextAlign(platform::kAlignRight);
+        dc.TextOut({area.right, area.top}, stamp);
+    }
     dc.SetFont(layoutFont);
 }
 

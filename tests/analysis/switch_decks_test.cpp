@@ -49,5 +49,44 @@ TEST_F(SwitchDecks, EveryTimePointTakesItsOwnResistance) {
         EXPECT_NEAR(v[i], LoadVoltage(control[i]), 1e-3 * LoadVoltage(control[i])) << control[i];
 }
 
+// A switch whose control is its own current: RON = 100, ROFF = 10k, on at 1 mA, off at 0,
+// in series with 10k. The current i at each source voltage solves V = i (10k + R(i)), found
+// here by bisection (i (10k + R(i)) rises with i for these values).
+double OwnCurrent(double v) {
+    auto resistance = [](double i) {
+        if (i >= 1e-3) return 100.0;
+        if (i <= 0) return 1e4;
+        const double lr = std::log(100.0 / 1e4), d = 1e-3, y = i - 0.5e-3;
+        return std::exp(std::log(std::sqrt(100.0 * 1e4)) + 3 * lr * y / (2 * d) - 2 * lr * y * y * y / (d * d * d));
+    };
+    double lo = 0, hi = v / 1e4;
+    for (int k = 0; k < 200; ++k) {
+        const double i = (lo + hi) / 2;
+        (i * (1e4 + resistance(i)) < v ? lo : hi) = i;
+    }
+    return (lo + hi) / 2;
+}
+
+// The current switch with its own sense source, and the voltage switch sensing the drop
+// across its own series resistor (1k: 1 V at 1 mA): Newton converges at every sweep point.
+TEST_F(SwitchDecks, ASwitchControlledByItsOwnCurrentConverges) {
+    const char* const decks[] = {
+        "current switch\nV1 1 0 DC 0\nR1 1 2 10K\nVS 2 3 0\nW1 3 0 VS SW\n"
+        ".MODEL SW ISWITCH(RON=100 ROFF=10K ION=1M IOFF=0)\n.DC V1 0 15 0.25\n.PRINT DC I(R1)\n.END\n",
+        "voltage switch\nV1 1 0 DC 0\nR1 1 2 9K\nRS 2 3 1K\nS1 3 0 2 3 SW\n"
+        ".MODEL SW VSWITCH(RON=100 ROFF=10K VON=1 VOFF=0)\n.DC V1 0 15 0.25\n.PRINT DC I(R1)\n.END\n",
+    };
+    for (const char* deck : decks) {
+        SCOPED_TRACE(deck);
+        ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+        EXPECT_TRUE(AllReports().empty()) << AllReports();
+        const int k = Curve("I(R1)");
+        ASSERT_GE(k, 0);
+        const std::vector<double> x = Column(k, -1), i = Column(k, kAxisY);
+        ASSERT_EQ(i.size(), 61u);
+        for (size_t n = 0; n < i.size(); ++n) EXPECT_NEAR(i[n], OwnCurrent(x[n]), 1e-4 * OwnCurrent(x[n]) + 1e-12) << x[n];
+    }
+}
+
 }  // namespace
 }  // namespace ob7

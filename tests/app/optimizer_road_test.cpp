@@ -668,3 +668,63 @@ TEST_F(OptimizerRoad, ATextThatDoesNotReadTakesTheFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+// A goal that has no value at the result (the -3 dB point lies above the sweep for every R1
+// of the range) is no match: the search says which goal it is, the result column shows it,
+// and Apply asks before writing values that meet nothing.
+TEST_F(OptimizerRoad, AGoalThatCannotBeMeasuredIsNamedAndApplyAsksFirst) {
+    ASSERT_NE(Start("unmeasured.cir", kRcDeck, 1), nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "R1");
+        Type(d, kOptLow, "1");
+        Type(d, kOptHigh, "10");  // corner 16 kHz at the most, the sweep ends at 10 kHz
+        Choose(d, kOptThat, kGoalEquates);
+        Type(d, kOptFunction, "X_Level(DB(V(OUT)),1,1,-3.0103)");
+        Type(d, kOptTo, "1k");
+        ClickItem(d, kOptOptimize);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(First().find("The goal 1 (X_Level(DB(V(OUT)),1,1,-3.0103)) could not be measured"), std::string::npos)
+            << First();
+        for (int id : {kOptGoalCurrent, kOptGoalOptimized, kOptRms}) EXPECT_EQ(d.ItemText(id), "not measured") << id;
+        EXPECT_EQ(d.ItemText(kOptError), "");
+        EXPECT_TRUE(d.Grab().SavePng("png/optimize_dialog_unmeasured.png"));
+        // No: the deck stays as it was.
+        platform::automation::QueueMessageBoxAnswer(7);
+        ClickItem(d, kOptApply);
+        EXPECT_NE(DeckText().find("R1 IN OUT 500\r\n"), std::string::npos) << DeckText();
+        // Yes: the values are written all the same.
+        platform::automation::QueueMessageBoxAnswer(6);
+        ClickItem(d, kOptApply);
+    });
+    EXPECT_EQ(DeckText().find("R1 IN OUT 500\r\n"), std::string::npos) << DeckText();
+}
+
+// Points where a goal has no value cost more than any measured point: minimising the corner
+// over R1 from 10 to 1k ends at R1 = 1k, the corner 1/(2 pi 1k C) = 1591.5 Hz, instead of in
+// the part of the range whose corner lies above the sweep.
+TEST_F(OptimizerRoad, PointsWithoutAValueLoseToMeasuredOnes) {
+    ASSERT_NE(Start("lowestcorner.cir", kRcDeck, 1), nullptr);
+    for (int method : {kOptStandard, kOptStepping}) {
+        SCOPED_TRACE(method);
+        Optimize([&](COptimizeDlg& d) {
+            Type(d, kOptParam, "R1");
+            Type(d, kOptLow, "10");
+            Type(d, kOptHigh, "1k");
+            Type(d, kOptStep, "");
+            ClickItem(d, method);
+            Choose(d, kOptThat, kGoalMinimizes);
+            Type(d, kOptFunction, "X_Level(DB(V(OUT)),1,1,-3.0103)");
+            reports.texts.clear();
+            ClickItem(d, kOptOptimize);
+            EXPECT_TRUE(reports.texts.empty()) << First();
+            EXPECT_EQ(d.lastResult, 0);
+            EXPECT_NEAR(Number(d.ItemText(kOptOptimized)), 1000, 10);
+            EXPECT_NEAR(Number(d.ItemText(kOptGoalOptimized)), 1 / (2 * M_PI * 1e3 * kC), 16);
+        });
+    }
+}
+
+}  // namespace

@@ -14,6 +14,8 @@
 #include "analysis_ui/curve_cells.h"
 #include "app/document_openers.h"
 #include "app/main_frame.h"
+#include "app/settings_profile.h"
+#include "foundation/time_stamp.h"
 #include "app/tool_buttons.h"
 #include "platform/application.h"
 #include "platform/automation.h"
@@ -380,3 +382,43 @@ TEST_F(PlotWindowRoad, DrawingsFollowTheirCurveWhenRowsAreDeleted) {
     ASSERT_EQ(view->objects.Objects().size(), 1u);
     EXPECT_TRUE(view->objects.Objects().front().Hidden());
 }
+
+namespace {
+
+// The plot header carries the date and time when the Date Stamp and Time Stamp preferences
+// are on: right-aligned beside the title, whose centred text leaves that end empty without.
+TEST_F(PlotWindowRoad, TheHeaderShowsTheDateAndTimeStamp) {
+    InstallDocumentOpeners();  // the shell reads the preferences, as the program starts with them
+    const int saved = Preferences.operationalOptions;
+    struct Restore {
+        int value;
+        ~Restore() { Preferences.operationalOptions = value; }
+    } restore{saved};
+    ASSERT_NE(OpenDeck("stamp.cir", kAcDeck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
+    CG2DFrame* window = ActiveAnalysisWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CAPDraw* view = ActiveAnalysisView();
+    const auto plot = view->data.curves[0].plot;
+    // Ink in the header band's last fifth, above the pane.
+    auto inkAtTheEnd = [&] {
+        view->Invalidate();
+        platform::Application::PumpMessages();
+        const platform::Image image = view->Grab();
+        const platform::Color background = image.Pixel(plot.right - 2, 2);
+        int ink = 0;
+        for (int y = 0; y < plot.top - 2; ++y)
+            for (int x = plot.right - plot.Width() / 5; x < plot.right; ++x) ink += image.Pixel(x, y) != background;
+        return ink;
+    };
+    Preferences.operationalOptions = saved & ~(kStampDate | kStampTime);
+    EXPECT_EQ(inkAtTheEnd(), 0);
+    Preferences.operationalOptions = saved | kStampDate | kStampTime;
+    EXPECT_GT(inkAtTheEnd(), 20);
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(window->Grab().SavePng("png/plot_window_header_stamp.png"));
+}
+
+}  // namespace

@@ -248,3 +248,27 @@ TEST(StateVariableStatements, LongLinesGoOnWithPlus) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file too short to hold a state file's header and sizes is no state file at all: Read
+// names it as not a recognizable format, not as an old state file.
+TEST_F(StateVariablesRoad, AnEmptyOrShortFileIsNotAStateFile) {
+    ASSERT_NE(Run("short.cir", kDeck), nullptr);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdStateVariablesEditor));
+    CStateVariablesDlg* d = CStateVariablesDlg::Open();
+    ASSERT_NE(d, nullptr);
+    for (const std::string& content : {std::string(), std::string("TOP"), std::string(30, 'x')}) {
+        SCOPED_TRACE(content.size());
+        const std::string top = (folder / "short.TOP").string();
+        std::ofstream(top, std::ios::binary) << content;
+        reports.texts.clear();
+        platform::automation::QueueFileDialogAnswer({top});
+        ClickItem(*d, kSvRead);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(First().find("This File is not a recognizable format."), std::string::npos) << First();
+    }
+    ClickItem(*d, kSvClose);
+}
+
+}  // namespace

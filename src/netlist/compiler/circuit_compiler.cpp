@@ -93,9 +93,18 @@ int CollectInitialConditions(CompileContext& cc) {
         entry.node1 = ic.node1, entry.node2 = ic.node2;
         entry.statement = ic.kind;
         if (ic.letter == 'I') {
-            const auto* l = ic.inductorPart >= 0 && ic.inductorPart < static_cast<int>(cc.partDevice.size())
-                                ? static_cast<const Inductor*>(cc.partDevice[static_cast<size_t>(ic.inductorPart)])
-                                : nullptr;
+            const DeviceInstance* d = ic.inductorPart >= 0 && ic.inductorPart < static_cast<int>(cc.partDevice.size())
+                                          ? cc.partDevice[static_cast<size_t>(ic.inductorPart)]
+                                          : nullptr;
+            // A transformer's device is the coupling of its two windings: the one on the
+            // entry's nodes.
+            const Inductor* l = static_cast<const Inductor*>(d);
+            if (d && cc.c.parts[static_cast<size_t>(ic.inductorPart)].type == CT_TRANSFORMER) {
+                const auto* coupling = static_cast<const Coupling*>(d);
+                l = coupling->first && coupling->first->a == ic.node1 && coupling->first->b == ic.node2
+                        ? coupling->first
+                        : coupling->second;
+            }
             if (!l) continue;
             entry.inductor_number = l->ordinal;
         }

@@ -331,10 +331,12 @@ int CompileDeviceExpressions(CompileContext& cc, int result) {
         c->base_value = c->working_value = c->effective_capacitance = value;
     }
     for (auto* l : DevicesOf<Inductor>(kInductorList)) {
-        if (!HasTokens(l->value_expression)) continue;
+        if (!HasTokens(l->value_expression) && !HasTokens(l->ac_value_expression)) continue;
+        const int part = cc.PartOf(l);
         double value = l->value;
-        SetNonConstant(kInductorList,
-                       CompilePassiveExpression(cc, l->value_expression, cc.PartOf(l), &result, &value));
+        SetNonConstant(kInductorList, CompilePassiveExpression(cc, l->value_expression, part, &result, &value));
+        if (ac) CompilePassiveExpression(cc, l->ac_value_expression, part, &result, &value);
+        else l->ac_value_expression.reset();
         l->value = l->nominal = l->inductance = value;
     }
     for (auto* s : DevicesOf<SampleHold>(kSampleHoldList)) {

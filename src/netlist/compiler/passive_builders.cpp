@@ -192,7 +192,8 @@ int BuildInductor(CompileContext& cc, int part) {
     l->model = model;
     l->initial_current = v.ic, l->ic_given = v.icGiven;
     if (!v.expression.empty()) SetExpressionText(MakeExpression(l->value_expression), v.expression);
-    return AttachDeviceToPart(cc, part, l);
+    if (int code = AttachDeviceToPart(cc, part, l)) return code;
+    return SetFrequencyExpression(cc, part, l->ac_value_expression);
 }
 
 }  // namespace ob7

@@ -229,6 +229,15 @@ int AcLoadInductors() {
             if (!error) error = AcAddReal(e, l->b, -1.0);
             if (!error) error = AcAddReal(l->b, e, -1.0);
         }
+        if (!error && AcStampsPart(true) && HasTokens(l->ac_value_expression) && !IsStepped(&l->nominal)) {
+            // A FREQ formula gives L at each frequency, in place of the value.
+            AcIterationNeeded = 1;
+            ComplexValue value{};
+            if ((error = EvaluateExpression(l->ac_value_expression.get(), &value))) return error;
+            double v = value.re;
+            AvoidZero(v);
+            l->inductance = l->temperature_factor * v * (l->model ? l->model->Real(kIndL) : 1.0);
+        }
         if (!error && AcStampsPart(true)) error = AcAddImag(e, e, -AcOmega * l->inductance);
         if (error) return error;
     }

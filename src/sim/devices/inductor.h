@@ -22,6 +22,7 @@ struct Inductor : DeviceInstance {
     int a = 0, b = 0;
     double value = 0;             // as compiled
     OptionalExpression value_expression;  // null for a plain number
+    OptionalExpression ac_value_expression;  // in AC, the FREQ formula of L; null without
     double nominal = 0;           // L0, the working value that stepping changes
     double inductance = 0;        // L, the working inductance
     double convergence_slot = 0;

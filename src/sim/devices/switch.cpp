@@ -94,6 +94,41 @@ int SetupList(DeviceListKind list) {
     return 0;
 }
 
+// The control columns of an S or W switch: the controlling nodes, or the controlling
+// source's branch equation (0, the ground column, when there is none).
+struct ControlColumns {
+    int plus = 0, minus = 0;
+};
+ControlColumns ControlOf(const VSwitch* s) { return {s->cp, s->cn}; }
+ControlColumns ControlOf(const ISwitch* s) { return {s->control_branch ? *s->control_branch : 0, 0}; }
+
+// Beside its conductance, an S or W switch requests the entries that tie the current
+// through it to its control: (a, +), (b, +), (a, -), (b, -).
+template <typename Record>
+int SetupControlledList(DeviceListKind list) {
+    for (auto* s : DevicesOf<Record>(list)) {
+        const ControlColumns c = ControlOf(s);
+        if (int error = AllocConductanceEntries(s->a, s->b)) return error;
+        for (int column : {c.plus, c.minus})
+            for (int row : {s->a, s->b})
+                if (int error = AllocMatrixEntry(row, column)) return error;
+    }
+    return 0;
+}
+
+// dg/dx of an S or W switch at control x, whose resistance there is r: nonzero only
+// between the two controls, where ln R follows the cubic.
+double SwitchConductanceSlope(const double* m, double rmin, double x, double r) {
+    const double ron = std::max(m[kSwRon], rmin), roff = std::max(m[kSwRoff], rmin), d = m[kSwOn] - m[kSwOff];
+    if (d == 0) return 0;
+    if ((d < 0 && (x <= m[kSwOn] || x >= m[kSwOff])) || (d > 0 && (x >= m[kSwOn] || x <= m[kSwOff]))) return 0;
+    const double lr = std::log(ron / roff), y = x - (m[kSwOn] + m[kSwOff]) / 2;
+    const double log_r = std::log(std::sqrt(ron * roff)) + 3 * lr * y / (2 * d) - 2 * lr * y * y * y / (d * d * d);
+    if (log_r <= -350 || log_r >= 350) return 0;
+    // g = 1/R = exp(-ln R): dg/dx = -g d(ln R)/dx.
+    return -(1 / r) * (3 * lr / (2 * d) - 6 * lr * y * y / (d * d * d));
+}
+
 template <typename Record>
 void LoadControlled(Record* s, double x) {
     const double* m = ModelReals(*s->model);
@@ -115,12 +150,21 @@ void LoadControlled(Record* s, double x) {
             RecordNonConvergentDevice(s, kNcSwitch, v / stamped_r);
     }
     StampSwitch(s, 1 / s->resistance);
+    // The current g(x) v depends on the control as well: between the two controls its
+    // derivative goes into the matrix, with the matching right-hand side, so that Newton
+    // converges when the control is the switch's own current. Nothing changes at a
+    // converged point.
+    const double v = Solution[s->a] - Solution[s->b];
+    const double gm = v * SwitchConductanceSlope(m, rmin, x, s->resistance);
+    StampValues({gm, -gm, -gm, gm});
+    RightHandSide[s->a] += gm * x;
+    RightHandSide[s->b] -= gm * x;
 }
 
 }  // namespace
 
-int SetupVSwitches() { return SetupList<VSwitch>(kVSwitchList); }
-int SetupISwitches() { return SetupList<ISwitch>(kISwitchList); }
+int SetupVSwitches() { return SetupControlledList<VSwitch>(kVSwitchList); }
+int SetupISwitches() { return SetupControlledList<ISwitch>(kISwitchList); }
 int SetupSwitches() { return SetupList<SwitchComponent>(kSwitchList); }
 
 int LoadVSwitches() {
