@@ -126,9 +126,7 @@ void BM_EditorFind10MB(benchmark::State& state) {
     Editor e;
     e.edit.SetText(Netlist10MB());
     for (auto _ : state) {
-        const char* buffer = e.edit.GetBuffer();
-        const char* hit = std::strstr(buffer, "RLAST");
-        int pos = static_cast<int>(hit - buffer);
+        const int pos = static_cast<int>(e.edit.GetText().find("RLAST"));
         e.edit.SetSel(pos, pos + 5);
         benchmark::DoNotOptimize(e.edit.GetFirstVisibleLine());
     }

@@ -19,11 +19,11 @@ using namespace ob7;
 namespace {
 
 void CheckText(CTxtEdit& e) {
-    const char* b = e.GetBuffer();
+    const std::string b = e.GetText();
     int n = e.GetTextLength();
-    if (b[n] != '\r' || b[n + 1] != '\n' || b[n + 2] != '\0') std::abort();
+    if (static_cast<int>(b.size()) != n) std::abort();
     for (int i = 0; i < n; ++i) {
-        if (b[i] == '\r' && b[i + 1] != '\n') std::abort();
+        if (b[i] == '\r' && (i + 1 >= n || b[i + 1] != '\n')) std::abort();
         if (b[i] == '\n' && (i == 0 || b[i - 1] != '\r')) std::abort();
     }
     int s, t;

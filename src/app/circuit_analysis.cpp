@@ -620,6 +620,14 @@ void InstallWatchCommands(CMainFrame& frame) {
                                      if (context) context->Refresh();
                                  });
     };
+    // "watch(expression)" in a comment of the circuit's text shows the same value, once
+    // a run has left a solution; an expression that fails leaves the comment as typed.
+    SetWatchEvaluator([](const std::string& expression, std::string& value) {
+        ActiveAnalysis* a = Active().get();
+        if (!a || a->ended || !a->circuit.LastRun() || !a->circuit.Context()) return false;
+        value = WatchWindowHost.evaluate(expression);
+        return value != "error";
+    });
     // The calculator reads the same: the symbols and the solution of the last run.
     CalculatorCircuitSource = [] {
         ActiveAnalysis* a = Active().get();
@@ -1010,6 +1018,9 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
     ShowSchematicValues(*a);
     GiveBackBreakpointBoxes(*a);
     RefreshWatchWindow(false);
+    // A text window's watch comments show the values the run ended with.
+    if (a->circuitView && a->circuitView->drawType == kDrawText && CircuitViewOpen(a->circuitView))
+        a->circuitView->textArea.RedrawNow();
     // The State Variables editor shows the state the run ended in.
     if (CStateVariablesDlg* editor = CStateVariablesDlg::Open()) editor->Refill();
     ReloadNumericOutputWindow(NumericOutputPath(a->circuit.Path(), a->kind));

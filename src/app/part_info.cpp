@@ -307,10 +307,9 @@ void RunTextAreaLine(CCTDraw& view, int line)
     if (!view.textArea.IsCreated() || line < 0 || line >= view.textArea.GetLineCount())
         return;
     auto lineText = [&](int n) {
-        std::string text = view.textArea.GetLine(n);
-        if (text.size() > kLongestLine)
-            text.resize(kLongestLine);
-        return text;
+        char text[kLongestLine + 1];
+        view.textArea.GetLine(n, text, sizeof text);
+        return std::string(text);
     };
     // A '+' line continues the statement above it: the statement is read whole.
     while (line > 0 && Trim(lineText(line)).rfind('+', 0) == 0)

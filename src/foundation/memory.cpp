@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/owned_strings.h"
 
 namespace ob7 {
 namespace {
@@ -101,34 +100,6 @@ void* MemAllocZero(std::size_t size) {
     if (block)
         std::memset(block, 0, size);
     return block;
-}
-
-void* ArrayAllocZero(void** slot, std::size_t elementSize, std::size_t count) {
-    StrFree(slot);
-    if (elementSize == 0 || count == 0)
-        return nullptr;
-    if (count > SIZE_MAX / elementSize)
-        return nullptr;
-    *slot = MemAllocZero(elementSize * count);
-    return *slot;
-}
-
-void* MemRealloc(void** slot, std::size_t newSize, std::size_t oldSize) {
-    if (*slot == EmptyString || *slot == nullptr || oldSize == 0) {
-        void* fresh = MemAllocZero(newSize);
-        if (!fresh)
-            return nullptr;
-        StrFree(slot);
-        *slot = fresh;
-        return fresh;
-    }
-    void* resized = MemReallocRetry(*slot, newSize);
-    if (!resized)
-        return nullptr;
-    if (newSize > oldSize)
-        std::memset(static_cast<char*>(resized) + oldSize, 0, newSize - oldSize);
-    *slot = resized;
-    return resized;
 }
 
 void MapLargeHeapBlocksApart() {

@@ -15,25 +15,6 @@ void* MemReallocRetry(void* block, std::size_t newSize);
 // MemAlloc, zero-filled.
 void* MemAllocZero(std::size_t size);
 
-// Frees what *slot holds; when both numbers are non-zero stores a zeroed block of
-// elementSize * count bytes (null when memory is exhausted). Returns the new value.
-void* ArrayAllocZero(void** slot, std::size_t elementSize, std::size_t count);
-
-// Resizes *slot to newSize, zero-filling the growth beyond oldSize. A slot holding
-// EmptyString, or an old size of 0, gets a fresh zeroed block (a heap block it held is
-// freed). On failure the slot is unchanged and the result is null.
-void* MemRealloc(void** slot, std::size_t newSize, std::size_t oldSize);
-
-// The same on typed slots (double* coefficients; ...).
-template <class T>
-inline T* ArrayAllocZero(T** slot, std::size_t elementSize, std::size_t count) {
-    return static_cast<T*>(ArrayAllocZero(reinterpret_cast<void**>(slot), elementSize, count));
-}
-template <class T>
-inline T* MemRealloc(T** slot, std::size_t newSize, std::size_t oldSize) {
-    return static_cast<T*>(MemRealloc(reinterpret_cast<void**>(slot), newSize, oldSize));
-}
-
 // Makes every heap block of 128 KiB and more a mapping of its own, given back when freed.
 // The C library otherwise raises that bound to the size of each such block freed, and a big
 // circuit's arrays then come from the heap, where freed room stays resident. Called once,

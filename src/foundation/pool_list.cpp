@@ -8,8 +8,6 @@ namespace ob7 {
 
 int ListInsertMode = 2;
 
-void SetListInsertMode(int mode) { ListInsertMode = mode; }
-
 void CPoolList::Init() {
     head = tail = nullptr;
     nodeSize = 0;

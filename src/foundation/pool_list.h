@@ -16,7 +16,6 @@ struct PoolNode {
 // While 1, Add (and NewNode) of every list adds at the head; otherwise at the tail.
 // A caller that sets 1 restores 2.
 extern int ListInsertMode;
-void SetListInsertMode(int mode);
 
 class CPoolList {
 public:

@@ -141,6 +141,18 @@ bool Inside(const Rect32& box, Point32 p)
     return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
 }
 
+// A ground or other one-pin part the box caught by its body while its pin lies outside:
+// its connection is outside, so it stays there (moved, it would tie a pin of the macro to
+// its own ground instead).
+bool OnePinOutside(const CircuitObject& o, const Rect32& box)
+{
+    if (o.kind != OK_COMPONENT || !o.def || o.def->PinCount() != 1)
+        return false;
+    int32_t x, y;
+    GetPinPosition(o, 0, x, y);
+    return !Inside(box, {x, y});
+}
+
 // A wire that runs along an edge of the box for more than a point.
 bool WireAlongBoxEdge(const CircuitObject& w, const Rect32& box)
 {
@@ -291,9 +303,14 @@ void CCirDraw::MakeMacro()
     const Rect32 box = BoxGrid();
     std::vector<CircuitObject*> moved;          // parts, drawings and wires wholly inside
     std::vector<std::pair<CircuitObject*, int>> cut;  // wires crossing the box, crossings
+    std::vector<CircuitObject*> staying;        // one-pin parts the edge cut, pin outside
     for (auto& o : doc.objects) {
         if (o->page != page || !(o->state & 1))
             continue;
+        if (OnePinOutside(*o, box)) {
+            staying.push_back(o.get());
+            continue;
+        }
         if (o->kind != OK_WIRE) {
             moved.push_back(o.get());
             continue;
@@ -549,6 +566,8 @@ void CCirDraw::MakeMacro()
             piece.coords[0] = starts[2].x, piece.coords[1] = starts[2].y, piece.coords[2] = ends[2].x, piece.coords[3] = ends[2].y;
         }
     }
+    for (CircuitObject* o : staying)
+        o->state &= ~1;
     std::set<const CircuitObject*> movedSet(moved.begin(), moved.end());
     std::erase_if(doc.objects, [&](const auto& o) { return movedSet.count(o.get()) > 0; });
     for (auto& t : doc.gridTexts)

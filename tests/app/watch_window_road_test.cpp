@@ -99,6 +99,40 @@ struct WatchRoad : ProgramFrame {
     CTxtFrame* deck = nullptr;
 };
 
+// A comment "watch(V(OUT))" in the deck shows its value in red once the run has ended,
+// the value of the run's last point: 1 - exp(-3).
+struct DeckWatches : ProgramFrame {
+    void SetUp() override { OpenProgramFrame("ob7deckwatch"); }
+};
+
+TEST_F(DeckWatches, AWatchCommentShowsItsValueAfterTheRun) {
+    std::string deckText = kDeck;
+    deckText.replace(deckText.find("C1 out 0 1u"), 11, "C1 out 0 1u ; watch(V(OUT))");
+    CTxtFrame* deck = OpenDeck("rcw.cir", deckText);
+    ASSERT_NE(deck, nullptr);
+    CTxtEdit& text = dynamic_cast<CCTDraw&>(*deck->draw).textArea;
+    auto redPixels = [&] {
+        platform::Application::PumpMessages();
+        const platform::Image shot = text.Grab();
+        int red = 0;
+        for (int y = 0; y < shot.Height(); ++y)
+            for (int x = 0; x < shot.Width(); ++x) red += shot.Pixel(x, y) == platform::Rgb(255, 0, 0);
+        return red;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    ASSERT_TRUE(frame.ExecuteCommand(17600));
+    ASSERT_NE(ActiveAnalysisWindow(), nullptr);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    EXPECT_GT(redPixels(), 10);
+    std::vector<WatchPiece> pieces;
+    ASSERT_TRUE(ExpandWatchComment("; watch(V(OUT))", pieces));
+    ASSERT_EQ(pieces.size(), 2u);
+    const std::string shown = pieces[1].text;
+    ASSERT_EQ(shown.rfind("V(OUT)=", 0), 0u) << shown;
+    EXPECT_NEAR(NumberOf(shown.substr(7)), 1 - std::exp(-3.0), 2e-3);
+    EXPECT_TRUE(text.Grab().SavePng(PngPath("deck_watch_comment.png")));
+}
+
 TEST_F(WatchRoad, ExpressionsTypedSortedDeletedAndEvaluated) {
     EXPECT_EQ(WatchWindow(), nullptr);
     automation::SendKey(frame, 'W', platform::kCtrlDown);

@@ -104,10 +104,10 @@ TEST_F(DeviceArena, LoadArrayFollowsTheList) {
     }
     EXPECT_EQ(array.Records(), made);
     // Added at the head while the insertion mode says so: the array keeps the list's order.
-    SetListInsertMode(1);
+    ListInsertMode = 1;
     auto* head = new (kResistorList) SmallRecord;
     AddDevice(kResistorList, head);
-    SetListInsertMode(2);
+    ListInsertMode = 2;
     made.insert(made.begin(), head);
     EXPECT_EQ(array.Records(), made);
     // Emptied and built again (the same addresses come back): gathered anew.

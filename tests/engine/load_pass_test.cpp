@@ -253,10 +253,10 @@ TEST_F(EngineCircuit, EquationNumberingAndEmptyCircuits) {
 // --- Device lists -----------------------------------------------------------------
 
 TEST_F(EngineCircuit, DeviceListsKeepOrderMarksAndRelease) {
-    SetListInsertMode(1);
+    ListInsertMode = 1;
     Conductance* first = AddConductance(1, 0, 1);
     Conductance* second = AddConductance(2, 0, 1);
-    SetListInsertMode(2);
+    ListInsertMode = 2;
     EXPECT_EQ(DeviceListTable[kResistorList].first, second);  // built last, listed first
     EXPECT_EQ(DeviceListTable[kResistorList].count, 2);
 

@@ -123,36 +123,3 @@ TEST(Memory, OneRetryAfterTheReservesAreReleased) {
     std::free(kept);  // the old block stayed valid
     SetMemoryReserveReleaser(nullptr);
 }
-
-TEST(Memory, ReallocZeroFillsGrowthAndKeepsTheSlotOnFailure) {
-    void* slot = nullptr;
-    ASSERT_NE(MemRealloc(&slot, 4, 0), nullptr);
-    std::memset(slot, 0xAB, 4);
-    ASSERT_NE(MemRealloc(&slot, 8, 4), nullptr);
-    auto* bytes = static_cast<unsigned char*>(slot);
-    EXPECT_EQ(bytes[3], 0xAB);
-    EXPECT_EQ(bytes[4], 0);
-    EXPECT_EQ(bytes[7], 0);
-    void* before = slot;
-    EXPECT_EQ(MemRealloc(&slot, SIZE_MAX / 2, 8), nullptr);
-    EXPECT_EQ(slot, before);
-
-    void* empty = EmptyString;  // EmptyString gets a fresh zeroed block
-    ASSERT_NE(MemRealloc(&empty, 3, 3), nullptr);
-    EXPECT_NE(empty, static_cast<void*>(EmptyString));
-    StrFree(&empty);
-
-    EXPECT_EQ(ArrayAllocZero(&slot, 4, 0), nullptr);
-    EXPECT_EQ(slot, nullptr);
-    ASSERT_NE(ArrayAllocZero(&slot, 4, 3), nullptr);
-    StrFree(&slot);
-
-    double* values = nullptr;  // typed slots
-    ASSERT_NE(ArrayAllocZero(&values, sizeof(double), 2), nullptr);
-    values[1] = 2.5;
-    ASSERT_NE(MemRealloc(&values, 4 * sizeof(double), 2 * sizeof(double)), nullptr);
-    EXPECT_EQ(values[1], 2.5);
-    EXPECT_EQ(values[3], 0.0);
-    StrFree(&values);
-    EXPECT_EQ(values, nullptr);
-}

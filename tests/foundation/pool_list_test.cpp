@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override {
         list.RemoveAll();
-        SetListInsertMode(2);
+        ListInsertMode = 2;
     }
     Item* Make(int value) {
         Item* item = list.New<Item>(1);
@@ -56,7 +56,7 @@ TEST_F(PoolListTest, AddsAtTheTailOrAtTheHeadInInsertMode1) {
     Make(3);
     EXPECT_EQ(Values(), (std::vector<int>{1, 2, 3}));
     list.RemoveAll();
-    SetListInsertMode(1);
+    ListInsertMode = 1;
     Make(1);
     Make(2);
     Make(3);

@@ -209,6 +209,26 @@ TEST_F(MakeMacro, AModelContinuedOnAPlusLineGoesIntoTheMacroWhole) {
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 }
 
+// A box whose left edge cuts the ground under the bias divider (its body reaches into the
+// box, its pin lies outside, on the divider's foot): the ground stays on the divider, and
+// the circuit runs through the macro with the numbers it gave before.
+TEST_F(MakeMacro, AGroundCutByTheBoxEdgeKeepsItsConnection) {
+    const auto before = Run(0);
+    ASSERT_FALSE(before.empty());
+    Box(27, 13, 45, 27);
+    const fs::path macroPath = folder / "samples" / "CUT.MAC";
+    ASSERT_TRUE(MakeMacroNamed(macroPath.string()));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    const ComponentDef* def = FindComponentByName("CUT", nullptr, false);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->PinCount(), 2);
+    window->Activate();
+    platform::Application::PumpMessages();
+    Save();
+    ExpectSameRows(before, Run(0));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+}
+
 // Names and boxes the command refuses, each with its message, leaving the file as it was.
 TEST_F(MakeMacro, RefusedNamesAndBoxesChangeNothing) {
     const std::string original = Save();

@@ -116,7 +116,7 @@ extern uint32_t DeviceMarkUnion;
 extern uint32_t EngineQuantityMarks;
 
 // Takes ownership of a newly built record and links it into its list by the insertion
-// mode that every pooled list shares (SetListInsertMode: 1 at the head, else at the
+// mode that every pooled list shares (ListInsertMode: 1 at the head, else at the
 // tail). The record's kind word is left as the builder set it.
 void AddDevice(DeviceListKind list, DeviceInstance* device);
 

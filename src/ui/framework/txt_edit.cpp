@@ -209,14 +209,6 @@ void CTxtEdit::SetFont(const FontRecord& font, bool restore) {
 
 // --- Reading ------------------------------------------------------------------------
 
-int CTxtEdit::GetText(char* buffer, int size) const {
-    if (size < 1) return 0;
-    int n = std::min(length_, size - 1);
-    std::memcpy(buffer, text_.data(), n);
-    buffer[n] = '\0';
-    return n;
-}
-
 std::string CTxtEdit::GetSelText() const {
     if (!selShown_) return {};
     int s, e;
@@ -224,9 +216,6 @@ std::string CTxtEdit::GetSelText() const {
     return text_.substr(s, e - s);
 }
 
-const char* CTxtEdit::GetBuffer() { return text_.c_str(); }
-
-char CTxtEdit::CharAt(int pos) const { return pos > 0 && pos < length_ ? text_[pos] : 0; }
 
 int CTxtEdit::GetLineCount() const {
     return static_cast<int>(std::count(text_.begin(), text_.begin() + length_, '\n')) + 1;
@@ -342,23 +331,6 @@ void CTxtEdit::SetText(const std::string& text) {
         text_.clear();
     }
     FinishLoad();
-}
-
-int CTxtEdit::ReadFromFile(int count, std::FILE* file) {
-    ResetForLoad();
-    flags_ = kLoading;
-    std::string data;
-    try {
-        data.resize(std::max(0, count));
-        size_t got = file ? std::fread(data.data(), 1, data.size(), file) : 0;
-        data.resize(got);
-        text_ = WithCrLf(data.c_str());
-    } catch (const std::bad_alloc&) {
-        ReportMessage("E", kMsgInsufficientMemory);
-        text_.clear();
-    }
-    FinishLoad();
-    return 0;
 }
 
 void CTxtEdit::FinishLoad() {

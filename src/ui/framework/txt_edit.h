@@ -79,12 +79,8 @@ public:
 
     // Reading.
     int GetTextLength() const { return length_; }
-    int GetText(char* buffer, int size) const;
     std::string GetText() const { return text_.substr(0, length_); }
     std::string GetSelText() const;
-    // The buffer with its sentinel and a NUL after it.
-    const char* GetBuffer();
-    char CharAt(int pos) const;
     int GetLineCount() const;
     int LineFromChar(int pos) const;
     int LineIndex(int line) const;
@@ -105,8 +101,6 @@ public:
 
     // Changing.
     void SetText(const std::string& text);
-    // Reads count bytes at the file's current position.
-    int ReadFromFile(int count, std::FILE* file);
     void ReplaceSel(const std::string& text);
     int SetReadOnly(bool on);
 
