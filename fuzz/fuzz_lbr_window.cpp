@@ -10,6 +10,7 @@
 
 #include "app/main_frame.h"
 #include "fuzz_common.h"
+#include "fuzz_window_leaks.h"
 #include "libraries/models/library_form.h"
 #include "libraries/models/model_library_window.h"
 #include "netlist/model_library.h"

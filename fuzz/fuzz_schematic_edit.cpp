@@ -13,6 +13,7 @@
 #include "foundation/messages.h"
 #include "fuzz_circuit_library.h"
 #include "fuzz_common.h"
+#include "fuzz_window_leaks.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/input.h"
@@ -71,10 +72,6 @@ const int kModes[] = {kModeSelect, kModeComponent, kModeOrthoWire, kModeDiagonal
 const char* const kComponents[] = {"Resistor", "Capacitor", "Ground", "Tie", "And2"};
 
 }  // namespace
-
-// The font library's cache, made when the first input paints text and kept for the
-// process, is no leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
