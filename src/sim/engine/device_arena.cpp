@@ -1,6 +1,8 @@
 #include "sim/engine/device_arena.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 
@@ -96,6 +98,30 @@ void ReleaseDeviceChunks() {
             FreeChunk(chunk);
             chunk = nullptr;
         }
+}
+
+void KeepDeviceRecords(DeviceRecordImage& image) {
+    std::vector<Chunk*> chunks;
+    for (Chunk* chunk : Current)
+        if (chunk) chunks.push_back(chunk);
+    for (const DeviceList& list : DeviceListTable)
+        for (DeviceInstance* d = list.first; d; d = d->next)
+            chunks.push_back(reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(d) & ~(kChunkBytes - 1)));
+    std::sort(chunks.begin(), chunks.end());
+    chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
+    image.stretches.resize(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        char* const start = reinterpret_cast<char*>(chunks[i]) + kHeaderBytes;
+        // A large record's block keeps its start as `next`: the record fills the block.
+        char* const end = chunks[i]->list < 0 ? reinterpret_cast<char*>(chunks[i]) + chunks[i]->bytes : chunks[i]->next;
+        image.stretches[i].at = start;
+        image.stretches[i].bytes.assign(start, end);
+    }
+}
+
+void RestoreDeviceRecords(const DeviceRecordImage& image) {
+    for (const DeviceRecordImage::Stretch& s : image.stretches)
+        if (!s.bytes.empty()) std::memcpy(s.at, s.bytes.data(), s.bytes.size());
 }
 
 }  // namespace ob7

@@ -5,6 +5,7 @@
 // A chunk goes back to the system once the last of its records is freed.
 
 #include <cstddef>
+#include <vector>
 
 namespace ob7 {
 
@@ -17,5 +18,19 @@ void* TryAllocateDeviceRecord(std::size_t bytes, int list) noexcept;
 void FreeDeviceRecord(void* record) noexcept;
 // Gives back the chunks no record uses any more (the engine does so when an analysis ends).
 void ReleaseDeviceChunks();
+
+// The bytes of every device record at one moment: a failed solve puts its records back
+// to a solved point (the junction voltages their limiting steps from, their currents and
+// conductances) with RestoreDeviceRecords. Valid while no record is built or freed; a
+// load changes its record's numbers only, never what the record owns.
+struct DeviceRecordImage {
+    struct Stretch {
+        char* at;
+        std::vector<char> bytes;
+    };
+    std::vector<Stretch> stretches;
+};
+void KeepDeviceRecords(DeviceRecordImage& image);
+void RestoreDeviceRecords(const DeviceRecordImage& image);
 
 }  // namespace ob7

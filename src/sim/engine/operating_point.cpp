@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "sim/engine/device_arena.h"
+#include "sim/engine/integration.h"
 #include "sim/engine/newton.h"
 #include "sim/engine/run_control.h"
 #include "sim/engine/simulation_options.h"
@@ -144,8 +147,10 @@ namespace {
 // The last pass of GMIN stepping: the step from one conductance to the next adapts. It
 // grows (up to a decade) while the solves take few iterations and shrinks when they take
 // many, and a solve that fails or runs away is tried again from the last solved point at
-// a smaller step. A chain of hundreds of high-gain stages needs steps far below a decade
-// where its stages come out of their shunts.
+// a smaller step: its node voltages and its devices' records and charges, since those of
+// the failed attempt (not numbers, once it ran away) are what the limiting steps from. A
+// chain of hundreds of high-gain stages needs steps far below a decade where its stages
+// come out of their shunts.
 int AdaptiveGminSteps(void* poll_window, int (*prepare)()) {
     if (prepare)
         if (int error = prepare()) return error;
@@ -155,6 +160,8 @@ int AdaptiveGminSteps(void* poll_window, int (*prepare)()) {
     double gmin = solved_gmin / factor;
     bool solved_once = false;
     BackupSolution = Solution;
+    DeviceRecordImage solved_records;
+    std::vector<double> solved_charges;
     for (;;) {
         int result = Solve(poll_window, Options.itl1, gmin);
         const bool failed = NeedsFallBack(result) || DroppedFloatingPointFault(result);
@@ -163,6 +170,8 @@ int AdaptiveGminSteps(void* poll_window, int (*prepare)()) {
             if (gmin <= Options.gmin) return 0;
             solved_once = true;
             BackupSolution = Solution;
+            KeepDeviceRecords(solved_records);
+            solved_charges = StateValues;
             if (IterationCount <= Options.itl1 / 4) factor = std::fmin(factor * std::sqrt(factor), kGminFactor);
             else if (IterationCount > 3 * Options.itl1 / 4) factor = std::sqrt(factor);
             solved_gmin = gmin;
@@ -175,6 +184,10 @@ int AdaptiveGminSteps(void* poll_window, int (*prepare)()) {
         gmin = solved_gmin / factor;
         Solution = BackupSolution;
         PreviousIterate = BackupSolution;
+        if (solved_once) {
+            RestoreDeviceRecords(solved_records);
+            StateValues = solved_charges;
+        }
         IterationLimitReached = 0;
         InitMode = solved_once ? kInitFloat : kInitJunction;
     }
