@@ -9,8 +9,10 @@ set(OB7_UNITY_SOLO_TESTS
   analysis_ui/dsp_parameters_dialog_test.cpp
   analysis_ui/monte_carlo_options_dialog_test.cpp
   analysis_ui/stepping_dialog_test.cpp
+  app/ac_auto_step_road_test.cpp
   app/circuit_analysis_test.cpp
   app/command_table_test.cpp
+  app/deck_edits_road_test.cpp
   app/demo_tool_buttons_test.cpp
   app/dialog_help_road_test.cpp
   app/files_beside_deck_test.cpp
@@ -18,11 +20,14 @@ set(OB7_UNITY_SOLO_TESTS
   app/frame_road_test.cpp
   app/global_settings_road_test.cpp
   app/go_to_performance_road_test.cpp
+  app/messages_road_test.cpp
   app/monte_carlo_file_test.cpp
   app/numeric_output_window_test.cpp
   app/optimizer_road_test.cpp
+  app/plot_print_road_test.cpp
   app/point_labels_road_test.cpp
   app/save_curves_road_test.cpp
+  app/stopped_runs_test.cpp
   app/watch_window_road_test.cpp
   circuit/old_layout_test.cpp
   component_libraries/new_component_wizard_test.cpp
@@ -30,6 +35,7 @@ set(OB7_UNITY_SOLO_TESTS
   devices/bsim2_test.cpp
   devices/bsim3_test.cpp
   devices/jfet_test.cpp
+  foundation/stopped_saves_test.cpp
   foundation/textfile_test.cpp
   model_libraries/model_library_window_test.cpp
   modelfit/program/graph_plot_test.cpp
@@ -42,24 +48,32 @@ set(OB7_UNITY_SOLO_TESTS
   schematic/characteristic_plot_test.cpp
   schematic/current_arrows_test.cpp
   schematic/digital_display_test.cpp
+  schematic/inductor_frequency_test.cpp
+  schematic/keys_after_menus_test.cpp
   schematic/make_macro_test.cpp
   schematic/netlist_export_road_test.cpp
   schematic/new_circuit_analysis_test.cpp
   schematic/new_schematic_text_sizes_test.cpp
   schematic/new_schematic_view_test.cpp
+  schematic/ngspice_export_test.cpp
   schematic/part_outline_drag_test.cpp
+  schematic/placing_road_test.cpp
   schematic/print_layout_test.cpp
+  schematic/rubberbanding_menu_test.cpp
   schematic/sample_schematic_roads_test.cpp
   schematic/schematic_analysis_road_test.cpp
   schematic/schematic_change_commands_test.cpp
   schematic/schematic_edit_commands_test.cpp
   schematic/schematic_editing_test.cpp
   schematic/schematic_find_test.cpp
+  schematic/schematic_operating_point_test.cpp
   schematic/schematic_pages_test.cpp
   schematic/schematic_painting_test.cpp
   schematic/schematic_panes_test.cpp
   schematic/schematic_printing_test.cpp
   schematic/schematic_view_options_test.cpp
   schematic/schematic_window_test.cpp
+  schematic/transformer_initial_current_test.cpp
   schematic/turned_part_texts_test.cpp
+  schematic/visible_shorts_test.cpp
 )
