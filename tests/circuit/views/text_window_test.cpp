@@ -489,11 +489,13 @@ TEST_F(TextWindows, PrintsItsPages)
     EXPECT_GE(pages, 2);
     EXPECT_EQ(offered, pages);
     EXPECT_EQ(pagesInPdf(), pages);
-    // A range prints only its pages; a cancelled dialog prints nothing.
+    // A range prints only its pages, into the file printed before once the user says so;
+    // a cancelled dialog prints nothing.
     automation::QueuePrintDialogAnswer([](platform::PrintSettings& s) {
         s.fromPage = s.toPage = 2;
         return true;
     });
+    automation::QueueMessageBoxAnswer(kButtonYes);
     EXPECT_EQ(frame->view.PrintText(), 1);
     EXPECT_EQ(pagesInPdf(), 1);
     automation::QueuePrintDialogAnswer([](platform::PrintSettings&) { return false; });
