@@ -40,7 +40,7 @@
 #include "platform/input.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/io_frame.h"
 #include "ui/framework/print_services.h"
@@ -59,11 +59,6 @@ constexpr int kMsgQuit = 14063;
 std::string PngPath(const std::string& name) {
     fs::create_directories("png");
     return (fs::current_path() / "png" / name).string();
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 constexpr int kMsgSaveChanges = 13556;

@@ -7,23 +7,20 @@
 #include <string>
 
 #include "schematic_drawing.h"
-#include "schematic_editor.h"
+#include "sample_schematic.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
 
 namespace {
 
-class KeysAfterMenus : public SchematicEditor {
+class KeysAfterMenus : public SampleSchematic {
 protected:
     void SetUp() override {
         SchematicEditor::SetUp();
         if (Shell.operationalOptions) *Shell.operationalOptions &= ~kOptionRubberbanding;
-        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
-        window = OpenWithFileOpen(folder / "samples" / "rc_filter.cir");
-        ASSERT_NE(window, nullptr);
-        view = dynamic_cast<CCirDraw*>(window->draw);
-        ASSERT_NE(view, nullptr);
+        OpenSample("rc_filter.cir");
+        if (HasFatalFailure()) return;
         SelectMode();
     }
     // The keys as the keyboard gives them: to whatever has the focus now.
@@ -34,7 +31,6 @@ protected:
         platform::Application::PumpMessages();
     }
     int R1Row() { return Part("R1")->coords[1]; }
-    CMDIFrame* window = nullptr;
 };
 
 TEST_F(KeysAfterMenus, EscapeFromAMenuGivesTheKeysBackToTheSchematic) {

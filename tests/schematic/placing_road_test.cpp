@@ -12,7 +12,7 @@
 #include "platform/image.h"
 #include "schematic/object_bounds.h"
 #include "schematic_drawing.h"
-#include "schematic_editor.h"
+#include "sample_schematic.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -33,15 +33,12 @@ double Contrast(platform::Color a, platform::Color b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-class PlacingRoad : public SchematicEditor {
+class PlacingRoad : public SampleSchematic {
 protected:
     void SetUp() override {
         SchematicEditor::SetUp();
-        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
-        window = OpenWithFileOpen(folder / "samples" / "rc_filter.cir");
-        ASSERT_NE(window, nullptr);
-        view = dynamic_cast<CCirDraw*>(window->draw);
-        ASSERT_NE(view, nullptr);
+        OpenSample("rc_filter.cir");
+        if (HasFatalFailure()) return;
     }
     static std::string Png(const std::string& name) {
         fs::create_directories("png");
@@ -60,7 +57,6 @@ protected:
                 out.push_back(o.get());
         return out;
     }
-    CMDIFrame* window = nullptr;
 };
 
 TEST_F(PlacingRoad, PreviewAndDraggedPartReadOnTheWhitePage) {
