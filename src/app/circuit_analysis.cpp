@@ -20,6 +20,7 @@
 #include "expression/operator_table.h"
 #include "analysis/curve_rows.h"
 #include "analysis/numeric_output.h"
+#include "analysis/proposed_limits.h"
 #include "analysis/schematic_operating_point.h"
 #include "analysis/text_circuit_analysis.h"
 #include "analysis_ui/analysis_limits_dialog.h"
@@ -120,6 +121,7 @@ struct ActiveAnalysis {
         if (NetlistCircuit* c = circuit.Circuit()) {
             for (const NodeEntry& n : c->nodes.entries)
                 if (n.scope == 1 && n.number > 0) host.nodes.push_back({n.number, n.kind == 1, n.name});
+            host.outputNode = ProposedOutputNode(host.nodes);
             FillLimitsChoices(ReadCircuitChoices(*c), host);
         }
         return host;
