@@ -125,7 +125,7 @@ AnalysisRun::~AnalysisRun() = default;
 
 int AnalysisRun::RunAnalysisCore() {
     const double started = GetSeconds();
-    SetDefaultCurves(kind, setup, defaultNodes);
+    SetDefaultCurves(kind, setup, defaultNodes, outputNode);
     std::vector<DefaultNodeName>().swap(defaultNodes);  // a name per node, of no use past here
     int result = BeginAnalysisRun();
     if (!result) result = ReadTemperatureList();

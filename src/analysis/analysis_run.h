@@ -105,6 +105,7 @@ public:
     // The node names that rows without a Y expression take (SetDefaultCurves); the run
     // frees them once the curves are set.
     std::vector<DefaultNodeName> defaultNodes;
+    int outputNode = 0;  // of defaultNodes, plotted first
     // The circuit's DSP parameters (off unless the owner has them).
     DspSettings dsp;
     // Called when the run stops because the DSP point count is refused (a window opens

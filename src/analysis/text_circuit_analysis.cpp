@@ -1,5 +1,6 @@
 #include "analysis/text_circuit_analysis.h"
 
+#include "analysis/proposed_limits.h"
 #include "analysis/user_source_run.h"
 #include "circuit/attribute_ids.h"
 #include "foundation/file_safety.h"
@@ -410,6 +411,9 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     }
     NodeCount = compiled_.nodeCount;
     context_ = std::make_unique<CircuitExpressionContext>(*circuit_);
+    // A transient that names no time range runs long enough to show what the parts do.
+    if (!recompile && !keepSetup && kind == kTransient && setup_.limits[0].empty())
+        setup_.limits[0] = ProposedTransientRange();
     return 0;
 }
 
@@ -951,6 +955,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.defaultNodes.reserve(std::count_if(circuit_->nodes.entries.begin(), circuit_->nodes.entries.end(), isDefaultNode));
     for (const NodeEntry& n : circuit_->nodes.entries)
         if (isDefaultNode(n)) run.defaultNodes.push_back({n.number, n.kind == 1, n.name});
+    run.outputNode = ProposedOutputNode(run.defaultNodes);
     run.solveCase = [this, kind](const RunCase& c, PointSink& sink) { return SolveCase(kind, c, sink); };
     run.resolveStepVariable = [this](StepVariable& v) { return ResolveStepTarget(v); };
     run.recompile = [this, kind](const StepSet& steps) { return Recompile(kind, steps); };

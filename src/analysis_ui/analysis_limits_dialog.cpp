@@ -846,7 +846,7 @@ CAnalysisLimitsDlg* ShowAnalysisLimits(AnalysisSetup& setup, int kind, LimitsDia
     }
     (void)force;  // probe mode's quiet opening is not built
     ClosedDialog.reset();
-    const bool defaults = SetDefaultCurves(kind, setup, host.nodes);
+    const bool defaults = SetDefaultCurves(kind, setup, host.nodes, host.outputNode);
     if (defaults && host.documentChanged) host.documentChanged();
     if (Shell.batchMode) return nullptr;
     auto made = std::make_unique<CAnalysisLimitsDlg>(setup, kind, std::move(host));

@@ -31,6 +31,7 @@ struct LimitsDialogHost {
     std::function<platform::Rect()> workArea;
     // Default curves: the main circuit's node names.
     std::vector<DefaultNodeName> nodes;
+    int outputNode = 0;  // of nodes, plotted first
     // DC sweeps: the circuit's sweepable parts, its model statements (type, name) and
     // its .PARAM symbols without arguments.
     std::vector<std::string> sweepParts;

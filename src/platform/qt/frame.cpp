@@ -314,13 +314,16 @@ public:
     }
 
 private:
-    void Return() {
+    void Return(bool again = true) {
         if (QApplication::activePopupWidget()) return;
         QWidget* focus = QApplication::focusWidget();
         if (focus && focus != bar_) return;
         if (!before_ || !before_->isVisible()) return;
         if (QWidget* top = before_->window(); top != QApplication::activeWindow()) QApplication::setActiveWindow(top);
         before_->setFocus(Qt::PopupFocusReason);
+        // The closed menu's window may still be activated after it hid, taking the focus
+        // with it to no widget: once more then.
+        if (again) QTimer::singleShot(0, this, [this] { Return(false); });
     }
     QMenuBar* bar_;
     QPointer<QWidget> before_;
