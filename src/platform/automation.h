@@ -17,6 +17,7 @@ namespace platform {
 
 class Dialog;
 class FrameWindow;
+class MdiChildFrame;
 struct Font;
 struct PrintSettings;
 struct FileDialogOptions;
@@ -56,6 +57,8 @@ void ClickColumnHeader(Dialog& dialog, int id, int column);
 void DragColumnDivider(Dialog& dialog, int id, int column, int width);
 // A click on a title of the frame's menu bar ("&Edit"): whether its menu opened.
 bool ClickMenuTitle(FrameWindow& frame, const std::string& title);
+// Maximize chosen from an MDI child's system menu, as a user does.
+void ChooseMaximize(MdiChildFrame& child);
 // The pointer coming onto a frame's status bar.
 void HoverStatusBar(FrameWindow& frame);
 // The user changing a system colour (desktop settings): the dialogs on screen hear of
