@@ -150,6 +150,21 @@ struct ActiveAnalysis {
                     if (CG2DFrame* window = ActiveAnalysisWindow()) window->ExecuteCommand(command);
                 });
         };
+        // The rows that say "Auto" show the ranges the last run chose; the rows keep
+        // "Auto", so the next run scales anew. Probe curves have no rows.
+        host.rangeUsed = [this](int row, int axis, double& high, double& low, double& step) {
+            if (Shell.runInProgress || Shell.activeViewProbeMode) return false;
+            const PlotData& d = view.data;
+            for (int c = 0; c < d.plottedCount && c < static_cast<int>(d.storeCurves.size()); ++c) {
+                const GraphRecord& g = d.curves[c];
+                if (g.rowIndex != row || d.storeCurves[c].pointCount < 0 || (axis == kYAxis && g.digital)) continue;
+                const AxisScaleRecord& a = g.axis[axis];
+                if (a.min == a.max) return false;
+                high = a.max, low = a.min, step = a.gridStep;
+                return true;
+            }
+            return false;
+        };
         if (NetlistCircuit* c = circuit.Circuit()) {
             for (const NodeEntry& n : c->nodes.entries)
                 if (n.scope == 1 && n.number > 0) host.nodes.push_back({n.number, n.kind == 1, n.name});
@@ -1052,6 +1067,7 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
     // A run of more than a million points a curve offers to thin them.
     if (a->view.PromptExcessiveDataPoints(Preferences.excessiveDataPointsWarning)) a->view.AutoScaleAfterRun(true);
     ShowSchematicValues(*a);
+    if (AnalysisLimitsDialog) AnalysisLimitsDialog->RefreshCurveGrid();  // the ranges the run chose
     GiveBackBreakpointBoxes(*a);
     RefreshWatchWindow(false);
     // A text window's watch comments show the values the run ended with.

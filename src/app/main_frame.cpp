@@ -360,6 +360,7 @@ bool CMainFrame::Create(const platform::Rect& rect) {
     // The Component menu places parts whether or not the tool bars could be made.
     InstallPaletteCommands();
     SetMenu(&menu_);
+    InstallOldLibrarySaveDialog();
     return true;
 }
 
