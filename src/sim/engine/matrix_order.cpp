@@ -884,6 +884,21 @@ class Ordering {
         return largest / mag;
     }
 
+    // Whether a pivot of magnitude `mag` passes the relative threshold against the largest
+    // other magnitude of its column: above that times the threshold, or at least as large
+    // as all of them. At a threshold of 1 (partial pivoting) only the second can hold: an
+    // entry tied with the column's largest is as good a pivot, and refusing the ties left
+    // a chain's ends, whose two entries are often equal, to pivots that fill in.
+    bool PassesThreshold(double mag, double largest) const {
+        return mag > m_->relThreshold * largest || mag >= largest;
+    }
+    // The bound the ratios of PassesThreshold's candidates (largest other / mag) stay
+    // below: the threshold's reciprocal, or just above 1 where that is 1, so a tie passes.
+    double RatioBound() const {
+        const double bound = 1.0 / m_->relThreshold;
+        return bound > 1.0 ? bound : std::nextafter(1.0, 2.0);
+    }
+
     // The magnitude of the entry at (row, column) by identity; it must exist.
     double MagnitudeAt(int rowId, int colId) {
         double mag = 0.0;
@@ -910,7 +925,7 @@ class Ordering {
             const int d = diag_[i];
             if (d == kNoEntry) return false;  // off-diagonal singletons are left to the others
             double mag = DiagonalMagnitude(i);
-            if (mag > m_->absThreshold && mag > m_->relThreshold * LargestOtherInColumn(i)) {
+            if (mag > m_->absThreshold && PassesThreshold(mag, LargestOtherInColumn(i))) {
                 pivot = i;
                 return false;
             }
@@ -993,7 +1008,7 @@ class Ordering {
         }
         if (lone != kNoEntry) return lone;
         int chosen = kNoEntry;
-        double bestRatio = 1.0 / m_->relThreshold;
+        double bestRatio = RatioBound();
         for (int t = 0; t <= lastTie; ++t) {
             double ratio = TieRatio(ties[t], tieMagnitude[t], bestRatio);
             if (ratio < bestRatio) {
@@ -1048,7 +1063,7 @@ class Ordering {
             double mag = DiagonalMagnitude(i);
             if (!(mag > m_->absThreshold)) continue;
             double largest = LargestOtherInColumn(i);
-            if (!(mag > m_->relThreshold * largest)) continue;
+            if (!PassesThreshold(mag, largest)) continue;
             if (prod[slot] < smallest) {
                 chosen = i;
                 smallest = prod[slot];
@@ -1092,7 +1107,7 @@ class Ordering {
                 }
                 int32_t product = Product(m_->markowitzRow[rowPos_[e.row]], m_->markowitzCol[col]);
                 if (product > smallest) continue;
-                if (!(mag > m_->relThreshold * largestInCol && mag > m_->absThreshold)) continue;
+                if (!(PassesThreshold(mag, largestInCol) && mag > m_->absThreshold)) continue;
                 if (product < smallest) {
                     chosen = {e.row, colAt_[col]};
                     smallest = product;
@@ -2378,7 +2393,9 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->factored = false;
     if (!LinkFromFactors(m)) return m->error;
     m->lu.built = false;
+    const int fillInsBefore = m->fillInCount;
     const int result = OrderAndPack(m);
+    if (RunAccounting.enabled) RunAccounting.fill_ins += m->fillInCount - fillInsBefore;
     FreeOrderingArrays(m);
     // A layout, even one with a singular pivot, is refactored from now on.
     if (m->lu.built && !AllocateWorkVector(m)) {
