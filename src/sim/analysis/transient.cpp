@@ -716,7 +716,7 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
         // holds a node: along a chain of gain (a ring of inverters resting at their
         // switching points) they lose every digit once the charges' companions join the
         // diagonal, and the first steps solve to garbage. The steps choose their own.
-        if (T.operating_point) RequestMatrixReordering(CurrentMatrix);
+        if (T.operating_point) RequestMatrixOrdering(CurrentMatrix);
         ShowRunningPrompt();
         result = TransientTimeLoop(sink);
         ClearTLineHistories();

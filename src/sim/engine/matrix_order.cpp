@@ -5,6 +5,7 @@
 // left-looking in that packed layout, which is what each Newton iteration pays for.
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cfenv>
 #include <limits>
@@ -28,17 +29,6 @@ namespace {
 int32_t Product(int32_t rowCount, int32_t colCount) {
     int64_t p = int64_t(rowCount) * colCount;
     return p > kLargestMarkowitzProduct ? kLargestMarkowitzProduct : int32_t(p);
-}
-
-// Keeps the singleton count in step with a product that changed.
-void UpdateProduct(SparseMatrix* m, int index) {
-    int32_t old = m->markowitzProd[index];
-    int32_t now = Product(m->markowitzRow[index], m->markowitzCol[index]);
-    m->markowitzProd[index] = now;
-    if (old == 0 && now != 0)
-        --m->singletons;
-    else if (old != 0 && now == 0)
-        ++m->singletons;
 }
 
 // The Markowitz counts serve one ordering: they are made at its start and freed at its end,
@@ -405,6 +395,7 @@ class Ordering {
                     return;
                 }
                 upperEnd_[step_] = int(upperOut_.Size());
+                --productCount_[ProductBucket(m_->markowitzProd[step_])];  // the step's index leaves
                 UpdateMarkowitzCounts();
                 // The pivot row and column take no further part.
                 cols_.Release(colAt_[step_]);
@@ -739,8 +730,10 @@ class Ordering {
             m_->markowitzCol[i] = int32_t(cols_.Size(i)) - 1;
         }
         m_->singletons = 0;
+        productCount_.fill(0);
         for (int i = 1; i <= m_->size; ++i) {
             m_->markowitzProd[i] = Product(m_->markowitzRow[i], m_->markowitzCol[i]);
+            ++productCount_[ProductBucket(m_->markowitzProd[i])];
             if (m_->markowitzProd[i] == 0) ++m_->singletons;
         }
         blockLow_.assign((m_->size >> kBlockShift) + 1, INT32_MAX);
@@ -757,6 +750,38 @@ class Ordering {
     void LowerBlock(int i) {
         int32_t& low = blockLow_[i >> kBlockShift];
         low = std::min(low, m_->markowitzProd[i]);
+    }
+
+    // How many indices from the step on have each small product, the larger ones together
+    // in the last bucket: a search that has ties enough at one product reads here whether a
+    // pivot of product 0 or 1, which makes no fill-in on a tree, is left further down,
+    // which it would otherwise never reach. Taking the ties left the leaves of trees and
+    // the ends of chains for pivots that fill in.
+    static constexpr int kCountedProducts = 2;
+    std::array<int, kCountedProducts + 1> productCount_{};
+    static int ProductBucket(int32_t product) {
+        return product <= 0 ? 0 : product < kCountedProducts ? product : kCountedProducts;
+    }
+    void WriteProduct(int i, int32_t now) {
+        int32_t& product = m_->markowitzProd[i];
+        --productCount_[ProductBucket(product)];
+        ++productCount_[ProductBucket(now)];
+        product = now;
+        LowerBlock(i);
+    }
+    // The product of index i from its counts, the singleton count kept in step.
+    void UpdateProduct(int i) {
+        const int32_t old = m_->markowitzProd[i];
+        const int32_t now = Product(m_->markowitzRow[i], m_->markowitzCol[i]);
+        WriteProduct(i, now);
+        if (old == 0 && now != 0)
+            --m_->singletons;
+        else if (old != 0 && now == 0)
+            ++m_->singletons;
+    }
+    // Whether an index from the step on has a product of 0 or 1 below `product`.
+    bool NoFillPivotLeft(int64_t product) const {
+        return (product > 0 && productCount_[0] > 0) || (product > 1 && productCount_[1] > 0);
     }
 
     // Visits the slots from size+1 down whose products are at most `bound()`, read again
@@ -976,7 +1001,11 @@ class Ordering {
                 // Equal: a larger product is above the limit, and full ties lower it.
                 ties[++lastTie] = i;
                 tieMagnitude[lastTie] = mag;
-                if (lastTie >= smallest * kTiesMultiplier) return false;
+                // Ties enough end the scan unless a pivot of product 0 or 1 is left below.
+                if (lastTie >= smallest * kTiesMultiplier) {
+                    if (!NoFillPivotLeft(smallest)) return false;
+                    limit = smallest - 1;
+                }
                 if (lastTie == kMaxMarkowitzTies - 1) limit = smallest - 1;
             }
             return true;
@@ -1197,19 +1226,16 @@ class Ordering {
         }
         if (row != step_) {
             ExchangeRows(step_, row);
-            UpdateProduct(m_, row);
-            LowerBlock(row);
+            UpdateProduct(row);
         }
         if (col != step_) {
             ExchangeColumns(step_, col);
-            UpdateProduct(m_, col);
-            LowerBlock(col);
+            UpdateProduct(col);
         }
         FindDiagonal(col);
         FindDiagonal(row);
         FindDiagonal(step_);
-        UpdateProduct(m_, step_);
-        LowerBlock(step_);
+        UpdateProduct(step_);
     }
 
     // Zero entries in column `colId` (at index `at`) for the rows of the pivot column at the
@@ -1513,16 +1539,14 @@ class Ordering {
         for (int k = 0; k < lowerCount_; ++k) {
             const int row = rowPos_[lower_[k].row];
             --m_->markowitzRow[row];
-            m_->markowitzProd[row] = Product(m_->markowitzRow[row], m_->markowitzCol[row]);
-            LowerBlock(row);
+            WriteProduct(row, Product(m_->markowitzRow[row], m_->markowitzCol[row]));
             if (m_->markowitzRow[row] == 0) ++m_->singletons;
         }
         for (int j = 0; j < upperCount_; ++j) {
             const int col = colPos_[upper_[j]];
             knownLargest_[col] = kUnknown;
             --m_->markowitzCol[col];
-            m_->markowitzProd[col] = Product(m_->markowitzRow[col], m_->markowitzCol[col]);
-            LowerBlock(col);
+            WriteProduct(col, Product(m_->markowitzRow[col], m_->markowitzCol[col]));
             if (m_->markowitzCol[col] == 0 && m_->markowitzRow[col] != 0) ++m_->singletons;
         }
     }

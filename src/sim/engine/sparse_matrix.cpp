@@ -416,10 +416,6 @@ void RequestMatrixOrdering(SparseMatrix* m) {
     m->partialPivoting = true;
 }
 
-void RequestMatrixReordering(SparseMatrix* m) {
-    if (m) m->needsOrdering = true;
-}
-
 int FactorRealLU(SparseMatrix* m, double gmin) {
     if (!m) return kMatrixNoMemory;
     m->complex = false;

@@ -111,8 +111,4 @@ int MatrixError(const SparseMatrix* matrix);
 // factorisation at each conductance orders so.
 void RequestMatrixOrdering(SparseMatrix* matrix);
 
-// The next factorisation chooses its pivot order afresh from the values it finds, at the
-// matrix's own thresholds: for values that moved far from those the order was chosen at.
-void RequestMatrixReordering(SparseMatrix* matrix);
-
 }  // namespace ob7
