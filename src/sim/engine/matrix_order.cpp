@@ -38,7 +38,9 @@ bool AllocateOrderingArrays(SparseMatrix* m) {
     try {
         AssignWritten(m->markowitzRow, n + 1, 0);
         AssignWritten(m->markowitzCol, n + 1, 0);
-        AssignWritten(m->markowitzProd, n + 3, 0);
+        // Two slots past the size, and as many more as fill its last block of 64 (the
+        // searches read the products a block at a time).
+        AssignWritten(m->markowitzProd, std::max(n + 3, (n | 63) + 1), 0);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -964,7 +966,19 @@ class Ordering {
     // grid judges dozens of tied diagonals each time: the bound kept in a register and
     // updated only when a candidate changes it, and a missing diagonal refused by its kept
     // value of 0 where the absolute threshold is not negative.
+    // A pivot of product 0 or 1 left somewhere is looked for first, alone: that scan skips
+    // the blocks of larger products rather than judging their ties on the way, and finds
+    // what the whole scan would (it visits the slots in the same order and ends its ties
+    // at the smallest product).
     int QuickSearchDiagonalPivot() {
+        if (productCount_[0] + productCount_[1] > 0) {
+            const int i = QuickSearchDiagonalPivotAtMost(1);
+            if (i != kNoEntry) return i;
+        }
+        return QuickSearchDiagonalPivotAtMost(INT64_MAX);
+    }
+    // The search among the products at most `bound`.
+    int QuickSearchDiagonalPivotAtMost(int64_t bound) {
         const int n = m_->size;
         int32_t* prod = m_->markowitzProd.data();
         prod[n + 1] = prod[step_];
@@ -974,7 +988,7 @@ class Ordering {
         int lastTie = -1;
         int64_t smallest = INT64_MAX;
         // With the ties full only a smaller product can change the choice.
-        int64_t limit = INT64_MAX;
+        int64_t limit = bound;
         int lone = kNoEntry;
         const double absThreshold = m_->absThreshold;
         // A missing diagonal's kept value is 0 (SetDiagonal), which only a negative threshold
@@ -1011,19 +1025,19 @@ class Ordering {
             return true;
         };
         // Slot size+1 stands for the step; then the slots from the size down to the step
-        // (which is thus judged twice, as the order always has), full blocks by their masks.
+        // (which is thus judged twice, as the order always has), block by block by masks.
         bool going = prod[n + 1] > limit || visit(n + 1, step_);
         for (int slot = n; going && slot >= step_;) {
             const int base = slot & ~kBlockLast;
-            if (base < step_ || base + kBlockLast > n) {
-                if (prod[slot] <= limit) going = visit(slot, slot);
-                --slot;
-                continue;
-            }
             slot = base - 1;
             int32_t& low = blockLow_[base >> kBlockShift];
             if (low > limit) continue;
             uint64_t bits = BlockMask(prod + base, limit);
+            // The partial blocks at the top and at the step: their slots from the step to
+            // the size only (the products are kept to a whole block, see
+            // AllocateOrderingArrays).
+            if (base + kBlockLast > n) bits &= ~uint64_t(0) >> (kBlockLast - (n - base));
+            if (base < step_) bits &= ~uint64_t(0) << (step_ - base);
             if (bits == 0) low = int32_t(std::max<int64_t>(low, limit + 1));
             while (bits) {
                 const int b = kBlockLast - __builtin_clzll(bits);
