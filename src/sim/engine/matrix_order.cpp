@@ -397,7 +397,7 @@ class Ordering {
                     return;
                 }
                 upperEnd_[step_] = int(upperOut_.Size());
-                --productCount_[ProductBucket(m_->markowitzProd[step_])];  // the step's index leaves
+                --productCount_[ProductBucket(m_->markowitzProd[step_])];  // the step's leaves
                 UpdateMarkowitzCounts();
                 // The pivot row and column take no further part.
                 cols_.Release(colAt_[step_]);
@@ -912,10 +912,11 @@ class Ordering {
     }
 
     // Whether a pivot of magnitude `mag` passes the relative threshold against the largest
-    // other magnitude of its column: above that times the threshold, or at least as large
-    // as all of them. At a threshold of 1 (partial pivoting) only the second can hold: an
-    // entry tied with the column's largest is as good a pivot, and refusing the ties left
-    // a chain's ends, whose two entries are often equal, to pivots that fill in.
+    // (other) magnitude of its column: above that times the threshold, or at least as large.
+    // At a threshold of 1 (largest-of-column pivoting) only the second can hold. Refusing
+    // the ties, the whole-matrix search, whose column's largest is the candidate itself or
+    // above it, accepted nothing and fell back on the largest entry of the active part,
+    // wherever it lay: the column maxima are now chosen among by their products.
     bool PassesThreshold(double mag, double largest) const {
         return mag > m_->relThreshold * largest || mag >= largest;
     }
@@ -962,10 +963,6 @@ class Ordering {
         return pivot;
     }
 
-    // The scan of ScanSlots written out for this search, which runs at every step and on a
-    // grid judges dozens of tied diagonals each time: the bound kept in a register and
-    // updated only when a candidate changes it, and a missing diagonal refused by its kept
-    // value of 0 where the absolute threshold is not negative.
     // A pivot of product 0 or 1 left somewhere is looked for first, alone: that scan skips
     // the blocks of larger products rather than judging their ties on the way, and finds
     // what the whole scan would (it visits the slots in the same order and ends its ties
@@ -977,7 +974,11 @@ class Ordering {
         }
         return QuickSearchDiagonalPivotAtMost(INT64_MAX);
     }
-    // The search among the products at most `bound`.
+    // The scan of ScanSlots written out for this search, which runs at every step and on a
+    // grid judges dozens of tied diagonals each time: the bound kept in a register and
+    // updated only when a candidate changes it, and a missing diagonal refused by its kept
+    // value of 0 where the absolute threshold is not negative. Among the products at most
+    // `bound`.
     int QuickSearchDiagonalPivotAtMost(int64_t bound) {
         const int n = m_->size;
         int32_t* prod = m_->markowitzProd.data();
