@@ -576,6 +576,8 @@ int AnalysisRun::RunCases() {
         if (beginCase) beginCase(c);
         CaseSink sink(*this);
         result = solveCase ? solveCase(c, sink) : kMsgRunStopped;
+        // DIFD differences shorter than their tolerance go before the run is drawn.
+        if (!result) ReportDifferenceViolations(runExpressions_);
         plot.PlotNewPoints();
         // A case stopped by a reported failure has no results to tabulate.
         if (!stopRequest) {

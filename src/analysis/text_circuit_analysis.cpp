@@ -966,6 +966,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     };
     // The numeric output beside the circuit.
     run.numericOutputPath = NumericOutputPath(path_, kind);
+    run.circuitName = std::filesystem::path(path_).filename().string();
     NumericOutputWriter& out = run.numericOutput;
     out.width = Options.width;
     out.operatingPointFormat = runPreferences.operatingPointFormat;

@@ -21,6 +21,7 @@
 #include "expression/operator_table.h"
 #include "analysis/curve_rows.h"
 #include "analysis/numeric_output.h"
+#include "analysis/operating_point_report.h"
 #include "analysis/proposed_limits.h"
 #include "analysis/schematic_operating_point.h"
 #include "analysis/text_circuit_analysis.h"
@@ -760,7 +761,9 @@ void SetAnalysisOpenedHook(std::function<void(const CircuitDocument&, int kind, 
     AnalysisOpenedHook = std::move(hook);
 }
 
-bool StartCircuitAnalysis(int kind) {
+constexpr int kNoticeCompileWarnings = 13590;  // "Check Numeric Output window for warnings."
+
+bool StartCircuitAnalysis(int kind, bool probe) {
     StopDynamicDC();  // an analysis of its own ends Dynamic DC
     if (Shell.analysisKind != -1 || !MainFrame) return false;
     CMDIFrame* window = FindCircuitWindow();
@@ -959,6 +962,11 @@ bool StartCircuitAnalysis(int kind) {
     if (circuitView->textArea.IsCreated()) circuitView->textArea.SetReadOnly(true);
     a.frame.ShowAs(platform::ShowState::Maximized);
     if (circuitView->document->kind == DOC_SCHEMATIC) ReopenResultWindows(*circuitView->document, kind);
+    // The compile's warnings (model parameters and options it did not know) head the
+    // numeric output of the runs: the user is told where to look.
+    if (!probe && !Shell.demoPlaying && Shell.batchMode == 0 && a.circuit.Circuit() &&
+        !ModelWarningLines(*a.circuit.Circuit()).empty())
+        CTimedNoticeDlg(&a.frame, 3890, FindResString(kNoticeCompileWarnings), Preferences.warningTime);
     ShowAnalysisLimits(a.circuit.Setup(), kind, a.DialogHost(), true);
     // A deck keeps its text unless the user changes the limits: what the dialog proposed
     // for a deck that names no limits or curves is no change of the user's.
