@@ -681,6 +681,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.method = AcMethodOf(setup_.options);
         if (!LimitValue(limits[3], 3, 0.0, &s.max_change_percent)) return kMsgReported;
         s.circuit_changed = true;
+        s.retry_operating_point = run_ && run_->monteCarloActive;
         s.gmin_stepping = runPreferences.gminStepping;
         s.read_state = StateVariablesOf(setup_.options) == kStateVariablesRead;
         s.load_operating_point = circuit_->loadOperatingPoint;
