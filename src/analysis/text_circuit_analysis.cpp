@@ -53,6 +53,7 @@
 #include "sim/devices/mosfet.h"
 #include "sim/devices/resistor.h"
 #include "sim/engine/load_pass.h"
+#include "sim/engine/simulation_options.h"
 #include "sim/engine/newton.h"
 #include "sim/engine/run_control.h"
 #include "sim/engine/run_helpers.h"
@@ -674,6 +675,8 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         rejected_ += Transient.rejected;
         accepted_ += Transient.AcceptedPoints();
         transientIterations_ += Transient.iterations;  // the time steps' own Newton iterations
+        assistStepTooSmall_ = assistStepTooSmall_ || Transient.step_too_small;
+        assistLevel_ = std::max(assistLevel_, Transient.assist_level);
     } else if (kind == kAc) {
         AcSettings s;
         s.frequency_range = limits[0];
@@ -682,6 +685,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.method = AcMethodOf(setup_.options);
         if (!LimitValue(limits[3], 3, 0.0, &s.max_change_percent)) return kMsgReported;
         s.circuit_changed = true;
+        s.retry_operating_point = run_ && run_->monteCarloActive;
         s.gmin_stepping = runPreferences.gminStepping;
         s.read_state = StateVariablesOf(setup_.options) == kStateVariablesRead;
         s.load_operating_point = circuit_->loadOperatingPoint;
@@ -880,6 +884,27 @@ int TextCircuitAnalysis::ResolveStepTarget(StepVariable& v) {
 namespace {
 
 // The deck's options hold for its own runs; the global settings come back after.
+// The options Convergence Assist changed, as their texts: ITL4 after a time step that
+// became too small, ITL1 at the first level, ITL1, PIVREL and GMIN at the second.
+std::vector<OptionValueText> AssistedOptionTexts(bool stepTooSmall, int level) {
+    std::vector<const char*> names;
+    if (stepTooSmall) names.push_back("ITL4");
+    if (level >= 1) names.push_back("ITL1");
+    if (level >= 2) {
+        names.push_back("PIVREL");
+        names.push_back("GMIN");
+    }
+    std::vector<OptionValueText> texts;
+    for (const char* name : names) {
+        const SimulationOptionRow& row = SimulationOptionTable[FindOption(name)];
+        char value[40];
+        if (row.type == kOptionReal) std::snprintf(value, sizeof value, "%g", Options.*row.real);
+        else std::snprintf(value, sizeof value, "%d", static_cast<int>(Options.*row.integer));
+        texts.push_back({name, value});
+    }
+    return texts;
+}
+
 struct RestoreOptions {
     std::vector<std::string> texts{std::begin(OptionTexts), std::end(OptionTexts)};
     int32_t method = Method;
@@ -920,6 +945,9 @@ int TextCircuitAnalysis::Compile(int kind) {
 
 int TextCircuitAnalysis::RunAnalysis(int kind) {
     iterations_ = rejected_ = accepted_ = transientIterations_ = 0;
+    assistedOptions_.clear();
+    assistStepTooSmall_ = false;
+    assistLevel_ = 0;
     const long iterationsBefore = TotalIterations;
     RestoreOptions restore;
     FreeCircuit();
@@ -1006,6 +1034,8 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     }
     DeleteEmptyNumericOutput(run.numericOutputPath);
     iterations_ = TotalIterations - iterationsBefore + transientIterations_;
+    // Read before the deck's options give way to the global settings again.
+    assistedOptions_ = AssistedOptionTexts(assistStepTooSmall_, assistLevel_);
     return result;
 }
 

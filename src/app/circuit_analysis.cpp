@@ -52,6 +52,7 @@
 #include "foundation/messages.h"
 #include "foundation/profile.h"
 #include "foundation/string_table.h"
+#include "netlist/compiler/schematic_circuit.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "platform/application.h"
@@ -1072,6 +1073,11 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
     }
     if (AnalysisRun* run = a->circuit.LastRun()) feed.Finish(run->plot);
     if (quiet) return code;
+    // Options Convergence Assist had to change go into the circuit, which the next run reads.
+    if (CircuitViewOpen(a->circuitView) && RecordOptionsChangeUndo(*a->circuitView, a->circuit.AssistedOptions())) {
+        const CircuitDocument& doc = *a->circuitView->document;
+        a->circuit.TakeStatementText(doc.kind == DOC_SCHEMATIC ? SchematicStatementText(doc) : doc.text);
+    }
     // A run of more than a million points a curve offers to thin them.
     if (a->view.PromptExcessiveDataPoints(Preferences.excessiveDataPointsWarning)) a->view.AutoScaleAfterRun(true);
     ShowSchematicValues(*a);
