@@ -237,6 +237,10 @@ public:
     // Scrolls a pane to the positions (world units; -1 keeps a direction), limited to the
     // page's scroll range. False when nothing moved.
     bool ScrollPane(int pane, int32_t h, int32_t v);
+    // The pane shows its page's drawing (a text area there gives way), unless the whole
+    // drawing is in sight already: fitted to the pane when it fits at full size, else
+    // from its top-left corner.
+    void ShowDrawingInPane(int pane);
     // The wheel scrolls the pane one line; with Ctrl it zooms.
     void OnMouse(const platform::MouseEvent& event) override;
     // In probe mode a left click goes here first; true when it took the click.
