@@ -51,7 +51,6 @@ enum ProbeCommand : int {
     kCmdProbeTransient = 17603, kCmdNewProbeRun = 16000, kCmdDeleteAllProbeCurves = 16002,
     kCmdSeparateAnalogDigital = 16003, kCmdYLinear = 16062, kCmdYLog = 16063, kCmdXLinear = 16064, kCmdXLog = 16065,
     kCmdPlotGroup1 = 16077, kCmdDeleteProbeCurves = 16087, kCmdAddProbeCurve = 16088,
-    kCmdTileVertical = 57652
 };
 // Dialog templates: the list choices of Delete Curves and of a part's variables, and
 // the Add Expression dialog.
@@ -340,6 +339,26 @@ void AppendProbeMenu(platform::Menu& bar) {
     }
 }
 
+// The plot beside the circuit it probes, both in sight for the clicks: the circuit's
+// window in the left half of the main window's client area, the plot's in the right half,
+// other documents left where they are behind them (none maximized). The circuit shows its
+// drawing.
+void PlaceProbeWindows(CCTDraw& circuit) {
+    CAPDraw* plot = ActiveAnalysisView();
+    if (!MainFrame || !circuit.frame || !plot || !plot->frame) return;
+    // A maximized document would take the whole client area again when activated.
+    for (platform::MdiChildFrame* child : MainFrame->Children())
+        if (child->State() == platform::ShowState::Maximized) child->ShowAs(platform::ShowState::Normal);
+    const platform::Rect area = MainFrame->MdiClientRect();
+    const int middle = area.left + area.Width() / 2;
+    circuit.frame->SetPlacement({platform::ShowState::Normal, {area.left, area.top, middle, area.bottom}});
+    plot->frame->SetPlacement({platform::ShowState::Normal, {middle, area.top, area.right, area.bottom}});
+    circuit.frame->RecalcLayout();
+    if (auto* schematic = dynamic_cast<CCirDraw*>(&circuit)) schematic->ShowDrawingInPane(schematic->GetActivePane());
+    circuit.frame->BringToFront();
+    plot->frame->BringToFront();
+}
+
 void StartProbe(int kind) {
     if (!StartCircuitAnalysis(kind, true)) return;
     CloseAnalysisLimits();  // probe mode takes its curves from clicks
@@ -377,8 +396,7 @@ void StartProbe(int kind) {
         view->ClearPlotData();
         view->Invalidate();
     }
-    // The plot beside the circuit it probes, both in sight for the clicks.
-    if (!Shell.batchMode) MainFrame->ExecuteCommand(kCmdTileVertical);
+    if (!Shell.batchMode) PlaceProbeWindows(*circuitView);
     MainFrame->SetPromptText(kProbePrompt);
 }
 

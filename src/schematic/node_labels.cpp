@@ -14,7 +14,7 @@ int CCirDraw::HitTestNodeLabel(platform::Point client)
     const platform::Point p = PagePointAt(client);
     const int page = panePage[pane];
     for (auto it = nodeLabelBoxes.rbegin(); it != nodeLabelBoxes.rend(); ++it)
-        if (it->page == page && p.x >= it->box.left && p.x < it->box.right && p.y >= it->box.top &&
+        if (it->page == page && !it->belowName && p.x >= it->box.left && p.x < it->box.right && p.y >= it->box.top &&
             p.y < it->box.bottom && it->node <= document->nodeCount &&
             it->node < static_cast<int>(document->nodeTable.size()))
             return it->node;

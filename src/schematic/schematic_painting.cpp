@@ -96,6 +96,8 @@ public:
         Components();
         // A wire run over a part's body shows on it, as the short it is.
         Wires(true);
+        std::erase_if(view_.nodeLabelBoxes, [this](const NodeLabelBox& b) { return b.page == page_; });
+        PlaceRunValues();
         if (view_.viewOptions & kViewGridText)
             GridTexts();
         NodeLabelsAndDots();
@@ -506,7 +508,8 @@ private:
     void GridTexts()
     {
         dc_.SetSmoothing(false);
-        for (const auto& t : doc_.gridTexts) {
+        for (size_t k = 0; k < doc_.gridTexts.size(); ++k) {
+            const GridText* t = doc_.gridTexts[k].get();
             if (t->page != page_ || t->text.empty())
                 continue;
             const FontRecord font = ToFontRecord(t->font);
@@ -538,13 +541,13 @@ private:
             }
             dc_.SetTextColor(colour);
             TextLinesAt(p, text);
-            // A node's name shows the node's voltage below it.
-            if ((t->textFlags & GT_NODE_NAME) && t->node > 0 && (view_.viewOptions & kViewNodeVoltages) &&
-                view_.NodeVoltagesShown()) {
+            // A node's name shows the node's voltage below it, or as near as there is room.
+            if (k < nameValues_.size() && nameValues_[k].right > nameValues_[k].left) {
                 dc_.SetFont(Font(look_.nodeNumber));
-                const std::string voltage = NodeValueText(t->node, NodeVoltage(t->node));
-                const platform::Size label = dc_.TextExtent(voltage);
-                BoxedNodeLabel({(box.left + box.right) / 2, box.bottom + label.cy / 2 + Pixels(2)}, {}, voltage);
+                const Rect32& at = nameValues_[k];
+                BoxedNodeLabel(At((at.left + at.right) / 2, (at.top + at.bottom) / 2), {},
+                               NodeValueText(t->node, NodeVoltage(t->node)));
+                view_.nodeLabelBoxes.push_back({t->node, page_, at, true});
             }
         }
     }
@@ -575,14 +578,21 @@ private:
         dc_.SetSmoothing(false);
         const int options = view_.viewOptions;
         std::vector<platform::Rect> labels;
-        std::erase_if(view_.nodeLabelBoxes, [this](const NodeLabelBox& b) { return b.page == page_; });
         if (options & (kViewNodeNumbers | kViewNodeVoltages)) {
             dc_.SetFont(Font(look_.nodeNumber));
             for (int i = 1; i <= doc_.nodeCount && i < static_cast<int>(doc_.nodeTable.size()); ++i) {
                 const NodeTableEntry& e = doc_.nodeTable[static_cast<size_t>(i)];
                 if (e.page != page_ || e.node <= 0)
                     continue;
-                labels.push_back(NodeLabel(e, options));
+                const bool placed = static_cast<size_t>(i) < labelValues_.size() &&
+                                    labelValues_[static_cast<size_t>(i)].right > labelValues_[static_cast<size_t>(i)].left;
+                if (placed) {
+                    const Rect32& at = labelValues_[static_cast<size_t>(i)];
+                    labels.push_back(BoxedNodeLabel(At((at.left + at.right) / 2, (at.top + at.bottom) / 2),
+                                                    NodeNumberText(e, options), NodeVoltageText(e, options)));
+                } else {
+                    labels.push_back(NodeLabel(e, options));
+                }
                 // Where the mouse finds the label, in drawing units.
                 const platform::Rect& b = labels.back();
                 view_.nodeLabelBoxes.push_back({i, page_, {WorldX(b.left), WorldY(b.top), WorldX(b.right), WorldY(b.bottom)}});
@@ -611,9 +621,12 @@ private:
     {
         return (options & kViewNodeNumbers) ? FormatNodeName(e, 1) : std::string();
     }
+    // A node whose name on this page shows its voltage shows it there alone.
     std::string NodeVoltageText(const NodeTableEntry& e, int options) const
     {
-        return (options & kViewNodeVoltages) && view_.NodeVoltagesShown() ? NodeValueText(e.node, e.value) : std::string();
+        const bool named = std::binary_search(namedNodes_.begin(), namedNodes_.end(), e.node);
+        return (options & kViewNodeVoltages) && view_.NodeVoltagesShown() && !named ? NodeValueText(e.node, e.value)
+                                                                                    : std::string();
     }
     std::string NodeLabelText(const NodeTableEntry& e, int options) const
     {
@@ -659,9 +672,6 @@ private:
         return box;
     }
 
-    // The operating-point texts of the parts on this page, boxed: where the user dragged
-    // them, else at the nearest place around their anchor where they cover no part, no
-    // text, no wire, no node label and no other value text.
     // Dynamic DC's sliders: a track line beside each slider part and a raised knob at
     // the value's place on it.
     void Sliders()
@@ -689,82 +699,141 @@ private:
         }
     }
 
+    // A node label's box around its text, pixels: 5 wider than the text and of an odd
+    // width, a pixel above and below it.
+    platform::Size NodeLabelSize(const std::string& text) const
+    {
+        const platform::Size size = dc_.TextExtent(text);
+        int width = size.cx + Pixels(5);
+        if (width % 2 == 0)
+            ++width;
+        return {width, size.cy / 2 * 2 + 2};
+    }
+
+    // While a run's values are shown, the boxed values of this page (node labels, the
+    // voltages below node names and the parts' value texts) each stand where the user put
+    // them, else at the nearest place around their own where they cover no part, pin,
+    // text, wire of another node, slider or other value.
+    void PlaceRunValues()
+    {
+        labelValues_.clear();
+        nameValues_.clear();
+        namedNodes_.clear();
+        shown_.clear();
+        if (!view_.RunValuesShown())
+            return;
+        const int options = view_.viewOptions;
+        const int placementKey = (options & kValueObstacleOptions) | (view_.showCurrents ? 0x10000 : 0) |
+                                 (view_.showPower ? 0x20000 : 0) | (view_.showConditions ? 0x40000 : 0);
+        if (placementKey != view_.valuePlacementKey || view_.nodePlacesChangeCount != doc_.changeCount ||
+            view_.nodeLabelPlaces.size() != doc_.nodeTable.size() ||
+            view_.nodeNamePlaces.size() != doc_.gridTexts.size()) {
+            if (placementKey != view_.valuePlacementKey)
+                for (OperatingPointEntry& e : view_.Values())
+                    e.placement = {};
+            view_.valuePlacementKey = placementKey;
+            view_.nodePlacesChangeCount = doc_.changeCount;
+            view_.nodeLabelPlaces.assign(doc_.nodeTable.size(), {});
+            view_.nodeNamePlaces.assign(doc_.gridTexts.size(), {});
+        }
+        std::vector<ValueBox> boxes;
+        // What each box is: 0 a node label, 1 a name's voltage, 2 a value text; its index.
+        std::vector<std::pair<int, size_t>> owners;
+        auto add = [&](ValueBox b, int kind, size_t index) {
+            boxes.push_back(b);
+            owners.emplace_back(kind, index);
+        };
+        auto world = [this](int px) { return static_cast<int32_t>(px * scale_); };
+        if ((options & kViewGridText) && (options & kViewNodeVoltages) && view_.NodeVoltagesShown())
+            for (const auto& t : doc_.gridTexts)
+                if (t->page == page_ && !t->text.empty() && (t->textFlags & GT_NODE_NAME) && t->node > 0)
+                    namedNodes_.push_back(t->node);
+        std::sort(namedNodes_.begin(), namedNodes_.end());
+        dc_.SetFont(Font(look_.nodeNumber));
+        if (options & (kViewNodeNumbers | kViewNodeVoltages))
+            for (int i = 1; i <= doc_.nodeCount && i < static_cast<int>(doc_.nodeTable.size()); ++i) {
+                const NodeTableEntry& e = doc_.nodeTable[static_cast<size_t>(i)];
+                const std::string text = NodeLabelText(e, options);
+                if (e.page != page_ || e.node <= 0 || text.empty())
+                    continue;
+                const platform::Size size = NodeLabelSize(text);
+                ValueBox b;
+                b.w = world(size.cx);
+                b.h = world(size.cy);
+                b.origin = {e.x * 8 + e.dx - b.w / 2, e.y * 8 + e.dy - b.h / 2};
+                b.node = e.node;
+                b.place = e.dx || e.dy ? nullptr : &view_.nodeLabelPlaces[static_cast<size_t>(i)];
+                add(b, 0, static_cast<size_t>(i));
+            }
+        if (!namedNodes_.empty())
+            for (size_t k = 0; k < doc_.gridTexts.size(); ++k) {
+                const GridText& t = *doc_.gridTexts[k];
+                if (t.page != page_ || t.text.empty() || !(t.textFlags & GT_NODE_NAME) || t.node <= 0)
+                    continue;
+                dc_.SetFont(Font(ToFontRecord(t.font)));
+                const platform::Size name = MeasureLines(ShownGridText(t));
+                dc_.SetFont(Font(look_.nodeNumber));
+                const platform::Size size = NodeLabelSize(NodeValueText(t.node, NodeVoltage(t.node)));
+                ValueBox b;
+                b.w = world(size.cx);
+                b.h = world(size.cy);
+                // Centred below the name.
+                b.origin = {t.x * 8 + world(name.cx) / 2 - b.w / 2, t.y * 8 + world(name.cy + Pixels(2) - 1)};
+                b.node = t.node;
+                b.place = &view_.nodeNamePlaces[k];
+                add(b, 1, k);
+            }
+        if (view_.showCurrents || view_.showPower || view_.showConditions)
+            for (OperatingPointEntry& e : view_.Values()) {
+                const CircuitObject* part = view_.ValueTextPart(e);
+                if (!part || part->page != page_)
+                    continue;
+                std::string text = ValueEntryText(e, view_.showCurrents, view_.showPower, view_.showConditions,
+                                                  view_.valueDigits, view_.valueStyle);
+                if (text.empty()) {
+                    e.rect = {};
+                    continue;
+                }
+                const FontRecord& font = (e.flags & VE_CURRENT) ? look_.current : look_.powerCondition;
+                dc_.SetFont(Font(font));
+                const platform::Size size = MeasureLines(text);
+                ValueBox b;
+                b.w = world(size.cx + Pixels(4) + 1);
+                b.h = world(size.cy + 1);
+                b.origin = {e.x + e.dx, e.y + e.dy};
+                b.place = e.dx || e.dy ? nullptr : &e.placement;
+                add(b, 2, shown_.size());
+                shown_.push_back({&e, part, std::move(text), &font, size});
+            }
+        const bool search = std::any_of(boxes.begin(), boxes.end(), [](const ValueBox& b) {
+            return b.place && !(b.place->placed && b.w <= b.place->width && b.h <= b.place->height);
+        });
+        PlaceValueBoxes(boxes, search ? ValueObstacles() : std::vector<ValueObstacle>{});
+        labelValues_.assign(doc_.nodeTable.size(), {});
+        nameValues_.assign(doc_.gridTexts.size(), {});
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const auto [kind, index] = owners[i];
+            if (kind == 0)
+                labelValues_[index] = boxes[i].at;
+            else if (kind == 1)
+                nameValues_[index] = boxes[i].at;
+            else
+                shown_[index].at = boxes[i].at;
+        }
+    }
+
+    // The parts' operating-point texts, boxed, where PlaceRunValues stood them.
     void ValueTexts()
     {
-        if (!view_.RunValuesShown() || (!view_.showCurrents && !view_.showPower && !view_.showConditions))
-            return;
-        const int placementKey = (view_.viewOptions & kValueObstacleOptions) | (view_.showCurrents ? 0x10000 : 0) |
-                                 (view_.showPower ? 0x20000 : 0) | (view_.showConditions ? 0x40000 : 0);
-        if (placementKey != view_.valuePlacementKey) {
-            view_.valuePlacementKey = placementKey;
-            for (OperatingPointEntry& e : view_.Values())
-                e.placed = false;
-        }
-        struct Shown {
-            OperatingPointEntry* entry;
-            const CircuitObject* part;
-            std::string text;
-            const FontRecord* font;
-            platform::Size size;  // pixels
-            int32_t w, h;         // world units
-        };
-        std::vector<Shown> shown;
-        for (OperatingPointEntry& e : view_.Values()) {
-            const CircuitObject* part = view_.ValueTextPart(e);
-            if (!part || part->page != page_)
-                continue;
-            std::string text = ValueEntryText(e, view_.showCurrents, view_.showPower, view_.showConditions,
-                                              view_.valueDigits, view_.valueStyle);
-            if (text.empty()) {
-                e.rect = {};
-                continue;
-            }
-            const FontRecord& font = (e.flags & VE_CURRENT) ? look_.current : look_.powerCondition;
-            dc_.SetFont(Font(font));
-            const platform::Size size = MeasureLines(text);
-            shown.push_back({&e, part, std::move(text), &font, size,
-                             static_cast<int32_t>((size.cx + Pixels(4) + 1) * scale_),
-                             static_cast<int32_t>((size.cy + 1) * scale_)});
-        }
-        // The boxes that keep their place first, then the others where room is left.
-        std::vector<Rect32> taken;
-        auto box = [](const Shown& s) {
-            const OperatingPointEntry& e = *s.entry;
-            const Point32 at = e.dx || e.dy ? Point32{e.x + e.dx, e.y + e.dy} : Point32{e.x + e.place.x, e.y + e.place.y};
-            return Rect32{at.x, at.y, at.x + s.w, at.y + s.h};
-        };
-        auto keeps = [](const Shown& s) {
-            const OperatingPointEntry& e = *s.entry;
-            return e.dx || e.dy || (e.placed && s.w <= e.placedWidth && s.h <= e.placedHeight);
-        };
-        for (const Shown& s : shown)
-            if (keeps(s))
-                taken.push_back(box(s));
-        bool obstacles = false;
-        for (Shown& s : shown) {
-            if (keeps(s))
-                continue;
-            if (!obstacles) {
-                ValueObstacles(taken);
-                obstacles = true;
-            }
+        for (const Shown& s : shown_) {
             OperatingPointEntry& e = *s.entry;
-            e.place = FreeValuePlace({e.x, e.y}, s.w, s.h, taken, kValuePlaceReach);
-            e.placed = true;
-            e.placedWidth = s.w;
-            e.placedHeight = s.h;
-            taken.push_back(box(s));
-        }
-        for (const Shown& s : shown) {
-            OperatingPointEntry& e = *s.entry;
-            const Rect32 r = box(s);
-            e.rect = {r.left, r.top, r.left + static_cast<int32_t>((s.size.cx + Pixels(4)) * scale_),
-                      r.top + static_cast<int32_t>(s.size.cy * scale_)};
+            e.rect = {s.at.left, s.at.top, s.at.left + static_cast<int32_t>((s.size.cx + Pixels(4)) * scale_),
+                      s.at.top + static_cast<int32_t>(s.size.cy * scale_)};
             if (!Visible(e.rect))
                 continue;
             dc_.SetFont(Font(*s.font));
             const platform::Color colour = Colour(Selected(s.part->state) ? look_.selectColour : s.font->color);
-            const platform::Point p = At(r.left, r.top);
+            const platform::Point p = At(s.at.left, s.at.top);
             dc_.SetPen(platform::Pen::Solid(colour));
             dc_.SetBrush(platform::Brush::Solid(background_));
             dc_.Rectangle({p.x, p.y, p.x + s.size.cx + Pixels(4) + 1, p.y + s.size.cy + 1});
@@ -773,10 +842,12 @@ private:
         }
     }
 
-    // What a value text must not cover, in world units: the page's parts and their shown
-    // attribute texts, wires, shown grid texts with their voltages, and node labels.
-    void ValueObstacles(std::vector<Rect32>& taken)
+    // What the run's values keep clear of, in world units: the page's parts (their pins
+    // within) and their shown attribute texts, wires with their nodes, shown grid texts
+    // and Dynamic DC's sliders.
+    std::vector<ValueObstacle> ValueObstacles()
     {
+        std::vector<ValueObstacle> taken;
         const int options = view_.viewOptions;
         auto measured = [&](int32_t x, int32_t y, const std::string& text) {
             const platform::Size size = MeasureLines(text);
@@ -786,12 +857,19 @@ private:
             if (o->page != page_)
                 continue;
             if (o->kind == OK_WIRE) {
-                taken.push_back({o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8});
+                taken.push_back({{o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8},
+                                 o->pinNodes.empty() || o->pinNodes[0] <= 0 ? -1 : o->pinNodes[0]});
                 continue;
             }
             if (o->kind != OK_COMPONENT)
                 continue;
-            taken.push_back(ObjectBounds(*o));
+            taken.push_back({ObjectBounds(*o)});
+            Point32 track[2];
+            Rect32 knob;
+            if (view_.SliderShape(*o, track, knob)) {
+                taken.push_back({{track[0].x, track[0].y, track[1].x, track[1].y}});
+                taken.push_back({knob});
+            }
             if (!(options & kViewAttributeText))
                 continue;
             for (const AttrNode& a : o->attrs) {
@@ -801,7 +879,7 @@ private:
                 if (text.empty())
                     continue;
                 dc_.SetFont(Font(ToFontRecord(a.font)));
-                taken.push_back(measured(o->coords[0] * 8 + a.dx, o->coords[1] * 8 + a.dy, text));
+                taken.push_back({measured(o->coords[0] * 8 + a.dx, o->coords[1] * 8 + a.dy, text)});
             }
         }
         if (options & kViewGridText)
@@ -809,28 +887,9 @@ private:
                 if (t->page != page_ || t->text.empty())
                     continue;
                 dc_.SetFont(Font(ToFontRecord(t->font)));
-                Rect32 r = measured(t->x * 8, t->y * 8, ShownGridText(*t));
-                // A node's name carries its voltage below it.
-                if ((t->textFlags & GT_NODE_NAME) && t->node > 0 && (options & kViewNodeVoltages) &&
-                    view_.NodeVoltagesShown()) {
-                    dc_.SetFont(Font(look_.nodeNumber));
-                    r.bottom += static_cast<int32_t>((dc_.GetTextMetrics().height + Pixels(4)) * scale_);
-                }
-                taken.push_back(r);
+                taken.push_back({measured(t->x * 8, t->y * 8, ShownGridText(*t))});
             }
-        if (options & (kViewNodeNumbers | kViewNodeVoltages)) {
-            dc_.SetFont(Font(look_.nodeNumber));
-            for (int i = 1; i <= doc_.nodeCount && i < static_cast<int>(doc_.nodeTable.size()); ++i) {
-                const NodeTableEntry& e = doc_.nodeTable[static_cast<size_t>(i)];
-                if (e.page != page_ || e.node <= 0)
-                    continue;
-                const platform::Size size = dc_.TextExtent(NodeLabelText(e, options));
-                const int32_t cx = e.x * 8 + e.dx, cy = e.y * 8 + e.dy;
-                const int32_t hw = static_cast<int32_t>((size.cx / 2 + Pixels(3)) * scale_),
-                              hh = static_cast<int32_t>((size.cy / 2 + 1) * scale_);
-                taken.push_back({cx - hw, cy - hh, cx + hw, cy + hh});
-            }
-        }
+        return taken;
     }
 
     // The outlines of the printed pages over the drawing, each with its title block.
@@ -954,6 +1013,21 @@ private:
     int page_ = 0;
     int pane_ = 0;
     SheetPlacement sheet_{};
+    // Where PlaceRunValues stood the run's values of this page, world units: node labels
+    // by node table entry and node names' voltages by grid text (empty: none placed), and
+    // the parts' value texts to draw.
+    std::vector<Rect32> labelValues_, nameValues_;
+    // The nodes whose names on this page show their voltages, in order.
+    std::vector<int32_t> namedNodes_;
+    struct Shown {
+        OperatingPointEntry* entry;
+        const CircuitObject* part;
+        std::string text;
+        const FontRecord* font;
+        platform::Size size;  // pixels
+        Rect32 at{};
+    };
+    std::vector<Shown> shown_;
 };
 
 }  // namespace

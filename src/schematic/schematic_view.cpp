@@ -461,6 +461,35 @@ void CCirDraw::FitPageToPane(int pane)
     record.scrollY[pane] = std::clamp(cy - static_cast<int32_t>(s * 0.5 * (r.bottom - r.top)), 0, limit.y);
 }
 
+void CCirDraw::ShowDrawingInPane(int pane)
+{
+    if (!document || pane < 0 || pane > 3)
+        return;
+    if (IsTextPane(pane))
+        ShowTab(pane, panePage[pane]);
+    const PageRecord* record = PanePageRecord(pane);
+    const platform::Rect r = PaneRect(pane);
+    const PageExtents& cached = CachedPageExtents(panePage[pane]);
+    if (!record || r.right <= r.left || r.bottom <= r.top || !cached.any)
+        return;
+    const Rect32 e = cached.drawing;
+    const double s = record->zoom[pane] > 0 ? record->zoom[pane] : 1.0;
+    const int32_t x = record->scrollX[pane], y = record->scrollY[pane];
+    if (e.left >= x && e.right <= x + s * (r.right - r.left) && e.top >= y && e.bottom <= y + s * (r.bottom - r.top))
+        return;
+    // A drawing that fits at full size or larger is fitted to the pane, as a new window
+    // shows it; a larger one keeps its zoom and shows its top-left corner.
+    if (e.right - e.left <= r.right - r.left - 2 * kFitMargin && e.bottom - e.top <= r.bottom - r.top - 2 * kFitMargin) {
+        FitPageToPane(pane);
+        fitted_[pane] = true;
+        UpdatePaneScrollBars(pane);
+        Invalidate(r);
+    } else if (!ScrollPane(pane, std::max(0, e.left - kFitMargin), std::max(0, e.top - kFitMargin))) {
+        Invalidate(r);
+    }
+    KeepPaneSettings();
+}
+
 void CCirDraw::FitPanesWithoutView()
 {
     for (int pane = 0; pane < 4; ++pane) {

@@ -76,6 +76,7 @@ struct NodeLabelBox {
     int node = 0;  // the entry of the node table
     int page = 0;
     Rect32 box{};
+    bool belowName = false;  // the voltage below a node's name, which stays with the name
 };
 
 // The name a node goes by in the compiled circuit and in logic functions: its first
@@ -236,6 +237,10 @@ public:
     // Scrolls a pane to the positions (world units; -1 keeps a direction), limited to the
     // page's scroll range. False when nothing moved.
     bool ScrollPane(int pane, int32_t h, int32_t v);
+    // The pane shows its page's drawing (a text area there gives way), unless the whole
+    // drawing is in sight already: fitted to the pane when it fits at full size, else
+    // from its top-left corner.
+    void ShowDrawingInPane(int pane);
     // The wheel scrolls the pane one line; with Ctrl it zooms.
     void OnMouse(const platform::MouseEvent& event) override;
     // In probe mode a left click goes here first; true when it took the click.
@@ -276,6 +281,11 @@ public:
     std::vector<int> digitalStates;
     // The view options and switches the value texts were last placed around.
     int valuePlacementKey = -1;
+    // While a run's values are shown, where the node labels (by node table entry) and the
+    // voltages below the node names (by grid text) stand clear of the drawing and of each
+    // other; placed again when the drawing changes.
+    std::vector<ValuePlace> nodeLabelPlaces, nodeNamePlaces;
+    uint64_t nodePlacesChangeCount = ~uint64_t{0};
     // Options/View/Current, Power and Condition.
     bool showCurrents = false, showPower = false, showConditions = false;
     // After an analysis failed to start: node voltages, currents, powers and conditions

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace ob7 {
@@ -21,8 +22,10 @@ constexpr int kGroundType = 18;
 constexpr size_t kTableStep = 100;
 // A text line of the value texts, world units.
 constexpr int32_t kLineHeight = 14;
-// The step of the search for a free place of a value text: half a grid step.
+// The search for a free place of a value box: in half grid steps, up to 24 grid steps
+// from its origin.
 constexpr int32_t kHalfGrid = 4;
+constexpr int32_t kPlaceReach = 192;
 
 // Where an attribute's text stands: the part's origin plus the attribute's offsets.
 bool AttributeAnchor(const CircuitObject& part, int id, Point32& at) {
@@ -165,10 +168,7 @@ private:
             e.dx = same->dx;
             e.dy = same->dy;
             e.sign = same->sign;
-            e.placed = same->placed;
-            e.place = same->place;
-            e.placedWidth = same->placedWidth;
-            e.placedHeight = same->placedHeight;
+            e.placement = same->placement;
         }
         entries_.push_back(e);
     }
@@ -186,46 +186,82 @@ void KeepOffsets(CircuitDocument& doc, const std::vector<OperatingPointEntry>& e
             doc.conditionOffsets.push_back({doc.objects[static_cast<size_t>(e.object)].get(), e.flags, e.x, e.y, e.dx, e.dy});
 }
 
-// The offsets around an anchor in half grid steps, nearest first; of two as near, the one
+// The offsets around an origin in half grid steps, nearest first; of two as near, the one
 // below and then the one to the right comes first, where a reader looks next.
-const std::vector<Point32>& PlaceSteps(int32_t reach) {
-    static std::vector<Point32> steps;
-    static int32_t made = -1;
-    if (made != reach) {
-        made = reach;
-        steps.clear();
-        const int32_t n = reach / kHalfGrid;
+const std::vector<Point32>& PlaceSteps() {
+    static const std::vector<Point32> steps = [] {
+        std::vector<Point32> s;
+        const int32_t n = kPlaceReach / kHalfGrid;
         for (int32_t j = -n; j <= n; ++j)
-            for (int32_t i = -n; i <= n; ++i) steps.push_back({i * kHalfGrid, j * kHalfGrid});
-        std::stable_sort(steps.begin(), steps.end(), [](Point32 a, Point32 b) {
+            for (int32_t i = -n; i <= n; ++i) s.push_back({i * kHalfGrid, j * kHalfGrid});
+        std::stable_sort(s.begin(), s.end(), [](Point32 a, Point32 b) {
             const int64_t da = int64_t{a.x} * a.x + int64_t{a.y} * a.y, db = int64_t{b.x} * b.x + int64_t{b.y} * b.y;
             if (da != db) return da < db;
             if (a.y != b.y) return a.y > b.y;
             return a.x > b.x;
         });
-    }
+        return s;
+    }();
     return steps;
+}
+
+bool Meets(const Rect32& a, const Rect32& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// An obstacle's rectangle with its corners in order; a wire, no wider than its line, one
+// unit thick.
+Rect32 Ordered(const Rect32& r) {
+    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) + 1,
+            std::max(r.top, r.bottom) + 1};
+}
+
+// The offset from a box's origin to the nearest place where it, with a unit of room
+// around it, covers no obstacle (but its own node's wires) and no standing box, and
+// stays on the page.
+std::optional<Point32> FreePlace(const ValueBox& box, const std::vector<ValueObstacle>& obstacles,
+                                 const std::vector<Rect32>& standing) {
+    const Point32 o = box.origin;
+    // Only what the search can meet.
+    const Rect32 window{o.x - kPlaceReach - 1, o.y - kPlaceReach - 1, o.x + kPlaceReach + box.w + 1,
+                        o.y + kPlaceReach + box.h + 1};
+    std::vector<Rect32> near;
+    for (const ValueObstacle& t : obstacles)
+        if ((t.node < 0 || t.node != box.node) && Meets(Ordered(t.r), window)) near.push_back(Ordered(t.r));
+    for (const Rect32& r : standing)
+        if (Meets(r, window)) near.push_back(r);
+    for (const Point32& s : PlaceSteps()) {
+        const Rect32 r{o.x + s.x - 1, o.y + s.y - 1, o.x + s.x + box.w + 1, o.y + s.y + box.h + 1};
+        if (r.left + 1 < 0 || r.top + 1 < 0) continue;
+        if (std::none_of(near.begin(), near.end(), [&](const Rect32& t) { return Meets(t, r); })) return s;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-Point32 FreeValuePlace(Point32 anchor, int32_t w, int32_t h, const std::vector<Rect32>& taken, int32_t reach) {
-    // Only what the search can meet, with a unit of room around each box.
-    const Rect32 window{anchor.x - reach - 1, anchor.y - reach - 1, anchor.x + reach + w + 1, anchor.y + reach + h + 1};
-    auto meets = [](const Rect32& a, const Rect32& b) {
-        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+void PlaceValueBoxes(std::vector<ValueBox>& boxes, const std::vector<ValueObstacle>& obstacles) {
+    auto stand = [](ValueBox& b, Point32 offset) {
+        b.at = {b.origin.x + offset.x, b.origin.y + offset.y, b.origin.x + offset.x + b.w, b.origin.y + offset.y + b.h};
     };
-    std::vector<Rect32> near;
-    for (const Rect32& r : taken) {
-        const Rect32 n{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) + 1,
-                       std::max(r.top, r.bottom) + 1};
-        if (meets(n, window)) near.push_back(n);
+    auto keeps = [](const ValueBox& b) {
+        return !b.place || (b.place->placed && b.w <= b.place->width && b.h <= b.place->height);
+    };
+    std::vector<Rect32> standing;
+    for (ValueBox& b : boxes)
+        if (keeps(b)) {
+            stand(b, b.place ? b.place->offset : Point32{});
+            standing.push_back(b.at);
+        }
+    for (ValueBox& b : boxes) {
+        if (keeps(b)) continue;
+        b.place->offset = FreePlace(b, obstacles, standing).value_or(Point32{});
+        b.place->placed = true;
+        b.place->width = b.w;
+        b.place->height = b.h;
+        stand(b, b.place->offset);
+        standing.push_back(b.at);
     }
-    for (const Point32& s : PlaceSteps(reach)) {
-        const Rect32 box{anchor.x + s.x - 1, anchor.y + s.y - 1, anchor.x + s.x + w + 1, anchor.y + s.y + h + 1};
-        if (std::none_of(near.begin(), near.end(), [&](const Rect32& r) { return meets(r, box); })) return s;
-    }
-    return {0, 0};
 }
 
 std::string ValueEntryText(const OperatingPointEntry& e, bool currents, bool power, bool conditions, int digits,

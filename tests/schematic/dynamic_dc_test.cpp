@@ -6,6 +6,7 @@
 // EMIT QN; RC VCC COLL 4.7k; RE EMIT 0 1k; .op").
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <filesystem>
@@ -188,10 +189,20 @@ TEST_F(DynamicDC, LabelsKeepTheirPlacesAndLeavingClearsEverySchematic) {
     platform::Application::PumpMessages();
     view->Invalidate();
     platform::Application::PumpMessages();
-    ASSERT_FALSE(view->nodeLabelBoxes.empty());
-    const NodeLabelBox label = view->nodeLabelBoxes.front();
-    const platform::Point middle = At(view->document->nodeTable[static_cast<size_t>(label.node)].x,
-                                      view->document->nodeTable[static_cast<size_t>(label.node)].y);
+    // Every node of the amplifier has a name, which shows its voltage: the labels that
+    // can be dragged are those of Options/View/Node Numbers.
+    ASSERT_TRUE(frame.ExecuteCommand(17403));
+    view->Invalidate();
+    platform::Application::PumpMessages();
+    const auto dragged = std::find_if(view->nodeLabelBoxes.begin(), view->nodeLabelBoxes.end(),
+                                      [](const NodeLabelBox& b) { return !b.belowName; });
+    ASSERT_NE(dragged, view->nodeLabelBoxes.end());
+    const NodeLabelBox label = *dragged;
+    // The middle of the label where it is drawn, clear of the pin at its node's point.
+    const platform::Point origin = At(0, 0);
+    const double zoom = view->document->pages.at(0).zoom[CCirDraw::kMainPane];
+    const platform::Point middle{origin.x + static_cast<int>((label.box.left + label.box.right) / 2 / zoom),
+                                 origin.y + static_cast<int>((label.box.top + label.box.bottom) / 2 / zoom)};
     ASSERT_EQ(view->HitTestNodeLabel(middle), label.node);
     Mouse(MouseAction::LeftDown, middle, platform::kLeftButton);
     Mouse(MouseAction::Move, {middle.x + 20, middle.y + 30}, platform::kLeftButton);
