@@ -57,6 +57,8 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
     ob7::RunAccounting.enabled = true;
     for (auto _ : state) {
         ob7::ResetRunAccounting();
+        // The engine's event count runs on from the rows before: this row's is the difference.
+        const long long eventsBefore = ob7::DigitalRun.applied_events;
         ob7::TextCircuitAnalysis circuit;
         circuit.OpenText((home / (deck.name + ".cir")).string(), deck.ours);
         const auto started = std::chrono::steady_clock::now();
@@ -91,7 +93,7 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         state.counters["orderings"] = static_cast<double>(a.orderings);
         state.counters["fill_ins"] = static_cast<double>(a.fill_ins);
         // Digital events taken from the queue: the mixed rows' events a second.
-        state.counters["events"] = static_cast<double>(ob7::DigitalRun.applied_events);
+        state.counters["events"] = static_cast<double>(ob7::DigitalRun.applied_events - eventsBefore);
         circuit.Close();
     }
     ob7::SetBatchLogSink(nullptr);
