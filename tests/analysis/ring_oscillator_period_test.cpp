@@ -125,13 +125,15 @@ std::string IcRingDeck(int stages, const std::vector<int>& ic_nodes, const char*
 // stopped with "Floating point 'overflow'."). 31 stages: ngspice 39 (.TRAN 0.1n 80n 0
 // 0.1n) has V(1) rise through 2.5 V for the 4th and the 8th time at 26.1494 and 55.9315 ns
 // with .IC on nodes 1 and 2, at 27.6038 and 57.3619 ns with .IC on nodes 5, 6 and 20. 301
-// stages with .IC on two nodes run to the end.
+// and 501 stages with .IC on two nodes run to the end (at 501, GMIN stepping put its
+// conductance on the pivots the last ordering took, off the diagonal, and stalled on
+// solutions of another circuit until the iterates ran away).
 TEST_F(RingOscillatorPeriod, RingsWithInitialConditionsOnSomeNodes) {
     const struct {
         int stages;
         std::vector<int> ic_nodes;
         double fourth, eighth;  // ngspice's rises, ns
-    } cases[] = {{31, {1, 2}, 26.1494, 55.9315}, {31, {5, 6, 20}, 27.6038, 57.3619}, {301, {1, 2}, 0, 0}};
+    } cases[] = {{31, {1, 2}, 26.1494, 55.9315}, {31, {5, 6, 20}, 27.6038, 57.3619}, {301, {1, 2}, 0, 0}, {501, {1, 2}, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stages << " stages, .IC on " << c.ic_nodes.size() << " nodes");
         const bool timed = c.fourth > 0;
