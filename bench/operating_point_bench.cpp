@@ -1,6 +1,7 @@
 // Convergence of hard operating points: CMOS ring oscillators of 11, 101, 501 and 1,001
 // level-1 inverters, without .IC (every node settles at the inverters' switching point,
-// an odd ring's only state) and with .IC (alternate nodes at 0 and 5 V), each read,
+// an odd ring's only state), with .IC on every node (alternate nodes at 0 and 5 V) and
+// with .IC on the first two (the chain of inverters between them GMIN stepping), each read,
 // compiled and run as a short transient through the deck road. Counters: the Newton
 // iterations of the run, how often source stepping and GMIN stepping ran, and the
 // Convergence Assist attempts (0 when the first chain of fall-backs solved it).
@@ -23,7 +24,8 @@ struct QuietReports : ob7::ReportSink {
     int Deliver(const ob7::ReportDelivery&) override { return 0; }
 };
 
-std::string RingDeck(int n, bool ic) {
+// ic: 0 none, 1 every node, 2 the first two nodes.
+std::string RingDeck(int n, int ic) {
     std::ostringstream d;
     d << "CMOS ring\nVSUP vdd 0 DC 5\n"
          ".MODEL NM NMOS(LEVEL=1 VTO=0.8 KP=60u LAMBDA=0.02 CGSO=0.3n CGDO=0.3n CBD=5f CBS=5f)\n"
@@ -35,7 +37,7 @@ std::string RingDeck(int n, bool ic) {
     }
     if (ic) {
         d << ".IC";
-        for (int i = 0; i < n; ++i) d << " V(n" << i << ")=" << (i % 2 ? 5 : 0);
+        for (int i = 0; i < (ic == 2 ? 2 : n); ++i) d << " V(n" << i << ")=" << (i % 2 ? 5 : 0);
         d << "\n";
     }
     d << ".TRAN 0.1n 0.2n\n.PRINT TRAN V(n0)\n.END\n";
@@ -44,7 +46,7 @@ std::string RingDeck(int n, bool ic) {
 
 void RingOperatingPoint(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const bool ic = state.range(1) != 0;
+    const int ic = static_cast<int>(state.range(1));
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "ob7_bench_ring_op";
     std::filesystem::create_directories(home);
     std::ofstream(home / "NOM.LIB") << "* empty\n";
@@ -75,7 +77,7 @@ void RingOperatingPoint(benchmark::State& state) {
     std::filesystem::remove_all(home);
 }
 BENCHMARK(RingOperatingPoint)
-    ->ArgsProduct({{11, 101, 501, 1001}, {0, 1}})
+    ->ArgsProduct({{11, 101, 501, 1001}, {0, 1, 2}})
     ->ArgNames({"stages", "ic"})
     ->Unit(benchmark::kMillisecond);
 

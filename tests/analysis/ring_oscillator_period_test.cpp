@@ -125,22 +125,35 @@ std::string IcRingDeck(int stages, const std::vector<int>& ic_nodes, const char*
 // stopped with "Floating point 'overflow'."). 31 stages: ngspice 39 (.TRAN 0.1n 80n 0
 // 0.1n) has V(1) rise through 2.5 V for the 4th and the 8th time at 26.1494 and 55.9315 ns
 // with .IC on nodes 1 and 2, at 27.6038 and 57.3619 ns with .IC on nodes 5, 6 and 20. 301
-// stages with .IC on two nodes run to the end.
+// stages with .IC on two nodes run to the end. At 501 stages V(1) falls at once (node 501
+// drives it low) and rises when that edge has run round the ring, half a period later:
+// at 60.2403 ns in ngspice 39 (.TRAN 0.1n 70n). (There GMIN stepping put its conductance
+// on the pivots the last ordering took off the diagonal and stalled on solutions of
+// another circuit until the iterates ran away.)
 TEST_F(RingOscillatorPeriod, RingsWithInitialConditionsOnSomeNodes) {
     const struct {
         int stages;
         std::vector<int> ic_nodes;
         double fourth, eighth;  // ngspice's rises, ns
-    } cases[] = {{31, {1, 2}, 26.1494, 55.9315}, {31, {5, 6, 20}, 27.6038, 57.3619}, {301, {1, 2}, 0, 0}};
+        double first;           // ngspice's first rise, ns, without the 4th and 8th
+    } cases[] = {{31, {1, 2}, 26.1494, 55.9315, 0},
+                 {31, {5, 6, 20}, 27.6038, 57.3619, 0},
+                 {301, {1, 2}, 0, 0, 0},
+                 {501, {1, 2}, 0, 0, 60.2403}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stages << " stages, .IC on " << c.ic_nodes.size() << " nodes");
         const bool timed = c.fourth > 0;
-        ASSERT_EQ(Run(IcRingDeck(c.stages, c.ic_nodes, timed ? ".TRAN 0.1n 80n 0 0.1n\n" : ".TRAN 0.1n 10n\n"), 0), 0)
-            << AllReports();
+        const char* tran = timed ? ".TRAN 0.1n 80n 0 0.1n\n" : c.first > 0 ? ".TRAN 0.1n 62n\n" : ".TRAN 0.1n 10n\n";
+        const double end = timed ? 80e-9 : c.first > 0 ? 62e-9 : 10e-9;
+        ASSERT_EQ(Run(IcRingDeck(c.stages, c.ic_nodes, tran), 0), 0) << AllReports();
         const std::vector<double> rising = Rising();
         const int v1 = Curve("V(1)");
         ASSERT_GE(v1, 0);
-        EXPECT_NEAR(Column(v1, -1).back(), timed ? 80e-9 : 10e-9, 1e-15);
+        EXPECT_NEAR(Column(v1, -1).back(), end, 1e-15);
+        if (c.first > 0) {
+            ASSERT_EQ(rising.size(), 1u);
+            EXPECT_NEAR(rising[0], c.first * 1e-9, 0.003 * c.first * 1e-9);
+        }
         if (!timed) continue;
         ASSERT_GE(rising.size(), 8u);
         EXPECT_NEAR((rising[7] - rising[3]) / 4, (c.eighth - c.fourth) / 4 * 1e-9, 0.005 * (c.eighth - c.fourth) / 4 * 1e-9);

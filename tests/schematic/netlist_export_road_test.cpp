@@ -420,6 +420,32 @@ TEST_F(NetlistExportRoad, ModelParametersFollowTheDialect) {
     }
 }
 
+// A diode, a bipolar transistor and a JFET whose values give their areas in the AREA=
+// form of SPICE cards: each card ends with its area (bare, as every dialect reads it),
+// with OFF after it where the dialect writes OFF; without it ngspice ran them at area 1.
+TEST_F(NetlistExportRoad, AreasGivenAsAreaEqualsAreWritten) {
+    CMDIFrame* window = nullptr;
+    auto draw = [](CircuitDocument& doc) {
+        schematic_test::Place(doc, "Diode", 10, 10, "D1", "AREA=4").SetAttr(ATTR_MODEL, "DX");
+        schematic_test::Place(doc, "NPN", 20, 10, "Q1", "AREA=2.5 OFF").SetAttr(ATTR_MODEL, "QX");
+        schematic_test::Place(doc, "NJFET", 30, 10, "J1", "AREA=3").SetAttr(ATTR_MODEL, "JX");
+        doc.text = ".MODEL DX D(IS=2e-14)\n.MODEL QX NPN(BF=80)\n.MODEL JX NJF(VTO=-2)\n";
+    };
+    ASSERT_NE(SaveAndOpen("areas.cir", draw, &window), nullptr);
+    for (int dialect : {kIdSpice2G, kIdPSpice, kIdSpice3}) {
+        SCOPED_TRACE(dialect);
+        const std::string text = ExportSpice(window, "areas", dialect, {kIdExportTransient});
+        const auto card = [&](const char* name) {
+            const size_t at = text.find(std::string("\n") + name + " ");
+            return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+        };
+        EXPECT_TRUE(card("D1").ends_with(" DX 4")) << text;
+        EXPECT_TRUE(card("Q1").ends_with(dialect == kIdSpice2G ? " QX 2.5 OFF" : " QX 2.5")) << text;
+        EXPECT_TRUE(card("J1").ends_with(" JX 3")) << text;
+        EXPECT_EQ(ReadsBack("areas", text), 0) << text;
+    }
+}
+
 // An S-parameter two-port becomes its four Y-parameter sources with their tables and the
 // resistors across its ports; a digital gate in SPICE 2G, which has no digital parts,
 // becomes the commented block that keeps its data.

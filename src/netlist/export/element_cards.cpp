@@ -104,7 +104,8 @@ void NoteIgnoredFreq(SpiceExport& ex, ExportLine& line, const CardPart& cp) {
     line.text += Fmt(";'FREQ=%s' ignored.\n", freq.c_str());
 }
 
-// Area, OFF and initial conditions of a semiconductor's VALUE: "[area] [OFF] [IC=a[,b]]".
+// Area, OFF and initial conditions of a semiconductor's VALUE: "[area|AREA=area] [OFF]
+// [IC=a[,b]]"; the area goes out bare, as every dialect reads it.
 void WriteDeviceOptions(SpiceExport& ex, ExportLine& line, const CardPart& cp) {
     double area = 1, ic1 = 0, ic2 = 0;
     bool off = false, fits = true;
@@ -119,6 +120,8 @@ void WriteDeviceOptions(SpiceExport& ex, ExportLine& line, const CardPart& cp) {
             const size_t comma = word.find(',');
             ic1 = ParseNumber(word.substr(3, comma - 3).c_str(), &error);
             if (comma != std::string::npos && !error) ic2 = ParseNumber(word.substr(comma + 1).c_str(), &error);
+        } else if (word.compare(0, 5, "AREA=") == 0) {
+            area = ParseNumber(word.substr(5).c_str(), &error);
         } else if (!word.empty()) area = ParseNumber(word.c_str(), &error);
         fits = !error;
         p = value.find_first_not_of(' ', end);

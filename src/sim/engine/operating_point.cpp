@@ -207,8 +207,11 @@ int GminSteppingSolve(void* poll_window, int (*prepare)()) {
         bool solved = true;
         for (int k = 0; k <= steps; ++k) {
             result = Solve(poll_window, Options.itl1, gmin);
-            // Iterates that ran away failed the pass as those out of iterations do.
-            if (DroppedFloatingPointFault(result)) result = kMsgIterationLimit;
+            // Iterates that ran away failed the pass as those out of iterations do: until
+            // the arithmetic overflowed, or until a matrix that factored at the iteration
+            // before looked singular (a chain of gain stages stepped too far).
+            if (DroppedFloatingPointFault(result) || (result == kMsgMatrixSingular && IterationCount > 1))
+                result = kMsgIterationLimit;
             if (result) {
                 solved = false;
                 break;

@@ -232,6 +232,16 @@ int CreateCircuitMatrix(SparseMatrix** out, double relThreshold, double absThres
 
 void DestroyCircuitMatrix(SparseMatrix* matrix) { delete matrix; }
 
+namespace {
+
+// The element of equation `index` at its own unknown, wherever the orderings move it.
+void NoteEquationDiagonal(SparseMatrix* m, int index, MatrixElement* e) {
+    if (m->equationDiagonal.size() <= static_cast<size_t>(index)) m->equationDiagonal.resize(index + 1, nullptr);
+    m->equationDiagonal[index] = e;
+}
+
+}  // namespace
+
 MatrixElement* GetMatrixElement(SparseMatrix* m, int row, int column) {
     if (!m) return nullptr;
     if (row < 0 || column < 0) {
@@ -246,13 +256,20 @@ MatrixElement* GetMatrixElement(SparseMatrix* m, int row, int column) {
         m->error = kMatrixNoMemory;
         return nullptr;
     }
-    if (r == c && m->diag[r]) return m->diag[r];
-    MatrixElement* above = nullptr;
-    for (MatrixElement* e = m->firstInCol[c]; e && e->row <= r; e = e->nextInCol) {
-        if (e->row == r) return e;
-        above = e;
+    MatrixElement* e = r == c ? m->diag[r] : nullptr;
+    if (!e) {
+        MatrixElement* above = nullptr;
+        for (MatrixElement* p = m->firstInCol[c]; p && p->row <= r; p = p->nextInCol) {
+            if (p->row == r) {
+                e = p;
+                break;
+            }
+            above = p;
+        }
+        if (!e && !(e = CreateElement(m, r, c, above))) return nullptr;
     }
-    return CreateElement(m, r, c, above);
+    if (row == column) NoteEquationDiagonal(m, row, e);
+    return e;
 }
 
 namespace {
@@ -402,10 +419,14 @@ int PreorderCircuitMatrix(SparseMatrix* m) {
 
 namespace {
 
+// A conductance from every unknown to ground: on the elements the equations were stamped
+// with at their own unknowns, not on the pivots of the last ordering, which a pivot taken
+// off the diagonal (a transistor's gain) would turn into a source controlled by another
+// node.
 void AddGminToDiagonal(SparseMatrix* m, double gmin) {
     if (gmin == 0.0) return;
-    for (int i = m->size; i >= 1; --i)
-        if (m->diag[i]) m->diag[i]->real += gmin;
+    for (MatrixElement* e : m->equationDiagonal)
+        if (e) e->real += gmin;
 }
 
 }  // namespace
@@ -419,14 +440,7 @@ void RequestMatrixOrdering(SparseMatrix* m) {
 int FactorRealLU(SparseMatrix* m, double gmin) {
     if (!m) return kMatrixNoMemory;
     m->complex = false;
-    if (GminSteppingActive) {
-        AddGminToDiagonal(m, gmin);
-        // Each conductance gets pivots of its own; the iterations at it keep them (a solve
-        // that fails orders afresh). Ordering at every iteration made a chain of a
-        // thousand inverters spend minutes in its orderings.
-        if (gmin != m->orderedGmin) RequestMatrixOrdering(m);
-        m->orderedGmin = gmin;
-    }
+    if (GminSteppingActive) AddGminToDiagonal(m, gmin);
     return FactorMatrix(m);
 }
 

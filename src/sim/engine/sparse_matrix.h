@@ -44,7 +44,8 @@ struct MatrixElement {
 struct SparseMatrix;
 
 // The engine's GMIN-stepping flag: while set, FactorRealLU adds its gmin to every diagonal
-// entry. The operating-point fall-back sets it and clears it when done.
+// entry (a conductance from each node to ground). The operating-point fall-back sets it
+// and clears it when done.
 extern bool GminSteppingActive;
 
 // An empty complex-capable matrix of size 0 that grows as entries are requested.
@@ -82,10 +83,10 @@ void RestoreMatrixValues(SparseMatrix* matrix, const std::vector<double>& values
 // before the first factorisation; returns the error field.
 int PreorderCircuitMatrix(SparseMatrix* matrix);
 
-// Real factorisation. While GminSteppingActive is set, `gmin` is added to every existing
-// diagonal first, and the first factorisation at each `gmin` orders afresh. Orders on the
-// first call and after a structural change, else refactors in the kept order. Returns 0,
-// 15051, 15002.
+// Real factorisation. While GminSteppingActive is set, `gmin` is added first to every
+// existing diagonal entry (external row i, column i), wherever the pivots lie. Orders on
+// the first call and after a structural change, else refactors in the kept order. Returns
+// 0, 15051, 15002.
 int FactorRealLU(SparseMatrix* matrix, double gmin);
 
 // Complex factorisation: the same in complex arithmetic (both parts of every element).
@@ -107,8 +108,7 @@ int MatrixError(const SparseMatrix* matrix);
 // The next factorisation chooses its pivot order afresh from the values it finds, each
 // pivot the largest of its column (relative threshold 1) for that ordering only. A solve
 // that failed asks for it: pivots kept from other values can lose every digit where gain
-// builds up around a loop of devices. While GminSteppingActive is set the first real
-// factorisation at each conductance orders so.
+// builds up around a loop of devices.
 void RequestMatrixOrdering(SparseMatrix* matrix);
 
 }  // namespace ob7

@@ -89,6 +89,8 @@ struct SparseMatrix {
     bool complex = true;
     int currentSize = 0;                 // internal indices handed out
     LargeVector<MatrixElement*> diag;    // by internal step 1..size
+    // The element at external (i, i), by i, where it was asked for: GMIN's places.
+    std::vector<MatrixElement*> equationDiagonal;
     LargeVector<uint8_t> directComplex;  // addressing chosen by the partition, by step
     LargeVector<uint8_t> directReal;
     int elementCount = 0;
@@ -108,7 +110,6 @@ struct SparseMatrix {
     LargeVector<int32_t> markowitzProd;  // two extra slots, size + 1 and size + 2, and a whole last block
     bool needsOrdering = true;
     bool partialPivoting = false;  // the next ordering takes the largest of each column
-    double orderedGmin = -1;       // the conductance GMIN stepping last ordered at
     bool previousClearComplex = false;
     bool rowsLinked = false;
     int singularCol = 0;  // external
