@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (int format = kPcbProtel1; format <= kPcbPads; ++format) {
             PcbTranslation result;
-            TranslatePcbNetlist(*doc, "drawn", format, fuzz::WriteInput("drawn.net", nullptr, 0), format == kPcbAccel,
-                                &result);
+            PcbNetlistWriter::Translate(*doc, "drawn", format, fuzz::WriteInput("drawn.net", nullptr, 0), format == kPcbAccel,
+                                        &result);
         }
     }
     ClearPendingMessage();

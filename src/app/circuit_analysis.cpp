@@ -807,12 +807,27 @@ bool StartCircuitAnalysis(int kind, bool probe) {
     settings.dcPathCheck = Preferences.checkDCPath != 0;
     settings.addDcPath = Preferences.addDCPath != 0;
     settings.addDcPathWarning = &Preferences.addDCPathWarning;
-    settings.warnZeroAcSources = kind == kAc && !Shell.demoPlaying && Shell.batchMode == 0;
+    if (kind == kAc && !Shell.demoPlaying && Shell.batchMode == 0)
+        settings.zeroAcNotice = [&a](const std::string& text) {
+            CTimedNoticeDlg(&a.frame, 3890, text, Preferences.warningTime);
+        };
     a.circuit.runPreferences = AnalysisRunPreferences();
     // A circuit that does not compile ends the analysis; the compile reported why.
     const auto setupStart = std::chrono::steady_clock::now();
-    const int compiled = a.circuit.Compile(kind);
-    settings.warnZeroAcSources = false;
+    bool pendingPartRename = false;
+    auto* schematicView = dynamic_cast<CCirDraw*>(circuitView);
+    if (schematicView) settings.pendingPartRename = &pendingPartRename;
+    int compiled = a.circuit.Compile(kind);
+    // The user let the program rename the parts whose names are no labels: the drawing
+    // takes new names and the circuit compiles again.
+    if (compiled != 0 && pendingPartRename) {
+        settings.pendingPartRename = nullptr;
+        schematicView->RenameComponents();
+        a.circuit.OpenSchematic(circuitView->document->path, MakeShadowDocument(*circuitView->document));
+        compiled = a.circuit.Compile(kind);
+    }
+    settings.pendingPartRename = nullptr;
+    settings.zeroAcNotice = nullptr;
     if (compiled != 0) {
         EndFailedStart(a);
         ShowCompileErrorPlace(*circuitView);

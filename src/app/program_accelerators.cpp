@@ -1,5 +1,6 @@
 #include "app/program_accelerators.h"
 
+#include "circuit/views/cct_draw.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/command.h"
@@ -16,6 +17,7 @@ using platform::key::F;
 constexpr int kShift = platform::kShiftDown, kCtrl = platform::kCtrlDown, kAlt = platform::kAltDown;
 
 int Digit(int n) { return '0' + n; }
+constexpr int kCmdHelpContents = 17800;
 
 }  // namespace
 
@@ -63,6 +65,13 @@ int TranslateProgramAccelerators(const platform::KeyEvent& event) {
 
 bool ExecuteProgramAccelerator(platform::CommandTarget& frame, const platform::KeyEvent& event) {
     const int command = TranslateProgramAccelerators(event);
+    // F1 typed in a circuit's text page explains the line at the caret.
+    if (command == kCmdHelpContents)
+        for (platform::Window* w = platform::Window::FocusWindow(); w; w = w->Parent())
+            if (auto* view = dynamic_cast<CCTDraw*>(w)) {
+                if (view->TranslateTextHelpKey(event)) return true;
+                break;
+            }
     return command && frame.ExecuteCommand(command);
 }
 

@@ -545,7 +545,7 @@ void CircuitFile::WriteAnalysisSetup()
             WaveFormSection(&row, a);
     }
     SteppingSection();
-    OptimizeSection();
+    SerializeOptimizerSettings();
     WriteKept(KEPT_RUN_TOOLS);
     WatchSection();
     BreakpointSection();

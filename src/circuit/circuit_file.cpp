@@ -1830,7 +1830,7 @@ int CircuitFile::ReadSections()
         case S_LIMITS: code = LimitsSection(-1); after = KEPT_RUN_TOOLS; break;
         case S_WAVEFORM: code = WaveFormSection(nullptr, -1); after = KEPT_RUN_TOOLS; break;
         case S_STEPPING: code = SteppingSection(); after = KEPT_RUN_TOOLS; break;
-        case S_OPTIMIZE: code = OptimizeSection(); after = KEPT_RUN_TOOLS; break;
+        case S_OPTIMIZE: code = SerializeOptimizerSettings(); after = KEPT_RUN_TOOLS; break;
         case S_WATCH: code = WatchSection(); after = KEPT_RUN_TOOLS; break;
         case S_BREAKPOINT: code = BreakpointSection(); after = KEPT_RUN_TOOLS; break;
         case S_DSP: code = DSPSection(); after = KEPT_RUN_TOOLS; break;

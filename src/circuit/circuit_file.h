@@ -99,7 +99,7 @@ private:
     int WaveFormSection(const CurveRowRecord* row, int analysis);
     int MonteCarloOptionsSection(int analysis);
     int SteppingSection();
-    int OptimizeSection();
+    int SerializeOptimizerSettings();
     int DSPSection();
     int WatchSection();
     int BreakpointSection();

@@ -29,7 +29,7 @@ bool Reach(std::vector<Row>& rows, int index, int most)
 
 }  // namespace
 
-int CircuitFile::OptimizeSection()
+int CircuitFile::SerializeOptimizerSettings()
 {
     CircuitOptimizerSettings& o = doc_->optimizer;
     if (writing_) {

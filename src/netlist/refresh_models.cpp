@@ -172,8 +172,8 @@ void InsertModelText(NetlistCircuit& c, const std::string& nameIn, int kind) {
     m.sourceName = c.page->Title();
 }
 
-int ExpandCircuit(NetlistCircuit& c, int flags) {
-    const int code = ReadTextCircuit(c);
+int ExpandCircuit(NetlistCircuit& c, int flags, const CircuitRead& read) {
+    const int code = read ? read(c) : ReadTextCircuit(c);
     if (code || !(flags & kExpandResolveModels)) return code;
     for (const NetlistPart& p : c.parts) {
         if (!IsValidComponentType(p.type) || ComponentTypeTable[p.type].modelType < 0) continue;
@@ -187,18 +187,18 @@ int ExpandCircuit(NetlistCircuit& c, int flags) {
     return 0;
 }
 
-int RefreshModels(NetlistCircuit& c, const RefreshChoice& choice) {
+int RefreshModels(NetlistCircuit& c, const RefreshChoice& choice, const CircuitRead& read) {
     if (c.tables.services->AnalysisKind() != -1) return 0;
     c.analysisKind = -1;
     NetlistTranslateMode = true;
-    if (int code = ExpandCircuit(c, kExpandResolveModels)) {
+    if (int code = ExpandCircuit(c, kExpandResolveModels, read)) {
         NetlistTranslateMode = false;
         ClearCompiledCircuit(c, kClearWholeCompile);
         return code;
     }
     for (size_t i = 0; i < c.parts.size(); ++i) {
         const NetlistPart p = c.parts[i];
-        if (!IsValidComponentType(p.type)) continue;
+        if (!IsValidComponentType(p.type) || (read && p.scope != 1)) continue;
         const ComponentTypeRow& row = ComponentTypeTable[p.type];
         if (choice.modelStatements && row.modelType >= 0) {
             const int attr = row.domain == 1 ? ATTR_TIMING_MODEL : ATTR_MODEL;

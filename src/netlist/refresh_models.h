@@ -4,6 +4,7 @@
 // comment naming the library file; with "Update", local copies are replaced by the
 // libraries' current text.
 
+#include <functional>
 #include <string>
 
 #include "netlist/netlist_circuit.h"
@@ -16,15 +17,17 @@ struct RefreshChoice {
     bool update = true;  // false: "Add" (missing ones only)
 };
 
-// Reads and expands a text circuit without building devices; with
-// kExpandResolveModels every part's model (its TIMING MODEL for digital parts) is then
-// looked up, so that the library models the parts use join the circuit's list. 0, or
-// the first message code (reported).
+// Reads and expands a circuit without building devices (a text circuit by its page, or
+// with `read`, the reader of a drawn circuit); with kExpandResolveModels every part's
+// model (its TIMING MODEL for digital parts) is then looked up, so that the library
+// models the parts use join the circuit's list. 0, or the first message code (reported).
 enum ExpandCircuitFlags : int { kExpandResolveModels = 0x01 };
-int ExpandCircuit(NetlistCircuit& c, int flags);
+using CircuitRead = std::function<int(NetlistCircuit& c)>;
+int ExpandCircuit(NetlistCircuit& c, int flags, const CircuitRead& read = {});
 
 // 0 or the message code of the preparation (reported); nothing is changed on failure.
-int RefreshModels(NetlistCircuit& c, const RefreshChoice& choice);
+// A drawn circuit (`read` given) refreshes its own parts, not those of its subcircuits.
+int RefreshModels(NetlistCircuit& c, const RefreshChoice& choice, const CircuitRead& read = {});
 // Inserts the model's statement text before the page's ".END" line and makes the
 // statement local to the circuit.
 void InsertModelText(NetlistCircuit& c, const std::string& name, int kind);

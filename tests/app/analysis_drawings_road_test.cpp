@@ -3,6 +3,7 @@
 // saved file is opened again and analysed, they are back with their look on their curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "app/document_openers.h"
 #include "app/main_frame.h"
 #include "app/tool_buttons.h"
+#include "circuit/attribute_ids.h"
+#include "foundation/message_codes.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/circuit_window.h"
 #include "platform/application.h"
@@ -91,6 +94,47 @@ void ExpectSameDrawing(const GraphicObject& a, const GraphicObject& b) {
     EXPECT_EQ(a.font.style, b.font.style);
     EXPECT_EQ(a.font.color, b.font.color);
     EXPECT_FALSE(b.Hidden());
+}
+
+// A part whose name is no label (here "1R"): starting the analysis asks whether to rename
+// the parts. Yes renames them in the drawing (one undo step) and the analysis starts on
+// the renamed circuit; No leaves the drawing as it is and no analysis starts.
+TEST_F(AnalysisDrawingsRoad, AnIllegalPartNameOffersToRenameTheParts) {
+    std::string text = schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    const size_t at = text.find("PART,R1\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 7, "PART,1R");
+    for (int answer : {kButtonNo, kButtonYes}) {
+        SCOPED_TRACE(answer);
+        const std::filesystem::path path = folder / (answer == kButtonYes ? "rename_yes.cir" : "rename_no.cir");
+        std::ofstream(path, std::ios::binary) << text;
+        int code = 0;
+        ASSERT_NE(OpenCircuitFile(path.string(), 1, 0, code), nullptr);
+        auto* view = dynamic_cast<CCTDraw*>(FindCircuitWindow()->draw);
+        ASSERT_NE(view, nullptr);
+        reports.texts.clear();
+        reports.answer = answer;
+        const bool started = frame.ExecuteCommand(17600) && ActiveAnalysisWindow() != nullptr;
+        reports.answer = 1;
+        ASSERT_FALSE(reports.texts.empty());
+        EXPECT_EQ(reports.texts[0].rfind("10899: Illegal character in label '1R'.\nDo you want to rename parts?", 0), 0u)
+            << reports.texts[0];
+        std::vector<std::string> names;
+        for (const auto& o : view->document->objects)
+            if (const AttrNode* part = o->FindAttr(ATTR_PART)) names.push_back(part->value);
+        const bool renamed = std::find(names.begin(), names.end(), "1R") == names.end();
+        EXPECT_EQ(started, answer == kButtonYes);
+        EXPECT_EQ(renamed, answer == kButtonYes);
+        if (answer == kButtonYes) {
+            EXPECT_EQ(reports.texts.size(), 1u) << reports.texts.back();
+            EXPECT_NE(std::find(names.begin(), names.end(), "R1"), names.end());
+            ASSERT_NE(view->CurrentUndo(), nullptr);
+            EXPECT_EQ(view->CurrentUndo()->label, "Rename Components");
+        }
+        EndCircuitAnalysis();
+        FindCircuitWindow()->Destroy();
+        platform::Application::PumpMessages();
+    }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "plots/plot_properties.h"
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
+#include "ui/framework/dialog_templates.h"
 #include "ui/framework/io_frame.h"
 #include "foundation/textfile.h"
 #include "ui/framework/shell_state.h"
@@ -628,6 +629,21 @@ TEST_F(CircuitAnalysis, AcCommandForgetsTheStoredOperatingPoint) {
     ASSERT_TRUE(frame.ExecuteCommand(17601));
     EXPECT_EQ(AcRun.operating_point_valid, 0);
     EXPECT_EQ(AcRun.last_temperature, -1e30);
+}
+
+// An AC analysis of a circuit without an AC signal warns with a notice that closes by
+// itself after the warning time, not with a message box waiting for OK.
+TEST_F(CircuitAnalysis, ZeroAcMagnitudesShowATimedNotice) {
+    ASSERT_NE(OpenDeck("zero.cir", "zero\r\nV1 in 0 DC 1 AC 0\r\nR1 in 0 1k\r\n.AC DEC 5 1 1k\r\n.END\r\n"), nullptr);
+    std::string notice;
+    platform::automation::QueueModalScript([&notice](platform::Dialog& dialog) {
+        notice = dialog.ItemText(kIdNoticeText);
+        return 0;  // the timer ends it
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(17601));
+    EXPECT_EQ(notice, "The AC signal magnitudes of all sources in this circuit are zero.");
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    EXPECT_NE(ActiveAnalysisWindow(), nullptr);
 }
 
 // The animation wait of a run pumps the program's messages: a time delay is waited out,

@@ -13,8 +13,11 @@
 
 #include "app/help_search.h"
 #include "app/program_accelerators.h"
+#include "circuit/views/text_window.h"
+#include "netlist/views/circuit_view_commands.h"
 #include "platform/input.h"
 #include "netlist/text_help_topics.h"
+#include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/help_viewer.h"
 #include "platform/image.h"
@@ -168,6 +171,38 @@ TEST_F(HelpSearch, ProductSupportShowsWhereToReportProblems) {
     ASSERT_TRUE(frame.ExecuteCommand(kCmdProductSupport));
     EXPECT_EQ(Shown(), "Support: reporting problems");
     EXPECT_NE(platform::help::CurrentText().find("issue tracker"), std::string::npos);
+}
+
+// F1 typed in a circuit's text page opens the topic of the line at the caret (a dot
+// command, a device card), not the list of topics; a line without a topic opens nothing.
+TEST_F(HelpSearch, F1InATextPageShowsTheTopicOfTheCaretsLine) {
+    InstallCircuitViewCommands();  // as the program does at its start
+    frame.Show(true);
+    const std::string deck = "T\r\n.tran 1u 10m\r\nQ1 3 2 0 MOD\r\n* a comment\r\n.END\r\n";
+    CTxtFrame* window = OpenDeck("help.cir", deck);
+    ASSERT_NE(window, nullptr);
+    CTxtEdit& text = window->view.textArea;
+    const struct {
+        const char* at;
+        const char* title;  // empty: nothing shown
+    } cases[] = {{"* a", ""}, {"Q1", "Q: bipolar transistor"}};  // the help window then keeps the focus
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        platform::help::Close();
+        bool contents = false;
+        automation::QueueModalScript([&contents](platform::Dialog&) {
+            contents = true;
+            return 2;
+        });
+        text.SetFocus();
+        platform::Application::PumpMessages();
+        const int at = static_cast<int>(deck.find(c.at)) + 1;
+        text.SetSel(at, at);
+        automation::SendKey(text, platform::key::F(1));
+        EXPECT_FALSE(contents);
+        EXPECT_EQ(Shown(), c.title);
+        automation::ClearAnswers();
+    }
 }
 
 }  // namespace

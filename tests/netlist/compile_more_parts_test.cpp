@@ -470,13 +470,14 @@ TEST_F(CompileMoreParts, ZeroAcMagnitudesWarnOnceWhenAsked) {
         SCOPED_TRACE(c.source);
         ASSERT_EQ(Read(std::string("t\n") + c.source + "\nR1 1 0 1k\n.END\n", kAc), 0);
         CompileSettings settings;
-        settings.warnZeroAcSources = c.warn;
+        std::vector<std::string> notices;
+        if (c.warn) settings.zeroAcNotice = [&notices](const std::string& text) { notices.push_back(text); };
         reports.reports.clear();
         ASSERT_EQ(CompileCircuit(*circuit, settings, nullptr), 0);
-        ASSERT_EQ(static_cast<int>(reports.reports.size()), c.reports);
-        if (c.reports) {
-            EXPECT_EQ(reports.reports[0].id, 11891);
-        }
+        // A notice that goes by itself, not a message box.
+        EXPECT_TRUE(reports.reports.empty());
+        ASSERT_EQ(static_cast<int>(notices.size()), c.reports);
+        if (c.reports) EXPECT_EQ(notices[0], "The AC signal magnitudes of all sources in this circuit are zero.");
         ClearCompiledDevices();
     }
 }
@@ -671,10 +672,11 @@ TEST_F(CompileMoreParts, AFrequencyFormulaCountsAsAnAcSignal) {
         if (freq) attributes[ATTR_FREQ] = "1m";
         AddPart(35, "G9", {"0", "2"}, attributes);
         CompileSettings settings;
-        settings.warnZeroAcSources = true;
+        int notices = 0;
+        settings.zeroAcNotice = [&notices](const std::string&) { ++notices; };
         reports.reports.clear();
         ASSERT_EQ(CompileCircuit(*circuit, settings, nullptr), 0) << FirstReport();
-        EXPECT_EQ(reports.reports.size(), freq ? 0u : 1u);
+        EXPECT_EQ(notices, freq ? 0 : 1);
         ClearCompiledDevices();
     }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "circuit/document_files.h"
@@ -181,4 +182,46 @@ TEST_F(SchematicOperatingPointRoad, LabelsAndSourcesShowTheirOwnValues) {
     ASSERT_NE(winding, view->values.end());
     EXPECT_LT(winding->x, top.x * 8);
     EXPECT_EQ(winding->y, (top.y + bottom.y) * 4);
+}
+
+namespace {
+
+// The shipped S-parameter two-port placed from the component library: a file of 50 ohms
+// in series (S11 = S22 = 1/3, S12 = S21 = 2/3 against 50 ohms) between a 1 V source and
+// a 50 ohm load leaves V(OUT) = 50 / (50 + 50) = 0.5 V at the operating point.
+void DrawSeriesTwoPort(CircuitDocument& doc) {
+    Part(doc, "Voltage Source", 10, 10, "V1", "1", {"IN", "0"});
+    Part(doc, "S_PORT", 20, 10, "SP1", "SERIES.S2P", {"IN", "0", "OUT", "0"}, ATTR_FILE);
+    Part(doc, "Resistor", 40, 10, "RL", "50", {"OUT", "0"});
+    AnalysisSetup& transient = doc.analyses[kTransient];
+    transient.limits[0] = "1u";
+    transient.options = kFlagOperatingPoint;
+    CurveRowRecord& row = transient.rows.emplace_back();
+    row.xExpression = "T";
+    row.yExpression = "V(OUT)";
+    row.plotGroup = '1';
+    Looks(doc);
+}
+
+}  // namespace
+
+TEST_F(SchematicOperatingPointRoad, TheShippedTwoPortDividesWithItsLoad) {
+    std::ofstream(folder / "SERIES.S2P") << "! 50 ohms in series\n# MHz S RI R 50\n"
+                                            "1 0.3333333333333333 0 0.6666666666666666 0 0.6666666666666666 0 "
+                                            "0.3333333333333333 0\n"
+                                            "10 0.3333333333333333 0 0.6666666666666666 0 0.6666666666666666 0 "
+                                            "0.3333333333333333 0\n";
+    CMDIFrame* window = nullptr;
+    CCirDraw* view = SaveAndOpen("twoport.cir", DrawSeriesTwoPort, &window);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(RunTransient(*window));
+    EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+    const CircuitDocument& doc = *view->document;
+    const CircuitObject* load = PartNamed(doc, "RL");
+    ASSERT_NE(load, nullptr);
+    const int32_t node = load->pinNodes.at(0);
+    const auto e = std::find_if(doc.nodeTable.begin(), doc.nodeTable.end(),
+                                [&](const NodeTableEntry& n) { return n.node == node && n.kind == 0; });
+    ASSERT_NE(e, doc.nodeTable.end());
+    EXPECT_NEAR(e->value, 0.5, 1e-6);
 }

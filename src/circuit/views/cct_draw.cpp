@@ -282,6 +282,14 @@ CIODraw* CCTDraw::Revert()
     return this;
 }
 
+bool CCTDraw::TranslateTextHelpKey(const platform::KeyEvent& event)
+{
+    if (event.key != platform::key::F(1) || event.modifiers != 0 || !textArea.IsCreated() || !textArea.HasFocus())
+        return false;
+    ExecuteCommand(kCmdContextHelp);
+    return true;
+}
+
 void CCTDraw::OnDocumentChanged()
 {
     SetModified(1);

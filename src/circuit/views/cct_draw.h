@@ -53,6 +53,9 @@ public:
     virtual void OnDocumentShown() {}
     // The text area's text becomes the document's text.
     void SyncTextToDocument();
+    // F1 in the text area explains the statement or card of the caret's line (the
+    // context help command), not the program's help contents: true when it did.
+    bool TranslateTextHelpKey(const platform::KeyEvent& event);
     // The document's text is shown again (after a reload); the undo list is emptied.
     void ShowDocumentText();
 

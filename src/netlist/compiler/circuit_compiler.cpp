@@ -4,6 +4,7 @@
 #include "netlist/compiler/circuit_compiler.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -11,6 +12,7 @@
 #include "circuit/attribute_ids.h"
 #include "expression/math_error.h"
 #include "foundation/report_sink.h"
+#include "foundation/string_table.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "sim/devices/circuit_models.h"
@@ -33,6 +35,8 @@ void ForgetControlledSources();
 void ForgetOpampMacros();
 
 namespace {
+
+constexpr int kMsgZeroAcMagnitudes = 11891;  // "%WThe AC signal magnitudes of all sources ..."
 
 // The builder of a component type, or null for types that make no analog device.
 using Builder = int (*)(CompileContext&, int);
@@ -115,14 +119,17 @@ int CollectInitialConditions(CompileContext& cc) {
 }
 
 // Sine, pulse and user sources always carry a signal; SPICE sources by their AC magnitude.
-void WarnZeroACSources(NetlistCircuit& circuit) {
+// The warning is a notice that goes by itself: the analysis may well be meant so.
+void WarnZeroACSources(const CompileSettings& settings) {
     for (int list : {kSineSourceList, kPulseSourceList, kUserSourceList})
         if (DeviceListTable[list].count) return;
     for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList))
         if (s->ac_magnitude != 0) return;
     for (auto* s : DevicesOf<FunctionSource>(kFunctionSourceList))
         if (!s->ac_expression.tokens.empty()) return;
-    ReportMessage("dE", circuit.tables.services->ReportOwner(), 11891);
+    const char* text = FindResString(kMsgZeroAcMagnitudes);
+    if (text && (std::strncmp(text, "%W", 2) == 0 || std::strncmp(text, "%E", 2) == 0)) text += 2;
+    settings.zeroAcNotice(text ? text : "");
 }
 
 // A part named like a node of the circuit makes curve expressions ambiguous: one warning
@@ -224,6 +231,7 @@ int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, Com
     ClearErrorSource();
     ClearCompiledDevices();
     RegisterDeviceKinds();
+    if (settings.pendingPartRename) *settings.pendingPartRename = false;
     CompileContext cc(circuit, settings);
     // Digital nodes have numbers of their own: only the analog ones are the engine's.
     cc.circuitNodes = circuit.digitalNodeCount ? circuit.analogNodeCount
@@ -269,7 +277,7 @@ int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, Com
         if (!code && settings.dcPathCheck) code = CheckDCPathsToGround(cc);
         prompt("");
     }
-    if (!code && settings.warnZeroAcSources && circuit.analysisKind == kAc) WarnZeroACSources(circuit);
+    if (!code && settings.zeroAcNotice && circuit.analysisKind == kAc) WarnZeroACSources(settings);
     // The defines' values of this compile; a run's compile again takes its case's.
     if (!code) EvaluateDefineValues(circuit.tables);
     if (code) {

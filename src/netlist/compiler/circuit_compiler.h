@@ -2,6 +2,9 @@
 // The circuit compiler: a read circuit (its parts, nodes, models and defines) becomes the
 // engine's device lists and the circuit's model lists, after the connectivity checks.
 
+#include <functional>
+#include <string>
+
 #include "netlist/compiler/value_templates.h"
 #include "netlist/netlist_circuit.h"
 
@@ -20,9 +23,14 @@ struct CompileSettings {
     bool skipInductorLoops = false;   // the circuit's ".SKIP_L_LOOP": inductors may close loops
     bool inertialCancellation = true; // "Inertial Cancellation": a digital output change
                                       // cancels the same driver's pending events
-    // An AC analysis started by the user (not a batch, a demo or a running case): warn when
-    // no source carries an AC signal.
-    bool warnZeroAcSources = false;
+    // An AC analysis started by the user (not a batch, a demo or a running case): the
+    // timed notice that shows the warning when no source carries an AC signal. Null: no
+    // warning.
+    std::function<void(const std::string& text)> zeroAcNotice;
+    // A compile of a drawn circuit whose caller can rename its parts: a part name that is
+    // no label then asks "Do you want to rename parts?", and Yes sets the flag (the
+    // compile fails; the caller renames and compiles again). Cleared by every compile.
+    bool* pendingPartRename = nullptr;
 };
 
 // What a successful compile leaves for the analysis.

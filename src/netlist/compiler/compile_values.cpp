@@ -32,7 +32,7 @@ int AttachDeviceToPart(CompileContext& cc, int part, DeviceInstance* device) {
     const bool keyKept = !name.empty() && name.size() <= 100 && key.size() >= name.size() &&
                          key.compare(prefix, std::string::npos, name) == 0 && (prefix == 0 || key[prefix - 1] == '.') &&
                          cc.c.partTrie.InnerNodeCount() > 0;
-    if (CheckPartName(cc.c, name, p.scope, flags, part, true, nullptr, keyKept ? &key : nullptr)) {
+    if (CheckPartName(cc.c, name, p.scope, flags, part, true, cc.settings.pendingPartRename, keyKept ? &key : nullptr)) {
         MarkPartErrorSource(cc.c, part);
         return kMsgReported;
     }

@@ -341,8 +341,8 @@ void RenameParts(NetlistCircuit& c) {
 
 }  // namespace
 
-int TranslatePcbNetlist(CircuitDocument& doc, const std::string& title, int format, const std::string& pathIn,
-                        bool renameParts, PcbTranslation* result) {
+int PcbNetlistWriter::Translate(CircuitDocument& doc, const std::string& title, int format, const std::string& pathIn,
+                                bool renameParts, PcbTranslation* result) {
     std::string path = TrimText(pathIn);
     if (path.empty()) return 0;
     const size_t dot = FindExtensionDot(path);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "netlist/export/pcb_writer.h"
+
 namespace ob7 {
 
 struct CircuitDocument;
@@ -27,12 +29,5 @@ struct PcbTranslation {
     bool written = false;  // the netlist file was written
 };
 
-// Translates the schematic into `path` in the format; the log goes to the same name with
-// the extension "ERR". `title` is the window's title (the Accel head names it). With
-// `renameParts` the parts are numbered afresh by their letters (R1, R2, C1 ...) in the
-// netlist; the schematic keeps its names. 0, or the code of a reported failure (15055
-// once shown).
-int TranslatePcbNetlist(CircuitDocument& doc, const std::string& title, int format, const std::string& path,
-                        bool renameParts, PcbTranslation* result);
 
 }  // namespace ob7

@@ -11,11 +11,21 @@
 
 namespace ob7 {
 
+struct CircuitDocument;
 struct Package;
 struct PackagePin;
+struct PcbTranslation;
 
 class PcbNetlistWriter {
 public:
+    // Translates the schematic into `path` in the format; the log goes to the same name
+    // with the extension "ERR". `title` is the window's title (the Accel head names it).
+    // With `renameParts` the parts are numbered afresh by their letters (R1, R2, C1 ...)
+    // in the netlist; the schematic keeps its names. 0, or the code of a reported failure
+    // (15055 once shown).
+    static int Translate(CircuitDocument& doc, const std::string& title, int format, const std::string& path,
+                         bool renameParts, PcbTranslation* result);
+
     // Format codes; they also choose the package's pattern name.
     enum { kAccelCode = 0, kOrcadCode = 1, kProtelCode = 2, kPadsCode = 3 };
 

@@ -2,6 +2,7 @@
 
 #include "circuit/views/cct_draw.h"
 #include "netlist/analysis_statements.h"
+#include "netlist/compiler/schematic_circuit.h"
 #include "netlist/name_tries.h"
 #include "netlist/netlist_text_page.h"
 #include "netlist/param_statements.h"
@@ -42,6 +43,25 @@ private:
     std::string text_;
 };
 
+// A schematic's text area as its read sees the statements: after a title line, which the
+// read passes over. Changes go into the text area.
+class TitledTextPage : public NetlistTextPage {
+public:
+    TitledTextPage(EditorTextPage& editor, std::string title)
+        : editor_(editor), title_(std::move(title)), text_(title_ + editor.Text()) {}
+    std::string Title() const override { return editor_.Title(); }
+    const std::string& Text() const override { return text_; }
+    void Replace(size_t begin, size_t end, const std::string& text) override {
+        const size_t skip = title_.size();
+        editor_.Replace(std::max(begin, skip) - skip, std::max(end, skip) - skip, text);
+        text_ = title_ + editor_.Text();
+    }
+
+private:
+    EditorTextPage& editor_;
+    std::string title_, text_;
+};
+
 }  // namespace
 
 std::string CircuitViewServices::Title() const { return view_.GetFrameTitle(); }
@@ -56,9 +76,9 @@ int CircuitViewServices::ApplyParamStatement(NetlistCircuitTables& tables, const
 
 void AddCircuitViewCommands(CCTDraw& view) {
     view.OnCommand(kCmdRefreshModels, [&view](int) { RefreshViewModels(view); });
-    // A schematic's refresh needs its statement collection, which text windows do not.
     view.OnUpdate(kCmdRefreshModels, [&view](platform::CommandUI& ui) {
-        ui.Enable(view.drawType == kDrawText && !AnalysisActive() && !Shell.digitalPathDialogOpen);
+        ui.Enable((view.drawType == kDrawText || IsSchematicView(view)) && !AnalysisActive() &&
+                  !Shell.digitalPathDialogOpen);
     });
     view.OnCommand(kCmdTextContextHelp, [&view](int) { OnTextContextHelp(view); });
     // File/Translate of a schematic into netlists for other programs.
@@ -79,18 +99,27 @@ void InstallCircuitViewCommands() {
 }
 
 int RefreshViewModels(CCTDraw& view) {
-    if (view.drawType != kDrawText || !view.textArea.IsCreated()) return 0;
+    const bool schematic = IsSchematicView(view);
+    if ((view.drawType != kDrawText && !schematic) || !view.textArea.IsCreated()) return 0;
     CircuitViewServices services(view);
     EditorTextPage page(view);
     const std::string before = page.Text();
-    NetlistCircuit circuit(services, page);
+    // A schematic's parts are its drawing's; the models and subcircuits they use go into
+    // its text area.
+    TitledTextPage titled(page, "*" + view.GetFrameTitle() + "\n");
+    NetlistCircuit circuit(services, schematic ? static_cast<NetlistTextPage&>(titled) : page);
+    CircuitRead read;
+    if (schematic) read = [&view](NetlistCircuit& c) { return ReadSchematicCircuit(*view.document, c); };
     // One undo step holds the text as it was; the editor records none of its own.
     bool changing = false;
-    const int code = OnRefreshModels(circuit, &view, [&] {
-        view.BeginEditUndo("Refresh Models");
-        ++view.undoLock;
-        changing = true;
-    });
+    const int code = OnRefreshModels(
+        circuit, &view,
+        [&] {
+            view.BeginEditUndo("Refresh Models");
+            ++view.undoLock;
+            changing = true;
+        },
+        read);
     if (changing) {
         --view.undoLock;
         view.SyncTextToDocument();

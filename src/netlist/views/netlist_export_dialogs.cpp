@@ -181,8 +181,8 @@ int OnTranslatePcb(CCTDraw& view) {
     if (first != std::string::npos &&
         CheckOutputNotOpenDocument(fileName.substr(first, fileName.find_last_not_of(' ') + 1 - first)))
         return kMsgReported;
-    return TranslatePcbNetlist(*view.document, view.GetFrameTitle(), PcbSettings().format, fileName,
-                               PcbSettings().renameParts, nullptr);
+    return PcbNetlistWriter::Translate(*view.document, view.GetFrameTitle(), PcbSettings().format, fileName,
+                                       PcbSettings().renameParts, nullptr);
 }
 
 }  // namespace ob7

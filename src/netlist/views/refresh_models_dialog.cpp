@@ -59,12 +59,13 @@ bool AskRefreshModels(RefreshChoice& choice, platform::Window* parent) {
     return dialog.DoModal() == 1;
 }
 
-int OnRefreshModels(NetlistCircuit& c, platform::Window* parent, const std::function<void()>& beforeChange) {
+int OnRefreshModels(NetlistCircuit& c, platform::Window* parent, const std::function<void()>& beforeChange,
+                    const CircuitRead& read) {
     if (c.tables.services->AnalysisKind() != -1) return 0;
     RefreshChoice choice;
     if (!AskRefreshModels(choice, parent)) return 0;
     if (beforeChange) beforeChange();
-    return RefreshModels(c, choice);
+    return RefreshModels(c, choice, read);
 }
 
 }  // namespace ob7

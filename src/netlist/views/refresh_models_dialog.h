@@ -33,6 +33,7 @@ bool AskRefreshModels(RefreshChoice& choice, platform::Window* parent);
 // circuit's text page gets the library models and subcircuits as chosen, after
 // `beforeChange` has run (a window opens its undo step there). 0 or the code of a
 // reported failure.
-int OnRefreshModels(NetlistCircuit& c, platform::Window* parent, const std::function<void()>& beforeChange = {});
+int OnRefreshModels(NetlistCircuit& c, platform::Window* parent, const std::function<void()>& beforeChange = {},
+                    const CircuitRead& read = {});
 
 }  // namespace ob7
