@@ -830,7 +830,7 @@ void CMainFrame::OnClose() {
     for (CDraw* view : views) {
         if (!view || !view->frame) continue;
         if (CIODraw* io = document(view); io && io->QueryCloseAll(answer, modifiedCount)) return;
-        view->frame->Close();
+        view->CloseFrame();
         if (view->frame && view->frame->IsCreated()) return;
     }
     KillTimer(kClockTimer);
