@@ -216,7 +216,8 @@ private:
 
 // A .DEFINE of the symbol is commented out; the new definition goes at the end. A .PARAM
 // symbol or a name without a definition keeps the circuit as it is.
-bool ApplyDefine(std::string& text, const std::string& name, const std::string& value) {
+bool ApplyDefine(CircuitDocument& doc, const std::string& name, const std::string& value) {
+    std::string& text = doc.text;
     size_t start = 0;
     bool found = false;
     while (start < text.size()) {
@@ -230,7 +231,7 @@ bool ApplyDefine(std::string& text, const std::string& name, const std::string& 
         start = end + 1;
     }
     if (!found) return false;
-    AppendLineToText(text, ".define " + name + " " + value);
+    AppendLineToTextPage(doc, ".define " + name + " " + value);
     return true;
 }
 
@@ -391,7 +392,7 @@ public:
             row.newModel.clear();
             return false;
         }
-        AppendLineToText(doc_.text, text);
+        AppendLineToTextPage(doc_, text);
         taken_.push_back(row.newModel);
         return true;
     }
@@ -428,22 +429,6 @@ private:
 
 }  // namespace
 
-void AppendLineToText(std::string& text, const std::string& line) {
-    if (!text.empty() && text.back() != '\n') text += "\r\n";
-    // The last line that is not blank: a deck's .END.
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    if (end != std::string::npos) {
-        const size_t start = text.rfind('\n', end);
-        const size_t first = start == std::string::npos ? 0 : start + 1;
-        const std::vector<std::string> w = Blanked(text.substr(first, end + 1 - first));
-        if (w.size() == 1 && Same(w[0], ".END")) {
-            text.insert(first, line + "\r\n");
-            return;
-        }
-    }
-    text += line + "\r\n";
-}
-
 bool ApplyOptimizerResults(OptimizerSettings& s, CircuitDocument& doc, NetlistCircuit& circuit,
                            const NumberFormatSpec& format, std::vector<std::string>* unwritten) {
     std::vector<ApplyRow> rows;
@@ -461,7 +446,7 @@ bool ApplyOptimizerResults(OptimizerSettings& s, CircuitDocument& doc, NetlistCi
         if (row.kind == kSymbolic) {
             if (const DefineEntry* d = FindDefineByName(circuit.tables.defines, Upper(row.modelName));
                 d && !row.value.empty())
-                changed |= ApplyDefine(doc.text, row.modelName, row.value);
+                changed |= ApplyDefine(doc, row.modelName, row.value);
         } else if (row.kind == kValue) {
             const NetlistPart& part = circuit.parts[static_cast<size_t>(row.part)];
             const std::string old = parts.Attr(part, ATTR_VALUE);

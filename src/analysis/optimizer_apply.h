@@ -15,10 +15,6 @@ struct NetlistCircuit;
 struct NumberFormatSpec;
 struct OptimizerSettings;
 
-// Appends a line to a circuit's text; in a deck that ends with .END the line goes before
-// it, where the reader still sees it.
-void AppendLineToText(std::string& text, const std::string& line);
-
 // Writes the current value of every active row into the document; `circuit` is the
 // document compiled (parts, models and their values as read). The rows' find texts follow
 // a renamed model. True when the document changed. A part whose value text could not be

@@ -236,6 +236,8 @@ int CMainApp::Main(const std::string& commandLine) {
     return Run();
 }
 
+bool CMainApp::OnQueryEndSession() { return QueryEndSessionAllFrames(); }
+
 bool CMainApp::OnIdle(int count) {
     if (!frame_ || !frame_->IsCreated()) return false;
     UpdateTrackPane(*frame_);

@@ -33,6 +33,9 @@ public:
     bool PreTranslateKey(platform::Window* target, const platform::KeyEvent& event) override;
     // A second start handed over its working folder and command line: its files open here.
     void OnSecondInstanceMessage(const std::string& message) override;
+    // The desktop session ends: every window closes as for its own Close, asking to save
+    // a changed document; one kept open keeps the session.
+    bool OnQueryEndSession() override;
 
 private:
     std::unique_ptr<CMainFrame> frame_;

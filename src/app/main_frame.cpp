@@ -100,7 +100,7 @@ const MenuRow kMenuRows[] = {
     {2, 18504, "OB7 Schematic to OB5 Version &2 Schematic File..."},
     {2, 18505, "OB7 Schematic to OB6 Schematic File..."},
     {2, 19600, "&Schematic to SPICE Text File..."}, {2, 18511, "Schematic to &Printed Circuit Board..."},
-    {2, 18519, "Schematic to &Bill of Materials..."},
+    {2, 18506, "Schematic to &Bill of Materials..."},
     {1, 17106, "Load &MC File..."},
     {1, 0, ""}, {1, 57609, "Print Pre&view"}, {1, 57607, "&Print...\tCtrl+P"}, {1, 57606, "P&rint Setup..."},
     {1, 0, ""}, {1, 12513, "E&xit\tAlt+F4"},
@@ -831,7 +831,7 @@ void CMainFrame::OnClose() {
     for (CDraw* view : views) {
         if (!view || !view->frame) continue;
         if (CIODraw* io = document(view); io && io->QueryCloseAll(answer, modifiedCount)) return;
-        view->frame->Close();
+        view->CloseFrame();
         if (view->frame && view->frame->IsCreated()) return;
     }
     KillTimer(kClockTimer);

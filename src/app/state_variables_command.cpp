@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "analysis/optimizer_apply.h"
 #include "analysis/text_circuit_analysis.h"
 #include "analysis_ui/state_variables_dialog.h"
 #include "app/circuit_analysis.h"
@@ -58,7 +57,7 @@ StateVariablesHost MakeHost(int kind) {
         CCTDraw* view = ActiveAnalysisCircuitView();
         if (!view || lines.empty()) return;
         view->BeginWholeTextUndo(".IC");
-        for (const std::string& line : lines) AppendLineToText(view->document->text, line);
+        for (const std::string& line : lines) AppendLineToTextPage(*view->document, line);
         view->document->modified = true;
         view->OnDocumentChanged();
         ReloadActiveAnalysisCircuit();

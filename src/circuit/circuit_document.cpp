@@ -232,6 +232,14 @@ int PrepareAppendLine(CircuitDocument& doc)
     return line + 1;
 }
 
+void AppendLineToTextPage(CircuitDocument& doc, const std::string& line)
+{
+    const int at = PrepareAppendLine(doc);
+    const size_t start = TextLines(doc.text).Start(at);
+    // The prepared line is empty: it keeps its own line end, or is the text's last.
+    doc.text.insert(start, start >= doc.text.size() ? line + "\r\n" : line);
+}
+
 std::string FileNameOfPath(const std::string& path)
 {
     size_t slash = path.find_last_of("/\\");

@@ -287,6 +287,8 @@ private:
 // text page the line before its first ".END" line (".ENDS" excepted). When that line is
 // not empty an empty line (CR LF) is inserted after it, and that line is the result.
 int PrepareAppendLine(CircuitDocument& doc);
+// Writes the line (without its line end) at the line PrepareAppendLine gives.
+void AppendLineToTextPage(CircuitDocument& doc, const std::string& line);
 
 // The file name and extension of a path.
 std::string FileNameOfPath(const std::string& path);

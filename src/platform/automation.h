@@ -86,6 +86,8 @@ struct PopupMenuItem {
     bool enabled = false;
 };
 const std::vector<PopupMenuItem>& LastPopupMenu();
+// The screen point the last context menu opened at.
+Point LastPopupMenuPoint();
 // The next open or save dialog returns these paths (empty: cancelled); with a filter
 // index the user first picks that file type (the dialog moves to its folder).
 void QueueFileDialogAnswer(std::vector<std::string> paths, int filterIndex = -1);

@@ -5,7 +5,6 @@
 #include "schematic/attribute_dialog.h"
 
 #include "libraries/component_def.h"
-#include "schematic/bill_of_materials.h"
 #include "schematic/schematic_view.h"
 #include "ui/framework/shell_state.h"
 
@@ -143,8 +142,6 @@ void InstallAttributeCommands(CCirDraw& view)
     view.OnUpdate(kAttributeDisplayCommand, [&view](platform::CommandUI& ui) {
         ui.Enable(view.document && view.EditingAllowed() && !Shell.digitalPathDialogOpen);
     });
-    view.OnCommand(kBillOfMaterialsCommand, [&view](int) { RunBillOfMaterials(view); });
-    view.OnUpdate(kBillOfMaterialsCommand, [&view](platform::CommandUI& ui) { ui.Enable(view.document && !RunActive()); });
 }
 
 }  // namespace ob7

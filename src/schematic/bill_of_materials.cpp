@@ -314,8 +314,9 @@ std::string BillOfMaterialsText(const std::vector<BomPart>& parts, const BomSett
     return out + "\n";
 }
 
-void RunBillOfMaterials(CCirDraw& view)
+void CCirDraw::BillOfMaterials()
 {
+    CCirDraw& view = *this;
     if (!view.document)
         return;
     CircuitDocument& doc = *view.document;

@@ -31,9 +31,4 @@ int BomGroupAttribute(const CircuitObject& part, int type);
 // The bill's text from its heading line (file name, company, user) on.
 std::string BillOfMaterialsText(const std::vector<BomPart>& parts, const BomSettings& columns, const std::string& heading);
 
-// The command: the "Bill Of Materials" dialog, the file written and shown in a text
-// window.
-constexpr int kBillOfMaterialsCommand = 18519;
-void RunBillOfMaterials(CCirDraw& view);
-
 }  // namespace ob7

@@ -192,6 +192,7 @@ std::string CCirDraw::HintForCursor()
 {
     constexpr int kTextArea = 17886, kDrawingArea = 17887, kSplitter = 17889, kScrollBar = 17894;
     constexpr int kTabBar = 12363, kFirstTabButton = 19200;
+    constexpr int kDynamicDcArea = 17900, kSliderKeys = 17901;
     // A drag that says how to take the wires along keeps the prompt meanwhile.
     if (!IsCreated() || !IsVisible() || drag_.wiresStayPrompt)
         return {};
@@ -225,7 +226,15 @@ std::string CCirDraw::HintForCursor()
     }
     if (SplitHitTest(p))
         return text(kSplitter);
-    return PaneFromPoint(p) >= 0 ? text(kDrawingArea) : std::string();
+    if (PaneFromPoint(p) < 0)
+        return {};
+    if (!Shell.dynamicDC || !document)
+        return text(kDrawingArea);
+    // In Dynamic DC the arrow keys step the selected slider parts.
+    for (const auto& o : document->objects)
+        if ((o->state & 1) && IsSliderPart(*o))
+            return text(kSliderKeys);
+    return text(kDynamicDcArea);
 }
 
 std::string CCirDraw::PartHoverText(const CircuitObject& part)

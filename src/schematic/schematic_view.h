@@ -139,6 +139,8 @@ public:
     // of its range up or down, within SLIDER_MIN..SLIDER_MAX, one "Slider change" step
     // each; the bias point is solved again. False when nothing changed.
     bool OnSliderKey(int command);
+    // The "Bill Of Materials" dialog, the file written and shown in a text window.
+    void BillOfMaterials() override;
     // A slider part's limits (SLIDER_MIN, SLIDER_MAX) and value, repaired so that min < max
     // and the value lies between them; repaired limits are written back ("%g").
     static bool SliderLimits(CircuitObject& part, double& min, double& max, double& value);

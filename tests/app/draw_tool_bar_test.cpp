@@ -13,6 +13,7 @@
 #include "app/tool_buttons.h"
 #include "app/tool_icons.h"
 #include "platform/application.h"
+#include "platform/automation.h"
 #include "platform/qt_app.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/shell_state.h"
@@ -247,6 +248,18 @@ TEST_F(DrawToolBarTest, EveryWindowButtonHasItsPictureAndTip) {
 }
 
 // The schematic window's bar, every button shown: each its own picture.
+// The Graphics button of a schematic opens its pop-up at the button's lower-left corner.
+TEST_F(DrawToolBarTest, GraphicsPopUpOpensUnderItsButton) {
+    Open(kDrawSchematic, {0, 0, 1260, 300});
+    const platform::Rect button = Bar().ButtonRect(kModeGraphics);
+    ASSERT_FALSE(button.IsEmpty());
+    ASSERT_GT(button.left, 0);
+    platform::automation::QueuePopupMenuAnswer(0);
+    EXPECT_TRUE(Bar().PressButton(kModeGraphics));
+    EXPECT_EQ(platform::automation::PendingAnswers(), 0);
+    EXPECT_EQ(platform::automation::LastPopupMenuPoint(), Bar().ClientToScreen({button.left, button.bottom}));
+}
+
 TEST_F(DrawToolBarTest, SchematicWindowBarPicture) {
     Open(kDrawSchematic, {0, 0, 1260, 300});
     std::vector<ToolButtonEntry> drawing = Bar().List();

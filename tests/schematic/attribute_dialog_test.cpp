@@ -820,7 +820,7 @@ TEST_F(AttributeDialog, BillOfMaterialsOfTheAmplifierMatchesTheHandWorkedFile) {
         automation::ClickItem(d, 1);
         return 1;
     });
-    Menu(kBillOfMaterialsCommand);
+    Menu(kCmdMaterialsReport);
     EXPECT_EQ(schematic_test::ReadAll(bom), schematic_test::ReadAll(fs::path(OB7_SOURCE_DIR) / "tests" / "schematic" / "data" / "bjt_amplifier.bom"));
     // With the date in the print stamp options, the third line is the date.
     ASSERT_NE(Shell.operationalOptions, nullptr);
@@ -831,7 +831,7 @@ TEST_F(AttributeDialog, BillOfMaterialsOfTheAmplifierMatchesTheHandWorkedFile) {
         automation::ClickItem(d, 1);
         return 1;
     });
-    Menu(kBillOfMaterialsCommand);
+    Menu(kCmdMaterialsReport);
     std::istringstream dated(schematic_test::ReadAll(bom));
     std::string line;
     for (int k = 0; k < 3; ++k) std::getline(dated, line);
@@ -854,7 +854,7 @@ TEST_F(AttributeDialog, AnExpandedBillNamesThePartsOfMacrosAndSubcircuitsByTheir
         automation::ClickItem(d, 1);
         return 1;
     });
-    Menu(kBillOfMaterialsCommand);
+    Menu(kCmdMaterialsReport);
     const std::string text = schematic_test::ReadAll(bom);
     for (const char* row : {"    1        Resistor             10k          2          0     0.0000     0.0000 M1.R1,M1.R2\n",
                             "    2        Resistor              1K          1          0     0.0000     0.0000 X1.R1\n",
@@ -879,7 +879,7 @@ TEST_F(AttributeDialog, AnExpandedBillLeavesOutTheAnalogDigitalInterfaces) {
             automation::ClickItem(d, 1);
             return 1;
         });
-        Menu(kBillOfMaterialsCommand);
+        Menu(kCmdMaterialsReport);
         bills[expand] = schematic_test::ReadAll(bom);
     }
     EXPECT_NE(bills[0].find("\nTotal                                          5 "), std::string::npos) << bills[0];

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/settings_profile.h"
+#include "app/track_pane.h"
 #include "circuit/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "platform/image.h"
@@ -111,6 +112,24 @@ TEST_F(DynamicDC, MenuShowsTheBiasPointAndEveryEditSolvesAgain) {
     Click(26, 8);
     Key(platform::key::kUp);
     EXPECT_EQ(Value("R1"), "33k");
+}
+
+// In Dynamic DC the status bar says over the drawing how values change: by the sliders,
+// or with a resistor or battery selected by the arrow keys; outside it, "Drawing area".
+TEST_F(DynamicDC, ThePromptOverTheDrawingSaysHowValuesChange) {
+    frame.CreateStatusBar(true);
+    const auto hover = [this](int gx, int gy) {
+        platform::Window::SetCursorPos(view->ClientToScreen(At(gx, gy)));
+        UpdateTrackPane(frame);
+        return frame.PaneText(kPanePrompt);
+    };
+    EXPECT_EQ(hover(2, 2), "Drawing area");
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
+    platform::Application::PumpMessages();
+    EXPECT_EQ(hover(2, 2), "Use the sliders to change the part value, or select a battery or resistor and use cursor keys.");
+    Click(26, 8);  // R1
+    ASSERT_TRUE(Part("R1")->state & 1);
+    EXPECT_EQ(hover(2, 2), "Use the cursor Up Arrow and Down Arrow keys to increment the part value.");
 }
 
 // With Current, Power and Condition switched on in Dynamic DC, the transistor shows its

@@ -848,7 +848,7 @@ TEST_F(PcbRoad, AnOutputNamedLikeTheOpenSchematicIsRefused) {
     };
     refused(kCmdSchematicToSpice, kIdExportFile);
     refused(kCmdTranslatePcb, kIdPcbFile);
-    refused(18519, 1380);  // File/Translate/Schematic to Bill of Materials
+    refused(kCmdMaterialsReport, 1380);  // File/Translate/Schematic to Bill of Materials
     reports.texts.clear();
 
     const std::string first = ExportSpice(window, "rc_filter", kIdSpice3, {kIdExportTransient});

@@ -52,6 +52,8 @@ CCTDraw::CCTDraw()
     OnUpdateRange(kCmdSaveAsOB5V1, kCmdSaveAsOB6, [this](platform::CommandUI& ui) {
         ui.Enable(document && document->kind == DOC_SCHEMATIC && Shell.analysisKind == -1);
     });
+    OnCommand(kCmdMaterialsReport, [this](int) { MaterialsReport(); });
+    OnUpdate(kCmdMaterialsReport, [this](platform::CommandUI& ui) { OnUpdateMaterialsReport(ui); });
     OnCommand(kCmdSaveProtected, [this](int) { SaveProtectedCopyCommand(); });
     OnUpdate(kCmdSaveProtected, [this](platform::CommandUI& ui) {
         ui.Enable(document && document->kind == DOC_SCHEMATIC && Shell.analysisKind == -1);
@@ -210,6 +212,11 @@ void CCTDraw::OnTextColor()
     }
     if (textArea.IsCreated())
         textArea.SetFocus();
+}
+
+void CCTDraw::OnUpdateMaterialsReport(platform::CommandUI& ui)
+{
+    ui.Enable(document && document->kind == DOC_SCHEMATIC && Shell.analysisKind == -1);
 }
 
 int CCTDraw::SaveAsOlderVersion(int32_t version)

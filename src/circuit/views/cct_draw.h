@@ -16,6 +16,8 @@ constexpr int kCmdSaveProtected = 18508;
 constexpr int kCmdTextColour = 17450, kCmdTextFont = 17452;
 // File/Translate: the schematic in an older version (5.03 old layout, 5.20, 6.0).
 constexpr int kCmdSaveAsOB5V1 = 18503, kCmdSaveAsOB5V2 = 18504, kCmdSaveAsOB6 = 18505;
+// File/Translate's materials list: the circuit's bill of materials.
+constexpr int kCmdMaterialsReport = 18506;
 
 class CCTFrame : public CIOFrame {
 public:
@@ -51,6 +53,8 @@ public:
     // A view that draws the document (the schematic) takes it up here, after
     // InitDocument put its text into the text area.
     virtual void OnDocumentShown() {}
+    // The bill of materials of the circuit's drawn parts; a text page has none.
+    virtual void BillOfMaterials() {}
     // The text area's text becomes the document's text.
     void SyncTextToDocument();
     // F1 in the text area explains the statement or card of the caret's line (the
@@ -92,6 +96,10 @@ public:
     // in that version; the window keeps its title and modified state. 0, the failure's
     // code (reported), or 15055 when no name was given.
     int SaveAsOlderVersion(int32_t version);
+    // File/Translate's materials list (18506): the bill of materials of a schematic,
+    // offered only while no analysis is active.
+    void MaterialsReport() { BillOfMaterials(); }
+    void OnUpdateMaterialsReport(platform::CommandUI& ui);
 
     // Ctrl+Alt+S (18508) of a schematic: asks a password twice, saves the circuit, asks a
     // name, saves it there and rewrites that file as a protected copy.

@@ -61,6 +61,7 @@ struct Answers {
     std::vector<std::string> messageTexts;
     std::deque<int> popup;
     std::vector<automation::PopupMenuItem> lastPopup;
+    Point lastPopupPoint;
     std::deque<std::pair<std::vector<std::string>, int>> files;
     std::deque<std::function<bool(PrintSettings&)>> print;
     std::deque<std::function<bool(Color&)>> color;
@@ -460,7 +461,8 @@ bool TakeMessageBoxAnswer(const std::string& text, int& button) {
 }
 
 bool TakePopupMenuAnswer(int& command) { return TakeFront(TheAnswers().popup, command); }
-void NotePopupMenu(const Menu& menu) {
+void NotePopupMenu(const Menu& menu, Point screen) {
+    TheAnswers().lastPopupPoint = screen;
     std::vector<automation::PopupMenuItem>& items = TheAnswers().lastPopup;
     items.clear();
     for (int i = 0; i < menu.Count(); ++i) {
@@ -498,6 +500,7 @@ void RecordPaneTexts(bool on) {
 const std::vector<std::string>& RecordedPaneTexts() { return TheAnswers().paneTexts; }
 void QueuePopupMenuAnswer(int command) { TheAnswers().popup.push_back(command); }
 const std::vector<PopupMenuItem>& LastPopupMenu() { return TheAnswers().lastPopup; }
+Point LastPopupMenuPoint() { return TheAnswers().lastPopupPoint; }
 void QueueFileDialogAnswer(std::vector<std::string> paths, int filterIndex) {
     TheAnswers().files.push_back({std::move(paths), filterIndex});
 }

@@ -238,7 +238,7 @@ bool TakeModalScript(std::function<int(class Dialog&)>& script);
 bool TakeMessageBoxAnswer(const std::string& text, int& button);
 bool TakePopupMenuAnswer(int& command);
 // Keeps a context menu's items as it opens, for the scripts to look at.
-void NotePopupMenu(const Menu& menu);
+void NotePopupMenu(const Menu& menu, Point screen);
 bool TakeFileDialogAnswer(std::vector<std::string>& paths, int& filterIndex);
 // The filter index of a scripted answer that presses the dialog's Help button.
 constexpr int kFileDialogHelpPressed = -1000;

@@ -763,7 +763,7 @@ void Window::OnEraseBackground(DrawContext& dc) {
 
 int Window::TrackPopupMenu(Menu& menu, Point screen) {
     UpdateMenuModel(*this, menu);
-    backend::NotePopupMenu(menu);
+    backend::NotePopupMenu(menu, screen);
     int answer = 0;
     if (backend::TakePopupMenuAnswer(answer)) return answer;
     if (!peer_ || !peer_->widget) return 0;

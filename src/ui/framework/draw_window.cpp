@@ -335,7 +335,12 @@ int CDraw::ShowGraphicsMenu() {
     platform::Menu menu;
     FillGraphicsMenu(menu);
     if (!IsCreated()) return 0;
-    int chosen = TrackPopupMenu(menu, ClientToScreen(platform::Point{0, 0}));
+    // At the lower-left corner of the Graphics button, below the button the user pressed.
+    platform::Point at = ClientToScreen(platform::Point{0, 0});
+    if (mainToolBar && mainToolBar->IsCreated())
+        if (const platform::Rect button = mainToolBar->ButtonRect(kModeGraphics); !button.IsEmpty())
+            at = mainToolBar->ClientToScreen(platform::Point{button.left, button.bottom});
+    int chosen = TrackPopupMenu(menu, at);
     if (chosen) ExecuteCommand(chosen);
     return chosen;
 }
