@@ -14,8 +14,8 @@ void InstallFilterDesignerCommands(CMainFrame& frame) {
     SetAnalysisOpenedHook([](const CircuitDocument& doc, int kind, CAPDraw& view) {
         filters::AddRememberedSpecPolygon(doc, kind, view.objects);
     });
-    frame.SetHandler(filters::kCmdActiveFilters, [](int) { filters::RunFilterDesigner(1); });
-    frame.SetHandler(filters::kCmdPassiveFilters, [](int) { filters::RunFilterDesigner(0); });
+    frame.SetHandler(filters::kCmdActiveFilters, [](int) { filters::OnDesignActiveFilters(); });
+    frame.SetHandler(filters::kCmdPassiveFilters, [](int) { filters::OnDesignPassiveFilters(); });
 }
 
 }  // namespace ob7

@@ -392,7 +392,7 @@ int CFilterDesign::DesignFilter(int build) {
     case kHighPass:
         stageCount = n / 2;
         if (spec.type == kHighPass) responseText = ".define HP \r\n";
-        result = SynthesizeLowHighPass(spec.type == kHighPass, p);
+        result = spec.type == kHighPass ? SynthesizeHighPass(p) : SynthesizeLowPass(p);
         break;
     case kBandpass:
     case kNotch:

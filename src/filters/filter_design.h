@@ -199,6 +199,9 @@ public:
 private:
     int ShowDesignError(int id, double a = 0, double b = 0);
     int Derive(NormalisedSpec& p, double& ratio, double& discrimination);
+    // The second-order stages of a low-pass or high-pass response (one worker for both).
+    int SynthesizeLowPass(const NormalisedSpec& p) { return SynthesizeLowHighPass(false, p); }
+    int SynthesizeHighPass(const NormalisedSpec& p) { return SynthesizeLowHighPass(true, p); }
     int SynthesizeLowHighPass(bool high, const NormalisedSpec& p);
     int SynthesizeBandpassNotch(bool notch, const NormalisedSpec& p);
     int SynthesizeDelay(const NormalisedSpec& p);

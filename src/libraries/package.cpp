@@ -271,4 +271,26 @@ std::string PackageConsistencyText(const std::vector<Package>& list)
     return text;
 }
 
+std::string PackagePinName(const std::vector<Package>& list, const ComponentDef& def, const std::string& package,
+                           const std::string& gate, int pin)
+{
+    const Package* found = nullptr;
+    for (const Package& k : list) {
+        if (k.component != &def)
+            continue;
+        if (!found)
+            found = &k;
+        if (!package.empty() && UpperCopy(k.name) == UpperCopy(package)) {
+            found = &k;
+            break;
+        }
+    }
+    if (!found)
+        return {};
+    for (const PackagePin& e : found->pins)
+        if (e.componentPin == pin && (!found->complex || e.gate == '*' || (!gate.empty() && e.gate == gate[0])))
+            return e.boardName;
+    return {};
+}
+
 }  // namespace ob7

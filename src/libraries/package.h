@@ -55,6 +55,11 @@ int WritePackageList(const std::vector<Package>& list, const std::string& path);
 // Writes PackageList() to the default path; the error is reported and returned.
 int SavePackageList();
 Package* FindPackageByDisplayName(std::vector<Package>& list, const std::string& text);
+// The board name of a component's pin in the package a part names: the package of that
+// name (the part's PACKAGE text) of the component, else its first package; in a complex
+// package the pin of the part's gate. Empty when there is none.
+std::string PackagePinName(const std::vector<Package>& list, const ComponentDef& def, const std::string& package,
+                           const std::string& gate, int pin);
 // The warnings about packages whose component does not exist ("" when none).
 std::string PackageConsistencyText(const std::vector<Package>& list);
 

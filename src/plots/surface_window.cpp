@@ -638,11 +638,11 @@ void CG3DDraw::DrawCursorTable(platform::DrawContext& dc, CDrawContext& context,
     }
 }
 
-void CG3DDraw::OnPaint(platform::DrawContext& dc) { PaintSurface(dc, ClientRect()); }
+void CG3DDraw::OnPaint(platform::DrawContext& dc) { PaintPlot(dc, ClientRect()); }
 
 void CG3DDraw::PrintPage(CDrawContext& context, const Rect& rect) {
     context.Dc()->FillRect(rect, platform::Brush::Solid(GetColourFromSlot(context, CDraw::backgroundColour)));
-    DrawAtScreenSize(context, rect, [this](platform::DrawContext& dc, const Rect& area) { PaintSurface(dc, area); });
+    DrawAtScreenSize(context, rect, [this](platform::DrawContext& dc, const Rect& area) { PaintPlot(dc, area); });
     // The window's own paint lays the plot out for the screen again.
     Invalidate();
 }
@@ -651,7 +651,7 @@ void CG3DDraw::DrawPrintLayoutItem(CDrawContext& context, const Rect& rect, int)
 
 void CG3DDraw::Print() { PrintWindowLayout(*this); }
 
-void CG3DDraw::PaintSurface(platform::DrawContext& dc, const Rect& client) {
+void CG3DDraw::PaintPlot(platform::DrawContext& dc, const Rect& client) {
     CDrawContext context(&dc);
     dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, GetBackgroundColor(context))));
     // While an axis end is dragged only its XOR outline shows.

@@ -108,7 +108,7 @@ public:
     int DraggedAxis() const { return dragAxis_; }
     void OnPaint(platform::DrawContext& dc) override;
     // The whole plot laid out for a rectangle (the window's client area, an image).
-    void PaintSurface(platform::DrawContext& dc, const platform::Rect& client);
+    void PaintPlot(platform::DrawContext& dc, const platform::Rect& client);
     void OnEraseBackground(platform::DrawContext&) override {}
     void OnMouse(const platform::MouseEvent& event) override;
     // The cursor blink: every 750 ms the cursors go out, and an eighth of a second later

@@ -8,6 +8,7 @@
 #include "foundation/font_record.h"
 #include "foundation/numbers.h"
 #include "libraries/component_def.h"
+#include "libraries/package.h"
 #include "libraries/shape_edit.h"
 #include "platform/desktop.h"
 #include "platform/draw_context.h"
@@ -465,12 +466,25 @@ private:
         const platform::Color colour = Colour(Selected(o.state) ? look_.selectColour : look_.pinConnection.color);
         const platform::Font pinFont = Font(font);
         const bool names = (o.styleWord & SW_SHOW_PIN_TEXT) && Readable(pinFont);
+        const bool packagePins = o.showPackagePins && Readable(pinFont);
+        const AttrNode* packageAttr = o.FindAttr(ATTR_PACKAGE);
+        const AttrNode* gateAttr = o.FindAttr(ATTR_GATE);
+        const std::string package = packageAttr ? packageAttr->value : std::string();
+        const std::string gate = gateAttr ? gateAttr->value : std::string();
         dc_.SetFont(pinFont);
         dc_.SetTextColor(colour);
         for (int pin = 0; pin < o.def->PinCount(); ++pin) {
             int32_t px = 0, py = 0;
             GetPinPosition(o, pin, px, py);
             const Point32 p{px * 8, py * 8};
+            if (packagePins) {
+                // The pin's name on the board, above and after the pin point.
+                const std::string name = PackagePinName(PackageList(), *o.def, package, gate, pin);
+                const platform::Size size = dc_.TextExtent(name);
+                const int32_t w = static_cast<int32_t>(size.cx * scale_), h = static_cast<int32_t>(size.cy * scale_);
+                if (!name.empty())
+                    dc_.TextOut(PinTextCorner(o.rotation, p, 0, 0, w, h), name);
+            }
             if (names) {
                 const std::string name = GetPinName(*o.def, pin);
                 const platform::Size size = dc_.TextExtent(name);

@@ -3,6 +3,8 @@
 // the part, in fonts turned to read along it.
 #include <gtest/gtest.h>
 
+#include "libraries/package.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -169,3 +171,54 @@ TEST_F(TurnedPartTexts, ShapeTextsAndPinNamesTurnWithThePart) {
     }
     EXPECT_EQ(parts, 8);
 }
+
+// Pin Numbers shows each pin's name on the board, from the part's package, in the
+// rectangle from P + turn(0, -h) to P + turn(w + 3, 0): here "K" and "A" of a package of
+// the marked resistor, upright and upside down.
+TEST_F(TurnedPartTexts, PackagePinNamesShowWithPinNumbersOn) {
+    CCirDraw* view = SaveAndOpen("package_pins.cir", [](CircuitDocument& doc) {
+        Looks(doc);
+        doc.appearance.pinConnection.height = kPinTextHeight;
+        for (int r : {0, 2}) PlaceMarkedResistor(doc, {8 + 30 * (r / 2), 14}, r, "R").showPackagePins = 1;
+        PageRecord& page = doc.pages.at(0);
+        page.zoom[CCirDraw::kMainPane] = kZoom;
+        page.scrollX[CCirDraw::kMainPane] = page.scrollY[CCirDraw::kMainPane] = 0;
+        page.hasView[CCirDraw::kMainPane] = true;
+    });
+    ASSERT_NE(view, nullptr);
+    const CircuitObject* first = nullptr;
+    for (const auto& o : view->document->objects)
+        if (o->kind == OK_COMPONENT && !first) first = o.get();
+    ASSERT_TRUE(first && first->def && first->showPackagePins);
+    Package package;
+    package.name = "TST";
+    package.component = first->def;
+    package.pins = {{"K", 0, 0}, {"A", 1, 0}};
+    PackageList().push_back(package);
+    view->Invalidate();
+    const platform::Image image = view->Grab();
+    PackageList().pop_back();
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_package_pins.png")));
+    const platform::Rect pane = view->PaneRect(CCirDraw::kMainPane);
+    auto pixel = [&](Point32 world) {
+        return platform::Point{pane.left + static_cast<int>(world.x / kZoom), pane.top + static_cast<int>(world.y / kZoom)};
+    };
+    const FontRecord& pinFont = view->document->appearance.pinConnection;
+    int parts = 0;
+    for (const auto& o : view->document->objects) {
+        if (o->kind != OK_COMPONENT) continue;
+        ++parts;
+        SCOPED_TRACE("rotation " + std::to_string(o->rotation));
+        for (int pin = 0; pin < 2; ++pin) {
+            const std::string name = pin ? "A" : "K";
+            const platform::Size size = TextPixels(pinFont, name);
+            const int32_t w = static_cast<int32_t>(size.cx * kZoom), h = static_cast<int32_t>(size.cy * kZoom);
+            const Point32 p{PinAt(*o, pin).x * 8, PinAt(*o, pin).y * 8};
+            const Point32 c = OrientAndOffsetPoint(o->rotation, 0, -h, p.x, p.y);
+            const Point32 d = OrientAndOffsetPoint(o->rotation, w + 3, 0, p.x, p.y);
+            ExpectInkIn(image, Normal(pixel(c), pixel(d)), size, Blue);
+        }
+    }
+    EXPECT_EQ(parts, 2);
+}
+

@@ -343,6 +343,8 @@ std::string CFilterSheet::AutoMacroName() const {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
 int RunFilterDesigner(int active) {
     if (Shell.analysisKind != -1) return 0;
     auto sheet = std::make_unique<CFilterSheet>(active);
@@ -357,6 +359,11 @@ int RunFilterDesigner(int active) {
     CurrentFilterSheet = nullptr;
     return result;
 }
+
+}  // namespace
+
+int OnDesignActiveFilters() { return RunFilterDesigner(1); }
+int OnDesignPassiveFilters() { return RunFilterDesigner(0); }
 
 void SetFilterCircuitWindowMaker(std::function<CCirFrame*()> newCircuitWindow) {
     NewCircuitWindowHook = std::move(newCircuitWindow);

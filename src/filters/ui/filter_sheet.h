@@ -171,9 +171,10 @@ extern CFilterSheet* CurrentFilterSheet;
 
 // Where the circuits of the designer are drawn when it makes a new window.
 void SetFilterCircuitWindowMaker(std::function<CCirFrame*()> newCircuitWindow);
-// Runs the active (1) or passive (0) designer modally; on OK saves its settings and
-// generates the filter. Returns the sheet's result (1 OK).
-int RunFilterDesigner(int active);
+// Design/Active Filters... and Design/Passive Filters...: the designer runs modally; on OK
+// it saves its settings and generates the filter. The sheet's result (1 OK).
+int OnDesignActiveFilters();
+int OnDesignPassiveFilters();
 
 // The tolerance polygon (SpecPolygon) as a graphic object of an AC analysis window, on
 // its gain graph, in colour 11.

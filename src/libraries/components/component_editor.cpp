@@ -830,18 +830,7 @@ void CComponentEditorDlg::OnCommandId(int id) {
         break;
     case kCeInfo: OnInfo(); break;
     case kCeAddPartWizard: OnAddPartWizard(); break;
-    case kCeImportWizard: {
-        ClearUndo();
-        CommitFocusedEdit();
-        const int library = SelectedLibraryIndex();
-        const int group = selected_ ? selected_->group : groupNumber_;
-        if (library >= 0 && RunImportWizard(this, library, group)) {
-            modified_ = true;
-            RebuildTree(true);
-            UpdateControls();
-        }
-        break;
-    }
+    case kCeImportWizard: OnImportWizard(); break;
     case kCeClearPalettes: OnClearPalettes(); break;
     case kCeExportOb6: OnExportOb6(); break;
     case kCeSort: OnSort(); break;
@@ -935,6 +924,18 @@ void CComponentEditorDlg::OnAddGroup() {
     modified_ = true;
     RebuildTree(true);
     UpdateControls();
+}
+
+void CComponentEditorDlg::OnImportWizard() {
+    ClearUndo();
+    CommitFocusedEdit();
+    const int library = SelectedLibraryIndex();
+    const int group = selected_ ? selected_->group : groupNumber_;
+    if (library >= 0 && RunImportWizard(this, library, group)) {
+        modified_ = true;
+        RebuildTree(true);
+        UpdateControls();
+    }
 }
 
 void CComponentEditorDlg::OnDelete() {

@@ -133,6 +133,8 @@ private:
     void OnExportOb6();
     void AddLibrary(const std::string& name, bool open);
     void OnAddPartWizard();
+    // The Import wizard adds the subcircuits of a SPICE file to the selected group.
+    void OnImportWizard();
     void OnInfo();
     void ShowInfo();
     void OnEditShape();
