@@ -2,6 +2,7 @@
 #include "ui/framework/print_layout.h"
 
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <cfenv>
 #include <cmath>
@@ -290,8 +291,7 @@ void CAPDraw::DrawNewSegment(CDrawContext& context, int c) {
     dc.Save();
     dc.ClipToRect(PaneClip(g.plot));
     dc.SetSmoothing(smoothCurves);
-    int run = std::max(data.runs.runCount - 1, 0);
-    int slot = g.style.rainbow && run > 0 ? run & 0x3f : g.style.lineColour;
+    const int slot = RunSlot(g, std::max(data.runs.runCount - 1, 0));
     dc.SetPen(platform::Pen{PatternStyle(g.style.pattern), std::max(g.style.lineWidth, 1), SlotColour(context, slot)});
     if (g.digital && g.busRadix) {
         DrawBusSegment(dc, g, g.previousPixel.x, g.currentPixel.x, g.digitalState);
@@ -647,8 +647,20 @@ void CAPDraw::PaintContents(CDrawContext& context) {
 }
 
 bool CAPDraw::BranchColoursShown() const {
-    return drawType == kDraw2DPlot && data.runs.runCount > 1 && selectWaveformColour && currentCurve >= 0 &&
-           currentCurve < data.plottedCount;
+    return drawType == kDraw2DPlot && currentMode == kModeCursor && data.runs.runCount > 1 && selectWaveformColour &&
+           currentCurve >= 0 && currentCurve < data.plottedCount;
+}
+
+int CAPDraw::RunSlot(const GraphRecord& g, int run) const {
+    if (run <= 0 || data.runs.runCount < 2) return g.style.lineColour;
+    if (g.style.rainbow) return run & 0x3f;
+    // Colours apart from each other and plain on the plot's background, the curve's own
+    // first when it is one of them.
+    static constexpr int kCaseSlots[] = {12, 9, 2, 13, 0, 21, 6, 31, 35, 47, 4, 1};
+    constexpr int n = static_cast<int>(std::size(kCaseSlots));
+    const int* own = std::find(std::begin(kCaseSlots), std::end(kCaseSlots), g.style.lineColour);
+    const int first = own == std::end(kCaseSlots) ? -1 : static_cast<int>(own - std::begin(kCaseSlots));
+    return kCaseSlots[(first + run) % n];
 }
 
 void CAPDraw::DrawAllCurves(CDrawContext& context, int group) {
@@ -683,7 +695,8 @@ int CAPDraw::PaintGraphs(CDrawContext& context, int curve) {
     objects.DrawObjects(context, -1, 0);
     DrawObjectHandles(context);
     for (int group = 1; group <= groups; ++group) RedrawGraphGroup(context, group);
-    DrawPlotHeader(context, currentMode == kModeCursor);
+    // A family of runs is named by the ranges of its values, each run in the legend.
+    DrawPlotHeader(context, currentMode == kModeCursor || data.runs.runCount > 1);
     for (CursorMarker& m : markers) m.shown = false;  // the picture under them is new
     if (currentMode == kModeCursor && HasGraphs()) DrawCursors(context, 1, -1);
     dc.ResetClip();
@@ -905,7 +918,7 @@ void CAPDraw::DrawCurves(CDrawContext& context, int group, int firstRun, int las
             const bool current = branchColours && c == currentCurve;
             const int branch = !current ? -1 : r == g.cursor[0].run ? 0 : r == g.cursor[1].run ? 1 : -1;
             if (skipBranches && branch >= 0) continue;
-            int slot = g.style.rainbow && r > 0 ? r & 0x3f : g.style.lineColour;
+            int slot = RunSlot(g, r);
             if (branch >= 0) slot = colours.cursorBranch[branch];
             platform::Pen pen{PatternStyle(g.style.pattern), std::max(g.style.lineWidth, 1), SlotColour(context, slot)};
             if (pen.width > 1) pen.geometric = true, pen.cap = platform::LineCap::Round;
@@ -1171,6 +1184,23 @@ void CAPDraw::DrawReadouts(CDrawContext& context, int group) {
             x += dc.TextExtent(g.caption).cx + 3 * charWidth;
         }
         dc.SetTextColor(GetColourFromSlot(context, colours.text));
+        // The cases of a stepped family in the colours of the first curve's runs, as far as
+        // they fit before the X caption.
+        const int end = g0.plot.right - dc.TextExtent(g0.xCaption).cx - 2 * charWidth;
+        for (int r = 0; r < data.runs.runCount && data.runs.runCount > 1; ++r) {
+            const std::string text = RunCaseText(r);
+            if (text.empty()) break;
+            const int width = 3 * charWidth + dc.TextExtent(text).cx;
+            if (x + width > end) {
+                dc.TextOut({x, top}, "...");
+                break;
+            }
+            dc.SetPen(platform::Pen::Solid(SlotColour(context, RunSlot(g0, r)), std::max(g0.style.lineWidth, 2)));
+            const int mid = top + lineHeight / 2;
+            dc.MoveTo({x, mid}), dc.LineTo({x + 2 * charWidth, mid});
+            dc.TextOut({x + 3 * charWidth, top}, text);
+            x += width + 2 * charWidth;
+        }
         dc.SetTextAlign(platform::kAlignRight);
         dc.TextOut({g0.plot.right, top}, g0.xCaption);
         return;
