@@ -1018,7 +1018,7 @@ TEST_F(PlotViewRun, CursorValueTagsAreAsLargeAsTheDesktopText) {
     int right = x0;
     while (right < tagged.Width() && tagged.Pixel(right, y0) == fill) ++right;
     --y0, --x0, ++right;  // the frame around the inside
-    EXPECT_GE(inner, platform::desktop::SystemFontHeight() - 2);  // the line, as for the status bar
+    EXPECT_GE(inner, platform::desktop::SystemFontHeight());  // the line, as for the status bar
     // The text's ink: its rows span at least half the desktop text height, and its
     // darkest or lightest pixel differs plainly in brightness from the fill.
     const auto light = [](platform::Color c) {
