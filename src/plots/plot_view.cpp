@@ -652,15 +652,12 @@ bool CAPDraw::BranchColoursShown() const {
 }
 
 int CAPDraw::RunSlot(const GraphRecord& g, int run) const {
-    if (run <= 0 || data.runs.runCount < 2) return g.style.lineColour;
+    if (data.runs.runCount < 2 || (g.style.rainbow && run <= 0)) return g.style.lineColour;
     if (g.style.rainbow) return run & 0x3f;
-    // Colours apart from each other and plain on the plot's background, the curve's own
-    // first when it is one of them.
+    // The colour names the case, the same in every curve: colours apart from each other
+    // and plain on the plot's background.
     static constexpr int kCaseSlots[] = {12, 9, 2, 13, 0, 21, 6, 31, 35, 47, 4, 1};
-    constexpr int n = static_cast<int>(std::size(kCaseSlots));
-    const int* own = std::find(std::begin(kCaseSlots), std::end(kCaseSlots), g.style.lineColour);
-    const int first = own == std::end(kCaseSlots) ? -1 : static_cast<int>(own - std::begin(kCaseSlots));
-    return kCaseSlots[(first + run) % n];
+    return kCaseSlots[run % std::size(kCaseSlots)];
 }
 
 void CAPDraw::DrawAllCurves(CDrawContext& context, int group) {
@@ -1175,17 +1172,20 @@ void CAPDraw::DrawReadouts(CDrawContext& context, int group) {
             const GraphRecord& g = data.curves[c];
             if (g.plotGroup != group || g.hidden) continue;
             dc.SetTextColor(SlotColour(context, g.style.textColour));
-            // A short stroke in the curve's colour ahead of its name.
-            dc.SetPen(platform::Pen::Solid(SlotColour(context, g.style.lineColour), std::max(g.style.lineWidth, 2)));
-            int mid = top + lineHeight / 2;
-            dc.MoveTo({x, mid}), dc.LineTo({x + 2 * charWidth, mid});
-            x += 3 * charWidth;
+            // A short stroke in the curve's colour ahead of its name; in a family of runs
+            // the colours are the cases', which follow.
+            if (data.runs.runCount < 2) {
+                dc.SetPen(platform::Pen::Solid(SlotColour(context, g.style.lineColour), std::max(g.style.lineWidth, 2)));
+                int mid = top + lineHeight / 2;
+                dc.MoveTo({x, mid}), dc.LineTo({x + 2 * charWidth, mid});
+                x += 3 * charWidth;
+            }
             dc.TextOut({x, top}, g.caption);
             x += dc.TextExtent(g.caption).cx + 3 * charWidth;
         }
         dc.SetTextColor(GetColourFromSlot(context, colours.text));
-        // The cases of a stepped family in the colours of the first curve's runs, as far as
-        // they fit before the X caption.
+        // The cases of a family of runs in their colours, as far as they fit before the X
+        // caption.
         const int end = g0.plot.right - dc.TextExtent(g0.xCaption).cx - 2 * charWidth;
         for (int r = 0; r < data.runs.runCount && data.runs.runCount > 1; ++r) {
             const std::string text = RunCaseText(r);

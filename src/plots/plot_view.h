@@ -165,7 +165,7 @@ public:
     // The runs under the current curve's cursors take the cursor-branch colours: a 2-D
     // view of several runs with "Select Wavefrom Color" on.
     bool BranchColoursShown() const;
-    // The colour slot of a curve's run: a stepped family shows one colour per run.
+    // The colour slot of a curve's run: a family of runs shows one colour per case.
     int RunSlot(const GraphRecord& g, int run) const;
     void DrawNewSegment(CDrawContext& dc, int curve);
     void DrawFftStems(CDrawContext& dc, int curve, int run);

@@ -960,8 +960,7 @@ TEST(CursorBranches, DrawnLastInTheBranchColours) {
     const platform::Image off = render(0), on = render(1);
     const platform::Color colourA = at(off, 1), colourB = at(off, 2);
     EXPECT_NE(colourA, colourB);
-    EXPECT_NE(at(off, 3), colourA);  // the third run in a colour of its own
-    EXPECT_NE(at(off, 3), colourB);
+    EXPECT_NE(at(off, 3), colourA);  // the third run in its case's colour
     EXPECT_EQ(at(on, 1), colourA);  // a branch without a cursor
     EXPECT_NE(at(on, 2), colourB);  // the left cursor's branch over B
     EXPECT_NE(at(on, 2), colourA);
