@@ -322,7 +322,10 @@ BenchDeck AllpassTransient(const char* name, int n) {
 
 // An n x n power grid: each segment 50 mohm and 0.2 nH, 2 pF of decoupling at every node,
 // 1 V fed at the four corners through 10 mohm and 1 nH, and a switching load of 5 mA in
-// every seventh node, each starting at its own time.
+// every seventh node, each starting at its own time. The loads' edges take 1 ns, slow
+// beside the segments' ringing (about 8 GHz): with edges of 0.1 ns both programs' curves
+// at the 10 ps step lay 2.5 % of the span from the converged one and 0.15 % apart, each
+// unresolved in its own way.
 BenchDeck PowerGrid(const char* name, int n) {
     std::ostringstream deck;
     auto node = [n](int i, int j) { return "g" + std::to_string(i * n + j); };
@@ -347,7 +350,7 @@ BenchDeck PowerGrid(const char* name, int n) {
             }
             if ((i * n + j) % 7 == 3)
                 deck << "I" << i * n + j << " " << here << " 0 PULSE(0 5m " << (i * n + j) % 11 * 0.2
-                     << "n 0.1n 0.1n 1n 3n)\n";
+                     << "n 1n 1n 1n 4n)\n";
         }
     deck << ".TRAN 10p 12n 0 10p\n";
     const std::string body = deck.str();

@@ -2,7 +2,7 @@
 // road the batch takes (read, compile, run cycle, numeric output), with where the time
 // goes: reading and compiling (set-up), load, factor (ordering included), solve and
 // truncation seconds, the key polls, writing the numeric output, time points, Newton
-// iterations (loads) and iterations a point, factor-and-solves a point and orderings. The whole-process comparison (start-up and peak
+// iterations (loads) and iterations a point, factor-and-solves a point, orderings and their fill-ins. The whole-process comparison (start-up and peak
 // memory included) is scripts/bench-vs-ngspice, which writes the same decks with
 //   analysis_decks_bench --write-decks DIR
 // (DIR/<row>.cir and <row>.cmd for the batch, DIR/<row>.ng.cir for ngspice and
@@ -57,6 +57,8 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
     ob7::RunAccounting.enabled = true;
     for (auto _ : state) {
         ob7::ResetRunAccounting();
+        // The engine's event count runs on from the rows before: this row's is the difference.
+        const long long eventsBefore = ob7::DigitalRun.applied_events;
         ob7::TextCircuitAnalysis circuit;
         circuit.OpenText((home / (deck.name + ".cir")).string(), deck.ours);
         const auto started = std::chrono::steady_clock::now();
@@ -89,8 +91,9 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         state.counters["poll_s"] = a.poll_seconds;
         state.counters["output_s"] = a.output_seconds;
         state.counters["orderings"] = static_cast<double>(a.orderings);
+        state.counters["fill_ins"] = static_cast<double>(a.fill_ins);
         // Digital events taken from the queue: the mixed rows' events a second.
-        state.counters["events"] = static_cast<double>(ob7::DigitalRun.applied_events);
+        state.counters["events"] = static_cast<double>(ob7::DigitalRun.applied_events - eventsBefore);
         circuit.Close();
     }
     ob7::SetBatchLogSink(nullptr);

@@ -6,8 +6,9 @@
 // of our numeric output (OURS: the curve table of as many columns; numbers may carry the
 // scale suffixes), pairs them in order and compares them (the first N) by CHECK:
 //   curve      each column within 1e-3 of its span (ngspice's)
-//   crossings  every crossing of a column's mid level within 0.1 % of its time (a column
-//              that does not switch has none)
+//   crossings  every crossing of a column's mid level within 0.1 % of its time, or of a
+//              hundredth of the listing's step there (a column that does not switch has
+//              none); both from the points of the sparser listing
 //   period     the settled period (rising crossings of the later half) within 0.1 %; a
 //              column without two such crossings in ngspice's run by its crossings
 //   decibels   every frequency within 0.01 dB (values below 1e-280 left out)
@@ -210,22 +211,42 @@ int main(int argc, char** argv) {
             }
         } else if (check == "crossings" || (check == "period" && Period(ng.axis, b) == 0)) {
             // A period longer than the later half of the run: its crossings instead.
-            // Both at ngspice's levels.
+            // Both at ngspice's levels, and both from the points of the sparser listing (the
+            // denser one taken there): a crossing found straight across a sparse listing's
+            // wide step lies elsewhere than one among dense points, by as much as a tenth of
+            // a ring's first edge.
             const auto [lo, hi] = Range(b);
-            const std::vector<double> ta = Crossings(ours.axis, a, lo, hi, 0), tb = Crossings(ng.axis, b, lo, hi, 0);
+            const bool atOurs = ours.axis.size() <= ng.axis.size();
+            const std::vector<double>& axis = atOurs ? ours.axis : ng.axis;
+            std::vector<double> sa = a, sb = b;
+            for (size_t k = 0; k < axis.size(); ++k) {
+                if (atOurs)
+                    sb[k] = At(ng.axis, b, axis[k]);
+                else
+                    sa[k] = At(ours.axis, a, axis[k]);
+            }
+            sa.resize(axis.size());
+            sb.resize(axis.size());
+            const std::vector<double> ta = Crossings(axis, sa, lo, hi, 0), tb = Crossings(axis, sb, lo, hi, 0);
             if (ta.size() != tb.size()) {
                 std::printf("differ column %zu crosses %zu times, ngspice's %zu\n", c + 1, ta.size(), tb.size());
                 return 1;
             }
+            // Within 0.1 % of its time, and never closer than a hundredth of the listing's
+            // step there: between two points, each listing's own curve stands in for the
+            // straight line, which puts a crossing near the start (a ring's first edge, at
+            // tens of picoseconds) off by more than 0.1 % of its time.
             for (size_t k = 0; k < tb.size(); ++k) {
-                const double d = std::fabs(ta[k] - tb[k]) / std::max(std::fabs(tb[k]), 1e-30);
+                const size_t at = std::min<size_t>(std::max<size_t>(std::upper_bound(axis.begin(), axis.end(), tb[k]) - axis.begin(), 1),
+                                                   axis.size() - 1);
+                const double allowed = std::max(1e-3 * std::fabs(tb[k]), 1e-2 * (axis[at] - axis[at - 1]));
+                const double d = std::fabs(ta[k] - tb[k]) / std::max(allowed, 1e-300);
                 if (d > dev) {
                     dev = d;
                     std::snprintf(note, sizeof note, "column %zu crossing at %g, ngspice's %g: %.3g %%", c + 1, ta[k],
-                                  tb[k], 100 * d);
+                                  tb[k], 100 * std::fabs(ta[k] - tb[k]) / std::max(std::fabs(tb[k]), 1e-30));
                 }
             }
-            dev *= 1e3;  // in units of the 0.1 % allowed
         } else if (check == "period") {
             const double pa = Period(ours.axis, a), pb = Period(ng.axis, b);
             dev = pb > 0 ? std::fabs(pa - pb) / pb * 1e3 : 1e9;

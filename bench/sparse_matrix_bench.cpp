@@ -1,5 +1,6 @@
 // Factor and solve of MNA matrices: RC ladders of 1,000 to 100,000 sections, 2-D resistor
-// grids of 100x100 and 300x300 nodes and a random circuit of 10,000 equations. For each: the first factorisation (with
+// grids of 100x100 and 300x300 nodes, a random circuit of 10,000 equations, a lumped RLGC
+// line of 1,000 sections and a 30x30 RLC power grid (inductors as the transient sees them). For each: the first factorisation (with
 // ordering), a refactorisation in the kept order and a solve, and the fill-in and bytes
 // per non-zero as counters. With KLU installed the same matrices are factored by KLU.
 //
@@ -98,6 +99,62 @@ MnaSystem ResistorGrid(int n) {
     return s;
 }
 
+// An inductor from a to b with its branch current as the trapezoidal rule sees it
+// (-2L/h on the branch diagonal).
+void AddInductor(MnaSystem& s, int a, int b, int branch, double twoLOverH) {
+    AddVoltageSource(s, a, b, branch);
+    s.stamps.push_back({branch, branch, -twoLOverH});
+}
+
+// A lumped RLGC line of `sections` sections (0.1 ohm, 2.5 nH, 1 Mohm, 1 pF at a step of
+// 0.1 ns), driven through 50 ohm from a source and loaded with 50 ohm: a chain, which an
+// order from its ends factors without fill-in. Unknowns numbered section by section.
+MnaSystem LumpedLine(int sections) {
+    MnaSystem s;
+    s.name = "line" + std::to_string(sections);
+    auto w = [](int k) { return 3 * k + 2; };  // w0 = 2, then h, branch, w of each section
+    s.size = w(sections);
+    AddVoltageSource(s, 1, s.size + 1);  // the driver: source at 1, 50 ohm to w0
+    ++s.size;
+    AddConductance(s, 1, w(0), 1.0 / 50);
+    for (int k = 1; k <= sections; ++k) {
+        const int h = w(k) - 2, branch = w(k) - 1;
+        AddConductance(s, w(k - 1), h, 10.0);
+        AddInductor(s, h, w(k), branch, 50.0);
+        AddConductance(s, w(k), 0, 1e-6 + 0.02);
+    }
+    AddConductance(s, w(sections), 0, 1.0 / 50);
+    return s;
+}
+
+// An n x n power grid: segments of 50 mohm and 0.2 nH, 2 pF at every node, fed at the
+// corners through 10 mohm and 1 nH from a source, at a step of 10 ps.
+MnaSystem RlcGrid(int n) {
+    MnaSystem s;
+    s.name = "rlcgrid" + std::to_string(n);
+    int next = 0;
+    auto fresh = [&next] { return ++next; };
+    const int vdd = fresh();
+    std::vector<int> node(n * n);
+    for (int& x : node) x = fresh();
+    auto segment = [&](int a, int b, double r, double twoLOverH) {
+        const int mid = fresh(), branch = fresh();
+        AddConductance(s, a, mid, 1.0 / r);
+        AddInductor(s, mid, b, branch, twoLOverH);
+    };
+    const int last = n - 1;
+    for (int c : {0, last, last * n, last * n + last}) segment(vdd, node[c], 10e-3, 2 * 1e-9 / 10e-12);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            AddConductance(s, node[i * n + j], 0, 2 * 2e-12 / 10e-12);
+            if (j < last) segment(node[i * n + j], node[i * n + j + 1], 50e-3, 2 * 0.2e-9 / 10e-12);
+            if (i < last) segment(node[i * n + j], node[(i + 1) * n + j], 50e-3, 2 * 0.2e-9 / 10e-12);
+        }
+    AddVoltageSource(s, vdd, fresh());
+    s.size = next;
+    return s;
+}
+
 int Root(std::vector<int>& parent, int i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
@@ -164,9 +221,11 @@ const MnaSystem& System(const std::string& name) {
     static std::map<std::string, MnaSystem> systems;
     auto it = systems.find(name);
     if (it != systems.end()) return it->second;
-    MnaSystem s = name.rfind("ladder", 0) == 0   ? RcLadder(std::stoi(name.substr(6)))
-                  : name.rfind("random", 0) == 0 ? RandomMna(std::stoi(name.substr(6)))
-                                                 : ResistorGrid(std::stoi(name.substr(4)));
+    MnaSystem s = name.rfind("ladder", 0) == 0    ? RcLadder(std::stoi(name.substr(6)))
+                  : name.rfind("random", 0) == 0  ? RandomMna(std::stoi(name.substr(6)))
+                  : name.rfind("line", 0) == 0    ? LumpedLine(std::stoi(name.substr(4)))
+                  : name.rfind("rlcgrid", 0) == 0 ? RlcGrid(std::stoi(name.substr(7)))
+                                                  : ResistorGrid(std::stoi(name.substr(4)));
     return systems.emplace(name, std::move(s)).first->second;
 }
 
@@ -339,8 +398,8 @@ void KluSolve(benchmark::State& state, const std::string& name) {
 }
 #endif
 
-const char* const kSystems[] = {"ladder1000", "ladder10000", "ladder100000",
-                                "grid100",    "grid300",     "random10000"};
+const char* const kSystems[] = {"ladder1000", "ladder10000", "ladder100000", "grid100",
+                                "grid300",    "random10000", "line1000",     "rlcgrid30"};
 
 int Register() {
 #ifdef OB7_WITH_KLU

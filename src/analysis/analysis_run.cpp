@@ -125,7 +125,7 @@ AnalysisRun::~AnalysisRun() = default;
 
 int AnalysisRun::RunAnalysisCore() {
     const double started = GetSeconds();
-    SetDefaultCurves(kind, setup, defaultNodes);
+    SetDefaultCurves(kind, setup, defaultNodes, outputNode);
     std::vector<DefaultNodeName>().swap(defaultNodes);  // a name per node, of no use past here
     int result = BeginAnalysisRun();
     if (!result) result = ReadTemperatureList();
@@ -560,6 +560,7 @@ void AnalysisRun::BeginStoreRun() {
 
 int AnalysisRun::RunCases() {
     int result = 0;
+    int retries = 0;
     while (caseCounter < caseTotal) {
         if ((result = BeginRunCase())) break;
         Run.temp = currentTemperature;
@@ -576,6 +577,24 @@ int AnalysisRun::RunCases() {
         if (beginCase) beginCase(c);
         CaseSink sink(*this);
         result = solveCase ? solveCase(c, sink) : kMsgRunStopped;
+        // An AC operating point that does not converge under Monte Carlo: the case is made
+        // again with new tolerances and does not count. A circuit that fails whatever the
+        // tolerances ends the run after as many retries as there are cases.
+        if (result == kMsgIterationLimit && kind == kAcKind && monteCarloActive) {
+            if (retries < caseTotal && !IsRunAborted()) {
+                ++retries;
+                --caseCounter;
+                --runCounter;
+                DropEmptyRun(plot.storeCurves, plot.runs);
+                if (endCase) endCase(c);
+                result = 0;
+                continue;
+            }
+            ReportMessage("E", kMsgOperatingPointFailed);
+            result = kMsgRunStopped;
+        }
+        // DIFD differences shorter than their tolerance go before the run is drawn.
+        if (!result) ReportDifferenceViolations(runExpressions_);
         plot.PlotNewPoints();
         // A case stopped by a reported failure has no results to tabulate.
         if (!stopRequest) {

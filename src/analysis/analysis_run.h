@@ -102,9 +102,12 @@ public:
     // Where the numeric output goes (empty: nowhere); the writer's other inputs (header,
     // operating point, warnings) are set on `numericOutput` by the owner.
     std::string numericOutputPath;
+    // The circuit's name as the run's log lines give it.
+    std::string circuitName;
     // The node names that rows without a Y expression take (SetDefaultCurves); the run
     // frees them once the curves are set.
     std::vector<DefaultNodeName> defaultNodes;
+    int outputNode = 0;  // of defaultNodes, plotted first
     // The circuit's DSP parameters (off unless the owner has them).
     DspSettings dsp;
     // Called when the run stops because the DSP point count is refused (a window opens
@@ -216,7 +219,7 @@ private:
     bool firstTemperature_ = true;
     // The curves' expressions as the run-expression hooks walk them, and the device
     // lists whose RND values each case redraws.
-    PlotRunExpressions runExpressions_{plot};
+    PlotRunExpressions runExpressions_{plot, circuitName};
     int randomLists_ = 0;
 };
 

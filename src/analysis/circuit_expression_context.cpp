@@ -111,7 +111,7 @@ int CircuitExpressionContext::AddTimeBreakpoint(long long tick) {
 // number of a node of the other kind would read an unrelated node.
 int CircuitExpressionContext::FindNode(std::string_view name, int scope) const {
     if (name == "0") return 0;
-    const int e = FindNodeEntry(circuit_, std::string(name), scope);
+    const int e = FindNodeIndexByName(circuit_, std::string(name), scope);
     if (e >= 0 && circuit_.nodes.entries[e].kind == 1) return -1;
     return FindNodeByName(circuit_, std::string(name), scope);
 }
@@ -121,7 +121,7 @@ int CircuitExpressionContext::FindNode(std::string_view name, int scope) const {
 int CircuitExpressionContext::FindDigitalNode(std::string_view name, int scope) const {
     const std::string text(name);
     for (const char* suffix : {"", "$DTOA", "$ATOD"}) {
-        const int e = FindNodeEntry(circuit_, text + suffix, scope);
+        const int e = FindNodeIndexByName(circuit_, text + suffix, scope);
         if (e >= 0 && circuit_.nodes.entries[e].kind == 1) return circuit_.nodes.entries[e].number;
     }
     return -1;

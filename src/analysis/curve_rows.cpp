@@ -116,11 +116,14 @@ std::string FormatCurveRange(double high, double low) {
     return text;
 }
 
-DefaultNodeNames::DefaultNodeNames(const std::vector<DefaultNodeName>& names, bool digital, int nodesPerName)
+DefaultNodeNames::DefaultNodeNames(const std::vector<DefaultNodeName>& names, bool digital, int nodesPerName,
+                                   int first)
     : names_(names), digital_(digital), divisor_(std::max(nodesPerName, 1)) {
     for (const DefaultNodeName& n : names_)
-        if (n.digital == digital_)
+        if (n.digital == digital_) {
             highest_ = std::max(highest_, n.number);
+            if (n.number == first && !n.name.empty()) first_ = first;
+        }
 }
 
 std::string DefaultNodeNames::Find(int node) const {
@@ -139,8 +142,20 @@ std::string DefaultNodeNames::Find(int node) const {
 }
 
 std::string DefaultNodeNames::Next() {
+    if (first_ && firstGiven_ < divisor_) {
+        ++firstGiven_;
+        const DefaultNodeName* named = nullptr;
+        for (const DefaultNodeName& n : names_)
+            if (n.number == first_ && n.digital == digital_ && !n.name.empty() && (!named || !IsDigit(n.name[0])))
+                named = &n;
+        return named->name;
+    }
     for (;;) {
         int node = counter_ / divisor_ + 1;
+        if (node == first_) {
+            counter_ += divisor_ - counter_ % divisor_;  // given first
+            continue;
+        }
         if (node > highest_) {
             if (!preferNames_)
                 return std::string();
@@ -157,10 +172,10 @@ std::string DefaultNodeNames::Next() {
     }
 }
 
-bool SetDefaultCurves(int kind, AnalysisSetup& setup, const std::vector<DefaultNodeName>& nodes) {
+bool SetDefaultCurves(int kind, AnalysisSetup& setup, const std::vector<DefaultNodeName>& nodes, int outputNode) {
     bool changed = FillDefaultLimits(kind, setup);
     const char* defaultX = kind == kCurvesTransient ? "T" : (kind == kCurvesAc ? "F" : "DCINPUT1");
-    DefaultNodeNames analog(nodes, false, kind == kCurvesAc ? 2 : 1), digital(nodes, true, 1);
+    DefaultNodeNames analog(nodes, false, kind == kCurvesAc ? 2 : 1, outputNode), digital(nodes, true, 1);
     std::vector<CurveRowRecord>& rows = setup.rows;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         CurveRowRecord& row = rows[i];

@@ -76,12 +76,13 @@ struct DefaultNodeName {
     std::string name;
 };
 
-// Gives the next node name for a default curve: textual names of the main circuit first,
-// in node order, then the nodes that have only a number for a name.
+// Gives the next node name for a default curve: the `first` node when one is given, then
+// the textual names of the main circuit, in node order, then the nodes that have only a
+// number for a name.
 class DefaultNodeNames {
 public:
     // Reads `names` in place: they must outlive this.
-    DefaultNodeNames(const std::vector<DefaultNodeName>& names, bool digital, int nodesPerName);
+    DefaultNodeNames(const std::vector<DefaultNodeName>& names, bool digital, int nodesPerName, int first = 0);
     // The next name; empty when the nodes are used up.
     std::string Next();
 
@@ -93,12 +94,15 @@ private:
     int counter_ = 0;
     bool preferNames_ = true;
     int highest_ = 0;
+    int first_ = 0;
+    int firstGiven_ = 0;
 };
 
 // Default curves: every row that is plotted or printed gets a Y expression from the next
 // node ("v(%s)"; in AC "db(v(%s))" on even rows and "ph(v(%s))" on odd rows; digital
 // nodes "d(%s)" outside AC), the default X expression, "Auto" ranges and an alias id. Rows
-// left without a node lose their plot group. True when anything changed.
-bool SetDefaultCurves(int kind, AnalysisSetup& setup, const std::vector<DefaultNodeName>& nodes);
+// left without a node lose their plot group. The `outputNode` (0 none) is plotted first.
+// True when anything changed.
+bool SetDefaultCurves(int kind, AnalysisSetup& setup, const std::vector<DefaultNodeName>& nodes, int outputNode = 0);
 
 }  // namespace ob7

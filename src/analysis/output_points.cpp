@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "analysis/plot_run_expressions.h"
 #include "expression/complex_math.h"
 #include "expression/compiler.h"
 #include "expression/expression_context.h"
@@ -309,11 +310,8 @@ int AnalysisPlot::AddImportBreakpoints() {
 }
 
 int AnalysisPlot::AddExpressionBreakpoints() {
-    for (const AnalysisCurve& c : curves)
-        for (const auto& e : c.expression)
-            if (e)
-                if (int code = ScheduleTokenBreakpoints(*e)) return code;
-    return 0;
+    PlotRunExpressions owners(*this, std::string());
+    return ScheduleExpressionBreakpoints(owners);
 }
 
 void AnalysisPlot::ResetCurveStates(int code) {
@@ -338,7 +336,11 @@ int AnalysisPlot::EvaluateRunPoint() {
     // starts from this point's sweep value, not from where the last run ended.
     if (runStartPending_) {
         runStartPending_ = false;
-        ResetCurveStates(1);
+        PlotRunExpressions owners(*this, std::string());
+        ResetExpressionStates(owners, 1);
+        // A DSP curve's running functions live in its operands.
+        for (AnalysisCurve& c : curves)
+            if (c.dsp && c.expression[kAxisY]) c.dsp->ResetState(*c.expression[kAxisY], 1);
         Run.point_index = -1;
     }
     ++Run.point_index;

@@ -1,6 +1,7 @@
 #include "analysis/plot_run_expressions.h"
 
 #include "analysis/output_points.h"
+#include "foundation/report_sink.h"
 
 namespace ob7 {
 
@@ -34,5 +35,9 @@ void PlotRunExpressions::SetPointCount(int graph, int count) {
     s.pointCount = s.runFirst[run] + count - 1;
     s.runLast[run] = s.pointCount;
 }
+
+bool PlotRunExpressions::AnalysisLogOpen() const { return ob7::AnalysisLogOpen(); }
+
+void PlotRunExpressions::WriteAnalysisLog(const std::string& line) { ob7::WriteAnalysisLog(line); }
 
 }  // namespace ob7

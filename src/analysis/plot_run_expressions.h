@@ -13,7 +13,7 @@ class AnalysisPlot;
 
 class PlotRunExpressions final : public RunExpressionOwners {
 public:
-    explicit PlotRunExpressions(AnalysisPlot& plot) : plot_(plot) {}
+    PlotRunExpressions(AnalysisPlot& plot, const std::string& circuitName) : plot_(plot), circuitName_(circuitName) {}
 
     int GraphCount() const override;
     CompiledExpression* GraphExpression(int graph, int axis) override;
@@ -30,16 +30,15 @@ public:
     bool ListHoldsExpressions(ExpressionDeviceList) const override { return false; }
     int DeviceCount(ExpressionDeviceList) const override { return 0; }
     CompiledExpression* DeviceExpression(ExpressionDeviceList, int) override { return nullptr; }
-    int HistoryRecordCount() const override { return 0; }
-    double* HistoryFields(int) override { return nullptr; }
 
-    bool AnalysisLogOpen() const override { return false; }
-    void WriteAnalysisLog(const std::string&) override {}
-    std::string CircuitName() const override { return std::string(); }
+    bool AnalysisLogOpen() const override;
+    void WriteAnalysisLog(const std::string& line) override;
+    std::string CircuitName() const override { return circuitName_; }
 
 private:
     int LatestRun() const;
     AnalysisPlot& plot_;
+    const std::string& circuitName_;
 };
 
 }  // namespace ob7

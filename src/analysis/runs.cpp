@@ -112,6 +112,16 @@ void BeginRun(std::vector<StoreCurve>& curves, RunBook& runs, const RunStartValu
     runs.runCount = r + 1;
 }
 
+void DropEmptyRun(std::vector<StoreCurve>& curves, RunBook& runs) {
+    if (runs.runCount < 1) return;
+    const int r = runs.runCount - 1;
+    // A point moves the run's last index past where the run before it ended.
+    for (const StoreCurve& curve : curves)
+        if (r < static_cast<int>(curve.runLast.size()) && curve.runLast[r] > (r == 0 ? 0 : curve.runLast[r - 1]))
+            return;
+    runs.runCount = r;
+}
+
 std::int32_t PointsInCurrentRun(const StoreCurve& curve, const RunBook& runs) {
     if (runs.runCount < 1 || curve.runFirst.empty())
         return curve.pointCount;

@@ -71,6 +71,9 @@ int CountStoredPoint(PointStore& store, StoreCurve& curve, const RunBook& runs);
 // Opens the next run in every curve and fills its record.
 void BeginRun(std::vector<StoreCurve>& curves, RunBook& runs, const RunStartValues& values);
 
+// Closes the run just opened again when it took no point: the case is made anew.
+void DropEmptyRun(std::vector<StoreCurve>& curves, RunBook& runs);
+
 std::int32_t PointsInCurrentRun(const StoreCurve& curve, const RunBook& runs);
 // The run whose index range holds index, searched from run 0; -1 when none.
 std::int32_t FindRunOfIndex(const StoreCurve& curve, const RunBook& runs, std::int32_t index);

@@ -1,5 +1,6 @@
 #include "analysis/text_circuit_analysis.h"
 
+#include "analysis/proposed_limits.h"
 #include "analysis/user_source_run.h"
 #include "circuit/attribute_ids.h"
 #include "foundation/file_safety.h"
@@ -52,6 +53,7 @@
 #include "sim/devices/mosfet.h"
 #include "sim/devices/resistor.h"
 #include "sim/engine/load_pass.h"
+#include "sim/engine/simulation_options.h"
 #include "sim/engine/newton.h"
 #include "sim/engine/run_control.h"
 #include "sim/engine/run_helpers.h"
@@ -410,6 +412,9 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     }
     NodeCount = compiled_.nodeCount;
     context_ = std::make_unique<CircuitExpressionContext>(*circuit_);
+    // A transient that names no time range runs long enough to show what the parts do.
+    if (!recompile && !keepSetup && kind == kTransient && setup_.limits[0].empty())
+        setup_.limits[0] = ProposedTransientRange();
     return 0;
 }
 
@@ -670,6 +675,8 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         rejected_ += Transient.rejected;
         accepted_ += Transient.AcceptedPoints();
         transientIterations_ += Transient.iterations;  // the time steps' own Newton iterations
+        assistStepTooSmall_ = assistStepTooSmall_ || Transient.step_too_small;
+        assistLevel_ = std::max(assistLevel_, Transient.assist_level);
     } else if (kind == kAc) {
         AcSettings s;
         s.frequency_range = limits[0];
@@ -678,6 +685,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         s.method = AcMethodOf(setup_.options);
         if (!LimitValue(limits[3], 3, 0.0, &s.max_change_percent)) return kMsgReported;
         s.circuit_changed = true;
+        s.retry_operating_point = run_ && run_->monteCarloActive;
         s.gmin_stepping = runPreferences.gminStepping;
         s.read_state = StateVariablesOf(setup_.options) == kStateVariablesRead;
         s.load_operating_point = circuit_->loadOperatingPoint;
@@ -876,6 +884,27 @@ int TextCircuitAnalysis::ResolveStepTarget(StepVariable& v) {
 namespace {
 
 // The deck's options hold for its own runs; the global settings come back after.
+// The options Convergence Assist changed, as their texts: ITL4 after a time step that
+// became too small, ITL1 at the first level, ITL1, PIVREL and GMIN at the second.
+std::vector<OptionValueText> AssistedOptionTexts(bool stepTooSmall, int level) {
+    std::vector<const char*> names;
+    if (stepTooSmall) names.push_back("ITL4");
+    if (level >= 1) names.push_back("ITL1");
+    if (level >= 2) {
+        names.push_back("PIVREL");
+        names.push_back("GMIN");
+    }
+    std::vector<OptionValueText> texts;
+    for (const char* name : names) {
+        const SimulationOptionRow& row = SimulationOptionTable[FindOption(name)];
+        char value[40];
+        if (row.type == kOptionReal) std::snprintf(value, sizeof value, "%g", Options.*row.real);
+        else std::snprintf(value, sizeof value, "%d", static_cast<int>(Options.*row.integer));
+        texts.push_back({name, value});
+    }
+    return texts;
+}
+
 struct RestoreOptions {
     std::vector<std::string> texts{std::begin(OptionTexts), std::end(OptionTexts)};
     int32_t method = Method;
@@ -916,6 +945,9 @@ int TextCircuitAnalysis::Compile(int kind) {
 
 int TextCircuitAnalysis::RunAnalysis(int kind) {
     iterations_ = rejected_ = accepted_ = transientIterations_ = 0;
+    assistedOptions_.clear();
+    assistStepTooSmall_ = false;
+    assistLevel_ = 0;
     const long iterationsBefore = TotalIterations;
     RestoreOptions restore;
     FreeCircuit();
@@ -951,6 +983,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     run.defaultNodes.reserve(std::count_if(circuit_->nodes.entries.begin(), circuit_->nodes.entries.end(), isDefaultNode));
     for (const NodeEntry& n : circuit_->nodes.entries)
         if (isDefaultNode(n)) run.defaultNodes.push_back({n.number, n.kind == 1, n.name});
+    run.outputNode = ProposedOutputNode(run.defaultNodes);
     run.solveCase = [this, kind](const RunCase& c, PointSink& sink) { return SolveCase(kind, c, sink); };
     run.resolveStepVariable = [this](StepVariable& v) { return ResolveStepTarget(v); };
     run.recompile = [this, kind](const StepSet& steps) { return Recompile(kind, steps); };
@@ -961,6 +994,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     };
     // The numeric output beside the circuit.
     run.numericOutputPath = NumericOutputPath(path_, kind);
+    run.circuitName = std::filesystem::path(path_).filename().string();
     NumericOutputWriter& out = run.numericOutput;
     out.width = Options.width;
     out.operatingPointFormat = runPreferences.operatingPointFormat;
@@ -1000,6 +1034,8 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     }
     DeleteEmptyNumericOutput(run.numericOutputPath);
     iterations_ = TotalIterations - iterationsBefore + transientIterations_;
+    // Read before the deck's options give way to the global settings again.
+    assistedOptions_ = AssistedOptionTexts(assistStepTooSmall_, assistLevel_);
     return result;
 }
 

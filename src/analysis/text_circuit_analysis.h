@@ -14,6 +14,7 @@
 #include "circuit/analysis_setup.h"
 #include "circuit/operating_point_values.h"
 #include "netlist/compiler/circuit_compiler.h"
+#include "netlist/netlist_reader.h"
 #include "sim/analysis/ac_analysis.h"
 #include "sim/analysis/dc_sweep.h"
 #include "sim/analysis/simulation_data_file.h"
@@ -112,6 +113,11 @@ public:
     // Gives a step variable (name, param, component or model settings) its target in
     // the compiled circuit. 0, or the message code when there is none.
     int ResolveStepTarget(StepVariable& v);
+    // The options Convergence Assist changed in the last run, as .OPTIONS would set them
+    // (empty when it changed none).
+    const std::vector<OptionValueText>& AssistedOptions() const { return assistedOptions_; }
+    // The circuit's statements after the program wrote into them: the next read takes them.
+    void TakeStatementText(std::string text) { text_ = std::move(text); }
     // Counters of the last run, for the batch log.
     long Iterations() const { return iterations_; }
     long RejectedSteps() const { return rejected_; }
@@ -138,6 +144,9 @@ private:
     int CompileAndUse(int kind, bool smallSignal, const std::function<int()>& use);
 
     std::string path_, text_;
+    std::vector<OptionValueText> assistedOptions_;
+    bool assistStepTooSmall_ = false;
+    int assistLevel_ = 0;
     std::unique_ptr<CircuitDocument> schematic_;  // null for a deck
     class Services;
     std::unique_ptr<Services> services_;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 
 #include "analysis_ui/curve_cells.h"
 #include "analysis_ui/curve_file_menus.h"
 #include "analysis_ui/expand_text_dialog.h"
 #include "analysis_ui/expression_menu.h"
+#include "foundation/numbers.h"
 #include "platform/accelerator.h"
 #include "platform/desktop.h"
 #include "platform/draw_context.h"
@@ -339,7 +341,23 @@ void CAnalysisLimitsDlg::UpdateCurveRow(int row, int column) {
     const int r = row - scroll_;
     if (r < 0 || r >= visibleRows_ || row >= RowCount()) return;
     for (int col = 0; col < 5; ++col)
-        if (column < 0 || column == col) SetItemText(CellId(r, col), CurveCellText(setup_.rows[row], col));
+        if (column < 0 || column == col) SetItemText(CellId(r, col), ShownCellText(row, col));
+}
+
+std::string CAnalysisLimitsDlg::ShownCellText(int row, int column) const {
+    const CurveRowRecord& stored = setup_.rows[row];
+    const int axis = column - kColXRange;
+    double high = 0, low = 0, step = 0;
+    if ((column != kColXRange && column != kColYRange) || !host_.rangeUsed ||
+        Upper(TrimBlanks(axis == 0 ? stored.xRange : stored.yRange)) != "AUTO" ||
+        !host_.rangeUsed(row, axis, high, low, step))
+        return CurveCellText(stored, column);
+    CurveRowRecord shown = stored;
+    (axis == 0 ? shown.xRange : shown.yRange) = FormatCurveRange(high, low);
+    char grid[64] = "";
+    if (step != 0) std::snprintf(grid, sizeof grid, "%g", step), TidyExponent(grid);
+    shown.rangeGrid[axis] = grid;
+    return CurveCellText(shown, column);
 }
 
 void CAnalysisLimitsDlg::RefreshCurveGrid() {
@@ -407,8 +425,11 @@ void CAnalysisLimitsDlg::StoreCell(int id) {
     const int row = scroll_ + CellRow(id);
     if (row >= RowCount()) return;
     const int column = CellColumn(id);
+    // The range a run used, left as it is shown, is no edit: the row stays "Auto".
+    const std::string shownBefore = ShownCellText(row, column);
+    if (ItemText(id) == shownBefore && shownBefore != CurveCellText(setup_.rows[row], column)) return;
     if (StoreCurveCell(setup_.rows[row], column, ItemText(id))) ReportChange();
-    const std::string shown = CurveCellText(setup_.rows[row], column);
+    const std::string shown = ShownCellText(row, column);
     if (ItemText(id) != shown) SetItemText(id, shown);
 }
 
@@ -846,7 +867,7 @@ CAnalysisLimitsDlg* ShowAnalysisLimits(AnalysisSetup& setup, int kind, LimitsDia
     }
     (void)force;  // probe mode's quiet opening is not built
     ClosedDialog.reset();
-    const bool defaults = SetDefaultCurves(kind, setup, host.nodes);
+    const bool defaults = SetDefaultCurves(kind, setup, host.nodes, host.outputNode);
     if (defaults && host.documentChanged) host.documentChanged();
     if (Shell.batchMode) return nullptr;
     auto made = std::make_unique<CAnalysisLimitsDlg>(setup, kind, std::move(host));

@@ -24,6 +24,10 @@ struct LimitsDialogHost {
     std::function<void()> operatingPointStale;      // the next run computes an operating point
     std::function<void(int command)> postCommand;   // to the main frame
     std::function<void(int row)> curveRowDeleted;   // graphs referring to rows shift
+    // The range (high, low, grid step) the last run plotted for a row's axis (0 X, 1 Y);
+    // false when there is none to show. A row whose range says "Auto" shows it in its
+    // cell while the row keeps "Auto".
+    std::function<bool(int row, int axis, double& high, double& low, double& step)> rangeUsed;
     // The screen y just below the main frame's caption, menu and tool bars, where the
     // dialog opens; unset: the top of the work area.
     std::function<int()> barsBottom;
@@ -31,6 +35,7 @@ struct LimitsDialogHost {
     std::function<platform::Rect()> workArea;
     // Default curves: the main circuit's node names.
     std::vector<DefaultNodeName> nodes;
+    int outputNode = 0;  // of nodes, plotted first
     // DC sweeps: the circuit's sweepable parts, its model statements (type, name) and
     // its .PARAM symbols without arguments.
     std::vector<std::string> sweepParts;
@@ -143,6 +148,8 @@ private:
     void ExpressionMenuAt(int cellId);
     ExpressionMenuSource MenuSource() const;
     int FocusedRow() const;
+    // What a cell shows: the row's text, or for an "Auto" range the range the run used.
+    std::string ShownCellText(int row, int column) const;
     void SetRunOptionBits(int shift, int value);
 
     AnalysisSetup& setup_;

@@ -252,7 +252,12 @@ void CCharPlotDlg::PlaceBesideOwner()
 {
     if (PlotPlace.x != -1 || PlotPlace.y != -1)
         return;
-    Move(PlotPlaceBeside(platform::desktop::WorkArea(), owner_.WindowRect()));
+    // Placed by the windows' frames, which the window manager draws around them: the
+    // plot's frame, its borders as wide as the dialog's, stays on the screen.
+    const Rect frame = owner_.ScreenRect(), client = owner_.WindowRect();
+    const Rect place = PlotPlaceBeside(platform::desktop::WorkArea(), frame);
+    Move(Rect{place.left + client.left - frame.left, place.top + client.top - frame.top,
+              place.right - (frame.right - client.right), place.bottom - (frame.bottom - client.bottom)});
 }
 
 }  // namespace ob7

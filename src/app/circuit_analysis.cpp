@@ -7,6 +7,7 @@
 #include "circuit/active_circuit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "expression/operator_table.h"
 #include "analysis/curve_rows.h"
 #include "analysis/numeric_output.h"
+#include "analysis/operating_point_report.h"
+#include "analysis/proposed_limits.h"
 #include "analysis/schematic_operating_point.h"
 #include "analysis/text_circuit_analysis.h"
 #include "analysis_ui/analysis_limits_dialog.h"
@@ -50,6 +53,7 @@
 #include "foundation/messages.h"
 #include "foundation/profile.h"
 #include "foundation/string_table.h"
+#include "netlist/compiler/schematic_circuit.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "platform/application.h"
@@ -76,6 +80,37 @@ namespace ob7 {
 namespace {
 
 constexpr int kCmdTransient = 17600, kCmdOverlap = 17304;
+
+// The analysis a deck's first .TRAN, .AC or .DC line names; a transient without one.
+int NamedAnalysisKind(const std::string& text) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const size_t first = text.find_first_not_of(" \t", start);
+        if (first < end && text[first] == '.') {
+            std::string word;
+            for (size_t i = first + 1; i < end && std::isalpha(static_cast<unsigned char>(text[i])); ++i)
+                word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+            if (word == "TRAN") return kTransient;
+            if (word == "AC") return kAc;
+            if (word == "DC") return kDc;
+        }
+        start = end + 1;
+    }
+    return kTransient;
+}
+
+// Run (F2) from a circuit's window with no analysis open: the circuit's analysis opens
+// and runs at once, the kind a deck names first, else a transient.
+void RunCircuitWithoutAnalysis() {
+    CMDIFrame* window = FindCircuitWindow();
+    auto* view = window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;
+    if (!view || !view->document) return;
+    view->SyncTextToDocument();
+    const int kind = view->document->kind == DOC_SCHEMATIC ? kTransient : NamedAnalysisKind(view->document->text);
+    if (!StartCircuitAnalysis(kind)) return;
+    if (CG2DFrame* analysis = ActiveAnalysisWindow()) analysis->ExecuteCommand(kCmdRunAnalysis);
+}
 
 // The active analysis: the compiled circuit, its window and the window's plot view. The
 // window and view outlive their closing until the next analysis starts, because the
@@ -118,9 +153,25 @@ struct ActiveAnalysis {
                     if (CG2DFrame* window = ActiveAnalysisWindow()) window->ExecuteCommand(command);
                 });
         };
+        // The rows that say "Auto" show the ranges the last run chose; the rows keep
+        // "Auto", so the next run scales anew. Probe curves have no rows.
+        host.rangeUsed = [this](int row, int axis, double& high, double& low, double& step) {
+            if (Shell.runInProgress || Shell.activeViewProbeMode) return false;
+            const PlotData& d = view.data;
+            for (int c = 0; c < d.plottedCount && c < static_cast<int>(d.storeCurves.size()); ++c) {
+                const GraphRecord& g = d.curves[c];
+                if (g.rowIndex != row || d.storeCurves[c].pointCount < 0 || (axis == kYAxis && g.digital)) continue;
+                const AxisScaleRecord& a = g.axis[axis];
+                if (a.min == a.max) return false;
+                high = a.max, low = a.min, step = a.gridStep;
+                return true;
+            }
+            return false;
+        };
         if (NetlistCircuit* c = circuit.Circuit()) {
             for (const NodeEntry& n : c->nodes.entries)
                 if (n.scope == 1 && n.number > 0) host.nodes.push_back({n.number, n.kind == 1, n.name});
+            host.outputNode = ProposedOutputNode(host.nodes);
             FillLimitsChoices(ReadCircuitChoices(*c), host);
         }
         return host;
@@ -665,9 +716,11 @@ void InstallWatchCommands(CMainFrame& frame) {
                    kCmdDspParametersDialog, kCmdMonteCarloOptionsDialog, kCmdOptimizeDialog, kCmdStateVariablesEditor}) {
         frame.SetHandler(id, [id](int) {
             if (CG2DFrame* window = ActiveAnalysisWindow()) window->ExecuteCommand(id);
+            else if (id == kCmdRunAnalysis) RunCircuitWithoutAnalysis();
         });
         frame.OnUpdate(id, [id](platform::CommandUI& ui) {
             CG2DFrame* window = ActiveAnalysisWindow();
+            if (!window && id == kCmdRunAnalysis && Shell.analysisKind == -1 && FindCircuitWindow()) return;
             if (!window || !window->RouteUpdate(ui)) ui.Enable(false);
         });
     }
@@ -710,7 +763,9 @@ void SetAnalysisOpenedHook(std::function<void(const CircuitDocument&, int kind, 
     AnalysisOpenedHook = std::move(hook);
 }
 
-bool StartCircuitAnalysis(int kind) {
+constexpr int kNoticeCompileWarnings = 13590;  // "Check Numeric Output window for warnings."
+
+bool StartCircuitAnalysis(int kind, bool probe) {
     StopDynamicDC();  // an analysis of its own ends Dynamic DC
     if (Shell.analysisKind != -1 || !MainFrame) return false;
     CMDIFrame* window = FindCircuitWindow();
@@ -909,6 +964,11 @@ bool StartCircuitAnalysis(int kind) {
     if (circuitView->textArea.IsCreated()) circuitView->textArea.SetReadOnly(true);
     a.frame.ShowAs(platform::ShowState::Maximized);
     if (circuitView->document->kind == DOC_SCHEMATIC) ReopenResultWindows(*circuitView->document, kind);
+    // The compile's warnings (model parameters and options it did not know) head the
+    // numeric output of the runs: the user is told where to look.
+    if (!probe && !Shell.demoPlaying && Shell.batchMode == 0 && a.circuit.Circuit() &&
+        !ModelWarningLines(*a.circuit.Circuit()).empty())
+        CTimedNoticeDlg(&a.frame, 3890, FindResString(kNoticeCompileWarnings), Preferences.warningTime);
     ShowAnalysisLimits(a.circuit.Setup(), kind, a.DialogHost(), true);
     // A deck keeps its text unless the user changes the limits: what the dialog proposed
     // for a deck that names no limits or curves is no change of the user's.
@@ -1014,9 +1074,15 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
     }
     if (AnalysisRun* run = a->circuit.LastRun()) feed.Finish(run->plot);
     if (quiet) return code;
+    // Options Convergence Assist had to change go into the circuit, which the next run reads.
+    if (CircuitViewOpen(a->circuitView) && RecordOptionsChangeUndo(*a->circuitView, a->circuit.AssistedOptions())) {
+        const CircuitDocument& doc = *a->circuitView->document;
+        a->circuit.TakeStatementText(doc.kind == DOC_SCHEMATIC ? SchematicStatementText(doc) : doc.text);
+    }
     // A run of more than a million points a curve offers to thin them.
     if (a->view.PromptExcessiveDataPoints(Preferences.excessiveDataPointsWarning)) a->view.AutoScaleAfterRun(true);
     ShowSchematicValues(*a);
+    if (AnalysisLimitsDialog) AnalysisLimitsDialog->RefreshCurveGrid();  // the ranges the run chose
     GiveBackBreakpointBoxes(*a);
     RefreshWatchWindow(false);
     // A text window's watch comments show the values the run ended with.

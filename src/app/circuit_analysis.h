@@ -34,8 +34,8 @@ void InstallWatchCommands(CMainFrame& frame);
 void SetAnalysisOpenedHook(std::function<void(const CircuitDocument&, int kind, CAPDraw& view)> hook);
 // Starts analysis 0 (transient), 1 (AC) or 2 (DC) on the first circuit window. False
 // when none started: no circuit window, an analysis already active, or a failed compile
-// (reported).
-bool StartCircuitAnalysis(int kind);
+// (reported). A probe start takes its curves from clicks and is told of no compile warnings.
+bool StartCircuitAnalysis(int kind, bool probe = false);
 // Runs the active analysis (the window's Run). 0, 15055 after a reported failure, or
 // 15056 when stopped.
 int RunActiveAnalysis();

@@ -98,8 +98,32 @@ std::string YLevelFrequencies(const OptimizerSettings& s, int kind) {
     return list;
 }
 
+// The constraints as the last compile of the circuit made them: a search evaluates these
+// after each run. Compiled again after every compile of the circuit, whose node values
+// and symbols they point at.
+struct CompiledConstraints {
+    CompiledExpression expression[kOptimizerConstraints];
+    bool used[kOptimizerConstraints] = {};
+    CompiledConstraints() {
+        for (CompiledExpression& e : expression) InitCompiledExpression(&e);
+    }
+    ~CompiledConstraints() { Free(); }
+    void Free() {
+        for (int i = 0; i < kOptimizerConstraints; ++i) {
+            FreeExpression(&expression[i]);
+            used[i] = false;
+        }
+    }
+};
+
+CompiledConstraints& TheConstraints() {
+    static CompiledConstraints constraints;
+    return constraints;
+}
+
 // Compiles every goal that is not None and every constraint against the circuit of the last
-// compile; the compiler's message is reported. 0, or the field of the first failure: goal
+// compile; the compiler's message is reported. A constraint is an analysis-time value: its
+// .DEFINE and .PARAM names are expanded first. 0, or the field of the first failure: goal
 // i + 1, or -(constraint i + 1).
 int CompileOptimizerGoals(const OptimizerSettings& s, int kind) {
     auto compiles = [kind](const std::string& text) {
@@ -114,9 +138,32 @@ int CompileOptimizerGoals(const OptimizerSettings& s, int kind) {
         const OptimizerGoalRow& g = s.goals[i];
         if (g.method != kGoalNone && !Trimmed(g.function).empty() && !compiles(g.function)) return i + 1;
     }
-    for (int i = 0; i < kOptimizerConstraints; ++i)
-        if (!Trimmed(s.constraints[i]).empty() && !compiles(s.constraints[i])) return -(i + 1);
+    CompiledConstraints& constraints = TheConstraints();
+    constraints.Free();
+    TextCircuitAnalysis* circuit = ActiveAnalysisCircuit();
+    for (int i = 0; i < kOptimizerConstraints; ++i) {
+        if (Trimmed(s.constraints[i]).empty()) continue;
+        if (!circuit || !circuit->Context() ||
+            CompileAnalysisExpressionPlain(&constraints.expression[i], s.constraints[i], circuit->Context(), nullptr)) {
+            constraints.Free();
+            return -(i + 1);
+        }
+        constraints.used[i] = true;
+    }
     return 0;
+}
+
+// False when a constraint evaluates without error to 0 after the run just made.
+bool ConstraintsHold() {
+    CompiledConstraints& constraints = TheConstraints();
+    if (TextCircuitAnalysis* circuit = ActiveAnalysisCircuit())
+        if (AnalysisRun* run = circuit->LastRun(); run && run->plot.refreshValues) run->plot.refreshValues();
+    for (int i = 0; i < kOptimizerConstraints; ++i) {
+        if (!constraints.used[i]) continue;
+        ComplexValue v{};
+        if (EvaluateExpression(&constraints.expression[i], &v) == 0 && v.re == 0) return false;
+    }
+    return true;
 }
 
 // After each compile of the circuit a search makes: the goals and constraints must still
@@ -201,6 +248,7 @@ OptimizeDialogHost MakeHost(int kind) {
         return 0;
     };
     host.endSearch = [kind, setup, saved] {
+        TheConstraints().Free();
         std::copy(std::begin(saved->steps), std::end(saved->steps), setup->steps);
         if (kind == kAc) {
             setup->limits[0] = saved->frequencyRange;
@@ -231,13 +279,7 @@ OptimizeDialogHost MakeHost(int kind) {
             return CheckOptimizerExpressions(s, kind);
         };
         h.goal = [kind, &s](int goal, double& value) { return EvaluateRunExpression(s.goals[goal].function, kind, value); };
-        h.constraintsHold = [kind, &s] {
-            for (const std::string& c : s.constraints) {
-                double value = 1;
-                if (!Trimmed(c).empty() && EvaluateRunExpression(c, kind, value) && value == 0) return false;
-            }
-            return true;
-        };
+        h.constraintsHold = ConstraintsHold;
         return h;
     };
     host.apply = ApplyResults;

@@ -143,6 +143,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     // The shipped libraries bind the component buttons and fill the palettes. Without
     // the component library nothing can be placed or read back; its message was given.
     // A batch reads them with its log open, which takes their messages.
+    if (options_.batchMode == 0) InstallOldLibrarySaveDialog();
     if (options_.batchMode == 0 && LoadStartupLibraries() == StartupLibraryResult::Failed)
         return FatalStartupError(kMsgReported, {});
     if (options_.batchMode == 0) TidyAfterStoppedSaves();

@@ -96,6 +96,9 @@ const MenuRow kMenuRows[] = {
     {1, 0, ""}, {1, 57603, "&Save\tCtrl+S"}, {1, 57604, "Save &As..."}, {1, 12506, "&Revert"},
     {1, 0, ""}, {1, 11100, "Pa&ths..."},
     {1, 0, "T&ranslate"}, {2, 18500, "&Binary Library to SPICE Text File..."},
+    {2, 18503, "OB7 Schematic to OB5 Version &1 Schematic File..."},
+    {2, 18504, "OB7 Schematic to OB5 Version &2 Schematic File..."},
+    {2, 18505, "OB7 Schematic to OB6 Schematic File..."},
     {2, 19600, "&Schematic to SPICE Text File..."}, {2, 18511, "Schematic to &Printed Circuit Board..."},
     {2, 18519, "Schematic to &Bill of Materials..."},
     {1, 17106, "Load &MC File..."},
@@ -360,6 +363,7 @@ bool CMainFrame::Create(const platform::Rect& rect) {
     // The Component menu places parts whether or not the tool bars could be made.
     InstallPaletteCommands();
     SetMenu(&menu_);
+    InstallOldLibrarySaveDialog();
     return true;
 }
 

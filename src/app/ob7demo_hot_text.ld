@@ -1236,7 +1236,7 @@ SECTIONS
     *(.text._ZN3ob720ClearCompiledCircuitERNS_14NetlistCircuitEi)
     *(.text._ZN3ob715ReadTextCircuitERNS_14NetlistCircuitEPNS_13OptionTargetsE)
     *(.text._ZN3ob712_GLOBAL__N_110LookupNodeERKNS_16NetlistNodeTableERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
-    *(.text._ZN3ob713FindNodeEntryERNS_14NetlistCircuitERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi)
+    *(.text._ZN3ob719FindNodeIndexByNameERNS_14NetlistCircuitERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi)
     *(.text._ZN3ob714FindNodeByNameERNS_14NetlistCircuitERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi)
     *(.text._ZN3ob712_GLOBAL__N_112NewNodeEntryERNS_16NetlistNodeTableERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEii)
     *(.text._ZN3ob715ResolveNodeNameERNS_14NetlistCircuitERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEPiiibb)

@@ -360,7 +360,7 @@ void PlaceProbeWindows(CCTDraw& circuit) {
 }
 
 void StartProbe(int kind) {
-    if (!StartCircuitAnalysis(kind)) return;
+    if (!StartCircuitAnalysis(kind, true)) return;
     CloseAnalysisLimits();  // probe mode takes its curves from clicks
     AnalysisSetup* setup = ActiveAnalysisSetup();
     CCTDraw* circuitView = ActiveAnalysisCircuitView();
@@ -747,7 +747,7 @@ void ProbeTextClick(CTxtEdit& editor, int flags) {
     std::string statement, word;
     bool wholePart = false;
     // The noises belong to no part: any click plots them.
-    if (IsNoiseLetter(QuantityLetter(0)) || ProbeWordAtCaret(editor, statement, word, wholePart))
+    if (IsNoiseLetter(QuantityLetter(0)) || ProbeAtCaret(editor, statement, word, wholePart))
         ProbePartPin(statement, word, wholePart, flags);
 }
 

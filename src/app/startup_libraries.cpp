@@ -3,12 +3,16 @@
 #include <filesystem>
 
 #include "app/tool_buttons.h"
+#include "foundation/paths.h"
 #include "libraries/component_library.h"
+#include "libraries/library_files.h"
 #include "libraries/package.h"
 #include "libraries/shape.h"
 #include "netlist/component_def_cache.h"
+#include "platform/application.h"
 #include "schematic/object_transfer.h"
 #include "schematic/part_naming.h"
+#include "ui/framework/file_dialogs.h"
 
 namespace ob7 {
 
@@ -44,6 +48,16 @@ void FreeStartupLibraries() {
     ClearComponentDefCache();
     FreeComponentLibraries();
     FreeShapeLibraries();
+}
+
+void InstallOldLibrarySaveDialog() {
+    SetOldLibrarySaveDialog([](const std::string& proposed, int filterId, const std::string& title) {
+        platform::Application* app = platform::Application::Instance();
+        std::string path = proposed;
+        if (FileSaveDialog(app ? app->MainWindow() : nullptr, UserFilePath(""), path, filterId, title, nullptr) != 1)
+            return std::string();
+        return path;
+    });
 }
 
 }  // namespace ob7

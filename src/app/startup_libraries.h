@@ -23,5 +23,8 @@ StartupLibraryResult LoadStartupLibraries();
 // Frees the libraries and everything that points into them (package list, look-up cache,
 // current component).
 void FreeStartupLibraries();
+// An old library file that is read is saved in the current format under a name the
+// user chooses in the save dialog (the interactive program; a batch asks nothing).
+void InstallOldLibrarySaveDialog();
 
 }  // namespace ob7

@@ -69,17 +69,22 @@ int AddBreakpoint(ExpressionContext& context, const RunValues& run, double time)
 int DigitalLevelOf(double value) { return static_cast<int>(value) & 7; }
 
 // Drops the points of a DIFD curve whose level lasts less than the tolerance, so that
-// differences shorter than it vanish.
+// differences shorter than it vanish. A run stores a point at every output step, not only
+// at changes: a level lasts from the first point that shows it to the first that shows
+// another, and all its points go together. The first level and the last stay.
 void ThinDigitalDifferences(RunExpressionOwners& owners, int g, double tolerance) {
     int n = owners.PointCount(g);
     int kept = 0;
-    for (int i = 0; i < n; ++i) {
-        bool keep = i == 0 || i == n - 1 ||
-                    DigitalLevelOf(owners.PointValue(g, 1, i)) == DigitalLevelOf(owners.PointValue(g, 1, i + 1)) ||
-                    owners.PointValue(g, 0, i + 1) - owners.PointValue(g, 0, i) >= tolerance;
-        if (!keep) continue;
-        if (kept != i) owners.MovePoint(g, i, kept);
-        ++kept;
+    for (int start = 0; start < n;) {
+        int end = start + 1;
+        while (end < n && DigitalLevelOf(owners.PointValue(g, 1, end)) == DigitalLevelOf(owners.PointValue(g, 1, start)))
+            ++end;
+        bool keep = start == 0 || end == n || owners.PointValue(g, 0, end) - owners.PointValue(g, 0, start) >= tolerance;
+        for (int i = start; keep && i < end; ++i) {
+            if (kept != i) owners.MovePoint(g, i, kept);
+            ++kept;
+        }
+        start = end;
     }
     owners.SetPointCount(g, kept);
 }
@@ -119,13 +124,6 @@ int ScheduleExpressionBreakpoints(RunExpressionOwners& owners) {
         if (!e.context || static_cast<int>(e.context->Run().analysis_kind) != 0) return 0;
         return ScheduleTokenBreakpoints(e);
     });
-}
-
-void ClearDeviceHistories(RunExpressionOwners& owners) {
-    for (int i = 0; i < owners.HistoryRecordCount(); ++i) {
-        double* h = owners.HistoryFields(i);
-        for (int k = 0; k < 4; ++k) h[k] = 0.0;
-    }
 }
 
 void ReportDifferenceViolations(RunExpressionOwners& owners) {

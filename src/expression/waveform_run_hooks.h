@@ -1,7 +1,7 @@
 #pragma once
 // The hooks through which the engine and the plot view drive the expressions of a run:
 // resetting and accepting the history of stateful operators, the breakpoints of STP and
-// IMPULSE, the device history fields, and the report of DIFA/DIFD violations.
+// IMPULSE, and the report of DIFA/DIFD violations.
 
 #include <string>
 
@@ -41,9 +41,6 @@ public:
     virtual bool ListHoldsExpressions(ExpressionDeviceList list) const = 0;
     virtual int DeviceCount(ExpressionDeviceList list) const = 0;
     virtual CompiledExpression* DeviceExpression(ExpressionDeviceList list, int index) = 0;
-    // The four-value history fields of the device records that keep one.
-    virtual int HistoryRecordCount() const = 0;
-    virtual double* HistoryFields(int record) = 0;
 
     // The analysis output log: open or not, and one line into it.
     virtual bool AnalysisLogOpen() const = 0;
@@ -59,9 +56,6 @@ void ResetExpressionStates(RunExpressionOwners& owners, int code);
 // the first failure of the engine's breakpoint insertion.
 int ScheduleExpressionBreakpoints(RunExpressionOwners& owners);
 int ScheduleTokenBreakpoints(const CompiledExpression& expression);
-
-// Zeroes the device history fields before a transient run.
-void ClearDeviceHistories(RunExpressionOwners& owners);
 
 // After a run: thins DIFD curves of differences shorter than their tolerance and writes
 // every remaining violation (at most 20 lines in all) into the analysis output log.

@@ -218,6 +218,14 @@ void SetParameterCheckSink(ReportSink* sink) { parameterCheckSink = sink; }
 void SetBatchLogSink(ReportSink* sink) { batchLogSink = sink; }
 void SetAnalysisLogSink(ReportSink* sink) { analysisLogSink = sink; }
 bool ReportsGoToLog() { return parameterCheckSink || batchLogSink; }
+bool AnalysisLogOpen() { return analysisLogSink != nullptr; }
+
+void WriteAnalysisLog(const std::string& line) {
+    if (!analysisLogSink) return;
+    ReportDelivery report;
+    report.logLine = line;
+    analysisLogSink->Deliver(report);
+}
 
 namespace {
 struct HeldBackReports : ReportSink {

@@ -44,6 +44,9 @@ void SetParameterCheckSink(ReportSink* sink);
 void SetBatchLogSink(ReportSink* sink);
 void SetAnalysisLogSink(ReportSink* sink);
 bool ReportsGoToLog();  // a batch log or the parameter-check report is open
+// The analysis log: whether one is open, and a line of a run's own written into it.
+bool AnalysisLogOpen();
+void WriteAnalysisLog(const std::string& line);
 // While it lives, reports are held back as by a batch log (a check whose failure its
 // caller reports in its own words); the batch log open before comes back at its end.
 class QuietReportsScope {

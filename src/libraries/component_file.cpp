@@ -74,6 +74,8 @@ static int OpenShapeLibraryForComponents(const std::string& componentPath, bool 
     if (index < 0)
         return -1;
     int code = ShapeLibraryTable()[index].Read(shapePath, report);
+    if (code == 0)
+        code = ShapeLibraryTable()[index].CheckOldFile();
     if (code != 0) {
         RemoveShapeLibrary(index);
         if (report && code != MSG_REPORTED)
@@ -310,14 +312,22 @@ int LoadComponentLibrary(int n)
     std::string path = lib.fileName;
     int code = lib.Read(path, true, nullptr, true);
     if (code == 0 && (lib.version == 13 || lib.version == 14)) {
-        // An old file is saved in the current format beside it, under its name with the
-        // extension "cmp", and the library continues from there; the old file stays as
-        // it was. When that name is taken the old file is not loaded.
+        // An old file is saved in the current format under a name the user chooses,
+        // proposed beside it with the extension "cmp", and the library continues from
+        // there; the old file stays as it was. Without a dialog the proposed name is
+        // taken, unless a file or a library has it, when the old file is not loaded.
         std::string converted = path;
         ReplaceFileExtension(converted, "cmp");
-        if (FindComponentLibraryByName(converted) >= 0 || FileTimeByName(converted) != 0) {
-            code = MSG_REPORTED;
+        if (OldLibrarySaveDialogSet()) {
+            converted = AskNameForOldLibrary(path, converted, kComponentFilterString, [](const std::string& p) {
+                return FindComponentLibraryByName(p) >= 0;
+            });
+        } else if (FindComponentLibraryByName(converted) >= 0 || FileTimeByName(converted) != 0) {
             ReportLibraryMessage(MSG_OLD_FILE_LOADED, path);
+            converted.clear();
+        }
+        if (converted.empty()) {
+            code = MSG_REPORTED;
         } else {
             lib.fileTime = 0;
             lib.fileName = converted;

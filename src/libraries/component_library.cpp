@@ -189,7 +189,6 @@ ComponentLibrary::ComponentLibrary(ComponentLibrary&& other) noexcept
 ComponentLibrary& ComponentLibrary::operator=(ComponentLibrary&& other) noexcept
 {
     components = std::move(other.components);
-    holdsTemporary = other.holdsTemporary;
     fileName = std::move(other.fileName);
     fileNameBeforeEditing = std::move(other.fileNameBeforeEditing);
     index = std::move(other.index);
@@ -282,6 +281,13 @@ ComponentDef* ComponentLibrary::FindByName(const std::string& name, const Compon
 
 ComponentGroup* ComponentLibrary::MakeGroupPath(const std::string& path)
 {
+    // The longest part of the path that exists, then the missing levels below it.
+    for (size_t cut = path.size(); cut > 0;) {
+        if (ComponentGroup* found = root.FindPath(path.substr(0, cut)))
+            return cut == path.size() ? found : WalkGroupPath(found, path.substr(cut + 1), &root);
+        const size_t previous = path.rfind('\n', cut - 1);
+        cut = previous == std::string::npos ? 0 : previous;
+    }
     return WalkGroupPath(&root, path, &root);
 }
 
@@ -384,20 +390,6 @@ std::string NormalizeLibraryFileName(const std::string& name)
     return result;
 }
 
-void RemoveTemporaryComponents(ComponentLibrary& list)
-{
-    if (!list.holdsTemporary)
-        return;
-    list.FreeIndex();
-    std::erase_if(list.components, [](const std::unique_ptr<ComponentDef>& d) {
-        if (!(d->mask & CM_TEMPORARY))
-            return false;
-        if (CurrentComponent == d.get())
-            CurrentComponent = nullptr;
-        return true;
-    });
-    list.holdsTemporary = false;
-}
 
 std::string DefaultLibraryName()
 {

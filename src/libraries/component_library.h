@@ -53,7 +53,6 @@ ComponentGroup* FindOrAddGroup(ComponentGroup& root, const std::string& name);
 
 struct ComponentLibrary {
     std::vector<std::unique_ptr<ComponentDef>> components;
-    bool holdsTemporary = false;
     std::string fileName;
     std::string fileNameBeforeEditing;
     std::vector<ComponentDef*> index;   // sorted by name; empty when not built
@@ -96,7 +95,6 @@ int TotalComponentCount();
 bool IsLibraryNameInUse(const std::string& name);
 ComponentLibrary* FindLibraryOfComponent(const ComponentDef* def);
 std::string NormalizeLibraryFileName(const std::string& name);
-void RemoveTemporaryComponents(ComponentLibrary& list);
 std::string DefaultLibraryName();
 int LoadComponentLibrary(int n);
 int LoadComponentLibraries();

@@ -82,6 +82,41 @@ int ReportLibraryMessage(int code, const std::string& fileName, int style)
     return ReportMessage("E", code, fileName.c_str());
 }
 
+namespace {
+
+OldLibrarySaveDialog& SaveDialogOfOldLibraries()
+{
+    static OldLibrarySaveDialog dialog;
+    return dialog;
+}
+
+}  // namespace
+
+void SetOldLibrarySaveDialog(OldLibrarySaveDialog dialog)
+{
+    SaveDialogOfOldLibraries() = std::move(dialog);
+}
+
+bool OldLibrarySaveDialogSet()
+{
+    return static_cast<bool>(SaveDialogOfOldLibraries());
+}
+
+std::string AskNameForOldLibrary(const std::string& oldPath, const std::string& proposed, int filterId,
+                                 const std::function<bool(const std::string&)>& taken)
+{
+    const OldLibrarySaveDialog& dialog = SaveDialogOfOldLibraries();
+    if (!dialog || ReportLibraryMessage(MSG_OLD_FILE_LOADED, oldPath, kStyleOkCancel | kIconQuestion) != kButtonOk)
+        return {};
+    std::string title;
+    for (;;) {
+        const std::string chosen = dialog(proposed, filterId, title);
+        if (chosen.empty() || !taken(chosen))
+            return chosen;
+        title = "File has already been loaded enter a new name";
+    }
+}
+
 bool AskOverwriteChangedFile(const std::string& path)
 {
     return ReportLibraryMessage(MSG_FILE_CHANGED, path, kStyleYesNo | kIconQuestion) == kButtonYes;

@@ -5,6 +5,7 @@
 // binary header, and the messages of the library files.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ enum LibraryMessage : int {
     MSG_SHAPE_INCLUDES_ITSELF = 14060,
     MSG_REPORTED = 15055,           // failure already reported
 };
+
+// The file dialogs' filter strings of the component and shape libraries.
+constexpr int kComponentFilterString = 10127, kShapeFilterString = 10130;
 
 // Reads a library file: with a tag, the common binary header first (its version out;
 // MSG_NOT_RECOGNIZED for another tag or program); then the rest of the file into bytes.
@@ -35,6 +39,20 @@ bool ExtensionIs(const std::string& path, const char* extension);  // ".CMP", an
 
 // Shows a library message with the file name filling its "%s"; returns the button.
 int ReportLibraryMessage(int code, const std::string& fileName, int style = 0);
+// The save dialog for an old library file that was read, given by the window layer:
+// the proposed path, the filter string's id and the dialog's title (empty: its own);
+// the chosen path, empty when cancelled. Without it (a batch run) old files are kept in
+// the current format without a question where that is safe.
+using OldLibrarySaveDialog =
+    std::function<std::string(const std::string& proposed, int filterId, const std::string& title)>;
+void SetOldLibrarySaveDialog(OldLibrarySaveDialog dialog);
+bool OldLibrarySaveDialogSet();
+// Where an old library file, just read, is saved in the current format: "An old file ...
+// must be saved with a different file name" (OK/Cancel), then the save dialog, again while
+// `taken` says the chosen name is a library already loaded. Empty when cancelled.
+std::string AskNameForOldLibrary(const std::string& oldPath, const std::string& proposed, int filterId,
+                                 const std::function<bool(const std::string&)>& taken);
+
 // Asks whether a file changed on disk may be overwritten; true for Yes.
 bool AskOverwriteChangedFile(const std::string& path);
 

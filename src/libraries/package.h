@@ -38,6 +38,7 @@ struct Package {
 
 std::vector<Package>& PackageList();
 constexpr const char* kPackageFileName = "Demo.pkg";
+constexpr int kPackageFilterString = 10142;  // the file dialogs' "Package (*.PKG)" filter
 std::string DefaultPackagePath();
 
 // The optional pins of a subcircuit's ".SUBCKT" statement: the names of the name=default

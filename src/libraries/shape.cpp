@@ -175,7 +175,24 @@ int LoadShapeLibrary(int index)
     if (index < 0 || index >= static_cast<int>(table.size()))
         return MSG_REPORTED;
     std::string path = table[index].fileName;
-    return table[index].Read(path, true);
+    const int code = table[index].Read(path, true);
+    return code ? code : table[index].CheckOldFile();
+}
+
+int ShapeLibrary::CheckOldFile()
+{
+    if (version == kShapeFileVersion || !OldLibrarySaveDialogSet())
+        return 0;
+    std::string proposed = fileName;
+    ReplaceFileExtension(proposed, "SHP");
+    const std::string chosen = AskNameForOldLibrary(fileName, proposed, kShapeFilterString, [](const std::string& p) {
+        return FindShapeLibraryByName(p) >= 0;
+    });
+    if (chosen.empty())
+        return MSG_REPORTED;
+    fileName = chosen;
+    fileTime = 0;
+    return Write();
 }
 
 int LoadShapeLibraries()

@@ -48,6 +48,9 @@ struct Shape {
     int ObjectCount() const;
 };
 
+// The version of the shape files written.
+constexpr int32_t kShapeFileVersion = 11;
+
 struct ShapeLibrary {
     std::vector<std::unique_ptr<Shape>> shapes;
     std::string lastShape;
@@ -74,6 +77,10 @@ struct ShapeLibrary {
     // Writes the library in version 11 to its file name; 0, or 15055 after a file error
     // was reported.
     int Write();
+    // A library read from an older version is saved in the current one under a name the
+    // user chooses (AskNameForOldLibrary); 0, or 15055 when the user cancelled or the
+    // write failed (reported). Without the save dialog the old file is read as it is.
+    int CheckOldFile();
 };
 
 // The reserved handle of the automatic macro outline; never dereferenced.

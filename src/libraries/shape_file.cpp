@@ -13,8 +13,6 @@
 
 namespace ob7 {
 
-constexpr int32_t kShapeFileVersion = 11;
-
 int ShapeLibrary::Read(const std::string& path, bool report)
 {
     slots.clear();

@@ -589,7 +589,7 @@ int ResolveNodeName(NetlistCircuit& c, const std::string& nameIn, int* index, in
     return 0;
 }
 
-int FindNodeEntry(NetlistCircuit& c, const std::string& name, int scope) {
+int FindNodeIndexByName(NetlistCircuit& c, const std::string& name, int scope) {
     std::string n = name;
     if (n.size() >= 2 && n.front() == '[' && n.back() == ']') n = n.substr(1, n.size() - 2);
     for (char& ch : n) ch = ToUpperMap(ch);
@@ -599,7 +599,7 @@ int FindNodeEntry(NetlistCircuit& c, const std::string& name, int scope) {
 }
 
 int FindNodeByName(NetlistCircuit& c, const std::string& name, int scope) {
-    const int e = FindNodeEntry(c, name, scope);
+    const int e = FindNodeIndexByName(c, name, scope);
     if (e >= 0) return c.nodes.entries[e].number;
     if (c.nodes.internal.empty()) return -1;
     std::string n = name;

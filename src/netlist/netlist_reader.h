@@ -3,8 +3,11 @@
 // statement lines, model statements, defines and the analysis set-up; subcircuit calls
 // expanded scope by scope; the node table renumbered into analog and digital nodes.
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "circuit/circuit_objects.h"
 #include "netlist/netlist_circuit.h"
 
 namespace ob7 {
@@ -62,7 +65,7 @@ int ResolveNodeName(NetlistCircuit& c, const std::string& name, int* index, int 
 // the last compile), -1 when unknown.
 int FindNodeByName(NetlistCircuit& c, const std::string& name, int scope);
 // The node table entry of a name in a scope, -1 when unknown.
-int FindNodeEntry(NetlistCircuit& c, const std::string& name, int scope);
+int FindNodeIndexByName(NetlistCircuit& c, const std::string& name, int scope);
 int RenumberNetlistNodes(NetlistCircuit& c, bool allAnalog);
 // Whether the part's pin is a digital pin.
 bool IsDigitalPin(const NetlistPart& part, int pin);
@@ -80,10 +83,16 @@ int ResolveInitialConditions(NetlistCircuit& c);
 
 // .OPTIONS statement lines of the pass (1: scopes 0 and 1; 0: the others). 0 or 15055.
 int ApplyOptionsStatements(NetlistCircuit& c, OptionTargets& targets, int pass);
+// An option and its value as an .OPTIONS statement writes it.
+struct OptionValueText {
+    std::string name, value;
+};
 // Writes an option's new value (formatted by the caller) into every .OPTIONS statement
-// of the text page that names it, each rewritten as one upper-case line; without one, a
-// new ".OPTIONS NAME=value" line goes before the ".END" line.
-void WriteOptionsStatement(NetlistCircuit& c, const std::string& name, const std::string& value);
+// that names it: the schematic's .OPTIONS grid texts (given), keeping their own text
+// around the value, and the text page's statements, each rewritten as one upper-case
+// line. Named nowhere, a new ".OPTIONS NAME=value" line goes before the ".END" line.
+void WriteOptionsStatement(NetlistCircuit& c, const std::string& name, const std::string& value,
+                           std::vector<std::unique_ptr<GridText>>* gridTexts = nullptr);
 // Unknown option names of the last application (compile warnings of kind 4).
 inline constexpr int kWarningUnknownOption = 4;
 

@@ -122,9 +122,9 @@ namespace ob7 {
 
 namespace {
 
-// Replaces the value after NAME (followed by white space or '=') in an upper-case
-// statement; false when the name is not there.
-bool ReplaceOptionValue(std::string& line, const std::string& name, const std::string& value) {
+// The value after NAME (followed by white space or '=') in an upper-case statement: its
+// bytes [*begin, *end); false when the name is not there.
+bool FindOptionValue(const std::string& line, const std::string& name, size_t* begin, size_t* end) {
     for (size_t p = line.find(name); p != std::string::npos; p = line.find(name, p + 1)) {
         const bool startsWord = p == 0 || IsWhite(line[p - 1]);
         const size_t after = p + name.size();
@@ -133,19 +133,38 @@ bool ReplaceOptionValue(std::string& line, const std::string& name, const std::s
         while (v < line.size() && (IsWhite(line[v]) || line[v] == '=')) ++v;
         size_t e = v;
         while (e < line.size() && !IsWhite(line[e])) ++e;
-        line = line.substr(0, v) + value + line.substr(e);
+        *begin = v;
+        *end = e;
         return true;
     }
     return false;
 }
 
+std::string UpperCase(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+bool IsOptionsStatement(const std::string& upper) {
+    return upper.rfind(".OPTIONS", 0) == 0 || upper.rfind(".OPT ", 0) == 0;
+}
+
 }  // namespace
 
-void WriteOptionsStatement(NetlistCircuit& c, const std::string& nameIn, const std::string& value) {
-    std::string name = nameIn;
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    NetlistTextPage& page = *c.page;
+void WriteOptionsStatement(NetlistCircuit& c, const std::string& nameIn, const std::string& value,
+                           std::vector<std::unique_ptr<GridText>>* gridTexts) {
+    const std::string name = UpperCase(nameIn);
     bool replaced = false;
+    size_t v = 0, e = 0;
+    // A grid text keeps its own case and spacing: only the value changes.
+    if (gridTexts)
+        for (const auto& t : *gridTexts) {
+            const std::string upper = UpperCase(t->text);
+            if (!IsOptionsStatement(upper) || !FindOptionValue(upper, name, &v, &e)) continue;
+            t->text = t->text.substr(0, v) + value + t->text.substr(e);
+            replaced = true;
+        }
+    NetlistTextPage& page = *c.page;
     // Each rewrite changes the text after the line it replaced: read again from there.
     int fromLine = 1;
     for (bool again = true; again;) {
@@ -157,8 +176,8 @@ void WriteOptionsStatement(NetlistCircuit& c, const std::string& nameIn, const s
         while (src.HasMore()) {
             if (ReadLogicalLine(src, line, kLineNoTrailingComments) == 15007) break;
             const int first = src.logicalStart, next = std::max(src.line, src.logicalStart + 1);
-            const bool options = line.rfind(".OPTIONS", 0) == 0 || line.rfind(".OPT ", 0) == 0;
-            if (!options || !ReplaceOptionValue(line, name, value)) continue;
+            if (!IsOptionsStatement(line) || !FindOptionValue(line, name, &v, &e)) continue;
+            line = line.substr(0, v) + value + line.substr(e);
             const size_t begin = TextPageLineStart(page, first);
             const size_t end = TextPageLineStart(page, next);
             page.Replace(begin, end, line + "\r\n");

@@ -17,6 +17,7 @@ namespace platform {
 
 class Dialog;
 class FrameWindow;
+class MdiChildFrame;
 struct Font;
 struct PrintSettings;
 struct FileDialogOptions;
@@ -56,6 +57,8 @@ void ClickColumnHeader(Dialog& dialog, int id, int column);
 void DragColumnDivider(Dialog& dialog, int id, int column, int width);
 // A click on a title of the frame's menu bar ("&Edit"): whether its menu opened.
 bool ClickMenuTitle(FrameWindow& frame, const std::string& title);
+// Maximize chosen from an MDI child's system menu, as a user does.
+void ChooseMaximize(MdiChildFrame& child);
 // The pointer coming onto a frame's status bar.
 void HoverStatusBar(FrameWindow& frame);
 // The user changing a system colour (desktop settings): the dialogs on screen hear of
@@ -71,6 +74,8 @@ void QueueModalScript(std::function<int(Dialog&)> script);
 // The next message box returns this button id; its text is kept for MessageBoxTexts.
 void QueueMessageBoxAnswer(int button);
 const std::vector<std::string>& MessageBoxTexts();
+// The beeps given so far.
+int BeepsGiven();
 // The next context menu returns this command (0: dismissed), greyed or not: a script
 // sees what the user would in LastPopupMenu.
 void QueuePopupMenuAnswer(int command);
@@ -84,6 +89,9 @@ const std::vector<PopupMenuItem>& LastPopupMenu();
 // The next open or save dialog returns these paths (empty: cancelled); with a filter
 // index the user first picks that file type (the dialog moves to its folder).
 void QueueFileDialogAnswer(std::vector<std::string> paths, int filterIndex = -1);
+// The next open or save dialog has its Help button pressed first; the answer queued
+// after this one then closes it.
+void QueueFileDialogHelp();
 // The options of the last open or save dialog run (title, filters, folder, name), as
 // the user saw them.
 const FileDialogOptions& LastFileDialogOptions();

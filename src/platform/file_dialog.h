@@ -31,6 +31,8 @@ struct FileDialogOptions {
     std::function<std::string(int filterIndex)> folderOfFilter;
     // Save: a file type with a single pattern puts its extension on the typed name.
     bool extensionFollowsFilter = false;
+    // Set: the dialog has a Help button that calls it.
+    std::function<void()> help;
 };
 
 // The chosen files (empty on cancel); a save dialog returns at most one. On OK the

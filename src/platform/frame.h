@@ -202,6 +202,9 @@ public:
 
     // Activation changes (the MDI activate message).
     virtual void OnActivate(bool active) {}
+    // The user maximised the window (its title bar or system menu); true when the frame
+    // placed itself instead, and it goes back to its normal state.
+    virtual bool OnMaximizeRequest() { return false; }
 
     // Places the frame's own bars inside the client area and returns what is left for
     // the view; by default the view has it all.

@@ -93,6 +93,7 @@ public:
     void RunEnded();
     void OnClose() override;
     void OnDestroy() override;
+    bool OnMaximizeRequest() override { return HandleProbeMaximize(this); }
 
 private:
     void RegisterRunCommands();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <strings.h>
@@ -162,6 +163,12 @@ std::vector<std::string> SurfaceSectionLines(const CG3DDraw& v, int analysisKind
     w.Double("XRot", v.xRot);
     w.Double("YRot", v.yRot);
     w.Double("ZRot", v.zRot);
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string name(1, "XYZ"[axis]);
+        w.Text(("VFmt" + name).c_str(), v.valueFormat[axis].spec.text);
+        w.Text(("SFmt" + name).c_str(), v.scaleFormat[axis].spec.text);
+    }
+    w.Int("Slope Calculation", v.slopeMethod);
     w.YesNo("Performance", v.performance);
     if (!v.expression.empty()) w.Text("Expression", v.expression);
     WriteSelection(w, v.selection, true);
@@ -189,6 +196,9 @@ void ReadSurfaceSection(CG3DDraw& v, const std::vector<std::string>& lines) {
         else if (key == "YROT") v.yRot = ToDouble(value);
         else if (key == "ZROT") v.zRot = ToDouble(value);
         else if (key == "EXPRESSION") v.expression = value;
+        else if (key == "SLOPE CALCULATION") v.slopeMethod = std::clamp(n, 0, 2);
+        else if (key.size() == 5 && (key.starts_with("VFMT") || key.starts_with("SFMT")) && std::strchr("XYZ", key[4]))
+            (key[0] == 'V' ? v.valueFormat : v.scaleFormat)[key[4] - 'X'].spec.Set(value.c_str());
         else if (!ReadWindowKey(v, lines, key, value)) ReadSelectionKey(v.selection, key, value);
     });
     // A damaged count never asks for a grid beyond reason.

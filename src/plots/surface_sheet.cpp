@@ -68,6 +68,25 @@ platform::DialogTemplate OptionsTemplate() {
     return t;
 }
 
+// Scales and Formats: a row per axis with its scale and value format, the slope method below.
+platform::DialogTemplate FormatTemplate() {
+    platform::DialogTemplate t{14590, "Scales and Formats", {300, 130}, {}};
+    auto& c = t.controls;
+    c.push_back({ControlKind::Static, 0, "Scale", Rect{24, 8, 150, 18}});
+    c.push_back({ControlKind::Static, 0, "Value", Rect{160, 8, 290, 18}});
+    for (int axis = 0; axis < 3; ++axis) {
+        const int y = 22 + 22 * axis;
+        c.push_back({ControlKind::Static, 0, std::string(1, "XYZ"[axis]), Rect{8, y + 3, 20, y + 13}});
+        c.push_back({ControlKind::PushButton, k3DScaleFormat + axis, "Format", Rect{24, y, 64, y + 14}});
+        c.push_back({ControlKind::Static, k3DScaleStyle + axis, "", Rect{68, y + 3, 156, y + 13}});
+        c.push_back({ControlKind::PushButton, k3DValueFormat + axis, "Format", Rect{160, y, 200, y + 14}});
+        c.push_back({ControlKind::Static, k3DValueStyle + axis, "", Rect{204, y + 3, 294, y + 13}});
+    }
+    c.push_back({ControlKind::Static, 0, "Slope Calculation", Rect{8, 96, 80, 106}});
+    c.push_back({ControlKind::ComboList, k3DSlope, "", Rect{84, 94, 170, 108}});
+    return t;
+}
+
 platform::DialogTemplate ColourTemplate() {
     platform::DialogTemplate t{14591, "Color", {300, 172}, {}};
     auto& c = t.controls;
@@ -300,6 +319,52 @@ std::vector<int*> ColourFields(CG3DDraw& v) {
 
 }  // namespace
 
+CG3DFormatPage::CG3DFormatPage(CG3DGetSheet& sheet) : CPropertyPage2(FormatTemplate()), sheet_(sheet) {}
+
+bool CG3DFormatPage::OnInitDialog() {
+    CPropertyPage2::OnInitDialog();
+    const CG3DDraw& v = sheet_.view;
+    for (int axis = 0; axis < 3; ++axis) savedValue_[axis] = v.valueFormat[axis].spec, savedScale_[axis] = v.scaleFormat[axis].spec;
+    savedSlope_ = v.slopeMethod;
+    for (const char* method : {"Normal", "dB/Octave", "dB/Decade"}) AddString(k3DSlope, method);
+    SetCurSel(k3DSlope, v.slopeMethod);
+    ShowStyles();
+    return true;
+}
+
+void CG3DFormatPage::ShowStyles() {
+    for (int axis = 0; axis < 3; ++axis) {
+        SetItemText(k3DScaleStyle + axis, sheet_.view.scaleFormat[axis].spec.StyleName());
+        SetItemText(k3DValueStyle + axis, sheet_.view.valueFormat[axis].spec.StyleName());
+    }
+}
+
+void CG3DFormatPage::ResetPage() {
+    CG3DDraw& v = sheet_.view;
+    for (int axis = 0; axis < 3; ++axis) v.valueFormat[axis].spec = savedValue_[axis], v.scaleFormat[axis].spec = savedScale_[axis];
+    v.slopeMethod = savedSlope_;
+}
+
+void CG3DFormatPage::OnControlNotify(int id, platform::Notify code) {
+    using platform::Notify;
+    CG3DDraw& v = sheet_.view;
+    const bool scale = id >= k3DScaleFormat && id < k3DScaleFormat + 3;
+    const bool value = id >= k3DValueFormat && id < k3DValueFormat + 3;
+    if ((scale || value) && code == Notify::Clicked) {
+        // The dialog edits the window's format itself; Cancel of the sheet puts it back.
+        AxisScale& format = scale ? v.scaleFormat[id - k3DScaleFormat] : v.valueFormat[id - k3DValueFormat];
+        CNumFormatDlg dialog(this, format.spec);
+        if (dialog.DoModal() != 1) return;
+        SetModified(true);
+        ShowStyles();
+    } else if (id == k3DSlope && code == Notify::SelChange) {
+        if (CurSel(k3DSlope) >= 0) v.slopeMethod = CurSel(k3DSlope);
+        SetModified(true);
+    } else {
+        CPropertyPage2::OnControlNotify(id, code);
+    }
+}
+
 CG3DColorPage::CG3DColorPage(CG3DGetSheet& sheet) : CPropertyPage2(ColourTemplate()), sheet_(sheet) {
     OnCommandRange(19800, 19800 + ColourButtonSet::kButtons - 1, [this](int id) {
         if (buttons_.Click(id)) SetModified(true);
@@ -369,9 +434,10 @@ bool LargePlotTemplate(const CG3DDraw& view) { return view.Quantities().NeedsLar
 
 CG3DGetSheet::CG3DGetSheet(CG3DDraw& v, int m)
     : CPropertySheet2("Properties", nullptr, nullptr, &v),
-      view(v), mode(m), plotPage(*this, LargePlotTemplate(v)), optionsPage(*this), colourPage(*this) {
+      view(v), mode(m), plotPage(*this, LargePlotTemplate(v)), optionsPage(*this), formatPage(*this), colourPage(*this) {
     AddPage(plotPage);
     AddPage(optionsPage);
+    AddPage(formatPage);
     AddPage(colourPage);
     fontPage.SetFontRecord(&view.windowFont, 0x40000);
     AddPage(fontPage);

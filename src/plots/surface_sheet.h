@@ -1,7 +1,7 @@
 #pragma once
 // The property sheet of a 3-D plot window: Plot (what is drawn: a curve or a performance
 // function, the X and Z quantities and the fixed cases), Options (title, drawing options,
-// patches), Color (the plot's colours and the patch colour), Font and the window's tool
+// patches), Scales and Formats (number formats, slope method), Color (the plot's colours and the patch colour), Font and the window's tool
 // bar. The pages edit the window; Cancel puts back what each page found when it opened.
 
 #include <memory>
@@ -21,7 +21,8 @@ enum Surface3DSheetControl : int {
     k3DTitle = 6403, k3DAuto = 6404, k3DContour = 6405, k3DBackground = 6406, k3DAxes = 6407, k3DGrid = 6408,
     k3DScales = 6409, k3DIsolines = 6410, k3DFlashCursor = 6411, k3DPatchesX = 6422, k3DPatchesZ = 6423,
     k3DObjects = 6424, k3DClear = 6425, k3DRainbow = 6426, k3DGray = 6427, k3DBlue = 6428, k3DRed = 6429,
-    k3DGreen = 6430
+    k3DGreen = 6430, k3DScaleFormat = 19736, k3DValueFormat = 19739, k3DScaleStyle = 19748, k3DValueStyle = 19752,
+    k3DSlope = 20223
 };
 // The message of a surface whose X and Z are one quantity.
 constexpr int kMsgSameXAndZ = 13785;
@@ -64,6 +65,23 @@ private:
     int savedAuto_ = 0, savedPatchesX_ = 0, savedPatchesZ_ = 0;
 };
 
+// Scales and Formats: the scale and value formats of X, Y and Z (the Format buttons
+// k3DScaleFormat + axis and k3DValueFormat + axis, with their style texts beside them) and
+// the cursor table's slope method.
+class CG3DFormatPage : public CPropertyPage2 {
+public:
+    explicit CG3DFormatPage(CG3DGetSheet& sheet);
+    bool OnInitDialog() override;
+    void ResetPage() override;
+    void OnControlNotify(int id, platform::Notify code) override;
+
+private:
+    void ShowStyles();
+    CG3DGetSheet& sheet_;
+    NumberFormatSpec savedValue_[3], savedScale_[3];
+    int savedSlope_ = 0;
+};
+
 class CG3DColorPage : public CPropertyPage2 {
 public:
     explicit CG3DColorPage(CG3DGetSheet& sheet);
@@ -95,6 +113,7 @@ public:
     bool performancePossible = true;
     CG3DPlotPage plotPage;
     CG3DOptionsPage optionsPage;
+    CG3DFormatPage formatPage;
     CG3DColorPage colourPage;
     CFontPage fontPage;
     std::unique_ptr<CPropertyPage2> toolBarPage;

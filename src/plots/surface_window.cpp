@@ -293,6 +293,12 @@ bool CG3DDraw::PrepareSurface() {
     // a unit to show.
     if (high[1] - low[1] <= 1e-12 * std::max(std::fabs(low[1]), std::fabs(high[1])))
         high[1] = low[1] + std::max(1.0, 1e-12 * std::fabs(low[1]));
+    // Each axis' numbers take the unit of its range.
+    for (int axis = 0; axis < 3; ++axis) {
+        const double reference = ScaleReference(low[axis], high[axis]);
+        scaleFormat[axis].SetFromValue(reference);
+        valueFormat[axis].SetFromValue(reference);
+    }
     dataReady = true;
     // The left cursor on the first node, the right one on the last node of the first row.
     PlaceCursor(0, 0, 0);
@@ -412,26 +418,27 @@ void CG3DDraw::DrawPlanes(platform::DrawContext& dc, CDrawContext& context) {
         dc.SetBrush(platform::Brush::Solid(GetColourFromSlot(context, fills[p])));
         dc.Polygon(planes[p]);
     }
-    auto at = [&](int axis, int k) {
-        const double a = Coordinate(axis, low[axis]), b = Coordinate(axis, high[axis]);
-        const double v = a + (b - a) * k / 5;
-        return linear[axis] ? v : std::pow(10.0, v);
-    };
     if (grid) {
         dc.SetPen(platform::Pen::Solid(GetColourFromSlot(context, gridColour)));
-        for (int k = 0; k <= 5; ++k) {
-            // Plane X = low: lines of constant Y and Z; plane Y = low: X and Z; plane Z = low: X and Y.
-            const double x = at(0, k), y = at(1, k), z = at(2, k);
-            auto line = [&](Point a, Point b) {
-                dc.MoveTo(a);
-                dc.LineTo(b);
-            };
-            line(Project(xl, y, zl), Project(xl, y, zh));
-            line(Project(xl, yl, z), Project(xl, yh, z));
-            line(Project(x, yl, zl), Project(x, yl, zh));
-            line(Project(xl, yl, z), Project(xh, yl, z));
-            line(Project(x, yl, zl), Project(x, yh, zl));
-            line(Project(xl, y, zl), Project(xh, y, zl));
+        auto line = [&](Point a, Point b) {
+            dc.MoveTo(a);
+            dc.LineTo(b);
+        };
+        // The lines stand where the scales have numbers: fifths of a linear range, the
+        // decades and their steps on a log one. The low end's line is an axis line on
+        // the plane Y = low, and for the constant-Z lines of the plane X = low.
+        for (double x : ScaleValues(0)) {
+            line(Project(x, yl, zl), Project(x, yh, zl));  // plane Z = low
+            if (x != xl) line(Project(x, yl, zl), Project(x, yl, zh));  // plane Y = low
+        }
+        for (double y : ScaleValues(1)) {
+            line(Project(xl, y, zl), Project(xl, y, zh));  // plane X = low
+            line(Project(xl, y, zl), Project(xh, y, zl));  // plane Z = low
+        }
+        for (double z : ScaleValues(2)) {
+            if (z == zl) continue;
+            line(Project(xl, yl, z), Project(xl, yh, z));  // plane X = low
+            line(Project(xl, yl, z), Project(xh, yl, z));  // plane Y = low
         }
     }
     if (axes || grid) {
@@ -463,6 +470,30 @@ std::vector<double> CG3DDraw::ScaleValues(int axis) const {
         v += step;
     }
     return values;
+}
+
+namespace {
+
+// A number in a format, without padding (the cursor table's values, unscaled scales).
+std::string FormatPlain(const NumberFormatSpec& spec, double v, int flags = 0) {
+    char text[kNumberTextSize];
+    FormatNumber(text, &v, spec.digits, spec.style, kNumLowerCase | kNumTidyExponent | flags);
+    std::string out = text;
+    out.erase(0, std::min(out.find_first_not_of(' '), out.size()));
+    out.erase(out.find_last_not_of(' ') + 1);
+    return out;
+}
+
+}  // namespace
+
+std::string CG3DDraw::ScaleLabel(int axis, double v) const {
+    const AxisScale& f = scaleFormat[axis];
+    if (!linear[axis] || f.outOfRange || f.spec.style == 'E') return FormatPlain(f.spec, v);
+    // In the unit of the range; a round 0 needs none.
+    if (std::fabs(v) < 1e-12 * std::max(std::fabs(low[axis]), std::fabs(high[axis]))) v = 0;
+    std::string text = FormatPlain(f.spec, v * f.multiplier, kNumNoScaling);
+    if (f.suffix && text != "0") text.push_back(static_cast<char>(f.suffix));
+    return text;
 }
 
 void CG3DDraw::DrawScales(platform::DrawContext& dc, CDrawContext& context, Rect* extent) {
@@ -511,7 +542,7 @@ void CG3DDraw::DrawScales(platform::DrawContext& dc, CDrawContext& context, Rect
         for (double v : ScaleValues(axis)) {
             const Point P = Project(axis == 0 ? v : axis == 1 ? high[0] : low[0], axis == 1 ? v : axis == 0 ? low[1] : high[1],
                                     axis == 2 ? v : axis == 0 ? high[2] : low[2]);
-            const std::string text = FormatNumberText(v, 3, 0, kNumLowerCase);
+            const std::string text = ScaleLabel(axis, v);
             const int W = dc.TextExtent(text).cx;
             widest = std::max(widest, W);
             // X ends Z1 before its anchor; Y starts Z2 after it; Y and Z centred on the line.
@@ -597,12 +628,13 @@ void CG3DDraw::DrawCursorTable(platform::DrawContext& dc, CDrawContext& context,
         double v[2] = {};
         for (int c = 0; c < 2; ++c) {
             v[c] = axis == 0 ? cursors[c].x : axis == 1 ? cursors[c].y : cursors[c].z;
-            if (cursors[c].placed) dc.TextOut({2 * M + (c + 1) * width, y}, FormatNumberText(v[c], 4, 0, kNumLowerCase));
+            if (cursors[c].placed) dc.TextOut({2 * M + (c + 1) * width, y}, FormatPlain(valueFormat[axis].spec, v[c]));
         }
         if (!cursors[0].placed || !cursors[1].placed) continue;
-        dc.TextOut({2 * M + 3 * width, y}, FormatNumberText(v[1] - v[0], 4, 0, kNumLowerCase));
-        const double dx = axis == 0 ? 0 : cursors[1].x - cursors[0].x;
-        if (dx != 0) dc.TextOut({2 * M + 4 * width, y}, FormatNumberText((v[1] - v[0]) / dx, 4, 0, kNumLowerCase));
+        dc.TextOut({2 * M + 3 * width, y}, FormatPlain(valueFormat[axis].spec, v[1] - v[0]));
+        // Y and Z against X, by the window's slope method.
+        if (axis != 0)
+            dc.TextOut({2 * M + 4 * width, y}, SlopeText(cursors[0].x, cursors[1].x, v[0], v[1], false, slopeMethod));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "plots/analysis_view.h"
 #include "plots/case_selection.h"
+#include "ui/framework/colour_controls.h"
 
 namespace ob7 {
 
@@ -50,6 +51,11 @@ public:
     int patchColour = kPatchRainbow;
     int isolines = 1, axisBackground = 1, grid = 1, axes = 1, scales = 1, contour = 0;
     int gridColour = 7, wireGridColour = 0, backgroundX = 15, backgroundY = 15, backgroundZ = 15;
+    // X, Y and Z: the cursor table's values and the scale numbers, each scaled to the
+    // unit of its axis' range when the surface is made; the slope method of the table
+    // (0 plain, 1 per octave, 2 per decade).
+    AxisScale valueFormat[3], scaleFormat[3];
+    int slopeMethod = 0;
 
     // The grid: X of each column, Z of each row, Y of each node (row by row).
     std::vector<double> gridX, gridZ, gridY;
@@ -75,6 +81,8 @@ public:
     void Properties() override;
     std::string Title() const;
     std::string AxisName(int axis) const;
+    // A scale number of an axis, in its scale format (a linear axis in its unit).
+    std::string ScaleLabel(int axis, double v) const;
 
     void ResetView();
     // The view commands: keys turn the view by 10 degrees or show it along an axis.

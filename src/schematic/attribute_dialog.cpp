@@ -371,6 +371,8 @@ bool CAttributeDlg::OnInitDialog()
     grid_.editable = [this](int index) { return !IsLine() || (LineIsLossy() ? index >= 4 : index < 4); };
     grid_.substituteDefines = [this](const std::string& text) { return SubstituteText(text); };
     grid_.onModified = [this] { ParameterEdited(); };
+    // Enter in a parameter presses OK, as it does in the Value field.
+    grid_.onEnter = [this] { OnOK(); };
     grid_.onPrompt = [this](const std::string& prompt) {
         if (IsItemVisible(kIdHelpText))
             SetItemText(kIdHelpText, prompt);

@@ -108,5 +108,55 @@ TEST_F(MonteCarloReport, RunStoppedByTheUserIsNotCounted) {
     for (Resistor* r : DevicesOf<Resistor>(kResistorList)) EXPECT_EQ(r->model->values[0].real, 1.0);
 }
 
+
+// Node 3 takes a current of a * sgn(V(3) + 1m) from a = (V(2) - threshold) * 1000 into 1
+// ohm: V(3) = |a| when a < 0, and no solution when a > 0 (Newton swings V(3) between -a
+// and a). With the threshold 0.52, only R1 drawn at 0.9k and R2 at 1.1k (V(2) = 0.55) fail.
+std::string FailingWhenHigh(const std::string& threshold) {
+    return "Divider\nV1 1 0 DC 1 AC 1\nR1 1 2 RMOD 1k\nR2 2 0 RMOD 1k\nG1 3 0 VALUE={(V(2)-" + threshold +
+           ")*1k*SGN(V(3)+1m)}\nR3 3 0 1\n.MODEL RMOD RES(R=1 DEV=10%)\n.AC DEC 1 1k 1k\n.PRINT AC V(2)\n.END\n";
+}
+
+// An AC Monte Carlo run whose operating point does not converge is made again with new
+// tolerances: every run kept is one that converged, and the count is the one asked for.
+TEST_F(MonteCarloReport, AcRunWhoseOperatingPointFailsIsMadeAgain) {
+    std::ofstream(home / "fails.cir") << FailingWhenHigh("0.52");
+    ASSERT_EQ(circuit_.Open((home / "fails.cir").string()), 0);
+    int begun = 0;
+    circuit_.prepareRun = [&begun](AnalysisRun& run) {
+        run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
+        run.setup.monteCarloRuns = "24";
+        run.beginCase = [&begun](const RunCase&) { ++begun; };
+    };
+    ASSERT_EQ(circuit_.RunAnalysis(1), 0) << AllReports();
+    EXPECT_TRUE(reports.empty()) << AllReports();
+    AnalysisPlot& plot = circuit_.LastRun()->plot;
+    ASSERT_EQ(plot.runs.runCount, 24);
+    for (int r = 0; r < 24; ++r) {
+        const double v = plot.RunPointValue(0, r, 0, kAxisY);
+        // R2 / (R1 + R2) at the worst cases that converge: 0.45 or 0.5.
+        EXPECT_TRUE(std::fabs(v - 0.45) < 1e-9 || std::fabs(v - 0.5) < 1e-9) << r << " " << v;
+    }
+    // One case in four draws 0.9k and 1.1k: 24 runs kept need some made again.
+    EXPECT_GT(begun, 24);
+}
+
+// Without Monte Carlo, or when every draw fails, the run ends with its report.
+TEST_F(MonteCarloReport, OperatingPointThatNeverConvergesEndsTheRun) {
+    std::ofstream(home / "fails.cir") << FailingWhenHigh("0.4");
+    ASSERT_EQ(circuit_.Open((home / "fails.cir").string()), 0);
+    for (const char* runs : {"", "6"}) {
+        SCOPED_TRACE(runs);
+        reports.clear();
+        circuit_.prepareRun = [runs](AnalysisRun& run) {
+            if (*runs) run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
+            run.setup.monteCarloRuns = runs;
+        };
+        EXPECT_EQ(circuit_.RunAnalysis(1), 15055);
+        ASSERT_EQ(reports.size(), 1u) << AllReports();
+        EXPECT_NE(reports[0].find("Failed to converge during dc operating point."), std::string::npos) << reports[0];
+    }
+}
+
 }  // namespace
 }  // namespace ob7

@@ -19,25 +19,14 @@
 #include "app/startup_libraries.h"
 #include "foundation/paths.h"
 #include "schematic_drawing.h"
+#include "shipped_libraries_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace ob7;
 
 namespace {
 
-struct AcAutoStepRoad : ::testing::Test {
-    fs::path folder = fs::temp_directory_path() / ("ob7_acauto_" + std::to_string(::getpid()));
-    void SetUp() override {
-        fs::remove_all(folder);
-        fs::create_directories(folder / "config");
-        ::setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        GetModuleFolder();
-        SetDefaultFolders();
-        ASSERT_NE(LoadStartupLibraries(), StartupLibraryResult::Failed);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-};
+struct AcAutoStepRoad : ShippedLibraries {};
 
 // An RC low-pass of 1 kohm and 1 uF (corner 1/(2 pi R C) = 159.155 Hz) swept by the
 // "Auto" step over four and five decades with the new circuit's Maximum Change of 5 %.

@@ -291,7 +291,9 @@ TEST_F(CircuitAnalysis, PropertiesBeforeTheFirstRunAndTheNumericOutputHeader) {
     platform::automation::QueueModalScript([](platform::Dialog& d) {
         auto& sheet = dynamic_cast<CG2DPropSheet&>(d);
         CG2DPlotPage& page = *sheet.plotPage;
-        EXPECT_EQ(page.ItemString(kPropCurveList, 1), "V(OUT)");
+        // The filter's output first, its input second.
+        EXPECT_EQ(page.ItemString(kPropCurveList, 0), "V(OUT)");
+        EXPECT_EQ(page.ItemString(kPropCurveList, 1), "V(IN)");
         page.SetCurSel(kPropCurveList, 1);
         page.OnControlNotify(kPropCurveList, platform::Notify::SelChange);
         page.SetCurSel(kPropPlotGroup, 1);

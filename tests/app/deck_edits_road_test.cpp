@@ -14,7 +14,7 @@
 #include "plots/analysis_window.h"
 #include "circuit/views/text_window.h"
 #include "platform/automation.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -24,27 +24,8 @@ namespace {
 
 constexpr int kCmdOpen = 57601;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-struct DeckEdits : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7deckedits", platform::Rect{0, 0, 1000, 700});
-        InstallDocumentOpeners();
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
-            return ExecuteProgramAccelerator(frame, event);
-        };
-    }
-    void TearDown() override {
-        TestApp().preTranslate = nullptr;
-        EndCircuitAnalysis();
-        automation::ClearAnswers();
-        CloseFrame();
-    }
+struct DeckEdits : ProgramFrame {
+    void SetUp() override { OpenProgramFrame("ob7deckedits"); }
     CTxtFrame* OpenByCommand(const fs::path& path) {
         automation::QueueFileDialogAnswer({path.string()});
         if (!frame.ExecuteCommand(kCmdOpen)) return nullptr;

@@ -23,7 +23,7 @@
 #include "plots/axis_transform.h"
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
 
@@ -48,29 +48,8 @@ struct YesReports : ReportContext {
     }
 };
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-struct FileCommands : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7filecmd", platform::Rect{0, 0, 1000, 700});
-        InstallDocumentOpeners();
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        // The program's accelerator step ahead of the windows, as the program has it.
-        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
-            return ExecuteProgramAccelerator(frame, event);
-        };
-    }
-    void TearDown() override {
-        TestApp().preTranslate = nullptr;
-        EndCircuitAnalysis();
-        automation::ClearAnswers();
-        PrinterChoice = platform::PrintSettings{};
-        CloseFrame();
-    }
+struct FileCommands : ProgramFrame {
+    void SetUp() override { OpenProgramFrame("ob7filecmd"); }
     std::string Write(const std::string& name, const std::string& bytes) {
         const fs::path path = folder / name;
         std::ofstream(path, std::ios::binary) << bytes;

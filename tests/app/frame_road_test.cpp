@@ -40,7 +40,7 @@
 #include "platform/input.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/io_frame.h"
 #include "ui/framework/print_services.h"
@@ -59,11 +59,6 @@ constexpr int kMsgQuit = 14063;
 std::string PngPath(const std::string& name) {
     fs::create_directories("png");
     return (fs::current_path() / "png" / name).string();
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 constexpr int kMsgSaveChanges = 13556;
@@ -719,6 +714,48 @@ TEST_F(FrameRoad, ProtectedCopyIsWrittenAndOpensWithItsPassword) {
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->document->objects.empty());
     EXPECT_FALSE(view->document->locked);
+}
+
+// File/Translate writes the open schematic in the older layouts: the 5.03 line layout,
+// 5.20 and 6.0, each of which opens again with every part; the window stays the one of
+// its own file.
+TEST_F(FrameRoad, TranslateWritesTheOlderLayoutsWhichOpenAgain) {
+    const fs::path schematic = folder / "rc_filter.cir";
+    fs::copy_file(ExampleFolder() / "schematic/rc_filter.cir", schematic);
+    automation::QueueFileDialogAnswer({schematic.string()});
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+    auto* window = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+    ASSERT_NE(window, nullptr);
+    const size_t parts = dynamic_cast<CCTDraw&>(*window->draw).document->objects.size();
+    const struct {
+        int command;
+        const char* item;
+        const char* head;  // what the head of the written file says
+    } cases[] = {{18503, "OB7 Schematic to OB5 Version &1 Schematic File...", "Ombrelic V"},
+                 {18504, "OB7 Schematic to OB5 Version &2 Schematic File...", "Version=5.20"},
+                 {18505, "OB7 Schematic to OB6 Schematic File...", "Version=6.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const platform::Menu::Item* item = frame.GetMenu()->FindItem(c.command);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text, c.item);
+        platform::CommandUI ui(c.command);
+        ASSERT_TRUE(frame.RouteUpdate(ui));
+        EXPECT_TRUE(ui.Enabled());
+        const fs::path translated = folder / ("old" + std::to_string(c.command) + ".cir");
+        automation::QueueFileDialogAnswer({translated.string()});
+        ASSERT_TRUE(frame.ExecuteCommand(c.command));
+        EXPECT_NE(ReadAll(translated).substr(0, 60).find(c.head), std::string::npos) << ReadAll(translated).substr(0, 80);
+        EXPECT_EQ(fs::path(dynamic_cast<CCTDraw&>(*window->draw).document->path), schematic);
+        automation::QueueFileDialogAnswer({translated.string()});
+        ASSERT_TRUE(frame.ExecuteCommand(kCmdOpen));
+        auto* opened = dynamic_cast<CMDIFrame*>(frame.ActiveChild());
+        ASSERT_NE(opened, window);
+        EXPECT_EQ(dynamic_cast<CCTDraw&>(*opened->draw).document->objects.size(), parts);
+        opened->Destroy();
+        window->Activate();
+    }
+    EXPECT_TRUE(road.Errors().empty()) << road.Errors().front();
 }
 
 // Ctrl+P in a plot asks where to print, as File/Print does, even when a file was chosen

@@ -30,7 +30,7 @@
 #include "schematic/schematic_view.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/simulation_options.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 #include "ui/framework/shell_state.h"
 
 using namespace ob7;
@@ -54,13 +54,6 @@ constexpr const char* kRectifier =
 std::string PngPath(const std::string& name) {
     fs::create_directories("png");
     return (fs::current_path() / "png" / name).string();
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 int Row(const char* name) { return FindOption(name); }

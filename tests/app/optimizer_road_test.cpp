@@ -728,3 +728,32 @@ TEST_F(OptimizerRoad, PointsWithoutAValueLoseToMeasuredOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A constraint is an analysis-time value: a .PARAM symbol in it is expanded. Minimising the
+// corner over R1 from 10 to 1k while |V(OUT)| at 10 kHz stays above VMIN = 0.3 stops where
+// 1/sqrt(1 + (2 pi 10k R1 C)^2) = 0.3, at R1 = sqrt(1/0.09 - 1)/(2 pi 10k C) = 506.1, not at 1k.
+TEST_F(OptimizerRoad, AConstraintWithADefinedLimitBoundsTheSearch) {
+    const std::string deck = std::string(kRcDeck).insert(std::string(kRcDeck).find(".AC"), ".PARAM VMIN=0.3\r\n");
+    ASSERT_NE(Start("constrained.cir", deck, 1), nullptr) << First();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    const double bound = std::sqrt(1 / 0.09 - 1) / (2 * M_PI * 10e3 * kC);
+    Optimize([&](COptimizeDlg& d) {
+        Type(d, kOptParam, "R1");
+        Type(d, kOptLow, "10");
+        Type(d, kOptHigh, "1k");
+        Choose(d, kOptThat, kGoalMinimizes);
+        Type(d, kOptFunction, "X_Level(DB(V(OUT)),1,1,-3.0103)");
+        Type(d, kOptConstraint, "V(OUT)>{VMIN}");
+        reports.texts.clear();
+        ClickItem(d, kOptOptimize);
+        EXPECT_TRUE(reports.texts.empty()) << First();
+        EXPECT_EQ(d.lastResult, 0);
+        const double r1 = Number(d.ItemText(kOptOptimized));
+        EXPECT_LE(r1, bound);
+        EXPECT_GT(r1, bound * 0.95);
+    });
+}
+
+}  // namespace

@@ -30,6 +30,7 @@
 #include "plots/surface_sheet.h"
 #include "plots/surface_window.h"
 #include "plots/plot_view.h"
+#include "plots/plot_window_sections.h"
 #include "text_circuit_frame.h"
 
 using namespace ob7;
@@ -491,9 +492,9 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
         EXPECT_EQ(sheet.optionsPage.ItemText(k3DTitle), "V(OUT) vs T vs Temperature");
         EXPECT_TRUE(sheet.optionsPage.IsEditReadOnly(k3DTitle));
         EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_options.png"));
-        sheet.SetActivePage(2);
-        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_color.png"));
         sheet.SetActivePage(3);
+        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_color.png"));
+        sheet.SetActivePage(4);
         EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_font.png"));
     });
     ASSERT_NE(s, nullptr);
@@ -543,7 +544,7 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
         auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
         sheet.SetActivePage(1);
         platform::automation::ClickItem(sheet.optionsPage, k3DContour);
-        sheet.SetActivePage(2);
+        sheet.SetActivePage(3);
         platform::automation::ClickItem(sheet.colourPage, k3DGray);
         platform::automation::ClickItem(d, 1);
         return 1;
@@ -554,6 +555,60 @@ TEST_F(SurfaceRoad, TemperatureListSurfaceHoldsTheStoredCurves) {
     s->SetMode(kModeSelect);
     platform::Application::PumpMessages();
     EXPECT_TRUE(window->Grab().SavePng("png/surface_contour.png"));
+}
+
+// The scale numbers take the unit of their axis' range: T over 0 to 5 ms is marked at
+// fifths of it in milliseconds, the temperatures 0 to 100 plainly. Scales and Formats
+// sets each axis' formats (here Z's values: 5 digits scientific) and the slope method,
+// which the circuit keeps with the window.
+TEST_F(SurfaceRoad, FormatsScaleTheAxesToTheirUnits) {
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    ASSERT_NE(Run(), nullptr);
+    CG3DDraw* s = AddMaximisedSurface();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->dataReady);
+    std::vector<std::string> xLabels;
+    for (int k = 0; k <= 5; ++k) xLabels.push_back(s->ScaleLabel(0, k * 5e-3 / 5));
+    EXPECT_EQ(xLabels, (std::vector<std::string>{"0", "1m", "2m", "3m", "4m", "5m"}));
+    EXPECT_EQ(s->ScaleLabel(2, 40), "40");
+
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+        sheet.SetActivePage(2);
+        CG3DFormatPage& page = sheet.formatPage;
+        EXPECT_EQ(page.ItemText(k3DValueStyle + 2), "3 Digit Engineering");
+        platform::automation::QueueModalScript([](platform::Dialog& format) {
+            format.SetItemText(CNumFormatGroup::kDigits, "5");
+            platform::automation::ClickItem(format, CNumFormatGroup::kScientific);
+            platform::automation::ClickItem(format, 1);
+            return 1;
+        });
+        platform::automation::ClickItem(page, k3DValueFormat + 2);
+        EXPECT_EQ(page.ItemText(k3DValueStyle + 2), "5 Digit Scientific");
+        page.SetCurSel(k3DSlope, 2);
+        page.OnControlNotify(k3DSlope, platform::Notify::SelChange);
+        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_formats.png"));
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    s->Properties();
+    EXPECT_EQ(s->valueFormat[2].spec.StyleName(), "5 Digit Scientific");
+    EXPECT_EQ(s->slopeMethod, 2);
+    const std::vector<std::string> lines = SurfaceSectionLines(*s, 0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("VFmtZ=") + s->valueFormat[2].spec.text), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Slope Calculation=2"), lines.end());
+
+    // Cancel puts the formats back.
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+        sheet.SetActivePage(2);
+        sheet.formatPage.SetCurSel(k3DSlope, 0);
+        sheet.formatPage.OnControlNotify(k3DSlope, platform::Notify::SelChange);
+        platform::automation::ClickItem(d, 2);
+        return 2;
+    });
+    s->Properties();
+    EXPECT_EQ(s->slopeMethod, 2);
 }
 
 // The pop-up of the menu bar (searched through sub-menus) whose title is given.
@@ -899,7 +954,7 @@ TEST_F(SurfaceRoad, TheSheetsFontAndColoursReachThePlot) {
     auto properties = [&](const char* points, bool colours) -> platform::Image {
         platform::automation::QueueModalScript([=](platform::Dialog& d) {
             auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
-            sheet.SetActivePage(2);
+            sheet.SetActivePage(3);
             CG3DColorPage& page = sheet.colourPage;
             for (auto [item, slot] : {std::pair{0, 9}, std::pair{6, 11}}) {  // text red, window yellow
                 if (!colours) break;
@@ -909,7 +964,7 @@ TEST_F(SurfaceRoad, TheSheetsFontAndColoursReachThePlot) {
                 platform::automation::ClickItem(page, 19800 + slot);
             }
             platform::automation::ClickItem(page, k3DGray);
-            sheet.SetActivePage(3);
+            sheet.SetActivePage(4);
             sheet.fontPage.SetItemText(1003, points);
             sheet.fontPage.OnControlNotify(1003, platform::Notify::Changed);
             platform::automation::ClickItem(d, 1);

@@ -17,7 +17,7 @@
 #include "platform/automation.h"
 #include "platform/printing.h"
 #include "plots/analysis_window.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 #include "ui/framework/print_services.h"
 
 using namespace ob7;
@@ -28,29 +28,8 @@ namespace {
 
 constexpr int kCmdOpen = 57601, kCmdFilePrint = 57607;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-struct PlotPrintRoad : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7plotprint", platform::Rect{0, 0, 1000, 700});
-        InstallDocumentOpeners();
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        PrinterChoice = platform::PrintSettings{};
-        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
-            return ExecuteProgramAccelerator(frame, event);
-        };
-    }
-    void TearDown() override {
-        TestApp().preTranslate = nullptr;
-        EndCircuitAnalysis();
-        automation::ClearAnswers();
-        PrinterChoice = platform::PrintSettings{};
-        CloseFrame();
-    }
+struct PlotPrintRoad : ProgramFrame {
+    void SetUp() override { OpenProgramFrame("ob7plotprint"); }
     // The print dialog's answer: the file it proposed kept, and remembered.
     void KeepProposal(std::string& proposed) {
         automation::QueuePrintDialogAnswer([&proposed](platform::PrintSettings& s) {

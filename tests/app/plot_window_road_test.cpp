@@ -422,3 +422,56 @@ TEST_F(PlotWindowRoad, TheHeaderShowsTheDateAndTimeStamp) {
 }
 
 }  // namespace
+
+namespace {
+
+// After a run the Limits dialog shows, in a range cell that says "Auto", the range the run
+// chose: |V(OUT)| of the low-pass peaks at 10 Hz, 1/sqrt(1 + (10/159)^2) = 0.998, which
+// round steps of 0.2 hold from 0 to 1.2 with one step of headroom ("high,low,grid"). The
+// row keeps "Auto": the deck is not modified, leaving the cell stores nothing, and the
+// next run scales anew (2|V(OUT)| peaks at 1.996: steps of 0.5 up to 2.5).
+TEST_F(PlotWindowRoad, TheLimitsShowTheRangesARunChoseAndStayAuto) {
+    CTxtFrame* deck = OpenDeck("ranges.cir", kAcDeck);
+    ASSERT_NE(deck, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    CAnalysisLimitsDlg& d = *AnalysisLimitsDialog;
+    const int yCell = CAnalysisLimitsDlg::CellId(0, kColYRange);
+    EXPECT_EQ(d.ItemText(yCell), "Auto");
+    platform::automation::ClickItem(d, kLimRun);
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    EXPECT_EQ(d.ItemText(yCell), "1.2,0,0.2");
+    const AxisScaleRecord& y = ActiveAnalysisView()->data.curves[0].axis[kYAxis];
+    EXPECT_DOUBLE_EQ(y.max, 1.2);
+    EXPECT_EQ(y.min, 0);
+
+    // The cell entered and left as it stands.
+    d.FocusItem(yCell);
+    platform::automation::SendKeyToItem(d, yCell, platform::key::kTab);
+    EXPECT_EQ(d.ItemText(yCell), "1.2,0,0.2");
+    EXPECT_FALSE(d.changed);
+    EXPECT_FALSE(deck->view.IsModified());
+    ASSERT_NE(ActiveAnalysisSetup(), nullptr);
+    EXPECT_EQ(ActiveAnalysisSetup()->rows[0].yRange, "Auto");
+
+    const int yExpression = CAnalysisLimitsDlg::CellId(0, kColYExpression);
+    d.FocusItem(yExpression);
+    d.SetItemText(yExpression, "2*V(OUT)");
+    platform::automation::ClickItem(d, kLimRun);
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    EXPECT_EQ(d.ItemText(yCell), "2.5,0,0.5");
+    EXPECT_DOUBLE_EQ(ActiveAnalysisView()->data.curves[0].axis[kYAxis].max, 2.5);
+
+    // A range typed over the shown one is the row's from then on.
+    d.FocusItem(yCell);
+    d.SetItemText(yCell, "3,0");
+    platform::automation::SendKeyToItem(d, yCell, platform::key::kTab);
+    EXPECT_TRUE(d.changed);
+    ASSERT_NE(ActiveAnalysisSetup(), nullptr);
+    EXPECT_EQ(ActiveAnalysisSetup()->rows[0].yRange, "3,0");
+    EXPECT_EQ(d.ItemText(yCell), "3,0");
+}
+
+}  // namespace

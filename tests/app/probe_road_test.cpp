@@ -947,3 +947,37 @@ TEST_F(ProbeRoad, TextWindowTransistorFunctions) {
 }
 
 }  // namespace
+
+// Maximize chosen on the circuit or the plot window during probe mode fills the MDI
+// client with it instead, a normal window the user can still place beside the other;
+// after probe mode the plot window maximises as usual.
+TEST_F(ProbeRoad, MaximizeInProbeModeFillsTheClient) {
+    CCirDraw* view = OpenExample("rc_filter.cir");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17603));  // Probe Transient
+    CG2DFrame* plot = ActiveAnalysisWindow();
+    ASSERT_NE(plot, nullptr);
+    ASSERT_TRUE(Shell.activeViewProbeMode);
+    const platform::Rect client = frame.MdiClientRect();
+    for (CMDIFrame* window : {static_cast<CMDIFrame*>(plot), dynamic_cast<CMDIFrame*>(view->frame)}) {
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->State(), platform::ShowState::Normal);
+        automation::ChooseMaximize(*window);
+        platform::Application::PumpMessages();
+        EXPECT_EQ(window->State(), platform::ShowState::Normal);
+        const platform::Rect r = window->WindowRect();
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.top, 0);
+        EXPECT_EQ(r.Width(), client.Width());
+        EXPECT_EQ(r.Height(), client.Height());
+    }
+    EndCircuitAnalysis();
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(frame.ExecuteCommand(17600));  // Transient
+    plot = ActiveAnalysisWindow();
+    ASSERT_NE(plot, nullptr);
+    plot->ShowAs(platform::ShowState::Normal);
+    automation::ChooseMaximize(*plot);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(plot->State(), platform::ShowState::Maximized);
+}

@@ -19,6 +19,7 @@
 #include "analysis/monte_carlo.h"
 #include "analysis/text_circuit_analysis.h"
 #include "schematic_drawing.h"
+#include "shipped_libraries_fixture.h"
 #include "app/startup_libraries.h"
 #include "circuit/circuit_document.h"
 #include "circuit/document_files.h"
@@ -86,18 +87,7 @@ const DrawnCase kCases[] = {
      DrawRectifier},
 };
 
-struct SchematicBatch : ::testing::Test {
-    fs::path folder = fs::temp_directory_path() / ("ob7_schematic_" + std::to_string(::getpid()));
-    void SetUp() override {
-        fs::remove_all(folder);
-        fs::create_directories(folder / "config");
-        ::setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        GetModuleFolder();
-        SetDefaultFolders();
-        ASSERT_NE(LoadStartupLibraries(), StartupLibraryResult::Failed);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+struct SchematicBatch : ShippedLibraries {
     // The transient set-up a deck compiles to, as a schematic's analysis holds it.
     AnalysisSetup TransientSetupOf(const std::string& deck) {
         std::ofstream(folder / "setup.cir") << deck;

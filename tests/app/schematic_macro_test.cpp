@@ -18,6 +18,7 @@
 #include "analysis/text_circuit_analysis.h"
 #include "analysis/user_source_run.h"
 #include "schematic_drawing.h"
+#include "shipped_libraries_fixture.h"
 #include "app/startup_libraries.h"
 #include "circuit/circuit_document.h"
 #include "circuit/circuit_file.h"
@@ -235,21 +236,12 @@ std::string SubcktDeck() {
 constexpr double kNgspiceOut1ms = 0.3758522;
 constexpr double kNgspiceOut4ms = 0.7577145;
 
-struct SchematicMacros : ::testing::Test, ReportSink {
-    fs::path folder = fs::temp_directory_path() / ("ob7_macros_" + std::to_string(::getpid()));
+struct SchematicMacros : ShippedLibraries, ReportSink {
     std::vector<std::string> reports;
 
     void SetUp() override {
-        fs::remove_all(folder);
-        fs::create_directories(folder / "config");
-        ::setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
-        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        GetModuleFolder();
-        SetDefaultFolders();
-        // Loaded once a process: another suite of this program may have loaded them.
-        if (!FindComponentByName("Resistor", nullptr, false)) {
-            ASSERT_NE(LoadStartupLibraries(), StartupLibraryResult::Failed);
-        }
+        ShippedLibraries::SetUp();
+        if (HasFatalFailure()) return;
         SetBatchLogSink(this);
         SaveDrawing("RCMAC.MAC", DrawRcMacro);
         SaveDrawing("OUTER.MAC", DrawOuterMacro);

@@ -30,7 +30,7 @@
 #include "sim/engine/run_control.h"
 #include "plots/animate_options_dialog.h"
 #include "sim/analysis/animate.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 #include "ui/framework/colour_controls.h"
 #include "ui/framework/shell_state.h"
 
@@ -49,26 +49,6 @@ std::string PngPath(const std::string& name) {
 }
 
 double NumberOf(const std::string& text) { return ParseNumber(text.c_str(), nullptr); }
-
-// The main frame as the program sets it up: document openers, analysis commands, and the
-// program's keys ahead of the windows.
-struct ProgramFrame : TextCircuitFrame {
-    void OpenProgramFrame(const std::string& prefix) {
-        OpenFrame(prefix, platform::Rect{0, 0, 1000, 700});
-        InstallDocumentOpeners();
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
-            return ExecuteProgramAccelerator(frame, event);
-        };
-    }
-    void TearDown() override {
-        TestApp().preTranslate = nullptr;
-        EndCircuitAnalysis();
-        automation::ClearAnswers();
-        CloseFrame();
-    }
-};
 
 struct WatchRoad : ProgramFrame {
     void SetUp() override {

@@ -172,6 +172,33 @@ TEST_F(PackageEditorRoad, DontSaveRereadsAndWarnsOfMissingComponents) {
         << reports.texts[1];
 }
 
+// Merge takes in the packages of another file that the list does not have yet (the same
+// component and package name is one package), shows the first of them, and the list is
+// saved with them.
+TEST_F(PackageEditorRoad, MergeTakesInThePackagesOfAnotherFile) {
+    const fs::path other = folder / "other.pkg";
+    std::ofstream(other) << Bytes(DefaultPackagePath()) << "\nM=SOD80\nPinCnt=2\nComp=Diode\nP0=0,K\nP1=1,A\n\n";
+    const size_t before = PackageList().size();
+    RunEditor([&](CPackageEditorDlg& d) {
+        automation::QueueFileDialogAnswer({other.string()});
+        automation::ClickItem(d, kPeMerge);
+        ASSERT_EQ(PackageList().size(), before + 1);
+        EXPECT_EQ(PackageList().back().name, "SOD80");
+        ASSERT_NE(PackageList().back().component, nullptr);
+        EXPECT_EQ(PackageList().back().component->name, "Diode");
+        EXPECT_EQ(d.Current(), static_cast<int>(before));
+        EXPECT_EQ(d.ItemText(kPeComponent), "Diode");
+        EXPECT_EQ(d.ItemText(kPeTotal), "Total Parts " + std::to_string(before + 1));
+        EXPECT_TRUE(d.IsModified());
+        reports.answer = kButtonYes;
+        automation::ClickItem(d, kPeClose);
+    });
+    reports.answer = 1;
+    std::vector<Package> reread;
+    ASSERT_EQ(ParsePackageList(reread, DefaultPackagePath()), 0);
+    EXPECT_EQ(reread.size(), before + 1);
+}
+
 // A subcircuit's optional pins become the package's other names, offered to every pin
 // beside the component's own pins; Info shows where the subcircuit is defined.
 TEST_F(PackageEditorRoad, SubcircuitOptionalPinsAndInfo) {

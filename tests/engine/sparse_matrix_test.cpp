@@ -755,6 +755,71 @@ TEST(SparseMatrixPreorder, VoltageSourceLadderWithZeroDiagonals) {
     }
 }
 
+// Trees of resistors to ground with a voltage source at their first node, and a
+// lumped RLGC line (a chain of series resistor, inductor branch and shunt to ground, as
+// the transient sees it): eliminating leaves and ends first makes no fill-in, though a
+// search meets many ties of larger products before it reaches them.
+TEST(SparseMatrixOrder, TreesAndChainsFactorWithoutFillIn) {
+    std::mt19937 rng(7);
+    std::vector<MnaSystem> systems;
+    for (int trial = 0; trial < 5; ++trial) {
+        const int nodes = 200;
+        MnaSystem s;
+        s.size = nodes + 1;
+        s.rhs.assign(s.size + 1, 0.0);
+        for (int i = 1; i <= nodes; ++i)
+            AddAdmittance(s, i, std::uniform_int_distribution<int>(0, i - 1)(rng), 1.0 + 0.5 * (i % 3));
+        AddVoltageSource(s, 1, 0, nodes + 1, 1.0);
+        for (int i = 1; i <= nodes; ++i) s.rhs[i] = 1e-3 * (i % 7);
+        systems.push_back(s);
+    }
+    for (int sections : {10, 300}) {
+        MnaSystem s;
+        auto w = [](int k) { return 3 * k + 1; };  // w0 = 1, then h, branch, w of each section
+        s.size = w(sections) + 1;
+        s.rhs.assign(s.size + 1, 0.0);
+        AddVoltageSource(s, w(0), 0, s.size, 1.0);
+        for (int k = 1; k <= sections; ++k) {
+            const int h = w(k) - 2, branch = w(k) - 1;
+            AddAdmittance(s, w(k - 1), h, 10.0);
+            AddVoltageSource(s, h, w(k), branch, 0.0);
+            s.stamps.push_back({branch, branch, -50.0});
+            AddAdmittance(s, w(k), 0, 0.02);
+        }
+        AddAdmittance(s, w(sections), 0, 0.02);
+        systems.push_back(s);
+    }
+    for (size_t c = 0; c < systems.size(); ++c) {
+        const MnaSystem& s = systems[c];
+        StampedMatrix m(s);
+        int error = 0;
+        std::vector<Complex> x = FactorAndSolve(m, s, false, &error);
+        ASSERT_EQ(error, 0) << "case " << c;
+        EXPECT_EQ(m.matrix->fillInCount, 0) << "case " << c;
+        EXPECT_LT(RelativeResidual(Dense(s, 1.0), x, s.rhs), 1e-12) << "case " << c;
+    }
+}
+
+// Largest-of-column pivoting where no diagonal qualifies: an entry tied with its column's
+// largest is a pivot, chosen among the others by its Markowitz product. (Refusing the
+// ties, the search found no pivot but the largest entry of the whole matrix, wherever it
+// lay.) Pinned on random circuits: the fill-ins of their orderings and the residuals.
+TEST(SparseMatrixOrder, LargestOfColumnChoosesByProduct) {
+    std::mt19937 rng(78);
+    int fillIns = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        MnaSystem s = RandomMna(rng, false);
+        StampedMatrix m(s);
+        RequestMatrixOrdering(m.matrix);
+        int error = 0;
+        std::vector<Complex> x = FactorAndSolve(m, s, false, &error);
+        ASSERT_EQ(error, 0) << "trial " << trial;
+        fillIns += m.matrix->fillInCount;
+        EXPECT_LT(RelativeResidual(Dense(s, 1.0), x, s.rhs), 1e-12) << "trial " << trial;
+    }
+    EXPECT_EQ(fillIns, 19090);
+}
+
 TEST(SparseMatrixReuse, NewEntryOrdersAgainAndSingularRefactorKeepsOrder) {
     MnaSystem s;
     s.size = 3;

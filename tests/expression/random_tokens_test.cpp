@@ -42,8 +42,6 @@ public:
     }
     int DeviceCount(ExpressionDeviceList list) const override { return list == ExpressionDeviceList::Resistors; }
     CompiledExpression* DeviceExpression(ExpressionDeviceList, int) override { return &resistor; }
-    int HistoryRecordCount() const override { return 0; }
-    double* HistoryFields(int) override { return nullptr; }
     bool AnalysisLogOpen() const override { return false; }
     void WriteAnalysisLog(const std::string&) override {}
     std::string CircuitName() const override { return ""; }

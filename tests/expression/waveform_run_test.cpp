@@ -36,7 +36,6 @@ public:
     std::vector<std::unique_ptr<Graph>> graphs;
     CompiledExpression device;
     bool device_list_flag = true;
-    double histories[2][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
     bool log_open = true;
     std::vector<std::string> log;
 
@@ -92,8 +91,6 @@ public:
     }
     int DeviceCount(ExpressionDeviceList list) const override { return ListHoldsExpressions(list) ? 1 : 0; }
     CompiledExpression* DeviceExpression(ExpressionDeviceList, int) override { return &device; }
-    int HistoryRecordCount() const override { return 2; }
-    double* HistoryFields(int i) override { return histories[i]; }
     bool AnalysisLogOpen() const override { return log_open; }
     void WriteAnalysisLog(const std::string& line) override { log.push_back(line); }
     std::string CircuitName() const override { return "AMP.CIR"; }
@@ -197,14 +194,6 @@ TEST(WaveformRun, BreakpointsOfStepAndImpulse) {
     EXPECT_TRUE(circuit.breakpoints.empty());
 }
 
-TEST(WaveformRun, DeviceHistoriesCleared) {
-    Circuit circuit;
-    Owners owners(&circuit);
-    ClearDeviceHistories(owners);
-    for (auto& h : owners.histories)
-        for (double v : h) EXPECT_EQ(v, 0.0);
-}
-
 TEST(WaveformRun, DifferenceViolationsReported) {
     Circuit circuit;
     circuit.run.analysis_kind = 0;
@@ -220,8 +209,8 @@ TEST(WaveformRun, DifferenceViolationsReported) {
     d.x = {0, 1e-9, 2e-9, 3e-9, 10e-9, 11e-9, 20e-9};
     d.y = {504, 504, 507, 504, 504, 507, 507};
     ReportDifferenceViolations(owners);
-    // A point is dropped when the level changes less than the tolerance after it.
-    EXPECT_EQ(d.x, (std::vector<double>{0, 3e-9, 11e-9, 20e-9}));
+    // A level that lasts less than the tolerance loses its points.
+    EXPECT_EQ(d.x, (std::vector<double>{0, 1e-9, 3e-9, 10e-9, 11e-9, 20e-9}));
     ASSERT_EQ(owners.log.size(), 20u);  // 25 analog failures, at most 20 lines in all
     EXPECT_EQ(owners.log[1], "AMP.CIR At T = 1e-09, DIFA(V(A),V(B),0.5) generated an error.\n");
 }

@@ -282,6 +282,39 @@ TEST_F(ComponentFileTest, OldHeaderlessFileTakesShapesFromItsSlotTable)
     ASSERT_EQ(converted.Read(Path("comp1.cmp"), false, nullptr, true), 0);
     EXPECT_EQ(converted.components.size(), 2u);
     EXPECT_EQ(converted.components[0]->shapeName, "OldRes");
+
+    // With the program's save dialog the user is asked first and chooses the names, of
+    // the old shape file beside it and of the component file: a library already loaded is
+    // asked again; Cancel to the question loads nothing.
+    std::vector<std::pair<std::string, std::string>> asked;  // proposed, title
+    std::vector<std::string> answers = {Path("comp1.cmp"), Path("chosen.cmp")};
+    SetOldLibrarySaveDialog([&](const std::string& proposed, int filterId, const std::string& title) {
+        if (filterId == 10130)
+            return Path("shapes.shp");
+        EXPECT_EQ(filterId, 10127);
+        asked.emplace_back(proposed, title);
+        std::string answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    reports.ids.clear();
+    n = AddComponentLibrary(Path("comp1.ob5"));
+    ASSERT_EQ(LoadComponentLibrary(n), 0);
+    EXPECT_EQ(reports.ids, (std::vector<int>{MSG_OLD_FILE_LOADED, MSG_OLD_FILE_LOADED}));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::make_pair(Path("comp1.cmp"), std::string()));
+    EXPECT_EQ(asked[1].second, "File has already been loaded enter a new name");
+    EXPECT_EQ(ComponentLibraryTable()[n].fileName, Path("chosen.cmp"));
+    ShapeLibrary shapes;
+    ASSERT_EQ(shapes.Read(Path("shapes.shp"), true), 0);
+    EXPECT_EQ(shapes.version, kShapeFileVersion);
+    EXPECT_NE(shapes.FindShape("OldRes"), nullptr);
+    const size_t loaded = ComponentLibraryTable().size();
+    reports.answer = kButtonCancel;
+    n = AddComponentLibrary(Path("comp1.ob5"));
+    EXPECT_EQ(LoadComponentLibrary(n), MSG_REPORTED);
+    EXPECT_EQ(ComponentLibraryTable().size(), loaded);
+    SetOldLibrarySaveDialog(nullptr);
 }
 
 TEST_F(ComponentFileTest, AMissingShapeKeepsItsNameThroughASave)

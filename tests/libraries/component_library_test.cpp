@@ -154,16 +154,8 @@ TEST_F(ComponentLibraryTest, RecentComponentsOrderAndCurrentComponent)
     ClearRecentComponents();
 }
 
-TEST_F(ComponentLibraryTest, TemporaryDefinitionsAndNames)
+TEST_F(ComponentLibraryTest, LibraryFileNames)
 {
-    ComponentLibrary local;
-    local.holdsTemporary = true;
-    AddDef(local, "Kept");
-    AddDef(local, "Taken")->mask = CM_TEMPORARY;
-    RemoveTemporaryComponents(local);
-    ASSERT_EQ(local.components.size(), 1u);
-    EXPECT_FALSE(local.holdsTemporary);
-
     EXPECT_EQ(NormalizeLibraryFileName("C:\\lib\\My.Lib"), "My.cmp");
     EXPECT_EQ(NormalizeLibraryFileName("d:mine.CMP"), "mine.CMP");
     EXPECT_EQ(NormalizeLibraryFileName("plain"), "plain.cmp");

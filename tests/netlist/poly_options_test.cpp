@@ -187,3 +187,23 @@ TEST_F(OptionsTest, WrittenBackIntoTheTextPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A schematic's .OPTIONS grid texts take the value in place, in their own case and
+// spacing; a text page without the option then gains no line of its own.
+TEST_F(OptionsTest, WrittenBackIntoTheGridTexts) {
+    ASSERT_EQ(Read("T\nR1 1 0 1\n.END\n"), 0);
+    std::vector<std::unique_ptr<GridText>> texts;
+    for (const char* t : {".options Gmin=1e-12  itl1 = 40\tpivrel=1m", ".OPTIONS ITL1X=3", "ITL1=2"}) {
+        texts.push_back(std::make_unique<GridText>());
+        texts.back()->text = t;
+    }
+    WriteOptionsStatement(*circuit, "ITL1", "500", &texts);
+    EXPECT_EQ(texts[0]->text, ".options Gmin=1e-12  itl1 = 500\tpivrel=1m");
+    EXPECT_EQ(texts[1]->text, ".OPTIONS ITL1X=3");
+    EXPECT_EQ(texts[2]->text, "ITL1=2");
+    EXPECT_EQ(page->Text(), "T\nR1 1 0 1\n.END\n");
+}
+
+}  // namespace

@@ -18,6 +18,9 @@ TEST(PlotWindowSections, SurfaceSettingsRoundTrip) {
     a.patchesX = 12, a.patchesZ = 7, a.patchColour = kPatchGreen, a.contour = 1, a.flashCursor = 1;
     a.xRot = 40, a.yRot = 350, a.zRot = 10;
     a.performance = 1;
+    a.valueFormat[2].spec.Set("5E");
+    a.scaleFormat[0].spec.Set("2");
+    a.slopeMethod = 1;
     a.expression = "V(OUT)";
     a.selection.expression = "Rise_Time(V(OUT),1,1,0.1,0.9)";
     a.selection.xChoice = 1001, a.selection.zChoice = 1;
@@ -32,6 +35,9 @@ TEST(PlotWindowSections, SurfaceSettingsRoundTrip) {
     EXPECT_EQ(b.selection.steppingCase[19], 2);
     EXPECT_EQ(b.patchColour, kPatchGreen);
     EXPECT_EQ(b.title, "rise");
+    EXPECT_EQ(b.valueFormat[2].spec.StyleName(), "5 Digit Scientific");
+    EXPECT_EQ(b.scaleFormat[0].spec.digits, 2);
+    EXPECT_EQ(b.slopeMethod, 1);
 }
 
 TEST(PlotWindowSections, DamagedEntriesStayInRange) {

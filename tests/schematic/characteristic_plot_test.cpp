@@ -4,6 +4,8 @@
 // (the decks and numbers below); a parameter edited in the dialog changes the plot.
 #include <gtest/gtest.h>
 
+#include "platform/desktop.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +193,11 @@ TEST_F(CharacteristicPlotRoad, DiodeForwardCurveAgreesWithNgspiceAndFollowsAnEdi
         constexpr int kFrame = 8;
         EXPECT_TRUE(plotRect.left >= dialogRect.right - kFrame || plotRect.right <= dialogRect.left + kFrame)
             << plotRect.left << ".." << plotRect.right << " over " << dialogRect.left << ".." << dialogRect.right;
+        // Inside the screen's work area, its frame and all.
+        const platform::Rect work = platform::desktop::WorkArea(), outer = plot->ScreenRect();
+        EXPECT_TRUE(outer.left >= work.left && outer.top >= work.top && outer.right <= work.right &&
+                    outer.bottom <= work.bottom)
+            << outer.left << "," << outer.top << ".." << outer.right << "," << outer.bottom;
         std::vector<Points> runs = Runs(plot->view);
         EXPECT_EQ(runs.size(), 1u);
         if (runs.empty()) return 2;

@@ -55,6 +55,24 @@ inline CircuitObject& PlaceByPin(CircuitDocument& doc, const char* component, Po
 
 inline void Ground(CircuitDocument& doc, Point32 at) { PlaceByPin(doc, "Ground", at, 0, nullptr); }
 
+// A pin's node: "0" grounds it, any other name labels it.
+inline void Connect(CircuitDocument& doc, Point32 at, const char* node) {
+    if (std::string(node) == "0") {
+        Ground(doc, at);
+        return;
+    }
+    UpdateNodeLabelFlag(doc.AddGridText(node, at.x, at.y));
+}
+
+// A part at column x of row y, its pins on the nodes in pin order.
+inline CircuitObject& Part(CircuitDocument& doc, const char* component, int x, int y, const char* name,
+                           const char* value, std::initializer_list<const char*> nodes, int valueId = ATTR_VALUE) {
+    CircuitObject& part = PlaceByPin(doc, component, {x, y}, 0, name, value, valueId);
+    int pin = 0;
+    for (const char* node : nodes) Connect(doc, PinAt(part, pin++), node);
+    return part;
+}
+
 // The circuit's colours: a white page, dark parts and wires, blue pins and dots.
 inline void Looks(CircuitDocument& doc) {
     CircuitAppearance& a = doc.appearance;

@@ -20,7 +20,7 @@
 #include "schematic/object_bounds.h"
 #include "schematic/value_texts.h"
 #include "schematic_drawing.h"
-#include "schematic_editor.h"
+#include "sample_schematic.h"
 
 using namespace ob7;
 using platform::MouseAction;
@@ -38,15 +38,12 @@ constexpr Bias kR1At47k{2.050235, 5.509783, 1.387571};
 constexpr Bias kR1At46k9{2.053806, 5.493413, 1.391072};
 constexpr Bias kR1At33k{2.712650, 2.464190, 2.039066};
 
-class DynamicDC : public SchematicEditor {
+class DynamicDC : public SampleSchematic {
 protected:
     void SetUp() override {
         SchematicEditor::SetUp();
-        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
-        CMDIFrame* window = OpenWithFileOpen(folder / "samples" / "bjt_amplifier.cir");
-        ASSERT_NE(window, nullptr);
-        view = dynamic_cast<CCirDraw*>(window->draw);
-        ASSERT_NE(view, nullptr);
+        OpenSample("bjt_amplifier.cir");
+        if (HasFatalFailure()) return;
         SelectMode();
     }
     void TearDown() override {

@@ -18,7 +18,7 @@
 #include "libraries/component_types.h"
 #include "libraries/shape.h"
 #include "platform/image.h"
-#include "schematic_editor.h"
+#include "sample_schematic.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -33,15 +33,12 @@ std::string PngPath(const std::string& name) {
     return (fs::current_path() / "png" / name).string();
 }
 
-class MakeMacro : public SchematicEditor {
+class MakeMacro : public SampleSchematic {
 protected:
     void SetUp() override {
         SchematicEditor::SetUp();
-        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
-        window = OpenWithFileOpen(folder / "samples" / "bjt_amplifier.cir");
-        ASSERT_NE(window, nullptr);
-        view = dynamic_cast<CCirDraw*>(window->draw);
-        ASSERT_NE(view, nullptr);
+        OpenSample("bjt_amplifier.cir");
+        if (HasFatalFailure()) return;
         SelectMode();
     }
     // A box dragged in Select mode from its bottom-right corner, after a click on empty space has cleared the selection.
@@ -83,7 +80,6 @@ protected:
         platform::Application::PumpMessages();
         return Rows(schematic_test::ReadAll(output));
     }
-    CMDIFrame* window = nullptr;
 };
 
 void ExpectSameRows(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {

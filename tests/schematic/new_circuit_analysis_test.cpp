@@ -118,7 +118,7 @@ TEST_F(NewCircuitAnalysis, EachAnalysisOfANewCircuitPlotsTheFirstNamedNodeOnItsU
         EXPECT_EQ(d->ItemText(CAnalysisLimitsDlg::CellId(0, kColPlotGroup)), "1");
         EXPECT_EQ(d->ItemText(CAnalysisLimitsDlg::CellId(0, kColYExpression)), c.y);
         if (c.kind == kCurvesTransient) {
-            EXPECT_EQ(d->ItemText(kLimField0), "1u");
+            EXPECT_EQ(d->ItemText(kLimField0), "20m");  // two periods of the pulses
             EXPECT_TRUE(d->Grab().SavePng(PngPath("new_circuit_transient_limits.png")));
         }
         ASSERT_FALSE(plot->data.curves.empty());

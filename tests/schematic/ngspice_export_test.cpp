@@ -280,24 +280,6 @@ TEST_F(NetlistExportRoad, EverySampleExportedInEachDialectRunsInNgspiceAndAgrees
 
 namespace {
 
-// A pin's node: "0" grounds it, any other name labels it.
-void Connect(CircuitDocument& doc, Point32 at, const char* node) {
-    if (std::string(node) == "0") {
-        Ground(doc, at);
-        return;
-    }
-    UpdateNodeLabelFlag(doc.AddGridText(node, at.x, at.y));
-}
-
-// A part at column x of row y, its pins on the nodes in pin order.
-CircuitObject& Part(CircuitDocument& doc, const char* component, int x, int y, const char* name, const char* value,
-                    std::initializer_list<const char*> nodes) {
-    CircuitObject& part = PlaceByPin(doc, component, {x, y}, 0, name, value);
-    int pin = 0;
-    for (const char* node : nodes) Connect(doc, PinAt(part, pin++), node);
-    return part;
-}
-
 // A transient of 1 us whose curve is V(OUT), printed.
 void PrintOutputVoltage(CircuitDocument& doc) {
     AnalysisSetup& tran = doc.analyses[kTransient];

@@ -13,7 +13,7 @@
 #include "circuit/part_outline.h"
 #include "platform/image.h"
 #include "schematic_drawing.h"
-#include "schematic_editor.h"
+#include "sample_schematic.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -25,15 +25,12 @@ std::string PngPath(const std::string& name) {
     return (fs::current_path() / "png" / name).string();
 }
 
-class PartOutlineDrag : public SchematicEditor {
+class PartOutlineDrag : public SampleSchematic {
 protected:
     void SetUp() override {
         SchematicEditor::SetUp();
-        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
-        window = OpenWithFileOpen(folder / "samples" / "macro_subckt.cir");
-        ASSERT_NE(window, nullptr);
-        view = dynamic_cast<CCirDraw*>(window->draw);
-        ASSERT_NE(view, nullptr);
+        OpenSample("macro_subckt.cir");
+        if (HasFatalFailure()) return;
         SelectMode();
         // The divider macro: a box from (12,8) to (18,12), pin IN at (12,10), OUT at (18,10).
         Click(15, 10);
@@ -57,7 +54,6 @@ protected:
                 return o.get();
         return nullptr;
     }
-    CMDIFrame* window = nullptr;
 };
 
 TEST_F(PartOutlineDrag, RightEdgeDragWidensTheBoxAndCarriesItsPinAndWire) {

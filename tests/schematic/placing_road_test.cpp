@@ -9,10 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include "libraries/models/parameter_panel.h"
 #include "platform/image.h"
 #include "schematic/object_bounds.h"
 #include "schematic_drawing.h"
-#include "schematic_editor.h"
+#include "sample_schematic.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -33,15 +34,12 @@ double Contrast(platform::Color a, platform::Color b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-class PlacingRoad : public SchematicEditor {
+class PlacingRoad : public SampleSchematic {
 protected:
     void SetUp() override {
         SchematicEditor::SetUp();
-        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
-        window = OpenWithFileOpen(folder / "samples" / "rc_filter.cir");
-        ASSERT_NE(window, nullptr);
-        view = dynamic_cast<CCirDraw*>(window->draw);
-        ASSERT_NE(view, nullptr);
+        OpenSample("rc_filter.cir");
+        if (HasFatalFailure()) return;
     }
     static std::string Png(const std::string& name) {
         fs::create_directories("png");
@@ -60,7 +58,6 @@ protected:
                 out.push_back(o.get());
         return out;
     }
-    CMDIFrame* window = nullptr;
 };
 
 TEST_F(PlacingRoad, PreviewAndDraggedPartReadOnTheWhitePage) {
@@ -128,6 +125,36 @@ TEST_F(PlacingRoad, CtrlVPastesAtThePointerAndEditPasteIntoTheView) {
     EXPECT_LE(far.x, pane.right);
     EXPECT_LE(far.y, pane.bottom);
     EXPECT_TRUE(view->Grab().SavePng(Png("paste_in_view.png")));
+}
+
+// Enter in a source's parameter field presses OK, as Enter in its Value field does: the
+// part is placed with its new model and the value typed.
+TEST_F(PlacingRoad, EnterInASourcesParameterFieldPressesOk) {
+    Choose("Pulse Source");
+    bool typed = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        auto* a = dynamic_cast<CAttributeDlg*>(&d);
+        if (!a) return 2;
+        platform::automation::SendTextToItem(*a, kIdAttrValue, "P9");  // MODEL= is chosen
+        ModelParameterPanel& g = a->Grid();
+        for (int j = 0; j < ModelParameterPanel::kCells && !typed; ++j) {
+            if (g.ItemText(ModelParameterPanel::kFirstLabel + j) != "VONE") continue;
+            const int edit = ModelParameterPanel::kFirstEdit + j;
+            g.FocusItem(edit);
+            g.SetItemText(edit, "");
+            platform::automation::SendTextToItem(g, edit, "3");
+            platform::automation::SendKeyToItem(g, edit, platform::key::kReturn);
+            typed = true;
+        }
+        return 2;  // Cancel, unless Enter pressed OK
+    });
+    Click(40, 24);
+    ASSERT_TRUE(typed);
+    view->SyncTextToDocument();
+    const std::string& text = view->document->text;
+    const size_t model = text.find(".MODEL P9 PUL");
+    ASSERT_NE(model, std::string::npos) << text;
+    EXPECT_NE(text.find("VONE=3", model), std::string::npos) << text.substr(model);
 }
 
 }  // namespace

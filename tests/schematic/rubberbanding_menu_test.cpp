@@ -10,7 +10,7 @@
 
 #include "schematic_drawing.h"
 #include "app/track_pane.h"
-#include "schematic_editor.h"
+#include "sample_schematic.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -20,17 +20,14 @@ namespace {
 constexpr int kCmdRubberbandingItem = 19710;
 const char* const kDragPrompt = "Ctrl+Shift+R: drag with wires";
 
-class RubberbandingMenu : public SchematicEditor {
+class RubberbandingMenu : public SampleSchematic {
 protected:
     void SetUp() override {
         SchematicEditor::SetUp();
         frame.CreateStatusBar(true);  // as the program's start makes it
         if (Shell.operationalOptions) *Shell.operationalOptions &= ~kOptionRubberbanding;  // the preferences' default
-        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
-        window = OpenWithFileOpen(folder / "samples" / "rc_filter.cir");
-        ASSERT_NE(window, nullptr);
-        view = dynamic_cast<CCirDraw*>(window->draw);
-        ASSERT_NE(view, nullptr);
+        OpenSample("rc_filter.cir");
+        if (HasFatalFailure()) return;
         SelectMode();
     }
     struct ShownItem {
@@ -79,7 +76,6 @@ protected:
     static bool Shows(const std::vector<std::string>& texts, const std::string& text) {
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
-    CMDIFrame* window = nullptr;
     std::string promptWhileDragging;
 };
 

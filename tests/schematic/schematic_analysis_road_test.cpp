@@ -222,13 +222,13 @@ TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
         sheet.SetActivePage(1);
         automation::ClickItem(sheet.optionsPage, k3DContour);
         sheet.optionsPage.SetItemText(k3DPatchesX, "12");
-        sheet.SetActivePage(2);
+        sheet.SetActivePage(3);
         automation::ClickItem(sheet.colourPage, k3DBlue);
         // Red texts in a 14-point font.
         sheet.colourPage.SetCurSel(k3DObjects, 0);
         sheet.colourPage.OnControlNotify(k3DObjects, platform::Notify::SelChange);
         automation::ClickItem(sheet.colourPage, 19800 + 9);
-        sheet.SetActivePage(3);
+        sheet.SetActivePage(4);
         sheet.fontPage.SetItemText(1003, "14");
         sheet.fontPage.OnControlNotify(1003, platform::Notify::Changed);
         automation::ClickItem(d, 1);

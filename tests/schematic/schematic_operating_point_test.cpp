@@ -28,24 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 
-// A pin's node: "0" grounds it, any other name labels it.
-void Connect(CircuitDocument& doc, Point32 at, const char* node) {
-    if (std::string(node) == "0") {
-        Ground(doc, at);
-        return;
-    }
-    UpdateNodeLabelFlag(doc.AddGridText(node, at.x, at.y));
-}
-
-// A part at column x of row y, its pins on the nodes in pin order.
-CircuitObject& Part(CircuitDocument& doc, const char* component, int x, int y, const char* name,
-                    const char* value, std::initializer_list<const char*> nodes, int valueId = ATTR_VALUE) {
-    CircuitObject& part = PlaceByPin(doc, component, {x, y}, 0, name, value, valueId);
-    int pin = 0;
-    for (const char* node : nodes) Connect(doc, PinAt(part, pin++), node);
-    return part;
-}
-
 // The drawing of the deck in the test below, with digital gates in front.
 void DrawControlledSources(CircuitDocument& doc) {
     Part(doc, "Voltage Source", 10, 10, "V1", "5", {"IN", "0"});

@@ -14,19 +14,6 @@ using namespace ob7;
 
 namespace {
 
-void Connect(CircuitDocument& doc, Point32 at, const char* node) {
-    if (std::string(node) == "0") Ground(doc, at);
-    else UpdateNodeLabelFlag(doc.AddGridText(node, at.x, at.y));
-}
-
-CircuitObject& Part(CircuitDocument& doc, const char* component, int x, int y, const char* name, const char* value,
-                    std::initializer_list<const char*> nodes) {
-    CircuitObject& part = PlaceByPin(doc, component, {x, y}, 0, name, value);
-    int pin = 0;
-    for (const char* node : nodes) Connect(doc, PinAt(part, pin++), node);
-    return part;
-}
-
 struct TransformerInitialCurrent : SchematicFrame {
     void SetUp() override {
         OpenSchematicFrame("ob7txic");

@@ -9,7 +9,7 @@
 
 #include "platform/image.h"
 #include "schematic_drawing.h"
-#include "schematic_editor.h"
+#include "sample_schematic.h"
 #include "ui/framework/colour_slots.h"
 
 using namespace ob7;
@@ -17,15 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class VisibleShorts : public SchematicEditor {
+class VisibleShorts : public SampleSchematic {
 protected:
     void SetUp() override {
         SchematicEditor::SetUp();
-        fs::copy(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples", fs::copy_options::recursive);
-        window = OpenWithFileOpen(folder / "samples" / "rc_filter.cir");
-        ASSERT_NE(window, nullptr);
-        view = dynamic_cast<CCirDraw*>(window->draw);
-        ASSERT_NE(view, nullptr);
+        OpenSample("rc_filter.cir");
+        if (HasFatalFailure()) return;
     }
     // The parts the reports so far warned of as shorted.
     std::vector<std::string> ShortWarnings() {
@@ -37,7 +34,6 @@ protected:
         }
         return parts;
     }
-    CMDIFrame* window = nullptr;
 };
 
 TEST_F(VisibleShorts, WireAlongAResistorShowsOverItAndIsNamedWhenCompiled) {

@@ -14,6 +14,7 @@
 #include "app/message_help.h"
 #include "app/shape_editor_link.h"
 #include "libraries/byte_io.h"
+#include "libraries/library_files.h"
 #include "libraries/shape_editor/shape_editor.h"
 #include "netlist/text_help_topics.h"
 #include "platform/application.h"
@@ -471,6 +472,49 @@ TEST_F(ShapeEditorRoad, LibraryFilesAndShapeNames) {
         Tool(ed, kCmdRemoveShapeFile);
         EXPECT_EQ(ShapeLibraryTable().size(), 1u);
     });
+}
+
+// A shape file of an older version, opened in the editor, must be saved under another
+// name first: OK to the question, a name already loaded is asked again, and the library
+// goes on from the new file in the current version; the old file stays as it was. Cancel
+// leaves the old file out.
+TEST_F(ShapeEditorRoad, AnOldShapeFileIsSavedUnderANewName) {
+    ByteWriter w;
+    w.I32(1);
+    w.FixedString("OLDONE", 16);
+    for (int v : {0, 0, 10, 10}) w.I32(v);
+    w.I32(0);
+    const fs::path old = folder / "old.shp";
+    ASSERT_EQ(WriteLibraryImage(old.string(), "SHP", 10, w.bytes), 0);
+    const std::string oldBytes = ReadAll(old);
+    const fs::path renamed = folder / "renamed.shp";
+    RunEditor([&](CShapeEditorDlg& ed) {
+        reports.answer = kButtonOk;
+        automation::QueueFileDialogAnswer({old.string()});                // Open File
+        automation::QueueFileDialogAnswer({Standard().fileName});        // a library already loaded
+        automation::QueueFileDialogAnswer({renamed.string()});
+        Tool(ed, kCmdOpenShapeFile);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(reports.texts[0].find("An old file,'" + old.string() + "', has been loaded."), std::string::npos)
+            << reports.texts[0];
+        EXPECT_EQ(automation::PendingAnswers(), 0);
+        ASSERT_EQ(ShapeLibraryTable().size(), 2u);
+        EXPECT_EQ(ShapeLibraryTable()[1].fileName, renamed.string());
+        EXPECT_EQ(ed.CurrentLibrary(), 1);
+        reports.texts.clear();
+
+        reports.answer = kButtonCancel;
+        fs::copy_file(old, folder / "again.shp");
+        automation::QueueFileDialogAnswer({(folder / "again.shp").string()});
+        Tool(ed, kCmdOpenShapeFile);
+        EXPECT_EQ(reports.texts.size(), 1u);
+        EXPECT_EQ(ShapeLibraryTable().size(), 2u);
+    });
+    EXPECT_EQ(ReadAll(old), oldBytes);
+    ShapeLibrary written;
+    ASSERT_EQ(written.Read(renamed.string(), false), 0);
+    EXPECT_EQ(written.version, kShapeFileVersion);
+    ASSERT_NE(written.FindShape("OLDONE"), nullptr);
 }
 
 TEST_F(ShapeEditorRoad, PolygonsAndIncludedShapesByTheMouse) {

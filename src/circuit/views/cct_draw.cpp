@@ -50,7 +50,7 @@ CCTDraw::CCTDraw()
     OnCommand(kCmdSaveAsOB5V2, [this](int) { SaveAsOlderVersion(kCircuitVersion520); });
     OnCommand(kCmdSaveAsOB6, [this](int) { SaveAsOlderVersion(kCircuitVersion60); });
     OnUpdateRange(kCmdSaveAsOB5V1, kCmdSaveAsOB6, [this](platform::CommandUI& ui) {
-        ui.Enable(document && document->kind == DOC_SCHEMATIC);
+        ui.Enable(document && document->kind == DOC_SCHEMATIC && Shell.analysisKind == -1);
     });
     OnCommand(kCmdSaveProtected, [this](int) { SaveProtectedCopyCommand(); });
     OnUpdate(kCmdSaveProtected, [this](platform::CommandUI& ui) {

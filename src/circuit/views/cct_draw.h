@@ -20,6 +20,7 @@ constexpr int kCmdSaveAsOB5V1 = 18503, kCmdSaveAsOB5V2 = 18504, kCmdSaveAsOB6 = 
 class CCTFrame : public CIOFrame {
 public:
     CCTFrame() { kind = kDrawSchematic; }
+    bool OnMaximizeRequest() override { return HandleProbeMaximize(this); }
 };
 
 class CCTDraw;

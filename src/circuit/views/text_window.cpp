@@ -325,7 +325,7 @@ std::string FirstWord(const std::string& line) {
 
 }  // namespace
 
-bool ProbeWordAtCaret(const CTxtEdit& text, std::string& statement, std::string& word, bool& isPart) {
+bool ProbeAtCaret(const CTxtEdit& text, std::string& statement, std::string& word, bool& isPart) {
     const int caret = text.Caret();
     const int line = text.LineFromChar(caret);
     if (line < 0 || line >= text.GetLineCount()) return false;

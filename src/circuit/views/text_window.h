@@ -76,7 +76,7 @@ CTxtDraw* ReloadTextDocument(TextFile& written, bool activate);
 // caret (or just before it), `statement` the first word of its statement (continuation
 // lines joined), `isPart` when the word is that first word. False when the caret's line
 // lies inside a .SUBCKT block or beyond the text, or the caret is on white space.
-bool ProbeWordAtCaret(const CTxtEdit& text, std::string& statement, std::string& word, bool& isPart);
+bool ProbeAtCaret(const CTxtEdit& text, std::string& statement, std::string& word, bool& isPart);
 
 // The text windows that exist (closed ones are released when the next one is made).
 int TextWindowCount();

@@ -11,6 +11,8 @@
 #include "libraries/components/component_info.h"
 #include "libraries/components/find_component.h"
 #include "libraries/library_text.h"
+#include "foundation/paths.h"
+#include "ui/framework/file_dialogs.h"
 #include "ui/framework/dialog_templates.h"
 #include "ui/framework/shell_state.h"
 
@@ -87,6 +89,7 @@ CPackageEditorDlg::CPackageEditorDlg() : CDialog2(EditorTemplate(), &EditorPosit
     OnCommand(kPeFind, [this](int) { OnFind(); });
     OnCommand(kPeClose, [this](int) { OnClose(); });
     OnCommand(kPeInfo, [this](int) { OnInfo(); });
+    OnCommand(kPeMerge, [this](int) { OnMerge(); });
 }
 
 // The Info window shows where the current package's component comes from.
@@ -118,8 +121,6 @@ Package* CPackageEditorDlg::CurrentPackage() {
 
 bool CPackageEditorDlg::OnInitDialog() {
     CDialog2::OnInitDialog();
-    // What merging packages would do is not settled: the button stays off.
-    EnableItem(kPeMerge, false);
     for (int i = 0; i < kPackageRows; ++i) {
         AddString(kPeRowGate + i, "*");
         for (char c = 'A'; c <= 'Z'; ++c) AddString(kPeRowGate + i, std::string(1, c));
@@ -335,6 +336,26 @@ void CPackageEditorDlg::OnDelete() {
     scroll_ = 0;
     FillList();
     Refresh();
+}
+
+void CPackageEditorDlg::OnMerge() {
+    std::string path;
+    if (FileOpenDialog(this, UserFilePath(""), path, kPackageFilterString, "Merge Packages") != 1 || path.empty()) return;
+    std::vector<Package> read;
+    if (ParsePackageList(read, path) != 0) return;
+    auto& list = PackageList();
+    auto same = [](const Package& a, const Package& b) {
+        return EqualNoCase(a.ComponentName(), b.ComponentName()) && EqualNoCase(a.name, b.name);
+    };
+    const size_t before = list.size();
+    for (Package& p : read)
+        if (std::none_of(list.begin(), list.end(), [&](const Package& q) { return same(p, q); }))
+            list.push_back(std::move(p));
+    if (list.size() == before) return;
+    modified_ = true;
+    FillNameCombo();
+    BuildTabs();
+    SelectPackage(static_cast<int>(before));
 }
 
 void CPackageEditorDlg::OnFind() {

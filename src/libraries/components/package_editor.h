@@ -2,7 +2,8 @@
 // The Package Editor (Windows/Package Editor): the packages of the package list by the
 // first character of their component's name, each with its package name, its names for
 // the circuit-board programs and, pin by pin, the component pin (and gate) it carries and
-// its name on the board. Edits act on the live list; closing saves the list to the
+// its name on the board. Merge takes in the packages of another file. Edits act on the
+// live list; closing saves the list to the
 // package file or reads it back from there, then warns of packages whose component
 // does not exist.
 
@@ -49,6 +50,9 @@ private:
     void OnDuplicate();
     void OnDelete();
     void OnFind();
+    // Merge: the packages of another package file join the list, except those the list
+    // has already (the same component and package name).
+    void OnMerge();
     void Rename();
     void FillDefaultPins(Package& p, int from, int to);
     void OnInfo();

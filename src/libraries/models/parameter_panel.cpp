@@ -296,6 +296,11 @@ bool ModelParameterPanel::OnControlKey(int id, const platform::KeyEvent& event) 
     case key::kDown: Navigate(id, kCmdDown); return true;
     case key::kPrior: Navigate(id, kCmdPageUp); return true;
     case key::kNext: Navigate(id, kCmdPageDown); return true;
+    case key::kReturn:
+        if (!onEnter) return false;
+        CommitCell(id);
+        onEnter();
+        return true;
     default: return false;
     }
 }

@@ -45,6 +45,8 @@ public:
 
     // Called after a commit changed the value or the text.
     std::function<void()> onModified;
+    // Enter in a cell, once the cell is committed: the host's OK (unset: nothing).
+    std::function<void()> onEnter;
     // Text mode: defines substituted into a text before it is checked (none by default).
     std::function<std::string(const std::string&)> substituteDefines;
     // The status-line prompt of the cell under the mouse (empty when it holds nothing).

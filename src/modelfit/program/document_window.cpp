@@ -127,11 +127,13 @@ bool SetDataValue(MdlDocument& doc, int column, int row, double value) {
     ModelDataPart& part = *doc.CurrentPart;
     const int graph = GraphOf(doc);
     if (row < 0 || row >= MaxPointCount) return false;
+    const double stored = value * AxisSign(part.DeviceType, part.Polarity, graph, column == 1 ? 1 : 0);
+    const int logAxes = LogAxes(part.DeviceType, graph);
+    if (!(stored > 0) && ((column == 0 && (logAxes & kLogX)) || (column == 1 && (logAxes & kLogY)))) return false;
     if (row >= part.PointCount[graph]) {
         part.PointCount[graph] = row + 1;
         AllocateColumns(part);
     }
-    const double stored = value * AxisSign(part.DeviceType, part.Polarity, graph, column == 1 ? 1 : 0);
     bool changed = false;
     std::vector<double>& col = Column(part, graph, column);
     if (row < static_cast<int>(col.size()) && col[row] != stored) {

@@ -37,7 +37,7 @@ int AxisSign(int deviceType, int polarity, int graph, int axis);
 
 // Stores one value typed for data column `column` (0 X, 1 Y, 2 Z) of row `row` of the
 // current graph: rows past the last raise the point count (at most 1001); true when the
-// stored value changed.
+// stored value changed. A value of zero or less on a logarithmic axis is refused.
 bool SetDataValue(MdlDocument& doc, int column, int row, double value);
 
 // The controls of the document window.

@@ -239,10 +239,14 @@ GraphPlot PlotGraph(MdlDocument& doc, int graph) {
             }
         }
         // Every row is a point; direct graphs keep their default ranges.
+        // A row's zero (a row begun in another field) has no place on a logarithmic axis:
+        // it stays out of the range and off the graph.
         for (int r = 0; r < rows; ++r) {
-            const double x = AxisValue(part.ColumnX[graph][r], log[0]), y = AxisValue(part.ColumnY[graph][r], log[1]);
+            const double vx = part.ColumnX[graph][r], vy = part.ColumnY[graph][r];
+            const double x = AxisValue(vx, log[0]), y = AxisValue(vy, log[1]);
             plot.points.push_back({x, y});
-            if (!scale.manual && !g.DirectGraph) Widened(lo[0], hi[0], x), Widened(lo[1], hi[1], y);
+            const bool shown = (!log[0] || vx > 0) && (!log[1] || vy > 0);
+            if (shown && !scale.manual && !g.DirectGraph) Widened(lo[0], hi[0], x), Widened(lo[1], hi[1], y);
         }
         plottable = MendRange(lo[in], hi[in], log[in]);
         int samples = 0;
@@ -497,7 +501,10 @@ void DrawGraphPlot(platform::DrawContext& dc, const Rect& cell, const GraphPlot&
     // Markers on the frame's edge stay whole.
     dc.SetPen(platform::Pen::Solid(Colour(DataPointsColor)));
     dc.SetBrush(platform::Brush::Null());
+    auto inside = [](double v, double a, double b) { return v >= std::min(a, b) - 1e-9 && v <= std::max(a, b) + 1e-9; };
     for (const PlotPoint& p : plot.points) {
+        // A zero on a logarithmic axis lies decades below it.
+        if ((plot.logX && !inside(p.x, plot.xMin, plot.xMax)) || (plot.logY && !inside(p.y, plot.yMin, plot.yMax))) continue;
         const Point c = pixel(p);
         dc.Rectangle({c.x - 2, c.y - 2, c.x + 3, c.y + 3});
     }

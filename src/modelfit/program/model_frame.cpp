@@ -449,6 +449,7 @@ void ModelFrame::OpenFile() {
     options.filters = {{"Model Data Files (*.mdl)", "*.mdl;*.MDL"}, {"All Files (*.*)", "*"}};
     options.folder = NewFileFolder(kLibraryPath);
     options.defaultExtension = "MDL";
+    options.help = [] { ShowHelp(kCommandOpen, kCommandOpen); };
     const std::vector<std::string> paths = platform::RunOpenFileDialog(this, options);
     if (!paths.empty()) OpenDataFile(paths.front(), true);
 }
@@ -473,6 +474,7 @@ void ModelFrame::SaveDocument(DocumentWindow& window, int kind, bool asNew) {
     options.folder = GetFileDriveDir(path);
     options.fileName = GetFileNameAndExtension(path);
     options.defaultExtension = kExtensions[kind - 2];
+    options.help = [] { ShowHelp(kCommandOpen, kCommandOpen); };  // the topic of the file dialogs
     // Two windows of one file would each save over the other's parts: asked again.
     for (;;) {
         path = platform::RunSaveFileDialog(this, options);
@@ -571,7 +573,10 @@ void ModelFrame::RunCommand(int id) {
 ModelFrame::~ModelFrame() {
     partsList_.reset();
     Destroy();
+    if (&CurrentReportContext() == &reports_) SetReportContext(nullptr);
 }
+
+bool ModelFrame::Reports::SoundEnabled() { return (Preferences & kPrefSound) != 0; }
 
 bool ModelFrame::PreTranslateKey(const platform::KeyEvent& event) {
     DocumentWindow* window = FindActiveDocument();
@@ -621,6 +626,7 @@ bool ModelFrame::Create() {
     platform::Rect area = platform::desktop::WorkArea();
     area.top += platform::desktop::CaptionHeight();
     if (!CreateFrame("Dezev 7.0.0", area)) return false;
+    SetReportContext(&reports_);
     BuildModelMenu(menu);
     SetMenu(&menu);
     RegisterModelAccelerators();

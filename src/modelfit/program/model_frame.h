@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/report_sink.h"
 #include "platform/frame.h"
 #include "platform/menu.h"
 
@@ -112,6 +113,10 @@ private:
     int untitledCount_ = 0;
     std::vector<std::unique_ptr<DocumentWindow>> documents_;
     std::unique_ptr<PartsListDialog> partsList_;
+    // Messages beep when the preference "Sound" is on.
+    struct Reports : ReportContext {
+        bool SoundEnabled() override;
+    } reports_;
 };
 
 // The menu bar of the frame: File, Edit, Windows, Options, View, Run and Help.

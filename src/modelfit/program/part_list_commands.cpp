@@ -12,6 +12,7 @@
 #include "modelfit/program/document_window.h"
 #include "modelfit/program/find_part_dialog.h"
 #include "modelfit/program/model_frame.h"
+#include "modelfit/program/model_help.h"
 #include "modelfit/program/parts_list_dialog.h"
 #include "platform/file_dialog.h"
 
@@ -93,6 +94,7 @@ void ModelFrame::RunPartListCommand(int id) {
             options.filters = {{"Model Data Files (*.mdl)", "*.mdl;*.MDL"}, {"All Files (*.*)", "*"}};
             options.folder = NewFileFolder(kLibraryPath);
             options.defaultExtension = "MDL";
+            options.help = [] { ShowHelp(kCommandOpen, kCommandOpen); };
             const std::vector<std::string> paths = platform::RunOpenFileDialog(window, options);
             if (paths.empty()) return;
             BeginWait();

@@ -95,7 +95,7 @@ bool StepParametersDialog::OnInitDialog() {
 void StepParametersDialog::OnOK() {
     const std::string name = ItemText(kStepWhatEdit).substr(0, kStepNameMax);
     StepSettings.name = name;
-    const int index = FindParam(ModelKind(part_), name.c_str());
+    const int index = ParamIndex(part_, name.c_str());
     for (int i = 0; i < paramCount_ && index >= 0; ++i) {
         if (GraphTable(part_.DeviceType, graph_).FitList[i] != index) continue;
         StepSettings.from = ParseNumberText(ItemText(kStepFromEdit).c_str());

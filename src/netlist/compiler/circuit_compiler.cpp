@@ -133,7 +133,7 @@ void WarnPartNodeNameClash(NetlistCircuit& circuit) {
     static std::set<std::string> warned;  // file and part name
     for (const NetlistPart& p : circuit.parts) {
         const std::string name = p.scopedName.empty() ? GetScopedPartName(circuit.tables, p) : p.scopedName;
-        if (name.empty() || FindNodeEntry(circuit, name, 1) < 0) continue;
+        if (name.empty() || FindNodeIndexByName(circuit, name, 1) < 0) continue;
         const std::string file = PartFileName(circuit, p);
         if (!warned.insert(file + '\n' + name).second) return;
         const std::string line = std::to_string(p.line + 1);

@@ -107,29 +107,50 @@ int WriteViewAnalysisStatements(CCTDraw& view, int kind, const AnalysisSetup& se
     view.textArea.GetSel(start, end);
     const int caretLine = view.textArea.LineFromChar(start);
     const std::string textBefore = view.textArea.GetText();
-    const int wasModified = view.modified;
+    CircuitViewServices services(view);
+    const auto write = [&](NetlistTextPage& page) {
+        NetlistCircuit circuit(services, page);
+        NetlistAnalysisSetup before = circuit.analysis;
+        if (asRead) SetNetlistAnalysis(before, kind, *asRead);
+        SetNetlistAnalysis(circuit.analysis, kind, setup);
+        return WriteAnalysisStatements(circuit, kind, 80, asRead ? &before : nullptr);
+    };
+    // Written into a copy first: statements that come out as they stood change nothing,
+    // and the undo step before (the program's own .OPTIONS change) stays the last one.
+    {
+        StringTextPage copy(view.GetFrameTitle(), textBefore);
+        if (const int code = write(copy); code || copy.Text() == textBefore) return code;
+    }
     view.BeginEditUndo("Analysis limits change");
     ++view.undoLock;
-    CircuitViewServices services(view);
     EditorTextPage page(view);
-    NetlistCircuit circuit(services, page);
-    NetlistAnalysisSetup before = circuit.analysis;
-    if (asRead) SetNetlistAnalysis(before, kind, *asRead);
-    SetNetlistAnalysis(circuit.analysis, kind, setup);
-    const int code = WriteAnalysisStatements(circuit, kind, 80, asRead ? &before : nullptr);
+    const int code = write(page);
     --view.undoLock;
     const int caret = view.textArea.LineIndex(std::min(caretLine, view.textArea.GetLineCount() - 1));
     view.textArea.SetSel(caret, caret);
-    // Statements written as they stood change nothing: no undo step, no modified mark.
-    if (view.textArea.GetText() == textBefore) {
-        view.DropCurrentUndo(false);
-        view.modified = wasModified;
-    } else {
-        view.SyncTextToDocument();
-        view.OnDocumentChanged();
-    }
+    view.SyncTextToDocument();
+    view.OnDocumentChanged();
     view.textArea.SetFocus();
     return code;
+}
+
+bool RecordOptionsChangeUndo(CCTDraw& view, const std::vector<OptionValueText>& changes) {
+    if (changes.empty() || !view.document || !view.textArea.IsCreated()) return false;
+    view.BeginEditUndo(".OPTIONS change");
+    ++view.undoLock;
+    {
+        CircuitViewServices services(view);
+        EditorTextPage page(view);
+        NetlistCircuit circuit(services, page);
+        auto* gridTexts = IsSchematicView(view) ? &view.document->gridTexts : nullptr;
+        for (const OptionValueText& change : changes)
+            WriteOptionsStatement(circuit, change.name, change.value, gridTexts);
+    }
+    --view.undoLock;
+    view.SyncTextToDocument();
+    view.OnDocumentChanged();
+    if (IsSchematicView(view)) view.InvalidateAll();
+    return true;
 }
 
 int ShowHelpKey(CCTDraw&, const std::string& topic) {

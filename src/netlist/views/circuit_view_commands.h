@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include <vector>
+
 #include "netlist/circuit_services.h"
+#include "netlist/netlist_reader.h"
 
 namespace ob7 {
 
@@ -47,6 +50,12 @@ int RefreshViewModels(CCTDraw& view);
 // own text. 0 or 15055 after a report.
 int WriteViewAnalysisStatements(CCTDraw& view, int kind, const AnalysisSetup& setup,
                                 const AnalysisSetup* asRead = nullptr);
+
+// After a run in which Convergence Assist changed options: the options go into the
+// circuit's .OPTIONS statements (its .OPTIONS grid texts, its text page) as one undo step
+// ".OPTIONS change", and the circuit is marked modified. False when there was nothing to
+// write.
+bool RecordOptionsChangeUndo(CCTDraw& view, const std::vector<OptionValueText>& changes);
 
 // F1 of a text page: a selected word on one line that is a valid name goes to the
 // keyword help first; when that shows nothing, the line of the selection start goes to

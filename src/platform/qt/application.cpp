@@ -67,6 +67,7 @@ struct Answers {
     std::deque<std::function<bool(Font&)>> font;
     bool recordPanes = false;
     std::vector<std::string> paneTexts;
+    int beeps = 0;
 };
 Answers& TheAnswers() {
     static Answers answers;
@@ -178,7 +179,10 @@ public:
         return (style & 0xF) == 4 ? 7 : ((style & 0xF) == 0 ? 1 : 2);
     }
 
-    void Beep(int) override { QApplication::beep(); }
+    void Beep(int) override {
+        ++TheAnswers().beeps;
+        QApplication::beep();
+    }
 
     int PollKey() override {
         // Inside a paint nothing is dispatched; the key waits for the next poll.
@@ -486,6 +490,7 @@ namespace automation {
 void QueueModalScript(std::function<int(Dialog&)> script) { TheAnswers().modal.push_back(std::move(script)); }
 void QueueMessageBoxAnswer(int button) { TheAnswers().messageBox.push_back(button); }
 const std::vector<std::string>& MessageBoxTexts() { return TheAnswers().messageTexts; }
+int BeepsGiven() { return TheAnswers().beeps; }
 void RecordPaneTexts(bool on) {
     TheAnswers().recordPanes = on;
     TheAnswers().paneTexts.clear();
@@ -496,6 +501,7 @@ const std::vector<PopupMenuItem>& LastPopupMenu() { return TheAnswers().lastPopu
 void QueueFileDialogAnswer(std::vector<std::string> paths, int filterIndex) {
     TheAnswers().files.push_back({std::move(paths), filterIndex});
 }
+void QueueFileDialogHelp() { TheAnswers().files.push_back({{}, backend::kFileDialogHelpPressed}); }
 void QueuePrintDialogAnswer(std::function<bool(PrintSettings&)> a) { TheAnswers().print.push_back(std::move(a)); }
 void QueueColorDialogAnswer(std::function<bool(Color&)> a) { TheAnswers().color.push_back(std::move(a)); }
 void QueueFontDialogAnswer(std::function<bool(Font&)> a) { TheAnswers().font.push_back(std::move(a)); }

@@ -1,9 +1,11 @@
 // Open and save file dialogs, colour and font choice.
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QPushButton>
 
 #include "platform/automation.h"
 #include "platform/file_dialog.h"
@@ -17,10 +19,21 @@ FileDialogOptions& LastOptions() {
     return last;
 }
 
-// What the user saw, for the tests; the callback belongs to the caller's run only.
+// What the user saw, for the tests; the callbacks belong to the caller's run only.
 void Remember(const FileDialogOptions& options) {
     LastOptions() = options;
     LastOptions().folderOfFilter = nullptr;
+    LastOptions().help = nullptr;
+}
+
+// A scripted answer; one that presses Help calls the dialog's help and the next answer
+// closes the dialog.
+bool TakeScriptedAnswer(const FileDialogOptions& options, std::vector<std::string>& answer, int& filterIndex) {
+    while (backend::TakeFileDialogAnswer(answer, filterIndex)) {
+        if (filterIndex != backend::kFileDialogHelpPressed) return true;
+        if (options.help) options.help();
+    }
+    return false;
 }
 
 QWidget* Owner(Window* parent) { return parent && parent->Peer() ? parent->Peer()->widget.data() : nullptr; }
@@ -45,6 +58,14 @@ void Prepare(QFileDialog& dialog, FileDialogOptions& o) {
     if (!o.folder.empty()) dialog.setDirectory(ToQString(o.folder));
     if (!o.fileName.empty()) dialog.selectFile(ToQString(o.fileName));
     if (!o.defaultExtension.empty()) dialog.setDefaultSuffix(ToQString(o.defaultExtension));
+    // Help beside the dialog's buttons (its own layout: the toolkit's dialog, not the desktop's).
+    if (o.help) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+            QPushButton* help = box->addButton(QDialogButtonBox::Help);
+            QObject::connect(help, &QPushButton::clicked, &dialog, [&o] { o.help(); });
+        }
+    }
     // Another file type: its folder, and on saving its extension on the typed name.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &o, filters](const QString& f) {
         int index = static_cast<int>(filters.indexOf(f));
@@ -102,7 +123,7 @@ std::string ReplaceExtensionForPatterns(const std::string& name, const std::stri
 std::vector<std::string> RunOpenFileDialog(Window* parent, FileDialogOptions& options) {
     std::vector<std::string> answer;
     int filterIndex = -1;
-    if (backend::TakeFileDialogAnswer(answer, filterIndex)) {
+    if (TakeScriptedAnswer(options, answer, filterIndex)) {
         PickScriptedFilter(options, filterIndex);
         Remember(options);
         if (!options.multiple && answer.size() > 1) answer.resize(1);
@@ -120,7 +141,7 @@ std::vector<std::string> RunOpenFileDialog(Window* parent, FileDialogOptions& op
 std::string RunSaveFileDialog(Window* parent, FileDialogOptions& options) {
     std::vector<std::string> answer;
     int filterIndex = -1;
-    if (backend::TakeFileDialogAnswer(answer, filterIndex)) {
+    if (TakeScriptedAnswer(options, answer, filterIndex)) {
         PickScriptedFilter(options, filterIndex);
         Remember(options);
         return answer.empty() ? std::string() : answer.front();

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QWindowStateChangeEvent>
 #include <QMimeData>
 #include <QIcon>
 #include <QComboBox>
@@ -126,15 +127,34 @@ class SubWindow final : public QMdiSubWindow {
 public:
     explicit SubWindow(MdiChildFrame& owner) : owner_(&owner) {}
     void Detach() { owner_ = nullptr; }
+    // A show state the program sets: no OnMaximizeRequest is asked.
+    void ShowByProgram(void (QWidget::*show)()) {
+        ++byProgram_;
+        (this->*show)();
+        --byProgram_;
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         if (owner_) owner_->OnClose();
     }
+    // The user's Maximize (the title bar's button, its double click, the system menu):
+    // the owner may take it over, and the window goes back to how it was.
+    void changeEvent(QEvent* e) override {
+        QMdiSubWindow::changeEvent(e);
+        if (e->type() != QEvent::WindowStateChange || byProgram_ || !owner_) return;
+        const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+        if (!(windowState() & Qt::WindowMaximized) || (before & Qt::WindowMaximized)) return;
+        ++byProgram_;
+        const bool taken = owner_->OnMaximizeRequest();
+        if (taken && isMaximized()) showNormal();
+        --byProgram_;
+    }
 
 private:
     MdiChildFrame* owner_;
+    int byProgram_ = 0;
 };
 
 struct Bar {
@@ -221,7 +241,8 @@ ChildPeer::~ChildPeer() {
     if (maximized && !next->isMaximized()) {
         if (MdiChildFrame* child = ChildOf(next); child && child->Peer())
             AsChild(child->Peer())->normalGeometry = next->geometry();
-        next->showMaximized();
+        if (auto* own = dynamic_cast<SubWindow*>(next)) own->ShowByProgram(&QWidget::showMaximized);
+        else next->showMaximized();
     }
     frame->mdi->setActiveSubWindow(next);
 }
@@ -314,13 +335,16 @@ public:
     }
 
 private:
-    void Return() {
+    void Return(bool again = true) {
         if (QApplication::activePopupWidget()) return;
         QWidget* focus = QApplication::focusWidget();
         if (focus && focus != bar_) return;
         if (!before_ || !before_->isVisible()) return;
         if (QWidget* top = before_->window(); top != QApplication::activeWindow()) QApplication::setActiveWindow(top);
         before_->setFocus(Qt::PopupFocusReason);
+        // The closed menu's window may still be activated after it hid, taking the focus
+        // with it to no widget: once more then.
+        if (again) QTimer::singleShot(0, this, [this] { Return(false); });
     }
     QMenuBar* bar_;
     QPointer<QWidget> before_;
@@ -453,6 +477,13 @@ bool ClickMenuTitle(FrameWindow& frame, const std::string& title) {
         return QApplication::activePopupWidget() != nullptr;
     }
     return false;
+}
+
+void ChooseMaximize(MdiChildFrame& child) {
+    auto* cp = AsChild(child.Peer());
+    if (!cp || !cp->sub->systemMenu()) return;
+    for (QAction* action : cp->sub->systemMenu()->actions())
+        if (QString(action->text()).remove('&') == "Maximize") return action->trigger();
 }
 
 void HoverStatusBar(FrameWindow& frame) {
@@ -1063,7 +1094,11 @@ void MdiChildFrame::ShowAs(ShowState state) {
     auto* cp = AsChild(Peer());
     if (!cp) return;
     if (State() == ShowState::Normal && state != ShowState::Normal) cp->normalGeometry = cp->sub->geometry();
-    ShowWidgetAs(cp->sub, state);
+    switch (state) {
+    case ShowState::Normal: cp->sub->ShowByProgram(&QWidget::showNormal); break;
+    case ShowState::Minimized: cp->sub->ShowByProgram(&QWidget::showMinimized); break;
+    case ShowState::Maximized: cp->sub->ShowByProgram(&QWidget::showMaximized); break;
+    }
 }
 
 ShowState MdiChildFrame::State() const {

@@ -240,6 +240,8 @@ bool TakePopupMenuAnswer(int& command);
 // Keeps a context menu's items as it opens, for the scripts to look at.
 void NotePopupMenu(const Menu& menu);
 bool TakeFileDialogAnswer(std::vector<std::string>& paths, int& filterIndex);
+// The filter index of a scripted answer that presses the dialog's Help button.
+constexpr int kFileDialogHelpPressed = -1000;
 bool TakePrintDialogAnswer(std::function<bool(struct PrintSettings&)>& answer);
 bool TakeColorDialogAnswer(std::function<bool(Color&)>& answer);
 bool TakeFontDialogAnswer(std::function<bool(Font&)>& answer);

@@ -126,7 +126,8 @@ int SolveAcOperatingPoint(const AcSettings& settings) {
     MatrixSetUp = 1;
     if (int error = PrepareTransientState()) return error;
     if (int error = BeginDigitalOperatingPoint()) return error;
-    const int result = SolveCircuitOperatingPoint(settings.gmin_stepping);
+    // AC names its own failure (or makes a Monte Carlo case again).
+    const int result = SolveCircuitOperatingPoint(settings.gmin_stepping, false);
     OperatingPointPhase = 0;
     AcOperatingPointSolved = result == 0;
     return result;
@@ -369,8 +370,11 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
         }
     } else {
         if ((result = SolveAcOperatingPoint(settings)) != 0) {
+            if (result == kMsgIterationLimit && settings.retry_operating_point) return result;
             AbandonAcRun();
-            return result;
+            if (result != kMsgIterationLimit) return result;
+            ReportMessage("E", kMsgOperatingPointFailed);
+            return kMsgReported;
         }
         // The frequencies are solved in a matrix of their own; the operating point's, with
         // its factors, would hold as much memory again (a later case builds it anew).

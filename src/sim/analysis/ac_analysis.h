@@ -35,6 +35,9 @@ struct AcSettings {
     SimulationDataFile* data_file = nullptr;
     // The circuit or the limits changed since the last run (the limits dialog's flag).
     bool circuit_changed = false;
+    // Monte Carlo runs are active: an operating point that does not converge (14190) is
+    // returned unreported, for the case to be made again with new tolerances.
+    bool retry_operating_point = false;
 };
 
 // What the last run left for the next: its operating point and AC matrix are reused when

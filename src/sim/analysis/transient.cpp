@@ -477,13 +477,13 @@ int TimeStepping(PointSink& sink) {
 
 }  // namespace
 
-int SolveCircuitOperatingPoint(bool gmin_stepping) {
+int SolveCircuitOperatingPoint(bool gmin_stepping, bool report_failure) {
     ClearIntegrationCoefficients();
     if (int error = PreparePwlSources()) return error;
     if (int error = EvaluateSources()) return error;
     if (int error = StartOperatingPoint()) return error;
     int result = SolveOperatingPoint(nullptr, gmin_stepping, PrepareStateAgain);
-    if (result == kMsgIterationLimit) {
+    if (result == kMsgIterationLimit && report_failure) {
         ReportMessage("E", kMsgIterationLimit, Run.time);
         return kMsgReported;
     }

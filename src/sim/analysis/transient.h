@@ -106,8 +106,9 @@ int TransientTimeLoop(PointSink& sink);
 // The operating point of the compiled circuit at the present time with every fall-back
 // (source stepping, then GMIN stepping when allowed); a failure to converge is reported
 // ("%EFailed to converge in specified number of iterations at time=%g.") and gives
-// 15055. On success one more load records the devices' small-signal values.
-int SolveCircuitOperatingPoint(bool gmin_stepping);
+// 15055, or left to the caller as 14190 when not report_failure. On success one more
+// load records the devices' small-signal values.
+int SolveCircuitOperatingPoint(bool gmin_stepping, bool report_failure = true);
 
 // The operating point alone, as the operating-point-only transient run solves it (the
 // transfer function and sensitivity solve theirs so): temperatures, matrix, solve.

@@ -5,6 +5,7 @@
 // left-looking in that packed layout, which is what each Newton iteration pays for.
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cfenv>
 #include <limits>
@@ -30,17 +31,6 @@ int32_t Product(int32_t rowCount, int32_t colCount) {
     return p > kLargestMarkowitzProduct ? kLargestMarkowitzProduct : int32_t(p);
 }
 
-// Keeps the singleton count in step with a product that changed.
-void UpdateProduct(SparseMatrix* m, int index) {
-    int32_t old = m->markowitzProd[index];
-    int32_t now = Product(m->markowitzRow[index], m->markowitzCol[index]);
-    m->markowitzProd[index] = now;
-    if (old == 0 && now != 0)
-        --m->singletons;
-    else if (old != 0 && now == 0)
-        ++m->singletons;
-}
-
 // The Markowitz counts serve one ordering: they are made at its start and freed at its end,
 // so that they do not stay beside the factors for the whole run.
 bool AllocateOrderingArrays(SparseMatrix* m) {
@@ -48,7 +38,9 @@ bool AllocateOrderingArrays(SparseMatrix* m) {
     try {
         AssignWritten(m->markowitzRow, n + 1, 0);
         AssignWritten(m->markowitzCol, n + 1, 0);
-        AssignWritten(m->markowitzProd, n + 3, 0);
+        // Two slots past the size, and as many more as fill its last block of 64 (the
+        // searches read the products a block at a time).
+        AssignWritten(m->markowitzProd, std::max(n + 3, (n | 63) + 1), 0);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -405,6 +397,7 @@ class Ordering {
                     return;
                 }
                 upperEnd_[step_] = int(upperOut_.Size());
+                --productCount_[ProductBucket(m_->markowitzProd[step_])];  // the step's leaves
                 UpdateMarkowitzCounts();
                 // The pivot row and column take no further part.
                 cols_.Release(colAt_[step_]);
@@ -739,8 +732,10 @@ class Ordering {
             m_->markowitzCol[i] = int32_t(cols_.Size(i)) - 1;
         }
         m_->singletons = 0;
+        productCount_.fill(0);
         for (int i = 1; i <= m_->size; ++i) {
             m_->markowitzProd[i] = Product(m_->markowitzRow[i], m_->markowitzCol[i]);
+            ++productCount_[ProductBucket(m_->markowitzProd[i])];
             if (m_->markowitzProd[i] == 0) ++m_->singletons;
         }
         blockLow_.assign((m_->size >> kBlockShift) + 1, INT32_MAX);
@@ -757,6 +752,38 @@ class Ordering {
     void LowerBlock(int i) {
         int32_t& low = blockLow_[i >> kBlockShift];
         low = std::min(low, m_->markowitzProd[i]);
+    }
+
+    // How many indices from the step on have each small product, the larger ones together
+    // in the last bucket: a search that has ties enough at one product reads here whether a
+    // pivot of product 0 or 1, which makes no fill-in on a tree, is left further down,
+    // which it would otherwise never reach. Taking the ties left the leaves of trees and
+    // the ends of chains for pivots that fill in.
+    static constexpr int kCountedProducts = 2;
+    std::array<int, kCountedProducts + 1> productCount_{};
+    static int ProductBucket(int32_t product) {
+        return product <= 0 ? 0 : product < kCountedProducts ? product : kCountedProducts;
+    }
+    void WriteProduct(int i, int32_t now) {
+        int32_t& product = m_->markowitzProd[i];
+        --productCount_[ProductBucket(product)];
+        ++productCount_[ProductBucket(now)];
+        product = now;
+        LowerBlock(i);
+    }
+    // The product of index i from its counts, the singleton count kept in step.
+    void UpdateProduct(int i) {
+        const int32_t old = m_->markowitzProd[i];
+        const int32_t now = Product(m_->markowitzRow[i], m_->markowitzCol[i]);
+        WriteProduct(i, now);
+        if (old == 0 && now != 0)
+            --m_->singletons;
+        else if (old != 0 && now == 0)
+            ++m_->singletons;
+    }
+    // Whether an index from the step on has a product of 0 or 1 below `product`.
+    bool NoFillPivotLeft(int64_t product) const {
+        return (product > 0 && productCount_[0] > 0) || (product > 1 && productCount_[1] > 0);
     }
 
     // Visits the slots from size+1 down whose products are at most `bound()`, read again
@@ -884,6 +911,22 @@ class Ordering {
         return largest / mag;
     }
 
+    // Whether a pivot of magnitude `mag` passes the relative threshold against the largest
+    // (other) magnitude of its column: above that times the threshold, or at least as large.
+    // At a threshold of 1 (largest-of-column pivoting) only the second can hold. Refusing
+    // the ties, the whole-matrix search, whose column's largest is the candidate itself or
+    // above it, accepted nothing and fell back on the largest entry of the active part,
+    // wherever it lay: the column maxima are now chosen among by their products.
+    bool PassesThreshold(double mag, double largest) const {
+        return mag > m_->relThreshold * largest || mag >= largest;
+    }
+    // The bound the ratios of PassesThreshold's candidates (largest other / mag) stay
+    // below: the threshold's reciprocal, or just above 1 where that is 1, so a tie passes.
+    double RatioBound() const {
+        const double bound = 1.0 / m_->relThreshold;
+        return bound > 1.0 ? bound : std::nextafter(1.0, 2.0);
+    }
+
     // The magnitude of the entry at (row, column) by identity; it must exist.
     double MagnitudeAt(int rowId, int colId) {
         double mag = 0.0;
@@ -910,7 +953,7 @@ class Ordering {
             const int d = diag_[i];
             if (d == kNoEntry) return false;  // off-diagonal singletons are left to the others
             double mag = DiagonalMagnitude(i);
-            if (mag > m_->absThreshold && mag > m_->relThreshold * LargestOtherInColumn(i)) {
+            if (mag > m_->absThreshold && PassesThreshold(mag, LargestOtherInColumn(i))) {
                 pivot = i;
                 return false;
             }
@@ -920,11 +963,23 @@ class Ordering {
         return pivot;
     }
 
+    // A pivot of product 0 or 1 left somewhere is looked for first, alone: that scan skips
+    // the blocks of larger products rather than judging their ties on the way, and finds
+    // what the whole scan would (it visits the slots in the same order and ends its ties
+    // at the smallest product).
+    int QuickSearchDiagonalPivot() {
+        if (productCount_[0] + productCount_[1] > 0) {
+            const int i = QuickSearchDiagonalPivotAtMost(1);
+            if (i != kNoEntry) return i;
+        }
+        return QuickSearchDiagonalPivotAtMost(INT64_MAX);
+    }
     // The scan of ScanSlots written out for this search, which runs at every step and on a
     // grid judges dozens of tied diagonals each time: the bound kept in a register and
     // updated only when a candidate changes it, and a missing diagonal refused by its kept
-    // value of 0 where the absolute threshold is not negative.
-    int QuickSearchDiagonalPivot() {
+    // value of 0 where the absolute threshold is not negative. Among the products at most
+    // `bound`.
+    int QuickSearchDiagonalPivotAtMost(int64_t bound) {
         const int n = m_->size;
         int32_t* prod = m_->markowitzProd.data();
         prod[n + 1] = prod[step_];
@@ -934,7 +989,7 @@ class Ordering {
         int lastTie = -1;
         int64_t smallest = INT64_MAX;
         // With the ties full only a smaller product can change the choice.
-        int64_t limit = INT64_MAX;
+        int64_t limit = bound;
         int lone = kNoEntry;
         const double absThreshold = m_->absThreshold;
         // A missing diagonal's kept value is 0 (SetDiagonal), which only a negative threshold
@@ -961,25 +1016,29 @@ class Ordering {
                 // Equal: a larger product is above the limit, and full ties lower it.
                 ties[++lastTie] = i;
                 tieMagnitude[lastTie] = mag;
-                if (lastTie >= smallest * kTiesMultiplier) return false;
+                // Ties enough end the scan unless a pivot of product 0 or 1 is left below.
+                if (lastTie >= smallest * kTiesMultiplier) {
+                    if (!NoFillPivotLeft(smallest)) return false;
+                    limit = smallest - 1;
+                }
                 if (lastTie == kMaxMarkowitzTies - 1) limit = smallest - 1;
             }
             return true;
         };
         // Slot size+1 stands for the step; then the slots from the size down to the step
-        // (which is thus judged twice, as the order always has), full blocks by their masks.
+        // (which is thus judged twice, as the order always has), block by block by masks.
         bool going = prod[n + 1] > limit || visit(n + 1, step_);
         for (int slot = n; going && slot >= step_;) {
             const int base = slot & ~kBlockLast;
-            if (base < step_ || base + kBlockLast > n) {
-                if (prod[slot] <= limit) going = visit(slot, slot);
-                --slot;
-                continue;
-            }
             slot = base - 1;
             int32_t& low = blockLow_[base >> kBlockShift];
             if (low > limit) continue;
             uint64_t bits = BlockMask(prod + base, limit);
+            // The partial blocks at the top and at the step: their slots from the step to
+            // the size only (the products are kept to a whole block, see
+            // AllocateOrderingArrays).
+            if (base + kBlockLast > n) bits &= ~uint64_t(0) >> (kBlockLast - (n - base));
+            if (base < step_) bits &= ~uint64_t(0) << (step_ - base);
             if (bits == 0) low = int32_t(std::max<int64_t>(low, limit + 1));
             while (bits) {
                 const int b = kBlockLast - __builtin_clzll(bits);
@@ -993,7 +1052,7 @@ class Ordering {
         }
         if (lone != kNoEntry) return lone;
         int chosen = kNoEntry;
-        double bestRatio = 1.0 / m_->relThreshold;
+        double bestRatio = RatioBound();
         for (int t = 0; t <= lastTie; ++t) {
             double ratio = TieRatio(ties[t], tieMagnitude[t], bestRatio);
             if (ratio < bestRatio) {
@@ -1048,7 +1107,7 @@ class Ordering {
             double mag = DiagonalMagnitude(i);
             if (!(mag > m_->absThreshold)) continue;
             double largest = LargestOtherInColumn(i);
-            if (!(mag > m_->relThreshold * largest)) continue;
+            if (!PassesThreshold(mag, largest)) continue;
             if (prod[slot] < smallest) {
                 chosen = i;
                 smallest = prod[slot];
@@ -1092,7 +1151,7 @@ class Ordering {
                 }
                 int32_t product = Product(m_->markowitzRow[rowPos_[e.row]], m_->markowitzCol[col]);
                 if (product > smallest) continue;
-                if (!(mag > m_->relThreshold * largestInCol && mag > m_->absThreshold)) continue;
+                if (!(PassesThreshold(mag, largestInCol) && mag > m_->absThreshold)) continue;
                 if (product < smallest) {
                     chosen = {e.row, colAt_[col]};
                     smallest = product;
@@ -1182,19 +1241,16 @@ class Ordering {
         }
         if (row != step_) {
             ExchangeRows(step_, row);
-            UpdateProduct(m_, row);
-            LowerBlock(row);
+            UpdateProduct(row);
         }
         if (col != step_) {
             ExchangeColumns(step_, col);
-            UpdateProduct(m_, col);
-            LowerBlock(col);
+            UpdateProduct(col);
         }
         FindDiagonal(col);
         FindDiagonal(row);
         FindDiagonal(step_);
-        UpdateProduct(m_, step_);
-        LowerBlock(step_);
+        UpdateProduct(step_);
     }
 
     // Zero entries in column `colId` (at index `at`) for the rows of the pivot column at the
@@ -1498,16 +1554,14 @@ class Ordering {
         for (int k = 0; k < lowerCount_; ++k) {
             const int row = rowPos_[lower_[k].row];
             --m_->markowitzRow[row];
-            m_->markowitzProd[row] = Product(m_->markowitzRow[row], m_->markowitzCol[row]);
-            LowerBlock(row);
+            WriteProduct(row, Product(m_->markowitzRow[row], m_->markowitzCol[row]));
             if (m_->markowitzRow[row] == 0) ++m_->singletons;
         }
         for (int j = 0; j < upperCount_; ++j) {
             const int col = colPos_[upper_[j]];
             knownLargest_[col] = kUnknown;
             --m_->markowitzCol[col];
-            m_->markowitzProd[col] = Product(m_->markowitzRow[col], m_->markowitzCol[col]);
-            LowerBlock(col);
+            WriteProduct(col, Product(m_->markowitzRow[col], m_->markowitzCol[col]));
             if (m_->markowitzCol[col] == 0 && m_->markowitzRow[col] != 0) ++m_->singletons;
         }
     }
@@ -2378,7 +2432,9 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->factored = false;
     if (!LinkFromFactors(m)) return m->error;
     m->lu.built = false;
+    const int fillInsBefore = m->fillInCount;
     const int result = OrderAndPack(m);
+    if (RunAccounting.enabled) RunAccounting.fill_ins += m->fillInCount - fillInsBefore;
     FreeOrderingArrays(m);
     // A layout, even one with a singular pivot, is refactored from now on.
     if (m->lu.built && !AllocateWorkVector(m)) {

@@ -17,6 +17,7 @@ struct RunAccountingRecord {
     double poll_seconds = 0;
     double output_seconds = 0;
     long orderings = 0;  // pivot orders chosen (OrderAndFactorMatrix), real and complex
+    long fill_ins = 0;  // entries the orderings added to the matrices (fill-ins)
     long real_solves = 0;  // Newton's factor-and-solve calls: its loads less the converging ones
 };
 extern RunAccountingRecord RunAccounting;

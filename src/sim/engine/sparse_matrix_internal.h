@@ -105,7 +105,7 @@ struct SparseMatrix {
     // The Markowitz counts, only while an ordering runs.
     LargeVector<int32_t> markowitzRow;
     LargeVector<int32_t> markowitzCol;
-    LargeVector<int32_t> markowitzProd;  // two extra slots: size + 1 and size + 2
+    LargeVector<int32_t> markowitzProd;  // two extra slots, size + 1 and size + 2, and a whole last block
     bool needsOrdering = true;
     bool partialPivoting = false;  // the next ordering takes the largest of each column
     double orderedGmin = -1;       // the conductance GMIN stepping last ordered at

@@ -727,6 +727,12 @@ void CMDIFrame::FillMDIClient() {
     Move(Rect{0, 0, client.Width(), client.Height()});
 }
 
+bool HandleProbeMaximize(CMDIFrame* window) {
+    if (Shell.analysisKind < 0 || !Shell.activeViewProbeMode) return false;
+    if (window) window->FillMDIClient();
+    return true;
+}
+
 void CMDIFrame::MoveToTopRightQuarter() {
     if (!IsCreated() || !MainFrame()) return;
     if (State() != platform::ShowState::Normal) ShowAs(platform::ShowState::Normal);

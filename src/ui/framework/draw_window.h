@@ -394,6 +394,12 @@ private:
     int current_ = -1;  // index of the current entry, -1 none
 };
 
+// The user's Maximize of a circuit or analysis window during a probe-mode analysis: the
+// window fills the MDI client instead, so that the windows probe mode tiled stay apart
+// as the user placed them. False (maximise as usual) outside probe mode.
+class CMDIFrame;
+bool HandleProbeMaximize(CMDIFrame* window);
+
 // Grows r so that it holds both corners of other.
 void ExtendBounds(platform::Rect& r, const platform::Rect& other);
 

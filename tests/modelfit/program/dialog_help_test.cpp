@@ -133,7 +133,8 @@ TEST_F(DialogHelpTest, SearchForHelpOnListsTheTopicsByTitleAndShowsThePickedOne)
     // Every topic of the file, the contents and product support among them, by title.
     const std::vector<std::string> expected = {
         "Color Preferences", "Find Part", "Fitting models to data sheets", "Global Settings",
-        "Manual Scale Ranges", "Model Default Editor", "New File", "Parts List", "Paths", "Preferences",
+        "Manual Scale Ranges", "Model Default Editor", "New File", "Opening and saving files", "Parts List", "Paths",
+        "Preferences",
         "Product Support", "Step Parameters"};
     EXPECT_EQ(titles, expected);
     // Cancel shows nothing new; without the help file the window says it is missing.

@@ -432,6 +432,35 @@ TEST_F(DocumentWindowTest, EmptiedRowsGoAndEmptiedFieldsKeepTheirValues) {
     EXPECT_EQ(view.ItemText(kFirstDataField + 12), "");
 }
 
+// A current of zero has no place on the logarithmic If axis: typed into a row's If, it is
+// refused and the row keeps its current; a row begun with its Vf alone stays out of the
+// axis' range (its zero stood for 1e-60).
+TEST_F(DocumentWindowTest, ZeroCurrentsAreRefusedAndStayOffTheLogarithmicAxis) {
+    ASSERT_TRUE(NewDocument());
+    DocumentView& view = frame.ActiveDocument()->View();
+    const ModelDataPart& part = *frame.ActiveDocument()->Document().CurrentPart;
+    auto type = [&](int column, int row, const char* text) {
+        const int id = kFirstDataField + 10 * column + row;
+        view.FocusItem(id);
+        view.SetItemText(id, "");
+        platform::automation::SendTextToItem(view, id, text);
+        view.OnControlNotify(id, platform::Notify::KillFocus);  // the focus leaves the field
+    };
+    type(1, 0, "0.6");
+    type(2, 0, "1u");
+    type(1, 1, "0.7");
+    type(2, 1, "10u");
+    type(2, 1, "0");
+    ASSERT_EQ(part.PointCount[0], 2);
+    EXPECT_DOUBLE_EQ(part.ColumnY[0][1], 1e-5);
+    EXPECT_EQ(view.ItemText(kFirstDataField + 21), "1e-05");
+    type(1, 2, "0.8");
+    ASSERT_EQ(part.PointCount[0], 3);
+    const GraphPlot& plot = view.Plot(0);
+    ASSERT_TRUE(plot.logY);
+    EXPECT_GE(plot.yMin, -8) << "the If axis reaches down to 1e" << plot.yMin;
+}
+
 TEST_F(DocumentWindowTest, TableSignsAndRowLimits) {
     // (type, polarity, graph, axis, sign)
     const int cases[][5] = {{kDiode, kNType, 0, 0, 1}, {kMosfet, kNType, 2, 1, 1}, {kMosfet, kPType, 2, 1, -1},

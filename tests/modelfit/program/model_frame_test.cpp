@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/message_codes.h"
 #include "foundation/paths.h"
@@ -96,6 +97,47 @@ TEST_F(ModelFrameTest, HelpContentsAndProductSupportShowTheShippedTopics) {
     GetModuleFolder();
 }
 #endif
+
+#ifdef OB7_SHIPPED_DATA
+// Help in the file dialogs shows the topic of opening and saving files.
+TEST_F(ModelFrameTest, TheFileDialogsHelpShowsItsTopic) {
+    setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
+    GetModuleFolder();
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.ShowAs(platform::ShowState::Normal);
+    platform::help::Close();
+    platform::automation::QueueFileDialogHelp();
+    platform::automation::QueueFileDialogAnswer({});
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandOpen));
+    EXPECT_EQ(platform::automation::PendingAnswers(), 0);
+    ASSERT_TRUE(platform::help::IsOpen());
+    EXPECT_EQ(platform::help::CurrentTitle(), "Opening and saving files");
+    platform::help::Close();
+    unsetenv("OB7_HOME");
+    GetModuleFolder();
+}
+#endif
+
+// A message beeps when the preference "Sound" is on, and only then.
+TEST_F(ModelFrameTest, MessagesBeepWithSoundOn) {
+    ModelFrame frame;
+    ASSERT_TRUE(frame.Create());
+    frame.ShowAs(platform::ShowState::Normal);
+    // A data file that does not read is an error.
+    const std::string damaged = folder + "/damaged.MDL";
+    std::ofstream(damaged) << "not a data file\n";
+    for (int sound : {0, 1}) {
+        Preferences = sound ? kPrefSound : 0;
+        const int beeps = platform::automation::BeepsGiven();
+        const size_t shown = platform::automation::MessageBoxTexts().size();
+        platform::automation::QueueFileDialogAnswer({damaged});
+        platform::automation::QueueMessageBoxAnswer(kButtonOk);
+        ASSERT_TRUE(frame.ExecuteCommand(kCommandOpen));
+        ASSERT_EQ(platform::automation::MessageBoxTexts().size(), shown + 1);
+        EXPECT_EQ(platform::automation::BeepsGiven(), beeps + sound) << sound;
+    }
+}
 
 TEST_F(ModelFrameTest, ExitAsksWhenQuitWarningIsOnAndWritesTheSettings) {
     Preferences = kPrefQuitWarning;

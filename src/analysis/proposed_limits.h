@@ -1,0 +1,22 @@
+#pragma once
+// What a transient proposes for a circuit whose limits name nothing, read from the
+// compiled devices: a time range long enough to see the circuit settle or its sources
+// go through their periods, and the node a first curve plots.
+
+#include <string>
+#include <vector>
+
+#include "analysis/curve_rows.h"
+
+namespace ob7 {
+
+// Five times the largest RC or L/R time constant, else or together with the sources'
+// periods: at least two of the longest period, at most ten thousand. The value rounded up to a
+// 1-2-5 step, as text ("5m"); empty when no part gives a time.
+std::string ProposedTransientRange();
+
+// The output node among `nodes`: the analog nodes no voltage source drives, a named one
+// before numbered ones, the highest numbered (the last drawn) first. 0 when none.
+int ProposedOutputNode(const std::vector<DefaultNodeName>& nodes);
+
+}  // namespace ob7

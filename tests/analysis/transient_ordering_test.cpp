@@ -1,0 +1,49 @@
+// The pivot orders of a transient on a lumped RLGC line (a chain: series resistor and
+// inductor, shunt conductance and capacitor a section): the operating point's, and the
+// time steps' own, chosen again from their first values. An order from the chain's ends
+// fills in nowhere, though the searches meet many ties of larger products before them.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "deck_text_runs.h"
+#include "sim/engine/run_accounting.h"
+
+namespace ob7 {
+namespace {
+
+class TransientOrdering : public DeckTextRuns {};
+
+TEST_F(TransientOrdering, LumpedLineOrdersWithoutFillIn) {
+    constexpr int kSections = 100;
+    std::ostringstream deck;
+    deck << "Lumped RLGC line\nVIN in 0 PULSE(0 1 1n 2n 2n 100n 200n)\nRD in w0 50\n";
+    for (int k = 1; k <= kSections; ++k)
+        deck << "R" << k << " w" << k - 1 << " h" << k << " 0.1\nL" << k << " h" << k << " w" << k << " 2.5n\n"
+             << "RG" << k << " w" << k << " 0 1meg\nC" << k << " w" << k << " 0 1p\n";
+    deck << "RL w" << kSections << " 0 50\n.TRAN 0.1n 60n 0 0.1n\n.PRINT TRAN V(w" << kSections << ")\n.END\n";
+    RunAccounting.enabled = true;
+    ResetRunAccounting();
+    const int result = Run(deck.str(), 0);
+    const long fillIns = RunAccounting.fill_ins, orderings = RunAccounting.orderings;
+    RunAccounting.enabled = false;
+    ASSERT_EQ(result, 0) << AllReports();
+    EXPECT_GE(orderings, 2);  // the operating point's and the time steps' own
+    EXPECT_EQ(fillIns, 0);
+    // Settled, the line is a resistive divider: the driver's 50 ohm, the sections' series
+    // resistances, their shunt conductances and the 50 ohm load.
+    std::vector<double> towardsLoad(kSections + 1);  // resistance from w_k on, shunt included
+    towardsLoad[kSections] = 1.0 / (1.0 / 50.0 + 1e-6);
+    for (int k = kSections; k >= 2; --k) towardsLoad[k - 1] = 1.0 / (1.0 / (0.1 + towardsLoad[k]) + 1e-6);
+    double v = (0.1 + towardsLoad[1]) / (50.0 + 0.1 + towardsLoad[1]);  // at w0
+    for (int k = 1; k <= kSections; ++k) v *= towardsLoad[k] / (0.1 + towardsLoad[k]);
+    const int out = Curve("V(W100)");
+    ASSERT_GE(out, 0);
+    EXPECT_NEAR(Column(out, kAxisY).back(), v, 1e-4 * v);
+}
+
+}  // namespace
+}  // namespace ob7
