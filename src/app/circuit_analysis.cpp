@@ -1,4 +1,5 @@
 #include "app/circuit_analysis.h"
+#include "app/limits_dialog_aside.h"
 
 #include "app/calculator.h"
 #include "app/probe_mode.h"
@@ -1107,6 +1108,7 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
     ReloadNumericOutputWindow(NumericOutputPath(a->circuit.Path(), a->kind));
     UpdateResultWindows();
     a->frame.RunEnded();
+    if (!Shell.batchMode) MoveLimitsDialogAside(a->frame);
     return code;
 }
 

@@ -621,10 +621,15 @@ void CMainFrame::ApplyStatusBarSettings() {
     // the display items.
     platform::Font font = CreateFontFromRecord(DisplayFontTable[kFontStatusBar]);
     // Never smaller than the desktop's own text: the bar holds what the user must read
-    // (the schematic's hover information, the prompts).
+    // (the schematic's hover information, the prompts). Its lines are as high as the
+    // desktop's at least, whatever the face.
     const int least = platform::desktop::SystemFontHeight();
-    if (std::abs(font.height) < least) font.height = least;
+    if (font.height == 0) font.height = least;
     SetStatusFont(font);
+    for (int step = 0; StatusTextHeight() < least && step < 4 * least; ++step) {
+        font.height += font.height < 0 ? -1 : 1;
+        SetStatusFont(font);
+    }
     SetStatusLineFont(font);
     std::vector<std::string> texts;
     for (int i = 0; i < kPaneCount; ++i) texts.push_back(PaneText(i));

@@ -167,11 +167,16 @@ void CAPDraw::DrawCursorMarker(CDrawContext& context, CursorMarker& m) {
     dc.SetRasterOp(platform::RasterOp::Copy);
     dc.SetSmoothing(true);
     dc.ResetClip();
-    // On screen a tag is read like the desktop's own texts: never smaller than they are.
+    // On screen a tag is read like the desktop's own texts: its line never lower than
+    // theirs, whatever the face.
     platform::Font font = tagFont;
-    if (screen && std::abs(font.height) < platform::desktop::SystemFontHeight())
-        font.height = platform::desktop::SystemFontHeight();
+    const int least = platform::desktop::SystemFontHeight();
+    if (screen && font.height == 0) font.height = least;
     dc.SetFont(font);
+    for (int step = 0; screen && dc.GetTextMetrics().height < least && step < 4 * least; ++step) {
+        font.height += font.height < 0 ? -1 : 1;
+        dc.SetFont(font);
+    }
     platform::Size extent = dc.TextExtent(text);
     platform::Rect box{anchor.x - 3, anchor.y - 1, anchor.x + extent.cx + 3, anchor.y + extent.cy + 1};
     auto shift = [&](int dx, int dy) { box.left += dx, box.right += dx, box.top += dy, box.bottom += dy; };

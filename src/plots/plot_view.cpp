@@ -2,6 +2,7 @@
 #include "ui/framework/print_layout.h"
 
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <cfenv>
 #include <cmath>
@@ -290,8 +291,7 @@ void CAPDraw::DrawNewSegment(CDrawContext& context, int c) {
     dc.Save();
     dc.ClipToRect(PaneClip(g.plot));
     dc.SetSmoothing(smoothCurves);
-    int run = std::max(data.runs.runCount - 1, 0);
-    int slot = g.style.rainbow && run > 0 ? run & 0x3f : g.style.lineColour;
+    const int slot = RunSlot(g, std::max(data.runs.runCount - 1, 0));
     dc.SetPen(platform::Pen{PatternStyle(g.style.pattern), std::max(g.style.lineWidth, 1), SlotColour(context, slot)});
     if (g.digital && g.busRadix) {
         DrawBusSegment(dc, g, g.previousPixel.x, g.currentPixel.x, g.digitalState);
@@ -647,8 +647,17 @@ void CAPDraw::PaintContents(CDrawContext& context) {
 }
 
 bool CAPDraw::BranchColoursShown() const {
-    return drawType == kDraw2DPlot && data.runs.runCount > 1 && selectWaveformColour && currentCurve >= 0 &&
-           currentCurve < data.plottedCount;
+    return drawType == kDraw2DPlot && currentMode == kModeCursor && data.runs.runCount > 1 && selectWaveformColour &&
+           currentCurve >= 0 && currentCurve < data.plottedCount;
+}
+
+int CAPDraw::RunSlot(const GraphRecord& g, int run) const {
+    if (data.runs.runCount < 2 || (g.style.rainbow && run <= 0)) return g.style.lineColour;
+    if (g.style.rainbow) return run & 0x3f;
+    // The colour names the case, the same in every curve: colours apart from each other
+    // and plain on the plot's background.
+    static constexpr int kCaseSlots[] = {12, 9, 2, 13, 0, 21, 6, 31, 35, 47, 4, 1};
+    return kCaseSlots[run % std::size(kCaseSlots)];
 }
 
 void CAPDraw::DrawAllCurves(CDrawContext& context, int group) {
@@ -683,7 +692,8 @@ int CAPDraw::PaintGraphs(CDrawContext& context, int curve) {
     objects.DrawObjects(context, -1, 0);
     DrawObjectHandles(context);
     for (int group = 1; group <= groups; ++group) RedrawGraphGroup(context, group);
-    DrawPlotHeader(context, currentMode == kModeCursor);
+    // A family of runs is named by the ranges of its values, each run in the legend.
+    DrawPlotHeader(context, currentMode == kModeCursor || data.runs.runCount > 1);
     for (CursorMarker& m : markers) m.shown = false;  // the picture under them is new
     if (currentMode == kModeCursor && HasGraphs()) DrawCursors(context, 1, -1);
     dc.ResetClip();
@@ -905,7 +915,7 @@ void CAPDraw::DrawCurves(CDrawContext& context, int group, int firstRun, int las
             const bool current = branchColours && c == currentCurve;
             const int branch = !current ? -1 : r == g.cursor[0].run ? 0 : r == g.cursor[1].run ? 1 : -1;
             if (skipBranches && branch >= 0) continue;
-            int slot = g.style.rainbow && r > 0 ? r & 0x3f : g.style.lineColour;
+            int slot = RunSlot(g, r);
             if (branch >= 0) slot = colours.cursorBranch[branch];
             platform::Pen pen{PatternStyle(g.style.pattern), std::max(g.style.lineWidth, 1), SlotColour(context, slot)};
             if (pen.width > 1) pen.geometric = true, pen.cap = platform::LineCap::Round;
@@ -1162,15 +1172,35 @@ void CAPDraw::DrawReadouts(CDrawContext& context, int group) {
             const GraphRecord& g = data.curves[c];
             if (g.plotGroup != group || g.hidden) continue;
             dc.SetTextColor(SlotColour(context, g.style.textColour));
-            // A short stroke in the curve's colour ahead of its name.
-            dc.SetPen(platform::Pen::Solid(SlotColour(context, g.style.lineColour), std::max(g.style.lineWidth, 2)));
-            int mid = top + lineHeight / 2;
-            dc.MoveTo({x, mid}), dc.LineTo({x + 2 * charWidth, mid});
-            x += 3 * charWidth;
+            // A short stroke in the curve's colour ahead of its name; in a family of runs
+            // the colours are the cases', which follow.
+            if (data.runs.runCount < 2) {
+                dc.SetPen(platform::Pen::Solid(SlotColour(context, g.style.lineColour), std::max(g.style.lineWidth, 2)));
+                int mid = top + lineHeight / 2;
+                dc.MoveTo({x, mid}), dc.LineTo({x + 2 * charWidth, mid});
+                x += 3 * charWidth;
+            }
             dc.TextOut({x, top}, g.caption);
             x += dc.TextExtent(g.caption).cx + 3 * charWidth;
         }
         dc.SetTextColor(GetColourFromSlot(context, colours.text));
+        // The cases of a family of runs in their colours, as far as they fit before the X
+        // caption.
+        const int end = g0.plot.right - dc.TextExtent(g0.xCaption).cx - 2 * charWidth;
+        for (int r = 0; r < data.runs.runCount && data.runs.runCount > 1; ++r) {
+            const std::string text = RunCaseText(r);
+            if (text.empty()) break;
+            const int width = 3 * charWidth + dc.TextExtent(text).cx;
+            if (x + width > end) {
+                dc.TextOut({x, top}, "...");
+                break;
+            }
+            dc.SetPen(platform::Pen::Solid(SlotColour(context, RunSlot(g0, r)), std::max(g0.style.lineWidth, 2)));
+            const int mid = top + lineHeight / 2;
+            dc.MoveTo({x, mid}), dc.LineTo({x + 2 * charWidth, mid});
+            dc.TextOut({x + 3 * charWidth, top}, text);
+            x += width + 2 * charWidth;
+        }
         dc.SetTextAlign(platform::kAlignRight);
         dc.TextOut({g0.plot.right, top}, g0.xCaption);
         return;

@@ -165,6 +165,8 @@ public:
     // The runs under the current curve's cursors take the cursor-branch colours: a 2-D
     // view of several runs with "Select Wavefrom Color" on.
     bool BranchColoursShown() const;
+    // The colour slot of a curve's run: a family of runs shows one colour per case.
+    int RunSlot(const GraphRecord& g, int run) const;
     void DrawNewSegment(CDrawContext& dc, int curve);
     void DrawFftStems(CDrawContext& dc, int curve, int run);
     // Digital traces: every step drawn by the level of its new state.

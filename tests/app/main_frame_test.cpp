@@ -342,9 +342,10 @@ TEST(MainFrame, FirstStartTakesTheDefaultFontSizeFromTheScreen) {
     EXPECT_STREQ(FaceName(status.face), "Arial");
     EXPECT_EQ(DisplayFontTable[8].height, DefaultFontSize * 6 / 8);  // "Node Number"
     EXPECT_EQ(DisplayFontTable[kFontFirst2D + 1].height, DefaultFontSize);  // "Analysis Text"
-    // The bar's text is never smaller than the desktop's.
+    // The bar's text is never smaller than the desktop's: its lines as high as the
+    // desktop font's, whatever the face.
     frame.ApplyStatusBarSettings();
-    EXPECT_GE(frame.StatusTextHeight(), platform::desktop::SystemFontHeight() - 2);
+    EXPECT_GE(frame.StatusTextHeight(), platform::desktop::SystemFontHeight());
     fs::create_directories("png");
     EXPECT_TRUE(frame.Grab().SavePng("png/status_bar_first_start.png"));
     DefaultFontSize = savedSize;

@@ -920,9 +920,9 @@ namespace {
 
 using namespace ob7;
 
-// With "Select Wavefrom Color", the current curve's branches under its cursors are drawn
-// last in the two cursor-branch colours, over the curves after it; without it every
-// branch keeps the curve colour and later curves lie on top.
+// With "Select Wavefrom Color", in Cursor mode the current curve's branches under its
+// cursors are drawn last in the two cursor-branch colours, over the curves after it;
+// without it every branch keeps its run's colour and later curves lie on top.
 TEST(CursorBranches, DrawnLastInTheBranchColours) {
     PlotTestApp();
     CAPDraw view;
@@ -946,6 +946,7 @@ TEST(CursorBranches, DrawnLastInTheBranchColours) {
     view.data.curves[0].cursor[0].run = 1;
     view.data.curves[0].cursor[1].run = 2;
     view.Create(nullptr, platform::Rect{0, 0, 500, 400});
+    view.SetMode(kModeCursor);
     auto render = [&](int preference) {
         view.selectWaveformColour = preference;
         view.Invalidate();
@@ -959,11 +960,11 @@ TEST(CursorBranches, DrawnLastInTheBranchColours) {
     const platform::Image off = render(0), on = render(1);
     const platform::Color colourA = at(off, 1), colourB = at(off, 2);
     EXPECT_NE(colourA, colourB);
-    EXPECT_EQ(at(off, 3), colourA);
+    EXPECT_NE(at(off, 3), colourA);  // the third run in its case's colour
     EXPECT_EQ(at(on, 1), colourA);  // a branch without a cursor
     EXPECT_NE(at(on, 2), colourB);  // the left cursor's branch over B
     EXPECT_NE(at(on, 2), colourA);
-    EXPECT_NE(at(on, 3), colourA);  // the right cursor's branch
+    EXPECT_NE(at(on, 3), at(off, 3));  // the right cursor's branch
     EXPECT_NE(at(on, 3), at(on, 2));
     // One run only: no branch colours.
     view.data.runs.runCount = 1;
@@ -1016,7 +1017,7 @@ TEST_F(PlotViewRun, CursorValueTagsAreAsLargeAsTheDesktopText) {
     int right = x0;
     while (right < tagged.Width() && tagged.Pixel(right, y0) == fill) ++right;
     --y0, --x0, ++right;  // the frame around the inside
-    EXPECT_GE(inner, platform::desktop::SystemFontHeight() - 2);  // the line, as for the status bar
+    EXPECT_GE(inner, platform::desktop::SystemFontHeight());  // the line, as for the status bar
     // The text's ink: its rows span at least half the desktop text height, and its
     // darkest or lightest pixel differs plainly in brightness from the fill.
     const auto light = [](platform::Color c) {
