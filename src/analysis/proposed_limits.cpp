@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "foundation/numbers.h"
 #include "netlist/model_values.h"
@@ -16,23 +17,29 @@ namespace ob7 {
 
 namespace {
 
-// The resistances of the resistors on node `n` (ground excepted).
-std::vector<double> ResistancesOn(int n) {
-    std::vector<double> out;
-    if (n <= 0) return out;
-    for (auto* r : DevicesOf<Resistor>(kResistorList))
-        if ((r->a == n || r->b == n) && r->working_value > 0) out.push_back(r->working_value);
-    return out;
-}
-
+// The largest RC and L/R time constant: each capacitor with the largest resistance on
+// either of its nodes, each inductor with the smallest (ground excepted).
 double LargestTimeConstant() {
+    struct Range {
+        double low = 0, high = 0;
+    };
+    std::unordered_map<int, Range> on;  // by node
+    for (auto* r : DevicesOf<Resistor>(kResistorList)) {
+        if (!(r->working_value > 0)) continue;
+        for (int n : {r->a, r->b}) {
+            if (n <= 0) continue;
+            Range& range = on[n];
+            range.low = range.low > 0 ? std::min(range.low, r->working_value) : r->working_value;
+            range.high = std::max(range.high, r->working_value);
+        }
+    }
     double tau = 0;
     for (auto* c : DevicesOf<Capacitor>(kCapacitorList))
         for (int n : {c->a, c->b})
-            for (double r : ResistancesOn(n)) tau = std::max(tau, r * c->working_value);
+            if (auto it = on.find(n); it != on.end()) tau = std::max(tau, it->second.high * c->working_value);
     for (auto* l : DevicesOf<Inductor>(kInductorList))
         for (int n : {l->a, l->b})
-            for (double r : ResistancesOn(n)) tau = std::max(tau, l->value / r);
+            if (auto it = on.find(n); it != on.end()) tau = std::max(tau, l->value / it->second.low);
     return tau;
 }
 
