@@ -7,7 +7,6 @@
 #include "circuit/active_circuit.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -80,37 +79,6 @@ namespace ob7 {
 namespace {
 
 constexpr int kCmdTransient = 17600, kCmdOverlap = 17304;
-
-// The analysis a deck's first .TRAN, .AC or .DC line names; a transient without one.
-int NamedAnalysisKind(const std::string& text) {
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const size_t first = text.find_first_not_of(" \t", start);
-        if (first < end && text[first] == '.') {
-            std::string word;
-            for (size_t i = first + 1; i < end && std::isalpha(static_cast<unsigned char>(text[i])); ++i)
-                word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-            if (word == "TRAN") return kTransient;
-            if (word == "AC") return kAc;
-            if (word == "DC") return kDc;
-        }
-        start = end + 1;
-    }
-    return kTransient;
-}
-
-// Run (F2) from a circuit's window with no analysis open: the circuit's analysis opens
-// and runs at once, the kind a deck names first, else a transient.
-void RunCircuitWithoutAnalysis() {
-    CMDIFrame* window = FindCircuitWindow();
-    auto* view = window ? dynamic_cast<CCTDraw*>(window->draw) : nullptr;
-    if (!view || !view->document) return;
-    view->SyncTextToDocument();
-    const int kind = view->document->kind == DOC_SCHEMATIC ? kTransient : NamedAnalysisKind(view->document->text);
-    if (!StartCircuitAnalysis(kind)) return;
-    if (CG2DFrame* analysis = ActiveAnalysisWindow()) analysis->ExecuteCommand(kCmdRunAnalysis);
-}
 
 // The active analysis: the compiled circuit, its window and the window's plot view. The
 // window and view outlive their closing until the next analysis starts, because the
@@ -716,11 +684,9 @@ void InstallWatchCommands(CMainFrame& frame) {
                    kCmdDspParametersDialog, kCmdMonteCarloOptionsDialog, kCmdOptimizeDialog, kCmdStateVariablesEditor}) {
         frame.SetHandler(id, [id](int) {
             if (CG2DFrame* window = ActiveAnalysisWindow()) window->ExecuteCommand(id);
-            else if (id == kCmdRunAnalysis) RunCircuitWithoutAnalysis();
         });
         frame.OnUpdate(id, [id](platform::CommandUI& ui) {
             CG2DFrame* window = ActiveAnalysisWindow();
-            if (!window && id == kCmdRunAnalysis && Shell.analysisKind == -1 && FindCircuitWindow()) return;
             if (!window || !window->RouteUpdate(ui)) ui.Enable(false);
         });
     }

@@ -1,5 +1,5 @@
 // The shortest road of a new user: from an empty page to the plot of an RC low-pass drawn
-// with the tool bar's parts, values typed as each part is placed, one wire and F2.
+// with the tool bar's parts, values typed as each part is placed, one wire, Alt+1 and F2.
 // The transient runs long enough to show the filter settle and plots the filter's
 // output, with nothing typed into the Limits dialog. Every click, key and typed field
 // is counted.
@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "analysis_ui/analysis_limits_dialog.h"
@@ -89,9 +88,7 @@ TEST_F(FirstPlotRoad, RcLowPassFromAnEmptyPageToItsPlotInTwentyActions) {
     WireMode();
     ++actions;
     Drag({{10, 10}, {14, 6}});
-    Press(platform::key::F(2));  // Run: the transient opens and runs
-    EXPECT_LE(actions, 20);
-    std::printf("[ actions ] an RC low-pass from an empty page to its plot: %d\n", actions);
+    Press('1', platform::kAltDown);  // Analysis/Transient
     CG2DFrame* window = ActiveAnalysisWindow();
     ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
     CAnalysisLimitsDlg* d = AnalysisLimitsDialog;
@@ -99,6 +96,9 @@ TEST_F(FirstPlotRoad, RcLowPassFromAnEmptyPageToItsPlotInTwentyActions) {
     // Five time constants of 1 ms, the output node: the R-C junction, no source's.
     EXPECT_EQ(d->ItemText(kLimField0), "5m");
     const std::string y = d->ItemText(CAnalysisLimitsDlg::CellId(0, kColYExpression));
+    Press(platform::key::F(2));  // Run
+    EXPECT_LE(actions, 20);
+    std::printf("[ actions ] an RC low-pass from an empty page to its plot: %d\n", actions);
 
     CAPDraw* plot = ActiveAnalysisView();
     ASSERT_NE(plot, nullptr);
@@ -114,40 +114,6 @@ TEST_F(FirstPlotRoad, RcLowPassFromAnEmptyPageToItsPlotInTwentyActions) {
     EXPECT_EQ(plot->data.curves[0].caption, "V(" + y.substr(2, y.size() - 3) + ")") << y;
     fs::create_directories("png");
     EXPECT_TRUE(window->Grab().SavePng((fs::current_path() / "png" / "first_plot_road.png").string()));
-}
-
-// A deck opened from the File menu's recent files and run with F2: its plot in three
-// actions. The deck names its transient's time but no curve: the filter's output is
-// plotted.
-TEST_F(FirstPlotRoad, DeckFromTheRecentFilesToItsPlotInThreeActions) {
-    const fs::path deck = folder / "lowpass.cir";
-    std::ofstream(deck, std::ios::binary) << "RC low-pass\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\nR1 in out 1k\n"
-                                             "C1 out 0 1u\n.TRAN 10u 10m\n.END\n";
-    CMDIFrame* opened = OpenWithFileOpen(deck);
-    ASSERT_NE(opened, nullptr);
-    opened->Destroy();
-    platform::Application::PumpMessages();
-    ASSERT_EQ(frame.ActiveChild(), nullptr);
-
-    ++actions;
-    ASSERT_TRUE(automation::ClickMenuTitle(frame, "&File"));
-    Press('1');  // "&1 .../lowpass.cir"
-    ASSERT_NE(frame.ActiveChild(), nullptr);
-    Press(platform::key::F(2));  // Run
-    EXPECT_LE(actions, 3);
-    std::printf("[ actions ] a deck from the recent files to its plot: %d\n", actions);
-    CAPDraw* plot = ActiveAnalysisView();
-    ASSERT_NE(plot, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
-    ASSERT_FALSE(plot->data.curves.empty());
-    EXPECT_EQ(plot->data.curves[0].caption, "V(OUT)");
-    const int last = plot->data.PointCount(0);
-    ASSERT_GT(last, 10);
-    EXPECT_NEAR(plot->data.X(0, last), 10e-3, 1e-9);
-    // 1 - exp(-5) at the pulse's end (5 ms), its fall as far again at 10 ms.
-    double at5ms = 0;
-    for (int i = 0; i <= last; ++i)
-        if (plot->data.X(0, i) <= 5e-3 + 1e-9) at5ms = plot->data.Y(0, i);
-    EXPECT_NEAR(at5ms, 1 - std::exp(-5.0), 0.01);
 }
 
 }  // namespace
