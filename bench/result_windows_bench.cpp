@@ -79,7 +79,7 @@ void BM_SurfaceRepaint100Runs(benchmark::State& state) {
     for (auto _ : state) {
         surface.yRot += 4;  // each frame a step of a rotation
         platform::DrawContext dc(image);
-        surface.PaintSurface(dc, platform::Rect{0, 0, 1000, 700});
+        surface.PaintPlot(dc, platform::Rect{0, 0, 1000, 700});
         benchmark::DoNotOptimize(image.Pixel(500, 350));
     }
 }
