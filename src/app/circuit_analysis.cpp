@@ -1,5 +1,4 @@
 #include "app/circuit_analysis.h"
-#include "app/limits_dialog_aside.h"
 
 #include "app/calculator.h"
 #include "app/probe_mode.h"
@@ -1074,7 +1073,6 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
     ReloadNumericOutputWindow(NumericOutputPath(a->circuit.Path(), a->kind));
     UpdateResultWindows();
     a->frame.RunEnded();
-    if (!Shell.batchMode) MoveLimitsDialogAside(a->frame);
     return code;
 }
 

@@ -1,7 +1,6 @@
 // A stepped family as a user makes it: a transient of an RC charge, R1 stepped over three
 // values in the Stepping dialog, run with the Limits dialog's Run button. Each run is
-// drawn in a colour of its own, the legend shows each case in its colour, and the Limits
-// dialog stands aside from the plot afterwards, inside the screen.
+// drawn in a colour of its own and the legend shows each case in its colour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +14,6 @@
 #include "app/circuit_analysis.h"
 #include "platform/application.h"
 #include "platform/automation.h"
-#include "platform/desktop.h"
 #include "platform/image.h"
 #include "plots/analysis_window.h"
 #include "plots/axis_transform.h"
@@ -56,7 +54,7 @@ struct SteppedFamily : TextCircuitFrame {
     }
 };
 
-TEST_F(SteppedFamily, OneColourPerCaseTheCasesInTheLegendAndTheLimitsAside) {
+TEST_F(SteppedFamily, OneColourPerCaseAndTheCasesInTheLegend) {
     ASSERT_NE(OpenDeck("family.cir", kDeck), nullptr);
     ASSERT_TRUE(frame.ExecuteCommand(17600));  // Analysis/Transient
     ASSERT_NE(ActiveAnalysisWindow(), nullptr);
@@ -128,18 +126,6 @@ TEST_F(SteppedFamily, OneColourPerCaseTheCasesInTheLegendAndTheLimitsAside) {
         EXPECT_TRUE(found(c, 0, g.plot.bottom + 1, image.Width(), image.Height())) << "run " << k << " in the legend";
     }
     EXPECT_EQ(colours.size(), 3u);
-
-    // The Limits dialog no longer covers the plot; it stays inside the screen.
-    const platform::Rect d = limits->WindowRect(), p = view->frame->ScreenRect(), work = platform::desktop::WorkArea();
-    EXPECT_TRUE(limits->IsVisible());
-    EXPECT_FALSE(d.left < p.right && p.left < d.right && d.top < p.bottom && p.top < d.bottom)
-        << d.left << "," << d.top << "-" << d.right << "," << d.bottom << " over " << p.left << "," << p.top << "-"
-        << p.right << "," << p.bottom;
-    EXPECT_TRUE(d.left >= work.left && d.top >= work.top && d.bottom <= work.bottom)
-        << d.left << "," << d.top << "-" << d.right << "," << d.bottom << " in " << work.left << "," << work.top << "-"
-        << work.right << "," << work.bottom;
-    EXPECT_GE(p.Height(), frame.MdiClientRect().Height() / 2);
-    EXPECT_TRUE(limits->Grab().SavePng("png/stepped_family_limits.png"));
 }
 
 }  // namespace stepped_family
