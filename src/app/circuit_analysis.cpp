@@ -156,6 +156,11 @@ struct ActiveAnalysis {
             s.stepping = run->steppingOn;
             s.steps = &run->steps;
         }
+        // The DC sweep's variable 2, when its method is not None.
+        if (kind == 2 && circuit.Setup().sweep[1] != 0 && !circuit.Setup().limits[1].empty()) {
+            s.dcSource2Name = circuit.Setup().limits[1];
+            if (AnalysisRun* run = circuit.LastRun(); run && run->secondSweepValue) s.dcSource2Current = *run->secondSweepValue;
+        }
         s.dcSweepsTemperature = kind == 2 && (strcasecmp(circuit.Setup().limits[3].c_str(), "TEMP") == 0 ||
                                               strcasecmp(circuit.Setup().limits[1].c_str(), "TEMP") == 0);
         if (NetlistCircuit* c = circuit.Circuit())

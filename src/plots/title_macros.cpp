@@ -98,8 +98,36 @@ std::string ExpandAnalysisTitleMacros(const std::string& input, bool showRanges,
         ReplaceTextMacro(text, "$Stepping" + k, both);
     }
     ReplaceTextMacro(text, "$Stepping", list);
+    ExpandDcSourceMacros(text, showRanges, s);
     if (!s.circuitFile.empty()) ExpandFileMacros(text, s.circuitFile);
     return text;
+}
+
+void ExpandDcSourceMacros(std::string& text, bool showRanges, const TitleMacroSource& s) {
+    const int runCount = s.runs ? s.runs->runCount : 0;
+    const auto number = [](double v) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%g", v);
+        return std::string(buffer);
+    };
+    std::string low = "NA", high = "NA", current = "NA", both;
+    if (!s.dcSource2Name.empty() && runCount > 0) {
+        double lo = s.runs->records[0].secondSweepValue, hi = lo;
+        for (int r = 1; r < runCount; ++r) {
+            lo = std::min(lo, s.runs->records[r].secondSweepValue);
+            hi = std::max(hi, s.runs->records[r].secondSweepValue);
+        }
+        low = number(lo);
+        high = number(hi);
+        current = number(s.runActive ? s.dcSource2Current : Shown(s)->secondSweepValue);
+        both = showRanges && lo != hi ? s.dcSource2Name + " = " + low + "..." + high + " "
+                                      : s.dcSource2Name + " = " + current + " ";
+    }
+    ReplaceTextMacro(text, "$DCSource2Low", low);
+    ReplaceTextMacro(text, "$DCSource2High", high);
+    ReplaceTextMacro(text, "$DCSource2Current", current);
+    ReplaceTextMacro(text, "$DCSource2Name", s.dcSource2Name.empty() ? "NA" : s.dcSource2Name);
+    ReplaceTextMacro(text, "$DCSource2", both);
 }
 
 std::string BuildStepCaptionKeys(bool showRanges, bool force, const TitleMacroSource& s, int caseNumber,
@@ -111,6 +139,7 @@ std::string BuildStepCaptionKeys(bool showRanges, bool force, const TitleMacroSo
         for (int r = 1; r < runCount; ++r) several = several || s.runs->records[r].temperature != s.runs->records[0].temperature;
         if (several || force) keys += "$Temperature ";
     }
+    if (!s.dcSource2Name.empty()) keys += "$DCSource2";
     if (caseNumber > 1 || !showRanges) {
         if (s.monteCarlo) keys += "$case";
         else if (stepping) keys += "$Stepping";

@@ -24,6 +24,10 @@ struct TitleMacroSource {
     bool analysisActive = true;
     bool dcSweepsTemperature = false;
     const StepSet* steps = nullptr;
+    // A DC sweep's second variable: its name (empty when none is in use) and its present
+    // value during a run; the runs keep their own values.
+    std::string dcSource2Name;
+    double dcSource2Current = 0;
     std::string circuitFile;     // for the file macros
     // The circuit's text defines: "$NAME$" in a title becomes the value.
     std::vector<std::pair<std::string, std::string>> defines;
@@ -35,10 +39,15 @@ std::string ExpandBaseTitleMacros(const std::string& text, const TitleMacroSourc
 // The base macros, then the analysis macros of a 2-D view, then the file macros.
 std::string ExpandAnalysisTitleMacros(const std::string& text, bool showRanges, const TitleMacroSource& source);
 
+// The DC source macros of a title: "$DCSource2Low", "$DCSource2High", "$DCSource2Current"
+// and "$DCSource2Name" of the second sweep variable, and "$DCSource2" (name = value, or
+// name = low...high when showing ranges); the values read "NA" without the variable.
+void ExpandDcSourceMacros(std::string& text, bool showRanges, const TitleMacroSource& source);
+
 // A caption of the runs' keys: "$Temperature " when more than one temperature was run (or
-// force), then "$case" (Monte Carlo) or "$Stepping" (stepping) when the case number
-// exceeds 1 or ranges are not shown; expanded. analysisKind 2 adds "$DCSource2" when a
-// second sweep variable is in use.
+// force), "$DCSource2" when a DC sweep's second variable is in use, then "$case" (Monte
+// Carlo) or "$Stepping" (stepping) when the case number exceeds 1 or ranges are not
+// shown; expanded.
 std::string BuildStepCaptionKeys(bool showRanges, bool force, const TitleMacroSource& source, int caseNumber,
                                  bool stepping);
 

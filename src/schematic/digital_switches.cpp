@@ -12,7 +12,7 @@
 
 namespace ob7 {
 
-void CCirDraw::ToggleDigitalSwitch(const HitRecord& hit)
+void CCirDraw::ToggleDigitalSwitchDuringRun(const HitRecord& hit)
 {
     auto* part = static_cast<CircuitObject*>(hit.object);
     if (!document || !part || part->kind != OK_COMPONENT || !part->def || part->def->type != CT_DIGITAL_SWITCH)

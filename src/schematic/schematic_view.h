@@ -219,7 +219,7 @@ public:
     int32_t* PrintLayoutSwitches(bool blackBorder) override;
     void PrintLayoutEdited() override;
     // A click on a digital switch while a transient analysis is on flips it.
-    void ToggleDigitalSwitch(const HitRecord& hit) override;
+    void ToggleDigitalSwitchDuringRun(const HitRecord& hit) override;
 
     // A page's extents, kept until the drawing changes: every scroll and zoom step asks
     // for them, and the bounds measure every text on the page.

@@ -423,6 +423,9 @@ TEST_F(CommandTable, EveryEnabledItemActsAndEveryPrintedKeyIsItsItem) {
             const std::string byMenu = Fingerprint();
             EXPECT_TRUE(before != byMenu) << where << ": nothing changed";
             if (entry.key.empty()) continue;
+            // F1 typed in a text page explains the caret's line (tested with the help).
+            const bool textPage = context == Context::Text || context == Context::NumericOutput;
+            if (textPage && entry.id == 17800) continue;
             platform::KeyEvent key;
             ASSERT_TRUE(ParseKey(entry.key, key)) << where;
             Build(context);

@@ -75,7 +75,7 @@ struct RecordingView : CDraw {
     }
     void StartSelectionDrag(int mode, int keyFlags) override { selectionDrags.push_back({mode, keyFlags}); }
     int GraphAtPoint(Point p) override { return p.y < 100 ? 0 : 1; }
-    void ToggleDigitalSwitch(const HitRecord&) override { ++switches; }
+    void ToggleDigitalSwitchDuringRun(const HitRecord&) override { ++switches; }
     void RedrawGraphicObject(const HitRecord&) override { ++redrawn; }
     void MarkObjectsForRedraw() override { ++redrawMarks; }
     void ClosePolygon() override { ++polygonsClosed; }

@@ -47,4 +47,30 @@ TEST(TitleMacros, TemperaturesCasesAndSteppedValues) {
     EXPECT_EQ(ExpandAnalysisTitleMacros("$TempLow|$Temperature|$StepName2", true, source), "NA||NA");
 }
 
+// A DC sweep with a second variable: its values over the runs, the one shown, the live one
+// during a run, and the caption key; without the variable the values read NA.
+TEST(TitleMacros, SecondDcSweepVariable) {
+    RunBook runs;
+    runs.records.resize(3);
+    runs.runCount = 3;
+    const double values[] = {5, 10, 2.5};
+    for (int r = 0; r < 3; ++r) runs.records[r].secondSweepValue = values[r];
+    TitleMacroSource source;
+    source.runs = &runs;
+    source.shownRun = 1;
+    source.dcSweepsTemperature = true;  // no temperature key in the caption
+    EXPECT_EQ(ExpandAnalysisTitleMacros("$DCSource2Name $DCSource2Low..$DCSource2High $DCSource2Current|$DCSource2|",
+                                        true, source),
+              "NA NA..NA NA||");
+    source.dcSource2Name = "VB";
+    EXPECT_EQ(ExpandAnalysisTitleMacros("$DCSource2Name $DCSource2Low..$DCSource2High $DCSource2Current|$DCSource2|",
+                                        true, source),
+              "VB 2.5..10 10|VB = 2.5...10 |");
+    EXPECT_EQ(ExpandAnalysisTitleMacros("$DCSource2", false, source), "VB = 10 ");
+    source.runActive = true;
+    source.dcSource2Current = 7.5;
+    EXPECT_EQ(ExpandAnalysisTitleMacros("$DCSource2Current", false, source), "7.5");
+    EXPECT_EQ(BuildStepCaptionKeys(true, false, source, 1, false), "VB = 2.5...10 ");
+}
+
 }  // namespace

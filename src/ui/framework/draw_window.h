@@ -272,7 +272,7 @@ public:
     // The selection box in client pixels, as a bitmap copy of it takes it.
     virtual platform::Rect SelectionBoxPixels() { return selectionBox; }
     // A click on a component during a transient run toggles its digital switch.
-    virtual void ToggleDigitalSwitch(const HitRecord& hit) {}
+    virtual void ToggleDigitalSwitchDuringRun(const HitRecord& hit) {}
     // Highlights the whole node of a wire.
     virtual void HighlightNode(const HitRecord& hit) {}
     virtual void CommitInPlaceEdit() {}

@@ -99,7 +99,7 @@ void CDraw::MouseSelect(bool extend, platform::Point point, bool dragging, int k
     HitRecord hit = HitTest(test, extend ? 0 : 1);
     if (hit.family != kHitNone) {
         if (schematic && Shell.analysisKind == 0) {
-            if (hit.family == kHitSchematicObject && hit.objectKind == kHitComponent) ToggleDigitalSwitch(hit);
+            if (hit.family == kHitSchematicObject && hit.objectKind == kHitComponent) ToggleDigitalSwitchDuringRun(hit);
             return;
         }
         const bool closed = schematic && hit.family == kHitSchematicObject && hit.closed;
