@@ -783,7 +783,7 @@ std::vector<CircuitFile::WrittenAttr> CircuitFile::AttrsToWrite(CircuitObject& p
         }
         if (version < kCircuitVersion70 && type == CT_MACRO) {
             // Older versions keep the macro call in VALUE; the arguments are in it.
-            if (a.id == 0 && a.userName.str().size() >= 6 && EqualNoCase(a.userName.str().substr(0, 6), "Param:"))
+            if (a.IsParam())
                 continue;
             if (a.id == ATTR_FILE) {
                 written.push_back({i, "VALUE", MacroCallText(part, macroParameters_.For(a.value, doc_->path))});
@@ -1904,12 +1904,9 @@ void CircuitFile::FinishLoad()
             }
         } else if (type == CT_MACRO && version >= kCircuitVersion70 && !(loadFlags & kLoadNoMacroFixup)) {
             // The "Param:" attributes of a macro part follow its FILE attribute, in order.
-            auto isParam = [](const AttrNode& a) {
-                return a.id == 0 && a.userName.str().size() >= 6 && EqualNoCase(a.userName.str().substr(0, 6), "Param:");
-            };
             std::vector<AttrNode> params, others;
             for (AttrNode& a : part.attrs)
-                (isParam(a) ? params : others).push_back(std::move(a));
+                (a.IsParam() ? params : others).push_back(std::move(a));
             auto file = std::find_if(others.begin(), others.end(), [](const AttrNode& a) { return a.id == ATTR_FILE; });
             size_t at = file == others.end() ? others.size() : static_cast<size_t>(file - others.begin()) + 1;
             others.insert(others.begin() + static_cast<long>(at), std::make_move_iterator(params.begin()),

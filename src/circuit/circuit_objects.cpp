@@ -3,6 +3,8 @@
 #include "foundation/char_classes.h"
 #include "libraries/library_text.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -45,6 +47,12 @@ std::string AttrNode::Name() const
 {
     const char* name = AttributeIdName(id);
     return name ? std::string(name) : userName.str();
+}
+
+bool AttrNode::IsParam() const
+{
+    const std::string& name = userName.str();
+    return id == 0 && name.size() >= 6 && strncasecmp(name.c_str(), "Param:", 6) == 0;
 }
 
 void AttrNode::SetName(const std::string& name)

@@ -119,6 +119,8 @@ struct AttrNode {
 
     // The attribute's name: the table name of an id, else the user name.
     std::string Name() const;
+    // A macro parameter: a user attribute named "Param:" (any case) and the parameter.
+    bool IsParam() const;
     // Sets the identity from a name: a table name (any case) becomes its id.
     void SetName(const std::string& name);
     // Sets the text offset, clamped to -1000..1000.
