@@ -431,6 +431,17 @@ bool KeepResultWindows(CircuitDocument& document, int kind) {
     return changed;
 }
 
+namespace {
+
+// A window opened again takes the place the circuit file gave it.
+template <class Frame>
+std::unique_ptr<Frame> TakePlaceRead(std::unique_ptr<Frame> frame) {
+    if (frame->view.placementReadSet) frame->RestorePlacement(frame->view.placementRead);
+    return frame;
+}
+
+}  // namespace
+
 void ReopenResultWindows(const CircuitDocument& document, int kind) {
     CAPDraw* source = ActiveAnalysisView();
     if (!source || !MainFrame) return;
@@ -452,13 +463,13 @@ void ReopenResultWindows(const CircuitDocument& document, int kind) {
             ConnectToAnalysis(owned->view, source);
             ReadSurfaceSection(owned->view, k.lines);
             carry(owned->view, true);
-            if (owned->Open(*MainFrame, kind)) SurfaceWindows().push_back(std::move(owned));
+            if (owned->Open(*MainFrame, kind)) SurfaceWindows().push_back(TakePlaceRead(std::move(owned)));
         } else if (EqualNoCase(k.header, "Monte Carlo")) {
             auto owned = std::make_unique<CMCFrame>();
             ConnectToAnalysis(owned->view, source);
             ReadHistogramSection(owned->view, k.lines);
             carry(owned->view, true);
-            if (owned->Open(*MainFrame, kind)) HistogramWindows().push_back(std::move(owned));
+            if (owned->Open(*MainFrame, kind)) HistogramWindows().push_back(TakePlaceRead(std::move(owned)));
         } else {
             auto owned = std::make_unique<CPMFrame>();
             ConnectToAnalysis(owned->view, source);
@@ -472,7 +483,7 @@ void ReopenResultWindows(const CircuitDocument& document, int kind) {
                 else if (EqualNoCase(sections[c].header, "AObject"))
                     AppendKeptObject(view.objects, sections[c].lines, kind);
             }
-            if (owned->Open(*MainFrame, kind)) PerformanceWindows().push_back(std::move(owned));
+            if (owned->Open(*MainFrame, kind)) PerformanceWindows().push_back(TakePlaceRead(std::move(owned)));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -241,10 +242,16 @@ int Profile::WriteTrueFalse(const char* key, int flag) { return WriteString(key,
 int Profile::WriteYesNo(const char* key, int flag) { return WriteString(key, flag ? "Yes" : "No"); }
 int Profile::WriteOnOff(const char* key, int flag) { return WriteString(key, flag ? "On" : "Off"); }
 
+std::string WindowPlacementText(const WindowPlacement& p) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%d,%d, %d,%d, %d,%d, %d,%d,%d,%d", static_cast<int>(p.flags),
+                  static_cast<int>(p.showCommand), p.minX, p.minY, p.maxX, p.maxY, p.normal.left, p.normal.top,
+                  p.normal.right, p.normal.bottom);
+    return text;
+}
+
 int Profile::WriteWindowPlacement(const char* key, const WindowPlacement& p) {
-    return Printf("%s=%d,%d, %d,%d, %d,%d, %d,%d,%d,%d\n", key, static_cast<int>(p.flags),
-                  static_cast<int>(p.showCommand), p.minX, p.minY, p.maxX, p.maxY, p.normal.left,
-                  p.normal.top, p.normal.right, p.normal.bottom);
+    return Printf("%s=%s\n", key, WindowPlacementText(p).c_str());
 }
 
 int Profile::WriteFont(const char* key, const FontRecord& font) {

@@ -77,6 +77,8 @@ int IsOn(const char* text);
 int ParseColor(const char* text);
 void ParseRect(platform::Rect& rect, const char* text);
 void ParseWindowPlacement(const char* text, WindowPlacement& placement);
+// The text ParseWindowPlacement reads.
+std::string WindowPlacementText(const WindowPlacement& placement);
 void ParseFont(const char* text, FontRecord& font);
 void ParseLineStyle(const char* text, LineStyleSetting& style);
 // The low byte of the number: 0 gives 1, above 20 gives 20.

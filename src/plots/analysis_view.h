@@ -55,6 +55,10 @@ public:
     // (its tool bar; the drawings of windows that show none), header and entries: they
     // go back into the circuit with the window.
     std::vector<std::pair<std::string, std::vector<std::string>>> carriedSections;
+    // The window's place as the circuit file gave it ("Window Placement"), which the
+    // window takes when it opens again.
+    platform::Placement placementRead;
+    bool placementReadSet = false;
     std::string title;                    // the plot title template
     int autoTitle = 1;
     int cursorStepKind = kCursorNextPoint;

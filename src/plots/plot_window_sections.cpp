@@ -92,6 +92,14 @@ void WriteWindowStart(Writer& w, const CANDraw& v, int analysisKind) {
     w.Text("Analysis", AnalysisName(analysisKind));
     w.Text("Title", v.title);
     w.YesNo("AutoTitle", v.autoTitle != 0);
+    if (v.frame && v.frame->IsCreated()) {
+        const platform::Placement now = v.frame->GetPlacement();
+        WindowPlacement placement;
+        placement.length = 44;
+        placement.showCommand = static_cast<uint32_t>(now.show);
+        placement.normal = now.normal;
+        w.Text("Window Placement", WindowPlacementText(placement));
+    }
     // Where the window goes on its analysis' print layout sheet.
     const int kind = std::clamp(analysisKind, 0, 2);
     PrintPreviewSetting place;
@@ -116,6 +124,13 @@ bool ReadWindowKey(CANDraw& v, const std::vector<std::string>& lines, const std:
         ParsePrintPreview(value, place);
         v.printLayoutSelected[kind] = place.on;
         std::copy_n(place.place, 4, v.printLayoutPlace[kind]);
+    } else if (key == "WINDOW PLACEMENT") {
+        WindowPlacement placement;
+        ParseWindowPlacement(value.c_str(), placement);
+        v.placementReadSet = placement.length != 0;
+        v.placementRead.normal = placement.normal;
+        const int show = static_cast<int>(placement.showCommand);
+        v.placementRead.show = show == 2 || show == 3 ? static_cast<platform::ShowState>(show) : platform::ShowState::Normal;
     } else if (key == "FONT") ParseFont(value.c_str(), v.windowFont);
     else if (key == "OBJECT DEFAULT FONT") ParseFont(value.c_str(), v.objectFont);
     else if (key == "TITLE") v.title = value;
@@ -168,7 +183,7 @@ std::vector<std::string> SurfaceSectionLines(const CG3DDraw& v, int analysisKind
         w.Text(("VFmt" + name).c_str(), v.valueFormat[axis].spec.text);
         w.Text(("SFmt" + name).c_str(), v.scaleFormat[axis].spec.text);
     }
-    w.Int("Slope Calculation", v.slopeMethod);
+    if (v.slopeMethod) w.Int("Slope Calculation", v.slopeMethod);
     w.YesNo("Performance", v.performance);
     if (!v.expression.empty()) w.Text("Expression", v.expression);
     WriteSelection(w, v.selection, true);

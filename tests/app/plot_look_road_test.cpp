@@ -560,7 +560,7 @@ TEST_F(PlotLookRoad, APerformanceWindowsLookComesBackWithTheSavedCircuit) {
     const std::string file = SaveCircuitAs(folder / "performance_saved.cir");
     const std::string section = Section(file, "[Performance]");
     const std::vector<std::string> expected = {
-        "Analysis", "Title", "AutoTitle", "Font", "Grid Color", "Grid Weight", "Grid Pattern", "Graph Background",
+        "Analysis", "Title", "AutoTitle", "Window Placement", "Font", "Grid Color", "Grid Weight", "Grid Pattern", "Graph Background",
         "Object Default Font", "WinBackGround Color", "Select Color", "Select Box Color", "Tracker Intercept",
         "Tracker Mouse", "Tracker Cursor", "Tracker Foreground", "Tracker Background", "Baseline color",
         "ScaleColor", "Same Y Scales"};

@@ -242,6 +242,10 @@ TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
     FontRecord tenPoints = font;
     DefaultFontRecord(tenPoints);
     EXPECT_NE(font.height, tenPoints.height);
+    // Where the user put the window.
+    const platform::Rect place{20, 30, 420, 330};
+    surfaceFrame->ShowAs(platform::ShowState::Normal);
+    surfaceFrame->Move(place);
     automation::QueueModalScript([](platform::Dialog& d) {
         auto& sheet = dynamic_cast<CPMPropSheet&>(d);
         sheet.plotPage->SetItemText(kPerfExpression, "X_Level(V(OUT),1,1,0.5)");
@@ -255,6 +259,7 @@ TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
     const std::string saved = ReadAll(drawnPath);
     EXPECT_NE(saved.find("[Graph 3D]"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Patches X=12"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Window Placement=0,1, 0,0, 0,0, 20,30,420,330"), std::string::npos) << saved;
     EXPECT_NE(saved.find("PMExpression=X_Level(V(OUT),1,1,0.5)"), std::string::npos) << saved;
 
     for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
@@ -274,6 +279,13 @@ TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
     EXPECT_EQ(surface->patchColour, kPatchBlue);
     EXPECT_EQ(std::memcmp(&surface->windowFont, &font, sizeof font), 0);
     EXPECT_TRUE(surface->dataReady);
+    ASSERT_NE(surface->frame, nullptr);
+    const platform::Placement placed = surface->frame->GetPlacement();
+    EXPECT_EQ(placed.show, platform::ShowState::Normal);
+    EXPECT_EQ(placed.normal.left, place.left);
+    EXPECT_EQ(placed.normal.top, place.top);
+    EXPECT_EQ(placed.normal.right, place.right);
+    EXPECT_EQ(placed.normal.bottom, place.bottom);
     ASSERT_EQ(perf->plots.size(), 1u);
     EXPECT_EQ(perf->plots[0].selection.expression, "X_Level(V(OUT),1,1,0.5)");
     // Half way up: 0.75 (1 - exp(-t / 0.75 ms)) = 0.5 at t = 0.75 ms ln 3 (the drawn
