@@ -5,10 +5,10 @@
 // compiled and run as a short transient through the deck road. Counters: the Newton
 // iterations of the run, how often source stepping and GMIN stepping ran, and the
 // Convergence Assist attempts (0 when the first chain of fall-backs solved it), the pivot
-// orderings and the fill-ins they made. The test
-// deck's ring of 1,001 (its models, .IC V(1)=5 V(2)=0, .TRAN 0.1n 125n) runs on from
-// there: V(1) rises again after its first edge has run round at 120.3211 ns in ngspice 39,
-// at 120.38 ns in ours (8 minutes: the factors the largest-of-column orderings filled).
+// orderings and the fill-ins they made. The test deck's ring of 1,001 (its models,
+// .IC V(1)=5 V(2)=0, .TRAN 0.1n 125n) runs on from there: V(1) rises again after its
+// first edge has run round at 120.3211 ns in ngspice 39, at 120.45 ns in ours (its
+// printed points, interpolated; 2 s of CPU).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
