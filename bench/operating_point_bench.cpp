@@ -4,10 +4,11 @@
 // with .IC on the first two (the chain of inverters between them GMIN stepping), each read,
 // compiled and run as a short transient through the deck road. Counters: the Newton
 // iterations of the run, how often source stepping and GMIN stepping ran, and the
-// Convergence Assist attempts (0 when the first chain of fall-backs solved it). The test
-// deck's ring of 1,001 (its models, .IC V(1)=5 V(2)=0, .TRAN 0.1n 125n) runs on from
-// there: V(1) rises again after its first edge has run round at 120.3211 ns in ngspice 39,
-// at 120.38 ns in ours (8 minutes: the factors the largest-of-column orderings filled).
+// Convergence Assist attempts (0 when the first chain of fall-backs solved it), the pivot
+// orderings and the fill-ins they made. The test deck's ring of 1,001 (its models,
+// .IC V(1)=5 V(2)=0, .TRAN 0.1n 125n) runs on from there: V(1) rises again after its
+// first edge has run round at 120.3211 ns in ngspice 39, at 120.45 ns in ours (its
+// printed points, interpolated; 2 s of CPU).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "foundation/report_sink.h"
 #include "sim/analysis/transient.h"
 #include "sim/engine/operating_point.h"
+#include "sim/engine/run_accounting.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ void RingOperatingPoint(benchmark::State& state) {
         circuit.OpenText((home / "ring.cir").string(), deck);
         circuit.prepareRun = [](ob7::AnalysisRun& run) { run.numericOutputPath.clear(); };
         before = ob7::FallBacksRun;
+        ob7::RunAccounting.enabled = true;
+        ob7::ResetRunAccounting();
         if (circuit.RunAnalysis(0)) state.SkipWithError("the operating point was not solved");
         after = ob7::FallBacksRun;
         iterations = circuit.Iterations();
@@ -76,6 +80,9 @@ void RingOperatingPoint(benchmark::State& state) {
     state.counters["source_stepping"] = static_cast<double>(after.source_stepping - before.source_stepping);
     state.counters["gmin_stepping"] = static_cast<double>(after.gmin_stepping - before.gmin_stepping);
     state.counters["assists"] = assists;
+    state.counters["orderings"] = static_cast<double>(ob7::RunAccounting.orderings);
+    state.counters["fill_ins"] = static_cast<double>(ob7::RunAccounting.fill_ins);
+    ob7::RunAccounting.enabled = false;
     ob7::SetBatchLogSink(nullptr);
     std::filesystem::remove_all(home);
 }

@@ -1,7 +1,8 @@
 // The pivot orders of a transient on a lumped RLGC line (a chain: series resistor and
 // inductor, shunt conductance and capacitor a section): the operating point's, and the
 // time steps' own, chosen again from their first values. An order from the chain's ends
-// fills in nowhere, though the searches meet many ties of larger products before them.
+// fills in nowhere, though the searches meet many ties of larger products before them;
+// a ring of inverters' fresh orderings, from its own entries, fill in little.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,41 @@ TEST_F(TransientOrdering, LumpedLineOrdersWithoutFillIn) {
     const int out = Curve("V(W100)");
     ASSERT_GE(out, 0);
     EXPECT_NEAR(Column(out, kAxisY).back(), v, 1e-4 * v);
+}
+
+// A ring of 501 level-1 inverters with .IC on two nodes: GMIN stepping and the failed
+// solves order the pivots afresh, each time as the largest of their columns. Each such
+// ordering closes the ring with about two fill-ins an equation. (Kept from ordering to
+// ordering, the fill-ins grew to factors almost full: some 30,000 an ordering.) The
+// operating point holds the two nodes and the chain alternates from there.
+TEST_F(TransientOrdering, RingOrderingsStartFromTheCircuitsOwnEntries) {
+    constexpr int kStages = 501;
+    std::ostringstream deck;
+    deck << "Ring oscillator with .IC\nVDD vdd 0 5\n";
+    for (int k = 1; k <= kStages; ++k)
+        deck << "MP" << k << " " << k % kStages + 1 << " " << k << " vdd vdd P1 L=1u W=4u\nMN" << k << " "
+             << k % kStages + 1 << " " << k << " 0 0 N1 L=1u W=2u\nC" << k << " " << k % kStages + 1 << " 0 10f\n";
+    deck << ".MODEL N1 NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.2m)\n"
+            ".MODEL P1 PMOS(LEVEL=1 VTO=-0.7 KP=25u LAMBDA=0.03 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.3m)\n"
+            ".IC V(1)=5 V(2)=0\n.TRAN 0.1n 0.2n\n.PRINT TRAN V(1) V(100) V(101)\n.END\n";
+    RunAccounting.enabled = true;
+    ResetRunAccounting();
+    const int result = Run(deck.str(), 0);
+    const long fillIns = RunAccounting.fill_ins, orderings = RunAccounting.orderings;
+    RunAccounting.enabled = false;
+    ASSERT_EQ(result, 0) << AllReports();
+    ASSERT_GE(orderings, 2);
+    const long equations = kStages + 2;  // the nodes, the supply and its branch
+    EXPECT_LE(fillIns, 3 * equations * orderings);
+    const struct {
+        const char* curve;
+        double volts;
+    } start[] = {{"V(1)", 5.0}, {"V(100)", 0.0}, {"V(101)", 5.0}};
+    for (const auto& c : start) {
+        const int curve = Curve(c.curve);
+        ASSERT_GE(curve, 0) << c.curve;
+        EXPECT_NEAR(Column(curve, kAxisY).front(), c.volts, 0.01) << c.curve;
+    }
 }
 
 }  // namespace

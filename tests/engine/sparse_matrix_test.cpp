@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(RealAndComplex, RandomMnaTest, ::testing::Values(false,
 
 // The pivot order and fill-ins chosen on fixed systems, folded into one fingerprint, so a
 // change in how the ordering runs cannot change what it chooses: random MNA systems (real
-// and complex, then ordered again after a new entry), resistor grids with scattered values,
+// and complex, then ordered again after a new entry, from their stamps alone), resistor grids with scattered values,
 // and unsymmetric matrices with missing diagonals that need the whole-matrix search.
 uint64_t Fold(uint64_t h, int64_t value) {
     for (int byte = 0; byte < 8; ++byte)
@@ -323,8 +323,8 @@ TEST(SparseMatrixOrder, ChoicesOnFixedSystemsArePinned) {
             DestroyCircuitMatrix(m);
         }
     }
-    EXPECT_EQ(fillIns, 76801);
-    EXPECT_EQ(h, 1882810939760348285ull);
+    EXPECT_EQ(fillIns, 90987);
+    EXPECT_EQ(h, 5246557798231114295ull);
 }
 
 // The numbers of the first factorisation, bit for bit: the factors and the solution on
@@ -820,6 +820,35 @@ TEST(SparseMatrixOrder, LargestOfColumnChoosesByProduct) {
     EXPECT_EQ(fillIns, 19090);
 }
 
+// A new ordering starts from the entries the circuit asked for: the fill-ins of the one
+// before leave the lists and the clears. (Kept, a largest-of-column ordering's fill-ins
+// made every later ordering and every load pay for factors almost full.)
+TEST(SparseMatrixOrder, NewOrderingDropsTheLastOrderingsFillIns) {
+    std::mt19937 rng(78);
+    int dropped = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        MnaSystem s = RandomMna(rng, false);
+        StampedMatrix m(s);
+        const int stored = m.matrix->elementCount;
+        RequestMatrixOrdering(m.matrix);
+        int error = 0;
+        FactorAndSolve(m, s, false, &error);
+        ASSERT_EQ(error, 0) << "trial " << trial;
+        const int first = m.matrix->fillInCount;
+        ASSERT_EQ(OrderAndFactorMatrix(m.matrix, 0.0, 0.0), 0) << "trial " << trial;
+        const int second = m.matrix->fillInCount - first;
+        dropped += first;
+        EXPECT_EQ(m.matrix->elementCount, stored + second) << "trial " << trial;
+        std::vector<double> values;
+        SaveMatrixValues(m.matrix, &values);
+        EXPECT_LE(values.size(), 2 * size_t(stored + second)) << "trial " << trial;  // fill-ins get elements when needed
+        std::vector<Complex> x = FactorAndSolve(m, s, false, &error);
+        ASSERT_EQ(error, 0) << "trial " << trial;
+        EXPECT_LT(RelativeResidual(Dense(s, 1.0), x, s.rhs), 1e-12) << "trial " << trial;
+    }
+    EXPECT_GT(dropped, 0);
+}
+
 TEST(SparseMatrixReuse, NewEntryOrdersAgainAndSingularRefactorKeepsOrder) {
     MnaSystem s;
     s.size = 3;
@@ -904,6 +933,12 @@ TEST(SparseMatrixReuse, FillInTakesStampsWithoutNewOrder) {
     EXPECT_FALSE(m.matrix->needsOrdering);
     EXPECT_EQ(m.matrix->intToExtRow[1], first);
     EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(s, 1.0), s.rhs)), 1e-14);
+    // Asked for, the fill-ins are the circuit's own: a new ordering keeps them.
+    ASSERT_EQ(OrderAndFactorMatrix(m.matrix, 0.0, 0.0), 0);
+    m.Load(s, 2.0);
+    x = FactorAndSolve(m, s, false, &error);
+    ASSERT_EQ(error, 0);
+    EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(s, 2.0), s.rhs)), 1e-14);
 }
 
 // GMIN is added to the diagonal only while GMIN stepping is on.

@@ -2431,6 +2431,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->singularRow = m->singularCol = 0;
     m->factored = false;
     if (!LinkFromFactors(m)) return m->error;
+    DropFillIns(m);
     m->lu.built = false;
     const int fillInsBefore = m->fillInCount;
     const int result = OrderAndPack(m);

@@ -25,6 +25,15 @@ bool ElementPool::Reserve(int count) {
     return true;
 }
 
+bool ElementPool::Holds(const MatrixElement* e) const {
+    const auto at = reinterpret_cast<uintptr_t>(e);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const auto first = reinterpret_cast<uintptr_t>(blocks[b].get());
+        if (at >= first && at < first + size_t(blockUsed[b]) * sizeof(MatrixElement)) return true;
+    }
+    return false;
+}
+
 MatrixElement* ElementPool::Take() {
     if (left == 0) {
         int n = nextBlockSize > 0 ? nextBlockSize : kElementsPerLaterBlock;
@@ -160,7 +169,54 @@ MatrixElement* CreateElement(SparseMatrix* m, int row, int col, MatrixElement* a
     return e;
 }
 
+// A fill-in asked for by a device becomes a stored element in its place: the address the
+// device keeps must outlive the orderings, which free their fill-ins. The packed factors
+// pointed at the fill-in, so they are laid out again from the lists.
+MatrixElement* KeepFillIn(SparseMatrix* m, MatrixElement* fillIn) {
+    MatrixElement* e = m->elements.Take();
+    if (!e) {
+        m->error = kMatrixNoMemory;
+        return nullptr;
+    }
+    *e = *fillIn;
+    MatrixElement** link = &m->firstInCol[fillIn->col];
+    while (*link != fillIn) link = &(*link)->nextInCol;
+    *link = e;
+    if (m->rowsLinked) {
+        link = &m->firstInRow[fillIn->row];
+        while (*link != fillIn) link = &(*link)->nextInRow;
+        *link = e;
+    }
+    if (m->diag[fillIn->row] == fillIn) m->diag[fillIn->row] = e;
+    fillIn->row = -1;  // in no list now
+    m->lu.built = false;
+    m->factored = false;
+    return e;
+}
+
 }  // namespace
+
+void DropFillIns(SparseMatrix* m) {
+    if (m->fillIns.allocated == 0) return;
+    m->fillIns.ForEach([](MatrixElement& e) { e.row = -1; });
+    int dropped = 0;
+    for (int c = 1; c <= m->size; ++c) {
+        for (MatrixElement** link = &m->firstInCol[c]; *link;) {
+            if ((*link)->row < 0) {
+                *link = (*link)->nextInCol;
+                ++dropped;
+            } else {
+                link = &(*link)->nextInCol;
+            }
+        }
+        if (m->diag[c] && m->diag[c]->row < 0) m->diag[c] = nullptr;
+    }
+    m->elementCount -= dropped;
+    if (m->rowsLinked) LinkRows(m);
+    m->fillIns = ElementPool{};
+    m->fillIns.nextBlockSize = kFillInsPerRowFirstBlock * std::max(m->allocInternal, kMinAllocatedSize);
+    m->lu.built = false;
+}
 
 void LinkRows(SparseMatrix* m) {
     std::fill(m->firstInRow.begin(), m->firstInRow.end(), nullptr);
@@ -268,6 +324,7 @@ MatrixElement* GetMatrixElement(SparseMatrix* m, int row, int column) {
         }
         if (!e && !(e = CreateElement(m, r, c, above))) return nullptr;
     }
+    if (m->fillIns.allocated > 0 && m->fillIns.Holds(e) && !(e = KeepFillIn(m, e))) return nullptr;
     if (row == column) NoteEquationDiagonal(m, row, e);
     return e;
 }

@@ -31,6 +31,7 @@ struct ElementPool {
 
     MatrixElement* Take();     // null when memory runs out
     bool Reserve(int count);  // room for `count` more without a new block; false: no memory
+    bool Holds(const MatrixElement* e) const;  // whether `e` was handed out from this pool
     template <class F>
     void ForEach(F f) {
         for (size_t b = 0; b < blocks.size(); ++b)
@@ -128,6 +129,9 @@ struct SparseMatrix {
 
 // Shared between the two halves of the matrix code.
 void LinkRows(SparseMatrix* m);
+// Unlinks and frees every fill-in of the earlier orderings, so that a new ordering starts
+// from the entries the circuit asked for. The lists must be linked (LinkFromFactors).
+void DropFillIns(SparseMatrix* m);
 // Gives every fill-in of the last ordering its element and links every row and column from
 // the packed factors; nothing when they are linked already. False when memory runs out.
 bool LinkFromFactors(SparseMatrix* m);
