@@ -7,7 +7,9 @@
 
 #include "sim/devices/bsim3_charge.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "sim/devices/bsim3_slots.h"
 #include "sim/devices/junction_limits.h"
@@ -270,12 +272,26 @@ OB7_DUAL_KERNEL MosDual Bsim3BiasedJunctionCharge(const Bsim3JunctionSide& j, co
         return v * (t0 + 0.5 * t1 * v);
     }
     MosDual q(0.0);
+    // Parts at the same potential (the defaults give all three one) have the same x and
+    // 1 - x: each logarithm of them is taken once, by the first part that needs it.
+    std::uint64_t logs_pb = 0;
+    bool have_log = false, have_log1p = false;
+    double log_arg = 0, log1p_minus_x = 0;
     const auto part = [&](double c, double pb, double m) {
         if (!(c > 0)) return;
+        if (!(have_log || have_log1p) || std::bit_cast<std::uint64_t>(pb) != logs_pb)
+            logs_pb = std::bit_cast<std::uint64_t>(pb), have_log = have_log1p = false;
         // The charge's slope is the capacitance c * (1 - v / pb)^-m.
         const double x = v.v / pb, arg = 1 - x;
-        const double sarg = m == 0.5 ? 1 / std::sqrt(arg) : std::exp(-m * std::log(arg));
-        q += ChainRule(v, pb * c * DepletionChargeFactor(x, m), c * sarg);
+        double sarg;
+        if (m == 0.5) {
+            sarg = 1 / std::sqrt(arg);
+        } else {
+            if (!have_log) log_arg = std::log(arg), have_log = true;
+            sarg = std::exp(-m * log_arg);
+        }
+        if (x < 1 && m != 0.5 && !have_log1p) log1p_minus_x = std::log1p(-x), have_log1p = true;
+        q += ChainRule(v, pb * c * DepletionChargeFactor(x, m, log1p_minus_x), c * sarg);
     };
     part(j.cj, j.pb, j.mj);
     part(j.cjsw, j.pbsw, j.mjsw);

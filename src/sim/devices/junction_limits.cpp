@@ -24,10 +24,14 @@ void LimitJunctionVoltageInPlace(double& v, int& limited, double v_old, double v
 void LimitFetVoltageInPlace(double& v, double v_old, double vto) { v = LimitFetVoltage(v, v_old, vto); }
 
 double DepletionChargeFactor(double x, double m) {
-    // From x = 1 on (a knee at or past PB) 1 - x is taken as 1e-100, as the capacitance's is.
     // The common grading of one half needs no logarithm: tested before one is taken.
+    return DepletionChargeFactor(x, m, x < 1 && m != 0.5 ? std::log1p(-x) : 0.0);
+}
+
+double DepletionChargeFactor(double x, double m, double log1p_minus_x) {
+    // From x = 1 on (a knee at or past PB) 1 - x is taken as 1e-100, as the capacitance's is.
     if (m == 0.5 && x < 1) return 2 * x / (1 + std::sqrt(1 - x));
-    const double log_arg = x < 1 ? std::log1p(-x) : std::log(1e-100);
+    const double log_arg = x < 1 ? log1p_minus_x : std::log(1e-100);
     if (m == 1) return -log_arg;
     return -std::expm1((1 - m) * log_arg) / (1 - m);
 }

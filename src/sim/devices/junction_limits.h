@@ -78,6 +78,9 @@ inline int FetLimitingMoved(double vgs, double vgs_in, double vds, double vds_in
 // charge moves in steps of eps * cj0 * pb, which a short step turns into currents above
 // a tight ABSTOL.
 double DepletionChargeFactor(double x, double m);
+// The same with log1p(-x) taken by the caller (which may share it among junction parts at
+// one potential); the log is read only when m is not one half or x is at least 1.
+double DepletionChargeFactor(double x, double m, double log1p_minus_x);
 
 // Charge of a junction into level 0 of state `state` and its capacitance into *capacitance
 // (both added to when `accumulate`). coefficients[fc_index] is the depletion threshold
