@@ -8,7 +8,7 @@
 #include "app/circuit_analysis.h"
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 #include "ui/framework/dialog_templates.h"
 
 using namespace ob7;
@@ -17,17 +17,8 @@ namespace {
 
 constexpr int kCmdTransient = 17600;  // Analysis/Transient
 
-struct CompileWarningNotice : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7warnnotice", platform::Rect{0, 0, 900, 640});
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        std::filesystem::create_directories("png");
-    }
-    void TearDown() override {
-        EndCircuitAnalysis();
-        CloseFrame();
-    }
+struct CompileWarningNotice : AnalysisFrame {
+    void SetUp() override { OpenAnalysisFrame("ob7warnnotice", platform::Rect{0, 0, 900, 640}); }
     // The texts of the notices shown while the transient starts.
     std::vector<std::string> NoticesOfStart(const char* name, const std::string& model) {
         std::vector<std::string> notices;

@@ -17,7 +17,7 @@
 #include "plots/go_to_dialogs.h"
 #include "plots/performance_functions.h"
 #include "plots/plot_view.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 
 using namespace ob7;
 using platform::automation::ClickItem;
@@ -32,17 +32,8 @@ constexpr const char* kDeck =
 // Where the charge reaches the level.
 double Crossing(double level) { return -kRC * std::log(1 - level); }
 
-struct GoToPerformanceRoad : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7gotoperfroad", platform::Rect{0, 0, 1000, 700});
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        std::filesystem::create_directories("png");
-    }
-    void TearDown() override {
-        EndCircuitAnalysis();
-        CloseFrame();
-    }
+struct GoToPerformanceRoad : AnalysisFrame {
+    void SetUp() override { OpenAnalysisFrame("ob7gotoperfroad", platform::Rect{0, 0, 1000, 700}); }
     std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
     CAPDraw* Run() {
         if (!OpenDeck("rc.cir", kDeck) || !StartCircuitAnalysis(0)) return nullptr;

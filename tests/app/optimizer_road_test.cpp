@@ -25,7 +25,7 @@
 #include "plots/analysis_window.h"
 #include "plots/performance_functions.h"
 #include "plots/plot_view.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 
 using namespace ob7;
 using platform::automation::ClickItem;
@@ -47,17 +47,8 @@ std::string BjtDeck(const std::string& rc, const std::string& r2) {
            ".AC LIN 1 1K 1K\r\n.PLOT AC DB(V(C))\r\n.END\r\n";
 }
 
-struct OptimizerRoad : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7optroad", platform::Rect{0, 0, 1100, 760});
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        std::filesystem::create_directories("png");
-    }
-    void TearDown() override {
-        EndCircuitAnalysis();
-        CloseFrame();
-    }
+struct OptimizerRoad : AnalysisFrame {
+    void SetUp() override { OpenAnalysisFrame("ob7optroad", platform::Rect{0, 0, 1100, 760}); }
     std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
     // Each test its own circuit file: the optimizer's set-up stays with the file.
     CAPDraw* Start(const char* name, const std::string& deck, int kind) {

@@ -31,7 +31,7 @@
 #include "plots/surface_window.h"
 #include "plots/plot_view.h"
 #include "plots/plot_window_sections.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 
 using namespace ob7;
 
@@ -47,17 +47,8 @@ constexpr const char* kMonteCarloDeck =
     "histogram road\r\nV1 IN 0 AC 1\r\nR1 IN OUT RMOD 1K\r\nC1 OUT 0 1U\r\n.MODEL RMOD RES (R=1 LOT=5%)\r\n"
     ".AC DEC 50 1 100K\r\n.PLOT AC DB(V(OUT))\r\n.END\r\n";
 
-struct PerformanceRoad : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7perfroad", platform::Rect{0, 0, 1100, 760});
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        std::filesystem::create_directories("png");
-    }
-    void TearDown() override {
-        EndCircuitAnalysis();
-        CloseFrame();
-    }
+struct PerformanceRoad : AnalysisFrame {
+    void SetUp() override { OpenAnalysisFrame("ob7perfroad", platform::Rect{0, 0, 1100, 760}); }
     std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
     bool Enabled(int id) {
         platform::CommandUI ui(id);

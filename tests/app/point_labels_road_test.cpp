@@ -14,7 +14,7 @@
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
 #include "plots/point_labels.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 
 using namespace ob7;
 
@@ -24,17 +24,8 @@ constexpr const char* kDeck =
     "labels road\r\nV1 IN 0 PULSE(0 1 0 1n 1n 1 2)\r\nR1 IN OUT 1K\r\nC1 OUT 0 1U\r\n"
     ".TRAN 20u 5m\r\n.PLOT TRAN V(OUT)\r\n.END\r\n";
 
-struct LabelRoad : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7labelroad", platform::Rect{0, 0, 1000, 700});
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        std::filesystem::create_directories("png");
-    }
-    void TearDown() override {
-        EndCircuitAnalysis();
-        CloseFrame();
-    }
+struct LabelRoad : AnalysisFrame {
+    void SetUp() override { OpenAnalysisFrame("ob7labelroad", platform::Rect{0, 0, 1000, 700}); }
     std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
     bool Enabled(int id) {
         platform::CommandUI ui(id);

@@ -42,4 +42,19 @@ struct ProgramFrame : TextCircuitFrame {
     }
 };
 
+// The main frame with the analysis commands alone, for tests that open their decks
+// themselves; the pictures they write go to png/.
+struct AnalysisFrame : TextCircuitFrame {
+    void OpenAnalysisFrame(const std::string& prefix, platform::Rect rect = platform::Rect{0, 0, 1000, 700}) {
+        OpenFrame(prefix, rect);
+        InstallAnalysisCommands(frame);
+        frame.Show(true);
+        std::filesystem::create_directories("png");
+    }
+    void TearDown() override {
+        EndCircuitAnalysis();
+        CloseFrame();
+    }
+};
+
 }  // namespace ob7

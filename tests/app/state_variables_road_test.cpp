@@ -24,7 +24,7 @@
 #include "platform/automation.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 
 using namespace ob7;
 using platform::automation::ClickItem;
@@ -35,17 +35,8 @@ constexpr const char* kDeck =
     "state variables\r\nV1 IN 0 PULSE(0 1 0 1n 1n 1 2)\r\nR1 IN OUT 1K\r\nR2 OUT 0 1K\r\nC1 OUT 0 1U\r\n"
     ".TRAN 10u 2m 0 5u\r\n.PLOT TRAN V(OUT)\r\n.END\r\n";
 
-struct StateVariablesRoad : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7stateroad", platform::Rect{0, 0, 1000, 700});
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        std::filesystem::create_directories("png");
-    }
-    void TearDown() override {
-        EndCircuitAnalysis();
-        CloseFrame();
-    }
+struct StateVariablesRoad : AnalysisFrame {
+    void SetUp() override { OpenAnalysisFrame("ob7stateroad", platform::Rect{0, 0, 1000, 700}); }
     std::string First() { return reports.texts.empty() ? "" : reports.texts.front(); }
     CAPDraw* Run(const char* name, const std::string& deck) {
         if (!OpenDeck(name, deck) || !StartCircuitAnalysis(0)) return nullptr;

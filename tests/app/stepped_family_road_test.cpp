@@ -18,7 +18,7 @@
 #include "plots/analysis_window.h"
 #include "plots/axis_transform.h"
 #include "plots/plot_view.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 #include "ui/framework/colour_slots.h"
 
 using namespace ob7;
@@ -41,17 +41,8 @@ bool Near(platform::Color a, platform::Color b) {
            40;
 }
 
-struct SteppedFamily : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7stepfamily", platform::Rect{0, 0, 1000, 700});
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-        std::filesystem::create_directories("png");
-    }
-    void TearDown() override {
-        EndCircuitAnalysis();
-        CloseFrame();
-    }
+struct SteppedFamily : AnalysisFrame {
+    void SetUp() override { OpenAnalysisFrame("ob7stepfamily", platform::Rect{0, 0, 1000, 700}); }
 };
 
 TEST_F(SteppedFamily, OneColourPerCaseAndTheCasesInTheLegend) {
