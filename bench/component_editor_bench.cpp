@@ -10,7 +10,7 @@
 
 #include "app/startup_libraries.h"
 #include "libraries/component_library.h"
-#include "libraries/components/component_editor.h"
+#include "library_editors/components/component_editor.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "ui/framework/colour_slots.h"

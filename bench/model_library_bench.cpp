@@ -8,8 +8,8 @@
 
 #include "app/main_frame.h"
 #include "foundation/paths.h"
-#include "libraries/models/library_form.h"
-#include "libraries/models/model_library_window.h"
+#include "library_editors/models/library_form.h"
+#include "library_editors/models/model_library_window.h"
 #include "netlist/model_library.h"
 #include "platform/application.h"
 #include "ui/framework/colour_slots.h"

@@ -2,9 +2,9 @@
 
 #include "app/main_frame.h"
 #include "app/tool_buttons.h"
-#include "libraries/components/component_editor.h"
-#include "libraries/components/find_component.h"
-#include "libraries/components/package_editor.h"
+#include "library_editors/components/component_editor.h"
+#include "library_editors/components/find_component.h"
+#include "library_editors/components/package_editor.h"
 #include "ui/framework/draw_window.h"
 
 namespace ob7 {

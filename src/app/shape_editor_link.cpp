@@ -6,7 +6,7 @@
 #include "app/main_tool_bar.h"
 #include "app/settings_profile.h"
 #include "app/tool_icons.h"
-#include "libraries/shape_editor/shape_editor.h"
+#include "library_editors/shape_editor/shape_editor.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {

@@ -5,7 +5,7 @@
 // back whatever the dialog wrote when it is cancelled.
 
 #include "circuit/circuit_objects.h"
-#include "libraries/models/parameter_panel.h"
+#include "netlist/views/parameter_panel.h"
 #include "libraries/shape_edit.h"
 #include "schematic/characteristic_circuits.h"
 #include "ui/framework/dialogs.h"

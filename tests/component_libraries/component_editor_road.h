@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/component_editor_link.h"
-#include "libraries/components/component_editor.h"
+#include "library_editors/components/component_editor.h"
 #include "platform/automation.h"
 #include "schematic/object_transfer.h"
 #include "schematic_drawing.h"

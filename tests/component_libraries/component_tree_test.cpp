@@ -11,8 +11,8 @@
 #include "component_editor_road.h"
 #include "libraries/component_types.h"
 #include "libraries/library_text.h"
-#include "libraries/components/editor_dialogs.h"
-#include "libraries/components/find_component.h"
+#include "library_editors/components/editor_dialogs.h"
+#include "library_editors/components/find_component.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/text_circuit_frame.h"
-#include "libraries/models/parameter_panel.h"
+#include "netlist/views/parameter_panel.h"
 #include "platform/dialog.h"
 
 using namespace ob7;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "libraries/models/parameter_panel.h"
+#include "netlist/views/parameter_panel.h"
 #include "platform/image.h"
 #include "schematic/object_bounds.h"
 #include "schematic_drawing.h"

@@ -15,7 +15,7 @@
 #include "app/shape_editor_link.h"
 #include "libraries/byte_io.h"
 #include "libraries/library_files.h"
-#include "libraries/shape_editor/shape_editor.h"
+#include "library_editors/shape_editor/shape_editor.h"
 #include "netlist/text_help_topics.h"
 #include "platform/application.h"
 #include "platform/automation.h"

@@ -8,7 +8,7 @@
 
 #include "foundation/messages.h"
 #include "libraries/byte_io.h"
-#include "libraries/shape_editor/shape_editor.h"
+#include "library_editors/shape_editor/shape_editor.h"
 #include "platform/draw_context.h"
 #include "platform/image.h"
 #include "platform/input.h"

@@ -12,8 +12,8 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/text_functions.h"
-#include "libraries/models/model_library_window.h"
-#include "libraries/models/parameter_limits.h"
+#include "library_editors/models/model_library_window.h"
+#include "library_editors/models/parameter_limits.h"
 #include "ui/framework/dialogs.h"
 
 namespace ob7 {

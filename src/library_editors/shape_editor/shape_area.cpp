@@ -9,7 +9,7 @@
 #include "foundation/font_record.h"
 #include "foundation/messages.h"
 #include "libraries/byte_io.h"
-#include "libraries/shape_editor/shape_editor.h"
+#include "library_editors/shape_editor/shape_editor.h"
 #include "platform/draw_context.h"
 #include "schematic/part_painting.h"
 #include "ui/framework/colour_slots.h"

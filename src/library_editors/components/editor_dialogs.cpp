@@ -1,4 +1,4 @@
-#include "libraries/components/editor_dialogs.h"
+#include "library_editors/components/editor_dialogs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "libraries/component_library.h"
 #include "libraries/library_text.h"
 #include "libraries/component_types.h"
-#include "libraries/components/component_editor.h"
+#include "library_editors/components/component_editor.h"
 #include "libraries/shape.h"
 #include "ui/framework/file_dialogs.h"
 

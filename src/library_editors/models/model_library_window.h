@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "libraries/models/parameter_panel.h"
+#include "netlist/views/parameter_panel.h"
 #include "netlist/model_library.h"
 #include "ui/framework/io_frame.h"
 

@@ -1,7 +1,7 @@
 // The Shape Editor dialog: the library and shape column, the tool bar, the commands on
 // shapes and library files, and the editor state that outlives one opening.
 
-#include "libraries/shape_editor/shape_editor.h"
+#include "library_editors/shape_editor/shape_editor.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "libraries/components/package_editor.h"
+#include "library_editors/components/package_editor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include "foundation/text_functions.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
-#include "libraries/components/component_info.h"
-#include "libraries/components/find_component.h"
+#include "library_editors/components/component_info.h"
+#include "library_editors/components/find_component.h"
 #include "libraries/library_text.h"
 #include "foundation/paths.h"
 #include "ui/framework/file_dialogs.h"

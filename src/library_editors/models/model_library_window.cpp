@@ -1,4 +1,4 @@
-#include "libraries/models/model_library_window.h"
+#include "library_editors/models/model_library_window.h"
 
 #include <strings.h>
 
@@ -11,7 +11,7 @@
 #include "foundation/paths.h"
 #include "foundation/string_table.h"
 #include "foundation/text_functions.h"
-#include "libraries/models/library_form.h"
+#include "library_editors/models/library_form.h"
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/frame.h"

@@ -1,4 +1,4 @@
-#include "libraries/models/parameter_panel.h"
+#include "netlist/views/parameter_panel.h"
 
 #include <strings.h>
 

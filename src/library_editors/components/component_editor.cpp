@@ -1,4 +1,4 @@
-#include "libraries/components/component_editor.h"
+#include "library_editors/components/component_editor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +14,14 @@
 #include "foundation/text_functions.h"
 #include "libraries/component_types.h"
 #include "libraries/library_text.h"
-#include "libraries/components/component_info.h"
-#include "libraries/components/find_component.h"
-#include "libraries/components/import_wizard.h"
-#include "libraries/components/new_component_wizard.h"
+#include "library_editors/components/component_info.h"
+#include "library_editors/components/find_component.h"
+#include "library_editors/components/import_wizard.h"
+#include "library_editors/components/new_component_wizard.h"
 #include "libraries/package.h"
 #include "libraries/shape.h"
 #include "libraries/shape_edit.h"
-#include "libraries/shape_editor/shape_editor.h"
+#include "library_editors/shape_editor/shape_editor.h"
 #include "netlist/component_def_cache.h"
 #include "platform/draw_context.h"
 #include "platform/input.h"

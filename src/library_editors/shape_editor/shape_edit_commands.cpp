@@ -6,7 +6,7 @@
 
 #include "foundation/messages.h"
 #include "libraries/byte_io.h"
-#include "libraries/shape_editor/shape_editor.h"
+#include "library_editors/shape_editor/shape_editor.h"
 #include "ui/framework/fonts.h"
 
 namespace ob7 {

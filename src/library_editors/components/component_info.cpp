@@ -1,4 +1,4 @@
-#include "libraries/components/component_info.h"
+#include "library_editors/components/component_info.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,9 +11,9 @@
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
 #include "libraries/library_files.h"
-#include "libraries/components/import_wizard.h"
+#include "library_editors/components/import_wizard.h"
 #include "libraries/library_text.h"
-#include "libraries/models/parameter_limits.h"
+#include "library_editors/models/parameter_limits.h"
 #include "netlist/compiler/macro_expansion.h"
 #include "platform/application.h"
 #include "ui/framework/dialogs.h"

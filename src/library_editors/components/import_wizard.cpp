@@ -1,5 +1,5 @@
-#include "libraries/components/import_wizard.h"
-#include "libraries/components/component_info.h"
+#include "library_editors/components/import_wizard.h"
+#include "library_editors/components/component_info.h"
 
 #include "platform/desktop.h"
 
@@ -16,10 +16,10 @@
 #include "foundation/text_functions.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
-#include "libraries/components/component_info.h"
+#include "library_editors/components/component_info.h"
 #include "libraries/import_scan.h"
 #include "libraries/library_text.h"
-#include "libraries/models/parameter_limits.h"
+#include "library_editors/models/parameter_limits.h"
 #include "libraries/shape.h"
 #include "netlist/library_index.h"
 #include "platform/desktop.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "libraries/shape_editor/shape_editor.h"
+#include "library_editors/shape_editor/shape_editor.h"
 #include "ui/framework/fonts.h"
 
 namespace ob7 {

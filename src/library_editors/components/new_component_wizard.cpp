@@ -1,4 +1,4 @@
-#include "libraries/components/new_component_wizard.h"
+#include "library_editors/components/new_component_wizard.h"
 
 #include "circuit/attribute_ids.h"
 #include "foundation/file_safety.h"
@@ -8,7 +8,7 @@
 #include "foundation/text_functions.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
-#include "libraries/components/import_wizard.h"
+#include "library_editors/components/import_wizard.h"
 #include "libraries/import_scan.h"
 #include "libraries/library_text.h"
 #include "libraries/shape.h"

@@ -1,4 +1,4 @@
-#include "libraries/components/find_component.h"
+#include "library_editors/components/find_component.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // The form of the model library view: the controls of the window as one child area that
 // fills the view, with the parameter panel inside it. Private to the library window.
 
-#include "libraries/models/parameter_panel.h"
+#include "netlist/views/parameter_panel.h"
 #include "platform/dialog.h"
 
 namespace ob7 {

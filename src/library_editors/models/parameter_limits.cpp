@@ -1,4 +1,4 @@
-#include "libraries/models/parameter_limits.h"
+#include "library_editors/models/parameter_limits.h"
 
 #include <strings.h>
 
@@ -16,7 +16,7 @@
 #include "foundation/report_sink.h"
 #include "foundation/text_functions.h"
 #include "foundation/textfile.h"
-#include "libraries/models/model_library_window.h"
+#include "library_editors/models/model_library_window.h"
 #include "netlist/library_index.h"
 #include "netlist/model_library.h"
 #include "netlist/model_text.h"
