@@ -157,6 +157,7 @@ bool DemoPlayer::Start(int command, const std::string& path) {
     ResetUntitledCounters();
     playing_ = true;
     Shell.demoPlaying = true;
+    SetRecentComponentsFrozen(true);  // a demo's placements stay out of the user's recent list
     if (MainFrame && !wasPlaying) MainFrame->DisableComponentPalettes(1);
     if (!wasPlaying && !SaveDocumentsForDemo(documents_)) {
         End(true);
@@ -194,6 +195,7 @@ void DemoPlayer::End(bool restore) {
     else if (auto* dialog = dynamic_cast<platform::Dialog*>(CurrentDialog)) dialog->EndDialog(2);
     CloseDemoDocuments();
     Shell.demoPlaying = false;
+    SetRecentComponentsFrozen(false);
     if (MainFrame) MainFrame->RestoreComponentPalettes(1);
     if (restore) {
         ResetUntitledCounters();

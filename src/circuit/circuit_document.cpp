@@ -94,15 +94,6 @@ void CircuitDocument::RemoveObject(size_t index)
     ++changeCount;
 }
 
-void CircuitDocument::ClearContent()
-{
-    auto keep = std::move(companion);
-    const uint64_t count = changeCount;
-    *this = CircuitDocument();
-    companion = std::move(keep);
-    changeCount = count + 1;
-}
-
 void CircuitDocument::MarkModified()
 {
     modified = true;
@@ -175,14 +166,6 @@ std::string TextLines::Line(int i) const
     if (end > begin && text_[end - 1] == '\r')
         --end;
     return text_.substr(begin, end - begin);
-}
-
-int TextLines::LineOfOffset(size_t offset) const
-{
-    if (starts_.empty())
-        return 0;
-    auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
-    return static_cast<int>(it - starts_.begin()) - 1;
 }
 
 namespace {

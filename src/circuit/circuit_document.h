@@ -246,9 +246,6 @@ struct CircuitDocument {
     // Removes the object at index, and the kept text offsets that refer to it.
     void RemoveObject(size_t index);
 
-    // Everything the document holds is dropped (the companion stays).
-    void ClearContent();
-
     void MarkModified();
     // The drawing changed: modified, and changeCount raised.
     void NoteDrawingChange();
@@ -275,8 +272,6 @@ public:
     std::string Line(int i) const;
     // Offset of the first character of line i (the text length past the last line).
     size_t Start(int i) const;
-    // The line that holds a character offset.
-    int LineOfOffset(size_t offset) const;
 
 private:
     const std::string& text_;

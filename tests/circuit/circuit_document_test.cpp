@@ -16,7 +16,7 @@ struct Attached : DocumentCompanion {
 }  // namespace
 
 // What a higher layer attaches (the compiler's tables) lives as long as the document,
-// through a load into it and a clearing of its content.
+// through a load into it.
 TEST(CircuitDocument, CompanionLivesWithTheDocument)
 {
     int alive = 0;
@@ -27,10 +27,6 @@ TEST(CircuitDocument, CompanionLivesWithTheDocument)
         CircuitFile stream;
         ASSERT_EQ(stream.Parse("[Main]\nFileType=CIR\nVersion=7.00\n[Wire]\nGrids=1,1,2,2\n", doc, kLoadQuiet), 0);
         EXPECT_EQ(doc.companion.get(), attached);
-        doc.ClearContent();
-        EXPECT_EQ(doc.companion.get(), attached);
-        EXPECT_TRUE(doc.objects.empty());
-        EXPECT_EQ(alive, 1);
     }
     EXPECT_EQ(alive, 0);
 }

@@ -345,7 +345,6 @@ TEST(DocumentFiles, SpiceTextDocument)
     EXPECT_EQ(lines.Line(2), "C1 out 0 1u");
     EXPECT_EQ(lines.Line(3), "+ IC=0");
     EXPECT_EQ(lines.Start(4), netlist.find("V1"));
-    EXPECT_EQ(lines.LineOfOffset(netlist.find("IC")), 3);
 
     doc->text.replace(doc->text.find("1k"), 2, "2k2");
     doc->MarkModified();
