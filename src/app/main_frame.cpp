@@ -603,7 +603,20 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths) {
 }
 
 void CMainFrame::OnMenuSelect(int id) {
-    if (statusShown_) SetPromptById(id);
+    if (!statusShown_) return;
+    // A highlighted item's prompt stands in for what the bar said; that comes back once
+    // nothing is highlighted any more.
+    if (id == 0) {
+        if (!promptHeld_) return;
+        promptHeld_ = false;
+        SetPromptText(heldPrompt_);
+        return;
+    }
+    if (!promptHeld_) {
+        heldPrompt_ = GetPromptText();
+        promptHeld_ = true;
+    }
+    SetPromptById(id);
 }
 
 void CMainFrame::CreateStatusBar(bool visible) {

@@ -235,6 +235,8 @@ private:
     platform::Menu menu_;
     bool statusShown_ = true;
     int cachedPrompt_ = -1;
+    bool promptHeld_ = false;  // heldPrompt_ waits to come back after a menu or button prompt
+    std::string heldPrompt_;
     int cachedMode_ = -1;
     CStatusProgress progress_;
     bool progressCreated_ = false;

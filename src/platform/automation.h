@@ -57,6 +57,8 @@ void ClickColumnHeader(Dialog& dialog, int id, int column);
 void DragColumnDivider(Dialog& dialog, int id, int column, int width);
 // A click on a title of the frame's menu bar ("&Edit"): whether its menu opened.
 bool ClickMenuTitle(FrameWindow& frame, const std::string& title);
+// The pointer coming to rest on a tool bar's button, or (command 0) leaving the bar.
+void HoverToolButton(FrameWindow& frame, int id, int command);
 // Maximize chosen from an MDI child's system menu, as a user does.
 void ChooseMaximize(MdiChildFrame& child);
 // The pointer coming onto a frame's status bar.

@@ -353,7 +353,7 @@ TEST_F(GlobalSettingsRoad, RowsGreyedDuringAnAnalysisAndTheHelpLine) {
             EXPECT_TRUE(d.IsItemEnabled(SimulationOptionTable[row].control_id)) << SimulationOptionTable[row].name;
         EXPECT_TRUE(d.IsItemEnabled(CGlobalSettingsDlg::kStandardDefault));
         automation::HoverItem(d, CGlobalSettingsDlg::kFirstLabel + Row("RELTOL"));
-        EXPECT_EQ(d.helpLine.Text(), "Sets the relative voltage and current tolerance.");
+        EXPECT_EQ(d.ItemText(CStatusLine::kBarId), "Sets the relative voltage and current tolerance.");
         automation::ClickItem(d, 2);
     }));
 
@@ -368,7 +368,7 @@ TEST_F(GlobalSettingsRoad, RowsGreyedDuringAnAnalysisAndTheHelpLine) {
             EXPECT_FALSE(d.IsItemEnabled(id));
         EXPECT_TRUE(d.IsItemEnabled(kGearControl));
         automation::HoverItem(d, kGmin);
-        EXPECT_EQ(d.helpLine.Text(), "Specifies the minimum branch conductance.");
+        EXPECT_EQ(d.ItemText(CStatusLine::kBarId), "Specifies the minimum branch conductance.");
         EXPECT_TRUE(d.Grab().SavePng(PngPath("global_settings_analysis.png")));
         d.CheckRadioButton(kGearControl, kTrapezoidalControl, kGearControl);
         Type(d, kItl4, "25");

@@ -91,9 +91,9 @@ TEST(StatusLine, OneLineShowsTheFirstLineTwoLinesWrapTheirPrompt) {
         automation::QueueModalScript([&](platform::Dialog& d) {
             auto& s = static_cast<CPropertySheet2&>(d);
             automation::HoverItem(*s.Page(0), kTwoLinePrompt);
-            EXPECT_EQ(s.Prompt(), "Selects, moves and edits objects.");
+            EXPECT_EQ(s.ItemText(CPropertySheet2::kHelpLine), "Selects, moves and edits objects.");
             s.helpLine.ShowControlHelp(9);
-            EXPECT_EQ(s.Prompt(), "Invokes the help topic.");
+            EXPECT_EQ(s.ItemText(CPropertySheet2::kHelpLine), "Invokes the help topic.");
             return 2;
         });
         sheet.DoModal();
@@ -106,7 +106,7 @@ TEST(StatusLine, OneLineShowsTheFirstLineTwoLinesWrapTheirPrompt) {
         auto& s = static_cast<CPropertySheet2&>(d);
         const int lineHeight = s.helpLine.CalcFixedLayout().cy / 2;
         automation::HoverItem(*s.Page(0), kTwoLinePrompt);
-        EXPECT_EQ(s.Prompt(), "Selects, moves and edits objects.\nSelect Mode (Ctrl+E)");
+        EXPECT_EQ(s.ItemText(CPropertySheet2::kHelpLine), "Selects, moves and edits objects.\nSelect Mode (Ctrl+E)");
         platform::Application::PumpMessages();
         const platform::Rect bar = s.ItemRect(CPropertySheet2::kHelpLine);
         EXPECT_EQ(bar.bottom, s.ClientRect().bottom);
@@ -143,10 +143,10 @@ TEST(StatusLine, HiddenOrFrozenLineKeepsItsText) {
         s.ShowPrompt("During");
         s.helpLine.ShowControlHelp(9);
         s.helpLine.SetPromptById(kTwoLinePrompt);
-        EXPECT_EQ(s.Prompt(), "Before");
+        EXPECT_EQ(s.ItemText(CPropertySheet2::kHelpLine), "Before");
         s.helpLine.SetFrozen(false);
         s.helpLine.SetPromptById(kTwoLinePrompt);
-        EXPECT_EQ(s.Prompt(), "Selects, moves and edits objects.");
+        EXPECT_EQ(s.ItemText(CPropertySheet2::kHelpLine), "Selects, moves and edits objects.");
         // Hidden: the sheet shrinks by the bar and texts are not written.
         const int shown = s.WindowRect().Height(), bar = s.helpLine.CalcFixedLayout().cy;
         s.helpLine.Hide();
@@ -154,11 +154,11 @@ TEST(StatusLine, HiddenOrFrozenLineKeepsItsText) {
         EXPECT_FALSE(s.IsItemVisible(CPropertySheet2::kHelpLine));
         EXPECT_EQ(s.WindowRect().Height(), shown - bar);
         s.ShowPrompt("Hidden");
-        EXPECT_EQ(s.Prompt(), "Selects, moves and edits objects.");
+        EXPECT_EQ(s.ItemText(CPropertySheet2::kHelpLine), "Selects, moves and edits objects.");
         s.helpLine.CreateHelpLine(s);
         EXPECT_EQ(s.WindowRect().Height(), shown);
         s.ShowPrompt("Again");
-        EXPECT_EQ(s.Prompt(), "Again");
+        EXPECT_EQ(s.ItemText(CPropertySheet2::kHelpLine), "Again");
         return 2;
     });
     sheet.DoModal();
@@ -179,7 +179,7 @@ TEST(StatusLine, SheetsShowTheirLineOnlyWhileTheStatusBarIsShown) {
             EXPECT_EQ(s.helpLine.IsShown(), shown);
             EXPECT_EQ(s.HasItem(CPropertySheet2::kHelpLine), shown);
             automation::HoverItem(page, kTwoLinePrompt);
-            EXPECT_EQ(s.Prompt(), shown ? "Selects, moves and edits objects." : "");
+            EXPECT_EQ(s.ItemText(CPropertySheet2::kHelpLine), shown ? "Selects, moves and edits objects." : "");
             if (shown) {
                 withLine = s.WindowRect().Height();
                 bar = s.helpLine.CalcFixedLayout().cy;

@@ -85,6 +85,21 @@ private:
     std::shared_ptr<FrameWindow*> owner_;
 };
 
+// Tells the frame when the pointer leaves a tool bar: no button is under it any more.
+class ToolBarLeave final : public QObject {
+public:
+    ToolBarLeave(std::shared_ptr<FrameWindow*> owner, QObject* parent) : QObject(parent), owner_(std::move(owner)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Leave && *owner_) (*owner_)->OnMenuSelect(0);
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::shared_ptr<FrameWindow*> owner_;
+};
+
 // Tells the frame what the pointer is over in a list bar: an item of the list box, the
 // list box or drop-down list elsewhere, or the bar itself.
 class ListBarHover final : public QObject {
@@ -655,6 +670,7 @@ bool FrameWindow::AddToolBar(int id, const std::string& title, const Image& stri
     bar.strip = strip.Data().image;
     bar.buttonSize = QSize(buttonSize.cx, buttonSize.cy);
     fp->main->addToolBar(AreaOf(side), bar.native);
+    bar.native->installEventFilter(new ToolBarLeave(fp->owner, bar.native));
     bar.native->show();  // a bar added to a frame already on screen stays hidden otherwise
     SetToolBarButtons(id, buttons);
     return true;
@@ -1021,6 +1037,23 @@ Rect FrameWindow::ToolButtonRect(int id, int command) const {
     const QPoint topLeft = base->mapFromGlobal(button->mapToGlobal(QPoint(0, 0)));
     return FromQRect(QRect(topLeft, button->size()));
 }
+
+namespace automation {
+
+void HoverToolButton(FrameWindow& frame, int id, int command) {
+    Bar* bar = FindBar(frame, id);
+    if (!bar) return;
+    QWidget* button = bar->actions.count(command) ? bar->native->widgetForAction(bar->actions.at(command)) : nullptr;
+    if (!button) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(bar->native, &leave);
+        return;
+    }
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(button->mapToGlobal(QPoint(1, 1))));
+    QCoreApplication::sendEvent(button, &enter);
+}
+
+}  // namespace automation
 
 // ---- MdiChildFrame -------------------------------------------------------------------
 

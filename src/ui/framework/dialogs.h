@@ -162,7 +162,6 @@ public:
     CStatusLine helpLine;
     int helpLines = 1;  // lines of the help line, set before the sheet opens
     void ShowPrompt(const std::string& text) { helpLine.SetText(text); }
-    std::string Prompt() const { return helpLine.Text(); }
 
     int appliedFlag = 0;
 

@@ -106,8 +106,6 @@ void CStatusLine::ShowControlHelp(int controlId) {
     SetText(FirstLine(StringText(controlId == 9 ? 18009 : controlId)));
 }
 
-std::string CStatusLine::Text() const { return parent_ ? parent_->ItemText(kBarId) : std::string(); }
-
 void DrawItemTextTransparent(platform::DrawContext& dc, const platform::Rect& rect, const std::string& text) {
     dc.SetFont(StatusLineFont());
     dc.SetBkOpaque(false);

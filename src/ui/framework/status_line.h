@@ -50,7 +50,6 @@ public:
     void SetText(const std::string& text);
     // The first line of the control's prompt (the Help button 9 has 18009).
     void ShowControlHelp(int controlId);
-    std::string Text() const;
 
     // While frozen the texts stay as they are.
     void SetFrozen(bool frozen) { frozen_ = frozen ? 1 : 0; }
