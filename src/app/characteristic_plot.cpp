@@ -109,6 +109,22 @@ void CharPlotWindow::Properties()
         yExpressionsEdited(edited);
 }
 
+bool CharPlotWindow::Simulate(int kind)
+{
+    RunPlotFeed feed(*this, testCircuit.Setup(), kind);
+    testCircuit.prepareRun = [&feed](AnalysisRun& run) {
+        // A plot of the dialog writes no report beside any file.
+        run.numericOutputPath.clear();
+        run.numericOutput.quiet = true;
+        feed.Attach(run);
+    };
+    testCircuit.RunAnalysis(kind);
+    testCircuit.prepareRun = nullptr;
+    if (AnalysisRun* run = testCircuit.LastRun())
+        feed.Finish(run->plot);
+    return data.CurveCount() > 0 && data.PointCount(0) > 0;
+}
+
 CCharPlotDlg::CCharPlotDlg(CAttributeDlg& owner) : CDialog2(PlotTemplate(), &PlotPlace, &owner), owner_(owner)
 {
     view.runCommand = [this](int command) { ExecuteCommand(command); };
@@ -189,21 +205,11 @@ void CCharPlotDlg::Run()
             rows[i].options = options;
         }
         SetText("Plot - " + test.title.substr(0, test.title.find(" $")));
-        circuit_.Close();
-        circuit_.OpenSchematic("Characteristic", std::move(test.doc));
-        RunPlotFeed feed(view, circuit_.Setup(), kind);
-        circuit_.prepareRun = [&feed](AnalysisRun& run) {
-            // A plot of the dialog writes no report beside any file.
-            run.numericOutputPath.clear();
-            run.numericOutput.quiet = true;
-            feed.Attach(run);
-        };
-        circuit_.RunAnalysis(kind);
+        view.testCircuit.Close();
+        view.testCircuit.OpenSchematic("Characteristic", std::move(test.doc));
+        const bool plotted = view.Simulate(kind);
         ShowPrompt(std::string());  // the run's "Running ..." is over
-        circuit_.prepareRun = nullptr;
-        if (AnalysisRun* run = circuit_.LastRun())
-            feed.Finish(run->plot);
-        if (view.data.CurveCount() > 0 && view.data.PointCount(0) > 0) {
+        if (plotted) {
             firstRun_[type] = false;
             lastKind_[type] = kind;
             kind_ = kind;

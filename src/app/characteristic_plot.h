@@ -28,6 +28,12 @@ public:
     // the window, which plots them.
     void Properties() override;
     std::function<void(const std::vector<std::pair<int, std::string>>& edited)> yExpressionsEdited;
+    // Runs the test circuit with the analysis kind (0 transient, 1 AC, 2 DC) and plots
+    // its curves; false when the run gave no points.
+    bool Simulate(int kind);
+
+    // The test circuit the window simulates, opened anew for each run.
+    TextCircuitAnalysis testCircuit;
 };
 
 // The window beside the attribute dialog: the plot view fills it. Each run builds the
@@ -55,7 +61,6 @@ private:
     void PlaceBesideOwner();
 
     CAttributeDlg& owner_;
-    TextCircuitAnalysis circuit_;
     bool running_ = false;
     // Per plot type: its default limits apply on the next run (always so while no quick
     // limits dialog is open), and the analysis it ran last (-1 none).

@@ -970,7 +970,9 @@ int RunAttributeDialog(CCirDraw& view, CircuitObject& part, int mode, bool singl
     {
         CAttributeDlg dialog(view, part, mode, single);
         ++view.undoLock;
+        view.HoldCrosshair(true);
         result = dialog.DoModal();
+        view.ReleaseCrosshair();
         --view.undoLock;
         wrote = dialog.WroteCircuit();
     }

@@ -25,6 +25,7 @@ void DragTracker::Begin(CCirDraw& view, int pane, int kind, platform::Point grid
     drawn_ = false;
     edges_ = objectKind_ = 0;
     view.CommitInPlaceEdit();
+    view.HoldCrosshair(true);
     if (view.IsCreated())
         view.SetCapture();
 }
@@ -95,6 +96,7 @@ bool DragTracker::End(Rect32& result)
     drawn_ = false;
     if (view_->IsCreated())
         platform::Window::ReleaseCapture();
+    view_->ReleaseCrosshair();
     view_ = nullptr;
     result = {x0_, y0_, x1_, y1_};
     if (edges_) {

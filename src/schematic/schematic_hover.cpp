@@ -390,6 +390,8 @@ platform::Cursor CCirDraw::CursorForPoint(platform::Point p, int keyFlags) const
 
 void CCirDraw::MoveCrosshair(platform::Point p)
 {
+    if (crosshairHolds_ > 0)
+        return;
     const int pane = (viewOptions & kViewCrossHair) ? PaneFromPoint(p) : -1;
     platform::Point at{};
     if (pane >= 0 && !IsTextPane(pane)) {
@@ -411,6 +413,33 @@ void CCirDraw::HideCrosshair()
 {
     InvalidateCrosshair();
     crosshairPane_ = -1;
+}
+
+void CCirDraw::HoldCrosshair(bool eraseNow)
+{
+    if (!(viewOptions & kViewCrossHair))
+        return;
+    if (crosshairHolds_++ == 0) {
+        if (eraseNow)
+            InvalidateCrosshair();
+        crosshairPane_ = -1;
+    }
+}
+
+void CCirDraw::ReleaseCrosshair()
+{
+    if (crosshairHolds_ == 0 || --crosshairHolds_ > 0)
+        return;
+    if (IsCreated()) {
+        const platform::Point mouse = platform::Window::CursorPos(), origin = ClientToScreen({0, 0});
+        MoveCrosshair({mouse.x - origin.x, mouse.y - origin.y});
+    }
+}
+
+void CCirDraw::ReleaseAllCrosshairHolds()
+{
+    while (crosshairHolds_ > 0)
+        ReleaseCrosshair();
 }
 
 void CCirDraw::OnKillFocus()

@@ -337,8 +337,11 @@ void CCirDraw::InstallViewOptionCommands()
             CommitInPlaceEdit();
             viewOptions ^= bit;
             if (bit == kViewCrossHair) {
-                if (!(viewOptions & kViewCrossHair))
+                // Off, no hold stays behind to hide it once it is on again.
+                if (!(viewOptions & kViewCrossHair)) {
+                    ReleaseAllCrosshairHolds();
                     MoveCrosshair({-1, -1});
+                }
             } else {
                 ViewOptionChanged();
             }

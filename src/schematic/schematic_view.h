@@ -399,6 +399,11 @@ public:
     void MoveCrosshair(platform::Point p);
     // The cross-hair goes: the mouse left the view, or the view lost the focus.
     void HideCrosshair();
+    // Drags and modal dialogs hold the cross-hair hidden; holds nest. The last release
+    // draws it again where the mouse is.
+    void HoldCrosshair(bool eraseNow);
+    void ReleaseCrosshair();
+    void ReleaseAllCrosshairHolds();
     int CrosshairPane() const { return crosshairPane_; }
     platform::Point CrosshairPoint() const { return crosshairPoint_; }
 
@@ -687,6 +692,7 @@ private:
     void PaintCrosshair(platform::DrawContext& dc);
     int crosshairPane_ = -1;  // the pane the cross-hair is drawn in, -1 none
     platform::Point crosshairPoint_;
+    int crosshairHolds_ = 0;
     // The furthest scroll positions of a pane: its page's extents and some room.
     Point32 ScrollLimits(int pane);
     // The split bar being dragged (a SplitHitTest id), 0 none.

@@ -26,6 +26,7 @@
 #include "platform/automation.h"
 #include "platform/desktop.h"
 #include "platform/image.h"
+#include "schematic/drag_tracker.h"
 #include "schematic/page_tab_bar.h"
 #include "schematic/schematic_view.h"
 #include "schematic_drawing.h"
@@ -740,6 +741,41 @@ TEST_F(SchematicPanes, TheCrossHairSitsOnTheNearestGridPointInEveryPane) {
     ASSERT_EQ(view->CrosshairPane(), 1);
     ASSERT_TRUE(frame.ExecuteCommand(kCmdCrossHair));
     EXPECT_EQ(view->CrosshairPane(), -1);
+}
+
+// A box drag holds the cross-hair hidden while the band shows; releasing the button
+// brings it back at the mouse. Switching the option off mid-drag drops the hold: on
+// again, it follows the mouse at once.
+TEST_F(SchematicPanes, ADragHidesTheCrossHairUntilTheButtonComesUp) {
+    CCirDraw* view = OpenByCommand();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdCrossHair));
+    const platform::Rect r = view->PaneRect(view->activePane);
+    const platform::Point from{r.right - 60, r.bottom - 60}, to{r.right - 20, r.bottom - 20};
+    for (bool offMidDrag : {false, true}) {
+        SCOPED_TRACE(offMidDrag);
+        automation::SendMouse(*view, platform::MouseAction::Move, from, 0);
+        ASSERT_EQ(view->CrosshairPane(), view->activePane);
+        automation::SendMouse(*view, platform::MouseAction::LeftDown, from, platform::kLeftButton);
+        automation::SendMouse(*view, platform::MouseAction::Move, to, platform::kLeftButton);
+        ASSERT_TRUE(TheDragTracker().Active());
+        EXPECT_EQ(view->CrosshairPane(), -1);
+        platform::Window::SetCursorPos(view->ClientToScreen(to));
+        UpdateTrackPane(frame);
+        EXPECT_EQ(view->CrosshairPane(), -1);
+        if (offMidDrag) {
+            ASSERT_TRUE(frame.ExecuteCommand(kCmdCrossHair));
+            ASSERT_TRUE(frame.ExecuteCommand(kCmdCrossHair));
+            UpdateTrackPane(frame);
+            EXPECT_EQ(view->CrosshairPane(), view->activePane);
+        }
+        automation::SendMouse(*view, platform::MouseAction::LeftUp, to, 0);
+        EXPECT_FALSE(TheDragTracker().Active());
+        EXPECT_EQ(view->CrosshairPane(), view->activePane);
+        const platform::Point grid = view->PixelToGrid(view->activePane, {to.x - r.left, to.y - r.top});
+        const platform::Point pixel = view->GridToPixel(view->activePane, grid.x, grid.y);
+        EXPECT_EQ(view->CrosshairPoint(), (platform::Point{pixel.x + r.left, pixel.y + r.top}));
+    }
 }
 
 // A start without files opens an untitled schematic; the first file opened takes its
