@@ -935,7 +935,7 @@ void CAttributeDlg::ScrollViewToPart()
         return;
     if (view_.panePage[pane] != opened_->page)
         view_.ShowTab(pane, opened_->page);
-    view_.ScrollToCentre(pane, opened_->coords[0], opened_->coords[1]);
+    view_.CentreOnPoint({opened_->coords[0], opened_->coords[1]}, pane);
     view_.SetSelection(1, 0);
     opened_->state |= 1;
     view_.Invalidate();

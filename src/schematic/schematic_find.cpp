@@ -191,7 +191,7 @@ void ShowHit(CCirDraw& view, const FindItem& hit)
                 o->state |= 1;
     view.activePane = pane;
     view.ShowTab(pane, page);
-    view.ScrollToCentre(pane, x, y);
+    view.SyncPanesOnPage(page, {x, y});
     view.InvalidateAll();
 }
 

@@ -82,8 +82,9 @@ const GridText* CCirDraw::FindGridText(const std::string& name) const
     return nullptr;
 }
 
-void CCirDraw::ScrollToCentre(int pane, int32_t gx, int32_t gy)
+void CCirDraw::CentreOnPoint(platform::Point grid, int pane)
 {
+    const int32_t gx = grid.x, gy = grid.y;
     const PageRecord* record = PanePageRecord(pane);
     const platform::Rect r = PaneRect(pane);
     if (!record || r.right <= r.left || r.bottom <= r.top)
@@ -105,7 +106,14 @@ void CCirDraw::GoToFlag(int pane, const GridText& flag)
     // A pane that shows the text area gives it up for the drawing (ShowTab).
     activePane = pane;
     ShowTab(pane, flag.page);
-    ScrollToCentre(pane, flag.x, flag.y);
+    CentreOnPoint({flag.x, flag.y}, pane);
+}
+
+void CCirDraw::SyncPanesOnPage(int page, platform::Point grid)
+{
+    for (int pane = 0; pane < 4; ++pane)
+        if (IsPaneVisible(pane) && !IsTextPane(pane) && panePage[pane] == page)
+            CentreOnPoint(grid, pane);
 }
 
 void CCirDraw::FillFlagMenu(platform::Menu& menu)

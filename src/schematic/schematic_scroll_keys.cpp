@@ -25,7 +25,7 @@ void CCirDraw::InstallScrollKeys()
             Rect32 e{};
             if (IsPaneVisible(pane) && !IsTextPane(pane)) {
                 const bool any = PageDrawingExtents(*document, panePage[pane], e);
-                ScrollToCentre(pane, any ? e.right / 8 + 1 : 0, any ? e.bottom / 8 + 1 : 0);
+                CentreOnPoint({any ? e.right / 8 + 1 : 0, any ? e.bottom / 8 + 1 : 0}, pane);
             }
         }
     });

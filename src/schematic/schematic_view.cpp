@@ -663,7 +663,7 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
                 const platform::Point grid = PixelToGrid(pane, {p.x - r.left, p.y - r.top});
                 record->zoom[pane] = record->zoom[pane] == 1.0 ? 4.0 : 1.0;
                 fitted_[pane] = false;
-                ScrollToCentre(pane, grid.x, grid.y);
+                CentreOnPoint(grid, pane);
                 Invalidate(r);
                 return;
             }

@@ -377,7 +377,9 @@ public:
     void FillFlagMenu(platform::Menu& menu) override;
     // Scrolls the pane so that the grid point lies in its centre (as near as the page's
     // scroll range allows); the pane is repainted.
-    void ScrollToCentre(int pane, int32_t gx, int32_t gy);
+    void CentreOnPoint(platform::Point grid, int pane);
+    // Every drawing pane that shows the page centres the grid point.
+    void SyncPanesOnPage(int page, platform::Point grid);
     // The pane that was active when the flag menu opened.
     int flagMenuPane = kMainPane;
 

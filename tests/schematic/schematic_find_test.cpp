@@ -164,6 +164,34 @@ TEST_F(SchematicFind, EachKindFindsItsThingOnItsPageInView) {
     EXPECT_TRUE(reports.texts.empty());
 }
 
+// Two drawing panes on the same page: the hit comes into view in both, the one scrolled
+// away too.
+TEST_F(SchematicFind, TheHitComesIntoViewInEveryPaneThatShowsItsPage) {
+    CCirDraw* view = OpenSample("bjt_amplifier.cir");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSplitHorizontal));
+    automation::SendKey(*view, 'G', platform::kCtrlDown);  // the text area goes
+    ASSERT_TRUE(view->IsPaneVisible(1) && view->IsPaneVisible(2));
+    ASSERT_FALSE(view->IsTextPane(1) || view->IsTextPane(2));
+    ASSERT_EQ(view->panePage[1], view->panePage[2]);
+    const platform::Rect lower = view->PaneRect(2);
+    for (int i = 0; i < 40; ++i)
+        automation::SendMouse(*view, platform::MouseAction::Wheel, {lower.left + 20, lower.top + 20}, 0, -120);
+    const CircuitObject* q1 = PartNamed(*view->document, "Q1");
+    ASSERT_NE(q1, nullptr);
+    auto inView = [&](int pane) {
+        const platform::Point p = view->GridToPixel(pane, q1->coords[0], q1->coords[1]);
+        const platform::Rect r = view->PaneRect(pane);
+        return p.x >= 0 && p.x < r.Width() && p.y >= 0 && p.y < r.Height();
+    };
+    ASSERT_FALSE(inView(2));
+    FindWithDialog("Q1", kFindPartName, true);
+    EXPECT_EQ(Selected(*view->document), std::vector<std::string>{"Q1"});
+    EXPECT_TRUE(inView(1));
+    EXPECT_TRUE(inView(2));
+    EXPECT_TRUE(reports.texts.empty());
+}
+
 // No match: "No items found." from Search and from the repeated Find, the selection
 // cleared; browsing the list finds quietly. The dialog keeps the searches made, each with
 // its category, and lists what the circuit holds.
