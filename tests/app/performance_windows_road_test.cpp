@@ -160,18 +160,7 @@ TEST_F(PerformanceRoad, PhaseMarginOfATwoPoleLoop) {
         "loop\r\nV1 IN 0 AC 1\r\nE1 A 0 IN 0 100\r\nR1 A B 1K\r\nC1 B 0 1U\r\nE2 C 0 B 0 1\r\n"
         "R2 C OUT 1K\r\nC2 OUT 0 10N\r\n.AC DEC 200 10 10MEG\r\n.PLOT AC DB(V(OUT)) PH(V(OUT))\r\n.END\r\n";
     ASSERT_TRUE(OpenDeck("loop.cir", kLoop) && StartCircuitAnalysis(1));
-    platform::automation::QueueModalScript([](platform::Dialog& d) {
-        for (int i = 0; i < d.ItemCount(kStepName); ++i)
-            if (d.ItemString(kStepName, i) == "R2") d.SetCurSel(kStepName, i);
-        d.OnControlNotify(kStepName, platform::Notify::SelChange);
-        d.SetItemText(kStepFrom, "1k");
-        d.SetItemText(kStepTo, "3k");
-        d.SetItemText(kStepValue, "1k");
-        platform::automation::ClickItem(d, kStepLinearButton);
-        platform::automation::ClickItem(d, kStepYes);
-        platform::automation::ClickItem(d, 1);
-        return 1;
-    });
+    QueueResistorStepping("R2");
     ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog));
     CAPDraw* view = Run();
     ASSERT_NE(view, nullptr);

@@ -34,18 +34,7 @@ struct LabelRoad : AnalysisFrame {
     // Steps R1 from 1k to 3k by 1k in the Stepping dialog, then runs.
     CAPDraw* RunStepped() {
         if (!OpenDeck("labels.cir", kDeck) || !StartCircuitAnalysis(0)) return nullptr;
-        platform::automation::QueueModalScript([](platform::Dialog& d) {
-            for (int i = 0; i < d.ItemCount(kStepName); ++i)
-                if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
-            d.OnControlNotify(kStepName, platform::Notify::SelChange);
-            d.SetItemText(kStepFrom, "1k");
-            d.SetItemText(kStepTo, "3k");
-            d.SetItemText(kStepValue, "1k");
-            platform::automation::ClickItem(d, kStepLinearButton);
-            platform::automation::ClickItem(d, kStepYes);
-            platform::automation::ClickItem(d, 1);
-            return 1;
-        });
+        QueueResistorStepping("R1");
         if (!ActiveAnalysisWindow()->ExecuteCommand(kCmdSteppingDialog)) return nullptr;
         return Run();
     }

@@ -9,6 +9,7 @@
 
 #include "app/circuit_analysis.h"
 #include "app/document_openers.h"
+#include "analysis_ui/stepping_dialog.h"
 #include "app/program_accelerators.h"
 #include "platform/automation.h"
 #include "text_circuit_frame.h"
@@ -20,6 +21,23 @@ namespace ob7 {
 inline std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The answer of the Stepping dialog the next command opens: `part` stepped linearly from
+// 1k to 3k by 1k, stepping on, OK.
+inline void QueueResistorStepping(const char* part) {
+    platform::automation::QueueModalScript([part](platform::Dialog& d) {
+        for (int i = 0; i < d.ItemCount(kStepName); ++i)
+            if (d.ItemString(kStepName, i) == part) d.SetCurSel(kStepName, i);
+        d.OnControlNotify(kStepName, platform::Notify::SelChange);
+        d.SetItemText(kStepFrom, "1k");
+        d.SetItemText(kStepTo, "3k");
+        d.SetItemText(kStepValue, "1k");
+        platform::automation::ClickItem(d, kStepLinearButton);
+        platform::automation::ClickItem(d, kStepYes);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
 }
 
 struct ProgramFrame : TextCircuitFrame {

@@ -51,18 +51,7 @@ TEST_F(SteppedFamily, OneColourPerCaseAndTheCasesInTheLegend) {
     ASSERT_NE(ActiveAnalysisWindow(), nullptr);
     CAnalysisLimitsDlg* limits = AnalysisLimitsDialog;
     ASSERT_NE(limits, nullptr);
-    platform::automation::QueueModalScript([](platform::Dialog& d) {
-        for (int i = 0; i < d.ItemCount(kStepName); ++i)
-            if (d.ItemString(kStepName, i) == "R1") d.SetCurSel(kStepName, i);
-        d.OnControlNotify(kStepName, platform::Notify::SelChange);
-        d.SetItemText(kStepFrom, "1k");
-        d.SetItemText(kStepTo, "3k");
-        d.SetItemText(kStepValue, "1k");
-        platform::automation::ClickItem(d, kStepLinearButton);
-        platform::automation::ClickItem(d, kStepYes);
-        platform::automation::ClickItem(d, 1);
-        return 1;
-    });
+    QueueResistorStepping("R1");
     platform::automation::ClickItem(*limits, kLimStepping);
     platform::Application::PumpMessages();
     ASSERT_EQ(platform::automation::PendingAnswers(), 0) << "the Stepping dialog opened";
