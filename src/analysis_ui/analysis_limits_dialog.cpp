@@ -93,8 +93,8 @@ void RegisterLimitsAccelerators() {
 }
 
 CAnalysisLimitsDlg::CAnalysisLimitsDlg(AnalysisSetup& setup, int kind, LimitsDialogHost host, int screenRows)
-    : CDialog2(AnalysisLimitsTemplate(kind)), setup_(setup), kind_(kind), host_(std::move(host)),
-      screenRows_(screenRows) {
+    : CDialog2(AnalysisLimitsTemplate(kind, Shell.activeViewProbeMode)), setup_(setup), kind_(kind),
+      host_(std::move(host)), screenRows_(screenRows), probe_(Shell.activeViewProbeMode) {
     RegisterLimitsAccelerators();
     SetAccelerators(platform::FindAccelerators(kLimitsAccelerators));
     OnCommand(kCmdFocusRunOptions, [this](int) { FocusItem(kLimRunOptions); });
@@ -121,7 +121,7 @@ bool CAnalysisLimitsDlg::OnInitDialog() {
     selectedColumn_ = -1;
     lastCell_ = 0;
     WidenAndPlace();
-    CreateGrid();
+    if (!probe_) CreateGrid();
     FillCombos();
     if (kind_ == kCurvesDc) FillSweepNameCombos();
     FillFields();
@@ -139,7 +139,7 @@ void CAnalysisLimitsDlg::WidenAndPlace() {
     const platform::Rect area = host_.workArea ? host_.workArea() : platform::desktop::WorkArea();
     const platform::Rect outer = WindowRect();
     if (area.IsEmpty() || outer.IsEmpty()) return;
-    extraWidth_ = std::clamp((area.Width() - outer.Width()) / 2, 0, 200);
+    extraWidth_ = probe_ ? 0 : std::clamp((area.Width() - outer.Width()) / 2, 0, 200);
     const int width = outer.Width() + extraWidth_;
     const int left = area.left + (area.Width() - width) / 2;
     int top = host_.barsBottom ? host_.barsBottom() : area.top;
@@ -260,7 +260,8 @@ void CAnalysisLimitsDlg::FillCombos() {
 }
 
 void CAnalysisLimitsDlg::FillFields() {
-    for (int i = 0; i < FieldCount(); ++i) SetItemText(kLimField0 + i, setup_.limits[i]);
+    for (int i = 0; i < FieldCount(); ++i)
+        if (HasItem(kLimField0 + i)) SetItemText(kLimField0 + i, setup_.limits[i]);
     if (kind_ == kCurvesDc) {
         FillParameterCombo(kLimField0 + 3, kLimParameter1, true);
         FillParameterCombo(kLimField0 + 1, kLimParameter2, CurSel(kLimMethod2) > 0);
@@ -361,6 +362,7 @@ std::string CAnalysisLimitsDlg::ShownCellText(int row, int column) const {
 }
 
 void CAnalysisLimitsDlg::RefreshCurveGrid() {
+    if (probe_) return ApplyEnableRules();
     Layout();
     for (int r = 0; r < visibleRows_; ++r) {
         UpdateCurveRow(scroll_ + r, -1);
@@ -618,6 +620,7 @@ void CAnalysisLimitsDlg::OnControlNotify(int id, Notify code) {
         case kLimProperties:
             if (host_.postCommand) host_.postCommand(kCmdProperties);
             break;
+        case kLimClose: OnClose(); break;
         case kLimAdd: AddRow(); break;
         case kLimDelete: DeleteRow(); break;
         case kLimExpand: Expand(); break;
@@ -865,11 +868,11 @@ CAnalysisLimitsDlg* ShowAnalysisLimits(AnalysisSetup& setup, int kind, LimitsDia
         AnalysisLimitsDialog->SetFocus();
         return AnalysisLimitsDialog;
     }
-    (void)force;  // probe mode's quiet opening is not built
     ClosedDialog.reset();
     const bool defaults = SetDefaultCurves(kind, setup, host.nodes, host.outputNode);
     if (defaults && host.documentChanged) host.documentChanged();
-    if (Shell.batchMode) return nullptr;
+    // Probe mode asks nothing of a circuit whose limits are complete.
+    if (Shell.batchMode || (Shell.activeViewProbeMode && !defaults && !force)) return nullptr;
     auto made = std::make_unique<CAnalysisLimitsDlg>(setup, kind, std::move(host));
     if (!made->CreateModeless(nullptr)) return nullptr;
     OpenDialog = std::move(made);

@@ -60,7 +60,7 @@ enum LimitsControl : int {
     kLimMethod2 = 17122, kLimTemperatureMethod = 17123, kLimParameter1 = 17138, kLimParameter2 = 17139,
     kLimOperatingPoint = 17120, kLimOperatingPointOnly = 17121, kLimAutoScale = 17110, kLimRun = 17111,
     kLimAdd = 17112, kLimDelete = 17113, kLimExpand = 17114, kLimStepping = 17115, kLimProperties = 15678,
-    kLimScrollBar = 17116, kLimHeader0 = 17126, kLimHelpLine = 59393,
+    kLimScrollBar = 17116, kLimClose = 8, kLimHeader0 = 17126, kLimHelpLine = 59393,
     kLimCell0 = 300,  // + 100 x visible row + column
     kLimIcon0 = 6000, // + 10 x visible row + icon
 };
@@ -72,8 +72,8 @@ inline constexpr int kCmdStepping = 18100;
 inline constexpr int kColourMenuFirst = 19800;
 inline constexpr int kValueMenuFirst = 4000;
 
-// The dialog layout of an analysis kind (templates 16071-16073).
-platform::DialogTemplate AnalysisLimitsTemplate(int kind);
+// The dialog layout of an analysis kind (templates 16071-16073; 16074-16076 in probe mode).
+platform::DialogTemplate AnalysisLimitsTemplate(int kind, bool probe = false);
 
 class CAnalysisLimitsDlg : public CDialog2 {
 public:
@@ -164,13 +164,15 @@ private:
     int rowHeight_ = 0;   // pixels
     int extraWidth_ = 0;  // pixels the dialog was widened by
     bool closing_ = false;
+    bool probe_ = false;  // probe mode's layout: no curve grid
 };
 
 // The dialog open now, or null.
 extern CAnalysisLimitsDlg* AnalysisLimitsDialog;
 
 // Opens the dialog for an analysis (or brings the open one to the top): the limits and
-// curves get their defaults first. In batch mode no dialog opens. Returns the dialog.
+// curves get their defaults first. In batch mode no dialog opens, nor in probe mode unless
+// forced or the defaults changed something. Returns the dialog.
 CAnalysisLimitsDlg* ShowAnalysisLimits(AnalysisSetup& setup, int kind, LimitsDialogHost host, bool force);
 // Closes the dialog when it is open.
 void CloseAnalysisLimits();

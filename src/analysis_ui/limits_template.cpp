@@ -1,5 +1,7 @@
 // The layouts of the Analysis Limits dialog, one per analysis kind, in dialog units. The
-// curve grid's cells are added at run time, as many rows as the screen can show.
+// curve grid's cells are added at run time, as many rows as the screen can show. In probe
+// mode the curves come from clicks: no grid, none of the run and curve buttons, and a
+// transient or DC probe run keeps all it computes, so it has no number of points.
 
 #include "analysis_ui/analysis_limits_dialog.h"
 
@@ -40,13 +42,14 @@ constexpr int kRightLabel = 256, kRightCombo = 318, kRightEnd = 380, kButtonLeft
 
 }  // namespace
 
-platform::DialogTemplate AnalysisLimitsTemplate(int kind) {
+platform::DialogTemplate AnalysisLimitsTemplate(int kind, bool probe) {
     platform::DialogTemplate t;
-    t.id = 16071 + kind;
+    t.id = (probe ? 16074 : 16071) + kind;
     t.caption = std::string(AnalysisName(kind)) + " Analysis Limits";
     auto& c = t.controls;
     int y = kTop;
     for (const FieldRow& f : Fields(kind)) {
+        if (probe && kind != kCurvesAc && f.label == std::string("Number of Points")) continue;
         c.push_back({ControlKind::Static, 0, f.label, Rect{4, y + 2, kFieldLeft - 2, y + kHeight}});
         c.push_back({f.nameCombo ? ControlKind::ComboDropDown : ControlKind::Edit, kLimField0 + f.field, "",
                      Rect{kFieldLeft, y, kFieldRight, y + kHeight}});
@@ -72,7 +75,7 @@ platform::DialogTemplate AnalysisLimitsTemplate(int kind) {
         c.push_back({ControlKind::ComboList, id, "", Rect{kRightCombo, y, kRightEnd, y + kHeight}});
         y += kStep;
     };
-    combo("&Run Options", 17124, kLimRunOptions);
+    if (!probe) combo("&Run Options", 17124, kLimRunOptions);
     combo("&State Variables", 17125, kLimStateVariables);
     if (kind == kCurvesAc) combo("&Frequency Step", 17160, kLimMethod1);
     auto check = [&](const char* label, int id) {
@@ -81,17 +84,29 @@ platform::DialogTemplate AnalysisLimitsTemplate(int kind) {
     };
     if (kind != kCurvesDc) check("Operating Point", kLimOperatingPoint);
     if (kind == kCurvesTransient) check("Operating Point Only", kLimOperatingPointOnly);
-    check("Auto Scale Ranges", kLimAutoScale);
+    if (!probe) check("Auto Scale Ranges", kLimAutoScale);
     const int rightBottom = y;
 
     y = kTop;
-    for (auto [id, label] : std::initializer_list<std::pair<int, const char*>>{
-             {kLimRun, "Run"}, {kLimAdd, "&Add"}, {kLimDelete, "&Delete"}, {kLimExpand, "Expand..."},
-             {kLimStepping, "Stepping..."}, {kLimProperties, "Properties..."}}) {
+    auto button = [&](int id, const char* label) {
         c.push_back({ControlKind::PushButton, id, label, Rect{kButtonLeft, y, kButtonRight, y + kHeight}});
         y += kStep;
+    };
+    if (probe) {
+        button(kLimClose, "Close");
+        button(kLimStepping, "Stepping...");
+    } else {
+        for (auto [id, label] : std::initializer_list<std::pair<int, const char*>>{
+                 {kLimRun, "Run"}, {kLimAdd, "&Add"}, {kLimDelete, "&Delete"}, {kLimExpand, "Expand..."},
+                 {kLimStepping, "Stepping..."}, {kLimProperties, "Properties..."}})
+            button(id, label);
     }
     const int help = std::max({fieldsBottom, rightBottom, y}) + 2;
+    if (probe) {
+        c.push_back({ControlKind::Static, kLimHelpLine, "", Rect{4, help, kButtonRight, help + 10}});
+        t.size = {kButtonRight + 4, help + 14};
+        return t;
+    }
     const int top = help + 14;
 
     // The grid's header: the icon strip's place, then the five column titles.

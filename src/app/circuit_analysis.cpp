@@ -954,7 +954,8 @@ bool StartCircuitAnalysis(int kind, bool probe) {
     if (!probe && !Shell.demoPlaying && Shell.batchMode == 0 && a.circuit.Circuit() &&
         !ModelWarningLines(*a.circuit.Circuit()).empty())
         CTimedNoticeDlg(&a.frame, 3890, FindResString(kNoticeCompileWarnings), Preferences.warningTime);
-    ShowAnalysisLimits(a.circuit.Setup(), kind, a.DialogHost(), true);
+    Shell.activeViewProbeMode = probe;
+    ShowAnalysisLimits(a.circuit.Setup(), kind, a.DialogHost(), !probe);
     // A deck keeps its text unless the user changes the limits: what the dialog proposed
     // for a deck that names no limits or curves is no change of the user's.
     if (circuitView->document->kind != DOC_SCHEMATIC) a.asRead = a.circuit.Setup();

@@ -45,6 +45,11 @@ namespace ob7 {
 
 ProbeSettings ProbeSettingsTable[3];
 
+void RestoreDefaultProbeChoices() {
+    static const ProbeSettings kDefaults[3] = {};  // transient, AC, DC
+    std::copy(std::begin(kDefaults), std::end(kDefaults), ProbeSettingsTable);
+}
+
 namespace {
 
 enum ProbeCommand : int {
@@ -361,7 +366,6 @@ void PlaceProbeWindows(CCTDraw& circuit) {
 
 void StartProbe(int kind) {
     if (!StartCircuitAnalysis(kind, true)) return;
-    CloseAnalysisLimits();  // probe mode takes its curves from clicks
     AnalysisSetup* setup = ActiveAnalysisSetup();
     CCTDraw* circuitView = ActiveAnalysisCircuitView();
     if (!setup || !circuitView || !circuitView->document) return;

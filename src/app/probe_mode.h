@@ -36,6 +36,8 @@ struct ProbeSettings {
     bool operator==(const ProbeSettings&) const = default;
 };
 extern ProbeSettings ProbeSettingsTable[3];
+// Every analysis's probe choices back to the program's defaults.
+void RestoreDefaultProbeChoices();
 // The "Probe" sections of the profile: one per analysis, "Analysis" naming it.
 int SerializeProbeSection(Profile& profile);
 

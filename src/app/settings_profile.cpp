@@ -401,7 +401,7 @@ int ProcessSections(Profile& profile, ProfileSectionRow* rows, int count, bool w
 }
 
 void SetProfileDefaults(bool withFolders) {
-    for (ProbeSettings& p : ProbeSettingsTable) p = ProbeSettings{};
+    RestoreDefaultProbeChoices();
     if (withFolders) SetDefaultFolders();
     FillOptionDefaultTexts(1);
     ParseSimulationOptions(true);

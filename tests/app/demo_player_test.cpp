@@ -9,6 +9,7 @@
 #include "app/demo_player.h"
 #include "app/main_frame.h"
 #include "app/preferences.h"
+#include "app/probe_mode.h"
 #include "app/settings_profile.h"
 #include "circuit/report_capture.h"
 #include "circuit/views/text_window.h"
@@ -384,4 +385,28 @@ TEST_F(DemoFixture, DeepEmbeddingStopsTheDemo) {
     ASSERT_TRUE(Demo().Start(17823, path));
     RunFor(20000);
     EXPECT_FALSE(Demo().Playing());
+}
+
+TEST_F(DemoFixture, ProbeChoicesPlayAtTheirDefaultsAndComeBackAfterwards) {
+    // The user's profile keeps One Curve and Save All for AC and plot group 4 for DC.
+    std::ofstream(ProfileFile.path) << "[Main]\nFileType=OMBR.DAT\nVersion=7.00\n"
+                                       "[Probe]\nAnalysis=Transient\n[Probe]\nAnalysis=AC\nTrace=One\nSave=All\n"
+                                       "[Probe]\nAnalysis=DC\nGraph Group=4\n";
+    LoadProfile();
+    ASSERT_EQ(ProbeSettingsTable[1].trace, kProbeOneCurve);
+    ASSERT_EQ(ProbeSettingsTable[2].group, 4);
+    Script s;
+    s.Label(17820).Op(15).Short(2).Op(100);
+    ASSERT_TRUE(Demo().Start(17820, Write(s)));
+    for (const ProbeSettings& p : ProbeSettingsTable) {
+        EXPECT_EQ(p.trace, kProbeManyCurves);
+        EXPECT_EQ(p.save, kProbeSaveVAndI);
+        EXPECT_EQ(p.group, 1);
+        EXPECT_EQ(p.separate, 0);
+    }
+    RunFor(10000);
+    ASSERT_FALSE(Demo().Playing());
+    EXPECT_EQ(ProbeSettingsTable[1].trace, kProbeOneCurve);
+    EXPECT_EQ(ProbeSettingsTable[1].save, kProbeSaveAll);
+    EXPECT_EQ(ProbeSettingsTable[2].group, 4);
 }

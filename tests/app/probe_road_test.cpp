@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_ui/analysis_limits_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/document_openers.h"
 #include "app/probe_mode.h"
@@ -549,6 +550,56 @@ TEST_F(ProbeRoad, SubcircuitOffersItsInside) {
     automation::ClearAnswers();
 }
 
+
+// Probe mode asks nothing of a circuit whose limits and curves are complete: no Limits
+// dialog opens, though F9 still shows it. A deck that names no curves gets its defaults and
+// shows them in the probe layout: the limit fields without Number of Points, no curve grid,
+// no Run, curve buttons, Run Options or Auto Scale, and a Close button that closes it.
+TEST_F(ProbeRoad, LimitsDialogInProbeMode) {
+    // The RC filter with its transient curves complete: X, ranges, formats and ids.
+    std::ifstream in(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    int alias = 0;
+    for (const char* y : {"V(OUT)", "I(R1)"}) {
+        const std::string row = std::string("AliasID=-1\nPlt=1\nYExp=") + y + "\n";
+        const size_t at = text.find(row);
+        ASSERT_NE(at, std::string::npos) << y;
+        text.replace(at, row.size(), "AliasID=" + std::to_string(++alias) + "\nPlt=1\nXExp=T\nYExp=" + y +
+                                         "\nXRng=Auto\nYRng=Auto\nVFmtX=3\nVFmtY=3\nSFmtX=3\nSFmtY=3\n");
+    }
+    std::ofstream((folder / "rc_complete.cir").string(), std::ios::binary) << text;
+    automation::QueueFileDialogAnswer({(folder / "rc_complete.cir").string()});
+    ASSERT_TRUE(frame.ExecuteCommand(57601));  // File/Open
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_TRUE(Shell.activeViewProbeMode);
+    EXPECT_EQ(AnalysisLimitsDialog, nullptr);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdAnalysisLimits));
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    EXPECT_EQ(AnalysisLimitsDialog->Template().id, 16074);
+    EndCircuitAnalysis();
+    platform::Application::PumpMessages();
+
+    CTxtFrame* deck = OpenDeck("rc.cir", "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\n"
+                                         "C1 out 0 1u\r\n.TRAN 10u 10m\r\n.END\r\n");
+    ASSERT_NE(deck, nullptr);
+    deck->Activate();
+    ASSERT_TRUE(frame.ExecuteCommand(17603));
+    ASSERT_TRUE(Shell.activeViewProbeMode);
+    CAnalysisLimitsDlg* d = AnalysisLimitsDialog;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Template().id, 16074);
+    EXPECT_EQ(d->ItemText(kLimField0), "10M");
+    EXPECT_TRUE(d->HasItem(kLimField0 + 1));  // Maximum Time Step
+    EXPECT_TRUE(d->HasItem(kLimField0 + 3));  // Temperature
+    for (int absent : std::initializer_list<int>{kLimField0 + 2, kLimRun, kLimAdd, kLimDelete, kLimExpand, kLimProperties, kLimRunOptions,
+                       kLimAutoScale, kLimHeader0, CAnalysisLimitsDlg::CellId(0, 1)})
+        EXPECT_FALSE(d->HasItem(absent)) << absent;
+    EXPECT_TRUE(d->Grab().SavePng(PngPath("probe_limits.png")));
+    automation::ClickItem(*d, kLimClose);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(AnalysisLimitsDialog, nullptr);
+    EXPECT_TRUE(Shell.activeViewProbeMode);  // the probe goes on
+}
 
 // A SPICE text window in probe mode: a click on a node word of a statement plots that
 // node's voltage, a click on a part's name the part's quantity of the chosen letter,
