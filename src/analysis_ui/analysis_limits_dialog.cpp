@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "analysis_ui/curve_cells.h"
@@ -359,6 +360,38 @@ std::string CAnalysisLimitsDlg::ShownCellText(int row, int column) const {
     if (step != 0) std::snprintf(grid, sizeof grid, "%g", step), TidyExponent(grid);
     shown.rangeGrid[axis] = grid;
     return CurveCellText(shown, column);
+}
+
+namespace {
+long long OverlapArea(const platform::Rect& a, const platform::Rect& b) {
+    const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+}  // namespace
+
+void CAnalysisLimitsDlg::StepAsideFrom(const platform::Rect& plot) {
+    const platform::Rect area = host_.workArea ? host_.workArea() : platform::desktop::WorkArea();
+    const platform::Rect at = ScreenRect(), outer = WindowRect();
+    if (plot.IsEmpty() || area.IsEmpty() || at.IsEmpty() || OverlapArea(at, plot) == 0) return;
+    const int w = at.Width(), h = at.Height();
+    // Beside the plot on each of its four sides, kept inside the work area; the place
+    // that covers the least of the plot wins, the nearer one of equals.
+    auto inside = [&](int left, int top) {
+        left = std::clamp(left, area.left, std::max(area.left, area.right - w));
+        top = std::clamp(top, area.top, std::max(area.top, area.bottom - h));
+        return platform::Rect{left, top, left + w, top + h};
+    };
+    const platform::Rect places[] = {at, inside(plot.right, at.top), inside(plot.left - w, at.top),
+                                     inside(at.left, plot.bottom), inside(at.left, plot.top - h)};
+    const platform::Rect* best = &places[0];
+    auto distance = [&](const platform::Rect& r) { return std::abs(r.left - at.left) + std::abs(r.top - at.top); };
+    for (const platform::Rect& r : places) {
+        const long long covered = OverlapArea(r, plot), least = OverlapArea(*best, plot);
+        if (covered < least || (covered == least && distance(r) < distance(*best))) best = &r;
+    }
+    const int dx = best->left - at.left, dy = best->top - at.top;
+    if (dx != 0 || dy != 0) Move(platform::Rect{outer.left + dx, outer.top + dy, outer.right + dx, outer.bottom + dy});
 }
 
 void CAnalysisLimitsDlg::RefreshCurveGrid() {

@@ -88,6 +88,10 @@ public:
     // Shows the stored values of one cell (column -1: the whole row) or of every row.
     void UpdateCurveRow(int row, int column);
     void RefreshCurveGrid();
+    // After a run the dialog steps beside the plotted area (screen coordinates), to the
+    // side of it that has room in the work area; only its place changes, the keyboard
+    // stays with it.
+    void StepAsideFrom(const platform::Rect& plot);
     void RedrawCurveRow(int row);
     // Stores the limit field or curve cell that has the focus, as leaving it would: a run
     // started by a key (F2) while the user is still typing takes what was typed.

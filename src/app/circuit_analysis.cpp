@@ -968,6 +968,21 @@ namespace {
 // no numeric output: its points only go into the view's store, where performance
 // functions measure them; the schematic, the watch window and the result windows wait
 // for the next run that is not quiet.
+// The panes the run drew in, on the screen.
+platform::Rect PlottedScreenArea(const CAPDraw& view) {
+    platform::Rect area{};
+    for (int c = 0; c < view.data.plottedCount && c < static_cast<int>(view.data.curves.size()); ++c) {
+        const platform::Rect& p = view.data.curves[c].plot;
+        if (p.IsEmpty()) continue;
+        area = area.IsEmpty() ? p
+                              : platform::Rect{std::min(area.left, p.left), std::min(area.top, p.top),
+                                               std::max(area.right, p.right), std::max(area.bottom, p.bottom)};
+    }
+    if (area.IsEmpty()) return area;
+    const platform::Point topLeft = view.ClientToScreen({area.left, area.top});
+    return {topLeft.x, topLeft.y, topLeft.x + area.Width(), topLeft.y + area.Height()};
+}
+
 int RunActive(ActiveAnalysis* a, bool quiet) {
     if (!a || a->ended || Shell.runInProgress) return kMsgRunStopped;
     // Run takes the set-up as the Limits dialog left it.
@@ -1068,7 +1083,10 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
     // A run of more than a million points a curve offers to thin them.
     if (a->view.PromptExcessiveDataPoints(Preferences.excessiveDataPointsWarning)) a->view.AutoScaleAfterRun(true);
     ShowSchematicValues(*a);
-    if (AnalysisLimitsDialog) AnalysisLimitsDialog->RefreshCurveGrid();  // the ranges the run chose
+    if (AnalysisLimitsDialog) {
+        AnalysisLimitsDialog->RefreshCurveGrid();  // the ranges the run chose
+        AnalysisLimitsDialog->StepAsideFrom(PlottedScreenArea(a->view));
+    }
     GiveBackBreakpointBoxes(*a);
     RefreshWatchWindow(false);
     // A text window's watch comments show the values the run ended with.

@@ -473,6 +473,18 @@ int CAPDraw::LayoutPlotGroups(CDrawContext& context, int depth) {
             if (scale > 1) layoutFont.height = static_cast<int>(layoutFont.height * scale);
         }
         if (std::abs(layoutFont.height) < LeastLabelHeight()) layoutFont.height = -LeastLabelHeight();
+        // On the screen labels and legend are read like the desktop's own texts: their
+        // line starts no lower than theirs, whatever the face; only a crowded plot
+        // shrinks it below (the label density further down).
+        const bool screen = dc.Kind() == platform::DeviceKind::Display || dc.Kind() == platform::DeviceKind::Memory;
+        if (screen && layoutArea_.Width() <= 0 && printPixelsPerInch_ <= 0) {
+            const int least = platform::desktop::SystemFontHeight();
+            dc.SetFont(layoutFont);
+            for (int step = 0; dc.GetTextMetrics().height < least && step < 4 * least; ++step) {
+                layoutFont.height += layoutFont.height < 0 ? -1 : 1;
+                dc.SetFont(layoutFont);
+            }
+        }
     }
     dc.SetFont(layoutFont);
     platform::TextMetrics tm = dc.GetTextMetrics();

@@ -19,6 +19,7 @@
 #include "app/tool_buttons.h"
 #include "platform/application.h"
 #include "platform/automation.h"
+#include "platform/desktop.h"
 #include "platform/image.h"
 #include "circuit/views/circuit_window.h"
 #include "plots/analysis_window.h"
@@ -472,6 +473,69 @@ TEST_F(PlotWindowRoad, TheLimitsShowTheRangesARunChoseAndStayAuto) {
     ASSERT_NE(ActiveAnalysisSetup(), nullptr);
     EXPECT_EQ(ActiveAnalysisSetup()->rows[0].yRange, "3,0");
     EXPECT_EQ(d.ItemText(yCell), "3,0");
+}
+
+}  // namespace
+
+namespace {
+
+long long Covered(const platform::Rect& a, const platform::Rect& b) {
+    const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// Run steps the Limits dialog aside from the panes it drew, to a side with room inside
+// the work area; the keyboard stays with the dialog, so a range typed next is read.
+TEST_F(PlotWindowRoad, RunStepsTheLimitsAsideFromThePlot) {
+    ASSERT_NE(OpenDeck("aside.cir", kAcDeck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
+    ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    CAnalysisLimitsDlg& d = *AnalysisLimitsDialog;
+    const int yCell = CAnalysisLimitsDlg::CellId(0, kColYRange);
+    platform::automation::ClickItem(d, kLimRun);
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->data.plottedCount, 0);
+    const platform::Rect pane = view->data.curves[0].plot;
+    const platform::Point origin = view->ClientToScreen({pane.left, pane.top});
+    const platform::Rect plot{origin.x, origin.y, origin.x + pane.Width(), origin.y + pane.Height()};
+    const platform::Rect at = d.ScreenRect(), area = platform::desktop::WorkArea();
+    // Inside the work area (from its left edge on when wider than it)...
+    EXPECT_GE(at.left, area.left);
+    EXPECT_TRUE(at.right <= area.right || at.left == area.left) << at.left << "," << at.right;
+    EXPECT_GE(at.top, area.top);
+    EXPECT_LE(at.bottom, area.bottom);
+    // ...and over no more of the plot than the best place inside it, sought pixel row by
+    // row and column by column.
+    long long least = Covered(at, plot);
+    for (int y = area.top; y + at.Height() <= area.bottom; ++y)
+        for (int x = area.left; x == area.left || x + at.Width() <= area.right; ++x)
+            least = std::min(least, Covered(platform::Rect{x, y, x + at.Width(), y + at.Height()}, plot));
+    EXPECT_EQ(Covered(at, plot), least) << at.left << "," << at.top << " plot " << plot.left << "," << plot.top;
+
+    // The keyboard is still the dialog's: the range typed is the row's.
+    platform::Window* focus = platform::Window::FocusWindow();
+    while (focus && focus != &d) focus = focus->Parent();
+    EXPECT_EQ(focus, &d);
+    d.FocusItem(yCell);
+    d.SetItemText(yCell, "3,0");
+    platform::automation::SendKeyToItem(d, yCell, platform::key::kTab);
+    ASSERT_NE(ActiveAnalysisSetup(), nullptr);
+    EXPECT_EQ(ActiveAnalysisSetup()->rows[0].yRange, "3,0");
+
+    // The screen as the user sees it: the main frame with the dialog beside the plot.
+    platform::Image screen(std::max(area.right, at.right), std::max(area.bottom, at.bottom), platform::Rgb(0, 96, 128));
+    auto paste = [&screen](const platform::Image& image, platform::Point to) {
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) screen.SetPixel(to.x + x, to.y + y, image.Pixel(x, y));
+    };
+    paste(frame.Grab(), frame.ClientToScreen({0, 0}));
+    paste(d.Grab(), d.ClientToScreen({0, 0}));
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(screen.SavePng("png/limits_aside_after_run.png"));
 }
 
 }  // namespace

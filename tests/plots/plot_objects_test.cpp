@@ -641,7 +641,7 @@ TEST_F(PlotObjects, ChangeObjectEditsAPolygonsPoints) {
         view.Update();
         const platform::Image image = view.Grab();
         const platform::Rect box = view.objects.GetObjectBounds(CDrawContext(), poly);
-        const auto fill = image.Pixel(box.left + 4, box.top + 2);
+        const auto fill = image.Pixel(box.right - 6, box.bottom - 6);  // inside, by the right angle
         int n = 0;
         for (int y = box.top + 2; y < box.bottom - 2; ++y)
             for (int x = box.left + 2; x < box.right - 2; ++x) n += image.Pixel(x, y) == fill;

@@ -742,6 +742,12 @@ namespace {
 
 using namespace ob7;
 
+int LineOf(CAPDraw& view, const platform::Font& font) {
+    auto dc = view.GetDC();
+    dc->SetFont(font);
+    return dc->GetTextMetrics().height;
+}
+
 // Panes too short for their Y divisions get a smaller label font for that layout; a taller
 // window brings the font back. Change Font sets the font from the font dialog.
 TEST(PlotLayout, LabelDensityAndChangeFont) {
@@ -765,12 +771,27 @@ TEST(PlotLayout, LabelDensityAndChangeFont) {
     EXPECT_TRUE(g.plotHeight / 10 >= view.lineHeight || std::abs(view.layoutFont.height) == 10) << g.plotHeight;
     EXPECT_GE(std::abs(view.layoutFont.height), 10);
     // A tall window has room: the font keeps its size, or grows with a window taller than
-    // the screen (less 40 pixels of caption and menu).
+    // the screen (less 40 pixels of caption and menu); on the screen its line is at least
+    // as high as the desktop text's, as the menus are read.
     view.Move(platform::Rect{0, 0, 500, 900});
     view.Invalidate();
     view.Update();
     const double share = 900.0 / (platform::desktop::ScreenSize().cy - 40);
-    EXPECT_EQ(view.layoutFont.height, share > 1 ? static_cast<int>(height * share) : height);
+    EXPECT_GE(std::abs(view.layoutFont.height), std::abs(share > 1 ? static_cast<int>(height * share) : height));
+    EXPECT_GE(LineOf(view, view.layoutFont), platform::desktop::SystemFontHeight());
+    // A label font stored as small as a first start on a fine screen kept it (7 px) is
+    // read at the desktop's size just as well, and not larger than needed.
+    PlotStyleDefaults styles = DefaultPlotStyles(kDraw2DPlot);
+    styles.font[CG2DColorPage::Item::kGeneralText].height = -7;
+    view.TakeStyles(styles);
+    view.Move(platform::Rect{0, 0, 500, 700});
+    view.Invalidate();
+    view.Update();
+    EXPECT_GE(LineOf(view, view.layoutFont), platform::desktop::SystemFontHeight());
+    platform::Font lower = view.layoutFont;
+    lower.height += lower.height < 0 ? 1 : -1;
+    EXPECT_LT(LineOf(view, lower), platform::desktop::SystemFontHeight());
+    EXPECT_TRUE(view.Grab().SavePng(PngPath("plot_labels_desktop_size.png")));
 
     platform::automation::QueueFontDialogAnswer([](platform::Font& f) {
         f.height = -16;
