@@ -28,13 +28,7 @@ class FirstPlotRoad : public SchematicEditor {
 protected:
     void SetUp() override {
         SchematicEditor::SetUp();
-        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
-            return ExecuteProgramAccelerator(frame, event);
-        };
-    }
-    void TearDown() override {
-        TestApp().preTranslate = nullptr;
-        SchematicEditor::TearDown();
+        UseProgramKeys();
     }
     // The tool bar's button of the part (one click).
     void Button(const char* component) {

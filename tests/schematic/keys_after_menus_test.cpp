@@ -26,14 +26,7 @@ protected:
         OpenSample("rc_filter.cir");
         if (HasFatalFailure()) return;
         SelectMode();
-        // The program's own keys, as its application object takes them first.
-        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
-            return ExecuteProgramAccelerator(frame, event);
-        };
-    }
-    void TearDown() override {
-        TestApp().preTranslate = nullptr;
-        SchematicEditor::TearDown();
+        UseProgramKeys();
     }
     // The keys as the keyboard gives them: to whatever has the focus now.
     void Press(int key, int modifiers = 0) {

@@ -74,13 +74,9 @@ class RunValuePlaces : public SchematicEditor {
 protected:
     void SetUp() override {
         SchematicEditor::SetUp();
-        // The program's keys, as the application gives them to the frame.
-        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
-            return ExecuteProgramAccelerator(frame, event);
-        };
+        UseProgramKeys();
     }
     void TearDown() override {
-        TestApp().preTranslate = nullptr;
         if (Shell.dynamicDC) frame.ExecuteCommand(kCmdDynamicDC);
         SchematicEditor::TearDown();
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/main_tool_bar.h"
+#include "app/program_accelerators.h"
 #include "app/tool_buttons.h"
 #include "circuit/node_numbering.h"
 #include "libraries/component_def.h"
@@ -53,8 +54,15 @@ protected:
         options = Shell.operationalOptions ? *Shell.operationalOptions : 0;
     }
     void TearDown() override {
+        TestApp().preTranslate = nullptr;
         if (Shell.operationalOptions) *Shell.operationalOptions = options;
         SchematicFrame::TearDown();
+    }
+    // The program's own keys ahead of the windows, as its application object takes them.
+    void UseProgramKeys() {
+        TestApp().preTranslate = [this](const platform::KeyEvent& event) {
+            return ExecuteProgramAccelerator(frame, event);
+        };
     }
 
     // File/New, Schematic: the new window's view.
