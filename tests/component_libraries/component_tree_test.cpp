@@ -376,6 +376,7 @@ TEST_F(ComponentTree, DeleteOnALibraryRootRemovesItsFile) {
         reports.answer = kButtonOk;
         automation::ClickItem(d, kCeDelete);
         ASSERT_EQ(table.size(), 1u);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("component_editor_library_removed.png")));
         EXPECT_EQ(ItemOf(d, kCeTree, "extra.cmp"), 0);
         EXPECT_EQ(d.SelectedTreeItem(kCeTree), ItemOf(d, kCeTree, "Demo.cmp"));
         EXPECT_EQ(FindComponentByName("R_EXTRA", nullptr, true), nullptr);
