@@ -977,6 +977,62 @@ TEST_F(SurfaceRoad, TheSheetsFontAndColoursReachThePlot) {
     EXPECT_GE(redTitleRows(larger), largeRows + 6);
 }
 
+// The colour pages of the 3-D and histogram windows list the select box before the
+// default object: the item is chosen and a colour clicked.
+void PickSelectBoxColour(platform::Dialog& page, int list, int item, int slot) {
+    EXPECT_EQ(page.ItemString(list, item), "Select Box Color");
+    EXPECT_EQ(page.ItemString(list, item + 1), "Default Object");
+    page.SetCurSel(list, item);
+    page.OnControlNotify(list, platform::Notify::SelChange);
+    platform::automation::ClickItem(page, 19800 + slot);
+}
+
+// The colour chosen for the select box is the window's and goes into its circuit-file
+// section; the select colour stays.
+TEST_F(SurfaceRoad, TheColourPageSetsTheSelectBoxColour) {
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    ASSERT_NE(Run(), nullptr);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet&) {});
+    ASSERT_NE(s, nullptr);
+    const int select = s->selectionColour;
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+        sheet.SetActivePage(3);
+        EXPECT_EQ(sheet.colourPage.ItemCount(k3DObjects), 10);
+        PickSelectBoxColour(sheet.colourPage, k3DObjects, 8, 13);
+        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_colours.png"));
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(s->ExecuteCommand(kCmdProperties));
+    EXPECT_EQ(s->selectBoxColour, 13);
+    EXPECT_EQ(s->selectionColour, select);
+    const std::vector<std::string> lines = SurfaceSectionLines(*s, 0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Select Box Color=13"), lines.end());
+}
+
+TEST_F(HistogramRoad, TheColourPageSetsTheSelectBoxColour) {
+    ASSERT_NE(RunMonteCarlo("10", "", 1, kMonteCarloDeck), nullptr);
+    CMCFrame* window = AddGainHistogram();
+    ASSERT_NE(window, nullptr);
+    CMCDraw& h = window->view;
+    const int select = h.selectionColour;
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CMCGetSheet&>(d);
+        sheet.SetActivePage(1);
+        EXPECT_EQ(sheet.colourPage.ItemCount(kHistObjects), 9);
+        PickSelectBoxColour(sheet.colourPage, kHistObjects, 7, 2);
+        EXPECT_TRUE(sheet.Grab().SavePng("png/histogram_sheet_colours.png"));
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(h.ExecuteCommand(kCmdProperties));
+    EXPECT_EQ(h.selectBoxColour, 2);
+    EXPECT_EQ(h.selectionColour, select);
+    const std::vector<std::string> lines = HistogramSectionLines(h, 1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Select Box Color=2"), lines.end());
+}
+
 // A series R-L-C band-pass over frequency, R stepped by factors of two from 10 to 640: X
 // (frequency) and Z (R) are logarithmic axes. Thirty patches over three decades and six
 // over the six octaves put the nodes on the stored frequencies and runs, so each node is
