@@ -19,6 +19,7 @@
 #include "ui/framework/fonts.h"
 #include "ui/framework/print_layout.h"
 #include "plots/plot_view.h"
+#include "plots/result_window_looks.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
@@ -68,6 +69,7 @@ CMCDraw::CMCDraw() {
     format.Set("3");
     CDraw::backgroundColour = 15;
     DisableObjectModes();
+    TakeInstalledLook(*this);
 }
 
 RunQuantities CMCDraw::Quantities() const {

@@ -15,6 +15,9 @@
 #include "analysis_ui/monte_carlo_options_dialog.h"
 #include "analysis_ui/stepping_dialog.h"
 #include "app/circuit_analysis.h"
+#include "app/default_properties.h"
+#include "app/display_fonts.h"
+#include "app/settings_profile.h"
 #include "app/monte_carlo_file.h"
 #include "app/tool_buttons.h"
 #include "ui/framework/dialog_templates.h"
@@ -1031,6 +1034,87 @@ TEST_F(HistogramRoad, TheColourPageSetsTheSelectBoxColour) {
     EXPECT_EQ(h.selectionColour, select);
     const std::vector<std::string> lines = HistogramSectionLines(h, 1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Select Box Color=2"), lines.end());
+}
+
+// New 3-D and histogram windows start with the defaults of Options/Default Properties:
+// the fonts and formats chosen there, and the colours of the display items, at first
+// those every profile starts with (white window, silver grid and blue texts for the 3-D
+// plot; white bars with silver tops on a silver window for the histogram).
+struct NewWindowDefaultsRoad : HistogramRoad {
+    void SetUp() override {
+        HistogramRoad::SetUp();
+        SetProfileDefaults(false);  // as every start of the program without a profile
+        ProfileFile.fatalStartup = true;  // nothing written
+    }
+    void TearDown() override {
+        ProfileFile.fatalStartup = false;
+        HistogramRoad::TearDown();
+    }
+};
+
+TEST_F(NewWindowDefaultsRoad, NewWindowsTakeTheDefaultProperties) {
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
+        auto show = [&](CDefaultsHostPage& host, int page) {
+            for (int i = 0; i < sheet.PageCount(); ++i)
+                if (sheet.Page(i) == &host) sheet.SetActivePage(i);
+            platform::Application::PumpMessages();
+            host.sheet.SetActivePage(page);
+            platform::Application::PumpMessages();
+        };
+        show(sheet.plots3d, 0);
+        sheet.font3d.SetItemText(1003, "24");
+        sheet.font3d.OnControlNotify(1003, platform::Notify::Changed);
+        show(sheet.plots3d, 1);
+        sheet.formats3d.working[2].Set("4E");
+        show(sheet.monteCarlo, 0);
+        sheet.fontMonteCarlo.SetItemText(1003, "20");
+        sheet.fontMonteCarlo.OnControlNotify(1003, platform::Notify::Changed);
+        sheet.OnOK();
+        return 1;
+    });
+    RunDefaultProperties();
+    const FontRecord font3d = DisplayFontTable[kFont3D], fontHistogram = DisplayFontTable[kFontMonteCarlo];
+    EXPECT_GT(std::abs(font3d.height), std::abs(fontHistogram.height));
+
+    ASSERT_NE(RunMonteCarlo("10", "", 1, kMonteCarloDeck), nullptr);
+    CMCFrame* histogram = AddGainHistogram();
+    ASSERT_NE(histogram, nullptr);
+    const CMCDraw& h = histogram->view;
+    EXPECT_EQ(h.windowFont, fontHistogram);
+    EXPECT_EQ(h.windowFont.color, 12);
+    const CDraw& histogramWindow = h;
+    EXPECT_EQ(histogramWindow.backgroundColour, 7);
+    EXPECT_EQ(h.backgroundColour, 15);
+    EXPECT_EQ(h.foreColour, 15);
+    EXPECT_EQ(h.shadowColour, 7);
+    EXPECT_EQ(h.gridColour, 8);
+    EXPECT_EQ(h.selectionColour, 9);
+    EXPECT_EQ(h.selectBoxColour, 4);
+    EXPECT_TRUE(histogram->Grab().SavePng("png/histogram_new_defaults.png"));
+
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAdd3DWindow));
+    platform::Application::PumpMessages();
+    auto* window = dynamic_cast<CG3DFrame*>(frame.ActiveChild());
+    ASSERT_NE(window, nullptr);
+    const CG3DDraw& s = window->view;
+    EXPECT_EQ(s.windowFont, font3d);
+    EXPECT_EQ(s.windowFont.color, 12);
+    EXPECT_STREQ(s.scaleFormat[2].spec.text, "4E");
+    EXPECT_EQ(s.patchColour, kPatchRainbow);
+    const CDraw& surfaceWindow = s;
+    EXPECT_EQ(surfaceWindow.backgroundColour, 15);
+    EXPECT_EQ(s.gridColour, 8);
+    EXPECT_EQ(s.wireGridColour, 0);
+    EXPECT_EQ(s.backgroundX, 15);
+    EXPECT_EQ(s.selectBoxColour, 4);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_new_defaults.png"));
 }
 
 // A series R-L-C band-pass over frequency, R stepped by factors of two from 10 to 640: X
