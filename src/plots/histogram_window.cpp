@@ -280,7 +280,8 @@ void CMCDraw::Print() { PrintWindowLayout(*this); }
 
 void CMCDraw::PaintWindow(platform::DrawContext& dc, const Rect& client, bool editTexts) {
     CDrawContext context(&dc);
-    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, CDraw::backgroundColour)));
+    // On paper (and its preview) the window's background only with Print Background.
+    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, GetBackgroundColor(context))));
     const platform::Font small = StatisticsFont(*this);
     dc.SetFont(small);
     dc.SetBkOpaque(false);

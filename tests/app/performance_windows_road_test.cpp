@@ -34,6 +34,7 @@
 #include "plots/surface_window.h"
 #include "plots/plot_view.h"
 #include "plots/plot_window_sections.h"
+#include "ui/framework/print_layout.h"
 #include "program_frame.h"
 
 using namespace ob7;
@@ -1092,6 +1093,26 @@ TEST_F(NewWindowDefaultsRoad, NewWindowsTakeTheDefaultProperties) {
     EXPECT_EQ(h.selectionColour, 9);
     EXPECT_EQ(h.selectBoxColour, 4);
     EXPECT_TRUE(histogram->Grab().SavePng("png/histogram_new_defaults.png"));
+    // On the print layout's sheet the silver window background is left out: the paper's
+    // white beside the statistics.
+    bool previewed = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        previewed = true;
+        platform::Application::PumpMessages();
+        const platform::Image sheet = d.Grab();
+        EXPECT_TRUE(sheet.SavePng("png/histogram_new_defaults_preview.png"));
+        const platform::Rect area = d.ItemRect(160);
+        for (const PrintLayoutItem& item : PrintLayoutList) {
+            if (item.view != &h) continue;
+            const platform::Rect& r = item.pixels;
+            EXPECT_EQ(sheet.Pixel(area.left + r.right - r.Width() / 10, area.top + r.bottom - 4),
+                      platform::Rgb(255, 255, 255));
+        }
+        platform::automation::ClickItem(d, 23);
+        return 23;
+    });
+    ASSERT_TRUE(histogram->view.ExecuteCommand(57609));
+    EXPECT_TRUE(previewed);
 
     platform::automation::QueueModalScript([](platform::Dialog& d) {
         platform::automation::ClickItem(d, 1);
