@@ -361,6 +361,8 @@ int AcLoadUserSources() {
 // Magnitude and phase (degrees); the noise input source's magnitude is kept for the
 // input noise.
 int AcLoadSpiceSources() {
+    // Each source's value is the same at every frequency.
+    if (!AcStampsPart(false)) return 0;
     for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList)) {
         const std::complex<double> x = SpiceSourceAcValue(*s);
         if (s->positive == Noise.input_plus && s->negative == Noise.input_minus) Noise.input_magnitude = s->ac_magnitude;
@@ -388,6 +390,7 @@ const AcKindHandler kSineSourceAcKind{AcStage::IndependentSources, 0, AcLoadSine
 const AcKindHandler kPulseSourceAcKind{AcStage::IndependentSources, 1, AcLoadPulseSources};
 const AcKindHandler kUserSourceAcKind{AcStage::IndependentSources, 2, AcLoadUserSources};
 const AcKindHandler kSpiceSourceAcKind{AcStage::IndependentSources, 3, AcLoadSpiceSources,
-                                       AcCurrentRank::IndependentSources, ComputeSpiceSourceAcCurrents};
+                                       AcCurrentRank::IndependentSources, ComputeSpiceSourceAcCurrents,
+                                       NoiseRank::None, nullptr, true};
 
 }  // namespace ob7
