@@ -254,6 +254,7 @@ int AcStampFet3(const Fet3Small& f) {
         {f.Sp, f.Dp, -f.gds, false}, {f.Sp, f.Dp, -f.xds, true}, {f.Dp, f.Sp, -f.xds, true},
     };
     for (const Entry& e : entries) {
+        if (!AcStampsPart(e.imaginary)) continue;
         const int error = e.imaginary ? AcAddImag(e.row, e.col, e.value) : AcAddReal(e.row, e.col, e.value);
         if (error) return error;
     }
