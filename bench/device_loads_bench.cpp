@@ -13,6 +13,7 @@
 #include "sim/devices/bsim12.h"
 #include "sim/devices/bsim3.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/diode.h"
 #include "sim/devices/gaasfet.h"

@@ -8,7 +8,7 @@
 
 #include "app/dynamic_dc.h"
 #include "app/tool_buttons.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "schematic/object_bounds.h"
 #include "platform/input.h"

@@ -13,6 +13,7 @@
 #include "sim/analysis/transient.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/diode.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/resistor.h"

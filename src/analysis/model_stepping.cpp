@@ -7,7 +7,7 @@
 #include "netlist/circuit_tables.h"
 #include "netlist/define_table.h"
 #include "netlist/model_statements.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 
 namespace ob7 {

@@ -6,7 +6,7 @@
 #include "analysis/operating_point_report.h"
 #include "netlist/model_statements.h"
 #include "netlist/model_text.h"
-#include "netlist/model_tolerance.h"
+#include "sim/devices/model_tolerance.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_circuit.h"
 #include "sim/devices/bipolar.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "analysis/stepping.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/mosfet.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "netlist/define_table.h"
 #include "netlist/netlist_circuit.h"
 #include "sim/devices/bipolar.h"

@@ -11,7 +11,7 @@
 #include "foundation/numbers.h"
 #include "foundation/text_functions.h"
 #include "circuit/file_values.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 
 namespace ob7 {
 

@@ -6,7 +6,7 @@
 
 #include <strings.h>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "circuit/optimizer_settings.h"
 #include "foundation/numbers.h"

@@ -2,7 +2,7 @@
 
 #include "analysis/proposed_limits.h"
 #include "analysis/user_source_run.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/file_safety.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/node_names.h"
@@ -34,7 +34,7 @@
 #include "foundation/numbers.h"
 #include "netlist/define_table.h"
 #include "netlist/model_statements.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/compiler/compile_error_source.h"
 #include "netlist/compiler/schematic_circuit.h"

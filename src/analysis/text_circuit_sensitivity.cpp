@@ -17,7 +17,7 @@
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "netlist/define_table.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"

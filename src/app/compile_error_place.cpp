@@ -3,7 +3,7 @@
 #include <strings.h>
 
 #include "app/document_openers.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "circuit/views/find_dialog.h"
 #include "netlist/compiler/compile_error_source.h"

@@ -9,7 +9,7 @@
 
 #include "app/compile_error_place.h"
 #include "app/main_frame.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/views/find_dialog.h"
 #include "circuit/views/text_window.h"
 #include "foundation/messages.h"

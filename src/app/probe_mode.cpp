@@ -18,7 +18,7 @@
 #include "app/main_frame.h"
 #include "analysis/curve_rows.h"
 #include "circuit/analysis_setup.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "circuit/node_numbering.h"
 #include "circuit/views/cct_draw.h"

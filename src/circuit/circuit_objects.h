@@ -3,7 +3,7 @@
 // attributes, grid texts and schematic pages, with their codes, the defaults of a new
 // record and the limits every reader enforces.
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,7 +9,7 @@
 #include <map>
 #include <strings.h>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"

@@ -1,6 +1,6 @@
 #include "libraries/component_types.h"
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/library_text.h"
 
 namespace ob7 {

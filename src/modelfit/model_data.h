@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 
 namespace ob7::modelfit {
 

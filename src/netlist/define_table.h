@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "netlist/model_tolerance.h"
+#include "sim/devices/model_tolerance.h"
 
 namespace ob7 {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/char_classes.h"
 #include "libraries/component_types.h"
 #include "netlist/netlist_read_internal.h"

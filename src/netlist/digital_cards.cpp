@@ -5,7 +5,7 @@
 #include <cctype>
 #include <strings.h>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "netlist/netlist_read_internal.h"
 

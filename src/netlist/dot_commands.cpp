@@ -21,7 +21,7 @@
 #include "libraries/component_types.h"
 #include "netlist/library_index.h"
 #include "netlist/model_statements.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/netlist_messages.h"
 #include "netlist/netlist_read_internal.h"
 #include "netlist/param_statements.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/message_codes.h"
 #include "libraries/component_types.h"
 #include "netlist/model_statements.h"

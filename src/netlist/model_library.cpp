@@ -18,7 +18,7 @@
 #include "foundation/safe_save.h"
 #include "foundation/text_functions.h"
 #include "foundation/textfile.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/netlist_messages.h"
 
 namespace ob7 {

@@ -10,7 +10,7 @@
 #include "foundation/char_classes.h"
 #include "netlist/circuit_tables.h"
 #include "netlist/model_text.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/netlist_messages.h"
 #include "netlist/netlist_report.h"
 

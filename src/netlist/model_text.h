@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 
 namespace ob7 {
 

@@ -88,37 +88,6 @@ void RemoveRecord(NetlistCircuitTables& tables, ModelParams* record) {
 
 }  // namespace
 
-ModelValueArray::ModelValueArray(int modelType, int count) : modelType_(modelType), slots_(count) {
-    for (auto& s : slots_) s.real = 0.0;
-}
-
-ModelValueArray::~ModelValueArray() { Reset(modelType_, 0); }
-
-void ModelValueArray::Reset(int modelType, int count) {
-    for (int i = 0; i < Size(); ++i)
-        if (IsText(i)) std::free(const_cast<char*>(slots_[i].text));
-    modelType_ = modelType;
-    slots_.assign(count, ModelValueSlot{});
-    for (auto& s : slots_) s.real = 0.0;
-}
-
-bool ModelValueArray::IsText(int i) const {
-    const ModelTypeInfo& row = ModelTypeRow(modelType_);
-    return i < row.paramCount && row.params[i].kind == kParamText;
-}
-
-void ModelValueArray::SetText(int i, const char* text) {
-    std::free(const_cast<char*>(slots_[i].text));
-    slots_[i].text = text ? strdup(text) : nullptr;
-}
-
-void ModelValueArray::CopyFrom(const ModelValueArray& from, int count) {
-    for (int i = 0; i < count && i < Size() && i < from.Size(); ++i) {
-        if (IsText(i)) SetText(i, from.slots_[i].text);
-        else slots_[i] = from.slots_[i];
-    }
-}
-
 void FillModelDefaults(ModelParams& r, int t, bool display) {
     const ModelTypeInfo& row = ModelTypeRow(t);
     for (int i = 0; i < row.valueCount && i < r.values.Size(); ++i) {

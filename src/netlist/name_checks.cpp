@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/report_sink.h"

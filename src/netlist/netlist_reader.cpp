@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/char_classes.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"

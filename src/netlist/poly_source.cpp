@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"

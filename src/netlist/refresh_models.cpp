@@ -4,7 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "netlist/library_index.h"
 #include "netlist/model_statement_text.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <set>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "expression/compiler.h"
 #include "expression/expression.h"
 #include "foundation/paths.h"

@@ -4,7 +4,7 @@
 // area), or at the end of the text area when there is none yet.
 #include "schematic/attribute_dialog.h"
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "schematic/schematic_view.h"
 

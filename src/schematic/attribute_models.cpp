@@ -12,7 +12,7 @@
 #include "netlist/define_table.h"
 #include "netlist/library_index.h"
 #include "netlist/model_statements.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_text_page.h"
 #include "netlist/views/circuit_view_commands.h"

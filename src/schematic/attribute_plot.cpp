@@ -3,7 +3,7 @@
 // the runs after edits that can change the curve.
 #include "schematic/attribute_dialog.h"
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "schematic/schematic_view.h"
 #include "ui/framework/shell_state.h"

@@ -1,6 +1,6 @@
 #include "schematic/characteristic_circuits.h"
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/node_numbering.h"
 #include "foundation/numbers.h"
 #include "libraries/component_library.h"

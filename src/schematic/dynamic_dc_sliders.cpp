@@ -4,7 +4,7 @@
 // SLIDER_MAX; each change is one "Slider change" undo step and the bias point follows.
 #include "schematic/schematic_view.h"
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/node_numbering.h"
 #include "foundation/numbers.h"
 #include "libraries/component_types.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/node_numbering.h"
 #include "circuit/text_find.h"
 #include "circuit/views/find_dialog.h"

@@ -13,7 +13,7 @@
 #include "app/document_openers.h"
 #include "app/main_frame.h"
 #include "app/tool_buttons.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/message_codes.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/circuit_window.h"

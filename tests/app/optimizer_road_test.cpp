@@ -15,7 +15,7 @@
 #include "analysis_ui/optimize_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/document_openers.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "circuit/views/cct_draw.h"
 #include "circuit/views/circuit_window.h"

@@ -22,7 +22,7 @@
 #include "app/settings_profile.h"
 #include "ui/framework/dialog_templates.h"
 #include "ui/framework/txt_edit.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/node_numbering.h"
 #include "circuit/operating_point_values.h"
 #include "platform/application.h"

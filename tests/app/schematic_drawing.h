@@ -12,7 +12,7 @@
 
 #include <sys/wait.h>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "libraries/component_library.h"
 

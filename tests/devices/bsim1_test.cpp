@@ -18,6 +18,7 @@
 #include "sim/devices/bsim12.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/mosfet.h"
 #include "sim/devices/mosfet_dual.h"
 #include "sim/devices/mosfet_instance_defaults.h"

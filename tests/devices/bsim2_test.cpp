@@ -19,6 +19,7 @@
 #include "devices/mosfet_test_support.h"
 #include "sim/devices/bsim12.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/mosfet.h"
 #include "sim/devices/mosfet_dual.h"
 #include "sim/devices/mosfet_instance_defaults.h"

@@ -19,6 +19,7 @@
 #include "netlist/report_capture.h"
 #include "sim/devices/bsim3.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/resistor.h"
 #include "sim/engine/noise_sources.h"

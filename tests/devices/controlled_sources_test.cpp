@@ -10,6 +10,7 @@
 #include "foundation/messages.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/dependent_source.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/opamp.h"

@@ -6,6 +6,7 @@
 
 #include "expression/math_error.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/resistor.h"

@@ -10,6 +10,7 @@
 
 #include "devices/device_checks.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/gaasfet.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/resistor.h"

@@ -8,6 +8,7 @@
 #include "devices/device_checks.h"
 #include "foundation/message_codes.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/resistor.h"
 #include "sim/engine/newton.h"

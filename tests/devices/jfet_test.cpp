@@ -11,6 +11,7 @@
 
 #include "devices/device_checks.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/jfet.h"
 #include "sim/devices/resistor.h"

@@ -10,6 +10,7 @@
 
 #include "expression/math_error.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/junction_limits.h"
 #include "sim/devices/junction_temperature.h"
 #include "sim/devices/temperature_update.h"

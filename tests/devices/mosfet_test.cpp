@@ -15,6 +15,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/textfile.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/mosfet.h"
 #include "sim/devices/mosfet_preparation.h"

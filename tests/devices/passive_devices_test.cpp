@@ -9,6 +9,7 @@
 #include "foundation/message_codes.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/inductor.h"

@@ -14,7 +14,7 @@
 #include "filters/filter_circuit.h"
 #include "filters/filter_settings.h"
 #include "filters/ui/filter_sheet.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/message_codes.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"

@@ -1,8 +1,8 @@
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/string_table.h"
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "library_editors/models/model_library_window.h"
 #include "library_editors/models/parameter_limits.h"
 #include "netlist/model_library.h"
+#include "netlist/views/circuit_view_commands.h"
 #include "platform/automation.h"
 #include "platform/input.h"
 
@@ -60,6 +61,7 @@ struct LibrarySearch : TextCircuitFrame {
     void SetUp() override {
         OpenFrame("ob7lbrfind", platform::Rect{0, 0, 1100, 760});
         InstallDocumentOpeners();
+        InstallCircuitViewCommands();  // the text window's translation back to a library
         frame.Show(true);
         TestApp().preTranslate = [this](const platform::KeyEvent& event) {
             return ExecuteProgramAccelerator(frame, event);

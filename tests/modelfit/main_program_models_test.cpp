@@ -13,7 +13,7 @@
 #include "modelfit/model_defaults.h"
 #include "modelfit/model_eval.h"
 #include "modelfit/mosfet_curves.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "sim/devices/bipolar.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/diode.h"

@@ -13,7 +13,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/profile.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/message_codes.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/report_capture.h"
 
 using namespace ob7;

@@ -1,4 +1,4 @@
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "fake_circuit.h"
 #include "foundation/paths.h"
 #include "netlist/netlist_reader.h"

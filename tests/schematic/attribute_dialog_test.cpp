@@ -17,7 +17,7 @@
 #include "schematic_drawing.h"
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/model_statements.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_text_page.h"
 #include "netlist/views/circuit_view_commands.h"

@@ -15,7 +15,7 @@
 
 #include "analysis/analysis_run.h"
 #include "app/characteristic_plot.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
 #include "platform/image.h"

@@ -14,7 +14,7 @@
 
 #include "app/settings_profile.h"
 #include "app/track_pane.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "platform/image.h"
 #include "foundation/numbers.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "circuit/analysis_setup.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
 #include "diode_divider.h"

@@ -13,8 +13,6 @@ namespace ob7 {
 
 class TextFile;
 
-constexpr int kCmdTranslateToLibrary = 18502;
-
 class CTxtDraw : public CCTDraw {
 public:
     CTxtDraw();
@@ -30,9 +28,6 @@ public:
     // File/Print Preview outside an analysis: the preview dialog of the text's pages.
     void PrintPreview();
     TextPageColours PageColours() const;
-    // File/Translate "SPICE Text File to Binary Library...": asks for the library name
-    // (the title with "LBR" proposed) and writes the text's top-level models into it.
-    void TranslateSpiceToLibrary();
     // The program-wide text defaults a new text window starts with (its font, comment
     // and background colours), given by the application; unset, the document's own.
     static std::function<void(CircuitDocument& doc)> newTextLooks;

@@ -9,7 +9,7 @@
 #include "netlist/library_index.h"
 #include "netlist/model_statement_text.h"
 #include "netlist/model_statements.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_text_page.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/part_outline.h"
 #include "circuit/views/cct_draw.h"
 #include "foundation/message_codes.h"

@@ -1,6 +1,6 @@
 #include "library_editors/components/new_component_wizard.h"
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/file_safety.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"

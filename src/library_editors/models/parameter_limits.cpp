@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "circuit/views/spice_to_library.h"
+#include "netlist/spice_to_library.h"
 #include "circuit/views/text_window.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
@@ -20,7 +20,7 @@
 #include "netlist/library_index.h"
 #include "netlist/model_library.h"
 #include "netlist/model_text.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 
 namespace ob7 {
 

@@ -16,7 +16,7 @@
 #include "library_editors/models/model_library_window.h"
 #include "library_editors/models/parameter_limits.h"
 #include "netlist/model_text.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "ui/framework/dialogs.h"
 
 namespace ob7 {

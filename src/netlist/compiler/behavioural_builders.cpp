@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/compiler/z_domain.h"
 #include "netlist/define_table.h"

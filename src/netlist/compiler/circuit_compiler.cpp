@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "expression/math_error.h"
 #include "foundation/report_sink.h"
 #include "foundation/string_table.h"

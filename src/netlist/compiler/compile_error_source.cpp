@@ -2,7 +2,7 @@
 
 #include "netlist/compiler/compile_error_source.h"
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "netlist/netlist_circuit.h"
 
 namespace ob7 {

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <cstring>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/numbers.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/define_table.h"
 #include "netlist/model_statements.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/netlist_messages.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_reader.h"

@@ -10,7 +10,7 @@
 #include "foundation/messages.h"
 #include "netlist/compiler/circuit_compiler.h"
 #include "netlist/compiler/compile_error_source.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/netlist_read_internal.h"
 #include "sim/engine/device_lists.h"
 

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <sstream>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/define_table.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "sim/devices/inductor.h"
 #include "sim/devices/magnetic_core.h"
 #include "sim/devices/resistor.h"

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 
 #include "foundation/text_functions.h"
 #include "libraries/component_def.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "circuit/document_files.h"
 #include "circuit/circuit_file.h"

@@ -7,7 +7,7 @@
 
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/circuit_models.h"

@@ -17,7 +17,7 @@
 #include "foundation/messages.h"
 #include "foundation/owned_strings.h"
 #include "netlist/compiler/compiler_internal.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 #include "sim/devices/bipolar.h"
 #include "sim/devices/capacitor.h"

@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/numbers.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"

@@ -10,7 +10,7 @@
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
 #include "foundation/messages.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "netlist/circuit_services.h"
 #include "netlist/compiler/macro_expansion.h"
 #include "netlist/netlist_reader.h"

@@ -3,11 +3,11 @@
 // series resistance the model gives; OFF and IC=... for the operating point.
 
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/compiler/value_templates.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "sim/devices/bipolar.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/diode.h"

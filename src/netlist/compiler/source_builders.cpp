@@ -5,11 +5,11 @@
 #include <array>
 #include <cctype>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "sim/devices/display_devices.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/poly_source.h"
 #include "sim/devices/circuit_models.h"

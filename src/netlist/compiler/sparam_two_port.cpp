@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "expression/waveform_operators.h"
 #include "foundation/message_codes.h"
 #include "foundation/paths.h"

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/define_table.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "sim/engine/run_helpers.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/inductor.h"

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/define_table.h"
 #include "sim/devices/freq_table_source.h"

@@ -10,11 +10,11 @@
 #include <memory>
 #include <unordered_map>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/compiler/value_templates.h"
 #include "netlist/model_statements.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_messages.h"
 #include "sim/devices/circuit_models.h"

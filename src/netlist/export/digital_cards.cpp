@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/numbers.h"
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"

@@ -13,7 +13,7 @@
 #include "foundation/numbers.h"
 #include "netlist/define_table.h"
 #include "netlist/export/export_context.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 
 namespace ob7 {
 

@@ -10,14 +10,14 @@
 #include <sstream>
 #include <strings.h>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
 #include "netlist/export/export_context.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/opamp.h"

@@ -1,7 +1,7 @@
 // The line formats of the four circuit-board netlists: the component list and the text
 // of a net's head and pins in each.
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/paths.h"
 #include "foundation/time_stamp.h"
 #include "libraries/component_def.h"

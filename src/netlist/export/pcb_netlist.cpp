@@ -9,7 +9,7 @@
 #include <map>
 #include <strings.h>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"

@@ -2,7 +2,7 @@
 // the compiler does, then one frequency-table current source per Y parameter, with a
 // 1 GOhm resistor across its controlling port.
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"

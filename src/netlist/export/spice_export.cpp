@@ -13,7 +13,7 @@
 #include <strings.h>
 
 #include "circuit/analysis_setup.h"
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "circuit/circuit_document.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 #include "foundation/tokenizer.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/node_names.h"

@@ -12,7 +12,7 @@
 #include "foundation/numbers.h"
 #include "netlist/model_library.h"
 #include "netlist/model_statements.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 
 using namespace ob7;
 

@@ -5,14 +5,18 @@
 #include "netlist/compiler/schematic_circuit.h"
 #include "netlist/name_tries.h"
 #include "netlist/netlist_text_page.h"
+#include "netlist/model_library.h"
 #include "netlist/param_statements.h"
+#include "netlist/spice_to_library.h"
 #include "netlist/text_help_topics.h"
 #include "netlist/text_page_ops.h"
 #include "netlist/views/netlist_export_dialogs.h"
 #include "netlist/views/refresh_models_dialog.h"
 #include "circuit/views/text_window.h"
+#include "foundation/messages.h"
 #include "foundation/textfile.h"
 #include "platform/help_viewer.h"
+#include "ui/framework/file_dialogs.h"
 #include "ui/framework/shell_state.h"
 
 #include <algorithm>
@@ -81,6 +85,10 @@ void AddCircuitViewCommands(CCTDraw& view) {
                   !Shell.digitalPathDialogOpen);
     });
     view.OnCommand(kCmdTextContextHelp, [&view](int) { OnTextContextHelp(view); });
+    view.OnCommand(kCmdTranslateToLibrary, [&view](int) { TranslateSpiceToLibrary(view); });
+    view.OnUpdate(kCmdTranslateToLibrary, [&view](platform::CommandUI& ui) {
+        ui.Enable(view.drawType == kDrawText && !AnalysisActive());
+    });
     // File/Translate of a schematic into netlists for other programs.
     view.OnCommand(kCmdSchematicToSpice, [&view](int) { OnSchematicToSpice(view); });
     view.OnUpdate(kCmdSchematicToSpice, [&view](platform::CommandUI& ui) {
@@ -96,6 +104,17 @@ void InstallCircuitViewCommands() {
     SetCircuitViewCommands(&AddCircuitViewCommands);
     // An exported netlist or its error log comes up in a text window.
     SetExportFileViewer([](TextFile& written) { ReloadTextDocument(written, true); });
+}
+
+void TranslateSpiceToLibrary(CCTDraw& view) {
+    const std::string title = view.GetFrameTitle();
+    std::string path = ProposedLibraryName(title);
+    if (RunSaveAsDialog(&view, &view, path, 3) < 0 || path.empty()) return;
+    ModelLibrary library;
+    const std::string text =
+        view.textArea.IsCreated() ? view.textArea.GetText() : (view.document ? view.document->text : std::string());
+    TranslateSpiceTextToLibrary(text, title, library);
+    if (int code = library.Save(path.c_str())) ReportMessage("dE", static_cast<void*>(&view), code);
 }
 
 int RefreshViewModels(CCTDraw& view) {

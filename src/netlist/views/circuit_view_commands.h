@@ -1,6 +1,6 @@
 #pragma once
 // The commands the netlist front end gives circuit views: Refresh Models on a text
-// circuit, and the context help of the text (the dot command or device card at the caret).
+// circuit, the translation of a text's models into a binary library, and the context help of the text (the dot command or device card at the caret).
 
 #include <string>
 
@@ -31,7 +31,7 @@ private:
     CCTDraw& view_;
 };
 
-enum CircuitViewCommandId : int { kCmdRefreshModels = 12913, kCmdTextContextHelp = 17805 };
+enum CircuitViewCommandId : int { kCmdRefreshModels = 12913, kCmdTextContextHelp = 17805, kCmdTranslateToLibrary = 18502 };
 
 // Adds the commands to a view (the circuit views call it for every new view once
 // InstallCircuitViewCommands has run).
@@ -41,6 +41,10 @@ void InstallCircuitViewCommands();
 // Refresh Models on the view's text (text windows only): the dialog, then the refresh as
 // one undo step "Refresh Models". 0 or the code of a reported failure.
 int RefreshViewModels(CCTDraw& view);
+
+// File/Translate "SPICE Text File to Binary Library..." of a text window: asks for the
+// library name (the title with "LBR" proposed) and writes the text's top-level models into it.
+void TranslateSpiceToLibrary(CCTDraw& view);
 
 // When the analysis window of a text circuit is destroyed: the page's statements of that
 // analysis (and .TEMP) are rewritten from the window's set-up, as one undo step

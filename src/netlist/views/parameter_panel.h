@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "platform/dialog.h"
 
 namespace ob7 {

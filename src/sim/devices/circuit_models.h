@@ -1,12 +1,11 @@
 #pragma once
-// The circuit's models as the device kinds read them: the netlist's resolved records
-// (ModelParams), one list per model type, that the model and temperature passes walk.
-// The compiler fills the lists; tests build records with MakeModelParams.
+// The circuit's models as the device kinds read them: the resolved records (ModelParams),
+// one list per model type, that the model and temperature passes walk.
+// The compiler fills the lists; tests build records with MakeModelParams (netlist/model_values.h).
 
 #include <vector>
 
-#include "netlist/model_types.h"
-#include "netlist/model_values.h"
+#include "sim/devices/model_params.h"
 
 namespace ob7 {
 

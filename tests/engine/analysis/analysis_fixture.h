@@ -17,6 +17,7 @@
 #include "foundation/report_sink.h"
 #include "sim/analysis/point_sink.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/device_contract.h"
 #include "sim/engine/ac_load.h"
 #include "sim/engine/load_pass.h"

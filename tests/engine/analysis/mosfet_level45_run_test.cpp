@@ -16,6 +16,7 @@
 #include "sim/analysis/transient.h"
 #include "sim/devices/bsim12.h"
 #include "sim/devices/circuit_models.h"
+#include "netlist/model_values.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/mosfet.h"
 #include "sim/devices/resistor.h"

@@ -7,6 +7,8 @@
 
 #include "circuit/analysis_setup.h"
 #include "circuit/views/text_window.h"
+#include "netlist/model_library.h"
+#include "netlist/spice_to_library.h"
 #include "netlist/text_circuit_fixture.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "platform/application.h"
@@ -15,6 +17,7 @@
 #include "platform/frame.h"
 #include "platform/help_viewer.h"
 #include "platform/qt_app.h"
+#include "sim/devices/model_types.h"
 #include "ui/framework/shell_state.h"
 
 using namespace ob7;
@@ -189,3 +192,49 @@ TEST_F(CircuitViewCommandsTest, AltF1OnASelectedWordShowsItsKeywordTopic) {
 }
 
 }  // namespace
+
+TEST_F(CircuitViewCommandsTest, TranslatesATextsModelsToABinaryLibrary) {
+    const std::string deck =
+        "* parts and models\r\n"
+        ".MODEL D1N4148 D (IS=2.52n RS=.568 N=1.752\r\n"
+        "+ CJO=4p M=.4 TT=20n) ; fast diode\r\n"
+        ".MODEL QX NOSUCHTYPE (BF=1)\r\n"
+        ".SUBCKT AMP IN OUT\r\n"
+        ".MODEL QIN NPN (BF=200)\r\n"
+        ".ENDS AMP\r\n"
+        ".MODEL IO_STD UIO (DRVH=96.4 DRVL=104)\r\n"  // text-valued type: no binary form, skipped
+        ".model q2n2222 npn bf=255.9 is=14.34f\r\n"
+        ".END\r\n";
+    CTxtDraw& view = Open(deck);
+    EXPECT_EQ(ProposedLibraryName(Path("deck.cir")), Path("deck.LBR"));
+    EXPECT_EQ(ProposedLibraryName("/a.b/deck"), "/a.b/deck.LBR");
+    EXPECT_TRUE(Enabled(view, kCmdTranslateToLibrary));
+    const std::string target = Path("models.lbr");
+    reports.reports.clear();
+    automation::QueueFileDialogAnswer({target});
+    EXPECT_TRUE(view.ExecuteCommand(kCmdTranslateToLibrary));
+    // The statement of an unknown type is reported and the rest still translated.
+    ASSERT_EQ(reports.reports.size(), 1u);
+    EXPECT_NE(reports.reports[0].text.find("NOSUCHTYPE"), std::string::npos);
+    ModelLibrary library;
+    ASSERT_EQ(library.Load(target.c_str(), false), 0);
+    ASSERT_EQ(library.Count(), 2);  // the subcircuit's own model stays out
+    const LibraryModel* diode = library.First();
+    EXPECT_STREQ(diode->name, "D1N4148");
+    EXPECT_EQ(diode->modelType, kModelDiode);
+    EXPECT_DOUBLE_EQ(diode->values[FindModelParam(kModelDiode, "IS")], 2.52e-9);
+    EXPECT_DOUBLE_EQ(diode->values[FindModelParam(kModelDiode, "CJO")], 4e-12);
+    EXPECT_DOUBLE_EQ(diode->values[FindModelParam(kModelDiode, "TT")], 20e-9);
+    const LibraryModel* npn = ModelLibrary::Next(diode);
+    EXPECT_STREQ(npn->name, "Q2N2222");
+    EXPECT_EQ(npn->modelType, kModelNpn);
+    EXPECT_DOUBLE_EQ(npn->values[FindModelParam(kModelNpn, "BF")], 255.9);
+    EXPECT_DOUBLE_EQ(npn->values[FindModelParam(kModelNpn, "IS")], 14.34e-15);
+    // Cancel writes nothing; during an analysis the command is greyed.
+    std::filesystem::remove(target);
+    automation::QueueFileDialogAnswer({});
+    EXPECT_TRUE(view.ExecuteCommand(kCmdTranslateToLibrary));
+    EXPECT_FALSE(std::filesystem::exists(target));
+    Shell.analysisKind = 0;
+    EXPECT_FALSE(Enabled(view, kCmdTranslateToLibrary));
+}

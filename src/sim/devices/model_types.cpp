@@ -1,4 +1,4 @@
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 
 #include <atomic>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "netlist/model_type_data.h"
+#include "sim/devices/model_type_data.h"
 
 namespace ob7 {
 namespace {

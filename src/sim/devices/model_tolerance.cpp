@@ -1,4 +1,4 @@
-#include "netlist/model_tolerance.h"
+#include "sim/devices/model_tolerance.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "circuit/views/spice_to_library.h"
+#include "netlist/spice_to_library.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "circuit/attribute_ids.h"
+#include "libraries/attribute_ids.h"
 
 #include "foundation/char_classes.h"
 

@@ -4,7 +4,7 @@
 // Flag lines give the flag byte of most rows, then "; other rows <flags>: NAMES" lists.
 // The rows that share a table name it once; model_types.cpp maps rows to tables.
 
-#include "netlist/model_type_data.h"
+#include "sim/devices/model_type_data.h"
 
 namespace ob7 {
 
