@@ -75,6 +75,10 @@
 
 namespace ob7 {
 
+// Where a run put the Limits dialog out of a maximized plot's way, the status bar says
+// how it comes back, until the analysis ends.
+constexpr const char* kLimitsAsidePrompt = "F9: Limits";
+
 namespace {
 
 constexpr int kCmdTransient = 17600, kCmdOverlap = 17304;
@@ -266,7 +270,10 @@ void EndAnalysisState(ActiveAnalysis& a) {
         a.circuitView->textArea.SetReadOnly(false);
     // The run's values leave the drawing with their View items.
     if (CircuitViewOpen(a.circuitView)) a.circuitView->Invalidate();
-    if (MainFrame) MainFrame->RestoreComponentPalettes(0);
+    if (MainFrame) {
+        MainFrame->RestoreComponentPalettes(0);
+        if (MainFrame->GetPromptText() == kLimitsAsidePrompt) MainFrame->SetPromptText("");
+    }
 }
 
 // The watch lists of the circuit an analysis runs on, or of the first circuit window.
@@ -1091,7 +1098,7 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
         if (code == 0 && !AnalysisLimitsDialog->StepAsideFrom(PlottedScreenArea(a->view))) {
             AnalysisLimitsDialog->Show(false);
             a->view.SetFocus();
-            if (MainFrame) MainFrame->SetPromptText("F9: Limits");
+            if (MainFrame) MainFrame->SetPromptText(kLimitsAsidePrompt);
         }
     }
     GiveBackBreakpointBoxes(*a);

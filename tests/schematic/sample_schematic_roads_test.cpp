@@ -333,5 +333,5 @@ TEST_F(SchematicAnalysisRoad, PromptPaneFollowsTheCompileAndTheRun) {
         at.push_back(static_cast<size_t>(found - shown.begin()));
     }
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
-    EXPECT_EQ(frame.GetPromptText(), "");  // the run is over
+    EXPECT_EQ(frame.GetPromptText(), "");  // the run and its analysis are over
 }
