@@ -6,6 +6,7 @@
 #include "foundation/file_safety.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/node_names.h"
+#include "netlist/parameter_limit_warnings.h"
 
 #include <strings.h>
 
@@ -244,7 +245,9 @@ public:
                             int line) override {
         return ob7::ApplyParamStatement(tables, text, scope, StatementOrigin{nullptr, line}, 5);
     }
-    void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
+    void CheckModelParameterLimits(NetlistCircuitTables& tables, int statement, const ModelParams& values) override {
+        CheckParameterLimits(tables, statement, values);
+    }
 };
 
 // A define whose value draws RND: each compile of a run evaluates it again, so that each
