@@ -677,7 +677,9 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
         if (!kept.empty() && kept.size() == Solution.size()) Solution = LastAcceptedSolution = kept;
         MatrixSetUp = 1;
         if ((result = PrepareTransientState()) != 0) break;
-        if ((result = BeginDigitalCase(true, T.read_state && ReadStateVariablesFile)) != 0) break;
+        // "Leave": the digital side goes on from where the last run ended, as after a Read.
+        const bool leftDigital = T.keep_state && StartFromDigitalRunEnd();
+        if ((result = BeginDigitalCase(true, (T.read_state && ReadStateVariablesFile) || leftDigital)) != 0) break;
         OperatingPointPhase = T.operating_point ? 1 : 0;
         if (T.data_file && T.data_file->open && T.data_file->option == RunOption::Retrieve) {
             // The records are time points: the quantities read them as such (a
@@ -727,6 +729,7 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
     ResetSampledSourceState();
     RequestTimeBreakpoint = nullptr;
     DigitalPhase = 0;
+    if (!result || result == kMsgStopped) KeepDigitalRunEnd();
     if (T.data_file && !result) result = WriteDataRecordIfSaving(*T.data_file);
     if (result && result != kMsgStopped && T.assist_level == 0) {
         Options.itl1 = saved_itl1;
