@@ -313,7 +313,7 @@ int AnalysisPlot::LoadImports(const ImportCase& at) {
     return 0;
 }
 
-int AnalysisPlot::AddImportBreakpoints() {
+int AnalysisPlot::AddImportEvents() {
     for (const AnalysisCurve& c : curves)
         for (const auto& specs : c.imports)
             for (const ImportSpec& spec : specs)

@@ -671,7 +671,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         for (const TrEntry& e : circuit_->trTable) s.max_step_table.push_back({e.time, e.maxStep});
         if (int code = OpenDataFile(kind, 0)) return code;
         s.data_file = dataFile_.open ? &dataFile_ : nullptr;
-        s.breakpoints.imports = [this] { return run_->plot.AddImportBreakpoints(); };
+        s.breakpoints.imports = [this] { return run_->plot.AddImportEvents(); };
         s.breakpoints.expressions = [this] { return run_->plot.AddExpressionBreakpoints(); };
         RewindUserSources();
         result = RunTransientAnalysis(s, sink);
