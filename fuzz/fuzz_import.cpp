@@ -1,12 +1,14 @@
 // The waveform import readers: the first line of the input is a curve expression whose
 // import calls are cut out; the rest is a numeric output file that IMPORT reads and
 // whose waveform is then interpolated. Byte 0 picks the analysis kind, the digital axis
-// and the case.
+// and the case; a digital waveform's points then become the events of a transient run.
 #include <cstdint>
 #include <fstream>
 #include <string>
 
 #include "fuzz_common.h"
+#include "sim/analysis/import_events.h"
+#include "sim/analysis/time_breakpoints.h"
 #include "sim/analysis/waveform_import.h"
 
 using namespace ob7;
@@ -46,6 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         loaded.push_back(shared);
         for (double x : {-1.0, 0.0, 1e-9, 0.5, 1.0, 3.0, 1e30, 0.25, -1e30})
             InterpolateImportWaveform(loaded, x, at.digital_axis);
+        // A digital waveform's points as events of a transient run of 2 s, taken in steps.
+        if (at.digital_axis) {
+            SetTickTimeBase(2.0, 0);
+            ClearImportEvents();
+            AddImportTransitions(loaded[0]);
+            double time = 0, from = -1;
+            for (double until : {0.0, 1e-9, 0.5, 1.0, 2.0, 3.0})
+                while (TakeImportEventBefore(from, until, &time)) from = time;
+        }
     }
     return 0;
 }

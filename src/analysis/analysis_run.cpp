@@ -614,7 +614,7 @@ int AnalysisRun::CompileBreakpoints() {
     return breakpoints.Compile(*breakpointTexts, *breakpointEnabled, plot.context, kind);
 }
 
-bool AnalysisRun::BreakpointHolds() {
+bool AnalysisRun::EvaluateBreakpoints() {
     // A case that compiled the circuit anew (a Monte Carlo sample, a swept symbol) left
     // the breakpoints reading the old one.
     if (breakpoints.Context() != plot.context && CompileBreakpoints() != 0) return false;

@@ -124,7 +124,7 @@ public:
     CompiledBreakpoints breakpoints;
     int CompileBreakpoints();
     // Whether an enabled breakpoint holds at the present solution.
-    bool BreakpointHolds();
+    bool EvaluateBreakpoints();
 
     // --- Run entry -------------------------------------------------------------------
     // One whole run: default curves, then BeginAnalysisRun .. EndAnalysisRun. 0, 15055

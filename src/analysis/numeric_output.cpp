@@ -171,6 +171,7 @@ struct TableColumn {
     int curve = 0;
     int axis = kAxisX;
     std::string heading;
+    std::string units;  // "(V)", "(Sec)" ...; empty when the expression has no unit
     NumberFormatSpec format;
     bool digital = false;  // a digital curve's column: X shows the row's x, Y the state text
     size_t width = 0;
@@ -182,6 +183,21 @@ struct TableColumn {
 };
 
 namespace {
+
+// The units line's text of an expression's unit bits: its first unit that has a name.
+std::string UnitsText(const CompiledExpression* e) {
+    static constexpr struct {
+        int32_t bit;
+        const char* name;
+    } kUnits[] = {{0x1, "V"},          {0x2, "A"},         {0x4, "C"},          {0x8, "F"},
+                  {0x10, "W"},         {0x20, "H"},        {0x40, "Ohms"},      {0x80, "Degrees"},
+                  {0x100, "Radians"},  {0x200, "Gauss"},   {0x400, "Oersteds"}, {0x800, "Sec"},
+                  {0x2000, "Hz"}};
+    if (!e || e->unit == 0xffff) return {};
+    for (const auto& u : kUnits)
+        if (e->unit & u.bit) return std::string("(") + u.name + ")";
+    return {};
+}
 
 // A digital curve's stored value as its state letter, or a bus's value in its radix.
 int FormatStateCell(const AnalysisCurve& c, double value, char* out) {
@@ -688,6 +704,7 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
             col.curve = static_cast<int>(k);
             col.axis = axis;
             col.heading = WithoutBlanks(c.text[axis]);
+            col.units = UnitsText(c.expression[axis].get());
             const CurveRowRecord* row =
                 c.row >= 0 && c.row < static_cast<int>(setup_.rows.size()) ? &setup_.rows[c.row] : nullptr;
             if (row && !row->valueFormat[axis].empty()) col.format.Set(row->valueFormat[axis].c_str());
@@ -802,7 +819,7 @@ bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows
     char cell[kCellSize];
     for (size_t c = 0; c < count; ++c) {
         TableColumn& col = columns[c];
-        col.width = col.heading.size();
+        col.width = std::max(col.heading.size(), col.units.size());
         col.position = 0;
         const int available = std::min(col.available, rows);
         if (available < rows) col.width = std::max<size_t>(col.width, 3);  // "N/A"
@@ -837,7 +854,7 @@ bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows
         return failed;
     };
     line([&](size_t c) { return std::string_view(columns[c].heading); });
-    line([](size_t) { return std::string_view(""); });
+    line([&](size_t c) { return std::string_view(columns[c].units); });
     for (int k = 0; k < rows; ++k) {
         line([&](size_t c) {
             TableColumn& col = columns[c];

@@ -5,11 +5,16 @@
 
 #include "libraries/attribute_ids.h"
 #include "netlist/define_table.h"
+#include "netlist/model_statements.h"
+#include "netlist/model_text.h"
 #include "netlist/netlist_circuit.h"
+#include "netlist/netlist_report.h"
+#include "netlist/parameter_limit_warnings.h"
 #include "sim/devices/bipolar.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/dependent_source.h"
 #include "sim/devices/diode.h"
+#include "sim/devices/freq_table_source.h"
 #include "sim/devices/function_source.h"
 #include "sim/devices/gaasfet.h"
 #include "sim/devices/independent_sources.h"
@@ -298,6 +303,15 @@ OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {
     AddTable<TableSource>(op, circuit, "Table Source Devices", kTableSourceList, [](TableSource& v, ColumnFill& c) {
         c.values = {v.power, SourceCurrent(v.branch, v.output)};
     });
+    AddTable<FreqTableSource>(op, circuit, "CTable3 Source Devices", kLaplaceTableSourceList,
+                              [](FreqTableSource& v, ColumnFill& c) {
+                                  // The output current: an E form's branch, an H form's second
+                                  // branch (its first is the controlling one), else its value.
+                                  const double current = v.form == kFreqTableE   ? SolutionAt(v.branch)
+                                                         : v.form == kFreqTableH ? SolutionAt(v.branch + 1)
+                                                                                 : v.output;
+                                  c.values = {v.power, current};
+                              });
     // The report's order is the layouts' order: each table points into that one array.
     std::sort(op.tables.begin(), op.tables.end(),
               [](const DeviceTableSource& a, const DeviceTableSource& b) { return a.layout < b.layout; });
@@ -316,6 +330,23 @@ std::vector<std::string> ModelWarningLines(const NetlistCircuit& circuit) {
             lines.push_back("Warning duplicated parameter " + w.text + " in model " + model + ".");
             break;
         case kWarnUnknownOption: lines.push_back("Warning unknown .options parameter " + w.text + "."); break;
+        case kWarnBelowLimit:
+        case kWarnAboveLimit: {
+            const ModelStatement& st = circuit.tables.models[w.statement];
+            const bool big = w.kind == kWarnAboveLimit;
+            const int type = (st.modelType == kModelNmos || st.modelType == kModelPmos) && st.effectiveType
+                                 ? st.effectiveType
+                                 : st.modelType;
+            std::string line = "Warning parameter " + w.text + "=" + FormatModelValue(w.value) + " is too " +
+                               (big ? "big(max=" : "small(min=") + ParameterLimitText(type, w.param, big) +
+                               ") in model " + model + ".";
+            // A model of a library or include file names it; one of the circuit's own text does not.
+            const bool fromFile = st.included || st.originKind == kOriginBinaryLibrary ||
+                                  (st.originKind == kOriginTextFile && st.sourceName != ScopeFileName(circuit.tables, st.scope));
+            if (fromFile) line += " From File " + st.sourceName;
+            lines.push_back(std::move(line));
+            break;
+        }
         default: break;
         }
     }

@@ -194,7 +194,20 @@ int AnalysisPlot::CompileCurveExpression(const std::string& source, AnalysisCurv
     // A bus call (BIN, OCT, DEC, HEX) at the top is a digital curve shown by its value.
     constexpr int16_t kOpBusValue = 121;
     const bool bus = !e->tokens.empty() && e->tokens.back().opcode == kOpBusValue;
-    const bool digital = bus || (!e->tokens.empty() && e->tokens.back().digital != 0);
+    bool digital = bus || (!e->tokens.empty() && e->tokens.back().digital != 0);
+    // A Y expression that imports a waveform whose name is digital in this circuit (D(Q))
+    // plots the imported states: the curve is digital, its points the transient's events.
+    if (axis == kAxisY && !digital && !imports.empty()) {
+        CompiledExpression name;
+        InitCompiledExpression(&name);
+        ExpressionCompiler quiet;
+        InitExpressionCompiler(&quiet, imports.front().waveform_name, &name, (1 << analysisKind) | 0x10, kKindFlagsCurve);
+        quiet.context = context;
+        quiet.pending_mode = 1;
+        if (CompileExpression(&quiet) == 0) digital = !name.tokens.empty() && name.tokens.back().digital != 0;
+        else ClearPendingMessage();
+        FreeExpression(&name);
+    }
     auto fail = [&](int message) {
         if (mode != 2) ReportRunError(kCurveGridRow, curve.row, axis + 1, curve.text[axis].c_str(), message);
         return message;
@@ -300,7 +313,7 @@ int AnalysisPlot::LoadImports(const ImportCase& at) {
     return 0;
 }
 
-int AnalysisPlot::AddImportBreakpoints() {
+int AnalysisPlot::AddImportEvents() {
     for (const AnalysisCurve& c : curves)
         for (const auto& specs : c.imports)
             for (const ImportSpec& spec : specs)

@@ -138,10 +138,11 @@ public:
     void PlotNewPoints();
     bool HasDspCurves() const;
 
-    // The transient run's breakpoints of the curves: the transitions of waveforms imported
-    // on a digital axis, and the STP and IMPULSE of their expressions. 0 or the code of
+    // The transient run's events of the waveforms the curves import on a digital axis, one
+    // per point. 0 or 15002.
+    int AddImportEvents();
+    // The breakpoints of the STP and IMPULSE of the curves' expressions. 0 or the code of
     // the breakpoint list.
-    int AddImportBreakpoints();
     int AddExpressionBreakpoints();
 
     // Empties the store for a new run.

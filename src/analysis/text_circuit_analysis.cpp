@@ -6,6 +6,7 @@
 #include "foundation/file_safety.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/node_names.h"
+#include "netlist/parameter_limit_warnings.h"
 
 #include <strings.h>
 
@@ -244,7 +245,9 @@ public:
                             int line) override {
         return ob7::ApplyParamStatement(tables, text, scope, StatementOrigin{nullptr, line}, 5);
     }
-    void CheckModelParameterLimits(NetlistCircuitTables&, int, const ModelParams&) override {}
+    void CheckModelParameterLimits(NetlistCircuitTables& tables, int statement, const ModelParams& values) override {
+        CheckParameterLimits(tables, statement, values);
+    }
 };
 
 // A define whose value draws RND: each compile of a run evaluates it again, so that each
@@ -668,7 +671,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         for (const TrEntry& e : circuit_->trTable) s.max_step_table.push_back({e.time, e.maxStep});
         if (int code = OpenDataFile(kind, 0)) return code;
         s.data_file = dataFile_.open ? &dataFile_ : nullptr;
-        s.breakpoints.imports = [this] { return run_->plot.AddImportBreakpoints(); };
+        s.breakpoints.imports = [this] { return run_->plot.AddImportEvents(); };
         s.breakpoints.expressions = [this] { return run_->plot.AddExpressionBreakpoints(); };
         RewindUserSources();
         result = RunTransientAnalysis(s, sink);

@@ -83,7 +83,9 @@ bool IsSchematicCircuitText(const std::string& text) {
     return strncasecmp(second.c_str(), "Ombrelic ", 9) == 0;
 }
 
-DocumentBatchHost::DocumentBatchHost() : circuit_(std::make_unique<TextCircuitAnalysis>()) {}
+DocumentBatchHost::DocumentBatchHost() : circuit_(std::make_unique<TextCircuitAnalysis>()) {
+    InstallModelParameterLimits();
+}
 DocumentBatchHost::~DocumentBatchHost() = default;
 
 std::string DocumentBatchHost::OpenCircuitPath() { return circuit_->Path(); }

@@ -569,7 +569,7 @@ void InstallAnimateViewHooks() {
     AnimateView.watch_breakpoint = [] {
         ActiveAnalysis* a = Active().get();
         AnalysisRun* run = a && !a->ended ? a->circuit.LastRun() : nullptr;
-        return run && run->runInProgress && run->BreakpointHolds();
+        return run && run->runInProgress && run->EvaluateBreakpoints();
     };
     AnimateView.refresh_circuit = [] {
         if (ActiveAnalysis* a = Active().get(); a && !a->ended) {

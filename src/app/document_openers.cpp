@@ -17,6 +17,7 @@
 #include "foundation/time_stamp.h"
 #include "library_editors/models/model_library_window.h"
 #include "library_editors/models/parameter_limits.h"
+#include "netlist/parameter_limit_warnings.h"
 #include "schematic/schematic_view.h"
 #include "analysis/curve_rows.h"
 #include "app/settings_profile.h"
@@ -180,6 +181,16 @@ CCTFrame* OpenDocumentForError(const std::string& path) {
     }
 }
 
+void InstallModelParameterLimits() {
+    LoadAllParameterLimits();
+    ModelParameterBounds = [](int type, int param) {
+        const std::vector<ParameterLimit>& limits = ParameterLimitsOf(type);
+        if (param < 0 || param >= static_cast<int>(limits.size())) return ParameterBounds{};
+        const ParameterLimit& l = limits[param];
+        return ParameterBounds{l.noMin, l.noMax, l.min, l.max};
+    };
+}
+
 void InstallDocumentOpeners() {
     InstallSchematicView();
     InstallPartInfo();
@@ -201,7 +212,7 @@ void InstallDocumentOpeners() {
         stampBits = Preferences.operationalOptions & (kStampDate | kStampTime);
     });
     // The model parameter limits and the library check against them.
-    LoadAllParameterLimits();
+    InstallModelParameterLimits();
     if (MainFrame) {
         MainFrame->SetHandler(kCmdCheckModelLibrary, [](int) { CheckModelLibraryParameters(); });
         MainFrame->SetHandler(kCmdParameterLimitsEditor, [](int) { RunParameterLimitsEditor(); });

@@ -21,6 +21,10 @@ inline constexpr int kMsgNotText = 14095;
 // a file that is not text get a message naming the file and why.
 void InstallDocumentOpeners();
 
+// Reads the model parameter limits (the program folder's, then the user's) and has every
+// compile check the models against them.
+void InstallModelParameterLimits();
+
 // The window of a file that holds a compile error's place, found open or opened by what
 // the file holds: a schematic in a schematic window, a text in a text window. Null for
 // any other file or when it cannot be opened.

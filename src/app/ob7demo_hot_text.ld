@@ -519,7 +519,7 @@ SECTIONS
     *(.text._ZN3ob712_GLOBAL__N_112UsesFunctionERKNS_18CompiledExpressionEPKc)
     *(.text._ZNK3ob712AnalysisPlot15CheckPlotGroupsEv)
     *(.text._ZN3ob712AnalysisPlot5ClampERNS_13AnalysisCurveEi)
-    *(.text._ZN3ob712AnalysisPlot20AddImportBreakpointsEv)
+    *(.text._ZN3ob712AnalysisPlot15AddImportEventsEv)
     *(.text._ZN3ob712AnalysisPlot24AddExpressionBreakpointsEv)
     *(.text._ZN3ob712AnalysisPlot15StoreCurvePointEib)
     *(.text._ZN3ob712AnalysisPlot13StoreRunPointEd)

@@ -35,7 +35,7 @@ int GetPerformanceFunctionField(int code) {
     return code >= 0 && code < kPerformanceFunctionCount ? PerformanceFunctionTable[code].args : 0;
 }
 
-int FindPerfFunction(std::string_view name) {
+int ParsePerfFunctionName(std::string_view name) {
     static const struct {
         const char* alias;
         int code;

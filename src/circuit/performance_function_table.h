@@ -31,6 +31,6 @@ enum PerformanceFunctionCode : int {
 int GetPerformanceFunctionField(int code);
 // The function code of a name, case ignored; the names of old files "Peak", "Valley",
 // "High" and "Low" are the Y functions. -1 when none matches.
-int FindPerfFunction(std::string_view name);
+int ParsePerfFunctionName(std::string_view name);
 
 }  // namespace ob7

@@ -143,7 +143,7 @@ bool ReadPerfFunctionKey(const std::string& key, const std::string& value, PerfF
 
 std::string PerfFunctionText(const PerfFunctionKeys& keys)
 {
-    const int row = FindPerfFunction(keys.function);
+    const int row = ParsePerfFunctionName(keys.function);
     const std::string name = row >= 0 ? PerformanceFunctionTable[row].name : keys.function;
     std::string text = name + "(" + keys.expression;
     if (row != kPerfPhaseMargin) {
@@ -161,7 +161,7 @@ std::vector<std::string> WritePerfFunction(const std::string& functionText, int3
         return {"PMExpression=" + functionText};
     std::string name;
     std::vector<std::string> args;
-    const int row = SplitCall(functionText, name, args) ? FindPerfFunction(name) : -1;
+    const int row = SplitCall(functionText, name, args) ? ParsePerfFunctionName(name) : -1;
     if (row < 0)
         return {};
     // Files before 7.0 know no "Phase_Margin".

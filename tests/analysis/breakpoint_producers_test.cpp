@@ -1,16 +1,16 @@
-// The time breakpoints a transient run takes from outside the sources: STP in a device's
+// The time points a transient run takes from outside the sources: STP in a device's
 // value expression and in a curve expression (each must be a time point of the run,
-// exactly), and the transitions of a waveform imported on a digital axis.
+// exactly), and the events of a waveform imported on a digital axis.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 #include "analysis/curve_rows.h"
 #include "analysis/text_circuit_analysis.h"
-#include "sim/analysis/time_breakpoints.h"
-#include "sim/analysis/waveform_import.h"
+#include "sim/analysis/transient.h"
 #include "one_curve_transient.h"
 #include "text_circuit_test_home.h"
 
@@ -64,18 +64,32 @@ TEST_F(BreakpointProducers, StpOfADeviceAndOfACurveAreTimePoints) {
     EXPECT_NEAR(YAt(5e-6), 2.0, 1e-9);
 }
 
-// The points of a waveform imported on a digital axis become breakpoints, up to the end.
-TEST(ImportTransitions, PointsUpToTheEndBecomeBreakpoints) {
-    SetTickTimeBase(10e-6, 0);
-    ClearTimeBreakpoints();
-    ImportSpec spec;
-    *spec.points = {{0, 0, 0}, {2.53e-6, 1, 0}, {6.71e-6, 0, 0}, {10e-6, 0, 0}, {12e-6, 1, 0}};
-    ASSERT_EQ(AddImportTransitions(spec), 0);
-    std::vector<double> times;
-    for (; HeadBreakpoint(); PopTimeBreakpoint()) times.push_back(TickTime(HeadBreakpoint()->tick));
-    const double expected[] = {0, 2.53e-6, 6.71e-6, 10e-6};
-    ASSERT_EQ(times.size(), std::size(expected));
-    for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], expected[i], 1.5e-14) << i;
+// A waveform imported by its digital name D(Q) is a digital curve: each of its points is
+// an event of the run, a point of the curve at its own instant with the state from there
+// on; it ends no time step (the steps and points of the run are otherwise those of an
+// analog curve of the same deck). A point past the run's end is none.
+TEST_F(BreakpointProducers, ImportedDigitalWaveformsAreEventsOfTheRun) {
+    deck_.OpenText((home / "events.cir").string(),
+                   "imported events\nV1 1 0 PULSE(0 1 1U 1U 1U 3U 10U)\nR1 1 0 1K\n"
+                   "U1 STIM(1,1) $G_DPWR $G_DGND Q IO_STD TIMESTEP=1US 0S 0\n.TRAN 0.1U 10U\n.END\n");
+    std::ofstream(home / "q.tno") << "TEMPERATURE = 27\n  T        D(Q)\n  0        0\n  2.53E-6  1\n"
+                                     "  6.71E-6  0\n  12E-6    1\n";
+    ASSERT_EQ(deck_.Compile(0), 0) << AllReports();
+    ASSERT_EQ(RunTransientWithOneCurve(deck_, "V(1)"), 0) << AllReports();
+    const int analogSteps = Transient.steps;
+    ASSERT_EQ(RunTransientWithOneCurve(deck_, "IMPORT(q.tno, D(Q))"), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_TRUE(plot.curves[0].digital);
+    EXPECT_EQ(Transient.steps, analogSteps);
+    EXPECT_TRUE(HasPointAt(2.53e-6));
+    EXPECT_TRUE(HasPointAt(6.71e-6));
+    // The states as the letters' places in 0RF1XZ?: '1' is 3.
+    // The curve keeps its changes: a point before each with the state until then.
+    const std::vector<std::pair<double, double>> expected = {
+        {0, 0}, {2.53e-6, 3}, {6.71e-6, 0}, {10e-6, 0}};
+    for (const auto& [t, state] : expected) EXPECT_EQ(YAt(t), state) << t;
+    EXPECT_EQ(plot.RunPointValue(0, 0, 1, kAxisY), 0);
+    EXPECT_LT(plot.RunPointValue(0, 0, 1, kAxisX), 2.53e-6);
 }
 
 }  // namespace

@@ -51,13 +51,20 @@ inline std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
+// The line under a table's headings: each column's unit in parentheses, or blank.
+inline bool IsUnitLine(const std::string& line) {
+    for (const std::string& w : SplitBlanks(line))
+        if (w.size() < 2 || w.front() != '(' || w.back() != ')') return false;
+    return true;
+}
+
 // Every curve table of a numeric output file, in file order.
 inline std::vector<PrintedTable> ReadPrintedTables(const std::string& path) {
     const std::vector<std::string> lines = ReadLines(path);
     std::vector<PrintedTable> tables;
     for (size_t i = 0; i + 2 < lines.size(); ++i) {
         const auto headings = SplitBlanks(lines[i]);
-        if (headings.empty() || !SplitBlanks(lines[i + 1]).empty()) continue;
+        if (headings.empty() || !IsUnitLine(lines[i + 1])) continue;
         const auto first = SplitBlanks(lines[i + 2]);
         if (first.size() != headings.size() || !IsPlainNumber(first[0])) continue;
         PrintedTable t;

@@ -262,4 +262,47 @@ TEST_F(StateVariablesRoad, AnEmptyOrShortFileIsNotAStateFile) {
     ClickItem(*d, kSvClose);
 }
 
+// A toggle flip-flop clocked three times from 0 ends high. Run again with the state
+// variables left as they were (and no operating point), it starts high and, its clock
+// done, stays so; with Zero it starts from 0 again and toggles to high once more.
+TEST_F(StateVariablesRoad, LeaveGoesOnFromTheDigitalStatesTheLastRunEndedWith) {
+    const std::string deck =
+        "leave toggle\r\nU1 STIM(1,1) $G_DPWR $G_DGND CK IO_STD TIMESTEP=10NS 0S 0 50NS 1 100NS 0 150NS 1 200NS 0"
+        " 250NS 1 300NS 0\r\nU2 DFF(1) $G_DPWR $G_DGND $D_HI $D_HI CK QB Q QB DM IO_STD\r\n"
+        ".MODEL DM UEFF (TPCLKQLHTY=2N TPCLKQHLTY=2N)\r\nR1 Q 0 1K\r\n.OPTIONS DIGINITSTATE=0\r\n"
+        ".TRAN 10N 400N\r\n.PLOT TRAN V(Q)\r\n.END\r\n";
+    CAPDraw* view = Run("leave.cir", deck);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    // Q low until the first clock edge, high at the end.
+    auto expectToggles = [&](const char* mode) {
+        const auto q = Points(*ActiveAnalysisView());
+        ASSERT_GT(q.size(), 10u) << mode;
+        for (const auto& [t, v] : q)
+            if (t <= 45e-9) EXPECT_LT(v, 0.5) << mode << " at " << t;
+        EXPECT_GT(q.back().second, 2.0) << mode;
+    };
+    expectToggles("first run");
+    auto runWith = [&](int stateVariables) {
+        if (!AnalysisLimitsDialog) ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdAnalysisLimits));
+        ASSERT_NE(AnalysisLimitsDialog, nullptr);
+        AnalysisLimitsDialog->SetCurSel(kLimStateVariables, stateVariables);
+        AnalysisLimitsDialog->OnControlNotify(kLimStateVariables, platform::Notify::SelChange);
+        const bool operatingPoint = stateVariables != kStateVariablesLeave;
+        if (AnalysisLimitsDialog->IsButtonChecked(kLimOperatingPoint) != operatingPoint)
+            ClickItem(*AnalysisLimitsDialog, kLimOperatingPoint);
+        ClickItem(*AnalysisLimitsDialog, kLimRun);
+        platform::Application::PumpMessages();
+        ASSERT_TRUE(reports.texts.empty()) << First();
+    };
+    for (int k = 0; k < 2; ++k) {
+        runWith(kStateVariablesLeave);
+        const auto q = Points(*ActiveAnalysisView());
+        ASSERT_GT(q.size(), 10u);
+        for (const auto& [t, v] : q) EXPECT_GT(v, 2.0) << "Leave run " << k << " at " << t;
+    }
+    runWith(kStateVariablesZero);
+    expectToggles("Zero");
+}
+
 }  // namespace

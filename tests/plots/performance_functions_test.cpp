@@ -114,12 +114,12 @@ TEST_F(PerformanceFunctions, TableNamesAndAliases) {
     EXPECT_EQ(GetPerformanceFunctionField(kPerfRiseTime), 5);
     EXPECT_EQ(GetPerformanceFunctionField(kPerfHighY), 2);
     EXPECT_EQ(GetPerformanceFunctionField(kPerfPhaseMargin), 1);
-    EXPECT_EQ(FindPerfFunction("Peak"), kPerfPeakY);
-    EXPECT_EQ(FindPerfFunction("low"), kPerfLowY);
-    EXPECT_EQ(FindPerfFunction("HIGH"), kPerfHighY);
-    EXPECT_EQ(FindPerfFunction("Valley"), kPerfValleyY);
-    EXPECT_EQ(FindPerfFunction("x_range"), kPerfXRange);
-    EXPECT_EQ(FindPerfFunction("Rise"), -1);
+    EXPECT_EQ(ParsePerfFunctionName("Peak"), kPerfPeakY);
+    EXPECT_EQ(ParsePerfFunctionName("low"), kPerfLowY);
+    EXPECT_EQ(ParsePerfFunctionName("HIGH"), kPerfHighY);
+    EXPECT_EQ(ParsePerfFunctionName("Valley"), kPerfValleyY);
+    EXPECT_EQ(ParsePerfFunctionName("x_range"), kPerfXRange);
+    EXPECT_EQ(ParsePerfFunctionName("Rise"), -1);
 }
 
 TEST_F(PerformanceFunctions, FirstOrderStepRiseAndFallTimesAreRcLnNine) {

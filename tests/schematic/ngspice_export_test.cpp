@@ -87,7 +87,7 @@ NgspiceRun RunNgspice(const fs::path& deck) {
 }
 
 // This program's numeric output of one analysis: the printed columns by their lower-case
-// headings, as the first table of the first case has them.
+// headings (the units line under them aside), as the first table of the first case has them.
 std::map<std::string, Curve> OurColumns(const std::string& output) {
     std::map<std::string, Curve> columns;
     std::istringstream in(output.substr(std::min(output.size(), output.find("Temperature="))));
@@ -95,8 +95,12 @@ std::map<std::string, Curve> OurColumns(const std::string& output) {
     for (std::string line; std::getline(in, line);) {
         const std::vector<std::string> w = Words(line);
         if (w.size() < 2) continue;
-        bool numbers = true;
-        for (const std::string& word : w) numbers = numbers && IsNumber(word);
+        bool numbers = true, units = true;
+        for (const std::string& word : w) {
+            numbers = numbers && IsNumber(word);
+            units = units && word.front() == '(' && word.back() == ')';
+        }
+        if (units) continue;  // the line under the headings: each column's unit
         if (!numbers) {
             if (!columns.empty()) break;
             headings.clear();

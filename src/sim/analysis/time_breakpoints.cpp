@@ -7,6 +7,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "expression/waveform_run_hooks.h"
+#include "sim/analysis/import_events.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/function_source.h"
@@ -195,6 +196,7 @@ int CollectTimeBreakpoints(double tmin, double tmax, double print_step, const Br
     InsertionHint = nullptr;
     Collecting = 1;
     ClearTimeBreakpoints();
+    ClearImportEvents();
     const double range = tmax - tmin;
     int error = AddTimeBreakpoint(0);
     if (!error) error = AddTimeBreakpoint(kEndTick);

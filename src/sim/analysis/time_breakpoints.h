@@ -51,8 +51,8 @@ const TimeBreakpoint* HeadBreakpoint();
 void ClearTimeBreakpoints();
 
 // What the run's owner adds after the circuit's own breakpoints (either may be unset):
-// the transitions of the digital waveforms its curves import, then the breakpoints of
-// its curves' expressions (STP, IMPULSE). Each returns 0 or AddTimeBreakpoint's code.
+// the transitions of the digital waveforms its curves import (as import events, which
+// end no step), then the breakpoints of its curves' expressions (STP, IMPULSE). Each returns 0 or AddTimeBreakpoint's code.
 // (The digital stimuli are scheduled on the digital simulator's own queue, and the PWL
 // index tables are prepared with the operating point, both by the run itself.)
 struct BreakpointProducers {

@@ -10,6 +10,7 @@
 #include "sim/analysis/animate.h"
 #include "sim/analysis/point_sink.h"
 #include "sim/analysis/simulation_data_file.h"
+#include "sim/analysis/import_events.h"
 #include "sim/analysis/time_breakpoints.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/independent_sources.h"
@@ -320,8 +321,22 @@ int TimeStepping(PointSink& sink) {
     // point for each change of an instant adds only zero-width steps; a large network
     // changes hundreds of nodes at one tick.)
     // It acts on the last change of an instant alone: the others are not handed to it.
-    const DigitalChangeSink digital_points = [&sink](int, DigitalState, double time, bool last_at_instant) {
-        return last_at_instant ? AcceptDigitalChangePoint(sink, time) : 0;
+    // The imported digital waveforms' events the accepted step passed, each a point at its
+    // instant, in time order with the circuit's own digital changes.
+    double last_point = -1e300;
+    const auto import_points = [&sink, &last_point](double until) {
+        double at = 0;
+        while (TakeImportEventBefore(std::max(last_point, Transient.last_accepted_time), until, &at)) {
+            if (int error = AcceptDigitalChangePoint(sink, at)) return error;
+            last_point = at;
+        }
+        return 0;
+    };
+    const DigitalChangeSink digital_points = [&sink, &import_points](int, DigitalState, double time,
+                                                                      bool last_at_instant) {
+        if (!last_at_instant) return 0;
+        if (int error = import_points(time)) return error;
+        return AcceptDigitalChangePoint(sink, time);
     };
     for (;;) {
         // Loop head: the point reached is accepted and committed, after the digital
@@ -329,6 +344,8 @@ int TimeStepping(PointSink& sink) {
         const bool at_end = AtEnd();
         if (T.steps > 0 || T.operating_point) {
             if (int error = DigitalAcceptPoint(digital_points, true)) return error;
+            if (T.steps > 0)
+                if (int error = import_points(Run.time)) return error;
             if (int error = AcceptTimePoint(sink)) return error;
         }
         LimitStep(proposal);
@@ -677,7 +694,9 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
         if (!kept.empty() && kept.size() == Solution.size()) Solution = LastAcceptedSolution = kept;
         MatrixSetUp = 1;
         if ((result = PrepareTransientState()) != 0) break;
-        if ((result = BeginDigitalCase(true, T.read_state && ReadStateVariablesFile)) != 0) break;
+        // "Leave": the digital side goes on from where the last run ended, as after a Read.
+        const bool leftDigital = T.keep_state && StartFromDigitalRunEnd();
+        if ((result = BeginDigitalCase(true, (T.read_state && ReadStateVariablesFile) || leftDigital)) != 0) break;
         OperatingPointPhase = T.operating_point ? 1 : 0;
         if (T.data_file && T.data_file->open && T.data_file->option == RunOption::Retrieve) {
             // The records are time points: the quantities read them as such (a
@@ -727,6 +746,7 @@ int RunTransientAnalysis(const TransientSettings& settings, PointSink& sink) {
     ResetSampledSourceState();
     RequestTimeBreakpoint = nullptr;
     DigitalPhase = 0;
+    if (!result || result == kMsgStopped) KeepDigitalRunEnd();
     if (T.data_file && !result) result = WriteDataRecordIfSaving(*T.data_file);
     if (result && result != kMsgStopped && T.assist_level == 0) {
         Options.itl1 = saved_itl1;

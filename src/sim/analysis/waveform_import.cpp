@@ -12,7 +12,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
-#include "sim/analysis/time_breakpoints.h"
+#include "sim/analysis/import_events.h"
 #include "sim/engine/run_control.h"
 
 namespace ob7 {
@@ -103,14 +103,24 @@ std::string FormatG(double x) {
     return text;
 }
 
-// The unit scale written in parentheses under a column, as "(u)" -> 1e-6; a unit with an
-// M is mega (the line is upper-cased, so M and MEG both are).
+// The unit scale written in parentheses under a column, as "(u)" or "(uSEC)" -> 1e-6; a
+// prefix with an M is mega (the line is upper-cased, so M and MEG both are). The unit's
+// own name (V, OHMS, GAUSS, F for farad ...) is no prefix: "(OHMS)" and "(F)" scale by 1.
 double UnitScale(const std::string& line, size_t begin, size_t end) {
+    static const char* const kUnitNames[] = {"DEGREES", "OERSTEDS", "RADIANS", "GAUSS", "OHMS", "SEC", "HZ",
+                                             "V",       "A",        "C",       "F",     "W",    "H",   "%"};
     for (size_t open = line.find('('); open != std::string::npos; open = line.find('(', open + 1)) {
         size_t close = line.find(')', open);
         if (close == std::string::npos) close = line.size();
         if (close < begin || open >= end) continue;  // not under the column
-        const std::string unit = line.substr(open + 1, close - open - 1);
+        std::string unit = line.substr(open + 1, close - open - 1);
+        for (const char* name : kUnitNames) {
+            const size_t n = std::strlen(name);
+            if (unit.size() >= n && unit.compare(unit.size() - n, n, name) == 0) {
+                unit.resize(unit.size() - n);
+                break;
+            }
+        }
         if (unit.find('M') != std::string::npos) return 1e6;
         int error = 0;
         const double scale = ParseNumber(("1" + unit).c_str(), &error);
@@ -354,11 +364,8 @@ int LoadImportWaveform(ImportSpec& spec, const std::vector<const ImportSpec*>& e
 }
 
 int AddImportTransitions(const ImportSpec& spec) {
-    for (const ImportPoint& p : spec.Points()) {
-        const uint32_t tick = TickCeiling(p.x);
-        if (tick > kEndTick) continue;
-        if (int error = AddTimeBreakpoint(tick)) return error;
-    }
+    for (const ImportPoint& p : spec.Points())
+        if (int error = AddImportEvent(p.x)) return error;
     return 0;
 }
 
@@ -380,8 +387,10 @@ void InterpolateImportWaveform(std::vector<ImportSpec>& specs, double x, bool di
             continue;
         }
         if (digital_axis) {
+            // The state of the last point at or before x (a point a rounding error after x
+            // counts as at it): a state holds from its point's time on.
             size_t k = static_cast<size_t>(std::max(0, s.search_position - 1));
-            while (k + 1 < p.size() && p[k].x < x / 1.00000000001) ++k;
+            while (k + 1 < p.size() && p[k + 1].x <= x + 1e-11 * std::fabs(x)) ++k;
             s.search_position = static_cast<int>(k);
             s.value = p[k].y, s.second_value = p[k].y2;
             continue;

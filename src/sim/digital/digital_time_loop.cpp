@@ -1,6 +1,9 @@
 #include "sim/digital/digital_time_loop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "sim/digital/constraint.h"
@@ -87,7 +90,67 @@ void RestoreDigitalStartState(const DigitalStartState& s) {
     }
 }
 
+// What the last transient run ended with, for a run that leaves its state variables.
+struct DigitalRunEnd {
+    bool kept = false;
+    double tick_length = 0;
+    std::vector<DigitalState> present, previous;
+    std::vector<std::pair<int64_t, DigitalEvent>> events;  // ticks after the run's end
+    // Per stimulus command: its repeat counter, and the time it reached in ticks after the
+    // end (0 when not later).
+    std::vector<std::pair<long long, int64_t>> commands;
+};
+DigitalRunEnd KeptRunEnd;
+
+// Ticks counted from the end of the kept run, in ticks of the present one.
+uint32_t PresentTicksAfterStart(int64_t ticks) {
+    const double t = std::ceil(KeptRunEnd.tick_length * static_cast<double>(ticks) / DigitalRun.tick_length);
+    return t <= 0 ? 0u : t >= 4294967295.0 ? 0xffffffffu : static_cast<uint32_t>(t);
+}
+
 }  // namespace
+
+void KeepDigitalRunEnd() {
+    KeptRunEnd = {};
+    if (!HasDigitalParts()) return;
+    KeptRunEnd.kept = true;
+    KeptRunEnd.tick_length = DigitalRun.tick_length;
+    KeptRunEnd.present = DigitalNet.present;
+    KeptRunEnd.previous = DigitalNet.previous;
+    const int64_t end = DigitalRun.end_tick;
+    DigitalEventQueue& queue = DigitalRun.queue;
+    for (auto at = queue.From(0); at != queue.End(); ++at)
+        for (const DigitalEvent& e : at->second)
+            if (e.node != 0) KeptRunEnd.events.emplace_back(static_cast<int64_t>(e.tick) - end, e);
+    const double endTime = DigitalTickTime(DigitalRun.end_tick);
+    for (const StimulusProgram& p : StimulusProgramTable)
+        for (const StimulusCommand& c : p.commands)
+            KeptRunEnd.commands.emplace_back(
+                c.counter,
+                c.reached > endTime ? static_cast<int64_t>(std::ceil((c.reached - endTime) / DigitalRun.tick_length)) : 0);
+}
+
+bool StartFromDigitalRunEnd() {
+    if (!HasDigitalParts() || !KeptRunEnd.kept || KeptRunEnd.present.size() != DigitalNet.present.size()) return false;
+    size_t commands = 0;
+    for (const StimulusProgram& p : StimulusProgramTable) commands += p.commands.size();
+    if (commands != KeptRunEnd.commands.size()) return false;
+    DigitalNet.present = KeptRunEnd.present;
+    DigitalNet.previous = KeptRunEnd.previous;
+    DigitalRun.queue.Clear();
+    for (const auto& [ticks, kept] : KeptRunEnd.events) {
+        DigitalEvent e = kept;
+        e.tick = PresentTicksAfterStart(ticks);
+        DigitalRun.queue.Add(e);
+    }
+    size_t k = 0;
+    for (StimulusProgram& p : StimulusProgramTable)
+        for (StimulusCommand& c : p.commands) {
+            c.counter = KeptRunEnd.commands[k].first;
+            c.reached = DigitalTickTime(PresentTicksAfterStart(KeptRunEnd.commands[k++].second));
+        }
+    return true;
+}
 
 void BeginDigitalRun(double tmin, double tmax) {
     if (!HasDigitalParts()) return;
@@ -117,6 +180,7 @@ int BeginDigitalCase(bool first, bool from_state) {
 }
 
 int BeginDigitalOperatingPoint() {
+    KeptRunEnd = {};  // the network is reset: nothing is left for a next transient run
     if (!HasDigitalParts()) return 0;
     BeginDigitalRun(0, 1.0);
     if (int e = ResetDigitalCase(true)) return e;

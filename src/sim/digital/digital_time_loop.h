@@ -35,6 +35,18 @@ void BeginDigitalRun(double tmin, double tmax);
 // their node levels and pending events, the stimuli's among them, stay and the devices
 // are reset. 0 or the message code of the failure.
 int BeginDigitalCase(bool first, bool from_state = false);
+// "Leave": the digital state a transient run ended with is kept (the node levels, the
+// pending events and the stimuli's positions, their times counted from the end of the
+// run); the next transient run that leaves its state variables starts from it, as far
+// from its start as they were from that end. Kept at the end of every transient run (a
+// circuit compiled again takes it when its network has as many nodes and stimulus
+// commands, as the analog solution is kept when its size matches); forgotten when an
+// operating point resets the network.
+void KeepDigitalRunEnd();
+// After BeginDigitalRun: the kept state into the network, the queue and the stimuli.
+// False when none is kept for this network; BeginDigitalCase then starts afresh, else it
+// is called with from_state.
+bool StartFromDigitalRunEnd();
 // Before the operating points of a DC sweep (each outer value) and of the AC analysis:
 // the run of 1 s from time 0 that they stand for, the node states and devices reset and
 // the stimuli's values at time 0 applied, so that the operating point settles the digital

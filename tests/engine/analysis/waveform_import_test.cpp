@@ -117,6 +117,34 @@ TEST_F(WaveformImport, NumericOutputBlocksAndInterpolation) {
     std::remove(path.c_str());
 }
 
+// The units line as the numeric output writes it: a unit's own name scales by 1 (OHMS
+// holds an M, F and G would read as femto and giga), a prefix before it scales.
+TEST_F(WaveformImport, UnitNamesAreNoPrefixes) {
+    const struct {
+        const char *x, *y;
+        double xScale, yScale;
+    } cases[] = {
+        {"(Sec)", "(Ohms)", 1, 1}, {"(Hz)", "(F)", 1, 1}, {"(uSec)", "(Gauss)", 1e-6, 1},
+        {"(Sec)", "(mV)", 1, 1e6},  // upper-cased, M is mega
+        {"(Sec)", "(nF)", 1, 1e-9}, {"(Degrees)", "(MEGOhms)", 1, 1e6},
+    };
+    const std::string path = (std::filesystem::temp_directory_path() / "ob7_import_units.no").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " " + c.y);
+        // Each unit right-aligned under its heading, as the report writes them.
+        char units[64];
+        std::snprintf(units, sizeof units, "%10s %10s\n", c.x, c.y);
+        std::ofstream(path) << "Temperature=27\n         T          Y\n" << units << "     0.000      0.000\n     1.000      1.000\n";
+        ImportSpec spec;
+        spec.file_name = path;
+        spec.waveform_name = "Y";
+        ASSERT_EQ(LoadImportWaveform(spec, {}, ImportCase{}), 0);
+        EXPECT_EQ(spec.x_scale, c.xScale);
+        EXPECT_EQ(spec.y_scale, c.yScale);
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(WaveformImport, DigitalRepeatsKeepTheLaterStateAndMissingColumnsStop) {
     const std::string path = (std::filesystem::temp_directory_path() / "ob7_import_d.no").string();
     std::ofstream(path) << "TEMPERATURE = 27\n  T   D(Q)\n  0   0\n  1   1\n  1   X\n  2   0\n  3\n";

@@ -73,7 +73,7 @@ std::vector<std::pair<std::string, double>> SweepValues(const std::string& path)
         words >> first;
         if (first == "V(VSWEEP)") {
             for (std::string name; words >> name;) names.push_back(name);
-        } else if (!names.empty() && !first.empty()) {
+        } else if (!names.empty() && !first.empty() && first.front() != '(') {  // past the units line
             for (const std::string& name : names) {
                 double v = 0;
                 words >> v;
