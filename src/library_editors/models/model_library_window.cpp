@@ -15,6 +15,8 @@
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/frame.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/fonts.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -60,6 +62,14 @@ const platform::AcceleratorTable* LibraryAccelerators() {
 }
 
 }  // namespace
+
+LibraryLooks NewLibraryLooks;
+
+void SetDefaultLibraryLooks() {
+    DefaultFontRecord(NewLibraryLooks.text);
+    NewLibraryLooks.text.color = 0;
+    NewLibraryLooks.background = 15;
+}
 
 int LibraryModelType(int n) { return n < 18 ? n : n + 14; }
 
@@ -108,6 +118,12 @@ bool LibraryForm::OnInitDialog() {
         const int type = LibraryModelType(n);
         const int index = AddString(kLbrTypeCombo, LibraryTypeName(type));
         SetItemData(kLbrTypeCombo, index, type);
+    }
+    // The lists and edits in the window's looks.
+    const platform::Font font = CreateFontFromRecord(view_.looks.text);
+    for (int id : {kLbrNameList, kLbrNameEdit, kLbrMemoEdit}) {
+        SetItemFont(id, font);
+        SetItemColors(id, Slot(view_.looks.text.color).colour, Slot(view_.looks.background).colour);
     }
     if (!panel.CreateIn(*this, Rect{0, 0, 100, 100})) return false;
     panel.onModified = [this] { view_.SetModified(1); };
