@@ -16,6 +16,7 @@
 #include "platform/application.h"
 #include "platform/frame.h"
 #include "ui/framework/colour_slots.h"
+#include "ui/framework/dialogs.h"
 #include "ui/framework/fonts.h"
 #include "ui/framework/shell_state.h"
 
@@ -135,8 +136,8 @@ void LibraryForm::OnControlNotify(int id, platform::Notify code) {
     using platform::Notify;
     if (filling) return;
     if (id == kLbrTypeCombo && code == Notify::SelChange) {
-        const int sel = CurSel(kLbrTypeCombo);
-        if (sel >= 0) view_.SelectModelType(static_cast<int>(ItemData(kLbrTypeCombo, sel)));
+        const long long type = DialogControls(*this).ComboGetSelData(kLbrTypeCombo);
+        if (type >= 0) view_.SelectModelType(static_cast<int>(type));
     } else if (id == kLbrNameList && code == Notify::SelChange) {
         view_.SelectModel(-1);
     } else if (id == kLbrNameEdit && code == Notify::KillFocus) {
