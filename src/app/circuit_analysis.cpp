@@ -35,6 +35,7 @@
 #include "app/auto_save.h"
 #include "app/characteristic_plot.h"
 #include "app/dynamic_dc.h"
+#include "app/main_tool_bar.h"
 #include "app/circuit_optimizer.h"
 #include "app/state_variables_command.h"
 #include "analysis_ui/state_variables_dialog.h"
@@ -113,7 +114,10 @@ struct ActiveAnalysis {
     // What the Limits dialog takes from the circuit: the names its default curves read.
     LimitsDialogHost DialogHost() {
         LimitsDialogHost host;
-        host.barsBottom = [] { return MainFrame ? MainFrame->MdiClientOrigin().y : platform::desktop::WorkArea().top; };
+        host.barsBottom = [] {
+            return MainFrame ? MainFrame->ClientToScreen({0, GetMDIClientTop(*MainFrame)}).y
+                             : platform::desktop::WorkArea().top;
+        };
         // Run, Stepping... and Properties... act on this analysis' window whichever
         // document is active, once the button's click has returned.
         host.postCommand = [](int command) {
