@@ -9,6 +9,7 @@
 #include "foundation/string_table.h"
 #include "platform/system_services.h"
 #include "ui/framework/io_frame.h"
+#include "ui/framework/report_dialog.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -301,6 +302,7 @@ int RunFileOpenCommand(platform::Window* parent, const std::function<void(const 
     options.filters = ParseFilterText(OpenFilterText());
     options.multiple = true;
     options.typeAhead = true;
+    options.help = [] { ShowHelpTopic(57601); };
     if (preview)
         options.selectionChanged = [&preview](const std::string& path) {
             const FileKindRow* row = RowOfExtension(ExtensionOf(path));
