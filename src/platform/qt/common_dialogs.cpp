@@ -73,30 +73,19 @@ QModelIndex FirstFileBeginningWith(QAbstractItemView& list, QString text) {
     return {};
 }
 
-// After each key released in the name field the file lists scroll to the file typed.
-class TypeAhead final : public QObject {
-public:
-    TypeAhead(QFileDialog& dialog, QLineEdit& field) : QObject(&dialog), dialog_(dialog), field_(field) {
-        field.installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &field_ && event->type() == QEvent::KeyRelease) ScrollToTyped();
-        return false;
-    }
-
-private:
-    void ScrollToTyped() {
-        QAbstractItemView* list = FileList(dialog_);
+// After each edit the user makes in the name field (whether the keys reach it or the
+// completer's list), the file lists scroll to the file typed.
+void InstallTypeAhead(QFileDialog& dialog, QLineEdit& field) {
+    QObject::connect(&field, &QLineEdit::textEdited, &dialog, [&dialog](const QString& text) {
+        QAbstractItemView* list = FileList(dialog);
         if (!list) return;
-        const QModelIndex found = FirstFileBeginningWith(*list, field_.text());
+        const QModelIndex found = FirstFileBeginningWith(*list, text);
         if (!found.isValid()) return;
-        for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(dialog_.findChild<QListView*>("listView")),
-                                        static_cast<QAbstractItemView*>(dialog_.findChild<QTreeView*>("treeView"))})
+        for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(dialog.findChild<QListView*>("listView")),
+                                        static_cast<QAbstractItemView*>(dialog.findChild<QTreeView*>("treeView"))})
             if (view) view->scrollTo(found);
-    }
-    QFileDialog& dialog_;
-    QLineEdit& field_;
-};
+    });
+}
 
 QWidget* Owner(Window* parent) { return parent && parent->Peer() ? parent->Peer()->widget.data() : nullptr; }
 
@@ -139,7 +128,7 @@ void Prepare(QFileDialog& dialog, FileDialogOptions& o) {
             if (focus) focus->setFocus();
         });
     if (o.typeAhead)
-        if (QLineEdit* field = NameField(dialog)) new TypeAhead(dialog, *field);
+        if (QLineEdit* field = NameField(dialog)) InstallTypeAhead(dialog, *field);
     // Another file type: its folder, and on saving its extension on the typed name.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &o, filters](const QString& f) {
         int index = static_cast<int>(filters.indexOf(f));
@@ -310,10 +299,11 @@ std::vector<std::string> RunOpenFileDialog(Window* parent, FileDialogOptions& op
     Remember(options);
     QFileDialog dialog(Owner(parent));
     const UserScript script = TakeUserScript(dialog);
-    Prepare(dialog, options);
+    // The mode first: it sets the dialog's buttons anew, which would drop Help.
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(options.multiple ? QFileDialog::ExistingFiles
                                         : options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    Prepare(dialog, options);
     return RunFileDialog(dialog, options, script);
 }
 
@@ -328,10 +318,10 @@ std::string RunSaveFileDialog(Window* parent, FileDialogOptions& options) {
     Remember(options);
     QFileDialog dialog(Owner(parent));
     const UserScript script = TakeUserScript(dialog);
-    Prepare(dialog, options);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
+    Prepare(dialog, options);
     answer = RunFileDialog(dialog, options, script);
     return answer.empty() ? std::string() : answer.front();
 }
