@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -27,12 +28,14 @@
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "analysis_ui/circuit_choices.h"
 #include "analysis_ui/dsp_parameters_dialog.h"
+#include "analysis_ui/expression_menu.h"
 #include "analysis_ui/monte_carlo_options_dialog.h"
 #include "analysis_ui/stepping_dialog.h"
 #include "app/analysis_plot_look.h"
 #include "app/auto_save.h"
 #include "app/characteristic_plot.h"
 #include "app/dynamic_dc.h"
+#include "app/main_tool_bar.h"
 #include "app/circuit_optimizer.h"
 #include "app/state_variables_command.h"
 #include "analysis_ui/state_variables_dialog.h"
@@ -115,7 +118,10 @@ struct ActiveAnalysis {
     // What the Limits dialog takes from the circuit: the names its default curves read.
     LimitsDialogHost DialogHost() {
         LimitsDialogHost host;
-        host.barsBottom = [] { return MainFrame ? MainFrame->MdiClientOrigin().y : platform::desktop::WorkArea().top; };
+        host.barsBottom = [] {
+            return MainFrame ? MainFrame->ClientToScreen({0, GetMDIClientTop(*MainFrame)}).y
+                             : platform::desktop::WorkArea().top;
+        };
         // Run, Stepping... and Properties... act on this analysis' window whichever
         // document is active, once the button's click has returned.
         host.postCommand = [](int command) {
@@ -607,8 +613,40 @@ void OverlapAnalysisWindows() {
 
 }  // namespace
 
+namespace {
+
+// The right-click menu of the analysis dialogs' expression edits: the variables of the
+// active analysis' circuit; a choice goes into the edit as in the Limits dialog's cells.
+void InstallVariablesMenu() {
+    // Each edit's menu keeps the meaning of its items.
+    static std::map<const platform::Menu*, ExpressionMenu> menus;
+    SetVariablesMenu(
+        [](platform::Menu& menu) {
+            ActiveAnalysis* a = Active().get();
+            if (!a || a->ended) return;
+            const LimitsDialogHost host = a->DialogHost();
+            ExpressionMenuSource source;
+            source.kind = a->kind;
+            source.nodes = host.nodes;
+            source.parts = host.expressionParts;
+            source.symbols = host.symbols;
+            source.curveFiles = FindCurveFileMenus();
+            menus[&menu].Build(menu, source, false);
+        },
+        [](platform::Dialog& dialog, int editId, int command, platform::Menu& menu) {
+            auto found = menus.find(&menu);
+            if (found == menus.end()) return;
+            const ExpressionMenu::Choice choice = found->second.Choose(command, dialog.ItemText(editId), "", &dialog);
+            if (choice.action == ExpressionMenu::Action::ReplaceSelection) dialog.ReplaceEditSel(editId, choice.text);
+            else if (choice.action == ExpressionMenu::Action::SetText) dialog.SetItemText(editId, choice.text);
+        });
+}
+
+}  // namespace
+
 void InstallAnalysisCommands(CMainFrame& frame) {
     InstallCharacteristicPlots();
+    InstallVariablesMenu();
     InstallDynamicDC(frame);
     // What the compiler and the engine are doing shows in the status bar's prompt pane.
     RunView.show_prompt = [](const std::string& text) {

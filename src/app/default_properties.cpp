@@ -2,6 +2,7 @@
 
 #include "app/document_openers.h"
 #include "foundation/profile.h"
+#include "library_editors/models/model_library_window.h"
 #include "ui/framework/colour_controls.h"
 
 namespace ob7 {
@@ -164,6 +165,12 @@ bool CDefaultColorFontPage::ApplyPage() {
     return true;
 }
 
+CDefaultLibraryPage::CDefaultLibraryPage()
+    : CColorFontPage({{"Text", 19157, &NewLibraryLooks.text, nullptr},
+                      {"Background", 19156, nullptr, &NewLibraryLooks.background}}) {
+    MutableTemplate().caption = "Library";
+}
+
 CPreferencesDefaultSheet::CPreferencesDefaultSheet()
     : CPropertySheet2("Default Properties For New Circuits"), titleBlock(PrinterSettings.title) {
     schematics.sheet.AddPage(coloursSchematics);
@@ -183,6 +190,8 @@ CPreferencesDefaultSheet::CPreferencesDefaultSheet()
         bar.page.BindToWindowType(bar.host.windowType, "Tool Bar");
         bar.host.sheet.AddPage(bar.page);
         AddPage(bar.host);
+        // The library window's looks follow the SPICE Files.
+        if (&bar.host == &spiceFiles) AddPage(library);
     }
 }
 

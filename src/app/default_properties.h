@@ -84,12 +84,20 @@ public:
     bool ApplyPage() override;
 };
 
+// "Library": the looks new model library windows take, a page of its own (no nested
+// sheet, no tool bar).
+class CDefaultLibraryPage : public CColorFontPage {
+public:
+    CDefaultLibraryPage();
+};
+
 class CPreferencesDefaultSheet : public CPropertySheet2 {
 public:
     CPreferencesDefaultSheet();
     bool OnInitDialog() override;
     CDefaultsHostPage schematics{"Schematics", 1};
     CDefaultsHostPage spiceFiles{"SPICE Files", 2};
+    CDefaultLibraryPage library;
     CDefaultsHostPage analysisPlots{"Analysis Plots", 5};
     CDefaultsHostPage plots3d{"3D Plots", 8};
     CDefaultsHostPage monteCarlo{"Monte Carlo Histograms", 6};

@@ -1,5 +1,7 @@
 #include "app/main_frame.h"
+
 #include "app/help_search.h"
+#include "app/open_preview.h"
 #include "app/result_windows.h"
 #include "app/message_help.h"
 
@@ -403,7 +405,12 @@ void CMainFrame::MapCommands() {
         });
     }
     SetHandler(kCmdExit, [this](int) { Close(); });
-    SetHandler(kCmdFileOpen, [this](int) { RunFileOpenCommand(this, [](const std::string& path, int kind) { OpenFileByKind(path, kind); }); });
+    SetHandler(kCmdFileOpen, [this](int) {
+        FileOpenPreview preview;
+        RunFileOpenCommand(
+            this, [](const std::string& path, int kind) { OpenFileByKind(path, kind); },
+            [&preview](const std::string& path) { preview.Select(path); });
+    });
     SetHandler(kCmdFileClose, [](int) {
         if (CMDIFrame* top = GetTopFrame()) top->Close();
     });

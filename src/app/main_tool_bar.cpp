@@ -104,16 +104,6 @@ bool CMainToolBar::SetButtonTable(const ToolButtonEntry* entries, int count) {
     return true;
 }
 
-bool CMainToolBar::SetButtonList(const int* commands, const int* pictureCommands, int count) {
-    if (!commands || count < 0) return false;
-    list_.clear();
-    for (int i = 0; i < count; ++i) {
-        const int row = FindToolButtonRow(pictureCommands ? pictureCommands[i] : commands[i]);
-        list_.push_back({commands[i], 1, row < 0 ? -1 : ToolButtonTable[row].Group, row});
-    }
-    return true;
-}
-
 int CMainToolBar::PictureOffset(int bitmapId) {
     for (const auto& [id, offset] : strips_)
         if (id == bitmapId) return offset;

@@ -34,9 +34,6 @@ public:
 
     // Copies the entries into the bar's own list.
     bool SetButtonTable(const ToolButtonEntry* entries, int count);
-    // A list for owners that are not drawing windows: entry i sends commands[i] and shows
-    // the picture of pictureCommands[i] (of commands[i] when null); all visible.
-    bool SetButtonList(const int* commands, const int* pictureCommands, int count);
     // Creates or refills the bar in its parent (nothing is made in a batch run); false
     // without a list.
     bool LoadButtons(platform::Window* parent) override;

@@ -30,6 +30,7 @@
 #include "foundation/textfile.h"
 #include "foundation/time_stamp.h"
 #include "libraries/component_library.h"
+#include "library_editors/models/model_library_window.h"
 #include "sim/engine/simulation_options.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/title_block.h"
@@ -183,6 +184,9 @@ std::vector<ProfileValueRow> PreferenceRows() {
     }();
     for (int i = 0; i < kDefaultCurveStyleCount; ++i)
         rows.push_back({waveformKeys[i].c_str(), &DefaultCurveStyles[i], kValueLineStyle});
+    // What new model library windows take.
+    rows.push_back({"Library Text", &NewLibraryLooks.text, kValueFont});
+    rows.push_back({"Library Background", &NewLibraryLooks.background, kValueInt});
     return rows;
 }
 
@@ -411,6 +415,7 @@ void SetProfileDefaults(bool withFolders) {
     PlotFormats = PlotDefaults{};
     CalculatorFormat = "16e";
     SetDefaultDisplayFonts();
+    SetDefaultLibraryLooks();
     PassPlotFormatsOn();
     Tip = TipSettings{};
     ProfileFile.keptSections.clear();

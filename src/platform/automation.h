@@ -10,6 +10,7 @@
 
 #include "platform/desktop.h"
 #include "platform/geometry.h"
+#include "platform/image.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
@@ -96,6 +97,25 @@ void QueueFileDialogAnswer(std::vector<std::string> paths, int filterIndex = -1)
 // The next open or save dialog has its Help button pressed first; the answer queued
 // after this one then closes it.
 void QueueFileDialogHelp();
+// A user at an open or save dialog on the screen.
+class FileDialogUser {
+public:
+    virtual ~FileDialogUser() = default;
+    // Keys typed one by one into the file-name field (pressed and released).
+    virtual void TypeName(const std::string& text) = 0;
+    // A click on a file of the list; false when the list has no file of that name.
+    virtual bool ClickFile(const std::string& name) = 0;
+    // The names of the list that lie in its visible part, in list order.
+    virtual std::vector<std::string> VisibleFiles() = 0;
+    // The dialog over the window it belongs to, as the screen shows them.
+    virtual Image GrabOverOwner() = 0;
+    // The Open (or Save) button, and Cancel.
+    virtual void Accept() = 0;
+    virtual void Cancel() = 0;
+};
+// The next open or save dialog opens on the screen, its files listed, and the user
+// works in it; a dialog still open when the script returns is cancelled.
+void QueueFileDialogUser(std::function<void(FileDialogUser&)> script);
 // The options of the last open or save dialog run (title, filters, folder, name), as
 // the user saw them.
 const FileDialogOptions& LastFileDialogOptions();

@@ -33,6 +33,12 @@ struct FileDialogOptions {
     bool extensionFollowsFilter = false;
     // Set: the dialog has a Help button that calls it.
     std::function<void()> help;
+    // Open: called with each file the user makes current in the list, the dialog keeping
+    // the keyboard.
+    std::function<void(const std::string& path)> selectionChanged;
+    // As the user types a name, the file list scrolls to the first file whose name begins
+    // with it (with fewer of its characters, one at a time, until one does).
+    bool typeAhead = false;
 };
 
 // The chosen files (empty on cancel); a save dialog returns at most one. On OK the

@@ -24,7 +24,9 @@ using platform::ControlKind;
 using platform::Rect;
 
 constexpr int kIdOpenDefinition = 3039, kIdPlot = 3022, kIdPlotType = 3021, kIdSyntax = 3030, kIdNewModel = 1226;
-constexpr int kIdBrowse = 3059, kIdHelp = 9, kIdHelpText = 3060;
+constexpr int kIdBrowse = 3059, kIdHelp = 9;
+// The Help Bar switch: the dialog opens with the help line the user left it with.
+bool AttributeHelpBar = false;
 constexpr int kChangeTemplate = 138;
 constexpr size_t kListTextLimit = 300, kModelNameLimit = 49;
 // The parameter grid: eight rows of three pairs under the list; a transmission line's
@@ -88,7 +90,6 @@ platform::DialogTemplate AttributeTemplate()
         {ControlKind::MultiLineEdit, kIdOpenDefinition, "", Rect{6, 176, 446, 288}, platform::kCtlHidden},
         {ControlKind::RadioButton, kIdIdealLine, "Ideal", Rect{12, 178, 60, 188}, platform::kCtlGroup | platform::kCtlHidden},
         {ControlKind::RadioButton, kIdLossyLine, "Lossy", Rect{64, 178, 112, 188}, platform::kCtlHidden},
-        {ControlKind::Static, kIdHelpText, "", Rect{6, 292, 446, 304}, platform::kCtlHidden},
     }};
     CAttributeDlg::AddSourceControls(t);
     return t;
@@ -338,17 +339,8 @@ CAttributeDlg::CAttributeDlg(CCirDraw& view, CircuitObject& part, int mode, bool
     OnCommand(kIdExpand, [this](int) { ExpandValue(); });
     OnCommand(kIdChangeAll, [this](int) { ChangeForSeveralParts(); });
     OnCommand(kIdHelpBar, [this](int) {
-        const bool show = !IsItemVisible(kIdHelpText);
-        ShowItem(kIdHelpText, false);
-        if (show) {
-            // Under whatever the dialog shows now.
-            const int bottom = ContentBottom();
-            const platform::Rect r = ItemRect(kIdHelpText);
-            MoveItem(kIdHelpText, {r.left, bottom + 4, r.right, bottom + 4 + (r.bottom - r.top)});
-            ShowItem(kIdHelpText, true);
-            SetItemText(kIdHelpText, ControlHelp(kIdHelpBar));
-        }
-        FitHeight();
+        AttributeHelpBar = !helpLine_.IsShown();
+        ShowHelpBar(AttributeHelpBar);
     });
     for (int id : {kIdShowName, kIdShowValue})
         OnCommand(id, [this, id](int) { ShowBoxClicked(id); });
@@ -373,10 +365,7 @@ bool CAttributeDlg::OnInitDialog()
     grid_.onModified = [this] { ParameterEdited(); };
     // Enter in a parameter presses OK, as it does in the Value field.
     grid_.onEnter = [this] { OnOK(); };
-    grid_.onPrompt = [this](const std::string& prompt) {
-        if (IsItemVisible(kIdHelpText))
-            SetItemText(kIdHelpText, prompt);
-    };
+    grid_.onPrompt = [this](const std::string& prompt) { helpLine_.SetText(prompt); };
     ShowGrid();
     LoadPart();
     FocusValueBox(*this);
@@ -425,6 +414,18 @@ void CAttributeDlg::LoadPart()
     ShowDefineText();
     EnableGrid();
     FitHeight();
+    if (AttributeHelpBar)
+        ShowHelpBar(true);
+}
+
+void CAttributeDlg::ShowHelpBar(bool shown)
+{
+    if (!shown) {
+        helpLine_.Hide();  // the dialog shrinks by its height
+        return;
+    }
+    helpLine_.CreateHelpLine(*this);  // the dialog grows by its height
+    helpLine_.SetText(ControlHelp(kIdHelpBar));
 }
 
 // The dialog ends below its lowest shown control: a part without parameters or
@@ -439,7 +440,7 @@ int CAttributeDlg::ContentBottom()
 {
     int bottom = 0;
     for (const platform::ControlSpec& c : Template().controls)
-        if (IsItemVisible(c.id))
+        if (c.id != CStatusLine::kBarId && IsItemVisible(c.id))
             bottom = std::max(bottom, ItemRect(c.id).bottom);
     // The grid ends below its last row of pairs.
     if (grid_.IsCreated() && grid_.IsVisible())
@@ -454,7 +455,9 @@ void CAttributeDlg::FitHeight()
     if (bottom <= 0 || client.bottom <= 0)
         return;
     const int frame = (window.bottom - window.top) - client.bottom;
-    Move({window.left, window.top, window.right, window.top + bottom + 8 + frame});
+    Move({window.left, window.top, window.right, window.top + bottom + 8 + helpLine_.Height() + frame});
+    if (helpLine_.IsShown())
+        helpLine_.PlaceBar();
 }
 
 void CAttributeDlg::FillAttrList(bool keepSelection)
@@ -630,12 +633,12 @@ void CAttributeDlg::OnControlNotify(int id, platform::Notify code)
 
 void CAttributeDlg::OnControlHover(int id)
 {
-    if (!IsItemVisible(kIdHelpText))
+    if (!helpLine_.IsShown())
         return;
     std::string text = ControlHelp(id);
     if (id == kIdAttrList && selected_ >= 0)
         text = AttrHelp(copy_.attrs[static_cast<size_t>(selected_)]);
-    SetItemText(kIdHelpText, text);
+    helpLine_.SetText(text);
 }
 
 void CAttributeDlg::NameTyped()

@@ -9,6 +9,7 @@
 #include "libraries/shape_edit.h"
 #include "schematic/characteristic_circuits.h"
 #include "ui/framework/dialogs.h"
+#include "ui/framework/status_line.h"
 
 #include <memory>
 
@@ -144,6 +145,9 @@ public:
     static void AddSourceControls(platform::DialogTemplate& t);
 
 private:
+    // The help line under the dialog, shown and hidden by the Help Bar button.
+    void ShowHelpBar(bool shown);
+    CStatusLine helpLine_;
     void LayoutForType();
     void LoadPart();
     void FitHeight();

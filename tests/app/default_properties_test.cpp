@@ -39,7 +39,7 @@ TEST_F(DefaultsFixture, PlotFormatsStoredOnOkAndKeptOnCancel) {
     platform::automation::QueueModalScript([](platform::Dialog& d) {
         auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
         EXPECT_FALSE(sheet.IsItemVisible(platform::PropertySheet::kApply));
-        sheet.SetActivePage(2);
+        sheet.SetActivePage(3);
         platform::Application::PumpMessages();
         CPlotFormatsPage& page = sheet.formats2d;
         EXPECT_TRUE(page.IsCreated());
@@ -60,14 +60,14 @@ TEST_F(DefaultsFixture, PlotFormatsStoredOnOkAndKeptOnCancel) {
 
     platform::automation::QueueModalScript([](platform::Dialog& d) {
         auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
-        sheet.SetActivePage(2);
+        sheet.SetActivePage(3);
         platform::Application::PumpMessages();
         sheet.formats2d.working[1].Set("6E");
         sheet.formats2d.working[6].Set("5G");
         sheet.formats2d.CheckButton(17189, 0);
         sheet.formats2d.CheckButton(20224, 1);
         sheet.formats2d.SetCurSel(20223, 2);
-        sheet.SetActivePage(3);
+        sheet.SetActivePage(4);
         platform::Application::PumpMessages();
         sheet.plots3d.sheet.SetActivePage(1);
         platform::Application::PumpMessages();
@@ -281,7 +281,7 @@ TEST_F(DefaultsFixture, FontPagesOfThe3DAndHistogramWindows) {
     auto edit = [](CPreferencesDefaultSheet& sheet) {
         std::vector<std::string> captions;
         for (int i = 0; i < sheet.PageCount(); ++i) captions.push_back(sheet.Page(i)->Template().caption);
-        EXPECT_EQ(captions, (std::vector<std::string>{"Schematics", "SPICE Files", "Analysis Plots", "3D Plots",
+        EXPECT_EQ(captions, (std::vector<std::string>{"Schematics", "SPICE Files", "Library", "Analysis Plots", "3D Plots",
                                                       "Monte Carlo Histograms", "Performance Plots"}));
         EXPECT_EQ(sheet.spiceFiles.sheet.PageCount(), 2);
         EXPECT_EQ(sheet.spiceFiles.sheet.Page(0), &sheet.coloursText);

@@ -181,6 +181,19 @@ TEST_F(DialogHelpRoad, EveryPageHelpContextHasItsTopic) {
     }
 }
 
+// File/Open's Help button shows the topic of the Open dialog, which tells of the preview
+// and the type-ahead.
+TEST_F(DialogHelpRoad, OpenDialogHelpShowsItsTopic) {
+    platform::help::Close();
+    automation::QueueFileDialogHelp();
+    automation::QueueFileDialogAnswer({});
+    EXPECT_TRUE(frame.ExecuteCommand(57601));
+    EXPECT_EQ(automation::PendingAnswers(), 0);
+    ASSERT_TRUE(platform::help::IsOpen());
+    EXPECT_EQ(platform::help::CurrentTitle(), "Open dialog");
+    EXPECT_NE(platform::help::CurrentText().find("behind the dialog"), std::string::npos);
+}
+
 // Search for Help On: the words a user types for the analyses and tools list a keyword,
 // and Display shows its topic.
 TEST_F(DialogHelpRoad, SearchFindsTheAnalysesByTheirWords) {

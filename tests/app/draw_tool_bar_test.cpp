@@ -146,11 +146,14 @@ TEST_F(DrawToolBarTest, SeparatorsOnlyBetweenShownButtonsAndNoBarWithoutButtons)
     EXPECT_EQ(Bar().top, 0);
     EXPECT_EQ(view.WindowRect().left, Bar().WindowRect().right);
 
-    // A list for an owner that is not a drawing window: pictures of other commands.
-    const int commands[] = {12311, 0, 12312, 0, 12314, 0, 12354};
-    const int pictures[] = {12311, 0, 57632, 0, 12314, 0, 12354};
-    ASSERT_TRUE(Bar().SetButtonList(commands, pictures, 7));
-    EXPECT_EQ(Bar().List()[2].Row, FindToolButtonRow(57632));
+    // A list with separators (command 0, no row).
+    const int commands[] = {12311, 0, 57632, 0, 12314, 0, 12354};
+    std::vector<ToolButtonEntry> entries;
+    for (int command : commands) {
+        const int row = FindToolButtonRow(command);
+        entries.push_back({command, 1, row < 0 ? -1 : ToolButtonTable[row].Group, row});
+    }
+    ASSERT_TRUE(Bar().SetButtonTable(entries.data(), 7));
     EXPECT_EQ(Bar().List()[2].Group, kGroupEdit);
     EXPECT_EQ(Bar().List()[1].Row, -1);
     // Shown buttons separated by a hidden one: one separator, none at the end.
@@ -168,7 +171,7 @@ TEST_F(DrawToolBarTest, SeparatorsOnlyBetweenShownButtonsAndNoBarWithoutButtons)
     CMainToolBar empty;
     EXPECT_FALSE(empty.LoadButtons(&child));
     CMainToolBar batch;
-    ASSERT_TRUE(batch.SetButtonList(commands, nullptr, 7));
+    ASSERT_TRUE(batch.SetButtonTable(entries.data(), 7));
     Shell.batchMode = 1;
     EXPECT_TRUE(batch.LoadButtons(&child));
     Shell.batchMode = 0;

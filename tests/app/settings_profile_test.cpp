@@ -302,7 +302,8 @@ TEST_F(ProfileFixture, DisplayItemsAndCurveStylesDefaults) {
     EXPECT_EQ(PlotFormats.patchColour, 1);  // "Spectrum"
 }
 
-// The Preferences section: the 156 rows of the key table in order, then the 3-D scheme
+// The Preferences section: the 156 rows of the key table in order, the library window's
+// two, then the 3-D scheme
 // and the custom colours; fonts, curve styles, the scheme and the older single keys read.
 TEST_F(ProfileFixture, PreferenceKeyTableWrittenAndRead) {
     Write("[Main]\nFileType=OMBR.DAT\nVersion=7.00\nScreen=1280,800\n"
@@ -338,7 +339,7 @@ TEST_F(ProfileFixture, PreferenceKeyTableWrittenAndRead) {
     std::istringstream section(text.substr(begin, end - begin));
     for (std::string line; std::getline(section, line);)
         if (!line.empty()) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 156u + 1 + 16);
+    ASSERT_EQ(lines.size(), 156u + 2 + 1 + 16);
     EXPECT_EQ(lines[0].rfind("Main Window Placement=", 0), 0u);
     EXPECT_EQ(lines[40], "G2D Grid Weight=4");
     EXPECT_EQ(lines[58], "CalculatorFormat=9G");
@@ -348,9 +349,12 @@ TEST_F(ProfileFixture, PreferenceKeyTableWrittenAndRead) {
     EXPECT_EQ(lines[135].rfind("PFM Baseline Color=", 0), 0u);
     EXPECT_EQ(lines[137], "G2D Waveform 2=Line=5,Text=6,LineWidth=3");
     EXPECT_EQ(lines[155].rfind("PFM Waveform 10=", 0), 0u);
-    EXPECT_EQ(lines[156], "G3D PatchColor=Blue");
-    EXPECT_EQ(lines[157], "CUSTOM_COLOR_0=0");
-    EXPECT_EQ(lines[172], "CUSTOM_COLOR_15=0");
+    // Then the looks of new model library windows.
+    EXPECT_EQ(lines[156].rfind("Library Text=", 0), 0u);
+    EXPECT_EQ(lines[157], "Library Background=15");
+    EXPECT_EQ(lines[158], "G3D PatchColor=Blue");
+    EXPECT_EQ(lines[159], "CUSTOM_COLOR_0=0");
+    EXPECT_EQ(lines[174], "CUSTOM_COLOR_15=0");
 }
 
 // A new plot view takes its colours, fonts and grid from the display items of the 2-D

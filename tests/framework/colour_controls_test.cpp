@@ -31,8 +31,8 @@ TEST(ColourControls, ColourPageClickSetsTheIndexAndOnlyOkWritesIt) {
         automation::ClickItem(d, 1);
         return 0;
     });
-    int index = 3;
-    EXPECT_TRUE(ChooseColourIndex(index));
+    uint8_t index = 3;
+    EXPECT_TRUE(RunColourSheet(nullptr, index));
     EXPECT_EQ(index, 9);
 }
 

@@ -505,11 +505,17 @@ TEST_F(AttributeDialog, ModelParameterEditIsWrittenAsAModelStatement) {
         EXPECT_TRUE(Grid(d).IsItemEnabled(bf));
         EXPECT_EQ(Grid(d).ItemText(bf), "200");
         EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_bjt_model.png")));
-        // With the help bar on, hovering a parameter's box names the parameter.
+        // With the help bar on, hovering a parameter's box names the parameter; the
+        // help line adds its height to the dialog's and takes it away again.
+        const int height = d.WindowRect().Height();
         automation::ClickItem(d, kIdHelpBar);
+        EXPECT_TRUE(d.IsItemVisible(CStatusLine::kBarId));
+        EXPECT_GT(d.WindowRect().Height(), height);
         automation::HoverItem(Grid(d), bf);
-        EXPECT_EQ(d.ItemText(3060).rfind("BF          :", 0), 0u) << d.ItemText(3060);
+        EXPECT_EQ(d.ItemText(CStatusLine::kBarId).rfind("BF          :", 0), 0u) << d.ItemText(CStatusLine::kBarId);
         automation::ClickItem(d, kIdHelpBar);
+        EXPECT_FALSE(d.IsItemVisible(CStatusLine::kBarId));
+        EXPECT_EQ(d.WindowRect().Height(), height);
         TypeParam(d, "BF", "150");
         TypeParam(d, "VAF", "75");  // may scroll the grid
         automation::ClickItem(d, 1);
@@ -720,12 +726,13 @@ TEST_F(AttributeDialog, MacroParametersFollowTheMacroFile) {
         automation::ClickItem(d, kIdHelpBar);
         ChooseLine(d, "Param:RTOP=");
         automation::HoverItem(d, kIdAttrList);
-        EXPECT_EQ(d.ItemText(3060), "The upper resistor");
+        EXPECT_EQ(d.ItemText(CStatusLine::kBarId), "The upper resistor");
         ChooseLine(d, "Param:RBOT=");
         automation::HoverItem(d, kIdAttrList);
-        EXPECT_EQ(d.ItemText(3060).rfind("To Add Help for a macro parameter add a .HELP RBOT", 0), 0u);
+        EXPECT_EQ(d.ItemText(CStatusLine::kBarId).rfind("To Add Help for a macro parameter add a .HELP RBOT", 0), 0u);
         TypeValue(d, "4.7k");
         EXPECT_TRUE(d.Grab().SavePng(PngPath("attribute_dialog_macro.png")));
+        automation::ClickItem(d, kIdHelpBar);  // off again for the dialogs after this one
         automation::ClickItem(d, 1);
         return 1;
     }));

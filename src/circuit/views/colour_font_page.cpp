@@ -36,7 +36,7 @@ int RememberedEntry = 0;
 
 }  // namespace
 
-CColorFontPage::CColorFontPage(CircuitDocument& doc) : CFontPage(ColourFontTemplate(), true), doc_(doc)
+CColorFontPage::CColorFontPage(CircuitDocument& doc) : CFontPage(ColourFontTemplate(), true)
 {
     CircuitAppearance& a = doc.appearance;
     auto font = [&](const char* name, int help, FontRecord& record, int flags) {
@@ -74,6 +74,18 @@ CColorFontPage::CColorFontPage(CircuitDocument& doc) : CFontPage(ColourFontTempl
         font("Text", 19157, doc.textFont, 0x43);
         slot("Text Background", 19156, doc.backgroundColour);
     }
+    TakeEntries();
+}
+
+CColorFontPage::CColorFontPage(const std::vector<ColourFontItem>& items) : CFontPage(ColourFontTemplate(), true)
+{
+    for (const ColourFontItem& item : items)
+        entries_.push_back({item.name, item.help, item.font ? 0x53 : 0x21, item.font, item.slot, nullptr});
+    TakeEntries();
+}
+
+void CColorFontPage::TakeEntries()
+{
     for (const Entry& e : entries_) {
         names_.push_back(e.name);
         fonts_.push_back(e.font ? *e.font : FontRecord{});

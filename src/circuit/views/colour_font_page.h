@@ -12,11 +12,21 @@
 
 namespace ob7 {
 
+// An entry of a page on what another kind of window draws: a font with its colour, or
+// a colour slot alone.
+struct ColourFontItem {
+    std::string name;
+    int help = 0;
+    FontRecord* font = nullptr;
+    int32_t* slot = nullptr;
+};
+
 // One list entry a thing the view draws: a font with its colour (flags 0x10; 0x40 the
 // full font options), or a colour slot alone (0x20).
 class CColorFontPage : public CFontPage {
 public:
     explicit CColorFontPage(CircuitDocument& doc);
+    explicit CColorFontPage(const std::vector<ColourFontItem>& items);
     bool OnInitDialog() override;
     void OnControlNotify(int id, platform::Notify code) override;
     void OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) override;
@@ -39,8 +49,9 @@ private:
     // The font controls into the selected entry's copy.
     void KeepFontControls();
     void Write(const std::vector<FontRecord>& fonts, const std::vector<int>& colours);
+    // The copies of the entries' values, and the colour buttons.
+    void TakeEntries();
 
-    CircuitDocument& doc_;
     std::vector<Entry> entries_;
     std::vector<std::string> names_;
     std::vector<FontRecord> fonts_, before_;

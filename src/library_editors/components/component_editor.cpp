@@ -157,12 +157,6 @@ std::string AttrName(int id) {
     return name ? name : "";
 }
 
-std::string FormatG8(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.8g", v);
-    return text;
-}
-
 // Every part record the editor must bind again afterwards: the open schematics' objects
 // and undo steps, and the internal clipboard.
 template <class F>
@@ -608,8 +602,8 @@ void CComponentEditorDlg::UpdateControls() {
         if (ItemData(kCeDefinition, i) == type) SetCurSel(kCeDefinition, i);
     SetItemText(kCeName, d.name);
     SetItemText(kCeMemo, d.memo);
-    SetItemText(kCeCost, FormatG8(d.cost));
-    SetItemText(kCePower, FormatG8(d.power));
+    controls.SetDlgItemDouble(kCeCost, d.cost);
+    controls.SetDlgItemDouble(kCePower, d.power);
     SetCurSel(kCePalette, d.mask & CM_PALETTE);
     --comboGuard_;
     // The display boxes: named after the type's attributes, off where the type has none.
@@ -695,7 +689,7 @@ void CComponentEditorDlg::CommitField(int id) {
             field = v;
             modified_ = true;
         }
-        SetItemText(id, FormatG8(field));
+        controls.SetDlgItemDouble(id, field);
     } else if (id == kCeData1 || id == kCeData2) {
         CommitData(id);
     }
@@ -1257,6 +1251,7 @@ void CComponentEditorDlg::OnControlHover(int id) {
     else if (const ComponentGroup* g = id == kCeTree ? SelectedGroup() : nullptr)
         text = (g->parent ? "Group=" : "File=") + g->name;
     if (!text.empty()) helpLine_.SetText(text);
+    else helpLine_.ShowControlHelp(id);
 }
 
 // ---- the panes ----

@@ -15,6 +15,9 @@
 #include "platform/accelerator.h"
 #include "platform/application.h"
 #include "platform/frame.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/dialogs.h"
+#include "ui/framework/fonts.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -60,6 +63,14 @@ const platform::AcceleratorTable* LibraryAccelerators() {
 }
 
 }  // namespace
+
+LibraryLooks NewLibraryLooks;
+
+void SetDefaultLibraryLooks() {
+    DefaultFontRecord(NewLibraryLooks.text);
+    NewLibraryLooks.text.color = 0;
+    NewLibraryLooks.background = 15;
+}
 
 int LibraryModelType(int n) { return n < 18 ? n : n + 14; }
 
@@ -109,6 +120,12 @@ bool LibraryForm::OnInitDialog() {
         const int index = AddString(kLbrTypeCombo, LibraryTypeName(type));
         SetItemData(kLbrTypeCombo, index, type);
     }
+    // The lists and edits in the window's looks.
+    const platform::Font font = CreateFontFromRecord(view_.looks.text);
+    for (int id : {kLbrNameList, kLbrNameEdit, kLbrMemoEdit}) {
+        SetItemFont(id, font);
+        SetItemColors(id, Slot(view_.looks.text.color).colour, Slot(view_.looks.background).colour);
+    }
     if (!panel.CreateIn(*this, Rect{0, 0, 100, 100})) return false;
     panel.onModified = [this] { view_.SetModified(1); };
     panel.onPrompt = ShowPrompt;
@@ -119,8 +136,8 @@ void LibraryForm::OnControlNotify(int id, platform::Notify code) {
     using platform::Notify;
     if (filling) return;
     if (id == kLbrTypeCombo && code == Notify::SelChange) {
-        const int sel = CurSel(kLbrTypeCombo);
-        if (sel >= 0) view_.SelectModelType(static_cast<int>(ItemData(kLbrTypeCombo, sel)));
+        const long long type = DialogControls(*this).ComboGetSelData(kLbrTypeCombo);
+        if (type >= 0) view_.SelectModelType(static_cast<int>(type));
     } else if (id == kLbrNameList && code == Notify::SelChange) {
         view_.SelectModel(-1);
     } else if (id == kLbrNameEdit && code == Notify::KillFocus) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/font_record.h"
 #include "netlist/views/parameter_panel.h"
 #include "netlist/model_library.h"
 #include "ui/framework/io_frame.h"
@@ -27,6 +28,16 @@ enum LibraryControl : int {
     kCmdLibraryToText = 18500, kCmdFindModel = 17213, kCmdFindModelAgain = 17216,
 };
 
+// The looks of the window's name list and edits: their font with its colour, and their
+// background colour. A new window takes NewLibraryLooks (the default properties).
+struct LibraryLooks {
+    FontRecord text{};
+    int32_t background = 15;
+};
+extern LibraryLooks NewLibraryLooks;
+// The program's defaults: the default font in black on white.
+void SetDefaultLibraryLooks();
+
 // The model types the window offers, in type order (the analog types but LPNP).
 constexpr int kLibraryTypeCount = 24;
 int LibraryModelType(int n);
@@ -39,6 +50,7 @@ public:
     ~CLBRDraw() override;
 
     ModelLibrary library;
+    LibraryLooks looks = NewLibraryLooks;
 
     // Makes the form inside the frame (the view fills it).
     bool CreateInFrame(CLBRFrame* frame);

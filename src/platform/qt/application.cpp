@@ -63,6 +63,7 @@ struct Answers {
     std::vector<automation::PopupMenuItem> lastPopup;
     Point lastPopupPoint;
     std::deque<std::pair<std::vector<std::string>, int>> files;
+    std::deque<std::function<void(automation::FileDialogUser&)>> fileUsers;
     std::deque<std::function<bool(PrintSettings&)>> print;
     std::deque<std::function<bool(Color&)>> color;
     std::deque<std::function<bool(Font&)>> font;
@@ -478,6 +479,9 @@ bool TakeFileDialogAnswer(std::vector<std::string>& paths, int& filterIndex) {
     filterIndex = answer.second;
     return true;
 }
+bool TakeFileDialogUser(std::function<void(automation::FileDialogUser&)>& script) {
+    return TakeFront(TheAnswers().fileUsers, script);
+}
 bool TakePrintDialogAnswer(std::function<bool(PrintSettings&)>& answer) { return TakeFront(TheAnswers().print, answer); }
 bool TakeColorDialogAnswer(std::function<bool(Color&)>& answer) { return TakeFront(TheAnswers().color, answer); }
 bool TakeFontDialogAnswer(std::function<bool(Font&)>& answer) { return TakeFront(TheAnswers().font, answer); }
@@ -504,6 +508,9 @@ Point LastPopupMenuPoint() { return TheAnswers().lastPopupPoint; }
 void QueueFileDialogAnswer(std::vector<std::string> paths, int filterIndex) {
     TheAnswers().files.push_back({std::move(paths), filterIndex});
 }
+void QueueFileDialogUser(std::function<void(FileDialogUser&)> script) {
+    TheAnswers().fileUsers.push_back(std::move(script));
+}
 void QueueFileDialogHelp() { TheAnswers().files.push_back({{}, backend::kFileDialogHelpPressed}); }
 void QueuePrintDialogAnswer(std::function<bool(PrintSettings&)> a) { TheAnswers().print.push_back(std::move(a)); }
 void QueueColorDialogAnswer(std::function<bool(Color&)> a) { TheAnswers().color.push_back(std::move(a)); }
@@ -511,7 +518,7 @@ void QueueFontDialogAnswer(std::function<bool(Font&)> a) { TheAnswers().font.pus
 
 int PendingAnswers() {
     const Answers& a = TheAnswers();
-    return static_cast<int>(a.modal.size() + a.messageBox.size() + a.popup.size() + a.files.size() +
+    return static_cast<int>(a.modal.size() + a.messageBox.size() + a.popup.size() + a.files.size() + a.fileUsers.size() +
                             a.print.size() + a.color.size() + a.font.size());
 }
 

@@ -1,11 +1,21 @@
 // Open and save file dialogs, colour and font choice.
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
 
 #include "platform/automation.h"
 #include "platform/file_dialog.h"
@@ -24,6 +34,7 @@ void Remember(const FileDialogOptions& options) {
     LastOptions() = options;
     LastOptions().folderOfFilter = nullptr;
     LastOptions().help = nullptr;
+    LastOptions().selectionChanged = nullptr;
 }
 
 // A scripted answer; one that presses Help calls the dialog's help and the next answer
@@ -34,6 +45,46 @@ bool TakeScriptedAnswer(const FileDialogOptions& options, std::vector<std::strin
         if (options.help) options.help();
     }
     return false;
+}
+
+QLineEdit* NameField(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>("fileNameEdit"); }
+// The file list the dialog shows: the list view, or the detail view in its place.
+QAbstractItemView* FileList(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QListView*>("listView");
+    auto* details = dialog.findChild<QTreeView*>("treeView");
+    if (details && details->isVisible() && !(list && list->isVisible())) return details;
+    return list;
+}
+
+// The first file of the list whose name begins with the text, the text shortened a
+// character at a time (down to one) until one does; invalid when none.
+QModelIndex FirstFileBeginningWith(QAbstractItemView& list, QString text) {
+    QAbstractItemModel* model = list.model();
+    if (!model) return {};
+    const QModelIndex root = list.rootIndex();
+    while (!text.isEmpty()) {
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, 0, root);
+            if (index.data().toString().startsWith(text, Qt::CaseInsensitive)) return index;
+        }
+        if (text.size() == 1) break;
+        text.chop(1);
+    }
+    return {};
+}
+
+// After each edit the user makes in the name field (whether the keys reach it or the
+// completer's list), the file lists scroll to the file typed.
+void InstallTypeAhead(QFileDialog& dialog, QLineEdit& field) {
+    QObject::connect(&field, &QLineEdit::textEdited, &dialog, [&dialog](const QString& text) {
+        QAbstractItemView* list = FileList(dialog);
+        if (!list) return;
+        const QModelIndex found = FirstFileBeginningWith(*list, text);
+        if (!found.isValid()) return;
+        for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(dialog.findChild<QListView*>("listView")),
+                                        static_cast<QAbstractItemView*>(dialog.findChild<QTreeView*>("treeView"))})
+            if (view) view->scrollTo(found);
+    });
 }
 
 QWidget* Owner(Window* parent) { return parent && parent->Peer() ? parent->Peer()->widget.data() : nullptr; }
@@ -58,14 +109,26 @@ void Prepare(QFileDialog& dialog, FileDialogOptions& o) {
     if (!o.folder.empty()) dialog.setDirectory(ToQString(o.folder));
     if (!o.fileName.empty()) dialog.selectFile(ToQString(o.fileName));
     if (!o.defaultExtension.empty()) dialog.setDefaultSuffix(ToQString(o.defaultExtension));
-    // Help beside the dialog's buttons (its own layout: the toolkit's dialog, not the desktop's).
+    // Help, type-ahead and the selection need the toolkit's dialog, not the desktop's.
+    if (o.help || o.typeAhead || o.selectionChanged) dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Help beside the dialog's buttons.
     if (o.help) {
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
             QPushButton* help = box->addButton(QDialogButtonBox::Help);
             QObject::connect(help, &QPushButton::clicked, &dialog, [&o] { o.help(); });
         }
     }
+    // The selection told of, the keyboard kept in the dialog.
+    if (o.selectionChanged)
+        QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [&dialog, &o](const QString& path) {
+            if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+            QPointer<QWidget> focus = QApplication::focusWidget();
+            o.selectionChanged(FromQString(path));
+            dialog.activateWindow();
+            if (focus) focus->setFocus();
+        });
+    if (o.typeAhead)
+        if (QLineEdit* field = NameField(dialog)) InstallTypeAhead(dialog, *field);
     // Another file type: its folder, and on saving its extension on the typed name.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &o, filters](const QString& f) {
         int index = static_cast<int>(filters.indexOf(f));
@@ -82,8 +145,112 @@ void Prepare(QFileDialog& dialog, FileDialogOptions& o) {
     });
 }
 
-std::vector<std::string> RunFileDialog(QFileDialog& dialog, FileDialogOptions& o) {
+// Events handled until the list of the dialog's folder is filled and sorted (at most 3 s).
+void Settle(QFileDialog& dialog) {
+    QElapsedTimer clock;
+    clock.start();
+    QAbstractItemView* list = FileList(dialog);
+    while (clock.elapsed() < 3000 && list && list->model() && list->model()->rowCount(list->rootIndex()) == 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The model sorts a little later.
+    clock.restart();
+    while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class DialogUser final : public automation::FileDialogUser {
+public:
+    explicit DialogUser(QFileDialog& dialog) : dialog_(dialog) {}
+    void TypeName(const std::string& text) override {
+        QLineEdit* field = NameField(dialog_);
+        if (!field) return;
+        field->setFocus();
+        for (QChar c : ToQString(text)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &release);
+            QApplication::processEvents();
+        }
+    }
+    bool ClickFile(const std::string& name) override {
+        QAbstractItemView* list = FileList(dialog_);
+        if (!list || !list->model()) return false;
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            const QModelIndex index = list->model()->index(row, 0, root);
+            if (index.data().toString() != ToQString(name)) continue;
+            list->scrollTo(index);
+            const QPoint at = list->visualRect(index).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &release);
+            QApplication::processEvents();
+            return true;
+        }
+        return false;
+    }
+    std::vector<std::string> VisibleFiles() override {
+        std::vector<std::string> out;
+        QAbstractItemView* list = FileList(dialog_);
+        if (!list || !list->model()) return out;
+        const QRect shown = list->viewport()->rect();
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            const QModelIndex index = list->model()->index(row, 0, root);
+            if (shown.intersects(list->visualRect(index))) out.push_back(FromQString(index.data().toString()));
+        }
+        return out;
+    }
+    Image GrabOverOwner() override {
+        Image out;
+        QWidget* owner = dialog_.parentWidget() ? dialog_.parentWidget()->window() : nullptr;
+        QImage picture = dialog_.grab().toImage();
+        if (!owner) {
+            out.Data().image = picture.convertToFormat(QImage::Format_RGB32);
+            return out;
+        }
+        QImage whole = owner->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QPainter p(&whole);
+        p.drawImage(dialog_.geometry().topLeft() - owner->geometry().topLeft(), picture);
+        p.end();
+        out.Data().image = whole;
+        return out;
+    }
+    void Accept() override {
+        auto* box = dialog_.findChild<QDialogButtonBox*>();
+        QPushButton* open = box ? box->button(dialog_.acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                                              : QDialogButtonBox::Save)
+                                : nullptr;
+        if (open) open->click();
+    }
+    void Cancel() override { dialog_.reject(); }
+
+private:
+    QFileDialog& dialog_;
+};
+
+using UserScript = std::function<void(automation::FileDialogUser&)>;
+
+// A user script works in the toolkit's dialog (set before anything else of it).
+UserScript TakeUserScript(QFileDialog& dialog) {
+    UserScript script;
+    if (backend::TakeFileDialogUser(script)) dialog.setOption(QFileDialog::DontUseNativeDialog);
+    return script;
+}
+
+std::vector<std::string> RunFileDialog(QFileDialog& dialog, FileDialogOptions& o, const UserScript& script) {
     std::vector<std::string> out;
+    if (script) {
+        QTimer::singleShot(0, &dialog, [&dialog, script] {
+            Settle(dialog);
+            DialogUser user(dialog);
+            script(user);
+            if (dialog.isVisible()) dialog.reject();
+        });
+    }
     backend::EnterModal();
     int result = dialog.exec();
     backend::LeaveModal();
@@ -131,11 +298,13 @@ std::vector<std::string> RunOpenFileDialog(Window* parent, FileDialogOptions& op
     }
     Remember(options);
     QFileDialog dialog(Owner(parent));
-    Prepare(dialog, options);
+    const UserScript script = TakeUserScript(dialog);
+    // The mode first: it sets the dialog's buttons anew, which would drop Help.
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(options.multiple ? QFileDialog::ExistingFiles
                                         : options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    return RunFileDialog(dialog, options);
+    Prepare(dialog, options);
+    return RunFileDialog(dialog, options, script);
 }
 
 std::string RunSaveFileDialog(Window* parent, FileDialogOptions& options) {
@@ -148,11 +317,12 @@ std::string RunSaveFileDialog(Window* parent, FileDialogOptions& options) {
     }
     Remember(options);
     QFileDialog dialog(Owner(parent));
-    Prepare(dialog, options);
+    const UserScript script = TakeUserScript(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
-    answer = RunFileDialog(dialog, options);
+    Prepare(dialog, options);
+    answer = RunFileDialog(dialog, options, script);
     return answer.empty() ? std::string() : answer.front();
 }
 

@@ -227,6 +227,10 @@ void RegisterWidget(QWidget* widget, Window* window);
 void SendKeyTo(QWidget* target, int qtKey, Qt::KeyboardModifiers mods, const QString& text);
 void SendTextTo(QWidget* target, const std::string& text);
 
+namespace automation {
+class FileDialogUser;
+}
+
 // Application hooks used by the other parts of the backend.
 namespace backend {
 // True when the key press was taken by pre-translation or by PollKey.
@@ -242,6 +246,7 @@ void NotePopupMenu(const Menu& menu, Point screen);
 bool TakeFileDialogAnswer(std::vector<std::string>& paths, int& filterIndex);
 // The filter index of a scripted answer that presses the dialog's Help button.
 constexpr int kFileDialogHelpPressed = -1000;
+bool TakeFileDialogUser(std::function<void(automation::FileDialogUser&)>& script);
 bool TakePrintDialogAnswer(std::function<bool(struct PrintSettings&)>& answer);
 bool TakeColorDialogAnswer(std::function<bool(Color&)>& answer);
 bool TakeFontDialogAnswer(std::function<bool(Font&)>& answer);

@@ -387,13 +387,6 @@ bool RunColourSheet(platform::Window* parent, uint8_t& colour) {
     return sheet.DoModal() == 1;
 }
 
-bool ChooseColourIndex(int& colour) {
-    uint8_t byte = static_cast<uint8_t>(colour & 0xFF);
-    if (!RunColourSheet(nullptr, byte)) return false;
-    colour = byte;
-    return true;
-}
-
 // --- Number formats -------------------------------------------------------------------------
 
 void AxisScale::SetFromValue(double value) {

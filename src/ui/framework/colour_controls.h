@@ -112,7 +112,6 @@ public:
 
 // The colour-choice sheet; true on OK with the colour changed.
 bool RunColourSheet(platform::Window* parent, uint8_t& colour);
-bool ChooseColourIndex(int& colour);
 
 // A number format with a common scaling for a whole axis.
 struct AxisScale {

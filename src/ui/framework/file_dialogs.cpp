@@ -9,6 +9,7 @@
 #include "foundation/string_table.h"
 #include "platform/system_services.h"
 #include "ui/framework/io_frame.h"
+#include "ui/framework/report_dialog.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -103,6 +104,7 @@ int RunDocumentSaveDialog(platform::Window* parent, CDraw* document, std::string
     options.filters = ParseFilterText(filter);
     options.defaultExtension = DefaultExtensionOfKind(kind);
     options.confirmOverwrite = !Shell.demoPlaying;
+    options.typeAhead = true;
     // Preselect the entry whose pattern carries the path's extension.
     std::string extension = ExtensionOf(path);
     for (size_t i = 0; i < options.filters.size(); ++i)
@@ -293,11 +295,19 @@ int RunListFileSaveDialog(platform::Window* parent, CDraw* document, std::string
     return RunDocumentSaveDialog(parent, document, path, filter, kind);
 }
 
-int RunFileOpenCommand(platform::Window* parent, const std::function<void(const std::string&, int)>& open) {
+int RunFileOpenCommand(platform::Window* parent, const std::function<void(const std::string&, int)>& open,
+                       const std::function<void(const std::string&)>& preview) {
     platform::FileDialogOptions options;
     options.title = "Open";
     options.filters = ParseFilterText(OpenFilterText());
     options.multiple = true;
+    options.typeAhead = true;
+    options.help = [] { ShowHelpTopic(57601); };
+    if (preview)
+        options.selectionChanged = [&preview](const std::string& path) {
+            const FileKindRow* row = RowOfExtension(ExtensionOf(path));
+            if (row && row->kind == 1) preview(path);
+        };
     options.filterIndex = std::max(0, LastFileType - 1);
     // The folder of the last file type's first pattern.
     const FileKindRow* row = nullptr;
@@ -309,11 +319,13 @@ int RunFileOpenCommand(platform::Window* parent, const std::function<void(const 
     std::vector<std::string> chosen;
     for (;;) {
         chosen = platform::RunOpenFileDialog(parent, options);
-        if (chosen.empty() || chosen.front().empty()) return 0;
+        if (chosen.empty() || chosen.front().empty()) break;
         int result;
         std::string first = chosen.front();
         if (chosen.size() > 1 || CheckDocumentName(first, kFileModeOpen, -1, nullptr, result)) break;
     }
+    if (preview) preview({});
+    if (chosen.empty() || chosen.front().empty()) return 0;
     LastFileType = options.filterIndex + 1;
     int opened = 0;
     for (std::string path : chosen) {

@@ -62,8 +62,11 @@ int FileSaveDialog(platform::Window* parent, const std::string& folder, std::str
 int RunSaveAsDialog(platform::Window* parent, CDraw* document, std::string& path, int kind);
 int RunListFileSaveDialog(platform::Window* parent, CDraw* document, std::string& path, const std::string& filter,
                           int kind);
-// File/Open: every chosen path is handed to open with its kind. The number opened.
-int RunFileOpenCommand(platform::Window* parent, const std::function<void(const std::string&, int)>& open);
+// File/Open: every chosen path is handed to open with its kind. While the dialog is
+// open, preview is handed each circuit file (kind 1) the user selects in it, and an
+// empty path once it closes. The number opened.
+int RunFileOpenCommand(platform::Window* parent, const std::function<void(const std::string&, int)>& open,
+                       const std::function<void(const std::string&)>& preview = {});
 // The Browse button of attribute values: the filter and folders follow the type code.
 int BrowseFileForAttribute(platform::Window* parent, std::string& path, int typeCode);
 

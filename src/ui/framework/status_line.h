@@ -57,10 +57,13 @@ public:
 
     // The bar's size for the layout: as wide as the parent allows, as high as its lines.
     platform::Size CalcFixedLayout() const;
+    // The height the bar takes from its parent; 0 while hidden.
+    int Height() const { return IsShown() ? barHeight_ : 0; }
+    // Along the bottom of the parent again, after the parent's size changed.
+    void PlaceBar();
 
 private:
     void GrowParentForBar(int dy);
-    void PlaceBar();
 
     platform::Dialog* parent_ = nullptr;
     int shown_ = 0;
