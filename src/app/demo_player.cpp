@@ -219,8 +219,9 @@ void DemoPlayer::End(bool restore) {
 
 bool DemoPlayer::OnKey(int key) {
     if (!playing_ || delivering_) return false;
-    // The user's keys do not reach the program while a demo drives it.
-    if (stopRequested_ || ended_) return true;
+    // The user's keys do not reach the program while a demo drives it, except those that
+    // close the demo's own box.
+    if (stopRequested_ || ended_) return !boxOpen_;
     if (key == kKeyP || key == kKeyPause) {
         paused_ = !paused_;
     } else if (key == kKeyEnter) {
@@ -234,7 +235,7 @@ bool DemoPlayer::OnKey(int key) {
         // What was queued behind the current event is dropped.
         write_ = read_;
     }
-    return true;
+    return !boxOpen_;
 }
 
 void DemoPlayer::Tick(int elapsedMs) {
@@ -362,8 +363,12 @@ void DemoPlayer::DeliverToWindows(const DemoEvent& event) {
             boxOpen_ = true;
             app->Post([this] {
                 const DemoMessage box = PendingBox;
+                // The box is a dialog of its own: the dialog the script works in is the
+                // script's again once the box has closed.
+                platform::Window* dialog = CurrentDialog;
                 ReportMessage("ABOF", box.caption.empty() ? "Ombrelic 7.0 Demo" : box.caption.c_str(), box.x, box.y,
                               "%s", box.text.c_str());
+                CurrentDialog = dialog;
                 boxOpen_ = false;
             });
         }

@@ -20,6 +20,7 @@
 #include "plots/plot_view.h"
 #include "program_frame.h"
 #include "ui/framework/io_frame.h"
+#include "ui/framework/report_dialog.h"
 #include "ui/framework/shell_state.h"
 
 using namespace ob7;
@@ -30,19 +31,31 @@ namespace {
 
 constexpr int kCmdPreferences = 18410, kProgressBarCheck = 19728, kCmdDemo1 = 17820;
 
-// The demo's caption boxes, closed with OK as a person would; at the plot's caption
-// the program is pictured and looked at.
-struct DemoBoxes : ReportContext {
+// The demo's caption boxes, shown as the program shows them and closed with OK as a
+// person would; at the plot's caption the program is pictured and looked at.
+struct DemoBoxes : DialogReportContext {
     std::vector<std::string> captions, others;
+    bool enterClosedTheBox = false;
     std::function<void(const std::string&)> shown;
     int ShowReportDialog(ReportDelivery& report) override {
-        if (report.caption.rfind("Demo 1", 0) == 0) {
-            captions.push_back(report.caption);
-            if (shown) shown(report.caption);
-        } else {
+        if (report.caption.rfind("Demo 1", 0) != 0) {
             others.push_back(report.caption + " " + std::to_string(report.id) + ": " + report.text);
+            return 1;
         }
-        return 1;
+        captions.push_back(report.caption);
+        if (shown) shown(report.caption);
+        // The first box is closed with Enter, through the program's keys.
+        const bool byKey = captions.size() == 1;
+        automation::QueueModalScript([this, byKey](platform::Dialog& box) {
+            if (!byKey) {
+                automation::ClickItem(box, 1);
+                return 1;
+            }
+            automation::SendKey(box, platform::key::kReturn);
+            enterClosedTheBox = box.HasEnded();
+            return 1;
+        });
+        return DialogReportContext::ShowReportDialog(report);
     }
 };
 
@@ -145,6 +158,7 @@ TEST_F(DemoRoad, Demo1OpensTheSampleRunsItsAnalysisAndLeavesTheProgramAsItWas) {
     PlayUntilTheEnd();
     EXPECT_FALSE(Demo().Playing());
     EXPECT_TRUE(plotShown);
+    EXPECT_TRUE(boxes.enterClosedTheBox);
     // Every caption in order, the last one included: the script ran to its end.
     EXPECT_EQ(boxes.captions, (std::vector<std::string>{"Demo 1", "Demo 1: the circuit", "Demo 1: Analysis Limits",
                                                         "Demo 1: the plot", "Demo 1"}));
