@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/demo_player.h"
+#include "app/file_new_dialog.h"
 #include "app/preferences.h"
 #include "app/settings_profile.h"
 #include "app/startup_libraries.h"
@@ -65,6 +66,10 @@ struct DemoRoad : TextCircuitFrame {
         SetReportContext(&boxes);
         savedProfile = ProfileFile.path;
         ProfileFile.path = (folder / "ombr.dat").string();
+        // The user's documents folder is not the working folder.
+        if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR")) savedDocuments = documents;
+        fs::create_directories(folder / "documents");
+        ::setenv("XDG_DOCUMENTS_DIR", (folder / "documents").c_str(), 1);
         // The program folder is the shipped one: its demo file, its example and libraries.
         ::setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
         GetModuleFolder();
@@ -88,6 +93,8 @@ struct DemoRoad : TextCircuitFrame {
         automation::ClearAnswers();
         Preferences.progressBar = 0;
         ProfileFile.path = savedProfile;
+        if (savedDocuments.empty()) ::unsetenv("XDG_DOCUMENTS_DIR");
+        else ::setenv("XDG_DOCUMENTS_DIR", savedDocuments.c_str(), 1);
         CloseFrame();
     }
     // The user's own setting: Preferences..., the progress bar ticked, OK.
@@ -117,7 +124,7 @@ struct DemoRoad : TextCircuitFrame {
     }
 
     DemoBoxes boxes;
-    std::string savedProfile;
+    std::string savedProfile, savedDocuments;
 };
 
 }  // namespace
@@ -131,6 +138,12 @@ TEST_F(DemoRoad, Demo1OpensTheSampleRunsItsAnalysisAndLeavesTheProgramAsItWas) {
     automation::SendText(mine->view.textArea, "* mine\r\n");
     const std::string myText = mine->view.textArea.GetText();
     const std::string myTitle = mine->view.GetFrameTitle();
+    // And the untitled schematic a start gives the user, named but never saved.
+    auto* untitled = dynamic_cast<CMDIFrame*>(CreateUntitledDocument(1));
+    ASSERT_NE(untitled, nullptr);
+    auto* sketch = dynamic_cast<CCTDraw*>(untitled->draw);
+    ASSERT_NE(sketch, nullptr);
+    const std::string sketchTitle = sketch->GetFrameTitle(), sketchPath = sketch->document->path;
     const std::vector<fs::path> shipped = ProgramFolderFiles();
 
     // At the plot's caption: the sample circuit is open, its run has drawn the curves.
@@ -164,13 +177,22 @@ TEST_F(DemoRoad, Demo1OpensTheSampleRunsItsAnalysisAndLeavesTheProgramAsItWas) {
                                                         "Demo 1: the plot", "Demo 1"}));
     EXPECT_TRUE(boxes.others.empty()) << boxes.others.front();
 
-    // The program as it was: no analysis, the demo's windows gone, the user's document back
-    // with its title, text and unsaved change, the user's setting back.
+    // The program as it was: no analysis, the demo's windows gone, the user's documents
+    // back with their titles, names, text and unsaved change, the user's setting back.
     EXPECT_FALSE(Shell.demoPlaying);
     EXPECT_EQ(Shell.analysisKind, -1);
     EXPECT_EQ(ActiveAnalysisWindow(), nullptr);
-    ASSERT_EQ(frame.Children().size(), 1u);
-    auto* back = dynamic_cast<CTxtFrame*>(frame.Children().front());
+    ASSERT_EQ(frame.Children().size(), 2u);
+    CTxtFrame* back = nullptr;
+    CCTDraw* sketchBack = nullptr;
+    for (platform::MdiChildFrame* child : frame.Children()) {
+        if (auto* text = dynamic_cast<CTxtFrame*>(child)) back = text;
+        else if (auto* circuit = dynamic_cast<CMDIFrame*>(child)) sketchBack = dynamic_cast<CCTDraw*>(circuit->draw);
+    }
+    ASSERT_NE(sketchBack, nullptr);
+    EXPECT_EQ(sketchBack->GetFrameTitle(), sketchTitle);
+    EXPECT_EQ(sketchBack->document->path, sketchPath);
+    EXPECT_TRUE(sketchBack->untitled);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->view.GetFrameTitle(), myTitle);
     EXPECT_EQ(back->view.textArea.GetText(), myText);
