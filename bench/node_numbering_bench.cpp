@@ -22,7 +22,6 @@ constexpr int kParts = 100000;
 ComponentDef* MakeDef(ComponentLibrary& lib, const char* name, int type, int pins, int dx, int dy)
 {
     ComponentDef* d = lib.Add();
-    d->Clear();
     d->name = name;
     d->type = type;
     d->pins.resize(static_cast<size_t>(pins));

@@ -14,7 +14,14 @@
 
 namespace {
 
-struct QuietHost : ob7::NoCircuitHost {
+// No circuit opens: the batch reports each line and goes on.
+struct QuietHost : ob7::BatchCircuitHost {
+    std::string OpenCircuitPath() override { return {}; }
+    int OpenCircuit(const std::string&, int) override { return 15022; }
+    void CloseCircuit() override {}
+    int RunAnalysis(int, int, ob7::BatchRunResult&) override { return 0; }
+    void PrintCircuit() override {}
+    void PrintPlot() override {}
     bool PollEscape() override { return false; }
 };
 

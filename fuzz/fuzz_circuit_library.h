@@ -14,7 +14,6 @@ using namespace ob7;
 inline void AddDef(ComponentLibrary& lib, const char* name, int type, int pins)
 {
     ComponentDef* d = lib.Add();
-    d->Clear();
     d->name = name;
     d->type = type;
     d->pins.resize(static_cast<size_t>(pins));

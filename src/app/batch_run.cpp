@@ -16,7 +16,6 @@
 #include "foundation/string_table.h"
 #include "foundation/text_functions.h"
 #include "foundation/time_stamp.h"
-#include "platform/system_services.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/shell_state.h"
 
@@ -25,7 +24,6 @@ namespace ob7 {
 namespace {
 
 constexpr int kMsgCommandLineError = 10150;
-constexpr int kMsgCircuitsUnavailable = 14094;
 constexpr int kLogHeader1 = 13371, kLogHeader2 = 13372, kLogRunTotal = 13373, kLogElapsed = 13374;
 constexpr int kEndOfFile = 15007;
 constexpr size_t kMaxLine = 1000;
@@ -36,18 +34,6 @@ const char* Text(int id) {
 }
 
 }  // namespace
-
-int NoCircuitHost::OpenCircuit(const std::string& path, int kind) {
-    if (kind < 0 || CheckFileExists(path) != 0) {
-        SetPendingMessageText(path.c_str());
-        ReportMessage("E", kMsgFileNotFound);
-        return kMsgFileNotFound;
-    }
-    ReportMessage("E", kMsgCircuitsUnavailable, path.c_str());
-    return kMsgCircuitsUnavailable;
-}
-
-bool NoCircuitHost::PollEscape() { return platform::Services().PollKey() == 27; }
 
 std::string BatchLogPath(const std::string& commandFile) {
     std::filesystem::path p(commandFile);

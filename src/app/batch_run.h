@@ -39,19 +39,6 @@ public:
     virtual bool PollEscape() = 0;
 };
 
-// The host used while no circuit documents can be opened: a file that does not exist
-// gets "File not found", an existing one the message that circuits cannot be opened.
-class NoCircuitHost : public BatchCircuitHost {
-public:
-    std::string OpenCircuitPath() override { return {}; }
-    int OpenCircuit(const std::string& path, int kind) override;
-    void CloseCircuit() override {}
-    int RunAnalysis(int, int, BatchRunResult&) override { return 0; }
-    void PrintCircuit() override {}
-    void PrintPlot() override {}
-    bool PollEscape() override;
-};
-
 // The log of a batch run: while open, every report is written into it as a title line
 // and tab-indented text lines, and echoed to standard error.
 class BatchLog : public ReportSink {

@@ -105,8 +105,8 @@ void CharPlotWindow::Properties()
     for (size_t i = 0; i < data.curves.size() && i < before.size(); ++i)
         if (data.curves[i].caption != before[i] && data.curves[i].rowIndex >= 0)
             edited.emplace_back(data.curves[i].rowIndex, data.curves[i].caption);
-    if (!edited.empty() && yExpressionsEdited)
-        yExpressionsEdited(edited);
+    if (!edited.empty())
+        YExpressionsEdited(edited);
 }
 
 bool CharPlotWindow::Simulate(int kind)
@@ -125,12 +125,12 @@ bool CharPlotWindow::Simulate(int kind)
     return data.CurveCount() > 0 && data.PointCount(0) > 0;
 }
 
-CCharPlotDlg::CCharPlotDlg(CAttributeDlg& owner) : CDialog2(PlotTemplate(), &PlotPlace, &owner), owner_(owner)
+CCharPlotDlg::CCharPlotDlg(CAttributeDlg& owner)
+    : CDialog2(PlotTemplate(), &PlotPlace, &owner), view(*this, owner), owner_(owner)
 {
     view.runCommand = [this](int command) { ExecuteCommand(command); };
     view.propertiesHost.editsYExpressions = true;
-    view.yExpressionsEdited = [this](const std::vector<std::pair<int, std::string>>& edited) { YExpressionsEdited(edited); };
-    OnCommand(kCmdAnalysisLimits, [this](int) { OpenLimits(); });
+    OnCommand(kCmdAnalysisLimits, [this](int) { view.OpenLimits(); });
 }
 
 CCharPlotDlg::~CCharPlotDlg()
@@ -154,8 +154,6 @@ void CCharPlotDlg::OnSize(int width, int height)
 
 void CCharPlotDlg::Run()
 {
-    if (running_)
-        return;
     if (!IsCreated()) {
         if (!CreateModeless(&owner_))
             return;
@@ -163,11 +161,18 @@ void CCharPlotDlg::Run()
         view.Move(ClientRect());
         Show(true);
     }
+    view.Run();
+}
+
+void CharPlotWindow::Run()
+{
+    if (running_)
+        return;
     running_ = true;
     if (quick_)
         quick_->EnablePlot(false);
     CharacteristicRequest request = owner_.PlotRequest();
-    request.plotWidthPixels = std::max(100, ClientRect().Width());
+    request.plotWidthPixels = std::max(100, host_.ClientRect().Width());
     const int type = std::clamp(request.plotType, 0, kPlotTypes - 1);
     // Without the quick limits dialog every run starts from the plot type's defaults;
     // while it is open the limits typed there stay from run to run.
@@ -175,9 +180,9 @@ void CCharPlotDlg::Run()
         firstRun_[type] = true;
     request.firstRun = firstRun_[type];
     CharacteristicCircuit test = BuildCharacteristicCircuit(request);
-    for (int i = 0; i < std::min(view.data.plottedCount, kSavedStyles); ++i)
-        SavedStyles()[static_cast<size_t>(i)] = view.data.curves[static_cast<size_t>(i)].style;
-    view.ClearPlotData();
+    for (int i = 0; i < std::min(data.plottedCount, kSavedStyles); ++i)
+        SavedStyles()[static_cast<size_t>(i)] = data.curves[static_cast<size_t>(i)].style;
+    ClearPlotData();
     if (test.analysisKind >= 0 && test.doc) {
         const int kind = test.analysisKind;
         AnalysisSetup& setup = test.doc->analyses[kind];
@@ -204,10 +209,10 @@ void CCharPlotDlg::Run()
             ApplyCurveStyle(rows[i], i < kSavedStyles ? SavedStyles()[i] : DefaultCurveStyle(static_cast<int>(i)));
             rows[i].options = options;
         }
-        SetText("Plot - " + test.title.substr(0, test.title.find(" $")));
-        view.testCircuit.Close();
-        view.testCircuit.OpenSchematic("Characteristic", std::move(test.doc));
-        const bool plotted = view.Simulate(kind);
+        host_.SetText("Plot - " + test.title.substr(0, test.title.find(" $")));
+        testCircuit.Close();
+        testCircuit.OpenSchematic("Characteristic", std::move(test.doc));
+        const bool plotted = Simulate(kind);
         ShowPrompt(std::string());  // the run's "Running ..." is over
         if (plotted) {
             firstRun_[type] = false;
@@ -215,7 +220,7 @@ void CCharPlotDlg::Run()
             kind_ = kind;
         }
     }
-    view.Invalidate();
+    Invalidate();
     running_ = false;
     if (quick_) {
         quick_->EnablePlot(true);
@@ -223,7 +228,7 @@ void CCharPlotDlg::Run()
     }
 }
 
-void CCharPlotDlg::YExpressionsEdited(const std::vector<std::pair<int, std::string>>& edited)
+void CharPlotWindow::YExpressionsEdited(const std::vector<std::pair<int, std::string>>& edited)
 {
     const int type = std::clamp(owner_.PlotRequest().plotType, 0, kPlotTypes - 1);
     for (const auto& [row, text] : edited)
@@ -232,14 +237,14 @@ void CCharPlotDlg::YExpressionsEdited(const std::vector<std::pair<int, std::stri
     Run();
 }
 
-void CCharPlotDlg::OpenLimits()
+void CharPlotWindow::OpenLimits()
 {
     if (quick_ || running_)
         return;
     const int type = std::clamp(owner_.PlotRequest().plotType, 0, kPlotTypes - 1);
     const int kind = lastKind_[type] >= 0 ? lastKind_[type] : kind_ >= 0 ? kind_ : 2;
     QuickLimitsDlg dialog(
-        kind, limits_[kind], [this] { Run(); }, [this, type] { firstRun_[type] = true; }, this);
+        kind, limits_[kind], [this] { Run(); }, [this, type] { firstRun_[type] = true; }, &host_);
     quick_ = &dialog;
     dialog.DoModal();
     quick_ = nullptr;

@@ -16,11 +16,13 @@ namespace {
 
 bool IsDocumentKind(int kind) { return kind == kDrawSchematic || kind == kDrawText || kind == kDrawModelLibrary; }
 
-// The open document windows, in list order.
+// The document windows the user sees (schematics, text windows, model libraries), in
+// list order; hidden ones (a macro read for its parts) are not the user's.
 std::vector<CIODraw*> OpenDocuments() {
     std::vector<CIODraw*> documents;
     for (CDraw* view : ViewList())
-        if ((view->flags & kDrawOpen) && IsDocumentKind(view->drawType) && view->frame && view->frame->IsCreated())
+        if (!(view->flags & (kDrawHidden | kDrawHiddenCopy)) && IsDocumentKind(view->drawType) && view->frame &&
+            view->frame->IsCreated())
             if (auto* document = dynamic_cast<CIODraw*>(view)) documents.push_back(document);
     return documents;
 }

@@ -8,7 +8,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int32_t kDemoVersion = 0x70000;
 constexpr int32_t kMaxScript = 1 << 24;
 constexpr int32_t kMaxLabels = 1 << 16;
 
@@ -40,18 +39,6 @@ int ReadDemoFile(const std::string& path, DemoScript& demo) {
     for (int32_t& key : demo.keys) key = file.ReadInt();
     for (int32_t& position : demo.positions) position = file.ReadInt();
     return file.error;
-}
-
-int WriteDemoFile(const std::string& path, const DemoScript& demo) {
-    BinFile file;
-    if (int code = file.OpenWrite(path.c_str())) return code;
-    file.WriteHeader("DMO", kDemoVersion);
-    file.WriteInt(static_cast<int32_t>(demo.script.size()));
-    file.Write(demo.script.data(), demo.script.size());
-    file.WriteInt(static_cast<int32_t>(demo.keys.size()));
-    for (int32_t key : demo.keys) file.WriteInt(key);
-    for (int32_t position : demo.positions) file.WriteInt(position);
-    return file.Close();
 }
 
 std::string DemoFilePath() { return GetModuleFolder() + "/demo.ob7"; }

@@ -21,7 +21,6 @@ struct DemoScript {
 // 0 or the message code (the file name is the pending text); 15055 (nothing to show)
 // for an empty script.
 int ReadDemoFile(const std::string& path, DemoScript& demo);
-int WriteDemoFile(const std::string& path, const DemoScript& demo);
 
 // The demo file of the program folder.
 std::string DemoFilePath();

@@ -2,7 +2,10 @@
 
 #include <strings.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/circuit_analysis.h"
 #include "app/demo_documents.h"
@@ -12,6 +15,7 @@
 #include "foundation/message_codes.h"
 #include "libraries/component_library.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/dialog.h"
@@ -112,7 +116,7 @@ const char* OperandLayout(int code) {
     case 11: return "wb";
     case 12: return "bttww";
     case 13: case 18: case 25: case 37: case 69: return "www";
-    case 17: case 34: case 46: return "t";
+    case 17: case 34: case 46: case 73: return "t";
     case 21: return "bbbb";
     case 35: return "bb";
     case 38: return "bbb";
@@ -193,7 +197,13 @@ void DemoPlayer::End(bool restore) {
     // An open dialog of the demo is cancelled.
     if (auto* sheet = dynamic_cast<CPropertySheet2*>(CurrentDialog)) sheet->CancelAll();
     else if (auto* dialog = dynamic_cast<platform::Dialog*>(CurrentDialog)) dialog->EndDialog(2);
+    if (Shell.analysisKind != -1) EndCircuitAnalysis();
     CloseDemoDocuments();
+    if (!workFolder_.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(workFolder_, error);
+        workFolder_.clear();
+    }
     Shell.demoPlaying = false;
     SetRecentComponentsFrozen(false);
     if (MainFrame) MainFrame->RestoreComponentPalettes(1);
@@ -208,9 +218,10 @@ void DemoPlayer::End(bool restore) {
 }
 
 bool DemoPlayer::OnKey(int key) {
-    if (!playing_) return false;
-    // The user's keys do not reach the program while a demo drives it.
-    if (stopRequested_ || ended_) return true;
+    if (!playing_ || delivering_) return false;
+    // The user's keys do not reach the program while a demo drives it, except those that
+    // close the demo's own box.
+    if (stopRequested_ || ended_) return !boxOpen_;
     if (key == kKeyP || key == kKeyPause) {
         paused_ = !paused_;
     } else if (key == kKeyEnter) {
@@ -224,14 +235,14 @@ bool DemoPlayer::OnKey(int key) {
         // What was queued behind the current event is dropped.
         write_ = read_;
     }
-    return true;
+    return !boxOpen_;
 }
 
 void DemoPlayer::Tick(int elapsedMs) {
     int budget = elapsedMs;
     // A bounded number of steps per tick, so that a script of jumps only cannot hang.
     for (int guard = 0; guard < 1000 && playing_; ++guard) {
-        if (paused_ || Shell.runInProgress) return;
+        if (paused_ || boxOpen_ || Shell.runInProgress) return;
         if (read_ == write_) {
             if (ended_) {
                 End(true);
@@ -304,8 +315,14 @@ void DemoPlayer::Deliver(const DemoEvent& event) {
         deliver(event);
         return;
     }
+    delivering_ = true;
+    DeliverToWindows(event);
+    delivering_ = false;
+}
+
+void DemoPlayer::DeliverToWindows(const DemoEvent& event) {
     platform::Window* window = event.window ? event.window : TargetWindow(false);
-    if (!window && event.kind != DemoEvent::Command) return;
+    if (!window && event.kind != DemoEvent::Command && event.kind != DemoEvent::FileAnswer) return;
     int flags = keyState_ & (platform::kMouseShift | platform::kMouseCtrl);
     if (leftHeld_) flags |= platform::kLeftButton;
     if (rightHeld_) flags |= platform::kRightButton;
@@ -341,13 +358,22 @@ void DemoPlayer::Deliver(const DemoEvent& event) {
         else if (auto* bar = dynamic_cast<platform::ChildToolBar*>(window)) bar->PressButton(event.value);
         break;
     case DemoEvent::MessageBox:
-        if (auto* app = platform::Application::Instance())
-            app->Post([] {
+        if (auto* app = platform::Application::Instance()) {
+            // The demo goes on when the user has read the box and closed it.
+            boxOpen_ = true;
+            app->Post([this] {
                 const DemoMessage box = PendingBox;
+                // The box is a dialog of its own: the dialog the script works in is the
+                // script's again once the box has closed.
+                platform::Window* dialog = CurrentDialog;
                 ReportMessage("ABOF", box.caption.empty() ? "Ombrelic 7.0 Demo" : box.caption.c_str(), box.x, box.y,
                               "%s", box.text.c_str());
+                CurrentDialog = dialog;
+                boxOpen_ = false;
             });
+        }
         break;
+    case DemoEvent::FileAnswer: platform::automation::QueueFileDialogAnswer({answerFile_}); break;
     }
 }
 
@@ -539,6 +565,23 @@ void DemoPlayer::ExpectFieldText(bool combo) {
     --embedding_;
     // Unless the embedded instruction jumped, the script goes on after the text.
     if (pos_ == embeddedEnd) pos_ = after;
+}
+
+void DemoPlayer::NameFileForDialog(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path shipped(JoinProgramFolder(name));
+    if (workFolder_.empty()) workFolder_ = TempFolderPath("ob7-demo-" + std::to_string(::getpid()));
+    const fs::path copy = fs::path(workFolder_) / shipped.filename();
+    fs::create_directories(workFolder_, error);
+    if (!fs::exists(shipped, error) ||
+        !fs::copy_file(shipped, copy, fs::copy_options::overwrite_existing, error)) {
+        stopRequested_ = true;  // the demo's file is not there: nothing it shows would be right
+        return;
+    }
+    fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add, error);
+    answerFile_ = copy.string();
+    Queue({DemoEvent::FileAnswer, nullptr, pointer_, 0, 0});
 }
 
 void DemoPlayer::RunInstruction() {
@@ -809,6 +852,7 @@ void DemoPlayer::RunInstruction() {
         Wait(10);
         break;
     }
+    case 73: NameFileForDialog(Text(260)); break;
     case 48: keyState_ |= platform::kMouseCtrl; break;
     case 49: keyState_ &= ~platform::kMouseCtrl; break;
     case 50: keyState_ |= platform::kMouseShift; break;

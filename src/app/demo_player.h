@@ -26,7 +26,8 @@ namespace ob7 {
 // One queued input event.
 struct DemoEvent {
     enum Kind {
-        MouseMove, LeftDown, LeftUp, RightDown, RightUp, Key, AltKey, Command, ClickItem, Close, MessageBox, ToolButton
+        MouseMove, LeftDown, LeftUp, RightDown, RightUp, Key, AltKey, Command, ClickItem, Close, MessageBox, ToolButton,
+        FileAnswer
     };
     Kind kind = MouseMove;
     platform::Window* window = nullptr;  // the target; null: the target window when delivered
@@ -63,6 +64,9 @@ public:
     // nothing is queued. The program calls it from a timer.
     void Tick(int elapsedMs);
 
+    // Whether the demo's own message box is open: the demo waits for the user to close it.
+    bool MessageBoxOpen() const { return boxOpen_; }
+
     // Where events go; the default injects them into the program's windows.
     std::function<void(const DemoEvent&)> deliver;
     // The recorded key-and-button word (MK_ bits) and Alt state that replace the live
@@ -79,6 +83,7 @@ private:
     void MoveTo(platform::Window* window, platform::Point target, int speed);
     void Press(DemoEvent::Kind kind, int wait);
     void Deliver(const DemoEvent& event);
+    void DeliverToWindows(const DemoEvent& event);
     void Jump(int label);
     // Moves past one instruction and its operands without running it.
     void SkipInstruction(int nesting = 0);
@@ -106,7 +111,14 @@ private:
     bool Condition();
     std::string Text(size_t size);
 
+    // Instruction 73: the next open or save dialog takes the program folder's file of
+    // that name, copied into the demo's work folder so that the demo's runs write their
+    // files there and never into the program folder.
+    void NameFileForDialog(const std::string& name);
+
     DemoScript demo_;
+    std::string workFolder_;  // removed when the demo ends
+    std::string answerFile_;  // the file the next FileAnswer event gives the dialog
     std::vector<SavedDocument> documents_;  // the user's, put aside while the demo plays
     size_t pos_ = 0;
     struct Call {
@@ -124,6 +136,8 @@ private:
     bool leftHeld_ = false, rightHeld_ = false;
     bool playing_ = false, paused_ = false, stopRequested_ = false, ended_ = false;
     bool statusShownForDemo_ = false;
+    bool boxOpen_ = false;     // the script's message box is shown
+    bool delivering_ = false;  // the keys now coming are the demo's own
     int closingStep_ = 0;
     int depth_ = 0;
     int embedding_ = 0;

@@ -42,8 +42,7 @@ CMDIFrame* OpenCircuitOrText(const std::string& path) {
     case FileContent::NotText: ReportMessage("PE", MainFrame, kMsgNotText, path.c_str()); return nullptr;
     case FileContent::SchematicCircuit: {
         // A new schematic window takes the top window's placement (maximised).
-        int code = 0;
-        CCTFrame* frame = OpenCircuitFile(path, kDrawSchematic, 0x40, code);
+        CCTFrame* frame = OpenCircuit(path, 0x40, nullptr);
         if (auto* schematic = frame ? dynamic_cast<CCirDraw*>(frame->View()) : nullptr) EvalTextDefinitions(*schematic);
         return frame;
     }
@@ -175,7 +174,7 @@ FileContent ClassifyDocumentFile(const std::string& path) {
 CCTFrame* OpenDocumentForError(const std::string& path) {
     int code = 0;
     switch (ClassifyDocumentFile(path)) {
-    case FileContent::SchematicCircuit: return OpenCircuitFile(path, kDrawSchematic, 0x40, code);
+    case FileContent::SchematicCircuit: return OpenCircuit(path, 0x40, &code);
     case FileContent::Text: return OpenCircuitFile(path, kDrawText, 0x40, code);
     default: return nullptr;
     }

@@ -5,10 +5,13 @@
 #include "app/main_app.h"
 #include "foundation/file_safety.h"
 #include "foundation/memory.h"
+#include "ui/framework/draw_window.h"
 
 int main(int argc, char** argv) {
     ob7::MapLargeHeapBlocksApart();
     ob7::HoldReportReserve();
+    // An allocation that fails gives back the windows' undo steps and tries once more.
+    ob7::SetMemoryReserveReleaser(ob7::ReleaseUndoLists);
     ob7::IgnoreFileSizeSignal();
     const std::string commandLine = ob7::JoinCommandLine(argc, argv);
     // A batch shows no window, so it runs on the offscreen platform whatever the session

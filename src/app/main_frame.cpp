@@ -6,7 +6,6 @@
 #include "app/message_help.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <ctime>
 #include <map>
 
@@ -446,10 +445,10 @@ void CMainFrame::MapCommands() {
         statistics.DoModal();
     });
     for (int id = kFirstDemoCommand; id <= kLastDemoCommand; ++id) SetHandler(id, [](int i) { Demo().Start(i); });
-    // The demos play from the program's demo file: without it they are greyed.
+    // The demos play from the program's demo file: a demo it does not hold is greyed.
     OnUpdateRange(kFirstDemoCommand, kLastDemoCommand, [](platform::CommandUI& ui) {
-        std::error_code error;
-        ui.Enable(std::filesystem::exists(DemoFilePath(), error));
+        DemoScript demo;
+        ui.Enable(ReadDemoFile(DemoFilePath(), demo) == 0 && demo.Find(ui.Id()) >= 0);
     });
     OnUpdate(17330, [](platform::CommandUI& ui) {
         ui.Enable(!Shell.digitalPathDialogOpen);

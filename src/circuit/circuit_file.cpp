@@ -1589,8 +1589,7 @@ void CircuitFile::WriteCompDefs()
 int CircuitFile::CompDefSection()
 {
     auto def = std::make_unique<ComponentDef>();
-    def->Clear();
-    def->group = -1;
+    InitComponentDef(*def);
     int pinIndex = 0;
     std::string key, value;
     while (NextEntry(key, value)) {

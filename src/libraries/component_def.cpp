@@ -13,11 +13,12 @@ static const ComponentTypeRow* RowOf(const ComponentDef& def)
     return IsValidComponentType(def.type) ? &ComponentTypeTable[def.type] : nullptr;
 }
 
-void ComponentDef::Clear()
+void InitComponentDef(ComponentDef& def)
 {
     ComponentDef empty;
-    empty.kind = kind;
-    *this = std::move(empty);
+    empty.kind = def.kind;
+    empty.group = -1;
+    def = std::move(empty);
 }
 
 void ComponentDef::ReplaceKeepName(const ComponentDef& source)

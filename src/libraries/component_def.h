@@ -57,8 +57,6 @@ struct ComponentDef {
 
     int PinCount() const { return static_cast<int>(pins.size()); }
 
-    // Empties the record (type 0, no pins, no texts, no shape).
-    void Clear();
     // Copies every field of the source.
     void CopyFrom(const ComponentDef& source) { *this = source; }
     // Copies the source but keeps this definition's name and group.
@@ -68,6 +66,9 @@ struct ComponentDef {
     bool SamePinNames(const ComponentDef& other) const;
 };
 
+// Makes the definition empty: type 0, no pins, texts or shape, group -1, every other
+// field 0 (its record kind stays).
+void InitComponentDef(ComponentDef& def);
 // Resizes the pins; a definition that had none gets pin i at (0, 2i). Returns 0.
 int SetPinCount(ComponentDef& def, int n);
 // The pin count the type's rules give (GetPinCount); resizes the pins to it. Returns 0

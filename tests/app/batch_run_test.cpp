@@ -131,7 +131,15 @@ TEST_F(BatchFixture, LineRetrieveModeReplacesSaveForThatLineOnly) {
 }
 
 TEST_F(BatchFixture, WithoutCircuitDocumentsEveryLineIsReportedAndTheNextRuns) {
-    NoCircuitHost host;
+    // A host whose circuits never open: a file that does not exist is not found, an
+    // existing one cannot be opened.
+    struct NoCircuitHost : FakeHost {
+        int OpenCircuit(const std::string& path, int kind) override {
+            if (!fs::exists(path)) return FakeHost::OpenCircuit(path, kind);
+            ReportMessage("E", 14094, path.c_str());
+            return 14094;
+        }
+    } host;
     EXPECT_EQ(Run("nothere.cir /T\nrc.cir /T\n", host), 1);
     std::vector<std::string> log = LogLines();
     ASSERT_EQ(log.size(), 9u);

@@ -15,6 +15,7 @@
 
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "app/dynamic_dc.h"
+#include "app/gen/demo_source.h"
 #include "app/analysis_dialog_links.h"
 #include "app/calculator_dialog.h"
 #include "app/circuit_analysis.h"
@@ -559,18 +560,25 @@ TEST_F(CommandTable, EveryKeyAToolTipPrintsIsItsButton) {
 }
 
 // Help/Demos plays the program's demo file: without it the demos are greyed, never an
-// error about a missing file.
+// error about a missing file, and so is every demo the file does not hold.
 TEST_F(CommandTable, DemosAreGreyedWithoutTheDemoFile) {
     Build(Context::Main);
-    const auto demoEnabled = [this] {
+    const auto demoEnabled = [this](int id) {
         for (const MenuEntry& e : Menus())
-            if (e.id == 17820) return e.enabled;
-        ADD_FAILURE() << "no Demo 1 item";
+            if (e.id == id) return e.enabled;
+        ADD_FAILURE() << "no item " << id;
         return false;
     };
     fs::remove(folder / "demo.ob7");
-    EXPECT_FALSE(demoEnabled());
+    EXPECT_FALSE(demoEnabled(17820));
     std::ofstream(folder / "demo.ob7", std::ios::binary) << "demo";
-    EXPECT_TRUE(demoEnabled());
+    EXPECT_FALSE(demoEnabled(17820));  // not a demo file
+    DemoScript demo;
+    demo.script = {100};
+    demo.keys = {17820};
+    demo.positions = {0};
+    ASSERT_EQ(WriteDemoFile((folder / "demo.ob7").string(), demo), 0);
+    EXPECT_TRUE(demoEnabled(17820));
+    EXPECT_FALSE(demoEnabled(17821));
     fs::remove(folder / "demo.ob7");
 }

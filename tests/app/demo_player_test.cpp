@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/demo_player.h"
+#include "app/gen/demo_source.h"
 #include "app/main_frame.h"
 #include "app/preferences.h"
 #include "app/probe_mode.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/demo_player.h"
+#include "app/gen/demo_source.h"
 #include "app/main_frame.h"
 #include "app/main_tool_bar.h"
 #include "app/settings_profile.h"

@@ -8,6 +8,7 @@
 #include "app/document_openers.h"
 #include "app/main_frame.h"
 #include "circuit/views/cct_draw.h"
+#include "circuit/views/circuit_window.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "platform/automation.h"
 #include "platform/command.h"

@@ -28,7 +28,6 @@ inline ComponentDef* AddDef(ComponentLibrary& lib, const char* name, int type,
                             std::initializer_list<std::pair<int, int>> pins)
 {
     ComponentDef* d = lib.Add();
-    d->Clear();
     d->name = name;
     d->type = type;
     d->pins.resize(pins.size());

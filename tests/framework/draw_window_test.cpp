@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/picture.h"
 #include <cstdio>
+#include "foundation/memory.h"
 #include "foundation/message_codes.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/draw_window.h"
@@ -243,6 +244,37 @@ TEST_F(ShellReset, OneUndoLevelLabelsAndArrangeOfASingleObject) {
     EXPECT_EQ(view.BeginEditUndo("Locked"), nullptr);
     --view.undoLock;
     EXPECT_TRUE(view.UndoList().empty());
+    frame.Destroy();
+}
+
+// An allocation that fails gives back undo steps before its one retry, as the program
+// sets it up at start: a list of three keeps the step Undo takes next, a list of two
+// empties.
+TEST_F(ShellReset, FailedAllocationReleasesUndoSteps) {
+    struct DeepView : ObjectView {
+        int UndoDepth() const override { return 5; }
+    };
+    platform::FrameWindow& main = MainFrame();
+    CMDIFrame frame;
+    DeepView view;
+    frame.draw = &view;
+    view.frame = &frame;
+    ASSERT_TRUE(frame.CreateChildFrame(main, "cir", "circuit3.cir"));
+    ASSERT_TRUE(view.CreateInFrame(&frame));
+    for (const char* label : {"One", "Two", "Three"}) view.BeginEditUndo(label);
+    ASSERT_EQ(view.UndoList().size(), 3u);
+
+    SetMemoryReserveReleaser(ReleaseUndoLists);
+    const auto tooLarge = static_cast<std::size_t>(-1) / 2;
+    EXPECT_EQ(MemAlloc(tooLarge), nullptr);
+    ASSERT_EQ(view.UndoList().size(), 1u);
+    EXPECT_EQ(view.UndoList().front()->label, "Three");
+    EXPECT_EQ(Update(view, kCmdUndo).Text(), "&Undo Three\tCtrl+Z");
+    view.BeginEditUndo("Four");
+    ASSERT_EQ(view.UndoList().size(), 2u);
+    EXPECT_EQ(MemAlloc(tooLarge), nullptr);
+    EXPECT_TRUE(view.UndoList().empty());
+    SetMemoryReserveReleaser(nullptr);
     frame.Destroy();
 }
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/demo_file.h"
 #include "app/demo_player.h"
+#include "app/gen/demo_source.h"
 #include "circuit/active_circuit.h"
 #include "platform/clipboard.h"
 #include "platform/image.h"

@@ -287,12 +287,6 @@ CTxtDraw* ReloadTextDocument(TextFile& written, bool activate)
     return view;
 }
 
-int TextWindowCount()
-{
-    ReleaseClosedFrames();
-    return static_cast<int>(TextFrames().size());
-}
-
 namespace {
 
 bool StartsWithUpper(const std::string& line, const char* prefix) {

@@ -73,7 +73,4 @@ CTxtDraw* ReloadTextDocument(TextFile& written, bool activate);
 // lies inside a .SUBCKT block or beyond the text, or the caret is on white space.
 bool ProbeAtCaret(const CTxtEdit& text, std::string& statement, std::string& word, bool& isPart);
 
-// The text windows that exist (closed ones are released when the next one is made).
-int TextWindowCount();
-
 }  // namespace ob7

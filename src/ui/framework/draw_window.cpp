@@ -442,6 +442,23 @@ void CDraw::ClearUndoList() {
     current_ = -1;
 }
 
+void CDraw::ReleaseUndoMemory() {
+    if (undo_.size() <= 2 || current_ < 0) {
+        ClearUndoList();
+        return;
+    }
+    // The step Undo takes next stays: the older ones could no longer follow it, and what
+    // could be redone goes too.
+    std::unique_ptr<UndoEntry> kept = std::move(undo_[static_cast<size_t>(current_)]);
+    undo_.clear();
+    undo_.push_back(std::move(kept));
+    current_ = 0;
+}
+
+void ReleaseUndoLists() {
+    for (CDraw* view : ViewList()) view->ReleaseUndoMemory();
+}
+
 void CDraw::UpdateUndo(CommandUI& ui, bool redo) {
     UndoEntry* entry = redo ? RedoEntry() : CurrentUndo();
     bool enabled = entry && entry->kind != 0;

@@ -308,6 +308,9 @@ public:
     const std::vector<std::unique_ptr<UndoEntry>>& UndoList() const { return undo_; }
     void DropCurrentUndo(bool undoFirst);
     void ClearUndoList();
+    // Memory ran short: a list of more than two entries keeps only the step Undo takes
+    // next, a shorter one is cleared.
+    void ReleaseUndoMemory();
 
     // Left-button selection: called on a Select-mode button-down (dragging false) and on
     // the first move after it (dragging true), with the Shift state as extend.
@@ -444,6 +447,9 @@ private:
 
 // The open drawing windows, in the order they were created.
 std::vector<CDraw*>& ViewList();
+// What an allocation that failed gives back before its one retry: the undo entries of
+// every drawing window (ReleaseUndoMemory). The program installs it at start.
+void ReleaseUndoLists();
 // The topmost program frame of the main frame's MDI client, and its drawing window.
 CMDIFrame* GetTopFrame();
 CDraw* GetTopDraw();

@@ -16,6 +16,7 @@
 #include "circuit/views/text_window.h"
 #include "sim/devices/model_types.h"
 #include "ui/framework/colour_controls.h"
+#include "ui/framework/draw_window.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/title_block.h"
 #include "foundation/textfile.h"
@@ -188,6 +189,16 @@ TEST_F(TextWindows, EditsOfASelectionUndoAndRedoAsOneStep)
     EXPECT_EQ(edit.GetText(), original);
     view.modified = 0;
     frame->Close();
+}
+
+// The text windows on screen.
+static int TextWindowCount()
+{
+    int count = 0;
+    for (CDraw* view : ViewList())
+        if (view->drawType == kDrawText && view->frame && view->frame->IsCreated())
+            ++count;
+    return count;
 }
 
 TEST_F(TextWindows, FailuresLeaveNoWindow)
