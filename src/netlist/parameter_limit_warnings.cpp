@@ -2,7 +2,7 @@
 
 #include "netlist/circuit_tables.h"
 #include "netlist/model_text.h"
-#include "netlist/model_types.h"
+#include "sim/devices/model_types.h"
 #include "netlist/model_values.h"
 
 namespace ob7 {
