@@ -402,6 +402,11 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
         }
         if (mode == kModeSelect) {
             SetFocus();
+            // The box of the last drag goes with the next press.
+            if (HasSelectionBox()) {
+                selectionBox = Rect{-1, -1, -1, -1};
+                RepaintAll();
+            }
             // A handle of a selected object starts a resize.
             GraphicObject* handled = nullptr;
             if (!(event.flags & platform::kMouseShift) && (resizeMode_ = HandleAt(p, handled))) {
@@ -490,6 +495,8 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
                 const Rect b = objects.GetObjectBoundingRect(none, o);
                 if (b.left >= box.left && b.right <= box.right && b.top >= box.top && b.bottom <= box.bottom) o.state |= 1;
             }
+            // The box stays shown, for Copy Select Box Bitmap.
+            selectionBox = box;
             RepaintAll();
             return true;
         }

@@ -699,9 +699,8 @@ int CAPDraw::PaintGraphs(CDrawContext& context, int curve) {
     DrawAllCurves(context, -1);
     dc.SetRasterOp(platform::RasterOp::Copy);
     dc.ResetClip();
-    // The data point labels lie under the objects.
-    if (drawType == kDraw2DPlot) objects.DrawGraphMarkers(context, -1);
-    objects.DrawObjects(context, -1, 0);
+    // The data point labels lie under the objects; a box of Select mode over them.
+    objects.DrawWindowAnnotations(context, -1);
     DrawObjectHandles(context);
     for (int group = 1; group <= groups; ++group) RedrawGraphGroup(context, group);
     // A family of runs is named by the ranges of its values, each run in the legend.

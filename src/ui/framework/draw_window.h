@@ -184,7 +184,7 @@ public:
     int copyPainting = 0;
     const platform::Rect* printRegion = nullptr;
     int paintMode = 0;                    // 0 normal, 4 erasing highlights, 2 component preview
-    int filterMask = 0, filterValue = 0, ignoreObjectFlags = 0, selectionFrameShown = 0;
+    int filterMask = 0, filterValue = 0, ignoreObjectFlags = 0, selectionFrameShown = 1;
     int paintToggle1 = 0, paintToggle2 = 0;
 
     bool HasSelectionBox() const { return selectionBox.left != -1 || selectionBox.right != -1; }

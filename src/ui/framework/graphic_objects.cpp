@@ -599,12 +599,6 @@ void GraphicObjectList::DrawWindowAnnotations(CDrawContext& dc, int plotGroup) {
             if (i != 1 || j != 1) d.Rectangle(Rect{xs[i] - 2, ys[j] - 2, xs[i] + 3, ys[j] + 3});
 }
 
-bool GraphicObjectList::AnyLayerOneObject() const {
-    for (const GraphicObject& o : objects_)
-        if (o.layer == 1 && o.analysis == analysisKind + 1) return true;
-    return false;
-}
-
 Point GraphicObjectList::GetObjectLabelPoint(const CDrawContext& dc, const GraphicObject& o) const {
     Rect b = GetObjectBoundingRect(dc, o);
     if (o.Kind() == kGraphicMeasureV) {
