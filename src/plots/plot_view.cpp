@@ -928,7 +928,8 @@ void CAPDraw::DrawCurves(CDrawContext& context, int group, int firstRun, int las
             if (skipBranches && branch >= 0) continue;
             int slot = RunSlot(g, r);
             if (branch >= 0) slot = colours.cursorBranch[branch];
-            platform::Pen pen{PatternStyle(g.style.pattern), std::max(g.style.lineWidth, 1), SlotColour(context, slot)};
+            platform::Pen pen{PatternStyle(g.style.pattern), ScalePenWidthForDevice(context, g.style.lineWidth),
+                              SlotColour(context, slot)};
             if (pen.width > 1) pen.geometric = true, pen.cap = platform::LineCap::Round;
             dc.SetPen(pen);
             if (!g.IsRectangular()) {

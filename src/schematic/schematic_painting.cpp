@@ -20,6 +20,7 @@
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/fonts.h"
+#include "ui/framework/text_items.h"
 #include "ui/framework/title_block.h"
 
 #include <algorithm>
@@ -45,22 +46,6 @@ constexpr const char* kMissingShape = "Shape '%.50s' not Found";
 constexpr int32_t kValuePlaceReach = 96;
 // The view options that change what a value text must keep clear of.
 constexpr int kValueObstacleOptions = kViewNodeNumbers | kViewNodeVoltages | kViewGridText | kViewAttributeText;
-
-// The text lines of a multi-line text (CR LF or LF between them).
-std::vector<std::string> TextLines(const std::string& text)
-{
-    std::vector<std::string> lines(1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            lines.emplace_back();
-        } else {
-            lines.back() += text[i];
-        }
-    }
-    return lines;
-}
 
 class PanePainter {
 public:
@@ -535,6 +520,13 @@ private:
             const int32_t wx = t->x * 8, wy = t->y * 8;
             if (!Visible({wx, wy, wx + static_cast<int32_t>(size.cx * scale_), wy + static_cast<int32_t>(size.cy * scale_)}))
                 continue;
+            if (Dragged(t->state)) {
+                // Its place is cleared: the drag's image shows it where it goes.
+                dc_.SetPen(platform::Pen::Null());
+                dc_.SetBrush(platform::Brush::Solid(background_));
+                DrawTextItem(dc_, box, text, TextPaint::Erase, (t->textFlags & GT_FLAG) ? Pixels(4) : 0);
+                continue;
+            }
             const platform::Color colour = Colour(Selected(t->state) ? look_.selectColour : font.color);
             if (t->style.colour != kNoColourSlot || t->style.fillColour != kNoColourSlot) {
                 if (t->style.colour == kNoColourSlot)
@@ -554,7 +546,7 @@ private:
                 dc_.Rectangle({box.left - Pixels(4), box.top - Pixels(3), box.right + Pixels(4), box.bottom + Pixels(3)});
             }
             dc_.SetTextColor(colour);
-            TextLinesAt(p, text);
+            DrawTextItem(dc_, box, text, TextPaint::Normal);
             // A node's name shows the node's voltage below it, or as near as there is room.
             if (k < nameValues_.size() && nameValues_[k].right > nameValues_[k].left) {
                 dc_.SetFont(Font(look_.nodeNumber));

@@ -2,7 +2,9 @@
 // the drawing tools and polygons, texts through the "Analysis Text" sheet, measuring and
 // point tags that snap to the curves, and Select mode with moves, edits and the Edit menu.
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <set>
 
@@ -14,6 +16,8 @@
 #include "plots/histogram_window.h"
 #include "plots/surface_window.h"
 #include "ui/framework/colour_controls.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
 
 namespace {
@@ -950,6 +954,49 @@ TEST_F(PlotObjects, DrawingsFollowTheirCurveWhenItIsNormalised) {
     for (size_t i = 0; i < poly.vertices.size(); ++i)
         EXPECT_NEAR(poly.vertices[i].y, polyBefore.vertices[i].y, 1e-12 * std::fabs(polyBefore.vertices[i].y));
     EXPECT_NEAR(line.y1, lineBefore.y1, 1e-12 * std::fabs(lineBefore.y1));
+}
+
+// A printed page has more pixels to the inch than the screen: a drawing's line of weight 4
+// prints as wide as it shows, not 4 of the page's finer pixels.
+TEST_F(PlotObjects, PrintedDrawingsKeepTheirLineWidths) {
+    Mode(kModeLine);
+    Drag(At(2, 0.2, 0.5), At(2, 0.8, 0.5));
+    GraphicObject& line = Newest();
+    Mode(kModeSelect);
+    QueueModalScript([](platform::Dialog& d) {
+        d.SetCurSel(18811, 3);    // weight 4
+        ClickItem(d, 19800 + 13);  // border colour 13
+        ClickItem(d, kOk);
+        return 1;
+    });
+    DoubleClick(At(2, 0.5, 0.5));
+    ASSERT_EQ(line.lineWidth, 4);
+    ASSERT_EQ(line.penColour, 13);
+    Click(At(2, 0.5, 0.9));  // printed in its own colour
+    ASSERT_FALSE(line.Selected());
+    const std::string path = PngPath("plot_objects_printed_width.png");
+    std::filesystem::remove(path);
+    platform::automation::QueuePrintDialogAnswer([&](platform::PrintSettings& s) {
+        s.outputFile = path;
+        return true;
+    });
+    ASSERT_TRUE(view.ExecuteCommand(kCmdPrint));
+    PrinterChoice.outputFile.clear();
+    const platform::Image page = platform::Image::Load(path);
+    ASSERT_FALSE(page.IsNull());
+    // The line's thickness: its colour's run down the columns it crosses, in the lower
+    // pane (the upper one's curves may share the colour).
+    const platform::Color ink = GetColourFromSlot(CDrawContext(), 13);
+    std::vector<int> runs;
+    for (int x = 0; x < page.Width(); ++x) {
+        int n = 0;
+        for (int y = page.Height() / 2; y < page.Height(); ++y) n += page.Pixel(x, y) == ink;
+        if (n > 0) runs.push_back(n);
+    }
+    ASSERT_GT(runs.size(), 50u);
+    std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+    const int printDpi = 150;  // pages printed into pictures
+    EXPECT_NEAR(runs[runs.size() / 2], std::ceil(4.0 * printDpi / ScreenPixelsPerInch), 1);
 }
 
 // With the "Select Mode" preference an object placed returns the window to Select mode.

@@ -495,3 +495,47 @@ TEST_F(SchematicEditing, DraggedOffTheTopLeftComesBackOntoTheDrawing) {
     view = dynamic_cast<CCirDraw*>(window->draw);
     EXPECT_EQ(Save(), saved);
 }
+
+// A text being dragged leaves its place and follows the mouse as its own letters drawn
+// inverted over the page; the image it left goes as it moves on, and the dropped text is
+// drawn as before.
+TEST_F(SchematicEditing, ADraggedTextFollowsTheMouseAsItsInvertedLetters) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    SelectMode();
+    Click(22, 6);  // the OUT text
+    const GridText& text = *view->document->gridTexts[0];
+    ASSERT_TRUE(text.state & 1);
+    // Black pixels where the letters lie: white page under white letters in XOR.
+    auto inverted = [&](const platform::Image& image) {
+        const platform::Point at = At(text.x, text.y);
+        int n = 0;
+        for (int x = at.x; x < at.x + 30; ++x)
+            for (int y = at.y; y < at.y + 14; ++y) n += image.Pixel(x, y) == platform::Rgb(0, 0, 0);
+        return n;
+    };
+    Mouse(MouseAction::LeftDown, At(22, 6), platform::kLeftButton);
+    Mouse(MouseAction::Move, At(30, 14), platform::kLeftButton);
+    platform::Application::PumpMessages();
+    const platform::Image first = view->Grab();
+    EXPECT_TRUE(first.SavePng(PngPath("schematic_text_drag.png")));
+    const platform::Point firstAt{text.x, text.y};
+    EXPECT_GT(inverted(first), 10);
+    Mouse(MouseAction::Move, At(34, 18), platform::kLeftButton);
+    platform::Application::PumpMessages();
+    const platform::Image second = view->Grab();
+    EXPECT_GT(inverted(second), 10);
+    // Where it was a moment ago the page is plain again.
+    const platform::Point was = At(firstAt.x, firstAt.y);
+    for (int x = was.x; x < was.x + 30; ++x)
+        for (int y = was.y; y < was.y + 14; ++y) ASSERT_EQ(second.Pixel(x, y), platform::Rgb(255, 255, 255)) << x << "," << y;
+    // Uncovered while it is dragged, the window repaints the page with the text's place
+    // cleared under its image.
+    view->Invalidate();
+    view->Update();
+    EXPECT_GT(inverted(view->Grab()), 10);
+    Mouse(MouseAction::LeftUp, At(34, 18), 0);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(inverted(view->Grab()), 0);
+    EXPECT_GT(text.x, 22);
+}

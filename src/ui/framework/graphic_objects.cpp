@@ -446,8 +446,8 @@ void GraphicObjectList::DrawOne(CDrawContext& dc, GraphicObject& o, bool monochr
     }
     platform::Pen p = SlotPen(dc, pen);
     if (p.style != platform::PenStyle::Null) {
-        p.width = o.lineWidth;
-        p.geometric = o.lineWidth > 1;
+        p.width = ScalePenWidthForDevice(dc, o.lineWidth);
+        p.geometric = p.width > 1;
         if (o.linePattern >= 1 && o.linePattern <= 4) p.style = static_cast<platform::PenStyle>(o.linePattern);
     }
     d.SetPen(p);
