@@ -439,8 +439,7 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
                 for (const GraphicObject& o : objects.Objects()) {
                     if (!IsOwnObject(o) || !o.Selected()) continue;
                     const Rect b = objects.GetObjectBoundingRect(none, o);
-                    moveBounds_ = Rect{std::min(moveBounds_.left, b.left), std::min(moveBounds_.top, b.top),
-                                       std::max(moveBounds_.right, b.right + 1), std::max(moveBounds_.bottom, b.bottom + 1)};
+                    ExtendBounds(moveBounds_, Rect{b.left, b.top, b.right + 1, b.bottom + 1});
                 }
                 gesture_ = ObjectGesture::Move;
                 gestureKind_ = 0;

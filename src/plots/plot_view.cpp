@@ -287,6 +287,8 @@ void CAPDraw::DrawNewSegment(CDrawContext& context, int c) {
     if (g.hidden || !g.pendingPoint || !(g.flags & kGraphPlotted) || !g.IsRectangular()) return;
     g.pendingPoint = 0;
     if (data.storeCurves[c].pointCount < 1 || (g.previousPixel == g.currentPixel && !g.digital)) return;
+    // Out of sight the point waits for the repaint that shows the window again.
+    if (IsCoveredByMaximizedFrame()) return;
     platform::DrawContext& dc = *context.Dc();
     dc.Save();
     dc.ClipToRect(PaneClip(g.plot));

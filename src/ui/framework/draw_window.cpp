@@ -356,7 +356,6 @@ void CDraw::OnKeyDown(const platform::KeyEvent& event) {
 void CDraw::OnMouse(const platform::MouseEvent& event) {
     if (event.action == platform::MouseAction::RightUp) {
         if (!(event.flags & (platform::kLeftButton | platform::kRightButton))) ReleaseCapture();
-        rightDrag = 0;
     }
 }
 
