@@ -19,6 +19,8 @@
 #include "app/circuit_analysis.h"
 #include "platform/image.h"
 #include "schematic_editor.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
 
 using namespace ob7;
@@ -538,4 +540,91 @@ TEST_F(SchematicEditing, ADraggedTextFollowsTheMouseAsItsInvertedLetters) {
     platform::Application::PumpMessages();
     EXPECT_EQ(inverted(view->Grab()), 0);
     EXPECT_GT(text.x, 22);
+}
+
+// Block Select Display Mode: a selected part lies on a block of the "Block Select" colour
+// and keeps its own colour over it, a selected text on a filled box; without it they are
+// drawn in the selection colour.
+TEST_F(SchematicEditing, BlockSelectShowsSelectedObjectsOnBlocks) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    SelectMode();
+    Click(17, 6);  // R1
+    Click(22, 6, platform::kMouseShift);  // and the OUT text
+    const CircuitAppearance& look = view->document->appearance;
+    const platform::Color block = GetColourFromSlot(CDrawContext(), look.blockSelectColour);
+    const platform::Color part = GetColourFromSlot(CDrawContext(), look.componentColour);
+    ASSERT_NE(block, part);
+    auto count = [&](const platform::Image& image, platform::Point from, platform::Point to, platform::Color c) {
+        int n = 0;
+        for (int x = from.x; x <= to.x; ++x)
+            for (int y = from.y; y <= to.y; ++y) n += image.Pixel(x, y) == c;
+        return n;
+    };
+    const platform::Point bodyFrom = At(15, 5), bodyTo = At(19, 7);
+    const GridText& out = *view->document->gridTexts[0];
+    const platform::Point textFrom = At(out.x, out.y), textTo{textFrom.x + 12, textFrom.y + 6};
+    // The preference, as its check box leaves it: off, then on.
+    int blockSelect = 0;
+    const int* saved = Shell.blockSelect;
+    Shell.blockSelect = &blockSelect;
+    struct Restore {
+        const int* saved;
+        ~Restore() { Shell.blockSelect = saved; }
+    } restore{saved};
+    view->Invalidate();
+    view->Update();
+    const platform::Image marked = view->Grab();
+    EXPECT_TRUE(marked.SavePng(PngPath("schematic_selection_marked.png")));
+    EXPECT_EQ(count(marked, bodyFrom, bodyTo, part), 0);  // the symbol in the selection colour
+    EXPECT_LT(count(marked, textFrom, textTo, block), 40);  // only the letters
+
+    blockSelect = 1;
+    view->Invalidate();
+    view->Update();
+    const platform::Image blocked = view->Grab();
+    EXPECT_TRUE(blocked.SavePng(PngPath("schematic_block_select.png")));
+    const int area = (bodyTo.x - bodyFrom.x + 1) * (bodyTo.y - bodyFrom.y + 1);
+    EXPECT_GT(count(blocked, bodyFrom, bodyTo, block), area / 2);
+    EXPECT_GT(count(blocked, bodyFrom, bodyTo, part), 10);  // the symbol in its own colour on top
+    EXPECT_GT(count(blocked, textFrom, textTo, block), 40);
+    // Deselected, the page is as it was without blocks.
+    Click(60, 40);
+    const platform::Image plain = view->Grab();
+    EXPECT_EQ(count(plain, bodyFrom, bodyTo, block), 0);
+}
+
+// A polygon and a text box read from a circuit file are painted: the polygon between its
+// two points, the text box framed and filled in its colours with its TEXT inside.
+TEST_F(SchematicEditing, PolygonAndTextObjectsOfAFileArePainted) {
+    const int polyColour = 9, frameColour = 1, fillColour = 14;
+    view = SaveAndOpen("shapes.cir", [&](CircuitDocument& doc) {
+        doc.AddGraphic(0xc00, 10, 10, 30, 20).style.colour = polyColour;
+        CircuitObject& box = doc.AddGraphic(0xf00, 10, 30, 40, 40);
+        box.style.colour = frameColour;
+        box.style.fillColour = fillColour;
+        box.SetAttr(ATTR_TEXT, "Hello\r\nWorld");
+    });
+    ASSERT_NE(view, nullptr);
+    view->Invalidate();
+    view->Update();
+    const platform::Image image = view->Grab();
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_poly_and_text.png")));
+    auto colour = [](int slot) { return GetColourFromSlot(CDrawContext(), slot); };
+    auto near = [&](platform::Point p, platform::Color c) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (image.Pixel(p.x + dx, p.y + dy) == c) return true;
+        return false;
+    };
+    EXPECT_TRUE(near(At(20, 15), colour(polyColour)));  // halfway along
+    EXPECT_TRUE(near(At(10, 10), colour(polyColour)));
+    const platform::Point topLeft = At(10, 30), bottomRight = At(40, 40);
+    EXPECT_TRUE(near(platform::Point{(topLeft.x + bottomRight.x) / 2, topLeft.y}, colour(frameColour)));
+    EXPECT_EQ(image.Pixel(bottomRight.x - 3, bottomRight.y - 3), colour(fillColour));
+    // Two lines of letters in the top left of the box.
+    int letters = 0;
+    for (int x = topLeft.x + 2; x < topLeft.x + 40; ++x)
+        for (int y = topLeft.y + 2; y < topLeft.y + 30; ++y) letters += image.Pixel(x, y) != colour(fillColour);
+    EXPECT_GT(letters, 40);
 }

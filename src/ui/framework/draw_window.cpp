@@ -462,7 +462,7 @@ int CDraw::ClearSelection() {
     bool any = HasSelectionBox() || CountSelected(mask) > 0;
     if (!any) return 0;
     paintMode = 4;
-    Refresh(Shell.blockSelect ? 8712 : 41480);
+    Refresh(BlockSelectOn() ? 8712 : 41480);
     paintMode = 0;
     selectionBox = Rect{-1, -1, -1, -1};
     SetSelection(mask, 0);
