@@ -29,9 +29,8 @@ void CDrawContext::SelectSlotBrush(int slot) {
     if (dc_) dc_->SetBrush(GetBrushEntry(slot));
 }
 
-int ScalePenWidthForDevice(const CDrawContext& dc, int width, bool scaleOne) {
-    if (width <= 0) width = 1;
-    if (width == 1 && !scaleOne) return 1;
+int ScalePenWidthForDevice(const CDrawContext& dc, int width) {
+    if (width <= 1) return 1;
     const platform::DrawContext* d = dc.Dc();
     if (dc.technology != DeviceKind::Printer || !d) return width;
     const platform::Point origin = d->LogicalToDevice(platform::Point{0, 0});
