@@ -392,6 +392,11 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
             RepaintAll();
             return true;
         }
+        // The box of the last Select drag goes with the next press.
+        if (HasSelectionBox()) {
+            selectionBox = Rect{-1, -1, -1, -1};
+            RepaintAll();
+        }
         const int mode = ModeForKeys(event.flags);
         const int kind = ToolKind(mode);
         if (mode == kModeText) {
@@ -402,11 +407,6 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
         }
         if (mode == kModeSelect) {
             SetFocus();
-            // The box of the last drag goes with the next press.
-            if (HasSelectionBox()) {
-                selectionBox = Rect{-1, -1, -1, -1};
-                RepaintAll();
-            }
             // A handle of a selected object starts a resize.
             GraphicObject* handled = nullptr;
             if (!(event.flags & platform::kMouseShift) && (resizeMode_ = HandleAt(p, handled))) {

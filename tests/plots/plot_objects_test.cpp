@@ -889,6 +889,12 @@ TEST_F(PlotObjects, SelectBoxStaysShownUntilTheNextPress) {
     EXPECT_EQ(view.Grab().Pixel(b.x + 1, b.y + 1), plain.Pixel(b.x + 1, b.y + 1));
     view.RouteUpdate(copy);
     EXPECT_FALSE(copy.Enabled());
+    // A drawing tool's press takes it away as well.
+    Drag(a, b);
+    ASSERT_TRUE(view.HasSelectionBox());
+    Mode(kModeLine);
+    Drag(At(1, 0.7, 0.8), At(1, 0.9, 0.9));
+    EXPECT_FALSE(view.HasSelectionBox());
 }
 
 // A horizontal measuring tag carries the handle of its dimension line on its label: a
