@@ -17,6 +17,8 @@
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "analysis_ui/curve_cells.h"
 #include "app/circuit_analysis.h"
+#include "app/preferences.h"
+#include "app/settings_profile.h"
 #include "platform/image.h"
 #include "schematic_editor.h"
 #include "ui/framework/colour_slots.h"
@@ -546,6 +548,7 @@ TEST_F(SchematicEditing, ADraggedTextFollowsTheMouseAsItsInvertedLetters) {
 // and keeps its own colour over it, a selected text on a filled box; without it they are
 // drawn in the selection colour.
 TEST_F(SchematicEditing, BlockSelectShowsSelectedObjectsOnBlocks) {
+    constexpr int kCmdPreferences = 18410, kBlockSelectCheck = 19719;
     DrawRcFilter();
     ASSERT_FALSE(HasFailure());
     SelectMode();
@@ -564,24 +567,30 @@ TEST_F(SchematicEditing, BlockSelectShowsSelectedObjectsOnBlocks) {
     const platform::Point bodyFrom = At(15, 5), bodyTo = At(19, 7);
     const GridText& out = *view->document->gridTexts[0];
     const platform::Point textFrom = At(out.x, out.y), textTo{textFrom.x + 12, textFrom.y + 6};
-    // The preference, as its check box leaves it: off, then on.
-    int blockSelect = 0;
-    const int* saved = Shell.blockSelect;
-    Shell.blockSelect = &blockSelect;
+    // Options/Preferences: the check box "Block Select Display Mode", off and then on.
+    auto blockSelect = [&](bool on) {
+        automation::QueueModalScript([on](platform::Dialog& d) {
+            auto& sheet = static_cast<CPreferencesSheet&>(d);
+            platform::Application::PumpMessages();
+            sheet.common.CheckButton(kBlockSelectCheck, on ? 1 : 0);
+            sheet.OnOK();
+            return 1;
+        });
+        Menu(kCmdPreferences);
+        ASSERT_EQ(Preferences.blockSelect, on ? 1 : 0);
+    };
+    const int saved = Preferences.blockSelect;
     struct Restore {
-        const int* saved;
-        ~Restore() { Shell.blockSelect = saved; }
+        int saved;
+        ~Restore() { Preferences.blockSelect = saved; }
     } restore{saved};
-    view->Invalidate();
-    view->Update();
+    blockSelect(false);
     const platform::Image marked = view->Grab();
     EXPECT_TRUE(marked.SavePng(PngPath("schematic_selection_marked.png")));
     EXPECT_EQ(count(marked, bodyFrom, bodyTo, part), 0);  // the symbol in the selection colour
     EXPECT_LT(count(marked, textFrom, textTo, block), 40);  // only the letters
 
-    blockSelect = 1;
-    view->Invalidate();
-    view->Update();
+    blockSelect(true);
     const platform::Image blocked = view->Grab();
     EXPECT_TRUE(blocked.SavePng(PngPath("schematic_block_select.png")));
     const int area = (bodyTo.x - bodyFrom.x + 1) * (bodyTo.y - bodyFrom.y + 1);
