@@ -199,6 +199,7 @@ void InstallDocumentOpeners() {
     Shell.operationalOptions = &Preferences.operationalOptions;
     Shell.tagFormat = &Preferences.tagFormat;
     Shell.componentCursor = &Preferences.componentCursor;
+    Shell.blockSelect = &Preferences.blockSelect;
     DocumentOpeners& o = Openers();
     o.openCircuit = OpenCircuitOrText;
     o.openText = OpenCircuitOrText;

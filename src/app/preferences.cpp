@@ -10,6 +10,7 @@
 #include "platform/draw_context.h"
 #include "platform/file_dialog.h"
 #include "ui/framework/colour_slots.h"
+#include "ui/framework/draw_window.h"
 #include "ui/framework/shell_state.h"
 
 namespace ob7 {
@@ -205,10 +206,13 @@ void CCommonOptionsPage::OnControlNotify(int id, platform::Notify code) {
 
 bool CCommonOptionsPage::ApplyPage() {
     FramePreferences& p = Preferences;
-    const int progressBar = p.progressBar;
+    const int progressBar = p.progressBar, blockSelect = p.blockSelect;
     for (const OptionBitRow& row : kOptionBits)
         p.operationalOptions = IsButtonChecked(row.id) ? (p.operationalOptions | row.mask) : (p.operationalOptions & ~row.mask);
     for (const FlagRow& row : kCommonFlags) p.*row.field = IsButtonChecked(row.id);
+    // The drawings show their selections the new way at once.
+    if (p.blockSelect != blockSelect)
+        for (CDraw* view : ViewList()) view->InvalidateAll();
     // A run in progress shows or loses its progress bar at once.
     if (MainFrame && Shell.runInProgress && p.progressBar != progressBar) {
         if (!p.progressBar) MainFrame->HideProgress();

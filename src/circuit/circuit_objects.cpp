@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace ob7 {
@@ -41,6 +42,15 @@ bool GraphicKindIsClosed(int code)
         if (row.code == code)
             return row.closed;
     return false;
+}
+
+std::string GetAttrTextUpper(const CircuitObject& object, int id)
+{
+    const AttrNode* a = object.FindAttr(id);
+    std::string text = a ? a->value : std::string();
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
 std::string AttrNode::Name() const

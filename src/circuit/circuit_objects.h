@@ -158,6 +158,10 @@ struct CircuitObject {
     int GraphicKind() const { return styleWord & SW_GRAPHIC_KIND; }
 };
 
+// The value of an attribute of an object in upper case ("" without one): names compared
+// without regard to case.
+std::string GetAttrTextUpper(const CircuitObject& object, int id);
+
 // The attribute look-ups that drawn objects and netlist parts share. A set adds the node
 // when it is missing and then sets `added`.
 const AttrNode* FindAttrIn(const std::vector<AttrNode>& attrs, int id);

@@ -60,6 +60,7 @@ void CANDraw::SetMode(int mode) {
 void CANDraw::OnMouse(const platform::MouseEvent& event) {
     using platform::MouseAction;
     CDraw::OnMouse(event);
+    if (event.action == MouseAction::RightDown) OnRButtonDown(event.point);
     if (InputBlocked() || !HasGraphs()) return;
     switch (event.action) {
     case MouseAction::LeftDown:

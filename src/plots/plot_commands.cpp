@@ -148,6 +148,7 @@ void CAPDraw::NormalizeAtCursor() {
             data.store.SetPointValue(sc.columns[1], i, v);
             y.dataMax = std::max(y.dataMax, v), y.dataMin = std::min(y.dataMin, v);
         }
+        FollowNormalisedCurve(currentCurve, d, g.subtractNormalise != 0);
     }
     for (int c = 0; c < 2; ++c) {
         double x = CursorPlaceValue(data, currentCurve, c);
@@ -155,6 +156,27 @@ void CAPDraw::NormalizeAtCursor() {
     }
     AutoScale(false);
     RepaintAll();
+}
+
+void CAPDraw::FollowNormalisedCurve(int curve, double d, bool subtract) {
+    // The drawings on a curve keep their places on it: their y values change as its do.
+    const auto follow = [&](double& y) { y = subtract ? y - d : y / d; };
+    for (GraphicObject& o : objects.Objects()) {
+        if (!IsOwnObject(o)) continue;
+        if (o.Kind() == kGraphicPolygon) {
+            if (o.graph != curve) continue;
+            if (!subtract) GraphicObjectList::ScaleObjectVertices(o, d);
+            else
+                for (PolygonVertex& v : o.vertices)
+                    if (v.yState == 0) follow(v.y);
+            continue;
+        }
+        if (o.graph == curve) {
+            follow(o.y1);
+            if (o.Kind() == kGraphicMeasureH) follow(o.anchor);
+        }
+        if (o.graph2 == curve && o.Kind() != kGraphicText) follow(o.y2);
+    }
 }
 
 // ---- zoom, scroll, pan -----------------------------------------------------------------

@@ -46,9 +46,8 @@ std::vector<CAPDraw::ObjectHandle> CAPDraw::ObjectHandles(const GraphicObject& o
     if (IsMeasureKind(kind)) {
         std::vector<ObjectHandle> handles;
         if (!locked) handles = {{Point{r.right, r.bottom}, kMoveEnd}, {Point{r.left, r.top}, kMoveStart}};
-        const int axis = kind == kGraphicMeasureH ? 1 : 0;
-        const int line = static_cast<int>(std::lround(objects.ObjectCoordToPixel(dc, o.graph, o.anchor, axis)));
-        handles.push_back({axis ? Point{(r.left + r.right) / 2, line} : Point{line, (r.top + r.bottom) / 2}, kMoveLabel});
+        // The dimension line moves by the handle on its label.
+        handles.push_back({objects.GetObjectLabelPoint(dc, o), kMoveLabel});
         return handles;
     }
     const int mx = r.left + (r.right - r.left) / 2, my = r.top + (r.bottom - r.top) / 2;

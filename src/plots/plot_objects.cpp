@@ -392,6 +392,11 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
             RepaintAll();
             return true;
         }
+        // The box of the last Select drag goes with the next press.
+        if (HasSelectionBox()) {
+            selectionBox = Rect{-1, -1, -1, -1};
+            RepaintAll();
+        }
         const int mode = ModeForKeys(event.flags);
         const int kind = ToolKind(mode);
         if (mode == kModeText) {
@@ -434,8 +439,7 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
                 for (const GraphicObject& o : objects.Objects()) {
                     if (!IsOwnObject(o) || !o.Selected()) continue;
                     const Rect b = objects.GetObjectBoundingRect(none, o);
-                    moveBounds_ = Rect{std::min(moveBounds_.left, b.left), std::min(moveBounds_.top, b.top),
-                                       std::max(moveBounds_.right, b.right + 1), std::max(moveBounds_.bottom, b.bottom + 1)};
+                    ExtendBounds(moveBounds_, Rect{b.left, b.top, b.right + 1, b.bottom + 1});
                 }
                 gesture_ = ObjectGesture::Move;
                 gestureKind_ = 0;
@@ -490,6 +494,8 @@ bool CAPDraw::ObjectMouse(const platform::MouseEvent& event) {
                 const Rect b = objects.GetObjectBoundingRect(none, o);
                 if (b.left >= box.left && b.right <= box.right && b.top >= box.top && b.bottom <= box.bottom) o.state |= 1;
             }
+            // The box stays shown, for Copy Select Box Bitmap.
+            selectionBox = box;
             RepaintAll();
             return true;
         }

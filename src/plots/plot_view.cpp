@@ -287,6 +287,8 @@ void CAPDraw::DrawNewSegment(CDrawContext& context, int c) {
     if (g.hidden || !g.pendingPoint || !(g.flags & kGraphPlotted) || !g.IsRectangular()) return;
     g.pendingPoint = 0;
     if (data.storeCurves[c].pointCount < 1 || (g.previousPixel == g.currentPixel && !g.digital)) return;
+    // Out of sight the point waits for the repaint that shows the window again.
+    if (IsCoveredByMaximizedFrame()) return;
     platform::DrawContext& dc = *context.Dc();
     dc.Save();
     dc.ClipToRect(PaneClip(g.plot));
@@ -699,9 +701,8 @@ int CAPDraw::PaintGraphs(CDrawContext& context, int curve) {
     DrawAllCurves(context, -1);
     dc.SetRasterOp(platform::RasterOp::Copy);
     dc.ResetClip();
-    // The data point labels lie under the objects.
-    if (drawType == kDraw2DPlot) objects.DrawGraphMarkers(context, -1);
-    objects.DrawObjects(context, -1, 0);
+    // The data point labels lie under the objects; a box of Select mode over them.
+    objects.DrawWindowAnnotations(context, -1);
     DrawObjectHandles(context);
     for (int group = 1; group <= groups; ++group) RedrawGraphGroup(context, group);
     // A family of runs is named by the ranges of its values, each run in the legend.
@@ -929,7 +930,8 @@ void CAPDraw::DrawCurves(CDrawContext& context, int group, int firstRun, int las
             if (skipBranches && branch >= 0) continue;
             int slot = RunSlot(g, r);
             if (branch >= 0) slot = colours.cursorBranch[branch];
-            platform::Pen pen{PatternStyle(g.style.pattern), std::max(g.style.lineWidth, 1), SlotColour(context, slot)};
+            platform::Pen pen{PatternStyle(g.style.pattern), ScalePenWidthForDevice(context, g.style.lineWidth),
+                              SlotColour(context, slot)};
             if (pen.width > 1) pen.geometric = true, pen.cap = platform::LineCap::Round;
             dc.SetPen(pen);
             if (!g.IsRectangular()) {

@@ -228,6 +228,8 @@ public:
     // Normalize At Cursor: divides the current curve by its value at the cursor (subtracts
     // it from a dB curve); a second time restores the curve.
     void NormalizeAtCursor();
+    // Moves the drawings on a curve with its values, divided by d (less d when subtracting).
+    void FollowNormalisedCurve(int curve, double d, bool subtract);
     std::string ToolTipText(platform::Point p);
     // The status bar's track pane: the X and Y values of the point under the mouse.
     std::string TrackText(platform::Point p);

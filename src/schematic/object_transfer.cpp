@@ -27,13 +27,6 @@ const char* const kOriginalInductor = " _ORG_IND_ ";
 
 int TypeOf(const CircuitObject& o) { return o.kind == OK_COMPONENT && o.def ? o.def->type : -1; }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 const std::string& PartName(const CircuitObject& o)
 {
     static const std::string none;
@@ -303,7 +296,7 @@ int CCirDraw::TransferObjects(int dx, int dy, int rotate, int flags, int mask)
         if (rename)
             for (const auto& o : target->objects)
                 if (o->kind == OK_COMPONENT)
-                    names.insert(Upper(PartName(*o)));
+                    names.insert(GetAttrTextUpper(*o, ATTR_PART));
 
         auto& objects = source->objects;
         const size_t walked = objects.size();
@@ -337,11 +330,11 @@ int CCirDraw::TransferObjects(int dx, int dy, int rotate, int flags, int mask)
                             copy->SetAttrByName(kOriginalInductor, PartName(*copy));
                     }
                     if (TypeOf(*copy) != CT_TIE) {
-                        if (names.count(Upper(PartName(*copy))) && copy->def)
+                        if (names.count(GetAttrTextUpper(*copy, ATTR_PART)) && copy->def)
                             copy->SetAttr(ATTR_PART, NextPartName(copy->def->type));
                         else
                             NotePartName(*copy);
-                        names.insert(Upper(PartName(*copy)));
+                        names.insert(GetAttrTextUpper(*copy, ATTR_PART));
                     }
                 }
                 target->objects.push_back(std::move(copy));

@@ -20,6 +20,8 @@
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/fonts.h"
+#include "ui/framework/shell_state.h"
+#include "ui/framework/text_items.h"
 #include "ui/framework/title_block.h"
 
 #include <algorithm>
@@ -45,22 +47,6 @@ constexpr const char* kMissingShape = "Shape '%.50s' not Found";
 constexpr int32_t kValuePlaceReach = 96;
 // The view options that change what a value text must keep clear of.
 constexpr int kValueObstacleOptions = kViewNodeNumbers | kViewNodeVoltages | kViewGridText | kViewAttributeText;
-
-// The text lines of a multi-line text (CR LF or LF between them).
-std::vector<std::string> TextLines(const std::string& text)
-{
-    std::vector<std::string> lines(1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            lines.emplace_back();
-        } else {
-            lines.back() += text[i];
-        }
-    }
-    return lines;
-}
 
 class PanePainter {
 public:
@@ -92,6 +78,8 @@ public:
         dc_.SetBkOpaque(false);
         if (view_.viewOptions & kViewGrid)
             GridDots();
+        if (block_)
+            SelectionBlocks();
         GraphicObjects();
         Wires();
         Components();
@@ -163,6 +151,8 @@ private:
     bool Selected(uint8_t state) const { return (state & 1) && sheet_.sheets == 0 && !view_.ignoreObjectFlags; }
     // A dragged part or wire is drawn by the drag's moving image, over a page without it.
     bool Dragged(uint8_t state) const { return Selected(state) && view_.DraggingSelection(); }
+    // Drawn in the selection colour: a selection not shown by blocks under it.
+    bool Marked(uint8_t state) const { return Selected(state) && !block_; }
 
     // A line pen of a weight in world units.
     void LinePen(platform::Color c, int weight, int pattern = 0)
@@ -231,7 +221,7 @@ private:
             const Rect32 world{o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8};
             if (!Visible(world))
                 continue;
-            const int pen = Selected(o->state) ? look_.selectColour : o->style.colour;
+            const int pen = Selected(o->state) ? (block_ ? look_.blockSelectColour : look_.selectColour) : o->style.colour;
             if (pen == kNoColourSlot)
                 dc_.SetPen(platform::Pen::Null());
             else
@@ -272,6 +262,25 @@ private:
             }
             case 0x500:
             case 0x600: Quarter(a, b, o->GraphicKind() == 0x600); break;
+            case 0xc00:
+                // A schematic keeps no vertices: the polygon runs between its two points,
+                // as its outline was drawn when it was placed.
+                dc_.MoveTo(a);
+                dc_.LineTo(b);
+                break;
+            case 0xf00: {
+                // A text box: framed and filled in its own colours, its TEXT inside.
+                dc_.Rectangle(box);
+                const AttrNode* text = o->FindAttr(ATTR_TEXT);
+                if (!text || text->value.empty())
+                    break;
+                const FontRecord font = ToFontRecord(text->font);
+                dc_.SetFont(Font(font));
+                dc_.SetTextColor(Colour(Marked(o->state) ? look_.selectColour : font.color));
+                DrawTextItem(dc_, {box.left + Pixels(2), box.top + Pixels(1), box.right, box.bottom}, text->value,
+                             TextPaint::Normal);
+                break;
+            }
             case 0xb00: {
                 // The picture's file stretched into its frame; a file that cannot be read
                 // leaves the frame alone.
@@ -373,7 +382,7 @@ private:
             // A wire of a digital node shows the node's level while a run's states are shown.
             const int state = o->pinNodes.empty() ? -1 : view_.DigitalNodeState(o->pinNodes[0]);
             const int slot = state >= 0                      ? DigitalColourSlot(doc_, state)
-                             : Selected(o->state)            ? look_.selectColour
+                             : Marked(o->state)              ? look_.selectColour
                              : (o->state & kPathHighlight)   ? look_.digitalPathColour
                              : overBodies                    ? ShortColourSlot()
                                                              : look_.wireColour;
@@ -410,6 +419,33 @@ private:
         return r;
     }
 
+    // Block Select: selected wires and parts lie on blocks of the block colour, drawn
+    // first, and keep their own colours over them.
+    void SelectionBlocks()
+    {
+        const platform::Color block = Colour(look_.blockSelectColour);
+        for (const auto& o : doc_.objects) {
+            if (o->page != page_ || !Selected(o->state) || Dragged(o->state))
+                continue;
+            if (o->kind == OK_WIRE) {
+                const Rect32 world{o->coords[0] * 8, o->coords[1] * 8, o->coords[2] * 8, o->coords[3] * 8};
+                if (!Visible(world))
+                    continue;
+                LinePen(block, o->style.weight + 2);
+                dc_.MoveTo(At(world.left, world.top));
+                dc_.LineTo(At(world.right, world.bottom));
+            } else if (o->kind == OK_COMPONENT) {
+                const Rect32 box = PartBox(*o);
+                if (Visible(box)) {
+                    const platform::Point a = At(box.left, box.top), b = At(box.right, box.bottom);
+                    dc_.FillRect({a.x - 1, a.y - 1, b.x + 2, b.y + 2}, platform::Brush::Solid(block));
+                }
+                if (view_.viewOptions & kViewAttributeText)
+                    AttributeTexts(*o, true);
+            }
+        }
+    }
+
     void Components()
     {
         dc_.SetSmoothing(true);
@@ -418,7 +454,7 @@ private:
                 continue;
             // The attribute texts may stand far from the part; they test themselves.
             if (Visible(PartBox(*o))) {
-                const int colour = Selected(o->state)            ? look_.selectColour
+                const int colour = Marked(o->state)              ? look_.selectColour
                                    : (o->state & kPathHighlight) ? look_.digitalPathColour
                                                                  : look_.componentColour;
                 painter_.colour = colour;
@@ -463,7 +499,7 @@ private:
             font.style |= kFontRotate270;
         else if (o.rotation == 3 || o.rotation == 5)
             font.style |= kFontRotate90;
-        const platform::Color colour = Colour(Selected(o.state) ? look_.selectColour : look_.pinConnection.color);
+        const platform::Color colour = Colour(Marked(o.state) ? look_.selectColour : look_.pinConnection.color);
         const platform::Font pinFont = Font(font);
         const bool names = (o.styleWord & SW_SHOW_PIN_TEXT) && Readable(pinFont);
         const bool packagePins = o.showPackagePins && Readable(pinFont);
@@ -497,7 +533,8 @@ private:
         }
     }
 
-    void AttributeTexts(const CircuitObject& o)
+    // The attribute texts of a part, or with `blocks` the blocks under them.
+    void AttributeTexts(const CircuitObject& o, bool blocks = false)
     {
         for (const AttrNode& a : o.attrs) {
             if (!(a.flags & (AF_SHOW_NAME | AF_SHOW_VALUE)) || (a.flags & AF_HIDDEN))
@@ -514,7 +551,13 @@ private:
             const int32_t x = o.coords[0] * 8 + a.dx, y = o.coords[1] * 8 + a.dy;
             if (!Visible({x, y, x + static_cast<int32_t>(size.cx * scale_), y + static_cast<int32_t>(size.cy * scale_)}))
                 continue;
-            dc_.SetTextColor(Colour(Selected(o.state) ? look_.selectColour : font.color));
+            if (blocks) {
+                const platform::Point at = At(x, y);
+                dc_.FillRect({at.x - 1, at.y, at.x + size.cx + 2, at.y + size.cy + 1},
+                             platform::Brush::Solid(Colour(look_.blockSelectColour)));
+                continue;
+            }
+            dc_.SetTextColor(Colour(Marked(o.state) ? look_.selectColour : font.color));
             dc_.TextOut(At(x, y), text);
         }
     }
@@ -535,8 +578,20 @@ private:
             const int32_t wx = t->x * 8, wy = t->y * 8;
             if (!Visible({wx, wy, wx + static_cast<int32_t>(size.cx * scale_), wy + static_cast<int32_t>(size.cy * scale_)}))
                 continue;
-            const platform::Color colour = Colour(Selected(t->state) ? look_.selectColour : font.color);
-            if (t->style.colour != kNoColourSlot || t->style.fillColour != kNoColourSlot) {
+            if (Dragged(t->state)) {
+                // Its place is cleared: the drag's image shows it where it goes.
+                dc_.SetPen(platform::Pen::Null());
+                dc_.SetBrush(platform::Brush::Solid(background_));
+                DrawTextItem(dc_, box, text, TextPaint::Erase, (t->textFlags & GT_FLAG) ? Pixels(4) : 0);
+                continue;
+            }
+            const platform::Color colour = Colour(Marked(t->state) ? look_.selectColour : font.color);
+            if (block_ && Selected(t->state)) {
+                const platform::Color block = Colour(look_.blockSelectColour);
+                LinePen(block, t->style.weight);
+                dc_.SetBrush(platform::Brush::Solid(block));
+                dc_.Rectangle({box.left - 2, box.top - 1, box.right + 3, box.bottom + 1});
+            } else if (t->style.colour != kNoColourSlot || t->style.fillColour != kNoColourSlot) {
                 if (t->style.colour == kNoColourSlot)
                     dc_.SetPen(platform::Pen::Null());
                 else
@@ -554,7 +609,7 @@ private:
                 dc_.Rectangle({box.left - Pixels(4), box.top - Pixels(3), box.right + Pixels(4), box.bottom + Pixels(3)});
             }
             dc_.SetTextColor(colour);
-            TextLinesAt(p, text);
+            DrawTextItem(dc_, box, text, TextPaint::Normal);
             // A node's name shows the node's voltage below it, or as near as there is room.
             if (k < nameValues_.size() && nameValues_[k].right > nameValues_[k].left) {
                 dc_.SetFont(Font(look_.nodeNumber));
@@ -846,7 +901,7 @@ private:
             if (!Visible(e.rect))
                 continue;
             dc_.SetFont(Font(*s.font));
-            const platform::Color colour = Colour(Selected(s.part->state) ? look_.selectColour : s.font->color);
+            const platform::Color colour = Colour(Marked(s.part->state) ? look_.selectColour : s.font->color);
             const platform::Point p = At(s.at.left, s.at.top);
             dc_.SetPen(platform::Pen::Solid(colour));
             dc_.SetBrush(platform::Brush::Solid(background_));
@@ -1027,6 +1082,7 @@ private:
     int page_ = 0;
     int pane_ = 0;
     SheetPlacement sheet_{};
+    const bool block_ = BlockSelectOn();
     // Where PlaceRunValues stood the run's values of this page, world units: node labels
     // by node table entry and node names' voltages by grid text (empty: none placed), and
     // the parts' value texts to draw.

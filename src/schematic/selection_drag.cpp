@@ -16,7 +16,9 @@
 #include "sim/engine/run_control.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
+#include "ui/framework/fonts.h"
 #include "ui/framework/shell_state.h"
+#include "ui/framework/text_items.h"
 
 #include <algorithm>
 #include <cmath>
@@ -403,14 +405,23 @@ void CCirDraw::PaintDragImage(platform::DrawContext& dcRef)
             dc->Rectangle({a.x, a.y, c.x, c.y});
         }
     }
-    dc->SetPen(pen);
-    dc->SetBrush(platform::Brush::Null());
+    // Texts move as themselves, their letters inverted.
     for (const auto& t : document->gridTexts) {
-        if (!(t->state & 1) || t->page != drag_.page)
+        if (!(t->state & 1) || t->page != drag_.page || t->text.empty())
             continue;
-        const Rect32 b = GridTextBounds(*t);
-        const platform::Point a = painter.ToPixel(b.left, b.top), c = painter.ToPixel(b.right, b.bottom);
-        dc->Rectangle({a.x, a.y, c.x, c.y});
+        platform::Font font = CreateFontFromRecord(ToFontRecord(t->font));
+        font.height = static_cast<int>(std::lround(font.height / painter.scale));
+        if (font.height == 0)
+            font.height = -1;
+        dc->SetFont(font);
+        const std::string text = ShownGridText(*t);
+        platform::Size size{0, 0};
+        for (const std::string& line : TextLines(text)) {
+            size.cx = std::max(size.cx, dc->TextExtent(line).cx);
+            size.cy += dc->GetTextMetrics().height;
+        }
+        const platform::Point at = painter.ToPixel(t->x * 8, t->y * 8);
+        DrawTextItem(*dc, {at.x, at.y, at.x + size.cx, at.y + size.cy}, text, TextPaint::Xor);
     }
     dc->Restore();
 }

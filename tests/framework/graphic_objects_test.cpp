@@ -142,7 +142,7 @@ TEST_F(Objects, PolygonsRemovalAndTheVisibleColourRule) {
     EXPECT_EQ(view.changes, 1);
 }
 
-TEST_F(Objects, GraphLookupsLayersAndLabelPoints) {
+TEST_F(Objects, GraphLookupsAndLabelPoints) {
     TestApp();  // a tag's bounds hold its value's text
     EXPECT_EQ(list.FindGraphIndexByKey(202), 1);
     EXPECT_EQ(list.FindGraphIndexByKey(999), -1);
@@ -150,14 +150,6 @@ TEST_F(Objects, GraphLookupsLayersAndLabelPoints) {
     EXPECT_EQ(list.GetGraphKey(0), 101);
     EXPECT_EQ(list.GetGraphKey(-1), -1);
     EXPECT_EQ(list.GetGraphKey(2), -1);
-
-    GraphicObject* o = list.AddGraphicObject(dc, kGraphicLine, 0, 20, 20, 60, 60);
-    ASSERT_NE(o, nullptr);
-    EXPECT_FALSE(list.AnyLayerOneObject());
-    o->layer = 1;
-    EXPECT_TRUE(list.AnyLayerOneObject());
-    o->analysis = 2;  // another analysis's object does not count
-    EXPECT_FALSE(list.AnyLayerOneObject());
 
     // A measuring tag of x values puts its label 2 pixels left of its anchor, halfway down.
     GraphicObject tag;

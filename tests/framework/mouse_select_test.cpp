@@ -35,7 +35,7 @@ struct RecordingView : CDraw {
     std::vector<int> ended;
     std::vector<std::pair<int, int>> selectionDrags;
     std::vector<std::string> undoLabels;
-    int switches = 0, redrawn = 0, polygonsClosed = 0, cursorClicks = 0, redrawMarks = 0;
+    int switches = 0, redrawn = 0, redrawMarks = 0;
 
     void OnDocumentChanged() override {}
     void Refresh(int flags) override { refreshes.push_back(flags); }
@@ -78,8 +78,6 @@ struct RecordingView : CDraw {
     void ToggleDigitalSwitchDuringRun(const HitRecord&) override { ++switches; }
     void RedrawGraphicObject(const HitRecord&) override { ++redrawn; }
     void MarkObjectsForRedraw() override { ++redrawMarks; }
-    void ClosePolygon() override { ++polygonsClosed; }
-    void CursorModeRightClick(Point, int) override { ++cursorClicks; }
 };
 
 // An analysis window in graphic-object mode.
@@ -191,7 +189,7 @@ TEST_F(Mouse, EmptyPlacesRubberBandOrMoveTheSelectionBox) {
     EXPECT_EQ(v.selectionBox, (Rect{400, 50, 400, 50}));
 }
 
-TEST_F(Mouse, DrawingToolsRightButtonAndThePolygonTool) {
+TEST_F(Mouse, DrawingToolsAndThePolygonTool) {
     PlotView v;
     v.StartObjectTool(kModeEllipse, Point{30, 130}, Point{});
     EXPECT_EQ(v.trackState, 128);
@@ -212,22 +210,6 @@ TEST_F(Mouse, DrawingToolsRightButtonAndThePolygonTool) {
     EXPECT_EQ(v.trackState, 128);
     v.StartObjectTool(kModeSelect, Point{}, Point{});  // not a drawing tool
     EXPECT_EQ(v.tracks.size(), 2u);
-
-    // The right button closes a polygon being drawn and starts a right drag ...
-    v.OnRButtonDown(platform::kRightButton, Point{70, 80});
-    EXPECT_EQ(v.polygonsClosed, 1);
-    EXPECT_EQ(v.rightDrag, 1);
-    EXPECT_EQ(v.buttonDown, (Point{70, 80}));
-    // ... but not while the left one is down; in Cursor mode the window takes the click.
-    v.rightDrag = 0;
-    v.OnRButtonDown(platform::kRightButton | platform::kLeftButton, Point{1, 1});
-    EXPECT_EQ(v.rightDrag, 0);
-    v.currentMode = kModeCursor;
-    v.OnRButtonDown(platform::kRightButton, Point{1, 1});
-    EXPECT_EQ(v.cursorClicks, 1);
-    v.OnRButtonDown(platform::kRightButton | platform::kMouseCtrl, Point{1, 1});
-    EXPECT_EQ(v.cursorClicks, 1);
-    EXPECT_EQ(v.polygonsClosed, 2);
     CDraw::ReleaseCapture();
 }
 

@@ -5,7 +5,10 @@
 
 #include <cmath>
 
+#include "platform/application.h"
+#include "platform/automation.h"
 #include "platform/frame.h"
+#include "platform/input.h"
 #include "platform/image.h"
 #include "platform/menu.h"
 #include "plot_fixture.h"
@@ -95,6 +98,34 @@ TEST(AnalysisWindow, ClosingDuringARunWaitsForItsEnd) {
     EXPECT_EQ(bar.At(2).text, "&Component");  // menus back
     RunControl.pending_key = 0;
     main.SetMenu(nullptr);
+}
+
+// A right press in a plot window behind another brings it to the front, as it would
+// before its pan or cursor move.
+TEST(AnalysisWindow, RightPressBringsTheWindowForward) {
+    PlotTestApp();
+    platform::FrameWindow main;
+    main.CreateFrame("Main", platform::Rect{0, 0, 900, 640});
+    main.Show(true);
+    platform::Application& app = *platform::Application::Instance();
+    app.SetMainWindow(&main);
+    struct Restore {
+        platform::Application& app;
+        ~Restore() { app.SetMainWindow(nullptr); }
+    } restore{app};
+    CAPDraw first, second;
+    CAPFrame firstFrame, secondFrame;
+    ASSERT_TRUE(firstFrame.CreatePlotFrame(main, first, "First", 0));
+    ASSERT_TRUE(secondFrame.CreatePlotFrame(main, second, "Second", 0));
+    secondFrame.Activate();
+    ASSERT_EQ(main.ActiveChild(), &secondFrame);
+    platform::automation::SendMouse(first, platform::MouseAction::RightDown, platform::Point{100, 100},
+                                    platform::kRightButton);
+    EXPECT_EQ(main.ActiveChild(), &firstFrame);
+    platform::automation::SendMouse(first, platform::MouseAction::RightUp, platform::Point{100, 100}, 0);
+    EXPECT_NE(CDraw::CaptureWindow(), &first);
+    secondFrame.Destroy();
+    firstFrame.Destroy();
 }
 
 }  // namespace

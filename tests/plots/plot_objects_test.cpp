@@ -2,7 +2,9 @@
 // the drawing tools and polygons, texts through the "Analysis Text" sheet, measuring and
 // point tags that snap to the curves, and Select mode with moves, edits and the Edit menu.
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <set>
 
@@ -14,6 +16,8 @@
 #include "plots/histogram_window.h"
 #include "plots/surface_window.h"
 #include "ui/framework/colour_controls.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
 
 namespace {
@@ -855,6 +859,150 @@ TEST_F(PlotObjects, SelectMovesDeletesAndCopies) {
     // Select All takes every object of the window.
     ASSERT_TRUE(view.ExecuteCommand(kCmdSelectAll));
     EXPECT_EQ(view.CountSelected(4), 3);
+}
+
+// A box dragged in Select mode stays on the window, dotted with its handles, so that Copy
+// Select Box Bitmap can take that part; the next press takes it away.
+TEST_F(PlotObjects, SelectBoxStaysShownUntilTheNextPress) {
+    Mode(kModeSelect);
+    view.Invalidate();
+    view.Update();
+    const platform::Image plain = view.Grab();
+    const Point a = At(1, 0.2, 0.2), b = At(1, 0.6, 0.7);
+    Drag(a, b);
+    view.Invalidate();
+    view.Update();
+    const platform::Image boxed = view.Grab();
+    EXPECT_TRUE(boxed.SavePng(PngPath("plot_objects_select_box.png")));
+    // Handles at the corners and the middles of the edges, in one colour.
+    const Point handles[] = {a, b, Point{a.x, b.y}, Point{b.x, a.y}, Point{(a.x + b.x) / 2, a.y}, Point{a.x, (a.y + b.y) / 2}};
+    for (Point h : handles) {
+        EXPECT_NE(boxed.Pixel(h.x + 1, h.y + 1), plain.Pixel(h.x + 1, h.y + 1)) << h.x << "," << h.y;
+        EXPECT_EQ(boxed.Pixel(h.x + 1, h.y + 1), boxed.Pixel(a.x + 1, a.y + 1));
+    }
+    platform::CommandUI copy(kCmdCopySelectBoxBmp);
+    view.RouteUpdate(copy);
+    EXPECT_TRUE(copy.Enabled());
+    Click(At(1, 0.9, 0.9));
+    view.Invalidate();
+    view.Update();
+    EXPECT_EQ(view.Grab().Pixel(b.x + 1, b.y + 1), plain.Pixel(b.x + 1, b.y + 1));
+    view.RouteUpdate(copy);
+    EXPECT_FALSE(copy.Enabled());
+    // A drawing tool's press takes it away as well.
+    Drag(a, b);
+    ASSERT_TRUE(view.HasSelectionBox());
+    Mode(kModeLine);
+    Drag(At(1, 0.7, 0.8), At(1, 0.9, 0.9));
+    EXPECT_FALSE(view.HasSelectionBox());
+}
+
+// A horizontal measuring tag carries the handle of its dimension line on its label: a
+// drag from there moves the line, not the tag.
+TEST_F(PlotObjects, AMeasuringTagsLabelHandleMovesItsLine) {
+    const CDrawContext none;
+    Mode(kModeHorizontalTag);
+    Drag(At(0, 0.2, 0.5), At(0, 0.8, 0.5));
+    GraphicObject& tag = Newest();
+    ASSERT_EQ(tag.Kind(), kGraphicMeasureH);
+    const GraphicObject placed = tag;
+    Mode(kModeSelect);
+    const TagLayout layout = view.objects.LayOutTag(none, tag);
+    Click(Point{(layout.textBox.left + layout.textBox.right) / 2, (layout.textBox.top + layout.textBox.bottom) / 2});
+    ASSERT_TRUE(tag.Selected());
+    const int line = static_cast<int>(std::lround(view.objects.ObjectCoordToPixel(none, tag.graph, tag.anchor, 1)));
+    // The label point: halfway across, half a line of the window's text below the line.
+    const Point label = view.objects.GetObjectLabelPoint(none, tag);
+    EXPECT_GT(label.y, line);
+    EXPECT_NEAR(label.x, (layout.textBox.left + layout.textBox.right) / 2, 5);
+    Drag(label, Point{label.x, label.y + 25});
+    EXPECT_EQ(view.CurrentUndo()->label, "Resize Object");
+    EXPECT_NEAR(view.objects.ObjectCoordToPixel(none, tag.graph, tag.anchor, 1), line + 25, 1);
+    EXPECT_EQ(tag.x1, placed.x1);
+    EXPECT_EQ(tag.x2, placed.x2);
+}
+
+// Normalize At Cursor: the drawings on the normalised curve keep their places on it, their
+// y values divided as the curve's are; a second time gives them back.
+TEST_F(PlotObjects, DrawingsFollowTheirCurveWhenItIsNormalised) {
+    const int curve = 2;  // I(R1), alone in its pane
+    Mode(kModePolygon);
+    for (Point q : {At(curve, 0.1, 0.2), At(curve, 0.3, 0.3), At(curve, 0.2, 0.6)}) Click(q);
+    SendKey(view, platform::key::kEscape);
+    const GraphicObject& poly = Newest();
+    ASSERT_EQ(poly.graph, curve);
+    const GraphicObject polyBefore = poly;
+    Mode(kModeLine);
+    Drag(At(curve, 0.5, 0.2), At(curve, 0.7, 0.8));
+    const GraphicObject& line = Newest();
+    ASSERT_EQ(line.graph, curve);
+    const GraphicObject lineBefore = line;
+    // The cursor on the curve's largest value.
+    int peak = 0;
+    for (int i = 0; i <= view.data.storeCurves[curve].pointCount; ++i)
+        if (std::fabs(view.data.Y(curve, i)) > std::fabs(view.data.Y(curve, peak))) peak = i;
+    Mode(kModeCursor);
+    Click(Pixel(curve, view.data.X(curve, peak), view.data.Y(curve, peak)));
+    ASSERT_EQ(view.currentCurve, curve);
+    SendKey(view, 'N', platform::kCtrlDown);
+    const double d = view.data.curves[curve].normaliseDivisor;
+    ASSERT_NE(d, 0);
+    ASSERT_EQ(poly.vertices.size(), polyBefore.vertices.size());
+    for (size_t i = 0; i < poly.vertices.size(); ++i) {
+        EXPECT_DOUBLE_EQ(poly.vertices[i].y, polyBefore.vertices[i].y / d);
+        EXPECT_DOUBLE_EQ(poly.vertices[i].x, polyBefore.vertices[i].x);
+    }
+    EXPECT_DOUBLE_EQ(line.y1, lineBefore.y1 / d);
+    EXPECT_DOUBLE_EQ(line.y2, lineBefore.y2 / d);
+    EXPECT_DOUBLE_EQ(line.x1, lineBefore.x1);
+    SendKey(view, 'N', platform::kCtrlDown);
+    EXPECT_EQ(view.data.curves[curve].normaliseDivisor, 0);
+    for (size_t i = 0; i < poly.vertices.size(); ++i)
+        EXPECT_NEAR(poly.vertices[i].y, polyBefore.vertices[i].y, 1e-12 * std::fabs(polyBefore.vertices[i].y));
+    EXPECT_NEAR(line.y1, lineBefore.y1, 1e-12 * std::fabs(lineBefore.y1));
+}
+
+// A printed page has more pixels to the inch than the screen: a drawing's line of weight 4
+// prints as wide as it shows, not 4 of the page's finer pixels.
+TEST_F(PlotObjects, PrintedDrawingsKeepTheirLineWidths) {
+    Mode(kModeLine);
+    Drag(At(2, 0.2, 0.5), At(2, 0.8, 0.5));
+    GraphicObject& line = Newest();
+    Mode(kModeSelect);
+    QueueModalScript([](platform::Dialog& d) {
+        d.SetCurSel(18811, 3);    // weight 4
+        ClickItem(d, 19800 + 13);  // border colour 13
+        ClickItem(d, kOk);
+        return 1;
+    });
+    DoubleClick(At(2, 0.5, 0.5));
+    ASSERT_EQ(line.lineWidth, 4);
+    ASSERT_EQ(line.penColour, 13);
+    Click(At(2, 0.5, 0.9));  // printed in its own colour
+    ASSERT_FALSE(line.Selected());
+    const std::string path = PngPath("plot_objects_printed_width.png");
+    std::filesystem::remove(path);
+    platform::automation::QueuePrintDialogAnswer([&](platform::PrintSettings& s) {
+        s.outputFile = path;
+        return true;
+    });
+    ASSERT_TRUE(view.ExecuteCommand(kCmdPrint));
+    PrinterChoice.outputFile.clear();
+    const platform::Image page = platform::Image::Load(path);
+    ASSERT_FALSE(page.IsNull());
+    // The line's thickness: its colour's run down the columns it crosses, in the lower
+    // pane (the upper one's curves may share the colour).
+    const platform::Color ink = GetColourFromSlot(CDrawContext(), 13);
+    std::vector<int> runs;
+    for (int x = 0; x < page.Width(); ++x) {
+        int n = 0;
+        for (int y = page.Height() / 2; y < page.Height(); ++y) n += page.Pixel(x, y) == ink;
+        if (n > 0) runs.push_back(n);
+    }
+    ASSERT_GT(runs.size(), 50u);
+    std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+    const int printDpi = 150;  // pages printed into pictures
+    EXPECT_NEAR(runs[runs.size() / 2], std::ceil(4.0 * printDpi / ScreenPixelsPerInch), 1);
 }
 
 // With the "Select Mode" preference an object placed returns the window to Select mode.

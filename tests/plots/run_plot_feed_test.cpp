@@ -13,10 +13,15 @@
 #include "analysis/text_circuit_analysis.h"
 #include "foundation/messages.h"
 #include "plots/analysis_view.h"
+#include "plots/analysis_window.h"
 #include "plots/axis_transform.h"
 #include "plots/plot_view.h"
 #include "plots/run_plot_feed.h"
+#include "platform/application.h"
+#include "platform/frame.h"
 #include "platform/image.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/draw_context.h"
 #include "plot_fixture.h"
 #include "text_circuit_test_home.h"
 
@@ -157,6 +162,46 @@ TEST_F(LivePlot, StoppedRunKeepsWhatWasComputed) {
         run.pollAbort = [] { return true; };
     };
     EXPECT_EQ(circuit.RunAnalysis(0), kMsgRunStoppedByUser);
+}
+
+// A plot window under another maximised one draws nothing while the run goes: no one
+// sees it, and showing it again repaints it whole.
+TEST_F(LivePlot, AWindowUnderAMaximisedOneDrawsNoPointsDuringTheRun) {
+    platform::FrameWindow main;
+    main.CreateFrame("Main", platform::Rect{0, 0, 900, 640});
+    main.Show(true);
+    platform::Application& app = *platform::Application::Instance();
+    app.SetMainWindow(&main);
+    struct Restore {
+        platform::Application& app;
+        ~Restore() { app.SetMainWindow(nullptr); }
+    } restore{app};
+    CAPDraw behind, top;
+    behind.smoothCurves = false;
+    CAPFrame behindFrame, topFrame;
+    ASSERT_TRUE(behindFrame.CreatePlotFrame(main, behind, "Transient Analysis", 0));
+    ASSERT_TRUE(topFrame.CreatePlotFrame(main, top, "Other Plot", 0));
+    topFrame.Activate();
+    topFrame.ShowAs(platform::ShowState::Maximized);
+    ASSERT_TRUE(behind.IsCoveredByMaximizedFrame());
+    RunPlotFeed feed(behind, circuit.Setup(), 0);
+    bool checked = false;
+    auto each = [&](AnalysisRun& run) {
+        if (checked || run.plot.pointSweep < 6e-3) return;
+        checked = true;
+        feed.Flush(run.plot);
+        const GraphRecord& g = behind.data.curves[0];
+        const platform::Color colour = GetColourFromSlot(CDrawContext(), g.style.lineColour);
+        const platform::Image image = behind.Grab();
+        int drawn = 0;
+        for (int x = g.plot.left + 1; x < g.plot.right; ++x)
+            for (int y = g.plot.top + 1; y < g.plot.bottom; ++y) drawn += image.Pixel(x, y) == colour;
+        EXPECT_EQ(drawn, 0);
+    };
+    ASSERT_EQ(Run(feed, each), 0) << AllReports();
+    EXPECT_TRUE(checked);
+    topFrame.Destroy();
+    behindFrame.Destroy();
 }
 
 TEST(SweepRanges, ReadFromTheLimitTexts) {

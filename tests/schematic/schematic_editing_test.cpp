@@ -17,8 +17,12 @@
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "analysis_ui/curve_cells.h"
 #include "app/circuit_analysis.h"
+#include "app/preferences.h"
+#include "app/settings_profile.h"
 #include "platform/image.h"
 #include "schematic_editor.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
 
 using namespace ob7;
@@ -494,4 +498,142 @@ TEST_F(SchematicEditing, DraggedOffTheTopLeftComesBackOntoTheDrawing) {
     ASSERT_NE(window, nullptr);
     view = dynamic_cast<CCirDraw*>(window->draw);
     EXPECT_EQ(Save(), saved);
+}
+
+// A text being dragged leaves its place and follows the mouse as its own letters drawn
+// inverted over the page; the image it left goes as it moves on, and the dropped text is
+// drawn as before.
+TEST_F(SchematicEditing, ADraggedTextFollowsTheMouseAsItsInvertedLetters) {
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    SelectMode();
+    Click(22, 6);  // the OUT text
+    const GridText& text = *view->document->gridTexts[0];
+    ASSERT_TRUE(text.state & 1);
+    // Black pixels where the letters lie: white page under white letters in XOR.
+    auto inverted = [&](const platform::Image& image) {
+        const platform::Point at = At(text.x, text.y);
+        int n = 0;
+        for (int x = at.x; x < at.x + 30; ++x)
+            for (int y = at.y; y < at.y + 14; ++y) n += image.Pixel(x, y) == platform::Rgb(0, 0, 0);
+        return n;
+    };
+    Mouse(MouseAction::LeftDown, At(22, 6), platform::kLeftButton);
+    Mouse(MouseAction::Move, At(30, 14), platform::kLeftButton);
+    platform::Application::PumpMessages();
+    const platform::Image first = view->Grab();
+    EXPECT_TRUE(first.SavePng(PngPath("schematic_text_drag.png")));
+    const platform::Point firstAt{text.x, text.y};
+    EXPECT_GT(inverted(first), 10);
+    Mouse(MouseAction::Move, At(34, 18), platform::kLeftButton);
+    platform::Application::PumpMessages();
+    const platform::Image second = view->Grab();
+    EXPECT_GT(inverted(second), 10);
+    // Where it was a moment ago the page is plain again.
+    const platform::Point was = At(firstAt.x, firstAt.y);
+    for (int x = was.x; x < was.x + 30; ++x)
+        for (int y = was.y; y < was.y + 14; ++y) ASSERT_EQ(second.Pixel(x, y), platform::Rgb(255, 255, 255)) << x << "," << y;
+    // Uncovered while it is dragged, the window repaints the page with the text's place
+    // cleared under its image.
+    view->Invalidate();
+    view->Update();
+    EXPECT_GT(inverted(view->Grab()), 10);
+    Mouse(MouseAction::LeftUp, At(34, 18), 0);
+    platform::Application::PumpMessages();
+    EXPECT_EQ(inverted(view->Grab()), 0);
+    EXPECT_GT(text.x, 22);
+}
+
+// Block Select Display Mode: a selected part lies on a block of the "Block Select" colour
+// and keeps its own colour over it, a selected text on a filled box; without it they are
+// drawn in the selection colour.
+TEST_F(SchematicEditing, BlockSelectShowsSelectedObjectsOnBlocks) {
+    constexpr int kCmdPreferences = 18410, kBlockSelectCheck = 19719;
+    DrawRcFilter();
+    ASSERT_FALSE(HasFailure());
+    SelectMode();
+    Click(17, 6);  // R1
+    Click(22, 6, platform::kMouseShift);  // and the OUT text
+    const CircuitAppearance& look = view->document->appearance;
+    const platform::Color block = GetColourFromSlot(CDrawContext(), look.blockSelectColour);
+    const platform::Color part = GetColourFromSlot(CDrawContext(), look.componentColour);
+    ASSERT_NE(block, part);
+    auto count = [&](const platform::Image& image, platform::Point from, platform::Point to, platform::Color c) {
+        int n = 0;
+        for (int x = from.x; x <= to.x; ++x)
+            for (int y = from.y; y <= to.y; ++y) n += image.Pixel(x, y) == c;
+        return n;
+    };
+    const platform::Point bodyFrom = At(15, 5), bodyTo = At(19, 7);
+    const GridText& out = *view->document->gridTexts[0];
+    const platform::Point textFrom = At(out.x, out.y), textTo{textFrom.x + 12, textFrom.y + 6};
+    // Options/Preferences: the check box "Block Select Display Mode", off and then on.
+    auto blockSelect = [&](bool on) {
+        automation::QueueModalScript([on](platform::Dialog& d) {
+            auto& sheet = static_cast<CPreferencesSheet&>(d);
+            platform::Application::PumpMessages();
+            sheet.common.CheckButton(kBlockSelectCheck, on ? 1 : 0);
+            sheet.OnOK();
+            return 1;
+        });
+        Menu(kCmdPreferences);
+        ASSERT_EQ(Preferences.blockSelect, on ? 1 : 0);
+    };
+    const int saved = Preferences.blockSelect;
+    struct Restore {
+        int saved;
+        ~Restore() { Preferences.blockSelect = saved; }
+    } restore{saved};
+    blockSelect(false);
+    const platform::Image marked = view->Grab();
+    EXPECT_TRUE(marked.SavePng(PngPath("schematic_selection_marked.png")));
+    EXPECT_EQ(count(marked, bodyFrom, bodyTo, part), 0);  // the symbol in the selection colour
+    EXPECT_LT(count(marked, textFrom, textTo, block), 40);  // only the letters
+
+    blockSelect(true);
+    const platform::Image blocked = view->Grab();
+    EXPECT_TRUE(blocked.SavePng(PngPath("schematic_block_select.png")));
+    const int area = (bodyTo.x - bodyFrom.x + 1) * (bodyTo.y - bodyFrom.y + 1);
+    EXPECT_GT(count(blocked, bodyFrom, bodyTo, block), area / 2);
+    EXPECT_GT(count(blocked, bodyFrom, bodyTo, part), 10);  // the symbol in its own colour on top
+    EXPECT_GT(count(blocked, textFrom, textTo, block), 40);
+    // Deselected, the page is as it was without blocks.
+    Click(60, 40);
+    const platform::Image plain = view->Grab();
+    EXPECT_EQ(count(plain, bodyFrom, bodyTo, block), 0);
+}
+
+// A polygon and a text box read from a circuit file are painted: the polygon between its
+// two points, the text box framed and filled in its colours with its TEXT inside.
+TEST_F(SchematicEditing, PolygonAndTextObjectsOfAFileArePainted) {
+    const int polyColour = 9, frameColour = 1, fillColour = 14;
+    view = SaveAndOpen("shapes.cir", [&](CircuitDocument& doc) {
+        doc.AddGraphic(0xc00, 10, 10, 30, 20).style.colour = polyColour;
+        CircuitObject& box = doc.AddGraphic(0xf00, 10, 30, 40, 40);
+        box.style.colour = frameColour;
+        box.style.fillColour = fillColour;
+        box.SetAttr(ATTR_TEXT, "Hello\r\nWorld");
+    });
+    ASSERT_NE(view, nullptr);
+    view->Invalidate();
+    view->Update();
+    const platform::Image image = view->Grab();
+    EXPECT_TRUE(image.SavePng(PngPath("schematic_poly_and_text.png")));
+    auto colour = [](int slot) { return GetColourFromSlot(CDrawContext(), slot); };
+    auto near = [&](platform::Point p, platform::Color c) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (image.Pixel(p.x + dx, p.y + dy) == c) return true;
+        return false;
+    };
+    EXPECT_TRUE(near(At(20, 15), colour(polyColour)));  // halfway along
+    EXPECT_TRUE(near(At(10, 10), colour(polyColour)));
+    const platform::Point topLeft = At(10, 30), bottomRight = At(40, 40);
+    EXPECT_TRUE(near(platform::Point{(topLeft.x + bottomRight.x) / 2, topLeft.y}, colour(frameColour)));
+    EXPECT_EQ(image.Pixel(bottomRight.x - 3, bottomRight.y - 3), colour(fillColour));
+    // Two lines of letters in the top left of the box.
+    int letters = 0;
+    for (int x = topLeft.x + 2; x < topLeft.x + 40; ++x)
+        for (int y = topLeft.y + 2; y < topLeft.y + 30; ++y) letters += image.Pixel(x, y) != colour(fillColour);
+    EXPECT_GT(letters, 40);
 }

@@ -30,4 +30,9 @@ private:
     platform::DrawContext* dc_ = nullptr;
 };
 
+// A pen width for the device: a printed page of more pixels to the inch than the screen
+// gets pens as wide as they show on the screen, unless it maps its own units (those
+// scale their pens themselves). A width of 1 or less stays one pixel, the finest line.
+int ScalePenWidthForDevice(const CDrawContext& dc, int width);
+
 }  // namespace ob7

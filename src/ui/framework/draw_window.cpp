@@ -356,7 +356,6 @@ void CDraw::OnKeyDown(const platform::KeyEvent& event) {
 void CDraw::OnMouse(const platform::MouseEvent& event) {
     if (event.action == platform::MouseAction::RightUp) {
         if (!(event.flags & (platform::kLeftButton | platform::kRightButton))) ReleaseCapture();
-        rightDrag = 0;
     }
 }
 
@@ -480,7 +479,7 @@ int CDraw::ClearSelection() {
     bool any = HasSelectionBox() || CountSelected(mask) > 0;
     if (!any) return 0;
     paintMode = 4;
-    Refresh(Shell.blockSelect ? 8712 : 41480);
+    Refresh(BlockSelectOn() ? 8712 : 41480);
     paintMode = 0;
     selectionBox = Rect{-1, -1, -1, -1};
     SetSelection(mask, 0);

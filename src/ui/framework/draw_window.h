@@ -165,7 +165,6 @@ public:
     int trackState = 0;                   // 0, 2 click, 16 rubber band, 128 placing, 256 resizing
     int pendingDrag = 0, extendFlag = 0;
     platform::Point rightPress;
-    int rightDrag = 0;
     platform::Point buttonDown, lastMove;
     void* lastHit = nullptr;
     int backgroundColour = 64;            // colour slot
@@ -184,7 +183,7 @@ public:
     int copyPainting = 0;
     const platform::Rect* printRegion = nullptr;
     int paintMode = 0;                    // 0 normal, 4 erasing highlights, 2 component preview
-    int filterMask = 0, filterValue = 0, ignoreObjectFlags = 0, selectionFrameShown = 0;
+    int filterMask = 0, filterValue = 0, ignoreObjectFlags = 0, selectionFrameShown = 1;
     int paintToggle1 = 0, paintToggle2 = 0;
 
     bool HasSelectionBox() const { return selectionBox.left != -1 || selectionBox.right != -1; }
@@ -285,11 +284,8 @@ public:
     virtual void BeginComponentResize(const HitRecord& hit) {}
     // Analysis windows redraw one graphic object directly to erase its highlight.
     virtual void RedrawGraphicObject(const HitRecord& hit) {}
-    // The analysis windows' own handling of a right click in Cursor mode.
-    virtual void CursorModeRightClick(platform::Point p, int keyFlags) {}
-    // Finishes a polygon being drawn; the mode's cursor.
+    // Finishes a polygon being drawn.
     virtual void ClosePolygon() {}
-    virtual void RestoreModeCursor() {}
     // Undo entries of derived views carry more: they make their own records.
     virtual std::unique_ptr<UndoEntry> NewUndoEntry() { return std::make_unique<UndoEntry>(); }
     // How many steps the undo list keeps; most views keep one.
@@ -315,7 +311,8 @@ public:
     // Left-button selection: called on a Select-mode button-down (dragging false) and on
     // the first move after it (dragging true), with the Shift state as extend.
     void MouseSelect(bool extend, platform::Point point, bool dragging, int keyFlags);
-    void OnRButtonDown(int keyFlags, platform::Point point);
+    // A right-button press: the window comes to the front and keeps the mouse.
+    void OnRButtonDown(platform::Point point);
     // Placing a new graphic object with a drawing-tool command.
     void StartObjectTool(int command, platform::Point point, platform::Point pagePoint);
     void StartPlacementTrack(int style, int kind, platform::Point point, platform::Point pagePoint);

@@ -446,8 +446,8 @@ void GraphicObjectList::DrawOne(CDrawContext& dc, GraphicObject& o, bool monochr
     }
     platform::Pen p = SlotPen(dc, pen);
     if (p.style != platform::PenStyle::Null) {
-        p.width = o.lineWidth;
-        p.geometric = o.lineWidth > 1;
+        p.width = ScalePenWidthForDevice(dc, o.lineWidth);
+        p.geometric = p.width > 1;
         if (o.linePattern >= 1 && o.linePattern <= 4) p.style = static_cast<platform::PenStyle>(o.linePattern);
     }
     d.SetPen(p);
@@ -597,12 +597,6 @@ void GraphicObjectList::DrawWindowAnnotations(CDrawContext& dc, int plotGroup) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             if (i != 1 || j != 1) d.Rectangle(Rect{xs[i] - 2, ys[j] - 2, xs[i] + 3, ys[j] + 3});
-}
-
-bool GraphicObjectList::AnyLayerOneObject() const {
-    for (const GraphicObject& o : objects_)
-        if (o.layer == 1 && o.analysis == analysisKind + 1) return true;
-    return false;
 }
 
 Point GraphicObjectList::GetObjectLabelPoint(const CDrawContext& dc, const GraphicObject& o) const {

@@ -181,9 +181,6 @@ public:
     // 2-D plots first draw their markers; then the whole list (layer 0) and, on the
     // screen, the selection box with handles.
     void DrawWindowAnnotations(CDrawContext& dc, int plotGroup);
-    // Whether an object of the current analysis lies in layer 1 (the window then
-    // repaints fully when an object changes).
-    bool AnyLayerOneObject() const;
     // Where the label of an object sits: measuring tags of x values left of their anchor
     // and halfway down, others centred over their anchor's y.
     platform::Point GetObjectLabelPoint(const CDrawContext& dc, const GraphicObject& object) const;

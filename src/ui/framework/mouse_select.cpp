@@ -182,20 +182,10 @@ void CDraw::MouseSelect(bool extend, platform::Point point, bool dragging, int k
     }
 }
 
-void CDraw::OnRButtonDown(int keyFlags, platform::Point point) {
+void CDraw::OnRButtonDown(platform::Point point) {
+    // A window behind comes forward for the press, whatever the press goes on to do.
     if (frame) frame->BringToFront();
-    if ((flags & kDrawAllowObjects) || drawType == kDraw3DPlot) {
-        if (currentMode == kModeCursor && !(keyFlags & platform::kMouseCtrl)) {
-            CursorModeRightClick(point, keyFlags);
-        } else {
-            buttonDown = point;
-            if (!(keyFlags & platform::kLeftButton)) {
-                ClosePolygon();
-                RestoreModeCursor();
-                rightDrag = 1;
-            }
-        }
-    }
+    buttonDown = point;
     SetCapture();
 }
 

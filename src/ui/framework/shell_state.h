@@ -17,7 +17,6 @@ struct ShellState {
     int batchMode = 0;            // 0 interactive; 1, 2 or 8 during a batch run
     bool fileWarning = true;      // preference "File Warning": ask before closing modified documents
     bool printBackground = false; // preference "Print Background"
-    bool blockSelect = false;     // display preference "Block Select"
     const void* activeCircuitView = nullptr;  // the view of the active circuit, if any
     bool activeViewProbeMode = false;         // the active analysis view is in probe mode
     // The preferences the editors follow, owned by the application shell: the option
@@ -25,6 +24,9 @@ struct ShellState {
     // Increment) and the "Component Cursor" switch. Null until the shell gives them.
     int* operationalOptions = nullptr;
     int* componentCursor = nullptr;
+    // "Block Select Display Mode": selected objects lie on blocks of the "Block Select"
+    // colour and keep their own colours. Null until the shell gives it.
+    const int* blockSelect = nullptr;
     // The "Analysis Plot Tags" number format of the tags' values; null: the default.
     const NumberFormatSpec* tagFormat = nullptr;
 };
@@ -36,6 +38,7 @@ enum OperationalOption : int {
     kOptionNodeSnap = 0x40, kOptionSelectMode = 0x80, kOptionRubberbanding = 0x2000, kOptionTextIncrement = 0x8000
 };
 inline bool OptionOn(int bit) { return Shell.operationalOptions && (*Shell.operationalOptions & bit); }
+inline bool BlockSelectOn() { return Shell.blockSelect && *Shell.blockSelect; }
 // "Print Background" (option 0x400): printed windows keep their background colour.
 inline bool PrintBackgroundOn() {
     return Shell.operationalOptions ? (*Shell.operationalOptions & 0x400) != 0 : Shell.printBackground;

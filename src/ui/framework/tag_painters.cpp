@@ -147,8 +147,8 @@ void GraphicObjectList::DrawTag(CDrawContext& dc, const GraphicObject& o, int pe
             d.LineTo(line.second);
         }
         platform::Pen solid = SlotPen(dc, pen);
-        solid.width = o.lineWidth;
-        solid.geometric = o.lineWidth > 1;
+        solid.width = ScalePenWidthForDevice(dc, o.lineWidth);
+        solid.geometric = solid.width > 1;
         d.SetPen(solid);
         for (const auto& line : t.solid) {
             d.MoveTo(line.first);
