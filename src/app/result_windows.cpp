@@ -389,15 +389,16 @@ bool KeepResultWindows(CircuitDocument& document, int kind) {
         for (const auto& [name, lines] : view.carriedSections)
             if (EqualNoCase(name, header)) now.push_back(Section(name.c_str(), lines));
     };
-    for (auto& w : SurfaceWindows()) {
-        if (!w->IsCreated()) continue;
-        now.push_back(Section("Graph 3D", SurfaceSectionLines(w->view, kind)));
-        carried(w->view, "Tools");
-        carried(w->view, "AObject");
-    }
+    // In the file's order: histograms, 3-D windows, performance windows.
     for (auto& w : HistogramWindows()) {
         if (!w->IsCreated()) continue;
         now.push_back(Section("Monte Carlo", HistogramSectionLines(w->view, kind)));
+        carried(w->view, "Tools");
+        carried(w->view, "AObject");
+    }
+    for (auto& w : SurfaceWindows()) {
+        if (!w->IsCreated()) continue;
+        now.push_back(Section("Graph 3D", SurfaceSectionLines(w->view, kind)));
         carried(w->view, "Tools");
         carried(w->view, "AObject");
     }

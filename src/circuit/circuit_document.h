@@ -6,6 +6,7 @@
 
 #include "circuit/analysis_setup.h"
 #include "circuit/optimizer_settings.h"
+#include "circuit/section_entries.h"
 #include "circuit/watch_settings.h"
 #include "circuit/circuit_objects.h"
 #include "foundation/file_safety.h"
@@ -148,7 +149,7 @@ struct KeptSection {
 enum KeptSlot : int {
     KEPT_DEFINITIONS = 0,      // after [Main]: [ShapeDef]
     KEPT_AFTER_OBJECTS = 1,    // none since [Condition Offsets] is read
-    KEPT_SCHEMATIC_TOOLS = 2,  // the schematic's [Tools]
+    KEPT_SCHEMATIC_TOOLS = 2,  // after [Schematic]: its [Tools] is the document's schematicTools
     KEPT_ANALYSIS_WINDOW = 3,  // [Transient], [AC], [DC], [Analysis] with their [Tools], [AObject]
     KEPT_PLOT_WINDOWS = 4,     // [Monte Carlo], [Graph 3D], [Performance] and theirs
     KEPT_RUN_TOOLS = 5,        // the [Tools] after [Stepping], [Optimize], [Watch]
@@ -193,6 +194,7 @@ struct CircuitDocument {
     CircuitAppearance appearance;
     AnalysisWindowLook analysisLook;
     SchematicSettings schematic;
+    ToolBarSettings schematicTools;
     CircuitTitleBlock titleBlock;
     CircuitPlacements placements;
     int32_t printAutoTile[3] = {};
@@ -200,6 +202,7 @@ struct CircuitDocument {
 
     // The analysis set-up of transient, AC and DC.
     AnalysisSetup analyses[3];
+    AnalysisPlotSettings plotSettings[3];
     DspSettings dsp;
     WatchSettings watch;
     CircuitOptimizerSettings optimizer;
