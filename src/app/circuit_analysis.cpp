@@ -32,6 +32,7 @@
 #include "app/analysis_plot_look.h"
 #include "app/auto_save.h"
 #include "app/characteristic_plot.h"
+#include "app/circuit_tool_bar.h"
 #include "app/dynamic_dc.h"
 #include "app/circuit_optimizer.h"
 #include "app/state_variables_command.h"
@@ -41,6 +42,7 @@
 #include "app/grid_text_values.h"
 #include "app/result_windows.h"
 #include "app/main_frame.h"
+#include "app/main_tool_bar.h"
 #include "app/settings_profile.h"
 #include "circuit/circuit_document.h"
 #include "circuit/document_files.h"
@@ -98,6 +100,7 @@ struct ActiveAnalysis {
     bool ended = false;
     // The plot's title and grid as the window took them from the circuit.
     AnalysisPlotSettings plotTaken;
+    ToolBarSettings toolBarTaken;  // and its tool bar
     double setupSeconds = 0;  // the compile of the analysis' start
     // While a run goes: draws the points it stored so far, which the plot otherwise takes
     // in batches; a pause shows the curves up to the point it waits at.
@@ -397,6 +400,24 @@ bool GiveBackPlotEntries(ActiveAnalysis& a, CircuitDocument& document) {
     plot = now;
     plot.present = true;
     a.plotTaken = plot;
+    return true;
+}
+
+// The window's tool bar stands and shows its buttons as the circuit's [Tools] says; a
+// change to it goes back into the circuit.
+void TakeToolBar(ActiveAnalysis& a, const CircuitDocument& document) {
+    auto* bar = dynamic_cast<CMainToolBar*>(a.view.mainToolBar.get());
+    if (!bar) return;
+    if (document.analysisTools.present) ApplyToolBarSettings(*bar, document.analysisTools);
+    a.toolBarTaken = ToolBarSettingsOf(*bar, document.analysisTools);
+}
+bool GiveBackToolBar(ActiveAnalysis& a, CircuitDocument& document) {
+    auto* bar = dynamic_cast<CMainToolBar*>(a.view.mainToolBar.get());
+    if (!bar) return false;
+    ToolBarSettings now = ToolBarSettingsOf(*bar, document.analysisTools);
+    if (now == a.toolBarTaken) return false;
+    document.analysisTools = now;
+    a.toolBarTaken = std::move(now);
     return true;
 }
 
@@ -904,6 +925,7 @@ bool StartCircuitAnalysis(int kind, bool probe) {
             if (GiveBackLayoutPlaces(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackAnalysisObjects(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackPlotEntries(a, *circuitView->document)) circuitView->OnDocumentChanged();
+            if (GiveBackToolBar(a, *circuitView->document)) circuitView->OnDocumentChanged();
             // Back to the drawing, shown as it was before the analysis window covered it.
             if (auto* frame = dynamic_cast<CMDIFrame*>(circuitView->frame); frame && frame->IsCreated())
                 frame->Activate();
@@ -924,7 +946,10 @@ bool StartCircuitAnalysis(int kind, bool probe) {
     // The circuit's text stays as compiled while the analysis lasts.
     if (circuitView->textArea.IsCreated()) circuitView->textArea.SetReadOnly(true);
     a.frame.ShowAs(platform::ShowState::Maximized);
-    if (circuitView->document->kind == DOC_SCHEMATIC) ReopenResultWindows(*circuitView->document, kind);
+    if (circuitView->document->kind == DOC_SCHEMATIC) {
+        TakeToolBar(a, *circuitView->document);
+        ReopenResultWindows(*circuitView->document, kind);
+    }
     // The compile's warnings (model parameters and options it did not know) head the
     // numeric output of the runs: the user is told where to look.
     if (!probe && !Shell.demoPlaying && Shell.batchMode == 0 && a.circuit.Circuit() &&

@@ -6,6 +6,32 @@
 
 namespace ob7 {
 
+void ApplyToolBarSettings(CMainToolBar& bar, const ToolBarSettings& tools) {
+    bar.top = tools.top;
+    for (const auto& [name, shown] : tools.buttons) {
+        const int row = FindToolButtonRowByName(name);
+        if (row < 0) continue;
+        for (ToolButtonEntry& entry : bar.List())
+            if (entry.Command == ToolButtonTable[row].Command) {
+                entry.Visible = shown;
+                break;
+            }
+    }
+    bar.LoadButtons(bar.ParentWindow());
+    bar.RecalcParentLayout();
+}
+
+ToolBarSettings ToolBarSettingsOf(CMainToolBar& bar, const ToolBarSettings& base) {
+    ToolBarSettings tools;
+    tools.present = true;
+    tools.top = bar.top;
+    for (const ToolButtonEntry& entry : bar.List())
+        if (entry.Row != -1) tools.buttons.emplace_back(ToolButtonTable[entry.Row].Name, entry.Visible ? 1 : 0);
+    for (const auto& button : base.buttons)
+        if (FindToolButtonRowByName(button.first) < 0) tools.buttons.push_back(button);
+    return tools;
+}
+
 namespace {
 
 CircuitDocument* SchematicDocument(CDraw& view) {
@@ -19,35 +45,13 @@ CircuitDocument* SchematicDocument(CDraw& view) {
 void ApplyCircuitToolBar(CDraw& view) {
     const CircuitDocument* document = SchematicDocument(view);
     auto* bar = dynamic_cast<CMainToolBar*>(view.mainToolBar.get());
-    if (!document || !bar || !document->schematicTools.present) return;
-    const ToolBarSettings& tools = document->schematicTools;
-    bar->top = tools.top;
-    for (const auto& [name, shown] : tools.buttons) {
-        const int row = FindToolButtonRowByName(name);
-        if (row < 0) continue;
-        for (ToolButtonEntry& entry : bar->List())
-            if (entry.Command == ToolButtonTable[row].Command) {
-                entry.Visible = shown;
-                break;
-            }
-    }
-    bar->LoadButtons(bar->ParentWindow());
-    bar->RecalcParentLayout();
+    if (document && bar && document->schematicTools.present) ApplyToolBarSettings(*bar, document->schematicTools);
 }
 
 void KeepCircuitToolBar(CDraw& view) {
     CircuitDocument* document = SchematicDocument(view);
     auto* bar = dynamic_cast<CMainToolBar*>(view.mainToolBar.get());
-    if (!document || !bar) return;
-    ToolBarSettings tools;
-    tools.present = true;
-    tools.top = bar->top;
-    for (const ToolButtonEntry& entry : bar->List())
-        if (entry.Row != -1) tools.buttons.emplace_back(ToolButtonTable[entry.Row].Name, entry.Visible ? 1 : 0);
-    // Names of buttons this program does not have stay with the circuit.
-    for (const auto& button : document->schematicTools.buttons)
-        if (FindToolButtonRowByName(button.first) < 0) tools.buttons.push_back(button);
-    document->schematicTools = std::move(tools);
+    if (document && bar) document->schematicTools = ToolBarSettingsOf(*bar, document->schematicTools);
 }
 
 }  // namespace ob7

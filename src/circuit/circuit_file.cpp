@@ -1464,6 +1464,7 @@ void CircuitFile::WriteKept(int slot)
             IsPlotWindowSection(k.header) ? PlotSectionForVersion(k.header, k.lines, version) : k.lines;
         if (EqualNoCase(k.header, "Analysis")) {
             WriteAnalysisWindowLines(lines);
+            ToolsSection(doc_->analysisTools);
             continue;
         }
         for (const auto& line : lines) {
@@ -1480,6 +1481,7 @@ void CircuitFile::WriteKept(int slot)
         writtenWindow_ = nullptr;
         Header("Analysis");
         WriteAnalysisWindowLines({});
+        ToolsSection(doc_->analysisTools);
     }
 }
 
@@ -1837,7 +1839,12 @@ int CircuitFile::ReadSections()
         case S_TF: code = TFSection(); after = KEPT_SENSITIVITY; break;
         case S_SENS: code = SensitivitySection(); after = KEPT_SENSITIVITY; break;
         case S_TOOLS:
-            code = toolsSlot_ == KEPT_SCHEMATIC_TOOLS ? ToolsSection(doc_->schematicTools) : KeepSection(toolsSlot_);
+            if (toolsSlot_ == KEPT_SCHEMATIC_TOOLS)
+                code = ToolsSection(doc_->schematicTools);
+            else if (toolsSlot_ == KEPT_ANALYSIS_WINDOW)
+                code = ToolsSection(doc_->analysisTools);
+            else
+                code = KeepSection(toolsSlot_);
             after = toolsSlot_;
             break;
         case S_AOBJECT: code = AObjectSection(); after = toolsSlot_; break;

@@ -307,6 +307,7 @@ std::unique_ptr<CircuitDocument> MakeShadowDocument(const CircuitDocument& open)
     std::copy(std::begin(open.printBlackBorder), std::end(open.printBlackBorder), d.printBlackBorder);
     std::copy(std::begin(open.analyses), std::end(open.analyses), d.analyses);
     std::copy(std::begin(open.plotSettings), std::end(open.plotSettings), d.plotSettings);
+    d.analysisTools = open.analysisTools;
     d.dsp = open.dsp;
     d.transfer = open.transfer;
     d.nodeTable = open.nodeTable;  // its label offsets carry over to the numbering

@@ -88,26 +88,42 @@ int CircuitFile::AnalysisPlotSection(int analysis)
     return 0;
 }
 
+ToolBarSettings ReadToolBarLines(const std::vector<std::string>& lines)
+{
+    ToolBarSettings tools;
+    tools.present = true;
+    for (const std::string& line : lines) {
+        const size_t eq = line.find('=');
+        const std::string key = Trim(line.substr(0, eq)), value = eq == std::string::npos ? "" : Trim(line.substr(eq + 1));
+        if (EqualNoCase(key, "Pos"))
+            tools.top = EqualNoCase(value, "Top") ? 1 : 0;
+        else
+            tools.buttons.emplace_back(key, IsYes(value.c_str()) ? 1 : 0);
+    }
+    return tools;
+}
+
+std::vector<std::string> ToolBarLines(const ToolBarSettings& tools)
+{
+    std::vector<std::string> lines = {std::string("Pos=") + (tools.top ? "Top" : "Left")};
+    for (const auto& [name, shown] : tools.buttons)
+        lines.push_back(name + (shown ? "=Yes" : "=No"));
+    return lines;
+}
+
 int CircuitFile::ToolsSection(ToolBarSettings& tools)
 {
     if (writing_) {
         if (!tools.present || version < kCircuitVersion60)
             return 0;
         Header("Tools");
-        Entry("Pos", tools.top ? "Top" : "Left");
-        for (const auto& [name, shown] : tools.buttons)
-            Entry(name.c_str(), shown ? "Yes" : "No");
+        for (const std::string& line : ToolBarLines(tools)) {
+            *out_ += line;
+            *out_ += '\n';
+        }
         return 0;
     }
-    tools = ToolBarSettings{};
-    tools.present = true;
-    std::string key, value;
-    while (NextEntry(key, value)) {
-        if (key == "POS")
-            tools.top = EqualNoCase(value, "Top") ? 1 : 0;
-        else
-            tools.buttons.emplace_back(Trim(entryLine_.substr(0, entryLine_.find('='))), IsYes(value.c_str()) ? 1 : 0);
-    }
+    tools = ReadToolBarLines(SectionLines());
     return 0;
 }
 

@@ -43,6 +43,10 @@ struct ToolBarSettings {
     bool operator==(const ToolBarSettings&) const = default;
 };
 
+// A [Tools] section's entry lines and back.
+ToolBarSettings ReadToolBarLines(const std::vector<std::string>& lines);
+std::vector<std::string> ToolBarLines(const ToolBarSettings& tools);
+
 // The section's keys in their order; the place of a key (any case), -1 for none of them.
 int AnalysisPlotKeyPlace(const std::string& key);
 

@@ -130,6 +130,15 @@ TEST_F(CircuitSectionsRoad, EverySectionShowsInItsDialogAndSavesByteForByte) {
         EXPECT_EQ(shown.autoTitle, c.plot.autoTitle);
         EXPECT_EQ(shown.gridWidth, c.plot.gridWidth);
         EXPECT_EQ(shown.gridPattern, c.plot.gridPattern);
+        // The window's tool bar stands on the left without its Cursor button.
+        auto* bar = dynamic_cast<CMainToolBar*>(ActiveAnalysisView()->mainToolBar.get());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->top, 0);
+        const ToolButtonEntry* cursor = nullptr;
+        for (const ToolButtonEntry& entry : bar->List())
+            if (entry.Command == ToolButtonTable[FindToolButtonRowByName("CURSOR")].Command) cursor = &entry;
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(cursor->Visible, 0);
         if (c.command == 17600) {
             std::string runs;
             bool worstCase = false, on = false;
@@ -176,6 +185,9 @@ TEST_F(CircuitSectionsRoad, TheSchematicToolBarStandsWhereTheFileSays) {
     auto bar = [schematic] { return dynamic_cast<CMainToolBar*>(schematic->mainToolBar.get()); };
     ASSERT_NE(bar(), nullptr);
     EXPECT_EQ(bar()->top, 0);
+    for (const ToolButtonEntry& entry : bar()->List())
+        if (entry.Row >= 0 && entry.Command == ToolButtonTable[FindToolButtonRowByName("WIRE")].Command)
+            EXPECT_EQ(entry.Visible, 0);
     bool shown = false;
     platform::automation::QueueModalScript([&](platform::Dialog& d) {
         auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
@@ -205,6 +217,8 @@ TEST_F(CircuitSectionsRoad, TheSchematicToolBarStandsWhereTheFileSays) {
                       std::string::npos) << ToolButtonTable[entry.Row].Name;
         }
     EXPECT_GT(buttons, 5u);
+    // A button this program does not have stays with the circuit.
+    EXPECT_NE(section.find("\nLATERTOOL=Yes"), std::string::npos);
 }
 
 }  // namespace
