@@ -221,4 +221,52 @@ TEST_F(CircuitSectionsRoad, TheSchematicToolBarStandsWhereTheFileSays) {
     EXPECT_NE(section.find("\nLATERTOOL=Yes"), std::string::npos);
 }
 
+// The result windows the circuit keeps open again with their tool bars where its file puts
+// them; the analysis window's bar moved on its Properties' Tool Bar page is saved in the
+// [Tools] after the window's [Analysis] section, every button with whether it shows.
+TEST_F(CircuitSectionsRoad, WindowToolBarsStandWhereTheFileSaysAndMovedAreSaved) {
+    ASSERT_TRUE(OpenFixture()) << First();
+    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    platform::Application::PumpMessages();
+    int windows = 0;
+    for (CDraw* view : ViewList()) {
+        auto* bar = view ? dynamic_cast<CMainToolBar*>(view->mainToolBar.get()) : nullptr;
+        if (!bar) continue;
+        const int type = view->drawType;
+        if (type != kDrawHistogram && type != kDrawPerformance && type != kDraw3DPlot) continue;
+        EXPECT_EQ(bar->top, type == kDraw3DPlot ? 1 : 0) << type;
+        ++windows;
+    }
+    EXPECT_EQ(windows, 3);
+    bool shown = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
+        if (!sheet) return 2;
+        const int last = sheet->PageCount() - 1;
+        sheet->SetActivePage(last);
+        auto* page = dynamic_cast<CToolBarPage*>(sheet->Page(last));
+        if (!page) return 2;
+        shown = true;
+        platform::automation::ClickItem(*page, CToolBarPage::kTop);
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdProperties));
+    ASSERT_TRUE(shown);
+    auto* bar = dynamic_cast<CMainToolBar*>(ActiveAnalysisView()->mainToolBar.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->top, 1);
+    EndCircuitAnalysis();
+    platform::Application::PumpMessages();
+    const std::string file = SaveCircuitAs("moved_analysis.cir");
+    const size_t at = file.find("D.Reduce_Save=1\n\n[Tools]\nPos=Top\n");
+    ASSERT_NE(at, std::string::npos) << file;
+    const std::string section = file.substr(at, file.find("\n[Monte Carlo Options]", at) - at);
+    EXPECT_NE(section.find("\nCURSOR=No\n"), std::string::npos) << section;
+    EXPECT_NE(section.find("\nLATERTOOL=No\n"), std::string::npos) << section;
+    // The result windows' bars, unchanged, are saved as the file had them.
+    EXPECT_NE(file.find("PMExpression=Peak_Y(V(OUT),1,1)\n\n[Tools]\nPos=Left\n\n[Graph 3D]"), std::string::npos);
+}
+
 }  // namespace
