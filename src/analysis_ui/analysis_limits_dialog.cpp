@@ -370,10 +370,10 @@ long long OverlapArea(const platform::Rect& a, const platform::Rect& b) {
 }
 }  // namespace
 
-void CAnalysisLimitsDlg::StepAsideFrom(const platform::Rect& plot) {
+bool CAnalysisLimitsDlg::StepAsideFrom(const platform::Rect& plot) {
     const platform::Rect area = host_.workArea ? host_.workArea() : platform::desktop::WorkArea();
     const platform::Rect at = ScreenRect(), outer = WindowRect();
-    if (plot.IsEmpty() || area.IsEmpty() || at.IsEmpty() || OverlapArea(at, plot) == 0) return;
+    if (plot.IsEmpty() || area.IsEmpty() || at.IsEmpty() || OverlapArea(at, plot) == 0) return true;
     const int w = at.Width(), h = at.Height();
     // Beside the plot on each of its four sides, kept inside the work area; the place
     // that covers the least of the plot wins, the nearer one of equals.
@@ -390,8 +390,10 @@ void CAnalysisLimitsDlg::StepAsideFrom(const platform::Rect& plot) {
         const long long covered = OverlapArea(r, plot), least = OverlapArea(*best, plot);
         if (covered < least || (covered == least && distance(r) < distance(*best))) best = &r;
     }
+    if (OverlapArea(*best, plot) * 8 > static_cast<long long>(plot.Width()) * plot.Height()) return false;
     const int dx = best->left - at.left, dy = best->top - at.top;
     if (dx != 0 || dy != 0) Move(platform::Rect{outer.left + dx, outer.top + dy, outer.right + dx, outer.bottom + dy});
+    return true;
 }
 
 void CAnalysisLimitsDlg::RefreshCurveGrid() {

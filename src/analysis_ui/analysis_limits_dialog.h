@@ -90,8 +90,9 @@ public:
     void RefreshCurveGrid();
     // After a run the dialog steps beside the plotted area (screen coordinates), to the
     // side of it that has room in the work area; only its place changes, the keyboard
-    // stays with it.
-    void StepAsideFrom(const platform::Rect& plot);
+    // stays with it. False, and the dialog stays where it was, when every place in the
+    // work area would still cover more than an eighth of the plot (a maximized plot).
+    bool StepAsideFrom(const platform::Rect& plot);
     void RedrawCurveRow(int row);
     // Stores the limit field or curve cell that has the focus, as leaving it would: a run
     // started by a key (F2) while the user is still typing takes what was typed.

@@ -1086,7 +1086,14 @@ int RunActive(ActiveAnalysis* a, bool quiet) {
     ShowSchematicValues(*a);
     if (AnalysisLimitsDialog) {
         AnalysisLimitsDialog->RefreshCurveGrid();  // the ranges the run chose
-        AnalysisLimitsDialog->StepAsideFrom(PlottedScreenArea(a->view));
+        // With no room beside the plot (a maximized plot window) the dialog gets out of
+        // the plot's way until F9 brings it back; the keyboard goes to the plot. After a
+        // failed run it stays, showing the field at fault.
+        if (code == 0 && !AnalysisLimitsDialog->StepAsideFrom(PlottedScreenArea(a->view))) {
+            AnalysisLimitsDialog->Show(false);
+            a->view.SetFocus();
+            if (MainFrame) MainFrame->SetPromptText("F9: Limits");
+        }
     }
     GiveBackBreakpointBoxes(*a);
     RefreshWatchWindow(false);

@@ -195,6 +195,8 @@ bool CPreferencesDefaultSheet::OnInitDialog() {
 int RunDefaultProperties() {
     CPreferencesDefaultSheet sheet;
     const int result = sheet.DoModal();
+    // The font pages edit the display items themselves.
+    PassPlotFormatsOn();
     SaveProfile();
     return result;
 }

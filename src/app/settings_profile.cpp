@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/palette_bar.h"
 #include "app/profile_old_layout.h"
+#include "app/result_window_looks.h"
 #include "app/tip_file.h"
 #include "app/tool_bar_profile.h"
 #include "app/tool_buttons.h"
@@ -242,6 +243,7 @@ void PassPlotFormatsOn() {
         to.rainbow = from.rainbow;
     }
     InstallPlotStyleDefaults();
+    PassResultWindowLooksOn();
 }
 
 RunPreferences AnalysisRunPreferences() {

@@ -1514,11 +1514,16 @@ void CircuitFile::WriteShapeDefs()
     for (const auto& object : doc_->objects)
         if (object->kind == OK_COMPONENT && object->def)
             used.push_back(object->def);
-    for (const Shape* shape : UsedShapes(used)) {
-        Header("shapedef");
-        for (const auto& [key, value] : ShapeDefEntries(*shape))
-            Entry(key.c_str(), value);
-    }
+    for (const Shape* shape : UsedShapes(used))
+        WriteShapeDef(*shape);
+}
+
+// One shape: its name, then a line per object.
+void CircuitFile::WriteShapeDef(const Shape& shape)
+{
+    Header("shapedef");
+    for (const auto& [key, value] : ShapeDefEntries(shape))
+        Entry(key.c_str(), value);
 }
 
 int CircuitFile::ShapeDefSection()

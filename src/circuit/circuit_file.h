@@ -45,6 +45,7 @@ extern int CircuitScreenHeight;
 constexpr long kMaxCircuitFileBytes = 256L << 20;
 
 class ShapeDefReader;
+struct Shape;
 
 class CircuitFile {
 public:
@@ -77,6 +78,7 @@ public:
 private:
     int ShapeDefSection();
     void WriteShapeDefs();
+    void WriteShapeDef(const Shape& shape);
     // Both directions.
     int MainSection();
     int CompDefSection();

@@ -832,103 +832,173 @@ bool DifferByMoreThanPerMille(double a, double b) {
 
 }  // namespace
 
-int CFilterDesign::SynthesizeLowHighPass(bool high, const NormalisedSpec& p) {
+// ---- low-pass and high-pass stages ----
+
+// The prototype's poles, the stages' Q and, for a passive design, the ladder values.
+int CFilterDesign::BeginLowHighPass(const NormalisedSpec& p) {
+    gainProduct = 1;
+    if (ComputePoles(spec.response, p.order, p.ripple, p.steepness, p.attenuation, poles))
+        return ShowDesignError(13647);
+    if (setArrays)
+        for (int i = 0; i < p.order && i < kStages; ++i)
+            if (poles.bw[i] != 0) stages.q0[i] = std::sqrt(poles.w0Sq[i]) / poles.bw[i];
+    if (!activeFlag) LadderValues(p.order, p.ripple, spec.sourceLoad, p.frequency, p.frequency);
+    return 0;
+}
+
+// Stage k's factor of the low-pass prototype response, with the stage gain K.
+void CFilterDesign::AddPrototypeFactor(int k, double K, bool zeros) {
+    const int e = k - 1;
+    const double w2 = poles.w0Sq[e], b = poles.bw[e], z2 = poles.zeroWSq[e];
+    if (zeros && z2 != 0)
+        prototypeText += FormatPolyValue(K * w2 / z2) + "*(U*U+" + FormatPolyValue(z2) + ")/(U*U+" +
+                         FormatPolyValue(b) + "*U+" + FormatPolyValue(w2) + ")*\r\n";
+    else
+        prototypeText += FormatPolyValue(K * w2) + "/(U*U+" + FormatPolyValue(b) + "*U+" + FormatPolyValue(w2) +
+                         ")*\r\n";
+}
+
+// The pole (and zero) lines that follow stage k's formula.
+void CFilterDesign::AddStagePoleLines(int k, bool zeros) {
+    const int e = k - 1;
+    stageText[k] += "Poles = " + FormatPolyValue(-poles.sigma[e]) + ", " + FormatPolyValue(-poles.omega[e]) + "j\r\n";
+    stageText[k] += "Poles = " + FormatPolyValue(-poles.sigma[e]) + ", " + FormatPolyValue(poles.omega[e]) + "j\r\n";
+    if (zeros) stageText[k] += "Zeros = 0.0 , " + FormatPolyValue(-std::sqrt(poles.zeroWSq[e])) + "j\r\n";
+}
+
+// After the last second-order stage of an active design: what gain is left for the gain
+// adjustment stage.
+int CFilterDesign::FinishStageGains(int n, double G, bool zeros) {
+    const double gRest = G / gainProduct;
+    if (zeros) {
+        gainAdjustNeeded = DifferByMoreThanPerMille(G, gainProduct) ? 1 : 0;
+        if (n / 2 + 1 < kStages) {
+            components.r[0][n / 2 + 1] = 1;
+            components.r[1][n / 2 + 1] = gRest;
+        }
+    }
+    return GainAdjustChecks(gRest);
+}
+
+// The components' entry of the odd first-order stage: after the gain adjustment stage
+// when there is one.
+int CFilterDesign::OddStageEntry(int n, bool zeros) const {
+    return zeros && gainAdjustNeeded ? n / 2 + 2 : n / 2 + 1;
+}
+
+// The odd first-order stage's prototype factor and its formula and pole lines.
+void CFilterDesign::AddOddStageTexts(int n, const std::string& formula) {
+    const double sigma = poles.sigma[n / 2];
+    prototypeText += FormatPolyValue(sigma) + "/(U+" + FormatPolyValue(sigma) + ")\r\n";
+    stageText[n / 2 + 1] = formula + "Pole = " + FormatPolyValue(-sigma) + ",0j\r\n";
+}
+
+int CFilterDesign::SynthesizeLowPass(const NormalisedSpec& p) {
     const int n = p.order;
     const double G = p.gain, F = p.frequency;
     const bool zeros = HasZeros();
-    gainProduct = 1;
+    if (int failed = BeginLowHighPass(p)) return failed;
     const double K0 = std::pow(G, 1.0 / (n / 2));
-    if (ComputePoles(spec.response, n, p.ripple, p.steepness, p.attenuation, poles))
-        return ShowDesignError(13647);
-    if (setArrays)
-        for (int i = 0; i < n && i < kStages; ++i)
-            if (poles.bw[i] != 0) stages.q0[i] = std::sqrt(poles.w0Sq[i]) / poles.bw[i];
-    if (!activeFlag) LadderValues(n, p.ripple, spec.sourceLoad, F, F);
-
-    std::string& factors = high ? responseText : prototypeText;
     for (int k = 1; k <= n / 2; ++k) {
-        int e = k - 1;
+        const int e = k - 1;
         if (setArrays) {
-            double z2 = poles.zeroWSq[e];
-            if (!high) stages.fn[e] = std::sqrt(z2) * F;
-            else if (z2 != 0) stages.fn[e] = F / std::sqrt(z2);
-            // The frequency where the stage's poles lie: a high-pass stage's is F/ω0.
-            stages.f0[e] = high ? F / std::sqrt(poles.w0Sq[e]) : std::sqrt(poles.w0Sq[e]) * F;
+            stages.fn[e] = std::sqrt(poles.zeroWSq[e]) * F;
+            stages.f0[e] = std::sqrt(poles.w0Sq[e]) * F;
         } else {
-            StageTableToPoles(high ? kHighPass : kLowPass, 1, n, k);
+            StageTableToPoles(kLowPass, 1, n, k);
         }
         double K = stages.gain[k];
         if (activeFlag) {
-            int c = GetStageCircuit(k);
-            if (high && c == kSallenKey && G < 1) return ShowDesignError(13637);
+            const int c = GetStageCircuit(k);
             if (c == kKhn && G < 0.5) return ShowDesignError(13636);
             if (setArrays) stages.gain[k] = K = K0;
-            int failed = high ? HighPassComponents(c, k, K, zeros) : LowPassComponents(c, k, K, zeros);
-            if (failed) return failed;
+            if (int failed = LowPassComponents(c, k, K, zeros)) return failed;
         }
-        // Texts.
-        double w2 = poles.w0Sq[e], b = poles.bw[e], z2 = poles.zeroWSq[e];
-        bool last = k == n / 2;
-        if (zeros && z2 != 0)
-            prototypeText += FormatPolyValue(K * w2 / z2) + "*(U*U+" + FormatPolyValue(z2) + ")/(U*U+" +
-                             FormatPolyValue(b) + "*U+" + FormatPolyValue(w2) + ")*\r\n";
-        else
-            prototypeText += FormatPolyValue(K * w2) + "/(U*U+" + FormatPolyValue(b) + "*U+" + FormatPolyValue(w2) +
-                             ")*\r\n";
-        if (high) {
-            double w2h = 1 / w2, bh = b / w2, zh2 = z2 == 0 ? 0 : 1 / z2;
-            const char* end = last && n % 2 == 0 ? "\r\n" : "*\r\n";
-            if (zeros && z2 != 0)
-                factors += FormatPolyValue(K) + "*(U*U+" + FormatPolyValue(zh2) + ")/(U*U+" + FormatPolyValue(bh) +
-                           "*U+" + FormatPolyValue(w2h) + ")*(" + FormatPolyValue(1.0) + ")" + end;
-            else
-                factors += FormatPolyValue(K) + "*U*U/(U*U+" + FormatPolyValue(bh) + "*U+" + FormatPolyValue(w2h) + ")" +
-                           end;
-            stageText[k] = "F" + (zeros ? Format("%d = %s*(U*U+%s)/(U*U+%s*U+%s) \r\n", k, FormatPolyValue(K).c_str(),
-                                                 FormatPolyValue(zh2).c_str(), FormatPolyValue(bh).c_str(),
-                                                 FormatPolyValue(w2h).c_str())
-                                        : Format("%d = %s*U*U/(U*U+%s*U+%s)\r\n", k, FormatPolyValue(K).c_str(),
-                                                 FormatPolyValue(bh).c_str(), FormatPolyValue(w2h).c_str()));
-        } else {
-            stageText[k] = "F" + (zeros ? Format("%d = %s*(U*U+%s)/(U*U+%s*U+%s)\r\n", k,
-                                                 FormatPolyValue(z2 == 0 ? K : K * w2 / z2).c_str(),
-                                                 FormatPolyValue(z2).c_str(), FormatPolyValue(b).c_str(),
-                                                 FormatPolyValue(w2).c_str())
-                                        : Format("%d = %s/(U*U+%s*U+%s)\r\n", k, FormatPolyValue(K * w2).c_str(),
-                                                 FormatPolyValue(b).c_str(), FormatPolyValue(w2).c_str()));
-        }
-        stageText[k] += "Poles = " + FormatPolyValue(-poles.sigma[e]) + ", " + FormatPolyValue(-poles.omega[e]) + "j\r\n";
-        stageText[k] += "Poles = " + FormatPolyValue(-poles.sigma[e]) + ", " + FormatPolyValue(poles.omega[e]) + "j\r\n";
-        if (zeros) stageText[k] += "Zeros = 0.0 , " + FormatPolyValue(-std::sqrt(z2)) + "j\r\n";
-
-        if (last && activeFlag) {
-            double gRest = G / gainProduct;
-            if (zeros) {
-                gainAdjustNeeded = DifferByMoreThanPerMille(G, gainProduct) ? 1 : 0;
-                if (n / 2 + 1 < kStages) {
-                    components.r[0][n / 2 + 1] = 1;
-                    components.r[1][n / 2 + 1] = gRest;
-                }
-            }
-            if (int failed = GainAdjustChecks(gRest)) return failed;
-        }
+        AddPrototypeFactor(k, K, zeros);
+        const double w2 = poles.w0Sq[e], b = poles.bw[e], z2 = poles.zeroWSq[e];
+        stageText[k] = "F" + (zeros ? Format("%d = %s*(U*U+%s)/(U*U+%s*U+%s)\r\n", k,
+                                             FormatPolyValue(z2 == 0 ? K : K * w2 / z2).c_str(),
+                                             FormatPolyValue(z2).c_str(), FormatPolyValue(b).c_str(),
+                                             FormatPolyValue(w2).c_str())
+                                    : Format("%d = %s/(U*U+%s*U+%s)\r\n", k, FormatPolyValue(K * w2).c_str(),
+                                             FormatPolyValue(b).c_str(), FormatPolyValue(w2).c_str()));
+        AddStagePoleLines(k, zeros);
+        if (k == n / 2 && activeFlag)
+            if (int failed = FinishStageGains(n, G, zeros)) return failed;
     }
-    // The odd first-order stage.
+    const double sigma = poles.sigma[n / 2];
     if (n % 2 == 1) {
-        double sigma = poles.sigma[n / 2];
         if (activeFlag) {
-            int entry = zeros && gainAdjustNeeded ? n / 2 + 2 : n / 2 + 1;
+            const int entry = OddStageEntry(n, zeros);
+            auto& R = components.r;
+            R[0][entry] = 1;
+            components.c[0][entry] = sigma == 0 ? 1 : 1 / sigma;
+            R[1][entry] = 1;
+            if (spec.oddLowPassStage == 1) {
+                R[1][entry] = kNotUsed;
+                R[2][entry] = kShort;
+            }
+        }
+        AddOddStageTexts(n, Format("F%d=%s/(U+%s)\r\n", n / 2 + 1, FormatPolyValue(sigma).c_str(),
+                                   FormatPolyValue(sigma).c_str()));
+    } else {
+        prototypeText += "1\r\n";
+    }
+    if (setArrays && n / 2 < kStages) stages.f0[n / 2] = F * sigma;
+    prototype_ = poles;
+    return 0;
+}
+
+// A high-pass design is the low-pass prototype with U turned into 1/U: its response has
+// factors of its own, and its stages' frequencies are F over the prototype's.
+int CFilterDesign::SynthesizeHighPass(const NormalisedSpec& p) {
+    const int n = p.order;
+    const double G = p.gain, F = p.frequency;
+    const bool zeros = HasZeros();
+    if (int failed = BeginLowHighPass(p)) return failed;
+    const double K0 = std::pow(G, 1.0 / (n / 2));
+    for (int k = 1; k <= n / 2; ++k) {
+        const int e = k - 1;
+        if (setArrays) {
+            if (poles.zeroWSq[e] != 0) stages.fn[e] = F / std::sqrt(poles.zeroWSq[e]);
+            stages.f0[e] = F / std::sqrt(poles.w0Sq[e]);
+        } else {
+            StageTableToPoles(kHighPass, 1, n, k);
+        }
+        double K = stages.gain[k];
+        if (activeFlag) {
+            const int c = GetStageCircuit(k);
+            if (c == kSallenKey && G < 1) return ShowDesignError(13637);
+            if (c == kKhn && G < 0.5) return ShowDesignError(13636);
+            if (setArrays) stages.gain[k] = K = K0;
+            if (int failed = HighPassComponents(c, k, K, zeros)) return failed;
+        }
+        AddPrototypeFactor(k, K, zeros);
+        const double w2 = poles.w0Sq[e], z2 = poles.zeroWSq[e];
+        const double w2h = 1 / w2, bh = poles.bw[e] / w2, zh2 = z2 == 0 ? 0 : 1 / z2;
+        const char* end = k == n / 2 && n % 2 == 0 ? "\r\n" : "*\r\n";
+        if (zeros && z2 != 0)
+            responseText += FormatPolyValue(K) + "*(U*U+" + FormatPolyValue(zh2) + ")/(U*U+" + FormatPolyValue(bh) +
+                            "*U+" + FormatPolyValue(w2h) + ")*(" + FormatPolyValue(1.0) + ")" + end;
+        else
+            responseText += FormatPolyValue(K) + "*U*U/(U*U+" + FormatPolyValue(bh) + "*U+" + FormatPolyValue(w2h) +
+                            ")" + end;
+        stageText[k] = "F" + (zeros ? Format("%d = %s*(U*U+%s)/(U*U+%s*U+%s) \r\n", k, FormatPolyValue(K).c_str(),
+                                             FormatPolyValue(zh2).c_str(), FormatPolyValue(bh).c_str(),
+                                             FormatPolyValue(w2h).c_str())
+                                    : Format("%d = %s*U*U/(U*U+%s*U+%s)\r\n", k, FormatPolyValue(K).c_str(),
+                                             FormatPolyValue(bh).c_str(), FormatPolyValue(w2h).c_str()));
+        AddStagePoleLines(k, zeros);
+        if (k == n / 2 && activeFlag)
+            if (int failed = FinishStageGains(n, G, zeros)) return failed;
+    }
+    const double sigma = poles.sigma[n / 2];
+    if (n % 2 == 1) {
+        if (activeFlag) {
+            const int entry = OddStageEntry(n, zeros);
             auto& R = components.r;
             auto& C = components.c;
-            if (!high) {
-                R[0][entry] = 1;
-                C[0][entry] = sigma == 0 ? 1 : 1 / sigma;
-                R[1][entry] = 1;
-                if (spec.oddLowPassStage == 1) {
-                    R[1][entry] = kNotUsed;
-                    R[2][entry] = kShort;
-                }
-            } else if (spec.oddHighPassStage == 0) {
+            if (spec.oddHighPassStage == 0) {
                 R[0][entry] = 1;
                 C[0][entry] = std::fabs(sigma);
             } else if (spec.oddHighPassStage == 1) {
@@ -941,21 +1011,13 @@ int CFilterDesign::SynthesizeLowHighPass(bool high, const NormalisedSpec& p) {
                 R[0][entry] = std::fabs(sigma);
             }
         }
-        prototypeText += FormatPolyValue(sigma) + "/(U+" + FormatPolyValue(sigma) + ")\r\n";
-        if (high) responseText += "U/(U+" + FormatPolyValue(sigma == 0 ? 0 : 1 / sigma) + ")\r\n";
-        int textStage = n / 2 + 1;
-        stageText[textStage] = high ? Format("F%s=U/(U+%s)\r\n", std::to_string(textStage).c_str(),
-                                             FormatPolyValue(sigma == 0 ? 0 : 1 / sigma).c_str())
-                                    : Format("F%s=%s/(U+%s)\r\n", std::to_string(textStage).c_str(),
-                                             FormatPolyValue(sigma).c_str(), FormatPolyValue(sigma).c_str());
-        stageText[textStage] += "Pole = " + FormatPolyValue(-sigma) + ",0j\r\n";
+        const std::string inverse = FormatPolyValue(sigma == 0 ? 0 : 1 / sigma);
+        AddOddStageTexts(n, Format("F%d=U/(U+%s)\r\n", n / 2 + 1, inverse.c_str()));
+        responseText += "U/(U+" + inverse + ")\r\n";
     } else {
         prototypeText += "1\r\n";
     }
-    if (setArrays && n / 2 < kStages) {
-        double sigma = poles.sigma[n / 2];
-        stages.f0[n / 2] = sigma == 0 ? 0 : high ? F / sigma : F * sigma;
-    }
+    if (setArrays && n / 2 < kStages) stages.f0[n / 2] = sigma == 0 ? 0 : F / sigma;
     prototype_ = poles;
     return 0;
 }

@@ -199,10 +199,15 @@ public:
 private:
     int ShowDesignError(int id, double a = 0, double b = 0);
     int Derive(NormalisedSpec& p, double& ratio, double& discrimination);
-    // The second-order stages of a low-pass or high-pass response (one worker for both).
-    int SynthesizeLowPass(const NormalisedSpec& p) { return SynthesizeLowHighPass(false, p); }
-    int SynthesizeHighPass(const NormalisedSpec& p) { return SynthesizeLowHighPass(true, p); }
-    int SynthesizeLowHighPass(bool high, const NormalisedSpec& p);
+    // The stages of a low-pass or high-pass response, with what both share.
+    int SynthesizeLowPass(const NormalisedSpec& p);
+    int SynthesizeHighPass(const NormalisedSpec& p);
+    int BeginLowHighPass(const NormalisedSpec& p);
+    void AddPrototypeFactor(int k, double K, bool zeros);
+    void AddStagePoleLines(int k, bool zeros);
+    int FinishStageGains(int n, double G, bool zeros);
+    int OddStageEntry(int n, bool zeros) const;
+    void AddOddStageTexts(int n, const std::string& formula);
     int SynthesizeBandpassNotch(bool notch, const NormalisedSpec& p);
     int SynthesizeDelay(const NormalisedSpec& p);
     void LadderValues(int n, double ripple, double rsl, double f1, double f2);

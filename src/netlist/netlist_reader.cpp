@@ -48,6 +48,17 @@ void NetlistNodeTable::Clear() {
     hasGround = false;
 }
 
+namespace {
+
+// The component definitions the read made for the circuit's cards live as long as its
+// parts.
+void RemoveTemporaryComponents(NetlistCircuit& c) {
+    c.defs.clear();
+    c.sharedDefs.clear();
+}
+
+}  // namespace
+
 void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
     c.tables.Clear(flags & (kClearRunTimeLists | kClearDefineScopes | kClearModelStatements));
     if (flags & kClearRunTimeLists) {
@@ -76,8 +87,7 @@ void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
         c.parts.clear();
         c.drawnPinNodes.clear();
         c.includeFiles.clear();
-        c.defs.clear();
-        c.sharedDefs.clear();
+        RemoveTemporaryComponents(c);
         c.statements.clear();
     }
     if (flags & kClearOpenedDocuments) {

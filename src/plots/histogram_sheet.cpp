@@ -164,7 +164,7 @@ namespace {
 std::vector<int*> ColourFields(CMCDraw& v) {
     CDraw& window = v;
     return {&v.gridColour, &v.foreColour, &v.shadowColour, &v.backgroundColour, &window.backgroundColour,
-            &v.selectionColour};
+            &v.selectionColour, &v.selectBoxColour};
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ bool CMCColorPage::OnInitDialog() {
     CPropertyPage2::OnInitDialog();
     CMCDraw& v = sheet_.view;
     names_ = {"Font Color", "Grid Color", "Bar Front Color", "Bar Top/Side Color", "Graph Background Color",
-              "Window Background Color", "Select Color", "Default Object"};
+              "Window Background Color", "Select Color", "Select Box Color", "Default Object"};
     colours_ = {v.windowFont.color};
     for (int* f : ColourFields(v)) colours_.push_back(*f);
     colours_.push_back(v.objectFont.color);

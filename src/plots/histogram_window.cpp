@@ -19,6 +19,7 @@
 #include "ui/framework/fonts.h"
 #include "ui/framework/print_layout.h"
 #include "plots/plot_view.h"
+#include "plots/result_window_looks.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
@@ -68,6 +69,7 @@ CMCDraw::CMCDraw() {
     format.Set("3");
     CDraw::backgroundColour = 15;
     DisableObjectModes();
+    TakeInstalledLook(*this);
 }
 
 RunQuantities CMCDraw::Quantities() const {
@@ -278,7 +280,8 @@ void CMCDraw::Print() { PrintWindowLayout(*this); }
 
 void CMCDraw::PaintWindow(platform::DrawContext& dc, const Rect& client, bool editTexts) {
     CDrawContext context(&dc);
-    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, CDraw::backgroundColour)));
+    // On paper (and its preview) the window's background only with Print Background.
+    dc.FillRect(client, platform::Brush::Solid(GetColourFromSlot(context, GetBackgroundColor(context))));
     const platform::Font small = StatisticsFont(*this);
     dc.SetFont(small);
     dc.SetBkOpaque(false);

@@ -66,6 +66,7 @@ public:
     double low = 0, high = 0;
     NumberFormatSpec format;
     int backgroundColour = 15, gridColour = 0, foreColour = 9, shadowColour = 1;
+    int selectBoxColour = 4;
     platform::Font font;
 
     // What the window reads of the active analysis.

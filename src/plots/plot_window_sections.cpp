@@ -13,6 +13,8 @@
 #include "circuit/plot_sections.h"
 #include "foundation/font_record.h"
 #include "foundation/profile.h"
+#include "plots/analysis_view.h"
+#include "plots/graph_record.h"
 #include "plots/histogram_window.h"
 #include "plots/performance_window.h"
 #include "plots/surface_window.h"
@@ -204,6 +206,7 @@ std::vector<std::string> SurfaceSectionLines(const CG3DDraw& v, int analysisKind
     w.Int("BackGroundY", v.backgroundY);
     w.Int("BackGroundZ", v.backgroundZ);
     w.Int("Select Color", v.selectionColour);
+    w.Int("Select Box Color", v.selectBoxColour);
     w.Int("Color", v.patchColour);
     w.OnOff("Isolines", v.isolines);
     w.OnOff("Axis Background", v.axisBackground);
@@ -237,7 +240,8 @@ void ReadSurfaceSection(CG3DDraw& v, const std::vector<std::string>& lines) {
         const std::pair<const char*, int*> ints[] = {
             {"WINBACKGROUND COLOR", &window.backgroundColour}, {"WIREGRID COLOR", &v.wireGridColour},
             {"GRID COLOR", &v.gridColour}, {"BACKGROUNDX", &v.backgroundX}, {"BACKGROUNDY", &v.backgroundY},
-            {"BACKGROUNDZ", &v.backgroundZ}, {"COLOR", &v.patchColour}, {"PATCHES X", &v.patchesX},
+            {"BACKGROUNDZ", &v.backgroundZ}, {"SELECT BOX COLOR", &v.selectBoxColour}, {"COLOR", &v.patchColour},
+            {"PATCHES X", &v.patchesX},
             {"PATCHES Z", &v.patchesZ}};
         const std::pair<const char*, int*> flags[] = {
             {"ISOLINES", &v.isolines}, {"AXIS BACKGROUND", &v.axisBackground}, {"GRID", &v.grid}, {"AXES", &v.axes},
@@ -275,6 +279,7 @@ std::vector<std::string> HistogramSectionLines(const CMCDraw& v, int analysisKin
     w.Int("Shadow Color", v.shadowColour);
     w.Int("WinBackGround Color", window.backgroundColour);
     w.Int("Select Color", v.selectionColour);
+    w.Int("Select Box Color", v.selectBoxColour);
     w.Int("Intervals", v.intervals);
     w.Text("Format", v.format.text);
     CaseSelection s;
@@ -296,6 +301,7 @@ void ReadHistogramSection(CMCDraw& v, const std::vector<std::string>& lines) {
         else if (key == "FORE COLOR") v.foreColour = n;
         else if (key == "SHADOW COLOR") v.shadowColour = n;
         else if (key == "WINBACKGROUND COLOR") window.backgroundColour = n;
+        else if (key == "SELECT BOX COLOR") v.selectBoxColour = n;
         else if (key == "INTERVALS") v.intervals = n >= 2 && n <= 200 ? n : 11;
         else if (key == "FORMAT") v.format.Set(value.c_str());
         else return ReadWindowKey(v, lines, key, value) || ReadSelectionKey(s, key, value);
@@ -344,12 +350,18 @@ std::vector<std::string> PerformanceSectionLines(const CPMDraw& v, int analysisK
     w.Int("Baseline color", c.baseline);
     w.Text("ScaleColor", "On");
     w.YesNo("Same Y Scales", v.data.sameYScales != 0);
+    // The View menu's choices of the window's analysis, which every plot of it shows.
+    const int kind = std::clamp(analysisKind, 0, 2);
+    w.Int("Options", AnalysisFlags[kind]);
+    if (AnalysisPlusMark[kind]) w.Text("PLUSMARK", "True");
+    w.TrueFalse("Horizontal Cursor", AnalysisHorizontalCursor[kind] != 0);
     AddUnknownEntries(w.lines, v);
     return w.lines;
 }
 
 void ReadPerformanceSection(CPMDraw& v, const std::vector<std::string>& lines) {
     PlotColours& c = v.colours;
+    const int kind = SectionAnalysis(lines);
     ReadEntries(v, lines, [&](const std::string& key, const std::string& value) {
         const int n = static_cast<int>(ToLong(value));
         FontRecord font{};
@@ -373,7 +385,15 @@ void ReadPerformanceSection(CPMDraw& v, const std::vector<std::string>& lines) {
         else if (key == "TRACKER BACKGROUND") v.tagFillColour = n;
         else if (key == "BASELINE COLOR") c.baseline = n;
         else if (key == "SAME Y SCALES") v.data.sameYScales = Truth(value) ? 1 : 0;
-        else if (key != "SCALECOLOR") return ReadWindowKey(v, lines, key, value);
+        else if (key == "OPTIONS") {
+            // A word without view choices (written before they were kept) leaves the analysis' own.
+            if (kind >= 0 && (n & kViewOptionBits))
+                AnalysisFlags[kind] = (AnalysisFlags[kind] & ~kViewOptionBits) | (n & kViewOptionBits);
+        } else if (key == "PLUSMARK") {
+            if (kind >= 0) AnalysisPlusMark[kind] = Truth(value) ? 1 : 0;
+        } else if (key == "HORIZONTAL CURSOR") {
+            if (kind >= 0) AnalysisHorizontalCursor[kind] = Truth(value) ? 1 : 0;
+        } else if (key != "SCALECOLOR") return ReadWindowKey(v, lines, key, value);
         return true;
     });
 }

@@ -314,7 +314,7 @@ namespace {
 // The window's fields of the colour items between the text and the object colours.
 std::vector<int*> ColourFields(CG3DDraw& v) {
     return {&v.gridColour, &v.wireGridColour, &v.backgroundX, &v.backgroundY, &v.backgroundZ, &v.backgroundColour,
-            &v.selectionColour};
+            &v.selectionColour, &v.selectBoxColour};
 }
 
 }  // namespace
@@ -375,7 +375,7 @@ bool CG3DColorPage::OnInitDialog() {
     CPropertyPage2::OnInitDialog();
     CG3DDraw& v = sheet_.view;
     names_ = {"Text Color", "Grid Color", "Isolines Color", "X Axis Plane Color", "Y Axis Plane Color",
-              "Z Axis Plane Color", "Window Background Color", "Select Color", "Default Object"};
+              "Z Axis Plane Color", "Window Background Color", "Select Color", "Select Box Color", "Default Object"};
     colours_ = {v.windowFont.color};
     for (int* f : ColourFields(v)) colours_.push_back(*f);
     colours_.push_back(v.objectFont.color);

@@ -21,6 +21,7 @@
 #include "expression/expression.h"
 #include "plots/performance_curves.h"
 #include "plots/performance_functions.h"
+#include "plots/result_window_looks.h"
 #include "plots/surface_sheet.h"
 #include "plots/plot_view.h"
 #include "ui/framework/colour_slots.h"
@@ -126,6 +127,7 @@ CG3DDraw::CG3DDraw() {
     });
     OnUpdateRange(kCursorLeft, 767, [this](platform::CommandUI& ui) { ui.Enable(dataReady && !Shell.runInProgress); });
     ResetView();
+    TakeInstalledLook(*this);
 }
 
 bool CG3DDraw::HasGraphs() { return source && source->HasGraphs(); }

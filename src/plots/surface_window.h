@@ -51,6 +51,7 @@ public:
     int patchColour = kPatchRainbow;
     int isolines = 1, axisBackground = 1, grid = 1, axes = 1, scales = 1, contour = 0;
     int gridColour = 7, wireGridColour = 0, backgroundX = 15, backgroundY = 15, backgroundZ = 15;
+    int selectBoxColour = 4;
     // X, Y and Z: the cursor table's values and the scale numbers, each scaled to the
     // unit of its axis' range when the surface is made; the slope method of the table
     // (0 plain, 1 per octave, 2 per decade).

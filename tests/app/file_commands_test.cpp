@@ -479,7 +479,9 @@ TEST_F(FileCommands, NoiseRunNamesTheWrongInputOrOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " / " + c.output);
-        // Typed into one field after the other, the run started from the second.
+        // Typed into one field after the other, the run started from the second. F9
+        // brings the dialog back where a run put it out of the plot's way.
+        automation::SendKey(frame, F(9));
         d->FocusItem(input);
         d->SetItemText(input, c.input);
         d->FocusItem(output);

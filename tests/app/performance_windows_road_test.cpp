@@ -15,6 +15,9 @@
 #include "analysis_ui/monte_carlo_options_dialog.h"
 #include "analysis_ui/stepping_dialog.h"
 #include "app/circuit_analysis.h"
+#include "app/default_properties.h"
+#include "app/display_fonts.h"
+#include "app/settings_profile.h"
 #include "app/monte_carlo_file.h"
 #include "app/tool_buttons.h"
 #include "ui/framework/dialog_templates.h"
@@ -31,6 +34,7 @@
 #include "plots/surface_window.h"
 #include "plots/plot_view.h"
 #include "plots/plot_window_sections.h"
+#include "ui/framework/print_layout.h"
 #include "program_frame.h"
 
 using namespace ob7;
@@ -975,6 +979,163 @@ TEST_F(SurfaceRoad, TheSheetsFontAndColoursReachThePlot) {
     const platform::Image larger = window->Grab();
     EXPECT_TRUE(larger.SavePng("png/surface_change_font.png"));
     EXPECT_GE(redTitleRows(larger), largeRows + 6);
+}
+
+// The colour pages of the 3-D and histogram windows list the select box before the
+// default object: the item is chosen and a colour clicked.
+void PickSelectBoxColour(platform::Dialog& page, int list, int item, int slot) {
+    EXPECT_EQ(page.ItemString(list, item), "Select Box Color");
+    EXPECT_EQ(page.ItemString(list, item + 1), "Default Object");
+    page.SetCurSel(list, item);
+    page.OnControlNotify(list, platform::Notify::SelChange);
+    platform::automation::ClickItem(page, 19800 + slot);
+}
+
+// The colour chosen for the select box is the window's and goes into its circuit-file
+// section; the select colour stays.
+TEST_F(SurfaceRoad, TheColourPageSetsTheSelectBoxColour) {
+    ASSERT_TRUE(OpenDeck("surface.cir", kTemperatureDeck) && StartCircuitAnalysis(0));
+    ASSERT_NE(Run(), nullptr);
+    CG3DDraw* s = Add3DWindow([](CG3DGetSheet&) {});
+    ASSERT_NE(s, nullptr);
+    const int select = s->selectionColour;
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+        sheet.SetActivePage(3);
+        EXPECT_EQ(sheet.colourPage.ItemCount(k3DObjects), 10);
+        PickSelectBoxColour(sheet.colourPage, k3DObjects, 8, 13);
+        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_colours.png"));
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(s->ExecuteCommand(kCmdProperties));
+    EXPECT_EQ(s->selectBoxColour, 13);
+    EXPECT_EQ(s->selectionColour, select);
+    const std::vector<std::string> lines = SurfaceSectionLines(*s, 0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Select Box Color=13"), lines.end());
+}
+
+TEST_F(HistogramRoad, TheColourPageSetsTheSelectBoxColour) {
+    ASSERT_NE(RunMonteCarlo("10", "", 1, kMonteCarloDeck), nullptr);
+    CMCFrame* window = AddGainHistogram();
+    ASSERT_NE(window, nullptr);
+    CMCDraw& h = window->view;
+    const int select = h.selectionColour;
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CMCGetSheet&>(d);
+        sheet.SetActivePage(1);
+        EXPECT_EQ(sheet.colourPage.ItemCount(kHistObjects), 9);
+        PickSelectBoxColour(sheet.colourPage, kHistObjects, 7, 2);
+        EXPECT_TRUE(sheet.Grab().SavePng("png/histogram_sheet_colours.png"));
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(h.ExecuteCommand(kCmdProperties));
+    EXPECT_EQ(h.selectBoxColour, 2);
+    EXPECT_EQ(h.selectionColour, select);
+    const std::vector<std::string> lines = HistogramSectionLines(h, 1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Select Box Color=2"), lines.end());
+}
+
+// New 3-D and histogram windows start with the defaults of Options/Default Properties:
+// the fonts and formats chosen there, and the colours of the display items, at first
+// those every profile starts with (white window, silver grid and blue texts for the 3-D
+// plot; white bars with silver tops on a silver window for the histogram).
+struct NewWindowDefaultsRoad : HistogramRoad {
+    void SetUp() override {
+        HistogramRoad::SetUp();
+        SetProfileDefaults(false);  // as every start of the program without a profile
+        ProfileFile.fatalStartup = true;  // nothing written
+    }
+    void TearDown() override {
+        ProfileFile.fatalStartup = false;
+        HistogramRoad::TearDown();
+    }
+};
+
+TEST_F(NewWindowDefaultsRoad, NewWindowsTakeTheDefaultProperties) {
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = static_cast<CPreferencesDefaultSheet&>(d);
+        auto show = [&](CDefaultsHostPage& host, int page) {
+            for (int i = 0; i < sheet.PageCount(); ++i)
+                if (sheet.Page(i) == &host) sheet.SetActivePage(i);
+            platform::Application::PumpMessages();
+            host.sheet.SetActivePage(page);
+            platform::Application::PumpMessages();
+        };
+        show(sheet.plots3d, 0);
+        sheet.font3d.SetItemText(1003, "24");
+        sheet.font3d.OnControlNotify(1003, platform::Notify::Changed);
+        show(sheet.plots3d, 1);
+        sheet.formats3d.working[2].Set("4E");
+        show(sheet.monteCarlo, 0);
+        sheet.fontMonteCarlo.SetItemText(1003, "20");
+        sheet.fontMonteCarlo.OnControlNotify(1003, platform::Notify::Changed);
+        sheet.OnOK();
+        return 1;
+    });
+    RunDefaultProperties();
+    const FontRecord font3d = DisplayFontTable[kFont3D], fontHistogram = DisplayFontTable[kFontMonteCarlo];
+    EXPECT_GT(std::abs(font3d.height), std::abs(fontHistogram.height));
+
+    ASSERT_NE(RunMonteCarlo("10", "", 1, kMonteCarloDeck), nullptr);
+    CMCFrame* histogram = AddGainHistogram();
+    ASSERT_NE(histogram, nullptr);
+    const CMCDraw& h = histogram->view;
+    EXPECT_EQ(h.windowFont, fontHistogram);
+    EXPECT_EQ(h.windowFont.color, 12);
+    const CDraw& histogramWindow = h;
+    EXPECT_EQ(histogramWindow.backgroundColour, 7);
+    EXPECT_EQ(h.backgroundColour, 15);
+    EXPECT_EQ(h.foreColour, 15);
+    EXPECT_EQ(h.shadowColour, 7);
+    EXPECT_EQ(h.gridColour, 8);
+    EXPECT_EQ(h.selectionColour, 9);
+    EXPECT_EQ(h.selectBoxColour, 4);
+    EXPECT_TRUE(histogram->Grab().SavePng("png/histogram_new_defaults.png"));
+    // On the print layout's sheet the silver window background is left out: the paper's
+    // white beside the statistics.
+    bool previewed = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        previewed = true;
+        platform::Application::PumpMessages();
+        const platform::Image sheet = d.Grab();
+        EXPECT_TRUE(sheet.SavePng("png/histogram_new_defaults_preview.png"));
+        const platform::Rect area = d.ItemRect(160);
+        for (const PrintLayoutItem& item : PrintLayoutList) {
+            if (item.view != &h) continue;
+            const platform::Rect& r = item.pixels;
+            EXPECT_EQ(sheet.Pixel(area.left + r.right - r.Width() / 10, area.top + r.bottom - 4),
+                      platform::Rgb(255, 255, 255));
+        }
+        platform::automation::ClickItem(d, 23);
+        return 23;
+    });
+    ASSERT_TRUE(histogram->view.ExecuteCommand(57609));
+    EXPECT_TRUE(previewed);
+
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        platform::automation::ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdAdd3DWindow));
+    platform::Application::PumpMessages();
+    auto* window = dynamic_cast<CG3DFrame*>(frame.ActiveChild());
+    ASSERT_NE(window, nullptr);
+    const CG3DDraw& s = window->view;
+    EXPECT_EQ(s.windowFont, font3d);
+    EXPECT_EQ(s.windowFont.color, 12);
+    EXPECT_STREQ(s.scaleFormat[2].spec.text, "4E");
+    EXPECT_EQ(s.patchColour, kPatchRainbow);
+    const CDraw& surfaceWindow = s;
+    EXPECT_EQ(surfaceWindow.backgroundColour, 15);
+    EXPECT_EQ(s.gridColour, 8);
+    EXPECT_EQ(s.wireGridColour, 0);
+    EXPECT_EQ(s.backgroundX, 15);
+    EXPECT_EQ(s.selectBoxColour, 4);
+    window->ShowAs(platform::ShowState::Maximized);
+    platform::Application::PumpMessages();
+    EXPECT_TRUE(window->Grab().SavePng("png/surface_new_defaults.png"));
 }
 
 // A series R-L-C band-pass over frequency, R stepped by factors of two from 10 to 640: X

@@ -26,7 +26,7 @@
 #include "plots/axis_transform.h"
 #include "plots/plot_view.h"
 #include "schematic_drawing.h"
-#include "text_circuit_frame.h"
+#include "program_frame.h"
 #include "ui/framework/shell_state.h"
 
 using namespace ob7;
@@ -49,15 +49,13 @@ constexpr const char* kHarmDeck =
 constexpr const char* kAcDeck =
     "ac road\r\nV1 IN 0 AC 1\r\nR1 IN OUT 1K\r\nC1 OUT 0 1U\r\n.AC DEC 10 10 100K\r\n.PLOT AC V(OUT)\r\n.END\r\n";
 
-struct PlotWindowRoad : TextCircuitFrame {
-    void SetUp() override {
-        OpenFrame("ob7plotroad", platform::Rect{0, 0, 1100, 760});
-        InstallAnalysisCommands(frame);
-        frame.Show(true);
-    }
-    void TearDown() override {
-        EndCircuitAnalysis();
-        CloseFrame();
+struct PlotWindowRoad : ProgramFrame {
+    void SetUp() override { OpenProgramFrame("ob7plotroad", platform::Rect{0, 0, 1100, 760}); }
+    // A plot window that fills the frame leaves the Limits dialog no room after a run:
+    // F9 brings it back.
+    static void PressF9() {
+        platform::automation::PressKey(platform::key::F(9));
+        platform::Application::PumpMessages();
     }
     int CurveNamed(CAPDraw& view, const std::string& name) {
         for (int c = 0; c < view.data.plottedCount; ++c)
@@ -354,6 +352,7 @@ TEST_F(PlotWindowRoad, DrawingsFollowTheirCurveWhenRowsAreDeleted) {
     // The V(OUT) row goes; after the run the current is the first curve, and so is the
     // rectangle's, at the same data point.
     ASSERT_NE(AnalysisLimitsDialog, nullptr);
+    PressF9();
     // The user clicks into a row's Y expression: the dialog comes to the front with the
     // cell focused.
     auto ClickCell = [](int row) {
@@ -374,6 +373,7 @@ TEST_F(PlotWindowRoad, DrawingsFollowTheirCurveWhenRowsAreDeleted) {
 
     // A new row takes the current's place and the current's row goes: the rectangle is
     // hidden, not put on the new curve.
+    PressF9();
     platform::automation::ClickItem(*AnalysisLimitsDialog, kLimAdd);
     ClickCell(0);
     platform::automation::ClickItem(*AnalysisLimitsDialog, kLimDelete);
@@ -448,6 +448,7 @@ TEST_F(PlotWindowRoad, TheLimitsShowTheRangesARunChoseAndStayAuto) {
     EXPECT_EQ(y.min, 0);
 
     // The cell entered and left as it stands.
+    PressF9();
     d.FocusItem(yCell);
     platform::automation::SendKeyToItem(d, yCell, platform::key::kTab);
     EXPECT_EQ(d.ItemText(yCell), "1.2,0,0.2");
@@ -466,6 +467,7 @@ TEST_F(PlotWindowRoad, TheLimitsShowTheRangesARunChoseAndStayAuto) {
     EXPECT_DOUBLE_EQ(ActiveAnalysisView()->data.curves[0].axis[kYAxis].max, 2.5);
 
     // A range typed over the shown one is the row's from then on.
+    PressF9();
     d.FocusItem(yCell);
     d.SetItemText(yCell, "3,0");
     platform::automation::SendKeyToItem(d, yCell, platform::key::kTab);
@@ -486,17 +488,49 @@ long long Covered(const platform::Rect& a, const platform::Rect& b) {
 }
 
 // Run steps the Limits dialog aside from the panes it drew, to a side with room inside
-// the work area; the keyboard stays with the dialog, so a range typed next is read.
+// the work area; the keyboard stays with the dialog, so a range typed next is read. Where
+// no place beside the plot is free (the plot window fills the frame), the dialog gets out
+// of the plot's way and F9 brings it back.
 TEST_F(PlotWindowRoad, RunStepsTheLimitsAsideFromThePlot) {
     ASSERT_NE(OpenDeck("aside.cir", kAcDeck), nullptr);
     ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
     ASSERT_NE(AnalysisLimitsDialog, nullptr);
     CAnalysisLimitsDlg& d = *AnalysisLimitsDialog;
     const int yCell = CAnalysisLimitsDlg::CellId(0, kColYRange);
+    auto focusIn = [](platform::Window& w) {
+        platform::Window* focus = platform::Window::FocusWindow();
+        while (focus && focus != &w) focus = focus->Parent();
+        return focus == &w;
+    };
+    CAPDraw* view = ActiveAnalysisView();
+    ASSERT_NE(view, nullptr);
+    platform::MdiChildFrame* plotWindow = nullptr;
+    for (platform::Window* w = view; w && !plotWindow; w = w->Parent())
+        plotWindow = dynamic_cast<platform::MdiChildFrame*>(w);
+    ASSERT_NE(plotWindow, nullptr);
+
+    plotWindow->ShowAs(platform::ShowState::Maximized);
     platform::automation::ClickItem(d, kLimRun);
     platform::Application::PumpMessages();
     ASSERT_TRUE(reports.texts.empty()) << First();
-    CAPDraw* view = ActiveAnalysisView();
+    EXPECT_FALSE(d.IsVisible());
+    EXPECT_TRUE(focusIn(*view));
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(frame.Grab().SavePng("png/limits_out_of_the_way_after_run.png"));
+    PressF9();
+    EXPECT_TRUE(d.IsVisible());
+    EXPECT_TRUE(focusIn(d));
+
+    // A plot window with room beside it.
+    plotWindow->ShowAs(platform::ShowState::Normal);
+    plotWindow->Move(platform::Rect{0, 0, 520, 360});
+    platform::Application::PumpMessages();
+    PressF9();
+    platform::automation::ClickItem(d, kLimRun);
+    platform::Application::PumpMessages();
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    EXPECT_TRUE(d.IsVisible());
+    view = ActiveAnalysisView();
     ASSERT_NE(view, nullptr);
     ASSERT_GT(view->data.plottedCount, 0);
     const platform::Rect pane = view->data.curves[0].plot;
@@ -517,9 +551,7 @@ TEST_F(PlotWindowRoad, RunStepsTheLimitsAsideFromThePlot) {
     EXPECT_EQ(Covered(at, plot), least) << at.left << "," << at.top << " plot " << plot.left << "," << plot.top;
 
     // The keyboard is still the dialog's: the range typed is the row's.
-    platform::Window* focus = platform::Window::FocusWindow();
-    while (focus && focus != &d) focus = focus->Parent();
-    EXPECT_EQ(focus, &d);
+    EXPECT_TRUE(focusIn(d));
     d.FocusItem(yCell);
     d.SetItemText(yCell, "3,0");
     platform::automation::SendKeyToItem(d, yCell, platform::key::kTab);

@@ -1,8 +1,9 @@
 // The Component Editor's structure commands through its buttons and the mouse on its
 // library tree: Sort (case-insensitive and natural order, local or with the subgroups,
 // part and group names), Move Parts within and across libraries, the Parts List file,
-// Merge of another library file, and drag and drop of components, groups and whole
-// libraries, moved or copied (Ctrl), into a group (its expand button) or after an item.
+// Merge of another library file, Delete on a library root, and drag and drop of
+// components, groups and whole libraries, moved or copied (Ctrl), into a group (its
+// expand button) or after an item.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -320,6 +321,87 @@ TEST_F(ComponentTree, MergeAnotherLibrary) {
     ComponentLibrary reread;
     ASSERT_EQ(reread.Read(DefaultLibraryName(), false, nullptr, false), 0);
     EXPECT_NE(reread.FindByName("R_EXTRA", nullptr, false), nullptr);
+}
+
+// Delete on a library root takes the library out of the list after a question; its file
+// stays. Don't Save brings it back in its place; Save leaves it out. The last library, and
+// one whose components are placed in an open schematic, stay.
+TEST_F(ComponentTree, DeleteOnALibraryRootRemovesItsFile) {
+    const fs::path other = folder / "extra.cmp";
+    {
+        ComponentLibrary lib;
+        lib.fileName = other.string();
+        ComponentGroup* g = lib.MakeGroupPath("Extra Parts");
+        ASSERT_NE(g, nullptr);
+        ComponentDef* def = lib.Add();
+        def->CopyFrom(*FindComponentByName("Resistor", nullptr, true));
+        def->name = "R_EXTRA";
+        def->group = g->number;
+        ASSERT_EQ(lib.Write(kComponentFileVersion), 0);
+    }
+    const std::string bytes = Bytes(other);
+    auto& table = ComponentLibraryTable();
+    ASSERT_NE(NewSchematic(), nullptr);
+    PlaceAt("Resistor", 10, 10);
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "Demo.cmp");
+        EXPECT_FALSE(d.IsItemEnabled(kCeDelete));
+        automation::QueueFileDialogAnswer({other.string()});
+        automation::ClickItem(d, kCeOpen);
+        ASSERT_EQ(table.size(), 2u);
+        // The open schematic holds a part of the first library.
+        Select(d, "Demo.cmp");
+        ASSERT_TRUE(d.IsItemEnabled(kCeDelete));
+        reports.texts.clear();
+        automation::ClickItem(d, kCeDelete);
+        EXPECT_EQ(table.size(), 2u);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(reports.texts[0].find("used in an open circuit"), std::string::npos) << reports.texts[0];
+        reports.answer = kButtonYes;
+        automation::ClickItem(d, kCeClose);
+    });
+    ASSERT_EQ(table.size(), 2u);
+
+    // Removed, then Don't Save.
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "extra.cmp");
+        reports.texts.clear();
+        reports.answer = kButtonCancel;
+        automation::ClickItem(d, kCeDelete);
+        EXPECT_EQ(table.size(), 2u);
+        ASSERT_EQ(reports.texts.size(), 1u);
+        EXPECT_NE(reports.texts[0].find("Remove '" + other.string() + "' component file from the list?"),
+                  std::string::npos)
+            << reports.texts[0];
+        reports.answer = kButtonOk;
+        automation::ClickItem(d, kCeDelete);
+        ASSERT_EQ(table.size(), 1u);
+        EXPECT_TRUE(d.Grab().SavePng(PngPath("component_editor_library_removed.png")));
+        EXPECT_EQ(ItemOf(d, kCeTree, "extra.cmp"), 0);
+        EXPECT_EQ(d.SelectedTreeItem(kCeTree), ItemOf(d, kCeTree, "Demo.cmp"));
+        EXPECT_EQ(FindComponentByName("R_EXTRA", nullptr, true), nullptr);
+        EXPECT_FALSE(d.IsItemEnabled(kCeDelete));
+        EXPECT_TRUE(d.IsModified());
+        reports.answer = kButtonNo;
+        automation::ClickItem(d, kCeClose);
+    });
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[1].fileName, other.string());
+    EXPECT_NE(FindComponentByName("R_EXTRA", nullptr, true), nullptr);
+
+    // Removed and saved: out of the list, its file as it was.
+    RunEditor([&](CComponentEditorDlg& d) {
+        Select(d, "extra.cmp");
+        reports.answer = kButtonOk;
+        automation::ClickItem(d, kCeDelete);
+        reports.answer = kButtonYes;
+        automation::ClickItem(d, kCeClose);
+    });
+    reports.answer = 1;
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].fileName, DefaultLibraryName());
+    EXPECT_EQ(FindComponentByName("R_EXTRA", nullptr, true), nullptr);
+    EXPECT_EQ(Bytes(other), bytes);
 }
 
 // Drag and drop on the tree with the mouse: copies with Ctrl, moves without; into a group

@@ -234,6 +234,36 @@ TEST_F(AcLoadTest, EachLoadLeavesOnlyItsOwnExcitation) {
     }
 }
 
+// A source of the constant part that is the noise input notes its excitation when the
+// parts are prepared, and is not loaded again: every later load keeps that note, which
+// the input noise divides by, beside the varying part's stamps.
+TEST_F(AcLoadTest, ConstantPartKeepsTheNoiseInputNote) {
+    Noise.flag = 1;
+    Noise.output_plus = 2;
+    Noise.input_plus = 1;
+    const std::complex<double> input(2.0, 0.5);
+    ScriptedSplitLoad = [input] {
+        int e = 0;
+        if (AcStampsPart(false)) {
+            NoteNoiseInputSource(1, 0, 3, true, input);
+            e = AcStampVoltageSource(3, 1, 0, input.real(), input.imag());
+            if (!e) e = AcStampConductance(1, 2, 1e-3);
+        }
+        if (!e && AcStampsPart(true)) e = AcStampCapacitance(2, 0, 1e-6);
+        return e;
+    };
+    Build(3);
+    ASSERT_EQ(PrepareAcLoadParts(), 0);
+    for (const double f : {10.0, 1e4}) {
+        SCOPED_TRACE(f);
+        SetAcFrequency(f);
+        ASSERT_EQ(AcLoad(), 0);
+        ASSERT_EQ(Noise.input_excitation.size(), 1u);
+        EXPECT_EQ(Noise.input_excitation[0].first, 3);
+        EXPECT_EQ(Noise.input_excitation[0].second, input);
+    }
+}
+
 // A varying part that fails while the parts are recorded leaves whole loads: they record
 // the trail again (the parts' preparation let it go) and give the whole loads' solutions.
 TEST_F(AcLoadTest, FailedPartsLeaveWholeLoadsThatRecordAgain) {

@@ -215,8 +215,8 @@ TEST_F(FilterDesigner, ChebyshevLowPassMultipleFeedbackSimulatesAsDesigned) {
         sheet.plot->Move({0, 0, 640, 480});
         platform::Application::PumpMessages();
         EXPECT_TRUE(sheet.plot->Grab().SavePng(PngPath("active_lowpass_plot.png")));
-        plotF = sheet.plot->frequency;
-        plotGain = sheet.plot->gain;
+        plotF = sheet.plot->view.frequency;
+        plotGain = sheet.plot->view.gain;
     }, "active_lowpass");
     CCirFrame* window = ActiveSchematic(frame);
     ASSERT_NE(window, nullptr) << (reports.texts.empty() ? std::string() : reports.texts.front());
@@ -1041,8 +1041,8 @@ TEST_F(FilterDesigner, DelayFilterDelaysTheDelayTyped) {
         automation::ClickItem(sheet, kIdPlotButton);
         platform::Application::PumpMessages();
         ASSERT_NE(sheet.plot, nullptr);
-        plotF = sheet.plot->frequency;
-        plotDelay = sheet.plot->delay;
+        plotF = sheet.plot->view.frequency;
+        plotDelay = sheet.plot->view.delay;
     });
     ASSERT_NE(ActiveSchematic(frame), nullptr) << (reports.texts.empty() ? std::string() : reports.texts.back());
     ASSERT_EQ(plotF.size(), plotDelay.size());

@@ -2,7 +2,11 @@
 // window with the same settings, and damaged entries are held within their ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "plot_fixture.h"
+#include "plots/analysis_view.h"
+#include "plots/graph_record.h"
 #include "plots/histogram_window.h"
 #include "plots/performance_window.h"
 #include "plots/plot_window_sections.h"
@@ -21,6 +25,7 @@ TEST(PlotWindowSections, SurfaceSettingsRoundTrip) {
     a.valueFormat[2].spec.Set("5E");
     a.scaleFormat[0].spec.Set("2");
     a.slopeMethod = 1;
+    a.selectBoxColour = 13;
     a.expression = "V(OUT)";
     a.selection.expression = "Rise_Time(V(OUT),1,1,0.1,0.9)";
     a.selection.xChoice = 1001, a.selection.zChoice = 1;
@@ -38,6 +43,48 @@ TEST(PlotWindowSections, SurfaceSettingsRoundTrip) {
     EXPECT_EQ(b.valueFormat[2].spec.StyleName(), "5 Digit Scientific");
     EXPECT_EQ(b.scaleFormat[0].spec.digits, 2);
     EXPECT_EQ(b.slopeMethod, 1);
+    EXPECT_EQ(b.selectBoxColour, 13);
+}
+
+TEST(PlotWindowSections, HistogramSettingsRoundTrip) {
+    PlotTestApp();
+    CMCDraw a;
+    a.intervals = 23, a.foreColour = 12, a.selectionColour = 10, a.selectBoxColour = 2;
+    a.expression = "X_Level(DB(V(OUT)),1,1,-3)";
+    const std::vector<std::string> lines = HistogramSectionLines(a, 0);
+    const auto box = std::find(lines.begin(), lines.end(), "Select Box Color=2");
+    ASSERT_NE(box, lines.end());
+    EXPECT_EQ(box[-1], "Select Color=10");
+    CMCDraw b;
+    ReadHistogramSection(b, lines);
+    EXPECT_EQ(b.selectBoxColour, 2);
+    EXPECT_EQ(b.intervals, 23);
+    EXPECT_EQ(HistogramSectionLines(b, 0), lines);
+}
+
+// A performance window keeps the View menu's choices of its analysis, which come back
+// with it; a word without them leaves the analysis' own.
+TEST(PlotWindowSections, PerformanceWindowKeepsTheViewChoices) {
+    PlotTestApp();
+    const int flags = AnalysisFlags[1], plus = AnalysisPlusMark[1], horizontal = AnalysisHorizontalCursor[1];
+    CPMDraw a;
+    AnalysisFlags[1] = kViewHorizontalGrids | kViewMinorLogGrids;
+    AnalysisPlusMark[1] = 1, AnalysisHorizontalCursor[1] = 1;
+    const std::vector<std::string> lines = PerformanceSectionLines(a, 1);
+    const std::vector<std::string> tail(lines.end() - 4, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Same Y Scales=No", "Options=" + std::to_string(AnalysisFlags[1]),
+                                              "PLUSMARK=True", "Horizontal Cursor=True"}));
+    AnalysisFlags[1] = kViewVerticalGrids, AnalysisPlusMark[1] = 0, AnalysisHorizontalCursor[1] = 0;
+    CPMDraw b;
+    ReadPerformanceSection(b, lines);
+    EXPECT_EQ(AnalysisFlags[1], kViewHorizontalGrids | kViewMinorLogGrids);
+    EXPECT_EQ(AnalysisPlusMark[1], 1);
+    EXPECT_EQ(AnalysisHorizontalCursor[1], 1);
+    EXPECT_EQ(PerformanceSectionLines(b, 1), lines);
+    ReadPerformanceSection(b, {"Analysis=AC", "Options=0", "Horizontal Cursor=False"});
+    EXPECT_EQ(AnalysisFlags[1], kViewHorizontalGrids | kViewMinorLogGrids);
+    EXPECT_EQ(AnalysisHorizontalCursor[1], 0);
+    AnalysisFlags[1] = flags, AnalysisPlusMark[1] = plus, AnalysisHorizontalCursor[1] = horizontal;
 }
 
 TEST(PlotWindowSections, DamagedEntriesStayInRange) {

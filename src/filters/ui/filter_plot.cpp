@@ -121,7 +121,8 @@ void DrawGraph(platform::DrawContext& dc, platform::Rect area, const std::vector
 
 }  // namespace
 
-CFilterPlotDialog::CFilterPlotDialog(CFilterSheet& sheet) : CDialog2(PlotTemplate(), &PlotPosition), sheet_(sheet) {}
+CFilterPlotDialog::CFilterPlotDialog(CFilterSheet& sheet)
+    : CDialog2(PlotTemplate(), &PlotPosition), view(sheet), sheet_(sheet) {}
 
 bool CFilterPlotDialog::OnInitDialog() {
     CDialog2::OnInitDialog();
@@ -148,6 +149,15 @@ void CFilterPlotDialog::Close() {
 }
 
 void CFilterPlotDialog::Recompute() {
+    view.Recompute();
+    InvalidateItem(kPlotArea);
+}
+
+void CFilterPlotDialog::OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) {
+    if (item.controlId == kPlotArea) view.Draw(dc, item.rect);
+}
+
+void CFilterPlotView::Recompute() {
     const FilterOptions& o = sheet_.options;
     const int n = std::clamp(o.dataPoints, 200, 10000);
     frequency.assign(static_cast<size_t>(n), 0);
@@ -173,15 +183,13 @@ void CFilterPlotDialog::Recompute() {
         phase[i] = p;
         previousPhase = p;
     }
-    InvalidateItem(kPlotArea);
 }
 
-void CFilterPlotDialog::OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) {
-    if (item.controlId != kPlotArea) return;
+void CFilterPlotView::Draw(platform::DrawContext& dc, const platform::Rect& r) const {
     const FilterOptions& o = sheet_.options;
     dc.SetBrush(platform::Brush::Solid(platform::Rgb(240, 240, 240)));
     dc.SetPen(platform::Pen::Solid(platform::Rgb(240, 240, 240)));
-    dc.Rectangle(item.rect);
+    dc.Rectangle(r);
     struct Graph {
         const std::vector<double>* data;
         const char* label;
@@ -195,7 +203,6 @@ void CFilterPlotDialog::OnDrawItem(platform::DrawContext& dc, const platform::Dr
     if (graphs.empty()) return;
     // The tolerance polygon of requirements given by bands.
     const std::vector<SpecVertex> polygon = frequency.empty() ? std::vector<SpecVertex>{} : SpecPolygon(sheet_);
-    const platform::Rect r = item.rect;
     // Each quantity has its own scale, so each gets its own graph, one above the other.
     const int count = static_cast<int>(graphs.size());
     for (size_t g = 0; g < graphs.size(); ++g) {

@@ -113,7 +113,22 @@ private:
     CNumFormatGroup compFormat_, polyFormat_;
 };
 
-// The ideal response of the present design: gain, phase and group delay over the sweep.
+// The ideal response of the present design: gain, phase and group delay over the sweep,
+// each quantity the Options page asks for in a graph of its own.
+class CFilterPlotView {
+public:
+    explicit CFilterPlotView(CFilterSheet& sheet) : sheet_(sheet) {}
+    // Computes the curves again from the design.
+    void Recompute();
+    void Draw(platform::DrawContext& dc, const platform::Rect& r) const;
+
+    std::vector<double> frequency, gain, phase, delay;
+
+private:
+    CFilterSheet& sheet_;
+};
+
+// The modeless Plot dialog showing the view.
 class CFilterPlotDialog : public CDialog2 {
 public:
     explicit CFilterPlotDialog(CFilterSheet& sheet);
@@ -121,11 +136,11 @@ public:
     void OnCancel() override;
     void OnDrawItem(platform::DrawContext& dc, const platform::DrawItemInfo& item) override;
     void OnSize(int width, int height) override;
-    // Computes the curves again from the design and repaints.
+    // The view computes its curves again; the dialog repaints.
     void Recompute();
     void Close();
 
-    std::vector<double> frequency, gain, phase, delay;
+    CFilterPlotView view;
 
 private:
     CFilterSheet& sheet_;

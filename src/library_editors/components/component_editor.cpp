@@ -509,8 +509,8 @@ void CComponentEditorDlg::UpdateButtons() {
     const bool any = selected_ || group;
     const bool notRoot = selected_ || (group && group->parent);
     const bool holds = ComponentTemplate().kind == kComponentDefKind;
-    // A library is not deleted here: its root has nothing to delete.
-    EnableItem(kCeDelete, notRoot);
+    // A library root deletes its library from the list; the last one stays.
+    EnableItem(kCeDelete, notRoot || (group && ComponentLibraryTable().size() > 1));
     EnableItem(kCeCopy, selected_ != nullptr);
     EnableItem(kCePaste, holds && notRoot);
     EnableItem(kCeReplace, holds && selected_);
@@ -977,7 +977,11 @@ void CComponentEditorDlg::OnDelete() {
         return;
     }
     ComponentGroup* g = SelectedGroup();
-    if (!g || !g->parent) return;
+    if (!g) return;
+    if (!g->parent) {
+        RemoveLibrary(groupLibrary_);
+        return;
+    }
     ComponentLibrary& lib = ComponentLibraryTable()[static_cast<size_t>(groupLibrary_)];
     const bool used = std::any_of(lib.components.begin(), lib.components.end(),
                                   [g](const auto& d) { return d->group == g->number; });
@@ -1789,6 +1793,7 @@ void CComponentEditorDlg::OnClose() {
     selected_ = nullptr;
     previewPart_->def = nullptr;
     auto& table = ComponentLibraryTable();
+    if (answer == kButtonNo) RestoreRemovedLibraries();
     if (modified_) {
         // Keep a library that has a file name (Yes), or that had one when the editor opened (No).
         for (size_t i = 0; i < table.size();) {

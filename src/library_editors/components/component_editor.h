@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "circuit/circuit_document.h"
 #include "libraries/component_editor_open.h"
@@ -143,6 +144,10 @@ private:
     void OnMoveParts();
     void OnPartsList();
     void OnMerge();
+    // Delete on a library root: the library leaves the list (its file stays); Don't Save
+    // brings back those that were loaded when the editor opened.
+    void RemoveLibrary(int index);
+    void RestoreRemovedLibraries();
     void AfterStructureChange();
 
     // Dragging in the tree.
@@ -194,6 +199,8 @@ private:
     // The placed parts whose component was renamed, with its new name: kept changes bind
     // them by it, so that they keep their component.
     std::map<const CircuitObject*, std::string> renamedParts_;
+    // Libraries removed from the list: their place and their file when the editor opened.
+    std::vector<std::pair<int, std::string>> removedLibraries_;
     std::vector<TreeEntry> entries_;
     std::vector<int> entryItems_;
 

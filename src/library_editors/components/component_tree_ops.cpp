@@ -474,4 +474,45 @@ void CComponentEditorDlg::OnMerge() {
                       " left out: their names are already used.");
 }
 
+// ---- removing a library ----
+
+void CComponentEditorDlg::RemoveLibrary(int index) {
+    auto& table = ComponentLibraryTable();
+    if (table.size() <= 1 || index < 0 || index >= static_cast<int>(table.size())) return;
+    ComponentLibrary& lib = table[static_cast<size_t>(index)];
+    // Placed parts hold its definitions.
+    if (std::any_of(lib.components.begin(), lib.components.end(),
+                    [](const auto& d) { return (d->mask & CM_WRITTEN) != 0; })) {
+        ReportMessage("PsF", static_cast<platform::Window*>(this), 'E', "%s",
+                      "Can't remove a component file whose components are used in an open circuit.");
+        return;
+    }
+    if (ReportMessage("PSF", static_cast<platform::Window*>(this), kStyleOkCancel | kIconQuestion,
+                      "Remove '%s' component file from the list?", lib.fileName.c_str()) != kButtonOk)
+        return;
+    removedLibraries_.emplace_back(index, lib.fileNameBeforeEditing);
+    selected_ = nullptr;
+    RemoveComponentLibrary(index);
+    for (ComponentLibrary& l : table) Relink(l);
+    const int next = std::min(index, static_cast<int>(table.size()) - 1);
+    SetCurrentGroup(next, table[static_cast<size_t>(next)].root.number);
+    modified_ = true;
+    AfterStructureChange();
+    EnsureCurrentComponent();
+}
+
+// The removed libraries that had a file when the editor opened take their places again,
+// to be read back from their files with the others.
+void CComponentEditorDlg::RestoreRemovedLibraries() {
+    auto& table = ComponentLibraryTable();
+    for (auto it = removedLibraries_.rbegin(); it != removedLibraries_.rend(); ++it) {
+        if (it->second.empty() || FindComponentLibraryByName(it->second) >= 0) continue;
+        const size_t at = std::min(static_cast<size_t>(it->first), table.size());
+        ComponentLibrary& lib = *table.emplace(table.begin() + static_cast<std::ptrdiff_t>(at));
+        lib.fileName = lib.fileNameBeforeEditing = it->second;
+    }
+    removedLibraries_.clear();
+    for (ComponentLibrary& l : table) Relink(l);
+}
+
 }  // namespace ob7

@@ -109,6 +109,13 @@ Point32 CShapeArea::SnappedUnits(platform::Point p, bool block) const
 
 void CShapeArea::OnPaint(platform::DrawContext& dc)
 {
+    PaintShapeArea(dc);
+}
+
+// The whole area: background, grid, origin mark, the objects with the handles of the
+// selected ones, the polygon being drawn and the outline being dragged.
+void CShapeArea::PaintShapeArea(platform::DrawContext& dc)
+{
     CDrawContext target(&dc);
     const platform::Rect client = ClientRect();
     dc.FillRect(client, SlotBrush(target, kBackgroundSlot));

@@ -82,6 +82,7 @@ public:
     static int SnapPixels(int v, int step);
 
 private:
+    void PaintShapeArea(platform::DrawContext& dc);
     void LeftDown(const platform::MouseEvent& event);
     void MouseMove(const platform::MouseEvent& event);
     void LeftUp(const platform::MouseEvent& event);

@@ -609,7 +609,10 @@ int AcStampBjt(void* device) {
         {Ep, Bp, -xcpi - xgm - xcmcb, true},
         {S, S, xccs, true}, {SJ, S, -xccs, true}, {S, SJ, -xccs, true}, {B, Cp, -xcbx, true}, {Cp, B, -xcbx, true},
     };
+    // The conductances go to the constant part of the AC matrix, the susceptances to the
+    // part that varies with frequency; with excess phase gm varies too, and all of it with it.
     for (const Entry& e : entries) {
+        if (!AcStampsPart(e.imaginary || td != 0)) continue;
         const int error = e.imaginary ? AcAddImag(e.row, e.col, e.value) : AcAddReal(e.row, e.col, e.value);
         if (error) return error;
     }
@@ -649,6 +652,6 @@ int AddBjtNoiseSources(double f) {
 }
 
 const AcKindHandler kBjtAcKind{AcStage::Bjts, 0, AcLoadBjts, AcCurrentRank::Bjts, ComputeBjtAcCurrents,
-                               NoiseRank::Bjts, AddBjtNoiseSources};
+                               NoiseRank::Bjts, AddBjtNoiseSources, true};
 
 }  // namespace ob7

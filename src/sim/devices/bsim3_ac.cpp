@@ -31,10 +31,15 @@ int AcStampBsim3(void* device) {
     ByNode(s.id, g[1]), ByNode(s.is, g[2]), ByNode(s.ib, g[3]);
     const MosDual qs = -(s.qg + s.qb + s.qd);
     ByNode(s.qg, c[0]), ByNode(s.qd, c[1]), ByNode(qs, c[2]), ByNode(s.qb, c[3]);
+    // The real parts go to the constant part of the AC matrix, the imaginary ones to the
+    // part that varies with frequency.
+    const bool real = AcStampsPart(false), imaginary = AcStampsPart(true);
     for (int r = 0; r < 4; ++r) {
         for (int col = 0; col < 4; ++col) {
-            if (int error = AcAddReal(nodes[r], nodes[col], g[r][col])) return error;
-            if (int error = AcAddImag(nodes[r], nodes[col], AcOmega * c[r][col])) return error;
+            if (real)
+                if (int error = AcAddReal(nodes[r], nodes[col], g[r][col])) return error;
+            if (imaginary)
+                if (int error = AcAddImag(nodes[r], nodes[col], AcOmega * c[r][col])) return error;
         }
     }
     // The charge deficit: its node relaxes at gtau and follows the quasi-static channel
@@ -45,14 +50,17 @@ int AcStampBsim3(void* device) {
         const double gtau = n.gtau.v;
         double cq[4];
         ByNode(n.qcheq, cq);
-        if (int error = AcAddReal(q, q, gtau)) return error;
-        if (int error = AcAddImag(q, q, AcOmega * kBsim3NqsScale)) return error;
+        if (real)
+            if (int error = AcAddReal(q, q, gtau)) return error;
+        if (imaginary)
+            if (int error = AcAddImag(q, q, AcOmega * kBsim3NqsScale)) return error;
         const double share[3] = {-1, n.dxpart.v, 1 - n.dxpart.v};
-        for (int r = 0; r < 3; ++r)
+        for (int r = 0; r < 3 && real; ++r)
             if (int error = AcAddReal(nodes[r], q, share[r] * gtau)) return error;
-        for (int col = 0; col < 4; ++col)
+        for (int col = 0; col < 4 && imaginary; ++col)
             if (int error = AcAddImag(q, nodes[col], -AcOmega * cq[col])) return error;
     }
+    if (!real) return 0;
     const double grds = x[Bsim3Slot().RDS];
     for (auto [a, b, conductance] : {std::tuple{m.drain_i, m.source_i, grds}, {m.gate, m.gate_i, m.ggate},
                                      {m.drain, m.drain_i, m.gdrain}, {m.source, m.source_i, m.gsource},
@@ -82,6 +90,6 @@ int ComputeBsim3AcCurrents() {
 const AcKindHandler kBsim3AcKind{AcStage::Bsim3Mosfets,        0,
                                  AcLoadBsim3Mosfets,            AcCurrentRank::Bsim3Mosfets,
                                  ComputeBsim3AcCurrents,        NoiseRank::Mosfets,
-                                 AddBsim3NoiseSources};
+                                 AddBsim3NoiseSources,          true};
 
 }  // namespace ob7

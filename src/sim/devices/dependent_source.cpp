@@ -54,6 +54,8 @@ int LoadDependentSources() {
 
 // --- AC -------------------------------------------------------------------------------------
 int AcLoadDependentSources() {
+    // Each stamp is a constant gain: the same at every frequency.
+    if (!AcStampsPart(false)) return 0;
     for (auto* s : DevicesOf<DependentSource>(kLinearDependentSourceList))
         if (int error = AcStampControlledSource(true, true, s->form - kFormG, s->branch, s->branch + 1, s->a, s->b,
                                                 s->c, s->d, s->gain, 0))
@@ -71,6 +73,7 @@ int ComputeDependentSourceAcCurrents() {
 }
 
 const AcKindHandler kDependentSourceAcKind{AcStage::LinearDependentSources, 0, AcLoadDependentSources,
-                                           AcCurrentRank::LinearDependentSources, ComputeDependentSourceAcCurrents};
+                                           AcCurrentRank::LinearDependentSources, ComputeDependentSourceAcCurrents,
+                                           NoiseRank::None, nullptr, true};
 
 }  // namespace ob7

@@ -382,17 +382,19 @@ namespace {
 int AcStampDiode(void* device) {
     const Diode& d = *static_cast<const Diode*>(device);
     const int A = d.anode, Ai = d.internal_anode, K = d.cathode;
-    const double gd = d.gd, xd = AcOmega * d.capacitance;
-    int error = AcAddReal(K, K, gd);
-    if (!error) error = AcAddImag(K, K, xd);
-    if (!error) error = AcAddReal(Ai, Ai, gd);
-    if (!error) error = AcAddImag(Ai, Ai, xd);
-    if (!error) error = AcAddReal(K, Ai, -gd);
-    if (!error) error = AcAddImag(K, Ai, -xd);
-    if (!error) error = AcAddReal(Ai, K, -gd);
-    if (!error) error = AcAddImag(Ai, K, -xd);
-    const double rs = d.model->Real(kDRs);
-    if (!error && rs != 0 && d.area / rs != 0) error = AcStampConductance(Ai, A, d.area / rs);
+    // The conductances are the same at every frequency, the junction's susceptance
+    // omega C is not: each goes to its part of the AC matrix.
+    int error = 0;
+    if (AcStampsPart(false)) {
+        const double gd = d.gd;
+        error = AcAddReal(K, K, gd);
+        if (!error) error = AcAddReal(Ai, Ai, gd);
+        if (!error) error = AcAddReal(K, Ai, -gd);
+        if (!error) error = AcAddReal(Ai, K, -gd);
+        const double rs = d.model->Real(kDRs);
+        if (!error && rs != 0 && d.area / rs != 0) error = AcStampConductance(Ai, A, d.area / rs);
+    }
+    if (!error && AcStampsPart(true)) error = AcStampCapacitance(K, Ai, d.capacitance);
     return error;
 }
 }  // namespace
@@ -424,6 +426,6 @@ int AddDiodeNoiseSources(double f) {
 }
 
 const AcKindHandler kDiodeAcKind{AcStage::Diodes, 0, AcLoadDiodes, AcCurrentRank::Diodes, ComputeDiodeAcCurrents,
-                                 NoiseRank::Diodes, AddDiodeNoiseSources};
+                                 NoiseRank::Diodes, AddDiodeNoiseSources, true};
 
 }  // namespace ob7

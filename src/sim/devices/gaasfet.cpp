@@ -472,7 +472,7 @@ int UpdateGaasfetModels(double t) {
 
 const DeviceKindHandler kGaasfetKind = {LoadStage::Gaasfets, 0, SetupGaasfets, LoadGaasfets};
 const AcKindHandler kGaasfetAcKind = {AcStage::Gaasfets,   0, AcLoadGaasfets, AcCurrentRank::Gaasfets, ComputeGaasfetAcCurrents,
-                                      NoiseRank::Gaasfets, AddGaasfetNoiseSources};
+                                      NoiseRank::Gaasfets, AddGaasfetNoiseSources, true};
 
 void RegisterGaasfetKind() {
     RegisterDeviceKind(&kGaasfetKind);

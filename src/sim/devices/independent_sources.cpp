@@ -321,6 +321,15 @@ std::vector<double> UserSourceBreakpoints(const UserSource& source, double tmin)
 
 // --- AC -------------------------------------------------------------------------------------
 namespace {
+// The source's AC value from its magnitude and phase (degrees). Most sources have no phase
+// (bias supplies have no AC value at all): the cosine and sine of zero are 1 and 0, so the
+// products are formed without them, with the same bits.
+std::complex<double> SpiceSourceAcValue(const SpiceSource& s) {
+    const double phase = s.ac_phase * 0.017453292519943295;
+    if (phase == 0) return {s.ac_magnitude * 1.0, s.ac_magnitude * phase};  // sin(+-0) = +-0
+    return s.ac_magnitude * std::complex<double>(std::cos(phase), std::sin(phase));
+}
+
 int AcLoadSineSources() {
     for (auto* s : DevicesOf<SineSource>(kSineSourceList)) {
         NoteNoiseInputSource(s->positive, s->negative, s->branch, true, 1.0);
@@ -352,9 +361,10 @@ int AcLoadUserSources() {
 // Magnitude and phase (degrees); the noise input source's magnitude is kept for the
 // input noise.
 int AcLoadSpiceSources() {
+    // Each source's value is the same at every frequency.
+    if (!AcStampsPart(false)) return 0;
     for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList)) {
-        const double phase = s->ac_phase * 0.017453292519943295;
-        const std::complex<double> x = s->ac_magnitude * std::complex<double>(std::cos(phase), std::sin(phase));
+        const std::complex<double> x = SpiceSourceAcValue(*s);
         if (s->positive == Noise.input_plus && s->negative == Noise.input_minus) Noise.input_magnitude = s->ac_magnitude;
         NoteNoiseInputSource(s->positive, s->negative, s->branch, s->IsVoltage(), x);
         if (s->IsVoltage()) {
@@ -370,8 +380,7 @@ int AcLoadSpiceSources() {
 int ComputeSpiceSourceAcCurrents() {
     for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList)) {
         if (s->IsVoltage()) continue;
-        const double phase = s->ac_phase * 0.017453292519943295;
-        s->ac_current = s->ac_magnitude * std::complex<double>(std::cos(phase), std::sin(phase));
+        s->ac_current = SpiceSourceAcValue(*s);
     }
     return 0;
 }
@@ -381,6 +390,7 @@ const AcKindHandler kSineSourceAcKind{AcStage::IndependentSources, 0, AcLoadSine
 const AcKindHandler kPulseSourceAcKind{AcStage::IndependentSources, 1, AcLoadPulseSources};
 const AcKindHandler kUserSourceAcKind{AcStage::IndependentSources, 2, AcLoadUserSources};
 const AcKindHandler kSpiceSourceAcKind{AcStage::IndependentSources, 3, AcLoadSpiceSources,
-                                       AcCurrentRank::IndependentSources, ComputeSpiceSourceAcCurrents};
+                                       AcCurrentRank::IndependentSources, ComputeSpiceSourceAcCurrents,
+                                       NoiseRank::None, nullptr, true};
 
 }  // namespace ob7

@@ -397,7 +397,7 @@ int UpdateJfetModels(double t) {
 
 const DeviceKindHandler kJfetKind = {LoadStage::Jfets, 0, SetupJfets, LoadJfets};
 const AcKindHandler kJfetAcKind = {AcStage::Jfets,         0, AcLoadJfets, AcCurrentRank::Jfets, ComputeJfetAcCurrents,
-                                   NoiseRank::Jfets,       AddJfetNoiseSources};
+                                   NoiseRank::Jfets,       AddJfetNoiseSources, true};
 
 void RegisterJfetKind() {
     RegisterDeviceKind(&kJfetKind);

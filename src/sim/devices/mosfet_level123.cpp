@@ -910,7 +910,10 @@ int AcStampMosfet(void* device) {
         {Sp, Gp, -xd * gm, false}, {Sp, S, -gspr, false}, {Sp, Bp, -xd * gmbs - gbs, false},
         {Sp, Dp, -gds - xrev * (gm + gmbs), false},
     };
+    // The conductances go to the constant part of the AC matrix, the susceptances to the
+    // part that varies with frequency.
     for (const Entry& en : entries) {
+        if (!AcStampsPart(en.imaginary)) continue;
         const int error = en.imaginary ? AcAddImag(en.row, en.col, en.value) : AcAddReal(en.row, en.col, en.value);
         if (error) return error;
     }
@@ -966,6 +969,6 @@ int AddMosfetNoiseSources(double f) {
 }
 
 const AcKindHandler kMosfetAcKind{AcStage::Mosfets, 0, AcLoadMosfets, AcCurrentRank::Mosfets,
-                                  ComputeMosfetAcCurrents, NoiseRank::Mosfets, AddMosfetNoiseSources};
+                                  ComputeMosfetAcCurrents, NoiseRank::Mosfets, AddMosfetNoiseSources, true};
 
 }  // namespace ob7

@@ -45,12 +45,18 @@ int AcStampLevel45(void* device) {
     double c[4][4];
     const MosDual qs = -(kept.qg + kept.qb + kept.qd);
     ByNode(kept.qg, c[g]), ByNode(kept.qd, c[d]), ByNode(qs, c[s]), ByNode(kept.qb, c[b]);
+    // The real parts go to the constant part of the AC matrix, the imaginary ones to the
+    // part that varies with frequency.
+    const bool real = AcStampsPart(false), imaginary = AcStampsPart(true);
     for (int r = 0; r < 4; ++r) {
         for (int col = 0; col < 4; ++col) {
-            if (int error = AcAddReal(nodes[r], nodes[col], gr[r][col])) return error;
-            if (int error = AcAddImag(nodes[r], nodes[col], AcOmega * c[r][col])) return error;
+            if (real)
+                if (int error = AcAddReal(nodes[r], nodes[col], gr[r][col])) return error;
+            if (imaginary)
+                if (int error = AcAddImag(nodes[r], nodes[col], AcOmega * c[r][col])) return error;
         }
     }
+    if (!real) return 0;
     const double grds = ModelReals(*m.model)[FindModelParam(kModelNmos4, "RDS")];
     for (auto [a, bn, conductance] : {std::tuple{m.drain_i, m.source_i, grds}, {m.gate, m.gate_i, m.ggate},
                                       {m.drain, m.drain_i, m.gdrain}, {m.source, m.source_i, m.gsource},
@@ -109,6 +115,6 @@ int AddLevel45NoiseSources(double f) {
 }  // namespace
 
 const AcKindHandler kMosfetLevel45AcKind{AcStage::Mosfets,    1, AcLoadMosfetsLevel45, AcCurrentRank::Mosfets,
-                                         ComputeLevel45AcCurrents, NoiseRank::Mosfets, AddLevel45NoiseSources};
+                                         ComputeLevel45AcCurrents, NoiseRank::Mosfets, AddLevel45NoiseSources, true};
 
 }  // namespace ob7

@@ -202,6 +202,8 @@ int ComputeOpampParameters(const Opamp* o, OpampMacroValues* v, double t, double
 // --- AC -------------------------------------------------------------------------------------
 // The stage transconductances of the operating point; level 3 is made of other devices.
 int AcLoadOpamps() {
+    // The stages' transconductances are the same at every frequency.
+    if (!AcStampsPart(false)) return 0;
     for (auto* o : DevicesOf<Opamp>(kOpampList)) {
         const int level = Level(o);
         const double g = -o->gm;
@@ -218,6 +220,7 @@ int AcLoadOpamps() {
     return 0;
 }
 
-const AcKindHandler kOpampAcKind{AcStage::Opamps, 0, AcLoadOpamps};
+const AcKindHandler kOpampAcKind{AcStage::Opamps, 0, AcLoadOpamps, AcCurrentRank::None, nullptr, NoiseRank::None, nullptr,
+                                 true};
 
 }  // namespace ob7

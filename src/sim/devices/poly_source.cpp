@@ -41,7 +41,7 @@ double HoldMagnitude(double v) {
 const DeviceKindHandler kPolySourceKind{LoadStage::PolySources, 0, SetupPolySources, LoadPolySources,
                                         BranchRank::PolySources, NumberPolyBranches};
 const AcKindHandler kPolySourceAcKind{AcStage::PolySources, 0, AcLoadPolySources, AcCurrentRank::PolySources,
-                                      ComputePolyAcCurrents};
+                                      ComputePolyAcCurrents, NoiseRank::None, nullptr, true};
 
 PolySource* AddPolySource(int form, int positive, int negative, std::vector<double> coefficients,
                           std::vector<PolyControl> controls) {
@@ -255,6 +255,8 @@ int LoadPolySources() {
 }
 
 int AcLoadPolySources() {
+    // Each stamp is a slope at the operating point: the same at every frequency.
+    if (!AcStampsPart(false)) return 0;
     for (auto* s : DevicesOf<PolySource>(kPolySourceList)) {
         const int type = s->form - kPolyG;
         for (size_t j = 0; j < s->controls.size(); ++j) {

@@ -18,7 +18,7 @@ const DeviceKindHandler kVSwitchKind{LoadStage::VSwitches, 0, SetupVSwitches, Lo
 const DeviceKindHandler kISwitchKind{LoadStage::ISwitches, 0, SetupISwitches, LoadISwitches};
 const DeviceKindHandler kSwitchComponentKind{LoadStage::Switches, 0, SetupSwitches, LoadSwitches};
 const AcKindHandler kSwitchAcKind{AcStage::Switches, 0, AcLoadSwitches, AcCurrentRank::None, nullptr, NoiseRank::Switches,
-                                  AddSwitchNoiseSources};
+                                  AddSwitchNoiseSources, true};
 
 VSwitch* AddVSwitch(ModelParams* model, int a, int b, int cp, int cn) {
     auto* s = new (kVSwitchList) VSwitch;
@@ -216,6 +216,8 @@ int ForEachSwitch(Visit visit) {
 }  // namespace
 
 int AcLoadSwitches() {
+    // A switch's conductance is the same at every frequency.
+    if (!AcStampsPart(false)) return 0;
     return ForEachSwitch([](int a, int b, double r) { return AcStampConductance(a, b, 1 / r); });
 }
 

@@ -28,7 +28,7 @@ int NumberTableBranches(int next) {
 const DeviceKindHandler kTableSourceKind{LoadStage::TableSources, 0, SetupTableSources, LoadTableSources,
                                          BranchRank::TableSources, NumberTableBranches};
 const AcKindHandler kTableSourceAcKind{AcStage::TableSources, 0, AcLoadTableSources, AcCurrentRank::TableSources,
-                                       ComputeTableSourceAcCurrents};
+                                       ComputeTableSourceAcCurrents, NoiseRank::None, nullptr, true};
 
 TableSource* AddTableSource(int form, int a, int b, int c, int d, std::vector<std::pair<double, double>> points) {
     auto* s = new (kTableSourceList) TableSource;
@@ -93,6 +93,8 @@ void AcceptTableSourceStates() {
 }
 
 int AcLoadTableSources() {
+    // Each stamp is the table's slope at the operating point: the same at every frequency.
+    if (!AcStampsPart(false)) return 0;
     for (auto* s : DevicesOf<TableSource>(kTableSourceList))
         if (int error = AcStampControlledSource(true, true, s->form - kTableG, s->branch, s->branch + 1, s->a, s->b,
                                                 s->c, s->d, s->slope, 0))

@@ -254,6 +254,7 @@ int AcStampFet3(const Fet3Small& f) {
         {f.Sp, f.Dp, -f.gds, false}, {f.Sp, f.Dp, -f.xds, true}, {f.Dp, f.Sp, -f.xds, true},
     };
     for (const Entry& e : entries) {
+        if (!AcStampsPart(e.imaginary)) continue;
         const int error = e.imaginary ? AcAddImag(e.row, e.col, e.value) : AcAddReal(e.row, e.col, e.value);
         if (error) return error;
     }
@@ -324,6 +325,8 @@ struct AcLoadPartsState {
         double real, imag;
     };
     std::vector<KeptValue> varying_constants;
+    // The noise input source's excitation as the constant part's sources noted it.
+    std::vector<std::pair<int, std::complex<double>>> constant_input_excitation;
 };
 AcLoadPartsState Parts;
 
@@ -486,8 +489,10 @@ int PrepareAcLoadParts() {
     ClearMatrix(AcMatrix);
     ClearRightHandSide();
     AcTrail = &constant;
+    Noise.input_excitation.clear();
     int error = LoadKinds(AcPart::Constant, constant);
     if (!error) {
+        Parts.constant_input_excitation = Noise.input_excitation;
         SaveMatrixValues(AcMatrix, &constant_values);
         Parts.excitation_size = AcRightHandSide.size();
         for (size_t i = 0; i < AcRightHandSide.size(); ++i)
@@ -522,9 +527,11 @@ int PrepareAcLoadParts() {
 
 int AcLoad() {
     AcIterationNeeded = 0;
-    Noise.input_excitation.clear();
     const bool parts = !AcFirstLoad && AcMatrix && Parts.matrix == AcMatrix &&
                        Parts.excitation_size == AcRightHandSide.size();
+    // The sources of the constant part are not loaded again: what they noted stands.
+    if (parts) Noise.input_excitation = Parts.constant_input_excitation;
+    else Noise.input_excitation.clear();
     // A whole load after PrepareAcLoadParts let the trail go records it again; the
     // elements exist, so the matrix keeps its order.
     const bool record_again = !AcFirstLoad && !parts && AcTrail->stretches.empty();

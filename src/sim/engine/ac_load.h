@@ -206,7 +206,8 @@ int AcStampControlledSource(bool incidence, bool first_control, int type, int k,
 // The three-terminal FET of the JFET and GaAsFET stamps: gate G, drain D, source S and the
 // internal G', D', S'; conductances of the gate, drain and source resistances, gm, gds,
 // ggs, ggd and the susceptances xgs, xgd, xds of the operating point. A JFET passes
-// G' = G, gate 0 and xds 0.
+// G' = G, gate 0 and xds 0. In a split load the conductances go to the constant part and
+// the susceptances to the varying one.
 struct Fet3Small {
     int G, D, S, Gp, Dp, Sp;
     double g_gate, g_drain, g_source, gm, gds, ggs, ggd, xgs, xgd, xds;
