@@ -56,28 +56,27 @@ void ReadEntries(CANDraw& v, const std::vector<std::string>& lines,
     }
 }
 
-// Puts the unknown entries back after the entries they followed (at the end when that
-// entry is not written any more).
+// Puts the unknown entries back after the entries they followed, in their order (at the
+// end when that entry is not written any more).
 void AddUnknownEntries(std::vector<std::string>& lines, const CANDraw& v) {
-    std::string anchor;
-    size_t last = 0;
-    for (const auto& [before, line] : v.unknownEntries) {
-        size_t at = lines.size();
-        if (!anchor.empty() && before == anchor) {
-            at = last + 1;
-        } else if (before.empty()) {
-            at = 0;
-        } else {
-            for (size_t i = 0; i < lines.size(); ++i)
-                if (Upper(Trim(lines[i].substr(0, lines[i].find('=')))) == before) {
-                    at = i + 1;
-                    break;
-                }
-        }
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), line);
-        anchor = before;
-        last = at;
+    if (v.unknownEntries.empty()) return;
+    const std::vector<std::string> known = std::move(lines);
+    lines.clear();
+    std::vector<bool> placed(v.unknownEntries.size());
+    auto placeAfter = [&](const std::string& key) {
+        for (size_t u = 0; u < v.unknownEntries.size(); ++u)
+            if (!placed[u] && v.unknownEntries[u].first == key) {
+                lines.push_back(v.unknownEntries[u].second);
+                placed[u] = true;
+            }
+    };
+    placeAfter("");
+    for (const std::string& line : known) {
+        lines.push_back(line);
+        placeAfter(Upper(Trim(line.substr(0, line.find('=')))));
     }
+    for (size_t u = 0; u < v.unknownEntries.size(); ++u)
+        if (!placed[u]) lines.push_back(v.unknownEntries[u].second);
 }
 
 struct Writer {
