@@ -1,5 +1,8 @@
 #include "app/circuit_tool_bar.h"
 
+#include <map>
+#include <utility>
+
 #include "app/main_tool_bar.h"
 #include "app/tool_buttons.h"
 #include "circuit/views/cct_draw.h"
@@ -40,18 +43,31 @@ CircuitDocument* SchematicDocument(CDraw& view) {
     return circuit->document.get();
 }
 
+// Per schematic view: the circuit's settings as it took them, and its bar then. A bar
+// brought back to that state leaves the circuit's settings as they were.
+std::map<const CDraw*, std::pair<ToolBarSettings, ToolBarSettings>>& SchematicBarsTaken() {
+    static std::map<const CDraw*, std::pair<ToolBarSettings, ToolBarSettings>> taken;
+    return taken;
+}
+
 }  // namespace
 
 void ApplyCircuitToolBar(CDraw& view) {
     const CircuitDocument* document = SchematicDocument(view);
     auto* bar = dynamic_cast<CMainToolBar*>(view.mainToolBar.get());
-    if (document && bar && document->schematicTools.present) ApplyToolBarSettings(*bar, document->schematicTools);
+    if (!document || !bar) return;
+    if (document->schematicTools.present) ApplyToolBarSettings(*bar, document->schematicTools);
+    SchematicBarsTaken()[&view] = {document->schematicTools, ToolBarSettingsOf(*bar, document->schematicTools)};
 }
 
 void KeepCircuitToolBar(CDraw& view) {
     CircuitDocument* document = SchematicDocument(view);
     auto* bar = dynamic_cast<CMainToolBar*>(view.mainToolBar.get());
-    if (document && bar) document->schematicTools = ToolBarSettingsOf(*bar, document->schematicTools);
+    const auto taken = SchematicBarsTaken().find(&view);
+    if (!document || !bar || taken == SchematicBarsTaken().end()) return;
+    const auto& [read, barThen] = taken->second;
+    ToolBarSettings now = ToolBarSettingsOf(*bar, read);
+    document->schematicTools = now == barThen ? read : std::move(now);
 }
 
 }  // namespace ob7

@@ -188,22 +188,26 @@ TEST_F(CircuitSectionsRoad, TheSchematicToolBarStandsWhereTheFileSays) {
     for (const ToolButtonEntry& entry : bar()->List())
         if (entry.Row >= 0 && entry.Command == ToolButtonTable[FindToolButtonRowByName("WIRE")].Command)
             EXPECT_EQ(entry.Visible, 0);
-    bool shown = false;
-    platform::automation::QueueModalScript([&](platform::Dialog& d) {
-        auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
-        if (!sheet) return 2;
-        const int last = sheet->PageCount() - 1;
-        sheet->SetActivePage(last);
-        auto* page = dynamic_cast<CToolBarPage*>(sheet->Page(last));
-        if (!page) return 2;
-        shown = true;
-        EXPECT_TRUE(page->IsButtonChecked(CToolBarPage::kLeft));
-        platform::automation::ClickItem(*page, CToolBarPage::kTop);
-        platform::automation::ClickItem(d, 1);
-        return 1;
-    });
-    ASSERT_TRUE(FindCircuitWindow()->ExecuteCommand(kCmdProperties));
-    ASSERT_TRUE(shown);
+    // OK on the Tool Bar page with the bar as it was, then with the bar moved to the top.
+    for (const bool move : {false, true}) {
+        bool shown = false;
+        platform::automation::QueueModalScript([&](platform::Dialog& d) {
+            auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
+            if (!sheet) return 2;
+            const int last = sheet->PageCount() - 1;
+            sheet->SetActivePage(last);
+            auto* page = dynamic_cast<CToolBarPage*>(sheet->Page(last));
+            if (!page) return 2;
+            shown = true;
+            EXPECT_TRUE(page->IsButtonChecked(CToolBarPage::kLeft));
+            if (move) platform::automation::ClickItem(*page, CToolBarPage::kTop);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        ASSERT_TRUE(FindCircuitWindow()->ExecuteCommand(kCmdProperties));
+        ASSERT_TRUE(shown);
+        if (!move) EXPECT_EQ(SaveCircuitAs("unmoved.cir"), schematic_test::ReadAll(kFixture));
+    }
     EXPECT_EQ(bar()->top, 1);
     const std::string file = SaveCircuitAs("moved.cir");
     const size_t at = file.find("View=304\n\n[Tools]\nPos=Top\n");
