@@ -11,6 +11,7 @@ set(OB7_UNITY_SOLO_TESTS
   analysis_ui/stepping_dialog_test.cpp
   app/ac_auto_step_road_test.cpp
   app/circuit_analysis_test.cpp
+  app/circuit_sections_road_test.cpp
   app/command_table_test.cpp
   app/deck_edits_road_test.cpp
   app/demo_tool_buttons_test.cpp

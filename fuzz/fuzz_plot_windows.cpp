@@ -2,6 +2,7 @@
 // [Performance WaveForm]) as the windows read them when a circuit's analysis starts: the
 // input's lines go to a new window of each kind; once written, a window's lines must read
 // back into another window that writes the same lines. Runs offscreen.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +40,8 @@ std::vector<std::string> Lines(const uint8_t* data, size_t size) {
     return lines;
 }
 
+const std::string kPlotHeader = "[Performance WaveForm]";
+
 template <class View, class Write, class Read>
 void RoundTrip(const std::vector<std::string>& lines, Write write, Read read) {
     // Numbers settle after one writing; from then on a window writes what it read.
@@ -62,16 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         [](CG3DDraw& v, const std::vector<std::string>& l) { ReadSurfaceSection(v, l); });
     RoundTrip<CMCDraw>(lines, [](const CMCDraw& v) { return HistogramSectionLines(v, 1); },
                        [](CMCDraw& v, const std::vector<std::string>& l) { ReadHistogramSection(v, l); });
+    // The window's section, then its plots after a header line; an input without one gives
+    // all its lines to both.
     RoundTrip<CPMDraw>(
         lines,
         [](const CPMDraw& v) {
             std::vector<std::string> all = PerformanceSectionLines(v, 2);
+            all.push_back(kPlotHeader);
             for (const std::vector<std::string>& plot : PerformanceWaveFormLines(v)) all.insert(all.end(), plot.begin(), plot.end());
             return all;
         },
         [](CPMDraw& v, const std::vector<std::string>& l) {
-            ReadPerformanceSection(v, l);
-            ReadPerformanceWaveForm(v, l);
+            const auto header = std::find(l.begin(), l.end(), kPlotHeader);
+            ReadPerformanceSection(v, header == l.end() ? l : std::vector<std::string>(l.begin(), header));
+            ReadPerformanceWaveForm(v, header == l.end() ? l : std::vector<std::string>(header + 1, l.end()));
         });
     return 0;
 }

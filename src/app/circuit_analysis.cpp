@@ -34,6 +34,7 @@
 #include "app/analysis_plot_look.h"
 #include "app/auto_save.h"
 #include "app/characteristic_plot.h"
+#include "app/circuit_tool_bar.h"
 #include "app/dynamic_dc.h"
 #include "app/main_tool_bar.h"
 #include "app/circuit_optimizer.h"
@@ -44,6 +45,7 @@
 #include "app/grid_text_values.h"
 #include "app/result_windows.h"
 #include "app/main_frame.h"
+#include "app/main_tool_bar.h"
 #include "app/settings_profile.h"
 #include "circuit/circuit_document.h"
 #include "circuit/document_files.h"
@@ -103,8 +105,9 @@ struct ActiveAnalysis {
     std::vector<std::string> breakpointTexts;
     std::vector<uint8_t> breakpointEnabled;
     bool ended = false;
-    // The plot's title and grid entries as the window took them from the circuit.
-    std::vector<std::string> plotEntriesTaken;
+    // The plot's title and grid as the window took them from the circuit.
+    AnalysisPlotSettings plotTaken;
+    ToolBarSettings toolBarTaken;  // and its tool bar
     double setupSeconds = 0;  // the compile of the analysis' start
     // While a run goes: draws the points it stored so far, which the plot otherwise takes
     // in batches; a pause shows the curves up to the point it waits at.
@@ -376,64 +379,58 @@ bool GiveBackAnalysisObjects(ActiveAnalysis& a, CircuitDocument& document) {
 }
 
 // The 2-D plot's title and grid of each analysis are the circuit's [Transient], [AC] and
-// [DC] sections, kept as their lines: taken into the window when it opens, given back
-// when it closes. A 6.0 circuit has the title in its [Analysis] section.
-KeptSection* AnalysisPlotSection(CircuitDocument& document, int kind, bool make) {
-    const char* name = AnalysisName(kind);
-    for (KeptSection& k : document.keptSections)
-        if (k.slot == KEPT_ANALYSIS_WINDOW && EqualNoCase(k.header, name)) return &k;
-    if (!make) return nullptr;
-    // Ahead of the window's [Analysis] section, as the file has them.
-    auto at = std::find_if(document.keptSections.begin(), document.keptSections.end(), [](const KeptSection& k) {
-        return k.slot == KEPT_ANALYSIS_WINDOW && EqualNoCase(k.header, "Analysis");
-    });
-    KeptSection& k = *document.keptSections.insert(at, KeptSection{});
-    k.header = name;
-    k.slot = KEPT_ANALYSIS_WINDOW;
-    return &k;
-}
-bool IsPlotEntryKey(const std::string& key) {
-    for (const char* managed : {"Title", "AutoTitle", "Grid Weight", "Grid Pattern"})
-        if (EqualNoCase(key, managed)) return true;
-    return false;
-}
-std::string EntryKey(const std::string& line) { return file_values::Trim(line.substr(0, line.find('='))); }
-std::vector<std::string> PlotEntries(const CG2DDraw& view) {
-    std::vector<std::string> lines;
-    if (!view.autoTitle) lines.push_back("Title=" + view.title);
-    lines.push_back(std::string("AutoTitle=") + (view.autoTitle ? "Yes" : "No"));
-    lines.push_back("Grid Weight=" + std::to_string(view.colours.gridWidth));
-    if (const char* pattern = PatternName(view.colours.gridPattern)) lines.push_back(std::string("Grid Pattern=") + pattern);
-    return lines;
+// [DC] sections: taken into the window when it opens, given back when it closes. A 6.0
+// circuit has the title in its [Analysis] section.
+AnalysisPlotSettings ViewPlotSettings(const CG2DDraw& view, AnalysisPlotSettings settings) {
+    settings.title = view.title;
+    settings.autoTitle = view.autoTitle;
+    settings.gridWeight = view.colours.gridWidth;
+    settings.gridPattern = view.colours.gridPattern;
+    return settings;
 }
 void TakePlotEntries(ActiveAnalysis& a, CircuitDocument& document) {
-    for (const KeptSection* section : {static_cast<const KeptSection*>(AnalysisWindowSection(document, false)),
-                                       static_cast<const KeptSection*>(AnalysisPlotSection(document, a.kind, false))}) {
-        if (!section) continue;
-        const bool window = EqualNoCase(section->header, "Analysis");
-        for (const std::string& line : section->lines) {
+    if (const KeptSection* window = AnalysisWindowSection(document, false))
+        for (const std::string& line : window->lines) {
             const size_t eq = line.find('=');
             if (eq == std::string::npos) continue;
-            const std::string key = EntryKey(line), value = file_values::Trim(line.substr(eq + 1));
+            const std::string key = file_values::Trim(line.substr(0, eq)), value = file_values::Trim(line.substr(eq + 1));
             if (EqualNoCase(key, "Title")) a.view.title = value;
-            else if (EqualNoCase(key, "AutoTitle")) a.view.autoTitle = strcasecmp(value.c_str(), "Yes") == 0 ? 1 : 0;
-            else if (!window && EqualNoCase(key, "Grid Weight"))
-                a.view.colours.gridWidth = ParseWidth1to20(value.c_str());
-            else if (!window && EqualNoCase(key, "Grid Pattern"))
-                a.view.colours.gridPattern = ParsePatternName(value.c_str());
+            else if (EqualNoCase(key, "AutoTitle")) a.view.autoTitle = IsYes(value.c_str()) ? 1 : 0;
         }
+    const AnalysisPlotSettings& plot = document.plotSettings[a.kind];
+    if (plot.present) {
+        if (!plot.autoTitle || !plot.title.empty()) a.view.title = plot.title;
+        a.view.autoTitle = plot.autoTitle;
+        a.view.colours.gridWidth = plot.gridWeight;
+        a.view.colours.gridPattern = plot.gridPattern;
     }
-    a.plotEntriesTaken = PlotEntries(a.view);
+    a.plotTaken = ViewPlotSettings(a.view, plot);
 }
 bool GiveBackPlotEntries(ActiveAnalysis& a, CircuitDocument& document) {
-    std::vector<std::string> lines = PlotEntries(a.view);
-    if (lines == a.plotEntriesTaken) return false;
-    // The section's other entries stay, after the window's.
-    KeptSection* section = AnalysisPlotSection(document, a.kind, true);
-    for (const std::string& line : section->lines)
-        if (!IsPlotEntryKey(EntryKey(line))) lines.push_back(line);
-    section->lines = std::move(lines);
-    a.plotEntriesTaken = PlotEntries(a.view);
+    AnalysisPlotSettings& plot = document.plotSettings[a.kind];
+    const AnalysisPlotSettings now = ViewPlotSettings(a.view, plot);
+    if (now == a.plotTaken) return false;
+    plot = now;
+    plot.present = true;
+    a.plotTaken = plot;
+    return true;
+}
+
+// The window's tool bar stands and shows its buttons as the circuit's [Tools] says; a
+// change to it goes back into the circuit.
+void TakeToolBar(ActiveAnalysis& a, const CircuitDocument& document) {
+    auto* bar = dynamic_cast<CMainToolBar*>(a.view.mainToolBar.get());
+    if (!bar) return;
+    if (document.analysisTools.present) ApplyToolBarSettings(*bar, document.analysisTools);
+    a.toolBarTaken = ToolBarSettingsOf(*bar, document.analysisTools);
+}
+bool GiveBackToolBar(ActiveAnalysis& a, CircuitDocument& document) {
+    auto* bar = dynamic_cast<CMainToolBar*>(a.view.mainToolBar.get());
+    if (!bar) return false;
+    ToolBarSettings now = ToolBarSettingsOf(*bar, document.analysisTools);
+    if (now == a.toolBarTaken) return false;
+    document.analysisTools = now;
+    a.toolBarTaken = std::move(now);
     return true;
 }
 
@@ -973,6 +970,7 @@ bool StartCircuitAnalysis(int kind, bool probe) {
             if (GiveBackLayoutPlaces(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackAnalysisObjects(a, *circuitView->document)) circuitView->OnDocumentChanged();
             if (GiveBackPlotEntries(a, *circuitView->document)) circuitView->OnDocumentChanged();
+            if (GiveBackToolBar(a, *circuitView->document)) circuitView->OnDocumentChanged();
             // Back to the drawing, shown as it was before the analysis window covered it.
             if (auto* frame = dynamic_cast<CMDIFrame*>(circuitView->frame); frame && frame->IsCreated())
                 frame->Activate();
@@ -993,7 +991,10 @@ bool StartCircuitAnalysis(int kind, bool probe) {
     // The circuit's text stays as compiled while the analysis lasts.
     if (circuitView->textArea.IsCreated()) circuitView->textArea.SetReadOnly(true);
     a.frame.ShowAs(platform::ShowState::Maximized);
-    if (circuitView->document->kind == DOC_SCHEMATIC) ReopenResultWindows(*circuitView->document, kind);
+    if (circuitView->document->kind == DOC_SCHEMATIC) {
+        TakeToolBar(a, *circuitView->document);
+        ReopenResultWindows(*circuitView->document, kind);
+    }
     // The compile's warnings (model parameters and options it did not know) head the
     // numeric output of the runs: the user is told where to look.
     if (!probe && !Shell.demoPlaying && Shell.batchMode == 0 && a.circuit.Circuit() &&

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/circuit_tool_bar.h"
 #include "app/main_frame.h"
 #include "app/tool_icons.h"
+#include "circuit/views/cct_draw.h"
 #include "foundation/string_table.h"
 #include "libraries/component_def.h"
 #include "libraries/component_library.h"
@@ -246,6 +248,7 @@ void CMainToolBar::OnMouse(const platform::MouseEvent& event) {
     SetBorderSide(top ? platform::DockSide::Bottom : platform::DockSide::Right);
     RecalcParentLayout();
     Invalidate();
+    if (view_) KeepCircuitToolBar(*view_);
 }
 
 platform::Menu* CMainToolBar::DropDownMenu(int command) {
@@ -278,6 +281,7 @@ void InstallDrawToolBars() {
         bar->top = *topFlag;
         return bar;
     });
+    CCTDraw::documentTaken = [](CCTDraw& view) { ApplyCircuitToolBar(view); };
 }
 
 }  // namespace ob7

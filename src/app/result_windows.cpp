@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "analysis/circuit_expression_context.h"
 #include "app/circuit_analysis.h"
+#include "app/circuit_tool_bar.h"
 #include "app/main_frame.h"
+#include "app/main_tool_bar.h"
 #include "circuit/analysis_setup.h"
 #include "circuit/circuit_document.h"
 #include "libraries/library_text.h"
@@ -380,24 +383,54 @@ KeptSection Section(const char* header, std::vector<std::string> lines) {
     return k;
 }
 
+// The tool bars of the windows opened again from the circuit's sections, as each took its
+// [Tools]: a bar the user changed since goes back into the circuit.
+std::map<const CANDraw*, ToolBarSettings>& ToolBarsTaken() {
+    static std::map<const CANDraw*, ToolBarSettings> taken;
+    return taken;
+}
+
+void TakeWindowToolBar(CANDraw& view) {
+    auto* bar = dynamic_cast<CMainToolBar*>(view.mainToolBar.get());
+    if (!bar) return;
+    for (const auto& [name, lines] : view.carriedSections)
+        if (EqualNoCase(name, "Tools")) {
+            const ToolBarSettings tools = ReadToolBarLines(lines);
+            ApplyToolBarSettings(*bar, tools);
+            ToolBarsTaken()[&view] = ToolBarSettingsOf(*bar, tools);
+            return;
+        }
+}
+
+// The window's [Tools] lines: as the circuit gave them while its bar is as it took them.
+std::vector<std::string> WindowToolBarLines(CANDraw& view, const std::vector<std::string>& carried) {
+    auto* bar = dynamic_cast<CMainToolBar*>(view.mainToolBar.get());
+    const auto taken = ToolBarsTaken().find(&view);
+    if (!bar || taken == ToolBarsTaken().end()) return carried;
+    const ToolBarSettings now = ToolBarSettingsOf(*bar, ReadToolBarLines(carried));
+    return now == taken->second ? carried : ToolBarLines(now);
+}
+
 }  // namespace
 
 bool KeepResultWindows(CircuitDocument& document, int kind) {
     std::vector<KeptSection> now;
     // A window's section, then what the file held for it, its drawings and curves.
-    auto carried = [&now](const CANDraw& view, const char* header) {
+    auto carried = [&now](CANDraw& view, const char* header) {
         for (const auto& [name, lines] : view.carriedSections)
-            if (EqualNoCase(name, header)) now.push_back(Section(name.c_str(), lines));
+            if (EqualNoCase(name, header))
+                now.push_back(Section(name.c_str(), EqualNoCase(header, "Tools") ? WindowToolBarLines(view, lines) : lines));
     };
-    for (auto& w : SurfaceWindows()) {
-        if (!w->IsCreated()) continue;
-        now.push_back(Section("Graph 3D", SurfaceSectionLines(w->view, kind)));
-        carried(w->view, "Tools");
-        carried(w->view, "AObject");
-    }
+    // In the file's order: histograms, 3-D windows, performance windows.
     for (auto& w : HistogramWindows()) {
         if (!w->IsCreated()) continue;
         now.push_back(Section("Monte Carlo", HistogramSectionLines(w->view, kind)));
+        carried(w->view, "Tools");
+        carried(w->view, "AObject");
+    }
+    for (auto& w : SurfaceWindows()) {
+        if (!w->IsCreated()) continue;
+        now.push_back(Section("Graph 3D", SurfaceSectionLines(w->view, kind)));
         carried(w->view, "Tools");
         carried(w->view, "AObject");
     }
@@ -433,10 +466,11 @@ bool KeepResultWindows(CircuitDocument& document, int kind) {
 
 namespace {
 
-// A window opened again takes the place the circuit file gave it.
+// A window opened again takes the place and the tool bar the circuit file gave it.
 template <class Frame>
 std::unique_ptr<Frame> TakePlaceRead(std::unique_ptr<Frame> frame) {
     if (frame->view.placementReadSet) frame->RestorePlacement(frame->view.placementRead);
+    TakeWindowToolBar(frame->view);
     return frame;
 }
 
@@ -445,6 +479,7 @@ std::unique_ptr<Frame> TakePlaceRead(std::unique_ptr<Frame> frame) {
 void ReopenResultWindows(const CircuitDocument& document, int kind) {
     CAPDraw* source = ActiveAnalysisView();
     if (!source || !MainFrame) return;
+    ToolBarsTaken().clear();
     const std::vector<KeptSection>& sections = document.keptSections;
     for (size_t i = 0; i < sections.size(); ++i) {
         const KeptSection& k = sections[i];

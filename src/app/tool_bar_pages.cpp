@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/circuit_tool_bar.h"
 #include "app/main_frame.h"
 #include "app/main_tool_bar.h"
 #include "foundation/string_table.h"
@@ -336,6 +337,7 @@ bool CToolBarPage::ApplyPage() {
     CToolButtonsPage::ApplyPage();
     if (top_) *top_ = IsButtonChecked(kTop) ? 1 : 0;
     ReloadBar(window_);
+    if (window_) KeepCircuitToolBar(*window_);
     return true;
 }
 
@@ -344,6 +346,7 @@ void CToolBarPage::ResetPage() {
     if (!created) return;
     if (top_) *top_ = savedTop_;
     ReloadBar(window_);
+    if (window_) KeepCircuitToolBar(*window_);
 }
 
 void InstallWindowToolBarPages() {

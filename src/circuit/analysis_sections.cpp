@@ -535,6 +535,8 @@ int CircuitFile::SensitivitySection()
 
 void CircuitFile::WriteAnalysisSetup()
 {
+    for (int a = 0; a < 3; ++a)
+        AnalysisPlotSection(a);
     WriteKept(KEPT_ANALYSIS_WINDOW);
     for (int a = 0; a < 3; ++a)
         MonteCarloOptionsSection(a);

@@ -6,6 +6,7 @@
 
 #include "circuit/analysis_setup.h"
 #include "circuit/optimizer_settings.h"
+#include "circuit/section_entries.h"
 #include "circuit/watch_settings.h"
 #include "circuit/circuit_objects.h"
 #include "foundation/file_safety.h"
@@ -148,8 +149,8 @@ struct KeptSection {
 enum KeptSlot : int {
     KEPT_DEFINITIONS = 0,      // after [Main]: [ShapeDef]
     KEPT_AFTER_OBJECTS = 1,    // none since [Condition Offsets] is read
-    KEPT_SCHEMATIC_TOOLS = 2,  // the schematic's [Tools]
-    KEPT_ANALYSIS_WINDOW = 3,  // [Transient], [AC], [DC], [Analysis] with their [Tools], [AObject]
+    KEPT_SCHEMATIC_TOOLS = 2,  // after [Schematic]: its [Tools] is the document's schematicTools
+    KEPT_ANALYSIS_WINDOW = 3,  // [Analysis] with its [AObject] (its [Tools] is analysisTools)
     KEPT_PLOT_WINDOWS = 4,     // [Monte Carlo], [Graph 3D], [Performance] and theirs
     KEPT_RUN_TOOLS = 5,        // the [Tools] after [Stepping], [Optimize], [Watch]
     KEPT_SENSITIVITY = 6,      // the [Tools] that follow [TF] and [SENS]
@@ -193,6 +194,7 @@ struct CircuitDocument {
     CircuitAppearance appearance;
     AnalysisWindowLook analysisLook;
     SchematicSettings schematic;
+    ToolBarSettings schematicTools;
     CircuitTitleBlock titleBlock;
     CircuitPlacements placements;
     int32_t printAutoTile[3] = {};
@@ -200,6 +202,8 @@ struct CircuitDocument {
 
     // The analysis set-up of transient, AC and DC.
     AnalysisSetup analyses[3];
+    AnalysisPlotSettings plotSettings[3];
+    ToolBarSettings analysisTools;   // the 2-D analysis window's tool bar
     DspSettings dsp;
     WatchSettings watch;
     CircuitOptimizerSettings optimizer;

@@ -233,6 +233,7 @@ bool CircuitFile::NextEntry(std::string& key, std::string& value)
         header_ = line;
         return false;
     }
+    entryLine_ = line;
     size_t eq = line.find('=');
     key = Upper(Trim(line.substr(0, eq)));
     value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
@@ -1376,7 +1377,9 @@ void CircuitFile::ResolveAnalysisObjects()
     // The writer puts the sections slot by slot: an object that would then follow no
     // window section (or one of no analysis, which makes no window) could not be read
     // back as any window's.
-    bool window = false;
+    // The plot sections of the analyses, when the circuit has them, come first.
+    bool window = std::any_of(std::begin(doc_->plotSettings), std::end(doc_->plotSettings),
+                              [](const AnalysisPlotSettings& s) { return s.present; });
     for (int slot = KEPT_ANALYSIS_WINDOW; slot <= KEPT_SENSITIVITY; ++slot)
         for (KeptSection& k : doc_->keptSections) {
             if (k.slot != slot)
@@ -1456,14 +1459,12 @@ void CircuitFile::WriteKept(int slot)
         }
         if (version < kCircuitVersion60 && EqualNoCase(k.header, "Tools"))
             continue;
-        if (version < kCircuitVersion70 &&
-            (EqualNoCase(k.header, "Transient") || EqualNoCase(k.header, "AC") || EqualNoCase(k.header, "DC")))
-            continue;
         Header(k.header.c_str());
         const std::vector<std::string> lines =
             IsPlotWindowSection(k.header) ? PlotSectionForVersion(k.header, k.lines, version) : k.lines;
         if (EqualNoCase(k.header, "Analysis")) {
             WriteAnalysisWindowLines(lines);
+            ToolsSection(doc_->analysisTools);
             continue;
         }
         for (const auto& line : lines) {
@@ -1480,6 +1481,7 @@ void CircuitFile::WriteKept(int slot)
         writtenWindow_ = nullptr;
         Header("Analysis");
         WriteAnalysisWindowLines({});
+        ToolsSection(doc_->analysisTools);
     }
 }
 
@@ -1814,7 +1816,7 @@ int CircuitFile::ReadSections()
         case S_TEXT_AREA: code = TextAreaSection(); break;
         case S_PRINTER: code = PrinterSection(); break;
         case S_SCHEMATIC: code = SchematicSection(); after = KEPT_SCHEMATIC_TOOLS; break;
-        case S_TRANSIENT: case S_AC: case S_DC: code = KeepSection(KEPT_ANALYSIS_WINDOW); break;
+        case S_TRANSIENT: case S_AC: case S_DC: code = AnalysisPlotSection(row->id - S_TRANSIENT); break;
         case S_ANALYSIS: {
             code = KeepSection(KEPT_ANALYSIS_WINDOW);
             std::vector<Row> rows = AnalysisWindowRows(*doc_);
@@ -1840,7 +1842,15 @@ int CircuitFile::ReadSections()
         case S_DSP: code = DSPSection(); after = KEPT_RUN_TOOLS; break;
         case S_TF: code = TFSection(); after = KEPT_SENSITIVITY; break;
         case S_SENS: code = SensitivitySection(); after = KEPT_SENSITIVITY; break;
-        case S_TOOLS: code = KeepSection(toolsSlot_); after = toolsSlot_; break;
+        case S_TOOLS:
+            if (toolsSlot_ == KEPT_SCHEMATIC_TOOLS)
+                code = ToolsSection(doc_->schematicTools);
+            else if (toolsSlot_ == KEPT_ANALYSIS_WINDOW)
+                code = ToolsSection(doc_->analysisTools);
+            else
+                code = KeepSection(toolsSlot_);
+            after = toolsSlot_;
+            break;
         case S_AOBJECT: code = AObjectSection(); after = toolsSlot_; break;
         }
         // The window that [AObject] sections after this one belong to.
@@ -1957,8 +1967,7 @@ int CircuitFile::Compose(CircuitDocument& doc, int32_t saveVersion, std::string&
     }
     currentText_ = nullptr;
     SchematicSection();
-    if (version >= kCircuitVersion60)
-        WriteKept(KEPT_SCHEMATIC_TOOLS);
+    ToolsSection(doc.schematicTools);
     PageSection();
     TextAreaSection();
     PrinterSection();

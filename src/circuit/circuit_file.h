@@ -97,6 +97,8 @@ private:
     int TextAreaSection();
     int PrinterSection();
     int KeepSection(int slot);
+    int AnalysisPlotSection(int analysis);
+    int ToolsSection(ToolBarSettings& tools);
     int LimitsSection(int analysis);
     int WaveFormSection(const CurveRowRecord* row, int analysis);
     int MonteCarloOptionsSection(int analysis);
@@ -175,6 +177,7 @@ private:
     size_t pos_ = 0;
     std::string header_;                   // current section header, brackets included
     bool atEnd_ = false;
+    std::string entryLine_;                // the entry NextEntry read last, as in the file
     CircuitObject* current_ = nullptr;
     const GridText* currentText_ = nullptr;
     int toolsSlot_ = KEPT_ANALYSIS_WINDOW;

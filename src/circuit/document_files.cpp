@@ -300,11 +300,14 @@ std::unique_ptr<CircuitDocument> MakeShadowDocument(const CircuitDocument& open)
     d.appearance = open.appearance;
     d.analysisLook = open.analysisLook;
     d.schematic = open.schematic;
+    d.schematicTools = open.schematicTools;
     d.titleBlock = open.titleBlock;
     d.placements = open.placements;
     std::copy(std::begin(open.printAutoTile), std::end(open.printAutoTile), d.printAutoTile);
     std::copy(std::begin(open.printBlackBorder), std::end(open.printBlackBorder), d.printBlackBorder);
     std::copy(std::begin(open.analyses), std::end(open.analyses), d.analyses);
+    std::copy(std::begin(open.plotSettings), std::end(open.plotSettings), d.plotSettings);
+    d.analysisTools = open.analysisTools;
     d.dsp = open.dsp;
     d.transfer = open.transfer;
     d.nodeTable = open.nodeTable;  // its label offsets carry over to the numbering

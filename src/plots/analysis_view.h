@@ -55,6 +55,9 @@ public:
     // (its tool bar; the drawings of windows that show none), header and entries: they
     // go back into the circuit with the window.
     std::vector<std::pair<std::string, std::vector<std::string>>> carriedSections;
+    // Entries of the window's own section that this program does not know, each with the
+    // key (upper case) of the known entry before it: written back in their places.
+    std::vector<std::pair<std::string, std::string>> unknownEntries;
     // The window's place as the circuit file gave it ("Window Placement"), which the
     // window takes when it opens again.
     platform::Placement placementRead;

@@ -41,6 +41,44 @@ void ForEachEntry(const std::vector<std::string>& lines, const std::function<voi
     }
 }
 
+// Reads the entries of a window's section: `take` tells whether it knew the key; the
+// window keeps the others with the key they followed.
+void ReadEntries(CANDraw& v, const std::vector<std::string>& lines,
+                 const std::function<bool(const std::string&, const std::string&)>& take) {
+    v.unknownEntries.clear();
+    std::string before;
+    for (const std::string& line : lines) {
+        const size_t eq = line.find('=');
+        const std::string key = Upper(Trim(line.substr(0, eq)));
+        // The analysis is the section's, which SectionAnalysis reads.
+        if (eq != std::string::npos && (key == "ANALYSIS" || take(key, Trim(line.substr(eq + 1))))) before = key;
+        else v.unknownEntries.emplace_back(before, line);
+    }
+}
+
+// Puts the unknown entries back after the entries they followed, in their order (at the
+// end when that entry is not written any more).
+void AddUnknownEntries(std::vector<std::string>& lines, const CANDraw& v) {
+    if (v.unknownEntries.empty()) return;
+    const std::vector<std::string> known = std::move(lines);
+    lines.clear();
+    std::vector<bool> placed(v.unknownEntries.size());
+    auto placeAfter = [&](const std::string& key) {
+        for (size_t u = 0; u < v.unknownEntries.size(); ++u)
+            if (!placed[u] && v.unknownEntries[u].first == key) {
+                lines.push_back(v.unknownEntries[u].second);
+                placed[u] = true;
+            }
+    };
+    placeAfter("");
+    for (const std::string& line : known) {
+        lines.push_back(line);
+        placeAfter(Upper(Trim(line.substr(0, line.find('=')))));
+    }
+    for (size_t u = 0; u < v.unknownEntries.size(); ++u)
+        if (!placed[u]) lines.push_back(v.unknownEntries[u].second);
+}
+
 struct Writer {
     std::vector<std::string> lines;
     void Text(const char* key, const std::string& value) { lines.push_back(std::string(key) + "=" + value); }
@@ -181,21 +219,22 @@ std::vector<std::string> SurfaceSectionLines(const CG3DDraw& v, int analysisKind
     w.Double("XRot", v.xRot);
     w.Double("YRot", v.yRot);
     w.Double("ZRot", v.zRot);
+    w.YesNo("Performance", v.performance);
     for (int axis = 0; axis < 3; ++axis) {
         const std::string name(1, "XYZ"[axis]);
         w.Text(("VFmt" + name).c_str(), v.valueFormat[axis].spec.text);
         w.Text(("SFmt" + name).c_str(), v.scaleFormat[axis].spec.text);
     }
     if (v.slopeMethod) w.Int("Slope Calculation", v.slopeMethod);
-    w.YesNo("Performance", v.performance);
     if (!v.expression.empty()) w.Text("Expression", v.expression);
     WriteSelection(w, v.selection, true);
+    AddUnknownEntries(w.lines, v);
     return w.lines;
 }
 
 void ReadSurfaceSection(CG3DDraw& v, const std::vector<std::string>& lines) {
     CDraw& window = v;
-    ForEachEntry(lines, [&](const std::string& key, const std::string& value) {
+    ReadEntries(v, lines, [&](const std::string& key, const std::string& value) {
         const int n = static_cast<int>(ToLong(value));
         const std::pair<const char*, int*> ints[] = {
             {"WINBACKGROUND COLOR", &window.backgroundColour}, {"WIREGRID COLOR", &v.wireGridColour},
@@ -208,9 +247,9 @@ void ReadSurfaceSection(CG3DDraw& v, const std::vector<std::string>& lines) {
             {"SCALES", &v.scales}, {"CONTOUR", &v.contour}, {"FLASH CURSOR", &v.flashCursor},
             {"PERFORMANCE", &v.performance}};
         for (auto [name, field] : ints)
-            if (key == name) return void(*field = n);
+            if (key == name) return *field = n, true;
         for (auto [name, field] : flags)
-            if (key == name) return void(*field = Truth(value) ? 1 : 0);
+            if (key == name) return *field = Truth(value) ? 1 : 0, true;
         if (key == "XROT") v.xRot = ToDouble(value);
         else if (key == "YROT") v.yRot = ToDouble(value);
         else if (key == "ZROT") v.zRot = ToDouble(value);
@@ -218,7 +257,8 @@ void ReadSurfaceSection(CG3DDraw& v, const std::vector<std::string>& lines) {
         else if (key == "SLOPE CALCULATION") v.slopeMethod = std::clamp(n, 0, 2);
         else if (key.size() == 5 && (key.starts_with("VFMT") || key.starts_with("SFMT")) && std::strchr("XYZ", key[4]))
             (key[0] == 'V' ? v.valueFormat : v.scaleFormat)[key[4] - 'X'].spec.Set(value.c_str());
-        else if (!ReadWindowKey(v, lines, key, value)) ReadSelectionKey(v.selection, key, value);
+        else return ReadWindowKey(v, lines, key, value) || ReadSelectionKey(v.selection, key, value);
+        return true;
     });
     // A damaged count never asks for a grid beyond reason.
     v.patchesX = v.patchesX < 1 ? 2 : std::min(v.patchesX, 1000);
@@ -245,6 +285,7 @@ std::vector<std::string> HistogramSectionLines(const CMCDraw& v, int analysisKin
     s.expression = v.expression;
     s.temperatureCase = v.temperatureCase;
     WriteSelection(w, s, false);
+    AddUnknownEntries(w.lines, v);
     return w.lines;
 }
 
@@ -252,7 +293,7 @@ void ReadHistogramSection(CMCDraw& v, const std::vector<std::string>& lines) {
     CDraw& window = v;
     CaseSelection s;
     s.expression = v.expression;
-    ForEachEntry(lines, [&](const std::string& key, const std::string& value) {
+    ReadEntries(v, lines, [&](const std::string& key, const std::string& value) {
         const int n = static_cast<int>(ToLong(value));
         if (key == "BACKGROUNDCOLOR") v.backgroundColour = n;
         else if (key == "GRID COLOR") v.gridColour = n;
@@ -262,7 +303,8 @@ void ReadHistogramSection(CMCDraw& v, const std::vector<std::string>& lines) {
         else if (key == "SELECT BOX COLOR") v.selectBoxColour = n;
         else if (key == "INTERVALS") v.intervals = n >= 2 && n <= 200 ? n : 11;
         else if (key == "FORMAT") v.format.Set(value.c_str());
-        else if (!ReadWindowKey(v, lines, key, value)) ReadSelectionKey(s, key, value);
+        else return ReadWindowKey(v, lines, key, value) || ReadSelectionKey(s, key, value);
+        return true;
     });
     v.expression = s.expression;
     v.temperatureCase = s.temperatureCase == kAllCases ? 0 : s.temperatureCase;
@@ -312,13 +354,14 @@ std::vector<std::string> PerformanceSectionLines(const CPMDraw& v, int analysisK
     w.Int("Options", AnalysisFlags[kind]);
     if (AnalysisPlusMark[kind]) w.Text("PLUSMARK", "True");
     w.TrueFalse("Horizontal Cursor", AnalysisHorizontalCursor[kind] != 0);
+    AddUnknownEntries(w.lines, v);
     return w.lines;
 }
 
 void ReadPerformanceSection(CPMDraw& v, const std::vector<std::string>& lines) {
     PlotColours& c = v.colours;
     const int kind = SectionAnalysis(lines);
-    ForEachEntry(lines, [&](const std::string& key, const std::string& value) {
+    ReadEntries(v, lines, [&](const std::string& key, const std::string& value) {
         const int n = static_cast<int>(ToLong(value));
         FontRecord font{};
         if (key == "FONT") {
@@ -349,7 +392,8 @@ void ReadPerformanceSection(CPMDraw& v, const std::vector<std::string>& lines) {
             if (kind >= 0) AnalysisPlusMark[kind] = Truth(value) ? 1 : 0;
         } else if (key == "HORIZONTAL CURSOR") {
             if (kind >= 0) AnalysisHorizontalCursor[kind] = Truth(value) ? 1 : 0;
-        } else ReadWindowKey(v, lines, key, value);
+        } else if (key != "SCALECOLOR") return ReadWindowKey(v, lines, key, value);
+        return true;
     });
 }
 

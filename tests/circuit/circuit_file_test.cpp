@@ -66,8 +66,15 @@ void BuildCircuit(CircuitDocument& doc)
     doc.printAutoTile[2] = 1;
     doc.appearance.wireColour = 9;
     doc.placements.circuit.normal = {10, 20, 610, 420};
-    doc.keptSections.push_back({"Tools", {"Pos=Top", "Select=Yes"}, KEPT_SCHEMATIC_TOOLS});
-    doc.keptSections.push_back({"Transient", {"Points=1000"}, KEPT_ANALYSIS_WINDOW});
+    doc.schematicTools.present = true;
+    doc.schematicTools.top = 0;
+    doc.schematicTools.buttons = {{"Select", 1}, {"Rotate", 0}};
+    doc.plotSettings[0].present = true;
+    doc.plotSettings[0].title = "Gain";
+    doc.plotSettings[0].autoTitle = 0;
+    doc.plotSettings[0].gridWeight = 4;
+    doc.plotSettings[0].gridPattern = 2;
+    doc.plotSettings[0].unknown.lines = {{-1, "Points=1000"}, {1, "Halo=3"}};
     doc.keptSections.push_back({"Analysis", {"Analysis=Transient", "Title=amp"}, KEPT_ANALYSIS_WINDOW});
     OptimizerSettings& opt = doc.optimizer.analyses[1];
     opt.params[0].find = "R1";
@@ -212,12 +219,14 @@ TEST(CircuitFile, RoundTripInEveryWritableVersion)
         std::vector<std::string> kept;
         for (const auto& k : back.keptSections)
             kept.push_back(k.header);
-        std::vector<std::string> expected = {"Tools", "Transient", "Analysis"};
-        if (!v7)
-            expected.erase(expected.begin() + 1);
-        if (!v6)
-            expected.erase(expected.begin());
-        EXPECT_EQ(kept, expected);
+        EXPECT_EQ(kept, std::vector<std::string>{"Analysis"});
+        // [Tools] of the schematic from 6.0, [Transient] in 7.0, unknown entries in place.
+        EXPECT_EQ(back.schematicTools, v6 ? doc.schematicTools : ToolBarSettings{});
+        EXPECT_EQ(back.plotSettings[0], v7 ? doc.plotSettings[0] : AnalysisPlotSettings{});
+        if (v7)
+            EXPECT_NE(first.find("[Transient]\nPoints=1000\nTitle=Gain\nAutoTitle=No\nHalo=3\nGrid Weight=4\n"
+                                 "Grid Pattern=Dot\nStatic Grids=False\n"),
+                      std::string::npos);
 
         // [Limits], [WaveForm], [Monte Carlo Options], [Stepping], [DSP], [TF]
         const AnalysisSetup &tr = back.analyses[0], &dc = back.analyses[2];

@@ -119,6 +119,8 @@ CCTDraw::~CCTDraw()
         UnregisterOpenDocument(*document);
 }
 
+std::function<void(CCTDraw&)> CCTDraw::documentTaken;
+
 bool CCTDraw::InitDocument(std::unique_ptr<CircuitDocument> doc)
 {
     // A hidden open of this document takes the text as edited, not as last saved.
@@ -141,6 +143,8 @@ bool CCTDraw::InitDocument(std::unique_ptr<CircuitDocument> doc)
         ShowDocumentText();
     }
     OnDocumentShown();
+    if (documentTaken)
+        documentTaken(*this);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/framework/io_frame.h"
 #include "ui/framework/txt_edit.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,9 @@ public:
     // A view that draws the document (the schematic) takes it up here, after
     // InitDocument put its text into the text area.
     virtual void OnDocumentShown() {}
+    // Called when a view took a document: the program gives the view's tool bar the
+    // settings the document holds for it.
+    static std::function<void(CCTDraw&)> documentTaken;
     // The bill of materials of the circuit's drawn parts; a text page has none.
     virtual void BillOfMaterials() {}
     // The text area's text becomes the document's text.
